@@ -259,7 +259,8 @@ public:
             m_TimeStamp.GetCurrentDateTime();
             WriteOutBracketed();
             ClearQueue();
-            ++m_nCommitCount;
+            m_nCommitCount.store(m_nCommitCount.load(std::memory_order_relaxed) + 1,
+                                 std::memory_order_release);
             EnableNodeCache();
         }
         --m_nTransactionLevel;
@@ -312,7 +313,9 @@ public:
     Node* GetTail_() const { return m_pTail.Get(); }
     unsigned GetGeneration_() const { return m_nGeneration; }
     // Counts the outermost commits since the list was made: cursors re-seek when it moved.
-    unsigned long long GetCommitCount_() const { return m_nCommitCount; }
+    unsigned long long GetCommitCount_() const { return m_nCommitCount.load(std::memory_order_relaxed); }
+    // The same without the lock: the count moves only under it, as the change stamp.
+    unsigned long long GetCommitCount() const { return m_nCommitCount.load(std::memory_order_acquire); }
     // Renewed with every change of the elements: an insertion, a removal, a rollback
     // that drops changes, a stream attached (Laddera_ChangeStamps.h). While it stays
     // the same, a search gives what it gave before: a caller may keep what it found.
@@ -2653,7 +2656,7 @@ private:
     unsigned m_nGeneration = 0;
     bool m_bWriteFailed = false;
     bool m_bInnerChangeFailed = false;
-    unsigned long long m_nCommitCount = 0;
+    std::atomic<unsigned long long> m_nCommitCount{0};
     // Written with the lock held; GetChangeStamp reads it without.
     std::atomic<unsigned long long> m_nChangeStamp{NextChangeStamp()};
     void RenewChangeStamp_() { m_nChangeStamp.store(NextChangeStamp(), std::memory_order_release); }

@@ -400,7 +400,8 @@ void IndexTermStorage::Insert(const Holdwell::CoPtrC<KelmarDoc::IIndexTermSource
     }
     if (docInfoNew) {
         const vosk::BinaryKey& key = docInfoKey;
-        InsertNew(docInfos, at.Use(at.docInfos, InsertPoints::uDocInfos), impl.GetDocInfosEnd(), key, docInfo);
+        InsertNew(docInfos, at.Use(at.docInfos, InsertPoints::uDocInfos), impl.GetDocInfosEnd(), key,
+                  docInfo);
         m_KnownDocInfo = {docInfos.GetChangeStamp(), docKey, rootKey, docInfoID};
         AppendNew(impl.GetDocInfosByID(), impl.GetDocInfosByIDEnd(), docInfoID, key);
     }
@@ -434,11 +435,11 @@ void IndexTermStorage::Insert(const Holdwell::CoPtrC<KelmarDoc::IIndexTermSource
 
 bool IndexTermStorage::QueuedLeaves::Holds(const Laddera::SkipListT<DescriptorSkipListTraits>& list) const
 {
-    if (stamp == 0)
-        return false;
-    const Loomtrace::DbgThreadMutexLock lock(list.GetMutex_(), "IndexTermStorage", __LINE__);
-    return list.GetTransactionLevel_() > 0 && stamp == list.GetChangeStamp_() &&
-           commits == list.GetCommitCount_();
+    // Read without the lock. Note saw the transaction open after this storage's own
+    // write, which that transaction queued: while neither the stamp nor the commit
+    // count has moved since, it is open still, as its outermost commit counts and a
+    // rollback that drops a queued write renews the stamp.
+    return stamp != 0 && stamp == list.GetChangeStamp() && commits == list.GetCommitCount();
 }
 
 DescriptorPtr IndexTermStorage::QueuedLeaves::Find(const DescriptorKeyCache::TopLevel& entry) const
