@@ -47,6 +47,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <thread>
 
 namespace KelmarIdxStream {
 namespace {
@@ -989,8 +990,39 @@ void IndexImpl::RemoveDocument(const KelmarDef::DocKey& docKey)
         Faulter::ThrowInformativeException(error);
 }
 
+namespace {
+
+// The held entries' use (see HeldByDocInfo), taken for a few steps at a time.
+class HeldUse
+{
+public:
+    explicit HeldUse(std::atomic_flag& inUse) : m_InUse(inUse)
+    {
+        while (m_InUse.test_and_set(std::memory_order_acquire))
+            std::this_thread::yield();
+    }
+    HeldUse(const HeldUse&) = delete;
+    HeldUse& operator=(const HeldUse&) = delete;
+    ~HeldUse() { m_InUse.clear(std::memory_order_release); }
+
+private:
+    std::atomic_flag& m_InUse;
+};
+
+} // namespace
+
 void IndexImpl::AddDescriptorByDocInfo(std::int32_t docInfoID, const vosk::BinaryKey& key)
 {
+    // A further key of the doc info held goes with the others without the list's lock:
+    // entries are held only inside a transaction, and every step that ends one files
+    // them first.
+    if (m_bHeldByDocInfo.load(std::memory_order_acquire)) {
+        const HeldUse use(m_HeldInUse);
+        if (m_bHeldByDocInfo.load(std::memory_order_relaxed) && m_HeldByDocInfo.docInfoID == docInfoID) {
+            m_HeldByDocInfo.keys.push_back(key);
+            return;
+        }
+    }
     const Loomtrace::DbgThreadMutexLock lock(m_DescriptorsByDocInfoID.GetMutex_(), "IndexImpl", __LINE__);
     if (m_DescriptorsByDocInfoID.GetTransactionLevel_() == 0) {
         m_DescriptorsByDocInfoID.Insert({docInfoID, key}, key);
@@ -998,6 +1030,7 @@ void IndexImpl::AddDescriptorByDocInfo(std::int32_t docInfoID, const vosk::Binar
     }
     if (m_HeldByDocInfo.docInfoID != docInfoID)
         FileHeldDescriptorsByDocInfo();
+    const HeldUse use(m_HeldInUse);
     m_HeldByDocInfo.docInfoID = docInfoID;
     m_HeldByDocInfo.keys.push_back(key);
     m_bHeldByDocInfo.store(true, std::memory_order_release);
@@ -1006,6 +1039,7 @@ void IndexImpl::AddDescriptorByDocInfo(std::int32_t docInfoID, const vosk::Binar
 void IndexImpl::DropHeldDescriptorsByDocInfo()
 {
     const Loomtrace::DbgThreadMutexLock lock(m_DescriptorsByDocInfoID.GetMutex_(), "IndexImpl", __LINE__);
+    const HeldUse use(m_HeldInUse);
     m_HeldByDocInfo.keys.clear();
     m_HeldByDocInfo.end.point.Clear();
     m_bHeldByDocInfo.store(false, std::memory_order_release);
@@ -1015,8 +1049,11 @@ void IndexImpl::FileHeldDescriptorsByDocInfo_()
 {
     const Loomtrace::DbgThreadMutexLock lock(m_DescriptorsByDocInfoID.GetMutex_(), "IndexImpl", __LINE__);
     std::vector<vosk::BinaryKey> keys;
-    keys.swap(m_HeldByDocInfo.keys);
-    m_bHeldByDocInfo.store(false, std::memory_order_release);
+    {
+        const HeldUse use(m_HeldInUse);
+        keys.swap(m_HeldByDocInfo.keys);
+        m_bHeldByDocInfo.store(false, std::memory_order_release);
+    }
     if (keys.empty())
         return;
     // The room goes back for the next doc info's entries, unless entries came
@@ -1025,14 +1062,16 @@ void IndexImpl::FileHeldDescriptorsByDocInfo_()
     {
         std::vector<vosk::BinaryKey>& keys;
         std::vector<vosk::BinaryKey>& held;
+        std::atomic_flag& inUse;
         ~GiveBack()
         {
+            const HeldUse use(inUse);
             if (held.empty()) {
                 keys.clear();
                 keys.swap(held);
             }
         }
-    } giveBack{keys, m_HeldByDocInfo.keys};
+    } giveBack{keys, m_HeldByDocInfo.keys, m_HeldInUse};
     const std::int32_t id = m_HeldByDocInfo.docInfoID;
     // One entry per key, as filing the same key again leaves one. The keys are put
     // in order by pointer: moving the keys themselves costs more than comparing them.

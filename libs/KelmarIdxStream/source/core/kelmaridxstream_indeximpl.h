@@ -362,9 +362,11 @@ private:
     KeysByID m_DescriptorsByID;
     Stream m_pDescriptorsByDocInfoIDStream;
     List<DescriptorsByDocInfoID::SkipListTraits> m_DescriptorsByDocInfoID;
-    // The entries of one doc info not yet filed (AddDescriptorByDocInfo), under the
-    // list's lock: a reader on another thread may file them. The flag says whether
-    // there are any.
+    // The entries of one doc info not yet filed (AddDescriptorByDocInfo): a reader on
+    // another thread may file them. Its doc info and end change under the list's lock
+    // and the use below; the keys are touched only in that use, which the writer takes
+    // alone to add a key of the held doc info, and every other step briefly inside the
+    // list's lock. The flag says whether there are any.
     struct HeldByDocInfo
     {
         std::int32_t docInfoID = 0;
@@ -373,6 +375,7 @@ private:
         EndPointT<DescriptorsByDocInfoID::SkipListTraits> end;
     } m_HeldByDocInfo;
     std::atomic<bool> m_bHeldByDocInfo{false};
+    std::atomic_flag m_HeldInUse;
     void DropHeldDescriptorsByDocInfo();
     void FileHeldDescriptorsByDocInfo_();
     Stream m_pDocPointersStream;
