@@ -204,6 +204,23 @@ public:
         InsertAt(m_nCount, value);
     }
 
+    // Moves `value` into a new last slot, constructed there from it. An element of the
+    // array itself moves out of its slot first (growing would leave it behind);
+    // otherwise a failed growth leaves `value` as it was.
+    void Add(T&& value)
+    {
+        if constexpr (kBitwise) {
+            Add(static_cast<const T&>(value));
+        } else {
+            if (m_nCount == m_nAllocated) {
+                GrowForMovedAdd(value);
+                return;
+            }
+            ::new (static_cast<void*>(m_pElements + m_nCount)) T(std::move(value));
+            ++m_nCount;
+        }
+    }
+
     // An index past the end extends the array with default-constructed elements.
     void InsertAt(int nIndex, const T& value)
     {
@@ -537,6 +554,20 @@ private:
     {
         if (m_nAllocated < n)
             Regrow(GrowthCapacity(n));
+    }
+
+    // The full-block case of the moving Add, kept out of its inlined path.
+    void GrowForMovedAdd(T& value)
+    {
+        if (Holds(&value)) {
+            T moved(std::move(value));
+            Regrow(GrowthCapacity(Private::CountSum(m_nCount, 1)));
+            ::new (static_cast<void*>(m_pElements + m_nCount)) T(std::move(moved));
+        } else {
+            Regrow(GrowthCapacity(Private::CountSum(m_nCount, 1)));
+            ::new (static_cast<void*>(m_pElements + m_nCount)) T(std::move(value));
+        }
+        ++m_nCount;
     }
 
     // A block of the given capacity takes over every element.

@@ -18,6 +18,7 @@ public:
     using Iterator = StackIteratorT<T>;
 
     void Push(const T& value) { m_Array.Add(value); }
+    void Push(T&& value) { m_Array.Add(std::move(value)); }
     // Raises "m_nCount > 0" on an empty stack and leaves it unchanged.
     T Pop()
     {

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <memory>
 #include <new>
 #include <random>
 #include <string>
@@ -106,6 +107,35 @@ TEST(ArrayT, InsertingAnElementOfTheArrayItselfCopiesItFirst)
     array.InsertAt(0, array[1]);
     array.InsertAt(1, array.GetData()[3]);
     EXPECT_EQ(Contents(array), (Texts{Heavy(1), Heavy(2), Heavy(0), Heavy(1), Heavy(2)}));
+}
+
+TEST(ArrayT, AMovingAddTakesTheValueOverAlsoFromTheArrayItselfWhenItGrows)
+{
+    using Owned = std::unique_ptr<std::string>; // moves only: nothing is copied
+    vosk::ArrayT<Owned> array;
+    std::vector<std::string> expected;
+    for (int i = 0; i < 40; ++i) { // full blocks and blocks with room
+        Owned value = std::make_unique<std::string>(Heavy(i));
+        array.Add(std::move(value));
+        EXPECT_EQ(value, nullptr);
+        expected.push_back(Heavy(i));
+    }
+    while (array.Count() < array.GetAllocatedCount()) {
+        array.Add(std::make_unique<std::string>("room"));
+        expected.push_back("room");
+    }
+    array.Add(std::move(array.ElementAt(2))); // grows while the value is in the old block
+    expected.push_back(Heavy(2));
+    ASSERT_GT(array.GetAllocatedCount(), array.Count());
+    array.Add(std::move(array.ElementAt(3))); // and with room
+    expected.push_back(Heavy(3));
+    ASSERT_EQ(array.Count(), static_cast<int>(expected.size()));
+    for (int i = 0; i < array.Count(); ++i) {
+        if (i == 2 || i == 3)
+            EXPECT_EQ(array[i], nullptr);
+        else
+            EXPECT_EQ(*array[i], expected[i]) << i;
+    }
 }
 
 TEST(ArrayT, CountAndCapacityChangeAsEachOperationSays)

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -45,6 +46,18 @@ TEST(StackT, PushPeekAndPop)
     stack.Empty();
     EXPECT_TRUE(stack.IsEmpty());
     EXPECT_TRUE(Raises([&] { stack.Pop(); }, "m_nCount > 0"));
+}
+
+TEST(StackT, AMovedValueIsPushedWithoutACopy)
+{
+    vosk::StackT<std::unique_ptr<std::string>> stack; // moves only
+    for (const char* value : {"a", "b", "c", "d", "e"}) {
+        auto owned = std::make_unique<std::string>(value);
+        stack.Push(std::move(owned));
+        EXPECT_EQ(owned, nullptr);
+    }
+    EXPECT_EQ(*stack.Pop(), "e");
+    EXPECT_EQ(*stack.Peek(3), "a");
 }
 
 TEST(StackIteratorT, WalksUpFromTheBottomAndDownFromTheTop)
