@@ -575,11 +575,7 @@ void XMLDefReaderImpl::PushToken_(const XMLDefElement* element, Markwell::XMLTok
 {
     m_Elements.push_back(element);
     try {
-        // The stack copies what it pushes: an empty token costs no count, and the
-        // token then moves into its place.
-        static const Markwell::XMLToken empty;
-        m_TokenStack.Push(empty);
-        m_TokenStack.Peek(0) = std::move(token);
+        m_TokenStack.Push(std::move(token));
     } catch (...) {
         m_Elements.pop_back();
         throw;
