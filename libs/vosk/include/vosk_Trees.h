@@ -865,15 +865,19 @@ public:
     // without such a node or when a top-level node has an equal sibling key.
     bool AppendLoadedRoot_(const NodePtr& pNodeToAdd)
     {
-        TreeNodeT<T>* node = pNodeToAdd.Get();
-        if (!node || node->m_pTree || node->m_pParent || !node->m_Children.IsEmpty() ||
-            m_Roots.Contains(pNodeToAdd))
+        if (!IsLoadable_(pNodeToAdd.Get()) || m_Roots.Contains(pNodeToAdd))
             return false;
-        m_Roots.AddTailNew_(pNodeToAdd); // no equal one: looked for just above
-        node->m_pTree = this;
-        node->m_nLevel = 0;
-        node->TreeChanged(nullptr, this);
-        RootAdded(pNodeToAdd.Get());
+        LinkLoadedRoot_(pNodeToAdd); // no equal one: looked for just above
+        return true;
+    }
+    // AppendLoadedRoot_ for a caller that has just made sure that no top-level node has
+    // a sibling key equal to the node's: that look-up is not made again. False, with
+    // nothing changed, only without such a node.
+    bool AppendLoadedNewRoot_(const NodePtr& pNodeToAdd)
+    {
+        if (!IsLoadable_(pNodeToAdd.Get()))
+            return false;
+        LinkLoadedRoot_(pNodeToAdd);
         return true;
     }
     // Lets the top-level nodes go, first to last, for a tree whose hooks have nothing
@@ -909,6 +913,23 @@ public:
 
 private:
     friend class TreeNodeT<T>;
+
+    // A node the load road may append: in no tree, without parent or children.
+    static bool IsLoadable_(const TreeNodeT<T>* node)
+    {
+        return node && !node->m_pTree && !node->m_pParent && node->m_Children.IsEmpty();
+    }
+    // Links a loadable node without an equal top-level sibling as the last top-level
+    // node and runs the report hooks.
+    void LinkLoadedRoot_(const NodePtr& pNodeToAdd)
+    {
+        TreeNodeT<T>* node = pNodeToAdd.Get();
+        m_Roots.AddTailNew_(pNodeToAdd);
+        node->m_pTree = this;
+        node->m_nLevel = 0;
+        node->TreeChanged(nullptr, this);
+        RootAdded(pNodeToAdd.Get());
+    }
 
     NodePtr RootAt(int index) const
     {

@@ -303,6 +303,19 @@ TEST_F(Trees, AppendingALoadedRootRunsOnlyTheReportsOfTheMove)
     EXPECT_TRUE(log.empty()) << log.front();
     EXPECT_EQ(Shape(loaded), before);
     EXPECT_EQ(Shape(other), "O[2]: X(0,2){Y(1,1)}");
+
+    // The road for a caller that has looked for a namesake itself refuses the same
+    // nodes but that one, appends as the checked road does, and keeps the siblings'
+    // index for the next checked append.
+    EXPECT_FALSE(loaded.AppendLoadedNewRoot_(l["B"]));
+    EXPECT_FALSE(loaded.AppendLoadedNewRoot_(o["X"]));
+    EXPECT_FALSE(loaded.AppendLoadedNewRoot_(holder));
+    EXPECT_FALSE(loaded.AppendLoadedNewRoot_(NamedNode::Ptr()));
+    EXPECT_TRUE(log.empty()) << log.front();
+    EXPECT_TRUE(loaded.AppendLoadedNewRoot_(NamedNode::Make("F")));
+    EXPECT_EQ(log, (Texts{"T.Added(F)", "T.RootAdded(F)"}));
+    EXPECT_EQ(Shape(loaded), "T[5]: A(0,2){B(1,1)} C(0,1) E(0,1) F(0,1)");
+    EXPECT_FALSE(loaded.AppendLoadedRoot_(NamedNode::Make("F")));
 }
 
 // Released quietly, the top-level nodes leave first to last with their subtrees and
