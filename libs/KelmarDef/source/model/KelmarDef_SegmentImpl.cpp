@@ -517,7 +517,10 @@ bool SegmentImpl::AddNewRootFieldDef_(const Holdwell::AutoPtr<FieldDef>& field,
     }
     m_Entering = {field.Get(), folded.View(), hash};
     try {
-        AddFieldDef(field);
+        // No top-level field has the tag in any case, so none has it exactly: the
+        // tree need not look for a namesake again.
+        if (!m_pFieldDefTree->AppendLoadedNewRoot_(field))
+            AddFieldDef(field);
     } catch (...) {
         m_Entering = {};
         throw;
