@@ -10,7 +10,10 @@
 // A setter counts its change after making it: a reader that noted the stamp before
 // the count reads again at its next use, even if it saw part of the change.
 // Definitions are filled while they are read and rarely change afterwards, so one
-// process-wide count costs the readers nothing while nothing changes.
+// process-wide count costs the readers nothing while nothing changes. A definition
+// file read counts all its changes, the clearing included, as one when the read ends
+// (also when it fails), before the set's receivers hear of the update: the changes
+// are made before that count all the same.
 #pragma once
 
 #include <cstdint>
@@ -19,7 +22,7 @@ namespace KelmarDef {
 
 // The changes counted so far; never smaller than an earlier answer.
 std::uint64_t GetChangeStamp();
-// Counts one change.
+// Counts one change; inside a definition file read, notes it for the read's count.
 void NoteChange();
 
 } // namespace KelmarDef
