@@ -16,6 +16,7 @@
 #include <string_view>
 #include <typeinfo>
 #include <unordered_map>
+#include <utility>
 
 namespace KelmarDef {
 
@@ -397,24 +398,31 @@ Holdwell::AutoPtr<Holdwell::RefObjectBase> TokenObject_(const Markwell::XMLToken
     return object;
 }
 
-Holdwell::RefObjectBase* HeldObject_(const Markwell::XMLToken& token)
+namespace {
+
+// The pointer a token's value of class HeldValue holds, not counted; null for any
+// other value.
+template <class HeldValue>
+auto HeldPointer_(const Markwell::XMLToken& token)
+    -> decltype(std::declval<const HeldValue&>().GetValue().Get())
 {
     const ZEPT::IValuePtr& value = token.GetValue().GetValue();
     if (value.IsNull())
         return nullptr;
     const ZEPT::IValue& held = *value.Get(); // named: typeid of a call is evaluated
-    return typeid(held) == typeid(ObjectValue) ? static_cast<const ObjectValue&>(held).GetValue().Get()
-                                               : nullptr;
+    return typeid(held) == typeid(HeldValue) ? static_cast<const HeldValue&>(held).GetValue().Get() : nullptr;
+}
+
+} // namespace
+
+Holdwell::RefObjectBase* HeldObject_(const Markwell::XMLToken& token)
+{
+    return HeldPointer_<ObjectValue>(token);
 }
 
 IUnknown* HeldInterface_(const Markwell::XMLToken& token)
 {
-    const ZEPT::IValuePtr& value = token.GetValue().GetValue();
-    if (value.IsNull())
-        return nullptr;
-    const ZEPT::IValue& held = *value.Get(); // named: typeid of a call is evaluated
-    return typeid(held) == typeid(InterfaceValue) ? static_cast<const InterfaceValue&>(held).GetValue().Get()
-                                                  : nullptr;
+    return HeldPointer_<InterfaceValue>(token);
 }
 
 Holdwell::CoPtr<IUnknown> TokenInterface_(const Markwell::XMLToken& token)
