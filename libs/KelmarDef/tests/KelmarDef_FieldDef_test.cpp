@@ -341,6 +341,83 @@ TEST(FieldDef, TheTreeKeepsTheSegmentsTables)
     EXPECT_EQ(u"G.X", Wide(x->GetPath()));
 }
 
+// The exact tables are filled at their first use: a segment whose tables are used
+// after every change and one whose tables are first used at the end hold the same
+// entries in the same order, through additions at every depth, moves, renames and
+// removals.
+TEST(FieldDef, TheExactTablesHoldTheSameWhenFirstUsedLate)
+{
+    const auto id = [](int i) {
+        return u"F" + std::u16string(1, static_cast<char16_t>(u'A' + i % 26)) +
+               std::u16string(1, static_cast<char16_t>(u'0' + i / 26));
+    };
+    const auto build = [&](bool useEveryTime) {
+        const SegmentPtr segment = Segment(u"S");
+        std::vector<FieldDefPtr> fields;
+        std::vector<TagPtr> tags;
+        const auto use = [&] {
+            if (useEveryTime)
+                segment->ContainsRootFieldDef(S(u"none"));
+        };
+        for (int i = 0; i < 60; ++i) {
+            tags.push_back(Tag(id(i)));
+            fields.push_back(FieldDef::Create(false));
+            fields.back()->SetTag(tags.back());
+            if (i % 5 == 4)
+                fields[i - 1]->AddChild(fields.back()); // a child of a top-level field
+            else
+                segment->AddFieldDef(fields.back());
+            use();
+        }
+        fields[2]->AddChild(fields[10]); // a top-level field moves down
+        use();
+        tags[7]->SetID(u"Renamed");
+        use();
+        segment->RemoveFieldDef(fields[20]);
+        use();
+        fields[9]->Detach(); // a child leaves
+        use();
+        segment->AddFieldDef(fields[20]); // back at the end
+        return segment;
+    };
+    const SegmentPtr early = build(true), late = build(false);
+    EXPECT_EQ(TagIDs(early->GetFieldDefsIterator()), TagIDs(late->GetFieldDefsIterator()));
+    EXPECT_EQ(TagIDs(early->GetRootFieldDefsTableIterator()), TagIDs(late->GetRootFieldDefsTableIterator()));
+    EXPECT_EQ(59u, TagIDs(late->GetFieldDefsIterator()).size());
+    FieldDefPtr found;
+    EXPECT_TRUE(build(false)->FindFieldDef(S(u"Renamed"), found));
+    EXPECT_FALSE(build(false)->FindFieldDef(S(id(7)), found));
+    EXPECT_FALSE(build(false)->FindRootFieldDef(S(id(10)), found));
+    EXPECT_TRUE(build(false)->FindFieldDef(S(id(10)), found));
+    EXPECT_FALSE(build(false)->FindFieldDef(S(id(9)), found));
+    EXPECT_TRUE(build(false)->ContainsRootFieldDef(S(id(20))));
+}
+
+// The first look-ups of a shared segment may come at once: each finds every field.
+TEST(FieldDef, ConcurrencyFirstLookUpsOfASharedSegment)
+{
+    for (int round = 0; round < 20; ++round) {
+        const SegmentPtr segment = Segment(u"S", true);
+        for (int i = 0; i < 40; ++i)
+            segment->AddFieldDef(Field(u"F" + std::u16string(1, static_cast<char16_t>(u'0' + i)), true));
+        std::atomic<int> failures{0};
+        std::vector<std::thread> threads;
+        for (int t = 0; t < 4; ++t) {
+            threads.emplace_back([&, t] {
+                for (int i = 0; i < 40; ++i) {
+                    FieldDefPtr found;
+                    const std::u16string wanted(1, static_cast<char16_t>(u'0' + (i + 10 * t) % 40));
+                    if (!segment->FindFieldDef(S(u"F" + wanted), found))
+                        ++failures;
+                }
+            });
+        }
+        for (auto& thread : threads)
+            thread.join();
+        EXPECT_EQ(0, failures.load());
+    }
+}
+
 // A subtree that moves between parents keeps its entries; one that leaves takes all
 // of its own, at every depth.
 TEST(FieldDef, TheTablesFollowTheTreeAtEveryDepth)

@@ -213,6 +213,8 @@ SegmentImpl::~SegmentImpl()
     // The look-up tables go with the segment: emptied first (the tree still holds every
     // field definition), they need no update as each field definition leaves. One held
     // elsewhere is then in no tree and has no segment.
+    m_bExactWaiting.store(false, std::memory_order_relaxed);
+    m_ExactWaiting.clear();
     m_AllFields.clear();
     m_FieldsIC.Release();
     m_RootFieldsExact.clear();
@@ -542,13 +544,11 @@ void SegmentImpl::FieldDefEntered_(FieldDef* field)
 
 void SegmentImpl::EnterFieldDef_(FieldDef* field, std::u16string_view folded, std::size_t foldedHash)
 {
-    Textura::StringT<char16_t> keep;
-    const Textura::LightStringT<char16_t> id = field->GetTagIDView_(keep);
-    Enter(m_AllFields, KeyView(id), field);
     // A field definition that enters the tree at the top level enters the top level's
     // tables too, in the same move: it does so here, the folded key found once for
     // both tables, and the top-level notice that follows finds it done.
     const bool root = field->IsRoot();
+    EnterExact_(field, true, root);
     if (root)
         m_FieldsIC.InsertEverywhere(folded, foldedHash, field);
     else
@@ -559,11 +559,50 @@ void SegmentImpl::EnterFieldDef_(FieldDef* field, std::u16string_view folded, st
         for (auto it = field->GetIndexEntriesIterator(); !it.AtEnd(); it.Next())
             EnterIndexEntry_(it.c_At().Get());
     }
-    if (root) {
-        Enter(m_RootFieldsExact, KeyView(id), field);
+    if (root)
         m_pRootEntered = field;
-    }
     NoteChange();
+}
+
+void SegmentImpl::EnterExact_(FieldDef* field, bool all, bool root)
+{
+    Textura::StringT<char16_t> keep;
+    const Textura::LightStringT<char16_t> id = field->GetTagIDView_(keep);
+    if (id.c_str() != keep.c_str()) { // not a copy: the library tag's own ID, or none
+        m_ExactWaiting.push_back({field, all, root});
+        m_bExactWaiting.store(true, std::memory_order_release);
+        return;
+    }
+    FillExact_();
+    if (all)
+        Enter(m_AllFields, KeyView(id), field);
+    if (root)
+        Enter(m_RootFieldsExact, KeyView(id), field);
+}
+
+void SegmentImpl::FillExactNow_() const
+{
+    const Holdwell::ThreadMutexLock lock(&m_Mutex, kFile, __LINE__);
+    if (!m_bExactWaiting.load(std::memory_order_relaxed))
+        return;
+    std::size_t done = 0;
+    try {
+        for (; done < m_ExactWaiting.size(); ++done) {
+            const ExactEntry& entry = m_ExactWaiting[done];
+            Textura::StringT<char16_t> keep;
+            const std::u16string_view key = KeyView(entry.field->GetTagIDView_(keep));
+            if (entry.all)
+                Enter(m_AllFields, key, entry.field);
+            if (entry.root)
+                Enter(m_RootFieldsExact, key, entry.field);
+        }
+    } catch (...) {
+        m_ExactWaiting.erase(m_ExactWaiting.begin(),
+                             m_ExactWaiting.begin() + static_cast<std::ptrdiff_t>(done));
+        throw;
+    }
+    std::vector<ExactEntry>().swap(m_ExactWaiting);
+    m_bExactWaiting.store(false, std::memory_order_release);
 }
 
 void SegmentImpl::FieldDefLeft_(FieldDef* field)
@@ -572,6 +611,7 @@ void SegmentImpl::FieldDefLeft_(FieldDef* field)
         m_pRootEntered = nullptr;
     Textura::StringT<char16_t> keep;
     const Textura::LightStringT<char16_t> id = field->GetTagIDView_(keep);
+    FillExact_();
     Leave(m_AllFields, KeyView(id), field);
     Leave(m_FieldsIC, FoldedView(id).View(), kAllFields, field);
     if (field->HasGenerationRules_())
@@ -624,7 +664,7 @@ void SegmentImpl::RootFieldDefEntered_(FieldDef* field)
     const Textura::LightStringT<char16_t> id = field->GetTagIDView_(keep);
     const FoldedView folded(id);
     Enter(m_FieldsIC, folded.View(), FoldedFieldTable::Hash(folded.View()), kRootFields, field);
-    Enter(m_RootFieldsExact, KeyView(id), field);
+    EnterExact_(field, false, true);
 }
 
 void SegmentImpl::RootFieldDefLeft_(FieldDef* field)
@@ -634,6 +674,7 @@ void SegmentImpl::RootFieldDefLeft_(FieldDef* field)
     Textura::StringT<char16_t> keep;
     const Textura::LightStringT<char16_t> id = field->GetTagIDView_(keep);
     Leave(m_FieldsIC, FoldedView(id).View(), kRootFields, field);
+    FillExact_();
     Leave(m_RootFieldsExact, KeyView(id), field);
 }
 
@@ -687,6 +728,7 @@ void SegmentImpl::RemoveFrameDefNode(Holdwell::AutoPtr<FrameDefNode> node)
 
 bool SegmentImpl::ContainsRootFieldDef(const LightString& tagID) const
 {
+    FillExact_();
     return m_RootFieldsExact.find(KeyView(tagID)) != m_RootFieldsExact.end();
 }
 
@@ -778,6 +820,7 @@ bool SegmentImpl::FindIndexEntry(const LightString& id, Holdwell::AutoPtrC<Index
 
 bool SegmentImpl::FindFieldDef(const LightString& tagID, Holdwell::AutoPtr<FieldDef>& out)
 {
+    FillExact_();
     return Lookup(m_AllFields, KeyView(tagID), out);
 }
 
@@ -788,6 +831,7 @@ bool SegmentImpl::FindFieldDefIC(const LightString& tagID, Holdwell::AutoPtr<Fie
 
 bool SegmentImpl::FindRootFieldDef(const LightString& tagID, Holdwell::AutoPtr<FieldDef>& out)
 {
+    FillExact_();
     return Lookup(m_RootFieldsExact, KeyView(tagID), out);
 }
 
@@ -877,6 +921,7 @@ ISegment::String SegmentImpl::GetDocKeyColumn(const LightString& table) const
 void SegmentImpl::GetFieldDefCaptions(vosk::InserterT<const String&>& out, unsigned long lcid) const
 {
     out.Empty();
+    FillExact_();
     std::vector<Holdwell::AutoPtr<FieldDef>> fields;
     for (const auto& entry : m_AllFields)
         fields.push_back(Held(entry.second));
@@ -897,6 +942,7 @@ void SegmentImpl::GetFieldDefCaptions(vosk::InserterT<const String&>& out, unsig
 
 vosk::IteratorT_<Holdwell::AutoPtr<FieldDef>> SegmentImpl::GetFieldDefsIterator() const
 {
+    FillExact_();
     return Values<Holdwell::AutoPtr<FieldDef>>(m_AllFields);
 }
 
@@ -937,6 +983,7 @@ ISegment::String SegmentImpl::GetParentBlockKeyColumn(const LightString& table) 
 
 vosk::IteratorT_<Holdwell::AutoPtr<FieldDef>> SegmentImpl::GetRootFieldDefsTableIterator() const
 {
+    FillExact_();
     return Values<Holdwell::AutoPtr<FieldDef>>(m_RootFieldsExact);
 }
 

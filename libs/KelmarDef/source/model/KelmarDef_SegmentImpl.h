@@ -14,6 +14,7 @@
 #include <Holdwell_MultiThreading.h>
 #include <Holdwell_RefObject.h>
 
+#include <atomic>
 #include <cstddef>
 #include <map>
 #include <memory>
@@ -355,10 +356,36 @@ private:
                                           NodeAllocator<std::pair<const std::u16string, FieldDef*>>>;
     NodeBlocks m_FieldNodes; // before the tables, which it outlives
     // The exact tables' order is the iterators' order; the folded ones are only searched.
-    FieldTable m_AllFields; // exact tag ID
+    // The exact tables are filled when they are first used: the entries wait in the
+    // order they came (the reader's own look-ups go to the folded tables, so a set read
+    // and ended, or cleared to be read again, never fills them), and every use of a
+    // table, a leaving field definition's included, first makes those entries in that
+    // order, so that each table holds what it would have held all along, in the same
+    // order. Only a field definition whose tag ID is the library tag's own string
+    // waits: that key cannot change but by the field leaving and entering again.
+    mutable FieldTable m_AllFields; // exact tag ID
     // Folded tag ID: the whole tree's table and the top level's, over one set of keys.
     TextTableT<FieldDef*, 2> m_FieldsIC;
-    FieldTable m_RootFieldsExact; // exact tag ID, top level
+    mutable FieldTable m_RootFieldsExact; // exact tag ID, top level
+    struct ExactEntry
+    {
+        FieldDef* field;
+        bool all;  // into m_AllFields
+        bool root; // into m_RootFieldsExact
+    };
+    mutable std::vector<ExactEntry> m_ExactWaiting;
+    // Set while entries wait; const look-ups of a shared segment may run at once, and
+    // the first one fills the tables under the segment's lock.
+    mutable std::atomic<bool> m_bExactWaiting{false};
+    // Enters the field into the exact tables (`all`, `root`), now or when they are used.
+    void EnterExact_(FieldDef* field, bool all, bool root);
+    // The waiting entries made, before any use of the exact tables.
+    void FillExact_() const
+    {
+        if (m_bExactWaiting.load(std::memory_order_acquire)) [[unlikely]]
+            FillExactNow_();
+    }
+    void FillExactNow_() const;
     // The top-level field definition that has entered the top level's tables while it
     // entered the tree, until the top-level notice of that move comes; else null.
     const FieldDef* m_pRootEntered = nullptr;
