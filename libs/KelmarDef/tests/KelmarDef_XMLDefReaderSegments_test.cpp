@@ -273,6 +273,12 @@ TEST(XMLDefReaderSegments, FieldDefinitionsAsOneTable)
         {"<kx:FieldDef Tag='A'/><kx:FieldDef Tag='a'/>",
          "<kx:FieldDef Tag=\"A\"/><kx:FieldDef Tag=\"a\"/>",
          {"3: Duplicate field definitions (case-insensitive comparison): 'A' and 'a' within segment 'S'"}},
+        // A tag named in another case is the set's tag: a field that names it so after
+        // one that names it exactly is that one's exact duplicate.
+        {"<kx:FieldDef Tag='b'/>", "<kx:FieldDef Tag=\"B\"/>"},
+        {"<kx:FieldDef Tag='B'/><kx:FieldDef Tag='b'/>",
+         "<kx:FieldDef Tag=\"B\"/>",
+         {"3: FieldDef 'B' could not be created. Such FieldDef already exists in Segment 'S'."}},
         {"<kx:FieldDef Tag='A'/><kx:FieldDef Tag='a'/><kx:FieldDef Tag='a'/>",
          "<kx:FieldDef Tag=\"A\"/><kx:FieldDef Tag=\"a\"/>",
          {"3: Duplicate field definitions (case-insensitive comparison): 'A' and 'a' within segment 'S'",

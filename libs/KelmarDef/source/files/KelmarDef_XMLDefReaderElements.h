@@ -42,7 +42,6 @@
 #include <platform/typename.h>
 
 #include <array>
-#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
@@ -192,8 +191,9 @@ public:
 
     [[noreturn]] void ErrInvalidValue(const char16_t* name) const;
     const char16_t* GetElement() const { return m_Element; }
-    // How many of the listed attributes the element gives.
-    int GivenCount() const { return std::popcount(m_nGiven); }
+    // How many of the listed attributes the element gives (counted as they are taken,
+    // not by a population count, which without the instruction is a library call).
+    int GivenCount() const { return m_nGivenCount; }
 
 private:
     XMLDefAttributes(const char16_t* element, std::initializer_list<const char16_t*> names);
@@ -254,17 +254,20 @@ private:
     }
     void SetText(std::size_t i, const Markwell::XMLView& text)
     {
-        if (m_nGiven >> i & 1u)
+        if (m_nGiven >> i & 1u) {
             *std::launder(reinterpret_cast<Markwell::XMLView*>(m_Texts) + i) = text;
-        else
-            new (reinterpret_cast<Markwell::XMLView*>(m_Texts) + i) Markwell::XMLView(text);
+            return;
+        }
+        new (reinterpret_cast<Markwell::XMLView*>(m_Texts) + i) Markwell::XMLView(text);
         m_nGiven |= std::uint32_t{1} << i;
+        ++m_nGivenCount;
     }
     static_assert(std::is_trivially_copyable_v<Markwell::XMLView> &&
                   std::is_trivially_destructible_v<Markwell::XMLView>);
 
     std::size_t m_nCount = 0;
     std::uint32_t m_nGiven = 0;
+    int m_nGivenCount = 0; // the bits set in m_nGiven
     const char16_t* m_Names[kNames];
     alignas(Markwell::XMLView) unsigned char m_Texts[kNames * sizeof(Markwell::XMLView)];
     std::array<std::uint8_t, kSlots> m_Slots{};

@@ -160,7 +160,8 @@ XMLDefAttributes::XMLDefAttributes(const char16_t* element, std::initializer_lis
 }
 
 XMLDefAttributes::XMLDefAttributes(const XMLDefAttributes& other)
-    : m_Element(other.m_Element), m_nCount(other.m_nCount), m_nGiven(other.m_nGiven), m_Slots(other.m_Slots)
+    : m_Element(other.m_Element), m_nCount(other.m_nCount), m_nGiven(other.m_nGiven),
+      m_nGivenCount(other.m_nGivenCount), m_Slots(other.m_Slots)
 {
     std::copy(other.m_Names, other.m_Names + m_nCount, m_Names);
     for (std::size_t i = 0; i < m_nCount; ++i) {

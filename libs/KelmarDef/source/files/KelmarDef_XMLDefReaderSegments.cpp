@@ -17,6 +17,7 @@
 // fails with errors kept still matches its closing tag; its children then find a
 // token without a field definition.
 #include "KelmarDef_XMLDefReaderSegments.h"
+#include "model/KelmarDef_DefinitionSetImpl.h"
 #include "model/KelmarDef_SegmentImpl.h"
 #include "support/KelmarDef_Resources.h"
 
@@ -157,6 +158,14 @@ void SetPathPanelMask(XMLDefReaderImpl&, Markwell::XMLToken& token, unsigned lon
 
 // ---- kx:FieldDef --------------------------------------------------------------------------
 
+// The tag the library's set holds under exactly that ID, without a reference (the set
+// keeps it while the file is read); null when there is none, or the set is another's.
+ITag* HeldTag(XMLDefReaderImpl& reader, const LightString& id)
+{
+    DefinitionSetImpl* const set = DownCast_<DefinitionSetImpl>(reader.GetDefinitionSet().Get());
+    return set ? set->FindTag_(id) : nullptr;
+}
+
 [[gnu::noinline]] void ReadRequired(const XMLDefAttributes& a, ISegment* segment, FieldDef& field)
 {
     const String text = a.Get(u"Required");
@@ -285,7 +294,11 @@ FieldPlace PlaceOf(const XMLDefElement& element, const XMLDefReaderImpl& reader)
 }
 
 // Enters the field into its segment or group; false when an exact duplicate drops it.
-bool Enter(XMLDefReaderImpl& reader, const FieldPlace& place, const FieldDefPtr& field)
+// `tagText` is the file's name of the field's tag, which folds as the tag's ID does (the
+// tag was found by it exactly or ignoring case): the top level's tables take their key
+// from the parser's text, which has just been read, instead of the tag's own string.
+bool Enter(XMLDefReaderImpl& reader, const FieldPlace& place, const FieldDefPtr& field,
+           const LightString& tagText)
 {
     if (place.orphan)
         return false;
@@ -296,7 +309,7 @@ bool Enter(XMLDefReaderImpl& reader, const FieldPlace& place, const FieldDefPtr&
     // An exact namesake is a namesake in any case too: only a field met that way is
     // looked for exactly (mostly the name is new and one look-up tells so).
     FieldDefPtr present;
-    if (!place.impl->AddNewRootFieldDef_(field, present)) [[unlikely]]
+    if (!place.impl->AddNewRootFieldDef_(field, tagText, present)) [[unlikely]]
         return EnterBesideNamesake(reader, place, field, tagID, present);
     return true;
 }
@@ -376,7 +389,17 @@ ZEPT::IValuePtr StartFieldDef(XMLDefReaderImpl& reader, const XMLDefElement& ele
     const LightString tagText = a.Text(u"Tag");
     if (tagText.IsEmpty())
         a.Required(u"Tag");
-    TagPtr tag = FindTagOrFail(reader, tagText);
+    // A tag the set holds under that very ID is counted only when the field takes it,
+    // after the field is made: the tag, which the read may not have touched for a
+    // while, is fetched meanwhile. Any other is found, or refused, here.
+    ITag* const held = HeldTag(reader, tagText);
+    TagPtr tag;
+    if (held) {
+        __builtin_prefetch(reinterpret_cast<const char*>(held) - 32);
+        __builtin_prefetch(reinterpret_cast<const char*>(held) + 32);
+    } else {
+        tag = FindTagOrFail(reader, tagText);
+    }
     // Most field definitions give no more than their tag, the number of occurrences
     // and the display type: the attributes they lack are not asked for one by one
     // (each absent one would leave its default, as below).
@@ -392,7 +415,7 @@ ZEPT::IValuePtr StartFieldDef(XMLDefReaderImpl& reader, const XMLDefElement& ele
         return ShowInView(reader, place, tagText);
 
     const FieldDefPtr field = FieldDef::Create(reader.GetDefinitionSet()->IsThreadSafe());
-    field->SetTag(std::move(tag)); // the reference the field keeps
+    field->SetTag(held ? TagPtr(held, true) : std::move(tag)); // the reference the field keeps
     // A new field definition has these flags' defaults: only another value is set, so
     // that a field as most files write it counts no change before it enters its segment.
     if (more) {
@@ -424,7 +447,7 @@ ZEPT::IValuePtr StartFieldDef(XMLDefReaderImpl& reader, const XMLDefElement& ele
             field->SetSensitive(flag);
     }
 
-    const bool placed = Enter(reader, place, field);
+    const bool placed = Enter(reader, place, field, tagText);
     if (!more)
         return TokenValue(field);
     bool sortValues = false, removeDuplicates = true;

@@ -481,10 +481,16 @@ bool DefinitionSetImpl::FindSegment(const LightString& id, Holdwell::CoPtrC<ISeg
 
 bool DefinitionSetImpl::FindTag(const LightString& id, Holdwell::CoPtr<ITag>& out)
 {
+    ITag* const found = FindTag_(id);
+    out = found ? Holdwell::CoPtr<ITag>(found, true) : Holdwell::CoPtr<ITag>();
+    return found != nullptr;
+}
+
+ITag* DefinitionSetImpl::FindTag_(const LightString& id)
+{
     KELMARDEF_SET_LOCK();
     ITag* const* found = m_TagIndex.Find(KeyView(id));
-    out = found ? Holdwell::CoPtr<ITag>(*found, true) : Holdwell::CoPtr<ITag>();
-    return found != nullptr;
+    return found ? *found : nullptr;
 }
 
 bool DefinitionSetImpl::FindTagIgnoreCase(const LightString& id, Holdwell::CoPtr<ITag>& out)

@@ -108,6 +108,9 @@ public:
     bool FindSegment(const LightString& id, Holdwell::CoPtr<ISegment>& out) override;
     bool FindSegment(const LightString& id, Holdwell::CoPtrC<ISegment>& out) const override;
     bool FindTag(const LightString& id, Holdwell::CoPtr<ITag>& out) override;
+    // The tag of exactly that ID without a reference of the caller's (null when none),
+    // held by the set: for a reader that takes its reference a little later.
+    ITag* FindTag_(const LightString& id);
     bool FindTagIgnoreCase(const LightString& id, Holdwell::CoPtr<ITag>& out) override;
     bool FindDocumentDefBySqlDest(const LightString& sqlDest, Holdwell::CoPtr<IDocumentDef>& out) override;
     bool FindDocumentDefBySqlDest(const LightString& sqlDest,

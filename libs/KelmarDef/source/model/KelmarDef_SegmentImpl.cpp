@@ -507,11 +507,10 @@ void SegmentImpl::RemoveFieldDef(Holdwell::AutoPtr<FieldDef> fieldDef)
         fieldDef->Detach();
 }
 
-bool SegmentImpl::AddNewRootFieldDef_(const Holdwell::AutoPtr<FieldDef>& field,
+bool SegmentImpl::AddNewRootFieldDef_(const Holdwell::AutoPtr<FieldDef>& field, const LightString& tagID,
                                       Holdwell::AutoPtr<FieldDef>& namesake)
 {
-    Textura::StringT<char16_t> keep;
-    const FoldedView folded(field->GetTagIDView_(keep));
+    const FoldedView folded(tagID);
     const std::size_t hash = FoldedFieldTable::Hash(folded.View());
     if (FieldDef* const* found = m_FieldsIC.Find(folded.View(), hash, kRootFields)) {
         namesake = Held(*found);

@@ -80,8 +80,10 @@ public:
     // A reader's new top-level field definition (in no tree, without children) enters
     // unless the top level holds one of its tag ID in some case, which `namesake` then
     // receives. The folded tag ID is made and hashed once, for the look-up and for the
-    // tables the field enters.
-    bool AddNewRootFieldDef_(const Holdwell::AutoPtr<FieldDef>& field, Holdwell::AutoPtr<FieldDef>& namesake);
+    // tables the field enters, from `tagID`: the field's tag ID in some case (a
+    // reader's text that found the tag), folded as the tag's ID folds.
+    bool AddNewRootFieldDef_(const Holdwell::AutoPtr<FieldDef>& field, const LightString& tagID,
+                             Holdwell::AutoPtr<FieldDef>& namesake);
     void FieldDefLeft_(FieldDef* field);
     void RootFieldDefEntered_(FieldDef* field);
     void RootFieldDefLeft_(FieldDef* field);
