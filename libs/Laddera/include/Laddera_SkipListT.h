@@ -1470,6 +1470,11 @@ private:
                     if (i >= xNode->GetLevel())
                         return false;
                     next = forward ? xNode->GetForwardRef(i) : xNode->GetBackwardRef(i);
+                    // Where the walk goes down from the node when it passes nothing here.
+                    if (i > 0)
+                        PrefetchStep(xNode,
+                                     forward ? xNode->GetForwardRef(i - 1) : xNode->GetBackwardRef(i - 1),
+                                     i - 1, forward);
                 } else {
                     const char* xBytes = MappedRecord(xAt, size, level);
                     if (!xBytes || i >= level)
@@ -1513,14 +1518,16 @@ private:
                     xNode = node;
                     next = node ? (forward ? node->GetForwardRef(i) : node->GetBackwardRef(i))
                                 : MappedLink(bytes, size, level, i, forward);
-                    // The records the walk reads next: the one after on this level, and
-                    // the one below, where the walk goes down from here when the next
-                    // one is not passed; fetched together, their misses overlap.
-                    PrefetchRecord(next);
+                    // What the walk reads next: the one after on this level, and the
+                    // one below, where the walk goes down from here when the next one
+                    // is not passed; fetched together, their misses overlap.
+                    PrefetchStep(node, next, i, forward);
                     if (i > 0)
-                        PrefetchRecord(
+                        PrefetchStep(
+                            node,
                             node ? (forward ? node->GetForwardRef(i - 1) : node->GetBackwardRef(i - 1))
-                                 : MappedLink(bytes, size, level, i - 1, forward));
+                                 : MappedLink(bytes, size, level, i - 1, forward),
+                            i - 1, forward);
                 }
                 if (passed) {
                     passed[i] = xAt;
@@ -1709,6 +1716,10 @@ private:
     // The nodes of an insert point's level that FillInsertPointInFile left as positions.
     void MakeInsertPointNodes(InsertPoint* pInsertPoint, int i)
     {
+        // Both slots in the table of nodes are fetched before either is looked at: in
+        // a large table each misses the cache, and the two misses overlap.
+        if (!pInsertPoint->backwardUpdate[i] && pInsertPoint->backwardAt[i] != -1)
+            m_Nodes.Prefetch(pInsertPoint->backwardAt[i]);
         if (!pInsertPoint->forwardUpdate[i] && pInsertPoint->forwardAt[i] != -1)
             pInsertPoint->forwardUpdate[i] = NodeRef(GetNode(pInsertPoint->forwardAt[i]), true);
         if (!pInsertPoint->backwardUpdate[i] && pInsertPoint->backwardAt[i] != -1)
@@ -1786,6 +1797,27 @@ private:
     {
         m_FileView.Prefetch(position);
         m_FileView.Prefetch(position + kMinRecordSize - 1);
+    }
+
+    // A hint that the node's fixed fields (its position, level and queue state) are
+    // read soon.
+    static void PrefetchNode(const Node* node) { __builtin_prefetch(node); }
+
+    // A hint that a walk over the mapped file reads what lies at `position` on level
+    // i soon, stepping from `from` (a node, or null for a record): the node of a
+    // queued record (the neighbour `from` caches, else its slot in the table of
+    // nodes), or the record itself.
+    void PrefetchStep(const Node* from, long long position, int i, bool forward) const
+    {
+        if (!IsQueuedAt(position)) {
+            PrefetchRecord(position);
+            return;
+        }
+        const Node* cached = from ? (forward ? from->PeekNext_(i) : from->PeekPrev_(i)) : nullptr;
+        if (cached)
+            PrefetchNode(cached);
+        else
+            m_Nodes.Prefetch(position);
     }
 
     // A link of a mapped record whose size and level MappedRecord checked.
@@ -2340,9 +2372,14 @@ private:
     void SortQueue()
     {
         m_Sorted.clear();
-        for (const NodeRef& node : m_Queue)
+        const std::size_t count = m_Queue.size();
+        for (std::size_t i = 0; i < count; ++i) {
+            if (i + kFetchAhead < count)
+                PrefetchNode(m_Queue[i + kFetchAhead].Get());
+            Node* node = m_Queue[i].Get();
             if (node->GetQueueState_() == Node::kQueued)
-                m_Sorted.emplace_back(node->GetPosition(), node.Get());
+                m_Sorted.emplace_back(node->GetPosition(), node);
+        }
         SortByPosition(m_Sorted, m_SortScratch);
     }
 
@@ -2401,7 +2438,11 @@ private:
             }
             start = -1;
         };
-        for (const auto& [position, pNode] : m_Sorted) {
+        const std::size_t count = m_Sorted.size();
+        for (std::size_t i = 0; i < count; ++i) {
+            if (i + kFetchAhead < count)
+                PrefetchNode(m_Sorted[i + kFetchAhead].second);
+            const auto [position, pNode] = m_Sorted[i];
             if (pNode->GetQueueState_() != Node::kQueued)
                 continue;
             // A node that left its content in the file keeps its record's bytes but
@@ -2456,7 +2497,11 @@ private:
     // After the write-out or a rollback: no node is queued any more.
     void ClearQueue()
     {
-        for (const NodeRef& node : m_Queue) {
+        const std::size_t count = m_Queue.size();
+        for (std::size_t i = 0; i < count; ++i) {
+            if (i + kFetchAhead < count)
+                PrefetchNode(m_Queue[i + kFetchAhead].Get());
+            Node* node = m_Queue[i].Get();
             node->SetQueueState_(Node::kNotQueued);
             node->SetFormKept_(false);
             MarkQueuedAt(node->GetPosition(), false);
@@ -2635,6 +2680,10 @@ private:
     static constexpr long long kMaxGap = 4096;
     static constexpr long long kMaxRun = 256 << 10;
     static constexpr long long kWritebackBytes = 1 << 20;
+    // The passes of a commit over its queued nodes (in the order they were queued, or
+    // of their positions) meet them all over memory: each pass starts fetching the
+    // node it reaches this many steps later, so that the misses overlap.
+    static constexpr std::size_t kFetchAhead = 8;
     // Walks read ahead only in files of this many bytes at least (a smaller one stays
     // in the processor's caches once read), only when they go on for this many
     // records at least, and by at most this many at a time (few enough that the walk
