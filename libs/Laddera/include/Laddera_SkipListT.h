@@ -1457,6 +1457,10 @@ private:
         // (`stopNode`) or the sign of the argument compared with it.
         Node* xNode = x;
         long long xAt = x->GetPosition();
+        // Where the walk steps first on each level below when it passes nothing on
+        // the levels above, fetched at once.
+        for (int i = std::min(pin - 1, x->GetLevel()) - 1; i >= 0; --i)
+            PrefetchStep(x, forward ? x->GetForwardRef(i) : x->GetBackwardRef(i), i, forward);
         long long stop = last ? last->GetPosition() : -2;
         Node* stopNode = last;
         int stopCompare = 0;
