@@ -2,6 +2,7 @@
 
 #include <Faulter_Errors.h>
 #include <Holdwell_Allocators.h>
+#include <Holdwell_BlockBatch.h>
 
 #include <algorithm>
 #include <cstring>
@@ -24,15 +25,24 @@ int CheckedLength(long long n)
     return static_cast<int>(n);
 }
 
-// A block with capacity for n characters: count 1, hash unknown, length 0.
+// A block with capacity for n characters: count 1, hash unknown, length 0. Inside a
+// block batch (Holdwell_BlockBatch.h) a small block is carved beside the values made
+// with it, the text of a value read from a request among them, and dies with them;
+// such a block is sized to the 8 bytes that hold the text, not by the heap's rule:
+// texts made in a batch are made once, and their rows are most of the memory read.
 template <class T>
 StringData<T>* NewBlock(int n)
 {
     FAULTER_ASSERT(n >= 0, "Textura_String", __LINE__);
     CheckedLength<T>(n);
-    const int bytes =
-        Holdwell::GetAlignedAllocByteCount(kHeaderBytes + (n + 1) * static_cast<int>(sizeof(T)));
-    auto* block = static_cast<StringData<T>*>(::operator new(static_cast<std::size_t>(bytes)));
+    const int needed = kHeaderBytes + (n + 1) * static_cast<int>(sizeof(T));
+    int bytes = (needed + 7) & ~7;
+    void* room = Holdwell::CarveBatchBlock(static_cast<std::size_t>(bytes));
+    if (!room) {
+        bytes = Holdwell::GetAlignedAllocByteCount(needed);
+        room = ::operator new(static_cast<std::size_t>(bytes));
+    }
+    auto* block = static_cast<StringData<T>*>(room);
     block->m_nRefCount.store(1, std::memory_order_relaxed);
     block->m_nCharsAllocated = (bytes - kHeaderBytes) / static_cast<int>(sizeof(T));
     block->m_nHashValue.store(-1, std::memory_order_relaxed);
@@ -51,7 +61,8 @@ void AddRef(StringData<T>* block) noexcept
 template <class T>
 void Release(StringData<T>* block) noexcept
 {
-    if (block && block->m_nRefCount.fetch_sub(1, std::memory_order_acq_rel) == 1)
+    if (block && block->m_nRefCount.fetch_sub(1, std::memory_order_acq_rel) == 1 &&
+        !Holdwell::ReleaseCarvedBlock(block))
         ::operator delete(block);
 }
 

@@ -4,6 +4,8 @@
 
 #include "ZEPT_Value.h"
 
+#include <Holdwell_BlockBatch.h>
+
 namespace ZEPT {
 
 // The names accepted are exactly the type names of the fourteen scalar types,
@@ -16,26 +18,10 @@ IValuePtr CreateValue(const Textura::LightStringT<char>& typeName, const Textura
 // (no value at all) for null data or a count below 1.
 IValuePtr CreateByteArrayValue(const void* data, int count);
 
-// While a batch stands on a thread, the small values that thread makes, and the
-// property sets, are carved one after the other from blocks of 16 KiB instead of
-// taking a heap block each. A block
-// goes back when the last value carved from it is released, on whatever thread (a
-// thread counts the values it releases from one block and settles them when it
-// releases a value of another block or ends, so the last block a thread released
-// from may wait until then); the thread keeps carving from its block across batches
-// until it is full. Values made together and released together (the rows of a result
-// set read from a request, some fifty thousand values at a time) then cost a few
-// instructions to make and release, and the heap is spared a block per value. A value
-// kept long keeps its block alive: a batch is for values that die together. Batches
-// nest. Under AddressSanitizer every value keeps a heap block of its own, so that a
-// use after release is reported.
-class ValueBatch
-{
-public:
-    ValueBatch() noexcept;
-    ~ValueBatch();
-    ValueBatch(const ValueBatch&) = delete;
-    ValueBatch& operator=(const ValueBatch&) = delete;
-};
+// While a batch stands on a thread, the small values that thread makes, the property
+// sets and the blocks of texts are carved one after the other from chunks of 16 KiB
+// instead of taking a heap block each (Holdwell_BlockBatch.h): a batch is for values
+// that die together, as the rows of a result set read from a request do.
+using ValueBatch = Holdwell::BlockBatch;
 
 } // namespace ZEPT
