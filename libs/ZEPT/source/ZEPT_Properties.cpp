@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <bit>
 #include <cstdint>
-#include <list>
 #include <memory>
 #include <new>
 #include <unordered_map>
@@ -21,23 +20,35 @@ constexpr const char kFile[] = "source\\zept_properties";
 
 using NameTraits = vosk::HashTableTraits_String<Textura::StringT<char16_t>, true>;
 
+// A pair as a set keeps it, in a node of its list: the link to the next pair, the
+// name and the value held, without the variant object around it (two table pointers
+// and a count that no one reads), so that a node takes 40 bytes in place of the 72 of
+// a pair in a node of a doubly linked list. The pairs handed out are made of it. The
+// list is linked one way: a pair is removed rarely, and the walk that finds it finds
+// the pair before it as well.
+struct PairNode
+{
+    PairNode* next;
+    Textura::StringT<char16_t> name;
+    IValuePtr value;
+};
+
 // Room for the list nodes of a set's first pairs inside the set's own block, after
 // the set, so that a small set (a result row, a handful of parameters) costs one
-// allocation rather than one per pair. A node beyond the slots, or larger than a
-// slot, comes from the heap; a freed slot is taken again by the next node.
+// allocation rather than one per pair. A node beyond the slots comes from the heap;
+// a freed slot is taken again by the next node.
 class NodePool
 {
 public:
-    // A list node is the pair and two links; rounded up to the alignment of either, so
-    // that every slot is aligned for a node, and no further: the slots are most of a
-    // set, and a result set read from a request holds one set for each of its rows.
-    static constexpr std::size_t kAlign = std::max(alignof(Pair_Prop), alignof(void*));
-    static constexpr std::size_t kSlotBytes =
-        (sizeof(Pair_Prop) + 2 * sizeof(void*) + kAlign - 1) / kAlign * kAlign;
+    // A slot holds a node, which is aligned to 8 bytes, as the room is, and no more:
+    // the slots are most of a set, and a result set read from a request holds one set
+    // for each of its rows.
+    static constexpr std::size_t kSlotBytes = sizeof(PairNode);
+    static_assert(alignof(PairNode) == 8 && kSlotBytes % 8 == 0);
     static constexpr int kMaxSlots = 32;
     static constexpr int kDefaultSlots = 6;
 
-    // `slots` slots (0 to kMaxSlots) at `room`, aligned to kAlign.
+    // `slots` slots (0 to kMaxSlots) at `room`, aligned to 8.
     NodePool(unsigned char* room, int slots) noexcept
         : m_pSlots(room), m_nAllUsed(static_cast<unsigned>((std::uint64_t(1) << slots) - 1)),
           m_nRoomBytes(static_cast<unsigned>(slots) * static_cast<unsigned>(kSlotBytes))
@@ -45,10 +56,10 @@ public:
     NodePool(const NodePool&) = delete;
     NodePool& operator=(const NodePool&) = delete;
 
-    void* Take(std::size_t bytes)
+    void* Take()
     {
-        if (bytes > kSlotBytes || m_nUsed == m_nAllUsed)
-            return ::operator new(bytes);
+        if (m_nUsed == m_nAllUsed)
+            return ::operator new(kSlotBytes);
         const int slot = std::countr_one(m_nUsed);
         m_nUsed |= 1u << slot;
         return m_pSlots + slot * kSlotBytes;
@@ -78,32 +89,6 @@ struct NodeRoom
     int slots;
 };
 
-template <class T>
-class PoolAllocator
-{
-public:
-    using value_type = T;
-
-    explicit PoolAllocator(NodePool* pool) noexcept : m_pPool(pool) {}
-    template <class U>
-    PoolAllocator(const PoolAllocator<U>& other) noexcept : m_pPool(other.Pool())
-    {}
-
-    T* allocate(std::size_t n) { return static_cast<T*>(m_pPool->Take(n * sizeof(T))); }
-    void deallocate(T* p, std::size_t) noexcept { m_pPool->Give(p); }
-    NodePool* Pool() const noexcept { return m_pPool; }
-
-    friend bool operator==(const PoolAllocator& a, const PoolAllocator& b) noexcept
-    {
-        return a.m_pPool == b.m_pPool;
-    }
-
-private:
-    NodePool* m_pPool;
-};
-
-using PairList = std::list<Pair_Prop, PoolAllocator<Pair_Prop>>;
-
 struct NameHash
 {
     std::size_t operator()(const Textura::LightStringT<char16_t>& name) const
@@ -131,31 +116,34 @@ public:
     explicit OrderedProperties(NodeRoom room) noexcept : m_Pool(room.room, room.slots) {}
     OrderedProperties(NodeRoom room, const OrderedProperties& other) : OrderedProperties(room)
     {
-        for (const Pair_Prop& pair : other.m_Pairs)
-            Set(pair.first, pair.second);
+        // A failure here runs the destructor, which gives back the pairs copied.
+        for (const PairNode* pair = other.m_pFirst; pair; pair = pair->next)
+            Slot(pair->name) = pair->value;
     }
     OrderedProperties(const OrderedProperties&) = delete;
     OrderedProperties& operator=(const OrderedProperties&) = delete;
+    ~OrderedProperties() { Empty(); }
 
-    const Pair_Prop* Find(const Textura::LightStringT<char16_t>& name) const
+    const PairNode* Find(const Textura::LightStringT<char16_t>& name) const { return Locate(name); }
+    void Set(const Textura::StringT<char16_t>& name, const VariantValue& value)
     {
-        const PairList::const_iterator found = Locate(name);
-        return found == m_Pairs.end() ? nullptr : &*found;
+        Slot(name) = value.GetValue();
     }
-    void Set(const Textura::StringT<char16_t>& name, const VariantValue& value) { Slot(name) = value; }
-    void Set(const Textura::StringT<char16_t>& name, VariantValue&& value) { Slot(name) = std::move(value); }
+    void Set(const Textura::StringT<char16_t>& name, VariantValue&& value)
+    {
+        Slot(name) = std::move(value.GetValue());
+    }
     // `name` has a share taken for the set, which is given back where the set keeps
     // none (the name is present, or no node can be had).
     void SetSharedName(const Textura::StringT<char16_t>& name, VariantValue&& value)
     {
-        const PairList::iterator found = Locate(name);
-        if (found != m_Pairs.end()) {
+        if (PairNode* found = Locate(name)) {
             name.ReleaseShares(1);
-            found->second = std::move(value);
+            found->value = std::move(value.GetValue());
             return;
         }
         try {
-            Append(name, true).second = std::move(value);
+            Append(name, true).value = std::move(value.GetValue());
         } catch (...) {
             name.ReleaseShares(1);
             throw;
@@ -163,67 +151,87 @@ public:
     }
     void Remove(const Textura::LightStringT<char16_t>& name)
     {
-        const PairList::iterator pair = Locate(name);
-        if (pair == m_Pairs.end())
+        PairNode* pair = Locate(name);
+        if (!pair)
             return;
         if (m_pIndex)
-            m_pIndex->erase(Textura::LightStringT<char16_t>(pair->first.c_str(), pair->first.Length()));
-        m_Pairs.erase(pair);
+            m_pIndex->erase(Textura::LightStringT<char16_t>(pair->name.c_str(), pair->name.Length()));
+        PairNode* before = nullptr;
+        for (PairNode* node = m_pFirst; node != pair; node = node->next)
+            before = node;
+        (before ? before->next : m_pFirst) = pair->next;
+        if (m_pLast == pair)
+            m_pLast = before;
+        --m_nCount;
+        Free(pair);
     }
-    void Empty()
+    void Empty() noexcept
     {
         m_pIndex.reset();
-        m_Pairs.clear();
+        PairNode* node = m_pFirst;
+        m_pFirst = m_pLast = nullptr;
+        m_nCount = 0;
+        while (node) {
+            PairNode* next = node->next;
+            Free(node);
+            node = next;
+        }
     }
-    int Count() const { return static_cast<int>(m_Pairs.size()); }
-    const PairList& Pairs() const { return m_Pairs; }
+    int Count() const { return m_nCount; }
+    // The first pair's node, and where the first pair is linked, for the iterators.
+    PairNode* const& First() const { return m_pFirst; }
 
 private:
-    static constexpr std::size_t kLinearPairs = 8;
-    using Index =
-        std::unordered_map<Textura::LightStringT<char16_t>, PairList::iterator, NameHash, NameEqual>;
+    static constexpr int kLinearPairs = 8;
+    using Index = std::unordered_map<Textura::LightStringT<char16_t>, PairNode*, NameHash, NameEqual>;
 
     // The value under the name, a new empty one appended when the name is absent.
-    VariantValue& Slot(const Textura::StringT<char16_t>& name)
+    IValuePtr& Slot(const Textura::StringT<char16_t>& name)
     {
-        const PairList::iterator found = Locate(name);
-        if (found != m_Pairs.end())
-            return found->second;
-        return Append(name, false).second;
+        if (PairNode* found = Locate(name))
+            return found->value;
+        return Append(name, false).value;
     }
     // A new pair of the name, which is absent, and an empty value: the name is copied,
     // or with `shared` kept on the share taken for the set.
-    Pair_Prop& Append(const Textura::StringT<char16_t>& name, bool shared)
+    PairNode& Append(const Textura::StringT<char16_t>& name, bool shared)
     {
-        Pair_Prop& added = m_Pairs.emplace_back();
-        // The pair's name is made in place of the empty one, which holds no block and
-        // goes without its destructor (it would do nothing): no empty value is made and
-        // copied beside it, as building the pair from the two would.
-        if (shared)
-            ::new (&added.first) Textura::StringT<char16_t>(Textura::StringT<char16_t>::kAdoptShare, name);
-        else
-            ::new (&added.first) Textura::StringT<char16_t>(name);
+        // Neither way of making the name raises.
+        void* room = m_Pool.Take();
+        PairNode* added =
+            shared ? ::new (room)
+                         PairNode{nullptr,
+                                  Textura::StringT<char16_t>(Textura::StringT<char16_t>::kAdoptShare, name),
+                                  IValuePtr()}
+                   : ::new (room) PairNode{nullptr, name, IValuePtr()};
+        (m_pLast ? m_pLast->next : m_pFirst) = added;
+        m_pLast = added;
+        ++m_nCount;
         if (m_pIndex)
-            AddToIndex(*m_pIndex, std::prev(m_Pairs.end()));
-        else if (m_Pairs.size() > kLinearPairs)
+            AddToIndex(*m_pIndex, added);
+        else if (m_nCount > kLinearPairs)
             BuildIndex();
-        return added;
+        return *added;
+    }
+    void Free(PairNode* node) noexcept
+    {
+        node->~PairNode();
+        m_Pool.Give(node);
     }
     // The walk of a small set is inline in its callers; the index and the comparison of
     // names of one length stand out of line, so that the walk sets up no room for them.
-    PairList::iterator Locate(const Textura::LightStringT<char16_t>& name) const
+    PairNode* Locate(const Textura::LightStringT<char16_t>& name) const
     {
-        auto& pairs = const_cast<PairList&>(m_Pairs);
         if (m_pIndex)
             return LocateIndexed(name);
         // Names of other lengths never match, whatever their case, nor names of one
         // length whose first units are ASCII and differ but in case: they are told apart
         // here without a call, which most pairs of a row of differing names take.
         const int length = name.Length();
-        for (auto it = pairs.begin(); it != pairs.end(); ++it)
-            if (it->first.Length() == length && FirstUnitsMayMatch(it->first, name) && SameName(it->first, name))
+        for (PairNode* it = m_pFirst; it; it = it->next)
+            if (it->name.Length() == length && FirstUnitsMayMatch(it->name, name) && SameName(it->name, name))
                 return it;
-        return pairs.end();
+        return nullptr;
     }
     // Whether two names of one length may be equal by their first units: two ASCII
     // units decide, as case folding keeps every unit in its place and folds ASCII to its
@@ -243,26 +251,27 @@ private:
     {
         return NameTraits::Equal(stored, name);
     }
-    [[gnu::noinline]] PairList::iterator LocateIndexed(const Textura::LightStringT<char16_t>& name) const
+    [[gnu::noinline]] PairNode* LocateIndexed(const Textura::LightStringT<char16_t>& name) const
     {
         const auto found = m_pIndex->find(name);
-        return found == m_pIndex->end() ? const_cast<PairList&>(m_Pairs).end() : found->second;
+        return found == m_pIndex->end() ? nullptr : found->second;
     }
-    [[gnu::noinline]] static void AddToIndex(Index& index, PairList::iterator pair)
+    [[gnu::noinline]] static void AddToIndex(Index& index, PairNode* pair)
     {
-        const Textura::StringT<char16_t>& stored = pair->first;
-        index.emplace(Textura::LightStringT<char16_t>(stored.c_str(), stored.Length()), pair);
+        index.emplace(Textura::LightStringT<char16_t>(pair->name.c_str(), pair->name.Length()), pair);
     }
     [[gnu::noinline]] void BuildIndex()
     {
         auto index = std::make_unique<Index>();
-        for (auto it = m_Pairs.begin(); it != m_Pairs.end(); ++it)
+        for (PairNode* it = m_pFirst; it; it = it->next)
             AddToIndex(*index, it);
         m_pIndex = std::move(index);
     }
 
-    NodePool m_Pool; // before the list, which returns its nodes to it
-    PairList m_Pairs{PoolAllocator<Pair_Prop>(&m_Pool)};
+    NodePool m_Pool; // before the pairs, which return their nodes to it
+    PairNode* m_pFirst = nullptr;
+    PairNode* m_pLast = nullptr;
+    int m_nCount = 0;
     std::unique_ptr<Index> m_pIndex; // made when the set grows beyond kLinearPairs
 };
 
@@ -271,30 +280,30 @@ private:
 class PairIterator : public vosk::Private::IteratorImplT<PairIterator, Pair_Prop>
 {
 public:
-    PairIterator(Holdwell::CoPtrC<IUnknown> owner, const PairList* pairs)
-        : m_Owner(std::move(owner)), m_pPairs(pairs), m_Current(pairs->begin())
+    PairIterator(Holdwell::CoPtrC<IUnknown> owner, PairNode* const& first)
+        : m_Owner(std::move(owner)), m_pFirst(&first), m_pCurrent(first)
     {}
 
-    bool AtEnd() const override { return m_Current == m_pPairs->end(); }
-    bool AtLast() const override { return !AtEnd() && std::next(m_Current) == m_pPairs->end(); }
+    bool AtEnd() const override { return m_pCurrent == nullptr; }
+    bool AtLast() const override { return m_pCurrent && !m_pCurrent->next; }
     Pair_Prop c_At() const override
     {
         if (AtEnd())
             Faulter::ThrowAssertException("m_pItem != NULL", kFile, __LINE__);
-        return *m_Current;
+        return Pair_Prop(m_pCurrent->name, VariantValue(m_pCurrent->value));
     }
     void Next() override
     {
         if (AtEnd())
             Faulter::ThrowAssertException("m_pItem != NULL", kFile, __LINE__);
-        ++m_Current;
+        m_pCurrent = m_pCurrent->next;
     }
-    void Reset() override { m_Current = m_pPairs->begin(); }
+    void Reset() override { m_pCurrent = *m_pFirst; }
 
 private:
     Holdwell::CoPtrC<IUnknown> m_Owner;
-    const PairList* m_pPairs;
-    PairList::const_iterator m_Current;
+    PairNode* const* m_pFirst;
+    const PairNode* m_pCurrent;
 };
 
 // A set of class Final with room for `pairs` pairs (clamped to 0..kMaxSlots) after
@@ -327,14 +336,14 @@ public:
 
     bool GetProperty(const Textura::LightStringT<char16_t>& name, VariantValue& value) const override
     {
-        const Pair_Prop* pair = m_Map.Find(name);
-        value = pair ? pair->second : VariantValue();
+        const PairNode* pair = m_Map.Find(name);
+        value.GetValue() = pair ? pair->value : IValuePtr();
         return pair != nullptr;
     }
     Iterator_Pair_Prop PropertiesBegin() const override
     {
         return Iterator_Pair_Prop(
-            Holdwell::RefPtr<vosk::IteratorT<Pair_Prop>>(new PairIterator(GetUnknown(), &m_Map.Pairs())));
+            Holdwell::RefPtr<vosk::IteratorT<Pair_Prop>>(new PairIterator(GetUnknown(), m_Map.First())));
     }
     int PropertyCount() const override { return m_Map.Count(); }
 
@@ -399,7 +408,7 @@ public:
 // the node slots after them; both are larger than the small blocks (see operator
 // delete above).
 static_assert(alignof(Holdwell::UnknownImplT<Properties>) <= 8 &&
-              alignof(Holdwell::UnknownImplT<EditProperties>) <= 8 && NodePool::kAlign == 8);
+              alignof(Holdwell::UnknownImplT<EditProperties>) <= 8);
 static_assert(sizeof(Holdwell::UnknownImplT<Properties>) > 64 &&
               sizeof(Holdwell::UnknownImplT<EditProperties>) > 64);
 
@@ -407,7 +416,7 @@ template <class Final, class... A>
 Holdwell::UnknownImplT<Final>* NewSet(int pairs, const A&... args)
 {
     using Impl = Holdwell::UnknownImplT<Final>;
-    static_assert(sizeof(Impl) % NodePool::kAlign == 0);
+    static_assert(sizeof(Impl) % 8 == 0);
     const int slots = pairs <= 0 ? 0 : std::min(pairs, NodePool::kMaxSlots);
     const std::size_t bytes = sizeof(Impl) + static_cast<std::size_t>(slots) * NodePool::kSlotBytes;
     void* block = Private::AllocateValueBlock(bytes);
@@ -443,8 +452,8 @@ T ReadByName(const IPropertiesPtrC& set, const Textura::LightStringT<char16_t>& 
 }
 
 template <class T>
-bool FindByName(const IPropertiesPtrC& set, const Textura::LightStringT<char16_t>& name, const T& defaultValue,
-                T& out)
+bool FindByName(const IPropertiesPtrC& set, const Textura::LightStringT<char16_t>& name,
+                const T& defaultValue, T& out)
 {
     VariantValue value;
     if (!set->GetProperty(name, value))
@@ -509,8 +518,8 @@ bool FindStringProperty(const IPropertiesPtrC& set, const Textura::LightStringT<
     return FindByName(set, name, defaultValue, value);
 }
 
-bool FindIntProperty(const IPropertiesPtrC& set, const Textura::LightStringT<char16_t>& name, int defaultValue,
-                     int& value)
+bool FindIntProperty(const IPropertiesPtrC& set, const Textura::LightStringT<char16_t>& name,
+                     int defaultValue, int& value)
 {
     return FindByName(set, name, defaultValue, value);
 }

@@ -72,6 +72,31 @@ TEST(Properties, NamesKeepTheirFirstSpellingAndInsertionOrder)
     EXPECT_TRUE(NamesOf(set).empty());
 }
 
+// Removing the first or the last pair leaves the others in order, a pair set after
+// the last one removed comes after the pair before it, and an iterator standing on
+// another pair walks on from there.
+TEST(Properties, RemovingTheFirstOrLastPairKeepsTheOrderAndIteratorsElsewhere)
+{
+    IEditPropertiesPtr set = ThreePairs(); // c, a, b
+    Iterator_Pair_Prop it = set->PropertiesBegin();
+    it.Next();
+    set->RemoveProperty(u"B");
+    EXPECT_TRUE(it.AtLast());
+    set->SetProperty(u"d", VariantValue(4));
+    EXPECT_EQ(NamesOf(set), (Names{u"c", u"a", u"d"}));
+    set->RemoveProperty(u"c");
+    it.Next();
+    EXPECT_EQ(Wide(it.c_At().first), u"d");
+    EXPECT_TRUE(it.AtLast());
+    it.Reset();
+    EXPECT_EQ(Wide(it.c_At().first), u"a");
+    set->RemoveProperty(u"a");
+    set->RemoveProperty(u"d");
+    EXPECT_TRUE(NamesOf(set).empty());
+    set->SetProperty(u"e", VariantValue(5));
+    EXPECT_EQ(NamesOf(set), (Names{u"e"}));
+}
+
 // A set of fewer pairs than its index needs walks them: a name finds its pair by
 // length and case-ignoring comparison, beyond ASCII too, and only there.
 TEST(Properties, SmallSetsFindNamesOfTheirLengthIgnoringCase)
@@ -82,10 +107,17 @@ TEST(Properties, SmallSetsFindNamesOfTheirLengthIgnoringCase)
         const char16_t* asked;
         bool same;
     } cases[] = {
-        {u"Title", u"TITLE", true},     {u"Title", u"Dated", false}, {u"Title", u"Titles", false},
-        {u"Title", u"Titl", false},     {u"\u00c4rger", u"\u00e4RGER", true},
-        {u"\u00c4rger", u"Arger", false}, {u"", u"", true},          {u"", u"z", false},
-        {u"title", u"TITLE", true},     {u"Title", u"title", true},  {u"\u212aelvin", u"kelvin", true},
+        {u"Title", u"TITLE", true},
+        {u"Title", u"Dated", false},
+        {u"Title", u"Titles", false},
+        {u"Title", u"Titl", false},
+        {u"\u00c4rger", u"\u00e4RGER", true},
+        {u"\u00c4rger", u"Arger", false},
+        {u"", u"", true},
+        {u"", u"z", false},
+        {u"title", u"TITLE", true},
+        {u"Title", u"title", true},
+        {u"\u212aelvin", u"kelvin", true},
         {u"kelvin", u"\u212aELVIN", true},
     };
     for (const auto& c : cases) {
