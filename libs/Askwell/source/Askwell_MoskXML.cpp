@@ -221,8 +221,11 @@ public:
     {
         if (m_Open.empty())
             Markwell::ErrElementNotOpen(qName);
-        if (!IsName(qName, m_Open.back().name))
-            Markwell::ErrElementNotClosed(m_Open.back().name);
+        const Open& open = m_Open.back();
+        if (!IsName(qName, open.name))
+            Markwell::ErrElementNotClosed(open.name);
+        if (open.row)
+            m_Rows.RowRead(*open.properties);
         m_Open.pop_back();
     }
 
@@ -234,6 +237,7 @@ protected:
         Holdwell::CoPtr<ZEPT::IEditProperties> properties;
         Holdwell::CoPtr<IEditDataset> rows;
         Holdwell::CoPtr<IEditStringset> strings;
+        bool row = false; // a row of a data set, `properties`
     };
 
     // The root and the elements only one of the readers knows.
@@ -285,8 +289,9 @@ private:
             open.strings = Holdwell::CoPtr<IEditStringset>(strings);
             value = QueryValue(strings);
         } else if (Is(typeView, kPropertyset)) {
-            open.properties = ZEPT::CreateEditProperties();
-            if (!parent.rows) // a row is added as the set itself
+            open.row = static_cast<bool>(parent.rows);
+            open.properties = open.row ? m_Rows.NewRow() : ZEPT::CreateEditProperties();
+            if (!open.row) // a row is added as the set itself
                 value = RequestXML::PropertiesValue(open.properties);
         } else {
             if (!ReadSimpleValue(typeView, text, value))
@@ -297,7 +302,8 @@ private:
             // a reader of the data set met it, far from here.
             if (!open.properties)
                 Markwell::ErrInvalidAttributeValue(kProperty, kType, typeView);
-            parent.rows->Add(Holdwell::CoPtrC<ZEPT::IProperties>(open.properties));
+            RequestXML::AddRow(*parent.rows,
+                               Holdwell::CoPtrC<ZEPT::IProperties>(open.properties.Get(), true));
         } else if (parent.properties) {
             parent.properties->SetPropertySharedName(m_Names.Share(nameView), std::move(value));
         }
@@ -306,6 +312,7 @@ private:
 
     bool m_bStarted = false;
     RequestXML::NameCache m_Names;
+    RequestXML::RowMaker m_Rows;
 };
 
 class XMLReader_DynamicRequest : public XMLReader_Base

@@ -290,6 +290,33 @@ private:
     Slot* m_pLast = nullptr;
 };
 
+// Appends `row` to `rows`, a data set made by CreateMemoryDataset, which takes the
+// row's reference over: Add would ask the row for its interface and count a copy up
+// and the caller's down, atomic operations for every row of a result set.
+void AddRow(IEditDataset& rows, Holdwell::CoPtrC<ZEPT::IProperties>&& row);
+
+// The property sets of a data set's rows, each made with room for the pairs of the
+// row read before it (the rows of a result set hold the same properties as a rule),
+// so that a row takes no more memory than it needs: a result set read from a request
+// is mostly rows.
+class RowMaker
+{
+public:
+    Holdwell::CoPtr<ZEPT::IEditProperties> NewRow() const
+    {
+        return m_nPairs > 0 ? ZEPT::CreateEditProperties(m_nPairs) : ZEPT::CreateEditProperties();
+    }
+    // A row read to its end.
+    void RowRead(const ZEPT::IProperties& row)
+    {
+        if (const int pairs = row.PropertyCount(); pairs > 0)
+            m_nPairs = pairs;
+    }
+
+private:
+    int m_nPairs = 0; // none read yet: a set's usual room
+};
+
 // Reads `xml` with a reader built from `args` on the stack; a null `target` is the
 // caller's error, raised as the assertion `condition`. The values read are made in a
 // batch: the values of a request or its results are released together, with it.

@@ -336,8 +336,8 @@ public:
     // A simple element's text comes with its end (its only text: the reader takes it
     // joined), and its value is made from it here; any other text is checked as it
     // would be on its own.
-    void HandleEndElementWithText(std::u16string_view piece, std::u16string_view, std::u16string_view localName,
-                                  std::u16string_view qName)
+    void HandleEndElementWithText(std::u16string_view piece, std::u16string_view,
+                                  std::u16string_view localName, std::u16string_view qName)
     {
         if (m_pTop && m_pTop->node && !m_pTop->node->m_bText) {
             EndElement(localName, qName, &piece);
@@ -390,7 +390,9 @@ private:
             return;
         }
         if (parent.rows) { // a row is added as the set itself
-            parent.rows->Add(Holdwell::CoPtrC<ZEPT::IProperties>(token.properties));
+            m_Rows.RowRead(*token.properties);
+            RequestXML::AddRow(*parent.rows,
+                               Holdwell::CoPtrC<ZEPT::IProperties>(token.properties.Get(), true));
             return;
         }
         QueryValue value = text ? FinalValue(token.node->m_Type, *text) : ValueOf(token);
@@ -414,7 +416,8 @@ protected:
         {
             // As a rule none is set: one test of all the forms together decides.
             const auto bits = [](const auto& form) { return reinterpret_cast<std::uintptr_t>(form.Get()); };
-            if ((bits(node) | bits(properties) | bits(rowSet) | bits(rows) | bits(stringSet) | bits(strings)) != 0)
+            if ((bits(node) | bits(properties) | bits(rowSet) | bits(rows) | bits(stringSet) |
+                 bits(strings)) != 0)
                 ReleaseForms();
         }
         void ReleaseForms()
@@ -469,7 +472,8 @@ protected:
 
     void PushProperties(const XMLView& qName, Holdwell::CoPtr<ZEPT::IEditProperties> properties)
     {
-        Push(Units(qName.c_str(), static_cast<std::size_t>(qName.Length()))).properties = std::move(properties);
+        Push(Units(qName.c_str(), static_cast<std::size_t>(qName.Length()))).properties =
+            std::move(properties);
     }
 
     // Opens an element: the slot of the last element closed at this depth, emptied,
@@ -611,7 +615,7 @@ private:
         case kOpenNull:
             break;
         case kOpenRow:
-            token.properties = ZEPT::CreateEditProperties();
+            token.properties = m_Rows.NewRow();
             break;
         case kOpenSimple:
             token.node = TakeNode(simple);
@@ -660,6 +664,7 @@ private:
     std::size_t m_nOpen = 0;
     Token* m_pTop = nullptr; // the innermost open element's slot, none outside the root
     Holdwell::CoPtr<SimpleTypeNode> m_pSpareNode;
+    RequestXML::RowMaker m_Rows;
     bool m_bKeepBlanks = false; // the text delivery asked for: all text, or no blanks
     Text m_EnvelopePrefix;      // bound to the envelope's namespace on the envelope element
     Text m_BodyName = u":Body";

@@ -2,6 +2,7 @@
 
 #include "Askwell_Object.h"
 #include "Askwell_QueryParam.h"
+#include "Askwell_RequestXML.h"
 
 #include <Faulter_Errors.h>
 #include <vosk_Assert.h>
@@ -48,13 +49,9 @@ public:
     }
 
     // A cursor at the end starts over at the first item.
-    void Add(const T& value) override
-    {
-        const bool atEnd = AtEnd();
-        m_Items.push_back(value);
-        if (atEnd)
-            m_nCursor = 0;
-    }
+    void Add(const T& value) override { Append(value); }
+    // The same, taking the item over.
+    void AddMoved(T&& value) { Append(std::move(value)); }
     void Clear() override
     {
         m_Items.clear();
@@ -72,6 +69,15 @@ protected:
     }
 
 private:
+    template <class V>
+    void Append(V&& value)
+    {
+        const bool atEnd = AtEnd();
+        m_Items.push_back(std::forward<V>(value));
+        if (atEnd)
+            m_nCursor = 0;
+    }
+
     std::deque<T> m_Items;
     std::size_t m_nCursor = 0; // the size of m_Items: at the end
 };
@@ -183,6 +189,15 @@ Holdwell::CoPtr<IDataset> CreateMemoryDataset()
 {
     return Holdwell::CoPtr<IDataset>(static_cast<IDataset*>(new MemoryDataset));
 }
+
+namespace RequestXML {
+
+void AddRow(IEditDataset& rows, Holdwell::CoPtrC<ZEPT::IProperties>&& row)
+{
+    static_cast<MemoryDataset&>(rows).AddMoved(std::move(row));
+}
+
+} // namespace RequestXML
 
 Holdwell::CoPtr<IStringset> WrapAsStringset(Holdwell::CoPtr<IDataset> dataset)
 {
