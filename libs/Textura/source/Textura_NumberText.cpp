@@ -257,10 +257,13 @@ bool StringIteratorT<T>::GetFloat_(double& value, bool ex)
     }
     double result = big < 0 ? static_cast<double>(whole) : big;
     if (p != end && (*p == T('.') || (ex && *p == T(',')))) {
+        // A zero digit adds +0, which leaves the sum (never negative, never NaN) as it
+        // is: its division is left out, as the zeros that fill a written fraction are.
         double scale = 1;
         for (++p; p != end && IsDecimalDigit(*p); ++p) {
             scale *= 10;
-            result += (*p - T('0')) / scale;
+            if (*p != T('0'))
+                result += (*p - T('0')) / scale;
         }
     }
     m_pCur = p;
