@@ -81,6 +81,21 @@ void ReleaseCarvedSlowly(void* chunk) noexcept;
 
 } // namespace Private
 
+// Whether a batch stands on the thread: one load, for a caller that keeps its carving
+// out of its usual way.
+inline bool InBlockBatch() noexcept
+{
+    return Private::t_carving.batches > 0;
+}
+
+// Whether `block` was carved by CarveBatchBlock (one load and a comparison).
+inline bool IsCarvedBlock(const void* block) noexcept
+{
+    const std::uintptr_t size = Private::g_carvedSize.load(std::memory_order_acquire);
+    return reinterpret_cast<std::uintptr_t>(block) - Private::g_carvedStart.load(std::memory_order_relaxed) <
+           size;
+}
+
 // A block of `size` bytes aligned to 8, carved while a batch stands on the thread;
 // null outside a batch, beyond 1 KiB, or where no chunk can be had (the caller then
 // takes a heap block).
@@ -103,10 +118,7 @@ inline void* CarveBatchBlock(std::size_t size)
 // and the caller does nothing more; any other block is the caller's to free.
 inline bool ReleaseCarvedBlock(void* block) noexcept
 {
-    const std::uintptr_t size = Private::g_carvedSize.load(std::memory_order_acquire);
-    const std::uintptr_t offset =
-        reinterpret_cast<std::uintptr_t>(block) - Private::g_carvedStart.load(std::memory_order_relaxed);
-    if (offset >= size)
+    if (!IsCarvedBlock(block))
         return false;
     Private::CarvingState& state = Private::t_carving;
     void* chunk =

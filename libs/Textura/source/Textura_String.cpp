@@ -25,23 +25,11 @@ int CheckedLength(long long n)
     return static_cast<int>(n);
 }
 
-// A block with capacity for n characters: count 1, hash unknown, length 0. Inside a
-// block batch (Holdwell_BlockBatch.h) a small block is carved beside the values made
-// with it, the text of a value read from a request among them, and dies with them;
-// such a block is sized to the 8 bytes that hold the text, not by the heap's rule:
-// texts made in a batch are made once, and their rows are most of the memory read.
+// The header of a new block of `bytes` bytes at `room`: count 1, hash unknown,
+// length 0.
 template <class T>
-StringData<T>* NewBlock(int n)
+StringData<T>* StartBlock(void* room, int bytes) noexcept
 {
-    FAULTER_ASSERT(n >= 0, "Textura_String", __LINE__);
-    CheckedLength<T>(n);
-    const int needed = kHeaderBytes + (n + 1) * static_cast<int>(sizeof(T));
-    int bytes = (needed + 7) & ~7;
-    void* room = Holdwell::CarveBatchBlock(static_cast<std::size_t>(bytes));
-    if (!room) {
-        bytes = Holdwell::GetAlignedAllocByteCount(needed);
-        room = ::operator new(static_cast<std::size_t>(bytes));
-    }
     auto* block = static_cast<StringData<T>*>(room);
     block->m_nRefCount.store(1, std::memory_order_relaxed);
     block->m_nCharsAllocated = (bytes - kHeaderBytes) / static_cast<int>(sizeof(T));
@@ -51,6 +39,36 @@ StringData<T>* NewBlock(int n)
     return block;
 }
 
+// Inside a block batch (Holdwell_BlockBatch.h) a small block is carved beside the
+// values made with it, the text of a value read from a request among them, and dies
+// with them; such a block is sized to the 8 bytes that hold the text, not by the
+// heap's rule: texts made in a batch are made once, and their rows are most of the
+// memory read. Null where none is carved.
+template <class T>
+StringData<T>* NewCarvedBlock(int needed)
+{
+    const int bytes = (needed + 7) & ~7;
+    void* room = Holdwell::CarveBatchBlock(static_cast<std::size_t>(bytes));
+    return room ? StartBlock<T>(room, bytes) : nullptr;
+}
+
+// A block with capacity for n characters: count 1, hash unknown, length 0. Inline in
+// its callers, as it was before batches carved blocks: a call costs a string more
+// than the test of the batch does.
+template <class T>
+[[gnu::always_inline]] inline StringData<T>* NewBlock(int n)
+{
+    FAULTER_ASSERT(n >= 0, "Textura_String", __LINE__);
+    CheckedLength<T>(n);
+    const int needed = kHeaderBytes + (n + 1) * static_cast<int>(sizeof(T));
+    if (Holdwell::InBlockBatch()) [[unlikely]] {
+        if (StringData<T>* carved = NewCarvedBlock<T>(needed))
+            return carved;
+    }
+    const int bytes = Holdwell::GetAlignedAllocByteCount(needed);
+    return StartBlock<T>(::operator new(static_cast<std::size_t>(bytes)), bytes);
+}
+
 template <class T>
 void AddRef(StringData<T>* block) noexcept
 {
@@ -58,12 +76,21 @@ void AddRef(StringData<T>* block) noexcept
         block->m_nRefCount.fetch_add(1, std::memory_order_relaxed);
 }
 
+// A carved block goes back to its chunk, out of line: most blocks come from the heap.
+[[gnu::noinline]] void ReleaseCarved(void* block) noexcept
+{
+    Holdwell::ReleaseCarvedBlock(block);
+}
+
 template <class T>
 void Release(StringData<T>* block) noexcept
 {
-    if (block && block->m_nRefCount.fetch_sub(1, std::memory_order_acq_rel) == 1 &&
-        !Holdwell::ReleaseCarvedBlock(block))
-        ::operator delete(block);
+    if (block && block->m_nRefCount.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+        if (Holdwell::IsCarvedBlock(block)) [[unlikely]]
+            ReleaseCarved(block);
+        else
+            ::operator delete(block);
+    }
 }
 
 template <class T>
