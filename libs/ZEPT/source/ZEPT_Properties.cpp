@@ -290,7 +290,11 @@ public:
     {
         if (AtEnd())
             Faulter::ThrowAssertException("m_pItem != NULL", kFile, __LINE__);
-        return Pair_Prop(m_pCurrent->name, VariantValue(m_pCurrent->value));
+        // The value is set in place: a variant made for the pair's constructor would
+        // count it up and down once more.
+        Pair_Prop pair(m_pCurrent->name, VariantValue());
+        pair.second.GetValue() = m_pCurrent->value;
+        return pair;
     }
     void Next() override
     {
