@@ -34,11 +34,16 @@ inline constexpr bool kAddressSanitizer = false;
 inline constexpr bool kAddressSanitizer = false;
 #endif
 
+// A batch entered and left without a scope object of this class, for the scope
+// class of another library.
+void EnterBlockBatch() noexcept;
+void LeaveBlockBatch() noexcept;
+
 class BlockBatch
 {
 public:
-    BlockBatch() noexcept;
-    ~BlockBatch();
+    BlockBatch() noexcept { EnterBlockBatch(); }
+    ~BlockBatch() { LeaveBlockBatch(); }
     BlockBatch(const BlockBatch&) = delete;
     BlockBatch& operator=(const BlockBatch&) = delete;
 };

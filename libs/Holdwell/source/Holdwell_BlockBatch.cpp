@@ -225,13 +225,13 @@ void ReleaseCarvedSlowly(void* chunkBlock) noexcept
 
 } // namespace Private
 
-BlockBatch::BlockBatch() noexcept
+void EnterBlockBatch() noexcept
 {
     if constexpr (Private::kCarve)
         Private::t_carving.batches += 1;
 }
 
-BlockBatch::~BlockBatch()
+void LeaveBlockBatch() noexcept
 {
     if constexpr (Private::kCarve)
         Private::t_carving.batches -= 1;

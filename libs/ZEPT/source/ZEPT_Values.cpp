@@ -174,4 +174,14 @@ void FreeValueBlock(void* block, std::size_t size) noexcept
 
 } // namespace Private
 
+ValueBatch::ValueBatch() noexcept
+{
+    Holdwell::EnterBlockBatch();
+}
+
+ValueBatch::~ValueBatch()
+{
+    Holdwell::LeaveBlockBatch();
+}
+
 } // namespace ZEPT
