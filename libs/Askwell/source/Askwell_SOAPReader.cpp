@@ -336,8 +336,8 @@ public:
     // A simple element's text comes with its end (its only text: the reader takes it
     // joined), and its value is made from it here; any other text is checked as it
     // would be on its own.
-    void HandleEndElementWithText(std::u16string_view piece, std::u16string_view,
-                                  std::u16string_view localName, std::u16string_view qName)
+    void HandleEndElementWithText(std::u16string_view piece, std::u16string_view, std::u16string_view localName,
+                                  std::u16string_view qName)
     {
         if (m_pTop && m_pTop->node && !m_pTop->node->m_bText) {
             EndElement(localName, qName, &piece);
@@ -416,8 +416,7 @@ protected:
         {
             // As a rule none is set: one test of all the forms together decides.
             const auto bits = [](const auto& form) { return reinterpret_cast<std::uintptr_t>(form.Get()); };
-            if ((bits(node) | bits(properties) | bits(rowSet) | bits(rows) | bits(stringSet) |
-                 bits(strings)) != 0)
+            if ((bits(node) | bits(properties) | bits(rowSet) | bits(rows) | bits(stringSet) | bits(strings)) != 0)
                 ReleaseForms();
         }
         void ReleaseForms()
@@ -472,8 +471,7 @@ protected:
 
     void PushProperties(const XMLView& qName, Holdwell::CoPtr<ZEPT::IEditProperties> properties)
     {
-        Push(Units(qName.c_str(), static_cast<std::size_t>(qName.Length()))).properties =
-            std::move(properties);
+        Push(Units(qName.c_str(), static_cast<std::size_t>(qName.Length()))).properties = std::move(properties);
     }
 
     // Opens an element: the slot of the last element closed at this depth, emptied,

@@ -456,8 +456,8 @@ T ReadByName(const IPropertiesPtrC& set, const Textura::LightStringT<char16_t>& 
 }
 
 template <class T>
-bool FindByName(const IPropertiesPtrC& set, const Textura::LightStringT<char16_t>& name,
-                const T& defaultValue, T& out)
+bool FindByName(const IPropertiesPtrC& set, const Textura::LightStringT<char16_t>& name, const T& defaultValue,
+                T& out)
 {
     VariantValue value;
     if (!set->GetProperty(name, value))
@@ -522,8 +522,8 @@ bool FindStringProperty(const IPropertiesPtrC& set, const Textura::LightStringT<
     return FindByName(set, name, defaultValue, value);
 }
 
-bool FindIntProperty(const IPropertiesPtrC& set, const Textura::LightStringT<char16_t>& name,
-                     int defaultValue, int& value)
+bool FindIntProperty(const IPropertiesPtrC& set, const Textura::LightStringT<char16_t>& name, int defaultValue,
+                     int& value)
 {
     return FindByName(set, name, defaultValue, value);
 }

@@ -107,17 +107,10 @@ TEST(Properties, SmallSetsFindNamesOfTheirLengthIgnoringCase)
         const char16_t* asked;
         bool same;
     } cases[] = {
-        {u"Title", u"TITLE", true},
-        {u"Title", u"Dated", false},
-        {u"Title", u"Titles", false},
-        {u"Title", u"Titl", false},
-        {u"\u00c4rger", u"\u00e4RGER", true},
-        {u"\u00c4rger", u"Arger", false},
-        {u"", u"", true},
-        {u"", u"z", false},
-        {u"title", u"TITLE", true},
-        {u"Title", u"title", true},
-        {u"\u212aelvin", u"kelvin", true},
+        {u"Title", u"TITLE", true},     {u"Title", u"Dated", false}, {u"Title", u"Titles", false},
+        {u"Title", u"Titl", false},     {u"\u00c4rger", u"\u00e4RGER", true},
+        {u"\u00c4rger", u"Arger", false}, {u"", u"", true},          {u"", u"z", false},
+        {u"title", u"TITLE", true},     {u"Title", u"title", true},  {u"\u212aelvin", u"kelvin", true},
         {u"kelvin", u"\u212aELVIN", true},
     };
     for (const auto& c : cases) {
