@@ -16,11 +16,11 @@
 //   offset 16          the characters, always followed by a 0 at m_nLength
 //
 // A block for n characters takes Holdwell::GetAlignedAllocByteCount(16 + (n + 1) x
-// sizeof(T)) bytes (powers of two below 1 MiB; one carved in a block batch, that
-// rounded up to 8), so a narrow string of 1 to 15 characters has 16 slots, 16 to 47
-// has 48; a wide one of 1 to 7 has 8, 8 to 23 has 24. Growing beyond 1 MiB asks for
-// half again the capacity, so that appending stays linear. A length whose block int
-// cannot size raises std::bad_alloc; the string is then unchanged.
+// sizeof(T)) bytes (powers of two below 1 MiB), so a narrow string of 1 to 15
+// characters has 16 slots, 16 to 47 has 48; a wide one of 1 to 7 has 8, 8 to 23 has
+// 24. A string growing beyond 1 MiB asks for half again its capacity, so that
+// appending stays linear. A length whose block int cannot size raises
+// std::bad_alloc; the string is then unchanged.
 //
 // Invariants: c_str() is null exactly when the length is 0 (an emptied string may
 // keep its block); without a block the length is 0; the string's and the block's
