@@ -71,6 +71,53 @@ Holdwell::CoPtr<Tablora::IRecordset> OpenStatic(Tablora::DBCommand& command)
 
 // The UTF-8 form cut to `size` bytes, and further back to the start of a character
 // that the cut split (its lead byte and the continuation bytes that made it).
+// The block keys of the document whose save runs on this thread, collected once for
+// the master row's extremes and for the key bookkeeping after the commit: nothing
+// changes the document's blocks in between. A save that runs while another one does
+// (from a hook) keeps its own.
+struct SavedBlockKeys
+{
+    const KelmarDoc::Document* document = nullptr;
+    KelmarDoc::BlockKeyArray keys;
+    bool collected = false;
+};
+
+thread_local SavedBlockKeys* t_pSavedBlockKeys = nullptr;
+
+class SavedBlockKeysScope
+{
+public:
+    explicit SavedBlockKeysScope(const KelmarDoc::Document& document) : m_pOuter(t_pSavedBlockKeys)
+    {
+        m_Keys.document = &document;
+        t_pSavedBlockKeys = &m_Keys;
+    }
+    ~SavedBlockKeysScope() { t_pSavedBlockKeys = m_pOuter; }
+    SavedBlockKeysScope(const SavedBlockKeysScope&) = delete;
+    SavedBlockKeysScope& operator=(const SavedBlockKeysScope&) = delete;
+
+private:
+    SavedBlockKeys m_Keys;
+    SavedBlockKeys* m_pOuter;
+};
+
+// The document's block keys in document order: those its running save collected, or
+// else collected into `own`.
+const KelmarDoc::BlockKeyArray& BlockKeysOf(const KelmarDoc::Document& document,
+                                            KelmarDoc::BlockKeyArray& own)
+{
+    SavedBlockKeys* saved = t_pSavedBlockKeys;
+    if (saved == nullptr || saved->document != &document) {
+        document.CollectBlockKeys(own);
+        return own;
+    }
+    if (!saved->collected) {
+        document.CollectBlockKeys(saved->keys);
+        saved->collected = true;
+    }
+    return saved->keys;
+}
+
 std::string CutUtf8(std::string bytes, std::size_t size)
 {
     if (bytes.size() <= size)
@@ -615,6 +662,7 @@ void DBDocumentServiceBase::SaveDocument__(const DBDocumentPtr& document, Markwe
     if (!document->IsNew() && !document->IsDirty())
         return;
     const PersistentDocumentPtr persistent(document);
+    const SavedBlockKeysScope savedKeys(*document);
     const Holdwell::CoPtr<Tablora::IConnection> connection = GetConnection();
     const Loomer::WriteRequest write(connection->GetSync().Get(),
                                      static_cast<int>(Loomer::_GetCurrentThreadId()));
@@ -731,9 +779,10 @@ const Holdwell::CoPtrC<Tablora::IColumnDef>& Required(const MasterTableColumns& 
 // Ascending.
 std::vector<KelmarDef::BlockKey> SortedBlockKeys(const KelmarDoc::Document& document)
 {
-    KelmarDoc::BlockKeyArray keys;
-    document.CollectBlockKeys(keys);
+    KelmarDoc::BlockKeyArray own;
+    const KelmarDoc::BlockKeyArray& keys = BlockKeysOf(document, own);
     std::vector<KelmarDef::BlockKey> sorted;
+    sorted.reserve(static_cast<std::size_t>(keys.Count()));
     for (int i = 0; i < keys.Count(); ++i)
         sorted.push_back(keys[i]);
     std::sort(sorted.begin(), sorted.end());
@@ -779,9 +828,9 @@ void DBDocumentServiceBase::PrepareSqlDestSave(MasterTableSaveStatement& stateme
     optional(table.blockCount,
              [&](const auto& column) { statement.SetAt(column, StatementValue(document->GetBlockCount())); });
     // The smallest and the largest of the document's block keys, which are unique.
-    KelmarDoc::BlockKeyArray keys;
-    if (table.minBlockKey || table.maxBlockKey)
-        document->CollectBlockKeys(keys);
+    KelmarDoc::BlockKeyArray own;
+    const KelmarDoc::BlockKeyArray& keys =
+        table.minBlockKey || table.maxBlockKey ? BlockKeysOf(*document, own) : own;
     // Named apart rather than bound as a pair: a lambda may not capture a structured binding in clang 14.
     const auto extremes = std::minmax_element(keys.GetData(), keys.GetData() + keys.Count());
     const bool none = keys.Count() == 0;
