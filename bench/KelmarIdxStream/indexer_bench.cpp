@@ -34,6 +34,23 @@ const KelmarBench::Corpus& TheCorpus(int count)
     return corpora.try_emplace(count, count).first->second;
 }
 
+// The measured work of one batch: its documents indexed, and the transaction committed
+// when `commit` says so. Not inlined, so that a profiler can count it alone.
+[[gnu::noinline]] void IndexBatch(KelmarBench::CorpusIndexing& indexing,
+                                  const std::vector<KelmarDoc::DocumentPtr>& batch,
+                                  Holdwell::RefPtr<KelmarIdxStream::Transaction>& transaction, bool commit)
+{
+    if (transaction.IsNull())
+        transaction =
+            Holdwell::RefPtr<KelmarIdxStream::Transaction>(new KelmarIdxStream::Transaction(indexing.index));
+    for (const KelmarDoc::DocumentPtr& document : batch)
+        indexing.indexer->IndexDocument(Holdwell::AutoPtrC<KelmarDoc::Document>(document));
+    if (commit) {
+        transaction->Commit();
+        transaction = Holdwell::RefPtr<KelmarIdxStream::Transaction>();
+    }
+}
+
 double Ours(int count, bool commitEvery500)
 {
     const KelmarBench::Folder folder("kelmar-indexer-bench");
@@ -47,15 +64,7 @@ double Ours(int count, bool commitEvery500)
         const std::vector<KelmarDoc::DocumentPtr> batch =
             KelmarBench::MakeDocuments(indexing.documentDef, records, start, kCommitEvery);
         const auto begin = Clock::now();
-        if (transaction.IsNull())
-            transaction =
-                Holdwell::RefPtr<KelmarIdxStream::Transaction>(new KelmarIdxStream::Transaction(index));
-        for (const KelmarDoc::DocumentPtr& document : batch)
-            indexing.indexer->IndexDocument(Holdwell::AutoPtrC<KelmarDoc::Document>(document));
-        if (commitEvery500 || start + kCommitEvery >= records.size()) {
-            transaction->Commit();
-            transaction = Holdwell::RefPtr<KelmarIdxStream::Transaction>();
-        }
+        IndexBatch(indexing, batch, transaction, commitEvery500 || start + kCommitEvery >= records.size());
         seconds += std::chrono::duration<double>(Clock::now() - begin).count();
     }
     index->Close();
