@@ -5,6 +5,7 @@
 #include <kelmardoc_keyrangecollector.h>
 
 #include <Faulter_Errors.h>
+#include <Holdwell_RefPtr.h>
 #include <vosk_Updatable.h>
 
 #include <gtest/gtest.h>
@@ -278,6 +279,33 @@ TEST(Indexer, FailedIndexChangesAreRolledBackAndResetClearsTheCounts)
     EXPECT_EQ(f.Counts(), (std::vector<int>{2, 2, 1, 1}));
     f.indexer->Reset();
     EXPECT_EQ(f.Counts(), (std::vector<int>{0, 0, 0, 0}));
+}
+
+// Inside an open transaction a document's changes join it, to be written by its
+// commit; a document that fails leaves that transaction unable to commit, as the
+// rollback of a nested transaction leaves it.
+TEST(Indexer, InsideAnOpenTransactionADocumentJoinsItAndAFailureSpoilsIt)
+{
+    IndexerFixture f("indexer.xml", u"Main", true);
+    using KelmarIdxStream::Transaction;
+    {
+        const Holdwell::RefPtr<Transaction> outer(new Transaction(f.index));
+        f.indexer->IndexDocument(f.Document(u"1"));
+        EXPECT_EQ(1, f.Impl().GetTransactionLevel());
+        outer->Commit();
+    }
+    EXPECT_FALSE(f.index->IsEmpty());
+    struct Failing
+    {
+        void Progress(IndexerBase*, std::int32_t) { Faulter::ThrowException(u"listener failed"); }
+    } failing;
+    f.indexer->OnDocPointerProgress.Bind<Failing, &Failing::Progress>(&failing);
+    const Holdwell::RefPtr<Transaction> outer(new Transaction(f.index));
+    EXPECT_EQ(RaisedText([&] { f.indexer->IndexDocument(f.Document(u"2")); }), "listener failed");
+    EXPECT_EQ(1, f.Impl().GetTransactionLevel());
+    EXPECT_EQ(RaisedText([&] { outer->Commit(); }),
+              "The skip list transaction cannot be committed: a change inside it failed and was rolled "
+              "back. Roll the transaction back.");
 }
 
 TEST(Indexer, IndexFieldIndexesTheFieldsAutomaticTerms)

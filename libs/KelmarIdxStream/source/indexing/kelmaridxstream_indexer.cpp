@@ -4,6 +4,8 @@
 
 #include <KelmarIdxStream_IndexFiles.h>
 
+#include "core/kelmaridxstream_indeximpl.h"
+
 #include <KelmarDef_DefinitionSet.h>
 #include <KelmarDef_IndexDef.h>
 #include <kelmardoc_block.h>
@@ -15,6 +17,8 @@
 #include <ZEPT_Notifications.h>
 #include <vosk_ServiceEnvironment.h>
 
+#include <exception>
+
 namespace KelmarIdxStream {
 
 namespace {
@@ -22,12 +26,43 @@ namespace {
 constexpr const char kSourceFile[] = "source\\kelmaridxstream_indexer";
 const Textura::StringT<char16_t> kKeyMissSectionID(u"keymiss");
 
-// A committed transaction or, on an error, one rolled back when it goes.
+// A committed transaction or, on an error, one rolled back when it goes. Inside an
+// open transaction a nested one would only count every list's level up and down
+// again, writing nothing: the work runs in the open one, with the held entries filed
+// and the index checked where the nested transaction would begin and commit. Only an
+// error opens the nested transaction, to roll it back as the error passes, which
+// marks the open one failed as the rollback of a nested one always does.
 void InTransaction(const IndexPtr& index, const auto& work)
 {
-    const Holdwell::RefPtr<Transaction> transaction(new Transaction(index));
-    work();
-    transaction->Commit();
+    IndexImpl& impl = index->GetImpl();
+    if (!impl.InTransaction()) {
+        const Holdwell::RefPtr<Transaction> transaction(new Transaction(index));
+        work();
+        transaction->Commit();
+        return;
+    }
+    struct RollBackOnError
+    {
+        const IndexPtr& index;
+        const int exceptions = std::uncaught_exceptions();
+        ~RollBackOnError()
+        {
+            if (std::uncaught_exceptions() > exceptions) {
+                try {
+                    const TransactionImpl nested(index);
+                } catch (...) {
+                    // The error that ended the work passes on.
+                }
+            }
+        }
+    };
+    impl.FileHeldDescriptorsByDocInfo();
+    impl.CheckChangeable();
+    {
+        const RollBackOnError guard{index};
+        work();
+    }
+    impl.FileHeldDescriptorsByDocInfo();
 }
 
 } // namespace
