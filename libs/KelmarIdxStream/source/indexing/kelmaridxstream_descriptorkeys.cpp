@@ -57,17 +57,21 @@ DescriptorKeyCache::TopLevelEntry(const Holdwell::AutoPtrC<KelmarDef::IndexSecti
     const std::u16string_view name(text.c_str(), static_cast<std::size_t>(text.Length()));
     if (TopLevel* found = known.keys.Find(name))
         return *found;
-    // The location's part, then the term's, as GetDescriptorKey writes them one
-    // after the other.
+    if (known.keys.Count() >= kKeptKeys)
+        known.keys.Clear();
+    return *known.keys.Add(name, TopLevel{TopLevelKeyAfter(known.locationKey, language, term, reversed)});
+}
+
+vosk::BinaryKey TopLevelKeyAfter(const vosk::BinaryKey& locationKey, unsigned long language,
+                                 const KelmarIdx::TermUnit& term, bool reversed)
+{
     KelmarIdx::BinarySortKeyWriteStream termKey(language);
     termKey.SetExcludeSymbols(term.GetExcludeSymbols());
     term.WriteKey(&termKey, reversed);
     const vosk::BinaryKey termBytes = termKey.GetBinaryKey();
-    Textura::StringT<char> keyBytes(known.locationKey.GetBytes(), known.locationKey.Length());
+    Textura::StringT<char> keyBytes(locationKey.GetBytes(), locationKey.Length());
     keyBytes.Insert(keyBytes.Length(), termBytes.GetBytes(), termBytes.Length());
-    if (known.keys.Count() >= kKeptKeys)
-        known.keys.Clear();
-    return *known.keys.Add(name, TopLevel{vosk::BinaryKey(keyBytes)});
+    return vosk::BinaryKey(keyBytes);
 }
 
 } // namespace KelmarIdxStream

@@ -40,6 +40,12 @@ inline bool SameText(const Textura::StringT<char16_t>& a, const Textura::StringT
             std::char_traits<char16_t>::compare(a.c_str(), b.c_str(), static_cast<std::size_t>(length)) == 0);
 }
 
+// The key GetDescriptorKey gives for `term` at the top of a section whose location
+// key (GetDescriptorLocationKey, with the term's excluded symbols) is `locationKey`:
+// the location's part, then the term's, one after the other.
+vosk::BinaryKey TopLevelKeyAfter(const vosk::BinaryKey& locationKey, unsigned long language,
+                                 const KelmarIdx::TermUnit& term, bool reversed);
+
 class DescriptorKeyCache
 {
 public:

@@ -191,12 +191,6 @@ public:
         Skip(length);
         return length;
     }
-    String WString()
-    {
-        const char* units = nullptr;
-        const int length = WUnits(units);
-        return TextOfUnits(units, length);
-    }
     // The StringW where it lies in the record: its count of units, `units` its first
     // byte (at any offset).
     int WUnits(const char*& units)
@@ -335,6 +329,11 @@ HRESULT ExtFileTermStorage::QueryInterface_(REFIID iid, void** object)
 
 void ExtFileTermStorage::SetIndex(const Holdwell::CoPtr<Index>& index)
 {
+    // The facts and keys of a section are those of the index's language.
+    if (index.Get() != m_pIndex.Get()) {
+        m_SectionFacts.clear();
+        m_pLastFacts = nullptr;
+    }
     m_pIndex = index;
     if (index.IsNull())
         return;
@@ -394,10 +393,10 @@ void ExtFileTermStorage::Insert(const Holdwell::CoPtrC<KelmarDoc::IIndexTermSour
 
     IndexImpl& impl = m_pIndex->GetImpl();
     SectionFacts& facts = FactsOf(section);
-    // The section's excluded symbols are copied into the term only where there are any.
-    const TermUnit term =
-        facts.plainTerms ? TermUnit(value, facts.type) : TermUnit(section, value, facts.type);
-    if (!m_pCheckupIndex.IsNull() && LeftOutByCheckup(section, facts.spec, term))
+    if (!m_pCheckupIndex.IsNull() &&
+        LeftOutByCheckup(section, facts.spec,
+                         facts.plainTerms ? TermUnit(value, facts.type)
+                                          : TermUnit(section, value, facts.type)))
         return;
 
     // The lists are filled by appending: anything already there would be out of order.
@@ -419,8 +418,7 @@ void ExtFileTermStorage::Insert(const Holdwell::CoPtrC<KelmarDoc::IIndexTermSour
     const std::int32_t zoneID = ZoneStep(source);
 
     // Every term is a top-level descriptor here.
-    const vosk::BinaryKey& key = m_DescriptorKeys.TopLevelKey(section, facts.spec, facts.label, facts.id,
-                                                              impl.GetLanguage(), term, facts.reversed);
+    const vosk::BinaryKey& key = TermOf(facts, section, value).key;
 
     ++m_Kinds[rkDescriptors].records;
     // The record straight into its file's pending bytes.
@@ -445,6 +443,33 @@ void ExtFileTermStorage::Insert(const Holdwell::CoPtrC<KelmarDoc::IIndexTermSour
     EndRecord(rkDescriptors, padded);
 
     AppendDescriptorByDocInfo(docInfoID, key);
+}
+
+const ExtFileTermStorage::KnownTerm&
+ExtFileTermStorage::TermOf(SectionFacts& facts, const Holdwell::AutoPtrC<KelmarDef::IndexSection>& section,
+                           const String& value)
+{
+    const std::u16string_view text(value.c_str(), static_cast<std::size_t>(value.Length()));
+    if (const KnownTerm* known = facts.terms.Find(text))
+        return *known;
+    // The section's excluded symbols are copied into the term only where there are any.
+    const TermUnit term =
+        facts.plainTerms ? TermUnit(value, facts.type) : TermUnit(section, value, facts.type);
+    // Every writer of "Descriptors" keys it in the index's language.
+    const unsigned long language = m_pIndex->GetImpl().GetLanguage();
+    if (!facts.hasLocationKey) {
+        facts.locationKey = GetDescriptorLocationKey(language, KelmarIdx::DescriptorLocation(facts.spec, 0),
+                                                     term.GetExcludeSymbols());
+        facts.hasLocationKey = true;
+    }
+    return *facts.terms.Add(
+        text, KnownTerm{TopLevelKeyAfter(facts.locationKey, language, term, facts.reversed), value});
+}
+
+void ExtFileTermStorage::ForgetTerms()
+{
+    for (auto& [indexSection, facts] : m_SectionFacts)
+        facts.terms.Clear();
 }
 
 std::int32_t ExtFileTermStorage::DocInfoStep(const Holdwell::CoPtrC<KelmarDoc::IIndexTermSource>& source)
@@ -799,10 +824,15 @@ void ExtFileTermStorage::BuildIndex()
         } catch (...) {
             ClearInsertPoints();
             DeleteFiles(files);
+            if (kind == rkDescriptors)
+                ForgetTerms();
             throw;
         }
         ClearInsertPoints();
         DeleteFiles(files);
+        // The terms met serve the descriptor fill alone.
+        if (kind == rkDescriptors)
+            ForgetTerms();
     }
     IndexImpl& impl = m_pIndex->GetImpl();
     for (vosk::HashMapIteratorT<String, Holdwell::CoPtr<KelmarIdx::ISection>,
@@ -828,6 +858,7 @@ void ExtFileTermStorage::ForgetFillSection()
     m_pFillFound = Holdwell::CoPtr<KelmarIdx::ISection>();
     m_pFillSection = SectionPtr();
     m_pFillIndexSection.Reset();
+    m_pFillFacts = nullptr;
 }
 
 void ExtFileTermStorage::SortFiles(const vosk::ArrayT<RunFile>& files, int records, unsigned sortText,
@@ -1013,7 +1044,8 @@ int ExtFileTermStorage::FillDescriptor(const char* record, int size)
     if (m_pCachedDescriptor.IsNull() ||
         vosk::CompareKeyBytes(keyBytes, keyLength, m_CachedKey.GetBytes(), m_CachedKey.Length()) != 0) {
         const auto type = static_cast<KelmarDef::FieldTypeEnum>(reader.Byte());
-        const String termText = reader.WString();
+        const char* termUnits = nullptr;
+        const int termLength = reader.WUnits(termUnits);
         const char* idUnits = nullptr;
         const int idLength = reader.WUnits(idUnits);
         result = StoreCachedDescriptor();
@@ -1028,12 +1060,24 @@ int ExtFileTermStorage::FillDescriptor(const char* record, int size)
             Holdwell::TryQueryInterface(m_pFillSection, m_pFillFound);
             m_pFillIndexSection = m_pFillSection->GetIndexSection();
             m_FillSectionID = sectionID;
+            m_pFillFacts = &FactsOf(m_pFillIndexSection);
         }
         m_pFillSection->SetDescriptorCount(m_pFillSection->GetDescriptorCount() + 1);
-        const TermUnit term(m_pFillIndexSection, termText, type);
+        // The term's key and text as the term brought them, shared, where it was met
+        // in this section's facts; else made from the record's bytes.
+        m_FillText.assign(termLength, u'\0');
+        if (termLength > 0)
+            std::memcpy(m_FillText.data(), termUnits, 2 * static_cast<std::size_t>(termLength));
+        const KnownTerm* known = m_pFillFacts->terms.Find(m_FillText);
+        const TermUnit term(m_pFillIndexSection, known ? known->text : TextOfUnits(termUnits, termLength),
+                            type);
         m_pCachedDescriptor = m_pIndex->GetImpl().GetDescriptors().GetTraits()->CreateElement(
             Holdwell::CoPtrC<KelmarIdx::ISection>(m_pFillFound), {}, term);
-        m_CachedKey = vosk::BinaryKey(keyBytes, keyLength);
+        m_CachedKey =
+            known && known->key.Length() == keyLength &&
+                    std::memcmp(known->key.GetBytes(), keyBytes, static_cast<std::size_t>(keyLength)) == 0
+                ? known->key
+                : vosk::BinaryKey(keyBytes, keyLength);
     }
     m_CachedDocPointers.push_back(DocPointer(0, docInfoID, blockInfoID, zoneID, adjacency, reliable));
     return 1 + result;

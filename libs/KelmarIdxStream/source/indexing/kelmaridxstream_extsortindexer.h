@@ -226,6 +226,14 @@ protected:
     HRESULT QueryInterface_(REFIID iid, void** object) override;
 
 private:
+    // A term met since the last build: its key and its text, kept until the
+    // descriptors are filled, one for each descriptor the build makes.
+    struct KnownTerm
+    {
+        vosk::BinaryKey key;
+        Textura::StringT<char16_t> text;
+    };
+
     // What every term of one index section shares, found once per section.
     struct SectionFacts
     {
@@ -243,6 +251,13 @@ private:
         bool plainTerms = false;
         // EnsureSection was asked for it since the last build.
         bool ensured = false;
+        // What every key of the section's top level begins with, made with its first
+        // term; the terms met since the last build, by their text. A corpus repeats
+        // its words: a key is made once per word, and the fill takes the word's key
+        // and text from here instead of copies of the record's bytes.
+        vosk::BinaryKey locationKey;
+        bool hasLocationKey = false;
+        FlatTableT<char16_t, KnownTerm> terms;
     };
 
     // Bytes bound for a record file, or held for one: they grow without being
@@ -293,6 +308,11 @@ private:
     void Insert(const Holdwell::CoPtrC<KelmarDoc::IIndexTermSource>& source,
                 const Holdwell::AutoPtrC<KelmarDef::IndexSection>& section);
     SectionFacts& FactsOf(const Holdwell::AutoPtrC<KelmarDef::IndexSection>& section);
+    // The term of `value` in the section, filed the first time.
+    const KnownTerm& TermOf(SectionFacts& facts, const Holdwell::AutoPtrC<KelmarDef::IndexSection>& section,
+                            const String& value);
+    // Forgets the terms met, once the descriptors are filled.
+    void ForgetTerms();
     bool LeftOutByCheckup(const Holdwell::AutoPtrC<KelmarDef::IndexSection>& section,
                           const KelmarIdx::SectionSpec& spec, const KelmarIdx::TermUnit& term) const;
     std::int32_t DocInfoStep(const Holdwell::CoPtrC<KelmarDoc::IIndexTermSource>& source);
@@ -364,7 +384,6 @@ private:
     std::unordered_map<const KelmarDef::IndexSection*, SectionFacts> m_SectionFacts;
     // The facts found last; the map's entries stay where they are.
     SectionFacts* m_pLastFacts = nullptr;
-    DescriptorKeyCache m_DescriptorKeys;
 
     // The document whose terms came last, its doc info and its blocks; the objects
     // of the last document, block and field spare finding their keys and path again.
@@ -388,6 +407,9 @@ private:
     Holdwell::CoPtr<KelmarIdx::ISection> m_pFillFound;
     SectionPtr m_pFillSection;
     Holdwell::AutoPtrC<KelmarDef::IndexSection> m_pFillIndexSection;
+    SectionFacts* m_pFillFacts = nullptr;
+    // A record's term text, copied out where it is looked up.
+    std::u16string m_FillText;
     // The descriptor being collected during the fill, its key and doc pointers.
     vosk::BinaryKey m_CachedKey;
     DescriptorPtr m_pCachedDescriptor;
