@@ -677,27 +677,49 @@ void ExtFileTermStorage::WriteHeldByDocInfo()
         }
         held.head = __builtin_bswap64(word);
     }
+    // Grouped by size first (few sizes, known at once), each group then sorted by
+    // the rest alone: fewer and cheaper comparisons than one sort by both.
+    int smallest = order[0].size, largest = order[0].size;
+    for (const HeldOrder& held : order) {
+        smallest = std::min(smallest, held.size);
+        largest = std::max(largest, held.size);
+    }
+    std::vector<std::uint32_t>& starts = m_HeldSizeStarts;
+    starts.assign(static_cast<std::size_t>((largest - smallest) / 4 + 2), 0);
+    for (const HeldOrder& held : order)
+        ++starts[static_cast<std::size_t>((held.size - smallest) / 4 + 1)];
+    for (std::size_t g = 1; g < starts.size(); ++g)
+        starts[g] += starts[g - 1];
+    std::vector<HeldOrder>& grouped = m_HeldGrouped;
+    grouped.resize(order.size());
+    std::vector<std::uint32_t>& at = m_HeldSizeAt;
+    at.assign(starts.begin(), starts.end() - 1);
+    for (const HeldOrder& held : order)
+        grouped[at[static_cast<std::size_t>((held.size - smallest) / 4)]++] = held;
     const std::size_t restFrom = from + 8;
-    std::sort(order.begin(), order.end(), [&](const HeldOrder& a, const HeldOrder& b) {
-        if (a.size != b.size)
-            return a.size < b.size;
-        if (a.head != b.head)
-            return a.head < b.head;
-        const auto size = static_cast<std::size_t>(a.size);
-        return size > restFrom &&
-               std::memcmp(bytes + a.at + restFrom, bytes + b.at + restFrom, size - restFrom) < 0;
-    });
+    for (std::size_t g = 0; g + 1 < starts.size(); ++g) {
+        const auto begin = grouped.begin() + starts[g], end = grouped.begin() + starts[g + 1];
+        if (end - begin < 2)
+            continue;
+        const auto size = static_cast<std::size_t>(begin->size);
+        std::sort(begin, end, [&](const HeldOrder& a, const HeldOrder& b) {
+            if (a.head != b.head)
+                return a.head < b.head;
+            return size > restFrom &&
+                   std::memcmp(bytes + a.at + restFrom, bytes + b.at + restFrom, size - restFrom) < 0;
+        });
+    }
     // Records of one size go to their file together.
-    for (std::size_t i = 0; i < order.size();) {
-        const int size = order[i].size;
-        std::size_t j = i;
-        while (j < order.size() && order[j].size == size)
-            ++j;
+    for (std::size_t g = 0; g + 1 < starts.size(); ++g) {
+        const std::size_t i = starts[g], j = starts[g + 1];
+        if (i == j)
+            continue;
+        const int size = grouped[i].size;
         // Appended whole: the held records carry their padding.
         PendingBytes& pending = *SlotOf(rkDescriptorsByDocInfo, size).pending;
         char* to = pending.Extend(static_cast<std::size_t>(size) * (j - i));
-        for (; i < j; ++i, to += size)
-            std::memcpy(to, bytes + order[i].at, static_cast<std::size_t>(size));
+        for (std::size_t k = i; k < j; ++k, to += size)
+            std::memcpy(to, bytes + grouped[k].at, static_cast<std::size_t>(size));
         EndRecord(rkDescriptorsByDocInfo, size);
     }
     m_HeldByDocInfo.clear();

@@ -437,6 +437,12 @@ private:
         int size;
     };
     std::vector<HeldOrder> m_HeldOrder;
+    // WriteHeldByDocInfo's room, kept from one document to the next: the held
+    // records grouped by size, where each size's group starts, and where its next
+    // record goes.
+    std::vector<HeldOrder> m_HeldGrouped;
+    std::vector<std::uint32_t> m_HeldSizeStarts;
+    std::vector<std::uint32_t> m_HeldSizeAt;
     std::int32_t m_nHeldDocInfoID = 0;
     std::int32_t m_nWrittenDocInfoID = INT32_MIN;
     bool m_bByDocInfoInOrder = true;
