@@ -198,9 +198,10 @@ DefinitionSetImpl::~DefinitionSetImpl()
     ReleaseDocumentDefs(m_DocumentDefs, this);
     m_BlockDefs.clear();
     ReleaseSegments(m_Segments, this);
-    m_TagIDCounts.Clear();
-    m_TagsIC.Clear();
-    m_TagIndex.Clear();
+    // The tables go with the set: their slots are given back, not cleared for a refill.
+    m_TagIDCounts.Release();
+    m_TagsIC.Release();
+    m_TagIndex.Release();
     m_Tags.clear();
 }
 

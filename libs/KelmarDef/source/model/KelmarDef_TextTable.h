@@ -107,10 +107,12 @@ public:
 
     // Empties the table and keeps its slots, as a cleared standard table keeps its
     // buckets: a set cleared to be read again refills them without growing anew.
+    // Values that need no destruction (pointers, counts) are just overwritten: one
+    // walk over the slots.
     void Clear()
     {
         std::vector<P> leaving; // die after the table is empty
-        if constexpr (!std::is_pointer_v<P>) {
+        if constexpr (!std::is_trivially_destructible_v<P>) {
             leaving.reserve(m_nCount * kTables);
             for (Slot& slot : m_Slots) {
                 for (P& value : slot.values) {
