@@ -114,6 +114,9 @@ struct XMLDefElement
     SetMask setMask = nullptr;
     bool registeredStart = false;
     bool registeredEnd = false;
+    // The element's name as the string every token of it shares, set once when the
+    // section registers the element (the registry keeps the string).
+    mutable const Textura::StringT<char16_t>* sharedName = nullptr;
 };
 
 // The registration of one section's elements, made once when the library loads.
@@ -130,8 +133,12 @@ public:
     // Null for a name that is no element of the format.
     static const XMLDefElement* Find(const Markwell::XMLView& qName);
     static std::vector<const XMLDefElement*> All();
-    // The element's name as a string made once (a registered element).
-    static const Textura::StringT<char16_t>& Name(const XMLDefElement& element);
+    // The element's name as a string made once (a registered element), read from the
+    // entry itself: no look-up for every element a file holds.
+    static const Textura::StringT<char16_t>& Name(const XMLDefElement& element)
+    {
+        return *element.sharedName;
+    }
 
 private:
     static void Add(const XMLDefElement& element);

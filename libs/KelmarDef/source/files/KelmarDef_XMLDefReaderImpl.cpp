@@ -75,11 +75,7 @@ void XMLDefElements::Add(const XMLDefElement& element)
     const Textura::StringT<char16_t>& shared =
         registry.names.emplace(&element, Textura::StringT<char16_t>(element.name)).first->second;
     registry.byShared.emplace(shared.c_str(), std::make_pair(&element, shared.Length()));
-}
-
-const Textura::StringT<char16_t>& XMLDefElements::Name(const XMLDefElement& element)
-{
-    return Elements().names.find(&element)->second;
+    element.sharedName = &shared; // the map's nodes stay where they are
 }
 
 const XMLDefElement* XMLDefElements::Find(const Markwell::XMLView& qName)
