@@ -108,6 +108,11 @@ public:
     // At the top of the section, or under the parent when one is given.
     Descriptor(Index* index, const Holdwell::CoPtrC<KelmarIdx::ISection>& section,
                const Holdwell::CoPtrC<KelmarIdx::IDescriptor>& parent, const KelmarIdx::TermUnit& term);
+    // The same, IsReversed taken from the index section the caller holds for the
+    // section (which must not be null) instead of one looked up again.
+    Descriptor(Index* index, const Holdwell::CoPtrC<KelmarIdx::ISection>& section,
+               const Holdwell::CoPtrC<KelmarIdx::IDescriptor>& parent, const KelmarIdx::TermUnit& term,
+               const Holdwell::AutoPtrC<KelmarDef::IndexSection>& indexSection);
 
     // The one IUnknown of all the interface bases.
     HRESULT QueryInterface(REFIID iid, void** object) override
@@ -260,6 +265,11 @@ public:
     virtual DescriptorPtr CreateElement(const Holdwell::CoPtrC<KelmarIdx::ISection>& section,
                                         const Holdwell::CoPtrC<KelmarIdx::IDescriptor>& parent,
                                         const KelmarIdx::TermUnit& term);
+    // The same, for a caller that holds the section's index section.
+    DescriptorPtr CreateElement(const Holdwell::CoPtrC<KelmarIdx::ISection>& section,
+                                const Holdwell::CoPtrC<KelmarIdx::IDescriptor>& parent,
+                                const KelmarIdx::TermUnit& term,
+                                const Holdwell::AutoPtrC<KelmarDef::IndexSection>& indexSection);
     // A new empty descriptor (ID 0).
     virtual DescriptorPtr CreateElement() const;
     virtual void ReadElement_(Streams::MemBinaryReadStream& stream, Descriptor& element) const;

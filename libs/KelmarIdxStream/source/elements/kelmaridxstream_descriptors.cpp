@@ -72,6 +72,17 @@ Descriptor::Descriptor(Index* index, const Holdwell::CoPtrC<KelmarIdx::ISection>
     : Descriptor(index, KelmarIdx::DescriptorLocation(section, parent), term)
 {}
 
+Descriptor::Descriptor(Index* index, const Holdwell::CoPtrC<KelmarIdx::ISection>& section,
+                       const Holdwell::CoPtrC<KelmarIdx::IDescriptor>& parent,
+                       const KelmarIdx::TermUnit& term,
+                       const Holdwell::AutoPtrC<KelmarDef::IndexSection>& indexSection)
+    : Descriptor(index)
+{
+    m_Location = KelmarIdx::DescriptorLocation(section, parent);
+    m_TermUnit = term;
+    UpdateIsReversed(indexSection);
+}
+
 int Descriptor::CompareContent(unsigned long language, ComparisonCaseEnum comparisonCase,
                                const Holdwell::CoPtrC<KelmarIdx::IDescriptor>& other) const
 {
@@ -444,6 +455,19 @@ DescriptorPtr DescriptorSkipListTraits::CreateElement(const Holdwell::CoPtrC<Kel
                                                       const KelmarIdx::TermUnit& term)
 {
     auto* descriptor = new Holdwell::UnknownImplT<Descriptor>(GetIndex(), section, parent, term);
+    DescriptorPtr element(descriptor);
+    descriptor->SetID(GenerateID());
+    return element;
+}
+
+DescriptorPtr
+DescriptorSkipListTraits::CreateElement(const Holdwell::CoPtrC<KelmarIdx::ISection>& section,
+                                        const Holdwell::CoPtrC<KelmarIdx::IDescriptor>& parent,
+                                        const KelmarIdx::TermUnit& term,
+                                        const Holdwell::AutoPtrC<KelmarDef::IndexSection>& indexSection)
+{
+    auto* descriptor =
+        new Holdwell::UnknownImplT<Descriptor>(GetIndex(), section, parent, term, indexSection);
     DescriptorPtr element(descriptor);
     descriptor->SetID(GenerateID());
     return element;
