@@ -1094,7 +1094,7 @@ int ExtFileTermStorage::FillDescriptor(const char* record, int size)
         const TermUnit term(m_pFillIndexSection, known ? known->text : TextOfUnits(termUnits, termLength),
                             type);
         m_pCachedDescriptor = m_pIndex->GetImpl().GetDescriptors().GetTraits()->CreateElement(
-            Holdwell::CoPtrC<KelmarIdx::ISection>(m_pFillFound), {}, term);
+            Holdwell::CoPtrC<KelmarIdx::ISection>(m_pFillFound), {}, term, m_pFillIndexSection);
         m_CachedKey =
             known && known->key.Length() == keyLength &&
                     std::memcmp(known->key.GetBytes(), keyBytes, static_cast<std::size_t>(keyLength)) == 0
