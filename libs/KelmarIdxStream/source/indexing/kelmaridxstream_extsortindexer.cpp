@@ -346,10 +346,11 @@ void ExtFileTermStorage::SetIndex(const Holdwell::CoPtr<Index>& index)
 void ExtFileTermStorage::AddTerm(const Holdwell::CoPtrC<KelmarDoc::IIndexTermSource>& source)
 {
     const Holdwell::AutoPtrC<KelmarDef::IndexSection> section = source->GetIndexSection();
-    Insert(source, section);
-    if (const Holdwell::AutoPtrC<KelmarDef::IndexSection> child = IndexTermStorage::AlsoIndexedIn(section);
-        !child.IsNull())
-        Insert(source, child);
+    SectionFacts& facts = FactsOf(section);
+    Insert(source, section, facts);
+    // The facts stay where they are while the map grows.
+    if (!facts.alsoIndexedIn.IsNull())
+        Insert(source, facts.alsoIndexedIn, FactsOf(facts.alsoIndexedIn));
 }
 
 bool ExtFileTermStorage::LeftOutByCheckup(const Holdwell::AutoPtrC<KelmarDef::IndexSection>& section,
@@ -381,18 +382,19 @@ ExtFileTermStorage::FactsOf(const Holdwell::AutoPtrC<KelmarDef::IndexSection>& s
     facts.reversed = !section->GetReversedSectionID().IsEmpty();
     const KelmarDef::DelimiterRulePtrC symbols = section->GetExcludeSymbols();
     facts.plainTerms = !symbols || symbols->GetDelimiters().IsEmpty();
+    facts.alsoIndexedIn = IndexTermStorage::AlsoIndexedIn(section);
     return *(m_pLastFacts = &m_SectionFacts.emplace(section.Get(), facts).first->second);
 }
 
 void ExtFileTermStorage::Insert(const Holdwell::CoPtrC<KelmarDoc::IIndexTermSource>& source,
-                                const Holdwell::AutoPtrC<KelmarDef::IndexSection>& section)
+                                const Holdwell::AutoPtrC<KelmarDef::IndexSection>& section,
+                                SectionFacts& facts)
 {
     const String value = source->GetTermValue();
     if (Textura::ContainsOnlySpaces(value.c_str(), value.Length()))
         return;
 
     IndexImpl& impl = m_pIndex->GetImpl();
-    SectionFacts& facts = FactsOf(section);
     if (!m_pCheckupIndex.IsNull() &&
         LeftOutByCheckup(section, facts.spec,
                          facts.plainTerms ? TermUnit(value, facts.type)

@@ -251,6 +251,9 @@ private:
         bool plainTerms = false;
         // EnsureSection was asked for it since the last build.
         bool ensured = false;
+        // The section its terms are also indexed in (IndexTermStorage::AlsoIndexedIn),
+        // null for most.
+        Holdwell::AutoPtrC<KelmarDef::IndexSection> alsoIndexedIn;
         // What every key of the section's top level begins with, made with its first
         // term; the terms met since the last build, by their text. A corpus repeats
         // its words: a key is made once per word, and the fill takes the word's key
@@ -304,9 +307,9 @@ private:
         std::vector<Slot> slots;
     };
 
-    // One term into one section.
+    // One term into one section, whose facts are given.
     void Insert(const Holdwell::CoPtrC<KelmarDoc::IIndexTermSource>& source,
-                const Holdwell::AutoPtrC<KelmarDef::IndexSection>& section);
+                const Holdwell::AutoPtrC<KelmarDef::IndexSection>& section, SectionFacts& facts);
     SectionFacts& FactsOf(const Holdwell::AutoPtrC<KelmarDef::IndexSection>& section);
     // The term of `value` in the section, filed the first time.
     const KnownTerm& TermOf(SectionFacts& facts, const Holdwell::AutoPtrC<KelmarDef::IndexSection>& section,
