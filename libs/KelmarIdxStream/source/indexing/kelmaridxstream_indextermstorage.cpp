@@ -9,6 +9,8 @@
 #include <Textura_Compare.h>
 #include <Textura_Functions.h>
 
+#include <optional>
+
 namespace KelmarIdxStream {
 namespace {
 
@@ -331,9 +333,12 @@ void IndexTermStorage::Insert(const Holdwell::CoPtrC<KelmarDoc::IIndexTermSource
     bool docInfoNew = false;
     // A new one's key: the key it was searched by, with its ID.
     vosk::BinaryKey docInfoKey;
+    // The search key of the root block, made once also for a term of the root block
+    // itself, whose block info has the same.
+    std::optional<BlockInfo_Tip_Key> rootTip;
     if (m_KnownDocInfo.Holds(docInfos.GetChangeStamp(), docKey, rootKey)) {
         docInfoID = m_KnownDocInfo.id;
-    } else if (const BlockInfo_Tip_Key tip(docKey, rootKey);
+    } else if (const BlockInfo_Tip_Key& tip = rootTip.emplace(docKey, rootKey);
                FindLiveInfo(docInfos, tip, docInfo, at.Use(at.docInfos, InsertPoints::uDocInfos))) {
         docInfoID = docInfo->GetID();
         m_KnownDocInfo = {docInfos.GetChangeStamp(), docKey, rootKey, docInfoID};
@@ -352,9 +357,11 @@ void IndexTermStorage::Insert(const Holdwell::CoPtrC<KelmarDoc::IIndexTermSource
     std::int32_t blockInfoID = 0;
     bool blockInfoNew = false;
     vosk::BinaryKey blockInfoKey;
+    std::optional<BlockInfo_Tip_Key> blockTip;
     if (m_KnownBlockInfo.Holds(blockInfos.GetChangeStamp(), docKey, blockKey)) {
         blockInfoID = m_KnownBlockInfo.id;
-    } else if (const BlockInfo_Tip_Key tip(docKey, blockKey);
+    } else if (const BlockInfo_Tip_Key& tip =
+                   rootTip && SameText(blockKey, rootKey) ? *rootTip : blockTip.emplace(docKey, blockKey);
                FindLiveInfo(blockInfos, tip, blockInfo, at.Use(at.blockInfos, InsertPoints::uBlockInfos))) {
         blockInfoID = blockInfo->GetID();
         m_KnownBlockInfo = {blockInfos.GetChangeStamp(), docKey, blockKey, blockInfoID};
