@@ -152,8 +152,11 @@ private:
         int maximum;
     };
     static TermBounds GetTermBounds(const KelmarDef::IndexSection& section);
+    // `own`, when given, is the inserter's own source that carries `source`'s token,
+    // one token after the other: a word cut to the bounds goes on in it, not a clone.
     void AddFieldToken(const Holdwell::CoPtrC<KelmarDoc::IIndexTermSource>& source,
-                       const KelmarDef::IndexSection& section, const TermBounds& bounds);
+                       const KelmarDef::IndexSection& section, const TermBounds& bounds,
+                       KelmarDoc::IIndexTermSource* own = nullptr);
     // The document key as the key of its document's root block, or the value as it
     // is when no document definition has the key's type.
     void RewriteDocumentKey(const Holdwell::CoPtrC<KelmarDoc::IIndexTermSource>& source,

@@ -214,7 +214,7 @@ void IndexTermInserter::Add(const Holdwell::CoPtrC<IUnknown>& item)
     while (field->ReadIndexTerm(text, position, stream, delimiters, mode)) {
         token->SetTermAdjacency(position);
         token->SetTermValue(text);
-        AddFieldToken(SourcePtr(token), *section, bounds);
+        AddFieldToken(SourcePtr(token), *section, bounds, token.Get());
     }
 }
 
@@ -242,7 +242,7 @@ void IndexTermInserter::AddFieldToken(const SourcePtr& source)
 }
 
 void IndexTermInserter::AddFieldToken(const SourcePtr& source, const KelmarDef::IndexSection& section,
-                                      const TermBounds& bounds)
+                                      const TermBounds& bounds, KelmarDoc::IIndexTermSource* own)
 {
     const String value = source->GetTermValue();
     // Stop words first: a word that is both is dropped.
@@ -253,9 +253,15 @@ void IndexTermInserter::AddFieldToken(const SourcePtr& source, const KelmarDef::
             AddTermSynonyms(source);
     } else if (bounds.maximum > 0 && value.Length() > bounds.maximum) {
         // A cut word is no word of a ring.
-        const Holdwell::CoPtr<KelmarDoc::IIndexTermSource> cut = source->CreateClone();
-        cut->SetTermValue(section.GetTermTrimmedToBounds(value));
-        AddTerm(SourcePtr(cut));
+        const String cut = section.GetTermTrimmedToBounds(value);
+        if (own) {
+            own->SetTermValue(cut);
+            AddTerm(source);
+        } else {
+            const Holdwell::CoPtr<KelmarDoc::IIndexTermSource> clone = source->CreateClone();
+            clone->SetTermValue(cut);
+            AddTerm(SourcePtr(clone));
+        }
     } else {
         AddTermSynonyms(source);
     }
