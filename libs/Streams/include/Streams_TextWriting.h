@@ -179,11 +179,23 @@ private:
         const long long indent = state->m_bNoIndent || state->m_nIndent <= 0 ? 0 : state->m_nIndent;
         const c* const end = src + srcLen;
         const long long room = core->WriteRoom_() / static_cast<long long>(sizeof(c));
+        // The first line ends the measure finds, which the layout takes over instead
+        // of looking for them again.
+        struct LineEnd
+        {
+            const c* lineEnd;
+            const c* next;
+        };
+        constexpr int kKeptLineEnds = 8;
+        LineEnd kept[kKeptLineEnds];
+        int keptCount = 0;
         long long units = 0;
         for (const c* begin = src; units <= room;) {
             const c* lineEnd = nullptr;
             const c* next = nullptr;
             Private::FindEndOfLine(begin, end, lineEnd, next);
+            if (keptCount < kKeptLineEnds)
+                kept[keptCount++] = {lineEnd, next};
             if (lineEnd == nullptr) {
                 units += end - begin;
                 break;
@@ -204,10 +216,17 @@ private:
         };
         const c crlf[2] = {c('\r'), c('\n')};
         bool atLineStart = false;
+        int line = 0;
         for (const c* begin = src;;) {
             const c* lineEnd = nullptr;
             const c* next = nullptr;
-            Private::FindEndOfLine(begin, end, lineEnd, next);
+            if (line < keptCount) {
+                lineEnd = kept[line].lineEnd;
+                next = kept[line].next;
+                ++line;
+            } else {
+                Private::FindEndOfLine(begin, end, lineEnd, next);
+            }
             if (lineEnd == nullptr) {
                 put(begin, end - begin);
                 break;

@@ -164,6 +164,9 @@ const WriteCase kWriteCases[] = {
     {"indent|w:a\nb\r\nc\n|w:d\n\ne", "  a\r\n  b\r\n  c\r\n  d\r\n  \r\n  e"},
     {"w:x|indent|indent|w:\n\n|unindent|w:y\n", "x\r\n    \r\n  y\r\n"},
     {"indent|noindent:1|w:a\nb\n|w:c", "a\r\nb\r\nc"},
+    // more line ends in one write than the text writer keeps from its measure
+    {"indent|w:1\n2\n3\n4\n5\n6\n7\n8\n9\r\r\n10\n\n|w:e",
+     "  1\r\n  2\r\n  3\r\n  4\r\n  5\r\n  6\r\n  7\r\n  8\r\n  9\r\n  10\r\n  \r\n  e"},
     {"indent|noindent:1|indentnow|w:a", "a"},
     {"bool:1|ch: |bool:0", "true false"},
     // integers
