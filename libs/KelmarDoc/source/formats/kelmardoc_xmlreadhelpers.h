@@ -18,14 +18,21 @@
 #include <markwell_xmlreaderimplbase.h>
 #include <markwell_xmlreaderwrapper.h>
 
+#include <cstddef>
+#include <cstring>
 #include <utility>
 
 namespace KelmarDoc::Private {
 
-// Names are compared exactly, case included.
+// Names are compared exactly, case included. Every element and attribute of a document
+// is named against a few names: lengths mostly tell them apart, and equal lengths
+// are compared unit for unit in place, without the ordering comparison's call.
 inline bool SameXMLName(const Markwell::XMLView& a, const Markwell::XMLView& b)
 {
-    return Textura::StrCompareBinary(a.c_str(), a.Length(), b.c_str(), b.Length()) == 0;
+    const int length = a.Length(); // never negative
+    return length == b.Length() &&
+           (length == 0 ||
+            std::memcmp(a.c_str(), b.c_str(), static_cast<std::size_t>(length) * sizeof(char16_t)) == 0);
 }
 
 // Every attribute but the namespace declarations, in document order.
