@@ -310,8 +310,11 @@ Chronel::DateTime XMLDocReaderImpl::ReadDateTime_(const XMLView& element, const 
 
 XMLDocReaderImpl::Token& XMLDocReaderImpl::Push_(const XMLView& name)
 {
-    m_Stack.push_back(Token{name, {}, {}, {}, {}, {}, {}});
-    return m_Stack.back();
+    // Made in its place: a token built aside would move its six empty pointers over
+    // and then let them go, at every element.
+    Token& token = m_Stack.emplace_back();
+    token.name = name;
+    return token;
 }
 
 XMLDocReaderImpl::Token& XMLDocReaderImpl::PushCopy_(const XMLView& name)
@@ -671,8 +674,10 @@ void XMLDocReaderImpl::StartField_(const Markwell::XMLAttributesPtr& attributes)
                     // Held by this reader, the document's reports of the value are dropped.
                     field = block->CreateReadChildField_(KelmarDef::FieldDefPtrC(std::move(fieldDef)),
                                                          String(read.value));
-                    m_Stack.back().field = field;
-                    read.ApplyLinkTo(field);
+                    // The token takes the new field over: no count of its own.
+                    FieldPtr& held = m_Stack.back().field;
+                    held = std::move(field);
+                    read.ApplyLinkTo(held);
                     return;
                 }
                 field = block->CreateChildField(KelmarDef::FieldDefPtrC(std::move(fieldDef)), String());
