@@ -30,6 +30,8 @@ enum RTFLineEndForm
 // group opened with \*, and their kin) left out. A text that does not begin with
 // "{\rtf" comes back unchanged. Never fails: a broken text gives what could be read.
 Textura::StringT<char16_t> RTFToPlain(const Textura::LightStringT<char16_t>& rtf, int lineEndForm);
+// The same for a string, which a text without "{\rtf" shares instead of a copy.
+Textura::StringT<char16_t> RTFToPlain(const Textura::StringT<char16_t>& rtf, int lineEndForm);
 
 // True when `rtf` shows no text: read as RTFToPlain reads it, it yields no character
 // but paragraph and line breaks (an emptied rich-text editor still writes a closing

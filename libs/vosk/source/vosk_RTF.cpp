@@ -316,6 +316,12 @@ Textura::StringT<char16_t> RTFToPlain(const Textura::LightStringT<char16_t>& rtf
     return Converter(rtf.c_str(), rtf.c_str() + rtf.Length(), lineEndForm).Run();
 }
 
+Textura::StringT<char16_t> RTFToPlain(const Textura::StringT<char16_t>& rtf, int lineEndForm)
+{
+    const Textura::LightStringT<char16_t> text(rtf);
+    return IsRTF(text) ? RTFToPlain(text, lineEndForm) : rtf;
+}
+
 bool RTFIsEmpty(const Textura::LightStringT<char16_t>& rtf)
 {
     if (!IsRTF(rtf))

@@ -54,6 +54,18 @@ TEST(RTFToPlain, LineEndForms)
     EXPECT_EQ(u"a\r\nb\r\nc", Plain(rtf, 7));
 }
 
+// A string reads as its view does; one without rich text is handed back itself.
+TEST(RTFToPlain, AStringReadsAsItsView)
+{
+    for (const char16_t* text : {u"{\\rtf1 one\\par two}", u"plain {\\rtf}", u"{\\rtf", u""}) {
+        const Textura::StringT<char16_t> value(text);
+        const Textura::StringT<char16_t> plain = vosk::RTFToPlain(value, vosk::rtfLineEndCrLf);
+        EXPECT_EQ(Plain(text, vosk::rtfLineEndCrLf), KelmarTest::Wide(plain));
+    }
+    const Textura::StringT<char16_t> value(u"no rich text");
+    EXPECT_EQ(value.c_str(), vosk::RTFToPlain(value, vosk::rtfLineEndLf).c_str());
+}
+
 TEST(AdaptEOL, EveryLineEndTakesTheForm)
 {
     const std::u16string text = u"a\r\nb\rc\nd\n\re\r\n";
