@@ -6,7 +6,8 @@
 // instead, keeping appends amortised constant time. Elements move one at a time
 // through their own assignment, so counted and owning element types stay
 // consistent; only types whose assignment is a plain byte copy (trivially copyable)
-// are moved in bulk with memcpy/memmove, which nobody can tell apart.
+// are moved in bulk with memcpy/memmove, which nobody can tell apart. In a block
+// batch the block is carved instead (AllocateBlock).
 //
 // Beside it: ArrayIteratorT (both iterator interfaces over one array and an index)
 // and ArrayInserterT (appends). Both keep only the array's address and go through it
@@ -22,6 +23,7 @@
 #include "vosk_Iterators.h"
 
 #include <Holdwell_Allocators.h>
+#include <Holdwell_BlockBatch.h>
 #include <Holdwell_DPtr.h>
 #include <Holdwell_RefDataPtr.h>
 
@@ -495,14 +497,12 @@ private:
     {
         Block(int capacityIn, int countIn, int assigned = 0) : capacity(capacityIn)
         {
-            elements = static_cast<T*>(std::malloc(static_cast<std::size_t>(capacity) * sizeof(T)));
-            if (!elements)
-                throw std::bad_alloc();
+            elements = static_cast<T*>(AllocateBlock(static_cast<std::size_t>(capacity) * sizeof(T)));
             const int skipped = kZeroIsDefault ? Min(assigned, countIn) : 0;
             try {
                 ConstructElements(elements + skipped, countIn - skipped);
             } catch (...) {
-                std::free(elements);
+                FreeBlock(elements);
                 throw;
             }
             count = countIn;
@@ -586,11 +586,44 @@ private:
     // blocks) remap its pages instead of copying them.
     void ReallocateScalars(int capacity)
     {
-        void* block = std::realloc(m_pElements, static_cast<std::size_t>(capacity) * sizeof(T));
-        if (!block)
+        const std::size_t bytes = static_cast<std::size_t>(capacity) * sizeof(T);
+        void* block;
+        if (!m_pElements || Holdwell::IsCarvedBlock(m_pElements)) {
+            // A first block may be carved, and a carved one is copied out: realloc
+            // knows only heap blocks.
+            block = AllocateBlock(bytes);
+            if (m_pElements) {
+                std::memcpy(block, m_pElements,
+                            static_cast<std::size_t>(Min(m_nAllocated, capacity)) * sizeof(T));
+                FreeBlock(m_pElements);
+            }
+        } else if (!(block = std::realloc(m_pElements, bytes))) {
             throw std::bad_alloc();
+        }
         m_pElements = static_cast<T*>(block);
         m_nAllocated = capacity;
+    }
+
+    // The storage of an array made while a block batch stands on the thread (the bytes
+    // of a value read from a request) is carved beside the values made with it, as
+    // their texts are (Holdwell_BlockBatch.h); any other comes from malloc.
+    static void* AllocateBlock(std::size_t bytes)
+    {
+        if constexpr (alignof(T) <= Holdwell::Private::kCarveAlign) {
+            if (Holdwell::InBlockBatch()) [[unlikely]] {
+                if (void* block = Holdwell::CarveBatchBlock(bytes))
+                    return block;
+            }
+        }
+        void* block = std::malloc(bytes);
+        if (!block)
+            throw std::bad_alloc();
+        return block;
+    }
+    static void FreeBlock(void* block) noexcept
+    {
+        if (!Holdwell::ReleaseCarvedBlock(block))
+            std::free(block);
     }
 
     // Assigns the n elements from src to the n slots at dst, which may overlap: the
@@ -645,7 +678,7 @@ private:
             for (int i = 0; i < n; ++i)
                 p[i].~T();
         }
-        std::free(p);
+        FreeBlock(p);
     }
 
     bool Holds(const T* p) const

@@ -2,6 +2,8 @@
 
 #include "vosk_Arrays.h"
 
+#include <Holdwell_BlockBatch.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,6 +12,7 @@
 #include <new>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -391,6 +394,60 @@ TEST(ArrayT, GrowthBeyondOneMiBTakesHalfTheCapacityAgain)
     ints.Reserve(917505); // asked for: the rule alone
     EXPECT_EQ(ints.GetAllocatedCount(), 1048576);
     EXPECT_EQ(ints.GetLast(), 3);
+}
+
+// Arrays made in a block batch take carved blocks (none under AddressSanitizer): the
+// bytes and the texts keep their content as they grow out of a carved block into a
+// heap block (beyond 1 KiB), shrink, and grow again after the batch has ended, and
+// the blocks go back when the arrays die on another thread.
+TEST(ArrayT, ConcurrencyArraysOfABlockBatchKeepTheirContentAndGoBackOnAnyThread)
+{
+    std::vector<vosk::ArrayT<unsigned char>> bytes(50);
+    std::vector<vosk::ArrayT<std::string>> texts(50);
+    const auto expectedByte = [](std::size_t array, int i) {
+        return static_cast<unsigned char>(array * 7 + i);
+    };
+    const auto expectedText = [](std::size_t array, int i) {
+        return std::to_string(array) + "/" + std::to_string(i);
+    };
+    {
+        const Holdwell::BlockBatch batch;
+        for (std::size_t a = 0; a < bytes.size(); ++a) {
+            bytes[a].SetCount(16);
+            for (int i = 0; i < 16; ++i)
+                bytes[a][i] = expectedByte(a, i);
+            texts[a].Add(expectedText(a, 0));
+            EXPECT_EQ(Holdwell::IsCarvedBlock(bytes[a].GetData()), !Holdwell::kAddressSanitizer);
+        }
+        for (std::size_t a = 0; a < bytes.size(); a += 2) {
+            for (int i = 16; i < 2000; ++i)
+                bytes[a].Add(expectedByte(a, i));
+            for (int i = 1; i < 100; ++i)
+                texts[a].Add(expectedText(a, i));
+            EXPECT_FALSE(Holdwell::IsCarvedBlock(bytes[a].GetData()));
+        }
+    }
+    for (std::size_t a = 1; a < bytes.size(); a += 2) {
+        for (int i = 16; i < 40; ++i)
+            bytes[a].Add(expectedByte(a, i));
+        texts[a].Add(expectedText(a, 1));
+        EXPECT_FALSE(Holdwell::IsCarvedBlock(bytes[a].GetData()));
+    }
+    bytes[0].SetCount(3);
+    std::thread([&] {
+        for (std::size_t a = 0; a < bytes.size(); ++a) {
+            const int count = a == 0 ? 3 : a % 2 == 0 ? 2000 : 40;
+            ASSERT_EQ(bytes[a].Count(), count);
+            for (int i = 0; i < count; ++i)
+                ASSERT_EQ(bytes[a][i], expectedByte(a, i)) << a << " " << i;
+            const int textCount = a % 2 == 0 ? 100 : 2;
+            ASSERT_EQ(texts[a].Count(), textCount);
+            for (int i = 0; i < textCount; ++i)
+                ASSERT_EQ(texts[a][i], expectedText(a, i)) << a << " " << i;
+        }
+        bytes.clear();
+        texts.clear();
+    }).join();
 }
 
 // Element types that move as plain bytes take bulk copies; the results must be those
