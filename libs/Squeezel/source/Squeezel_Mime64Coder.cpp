@@ -197,6 +197,26 @@ bool HasHeader(const char* text, int count)
            std::memcmp(text, Mime64Coder::kHeader, Mime64Coder::kHeaderLength) == 0;
 }
 
+// Whether the 33 units at `text` are the header (which is ASCII: a unit beyond ASCII
+// in its place is no header). Every Base64 value of an XML request begins with it:
+// its bytes are compared as eight words and the word that ends them, all at once, in
+// place of a call of memcmp.
+bool HasWideHeader(const char16_t* text)
+{
+    static constexpr char16_t kWideHeader[] = u"Content-transfer-encoding: base64";
+    constexpr std::size_t kBytes = Mime64Coder::kHeaderLength * sizeof(char16_t);
+    static_assert(sizeof kWideHeader == kBytes + sizeof(char16_t) && kBytes > 64 && kBytes < 72);
+    const auto word = [](const void* p, std::size_t offset) {
+        std::uint64_t x;
+        std::memcpy(&x, static_cast<const unsigned char*>(p) + offset, sizeof x);
+        return x;
+    };
+    std::uint64_t differ = word(text, kBytes - 8) ^ word(kWideHeader, kBytes - 8);
+    for (std::size_t offset = 0; offset < 64; offset += 8)
+        differ |= word(text, offset) ^ word(kWideHeader, offset);
+    return differ == 0;
+}
+
 // Writing the result of a memory form straight into new storage of the data's type,
 // which replaces the data at the end.
 template <class Data>
@@ -375,10 +395,7 @@ int Mime64Coder::Decode(const char16_t* text, int count, vosk::ArrayT<unsigned c
         data.RemoveAll();
         return 1;
     }
-    // The header is ASCII: a unit beyond ASCII in its place is no header.
-    static constexpr char16_t kWideHeader[] = u"Content-transfer-encoding: base64";
-    static_assert(sizeof kWideHeader / sizeof(char16_t) == sizeof kHeader);
-    if (count < kHeaderLength || std::memcmp(text, kWideHeader, kHeaderLength * sizeof(char16_t)) != 0)
+    if (count < kHeaderLength || !HasWideHeader(text))
         return -1;
     // Nothing stops decoding from here on but the text: the bytes go straight into the data.
     const int textLength = count - kHeaderLength;
