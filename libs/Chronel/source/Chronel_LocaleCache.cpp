@@ -131,8 +131,11 @@ const LocaleTexts& GetLocaleTexts(LCID locale)
     const LCID resolved = platform::ResolveLCID(locale);
     // Entries stay for the life of the process.
     const std::uint64_t key = resolved;
-    thread_local std::uint64_t lastKey = ~0ull;
-    thread_local const LocaleTexts* last = nullptr;
+    // Chronel is loaded with the programs that use it, never later with dlopen: the
+    // initial-exec model reaches the last entry with one load from the thread pointer
+    // instead of a call for the address of each (every date-time a reader reads asks).
+    [[gnu::tls_model("initial-exec")]] constinit thread_local std::uint64_t lastKey = ~0ull;
+    [[gnu::tls_model("initial-exec")]] constinit thread_local const LocaleTexts* last = nullptr;
     if (last && key == lastKey)
         return *last;
 

@@ -85,26 +85,7 @@ int DaysInMonth(std::int64_t year, int month)
 
 bool SystemTimeToTicks(const SYSTEMTIME& t, std::uint64_t& ticks)
 {
-    if (t.wYear < 1601 || t.wYear > 30827 || t.wMonth < 1 || t.wMonth > 12 || t.wDay < 1 ||
-        t.wDay > DaysInMonth(t.wYear, t.wMonth) || t.wHour > 23 || t.wMinute > 59 || t.wSecond > 59 ||
-        t.wMilliseconds > 999)
-        return false;
-    const std::int64_t days = DaysFrom1601(t.wYear, t.wMonth, t.wDay);
-    const std::int64_t seconds = ((days * 24 + t.wHour) * 60 + t.wMinute) * 60 + t.wSecond;
-    ticks = static_cast<std::uint64_t>(seconds * kTicksPerSecond + t.wMilliseconds * kTicksPerMillisecond);
-    return true;
-}
-
-bool FieldsToTicks(int year, int month, int day, int hour, int minute, int second, int milliseconds,
-                   std::uint64_t& ticks)
-{
-    const int values[] = {year, month, day, hour, minute, second, milliseconds};
-    for (const int v : values)
-        if (v < 0 || v > 0xFFFF)
-            return false;
-    const SYSTEMTIME time{WORD(year),   WORD(month),       0, WORD(day), WORD(hour), WORD(minute),
-                          WORD(second), WORD(milliseconds)};
-    return SystemTimeToTicks(time, ticks);
+    return FieldsToTicks(t.wYear, t.wMonth, t.wDay, t.wHour, t.wMinute, t.wSecond, t.wMilliseconds, ticks);
 }
 
 bool TicksToSystemTime(std::uint64_t ticks, SYSTEMTIME& t)

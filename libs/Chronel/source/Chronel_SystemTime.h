@@ -29,9 +29,33 @@ int DaysInMonth(std::int64_t year, int month);
 // milliseconds < 1000. The day of the week is ignored.
 bool SystemTimeToTicks(const SYSTEMTIME& time, std::uint64_t& ticks);
 // The same for seven separate values (year to milliseconds); values beyond 16
-// bits are refused rather than cut (65536 + 2004 is no 2004).
-bool FieldsToTicks(int year, int month, int day, int hour, int minute, int second, int milliseconds,
-                   std::uint64_t& ticks);
+// bits are refused rather than cut (65536 + 2004 is no 2004): the bounds lie inside
+// a WORD's. Inline, as the request readers turn every date-time they read into
+// ticks. From 1601 on no number is negative: the era arithmetic of DaysFrom1601 is
+// done in unsigned numbers, whose divisions by constants are multiplications.
+inline bool FieldsToTicks(int year, int month, int day, int hour, int minute, int second, int milliseconds,
+                          std::uint64_t& ticks)
+{
+    const auto above = [](int value, unsigned low, unsigned high) {
+        return static_cast<unsigned>(value) - low > high - low;
+    };
+    if (above(year, 1601, 30827) || above(month, 1, 12) || above(day, 1, 31) || above(hour, 0, 23) ||
+        above(minute, 0, 59) || above(second, 0, 59) || above(milliseconds, 0, 999) ||
+        (day > 28 && day > DaysInMonth(year, month)))
+        return false;
+    const unsigned y = static_cast<unsigned>(month <= 2 ? year - 1 : year);
+    const unsigned era = y / 400;
+    const unsigned yoe = y - era * 400;
+    const unsigned mp = static_cast<unsigned>(month + 9) % 12;
+    const unsigned doy = (153 * mp + 2) / 5 + static_cast<unsigned>(day) - 1;
+    const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    const std::uint64_t days = std::uint64_t(era) * 146097 + doe - 584694;
+    const std::uint64_t seconds =
+        ((days * 24 + static_cast<unsigned>(hour)) * 60 + static_cast<unsigned>(minute)) * 60 +
+        static_cast<unsigned>(second);
+    ticks = seconds * kTicksPerSecond + static_cast<std::uint64_t>(milliseconds) * kTicksPerMillisecond;
+    return true;
+}
 // FileTimeToSystemTime: false for values of 2^63 and above. Parts below a
 // millisecond are dropped; the day of the week is filled in.
 bool TicksToSystemTime(std::uint64_t ticks, SYSTEMTIME& time);
