@@ -246,6 +246,10 @@ bool StringIteratorT<T>::GetFloat_(double& value, bool ex)
     // built from its results.
     unsigned long long whole = 0;
     double big = -1;
+    // The first nineteen digits cannot overflow 64 bits: they count without the test
+    // (a number's whole part, as a rule), and any after them as before.
+    for (const T* const safe = end - p > 19 ? p + 19 : end; p != safe && IsDecimalDigit(*p); ++p)
+        whole = whole * 10 + static_cast<unsigned>(*p - T('0'));
     for (; p != end && IsDecimalDigit(*p); ++p) {
         const unsigned digit = static_cast<unsigned>(*p - T('0'));
         if (big < 0 && whole > (~0ULL - digit) / 10)

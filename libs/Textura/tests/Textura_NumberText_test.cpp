@@ -187,6 +187,9 @@ TYPED_TEST(NumberTextTest, FloatParsing)
         {"3.25  ", true, true, 3.25, 6},
         {"-", false, false, 0, 0},
         {"100000000000000000000000", false, true, 1e23, 24}, // beyond 64 bits: goes on in double
+        {"9999999999999999999.5", false, true, 9999999999999999999.5, 21}, // nineteen digits fit
+        {"18446744073709551615", false, true, 18446744073709551615.0, 20}, // the largest that fits
+        {"99999999999999999999", false, true, 1e20, 20},                   // the twentieth digit does not
         {" - 99,99 ", true, true, -99.99, 9},
         {"0099.9900x", false, true, 99.99, 9},
         {"7.", false, true, 7, 2},
