@@ -174,13 +174,13 @@ bool ReadSimpleValue(const Markwell::XMLView& type, const Markwell::XMLView& tex
 
 // The attribute's value as the parse holds it (valid during the start event), empty
 // when the attribute is absent.
-Markwell::XMLView AttributeView(const Markwell::XMLAttributesPtr& attributes, const char16_t* name)
+Markwell::XMLView AttributeView(const Markwell::XMLElementAttributes& attributes, const char16_t* name)
 {
-    const int i = attributes->Find(name);
-    return i < 0 ? Markwell::XMLView() : attributes->GetValue(i);
+    const int i = attributes.Find(name);
+    return i < 0 ? Markwell::XMLView() : attributes.GetValue(i);
 }
 
-Text AttributeOf(const Markwell::XMLAttributesPtr& attributes, const char16_t* name)
+Text AttributeOf(const Markwell::XMLElementAttributes& attributes, const char16_t* name)
 {
     return Text(AttributeView(attributes, name));
 }
@@ -189,16 +189,45 @@ Text AttributeOf(const Markwell::XMLAttributesPtr& attributes, const char16_t* n
 
 // The reading both readers share: a stack of the open elements of the format, each with
 // the container its children fill. Elements of other names are not pushed, so that
-// their end tags find another element open.
-class XMLReader_Base : public Markwell::XMLReader
+// their end tags find another element open. The parser's events come directly, as
+// views (see Markwell::DirectXMLReader).
+class XMLReader_Base : public Markwell::DirectXMLReader<XMLReader_Base>
 {
 public:
     // The format keeps everything in attributes: text, the layout included, is passed
     // over before it is decoded.
     XMLReader_Base() { SetTextDelivery(kNoText); }
 
-    void DoStartElement(const Markwell::XMLView&, const Markwell::XMLView&, const Markwell::XMLView& qName,
-                        Markwell::XMLAttributesPtr attributes) override
+    void HandleStartElement(std::u16string_view, std::u16string_view, std::u16string_view qName,
+                            const platform::xml::Attributes& attributes)
+    {
+        const Markwell::XMLElementAttributes list(&attributes);
+        StartElement(View(qName), list);
+    }
+    void HandleStartElement(std::u16string_view, std::u16string_view, std::u16string_view qName,
+                            const Markwell::XMLElementAttributes& attributes)
+    {
+        StartElement(View(qName), attributes);
+    }
+    void HandleEndElement(std::u16string_view, std::u16string_view, std::u16string_view qName)
+    {
+        EndElement(View(qName));
+    }
+    // No text is delivered (see above).
+    void HandleCharacters(std::u16string_view) {}
+    void HandleEndElementWithText(std::u16string_view, std::u16string_view, std::u16string_view,
+                                  std::u16string_view qName)
+    {
+        EndElement(View(qName));
+    }
+
+private:
+    static Markwell::XMLView View(std::u16string_view text)
+    {
+        return Markwell::XMLView(text.data(), static_cast<int>(text.size()));
+    }
+
+    void StartElement(const Markwell::XMLView& qName, const Markwell::XMLElementAttributes& attributes)
     {
         const bool first = !m_bStarted;
         m_bStarted = true;
@@ -216,8 +245,7 @@ public:
         }
     }
 
-    void DoEndElement(const Markwell::XMLView&, const Markwell::XMLView&,
-                      const Markwell::XMLView& qName) override
+    void EndElement(const Markwell::XMLView& qName)
     {
         if (m_Open.empty())
             Markwell::ErrElementNotOpen(qName);
@@ -242,7 +270,7 @@ protected:
 
     // The root and the elements only one of the readers knows.
     virtual void StartOwnElement(bool first, const Markwell::XMLView& qName,
-                                 const Markwell::XMLAttributesPtr& attributes) = 0;
+                                 const Markwell::XMLElementAttributes& attributes) = 0;
     // The element below which the top-level properties stand.
     virtual const char16_t* PropertiesParent() const = 0;
 
@@ -269,12 +297,12 @@ protected:
     std::vector<Open> m_Open; // the innermost last; moved on and off without copies
 
 private:
-    void StartProperty(const Markwell::XMLAttributesPtr& attributes)
+    void StartProperty(const Markwell::XMLElementAttributes& attributes)
     {
         if (m_Open.empty() || (m_Open.back().name != PropertiesParent() && m_Open.back().name != kProperty))
             Markwell::ErrParentElementExpected(kProperty, PropertiesParent(), kProperty);
         Markwell::XMLView nameView, typeView, text;
-        RequestXML::FindAttributes(*attributes, kName, nameView, kType, typeView, kValue, text);
+        RequestXML::FindAttributes(attributes, kName, nameView, kType, typeView, kValue, text);
         if (typeView.Length() == 0)
             Markwell::ErrAttributeMissing(kProperty, kType);
         const Open& parent = m_Open.back();
@@ -324,7 +352,7 @@ public:
 
 protected:
     void StartOwnElement(bool first, const Markwell::XMLView& qName,
-                         const Markwell::XMLAttributesPtr& attributes) override
+                         const Markwell::XMLElementAttributes& attributes) override
     {
         if (Is(qName, kDynamicRequest)) {
             if (!first)
@@ -359,7 +387,7 @@ public:
 
 protected:
     void StartOwnElement(bool first, const Markwell::XMLView& qName,
-                         const Markwell::XMLAttributesPtr&) override
+                         const Markwell::XMLElementAttributes&) override
     {
         if (!Is(qName, kDynamicRequestResults))
             return;
