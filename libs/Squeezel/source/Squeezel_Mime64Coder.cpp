@@ -397,9 +397,14 @@ int Mime64Coder::Decode(const char16_t* text, int count, vosk::ArrayT<unsigned c
     }
     if (count < kHeaderLength || !HasWideHeader(text))
         return -1;
-    // Nothing stops decoding from here on but the text: the bytes go straight into the data.
+    // Nothing stops decoding from here on but the text: the bytes go straight into the
+    // data, sized for the most the text can give. Six bits come of each character of
+    // the alphabet, and a padding "=" is none, so that a whole text (a key of 16 bytes,
+    // as a rule) takes its very size, which is not cut after and takes no more room.
     const int textLength = count - kHeaderLength;
-    data.SetCount(textLength / 4 * 3 + 3);
+    const char16_t* const last = text + count;
+    const int padding = textLength >= 2 && last[-1] == u'=' ? (last[-2] == u'=' ? 2 : 1) : 0;
+    data.SetCount((textLength - padding) / 4 * 3 + (textLength - padding) % 4 * 3 / 4);
     char* const start = reinterpret_cast<char*>(data.GetData());
     DecodeState state;
     const char* end = state.Run(text + kHeaderLength, textLength, start);
