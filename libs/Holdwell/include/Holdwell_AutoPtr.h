@@ -25,11 +25,14 @@ namespace Private {
 // `p = p->next` the release of the old object can destroy the only other holder of
 // the next one. The notifications keep their order (detach from the old target, its
 // release, attach to the new one).
+//
+// AutoPtrChange does the work, out of line, for a target other than the held one;
+// what is inlined at every pointer is the test that leaves a pointer as it is (an
+// empty one emptied, a target set again), which is all that happens at the end of
+// most moved-from or never-filled pointers.
 template <class P>
-void AutoPtrSet(P*& held, void* slot, P* target, bool addRef)
+[[gnu::noinline]] void AutoPtrChange(P*& held, void* slot, P* target, bool addRef)
 {
-    if (target == held)
-        return;
     const bool early = target && addRef && held;
     if (early)
         Mutable(target)->AddRef_();
@@ -46,13 +49,20 @@ void AutoPtrSet(P*& held, void* slot, P* target, bool addRef)
     }
 }
 
+template <class P>
+inline void AutoPtrSet(P*& held, void* slot, P* target, bool addRef)
+{
+    if (target != held)
+        AutoPtrChange(held, slot, target, addRef);
+}
+
 // A move: the target passes from the pointer at `fromSlot` to the one at `slot` with
 // the reference it had, so no count changes. Notifications: the target is detached
 // from the source first, then the old target detached and released, then the target
 // attached. The source is emptied before the old target goes, so that releasing the
 // old target (which may own the source) leaves the moved target alone.
 template <class P, class Q>
-void AutoPtrMove(P*& held, void* slot, Q*& from, void* fromSlot)
+[[gnu::noinline]] void AutoPtrPass(P*& held, void* slot, Q*& from, void* fromSlot)
 {
     Q* target = from;
     if (target == held) {
@@ -72,6 +82,14 @@ void AutoPtrMove(P*& held, void* slot, Q*& from, void* fromSlot)
     held = target;
     if (target)
         Mutable(target)->AttachedToPointer_(slot);
+}
+
+// Moving an empty pointer into an empty one changes nothing and is decided inline.
+template <class P, class Q>
+inline void AutoPtrMove(P*& held, void* slot, Q*& from, void* fromSlot)
+{
+    if (from || held)
+        AutoPtrPass(held, slot, from, fromSlot);
 }
 
 // Adoption of a raw pointer: refused while the object is held elsewhere.
