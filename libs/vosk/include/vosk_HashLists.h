@@ -10,9 +10,10 @@
 // are) has no index and is walked: the index is made when an addition takes the list
 // beyond a walk, and goes when the list is emptied.
 //
-// The list object is made on first need and kept (also when it becomes empty) until
-// the hash list goes. A hash-list iterator stays valid while other elements come, go
-// or move; it is invalid once its own element is removed.
+// The list lies inside the hash list: an empty hash list costs no block, and a walk
+// starts from the hash list itself rather than from a block of its own. A hash-list
+// iterator stays valid while other elements come, go or move; it is invalid once its
+// own element is removed, and so is every iterator of two hash lists that swap.
 #pragma once
 
 #include "vosk_Assert.h"
@@ -265,38 +266,36 @@ public:
     void Swap(HashListT& other) noexcept
     {
         m_Index.Swap(other.m_Index);
-        m_pList.Swap(other.m_pList);
+        m_List.Swap(other.m_List);
     }
 
-    int GetCount() const { return m_pList.IsNull() ? 0 : m_pList->GetCount(); }
-    bool IsEmpty() const { return m_pList.IsNull() || m_pList->IsEmpty(); }
+    int GetCount() const { return m_List.GetCount(); }
+    bool IsEmpty() const { return m_List.IsEmpty(); }
 
     // True: appended as the new last element. False: the equal element present was
     // moved to the end.
     bool AddTail(const T& value)
     {
         if (const ListIteratorT<T> found = Search(value); !found.AtEnd()) {
-            CheckList(462);
-            m_pList->MoveToTail(found);
+            m_List.MoveToTail(found);
             return false;
         }
-        Index_(EnsureList().AddTail(value));
+        Index_(m_List.AddTail(value));
         return true;
     }
     // Appends a value that the caller knows to have no equal in the list, without
     // looking for one.
-    void AddTailNew_(const T& value) { Index_(EnsureList().AddTail(value)); }
+    void AddTailNew_(const T& value) { Index_(m_List.AddTail(value)); }
 
     // As AddTail at the front; `it` stands on the element either way.
     bool AddHead(const T& value, Iterator& it)
     {
         if (const ListIteratorT<T> found = Search(value); !found.AtEnd()) {
-            CheckList(443);
-            m_pList->MoveToHead(found);
+            m_List.MoveToHead(found);
             it = Iterator(this, found);
             return false;
         }
-        const ListIteratorT<T> added = EnsureList().AddHead(value);
+        const ListIteratorT<T> added = m_List.AddHead(value);
         Index_(added);
         it = Iterator(this, added);
         return true;
@@ -308,26 +307,20 @@ public:
     bool Insert(const T& value, const Iterator& where, bool bBefore, Iterator& it)
     {
         if (const ListIteratorT<T> found = Search(value); !found.AtEnd()) {
-            CheckList(400);
-            m_pList->Move(found, where.GetListIterator_(), bBefore);
+            m_List.Move(found, where.GetListIterator_(), bBefore);
             it = Iterator(this, found);
             return false;
         }
-        const ListIteratorT<T> added = EnsureList().Insert(value, where.GetListIterator_(), bBefore);
+        const ListIteratorT<T> added = m_List.Insert(value, where.GetListIterator_(), bBefore);
         Index_(added);
         it = Iterator(this, added);
         return true;
     }
 
-    void MoveToHead(const Iterator& it)
-    {
-        CheckList(887);
-        m_pList->MoveToHead(it.GetListIterator_());
-    }
+    void MoveToHead(const Iterator& it) { m_List.MoveToHead(it.GetListIterator_()); }
     void Move(const Iterator& it, const Iterator& where, bool bBefore)
     {
-        CheckList(917);
-        m_pList->Move(it.GetListIterator_(), where.GetListIterator_(), bBefore);
+        m_List.Move(it.GetListIterator_(), where.GetListIterator_(), bBefore);
     }
 
     // The address of the element inside its list item.
@@ -398,13 +391,13 @@ public:
             return;
         std::vector<ListItem<T>*> items;
         items.reserve(static_cast<size_t>(GetCount()));
-        for (ListItem<T>* item = m_pList->GetFirstIterator().GetItem_(); item; item = item->m_pNext)
+        for (ListItem<T>* item = m_List.GetFirstIterator().GetItem_(); item; item = item->m_pNext)
             items.push_back(item);
         std::stable_sort(items.begin(), items.end(), [&compare](const ListItem<T>* a, const ListItem<T>* b) {
             return compare(a->m_Value, b->m_Value) < 0;
         });
         for (ListItem<T>* item : items)
-            m_pList->MoveToTail(ListIteratorT<T>(&*m_pList, item));
+            m_List.MoveToTail(ListIteratorT<T>(&m_List, item));
     }
 
     // Lets the index go while the elements stay: the list is walked until an addition
@@ -412,17 +405,16 @@ public:
     // element by element, where an index would only be kept in step.
     void DropIndex_() noexcept { m_Index.RemoveAll(); }
 
-    // Removes every element; the list object stays.
+    // Removes every element.
     void RemoveAll()
     {
         m_Index.RemoveAll();
-        if (!m_pList.IsNull())
-            m_pList->RemoveAll();
+        m_List.RemoveAll();
     }
 
-    // On the first or last element (on none when empty); makes the list if needed.
-    Iterator GetFirst() const { return Iterator(this, EnsureList().GetFirstIterator()); }
-    Iterator GetLast() const { return Iterator(this, EnsureList().GetLastIterator()); }
+    // On the first or last element (on none when empty).
+    Iterator GetFirst() const { return Iterator(this, m_List.GetFirstIterator()); }
+    Iterator GetLast() const { return Iterator(this, m_List.GetLastIterator()); }
 
 private:
     // A list of at most this many elements has no index.
@@ -445,52 +437,38 @@ private:
     ListIteratorT<T> Search(const K& key) const
     {
         typename List::Item* item = FindItem(key);
-        return item ? ListIteratorT<T>(m_pList.operator->(), item) : ListIteratorT<T>();
+        return item ? ListIteratorT<T>(&m_List, item) : ListIteratorT<T>();
     }
     // Takes an item out of the list, its index entry gone already; the index of a
     // list that empties goes with its last element.
     void RemoveItem_(typename List::Item* item)
     {
-        CheckList(928);
-        m_pList->Remove(ListIteratorT<T>(m_pList.operator->(), item));
-        if (m_pList->IsEmpty())
+        m_List.Remove(ListIteratorT<T>(&m_List, item));
+        if (m_List.IsEmpty())
             m_Index.RemoveAll();
-    }
-    void CheckList(int line) const
-    {
-        VOSK_ASSERT(!m_pList.IsNull(), "!m_pList.IsEmpty()", Private::kHashListsFile, line);
-    }
-    List& EnsureList() const
-    {
-        if (m_pList.IsNull())
-            m_pList.Reset(new List);
-        return *m_pList;
     }
     // A new element goes into the list first; if its index entry cannot be made, the
     // element leaves the list again, so that both stay in step.
     void Index_(const ListIteratorT<T>& added)
     {
         const bool made = m_Index.IsMade();
-        if (!made && m_pList->GetCount() <= kWalk)
+        if (!made && m_List.GetCount() <= kWalk)
             return;
         try {
             if (made)
                 m_Index.Add(added.GetItem_());
             else
-                m_Index.Make(FirstItem_(), static_cast<std::size_t>(m_pList->GetCount()));
+                m_Index.Make(FirstItem_(), static_cast<std::size_t>(m_List.GetCount()));
         } catch (...) {
-            m_pList->Remove(added);
+            m_List.Remove(added);
             throw;
         }
     }
-    typename List::Item* FirstItem_() const
-    {
-        return m_pList.IsNull() ? nullptr : m_pList->GetFirstIterator().GetItem_();
-    }
+    typename List::Item* FirstItem_() const { return m_List.GetFirstIterator().GetItem_(); }
     const typename List::Item* FirstItem() const { return FirstItem_(); }
 
     Index m_Index;
-    mutable Holdwell::DPtr<List> m_pList;
+    List m_List;
 };
 
 // Appends to one hash list: a value already present moves to the end.
