@@ -65,6 +65,36 @@ class TreeT;
 
 namespace Private {
 inline constexpr const char kTreesFile[] = "vosk_Trees";
+
+// The list items of the ancestors a walk is below, the nearest on top: the first
+// levels lie in place, and only a deeper subtree puts the rest on the heap.
+template <class Item>
+class WalkStack
+{
+public:
+    bool empty() const { return m_nCount == 0; }
+    const Item* back() const { return m_nCount > kRoom ? m_Deeper.back() : m_Room[m_nCount - 1]; }
+    void push_back(const Item* item)
+    {
+        if (m_nCount < kRoom)
+            m_Room[m_nCount] = item;
+        else
+            m_Deeper.push_back(item);
+        ++m_nCount;
+    }
+    void pop_back()
+    {
+        if (m_nCount > kRoom)
+            m_Deeper.pop_back();
+        --m_nCount;
+    }
+
+private:
+    static constexpr std::size_t kRoom = 16;
+    const Item* m_Room[kRoom];
+    std::size_t m_nCount = 0;
+    std::vector<const Item*> m_Deeper;
+};
 } // namespace Private
 
 // Traits with identity keys: any node may join any parent.
@@ -648,7 +678,7 @@ private:
         const Item* item = FirstChildItem();
         if (!item)
             return;
-        std::vector<const Item*> above; // the items of the ancestors below this node
+        Private::WalkStack<Item> above; // the items of the ancestors below this node
         while (item) {
             f(Base(item));
             if (const Item* first = Base(item)->FirstChildItem()) {
@@ -670,7 +700,7 @@ private:
     void ForEachPostOrder_(bool withSelf, F f)
     {
         const Item* item = FirstChildItem();
-        std::vector<const Item*> above; // the items of the ancestors below this node
+        Private::WalkStack<Item> above; // the items of the ancestors below this node
         while (item) {
             while (const Item* first = Base(item)->FirstChildItem()) {
                 above.push_back(item);
