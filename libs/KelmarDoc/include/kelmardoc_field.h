@@ -34,6 +34,7 @@
 #include <vosk_Inserters.h>
 #include <vosk_Iterators.h>
 
+#include <memory>
 #include <vector>
 
 namespace KelmarDef {
@@ -71,8 +72,9 @@ struct FieldLocus
 // and repeated index are equal, and every repetition of a tag shares one chain, in
 // the order the fields joined, so that a look-up gives the first that matches. The
 // table points at the fields without holding them: a field is in it only while it is
-// a child of the parent, whose child list holds it. The nodes lie in one array, so
-// that a field's arrival and leaving allocate nothing of their own.
+// a child of the parent, whose child list holds it. Nodes and chains lie in one
+// block, as many chains as there is room for nodes, so that a field's arrival and
+// leaving allocate nothing of their own and a growth one block.
 class FieldLocusTable
 {
 public:
@@ -87,37 +89,35 @@ public:
     bool Contains(const FieldLocus& locus) const;
     // The first field of the locus; false and the empty pointer when there is none.
     bool Lookup(const FieldLocus& locus, FieldPtr& out) const;
+    // The same for a locus given by its parts, the tag lent rather than copied.
+    bool Lookup(const Textura::LightStringT<char16_t>& tag, int index, FieldPtr& out) const;
     void RemoveAll();
     // Room for `count` fields without growing.
     void Reserve(int count);
 
 private:
-    struct Node
+    // Node i and chain i share slot i.
+    struct Slot
     {
-        Field* field;
-        int hash; // the tag's, as the field joined
+        Field* field; // the node's
+        int hash;     // the tag's, as the field joined
         int prev;
         int next;
-    };
-    struct Chain
-    {
-        int first = -1;
-        int last = -1;
+        int first; // the chain's
+        int last;
     };
 
-    Chain& ChainOf(int hash) { return m_Chains[static_cast<std::size_t>(hash) & (m_Chains.size() - 1)]; }
-    const Chain& ChainOf(int hash) const
-    {
-        return m_Chains[static_cast<std::size_t>(hash) & (m_Chains.size() - 1)];
-    }
+    Slot& ChainOf(int hash) { return m_pSlots[static_cast<std::size_t>(hash) & (m_nRoom - 1)]; }
+    const Slot& ChainOf(int hash) const { return m_pSlots[static_cast<std::size_t>(hash) & (m_nRoom - 1)]; }
     int Find(const Field* field) const;
     template <class Match>
     int FindIn(int hash, Match match) const;
     void Link(int index);
-    void Rechain(std::size_t chains);
+    void Grow(std::size_t room);
 
-    std::vector<Node> m_Nodes;
-    std::vector<Chain> m_Chains; // a power of two of them, or none
+    std::unique_ptr<Slot[]> m_pSlots; // m_nRoom of them, a power of two, or none
+    std::size_t m_nRoom = 0;
+    std::size_t m_nCount = 0; // the nodes, in the first slots
 };
 
 class Field : public Loomer::MTRefObject,

@@ -497,9 +497,16 @@ TEST(BlockContent, RandomCreationAndRemovalKeepDefinitionOrderNumbersAndTables)
                     ASSERT_EQ(atLocus, field) << "step " << step;
                 }
             }
-            for (const char16_t* tag : tags)
+            for (const char16_t* tag : tags) {
                 ASSERT_FALSE(b->ContainsChildField(FieldLocus(String(tag), b->GetChildFieldCount())))
                     << "step " << step;
+                // A look-up by the tag's text finds what one by its first locus finds.
+                FieldPtr byLocus, byText;
+                const bool atLocus = b->FindChildField(FieldLocus(String(tag), 0), byLocus);
+                ASSERT_EQ(b->FindChildField(Field::LightString(tag), byText, false), atLocus)
+                    << "step " << step;
+                ASSERT_EQ(byText, byLocus) << "step " << step;
+            }
             BlockPtr found;
             if (b->HasIndexedKey_()) {
                 ASSERT_TRUE(document->FindBlockByKey(b->GetKey(), found)) << "step " << step;

@@ -77,7 +77,7 @@ bool Block::FindChildField(const FieldLocus& locus, FieldPtrC& out) const
 
 bool Block::FindChildField(const LightString& tag, FieldPtr& out, bool create)
 {
-    if (FindChildField(FieldLocus(tag, 0), out))
+    if (m_ChildFieldsByLocus.Lookup(tag, 0, out))
         return true;
     if (!create)
         return false;

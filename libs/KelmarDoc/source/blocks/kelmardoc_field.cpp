@@ -72,15 +72,21 @@ bool AtLocus(const Field* field, const FieldLocus& locus)
     return field->GetRepeatedIndex() == locus.m_Index && field->CompareLocus(locus) == 0;
 }
 
+// The hash a locus of the tag has (that of the tag as a string).
+int ViewHash(const Textura::LightStringT<char16_t>& tag)
+{
+    return tag.IsEmpty() ? 0 : Textura::_HashValue(tag.c_str(), tag.Length());
+}
+
 } // namespace
 
 template <class Match>
 int FieldLocusTable::FindIn(int hash, Match match) const
 {
-    if (m_Nodes.empty())
+    if (m_nCount == 0)
         return -1;
-    for (int i = ChainOf(hash).first; i >= 0; i = m_Nodes[static_cast<std::size_t>(i)].next) {
-        if (match(m_Nodes[static_cast<std::size_t>(i)].field))
+    for (int i = ChainOf(hash).first; i >= 0; i = m_pSlots[static_cast<std::size_t>(i)].next) {
+        if (match(m_pSlots[static_cast<std::size_t>(i)].field))
             return i;
     }
     return -1;
@@ -110,32 +116,55 @@ bool FieldLocusTable::Lookup(const FieldLocus& locus, FieldPtr& out) const
         out = FieldPtr();
         return false;
     }
-    out = m_Nodes[static_cast<std::size_t>(found)].field->Self();
+    out = m_pSlots[static_cast<std::size_t>(found)].field->Self();
+    return true;
+}
+
+bool FieldLocusTable::Lookup(const Textura::LightStringT<char16_t>& tag, int index, FieldPtr& out) const
+{
+    const int found = FindIn(ViewHash(tag), [&tag, index](const Field* stored) {
+        return stored->GetRepeatedIndex() == index && stored->CompareTagID(tag) == 0;
+    });
+    if (found < 0) {
+        out = FieldPtr();
+        return false;
+    }
+    out = m_pSlots[static_cast<std::size_t>(found)].field->Self();
     return true;
 }
 
 void FieldLocusTable::Link(int index)
 {
-    Node& node = m_Nodes[static_cast<std::size_t>(index)];
-    Chain& chain = ChainOf(node.hash);
+    Slot& node = m_pSlots[static_cast<std::size_t>(index)];
+    Slot& chain = ChainOf(node.hash);
     node.prev = chain.last;
     node.next = -1;
     if (chain.last >= 0)
-        m_Nodes[static_cast<std::size_t>(chain.last)].next = index;
+        m_pSlots[static_cast<std::size_t>(chain.last)].next = index;
     else
         chain.first = index;
     chain.last = index;
 }
 
-void FieldLocusTable::Rechain(std::size_t chains)
+void FieldLocusTable::Grow(std::size_t room)
 {
-    // Each old chain is walked first to last, so that the fields of one tag keep their
-    // order in the new one.
-    std::vector<Chain> old(chains);
-    old.swap(m_Chains);
-    for (const Chain& chain : old) {
-        for (int i = chain.first; i >= 0;) {
-            const int next = m_Nodes[static_cast<std::size_t>(i)].next;
+    // The nodes move to the new block; each old chain is walked first to last, so
+    // that the fields of one tag keep their order in the new one.
+    std::unique_ptr<Slot[]> slots(new Slot[room]);
+    for (std::size_t i = 0; i < room; ++i) {
+        slots[i].first = -1;
+        slots[i].last = -1;
+    }
+    for (std::size_t i = 0; i < m_nCount; ++i) {
+        slots[i].field = m_pSlots[i].field;
+        slots[i].hash = m_pSlots[i].hash;
+    }
+    slots.swap(m_pSlots);
+    const std::size_t oldRoom = m_nRoom;
+    m_nRoom = room;
+    for (std::size_t c = 0; c < oldRoom; ++c) {
+        for (int i = slots[c].first; i >= 0;) {
+            const int next = slots[static_cast<std::size_t>(i)].next;
             Link(i);
             i = next;
         }
@@ -146,12 +175,11 @@ void FieldLocusTable::Reserve(int count)
 {
     if (count <= 0)
         return;
-    m_Nodes.reserve(static_cast<std::size_t>(count));
-    std::size_t chains = m_Chains.empty() ? 8 : m_Chains.size();
-    while (chains < static_cast<std::size_t>(count))
-        chains *= 2;
-    if (chains != m_Chains.size())
-        Rechain(chains);
+    std::size_t room = m_nRoom == 0 ? 8 : m_nRoom;
+    while (room < static_cast<std::size_t>(count))
+        room *= 2;
+    if (room != m_nRoom)
+        Grow(room);
 }
 
 bool FieldLocusTable::Add(Field* field)
@@ -159,12 +187,13 @@ bool FieldLocusTable::Add(Field* field)
     const int hash = TagHash(field);
     if (FindIn(hash, [field](const Field* stored) { return stored == field; }) >= 0)
         return false;
-    if (m_Chains.empty())
-        Rechain(8);
-    else if (m_Nodes.size() >= m_Chains.size())
-        Rechain(m_Chains.size() * 2);
-    m_Nodes.push_back(Node{field, hash, -1, -1});
-    Link(static_cast<int>(m_Nodes.size()) - 1);
+    if (m_nCount == m_nRoom)
+        Grow(m_nRoom == 0 ? 8 : m_nRoom * 2);
+    Slot& node = m_pSlots[m_nCount];
+    node.field = field;
+    node.hash = hash;
+    ++m_nCount;
+    Link(static_cast<int>(m_nCount) - 1);
     return true;
 }
 
@@ -174,41 +203,47 @@ bool FieldLocusTable::Remove(const Field* field)
     if (index < 0)
         return false;
     const auto unlink = [this](int i) {
-        const Node& node = m_Nodes[static_cast<std::size_t>(i)];
-        Chain& chain = ChainOf(node.hash);
+        const Slot& node = m_pSlots[static_cast<std::size_t>(i)];
+        Slot& chain = ChainOf(node.hash);
         if (node.prev >= 0)
-            m_Nodes[static_cast<std::size_t>(node.prev)].next = node.next;
+            m_pSlots[static_cast<std::size_t>(node.prev)].next = node.next;
         else
             chain.first = node.next;
         if (node.next >= 0)
-            m_Nodes[static_cast<std::size_t>(node.next)].prev = node.prev;
+            m_pSlots[static_cast<std::size_t>(node.next)].prev = node.prev;
         else
             chain.last = node.prev;
     };
     unlink(index);
     // The last node takes the free place; its neighbours and its chain learn of it.
-    const int last = static_cast<int>(m_Nodes.size()) - 1;
+    // The chains stay where they are.
+    const int last = static_cast<int>(m_nCount) - 1;
     if (index != last) {
-        Node& moved = m_Nodes[static_cast<std::size_t>(index)];
-        moved = m_Nodes[static_cast<std::size_t>(last)];
-        Chain& chain = ChainOf(moved.hash);
+        Slot& moved = m_pSlots[static_cast<std::size_t>(index)];
+        const Slot& from = m_pSlots[static_cast<std::size_t>(last)];
+        moved.field = from.field;
+        moved.hash = from.hash;
+        moved.prev = from.prev;
+        moved.next = from.next;
+        Slot& chain = ChainOf(moved.hash);
         if (moved.prev >= 0)
-            m_Nodes[static_cast<std::size_t>(moved.prev)].next = index;
+            m_pSlots[static_cast<std::size_t>(moved.prev)].next = index;
         else
             chain.first = index;
         if (moved.next >= 0)
-            m_Nodes[static_cast<std::size_t>(moved.next)].prev = index;
+            m_pSlots[static_cast<std::size_t>(moved.next)].prev = index;
         else
             chain.last = index;
     }
-    m_Nodes.pop_back();
+    --m_nCount;
     return true;
 }
 
 void FieldLocusTable::RemoveAll()
 {
-    std::vector<Node>().swap(m_Nodes);
-    std::vector<Chain>().swap(m_Chains);
+    m_pSlots.reset();
+    m_nRoom = 0;
+    m_nCount = 0;
 }
 
 // ---- ordering by definition -------------------------------------------------------------

@@ -515,7 +515,7 @@ bool Field::FindChildField(const FieldLocus& locus, FieldPtrC& out) const
 
 bool Field::FindChildField(const LightString& tag, FieldPtr& out, bool create)
 {
-    if (FindChildField(FieldLocus(tag, 0), out))
+    if (m_ChildFieldsByLocus.Lookup(tag, 0, out))
         return true;
     FieldDefPtrC childDef;
     if (!create || m_pFieldDef.IsNull() || !m_pFieldDef->FindChildFieldDef(tag, childDef))
@@ -526,7 +526,10 @@ bool Field::FindChildField(const LightString& tag, FieldPtr& out, bool create)
 
 bool Field::FindChildField(const LightString& tag, FieldPtrC& out, bool) const
 {
-    return FindChildField(FieldLocus(tag, 0), out);
+    FieldPtr found;
+    const bool result = m_ChildFieldsByLocus.Lookup(tag, 0, found);
+    out = found;
+    return result;
 }
 
 bool Field::FindChildFieldByValue(const LightString& tag, const String& value, FieldPtr& out)
