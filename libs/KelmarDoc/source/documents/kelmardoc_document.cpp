@@ -19,6 +19,8 @@ namespace KelmarDoc {
 namespace {
 
 constexpr const char kFile[] = "source\\kelmardoc_document";
+// The first room of the block list.
+constexpr int kFirstBlocksRoom = 8;
 
 using String = Textura::StringT<char16_t>;
 
@@ -375,8 +377,12 @@ void Document::UpdateMinMaxBlockKeys()
 
 void Document::RegisterBlock_(Block* block)
 {
-    if (m_pBlocks.IsNull())
+    if (m_pBlocks.IsNull()) {
+        // Room for the few blocks of most documents at once, instead of a block for
+        // each doubling.
         m_pBlocks = BlockArrayPtr(new BlockArray);
+        m_pBlocks->Reserve(kFirstBlocksRoom);
+    }
     m_pBlocks->Add(block->Self());
     if (block->HasIndexedKey_()) {
         m_BlocksByKey.Add(block->Self());
