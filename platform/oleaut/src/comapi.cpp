@@ -1,5 +1,6 @@
 #include "platform/comapi.h"
 
+#include <pthread.h>
 #include <sys/random.h>
 
 #include <cerrno>
@@ -16,6 +17,51 @@ struct ThreadScopes
 };
 
 thread_local ThreadScopes t_scopes;
+
+// Random bytes from the kernel, fetched for many GUIDs in one system call and handed
+// out once each. Every thread draws from a buffer of its own; a forked child drops
+// what it inherited, or parent and child would hand out the same GUIDs.
+struct RandomBytes
+{
+    std::uint8_t bytes[1024];
+    std::size_t next = sizeof bytes; // the first byte not handed out yet
+};
+
+thread_local RandomBytes t_random;
+
+void DropInheritedRandomBytes()
+{
+    t_random.next = sizeof t_random.bytes;
+}
+
+bool RefillRandomBytes(RandomBytes& random)
+{
+    std::size_t filled = 0;
+    while (filled < sizeof random.bytes) {
+        const ssize_t n = getrandom(random.bytes + filled, sizeof random.bytes - filled, 0);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        filled += static_cast<std::size_t>(n);
+    }
+    random.next = 0;
+    return true;
+}
+
+bool TakeRandomBytes(std::uint8_t (&out)[16])
+{
+    [[maybe_unused]] static const int registered = pthread_atfork(nullptr, nullptr, DropInheritedRandomBytes);
+    RandomBytes& random = t_random;
+    if (random.next + sizeof out > sizeof random.bytes && !RefillRandomBytes(random))
+        return false;
+    std::memcpy(out, random.bytes + random.next, sizeof out);
+    // Taken bytes do not stay behind in memory.
+    std::memset(random.bytes + random.next, 0, sizeof out);
+    random.next += sizeof out;
+    return true;
+}
 
 constexpr int GuidTextLength = 38; // with braces, without terminator
 
@@ -139,16 +185,8 @@ HRESULT CoCreateGuid(GUID* out)
     if (!out)
         return E_INVALIDARG;
     std::uint8_t bytes[16];
-    std::size_t filled = 0;
-    while (filled < sizeof bytes) {
-        const ssize_t n = getrandom(bytes + filled, sizeof bytes - filled, 0);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return E_FAIL;
-        }
-        filled += static_cast<std::size_t>(n);
-    }
+    if (!TakeRandomBytes(bytes))
+        return E_FAIL;
     std::memcpy(out, bytes, sizeof bytes);
     out->Data3 = static_cast<std::uint16_t>((out->Data3 & 0x0FFF) | 0x4000);  // version 4
     out->Data4[0] = static_cast<std::uint8_t>((out->Data4[0] & 0x3F) | 0x80); // variant 10xx

@@ -2,9 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cstring>
+#include <set>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -76,6 +81,51 @@ TEST(Guid, CreatedGuidsAreRandomVersionFour)
         EXPECT_EQ(0x80, g.Data4[0] & 0xC0);
     }
     EXPECT_TRUE(a != b);
+}
+
+// GUIDs come from random bytes fetched in bulk: none may come out twice, across
+// refills, between threads or between a process and the child it forks.
+TEST(Guid, CreatedGuidsNeverRepeatAcrossRefillsThreadsAndForks)
+{
+    const auto make = [](std::vector<GUID>& into, int count) {
+        for (int i = 0; i < count; ++i) {
+            GUID g;
+            ASSERT_EQ(S_OK, CoCreateGuid(&g));
+            into.push_back(g);
+        }
+    };
+    std::vector<GUID> guids;
+    make(guids, 10); // a part of the buffer handed out before the fork
+    int pipe[2];
+    ASSERT_EQ(0, ::pipe(pipe));
+    const pid_t child = fork();
+    ASSERT_NE(-1, child);
+    if (child == 0) {
+        GUID g{};
+        CoCreateGuid(&g);
+        _exit(write(pipe[1], &g, sizeof g) == sizeof g ? 0 : 1);
+    }
+    close(pipe[1]);
+    GUID fromChild{};
+    ASSERT_EQ(static_cast<ssize_t>(sizeof fromChild), read(pipe[0], &fromChild, sizeof fromChild));
+    close(pipe[0]);
+    int status = 0;
+    ASSERT_EQ(child, waitpid(child, &status, 0));
+    ASSERT_EQ(0, status);
+    guids.push_back(fromChild);
+    make(guids, 200); // three refills in this thread
+    std::vector<GUID> other;
+    std::thread([&] { make(other, 200); }).join();
+    guids.insert(guids.end(), other.begin(), other.end());
+
+    const auto bytes = [](const GUID& g) { return std::string(reinterpret_cast<const char*>(&g), sizeof g); };
+    std::set<std::string> distinct;
+    for (const GUID& g : guids) {
+        EXPECT_EQ(0x4000, g.Data3 & 0xF000);
+        EXPECT_EQ(0x80, g.Data4[0] & 0xC0);
+        distinct.insert(bytes(g));
+    }
+    EXPECT_EQ(guids.size(), distinct.size());
 }
 
 TEST(CoInitialize, NestsPerThreadAndRefusesAChangeOfModel)
