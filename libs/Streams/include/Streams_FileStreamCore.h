@@ -5,10 +5,17 @@
 // and not a system call each; what a read wants beyond the block, when it is 64 KiB or
 // more, goes straight into the caller's buffer. Position queries report the logical
 // position, a seek within the block only moves in it (any other seek drops it), and a
-// write, SetEndOfFile, UpdateFileByteSize or Handle first drops the block and puts
-// the system's offset back at the logical position. The core caches the position and
-// the size, so that position queries, the end test and the bytes-left count make no
-// system call; a read, read-ahead included, is clipped to the cached size.
+// write, SetEndOfFile, UpdateFileByteSize or Handle first drops the block. The core
+// caches the position and the size, so that position queries, the end test and the
+// bytes-left count make no system call; a read, read-ahead included, is clipped to
+// the cached size.
+// On a regular file the core reads and writes at the logical position (pread,
+// pwrite) and a seek from the beginning or the current position to below 4 GiB only
+// moves it, so that a seek and the write after it cost one system call, not two.
+// The system's offset then stands anywhere: Handle puts it at the logical position,
+// and a seek past that range or from the end, or a failed seek, brings it back there
+// first. On anything else (a device, a pipe) every seek, read and write is the
+// system's own, at its offset.
 // The cached size follows the core's own writes and seeks to the end; a change made
 // by someone else is seen after the next refresh (UpdateFileByteSize, a seek by 0
 // from the end, a short read or write, SetEndOfFile, Open). Bytes that someone else
@@ -86,7 +93,8 @@ public:
     void Close();
 
     bool IsOpen() const { return m_hFile != INVALID_HANDLE_VALUE; }
-    // The handle, its offset at the logical position.
+    // The handle, its offset at the logical position. The core does not follow a move
+    // of the offset made through it.
     HANDLE Handle() const;
     Textura::StringT<char16_t> FileName() const { return m_sFileName; }
     std::uint32_t GetAccessMode() const { return m_dwAccessMode; }
@@ -178,9 +186,17 @@ private:
     // Copies up to count bytes at the position out of the read-ahead block and moves
     // past them; the number copied.
     int TakeAhead_(char* pBytes, long long count);
-    // Forgets the read-ahead block and seeks the system's offset back to the logical
-    // position; the system's code when it refuses, else NO_ERROR.
+    // Forgets the read-ahead block and, where the core works at the system's offset,
+    // seeks it back to the logical position; the system's code when it refuses, else
+    // NO_ERROR.
     std::uint32_t DropAhead_() const;
+    // Puts the system's offset at the logical position on a positional core; the
+    // system's code when it refuses, else NO_ERROR.
+    std::uint32_t InStep_() const;
+    // Ends positional work after a failure, the system's offset put at `position` (the
+    // position before it), so that the core carries on from there as one at the
+    // system's offset would.
+    void LeavePositional_(long long position);
     // DropAhead_ before a write or a seek: a refusal is refreshed and failed like a
     // failed transfer, and false returned.
     bool Resync_();
@@ -198,9 +214,13 @@ private:
     bool m_bThrowExceptions = true;
     bool m_bIgnoreErrorsOnClose = false;
     bool m_bFlushSyncs = true;
+    // Reads and writes at the logical position (a regular file, no failed seek since
+    // the open), and the system's offset where known, else -1.
+    bool m_bPositional = false;
+    mutable long long m_nSystemOffset = -1;
     // The read-ahead block: bytes [m_nAheadBegin, m_nAheadBegin + m_nAheadFill) of the
     // file. While m_nAheadFill is not 0 the cached position lies in that range or at
-    // its end, and the system's offset stands at its end.
+    // its end, and on a core at the system's offset that offset stands at its end.
     std::unique_ptr<char[]> m_pAhead;
     mutable long long m_nAheadBegin = 0;
     mutable int m_nAheadFill = 0;

@@ -153,6 +153,7 @@ void FileStreamCore::Open_(const Textura::StringT<char16_t>& name, std::uint32_t
 
     std::uint32_t code = NO_ERROR;
     HANDLE handle = INVALID_HANDLE_VALUE;
+    bool positional = false;
     std::string path;
     if (!SystemPath(name, path)) {
         code = platform::err::InvalidName;
@@ -172,6 +173,8 @@ void FileStreamCore::Open_(const Textura::StringT<char16_t>& name, std::uint32_t
                                                              : platform::WinErrorFromErrno(errno);
                 ::close(handle);
                 handle = INVALID_HANDLE_VALUE;
+            } else {
+                positional = S_ISREG(st.st_mode);
             }
         }
     }
@@ -180,6 +183,10 @@ void FileStreamCore::Open_(const Textura::StringT<char16_t>& name, std::uint32_t
     m_sFileName = name;
     m_dwAccessMode = accessMode;
     m_dwLastError = code;
+    // A new open stands at the beginning.
+    m_bPositional = positional;
+    m_nSystemOffset = positional ? 0 : -1;
+    m_nFileBytePos = positional ? 0 : -1;
     Refresh_();
     if (code == NO_ERROR || !m_bThrowExceptions)
         return;
@@ -204,6 +211,8 @@ void FileStreamCore::Close()
     m_nFileBytePos = -1;
     m_nFileByteSize = -1;
     m_dwLastError = NO_ERROR;
+    m_bPositional = false;
+    m_nSystemOffset = -1;
     m_nAheadFill = 0;
     m_pAhead.reset();
     if (code != NO_ERROR)
@@ -224,20 +233,44 @@ void FileStreamCore::Refresh_() const
         m_nFileByteSize = -1;
         return;
     }
-    // Where the system refuses to seek back, its offset is what gets reported.
+    // Where the system refuses to seek back, its offset is what gets reported; a
+    // positional core's position is its own.
     DropAhead_();
-    const off_t pos = ::lseek(m_hFile, 0, SEEK_CUR);
+    if (!m_bPositional)
+        m_nFileBytePos = ::lseek(m_hFile, 0, SEEK_CUR);
     struct stat st
     {};
-    m_nFileBytePos = pos;
     m_nFileByteSize = ::fstat(m_hFile, &st) == 0 ? st.st_size : -1;
 }
 
 FileStreamCore::HANDLE FileStreamCore::Handle() const
 {
-    // Whoever works on the handle itself finds its offset where the core's position is.
+    // Whoever works on the handle itself finds its offset where the core's position is,
+    // and may move it.
     DropAhead_();
+    InStep_();
+    m_nSystemOffset = -1;
     return m_hFile;
+}
+
+std::uint32_t FileStreamCore::InStep_() const
+{
+    if (!m_bPositional || m_nSystemOffset == m_nFileBytePos)
+        return NO_ERROR;
+    if (::lseek(m_hFile, static_cast<off_t>(m_nFileBytePos), SEEK_SET) < 0) {
+        m_nSystemOffset = -1;
+        return platform::WinErrorFromErrno(errno);
+    }
+    m_nSystemOffset = m_nFileBytePos;
+    return NO_ERROR;
+}
+
+void FileStreamCore::LeavePositional_(long long position)
+{
+    if (m_nSystemOffset != position)
+        ::lseek(m_hFile, static_cast<off_t>(position), SEEK_SET);
+    m_bPositional = false;
+    m_nSystemOffset = -1;
 }
 
 std::uint32_t FileStreamCore::DropAhead_() const
@@ -246,7 +279,8 @@ std::uint32_t FileStreamCore::DropAhead_() const
         return NO_ERROR;
     const long long end = m_nAheadBegin + m_nAheadFill;
     m_nAheadFill = 0;
-    if (m_nFileBytePos == end || ::lseek(m_hFile, static_cast<off_t>(m_nFileBytePos), SEEK_SET) >= 0)
+    if (m_bPositional || m_nFileBytePos == end ||
+        ::lseek(m_hFile, static_cast<off_t>(m_nFileBytePos), SEEK_SET) >= 0)
         return NO_ERROR;
     return platform::WinErrorFromErrno(errno);
 }
@@ -315,9 +349,30 @@ long long FileStreamCore::Seek_(long long distance, SeekDir origin, bool low32)
         m_nFileBytePos = target;
         return low32 ? static_cast<int>(static_cast<std::uint32_t>(target)) : target;
     }
+    // On a positional core a target from the beginning or the position, below 4 GiB,
+    // only moves the position; anything else (past that, negative, from the end) is
+    // left to the system, which decides the result and the error as it always does.
+    if (m_bPositional && whence != SEEK_END &&
+        (whence == SEEK_SET || !__builtin_add_overflow(m_nFileBytePos, distance, &target)) && target >= 0 &&
+        target < 0xFFFFFFFFLL) {
+        m_nAheadFill = 0;
+        m_nFileBytePos = target;
+        return low32 ? static_cast<int>(static_cast<std::uint32_t>(target)) : target;
+    }
+    const long long from = m_nFileBytePos;
     if (!Resync_()) {
         m_nFileBytePos = -1;
         return -1;
+    }
+    if (m_bPositional && (whence == SEEK_CUR || low32)) {
+        const std::uint32_t code = InStep_();
+        if (code != NO_ERROR) {
+            m_bPositional = false;
+            Refresh_();
+            m_nFileBytePos = -1;
+            Fail_(code);
+            return -1;
+        }
     }
     // Only a 32-bit seek may have to go back to where it started.
     const off_t before = low32 ? ::lseek(m_hFile, 0, SEEK_CUR) : 0;
@@ -334,10 +389,15 @@ long long FileStreamCore::Seek_(long long distance, SeekDir origin, bool low32)
         code = platform::err::InvalidParameter;
     }
     if (code != NO_ERROR) {
+        // The system's offset stayed (or went back) where it was: a positional core
+        // carries on from there at the system's offset, as any other would.
+        if (m_bPositional)
+            LeavePositional_(from);
         m_nFileBytePos = -1;
         Fail_(code);
         return -1;
     }
+    m_nSystemOffset = m_bPositional ? pos : -1;
     m_nFileBytePos = pos;
     if (origin == dirEnd && distance == 0)
         m_nFileByteSize = pos;
@@ -401,8 +461,11 @@ int FileStreamCore::SoftReadBytes(char* pBytes, int nByteCount)
     m_nAheadFill = 0;
     const long long rest = wanted - done;
     if (rest >= kAheadSize || m_nSequentialReads < kSequentialReadsBeforeAhead) {
-        const ssize_t got =
-            Transfer_([&] { return ::read(m_hFile, pBytes + done, static_cast<std::size_t>(rest)); });
+        const ssize_t got = Transfer_([&] {
+            return m_bPositional ? ::pread(m_hFile, pBytes + done, static_cast<std::size_t>(rest),
+                                           static_cast<off_t>(m_nFileBytePos))
+                                 : ::read(m_hFile, pBytes + done, static_cast<std::size_t>(rest));
+        });
         if (got < 0)
             return done;
         m_nFileBytePos += got;
@@ -411,8 +474,11 @@ int FileStreamCore::SoftReadBytes(char* pBytes, int nByteCount)
         if (!m_pAhead)
             m_pAhead = std::make_unique<char[]>(kAheadSize);
         const long long size = left - done < kAheadSize ? left - done : kAheadSize;
-        const ssize_t got =
-            Transfer_([&] { return ::read(m_hFile, m_pAhead.get(), static_cast<std::size_t>(size)); });
+        const ssize_t got = Transfer_([&] {
+            return m_bPositional ? ::pread(m_hFile, m_pAhead.get(), static_cast<std::size_t>(size),
+                                           static_cast<off_t>(m_nFileBytePos))
+                                 : ::read(m_hFile, m_pAhead.get(), static_cast<std::size_t>(size));
+        });
         if (got < 0)
             return done;
         m_nAheadBegin = m_nFileBytePos;
@@ -439,8 +505,11 @@ int FileStreamCore::SoftWriteBytes(const char* pBytes, int nByteCount)
     STREAMS_CHECK((m_dwAccessMode & amWrite) != 0, kSourceFile);
     if (nByteCount == 0 || !Resync_())
         return 0;
-    const ssize_t put =
-        Transfer_([&] { return ::write(m_hFile, pBytes, static_cast<std::size_t>(nByteCount)); });
+    const ssize_t put = Transfer_([&] {
+        return m_bPositional ? ::pwrite(m_hFile, pBytes, static_cast<std::size_t>(nByteCount),
+                                        static_cast<off_t>(m_nFileBytePos))
+                             : ::write(m_hFile, pBytes, static_cast<std::size_t>(nByteCount));
+    });
     if (put < 0)
         return 0;
     m_nFileBytePos += put;
@@ -488,7 +557,7 @@ void FileStreamCore::SetEndOfFile()
     STREAMS_CHECK((m_dwAccessMode & amWrite) != 0, kSourceFile);
     if (!Resync_())
         return;
-    const off_t pos = ::lseek(m_hFile, 0, SEEK_CUR);
+    const off_t pos = m_bPositional ? static_cast<off_t>(m_nFileBytePos) : ::lseek(m_hFile, 0, SEEK_CUR);
     if (pos < 0 || ::ftruncate(m_hFile, pos) != 0) {
         // Refreshed without the seek that a recorded code would refuse, so that with
         // exceptions off the failure is recorded and nothing else is raised.

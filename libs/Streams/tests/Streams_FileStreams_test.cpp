@@ -397,6 +397,46 @@ TEST_F(FileStreams, InterleavedReadsAndWritesOnOneCoreLandWhereThePositionIs)
     EXPECT_EQ(expected.substr(0, 10), Get("rw"));
 }
 
+// A regular file is read and written at the core's position, whatever the system's
+// offset: seeks the core makes alone, seeks left to the system (far, from the end,
+// refused) and the handle's offset must all agree on where bytes land.
+TEST_F(FileStreams, SeeksOfEveryKindAndTheHandleAgreeOnThePosition)
+{
+    FileStreamCore core;
+    core.Open(Name(PathOf("pos")), amRead | amWrite, crCreateAlways, smShareRead);
+    core.WriteBytes("abc", 3);
+    EXPECT_EQ(10, core.SeekByte32(10, dirBegin));
+    core.WriteBytes("z", 1);
+    EXPECT_EQ(11, ::lseek(core.Handle(), 0, SEEK_CUR));
+    EXPECT_EQ(5LL << 30, core.SeekByte64(5LL << 30, dirBegin)); // past 4 GiB
+    EXPECT_EQ(1, core.SeekByte64(1 - (5LL << 30), dirCur));
+    core.WriteBytes("Q", 1);
+    EXPECT_EQ(11, core.SeekByte64(0, dirEnd));
+    EXPECT_EQ(9, core.SeekByte64(-2, dirCur));
+    core.WriteBytes("y", 1);
+    EXPECT_EQ(10, ::lseek(core.Handle(), 0, SEEK_CUR));
+    core.SetThrowExceptions(false);
+    EXPECT_EQ(-1, core.SeekByte64(-20, dirCur));
+    EXPECT_EQ(131u, core.LastError());
+    core.ClearLastError();
+    EXPECT_EQ(10, core.SeekByte64(0, dirCur)); // where the refused seek started
+    core.WriteBytes("!", 1);
+    EXPECT_EQ(11, core.PosByte64());
+    EXPECT_EQ(11, ::lseek(core.Handle(), 0, SEEK_CUR));
+
+    core.Open(Name(PathOf("pos")), amRead | amWrite, crOpenExisting, smShareRead);
+    core.SetThrowExceptions(false);
+    EXPECT_EQ(0xFFFFFFF0LL, core.SeekByte64(0xFFFFFFF0LL, dirBegin));
+    EXPECT_EQ(-1, core.SeekByte32(16, dirCur)); // 32 bits cannot name the target
+    EXPECT_EQ(87u, core.LastError());
+    core.ClearLastError();
+    EXPECT_EQ(0xFFFFFFF0LL, core.SeekByte64(0, dirCur)); // where the refused seek started
+    EXPECT_EQ(2, core.SeekByte64(2, dirBegin));
+    core.WriteBytes("C", 1);
+    core.Close();
+    EXPECT_EQ(std::string("aQC") + std::string(6, '\0') + "y!", Get("pos"));
+}
+
 TEST_F(FileStreams, BytesAnotherWriterAddsAreSeenAfterARefreshAsWithoutReadAhead)
 {
     Put("grow", "abc");
