@@ -20,12 +20,17 @@
 #include <atomic>
 #include <bit>
 #include <cerrno>
+#include <condition_variable>
 #include <cstdint>
 #include <cstring>
+#include <deque>
 #include <exception>
-#include <future>
+#include <functional>
 #include <iterator>
 #include <memory>
+#include <mutex>
+#include <new>
+#include <thread>
 
 namespace KelmarIdxStream {
 namespace {
@@ -339,34 +344,131 @@ bool ParseJournal(const std::string& journal, std::vector<std::tuple<int, long l
     return false;
 }
 
-// Runs the syncs at once, the first on this thread and each other on a thread of its
-// own, so that the disk takes them together instead of one after the other; the
-// first failure is raised once all are done.
-template <class Sync>
-void RunTogether(std::size_t count, const Sync& sync)
+// Threads that run syncs beside the committing one, so that the disk takes a
+// commit's syncs together instead of one after the other. They stay from one commit
+// to the next, idle on a condition variable: a thread made for every sync cost a
+// dozen thread starts and ends, with their system calls, at each commit. A new one
+// is made only while more jobs wait than threads idle; one that cannot be made
+// leaves its job to the caller, who runs what its batch still has queued.
+class SyncWorkers
 {
-    std::vector<std::future<void>> others;
-    others.reserve(count > 0 ? count - 1 : 0);
-    for (std::size_t i = 1; i < count; ++i)
-        others.push_back(std::async(std::launch::async, [&sync, i] { sync(i); }));
-    std::exception_ptr failure;
-    if (count > 0) {
+public:
+    // Never destroyed: a commit may run in a destructor at the program's end, after
+    // any static object made on the first commit would be gone; the idle workers end
+    // with the process.
+    static SyncWorkers& Get()
+    {
+        alignas(SyncWorkers) static unsigned char storage[sizeof(SyncWorkers)];
+        static SyncWorkers* const workers = ::new (storage) SyncWorkers;
+        return *workers;
+    }
+
+    // task(0) on this thread and every other task(i), i below count, on a worker;
+    // once all are done, the failure of the lowest i is raised.
+    void RunTogether(std::size_t count, const std::function<void(std::size_t)>& task)
+    {
+        if (count == 0)
+            return;
+        Batch batch{count, std::vector<std::exception_ptr>(count)};
+        if (count > 1) {
+            const std::lock_guard<std::mutex> lock(m_Mutex);
+            for (std::size_t i = 1; i < count; ++i)
+                m_Jobs.push_back({&task, i, &batch});
+            while (m_nIdle < m_Jobs.size() && Start_())
+                ;
+        }
+        if (count > 2)
+            m_Wake.notify_all();
+        else if (count == 2)
+            m_Wake.notify_one();
+        Run_({&task, 0, &batch});
+        std::unique_lock<std::mutex> lock(m_Mutex);
+        while (batch.left != 0) {
+            const auto own = std::find_if(m_Jobs.begin(), m_Jobs.end(),
+                                          [&](const Job& job) { return job.batch == &batch; });
+            if (own == m_Jobs.end()) {
+                m_Done.wait(lock);
+                continue;
+            }
+            const Job job = *own;
+            m_Jobs.erase(own);
+            lock.unlock();
+            Run_(job);
+            lock.lock();
+        }
+        for (const std::exception_ptr& failure : batch.failures)
+            if (failure)
+                std::rethrow_exception(failure);
+    }
+
+private:
+    struct Batch
+    {
+        std::size_t left;
+        std::vector<std::exception_ptr> failures;
+    };
+    struct Job
+    {
+        const std::function<void(std::size_t)>* task;
+        std::size_t index;
+        Batch* batch;
+    };
+
+    SyncWorkers() = default;
+
+    // With the lock held: one more idle worker, false when the system makes none.
+    bool Start_()
+    {
         try {
-            sync(0);
+            std::thread([this] { Work_(); }).detach();
+        } catch (...) {
+            return false;
+        }
+        ++m_nIdle;
+        return true;
+    }
+
+    // Runs the job without the lock, and counts it done under it.
+    void Run_(const Job& job)
+    {
+        std::exception_ptr failure;
+        try {
+            (*job.task)(job.index);
         } catch (...) {
             failure = std::current_exception();
         }
+        const std::lock_guard<std::mutex> lock(m_Mutex);
+        job.batch->failures[job.index] = failure;
+        if (--job.batch->left == 0)
+            m_Done.notify_all();
     }
-    for (std::future<void>& other : others) {
-        try {
-            other.get();
-        } catch (...) {
-            if (!failure)
-                failure = std::current_exception();
+
+    void Work_()
+    {
+        std::unique_lock<std::mutex> lock(m_Mutex);
+        for (;;) {
+            m_Wake.wait(lock, [this] { return !m_Jobs.empty(); });
+            const Job job = m_Jobs.front();
+            m_Jobs.pop_front();
+            --m_nIdle;
+            lock.unlock();
+            Run_(job);
+            lock.lock();
+            ++m_nIdle;
         }
     }
-    if (failure)
-        std::rethrow_exception(failure);
+
+    std::mutex m_Mutex;
+    std::condition_variable m_Wake;
+    std::condition_variable m_Done;
+    std::deque<Job> m_Jobs;
+    std::size_t m_nIdle = 0;
+};
+
+template <class Sync>
+void RunTogether(std::size_t count, const Sync& sync)
+{
+    SyncWorkers::Get().RunTogether(count, std::function<void(std::size_t)>(std::cref(sync)));
 }
 
 void SyncTogether(const std::vector<Streams::FileStreamCore*>& files)
