@@ -225,7 +225,9 @@ void IndexTermStorage::Insert(const Holdwell::CoPtrC<KelmarDoc::IIndexTermSource
     if (n == 0)
         return;
 
-    if (!m_pCheckupIndex.IsNull() && LeftOutByCheckup(section, spec, TermUnit(section, parts[n - 1], type)))
+    // The leaf's term, made once for the checkup, its kept key and its descriptor.
+    const TermUnit leafTerm(section, parts[n - 1], type);
+    if (!m_pCheckupIndex.IsNull() && LeftOutByCheckup(section, spec, leafTerm))
         return;
 
     // Released on every way out, so that no node stays referenced between terms.
@@ -248,8 +250,7 @@ void IndexTermStorage::Insert(const Holdwell::CoPtrC<KelmarDoc::IIndexTermSource
     DescriptorKeyCache::TopLevel* leafEntry = nullptr;
     DescriptorPtr leaf;
     if (n == 1) {
-        leafEntry = &m_DescriptorKeys.TopLevelEntry(section, spec, language,
-                                                    TermUnit(section, parts[0], type), reversed);
+        leafEntry = &m_DescriptorKeys.TopLevelEntry(section, spec, language, leafTerm, reversed);
         leafKey = leafEntry->key;
         leaf = m_QueuedLeaves.Find(*leafEntry);
     }
@@ -301,7 +302,6 @@ void IndexTermStorage::Insert(const Holdwell::CoPtrC<KelmarDoc::IIndexTermSource
     }
 
     // ---- the leaf ----
-    const TermUnit leafTerm(section, parts[n - 1], type);
     const DescriptorLocation leafLocation(spec, parent.IsNull() ? 0 : parent->GetID());
     if (!parent.IsNull())
         leafKey = GetDescriptorKey(language, leafLocation, leafTerm, reversed);
