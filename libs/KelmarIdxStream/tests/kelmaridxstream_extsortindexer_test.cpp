@@ -181,6 +181,31 @@ TEST(ExtFileTermStorage, DescriptorsByDocumentReachTheirFilesInOrder)
     }
 }
 
+// The entries by document share their keys with the descriptors the fill stored; a
+// record that matches none of those, before or after the ones that do, is an entry
+// with a key of its own, and the others still find theirs.
+TEST(ExtFileTermStorage, ARecordByDocumentThatMatchesNoDescriptorIsAnEntryAllTheSame)
+{
+    BulkFixture f;
+    f.Built([&] {
+        f.Add(u"TI", u"Manor");
+        f.Add(u"TI", u"Abbey");
+        f.storage->AppendDescriptorByDocInfo(0, vosk::BinaryKey("\x01", 1));
+        f.storage->AppendDescriptorByDocInfo(0x7FFFFFFF, vosk::BinaryKey("\xFF\xFF", 2));
+    });
+    std::vector<std::string> expected{Hex(vosk::BinaryKey("\x01", 1))};
+    for (auto c = f.Impl().GetDescriptorsByID().GetFirst(); c.HasElement(); c.MoveNext())
+        expected.push_back(Hex(c.GetElement()));
+    expected.push_back(Hex(vosk::BinaryKey("\xFF\xFF", 2)));
+    std::vector<std::string> entries;
+    for (auto c = f.Impl().GetDescriptorsByDocInfoID().GetFirst(); c.HasElement(); c.MoveNext())
+        entries.push_back(Hex(c.GetElement()));
+    EXPECT_EQ(entries.size(), 4u);
+    EXPECT_EQ(entries, expected);
+    EXPECT_NO_THROW(f.Impl().GetDescriptorsByDocInfoID().CheckInvariants("DescriptorsByDocInfoID"));
+    EXPECT_EQ(f.TempFiles(), 0);
+}
+
 TEST(ExtFileTermStorage, TheFillReadsARecordFileAcrossItsBlocksAndRefusesOneCutInsideARecord)
 {
     // Terms enough for one file of descriptors by document far past a block read at

@@ -832,9 +832,7 @@ void ExtFileTermStorage::BuildIndex()
 {
     m_nProgressCount = 0;
     m_bAborted = false;
-    m_pLastByDocKey = nullptr;
-    m_LastOwnByDocKey = vosk::BinaryKey();
-    m_FilledKeys.Clear();
+    ForgetFilledKeys();
     ClearInsertPoints();
     ForgetFillSection();
     for (int k = 0; k < rkCount; ++k) {
@@ -855,8 +853,10 @@ void ExtFileTermStorage::BuildIndex()
         ClearInsertPoints();
         DeleteFiles(files);
         // The terms met serve the descriptor fill alone.
-        if (kind == rkDescriptors)
+        if (kind == rkDescriptors) {
             ForgetTerms();
+            OrderFilledByDocInfo();
+        }
     }
     IndexImpl& impl = m_pIndex->GetImpl();
     for (vosk::HashMapIteratorT<String, Holdwell::CoPtr<KelmarIdx::ISection>,
@@ -871,9 +871,50 @@ void ExtFileTermStorage::BuildIndex()
     for (auto& [indexSection, facts] : m_SectionFacts)
         facts.ensured = false;
     ForgetFillSection();
+    ForgetFilledKeys();
+}
+
+void ExtFileTermStorage::ForgetFilledKeys()
+{
     m_pLastByDocKey = nullptr;
-    m_FilledKeys.Clear();
     m_LastOwnByDocKey = vosk::BinaryKey();
+    m_FilledKeys = std::vector<vosk::BinaryKey>();
+    m_FilledByDocInfo = std::vector<FilledByDocInfo>();
+    m_nNextFilledByDocInfo = 0;
+}
+
+void ExtFileTermStorage::OrderFilledByDocInfo()
+{
+    // By doc info ID as the records sort it, its bytes unsigned, and counted out: a
+    // stable order, so that the entries of one document stay in the key order the
+    // descriptors were stored in.
+    std::vector<FilledByDocInfo>& entries = m_FilledByDocInfo;
+    if (entries.size() < 2)
+        return;
+    const auto bits = [](const FilledByDocInfo& entry) {
+        return static_cast<std::uint32_t>(entry.docInfoID);
+    };
+    std::uint32_t low = bits(entries[0]), high = low;
+    for (const FilledByDocInfo& entry : entries) {
+        low = std::min(low, bits(entry));
+        high = std::max(high, bits(entry));
+    }
+    const std::uint64_t span = std::uint64_t{high} - low + 1;
+    if (span > 4 * static_cast<std::uint64_t>(entries.size()) + 1024) {
+        std::stable_sort(
+            entries.begin(), entries.end(),
+            [&](const FilledByDocInfo& a, const FilledByDocInfo& b) { return bits(a) < bits(b); });
+        return;
+    }
+    std::vector<std::uint32_t> at(static_cast<std::size_t>(span) + 1, 0);
+    for (const FilledByDocInfo& entry : entries)
+        ++at[bits(entry) - low + 1];
+    for (std::size_t i = 1; i < at.size(); ++i)
+        at[i] += at[i - 1];
+    std::vector<FilledByDocInfo> ordered(entries.size());
+    for (const FilledByDocInfo& entry : entries)
+        ordered[at[bits(entry) - low]++] = entry;
+    entries.swap(ordered);
 }
 
 void ExtFileTermStorage::ForgetFillSection()
@@ -1128,8 +1169,13 @@ int ExtFileTermStorage::StoreCachedDescriptor()
     // IDs rise in key order, so this list stays ordered by appending too.
     m_DescriptorByIDBatch.Add(impl.GetDescriptorsByID(), m_InsertPoints.descriptorsByID,
                               m_pCachedDescriptor->GetID(), m_CachedKey);
-    m_FilledKeys.Add(std::string_view(m_CachedKey.GetBytes(), static_cast<std::size_t>(m_CachedKey.Length())),
-                     m_CachedKey);
+    const auto filled = static_cast<std::uint32_t>(m_FilledKeys.size());
+    m_FilledKeys.push_back(m_CachedKey);
+    for (std::size_t i = 0; i < m_CachedDocPointers.size(); ++i) {
+        const std::int32_t docInfoID = m_CachedDocPointers[i].DocInfoID;
+        if (i == 0 || docInfoID != m_CachedDocPointers[i - 1].DocInfoID)
+            m_FilledByDocInfo.push_back({docInfoID, filled});
+    }
     const int result = static_cast<int>(m_CachedDocPointers.size()) + 1;
     m_CachedDocPointers.clear();
     m_pCachedDescriptor.Reset();
@@ -1157,8 +1203,25 @@ int ExtFileTermStorage::FillDescriptorByDocInfo(const char* record, int size)
         vosk::CompareKeyBytes(bytes, keyLength, m_pLastByDocKey->GetBytes(), m_pLastByDocKey->Length()) == 0)
         return 0;
     // The entry's key and element share the filled key's bytes, counted once for each.
-    const vosk::BinaryKey* filled =
-        m_FilledKeys.Find(std::string_view(bytes, static_cast<std::size_t>(keyLength)));
+    // The records and the filled entries come in one order: the entries before the
+    // record's are passed over (none, unless the two differ), and its own is next.
+    const vosk::BinaryKey* filled = nullptr;
+    while (m_nNextFilledByDocInfo < m_FilledByDocInfo.size()) {
+        const FilledByDocInfo& next = m_FilledByDocInfo[m_nNextFilledByDocInfo];
+        const vosk::BinaryKey& nextKey = m_FilledKeys[next.key];
+        const auto nextID = static_cast<std::uint32_t>(next.docInfoID);
+        const auto id = static_cast<std::uint32_t>(docInfoID);
+        const int sign = nextID != id
+                             ? (nextID < id ? -1 : 1)
+                             : vosk::CompareKeyBytes(nextKey.GetBytes(), nextKey.Length(), bytes, keyLength);
+        if (sign > 0)
+            break;
+        ++m_nNextFilledByDocInfo;
+        if (sign == 0) {
+            filled = &nextKey;
+            break;
+        }
+    }
     if (!filled) {
         m_LastOwnByDocKey = vosk::BinaryKey(bytes, keyLength);
         filled = &m_LastOwnByDocKey;

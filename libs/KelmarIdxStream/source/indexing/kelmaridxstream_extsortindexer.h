@@ -359,6 +359,10 @@ private:
     void ClearInsertPoints();
     // Releases the section the fill found last.
     void ForgetFillSection();
+    // Orders the filled descriptors' entries by document, once they are all stored.
+    void OrderFilledByDocInfo();
+    // Forgets the filled keys and what the fill of the descriptors by document kept.
+    void ForgetFilledKeys();
     // Deletes the files; a failure is dropped.
     static void DeleteFiles(const vosk::ArrayT<RunFile>& files);
     void ReportProgress(unsigned text, int step);
@@ -417,14 +421,23 @@ private:
     vosk::BinaryKey m_CachedKey;
     DescriptorPtr m_pCachedDescriptor;
     std::vector<DocPointer> m_CachedDocPointers;
-    // The key of every descriptor the fill stored, by its bytes: the descriptors by
-    // document take theirs from here, so that the entries of one descriptor share
-    // its key's bytes with it instead of a copy each. Emptied when the build ends.
-    FlatTableT<char, vosk::BinaryKey> m_FilledKeys;
+    // The key of every descriptor the fill stored, in the order stored (the key
+    // order), and one entry per descriptor and document it holds, by document and
+    // within one by key: the order of the descriptor-by-document records, which each
+    // take their key from the next entry that matches them, so that the entries of
+    // one descriptor share its key's bytes with it instead of a copy each. Emptied
+    // when the build ends.
+    struct FilledByDocInfo
+    {
+        std::int32_t docInfoID;
+        std::uint32_t key; // into m_FilledKeys
+    };
+    std::vector<vosk::BinaryKey> m_FilledKeys;
+    std::vector<FilledByDocInfo> m_FilledByDocInfo;
+    std::size_t m_nNextFilledByDocInfo = 0;
     // The last entry of the descriptors by document, null before the first: a term
-    // met twice in one document gives one entry. Its key is a filled one (the table
-    // takes none while the descriptors by document are filled), or the copy kept
-    // beside it of one that was not filled.
+    // met twice in one document gives one entry. Its key is a filled one, or the
+    // copy kept beside it of one that matched none.
     const vosk::BinaryKey* m_pLastByDocKey = nullptr;
     std::int32_t m_nLastByDocInfoID = 0;
     vosk::BinaryKey m_LastOwnByDocKey;
