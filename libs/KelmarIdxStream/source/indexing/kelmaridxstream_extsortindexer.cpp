@@ -1206,6 +1206,15 @@ int ExtFileTermStorage::FillDescriptorByDocInfo(const char* record, int size)
     // The records and the filled entries come in one order: the entries before the
     // record's are passed over (none, unless the two differ), and its own is next.
     const vosk::BinaryKey* filled = nullptr;
+    // The filled keys lie all over the heap, in the order of the descriptors: the
+    // keys of the entries a few records ahead are fetched now, the key object first
+    // and its bytes once the object is there, so that the compare and the copies of
+    // the key find them in the cache.
+    constexpr std::size_t kFetchAhead = 8;
+    if (const std::size_t ahead = m_nNextFilledByDocInfo + 2 * kFetchAhead; ahead < m_FilledByDocInfo.size())
+        __builtin_prefetch(&m_FilledKeys[m_FilledByDocInfo[ahead].key]);
+    if (const std::size_t ahead = m_nNextFilledByDocInfo + kFetchAhead; ahead < m_FilledByDocInfo.size())
+        __builtin_prefetch(m_FilledKeys[m_FilledByDocInfo[ahead].key].GetBytes());
     while (m_nNextFilledByDocInfo < m_FilledByDocInfo.size()) {
         const FilledByDocInfo& next = m_FilledByDocInfo[m_nNextFilledByDocInfo];
         const vosk::BinaryKey& nextKey = m_FilledKeys[next.key];
