@@ -2498,17 +2498,24 @@ private:
                 static_cast<std::size_t>(std::max(bytes, 2 * static_cast<long long>(m_RunBuffer.size()))));
     }
 
-    // After the write-out or a rollback: no node is queued any more.
+    // After the write-out or a rollback: no node is queued any more. The queue lets
+    // go of each node as the pass reaches it, instead of in a second pass over the
+    // whole queue: after a commit of millions of new nodes that pass met them, the
+    // neighbours a release detaches and their slots in the table of nodes all over
+    // memory again. Here the node is fetched two steps' worth ahead and its slot one.
     void ClearQueue()
     {
         const std::size_t count = m_Queue.size();
         for (std::size_t i = 0; i < count; ++i) {
+            if (i + 2 * kFetchAhead < count)
+                PrefetchNode(m_Queue[i + 2 * kFetchAhead].Get());
             if (i + kFetchAhead < count)
-                PrefetchNode(m_Queue[i + kFetchAhead].Get());
+                m_Nodes.Prefetch(m_Queue[i + kFetchAhead]->GetPosition());
             Node* node = m_Queue[i].Get();
             node->SetQueueState_(Node::kNotQueued);
             node->SetFormKept_(false);
             MarkQueuedAt(node->GetPosition(), false);
+            m_Queue[i] = nullptr;
         }
         m_Queue.clear();
         m_Sorted.clear();
