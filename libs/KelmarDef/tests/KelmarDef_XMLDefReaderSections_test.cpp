@@ -122,6 +122,18 @@ TEST(XMLDefReaderTags, ARepeatedIDIsDroppedAndOneInAnotherCaseKept)
     EXPECT_EQ("<kx:Tag ID=\"T\" Type=\"Integer\"/>", Written(*tag));
     EXPECT_TRUE(set->FindTag(u"Title", tag));
     EXPECT_TRUE(set->FindTag(u"TITLE", tag));
+    // Ignoring case, the first of the two answers and both count; the dropped T counts once.
+    ASSERT_TRUE(set->FindTagIgnoreCase(u"title", tag));
+    EXPECT_EQ(u"TITLE", Textura::ToStdString(tag->GetID()));
+    EXPECT_EQ(2, set->GetTagIDCount(u"tItLe"));
+    EXPECT_EQ(1, set->GetTagIDCount(u"t"));
+    // Taking the first out leaves the second as the answer in any case.
+    TagPtr first;
+    ASSERT_TRUE(set->FindTag(u"TITLE", first));
+    EXPECT_TRUE(set->RemoveTag(first));
+    ASSERT_TRUE(set->FindTagIgnoreCase(u"TITLE", tag));
+    EXPECT_EQ(u"Title", Textura::ToStdString(tag->GetID()));
+    EXPECT_EQ(1, set->GetTagIDCount(u"title"));
 }
 
 TEST(XMLDefReaderTags, ListSources)

@@ -19,6 +19,7 @@
 // into it afterwards; one whose ID differs from a held one only in case is reported and
 // kept.
 #include "KelmarDef_XMLDefReaderElements.h"
+#include "model/KelmarDef_DefinitionSetImpl.h"
 #include "support/KelmarDef_Resources.h"
 
 #include <KelmarDef_Split.h>
@@ -36,6 +37,41 @@ namespace {
 
 using String = Textura::StringT<char16_t>;
 using Place = XMLDefElement::Place;
+
+// Enters a tag into the set unless the set holds one of that very ID; a namesake in
+// either case is reported.
+void EnterTag(XMLDefReaderImpl& reader, const DefinitionSetPtr& set, const String& id, const TagPtr& tag)
+{
+    if (DefinitionSetImpl* const impl = DownCast_<DefinitionSetImpl>(set.Get())) {
+        // The library's set: the ID is hashed once for both look-ups and the entry.
+        const DefinitionSetImpl::TagKeys_ keys(id);
+        bool exact = false;
+        if (ITag* const namesake = impl->FindNamesake_(keys, exact)) {
+            const TagPtr present(namesake, true); // held through the warning
+            if (exact) {
+                reader.Warning(LoadStringW(IDS_WARN_DUPLICATE_TAG, "IDS_WARN_DUPLICATE_TAG").c_str(),
+                               present->GetID().SQuote());
+                return;
+            }
+            reader.Warning(
+                LoadStringW(IDS_WARN_DUPLICATE_TAG_IGNORE_CASE, "IDS_WARN_DUPLICATE_TAG_IGNORE_CASE").c_str(),
+                present->GetID().SQuote(), id.SQuote());
+        }
+        impl->AddTag_(keys, tag);
+        return;
+    }
+    TagPtr present;
+    if (set->FindTag(id, present)) {
+        reader.Warning(LoadStringW(IDS_WARN_DUPLICATE_TAG, "IDS_WARN_DUPLICATE_TAG").c_str(),
+                       present->GetID().SQuote());
+    } else {
+        if (set->FindTagIgnoreCase(id, present))
+            reader.Warning(
+                LoadStringW(IDS_WARN_DUPLICATE_TAG_IGNORE_CASE, "IDS_WARN_DUPLICATE_TAG_IGNORE_CASE").c_str(),
+                present->GetID().SQuote(), id.SQuote());
+        set->AddTag(tag);
+    }
+}
 
 ZEPT::IValuePtr StartTag(XMLDefReaderImpl& reader, const XMLDefElement& element,
                          const Markwell::XMLAttributesPtr& attributes)
@@ -62,17 +98,7 @@ ZEPT::IValuePtr StartTag(XMLDefReaderImpl& reader, const XMLDefElement& element,
     if (!Textura::ContainsOnlySpaces(thesaurus.c_str(), thesaurus.Length()))
         tag->SetThesaurusName(thesaurus);
 
-    TagPtr present;
-    if (set->FindTag(id, present)) {
-        reader.Warning(LoadStringW(IDS_WARN_DUPLICATE_TAG, "IDS_WARN_DUPLICATE_TAG").c_str(),
-                       present->GetID().SQuote());
-    } else {
-        if (set->FindTagIgnoreCase(id, present))
-            reader.Warning(
-                LoadStringW(IDS_WARN_DUPLICATE_TAG_IGNORE_CASE, "IDS_WARN_DUPLICATE_TAG_IGNORE_CASE").c_str(),
-                present->GetID().SQuote(), id.SQuote());
-        set->AddTag(tag);
-    }
+    EnterTag(reader, set, id, tag);
     bool ignoreLineBreaks = false;
     if (a.Bool(u"IgnoreCRLF", ignoreLineBreaks))
         tag->SetIgnoreCRLF(ignoreLineBreaks);

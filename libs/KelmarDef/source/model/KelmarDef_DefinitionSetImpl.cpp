@@ -290,6 +290,34 @@ void DefinitionSetImpl::AddTag(Holdwell::CoPtr<ITag> tag)
     NotifyChanged();
 }
 
+DefinitionSetImpl::TagKeys_::TagKeys_(const LightString& id)
+    : m_Exact(KeyView(id)), m_nExactHash(TextTableT<ITag*>::Hash(m_Exact)), m_Folded(id),
+      m_nFoldedHash(TextTableT<TagCount>::Hash(m_Folded.View()))
+{}
+
+ITag* DefinitionSetImpl::FindNamesake_(const TagKeys_& keys, bool& exact)
+{
+    KELMARDEF_SET_LOCK();
+    if (ITag* const* found = m_TagIndex.Find(keys.m_Exact, keys.m_nExactHash)) {
+        exact = true;
+        return *found;
+    }
+    exact = false;
+    const Holdwell::CoPtr<ITag>* found = m_TagsIC.Find(keys.m_Folded.View(), keys.m_nFoldedHash);
+    return found ? found->Get() : nullptr;
+}
+
+void DefinitionSetImpl::AddTag_(const TagKeys_& keys, const Holdwell::CoPtr<ITag>& tag)
+{
+    KELMARDEF_SET_LOCK();
+    if (m_Tags.emplace(std::u16string(keys.m_Exact), tag).second)
+        m_TagIndex.Insert(keys.m_Exact, keys.m_nExactHash, tag.Get());
+    const std::u16string_view folded = keys.m_Folded.View();
+    m_TagsIC.Insert(folded, keys.m_nFoldedHash, Holdwell::CoPtr<ITag>(tag));
+    ++m_TagIDCounts.Entry(folded, keys.m_nFoldedHash).count;
+    NotifyChanged();
+}
+
 void DefinitionSetImpl::AddEnumTypeDef(Holdwell::AutoPtr<EnumTypeDef> type)
 {
     KELMARDEF_SET_LOCK();

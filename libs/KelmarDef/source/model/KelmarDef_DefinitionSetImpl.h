@@ -112,6 +112,28 @@ public:
     // held by the set: for a reader that takes its reference a little later.
     ITag* FindTag_(const LightString& id);
     bool FindTagIgnoreCase(const LightString& id, Holdwell::CoPtr<ITag>& out) override;
+    // A tag ID hashed once, exactly and folded, for the look-ups a reader makes before a
+    // new tag enters and for its entry.
+    class TagKeys_
+    {
+    public:
+        explicit TagKeys_(const LightString& id);
+        TagKeys_(const TagKeys_&) = delete;
+        TagKeys_& operator=(const TagKeys_&) = delete;
+
+    private:
+        friend class DefinitionSetImpl;
+        std::u16string_view m_Exact;
+        std::size_t m_nExactHash;
+        FoldedView m_Folded;
+        std::size_t m_nFoldedHash;
+    };
+    // FindTag, and without one FindTagIgnoreCase, by the keys: the tag of exactly that
+    // ID (`exact` set) or else the first of that ID in any case, without a reference of
+    // the caller's; null when there is neither.
+    ITag* FindNamesake_(const TagKeys_& keys, bool& exact);
+    // AddTag of a tag whose ID the keys were made from.
+    void AddTag_(const TagKeys_& keys, const Holdwell::CoPtr<ITag>& tag);
     bool FindDocumentDefBySqlDest(const LightString& sqlDest, Holdwell::CoPtr<IDocumentDef>& out) override;
     bool FindDocumentDefBySqlDest(const LightString& sqlDest,
                                   Holdwell::CoPtrC<IDocumentDef>& out) const override;
