@@ -250,6 +250,12 @@ Holdwell::CoPtr<vosk::IUpdatable> DefinitionSetImpl::Updatable()
 
 void DefinitionSetImpl::NotifyChanged()
 {
+    // Within an open update (a file being read) a change is only noted: no hook runs
+    // that could let the set go, so it is noted without a count of the set's.
+    if (m_pUpdatable->IsUpdating()) {
+        m_pUpdatable->Changed();
+        return;
+    }
     const Holdwell::CoPtr<vosk::IUpdatable> updatable = Updatable();
     updatable->BeginUpdate();
     updatable->Changed();
