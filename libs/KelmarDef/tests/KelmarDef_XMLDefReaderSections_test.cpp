@@ -227,6 +227,8 @@ TEST(XMLDefReaderDisplayTexts, LabelsAndHintsPerLanguage)
               "  <kx:DisplayHint Language=\"0x407\" Value=\"H\"/>\n")},
         {"<kx:DisplayHint Value='H' Abbreviation='h'/>",
          "3: Unrecognized attribute 'Abbreviation' of 'kx:DisplayHint' element."},
+        {"<kx:DisplayLabel Value='L' Size='3'/>",
+         "3: Unrecognized attribute 'Size' of 'kx:DisplayLabel' element."},
         {"<kx:EmptyDisplay Value='-'/>",
          "3: 'kx:EmptyDisplay' element must have parent element of type 'kx:FieldDef'."},
     };

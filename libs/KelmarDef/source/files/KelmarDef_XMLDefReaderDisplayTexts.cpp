@@ -41,7 +41,8 @@ void SetOnParent(XMLDefReaderImpl& reader, const XMLDefDisplayText& text)
 ZEPT::IValuePtr StartDisplayLabel(XMLDefReaderImpl& reader, const XMLDefElement& element,
                                   const Markwell::XMLAttributesPtr& attributes)
 {
-    const XMLDefAttributes a(element.name, attributes, {u"Language", u"Value", u"Abbreviation"});
+    static constexpr const char16_t* kAttributes[] = {u"Language", u"Value", u"Abbreviation"};
+    const XMLDefAttributes a(element.name, attributes, kAttributes);
     SetOnParent<&XMLDefElement::setDisplayLabel>(reader, ReadText(a, true));
     return {};
 }

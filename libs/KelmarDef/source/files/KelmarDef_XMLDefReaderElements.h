@@ -154,6 +154,17 @@ public:
     // Every attribute must be one of `known`, else the unrecognized-attribute error.
     XMLDefAttributes(const char16_t* element, const Markwell::XMLAttributesPtr& attributes,
                      std::initializer_list<const char16_t*> known);
+    // The same with a list that outlives the object (a static array of literals, as the
+    // common elements list theirs): the names are read where they lie, not copied and
+    // not laid out anew on the stack for every element.
+    template <std::size_t N>
+    XMLDefAttributes(const char16_t* element, const Markwell::XMLAttributesPtr& attributes,
+                     const char16_t* const (&known)[N])
+        : XMLDefAttributes(element, known, N)
+    {
+        static_assert(N <= kNames, "attribute list longer than the reader keeps");
+        Take(attributes);
+    }
     // Takes the attributes among `wanted` and ignores the others.
     static XMLDefAttributes Lenient(const char16_t* element, const Markwell::XMLAttributesPtr& attributes,
                                     std::initializer_list<const char16_t*> wanted);
@@ -204,6 +215,10 @@ public:
 
 private:
     XMLDefAttributes(const char16_t* element, std::initializer_list<const char16_t*> names);
+    XMLDefAttributes(const char16_t* element, const char16_t* const* names, std::size_t count);
+    // Takes each given attribute into its entry; the unrecognized-attribute error for one
+    // not listed.
+    void Take(const Markwell::XMLAttributesPtr& attributes);
     // etAllow or etForbid for a boolean; etGroupsAllowedToEdit with `groups` filled.
     AllowEditingTypeEnum ReadAllowEditing(vosk::ArrayT<String>& groups) const;
 
@@ -217,12 +232,12 @@ private:
                 const std::uint8_t index = m_Slots[slot];
                 if (index == 0)
                     break;
-                if (m_Names[index - 1u] == name)
+                if (m_pNames[index - 1u] == name)
                     return index - 1;
             }
         } else {
             for (std::size_t e = 0; e < m_nCount; ++e) {
-                if (m_Names[e] == name)
+                if (m_pNames[e] == name)
                     return static_cast<int>(e);
             }
         }
@@ -238,7 +253,8 @@ private:
         return static_cast<std::size_t>(index);
     }
     [[noreturn]] static void ErrNotListed_();
-    void SetUpSlots(const char16_t* const* names);
+    // `lasting`: the names are a list that outlives the object, known by its address.
+    void SetUpSlots(const char16_t* const* names, bool lasting);
     // The sections ask with the very literals they listed: for a longer list the
     // entries are found by the literal's address in a small open table of entry
     // numbers (0: free slot).
@@ -274,8 +290,9 @@ private:
 
     std::size_t m_nCount = 0;
     std::uint32_t m_nGiven = 0;
-    int m_nGivenCount = 0; // the bits set in m_nGiven
-    const char16_t* m_Names[kNames];
+    int m_nGivenCount = 0;           // the bits set in m_nGiven
+    const char16_t* m_Names[kNames]; // a list given for this object alone, copied
+    const char16_t* const* m_pNames; // m_Names, or a list that outlives the object
     alignas(Markwell::XMLView) unsigned char m_Texts[kNames * sizeof(Markwell::XMLView)];
     std::array<std::uint8_t, kSlots> m_Slots{};
 };

@@ -147,19 +147,28 @@ bool SameName(const char16_t* a, const char16_t* b)
 } // namespace
 
 XMLDefAttributes::XMLDefAttributes(const char16_t* element, std::initializer_list<const char16_t*> names)
-    : m_Element(element), m_nCount(names.size())
+    : m_Element(element), m_nCount(names.size()), m_pNames(m_Names)
 {
     if (m_nCount > kNames) [[unlikely]]
         Faulter::ThrowAssertException("attribute list longer than the reader keeps", kFile, __LINE__);
     std::copy(names.begin(), names.end(), m_Names);
-    SetUpSlots(names.begin());
+    SetUpSlots(names.begin(), false);
+}
+
+XMLDefAttributes::XMLDefAttributes(const char16_t* element, const char16_t* const* names, std::size_t count)
+    : m_Element(element), m_nCount(count), m_pNames(names)
+{
+    SetUpSlots(names, true);
 }
 
 XMLDefAttributes::XMLDefAttributes(const XMLDefAttributes& other)
     : m_Element(other.m_Element), m_nCount(other.m_nCount), m_nGiven(other.m_nGiven),
-      m_nGivenCount(other.m_nGivenCount), m_Slots(other.m_Slots)
+      m_nGivenCount(other.m_nGivenCount), m_pNames(other.m_pNames), m_Slots(other.m_Slots)
 {
-    std::copy(other.m_Names, other.m_Names + m_nCount, m_Names);
+    if (other.m_pNames == other.m_Names) {
+        std::copy(other.m_Names, other.m_Names + m_nCount, m_Names);
+        m_pNames = m_Names;
+    }
     for (std::size_t i = 0; i < m_nCount; ++i) {
         if (m_nGiven >> i & 1u)
             new (reinterpret_cast<Markwell::XMLView*>(m_Texts) + i) Markwell::XMLView(other.TextAt(i));
@@ -168,16 +177,17 @@ XMLDefAttributes::XMLDefAttributes(const XMLDefAttributes& other)
 
 XMLDefAttributes::~XMLDefAttributes() = default;
 
-void XMLDefAttributes::SetUpSlots(const char16_t* const* names)
+void XMLDefAttributes::SetUpSlots(const char16_t* const* names, bool lasting)
 {
     if (!UsesSlots())
         return;
     // A section lists the same literals for every element it reads: the table made for
     // a list is kept (per thread, by the list's first literal) and copied for the next
-    // list of the very same literals.
+    // list of the very same literals; a lasting list is known again by its address.
     struct Memo
     {
         std::size_t count = 0;
+        const char16_t* const* lasting = nullptr;
         const char16_t* names[kSlots];
         std::array<std::uint8_t, kSlots> slots;
     };
@@ -185,8 +195,13 @@ void XMLDefAttributes::SetUpSlots(const char16_t* const* names)
     static thread_local Memo memos[kMemos];
     Memo& memo = memos[SlotOf(names[0]) % kMemos];
     const std::size_t bytes = m_nCount * sizeof names[0];
+    if (lasting && memo.lasting == names && memo.count == m_nCount) {
+        m_Slots = memo.slots;
+        return;
+    }
     if (memo.count == m_nCount && std::memcmp(memo.names, names, bytes) == 0) {
         m_Slots = memo.slots;
+        memo.lasting = lasting ? names : nullptr;
         return;
     }
     for (std::size_t i = 0; i < m_nCount; ++i) {
@@ -196,6 +211,7 @@ void XMLDefAttributes::SetUpSlots(const char16_t* const* names)
         m_Slots[slot] = static_cast<std::uint8_t>(i + 1);
     }
     memo.count = m_nCount;
+    memo.lasting = lasting ? names : nullptr;
     std::memcpy(memo.names, names, bytes);
     memo.slots = m_Slots;
 }
@@ -204,6 +220,11 @@ XMLDefAttributes::XMLDefAttributes(const char16_t* element, const Markwell::XMLA
                                    std::initializer_list<const char16_t*> known)
     : XMLDefAttributes(element, known)
 {
+    Take(attributes);
+}
+
+void XMLDefAttributes::Take(const Markwell::XMLAttributesPtr& attributes)
+{
     const int count = attributes ? attributes->Count() : 0;
     for (int i = 0; i < count; ++i) {
         Markwell::XMLView name, value;
@@ -211,7 +232,7 @@ XMLDefAttributes::XMLDefAttributes(const char16_t* element, const Markwell::XMLA
         bool found = false;
         const std::u16string_view wanted = View(name);
         for (std::size_t e = 0; e < m_nCount; ++e) {
-            if (IsName(m_Names[e], wanted)) {
+            if (IsName(m_pNames[e], wanted)) {
                 SetText(e, value);
                 found = true;
                 break;
@@ -228,7 +249,7 @@ XMLDefAttributes XMLDefAttributes::Lenient(const char16_t* element,
 {
     XMLDefAttributes result(element, wanted);
     for (std::size_t e = 0; e < result.m_nCount; ++e) {
-        const int index = attributes ? attributes->Find(result.m_Names[e]) : -1;
+        const int index = attributes ? attributes->Find(result.m_pNames[e]) : -1;
         if (index >= 0)
             result.SetText(e, attributes->GetValue(index));
     }
@@ -238,7 +259,7 @@ XMLDefAttributes XMLDefAttributes::Lenient(const char16_t* element,
 int XMLDefAttributes::FindByText_(const char16_t* name) const
 {
     for (std::size_t e = 0; e < m_nCount; ++e) {
-        if (SameName(m_Names[e], name))
+        if (SameName(m_pNames[e], name))
             return static_cast<int>(e);
     }
     return -1;

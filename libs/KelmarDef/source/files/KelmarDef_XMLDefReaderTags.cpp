@@ -76,9 +76,10 @@ void EnterTag(XMLDefReaderImpl& reader, const DefinitionSetPtr& set, const Strin
 ZEPT::IValuePtr StartTag(XMLDefReaderImpl& reader, const XMLDefElement& element,
                          const Markwell::XMLAttributesPtr& attributes)
 {
-    const XMLDefAttributes a(element.name, attributes,
-                             {u"ID", u"Type", u"Size", u"DisplayType", u"ComboBoxStyle", u"AllowEditing",
-                              u"ReadOnly", u"ThesaurusName", u"IgnoreCRLF"});
+    static constexpr const char16_t* kAttributes[] = {u"ID",          u"Type",          u"Size",
+                                                      u"DisplayType", u"ComboBoxStyle", u"AllowEditing",
+                                                      u"ReadOnly",    u"ThesaurusName", u"IgnoreCRLF"};
+    const XMLDefAttributes a(element.name, attributes, kAttributes);
     const String id = a.Required(u"ID");
     const DefinitionSetPtr& set = reader.GetDefinitionSet();
     const TagPtr tag = CreateTag(set->IsThreadSafe());
