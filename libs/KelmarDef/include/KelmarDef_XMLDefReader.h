@@ -37,6 +37,7 @@
 
 namespace KelmarDef {
 
+class DefinitionSetImpl;
 namespace Private {
 struct XMLDefElement;
 }
@@ -54,8 +55,14 @@ public:
     explicit XMLDefReaderImpl(Markwell::XMLReaderWrapper* reader);
     ~XMLDefReaderImpl() override;
 
-    void SetDefinitionSet(const DefinitionSetPtr& set) { m_pDef = set; }
+    // The set the reads fill; whether it is the library's own class is told here once,
+    // not looked up again for every element that enters it.
+    void SetDefinitionSet(const DefinitionSetPtr& set);
     const DefinitionSetPtr& GetDefinitionSet() const { return m_pDef; }
+    // The set as the library's own class, held by m_pDef; null for another class.
+    DefinitionSetImpl* GetDefinitionSetImpl_() const { return m_pDefImpl; }
+    // Whether what the read makes for the set is to be thread-safe: as the set is.
+    bool IsDefinitionSetThreadSafe_() const { return m_pDefImpl ? m_bDefThreadSafe : m_pDef->IsThreadSafe(); }
     // One token per open element the reader accepted or ignored; Peek(0) is the
     // parent of the element being started.
     TokenStack& GetTokenStack() { return m_TokenStack; }
@@ -127,6 +134,8 @@ private:
     // The open elements inside an unknown element, the unknown element included.
     TokenStack m_IgnoredStack;
     DefinitionSetPtr m_pDef;
+    DefinitionSetImpl* m_pDefImpl = nullptr; // m_pDef when it is the library's own class
+    bool m_bDefThreadSafe = false;           // m_pDefImpl's, which it keeps from its start
     std::unordered_map<std::type_index, std::shared_ptr<void>> m_ReadStates;
 };
 

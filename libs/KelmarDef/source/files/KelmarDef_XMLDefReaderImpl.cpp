@@ -1,4 +1,5 @@
 #include "KelmarDef_XMLDefReaderElements.h"
+#include "model/KelmarDef_DefinitionSetImpl.h"
 #include "support/KelmarDef_Resources.h"
 
 #include <Faulter_Errors.h>
@@ -545,6 +546,13 @@ bool AllowsParent(const XMLDefElement& element, const Markwell::XMLToken& parent
 } // namespace
 
 XMLDefReaderImpl::XMLDefReaderImpl(Markwell::XMLReaderWrapper* reader) : XMLReaderImplBase(reader) {}
+
+void XMLDefReaderImpl::SetDefinitionSet(const DefinitionSetPtr& set)
+{
+    m_pDef = set;
+    m_pDefImpl = Private::DownCast_<DefinitionSetImpl>(set.Get());
+    m_bDefThreadSafe = m_pDefImpl && m_pDefImpl->IsThreadSafe();
+}
 
 XMLDefReaderImpl::~XMLDefReaderImpl() = default;
 

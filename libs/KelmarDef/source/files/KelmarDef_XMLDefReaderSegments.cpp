@@ -162,7 +162,7 @@ void SetPathPanelMask(XMLDefReaderImpl&, Markwell::XMLToken& token, unsigned lon
 // keeps it while the file is read); null when there is none, or the set is another's.
 ITag* HeldTag(XMLDefReaderImpl& reader, const LightString& id)
 {
-    DefinitionSetImpl* const set = DownCast_<DefinitionSetImpl>(reader.GetDefinitionSet().Get());
+    DefinitionSetImpl* const set = reader.GetDefinitionSetImpl_();
     return set ? set->FindTag_(id) : nullptr;
 }
 
@@ -226,17 +226,24 @@ struct FieldPlace
     return place;
 }
 
+// This file's entries of the format (defined below): "kx:Segment" and "kx:FieldDefs" at
+// these places.
+extern const XMLDefElement kElements[];
+constexpr std::size_t kSegmentEntry = 1;
+constexpr std::size_t kFieldDefsEntry = 2;
+
 // The parent case from the tokens below the element's own (Peek(0)). A token of a
 // known element carries that element's name, and each name has one entry: the common
-// case is told by the entries of the tokens, without comparing names.
+// case is told by the entries of the tokens, by their addresses, without reading
+// names (an entry's line has mostly left the cache since the last field).
 FieldPlace PlaceOf(const XMLDefElement& element, const XMLDefReaderImpl& reader)
 {
     const XMLDefReaderImpl::TokenStack& stack = reader.GetTokenStack();
     const XMLDefElement* parent = stack.Count() > 1 ? reader.GetElement(1) : nullptr;
-    if (!parent || parent->name != kFieldDefs)
+    if (parent != &kElements[kFieldDefsEntry])
         return PlaceOfOther(element, stack);
     if (const XMLDefElement* segment = stack.Count() > 2 ? reader.GetElement(2) : nullptr;
-        !segment || segment->name != kSegment)
+        segment != &kElements[kSegmentEntry])
         AssertName(stack.Peek(2), Named(kSegment), "m_TokenStack.Peek(1).GetName() == XML_ELEM_W(SEGMENT)",
                    __LINE__);
     FieldPlace place;
@@ -414,7 +421,7 @@ ZEPT::IValuePtr StartFieldDef(XMLDefReaderImpl& reader, const XMLDefElement& ele
     if (place.inView)
         return ShowInView(reader, place, tagText);
 
-    const FieldDefPtr field = FieldDef::Create(reader.GetDefinitionSet()->IsThreadSafe());
+    const FieldDefPtr field = FieldDef::Create(reader.IsDefinitionSetThreadSafe_());
     field->SetTag(held ? TagPtr(held, true) : std::move(tag)); // the reference the field keeps
     // A new field definition has these flags' defaults: only another value is set, so
     // that a field as most files write it counts no change before it enters its segment.
@@ -558,6 +565,10 @@ const XMLDefElement kElements[] = {
      .registeredStart = true},
 };
 const XMLDefElements kRegistration(kElements);
+[[maybe_unused]] const bool kEntriesInPlace =
+    kElements[kSegmentEntry].name == kSegment && kElements[kFieldDefsEntry].name == kFieldDefs
+        ? true
+        : (Faulter::ThrowAssertException("entries in their places", kFile, __LINE__), false);
 
 } // namespace
 

@@ -42,7 +42,7 @@ using Place = XMLDefElement::Place;
 // either case is reported.
 void EnterTag(XMLDefReaderImpl& reader, const DefinitionSetPtr& set, const String& id, const TagPtr& tag)
 {
-    if (DefinitionSetImpl* const impl = DownCast_<DefinitionSetImpl>(set.Get())) {
+    if (DefinitionSetImpl* const impl = reader.GetDefinitionSetImpl_()) {
         // The library's set: the ID is hashed once for both look-ups and the entry.
         const DefinitionSetImpl::TagKeys_ keys(id);
         bool exact = false;
@@ -82,7 +82,7 @@ ZEPT::IValuePtr StartTag(XMLDefReaderImpl& reader, const XMLDefElement& element,
     const XMLDefAttributes a(element.name, attributes, kAttributes);
     const String id = a.Required(u"ID");
     const DefinitionSetPtr& set = reader.GetDefinitionSet();
-    const TagPtr tag = CreateTag(set->IsThreadSafe());
+    const TagPtr tag = CreateTag(reader.IsDefinitionSetThreadSafe_());
     tag->SetID(id);
     FieldTypeEnum type = ttText;
     if (a.Enum(u"Type", type))
