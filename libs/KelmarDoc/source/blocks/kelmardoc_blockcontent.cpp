@@ -139,7 +139,10 @@ FieldPtr Block::CreateReadChildField_(FieldDefPtrC fieldDef, const String& value
         return field;
     }
     FieldPtr field(new Field(IsThreadSafe()));
-    field->SetFieldDef(std::move(fieldDef)); // handed on: no count taken and given back
+    // A new field has no children, no script association, no display values and
+    // nobody listening: its definition is set without the steps that undo an old one.
+    field->m_bNotifyOnChange = fieldDef->GetNotifyOnChange();
+    field->m_pFieldDef = std::move(fieldDef); // handed on: no count taken and given back
     field->TakeReadValue_(value);
     AddField(field);
     field->ReadValueJoined_();

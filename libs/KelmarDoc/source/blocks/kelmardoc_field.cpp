@@ -674,7 +674,9 @@ void Field::TakeReadValue_(const String& value)
         return;
     m_Value = std::move(prepared); // the prepared text's count goes over unchanged
     m_EmptyState = 0;
-    SetHierarchical(false);
+    // A field that is not hierarchical and has no parent has nothing to change.
+    if (m_bIsHierarchical || GetParent_())
+        SetHierarchical(false);
 }
 
 void Field::ReadValueJoined_()
