@@ -10,10 +10,13 @@
 // are) has no index and is walked: the index is made when an addition takes the list
 // beyond a walk, and goes when the list is emptied.
 //
-// The list lies inside the hash list: an empty hash list costs no block, and a walk
-// starts from the hash list itself rather than from a block of its own. A hash-list
-// iterator stays valid while other elements come, go or move; it is invalid once its
-// own element is removed, and so is every iterator of two hash lists that swap.
+// The list lies inside the hash list, so that an empty hash list costs no block and a
+// walk starts from the hash list itself rather than from a block of its own. It counts
+// as made on first need and stays made (also when it becomes empty) until the hash list
+// goes: reordering through a list never made is refused by the hash list's own check.
+// A hash-list iterator stays valid while other elements come, go or move; it is
+// invalid once its own element is removed, and so is every iterator of two hash lists
+// that swap.
 #pragma once
 
 #include "vosk_Assert.h"
@@ -267,6 +270,7 @@ public:
     {
         m_Index.Swap(other.m_Index);
         m_List.Swap(other.m_List);
+        std::swap(m_bListMade, other.m_bListMade);
     }
 
     int GetCount() const { return m_List.GetCount(); }
@@ -277,25 +281,27 @@ public:
     bool AddTail(const T& value)
     {
         if (const ListIteratorT<T> found = Search(value); !found.AtEnd()) {
+            CheckList(462);
             m_List.MoveToTail(found);
             return false;
         }
-        Index_(m_List.AddTail(value));
+        Index_(EnsureList().AddTail(value));
         return true;
     }
     // Appends a value that the caller knows to have no equal in the list, without
     // looking for one.
-    void AddTailNew_(const T& value) { Index_(m_List.AddTail(value)); }
+    void AddTailNew_(const T& value) { Index_(EnsureList().AddTail(value)); }
 
     // As AddTail at the front; `it` stands on the element either way.
     bool AddHead(const T& value, Iterator& it)
     {
         if (const ListIteratorT<T> found = Search(value); !found.AtEnd()) {
+            CheckList(443);
             m_List.MoveToHead(found);
             it = Iterator(this, found);
             return false;
         }
-        const ListIteratorT<T> added = m_List.AddHead(value);
+        const ListIteratorT<T> added = EnsureList().AddHead(value);
         Index_(added);
         it = Iterator(this, added);
         return true;
@@ -307,19 +313,25 @@ public:
     bool Insert(const T& value, const Iterator& where, bool bBefore, Iterator& it)
     {
         if (const ListIteratorT<T> found = Search(value); !found.AtEnd()) {
+            CheckList(400);
             m_List.Move(found, where.GetListIterator_(), bBefore);
             it = Iterator(this, found);
             return false;
         }
-        const ListIteratorT<T> added = m_List.Insert(value, where.GetListIterator_(), bBefore);
+        const ListIteratorT<T> added = EnsureList().Insert(value, where.GetListIterator_(), bBefore);
         Index_(added);
         it = Iterator(this, added);
         return true;
     }
 
-    void MoveToHead(const Iterator& it) { m_List.MoveToHead(it.GetListIterator_()); }
+    void MoveToHead(const Iterator& it)
+    {
+        CheckList(887);
+        m_List.MoveToHead(it.GetListIterator_());
+    }
     void Move(const Iterator& it, const Iterator& where, bool bBefore)
     {
+        CheckList(917);
         m_List.Move(it.GetListIterator_(), where.GetListIterator_(), bBefore);
     }
 
@@ -412,9 +424,9 @@ public:
         m_List.RemoveAll();
     }
 
-    // On the first or last element (on none when empty).
-    Iterator GetFirst() const { return Iterator(this, m_List.GetFirstIterator()); }
-    Iterator GetLast() const { return Iterator(this, m_List.GetLastIterator()); }
+    // On the first or last element (on none when empty); makes the list if needed.
+    Iterator GetFirst() const { return Iterator(this, EnsureList().GetFirstIterator()); }
+    Iterator GetLast() const { return Iterator(this, EnsureList().GetLastIterator()); }
 
 private:
     // A list of at most this many elements has no index.
@@ -443,9 +455,28 @@ private:
     // list that empties goes with its last element.
     void RemoveItem_(typename List::Item* item)
     {
+        CheckList(928);
         m_List.Remove(ListIteratorT<T>(&m_List, item));
         if (m_List.IsEmpty())
             m_Index.RemoveAll();
+    }
+    void CheckList(int line) const
+    {
+        VOSK_ASSERT(m_bListMade, "!m_pList.IsEmpty()", Private::kHashListsFile, line);
+    }
+    // Once made, the list is only read here: a hash list that readers share is
+    // written at its first use alone, as when the list was a block of its own.
+    List& EnsureList()
+    {
+        if (!m_bListMade)
+            m_bListMade = true;
+        return m_List;
+    }
+    const List& EnsureList() const
+    {
+        if (!m_bListMade)
+            m_bListMade = true;
+        return m_List;
     }
     // A new element goes into the list first; if its index entry cannot be made, the
     // element leaves the list again, so that both stay in step.
@@ -469,6 +500,7 @@ private:
 
     Index m_Index;
     List m_List;
+    mutable bool m_bListMade = false; // see the file comment
 };
 
 // Appends to one hash list: a value already present moves to the end.
