@@ -1112,7 +1112,11 @@ void SaveSqlDestStatementComposer::CollectRecords()
         } else if (node.AsBlock_()) {
             around = Around{&node, at, nullptr, -1};
         }
-        for (auto it = node.GetChildren().GetFirst(); it.IsValid(); it.Next())
+        // Walking an empty child list would make one for the leaf.
+        const auto& children = node.GetChildren();
+        if (children.IsEmpty())
+            return;
+        for (auto it = children.GetFirst(); it.IsValid(); it.Next())
             self(self, *it.cref_At(), around);
     };
     const Holdwell::AutoPtrC<KelmarDoc::DocNodeTree> tree = m_pDocument->GetDocNodes();

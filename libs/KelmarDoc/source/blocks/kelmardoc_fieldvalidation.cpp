@@ -73,12 +73,18 @@ void Field::Validate()
         if (!error.IsNull()) {
             const Textura::StringT<char> format(Textura::_DbgLoadResStrFromModuleW(
                 PLATFORM_THIS_MODULE(), IDS_ERROR_IN_FIELD, "IDS_ERROR_IN_FIELD", kFile, __LINE__));
-            const Textura::StringT<char> label(m_pFieldDef->GetTag()->GetDisplayLabel(GetLanguage()).SQuote());
+            const Textura::StringT<char> label(
+                m_pFieldDef->GetTag()->GetDisplayLabel(GetLanguage()).SQuote());
             const Textura::StringT<char> message(error->GetMessage(), error->GetMessageLength());
             ThrowNodeException(DocNodePtr(self), format.c_str(), label, message);
         }
     }
-    for (auto it = GetChildren().GetFirst(); it.IsValid(); it.Next())
+    // An empty child list is left alone: walking it would make the list of a leaf
+    // field, one allocation for every field of a document saved the first time.
+    const auto& children = GetChildren();
+    if (children.IsEmpty())
+        return;
+    for (auto it = children.GetFirst(); it.IsValid(); it.Next())
         it.cref_At()->Validate();
 }
 
