@@ -18,6 +18,7 @@
 #include "markwell_xmlencoding.h"
 
 #include <exception>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -90,6 +91,17 @@ public:
     static void HoldName(XMLScratch& scratch, XMLEncoding encoding, std::string_view before,
                          const Textura::LightStringT<char16_t>& name, std::string_view after);
     static void HoldMarkup(XMLScratch& scratch, XMLEncoding encoding, std::string_view ascii);
+    // HoldName, a HoldAttribute for each pair and HoldMarkup of `end` in one piece:
+    // an element's tag with its attributes. Nothing of it stays when it fails.
+    struct AttributeText
+    {
+        Textura::LightStringT<char16_t> name;
+        Textura::LightStringT<char16_t> value;
+    };
+    static void HoldTag(XMLScratch& scratch, XMLEncoding encoding, std::string_view before,
+                        const Textura::LightStringT<char16_t>& name,
+                        std::span<const AttributeText> attributes, bool encodeWhitespaces,
+                        std::string_view end);
     // Unescaped text: its line feeds become the stream's line ends.
     void Plain(const Textura::LightStringT<char16_t>& text);
     // UTF-16 work text for a caller that must change text before it goes out as Plain.

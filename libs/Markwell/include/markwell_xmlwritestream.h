@@ -25,6 +25,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -118,6 +119,11 @@ public:
     void WriteAttributeHexArray(const Name& name, const Textura::StringT<char>& bytes);
     void WriteAttributeHexArray(const Name& name, const unsigned char* bytes, int count);
     void WriteRawAttribute(const Name& name, const Textura::LightStringT<char16_t>& value);
+
+    // An element without content, `<name a="v" .../>`: the bytes of BeginWriteElement,
+    // a WriteAttribute for each pair (values escaped by the stream's setting) and
+    // EndWriteElement, which it costs held output in one step.
+    void WriteEmptyElement(const Name& name, std::span<const XMLOutput::AttributeText> attributes);
 
 private:
     XMLOutput Out()

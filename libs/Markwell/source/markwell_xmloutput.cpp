@@ -296,6 +296,19 @@ void XMLOutput::HoldMarkup(XMLScratch& scratch, XMLEncoding encoding, std::strin
     });
 }
 
+void XMLOutput::HoldTag(XMLScratch& scratch, XMLEncoding encoding, std::string_view before,
+                        const Textura::LightStringT<char16_t>& name,
+                        std::span<const AttributeText> attributes, bool encodeWhitespaces,
+                        std::string_view end)
+{
+    HoldPiece(scratch, encoding, [&](auto& buffer) {
+        AppendName(buffer, before, name, {});
+        for (const AttributeText& attribute : attributes)
+            AppendAttribute(buffer, attribute.name, attribute.value, encodeWhitespaces);
+        buffer.append(end.begin(), end.end());
+    });
+}
+
 void XMLOutput::Escaped(const Textura::LightStringT<char16_t>& text, bool encodeWhitespaces)
 {
     const auto length = static_cast<std::size_t>(text.Length());

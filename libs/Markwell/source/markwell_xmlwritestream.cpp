@@ -233,6 +233,29 @@ void XMLWriteStream::EndWriteElement(const Textura::LightStringT<char16_t>& name
     out.Name("</", pending, ">");
 }
 
+void XMLWriteStream::WriteEmptyElement(const Name& name, std::span<const XMLOutput::AttributeText> attributes)
+{
+    // An empty attribute name fails where the attribute would be written, after the
+    // start tag: the piecewise writes place that error.
+    const bool named = std::all_of(attributes.begin(), attributes.end(),
+                                   [](const XMLOutput::AttributeText& a) { return a.name.Length() != 0; });
+    if (name.Length() != 0 && named) {
+        FlushOpenElementTag();
+        if (HoldsDirectly_()) {
+            XMLOutput::HoldTag(m_Scratch, GetEncoding(),
+                               m_bAtStart ? std::string_view("<") : std::string_view("\r\n<"), name,
+                               attributes, m_bEncodeWhitespaces, "/>");
+            // Closed where it opens, the element leaves the open elements as they were.
+            m_bAtStart = false;
+            return;
+        }
+    }
+    BeginWriteElement(name);
+    for (const XMLOutput::AttributeText& attribute : attributes)
+        WriteAttribute(attribute.name, attribute.value);
+    EndWriteElement(name);
+}
+
 void XMLWriteStream::CheckNoOpenElementsLeft() const
 {
     if (!m_OpenEnds.empty())

@@ -4,6 +4,8 @@
 
 #include <libxml/parser.h>
 
+#include <vector>
+
 namespace {
 
 using namespace MarkwellTest;
@@ -557,6 +559,81 @@ TEST(XMLWriteStream, HeldOutputWritesTheSameText)
     script(heldWide.xml);
     heldWide.xml.SetHoldOutput(false);
     EXPECT_EQ(wide.Text(), heldWide.Text());
+}
+
+// An empty element written in one step has the bytes of its piecewise writes wherever
+// it stands: first in the document, in an open start tag, after a sibling, after text
+// that ends in a CR, inside a comment, with values to escape and a line feed, and a
+// name that is escaped; narrow and wide, held and not, spaces encoded or not.
+TEST(XMLWriteStream, AnEmptyElementAtOnceWritesItsPiecewiseBytes)
+{
+    using Attributes = std::vector<Markwell::XMLOutput::AttributeText>;
+    const auto script = [](Markwell::XMLWriteStream& xml, bool once) {
+        const auto empty = [&](const char16_t* name, const Attributes& attributes) {
+            if (once) {
+                xml.WriteEmptyElement(name, attributes);
+                return;
+            }
+            xml.BeginWriteElement(name, false);
+            for (const auto& attribute : attributes)
+                xml.WriteAttribute(attribute.name, attribute.value);
+            xml.EndWriteElement(name);
+        };
+        empty(u"first", {{u"a", u"1"}});
+        xml.BeginWriteElement(u"r", false);
+        xml.WriteAttribute(u"open", u"x");
+        empty(u"Field", {{u"Type", u"T1"}, {u"Value", u"a b & <c> \"d\""}});
+        empty(u"Field", {{u"Type", u"T2"}});
+        empty(u"F\xE9ld", {{u"v\xE9", u"line\nfeed \xE9"}});
+        empty(u"none", {});
+        xml.BeginWriteElement(u"t", true);
+        xml.WriteRawText(u"ends in\r", false);
+        empty(u"afterCR", {{u"a", u"x"}});
+        xml.EndWriteElement(u"t");
+        xml.BeginWriteComment(u"c", false);
+        empty(u"in-comment", {{u"a", u"--"}});
+        xml.EndWriteComment(false);
+        empty(u"last", {{u"a", u"z"}});
+        xml.EndWriteElement(u"r");
+    };
+    for (const bool encodeWhitespaces : {false, true}) {
+        for (const bool hold : {false, true}) {
+            SCOPED_TRACE(testing::Message() << "encodeWhitespaces " << encodeWhitespaces << ", hold " << hold);
+            Utf8Doc narrow(encodeWhitespaces), narrowOnce(encodeWhitespaces);
+            Utf16Doc wide(encodeWhitespaces), wideOnce(encodeWhitespaces);
+            for (Markwell::XMLWriteStream* xml : {&narrow.xml, &narrowOnce.xml, &wide.xml, &wideOnce.xml})
+                xml->SetHoldOutput(hold);
+            script(narrow.xml, false);
+            script(narrowOnce.xml, true);
+            script(wide.xml, false);
+            script(wideOnce.xml, true);
+            for (Markwell::XMLWriteStream* xml : {&narrow.xml, &narrowOnce.xml, &wide.xml, &wideOnce.xml})
+                xml->FlushHeldOutput();
+            EXPECT_EQ(narrow.Text(), narrowOnce.Text());
+            EXPECT_EQ(wide.Text(), wideOnce.Text());
+        }
+    }
+    // The first tag of a held document, to see the layout itself.
+    Utf8Doc held;
+    held.xml.SetHoldOutput(true);
+    held.xml.BeginWriteElement(u"r", false);
+    held.xml.WriteEmptyElement(u"f", Attributes{{u"T", u"a&b"}, {u"V", u"1"}});
+    held.xml.EndWriteElement(u"r");
+    held.xml.FlushHeldOutput();
+    EXPECT_EQ("<r>\r\n  <f T=\"a&amp;b\" V=\"1\"/>\r\n</r>", held.Text());
+}
+
+TEST(XMLWriteStream, AnEmptyElementAtOnceRaisesThePiecewiseErrors)
+{
+    for (const bool hold : {false, true}) {
+        Utf8Doc doc;
+        doc.xml.SetHoldOutput(hold);
+        EXPECT_EQ("Cannot write element with empty name.",
+                  Raised([&] { doc.xml.WriteEmptyElement(u"", {}); }));
+        const Markwell::XMLOutput::AttributeText unnamed[] = {{u"a", u"1"}, {u"", u"2"}};
+        EXPECT_EQ("Cannot write attribute with empty name.",
+                  Raised([&] { doc.xml.WriteEmptyElement(u"e", unnamed); }));
+    }
 }
 
 // What the output hands a narrow stream at once reaches it as the stream's own line-end

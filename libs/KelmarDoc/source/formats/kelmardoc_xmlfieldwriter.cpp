@@ -6,6 +6,7 @@
 #include <KelmarLtm_Parser.h>
 #include <vosk_RTF.h>
 
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -120,6 +121,20 @@ void XMLFieldWriter::Write_(const Field& node, const FieldPtrC* held, int level)
         return;
 
     Markwell::XMLWriteStream& out = *m_pXMLWriteStream;
+    // Most fields are a type and a value without children: their element goes out in
+    // one step. The attributes that follow the value below, the namespace of a field
+    // at the top and a handler of its own keep to the piecewise writes.
+    if (level != 0 && nonEmptyChildren == 0 && FieldAttributesWriting.IsEmpty() && !referenceData &&
+        !node.IsHierarchical() && node.GetLinkState() != Field::lsNotLinked &&
+        (valueIsEmpty || (node.GetType() != KelmarDef::ttTimeRange &&
+                          !(def && def->GetDisplayType() == KelmarDef::dtRichEdit)))) {
+        const String type = node.GetTagID();
+        const String value = valueIsEmpty ? String() : ValueText_(node);
+        const Markwell::XMLOutput::AttributeText attributes[] = {{Private::kXMLType, type},
+                                                                 {Private::kXMLValue, value}};
+        out.WriteEmptyElement(Private::kXMLField, std::span(attributes, valueIsEmpty ? 1 : 2));
+        return;
+    }
     out.BeginWriteElement(Private::kXMLField);
     if (level == 0)
         out.WriteAttribute(u"xmlns:kx", KelmarDef::g_KelmarDefinitionNameSpace);
