@@ -598,7 +598,8 @@ TEST(XMLWriteStream, AnEmptyElementAtOnceWritesItsPiecewiseBytes)
     };
     for (const bool encodeWhitespaces : {false, true}) {
         for (const bool hold : {false, true}) {
-            SCOPED_TRACE(testing::Message() << "encodeWhitespaces " << encodeWhitespaces << ", hold " << hold);
+            SCOPED_TRACE(testing::Message()
+                         << "encodeWhitespaces " << encodeWhitespaces << ", hold " << hold);
             Utf8Doc narrow(encodeWhitespaces), narrowOnce(encodeWhitespaces);
             Utf16Doc wide(encodeWhitespaces), wideOnce(encodeWhitespaces);
             for (Markwell::XMLWriteStream* xml : {&narrow.xml, &narrowOnce.xml, &wide.xml, &wideOnce.xml})
