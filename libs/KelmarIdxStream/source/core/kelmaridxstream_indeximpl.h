@@ -84,7 +84,8 @@ void AppendNew(Laddera::SkipListT<T>& list, EndPointT<T>& end, const K& key, con
 {
     const Loomtrace::DbgThreadMutexLock lock(list.GetMutex_(), "IndexImpl", __LINE__);
     end.Renew(list);
-    list.AppendNode(&end.point, key, element);
+    // AppendNode without taking the lock held here a second time.
+    list.template AppendNode_<false>(&end.point, key, element);
     end.Note(list);
 }
 
