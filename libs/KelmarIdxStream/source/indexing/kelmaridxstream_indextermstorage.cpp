@@ -185,15 +185,24 @@ bool IndexTermStorage::LeftOutByCheckup(const KelmarIdx::IIndex& checkupIndex, b
     return Holdwell::TryQueryInterface(reliable, held) >= 0 && reliable->IsReliable();
 }
 
-String IndexTermStorage::HierarchicalDelimiter(const KelmarDef::IndexSection& section)
+IndexTermStorage::KnownSection::KnownSection(const Holdwell::AutoPtrC<KelmarDef::IndexSection>& section,
+                                             unsigned long language)
+    : section(section.Get()), language(language), spec(section, language), label(spec.GetDisplayLabel()),
+      id(spec.GetID()), delimiter(section->GetHierarchicalDescriptorDelimiter(true))
+{}
+
+const IndexTermStorage::KnownSection&
+IndexTermStorage::SectionFacts(const Holdwell::AutoPtrC<KelmarDef::IndexSection>& section,
+                               unsigned long language)
 {
-    if (!m_bDefinitionsHeld)
-        return section.GetHierarchicalDescriptorDelimiter(true);
-    for (const KnownDelimiter& known : m_Delimiters)
-        if (known.section == &section)
-            return known.delimiter;
-    m_Delimiters.push_back({&section, section.GetHierarchicalDescriptorDelimiter(true)});
-    return m_Delimiters.back().delimiter;
+    if (m_bDefinitionsHeld) {
+        for (const KnownSection& known : m_Sections)
+            if (known.section == section.Get() && known.language == language)
+                return known;
+    } else {
+        m_Sections.clear();
+    }
+    return m_Sections.emplace_back(section, language);
 }
 
 void IndexTermStorage::Insert(const Holdwell::CoPtrC<KelmarDoc::IIndexTermSource>& source,
@@ -208,8 +217,9 @@ void IndexTermStorage::Insert(const Holdwell::CoPtrC<KelmarDoc::IIndexTermSource
     // set has come to.
     IndexImpl& impl = m_pIndex->GetImpl();
     const unsigned long language = impl.GetLanguage();
-    const KelmarIdx::SectionSpec spec(section, language);
-    const String delimiter = HierarchicalDelimiter(*section);
+    const KnownSection& facts = SectionFacts(section, language);
+    const KelmarIdx::SectionSpec& spec = facts.spec;
+    const String& delimiter = facts.delimiter;
     const KelmarDef::FieldTypeEnum type = section->GetType();
     const bool reversed = !section->GetReversedSectionID().IsEmpty();
 
@@ -250,7 +260,8 @@ void IndexTermStorage::Insert(const Holdwell::CoPtrC<KelmarDoc::IIndexTermSource
     DescriptorKeyCache::TopLevel* leafEntry = nullptr;
     DescriptorPtr leaf;
     if (n == 1) {
-        leafEntry = &m_DescriptorKeys.TopLevelEntry(section, spec, language, leafTerm, reversed);
+        leafEntry = &m_DescriptorKeys.TopLevelEntry(section, spec, facts.label, facts.id, language, leafTerm,
+                                                    reversed);
         leafKey = leafEntry->key;
         leaf = m_QueuedLeaves.Find(*leafEntry);
     }

@@ -51,8 +51,8 @@ public:
     // One insert point for each list a term searches, in this order. The
     // DescriptorsByID point is never inserted at: a descriptor's ID is filed when it
     // is written back as a parent. New IDs of block infos and doc infos, and their
-    // records above the last, go at their list's end through the index's end points. A point is handed to its list through Use, which
-    // notes it, so that Clear releases only the points the term used: most terms use
+    // records above the last, go at their list's end through the index's end points. A point is handed to its
+    // list through Use, which notes it, so that Clear releases only the points the term used: most terms use
     // none.
     struct InsertPoints
     {
@@ -104,7 +104,7 @@ public:
         m_KnownBlockInfo = KnownInfo();
         m_KnownZone = KnownZone();
         m_QueuedLeaves.Clear();
-        m_Delimiters.clear();
+        m_Sections.clear();
     }
     void SetCheckupIndex(const Holdwell::CoPtrC<KelmarIdx::IIndex>& index) override
     {
@@ -119,14 +119,14 @@ public:
         m_bReliableDescriptorsOnly = reliableOnly;
     }
 
-    // While held, each section's hierarchical delimiter is found once, not for every
-    // term: the term inserter holds them for one document, whose terms come from
-    // definitions that stand still meanwhile. Letting go forgets what was found, so
-    // that a definition changed before the next document is read anew.
+    // While held, each section's spec and hierarchical delimiter are found once, not
+    // for every term: the term inserter holds them for one document, whose terms come
+    // from definitions that stand still meanwhile. Letting go forgets what was found,
+    // so that a definition changed before the next document is read anew.
     void HoldDefinitions(bool hold)
     {
         m_bDefinitionsHeld = hold;
-        m_Delimiters.clear();
+        m_Sections.clear();
     }
 
     // One term into one section. Without an index, a value that is not blank raises
@@ -217,18 +217,28 @@ private:
     };
     const vosk::BinaryKey& SectionKey(unsigned long language, const KelmarIdx::SectionSpec& spec);
 
-    // The delimiter of a section, its own or else its index definition's, kept while
-    // the definitions are held: a document's terms come from a few sections.
-    struct KnownDelimiter
+    // What a term's insertion asks of its section: the spec in the index's language,
+    // its label and ID (the top-level keys compare the same strings by address) and
+    // the delimiter, its own or else its index definition's. Kept while the
+    // definitions are held: a document's terms come from a few sections.
+    struct KnownSection
     {
+        KnownSection(const Holdwell::AutoPtrC<KelmarDef::IndexSection>& section, unsigned long language);
+
         const KelmarDef::IndexSection* section;
+        unsigned long language;
+        KelmarIdx::SectionSpec spec;
+        Textura::StringT<char16_t> label;
+        Textura::StringT<char16_t> id;
         Textura::StringT<char16_t> delimiter;
     };
-    Textura::StringT<char16_t> HierarchicalDelimiter(const KelmarDef::IndexSection& section);
+    // Valid until the next call.
+    const KnownSection& SectionFacts(const Holdwell::AutoPtrC<KelmarDef::IndexSection>& section,
+                                     unsigned long language);
 
     InsertPoints m_InsertPoints;
     KnownSectionKey m_SectionKey;
-    std::vector<KnownDelimiter> m_Delimiters;
+    std::vector<KnownSection> m_Sections;
     bool m_bDefinitionsHeld = false;
     // The keys of leaf descriptors at the top of their section.
     DescriptorKeyCache m_DescriptorKeys;
