@@ -1079,14 +1079,16 @@ void IndexImpl::FileHeldDescriptorsByDocInfo_()
     order.reserve(keys.size());
     for (const vosk::BinaryKey& key : keys)
         order.push_back(&key);
-    std::sort(order.begin(), order.end(), [](const vosk::BinaryKey* a, const vosk::BinaryKey* b) {
-        return a->CompareBinaryKey(*b) < 0;
-    });
-    order.erase(std::unique(order.begin(), order.end(),
-                            [](const vosk::BinaryKey* a, const vosk::BinaryKey* b) {
-                                return a->CompareBinaryKey(*b) == 0;
-                            }),
-                order.end());
+    // The keys' own comparison, called in place rather than through the virtual one.
+    const auto compare = [](const vosk::BinaryKey* a, const vosk::BinaryKey* b) {
+        return vosk::CompareKeyBytes(a->GetBytes(), a->Length(), b->GetBytes(), b->Length());
+    };
+    std::sort(order.begin(), order.end(),
+              [&](const vosk::BinaryKey* a, const vosk::BinaryKey* b) { return compare(a, b) < 0; });
+    order.erase(
+        std::unique(order.begin(), order.end(),
+                    [&](const vosk::BinaryKey* a, const vosk::BinaryKey* b) { return compare(a, b) == 0; }),
+        order.end());
     auto& list = m_DescriptorsByDocInfoID;
     const bool atEnd = list.GetCount() == 0 || list.GetLastNode()->GetElementKey_().m_nDocInfoID < id;
     if (!atEnd) {
