@@ -2,6 +2,7 @@
 #include "indexing/kelmaridxstream_indextermstorage.h"
 
 #include <KelmarDef_IndexSection.h>
+#include <KelmarDef_Keys.h>
 #include <kelmardoc_block.h>
 #include <kelmardoc_document.h>
 
@@ -335,8 +336,11 @@ void IndexTermStorage::Insert(const Holdwell::CoPtrC<KelmarDoc::IIndexTermSource
     const Holdwell::AutoPtrC<KelmarDoc::Block> block = source->GetTermBlock();
     const Holdwell::AutoPtrC<KelmarDoc::Document> document = block->GetDocument();
     const Holdwell::AutoPtrC<KelmarDoc::Block> root = document->GetRootBlock();
-    const String docKey = document->GetKey().GetText();
-    const String rootKey = root->GetKey().GetText();
+    // Each key's text is taken from its one copy: the getters hand the keys out by value.
+    const KelmarDef::DocKey docKeyOf = document->GetKey();
+    const KelmarDef::BlockKey rootKeyOf = root->GetKey();
+    const String& docKey = docKeyOf.GetText();
+    const String& rootKey = rootKeyOf.GetText();
     auto& docInfos = *impl.GetDocInfos();
     // Made only when new; a known or found one gives its ID.
     BlockInfoPtr docInfo;
@@ -362,7 +366,8 @@ void IndexTermStorage::Insert(const Holdwell::CoPtrC<KelmarDoc::IIndexTermSource
     }
 
     // ---- block info ----
-    const String blockKey = block->GetKey().GetText();
+    const KelmarDef::BlockKey blockKeyOf = block->GetKey();
+    const String& blockKey = blockKeyOf.GetText();
     auto& blockInfos = *impl.GetBlockInfos();
     BlockInfoPtr blockInfo;
     std::int32_t blockInfoID = 0;
