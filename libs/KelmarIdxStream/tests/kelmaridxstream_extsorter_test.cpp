@@ -309,6 +309,52 @@ TEST(ExtSorter, AResultThatCannotBeRenamedIsRefusedAndNoWorkFileStays)
     EXPECT_EQ(Entries(folder.Root()), (std::set<std::string>{"in.bin", "out"}));
 }
 
+// A result asked for in memory is there when the input is sorted in memory, the files
+// as they were and no work file left; a larger input goes to its output file as ever.
+TEST(ExtSorter, AResultInMemoryLeavesTheFilesAsTheyWere)
+{
+    const std::string input = RandomRecords(1000, 37, 7);
+    struct
+    {
+        const char* what;
+        long long inMemoryBytes;
+        bool inMemory;
+    } const cases[] = {
+        {"sorted in memory", static_cast<long long>(input.size()), true},
+        {"one byte too many for memory", static_cast<long long>(input.size()) - 1, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const KelmarTest::TemporaryFolder folder("extsorter");
+        KelmarTest::WriteFile(folder.Path("in.bin"), input);
+        KelmarTest::WriteFile(folder.Path("reference.bin"), input);
+        {
+            ExtSorter reference(Name(folder.Path("reference.bin")), Name(folder.Path("reference.bin")), 24,
+                                20, 4);
+            reference.SetInMemoryBytes(static_cast<long long>(input.size()));
+            reference.Sort();
+        }
+        const std::string sorted = KelmarTest::ReadFile(folder.Path("reference.bin"));
+        std::vector<char> records{'x'};
+        {
+            ExtSorter sorter(Name(folder.Path("in.bin")), Name(folder.Path("out.bin")), 24, 20, 4);
+            sorter.SetInMemoryBytes(c.inMemoryBytes);
+            sorter.SetResultInMemory(&records);
+            sorter.Sort();
+            EXPECT_EQ(sorter.IsResultInMemory(), c.inMemory);
+        }
+        EXPECT_EQ(KelmarTest::ReadFile(folder.Path("in.bin")), input);
+        if (c.inMemory) {
+            EXPECT_TRUE(std::string(records.begin(), records.end()) == sorted);
+            EXPECT_EQ(Entries(folder.Root()), (std::set<std::string>{"in.bin", "reference.bin"}));
+        } else {
+            EXPECT_TRUE(records.empty());
+            EXPECT_TRUE(IsPermutationOf(KelmarTest::ReadFile(folder.Path("out.bin")), input));
+            EXPECT_EQ(Entries(folder.Root()), (std::set<std::string>{"in.bin", "out.bin", "reference.bin"}));
+        }
+    }
+}
+
 TEST(ExtSorter, SortNeedsBothNames)
 {
     const KelmarTest::TemporaryFolder folder("extsorter");

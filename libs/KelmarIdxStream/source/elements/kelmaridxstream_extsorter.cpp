@@ -439,11 +439,14 @@ void ExtSorter::Sort()
     FAULTER_ASSERT(!m_outFileName.IsEmpty(), kSourceFile, __LINE__);
     FAULTER_ASSERT(!m_bSorted, kSourceFile, __LINE__);
     m_bSorted = true;
+    if (m_pResultRecords)
+        m_pResultRecords->clear();
     if (!SortInMemory_()) {
         BuildRuns_();
         Merge_();
     }
-    PutResultInPlace_();
+    if (!m_bResultInMemory)
+        PutResultInPlace_();
 }
 
 bool ExtSorter::SortInMemory_()
@@ -568,6 +571,16 @@ bool ExtSorter::SortInMemory_()
                           });
             i = j;
         }
+    }
+    if (m_pResultRecords) {
+        m_pResultRecords->resize(count * size);
+        char* to = m_pResultRecords->data();
+        for (const Entry& entry : order) {
+            std::memcpy(to, records.get() + entry.second * size, size);
+            to += size;
+        }
+        m_bResultInMemory = true;
+        return true;
     }
     tmpFile& result = *m_files[m_tmpFileCount - 1];
     for (const Entry& entry : order)

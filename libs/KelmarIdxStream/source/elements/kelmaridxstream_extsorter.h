@@ -28,6 +28,7 @@
 #include <vosk_Arrays.h>
 
 #include <memory>
+#include <vector>
 
 namespace KelmarIdxStream {
 
@@ -52,6 +53,13 @@ public:
     // Whether the result reaches the disk before it takes the output's name (at
     // first it does); a temporary output may leave that to the system.
     void SetSyncResult(bool sync) { m_bSyncResult = sync; }
+    // An input sorted in memory leaves its records, sorted, in `*records`, and the
+    // input and output files as they were: a caller that reads the result at once
+    // spares writing it and reading it back. A larger input is sorted into the
+    // output file as before, `*records` left empty. Null (at first): always the file.
+    void SetResultInMemory(std::vector<char>* records) { m_pResultRecords = records; }
+    // After Sort: the result is in those records, not in the output file.
+    bool IsResultInMemory() const { return m_bResultInMemory; }
 
     // Sorts the input into the output file; once per sorter. The names may be equal.
     // Raises "ExtSorter IO4" (input), "ExtSorter IO5" (a work file's first record) or
@@ -171,6 +179,9 @@ private:
     bool m_bSorted = false;
     long long m_nInMemoryBytes = 0;
     bool m_bSyncResult = true;
+    std::vector<char>* m_pResultRecords = nullptr;
+    // The records went to m_pResultRecords: no file to put in place.
+    bool m_bResultInMemory = false;
     int m_maxRun = 0;
     int m_currentRun = 0;
 };

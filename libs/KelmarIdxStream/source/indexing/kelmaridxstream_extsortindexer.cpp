@@ -43,6 +43,9 @@ constexpr std::size_t kReadBlock = 64 * 1024;
 // once (the sort holds about twice as much again). The build's lists take many
 // times that before they are committed.
 constexpr long long kInMemorySortBytes = 1LL << 30;
+// The most bytes of sorted records of one kind kept in memory for the fill, which
+// then reads them there instead of the files the sorts would write.
+constexpr long long kKeptSortedBytes = 256LL << 20;
 // Record files sorted at once.
 constexpr int kSortThreads = 4;
 // Records, or a progress sum, after which the fill reports.
@@ -236,13 +239,17 @@ public:
           m_Block((kReadBlock + static_cast<std::size_t>(recordSize) - 1) /
                   static_cast<std::size_t>(recordSize) * static_cast<std::size_t>(recordSize))
     {}
+    // The records of a file sorted in memory, read where they lie.
+    RunReader(std::shared_ptr<ExtFileTermStorage::SortedRecords> sorted, int recordSize)
+        : m_nRecordSize(recordSize), m_pSorted(std::move(sorted)), m_nEnd(m_pSorted->records.size())
+    {}
 
     // The next record, null at the end of the file.
     char* Next()
     {
         if (m_nAt == m_nEnd && !Refill())
             return nullptr;
-        char* record = m_Block.data() + m_nAt;
+        char* record = (m_pSorted ? m_pSorted->records.data() : m_Block.data()) + m_nAt;
         m_nAt += static_cast<std::size_t>(m_nRecordSize);
         return record;
     }
@@ -250,6 +257,8 @@ public:
 private:
     bool Refill()
     {
+        if (m_pSorted)
+            return false;
         std::size_t got = 0;
         while (got < m_Block.size()) {
             const int read =
@@ -272,6 +281,7 @@ private:
     Holdwell::CoPtr<Streams::FileBinaryReadStream> m_pStream;
     int m_nRecordSize;
     std::vector<char> m_Block;
+    std::shared_ptr<ExtFileTermStorage::SortedRecords> m_pSorted;
     std::size_t m_nAt = 0;
     std::size_t m_nEnd = 0;
 };
@@ -839,7 +849,7 @@ void ExtFileTermStorage::BuildIndex()
         const auto kind = static_cast<RunKindEnum>(k);
         const int records = m_Kinds[kind].records;
         const bool inOrder = kind == rkDescriptorsByDocInfo && m_bByDocInfoInOrder;
-        const vosk::ArrayT<RunFile> files = CollectFiles(kind);
+        vosk::ArrayT<RunFile> files = CollectFiles(kind);
         try {
             SortFiles(files, records, kStepTexts[kind].sort, inOrder);
             FillIndex(kind, files, kStepTexts[kind].save);
@@ -926,8 +936,7 @@ void ExtFileTermStorage::ForgetFillSection()
     m_pFillFacts = nullptr;
 }
 
-void ExtFileTermStorage::SortFiles(const vosk::ArrayT<RunFile>& files, int records, unsigned sortText,
-                                   bool inOrder)
+void ExtFileTermStorage::SortFiles(vosk::ArrayT<RunFile>& files, int records, unsigned sortText, bool inOrder)
 {
     if (m_bAborted || files.IsEmpty())
         return;
@@ -943,6 +952,7 @@ void ExtFileTermStorage::SortFiles(const vosk::ArrayT<RunFile>& files, int recor
     };
     std::deque<Running> running;
     long long inMemory = 0;
+    long long kept = 0;
     std::exception_ptr failure;
     const auto finishOldest = [&] {
         try {
@@ -960,21 +970,30 @@ void ExtFileTermStorage::SortFiles(const vosk::ArrayT<RunFile>& files, int recor
             break;
         if (inOrder)
             continue;
-        const RunFile& file = files[i];
+        RunFile& file = files[i];
         const auto size = static_cast<long long>(Pathwise::GetFileSize(file.name));
         const long long bytes = size <= kInMemorySortBytes ? size : 0;
         while (!running.empty() &&
                (static_cast<int>(running.size()) >= kSortThreads || inMemory + bytes > kInMemorySortBytes))
             finishOldest();
         inMemory += bytes;
+        // The fill reads at once what the sort orders: kept in memory within a bound,
+        // the sorted records are neither written nor read back.
+        if (bytes > 0 && kept + bytes <= kKeptSortedBytes) {
+            file.sorted = std::make_shared<SortedRecords>();
+            kept += bytes;
+        }
         running.push_back({std::async(std::launch::async,
-                                      [name = file.name, recordSize = file.recordSize] {
+                                      [name = file.name, recordSize = file.recordSize, sorted = file.sorted] {
                                           ExtSorter sorter(name, name, recordSize, recordSize - 4, 4);
                                           // The record files are temporary: sorted in memory up
                                           // to a bound, and left to the system to write.
                                           sorter.SetInMemoryBytes(kInMemorySortBytes);
                                           sorter.SetSyncResult(false);
+                                          sorter.SetResultInMemory(sorted ? &sorted->records : nullptr);
                                           sorter.Sort();
+                                          if (sorted)
+                                              sorted->inMemory = sorter.IsResultInMemory();
                                       }),
                            bytes});
     }
@@ -1011,7 +1030,10 @@ void ExtFileTermStorage::FillIndex(RunKindEnum kind, const vosk::ArrayT<RunFile>
     readers.reserve(static_cast<std::size_t>(files.Count()));
     ElementRefArray waiting;
     for (int i = 0; i < files.Count(); ++i) {
-        readers.emplace_back(files[i].name, files[i].recordSize);
+        if (files[i].sorted && files[i].sorted->inMemory)
+            readers.emplace_back(files[i].sorted, files[i].recordSize);
+        else
+            readers.emplace_back(files[i].name, files[i].recordSize);
         if (char* first = readers.back().Next())
             AddSorted(waiting, ElementRef{files[i].recordSize, i, first});
     }

@@ -151,11 +151,19 @@ public:
         std::vector<Element> m_Elements;
     };
 
-    // One record file as the fill reads it.
+    // The records of a file its sort may leave in memory, and whether it did.
+    struct SortedRecords
+    {
+        std::vector<char> records;
+        bool inMemory = false;
+    };
+    // One record file as the fill reads it; for a file the build sorted in memory,
+    // its records sorted, which the fill reads instead of the file.
     struct RunFile
     {
         int recordSize = 0;
         String name;
+        std::shared_ptr<SortedRecords> sorted;
     };
 
     ExtFileTermStorage();
@@ -353,7 +361,7 @@ private:
     // The held descriptor-by-document records, sorted, into their files.
     void WriteHeldByDocInfo();
     // Files `inOrder` are only reported.
-    void SortFiles(const vosk::ArrayT<RunFile>& files, int records, unsigned sortText, bool inOrder);
+    void SortFiles(vosk::ArrayT<RunFile>& files, int records, unsigned sortText, bool inOrder);
     void FillIndex(RunKindEnum kind, const vosk::ArrayT<RunFile>& files, unsigned saveText);
     // Releases the nodes the insert points hold, and drops the batches not appended.
     void ClearInsertPoints();
