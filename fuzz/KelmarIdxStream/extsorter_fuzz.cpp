@@ -1,8 +1,9 @@
 // The external record sorter over arbitrary record files. The first four bytes choose
 // the record size (1 to 32), the key's offset and length inside it, the loser tree's
 // node count and the work-file count (small, so that short inputs already take many
-// runs and merge passes); the rest is the file. The output must hold every whole
-// record of the input once, in ascending key order.
+// runs and merge passes), and whether the input is sorted in memory and its result
+// left there; the rest is the file. The output must hold every whole record of the
+// input once, in ascending key order.
 #include "elements/kelmaridxstream_extsorter.h"
 
 #include <algorithm>
@@ -49,18 +50,41 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const int keyLength = data[2] % (recordSize - keyOffset + 1);
     const int nodeCount = 2 + data[3] % 6;
     const int tmpFileCount = 3 + (data[3] >> 4) % 4;
+    // The two high bits: sorted in memory, and its result left in memory.
+    const bool inMemory = (data[3] & 0x40) != 0;
+    const bool resultInMemory = (data[3] & 0x80) != 0;
     const std::string input(reinterpret_cast<const char*>(data) + 4, size - 4);
     const std::filesystem::path in = Folder() / "in.bin";
     const std::filesystem::path out = Folder() / "out.bin";
+    std::filesystem::remove(out);
     std::ofstream(in, std::ios::binary) << input;
+    std::vector<char> kept;
+    bool keptInMemory = false;
     {
         KelmarIdxStream::ExtSorter sorter(Textura::StringT<char16_t>(in.string().c_str()),
                                           Textura::StringT<char16_t>(out.string().c_str()), recordSize,
                                           keyLength, keyOffset, nodeCount, tmpFileCount);
+        if (inMemory)
+            sorter.SetInMemoryBytes(1 << 20);
+        if (resultInMemory)
+            sorter.SetResultInMemory(&kept);
         sorter.Sort();
+        keptInMemory = sorter.IsResultInMemory();
     }
-    std::ifstream file(out, std::ios::binary);
-    const std::string output((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    // A result kept in memory leaves the input as it was and writes no output.
+    if (keptInMemory != (inMemory && resultInMemory) || (!keptInMemory && !kept.empty()))
+        std::abort();
+    std::string output;
+    if (keptInMemory) {
+        output.assign(kept.begin(), kept.end());
+        std::ifstream file(in, std::ios::binary);
+        if (std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>()) != input ||
+            std::filesystem::exists(out))
+            std::abort();
+    } else {
+        std::ifstream file(out, std::ios::binary);
+        output.assign((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    }
     std::vector<std::string> before = Records(input, static_cast<std::size_t>(recordSize));
     std::vector<std::string> after = Records(output, static_cast<std::size_t>(recordSize));
     if (output.size() != before.size() * static_cast<std::size_t>(recordSize))
@@ -75,9 +99,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::sort(after.begin(), after.end());
     if (before != after)
         std::abort();
-    // Only the two files stay: every work file is gone.
+    // Only the input and the output stay: every work file is gone.
     if (std::distance(std::filesystem::directory_iterator(Folder()), std::filesystem::directory_iterator()) !=
-        2)
+        (keptInMemory ? 1 : 2))
         std::abort();
     return 0;
 }
