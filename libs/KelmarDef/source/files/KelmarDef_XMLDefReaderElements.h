@@ -160,10 +160,9 @@ public:
     template <std::size_t N>
     XMLDefAttributes(const char16_t* element, const Markwell::XMLAttributesPtr& attributes,
                      const char16_t* const (&known)[N])
-        : XMLDefAttributes(element, known, N)
+        : XMLDefAttributes(element, attributes, known, N)
     {
         static_assert(N <= kNames, "attribute list longer than the reader keeps");
-        Take(attributes);
     }
     // Takes the attributes among `wanted` and ignores the others.
     static XMLDefAttributes Lenient(const char16_t* element, const Markwell::XMLAttributesPtr& attributes,
@@ -215,7 +214,8 @@ public:
 
 private:
     XMLDefAttributes(const char16_t* element, std::initializer_list<const char16_t*> names);
-    XMLDefAttributes(const char16_t* element, const char16_t* const* names, std::size_t count);
+    XMLDefAttributes(const char16_t* element, const Markwell::XMLAttributesPtr& attributes,
+                     const char16_t* const* names, std::size_t count);
     // Takes each given attribute into its entry; the unrecognized-attribute error for one
     // not listed.
     void Take(const Markwell::XMLAttributesPtr& attributes);

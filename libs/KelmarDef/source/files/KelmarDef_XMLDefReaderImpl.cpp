@@ -156,10 +156,12 @@ XMLDefAttributes::XMLDefAttributes(const char16_t* element, std::initializer_lis
     SetUpSlots(names.begin(), false);
 }
 
-XMLDefAttributes::XMLDefAttributes(const char16_t* element, const char16_t* const* names, std::size_t count)
+XMLDefAttributes::XMLDefAttributes(const char16_t* element, const Markwell::XMLAttributesPtr& attributes,
+                                   const char16_t* const* names, std::size_t count)
     : m_Element(element), m_nCount(count), m_pNames(names)
 {
     SetUpSlots(names, true);
+    Take(attributes);
 }
 
 XMLDefAttributes::XMLDefAttributes(const XMLDefAttributes& other)
