@@ -155,6 +155,44 @@ TEST(TextTable, ClearedTableIsEmptyBeforeItsValuesDieAndRefillsAsAMap)
     }
 }
 
+// A value whose end enters a key into the table that is clearing it: that key stays,
+// alone.
+TEST(TextTable, AKeyEnteredWhileTheTableClearsStays)
+{
+    struct Refiller
+    {
+        TextTableT<Refiller>* table = nullptr;
+        bool held = false; // a value that was entered (a moved-from one is not)
+        Refiller() = default;
+        Refiller(TextTableT<Refiller>* t, bool h) : table(t), held(h) {}
+        Refiller(Refiller&& other) noexcept { Swap(other); }
+        Refiller& operator=(Refiller&& other) noexcept
+        {
+            Swap(other);
+            return *this;
+        }
+        ~Refiller()
+        {
+            if (table && !table->Find(u"late"))
+                table->Insert(u"late", Refiller(nullptr, true));
+        }
+        explicit operator bool() const { return held; }
+        void Swap(Refiller& other) noexcept
+        {
+            std::swap(table, other.table);
+            std::swap(held, other.held);
+        }
+        const void* Get() const { return this; }
+    };
+    TextTableT<Refiller> table;
+    for (int i = 0; i < 100; ++i)
+        ASSERT_TRUE(table.Insert(u"k" + std::u16string(1, char16_t(0x100 + i)), Refiller(&table, true)));
+    table.Clear();
+    EXPECT_EQ(1u, table.Size());
+    EXPECT_NE(nullptr, table.Find(u"late"));
+    EXPECT_EQ(nullptr, table.Find(u"k" + std::u16string(1, char16_t(0x100))));
+}
+
 // Two tables over one set of keys: each answers as a map of its own operations, and
 // a key entered everywhere at once counts as entered into each table that lacked it.
 // A slot stays while either table holds its key, so removals from one table must

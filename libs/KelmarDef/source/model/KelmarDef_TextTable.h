@@ -111,17 +111,19 @@ public:
     // walk over the slots.
     void Clear()
     {
-        std::vector<P> leaving; // die after the table is empty
         if constexpr (!std::is_trivially_destructible_v<P>) {
-            leaving.reserve(m_nCount * kTables);
-            for (Slot& slot : m_Slots) {
-                for (P& value : slot.values) {
-                    if (value) {
-                        leaving.emplace_back();
-                        TakeValue(leaving.back(), value);
-                    }
-                }
-            }
+            // The values die after the table is empty: its slots are taken aside and
+            // emptied one by one, and given back unless a value's end refilled it.
+            std::vector<Slot> slots;
+            slots.swap(m_Slots);
+            m_Text.clear();
+            m_nDeadText = 0;
+            m_nCount = 0;
+            for (Slot& slot : slots)
+                slot = Slot{};
+            if (m_Slots.empty())
+                m_Slots.swap(slots);
+            return;
         }
         for (Slot& slot : m_Slots)
             slot = Slot{};
