@@ -94,8 +94,8 @@ public:
     // tried next.
     const QualifiedName& StartName(const xmlChar* prefix, const xmlChar* local, const xmlChar* uri)
     {
-        if (!m_cached)
-            return Name(prefix, local, uri);
+        if (!m_cached) [[unlikely]]
+            return NameOutOfLine(prefix, local, uri);
         // The start tag of the last kind, or the one that followed it the time before
         // (the values of a row come in turn): both inline, as nearly every start tag
         // is one of them.
@@ -113,9 +113,9 @@ public:
     const QualifiedName& EndName(const xmlChar* prefix, const xmlChar* local, const xmlChar* uri)
     {
         const Slot& start = m_last[0];
-        if (m_cached && start.b == local && start.a == prefix && start.c == uri)
+        if (m_cached && start.b == local && start.a == prefix && start.c == uri) [[likely]]
             return *start.name;
-        return Name(prefix, local, uri);
+        return NameOutOfLine(prefix, local, uri);
     }
     const QualifiedName& AttributeName(int index, const xmlChar* prefix, const xmlChar* local,
                                        const xmlChar* uri)
@@ -143,10 +143,8 @@ public:
     void Begin(const void* dictionary)
     {
         m_cached = dictionary == m_dictionary;
-        if (m_scratchUsed) {
-            m_scratch.clear();
-            m_scratchUsed = false;
-        }
+        if (m_scratchUsed) [[unlikely]]
+            ClearScratch();
     }
     // Forgets every name when the parse uses another dictionary than the last one.
     void Reset(const void* dictionary)
@@ -162,6 +160,14 @@ public:
     }
 
 private:
+    // Out of line: the names of another dictionary are rare, and the clearing of their
+    // entries would stand in every event.
+    [[gnu::noinline]] void ClearScratch()
+    {
+        m_scratch.clear();
+        m_scratchUsed = false;
+    }
+
     struct Entry
     {
         std::u16string qName, uri;
@@ -180,8 +186,8 @@ private:
     const QualifiedName& Remembered(int position, const xmlChar* prefix, const xmlChar* local,
                                     const xmlChar* uri)
     {
-        if (!m_cached || position >= kRemembered)
-            return Name(prefix, local, uri);
+        if (!m_cached || position >= kRemembered) [[unlikely]]
+            return NameOutOfLine(prefix, local, uri);
         const Slot& last = m_last[position];
         if (last.b == local && last.a == prefix && last.c == uri)
             return *last.name;
@@ -205,6 +211,14 @@ private:
         before = last;
         last = Slot{prefix, local, uri, &name};
         return name;
+    }
+
+    // Any other name, out of line, so that the events that take the remembered names
+    // set up no hash probe.
+    [[gnu::noinline]] const QualifiedName& NameOutOfLine(const xmlChar* prefix, const xmlChar* local,
+                                                         const xmlChar* uri)
+    {
+        return Name(prefix, local, uri);
     }
 
     // A start tag after the one in `last` that did not follow it the time before, out of
@@ -444,7 +458,9 @@ struct SaxReader::Impl
     int Line() const { return ctxt && ctxt->input ? xmlSAX2GetLineNumber(ctxt) : 0; }
     int Column() const { return ctxt && ctxt->input ? xmlSAX2GetColumnNumber(ctxt) : 0; }
 
-    void Stop()
+    // Out of line, as are the other ways a parse ends: every event asks whether it
+    // stopped, and the stopping would otherwise stand in each.
+    [[gnu::noinline]] void Stop()
     {
         stopped = true;
         // xmlStopParser frees the input, which a content callback allows but an
@@ -471,7 +487,7 @@ struct SaxReader::Impl
             m_previous = m_impl->current;
             m_impl->current = c;
             m_impl->names.Begin(c->dict);
-            if (m_impl->stopped)
+            if (m_impl->stopped) [[unlikely]]
                 m_impl->Stop();
         }
         ~Entered() { m_impl->current = m_previous; }
@@ -493,13 +509,18 @@ struct SaxReader::Impl
         try {
             f();
         } catch (...) {
-            if (!handlerError) {
-                handlerError = std::current_exception();
-                handlerLine = Line();
-                handlerColumn = Column();
-            }
-            Stop();
+            Caught();
         }
+    }
+    // Keeps the exception under way, the first of a parse, with where it came, and stops.
+    [[gnu::noinline]] void Caught()
+    {
+        if (!handlerError) {
+            handlerError = std::current_exception();
+            handlerLine = Line();
+            handlerColumn = Column();
+        }
+        Stop();
     }
 
     void OnError(ErrorInfo info)
