@@ -339,7 +339,7 @@ public:
     void HandleEndElementWithText(std::u16string_view piece, std::u16string_view, std::u16string_view localName,
                                   std::u16string_view qName)
     {
-        if (m_pTop && m_pTop->node && !m_pTop->node->m_bText) {
+        if (m_pTop && m_pTop->node && !m_pTop->node->m_bText) [[likely]] {
             EndElement(localName, qName, &piece);
             return;
         }
@@ -350,15 +350,15 @@ public:
 private:
     void StartElement(Units uri, Units localName, Units qName, AttributeList attributes)
     {
-        if (InEnvelope(uri)) {
+        if (InEnvelope(uri)) [[unlikely]] {
             attributes.WithList([&](const Markwell::XMLElementAttributes& list) {
                 StartEnvelopeElement(View(uri), View(localName), View(qName), list);
             });
             return;
         }
-        if (m_nOpen == 0)
+        if (m_nOpen == 0) [[unlikely]]
             Markwell::ErrInvalidRootElement(View(qName));
-        if (Top().bodyNamed) {
+        if (Top().bodyNamed) [[unlikely]] {
             attributes.WithList([&](const Markwell::XMLElementAttributes& list) {
                 DoStartBodyElement(View(localName), View(qName), list);
             });
@@ -372,7 +372,7 @@ private:
     [[gnu::always_inline]] void EndElement(std::u16string_view localName, std::u16string_view qName,
                                            const Units* text)
     {
-        if (m_nOpen == 0)
+        if (m_nOpen == 0) [[unlikely]]
             Markwell::ErrElementNotOpen(View(qName));
         // The token stays in its slot, which the next element at this depth takes over.
         // The parser pairs every end tag with its start tag (a mismatch is an error of
@@ -380,12 +380,12 @@ private:
         Token& token = Top();
         m_pTop = --m_nOpen > 0 ? m_pTop - 1 : nullptr;
         KeepBlanks(m_pTop && m_pTop->node);
-        if (token.envelope)
+        if (token.envelope) [[unlikely]]
             return;
-        if (m_nOpen == 0)
+        if (m_nOpen == 0) [[unlikely]]
             return;
         Token& parent = Top();
-        if (parent.bodyNamed) {
+        if (parent.bodyNamed) [[unlikely]] {
             DoEndBodyElement();
             return;
         }
@@ -398,10 +398,10 @@ private:
         QueryValue value = text ? FinalValue(token.node->m_Type, *text) : ValueOf(token);
         if (token.node)
             m_pSpareNode.Swap(token.node);
-        if (parent.properties)
+        if (parent.properties) [[likely]]
             parent.properties->SetPropertySharedName(m_Names.Share(localName), std::move(value));
         else if (parent.strings)
-            parent.strings->Add(ValueText(value));
+            AddString(*parent.strings, value);
     }
 
 protected:
@@ -416,10 +416,11 @@ protected:
         {
             // As a rule none is set: one test of all the forms together decides.
             const auto bits = [](const auto& form) { return reinterpret_cast<std::uintptr_t>(form.Get()); };
-            if ((bits(node) | bits(properties) | bits(rowSet) | bits(rows) | bits(stringSet) | bits(strings)) != 0)
+            if ((bits(node) | bits(properties) | bits(rowSet) | bits(rows) | bits(stringSet) |
+                 bits(strings)) != 0) [[unlikely]]
                 ReleaseForms();
         }
-        void ReleaseForms()
+        [[gnu::noinline]] void ReleaseForms()
         {
             const auto release = [](auto& form) {
                 if (form)
@@ -446,6 +447,12 @@ protected:
         Holdwell::CoPtr<IStringset> stringSet;
         Holdwell::CoPtr<IEditStringset> strings;
     };
+
+    // Out of line: a string set's items are rare beside the values of property sets.
+    [[gnu::noinline]] static void AddString(IEditStringset& strings, const QueryValue& value)
+    {
+        strings.Add(ValueText(value));
+    }
 
     // The value a finished element gives its parent.
     static QueryValue ValueOf(const Token& token)
@@ -479,10 +486,8 @@ protected:
     // element takes it.
     [[gnu::always_inline]] Token& Push(Units qName, bool envelope = false)
     {
-        if (m_nOpen == m_nSlots) {
-            m_Tokens.emplace_back();
-            ++m_nSlots;
-        }
+        if (m_nOpen == m_nSlots) [[unlikely]]
+            AddSlot();
         Token& token = m_Tokens[m_nOpen++];
         m_pTop = &token;
         token.bodyNamed = Same(qName, m_BodyName);
@@ -493,6 +498,13 @@ protected:
     }
     Token& Top() { return *m_pTop; }
 
+    // A slot for a depth not reached before, out of line: the slots are kept.
+    [[gnu::noinline]] void AddSlot()
+    {
+        m_Tokens.emplace_back();
+        ++m_nSlots;
+    }
+
     Holdwell::CoPtr<ZEPT::IEditProperties> m_pProperties;
     RequestXML::NameCache m_Names; // the names of properties
 
@@ -501,8 +513,14 @@ private:
     // other namespace as a rule: the last one seen is known at once.
     bool InEnvelope(Units uri)
     {
-        if (!uri.empty() && Same(uri, m_OtherNamespace))
+        if (!uri.empty() && Same(uri, m_OtherNamespace)) [[likely]]
             return false;
+        return InEnvelopeOrOther(uri);
+    }
+    // Any other namespace, out of line: the envelope's, or the one that becomes the last
+    // other one.
+    [[gnu::noinline]] bool InEnvelopeOrOther(Units uri)
+    {
         if (InEnvelopeNamespace(View(uri)))
             return true;
         m_OtherNamespace = Text(View(uri));
@@ -541,12 +559,15 @@ private:
     Token& MakeParentProperties()
     {
         Token& parent = Top();
-        if (parent.node && parent.node->m_Type == SimpleKind::kUntyped) {
-            parent.node = Holdwell::CoPtr<SimpleTypeNode>();
-            KeepBlanks(false);
-            parent.properties = ZEPT::CreateEditProperties();
-        }
+        if (parent.node && parent.node->m_Type == SimpleKind::kUntyped) [[unlikely]]
+            MakeProperties(parent);
         return parent;
+    }
+    [[gnu::noinline]] void MakeProperties(Token& parent)
+    {
+        parent.node = Holdwell::CoPtr<SimpleTypeNode>();
+        KeepBlanks(false);
+        parent.properties = ZEPT::CreateEditProperties();
     }
 
     // Inline in StartElement, its only caller: every value element opens here.
@@ -563,12 +584,7 @@ private:
             else if (Same(name, kEncArrayType))
                 arrayType = value;
         }
-        bool isNull = false;
-        if (!nullText.empty()) {
-            Textura::StringIteratorT<char16_t> reader(nullText.data(), static_cast<int>(nullText.size()));
-            if (!reader.GetBool(isNull))
-                Markwell::ErrInvalidAttributeValue(View(qName), u"null", View(nullText));
-        }
+        const bool isNull = !nullText.empty() && IsNull(qName, nullText);
         // The element is checked against its parent first; only an element that
         // passes is opened.
         enum
@@ -620,13 +636,31 @@ private:
             KeepBlanks(true);
             break;
         case kOpenStrings:
+        case kOpenRows:
+            OpenSet(token, kind == kOpenStrings);
+            break;
+        }
+    }
+
+    // The value of "xsi:null", out of line: few elements have one.
+    [[gnu::noinline]] static bool IsNull(Units qName, Units nullText)
+    {
+        bool isNull = false;
+        Textura::StringIteratorT<char16_t> reader(nullText.data(), static_cast<int>(nullText.size()));
+        if (!reader.GetBool(isNull))
+            Markwell::ErrInvalidAttributeValue(View(qName), u"null", View(nullText));
+        return isNull;
+    }
+
+    // The set an array element opens, out of line: most elements are values.
+    [[gnu::noinline]] static void OpenSet(Token& token, bool strings)
+    {
+        if (strings) {
             token.stringSet = CreateMemoryStringset();
             token.strings = Holdwell::CoPtr<IEditStringset>(token.stringSet);
-            break;
-        case kOpenRows:
+        } else {
             token.rowSet = CreateMemoryDataset();
             token.rows = Holdwell::CoPtr<IEditDataset>(token.rowSet);
-            break;
         }
     }
 
@@ -648,11 +682,16 @@ private:
     {
         Holdwell::CoPtr<SimpleTypeNode> node;
         node.Swap(m_pSpareNode);
-        if (!node)
-            return Holdwell::CoPtr<SimpleTypeNode>(new SimpleTypeNode(type));
+        if (!node) [[unlikely]]
+            return NewNode(type);
         node->m_Type = type;
         node->m_bText = false;
         return node;
+    }
+
+    [[gnu::noinline]] static Holdwell::CoPtr<SimpleTypeNode> NewNode(SimpleKind type)
+    {
+        return Holdwell::CoPtr<SimpleTypeNode>(new SimpleTypeNode(type));
     }
 
     // The open elements are the first m_nOpen, the innermost last; the slots above
