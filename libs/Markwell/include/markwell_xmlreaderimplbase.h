@@ -12,6 +12,7 @@
 
 #include <Textura_String.h>
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -80,8 +81,21 @@ private:
     template <class Handler>
     using Registry = std::unordered_map<std::u16string, Handler, Hash, std::equal_to<>>;
 
+    // The names of a registry by one bit each, of their length and last unit: an
+    // element whose bit is clear has no handler and is not looked up (most elements
+    // of a document, and most end tags, have none). A bit may stand for several names.
+    static std::uint64_t NameBit(std::u16string_view name)
+    {
+        const unsigned last = name.empty() ? 0u : name.back();
+        return std::uint64_t(1) << ((name.size() * 7 + last) & 63);
+    }
+    template <class Handler>
+    static std::uint64_t NameBits(const Registry<Handler>& registry);
+
     Registry<StartHandler> m_StartElementHandlers;
     Registry<EndHandler> m_EndElementHandlers;
+    std::uint64_t m_nStartNames = 0; // NameBit of every start handler's name
+    std::uint64_t m_nEndNames = 0;   // and of every end handler's
 };
 
 } // namespace Markwell

@@ -55,33 +55,53 @@ void XMLReaderImplBase::_Warning(const Textura::StringT<char16_t>& message)
     Reader()._Warning(message);
 }
 
+template <class Handler>
+std::uint64_t XMLReaderImplBase::NameBits(const Registry<Handler>& registry)
+{
+    std::uint64_t bits = 0;
+    for (const auto& [name, handler] : registry)
+        bits |= NameBit(name);
+    return bits;
+}
+
 void XMLReaderImplBase::RegisterStartElementHandler(const Textura::StringT<char16_t>& qName,
                                                     StartHandler handler)
 {
-    m_StartElementHandlers[Key(qName)] = std::move(handler);
+    std::u16string key = Key(qName);
+    m_nStartNames |= NameBit(key);
+    m_StartElementHandlers[std::move(key)] = std::move(handler);
 }
 
 void XMLReaderImplBase::RegisterEndElementHandler(const Textura::StringT<char16_t>& qName, EndHandler handler)
 {
-    m_EndElementHandlers[Key(qName)] = std::move(handler);
+    std::u16string key = Key(qName);
+    m_nEndNames |= NameBit(key);
+    m_EndElementHandlers[std::move(key)] = std::move(handler);
 }
 
 bool XMLReaderImplBase::UnregisterStartElementHandler(const XMLView& qName)
 {
-    return Unregister(m_StartElementHandlers, qName);
+    if (!Unregister(m_StartElementHandlers, qName))
+        return false;
+    m_nStartNames = NameBits(m_StartElementHandlers);
+    return true;
 }
 
 bool XMLReaderImplBase::UnregisterEndElementHandler(const XMLView& qName)
 {
-    return Unregister(m_EndElementHandlers, qName);
+    if (!Unregister(m_EndElementHandlers, qName))
+        return false;
+    m_nEndNames = NameBits(m_EndElementHandlers);
+    return true;
 }
 
 void XMLReaderImplBase::StartElement(const XMLView& namespaceURI, const XMLView& localName,
                                      const XMLView& qName, const XMLAttributesPtr& attributes)
 {
-    // Without handlers the name is not hashed at all.
-    const auto found = m_StartElementHandlers.empty() ? m_StartElementHandlers.end()
-                                                      : m_StartElementHandlers.find(Key(qName));
+    // A name whose bit is clear (every name, without handlers) is not hashed at all.
+    const std::u16string_view key = Key(qName);
+    const auto found =
+        (m_nStartNames & NameBit(key)) == 0 ? m_StartElementHandlers.end() : m_StartElementHandlers.find(key);
     if (found != m_StartElementHandlers.end())
         found->second(this, attributes);
     else
@@ -91,8 +111,9 @@ void XMLReaderImplBase::StartElement(const XMLView& namespaceURI, const XMLView&
 void XMLReaderImplBase::EndElement(const XMLView& namespaceURI, const XMLView& localName,
                                    const XMLView& qName)
 {
+    const std::u16string_view key = Key(qName);
     const auto found =
-        m_EndElementHandlers.empty() ? m_EndElementHandlers.end() : m_EndElementHandlers.find(Key(qName));
+        (m_nEndNames & NameBit(key)) == 0 ? m_EndElementHandlers.end() : m_EndElementHandlers.find(key);
     if (found != m_EndElementHandlers.end())
         found->second(this);
     else

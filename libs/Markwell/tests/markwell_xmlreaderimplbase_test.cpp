@@ -114,6 +114,29 @@ TEST(XMLReaderImplBase, ReplacingAndUnregisteringHandlers)
               Read(recorder, "<Document/>"));
 }
 
+// Names of one length and last letter ("Block", "Black", "Brick") look alike to the
+// test that passes over elements without a handler: each still finds its own, also
+// after another of them is unregistered.
+TEST(XMLReaderImplBase, NamesThatLookAlikeKeepTheirOwnHandlers)
+{
+    Recorder recorder;
+    for (const char16_t* name : {u"Block", u"Brick"}) {
+        const std::string text = name[1] == u'l' ? "Block" : "Brick";
+        recorder.RegisterStartElementHandler(name, [text](Markwell::XMLReaderImplBase* self, const auto&) {
+            static_cast<Recorder*>(self)->log.push_back("handler <" + text);
+        });
+        recorder.RegisterEndElementHandler(name, [text](Markwell::XMLReaderImplBase* self) {
+            static_cast<Recorder*>(self)->log.push_back("handler </" + text + ">");
+        });
+    }
+    EXPECT_TRUE(recorder.UnregisterStartElementHandler(u"Block"));
+    EXPECT_TRUE(recorder.UnregisterEndElementHandler(u"Brick"));
+    EXPECT_EQ((std::vector<std::string>{"handler <Document", "fallback <Block", "handler </Block>",
+                                        "fallback <Black", "fallback </Black>", "handler <Brick",
+                                        "fallback </Brick>", "handler </Document>"}),
+              Read(recorder, "<Document><Block/><Black/><Brick/></Document>"));
+}
+
 TEST(XMLReaderImplBase, AttributesAreFoundByQualifiedName)
 {
     Recorder recorder;
