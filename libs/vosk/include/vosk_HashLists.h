@@ -466,18 +466,13 @@ private:
     }
     // Once made, the list is only read here: a hash list that readers share is
     // written at its first use alone, as when the list was a block of its own.
-    List& EnsureList()
-    {
-        if (!m_bListMade)
-            m_bListMade = true;
-        return m_List;
-    }
     const List& EnsureList() const
     {
         if (!m_bListMade)
             m_bListMade = true;
         return m_List;
     }
+    List& EnsureList() { return const_cast<List&>(std::as_const(*this).EnsureList()); }
     // A new element goes into the list first; if its index entry cannot be made, the
     // element leaves the list again, so that both stay in step.
     void Index_(const ListIteratorT<T>& added)
