@@ -174,14 +174,14 @@ private:
 
 } // namespace Private
 
-template <class T, class Traits>
+template <class T, class Traits, class Items>
 class HashListT;
 
-template <class T, class Traits>
-class HashListIteratorT : public Private::BiIteratorImplT<HashListIteratorT<T, Traits>, T>
+template <class T, class Traits, class Items = ListHeapItemsT<T>>
+class HashListIteratorT : public Private::BiIteratorImplT<HashListIteratorT<T, Traits, Items>, T>
 {
 public:
-    using HashList = HashListT<T, Traits>;
+    using HashList = HashListT<T, Traits, Items>;
 
     HashListIteratorT() = default;
     HashListIteratorT(const HashList* pHashList, const ListIteratorT<T>& it)
@@ -237,12 +237,13 @@ private:
     ListIteratorT<T> m_ListIterator;
 };
 
-template <class T, class Traits = HashTableTraits_Default<T>>
+// `Items` is the list's item store (see vosk_Lists.h).
+template <class T, class Traits = HashTableTraits_Default<T>, class Items = ListHeapItemsT<T>>
 class HashListT
 {
 public:
-    using List = ListT<T>;
-    using Iterator = HashListIteratorT<T, Traits>;
+    using List = ListT<T, Items>;
+    using Iterator = HashListIteratorT<T, Traits, Items>;
     using Index = Private::HashListIndexT<T, Traits>;
 
     HashListT() = default;

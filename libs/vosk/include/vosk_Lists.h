@@ -1,8 +1,16 @@
-// ListT: the doubly linked list. Items are separate heap blocks holding the element
-// by value; insertion, removal and reordering at an iterator's position take
-// constant time and never move an item, so an iterator on an item keeps standing on
-// it while other items come, go or move. The list does not know its iterators: an
-// iterator on a removed item must not be used again.
+// ListT: the doubly linked list. Items hold the element by value; insertion, removal
+// and reordering at an iterator's position take constant time and never move an
+// item, so an iterator on an item keeps standing on it while other items come, go or
+// move. The list does not know its iterators: an iterator on a removed item must not
+// be used again.
+//
+// Where the items lie is the list's item store: by default every item is a heap
+// block of its own (ListHeapItemsT). A store supplies
+//   static Item* Make(const T& value)   an item holding a copy of the value, its
+//                                       links unset; raises, changing nothing, when
+//                                       it cannot
+//   static void Free(Item* item)        lets an item go that left its list, with
+//                                       its element
 //
 // An iterator with a list and no item is at the end and at the beginning at once:
 // both ends of the walk are the same null position.
@@ -17,7 +25,7 @@
 namespace vosk {
 
 template <class T>
-class ListT;
+class ListLinksT;
 
 template <class T>
 struct ListItem
@@ -25,6 +33,14 @@ struct ListItem
     ListItem* m_pPrev;
     ListItem* m_pNext;
     T m_Value;
+};
+
+// The default item store: a heap block for every item.
+template <class T>
+struct ListHeapItemsT
+{
+    static ListItem<T>* Make(const T& value) { return new ListItem<T>{nullptr, nullptr, value}; }
+    static void Free(ListItem<T>* item) noexcept { delete item; }
 };
 
 namespace Private {
@@ -36,14 +52,14 @@ class ListIteratorT : public Private::BiIteratorImplT<ListIteratorT<T>, T>
 {
 public:
     ListIteratorT() = default;
-    ListIteratorT(const ListT<T>* pList, ListItem<T>* pItem) : m_pList(pList), m_pItem(pItem) {}
+    ListIteratorT(const ListLinksT<T>* pList, ListItem<T>* pItem) : m_pList(pList), m_pItem(pItem) {}
     ListIteratorT(const ListIteratorT&) = default;
     ListIteratorT& operator=(const ListIteratorT&) = default;
     ~ListIteratorT() override = default;
 
-    bool BelongsTo(const ListT<T>& list) const { return m_pList == &list; }
+    bool BelongsTo(const ListLinksT<T>& list) const { return m_pList == &list; }
     ListItem<T>* GetItem_() const { return m_pItem; }
-    const ListT<T>* GetList_() const { return m_pList; }
+    const ListLinksT<T>* GetList_() const { return m_pList; }
 
     bool AtEnd() const override { return m_pItem == nullptr; }
     bool AtLast() const override { return m_pList && m_pItem && m_pList->m_pLast == m_pItem; }
@@ -67,102 +83,40 @@ private:
         VOSK_ASSERT(m_pItem != nullptr, "m_pItem != NULL", Private::kListsFile, line);
         return m_pItem;
     }
-    const ListT<T>* List(int line) const
+    const ListLinksT<T>* List(int line) const
     {
         VOSK_ASSERT(m_pList != nullptr, "m_pList != NULL", Private::kListsFile, line);
         return m_pList;
     }
 
-    const ListT<T>* m_pList = nullptr;
+    const ListLinksT<T>* m_pList = nullptr;
     ListItem<T>* m_pItem = nullptr;
 };
 
+// The links of a list: its ends and count, and the steps that relink items without
+// making or freeing one. ListT adds the items' store.
 template <class T>
-class ListT
+class ListLinksT
 {
 public:
     using Item = ListItem<T>;
     using Iterator = ListIteratorT<T>;
 
-    ListT() = default;
-    ListT(const ListT& other) { *this = other; }
-    // The copies are made into a temporary first: the target changes only when all
-    // of them exist, and assigning a list to itself keeps its elements.
-    ListT& operator=(const ListT& other)
-    {
-        ListT copy;
-        for (const Item* item = other.m_pFirst; item; item = item->m_pNext)
-            copy.AddTail(item->m_Value);
-        Swap(copy);
-        return *this;
-    }
-    virtual ~ListT() { RemoveAll(); }
+    ListLinksT() = default;
+    ListLinksT(const ListLinksT&) = delete;
+    ListLinksT& operator=(const ListLinksT&) = delete;
 
-    void Swap(ListT& other) noexcept
+    void Swap(ListLinksT& other) noexcept
     {
         std::swap(m_nCount, other.m_nCount);
         std::swap(m_pFirst, other.m_pFirst);
         std::swap(m_pLast, other.m_pLast);
     }
 
-    void RemoveAll()
-    {
-        Item* item = m_pFirst;
-        while (item) {
-            Item* next = item->m_pNext;
-            delete item;
-            item = next;
-        }
-        m_pFirst = m_pLast = nullptr;
-        m_nCount = 0;
-    }
-
     bool IsEmpty() const { return m_nCount == 0; }
     int GetCount() const { return m_nCount; }
     Iterator GetFirstIterator() const { return Iterator(this, m_pFirst); }
     Iterator GetLastIterator() const { return Iterator(this, m_pLast); }
-
-    Iterator AddHead(const T& value) { return LinkNew_(value, nullptr, m_pFirst); }
-    Iterator AddTail(const T& value) { return LinkNew_(value, m_pLast, nullptr); }
-
-    // A `where` on no item or of another list puts the element at the head (before)
-    // or the tail (after).
-    Iterator Insert(const T& value, const Iterator& where, bool bBefore)
-    {
-        Item* dst = where.GetItem_();
-        if (bBefore) {
-            if (!dst || dst == m_pFirst || !where.BelongsTo(*this))
-                return AddHead(value);
-            Item* before = dst->m_pPrev;
-            VOSK_ASSERT(before != nullptr, "pBeforeDstItem != NULL", Private::kListsFile, 440);
-            return LinkNew_(value, before, dst);
-        }
-        if (!dst || dst == m_pLast || !where.BelongsTo(*this))
-            return AddTail(value);
-        Item* after = dst->m_pNext;
-        VOSK_ASSERT(after != nullptr, "pAfterDstItem != NULL", Private::kListsFile, 452);
-        return LinkNew_(value, dst, after);
-    }
-
-    void RemoveHead()
-    {
-        VOSK_ASSERT(!IsEmpty(), "!IsEmpty()", Private::kListsFile, 1383);
-        RemoveItem_(m_pFirst);
-    }
-    void RemoveTail()
-    {
-        VOSK_ASSERT(!IsEmpty(), "!IsEmpty()", Private::kListsFile, 1458);
-        RemoveItem_(m_pLast);
-    }
-    // Does not move `i`: afterwards it designates freed memory and must be
-    // repositioned before further use.
-    void Remove(const Iterator& i)
-    {
-        if (!i.GetItem_())
-            return;
-        VOSK_ASSERT(i.BelongsTo(*this), "i.BelongsTo(*this)", Private::kListsFile, 1361);
-        RemoveItem_(i.GetItem_());
-    }
 
     void MoveToHead(const Iterator& it)
     {
@@ -190,18 +144,9 @@ public:
         MoveItem_(oldLocation.GetItem_(), newLocation.GetItem_(), bBefore);
     }
 
-private:
-    friend class ListIteratorT<T>;
+protected:
+    ~ListLinksT() = default;
 
-    // A new item between two neighbours (null for an end); allocated before any link
-    // changes, so a failed allocation leaves the list as it was.
-    Iterator LinkNew_(const T& value, Item* before, Item* after)
-    {
-        Item* item = new Item{before, after, value};
-        LinkBetween_(item, before, after);
-        ++m_nCount;
-        return Iterator(this, item);
-    }
     // Links an item between two neighbours (null for an end of the list).
     void LinkBetween_(Item* item, Item* before, Item* after)
     {
@@ -228,13 +173,6 @@ private:
             item->m_pNext->m_pPrev = item->m_pPrev;
         else
             m_pLast = item->m_pPrev;
-    }
-
-    void RemoveItem_(Item* item)
-    {
-        UnlinkItem_(item);
-        delete item;
-        --m_nCount;
     }
 
     // The first-item and last-item tests look at the list after the unlink.
@@ -266,6 +204,110 @@ private:
     int m_nCount = 0;
     Item* m_pFirst = nullptr;
     Item* m_pLast = nullptr;
+
+private:
+    friend class ListIteratorT<T>;
+};
+
+template <class T, class Items = ListHeapItemsT<T>>
+class ListT : public ListLinksT<T>
+{
+    using Links = ListLinksT<T>;
+    using Links::m_nCount;
+    using Links::m_pFirst;
+    using Links::m_pLast;
+
+public:
+    using Item = ListItem<T>;
+    using Iterator = ListIteratorT<T>;
+
+    ListT() = default;
+    ListT(const ListT& other) : Links() { *this = other; }
+    // The copies are made into a temporary first: the target changes only when all
+    // of them exist, and assigning a list to itself keeps its elements.
+    ListT& operator=(const ListT& other)
+    {
+        ListT copy;
+        for (const Item* item = other.m_pFirst; item; item = item->m_pNext)
+            copy.AddTail(item->m_Value);
+        Swap(copy);
+        return *this;
+    }
+    virtual ~ListT() { RemoveAll(); }
+
+    void Swap(ListT& other) noexcept { Links::Swap(other); }
+
+    void RemoveAll()
+    {
+        Item* item = m_pFirst;
+        while (item) {
+            Item* next = item->m_pNext;
+            Items::Free(item);
+            item = next;
+        }
+        m_pFirst = m_pLast = nullptr;
+        m_nCount = 0;
+    }
+
+    Iterator AddHead(const T& value) { return LinkNew_(value, nullptr, m_pFirst); }
+    Iterator AddTail(const T& value) { return LinkNew_(value, m_pLast, nullptr); }
+
+    // A `where` on no item or of another list puts the element at the head (before)
+    // or the tail (after).
+    Iterator Insert(const T& value, const Iterator& where, bool bBefore)
+    {
+        Item* dst = where.GetItem_();
+        if (bBefore) {
+            if (!dst || dst == m_pFirst || !where.BelongsTo(*this))
+                return AddHead(value);
+            Item* before = dst->m_pPrev;
+            VOSK_ASSERT(before != nullptr, "pBeforeDstItem != NULL", Private::kListsFile, 440);
+            return LinkNew_(value, before, dst);
+        }
+        if (!dst || dst == m_pLast || !where.BelongsTo(*this))
+            return AddTail(value);
+        Item* after = dst->m_pNext;
+        VOSK_ASSERT(after != nullptr, "pAfterDstItem != NULL", Private::kListsFile, 452);
+        return LinkNew_(value, dst, after);
+    }
+
+    void RemoveHead()
+    {
+        VOSK_ASSERT(!this->IsEmpty(), "!IsEmpty()", Private::kListsFile, 1383);
+        RemoveItem_(m_pFirst);
+    }
+    void RemoveTail()
+    {
+        VOSK_ASSERT(!this->IsEmpty(), "!IsEmpty()", Private::kListsFile, 1458);
+        RemoveItem_(m_pLast);
+    }
+    // Does not move `i`: afterwards it designates freed memory and must be
+    // repositioned before further use.
+    void Remove(const Iterator& i)
+    {
+        if (!i.GetItem_())
+            return;
+        VOSK_ASSERT(i.BelongsTo(*this), "i.BelongsTo(*this)", Private::kListsFile, 1361);
+        RemoveItem_(i.GetItem_());
+    }
+
+private:
+    // A new item between two neighbours (null for an end); made before any link
+    // changes, so a failed allocation leaves the list as it was.
+    Iterator LinkNew_(const T& value, Item* before, Item* after)
+    {
+        Item* item = Items::Make(value);
+        this->LinkBetween_(item, before, after);
+        ++m_nCount;
+        return Iterator(this, item);
+    }
+
+    void RemoveItem_(Item* item)
+    {
+        this->UnlinkItem_(item);
+        Items::Free(item);
+        --m_nCount;
+    }
 };
 
 // Appends to one list; Add is AddTail.

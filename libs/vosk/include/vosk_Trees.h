@@ -145,8 +145,26 @@ struct TreeNodeSiblingTraitsT
     }
 };
 
+// The item store of a child list (see vosk_Lists.h): a node's item lies inside the
+// node, so that a node joins a list without a heap block of its own. A node stands in
+// one child list at a time; should a second list hold it meanwhile (a copy of a
+// list), its item there is a heap block.
 template <class T>
-using ChildListT = HashListT<typename T::NodePtr, TreeNodeSiblingTraitsT<T>>;
+struct TreeNodeItemsT
+{
+    using Item = ListItem<typename T::NodePtr>;
+    // Every item of such a list: the node's own or a heap block.
+    struct NodeItem : Item
+    {
+        bool m_bOwn;
+    };
+
+    static Item* Make(const typename T::NodePtr& value);
+    static void Free(Item* item) noexcept;
+};
+
+template <class T>
+using ChildListT = HashListT<typename T::NodePtr, TreeNodeSiblingTraitsT<T>, TreeNodeItemsT<T>>;
 template <class T>
 using TreeLocationT = typename ChildListT<T>::Iterator;
 
@@ -636,6 +654,7 @@ protected:
 
 private:
     friend class TreeT<T>;
+    friend struct TreeNodeItemsT<T>;
 
     using Item = ListItem<NodePtr>;
 
@@ -836,7 +855,34 @@ private:
     ChildList m_Children;
     int m_nSubtreeCount = 1;
     bool m_bWalkStep = false; // set while a walk calls one of the node's subtree hooks
+    // The node's item in the list that holds it (see TreeNodeItemsT); its element is
+    // empty while no list does.
+    typename TreeNodeItemsT<T>::NodeItem m_OwnItem{{nullptr, nullptr, NodePtr()}, true};
 };
+
+template <class T>
+auto TreeNodeItemsT<T>::Make(const typename T::NodePtr& value) -> Item*
+{
+    TreeNodeT<T>* node = value.Get();
+    if (!node || !node->m_OwnItem.m_Value.IsNull())
+        return new NodeItem{{nullptr, nullptr, value}, false};
+    node->m_OwnItem.m_Value = value;
+    return &node->m_OwnItem;
+}
+
+// The node's own item lets its element (if the list has not taken it out) go
+// through a pointer of its own: the node may die with it, and its item with it.
+template <class T>
+void TreeNodeItemsT<T>::Free(Item* item) noexcept
+{
+    NodeItem* held = static_cast<NodeItem*>(item);
+    if (!held->m_bOwn) {
+        delete held;
+        return;
+    }
+    typename T::NodePtr last;
+    last.Swap(item->m_Value);
+}
 
 template <class T>
 class TreeT

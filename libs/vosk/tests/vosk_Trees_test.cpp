@@ -453,6 +453,41 @@ TEST_F(Trees, TheEmptyTargetDetachesAndTheLastHolderDestroys)
     EXPECT_EQ(Shape(tree), "T[1]: P(0,1)");
 }
 
+// A node stands in its list through an item of its own; a copy of a list, which
+// holds the same nodes at once, walks, keeps and lets them go apart from the tree's
+// lists while they move, leave and join again.
+TEST_F(Trees, ACopiedChildListHoldsItsNodesApartFromTheTree)
+{
+    std::vector<std::string> copied;
+    {
+        Tree tree("T");
+        auto n = Grow(tree, "P{a b c} Q");
+        Node::ChildList copy(n["P"]->GetChildren());
+        n.clear();
+        const NodePtr p = tree.GetRootNode(0), q = tree.GetRootNode(1);
+        EXPECT_TRUE(q->AddChild(p->GetFirstChild()));
+        p->GetLastChild()->Detach();
+        EXPECT_TRUE(p->AddChild(q->GetFirstChild()));
+        EXPECT_EQ(Shape(tree), "T[4]: P(0,3){b(1,1) a(1,1)} Q(0,1)");
+        log.clear();
+        p->GetFirstChild()->Detach(); // b stays, held by the copy
+        EXPECT_EQ(log.back(), "T.RemoveCompleted(b)");
+        EXPECT_TRUE(copy.Remove(p->GetFirstChild().Get())); // a stays, held by the tree
+        for (auto it = copy.GetFirst(); it.IsValid(); it.Next())
+            copied.push_back(it.cref_At()->name + (it.cref_At()->GetTree() ? " in" : " out"));
+        Node::ChildList again(copy);
+        EXPECT_EQ(again.GetCount(), 2);
+        log.clear();
+        copy.RemoveAll();
+        again.RemoveAll();
+        EXPECT_EQ(log, (Texts{"b destroyed", "c destroyed"}));
+        EXPECT_EQ(Shape(tree), "T[3]: P(0,2){a(1,1)} Q(0,1)");
+        EXPECT_TRUE(q->AddChild(p->GetFirstChild()));
+        EXPECT_EQ(Shape(tree), "T[3]: P(0,1) Q(0,2){a(1,1)}");
+    }
+    EXPECT_EQ(copied, (std::vector<std::string>{"b out", "c out"}));
+}
+
 TEST_F(Trees, DestructionDetachesChildrenLastToFirstAndRootsFirstToLast)
 {
     {
