@@ -272,6 +272,16 @@ int BindText(sqlite3_stmt* stmt, int index, BSTR text, std::string* kept)
         break;
     }
     case VT_ARRAY | VT_UI1: {
+        // The parameter's own bytes are bound where they lie when the statement runs
+        // to its end here (`kept`, see BindText): the parameter holds them until then,
+        // and a statement kept after holding them lets them go. A copy made above
+        // dies with this call, and a cursor's statement runs on: SQLite copies those.
+        const void* data = nullptr;
+        const std::size_t size = BytesIn(v, data);
+        if (kept && held == &bound.value.Get() && (data || size == 0)) {
+            rc = sqlite3_bind_blob(stmt, index, size ? data : nullptr, static_cast<int>(size), SQLITE_STATIC);
+            break;
+        }
         const std::vector<unsigned char> bytes = BytesOf(v);
         rc = sqlite3_bind_blob(stmt, index, bytes.data(), static_cast<int>(bytes.size()), SQLITE_TRANSIENT);
         break;
@@ -660,29 +670,24 @@ public:
 
     HRESULT Transaction(TransactionStep step, const std::u16string& name) override
     {
-        const std::u16string quoted = u"\"" + name + u"\"";
-        std::u16string sql;
+        // The texts of a whole transaction's steps stand ready: every save runs two.
+        static const std::u16string kBegin = u"BEGIN", kCommit = u"COMMIT", kRollback = u"ROLLBACK";
+        const auto savepoint = [&](const char16_t* verb) { return verb + (u"\"" + name + u"\""); };
         switch (step) {
         case TransactionStep::Begin:
-            sql = u"BEGIN";
-            break;
+            return Execute(kBegin, {}, 0, nullptr, nullptr);
         case TransactionStep::Commit:
-            sql = u"COMMIT";
-            break;
+            return Execute(kCommit, {}, 0, nullptr, nullptr);
         case TransactionStep::Rollback:
-            sql = u"ROLLBACK";
-            break;
+            return Execute(kRollback, {}, 0, nullptr, nullptr);
         case TransactionStep::Savepoint:
-            sql = u"SAVEPOINT " + quoted;
-            break;
+            return Execute(savepoint(u"SAVEPOINT "), {}, 0, nullptr, nullptr);
         case TransactionStep::Release:
-            sql = u"RELEASE SAVEPOINT " + quoted;
-            break;
+            return Execute(savepoint(u"RELEASE SAVEPOINT "), {}, 0, nullptr, nullptr);
         case TransactionStep::RollbackTo:
-            sql = u"ROLLBACK TO SAVEPOINT " + quoted;
-            break;
+            return Execute(savepoint(u"ROLLBACK TO SAVEPOINT "), {}, 0, nullptr, nullptr);
         }
-        return Execute(sql, {}, 0, nullptr, nullptr);
+        return Execute(std::u16string(), {}, 0, nullptr, nullptr);
     }
 
     HRESULT Columns(std::vector<ColumnSchemaRow>& rows) override

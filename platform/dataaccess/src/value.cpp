@@ -92,23 +92,32 @@ HRESULT Value::CopyTo(VARIANT* out) const
     return VariantCopy(out, &m_v);
 }
 
-std::vector<unsigned char> BytesOf(const VARIANT& v)
+std::size_t BytesIn(const VARIANT& v, const void*& data)
 {
-    std::vector<unsigned char> bytes;
+    data = nullptr;
     if (v.vt != (VT_ARRAY | VT_UI1) || !v.parray)
-        return bytes;
+        return 0;
     LONG low = 0, high = -1;
     SafeArrayGetLBound(v.parray, 1, &low);
     SafeArrayGetUBound(v.parray, 1, &high);
     if (high < low)
-        return bytes;
-    bytes.resize(static_cast<std::size_t>(high - low + 1));
-    void* data = nullptr;
-    if (SUCCEEDED(SafeArrayAccessData(v.parray, &data))) {
-        std::memcpy(bytes.data(), data, bytes.size());
+        return 0;
+    void* at = nullptr;
+    if (SUCCEEDED(SafeArrayAccessData(v.parray, &at))) {
         SafeArrayUnaccessData(v.parray);
+        data = at;
     }
-    return bytes;
+    return static_cast<std::size_t>(high - low + 1);
+}
+
+std::vector<unsigned char> BytesOf(const VARIANT& v)
+{
+    const void* data = nullptr;
+    const std::size_t size = BytesIn(v, data);
+    if (!data)
+        return std::vector<unsigned char>(size);
+    const auto* bytes = static_cast<const unsigned char*>(data);
+    return std::vector<unsigned char>(bytes, bytes + size);
 }
 
 std::u16string TextOf(const VARIANT& v)

@@ -69,6 +69,10 @@ using Row = std::vector<Value>;
 
 // The bytes of a VT_ARRAY|VT_UI1 value.
 std::vector<unsigned char> BytesOf(const VARIANT& v);
+// The count of those bytes, and in `data` where they lie, which stays so while the
+// value holds its array unchanged; null where they cannot be read (BytesOf then
+// reads as many zeros).
+std::size_t BytesIn(const VARIANT& v, const void*& data);
 // The text of a VT_BSTR value (empty for a null BSTR).
 std::u16string TextOf(const VARIANT& v);
 

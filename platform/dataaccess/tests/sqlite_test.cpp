@@ -821,3 +821,68 @@ TEST_F(SqliteTest, ACommandFilledRowAfterRowBindsEachRowsValues)
     EXPECT_EQ(column(u"SELECT c FROM u ORDER BY rowid", u"c"),
               (std::vector<std::u16string>{u"xone", u"xtwo", u"xthree!", u"x", u"xf\u00fcnf", u"xfour"}));
 }
+
+// Bytes as a statement's parameter: run to its end, the statement binds them where
+// the parameter holds them; a reference and a query's parameter bind a copy.
+TEST_F(SqliteTest, BytesBindTheSameHowEverTheStatementRuns)
+{
+    ASSERT_EQ(Exec(db.Get(), u"CREATE TABLE b (id INTEGER, data BLOB)"), S_OK);
+    const auto bytesOf = [](std::size_t count) {
+        Var out;
+        out.v.vt = VT_ARRAY | VT_UI1;
+        out.v.parray = SafeArrayCreateVector(VT_UI1, 0, static_cast<ULONG>(count));
+        for (LONG i = 0; i < static_cast<LONG>(count); ++i) {
+            unsigned char b = static_cast<unsigned char>(i * 7 + count);
+            SafeArrayPutElement(out.v.parray, &i, &b);
+        }
+        return out;
+    };
+    const std::u16string insert = u"INSERT INTO b (id, data) VALUES (?, ?)";
+    // The same text again and again, each value gone with its command before the
+    // next one runs; none (a null) and a reference among them.
+    const std::vector<std::size_t> sizes{3, 5000, 0, 1, 5000};
+    for (std::size_t row = 0; row < sizes.size(); ++row) {
+        Var id = Var::I4(static_cast<LONG>(row));
+        Var bytes = bytesOf(sizes[row]);
+        if (row == 3) {
+            Var reference;
+            reference.v.vt = VT_ARRAY | VT_UI1 | VT_BYREF;
+            reference.v.pparray = &bytes.v.parray;
+            ASSERT_EQ(Exec(db.Get(), insert, {{adInteger, &id}, {adEmpty, &reference}}), S_OK);
+            reference.v.vt = VT_EMPTY; // the array stays `bytes`'s
+        } else {
+            ASSERT_EQ(Exec(db.Get(), insert, {{adInteger, &id}, {adEmpty, &bytes}}), S_OK);
+        }
+    }
+    Ptr<ADORecordset> rows;
+    ASSERT_EQ(Query(db.Get(), u"SELECT id, data, length(data) AS size FROM b ORDER BY id", rows), S_OK);
+    for (std::size_t row = 0; row < sizes.size(); ++row) {
+        Var data, size;
+        Value(rows.Get(), u"data", data);
+        Value(rows.Get(), u"size", size);
+        if (sizes[row] == 0) {
+            EXPECT_EQ(data.v.vt, VT_NULL) << row;
+        } else {
+            EXPECT_EQ(Bytes(data.v), Bytes(bytesOf(sizes[row]).v)) << row;
+            EXPECT_EQ(size.v.lVal, static_cast<LONG>(sizes[row])) << row;
+        }
+        rows->MoveNext();
+    }
+    // A query's rows are read after the call that bound its value.
+    const CommandOn select(db.Get(), u"SELECT id FROM b WHERE data = ? ORDER BY id");
+    {
+        Var bytes = bytesOf(5000);
+        Ptr<ADOParameter> parameter;
+        ASSERT_EQ(
+            select.command->CreateParameter(nullptr, adEmpty, adParamInput, 0, bytes.v, parameter.Out()),
+            S_OK);
+        ASSERT_EQ(select.parameters->Append(parameter.Get()), S_OK);
+    }
+    Var source = Var::Unknown(select.command.Get());
+    Ptr<ADORecordset> found;
+    ASSERT_EQ(CreateADORecordset(found.Out()), S_OK);
+    ASSERT_EQ(found->put_CursorLocation(adUseServer), S_OK);
+    ASSERT_EQ(found->Open(source.v, Var::Omitted().v, adOpenForwardOnly, adLockReadOnly, adCmdText), S_OK);
+    ASSERT_EQ(DeleteADOParameters(select.parameters.Get()), S_OK);
+    EXPECT_EQ(Column(found.Get(), u"id"), (std::vector<LONG>{1, 4}));
+}
