@@ -797,8 +797,10 @@ void DBDocumentServiceBase::PrepareSqlDestSave(MasterTableSaveStatement& stateme
 {
     using StatementValue = MasterTableSaveStatement::Value;
     using ColumnDefPtrC = Holdwell::CoPtrC<Tablora::IColumnDef>;
-    vosk::ArrayT<unsigned char> bytes;
-    document->WriteToXMLBlob(bytes, encoding, true);
+    // The blob is written straight into the value that the statement binds.
+    const ZEPT::ByteArrayValuePtr blob(new ZEPT::ByteArrayValue());
+    const vosk::ArrayT<unsigned char>& bytes = blob->GetValue();
+    document->WriteToXMLBlob(blob->GetValue(), encoding, true);
     const Holdwell::CoPtrC<Tablora::IConnection> connection = GetConnection();
     const std::shared_ptr<const MasterTableColumns> columns =
         MasterColumns(statement, *connection, *document);
@@ -822,8 +824,9 @@ void DBDocumentServiceBase::PrepareSqlDestSave(MasterTableSaveStatement& stateme
     statement.SetAt(Required(table, table.blobLen, u"BLOBLEN"), StatementValue(bytes.Count()));
     statement.SetAt(Required(table, table.blobEncoding, u"BLOBENCODING"),
                     StatementValue(encoding == Markwell::XMLUTF8 ? 1 : 0));
+    // An empty blob is no value at all, as a byte array made of no bytes is.
     statement.SetAt(Required(table, table.blob, u"BLOB"),
-                    StatementValue(ZEPT::CreateByteArrayValue(bytes.GetData(), bytes.Count())));
+                    StatementValue(bytes.Count() > 0 ? ZEPT::IValuePtr(blob) : ZEPT::IValuePtr()));
     optional(table.docTitle, [&](const auto& column) { text(column, DocumentTitle_(*document)); });
     optional(table.blockCount,
              [&](const auto& column) { statement.SetAt(column, StatementValue(document->GetBlockCount())); });
