@@ -13,6 +13,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <chrono>
 #include <climits>
 #include <cmath>
@@ -437,6 +438,16 @@ Value ReadValue(sqlite3_value* in, DataTypeEnum type, bool utf8, int storage)
 // while no cursor reads it (Take removes it). The session closes the shelf when it
 // goes; a cursor that outlives it finalizes its statement itself. Cursors may go on
 // another thread than the session's, hence the mutex.
+// The columns a cursor read of its statement, kept with the statement on the shelf:
+// the next cursor of it takes over the names and the types mapped from the declared
+// types that read the same again, and so the strings that hold them.
+struct ColumnsRead
+{
+    std::vector<ColumnInfo> columns;
+    std::vector<std::u16string> declared; // as SQLite gave it, where `hasDeclared`
+    std::vector<char> hasDeclared;
+};
+
 class CursorShelf
 {
 public:
@@ -444,13 +455,17 @@ public:
 
     ~CursorShelf() { Close(); }
 
-    sqlite3_stmt* Take(const std::u16string& sql)
+    // The statement of the text, with the columns its last cursor read into `read`.
+    sqlite3_stmt* Take(const std::u16string& sql, ColumnsRead& read)
     {
         const std::lock_guard<std::mutex> lock(m_mutex);
         for (auto it = m_kept.rbegin(); it != m_kept.rend(); ++it) {
-            if (it->first != sql)
+            // Compared as bytes, as the session compares its kept texts.
+            if (it->sql.size() != sql.size() ||
+                std::memcmp(it->sql.data(), sql.data(), sql.size() * sizeof(char16_t)) != 0)
                 continue;
-            sqlite3_stmt* stmt = it->second;
+            sqlite3_stmt* stmt = it->stmt;
+            read = std::move(it->read);
             m_kept.erase(std::next(it).base());
             return stmt;
         }
@@ -459,7 +474,7 @@ public:
 
     // Keeps the statement as the most recent, its values let go; the oldest goes
     // beyond the limit.
-    void Give(std::u16string sql, sqlite3_stmt* stmt)
+    void Give(std::u16string sql, sqlite3_stmt* stmt, ColumnsRead read)
     {
         sqlite3_reset(stmt);
         sqlite3_clear_bindings(stmt);
@@ -467,10 +482,10 @@ public:
         {
             const std::lock_guard<std::mutex> lock(m_mutex);
             if (!m_closed) {
-                dropped = m_kept.size() == kKept ? m_kept.front().second : nullptr;
+                dropped = m_kept.size() == kKept ? m_kept.front().stmt : nullptr;
                 if (dropped)
                     m_kept.erase(m_kept.begin());
-                m_kept.emplace_back(std::move(sql), stmt);
+                m_kept.push_back({std::move(sql), stmt, std::move(read)});
             }
         }
         sqlite3_finalize(dropped);
@@ -478,57 +493,91 @@ public:
 
     void Close()
     {
-        std::vector<std::pair<std::u16string, sqlite3_stmt*>> kept;
+        std::vector<Entry> kept;
         {
             const std::lock_guard<std::mutex> lock(m_mutex);
             m_closed = true;
             kept.swap(m_kept);
         }
-        for (const auto& entry : kept)
-            sqlite3_finalize(entry.second);
+        for (const Entry& entry : kept)
+            sqlite3_finalize(entry.stmt);
     }
 
 private:
+    struct Entry
+    {
+        std::u16string sql;
+        sqlite3_stmt* stmt;
+        ColumnsRead read;
+    };
+
     std::mutex m_mutex;
     bool m_closed = false;
-    std::vector<std::pair<std::u16string, sqlite3_stmt*>> m_kept; // oldest first
+    std::vector<Entry> m_kept; // oldest first
 };
 
 using CursorShelfPtr = std::shared_ptr<CursorShelf>;
 
+// Whether `held` is the NUL-terminated `text`.
+bool SameText(const std::u16string& held, const char16_t* text)
+{
+    std::size_t i = 0;
+    for (; i < held.size(); ++i)
+        if (text[i] != held[i] || text[i] == 0)
+            return false;
+    return text[i] == 0;
+}
+
 class SqliteCursor : public Cursor
 {
 public:
-    // With a shelf the statement of text `sql` goes there when the cursor goes.
+    // With a shelf the statement of text `sql` goes there when the cursor goes; `known`
+    // are the columns the statement's last cursor read.
     SqliteCursor(DatabasePtr db, sqlite3_stmt* stmt, ErrorListPtr errors, bool hasRow,
-                 CursorShelfPtr shelf = nullptr, std::u16string sql = {})
+                 CursorShelfPtr shelf = nullptr, std::u16string sql = {}, ColumnsRead known = {})
         : m_db(std::move(db)), m_stmt(stmt), m_errors(std::move(errors)), m_pending(hasRow),
-          m_utf8(m_db->Utf8()), m_shelf(std::move(shelf)), m_sql(std::move(sql))
+          m_utf8(m_db->Utf8()), m_shelf(std::move(shelf)), m_sql(std::move(sql)), m_read(std::move(known))
     {
-        const int count = sqlite3_column_count(m_stmt);
-        for (int i = 0; i < count; ++i) {
-            ColumnInfo info;
-            if (const void* name = sqlite3_column_name16(m_stmt, i))
-                info.name = static_cast<const char16_t*>(name);
-            if (const void* declared = sqlite3_column_decltype16(m_stmt, i)) {
-                const DeclaredType type = MapDeclaredType(static_cast<const char16_t*>(declared));
-                info.type = type.type;
-                info.definedSize = type.size;
-            } else if (hasRow) {
-                info.type = TypeOfStorage(m_stmt, i);
+        const auto count = static_cast<std::size_t>(sqlite3_column_count(m_stmt));
+        std::vector<ColumnInfo>& columns = m_read.columns;
+        // A statement that SQLite prepared again for a changed schema may have other
+        // columns: the known ones count only as far as they read the same.
+        const std::size_t same = std::min(columns.size(), count);
+        columns.resize(count);
+        m_read.declared.resize(count);
+        m_read.hasDeclared.resize(count);
+        for (std::size_t i = 0; i < count; ++i) {
+            ColumnInfo& info = columns[i];
+            const int at = static_cast<int>(i);
+            const auto* name = static_cast<const char16_t*>(sqlite3_column_name16(m_stmt, at));
+            if (i >= same || !SameText(info.name, name ? name : u""))
+                info.name = name ? name : u"";
+            const auto* declared = static_cast<const char16_t*>(sqlite3_column_decltype16(m_stmt, at));
+            std::u16string& text = m_read.declared[i];
+            if (declared) {
+                if (i >= same || !m_read.hasDeclared[i] || !SameText(text, declared)) {
+                    const DeclaredType type = MapDeclaredType(declared);
+                    info.type = type.type;
+                    info.definedSize = type.size;
+                    text = declared;
+                    m_read.hasDeclared[i] = 1;
+                }
+            } else {
+                info.type = hasRow ? TypeOfStorage(m_stmt, at) : adVarWChar;
+                info.definedSize = 0;
+                m_read.hasDeclared[i] = 0;
             }
-            m_columns.push_back(std::move(info));
         }
     }
     ~SqliteCursor() override
     {
         if (m_shelf)
-            m_shelf->Give(std::move(m_sql), m_stmt);
+            m_shelf->Give(std::move(m_sql), m_stmt, std::move(m_read));
         else
             sqlite3_finalize(m_stmt);
     }
 
-    const std::vector<ColumnInfo>& Columns() const override { return m_columns; }
+    const std::vector<ColumnInfo>& Columns() const override { return m_read.columns; }
 
     void FillBaseNames(std::vector<ColumnInfo>& columns) const override
     {
@@ -546,11 +595,11 @@ public:
         if (const HRESULT hr = Step(); hr != S_OK)
             return hr;
         row.clear();
-        row.reserve(m_columns.size());
-        for (int i = 0; i < static_cast<int>(m_columns.size()); ++i) {
+        row.reserve(m_read.columns.size());
+        for (int i = 0; i < static_cast<int>(m_read.columns.size()); ++i) {
             sqlite3_value* in = sqlite3_column_value(m_stmt, i);
-            row.push_back(
-                ReadValue(in, m_columns[static_cast<std::size_t>(i)].type, m_utf8, sqlite3_value_type(in)));
+            row.push_back(ReadValue(in, m_read.columns[static_cast<std::size_t>(i)].type, m_utf8,
+                                    sqlite3_value_type(in)));
         }
         return S_OK;
     }
@@ -564,8 +613,8 @@ public:
         if (const HRESULT hr = Step(); hr != S_OK)
             return hr;
         Value* cells = store.AppendEmpty();
-        for (int i = 0; i < static_cast<int>(m_columns.size()); ++i) {
-            const DataTypeEnum type = m_columns[static_cast<std::size_t>(i)].type;
+        for (int i = 0; i < static_cast<int>(m_read.columns.size()); ++i) {
+            const DataTypeEnum type = m_read.columns[static_cast<std::size_t>(i)].type;
             sqlite3_value* in = sqlite3_column_value(m_stmt, i);
             const int storage = sqlite3_value_type(in);
             Value& cell = cells[i];
@@ -605,13 +654,13 @@ private:
     DatabasePtr m_db;
     sqlite3_stmt* m_stmt;
     ErrorListPtr m_errors;
-    std::vector<ColumnInfo> m_columns;
     bool m_pending;
     bool m_utf8; // the database's text is UTF-8
     bool m_done = false;
     LONG m_timeout = 0;
     CursorShelfPtr m_shelf;
     std::u16string m_sql;
+    ColumnsRead m_read; // its columns are the cursor's
 };
 
 bool OnlyBlanks(const char16_t* tail)
@@ -655,13 +704,15 @@ public:
                     return hr;
                 DropTaken();
             }
-        } else if (sqlite3_stmt* kept = m_shelf->Take(sql)) {
+        } else if (sqlite3_stmt* kept = m_shelf->Take(sql, m_read)) {
             // A cursor's statement of the same text, as for the kept ones above.
             int rc = SQLITE_OK;
             const HRESULT hr = Run(sql, kept, false, values, timeout, cursor, affected, &rc);
             if (rc != SQLITE_ERROR)
                 return hr;
         }
+        // A statement prepared anew reads its columns afresh.
+        m_read = ColumnsRead();
         sqlite3_stmt* stmt = nullptr;
         if (const HRESULT hr = Prepare(sql, stmt); FAILED(hr))
             return hr;
@@ -790,7 +841,8 @@ private:
         if (rc != SQLITE_ROW && rc != SQLITE_DONE)
             return done(RecordFailure(m_errors, m_db.get(), rc, false));
         if (cursor && sqlite3_column_count(stmt) > 0) {
-            auto rows = std::make_unique<SqliteCursor>(m_db, stmt, m_errors, rc == SQLITE_ROW, m_shelf, sql);
+            auto rows = std::make_unique<SqliteCursor>(m_db, stmt, m_errors, rc == SQLITE_ROW, m_shelf, sql,
+                                                       std::move(m_read));
             rows->SetTimeout(timeout);
             *cursor = std::move(rows);
             if (affected)
@@ -909,6 +961,9 @@ private:
     std::vector<std::string> m_texts; // the narrow texts bound by position, see Run
     bool m_takenInPlace = false;      // the most recent kept statement runs, see TakePrepared
     CursorShelfPtr m_shelf = std::make_shared<CursorShelf>();
+    // The columns that came with a statement taken from the shelf, for its cursor (see
+    // Execute): nothing else runs on the session in between.
+    ColumnsRead m_read;
 };
 
 std::string Utf8(std::u16string_view text)

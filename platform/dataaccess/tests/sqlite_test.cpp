@@ -483,6 +483,65 @@ TEST_F(SqliteTest, AQueryRunAgainReadsTheTableAsItIsNow)
     EXPECT_EQ(Column(rows.Get(), u"id"), (std::vector<LONG>{5}));
 }
 
+// The fields of a query run again describe its columns as they are now: a statement
+// kept from the last run may meet a table made anew under the same name.
+TEST_F(SqliteTest, AQueryRunAgainDescribesItsColumnsAsTheyAreNow)
+{
+    // name:type:size of every field of the first row of `select`.
+    const auto describe = [&](std::u16string_view select) {
+        Ptr<ADORecordset> rows;
+        EXPECT_EQ(Query(db.Get(), select, rows), S_OK);
+        std::vector<std::string> out;
+        Ptr<ADOFields> fields;
+        rows->get_Fields(fields.Out());
+        LONG count = 0;
+        fields->get_Count(&count);
+        for (LONG i = 0; i < count; ++i) {
+            Ptr<ADOField> field;
+            fields->get_Item(Var::I4(i).v, field.Out());
+            Bstr name;
+            field->get_Name(name.Out());
+            DataTypeEnum type = adEmpty;
+            field->get_Type(&type);
+            LONG size = -1;
+            field->get_DefinedSize(&size);
+            out.push_back(Narrow(name.Text()) + ":" + std::to_string(type) + ":" + std::to_string(size));
+        }
+        return out;
+    };
+    const std::u16string select = u"SELECT *, a || '' AS e FROM q";
+    struct Case
+    {
+        const char16_t* table;
+        const char16_t* row;
+        std::vector<std::string> fields;
+    };
+    const std::string text = std::to_string(adVarWChar), integer = std::to_string(adInteger);
+    const Case cases[] = {
+        {u"CREATE TABLE q (a INTEGER, b VARCHAR(10))",
+         u"INSERT INTO q VALUES (1, 'x')",
+         {"a:" + integer + ":4", "b:" + text + ":10", "e:" + text + ":0"}},
+        {u"CREATE TABLE q (a INTEGER, b VARCHAR(10))",
+         u"INSERT INTO q VALUES (2, 'y')",
+         {"a:" + integer + ":4", "b:" + text + ":10", "e:" + text + ":0"}},
+        {u"CREATE TABLE q (a VARCHAR(4), c VARCHAR(20))",
+         u"INSERT INTO q VALUES ('3', 'z')",
+         {"a:" + text + ":4", "c:" + text + ":20", "e:" + text + ":0"}},
+        {u"CREATE TABLE q (a INTEGER)",
+         u"INSERT INTO q VALUES (4)",
+         {"a:" + integer + ":4", "e:" + text + ":0"}},
+        {u"CREATE TABLE q (b VARCHAR(10), a VARCHAR(10), d INTEGER)",
+         u"INSERT INTO q VALUES ('5', '6', 7)",
+         {"b:" + text + ":10", "a:" + text + ":10", "d:" + integer + ":4", "e:" + text + ":0"}},
+    };
+    for (const Case& c : cases) {
+        Exec(db.Get(), u"DROP TABLE IF EXISTS q");
+        ASSERT_EQ(Exec(db.Get(), c.table), S_OK);
+        ASSERT_EQ(Exec(db.Get(), c.row), S_OK);
+        EXPECT_EQ(describe(select), c.fields) << Narrow(c.table);
+    }
+}
+
 namespace {
 
 class WriteBackTest : public SqliteTest
