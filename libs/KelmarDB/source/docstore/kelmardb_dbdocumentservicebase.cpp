@@ -80,6 +80,10 @@ struct SavedBlockKeys
     const KelmarDoc::Document* document = nullptr;
     KelmarDoc::BlockKeyArray keys;
     bool collected = false;
+    // The service that saves and the connection that the save writes through, which
+    // its statements are composed for and its lock is read through as well.
+    const void* service = nullptr;
+    Holdwell::CoPtrC<Tablora::IConnection> connection;
 };
 
 thread_local SavedBlockKeys* t_pSavedBlockKeys = nullptr;
@@ -93,6 +97,11 @@ public:
         t_pSavedBlockKeys = &m_Keys;
     }
     ~SavedBlockKeysScope() { t_pSavedBlockKeys = m_pOuter; }
+    void SetConnection(const void* service, const Holdwell::CoPtrC<Tablora::IConnection>& connection)
+    {
+        m_Keys.service = service;
+        m_Keys.connection = connection;
+    }
     SavedBlockKeysScope(const SavedBlockKeysScope&) = delete;
     SavedBlockKeysScope& operator=(const SavedBlockKeysScope&) = delete;
 
@@ -116,6 +125,17 @@ const KelmarDoc::BlockKeyArray& BlockKeysOf(const KelmarDoc::Document& document,
         saved->collected = true;
     }
     return saved->keys;
+}
+
+// The connection of the save by `service` that runs on this thread (of `document`
+// when given), or null.
+Holdwell::CoPtrC<Tablora::IConnection> SavingConnection(const void* service,
+                                                        const KelmarDoc::Document* document)
+{
+    const SavedBlockKeys* saved = t_pSavedBlockKeys;
+    if (saved == nullptr || saved->service != service || (document && saved->document != document))
+        return Holdwell::CoPtrC<Tablora::IConnection>();
+    return saved->connection;
 }
 
 std::string CutUtf8(std::string bytes, std::size_t size)
@@ -319,7 +339,9 @@ const LockReadText& KeptLockReadText(const Holdwell::CoPtrC<Tablora::ITableDef>&
 bool DBDocumentServiceBase::ReadLockRow_(const String& table, const DocKey& key, DocumentLockInfo& info,
                                          std::optional<bool>* stored) const
 {
-    const Holdwell::CoPtrC<Tablora::IConnection> connection = GetConnection();
+    Holdwell::CoPtrC<Tablora::IConnection> connection = SavingConnection(this, nullptr);
+    if (connection.IsNull())
+        connection = GetConnection();
     const Holdwell::CoPtr<Tablora::ITableDefs> defs = connection->GetTableDefs();
     Holdwell::CoPtrC<Tablora::ITableDef> def;
     if (!defs->FindTableDef(table, def))
@@ -662,8 +684,9 @@ void DBDocumentServiceBase::SaveDocument__(const DBDocumentPtr& document, Markwe
     if (!document->IsNew() && !document->IsDirty())
         return;
     const PersistentDocumentPtr persistent(document);
-    const SavedBlockKeysScope savedKeys(*document);
+    SavedBlockKeysScope savedKeys(*document);
     const Holdwell::CoPtr<Tablora::IConnection> connection = GetConnection();
+    savedKeys.SetConnection(this, connection);
     const Loomer::WriteRequest write(connection->GetSync().Get(),
                                      static_cast<int>(Loomer::_GetCurrentThreadId()));
     const Holdwell::AutoPtr<KelmarDoc::Session> session = GetSession();
@@ -801,7 +824,9 @@ void DBDocumentServiceBase::PrepareSqlDestSave(MasterTableSaveStatement& stateme
     const ZEPT::ByteArrayValuePtr blob(new ZEPT::ByteArrayValue());
     const vosk::ArrayT<unsigned char>& bytes = blob->GetValue();
     document->WriteToXMLBlob(blob->GetValue(), encoding, true);
-    const Holdwell::CoPtrC<Tablora::IConnection> connection = GetConnection();
+    Holdwell::CoPtrC<Tablora::IConnection> connection = SavingConnection(this, document.Get());
+    if (connection.IsNull())
+        connection = GetConnection();
     const std::shared_ptr<const MasterTableColumns> columns =
         MasterColumns(statement, *connection, *document);
     const MasterTableColumns& table = *columns;
@@ -858,7 +883,9 @@ void DBDocumentServiceBase::PrepareSqlDestSave(MasterTableSaveStatement& stateme
 void DBDocumentServiceBase::PrepareSqlDestUpdate(MasterTableSaveStatement& statement,
                                                  const Holdwell::AutoPtrC<DBDocument>& document)
 {
-    const Holdwell::CoPtrC<Tablora::IConnection> connection = GetConnection();
+    Holdwell::CoPtrC<Tablora::IConnection> connection = SavingConnection(this, document.Get());
+    if (connection.IsNull())
+        connection = GetConnection();
     const std::shared_ptr<const MasterTableColumns> columns =
         MasterColumns(statement, *connection, *document);
     const Holdwell::CoPtrC<Tablora::IColumnDef>& column = columns->docTitle;
