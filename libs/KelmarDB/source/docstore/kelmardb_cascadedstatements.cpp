@@ -603,9 +603,11 @@ void MasterTableSaveStatement::Initialize()
     m_Names.reserve(reserved);
     m_Values.reserve(reserved);
     // A mapped column that the document no longer fills is overwritten, not left
-    // with its old content.
+    // with its old content. Every save sets them: a thread makes the two values once.
+    thread_local const Value kZero(0);
+    thread_local const Value kBlank(String(u" "));
     for (const ColumnDefPtrC& column : columns->presets)
-        SetAt(column, column->IsInteger() ? Value(0) : Value(String(u" ")));
+        SetAt(column, column->IsInteger() ? kZero : kBlank);
 }
 
 namespace {

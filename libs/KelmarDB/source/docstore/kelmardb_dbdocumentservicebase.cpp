@@ -920,11 +920,14 @@ void DBDocumentServiceBase::DoAfterSaveDocument(PersistentDocumentPtr document)
 void DBDocumentServiceBase::AppendDetailDeletes_(QuerySet& deletes, const DocumentDefPtrC& documentDef,
                                                  const DocKey& key)
 {
+    // The same two texts for every stored document a save deletes the rows of.
+    thread_local const String kName(u"DOCKEY");
+    thread_local const String kCondition(u"DOCKEY=?");
     const QueryParamRow params(new Askwell::QueryParamArray);
     params->Add(Holdwell::CoPtr<Askwell::IQueryParam>(
-        Askwell::QueryParam::Create(u"DOCKEY", Askwell::QueryValue(String(key.GetText())))));
+        Askwell::QueryParam::Create(kName, Askwell::QueryValue(String(key.GetText())))));
     DeleteSqlDestStatementComposer(GetSession()->GetServices(), documentDef)
-        .AppendStatements(deletes, u"DOCKEY=?", params);
+        .AppendStatements(deletes, kCondition, params);
 }
 
 // ---- the session's typed access --------------------------------------------------------------
