@@ -393,12 +393,13 @@ void DBCommand::ExecuteRows(const QueryParamRows& rows)
         Execute();
         return;
     }
+    // Each row is read where the table holds it, not copied out first.
+    vosk::Array2T<Holdwell::CoPtr<Askwell::IQueryParam>>::RowPtr params;
     for (int row = 0; row < rows->GetRowCount(); ++row) {
         if (!m_params->IsEmpty())
             m_params->Empty();
-        Askwell::QueryParamArray params;
         rows->GetRow(row, params);
-        CreateParams(params);
+        CreateParams(*params);
         Execute();
     }
 }
