@@ -567,6 +567,64 @@ TEST(IndexJournal, CapturedWritesReadBackOverTheFileInRunsThatNeverTouch)
     }
 }
 
+// Captures one after the other on one file, each with large writes (appended end to
+// end, over runs, bridging two), whose runs take the room earlier captures' runs had:
+// each capture's runs hold its own bytes over the file's, never an earlier capture's,
+// and read back as written.
+TEST(IndexJournal, LaterCapturesInTheRoomOfEarlierRunsHoldOnlyTheirOwnBytes)
+{
+    KelmarTest::TemporaryFolder folder{"kelmaridxstream-capture-room"};
+    const std::filesystem::path path = folder.Path("file");
+    const std::string original(300000, 'o');
+    KelmarTest::WriteFile(path, original);
+    KelmarIdxStream::JournalCore core;
+    core.Attach(Streams::FileBinaryReadWriteStream::Create(
+        Wide(path.string()), Streams::amRead | Streams::amWrite, Streams::crOpenExisting, 0, true));
+    std::uint32_t seed = 11;
+    const auto next = [&seed](std::uint32_t bound) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 8) % bound;
+    };
+    for (int capture = 0; capture < 6; ++capture) {
+        SCOPED_TRACE(capture);
+        core.BeginCapture();
+        std::string model = original;
+        const auto write = [&](std::size_t at, std::size_t count, char fill) {
+            const std::string bytes(count, fill);
+            core.SeekByte64(static_cast<long long>(at), Streams::dirBegin);
+            ASSERT_EQ(static_cast<int>(count), core.WriteBytes(bytes.data(), static_cast<int>(count)));
+            if (model.size() < at + count)
+                model.resize(at + count, '\0');
+            model.replace(at, count, bytes);
+        };
+        // A byte at the start, runs of records end to end after a gap, then the
+        // stretch between them, as a list writes its flag, its records and its header.
+        write(0, 1, 'f');
+        std::size_t at = 25 + next(100);
+        for (int run = 0; run < 8; ++run) {
+            const std::size_t count = 17000 + next(40000);
+            write(at, count, static_cast<char>('A' + (capture * 8 + run) % 26));
+            at += count + (run % 3 == 0 ? 5000 + next(3000) : 0);
+        }
+        write(1, 24, 'h');
+        for (int step = 0; step < 12; ++step)
+            write(next(static_cast<std::uint32_t>(model.size())), 1 + next(70000),
+                  static_cast<char>('a' + (capture + step) % 26));
+        long long previousEnd = -1;
+        for (const auto& [offset, run] : core.Captured()) {
+            ASSERT_GT(offset, previousEnd);
+            ASSERT_EQ(model.substr(static_cast<std::size_t>(offset), run.size()), run) << "run at " << offset;
+            previousEnd = offset + static_cast<long long>(run.size());
+        }
+        std::string read(model.size(), '?');
+        core.SeekByte64(0, Streams::dirBegin);
+        ASSERT_EQ(static_cast<int>(read.size()), core.ReadBytes(read.data(), static_cast<int>(read.size())));
+        EXPECT_EQ(model, read);
+        core.EndCapture();
+        EXPECT_EQ(original, KelmarTest::ReadFile(path));
+    }
+}
+
 // A commit or pulse whose physical write of any number fails, as on a full disk:
 // before its journal is complete the files are byte for byte as before (those that
 // took bytes past their old ends cut back) and a commit's lists with them; after

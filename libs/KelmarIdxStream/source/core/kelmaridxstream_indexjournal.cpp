@@ -629,21 +629,59 @@ int JournalCore::WriteBytes(const char* bytes, int count)
 
 namespace {
 
+// The buffers kept from one capture to the next: those of this many bytes and more
+// (smaller ones cost the allocator little), at most this many bytes of them for a
+// file, so that a large commit does not leave its memory held.
+constexpr std::size_t kKeptRoomFrom = 16 << 10;
+constexpr std::size_t kKeptRoomMost = 8 << 20;
+
+} // namespace
+
+std::string JournalCore::TakeRoom(std::size_t count, std::size_t reserve)
+{
+    // The smallest kept buffer that holds them.
+    auto best = m_Room.end();
+    if (count >= kKeptRoomFrom) {
+        for (auto it = m_Room.begin(); it != m_Room.end(); ++it)
+            if (it->capacity() >= count && (best == m_Room.end() || it->capacity() < best->capacity()))
+                best = it;
+    }
+    std::string run;
+    if (best == m_Room.end()) {
+        run.reserve(reserve);
+        return run;
+    }
+    run = std::move(*best);
+    *best = std::move(m_Room.back());
+    m_Room.pop_back();
+    return run;
+}
+
+void JournalCore::KeepRoom(std::string&& run)
+{
+    if (run.capacity() < kKeptRoomFrom)
+        return;
+    run.clear();
+    m_Room.push_back(std::move(run));
+}
+
 // Room for a run to hold `size` bytes. A run grows by the writes that follow it,
 // one block of records or one page after the other, and every growth copies what it
 // holds: it takes room for seven times its size more (at most 16 MB more, and never
 // less than its size again), so that it is copied far less often than once for
-// every doubling.
-void GrowRun(std::string& run, std::size_t size)
+// every doubling; a kept buffer where one holds as much.
+void JournalCore::GrowRun(std::string& run, std::size_t size)
 {
     constexpr std::size_t kMostQuickRoom = 16 << 20;
     if (size <= run.capacity())
         return;
     const std::size_t room = std::max(run.size(), std::min(7 * run.size(), kMostQuickRoom));
-    run.reserve(std::max(size, run.size() + room));
+    const std::size_t want = std::max(size, run.size() + room);
+    std::string grown = TakeRoom(want, want);
+    grown.assign(run);
+    run.swap(grown);
+    KeepRoom(std::move(grown));
 }
-
-} // namespace
 
 void JournalCore::CaptureBytes(long long start, const char* bytes, int count)
 {
@@ -660,8 +698,16 @@ void JournalCore::CaptureBytes(long long start, const char* bytes, int count)
     auto last = first;
     while (last != m_Captured.end() && last->first <= end)
         ++last;
+    // The runs merged into another, their buffers kept.
+    const auto drop = [this](auto from, auto to) {
+        for (auto it = from; it != to; ++it)
+            KeepRoom(std::move(it->second));
+        m_Captured.erase(from, to);
+    };
     if (first == last) {
-        m_Captured.emplace(start, std::string(bytes, static_cast<std::size_t>(count)));
+        std::string run = TakeRoom(static_cast<std::size_t>(count), static_cast<std::size_t>(count));
+        run.assign(bytes, static_cast<std::size_t>(count));
+        m_Captured.emplace(start, std::move(run));
         return;
     }
     const auto lastTouched = std::prev(last);
@@ -681,18 +727,22 @@ void JournalCore::CaptureBytes(long long start, const char* bytes, int count)
         } else {
             // The run grows at its end, as appended pages and records make it.
             const std::size_t keep = static_cast<std::size_t>(start - first->first);
-            GrowRun(run, keep + static_cast<std::size_t>(count));
+            GrowRun(run, keep + static_cast<std::size_t>(count) +
+                             static_cast<std::size_t>(std::max<long long>(lastEnd - end, 0)));
             run.resize(keep);
             run.append(bytes, static_cast<std::size_t>(count));
             if (lastTouched != first)
                 tail(run);
         }
-        m_Captured.erase(std::next(first), last);
+        drop(std::next(first), last);
         return;
     }
-    std::string merged(bytes, static_cast<std::size_t>(count));
+    const std::size_t mergedSize =
+        static_cast<std::size_t>(count) + static_cast<std::size_t>(std::max<long long>(lastEnd - end, 0));
+    std::string merged = TakeRoom(mergedSize, mergedSize);
+    merged.assign(bytes, static_cast<std::size_t>(count));
     tail(merged);
-    m_Captured.erase(first, last);
+    drop(first, last);
     m_Captured.emplace(start, std::move(merged));
     return;
 }
@@ -803,7 +853,18 @@ void JournalCore::EndCapture()
     if (!m_bCapturing)
         return;
     m_bCapturing = false;
+    // The room this capture's runs had is kept for the next one with what was kept
+    // already, the largest buffers first, up to the bound.
+    for (auto& [offset, run] : m_Captured)
+        KeepRoom(std::move(run));
     m_Captured.clear();
+    std::sort(m_Room.begin(), m_Room.end(),
+              [](const std::string& a, const std::string& b) { return a.capacity() > b.capacity(); });
+    std::size_t kept = 0;
+    std::size_t count = 0;
+    while (count < m_Room.size() && kept + m_Room[count].capacity() <= kKeptRoomMost)
+        kept += m_Room[count++].capacity();
+    m_Room.resize(count);
     m_Tail = std::string();
     m_bTailDirect = false;
     m_bMayWriteTail = false;
@@ -1041,7 +1102,7 @@ void IndexJournal::Complete()
         // Written in large blocks; the running sum takes each block whole as it
         // goes out, the end's count included.
         constexpr std::size_t kBlock = 1 << 20;
-        std::string out;
+        std::string& out = m_Block;
         out.reserve(2 * kBlock);
         out.assign(kMagic, sizeof kMagic);
         std::uint32_t total = 0;

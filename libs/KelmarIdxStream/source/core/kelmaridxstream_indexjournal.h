@@ -123,6 +123,13 @@ private:
     void SpillTail();
     // Into memory over the file's bytes, merged with the runs the write touches.
     void CaptureBytes(long long start, const char* bytes, int count);
+    // Room for a run to hold `size` bytes (see GrowRun in the source).
+    void GrowRun(std::string& run, std::size_t size);
+    // An empty run with room for `count` bytes, `reserve` of them when it is new: a
+    // kept buffer where one holds as many.
+    std::string TakeRoom(std::size_t count, std::size_t reserve);
+    // Keeps the buffer of a run that is done with for a later run.
+    void KeepRoom(std::string&& run);
     void WriteTailBytes(long long at, const char* bytes, std::size_t count);
 
     File m_pFile;
@@ -132,6 +139,10 @@ private:
     long long m_nSize = 0;
     long long m_nFileSize = 0;
     std::map<long long, std::string> m_Captured;
+    // The buffers of runs done with, emptied: the last capture's, kept for the next
+    // one's runs, so that a commit does not take its large runs' memory from the
+    // system again, each page of it fresh, and copy runs into it as they grow.
+    std::vector<std::string> m_Room;
     // The tail: allowed, going to the file, and the block gathered at m_nTailAt.
     bool m_bMayWriteTail = false;
     bool m_bTailDirect = false;
@@ -222,6 +233,8 @@ private:
     bool m_bCapturing = false;
     bool m_bPending = false;
     bool m_bDeletionUnsettled = false;
+    // The block the journal is written in, kept from one commit to the next.
+    std::string m_Block;
 };
 
 // The journal's name beside the family's files.
