@@ -1,9 +1,9 @@
 // A table of values by text (a run of characters or bytes) for the term storage's
 // caches, which are asked once or twice for every term: open addressing over a power
-// of two slots, at most half of them in use, each with the text's hash, and the texts
-// one after the other in one buffer. Filing a value allocates nothing of its own but
-// when the table or the buffer grows; entries leave only all at once, and the slots
-// stay for the next fill.
+// of two slots of eight bytes, at most half of them in use; the values with their
+// texts' hashes in the order filed, and the texts one after the other in one buffer.
+// Filing a value allocates nothing of its own but when the table, the values or the
+// buffer grow; entries leave only all at once, and the slots stay for the next fill.
 #pragma once
 
 #include <algorithm>
@@ -27,55 +27,61 @@ public:
     // next Add or Clear.
     const Value* Find(Text text) const
     {
-        if (m_nCount == 0)
+        if (m_Entries.empty())
             return nullptr;
-        const Slot& slot = m_Slots[SlotOf(text, Hash(text))];
-        return slot.used ? &slot.value : nullptr;
+        const std::uint64_t slot = m_Slots[SlotOf(text, Hash(text))];
+        return slot != 0 ? &m_Entries[EntryOf(slot)].value : nullptr;
     }
     Value* Find(Text text) { return const_cast<Value*>(std::as_const(*this).Find(text)); }
     // Files the value unless the text has one already; the value filed under the
     // text, in place as Find answers it.
     Value* Add(Text text, const Value& value)
     {
-        if (2 * (m_nCount + 1) > m_Slots.size())
+        if (2 * (m_Entries.size() + 1) > m_Slots.size())
             Grow();
         const std::size_t hash = Hash(text);
-        Slot& slot = m_Slots[SlotOf(text, hash)];
-        if (slot.used)
-            return &slot.value;
-        slot.used = true;
-        slot.hash = hash;
-        slot.at = m_Texts.size();
-        slot.length = text.size();
-        slot.value = value;
+        std::uint64_t& slot = m_Slots[SlotOf(text, hash)];
+        if (slot != 0)
+            return &m_Entries[EntryOf(slot)].value;
+        m_Entries.push_back(Entry{hash, m_Texts.size(), text.size(), value});
+        slot = SlotFor(hash, m_Entries.size() - 1);
         m_Texts.append(text);
-        ++m_nCount;
-        return &slot.value;
+        return &m_Entries.back().value;
     }
-    std::size_t Count() const { return m_nCount; }
+    std::size_t Count() const { return m_Entries.size(); }
     void Clear()
     {
-        if (m_nCount == 0)
+        if (m_Entries.empty())
             return;
-        for (Slot& slot : m_Slots) {
-            if (slot.used) {
-                slot.used = false;
-                slot.value = Value();
-            }
-        }
+        std::fill(m_Slots.begin(), m_Slots.end(), std::uint64_t{0});
+        m_Entries.clear();
         m_Texts.clear();
-        m_nCount = 0;
     }
 
 private:
-    struct Slot
+    // The values, their hashes and where their texts lie, in the order filed.
+    struct Entry
     {
-        bool used = false;
         std::size_t hash = 0;
         std::size_t at = 0;
         std::size_t length = 0;
         Value value;
     };
+
+    // A slot is 0 when free, else the entry's index + 1 in its low half and the high
+    // half of the entry's hash in its high half: a probe tells most other texts by
+    // the slot alone, and the slots of a table of many thousand texts stay in the
+    // cache (the entries, which the slots lead to, are touched on a match only).
+    // (At most 2^32 - 1 entries, far more than the caches are let keep.)
+    static constexpr std::uint64_t kTagBits = 0xFFFFFFFF00000000ull;
+    static std::uint64_t SlotFor(std::size_t hash, std::size_t entry)
+    {
+        return (static_cast<std::uint64_t>(hash) & kTagBits) | (static_cast<std::uint64_t>(entry) + 1);
+    }
+    static std::size_t EntryOf(std::uint64_t slot)
+    {
+        return static_cast<std::size_t>((slot & 0xFFFFFFFFu) - 1);
+    }
 
     // Eight bytes at a time, each mixed in by a multiplication, and the sum folded
     // as MurmurHash3 ends its 64-bit hash: for the short texts filed here a fraction
@@ -109,11 +115,17 @@ private:
     std::size_t SlotOf(Text text, std::size_t hash) const
     {
         const std::size_t mask = m_Slots.size() - 1;
+        const std::uint64_t tag = static_cast<std::uint64_t>(hash) & kTagBits;
         for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
-            const Slot& slot = m_Slots[i];
-            if (!slot.used || (slot.hash == hash && slot.length == text.size() &&
-                               (text.empty() || std::memcmp(m_Texts.data() + slot.at, text.data(),
-                                                            text.size() * sizeof(Char)) == 0)))
+            const std::uint64_t slot = m_Slots[i];
+            if (slot == 0)
+                return i;
+            if ((slot & kTagBits) != tag)
+                continue;
+            const Entry& entry = m_Entries[EntryOf(slot)];
+            if (entry.hash == hash && entry.length == text.size() &&
+                (text.empty() ||
+                 std::memcmp(m_Texts.data() + entry.at, text.data(), text.size() * sizeof(Char)) == 0))
                 return i;
         }
     }
@@ -121,22 +133,20 @@ private:
     void Grow()
     {
         constexpr std::size_t kFirstSlots = 1024;
-        std::vector<Slot> old(std::max(kFirstSlots, 2 * m_Slots.size()));
-        old.swap(m_Slots);
-        const std::size_t mask = m_Slots.size() - 1;
-        for (Slot& slot : old) {
-            if (!slot.used)
-                continue;
-            std::size_t i = slot.hash & mask;
-            while (m_Slots[i].used)
+        std::vector<std::uint64_t> slots(std::max(kFirstSlots, 2 * m_Slots.size()), 0);
+        const std::size_t mask = slots.size() - 1;
+        for (std::size_t e = 0; e < m_Entries.size(); ++e) {
+            std::size_t i = m_Entries[e].hash & mask;
+            while (slots[i] != 0)
                 i = (i + 1) & mask;
-            m_Slots[i] = std::move(slot);
+            slots[i] = SlotFor(m_Entries[e].hash, e);
         }
+        m_Slots.swap(slots);
     }
 
-    std::vector<Slot> m_Slots;
+    std::vector<std::uint64_t> m_Slots;
+    std::vector<Entry> m_Entries;
     std::basic_string<Char> m_Texts;
-    std::size_t m_nCount = 0;
 };
 
 } // namespace KelmarIdxStream
