@@ -95,9 +95,13 @@ ExtSorter::ExtSorter(const String& inFileName, const String& outFileName, int re
     FAULTER_ASSERT(keyLength <= recordSize - keyOffset, kSourceFile, __LINE__);
     m_pLastKey.reset(new char[static_cast<std::size_t>(std::max(keyLength, 1))]());
     m_InputBlock.capacity = std::max(kBlockBytes, recordSize);
-    const String folder = Pathwise::GetFileDir(outFileName);
-    for (int i = 0; i < m_tmpFileCount; ++i)
-        m_files.Add(Holdwell::RefPtr<tmpFile>(new tmpFile(folder, recordSize, m_InputBlock.capacity)));
+}
+
+void ExtSorter::MakeWorkFiles_(int count)
+{
+    const String folder = Pathwise::GetFileDir(m_outFileName);
+    while (m_files.Count() < count)
+        m_files.Add(Holdwell::RefPtr<tmpFile>(new tmpFile(folder, m_recordSize, m_InputBlock.capacity)));
 }
 
 // The work files delete themselves with the array.
@@ -411,7 +415,7 @@ void ExtSorter::PutResultInPlace_()
 {
     if (!m_pInput.IsNull())
         m_pInput->Close();
-    tmpFile& result = *m_files[m_tmpFileCount - 1];
+    tmpFile& result = *m_files[m_files.Count() - 1];
     if (result.m_bWriting)
         FlushBlock_(result);
     const std::string from = Pathwise::NativePath(result.m_Name);
@@ -442,6 +446,7 @@ void ExtSorter::Sort()
     if (m_pResultRecords)
         m_pResultRecords->clear();
     if (!SortInMemory_()) {
+        MakeWorkFiles_(m_tmpFileCount);
         BuildRuns_();
         Merge_();
     }
@@ -582,7 +587,9 @@ bool ExtSorter::SortInMemory_()
         m_bResultInMemory = true;
         return true;
     }
-    tmpFile& result = *m_files[m_tmpFileCount - 1];
+    // The one work file it takes, which is put in place as a merge's result is.
+    MakeWorkFiles_(1);
+    tmpFile& result = *m_files[0];
     for (const Entry& entry : order)
         WriteRecord_(result, records.get() + entry.second * size);
     return true;

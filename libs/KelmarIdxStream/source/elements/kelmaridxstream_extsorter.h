@@ -40,8 +40,10 @@ public:
     static constexpr int kDefaultTmpFileCount = 10;
     static constexpr int kDefaultNodeCount = 5000;
 
-    // Creates the work files at once. The key must lie inside the record. A smaller
-    // node count is raised to 2, a smaller work-file count to 3.
+    // The key must lie inside the record. A smaller node count is raised to 2, a
+    // smaller work-file count to 3. The work files are made when the sort needs them:
+    // all of them for runs and merges, one for an input sorted in memory into the
+    // output file, none for a result left in memory.
     ExtSorter(const String& inFileName, const String& outFileName, int recordSize, int keyLength,
               int keyOffset, int nodeCount = kDefaultNodeCount, int tmpFileCount = kDefaultTmpFileCount);
     virtual ~ExtSorter();
@@ -152,9 +154,12 @@ private:
     void Distribute_(const char*& record);
     void Merge_();
     void MergeStep_();
-    // The whole input sorted into the last work file; false, reading nothing, when
+    // The whole input sorted into a work file of its own; false, reading nothing, when
     // the input is larger than the sorter may hold.
     bool SortInMemory_();
+    // Work files up to `count` of them.
+    void MakeWorkFiles_(int count);
+    // The last work file, which holds the result, in place of the output.
     void PutResultInPlace_();
 
     String m_inFileName;
@@ -165,8 +170,9 @@ private:
     int m_tmpFileCount;
     int m_nodeCount;
     int m_level = 0;
-    vosk::ArrayT<Holdwell::RefPtr<tmpFile>> m_files; // position T - 1 receives each merge
-    std::unique_ptr<tmpFile*[]> m_pPositions;        // m_files while merging, unchecked
+    // Position T - 1 receives each merge; the last one holds the result.
+    vosk::ArrayT<Holdwell::RefPtr<tmpFile>> m_files;
+    std::unique_ptr<tmpFile*[]> m_pPositions; // m_files while merging, unchecked
 
     Streams::FileBinaryReadStreamPtr m_pInput;
     Block m_InputBlock;
