@@ -725,6 +725,34 @@ TEST(IndexTermStorage, TheFlatTableFindsEveryTextFiledAcrossItsGrowthAndNothingE
     EXPECT_EQ(wide.Find(std::u16string(21, u'\u00e4')), nullptr);
 }
 
+// Texts one to forty bytes long that differ from one another in a single byte, at
+// every place: the table tells them all apart, whichever part of a text that byte
+// lies in, and finds each one.
+TEST(IndexTermStorage, TheFlatTableTellsTextsApartByEveryByte)
+{
+    KelmarIdxStream::FlatTableT<char, int> table;
+    std::vector<std::string> texts;
+    for (std::size_t length = 1; length <= 40; ++length) {
+        const std::string base(length, 'a');
+        texts.push_back(base);
+        for (std::size_t at = 0; at < length; ++at) {
+            std::string text = base;
+            text[at] = 'b';
+            texts.push_back(text);
+        }
+    }
+    for (std::size_t i = 0; i < texts.size(); ++i)
+        EXPECT_EQ(*table.Add(texts[i], static_cast<int>(i)), static_cast<int>(i)) << texts[i];
+    EXPECT_EQ(table.Count(), texts.size());
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        const int* found = table.Find(texts[i]);
+        ASSERT_NE(found, nullptr) << texts[i];
+        EXPECT_EQ(*found, static_cast<int>(i)) << texts[i];
+    }
+    EXPECT_EQ(table.Find(std::string(41, 'a')), nullptr);
+    EXPECT_EQ(table.Find(std::string("a\0", 2)), nullptr);
+}
+
 TEST(IndexTermStorage, WithoutAnIndexAValueRaisesTheNullPointerError)
 {
     TermFixture f;

@@ -43,7 +43,7 @@ public:
         std::uint64_t& slot = m_Slots[SlotOf(text, hash)];
         if (slot != 0)
             return &m_Entries[EntryOf(slot)].value;
-        m_Entries.push_back(Entry{hash, m_Texts.size(), text.size(), value});
+        m_Entries.push_back(Entry{hash, m_Texts.size(), text.size(), Head(text), value});
         slot = SlotFor(hash, m_Entries.size() - 1);
         m_Texts.append(text);
         return &m_Entries.back().value;
@@ -59,12 +59,56 @@ public:
     }
 
 private:
-    // The values, their hashes and where their texts lie, in the order filed.
+    // A text's first bytes, zero past its end: most texts filed here are this short,
+    // and a probe that matches one compares them in its entry alone.
+    static constexpr std::size_t kHeadBytes = 16;
+    struct HeadBytes
+    {
+        std::uint64_t words[2];
+        bool operator==(const HeadBytes& other) const
+        {
+            return ((words[0] ^ other.words[0]) | (words[1] ^ other.words[1])) == 0;
+        }
+    };
+    // Loads of fixed sizes, overlapping where the text is shorter than they are: no
+    // call and no loop for the short texts that are the rule. The shifts keep each
+    // byte at its place in the words, as they lie in memory on a little-endian machine.
+    static HeadBytes Head(Text text)
+    {
+        const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+        const std::size_t size = text.size() * sizeof(Char);
+        HeadBytes head{};
+        if (size >= kHeadBytes) {
+            std::memcpy(head.words, bytes, kHeadBytes);
+        } else if (size >= 8) {
+            head.words[0] = Load<std::uint64_t>(bytes);
+            if (size > 8)
+                head.words[1] = Load<std::uint64_t>(bytes + size - 8) >> (8 * (kHeadBytes - size));
+        } else if (size >= 4) {
+            head.words[0] = Load<std::uint32_t>(bytes) | std::uint64_t{Load<std::uint32_t>(bytes + size - 4)}
+                                                             << (8 * (size - 4));
+        } else if (size > 0) {
+            head.words[0] = std::uint64_t{bytes[0]} | std::uint64_t{bytes[size / 2]} << (8 * (size / 2)) |
+                            std::uint64_t{bytes[size - 1]} << (8 * (size - 1));
+        }
+        return head;
+    }
+    template <class Word>
+    static std::uint64_t Load(const unsigned char* at)
+    {
+        Word word;
+        std::memcpy(&word, at, sizeof word);
+        return word;
+    }
+
+    // The values, their hashes, where their texts lie and how they begin, in the
+    // order filed.
     struct Entry
     {
         std::size_t hash = 0;
         std::size_t at = 0;
         std::size_t length = 0;
+        HeadBytes head{};
         Value value;
     };
 
@@ -116,6 +160,8 @@ private:
     {
         const std::size_t mask = m_Slots.size() - 1;
         const std::uint64_t tag = static_cast<std::uint64_t>(hash) & kTagBits;
+        const std::size_t bytes = text.size() * sizeof(Char);
+        const HeadBytes head = Head(text);
         for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
             const std::uint64_t slot = m_Slots[i];
             if (slot == 0)
@@ -123,9 +169,11 @@ private:
             if ((slot & kTagBits) != tag)
                 continue;
             const Entry& entry = m_Entries[EntryOf(slot)];
-            if (entry.hash == hash && entry.length == text.size() &&
-                (text.empty() ||
-                 std::memcmp(m_Texts.data() + entry.at, text.data(), text.size() * sizeof(Char)) == 0))
+            if (entry.length == text.size() && entry.head == head &&
+                (bytes <= kHeadBytes ||
+                 std::memcmp(reinterpret_cast<const char*>(m_Texts.data() + entry.at) + kHeadBytes,
+                             reinterpret_cast<const char*>(text.data()) + kHeadBytes,
+                             bytes - kHeadBytes) == 0))
                 return i;
         }
     }
