@@ -403,6 +403,8 @@ void ExtFileTermStorage::Insert(const Holdwell::CoPtrC<KelmarDoc::IIndexTermSour
     const String value = source->GetTermValue();
     if (Textura::ContainsOnlySpaces(value.c_str(), value.Length()))
         return;
+    // Found below, once the term's document, block and zone are.
+    facts.terms.Prefetch(std::u16string_view(value.c_str(), static_cast<std::size_t>(value.Length())));
 
     IndexImpl& impl = m_pIndex->GetImpl();
     if (!m_pCheckupIndex.IsNull() &&

@@ -33,6 +33,14 @@ public:
         return slot != 0 ? &m_Entries[EntryOf(slot)].value : nullptr;
     }
     Value* Find(Text text) { return const_cast<Value*>(std::as_const(*this).Find(text)); }
+    // Starts fetching the slot a Find of the text reads first: in a table of many
+    // thousand texts that read misses the cache, and a caller that knows the text a
+    // while before it asks hides the miss.
+    void Prefetch(Text text) const
+    {
+        if (!m_Slots.empty())
+            __builtin_prefetch(&m_Slots[Hash(text) & (m_Slots.size() - 1)]);
+    }
     // Files the value unless the text has one already; the value filed under the
     // text, in place as Find answers it.
     Value* Add(Text text, const Value& value)
