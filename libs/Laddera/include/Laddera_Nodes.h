@@ -50,6 +50,7 @@
 #include <cstring>
 #include <new>
 #include <type_traits>
+#include <utility>
 
 // Debug and sanitizer builds mark a released node's block.
 #if !defined(NDEBUG) || defined(LADDERA_ASAN)
@@ -280,6 +281,16 @@ public:
                            "m_nQueueState == kNotQueued && !m_bContentInFile");
         m_ElementKey = key;
         m_Element = element;
+        if (!GetTraits()->ElementIsEmpty(m_Element))
+            GetTraits()->WriteElement(m_ElementContent, m_Element);
+    }
+    // The same, the key and element moved in.
+    void SetNewElement_(Key&& key, Element&& element)
+    {
+        LADDERA_NODE_CHECK(m_nQueueState == kNotQueued && !m_bContentInFile,
+                           "m_nQueueState == kNotQueued && !m_bContentInFile");
+        m_ElementKey = std::move(key);
+        m_Element = std::move(element);
         if (!GetTraits()->ElementIsEmpty(m_Element))
             GetTraits()->WriteElement(m_ElementContent, m_Element);
     }

@@ -664,13 +664,15 @@ public:
     // were made.
     int AppendNodes(InsertPoint* pInsertPoint, const Key* keys, const Element* elements, int count)
     {
-        LADDERA_LIST_LOCK();
-        Transaction t(this);
-        int created = AppendNewNodes_(pInsertPoint, keys, elements, count);
-        for (int i = created; i < count; ++i)
-            created += AppendNode_<true>(pInsertPoint, keys[i], elements[i]) ? 1 : 0;
-        t.Commit();
-        return created;
+        return AppendNodes_(pInsertPoint, keys, elements, count);
+    }
+    // AppendNodes for a caller that drops the batch afterwards: the keys and elements
+    // of the nodes laid out in bulk move into them instead of being copied (the
+    // arrays keep what is left of them after a move), which spares counting shared
+    // bytes once more and once less for every element.
+    int AppendMovedNodes(InsertPoint* pInsertPoint, Key* keys, Element* elements, int count)
+    {
+        return AppendNodes_(pInsertPoint, keys, elements, count);
     }
     // Room in the table of nodes for `count` more, for a caller about to add about as
     // many: the table then does not grow on the way, moving every slot each time.
@@ -682,6 +684,19 @@ public:
     // How many nodes batch appends have laid out in bulk (AppendNewNodes_): for the tests.
     long long GetBulkAppendCount_() const { return m_nBulkAppended; }
 
+    // Keys and elements given as non-constant are moved into the new nodes.
+    template <class KeyT, class ElementT>
+    int AppendNodes_(InsertPoint* pInsertPoint, KeyT* keys, ElementT* elements, int count)
+    {
+        LADDERA_LIST_LOCK();
+        Transaction t(this);
+        int created = AppendNewNodes_(pInsertPoint, keys, elements, count);
+        for (int i = created; i < count; ++i)
+            created += AppendNode_<true>(pInsertPoint, keys[i], elements[i]) ? 1 : 0;
+        t.Commit();
+        return created;
+    }
+
     // The leading elements of a batch whose keys rise above the last one's, appended
     // at the end of the list inside the transaction the caller has open. The nodes
     // are laid out one after another at the end of the stream, each linked from the
@@ -692,7 +707,8 @@ public:
     // one leaves it, record for record, the levels drawn in the same turn (the read
     // cache aside: it takes only the new nodes of the pinned levels). Answers how
     // many were appended: none where the point does not stand at the end.
-    int AppendNewNodes_(InsertPoint* pInsertPoint, const Key* keys, const Element* elements, int count)
+    template <class KeyT, class ElementT>
+    int AppendNewNodes_(InsertPoint* pInsertPoint, KeyT* keys, ElementT* elements, int count)
     {
         LADDERA_LIST_CHECK(pInsertPoint != nullptr, "pInsertPoint != NULL");
         if (count <= 0)
@@ -744,7 +760,10 @@ public:
         long long end = m_nStreamSize;
         for (int j = 0; j < n; ++j) {
             NodeRef node = Node::Create(this, levels[j], false);
-            node->SetNewElement_(keys[j], elements[j]);
+            if constexpr (std::is_const_v<KeyT>)
+                node->SetNewElement_(keys[j], elements[j]);
+            else
+                node->SetNewElement_(std::move(keys[j]), std::move(elements[j]));
             node->SetPosition(end);
             m_Nodes.Prefetch(end);
             end += std::max(node->StreamSizeWith(node->GetElementKey_(), node->GetElementContent_()),

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <thread>
@@ -668,7 +669,8 @@ TEST(SkipListChanges, AppendingKeepsTheFileAndElementsOfInsertingOneByOne)
         {"appended only after reopening", {}, {4, 2, 6}},
     };
     // Inserted one by one (0), appended one by one (1), or appended in batches of
-    // that many elements (2 and more), the last batch shorter.
+    // that many elements (2 and more; minus that many: the batch's keys and elements
+    // moved into the nodes), the last batch shorter.
     const auto build = [](const Case& c, int way) {
         Backing b;
         ByID traits;
@@ -687,14 +689,17 @@ TEST(SkipListChanges, AppendingKeepsTheFileAndElementsOfInsertingOneByOne)
             std::vector<vosk::BinaryKey> elements;
             for (int id : *ids) {
                 const vosk::BinaryKey element = Key(++serial % 2 ? "0A" : "0B 0C 0D");
-                if (way < 2) {
+                if (way == 0 || way == 1) {
                     AppendOrInsert(list, point, way == 1, id, element);
                     continue;
                 }
                 keys.push_back(id);
                 elements.push_back(element);
-                if (static_cast<int>(keys.size()) == way || id == ids->back()) {
-                    list.AppendNodes(&point, keys.data(), elements.data(), static_cast<int>(keys.size()));
+                if (static_cast<int>(keys.size()) == std::abs(way) || id == ids->back()) {
+                    if (way > 0)
+                        list.AppendNodes(&point, keys.data(), elements.data(), static_cast<int>(keys.size()));
+                    else
+                        list.AppendMovedNodes(&point, keys.data(), elements.data(), static_cast<int>(keys.size()));
                     keys.clear();
                     elements.clear();
                 }
@@ -720,7 +725,7 @@ TEST(SkipListChanges, AppendingKeepsTheFileAndElementsOfInsertingOneByOne)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const auto inserted = build(c, 0);
-        for (int way : {1, 2, 3, 100}) {
+        for (int way : {1, 2, 3, 100, -3, -100}) {
             SCOPED_TRACE(way);
             const auto appended = build(c, way);
             EXPECT_TRUE(appended.first == inserted.first);
