@@ -131,7 +131,8 @@ public:
                 AppendBatch& batch;
                 ~Empty() { batch.Clear(); }
             } empty{*this};
-            list.AppendNodes(&point, m_Keys.data(), m_Elements.data(), static_cast<int>(m_Keys.size()));
+            // Moved into the nodes: the batch is emptied next.
+            list.AppendMovedNodes(&point, m_Keys.data(), m_Elements.data(), static_cast<int>(m_Keys.size()));
         }
         void Clear()
         {
