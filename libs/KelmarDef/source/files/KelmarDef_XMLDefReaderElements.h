@@ -351,7 +351,7 @@ T* DownCast_(Base* base)
         const std::type_info* dynamicClass = nullptr;
         std::ptrdiff_t offset = 0;
     };
-    thread_local Last last;
+    [[gnu::tls_model("initial-exec")]] constinit thread_local Last last;
     const std::type_info& dynamicClass = typeid(*base);
     char* const whole = static_cast<char*>(dynamic_cast<void*>(base));
     Last& seen = last;

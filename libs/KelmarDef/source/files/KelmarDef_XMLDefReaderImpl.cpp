@@ -99,8 +99,10 @@ const XMLDefElement* XMLDefElements::Find(const Markwell::XMLView& qName)
         int length = 0; // of the element's name
         bool shared = false;
     };
+    // Initial-exec, as all the reader's thread storage: one load from the thread
+    // pointer, not a call into the dynamic linker, for every start and end tag.
     constexpr std::size_t kSets = 16;
-    thread_local Seen seen[kSets][2];
+    [[gnu::tls_model("initial-exec")]] constinit thread_local Seen seen[kSets][2];
     const auto address = reinterpret_cast<std::uintptr_t>(qName.c_str());
     Seen* const set = seen[(address * 0x9E3779B97F4A7C15u) >> 60];
     static_assert(kSets == 16, "the set is the top four bits of the product");
@@ -191,11 +193,11 @@ void XMLDefAttributes::SetUpSlots(const char16_t* const* names, bool lasting)
     {
         std::size_t count = 0;
         const char16_t* const* lasting = nullptr;
-        const char16_t* names[kSlots];
-        std::array<std::uint8_t, kSlots> slots;
+        const char16_t* names[kSlots] = {};
+        std::array<std::uint8_t, kSlots> slots{};
     };
     constexpr std::size_t kMemos = 4;
-    static thread_local Memo memos[kMemos];
+    [[gnu::tls_model("initial-exec")]] constinit static thread_local Memo memos[kMemos];
     Memo& memo = memos[SlotOf(names[0]) % kMemos];
     const std::size_t bytes = m_nCount * sizeof names[0];
     if (lasting && memo.lasting == names && memo.count == m_nCount) {

@@ -11,13 +11,15 @@ namespace {
 std::atomic<std::uint64_t> g_ChangeStamp{0};
 
 // The thread's open batches, and whether a change was noted inside them (one object:
-// one look-up of the thread's storage).
+// one look-up of the thread's storage). Initial-exec: one load from the thread
+// pointer instead of a call into the dynamic linker for every change a read notes;
+// the library is linked into the programs that use it, never loaded with dlopen.
 struct Batches
 {
     int open = 0;
     bool changed = false;
 };
-thread_local Batches t_Batches;
+[[gnu::tls_model("initial-exec")]] constinit thread_local Batches t_Batches;
 
 void Count()
 {
