@@ -45,8 +45,14 @@ namespace PathPanelMask {
 class XMLPPLReaderImpl;
 }
 
-class XMLDefReaderImpl : public Markwell::XMLReaderImplBase
+// The front reader hands it every event straight (not through the frame's registry of
+// element handlers): the reader's elements are dispatched by its own table, and no
+// handler of the frame can be registered with it.
+class XMLDefReaderImpl final : public Markwell::XMLReaderImplBase
 {
+    using XMLReaderImplBase::RegisterEndElementHandler;
+    using XMLReaderImplBase::RegisterStartElementHandler;
+
 public:
     using String = Textura::StringT<char16_t>;
     using LightString = Textura::LightStringT<char16_t>;
@@ -158,6 +164,7 @@ public:
     bool ReadFromString(const Textura::LightStringT<char16_t>& text, const DefinitionSetPtr& set);
     bool ReadFromBSTR(BSTR text, const DefinitionSetPtr& set);
 
+    void DoCharacters(const Markwell::XMLView& text) override;
     void DoStartElement(const Markwell::XMLView& namespaceURI, const Markwell::XMLView& localName,
                         const Markwell::XMLView& qName, Markwell::XMLAttributesPtr attributes) override;
     void DoEndElement(const Markwell::XMLView& namespaceURI, const Markwell::XMLView& localName,

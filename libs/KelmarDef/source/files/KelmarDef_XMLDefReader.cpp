@@ -12,6 +12,7 @@
 #include <platform/typename.h>
 
 #include <string_view>
+#include <utility>
 
 namespace KelmarDef {
 
@@ -136,16 +137,31 @@ bool XMLDefReader::MaskCurrent_() const
     return m_pMaskHandler && GetCurrentHandler() == m_pMaskHandler.get();
 }
 
+// Outside a mask the events go straight to the implementation, which registers no
+// element handlers of the frame: two calls fewer for every event of a file.
 void XMLDefReader::DoStartElement(const Markwell::XMLView& namespaceURI, const Markwell::XMLView& localName,
                                   const Markwell::XMLView& qName, Markwell::XMLAttributesPtr attributes)
 {
-    if (!MaskCurrent_() && (Is(qName, kPathPanelMaskView) || Is(qName, kMaskView)))
+    if (!MaskCurrent_()) {
+        if (!Is(qName, kPathPanelMaskView) && !Is(qName, kMaskView)) [[likely]] {
+            m_pContentHandler->DoStartElement(namespaceURI, localName, qName, std::move(attributes));
+            return;
+        }
         StartMask_(qName, attributes);
+    }
     // Every start tag inside the mask counts, also one the mask reader refuses: its end
     // tag comes all the same.
     if (MaskCurrent_())
         ++m_nMaskDepth;
     XMLReaderWrapper::DoStartElement(namespaceURI, localName, qName, attributes);
+}
+
+void XMLDefReader::DoCharacters(const Markwell::XMLView& text)
+{
+    if (MaskCurrent_())
+        XMLReaderWrapper::DoCharacters(text);
+    else
+        m_pContentHandler->DoCharacters(text);
 }
 
 void XMLDefReader::StartMask_(const Markwell::XMLView& qName, const Markwell::XMLAttributesPtr& attributes)
@@ -177,7 +193,9 @@ void XMLDefReader::DoEndElement(const Markwell::XMLView& namespaceURI, const Mar
                                 const Markwell::XMLView& qName)
 {
     if (!MaskCurrent_()) {
-        XMLReaderWrapper::DoEndElement(namespaceURI, localName, qName);
+        m_pContentHandler->DoEndElement(namespaceURI, localName, qName);
+        if (m_pContentHandler->GetCompletionStatus() == 2) [[unlikely]]
+            HandleAbort();
         return;
     }
     try {
