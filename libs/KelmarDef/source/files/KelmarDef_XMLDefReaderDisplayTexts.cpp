@@ -38,11 +38,13 @@ void SetOnParent(XMLDefReaderImpl& reader, const XMLDefDisplayText& text)
     (holder->*Setter)(reader, parent, text);
 }
 
+constexpr const char16_t* kLabelNames[] = {u"Language", u"Value", u"Abbreviation"};
+const XMLDefAttributes::List kLabelAttributes(kLabelNames);
+
 ZEPT::IValuePtr StartDisplayLabel(XMLDefReaderImpl& reader, const XMLDefElement& element,
                                   const Markwell::XMLAttributesPtr& attributes)
 {
-    static constexpr const char16_t* kAttributes[] = {u"Language", u"Value", u"Abbreviation"};
-    const XMLDefAttributes a(element.name, attributes, kAttributes);
+    const XMLDefAttributes a(element.name, attributes, kLabelAttributes);
     SetOnParent<&XMLDefElement::setDisplayLabel>(reader, ReadText(a, true));
     return {};
 }

@@ -148,22 +148,45 @@ private:
 // empty counts as absent. Names compare exactly.
 class XMLDefAttributes
 {
+    // The entries in the order of the names, as many as a section lists.
+    static constexpr std::size_t kNames = 32;
+    // The sections ask with the very literals they listed: for a longer list the
+    // entries are found by the literal's address in a small open table of entry
+    // numbers (0: free slot).
+    static constexpr std::size_t kLinear = 8;
+    static constexpr std::size_t kSlots = 64;
+    using Slots = std::array<std::uint8_t, kSlots>;
+
 public:
     using String = Textura::StringT<char16_t>;
+
+    // A list of names that outlives every object reading by it (a constant of the
+    // section that reads a common element): the names are read where they lie, and the
+    // table of a longer list is laid out once, when the list is made, not for every
+    // element.
+    class List
+    {
+    public:
+        template <std::size_t N>
+        explicit List(const char16_t* const (&names)[N]) : List(names, N)
+        {
+            static_assert(N <= kNames, "attribute list longer than the reader keeps");
+        }
+
+    private:
+        friend class XMLDefAttributes;
+        List(const char16_t* const* names, std::size_t count);
+
+        const char16_t* const* m_pNames;
+        std::size_t m_nCount;
+        Slots m_Slots{};
+    };
 
     // Every attribute must be one of `known`, else the unrecognized-attribute error.
     XMLDefAttributes(const char16_t* element, const Markwell::XMLAttributesPtr& attributes,
                      std::initializer_list<const char16_t*> known);
-    // The same with a list that outlives the object (a static array of literals, as the
-    // common elements list theirs): the names are read where they lie, not copied and
-    // not laid out anew on the stack for every element.
-    template <std::size_t N>
     XMLDefAttributes(const char16_t* element, const Markwell::XMLAttributesPtr& attributes,
-                     const char16_t* const (&known)[N])
-        : XMLDefAttributes(element, attributes, known, N)
-    {
-        static_assert(N <= kNames, "attribute list longer than the reader keeps");
-    }
+                     const List& known);
     // Takes the attributes among `wanted` and ignores the others.
     static XMLDefAttributes Lenient(const char16_t* element, const Markwell::XMLAttributesPtr& attributes,
                                     std::initializer_list<const char16_t*> wanted);
@@ -214,8 +237,6 @@ public:
 
 private:
     XMLDefAttributes(const char16_t* element, std::initializer_list<const char16_t*> names);
-    XMLDefAttributes(const char16_t* element, const Markwell::XMLAttributesPtr& attributes,
-                     const char16_t* const* names, std::size_t count);
     // Takes each given attribute into its entry; the unrecognized-attribute error for one
     // not listed.
     void Take(const Markwell::XMLAttributesPtr& attributes);
@@ -227,9 +248,9 @@ private:
     // or -1.
     int Find(const char16_t* name) const
     {
-        if (UsesSlots()) {
+        if (m_pSlots) {
             for (std::size_t slot = SlotOf(name);; slot = (slot + 1) % kSlots) {
-                const std::uint8_t index = m_Slots[slot];
+                const std::uint8_t index = m_pSlots[slot];
                 if (index == 0)
                     break;
                 if (m_pNames[index - 1u] == name)
@@ -253,24 +274,17 @@ private:
         return static_cast<std::size_t>(index);
     }
     [[noreturn]] static void ErrNotListed_();
-    // `lasting`: the names are a list that outlives the object, known by its address.
-    void SetUpSlots(const char16_t* const* names, bool lasting);
-    // The sections ask with the very literals they listed: for a longer list the
-    // entries are found by the literal's address in a small open table of entry
-    // numbers (0: free slot).
-    static constexpr std::size_t kLinear = 8;
-    static constexpr std::size_t kSlots = 64;
+    // The table of a list given for this object alone, in m_Slots.
+    void SetUpSlots();
+    static void LayOutSlots(const char16_t* const* names, std::size_t count, Slots& slots);
     static std::size_t SlotOf(const char16_t* name)
     {
         return (reinterpret_cast<std::uintptr_t>(name) >> 1) % kSlots;
     }
-    bool UsesSlots() const { return m_nCount > kLinear; }
 
-    // The entries in the order of the names (as many as a section lists, at most
-    // kNames): only the names are written for every element; the text of an entry is
-    // there only when its bit in m_nGiven is set. A string is made from the text for
-    // each call that asks for one (the sections ask once per attribute).
-    static constexpr std::size_t kNames = 32;
+    // Only the names are written for every element; the text of an entry is there
+    // only when its bit in m_nGiven is set. A string is made from the text for each
+    // call that asks for one (the sections ask once per attribute).
     const Markwell::XMLView& TextAt(std::size_t i) const
     {
         return *std::launder(reinterpret_cast<const Markwell::XMLView*>(m_Texts) + i);
@@ -290,11 +304,12 @@ private:
 
     std::size_t m_nCount = 0;
     std::uint32_t m_nGiven = 0;
-    int m_nGivenCount = 0;           // the bits set in m_nGiven
-    const char16_t* m_Names[kNames]; // a list given for this object alone, copied
-    const char16_t* const* m_pNames; // m_Names, or a list that outlives the object
+    int m_nGivenCount = 0;                  // the bits set in m_nGiven
+    const char16_t* m_Names[kNames];        // a list given for this object alone, copied
+    const char16_t* const* m_pNames;        // m_Names, or a list that outlives the object
+    const std::uint8_t* m_pSlots = nullptr; // m_Slots or the lasting list's; null: linear
     alignas(Markwell::XMLView) unsigned char m_Texts[kNames * sizeof(Markwell::XMLView)];
-    std::array<std::uint8_t, kSlots> m_Slots{};
+    Slots m_Slots; // laid out only for a longer list given for this object alone
 };
 
 // The text after simple case folding: the sections compare the enumeration words they

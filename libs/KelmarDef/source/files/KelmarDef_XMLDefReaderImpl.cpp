@@ -149,30 +149,41 @@ bool SameName(const char16_t* a, const char16_t* b)
 
 } // namespace
 
+XMLDefAttributes::List::List(const char16_t* const* names, std::size_t count)
+    : m_pNames(names), m_nCount(count)
+{
+    if (m_nCount > kLinear)
+        LayOutSlots(names, count, m_Slots);
+}
+
 XMLDefAttributes::XMLDefAttributes(const char16_t* element, std::initializer_list<const char16_t*> names)
     : m_Element(element), m_nCount(names.size()), m_pNames(m_Names)
 {
     if (m_nCount > kNames) [[unlikely]]
         Faulter::ThrowAssertException("attribute list longer than the reader keeps", kFile, __LINE__);
     std::copy(names.begin(), names.end(), m_Names);
-    SetUpSlots(names.begin(), false);
+    SetUpSlots();
 }
 
 XMLDefAttributes::XMLDefAttributes(const char16_t* element, const Markwell::XMLAttributesPtr& attributes,
-                                   const char16_t* const* names, std::size_t count)
-    : m_Element(element), m_nCount(count), m_pNames(names)
+                                   const List& known)
+    : m_Element(element), m_nCount(known.m_nCount), m_pNames(known.m_pNames),
+      m_pSlots(known.m_nCount > kLinear ? known.m_Slots.data() : nullptr)
 {
-    SetUpSlots(names, true);
     Take(attributes);
 }
 
 XMLDefAttributes::XMLDefAttributes(const XMLDefAttributes& other)
     : m_Element(other.m_Element), m_nCount(other.m_nCount), m_nGiven(other.m_nGiven),
-      m_nGivenCount(other.m_nGivenCount), m_pNames(other.m_pNames), m_Slots(other.m_Slots)
+      m_nGivenCount(other.m_nGivenCount), m_pNames(other.m_pNames), m_pSlots(other.m_pSlots)
 {
     if (other.m_pNames == other.m_Names) {
         std::copy(other.m_Names, other.m_Names + m_nCount, m_Names);
         m_pNames = m_Names;
+    }
+    if (other.m_pSlots == other.m_Slots.data()) {
+        m_Slots = other.m_Slots;
+        m_pSlots = m_Slots.data();
     }
     for (std::size_t i = 0; i < m_nCount; ++i) {
         if (m_nGiven >> i & 1u)
@@ -182,42 +193,42 @@ XMLDefAttributes::XMLDefAttributes(const XMLDefAttributes& other)
 
 XMLDefAttributes::~XMLDefAttributes() = default;
 
-void XMLDefAttributes::SetUpSlots(const char16_t* const* names, bool lasting)
+void XMLDefAttributes::LayOutSlots(const char16_t* const* names, std::size_t count, Slots& slots)
 {
-    if (!UsesSlots())
+    slots.fill(0);
+    for (std::size_t i = 0; i < count; ++i) {
+        std::size_t slot = SlotOf(names[i]);
+        while (slots[slot] != 0)
+            slot = (slot + 1) % kSlots;
+        slots[slot] = static_cast<std::uint8_t>(i + 1);
+    }
+}
+
+void XMLDefAttributes::SetUpSlots()
+{
+    if (m_nCount <= kLinear)
         return;
+    m_pSlots = m_Slots.data();
     // A section lists the same literals for every element it reads: the table made for
     // a list is kept (per thread, by the list's first literal) and copied for the next
-    // list of the very same literals; a lasting list is known again by its address.
+    // list of the very same literals.
     struct Memo
     {
         std::size_t count = 0;
-        const char16_t* const* lasting = nullptr;
         const char16_t* names[kSlots] = {};
-        std::array<std::uint8_t, kSlots> slots{};
+        Slots slots{};
     };
     constexpr std::size_t kMemos = 4;
     [[gnu::tls_model("initial-exec")]] constinit static thread_local Memo memos[kMemos];
-    Memo& memo = memos[SlotOf(names[0]) % kMemos];
-    const std::size_t bytes = m_nCount * sizeof names[0];
-    if (lasting && memo.lasting == names && memo.count == m_nCount) {
+    Memo& memo = memos[SlotOf(m_Names[0]) % kMemos];
+    const std::size_t bytes = m_nCount * sizeof m_Names[0];
+    if (memo.count == m_nCount && std::memcmp(memo.names, m_Names, bytes) == 0) {
         m_Slots = memo.slots;
         return;
     }
-    if (memo.count == m_nCount && std::memcmp(memo.names, names, bytes) == 0) {
-        m_Slots = memo.slots;
-        memo.lasting = lasting ? names : nullptr;
-        return;
-    }
-    for (std::size_t i = 0; i < m_nCount; ++i) {
-        std::size_t slot = SlotOf(names[i]);
-        while (m_Slots[slot] != 0)
-            slot = (slot + 1) % kSlots;
-        m_Slots[slot] = static_cast<std::uint8_t>(i + 1);
-    }
+    LayOutSlots(m_Names, m_nCount, m_Slots);
     memo.count = m_nCount;
-    memo.lasting = lasting ? names : nullptr;
-    std::memcpy(memo.names, names, bytes);
+    std::memcpy(memo.names, m_Names, bytes);
     memo.slots = m_Slots;
 }
 

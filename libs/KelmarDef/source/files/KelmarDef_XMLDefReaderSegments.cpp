@@ -363,34 +363,37 @@ bool Enter(XMLDefReaderImpl& reader, const FieldPlace& place, const FieldDefPtr&
                       a.Get(u"ParentBlockKeyColumn"), a.Get(u"SourceFields"), sortValues, removeDuplicates);
 }
 
+constexpr const char16_t* kFieldDefNames[] = {u"Tag",
+                                              u"DependsOn",
+                                              u"DisplayType",
+                                              u"ComboBoxStyle",
+                                              u"MaxOccurs",
+                                              u"AllowEditing",
+                                              u"ReadOnly",
+                                              u"Required",
+                                              u"Repeated",
+                                              u"NotifyOnChange",
+                                              u"Sensitive",
+                                              u"ConcatenateValues",
+                                              u"ConcatenatedDisplay",
+                                              u"ImageData",
+                                              u"RootSqlDest",
+                                              u"SqlDestIgnoreParent",
+                                              u"SqlDest",
+                                              u"DocKeyColumn",
+                                              u"BlockKeyColumn",
+                                              u"ParentBlockKeyColumn",
+                                              u"SourceFields",
+                                              u"SortValues",
+                                              u"RemoveDuplicateValues"};
+// Laid out when the library loads, not for every field definition.
+const XMLDefAttributes::List kFieldDefAttributes(kFieldDefNames);
+
 ZEPT::IValuePtr StartFieldDef(XMLDefReaderImpl& reader, const XMLDefElement& element,
                               const Markwell::XMLAttributesPtr& attributes)
 {
-    static constexpr const char16_t* kAttributes[] = {u"Tag",
-                                                      u"DependsOn",
-                                                      u"DisplayType",
-                                                      u"ComboBoxStyle",
-                                                      u"MaxOccurs",
-                                                      u"AllowEditing",
-                                                      u"ReadOnly",
-                                                      u"Required",
-                                                      u"Repeated",
-                                                      u"NotifyOnChange",
-                                                      u"Sensitive",
-                                                      u"ConcatenateValues",
-                                                      u"ConcatenatedDisplay",
-                                                      u"ImageData",
-                                                      u"RootSqlDest",
-                                                      u"SqlDestIgnoreParent",
-                                                      u"SqlDest",
-                                                      u"DocKeyColumn",
-                                                      u"BlockKeyColumn",
-                                                      u"ParentBlockKeyColumn",
-                                                      u"SourceFields",
-                                                      u"SortValues",
-                                                      u"RemoveDuplicateValues"};
     const FieldPlace place = PlaceOf(element, reader);
-    const XMLDefAttributes a(element.name, attributes, kAttributes);
+    const XMLDefAttributes a(element.name, attributes, kFieldDefAttributes);
     // The tag is found by the parser's text; the string is made only for the paths
     // that keep or report it.
     const LightString tagText = a.Text(u"Tag");

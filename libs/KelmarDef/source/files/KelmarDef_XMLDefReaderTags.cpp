@@ -73,13 +73,16 @@ void EnterTag(XMLDefReaderImpl& reader, const DefinitionSetPtr& set, const Strin
     }
 }
 
+constexpr const char16_t* kTagNames[] = {u"ID",          u"Type",          u"Size",
+                                         u"DisplayType", u"ComboBoxStyle", u"AllowEditing",
+                                         u"ReadOnly",    u"ThesaurusName", u"IgnoreCRLF"};
+// Laid out when the library loads, not for every tag.
+const XMLDefAttributes::List kTagAttributes(kTagNames);
+
 ZEPT::IValuePtr StartTag(XMLDefReaderImpl& reader, const XMLDefElement& element,
                          const Markwell::XMLAttributesPtr& attributes)
 {
-    static constexpr const char16_t* kAttributes[] = {u"ID",          u"Type",          u"Size",
-                                                      u"DisplayType", u"ComboBoxStyle", u"AllowEditing",
-                                                      u"ReadOnly",    u"ThesaurusName", u"IgnoreCRLF"};
-    const XMLDefAttributes a(element.name, attributes, kAttributes);
+    const XMLDefAttributes a(element.name, attributes, kTagAttributes);
     const String id = a.Required(u"ID");
     const DefinitionSetPtr& set = reader.GetDefinitionSet();
     const TagPtr tag = CreateTag(reader.IsDefinitionSetThreadSafe_());
