@@ -532,12 +532,20 @@ namespace {
     }
 }
 
+// The same units, compared as a block.
+bool SameText(const Textura::StringT<char16_t>& a, const Markwell::XMLView& b)
+{
+    return a.Length() == b.Length() &&
+           std::memcmp(a.c_str(), b.c_str(), sizeof(char16_t) * static_cast<std::size_t>(a.Length())) == 0;
+}
+
 bool AllowsParent(const XMLDefElement& element, const Markwell::XMLToken& parent, const XMLDefElement* holder)
 {
     using Place = XMLDefElement::Place;
     if (element.place == Place::Named) {
         for (const char16_t* name : element.parents) {
-            if (name && parent == Markwell::XMLView(name))
+            // A parent's entry mostly names it by the very literal the list holds.
+            if (name && ((holder && holder->name == name) || parent == Markwell::XMLView(name)))
                 return true;
         }
         return false;
@@ -668,14 +676,14 @@ void XMLDefReaderImpl::DoEndElement(const Markwell::XMLView&, const Markwell::XM
 {
     // Mostly the end tag closes the top token, whose entry is then the tag's (null
     // for a name the format does not know). Names are registered once each and a
-    // known element's token carries its name: the entry the name finds (a memo hit
-    // for the parser's string of the name) tells whether it closes such a token,
-    // and only another token's name is compared unit by unit.
+    // known element's token carries its name: the tag closes such a token exactly when
+    // it is the name of the token's entry, which is compared without a look-up; only
+    // a tag that closes no known element's token is looked up.
     const bool open = !m_TokenStack.IsEmpty();
     const XMLDefElement* top = open ? GetElement(0) : nullptr;
-    const XMLDefElement* named = XMLDefElements::Find(qName);
-    const bool closesTop = top ? named == top : open && m_TokenStack.Peek(0) == qName;
-    const XMLDefElement* ending = closesTop ? top : named;
+    const bool closesTop =
+        top ? SameText(XMLDefElements::Name(*top), qName) : open && m_TokenStack.Peek(0) == qName;
+    const XMLDefElement* ending = closesTop ? top : XMLDefElements::Find(qName);
     if (ending && ending->registeredEnd) {
         EndRegistered_(*ending);
         return;
