@@ -228,6 +228,10 @@ public:
     // "AllowEditing", and "ReadOnly", which may not come with "AllowEditing".
     template <class Target>
     void Editing(Target& target) const;
+    // Its first part alone, "DisplayType": all of it for an element that gives none of
+    // the others.
+    template <class Target>
+    void DisplayType(Target& target) const;
 
     [[noreturn]] void ErrInvalidValue(const char16_t* name) const;
     const char16_t* GetElement() const { return m_Element; }
@@ -429,11 +433,17 @@ void XMLDefAttributes::AllowEditing(Target& target) const
 }
 
 template <class Target>
-void XMLDefAttributes::Editing(Target& target) const
+void XMLDefAttributes::DisplayType(Target& target) const
 {
     DisplayTypeEnum display = dtUndefined;
     Enum(u"DisplayType", display);
     target.SetDisplayType(display);
+}
+
+template <class Target>
+void XMLDefAttributes::Editing(Target& target) const
+{
+    DisplayType(target);
     ComboBoxStyleEnum style = stDropDownList;
     if (Enum(u"ComboBoxStyle", style))
         target.SetComboBoxStyle(style);

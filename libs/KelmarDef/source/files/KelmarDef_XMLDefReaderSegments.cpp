@@ -443,7 +443,11 @@ ZEPT::IValuePtr StartFieldDef(XMLDefReaderImpl& reader, const XMLDefElement& ele
     int maxOccurs = -1;
     if (a.Int(u"MaxOccurs", maxOccurs))
         field->SetMaxOccurs(maxOccurs);
-    a.Editing(*field);
+    // A field that gives no more has none of the other editing attributes either.
+    if (more)
+        a.Editing(*field);
+    else
+        a.DisplayType(*field);
     if (more) {
         if (a.Has(u"Required"))
             ReadRequired(a, place.segment, *field);
