@@ -235,11 +235,7 @@ private:
             NotFirst(first, qName);
             StartProperty(attributes);
         } else if (Is(qName, kString)) {
-            NotFirst(first, qName);
-            if (m_Open.empty() || m_Open.back().name != kProperty)
-                Markwell::ErrParentElementExpected(qName, kProperty);
-            Holdwell::CoPtr<IEditStringset>(m_Open.back().strings)->Add(AttributeOf(attributes, kValue));
-            m_Open.push_back(Open{kString});
+            StartString(first, qName, attributes);
         } else {
             StartOwnElement(first, qName, attributes);
         }
@@ -247,10 +243,10 @@ private:
 
     void EndElement(const Markwell::XMLView& qName)
     {
-        if (m_Open.empty())
+        if (m_Open.empty()) [[unlikely]]
             Markwell::ErrElementNotOpen(qName);
         const Open& open = m_Open.back();
-        if (!IsName(qName, open.name))
+        if (!IsName(qName, open.name)) [[unlikely]]
             Markwell::ErrElementNotClosed(open.name);
         if (open.row)
             m_Rows.RowRead(*open.properties);
@@ -290,45 +286,65 @@ protected:
 
     static void NotFirst(bool first, const Markwell::XMLView& qName)
     {
-        if (first)
+        if (first) [[unlikely]]
             Markwell::ErrInvalidRootElement(qName);
     }
 
     std::vector<Open> m_Open; // the innermost last; moved on and off without copies
 
 private:
+    // An item of a string set, out of line: most elements are properties.
+    [[gnu::noinline]] void StartString(bool first, const Markwell::XMLView& qName,
+                                       const Markwell::XMLElementAttributes& attributes)
+    {
+        NotFirst(first, qName);
+        if (m_Open.empty() || m_Open.back().name != kProperty)
+            Markwell::ErrParentElementExpected(qName, kProperty);
+        Holdwell::CoPtr<IEditStringset>(m_Open.back().strings)->Add(AttributeOf(attributes, kValue));
+        m_Open.push_back(Open{kString});
+    }
+
+    // The set a container opens, as its value; out of line, as most properties are
+    // simple.
+    [[gnu::noinline]] static QueryValue OpenSet(Open& open, bool strings)
+    {
+        if (strings) {
+            const Holdwell::CoPtr<IStringset> set = CreateMemoryStringset();
+            open.strings = Holdwell::CoPtr<IEditStringset>(set);
+            return QueryValue(set);
+        }
+        const Holdwell::CoPtr<IDataset> rows = CreateMemoryDataset();
+        open.rows = Holdwell::CoPtr<IEditDataset>(rows);
+        return QueryValue(rows);
+    }
+
     void StartProperty(const Markwell::XMLElementAttributes& attributes)
     {
         if (m_Open.empty() || (m_Open.back().name != PropertiesParent() && m_Open.back().name != kProperty))
+            [[unlikely]]
             Markwell::ErrParentElementExpected(kProperty, PropertiesParent(), kProperty);
         Markwell::XMLView nameView, typeView, text;
         RequestXML::FindAttributes(attributes, kName, nameView, kType, typeView, kValue, text);
-        if (typeView.Length() == 0)
+        if (typeView.Length() == 0) [[unlikely]]
             Markwell::ErrAttributeMissing(kProperty, kType);
         const Open& parent = m_Open.back();
         Open open{kProperty};
         QueryValue value;
-        if (Is(typeView, kDataset)) {
-            const Holdwell::CoPtr<IDataset> rows = CreateMemoryDataset();
-            open.rows = Holdwell::CoPtr<IEditDataset>(rows);
-            value = QueryValue(rows);
-        } else if (Is(typeView, kStringset)) {
-            const Holdwell::CoPtr<IStringset> strings = CreateMemoryStringset();
-            open.strings = Holdwell::CoPtr<IEditStringset>(strings);
-            value = QueryValue(strings);
+        if (const bool strings = Is(typeView, kStringset); strings || Is(typeView, kDataset)) [[unlikely]] {
+            value = OpenSet(open, strings);
         } else if (Is(typeView, kPropertyset)) {
             open.row = static_cast<bool>(parent.rows);
             open.properties = open.row ? m_Rows.NewRow() : ZEPT::CreateEditProperties();
             if (!open.row) // a row is added as the set itself
                 value = RequestXML::PropertiesValue(open.properties);
         } else {
-            if (!ReadSimpleValue(typeView, text, value))
+            if (!ReadSimpleValue(typeView, text, value)) [[unlikely]]
                 Markwell::ErrInvalidAttributeValue(kProperty, kValue, text);
         }
         if (parent.rows) {
             // A row must be a property set; a row of another kind would fail only when
             // a reader of the data set met it, far from here.
-            if (!open.properties)
+            if (!open.properties) [[unlikely]]
                 Markwell::ErrInvalidAttributeValue(kProperty, kType, typeView);
             RequestXML::AddRow(*parent.rows,
                                Holdwell::CoPtrC<ZEPT::IProperties>(open.properties.Get(), true));
