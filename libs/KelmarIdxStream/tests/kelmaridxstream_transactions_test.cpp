@@ -372,6 +372,32 @@ TEST(IndexTransactions, TheLastJournalsDeletionIsSyncedByTheNextJournalAWriteOut
     }
 }
 
+// A commit's journal, deleted, stays open until the next commit or the close, so
+// that the system frees its blocks then: at most one is held at any time, and none
+// once the family is closed.
+TEST(IndexTransactions, ADeletedJournalIsLetGoByTheNextCommitOrTheClose)
+{
+    const auto heldJournals = [] {
+        int held = 0;
+        for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+            std::error_code error;
+            const std::string target = std::filesystem::read_symlink(entry.path(), error).string();
+            held += !error && target.find(".IndexJournal (deleted)") != std::string::npos;
+        }
+        return held;
+    };
+    TransactionFixture f;
+    for (int n = 1; n <= 3; ++n) {
+        const TransactionPtr t = Begin(f.index);
+        f.content.AddDocument(n);
+        t->Commit();
+        EXPECT_FALSE(f.JournalExists());
+        EXPECT_EQ(1, heldJournals()) << n;
+    }
+    f.index->Close();
+    EXPECT_EQ(0, heldJournals());
+}
+
 TEST(IndexTransactions, ADescriptorThatLostItsLastDocPointerLeavesWithItsSectionCount)
 {
     TransactionFixture f;

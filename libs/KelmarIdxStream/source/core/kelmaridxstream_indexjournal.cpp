@@ -924,6 +924,7 @@ void IndexJournal::Release() noexcept
         // A folder that cannot be synced leaves the deletion to the file system.
         m_bDeletionUnsettled = false;
     }
+    m_LastJournal = JournalCore::File();
     for (Entry& entry : m_Files)
         entry.file->GetCore()->SetJournal(nullptr);
     m_Files.clear();
@@ -1070,6 +1071,8 @@ void IndexJournal::Complete()
             }
         }
     } partial{name};
+    // Closed after its deletion: see m_LastJournal.
+    JournalCore::File journalFile;
     {
         std::vector<Streams::FileStreamCore*> extended = wroteTails;
         for (const Record& record : records) {
@@ -1097,8 +1100,8 @@ void IndexJournal::Complete()
                 AppendChanged(record, !direct, old, pieces);
             }
         }
-        const JournalCore::File file = OpenForWriting(name, Streams::crCreateAlways);
-        Streams::FileStreamCore& core = *file->GetCore();
+        journalFile = OpenForWriting(name, Streams::crCreateAlways);
+        Streams::FileStreamCore& core = *journalFile->GetCore();
         // Written in large blocks; the running sum takes each block whole as it
         // goes out, the end's count included.
         constexpr std::size_t kBlock = 1 << 20;
@@ -1156,12 +1159,16 @@ void IndexJournal::Complete()
         total = JournalCrc(total, out.data(), out.size());
         Put(out, total);
         writeOut();
-        // Its name's sync makes the last journal's deletion durable as well.
-        RunTogether(2, [&](std::size_t i) {
+        // Its name's sync makes the last journal's deletion durable as well; the last
+        // journal, open still, is closed beside the two.
+        JournalCore::File last = std::move(m_LastJournal);
+        RunTogether(last ? 3 : 2, [&](std::size_t i) {
             if (i == 0)
                 core.Flush();
-            else
+            else if (i == 1)
                 SyncFolder(name);
+            else
+                last = JournalCore::File();
         });
         m_bDeletionUnsettled = false;
     }
@@ -1182,6 +1189,7 @@ void IndexJournal::Complete()
     }
     SyncTogether(touched);
     UnlinkJournal(name);
+    m_LastJournal = std::move(journalFile);
     m_bDeletionUnsettled = true;
     m_bPending = false;
 }

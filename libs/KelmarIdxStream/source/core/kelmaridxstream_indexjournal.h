@@ -235,6 +235,10 @@ private:
     bool m_bDeletionUnsettled = false;
     // The block the journal is written in, kept from one commit to the next.
     std::string m_Block;
+    // The last commit's journal, deleted and open still: the system frees a deleted
+    // file's blocks (and tells the disk so) when it is closed, which the next journal's
+    // syncs wait for anyway, or the release of the files, instead of the commit.
+    JournalCore::File m_LastJournal;
 };
 
 // The journal's name beside the family's files.
