@@ -3,6 +3,7 @@
 #include "core/kelmaridxstream_indexjournal.h"
 #include "indexing/kelmaridxstream_descriptorkeys.h"
 #include "indexing/kelmaridxstream_flattable.h"
+#include "indexing/kelmaridxstream_indextermstorage.h"
 
 #include <KelmarIdxStream_DescriptorCursors.h>
 
@@ -158,6 +159,43 @@ TEST(IndexTermStorage, OccurrencesReuseTheirElementsAndBlocksArePlacedInTheOrder
     ASSERT_TRUE(f.index->FindZoneByTermPath(String(u"/AKTE/FILE/TI"), zone));
     EXPECT_EQ(zone->GetID(), 2);
     EXPECT_EQ(Text(zone->GetTagDisplayLabel()), "Label");
+}
+
+// While the definitions are held (a document being indexed), terms of blocks taken
+// in turn, of the root and of two children, and then, held anew, of another
+// document, are filed under their own blocks, as without holding.
+TEST(IndexTermStorage, TermsOfBlocksInTurnWhileTheDefinitionsAreHeldGoToTheirOwnBlocks)
+{
+    for (const bool held : {false, true}) {
+        SCOPED_TRACE(held ? "held" : "not held");
+        StorageFixture f;
+        const KelmarDoc::BlockPtr first = f.NewChild(f.document, u"2");
+        const KelmarDoc::BlockPtr second = f.NewChild(f.document, u"3");
+        const KelmarDoc::DocumentPtr other = f.NewDocument(u"9");
+        const KelmarDoc::BlockPtr otherChild = f.NewChild(other, u"4");
+        auto& storage = dynamic_cast<KelmarIdxStream::IndexTermStorage&>(*f.storage);
+        f.Committed([&] {
+            storage.HoldDefinitions(held);
+            f.Add(u"TI", u"Abbey");
+            f.Add(first, u"TI", u"Bridge", 1, u"/AKTE/FILE/TI");
+            f.Add(f.document->GetRootBlock(), u"TI", u"Crown", 2);
+            f.Add(second, u"TI", u"Abbey", 3, u"/AKTE/FILE/TI");
+            f.Add(first, u"TI", u"Crown", 4, u"/AKTE/FILE/TI");
+            storage.HoldDefinitions(false);
+            storage.HoldDefinitions(held);
+            f.Add(otherChild, u"TI", u"Bridge", 5, u"/AKTE/FILE/TI");
+            f.Add(other->GetRootBlock(), u"TI", u"Abbey", 6);
+            storage.HoldDefinitions(false);
+        });
+        EXPECT_EQ(f.Tree(u"TI"), "count 3\n"
+                                 "Abbey t0 n0 1:1@0 1:3@3 2:5@6\n"
+                                 "Bridge t0 n0 1:2@1 2:4@5\n"
+                                 "Crown t0 n0 1:1@2 1:2@4\n");
+        EXPECT_EQ(f.RelativePos(f.document, first), 1);
+        EXPECT_EQ(f.RelativePos(f.document, second), 2);
+        EXPECT_EQ(f.RelativePos(other, otherChild), 0);
+        EXPECT_EQ(f.RelativePos(other, other->GetRootBlock()), 1);
+    }
 }
 
 // A term met again takes its doc pointer however the list changed in between: a

@@ -206,6 +206,20 @@ IndexTermStorage::SectionFacts(const Holdwell::AutoPtrC<KelmarDef::IndexSection>
     return m_Sections.emplace_back(section, language);
 }
 
+const IndexTermStorage::TermBlockKeys&
+IndexTermStorage::KeysOf(const Holdwell::AutoPtrC<KelmarDoc::Block>& block)
+{
+    TermBlockKeys& keys = m_TermBlock;
+    if (m_bDefinitionsHeld && keys.block == block.Get())
+        return keys;
+    const Holdwell::AutoPtrC<KelmarDoc::Document> document = block->GetDocument();
+    keys.docKey = document->GetKey().GetText();
+    keys.rootKey = document->GetRootBlock()->GetKey().GetText();
+    keys.blockKey = block->GetKey().GetText();
+    keys.block = m_bDefinitionsHeld ? block.Get() : nullptr;
+    return keys;
+}
+
 void IndexTermStorage::Insert(const Holdwell::CoPtrC<KelmarDoc::IIndexTermSource>& source,
                               const Holdwell::AutoPtrC<KelmarDef::IndexSection>& section)
 {
@@ -334,13 +348,9 @@ void IndexTermStorage::Insert(const Holdwell::CoPtrC<KelmarDoc::IIndexTermSource
 
     // ---- doc info: the document's root block ----
     const Holdwell::AutoPtrC<KelmarDoc::Block> block = source->GetTermBlock();
-    const Holdwell::AutoPtrC<KelmarDoc::Document> document = block->GetDocument();
-    const Holdwell::AutoPtrC<KelmarDoc::Block> root = document->GetRootBlock();
-    // Each key's text is taken from its one copy: the getters hand the keys out by value.
-    const KelmarDef::DocKey docKeyOf = document->GetKey();
-    const KelmarDef::BlockKey rootKeyOf = root->GetKey();
-    const String& docKey = docKeyOf.GetText();
-    const String& rootKey = rootKeyOf.GetText();
+    const TermBlockKeys& keys = KeysOf(block);
+    const String& docKey = keys.docKey;
+    const String& rootKey = keys.rootKey;
     auto& docInfos = *impl.GetDocInfos();
     // Made only when new; a known or found one gives its ID.
     BlockInfoPtr docInfo;
@@ -358,7 +368,7 @@ void IndexTermStorage::Insert(const Holdwell::CoPtrC<KelmarDoc::IIndexTermSource
         docInfoID = docInfo->GetID();
         m_KnownDocInfo = {docInfos.GetChangeStamp(), docKey, rootKey, docInfoID};
     } else {
-        docInfo = docInfos.GetTraits()->CreateElement(Writable(root));
+        docInfo = docInfos.GetTraits()->CreateElement(Writable(block->GetDocument()->GetRootBlock()));
         docInfoID = docInfo->GetID();
         docInfoKey = tip.LiveKey(docInfoID);
         docInfoNew = true;
@@ -366,8 +376,7 @@ void IndexTermStorage::Insert(const Holdwell::CoPtrC<KelmarDoc::IIndexTermSource
     }
 
     // ---- block info ----
-    const KelmarDef::BlockKey blockKeyOf = block->GetKey();
-    const String& blockKey = blockKeyOf.GetText();
+    const String& blockKey = keys.blockKey;
     auto& blockInfos = *impl.GetBlockInfos();
     BlockInfoPtr blockInfo;
     std::int32_t blockInfoID = 0;

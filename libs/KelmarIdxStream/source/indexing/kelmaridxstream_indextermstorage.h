@@ -127,6 +127,7 @@ public:
     {
         m_bDefinitionsHeld = hold;
         m_Sections.clear();
+        m_TermBlock = TermBlockKeys();
     }
 
     // One term into one section. Without an index, a value that is not blank raises
@@ -236,8 +237,22 @@ private:
     const KnownSection& SectionFacts(const Holdwell::AutoPtrC<KelmarDef::IndexSection>& section,
                                      unsigned long language);
 
+    // The keys of the block the last term lay in, its document's and its root
+    // block's, while the definitions are held: the document stands still while it is
+    // indexed, and the terms of a field, all of one block, come one after the other.
+    struct TermBlockKeys
+    {
+        const KelmarDoc::Block* block = nullptr;
+        Textura::StringT<char16_t> docKey;
+        Textura::StringT<char16_t> rootKey;
+        Textura::StringT<char16_t> blockKey;
+    };
+    // Those of the term's block, found anew for another block.
+    const TermBlockKeys& KeysOf(const Holdwell::AutoPtrC<KelmarDoc::Block>& block);
+
     InsertPoints m_InsertPoints;
     KnownSectionKey m_SectionKey;
+    TermBlockKeys m_TermBlock;
     std::vector<KnownSection> m_Sections;
     bool m_bDefinitionsHeld = false;
     // The keys of leaf descriptors at the top of their section.
