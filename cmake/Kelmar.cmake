@@ -108,6 +108,18 @@ function(kelmar_platform name)
     endif()
 endfunction()
 
+# kelmar_direct_calls(<targets...>)
+# Links each shared library so that its own functions call one another directly instead of
+# through its global offset table (-Bsymbolic-functions; data is still bound as before).
+# Meant for libraries with a hot per-element or per-row path: there the library makes dozens
+# of calls into itself for every element, and each would read a table entry that has mostly
+# left the data cache since the element before. Callers in other libraries are unaffected.
+function(kelmar_direct_calls)
+    foreach(target IN LISTS ARGN)
+        target_link_options(${target} PRIVATE -Wl,-Bsymbolic-functions)
+    endforeach()
+endfunction()
+
 # kelmar_tests(<target> SOURCES <files...> [LIBS <more targets...>])
 # A GoogleTest program <target>_tests, registered with ctest under the label <target>,
 # with the shared test helpers (kelmar_testing) at hand.
