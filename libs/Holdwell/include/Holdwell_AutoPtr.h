@@ -11,10 +11,37 @@
 #include "Holdwell_PtrBase.h"
 
 #include <cstdint>
+#include <type_traits>
 
 namespace Holdwell {
 
+class RefObjectBase;
+
 namespace Private {
+
+// The changes of AutoPtrChange and AutoPtrPass for a target of the counting protocol
+// (Holdwell_RefObject.h), one routine for every target class, so that the pointers of
+// all classes run the same few lines of code: `held` and `from` are the addresses of
+// the held addresses, whose bits the routine writes where the change takes them; each
+// target comes with its protocol object, null for no target.
+void AutoPtrChangeObject_(void* held, void* slot, RefObjectBase* old, void* target, RefObjectBase* object,
+                          bool addRef);
+void AutoPtrPassObject_(void* held, void* slot, RefObjectBase* old, void* from, void* fromSlot, void* target,
+                        RefObjectBase* object);
+
+template <class P>
+inline constexpr bool kCountedObject = std::is_convertible_v<P*, const RefObjectBase*>;
+
+template <class P>
+void* HeldBits(P* p)
+{
+    return const_cast<void*>(static_cast<const void*>(p));
+}
+template <class P>
+RefObjectBase* ProtocolOf(P* p)
+{
+    return Mutable(p); // null stays null
+}
 
 // The attach and detach routine behind construction, assignment, reset and
 // destruction of both forms. `slot` is the address of the pointer itself. The old
@@ -33,19 +60,24 @@ namespace Private {
 template <class P>
 [[gnu::noinline]] void AutoPtrChange(P*& held, void* slot, P* target, bool addRef)
 {
-    const bool early = target && addRef && held;
-    if (early)
-        Mutable(target)->AddRef_();
-    if (P* old = held) {
-        held = nullptr;
-        Mutable(old)->DetachedFromPointer_(slot);
-        Mutable(old)->Release_();
-    }
-    held = target;
-    if (target) {
-        Mutable(target)->AttachedToPointer_(slot);
-        if (addRef && !early)
+    static_assert(sizeof(P*) == sizeof(void*));
+    if constexpr (kCountedObject<P>) {
+        AutoPtrChangeObject_(&held, slot, ProtocolOf(held), HeldBits(target), ProtocolOf(target), addRef);
+    } else {
+        const bool early = target && addRef && held;
+        if (early)
             Mutable(target)->AddRef_();
+        if (P* old = held) {
+            held = nullptr;
+            Mutable(old)->DetachedFromPointer_(slot);
+            Mutable(old)->Release_();
+        }
+        held = target;
+        if (target) {
+            Mutable(target)->AttachedToPointer_(slot);
+            if (addRef && !early)
+                Mutable(target)->AddRef_();
+        }
     }
 }
 
@@ -70,18 +102,25 @@ template <class P, class Q>
             AutoPtrSet<Q>(from, fromSlot, nullptr, false);
         return;
     }
-    if (target) {
-        from = nullptr;
-        Mutable(target)->DetachedFromPointer_(fromSlot);
+    if constexpr (kCountedObject<P> && kCountedObject<Q>) {
+        static_assert(sizeof(P*) == sizeof(void*) && sizeof(Q*) == sizeof(void*));
+        P* converted = target;
+        AutoPtrPassObject_(&held, slot, ProtocolOf(held), &from, fromSlot, HeldBits(converted),
+                           ProtocolOf(target));
+    } else {
+        if (target) {
+            from = nullptr;
+            Mutable(target)->DetachedFromPointer_(fromSlot);
+        }
+        if (P* old = held) {
+            held = nullptr;
+            Mutable(old)->DetachedFromPointer_(slot);
+            Mutable(old)->Release_();
+        }
+        held = target;
+        if (target)
+            Mutable(target)->AttachedToPointer_(slot);
     }
-    if (P* old = held) {
-        held = nullptr;
-        Mutable(old)->DetachedFromPointer_(slot);
-        Mutable(old)->Release_();
-    }
-    held = target;
-    if (target)
-        Mutable(target)->AttachedToPointer_(slot);
 }
 
 // Moving an empty pointer into an empty one changes nothing and is decided inline.

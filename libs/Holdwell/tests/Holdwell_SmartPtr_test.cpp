@@ -74,6 +74,32 @@ private:
     int m_pointers = 0;
 };
 
+// A node whose counted part lies behind another base, so that its address, the
+// address a Node pointer holds and its protocol object all differ. Dying, it notes
+// whether the pointer watched lets go of it only once it is empty.
+struct Tag
+{
+    virtual ~Tag() = default;
+    long tag = 7;
+};
+class Placed : public Tag, public Node
+{
+public:
+    Placed(std::string name, std::vector<std::string>* log, const Holdwell::AutoPtr<Node>* watched = nullptr)
+        : Node(std::move(name), log), m_watched(watched)
+    {}
+    ~Placed() override
+    {
+        if (m_watched)
+            emptyAtDeath = m_watched->IsNull();
+    }
+
+    static inline bool emptyAtDeath = false;
+
+private:
+    const Holdwell::AutoPtr<Node>* m_watched;
+};
+
 struct Data
 {
     explicit Data(int* destroyed) : destroyed(destroyed) {}
@@ -244,6 +270,36 @@ TEST(AutoPtr, NotificationsComeInOrder)
     }
     // Destruction in reverse order: copy, then q, each detaching and releasing b.
     EXPECT_EQ((Log{"b detach", "b release", "b detach", "b release", "b destroyed"}), log);
+}
+
+// Pointers of a class and of its base hold the addresses of their own class, while
+// the counting goes to the one object, in the order of every other class.
+TEST(AutoPtr, APointerOfABaseHoldsItsOwnAddressOfTheObject)
+{
+    using Log = std::vector<std::string>;
+    Log log;
+    AutoPtr<Kit::Node> node;
+    auto* placed = new Kit::Placed("p", &log, &node);
+    Kit::Node* const base = placed;
+    ASSERT_NE(static_cast<void*>(base), static_cast<void*>(placed));
+    AutoPtr<Kit::Placed> own(placed);
+    node = own;
+    EXPECT_EQ(base, node.Get());
+    EXPECT_EQ(placed, own.Get());
+    AutoPtrC<Kit::Placed> constant(std::move(own));
+    EXPECT_TRUE(own.IsNull());
+    EXPECT_EQ(placed, constant.Get());
+    EXPECT_EQ(2, placed->GetRefCount_());
+    EXPECT_EQ((Log{"p attach", "p attach", "p addref", "p detach", "p attach"}), log);
+
+    log.clear();
+    constant.Reset();
+    Kit::Placed::emptyAtDeath = false;
+    node = AutoPtr<Kit::Node>(new Kit::Node("n", &log)); // the placed node dies with node already empty
+    EXPECT_TRUE(Kit::Placed::emptyAtDeath);
+    EXPECT_EQ((Log{"p detach", "p release", "n attach", "n detach", "p detach", "p release", "p destroyed",
+                   "n attach"}),
+              log);
 }
 
 TEST(AutoPtr, ADestroyedPointerHoldsTheAllOnesAddress)
