@@ -127,14 +127,14 @@ const KelmarDoc::BlockKeyArray& BlockKeysOf(const KelmarDoc::Document& document,
     return saved->keys;
 }
 
-// The connection of the save by `service` that runs on this thread (of `document`
-// when given), or null.
-Holdwell::CoPtrC<Tablora::IConnection> SavingConnection(const void* service,
+// The connection that the save by `service` running on this thread writes through
+// (the save of `document` when given), else the service's own.
+Holdwell::CoPtrC<Tablora::IConnection> SavingConnection(const DBDocumentServiceBase& service,
                                                         const KelmarDoc::Document* document)
 {
     const SavedBlockKeys* saved = t_pSavedBlockKeys;
-    if (saved == nullptr || saved->service != service || (document && saved->document != document))
-        return Holdwell::CoPtrC<Tablora::IConnection>();
+    if (saved == nullptr || saved->service != &service || (document && saved->document != document))
+        return service.GetConnection();
     return saved->connection;
 }
 
@@ -339,9 +339,7 @@ const LockReadText& KeptLockReadText(const Holdwell::CoPtrC<Tablora::ITableDef>&
 bool DBDocumentServiceBase::ReadLockRow_(const String& table, const DocKey& key, DocumentLockInfo& info,
                                          std::optional<bool>* stored) const
 {
-    Holdwell::CoPtrC<Tablora::IConnection> connection = SavingConnection(this, nullptr);
-    if (connection.IsNull())
-        connection = GetConnection();
+    const Holdwell::CoPtrC<Tablora::IConnection> connection = SavingConnection(*this, nullptr);
     const Holdwell::CoPtr<Tablora::ITableDefs> defs = connection->GetTableDefs();
     Holdwell::CoPtrC<Tablora::ITableDef> def;
     if (!defs->FindTableDef(table, def))
@@ -824,9 +822,7 @@ void DBDocumentServiceBase::PrepareSqlDestSave(MasterTableSaveStatement& stateme
     const ZEPT::ByteArrayValuePtr blob(new ZEPT::ByteArrayValue());
     const vosk::ArrayT<unsigned char>& bytes = blob->GetValue();
     document->WriteToXMLBlob(blob->GetValue(), encoding, true);
-    Holdwell::CoPtrC<Tablora::IConnection> connection = SavingConnection(this, document.Get());
-    if (connection.IsNull())
-        connection = GetConnection();
+    const Holdwell::CoPtrC<Tablora::IConnection> connection = SavingConnection(*this, document.Get());
     const std::shared_ptr<const MasterTableColumns> columns =
         MasterColumns(statement, *connection, *document);
     const MasterTableColumns& table = *columns;
@@ -883,9 +879,7 @@ void DBDocumentServiceBase::PrepareSqlDestSave(MasterTableSaveStatement& stateme
 void DBDocumentServiceBase::PrepareSqlDestUpdate(MasterTableSaveStatement& statement,
                                                  const Holdwell::AutoPtrC<DBDocument>& document)
 {
-    Holdwell::CoPtrC<Tablora::IConnection> connection = SavingConnection(this, document.Get());
-    if (connection.IsNull())
-        connection = GetConnection();
+    const Holdwell::CoPtrC<Tablora::IConnection> connection = SavingConnection(*this, document.Get());
     const std::shared_ptr<const MasterTableColumns> columns =
         MasterColumns(statement, *connection, *document);
     const Holdwell::CoPtrC<Tablora::IColumnDef>& column = columns->docTitle;
