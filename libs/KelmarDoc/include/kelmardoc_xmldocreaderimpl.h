@@ -36,9 +36,15 @@
 #include <markwell_xmlreaderwrapper.h>
 #include <vosk_Closures.h>
 
+#include <initializer_list>
 #include <vector>
 
 namespace KelmarDoc {
+
+namespace Private {
+struct XMLAttribute;
+struct XMLAttributeList;
+} // namespace Private
 
 class XMLDocReaderImpl : public Markwell::XMLReaderImplBase
 {
@@ -84,7 +90,7 @@ public:
     void DoCharacters(const XMLView&) override {}
     void DoEndDocument() override {}
     void DoStartDocument() override {}
-    // Unknown elements: the outermost one of a subtree is warned about once.
+    // Every element arrives here: no handler is registered.
     void DoStartElement(const XMLView& uri, const XMLView& localName, const XMLView& qName,
                         Markwell::XMLAttributesPtr attributes) override;
     void DoEndElement(const XMLView& uri, const XMLView& localName, const XMLView& qName) override;
@@ -139,7 +145,15 @@ private:
         KelmarUser::UserID ownerID;
     };
 
-    void Register_();
+    // The elements of the format are told apart by name here, not through the handler
+    // registry: by the element's number in the format's table (0 for any other name).
+    static int ElementOf(const XMLView& qName);
+    void Start_(int element, const XMLView& qName, const Private::XMLAttributeList& attributes);
+    void End_(int element, const XMLView& qName);
+    // An element that holds others and states nothing itself.
+    void StartStructure_(const XMLView& name, std::initializer_list<XMLView> parents);
+    // Unknown elements: the outermost one of a subtree is warned about once.
+    void StartOther_(const XMLView& qName);
     // `name` is a constant of the format, which outlives the token.
     Token& Push_(const XMLView& name);
     // For an element outside the format, whose name the parser's text holds only for
@@ -147,31 +161,35 @@ private:
     Token& PushCopy_(const XMLView& name);
     void Pop_(const XMLView& name);
     // Refuses the root position and any parent not listed.
-    void CheckParent_(const XMLView& name, const std::vector<XMLView>& parents) const;
+    void CheckParent_(const XMLView& name, std::initializer_list<XMLView> parents) const;
     const Token* Parent_() const;
     Chronel::DateTime ReadDateTime_(const XMLView& element, const XMLView& attribute, const XMLView& text);
 
     void StartDocumentSet_();
     void EndDocumentSet_();
-    void StartDocument_(const Markwell::XMLAttributesPtr& attributes);
+    void StartDocument_(const Private::XMLAttributeList& attributes);
     void EndDocument_();
-    void StartBlock_(const Markwell::XMLAttributesPtr& attributes);
+    void StartBlock_(const Private::XMLAttributeList& attributes);
     void EndBlock_();
-    void StartField_(const Markwell::XMLAttributesPtr& attributes);
-    void StartOwnerHistoryItem_(const Markwell::XMLAttributesPtr& attributes);
+    void StartField_(const Private::XMLAttributeList& attributes);
+    void StartOwnerHistoryItem_(const Private::XMLAttributeList& attributes);
     // The document an index term or a word belongs to, from its parent.
     DocumentPtr IndexDocument_() const;
-    void StartIndexTerm_(const Markwell::XMLAttributesPtr& attributes);
-    void StartWord_(const XMLView& name, const XMLView& list, const Markwell::XMLAttributesPtr& attributes);
+    void StartIndexTerm_(const Private::XMLAttributeList& attributes);
+    void StartWord_(const XMLView& name, const XMLView& list, const Private::XMLAttributeList& attributes);
     void StartSynonymSet_();
-    void StartSynonymRing_(const Markwell::XMLAttributesPtr& attributes);
-    void StartSynonymWord_(const Markwell::XMLAttributesPtr& attributes);
+    void StartSynonymRing_(const Private::XMLAttributeList& attributes);
+    void StartSynonymWord_(const Private::XMLAttributeList& attributes);
     // Gives back what a document start took; `allowPool` lets a persistent document
     // enter the pool again.
     void ReleaseDocument_(const DocumentPtr& document, bool allowPool);
     void UpdatePool_(const DocumentPtr& document);
 
     std::vector<Token> m_Stack;
+    // The attributes of the start element being read from the parser, as a list and as
+    // the parser's own (only while its start event runs).
+    std::vector<Private::XMLAttribute> m_LiveAttributes;
+    Markwell::XMLAttributesPtr m_pLiveAttributes;
     std::vector<Ignored> m_Ignored;
     DefinitionSetPtrC m_pDefinitionSet;
     mutable DefinitionSetPtrC m_pStorageDefinitionSet;

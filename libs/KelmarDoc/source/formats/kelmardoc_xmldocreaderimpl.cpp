@@ -83,7 +83,7 @@ bool Same(const XMLView& a, const XMLView& b)
 
 // The value of the one attribute the element allows, which it requires; any other
 // attribute is refused.
-XMLView OnlyAttribute(const Markwell::XMLAttributesPtr& attributes, const XMLView& element,
+XMLView OnlyAttribute(const Private::XMLAttributeList& attributes, const XMLView& element,
                       const XMLView& allowed)
 {
     XMLView found;
@@ -106,9 +106,7 @@ PersistentDocument* Persistent(const DocumentPtr& document)
 
 XMLDocReaderImpl::XMLDocReaderImpl(Markwell::XMLReaderWrapper* reader)
     : XMLReaderImplBase(reader), m_bThreadSafe(reader && reader->IsThreadSafe())
-{
-    Register_();
-}
+{}
 
 XMLDocReaderImpl::~XMLDocReaderImpl()
 {
@@ -120,58 +118,141 @@ XMLDocReaderImpl::~XMLDocReaderImpl()
     }
 }
 
-void XMLDocReaderImpl::Register_()
+namespace {
+
+// The elements of the format, by their place in the table of names; 0 is an element
+// outside the format. The content of a document comes first: it is looked up most.
+enum Element : int
 {
-    const auto structure = [this](const XMLView& name, std::initializer_list<XMLView> parents) {
-        std::vector<XMLView> allowed(parents);
-        RegisterStartElementHandler(
-            String(name), [this, name, allowed](XMLReaderImplBase*, const Markwell::XMLAttributesPtr&) {
-                Push_(name);
-                CheckParent_(name, allowed);
-            });
-    };
-    structure(kContentInfo, {kDocumentSet});
-    for (const XMLView& name :
-         {kTitle, kAbstract, kFormat, kGenerator, kCreationDateElement, kSourceDocument})
-        structure(name, {kContentInfo});
-    structure(kDocuments, {kDocumentSet});
-    structure(kOwnerHistory, {kBlock});
-    structure(kPersistentIndexTerms, {kDocument});
-    structure(kPositiveWords, {kDocument});
-    structure(kStopWords, {kDocument});
+    eOther,
+    eField,
+    eBlock,
+    eDocument,
+    eDocumentSet,
+    eDocuments,
+    eContentInfo,
+    eTitle,
+    eAbstract,
+    eFormat,
+    eGenerator,
+    eCreationDate,
+    eSourceDocument,
+    eOwnerHistory,
+    eOwnerHistoryItem,
+    ePersistentIndexTerms,
+    eIndexTerm,
+    ePositiveWords,
+    ePositiveWord,
+    eStopWords,
+    eStopWord,
+    eSynonymSet,
+    eSynonymRing,
+    eSynonymWord,
+    eElementCount
+};
 
-    const auto start = [this](const XMLView& name,
-                              void (XMLDocReaderImpl::*handler)(const Markwell::XMLAttributesPtr&)) {
-        RegisterStartElementHandler(String(name),
-                                    [this, handler](XMLReaderImplBase*, const Markwell::XMLAttributesPtr& a) {
-                                        (this->*handler)(a);
-                                    });
-    };
-    RegisterStartElementHandler(
-        String(kDocumentSet),
-        [this](XMLReaderImplBase*, const Markwell::XMLAttributesPtr&) { StartDocumentSet_(); });
-    start(kDocument, &XMLDocReaderImpl::StartDocument_);
-    start(kBlock, &XMLDocReaderImpl::StartBlock_);
-    start(kField, &XMLDocReaderImpl::StartField_);
-    start(kOwnerHistoryItem, &XMLDocReaderImpl::StartOwnerHistoryItem_);
-    start(kIndexTerm, &XMLDocReaderImpl::StartIndexTerm_);
-    RegisterStartElementHandler(String(kPositiveWord),
-                                [this](XMLReaderImplBase*, const Markwell::XMLAttributesPtr& a) {
-                                    StartWord_(kPositiveWord, kPositiveWords, a);
-                                });
-    RegisterStartElementHandler(String(kStopWord),
-                                [this](XMLReaderImplBase*, const Markwell::XMLAttributesPtr& a) {
-                                    StartWord_(kStopWord, kStopWords, a);
-                                });
-    RegisterStartElementHandler(
-        String(kSynonymSet),
-        [this](XMLReaderImplBase*, const Markwell::XMLAttributesPtr&) { StartSynonymSet_(); });
-    start(kSynonymRing, &XMLDocReaderImpl::StartSynonymRing_);
-    start(kSynonymWord, &XMLDocReaderImpl::StartSynonymWord_);
+const XMLView* const kElementNames[eElementCount] = {
+    nullptr,
+    &kField,
+    &kBlock,
+    &kDocument,
+    &kDocumentSet,
+    &kDocuments,
+    &kContentInfo,
+    &kTitle,
+    &kAbstract,
+    &kFormat,
+    &kGenerator,
+    &kCreationDateElement,
+    &kSourceDocument,
+    &kOwnerHistory,
+    &kOwnerHistoryItem,
+    &kPersistentIndexTerms,
+    &kIndexTerm,
+    &kPositiveWords,
+    &kPositiveWord,
+    &kStopWords,
+    &kStopWord,
+    &kSynonymSet,
+    &kSynonymRing,
+    &kSynonymWord,
+};
 
-    RegisterEndElementHandler(String(kDocumentSet), [this](XMLReaderImplBase*) { EndDocumentSet_(); });
-    RegisterEndElementHandler(String(kDocument), [this](XMLReaderImplBase*) { EndDocument_(); });
-    RegisterEndElementHandler(String(kBlock), [this](XMLReaderImplBase*) { EndBlock_(); });
+} // namespace
+
+int XMLDocReaderImpl::ElementOf(const XMLView& qName)
+{
+    for (int element = eField; element < eElementCount; ++element) {
+        if (Same(qName, *kElementNames[element]))
+            return element;
+    }
+    return eOther;
+}
+
+void XMLDocReaderImpl::Start_(int element, const XMLView& qName, const Private::XMLAttributeList& attributes)
+{
+    switch (element) {
+    case eField:
+        return StartField_(attributes);
+    case eBlock:
+        return StartBlock_(attributes);
+    case eDocument:
+        return StartDocument_(attributes);
+    case eDocumentSet:
+        return StartDocumentSet_();
+    case eDocuments:
+    case eContentInfo:
+        return StartStructure_(*kElementNames[element], {kDocumentSet});
+    case eTitle:
+    case eAbstract:
+    case eFormat:
+    case eGenerator:
+    case eCreationDate:
+    case eSourceDocument:
+        return StartStructure_(*kElementNames[element], {kContentInfo});
+    case eOwnerHistory:
+        return StartStructure_(kOwnerHistory, {kBlock});
+    case ePersistentIndexTerms:
+    case ePositiveWords:
+    case eStopWords:
+        return StartStructure_(*kElementNames[element], {kDocument});
+    case eOwnerHistoryItem:
+        return StartOwnerHistoryItem_(attributes);
+    case eIndexTerm:
+        return StartIndexTerm_(attributes);
+    case ePositiveWord:
+        return StartWord_(kPositiveWord, kPositiveWords, attributes);
+    case eStopWord:
+        return StartWord_(kStopWord, kStopWords, attributes);
+    case eSynonymSet:
+        return StartSynonymSet_();
+    case eSynonymRing:
+        return StartSynonymRing_(attributes);
+    case eSynonymWord:
+        return StartSynonymWord_(attributes);
+    default:
+        return StartOther_(qName);
+    }
+}
+
+void XMLDocReaderImpl::End_(int element, const XMLView& qName)
+{
+    switch (element) {
+    case eDocumentSet:
+        return EndDocumentSet_();
+    case eDocument:
+        return EndDocument_();
+    case eBlock:
+        return EndBlock_();
+    default:
+        return Pop_(qName);
+    }
+}
+
+void XMLDocReaderImpl::StartStructure_(const XMLView& name, std::initializer_list<XMLView> parents)
+{
+    Push_(name);
+    CheckParent_(name, parents);
 }
 
 // ---- configuration and look-ups ----------------------------------------------------------
@@ -343,7 +424,7 @@ const XMLDocReaderImpl::Token* XMLDocReaderImpl::Parent_() const
     return m_Stack.size() < 2 ? nullptr : &m_Stack[m_Stack.size() - 2];
 }
 
-void XMLDocReaderImpl::CheckParent_(const XMLView& name, const std::vector<XMLView>& parents) const
+void XMLDocReaderImpl::CheckParent_(const XMLView& name, std::initializer_list<XMLView> parents) const
 {
     const Token* parent = Parent_();
     if (!parent)
@@ -359,18 +440,36 @@ void XMLDocReaderImpl::CheckParent_(const XMLView& name, const std::vector<XMLVi
 }
 
 void XMLDocReaderImpl::DoStartElement(const XMLView&, const XMLView&, const XMLView& qName,
-                                      Markwell::XMLAttributesPtr)
+                                      Markwell::XMLAttributesPtr attributes)
+{
+    // The parser's list as name and value views, kept in a room of the reader's own.
+    m_LiveAttributes.clear();
+    ForEachXMLAttribute(attributes, [&](const XMLView& name, const XMLView& value) {
+        m_LiveAttributes.push_back(Private::XMLAttribute{name, value});
+    });
+    m_pLiveAttributes = attributes;
+    try {
+        Start_(ElementOf(qName), qName,
+               Private::XMLAttributeList{m_LiveAttributes.data(), static_cast<int>(m_LiveAttributes.size())});
+    } catch (...) {
+        m_pLiveAttributes.Reset();
+        throw;
+    }
+    m_pLiveAttributes.Reset();
+}
+
+void XMLDocReaderImpl::DoEndElement(const XMLView&, const XMLView&, const XMLView& qName)
+{
+    End_(ElementOf(qName), qName);
+}
+
+void XMLDocReaderImpl::StartOther_(const XMLView& qName)
 {
     PushCopy_(qName);
     if (m_Ignored.empty()) {
         m_Ignored.push_back(Ignored{String(qName), m_Stack.size()});
         Warning(u"XML element %s is ignored.", String(qName).SQuote());
     }
-}
-
-void XMLDocReaderImpl::DoEndElement(const XMLView&, const XMLView&, const XMLView& qName)
-{
-    Pop_(qName);
 }
 
 void XMLDocReaderImpl::Reset()
@@ -420,7 +519,7 @@ void XMLDocReaderImpl::EndDocumentSet_()
     m_nCompletionStatus = 1;
 }
 
-void XMLDocReaderImpl::StartDocument_(const Markwell::XMLAttributesPtr& attributes)
+void XMLDocReaderImpl::StartDocument_(const Private::XMLAttributeList& attributes)
 {
     Push_(kDocument);
     if (m_Stack.size() > 1)
@@ -486,7 +585,7 @@ void XMLDocReaderImpl::StartDocument_(const Markwell::XMLAttributesPtr& attribut
 
     DoStartDocument_(document);
     if (!unknown.IsNull() && !OnUnknownAttributes.IsEmpty())
-        OnUnknownAttributes(this, kDocument, attributes, ZEPT::IPropertiesPtrC(unknown));
+        OnUnknownAttributes(this, kDocument, m_pLiveAttributes, ZEPT::IPropertiesPtrC(unknown));
 }
 
 void XMLDocReaderImpl::EndDocument_()
@@ -543,7 +642,7 @@ void XMLDocReaderImpl::UpdatePool_(const DocumentPtr& document)
 
 // ---- blocks ------------------------------------------------------------------------------
 
-void XMLDocReaderImpl::StartBlock_(const Markwell::XMLAttributesPtr& attributes)
+void XMLDocReaderImpl::StartBlock_(const Private::XMLAttributeList& attributes)
 {
     Push_(kBlock);
     const Token* parent = Parent_();
@@ -625,7 +724,7 @@ void XMLDocReaderImpl::EndBlock_()
 
 // ---- fields and ownership history --------------------------------------------------------
 
-void XMLDocReaderImpl::StartField_(const Markwell::XMLAttributesPtr& attributes)
+void XMLDocReaderImpl::StartField_(const Private::XMLAttributeList& attributes)
 {
     Push_(kField);
     const Token* parent = Parent_();
@@ -696,7 +795,7 @@ void XMLDocReaderImpl::StartField_(const Markwell::XMLAttributesPtr& attributes)
     read.ApplyTo(field);
 }
 
-void XMLDocReaderImpl::StartOwnerHistoryItem_(const Markwell::XMLAttributesPtr& attributes)
+void XMLDocReaderImpl::StartOwnerHistoryItem_(const Private::XMLAttributeList& attributes)
 {
     Push_(kOwnerHistoryItem);
     CheckParent_(kOwnerHistoryItem, {kOwnerHistory});
@@ -735,7 +834,7 @@ DocumentPtr XMLDocReaderImpl::IndexDocument_() const
     return document;
 }
 
-void XMLDocReaderImpl::StartIndexTerm_(const Markwell::XMLAttributesPtr& attributes)
+void XMLDocReaderImpl::StartIndexTerm_(const Private::XMLAttributeList& attributes)
 {
     Push_(kIndexTerm);
     CheckParent_(kIndexTerm, {kPersistentIndexTerms, kDocument, kBlock});
@@ -785,7 +884,7 @@ void XMLDocReaderImpl::StartIndexTerm_(const Markwell::XMLAttributesPtr& attribu
 }
 
 void XMLDocReaderImpl::StartWord_(const XMLView& name, const XMLView& list,
-                                  const Markwell::XMLAttributesPtr& attributes)
+                                  const Private::XMLAttributeList& attributes)
 {
     Push_(name);
     const Token* parent = Parent_();
@@ -823,7 +922,7 @@ void XMLDocReaderImpl::StartSynonymSet_()
     m_Stack.back().synonymDocument = document;
 }
 
-void XMLDocReaderImpl::StartSynonymRing_(const Markwell::XMLAttributesPtr& attributes)
+void XMLDocReaderImpl::StartSynonymRing_(const Private::XMLAttributeList& attributes)
 {
     Push_(kSynonymRing);
     CheckParent_(kSynonymRing, {kSynonymSet});
@@ -834,7 +933,7 @@ void XMLDocReaderImpl::StartSynonymRing_(const Markwell::XMLAttributesPtr& attri
     m_Stack.back().synonymRing = document->CreateSynonymRing(String(id));
 }
 
-void XMLDocReaderImpl::StartSynonymWord_(const Markwell::XMLAttributesPtr& attributes)
+void XMLDocReaderImpl::StartSynonymWord_(const Private::XMLAttributeList& attributes)
 {
     Push_(kSynonymWord);
     CheckParent_(kSynonymWord, {kSynonymRing});

@@ -48,6 +48,29 @@ void ForEachXMLAttribute(const Markwell::XMLAttributesPtr& attributes, F&& visit
     }
 }
 
+// One attribute of a start element.
+struct XMLAttribute
+{
+    Markwell::XMLView name;
+    Markwell::XMLView value;
+};
+
+// The attributes of one start element but its namespace declarations, in document
+// order: views into the parser's memory during its start event, or into a copy that
+// outlives the parse.
+struct XMLAttributeList
+{
+    const XMLAttribute* items = nullptr;
+    int count = 0;
+};
+
+template <class F>
+void ForEachXMLAttribute(const XMLAttributeList& attributes, F&& visit)
+{
+    for (int i = 0; i < attributes.count; ++i)
+        visit(attributes.items[i].name, attributes.items[i].value);
+}
+
 // Decimal, after blanks; 0 when the text holds none.
 inline int ReadXMLInteger(const Markwell::XMLView& text)
 {
@@ -88,7 +111,8 @@ struct XMLStamps
 // missing "Type" and a "BrokenLink" that is no boolean are refused as they are read.
 struct XMLFieldAttributes
 {
-    explicit XMLFieldAttributes(const Markwell::XMLAttributesPtr& attributes)
+    template <class Attributes>
+    explicit XMLFieldAttributes(const Attributes& attributes)
     {
         bool hasBrokenLink = false;
         Markwell::XMLView brokenLink;
