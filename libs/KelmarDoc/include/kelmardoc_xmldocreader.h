@@ -4,6 +4,10 @@
 // as one document into a target, and one document at a time from a text stream
 // (GetNextDocument). A kzip file that would inflate past kMaxDocumentXMLBytes is
 // refused, not cut short. Every element goes to the element handler XMLDocReaderImpl.
+// One document read from bytes is parsed whole first and built from the record of
+// the parse (see kelmardoc_xmlrecording.h), where nothing is to be reported at a
+// place of the text and no handler watches the read as it goes; otherwise, and for
+// every other read, the elements are built as the parser reaches them.
 //
 // The streaming read finds documents by text, not by parsing: a document starts
 // with "<kx:Document " and ends with "</kx:Document>", as the writers lay it out;
@@ -31,9 +35,14 @@
 #include <platform/com.h>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 namespace KelmarDoc {
+
+namespace Private {
+class XMLRecording;
+} // namespace Private
 
 // Hands the streaming read its narrow text stream, positioned at the text to read.
 struct IDocReaderSource : public IUnknown
@@ -167,6 +176,11 @@ private:
     bool ReadFromURL_(const Textura::LightStringT<char16_t>& url);
     // Fills m_Buffer up from the stream; false when nothing more came.
     bool Fill_();
+    // The single-document read of bytes by a recording of the text first (see
+    // kelmardoc_xmlrecording.h): false, with nothing reported, when the text is to be
+    // parsed the ordinary way, which gives the same documents and events and also
+    // places warnings and errors in the text.
+    bool ReadRecorded_(const void* data, int length, Markwell::XMLEncoding encoding);
 
     Holdwell::CoPtr<IDocReaderSource> m_pSource;
     Holdwell::CoPtr<Streams::TextReadStreamT<char>> m_pStream;
@@ -174,6 +188,7 @@ private:
     std::string m_Buffer;
     bool m_bErrorReported = false;
     bool m_bInvalidAnnounced = false;
+    std::unique_ptr<Private::XMLRecording> m_pRecording; // made at the first recorded read
 };
 
 } // namespace KelmarDoc

@@ -44,6 +44,7 @@ namespace KelmarDoc {
 namespace Private {
 struct XMLAttribute;
 struct XMLAttributeList;
+class XMLRecording;
 } // namespace Private
 
 class XMLDocReaderImpl : public Markwell::XMLReaderImplBase
@@ -73,6 +74,14 @@ public:
 
     // Empties the stacks, releasing every lock of an open document.
     void Reset() override;
+
+    // Builds the first document of a recorded text as its parse would have, and
+    // answers true, or answers false with nothing built and nothing announced when the
+    // record holds something whose report would need the parse at its place (a
+    // warning, an error, a key to generate, attributes for OnUnknownAttributes) or no
+    // complete document: the caller then parses the text itself. OnStartDocument
+    // fires either way; the changes of a document let go of are dropped, not sent.
+    bool BuildFromRecording(Private::XMLRecording& recording);
 
     bool FindBlockDef(const String& id, Holdwell::CoPtrC<KelmarDef::IBlockDef>& out) const;
     bool FindTag(const String& id, Holdwell::CoPtrC<KelmarDef::ITag>& out) const;
@@ -184,6 +193,8 @@ private:
     // enter the pool again.
     void ReleaseDocument_(const DocumentPtr& document, bool allowPool);
     void UpdatePool_(const DocumentPtr& document);
+    // Raised while building from a recording where the parse must be there.
+    void GiveUpRecording_() const;
 
     std::vector<Token> m_Stack;
     // The attributes of the start element being read from the parser, as a list and as
@@ -198,6 +209,8 @@ private:
     DocumentPtr m_pLockedDocument;
     bool m_bWorkWithPoolAllowed = true;
     bool m_bThreadSafe = false;
+    // Building from a recording: whatever would be reported gives the building up.
+    bool m_bFromRecording = false;
     DocumentAttributes m_DocumentAttributes;
 };
 

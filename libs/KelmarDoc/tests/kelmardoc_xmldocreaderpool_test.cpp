@@ -12,6 +12,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -183,6 +184,139 @@ TEST_F(XMLDocReaderSession, RaisesUnknownAttributesOfADocumentOnceAndNeverForNam
         << ::testing::PrintToString(reader.log);
     EXPECT_TRUE(seen.log.empty());
     EXPECT_TRUE(reader.Entries("error").empty());
+}
+
+// ---- bytes ---------------------------------------------------------------------------------
+
+// What a single-document read into a new document of a session of its own gives: the
+// answer, the reader's log with the places of errors and warnings, the document, the
+// messages the document sent while it was read, and whether the pool holds it.
+struct ReadOutcome
+{
+    bool read = false;
+    bool aborted = false;
+    Log log;
+    std::string document;
+    Log sent;
+    bool pooled = false;
+
+    bool operator==(const ReadOutcome&) const = default;
+};
+
+void PrintTo(const ReadOutcome& o, std::ostream* out)
+{
+    *out << o.read << o.aborted << ::testing::PrintToString(o.log) << o.document
+         << ::testing::PrintToString(o.sent) << o.pooled;
+}
+
+ReadOutcome ReadOne(const KelmarDef::DefinitionSetPtr& definitions, const std::string& xml, bool bytes,
+                    bool stored)
+{
+    const Holdwell::AutoPtr<MemorySession> session(
+        new MemorySession(Holdwell::CoPtrC<KelmarDef::IDefinitionSet>(definitions)));
+    PersistentDocumentPtr target(session->CreateDocument());
+    if (stored) {
+        Holdwell::CoPtrC<KelmarDef::IDocumentDef> def;
+        definitions->FindDocumentDef(String(u"BESTAND"), def);
+        target = session->CreateDocument(def, FondsKey(1));
+        target->Save(Markwell::XMLUTF8);
+    }
+    ReadOutcome outcome;
+    struct Logger
+    {
+        void Error(Lexmoor::ReaderBase*, int line, int column, const Lexmoor::ReaderBase::InfoPtr& info)
+        {
+            log->push_back(Place(line, column) + "error: " + std::string(info->GetMessage()));
+        }
+        void Warning(Lexmoor::ReaderBase*, int line, int column, const String& message)
+        {
+            log->push_back(Place(line, column) + "warning: " + Text(message));
+        }
+        void Got(const KelmarDoc::IDocReader*, const KelmarDoc::DocumentPtr& document)
+        {
+            log->push_back("got " + Text(document->GetKey().GetText()));
+        }
+        void Invalid(const KelmarDoc::IDocReader*, const KelmarDoc::DocumentPtr&)
+        {
+            log->push_back("invalid");
+        }
+        void Unknown(const KelmarDoc::IDocReader*, const Markwell::XMLView& element,
+                     const Markwell::XMLAttributesPtr& attributes, const ZEPT::IPropertiesPtrC&)
+        {
+            log->push_back("unknown in " + Text(String(element)) + " of " +
+                           std::to_string(attributes->Count()));
+        }
+        static std::string Place(int line, int column)
+        {
+            return std::to_string(line) + ":" + std::to_string(column) + " ";
+        }
+        Log* log;
+    } logger{&outcome.log};
+    const Holdwell::AutoPtr<KelmarDoc::XMLDocReader> reader(new KelmarDoc::XMLDocReader(false));
+    reader->SetSession(Holdwell::AutoPtr<KelmarDoc::Session>(session));
+    reader->OnError.Bind<Logger, &Logger::Error>(&logger);
+    reader->OnWarning.Bind<Logger, &Logger::Warning>(&logger);
+    reader->OnGotDocument.Bind<Logger, &Logger::Got>(&logger);
+    reader->OnGotInvalidDocument.Bind<Logger, &Logger::Invalid>(&logger);
+    reader->OnUnknownAttributes.Bind<Logger, &Logger::Unknown>(&logger);
+    Recorder recorder(outcome.sent);
+    target->RegisterReceiver_Messages(&recorder, true);
+    const Holdwell::CoPtrC<KelmarDef::IDefinitionSet> set(definitions);
+    outcome.read =
+        bytes ? reader->ReadSingleDocumentFromByteArray(xml.data(), static_cast<int>(xml.size()), set, target,
+                                                        Markwell::XMLUTF8)
+              : reader->ReadSingleDocumentFromString(
+                    Textura::LightStringT<char>(xml.c_str(), static_cast<int>(xml.size())), set, target);
+    target->RegisterReceiver_Messages(&recorder, false);
+    outcome.aborted = reader->IsAborted();
+    // The times of writing and of making the stored document are no part of the read.
+    static const std::regex kTime("[0-9]{2}/[0-9]{2}/[0-9]{4} [0-9:]+");
+    outcome.document =
+        target->HasRootBlock() ? std::regex_replace(WrittenText(target), kTime, "(time)") : "no root block";
+    PersistentDocumentPtr pooled;
+    outcome.pooled =
+        session->documents->FindDocumentInPool(target->GetKey(), pooled) && pooled.Get() == target.Get();
+    EXPECT_FALSE(target->IsDirtyStateLocked());
+    EXPECT_FALSE(target->IsAutoSetBlockCreatorLocked());
+    return outcome;
+}
+
+// A single document read from bytes is built from a record of its parse, which is
+// given up for the parse itself wherever that has something to report at a place
+// of the text: either way the outcome is that of the same text read as a string.
+TEST_F(XMLDocReaderSession, ReadsOneDocumentFromBytesAsFromTheSameText)
+{
+    const std::string key = "<kx:Field Type=\"KEY\" Value=\"1\"/>";
+    const auto fonds = [&](const std::string& body, const std::string& attributes = "") {
+        return "<kx:Document " + Namespace() + " DocKey=\"BESTAND 00000001\"" + attributes +
+               ">\n<kx:Block Type=\"BESTAND\">" + body + "</kx:Block>\n</kx:Document>";
+    };
+    const struct
+    {
+        const char* name;
+        std::string xml;
+        bool stored = false;
+    } cases[] = {
+        {"plain", fonds(key + "<kx:Field Type=\"TITEL\" Value=\"a &amp; b\"/>")},
+        {"first of a set", InSet(Fonds(1, "one") + Fonds(2, "two"))},
+        {"into the stored document of its key", fonds(key + "<kx:Field Type=\"TITEL\" Value=\"new\"/>"),
+         true},
+        {"element outside the format", fonds(key + "\n<kx:Other><kx:Deeper/></kx:Other>")},
+        {"field without definition", fonds(key + "\n<kx:Field Type=\"ZZ\" Value=\"z\"/>")},
+        {"date that does not read", fonds(key, " CreationDate=\"soon\"")},
+        {"unknown document attribute", fonds(key, " Origin=\"x\"")},
+        {"block without key field", fonds("<kx:Field Type=\"TITEL\" Value=\"t\"/>")},
+        {"unknown block type", fonds(key + "\n<kx:Block Type=\"NOPE\"/>")},
+        {"no root block", "<kx:Document " + Namespace() + ">\n</kx:Document>"},
+        {"not well-formed", fonds(key + "\n<kx:Field Type=\"TITEL\" Value=\"t\">")},
+        {"text after the document that does not parse", InSet(Fonds(1, "kept") + "<")},
+        {"no document", InSet("")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ReadOutcome fromText = ReadOne(definitions, c.xml, false, c.stored);
+        EXPECT_EQ(ReadOne(definitions, c.xml, true, c.stored), fromText) << c.name;
+    }
 }
 
 // ---- files ---------------------------------------------------------------------------------

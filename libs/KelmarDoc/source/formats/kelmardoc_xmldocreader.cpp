@@ -1,4 +1,5 @@
 #include "kelmardoc_formatsresources.h"
+#include "kelmardoc_xmlrecording.h"
 
 #include <kelmardoc_persistentdocument.h>
 #include <kelmardoc_xmldocreader.h>
@@ -227,8 +228,33 @@ bool XMLDocReader::ReadSingleDocumentFromByteArray(const void* data, int length,
                                                    DefinitionSetPtrC definitions, DocumentPtr target,
                                                    Markwell::XMLEncoding encoding)
 {
-    return ReadSingle_(definitions, target,
-                       [&] { return XMLReaderBase::ReadFromByteArray(data, length, encoding); });
+    return ReadSingle_(definitions, target, [&] {
+        return ReadRecorded_(data, length, encoding) ||
+               XMLReaderBase::ReadFromByteArray(data, length, encoding);
+    });
+}
+
+bool XMLDocReader::ReadRecorded_(const void* data, int length, Markwell::XMLEncoding encoding)
+{
+    // Handlers of the read's start, end and progress see them at the parser's places;
+    // OnStartDocument would fire twice for a building given up; and a reader that
+    // keeps its errors in a list may validate against a schema, which a recording
+    // does not.
+    if (!OnStartDocument.IsEmpty() || !OnProgress.IsEmpty() || !OnBegin.IsEmpty() || !OnEnd.IsEmpty() ||
+        !m_bThrowErrors)
+        return false;
+    if (!m_pRecording)
+        m_pRecording = std::make_unique<Private::XMLRecording>();
+    if (!m_pRecording->Record(data, length, encoding))
+        return false;
+    ResetErrorInfo();
+    DoBegin();
+    if (!Impl_()->BuildFromRecording(*m_pRecording))
+        return false;
+    // As the parse ends after the first document: stopped there, which is no error.
+    HandleAbort();
+    DoEnd();
+    return true;
 }
 
 // ---- streaming ---------------------------------------------------------------------------

@@ -1,5 +1,6 @@
 #include "kelmardoc_formatsresources.h"
 #include "kelmardoc_xmlreadhelpers.h"
+#include "kelmardoc_xmlrecording.h"
 
 #include <kelmardoc_documentservice.h>
 #include <kelmardoc_indexterms_helpers.h>
@@ -96,6 +97,10 @@ XMLView OnlyAttribute(const Private::XMLAttributeList& attributes, const XMLView
         Markwell::ErrAttributeMissing(element, allowed);
     return found;
 }
+
+// What gives a building from a recording up; never leaves the building.
+struct RecordingGivenUp
+{};
 
 PersistentDocument* Persistent(const DocumentPtr& document)
 {
@@ -249,6 +254,37 @@ void XMLDocReaderImpl::End_(int element, const XMLView& qName)
     }
 }
 
+bool XMLDocReaderImpl::BuildFromRecording(Private::XMLRecording& recording)
+{
+    m_bFromRecording = true;
+    bool built = false;
+    try {
+        recording.Play(
+            [&](const XMLView& qName, const Private::XMLAttributeList& attributes) {
+                Start_(ElementOf(qName), qName, attributes);
+            },
+            [&](const XMLView& qName) {
+                End_(ElementOf(qName), qName);
+                return m_nCompletionStatus != 2;
+            });
+        built = m_nCompletionStatus == 2;
+    } catch (...) {
+    }
+    m_bFromRecording = false;
+    if (!built) {
+        // What the document held back is dropped: the parse that follows reports it.
+        Private::UnlockReaderBroadcasts(m_pLockedDocument, true);
+        Reset();
+    }
+    return built;
+}
+
+void XMLDocReaderImpl::GiveUpRecording_() const
+{
+    if (m_bFromRecording)
+        throw RecordingGivenUp();
+}
+
 void XMLDocReaderImpl::StartStructure_(const XMLView& name, std::initializer_list<XMLView> parents)
 {
     Push_(name);
@@ -324,6 +360,7 @@ void XMLDocReaderImpl::DoGotDocument(const DocumentPtr& document)
 
 void XMLDocReaderImpl::DoGotInvalidDocument(const DocumentPtr& document)
 {
+    GiveUpRecording_();
     if (!OnGotInvalidDocument.IsEmpty())
         OnGotInvalidDocument(this, document);
 }
@@ -368,11 +405,13 @@ void XMLDocReaderImpl::ErrInvalidTag(const String& id) const
 
 void XMLDocReaderImpl::WarnFieldDefNotFoundInSegment(const String& segmentID, const String& tagID)
 {
+    GiveUpRecording_();
     _Warning(Private::FieldDefNotFoundInSegmentText(segmentID, tagID));
 }
 
 void XMLDocReaderImpl::WarnFieldDefNotFoundInFieldDef(const String& parentTagID, const String& tagID)
 {
+    GiveUpRecording_();
     _Warning(Private::FieldDefNotFoundInFieldDefText(parentTagID, tagID));
 }
 
@@ -381,6 +420,7 @@ Chronel::DateTime XMLDocReaderImpl::ReadDateTime_(const XMLView& element, const 
 {
     Chronel::DateTime value;
     if (!text.IsEmpty() && !ParseXMLDateTime(text, value)) {
+        GiveUpRecording_();
         const String format = KELMARDOC_FORMATS_STRING(Private::IDS_DATE_TIME_NOT_READABLE);
         Warning(format.c_str(), String(attribute).SQuote(), String(element).SQuote(), String(text).SQuote());
     }
@@ -467,6 +507,7 @@ void XMLDocReaderImpl::StartOther_(const XMLView& qName)
 {
     PushCopy_(qName);
     if (m_Ignored.empty()) {
+        GiveUpRecording_();
         m_Ignored.push_back(Ignored{String(qName), m_Stack.size()});
         Warning(u"XML element %s is ignored.", String(qName).SQuote());
     }
@@ -541,6 +582,9 @@ void XMLDocReaderImpl::StartDocument_(const Private::XMLAttributeList& attribute
         }
     });
 
+    if (!unknown.IsNull() && !OnUnknownAttributes.IsEmpty())
+        GiveUpRecording_();
+
     // A changed document in the pool is never overwritten: refused before anything
     // of the new one is built.
     if (!docKey.IsEmpty() && m_bWorkWithPoolAllowed && !m_pSession.IsNull()) {
@@ -599,10 +643,19 @@ void XMLDocReaderImpl::EndDocument_()
     try {
         if (!document->HasRootBlock())
             ErrDocumentMustHaveRootBlock();
-        if (document->GetKeyField().IsNull())
+        if (document->GetKeyField().IsNull()) {
+            GiveUpRecording_();
             document->GenerateKey(document->GetRootBlock()->GetBlockDef());
+        }
         UpdatePool_(document);
     } catch (...) {
+        if (m_bFromRecording) {
+            // Given up, the document drops what it held back instead of sending it:
+            // the parse that follows sends its own.
+            Private::UnlockReaderBroadcasts(m_pLockedDocument, true);
+            ReleaseDocument_(document, m_bWorkWithPoolAllowed);
+            GiveUpRecording_();
+        }
         ReleaseDocument_(document, m_bWorkWithPoolAllowed);
         DoGotInvalidDocument(document);
         throw;
@@ -718,8 +771,10 @@ void XMLDocReaderImpl::EndBlock_()
     const BlockPtr block = m_Stack.back().block;
     Pop_(kBlock);
     // Only a document of a session can make keys; a plain document's would be empty.
-    if (!block.IsNull() && block->GetKeyField().IsNull() && Persistent(block->GetDocument()))
+    if (!block.IsNull() && block->GetKeyField().IsNull() && Persistent(block->GetDocument())) {
+        GiveUpRecording_();
         block->GenerateKey();
+    }
 }
 
 // ---- fields and ownership history --------------------------------------------------------

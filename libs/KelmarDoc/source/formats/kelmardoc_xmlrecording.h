@@ -1,0 +1,101 @@
+// The start and end elements of a document's text, parsed ahead of the building of
+// the document from them. The parser runs through the whole text first and the
+// document is built from the record in a second, tight pass: run element by element
+// the two large bodies of code, the parser's and the building's, push each other out
+// of the instruction cache at every element.
+//
+// The record keeps the qualified names and the attributes, namespace declarations
+// left out, in one block of characters; text is passed over (the format keeps
+// everything in attributes). A recording reader is its own reader: its parse errors
+// reach nobody, and a text that does not parse is simply not recorded.
+#pragma once
+
+#include "kelmardoc_xmlreadhelpers.h"
+
+#include <markwell_xmlencoding.h>
+#include <markwell_xmlreader.h>
+
+#include <platform/xmlsax.h>
+
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+namespace KelmarDoc::Private {
+
+class XMLRecording : public Markwell::DirectXMLReader<XMLRecording>
+{
+public:
+    XMLRecording();
+
+    // Parses the text into the record; false, with the record empty, when it is not
+    // well-formed XML.
+    bool Record(const void* data, int length, Markwell::XMLEncoding encoding);
+
+    // Hands `start(qName, attributes)` and `end(qName)` every element of the record in
+    // the order of the text, until `end` answers false.
+    template <class Start, class End>
+    void Play(Start&& start, End&& end)
+    {
+        for (const Event& event : m_Events) {
+            const Markwell::XMLView name = View(event.name);
+            if (event.attributeCount < 0) {
+                if (!end(name))
+                    return;
+                continue;
+            }
+            m_Playing.clear();
+            for (std::uint32_t i = 0; i < static_cast<std::uint32_t>(event.attributeCount); ++i) {
+                const Attribute& attribute = m_Attributes[event.firstAttribute + i];
+                m_Playing.push_back(XMLAttribute{View(attribute.name), View(attribute.value)});
+            }
+            start(name, XMLAttributeList{m_Playing.data(), event.attributeCount});
+        }
+    }
+
+    // The parser's events (see Markwell::DirectXMLReader).
+    void HandleStartElement(std::u16string_view, std::u16string_view, std::u16string_view qName,
+                            const platform::xml::Attributes& attributes);
+    void HandleStartElement(std::u16string_view, std::u16string_view, std::u16string_view qName,
+                            const Markwell::XMLElementAttributes& attributes);
+    void HandleEndElement(std::u16string_view, std::u16string_view, std::u16string_view qName);
+    void HandleEndElementWithText(std::u16string_view, std::u16string_view, std::u16string_view,
+                                  std::u16string_view qName);
+    void HandleCharacters(std::u16string_view) {}
+
+private:
+    // A stretch of m_Text.
+    struct Span
+    {
+        std::uint32_t offset;
+        std::uint32_t length;
+    };
+    struct Attribute
+    {
+        Span name;
+        Span value;
+    };
+    // A start element with its attributes, or an end element (attributeCount -1).
+    struct Event
+    {
+        Span name;
+        std::uint32_t firstAttribute;
+        int attributeCount;
+    };
+
+    Span Keep_(std::u16string_view text);
+    void Start_(std::u16string_view qName);
+    void Attribute_(std::u16string_view name, std::u16string_view value);
+    Markwell::XMLView View(const Span& span) const
+    {
+        return Markwell::XMLView(m_Text.data() + span.offset, static_cast<int>(span.length));
+    }
+
+    std::vector<char16_t> m_Text;
+    std::vector<Event> m_Events;
+    std::vector<Attribute> m_Attributes;
+    // The views of the start element being played.
+    std::vector<XMLAttribute> m_Playing;
+};
+
+} // namespace KelmarDoc::Private
