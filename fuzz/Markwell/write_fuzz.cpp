@@ -1,6 +1,7 @@
 // Arbitrary UTF-16 text (unpaired surrogates, controls, "]]>", "--" and all) in every
 // place the write stream takes text must still give a document that libxml2 reads,
-// in both encodings. The first byte picks the encode-whitespaces flag.
+// in both encodings. The first byte picks the encode-whitespaces flag (bit 0) and
+// whether the writer holds its output (bit 1).
 #include <markwell_xmlwritestream.h>
 
 #include <Streams_DynamicMemTypedStreams.h>
@@ -27,7 +28,11 @@ void Write(Markwell::XMLWriteStream& xml, const Textura::LightStringT<char16_t>&
     tree.AddAttribute(u"v", text);
     tree.SetText(text);
     xml.WriteElement(tree);
+    static const Markwell::XMLEmptyElementTemplate element(u"e", {u"a", u"b"});
+    const Textura::LightStringT<char16_t> values[] = {text, text};
+    xml.WriteEmptyElement(element, values);
     xml.EndWriteElement();
+    xml.FlushHeldOutput();
 }
 
 void CheckWellFormed(const char* bytes, std::size_t size, const char* encoding)
@@ -46,6 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size == 0)
         return 0;
     const bool encodeWhitespaces = data[0] & 1;
+    const bool hold = data[0] & 2;
     std::u16string text((size - 1) / 2, u'\0');
     std::memcpy(text.data(), data + 1, text.size() * 2);
     const Textura::LightStringT<char16_t> view(text.data(), static_cast<int>(text.size()));
@@ -54,6 +60,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     {
         Markwell::XMLWriteStream xml(Holdwell::CoPtr<Streams::TextWriteStreamT<char>>(narrow),
                                      encodeWhitespaces);
+        xml.SetHoldOutput(hold);
         Write(xml, view);
     }
     const Textura::StringT<char> bytes = narrow->GetString();
@@ -63,6 +70,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     {
         Markwell::XMLWriteStream xml(Holdwell::CoPtr<Streams::TextWriteStreamT<char16_t>>(wide),
                                      encodeWhitespaces);
+        xml.SetHoldOutput(hold);
         Write(xml, view);
     }
     const Textura::StringT<char16_t> units = wide->GetString();

@@ -18,11 +18,67 @@
 #include "markwell_xmlencoding.h"
 
 #include <exception>
+#include <initializer_list>
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace Markwell {
+
+// An empty element whose attributes are always named the same, in the same order:
+// its markup is laid out once, names escaped, in both encodings,
+//
+//   piece 0   `<name a="`          before the value of the first attribute
+//   piece i   `" b="`              before the value of attribute i
+//   close     `"/>`                after the last value given
+//   alone     `<name/>`            the whole element when no value is given
+//
+// so that writing one (XMLOutput::HoldEmptyElement) costs the copies of its values
+// and not a check of every name and a growth of the buffer for every piece. The
+// values may be fewer than the names: the element then ends after the last one given.
+class XMLEmptyElementTemplate
+{
+public:
+    XMLEmptyElementTemplate(const Textura::LightStringT<char16_t>& name,
+                            std::span<const Textura::LightStringT<char16_t>> attributes);
+    XMLEmptyElementTemplate(const Textura::LightStringT<char16_t>& name,
+                            std::initializer_list<Textura::LightStringT<char16_t>> attributes)
+        : XMLEmptyElementTemplate(name, std::span(attributes.begin(), attributes.size()))
+    {}
+
+    Textura::LightStringT<char16_t> Name() const
+    {
+        return Textura::LightStringT<char16_t>(m_Name.data(), static_cast<int>(m_Name.size()));
+    }
+    std::size_t AttributeCount() const { return m_Attributes.size(); }
+    Textura::LightStringT<char16_t> AttributeName(std::size_t index) const
+    {
+        return Textura::LightStringT<char16_t>(m_Attributes[index].data(),
+                                               static_cast<int>(m_Attributes[index].size()));
+    }
+    // False when the element or an attribute has no name: such an element is written
+    // piece by piece, which raises where the piecewise writes raise.
+    bool Named() const { return m_bNamed; }
+
+private:
+    friend class XMLOutput;
+    template <class String>
+    struct Pieces
+    {
+        std::vector<String> before; // one for each attribute: piece i
+        String close;
+        String alone;
+    };
+    const Pieces<std::string>& Narrow() const { return m_Narrow; }
+    const Pieces<std::u16string>& Wide() const { return m_Wide; }
+
+    std::u16string m_Name;
+    std::vector<std::u16string> m_Attributes;
+    bool m_bNamed = true;
+    Pieces<std::string> m_Narrow;
+    Pieces<std::u16string> m_Wide;
+};
 
 class XMLOutput
 {
@@ -102,6 +158,12 @@ public:
                         const Textura::LightStringT<char16_t>& name,
                         std::span<const AttributeText> attributes, bool encodeWhitespaces,
                         std::string_view end);
+    // The same for an element of a template (at most its count of values), after a
+    // line end unless `atStart`: one growth of the buffer when no value needs escaping.
+    static void HoldEmptyElement(XMLScratch& scratch, XMLEncoding encoding, bool atStart,
+                                 const XMLEmptyElementTemplate& element,
+                                 std::span<const Textura::LightStringT<char16_t>> values,
+                                 bool encodeWhitespaces);
     // Unescaped text: its line feeds become the stream's line ends.
     void Plain(const Textura::LightStringT<char16_t>& text);
     // UTF-16 work text for a caller that must change text before it goes out as Plain.

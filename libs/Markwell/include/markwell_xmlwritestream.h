@@ -124,6 +124,9 @@ public:
     // a WriteAttribute for each pair (values escaped by the stream's setting) and
     // EndWriteElement, which it costs held output in one step.
     void WriteEmptyElement(const Name& name, std::span<const XMLOutput::AttributeText> attributes);
+    // The same for an element of a template with the values of its first attributes
+    // (at most as many as it names), in the markup the template laid out once.
+    void WriteEmptyElement(const XMLEmptyElementTemplate& element, std::span<const Name> values);
 
 private:
     XMLOutput Out()

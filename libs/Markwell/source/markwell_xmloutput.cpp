@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <type_traits>
 
 #if defined(__SSE2__)
@@ -250,7 +251,91 @@ void HoldPiece(XMLScratch& scratch, XMLEncoding encoding, const Append& append)
         hold(scratch.units);
 }
 
+// Copies a piece of a template's markup to `to`; where it ends.
+template <class Unit, class String>
+Unit* PutPiece(Unit* to, const String& piece)
+{
+    std::memcpy(to, piece.data(), piece.size() * sizeof(Unit));
+    return to + piece.size();
+}
+
+// An element of a template, its values escaped: room for all of it is made once, where
+// it fits when every unit of the values is plain; from the first unit that is not, the
+// rest is appended the usual way.
+template <class String, class Pieces>
+void AppendEmptyElement(String& out, const Pieces& pieces, bool atStart,
+                        std::span<const Textura::LightStringT<char16_t>> values, bool encodeWhitespaces)
+{
+    std::size_t room = atStart ? 0 : 2;
+    if (values.empty()) {
+        room += pieces.alone.size();
+    } else {
+        room += pieces.close.size();
+        for (std::size_t i = 0; i < values.size(); ++i)
+            room += pieces.before[i].size() + static_cast<std::size_t>(values[i].Length());
+    }
+    const std::size_t at = out.size();
+    out.resize(at + room);
+    auto* to = out.data() + at;
+    if (!atStart) {
+        *to++ = '\r';
+        *to++ = '\n';
+    }
+    if (values.empty()) {
+        PutPiece(to, pieces.alone);
+        return;
+    }
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        to = PutPiece(to, pieces.before[i]);
+        const char16_t* text = values[i].c_str();
+        const auto length = static_cast<std::size_t>(values[i].Length());
+        const std::size_t plain = encodeWhitespaces ? CopyPlain<PlainSet::valueOfNoSpaces>(to, text, length)
+                                                    : CopyPlain<PlainSet::value>(to, text, length);
+        if (plain != length) {
+            out.resize(static_cast<std::size_t>(to - out.data()) + plain);
+            AppendEscaped(out, text + plain, length - plain, encodeWhitespaces);
+            for (std::size_t j = i + 1; j < values.size(); ++j) {
+                out.append(pieces.before[j]);
+                AppendValue(out, values[j].c_str(), static_cast<std::size_t>(values[j].Length()),
+                            encodeWhitespaces);
+            }
+            out.append(pieces.close);
+            return;
+        }
+        to += length;
+    }
+    PutPiece(to, pieces.close);
+}
+
 } // namespace
+
+XMLEmptyElementTemplate::XMLEmptyElementTemplate(const Textura::LightStringT<char16_t>& name,
+                                                 std::span<const Textura::LightStringT<char16_t>> attributes)
+    : m_Name(name.c_str(), static_cast<std::size_t>(name.Length()))
+{
+    m_bNamed = name.Length() != 0;
+    for (const Textura::LightStringT<char16_t>& attribute : attributes) {
+        m_Attributes.emplace_back(attribute.c_str(), static_cast<std::size_t>(attribute.Length()));
+        m_bNamed = m_bNamed && attribute.Length() != 0;
+    }
+    // The names go out as the piecewise writes put them: a usual name as it is, any
+    // other escaped.
+    const auto layOut = [&](auto& pieces) {
+        pieces.before.resize(m_Attributes.size());
+        for (std::size_t i = 0; i < m_Attributes.size(); ++i) {
+            auto& piece = pieces.before[i];
+            if (i == 0)
+                AppendName(piece, "<", name, {});
+            AppendName(piece, i == 0 ? std::string_view(" ") : std::string_view("\" "), AttributeName(i),
+                       "=\"");
+        }
+        const std::string_view close = "\"/>";
+        pieces.close.assign(close.begin(), close.end());
+        AppendName(pieces.alone, "<", name, "/>");
+    };
+    layOut(m_Narrow);
+    layOut(m_Wide);
+}
 
 void XMLOutput::Name(std::string_view before, const Textura::LightStringT<char16_t>& name,
                      std::string_view after)
@@ -306,6 +391,19 @@ void XMLOutput::HoldTag(XMLScratch& scratch, XMLEncoding encoding, std::string_v
         for (const AttributeText& attribute : attributes)
             AppendAttribute(buffer, attribute.name, attribute.value, encodeWhitespaces);
         buffer.append(end.begin(), end.end());
+    });
+}
+
+void XMLOutput::HoldEmptyElement(XMLScratch& scratch, XMLEncoding encoding, bool atStart,
+                                 const XMLEmptyElementTemplate& element,
+                                 std::span<const Textura::LightStringT<char16_t>> values,
+                                 bool encodeWhitespaces)
+{
+    HoldPiece(scratch, encoding, [&](auto& buffer) {
+        if constexpr (std::is_same_v<std::decay_t<decltype(buffer)>, std::string>)
+            AppendEmptyElement(buffer, element.Narrow(), atStart, values, encodeWhitespaces);
+        else
+            AppendEmptyElement(buffer, element.Wide(), atStart, values, encodeWhitespaces);
     });
 }
 

@@ -256,6 +256,26 @@ void XMLWriteStream::WriteEmptyElement(const Name& name, std::span<const XMLOutp
     EndWriteElement(name);
 }
 
+void XMLWriteStream::WriteEmptyElement(const XMLEmptyElementTemplate& element, std::span<const Name> values)
+{
+    if (values.size() > element.AttributeCount())
+        Faulter::ThrowAssertException("values.size() <= element.AttributeCount()", kSource, __LINE__);
+    if (element.Named()) {
+        FlushOpenElementTag();
+        if (HoldsDirectly_()) {
+            XMLOutput::HoldEmptyElement(m_Scratch, GetEncoding(), m_bAtStart, element, values,
+                                        m_bEncodeWhitespaces);
+            m_bAtStart = false;
+            return;
+        }
+    }
+    const Name name = element.Name();
+    BeginWriteElement(name);
+    for (std::size_t i = 0; i < values.size(); ++i)
+        WriteAttribute(element.AttributeName(i), values[i]);
+    EndWriteElement(name);
+}
+
 void XMLWriteStream::CheckNoOpenElementsLeft() const
 {
     if (!m_OpenEnds.empty())

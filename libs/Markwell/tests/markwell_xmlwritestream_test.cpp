@@ -561,17 +561,35 @@ TEST(XMLWriteStream, HeldOutputWritesTheSameText)
     EXPECT_EQ(wide.Text(), heldWide.Text());
 }
 
-// An empty element written in one step has the bytes of its piecewise writes wherever
-// it stands: first in the document, in an open start tag, after a sibling, after text
-// that ends in a CR, inside a comment, with values to escape and a line feed, and a
-// name that is escaped; narrow and wide, held and not, spaces encoded or not.
+// An empty element written in one step, by its names or by a template of them (which
+// names one attribute more than it is given values for), has the bytes of its
+// piecewise writes wherever it stands: first in the document, in an open start tag,
+// after a sibling, after text that ends in a CR, inside a comment, with values to
+// escape and a line feed, and a name that is escaped; narrow and wide, held and not,
+// spaces encoded or not.
 TEST(XMLWriteStream, AnEmptyElementAtOnceWritesItsPiecewiseBytes)
 {
     using Attributes = std::vector<Markwell::XMLOutput::AttributeText>;
-    const auto script = [](Markwell::XMLWriteStream& xml, bool once) {
+    enum class Way
+    {
+        piecewise,
+        once,
+        templated
+    };
+    const auto script = [](Markwell::XMLWriteStream& xml, Way way) {
         const auto empty = [&](const char16_t* name, const Attributes& attributes) {
-            if (once) {
+            if (way == Way::once) {
                 xml.WriteEmptyElement(name, attributes);
+                return;
+            }
+            if (way == Way::templated) {
+                std::vector<Textura::LightStringT<char16_t>> names, values;
+                for (const auto& attribute : attributes) {
+                    names.push_back(attribute.name);
+                    values.push_back(attribute.value);
+                }
+                names.push_back(u"more");
+                xml.WriteEmptyElement(Markwell::XMLEmptyElementTemplate(name, names), values);
                 return;
             }
             xml.BeginWriteElement(name, false);
@@ -600,18 +618,27 @@ TEST(XMLWriteStream, AnEmptyElementAtOnceWritesItsPiecewiseBytes)
         for (const bool hold : {false, true}) {
             SCOPED_TRACE(testing::Message()
                          << "encodeWhitespaces " << encodeWhitespaces << ", hold " << hold);
-            Utf8Doc narrow(encodeWhitespaces), narrowOnce(encodeWhitespaces);
-            Utf16Doc wide(encodeWhitespaces), wideOnce(encodeWhitespaces);
-            for (Markwell::XMLWriteStream* xml : {&narrow.xml, &narrowOnce.xml, &wide.xml, &wideOnce.xml})
+            Utf8Doc narrow(encodeWhitespaces);
+            Utf16Doc wide(encodeWhitespaces);
+            for (Markwell::XMLWriteStream* xml : {&narrow.xml, &wide.xml})
                 xml->SetHoldOutput(hold);
-            script(narrow.xml, false);
-            script(narrowOnce.xml, true);
-            script(wide.xml, false);
-            script(wideOnce.xml, true);
-            for (Markwell::XMLWriteStream* xml : {&narrow.xml, &narrowOnce.xml, &wide.xml, &wideOnce.xml})
+            script(narrow.xml, Way::piecewise);
+            script(wide.xml, Way::piecewise);
+            for (Markwell::XMLWriteStream* xml : {&narrow.xml, &wide.xml})
                 xml->FlushHeldOutput();
-            EXPECT_EQ(narrow.Text(), narrowOnce.Text());
-            EXPECT_EQ(wide.Text(), wideOnce.Text());
+            for (const Way way : {Way::once, Way::templated}) {
+                SCOPED_TRACE(way == Way::once ? "by names" : "by a template");
+                Utf8Doc narrowOnce(encodeWhitespaces);
+                Utf16Doc wideOnce(encodeWhitespaces);
+                for (Markwell::XMLWriteStream* xml : {&narrowOnce.xml, &wideOnce.xml})
+                    xml->SetHoldOutput(hold);
+                script(narrowOnce.xml, way);
+                script(wideOnce.xml, way);
+                for (Markwell::XMLWriteStream* xml : {&narrowOnce.xml, &wideOnce.xml})
+                    xml->FlushHeldOutput();
+                EXPECT_EQ(narrow.Text(), narrowOnce.Text());
+                EXPECT_EQ(wide.Text(), wideOnce.Text());
+            }
         }
     }
     // The first tag of a held document, to see the layout itself.
@@ -634,6 +661,12 @@ TEST(XMLWriteStream, AnEmptyElementAtOnceRaisesThePiecewiseErrors)
         const Markwell::XMLOutput::AttributeText unnamed[] = {{u"a", u"1"}, {u"", u"2"}};
         EXPECT_EQ("Cannot write attribute with empty name.",
                   Raised([&] { doc.xml.WriteEmptyElement(u"e", unnamed); }));
+        const Textura::LightStringT<char16_t> values[] = {u"1", u"2"};
+        EXPECT_EQ("Cannot write element with empty name.",
+                  Raised([&] { doc.xml.WriteEmptyElement(Markwell::XMLEmptyElementTemplate(u"", {}), {}); }));
+        EXPECT_EQ("Cannot write attribute with empty name.", Raised([&] {
+                      doc.xml.WriteEmptyElement(Markwell::XMLEmptyElementTemplate(u"e", {u"a", u""}), values);
+                  }));
     }
 }
 

@@ -42,6 +42,14 @@ bool ReplaceNext(std::u16string& text, std::size_t& from, const Replacement& ste
     return true;
 }
 
+// The element of a field with a type and perhaps a value, and nothing else.
+const Markwell::XMLEmptyElementTemplate& PlainField()
+{
+    static const Markwell::XMLEmptyElementTemplate field(Private::kXMLField,
+                                                         {Private::kXMLType, Private::kXMLValue});
+    return field;
+}
+
 } // namespace
 
 XMLFieldWriter::XMLFieldWriter(bool) {}
@@ -130,9 +138,8 @@ void XMLFieldWriter::Write_(const Field& node, const FieldPtrC* held, int level)
                           !(def && def->GetDisplayType() == KelmarDef::dtRichEdit)))) {
         const String type = node.GetTagID();
         const String value = valueIsEmpty ? String() : ValueText_(node);
-        const Markwell::XMLOutput::AttributeText attributes[] = {{Private::kXMLType, type},
-                                                                 {Private::kXMLValue, value}};
-        out.WriteEmptyElement(Private::kXMLField, std::span(attributes, valueIsEmpty ? 1 : 2));
+        const Markwell::XMLView values[] = {type, value};
+        out.WriteEmptyElement(PlainField(), std::span(values, valueIsEmpty ? 1 : 2));
         return;
     }
     out.BeginWriteElement(Private::kXMLField);
