@@ -171,9 +171,11 @@ struct Piece
 };
 
 // Bytes past the files' old sizes from which a commit writes them before its journal
-// instead of journaling them: about what writing and summing them once more costs
-// against one more round of syncs.
-constexpr std::size_t kDirectBytes = 8 << 20;
+// instead of journaling them: about what writing them to the disk once more costs
+// against one more round of syncs (indexing titles on an ext4 file system, the commits
+// of 250 and 500 documents, some 0.8 and 1.6 MB past the old sizes, took less time
+// with their bytes written once, those of 100 documents, 0.3 MB, more).
+constexpr std::size_t kDirectBytes = 512 << 10;
 std::atomic<std::size_t> g_nDirectBytes{kDirectBytes};
 
 // A journaled stretch at least this long goes to the journal from where it lies
@@ -801,7 +803,8 @@ void JournalCore::SpillTail()
 void JournalCore::WriteTailBytes(long long at, const char* bytes, std::size_t count)
 {
     // The lists write runs in ascending order: long ones go out at once, short ones
-    // are gathered end to end.
+    // are gathered end to end. The disk is set writing each at once, while the lists
+    // go on: the commit syncs the tails before its journal and waits for less.
     constexpr std::size_t kTailBlock = 1 << 20;
     constexpr std::size_t kWriteAtOnce = 64 << 10;
     const long long tailEnd = m_nTailAt + static_cast<long long>(m_Tail.size());
@@ -816,6 +819,7 @@ void JournalCore::WriteTailBytes(long long at, const char* bytes, std::size_t co
             // Counted before the write, so that one failing half way is cut back too.
             m_nWrittenEnd = std::max(m_nWrittenEnd, at + static_cast<long long>(count));
             PhysicalWrite(*FileCore(), at, bytes, count);
+            FileCore()->StartWriteback(at, static_cast<long long>(count));
             return;
         }
         if (m_Tail.capacity() < kTailBlock)
@@ -832,6 +836,7 @@ long long JournalCore::WriteTail()
     if (!m_Tail.empty()) {
         m_nWrittenEnd = std::max(m_nWrittenEnd, m_nTailAt + static_cast<long long>(m_Tail.size()));
         PhysicalWrite(*FileCore(), m_nTailAt, m_Tail.data(), m_Tail.size());
+        FileCore()->StartWriteback(m_nTailAt, static_cast<long long>(m_Tail.size()));
         m_Tail.clear();
     }
     return m_bTailDirect ? m_nWrittenEnd : m_nFileSize;

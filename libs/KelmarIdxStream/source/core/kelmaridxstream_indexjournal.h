@@ -62,9 +62,10 @@ class IndexJournal;
 //
 // A capture that may write its tail directly does so once the file has grown by as
 // many bytes as a commit writes before its journal: what lies past the old size goes
-// to the file from then on, gathered in a block and written a block at a time, since
-// nothing the file held is overwritten there and the journal needs none of it. Only
-// the old size has to come back if the commit does not complete (CutBack).
+// to the file from then on, gathered in a block and written a block at a time (the
+// disk set writing it at once), since nothing the file held is overwritten there and
+// the journal needs none of it. Only the old size has to come back if the commit does
+// not complete (CutBack).
 class JournalCore
 {
 public:
