@@ -63,6 +63,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <exception>
+#include <memory>
 #include <string>
 #include <type_traits>
 #include <unordered_map>
@@ -275,7 +276,7 @@ public:
             return;
         }
         m_bInnerChangeFailed = false;
-        if (m_Queue.empty() && !m_bWriteFailed) {
+        if (m_Queue.empty() && m_Appended.empty() && !m_bWriteFailed) {
             EnableNodeCache();
             return;
         }
@@ -467,7 +468,16 @@ public:
             return m_pTail.Get();
         if (position < m_nHeadRef || position >= m_nStreamSize)
             ErrCorruptRecord(position, "lies outside the list");
-        NodeRef node = ReadRecordFromStream(position);
+        NodeRef node;
+        if (const AppendedRecord* appended = FindAppended(position)) {
+            const char* bytes = AppendedBytes(appended->at);
+            std::int32_t size;
+            std::memcpy(&size, bytes, 4);
+            node = ReadRecord(position, bytes, size);
+            m_bAppendedLoaded = true;
+        } else {
+            node = ReadRecordFromStream(position);
+        }
         m_Nodes.Add(node.Get());
         CacheNode(node.Get());
         return node.Get();
@@ -674,6 +684,26 @@ public:
     {
         return AppendNodes_(pInsertPoint, keys, elements, count);
     }
+    // AppendMovedNodes for a caller that appends many batches and reads little of them
+    // before the commit, as a bulk build does: the leading rising elements become
+    // records alone, laid out in memory until the commit writes them, without a node
+    // (AppendNewRecords_), but for those of the levels searches start from. The list
+    // and its file end as AppendMovedNodes leaves them; a read of such an element
+    // before the commit makes its node from the record.
+    int AppendMovedRecords(InsertPoint* pInsertPoint, Key* keys, Element* elements, int count)
+    {
+        LADDERA_LIST_LOCK();
+        Transaction t(this);
+        int created = AppendNewRecords_(pInsertPoint, keys, elements, count);
+        if (created == 0)
+            created = AppendNewNodes_(pInsertPoint, keys, elements, count);
+        for (int i = created; i < count; ++i)
+            created += AppendNode_<true>(pInsertPoint, keys[i], elements[i]) ? 1 : 0;
+        t.Commit();
+        return created;
+    }
+    // How many elements batch appends have laid out as records alone: for the tests.
+    long long GetRecordAppendCount_() const { return m_nRecordsAppended; }
     // Room in the table of nodes for `count` more, for a caller about to add about as
     // many: the table then does not grow on the way, moving every slot each time.
     void ReserveNodes(int count)
@@ -801,6 +831,156 @@ public:
         }
         m_nBulkAppended += n;
         // The next new record's slot in the table of nodes, as after an insertion.
+        m_Nodes.Prefetch(m_nStreamSize);
+        return n;
+    }
+
+    // AppendNewNodes_ without the nodes: each element below the pinned levels becomes
+    // its record, its padding aside, in the appended records (m_Appended), which the
+    // commit writes among the queued ones; an element of the pinned levels becomes a
+    // queued node as there, so that the kept nodes and their index stay whole. The
+    // last record or node of each level is found from the tail's links, which a record
+    // ends as a node does; a record's forward link at a level is written over in its
+    // bytes when the next element of the level comes. The positions, links, levels and
+    // bytes are those AppendNewNodes_ gives. Answers how many were appended: none
+    // where the list has a hook for its queued nodes (which a record would not meet),
+    // or once a read made a node of an appended record (which, queued, writes its own
+    // record in place of the appended one).
+    template <class KeyT, class ElementT>
+    int AppendNewRecords_(InsertPoint* pInsertPoint, KeyT* keys, ElementT* elements, int count)
+    {
+        LADDERA_LIST_CHECK(pInsertPoint != nullptr, "pInsertPoint != NULL");
+        if (count <= 0 || OnBeforeFlushNode || m_bAppendedLoaded)
+            return 0;
+        // The last element of a level is an appended record (no node holds one here)
+        // or a node, loaded where it is not in memory.
+        struct Last
+        {
+            Node* node;
+            long long position;
+            std::uint64_t at;
+        };
+        Node* const tail = m_pTail.Get();
+        const auto lastOf = [&](int i) {
+            const long long position = tail->GetBackwardRef(i);
+            if (position == m_AppendedLast[i].position)
+                return Last{nullptr, position, m_AppendedLast[i].at};
+            return Last{tail->GetPrev(i), position, 0};
+        };
+        const Last end0 = lastOf(0);
+        int n = 1;
+        if (!end0.node)
+            n = CompareKeyWithKey<T>(keys[0], m_AppendedLastKey) > 0 ? 1 : 0;
+        else if (end0.node != m_pHead.Get())
+            n = CompareKeyWithNode_(keys[0], end0.node) > 0 ? 1 : 0;
+        while (n > 0 && n < count && CompareKeyWithKey<T>(keys[n], keys[n - 1]) > 0)
+            ++n;
+        if (n == 0)
+            return 0;
+        // The levels first: a draw that fails leaves the list as it was.
+        m_BulkLevels.resize(static_cast<std::size_t>(n));
+        int* levels = m_BulkLevels.data();
+        if (m_LevelSource) {
+            for (int j = 0; j < n; ++j)
+                levels[j] = LevelFromDraws(m_LevelSource);
+        } else {
+            SharedRandomLevels(levels, n);
+        }
+        const int top = *std::max_element(levels, levels + n);
+        Last last[SKIPLIST_MAXLEVEL];
+        for (int i = 0; i < top; ++i)
+            last[i] = i == 0 ? end0 : lastOf(i);
+        RenewChangeStamp_();
+        // As in AppendNewNodes_: the nodes linked from and the tail are queued before
+        // anything changes, so that a failure leaves a queue for the rollback to drop
+        // (which drops the appended records with it).
+        for (int i = 0; i < top; ++i)
+            if (last[i].node && last[i].node->GetQueueState_() != Node::kQueued)
+                WriteNodeLinks(last[i].node);
+        WriteNodeLinks(tail);
+        const int pin = std::max(m_nPinnedLevel, PinLevel());
+        long long end = m_nStreamSize;
+        Content scratch{};
+        for (int j = 0; j < n; ++j) {
+            const int level = levels[j];
+            const long long position = end;
+            if (level >= pin) {
+                NodeRef node = Node::Create(this, level, false);
+                if constexpr (std::is_const_v<KeyT>)
+                    node->SetNewElement_(keys[j], elements[j]);
+                else
+                    node->SetNewElement_(std::move(keys[j]), std::move(elements[j]));
+                node->SetPosition(position);
+                end += std::max(node->StreamSizeWith(node->GetElementKey_(), node->GetElementContent_()),
+                                kMinRecordSize);
+                m_Nodes.Add(node.Get());
+                CacheNode(node.Get());
+                for (int i = 0; i < level; ++i) {
+                    if (last[i].node) {
+                        Node::LinkNew_(i, last[i].node, node.Get());
+                    } else {
+                        SetAppendedLink(last[i].at, i, position);
+                        node->LinkBackwardToRecord_(i, last[i].position);
+                    }
+                    last[i] = Last{node.Get(), position, 0};
+                }
+                MarkQueuedAt(position, true);
+                ++m_nQueued;
+                ++m_nQueueings;
+                node->SetQueueState_(Node::kQueued);
+                m_Queue.push_back(std::move(node));
+            } else {
+                const Key& key = keys[j];
+                const Content* content = &scratch;
+                if constexpr (ContentIsElement<T>::value) {
+                    content = &elements[j];
+                } else {
+                    m_pTraits->EmptyElementContent(scratch);
+                    if (!m_pTraits->ElementIsEmpty(elements[j]))
+                        m_pTraits->WriteElement(scratch, elements[j]);
+                }
+                const int size =
+                    8 + 16 * level + m_pTraits->KeyStreamSize(key) + m_pTraits->ContentStreamSize(*content);
+                const std::uint64_t at = AppendedRoom(size);
+                Records::RecordWriter record(AppendedBytes(at));
+                record.WriteValue(static_cast<std::int32_t>(size));
+                record.WriteValue(static_cast<std::int32_t>(level));
+                m_pTraits->WriteKey(record, key);
+                m_pTraits->WriteContent(record, *content);
+                for (int i = 0; i < level; ++i)
+                    record.WriteValue(m_nTailRef);
+                for (int i = 0; i < level; ++i) {
+                    record.WriteValue(last[i].position);
+                    if (last[i].node)
+                        last[i].node->LinkForwardToRecord_(i, position);
+                    else
+                        SetAppendedLink(last[i].at, i, position);
+                    last[i] = Last{nullptr, position, at};
+                }
+                m_Appended.push_back(AppendedRecord{position, at});
+                end += std::max(size, kMinRecordSize);
+                ++m_nRecordsAppended;
+            }
+            RaiseCurrentLevel_(level);
+            AddToCount_(1);
+        }
+        m_nStreamSize = end;
+        for (int i = 0; i < top; ++i) {
+            if (last[i].node) {
+                Node::Link(i, last[i].node, tail);
+                m_AppendedLast[i] = AppendedRecord{};
+            } else {
+                tail->LinkBackwardToRecord_(i, last[i].position);
+                m_AppendedLast[i] = AppendedRecord{last[i].position, last[i].at};
+            }
+        }
+        // The key the next batch compares with, where no node holds it (the last
+        // element's key, which a record does not take).
+        if (!last[0].node)
+            m_AppendedLastKey = keys[n - 1];
+        // Its nodes are no longer the last ones: the next append finds them anew.
+        pInsertPoint->Clear();
+        m_nBulkAppended += n;
         m_Nodes.Prefetch(m_nStreamSize);
         return n;
     }
@@ -1396,6 +1576,13 @@ private:
     {
         if (position < m_nHeadRef || position >= m_nStreamSize)
             return nullptr;
+        // An appended record is read where it waits for the commit, whole.
+        if (const AppendedRecord* appended = FindAppended(position)) {
+            const char* bytes = AppendedBytes(appended->at);
+            std::memcpy(&size, bytes, 4);
+            std::memcpy(&level, bytes + 4, 4);
+            return level < 1 || level > SKIPLIST_MAXLEVEL || size < 8 + 16 * level ? nullptr : bytes;
+        }
         const long long available = m_nStreamSize - position;
         if (available < kMinRecordSize)
             return nullptr;
@@ -2432,7 +2619,9 @@ private:
     // Step 2 of the write-out: the sorted records, made straight into one buffer per
     // run of records that lie end to end or across a short gap, whose unchanged bytes
     // the mapped file gives; one write per run. Records that overlap (a record made
-    // longer in place) go out one after the other, the later one last.
+    // longer in place) go out one after the other, the later one last. The appended
+    // records go in among them by position, padded; a queued node at the position of
+    // one (a node a read made of it) writes its own record there instead.
     void WriteQueuedRecords()
     {
         Streams::IBinaryReadWriteStream& s = *m_pStream;
@@ -2461,26 +2650,9 @@ private:
             }
             start = -1;
         };
-        const std::size_t count = m_Sorted.size();
-        for (std::size_t i = 0; i < count; ++i) {
-            if (i + kFetchAhead < count)
-                PrefetchNode(m_Sorted[i + kFetchAhead].second);
-            const auto [position, pNode] = m_Sorted[i];
-            if (pNode->GetQueueState_() != Node::kQueued)
-                continue;
-            // A node that left its content in the file keeps its record's bytes but
-            // for the links: they are copied from the mapping.
-            const char* unchanged = nullptr;
-            if (pNode->IsContentInFile_()) {
-                const int length = std::max(pNode->GetRecordSize_(), kMinRecordSize);
-                unchanged = m_FileView.CanMap() ? m_FileView.Bytes(position, length) : nullptr;
-                if (!unchanged)
-                    pNode->LoadContent();
-            }
-            const auto form = unchanged ? std::pair<const Key*, const Content*>() : QueuedFormOf(pNode);
-            const int size =
-                unchanged ? pNode->GetRecordSize_() : pNode->StreamSizeWith(*form.first, *form.second);
-            const int length = std::max(size, kMinRecordSize);
+        // Where a record of `length` bytes at `position` goes in the run, which it
+        // joins, or starts once the run before it is written.
+        const auto room = [&](long long position, int length) {
             if (start >= 0) {
                 const long long gap = position - end;
                 bool join = gap >= 0 && gap <= kMaxGap && end - start < kMaxRun;
@@ -2498,7 +2670,45 @@ private:
             if (start < 0)
                 start = position;
             ReserveRun(position - start + length);
-            char* record = m_RunBuffer.data() + (position - start);
+            end = position + length;
+            return m_RunBuffer.data() + (position - start);
+        };
+        std::size_t appended = 0;
+        const auto placeAppended = [&](long long before) {
+            for (; appended < m_Appended.size() && m_Appended[appended].position < before; ++appended) {
+                const char* bytes = AppendedBytes(m_Appended[appended].at);
+                std::int32_t size;
+                std::memcpy(&size, bytes, 4);
+                const int length = std::max(size, kMinRecordSize);
+                char* record = room(m_Appended[appended].position, length);
+                std::memcpy(record, bytes, static_cast<std::size_t>(size));
+                std::memset(record + size, 0, static_cast<std::size_t>(length - size));
+            }
+        };
+        const std::size_t count = m_Sorted.size();
+        for (std::size_t i = 0; i < count; ++i) {
+            if (i + kFetchAhead < count)
+                PrefetchNode(m_Sorted[i + kFetchAhead].second);
+            const auto [position, pNode] = m_Sorted[i];
+            placeAppended(position);
+            if (appended < m_Appended.size() && m_Appended[appended].position == position)
+                ++appended;
+            if (pNode->GetQueueState_() != Node::kQueued)
+                continue;
+            // A node that left its content in the file keeps its record's bytes but
+            // for the links: they are copied from the mapping.
+            const char* unchanged = nullptr;
+            if (pNode->IsContentInFile_()) {
+                const int length = std::max(pNode->GetRecordSize_(), kMinRecordSize);
+                unchanged = m_FileView.CanMap() ? m_FileView.Bytes(position, length) : nullptr;
+                if (!unchanged)
+                    pNode->LoadContent();
+            }
+            const auto form = unchanged ? std::pair<const Key*, const Content*>() : QueuedFormOf(pNode);
+            const int size =
+                unchanged ? pNode->GetRecordSize_() : pNode->StreamSizeWith(*form.first, *form.second);
+            const int length = std::max(size, kMinRecordSize);
+            char* record = room(position, length);
             if (unchanged) {
                 std::memcpy(record, unchanged, static_cast<std::size_t>(length));
                 pNode->CopyLinksTo(record + size - 16 * pNode->GetLevel());
@@ -2506,8 +2716,8 @@ private:
                 Records::RecordWriter writer(record);
                 pNode->WriteRecordWith(writer, *form.first, *form.second);
             }
-            end = position + length;
         }
+        placeAppended(LLONG_MAX);
         writeRun();
     }
     void ReserveRun(long long bytes)
@@ -2540,6 +2750,65 @@ private:
         m_Sorted.clear();
         m_QueuedForms.clear();
         m_nQueued = 0;
+        DropAppended();
+    }
+
+    // ---- the appended records (AppendNewRecords_) ----
+
+    // A record's stream position and where its bytes lie (AppendedBytes).
+    struct AppendedRecord
+    {
+        long long position = -1;
+        std::uint64_t at = 0;
+    };
+    static constexpr std::size_t kAppendedChunkBytes = std::size_t(1) << 20;
+
+    // Room for a record of `size` bytes; answers where it begins (AppendedBytes).
+    std::uint64_t AppendedRoom(int size)
+    {
+        const auto bytes = static_cast<std::size_t>(size);
+        if (m_AppendedChunks.empty() || m_nAppendedChunkUsed + bytes > m_nAppendedChunkBytes) {
+            m_nAppendedChunkBytes = std::max(kAppendedChunkBytes, bytes);
+            m_AppendedChunks.push_back(std::make_unique_for_overwrite<char[]>(m_nAppendedChunkBytes));
+            m_nAppendedChunkUsed = 0;
+        }
+        const std::uint64_t at = (std::uint64_t{m_AppendedChunks.size() - 1} << 32) | m_nAppendedChunkUsed;
+        m_nAppendedChunkUsed += bytes;
+        return at;
+    }
+    char* AppendedBytes(std::uint64_t at) const
+    {
+        return m_AppendedChunks[static_cast<std::size_t>(at >> 32)].get() + (at & 0xFFFFFFFFu);
+    }
+    // The record's forward link at level i becomes `position`.
+    void SetAppendedLink(std::uint64_t at, int i, long long position)
+    {
+        char* bytes = AppendedBytes(at);
+        std::int32_t size;
+        std::int32_t level;
+        std::memcpy(&size, bytes, 4);
+        std::memcpy(&level, bytes + 4, 4);
+        std::memcpy(bytes + size - 16 * level + 8 * i, &position, 8);
+    }
+    // The appended record at the position, null where none is.
+    const AppendedRecord* FindAppended(long long position) const
+    {
+        if (m_Appended.empty() || position < m_Appended.front().position)
+            return nullptr;
+        const auto it =
+            std::lower_bound(m_Appended.begin(), m_Appended.end(), position,
+                             [](const AppendedRecord& record, long long p) { return record.position < p; });
+        return it != m_Appended.end() && it->position == position ? &*it : nullptr;
+    }
+    void DropAppended()
+    {
+        m_Appended = std::vector<AppendedRecord>();
+        m_AppendedChunks = std::vector<std::unique_ptr<char[]>>();
+        m_nAppendedChunkUsed = 0;
+        for (AppendedRecord& last : m_AppendedLast)
+            last = AppendedRecord{};
+        m_AppendedLastKey = Key{};
+        m_bAppendedLoaded = false;
     }
 
     NodeRef ReadRecordFromStream(long long position)
@@ -2687,6 +2956,21 @@ private:
     // The levels of the nodes a batch append lays out in bulk (AppendNewNodes_).
     std::vector<int> m_BulkLevels;
     long long m_nBulkAppended = 0;
+    // The records batch appends laid out without nodes in the open transaction
+    // (AppendNewRecords_), each at its stream position, in the order of those: their
+    // bytes, padding aside, lie in chunks (a record never split between two) until the
+    // commit writes them; `at` is the chunk's number in the high word and the offset
+    // in it in the low word. For each level, the appended record that ends it, where
+    // the tail's link names it; the key of the last one on level 0; whether a read made
+    // a node of one (AppendNewRecords_ then leaves them alone).
+    std::vector<AppendedRecord> m_Appended;
+    std::vector<std::unique_ptr<char[]>> m_AppendedChunks;
+    std::size_t m_nAppendedChunkBytes = 0;
+    std::size_t m_nAppendedChunkUsed = 0;
+    AppendedRecord m_AppendedLast[SKIPLIST_MAXLEVEL];
+    Key m_AppendedLastKey{};
+    bool m_bAppendedLoaded = false;
+    long long m_nRecordsAppended = 0;
     // The nodes the open transaction changed, each once (see QueueRecord); the forms
     // queued before a SetElement; the queue sorted for the write-out; its run buffer.
     struct QueuedForm

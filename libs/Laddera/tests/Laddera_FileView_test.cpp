@@ -549,26 +549,52 @@ TEST(SkipListFileView, SearchesInsideATransactionSeeItsChanges)
         SCOPED_TRACE(round);
         std::map<int, vosk::BinaryKey> changed = model;
         Laddera::TransactionT<ByID> t(&list);
-        for (int step = 0; step < 600; ++step) {
-            const int id = static_cast<int>(random() % 6100) + 1;
-            const int op = static_cast<int>(random() % 4);
-            if (op == 0) {
-                const vosk::BinaryKey value = Value(id + round);
-                list.Insert(id, value);
-                changed[id] = value;
-            } else if (op == 1) {
-                EXPECT_EQ(changed.erase(id) == 1, list.Remove(id));
-            } else {
-                vosk::BinaryKey found;
-                const auto it = changed.find(id);
-                ASSERT_EQ(it != changed.end(), list.FindElement(id, found)) << id;
-                if (it != changed.end()) {
-                    EXPECT_EQ(it->second, found);
+        // Random changes and look-ups of IDs up to `bound`.
+        const auto steps = [&](int count, int bound) {
+            for (int step = 0; step < count; ++step) {
+                const int id = static_cast<int>(random() % static_cast<unsigned>(bound)) + 1;
+                const int op = static_cast<int>(random() % 4);
+                if (op == 0) {
+                    const vosk::BinaryKey value = Value(id + round);
+                    list.Insert(id, value);
+                    changed[id] = value;
+                } else if (op == 1) {
+                    EXPECT_EQ(changed.erase(id) == 1, list.Remove(id));
+                } else {
+                    vosk::BinaryKey found;
+                    const auto it = changed.find(id);
+                    ASSERT_EQ(it != changed.end(), list.FindElement(id, found)) << id;
+                    if (it != changed.end()) {
+                        EXPECT_EQ(it->second, found);
+                    }
+                    auto c = list.GetRangeFirst(id);
+                    EXPECT_EQ(it != changed.end(), c.IsInRange());
                 }
-                auto c = list.GetRangeFirst(id);
-                EXPECT_EQ(it != changed.end(), c.IsInRange());
+            }
+        };
+        steps(600, 6100);
+        // Elements above the last laid out as records alone, then changed and found
+        // among the others: from the records until a change makes nodes of them.
+        const int last = changed.empty() ? 0 : changed.rbegin()->first;
+        std::vector<int> keys;
+        std::vector<vosk::BinaryKey> values;
+        for (int id = last + 1; id <= last + 300; id += 3) {
+            keys.push_back(id);
+            values.push_back(Value(id + round));
+            changed[id] = values.back();
+        }
+        IDList::InsertPoint point;
+        list.AppendMovedRecords(&point, keys.data(), values.data(), static_cast<int>(keys.size()));
+        point.Clear();
+        for (int id = last + 1; id <= last + 300; ++id) {
+            vosk::BinaryKey found;
+            const auto it = changed.find(id);
+            ASSERT_EQ(it != changed.end(), list.FindElement(id, found)) << id;
+            if (it != changed.end()) {
+                EXPECT_EQ(it->second, found);
             }
         }
+        steps(300, last + 300);
         if (round % 2 == 0) {
             t.Commit();
             model = changed;

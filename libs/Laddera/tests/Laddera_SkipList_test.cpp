@@ -670,8 +670,9 @@ TEST(SkipListChanges, AppendingKeepsTheFileAndElementsOfInsertingOneByOne)
     };
     // Inserted one by one (0), appended one by one (1), or appended in batches of
     // that many elements (2 and more; minus that many: the batch's keys and elements
-    // moved into the nodes), the last batch shorter.
-    const auto build = [](const Case& c, int way) {
+    // moved into the nodes, or with `records` laid out as records alone), the last
+    // batch shorter.
+    const auto build = [](const Case& c, int way, bool records) {
         Backing b;
         ByID traits;
         int serial = 0;
@@ -696,10 +697,13 @@ TEST(SkipListChanges, AppendingKeepsTheFileAndElementsOfInsertingOneByOne)
                 keys.push_back(id);
                 elements.push_back(element);
                 if (static_cast<int>(keys.size()) == std::abs(way) || id == ids->back()) {
+                    const int count = static_cast<int>(keys.size());
                     if (way > 0)
-                        list.AppendNodes(&point, keys.data(), elements.data(), static_cast<int>(keys.size()));
+                        list.AppendNodes(&point, keys.data(), elements.data(), count);
+                    else if (records)
+                        list.AppendMovedRecords(&point, keys.data(), elements.data(), count);
                     else
-                        list.AppendMovedNodes(&point, keys.data(), elements.data(), static_cast<int>(keys.size()));
+                        list.AppendMovedNodes(&point, keys.data(), elements.data(), count);
                     keys.clear();
                     elements.clear();
                 }
@@ -724,10 +728,19 @@ TEST(SkipListChanges, AppendingKeepsTheFileAndElementsOfInsertingOneByOne)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const auto inserted = build(c, 0);
-        for (int way : {1, 2, 3, 100, -3, -100}) {
+        const auto inserted = build(c, 0, false);
+        for (const auto& [way, records] : {std::pair{1, false},
+                                           {2, false},
+                                           {3, false},
+                                           {100, false},
+                                           {-3, false},
+                                           {-100, false},
+                                           {-1, true},
+                                           {-3, true},
+                                           {-100, true}}) {
             SCOPED_TRACE(way);
-            const auto appended = build(c, way);
+            SCOPED_TRACE(records ? "records" : "nodes");
+            const auto appended = build(c, way, records);
             EXPECT_TRUE(appended.first == inserted.first);
             EXPECT_EQ(inserted.second, appended.second);
         }
@@ -809,13 +822,14 @@ TEST(SkipListChanges, ABatchAppendShowsWhatAppendingOneByOneShows)
     {
         std::string inside, after, reopened, bytes, before;
         long long bulk = 0;
+        long long records = 0;
     };
     const auto element = [](int id, int serial) {
         const std::string text = std::to_string(id) + "." + std::to_string(serial);
         return vosk::BinaryKey(text.data(), static_cast<int>(text.size()));
     };
-    // Appended one by one (batch 0) or in batches of that many, ending in a commit or
-    // a rollback.
+    // Appended one by one (batch 0) or in batches of that many (minus that many: laid
+    // out as records alone), ending in a commit or a rollback.
     const auto build = [&](const Case& c, int batch, bool commit) {
         Result r;
         Backing b;
@@ -855,9 +869,13 @@ TEST(SkipListChanges, ABatchAppendShowsWhatAppendingOneByOneShows)
             elements.push_back(element(c.appended[i], ++serial));
             if (batch == 0)
                 list.AppendNode(&point, keys.back(), elements.back());
-            if (batch == 0 || static_cast<int>(keys.size()) == batch || i + 1 == c.appended.size()) {
+            if (batch == 0 || static_cast<int>(keys.size()) == std::abs(batch) ||
+                i + 1 == c.appended.size()) {
                 if (batch > 0)
                     list.AppendNodes(&point, keys.data(), elements.data(), static_cast<int>(keys.size()));
+                else if (batch < 0)
+                    list.AppendMovedRecords(&point, keys.data(), elements.data(),
+                                            static_cast<int>(keys.size()));
                 keys.clear();
                 elements.clear();
             }
@@ -865,6 +883,7 @@ TEST(SkipListChanges, ABatchAppendShowsWhatAppendingOneByOneShows)
         point.Clear();
         r.inside = Shown(list, 400);
         r.bulk = list.GetBulkAppendCount_();
+        r.records = list.GetRecordAppendCount_();
         if (commit) {
             t.Commit();
         } else {
@@ -885,7 +904,7 @@ TEST(SkipListChanges, ABatchAppendShowsWhatAppendingOneByOneShows)
             SCOPED_TRACE(commit ? "committed" : "rolled back");
             const Result one = build(c, 0, commit);
             EXPECT_EQ(0, one.bulk);
-            for (const int batch : {1, 64}) {
+            for (const int batch : {1, 64, -1, -64}) {
                 SCOPED_TRACE(batch);
                 const Result batched = build(c, batch, commit);
                 EXPECT_EQ(one.inside, batched.inside);
@@ -893,6 +912,7 @@ TEST(SkipListChanges, ABatchAppendShowsWhatAppendingOneByOneShows)
                 EXPECT_EQ(one.reopened, batched.reopened);
                 EXPECT_TRUE(one.bytes == batched.bytes);
                 EXPECT_EQ(c.bulk, batched.bulk > 0);
+                EXPECT_EQ(c.bulk && batch<0, batched.records> 0);
             }
         }
     }
