@@ -97,9 +97,10 @@ public:
 
     // Elements bound for the end of one list during the fill of one kind, which
     // alone changes its lists: appended a batch at a time through the list's insert
-    // point (AppendNodes), one lock and one transaction of the list per batch. The
-    // point stays at the list's end from one batch to the next; the kind's end
-    // appends the rest, and the points are cleared then.
+    // point, one lock and one transaction of the list per batch, as records the
+    // commit writes, without a node each (AppendMovedRecords): the build reads
+    // nearly nothing of what it fills. The kind's end appends the rest, and the
+    // points are cleared then.
     template <class List>
     class AppendBatch
     {
@@ -131,8 +132,9 @@ public:
                 AppendBatch& batch;
                 ~Empty() { batch.Clear(); }
             } empty{*this};
-            // Moved into the nodes: the batch is emptied next.
-            list.AppendMovedNodes(&point, m_Keys.data(), m_Elements.data(), static_cast<int>(m_Keys.size()));
+            // Moved into the records and nodes: the batch is emptied next.
+            list.AppendMovedRecords(&point, m_Keys.data(), m_Elements.data(),
+                                    static_cast<int>(m_Keys.size()));
         }
         void Clear()
         {
