@@ -219,24 +219,18 @@ public:
         pBwdNode->ForwardNodes()[nIndex] = pNew;
     }
 
-    // The neighbour at level nIndex becomes the record at `position`, which no node in
-    // memory holds (SkipListT::AppendNewRecords_): the cached pointers between this
-    // node and its old neighbour go on both sides. Only memory changes.
-    void LinkForwardToRecord_(int nIndex, long long position)
+    // The neighbour at level nIndex, forward or backward, becomes the record at
+    // `position`, which no node in memory holds (SkipListT::AppendNewRecords_): the
+    // cached pointers between this node and its old neighbour go on both sides. Only
+    // memory changes.
+    void LinkToRecord_(int nIndex, long long position, bool forward)
     {
         CheckIndex(nIndex);
-        if (NodeT* old = ForwardNodes()[nIndex])
-            old->BackwardNodes()[nIndex] = nullptr;
-        ForwardNodes()[nIndex] = nullptr;
-        ForwardRefs()[nIndex] = position;
-    }
-    void LinkBackwardToRecord_(int nIndex, long long position)
-    {
-        CheckIndex(nIndex);
-        if (NodeT* old = BackwardNodes()[nIndex])
-            old->ForwardNodes()[nIndex] = nullptr;
-        BackwardNodes()[nIndex] = nullptr;
-        BackwardRefs()[nIndex] = position;
+        NodeT** nodes = forward ? ForwardNodes() : BackwardNodes();
+        if (NodeT* old = nodes[nIndex])
+            (forward ? old->BackwardNodes() : old->ForwardNodes())[nIndex] = nullptr;
+        nodes[nIndex] = nullptr;
+        (forward ? ForwardRefs() : BackwardRefs())[nIndex] = position;
     }
 
     // ---- the whole node ----

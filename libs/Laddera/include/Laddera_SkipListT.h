@@ -687,9 +687,8 @@ public:
     // AppendMovedNodes for a caller that appends many batches and reads little of them
     // before the commit, as a bulk build does: the leading rising elements become
     // records alone, laid out in memory until the commit writes them, without a node
-    // (AppendNewRecords_), but for those of the levels searches start from. The list
-    // and its file end as AppendMovedNodes leaves them; a read of such an element
-    // before the commit makes its node from the record.
+    // (AppendNewRecords_). The list and its file end as AppendMovedNodes leaves them;
+    // a read of such an element before the commit makes its node from the record.
     int AppendMovedRecords(InsertPoint* pInsertPoint, Key* keys, Element* elements, int count)
     {
         LADDERA_LIST_LOCK();
@@ -727,6 +726,29 @@ public:
         return created;
     }
 
+    // How many leading keys of a batch rise, the first one `above` the list's last key
+    // or not, and their levels, drawn first into m_BulkLevels: a draw that fails leaves
+    // the list as it was. `top` takes the highest of them.
+    template <class KeyT>
+    int DrawRisingLevels_(KeyT* keys, int count, bool above, int& top)
+    {
+        int n = above ? 1 : 0;
+        while (n > 0 && n < count && CompareKeyWithKey<T>(keys[n], keys[n - 1]) > 0)
+            ++n;
+        if (n == 0)
+            return 0;
+        m_BulkLevels.resize(static_cast<std::size_t>(n));
+        int* levels = m_BulkLevels.data();
+        if (m_LevelSource) {
+            for (int j = 0; j < n; ++j)
+                levels[j] = LevelFromDraws(m_LevelSource);
+        } else {
+            SharedRandomLevels(levels, n);
+        }
+        top = *std::max_element(levels, levels + n);
+        return n;
+    }
+
     // The leading elements of a batch whose keys rise above the last one's, appended
     // at the end of the list inside the transaction the caller has open. The nodes
     // are laid out one after another at the end of the stream, each linked from the
@@ -756,21 +778,12 @@ public:
                 return 0;
         }
         Node* before = last[0];
-        int n = before == m_pHead.Get() || CompareKeyWithNode_(keys[0], before) > 0 ? 1 : 0;
-        while (n > 0 && n < count && CompareKeyWithKey<T>(keys[n], keys[n - 1]) > 0)
-            ++n;
+        int top = 0;
+        const int n = DrawRisingLevels_(
+            keys, count, before == m_pHead.Get() || CompareKeyWithNode_(keys[0], before) > 0, top);
         if (n == 0)
             return 0;
-        // The levels first: a draw that fails leaves the list as it was.
-        m_BulkLevels.resize(static_cast<std::size_t>(n));
-        int* levels = m_BulkLevels.data();
-        if (m_LevelSource) {
-            for (int j = 0; j < n; ++j)
-                levels[j] = LevelFromDraws(m_LevelSource);
-        } else {
-            SharedRandomLevels(levels, n);
-        }
-        const int top = *std::max_element(levels, levels + n);
+        const int* levels = m_BulkLevels.data();
         RenewChangeStamp_();
         // The tail and every node linked from go into the queue before anything
         // changes: a failure from here on leaves a queue, which the rollback drops,
@@ -835,13 +848,13 @@ public:
         return n;
     }
 
-    // AppendNewNodes_ without the nodes: each element below the pinned levels becomes
-    // its record, its padding aside, in the appended records (m_Appended), which the
-    // commit writes among the queued ones; an element of the pinned levels becomes a
-    // queued node as there, so that the kept nodes and their index stay whole. The
-    // last record or node of each level is found from the tail's links, which a record
-    // ends as a node does; a record's forward link at a level is written over in its
-    // bytes when the next element of the level comes. The positions, links, levels and
+    // AppendNewNodes_ without the nodes: each element becomes its record, its padding
+    // aside, in the appended records (m_Appended), which the commit writes among the
+    // queued ones. The nodes kept for the upper levels do not take them: searches load
+    // those, and make the index of the kept ones again. The last record or node of
+    // each level is found from the tail's links, which a record ends as a node does; a
+    // record's forward link at a level is written over in its bytes when the next
+    // element of the level comes. The positions, links, levels and
     // bytes are those AppendNewNodes_ gives. Answers how many were appended: none
     // where the list has a hook for its queued nodes (which a record would not meet),
     // or once a read made a node of an appended record (which, queued, writes its own
@@ -868,25 +881,16 @@ public:
             return Last{tail->GetPrev(i), position, 0};
         };
         const Last end0 = lastOf(0);
-        int n = 1;
+        bool above = true;
         if (!end0.node)
-            n = CompareKeyWithKey<T>(keys[0], m_AppendedLastKey) > 0 ? 1 : 0;
+            above = CompareKeyWithKey<T>(keys[0], m_AppendedLastKey) > 0;
         else if (end0.node != m_pHead.Get())
-            n = CompareKeyWithNode_(keys[0], end0.node) > 0 ? 1 : 0;
-        while (n > 0 && n < count && CompareKeyWithKey<T>(keys[n], keys[n - 1]) > 0)
-            ++n;
+            above = CompareKeyWithNode_(keys[0], end0.node) > 0;
+        int top = 0;
+        const int n = DrawRisingLevels_(keys, count, above, top);
         if (n == 0)
             return 0;
-        // The levels first: a draw that fails leaves the list as it was.
-        m_BulkLevels.resize(static_cast<std::size_t>(n));
-        int* levels = m_BulkLevels.data();
-        if (m_LevelSource) {
-            for (int j = 0; j < n; ++j)
-                levels[j] = LevelFromDraws(m_LevelSource);
-        } else {
-            SharedRandomLevels(levels, n);
-        }
-        const int top = *std::max_element(levels, levels + n);
+        const int* levels = m_BulkLevels.data();
         Last last[SKIPLIST_MAXLEVEL];
         for (int i = 0; i < top; ++i)
             last[i] = i == 0 ? end0 : lastOf(i);
@@ -898,86 +902,56 @@ public:
             if (last[i].node && last[i].node->GetQueueState_() != Node::kQueued)
                 WriteNodeLinks(last[i].node);
         WriteNodeLinks(tail);
-        const int pin = std::max(m_nPinnedLevel, PinLevel());
         long long end = m_nStreamSize;
         Content scratch{};
         for (int j = 0; j < n; ++j) {
             const int level = levels[j];
             const long long position = end;
-            if (level >= pin) {
-                NodeRef node = Node::Create(this, level, false);
-                if constexpr (std::is_const_v<KeyT>)
-                    node->SetNewElement_(keys[j], elements[j]);
-                else
-                    node->SetNewElement_(std::move(keys[j]), std::move(elements[j]));
-                node->SetPosition(position);
-                end += std::max(node->StreamSizeWith(node->GetElementKey_(), node->GetElementContent_()),
-                                kMinRecordSize);
-                m_Nodes.Add(node.Get());
-                CacheNode(node.Get());
-                for (int i = 0; i < level; ++i) {
-                    if (last[i].node) {
-                        Node::LinkNew_(i, last[i].node, node.Get());
-                    } else {
-                        SetAppendedLink(last[i].at, i, position);
-                        node->LinkBackwardToRecord_(i, last[i].position);
-                    }
-                    last[i] = Last{node.Get(), position, 0};
-                }
-                MarkQueuedAt(position, true);
-                ++m_nQueued;
-                ++m_nQueueings;
-                node->SetQueueState_(Node::kQueued);
-                m_Queue.push_back(std::move(node));
+            const Key& key = keys[j];
+            const Content* content = &scratch;
+            if constexpr (ContentIsElement<T>::value) {
+                content = &elements[j];
             } else {
-                const Key& key = keys[j];
-                const Content* content = &scratch;
-                if constexpr (ContentIsElement<T>::value) {
-                    content = &elements[j];
-                } else {
-                    m_pTraits->EmptyElementContent(scratch);
-                    if (!m_pTraits->ElementIsEmpty(elements[j]))
-                        m_pTraits->WriteElement(scratch, elements[j]);
-                }
-                const int size =
-                    8 + 16 * level + m_pTraits->KeyStreamSize(key) + m_pTraits->ContentStreamSize(*content);
-                const std::uint64_t at = AppendedRoom(size);
-                Records::RecordWriter record(AppendedBytes(at));
-                record.WriteValue(static_cast<std::int32_t>(size));
-                record.WriteValue(static_cast<std::int32_t>(level));
-                m_pTraits->WriteKey(record, key);
-                m_pTraits->WriteContent(record, *content);
-                for (int i = 0; i < level; ++i)
-                    record.WriteValue(m_nTailRef);
-                for (int i = 0; i < level; ++i) {
-                    record.WriteValue(last[i].position);
-                    if (last[i].node)
-                        last[i].node->LinkForwardToRecord_(i, position);
-                    else
-                        SetAppendedLink(last[i].at, i, position);
-                    last[i] = Last{nullptr, position, at};
-                }
-                m_Appended.push_back(AppendedRecord{position, at});
-                end += std::max(size, kMinRecordSize);
-                ++m_nRecordsAppended;
+                m_pTraits->EmptyElementContent(scratch);
+                if (!m_pTraits->ElementIsEmpty(elements[j]))
+                    m_pTraits->WriteElement(scratch, elements[j]);
             }
+            const int size =
+                8 + 16 * level + m_pTraits->KeyStreamSize(key) + m_pTraits->ContentStreamSize(*content);
+            const std::uint64_t at = AppendedRoom(size);
+            Records::RecordWriter record(AppendedBytes(at));
+            record.WriteValue(static_cast<std::int32_t>(size));
+            record.WriteValue(static_cast<std::int32_t>(level));
+            m_pTraits->WriteKey(record, key);
+            m_pTraits->WriteContent(record, *content);
+            for (int i = 0; i < level; ++i)
+                record.WriteValue(m_nTailRef);
+            for (int i = 0; i < level; ++i) {
+                record.WriteValue(last[i].position);
+                if (last[i].node)
+                    last[i].node->LinkToRecord_(i, position, true);
+                else
+                    SetAppendedLink(last[i].at, i, position);
+                last[i] = Last{nullptr, position, at};
+            }
+            m_Appended.push_back(AppendedRecord{position, at});
+            end += std::max(size, kMinRecordSize);
+            ++m_nRecordsAppended;
+            // A record of the kept levels is not in the index of their nodes, which
+            // the next search makes again (walking them as GetKeptIndex walks).
+            if (level > m_nKeptPin)
+                m_bKeptStale = true;
             RaiseCurrentLevel_(level);
             AddToCount_(1);
         }
         m_nStreamSize = end;
+        // Every level the batch reaches ends in one of its records.
         for (int i = 0; i < top; ++i) {
-            if (last[i].node) {
-                Node::Link(i, last[i].node, tail);
-                m_AppendedLast[i] = AppendedRecord{};
-            } else {
-                tail->LinkBackwardToRecord_(i, last[i].position);
-                m_AppendedLast[i] = AppendedRecord{last[i].position, last[i].at};
-            }
+            tail->LinkToRecord_(i, last[i].position, false);
+            m_AppendedLast[i] = AppendedRecord{last[i].position, last[i].at};
         }
-        // The key the next batch compares with, where no node holds it (the last
-        // element's key, which a record does not take).
-        if (!last[0].node)
-            m_AppendedLastKey = keys[n - 1];
+        // The key the next batch compares with, which no node holds.
+        m_AppendedLastKey = keys[n - 1];
         // Its nodes are no longer the last ones: the next append finds them anew.
         pInsertPoint->Clear();
         m_nBulkAppended += n;
