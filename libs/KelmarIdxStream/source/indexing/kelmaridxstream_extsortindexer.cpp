@@ -1024,10 +1024,6 @@ void ExtFileTermStorage::FillIndex(RunKindEnum kind, const vosk::ArrayT<RunFile>
     };
     if (!files.IsEmpty())
         LogFreeSpace("ExtFileTermStorage::FillIndex", files[0].name);
-    // Nearly every record of that kind is an entry of its own.
-    if (kind == rkDescriptorsByDocInfo)
-        impl.GetDescriptorsByDocInfoID().ReserveNodes(m_Kinds[kind].records);
-
     std::vector<RunReader> readers;
     readers.reserve(static_cast<std::size_t>(files.Count()));
     ElementRefArray waiting;
