@@ -923,7 +923,8 @@ TEST(SkipListChanges, ABatchAppendThatFailsPartWayLeavesNoElementOfItBehind)
     // Ten elements committed, or none (the rising start of the batch is laid out in
     // bulk), then a batch of five (one of them out of order) whose fourth or second
     // level draw fails: on its own the batch leaves the list and its file as they
-    // were; inside a transaction that transaction can only be rolled back.
+    // were; inside a transaction that transaction can only be rolled back, and the
+    // rollback drops the records a batch appended before it there as well.
     struct Case
     {
         int committed;
@@ -931,10 +932,14 @@ TEST(SkipListChanges, ABatchAppendThatFailsPartWayLeavesNoElementOfItBehind)
     };
     for (const Case c : {Case{10, 4}, Case{10, 2}, Case{0, 4}, Case{0, 2}}) {
         const int committed = c.committed;
-        for (const bool enclosed : {false, true}) {
+        // On its own, inside a transaction, as records inside a transaction after a
+        // batch of records, or as records on its own.
+        for (const int way : {0, 1, 2, 3}) {
+            const bool enclosed = way == 1 || way == 2;
+            const bool records = way >= 2;
             SCOPED_TRACE(committed);
             SCOPED_TRACE(c.failingDraw);
-            SCOPED_TRACE(enclosed ? "inside a transaction" : "on its own");
+            SCOPED_TRACE(way);
             Backing b;
             ByID traits;
             IDList list(&traits);
@@ -957,13 +962,23 @@ TEST(SkipListChanges, ABatchAppendThatFailsPartWayLeavesNoElementOfItBehind)
                 EXPECT_EQ(committed, list.AppendNodes(&point, keys.data(), elements.data(), committed));
             }
             const std::string before = b.Bytes();
-            failAt = draws + c.failingDraw;
-            const int keys[] = {110, 120, 55, 130, 140};
-            const vosk::BinaryKey elements[] = {Key("02"), Key("02"), Key("02"), Key("02"), Key("02")};
+            int keys[] = {110, 120, 55, 130, 140};
+            vosk::BinaryKey elements[] = {Key("02"), Key("02"), Key("02"), Key("02"), Key("02")};
             Laddera::TransactionT<ByID> t;
             if (enclosed)
                 t.Begin(&list);
-            EXPECT_EQ("no level", RaisedText([&] { list.AppendNodes(&point, keys, elements, 5); }));
+            int earlier[] = {105, 107};
+            vosk::BinaryKey earlierElements[] = {Key("03"), Key("03")};
+            if (way == 2) {
+                EXPECT_EQ(2, list.AppendMovedRecords(&point, earlier, earlierElements, 2));
+            }
+            failAt = draws + c.failingDraw;
+            EXPECT_EQ("no level", RaisedText([&] {
+                          if (records)
+                              list.AppendMovedRecords(&point, keys, elements, 5);
+                          else
+                              list.AppendNodes(&point, keys, elements, 5);
+                      }));
             point.Clear();
             if (enclosed) {
                 EXPECT_NE(std::string::npos,
@@ -978,7 +993,18 @@ TEST(SkipListChanges, ABatchAppendThatFailsPartWayLeavesNoElementOfItBehind)
             vosk::BinaryKey element;
             for (const int id : keys)
                 EXPECT_FALSE(list.FindElement(id, element)) << id;
+            for (const int id : earlier)
+                EXPECT_FALSE(list.FindElement(id, element)) << id;
             EXPECT_NO_THROW(list.CheckInvariants("IDs"));
+            // What the failure left behind is gone for good: one more element, committed,
+            // is one more record in the file.
+            int later[] = {150};
+            vosk::BinaryKey laterElements[] = {Key("04")};
+            failAt = 0;
+            EXPECT_EQ(1, list.AppendMovedRecords(&point, later, laterElements, 1));
+            point.Clear();
+            EXPECT_EQ(before.size() + Laddera::kMinRecordSize, b.Bytes().size());
+            EXPECT_TRUE(list.FindElement(150, element));
         }
     }
 }
