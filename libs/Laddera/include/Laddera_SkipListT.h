@@ -854,11 +854,11 @@ public:
     // those, and make the index of the kept ones again. The last record or node of
     // each level is found from the tail's links, which a record ends as a node does; a
     // record's forward link at a level is written over in its bytes when the next
-    // element of the level comes. The positions, links, levels and
-    // bytes are those AppendNewNodes_ gives. Answers how many were appended: none
-    // where the list has a hook for its queued nodes (which a record would not meet),
-    // or once a read made a node of an appended record (which, queued, writes its own
-    // record in place of the appended one).
+    // element of the level comes. The positions, links, levels and bytes are those
+    // AppendNewNodes_ gives. Answers how many were appended: none where the list has
+    // a hook for its queued nodes (which a record would not meet), or once a read
+    // made a node of an appended record (which, queued, writes its own record in
+    // place of the appended one).
     template <class KeyT, class ElementT>
     int AppendNewRecords_(InsertPoint* pInsertPoint, KeyT* keys, ElementT* elements, int count)
     {
