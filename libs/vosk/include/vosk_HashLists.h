@@ -292,6 +292,17 @@ public:
     // Appends a value that the caller knows to have no equal in the list, without
     // looking for one.
     void AddTailNew_(const T& value) { Index_(EnsureList().AddTail(value)); }
+    // As AddTailNew_ for a list being filled that nothing searches meanwhile: a list
+    // without an index makes none here and is walked until IndexNow_ or the next
+    // addition that indexes, which index every element at once.
+    void AddTailNewUnindexed_(const T& value) { Index_(EnsureList().AddTail(value), false); }
+    // Indexes a list beyond a walk's length that has no index, in slots sized once for
+    // all its elements.
+    void IndexNow_()
+    {
+        if (!m_Index.IsMade() && m_List.GetCount() > kWalk)
+            m_Index.Make(FirstItem_(), static_cast<std::size_t>(m_List.GetCount()));
+    }
 
     // As AddTail at the front; `it` stands on the element either way.
     bool AddHead(const T& value, Iterator& it)
@@ -476,10 +487,10 @@ private:
     List& EnsureList() { return const_cast<List&>(std::as_const(*this).EnsureList()); }
     // A new element goes into the list first; if its index entry cannot be made, the
     // element leaves the list again, so that both stay in step.
-    void Index_(const ListIteratorT<T>& added)
+    void Index_(const ListIteratorT<T>& added, bool make = true)
     {
         const bool made = m_Index.IsMade();
-        if (!made && m_List.GetCount() <= kWalk)
+        if (!made && (!make || m_List.GetCount() <= kWalk))
             return;
         try {
             if (made)

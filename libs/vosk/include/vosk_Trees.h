@@ -947,15 +947,19 @@ public:
         return true;
     }
     // AppendLoadedRoot_ for a caller that has just made sure that no top-level node has
-    // a sibling key equal to the node's: that look-up is not made again. False, with
-    // nothing changed, only without such a node.
+    // a sibling key equal to the node's: that look-up is not made again, and the
+    // top-level nodes' index is not kept meanwhile (they are walked) until
+    // IndexLoadedRoots_ or the next addition that indexes. False, with nothing changed,
+    // only without such a node.
     bool AppendLoadedNewRoot_(const NodePtr& pNodeToAdd)
     {
         if (!IsLoadable_(pNodeToAdd.Get()))
             return false;
-        LinkLoadedRoot_(pNodeToAdd);
+        LinkLoadedRoot_(pNodeToAdd, false);
         return true;
     }
+    // Indexes the top-level nodes appended without an index, all at once.
+    void IndexLoadedRoots_() { m_Roots.IndexNow_(); }
     // Lets the top-level nodes go, first to last, for a tree whose hooks have nothing
     // left to do (its owner is going away): each subtree ends as a detach leaves it,
     // in no tree and its top-level node without parent, and the node count follows,
@@ -996,11 +1000,14 @@ private:
         return node && !node->m_pTree && !node->m_pParent && node->m_Children.IsEmpty();
     }
     // Links a loadable node without an equal top-level sibling as the last top-level
-    // node and runs the report hooks.
-    void LinkLoadedRoot_(const NodePtr& pNodeToAdd)
+    // node and runs the report hooks; without `index`, a list not indexed yet stays so.
+    void LinkLoadedRoot_(const NodePtr& pNodeToAdd, bool index = true)
     {
         TreeNodeT<T>* node = pNodeToAdd.Get();
-        m_Roots.AddTailNew_(pNodeToAdd);
+        if (index)
+            m_Roots.AddTailNew_(pNodeToAdd);
+        else
+            m_Roots.AddTailNewUnindexed_(pNodeToAdd);
         node->m_pTree = this;
         node->m_nLevel = 0;
         node->TreeChanged(nullptr, this);

@@ -290,22 +290,36 @@ TEST(HashListT, AnswersAsAVectorOverRandomChangesWithCollidingKeys)
 // filled by appending new values unsearched: removals through iterators and keys,
 // additions of present and new values and emptying find and keep what a vector of
 // the same steps holds, as the list grows beyond the walk and shrinks below it, with
-// the index kept or dropped once the values are in.
+// the index kept or dropped once the values are in, or the values appended without
+// an index and then indexed at once or not.
 TEST(HashListT, ShortListsAreWalkedAndLongOnesIndexedAlike)
 {
     const int lengths[] = {0, 1, 15, 16, 17, 40};
-    for (int run = 0; run < 12; ++run) {
+    enum Fill
+    {
+        Indexed,
+        Dropped,
+        Unindexed,
+        IndexedAtOnce
+    };
+    const char* const fills[] = {"", ", index dropped", ", unindexed", ", indexed at once"};
+    for (int run = 0; run < 24; ++run) {
         const int length = lengths[run % 6];
-        const bool dropped = run >= 6;
-        SCOPED_TRACE(std::to_string(length) + (dropped ? ", index dropped" : ""));
+        const Fill fill = static_cast<Fill>(run / 6);
+        SCOPED_TRACE(std::to_string(length) + fills[fill]);
         vosk::HashListT<CollidingKey> list;
         std::vector<int> expected;
         for (int value = 0; value < length; ++value) {
-            list.AddTailNew_(CollidingKey{value});
+            if (fill == Unindexed || fill == IndexedAtOnce)
+                list.AddTailNewUnindexed_(CollidingKey{value});
+            else
+                list.AddTailNew_(CollidingKey{value});
             expected.push_back(value);
         }
-        if (dropped)
+        if (fill == Dropped)
             list.DropIndex_();
+        if (fill == IndexedAtOnce)
+            list.IndexNow_();
         const auto check = [&](const char* step) {
             std::vector<int> listed;
             for (auto walk = list.GetFirst(); walk.IsValid(); ++walk)

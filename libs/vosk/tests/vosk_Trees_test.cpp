@@ -318,6 +318,39 @@ TEST_F(Trees, AppendingALoadedRootRunsOnlyTheReportsOfTheMove)
     EXPECT_FALSE(loaded.AppendLoadedRoot_(NamedNode::Make("F")));
 }
 
+// Top-level nodes appended by the unchecked road beyond a walk's length keep their
+// order and sibling keys whether the index is made at once afterwards or by the next
+// checked append: a namesake is refused and a node detaches from its place.
+TEST_F(Trees, LoadedRootsAppendedWithoutAnIndexAreFoundAlike)
+{
+    using NamedNode = TestNode<Named>;
+    using NamedTree = TestTree<Named>;
+    for (const bool atOnce : {true, false}) {
+        SCOPED_TRACE(atOnce ? "indexed at once" : "indexed by the next append");
+        NamedTree tree("T");
+        std::vector<NamedNode::Ptr> nodes;
+        for (int i = 0; i < 40; ++i) {
+            nodes.push_back(NamedNode::Make("N" + std::to_string(i)));
+            ASSERT_TRUE(tree.AppendLoadedNewRoot_(nodes.back()));
+        }
+        if (atOnce)
+            tree.IndexLoadedRoots_();
+        EXPECT_FALSE(tree.AppendLoadedRoot_(NamedNode::Make("N17")));
+        EXPECT_TRUE(tree.AppendLoadedRoot_(NamedNode::Make("M")));
+        EXPECT_FALSE(tree.AppendLoadedRoot_(NamedNode::Make("N39")));
+        EXPECT_TRUE(nodes[5]->Detach());
+        EXPECT_EQ(nodes[5]->GetTree(), nullptr);
+        std::string names;
+        for (auto it = tree.GetRoots().GetFirst(); it.IsValid(); ++it)
+            names += it.cref_At()->name + " ";
+        std::string expected;
+        for (int i = 0; i < 40; ++i)
+            expected += i == 5 ? "" : "N" + std::to_string(i) + " ";
+        EXPECT_EQ(names, expected + "M ");
+        EXPECT_EQ(tree.GetNodeCount(), 40);
+    }
+}
+
 // Released quietly, the top-level nodes leave first to last with their subtrees and
 // no hook; one that is held elsewhere stays whole, in no tree.
 TEST_F(Trees, ReleasingTheRootsQuietlyLeavesEachSubtreeInNoTree)
