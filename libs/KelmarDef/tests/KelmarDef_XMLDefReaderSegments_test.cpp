@@ -720,4 +720,42 @@ TEST(XMLDefReaderSegments, AFieldWhoseTagIDChangesInTheTreeIsFoundUnderTheNewID)
     }
 }
 
+// A segment's top level beyond the length that is walked: its siblings' keys hold once
+// it is read, and a field in a segment that failed before its end is found alike.
+TEST(XMLDefReaderSegments, ALongTopLevelKeepsItsSiblingKeys)
+{
+    std::string tags = "<kx:Tags><kx:Tag ID='K'/><kx:Tag ID='X'/>", fields, order;
+    for (int i = 0; i < 24; ++i) {
+        const std::string id = "T" + std::to_string(i);
+        tags += "<kx:Tag ID='" + id + "'/>";
+        fields += "<kx:FieldDef Tag='" + id + "'/>";
+        order += (order.empty() ? "" : " ") + id;
+    }
+    tags += "</kx:Tags>";
+    for (const bool ended : {true, false}) {
+        SCOPED_TRACE(ended ? "read whole" : "failed before the segment's end");
+        const std::string rest = ended ? "</kx:FieldDefs></kx:Segment>" : "<kx:FieldDef Tag='Q'/>";
+        const DefinitionSetPtr set = CreateDefinitionSet(false);
+        const Outcome read = Read(Document(tags + "<kx:Segments><kx:Segment ID='S' KeyTag='K'><kx:FieldDefs>" +
+                                           fields + rest + (ended ? "</kx:Segments>" : "")),
+                                  set);
+        EXPECT_EQ(read.error.empty(), ended) << read.error;
+        TagPtr sibling, fresh;
+        ASSERT_TRUE(set->FindTag(u"T20", sibling));
+        ASSERT_TRUE(set->FindTag(u"X", fresh));
+        EXPECT_EQ("Can't give FieldDef 'T3' the tag ID 'T20': a sibling has it already",
+                  KelmarTest::RaisedTextOr([&] { Field(set, u"/S/T3")->SetTag(sibling); }, ""));
+        Field(set, u"/S/T5")->SetTag(fresh);
+        EXPECT_FALSE(Field(set, u"/S/X").IsNull());
+        const SegmentPtr segment = set->GetSegmentsIterator().c_At();
+        FieldDefPtr namesake = FieldDef::Create(false);
+        namesake->SetTag(sibling);
+        segment->AddFieldDef(namesake);
+        std::string written;
+        for (auto it = segment->GetRootFieldDefsIterator(); !it.AtEnd(); it.Next())
+            written += (written.empty() ? "" : " ") + Narrowed(it.c_At()->GetTagID().c_str());
+        EXPECT_EQ(written, std::string(order).replace(order.find("T5"), 2, "X")) << "the namesake stays out";
+    }
+}
+
 } // namespace

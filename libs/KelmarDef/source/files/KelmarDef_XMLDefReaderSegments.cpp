@@ -112,9 +112,13 @@ ZEPT::IValuePtr StartSegment(XMLDefReaderImpl& reader, const XMLDefElement& elem
     return TokenValue(segment);
 }
 
-// Joins every dependant to its master, then forgets the pairs.
+// Indexes the top-level field definitions, which came without an index kept for them
+// one by one (the segment's own tables answer the reader), all at once; then joins every
+// dependant to its master and forgets the pairs.
 void EndSegment(XMLDefReaderImpl& reader, Markwell::XMLToken& token)
 {
+    if (SegmentImpl* impl = DownCast_<SegmentImpl>(HeldInterface_(token)))
+        impl->GetFieldDefTree_()->IndexLoadedRoots_();
     auto& pending = reader.GetReadState<Dependencies>().byMaster;
     const auto pairs = std::move(pending);
     pending.clear();
