@@ -13,6 +13,8 @@
 // An empty or absent "Value" removes the language's entry; a later one replaces it.
 #include "KelmarDef_XMLDefReaderElements.h"
 
+#include <Holdwell_BlockBatch.h>
+
 namespace KelmarDef {
 namespace Private {
 
@@ -20,11 +22,15 @@ namespace {
 
 using Place = XMLDefElement::Place;
 
-// The texts are made in their places, not made and then moved there.
+// The texts are made in their places, not made and then moved there. They stay with the
+// object they are set on, which the set holds as long as its other texts: they are
+// carved beside one another from a batch's chunks instead of taking a heap block each
+// (a set has tens of thousands of them), and go back together with the set.
 XMLDefDisplayText ReadText(const XMLDefAttributes& a, bool abbreviation)
 {
     unsigned long language = 0;
     const bool languageGiven = a.ReadLanguage(u"Language", language);
+    const Holdwell::BlockBatch batch;
     return {languageGiven, language, a.Get(u"Value"),
             abbreviation ? a.Get(u"Abbreviation") : XMLDefAttributes::String()};
 }
