@@ -120,6 +120,28 @@ function(kelmar_direct_calls)
     endforeach()
 endfunction()
 
+# kelmar_hot_layout(<target> <file>)
+# Lays the functions a shared library runs for every element of its hot path side by side
+# at the start of its code, in the order <file> lists them (one symbol a line, as the linker
+# names them; lines starting with # are comments; scripts/hot-functions writes the list from
+# a profile). Scattered among the library's other code, a path whose code is about the size
+# of the 32 KB instruction cache falls into some of the cache's sets more often than others
+# and evicts itself there, by an amount that changes with every edit anywhere in the
+# library; laid out together it spreads over the sets evenly. Needs lld; a symbol the list
+# names that the library no longer has is passed over, and without lld the library is
+# linked as before.
+function(kelmar_hot_layout target file)
+    include(CheckLinkerFlag)
+    check_linker_flag(CXX "-fuse-ld=lld" KELMAR_HAVE_LLD)
+    if(NOT KELMAR_HAVE_LLD)
+        return()
+    endif()
+    target_compile_options(${target} PRIVATE -ffunction-sections)
+    target_link_options(${target} PRIVATE -fuse-ld=lld "LINKER:--symbol-ordering-file=${file}"
+        "LINKER:--no-warn-symbol-ordering")
+    set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${file})
+endfunction()
+
 # kelmar_tests(<target> SOURCES <files...> [LIBS <more targets...>])
 # A GoogleTest program <target>_tests, registered with ctest under the label <target>,
 # with the shared test helpers (kelmar_testing) at hand.
