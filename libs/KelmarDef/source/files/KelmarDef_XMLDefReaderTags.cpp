@@ -25,6 +25,7 @@
 #include <KelmarDef_Split.h>
 #include <KelmarDef_Tag.h>
 
+#include <Holdwell_BlockBatch.h>
 #include <Textura_Functions.h>
 #include <vosk_Arrays.h>
 
@@ -83,7 +84,12 @@ ZEPT::IValuePtr StartTag(XMLDefReaderImpl& reader, const XMLDefElement& element,
                          const Markwell::XMLAttributesPtr& attributes)
 {
     const XMLDefAttributes a(element.name, attributes, kTagAttributes);
-    const String id = a.Required(u"ID");
+    // The ID lives as long as the tag, as its labels do: carved beside them from a block
+    // batch's chunks instead of taking a heap block of its own.
+    const String id = [&] {
+        const Holdwell::BlockBatch batch;
+        return a.Required(u"ID");
+    }();
     const DefinitionSetPtr& set = reader.GetDefinitionSet();
     const TagPtr tag = CreateTag(reader.IsDefinitionSetThreadSafe_());
     tag->SetID(id);
