@@ -2,6 +2,7 @@
 
 #include "platform/chartype.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace platform::dataaccess {
@@ -411,6 +412,30 @@ public:
         return hr;
     }
 
+    // The first row alone (ExecuteADOCommandFirstRow); `values` and `types` are
+    // emptied already.
+    HRESULT ReadFirstRow(LONG count, VARIANT* values, DataTypeEnum* types, bool& found)
+    {
+        found = false;
+        Ref<ADOConnection> connection;
+        std::unique_ptr<Cursor> rows;
+        HRESULT hr = Run(connection, rows);
+        if (FAILED(hr))
+            return hr;
+        hr = rows->Fetch(m_firstRow);
+        if (hr != S_OK)
+            return FAILED(hr) ? hr : S_OK;
+        found = true;
+        const std::vector<ColumnInfo>& columns = rows->Columns();
+        const std::size_t given = std::min(static_cast<std::size_t>(count), m_firstRow.size());
+        for (std::size_t i = 0; i < given; ++i) {
+            values[i] = m_firstRow[i].Detach();
+            if (types)
+                types[i] = columns[i].type;
+        }
+        return S_OK;
+    }
+
 private:
     LONG Timeout() const { return m_timeout < 0 ? 30 : m_timeout; }
 
@@ -420,6 +445,7 @@ private:
     Ref<ParametersObject> m_parameters{new ParametersObject};
     std::vector<BoundValue> m_bound; // the views of one run, kept for its capacity
     std::unique_ptr<Cursor> m_pending;
+    Row m_firstRow; // kept for its capacity
 };
 
 CommandObject* AsOurs(ADOCommand* command)
@@ -442,6 +468,27 @@ HRESULT CreateADOCommand(ADOCommand** command)
         return E_POINTER;
     *command = new CommandObject;
     return S_OK;
+}
+
+HRESULT ExecuteADOCommandFirstRow(ADOCommand* command, LONG count, VARIANT* values, DataTypeEnum* types,
+                                  VARIANT_BOOL* found)
+{
+    if (!found || (count > 0 && !values))
+        return E_POINTER;
+    *found = VARIANT_FALSE;
+    CommandObject* ours = command ? AsOurs(command) : nullptr;
+    if (!ours || count < 0)
+        return ADO_E_INVALIDARGUMENT;
+    for (LONG i = 0; i < count; ++i) {
+        VariantClear(&values[i]);
+        if (types)
+            types[i] = adEmpty;
+    }
+    bool read = false;
+    const HRESULT hr = ours->ReadFirstRow(count, values, types, read);
+    if (read)
+        *found = VARIANT_TRUE;
+    return hr;
 }
 
 HRESULT CreateADOParameterFrom(ADOCommand* command, BSTR name, DataTypeEnum type,

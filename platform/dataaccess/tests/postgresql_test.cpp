@@ -34,11 +34,20 @@ protected:
 
 } // namespace
 
+// The table of RunTableCase in this dialect.
+constexpr const char16_t* kTableCase =
+    u"CREATE TABLE kt (txt VARCHAR(100), empty VARCHAR(10) NOT NULL, absent INTEGER, zero INT, "
+    u"lowest INTEGER, half DOUBLE PRECISION, flag BOOLEAN, stamp TIMESTAMP(3), bytes BYTEA)";
+
 TEST_F(PostgreSQLTest, TableRoundTripsEveryValueKindThroughBoundParameters)
 {
-    RunTableCase(db.Get(),
-                 u"CREATE TABLE kt (txt VARCHAR(100), empty VARCHAR(10) NOT NULL, absent INTEGER, zero INT, "
-                 u"lowest INTEGER, half DOUBLE PRECISION, flag BOOLEAN, stamp TIMESTAMP(3), bytes BYTEA)");
+    RunTableCase(db.Get(), kTableCase);
+}
+
+TEST_F(PostgreSQLTest, AFirstRowReadHoldsWhatARecordSetWould)
+{
+    RunTableCase(db.Get(), kTableCase);
+    RunFirstRowCase(db.Get());
 }
 
 TEST_F(PostgreSQLTest, ErrorsCarryTheServersMessageAndSqlState)

@@ -45,11 +45,20 @@ std::vector<LONG> Column(ADORecordset* rows, std::u16string_view field)
 
 } // namespace
 
+// The table of RunTableCase in this dialect.
+constexpr const char16_t* kTableCase =
+    u"CREATE TABLE kt (txt NVARCHAR(100), empty VARCHAR(10) NOT NULL, absent INTEGER, zero INT, "
+    u"lowest INTEGER, half DOUBLE, flag BOOLEAN, stamp DATETIME, bytes BLOB)";
+
 TEST_F(SqliteTest, TableRoundTripsEveryValueKindThroughBoundParameters)
 {
-    RunTableCase(db.Get(),
-                 u"CREATE TABLE kt (txt NVARCHAR(100), empty VARCHAR(10) NOT NULL, absent INTEGER, zero INT, "
-                 u"lowest INTEGER, half DOUBLE, flag BOOLEAN, stamp DATETIME, bytes BLOB)");
+    RunTableCase(db.Get(), kTableCase);
+}
+
+TEST_F(SqliteTest, AFirstRowReadHoldsWhatARecordSetWould)
+{
+    RunTableCase(db.Get(), kTableCase);
+    RunFirstRowCase(db.Get());
 }
 
 TEST_F(SqliteTest, DatesAreStoredAsSortableText)

@@ -142,4 +142,134 @@ inline void RunTableCase(ADOConnection* connection, std::u16string_view create)
     }
 }
 
+// Places for ExecuteADOCommandFirstRow to fill, cleared at the end.
+struct FirstRowPlaces
+{
+    explicit FirstRowPlaces(std::size_t count) : values(count), types(count, adVarWChar)
+    {
+        for (VARIANT& value : values)
+            VariantInit(&value);
+    }
+    ~FirstRowPlaces()
+    {
+        for (VARIANT& value : values)
+            VariantClear(&value);
+    }
+    HRESULT Read(ADOCommand* command, VARIANT_BOOL& found)
+    {
+        return ExecuteADOCommandFirstRow(command, static_cast<LONG>(values.size()), values.data(),
+                                         types.data(), &found);
+    }
+
+    std::vector<VARIANT> values;
+    std::vector<DataTypeEnum> types;
+};
+
+inline void ExpectSameValue(const VARIANT& seen, const VARIANT& expected)
+{
+    ASSERT_EQ(seen.vt, expected.vt);
+    switch (expected.vt) {
+    case VT_EMPTY:
+    case VT_NULL:
+        break;
+    case VT_BSTR:
+        EXPECT_EQ(Text(seen), Text(expected));
+        break;
+    case VT_ARRAY | VT_UI1:
+        EXPECT_EQ(Bytes(seen), Bytes(expected));
+        break;
+    case VT_I4:
+        EXPECT_EQ(seen.lVal, expected.lVal);
+        break;
+    case VT_I8:
+        EXPECT_EQ(seen.llVal, expected.llVal);
+        break;
+    case VT_R8:
+        EXPECT_EQ(seen.dblVal, expected.dblVal);
+        break;
+    case VT_BOOL:
+        EXPECT_EQ(seen.boolVal, expected.boolVal);
+        break;
+    case VT_DATE:
+        EXPECT_EQ(seen.date, expected.date);
+        break;
+    default:
+        ADD_FAILURE() << "a value of type " << expected.vt;
+    }
+}
+
+// After RunTableCase: the first row of a statement read without a record set is the
+// row a static record set of the same command holds, value for value and type for
+// type; a place past the last column, and every place when no row matches, reads
+// as nothing, whatever it held; failures are the provider's, recorded as usual.
+inline void RunFirstRowCase(ADOConnection* connection)
+{
+    CommandOn on(connection, u"SELECT txt, empty, absent, zero, lowest, half, flag, stamp, bytes FROM kt "
+                             u"WHERE zero = ?");
+    Var zero = Var::I4(0);
+    Ptr<ADOParameter> parameter;
+    ASSERT_EQ(on.command->CreateParameter(nullptr, adInteger, adParamInput, 0, zero.v, parameter.Out()),
+              S_OK);
+    ASSERT_EQ(on.parameters->Append(parameter.Get()), S_OK);
+
+    constexpr LONG kColumns = 9;
+    FirstRowPlaces places(kColumns + 1);
+    places.values[kColumns].vt = VT_I4; // stale, to be cleared
+    VARIANT_BOOL found = VARIANT_FALSE;
+    ASSERT_EQ(places.Read(on.command.Get(), found), S_OK);
+    EXPECT_EQ(found, VARIANT_TRUE);
+
+    Ptr<ADORecordset> rows;
+    CreateADORecordset(rows.Out());
+    rows->put_CursorLocation(adUseClient);
+    Var source = Var::Unknown(on.command.Get());
+    ASSERT_EQ(rows->Open(source.v, Var::Omitted().v, adOpenStatic, adLockReadOnly, adCmdText), S_OK);
+    Ptr<ADOFields> fields;
+    ASSERT_EQ(rows->get_Fields(fields.Out()), S_OK);
+    for (LONG i = 0; i < kColumns; ++i) {
+        SCOPED_TRACE(i);
+        Ptr<ADOField> field;
+        Var index = Var::I4(i);
+        ASSERT_EQ(fields->get_Item(index.v, field.Out()), S_OK);
+        Var expected;
+        ASSERT_EQ(field->get_Value(&expected.v), S_OK);
+        DataTypeEnum type = adEmpty;
+        ASSERT_EQ(field->get_Type(&type), S_OK);
+        ExpectSameValue(places.values[static_cast<std::size_t>(i)], expected.v);
+        EXPECT_EQ(places.types[static_cast<std::size_t>(i)], type);
+    }
+    EXPECT_EQ(places.values[kColumns].vt, VT_EMPTY);
+    EXPECT_EQ(places.types[kColumns], adEmpty);
+
+    // No row: every place reads as nothing again.
+    Var one = Var::I4(1);
+    ASSERT_EQ(parameter->put_Value(one.v), S_OK);
+    ASSERT_EQ(places.Read(on.command.Get(), found), S_OK);
+    EXPECT_EQ(found, VARIANT_FALSE);
+    for (std::size_t i = 0; i < places.values.size(); ++i) {
+        EXPECT_EQ(places.values[i].vt, VT_EMPTY) << i;
+        EXPECT_EQ(places.types[i], adEmpty) << i;
+    }
+
+    struct Failing
+    {
+        const char16_t* sql;
+        HRESULT expected; // S_OK: any failure the provider records
+    };
+    const Failing failing[] = {{u"SELECT txt FROM no_such_table", S_OK},
+                               {u"UPDATE kt SET zero = 0 WHERE zero = 1", ADO_E_OBJECTCLOSED}};
+    for (const Failing& c : failing) {
+        SCOPED_TRACE(Narrow(c.sql));
+        CommandOn bad(connection, c.sql);
+        found = VARIANT_TRUE;
+        const HRESULT hr = places.Read(bad.command.Get(), found);
+        EXPECT_TRUE(FAILED(hr));
+        if (c.expected != S_OK) {
+            EXPECT_EQ(hr, c.expected);
+        }
+        EXPECT_EQ(found, VARIANT_FALSE);
+        EXPECT_FALSE(Descriptions(connection).empty());
+    }
+}
+
 } // namespace dataaccess_test

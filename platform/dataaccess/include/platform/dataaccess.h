@@ -463,6 +463,17 @@ HRESULT PutADOParameterText(ADOParameter* parameter, const char16_t* text, int l
 // does one by one. A foreign collection is ADO_E_INVALIDARGUMENT.
 HRESULT DeleteADOParameters(ADOParameters* parameters);
 
+// Runs `command` as a record set's Open runs it and reads only the first row of what
+// it returns, without making a record set: the read of one row by its key. `*found`
+// tells whether there was a row. The first `count` columns' values go to `values`,
+// each cleared first, and the columns' types to `types` (may be null); a column the
+// statement does not have, or all of them without a row, reads VT_EMPTY and adEmpty.
+// The values and types are those a static record set of the statement would hold.
+// The other rows are never read. Failures as Execute's; a statement that returns no
+// rows is ADO_E_OBJECTCLOSED.
+HRESULT ExecuteADOCommandFirstRow(ADOCommand* command, LONG count, VARIANT* values, DataTypeEnum* types,
+                                  VARIANT_BOOL* found);
+
 // The catalogue's Create: makes a new SQLite database file (created exclusively with
 // mode 0600; an existing file is HRESULT_FROM_WIN32(80)) and hands back the open
 // connection to it. Over ODBC it answers DB_E_NOTSUPPORTED.
