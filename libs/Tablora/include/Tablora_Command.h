@@ -19,6 +19,7 @@
 namespace Tablora {
 
 class DBConnection;
+class DBRow;
 
 class DBCommand : public Holdwell::UnknownImplBase, public ICommand
 {
@@ -77,6 +78,13 @@ public:
     // set then keeps a read request of the calling thread for its life.
     void OpenRecordset_(int maxRecords, CursorTypeEnum cursorType, LockTypeEnum lockType,
                         CursorLocationEnum cursorLocation, Holdwell::CoPtr<IRecordset>& recordset);
+    // Runs the statement and reads its first row into `row` without opening a record
+    // set: the read of one row by its key. It is logged, locked, retried and raises as
+    // OpenRecordset does; the row is read while the statement's write request is
+    // held, so that no read request outlasts the call. False when there was no row.
+    bool ReadFirstRow(DBRow& row);
+    // The same without error handling of its own.
+    bool ReadFirstRow_(DBRow& row);
     // Opens `target` on this command's statement under the connection's write
     // request, logged as every run is; a failure raises with the provider's text.
     void OpenADORecordset_(ADORecordset& target, CursorTypeEnum cursorType, LockTypeEnum lockType);

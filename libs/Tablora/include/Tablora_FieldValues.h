@@ -10,6 +10,9 @@
 #include <Chronel_DateTime.h>
 #include <vosk_Arrays.h>
 
+#include <optional>
+#include <vector>
+
 namespace Tablora {
 
 using FieldsC = Holdwell::CoPtrC<IFields>;
@@ -38,6 +41,34 @@ long GetLongValue(const FieldsC& fields, const FieldSpec& field);
 // prefix or decimal digits); 0 where the text does not begin with one.
 long long GetInt64Value(const FieldsC& fields, const FieldSpec& field);
 String GetStringValue(const FieldsC& fields, const FieldSpec& field);
+
+// One row read by DBCommand::ReadFirstRow: the values of its first columns by
+// position, with their columns' types, read as the fields of a record set on the
+// same statement read them.
+class DBRow
+{
+public:
+    // Room for the first `columns` columns of the statement.
+    explicit DBRow(int columns);
+    ~DBRow();
+    DBRow(const DBRow&) = delete;
+    DBRow& operator=(const DBRow&) = delete;
+
+    int GetCount() const { return static_cast<int>(m_values.size()); }
+    VARIANT* Values_() { return m_values.data(); }
+    DataTypeEnum* Types_() { return m_types.data(); }
+    // The value of the column at `index` as DBFields::PeekVariant_ gives it.
+    const VARIANT& PeekVariant_(int index, std::optional<Vexbind::ComVariant>& scratch) const;
+
+private:
+    std::vector<VARIANT> m_values; // cleared by the destructor
+    std::vector<DataTypeEnum> m_types;
+};
+
+// The readers above for the column at `index` of a row.
+Chronel::DateTime GetDateTimeValue(const DBRow& row, int index);
+int GetIntValue(const DBRow& row, int index);
+String GetStringValue(const DBRow& row, int index);
 
 void SetValue(Fields fields, const FieldSpec& field, bool value);
 void SetValue(Fields fields, const FieldSpec& field, const Chronel::DateTime& value);

@@ -86,6 +86,9 @@ public:
     // cursor moves or the row changes. A NUMERIC column's value that fits VT_I4 is
     // given as that, made in `scratch`, which stays empty otherwise.
     const VARIANT& PeekVariant_(const FieldSpec& field, std::optional<Vexbind::ComVariant>& scratch) const;
+    // What PeekVariant_ gives for `value`, read from a column of `type`.
+    static const VARIANT& ColumnVariant_(const VARIANT& value, DataTypeEnum type,
+                                         std::optional<Vexbind::ComVariant>& scratch);
     // The record set closes: the columns' names that FindField keeps go with it.
     void ForgetColumns_();
 

@@ -2,6 +2,7 @@
 
 #include "Tablora_Connection.h"
 #include "Tablora_EnumNames.h"
+#include "Tablora_FieldValues.h"
 #include "Tablora_Keys.h"
 #include "Tablora_Recordset.h"
 #include "Tablora_WriteLock.h"
@@ -322,6 +323,30 @@ void DBCommand::OpenADORecordset_(ADORecordset& target, CursorTypeEnum cursorTyp
                     cursorType, lockType, adCmdText);
     EndRun_(run);
     db->CheckResult_(hr);
+}
+
+bool DBCommand::ReadFirstRow_(DBRow& row)
+{
+    DBConnection* db = GetDBConnection_();
+    LogOpen_("DBCommand::ReadFirstRow_", adOpenForwardOnly, adLockReadOnly, adUseServer);
+    const Private::WriteLock lock(db->Sync_());
+    const Run_ run = BeginRun_();
+    VARIANT_BOOL found = VARIANT_FALSE;
+    const HRESULT hr =
+        ExecuteADOCommandFirstRow(m_ado.Get(), row.GetCount(), row.Values_(), row.Types_(), &found);
+    EndRun_(run);
+    db->CheckResult_(hr);
+    return found != VARIANT_FALSE;
+}
+
+bool DBCommand::ReadFirstRow(DBRow& row)
+{
+    Faulter::ExceptionInfoPtr error;
+    bool found = false;
+    RunSafely_([&] { found = ReadFirstRow_(row); }, error);
+    if (!error.IsNull())
+        Faulter::ThrowInformativeException(Faulter::ExceptionInfoPtr(new DBExceptionInfo(error)));
+    return found;
 }
 
 Holdwell::CoPtr<IRecordset> DBCommand::SafeOpenRecordset(int maxRecords, CursorTypeEnum cursorType,

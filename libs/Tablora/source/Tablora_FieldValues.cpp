@@ -28,36 +28,41 @@ T ConvertOr(const Value& value)
     return out;
 }
 
-// The column converted to T, or T's default for NULL and for a value ZEPT does not
-// convert to T. The fields of a record set hand over their VARIANT, so that the
-// commonest columns skip the generic value: a VARIANT of the type whose value is a
-// T as it is, which the value bridge and ZEPT would hand on unchanged, is read
-// directly.
+// A column's VARIANT converted to T, or T's default for NULL and for a value ZEPT
+// does not convert to T. A VARIANT of the type whose value is a T as it is, which
+// the value bridge and ZEPT would hand on unchanged, is read directly.
+template <class T>
+T ReadHeld(const VARIANT& held)
+{
+    if constexpr (std::is_same_v<T, int>) {
+        if (held.vt == VT_I4)
+            return held.lVal;
+    } else if constexpr (std::is_same_v<T, double>) {
+        if (held.vt == VT_R8)
+            return held.dblVal;
+    } else if constexpr (std::is_same_v<T, bool>) {
+        if (held.vt == VT_BOOL)
+            return held.boolVal != VARIANT_FALSE;
+    } else if constexpr (std::is_same_v<T, String>) {
+        if (held.vt == VT_BSTR)
+            return String(held.bstrVal, static_cast<int>(SysStringLen(held.bstrVal)));
+    }
+    if (held.vt == VT_EMPTY || held.vt == VT_NULL)
+        return T();
+    Value value;
+    Vexbind::ConvertFromVariant<ZEPT::VariantValue>::Convert(value, Vexbind::ComVariant(held));
+    return ConvertOr<T>(value);
+}
+
+// The column converted as ReadHeld converts it. The fields of a record set hand over
+// their VARIANT, so that the commonest columns skip the generic value.
 template <class T>
 T Read(const FieldsC& fields, const FieldSpec& field)
 {
     const IFields& any = *fields;
     if (typeid(any) == typeid(DBFields)) [[likely]] {
         std::optional<Vexbind::ComVariant> scratch;
-        const VARIANT& held = static_cast<const DBFields&>(any).PeekVariant_(field, scratch);
-        if constexpr (std::is_same_v<T, int>) {
-            if (held.vt == VT_I4)
-                return held.lVal;
-        } else if constexpr (std::is_same_v<T, double>) {
-            if (held.vt == VT_R8)
-                return held.dblVal;
-        } else if constexpr (std::is_same_v<T, bool>) {
-            if (held.vt == VT_BOOL)
-                return held.boolVal != VARIANT_FALSE;
-        } else if constexpr (std::is_same_v<T, String>) {
-            if (held.vt == VT_BSTR)
-                return String(held.bstrVal, static_cast<int>(SysStringLen(held.bstrVal)));
-        }
-        if (held.vt == VT_EMPTY || held.vt == VT_NULL)
-            return T();
-        Value value;
-        Vexbind::ConvertFromVariant<ZEPT::VariantValue>::Convert(value, Vexbind::ComVariant(held));
-        return ConvertOr<T>(value);
+        return ReadHeld<T>(static_cast<const DBFields&>(any).PeekVariant_(field, scratch));
     }
     Value value;
     fields->GetValue(field, value);
@@ -171,6 +176,52 @@ void GetValue(const FieldsC& fields, const FieldSpec& field, long& value)
 void GetValue(const FieldsC& fields, const FieldSpec& field, long long& value)
 {
     value = GetInt64Value(fields, field);
+}
+
+// ---- rows -------------------------------------------------------------------------
+
+namespace {
+
+template <class T>
+T Read(const DBRow& row, int index)
+{
+    std::optional<Vexbind::ComVariant> scratch;
+    return ReadHeld<T>(row.PeekVariant_(index, scratch));
+}
+
+} // namespace
+
+DBRow::DBRow(int columns) : m_values(static_cast<std::size_t>(columns)), m_types(m_values.size(), adEmpty)
+{
+    for (VARIANT& value : m_values)
+        VariantInit(&value);
+}
+
+DBRow::~DBRow()
+{
+    for (VARIANT& value : m_values)
+        VariantClear(&value);
+}
+
+const VARIANT& DBRow::PeekVariant_(int index, std::optional<Vexbind::ComVariant>& scratch) const
+{
+    const auto at = static_cast<std::size_t>(index);
+    return DBFields::ColumnVariant_(m_values.at(at), m_types.at(at), scratch);
+}
+
+Chronel::DateTime GetDateTimeValue(const DBRow& row, int index)
+{
+    return Read<Chronel::DateTime>(row, index);
+}
+
+int GetIntValue(const DBRow& row, int index)
+{
+    return Read<int>(row, index);
+}
+
+String GetStringValue(const DBRow& row, int index)
+{
+    return Read<String>(row, index);
 }
 
 // ---- writers ----------------------------------------------------------------------

@@ -324,14 +324,20 @@ const VARIANT& DBFields::PeekVariant_(const FieldSpec& field,
     }
     if (FAILED(hr)) [[unlikely]]
         m_recordset->Check_(hr);
-    if (type == adNumeric && value->vt != VT_EMPTY && value->vt != VT_NULL && value->vt != VT_I4) {
+    return ColumnVariant_(*value, type, scratch);
+}
+
+const VARIANT& DBFields::ColumnVariant_(const VARIANT& value, DataTypeEnum type,
+                                        std::optional<Vexbind::ComVariant>& scratch)
+{
+    if (type == adNumeric && value.vt != VT_EMPTY && value.vt != VT_NULL && value.vt != VT_I4) {
         // NUMERIC columns read as 32-bit integers, rounded; a value beyond them reads
         // as what it is rather than failing.
         scratch.emplace();
-        if (SUCCEEDED(VariantChangeType(&*scratch, value, 0, VT_I4)))
+        if (SUCCEEDED(VariantChangeType(&*scratch, &value, 0, VT_I4)))
             return *scratch;
     }
-    return *value;
+    return value;
 }
 
 void DBFields::GetValue(const FieldSpec& field, Value& value) const

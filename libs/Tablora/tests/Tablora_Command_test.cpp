@@ -5,6 +5,7 @@
 #include <kelmar/testing/ScriptedDatabase.h>
 
 #include <Faulter_Factory.h>
+#include <Tablora_FieldValues.h>
 
 #include <chrono>
 #include <thread>
@@ -277,4 +278,48 @@ TEST_F(Command, ConcurrencyThreadsShareOneConnectionThroughItsLock)
     for (auto& thread : threads)
         thread.join();
     EXPECT_EQ(Column(connection, u"SELECT count(*) FROM T"), (std::vector<int>{200}));
+}
+
+// The first row read alone reads each column as the fields of a record set on the
+// same statement read it (a NUMERIC column as a rounded int, NULL as the empty text),
+// is logged and reported as any run, answers false without a row and raises the
+// provider's failure.
+TEST_F(Command, ReadsTheFirstRowAsARecordSetsFieldsReadIt)
+{
+    using Value = Tablora::IParameters::Value;
+    const auto connection = OpenSqlite();
+    Run(connection, u"CREATE TABLE T (K VARCHAR(10), N NUMERIC(5), D DATETIME, S VARCHAR(5))");
+    Run(connection, u"INSERT INTO T VALUES ('a', 2.6, '2024-03-05 14:02:11.250', NULL)");
+    Run(connection, u"INSERT INTO T VALUES ('a', 7, NULL, 'second')");
+    Recorder log;
+    log.Attach(*connection);
+    const auto command = Tablora::DBCommand::Create(Holdwell::CoPtrC<Tablora::IConnection>(connection));
+    command->SetCommandText(u"SELECT K, N, D, S FROM T WHERE K=? ORDER BY N");
+    command->GetParams_()->CreateParam_(u"K", Value(String(u"a")));
+
+    Tablora::DBRow row(4);
+    ASSERT_TRUE(command->ReadFirstRow(row));
+    EXPECT_EQ(Statements(log.Entries()).size(), 1u);
+    EXPECT_EQ(log.executed, (std::vector<std::string>{"SELECT K, N, D, S FROM T WHERE K=? ORDER BY N"}));
+    const auto rows = command->OpenRecordset(0, adOpenStatic, adLockReadOnly, adUseClient);
+    const Tablora::FieldsC fields(rows->GetFields());
+    EXPECT_EQ(Tablora::GetStringValue(row, 0), String(u"a"));
+    EXPECT_EQ(Tablora::GetIntValue(row, 1), 3);
+    EXPECT_EQ(Tablora::GetIntValue(row, 1), Tablora::GetIntValue(fields, u"N"));
+    EXPECT_EQ(Tablora::GetDateTimeValue(row, 2), Tablora::GetDateTimeValue(fields, u"D"));
+    EXPECT_NE(Tablora::GetDateTimeValue(row, 2), Chronel::DateTime());
+    EXPECT_EQ(Tablora::GetStringValue(row, 3), String());
+
+    command->GetParams_()->Empty();
+    command->GetParams_()->CreateParam_(u"K", Value(String(u"z")));
+    EXPECT_FALSE(command->ReadFirstRow(row));
+    EXPECT_EQ(Tablora::GetStringValue(row, 0), String());
+
+    command->GetParams_()->Empty();
+    command->SetCommandText(u"SELECT K FROM missing");
+    const auto raised = KelmarTest::Raised([&] { command->ReadFirstRow(row); });
+    ASSERT_TRUE(raised);
+    const std::string message = raised->GetMessage();
+    EXPECT_NE(message.find("no such table: missing"), std::string::npos) << message;
+    EXPECT_EQ(log.Entries().back(), "[FEHLER] " + message + "\r\n");
 }
