@@ -289,7 +289,12 @@ bool DBDocumentServiceBase::FindDocumentLockInfoInDatabase(const String& table, 
 namespace {
 
 // The lock read of a table as the catalogue has it; `withLength` asks for BLOBLEN too
-// where the table has it.
+// where the table has it. The columns' positions in the row are kLockKeyAt.. and
+// lockDateAt, lengthAt (-1 where the read has no such column).
+constexpr int kLockKeyAt = 0;
+constexpr int kLockStateAt = 1;
+constexpr int kLockSessionAt = 2;
+
 struct LockReadText
 {
     Holdwell::CoPtrC<Tablora::ITableDef> def; // null: the catalogue has no such table
@@ -297,17 +302,24 @@ struct LockReadText
     bool askedLength = false;
     bool withLength = false;
     String text;
+    int columns = kLockSessionAt + 1;
+    int lockDateAt = -1;
+    int lengthAt = -1;
 };
 
 LockReadText MakeLockReadText(const Holdwell::CoPtrC<Tablora::ITableDef>& def, const String& table,
                               bool askedLength)
 {
     LockReadText read{def, table, askedLength, false, u"SELECT DOCKEY, LOCKSTATE, LOCKSESSIONID"};
-    if (def && def->ColumnExists(u"LOCKDATE"))
+    if (def && def->ColumnExists(u"LOCKDATE")) {
         read.text += u", LOCKDATE";
+        read.lockDateAt = read.columns++;
+    }
     read.withLength = askedLength && def && def->ColumnExists(u"BLOBLEN");
-    if (read.withLength)
+    if (read.withLength) {
         read.text += u", BLOBLEN";
+        read.lengthAt = read.columns++;
+    }
     read.text += u" FROM {";
     read.text += table;
     read.text += u"} WHERE DOCKEY=?";
@@ -334,6 +346,47 @@ const LockReadText& KeptLockReadText(const Holdwell::CoPtrC<Tablora::ITableDef>&
     return kept.back();
 }
 
+// Fills `info` from a lock row through `read`, which gives the row's DOCKEY,
+// LOCKSTATE, LOCKSESSIONID and, where the row has it, LOCKDATE.
+template <class Reader>
+void FillLockInfo(const Reader& read, KelmarDoc::DocumentLockInfo& info)
+{
+    info.SetDocKey(KelmarDef::DocKey(read.Key()));
+    info.SetLockState(static_cast<KelmarDoc::EnumLockState>(read.State()));
+    if (info.GetLockState() != KelmarDoc::lsFree) {
+        read.Date(info);
+        info.SetUserID(KelmarUser::UserID(read.Session()));
+    }
+}
+
+struct LockFieldsReader
+{
+    const Tablora::FieldsC& fields;
+    String Key() const { return Tablora::GetStringValue(fields, u"DOCKEY"); }
+    int State() const { return Tablora::GetIntValue(fields, u"LOCKSTATE"); }
+    String Session() const { return Tablora::GetStringValue(fields, u"LOCKSESSIONID"); }
+    void Date(KelmarDoc::DocumentLockInfo& info) const
+    {
+        int index = 0;
+        if (fields->FindField(u"LOCKDATE", index))
+            info.SetCreationDate(Tablora::GetDateTimeValue(fields, u"LOCKDATE"));
+    }
+};
+
+struct LockRowReader
+{
+    const Tablora::DBRow& row;
+    int lockDateAt;
+    String Key() const { return Tablora::GetStringValue(row, kLockKeyAt); }
+    int State() const { return Tablora::GetIntValue(row, kLockStateAt); }
+    String Session() const { return Tablora::GetStringValue(row, kLockSessionAt); }
+    void Date(KelmarDoc::DocumentLockInfo& info) const
+    {
+        if (lockDateAt >= 0)
+            info.SetCreationDate(Tablora::GetDateTimeValue(row, lockDateAt));
+    }
+};
+
 } // namespace
 
 bool DBDocumentServiceBase::ReadLockRow_(const String& table, const DocKey& key, DocumentLockInfo& info,
@@ -352,12 +405,14 @@ bool DBDocumentServiceBase::ReadLockRow_(const String& table, const DocKey& key,
     MasterCommandCache::Key kept = MasterCommandCache::StatementKey(connection, text);
     Holdwell::CoPtr<Tablora::DBCommand> command = m_pMasterCommands->TakeStatement(kept);
     command->GetParams_()->CreateParam_(u"DOCKEY", Value(key.GetText()));
-    bool found = false;
-    {
-        const Holdwell::CoPtr<Tablora::IRecordset> rows = OpenStatic(*command);
-        found = FindDocumentLockInfoInDatabase(rows, info);
-        if (found && withLength)
-            *stored = Tablora::GetIntValue(Tablora::FieldsC(rows->GetFields()), u"BLOBLEN") != 0;
+    // One row by its key: read without a record set.
+    Tablora::DBRow row(read.columns);
+    const bool found = command->ReadFirstRow(row);
+    info.Empty();
+    if (found) {
+        FillLockInfo(LockRowReader{row, read.lockDateAt}, info);
+        if (withLength)
+            *stored = Tablora::GetIntValue(row, read.lengthAt) != 0;
     }
     m_pMasterCommands->Keep(std::move(kept), std::move(command));
     return found;
@@ -370,14 +425,7 @@ bool DBDocumentServiceBase::FindDocumentLockInfoInDatabase(const Holdwell::CoPtr
     if (rows.IsNull() || rows->GetEOF())
         return false;
     const Tablora::FieldsC fields(rows->GetFields());
-    info.SetDocKey(DocKey(Tablora::GetStringValue(fields, u"DOCKEY")));
-    info.SetLockState(static_cast<EnumLockState>(Tablora::GetIntValue(fields, u"LOCKSTATE")));
-    if (info.GetLockState() != KelmarDoc::lsFree) {
-        int index = 0;
-        if (fields->FindField(u"LOCKDATE", index))
-            info.SetCreationDate(Tablora::GetDateTimeValue(fields, u"LOCKDATE"));
-        info.SetUserID(UserID(Tablora::GetStringValue(fields, u"LOCKSESSIONID")));
-    }
+    FillLockInfo(LockFieldsReader{fields}, info);
     return true;
 }
 
