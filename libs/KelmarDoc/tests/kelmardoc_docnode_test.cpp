@@ -388,6 +388,34 @@ TEST(DocNodeTree, DestroyingADocumentLetsEveryNodeLeaveWithItsContent)
     EXPECT_EQ(Text(root->GetChildFieldValue(u"A")), "kept");
 }
 
+// The blocks that die with their document leave the children held elsewhere whole: in
+// no tree, without parent, with their content and numbering, free to join another
+// document.
+TEST(DocNodeTree, ChildrenHeldElsewhereOutliveTheirDyingBlocksWhole)
+{
+    BlockPtr file;
+    FieldPtr key;
+    {
+        const DocumentPtr document = NewDocument();
+        const BlockPtr series = AddBlock(document->GetRootBlock(), u"FOND.SER", u"S1");
+        file = AddBlock(series, u"FOND.SER.FILE", u"F1");
+        key = series->GetKeyField();
+    }
+    for (const DocNode* node :
+         {static_cast<const DocNode*>(file.Get()), static_cast<const DocNode*>(key.Get())}) {
+        EXPECT_EQ(node->GetParent_(), nullptr);
+        EXPECT_EQ(node->GetTree(), nullptr);
+    }
+    EXPECT_EQ(Text(key->GetValue()), "S1");
+    EXPECT_EQ(key->GetRepeatedIndex(), 0);
+    EXPECT_EQ(Text(file->GetChildFieldValue(u"KEY")), "F1");
+    const DocumentPtr other = NewDocument();
+    const BlockPtr series = AddBlock(other->GetRootBlock(), u"FOND.SER", u"S2");
+    Move(file, other->GetDocNodes().Get(), series.Get());
+    EXPECT_EQ(file->GetDocument().Get(), other.Get());
+    EXPECT_EQ(other->GetBlockCount(), 3);
+}
+
 TEST(DocNodeTree, RandomMovesKeepTheTreeAndTheDocumentsTablesRight)
 {
     std::mt19937 random(20240917);

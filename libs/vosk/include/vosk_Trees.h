@@ -609,10 +609,28 @@ protected:
     // their moves; an override of MoveTo_ is not asked then.
     void ReleaseChildren_() noexcept
     {
-        if (m_Children.IsEmpty())
-            return;
-        // The children leave one by one from the back: an index would only be kept in
-        // step with them, entry by entry. A look-up meanwhile walks the list.
+        if (!m_Children.IsEmpty())
+            LetChildrenGo_(true);
+    }
+    // ReleaseChildren_ for a dying node whose leaving children nothing can watch: its
+    // hooks as a parent have nothing to do while it dies, and a child's own hooks of a
+    // move from no tree to none do nothing. The children end as there, each in no tree
+    // and without parent, and die in the same order, but no hook runs and no list or
+    // count is kept in step child by child. A node in a tree lets them go with the
+    // hooks, as ReleaseChildren_ does.
+    void ReleaseChildrenQuietly_() noexcept
+    {
+        if (!m_Children.IsEmpty())
+            LetChildrenGo_(m_pTree != nullptr);
+    }
+
+private:
+    // The part of ReleaseChildren_ (with the hooks) or ReleaseChildrenQuietly_ for a
+    // node with children.
+    void LetChildrenGo_(bool withHooks) noexcept
+    {
+        // The children leave one by one: an index would only be kept in step with
+        // them, entry by entry. A look-up meanwhile walks the list.
         m_Children.DropIndex_();
         std::vector<NodePtr>*& dying = Dying_();
         std::vector<NodePtr> own; // the list, when this node is the outermost
@@ -621,7 +639,19 @@ protected:
         const std::size_t needed = mark + static_cast<std::size_t>(m_Children.GetCount());
         if (needed > nodes.capacity())
             nodes.reserve(std::max({needed, 2 * nodes.capacity(), kFirstDyingRoom}));
-        while (!m_Children.IsEmpty()) {
+        if (!withHooks) {
+            // First to last, so that they lie in the order the reversal below gives
+            // the children that leave with the hooks; the count ends as their moves
+            // would leave it.
+            while (!m_Children.IsEmpty()) {
+                const Location first = m_Children.GetFirst();
+                Base(first)->m_pParent = nullptr;
+                nodes.emplace_back();
+                m_Children.TakeOut_(first, nodes.back());
+            }
+            m_nSubtreeCount = 1;
+        }
+        while (!m_Children.IsEmpty()) { // with the hooks, from the back
             // The list of dying nodes holds the child before it leaves; a hook may
             // let another node die and the list grow, so only the place is kept here.
             // A child in no tree moves over to its place as it leaves the list,
@@ -638,7 +668,7 @@ protected:
             }
         }
         // Reversed by Swap: the counted pointers change places without a count each.
-        for (std::size_t i = mark, j = nodes.size(); i + 1 < j; ++i, --j)
+        for (std::size_t i = mark, j = nodes.size(); withHooks && i + 1 < j; ++i, --j)
             nodes[i].Swap(nodes[j - 1]);
         if (dying)
             return;

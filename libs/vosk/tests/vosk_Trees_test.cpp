@@ -752,6 +752,46 @@ TEST_F(Trees, ADyingNodeTellsItsHooksOfEveryChildThatLeaves)
     EXPECT_EQ(Shape(*b), "b(0,1)");
 }
 
+// Lets its children go quietly from its own destructor.
+class QuietlyReleasingNode : public Node
+{
+public:
+    using Node::Node;
+    ~QuietlyReleasingNode() override { ReleaseChildrenQuietly_(); }
+};
+
+// Let go quietly, the children of a dying node in no tree leave without a hook and die
+// in the order they die in when they leave with the hooks; those held elsewhere live
+// on whole, without parent.
+TEST_F(Trees, ADyingNodeLetsItsChildrenGoQuietlyInTheOrderOfTheHooksWay)
+{
+    const auto release = [this](NodePtr parent) {
+        const NodePtr a = Node::Make("a"), b = Node::Make("b");
+        a->AddChild(Node::Make("x"));
+        NodePtr d = Node::Make("d");
+        d->AddChild(Node::Make("e"));
+        for (const NodePtr& child : {a, b, Node::Make("c"), d})
+            parent->AddChild(child);
+        d = NodePtr();
+        log.clear();
+        parent = NodePtr();
+        const Texts seen = log;
+        EXPECT_EQ(Shape(*a), "a(0,2){x(1,1)}");
+        EXPECT_EQ(b->GetParent_(), nullptr);
+        EXPECT_FALSE(b->GetLocation().IsValid());
+        b->AddChild(a);
+        EXPECT_EQ(Shape(*b), "b(0,3){a(1,2){x(2,1)}}");
+        return seen;
+    };
+    Texts died;
+    for (const std::string& entry : release(NodePtr(new ReleasingNode("p"))))
+        if (entry.find(" destroyed") != std::string::npos)
+            died.push_back(entry);
+    const Texts quiet = release(NodePtr(new QuietlyReleasingNode("p")));
+    EXPECT_EQ(quiet, died);
+    EXPECT_EQ(quiet, (Texts{"d destroyed", "e destroyed", "c destroyed", "p destroyed"}));
+}
+
 // A dying node with more children than its list walks unindexed still finds, as each
 // child leaves (last to first), that child and every one before it and none of those
 // gone; the children held elsewhere live on outside it.

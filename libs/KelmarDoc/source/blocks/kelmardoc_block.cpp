@@ -57,10 +57,11 @@ Block::~Block()
     m_pChildBlocks.Reset();
     m_pChildFields.Reset();
     m_ChildFieldsByLocus.RemoveAll();
-    // The children leave while this is still a block (its hooks skip the bookkeeping
-    // while it dies); those held by nobody else then die one at a time, never inside
-    // one another's destructor.
-    ReleaseChildren_();
+    // The children leave while this is still a block, without its hooks: while it
+    // dies they skip the bookkeeping, and a block in no tree has no document to tell.
+    // Those held by nobody else then die one at a time, never inside one another's
+    // destructor.
+    ReleaseChildrenQuietly_();
     m_bIsDestroying = false;
 }
 
