@@ -508,6 +508,47 @@ TEST(IndexTermStorage, RecordsOfANewDocumentAppendedAfterAnyChangeOfTheListsAreF
     }
 }
 
+// The entries by doc info of new documents, one after the other, wait for the commit
+// as records alone, without a node each; written, they are found by their doc infos
+// in key order, before and after the index is opened again.
+TEST(IndexTermStorage, EntriesByDocInfoOfNewDocumentsWaitAsRecordsUntilTheCommit)
+{
+    StorageFixture f;
+    KelmarTest::TemporaryFolder folder("kelmaridxstream-byinfo-records");
+    f.OpenOnFiles(folder, KelmarDoc::liomCreate);
+    const std::vector<KelmarDoc::DocumentPtr> documents = {f.NewDocument(u"5"), f.NewDocument(u"6"),
+                                                           f.NewDocument(u"7")};
+    f.Committed([&] {
+        int adjacency = 0;
+        for (const KelmarDoc::DocumentPtr& document : documents)
+            for (const char16_t* term : {u"Crown", u"Abbey", u"Deed"})
+                f.Add(document->GetRootBlock(), u"TI", term, adjacency++);
+    });
+    EXPECT_EQ(f.Impl().GetDescriptorsByDocInfoID().GetRecordAppendCount_(), 9);
+    for (const bool reopened : {false, true}) {
+        if (reopened)
+            f.OpenOnFiles(folder, KelmarDoc::liomOpen);
+        IndexImpl& x = f.Impl();
+        EXPECT_NO_THROW(x.CheckInvariants()) << reopened;
+        EXPECT_EQ(x.GetDescriptorsByDocInfoID().GetCount(), 9) << reopened;
+        for (const KelmarDoc::DocumentPtr& document : documents) {
+            KelmarIdxStream::BlockInfoPtr info;
+            ASSERT_TRUE(f.index->FindDocInfoByDocKey(document->GetKey(), info));
+            std::vector<vosk::BinaryKey> keys;
+            for (auto r = x.GetDescriptorsByDocInfoID().GetRangeFirst(
+                     KelmarIdxStream::DescriptorsByDocInfoID::DocInfoIDKey{info->GetID()});
+                 r.IsInRange(); r.MoveNext()) {
+                KelmarIdxStream::DescriptorPtr descriptor;
+                EXPECT_TRUE(x.GetDescriptors().FindElement(r.GetElement(), descriptor)) << reopened;
+                keys.push_back(r.GetElement());
+            }
+            ASSERT_EQ(keys.size(), 3u) << reopened;
+            for (std::size_t i = 1; i < keys.size(); ++i)
+                EXPECT_LT(keys[i - 1].CompareBinaryKey(keys[i]), 0) << reopened << " " << i;
+        }
+    }
+}
+
 // A reader of the list on another thread files what the writer holds back, in the
 // middle of a document's terms too; the writer's later entries of that doc info are
 // then inserted in their place.

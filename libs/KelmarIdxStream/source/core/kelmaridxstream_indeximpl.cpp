@@ -1041,7 +1041,7 @@ void IndexImpl::DropHeldDescriptorsByDocInfo()
     const Loomtrace::DbgThreadMutexLock lock(m_DescriptorsByDocInfoID.GetMutex_(), "IndexImpl", __LINE__);
     const HeldUse use(m_HeldInUse);
     m_HeldByDocInfo.keys.clear();
-    m_HeldByDocInfo.end.point.Clear();
+    m_HeldByDocInfo.end.Clear();
     m_bHeldByDocInfo.store(false, std::memory_order_release);
 }
 
@@ -1090,13 +1090,22 @@ void IndexImpl::FileHeldDescriptorsByDocInfo_()
                     [&](const vosk::BinaryKey* a, const vosk::BinaryKey* b) { return compare(a, b) == 0; }),
         order.end());
     auto& list = m_DescriptorsByDocInfoID;
-    const bool atEnd = list.GetCount() == 0 || list.GetLastNode()->GetElementKey_().m_nDocInfoID < id;
+    // While the list has not changed since the last batch, nor committed, that batch's
+    // doc info ends it: known without reading the last element, which would make a
+    // node of the record it lies in still.
+    EndPointT<DescriptorsByDocInfoID::SkipListTraits>& end = m_HeldByDocInfo.end;
+    end.Renew(list);
+    const bool atEnd = end.Holds(list)
+                           ? m_HeldByDocInfo.lastDocInfoID < id
+                           : list.GetCount() == 0 || list.GetLastNode()->GetElementKey_().m_nDocInfoID < id;
     if (!atEnd) {
         for (const vosk::BinaryKey* key : order)
             list.Insert({id, *key}, *key);
         return;
     }
-    // Appended as one batch: one lock and one transaction of the list for all.
+    // Appended as one batch: one lock and one transaction of the list for all, each
+    // entry its record alone until the commit writes it, without a node that the
+    // commit's queue holds, sorts and lets go of (AppendMovedRecords).
     std::vector<DescriptorsByDocInfoID::ElementKey> entries;
     std::vector<vosk::BinaryKey> elements;
     entries.reserve(order.size());
@@ -1105,12 +1114,9 @@ void IndexImpl::FileHeldDescriptorsByDocInfo_()
         entries.push_back({id, *key});
         elements.push_back(*key);
     }
-    // The point the last batch left at the end still stands there while the list
-    // has not changed since, nor committed.
-    EndPointT<DescriptorsByDocInfoID::SkipListTraits>& end = m_HeldByDocInfo.end;
-    end.Renew(list);
-    list.AppendNodes(&end.point, entries.data(), elements.data(), static_cast<int>(entries.size()));
+    list.AppendMovedRecords(&end.point, entries.data(), elements.data(), static_cast<int>(entries.size()));
     end.Note(list);
+    m_HeldByDocInfo.lastDocInfoID = id;
 }
 
 // ---- descriptors leaving the index ------------------------------------------------------

@@ -74,7 +74,19 @@ struct EndPointT
     {
         stamp = list.GetChangeStamp_();
         commits = list.GetCommitCount_();
+        noted = true;
     }
+    void Clear()
+    {
+        point.Clear();
+        noted = false;
+    }
+    // Nothing changed the list since the appends Note followed.
+    bool Holds(const Laddera::SkipListT<T>& list) const
+    {
+        return noted && stamp == list.GetChangeStamp_() && commits == list.GetCommitCount_();
+    }
+    bool noted = false;
 };
 
 // After the list's last node through the kept end point; a key not above the last
@@ -372,8 +384,9 @@ private:
     {
         std::int32_t docInfoID = 0;
         std::vector<vosk::BinaryKey> keys;
-        // Where the last doc info's entries ended the list.
+        // Where the last doc info's entries ended the list, and that doc info.
         EndPointT<DescriptorsByDocInfoID::SkipListTraits> end;
+        std::int32_t lastDocInfoID = 0;
     } m_HeldByDocInfo;
     std::atomic<bool> m_bHeldByDocInfo{false};
     std::atomic_flag m_HeldInUse;
