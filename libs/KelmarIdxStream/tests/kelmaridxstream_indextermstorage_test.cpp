@@ -549,6 +549,42 @@ TEST(IndexTermStorage, EntriesByDocInfoOfNewDocumentsWaitAsRecordsUntilTheCommit
     }
 }
 
+// The IDs of new documents' doc infos and block infos wait for the commit as records
+// alone as well; written, each finds its record, before and after the index is opened
+// again.
+TEST(IndexTermStorage, IDsOfNewDocumentsWaitAsRecordsUntilTheCommit)
+{
+    StorageFixture f;
+    KelmarTest::TemporaryFolder folder("kelmaridxstream-byid-records");
+    f.OpenOnFiles(folder, KelmarDoc::liomCreate);
+    const std::vector<KelmarDoc::DocumentPtr> documents = {f.NewDocument(u"5"), f.NewDocument(u"6"),
+                                                           f.NewDocument(u"7")};
+    f.Committed([&] {
+        for (const KelmarDoc::DocumentPtr& document : documents)
+            f.Add(document->GetRootBlock(), u"TI", u"Crown");
+    });
+    EXPECT_EQ(f.Impl().GetBlockInfosByID().GetRecordAppendCount_(), 3);
+    EXPECT_EQ(f.Impl().GetDocInfosByID().GetRecordAppendCount_(), 3);
+    for (const bool reopened : {false, true}) {
+        if (reopened)
+            f.OpenOnFiles(folder, KelmarDoc::liomOpen);
+        IndexImpl& x = f.Impl();
+        EXPECT_NO_THROW(x.CheckInvariants()) << reopened;
+        for (const KelmarDoc::DocumentPtr& document : documents) {
+            KelmarIdxStream::BlockInfoPtr docInfo;
+            ASSERT_TRUE(f.index->FindDocInfoByDocKey(document->GetKey(), docInfo));
+            KelmarIdxStream::BlockInfoPtr byID;
+            ASSERT_TRUE(x.FindDocInfoByID(docInfo->GetID(), byID)) << reopened;
+            EXPECT_EQ(byID->GetID(), docInfo->GetID()) << reopened;
+            KelmarIdxStream::BlockInfoPtr blockInfo;
+            ASSERT_TRUE(
+                f.index->FindBlockInfo(document->GetKey(), document->GetRootBlock()->GetKey(), blockInfo));
+            ASSERT_TRUE(x.FindBlockInfoByID(blockInfo->GetID(), byID)) << reopened;
+            EXPECT_EQ(byID->GetID(), blockInfo->GetID()) << reopened;
+        }
+    }
+}
+
 // A reader of the list on another thread files what the writer holds back, in the
 // middle of a document's terms too; the writer's later entries of that doc info are
 // then inserted in their place.

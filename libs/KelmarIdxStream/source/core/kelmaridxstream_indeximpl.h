@@ -101,6 +101,19 @@ void AppendNew(Laddera::SkipListT<T>& list, EndPointT<T>& end, const K& key, con
     end.Note(list);
 }
 
+// AppendNew for a list that its writer does not read before the commit (a by-ID
+// list): the element is its record alone until the commit writes it, without a node
+// that the commit's queue holds, sorts and lets go of (AppendMovedRecords). A read
+// before the commit makes the node.
+template <class T, class K, class E>
+void AppendNewRecord(Laddera::SkipListT<T>& list, EndPointT<T>& end, K key, E element)
+{
+    const Loomtrace::DbgThreadMutexLock lock(list.GetMutex_(), "IndexImpl", __LINE__);
+    end.Renew(list);
+    list.AppendMovedRecords(&end.point, &key, &element, 1);
+    end.Note(list);
+}
+
 // The element under a key no node has: at the insert point where a search filled
 // it, else at the end (AppendNew).
 template <class T, class K, class E>

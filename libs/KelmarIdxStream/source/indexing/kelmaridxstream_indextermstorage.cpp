@@ -422,20 +422,21 @@ void IndexTermStorage::Insert(const Holdwell::CoPtrC<KelmarDoc::IIndexTermSource
     // ---- writes ----
     // Each key is made once, for its list and for the by-ID list. A record the
     // search found no place for, being above the list's last, and a new ID go at
-    // their list's end, from where the last new one ended it.
+    // their list's end, from where the last new one ended it; a new ID as its record
+    // alone until the commit (AppendNewRecord).
     if (blockInfoNew) {
         const vosk::BinaryKey& key = blockInfoKey;
         InsertNew(blockInfos, at.Use(at.blockInfos, InsertPoints::uBlockInfos), impl.GetBlockInfosEnd(), key,
                   blockInfo);
         m_KnownBlockInfo = {blockInfos.GetChangeStamp(), docKey, blockKey, blockInfoID};
-        AppendNew(impl.GetBlockInfosByID(), impl.GetBlockInfosByIDEnd(), blockInfoID, key);
+        AppendNewRecord(impl.GetBlockInfosByID(), impl.GetBlockInfosByIDEnd(), blockInfoID, key);
     }
     if (docInfoNew) {
         const vosk::BinaryKey& key = docInfoKey;
         InsertNew(docInfos, at.Use(at.docInfos, InsertPoints::uDocInfos), impl.GetDocInfosEnd(), key,
                   docInfo);
         m_KnownDocInfo = {docInfos.GetChangeStamp(), docKey, rootKey, docInfoID};
-        AppendNew(impl.GetDocInfosByID(), impl.GetDocInfosByIDEnd(), docInfoID, key);
+        AppendNewRecord(impl.GetDocInfosByID(), impl.GetDocInfosByIDEnd(), docInfoID, key);
     }
     if (zoneNew) {
         zones.Insert(at.Use(at.zones, InsertPoints::uZones), zone);
