@@ -1,8 +1,9 @@
 // The external record sorter over arbitrary record files. The first four bytes choose
 // the record size (1 to 32), the key's offset and length inside it, the loser tree's
 // node count and the work-file count (small, so that short inputs already take many
-// runs and merge passes), and whether the input is sorted in memory and its result
-// left there; the rest is the file. The output must hold every whole record of the
+// runs and merge passes), whether the input is sorted in memory and its result
+// left there, and whether the input is given in memory instead of a file; the rest is
+// the records. The output must hold every whole record of the
 // input once, in ascending key order.
 #include "elements/kelmaridxstream_extsorter.h"
 
@@ -53,11 +54,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // The two high bits: sorted in memory, and its result left in memory.
     const bool inMemory = (data[3] & 0x40) != 0;
     const bool resultInMemory = (data[3] & 0x80) != 0;
+    // A bit above those of the record size: the input in memory, and no input file.
+    const bool inputInMemory = (data[0] & 0x20) != 0;
     const std::string input(reinterpret_cast<const char*>(data) + 4, size - 4);
     const std::filesystem::path in = Folder() / "in.bin";
     const std::filesystem::path out = Folder() / "out.bin";
     std::filesystem::remove(out);
-    std::ofstream(in, std::ios::binary) << input;
+    std::filesystem::remove(in);
+    if (!inputInMemory)
+        std::ofstream(in, std::ios::binary) << input;
     std::vector<char> kept;
     bool keptInMemory = false;
     {
@@ -68,17 +73,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             sorter.SetInMemoryBytes(1 << 20);
         if (resultInMemory)
             sorter.SetResultInMemory(&kept);
+        if (inputInMemory)
+            sorter.SetInputInMemory(input.data(), input.size());
         sorter.Sort();
         keptInMemory = sorter.IsResultInMemory();
     }
     // A result kept in memory leaves the input as it was and writes no output.
-    if (keptInMemory != (inMemory && resultInMemory) || (!keptInMemory && !kept.empty()))
+    if (keptInMemory != ((inMemory || inputInMemory) && resultInMemory) || (!keptInMemory && !kept.empty()))
         std::abort();
     std::string output;
     if (keptInMemory) {
         output.assign(kept.begin(), kept.end());
         std::ifstream file(in, std::ios::binary);
-        if (std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>()) != input ||
+        if ((!inputInMemory && std::string((std::istreambuf_iterator<char>(file)),
+                                           std::istreambuf_iterator<char>()) != input) ||
             std::filesystem::exists(out))
             std::abort();
     } else {
@@ -99,9 +107,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::sort(after.begin(), after.end());
     if (before != after)
         std::abort();
-    // Only the input and the output stay: every work file is gone.
+    // Only the input file and the output stay: every work file is gone.
     if (std::distance(std::filesystem::directory_iterator(Folder()), std::filesystem::directory_iterator()) !=
-        (keptInMemory ? 1 : 2))
+        (inputInMemory ? 0 : 1) + (keptInMemory ? 0 : 1))
         std::abort();
     return 0;
 }

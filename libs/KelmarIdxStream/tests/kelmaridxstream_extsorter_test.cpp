@@ -355,6 +355,41 @@ TEST(ExtSorter, AResultInMemoryLeavesTheFilesAsTheyWere)
     }
 }
 
+// An input given in memory is sorted as its file would be, the input file not read
+// (here there is none), whether the result stays in memory or goes to the output.
+TEST(ExtSorter, AnInputInMemoryIsSortedWithoutItsFile)
+{
+    const std::string input = RandomRecords(1000, 37, 7);
+    const KelmarTest::TemporaryFolder folder("extsorter");
+    KelmarTest::WriteFile(folder.Path("reference.bin"), input);
+    {
+        ExtSorter reference(Name(folder.Path("reference.bin")), Name(folder.Path("reference.bin")), 24, 20,
+                            4);
+        reference.SetInMemoryBytes(static_cast<long long>(input.size()));
+        reference.Sort();
+    }
+    const std::string sorted = KelmarTest::ReadFile(folder.Path("reference.bin"));
+    for (const bool resultInMemory : {true, false}) {
+        SCOPED_TRACE(resultInMemory ? "result in memory" : "result in the output file");
+        std::vector<char> records;
+        {
+            ExtSorter sorter(Name(folder.Path("missing.bin")), Name(folder.Path("out.bin")), 24, 20, 4);
+            sorter.SetInputInMemory(input.data(), input.size());
+            sorter.SetResultInMemory(resultInMemory ? &records : nullptr);
+            sorter.Sort();
+            EXPECT_EQ(sorter.IsResultInMemory(), resultInMemory);
+        }
+        if (resultInMemory) {
+            EXPECT_TRUE(std::string(records.begin(), records.end()) == sorted);
+            EXPECT_EQ(Entries(folder.Root()), (std::set<std::string>{"reference.bin"}));
+        } else {
+            EXPECT_TRUE(KelmarTest::ReadFile(folder.Path("out.bin")) == sorted);
+            EXPECT_EQ(Entries(folder.Root()), (std::set<std::string>{"out.bin", "reference.bin"}));
+            std::filesystem::remove(folder.Path("out.bin"));
+        }
+    }
+}
+
 TEST(ExtSorter, SortNeedsBothNames)
 {
     const KelmarTest::TemporaryFolder folder("extsorter");

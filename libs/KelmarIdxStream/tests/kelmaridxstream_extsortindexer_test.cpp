@@ -206,6 +206,27 @@ TEST(ExtFileTermStorage, ARecordByDocumentThatMatchesNoDescriptorIsAnEntryAllThe
     EXPECT_EQ(f.TempFiles(), 0);
 }
 
+// The records stay in memory while terms arrive: their files are made, and stay
+// empty until GetRunFiles writes what they hold.
+TEST(ExtFileTermStorage, RecordsAreHeldInMemoryUntilTheirFilesAreAskedFor)
+{
+    BulkFixture f;
+    const Holdwell::RefPtr<Transaction> t(new Transaction(f.index));
+    for (const char16_t* term : {u"Abbey", u"Charter", u"Dom"})
+        f.Add(u"TI", term);
+    const auto fileBytes = [&] {
+        std::uintmax_t bytes = 0;
+        for (const auto& entry : std::filesystem::directory_iterator(f.folder.Root()))
+            bytes += entry.path().extension() == ".tmp" ? std::filesystem::file_size(entry.path()) : 0;
+        return bytes;
+    };
+    EXPECT_GT(f.TempFiles(), 0);
+    EXPECT_EQ(fileBytes(), 0u);
+    for (int kind = 0; kind < ExtFileTermStorage::rkCount; ++kind)
+        f.storage->GetRunFiles(static_cast<ExtFileTermStorage::RunKindEnum>(kind));
+    EXPECT_GT(fileBytes(), 0u);
+}
+
 TEST(ExtFileTermStorage, TheFillReadsARecordFileAcrossItsBlocksAndRefusesOneCutInsideARecord)
 {
     // Terms enough for one file of descriptors by document far past a block read at

@@ -456,33 +456,40 @@ void ExtSorter::Sort()
 
 bool ExtSorter::SortInMemory_()
 {
-    if (m_nInMemoryBytes <= 0 || !Pathwise::FileExists(m_inFileName) ||
-        static_cast<long long>(Pathwise::GetFileSize(m_inFileName)) > m_nInMemoryBytes)
-        return false;
-    m_pInput = Streams::FileBinaryReadStream::Create(m_inFileName, Streams::amRead, Streams::crOpenExisting,
-                                                     Streams::smShareRead | Streams::smShareWrite, true);
-    // The whole file in as few reads as the stream gives it; a fragment after the
-    // last whole record is no record.
     const std::size_t size = static_cast<std::size_t>(m_recordSize);
     // Neither buffer is cleared first: the reads and the copies fill every byte used.
-    const auto fileBytes = static_cast<std::size_t>(Pathwise::GetFileSize(m_inFileName));
-    const std::unique_ptr<char[]> records(new char[std::max<std::size_t>(fileBytes, 1)]);
-    Streams::FileStreamCore& input = *m_pInput->GetCore();
-    std::size_t got = 0;
-    while (got < fileBytes) {
-        constexpr std::size_t kMostAtOnce = std::size_t(1) << 30;
-        const int n = DoRead(rpInput, input, records.get() + got,
-                             static_cast<int>(std::min(fileBytes - got, kMostAtOnce)));
-        if (n <= 0)
-            break;
-        got += static_cast<std::size_t>(n);
-    }
-    if (got < fileBytes && !input.AtEnd()) {
-        const char* const shortRead = "ExtSorter IO4";
-        Faulter::ThrowException_(shortRead, static_cast<int>(std::strlen(shortRead)));
+    std::unique_ptr<char[]> read;
+    const char* records = m_pInputRecords;
+    std::size_t got = m_nInputSize;
+    if (!records) {
+        if (m_nInMemoryBytes <= 0 || !Pathwise::FileExists(m_inFileName) ||
+            static_cast<long long>(Pathwise::GetFileSize(m_inFileName)) > m_nInMemoryBytes)
+            return false;
+        m_pInput =
+            Streams::FileBinaryReadStream::Create(m_inFileName, Streams::amRead, Streams::crOpenExisting,
+                                                  Streams::smShareRead | Streams::smShareWrite, true);
+        // The whole file in as few reads as the stream gives it; a fragment after the
+        // last whole record is no record.
+        const auto fileBytes = static_cast<std::size_t>(Pathwise::GetFileSize(m_inFileName));
+        read.reset(new char[std::max<std::size_t>(fileBytes, 1)]);
+        Streams::FileStreamCore& input = *m_pInput->GetCore();
+        got = 0;
+        while (got < fileBytes) {
+            constexpr std::size_t kMostAtOnce = std::size_t(1) << 30;
+            const int n = DoRead(rpInput, input, read.get() + got,
+                                 static_cast<int>(std::min(fileBytes - got, kMostAtOnce)));
+            if (n <= 0)
+                break;
+            got += static_cast<std::size_t>(n);
+        }
+        if (got < fileBytes && !input.AtEnd()) {
+            const char* const shortRead = "ExtSorter IO4";
+            Faulter::ThrowException_(shortRead, static_cast<int>(std::strlen(shortRead)));
+        }
+        m_pInput->Close();
+        records = read.get();
     }
     const std::size_t count = got / size;
-    m_pInput->Close();
 
     // Key bytes in which every record agrees with the first decide nothing: the keys
     // compare by the others alone, gathered in their order into one short key per
@@ -493,9 +500,9 @@ bool ExtSorter::SortInMemory_()
     const std::size_t words = keyLength / 8;
     {
         std::vector<std::uint64_t> differ(words, 0);
-        const char* first = records.get() + m_keyOffset;
+        const char* first = records + m_keyOffset;
         for (std::size_t i = 1; i < count; ++i) {
-            const char* key = records.get() + i * size + m_keyOffset;
+            const char* key = records + i * size + m_keyOffset;
             for (std::size_t w = 0; w < words; ++w) {
                 std::uint64_t x, y;
                 std::memcpy(&x, key + 8 * w, 8);
@@ -530,7 +537,7 @@ bool ExtSorter::SortInMemory_()
         length += stretch.length;
     const std::unique_ptr<char[]> keys(new char[std::max<std::size_t>(count * length, 1)]);
     for (std::size_t i = 0; i < count; ++i) {
-        const char* key = records.get() + i * size + m_keyOffset;
+        const char* key = records + i * size + m_keyOffset;
         char* to = keys.get() + i * length;
         for (const Stretch& stretch : deciding) {
             std::memcpy(to, key + stretch.at, stretch.length);
@@ -581,7 +588,7 @@ bool ExtSorter::SortInMemory_()
         m_pResultRecords->resize(count * size);
         char* to = m_pResultRecords->data();
         for (const Entry& entry : order) {
-            std::memcpy(to, records.get() + entry.second * size, size);
+            std::memcpy(to, records + entry.second * size, size);
             to += size;
         }
         m_bResultInMemory = true;
@@ -591,7 +598,7 @@ bool ExtSorter::SortInMemory_()
     MakeWorkFiles_(1);
     tmpFile& result = *m_files[0];
     for (const Entry& entry : order)
-        WriteRecord_(result, records.get() + entry.second * size);
+        WriteRecord_(result, records + entry.second * size);
     return true;
 }
 

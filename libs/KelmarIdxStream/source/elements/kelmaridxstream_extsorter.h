@@ -27,6 +27,7 @@
 #include <Textura_String.h>
 #include <vosk_Arrays.h>
 
+#include <cstddef>
 #include <memory>
 #include <vector>
 
@@ -62,6 +63,15 @@ public:
     void SetResultInMemory(std::vector<char>* records) { m_pResultRecords = records; }
     // After Sort: the result is in those records, not in the output file.
     bool IsResultInMemory() const { return m_bResultInMemory; }
+    // The input is the `size` bytes at `records`, which stay in place until Sort
+    // returns, instead of the input file, which is not read: a caller that holds its
+    // records in memory spares writing them and reading them back. Such an input is
+    // sorted in memory whatever its size.
+    void SetInputInMemory(const char* records, std::size_t size)
+    {
+        m_pInputRecords = records;
+        m_nInputSize = size;
+    }
 
     // Sorts the input into the output file; once per sorter. The names may be equal.
     // Raises "ExtSorter IO4" (input), "ExtSorter IO5" (a work file's first record) or
@@ -186,6 +196,8 @@ private:
     long long m_nInMemoryBytes = 0;
     bool m_bSyncResult = true;
     std::vector<char>* m_pResultRecords = nullptr;
+    const char* m_pInputRecords = nullptr; // SetInputInMemory's, or null
+    std::size_t m_nInputSize = 0;
     // The records went to m_pResultRecords: no file to put in place.
     bool m_bResultInMemory = false;
     int m_maxRun = 0;

@@ -46,6 +46,10 @@ constexpr long long kInMemorySortBytes = 1LL << 30;
 // The most bytes of sorted records of one kind kept in memory for the fill, which
 // then reads them there instead of the files the sorts would write.
 constexpr long long kKeptSortedBytes = 256LL << 20;
+// The most bytes of one kind's records held in memory while terms arrive, which the
+// build then sorts and reads there instead of writing them to their files and
+// reading them back; what comes beyond goes to the files.
+constexpr std::size_t kHeldRecordBytes = std::size_t{256} << 20;
 // Record files sorted at once.
 constexpr int kSortThreads = 4;
 // Records, or a progress sum, after which the fill reports.
@@ -239,9 +243,10 @@ public:
           m_Block((kReadBlock + static_cast<std::size_t>(recordSize) - 1) /
                   static_cast<std::size_t>(recordSize) * static_cast<std::size_t>(recordSize))
     {}
-    // The records of a file sorted in memory, read where they lie.
-    RunReader(std::shared_ptr<ExtFileTermStorage::SortedRecords> sorted, int recordSize)
-        : m_nRecordSize(recordSize), m_pSorted(std::move(sorted)), m_nEnd(m_pSorted->records.size())
+    // Records in memory (a file's sorted or held ones), read where they lie; `owner`
+    // keeps them there.
+    RunReader(std::shared_ptr<void> owner, char* records, std::size_t size, int recordSize)
+        : m_nRecordSize(recordSize), m_pOwner(std::move(owner)), m_pRecords(records), m_nEnd(size)
     {}
 
     // The next record, null at the end of the file.
@@ -249,7 +254,7 @@ public:
     {
         if (m_nAt == m_nEnd && !Refill())
             return nullptr;
-        char* record = (m_pSorted ? m_pSorted->records.data() : m_Block.data()) + m_nAt;
+        char* record = (m_pOwner ? m_pRecords : m_Block.data()) + m_nAt;
         m_nAt += static_cast<std::size_t>(m_nRecordSize);
         return record;
     }
@@ -257,7 +262,7 @@ public:
 private:
     bool Refill()
     {
-        if (m_pSorted)
+        if (m_pOwner)
             return false;
         std::size_t got = 0;
         while (got < m_Block.size()) {
@@ -281,7 +286,8 @@ private:
     Holdwell::CoPtr<Streams::FileBinaryReadStream> m_pStream;
     int m_nRecordSize;
     std::vector<char> m_Block;
-    std::shared_ptr<ExtFileTermStorage::SortedRecords> m_pSorted;
+    std::shared_ptr<void> m_pOwner;
+    char* m_pRecords = nullptr;
     std::size_t m_nAt = 0;
     std::size_t m_nEnd = 0;
 };
@@ -612,21 +618,38 @@ void ExtFileTermStorage::PendingBytes::Grow(std::size_t least)
     // A file's bytes go out once they reach a block: room for a block and a record
     // at once spares growing again.
     const std::size_t capacity = std::max({least, 2 * m_nCapacity, kWriteBlock + 1024});
-    std::unique_ptr<char[]> bytes(new char[capacity]);
-    if (m_nSize > 0)
-        std::memcpy(bytes.get(), m_pBytes.get(), m_nSize);
-    m_pBytes = std::move(bytes);
+    char* const bytes = static_cast<char*>(std::realloc(m_pBytes.get(), capacity));
+    if (!bytes)
+        throw std::bad_alloc();
+    static_cast<void>(m_pBytes.release());
+    m_pBytes.reset(bytes);
     m_nCapacity = capacity;
 }
 
-void ExtFileTermStorage::EndRecord(RunKindEnum kind, int padded)
+void ExtFileTermStorage::PassBlock(RunKind& kind, int padded)
 {
-    const RunKind::Slot& slot = m_Kinds[kind].slots[static_cast<std::size_t>(padded / 4)];
-    PendingBytes& pending = *slot.pending;
-    if (pending.size() >= kWriteBlock) {
-        slot.stream->Write(pending.data(), static_cast<int>(pending.size()));
-        pending.clear();
+    const RunKind::Slot& slot = kind.slots[static_cast<std::size_t>(padded / 4)];
+    PendingRecords& pending = *slot.pending;
+    const std::size_t size = pending.bytes.size();
+    if (!pending.written && kind.heldBytes + (size - pending.held) <= kHeldRecordBytes) {
+        kind.heldBytes += size - pending.held;
+        pending.held = size;
+        pending.checkAt = size + kWriteBlock;
+        return;
     }
+    WritePending(kind, pending, *slot.stream);
+}
+
+void ExtFileTermStorage::WritePending(RunKind& kind, PendingRecords& pending,
+                                      Streams::FileBinaryWriteStream& stream)
+{
+    if (!pending.bytes.empty())
+        stream.Write(pending.bytes.data(), static_cast<int>(pending.bytes.size()));
+    pending.bytes.clear();
+    kind.heldBytes -= pending.held;
+    pending.held = 0;
+    pending.checkAt = kWriteBlock;
+    pending.written = true;
 }
 
 void ExtFileTermStorage::WriteRecord(RunKindEnum kind, const std::string& record)
@@ -730,7 +753,7 @@ void ExtFileTermStorage::WriteHeldByDocInfo()
             continue;
         const int size = grouped[i].size;
         // Appended whole: the held records carry their padding.
-        PendingBytes& pending = *SlotOf(rkDescriptorsByDocInfo, size).pending;
+        PendingBytes& pending = SlotOf(rkDescriptorsByDocInfo, size).pending->bytes;
         char* to = pending.Extend(static_cast<std::size_t>(size) * (j - i));
         for (std::size_t k = i; k < j; ++k, to += size)
             std::memcpy(to, bytes + grouped[k].at, static_cast<std::size_t>(size));
@@ -752,34 +775,40 @@ ExtFileTermStorage::EnsureSection(const Holdwell::AutoPtrC<KelmarDef::IndexSecti
     return made;
 }
 
-void ExtFileTermStorage::FlushPending(RunKind& kind)
+vosk::ArrayT<ExtFileTermStorage::RunFile> ExtFileTermStorage::GetRunFiles(RunKindEnum kind)
 {
-    for (auto& [padded, bytes] : kind.pending) {
-        if (bytes.empty())
-            continue;
-        Streams::FileBinaryWriteStreamPtr stream;
-        if (kind.files.Lookup(padded, stream))
-            stream->Write(bytes.data(), static_cast<int>(bytes.size()));
-        bytes.clear();
-    }
+    return ListFiles(kind, false);
 }
 
-vosk::ArrayT<ExtFileTermStorage::RunFile> ExtFileTermStorage::GetRunFiles(RunKindEnum kind)
+vosk::ArrayT<ExtFileTermStorage::RunFile> ExtFileTermStorage::ListFiles(RunKindEnum kind, bool takeHeld)
 {
     if (kind == rkDescriptorsByDocInfo)
         WriteHeldByDocInfo();
-    FlushPending(m_Kinds[kind]);
+    RunKind& runKind = m_Kinds[kind];
     vosk::ArrayT<RunFile> files;
     for (vosk::HashMapIteratorT<int, Streams::FileBinaryWriteStreamPtr, vosk::HashTableTraits_Default<int>>
-             it(&m_Kinds[kind].files);
-         !it.AtEnd(); it.Next())
-        files.Add(RunFile{it.cref_At().first, it.cref_At().second->FileName()});
+             it(&runKind.files);
+         !it.AtEnd(); it.Next()) {
+        RunFile file{it.cref_At().first, it.cref_At().second->FileName()};
+        if (const auto found = runKind.pending.find(file.recordSize); found != runKind.pending.end()) {
+            PendingRecords& pending = found->second;
+            if (takeHeld && !pending.written) {
+                file.held = std::make_shared<PendingBytes>(std::move(pending.bytes));
+                pending.bytes = PendingBytes();
+                runKind.heldBytes -= pending.held;
+                pending.held = 0;
+            } else if (!pending.bytes.empty() || !pending.written) {
+                WritePending(runKind, pending, *it.cref_At().second);
+            }
+        }
+        files.Add(file);
+    }
     return files;
 }
 
 vosk::ArrayT<ExtFileTermStorage::RunFile> ExtFileTermStorage::CollectFiles(RunKindEnum kind)
 {
-    vosk::ArrayT<RunFile> files = GetRunFiles(kind);
+    vosk::ArrayT<RunFile> files = ListFiles(kind, true);
     m_Kinds[kind].slots.clear();
     m_Kinds[kind].files.RemoveAll();
     m_Kinds[kind].pending.clear();
@@ -973,26 +1002,32 @@ void ExtFileTermStorage::SortFiles(vosk::ArrayT<RunFile>& files, int records, un
         if (inOrder)
             continue;
         RunFile& file = files[i];
-        const auto size = static_cast<long long>(Pathwise::GetFileSize(file.name));
-        const long long bytes = size <= kInMemorySortBytes ? size : 0;
+        // Records held in memory are sorted there, and their result is kept for the
+        // fill whatever the bound: they were in memory already.
+        const auto size = file.held ? static_cast<long long>(file.held->size())
+                                    : static_cast<long long>(Pathwise::GetFileSize(file.name));
+        const long long bytes = size <= kInMemorySortBytes || file.held ? size : 0;
         while (!running.empty() &&
                (static_cast<int>(running.size()) >= kSortThreads || inMemory + bytes > kInMemorySortBytes))
             finishOldest();
         inMemory += bytes;
         // The fill reads at once what the sort orders: kept in memory within a bound,
         // the sorted records are neither written nor read back.
-        if (bytes > 0 && kept + bytes <= kKeptSortedBytes) {
+        if (file.held || (bytes > 0 && kept + bytes <= kKeptSortedBytes)) {
             file.sorted = std::make_shared<SortedRecords>();
             kept += bytes;
         }
         running.push_back({std::async(std::launch::async,
-                                      [name = file.name, recordSize = file.recordSize, sorted = file.sorted] {
+                                      [name = file.name, recordSize = file.recordSize, sorted = file.sorted,
+                                       held = file.held] {
                                           ExtSorter sorter(name, name, recordSize, recordSize - 4, 4);
                                           // The record files are temporary: sorted in memory up
                                           // to a bound, and left to the system to write.
                                           sorter.SetInMemoryBytes(kInMemorySortBytes);
                                           sorter.SetSyncResult(false);
                                           sorter.SetResultInMemory(sorted ? &sorted->records : nullptr);
+                                          if (held)
+                                              sorter.SetInputInMemory(held->data(), held->size());
                                           sorter.Sort();
                                           if (sorted)
                                               sorted->inMemory = sorter.IsResultInMemory();
@@ -1001,6 +1036,10 @@ void ExtFileTermStorage::SortFiles(vosk::ArrayT<RunFile>& files, int records, un
     }
     while (!running.empty())
         finishOldest();
+    // The fill reads the sorted records; the held ones are done with.
+    for (int i = 0; i < files.Count(); ++i)
+        if (files[i].sorted && files[i].sorted->inMemory)
+            files[i].held.reset();
     if (failure)
         std::rethrow_exception(failure);
 }
@@ -1028,10 +1067,14 @@ void ExtFileTermStorage::FillIndex(RunKindEnum kind, const vosk::ArrayT<RunFile>
     readers.reserve(static_cast<std::size_t>(files.Count()));
     ElementRefArray waiting;
     for (int i = 0; i < files.Count(); ++i) {
-        if (files[i].sorted && files[i].sorted->inMemory)
-            readers.emplace_back(files[i].sorted, files[i].recordSize);
+        const RunFile& file = files[i];
+        if (file.sorted && file.sorted->inMemory)
+            readers.emplace_back(file.sorted, file.sorted->records.data(), file.sorted->records.size(),
+                                 file.recordSize);
+        else if (file.held)
+            readers.emplace_back(file.held, file.held->data(), file.held->size(), file.recordSize);
         else
-            readers.emplace_back(files[i].name, files[i].recordSize);
+            readers.emplace_back(file.name, file.recordSize);
         if (char* first = readers.back().Next())
             AddSorted(waiting, ElementRef{files[i].recordSize, i, first});
     }

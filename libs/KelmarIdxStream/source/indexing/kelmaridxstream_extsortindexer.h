@@ -55,6 +55,7 @@
 
 #include <climits>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -154,6 +155,39 @@ public:
         std::vector<Element> m_Elements;
     };
 
+    // Bytes bound for a record file, or held for one: they grow without being
+    // cleared first, for the caller writes every byte it adds, and keep their room
+    // when emptied. A large block grows in place where the system can map it so.
+    class PendingBytes
+    {
+    public:
+        // `count` bytes more at the end, for the caller to write.
+        char* Extend(std::size_t count)
+        {
+            if (m_nSize + count > m_nCapacity)
+                Grow(m_nSize + count);
+            char* const at = m_pBytes.get() + m_nSize;
+            m_nSize += count;
+            return at;
+        }
+        char* data() { return m_pBytes.get(); }
+        const char* data() const { return m_pBytes.get(); }
+        std::size_t size() const { return m_nSize; }
+        bool empty() const { return m_nSize == 0; }
+        void clear() { m_nSize = 0; }
+
+    private:
+        void Grow(std::size_t least);
+
+        struct Free
+        {
+            void operator()(char* bytes) const { std::free(bytes); }
+        };
+        std::unique_ptr<char, Free> m_pBytes;
+        std::size_t m_nSize = 0;
+        std::size_t m_nCapacity = 0;
+    };
+
     // The records of a file its sort may leave in memory, and whether it did.
     struct SortedRecords
     {
@@ -161,12 +195,15 @@ public:
         bool inMemory = false;
     };
     // One record file as the fill reads it; for a file the build sorted in memory,
-    // its records sorted, which the fill reads instead of the file.
+    // its records sorted, which the fill reads instead of the file; for one whose
+    // records the build held in memory and never wrote, those records, which the
+    // sort or the fill reads instead of the file (which stays empty).
     struct RunFile
     {
         int recordSize = 0;
         String name;
         std::shared_ptr<SortedRecords> sorted;
+        std::shared_ptr<PendingBytes> held;
     };
 
     ExtFileTermStorage();
@@ -274,46 +311,34 @@ private:
         FlatTableT<char16_t, KnownTerm> terms;
     };
 
-    // Bytes bound for a record file, or held for one: they grow without being
-    // cleared first, for the caller writes every byte it adds, and keep their room
-    // when emptied.
-    class PendingBytes
+    // The records of one file not yet written. A kind's records stay in memory, up
+    // to a bound for the kind, until the build takes them, which then sorts and
+    // reads them there: they are written, a block at a time, only once the bound is
+    // reached or GetRunFiles is asked for the files (and from then on).
+    struct PendingRecords
     {
-    public:
-        // `count` bytes more at the end, for the caller to write.
-        char* Extend(std::size_t count)
-        {
-            if (m_nSize + count > m_nCapacity)
-                Grow(m_nSize + count);
-            char* const at = m_pBytes.get() + m_nSize;
-            m_nSize += count;
-            return at;
-        }
-        const char* data() const { return m_pBytes.get(); }
-        std::size_t size() const { return m_nSize; }
-        bool empty() const { return m_nSize == 0; }
-        void clear() { m_nSize = 0; }
-
-    private:
-        void Grow(std::size_t least);
-
-        std::unique_ptr<char[]> m_pBytes;
-        std::size_t m_nSize = 0;
-        std::size_t m_nCapacity = 0;
+        PendingBytes bytes;
+        // Bytes counted against the kind's bound, and the size at which to look again.
+        std::size_t held = 0;
+        std::size_t checkAt = 0;
+        // Records went to the file: the rest follow them there.
+        bool written = false;
     };
 
     struct RunKind
     {
         RunFileMap files;
         // Bytes not yet written, by padded record length.
-        std::unordered_map<int, PendingBytes> pending;
+        std::unordered_map<int, PendingRecords> pending;
+        // The bytes its files' pending records hold in memory.
+        std::size_t heldBytes = 0;
         std::int32_t records = 0;
         // By padded length / 4, the file and its bytes not yet written, found
         // without a look-up in the two maps that hold them; emptied with them.
         struct Slot
         {
             Streams::FileBinaryWriteStream* stream = nullptr;
-            PendingBytes* pending = nullptr;
+            PendingRecords* pending = nullptr;
         };
         std::vector<Slot> slots;
     };
@@ -333,15 +358,20 @@ private:
     std::int32_t BlockInfoStep(const Holdwell::AutoPtrC<KelmarDoc::Block>& block);
     std::int32_t ZoneStep(const Holdwell::CoPtrC<KelmarDoc::IIndexTermSource>& source);
 
-    // The kind's files, its map emptied (which closes them).
+    // The kind's files, its map emptied (which closes them); the records of a file
+    // never written go with it as they are held.
     vosk::ArrayT<RunFile> CollectFiles(RunKindEnum kind);
-    void FlushPending(RunKind& kind);
+    // The kind's files with their pending records written, but those of the files
+    // never written when `takeHeld`, which go with them instead.
+    vosk::ArrayT<RunFile> ListFiles(RunKindEnum kind, bool takeHeld);
+    static void WritePending(RunKind& kind, PendingRecords& pending, Streams::FileBinaryWriteStream& stream);
     // Room for a record padded to `padded` bytes at the end of the pending bytes of
     // the kind's file of that length, made when missing: the padding is zero, the
     // caller writes the record and then calls EndRecord.
     char* RecordRoom(RunKindEnum kind, int padded)
     {
-        return ZeroLastWord(SlotOf(kind, padded).pending->Extend(static_cast<std::size_t>(padded)), padded);
+        return ZeroLastWord(SlotOf(kind, padded).pending->bytes.Extend(static_cast<std::size_t>(padded)),
+                            padded);
     }
     // The padding of a record is its last one to four bytes: a zero word there, which
     // the record's own bytes then partly cover, zeroes it in one store. Answers `at`.
@@ -351,7 +381,16 @@ private:
         std::memcpy(at + padded - 4, &zero, 4);
         return at;
     }
-    void EndRecord(RunKindEnum kind, int padded);
+    void EndRecord(RunKindEnum kind, int padded)
+    {
+        RunKind& runKind = m_Kinds[kind];
+        PendingRecords& pending = *runKind.slots[static_cast<std::size_t>(padded / 4)].pending;
+        if (pending.bytes.size() >= pending.checkAt)
+            PassBlock(runKind, padded);
+    }
+    // EndRecord's way once the pending bytes of the file of that padded length have
+    // grown by a block: held further while the kind's bound allows, else written.
+    void PassBlock(RunKind& kind, int padded);
     // The slot of the kind's file of the padded length, the file made when missing.
     RunKind::Slot& SlotOf(RunKindEnum kind, int padded)
     {
