@@ -1,9 +1,9 @@
 // The external record sorter over arbitrary record files. The first four bytes choose
 // the record size (1 to 32), the key's offset and length inside it, the loser tree's
 // node count and the work-file count (small, so that short inputs already take many
-// runs and merge passes), whether the input is sorted in memory and its result
-// left there, and whether the input is given in memory instead of a file; the rest is
-// the records. The output must hold every whole record of the
+// runs and merge passes), whether the input is sorted in memory and its result left
+// there, and whether the input is given in memory instead of a file (and then sorted
+// there); the rest is the records. The output must hold every whole record of the
 // input once, in ascending key order.
 #include "elements/kelmaridxstream_extsorter.h"
 
@@ -57,6 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // A bit above those of the record size: the input in memory, and no input file.
     const bool inputInMemory = (data[0] & 0x20) != 0;
     const std::string input(reinterpret_cast<const char*>(data) + 4, size - 4);
+    std::string inPlace = input;
     const std::filesystem::path in = Folder() / "in.bin";
     const std::filesystem::path out = Folder() / "out.bin";
     std::filesystem::remove(out);
@@ -74,19 +75,27 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (resultInMemory)
             sorter.SetResultInMemory(&kept);
         if (inputInMemory)
-            sorter.SetInputInMemory(input.data(), input.size());
+            sorter.SetInputInMemory(inPlace.data(), inPlace.size());
         sorter.Sort();
         keptInMemory = sorter.IsResultInMemory();
     }
-    // A result kept in memory leaves the input as it was and writes no output.
-    if (keptInMemory != ((inMemory || inputInMemory) && resultInMemory) || (!keptInMemory && !kept.empty()))
+    // An input in memory is sorted there; a result kept in memory leaves the input
+    // file as it was; neither writes an output.
+    if (keptInMemory != (inputInMemory || (inMemory && resultInMemory)) ||
+        ((!keptInMemory || inputInMemory) && !kept.empty()))
         std::abort();
     std::string output;
-    if (keptInMemory) {
+    if (inputInMemory) {
+        // The fragment after the last whole record stays as it was.
+        const std::size_t whole = input.size() - input.size() % static_cast<std::size_t>(recordSize);
+        if (inPlace.compare(whole, std::string::npos, input, whole, std::string::npos) != 0 ||
+            std::filesystem::exists(out))
+            std::abort();
+        output = inPlace.substr(0, whole);
+    } else if (keptInMemory) {
         output.assign(kept.begin(), kept.end());
         std::ifstream file(in, std::ios::binary);
-        if ((!inputInMemory && std::string((std::istreambuf_iterator<char>(file)),
-                                           std::istreambuf_iterator<char>()) != input) ||
+        if (std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>()) != input ||
             std::filesystem::exists(out))
             std::abort();
     } else {

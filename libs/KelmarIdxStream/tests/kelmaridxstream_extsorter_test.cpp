@@ -355,9 +355,9 @@ TEST(ExtSorter, AResultInMemoryLeavesTheFilesAsTheyWere)
     }
 }
 
-// An input given in memory is sorted as its file would be, the input file not read
-// (here there is none), whether the result stays in memory or goes to the output.
-TEST(ExtSorter, AnInputInMemoryIsSortedWithoutItsFile)
+// An input given in memory is sorted in place as its file would be sorted, no file
+// read or written (here there is no input file), no result records filled.
+TEST(ExtSorter, AnInputInMemoryIsSortedInPlaceWithoutItsFile)
 {
     const std::string input = RandomRecords(1000, 37, 7);
     const KelmarTest::TemporaryFolder folder("extsorter");
@@ -368,26 +368,18 @@ TEST(ExtSorter, AnInputInMemoryIsSortedWithoutItsFile)
         reference.SetInMemoryBytes(static_cast<long long>(input.size()));
         reference.Sort();
     }
-    const std::string sorted = KelmarTest::ReadFile(folder.Path("reference.bin"));
-    for (const bool resultInMemory : {true, false}) {
-        SCOPED_TRACE(resultInMemory ? "result in memory" : "result in the output file");
-        std::vector<char> records;
-        {
-            ExtSorter sorter(Name(folder.Path("missing.bin")), Name(folder.Path("out.bin")), 24, 20, 4);
-            sorter.SetInputInMemory(input.data(), input.size());
-            sorter.SetResultInMemory(resultInMemory ? &records : nullptr);
-            sorter.Sort();
-            EXPECT_EQ(sorter.IsResultInMemory(), resultInMemory);
-        }
-        if (resultInMemory) {
-            EXPECT_TRUE(std::string(records.begin(), records.end()) == sorted);
-            EXPECT_EQ(Entries(folder.Root()), (std::set<std::string>{"reference.bin"}));
-        } else {
-            EXPECT_TRUE(KelmarTest::ReadFile(folder.Path("out.bin")) == sorted);
-            EXPECT_EQ(Entries(folder.Root()), (std::set<std::string>{"out.bin", "reference.bin"}));
-            std::filesystem::remove(folder.Path("out.bin"));
-        }
+    std::string records = input;
+    std::vector<char> result{'x'};
+    {
+        ExtSorter sorter(Name(folder.Path("missing.bin")), Name(folder.Path("out.bin")), 24, 20, 4);
+        sorter.SetInputInMemory(records.data(), records.size());
+        sorter.SetResultInMemory(&result);
+        sorter.Sort();
+        EXPECT_TRUE(sorter.IsResultInMemory());
     }
+    EXPECT_TRUE(records == KelmarTest::ReadFile(folder.Path("reference.bin")));
+    EXPECT_TRUE(result.empty());
+    EXPECT_EQ(Entries(folder.Root()), (std::set<std::string>{"reference.bin"}));
 }
 
 TEST(ExtSorter, SortNeedsBothNames)

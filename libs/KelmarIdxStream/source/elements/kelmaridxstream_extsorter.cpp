@@ -584,6 +584,30 @@ bool ExtSorter::SortInMemory_()
             i = j;
         }
     }
+    if (m_pInputRecords) {
+        // Each cycle of the order in turn: the record at its first place aside, each
+        // place then takes the record that belongs there, the last one the record put
+        // aside; a place done points at itself.
+        const std::unique_ptr<char[]> aside(new char[size]);
+        char* const at = m_pInputRecords;
+        for (std::size_t first = 0; first < count; ++first) {
+            if (order[first].second == first)
+                continue;
+            std::memcpy(aside.get(), at + first * size, size);
+            for (std::size_t place = first;;) {
+                const std::size_t from = order[place].second;
+                order[place].second = place;
+                if (from == first) {
+                    std::memcpy(at + place * size, aside.get(), size);
+                    break;
+                }
+                std::memcpy(at + place * size, at + from * size, size);
+                place = from;
+            }
+        }
+        m_bResultInMemory = true;
+        return true;
+    }
     if (m_pResultRecords) {
         m_pResultRecords->resize(count * size);
         char* to = m_pResultRecords->data();

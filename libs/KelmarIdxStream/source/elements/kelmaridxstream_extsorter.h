@@ -63,11 +63,12 @@ public:
     void SetResultInMemory(std::vector<char>* records) { m_pResultRecords = records; }
     // After Sort: the result is in those records, not in the output file.
     bool IsResultInMemory() const { return m_bResultInMemory; }
-    // The input is the `size` bytes at `records`, which stay in place until Sort
-    // returns, instead of the input file, which is not read: a caller that holds its
-    // records in memory spares writing them and reading them back. Such an input is
-    // sorted in memory whatever its size.
-    void SetInputInMemory(const char* records, std::size_t size)
+    // The input is the `size` bytes at `records` instead of the input file, and the
+    // result is left in them, sorted in place (IsResultInMemory): neither file is
+    // read or written, and no result records are asked for. A caller that holds its
+    // records in memory spares writing them, reading them back and a second copy.
+    // Such an input is sorted in memory whatever its size.
+    void SetInputInMemory(char* records, std::size_t size)
     {
         m_pInputRecords = records;
         m_nInputSize = size;
@@ -196,7 +197,7 @@ private:
     long long m_nInMemoryBytes = 0;
     bool m_bSyncResult = true;
     std::vector<char>* m_pResultRecords = nullptr;
-    const char* m_pInputRecords = nullptr; // SetInputInMemory's, or null
+    char* m_pInputRecords = nullptr; // SetInputInMemory's, or null
     std::size_t m_nInputSize = 0;
     // The records went to m_pResultRecords: no file to put in place.
     bool m_bResultInMemory = false;

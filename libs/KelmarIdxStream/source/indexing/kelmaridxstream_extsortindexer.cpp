@@ -1002,8 +1002,7 @@ void ExtFileTermStorage::SortFiles(vosk::ArrayT<RunFile>& files, int records, un
         if (inOrder)
             continue;
         RunFile& file = files[i];
-        // Records held in memory are sorted there, and their result is kept for the
-        // fill whatever the bound: they were in memory already.
+        // Records held in memory are sorted there, in place, for the fill.
         const auto size = file.held ? static_cast<long long>(file.held->size())
                                     : static_cast<long long>(Pathwise::GetFileSize(file.name));
         const long long bytes = size <= kInMemorySortBytes || file.held ? size : 0;
@@ -1013,7 +1012,7 @@ void ExtFileTermStorage::SortFiles(vosk::ArrayT<RunFile>& files, int records, un
         inMemory += bytes;
         // The fill reads at once what the sort orders: kept in memory within a bound,
         // the sorted records are neither written nor read back.
-        if (file.held || (bytes > 0 && kept + bytes <= kKeptSortedBytes)) {
+        if (!file.held && bytes > 0 && kept + bytes <= kKeptSortedBytes) {
             file.sorted = std::make_shared<SortedRecords>();
             kept += bytes;
         }
@@ -1036,10 +1035,6 @@ void ExtFileTermStorage::SortFiles(vosk::ArrayT<RunFile>& files, int records, un
     }
     while (!running.empty())
         finishOldest();
-    // The fill reads the sorted records; the held ones are done with.
-    for (int i = 0; i < files.Count(); ++i)
-        if (files[i].sorted && files[i].sorted->inMemory)
-            files[i].held.reset();
     if (failure)
         std::rethrow_exception(failure);
 }

@@ -197,7 +197,7 @@ public:
     // One record file as the fill reads it; for a file the build sorted in memory,
     // its records sorted, which the fill reads instead of the file; for one whose
     // records the build held in memory and never wrote, those records, which the
-    // sort or the fill reads instead of the file (which stays empty).
+    // sort orders in place and the fill reads instead of the file (which stays empty).
     struct RunFile
     {
         int recordSize = 0;
