@@ -25,6 +25,7 @@
 #include <vosk_Iterators.h>
 #include <vosk_Trees.h>
 
+#include <cstddef>
 #include <functional>
 #include <map>
 #include <memory>
@@ -68,6 +69,12 @@ public:
     explicit FieldDef(bool threadSafe);
     ~FieldDef() override;
     static Ptr Create(bool threadSafe);
+    // Made while a Holdwell::BlockBatch stands on the thread (as a definition file's
+    // field definitions are, which live and go with their set), a field definition is
+    // carved beside the others from the batch's chunks instead of taking a heap block;
+    // outside a batch it takes one.
+    static void* operator new(std::size_t size);
+    static void operator delete(void* block) noexcept;
 
     Holdwell::ThreadMutex* GetThreadMutex() const { return &m_Mutex; }
 

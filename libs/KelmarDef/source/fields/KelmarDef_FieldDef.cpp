@@ -15,6 +15,7 @@
 #include <KelmarDef_Segment.h>
 
 #include <Faulter_Errors.h>
+#include <Holdwell_BlockBatch.h>
 #include <Loomtrace_ThreadDebugger.h>
 #include <Textura_Compare.h>
 #include <markwell_xmlwritestream.h>
@@ -180,6 +181,19 @@ const FieldDef::Side& FieldDef::SideOrEmpty_() const
 {
     static const Side empty;
     return m_pSide ? *m_pSide : empty;
+}
+
+void* FieldDef::operator new(std::size_t size)
+{
+    if (void* block = Holdwell::CarveBatchBlock(size))
+        return block;
+    return ::operator new(size);
+}
+
+void FieldDef::operator delete(void* block) noexcept
+{
+    if (!Holdwell::ReleaseCarvedBlock(block))
+        ::operator delete(block);
 }
 
 FieldDefPtr FieldDef::Create(bool threadSafe)

@@ -28,6 +28,7 @@
 #include <KelmarDef_View.h>
 
 #include <Faulter_Errors.h>
+#include <Holdwell_BlockBatch.h>
 #include <vosk_Arrays.h>
 
 #include <platform/chartype.h>
@@ -428,7 +429,11 @@ ZEPT::IValuePtr StartFieldDef(XMLDefReaderImpl& reader, const XMLDefElement& ele
     if (place.inView)
         return ShowInView(reader, place, tagText);
 
-    const FieldDefPtr field = FieldDef::Create(reader.IsDefinitionSetThreadSafe_());
+    // The field lives and goes with the set: it is carved beside the file's others.
+    const FieldDefPtr field = [&] {
+        const Holdwell::BlockBatch batch;
+        return FieldDef::Create(reader.IsDefinitionSetThreadSafe_());
+    }();
     field->SetTag(held ? TagPtr(held, true) : std::move(tag)); // the reference the field keeps
     // A new field definition has these flags' defaults: only another value is set, so
     // that a field as most files write it counts no change before it enters its segment.
