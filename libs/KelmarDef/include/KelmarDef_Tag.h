@@ -16,6 +16,7 @@
 #include <vosk_ObjectWithID.h>
 #include <vosk_Pairs.h>
 
+#include <cstddef>
 #include <map>
 #include <vector>
 
@@ -112,6 +113,12 @@ public:
     using Holdwell::UnknownImplBase::AddRef;
     using Holdwell::UnknownImplBase::QueryInterface;
     using Holdwell::UnknownImplBase::Release;
+
+    // Made while a Holdwell::BlockBatch stands on the thread (as a definition file's
+    // tags are, which live and go with their set), a tag is carved beside the others
+    // from the batch's chunks instead of taking a heap block; outside a batch it takes one.
+    static void* operator new(std::size_t size);
+    static void operator delete(void* block) noexcept;
 
     int CompareID(const Textura::LightStringT<char16_t>& id) const override;
     int CompareID(const Holdwell::CoPtrC<vosk::IObjectWithID>& other) const override;

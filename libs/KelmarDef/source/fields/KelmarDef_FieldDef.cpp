@@ -3,6 +3,7 @@
 #include "KelmarDef_ParagraphDef.h"
 #include "model/KelmarDef_DefinitionSetImpl.h"
 #include "model/KelmarDef_SegmentImpl.h"
+#include "support/KelmarDef_Carved.h"
 #include "support/KelmarDef_Ordinal.h"
 #include "support/KelmarDef_Resources.h"
 #include "support/KelmarDef_SnapshotIterator.h"
@@ -15,7 +16,6 @@
 #include <KelmarDef_Segment.h>
 
 #include <Faulter_Errors.h>
-#include <Holdwell_BlockBatch.h>
 #include <Loomtrace_ThreadDebugger.h>
 #include <Textura_Compare.h>
 #include <markwell_xmlwritestream.h>
@@ -185,15 +185,12 @@ const FieldDef::Side& FieldDef::SideOrEmpty_() const
 
 void* FieldDef::operator new(std::size_t size)
 {
-    if (void* block = Holdwell::CarveBatchBlock(size))
-        return block;
-    return ::operator new(size);
+    return Private::NewCarvedObject(size);
 }
 
 void FieldDef::operator delete(void* block) noexcept
 {
-    if (!Holdwell::ReleaseCarvedBlock(block))
-        ::operator delete(block);
+    Private::DeleteCarvedObject(block);
 }
 
 FieldDefPtr FieldDef::Create(bool threadSafe)

@@ -84,14 +84,16 @@ ZEPT::IValuePtr StartTag(XMLDefReaderImpl& reader, const XMLDefElement& element,
                          const Markwell::XMLAttributesPtr& attributes)
 {
     const XMLDefAttributes a(element.name, attributes, kTagAttributes);
-    // The ID lives as long as the tag, as its labels do: carved beside them from a block
-    // batch's chunks instead of taking a heap block of its own.
-    const String id = [&] {
+    // The tag and its ID live as long as the set, as its labels do: carved beside them
+    // from a block batch's chunks instead of taking a heap block each.
+    String id;
+    TagPtr tag;
+    {
         const Holdwell::BlockBatch batch;
-        return a.Required(u"ID");
-    }();
+        id = a.Required(u"ID");
+        tag = CreateTag(reader.IsDefinitionSetThreadSafe_());
+    }
     const DefinitionSetPtr& set = reader.GetDefinitionSet();
-    const TagPtr tag = CreateTag(reader.IsDefinitionSetThreadSafe_());
     tag->SetID(id);
     FieldTypeEnum type = ttText;
     if (a.Enum(u"Type", type))

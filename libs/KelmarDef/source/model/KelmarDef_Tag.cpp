@@ -1,3 +1,4 @@
+#include "support/KelmarDef_Carved.h"
 #include "support/KelmarDef_Ordinal.h"
 #include "support/KelmarDef_SnapshotIterator.h"
 
@@ -32,6 +33,16 @@ const char16_t* ComboBoxStyleXMLText(ComboBoxStyleEnum style)
 {
     static const char16_t* const kTexts[] = {u"Simple", u"DropDown", u"DropDownList"};
     return style >= 0 && style < 3 ? kTexts[style] : u"";
+}
+
+void* TagImpl::operator new(std::size_t size)
+{
+    return Private::NewCarvedObject(size);
+}
+
+void TagImpl::operator delete(void* block) noexcept
+{
+    Private::DeleteCarvedObject(block);
 }
 
 TagPtr CreateTag(bool)
