@@ -21,11 +21,14 @@
 // first, so that its bytes sort as the values do: the records of one descriptor sort
 // by document, block, zone and adjacency, the order its doc pointers are stored in.
 // The doc info ID of the last kind is big-endian so that those records sort by doc
-// info and then by key. The bytes of a file are gathered in memory and written a block
-// at a time. The records of the last kind are held while their document's terms come
-// and go to their files sorted: documents arrive with rising doc info IDs, so those
-// files are in order already and BuildIndex does not sort them (unless a document
-// came back after another, or its records were written before its last term).
+// info and then by key. The bytes of a file stay in memory, up to a bound for each
+// kind, and BuildIndex sorts and reads them there, the file made but left empty;
+// beyond the bound, or once GetRunFiles is asked for the files, they are written a
+// block at a time and read back from the file. The records of the last kind are held
+// while their document's terms come and go to their files sorted: documents arrive
+// with rising doc info IDs, so those files are in order already and BuildIndex does
+// not sort them (unless a document came back after another, or its records were
+// written before its last term).
 //
 // The fill reads the files of one kind together, always taking the smallest record
 // (files of one kind hold records of different sizes, so two records never tie), and
