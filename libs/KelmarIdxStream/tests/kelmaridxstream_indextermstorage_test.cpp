@@ -15,6 +15,7 @@
 
 #include <atomic>
 #include <functional>
+#include <initializer_list>
 #include <string>
 #include <thread>
 #include <vector>
@@ -508,6 +509,24 @@ TEST(IndexTermStorage, RecordsOfANewDocumentAppendedAfterAnyChangeOfTheListsAreF
     }
 }
 
+// Three new documents on a new index on the folder's files, each given the terms in
+// one committed transaction.
+std::vector<KelmarDoc::DocumentPtr> IndexNewDocumentsOnFiles(StorageFixture& f,
+                                                             const KelmarTest::TemporaryFolder& folder,
+                                                             std::initializer_list<const char16_t*> terms)
+{
+    f.OpenOnFiles(folder, KelmarDoc::liomCreate);
+    const std::vector<KelmarDoc::DocumentPtr> documents = {f.NewDocument(u"5"), f.NewDocument(u"6"),
+                                                           f.NewDocument(u"7")};
+    f.Committed([&] {
+        int adjacency = 0;
+        for (const KelmarDoc::DocumentPtr& document : documents)
+            for (const char16_t* term : terms)
+                f.Add(document->GetRootBlock(), u"TI", term, adjacency++);
+    });
+    return documents;
+}
+
 // The entries by doc info of new documents, one after the other, wait for the commit
 // as records alone, without a node each; written, they are found by their doc infos
 // in key order, before and after the index is opened again.
@@ -515,15 +534,8 @@ TEST(IndexTermStorage, EntriesByDocInfoOfNewDocumentsWaitAsRecordsUntilTheCommit
 {
     StorageFixture f;
     KelmarTest::TemporaryFolder folder("kelmaridxstream-byinfo-records");
-    f.OpenOnFiles(folder, KelmarDoc::liomCreate);
-    const std::vector<KelmarDoc::DocumentPtr> documents = {f.NewDocument(u"5"), f.NewDocument(u"6"),
-                                                           f.NewDocument(u"7")};
-    f.Committed([&] {
-        int adjacency = 0;
-        for (const KelmarDoc::DocumentPtr& document : documents)
-            for (const char16_t* term : {u"Crown", u"Abbey", u"Deed"})
-                f.Add(document->GetRootBlock(), u"TI", term, adjacency++);
-    });
+    const std::vector<KelmarDoc::DocumentPtr> documents =
+        IndexNewDocumentsOnFiles(f, folder, {u"Crown", u"Abbey", u"Deed"});
     EXPECT_EQ(f.Impl().GetDescriptorsByDocInfoID().GetRecordAppendCount_(), 9);
     for (const bool reopened : {false, true}) {
         if (reopened)
@@ -556,13 +568,7 @@ TEST(IndexTermStorage, IDsOfNewDocumentsWaitAsRecordsUntilTheCommit)
 {
     StorageFixture f;
     KelmarTest::TemporaryFolder folder("kelmaridxstream-byid-records");
-    f.OpenOnFiles(folder, KelmarDoc::liomCreate);
-    const std::vector<KelmarDoc::DocumentPtr> documents = {f.NewDocument(u"5"), f.NewDocument(u"6"),
-                                                           f.NewDocument(u"7")};
-    f.Committed([&] {
-        for (const KelmarDoc::DocumentPtr& document : documents)
-            f.Add(document->GetRootBlock(), u"TI", u"Crown");
-    });
+    const std::vector<KelmarDoc::DocumentPtr> documents = IndexNewDocumentsOnFiles(f, folder, {u"Crown"});
     EXPECT_EQ(f.Impl().GetBlockInfosByID().GetRecordAppendCount_(), 3);
     EXPECT_EQ(f.Impl().GetDocInfosByID().GetRecordAppendCount_(), 3);
     for (const bool reopened : {false, true}) {
