@@ -9,6 +9,7 @@
 // one again).
 #pragma once
 
+#include <KelmarDef_Carved.h>
 #include <Textura_String.h>
 
 #include <algorithm>
@@ -22,6 +23,8 @@ class LanguageTexts
 public:
     using String = Textura::StringT<char16_t>;
     using Entry = std::pair<unsigned long, String>;
+    // Carved from a block batch's chunks while one stands (see KelmarDef_Carved.h).
+    using More = std::vector<Entry, Private::CarvedAllocator<Entry>>;
 
     // The language's text; null when there is none.
     const String* Find(unsigned long lcid) const
@@ -66,7 +69,7 @@ public:
     }
 
 private:
-    std::vector<Entry>::iterator LowerBound(unsigned long lcid)
+    More::iterator LowerBound(unsigned long lcid)
     {
         return std::lower_bound(m_More.begin(), m_More.end(), lcid,
                                 [](const Entry& entry, unsigned long key) { return entry.first < key; });
@@ -92,7 +95,7 @@ private:
     }
 
     Entry m_Only{};            // the one text while m_More is empty; an empty text: none
-    std::vector<Entry> m_More; // all of them, ascending, once a second one came
+    More m_More;               // all of them, ascending, once a second one came
 };
 
 } // namespace KelmarDef

@@ -1,9 +1,9 @@
+#include <KelmarDef_Carved.h>
 #include <KelmarDef_FieldDef.h>
 
 #include "KelmarDef_ParagraphDef.h"
 #include "model/KelmarDef_DefinitionSetImpl.h"
 #include "model/KelmarDef_SegmentImpl.h"
-#include "support/KelmarDef_Carved.h"
 #include "support/KelmarDef_Ordinal.h"
 #include "support/KelmarDef_Resources.h"
 #include "support/KelmarDef_SnapshotIterator.h"

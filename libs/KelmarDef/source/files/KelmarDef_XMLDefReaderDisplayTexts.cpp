@@ -25,23 +25,25 @@ using Place = XMLDefElement::Place;
 // The texts are made in their places, not made and then moved there. They stay with the
 // object they are set on, which the set holds as long as its other texts: they are
 // carved beside one another from a batch's chunks instead of taking a heap block each
-// (a set has tens of thousands of them), and go back together with the set.
+// (a set has tens of thousands of them), and go back together with the set. So is the
+// list of an object's texts once it has more than one.
 XMLDefDisplayText ReadText(const XMLDefAttributes& a, bool abbreviation)
 {
     unsigned long language = 0;
     const bool languageGiven = a.ReadLanguage(u"Language", language);
-    const Holdwell::BlockBatch batch;
     return {languageGiven, language, a.Get(u"Value"),
             abbreviation ? a.Get(u"Abbreviation") : XMLDefAttributes::String()};
 }
 
-// The setter of the parent's entry; the parent check has made sure there is one.
+// The text read and handed to the setter of the parent's entry; the parent check has
+// made sure there is one.
 template <XMLDefElement::SetText XMLDefElement::*Setter>
-void SetOnParent(XMLDefReaderImpl& reader, const XMLDefDisplayText& text)
+void SetOnParent(XMLDefReaderImpl& reader, const XMLDefAttributes& a, bool abbreviation)
 {
+    const Holdwell::BlockBatch batch;
     Markwell::XMLToken& parent = reader.GetTokenStack().Peek(0);
     const XMLDefElement* holder = reader.GetElement(0);
-    (holder->*Setter)(reader, parent, text);
+    (holder->*Setter)(reader, parent, ReadText(a, abbreviation));
 }
 
 constexpr const char16_t* kLabelNames[] = {u"Language", u"Value", u"Abbreviation"};
@@ -51,7 +53,7 @@ ZEPT::IValuePtr StartDisplayLabel(XMLDefReaderImpl& reader, const XMLDefElement&
                                   const Markwell::XMLAttributesPtr& attributes)
 {
     const XMLDefAttributes a(element.name, attributes, kLabelAttributes);
-    SetOnParent<&XMLDefElement::setDisplayLabel>(reader, ReadText(a, true));
+    SetOnParent<&XMLDefElement::setDisplayLabel>(reader, a, true);
     return {};
 }
 
@@ -59,7 +61,7 @@ ZEPT::IValuePtr StartDisplayHint(XMLDefReaderImpl& reader, const XMLDefElement& 
                                  const Markwell::XMLAttributesPtr& attributes)
 {
     const XMLDefAttributes a(element.name, attributes, {u"Language", u"Value"});
-    SetOnParent<&XMLDefElement::setDisplayHint>(reader, ReadText(a, false));
+    SetOnParent<&XMLDefElement::setDisplayHint>(reader, a, false);
     return {};
 }
 
@@ -67,7 +69,7 @@ ZEPT::IValuePtr StartEmptyDisplay(XMLDefReaderImpl& reader, const XMLDefElement&
                                   const Markwell::XMLAttributesPtr& attributes)
 {
     const XMLDefAttributes a(element.name, attributes, {u"Language", u"Value"});
-    SetOnParent<&XMLDefElement::setEmptyDisplay>(reader, ReadText(a, false));
+    SetOnParent<&XMLDefElement::setEmptyDisplay>(reader, a, false);
     return {};
 }
 

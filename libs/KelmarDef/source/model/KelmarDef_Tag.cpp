@@ -1,7 +1,7 @@
-#include "support/KelmarDef_Carved.h"
 #include "support/KelmarDef_Ordinal.h"
 #include "support/KelmarDef_SnapshotIterator.h"
 
+#include <KelmarDef_Carved.h>
 #include <KelmarDef_FieldDef.h>
 #include <KelmarDef_Tag.h>
 
