@@ -561,9 +561,9 @@ TEST(IndexTermStorage, EntriesByDocInfoOfNewDocumentsWaitAsRecordsUntilTheCommit
     }
 }
 
-// The IDs of new documents' doc infos and block infos wait for the commit as records
-// alone as well; written, each finds its record, before and after the index is opened
-// again.
+// New documents' doc infos and block infos and their IDs wait for the commit as
+// records alone as well; written, each finds its record, before and after the index
+// is opened again.
 TEST(IndexTermStorage, IDsOfNewDocumentsWaitAsRecordsUntilTheCommit)
 {
     StorageFixture f;
@@ -571,6 +571,8 @@ TEST(IndexTermStorage, IDsOfNewDocumentsWaitAsRecordsUntilTheCommit)
     const std::vector<KelmarDoc::DocumentPtr> documents = IndexNewDocumentsOnFiles(f, folder, {u"Crown"});
     EXPECT_EQ(f.Impl().GetBlockInfosByID().GetRecordAppendCount_(), 3);
     EXPECT_EQ(f.Impl().GetDocInfosByID().GetRecordAppendCount_(), 3);
+    EXPECT_EQ(f.Impl().GetBlockInfos()->GetRecordAppendCount_(), 3);
+    EXPECT_EQ(f.Impl().GetDocInfos()->GetRecordAppendCount_(), 3);
     for (const bool reopened : {false, true}) {
         if (reopened)
             f.OpenOnFiles(folder, KelmarDoc::liomOpen);

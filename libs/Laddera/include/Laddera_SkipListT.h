@@ -312,6 +312,20 @@ public:
 
     Node* GetHead_() const { return m_pHead.Get(); }
     Node* GetTail_() const { return m_pTail.Get(); }
+    // Whether the key sorts after the list's last element (so also in an empty list or
+    // one without a stream): an appended record that ends the list is compared by its
+    // kept key (AppendNewRecords_), without a node made of it.
+    template <class K>
+    bool IsAboveLast_(const K& key)
+    {
+        Node* const tail = m_pTail.Get();
+        if (!tail)
+            return true;
+        if (m_AppendedLast[0].position >= 0 && tail->GetBackwardRef(0) == m_AppendedLast[0].position)
+            return CompareKeyWithKey<T>(key, m_AppendedLastKey) > 0;
+        const NodeRef last(tail->GetPrev(0), true);
+        return last.Get() == m_pHead.Get() || CompareKeyWithKey<T>(key, last->ElementKeyRef_()) > 0;
+    }
     unsigned GetGeneration_() const { return m_nGeneration; }
     // Counts the outermost commits since the list was made: cursors re-seek when it moved.
     unsigned long long GetCommitCount_() const { return m_nCommitCount.load(std::memory_order_relaxed); }

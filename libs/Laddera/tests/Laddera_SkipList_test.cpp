@@ -9,8 +9,10 @@
 #include <atomic>
 #include <cstdlib>
 #include <functional>
+#include <initializer_list>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -1007,6 +1009,43 @@ TEST(SkipListChanges, ABatchAppendThatFailsPartWayLeavesNoElementOfItBehind)
             EXPECT_TRUE(list.FindElement(150, element));
         }
     }
+}
+
+// Whether a key lies above the last element, on an empty list, on nodes, on appended
+// records (compared by the kept key, which makes no node of one: the next batch is
+// laid out as records still) and on those records committed.
+TEST(SkipListRecords, AKeyAboveTheLastIsToldWithoutANodeOfTheLastRecord)
+{
+    Backing b;
+    ByID traits;
+    IDList list(&traits);
+    list.SetStream(b.Interface());
+    EXPECT_TRUE(list.IsAboveLast_(1));
+    IDList::InsertPoint point;
+    int nodes[] = {10, 20};
+    vosk::BinaryKey nodeElements[] = {Key("01"), Key("01")};
+    EXPECT_EQ(2, list.AppendNodes(&point, nodes, nodeElements, 2));
+    const auto check = [&](std::initializer_list<std::pair<int, bool>> cases, const char* stage) {
+        for (const auto& [key, above] : cases)
+            EXPECT_EQ(above, list.IsAboveLast_(key)) << stage << " " << key;
+    };
+    check({{15, false}, {20, false}, {21, true}}, "nodes");
+    {
+        Laddera::TransactionT<ByID> t(&list);
+        int records[] = {30, 40};
+        vosk::BinaryKey recordElements[] = {Key("02"), Key("02")};
+        EXPECT_EQ(2, list.AppendMovedRecords(&point, records, recordElements, 2));
+        check({{20, false}, {35, false}, {40, false}, {41, true}}, "records");
+        int later[] = {50};
+        vosk::BinaryKey laterElements[] = {Key("03")};
+        EXPECT_EQ(1, list.AppendMovedRecords(&point, later, laterElements, 1));
+        EXPECT_EQ(3, list.GetRecordAppendCount_());
+        check({{45, false}, {50, false}, {51, true}}, "more records");
+        point.Clear();
+        t.Commit();
+    }
+    check({{45, false}, {50, false}, {51, true}}, "committed");
+    EXPECT_NO_THROW(list.CheckInvariants("IDs"));
 }
 
 TEST(SkipListTraits, TheTraitsHeaderCarriesTheIDCounterAcrossReopening)

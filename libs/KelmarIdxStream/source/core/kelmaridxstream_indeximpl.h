@@ -43,14 +43,9 @@ namespace KelmarIdxStream {
 template <class T, class K>
 bool IsAboveLast(Laddera::SkipListT<T>& list, const K& key)
 {
-    // One look under one lock: the node before the tail is the head in an empty list,
-    // and a list without a stream has no tail.
+    // One look under one lock, which makes no node of a new record at the end.
     const Loomtrace::DbgThreadMutexLock lock(list.GetMutex_(), "IndexImpl", __LINE__);
-    const auto tail = list.GetTail_();
-    if (!tail)
-        return true;
-    const typename Laddera::SkipListT<T>::NodeRef last(tail->GetPrev(0), true);
-    return last.Get() == list.GetHead_() || Laddera::CompareKeyWithKey<T>(key, last->ElementKeyRef_()) > 0;
+    return list.IsAboveLast_(key);
 }
 
 // An insert point kept at a list's end from one append to the next, as the list's
@@ -89,22 +84,11 @@ struct EndPointT
     bool noted = false;
 };
 
-// After the list's last node through the kept end point; a key not above the last
-// goes where an insertion puts it.
-template <class T, class K, class E>
-void AppendNew(Laddera::SkipListT<T>& list, EndPointT<T>& end, const K& key, const E& element)
-{
-    const Loomtrace::DbgThreadMutexLock lock(list.GetMutex_(), "IndexImpl", __LINE__);
-    end.Renew(list);
-    // AppendNode without taking the lock held here a second time.
-    list.template AppendNode_<false>(&end.point, key, element);
-    end.Note(list);
-}
-
-// AppendNew for a list that its writer does not read before the commit (a by-ID
-// list): the element is its record alone until the commit writes it, without a node
-// that the commit's queue holds, sorts and lets go of (AppendMovedRecords). A read
-// before the commit makes the node.
+// After the list's last element through the kept end point, as its record alone
+// until the commit writes it, without a node that the commit's queue holds, sorts and
+// lets go of (AppendMovedRecords); a key not above the last goes where an insertion
+// puts it. The writer's look at the list's end (IsAboveLast) compares with the kept
+// key of that record; a read before the commit makes the node.
 template <class T, class K, class E>
 void AppendNewRecord(Laddera::SkipListT<T>& list, EndPointT<T>& end, K key, E element)
 {
@@ -115,7 +99,7 @@ void AppendNewRecord(Laddera::SkipListT<T>& list, EndPointT<T>& end, K key, E el
 }
 
 // The element under a key no node has: at the insert point where a search filled
-// it, else at the end (AppendNew).
+// it, else at the end (AppendNewRecord).
 template <class T, class K, class E>
 void InsertNew(Laddera::SkipListT<T>& list, Laddera::InsertPointT<T>* point, EndPointT<T>& end, const K& key,
                const E& element)
@@ -123,7 +107,7 @@ void InsertNew(Laddera::SkipListT<T>& list, Laddera::InsertPointT<T>* point, End
     if (point->forwardUpdate[0])
         list.InsertNode(point, key, element);
     else
-        AppendNew(list, end, key, element);
+        AppendNewRecord(list, end, key, element);
 }
 
 // The nodes each list keeps in its read cache.

@@ -422,8 +422,8 @@ void IndexTermStorage::Insert(const Holdwell::CoPtrC<KelmarDoc::IIndexTermSource
     // ---- writes ----
     // Each key is made once, for its list and for the by-ID list. A record the
     // search found no place for, being above the list's last, and a new ID go at
-    // their list's end, from where the last new one ended it; a new ID as its record
-    // alone until the commit (AppendNewRecord).
+    // their list's end, from where the last new one ended it, as its record alone
+    // until the commit (AppendNewRecord).
     if (blockInfoNew) {
         const vosk::BinaryKey& key = blockInfoKey;
         InsertNew(blockInfos, at.Use(at.blockInfos, InsertPoints::uBlockInfos), impl.GetBlockInfosEnd(), key,
