@@ -29,8 +29,19 @@ void AutoPtrChangeObject_(void* held, void* slot, RefObjectBase* old, void* targ
 void AutoPtrPassObject_(void* held, void* slot, RefObjectBase* old, void* from, void* fromSlot, void* target,
                         RefObjectBase* object);
 
+// A class whose counting functions (AddRef_, Release_, AttachedToPointer_,
+// DetachedFromPointer_) are final names itself FinalCountingProtocol: its pointers then
+// call those functions directly, and the empty notifications vanish, instead of going
+// through the object's table from the shared routine.
 template <class P>
-inline constexpr bool kCountedObject = std::is_convertible_v<P*, const RefObjectBase*>;
+inline constexpr bool kFinalCounting = requires
+{
+    typename P::FinalCountingProtocol;
+};
+
+template <class P>
+inline constexpr bool kCountedObject =
+    std::is_convertible_v<P*, const RefObjectBase*> && !kFinalCounting<std::remove_const_t<P>>;
 
 template <class P>
 void* HeldBits(P* p)

@@ -69,6 +69,14 @@ using BlockKeyArray = vosk::ArrayT<KelmarDef::BlockKey>;
 class Block : public Loomer::MTRefObject, public DocNode, public Actwell::ScriptAssocSource
 {
 public:
+    // The counting functions are final, so that the pointers to blocks call them
+    // directly (Holdwell::AutoPtr) and the empty notifications cost nothing.
+    using FinalCountingProtocol = Block;
+    int AddRef_() final { return MTRefObject::AddRef_(); }
+    int Release_() final { return MTRefObject::Release_(); }
+    void AttachedToPointer_(void*) final {}
+    void DetachedFromPointer_(void*) final {}
+
     using String = Textura::StringT<char16_t>;
     using LightString = Textura::LightStringT<char16_t>;
     using BlockKey = KelmarDef::BlockKey;

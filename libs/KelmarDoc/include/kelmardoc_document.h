@@ -129,6 +129,14 @@ struct Attribute_DocKey
 class Document : public Loomer::MTRefObject
 {
 public:
+    // The counting functions are final, so that the pointers to documents call them
+    // directly (Holdwell::AutoPtr) and the empty notifications cost nothing.
+    using FinalCountingProtocol = Document;
+    int AddRef_() final { return MTRefObject::AddRef_(); }
+    int Release_() final { return MTRefObject::Release_(); }
+    void AttachedToPointer_(void*) final {}
+    void DetachedFromPointer_(void*) final {}
+
     using String = Textura::StringT<char16_t>;
     using LightString = Textura::LightStringT<char16_t>;
     using DocKey = KelmarDef::DocKey;

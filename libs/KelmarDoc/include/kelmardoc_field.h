@@ -126,6 +126,14 @@ class Field : public Loomer::MTRefObject,
               public Actwell::ScriptAssocSource
 {
 public:
+    // The counting functions are final, so that the pointers to fields call them
+    // directly (Holdwell::AutoPtr) and the empty notifications cost nothing.
+    using FinalCountingProtocol = Field;
+    int AddRef_() final { return MTRefObject::AddRef_(); }
+    int Release_() final { return MTRefObject::Release_(); }
+    void AttachedToPointer_(void*) final {}
+    void DetachedFromPointer_(void*) final {}
+
     using String = Textura::StringT<char16_t>;
     using LightString = Textura::LightStringT<char16_t>;
     using FieldDefPtrC = Holdwell::AutoPtrC<KelmarDef::FieldDef>;
