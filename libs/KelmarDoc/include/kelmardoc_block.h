@@ -25,6 +25,7 @@
 #include <kelmardoc_docnode.h>
 #include <kelmardoc_documentownershiphistory.h>
 #include <kelmardoc_field.h>
+#include <kelmardoc_finalcounted.h>
 
 #include <Actwell_EventScripts.h>
 #include <Actwell_ScriptProcessor.h>
@@ -38,7 +39,6 @@
 #include <KelmarDef_Segment.h>
 #include <KelmarLtm_TimeRange.h>
 #include <KelmarUser_IDs.h>
-#include <Loomer_MTRefObject.h>
 #include <Textura_LightString.h>
 #include <Textura_String.h>
 #include <ZEPT_Notifications.h>
@@ -66,17 +66,9 @@ using BlockArray = vosk::ArrayT<BlockPtr>;
 using BlockArrayPtr = Holdwell::RefDataPtr<BlockArray>;
 using BlockKeyArray = vosk::ArrayT<KelmarDef::BlockKey>;
 
-class Block : public Loomer::MTRefObject, public DocNode, public Actwell::ScriptAssocSource
+class Block : public FinalCountedObject, public DocNode, public Actwell::ScriptAssocSource
 {
 public:
-    // The counting functions are final, so that the pointers to blocks call them
-    // directly (Holdwell::AutoPtr) and the empty notifications cost nothing.
-    using FinalCountingProtocol = Block;
-    int AddRef_() final { return MTRefObject::AddRef_(); }
-    int Release_() final { return MTRefObject::Release_(); }
-    void AttachedToPointer_(void*) final {}
-    void DetachedFromPointer_(void*) final {}
-
     using String = Textura::StringT<char16_t>;
     using LightString = Textura::LightStringT<char16_t>;
     using BlockKey = KelmarDef::BlockKey;

@@ -24,6 +24,7 @@
 #include <kelmardoc_docnode.h>
 #include <kelmardoc_enums.h>
 #include <kelmardoc_field.h>
+#include <kelmardoc_finalcounted.h>
 #include <kelmardoc_indexterms.h>
 
 #include <Chronel_DateTime.h>
@@ -39,7 +40,6 @@
 #include <KelmarIdx_Synonyms.h>
 #include <KelmarLtm_TimeRange.h>
 #include <KelmarUser_IDs.h>
-#include <Loomer_MTRefObject.h>
 #include <Loomtrace_ThreadDebugger.h>
 #include <Streams_Interfaces.h>
 #include <ZEPT_Locks.h>
@@ -126,17 +126,9 @@ struct Attribute_DocKey
     }
 };
 
-class Document : public Loomer::MTRefObject
+class Document : public FinalCountedObject
 {
 public:
-    // The counting functions are final, so that the pointers to documents call them
-    // directly (Holdwell::AutoPtr) and the empty notifications cost nothing.
-    using FinalCountingProtocol = Document;
-    int AddRef_() final { return MTRefObject::AddRef_(); }
-    int Release_() final { return MTRefObject::Release_(); }
-    void AttachedToPointer_(void*) final {}
-    void DetachedFromPointer_(void*) final {}
-
     using String = Textura::StringT<char16_t>;
     using LightString = Textura::LightStringT<char16_t>;
     using DocKey = KelmarDef::DocKey;

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <kelmardoc_docnode.h>
+#include <kelmardoc_finalcounted.h>
 #include <kelmardoc_indexterms.h>
 
 #include <Actwell_EventScripts.h>
@@ -23,7 +24,6 @@
 #include <KelmarDef_Reference.h>
 #include <KelmarDef_Split.h>
 #include <KelmarDef_Tag.h>
-#include <Loomer_MTRefObject.h>
 #include <Streams_Identities.h>
 #include <Textura_LightString.h>
 #include <Textura_String.h>
@@ -120,20 +120,12 @@ private:
     std::size_t m_nCount = 0; // the nodes, in the first slots
 };
 
-class Field : public Loomer::MTRefObject,
+class Field : public FinalCountedObject,
               public ZEPT::UpdatableObject,
               public DocNode,
               public Actwell::ScriptAssocSource
 {
 public:
-    // The counting functions are final, so that the pointers to fields call them
-    // directly (Holdwell::AutoPtr) and the empty notifications cost nothing.
-    using FinalCountingProtocol = Field;
-    int AddRef_() final { return MTRefObject::AddRef_(); }
-    int Release_() final { return MTRefObject::Release_(); }
-    void AttachedToPointer_(void*) final {}
-    void DetachedFromPointer_(void*) final {}
-
     using String = Textura::StringT<char16_t>;
     using LightString = Textura::LightStringT<char16_t>;
     using FieldDefPtrC = Holdwell::AutoPtrC<KelmarDef::FieldDef>;

@@ -48,7 +48,7 @@ const platform::ResourceRegistration kResources(kStrings, platform::kLangIdEngli
 Block::Block(bool threadSafe) : Block(BlockDefPtrC(), threadSafe) {}
 
 Block::Block(const BlockDefPtrC& blockDef, bool threadSafe)
-    : Loomer::MTRefObject(threadSafe), m_pBlockDef(blockDef)
+    : FinalCountedObject(threadSafe), m_pBlockDef(blockDef)
 {}
 
 Block::~Block()

@@ -279,7 +279,7 @@ int Field::ComparerByFieldDefOrder::Compare(const FieldPtr& a, const FieldPtr& b
 
 // ---- construction and identity ------------------------------------------------------------
 
-Field::Field(bool threadSafe) : Loomer::MTRefObject(threadSafe) {}
+Field::Field(bool threadSafe) : FinalCountedObject(threadSafe) {}
 
 Field::~Field()
 {

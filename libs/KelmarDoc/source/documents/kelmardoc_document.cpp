@@ -123,7 +123,7 @@ void FieldInserterBase::EndInsert(const DocumentPtrC&) {}
 // ---- construction and identity ------------------------------------------------------------
 
 Document::Document(bool threadSafe)
-    : Loomer::MTRefObject(threadSafe), m_SyncObject(threadSafe), m_DocNodes(this)
+    : FinalCountedObject(threadSafe), m_SyncObject(threadSafe), m_DocNodes(this)
 {
     m_KeyFieldReceiver.RegisterMessageHandler(ZEPT::MID_ZEPT_UPDATABLEOBJECT_CHANGE,
                                               Private::Handler<Document, &Document::KeyField_Changed>(this),
