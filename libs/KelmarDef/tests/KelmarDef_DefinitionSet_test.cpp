@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <latch>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace KelmarDef;
@@ -310,6 +312,75 @@ TEST(DefinitionSet, DocumentDefinitions)
     EXPECT_EQ(1, set->GetDocumentDefCount());
     EXPECT_FALSE(set->FindBlockDef(u"FONDS", block));
     item->SetDefinitionSet(nullptr);
+}
+
+// Threads clear two sets while others move document definitions from one into the
+// other and give them new roots, round after round: nothing waits for ever, and in the
+// end each definition and its block are filed in the set it points to and in no other.
+TEST(DefinitionSet, ConcurrencyClearWhileDefinitionsMoveIn)
+{
+    constexpr int kRounds = 300;
+    constexpr int kDocuments = 4;
+    const DefinitionSetPtr sets[2] = {CreateDefinitionSet(true), CreateDefinitionSet(true)};
+    // A root of the ID with one child block, "<ID>.Part".
+    const auto root = [](int i) {
+        const std::u16string id = u"Doc" + std::u16string(1, static_cast<char16_t>(u'0' + i));
+        const Holdwell::CoPtr<IBlockDef> block = CreateBlockDef(true), part = CreateBlockDef(true);
+        block->SetID(S(id));
+        part->SetID(S(id + u".Part"));
+        AddChildBlockDef(block, part);
+        return block;
+    };
+    std::vector<Holdwell::CoPtr<IDocumentDef>> docs;
+    for (int i = 0; i < kDocuments; ++i) {
+        docs.push_back(CreateDocumentDef(true));
+        docs.back()->SetRootBlockDef(root(i));
+    }
+    std::latch start(5);
+    std::vector<std::thread> threads;
+    for (int s = 0; s < 2; ++s)
+        threads.emplace_back([&, s] {
+            start.arrive_and_wait();
+            for (int round = 0; round < kRounds; ++round)
+                sets[s]->Clear();
+        });
+    for (int mover = 0; mover < 2; ++mover)
+        threads.emplace_back([&, mover] {
+            start.arrive_and_wait();
+            for (int round = 0; round < kRounds; ++round)
+                for (int i = mover; i < kDocuments; i += 2)
+                    docs[i]->SetDefinitionSet(sets[(round + i) % 2].Get());
+        });
+    threads.emplace_back([&] {
+        start.arrive_and_wait();
+        for (int round = 0; round < kRounds; ++round)
+            docs[round % kDocuments]->SetRootBlockDef(root(round % kDocuments));
+    });
+    for (auto& thread : threads)
+        thread.join();
+
+    int filed[2] = {0, 0};
+    for (int i = 0; i < kDocuments; ++i) {
+        const Holdwell::CoPtr<IDocumentDef>& doc = docs[i];
+        const IDefinitionSet* owner = doc->GetDefinitionSet().Get();
+        const auto id = doc->GetID();
+        for (int s = 0; s < 2; ++s) {
+            Holdwell::CoPtr<IDocumentDef> found;
+            Holdwell::CoPtr<IBlockDef> part, own;
+            const bool here = owner == sets[s].Get();
+            EXPECT_EQ(here, sets[s]->FindDocumentDef(id, found) && found.Get() == doc.Get()) << i;
+            ASSERT_TRUE(doc->FindBlockDef(id + u".Part", own));
+            EXPECT_EQ(here, sets[s]->FindBlockDef(id + u".Part", part) && part.Get() == own.Get()) << i;
+            filed[s] += here ? 1 : 0;
+        }
+    }
+    for (int s = 0; s < 2; ++s) {
+        EXPECT_EQ(filed[s], sets[s]->GetDocumentDefCount());
+        sets[s]->Clear();
+        EXPECT_EQ(0, sets[s]->GetDocumentDefCount());
+    }
+    for (const auto& doc : docs)
+        EXPECT_TRUE(doc->GetDefinitionSet().IsNull());
 }
 
 } // namespace

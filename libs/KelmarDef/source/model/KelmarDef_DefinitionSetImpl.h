@@ -1,6 +1,11 @@
 // The one implementation of IDefinitionSet, with the direct table access through
 // which segments, document, block and index definitions file themselves when their
 // set changes, and the definition-file reader and writer reach the set.
+//
+// Lock order: the set's lock comes before the locks of its document definitions. The
+// set calls into them while it holds its lock (Clear detaches each one, and a file read
+// under the lock builds them); a document definition whose change reaches the set's
+// tables takes the set's lock before its own (KelmarDef_DocumentDefImpl.h).
 #pragma once
 
 #include "KelmarDef_TextTable.h"

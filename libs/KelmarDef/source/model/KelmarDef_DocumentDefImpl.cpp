@@ -21,7 +21,10 @@
 
 #include <platform/typename.h>
 
+#include <functional>
+#include <optional>
 #include <unordered_set>
+#include <utility>
 
 namespace KelmarDef {
 
@@ -59,6 +62,45 @@ BlockDefImpl* FindByKey(const BlockDefTree::ChildList& nodes, const std::u16stri
 }
 
 } // namespace
+
+// The locks of a document definition and of the set it belongs to, the set's first (see
+// the lock order in the header), and of a further set if one is given (the one the
+// definition moves to); two sets are taken in the order of their addresses. The set
+// may change while a lock is awaited: then all are let go and taken anew for the new
+// one, so that the definition belongs to the set locked for as long as the locks last.
+class DocumentDefImpl::Locks_
+{
+public:
+    Locks_(DocumentDefImpl* documentDef, IDefinitionSet* further, int line)
+    {
+        DefinitionSetImpl* const next = DefinitionSetImpl::From(further);
+        for (;;) {
+            IDefinitionSet* const current = documentDef->m_pSet.load();
+            DefinitionSetImpl* first = DefinitionSetImpl::From(current);
+            DefinitionSetImpl* second = next == first ? nullptr : next;
+            if (first && second && std::less<DefinitionSetImpl*>()(second, first))
+                std::swap(first, second);
+            if (first)
+                m_First.emplace(first, kFile, line);
+            if (second)
+                m_Second.emplace(second, kFile, line);
+            m_Own.emplace(documentDef, kFile, line);
+            if (documentDef->m_pSet.load() == current)
+                return;
+            m_Own.reset();
+            m_Second.reset();
+            m_First.reset();
+        }
+    }
+    Locks_(const Locks_&) = delete;
+    Locks_& operator=(const Locks_&) = delete;
+
+private:
+    // Let go in the reverse order.
+    std::optional<Loomtrace::DbgMTLock<DefinitionSetImpl>> m_First;
+    std::optional<Loomtrace::DbgMTLock<DefinitionSetImpl>> m_Second;
+    std::optional<Loomtrace::DbgMTLock<DocumentDefImpl>> m_Own;
+};
 
 void CheckRootKeyTypes(const LightString& rootID, const Holdwell::CoPtrC<ISegment>& segment)
 {
@@ -320,8 +362,9 @@ Holdwell::AutoPtrC<Actwell::ScriptableObjectBase> DocumentDefImpl::GetScriptable
 void DocumentDefImpl::BlockDefEntered_(BlockDefImpl* blockDef)
 {
     const auto [entry, inserted] = m_BlockDefs.emplace(FoldedKey(blockDef->GetID()), AsInterface(blockDef));
-    if (inserted && m_pSet)
-        DefinitionSetImpl::From(m_pSet)->InsertBlockDef_(entry->second);
+    IDefinitionSet* const set = m_pSet.load();
+    if (inserted && set)
+        DefinitionSetImpl::From(set)->InsertBlockDef_(entry->second);
     NoteChange();
 }
 
@@ -334,8 +377,8 @@ void DocumentDefImpl::BlockDefLeft_(BlockDefImpl* blockDef)
     if (entry == m_BlockDefs.end() || entry->second.Get() != static_cast<IBlockDef*>(blockDef))
         return;
     m_BlockDefs.erase(entry);
-    if (m_pSet)
-        DefinitionSetImpl::From(m_pSet)->RemoveBlockDef_(blockDef);
+    if (IDefinitionSet* const set = m_pSet.load())
+        DefinitionSetImpl::From(set)->RemoveBlockDef_(blockDef);
     if (BlockDefImpl* other = FindByKey(m_Tree.GetRoots(), key))
         BlockDefEntered_(other);
     NoteChange();
@@ -351,7 +394,7 @@ void DocumentDefImpl::RootChanged_()
     if (root.Get() == m_pRoot.Get())
         return;
     const Holdwell::CoPtr<IDocumentDef> self = Self(); // the set may hold the last reference
-    DefinitionSetImpl* set = DefinitionSetImpl::From(m_pSet);
+    DefinitionSetImpl* set = DefinitionSetImpl::From(m_pSet.load());
     if (set && !m_pRoot.IsNull())
         set->RemoveDocumentDef_(this);
     m_pRoot = root;
@@ -474,35 +517,36 @@ IDocumentDef::String DocumentDefImpl::GetSQLColumnList(vosk::IteratorT_<String> 
 
 Holdwell::CoPtr<IDefinitionSet> DocumentDefImpl::GetDefinitionSet()
 {
-    return Holdwell::CoPtr<IDefinitionSet>(m_pSet, true);
+    return Holdwell::CoPtr<IDefinitionSet>(m_pSet.load(), true);
 }
 
 Holdwell::CoPtrC<IDefinitionSet> DocumentDefImpl::GetDefinitionSet() const
 {
-    return Holdwell::CoPtrC<IDefinitionSet>(m_pSet, true);
+    return Holdwell::CoPtrC<IDefinitionSet>(m_pSet.load(), true);
 }
 
 void DocumentDefImpl::ForgetDefinitionSet_(const IDefinitionSet* set)
 {
-    if (m_pSet == set)
-        m_pSet = nullptr;
+    IDefinitionSet* expected = const_cast<IDefinitionSet*>(set);
+    m_pSet.compare_exchange_strong(expected, nullptr);
 }
 
 // Without a root the definition has no ID to be filed under: the set's document table
 // takes it when a root comes.
 void DocumentDefImpl::SetDefinitionSet(IDefinitionSet* set)
 {
-    KELMARDEF_DOCUMENTDEF_LOCK();
-    if (set == m_pSet)
+    const Locks_ locks(this, set, __LINE__);
+    IDefinitionSet* const former = m_pSet.load();
+    if (set == former)
         return;
     const Holdwell::CoPtr<IDocumentDef> self = Self(); // the old set may hold the last reference
-    if (DefinitionSetImpl* old = DefinitionSetImpl::From(m_pSet)) {
+    if (DefinitionSetImpl* old = DefinitionSetImpl::From(former)) {
         for (const auto& entry : m_BlockDefs)
             old->RemoveBlockDef_(entry.second.Get());
         old->RemoveDocumentDef_(this);
     }
-    m_pSet = set;
-    if (DefinitionSetImpl* now = DefinitionSetImpl::From(m_pSet)) {
+    m_pSet.store(set);
+    if (DefinitionSetImpl* now = DefinitionSetImpl::From(set)) {
         if (!m_pRoot.IsNull())
             now->InsertDocumentDef_(self);
         for (const auto& entry : m_BlockDefs)
@@ -511,9 +555,10 @@ void DocumentDefImpl::SetDefinitionSet(IDefinitionSet* set)
     NoteChange();
 }
 
+// The tree's hooks file the new blocks in the set: its lock comes first.
 void DocumentDefImpl::SetRootBlockDef(Holdwell::CoPtr<IBlockDef> root)
 {
-    KELMARDEF_DOCUMENTDEF_LOCK();
+    const Locks_ locks(this, nullptr, __LINE__);
     if (root.IsNull())
         m_Tree.AddNode(Holdwell::CoPtr<BlockDefImpl>()); // fails the tree's assertion
     BlockDefImpl* node = BlockDefImpl::From(root.Get());

@@ -9,6 +9,11 @@
 // - while the document definition is attached to a set, the set's document table
 //   holds it under its root's ID and the set's block table the entries of its block
 //   table (each table keeps an entry already present for an ID).
+//
+// Lock order: a set's lock comes before the locks of its document definitions. The set
+// calls into them under its own lock (Clear detaches each one; the readers that fill a
+// set under its lock build them), so a document definition whose change reaches a set
+// takes that set's lock before its own, never the other way round.
 #pragma once
 
 #include <KelmarDef_DocumentDef.h>
@@ -21,6 +26,7 @@
 #include <vosk_Pairs.h>
 #include <vosk_Trees.h>
 
+#include <atomic>
 #include <map>
 #include <string>
 #include <unordered_map>
@@ -200,7 +206,7 @@ public:
     static DocumentDefImpl* From(const IDocumentDef* documentDef);
     Holdwell::ThreadMutex* GetThreadMutex() const { return &m_Mutex; }
     BlockDefTree& GetBlockDefTree_() { return m_Tree; }
-    IDefinitionSet* DefinitionSet_() const { return m_pSet; }
+    IDefinitionSet* DefinitionSet_() const { return m_pSet.load(); }
     // The set is going away: the back pointer must not outlive it.
     void ForgetDefinitionSet_(const IDefinitionSet* set);
 
@@ -255,11 +261,15 @@ protected:
     HRESULT QueryInterface_(REFIID iid, void** object) override;
 
 private:
+    class Locks_;
+
     Holdwell::CoPtr<IDocumentDef> Self();
     void EnsureDocKeyColumn();
 
     mutable Holdwell::ThreadMutex m_Mutex;
-    IDefinitionSet* m_pSet = nullptr; // not owned: the set holds its document definitions
+    // Not owned: the set holds its document definitions. Changed under the locks of
+    // Locks_, or by the set as it goes; read without a lock to find the set to lock.
+    std::atomic<IDefinitionSet*> m_pSet{nullptr};
     Holdwell::CoPtr<IBlockDef> m_pRoot;
     std::unordered_map<std::u16string, Holdwell::CoPtr<IBlockDef>> m_BlockDefs; // folded ID
     BlockDefTree m_Tree;
