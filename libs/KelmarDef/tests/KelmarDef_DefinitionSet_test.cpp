@@ -1,8 +1,10 @@
 #include "KelmarDef_TestSupport.h"
+#include "KelmarDef_XMLDefReaderTestSupport.h"
 #include "model/KelmarDef_DefinitionSetImpl.h"
 
 #include <KelmarDef_DefinitionSet.h>
 
+#include <kelmar/testing/Files.h>
 #include <kelmar/testing/Raised.h>
 
 #include <gtest/gtest.h>
@@ -381,6 +383,90 @@ TEST(DefinitionSet, ConcurrencyClearWhileDefinitionsMoveIn)
     }
     for (const auto& doc : docs)
         EXPECT_TRUE(doc->GetDefinitionSet().IsNull());
+}
+
+// Document definitions read from a file into a set (the reader names each new block
+// under the set's lock) have their blocks renamed by one thread while another moves
+// them between two sets and a third clears the sets, round after round: nothing waits
+// for ever, and in the end each definition and its block are filed under their last
+// IDs in the set the definition points to, and under no ID in the other.
+TEST(DefinitionSet, ConcurrencyRenameBlocksWhileDefinitionsMoveAndSetsClear)
+{
+    constexpr int kRounds = 200;
+    constexpr int kDocuments = 3;
+    const auto id = [](const char16_t* name, int i) { return name + std::u16string(1, char16_t(u'0' + i)); };
+    std::string documentDefs;
+    for (int i = 0; i < kDocuments; ++i)
+        documentDefs += "<kx:DocumentDef><kx:BlockDef ID='Doc" + std::to_string(i) +
+                        "' Segment='S'><kx:BlockDef ID='Part' Segment='S'/></kx:BlockDef></kx:DocumentDef>";
+    KelmarTest::TemporaryFolder folder("kelmardef");
+    KelmarTest::WriteFile(
+        folder.Path("d.xml"),
+        Document("<kx:Tags><kx:Tag ID='K'/></kx:Tags><kx:Segments><kx:Segment ID='S' "
+                 "KeyTag='K'><kx:FieldDefs><kx:FieldDef Tag='K'/></kx:FieldDefs></kx:Segment>"
+                 "</kx:Segments><kx:DocumentDefs>" +
+                 documentDefs + "</kx:DocumentDefs>"));
+    const DefinitionSetPtr sets[2] = {CreateDefinitionSet(true), CreateDefinitionSet(true)};
+    sets[0]->ReadFromURL(S(U16(folder.Path("d.xml").string())));
+    std::vector<Holdwell::CoPtr<IDocumentDef>> docs;
+    std::vector<Holdwell::CoPtr<IBlockDef>> roots, parts;
+    for (int i = 0; i < kDocuments; ++i) {
+        docs.push_back(sets[0]->GetDocumentDef(S(id(u"Doc", i))));
+        ASSERT_FALSE(docs.back().IsNull()) << i;
+        roots.push_back(docs.back()->GetRootBlockDef());
+        parts.emplace_back();
+        ASSERT_TRUE(docs.back()->FindBlockDef(S(id(u"Doc", i) + u".Part"), parts.back())) << i;
+    }
+    // Odd rounds give the names "Rec<i>", even ones "Doc<i>" again.
+    const auto name = [&](int round, int i) { return id(round % 2 ? u"Rec" : u"Doc", i); };
+    std::latch start(3);
+    std::vector<std::thread> threads;
+    threads.emplace_back([&] {
+        start.arrive_and_wait();
+        for (int round = 0; round < kRounds; ++round)
+            for (int i = 0; i < kDocuments; ++i) {
+                roots[i]->SetID(S(name(round, i)));
+                parts[i]->SetID(S(name(round, i) + u".Part"));
+            }
+    });
+    threads.emplace_back([&] {
+        start.arrive_and_wait();
+        for (int round = 0; round < kRounds; ++round)
+            for (int i = 0; i < kDocuments; ++i)
+                docs[i]->SetDefinitionSet(sets[(round + i) % 2].Get());
+    });
+    threads.emplace_back([&] {
+        start.arrive_and_wait();
+        for (int round = 0; round < kRounds; ++round)
+            sets[round % 2]->Clear();
+    });
+    for (auto& thread : threads)
+        thread.join();
+
+    int filed[2] = {0, 0};
+    for (int i = 0; i < kDocuments; ++i) {
+        const IDefinitionSet* owner = docs[i]->GetDefinitionSet().Get();
+        EXPECT_TRUE(name(kRounds - 1, i) == Wide(docs[i]->GetID())) << i;
+        for (int s = 0; s < 2; ++s) {
+            const bool here = owner == sets[s].Get();
+            for (int round : {kRounds - 1, kRounds}) {
+                const bool last = round == kRounds - 1;
+                Holdwell::CoPtr<IDocumentDef> found;
+                Holdwell::CoPtr<IBlockDef> part;
+                EXPECT_EQ(here && last,
+                          sets[s]->FindDocumentDef(S(name(round, i)), found) && found.Get() == docs[i].Get())
+                    << i;
+                EXPECT_EQ(here && last, sets[s]->FindBlockDef(S(name(round, i) + u".Part"), part) &&
+                                            part.Get() == parts[i].Get())
+                    << i;
+            }
+            filed[s] += here ? 1 : 0;
+        }
+    }
+    for (int s = 0; s < 2; ++s) {
+        EXPECT_EQ(filed[s], sets[s]->GetDocumentDefCount());
+        sets[s]->Clear();
+    }
 }
 
 } // namespace

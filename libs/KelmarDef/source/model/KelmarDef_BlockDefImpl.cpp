@@ -427,10 +427,11 @@ int BlockDefImpl::GetMaxLevel() const
 // The sibling lists and the tables are keyed by the ID: a definition in a tree leaves
 // its place, takes the new ID and enters the same place again, so that every key
 // follows. The root of a document definition checks the new ID as a key type first,
-// and a sibling's ID is refused; either way nothing has changed then.
+// and a sibling's ID is refused; either way nothing has changed then. The tree's hooks
+// reach the document definition and its set: their locks come first.
 void BlockDefImpl::SetID(const String& id)
 {
-    KELMARDEF_BLOCKDEF_LOCK();
+    const DefinitionLocks locks(this, kFile, __LINE__);
     BlockDefTree* tree = static_cast<BlockDefTree*>(GetTree());
     BlockDefImpl* parent = GetParent_();
     if (!tree && !parent) {

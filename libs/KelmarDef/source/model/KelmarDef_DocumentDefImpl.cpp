@@ -22,7 +22,6 @@
 #include <platform/typename.h>
 
 #include <functional>
-#include <optional>
 #include <unordered_set>
 #include <utility>
 
@@ -63,44 +62,53 @@ BlockDefImpl* FindByKey(const BlockDefTree::ChildList& nodes, const std::u16stri
 
 } // namespace
 
-// The locks of a document definition and of the set it belongs to, the set's first (see
-// the lock order in the header), and of a further set if one is given (the one the
-// definition moves to); two sets are taken in the order of their addresses. The set
-// may change while a lock is awaited: then all are let go and taken anew for the new
-// one, so that the definition belongs to the set locked for as long as the locks last.
-class DocumentDefImpl::Locks_
+DefinitionLocks::DefinitionLocks(DocumentDefImpl* documentDef, IDefinitionSet* further, const char* file,
+                                 int line)
 {
-public:
-    Locks_(DocumentDefImpl* documentDef, IDefinitionSet* further, int line)
-    {
-        DefinitionSetImpl* const next = DefinitionSetImpl::From(further);
-        for (;;) {
-            IDefinitionSet* const current = documentDef->m_pSet.load();
-            DefinitionSetImpl* first = DefinitionSetImpl::From(current);
-            DefinitionSetImpl* second = next == first ? nullptr : next;
-            if (first && second && std::less<DefinitionSetImpl*>()(second, first))
-                std::swap(first, second);
-            if (first)
-                m_First.emplace(first, kFile, line);
-            if (second)
-                m_Second.emplace(second, kFile, line);
-            m_Own.emplace(documentDef, kFile, line);
-            if (documentDef->m_pSet.load() == current)
-                return;
-            m_Own.reset();
-            m_Second.reset();
-            m_First.reset();
-        }
-    }
-    Locks_(const Locks_&) = delete;
-    Locks_& operator=(const Locks_&) = delete;
+    Take_(documentDef, DefinitionSetImpl::From(further), file, line);
+}
 
-private:
-    // Let go in the reverse order.
-    std::optional<Loomtrace::DbgMTLock<DefinitionSetImpl>> m_First;
-    std::optional<Loomtrace::DbgMTLock<DefinitionSetImpl>> m_Second;
-    std::optional<Loomtrace::DbgMTLock<DocumentDefImpl>> m_Own;
-};
+DefinitionLocks::DefinitionLocks(BlockDefImpl* blockDef, const char* file, int line)
+{
+    for (;;) {
+        DocumentDefImpl* const documentDef = blockDef->DocumentDef_();
+        if (documentDef)
+            Take_(documentDef, nullptr, file, line);
+        m_Block.emplace(blockDef, file, line);
+        // The block definition may have gone to another tree while the locks were awaited.
+        if (blockDef->DocumentDef_() == documentDef)
+            return;
+        Release_();
+    }
+}
+
+void DefinitionLocks::Take_(DocumentDefImpl* documentDef, DefinitionSetImpl* further, const char* file,
+                            int line)
+{
+    for (;;) {
+        IDefinitionSet* const current = documentDef->DefinitionSet_();
+        DefinitionSetImpl* first = DefinitionSetImpl::From(current);
+        DefinitionSetImpl* second = further == first ? nullptr : further;
+        if (first && second && std::less<DefinitionSetImpl*>()(second, first))
+            std::swap(first, second);
+        if (first)
+            m_First.emplace(first, file, line);
+        if (second)
+            m_Second.emplace(second, file, line);
+        m_Document.emplace(documentDef, file, line);
+        if (documentDef->DefinitionSet_() == current)
+            return;
+        Release_();
+    }
+}
+
+void DefinitionLocks::Release_()
+{
+    m_Block.reset();
+    m_Document.reset();
+    m_Second.reset();
+    m_First.reset();
+}
 
 void CheckRootKeyTypes(const LightString& rootID, const Holdwell::CoPtrC<ISegment>& segment)
 {
@@ -535,7 +543,7 @@ void DocumentDefImpl::ForgetDefinitionSet_(const IDefinitionSet* set)
 // takes it when a root comes.
 void DocumentDefImpl::SetDefinitionSet(IDefinitionSet* set)
 {
-    const Locks_ locks(this, set, __LINE__);
+    const DefinitionLocks locks(this, set, kFile, __LINE__);
     IDefinitionSet* const former = m_pSet.load();
     if (set == former)
         return;
@@ -558,7 +566,7 @@ void DocumentDefImpl::SetDefinitionSet(IDefinitionSet* set)
 // The tree's hooks file the new blocks in the set: its lock comes first.
 void DocumentDefImpl::SetRootBlockDef(Holdwell::CoPtr<IBlockDef> root)
 {
-    const Locks_ locks(this, nullptr, __LINE__);
+    const DefinitionLocks locks(this, nullptr, kFile, __LINE__);
     if (root.IsNull())
         m_Tree.AddNode(Holdwell::CoPtr<BlockDefImpl>()); // fails the tree's assertion
     BlockDefImpl* node = BlockDefImpl::From(root.Get());

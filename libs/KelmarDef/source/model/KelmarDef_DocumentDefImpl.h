@@ -10,10 +10,12 @@
 //   holds it under its root's ID and the set's block table the entries of its block
 //   table (each table keeps an entry already present for an ID).
 //
-// Lock order: a set's lock comes before the locks of its document definitions. The set
-// calls into them under its own lock (Clear detaches each one; the readers that fill a
-// set under its lock build them), so a document definition whose change reaches a set
-// takes that set's lock before its own, never the other way round.
+// Lock order: a set's lock comes before the locks of its document definitions, and a
+// document definition's before the locks of its block definitions. The set calls into
+// them under its own lock (Clear detaches each one; the readers that fill a set under
+// its lock build them and name their blocks), so a change that reaches a set through
+// the tree's hooks takes that set's lock first, then the document definition's, then
+// the block definition's (DefinitionLocks), never the other way round.
 #pragma once
 
 #include <KelmarDef_DocumentDef.h>
@@ -22,12 +24,14 @@
 #include <Holdwell_ComObj.h>
 #include <Holdwell_MultiThreading.h>
 #include <Holdwell_RefObject.h>
+#include <Loomtrace_ThreadDebugger.h>
 #include <vosk_ObjectWithID.h>
 #include <vosk_Pairs.h>
 #include <vosk_Trees.h>
 
 #include <atomic>
 #include <map>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -36,6 +40,7 @@ namespace KelmarDef {
 
 class BlockDefImpl;
 class BlockDefTree;
+class DefinitionSetImpl;
 class DocumentDefImpl;
 
 // Siblings are keyed by their ID ignoring case: no parent holds two children whose
@@ -261,20 +266,46 @@ protected:
     HRESULT QueryInterface_(REFIID iid, void** object) override;
 
 private:
-    class Locks_;
-
     Holdwell::CoPtr<IDocumentDef> Self();
     void EnsureDocKeyColumn();
 
     mutable Holdwell::ThreadMutex m_Mutex;
-    // Not owned: the set holds its document definitions. Changed under the locks of
-    // Locks_, or by the set as it goes; read without a lock to find the set to lock.
+    // Not owned: the set holds its document definitions. Changed under DefinitionLocks,
+    // or by the set as it goes; read without a lock to find the set to lock.
     std::atomic<IDefinitionSet*> m_pSet{nullptr};
     Holdwell::CoPtr<IBlockDef> m_pRoot;
     std::unordered_map<std::u16string, Holdwell::CoPtr<IBlockDef>> m_BlockDefs; // folded ID
     BlockDefTree m_Tree;
     String m_SqlDest;
     Holdwell::AutoPtr<DocumentDef_ScriptableObjectBase> m_pScriptObject;
+};
+
+// The locks of a change that reaches a set through a document definition, in the lock
+// order (see the file comment): the set's, and a further set's if one is given (the one
+// a document definition moves to; two sets in the order of their addresses), then the
+// document definition's, then a block definition's. The set of a document definition,
+// and the document definition of a block definition's tree, may change while a lock
+// is awaited: then all are let go and taken anew, so that for as long as the locks last
+// the block definition is in the tree of the document definition locked and that one
+// belongs to the set locked.
+class DefinitionLocks
+{
+public:
+    DefinitionLocks(DocumentDefImpl* documentDef, IDefinitionSet* further, const char* file, int line);
+    // Those of the document definition whose tree holds the block definition, if any.
+    DefinitionLocks(BlockDefImpl* blockDef, const char* file, int line);
+    DefinitionLocks(const DefinitionLocks&) = delete;
+    DefinitionLocks& operator=(const DefinitionLocks&) = delete;
+
+private:
+    void Take_(DocumentDefImpl* documentDef, DefinitionSetImpl* further, const char* file, int line);
+    void Release_();
+
+    // Let go in the reverse order.
+    std::optional<Loomtrace::DbgMTLock<DefinitionSetImpl>> m_First;
+    std::optional<Loomtrace::DbgMTLock<DefinitionSetImpl>> m_Second;
+    std::optional<Loomtrace::DbgMTLock<DocumentDefImpl>> m_Document;
+    std::optional<Loomtrace::DbgMTLock<BlockDefImpl>> m_Block;
 };
 
 // The ID of a document definition's root and its segment's ID are key types: one
