@@ -45,6 +45,54 @@ namespace PathPanelMask {
 class XMLPPLReaderImpl;
 }
 
+// The reader's open elements, the top last: each token beside the format's entry for
+// it (null for an element the reader ignores). A token is made in its place and, when
+// nothing at its end wants it, ends there: neither its name nor its object moves in
+// or out. Peek(0) is the top.
+class XMLDefTokenStack
+{
+public:
+    // A token of that name and without object on top.
+    void Open(const Textura::StringT<char16_t>& name, const Private::XMLDefElement* element)
+    {
+        m_Entries.emplace_back(name, element);
+    }
+    // The top token moved out; Drop ends it where it stands.
+    Markwell::XMLToken Pop();
+    void Drop()
+    {
+        if (m_Entries.empty()) [[unlikely]]
+            ErrEmpty_();
+        m_Entries.pop_back();
+    }
+    const Markwell::XMLToken& Peek(int depth) const { return At_(depth).token; }
+    Markwell::XMLToken& Peek(int depth) { return const_cast<Entry&>(At_(depth)).token; }
+    const Private::XMLDefElement* GetElement(int depth) const { return At_(depth).element; }
+    int Count() const { return static_cast<int>(m_Entries.size()); }
+    bool IsEmpty() const { return m_Entries.empty(); }
+    // Removes every token; the storage stays.
+    void Empty() { m_Entries.clear(); }
+
+private:
+    struct Entry
+    {
+        Entry(const Textura::StringT<char16_t>& name, const Private::XMLDefElement* e) : token(name), element(e)
+        {}
+        Markwell::XMLToken token;
+        const Private::XMLDefElement* element;
+    };
+    const Entry& At_(int depth) const
+    {
+        if (static_cast<unsigned>(depth) >= m_Entries.size()) [[unlikely]]
+            ErrDepth_();
+        return m_Entries[m_Entries.size() - static_cast<std::size_t>(depth) - 1];
+    }
+    [[noreturn]] static void ErrEmpty_();
+    [[noreturn]] static void ErrDepth_();
+
+    std::vector<Entry> m_Entries;
+};
+
 // The front reader hands it every event straight (not through the frame's registry of
 // element handlers): the reader's elements are dispatched by its own table, and no
 // handler of the frame can be registered with it.
@@ -56,7 +104,7 @@ class XMLDefReaderImpl final : public Markwell::XMLReaderImplBase
 public:
     using String = Textura::StringT<char16_t>;
     using LightString = Textura::LightStringT<char16_t>;
-    using TokenStack = vosk::StackT<Markwell::XMLToken>;
+    using TokenStack = XMLDefTokenStack;
 
     explicit XMLDefReaderImpl(Markwell::XMLReaderWrapper* reader);
     ~XMLDefReaderImpl() override;
@@ -75,10 +123,7 @@ public:
     const TokenStack& GetTokenStack() const { return m_TokenStack; }
     // The format's entry of the token `depth` places below the top of the stack; null
     // for an element the reader ignores.
-    const Private::XMLDefElement* GetElement(int depth) const
-    {
-        return m_Elements[m_Elements.size() - static_cast<std::size_t>(depth) - 1];
-    }
+    const Private::XMLDefElement* GetElement(int depth) const { return m_TokenStack.GetElement(depth); }
 
     void DoCharacters(const Markwell::XMLView& text) override;
     void DoEndDocument() override {}
@@ -128,17 +173,13 @@ private:
     void StartUnknown_(const Markwell::XMLView& qName);
     void CheckPlace_(const Private::XMLDefElement& element, int parentDepth) const;
     void EndRegistered_(const Private::XMLDefElement& element);
-    // The token moves onto the stack: its name and object are not counted up and down.
-    void PushToken_(const Private::XMLDefElement* element, Markwell::XMLToken&& token);
-    // The top token taken off both stacks.
-    Markwell::XMLToken PopToken_();
+    // The top token's end: moved out to the entry's end, if it has one, else ended on
+    // the stack.
+    void EndToken_(const Private::XMLDefElement* element);
 
     TokenStack m_TokenStack;
-    // Beside each token its entry, so that the open elements are known without
-    // looking their names up again.
-    std::vector<const Private::XMLDefElement*> m_Elements;
     // The open elements inside an unknown element, the unknown element included.
-    TokenStack m_IgnoredStack;
+    vosk::StackT<Markwell::XMLToken> m_IgnoredStack;
     DefinitionSetPtr m_pDef;
     DefinitionSetImpl* m_pDefImpl = nullptr; // m_pDef when it is the library's own class
     bool m_bDefThreadSafe = false;           // m_pDefImpl's, which it keeps from its start

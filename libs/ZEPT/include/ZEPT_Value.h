@@ -40,6 +40,7 @@
 #include <bit>
 #include <cstddef>
 #include <cstring>
+#include <type_traits>
 #include <typeinfo>
 #include <utility>
 
@@ -372,6 +373,10 @@ public:
 
     Value() : m_value() {}
     Value(const T& payload) requires(!kVariant) : m_value(payload) {}
+    // Takes over a payload given up: a counted pointer passes in without its count
+    // going up and down (a template, as the instances without a move need it not).
+    template <class U>
+    requires(!kVariant && std::is_same_v<U, T>) explicit Value(U&& payload) : m_value(std::move(payload)) {}
     // Strings and pointers copy as their types do; a variant refers to the same value.
     Value(const Value& other) : IValue(), Holdwell::RefCounted(), m_value(other.m_value) {}
     // The payload read from the text: numbers in the system's syntax (0 when the text

@@ -326,8 +326,9 @@ bool ReadXMLInt(const Textura::LightStringT<char16_t>& text, int& out);
 
 // ---- the objects of tokens ----------------------------------------------------------
 
-ZEPT::IValuePtr TokenValueOf(const Holdwell::AutoPtr<Holdwell::RefObjectBase>& object);
-ZEPT::IValuePtr TokenValueOf(const Holdwell::CoPtr<IUnknown>& object);
+// The object moves into the token's value with the reference it has.
+ZEPT::IValuePtr TokenValueOf(Holdwell::AutoPtr<Holdwell::RefObjectBase>&& object);
+ZEPT::IValuePtr TokenValueOf(Holdwell::CoPtr<IUnknown>&& object);
 ZEPT::IValuePtr TokenValueOf(const Textura::StringT<char16_t>& text);
 
 template <class T>

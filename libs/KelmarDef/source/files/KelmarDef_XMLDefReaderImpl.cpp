@@ -402,14 +402,14 @@ bool ReadXMLInt(const Textura::LightStringT<char16_t>& text, int& out)
 
 // ---- the objects of tokens -------------------------------------------------------------
 
-ZEPT::IValuePtr TokenValueOf(const Holdwell::AutoPtr<Holdwell::RefObjectBase>& object)
+ZEPT::IValuePtr TokenValueOf(Holdwell::AutoPtr<Holdwell::RefObjectBase>&& object)
 {
-    return object.IsNull() ? ZEPT::IValuePtr() : ZEPT::IValuePtr(new ObjectValue(object));
+    return object.IsNull() ? ZEPT::IValuePtr() : ZEPT::IValuePtr(new ObjectValue(std::move(object)));
 }
 
-ZEPT::IValuePtr TokenValueOf(const Holdwell::CoPtr<IUnknown>& object)
+ZEPT::IValuePtr TokenValueOf(Holdwell::CoPtr<IUnknown>&& object)
 {
-    return object.IsNull() ? ZEPT::IValuePtr() : ZEPT::IValuePtr(new InterfaceValue(object));
+    return object.IsNull() ? ZEPT::IValuePtr() : ZEPT::IValuePtr(new InterfaceValue(std::move(object)));
 }
 
 ZEPT::IValuePtr TokenValueOf(const Textura::StringT<char16_t>& text)
@@ -568,6 +568,25 @@ bool AllowsParent(const XMLDefElement& element, const Markwell::XMLToken& parent
 
 } // namespace
 
+Markwell::XMLToken XMLDefTokenStack::Pop()
+{
+    if (m_Entries.empty()) [[unlikely]]
+        ErrEmpty_();
+    Markwell::XMLToken token = std::move(m_Entries.back().token);
+    m_Entries.pop_back();
+    return token;
+}
+
+void XMLDefTokenStack::ErrEmpty_()
+{
+    Faulter::ThrowAssertException("token stack not empty", Private::kFile, __LINE__);
+}
+
+void XMLDefTokenStack::ErrDepth_()
+{
+    Faulter::ThrowAssertException("depth < token count", Private::kFile, __LINE__);
+}
+
 XMLDefReaderImpl::XMLDefReaderImpl(Markwell::XMLReaderWrapper* reader) : XMLReaderImplBase(reader) {}
 
 void XMLDefReaderImpl::SetDefinitionSet(const DefinitionSetPtr& set)
@@ -583,7 +602,6 @@ void XMLDefReaderImpl::Reset()
 {
     XMLReaderImplBase::Reset();
     m_TokenStack.Empty();
-    m_Elements.clear();
     m_IgnoredStack.Empty();
     m_ReadStates.clear();
 }
@@ -622,28 +640,21 @@ void XMLDefReaderImpl::StartElement_(const XMLDefElement& element, const Markwel
                                      const Markwell::XMLAttributesPtr& attributes)
 {
     CheckPlace_(element, 0);
-    Markwell::XMLToken token(XMLDefElements::Name(element));
-    if (element.start)
-        token.GetValue().GetValue() = element.start(*this, element, attributes);
-    PushToken_(&element, std::move(token));
+    // The start runs before the token stands, under its parent at the top.
+    ZEPT::IValuePtr object = element.start ? element.start(*this, element, attributes) : ZEPT::IValuePtr();
+    m_TokenStack.Open(XMLDefElements::Name(element), &element);
+    if (object)
+        m_TokenStack.Peek(0).GetValue().GetValue() = std::move(object);
 }
 
-void XMLDefReaderImpl::PushToken_(const XMLDefElement* element, Markwell::XMLToken&& token)
+void XMLDefReaderImpl::EndToken_(const XMLDefElement* element)
 {
-    m_Elements.push_back(element);
-    try {
-        m_TokenStack.Push(std::move(token));
-    } catch (...) {
-        m_Elements.pop_back();
-        throw;
+    if (!element || !element->end) {
+        m_TokenStack.Drop();
+        return;
     }
-}
-
-Markwell::XMLToken XMLDefReaderImpl::PopToken_()
-{
-    Markwell::XMLToken token = m_TokenStack.Pop(); // moved out of the stack
-    m_Elements.pop_back();
-    return token;
+    Markwell::XMLToken token = m_TokenStack.Pop(); // its end sees the parent at the top
+    element->end(*this, token);
 }
 
 // The token goes first: a registered element that fails its checks still matches its
@@ -651,7 +662,7 @@ Markwell::XMLToken XMLDefReaderImpl::PopToken_()
 void XMLDefReaderImpl::StartRegistered_(const XMLDefElement& element,
                                         const Markwell::XMLAttributesPtr& attributes)
 {
-    PushToken_(&element, Markwell::XMLToken(XMLDefElements::Name(element)));
+    m_TokenStack.Open(XMLDefElements::Name(element), &element);
     CheckPlace_(element, 1);
     if (!element.start)
         return;
@@ -664,7 +675,7 @@ void XMLDefReaderImpl::StartUnknown_(const Markwell::XMLView& qName)
 {
     const String name(qName);
     const bool outermost = m_IgnoredStack.IsEmpty();
-    PushToken_(nullptr, Markwell::XMLToken(name));
+    m_TokenStack.Open(name, nullptr);
     m_IgnoredStack.Push(Markwell::XMLToken(name));
     if (outermost)
         Warning(Private::LoadStringW(Private::IDS_WARN_ELEMENT_IGNORED, "IDS_WARN_ELEMENT_IGNORED").c_str(),
@@ -697,9 +708,7 @@ void XMLDefReaderImpl::DoEndElement(const Markwell::XMLView&, const Markwell::XM
             Markwell::ErrElementNotClosed(m_IgnoredStack.Peek(0).GetName());
         m_IgnoredStack.Pop();
     }
-    Markwell::XMLToken token = PopToken_();
-    if (ending && ending->end)
-        ending->end(*this, token);
+    EndToken_(ending);
 }
 
 void XMLDefReaderImpl::EndRegistered_(const XMLDefElement& element)
@@ -709,9 +718,7 @@ void XMLDefReaderImpl::EndRegistered_(const XMLDefElement& element)
         Markwell::ErrElementNotOpen(name);
     if (!(m_TokenStack.Peek(0) == name))
         Markwell::ErrElementNotClosed(m_TokenStack.Peek(0).GetName());
-    Markwell::XMLToken token = PopToken_();
-    if (element.end)
-        element.end(*this, token);
+    EndToken_(&element);
 }
 
 void XMLDefReaderImpl::DoCharacters(const Markwell::XMLView& text)
