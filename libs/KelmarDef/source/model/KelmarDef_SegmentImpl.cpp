@@ -512,16 +512,20 @@ bool SegmentImpl::AddNewRootFieldDef_(const Holdwell::AutoPtr<FieldDef>& field, 
 {
     const FoldedView folded(tagID);
     const std::size_t hash = FoldedFieldTable::Hash(folded.View());
-    if (FieldDef* const* found = m_FieldsIC.Find(folded.View(), hash, kRootFields)) {
+    const FoldedFieldTable::Place place = m_FieldsIC.Locate(folded.View(), hash);
+    if (FieldDef* const* found = place.Find(kRootFields)) {
         namesake = Held(*found);
         return false;
     }
-    m_Entering = {field.Get(), folded.View(), hash};
+    m_Entering = {field.Get(), folded.View(), hash, &place};
     try {
         // No top-level field has the tag in any case, so none has it exactly: the
         // tree need not look for a namesake again.
-        if (!m_pFieldDefTree->AppendLoadedNewRoot_(field))
+        if (!m_pFieldDefTree->AppendLoadedNewRoot_(field)) {
+            // A move with every hook, which may change the tables before the field enters.
+            m_Entering.place = nullptr;
             AddFieldDef(field);
+        }
     } catch (...) {
         m_Entering = {};
         throw;
@@ -533,7 +537,7 @@ bool SegmentImpl::AddNewRootFieldDef_(const Holdwell::AutoPtr<FieldDef>& field, 
 void SegmentImpl::FieldDefEntered_(FieldDef* field)
 {
     if (m_Entering.field == field) {
-        EnterFieldDef_(field, m_Entering.folded, m_Entering.hash);
+        EnterFieldDef_(field, m_Entering.folded, m_Entering.hash, m_Entering.place);
         return;
     }
     Textura::StringT<char16_t> keep;
@@ -541,14 +545,17 @@ void SegmentImpl::FieldDefEntered_(FieldDef* field)
     EnterFieldDef_(field, folded.View(), FoldedFieldTable::Hash(folded.View()));
 }
 
-void SegmentImpl::EnterFieldDef_(FieldDef* field, std::u16string_view folded, std::size_t foldedHash)
+void SegmentImpl::EnterFieldDef_(FieldDef* field, std::u16string_view folded, std::size_t foldedHash,
+                                 const FoldedFieldTable::Place* place)
 {
     // A field definition that enters the tree at the top level enters the top level's
     // tables too, in the same move: it does so here, the folded key found once for
     // both tables, and the top-level notice that follows finds it done.
     const bool root = field->IsRoot();
     EnterExact_(field, true, root);
-    if (root)
+    if (root && place)
+        m_FieldsIC.FillEverywhere(*place, folded, foldedHash, field);
+    else if (root)
         m_FieldsIC.InsertEverywhere(folded, foldedHash, field);
     else
         Enter(m_FieldsIC, folded, foldedHash, kAllFields, field);
@@ -568,6 +575,8 @@ void SegmentImpl::EnterExact_(FieldDef* field, bool all, bool root)
     Textura::StringT<char16_t> keep;
     const Textura::LightStringT<char16_t> id = field->GetTagIDView_(keep);
     if (id.c_str() != keep.c_str()) { // not a copy: the library tag's own ID, or none
+        if (m_ExactWaiting.empty())
+            m_ExactWaiting.reserve(16); // a segment's fields wait together: not grown one by one
         m_ExactWaiting.push_back({field, all, root});
         m_bExactWaiting.store(true, std::memory_order_release);
         return;

@@ -392,15 +392,19 @@ private:
     // entered the tree, until the top-level notice of that move comes; else null.
     const FieldDef* m_pRootEntered = nullptr;
     // The field definition AddNewRootFieldDef_ enters, with its folded tag ID and that
-    // key's hash, while it enters; else null.
+    // key's hash, while it enters; else null. On the load road, which changes no table
+    // before the field enters them, also the key's place in the folded tables, found
+    // by the look-up for a namesake.
     struct Entering
     {
         const FieldDef* field = nullptr;
         std::u16string_view folded;
         std::size_t hash = 0;
+        const TextTableT<FieldDef*, 2>::Place* place = nullptr;
     };
     Entering m_Entering;
-    void EnterFieldDef_(FieldDef* field, std::u16string_view folded, std::size_t foldedHash);
+    void EnterFieldDef_(FieldDef* field, std::u16string_view folded, std::size_t foldedHash,
+                        const TextTableT<FieldDef*, 2>::Place* place = nullptr);
     std::vector<Holdwell::AutoPtr<FieldDef>> m_GenerationRuleFields;
     std::map<std::u16string, Holdwell::AutoPtrC<IndexEntry>> m_IndexEntries;    // folded section ID
     std::map<std::u16string, Holdwell::AutoPtr<SqlDestTable>> m_SqlDestTables;  // exact table name

@@ -42,7 +42,40 @@ namespace KelmarDef {
 template <class P, std::size_t kTables = 1>
 class TextTableT
 {
+    struct Slot;
+
 public:
+    // Where a key stands, or the free slot it would take: the look-up and the entry
+    // that may follow it (FillEverywhere) probe once between them. The table makes
+    // room for one more key first, and must not change until the entry is made.
+    class Place
+    {
+    public:
+        // The value of table `which` under the key; null when none.
+        const P* Find(std::size_t which) const
+        {
+            return m_bHeld && m_pSlot->values[which] ? &m_pSlot->values[which] : nullptr;
+        }
+
+    private:
+        friend class TextTableT;
+        Place(Slot* slot, bool held) : m_pSlot(slot), m_bHeld(held) {}
+        Slot* m_pSlot;
+        bool m_bHeld; // the slot holds the key
+    };
+    Place Locate(std::u16string_view key, std::size_t hash)
+    {
+        Slot& slot = Probe(key, hash);
+        return Place(&slot, !IsFree(slot));
+    }
+    // InsertEverywhere at the key's place found just before.
+    void FillEverywhere(const Place& place, std::u16string_view key, std::size_t hash, const P& value)
+    {
+        if (!place.m_bHeld)
+            Claim(*place.m_pSlot, key, Low(hash));
+        Fill(*place.m_pSlot, value);
+    }
+
     // False when the key is held already: the held value stays. `value` is not null.
     // The value is taken over (a counted pointer without a new reference).
     bool Insert(std::u16string_view key, P value) { return Take(key, Hash(key), value, 0); }
@@ -55,11 +88,7 @@ public:
     // Into every table that holds nothing under the key.
     void InsertEverywhere(std::u16string_view key, std::size_t hash, const P& value)
     {
-        Slot& slot = SlotFor(key, hash);
-        for (P& held : slot.values) {
-            if (!held)
-                held = value;
-        }
+        Fill(SlotFor(key, hash), value);
     }
 
     // The value of table `which` under the key with its Hash, made null with the key's
@@ -256,21 +285,37 @@ private:
                 return &slot;
         }
     }
-    // The key's slot, made when there is none.
-    Slot& SlotFor(std::u16string_view key, std::size_t hash)
+    // The key's slot, or the free one where it would go, with room made for one more.
+    Slot& Probe(std::u16string_view key, std::size_t hash)
     {
         if ((m_nCount + 1) * 4 > m_Slots.size() * 3)
             Grow();
         const std::uint32_t low = Low(hash);
         for (std::size_t i = low & Mask();; i = (i + 1) & Mask()) {
             Slot& slot = m_Slots[i];
-            if (IsFree(slot)) {
-                SetKey(slot, key, low);
-                ++m_nCount;
+            if (IsFree(slot) || Holds(slot, key, low))
                 return slot;
-            }
-            if (Holds(slot, key, low))
-                return slot;
+        }
+    }
+    // A free slot takes the key (its values are given at once).
+    void Claim(Slot& slot, std::u16string_view key, std::uint32_t low)
+    {
+        SetKey(slot, key, low);
+        ++m_nCount;
+    }
+    // The key's slot, made when there is none.
+    Slot& SlotFor(std::u16string_view key, std::size_t hash)
+    {
+        Slot& slot = Probe(key, hash);
+        if (IsFree(slot))
+            Claim(slot, key, Low(hash));
+        return slot;
+    }
+    static void Fill(Slot& slot, const P& value)
+    {
+        for (P& held : slot.values) {
+            if (!held)
+                held = value;
         }
     }
     // Insert: `value` is left null when it entered. A slot made here gets its value at
