@@ -76,7 +76,8 @@ public:
 private:
     struct Entry
     {
-        Entry(const Textura::StringT<char16_t>& name, const Private::XMLDefElement* e) : token(name), element(e)
+        Entry(const Textura::StringT<char16_t>& name, const Private::XMLDefElement* e)
+            : token(name), element(e)
         {}
         Markwell::XMLToken token;
         const Private::XMLDefElement* element;

@@ -326,15 +326,16 @@ bool ReadXMLInt(const Textura::LightStringT<char16_t>& text, int& out);
 
 // ---- the objects of tokens ----------------------------------------------------------
 
-// The object moves into the token's value with the reference it has.
-ZEPT::IValuePtr TokenValueOf(Holdwell::AutoPtr<Holdwell::RefObjectBase>&& object);
+// The token's value holds the object by a reference of its own, taken in its place;
+// an interface moves in with the reference it has.
+ZEPT::IValuePtr TokenValueOf(Holdwell::RefObjectBase* object);
 ZEPT::IValuePtr TokenValueOf(Holdwell::CoPtr<IUnknown>&& object);
 ZEPT::IValuePtr TokenValueOf(const Textura::StringT<char16_t>& text);
 
 template <class T>
 ZEPT::IValuePtr TokenValue(const Holdwell::AutoPtr<T>& object)
 {
-    return TokenValueOf(Holdwell::AutoPtr<Holdwell::RefObjectBase>(object));
+    return TokenValueOf(static_cast<Holdwell::RefObjectBase*>(object.Get()));
 }
 template <class I>
 ZEPT::IValuePtr TokenValue(const Holdwell::CoPtr<I>& object)

@@ -402,9 +402,14 @@ bool ReadXMLInt(const Textura::LightStringT<char16_t>& text, int& out)
 
 // ---- the objects of tokens -------------------------------------------------------------
 
-ZEPT::IValuePtr TokenValueOf(Holdwell::AutoPtr<Holdwell::RefObjectBase>&& object)
+ZEPT::IValuePtr TokenValueOf(Holdwell::RefObjectBase* object)
 {
-    return object.IsNull() ? ZEPT::IValuePtr() : ZEPT::IValuePtr(new ObjectValue(std::move(object)));
+    if (!object)
+        return ZEPT::IValuePtr();
+    ObjectValue* const value = new ObjectValue();
+    ZEPT::IValuePtr held(value);
+    value->GetValue().Attach(object, true); // one count, no pointer passed on
+    return held;
 }
 
 ZEPT::IValuePtr TokenValueOf(Holdwell::CoPtr<IUnknown>&& object)
