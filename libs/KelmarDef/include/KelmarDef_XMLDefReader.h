@@ -218,6 +218,11 @@ private:
     template <class Parse>
     bool Read_(const DefinitionSetPtr& set, const Parse& parse);
     bool MaskCurrent_() const;
+    // Text reaches the reader only where it is read: inside a mask, or while the open
+    // element's entry takes character data. Elsewhere (the layout of an indented file,
+    // about half its pieces) the parser passes it over undecoded. Set after every start
+    // and end tag, also one that raised: with errors kept the parse goes on.
+    void DeliverTextAsNeeded_() noexcept;
     void StartMask_(const Markwell::XMLView& qName, const Markwell::XMLAttributesPtr& attributes);
     // At each end tag while the mask reader is current; at the mask element's own, with
     // `completed` false when the mask reader raised there, control goes back.

@@ -127,6 +127,22 @@ TEST(XMLDefReaderFrame, ContentInformationAndValidCodes)
     EXPECT_EQ("name=Set\ntitle= a & b \nabstract=line 1\nline <2>\ncodes=^a;bc;", SetText(set));
 }
 
+// The layout between elements is passed over, but text is read whole where an
+// element takes it, also the pieces of white space alone that references split off,
+// and after elements that take none.
+TEST(XMLDefReaderFrame, TextIsReadWholeAmidTheLayoutThatIsPassedOver)
+{
+    ReportingReader reader;
+    const DefinitionSetPtr set = CreateDefinitionSet(false);
+    EXPECT_TRUE(
+        reader.Read(Document("\n  <kx:ContentInfo>\n    <kx:Format>KELMAR-DEF1-XML-1.1.3</kx:Format>\n"
+                             "    <kx:Title>&amp; \n&amp;</kx:Title>\n    <kx:Abstract>\n  &lt; &gt;  "
+                             "</kx:Abstract>\n  </kx:ContentInfo>\n"),
+                    set));
+    EXPECT_EQ("name=Set\ntitle=& \n&\nabstract=\n  < >  \ncodes=", SetText(set));
+    EXPECT_TRUE(reader.errors.empty());
+}
+
 TEST(XMLDefReaderFrame, EverySourceGivesTheSameSetAndEachReadReplacesTheWholeContent)
 {
     const std::string xml = Document("<kx:ContentInfo><kx:Title>T</kx:Title><kx:Abstract>A</kx:Abstract>"

@@ -137,11 +137,37 @@ bool XMLDefReader::MaskCurrent_() const
     return m_pMaskHandler && GetCurrentHandler() == m_pMaskHandler.get();
 }
 
+void XMLDefReader::DeliverTextAsNeeded_() noexcept
+{
+    const XMLDefReaderImpl::TokenStack& tokens = m_pContentHandler->GetTokenStack();
+    const Private::XMLDefElement* open = tokens.IsEmpty() ? nullptr : tokens.GetElement(0);
+    SetTextDelivery(MaskCurrent_() || (open && open->characters) ? kAllText : kNoText);
+}
+
+namespace {
+
+// Runs its function when it goes, also when an exception passes.
+template <class F>
+class AtExit
+{
+public:
+    explicit AtExit(F f) : m_f(f) {}
+    AtExit(const AtExit&) = delete;
+    AtExit& operator=(const AtExit&) = delete;
+    ~AtExit() { m_f(); }
+
+private:
+    F m_f;
+};
+
+} // namespace
+
 // Outside a mask the events go straight to the implementation, which registers no
 // element handlers of the frame: two calls fewer for every event of a file.
 void XMLDefReader::DoStartElement(const Markwell::XMLView& namespaceURI, const Markwell::XMLView& localName,
                                   const Markwell::XMLView& qName, Markwell::XMLAttributesPtr attributes)
 {
+    const AtExit after([this] { DeliverTextAsNeeded_(); });
     if (!MaskCurrent_()) {
         if (!Is(qName, kPathPanelMaskView) && !Is(qName, kMaskView)) [[likely]] {
             m_pContentHandler->DoStartElement(namespaceURI, localName, qName, std::move(attributes));
@@ -192,6 +218,7 @@ void XMLDefReader::StartMask_(const Markwell::XMLView& qName, const Markwell::XM
 void XMLDefReader::DoEndElement(const Markwell::XMLView& namespaceURI, const Markwell::XMLView& localName,
                                 const Markwell::XMLView& qName)
 {
+    const AtExit after([this] { DeliverTextAsNeeded_(); });
     if (!MaskCurrent_()) {
         m_pContentHandler->DoEndElement(namespaceURI, localName, qName);
         if (m_pContentHandler->GetCompletionStatus() == 2) [[unlikely]]
