@@ -180,6 +180,9 @@ public:
         const char16_t* const* m_pNames;
         std::size_t m_nCount;
         Slots m_Slots{};
+        // The names' lengths: a parser's name is compared only with the names of its
+        // length, as blocks of units.
+        std::array<std::uint8_t, kNames> m_Lengths{};
     };
 
     // Every attribute must be one of `known`, else the unrecognized-attribute error.
@@ -308,10 +311,11 @@ private:
 
     std::size_t m_nCount = 0;
     std::uint32_t m_nGiven = 0;
-    int m_nGivenCount = 0;                  // the bits set in m_nGiven
-    const char16_t* m_Names[kNames];        // a list given for this object alone, copied
-    const char16_t* const* m_pNames;        // m_Names, or a list that outlives the object
-    const std::uint8_t* m_pSlots = nullptr; // m_Slots or the lasting list's; null: linear
+    int m_nGivenCount = 0;                    // the bits set in m_nGiven
+    const char16_t* m_Names[kNames];          // a list given for this object alone, copied
+    const char16_t* const* m_pNames;          // m_Names, or a list that outlives the object
+    const std::uint8_t* m_pSlots = nullptr;   // m_Slots or the lasting list's; null: linear
+    const std::uint8_t* m_pLengths = nullptr; // the lasting list's; null: compared unit by unit
     alignas(Markwell::XMLView) unsigned char m_Texts[kNames * sizeof(Markwell::XMLView)];
     Slots m_Slots; // laid out only for a longer list given for this object alone
 };

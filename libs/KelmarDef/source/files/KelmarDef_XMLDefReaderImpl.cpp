@@ -62,6 +62,24 @@ bool IsName(const char16_t* literal, std::u16string_view name)
     return *literal == u'\0';
 }
 
+// Whether n units at a and b are the same, compared four at a time.
+bool SameUnits(const char16_t* a, const char16_t* b, std::size_t n)
+{
+    std::size_t i = 0;
+    for (; i + 4 <= n; i += 4) {
+        std::uint64_t x, y;
+        std::memcpy(&x, a + i, sizeof x);
+        std::memcpy(&y, b + i, sizeof y);
+        if (x != y)
+            return false;
+    }
+    for (; i < n; ++i) {
+        if (a[i] != b[i])
+            return false;
+    }
+    return true;
+}
+
 using ObjectValue = ZEPT::Value<Holdwell::AutoPtr<Holdwell::RefObjectBase>>;
 using InterfaceValue = ZEPT::Value<Holdwell::CoPtr<IUnknown>>;
 
@@ -154,6 +172,12 @@ XMLDefAttributes::List::List(const char16_t* const* names, std::size_t count)
 {
     if (m_nCount > kLinear)
         LayOutSlots(names, count, m_Slots);
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::size_t length = std::char_traits<char16_t>::length(names[i]);
+        if (length > 0xFF)
+            Faulter::ThrowAssertException("attribute name shorter than 256 units", kFile, __LINE__);
+        m_Lengths[i] = static_cast<std::uint8_t>(length);
+    }
 }
 
 XMLDefAttributes::XMLDefAttributes(const char16_t* element, std::initializer_list<const char16_t*> names)
@@ -168,14 +192,15 @@ XMLDefAttributes::XMLDefAttributes(const char16_t* element, std::initializer_lis
 XMLDefAttributes::XMLDefAttributes(const char16_t* element, const Markwell::XMLAttributesPtr& attributes,
                                    const List& known)
     : m_Element(element), m_nCount(known.m_nCount), m_pNames(known.m_pNames),
-      m_pSlots(known.m_nCount > kLinear ? known.m_Slots.data() : nullptr)
+      m_pSlots(known.m_nCount > kLinear ? known.m_Slots.data() : nullptr), m_pLengths(known.m_Lengths.data())
 {
     Take(attributes);
 }
 
 XMLDefAttributes::XMLDefAttributes(const XMLDefAttributes& other)
     : m_Element(other.m_Element), m_nCount(other.m_nCount), m_nGiven(other.m_nGiven),
-      m_nGivenCount(other.m_nGivenCount), m_pNames(other.m_pNames), m_pSlots(other.m_pSlots)
+      m_nGivenCount(other.m_nGivenCount), m_pNames(other.m_pNames), m_pSlots(other.m_pSlots),
+      m_pLengths(other.m_pLengths)
 {
     if (other.m_pNames == other.m_Names) {
         std::copy(other.m_Names, other.m_Names + m_nCount, m_Names);
@@ -245,17 +270,19 @@ void XMLDefAttributes::Take(const Markwell::XMLAttributesPtr& attributes)
     for (int i = 0; i < count; ++i) {
         Markwell::XMLView name, value;
         attributes->Get(i, name, value);
-        bool found = false;
         const std::u16string_view wanted = View(name);
-        for (std::size_t e = 0; e < m_nCount; ++e) {
-            if (IsName(m_pNames[e], wanted)) {
-                SetText(e, value);
-                found = true;
-                break;
-            }
+        std::size_t e = 0;
+        if (m_pLengths) {
+            while (e < m_nCount &&
+                   !(m_pLengths[e] == wanted.size() && SameUnits(m_pNames[e], wanted.data(), wanted.size())))
+                ++e;
+        } else {
+            while (e < m_nCount && !IsName(m_pNames[e], wanted))
+                ++e;
         }
-        if (!found)
+        if (e == m_nCount)
             Markwell::ErrUnrecognizedAttribute(m_Element, name);
+        SetText(e, value);
     }
 }
 
