@@ -669,70 +669,40 @@ TEST(XMLDefReaderSegments, AFieldWhoseTagIDChangesInTheTreeIsFoundUnderTheNewID)
     {
         const char* name;
         std::function<void(const DefinitionSetPtr&)> change;
-        std::string raises;                 // a part of the error raised; empty when none
-        std::string tags;                   // the field definitions' tags as written, in order
+        std::string raises;                // a part of the error raised; empty when none
+        std::string tags;                  // the field definitions' tags as written, in order
         std::vector<const char16_t*> finds; // paths found afterwards
         std::vector<const char16_t*> lost;  // paths found no longer
     };
     const Case cases[] = {
         {"a top-level field takes another tag",
-         [&](const DefinitionSetPtr& set) { Field(set, u"/S/A")->SetTag(tag(set, u"M")); },
-         "",
-         "M G B C F F",
-         {u"/S/M", u"/S/G.C"},
-         {u"/S/A"}},
+         [&](const DefinitionSetPtr& set) { Field(set, u"/S/A")->SetTag(tag(set, u"M")); }, "", "M G B C F F",
+         {u"/S/M", u"/S/G.C"}, {u"/S/A"}},
         {"a member takes another tag",
-         [&](const DefinitionSetPtr& set) { Field(set, u"/S/G.B")->SetTag(tag(set, u"M")); },
-         "",
-         "A G M C F F",
-         {u"/S/G.M"},
-         {u"/S/G.B"}},
-        {"a member's tag changes its ID",
-         [&](const DefinitionSetPtr& set) { tag(set, u"C")->SetID(u"D"); },
-         "",
-         "A G B D F F",
-         {u"/S/G.D", u"/S/G.B"},
-         {u"/S/G.C"}},
-        {"a tag at two depths changes its ID",
-         [&](const DefinitionSetPtr& set) { tag(set, u"F")->SetID(u"H"); },
-         "",
-         "A G B C H H",
-         {u"/S/H", u"/S/G.H"},
-         {u"/S/F", u"/S/G.F"}},
-        {"a tag no field holds changes its ID",
-         [&](const DefinitionSetPtr& set) { tag(set, u"a")->SetID(u"Z"); },
-         "",
-         "A G B C F F",
-         {u"/S/A"},
-         {}},
+         [&](const DefinitionSetPtr& set) { Field(set, u"/S/G.B")->SetTag(tag(set, u"M")); }, "", "A G M C F F",
+         {u"/S/G.M"}, {u"/S/G.B"}},
+        {"a member's tag changes its ID", [&](const DefinitionSetPtr& set) { tag(set, u"C")->SetID(u"D"); }, "",
+         "A G B D F F", {u"/S/G.D", u"/S/G.B"}, {u"/S/G.C"}},
+        {"a tag at two depths changes its ID", [&](const DefinitionSetPtr& set) { tag(set, u"F")->SetID(u"H"); },
+         "", "A G B C H H", {u"/S/H", u"/S/G.H"}, {u"/S/F", u"/S/G.F"}},
+        {"a tag no field holds changes its ID", [&](const DefinitionSetPtr& set) { tag(set, u"a")->SetID(u"Z"); },
+         "", "A G B C F F", {u"/S/A"}, {}},
         {"the segment changes its ID",
-         [](const DefinitionSetPtr& set) { set->GetSegmentsIterator().c_At()->SetID(u"T"); },
-         "",
-         "A G B C F F",
-         {},
-         {}},
+         [](const DefinitionSetPtr& set) { set->GetSegmentsIterator().c_At()->SetID(u"T"); }, "", "A G B C F F",
+         {}, {}},
         {"a field takes the tag of a sibling",
          [&](const DefinitionSetPtr& set) { Field(set, u"/S/A")->SetTag(tag(set, u"F")); },
-         "Can't give FieldDef 'A' the tag ID 'F': a sibling has it already",
-         "A G B C F F",
-         {u"/S/A"},
-         {}},
-        {"a member's tag takes the ID of a sibling",
-         [&](const DefinitionSetPtr& set) { tag(set, u"C")->SetID(u"B"); },
-         "Can't give FieldDef 'C' the tag ID 'B': a sibling has it already",
-         "A G B C F F",
-         {u"/S/G.C"},
-         {}},
+         "Can't give FieldDef 'A' the tag ID 'F': a sibling has it already", "A G B C F F", {u"/S/A"}, {}},
+        {"a member's tag takes the ID of a sibling", [&](const DefinitionSetPtr& set) { tag(set, u"C")->SetID(u"B"); },
+         "Can't give FieldDef 'C' the tag ID 'B': a sibling has it already", "A G B C F F", {u"/S/G.C"}, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         DefinitionSetPtr set = CreateDefinitionSet(false);
-        ASSERT_TRUE(
-            Read(
-                FieldsOfS("<kx:FieldDef Tag='A'/><kx:FieldDef Tag='G'><kx:FieldDef Tag='B'/>"
-                          "<kx:FieldDef Tag='C'/><kx:FieldDef Tag='F'/></kx:FieldDef><kx:FieldDef Tag='F'/>"),
-                set)
-                .error.empty());
+        ASSERT_TRUE(Read(FieldsOfS("<kx:FieldDef Tag='A'/><kx:FieldDef Tag='G'><kx:FieldDef Tag='B'/>"
+                                   "<kx:FieldDef Tag='C'/><kx:FieldDef Tag='F'/></kx:FieldDef><kx:FieldDef Tag='F'/>"),
+                         set)
+                        .error.empty());
         EXPECT_EQ(c.raises, KelmarTest::RaisedTextOr([&] { c.change(set); }, ""));
         SegmentPtr segment = set->GetSegmentsIterator().c_At();
         const std::string written = Unix(Written(*segment));
@@ -790,10 +760,9 @@ TEST(XMLDefReaderSegments, ALongTopLevelKeepsItsSiblingKeys)
         SCOPED_TRACE(ended ? "read whole" : "failed before the segment's end");
         const std::string rest = ended ? "</kx:FieldDefs></kx:Segment>" : "<kx:FieldDef Tag='Q'/>";
         const DefinitionSetPtr set = CreateDefinitionSet(false);
-        const Outcome read =
-            Read(Document(tags + "<kx:Segments><kx:Segment ID='S' KeyTag='K'><kx:FieldDefs>" + fields + rest +
-                          (ended ? "</kx:Segments>" : "")),
-                 set);
+        const Outcome read = Read(Document(tags + "<kx:Segments><kx:Segment ID='S' KeyTag='K'><kx:FieldDefs>" +
+                                           fields + rest + (ended ? "</kx:Segments>" : "")),
+                                  set);
         EXPECT_EQ(read.error.empty(), ended) << read.error;
         TagPtr sibling, fresh;
         ASSERT_TRUE(set->FindTag(u"T20", sibling));
