@@ -92,6 +92,8 @@ public:
     const ITag* GetTag_() const { return m_pTag.Get(); }
     // The tag's ID hash, kept for the library's own tags; only with a tag.
     int TagIDHash_() const { return m_pTagImpl ? m_nTagIDHash : m_pTag->GetIDHashValue(); }
+    // The tag when it is one of the library's own, else null.
+    const TagImpl* GetTagImpl_() const { return m_pTagImpl; }
     // The tag's ID as a view, empty without a tag: the library's own tags lend their
     // string, the ID of any other is copied into `keep`. Valid while the ID and `keep` are.
     LightString GetTagIDView_(String& keep) const;

@@ -16,6 +16,7 @@
 #include <vosk_ObjectWithID.h>
 #include <vosk_Pairs.h>
 
+#include <atomic>
 #include <cstddef>
 #include <map>
 #include <vector>
@@ -141,6 +142,13 @@ public:
     const Textura::StringT<char16_t>& GetIDRef_() const { return m_ID; }
     int GetIDHashValue() const override { return m_nIDHash; }
     int GetIDHash_() const { return m_nIDHash; }
+    // The hash the tables keyed by folded text give the folded ID, made when first asked
+    // for (a tag of a file is asked once for each field definition that takes it).
+    std::size_t GetFoldedIDHash_() const;
+    // The same hash, made by a caller that has just hashed the folded ID.
+    void KeepFoldedIDHash_(std::size_t hash) const { m_nFoldedIDHash.store(hash, std::memory_order_relaxed); }
+    // The tag when it is one of the library's own (compared without a cast search), else null.
+    static const TagImpl* Of(const ITag* tag);
     Holdwell::CoPtr<IListSource> GetListSource(unsigned long lcid) override;
     Holdwell::CoPtrC<IListSource> GetListSource(unsigned long lcid) const override;
     int GetListSourceCount() const override { return static_cast<int>(m_ListSources.size()); }
@@ -189,6 +197,7 @@ private:
     int m_nIDHash = Textura::StringT<char16_t>().GetHashValue();
     mutable FieldDef* m_pFirstHolder = nullptr; // not owned: it holds the tag
     mutable std::vector<FieldDef*> m_Holders;   // not owned: each holds the tag
+    mutable std::atomic<std::size_t> m_nFoldedIDHash{0}; // 0: not made yet
     FieldTypeEnum m_Type = ttText;
     int m_nSize = 0;
     AllowEditingTypeEnum m_AllowEditing = etAllow;

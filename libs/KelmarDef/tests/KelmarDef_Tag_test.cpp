@@ -3,6 +3,7 @@
 
 #include <kelmar/testing/Files.h>
 
+#include <KelmarDef_FieldDef.h>
 #include <KelmarDef_Tag.h>
 
 #include <kelmar/testing/Raised.h>
@@ -11,6 +12,8 @@
 
 #include <cstdio>
 #include <fstream>
+#include <functional>
+#include <string_view>
 #include <vector>
 
 using namespace KelmarDef;
@@ -81,6 +84,24 @@ TEST(Tag, NewTagDefaultsAndIdentity)
     EXPECT_EQ("ASSERTION FAILED:\r\n\r\nnewVal >= 0\r\n\r\nFILE=kelmardef_tagimpl\r\nLINE=410",
               KelmarTest::RaisedText([&] { tag->SetSize(-1); }));
     EXPECT_EQ(0, tag->GetSize());
+}
+
+// The hash of the folded ID that the tag keeps for the tables of its fields follows
+// a new ID, with and without a field holding the tag.
+TEST(Tag, FoldedIDHashFollowsTheID)
+{
+    const TagPtr tag = CreateTag(false);
+    const TagImpl* const impl = TagImpl::Of(tag.Get());
+    ASSERT_NE(nullptr, impl);
+    const auto folded = [](std::u16string_view text) { return std::hash<std::u16string_view>()(text); };
+    tag->SetID(u"Title");
+    EXPECT_EQ(folded(u"title"), impl->GetFoldedIDHash_());
+    tag->SetID(u"Other");
+    EXPECT_EQ(folded(u"other"), impl->GetFoldedIDHash_());
+    const FieldDefPtr field = FieldDef::Create(false);
+    field->SetTag(tag);
+    tag->SetID(u"ThirdOne");
+    EXPECT_EQ(folded(u"thirdone"), impl->GetFoldedIDHash_());
 }
 
 TEST(Tag, LabelsHintsAndListSourcesPerLanguage)

@@ -210,11 +210,8 @@ FieldDefPtrC FieldDef::Self() const
 
 void FieldDef::SetTag(Holdwell::CoPtr<ITag> tag)
 {
-    // The class of the library's tags, compared without a cast search.
     const ITag* held = tag.Get();
-    const TagImpl* impl = held && typeid(*held) == typeid(Holdwell::UnknownImplT<TagImpl>)
-                              ? static_cast<const TagImpl*>(held)
-                              : nullptr;
+    const TagImpl* impl = TagImpl::Of(held);
     const auto take = [&] {
         if (m_pTagImpl)
             m_pTagImpl->RemoveHolder_(this);

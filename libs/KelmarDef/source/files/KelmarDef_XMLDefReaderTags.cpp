@@ -58,6 +58,8 @@ void EnterTag(XMLDefReaderImpl& reader, const DefinitionSetPtr& set, const Strin
                 LoadStringW(IDS_WARN_DUPLICATE_TAG_IGNORE_CASE, "IDS_WARN_DUPLICATE_TAG_IGNORE_CASE").c_str(),
                 present->GetID().SQuote(), id.SQuote());
         }
+        if (const TagImpl* const own = TagImpl::Of(tag.Get()))
+            own->KeepFoldedIDHash_(keys.FoldedHash()); // for the field definitions that take it
         impl->AddTag_(keys, tag);
         return;
     }

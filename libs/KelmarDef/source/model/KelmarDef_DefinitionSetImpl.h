@@ -125,6 +125,8 @@ public:
         explicit TagKeys_(const LightString& id);
         TagKeys_(const TagKeys_&) = delete;
         TagKeys_& operator=(const TagKeys_&) = delete;
+        // The hash of the folded ID, which the set's own tag keeps.
+        std::size_t FoldedHash() const { return m_nFoldedHash; }
 
     private:
         friend class DefinitionSetImpl;

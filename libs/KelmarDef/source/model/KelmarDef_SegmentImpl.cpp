@@ -6,6 +6,7 @@
 
 #include <KelmarDef_ChangeStamp.h>
 #include <KelmarDef_Reference.h>
+#include <KelmarDef_Tag.h>
 #include <KelmarDef_VirtualIndexTerm.h>
 
 #include <Faulter_Errors.h>
@@ -511,7 +512,9 @@ bool SegmentImpl::AddNewRootFieldDef_(const Holdwell::AutoPtr<FieldDef>& field, 
                                       Holdwell::AutoPtr<FieldDef>& namesake)
 {
     const FoldedView folded(tagID);
-    const std::size_t hash = FoldedFieldTable::Hash(folded.View());
+    // The library's own tag keeps the hash of its folded ID for its many fields.
+    const TagImpl* const tag = field->GetTagImpl_();
+    const std::size_t hash = tag ? tag->GetFoldedIDHash_() : FoldedFieldTable::Hash(folded.View());
     const FoldedFieldTable::Place place = m_FieldsIC.Locate(folded.View(), hash);
     if (FieldDef* const* found = place.Find(kRootFields)) {
         namesake = Held(*found);

@@ -1,3 +1,4 @@
+#include "model/KelmarDef_DefinitionSetImpl.h"
 #include "support/KelmarDef_Ordinal.h"
 #include "support/KelmarDef_SnapshotIterator.h"
 
@@ -9,6 +10,7 @@
 #include <markwell_xmlwritestream.h>
 
 #include <algorithm>
+#include <typeinfo>
 
 namespace KelmarDef {
 
@@ -51,17 +53,36 @@ TagPtr CreateTag(bool)
     return TagPtr(static_cast<ITag*>(tag.Get()), true);
 }
 
+const TagImpl* TagImpl::Of(const ITag* tag)
+{
+    return tag && typeid(*tag) == typeid(Holdwell::UnknownImplT<TagImpl>) ? static_cast<const TagImpl*>(tag)
+                                                                          : nullptr;
+}
+
+std::size_t TagImpl::GetFoldedIDHash_() const
+{
+    std::size_t hash = m_nFoldedIDHash.load(std::memory_order_relaxed);
+    if (hash == 0) {
+        const FoldedView folded(m_ID);
+        hash = TextTableT<FieldDef*>::Hash(folded.View());
+        m_nFoldedIDHash.store(hash, std::memory_order_relaxed);
+    }
+    return hash;
+}
+
 void TagImpl::SetID(const Text& id)
 {
     if (!m_pFirstHolder) {
         m_ID = id;
         m_nIDHash = m_ID.GetHashValue();
+        m_nFoldedIDHash.store(0, std::memory_order_relaxed);
         return;
     }
     const std::vector<FieldDef*> holders = GetHolders_(); // they leave and enter again
     FieldDef::ChangeTagID_(holders, id, [this, &id, &holders] {
         m_ID = id;
         m_nIDHash = m_ID.GetHashValue();
+        m_nFoldedIDHash.store(0, std::memory_order_relaxed);
         for (FieldDef* holder : holders)
             holder->m_nTagIDHash = m_nIDHash;
     });
