@@ -121,17 +121,17 @@ void WriteProperties(RequestXML::Writer& out, const Holdwell::CoPtrC<ZEPT::IProp
 // ASCII letters ignoring case: the simple type names are identifiers. The name as
 // written is tried first.
 template <std::size_t N>
-bool IsIC(const Markwell::XMLView& name, const char16_t (&expected)[N])
+bool IsIC(std::string_view name, const char (&expected)[N])
 {
-    constexpr int n = static_cast<int>(N - 1);
-    if (name.Length() != n)
+    constexpr std::size_t n = N - 1;
+    if (name.size() != n)
         return false;
     if (Is(name, expected))
         return true;
-    for (int i = 0; i < n; ++i) {
-        char16_t a = name.c_str()[i], b = expected[i];
-        a = a >= u'a' && a <= u'z' ? static_cast<char16_t>(a - 0x20) : a;
-        b = b >= u'a' && b <= u'z' ? static_cast<char16_t>(b - 0x20) : b;
+    for (std::size_t i = 0; i < n; ++i) {
+        char a = name[i], b = expected[i];
+        a = a >= 'a' && a <= 'z' ? static_cast<char>(a - 0x20) : a;
+        b = b >= 'a' && b <= 'z' ? static_cast<char>(b - 0x20) : b;
         if (a != b)
             return false;
     }
@@ -140,29 +140,29 @@ bool IsIC(const Markwell::XMLView& name, const char16_t (&expected)[N])
 
 // A simple value from its type name and text; false for an unknown type name or a text
 // that does not read.
-bool ReadSimpleValue(const Markwell::XMLView& type, const Markwell::XMLView& text, QueryValue& value)
+bool ReadSimpleValue(std::string_view type, std::string_view text, QueryValue& value)
 {
-    if (IsIC(type, u"Null")) {
+    if (IsIC(type, "Null")) {
         value = QueryValue();
         return true;
     }
-    if (IsIC(type, u"String")) {
-        RequestXML::NewPayload<Text>(value).Copy(text.c_str(), text.Length());
+    if (IsIC(type, "String")) {
+        RequestXML::SetText(RequestXML::NewPayload<Text>(value), text);
         return true;
     }
-    if (IsIC(type, u"Integer"))
+    if (IsIC(type, "Integer"))
         return RequestXML::ReadInteger(text, value);
-    if (IsIC(type, u"Float"))
-        return RequestXML::ReadFloat(text, value);
-    if (IsIC(type, u"Bool"))
-        return RequestXML::ReadBool(text, value);
-    if (IsIC(type, u"DateTime"))
-        return RequestXML::ReadDateTime(text, value);
-    if (IsIC(type, u"ByteArray")) {
+    if (IsIC(type, "Float"))
+        return RequestXML::ReadFloat(RequestXML::WideText(text).View(), value);
+    if (IsIC(type, "Bool"))
+        return RequestXML::ReadBool(RequestXML::WideText(text).View(), value);
+    if (IsIC(type, "DateTime"))
+        return RequestXML::ReadDateTime(RequestXML::WideText(text).View(), value);
+    if (IsIC(type, "ByteArray")) {
         // Decoded into the value itself, which the text then needs no copy for.
         QueryValue bytes;
         try {
-            ZEPT::DecodeHex(text, RequestXML::NewPayload<ZEPT::ByteArray>(bytes));
+            ZEPT::DecodeHex(RequestXML::WideText(text).View(), RequestXML::NewPayload<ZEPT::ByteArray>(bytes));
         } catch (const Faulter::InformativeException&) {
             return false;
         }
@@ -172,17 +172,16 @@ bool ReadSimpleValue(const Markwell::XMLView& type, const Markwell::XMLView& tex
     return false;
 }
 
-// The attribute's value as the parse holds it (valid during the start event), empty
-// when the attribute is absent.
-Markwell::XMLView AttributeView(const Markwell::XMLElementAttributes& attributes, const char16_t* name)
+// The name of an element as the errors give it.
+Markwell::XMLView Wide(const platform::xml::Utf8Name& name)
 {
-    const int i = attributes.Find(name);
-    return i < 0 ? Markwell::XMLView() : attributes.GetValue(i);
+    return Markwell::XMLView(name.qName16.data(), static_cast<int>(name.qName16.size()));
 }
 
-Text AttributeOf(const Markwell::XMLElementAttributes& attributes, const char16_t* name)
+// An attribute value in an error text, widened only there.
+[[noreturn, gnu::noinline]] void ErrInvalidValue(const char16_t* attribute, std::string_view value)
 {
-    return Text(AttributeView(attributes, name));
+    Markwell::ErrInvalidAttributeValue(kProperty, attribute, Text(RequestXML::TextOf(value)));
 }
 
 } // namespace
@@ -191,56 +190,35 @@ Text AttributeOf(const Markwell::XMLElementAttributes& attributes, const char16_
 // the container its children fill. Elements of other names are not pushed, so that
 // their end tags find another element open. The parser's events come directly, as
 // views (see Markwell::DirectXMLReader).
-class XMLReader_Base : public Markwell::DirectXMLReader<XMLReader_Base>
+class XMLReader_Base : public Markwell::DirectXMLBytesReader<XMLReader_Base>
 {
 public:
     // The format keeps everything in attributes: text, the layout included, is passed
     // over before it is decoded.
     XMLReader_Base() { SetTextDelivery(kNoText); }
 
-    void HandleStartElement(std::u16string_view, std::u16string_view, std::u16string_view qName,
-                            const platform::xml::Attributes& attributes)
-    {
-        const Markwell::XMLElementAttributes list(&attributes);
-        StartElement(View(qName), list);
-    }
-    void HandleStartElement(std::u16string_view, std::u16string_view, std::u16string_view qName,
-                            const Markwell::XMLElementAttributes& attributes)
-    {
-        StartElement(View(qName), attributes);
-    }
-    void HandleEndElement(std::u16string_view, std::u16string_view, std::u16string_view qName)
-    {
-        EndElement(View(qName));
-    }
-    // No text is delivered (see above).
-    void HandleCharacters(std::u16string_view) {}
-    void HandleEndElementWithText(std::u16string_view, std::u16string_view, std::u16string_view,
-                                  std::u16string_view qName)
-    {
-        EndElement(View(qName));
-    }
-
-private:
-    static Markwell::XMLView View(std::u16string_view text)
-    {
-        return Markwell::XMLView(text.data(), static_cast<int>(text.size()));
-    }
-
-    void StartElement(const Markwell::XMLView& qName, const Markwell::XMLElementAttributes& attributes)
+    void HandleStartElement(const platform::xml::Utf8Name& name, const platform::xml::Utf8Attributes& attributes)
     {
         const bool first = !m_bStarted;
         m_bStarted = true;
-        if (Is(qName, kProperty)) {
-            NotFirst(first, qName);
+        if (Is(name.qName, "Property")) {
+            NotFirst(first, name);
             StartProperty(attributes);
-        } else if (Is(qName, kString)) {
-            StartString(first, qName, attributes);
+        } else if (Is(name.qName, "String")) {
+            StartString(first, name, attributes);
         } else {
-            StartOwnElement(first, qName, attributes);
+            StartOwnElement(first, name, attributes);
         }
     }
+    void HandleEndElement(const platform::xml::Utf8Name& name) { EndElement(Wide(name)); }
+    // No text is delivered (see above).
+    void HandleCharacters(std::string_view) {}
+    void HandleEndElementWithText(std::string_view, const platform::xml::Utf8Name& name)
+    {
+        EndElement(Wide(name));
+    }
 
+private:
     void EndElement(const Markwell::XMLView& qName)
     {
         if (m_Open.empty()) [[unlikely]]
@@ -265,8 +243,8 @@ protected:
     };
 
     // The root and the elements only one of the readers knows.
-    virtual void StartOwnElement(bool first, const Markwell::XMLView& qName,
-                                 const Markwell::XMLElementAttributes& attributes) = 0;
+    virtual void StartOwnElement(bool first, const platform::xml::Utf8Name& name,
+                                 const platform::xml::Utf8Attributes& attributes) = 0;
     // The element below which the top-level properties stand.
     virtual const char16_t* PropertiesParent() const = 0;
 
@@ -284,23 +262,24 @@ protected:
         return name[i] == 0;
     }
 
-    static void NotFirst(bool first, const Markwell::XMLView& qName)
+    static void NotFirst(bool first, const platform::xml::Utf8Name& name)
     {
         if (first) [[unlikely]]
-            Markwell::ErrInvalidRootElement(qName);
+            Markwell::ErrInvalidRootElement(Wide(name));
     }
 
     std::vector<Open> m_Open; // the innermost last; moved on and off without copies
 
 private:
     // An item of a string set, out of line: most elements are properties.
-    [[gnu::noinline]] void StartString(bool first, const Markwell::XMLView& qName,
-                                       const Markwell::XMLElementAttributes& attributes)
+    [[gnu::noinline]] void StartString(bool first, const platform::xml::Utf8Name& name,
+                                       const platform::xml::Utf8Attributes& attributes)
     {
-        NotFirst(first, qName);
+        NotFirst(first, name);
         if (m_Open.empty() || m_Open.back().name != kProperty)
-            Markwell::ErrParentElementExpected(qName, kProperty);
-        Holdwell::CoPtr<IEditStringset>(m_Open.back().strings)->Add(AttributeOf(attributes, kValue));
+            Markwell::ErrParentElementExpected(Wide(name), kProperty);
+        Holdwell::CoPtr<IEditStringset>(m_Open.back().strings)
+            ->Add(RequestXML::TextOf(RequestXML::AttributeBytes(attributes, "Value")));
         m_Open.push_back(Open{kString});
     }
 
@@ -318,34 +297,34 @@ private:
         return QueryValue(rows);
     }
 
-    void StartProperty(const Markwell::XMLElementAttributes& attributes)
+    void StartProperty(const platform::xml::Utf8Attributes& attributes)
     {
         if (m_Open.empty() || (m_Open.back().name != PropertiesParent() && m_Open.back().name != kProperty))
             [[unlikely]]
             Markwell::ErrParentElementExpected(kProperty, PropertiesParent(), kProperty);
-        Markwell::XMLView nameView, typeView, text;
-        RequestXML::FindAttributes(attributes, kName, nameView, kType, typeView, kValue, text);
-        if (typeView.Length() == 0) [[unlikely]]
+        std::string_view nameView, typeView, text;
+        RequestXML::FindAttributes(attributes, "Name", nameView, "Type", typeView, "Value", text);
+        if (typeView.empty()) [[unlikely]]
             Markwell::ErrAttributeMissing(kProperty, kType);
         const Open& parent = m_Open.back();
         Open open{kProperty};
         QueryValue value;
-        if (const bool strings = Is(typeView, kStringset); strings || Is(typeView, kDataset)) [[unlikely]] {
+        if (const bool strings = Is(typeView, "Stringset"); strings || Is(typeView, "Dataset")) [[unlikely]] {
             value = OpenSet(open, strings);
-        } else if (Is(typeView, kPropertyset)) {
+        } else if (Is(typeView, "Propertyset")) {
             open.row = static_cast<bool>(parent.rows);
             open.properties = open.row ? m_Rows.NewRow() : ZEPT::CreateEditProperties();
             if (!open.row) // a row is added as the set itself
                 value = RequestXML::PropertiesValue(open.properties);
         } else {
             if (!ReadSimpleValue(typeView, text, value)) [[unlikely]]
-                Markwell::ErrInvalidAttributeValue(kProperty, kValue, text);
+                ErrInvalidValue(kValue, text);
         }
         if (parent.rows) {
             // A row must be a property set; a row of another kind would fail only when
             // a reader of the data set met it, far from here.
             if (!open.properties) [[unlikely]]
-                Markwell::ErrInvalidAttributeValue(kProperty, kType, typeView);
+                ErrInvalidValue(kType, typeView);
             RequestXML::AddRow(*parent.rows,
                                Holdwell::CoPtrC<ZEPT::IProperties>(open.properties.Get(), true));
         } else if (parent.properties) {
@@ -367,21 +346,21 @@ public:
     {}
 
 protected:
-    void StartOwnElement(bool first, const Markwell::XMLView& qName,
-                         const Markwell::XMLElementAttributes& attributes) override
+    void StartOwnElement(bool first, const platform::xml::Utf8Name& element,
+                         const platform::xml::Utf8Attributes& attributes) override
     {
-        if (Is(qName, kDynamicRequest)) {
+        if (Is(element.qName, "DynamicRequest")) {
             if (!first)
-                Markwell::ErrMustBeRootElement(qName);
-            const Text name = AttributeOf(attributes, kName);
+                Markwell::ErrMustBeRootElement(Wide(element));
+            const Text name = RequestXML::TextOf(RequestXML::AttributeBytes(attributes, "Name"));
             if (name.IsEmpty())
                 Markwell::ErrAttributeMissing(kDynamicRequest, kName);
             m_pRequest->SetName(name);
             m_Open.push_back(Open{kDynamicRequest});
-        } else if (Is(qName, kParams)) {
-            NotFirst(first, qName);
+        } else if (Is(element.qName, "Params")) {
+            NotFirst(first, element);
             if (m_Open.empty() || m_Open.back().name != kDynamicRequest)
-                Markwell::ErrParentElementExpected(qName, kDynamicRequest);
+                Markwell::ErrParentElementExpected(Wide(element), kDynamicRequest);
             Open open{kParams};
             open.properties = ZEPT::CreateEditProperties();
             m_pRequest->SetParams(open.properties);
@@ -402,13 +381,13 @@ public:
     {}
 
 protected:
-    void StartOwnElement(bool first, const Markwell::XMLView& qName,
-                         const Markwell::XMLElementAttributes&) override
+    void StartOwnElement(bool first, const platform::xml::Utf8Name& name,
+                         const platform::xml::Utf8Attributes&) override
     {
-        if (!Is(qName, kDynamicRequestResults))
+        if (!Is(name.qName, "DynamicRequestResults"))
             return;
         if (!first)
-            Markwell::ErrMustBeRootElement(qName);
+            Markwell::ErrMustBeRootElement(Wide(name));
         Open open{kDynamicRequestResults};
         open.properties = m_pResults;
         m_Open.push_back(std::move(open));

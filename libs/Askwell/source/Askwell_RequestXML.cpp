@@ -6,6 +6,7 @@
 #include <Textura_NumberText.h>
 
 #include <cstring>
+#include <type_traits>
 #include <typeinfo>
 #include <utility>
 
@@ -114,31 +115,79 @@ bool ReadBool(const Textura::LightStringT<char16_t>& text, QueryValue& value)
     return true;
 }
 
+// The bucket from the length and three units: the names of one document differ there
+// as a rule, and the comparison decides anyway.
+template <class Char>
+unsigned NameHash(const Char* units, std::size_t length)
+{
+    const auto n = static_cast<unsigned>(length);
+    unsigned hash = n;
+    if (n > 0)
+        hash = ((hash * 31 + static_cast<unsigned>(units[0])) * 31 + static_cast<unsigned>(units[n / 2])) * 31 +
+               static_cast<unsigned>(units[n - 1]);
+    return hash;
+}
+
 NameCache::Slot& NameCache::Find(const Textura::LightStringT<char16_t>& name)
 {
-    // The bucket from the length and three units: the names of one document differ
-    // there as a rule, and the comparison below decides anyway.
-    const int n = name.Length();
-    const char16_t* units = name.c_str();
-    unsigned hash = static_cast<unsigned>(n);
-    if (n > 0)
-        hash = ((hash * 31 + units[0]) * 31 + units[n / 2]) * 31 + units[n - 1];
+    return FindIn(name, NameHash(name.c_str(), static_cast<std::size_t>(name.Length())));
+}
+
+NameCache::Slot& NameCache::Find(std::string_view name)
+{
+    return FindIn(name, NameHash(reinterpret_cast<const unsigned char*>(name.data()), name.size()));
+}
+
+template <class Name>
+NameCache::Slot& NameCache::FindIn(const Name& name, unsigned hash)
+{
+    constexpr bool bytes = std::is_same_v<Name, std::string_view>;
+    const auto holds = [&](const Slot& slot) {
+        if constexpr (bytes)
+            return Holds(slot.bytes, name);
+        else
+            return Holds(slot.name, name);
+    };
     Slot* bucket = m_Slots[(hash ^ (hash >> 7)) & (kBuckets - 1)];
     Slot* found = bucket;
-    if (Holds(bucket[0].name, name)) {
+    if (holds(bucket[0])) {
         found = &bucket[0];
-    } else if (Holds(bucket[1].name, name)) {
+    } else if (holds(bucket[1])) {
         found = &bucket[1];
     } else {
         bucket[1].Drop();
         bucket[1].name.Swap(bucket[0].name);
+        bucket[1].bytes.swap(bucket[0].bytes);
         std::swap(bucket[1].shares, bucket[0].shares);
-        bucket[0].name = Textura::StringT<char16_t>(name);
+        if constexpr (bytes) {
+            bucket[0].name = TextOf(name);
+            bucket[0].bytes = name;
+        } else {
+            bucket[0].name = Textura::StringT<char16_t>(name);
+        }
     }
     if (m_pLast)
         m_pLast->next = found;
     m_pLast = found;
     return *found;
+}
+
+Textura::StringT<char16_t> TextOf(std::string_view bytes)
+{
+    Textura::StringT<char16_t> text;
+    SetText(text, bytes);
+    return text;
+}
+
+void SetText(Textura::StringT<char16_t>& text, std::string_view bytes)
+{
+    const int n = static_cast<int>(bytes.size());
+    text.Alloc(n);
+    if (n == 0)
+        return;
+    const int units = static_cast<int>(platform::xml::WidenUtf8(bytes, text.str()));
+    if (units != n)
+        text.ReAlloc(units);
 }
 
 const ZEPT::ByteArray& BytesOf(const QueryValue& value, ZEPT::ByteArray& scratch)

@@ -13,12 +13,14 @@
 #include <ZEPT_Properties.h>
 #include <ZEPT_Value.h>
 #include <markwell_xmlcontenthandler.h>
+#include <platform/xmlsaxutf8.h>
 #include <vosk_XMLWriteStream.h>
 
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <string>
 #include <string_view>
 #include <utility>
 
@@ -96,24 +98,27 @@ bool IsXMLName(const Textura::LightStringT<char16_t>& name);
 // A text that is only a decimal number (a minus sign, then "0" or up to 18 digits
 // without a leading zero), as the writers write integers: there is no radix prefix
 // or suffix to look for, and the number cannot overflow.
-[[gnu::always_inline]] inline bool ReadPlainDecimal(const Textura::LightStringT<char16_t>& text,
-                                                    long long& number)
+template <class Char>
+[[gnu::always_inline]] inline bool ReadPlainDecimal(const Char* p, const Char* end, long long& number)
 {
-    const char16_t* p = text.c_str();
-    const char16_t* end = p + text.Length();
-    const bool negative = p < end && *p == u'-';
+    const bool negative = p < end && *p == '-';
     if (negative)
         ++p;
-    if (p == end || end - p > 18 || (*p == u'0' && end - p > 1))
+    if (p == end || end - p > 18 || (*p == '0' && end - p > 1))
         return false;
     long long magnitude = 0;
     for (; p < end; ++p) {
-        if (*p < u'0' || *p > u'9')
+        if (*p < '0' || *p > '9')
             return false;
-        magnitude = magnitude * 10 + (*p - u'0');
+        magnitude = magnitude * 10 + (*p - '0');
     }
     number = negative ? -magnitude : magnitude;
     return true;
+}
+[[gnu::always_inline]] inline bool ReadPlainDecimal(const Textura::LightStringT<char16_t>& text,
+                                                    long long& number)
+{
+    return ReadPlainDecimal(text.c_str(), text.c_str() + text.Length(), number);
 }
 // Any other text, out of line: an integer from its start (blanks, a minus sign and a
 // radix prefix allowed, what follows ignored).
@@ -122,15 +127,19 @@ bool ReadAnyInteger(const Textura::LightStringT<char16_t>& text, long long& numb
 // An integer from the start of the text as ReadAnyInteger reads it: an int where it
 // fits, else a 64-bit integer. Inline for the plain decimals a reader meets in every
 // row.
+inline void SetInteger(long long number, QueryValue& value)
+{
+    if (number >= std::numeric_limits<int>::min() && number <= std::numeric_limits<int>::max())
+        value = QueryValue(static_cast<int>(number));
+    else
+        value = QueryValue(number);
+}
 [[gnu::always_inline]] inline bool ReadInteger(const Textura::LightStringT<char16_t>& text, QueryValue& value)
 {
     long long number = 0;
     if (!ReadPlainDecimal(text, number) && !ReadAnyInteger(text, number))
         return false;
-    if (number >= std::numeric_limits<int>::min() && number <= std::numeric_limits<int>::max())
-        value = QueryValue(static_cast<int>(number));
-    else
-        value = QueryValue(number);
+    SetInteger(number, value);
     return true;
 }
 // Inline, as every row has its numbers and date-times.
@@ -155,27 +164,113 @@ inline bool ReadDateTime(const Textura::LightStringT<char16_t>& text, QueryValue
     return true;
 }
 
-// Whether `n` code units at `a` and `b` are equal. The names and type names compared
-// are a few units long: from four units on, the first four and the last four (which
-// may overlap) are compared as two words, and longer ones four units at a time before
-// that, in place of a call of memcmp.
-inline bool SameUnits(const char16_t* a, const char16_t* b, int n)
+// ---- the parser's bytes ----
+//
+// The readers take the parser's UTF-8 bytes (platform::xml::Utf8Events); a value is
+// widened where it becomes text, and where a number, date-time or byte text is read by
+// the UTF-16 readers above, so that both give the same values and the same errors.
+
+// A value's bytes widened, on the stack when short.
+class WideText
 {
-    const auto word = [](const char16_t* p) {
+public:
+    explicit WideText(std::string_view bytes)
+    {
+        char16_t* out = m_Room;
+        if (bytes.size() > kRoom) [[unlikely]] {
+            m_Long.resize(bytes.size());
+            out = m_Long.data();
+        }
+        m_View = Textura::LightStringT<char16_t>(
+            out, static_cast<int>(platform::xml::WidenUtf8(bytes, out)));
+    }
+    WideText(const WideText&) = delete;
+    WideText& operator=(const WideText&) = delete;
+
+    const Textura::LightStringT<char16_t>& View() const { return m_View; }
+
+private:
+    static constexpr std::size_t kRoom = 64;
+    char16_t m_Room[kRoom];
+    std::u16string m_Long;
+    Textura::LightStringT<char16_t> m_View;
+};
+
+// A string of the value's characters.
+Textura::StringT<char16_t> TextOf(std::string_view bytes);
+// `text` becomes the value's characters.
+void SetText(Textura::StringT<char16_t>& text, std::string_view bytes);
+
+// An integer as ReadInteger reads its text: the plain decimals of every row from the
+// bytes, any other text widened.
+[[gnu::always_inline]] inline bool ReadInteger(std::string_view bytes, QueryValue& value)
+{
+    long long number = 0;
+    if (!ReadPlainDecimal(bytes.data(), bytes.data() + bytes.size(), number) &&
+        !ReadAnyInteger(WideText(bytes).View(), number))
+        return false;
+    SetInteger(number, value);
+    return true;
+}
+
+// Whether the bytes are `expected`, a constant whose length is known.
+template <std::size_t N>
+[[gnu::always_inline]] inline bool Is(std::string_view bytes, const char (&expected)[N])
+{
+    return bytes.size() == N - 1 && std::memcmp(bytes.data(), expected, N - 1) == 0;
+}
+
+// The values of three attributes of an element, by name (empty views for those absent,
+// the first of a name winning), in one walk over its attributes. The views are valid
+// during the element's start event. Inline in the readers' start events: a template of
+// the library's own is otherwise called through the offset table.
+template <std::size_t A, std::size_t B, std::size_t C>
+[[gnu::always_inline]] inline void FindAttributes(const platform::xml::Utf8Attributes& attributes,
+                                                  const char (&nameA)[A], std::string_view& valueA,
+                                                  const char (&nameB)[B], std::string_view& valueB,
+                                                  const char (&nameC)[C], std::string_view& valueC)
+{
+    for (int i = attributes.Count() - 1; i >= 0; --i) {
+        const std::string_view name = attributes.Name(i).qName;
+        if (Is(name, nameA))
+            valueA = attributes.Value(i);
+        else if (Is(name, nameB))
+            valueB = attributes.Value(i);
+        else if (Is(name, nameC))
+            valueC = attributes.Value(i);
+    }
+}
+
+// The value of the attribute `name`, empty when it is absent.
+inline std::string_view AttributeBytes(const platform::xml::Utf8Attributes& attributes, std::string_view name)
+{
+    const int i = attributes.Find(name);
+    return i < 0 ? std::string_view() : attributes.Value(i);
+}
+
+// Whether `n` code units (UTF-16 units or bytes) at `a` and `b` are equal. The names
+// and type names compared are a few units long: from a word's units on (four UTF-16
+// units, eight bytes), the first word and the last (which may overlap) are compared,
+// and longer ones a word at a time before that, in place of a call of memcmp.
+template <class Unit>
+inline bool SameUnits(const Unit* a, const Unit* b, std::size_t n)
+{
+    constexpr std::size_t per = sizeof(std::uint64_t) / sizeof(Unit); // units to a word
+    const auto word = [](const Unit* p) {
         std::uint64_t x;
         std::memcpy(&x, p, sizeof x);
         return x;
     };
-    if (n < 4) {
-        for (int i = 0; i < n; ++i)
+    if (n < per) {
+        for (std::size_t i = 0; i < n; ++i)
             if (a[i] != b[i])
                 return false;
         return true;
     }
-    for (; n > 8; a += 4, b += 4, n -= 4)
+    for (; n > 2 * per; a += per, b += per, n -= per)
         if (word(a) != word(b))
             return false;
-    return word(a) == word(b) && word(a + n - 4) == word(b + n - 4);
+    return word(a) == word(b) && word(a + n - per) == word(b + n - per);
 }
 
 // Whether a name or text read equals `expected`, by code units.
@@ -189,28 +284,6 @@ template <std::size_t N>
 bool Is(const Textura::LightStringT<char16_t>& text, const char16_t (&expected)[N])
 {
     return Is(text, Textura::LightStringT<char16_t>(expected, static_cast<int>(N - 1)));
-}
-
-// The values of three attributes of an element, by name (empty views for those
-// absent, the first of a name winning), in one walk over its attributes. The views
-// are valid during the element's start event. Inline in the readers' start events:
-// a template of the library's own is otherwise called through the offset table.
-template <std::size_t A, std::size_t B, std::size_t C>
-[[gnu::always_inline]] inline void FindAttributes(const Markwell::XMLElementAttributes& attributes,
-                                                  const char16_t (&nameA)[A], Markwell::XMLView& valueA,
-                                                  const char16_t (&nameB)[B], Markwell::XMLView& valueB,
-                                                  const char16_t (&nameC)[C], Markwell::XMLView& valueC)
-{
-    for (int i = attributes.Count() - 1; i >= 0; --i) {
-        Markwell::XMLView name, value;
-        attributes.Get(i, name, value);
-        if (Is(name, nameA))
-            valueA = value;
-        else if (Is(name, nameB))
-            valueB = value;
-        else if (Is(name, nameC))
-            valueC = value;
-    }
 }
 
 // The names a reader meets, each kept once: the property names of a data set's rows
@@ -244,6 +317,19 @@ public:
         --slot->shares;
         return slot->name;
     }
+    // The same for a name read as the parser's bytes; a cache is used one way or the other.
+    [[gnu::always_inline]] const Textura::StringT<char16_t>& Share(std::string_view name)
+    {
+        Slot* slot = m_pLast ? m_pLast->next : nullptr;
+        if (slot && Holds(slot->bytes, name))
+            m_pLast = slot;
+        else
+            slot = &Find(name);
+        if (slot->shares == 0)
+            Restock(*slot);
+        --slot->shares;
+        return slot->name;
+    }
 
 private:
     static constexpr int kShares = 64;
@@ -262,6 +348,7 @@ private:
         }
 
         Textura::StringT<char16_t> name;
+        std::string bytes;    // the name as read, by a reader of bytes
         Slot* next = nullptr; // a guess, checked before it is taken
         int shares = 0;       // taken on `name` and not handed out yet
     };
@@ -276,8 +363,15 @@ private:
         return static_cast<std::size_t>(slot.Length()) == name.size() &&
                SameUnits(slot.c_str(), name.data(), slot.Length());
     }
+    static bool Holds(const std::string& slot, std::string_view name)
+    {
+        return slot.size() == name.size() && SameUnits(slot.data(), name.data(), name.size());
+    }
     // The slot of `name`, which becomes the last one found.
     Slot& Find(const Textura::LightStringT<char16_t>& name);
+    Slot& Find(std::string_view name);
+    template <class Name>
+    Slot& FindIn(const Name& name, unsigned hash);
     // Takes kShares shares of the slot's name.
     [[gnu::noinline]] static void Restock(Slot& slot) noexcept
     {

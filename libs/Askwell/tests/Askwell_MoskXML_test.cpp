@@ -370,4 +370,68 @@ TEST(MoskXML, ReadingChecksTheStructure)
               })));
 }
 
+// The reader takes the parser's bytes: names and texts beyond ASCII, texts longer than
+// a short value, references, and number texts off the plain decimal way read as their
+// text reads in UTF-16, and an error shows a name or value beyond ASCII as written.
+TEST(MoskXML, TextsBeyondASCIIReadAsWritten)
+{
+    KelmarTest::PinnedLocale locale(1031);
+    std::string longBytes;
+    std::u16string longText;
+    for (int i = 0; i < 40; ++i) {
+        longBytes += "\xC3\xA4";
+        longText += u'\u00e4';
+    }
+    const struct Case
+    {
+        std::string type, value;
+        std::u16string text; // ValueText of what is read
+    } cases[] = {
+        {"String", "Gr\xC3\xBC\xC3\x9F" "e \xE2\x82\xAC \xF0\x9F\x98\x80", u"Gr\u00fc\u00dfe \u20ac \U0001F600"},
+        {"String", longBytes + "x", longText + u"x"},
+        {"String", "&#xE4;&amp;&lt;\xC3\xA4", u"\u00e4&<\u00e4"},
+        {"String", "", u""},
+        {"Integer", " 12x", u"12"},
+        {"Integer", "0x1F", u"31"},
+        {"Integer", "-0", u"0"},
+        {"Integer", "1234567890123456789", u"1234567890123456789"},
+        {"Integer", "99999999999", u"99999999999"},
+        {"Float", "-2.5e3", u"-2.500000"},
+        {"Float", "1,5", u"1.000000"},
+        {"Bool", "True", u"true"},
+        {"DateTime", "2004-03-05T14:07:09", u"05.03.2004 14:07:09"},
+        {"ByteArray", "c3A4", u"\xA4C3"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.type + " " + c.value);
+        const Props read = ReadResults("<DynamicRequestResults><Property Name='N\xC3\xA4' Type='" + c.type +
+                                       "' Value='" + c.value + "'/></DynamicRequestResults>");
+        EXPECT_EQ(c.text, Wide(Askwell::ValueText(ZEPT::GetProperty(read, u"N\u00e4"))));
+    }
+    EXPECT_EQ(u"\u00c4rger", Wide(ReadRequest("<DynamicRequest Name='\xC3\x84rger'/>")->GetName()));
+
+    const std::string head = "<DynamicRequestResults>";
+    const std::string tail = "</DynamicRequestResults>";
+    const struct Error
+    {
+        std::string xml;
+        std::u16string error;
+    } errors[] = {
+        {head + "<Property Name='I' Type='Integer' Value='\xC3\xA4" "12'/>" + tail,
+         u"Attribute 'Value' of element 'Property' may not have value '\u00e4" u"12'."},
+        {head + "<Property Name='I' Type='Str\xC3\xAFng' Value='\xE2\x82\xAC'/>" + tail,
+         u"Attribute 'Value' of element 'Property' may not have value '\u20ac'."},
+        {"<Pr\xC3\xBC" "fung/>", u"Missing opening tag for element 'Pr\u00fc" u"fung'."},
+        {head + "<\xC3\xA4/>" + tail, u"Missing closing tag for element 'DynamicRequestResults'."},
+    };
+    for (const Error& e : errors) {
+        SCOPED_TRACE(e.xml);
+        const auto info = KelmarTest::Raised([&] { ReadResults(e.xml); });
+        ASSERT_TRUE(info);
+        Textura::StringT<char16_t> message;
+        message.CopyCP(0, info->GetMessage(), info->GetMessageLength());
+        EXPECT_EQ(e.error, Wide(message));
+    }
+}
+
 } // namespace

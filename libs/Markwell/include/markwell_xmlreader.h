@@ -8,7 +8,10 @@
 #include <vosk_Closures.h>
 
 #include <cstddef>
+#include <memory>
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace Markwell {
 
@@ -41,6 +44,9 @@ protected:
     // For a reader that takes the events directly (see DirectXMLReader).
     template <class Reader>
     explicit XMLReader(HooksOf<Reader> hooks) : XMLReaderBase(hooks)
+    {}
+    template <class Reader>
+    explicit XMLReader(ByteHooksOf<Reader> hooks) : XMLReaderBase(hooks)
     {}
 };
 
@@ -78,6 +84,69 @@ private:
     {
         return std::u16string_view(text.c_str(), static_cast<std::size_t>(text.Length()));
     }
+};
+
+// The events of the hook table as bytes, for the hooks of a reader that takes the
+// parser's bytes: the texts converted to UTF-8, names and attributes as the parser
+// would give them (an attribute's local name after its prefix, without namespace).
+class XMLHookBytes
+{
+public:
+    const platform::xml::Utf8Name& Name(const XMLView& namespaceURI, const XMLView& localName,
+                                        const XMLView& qName);
+    const platform::xml::Utf8Attributes& Attributes(const XMLElementAttributes& attributes);
+    std::string_view Text(const XMLView& text);
+
+private:
+    struct Held
+    {
+        std::string qName, localName, uri;
+        std::u16string qName16, localName16, uri16;
+        platform::xml::Utf8Name name;
+    };
+    void Hold(Held& held, const XMLView& uri, const XMLView& localName, const XMLView& qName);
+
+    Held m_Name;
+    std::vector<std::unique_ptr<Held>> m_AttributeNames;
+    std::vector<std::string> m_Values;
+    std::vector<platform::xml::Utf8Attributes::Item> m_Items;
+    platform::xml::Utf8Attributes m_Attributes;
+    std::string m_Text;
+};
+
+// A DirectXMLReader that takes the parser's UTF-8 bytes (see XMLReaderBase::ByteHooksOf):
+// Reader's HandleStartElement(const platform::xml::Utf8Name&, const
+// platform::xml::Utf8Attributes&), HandleEndElement(const platform::xml::Utf8Name&),
+// HandleEndElementWithText(std::string_view, const platform::xml::Utf8Name&) and
+// HandleCharacters(std::string_view). The hooks hand over the same, converted.
+template <class Reader>
+class DirectXMLBytesReader : public XMLReader
+{
+public:
+    void DoCharacters(const XMLView& text) final { Self().HandleCharacters(m_Hooks.Text(text)); }
+    void DoStartElement(const XMLView& namespaceURI, const XMLView& localName, const XMLView& qName,
+                        XMLAttributesPtr attributes) final
+    {
+        const platform::xml::Utf8Attributes& list = m_Hooks.Attributes(*attributes);
+        Self().HandleStartElement(m_Hooks.Name(namespaceURI, localName, qName), list);
+    }
+    void DoEndElement(const XMLView& namespaceURI, const XMLView& localName, const XMLView& qName) final
+    {
+        Self().HandleEndElement(m_Hooks.Name(namespaceURI, localName, qName));
+    }
+    void DoEndElementWithText(const XMLView& text, const XMLView& namespaceURI, const XMLView& localName,
+                              const XMLView& qName) final
+    {
+        const std::string_view bytes = m_Hooks.Text(text);
+        Self().HandleEndElementWithText(bytes, m_Hooks.Name(namespaceURI, localName, qName));
+    }
+
+protected:
+    DirectXMLBytesReader() : XMLReader(ByteHooksOf<Reader>()) {}
+
+private:
+    Reader& Self() { return static_cast<Reader&>(*this); }
+    XMLHookBytes m_Hooks;
 };
 
 } // namespace Markwell

@@ -20,6 +20,7 @@
 #include <Lexmoor_Reader.h>
 #include <platform/bstr.h>
 #include <platform/xmlsax.h>
+#include <platform/xmlsaxutf8.h>
 #include <vosk_Arrays.h>
 
 #include <exception>
@@ -131,6 +132,18 @@ protected:
     template <class Reader>
     explicit XMLReaderBase(HooksOf<Reader>) : XMLReaderBase(static_cast<Events*>(new EventsOf<Reader>(*this)))
     {}
+    // The same with the element and text events as the parser's UTF-8 bytes (see
+    // platform::xml::Utf8Events): the reader's HandleStartElement, HandleEndElement,
+    // HandleEndElementWithText and HandleCharacters take the names as
+    // platform::xml::Utf8Name, the attributes as platform::xml::Utf8Attributes and the
+    // text as std::string_view.
+    template <class Reader>
+    struct ByteHooksOf
+    {};
+    template <class Reader>
+    explicit XMLReaderBase(ByteHooksOf<Reader>)
+        : XMLReaderBase(static_cast<Events*>(new ByteEventsOf<Reader>(*this)))
+    {}
 
     // What a hook failure means; answers true when the parse may go on.
     virtual bool HandleException(const InfoPtr& info);
@@ -144,6 +157,8 @@ private:
     class Events;
     template <class Reader>
     class EventsOf;
+    template <class Reader>
+    class ByteEventsOf;
     friend class Events;
     // Takes over `events`; none: the events of the hook table.
     explicit XMLReaderBase(Events* events);
@@ -254,6 +269,40 @@ public:
             Ended();
     }
     void Characters(std::u16string_view text) override
+    {
+        Guard([&] { Hooks().HandleCharacters(text); });
+    }
+
+private:
+    Reader& Hooks() const { return static_cast<Reader&>(m_Reader); }
+};
+
+// The events of a reader that takes them directly as bytes (see ByteHooksOf).
+template <class Reader>
+class XMLReaderBase::ByteEventsOf final : public Events, public platform::xml::Utf8Events
+{
+public:
+    explicit ByteEventsOf(XMLReaderBase& reader) : Events(reader) {}
+
+    using Events::Characters;
+    using Events::EndElement;
+    using Events::EndElementWithText;
+    using Events::StartElement;
+    void StartElement(const platform::xml::Utf8Name& name, const platform::xml::Utf8Attributes& attributes) override
+    {
+        Guard([&] { Hooks().HandleStartElement(name, attributes); });
+    }
+    void EndElement(const platform::xml::Utf8Name& name) override
+    {
+        if (Guard([&] { Hooks().HandleEndElement(name); }))
+            Ended();
+    }
+    void EndElementWithText(std::string_view text, const platform::xml::Utf8Name& name) override
+    {
+        if (Guard([&] { Hooks().HandleEndElementWithText(text, name); }))
+            Ended();
+    }
+    void Characters(std::string_view text) override
     {
         Guard([&] { Hooks().HandleCharacters(text); });
     }

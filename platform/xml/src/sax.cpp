@@ -2,6 +2,7 @@
 // UTF-16 views, errors routed into the reader, and schema validation plugged in
 // between the parser and the handler.
 #include "platform/xmlsax.h"
+#include "platform/xmlsaxutf8.h"
 
 #include "libxml.h"
 #include "schema.h"
@@ -35,6 +36,19 @@ void Attributes::OutOfRange(int index) const
     throw std::out_of_range("attribute " + std::to_string(index) + " of " + std::to_string(m_count));
 }
 
+int Utf8Attributes::Find(std::string_view qName) const
+{
+    for (int i = 0; i < m_count; ++i)
+        if (m_items[static_cast<std::size_t>(i)].name->qName == qName)
+            return i;
+    return -1;
+}
+
+void Utf8Attributes::OutOfRange(int index) const
+{
+    throw std::out_of_range("attribute " + std::to_string(index) + " of " + std::to_string(m_count));
+}
+
 bool ParseResult::HasErrors() const
 {
     for (const ErrorInfo& e : errors)
@@ -49,10 +63,12 @@ HandlerException::HandlerException(std::exception_ptr original, int line, int co
 
 namespace {
 
-// The three views of an element or attribute name the handler receives.
+// The three views of an element or attribute name the handler receives, and the same
+// in UTF-8 for a handler of the parser's bytes (the UTF-16 ones beside them).
 struct QualifiedName
 {
     std::u16string_view qName, localName, uri;
+    Utf8Name utf8;
     // As the name of a start tag: the start tag that followed it last time, by the
     // parser's three pointers (no name: none yet). Kept by the name cache.
     mutable const void* nextPrefix = nullptr;
@@ -76,12 +92,19 @@ public:
             if (prefix) {
                 e.qName = detail::ToUtf16(prefix);
                 e.qName += u':';
+                e.qName8 = reinterpret_cast<const char*>(prefix);
+                e.qName8 += ':';
             }
             std::size_t at = e.qName.size();
+            std::size_t at8 = e.qName8.size();
             detail::AppendUtf16(e.qName, reinterpret_cast<const char*>(local),
                                 std::strlen(reinterpret_cast<const char*>(local)));
+            e.qName8 += reinterpret_cast<const char*>(local);
             e.uri = detail::ToUtf16(uri);
+            if (uri)
+                e.uri8 = reinterpret_cast<const char*>(uri);
             e.name = {e.qName, std::u16string_view(e.qName).substr(at), uri ? e.uri : std::u16string_view()};
+            e.Finish(at8);
         });
     }
     // The name of an element's start tag, of its end tag and of its attribute at
@@ -129,12 +152,17 @@ public:
         static const xmlChar kMarker[] = "xmlns";
         return Lookup(kMarker, prefix, nullptr, [&](Entry& e) {
             e.qName = u"xmlns";
+            e.qName8 = "xmlns";
             if (prefix) {
                 e.qName += u':';
                 e.qName += detail::ToUtf16(prefix);
+                e.qName8 += ':';
+                e.qName8 += reinterpret_cast<const char*>(prefix);
             }
+            e.uri8 = "http://www.w3.org/2000/xmlns/";
             std::u16string_view q = e.qName;
             e.name = {q, prefix ? q.substr(6) : q, u"http://www.w3.org/2000/xmlns/"};
+            e.Finish(prefix ? 6 : 0);
         });
     }
 
@@ -171,7 +199,14 @@ private:
     struct Entry
     {
         std::u16string qName, uri;
+        std::string qName8, uri8;
         QualifiedName name; // views of the strings above
+        // The UTF-8 views, once the UTF-16 ones stand: the local name from byte `local` on.
+        void Finish(std::size_t local)
+        {
+            const std::string_view q = qName8;
+            name.utf8 = {q, q.substr(local), uri8, name.qName, name.localName, name.uri};
+        }
     };
     struct Slot
     {
@@ -311,23 +346,24 @@ private:
     std::size_t m_used = 0;
 };
 
-// A growing buffer of UTF-16 units that is never cleared to zeros.
-class UnitBuffer
+// A growing buffer of UTF-16 units (or UTF-8 bytes) that is never cleared to zeros.
+template <class Unit>
+class BufferOf
 {
 public:
-    char16_t* Reserve(std::size_t units)
+    Unit* Reserve(std::size_t units)
     {
         if (units > m_capacity) {
             m_capacity = std::max(units, m_capacity * 2);
-            m_data = std::make_unique_for_overwrite<char16_t[]>(m_capacity);
+            m_data = std::make_unique_for_overwrite<Unit[]>(m_capacity);
         }
         return m_data.get();
     }
-    char16_t* Data() const { return m_data.get(); }
+    Unit* Data() const { return m_data.get(); }
     // Whether `more` units fit after the first `used`.
     bool HasRoom(std::size_t used, std::size_t more) const { return used + more <= m_capacity; }
     // Room for `more` units after the first `used`, which are kept.
-    char16_t* Extend(std::size_t used, std::size_t more)
+    Unit* Extend(std::size_t used, std::size_t more)
     {
         if (used + more > m_capacity)
             Grow(used, more);
@@ -338,17 +374,18 @@ private:
     [[gnu::noinline]] void Grow(std::size_t used, std::size_t more)
     {
         const std::size_t capacity = std::max(used + more, m_capacity * 2);
-        auto data = std::make_unique_for_overwrite<char16_t[]>(capacity);
+        auto data = std::make_unique_for_overwrite<Unit[]>(capacity);
         if (used > 0)
-            std::memcpy(data.get(), m_data.get(), used * sizeof(char16_t));
+            std::memcpy(data.get(), m_data.get(), used * sizeof(Unit));
         m_data = std::move(data);
         m_capacity = capacity;
     }
 
 private:
-    std::unique_ptr<char16_t[]> m_data;
+    std::unique_ptr<Unit[]> m_data;
     std::size_t m_capacity = 0;
 };
+using UnitBuffer = BufferOf<char16_t>;
 
 // Entity expansion may deliver at most this much text: ten times the input
 // consumed so far, plus a fixed allowance. libxml2 catches recursive blow-ups
@@ -370,7 +407,9 @@ struct SaxReader::Impl
         Impl& m_impl;
     };
 
-    Impl(ISaxHandler& h, ReadOptions o) : handler(h), options(o), collector(*this) {}
+    Impl(ISaxHandler& h, ReadOptions o)
+        : handler(h), utf8(dynamic_cast<Utf8Events*>(&h)), options(o), collector(*this)
+    {}
     ~Impl()
     {
         if (shared)
@@ -405,6 +444,7 @@ struct SaxReader::Impl
     }
 
     ISaxHandler& handler;
+    Utf8Events* utf8; // the handler, when it takes the element and text events as bytes
     ReadOptions options;
     std::shared_ptr<const SchemaCache::Compiled> schema;
 
@@ -439,9 +479,11 @@ struct SaxReader::Impl
     // The pieces of text joined so far for a handler that asks for them joined
     // (TextDelivery::AllJoined, AllJoinedWithEnd): the first joinedUnits units of `joined`.
     UnitBuffer joined;
-    std::size_t joinedUnits = 0;
+    std::size_t joinedUnits = 0; // for a handler of bytes: the first bytes of joinedBytes
+    BufferOf<char> joinedBytes;
     Attributes attributes;
     std::size_t attributeRoom = 0; // the size of attributes.m_items
+    std::vector<Utf8Attributes::Item> utf8Items;
 
     // Room for `count` items of the attribute list, which holds none until it is given
     // its count.
@@ -580,7 +622,10 @@ struct SaxReader::Impl
             return true;
         const std::size_t units = joinedUnits;
         joinedUnits = 0;
-        Call([&] { handler.Characters(std::u16string_view(joined.Data(), units)); });
+        if (utf8)
+            Call([&] { utf8->Characters(std::string_view(joinedBytes.Data(), units)); });
+        else
+            Call([&] { handler.Characters(std::u16string_view(joined.Data(), units)); });
         return !stopped;
     }
 
@@ -732,6 +777,11 @@ inline std::size_t DecodeValue(const xmlChar* text, std::size_t n, char16_t* out
 // common one the setting up of a call.
 void SaxReader::Impl::Join(const xmlChar* ch, std::size_t len)
 {
+    if (utf8) {
+        std::memcpy(joinedBytes.Extend(joinedUnits, len), ch, len);
+        joinedUnits += len;
+        return;
+    }
     if (joined.HasRoom(joinedUnits, len) && WidenAscii(ch, len, joined.Data() + joinedUnits)) {
         joinedUnits += len;
         return;
@@ -773,20 +823,33 @@ template <class Item>
     return bytes;
 }
 
+// The bytes of a start tag's values, counted towards the expansion bound.
+[[gnu::always_inline]] inline std::size_t ValueBytes(int nbNamespaces, const xmlChar** namespaces,
+                                                     int nbAttributes, const xmlChar** attributes)
+{
+    std::size_t bytes = nbNamespaces > 0 ? NamespaceBytes(nbNamespaces, namespaces) : 0;
+    for (int i = 0; i < nbAttributes; ++i)
+        bytes += static_cast<std::size_t>(attributes[5 * i + 4] - attributes[5 * i + 3]);
+    return bytes;
+}
+
+// Whether a start tag goes to the handler: the text before it went through, and its
+// values stay within the expansion bound.
+[[gnu::always_inline]] inline bool StartDelivered(Impl::Entered& impl, std::size_t bytes)
+{
+    return impl && impl->DeliverJoined() && impl->Delivered(bytes);
+}
+
 void OnStartElement(void* ctx, const xmlChar* localname, const xmlChar* prefix, const xmlChar* uri,
                     int nbNamespaces, const xmlChar** namespaces, int nbAttributes, int,
                     const xmlChar** attributes)
 {
     Impl::Entered impl{ctx};
-    if (!impl || !impl->DeliverJoined())
+    const std::size_t bytes = ValueBytes(nbNamespaces, namespaces, nbAttributes, attributes);
+    if (!StartDelivered(impl, bytes))
         return;
     // All values go into one buffer, reserved for all of them before the first is
     // decoded so that the views stay valid.
-    std::size_t bytes = nbNamespaces > 0 ? NamespaceBytes(nbNamespaces, namespaces) : 0;
-    for (int i = 0; i < nbAttributes; ++i)
-        bytes += static_cast<std::size_t>(attributes[5 * i + 4] - attributes[5 * i + 3]);
-    if (!impl->Delivered(bytes))
-        return;
     char16_t* out = impl->values.Reserve(bytes);
 
     const int count = nbNamespaces + nbAttributes;
@@ -809,23 +872,69 @@ void OnStartElement(void* ctx, const xmlChar* localname, const xmlChar* prefix, 
     impl->SetAttributeCount(0);
 }
 
-void OnEndElement(void* ctx, const xmlChar* localname, const xmlChar* prefix, const xmlChar* uri)
+// The namespace declarations of a start tag for a handler of bytes, as AddNamespaces.
+[[gnu::noinline]] Utf8Attributes::Item* AddNamespaceBytes(Impl& impl, int nbNamespaces, const xmlChar** namespaces,
+                                                          Utf8Attributes::Item* item)
+{
+    for (int i = 0; i < nbNamespaces; ++i, ++item) {
+        const auto* ns = reinterpret_cast<const char*>(namespaces[2 * i + 1]);
+        *item = {&impl.names.Xmlns(namespaces[2 * i]).utf8, ns ? std::string_view(ns) : std::string_view()};
+    }
+    return item;
+}
+
+// The start tag for a handler of bytes: the same names and values, as the parser holds them.
+void OnStartElementBytes(void* ctx, const xmlChar* localname, const xmlChar* prefix, const xmlChar* uri,
+                         int nbNamespaces, const xmlChar** namespaces, int nbAttributes, int,
+                         const xmlChar** attributes)
+{
+    Impl::Entered impl{ctx};
+    if (!StartDelivered(impl, ValueBytes(nbNamespaces, namespaces, nbAttributes, attributes)))
+        return;
+    const int count = nbNamespaces + nbAttributes;
+    if (impl->utf8Items.size() < static_cast<std::size_t>(count))
+        impl->utf8Items.resize(static_cast<std::size_t>(count));
+    Utf8Attributes::Item* item = impl->utf8Items.data();
+    if (nbNamespaces > 0)
+        item = AddNamespaceBytes(*impl, nbNamespaces, namespaces, item);
+    for (int i = 0; i < nbAttributes; ++i, ++item) {
+        const xmlChar* const* a = attributes + 5 * i;
+        *item = {&impl->names.AttributeName(i, a[1], a[0], a[2]).utf8,
+                 std::string_view(reinterpret_cast<const char*>(a[3]), static_cast<std::size_t>(a[4] - a[3]))};
+    }
+    const Utf8Name& name = impl->names.StartName(prefix, localname, uri).utf8;
+    const Utf8Attributes list(impl->utf8Items.data(), count);
+    impl->Call([&] { impl->utf8->StartElement(name, list); });
+}
+
+// The end tag, for a handler of either kind of event.
+template <bool Bytes>
+void OnEndElementOf(void* ctx, const xmlChar* localname, const xmlChar* prefix, const xmlChar* uri)
 {
     Impl::Entered impl{ctx};
     if (!impl)
         return;
     if (impl->joinedUnits > 0 && impl->handler.GetTextDelivery() == TextDelivery::AllJoinedWithEnd) {
         // The text was joined under this delivery: no callback ran since it began.
-        const std::u16string_view text(impl->joined.Data(), impl->joinedUnits);
+        const std::size_t units = impl->joinedUnits;
         impl->joinedUnits = 0;
         const QualifiedName& name = impl->names.EndName(prefix, localname, uri);
-        impl->Call([&] { impl->handler.EndElementWithText(text, name.uri, name.localName, name.qName); });
+        if constexpr (Bytes) {
+            const std::string_view text(impl->joinedBytes.Data(), units);
+            impl->Call([&] { impl->utf8->EndElementWithText(text, name.utf8); });
+        } else {
+            const std::u16string_view text(impl->joined.Data(), units);
+            impl->Call([&] { impl->handler.EndElementWithText(text, name.uri, name.localName, name.qName); });
+        }
         return;
     }
     if (!impl->DeliverJoined())
         return;
     const QualifiedName& name = impl->names.EndName(prefix, localname, uri);
-    impl->Call([&] { impl->handler.EndElement(name.uri, name.localName, name.qName); });
+    if constexpr (Bytes)
+        impl->Call([&] { impl->utf8->EndElement(name.utf8); });
+    else
+        impl->Call([&] { impl->handler.EndElement(name.uri, name.localName, name.qName); });
 }
 
 // Whether the text is XML white space alone. The layout between elements is a line
@@ -874,6 +983,10 @@ void OnEndElement(void* ctx, const xmlChar* localname, const xmlChar* prefix, co
 // Hands a piece of text the handler wants to it, in the context of the callback.
 [[gnu::always_inline]] inline void DeliverText(Impl::Entered& impl, const xmlChar* ch, std::size_t len)
 {
+    if (impl->utf8) {
+        impl->Call([&] { impl->utf8->Characters(std::string_view(reinterpret_cast<const char*>(ch), len)); });
+        return;
+    }
     char16_t* out = impl->text.Reserve(len);
     const std::size_t units = detail::DecodeUtf8(reinterpret_cast<const char*>(ch), len, out);
     impl->Call([&] { impl->handler.Characters(std::u16string_view(out, units)); });
@@ -989,8 +1102,8 @@ ParseResult SaxReader::Impl::Run(xmlParserCtxtPtr parser, InputEncoding encoding
     sax->unparsedEntityDecl = xmlSAX2UnparsedEntityDecl;
     sax->startDocument = OnStartDocument;
     sax->endDocument = OnEndDocument;
-    sax->startElementNs = OnStartElement;
-    sax->endElementNs = OnEndElement;
+    sax->startElementNs = utf8 ? OnStartElementBytes : OnStartElement;
+    sax->endElementNs = utf8 ? OnEndElementOf<true> : OnEndElementOf<false>;
     sax->characters = OnCharacters;
     sax->ignorableWhitespace = OnCharacters;
     sax->cdataBlock = OnCharacters;
@@ -1121,6 +1234,11 @@ ParseResult SaxReader::ParseStream(const ReadFunction& read, InputEncoding encod
     xmlParserInputBufferPtr buffer =
         xmlParserInputBufferCreateIO(ReadStream, nullptr, m_impl.get(), XML_CHAR_ENCODING_NONE);
     return m_impl->Run(detail::NewParserContext(buffer, nullptr), encoding);
+}
+
+std::size_t WidenUtf8(std::string_view bytes, char16_t* out)
+{
+    return DecodeValue(reinterpret_cast<const xmlChar*>(bytes.data()), bytes.size(), out);
 }
 
 int SaxReader::Line() const

@@ -1,0 +1,79 @@
+// The element and text events of the SAX reader as the parser's own UTF-8 bytes, for a
+// handler that matches names and reads values without a UTF-16 copy of each.
+//
+// A handler of the reader (platform::xml::ISaxHandler) that also derives from
+// Utf8Events receives its element and text events here, in place of the UTF-16 ones;
+// everything else is as for any handler: the document events, the errors, the text
+// delivery it asks for, Abort, Line and Column, the bound on entity expansion. The
+// names come with their UTF-16 forms beside them (made once per name and parse), so
+// that an error text can name an element without converting it.
+#pragma once
+
+#include "platform/xmlsax.h"
+
+#include <cstddef>
+#include <string_view>
+
+namespace platform::xml {
+
+// A name as written (prefix:local), its local part and its namespace, in UTF-8 and in
+// UTF-16. The object stays as it is for the whole parse.
+struct Utf8Name
+{
+    std::string_view qName, localName, uri;
+    std::u16string_view qName16, localName16, uri16;
+};
+
+// The attributes of one start element, namespace declarations first as in Attributes.
+// Valid during the StartElement call only; the values are the parser's bytes.
+class Utf8Attributes
+{
+public:
+    struct Item
+    {
+        const Utf8Name* name;
+        std::string_view value;
+    };
+
+    Utf8Attributes() = default;
+    Utf8Attributes(const Item* items, int count) : m_items(items), m_count(count) {}
+
+    int Count() const { return m_count; }
+    // An index outside 0 to Count() - 1 raises std::out_of_range.
+    const Utf8Name& Name(int index) const { return *At(index).name; }
+    std::string_view Value(int index) const { return At(index).value; }
+    // The index of the attribute with this qualified name, or -1.
+    int Find(std::string_view qName) const;
+
+private:
+    friend class SaxReader;
+    const Item& At(int index) const
+    {
+        if (static_cast<unsigned>(index) >= static_cast<unsigned>(m_count))
+            OutOfRange(index);
+        return m_items[static_cast<std::size_t>(index)];
+    }
+    [[noreturn]] void OutOfRange(int index) const;
+
+    const Item* m_items = nullptr;
+    int m_count = 0;
+};
+
+class Utf8Events
+{
+public:
+    virtual void StartElement(const Utf8Name& name, const Utf8Attributes& attributes) = 0;
+    virtual void EndElement(const Utf8Name& name) = 0;
+    virtual void Characters(std::string_view text) = 0;
+    // The joined text that an end tag follows, and that end tag (AllJoinedWithEnd).
+    virtual void EndElementWithText(std::string_view text, const Utf8Name& name) = 0;
+
+protected:
+    ~Utf8Events() = default;
+};
+
+// Widens valid UTF-8 (as the parser hands it over) into `out`, which has room for
+// bytes.size() units; returns the units written. The same decoding as the UTF-16 events'.
+std::size_t WidenUtf8(std::string_view bytes, char16_t* out);
+
+} // namespace platform::xml
