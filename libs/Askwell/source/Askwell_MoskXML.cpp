@@ -181,7 +181,7 @@ Markwell::XMLView Wide(const platform::xml::Utf8Name& name)
 // An attribute value in an error text, widened only there.
 [[noreturn, gnu::noinline]] void ErrInvalidValue(const char16_t* attribute, std::string_view value)
 {
-    Markwell::ErrInvalidAttributeValue(kProperty, attribute, Text(RequestXML::TextOf(value)));
+    Markwell::ErrInvalidAttributeValue(kProperty, attribute, RequestXML::TextOf(value));
 }
 
 } // namespace

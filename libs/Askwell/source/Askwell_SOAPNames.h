@@ -1,6 +1,9 @@
 // The names of the SOAP encoding, shared by its writer and reader.
 #pragma once
 
+#include <cstddef>
+#include <string_view>
+
 namespace Askwell {
 namespace SOAP {
 
@@ -26,6 +29,21 @@ inline constexpr char16_t kUrTypeArray[] = u"xsd:ur-type[";
 inline constexpr char16_t kStringArray[] = u"xsd:string[";
 inline constexpr char16_t kItem[] = u"item";
 inline constexpr char16_t kUnsupportedInterface[] = u"UnsupportedInterface";
+
+// A name above as the parser's bytes (the names are ASCII), made at compile time: the
+// reader matches names on the parser's bytes.
+template <std::size_t N>
+struct NameBytes
+{
+    constexpr explicit NameBytes(const char16_t (&wide)[N])
+    {
+        for (std::size_t i = 0; i < N; ++i)
+            text[i] = static_cast<char>(wide[i]);
+    }
+    constexpr std::string_view View() const { return std::string_view(text, N - 1); }
+
+    char text[N] = {};
+};
 
 } // namespace SOAP
 } // namespace Askwell

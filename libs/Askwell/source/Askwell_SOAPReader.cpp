@@ -89,33 +89,30 @@ using Text = Textura::StringT<char16_t>;
 constexpr char16_t kProperties[] = u"{Properties}";
 constexpr char16_t kStringset[] = u"{Stringset}";
 
-bool StartsWith(const XMLView& a, const char16_t* prefix)
-{
-    const int n = Textura::StrLen(prefix);
-    return a.Length() >= n && RequestXML::SameUnits(a.c_str(), prefix, n);
-}
+// The parser's bytes are compared as they stand (the readers look at every element's
+// namespace, name and attributes).
+using Bytes = std::string_view;
+using platform::xml::Utf8Attributes;
+using platform::xml::Utf8Name;
 
-// The parser's views are compared as they stand, without a view of Textura's made of
-// each (the readers look at every element's namespace, name and attributes).
-using Units = std::u16string_view;
-
-bool Same(Units a, const char16_t* b, std::size_t n)
+bool Same(Bytes a, Bytes b)
 {
-    return a.size() == n && RequestXML::SameUnits(a.data(), b, static_cast<int>(n));
-}
-bool Same(Units a, const Text& b)
-{
-    return Same(a, b.c_str(), static_cast<std::size_t>(b.Length()));
+    return a.size() == b.size() && RequestXML::SameUnits(a.data(), b.data(), a.size());
 }
 template <std::size_t N>
-bool Same(Units a, const char16_t (&b)[N])
+bool Same(Bytes a, const NameBytes<N>& b)
 {
-    return Same(a, b, N - 1);
+    return Same(a, b.View());
 }
 template <std::size_t N>
-bool StartsWith(Units a, const char16_t (&prefix)[N])
+bool StartsWith(Bytes a, const NameBytes<N>& prefix)
 {
-    return a.size() >= N - 1 && RequestXML::SameUnits(a.data(), prefix, static_cast<int>(N - 1));
+    return a.size() >= N - 1 && RequestXML::SameUnits(a.data(), prefix.text, N - 1);
+}
+
+XMLView View(std::u16string_view text)
+{
+    return XMLView(text.data(), static_cast<int>(text.size()));
 }
 
 // Whether the namespace is the envelope's: it holds "soap-envelope", ignoring case
@@ -146,9 +143,9 @@ bool InEnvelopeNamespace(const XMLView& uri)
 }
 
 // "xmlns", a default namespace declaration.
-bool IsDefaultNamespace(const XMLView& name)
+bool IsDefaultNamespace(const Utf8Name& name)
 {
-    return Is(name, u"xmlns");
+    return RequestXML::Is(name.qName, "xmlns");
 }
 
 // Whether the text holds only white space. Most text events of a document are the
@@ -179,68 +176,24 @@ bool OnlySpaces(const XMLView& text)
     return Textura::ContainsOnlySpaces(p, static_cast<int>(end - p));
 }
 
-XMLView View(std::u16string_view text)
-{
-    return XMLView(text.data(), static_cast<int>(text.size()));
-}
-
-// The attributes of an element: the parser's list, as the parser's events bring it, or
-// the frame's, as the hook table does. The parser's are read as they stand; the
-// frame's list is made of them where a hook asks for one.
-class AttributeList
-{
-public:
-    explicit AttributeList(const platform::xml::Attributes& parsed) : m_pParsed(&parsed) {}
-    explicit AttributeList(const Markwell::XMLElementAttributes& list) : m_pList(&list) {}
-
-    int Count() const { return m_pParsed ? m_pParsed->Count() : m_pList->Count(); }
-    void Get(int index, Units& name, Units& value) const
-    {
-        if (m_pParsed) {
-            name = m_pParsed->QName(index);
-            value = m_pParsed->Value(index);
-            return;
-        }
-        XMLView qName, text;
-        m_pList->Get(index, qName, text);
-        name = Units(qName.c_str(), static_cast<std::size_t>(qName.Length()));
-        value = Units(text.c_str(), static_cast<std::size_t>(text.Length()));
-    }
-    // f(the frame's list).
-    template <class F>
-    void WithList(const F& f) const
-    {
-        if (m_pList) {
-            f(*m_pList);
-            return;
-        }
-        const Markwell::XMLElementAttributes list(m_pParsed);
-        f(list);
-    }
-
-private:
-    const platform::xml::Attributes* m_pParsed = nullptr;
-    const Markwell::XMLElementAttributes* m_pList = nullptr;
-};
-
 // The simple type of a type name, kUntyped for any other name. The length picks the
 // names that may match, so that a type is compared once to three times.
-SimpleKind SimpleType(Units type)
+SimpleKind SimpleType(Bytes type)
 {
     switch (type.size()) {
     case std::size(kXsdInt) - 1:
-        return Same(type, kXsdInt) ? SimpleKind::kInt : SimpleKind::kUntyped;
+        return Same(type, NameBytes(kXsdInt)) ? SimpleKind::kInt : SimpleKind::kUntyped;
     case std::size(kXsdString) - 1:
         static_assert(sizeof kXsdDouble == sizeof kXsdString && sizeof kXsdBase64 == sizeof kXsdString);
-        if (Same(type, kXsdString))
+        if (Same(type, NameBytes(kXsdString)))
             return SimpleKind::kString;
-        if (Same(type, kXsdDouble))
+        if (Same(type, NameBytes(kXsdDouble)))
             return SimpleKind::kDouble;
-        return Same(type, kXsdBase64) ? SimpleKind::kBase64 : SimpleKind::kUntyped;
+        return Same(type, NameBytes(kXsdBase64)) ? SimpleKind::kBase64 : SimpleKind::kUntyped;
     case std::size(kXsdBoolean) - 1:
-        return Same(type, kXsdBoolean) ? SimpleKind::kBoolean : SimpleKind::kUntyped;
+        return Same(type, NameBytes(kXsdBoolean)) ? SimpleKind::kBoolean : SimpleKind::kUntyped;
     case std::size(kXsdDateTime) - 1:
-        return Same(type, kXsdDateTime) ? SimpleKind::kDateTime : SimpleKind::kUntyped;
+        return Same(type, NameBytes(kXsdDateTime)) ? SimpleKind::kDateTime : SimpleKind::kUntyped;
     default:
         return SimpleKind::kUntyped;
     }
@@ -248,36 +201,36 @@ SimpleKind SimpleType(Units type)
 
 // The typed value of a simple element's text; an element without type gives a string.
 // Inline in the element's end, which makes nearly every value.
-[[gnu::always_inline]] inline QueryValue FinalValue(SimpleKind type, Units text)
+[[gnu::always_inline]] inline QueryValue FinalValue(SimpleKind type, Bytes text)
 {
     QueryValue value;
-    const int length = static_cast<int>(text.size());
     switch (type) {
     case SimpleKind::kUntyped:
     case SimpleKind::kString:
-        RequestXML::NewPayload<Text>(value).Copy(text.data(), length);
+        RequestXML::SetText(RequestXML::NewPayload<Text>(value), text);
         break;
     case SimpleKind::kInt:
-        if (!RequestXML::ReadInteger(View(text), value))
+        if (!RequestXML::ReadInteger(text, value))
             value = QueryValue(0);
         break;
     case SimpleKind::kDouble:
-        if (!RequestXML::ReadFloat(View(text), value))
+        if (!RequestXML::ReadFloat(RequestXML::WideText(text).View(), value))
             value = QueryValue(0.0);
         break;
     case SimpleKind::kBoolean:
-        if (!RequestXML::ReadBool(View(text), value))
+        if (!RequestXML::ReadBool(RequestXML::WideText(text).View(), value))
             value = QueryValue(false);
         break;
     case SimpleKind::kDateTime:
-        if (!RequestXML::ReadDateTime(View(text), value))
+        if (!RequestXML::ReadDateTime(RequestXML::WideText(text).View(), value))
             value = QueryValue(Chronel::DateTime());
         break;
     case SimpleKind::kBase64: {
-        // The text is decoded as it stands into the value's own array.
+        // The text is decoded into the value's own array.
         ZEPT::ByteArray& bytes = RequestXML::NewPayload<ZEPT::ByteArray>(value);
         Holdwell::AutoObject<Squeezel::Mime64Coder, Holdwell::RefObject> coder;
-        coder.Decode(text.data(), length, bytes); // no prefix: no bytes
+        const RequestXML::WideText wide(text);
+        coder.Decode(wide.View().c_str(), wide.View().Length(), bytes); // no prefix: no bytes
         break;
     }
     }
@@ -287,8 +240,8 @@ SimpleKind SimpleType(Units type)
 } // namespace
 
 // The reading of both documents: a token per open element with the value built for it.
-// The parser's events come directly, as views (see Markwell::DirectXMLReader).
-class XMLReaderBase : public Markwell::DirectXMLReader<XMLReaderBase>
+// The parser's events come directly, as its bytes (see Markwell::DirectXMLBytesReader).
+class XMLReaderBase : public Markwell::DirectXMLBytesReader<XMLReaderBase>
 {
 public:
     explicit XMLReaderBase(Holdwell::CoPtr<ZEPT::IEditProperties> properties)
@@ -301,9 +254,8 @@ public:
     // parser starts a new piece after each reference and at letters beyond ASCII, so a
     // piece of spaces may stand inside a value ("a &amp; b"). Elsewhere white space is
     // the layout between elements, and other text has no place.
-    void HandleCharacters(std::u16string_view piece)
+    void HandleCharacters(std::string_view piece)
     {
-        const XMLView text = View(piece);
         if (m_pTop && m_pTop->node) {
             SimpleTypeNode& node = *m_pTop->node;
             if (node.m_bText) // the text comes joined: a second piece has no first to join
@@ -312,68 +264,50 @@ public:
             node.m_bText = true;
             return;
         }
-        if (!OnlySpaces(text))
-            Faulter::ThrowException(u"Text %s is not expected here", Text(text).SQuote().c_str());
+        // Text outside a simple element is no layout (the parser passes over that), and
+        // is widened to be judged as text.
+        const RequestXML::WideText text(piece);
+        if (!OnlySpaces(text.View()))
+            Faulter::ThrowException(u"Text %s is not expected here", Text(text.View()).SQuote().c_str());
     }
 
-    // The start of an element from the parser, and through the hook table.
-    void HandleStartElement(std::u16string_view uri, std::u16string_view localName, std::u16string_view qName,
-                            const platform::xml::Attributes& attributes)
+    void HandleStartElement(const Utf8Name& name, const Utf8Attributes& attributes)
     {
-        StartElement(uri, localName, qName, AttributeList(attributes));
-    }
-    void HandleStartElement(std::u16string_view uri, std::u16string_view localName, std::u16string_view qName,
-                            const Markwell::XMLElementAttributes& attributes)
-    {
-        StartElement(uri, localName, qName, AttributeList(attributes));
+        if (InEnvelope(name.uri)) [[unlikely]] {
+            StartEnvelopeElement(name, attributes);
+            return;
+        }
+        if (m_nOpen == 0) [[unlikely]]
+            Markwell::ErrInvalidRootElement(View(name.qName16));
+        if (Top().bodyNamed) [[unlikely]] {
+            DoStartBodyElement(name, attributes);
+            return;
+        }
+        StartValueElement(name, attributes);
     }
 
-    void HandleEndElement(std::u16string_view, std::u16string_view localName, std::u16string_view qName)
-    {
-        EndElement(localName, qName, nullptr);
-    }
+    void HandleEndElement(const Utf8Name& name) { EndElement(name, nullptr); }
 
     // A simple element's text comes with its end (its only text: the reader takes it
     // joined), and its value is made from it here; any other text is checked as it
     // would be on its own.
-    void HandleEndElementWithText(std::u16string_view piece, std::u16string_view, std::u16string_view localName,
-                                  std::u16string_view qName)
+    void HandleEndElementWithText(std::string_view piece, const Utf8Name& name)
     {
         if (m_pTop && m_pTop->node && !m_pTop->node->m_bText) [[likely]] {
-            EndElement(localName, qName, &piece);
+            EndElement(name, &piece);
             return;
         }
         HandleCharacters(piece);
-        EndElement(localName, qName, nullptr);
+        EndElement(name, nullptr);
     }
 
 private:
-    void StartElement(Units uri, Units localName, Units qName, AttributeList attributes)
-    {
-        if (InEnvelope(uri)) [[unlikely]] {
-            attributes.WithList([&](const Markwell::XMLElementAttributes& list) {
-                StartEnvelopeElement(View(uri), View(localName), View(qName), list);
-            });
-            return;
-        }
-        if (m_nOpen == 0) [[unlikely]]
-            Markwell::ErrInvalidRootElement(View(qName));
-        if (Top().bodyNamed) [[unlikely]] {
-            attributes.WithList([&](const Markwell::XMLElementAttributes& list) {
-                DoStartBodyElement(View(localName), View(qName), list);
-            });
-            return;
-        }
-        StartValueElement(qName, attributes);
-    }
-
     // The end of an element; `text`, when given, is a simple element's text, which
     // makes its value.
-    [[gnu::always_inline]] void EndElement(std::u16string_view localName, std::u16string_view qName,
-                                           const Units* text)
+    [[gnu::always_inline]] void EndElement(const Utf8Name& name, const Bytes* text)
     {
         if (m_nOpen == 0) [[unlikely]]
-            Markwell::ErrElementNotOpen(View(qName));
+            Markwell::ErrElementNotOpen(View(name.qName16));
         // The token stays in its slot, which the next element at this depth takes over.
         // The parser pairs every end tag with its start tag (a mismatch is an error of
         // the document that ends the parse), so the token is this element's.
@@ -399,7 +333,7 @@ private:
         if (token.node)
             m_pSpareNode.Swap(token.node);
         if (parent.properties) [[likely]]
-            parent.properties->SetPropertySharedName(m_Names.Share(localName), std::move(value));
+            parent.properties->SetPropertySharedName(m_Names.Share(name.localName), std::move(value));
         else if (parent.strings)
             AddString(*parent.strings, value);
     }
@@ -459,7 +393,7 @@ protected:
     {
         if (SimpleTypeNode* node = token.node.Get()) {
             if (!node->m_bText)
-                return FinalValue(node->m_Type, Units());
+                return FinalValue(node->m_Type, Bytes());
             node->m_bText = false;
             return std::move(node->m_Value);
         }
@@ -473,25 +407,24 @@ protected:
     }
 
     virtual void DoEndBodyElement() {}
-    virtual void DoStartBodyElement(const XMLView& localName, const XMLView& qName,
-                                    const Markwell::XMLElementAttributes& attributes) = 0;
+    virtual void DoStartBodyElement(const Utf8Name& name, const Utf8Attributes& attributes) = 0;
 
-    void PushProperties(const XMLView& qName, Holdwell::CoPtr<ZEPT::IEditProperties> properties)
+    void PushProperties(const Utf8Name& name, Holdwell::CoPtr<ZEPT::IEditProperties> properties)
     {
-        Push(Units(qName.c_str(), static_cast<std::size_t>(qName.Length()))).properties = std::move(properties);
+        Push(name.qName).properties = std::move(properties);
     }
 
     // Opens an element: the slot of the last element closed at this depth, emptied,
     // or a new one. The reference is valid until the next push. Inline, as every
     // element takes it.
-    [[gnu::always_inline]] Token& Push(Units qName, bool envelope = false)
+    [[gnu::always_inline]] Token& Push(Bytes qName, bool envelope = false)
     {
         if (m_nOpen == m_nSlots) [[unlikely]]
             AddSlot();
         Token& token = m_Tokens[m_nOpen++];
         m_pTop = &token;
-        token.bodyNamed = Same(qName, m_BodyName);
-        token.envelopeNamed = Same(qName, m_EnvelopeName);
+        token.bodyNamed = Same(qName, m_BodyNameBytes);
+        token.envelopeNamed = Same(qName, m_EnvelopeNameBytes);
         token.envelope = envelope;
         token.Clear();
         return token;
@@ -511,7 +444,7 @@ protected:
 private:
     // Whether `uri` is the envelope's namespace. The values of a document stand in one
     // other namespace as a rule: the last one seen is known at once.
-    bool InEnvelope(Units uri)
+    bool InEnvelope(Bytes uri)
     {
         if (!uri.empty() && Same(uri, m_OtherNamespace)) [[likely]]
             return false;
@@ -519,36 +452,39 @@ private:
     }
     // Any other namespace, out of line: the envelope's, or the one that becomes the last
     // other one.
-    [[gnu::noinline]] bool InEnvelopeOrOther(Units uri)
+    [[gnu::noinline]] bool InEnvelopeOrOther(Bytes uri)
     {
-        if (InEnvelopeNamespace(View(uri)))
+        if (InEnvelopeNamespace(RequestXML::WideText(uri).View()))
             return true;
-        m_OtherNamespace = Text(View(uri));
+        m_OtherNamespace = uri;
         return false;
     }
 
-    void StartEnvelopeElement(const XMLView& uri, const XMLView& localName, const XMLView& qName,
-                              const Markwell::XMLElementAttributes& attributes)
+    [[gnu::noinline]] void StartEnvelopeElement(const Utf8Name& element, const Utf8Attributes& attributes)
     {
-        if (Is(localName, u"Envelope")) {
+        const XMLView qName = View(element.qName16);
+        if (RequestXML::Is(element.localName, "Envelope")) {
             if (m_nOpen != 0)
                 Markwell::ErrMustBeRootElement(qName);
             for (int i = 0; i < attributes.Count(); ++i) {
-                XMLView name, value;
-                attributes.Get(i, name, value);
-                if (StartsWith(name, u"xmlns:") && Is(value, Text(uri)))
-                    m_EnvelopePrefix = Text(XMLView(name.c_str() + 6, name.Length() - 6));
+                const Bytes name = attributes.Name(i).qName;
+                if (name.size() >= 6 && name.substr(0, 6) == "xmlns:" && attributes.Value(i) == element.uri) {
+                    m_EnvelopePrefix = Text(View(attributes.Name(i).qName16.substr(6)));
+                    m_EnvelopePrefixBytes = name.substr(6);
+                }
             }
             // The names stand from here on: a second envelope element cannot open.
             m_BodyName = m_EnvelopePrefix + u":Body";
             m_EnvelopeName = m_EnvelopePrefix + u":Envelope";
-            Push(Units(qName.c_str(), static_cast<std::size_t>(qName.Length())), true);
-        } else if (Is(qName, m_BodyName)) {
+            m_BodyNameBytes = m_EnvelopePrefixBytes + ":Body";
+            m_EnvelopeNameBytes = m_EnvelopePrefixBytes + ":Envelope";
+            Push(element.qName, true);
+        } else if (Same(element.qName, m_BodyNameBytes)) {
             if (m_nOpen == 0)
                 Markwell::ErrInvalidRootElement(qName);
             if (!Top().envelopeNamed)
                 Markwell::ErrParentElementExpected(qName, m_EnvelopeName);
-            Push(Units(qName.c_str(), static_cast<std::size_t>(qName.Length())), true);
+            Push(element.qName, true);
         } else {
             Markwell::ErrUnrecognizedElement(qName);
         }
@@ -571,19 +507,19 @@ private:
     }
 
     // Inline in StartElement, its only caller: every value element opens here.
-    [[gnu::always_inline]] void StartValueElement(Units qName, const AttributeList& attributes)
+    [[gnu::always_inline]] void StartValueElement(const Utf8Name& element, const Utf8Attributes& attributes)
     {
-        Units nullText, type, arrayType;
+        Bytes nullText, type, arrayType;
         for (int i = attributes.Count() - 1; i >= 0; --i) {
-            Units name, value;
-            attributes.Get(i, name, value);
-            if (Same(name, kXsiType))
-                type = value;
-            else if (Same(name, kXsiNull))
-                nullText = value;
-            else if (Same(name, kEncArrayType))
-                arrayType = value;
+            const Bytes name = attributes.Name(i).qName;
+            if (Same(name, NameBytes(kXsiType)))
+                type = attributes.Value(i);
+            else if (Same(name, NameBytes(kXsiNull)))
+                nullText = attributes.Value(i);
+            else if (Same(name, NameBytes(kEncArrayType)))
+                arrayType = attributes.Value(i);
         }
+        const XMLView qName = View(element.qName16);
         const bool isNull = !nullText.empty() && IsNull(qName, nullText);
         // The element is checked against its parent first; only an element that
         // passes is opened.
@@ -598,33 +534,33 @@ private:
         SimpleKind simple = SimpleKind::kUntyped;
         if (isNull) {
             if (!MakeParentProperties().properties)
-                Markwell::ErrParentElementExpected(View(qName), kProperties);
+                Markwell::ErrParentElementExpected(qName, kProperties);
         } else if (type.empty()) {
             if (Top().rows) {
                 kind = kOpenRow;
             } else {
                 const Token& parent = MakeParentProperties();
                 if (!parent.properties && !parent.strings)
-                    Markwell::ErrParentElementExpected(View(qName), kProperties, kStringset);
+                    Markwell::ErrParentElementExpected(qName, kProperties, kStringset);
                 kind = kOpenSimple;
             }
         } else if ((simple = SimpleType(type)) != SimpleKind::kUntyped) {
             const Token& parent = MakeParentProperties();
             if (simple == SimpleKind::kString) {
                 if (!parent.properties && !parent.strings)
-                    Markwell::ErrParentElementExpected(View(qName), kProperties, kStringset);
+                    Markwell::ErrParentElementExpected(qName, kProperties, kStringset);
             } else if (!parent.properties) {
-                Markwell::ErrParentElementExpected(View(qName), kProperties);
+                Markwell::ErrParentElementExpected(qName, kProperties);
             }
             kind = kOpenSimple;
-        } else if (Same(type, kEncArray)) {
+        } else if (Same(type, NameBytes(kEncArray))) {
             if (!MakeParentProperties().properties)
-                Markwell::ErrParentElementExpected(View(qName), kProperties);
-            kind = StartsWith(arrayType, kStringArray) ? kOpenStrings : kOpenRows;
+                Markwell::ErrParentElementExpected(qName, kProperties);
+            kind = StartsWith(arrayType, NameBytes(kStringArray)) ? kOpenStrings : kOpenRows;
         } else {
-            Markwell::ErrInvalidAttributeValue(View(qName), u"type", View(type));
+            Markwell::ErrInvalidAttributeValue(qName, u"type", RequestXML::TextOf(type));
         }
-        Token& token = Push(qName);
+        Token& token = Push(element.qName);
         switch (kind) {
         case kOpenNull:
             break;
@@ -643,12 +579,13 @@ private:
     }
 
     // The value of "xsi:null", out of line: few elements have one.
-    [[gnu::noinline]] static bool IsNull(Units qName, Units nullText)
+    [[gnu::noinline]] static bool IsNull(const XMLView& qName, Bytes nullBytes)
     {
         bool isNull = false;
-        Textura::StringIteratorT<char16_t> reader(nullText.data(), static_cast<int>(nullText.size()));
+        const RequestXML::WideText nullText(nullBytes);
+        Textura::StringIteratorT<char16_t> reader(nullText.View().c_str(), nullText.View().Length());
         if (!reader.GetBool(isNull))
-            Markwell::ErrInvalidAttributeValue(View(qName), u"null", View(nullText));
+            Markwell::ErrInvalidAttributeValue(qName, u"null", nullText.View());
         return isNull;
     }
 
@@ -706,7 +643,11 @@ private:
     Text m_EnvelopePrefix;      // bound to the envelope's namespace on the envelope element
     Text m_BodyName = u":Body";
     Text m_EnvelopeName = u":Envelope";
-    Text m_OtherNamespace; // the last namespace seen that is not the envelope's
+    // The same as the parser's bytes, to which names are compared.
+    std::string m_EnvelopePrefixBytes;
+    std::string m_BodyNameBytes = ":Body";
+    std::string m_EnvelopeNameBytes = ":Envelope";
+    std::string m_OtherNamespace; // the last namespace seen that is not the envelope's
 };
 
 class XMLReader_DynamicRequest : public XMLReaderBase
@@ -717,17 +658,13 @@ public:
     {}
 
 protected:
-    void DoStartBodyElement(const XMLView& localName, const XMLView& qName,
-                            const Markwell::XMLElementAttributes& attributes) override
+    void DoStartBodyElement(const Utf8Name& element, const Utf8Attributes& attributes) override
     {
-        m_pRequest->SetName(Text(localName));
-        PushProperties(qName, m_pProperties);
-        for (int i = 0; i < attributes.Count(); ++i) {
-            XMLView name, value;
-            attributes.Get(i, name, value);
-            if (IsDefaultNamespace(name) && m_pRequest->GetNamespace().IsEmpty())
-                m_pRequest->SetNamespace(Text(value));
-        }
+        m_pRequest->SetName(Text(View(element.localName16)));
+        PushProperties(element, m_pProperties);
+        for (int i = 0; i < attributes.Count(); ++i)
+            if (IsDefaultNamespace(attributes.Name(i)) && m_pRequest->GetNamespace().IsEmpty())
+                m_pRequest->SetNamespace(RequestXML::TextOf(attributes.Value(i)));
     }
     void DoEndBodyElement() override
     {
@@ -748,18 +685,20 @@ public:
     {}
 
 protected:
-    void DoStartBodyElement(const XMLView& localName, const XMLView& qName,
-                            const Markwell::XMLElementAttributes& attributes) override
+    void DoStartBodyElement(const Utf8Name& element, const Utf8Attributes& attributes) override
     {
+        const XMLView localName = View(element.localName16);
         if (!Is(localName, m_pRequest->GetName() + u"Response"))
             Markwell::ErrUnrecognizedElement(localName);
-        PushProperties(qName, m_pProperties);
+        PushProperties(element, m_pProperties);
         const Text ns = m_pRequest->GetNamespace();
         for (int i = 0; i < attributes.Count(); ++i) {
-            XMLView name, value;
-            attributes.Get(i, name, value);
-            if (IsDefaultNamespace(name) && !Is(value, ns))
-                Markwell::ErrInvalidAttributeValue(qName, name, value);
+            if (!IsDefaultNamespace(attributes.Name(i)))
+                continue;
+            const RequestXML::WideText value(attributes.Value(i));
+            if (!Is(value.View(), ns))
+                Markwell::ErrInvalidAttributeValue(View(element.qName16), View(attributes.Name(i).qName16),
+                                                   value.View());
         }
     }
 

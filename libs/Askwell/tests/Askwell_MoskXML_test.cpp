@@ -376,20 +376,12 @@ TEST(MoskXML, ReadingChecksTheStructure)
 TEST(MoskXML, TextsBeyondASCIIReadAsWritten)
 {
     KelmarTest::PinnedLocale locale(1031);
-    std::string longBytes;
-    std::u16string longText;
-    for (int i = 0; i < 40; ++i) {
-        longBytes += "\xC3\xA4";
-        longText += u'\u00e4';
-    }
-    const struct Case
+    struct Case
     {
         std::string type, value;
         std::u16string text; // ValueText of what is read
-    } cases[] = {
-        {"String", "Gr\xC3\xBC\xC3\x9F" "e \xE2\x82\xAC \xF0\x9F\x98\x80", u"Gr\u00fc\u00dfe \u20ac \U0001F600"},
-        {"String", longBytes + "x", longText + u"x"},
-        {"String", "&#xE4;&amp;&lt;\xC3\xA4", u"\u00e4&<\u00e4"},
+    };
+    std::vector<Case> cases = {
         {"String", "", u""},
         {"Integer", " 12x", u"12"},
         {"Integer", "0x1F", u"31"},
@@ -402,6 +394,8 @@ TEST(MoskXML, TextsBeyondASCIIReadAsWritten)
         {"DateTime", "2004-03-05T14:07:09", u"05.03.2004 14:07:09"},
         {"ByteArray", "c3A4", u"\xA4C3"},
     };
+    for (const TextBeyondASCII& t : TextsBeyondASCII())
+        cases.push_back({"String", t.written, t.read});
     for (const Case& c : cases) {
         SCOPED_TRACE(c.type + " " + c.value);
         const Props read = ReadResults("<DynamicRequestResults><Property Name='N\xC3\xA4' Type='" + c.type +
@@ -426,11 +420,7 @@ TEST(MoskXML, TextsBeyondASCIIReadAsWritten)
     };
     for (const Error& e : errors) {
         SCOPED_TRACE(e.xml);
-        const auto info = KelmarTest::Raised([&] { ReadResults(e.xml); });
-        ASSERT_TRUE(info);
-        Textura::StringT<char16_t> message;
-        message.CopyCP(0, info->GetMessage(), info->GetMessageLength());
-        EXPECT_EQ(e.error, Wide(message));
+        EXPECT_EQ(e.error, WideRaised([&] { ReadResults(e.xml); }));
     }
 }
 

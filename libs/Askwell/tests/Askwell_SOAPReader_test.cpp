@@ -305,4 +305,68 @@ TEST(SOAPReader, WhatCannotBePlacedFails)
               })));
 }
 
+// The reader takes the parser's bytes: names and texts beyond ASCII, texts longer than
+// a short value, references, and number texts off the plain decimal way read as their
+// text reads in UTF-16, and an error shows a name or value beyond ASCII as written.
+TEST(SOAPReader, TextsBeyondASCIIReadAsWritten)
+{
+    KelmarTest::PinnedLocale locale(1031);
+    struct Case
+    {
+        std::string type, text;
+        std::u16string value; // ValueText of what is read
+    };
+    std::vector<Case> cases = {
+        {"xsd:int", " 12x", u"12"},
+        {"xsd:int", "0x1F", u"31"},
+        {"xsd:int", "1234567890123456789", u"1234567890123456789"},
+        {"xsd:int", "\xC3\xA4", u"0"},
+        {"xsd:double", "-2.5e3", u"-2.500000"},
+        {"xsd:boolean", "True", u"true"},
+        {"xsd:dateTime", "2004-03-05T14:07:09", u"05.03.2004 14:07:09"},
+        {"xsd:base64", "Content-transfer-encoding: base64YWJjZA==", u"\x6261\x6463"},
+    };
+    for (const TextBeyondASCII& t : TextsBeyondASCII()) {
+        cases.push_back({"", t.written, t.read});
+        cases.push_back({"xsd:string", t.written, t.read});
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.type + " " + c.text);
+        const std::string type = c.type.empty() ? "" : " xsi:type='" + c.type + "'";
+        const Request read = NewRequest();
+        Askwell::SOAP::ReadDynamicRequestFromXML(
+            read, View(Envelope("<\xC3\x9C" "bung xmlns='urn:a'><N\xC3\xA4" + type + ">" + c.text +
+                                "</N\xC3\xA4></\xC3\x9C" "bung>")));
+        EXPECT_EQ(u"\u00dc" u"bung", Wide(read->GetName()));
+        EXPECT_EQ(u"urn:a", Wide(read->GetNamespace()));
+        EXPECT_EQ(c.value, Wide(Askwell::ValueText(ZEPT::GetProperty(read->GetParams(), u"N\u00e4"))));
+    }
+
+    const struct Error
+    {
+        std::string body;
+        std::u16string error;
+    } errors[] = {
+        {"<Op><\xC3\x84 xsi:null='\xC3\xA4'/></Op>",
+         u"Attribute 'null' of element '\u00c4' may not have value '\u00e4'."},
+        {"<Op><A xsi:type='xsd:\xC3\xA4'>1</A></Op>",
+         u"Attribute 'type' of element 'A' may not have value 'xsd:\u00e4'."},
+        {"<Op><A>t<B/>\xE2\x82\xAC</A></Op>", u"Text '\u20ac' is not expected here"},
+        {"<Op><R xsi:type='enc:Array'><\xC3\x96 xsi:type='xsd:int'>1</\xC3\x96></R></Op>",
+         u"'\u00d6' element must have parent element of type '{Properties}'."},
+    };
+    for (const Error& e : errors) {
+        SCOPED_TRACE(e.body);
+        EXPECT_EQ(e.error, WideRaised([&] {
+                      Askwell::SOAP::ReadDynamicRequestFromXML(NewRequest(), View(Envelope(e.body)));
+                  }));
+    }
+    const Request find = NewRequest(u"Find", u"urn:f");
+    EXPECT_EQ(u"Attribute 'xmlns' of element 'FindResponse' may not have value 'urn:g'.", WideRaised([&] {
+                  Askwell::SOAP::ReadDynamicRequestResultsFromXML(
+                      ZEPT::CreateEditProperties(), Holdwell::CoPtrC<IDynamicRequest>(find),
+                      View(Envelope("<FindResponse xmlns='urn:g'/>")));
+              }));
+}
+
 } // namespace

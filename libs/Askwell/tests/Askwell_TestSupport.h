@@ -17,6 +17,7 @@
 #include <fstream>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include <unistd.h>
 
@@ -112,6 +113,35 @@ inline Textura::LightStringT<char> View(const std::string& xml)
 inline std::u16string Wide(const Textura::StringT<char16_t>& s)
 {
     return std::u16string(s.IsEmpty() ? u"" : s.c_str(), s.Length());
+}
+
+// Texts beyond ASCII as a document holds them and as they read: letters of two, three
+// and four bytes, a text longer than a short value, and references.
+struct TextBeyondASCII
+{
+    std::string written;
+    std::u16string read;
+};
+inline std::vector<TextBeyondASCII> TextsBeyondASCII()
+{
+    TextBeyondASCII longer{"", u""};
+    for (int i = 0; i < 40; ++i) {
+        longer.written += "\xC3\xA4";
+        longer.read += u'\u00e4';
+    }
+    return {{"Gr\xC3\xBC\xC3\x9F" "e \xE2\x82\xAC \xF0\x9F\x98\x80", u"Gr\u00fc\u00dfe \u20ac \U0001F600"},
+            longer,
+            {"&#xE4;&amp; &lt;\xC3\xA4", u"\u00e4& <\u00e4"}};
+}
+
+// The message of what `raise` raises, as UTF-16.
+inline std::u16string WideRaised(const std::function<void()>& raise)
+{
+    const auto info = KelmarTest::Raised(raise);
+    Textura::StringT<char16_t> message;
+    if (info)
+        message.CopyCP(0, info->GetMessage(), info->GetMessageLength());
+    return Wide(message);
 }
 
 inline Holdwell::CoPtr<Askwell::IQueryParam> Param(const char16_t* name, const char* type,
