@@ -153,11 +153,11 @@ bool ReadSimpleValue(std::string_view type, std::string_view text, QueryValue& v
     if (IsIC(type, "Integer"))
         return RequestXML::ReadInteger(text, value);
     if (IsIC(type, "Float"))
-        return RequestXML::ReadFloat(RequestXML::WideText(text).View(), value);
+        return RequestXML::ReadFloat(text, value);
     if (IsIC(type, "Bool"))
         return RequestXML::ReadBool(RequestXML::WideText(text).View(), value);
     if (IsIC(type, "DateTime"))
-        return RequestXML::ReadDateTime(RequestXML::WideText(text).View(), value);
+        return RequestXML::ReadDateTime(text, value);
     if (IsIC(type, "ByteArray")) {
         // Decoded into the value itself, which the text then needs no copy for.
         QueryValue bytes;
@@ -299,38 +299,42 @@ private:
 
     void StartProperty(const platform::xml::Utf8Attributes& attributes)
     {
-        if (m_Open.empty() || (m_Open.back().name != PropertiesParent() && m_Open.back().name != kProperty))
+        // The parent is a row or property set as a rule, whose name is asked first.
+        if (m_Open.empty() || (m_Open.back().name != kProperty && m_Open.back().name != PropertiesParent()))
             [[unlikely]]
             Markwell::ErrParentElementExpected(kProperty, PropertiesParent(), kProperty);
         std::string_view nameView, typeView, text;
         RequestXML::FindAttributes(attributes, "Name", nameView, "Type", typeView, "Value", text);
         if (typeView.empty()) [[unlikely]]
             Markwell::ErrAttributeMissing(kProperty, kType);
-        const Open& parent = m_Open.back();
-        Open open{kProperty};
+        // The value is read, and a row checked, before the element opens; the element
+        // then opens in its slot of the stack, which may move the parent's.
+        IEditDataset* const rows = m_Open.back().rows.Get();
+        ZEPT::IEditProperties* const properties = m_Open.back().properties.Get();
+        const bool strings = Is(typeView, "Stringset");
+        const bool set = strings || Is(typeView, "Dataset");
+        const bool propertyset = !set && Is(typeView, "Propertyset");
         QueryValue value;
-        if (const bool strings = Is(typeView, "Stringset"); strings || Is(typeView, "Dataset")) [[unlikely]] {
+        if (!set && !propertyset && !ReadSimpleValue(typeView, text, value)) [[unlikely]]
+            ErrInvalidValue(kValue, text);
+        // A row must be a property set; a row of another kind would fail only when a
+        // reader of the data set met it, far from here.
+        if (rows && !propertyset) [[unlikely]]
+            ErrInvalidValue(kType, typeView);
+        Open& open = m_Open.emplace_back();
+        open.name = kProperty;
+        if (set) [[unlikely]] {
             value = OpenSet(open, strings);
-        } else if (Is(typeView, "Propertyset")) {
-            open.row = static_cast<bool>(parent.rows);
+        } else if (propertyset) {
+            open.row = rows != nullptr;
             open.properties = open.row ? m_Rows.NewRow() : ZEPT::CreateEditProperties();
             if (!open.row) // a row is added as the set itself
                 value = RequestXML::PropertiesValue(open.properties);
-        } else {
-            if (!ReadSimpleValue(typeView, text, value)) [[unlikely]]
-                ErrInvalidValue(kValue, text);
         }
-        if (parent.rows) {
-            // A row must be a property set; a row of another kind would fail only when
-            // a reader of the data set met it, far from here.
-            if (!open.properties) [[unlikely]]
-                ErrInvalidValue(kType, typeView);
-            RequestXML::AddRow(*parent.rows,
-                               Holdwell::CoPtrC<ZEPT::IProperties>(open.properties.Get(), true));
-        } else if (parent.properties) {
-            parent.properties->SetPropertySharedName(m_Names.Share(nameView), std::move(value));
-        }
-        m_Open.push_back(std::move(open));
+        if (rows)
+            RequestXML::AddRow(*rows, Holdwell::CoPtrC<ZEPT::IProperties>(open.properties.Get(), true));
+        else if (properties)
+            properties->SetPropertySharedName(m_Names.Share(nameView), std::move(value));
     }
 
     bool m_bStarted = false;

@@ -201,6 +201,48 @@ Textura::StringT<char16_t> TextOf(std::string_view bytes);
 // `text` becomes the value's characters.
 void SetText(Textura::StringT<char16_t>& text, std::string_view bytes);
 
+// Whether the bytes are ASCII alone, eight at a time: a text of them reads as its
+// UTF-16 text with the readers of Textura's narrow texts.
+inline bool IsAscii(std::string_view bytes)
+{
+    const char* p = bytes.data();
+    std::size_t n = bytes.size();
+    std::uint64_t any = 0;
+    for (; n >= 8; p += 8, n -= 8) {
+        std::uint64_t x;
+        std::memcpy(&x, p, sizeof x);
+        any |= x;
+    }
+    for (; n > 0; ++p, --n)
+        any |= static_cast<unsigned char>(*p);
+    return (any & 0x8080808080808080ull) == 0;
+}
+
+// A float and a date-time as the UTF-16 readers read their text: an ASCII text from the
+// bytes, any other widened.
+inline bool ReadFloat(std::string_view bytes, QueryValue& value)
+{
+    if (!IsAscii(bytes)) [[unlikely]]
+        return ReadFloat(WideText(bytes).View(), value);
+    Textura::StringIteratorT<char> reader(bytes.data(), static_cast<int>(bytes.size()));
+    double number = 0;
+    if (!reader._GetFloat(number))
+        return false;
+    value = QueryValue(number);
+    return true;
+}
+inline bool ReadDateTime(std::string_view bytes, QueryValue& value)
+{
+    if (!IsAscii(bytes)) [[unlikely]]
+        return ReadDateTime(WideText(bytes).View(), value);
+    Chronel::DateTime moment;
+    if (Chronel::ParseXMLDateTime(Textura::LightStringT<char>(bytes.data(), static_cast<int>(bytes.size())),
+                                  moment) != Chronel::DateTime::srOK)
+        return false;
+    value = QueryValue(moment);
+    return true;
+}
+
 // An integer as ReadInteger reads its text: the plain decimals of every row from the
 // bytes, any other text widened.
 [[gnu::always_inline]] inline bool ReadInteger(std::string_view bytes, QueryValue& value)
@@ -251,7 +293,8 @@ inline std::string_view AttributeBytes(const platform::xml::Utf8Attributes& attr
 // Whether `n` code units (UTF-16 units or bytes) at `a` and `b` are equal. The names
 // and type names compared are a few units long: from a word's units on (four UTF-16
 // units, eight bytes), the first word and the last (which may overlap) are compared,
-// and longer ones a word at a time before that, in place of a call of memcmp.
+// and longer ones a word at a time before that, in place of a call of memcmp; shorter
+// ones the same way by half words.
 template <class Unit>
 inline bool SameUnits(const Unit* a, const Unit* b, std::size_t n)
 {
@@ -262,6 +305,15 @@ inline bool SameUnits(const Unit* a, const Unit* b, std::size_t n)
         return x;
     };
     if (n < per) {
+        // From half a word on, the first half word and the last.
+        constexpr std::size_t half = per / 2;
+        const auto halfWord = [](const Unit* p) {
+            std::uint32_t x;
+            std::memcpy(&x, p, sizeof x);
+            return x;
+        };
+        if (n >= half)
+            return halfWord(a) == halfWord(b) && halfWord(a + n - half) == halfWord(b + n - half);
         for (std::size_t i = 0; i < n; ++i)
             if (a[i] != b[i])
                 return false;

@@ -214,7 +214,7 @@ SimpleKind SimpleType(Bytes type)
             value = QueryValue(0);
         break;
     case SimpleKind::kDouble:
-        if (!RequestXML::ReadFloat(RequestXML::WideText(text).View(), value))
+        if (!RequestXML::ReadFloat(text, value))
             value = QueryValue(0.0);
         break;
     case SimpleKind::kBoolean:
@@ -222,7 +222,7 @@ SimpleKind SimpleType(Bytes type)
             value = QueryValue(false);
         break;
     case SimpleKind::kDateTime:
-        if (!RequestXML::ReadDateTime(RequestXML::WideText(text).View(), value))
+        if (!RequestXML::ReadDateTime(text, value))
             value = QueryValue(Chronel::DateTime());
         break;
     case SimpleKind::kBase64: {

@@ -21,5 +21,8 @@ namespace Chronel {
 
 // srOK and the moment, or the user's locale's result and the empty date-time.
 DateTime::StreamReadResult ParseXMLDateTime(const Textura::LightStringT<char16_t>& text, DateTime& value);
+// The same for a text of ASCII characters, as an XML parser hands it over: the common
+// form is read from the bytes.
+DateTime::StreamReadResult ParseXMLDateTime(const Textura::LightStringT<char>& text, DateTime& value);
 
 } // namespace Chronel

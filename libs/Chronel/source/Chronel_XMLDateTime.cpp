@@ -139,7 +139,9 @@ IsoShape ReadIso(const char16_t* begin, const char16_t* end, DateTime& value,
     return shape;
 }
 
-bool IsDigitUnit(char16_t c)
+// The readers of the user's locale form take UTF-16 units or ASCII bytes alike.
+template <class Unit>
+bool IsDigitUnit(Unit c)
 {
     return static_cast<unsigned>(c) - u'0' < 10u;
 }
@@ -148,7 +150,8 @@ bool IsDigitUnit(char16_t c)
 // least 1 that is read alike in every radix that the locale reader's radix detection
 // could pick (no leading zero but in "0d", which is d in octal and decimal alike), and
 // no digit after it.
-bool DateItem(const char16_t*& p, const char16_t* end, int& value)
+template <class Unit>
+bool DateItem(const Unit*& p, const Unit* end, int& value)
 {
     if (p == end || !IsDigitUnit(*p))
         return false;
@@ -165,7 +168,8 @@ bool DateItem(const char16_t*& p, const char16_t* end, int& value)
 }
 
 // The year of that form: four digits, the first not 0, and no digit after them.
-bool YearItem(const char16_t*& p, const char16_t* end, int& value)
+template <class Unit>
+bool YearItem(const Unit*& p, const Unit* end, int& value)
 {
     if (end - p < 4 || p[0] == u'0' || !IsDigitUnit(p[0]) || !IsDigitUnit(p[1]) || !IsDigitUnit(p[2]) ||
         !IsDigitUnit(p[3]) || (end - p > 4 && IsDigitUnit(p[4])))
@@ -177,7 +181,8 @@ bool YearItem(const char16_t*& p, const char16_t* end, int& value)
 
 // A time field of that form: one to `most` digits (more are caught by what must
 // follow them).
-bool TimeField(const char16_t*& p, const char16_t* end, int most, int& value)
+template <class Unit>
+bool TimeField(const Unit*& p, const Unit* end, int most, int& value)
 {
     int v = 0, n = 0;
     for (; n < most && p != end && IsDigitUnit(*p); ++p, ++n)
@@ -192,12 +197,13 @@ bool TimeField(const char16_t*& p, const char16_t* end, int most, int& value)
 // separator, and nothing around it; or the date alone, as midnight is written. Read here with the locale
 // reader's very result; false for any other text, which then takes the general way. No ISO text has this form
 // (that begins with four digits and "-"), so the order of the forms is kept.
-bool ReadUserLocaleForm(const char16_t* p, const char16_t* end, DateTime& value)
+template <class Unit>
+bool ReadUserLocaleForm(const Unit* p, const Unit* end, DateTime& value)
 {
     int first = 0, second = 0, year = 0;
     if (!DateItem(p, end, first) || p == end || (*p != u'/' && *p != u'.'))
         return false;
-    const char16_t separator = *p++;
+    const Unit separator = *p++;
     if (!DateItem(p, end, second) || p == end || *p++ != separator || !YearItem(p, end, year))
         return false;
     // Day and month up to 31, not both above 12: the locale reader's assignment
@@ -257,6 +263,22 @@ DateTime::StreamReadResult ParseXMLDateTime(const Textura::LightStringT<char16_t
     }
     value = DateTime();
     return user;
+}
+
+DateTime::StreamReadResult ParseXMLDateTime(const Textura::LightStringT<char>& text, DateTime& value)
+{
+    const char* begin = text.c_str();
+    if (ReadUserLocaleForm(begin, begin + text.Length(), value))
+        return DateTime::srOK;
+    // Any other text takes the general way, as its UTF-16 text.
+    Textura::StringT<char16_t> wide;
+    wide.Alloc(text.Length());
+    if (text.Length() > 0) {
+        char16_t* units = wide.str();
+        for (int i = 0; i < text.Length(); ++i)
+            units[i] = static_cast<unsigned char>(begin[i]);
+    }
+    return ParseXMLDateTime(wide, value);
 }
 
 } // namespace Chronel

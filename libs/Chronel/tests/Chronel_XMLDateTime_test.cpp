@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <string>
+
 using namespace Chronel;
 
 namespace {
@@ -113,5 +116,29 @@ TEST(XMLDateTime, TheUserLocaleFormReadsAsTheLocaleReaderReadsIt)
         // None of the texts that the locale reader refuses is read by another form.
         EXPECT_EQ(reads, ParseXMLDateTime(text, value) == DateTime::srOK);
         EXPECT_EQ(expected, value);
+    }
+}
+
+// A text of ASCII bytes reads as its UTF-16 text: the same result and moment.
+TEST(XMLDateTime, AsciiBytesReadAsTheirUtf16Text)
+{
+    ChronelTest::PinnedTimeZone zone("CET-1CEST,M3.5.0,M10.5.0/3");
+    const char* const texts[] = {
+        "3/5/2004 14:07:09:045", "05.03.2004 14:07:09", "5/13/2004 14:7:9", "13/14/2004 14:07:09",
+        "3/5/2004 24:00:00",     "3/5/2004",            "3/5/2004 14",      "2004-03-05T14:07:09.0456",
+        " 2004-03-05T14:07 ",    "2004-03-05T13:07:09Z", "2004-03-05",      "2004-02-30T10:00",
+        "2004-03-05T25:00",      "x",                   "",
+    };
+    for (const LCID user : {1031, 1033}) {
+        ChronelTest::PinnedLocale pinned(user);
+        for (const char* text : texts) {
+            SCOPED_TRACE(std::string(text) + " / " + std::to_string(user));
+            const std::u16string wide(text, text + std::strlen(text));
+            DateTime fromWide = At(2001, 1, 1), fromBytes = At(2001, 1, 1);
+            EXPECT_EQ(Parse(wide, fromWide),
+                      ParseXMLDateTime(Textura::LightStringT<char>(text, static_cast<int>(std::strlen(text))),
+                                       fromBytes));
+            EXPECT_EQ(fromWide, fromBytes);
+        }
     }
 }
