@@ -162,7 +162,8 @@ bool ReadSimpleValue(std::string_view type, std::string_view text, QueryValue& v
         // Decoded into the value itself, which the text then needs no copy for.
         QueryValue bytes;
         try {
-            ZEPT::DecodeHex(RequestXML::WideText(text).View(), RequestXML::NewPayload<ZEPT::ByteArray>(bytes));
+            ZEPT::DecodeHex(RequestXML::WideText(text).View(),
+                            RequestXML::NewPayload<ZEPT::ByteArray>(bytes));
         } catch (const Faulter::InformativeException&) {
             return false;
         }
@@ -197,7 +198,8 @@ public:
     // over before it is decoded.
     XMLReader_Base() { SetTextDelivery(kNoText); }
 
-    void HandleStartElement(const platform::xml::Utf8Name& name, const platform::xml::Utf8Attributes& attributes)
+    void HandleStartElement(const platform::xml::Utf8Name& name,
+                            const platform::xml::Utf8Attributes& attributes)
     {
         const bool first = !m_bStarted;
         m_bStarted = true;

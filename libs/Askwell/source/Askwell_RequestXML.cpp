@@ -123,8 +123,9 @@ unsigned NameHash(const Char* units, std::size_t length)
     const auto n = static_cast<unsigned>(length);
     unsigned hash = n;
     if (n > 0)
-        hash = ((hash * 31 + static_cast<unsigned>(units[0])) * 31 + static_cast<unsigned>(units[n / 2])) * 31 +
-               static_cast<unsigned>(units[n - 1]);
+        hash =
+            ((hash * 31 + static_cast<unsigned>(units[0])) * 31 + static_cast<unsigned>(units[n / 2])) * 31 +
+            static_cast<unsigned>(units[n - 1]);
     return hash;
 }
 

@@ -181,8 +181,7 @@ public:
             m_Long.resize(bytes.size());
             out = m_Long.data();
         }
-        m_View = Textura::LightStringT<char16_t>(
-            out, static_cast<int>(platform::xml::WidenUtf8(bytes, out)));
+        m_View = Textura::LightStringT<char16_t>(out, static_cast<int>(platform::xml::WidenUtf8(bytes, out)));
     }
     WideText(const WideText&) = delete;
     WideText& operator=(const WideText&) = delete;

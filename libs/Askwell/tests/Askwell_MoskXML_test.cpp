@@ -411,11 +411,11 @@ TEST(MoskXML, TextsBeyondASCIIReadAsWritten)
         std::string xml;
         std::u16string error;
     } errors[] = {
-        {head + "<Property Name='I' Type='Integer' Value='\xC3\xA4" "12'/>" + tail,
-         u"Attribute 'Value' of element 'Property' may not have value '\u00e4" u"12'."},
+        {head + "<Property Name='I' Type='Integer' Value='\303\24412'/>" + tail,
+         u"Attribute 'Value' of element 'Property' may not have value '\u00e412'."},
         {head + "<Property Name='I' Type='Str\xC3\xAFng' Value='\xE2\x82\xAC'/>" + tail,
          u"Attribute 'Value' of element 'Property' may not have value '\u20ac'."},
-        {"<Pr\xC3\xBC" "fung/>", u"Missing opening tag for element 'Pr\u00fc" u"fung'."},
+        {"<Pr\303\274fung/>", u"Missing opening tag for element 'Pr\u00fcfung'."},
         {head + "<\xC3\xA4/>" + tail, u"Missing closing tag for element 'DynamicRequestResults'."},
     };
     for (const Error& e : errors) {

@@ -335,9 +335,9 @@ TEST(SOAPReader, TextsBeyondASCIIReadAsWritten)
         const std::string type = c.type.empty() ? "" : " xsi:type='" + c.type + "'";
         const Request read = NewRequest();
         Askwell::SOAP::ReadDynamicRequestFromXML(
-            read, View(Envelope("<\xC3\x9C" "bung xmlns='urn:a'><N\xC3\xA4" + type + ">" + c.text +
-                                "</N\xC3\xA4></\xC3\x9C" "bung>")));
-        EXPECT_EQ(u"\u00dc" u"bung", Wide(read->GetName()));
+            read, View(Envelope("<\303\234bung xmlns='urn:a'><N\xC3\xA4" + type + ">" + c.text +
+                                "</N\xC3\xA4></\303\234bung>")));
+        EXPECT_EQ(u"\u00dcbung", Wide(read->GetName()));
         EXPECT_EQ(u"urn:a", Wide(read->GetNamespace()));
         EXPECT_EQ(c.value, Wide(Askwell::ValueText(ZEPT::GetProperty(read->GetParams(), u"N\u00e4"))));
     }

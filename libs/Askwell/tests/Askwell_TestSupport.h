@@ -129,7 +129,7 @@ inline std::vector<TextBeyondASCII> TextsBeyondASCII()
         longer.written += "\xC3\xA4";
         longer.read += u'\u00e4';
     }
-    return {{"Gr\xC3\xBC\xC3\x9F" "e \xE2\x82\xAC \xF0\x9F\x98\x80", u"Gr\u00fc\u00dfe \u20ac \U0001F600"},
+    return {{"Gr\xC3\xBC\303\237e \xE2\x82\xAC \xF0\x9F\x98\x80", u"Gr\u00fc\u00dfe \u20ac \U0001F600"},
             longer,
             {"&#xE4;&amp; &lt;\xC3\xA4", u"\u00e4& <\u00e4"}};
 }

@@ -288,7 +288,8 @@ public:
     using Events::EndElement;
     using Events::EndElementWithText;
     using Events::StartElement;
-    void StartElement(const platform::xml::Utf8Name& name, const platform::xml::Utf8Attributes& attributes) override
+    void StartElement(const platform::xml::Utf8Name& name,
+                      const platform::xml::Utf8Attributes& attributes) override
     {
         Guard([&] { Hooks().HandleStartElement(name, attributes); });
     }

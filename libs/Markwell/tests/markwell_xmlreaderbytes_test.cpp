@@ -19,10 +19,12 @@ class BytesReader : public Markwell::DirectXMLBytesReader<BytesReader>
 public:
     explicit BytesReader(TextEnum delivery) { SetTextDelivery(delivery); }
 
-    void HandleStartElement(const platform::xml::Utf8Name& name, const platform::xml::Utf8Attributes& attributes)
+    void HandleStartElement(const platform::xml::Utf8Name& name,
+                            const platform::xml::Utf8Attributes& attributes)
     {
         if (name.qName == "Bad")
-            Markwell::ErrUnrecognizedElement(XMLView(name.qName16.data(), static_cast<int>(name.qName16.size())));
+            Markwell::ErrUnrecognizedElement(
+                XMLView(name.qName16.data(), static_cast<int>(name.qName16.size())));
         std::string line = "<" + std::string(name.qName) + " " + std::string(name.localName) + " {" +
                            std::string(name.uri) + "}";
         for (int i = 0; i < attributes.Count(); ++i)
@@ -31,7 +33,10 @@ public:
         if (name.qName == "Halt")
             HandleAbort();
     }
-    void HandleEndElement(const platform::xml::Utf8Name& name) { log.push_back("</" + std::string(name.qName)); }
+    void HandleEndElement(const platform::xml::Utf8Name& name)
+    {
+        log.push_back("</" + std::string(name.qName));
+    }
     void HandleEndElementWithText(std::string_view text, const platform::xml::Utf8Name& name)
     {
         log.push_back(std::string(text) + "</" + std::string(name.qName));

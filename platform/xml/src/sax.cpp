@@ -873,8 +873,8 @@ void OnStartElement(void* ctx, const xmlChar* localname, const xmlChar* prefix, 
 }
 
 // The namespace declarations of a start tag for a handler of bytes, as AddNamespaces.
-[[gnu::noinline]] Utf8Attributes::Item* AddNamespaceBytes(Impl& impl, int nbNamespaces, const xmlChar** namespaces,
-                                                          Utf8Attributes::Item* item)
+[[gnu::noinline]] Utf8Attributes::Item*
+AddNamespaceBytes(Impl& impl, int nbNamespaces, const xmlChar** namespaces, Utf8Attributes::Item* item)
 {
     for (int i = 0; i < nbNamespaces; ++i, ++item) {
         const auto* ns = reinterpret_cast<const char*>(namespaces[2 * i + 1]);
@@ -899,8 +899,9 @@ void OnStartElementBytes(void* ctx, const xmlChar* localname, const xmlChar* pre
         item = AddNamespaceBytes(*impl, nbNamespaces, namespaces, item);
     for (int i = 0; i < nbAttributes; ++i, ++item) {
         const xmlChar* const* a = attributes + 5 * i;
-        *item = {&impl->names.AttributeName(i, a[1], a[0], a[2]).utf8,
-                 std::string_view(reinterpret_cast<const char*>(a[3]), static_cast<std::size_t>(a[4] - a[3]))};
+        *item = {
+            &impl->names.AttributeName(i, a[1], a[0], a[2]).utf8,
+            std::string_view(reinterpret_cast<const char*>(a[3]), static_cast<std::size_t>(a[4] - a[3]))};
     }
     const Utf8Name& name = impl->names.StartName(prefix, localname, uri).utf8;
     const Utf8Attributes list(impl->utf8Items.data(), count);

@@ -21,8 +21,8 @@ public:
     void StartElement(const Utf8Name& name, const Utf8Attributes& attributes) override
     {
         Check(name);
-        std::string line = "<" + std::string(name.qName) + " {" + std::string(name.uri) + "}" +
-                           std::string(name.localName);
+        std::string line =
+            "<" + std::string(name.qName) + " {" + std::string(name.uri) + "}" + std::string(name.localName);
         for (int i = 0; i < attributes.Count(); ++i) {
             Check(attributes.Name(i));
             line += " " + std::string(attributes.Name(i).qName) + "=" + std::string(attributes.Value(i));
