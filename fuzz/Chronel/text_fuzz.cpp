@@ -100,6 +100,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const bool read = Chronel::ParseXMLDateTime(view, exchanged) == Chronel::DateTime::srOK;
     if (!read && !exchanged.IsEmpty())
         std::abort();
+    // The reader of bytes reads each byte as the unit of its number, its common form
+    // straight from the bytes: the same result and date-time as that UTF-16 text.
+    const std::u16string units(data + 1, data + size);
+    Chronel::DateTime fromUnits, fromBytes;
+    if (Chronel::ParseXMLDateTime(Textura::LightStringT<char>(text, n), fromBytes) !=
+            Chronel::ParseXMLDateTime(
+                Textura::LightStringT<char16_t>(units.data(), static_cast<int>(units.size())), fromUnits) ||
+        fromBytes != fromUnits || fromBytes.IsEmpty() != fromUnits.IsEmpty())
+        std::abort();
     // Without a "T" no ISO date-time comes first: what the user's locale reads, the
     // exchange reader reads alike (whichever way it takes).
     Chronel::DateTime user;

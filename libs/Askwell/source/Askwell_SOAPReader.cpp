@@ -199,6 +199,28 @@ SimpleKind SimpleType(Bytes type)
     }
 }
 
+// The rare kinds of a simple value, out of line and apart from the reading of the
+// common ones: a boolean, and the value a text that is no value of its type gives.
+[[gnu::noinline, gnu::cold]] void ReadBoolValue(Bytes text, QueryValue& value)
+{
+    if (!RequestXML::ReadBool(RequestXML::WideText(text).View(), value))
+        value = QueryValue(false);
+}
+[[gnu::noinline, gnu::cold]] void SetDefaultValue(SimpleKind type, QueryValue& value)
+{
+    switch (type) {
+    case SimpleKind::kInt:
+        value = QueryValue(0);
+        break;
+    case SimpleKind::kDouble:
+        value = QueryValue(0.0);
+        break;
+    default:
+        value = QueryValue(Chronel::DateTime());
+        break;
+    }
+}
+
 // The typed value of a simple element's text; an element without type gives a string.
 // Inline in the element's end, which makes nearly every value.
 [[gnu::always_inline]] inline QueryValue FinalValue(SimpleKind type, Bytes text)
@@ -210,27 +232,25 @@ SimpleKind SimpleType(Bytes type)
         RequestXML::SetText(RequestXML::NewPayload<Text>(value), text);
         break;
     case SimpleKind::kInt:
-        if (!RequestXML::ReadInteger(text, value))
-            value = QueryValue(0);
+        if (!RequestXML::ReadInteger(text, value)) [[unlikely]]
+            SetDefaultValue(type, value);
         break;
     case SimpleKind::kDouble:
-        if (!RequestXML::ReadFloat(text, value))
-            value = QueryValue(0.0);
+        if (!RequestXML::ReadFloat(text, value)) [[unlikely]]
+            SetDefaultValue(type, value);
         break;
     case SimpleKind::kBoolean:
-        if (!RequestXML::ReadBool(RequestXML::WideText(text).View(), value))
-            value = QueryValue(false);
+        ReadBoolValue(text, value);
         break;
     case SimpleKind::kDateTime:
-        if (!RequestXML::ReadDateTime(text, value))
-            value = QueryValue(Chronel::DateTime());
+        if (!RequestXML::ReadDateTime(text, value)) [[unlikely]]
+            SetDefaultValue(type, value);
         break;
     case SimpleKind::kBase64: {
         // The text is decoded into the value's own array.
         ZEPT::ByteArray& bytes = RequestXML::NewPayload<ZEPT::ByteArray>(value);
         Holdwell::AutoObject<Squeezel::Mime64Coder, Holdwell::RefObject> coder;
-        const RequestXML::WideText wide(text);
-        coder.Decode(wide.View().c_str(), wide.View().Length(), bytes); // no prefix: no bytes
+        coder.Decode(text.data(), static_cast<int>(text.size()), bytes); // no prefix: no bytes
         break;
     }
     }

@@ -47,6 +47,10 @@ public:
     // narrow copy. A unit beyond ASCII stops decoding, or in the header's place makes
     // the text one without the header. An empty text empties the data.
     int Decode(const char16_t* text, int count, vosk::ArrayT<unsigned char>& data) const;
+    // The same of the text as UTF-8 bytes (`count` of them), with the same results:
+    // a byte beyond ASCII, which begins every character beyond it, stops decoding, or
+    // in the header's place makes the text one without the header.
+    int Decode(const char* text, int count, vosk::ArrayT<unsigned char>& data) const;
 
     // The 6-bit value of a Base64 character, -2 for "=", -1 for anything else.
     int ConvertAscii_(unsigned char ch) const;

@@ -262,6 +262,50 @@ private:
     vosk::ArrayT<unsigned char> m_Result;
 };
 
+// Whether the text at `text`, of at least the header's length, begins with the header.
+bool HasHeaderAt(const unsigned char* text)
+{
+    return std::memcmp(text, Mime64Coder::kHeader, Mime64Coder::kHeaderLength) == 0;
+}
+bool HasHeaderAt(const char16_t* text)
+{
+    return HasWideHeader(text);
+}
+
+// The data's count set, out of line: the sizing of new storage (one call per value as
+// a rule) stays apart from the decoding.
+[[gnu::noinline]] void SetCountOf(vosk::ArrayT<unsigned char>& data, int count)
+{
+    data.SetCount(count);
+}
+
+// A text of units (bytes or UTF-16 units) decoded into `data`.
+template <class Unit>
+int DecodeText(const Unit* text, int count, vosk::ArrayT<unsigned char>& data)
+{
+    constexpr int kHeaderLength = Mime64Coder::kHeaderLength;
+    if (count == 0) {
+        data.RemoveAll();
+        return 1;
+    }
+    if (count < kHeaderLength || !HasHeaderAt(text))
+        return -1;
+    // Nothing stops decoding from here on but the text: the bytes go straight into the
+    // data, sized for the most the text can give. Six bits come of each character of
+    // the alphabet, and a padding "=" is none, so that a whole text (a key of 16 bytes,
+    // as a rule) takes its very size, which is not cut after and takes no more room.
+    const int textLength = count - kHeaderLength;
+    const Unit* const last = text + count;
+    const int padding = textLength >= 2 && last[-1] == '=' ? (last[-2] == '=' ? 2 : 1) : 0;
+    SetCountOf(data, (textLength - padding) / 4 * 3 + (textLength - padding) % 4 * 3 / 4);
+    char* const start = reinterpret_cast<char*>(data.GetData());
+    DecodeState state;
+    const int decoded = static_cast<int>(state.Run(text + kHeaderLength, textLength, start) - start);
+    if (decoded != data.Count()) // fewer when a character stopped decoding
+        SetCountOf(data, decoded);
+    return 1;
+}
+
 } // namespace
 
 long long Mime64Coder::EncodedSize(int size) const
@@ -391,25 +435,12 @@ int Mime64Coder::Decode(vosk::ArrayT<unsigned char>& data) const
 
 int Mime64Coder::Decode(const char16_t* text, int count, vosk::ArrayT<unsigned char>& data) const
 {
-    if (count == 0) {
-        data.RemoveAll();
-        return 1;
-    }
-    if (count < kHeaderLength || !HasWideHeader(text))
-        return -1;
-    // Nothing stops decoding from here on but the text: the bytes go straight into the
-    // data, sized for the most the text can give. Six bits come of each character of
-    // the alphabet, and a padding "=" is none, so that a whole text (a key of 16 bytes,
-    // as a rule) takes its very size, which is not cut after and takes no more room.
-    const int textLength = count - kHeaderLength;
-    const char16_t* const last = text + count;
-    const int padding = textLength >= 2 && last[-1] == u'=' ? (last[-2] == u'=' ? 2 : 1) : 0;
-    data.SetCount((textLength - padding) / 4 * 3 + (textLength - padding) % 4 * 3 / 4);
-    char* const start = reinterpret_cast<char*>(data.GetData());
-    DecodeState state;
-    const char* end = state.Run(text + kHeaderLength, textLength, start);
-    data.SetCount(static_cast<int>(end - start));
-    return 1;
+    return DecodeText(text, count, data);
+}
+
+int Mime64Coder::Decode(const char* text, int count, vosk::ArrayT<unsigned char>& data) const
+{
+    return DecodeText(reinterpret_cast<const unsigned char*>(text), count, data);
 }
 
 int Mime64Coder::Encode(Textura::StringT<char>& data) const

@@ -172,6 +172,62 @@ TEST(Mime64Coder, RefusesTextWithoutTheHeaderAndLeavesTheDataAsItWas)
     EXPECT_EQ("old", Std(wide));
 }
 
+// The UTF-8 bytes of a UTF-16 text.
+std::string Utf8(const std::u16string& text)
+{
+    std::string bytes;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        char32_t c = text[i];
+        if (c >= 0xD800 && c < 0xDC00 && i + 1 < text.size())
+            c = 0x10000 + ((c - 0xD800) << 10) + (text[++i] - 0xDC00);
+        if (c < 0x80) {
+            bytes += static_cast<char>(c);
+            continue;
+        }
+        const int tail = c < 0x800 ? 1 : c < 0x10000 ? 2 : 3;
+        bytes += static_cast<char>((tail == 1 ? 0xC0 : tail == 2 ? 0xE0 : 0xF0) | (c >> (6 * tail)));
+        for (int k = tail - 1; k >= 0; --k)
+            bytes += static_cast<char>(0x80 | ((c >> (6 * k)) & 0x3F));
+    }
+    return bytes;
+}
+
+TEST(Mime64Coder, DecodesUtf8BytesAsTheirUtf16Text)
+{
+    const std::u16string header = Wide(kHeader);
+    const std::u16string cases[] = {
+        u"",
+        header,
+        header + u"Zm9vYmFy",
+        header + u"Zg==Zm9v",
+        header + u"Zm9vZm8=",
+        header + u"Zm9vY",
+        header + u"Zm9v\nYmFy\n",
+        header + std::u16string(u"Zm9v\0YmFy", 9),
+        header + u"Zm9v\r\nYmFy",
+        header + u"Zm9vYm\u00C6y",
+        header + u"Zm9vYmF\u0100",
+        header + u"Zm9v\u0179mFy",
+        header + u"Zm9vZ\u00E9==",
+        header + u"Zm9v\U0001F600",
+        header + u"Zm\u20AC=",
+        u"Zm9vYmFy",
+        u"Content-transfer-encoding: base6",
+        u"Content-transfer-encoding: b\u00E1se64Zm9v",
+        u"Content-transfer-encoding: base\u20AC",
+    };
+    Coder coder;
+    for (const std::u16string& text : cases) {
+        const std::string bytes = Utf8(text);
+        vosk::ArrayT<unsigned char> wide = Array("old");
+        vosk::ArrayT<unsigned char> narrow = Array("old");
+        EXPECT_EQ(DecodeWide(coder, text, wide),
+                  coder.Decode(bytes.data(), static_cast<int>(bytes.size()), narrow))
+            << bytes;
+        EXPECT_EQ(Std(wide), Std(narrow)) << bytes;
+    }
+}
+
 TEST(Mime64Coder, ConvertsEachCharacterToItsValue)
 {
     Coder coder;
