@@ -291,35 +291,16 @@ public:
             Faulter::ThrowException(u"Text %s is not expected here", Text(text.View()).SQuote().c_str());
     }
 
-    void HandleStartElement(const Utf8Name& name, const Utf8Attributes& attributes)
-    {
-        if (InEnvelope(name.uri)) [[unlikely]] {
-            StartEnvelopeElement(name, attributes);
-            return;
-        }
-        if (m_nOpen == 0) [[unlikely]]
-            Markwell::ErrInvalidRootElement(View(name.qName16));
-        if (Top().bodyNamed) [[unlikely]] {
-            DoStartBodyElement(name, attributes);
-            return;
-        }
-        StartValueElement(name, attributes);
-    }
+    // Out of the class body, as are the element's end and its text: defined here these
+    // would be inline functions, whose rare paths the compiler keeps among the common ones.
+    void HandleStartElement(const Utf8Name& name, const Utf8Attributes& attributes);
 
     void HandleEndElement(const Utf8Name& name) { EndElement(name, nullptr); }
 
     // A simple element's text comes with its end (its only text: the reader takes it
     // joined), and its value is made from it here; any other text is checked as it
     // would be on its own.
-    void HandleEndElementWithText(std::string_view piece, const Utf8Name& name)
-    {
-        if (m_pTop && m_pTop->node && !m_pTop->node->m_bText) [[likely]] {
-            EndElement(name, &piece);
-            return;
-        }
-        HandleCharacters(piece);
-        EndElement(name, nullptr);
-    }
+    void HandleEndElementWithText(std::string_view piece, const Utf8Name& name);
 
 private:
     // The end of an element; `text`, when given, is a simple element's text, which
@@ -669,6 +650,31 @@ private:
     std::string m_EnvelopeNameBytes = ":Envelope";
     std::string m_OtherNamespace; // the last namespace seen that is not the envelope's
 };
+
+void XMLReaderBase::HandleStartElement(const Utf8Name& name, const Utf8Attributes& attributes)
+{
+    if (InEnvelope(name.uri)) [[unlikely]] {
+        StartEnvelopeElement(name, attributes);
+        return;
+    }
+    if (m_nOpen == 0) [[unlikely]]
+        Markwell::ErrInvalidRootElement(View(name.qName16));
+    if (Top().bodyNamed) [[unlikely]] {
+        DoStartBodyElement(name, attributes);
+        return;
+    }
+    StartValueElement(name, attributes);
+}
+
+void XMLReaderBase::HandleEndElementWithText(std::string_view piece, const Utf8Name& name)
+{
+    if (m_pTop && m_pTop->node && !m_pTop->node->m_bText) [[likely]] {
+        EndElement(name, &piece);
+        return;
+    }
+    HandleCharacters(piece);
+    EndElement(name, nullptr);
+}
 
 class XMLReader_DynamicRequest : public XMLReaderBase
 {
