@@ -18,6 +18,10 @@ using namespace xmltest;
 class ByteRecorder : public Recorder, public Utf8Events
 {
 public:
+    using Recorder::Characters;
+    using Recorder::EndElement;
+    using Recorder::EndElementWithText;
+    using Recorder::StartElement;
     void StartElement(const Utf8Name& name, const Utf8Attributes& attributes) override
     {
         Check(name);
@@ -63,8 +67,8 @@ TEST(SaxReaderBytes, GivesTheEventsOfTheUtf16Handler)
 {
     const char* const documents[] = {
         R"(<k:Doc xmlns:k="urn:k" xmlns="urn:d" k:a="1" b="x&amp;y"><Child k:c="&lt;"/><k:Child/></k:Doc>)",
-        "<r>\n  <a v=\"\xC3\xA4\xC3\xB6 \xE2\x82\xAC\xF0\x9F\x98\x80 long enough to take the general way\">"
-        "t\xC3\xA9xt &amp; more</a>\n  <b/>  x  </r>",
+        ("<r>\n  <a v=\"\xC3\xA4\xC3\xB6 \xE2\x82\xAC\xF0\x9F\x98\x80 long enough to take the general way\">"
+         "t\xC3\xA9xt &amp; more</a>\n  <b/>  x  </r>"),
         "<!DOCTYPE r [<!ENTITY e \"<i n='1'>in</i>\">]><r>&e;&e;<![CDATA[c<d]]></r>",
         "<r><a>text</a><a x='1' y='2' z='3' w='4' u='5' s='6' t='7' q='8' p='9' o='10'/></r>",
         "<r><a>unclosed</r>",
@@ -103,6 +107,10 @@ TEST(SaxReaderBytes, AttributeIndexOutsideTheListRaises)
 {
     struct Handler : ISaxHandler, Utf8Events
     {
+        using ISaxHandler::Characters;
+        using ISaxHandler::EndElement;
+        using ISaxHandler::EndElementWithText;
+        using ISaxHandler::StartElement;
         int seen = 0;
         void StartElement(const Utf8Name&, const Utf8Attributes& a) override
         {
