@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <mutex>
 #include <tuple>
 
 namespace KelmarIdxStreamTest {
@@ -858,6 +859,121 @@ TEST(IndexTransactions, ACommitOrPulseTornAtAnyWriteLeavesTheStateBeforeOrAfterI
         EXPECT_TRUE(completed);
         EXPECT_GT(seenBefore, 0);
         EXPECT_GT(seenAfter, 0);
+    }
+}
+
+// The steps of the commits while one lives: each with the name of its file after the
+// family's base name ("Descriptors", "IndexJournal"), empty for the folder's sync and
+// the journal's deletion.
+class CommitSteps
+{
+public:
+    using Step = KelmarIdxStream::Private::CommitStep;
+    CommitSteps() { KelmarIdxStream::Private::SetCommitStepRecorderForTests(&Tell); }
+    ~CommitSteps()
+    {
+        KelmarIdxStream::Private::SetCommitStepRecorderForTests(nullptr);
+        Told().clear();
+    }
+    CommitSteps(const CommitSteps&) = delete;
+    CommitSteps& operator=(const CommitSteps&) = delete;
+    std::vector<std::pair<Step, std::string>> Taken() const
+    {
+        const std::lock_guard<std::mutex> lock(Mutex());
+        return Told();
+    }
+
+private:
+    static std::mutex& Mutex()
+    {
+        static std::mutex mutex;
+        return mutex;
+    }
+    static std::vector<std::pair<Step, std::string>>& Told()
+    {
+        static std::vector<std::pair<Step, std::string>> told;
+        return told;
+    }
+    static void Tell(Step step, int fd)
+    {
+        std::string name;
+        if (fd >= 0) {
+            std::error_code error;
+            name = std::filesystem::read_symlink("/proc/self/fd/" + std::to_string(fd), error)
+                       .filename()
+                       .string();
+            name = name.substr(name.find('.') + 1);
+        }
+        const std::lock_guard<std::mutex> lock(Mutex());
+        Told().emplace_back(step, std::move(name));
+    }
+};
+
+// What a commit or a pulse does to the disk, in its order, whichever way it takes:
+// every file written before the journal's last write is synced since, before it;
+// nothing is written to the files from then until the journal and the folder that
+// names it are synced; every file written after that is synced before the journal is
+// deleted; and no file is synced that was not written since its last sync.
+TEST(IndexTransactions, ACommitSyncsEveryFileItWroteBeforeTheJournalIsCompleteOrDeleted)
+{
+    using Step = CommitSteps::Step;
+    for (const auto& [pulse, direct] :
+         {std::pair{false, false}, std::pair{false, true}, std::pair{true, true}}) {
+        SCOPED_TRACE(pulse ? "pulse" : "commit");
+        SCOPED_TRACE(direct ? "bytes past the old ends first" : "bytes past the old ends journaled");
+        const DirectBytes way(direct);
+        TransactionFixture f;
+        f.Fill();
+        std::vector<std::pair<Step, std::string>> steps;
+        {
+            const CommitSteps recorded;
+            const TransactionPtr t = Begin(f.index);
+            BigChange(f.content);
+            pulse ? t->Pulse() : t->Commit();
+            steps = recorded.Taken();
+        }
+        const auto find = [&](std::size_t from, std::size_t to, Step step, const std::string& name) {
+            for (std::size_t i = from; i < to; ++i)
+                if (steps[i].first == step && steps[i].second == name)
+                    return i;
+            return to;
+        };
+        const auto last = [&](Step step, const std::string& name) {
+            for (std::size_t i = steps.size(); i-- > 0;)
+                if (steps[i].first == step && steps[i].second == name)
+                    return i;
+            return steps.size();
+        };
+        const std::size_t journalEnd = last(Step::Write, "IndexJournal");
+        const std::size_t deleted = last(Step::JournalDeleted, "");
+        ASSERT_LT(journalEnd, steps.size());
+        ASSERT_LT(deleted, steps.size());
+        const std::size_t journalSynced = find(journalEnd, steps.size(), Step::Synced, "IndexJournal");
+        const std::size_t folderSynced = find(journalEnd, steps.size(), Step::FolderSynced, "");
+        ASSERT_LT(journalSynced, deleted);
+        ASSERT_LT(folderSynced, deleted);
+        const std::size_t durable = std::max(journalSynced, folderSynced);
+        int before = 0, after = 0;
+        for (std::size_t i = 0; i < steps.size(); ++i) {
+            const auto& [step, name] = steps[i];
+            if (name.empty() || name == "IndexJournal")
+                continue;
+            SCOPED_TRACE(name);
+            if (step == Step::Write) {
+                EXPECT_FALSE(i > journalEnd && i < durable) << "written before the journal is durable";
+                const std::size_t by = i < journalEnd ? journalEnd : deleted;
+                EXPECT_LT(find(i, by, Step::Synced, name), by) << "written at " << i << ", not synced";
+                ++(i < journalEnd ? before : after);
+            } else if (step == Step::Synced) {
+                std::size_t written = i;
+                while (written-- > 0 && steps[written].second != name)
+                    ;
+                EXPECT_TRUE(written < i && steps[written].first == Step::Write)
+                    << "synced at " << i << " unwritten";
+            }
+        }
+        EXPECT_GT(after, 0);
+        EXPECT_EQ(direct, before > 0);
     }
 }
 

@@ -54,6 +54,13 @@ std::atomic<int> g_nTearAt{0};
 std::atomic<int> g_nFailAt{0};
 std::atomic<int> g_nWrites{0};
 std::atomic<int> g_nFolderSyncs{0};
+std::atomic<Private::CommitStepRecorder> g_pRecorder{nullptr};
+
+void TellStep(Private::CommitStep step, int fd)
+{
+    if (const Private::CommitStepRecorder record = g_pRecorder.load())
+        record(step, fd);
+}
 
 // The most bytes one write, one read of a journal or one journal record takes: a
 // list's file grows past what a count of the streams, or of a record, holds.
@@ -74,6 +81,7 @@ void PhysicalWrite(Streams::FileStreamCore& core, long long offset, const char* 
         }
         if (number == g_nFailAt.load())
             Faulter::ThrowSysError(platform::err::DiskFull);
+        TellStep(Private::CommitStep::Write, core.Handle());
         core.WriteBytes(bytes, static_cast<int>(part));
         offset += static_cast<long long>(part);
         bytes += part;
@@ -114,6 +122,14 @@ void SyncFolder(const String& fileName)
     ::close(fd);
     if (result != 0)
         Faulter::ThrowSysError(platform::WinErrorFromErrno(error));
+    TellStep(Private::CommitStep::FolderSynced, -1);
+}
+
+// A file's bytes, and its size, on the disk.
+void SyncFile(Streams::FileStreamCore& core)
+{
+    core.Flush();
+    TellStep(Private::CommitStep::Synced, core.Handle());
 }
 
 // Deletes the journal; the deletion is durable once the folder is synced.
@@ -121,6 +137,7 @@ void UnlinkJournal(const String& name)
 {
     if (::unlink(Pathwise::NativePath(name).c_str()) != 0 && errno != ENOENT)
         Faulter::ThrowSysError(platform::WinErrorFromErrno(errno));
+    TellStep(Private::CommitStep::JournalDeleted, -1);
 }
 
 void DeleteJournal(const String& name)
@@ -161,13 +178,17 @@ struct Record
     }
 };
 
-// A stretch of a record as the journal holds it.
+// A stretch of a record as the journal holds it, and as the file receives it once
+// the journal is on disk.
 struct Piece
 {
     int fileNumber;
+    Streams::FileStreamCore* core;
     long long offset;
     const char* bytes;
     std::size_t count;
+    // The bytes of the record it is part of.
+    const std::string* run;
 };
 
 // Bytes past the files' old sizes from which a commit writes them before its journal
@@ -256,8 +277,8 @@ void AppendChanged(const Record& record, bool past, OldBytes& room, std::vector<
     const std::string& bytes = record.Bytes();
     const std::size_t size = past ? bytes.size() : record.InFile();
     const auto piece = [&](std::size_t from, std::size_t to) {
-        pieces.push_back({record.fileNumber, record.offset + static_cast<long long>(from),
-                          bytes.data() + from, to - from});
+        pieces.push_back({record.fileNumber, record.core, record.offset + static_cast<long long>(from),
+                          bytes.data() + from, to - from, &bytes});
     };
     std::size_t inFile = size;
     // Compared where the mapping of the file holds them (the file holds nothing past
@@ -475,7 +496,7 @@ void RunTogether(std::size_t count, const Sync& sync)
 
 void SyncTogether(const std::vector<Streams::FileStreamCore*>& files)
 {
-    RunTogether(files.size(), [&files](std::size_t i) { files[i]->Flush(); });
+    RunTogether(files.size(), [&files](std::size_t i) { SyncFile(*files[i]); });
 }
 
 } // namespace
@@ -1078,6 +1099,8 @@ void IndexJournal::Complete()
     } partial{name};
     // Closed after its deletion: see m_LastJournal.
     JournalCore::File journalFile;
+    // What the journal holds, in its order: the files receive the same.
+    std::vector<Piece> pieces;
     {
         std::vector<Streams::FileStreamCore*> extended = wroteTails;
         for (const Record& record : records) {
@@ -1095,12 +1118,12 @@ void IndexJournal::Complete()
         SyncTogether(extended);
     }
     {
-        std::vector<Piece> pieces;
         OldBytes old;
         for (const Record& record : records) {
             if (record.fileSize < 0) {
                 const std::string& bytes = record.Bytes();
-                pieces.push_back({record.fileNumber, record.offset, bytes.data(), bytes.size()});
+                pieces.push_back(
+                    {record.fileNumber, record.core, record.offset, bytes.data(), bytes.size(), &bytes});
             } else {
                 AppendChanged(record, !direct, old, pieces);
             }
@@ -1154,8 +1177,8 @@ void IndexJournal::Complete()
         for (const Piece& piece : pieces) {
             for (std::size_t done = 0; done < piece.count;) {
                 const std::size_t count = std::min(partBytes, piece.count - done);
-                putRecord({piece.fileNumber, piece.offset + static_cast<long long>(done), piece.bytes + done,
-                           count});
+                putRecord({piece.fileNumber, piece.core, piece.offset + static_cast<long long>(done),
+                           piece.bytes + done, count, piece.run});
                 done += count;
             }
         }
@@ -1169,7 +1192,7 @@ void IndexJournal::Complete()
         JournalCore::File last = std::move(m_LastJournal);
         RunTogether(last ? 3 : 2, [&](std::size_t i) {
             if (i == 0)
-                core.Flush();
+                SyncFile(core);
             else if (i == 1)
                 SyncFolder(name);
             else
@@ -1181,16 +1204,27 @@ void IndexJournal::Complete()
     end.keep = true;
     m_bPending = true;
 
-    // 3. The files inside their old sizes, each synced; then the journal goes, for good
-    // once the folder is next synced.
+    // 3. What the journal holds, written to the files, and each file written synced;
+    // then the journal goes, for good once the folder is next synced. The bytes of the
+    // runs that equal what the files hold are left where they are: the disk writes
+    // only the pages that change, and a file that nothing changed in is not synced.
+    // Stretches of one run that lie less than a page apart go in one write, which
+    // makes the disk write no page more.
+    constexpr long long kPage = 4096;
     std::vector<Streams::FileStreamCore*> touched;
-    for (const Record& record : records) {
-        const std::size_t inFile = journaled(record);
-        if (inFile == 0)
-            continue;
-        PhysicalWrite(*record.core, record.offset, record.Bytes().data(), inFile);
-        if (std::find(touched.begin(), touched.end(), record.core) == touched.end())
-            touched.push_back(record.core);
+    for (std::size_t i = 0; i < pieces.size();) {
+        const Piece& first = pieces[i];
+        std::size_t count = first.count;
+        for (++i; i < pieces.size(); ++i) {
+            const Piece& next = pieces[i];
+            const long long gap = next.offset - (first.offset + static_cast<long long>(count));
+            if (next.run != first.run || gap < 0 || gap >= kPage)
+                break;
+            count = static_cast<std::size_t>(next.offset - first.offset) + next.count;
+        }
+        PhysicalWrite(*first.core, first.offset, first.bytes, count);
+        if (std::find(touched.begin(), touched.end(), first.core) == touched.end())
+            touched.push_back(first.core);
     }
     SyncTogether(touched);
     UnlinkJournal(name);
@@ -1286,6 +1320,11 @@ void SetCommitPartBytesForTests(std::size_t bytes)
 void SetCommitInPlaceBytesForTests(std::size_t bytes)
 {
     g_nWriteInPlace = bytes == 0 ? kWriteInPlace : bytes;
+}
+
+void SetCommitStepRecorderForTests(CommitStepRecorder record)
+{
+    g_pRecorder = record;
 }
 
 } // namespace Private

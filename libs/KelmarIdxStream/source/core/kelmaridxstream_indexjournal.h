@@ -277,6 +277,19 @@ void SetCommitPartBytesForTests(std::size_t bytes);
 // from where it lies instead of through the journal's block; 0 restores the usual
 // bound.
 void SetCommitInPlaceBytesForTests(std::size_t bytes);
+// For the tests: the steps of commits, each told as it is done, from whichever thread
+// does it: a physical write to the file open as `fd` (before it), that file synced,
+// the family's folder synced, the journal deleted (fd -1 for the last two). Null
+// stops the telling.
+enum class CommitStep
+{
+    Write,
+    Synced,
+    FolderSynced,
+    JournalDeleted
+};
+using CommitStepRecorder = void (*)(CommitStep step, int fd);
+void SetCommitStepRecorderForTests(CommitStepRecorder record);
 
 } // namespace Private
 
