@@ -386,25 +386,50 @@ public:
         return *workers;
     }
 
+    // The tasks of one batch, i below its count, and their failures.
+    struct Batch
+    {
+        explicit Batch(std::size_t count) : left(count), failures(count) {}
+        std::size_t left;
+        std::vector<std::exception_ptr> failures;
+    };
+
     // task(0) on this thread and every other task(i), i below count, on a worker;
     // once all are done, the failure of the lowest i is raised.
     void RunTogether(std::size_t count, const std::function<void(std::size_t)>& task)
     {
         if (count == 0)
             return;
-        Batch batch{count, std::vector<std::exception_ptr>(count)};
-        if (count > 1) {
+        Batch batch(count);
+        Start(batch, 1, task);
+        Run_({&task, 0, &batch});
+        Finish(batch);
+    }
+
+    // Every task(i) of the batch from `from` on goes to a worker; the task and the
+    // batch stay until Finish.
+    void Start(Batch& batch, std::size_t from, const std::function<void(std::size_t)>& task)
+    {
+        const std::size_t count = batch.failures.size();
+        if (from >= count)
+            return;
+        {
             const std::lock_guard<std::mutex> lock(m_Mutex);
-            for (std::size_t i = 1; i < count; ++i)
+            for (std::size_t i = from; i < count; ++i)
                 m_Jobs.push_back({&task, i, &batch});
             while (m_nIdle < m_Jobs.size() && Start_())
                 ;
         }
-        if (count > 2)
+        if (count - from > 1)
             m_Wake.notify_all();
-        else if (count == 2)
+        else
             m_Wake.notify_one();
-        Run_({&task, 0, &batch});
+    }
+
+    // Runs what no worker took of the batch yet and waits for the rest; then the
+    // failure of the lowest i is raised.
+    void Finish(Batch& batch)
+    {
         std::unique_lock<std::mutex> lock(m_Mutex);
         while (batch.left != 0) {
             const auto own = std::find_if(m_Jobs.begin(), m_Jobs.end(),
@@ -425,11 +450,6 @@ public:
     }
 
 private:
-    struct Batch
-    {
-        std::size_t left;
-        std::vector<std::exception_ptr> failures;
-    };
     struct Job
     {
         const std::function<void(std::size_t)>* task;
@@ -498,6 +518,43 @@ void SyncTogether(const std::vector<Streams::FileStreamCore*>& files)
 {
     RunTogether(files.size(), [&files](std::size_t i) { SyncFile(*files[i]); });
 }
+
+// Files synced by the workers while this thread goes on, until Wait; a failure is
+// raised there. Left without Wait (an error on the way), the syncs are waited for
+// and their failures dropped.
+class SyncsAside
+{
+public:
+    explicit SyncsAside(std::vector<Streams::FileStreamCore*> files)
+        : m_Files(std::move(files)), m_Batch(m_Files.size())
+    {
+        SyncWorkers::Get().Start(m_Batch, 0, m_Task);
+    }
+    ~SyncsAside()
+    {
+        try {
+            Wait();
+        } catch (...) {
+            // The error that left the scope is the one raised.
+        }
+    }
+    SyncsAside(const SyncsAside&) = delete;
+    SyncsAside& operator=(const SyncsAside&) = delete;
+
+    void Wait()
+    {
+        if (m_bWaited)
+            return;
+        m_bWaited = true;
+        SyncWorkers::Get().Finish(m_Batch);
+    }
+
+private:
+    const std::vector<Streams::FileStreamCore*> m_Files;
+    const std::function<void(std::size_t)> m_Task{[this](std::size_t i) { SyncFile(*m_Files[i]); }};
+    SyncWorkers::Batch m_Batch;
+    bool m_bWaited = false;
+};
 
 } // namespace
 
@@ -1068,7 +1125,9 @@ void IndexJournal::Complete()
     // sizes; a crash leaves unreachable bytes at their ends). A smaller commit
     // journals them instead, which costs less than the sync.
     // 2. The journal, synced with its folder, of what the files do not hold yet. One
-    // that fails half way is deleted: those bytes were not touched.
+    // that fails half way is deleted: those bytes were not touched. It is made while
+    // the files of step 1 are synced, and its end, which makes it whole, is written
+    // once they are.
     std::size_t pastBytes = 0;
     for (const Record& record : records)
         pastBytes += record.Bytes().size() - record.InFile();
@@ -1101,8 +1160,8 @@ void IndexJournal::Complete()
     JournalCore::File journalFile;
     // What the journal holds, in its order: the files receive the same.
     std::vector<Piece> pieces;
+    std::vector<Streams::FileStreamCore*> extended = wroteTails;
     {
-        std::vector<Streams::FileStreamCore*> extended = wroteTails;
         for (const Record& record : records) {
             const std::string& bytes = record.Bytes();
             const std::size_t inFile = journaled(record);
@@ -1115,8 +1174,8 @@ void IndexJournal::Complete()
             PhysicalWrite(*record.core, record.offset + static_cast<long long>(inFile), bytes.data() + inFile,
                           bytes.size() - inFile);
         }
-        SyncTogether(extended);
     }
+    SyncsAside tails(std::move(extended));
     {
         OldBytes old;
         for (const Record& record : records) {
@@ -1182,6 +1241,7 @@ void IndexJournal::Complete()
                 done += count;
             }
         }
+        tails.Wait();
         Put(out, kEnd);
         Put(out, recordCount);
         total = JournalCrc(total, out.data(), out.size());
