@@ -894,16 +894,10 @@ private:
         static std::vector<std::pair<Step, std::string>> told;
         return told;
     }
-    static void Tell(Step step, int fd)
+    static void Tell(Step step, const String& fileName)
     {
-        std::string name;
-        if (fd >= 0) {
-            std::error_code error;
-            name = std::filesystem::read_symlink("/proc/self/fd/" + std::to_string(fd), error)
-                       .filename()
-                       .string();
-            name = name.substr(name.find('.') + 1);
-        }
+        std::string name = std::filesystem::path(Text(fileName)).filename().string();
+        name = name.substr(name.find('.') + 1);
         const std::lock_guard<std::mutex> lock(Mutex());
         Told().emplace_back(step, std::move(name));
     }

@@ -56,10 +56,10 @@ std::atomic<int> g_nWrites{0};
 std::atomic<int> g_nFolderSyncs{0};
 std::atomic<Private::CommitStepRecorder> g_pRecorder{nullptr};
 
-void TellStep(Private::CommitStep step, int fd)
+void TellStep(Private::CommitStep step, const Streams::FileStreamCore* core = nullptr)
 {
     if (const Private::CommitStepRecorder record = g_pRecorder.load())
-        record(step, fd);
+        record(step, core ? core->FileName() : String());
 }
 
 // The most bytes one write, one read of a journal or one journal record takes: a
@@ -81,7 +81,7 @@ void PhysicalWrite(Streams::FileStreamCore& core, long long offset, const char* 
         }
         if (number == g_nFailAt.load())
             Faulter::ThrowSysError(platform::err::DiskFull);
-        TellStep(Private::CommitStep::Write, core.Handle());
+        TellStep(Private::CommitStep::Write, &core);
         core.WriteBytes(bytes, static_cast<int>(part));
         offset += static_cast<long long>(part);
         bytes += part;
@@ -122,14 +122,14 @@ void SyncFolder(const String& fileName)
     ::close(fd);
     if (result != 0)
         Faulter::ThrowSysError(platform::WinErrorFromErrno(error));
-    TellStep(Private::CommitStep::FolderSynced, -1);
+    TellStep(Private::CommitStep::FolderSynced);
 }
 
 // A file's bytes, and its size, on the disk.
 void SyncFile(Streams::FileStreamCore& core)
 {
     core.Flush();
-    TellStep(Private::CommitStep::Synced, core.Handle());
+    TellStep(Private::CommitStep::Synced, &core);
 }
 
 // Deletes the journal; the deletion is durable once the folder is synced.
@@ -137,7 +137,7 @@ void UnlinkJournal(const String& name)
 {
     if (::unlink(Pathwise::NativePath(name).c_str()) != 0 && errno != ENOENT)
         Faulter::ThrowSysError(platform::WinErrorFromErrno(errno));
-    TellStep(Private::CommitStep::JournalDeleted, -1);
+    TellStep(Private::CommitStep::JournalDeleted);
 }
 
 void DeleteJournal(const String& name)

@@ -278,8 +278,8 @@ void SetCommitPartBytesForTests(std::size_t bytes);
 // bound.
 void SetCommitInPlaceBytesForTests(std::size_t bytes);
 // For the tests: the steps of commits, each told as it is done, from whichever thread
-// does it: a physical write to the file open as `fd` (before it), that file synced,
-// the family's folder synced, the journal deleted (fd -1 for the last two). Null
+// does it, with the name of the file: a physical write (before it), the file synced,
+// the family's folder synced, the journal deleted (no name for the last two). Null
 // stops the telling.
 enum class CommitStep
 {
@@ -288,7 +288,7 @@ enum class CommitStep
     FolderSynced,
     JournalDeleted
 };
-using CommitStepRecorder = void (*)(CommitStep step, int fd);
+using CommitStepRecorder = void (*)(CommitStep step, const Textura::StringT<char16_t>& fileName);
 void SetCommitStepRecorderForTests(CommitStepRecorder record);
 
 } // namespace Private
