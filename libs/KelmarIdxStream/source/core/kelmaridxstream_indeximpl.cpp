@@ -1266,6 +1266,9 @@ void TransactionImpl::Commit()
             m_Descriptors.Commit();
             m_DescriptorsByID.Commit();
             m_DescriptorsByDocInfoID.Commit();
+            // The descriptor lists, which write the most past their files' old ends,
+            // are done with them: those bytes are synced while the other lists commit.
+            journal.SyncTailsAside();
             m_DocPointers.Commit();
             m_Sections.Commit();
             m_BlockInfos.Commit();

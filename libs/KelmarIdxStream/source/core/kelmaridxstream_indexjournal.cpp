@@ -848,6 +848,8 @@ void JournalCore::BeginCapture(bool directTail)
     m_bTailDirect = false;
     m_Tail.clear();
     m_nWrittenEnd = m_nFileSize;
+    m_nTailWrites = 0;
+    m_nSyncedWrites = 0;
     m_nWindowFill = 0;
     // The mapping follows the file the core has open now.
     if (m_nViewFd != -1 && m_nViewFd != core.Handle()) {
@@ -896,6 +898,7 @@ void JournalCore::WriteTailBytes(long long at, const char* bytes, std::size_t co
         if (count >= kWriteAtOnce) {
             // Counted before the write, so that one failing half way is cut back too.
             m_nWrittenEnd = std::max(m_nWrittenEnd, at + static_cast<long long>(count));
+            ++m_nTailWrites;
             PhysicalWrite(*FileCore(), at, bytes, count);
             FileCore()->StartWriteback(at, static_cast<long long>(count));
             return;
@@ -913,6 +916,7 @@ long long JournalCore::WriteTail()
 {
     if (!m_Tail.empty()) {
         m_nWrittenEnd = std::max(m_nWrittenEnd, m_nTailAt + static_cast<long long>(m_Tail.size()));
+        ++m_nTailWrites;
         PhysicalWrite(*FileCore(), m_nTailAt, m_Tail.data(), m_Tail.size());
         FileCore()->StartWriteback(m_nTailAt, static_cast<long long>(m_Tail.size()));
         m_Tail.clear();
@@ -986,9 +990,45 @@ String GetIndexJournalName(const String& baseName)
     return GetIndexFileName(baseName, u"IndexJournal");
 }
 
+struct IndexJournal::Aside
+{
+    explicit Aside(std::vector<Streams::FileStreamCore*> files) : syncs(std::move(files)) {}
+    SyncsAside syncs;
+};
+
+IndexJournal::IndexJournal() = default;
+
 IndexJournal::~IndexJournal()
 {
     Release();
+}
+
+void IndexJournal::SyncTailsAside()
+{
+    if (!m_bCapturing || m_pAside)
+        return;
+    std::vector<Streams::FileStreamCore*> files;
+    for (const Entry& entry : m_Files) {
+        JournalCore& core = *entry.file->GetCore();
+        core.WriteTail();
+        if (core.WroteTail() && core.MarkTailSynced())
+            files.push_back(core.FileCore());
+    }
+    if (!files.empty())
+        m_pAside = std::make_unique<Aside>(std::move(files));
+}
+
+void IndexJournal::WaitAside()
+{
+    const std::unique_ptr<Aside> aside = std::move(m_pAside);
+    if (aside)
+        aside->syncs.Wait();
+}
+
+void IndexJournal::DropAside() noexcept
+{
+    // Waited for on the way out: a failure is that of the commit left.
+    m_pAside.reset();
 }
 
 void IndexJournal::Reset(const String& baseName)
@@ -1001,6 +1041,7 @@ void IndexJournal::Reset(const String& baseName)
 
 void IndexJournal::Release() noexcept
 {
+    DropAside();
     try {
         SettleDeletion();
     } catch (...) {
@@ -1037,6 +1078,7 @@ void IndexJournal::Begin()
 
 void IndexJournal::Discard()
 {
+    DropAside();
     for (Entry& entry : m_Files) {
         try {
             entry.file->GetCore()->CutBack();
@@ -1049,6 +1091,7 @@ void IndexJournal::Discard()
 
 void IndexJournal::EndCapture()
 {
+    DropAside();
     for (Entry& entry : m_Files)
         entry.file->GetCore()->EndCapture();
     m_bCapturing = false;
@@ -1067,13 +1110,17 @@ void IndexJournal::Complete()
     } end{this};
 
     // The files that received their tails during the capture: those bytes are
-    // there, all but the last block.
+    // there, all but the last block; those that a sync aside holds need no other.
     std::vector<Streams::FileStreamCore*> wroteTails;
+    std::vector<Streams::FileStreamCore*> unsynced;
     for (const Entry& entry : m_Files) {
         JournalCore& core = *entry.file->GetCore();
         core.WriteTail();
-        if (core.WroteTail())
+        if (core.WroteTail()) {
             wroteTails.push_back(core.FileCore());
+            if (core.MarkTailSynced())
+                unsynced.push_back(core.FileCore());
+        }
     }
 
     // The header says "inconsistent" while the files are written, and gets its
@@ -1160,7 +1207,7 @@ void IndexJournal::Complete()
     JournalCore::File journalFile;
     // What the journal holds, in its order: the files receive the same.
     std::vector<Piece> pieces;
-    std::vector<Streams::FileStreamCore*> extended = wroteTails;
+    std::vector<Streams::FileStreamCore*> extended = std::move(unsynced);
     {
         for (const Record& record : records) {
             const std::string& bytes = record.Bytes();
@@ -1242,6 +1289,7 @@ void IndexJournal::Complete()
             }
         }
         tails.Wait();
+        WaitAside();
         Put(out, kEnd);
         Put(out, recordCount);
         total = JournalCrc(total, out.data(), out.size());

@@ -109,6 +109,15 @@ public:
     long long WriteTail();
     // Whether bytes past the old size went to the file during this capture.
     bool WroteTail() const { return m_bTailDirect && m_nWrittenEnd > m_nFileSize; }
+    // Marks what went to the file past the old size as being synced; false when a
+    // sync since the last mark holds it all already.
+    bool MarkTailSynced()
+    {
+        if (m_nSyncedWrites == m_nTailWrites)
+            return false;
+        m_nSyncedWrites = m_nTailWrites;
+        return true;
+    }
     // Cuts the file back to its old size when bytes past it went there.
     void CutBack();
     // The `count` file bytes at `at`, below FileSizeAtCapture, as they lie in the
@@ -149,8 +158,11 @@ private:
     bool m_bTailDirect = false;
     long long m_nTailAt = 0;
     std::string m_Tail;
-    // The end of what went to the file past its old size.
+    // The end of what went to the file past its old size; how many writes took it
+    // there, and how many of them a sync holds.
     long long m_nWrittenEnd = 0;
+    long long m_nTailWrites = 0;
+    long long m_nSyncedWrites = 0;
 
     // While capturing, the file's bytes below its size at the capture stay as they
     // are, and a list reads a record's fields one after the other: each read of the
@@ -188,7 +200,7 @@ using JournaledFilePtr = Holdwell::CoPtr<JournaledFile>;
 class IndexJournal
 {
 public:
-    IndexJournal() = default;
+    IndexJournal();
     ~IndexJournal();
     IndexJournal(const IndexJournal&) = delete;
     IndexJournal& operator=(const IndexJournal&) = delete;
@@ -201,6 +213,9 @@ public:
 
     void Begin();
     bool IsCapturing() const { return m_bCapturing; }
+    // The commit's lists are done with the files' tails that they wrote so far: those
+    // are synced beside them, and Complete syncs again only a file that received more.
+    void SyncTailsAside();
     // Journals what was captured, then writes it to the files. A failure before the
     // journal is complete leaves the files as they were and the journal gone; one
     // after it leaves the journal for the next open to finish.
@@ -229,6 +244,10 @@ private:
     void SettleDeletion_();
     // Settles the last deletion, a failure left aside, and lets the files go.
     void Release() noexcept;
+    // Waits for the syncs of SyncTailsAside; their failure is raised, or dropped.
+    void WaitAside();
+    void DropAside() noexcept;
+    struct Aside;
     Textura::StringT<char16_t> m_BaseName;
     std::vector<Entry> m_Files;
     bool m_bCapturing = false;
@@ -240,6 +259,8 @@ private:
     // file's blocks (and tells the disk so) when it is closed, which the next journal's
     // syncs wait for anyway, or the release of the files, instead of the commit.
     JournalCore::File m_LastJournal;
+    // The syncs of SyncTailsAside, while they run.
+    std::unique_ptr<Aside> m_pAside;
 };
 
 // The journal's name beside the family's files.
