@@ -1318,8 +1318,18 @@ void IndexJournal::Complete()
     // only the pages that change, and a file that nothing changed in is not synced.
     // Stretches of one run that lie less than a page apart go in one write, which
     // makes the disk write no page more.
+    // Each list's file, once written, is set writing to the disk while the next ones
+    // are written; the header, written first and last, is left to its sync.
     constexpr long long kPage = 4096;
     std::vector<Streams::FileStreamCore*> touched;
+    Streams::FileStreamCore* writing = nullptr;
+    long long writingFrom = 0;
+    long long writingTo = 0;
+    const auto startWriteback = [&] {
+        if (writing)
+            writing->StartWriteback(writingFrom, writingTo - writingFrom);
+        writing = nullptr;
+    };
     for (std::size_t i = 0; i < pieces.size();) {
         const Piece& first = pieces[i];
         std::size_t count = first.count;
@@ -1333,7 +1343,19 @@ void IndexJournal::Complete()
         PhysicalWrite(*first.core, first.offset, first.bytes, count);
         if (std::find(touched.begin(), touched.end(), first.core) == touched.end())
             touched.push_back(first.core);
+        if (first.fileNumber != 1) {
+            const long long end = first.offset + static_cast<long long>(count);
+            if (writing != first.core) {
+                startWriteback();
+                writing = first.core;
+                writingFrom = first.offset;
+                writingTo = end;
+            }
+            writingFrom = std::min(writingFrom, first.offset);
+            writingTo = std::max(writingTo, end);
+        }
     }
+    startWriteback();
     SyncTogether(touched);
     UnlinkJournal(name);
     m_LastJournal = std::move(journalFile);
