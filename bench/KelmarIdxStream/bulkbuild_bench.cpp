@@ -7,7 +7,10 @@
 // (WritableDatabase, committed at the end). Documents are made outside the measured
 // time, 500 at a time; each case reports documents per second, and the program prints
 // ours / SQLite and ours / Xapian in time. The 1,000 documents are few enough for a
-// run under callgrind (--benchmark_filter=BM_BuildIndex/1000/).
+// run under callgrind (--benchmark_filter=BM_BuildIndex/1000/). With
+// KELMAR_BULKBUILD_KEEP set to a folder, the index files of each size are copied into
+// "<folder>/<size>" once the index is closed, so that two builds can be compared byte
+// for byte.
 #include "buildbench.h"
 #include "corpus.h"
 
@@ -25,6 +28,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -112,6 +116,14 @@ double Ours(int count)
                  std::chrono::duration<double>(committed - built).count());
     seconds += std::chrono::duration<double>(committed - begin).count();
     index->Close();
+    if (const char* keep = std::getenv("KELMAR_BULKBUILD_KEEP")) {
+        const fs::path to = fs::path(keep) / std::to_string(count);
+        fs::remove_all(to);
+        fs::create_directories(to);
+        for (const fs::directory_entry& entry : fs::directory_iterator(folder.path))
+            if (entry.path().filename() != "definitions.xml")
+                fs::copy(entry.path(), to / entry.path().filename(), fs::copy_options::recursive);
+    }
     return seconds;
 }
 

@@ -181,6 +181,46 @@ TEST(ExtFileTermStorage, DescriptorsByDocumentReachTheirFilesInOrder)
     }
 }
 
+// The fill takes the records by document in the order they were written while they
+// all stay in memory, and merges their files once any reached its file: the list is
+// written alike either way (its node levels fixed), for records of many lengths, keys
+// that begin others, two sections and terms met twice in one document. Entries out of
+// order would be inserted one by one instead of appended.
+TEST(ExtFileTermStorage, TheEntriesByDocumentAreTheSameWhetherTheirRecordsStayInMemoryOrNot)
+{
+    const std::vector<std::vector<const char16_t*>> documents = {
+        {u"Abbeys", u"Abbey", u"A", u"Gatehouses", u"Abbe", u"Gatehousea", u"Abbey", u"Dom"},
+        {u"Dom", u"Charter", u"Ab", u"Abbeys", u"Gatehouse", u"Charter"},
+        {u"Zinnenmauer", u"B", u"Abbey"},
+    };
+    std::string built[2];
+    for (const bool written : {false, true}) {
+        SCOPED_TRACE(written ? "files written" : "held");
+        BulkFixture f;
+        auto& list = f.Impl().GetDescriptorsByDocInfoID();
+        list.SetLevelSource([] { return std::int32_t{0x7FFFFFFF}; });
+        f.Built([&] {
+            for (std::size_t d = 0; d < documents.size(); ++d) {
+                const String number(Textura::StringT<char>(std::to_string(d + 1).c_str()));
+                const KelmarDoc::DocumentPtr document = f.NewDocument(number.c_str());
+                for (const char16_t* term : documents[d]) {
+                    f.Add(document->GetRootBlock(), u"TI", term);
+                    f.Add(document->GetRootBlock(), u"CK", term, 0, u"/AKTE/CK");
+                }
+                if (written && d == 0)
+                    f.storage->GetRunFiles(ExtFileTermStorage::rkDescriptorsByDocInfo);
+            }
+        });
+        EXPECT_EQ(list.GetCount(), 2 * (7 + 5 + 3));
+        EXPECT_NO_THROW(list.CheckInvariants("DescriptorsByDocInfoID"));
+        EXPECT_EQ(f.TempFiles(), 0);
+        // Past the header, which holds the time of writing.
+        built[written] = KelmarTest::ReadFile(f.folder.Path("Bulk.DescriptorsByDocInfoID")).substr(8);
+    }
+    // Compared whole, not shown: the list's bytes are many.
+    EXPECT_TRUE(built[0] == built[1]);
+}
+
 // The entries by document share their keys with the descriptors the fill stored; a
 // record that matches none of those, before or after the ones that do, is an entry
 // with a key of its own, and the others still find theirs.

@@ -637,6 +637,9 @@ void ExtFileTermStorage::PassBlock(RunKind& kind, int padded)
         pending.checkAt = size + kWriteBlock;
         return;
     }
+    // Once records reach a file the fill reads them back and merges them.
+    if (&kind == &m_Kinds[rkDescriptorsByDocInfo])
+        DropByDocInfoOrder();
     WritePending(kind, pending, *slot.stream);
 }
 
@@ -654,6 +657,8 @@ void ExtFileTermStorage::WritePending(RunKind& kind, PendingRecords& pending,
 
 void ExtFileTermStorage::WriteRecord(RunKindEnum kind, const std::string& record)
 {
+    if (kind == rkDescriptorsByDocInfo)
+        DropByDocInfoOrder();
     const int padded = PaddedLength(static_cast<int>(record.size()));
     std::memcpy(RecordRoom(kind, padded), record.data(), record.size());
     EndRecord(kind, padded);
@@ -666,6 +671,8 @@ void ExtFileTermStorage::AppendDescriptorByDocInfo(std::int32_t docInfoID, const
     m_nHeldDocInfoID = docInfoID;
     ++m_Kinds[rkDescriptorsByDocInfo].records;
     const int padded = PaddedLength(8 + key.Length());
+    if (padded / 4 > UINT16_MAX)
+        DropByDocInfoOrder();
     // The file is made now, as for any record: the files count from the first one.
     SlotOf(rkDescriptorsByDocInfo, padded);
     m_HeldOrder.push_back({0, static_cast<std::uint32_t>(m_HeldByDocInfo.size()), padded});
@@ -682,12 +689,16 @@ void ExtFileTermStorage::WriteHeldByDocInfo()
         return;
     if (m_nHeldDocInfoID <= m_nWrittenDocInfoID)
         m_bByDocInfoInOrder = false;
+    // The fill follows the order the records were written in only where merging the
+    // files would give it: documents in rising order, of IDs that sort as their bytes.
+    if (m_nHeldDocInfoID <= m_nWrittenDocInfoID || m_nHeldDocInfoID < 0)
+        DropByDocInfoOrder();
     m_nWrittenDocInfoID = m_nHeldDocInfoID;
-    // By padded length, which picks the file, and then as the sorter orders a file:
-    // by the bytes after the key's byte count. The doc info and the section's
-    // location key begin every record alike and decide nothing: the records compare
-    // by the eight bytes after what all share, most significant first, and then by
-    // the rest.
+    // In the order the fill's merge of the kind's files takes them: by the bytes after
+    // the key's byte count, a record that is the start of a longer one first. The doc
+    // info and the section's location key begin every record alike and decide
+    // nothing: the records compare by the eight bytes after what all share, most
+    // significant first, and then by the rest.
     const char* const bytes = m_HeldByDocInfo.data();
     std::size_t shared = static_cast<std::size_t>(order[0].size) - 4;
     const char* const first = bytes + order[0].at + 4;
@@ -702,6 +713,7 @@ void ExtFileTermStorage::WriteHeldByDocInfo()
         shared = i;
     }
     const std::size_t from = 4 + shared;
+    int smallest = order[0].size, largest = order[0].size;
     for (HeldOrder& held : order) {
         const auto size = static_cast<std::size_t>(held.size);
         std::uint64_t word = 0;
@@ -713,54 +725,58 @@ void ExtFileTermStorage::WriteHeldByDocInfo()
             std::memcpy(&word, head, 8);
         }
         held.head = __builtin_bswap64(word);
-    }
-    // Grouped by size first (few sizes, known at once), each group then sorted by
-    // the rest alone: fewer and cheaper comparisons than one sort by both.
-    int smallest = order[0].size, largest = order[0].size;
-    for (const HeldOrder& held : order) {
         smallest = std::min(smallest, held.size);
         largest = std::max(largest, held.size);
     }
-    std::vector<std::uint32_t>& starts = m_HeldSizeStarts;
-    starts.assign(static_cast<std::size_t>((largest - smallest) / 4 + 2), 0);
-    for (const HeldOrder& held : order)
-        ++starts[static_cast<std::size_t>((held.size - smallest) / 4 + 1)];
-    for (std::size_t g = 1; g < starts.size(); ++g)
-        starts[g] += starts[g - 1];
-    std::vector<HeldOrder>& grouped = m_HeldGrouped;
-    grouped.resize(order.size());
-    std::vector<std::uint32_t>& at = m_HeldSizeAt;
-    at.assign(starts.begin(), starts.end() - 1);
-    for (const HeldOrder& held : order)
-        grouped[at[static_cast<std::size_t>((held.size - smallest) / 4)]++] = held;
+    // A record shorter than the eight bytes has zeros in their place: where the words
+    // agree, it is the start of the other one, or the two are alike.
     const std::size_t restFrom = from + 8;
-    for (std::size_t g = 0; g + 1 < starts.size(); ++g) {
-        const auto begin = grouped.begin() + starts[g], end = grouped.begin() + starts[g + 1];
-        if (end - begin < 2)
-            continue;
-        const auto size = static_cast<std::size_t>(begin->size);
-        std::sort(begin, end, [&](const HeldOrder& a, const HeldOrder& b) {
-            if (a.head != b.head)
-                return a.head < b.head;
-            return size > restFrom &&
-                   std::memcmp(bytes + a.at + restFrom, bytes + b.at + restFrom, size - restFrom) < 0;
-        });
-    }
-    // Records of one size go to their file together.
-    for (std::size_t g = 0; g + 1 < starts.size(); ++g) {
-        const std::size_t i = starts[g], j = starts[g + 1];
-        if (i == j)
-            continue;
-        const int size = grouped[i].size;
+    std::sort(order.begin(), order.end(), [&](const HeldOrder& a, const HeldOrder& b) {
+        if (a.head != b.head)
+            return a.head < b.head;
+        const auto common = static_cast<std::size_t>(std::min(a.size, b.size));
+        if (common > restFrom) {
+            if (const int c = std::memcmp(bytes + a.at + restFrom, bytes + b.at + restFrom, common - restFrom))
+                return c < 0;
+        }
+        return a.size < b.size;
+    });
+    // Each record then to the end of its file's bytes, in that order, which keeps each
+    // file sorted, and the fill is told which file each went to. The room of every
+    // size is taken at once first: each file's bytes are its own, and stay in place
+    // while the others grow.
+    std::vector<char*>& to = m_HeldSizeAt;
+    to.assign(static_cast<std::size_t>((largest - smallest) / 4 + 1), nullptr);
+    std::vector<std::uint32_t>& counts = m_HeldSizeCounts;
+    counts.assign(to.size(), 0);
+    for (const HeldOrder& held : order)
+        ++counts[static_cast<std::size_t>((held.size - smallest) / 4)];
+    for (std::size_t g = 0; g < to.size(); ++g)
+        if (counts[g] != 0) {
+            const int size = smallest + 4 * static_cast<int>(g);
+            to[g] = SlotOf(rkDescriptorsByDocInfo, size)
+                        .pending->bytes.Extend(static_cast<std::size_t>(size) * counts[g]);
+        }
+    const bool tell = m_bByDocInfoOrderWhole;
+    for (const HeldOrder& held : order) {
+        char*& at = to[static_cast<std::size_t>((held.size - smallest) / 4)];
         // Appended whole: the held records carry their padding.
-        PendingBytes& pending = SlotOf(rkDescriptorsByDocInfo, size).pending->bytes;
-        char* to = pending.Extend(static_cast<std::size_t>(size) * (j - i));
-        for (std::size_t k = i; k < j; ++k, to += size)
-            std::memcpy(to, bytes + grouped[k].at, static_cast<std::size_t>(size));
-        EndRecord(rkDescriptorsByDocInfo, size);
+        std::memcpy(at, bytes + held.at, static_cast<std::size_t>(held.size));
+        at += held.size;
+        if (tell)
+            m_ByDocInfoOrder.push_back(static_cast<std::uint16_t>(held.size / 4));
     }
+    for (std::size_t g = 0; g < to.size(); ++g)
+        if (counts[g] != 0)
+            EndRecord(rkDescriptorsByDocInfo, smallest + 4 * static_cast<int>(g));
     m_HeldByDocInfo.clear();
     order.clear();
+}
+
+void ExtFileTermStorage::DropByDocInfoOrder()
+{
+    m_bByDocInfoOrderWhole = false;
+    m_ByDocInfoOrder = std::vector<std::uint16_t>();
 }
 
 Holdwell::CoPtr<KelmarIdx::ISection>
@@ -798,12 +814,27 @@ vosk::ArrayT<ExtFileTermStorage::RunFile> ExtFileTermStorage::ListFiles(RunKindE
                 runKind.heldBytes -= pending.held;
                 pending.held = 0;
             } else if (!pending.bytes.empty() || !pending.written) {
+                if (kind == rkDescriptorsByDocInfo)
+                    DropByDocInfoOrder();
                 WritePending(runKind, pending, *it.cref_At().second);
             }
         }
         files.Add(file);
     }
     return files;
+}
+
+std::vector<std::uint16_t> ExtFileTermStorage::TakeByDocInfoOrder(const vosk::ArrayT<RunFile>& files)
+{
+    std::vector<std::uint16_t> order;
+    bool held = true;
+    for (int i = 0; i < files.Count(); ++i)
+        held = held && files[i].held;
+    if (m_bByDocInfoOrderWhole && held)
+        order.swap(m_ByDocInfoOrder);
+    DropByDocInfoOrder();
+    m_bByDocInfoOrderWhole = true;
+    return order;
 }
 
 vosk::ArrayT<ExtFileTermStorage::RunFile> ExtFileTermStorage::CollectFiles(RunKindEnum kind)
@@ -881,9 +912,11 @@ void ExtFileTermStorage::BuildIndex()
         const int records = m_Kinds[kind].records;
         const bool inOrder = kind == rkDescriptorsByDocInfo && m_bByDocInfoInOrder;
         vosk::ArrayT<RunFile> files = CollectFiles(kind);
+        const std::vector<std::uint16_t> order =
+            kind == rkDescriptorsByDocInfo ? TakeByDocInfoOrder(files) : std::vector<std::uint16_t>();
         try {
             SortFiles(files, records, kStepTexts[kind].sort, inOrder);
-            FillIndex(kind, files, kStepTexts[kind].save);
+            FillIndex(kind, files, kStepTexts[kind].save, order);
         } catch (...) {
             ClearInsertPoints();
             DeleteFiles(files);
@@ -1039,7 +1072,8 @@ void ExtFileTermStorage::SortFiles(vosk::ArrayT<RunFile>& files, int records, un
         std::rethrow_exception(failure);
 }
 
-void ExtFileTermStorage::FillIndex(RunKindEnum kind, const vosk::ArrayT<RunFile>& files, unsigned saveText)
+void ExtFileTermStorage::FillIndex(RunKindEnum kind, const vosk::ArrayT<RunFile>& files, unsigned saveText,
+                                   const std::vector<std::uint16_t>& order)
 {
     if (m_bAborted)
         return;
@@ -1060,7 +1094,6 @@ void ExtFileTermStorage::FillIndex(RunKindEnum kind, const vosk::ArrayT<RunFile>
         LogFreeSpace("ExtFileTermStorage::FillIndex", files[0].name);
     std::vector<RunReader> readers;
     readers.reserve(static_cast<std::size_t>(files.Count()));
-    ElementRefArray waiting;
     for (int i = 0; i < files.Count(); ++i) {
         const RunFile& file = files[i];
         if (file.sorted && file.sorted->inMemory)
@@ -1070,24 +1103,52 @@ void ExtFileTermStorage::FillIndex(RunKindEnum kind, const vosk::ArrayT<RunFile>
             readers.emplace_back(file.held, file.held->data(), file.held->size(), file.recordSize);
         else
             readers.emplace_back(file.name, file.recordSize);
-        if (char* first = readers.back().Next())
-            AddSorted(waiting, ElementRef{files[i].recordSize, i, first});
     }
 
     int sinceReport = 0;
     int sum = 0;
+    // Every record to the handler and the progress reported as records pass; false
+    // once the callback aborted.
+    const auto pass = [&](const char* record, int size) {
+        sum += handle(record, size);
+        ++sinceReport;
+        if (sinceReport >= kReportRecords || sum > kReportSum) {
+            ReportProgress(saveText, sinceReport);
+            sinceReport = 0;
+            sum = 0;
+            if (m_bAborted)
+                return false;
+        }
+        return true;
+    };
+    if (!order.empty()) {
+        // The records were written in the order a merge would take them, and that
+        // order was kept: each next record comes from the file it names, by the
+        // record's padded length / 4.
+        std::vector<RunReader*> byLength;
+        for (std::size_t i = 0; i < readers.size(); ++i) {
+            const auto at = static_cast<std::size_t>(files[static_cast<int>(i)].recordSize / 4);
+            if (at >= byLength.size())
+                byLength.resize(at + 1, nullptr);
+            byLength[at] = &readers[i];
+        }
+        for (const std::uint16_t length : order) {
+            const char* record = length < byLength.size() && byLength[length] ? byLength[length]->Next() : nullptr;
+            if (!record)
+                Faulter::ThrowException("ExtFileTermStorage: the records by document are not where written");
+            if (!pass(record, 4 * length))
+                break;
+        }
+    }
+    ElementRefArray waiting;
+    for (int i = 0; order.empty() && i < files.Count(); ++i)
+        if (char* first = readers[static_cast<std::size_t>(i)].Next())
+            AddSorted(waiting, ElementRef{files[i].recordSize, i, first});
     while (!waiting.IsEmpty() && !m_bAborted) {
         ElementRef current = TakeSmallest(waiting);
         for (;;) {
-            sum += handle(current.m_pRecord, current.m_nRecordSize);
-            ++sinceReport;
-            if (sinceReport >= kReportRecords || sum > kReportSum) {
-                ReportProgress(saveText, sinceReport);
-                sinceReport = 0;
-                sum = 0;
-                if (m_bAborted)
-                    break;
-            }
+            if (!pass(current.m_pRecord, current.m_nRecordSize))
+                break;
             current.m_pRecord = readers[static_cast<std::size_t>(current.m_nRun)].Next();
             if (!current.m_pRecord)
                 break;

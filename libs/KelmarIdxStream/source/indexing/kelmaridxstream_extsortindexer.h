@@ -28,7 +28,9 @@
 // while their document's terms come and go to their files sorted: documents arrive
 // with rising doc info IDs, so those files are in order already and BuildIndex does
 // not sort them (unless a document came back after another, or its records were
-// written before its last term).
+// written before its last term). While none of them reaches its file, the order in
+// which their records would be merged is kept as well, a record's padded length
+// each: the fill then takes them in that order without comparing them.
 //
 // The fill reads the files of one kind together, always taking the smallest record
 // (files of one kind hold records of different sizes, so two records never tie), and
@@ -405,9 +407,16 @@ private:
     RunKind::Slot& MakeSlot(RunKindEnum kind, int padded);
     // The held descriptor-by-document records, sorted, into their files.
     void WriteHeldByDocInfo();
+    // The fill will merge the descriptor-by-document records: their order is not kept.
+    void DropByDocInfoOrder();
+    // The order kept of the records in the kind's files, once collected, if they are
+    // all held and in that order; empty else. Kept afresh from then on.
+    std::vector<std::uint16_t> TakeByDocInfoOrder(const vosk::ArrayT<RunFile>& files);
     // Files `inOrder` are only reported.
     void SortFiles(vosk::ArrayT<RunFile>& files, int records, unsigned sortText, bool inOrder);
-    void FillIndex(RunKindEnum kind, const vosk::ArrayT<RunFile>& files, unsigned saveText);
+    // The records of the files in order: as `order` names their files, else merged.
+    void FillIndex(RunKindEnum kind, const vosk::ArrayT<RunFile>& files, unsigned saveText,
+                   const std::vector<std::uint16_t>& order);
     // Releases the nodes the insert points hold, and drops the batches not appended.
     void ClearInsertPoints();
     // Releases the section the fill found last.
@@ -506,12 +515,15 @@ private:
         int size;
     };
     std::vector<HeldOrder> m_HeldOrder;
-    // WriteHeldByDocInfo's room, kept from one document to the next: the held
-    // records grouped by size, where each size's group starts, and where its next
-    // record goes.
-    std::vector<HeldOrder> m_HeldGrouped;
-    std::vector<std::uint32_t> m_HeldSizeStarts;
-    std::vector<std::uint32_t> m_HeldSizeAt;
+    // WriteHeldByDocInfo's room, kept from one document to the next: by size, the
+    // held records of that size and where the next one goes in its file's bytes.
+    std::vector<std::uint32_t> m_HeldSizeCounts;
+    std::vector<char*> m_HeldSizeAt;
+    // Every record of the kind's files, in the order they were written and a merge
+    // of the files gives them, as its padded length / 4; whether it still holds all
+    // of them so (no file written, no document gone back, no record of another way).
+    std::vector<std::uint16_t> m_ByDocInfoOrder;
+    bool m_bByDocInfoOrderWhole = true;
     std::int32_t m_nHeldDocInfoID = 0;
     std::int32_t m_nWrittenDocInfoID = INT32_MIN;
     bool m_bByDocInfoInOrder = true;
