@@ -181,6 +181,40 @@ TEST(ExtFileTermStorage, DescriptorsByDocumentReachTheirFilesInOrder)
     }
 }
 
+// A document's records by document reach each file sorted by their bytes after the
+// key's byte count, whether many of its terms begin alike or few do.
+TEST(ExtFileTermStorage, EachFileOfRecordsByDocumentIsSorted)
+{
+    struct Case
+    {
+        const char* name;
+        std::u16string letters; // the terms' first letters, in turn
+    };
+    const Case cases[] = {{"one first letter", u"m"}, {"many first letters", u"qwertzuiopasdfghjkl"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        BulkFixture f;
+        const Holdwell::RefPtr<Transaction> t(new Transaction(f.index));
+        for (int i = 0; i < 90; ++i) {
+            std::u16string term(1, c.letters[static_cast<std::size_t>(i) % c.letters.size()]);
+            for (int n = i * 7919 % 97; n > 0; n /= 3)
+                term += static_cast<char16_t>(u'a' + n % 26);
+            f.Add(u"TI", term.c_str());
+        }
+        const auto files = f.storage->GetRunFiles(ExtFileTermStorage::rkDescriptorsByDocInfo);
+        std::size_t records = 0;
+        for (int i = 0; i < files.Count(); ++i) {
+            const std::string bytes = KelmarTest::ReadFile(Text(files[i].name));
+            const auto size = static_cast<std::size_t>(files[i].recordSize);
+            ASSERT_EQ(bytes.size() % size, 0u);
+            for (std::size_t at = size; at < bytes.size(); at += size)
+                EXPECT_LE(bytes.compare(at - size + 4, size - 4, bytes, at + 4, size - 4), 0) << at / size;
+            records += bytes.size() / size;
+        }
+        EXPECT_EQ(records, 90u);
+    }
+}
+
 // The fill takes the records by document in the order they were written while they
 // all stay in memory, and merges their files once any reached its file: the list is
 // written alike either way (its node levels fixed), for records of many lengths, keys

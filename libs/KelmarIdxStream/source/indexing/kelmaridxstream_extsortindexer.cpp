@@ -731,7 +731,7 @@ void ExtFileTermStorage::WriteHeldByDocInfo()
     // A record shorter than the eight bytes has zeros in their place: where the words
     // agree, it is the start of the other one, or the two are alike.
     const std::size_t restFrom = from + 8;
-    std::sort(order.begin(), order.end(), [&](const HeldOrder& a, const HeldOrder& b) {
+    const auto before = [&](const HeldOrder& a, const HeldOrder& b) {
         if (a.head != b.head)
             return a.head < b.head;
         const auto common = static_cast<std::size_t>(std::min(a.size, b.size));
@@ -740,7 +740,39 @@ void ExtFileTermStorage::WriteHeldByDocInfo()
                 return c < 0;
         }
         return a.size < b.size;
-    });
+    };
+    // Counted out by the first of those bytes (a document's terms begin with many
+    // letters), each group then sorted, the small ones by insertion.
+    constexpr std::size_t kInsertionMost = 24;
+    std::uint32_t starts[257] = {};
+    for (const HeldOrder& held : order)
+        ++starts[(held.head >> 56) + 1];
+    for (std::size_t g = 1; g < 257; ++g)
+        starts[g] += starts[g - 1];
+    std::vector<HeldOrder>& grouped = m_HeldGrouped;
+    grouped.resize(order.size());
+    {
+        std::uint32_t at[256];
+        std::copy(starts, starts + 256, at);
+        for (const HeldOrder& held : order)
+            grouped[at[held.head >> 56]++] = held;
+    }
+    for (std::size_t g = 0; g < 256; ++g) {
+        HeldOrder* const begin = grouped.data() + starts[g];
+        HeldOrder* const end = grouped.data() + starts[g + 1];
+        if (static_cast<std::size_t>(end - begin) > kInsertionMost) {
+            std::sort(begin, end, before);
+            continue;
+        }
+        for (HeldOrder* i = begin + (begin != end ? 1 : 0); i < end; ++i) {
+            const HeldOrder held = *i;
+            HeldOrder* j = i;
+            for (; j > begin && before(held, j[-1]); --j)
+                *j = j[-1];
+            *j = held;
+        }
+    }
+    order.swap(grouped);
     // Each record then to the end of its file's bytes, in that order, which keeps each
     // file sorted, and the fill is told which file each went to. The room of every
     // size is taken at once first: each file's bytes are its own, and stay in place

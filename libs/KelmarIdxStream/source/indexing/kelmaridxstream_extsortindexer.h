@@ -515,8 +515,10 @@ private:
         int size;
     };
     std::vector<HeldOrder> m_HeldOrder;
-    // WriteHeldByDocInfo's room, kept from one document to the next: by size, the
-    // held records of that size and where the next one goes in its file's bytes.
+    // WriteHeldByDocInfo's room, kept from one document to the next: the held records
+    // grouped for their sort; by size, the held records of that size and where the
+    // next one goes in its file's bytes.
+    std::vector<HeldOrder> m_HeldGrouped;
     std::vector<std::uint32_t> m_HeldSizeCounts;
     std::vector<char*> m_HeldSizeAt;
     // Every record of the kind's files, in the order they were written and a merge
