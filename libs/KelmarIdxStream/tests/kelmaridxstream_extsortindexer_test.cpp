@@ -182,15 +182,19 @@ TEST(ExtFileTermStorage, DescriptorsByDocumentReachTheirFilesInOrder)
 }
 
 // A document's records by document reach each file sorted by their bytes after the
-// key's byte count, whether many of its terms begin alike or few do.
+// key's byte count, whether many of its terms begin alike or few do, in one section
+// or in two (whose location keys differ).
 TEST(ExtFileTermStorage, EachFileOfRecordsByDocumentIsSorted)
 {
     struct Case
     {
         const char* name;
         std::u16string letters; // the terms' first letters, in turn
+        bool twoSections;
     };
-    const Case cases[] = {{"one first letter", u"m"}, {"many first letters", u"qwertzuiopasdfghjkl"}};
+    const Case cases[] = {{"one first letter", u"m", false},
+                          {"many first letters", u"qwertzuiopasdfghjkl", false},
+                          {"two sections", u"mab", true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         BulkFixture f;
@@ -199,7 +203,10 @@ TEST(ExtFileTermStorage, EachFileOfRecordsByDocumentIsSorted)
             std::u16string term(1, c.letters[static_cast<std::size_t>(i) % c.letters.size()]);
             for (int n = i * 7919 % 97; n > 0; n /= 3)
                 term += static_cast<char16_t>(u'a' + n % 26);
-            f.Add(u"TI", term.c_str());
+            if (c.twoSections && i % 2 == 1)
+                f.Add(f.document->GetRootBlock(), u"CK", term.c_str(), 0, u"/AKTE/CK");
+            else
+                f.Add(u"TI", term.c_str());
         }
         const auto files = f.storage->GetRunFiles(ExtFileTermStorage::rkDescriptorsByDocInfo);
         std::size_t records = 0;

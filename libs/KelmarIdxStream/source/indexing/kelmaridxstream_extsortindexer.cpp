@@ -462,7 +462,8 @@ void ExtFileTermStorage::Insert(const Holdwell::CoPtrC<KelmarDoc::IIndexTermSour
     PutAt(at, facts.sectionID.c_str(), 2 * idUnits);
     EndRecord(rkDescriptors, padded);
 
-    AppendDescriptorByDocInfo(docInfoID, key);
+    // The key begins with the section's location key (TermOf).
+    AppendDescriptorByDocInfo(docInfoID, key, &facts.locationKey);
 }
 
 const ExtFileTermStorage::KnownTerm&
@@ -666,8 +667,28 @@ void ExtFileTermStorage::WriteRecord(RunKindEnum kind, const std::string& record
 
 void ExtFileTermStorage::AppendDescriptorByDocInfo(std::int32_t docInfoID, const vosk::BinaryKey& key)
 {
+    AppendDescriptorByDocInfo(docInfoID, key, nullptr);
+}
+
+void ExtFileTermStorage::AppendDescriptorByDocInfo(std::int32_t docInfoID, const vosk::BinaryKey& key,
+                                                   const vosk::BinaryKey* location)
+{
     if (!m_HeldOrder.empty() && docInfoID != m_nHeldDocInfoID)
         WriteHeldByDocInfo();
+    // What the held keys begin with alike, at least: the first one's location key as
+    // far as every other one's agrees with it.
+    if (m_HeldOrder.empty()) {
+        m_HeldLocation = location ? *location : vosk::BinaryKey();
+        m_nHeldShared = location ? location->Length() : 0;
+    } else if (!location) {
+        m_nHeldShared = 0;
+    } else if (location->GetBytes() != m_HeldLocation.GetBytes()) {
+        const int bound = std::min({m_nHeldShared, location->Length(), m_HeldLocation.Length()});
+        int i = 0;
+        while (i < bound && location->GetBytes()[i] == m_HeldLocation.GetBytes()[i])
+            ++i;
+        m_nHeldShared = i;
+    }
     m_nHeldDocInfoID = docInfoID;
     ++m_Kinds[rkDescriptorsByDocInfo].records;
     const int padded = PaddedLength(8 + key.Length());
@@ -699,12 +720,14 @@ void ExtFileTermStorage::WriteHeldByDocInfo()
     // info and the section's location key begin every record alike and decide
     // nothing: the records compare by the eight bytes after what all share, most
     // significant first, and then by the rest.
+    // The doc info and the key bytes known to be shared are not looked at.
     const char* const bytes = m_HeldByDocInfo.data();
     std::size_t shared = static_cast<std::size_t>(order[0].size) - 4;
     const char* const first = bytes + order[0].at + 4;
+    const auto known = static_cast<std::size_t>(4 + m_nHeldShared);
     for (const HeldOrder& held : order) {
         const char* record = bytes + held.at + 4;
-        std::size_t i = 0;
+        std::size_t i = known;
         const std::size_t bound = std::min(shared, static_cast<std::size_t>(held.size) - 4);
         while (i + 8 <= bound && std::memcmp(record + i, first + i, 8) == 0)
             i += 8;

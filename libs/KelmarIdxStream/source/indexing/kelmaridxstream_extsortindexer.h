@@ -405,6 +405,9 @@ private:
     }
     // SlotOf's way for a slot not made yet.
     RunKind::Slot& MakeSlot(RunKindEnum kind, int padded);
+    // AppendDescriptorByDocInfo of a key that begins with `location` (when given).
+    void AppendDescriptorByDocInfo(std::int32_t docInfoID, const vosk::BinaryKey& key,
+                                   const vosk::BinaryKey* location);
     // The held descriptor-by-document records, sorted, into their files.
     void WriteHeldByDocInfo();
     // The fill will merge the descriptor-by-document records: their order is not kept.
@@ -527,6 +530,10 @@ private:
     std::vector<std::uint16_t> m_ByDocInfoOrder;
     bool m_bByDocInfoOrderWhole = true;
     std::int32_t m_nHeldDocInfoID = 0;
+    // The location key the first held record's key begins with, and how many bytes
+    // every held key begins with alike, at least.
+    vosk::BinaryKey m_HeldLocation;
+    int m_nHeldShared = 0;
     std::int32_t m_nWrittenDocInfoID = INT32_MIN;
     bool m_bByDocInfoInOrder = true;
 
