@@ -222,21 +222,30 @@ TEST(ExtFileTermStorage, EachFileOfRecordsByDocumentIsSorted)
     }
 }
 
-// The fill takes the records by document in the order they were written while they
-// all stay in memory, and merges their files once any reached its file: the list is
-// written alike either way (its node levels fixed), for records of many lengths, keys
-// that begin others, two sections and terms met twice in one document. Entries out of
-// order would be inserted one by one instead of appended.
-TEST(ExtFileTermStorage, TheEntriesByDocumentAreTheSameWhetherTheirRecordsStayInMemoryOrNot)
+// The fill takes the records by document in the order they were written, from memory
+// or from their files, unless a record came another way; then it merges the files.
+// The list is written alike in every case (its node levels fixed), for records of
+// many lengths, keys that begin others, two sections and terms met twice in one
+// document; entries out of order would be inserted one by one instead of appended.
+// The last record, of a key no descriptor has, comes the one way or the other.
+TEST(ExtFileTermStorage, TheEntriesByDocumentAreTheSameWhetherTheFillFollowsTheirOrderOrMerges)
 {
     const std::vector<std::vector<const char16_t*>> documents = {
         {u"Abbeys", u"Abbey", u"A", u"Gatehouses", u"Abbe", u"Gatehousea", u"Abbey", u"Dom"},
         {u"Dom", u"Charter", u"Ab", u"Abbeys", u"Gatehouse", u"Charter"},
         {u"Zinnenmauer", u"B", u"Abbey"},
     };
-    std::string built[2];
-    for (const bool written : {false, true}) {
-        SCOPED_TRACE(written ? "files written" : "held");
+    struct Case
+    {
+        const char* name;
+        bool writtenEarly; // the files are asked for after the first document
+        bool merged;       // the last record is written as a record of its own
+    };
+    const Case cases[] = {{"merged", false, true}, {"in order, held", false, false},
+                          {"in order, written", true, false}};
+    std::string merged;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
         BulkFixture f;
         auto& list = f.Impl().GetDescriptorsByDocInfoID();
         list.SetLevelSource([] { return std::int32_t{0x7FFFFFFF}; });
@@ -248,18 +257,25 @@ TEST(ExtFileTermStorage, TheEntriesByDocumentAreTheSameWhetherTheirRecordsStayIn
                     f.Add(document->GetRootBlock(), u"TI", term);
                     f.Add(document->GetRootBlock(), u"CK", term, 0, u"/AKTE/CK");
                 }
-                if (written && d == 0)
+                if (c.writtenEarly && d == 0)
                     f.storage->GetRunFiles(ExtFileTermStorage::rkDescriptorsByDocInfo);
             }
+            if (c.merged)
+                f.storage->WriteRecord(ExtFileTermStorage::rkDescriptorsByDocInfo,
+                                       std::string("\x02\0\0\0\x7F\xFF\xFF\xFF\xFF\xFF", 10));
+            else
+                f.storage->AppendDescriptorByDocInfo(0x7FFFFFFF, vosk::BinaryKey("\xFF\xFF", 2));
         });
-        EXPECT_EQ(list.GetCount(), 2 * (7 + 5 + 3));
+        EXPECT_EQ(list.GetCount(), 2 * (7 + 5 + 3) + 1);
         EXPECT_NO_THROW(list.CheckInvariants("DescriptorsByDocInfoID"));
         EXPECT_EQ(f.TempFiles(), 0);
-        // Past the header, which holds the time of writing.
-        built[written] = KelmarTest::ReadFile(f.folder.Path("Bulk.DescriptorsByDocInfoID")).substr(8);
+        // Past the header, which holds the time of writing; compared whole, not shown.
+        const std::string bytes = KelmarTest::ReadFile(f.folder.Path("Bulk.DescriptorsByDocInfoID")).substr(8);
+        if (c.merged)
+            merged = bytes;
+        else
+            EXPECT_TRUE(bytes == merged);
     }
-    // Compared whole, not shown: the list's bytes are many.
-    EXPECT_TRUE(built[0] == built[1]);
 }
 
 // The entries by document share their keys with the descriptors the fill stored; a

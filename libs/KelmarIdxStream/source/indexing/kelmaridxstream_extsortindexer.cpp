@@ -638,9 +638,6 @@ void ExtFileTermStorage::PassBlock(RunKind& kind, int padded)
         pending.checkAt = size + kWriteBlock;
         return;
     }
-    // Once records reach a file the fill reads them back and merges them.
-    if (&kind == &m_Kinds[rkDescriptorsByDocInfo])
-        DropByDocInfoOrder();
     WritePending(kind, pending, *slot.stream);
 }
 
@@ -869,8 +866,6 @@ vosk::ArrayT<ExtFileTermStorage::RunFile> ExtFileTermStorage::ListFiles(RunKindE
                 runKind.heldBytes -= pending.held;
                 pending.held = 0;
             } else if (!pending.bytes.empty() || !pending.written) {
-                if (kind == rkDescriptorsByDocInfo)
-                    DropByDocInfoOrder();
                 WritePending(runKind, pending, *it.cref_At().second);
             }
         }
@@ -879,13 +874,10 @@ vosk::ArrayT<ExtFileTermStorage::RunFile> ExtFileTermStorage::ListFiles(RunKindE
     return files;
 }
 
-std::vector<std::uint16_t> ExtFileTermStorage::TakeByDocInfoOrder(const vosk::ArrayT<RunFile>& files)
+std::vector<std::uint16_t> ExtFileTermStorage::TakeByDocInfoOrder()
 {
     std::vector<std::uint16_t> order;
-    bool held = true;
-    for (int i = 0; i < files.Count(); ++i)
-        held = held && files[i].held;
-    if (m_bByDocInfoOrderWhole && held)
+    if (m_bByDocInfoOrderWhole)
         order.swap(m_ByDocInfoOrder);
     DropByDocInfoOrder();
     m_bByDocInfoOrderWhole = true;
@@ -968,7 +960,7 @@ void ExtFileTermStorage::BuildIndex()
         const bool inOrder = kind == rkDescriptorsByDocInfo && m_bByDocInfoInOrder;
         vosk::ArrayT<RunFile> files = CollectFiles(kind);
         const std::vector<std::uint16_t> order =
-            kind == rkDescriptorsByDocInfo ? TakeByDocInfoOrder(files) : std::vector<std::uint16_t>();
+            kind == rkDescriptorsByDocInfo ? TakeByDocInfoOrder() : std::vector<std::uint16_t>();
         try {
             SortFiles(files, records, kStepTexts[kind].sort, inOrder);
             FillIndex(kind, files, kStepTexts[kind].save, order);
@@ -1177,9 +1169,9 @@ void ExtFileTermStorage::FillIndex(RunKindEnum kind, const vosk::ArrayT<RunFile>
         return true;
     };
     if (!order.empty()) {
-        // The records were written in the order a merge would take them, and that
-        // order was kept: each next record comes from the file it names, by the
-        // record's padded length / 4.
+        // The records were written in the order a merge would take them, each file's
+        // in its order whether held or written, and that order was kept: each next
+        // record comes from the file it names, by the record's padded length / 4.
         std::vector<RunReader*> byLength;
         for (std::size_t i = 0; i < readers.size(); ++i) {
             const auto at = static_cast<std::size_t>(files[static_cast<int>(i)].recordSize / 4);

@@ -28,9 +28,10 @@
 // while their document's terms come and go to their files sorted: documents arrive
 // with rising doc info IDs, so those files are in order already and BuildIndex does
 // not sort them (unless a document came back after another, or its records were
-// written before its last term). While none of them reaches its file, the order in
-// which their records would be merged is kept as well, a record's padded length
-// each: the fill then takes them in that order without comparing them.
+// written before its last term). Unless a document came back, the order in which
+// their records would be merged is kept as well, a record's padded length each: the
+// fill then takes them in that order, from memory or their files, without comparing
+// them.
 //
 // The fill reads the files of one kind together, always taking the smallest record
 // (files of one kind hold records of different sizes, so two records never tie), and
@@ -412,9 +413,9 @@ private:
     void WriteHeldByDocInfo();
     // The fill will merge the descriptor-by-document records: their order is not kept.
     void DropByDocInfoOrder();
-    // The order kept of the records in the kind's files, once collected, if they are
-    // all held and in that order; empty else. Kept afresh from then on.
-    std::vector<std::uint16_t> TakeByDocInfoOrder(const vosk::ArrayT<RunFile>& files);
+    // The order kept of the records in the kind's files, once collected, if it is
+    // whole; empty else. Kept afresh from then on.
+    std::vector<std::uint16_t> TakeByDocInfoOrder();
     // Files `inOrder` are only reported.
     void SortFiles(vosk::ArrayT<RunFile>& files, int records, unsigned sortText, bool inOrder);
     // The records of the files in order: as `order` names their files, else merged.
@@ -526,7 +527,7 @@ private:
     std::vector<char*> m_HeldSizeAt;
     // Every record of the kind's files, in the order they were written and a merge
     // of the files gives them, as its padded length / 4; whether it still holds all
-    // of them so (no file written, no document gone back, no record of another way).
+    // of them so (no document gone back, no record of another way).
     std::vector<std::uint16_t> m_ByDocInfoOrder;
     bool m_bByDocInfoOrderWhole = true;
     std::int32_t m_nHeldDocInfoID = 0;
