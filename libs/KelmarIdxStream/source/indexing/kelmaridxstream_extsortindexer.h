@@ -28,10 +28,10 @@
 // while their document's terms come and go to their files sorted: documents arrive
 // with rising doc info IDs, so those files are in order already and BuildIndex does
 // not sort them (unless a document came back after another, or its records were
-// written before its last term). Unless a document came back, the order in which
-// their records would be merged is kept as well, a record's padded length each: the
-// fill then takes them in that order, from memory or their files, without comparing
-// them.
+// written before its last term). Unless a document came back or a record came by
+// WriteRecord, the order in which their records would be merged is kept as well, a
+// record's padded length each (2 bytes): the fill then takes them in that order,
+// from memory or their files, without comparing them.
 //
 // The fill reads the files of one kind together, always taking the smallest record
 // (files of one kind hold records of different sizes, so two records never tie), and
