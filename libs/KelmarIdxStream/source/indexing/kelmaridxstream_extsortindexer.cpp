@@ -821,6 +821,9 @@ void ExtFileTermStorage::WriteHeldByDocInfo()
     for (std::size_t g = 0; g < to.size(); ++g)
         if (counts[g] != 0)
             EndRecord(rkDescriptorsByDocInfo, smallest + 4 * static_cast<int>(g));
+    // The order kept takes no more memory than the kind's held records may.
+    if (tell && m_ByDocInfoOrder.size() * sizeof(std::uint16_t) > kHeldRecordBytes)
+        DropByDocInfoOrder();
     m_HeldByDocInfo.clear();
     order.clear();
 }

@@ -527,7 +527,8 @@ private:
     std::vector<char*> m_HeldSizeAt;
     // Every record of the kind's files, in the order they were written and a merge
     // of the files gives them, as its padded length / 4; whether it still holds all
-    // of them so (no document gone back, no record of another way).
+    // of them so (no document gone back, no record of another way, and no more
+    // bytes than the kind's held records may take).
     std::vector<std::uint16_t> m_ByDocInfoOrder;
     bool m_bByDocInfoOrderWhole = true;
     std::int32_t m_nHeldDocInfoID = 0;
