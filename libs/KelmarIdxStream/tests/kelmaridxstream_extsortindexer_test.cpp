@@ -278,6 +278,43 @@ TEST(ExtFileTermStorage, TheEntriesByDocumentAreTheSameWhetherTheFillFollowsThei
     }
 }
 
+// Records by document appended for documents out of order, the last one's doc info
+// lower than an earlier one's, build the same entries as the same records given in
+// rising order.
+TEST(ExtFileTermStorage, RecordsByDocumentWhoseLastDocumentComesEarlierBuildTheSortedEntries)
+{
+    using Records = std::vector<std::pair<std::int32_t, std::string>>;
+    const Records sorted = {{3, "\x09"}, {3, "\x0D\x01"}, {5, "\x0A"}, {5, "\x0C"}, {9, "\x0B\x02"}};
+    const Records lastEarlier = {{5, "\x0C"}, {5, "\x0A"}, {9, "\x0B\x02"}, {3, "\x0D\x01"}, {3, "\x09"}};
+    std::vector<std::string> expected;
+    std::string expectedBytes;
+    for (const Records* records : {&sorted, &lastEarlier}) {
+        SCOPED_TRACE(records == &sorted ? "in order" : "last document earlier");
+        BulkFixture f;
+        auto& list = f.Impl().GetDescriptorsByDocInfoID();
+        list.SetLevelSource([] { return std::int32_t{0x7FFFFFFF}; });
+        f.Built([&] {
+            for (const auto& [docInfoID, key] : *records)
+                f.storage->AppendDescriptorByDocInfo(docInfoID,
+                                                     vosk::BinaryKey(key.data(), static_cast<int>(key.size())));
+        });
+        std::vector<std::string> entries;
+        for (auto c = list.GetFirst(); c.HasElement(); c.MoveNext())
+            entries.push_back(Hex(c.GetElement()));
+        EXPECT_NO_THROW(list.CheckInvariants("DescriptorsByDocInfoID"));
+        EXPECT_EQ(f.TempFiles(), 0);
+        const std::string bytes = KelmarTest::ReadFile(f.folder.Path("Bulk.DescriptorsByDocInfoID")).substr(8);
+        if (records == &sorted) {
+            EXPECT_EQ(entries.size(), sorted.size());
+            expected = entries;
+            expectedBytes = bytes;
+        } else {
+            EXPECT_EQ(entries, expected);
+            EXPECT_TRUE(bytes == expectedBytes);
+        }
+    }
+}
+
 // The entries by document share their keys with the descriptors the fill stored; a
 // record that matches none of those, before or after the ones that do, is an entry
 // with a key of its own, and the others still find theirs.

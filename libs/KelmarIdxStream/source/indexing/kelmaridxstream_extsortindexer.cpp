@@ -960,6 +960,9 @@ void ExtFileTermStorage::BuildIndex()
     for (int k = 0; k < rkCount; ++k) {
         const auto kind = static_cast<RunKindEnum>(k);
         const int records = m_Kinds[kind].records;
+        // The last document's records decide the order as well as every earlier one's.
+        if (kind == rkDescriptorsByDocInfo)
+            WriteHeldByDocInfo();
         const bool inOrder = kind == rkDescriptorsByDocInfo && m_bByDocInfoInOrder;
         vosk::ArrayT<RunFile> files = CollectFiles(kind);
         const std::vector<std::uint16_t> order =
