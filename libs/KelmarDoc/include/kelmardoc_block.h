@@ -276,6 +276,24 @@ public:
     // of the document's OnBlockChildAdded watches, which must see the field empty.
     // The field takes over the definition it is handed.
     FieldPtr CreateReadChildField_(FieldDefPtrC fieldDef, const String& value);
+    // A block being filled from stored text by such a reader takes its fields in the
+    // order of their definitions as a run: each joins the tree at once, behind the
+    // block's children, and is filed in the block (child array, locus table, key, the
+    // document's report) only when FileReadFields_ files the run, first to last, as
+    // its arrival would have filed it. TakesReadField_ answers whether a field of the
+    // definition may join so now: what the document announces of the block's children
+    // is superseded (Document::AnnouncementsSuperseded_: held back and dropped, noted
+    // inside an update, or heard by nobody) and no OnBlockChildAdded handler watches, so
+    // that filing later changes nothing anyone sees; the
+    // definition is one of the segment's own root definitions, and the field would go
+    // behind every child of the block (no child block, its definition ranks behind the
+    // last field's, or is that field's and repeated). The reader files the run before
+    // anything else looks into the block or changes its children.
+    bool TakesReadField_(const KelmarDef::FieldDef& fieldDef) const;
+    // What CreateReadChildField_ makes, joined to the run; a field that the tree does
+    // not take so, or whose definition has a master or dependents, files the run first.
+    FieldPtr AppendReadField_(FieldDefPtrC fieldDef, const String& value);
+    void FileReadFields_();
     void AddField(const FieldPtr& field);
     // Gives a block without child fields room for `count` of them beforehand; nothing
     // once it has a field array. A negative count is an assertion failure.
@@ -426,6 +444,11 @@ private:
     BlockArray* ChildBlocks_() const { return m_pChildBlocks.Get(); }
     FieldArray* ChildFields_() const { return m_pChildFields.Get(); }
     void InsertChildByLocus_(Field* field);
+    // A field just arrived among the children, filed as ChildAdded files it; `last`: it
+    // goes behind every filed field, without looking where it stands.
+    void FileChildField_(Field* field, bool last);
+    FieldPtr NewReadField_(FieldDefPtrC fieldDef, const String& value) const;
+    void PrepareFieldRoom_();
     void RemoveChildByLocus_(Field* field);
     void ChildFieldRemoved_(Field* field);
     void DetachReferencedFields_(Field* field);
@@ -454,6 +477,7 @@ private:
     bool m_bIsSortingChildBlocks = false;
     bool m_bIsDestroying = false;
     int m_nKeyRegenerations = 0; // nested regenerations of a colliding key
+    int m_nUnfiledFields = 0;    // the run of read fields behind the children not yet filed
 };
 
 // The block tables of a document: by key, and by the text of the key-field value.

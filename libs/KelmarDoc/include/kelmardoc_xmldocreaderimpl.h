@@ -14,7 +14,9 @@
 // While a document is built its two broadcasters are locked (what it would announce
 // is dropped), its dirty state is locked, and a persistent document stays out of the
 // document pool and does not stamp new blocks with the current time and user. Its
-// end or a Reset releases all of it; only one document is built at a time.
+// end or a Reset releases all of it; only one document is built at a time. A block
+// takes the fields that arrive in the order of their definitions as a run that it
+// files at its end (Block::TakesReadField_); whatever else comes files the run first.
 //
 // Namespace declarations ("xmlns", "xmlns:p") are passed over before an element's
 // attributes are read: they are never unknown or unrecognised attributes.
@@ -158,6 +160,7 @@ private:
     // registry: by the element's number in the format's table (0 for any other name).
     static int ElementOf(const XMLView& qName);
     void Start_(int element, const XMLView& qName, const Private::XMLAttributeList& attributes);
+    void StartElement_(int element, const XMLView& qName, const Private::XMLAttributeList& attributes);
     void End_(int element, const XMLView& qName);
     // An element that holds others and states nothing itself.
     void StartStructure_(const XMLView& name, std::initializer_list<XMLView> parents);
@@ -195,6 +198,10 @@ private:
     void UpdatePool_(const DocumentPtr& document);
     // Raised while building from a recording where the parse must be there.
     void GiveUpRecording_() const;
+    // Files the run of fields the block being filled took unfiled (Block::TakesReadField_):
+    // before anything but the next field of the run reaches the document, when the
+    // block ends, and when the reader is reset.
+    void FileReadFields_();
 
     std::vector<Token> m_Stack;
     // The attributes of the start element being read from the parser, as a list and as
@@ -207,6 +214,7 @@ private:
     Holdwell::AutoPtr<Session> m_pSession;
     DocumentPtr m_pTargetDocument;
     DocumentPtr m_pLockedDocument;
+    Block* m_pUnfiledBlock = nullptr; // held by its token while it has a run to file
     bool m_bWorkWithPoolAllowed = true;
     bool m_bThreadSafe = false;
     // Building from a recording: whatever would be reported gives the building up.

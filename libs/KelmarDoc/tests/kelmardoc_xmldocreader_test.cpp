@@ -360,3 +360,201 @@ TEST(XMLDocReader, ReadsDatesOfTheUserLocaleTheGermanFormAndISOAndWarnsOfTheRest
 }
 
 } // namespace
+
+namespace {
+
+// What a document shows of what its reading built: its element as the writer writes
+// it, its key, field count and dirty flag, and block by block in pre-order the key,
+// key field, dirty flag, key table entry, child fields with their repetitions, and
+// whether the locus table finds each of them.
+std::string Shown(const DocumentPtr& document)
+{
+    std::string shown = Element(document) + "\nkey " + Text(document->GetKey().GetText()) + " fields " +
+                        std::to_string(document->GetFieldCount()) + (document->IsDirty() ? " dirty" : "");
+    std::vector<BlockPtr> pending{document->GetRootBlock()};
+    while (!pending.empty()) {
+        const BlockPtr block = pending.back();
+        pending.pop_back();
+        BlockPtr byKey;
+        shown +=
+            "\nblock " + Text(block->GetKey().GetText()) + " key field " +
+            (block->GetKeyField().IsNull() ? "-" : Text(block->GetKeyField()->GetValue())) +
+            (block->IsDirty() ? " dirty" : "") +
+            (document->FindBlockByKey(block->GetKey(), byKey) && byKey.Get() == block.Get() ? " filed" : "");
+        for (const std::string& path : FieldPaths(block))
+            shown += " " + path;
+        for (int i = 0; i < block->GetChildFieldCount(); ++i) {
+            const FieldPtr field = block->GetChildField(i);
+            const FieldPtr found =
+                block->GetChildField(KelmarDoc::FieldLocus(field->GetTagID(), field->GetRepeatedIndex()));
+            shown += found.Get() == field.Get() ? "" : " (not found: " + Text(field->GetPathInBlock()) + ")";
+            shown += field->GetLinkState() == KelmarDoc::Field::lsLinked ? "" : " unlinked";
+        }
+        for (int i = block->GetChildBlockCount(); i-- > 0;)
+            pending.push_back(block->GetChildBlock(i));
+    }
+    return shown;
+}
+
+// Counts the children a document's blocks gain, one by one.
+struct ChildWatch
+{
+    void Added(KelmarDoc::Document*, const BlockPtr&, const KelmarDoc::DocNodePtr&) { ++count; }
+    int count = 0;
+};
+
+// The one document of `text` read into a new document, with the reader's log after
+// what it shows. Watched, a handler of OnBlockChildAdded sees every child arrive, so
+// that each field joins its block by the road of a single arrival.
+std::string ReadShown(const std::string& text, bool watched,
+                      const KelmarDef::DefinitionSetPtr& definitions = WriterDefinitions())
+{
+    const DocumentPtr document(new KelmarDoc::Document(false));
+    ChildWatch watch;
+    if (watched)
+        document->OnBlockChildAdded.Bind<ChildWatch, &ChildWatch::Added>(&watch);
+    LoggedReader reader;
+    reader.reader->ReadSingleDocumentFromString(
+        Textura::LightStringT<char>(text.c_str(), static_cast<int>(text.size())),
+        Holdwell::CoPtrC<KelmarDef::IDefinitionSet>(definitions), document);
+    document->OnBlockChildAdded.Clear();
+    EXPECT_EQ(watched, watch.count > 0);
+    std::string shown = document->HasRootBlock() ? Shown(document) : "no root block";
+    for (const std::string& entry : reader.log)
+        shown += "\n" + entry;
+    return shown;
+}
+
+// A block read in the order of its definitions takes its fields as one run and files
+// them at its end; the document is the one that taking them one by one builds.
+TEST(XMLDocReader, ABlockReadAsARunEqualsOneReadFieldByField)
+{
+    const KelmarTest::PinnedLocale locale(1031);
+    const WriterSetup setups[] = {
+        {},
+        [](XMLDocWriter& w) { w.m_bWriteExtendedInfo = true; },
+        [](XMLDocWriter& w) {
+            w.m_bWriteForeignFields = true;
+            w.m_bWriteHierarchicalFields = true;
+        },
+    };
+    for (const WriterSetup& setup : setups) {
+        const std::string text = WrittenText(RichDocument(), setup);
+        EXPECT_EQ(ReadShown(text, false), ReadShown(text, true));
+    }
+}
+
+// Fields out of the order of their definitions, and whatever else comes between the
+// fields of a block, file the run first and take the road of a single arrival: the
+// outcome is the same either way.
+TEST(XMLDocReader, WhatBreaksTheOrderOfARunFilesItAndReadsAsOneByOne)
+{
+    const KelmarDef::DefinitionSetPtr linked = LoadDefinitions();
+    Holdwell::AutoPtr<KelmarDef::FieldDef> master, dependent;
+    ASSERT_TRUE(linked->FindFieldDef(String(u"ARCH/A"), master));
+    ASSERT_TRUE(linked->FindFieldDef(String(u"ARCH/B"), dependent));
+    dependent->SetMasterFieldDef(master.Get());
+    const auto field = [](const char* type, const char* value) {
+        return std::string("<kx:Field Type=\"") + type + "\" Value=\"" + value + "\"/>";
+    };
+    const std::string key = field("KEY", "1");
+    const struct
+    {
+        const char* name;
+        std::string fields;
+        bool linkedDefinitions;
+    } cases[] = {
+        {"a definition before the last one's", field("A", "a") + key + field("B", "b"), false},
+        {"a field that is not repeated, twice", key + field("A", "first") + field("A", "second"), false},
+        {"repetitions around another field", key + field("T", "1") + field("A", "a") + field("T", "2"),
+         false},
+        {"an empty value", key + field("A", "") + field("B", "b"), false},
+        {"a member without its group", key + field("M", "m") + field("RT", "r"), false},
+        {"a group and its members",
+         key + "<kx:Field Type=\"G\">" + field("M", "m") + field("N", "n") + "</kx:Field>" + field("RT", "r"),
+         false},
+        {"a field behind a child block",
+         key + "<kx:Block Type=\"SER\">" + field("KEY", "2") + field("A", "s") + "</kx:Block>" +
+             field("A", "late"),
+         false},
+        {"an unknown field", key + field("ZZ", "z") + field("A", "a"), false},
+        {"a key that is empty", field("KEY", "") + field("A", "a"), false},
+        {"a dependent behind its master", key + field("A", "same") + field("B", "same"), true},
+        {"a dependent whose value differs", key + field("A", "one") + field("B", "other"), true},
+        {"a master behind its dependent", key + field("B", "same") + field("A", "same"), true},
+    };
+    for (const auto& c : cases) {
+        const std::string text =
+            InSet("<kx:Document><kx:Block Type=\"FOND\">" + c.fields + "</kx:Block></kx:Document>");
+        const KelmarDef::DefinitionSetPtr& definitions = c.linkedDefinitions ? linked : WriterDefinitions();
+        EXPECT_EQ(ReadShown(text, false, definitions), ReadShown(text, true, definitions)) << c.name;
+    }
+}
+
+KelmarDef::FieldDefPtrC WriterFieldDef(const char16_t* path)
+{
+    Holdwell::AutoPtr<KelmarDef::FieldDef> def;
+    EXPECT_TRUE(WriterDefinitions()->FindFieldDef(String(path), def));
+    return KelmarDef::FieldDefPtrC(def);
+}
+
+// A block takes a field into its run only behind all its children, in the order of
+// the definitions, and only while the document takes no notice of its children.
+TEST(XMLDocReader, ABlockTakesAFieldIntoItsRunOnlyBehindItsChildrenAndUnheard)
+{
+    const struct
+    {
+        const char* name;
+        std::vector<const char16_t*> before; // child fields, or "SER" for a child block
+        const char16_t* definition;
+        bool heard;
+        bool taken;
+    } cases[] = {
+        {"the first field", {}, u"ARCH/KEY", false, true},
+        {"a later definition", {u"KEY"}, u"ARCH/A", false, true},
+        {"a repetition of the last field", {u"KEY", u"T"}, u"ARCH/T", false, true},
+        {"the last field's definition, not repeated", {u"KEY", u"A"}, u"ARCH/A", false, false},
+        {"an earlier definition", {u"KEY", u"B"}, u"ARCH/A", false, false},
+        {"behind a child block", {u"KEY", u"SER"}, u"ARCH/A", false, false},
+        {"a member of a group", {u"KEY"}, u"ARCH/G.M", false, false},
+        {"a heard document", {u"KEY"}, u"ARCH/A", true, false},
+    };
+    for (const auto& c : cases) {
+        const DocumentPtr document(new KelmarDoc::Document(false));
+        const BlockPtr root = document->CreateRootBlock(BlockDef(u"FOND", WriterDefinitions()));
+        for (const char16_t* child : c.before) {
+            if (String(child) == String(u"SER"))
+                AddWriterBlock(root, u"FOND.SER", u"2");
+            else
+                root->CreateChildField(child, String(u"v"));
+        }
+        std::vector<std::string> messages;
+        Recorder listener(messages);
+        if (c.heard)
+            document->RegisterReceiver_Messages(&listener, true);
+        EXPECT_EQ(root->TakesReadField_(*WriterFieldDef(c.definition)), c.taken) << c.name;
+        document->RegisterReceiver_Messages(&listener, false);
+    }
+}
+
+// The fields of a run stand in the tree at once; the block's arrays, locus table and
+// key have them once the run is filed.
+TEST(XMLDocReader, AFieldOfARunIsInTheBlocksTablesOnceTheRunIsFiled)
+{
+    const DocumentPtr document(new KelmarDoc::Document(false));
+    const BlockPtr root = document->CreateRootBlock(BlockDef(u"FOND", WriterDefinitions()));
+    root->AppendReadField_(WriterFieldDef(u"ARCH/KEY"), String(u"1"));
+    root->AppendReadField_(WriterFieldDef(u"ARCH/T"), String(u"x"));
+    root->AppendReadField_(WriterFieldDef(u"ARCH/T"), String(u"y"));
+    EXPECT_EQ(root->GetChildren().GetCount(), 3);
+    EXPECT_EQ(document->GetFieldCount(), 3);
+    EXPECT_EQ(root->GetChildFieldCount(), 0);
+    EXPECT_TRUE(root->GetKeyField().IsNull());
+    root->FileReadFields_();
+    EXPECT_EQ(FieldPaths(root), (std::vector<std::string>{"KEY", "T[0]", "T[1]"}));
+    EXPECT_EQ(Text(root->GetKey().GetText()), "ARCH    00000001");
+    EXPECT_EQ(Text(root->GetChildField(KelmarDoc::FieldLocus(String(u"T"), 1))->GetValue()), "y");
+    EXPECT_TRUE(root->IsDirty());
+}
+
+} // namespace

@@ -400,6 +400,18 @@ public:
     // answer is false.
     bool AppendLoaded_(const NodePtr& pNodeToAdd)
     {
+        if (!AppendLoadedUnreported_(pNodeToAdd))
+            return false;
+        TreeNodeT* node = pNodeToAdd.Get();
+        ChildAdded(node->Self());
+        return true;
+    }
+    // AppendLoaded_ without this node's ChildAdded, for a caller that files a run of
+    // children appended so once the run is complete, in their order, as ChildAdded
+    // would have filed each of them: until then they stand in the tree (the node's
+    // AddedTo has run) but this node has not been told of them.
+    bool AppendLoadedUnreported_(const NodePtr& pNodeToAdd)
+    {
         TreeNodeT* node = pNodeToAdd.Get();
         if (!m_pTree || !node || node == this || node->m_pTree || node->m_pParent ||
             !node->m_Children.IsEmpty())
@@ -410,7 +422,6 @@ public:
         AddToCounts(this, node->m_nSubtreeCount);
         node->m_nLevel = m_nLevel + 1;
         node->TreeChanged(nullptr, m_pTree);
-        ChildAdded(node->Self());
         return true;
     }
     // Detaches the node from every tree and parent.

@@ -269,6 +269,20 @@ TEST_F(Trees, AppendingALoadedNodeRunsOnlyTheReportsOfTheMove)
     EXPECT_EQ(loose->GetTree(), nullptr);
 }
 
+// Unreported, the parent hears nothing of the node; the shape is that of the reported road.
+TEST_F(Trees, AppendingALoadedNodeUnreportedLeavesOutTheParentsReport)
+{
+    Tree reported("T"), unreported("T");
+    auto r = Grow(reported, "A{B{C} D}");
+    auto u = Grow(unreported, "A{B{C} D}");
+    EXPECT_TRUE(r["B"]->AppendLoaded_(Node::Make("E")));
+    log.clear();
+    EXPECT_TRUE(u["B"]->AppendLoadedUnreported_(Node::Make("E")));
+    EXPECT_EQ(log, (Texts{"T.Added(E)"}));
+    EXPECT_EQ(Shape(unreported), Shape(reported));
+    EXPECT_FALSE(u["D"]->AppendLoadedUnreported_(u["C"]));
+}
+
 // The same for a top-level node; a node whose sibling key a top-level node has is
 // refused as well.
 TEST_F(Trees, AppendingALoadedRootRunsOnlyTheReportsOfTheMove)

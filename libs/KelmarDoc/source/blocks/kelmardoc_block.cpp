@@ -226,6 +226,8 @@ void Block::CheckChildField_(const Field& field) const
 
 void Block::ChildAdded(DocNode* node)
 {
+    if (m_nUnfiledFields > 0)
+        Faulter::ThrowAssertException("m_nUnfiledFields == 0", kFile, __LINE__);
     DocNode::ChildAdded(node);
     if (m_bIsSortingChildBlocks)
         return;
@@ -248,27 +250,34 @@ void Block::ChildAdded(DocNode* node)
         else
             RefreshChildBlocksArray();
     } else if (Field* field = node->AsField_()) {
-        // One counted pointer to the field serves the array, the repetition numbers
-        // and the key.
-        const FieldPtr self = field->Self();
-        if (m_pChildFields.IsNull())
-            m_pChildFields = FieldArrayPtr(new FieldArray);
-        if (Private::IsFirstChild(*this, node))
-            m_pChildFields->InsertAt(0, self);
-        else if (Private::IsLastChild(*this, node))
-            m_pChildFields->Add(self);
-        else
-            RefreshChildFieldsArray();
-        if (field->GetRepeatedIndex() < 0)
-            UpdateRepeatedIndexes(self, false);
-        InsertChildByLocus_(field);
-        // Numbered and found by locus first: a key that collides is regenerated into
-        // this very field, which a look-up must find.
-        if (!field->IsEmpty() &&
-            Private::HasTagID(*field, m_pBlockDef.IsNull() ? nullptr : m_pBlockDef->GetKeyTag_()))
-            SetKeyField(self);
+        FileChildField_(field, false);
     }
     document->DoBlockChildAdded(this, node);
+}
+
+void Block::FileChildField_(Field* field, bool last)
+{
+    // One counted pointer to the field serves the array, the repetition numbers and
+    // the key.
+    const FieldPtr self = field->Self();
+    if (m_pChildFields.IsNull())
+        m_pChildFields = FieldArrayPtr(new FieldArray);
+    if (last)
+        m_pChildFields->Add(self);
+    else if (Private::IsFirstChild(*this, field))
+        m_pChildFields->InsertAt(0, self);
+    else if (Private::IsLastChild(*this, field))
+        m_pChildFields->Add(self);
+    else
+        RefreshChildFieldsArray();
+    if (field->GetRepeatedIndex() < 0)
+        UpdateRepeatedIndexes(self, false);
+    InsertChildByLocus_(field);
+    // Numbered and found by locus first: a key that collides is regenerated into this
+    // very field, which a look-up must find.
+    if (!field->IsEmpty() &&
+        Private::HasTagID(*field, m_pBlockDef.IsNull() ? nullptr : m_pBlockDef->GetKeyTag_()))
+        SetKeyField(self);
 }
 
 void Block::ChildRemoving(DocNode* node)

@@ -138,15 +138,78 @@ FieldPtr Block::CreateReadChildField_(FieldDefPtrC fieldDef, const String& value
         field->SetValue(value);
         return field;
     }
+    const FieldPtr field = NewReadField_(std::move(fieldDef), value);
+    AddField(field);
+    field->ReadValueJoined_();
+    return field;
+}
+
+FieldPtr Block::NewReadField_(FieldDefPtrC fieldDef, const String& value) const
+{
     FieldPtr field(new Field(IsThreadSafe()));
     // A new field has no children, no script association, no display values and
     // nobody listening: its definition is set without the steps that undo an old one.
     field->m_bNotifyOnChange = fieldDef->GetNotifyOnChange();
     field->m_pFieldDef = std::move(fieldDef); // handed on: no count taken and given back
     field->TakeReadValue_(value);
-    AddField(field);
+    return field;
+}
+
+bool Block::TakesReadField_(const KelmarDef::FieldDef& fieldDef) const
+{
+    const Document* document = GetDocument_();
+    if (!document || !document->OnBlockChildAdded.IsEmpty() || !document->AnnouncementsSuperseded_() ||
+        m_bIsSortingChildBlocks || !GetTree())
+        return false;
+    if (!fieldDef.IsRoot() || fieldDef.GetSegment_() != GetSegment_())
+        return false;
+    const auto& children = GetChildren();
+    if (children.IsEmpty())
+        return true;
+    const Field* last = children.GetLast().cref_At()->AsField_();
+    if (!last || !last->GetFieldDef_())
+        return false;
+    if (last->GetFieldDef_() == &fieldDef)
+        return fieldDef.IsRepeated();
+    return Private::SortsBehind(*last, fieldDef);
+}
+
+FieldPtr Block::AppendReadField_(FieldDefPtrC fieldDef, const String& value)
+{
+    // Its master and dependents are looked up by their tags among the filed fields.
+    if (Private::HasLinkedFieldDefs(*fieldDef))
+        FileReadFields_();
+    const FieldPtr field = NewReadField_(std::move(fieldDef), value);
+    const auto& children = GetChildren();
+    field->SetRepeatedIndex_(Private::RepetitionBehind(
+        children.IsEmpty() ? nullptr : children.GetLast().cref_At()->AsField_(), *field));
+    if (AppendLoadedUnreported_(DocNodePtr(field))) {
+        ++m_nUnfiledFields;
+    } else {
+        FileReadFields_();
+        AddField(field);
+    }
     field->ReadValueJoined_();
     return field;
+}
+
+void Block::FileReadFields_()
+{
+    if (m_nUnfiledFields == 0)
+        return;
+    DocNodeLocation at = GetChildren().GetLast();
+    for (int i = 1; i < m_nUnfiledFields; ++i)
+        at.Prev();
+    PrepareFieldRoom_();
+    Document* document = GetDocument_();
+    // Counted down before each is filed: a field whose filing raises is left as its
+    // arrival would have left it, and those behind it stay in the run.
+    for (; m_nUnfiledFields > 0; at.Next()) {
+        --m_nUnfiledFields;
+        Field* field = at.cref_At()->AsField_();
+        FileChildField_(field, true);
+        document->DoBlockChildAdded(this, field);
+    }
 }
 
 void Block::AddField(const FieldPtr& field)
@@ -171,11 +234,17 @@ void Block::AddField(const FieldPtr& field)
                 u"root field definition with TagID=%s",
                 counted->GetID().SQuote(), field->GetTagID().SQuote());
     }
+    PrepareFieldRoom_();
+    Private::InsertByDefinitionOrder(this, m_pChildFields, field, kFile);
+}
+
+void Block::PrepareFieldRoom_()
+{
     // The first field makes room for one of each root definition, so that a block
     // read field by field does not grow its array at every power of two.
+    const KelmarDef::ISegment* segment = GetSegment_();
     if (m_pChildFields.IsNull() && segment)
         PreAllocateFields(segment->GetRootFieldDefCount());
-    Private::InsertByDefinitionOrder(this, m_pChildFields, field, kFile);
 }
 
 void Block::PreAllocateFields(int count)

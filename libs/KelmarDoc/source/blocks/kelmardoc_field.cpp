@@ -262,6 +262,12 @@ int DefinitionPosition(const KelmarDef::FieldDef& fieldDef)
 
 } // namespace
 
+bool Private::SortsBehind(const Field& last, const KelmarDef::FieldDef& fieldDef)
+{
+    const KelmarDef::FieldDef* lastDef = last.GetFieldDef_();
+    return lastDef == &fieldDef || DefinitionPosition(*lastDef) <= DefinitionPosition(fieldDef);
+}
+
 int Field::ComparerByFieldDefOrder::Rank(const Field* field) const
 {
     const int position = DefinitionPosition(*field->GetFieldDef_());

@@ -221,9 +221,7 @@ void InsertByDefinitionOrder(DocNode* parent, FieldArrayPtr& childFields, const 
     const Field::ComparerByFieldDefOrder comparer(field.Get(), true);
     const auto behindLast = [&] {
         const FieldPtr& last = fields[fields.Count() - 1];
-        return (!last.IsNull() && last.Get() != field.Get() &&
-                last->GetFieldDef_() == field->GetFieldDef_()) ||
-               comparer.Compare(last, field) < 0;
+        return !last.IsNull() && last.Get() != field.Get() && SortsBehind(*last, *field->GetFieldDef_());
     };
     const int index =
         !fields.IsEmpty() && behindLast() ? fields.Count() : fields.FindInsertPosition(comparer, field);
@@ -231,13 +229,7 @@ void InsertByDefinitionOrder(DocNode* parent, FieldArrayPtr& childFields, const 
         Faulter::ThrowAssertException("0 <= index", file, __LINE__);
     if (!(index <= fields.Count()))
         Faulter::ThrowAssertException("index <= m_pChildFields->Count()", file, __LINE__);
-    int repeatedIndex = 0;
-    if (field->IsRepeated() && index > 0) {
-        const FieldPtr& before = fields[index - 1];
-        if (before->IsRepeated() && SameTag(before.Get(), field.Get()))
-            repeatedIndex = before->GetRepeatedIndex() + 1;
-    }
-    field->SetRepeatedIndex_(repeatedIndex);
+    field->SetRepeatedIndex_(RepetitionBehind(index > 0 ? fields[index - 1].Get() : nullptr, *field));
     if (index == fields.Count() && AppendLoaded(parent, DocNodePtr(field)))
         return;
     const auto& children = parent->GetChildren();
@@ -249,6 +241,13 @@ void InsertByDefinitionOrder(DocNode* parent, FieldArrayPtr& childFields, const 
         field->MoveTo_(DocNodeInsertSpec(parent->GetTree(), parent,
                                          children.IsEmpty() ? DocNodeLocation() : children.GetLast(), false),
                        location);
+}
+
+int RepetitionBehind(const Field* before, const Field& field)
+{
+    if (before && field.IsRepeated() && before->IsRepeated() && SameTag(before, &field))
+        return before->GetRepeatedIndex() + 1;
+    return 0;
 }
 
 DocNodeInsertSpec KeepFieldsBeforeBlocks(const DocNode* node, const DocNodeInsertSpec& spec)

@@ -5,6 +5,8 @@
 // definitions' masters never form a cycle.
 #include <kelmardoc_field.h>
 
+#include "blocks/kelmardoc_nodehelpers.h"
+
 #include <kelmardoc_block.h>
 
 #include <Faulter_Errors.h>
@@ -53,6 +55,16 @@ void ForEachDependent(const Field& field, Visit visit)
 }
 
 } // namespace
+
+bool Private::HasLinkedFieldDefs(const KelmarDef::FieldDef& fieldDef)
+{
+    if (!fieldDef.GetMasterFieldDef().IsNull())
+        return true;
+    vosk::ArrayT<KelmarDef::FieldDef::Ptr> dependents;
+    vosk::ArrayInserterT<KelmarDef::FieldDef::Ptr> inserter(&dependents);
+    fieldDef.GetDependentFieldDefs(inserter);
+    return !dependents.IsEmpty();
+}
 
 // ---- master and dependents ------------------------------------------------------------------
 

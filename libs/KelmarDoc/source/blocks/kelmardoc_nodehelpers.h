@@ -82,6 +82,19 @@ void LinkKeyFieldReceivers(Field& field, ZEPT::Notifications::Receiver& changes,
 void InsertByDefinitionOrder(DocNode* parent, FieldArrayPtr& childFields, const FieldPtr& field,
                              const char* file);
 
+// Whether a field of `fieldDef` goes behind `last` (a field with a definition) among
+// its siblings: `last` is of that definition, or its definition ranks before or with
+// it (Field::ComparerByFieldDefOrder).
+bool SortsBehind(const Field& last, const KelmarDef::FieldDef& fieldDef);
+
+// The repetition number of a field that goes directly behind `before` (none when
+// null): one past it for a repeated field behind a repetition of its tag, else 0.
+int RepetitionBehind(const Field* before, const Field& field);
+
+// Whether fields of the definition look up others by their definitions' tags when
+// their value arrives: it has a master, or dependents.
+bool HasLinkedFieldDefs(const KelmarDef::FieldDef& fieldDef);
+
 // Where a child lands among a block's children: fields first, then blocks. A field
 // that would follow a block goes before the first child block; a block that would
 // precede a field goes before the first child block, or after the last child. Other

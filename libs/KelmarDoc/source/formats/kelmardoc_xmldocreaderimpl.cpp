@@ -196,6 +196,20 @@ int XMLDocReaderImpl::ElementOf(const XMLView& qName)
 
 void XMLDocReaderImpl::Start_(int element, const XMLView& qName, const Private::XMLAttributeList& attributes)
 {
+    try {
+        if (element != eField)
+            FileReadFields_();
+        StartElement_(element, qName, attributes);
+    } catch (...) {
+        // Whoever hears of the error finds the block's fields filed.
+        FileReadFields_();
+        throw;
+    }
+}
+
+void XMLDocReaderImpl::StartElement_(int element, const XMLView& qName,
+                                     const Private::XMLAttributeList& attributes)
+{
     switch (element) {
     case eField:
         return StartField_(attributes);
@@ -283,6 +297,12 @@ void XMLDocReaderImpl::GiveUpRecording_() const
 {
     if (m_bFromRecording)
         throw RecordingGivenUp();
+}
+
+void XMLDocReaderImpl::FileReadFields_()
+{
+    if (Block* block = std::exchange(m_pUnfiledBlock, nullptr))
+        block->FileReadFields_();
 }
 
 void XMLDocReaderImpl::StartStructure_(const XMLView& name, std::initializer_list<XMLView> parents)
@@ -515,6 +535,7 @@ void XMLDocReaderImpl::StartOther_(const XMLView& qName)
 
 void XMLDocReaderImpl::Reset()
 {
+    FileReadFields_();
     XMLReaderImplBase::Reset();
     std::vector<Token> stack;
     stack.swap(m_Stack);
@@ -769,6 +790,7 @@ void XMLDocReaderImpl::EndBlock_()
     if (m_Stack.empty())
         Markwell::ErrElementNotOpen(kBlock);
     const BlockPtr block = m_Stack.back().block;
+    FileReadFields_();
     Pop_(kBlock);
     // Only a document of a session can make keys; a plain document's would be empty.
     if (!block.IsNull() && block->GetKeyField().IsNull() && Persistent(block->GetDocument())) {
@@ -809,6 +831,7 @@ void XMLDocReaderImpl::StartField_(const Private::XMLAttributeList& attributes)
 
     FieldPtr field;
     if (!parentField.IsNull()) {
+        FileReadFields_();
         KelmarDef::FieldDefPtrC childDef;
         if (parentField->GetFieldDef().IsNull() ||
             !parentField->GetFieldDef()->FindChildFieldDef(type, childDef)) {
@@ -822,16 +845,30 @@ void XMLDocReaderImpl::StartField_(const Private::XMLAttributeList& attributes)
         // The shared definitions are asked in place and their counts left alone.
         auto* editable = const_cast<KelmarDef::ISegment*>(block->GetSegment_());
         KelmarDef::FieldDefPtr fieldDef;
-        if (editable && editable->FindRootFieldDef(type, fieldDef)) {
+        const bool found = editable && editable->FindRootFieldDef(type, fieldDef);
+        const bool held = m_pLockedDocument.Get() == block->GetDocument_();
+        if (found && held && !read.value.IsEmpty() && block->TakesReadField_(*fieldDef)) {
+            // Behind every field of the block: none of its definition is there to take
+            // the value instead.
+            if (m_pUnfiledBlock != block)
+                FileReadFields_();
+            m_pUnfiledBlock = block;
+            FieldPtr& taken = m_Stack.back().field;
+            taken = block->AppendReadField_(KelmarDef::FieldDefPtrC(std::move(fieldDef)), String(read.value));
+            read.ApplyLinkTo(taken);
+            return;
+        }
+        FileReadFields_();
+        if (found) {
             if (fieldDef->IsRepeated() || !block->FindChildField(type, field, false)) {
-                if (m_pLockedDocument.Get() == block->GetDocument_()) {
+                if (held) {
                     // Held by this reader, the document's reports of the value are dropped.
                     field = block->CreateReadChildField_(KelmarDef::FieldDefPtrC(std::move(fieldDef)),
                                                          String(read.value));
                     // The token takes the new field over: no count of its own.
-                    FieldPtr& held = m_Stack.back().field;
-                    held = std::move(field);
-                    read.ApplyLinkTo(held);
+                    FieldPtr& kept = m_Stack.back().field;
+                    kept = std::move(field);
+                    read.ApplyLinkTo(kept);
                     return;
                 }
                 field = block->CreateChildField(KelmarDef::FieldDefPtrC(std::move(fieldDef)), String());
