@@ -471,8 +471,9 @@ private:
     void TakeReadValue_(const String& value);
     // What a value change does once such a field stands in its block, beyond what its
     // arrival has told the document: the link to its master, its dependents and the
-    // plain text of a title.
-    void ReadValueJoined_();
+    // plain text of a title; `linked`: the definition may have a master or dependents
+    // (false skips looking for them).
+    void ReadValueJoined_(bool linked = true);
 
     // The message broadcaster, made when a receiver first joins or a copy first holds
     // its messages back: most fields are never heard.

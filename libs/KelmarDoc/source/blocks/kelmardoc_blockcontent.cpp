@@ -171,13 +171,16 @@ bool Block::TakesReadField_(const KelmarDef::FieldDef& fieldDef) const
         return false;
     if (last->GetFieldDef_() == &fieldDef)
         return fieldDef.IsRepeated();
-    return Private::SortsBehind(*last, fieldDef);
+    // Else it ranks behind only as a later sibling: a definition of the segment's
+    // roots among them (Field::ComparerByFieldDefOrder).
+    return Private::FollowsAmongSiblings(*last->GetFieldDef_(), fieldDef);
 }
 
 FieldPtr Block::AppendReadField_(FieldDefPtrC fieldDef, const String& value)
 {
     // Its master and dependents are looked up by their tags among the filed fields.
-    if (Private::HasLinkedFieldDefs(*fieldDef))
+    const bool linked = Private::HasLinkedFieldDefs(*fieldDef);
+    if (linked)
         FileReadFields_();
     const FieldPtr field = NewReadField_(std::move(fieldDef), value);
     const auto& children = GetChildren();
@@ -189,7 +192,7 @@ FieldPtr Block::AppendReadField_(FieldDefPtrC fieldDef, const String& value)
         FileReadFields_();
         AddField(field);
     }
-    field->ReadValueJoined_();
+    field->ReadValueJoined_(linked);
     return field;
 }
 

@@ -268,6 +268,18 @@ bool Private::SortsBehind(const Field& last, const KelmarDef::FieldDef& fieldDef
     return lastDef == &fieldDef || DefinitionPosition(*lastDef) <= DefinitionPosition(fieldDef);
 }
 
+bool Private::FollowsAmongSiblings(const KelmarDef::FieldDef& before, const KelmarDef::FieldDef& fieldDef)
+{
+    auto it = before.GetLocation();
+    if (!it.IsValid())
+        return false;
+    for (it.Next(); it.IsValid(); it.Next()) {
+        if (it.cref_At().Get() == &fieldDef)
+            return true;
+    }
+    return false;
+}
+
 int Field::ComparerByFieldDefOrder::Rank(const Field* field) const
 {
     const int position = DefinitionPosition(*field->GetFieldDef_());
@@ -685,14 +697,16 @@ void Field::TakeReadValue_(const String& value)
         SetHierarchical(false);
 }
 
-void Field::ReadValueJoined_()
+void Field::ReadValueJoined_(bool linked)
 {
     // An empty value is no change: SetValue would have left the field alone.
     if (m_Value.IsEmpty())
         return;
     const Document::WriteLock lock(GetDocument_(), kFile, __LINE__);
-    UpdateLink(m_Value);
-    UpdateDependentFields(String(), m_Value);
+    if (linked) {
+        UpdateLink(m_Value);
+        UpdateDependentFields(String(), m_Value);
+    }
     UpdateTitlePlainValue_();
 }
 

@@ -87,6 +87,10 @@ void InsertByDefinitionOrder(DocNode* parent, FieldArrayPtr& childFields, const 
 // it (Field::ComparerByFieldDefOrder).
 bool SortsBehind(const Field& last, const KelmarDef::FieldDef& fieldDef);
 
+// Whether `fieldDef` comes after `before` among the sibling definitions that hold
+// `before` (false for one that is not among them).
+bool FollowsAmongSiblings(const KelmarDef::FieldDef& before, const KelmarDef::FieldDef& fieldDef);
+
 // The repetition number of a field that goes directly behind `before` (none when
 // null): one past it for a repeated field behind a repetition of its tag, else 0.
 int RepetitionBehind(const Field* before, const Field& field);
