@@ -562,7 +562,9 @@ private:
     BlockArray& Blocks_() const;
     void RegisterBlock_(Block* block);
     void UnregisterBlock_(Block* block);
-    void AddToKeyTables_(Block* block);
+    // Files the block by key and by key-field value, unless another block holds its
+    // key: false then, and neither table changed.
+    bool AddToKeyTables_(Block* block);
     // Whether the table by key holds this very block.
     bool HoldsBlock_(const Block* block) const;
     void RemoveFromKeyTables_(Block* block);

@@ -118,10 +118,8 @@ void Block::UpdateKey()
     m_KeyFieldValue = value;
     if (!document || value.IsEmpty())
         return;
-    if (!document->ContainsBlock(m_Key)) {
-        document->AddToKeyTables_(this);
+    if (document->AddToKeyTables_(this))
         return;
-    }
     // Another block of the document has the key. A regeneration already running
     // (the new key reaches here through the key field) looks at the outcome itself.
     if (m_nKeyRegenerations > 0)

@@ -419,11 +419,16 @@ void Document::UnregisterBlock_(Block* block)
     InvalidateBlockKeyRange_();
 }
 
-void Document::AddToKeyTables_(Block* block)
+bool Document::AddToKeyTables_(Block* block)
 {
-    m_BlocksByKey.Add(block->Self());
-    m_BlocksByKeyFieldValue.Add(block->Self());
+    // One look-up by key both asks and files.
+    const BlockPtr self = block->Self();
+    HashTable_Blocks_ByKey::Item* item = nullptr;
+    if (!m_BlocksByKey.Insert(self, item))
+        return false;
+    m_BlocksByKeyFieldValue.Add(self);
     InvalidateBlockKeyRange_();
+    return true;
 }
 
 bool Document::HoldsBlock_(const Block* block) const
