@@ -179,14 +179,15 @@ private:
         const long long indent = state->m_bNoIndent || state->m_nIndent <= 0 ? 0 : state->m_nIndent;
         const c* const end = src + srcLen;
         const long long room = core->WriteRoom_() / static_cast<long long>(sizeof(c));
-        // The first line ends the measure finds, which the layout takes over instead
-        // of looking for them again.
+        // The line ends the measure finds, which the layout takes over instead of
+        // looking for them again: those of a flush of the document writer's held
+        // output all fit.
         struct LineEnd
         {
             const c* lineEnd;
             const c* next;
         };
-        constexpr int kKeptLineEnds = 8;
+        constexpr int kKeptLineEnds = 32;
         LineEnd kept[kKeptLineEnds];
         int keptCount = 0;
         long long units = 0;

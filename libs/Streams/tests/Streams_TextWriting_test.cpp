@@ -332,6 +332,40 @@ TEST(TextWriting, ArgumentChecksAndBlockEnds)
     EXPECT_EQ(std::u16string(u"a\r\n"), std::u16string(block, 3));
 }
 
+// One write of many lines at every depth of indentation: each line after a line end
+// starts with the indentation, and a line end that ends the write leaves it waiting.
+// The depths reach past what the text writer lays out once for all line ends, the
+// line counts past the line ends it keeps from measuring.
+TEST(TextWriting, ManyLinesAtDepthInOneWrite)
+{
+    for (CoreKind core : StreamsTest::kAllCores) {
+        for (const int depth : {0, 1, 31, 32, 40}) {
+            for (const int lines : {1, 31, 32, 33, 70}) {
+                SCOPED_TRACE(std::string(StreamsTest::CoreName(core)) + ", depth " + std::to_string(depth) +
+                             ", " + std::to_string(lines) + " lines");
+                TextSink<char16_t> sink(core, 20000);
+                TextWriteStreamT<char16_t>& s = sink.Stream();
+                s.WriteString(u"<");
+                for (int i = 0; i < depth; ++i)
+                    s.Indent();
+                std::string text;
+                std::string expected = "<";
+                const std::string indentation(static_cast<std::size_t>(2 * depth), ' ');
+                for (int i = 0; i < lines; ++i) {
+                    text += (i % 2 ? "\r\n" : "\n") + std::to_string(i);
+                    expected += "\r\n" + indentation + std::to_string(i);
+                }
+                text += "\n";
+                expected += "\r\n";
+                s.WriteString(T<char16_t>(text));
+                s.WriteString(u">");
+                expected += indentation + ">";
+                EXPECT_EQ(expected, sink.Written());
+            }
+        }
+    }
+}
+
 // Runs of 1024 characters and more are built on the heap before they reach the file.
 TEST(TextWriting, LongRunsReachAFileWhole)
 {
