@@ -234,23 +234,31 @@ std::size_t DateToChars(DATE date, char (&out)[kDateTextLength])
     if (!p)
         return 0;
     // Every part is in range here (the year 100..9999): fixed places, zero-padded,
-    // each but the last followed by its separator ("YYYY-MM-DD hh:mm:ss.fff").
-    const struct
-    {
-        int value;
-        int width;
-        char separator;
-    } parts[] = {{p->year, 4, '-'},   {p->month, 2, '-'},  {p->day, 2, ' '},         {p->hour, 2, ':'},
-                 {p->minute, 2, ':'}, {p->second, 2, '.'}, {p->millisecond, 3, '\0'}};
-    std::size_t at = 0;
-    for (const auto& part : parts) {
-        int value = part.value;
-        for (int i = part.width - 1; i >= 0; --i, value /= 10)
-            out[at + static_cast<std::size_t>(i)] = static_cast<char>('0' + value % 10);
-        at += static_cast<std::size_t>(part.width);
-        if (part.separator)
-            out[at++] = part.separator;
-    }
+    // each but the last followed by its separator ("YYYY-MM-DD hh:mm:ss.fff"). The
+    // places are written one by one: a loop over the parts costs a bound parameter
+    // more than the rest of its binding.
+    const auto two = [&out](std::size_t at, int part) {
+        const auto value = static_cast<unsigned>(part);
+        out[at] = static_cast<char>('0' + value / 10);
+        out[at + 1] = static_cast<char>('0' + value % 10);
+    };
+    const auto year = static_cast<unsigned>(p->year);
+    two(0, static_cast<int>(year / 100));
+    two(2, static_cast<int>(year % 100));
+    out[4] = '-';
+    two(5, p->month);
+    out[7] = '-';
+    two(8, p->day);
+    out[10] = ' ';
+    two(11, p->hour);
+    out[13] = ':';
+    two(14, p->minute);
+    out[16] = ':';
+    two(17, p->second);
+    out[19] = '.';
+    const auto millisecond = static_cast<unsigned>(p->millisecond);
+    out[20] = static_cast<char>('0' + millisecond / 100);
+    two(21, static_cast<int>(millisecond % 100));
     return kDateTextLength;
 }
 
