@@ -807,7 +807,7 @@ private:
     {
         const auto done = [&](HRESULT hr) {
             if (keep)
-                KeepPrepared(sql, stmt, HoldsLargeValue(values));
+                KeepPrepared(sql, stmt, HoldsLargeValue(values, !cursor));
             else
                 sqlite3_finalize(stmt);
             return hr;
@@ -918,12 +918,16 @@ private:
     }
 
     // Whether a value is a long text or bytes, whose copy SQLite would keep bound to
-    // a kept statement until its next run.
-    static bool HoldsLargeValue(const std::vector<BoundValue>& values)
+    // a kept statement until its next run. A parameter's own bytes bound where they
+    // lie (`inPlace`, see BindAny) are no copy: there is nothing to let go.
+    static bool HoldsLargeValue(const std::vector<BoundValue>& values, bool inPlace)
     {
         constexpr UINT kLarge = 4096;
         for (const BoundValue& bound : values) {
             const VARIANT& v = bound.value.Get();
+            if (inPlace && v.vt == (VT_ARRAY | VT_UI1) &&
+                (bound.type == adEmpty || bound.type == adVariant || VarTypeOf(bound.type) == v.vt))
+                continue;
             if ((v.vt & ~VT_BYREF) == (VT_ARRAY | VT_UI1) ||
                 (v.vt == VT_BSTR && SysStringByteLen(v.bstrVal) > kLarge) || v.vt == (VT_BSTR | VT_BYREF))
                 return true;
