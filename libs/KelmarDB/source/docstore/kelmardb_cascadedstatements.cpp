@@ -438,7 +438,10 @@ String GetSqlValue(const Holdwell::CoPtr<vosk::IServiceEnvironment>& environment
     if (field->IsKeyField())
         return field->GetBlock()->GetKey().GetText();
     String value = field->GetPlainValue();
-    value.Trim(zunt::MatchFuncT<char16_t>(&Textura::IsSpace));
+    // Most values have no space at either end, and trimming would change nothing.
+    const int length = value.Length();
+    if (length == 0 || Textura::IsSpace(value[0]) || Textura::IsSpace(value[length - 1]))
+        value.Trim(zunt::MatchFuncT<char16_t>(&Textura::IsSpace));
     if (field->GetType() == KelmarDef::ttTimeRange) {
         if (const int part = RangePart(record.GetQualifier()))
             return RangeText(environment, value, part);
