@@ -99,6 +99,26 @@ public:
     // 0 <= pos <= GetByteSize().
     void SetBytePos(int pos) { m_nPos = pos; }
 
+    // The storage the data has room for beyond its end, when the position is at the
+    // end and the storage is the stream's own: `room` bytes there may be written,
+    // and SpareUsed_ makes the first of them data. Null otherwise; nothing grows.
+    char* SpareAtEnd_(long long& room)
+    {
+        const int allocated = m_Buffer.CharsAllocated();
+        if (m_nPos != m_Buffer.Length() || allocated == 0 || m_Buffer.IsShared())
+            return nullptr;
+        // The last unit of the storage holds the string's terminator.
+        room = static_cast<long long>(allocated) - 1 - m_nPos;
+        return Writable_() + m_nPos;
+    }
+    // The first n bytes after the end, written through SpareAtEnd_, become data and
+    // the position moves past them.
+    void SpareUsed_(long long n)
+    {
+        Extend_(m_nPos + n, false);
+        m_nPos += static_cast<int>(n);
+    }
+
     // ---- primitives of MemCoreOpsT ----
 
     long long BytesLeft_() const { return m_Buffer.Length() - m_nPos; }

@@ -91,8 +91,13 @@ public:
         STREAMS_CHECK(src != NULL || srcLen == 0, "Streams_TextStreams");
         if (src == nullptr || srcLen == 0)
             return;
+        using Core = std::remove_pointer_t<decltype(this->GetCore())>;
+        if constexpr (SpareCore<Core>) {
+            if (AppendLinesToSpare_(src, srcLen))
+                return;
+        }
         BeginWrite_();
-        if constexpr (InPlaceCore<std::remove_pointer_t<decltype(this->GetCore())>>) {
+        if constexpr (InPlaceCore<Core>) {
             if (WriteLinesInPlace_(src, srcLen))
                 return;
         }
@@ -165,6 +170,73 @@ private:
             STREAMS_CHECK(count <= INT_MAX / static_cast<int>(sizeof(c)), "Streams_TextStreams");
             core->WriteBytes(reinterpret_cast<const char*>(src), count * static_cast<int>(sizeof(c)));
         }
+    }
+
+    // A core with storage beyond the end of its data (the growing memory core).
+    template <class Core>
+    static constexpr bool SpareCore = requires(Core& core, long long& room) {
+        {
+            core.SpareAtEnd_(room)
+            } -> std::convertible_to<char*>;
+        core.SpareUsed_(0LL);
+    };
+
+    // WriteChars in one pass into the room the storage has beyond the end of the data,
+    // where an appending text writer mostly finds all it needs: each line is laid out
+    // as it is found, the waiting indentation of the first line first. False, with
+    // no data written (the room may hold some of the text), when the position is not
+    // at the end or the room runs out: the text then goes the measured way.
+    bool AppendLinesToSpare_(const c* src, int srcLen)
+    {
+        auto* core = this->GetCore();
+        auto* state = State_();
+        long long roomBytes = 0;
+        char* to = core->SpareAtEnd_(roomBytes);
+        const long long room = roomBytes / static_cast<long long>(sizeof(c));
+        const long long indent = state->m_bNoIndent || state->m_nIndent <= 0 ? 0 : state->m_nIndent;
+        const long long waiting = state->m_bAtLineStart ? indent : 0;
+        if (to == nullptr || srcLen + waiting > room)
+            return false;
+        const auto put = [&to](const c* from, long long count) {
+            std::memcpy(to, from, static_cast<std::size_t>(count) * sizeof(c));
+            to += count * static_cast<long long>(sizeof(c));
+        };
+        const c crlf[2] = {c('\r'), c('\n')};
+        long long units = waiting;
+        if (waiting > 0)
+            to = Private::FillElements(to, c(' '), waiting);
+        bool endsInLineEnd = false;
+        const c* const end = src + srcLen;
+        for (const c* begin = src;;) {
+            const c* lineEnd = nullptr;
+            const c* next = nullptr;
+            Private::FindEndOfLine(begin, end, lineEnd, next);
+            if (lineEnd == nullptr) {
+                if (units + (end - begin) > room)
+                    return false;
+                put(begin, end - begin);
+                units += end - begin;
+                break;
+            }
+            const long long line = lineEnd - begin;
+            const bool last = next == end;
+            const long long needed = line + 2 + (last ? 0 : indent);
+            if (units + needed > room)
+                return false;
+            put(begin, line);
+            put(crlf, 2);
+            units += needed;
+            if (last) {
+                endsInLineEnd = true;
+                break;
+            }
+            if (indent > 0)
+                to = Private::FillElements(to, c(' '), indent);
+            begin = next;
+        }
+        core->SpareUsed_(units * static_cast<long long>(sizeof(c)));
+        state->m_bAtLineStart = endsInLineEnd;
+        return true;
     }
 
     // WriteChars as one write into a core that holds its data in place: the text is

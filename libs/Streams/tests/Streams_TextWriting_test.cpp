@@ -366,6 +366,25 @@ TEST(TextWriting, ManyLinesAtDepthInOneWrite)
     }
 }
 
+// A growing stream lays a write out in the room it has beyond its data when all of
+// it fits there, and otherwise the measured way: the text is the same for every
+// room, also one that runs out in the middle of the write.
+TEST(TextWriting, AWriteIsTheSameWhateverRoomTheGrowingStreamHas)
+{
+    const std::string expected = "<a\r\n    b\r\n    \r\n    c\r\n    >";
+    for (int room = 0; room <= static_cast<int>(expected.size()) + 2; ++room) {
+        SCOPED_TRACE("room " + std::to_string(room));
+        const auto s = DynamicMemTextWriteStreamT<char>::Create();
+        s->WriteString("<");
+        s->PreAlloc(room);
+        s->Indent();
+        s->Indent();
+        s->WriteString("a\nb\r\n\nc\n");
+        s->WriteString(">");
+        EXPECT_EQ(expected, Narrow(s->GetString()));
+    }
+}
+
 // Runs of 1024 characters and more are built on the heap before they reach the file.
 TEST(TextWriting, LongRunsReachAFileWhole)
 {
