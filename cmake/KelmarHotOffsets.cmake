@@ -1,13 +1,13 @@
 # Where each hot-laid library's hot code starts within the 4 KB page (see kelmar_hot_layout).
 # Written by scripts/hot-offsets from profiles of the hot paths; regenerate it together with
 # the libraries' hot-functions.txt lists. Hot lines beyond the cache's ways, summed over the
-# sets of the 5 profiled paths: 308.4 as profiled, 354.1 with every hot
-# block at the page's start, 233.2 with these offsets. Profiles (rows):
+# sets of the 5 profiled paths: 232.1 as profiled, 353.4 with every hot
+# block at the page's start, 232.1 with these offsets. Profiles (rows):
 #   bench_Askwell.BM_ReadSOAP.out:10000
 #   bench_Askwell.BM_ReadMoskXML.out:10000
+#   bench_KelmarDef.BM_ReadDefinitionFile.out:15600
 #   bench_KelmarDef.BM_LoadDefinitionSet.out:25000
 #   bench_KelmarDef.BM_LoadDefinitionTags.out:5000
-#   bench_KelmarDef.BM_ReadDefinitionFile.out:15600
 set(KELMAR_HOT_OFFSET_Askwell 2240)
 set(KELMAR_HOT_OFFSET_Chronel 704)
 set(KELMAR_HOT_OFFSET_KelmarDB 192)
