@@ -12,11 +12,9 @@
 #   bench_KelmarDef.BM_LoadDefinitionTags.out:5000
 set(KELMAR_HOT_OFFSET_Askwell 3648)
 set(KELMAR_HOT_OFFSET_Chronel 768)
-set(KELMAR_HOT_OFFSET_KelmarDB 1984)
 set(KELMAR_HOT_OFFSET_KelmarDef 1984)
-set(KELMAR_HOT_OFFSET_KelmarDoc 3392)
-set(KELMAR_HOT_OFFSET_Tablora 1408)
 set(KELMAR_HOT_OFFSET_Textura 1536)
 set(KELMAR_HOT_OFFSET_ZEPT 3968)
-set(KELMAR_HOT_OFFSET_platform_dataaccess 704)
 set(KELMAR_HOT_OFFSET_platform_xml 192)
+# No profiled path runs KelmarDB, KelmarDoc, Tablora, platform_dataaccess: their code stays
+# where the linker puts it.
