@@ -37,6 +37,7 @@
 #include <Holdwell_RefCounted.h>
 #include <Textura_Compare.h>
 
+#include <atomic>
 #include <bit>
 #include <cstddef>
 #include <cstring>
@@ -453,7 +454,19 @@ public:
     // ---- IValue ----
 
     int AddRef() override { return Holdwell::RefCounted::AddRef(); }
-    int Release() override { return Holdwell::RefCounted::Release(); }
+    // The last reference goes without an atomic step: while the count is 1 its caller
+    // holds the only reference, which no other thread can count up or down, and the
+    // fence orders the deletion after what the holders before it did (their releases).
+    // Nearly every value ends so, a row's values when the row goes.
+    int Release() override
+    {
+        if (GetRefCount() == 1) {
+            std::atomic_thread_fence(std::memory_order_acquire);
+            delete this;
+            return 0;
+        }
+        return Holdwell::RefCounted::Release();
+    }
     IValuePtr Clone() const override { return IValuePtr(new Value(*this)); }
     int Compare(const IValuePtrC& other) const override;
     Holdwell::CoPtrC<IUnknown> GetConversion() const override { return CreateConversion<T>(); }
