@@ -24,11 +24,12 @@
 //   | ArrayT<unsigned char>         | -1       | bytes, unsigned, shorter first  |
 //   | VariantValue                  | the held value's, 0 when empty  |
 //
-// The count starts at 1 for the creator (the first RefPtr adopts it) and is set to
-// 0xFFFF before the last Release destroys the object, so references taken and
-// dropped by the payload's destructor cannot destroy it twice. Values on the stack
-// are never released. Only the count changes after construction, so a value may be
-// shared between threads; its payload must then not be changed through GetValue.
+// The count starts at 1 for the creator (the first RefPtr adopts it). The last Release
+// destroys the object with the count at 1, or set to 0xFFFF where it counted down to
+// 0, so that a reference the payload's destructor takes and drops counts it up first
+// and cannot destroy it twice. Values on the stack are never released. Only the count
+// changes after construction, so a value may be shared between threads; its payload
+// must then not be changed through GetValue.
 #pragma once
 
 #include "ZEPT_Conversions.h"
@@ -48,6 +49,20 @@
 namespace ZEPT {
 
 namespace Private {
+
+// Whether the program is built with ThreadSanitizer, which does not see the ordering a
+// fence gives: the last release of a value then takes the atomic step (Value::Release).
+#if defined(__SANITIZE_THREAD__)
+inline constexpr bool kThreadSanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+inline constexpr bool kThreadSanitizer = true;
+#else
+inline constexpr bool kThreadSanitizer = false;
+#endif
+#else
+inline constexpr bool kThreadSanitizer = false;
+#endif
 
 // The storage of values: a block of `size` bytes, and its return. Blocks of the
 // small sizes values come in go back to a cache of the releasing thread, from which
@@ -460,7 +475,7 @@ public:
     // Nearly every value ends so, a row's values when the row goes.
     int Release() override
     {
-        if (GetRefCount() == 1) {
+        if (!Private::kThreadSanitizer && GetRefCount() == 1) {
             std::atomic_thread_fence(std::memory_order_acquire);
             delete this;
             return 0;
