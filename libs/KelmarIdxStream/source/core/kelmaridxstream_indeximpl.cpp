@@ -1244,7 +1244,10 @@ void TransactionImpl::Begin()
 }
 
 // Sections comes after Descriptors and DocPointers: the Descriptors list's hook
-// stores doc pointers and changes Sections while Descriptors commits.
+// stores doc pointers and changes Sections while Descriptors commits. The lists that
+// hook leaves alone commit first: what they wrote past their files' old ends (the
+// descriptors by doc info above all) is synced while the descriptors commit, the
+// longest of the lists' commits.
 void TransactionImpl::Commit()
 {
     m_Impl.FileHeldDescriptorsByDocInfo();
@@ -1263,20 +1266,18 @@ void TransactionImpl::Commit()
                 m_Impl.SetConsistent(false);
                 m_Impl.WriteIndexInfo();
             }
-            m_Descriptors.Commit();
-            m_DescriptorsByID.Commit();
             m_DescriptorsByDocInfoID.Commit();
-            // The descriptor lists, which write the most past their files' old ends,
-            // are done with them: those bytes are synced while the other lists commit.
-            journal.SyncTailsAside();
-            m_DocPointers.Commit();
-            m_Sections.Commit();
             m_BlockInfos.Commit();
             m_BlockInfosByID.Commit();
             m_DocInfos.Commit();
             m_DocInfosByID.Commit();
             m_Zones.Commit();
             m_ZonesByID.Commit();
+            m_DescriptorsByID.Commit();
+            journal.SyncTailsAside();
+            m_Descriptors.Commit();
+            m_DocPointers.Commit();
+            m_Sections.Commit();
             if (m_Impl.GetTransactionLevel() == 0) {
                 m_Impl.EmptyCachedCollections();
                 m_Impl.SetConsistent(true);
@@ -1378,6 +1379,7 @@ void TransactionImpl::Pulse()
             pulse(m_DocInfos, *x.GetDocInfos());
             pulse(m_DescriptorsByID, x.GetDescriptorsByID());
             pulse(m_DescriptorsByDocInfoID, x.GetDescriptorsByDocInfoID());
+            journal.SyncTailsAside();
             pulse(m_Descriptors, x.GetDescriptors());
             pulse(m_DocPointers, x.GetDocPointerStorage());
             pulse(m_Sections, x.GetSections());

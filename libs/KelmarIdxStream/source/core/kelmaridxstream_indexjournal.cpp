@@ -1007,10 +1007,19 @@ void IndexJournal::SyncTailsAside()
 {
     if (!m_bCapturing || m_pAside)
         return;
-    std::vector<Streams::FileStreamCore*> files;
+    bool direct = false;
     for (const Entry& entry : m_Files) {
         JournalCore& core = *entry.file->GetCore();
         core.WriteTail();
+        direct = direct || core.WroteTail();
+    }
+    std::vector<Streams::FileStreamCore*> files;
+    for (const Entry& entry : m_Files) {
+        JournalCore& core = *entry.file->GetCore();
+        if (direct) {
+            core.SpillPastOldSize();
+            core.WriteTail();
+        }
         if (core.WroteTail() && core.MarkTailSynced())
             files.push_back(core.FileCore());
     }

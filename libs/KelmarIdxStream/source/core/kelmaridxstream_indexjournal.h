@@ -109,6 +109,13 @@ public:
     long long WriteTail();
     // Whether bytes past the old size went to the file during this capture.
     bool WroteTail() const { return m_bTailDirect && m_nWrittenEnd > m_nFileSize; }
+    // Sends what was captured past the old size to the file, and the later bytes there
+    // too, where the capture may do so and holds any.
+    void SpillPastOldSize()
+    {
+        if (m_bCapturing && m_bMayWriteTail && !m_bTailDirect && m_nSize > m_nFileSize)
+            SpillTail();
+    }
     // Marks what went to the file past the old size as being synced; false when a
     // sync since the last mark holds it all already.
     bool MarkTailSynced()
@@ -215,6 +222,9 @@ public:
     bool IsCapturing() const { return m_bCapturing; }
     // The commit's lists are done with the files' tails that they wrote so far: those
     // are synced beside them, and Complete syncs again only a file that received more.
+    // Once a file sends its tail to it directly, the commit writes every file's bytes
+    // past its old size before the journal: those that the other files hold in memory
+    // so far go to them now, and are synced with it.
     void SyncTailsAside();
     // Journals what was captured, then writes it to the files. A failure before the
     // journal is complete leaves the files as they were and the journal gone; one
