@@ -1327,9 +1327,11 @@ void IndexJournal::Complete()
     // only the pages that change, and a file that nothing changed in is not synced.
     // Stretches of one run that lie less than a page apart go in one write, which
     // makes the disk write no page more.
-    // Each list's file, once written, is set writing to the disk while the next ones
-    // are written; the header, written first and last, is left to its sync.
+    // Each list's file is set writing to the disk while the next ones are written, a
+    // large one every kWritebackBytes as well, while the rest of it is written; the
+    // header, written first and last, is left to its sync.
     constexpr long long kPage = 4096;
+    constexpr long long kWritebackBytes = 256 << 10;
     std::vector<Streams::FileStreamCore*> touched;
     Streams::FileStreamCore* writing = nullptr;
     long long writingFrom = 0;
@@ -1362,6 +1364,10 @@ void IndexJournal::Complete()
             }
             writingFrom = std::min(writingFrom, first.offset);
             writingTo = std::max(writingTo, end);
+            if (writingTo - writingFrom >= kWritebackBytes) {
+                writing->StartWriteback(writingFrom, writingTo - writingFrom);
+                writingFrom = writingTo;
+            }
         }
     }
     startWriteback();
