@@ -271,6 +271,8 @@ struct DirectBytes
     {
         KelmarIdxStream::Private::SetCommitDirectBytesForTests(direct ? 1 : 0);
     }
+    // From `bound` bytes past a file's old end on, that file's bytes go first.
+    explicit DirectBytes(std::size_t bound) { KelmarIdxStream::Private::SetCommitDirectBytesForTests(bound); }
     ~DirectBytes() { KelmarIdxStream::Private::SetCommitDirectBytesForTests(0); }
     DirectBytes(const DirectBytes&) = delete;
     DirectBytes& operator=(const DirectBytes&) = delete;
@@ -903,6 +905,16 @@ private:
     }
 };
 
+// The steps of BigChange, committed or pulsed.
+std::vector<std::pair<CommitSteps::Step, std::string>> StepsOfBigChange(TransactionFixture& f, bool pulse)
+{
+    const CommitSteps recorded;
+    const TransactionPtr t = Begin(f.index);
+    BigChange(f.content);
+    pulse ? t->Pulse() : t->Commit();
+    return recorded.Taken();
+}
+
 // What a commit or a pulse does to the disk, in its order, whichever way it takes:
 // every file written before the journal's last write is synced since, before it;
 // nothing is written to the files from then until the journal and the folder that
@@ -918,14 +930,7 @@ TEST(IndexTransactions, ACommitSyncsEveryFileItWroteBeforeTheJournalIsCompleteOr
         const DirectBytes way(direct);
         TransactionFixture f;
         f.Fill();
-        std::vector<std::pair<Step, std::string>> steps;
-        {
-            const CommitSteps recorded;
-            const TransactionPtr t = Begin(f.index);
-            BigChange(f.content);
-            pulse ? t->Pulse() : t->Commit();
-            steps = recorded.Taken();
-        }
+        const std::vector<std::pair<Step, std::string>> steps = StepsOfBigChange(f, pulse);
         const auto find = [&](std::size_t from, std::size_t to, Step step, const std::string& name) {
             for (std::size_t i = from; i < to; ++i)
                 if (steps[i].first == step && steps[i].second == name)
@@ -968,6 +973,82 @@ TEST(IndexTransactions, ACommitSyncsEveryFileItWroteBeforeTheJournalIsCompleteOr
         }
         EXPECT_GT(after, 0);
         EXPECT_EQ(direct, before > 0);
+    }
+}
+
+// Once one list's file has taken its bytes past its old end during a commit, the
+// lists that commit before the descriptors send theirs there too before the
+// descriptors write anything, so that they are synced beside the descriptors' commit;
+// the change reads back whole, and a failure at any of those writes leaves the files
+// as they were.
+TEST(IndexTransactions, OnceOneFileTookItsTailTheOtherEarlyListsWriteTheirsBeforeTheDescriptors)
+{
+    using Step = CommitSteps::Step;
+    const char* const early[] = {"DescriptorsByDocInfoID", "BlockInfos", "BlockInfosByID", "DocInfos",
+                                 "DocInfosByID",           "Zones",      "ZonesByID",      "DescriptorsByID"};
+    // The bound lies above the second largest growth of those lists and at the largest.
+    std::map<std::string, std::size_t> growth;
+    {
+        TransactionFixture f;
+        f.Fill();
+        const auto before = f.Files();
+        const TransactionPtr t = Begin(f.index);
+        BigChange(f.content);
+        t->Commit();
+        const auto after = f.Files();
+        for (const char* list : early) {
+            const std::string name = std::string("Archive.") + list;
+            growth[list] = after.at(name).size() - std::min(after.at(name).size(), before.at(name).size());
+        }
+    }
+    std::vector<std::size_t> sizes;
+    for (const auto& [list, bytes] : growth)
+        sizes.push_back(bytes);
+    std::sort(sizes.rbegin(), sizes.rend());
+    ASSERT_GT(sizes[1], 0u);
+    ASSERT_GT(sizes[0], sizes[1]);
+    const DirectBytes way(sizes[1] + 1);
+
+    TransactionFixture f;
+    f.Fill();
+    const std::vector<std::pair<Step, std::string>> steps = StepsOfBigChange(f, false);
+    const auto firstWrite = [&](const std::string& name) {
+        return static_cast<std::size_t>(std::find(steps.begin(), steps.end(), std::pair{Step::Write, name}) -
+                                        steps.begin());
+    };
+    const std::size_t descriptors = firstWrite("Descriptors");
+    ASSERT_LT(descriptors, steps.size());
+    for (const char* list : early) {
+        if (growth[list] == 0)
+            continue;
+        SCOPED_TRACE(list);
+        EXPECT_LT(firstWrite(list), descriptors);
+    }
+    const std::string after = f.content.Digest();
+    f.Reopen();
+    EXPECT_EQ(after, f.content.Digest());
+
+    // The writes before the descriptors' and the journal's.
+    const std::size_t beforeThem = std::min(descriptors, firstWrite("IndexJournal"));
+    const auto writes = std::count_if(steps.begin(), steps.begin() + static_cast<std::ptrdiff_t>(beforeThem),
+                                      [](const auto& taken) { return taken.first == Step::Write; });
+    ASSERT_GT(writes, 0);
+    for (int k = 1; k <= writes; ++k) {
+        SCOPED_TRACE(k);
+        TransactionFixture g;
+        g.Fill();
+        const std::string before = g.content.Digest();
+        const auto files = g.Files();
+        KelmarIdxStream::Private::SetCommitFailForTests(KelmarIdxStream::Private::GetCommitWriteCount() + k);
+        {
+            const TransactionPtr t = Begin(g.index);
+            BigChange(g.content);
+            EXPECT_NE("<nothing raised>", RaisedText([&] { t->Commit(); }));
+        }
+        KelmarIdxStream::Private::SetCommitFailForTests(0);
+        EXPECT_FALSE(g.JournalExists());
+        EXPECT_TRUE(files == g.Files());
+        EXPECT_EQ(before, g.content.Digest());
     }
 }
 
