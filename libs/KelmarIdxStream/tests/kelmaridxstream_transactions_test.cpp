@@ -511,6 +511,16 @@ void Copy(const std::filesystem::path& from, const std::filesystem::path& to)
                                        std::filesystem::copy_options::overwrite_existing);
 }
 
+// A file of `size` bytes, the letters a to z over and over; answers its bytes.
+std::string WriteLetters(const std::filesystem::path& path, std::size_t size)
+{
+    std::string letters(size, '\0');
+    for (std::size_t i = 0; i < size; ++i)
+        letters[i] = static_cast<char>('a' + i % 26);
+    KelmarTest::WriteFile(path, letters);
+    return letters;
+}
+
 // Writes while capturing, at random over a file and past its end, against a plain
 // copy of the bytes: reads, at any time, see them over the file's bytes (zeros where
 // nothing was ever written), the runs never touch one another, and the file stays
@@ -528,10 +538,7 @@ TEST(IndexJournal, CapturedWritesReadBackOverTheFileInRunsThatNeverTouch)
             KelmarIdxStream::Private::SetCommitDirectBytesForTests(100);
         KelmarTest::TemporaryFolder folder{"kelmaridxstream-capture"};
         const std::filesystem::path path = folder.Path("file");
-        std::string original(3000, '\0');
-        for (std::size_t i = 0; i < original.size(); ++i)
-            original[i] = static_cast<char>('a' + i % 26);
-        KelmarTest::WriteFile(path, original);
+        const std::string original = WriteLetters(path, 3000);
         KelmarIdxStream::JournalCore core;
         core.Attach(Streams::FileBinaryReadWriteStream::Create(
             Wide(path.string()), Streams::amRead | Streams::amWrite, Streams::crOpenExisting, 0, true));
@@ -1050,6 +1057,48 @@ TEST(IndexTransactions, OnceOneFileTookItsTailTheOtherEarlyListsWriteTheirsBefor
         EXPECT_TRUE(files == g.Files());
         EXPECT_EQ(before, g.content.Digest());
     }
+}
+
+// A commit writes its changes to a list's file in place with one write for stretches
+// less than a page apart, also where they lie in runs of their own (each write of a
+// few bytes somewhere else in the file makes one), the file's bytes between them
+// kept; changes a page and more apart go in writes of their own. The file ends as a
+// plain copy written the same way.
+TEST(IndexJournal, ChangesLessThanAPageApartGoInOneWriteWithTheFileBytesBetween)
+{
+    using Step = CommitSteps::Step;
+    KelmarTest::TemporaryFolder folder{"kelmaridxstream-inplace"};
+    const std::filesystem::path path = folder.Path("Family.DocPointers");
+    std::string model = WriteLetters(path, 40000);
+    std::vector<std::pair<Step, std::string>> steps;
+    {
+        KelmarIdxStream::IndexJournal journal;
+        journal.Reset(Wide(folder.Path("Family").string()));
+        const KelmarIdxStream::JournaledFilePtr file =
+            KelmarIdxStream::JournaledFile::Create(Streams::FileBinaryReadWriteStream::Create(
+                Wide(path.string()), Streams::amRead | Streams::amWrite, Streams::crOpenExisting, 0, true));
+        journal.Add(6, file);
+        const CommitSteps recorded;
+        journal.Begin();
+        // Eight bytes every 300 in the first 6,000 (runs apart, none a page from the
+        // next), then two lone changes far apart, the last one at the file's end.
+        std::vector<std::size_t> changes;
+        for (std::size_t at = 100; at < 6000; at += 300)
+            changes.push_back(at);
+        changes.push_back(20000);
+        changes.push_back(model.size() - 8);
+        for (const std::size_t at : changes) {
+            const std::string bytes(8, static_cast<char>('A' + at % 26));
+            file->GetCore()->SeekByte64(static_cast<long long>(at), Streams::dirBegin);
+            ASSERT_EQ(8, file->GetCore()->WriteBytes(bytes.data(), 8));
+            model.replace(at, 8, bytes);
+        }
+        ASSERT_GT(file->GetCore()->Captured().size(), 20u);
+        journal.Complete();
+        steps = recorded.Taken();
+    }
+    EXPECT_EQ(model, KelmarTest::ReadFile(path));
+    EXPECT_EQ(3, std::count(steps.begin(), steps.end(), std::pair{Step::Write, std::string("DocPointers")}));
 }
 
 } // namespace

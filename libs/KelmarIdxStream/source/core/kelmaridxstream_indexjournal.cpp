@@ -189,6 +189,8 @@ struct Piece
     std::size_t count;
     // The bytes of the record it is part of.
     const std::string* run;
+    // The capture of a list's file, which gives its old bytes; null for the header.
+    JournalCore* capture = nullptr;
 };
 
 // Bytes past the files' old sizes from which a commit writes them before its journal
@@ -278,7 +280,7 @@ void AppendChanged(const Record& record, bool past, OldBytes& room, std::vector<
     const std::size_t size = past ? bytes.size() : record.InFile();
     const auto piece = [&](std::size_t from, std::size_t to) {
         pieces.push_back({record.fileNumber, record.core, record.offset + static_cast<long long>(from),
-                          bytes.data() + from, to - from, &bytes});
+                          bytes.data() + from, to - from, &bytes, record.capture});
     };
     std::size_t inFile = size;
     // Compared where the mapping of the file holds them (the file holds nothing past
@@ -1341,17 +1343,42 @@ void IndexJournal::Complete()
             writing->StartWriteback(writingFrom, writingTo - writingFrom);
         writing = nullptr;
     };
+    // Stretches of two runs that lie less than a page apart go in one write as well,
+    // laid out end to end with the file's bytes between them, which stay as they are,
+    // while the write takes no more than kJoinBytes: scattered small changes (the links
+    // of the doc pointers' pages) are each a system call less, and large runs are not
+    // copied.
+    constexpr std::size_t kJoinBytes = 16 << 10;
+    std::string joined;
     for (std::size_t i = 0; i < pieces.size();) {
         const Piece& first = pieces[i];
         std::size_t count = first.count;
+        joined.clear();
         for (++i; i < pieces.size(); ++i) {
+            const Piece& last = pieces[i - 1];
             const Piece& next = pieces[i];
-            const long long gap = next.offset - (first.offset + static_cast<long long>(count));
-            if (next.run != first.run || gap < 0 || gap >= kPage)
+            const long long end = first.offset + static_cast<long long>(count);
+            const long long gap = next.offset - end;
+            if (next.core != first.core || gap < 0 || gap >= kPage)
                 break;
-            count = static_cast<std::size_t>(next.offset - first.offset) + next.count;
+            const bool sameRun = next.run == last.run;
+            const std::size_t joinedCount = static_cast<std::size_t>(next.offset - first.offset) + next.count;
+            const char* between = nullptr;
+            if (sameRun)
+                between = last.bytes + last.count;
+            else if (next.capture && joinedCount <= kJoinBytes)
+                between = next.capture->OldFileBytes(end, gap);
+            if (!between)
+                break;
+            if (!sameRun && joined.empty())
+                joined.assign(first.bytes, count);
+            if (!joined.empty()) {
+                joined.append(between, static_cast<std::size_t>(gap));
+                joined.append(next.bytes, next.count);
+            }
+            count = joinedCount;
         }
-        PhysicalWrite(*first.core, first.offset, first.bytes, count);
+        PhysicalWrite(*first.core, first.offset, joined.empty() ? first.bytes : joined.data(), count);
         if (std::find(touched.begin(), touched.end(), first.core) == touched.end())
             touched.push_back(first.core);
         if (first.fileNumber != 1) {
