@@ -34,6 +34,20 @@ inline constexpr bool kAddressSanitizer = false;
 inline constexpr bool kAddressSanitizer = false;
 #endif
 
+// Whether the program is built with ThreadSanitizer, which does not see the ordering a
+// fence gives: code that orders by a fence takes an atomic step there instead.
+#if defined(__SANITIZE_THREAD__)
+inline constexpr bool kThreadSanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+inline constexpr bool kThreadSanitizer = true;
+#else
+inline constexpr bool kThreadSanitizer = false;
+#endif
+#else
+inline constexpr bool kThreadSanitizer = false;
+#endif
+
 // A batch entered and left without a scope object of this class, for the scope
 // class of another library.
 void EnterBlockBatch() noexcept;

@@ -35,6 +35,7 @@
 #include "ZEPT_Conversions.h"
 #include "ZEPT_Errors.h"
 
+#include <Holdwell_BlockBatch.h>
 #include <Holdwell_RefCounted.h>
 #include <Textura_Compare.h>
 
@@ -49,20 +50,6 @@
 namespace ZEPT {
 
 namespace Private {
-
-// Whether the program is built with ThreadSanitizer, which does not see the ordering a
-// fence gives: the last release of a value then takes the atomic step (Value::Release).
-#if defined(__SANITIZE_THREAD__)
-inline constexpr bool kThreadSanitizer = true;
-#elif defined(__has_feature)
-#if __has_feature(thread_sanitizer)
-inline constexpr bool kThreadSanitizer = true;
-#else
-inline constexpr bool kThreadSanitizer = false;
-#endif
-#else
-inline constexpr bool kThreadSanitizer = false;
-#endif
 
 // The storage of values: a block of `size` bytes, and its return. Blocks of the
 // small sizes values come in go back to a cache of the releasing thread, from which
@@ -475,7 +462,7 @@ public:
     // Nearly every value ends so, a row's values when the row goes.
     int Release() override
     {
-        if (!Private::kThreadSanitizer && GetRefCount() == 1) {
+        if (!Holdwell::kThreadSanitizer && GetRefCount() == 1) {
             std::atomic_thread_fence(std::memory_order_acquire);
             delete this;
             return 0;
