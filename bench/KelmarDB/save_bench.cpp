@@ -14,6 +14,7 @@
 #include <benchmark/benchmark.h>
 
 #include <sqlite3.h>
+#include <sys/resource.h>
 #include <zlib.h>
 
 #include <string>
@@ -85,6 +86,32 @@ const std::vector<PeerRow>& PeerRows()
     return rows;
 }
 
+// The CPU time of the timed work split into user and system time, as counters: both
+// sides make the same system calls (the file writes and syncs of SQLite), so the
+// user time is where the two differ.
+class CPUSplit
+{
+public:
+    explicit CPUSplit(benchmark::State& state) : m_State(state) { getrusage(RUSAGE_SELF, &m_Start); }
+    ~CPUSplit()
+    {
+        rusage end{};
+        getrusage(RUSAGE_SELF, &end);
+        const auto ms = [](const timeval& from, const timeval& to) {
+            return static_cast<double>(to.tv_sec - from.tv_sec) * 1e3 +
+                   static_cast<double>(to.tv_usec - from.tv_usec) / 1e3;
+        };
+        m_State.counters["user_ms"] = ms(m_Start.ru_utime, end.ru_utime);
+        m_State.counters["sys_ms"] = ms(m_Start.ru_stime, end.ru_stime);
+    }
+    CPUSplit(const CPUSplit&) = delete;
+    CPUSplit& operator=(const CPUSplit&) = delete;
+
+private:
+    benchmark::State& m_State;
+    rusage m_Start{};
+};
+
 // The fakes behind the key bookkeeping and the reference requests only answer: what
 // they would record for a test is work of neither the store nor the peer.
 void QuietFakes(StoreRun& store)
@@ -109,7 +136,10 @@ void BM_SaveNew(benchmark::State& state)
             StoreRun store;
             QuietFakes(store);
             state.ResumeTiming();
-            TimedSaves(store);
+            {
+                const CPUSplit split(state);
+                TimedSaves(store);
+            }
             state.PauseTiming();
         }
         state.ResumeTiming();
@@ -128,7 +158,10 @@ void BM_SaveChanged(benchmark::State& state)
             store.SaveAll();
             store.ChangeAll();
             state.ResumeTiming();
-            TimedSaves(store);
+            {
+                const CPUSplit split(state);
+                TimedSaves(store);
+            }
             state.PauseTiming();
         }
         state.ResumeTiming();
@@ -298,7 +331,10 @@ void BM_SaveNew__sqlite(benchmark::State& state)
         {
             Peer peer;
             state.ResumeTiming();
-            TimedPeerNew(state, peer, rows);
+            {
+                const CPUSplit split(state);
+                TimedPeerNew(state, peer, rows);
+            }
             state.PauseTiming();
         }
         state.ResumeTiming();
@@ -317,7 +353,10 @@ void BM_SaveChanged__sqlite(benchmark::State& state)
             for (const PeerRow& row : rows)
                 peer.SaveNew(row);
             state.ResumeTiming();
-            TimedPeerChanged(state, peer, rows);
+            {
+                const CPUSplit split(state);
+                TimedPeerChanged(state, peer, rows);
+            }
             state.PauseTiming();
         }
         state.ResumeTiming();
