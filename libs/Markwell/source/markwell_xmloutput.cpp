@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <cstring>
 #include <type_traits>
 
@@ -125,6 +126,28 @@ std::size_t CopyPlain(Unit* to, const char16_t* text, std::size_t length)
             _mm_storeu_si128(reinterpret_cast<__m128i*>(to + at), units);
         return true;
     };
+    // A text of four to seven units, as most names and many values are, as two blocks
+    // of four tested at once: its first four units and its last four, which overlap
+    // below eight. All plain, both go out where they belong (an overlap written twice
+    // with the same units); otherwise the units are walked from the first.
+    if (length >= 4 && length < 8) {
+        const __m128i first = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(text));
+        const __m128i last = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(text + length - 4));
+        const __m128i units = _mm_unpacklo_epi64(first, last);
+        if (AllPlain<set>(units)) {
+            if constexpr (sizeof(Unit) == 1) {
+                const __m128i bytes = _mm_packus_epi16(units, units);
+                const auto head = static_cast<std::uint32_t>(_mm_cvtsi128_si32(bytes));
+                const auto tail = static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_srli_si128(bytes, 4)));
+                std::memcpy(to, &head, 4);
+                std::memcpy(to + length - 4, &tail, 4);
+            } else {
+                _mm_storel_epi64(reinterpret_cast<__m128i*>(to), units);
+                _mm_storel_epi64(reinterpret_cast<__m128i*>(to + length - 4), _mm_srli_si128(units, 8));
+            }
+            return length;
+        }
+    }
     for (; i + 8 <= length; i += 8)
         if (!copyBlock(i))
             break;

@@ -219,6 +219,60 @@ TEST(XMLWriteStream, WrittenTextIsTheEncodingsForEveryAsciiUnit)
     }
 }
 
+// Short texts (one to nine units, the lengths below, at and above eight that are
+// copied in blocks of four and eight) with one unit that is not plain at every place,
+// or none: an attribute value is escaped as the encoding's functions escape it, under
+// either whitespace flag, and a name goes out as it is only when all its units are of
+// the usual form, in both encodings, held or not.
+TEST(XMLWriteStream, ShortTextsWithAnUnusualUnitAnywhere)
+{
+    const std::u16string letters = u"abcdefghi";
+    const std::u16string usual = u"abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789:_-.";
+    for (std::size_t length = 1; length <= letters.size(); ++length) {
+        for (std::size_t at = 0; at <= length; ++at) {
+            for (const char16_t unit : {u'<', u'"', u'&', u' ', u'\t', u'\x7F', u'-', u'\xE9', u'\x20AC'}) {
+                std::u16string text = letters.substr(0, length);
+                if (at < length)
+                    text[at] = unit;
+                const std::string trace = std::string(text.begin(), text.end()) + " at " + std::to_string(at);
+                const bool usualName = text.find_first_not_of(usual) == std::u16string::npos;
+                for (const bool encode : {false, true}) {
+                    std::string value;
+                    Markwell::AppendEncodedUTF8(value, text.data(), text.size(), encode);
+                    std::u16string wideValue;
+                    Markwell::AppendEncoded(wideValue, text.data(), text.size(), encode);
+                    std::string name;
+                    std::u16string wideName;
+                    if (usualName) {
+                        name.assign(text.begin(), text.end());
+                        wideName = text;
+                    } else {
+                        Markwell::AppendEncodedUTF8(name, text.data(), text.size(), false);
+                        Markwell::AppendEncoded(wideName, text.data(), text.size(), false);
+                    }
+                    for (const bool hold : {false, true}) {
+                        const auto write = [&](Markwell::XMLWriteStream& xml) {
+                            xml.SetHoldOutput(hold);
+                            xml.BeginWriteElement(text.c_str(), false);
+                            xml.WriteAttribute(u"a", text.c_str());
+                            xml.EndWriteElement();
+                            xml.SetHoldOutput(false);
+                        };
+                        Utf8Doc narrow(encode);
+                        write(narrow.xml);
+                        EXPECT_EQ("<" + name + " a=\"" + value + "\"/>", narrow.Text())
+                            << trace << " encode " << encode << " hold " << hold;
+                        Utf16Doc wide(encode);
+                        write(wide.xml);
+                        EXPECT_EQ(u"<" + wideName + u" a=\"" + wideValue + u"\"/>", wide.Text())
+                            << trace << " encode " << encode << " hold " << hold;
+                    }
+                }
+            }
+        }
+    }
+}
+
 // An element or attribute name goes out as it is when every unit is of the usual
 // form (ASCII letters, digits and ":_-.") and escaped as text otherwise, for every
 // ASCII unit and one beyond ASCII at the start, as the last of a run of eight and
