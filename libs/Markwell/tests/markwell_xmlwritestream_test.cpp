@@ -221,13 +221,11 @@ TEST(XMLWriteStream, WrittenTextIsTheEncodingsForEveryAsciiUnit)
 
 // Short texts (one to nine units, the lengths below, at and above eight that are
 // copied in blocks of four and eight) with one unit that is not plain at every place,
-// or none: an attribute value is escaped as the encoding's functions escape it, under
-// either whitespace flag, and a name goes out as it is only when all its units are of
-// the usual form, in both encodings, held or not.
+// or none: an attribute value and a name are escaped as the encoding's functions
+// escape them (a name under neither whitespace flag), in both encodings, held or not.
 TEST(XMLWriteStream, ShortTextsWithAnUnusualUnitAnywhere)
 {
     const std::u16string letters = u"abcdefghi";
-    const std::u16string usual = u"abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789:_-.";
     for (std::size_t length = 1; length <= letters.size(); ++length) {
         for (std::size_t at = 0; at <= length; ++at) {
             for (const char16_t unit : {u'<', u'"', u'&', u' ', u'\t', u'\x7F', u'-', u'\xE9', u'\x20AC'}) {
@@ -235,21 +233,16 @@ TEST(XMLWriteStream, ShortTextsWithAnUnusualUnitAnywhere)
                 if (at < length)
                     text[at] = unit;
                 const std::string trace = std::string(text.begin(), text.end()) + " at " + std::to_string(at);
-                const bool usualName = text.find_first_not_of(usual) == std::u16string::npos;
                 for (const bool encode : {false, true}) {
                     std::string value;
                     Markwell::AppendEncodedUTF8(value, text.data(), text.size(), encode);
                     std::u16string wideValue;
                     Markwell::AppendEncoded(wideValue, text.data(), text.size(), encode);
+                    // A name of the usual form has nothing to escape.
                     std::string name;
+                    Markwell::AppendEncodedUTF8(name, text.data(), text.size(), false);
                     std::u16string wideName;
-                    if (usualName) {
-                        name.assign(text.begin(), text.end());
-                        wideName = text;
-                    } else {
-                        Markwell::AppendEncodedUTF8(name, text.data(), text.size(), false);
-                        Markwell::AppendEncoded(wideName, text.data(), text.size(), false);
-                    }
+                    Markwell::AppendEncoded(wideName, text.data(), text.size(), false);
                     for (const bool hold : {false, true}) {
                         const auto write = [&](Markwell::XMLWriteStream& xml) {
                             xml.SetHoldOutput(hold);
