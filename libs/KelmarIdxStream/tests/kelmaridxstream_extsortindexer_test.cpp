@@ -278,6 +278,72 @@ TEST(ExtFileTermStorage, TheEntriesByDocumentAreTheSameWhetherTheFillFollowsThei
     }
 }
 
+// The entries by document are taken from the filled descriptors unless the records
+// are asked for; either way the list is written alike and the progress reported
+// alike, for keys that begin others, two sections, terms met twice in one document,
+// a document that comes back and records enough for several reports, whole or
+// stopped by an abort during their save.
+TEST(ExtFileTermStorage, TheEntriesByDocumentAreTheSameWhetherTheirRecordsAreMadeOrNot)
+{
+    const std::vector<const char16_t*> words = {u"Abbeys", u"Abbey", u"A",    u"Ab",  u"Gatehouse",
+                                                u"Dom",    u"Abbey", u"Burg", u"Abbe"};
+    struct Case
+    {
+        const char* name;
+        bool made; // the records are asked for before the build
+        const char* abortAt;
+    };
+    const Case cases[] = {{"made", true, ""},
+                          {"noted", false, ""},
+                          {"made, aborted", true, "Saving descriptors by document info..."},
+                          {"noted, aborted", false, "Saving descriptors by document info..."}};
+    std::string wholeBytes, abortedBytes;
+    std::vector<std::string> wholeReports, abortedReports;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        BulkFixture f;
+        auto& list = f.Impl().GetDescriptorsByDocInfoID();
+        list.SetLevelSource([] { return std::int32_t{0x7FFFFFFF}; });
+        ProgressLog log;
+        log.abortAt = c.abortAt;
+        KelmarIdxStream::ExtFileProgressCallback callback;
+        callback.Bind<ProgressLog, &ProgressLog::OnProgress>(&log);
+        f.storage->SetProgressCallback(callback);
+        f.Built([&] {
+            const KelmarDoc::DocumentPtr second = f.NewDocument(u"2");
+            // The first document, the second, the first again.
+            for (const KelmarDoc::DocumentPtr& document : {f.document, second, f.document}) {
+                for (int i = 0; i < 300; ++i) {
+                    std::u16string term = words[static_cast<std::size_t>(i) % words.size()];
+                    for (int n = i * 7919 % 61; n > 0; n /= 5)
+                        term += static_cast<char16_t>(u'a' + n % 5);
+                    f.Add(document->GetRootBlock(), u"TI", term.c_str(), i);
+                    if (i % 3 == 0)
+                        f.Add(document->GetRootBlock(), u"CK", term.c_str(), i, u"/AKTE/CK");
+                }
+            }
+            if (c.made)
+                f.storage->GetRunFiles(ExtFileTermStorage::rkDescriptorsByDocInfo);
+        });
+        EXPECT_NO_THROW(list.CheckInvariants("DescriptorsByDocInfoID"));
+        EXPECT_EQ(f.TempFiles(), 0);
+        const std::string bytes = KelmarTest::ReadFile(f.folder.Path("Bulk.DescriptorsByDocInfoID")).substr(8);
+        std::string& expectedBytes = *c.abortAt ? abortedBytes : wholeBytes;
+        std::vector<std::string>& expectedReports = *c.abortAt ? abortedReports : wholeReports;
+        if (c.made) {
+            // Past a report of the save, or stopped at its first one.
+            EXPECT_GT(list.GetCount(), *c.abortAt ? 0 : 1000);
+            EXPECT_EQ(f.storage->IsAborted(), *c.abortAt != 0);
+            expectedBytes = bytes;
+            expectedReports = log.reports;
+        } else {
+            EXPECT_TRUE(bytes == expectedBytes);
+            EXPECT_EQ(log.reports, expectedReports);
+        }
+    }
+    EXPECT_NE(abortedBytes, wholeBytes);
+}
+
 // Records by document appended for documents out of order, the last one's doc info
 // lower than an earlier one's, build the same entries as the same records given in
 // rising order.

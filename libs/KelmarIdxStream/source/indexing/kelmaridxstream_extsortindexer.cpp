@@ -316,6 +316,28 @@ bool DocPointerBefore(const DocPointer& a, const DocPointer& b)
     return std::tie(ad, ab, az, aa) < std::tie(bd, bb, bz, ba);
 }
 
+// How the records by document of two keys of one doc info compare, by their bytes
+// after the key's byte count: the key, then its padding of zeros; a record that is
+// the start of the other first.
+int CompareByDocInfoRecords(const vosk::BinaryKey& a, const vosk::BinaryKey& b)
+{
+    const int aLength = a.Length(), bLength = b.Length();
+    const int aPadded = PaddedLength(aLength), bPadded = PaddedLength(bLength);
+    const int common = std::min(aPadded, bPadded);
+    const int keys = std::min({aLength, bLength, common});
+    if (keys > 0) {
+        if (const int c = std::memcmp(a.GetBytes(), b.GetBytes(), static_cast<std::size_t>(keys)))
+            return c < 0 ? -1 : 1;
+    }
+    for (int i = keys; i < common; ++i) {
+        const auto x = static_cast<unsigned char>(i < aLength ? a.GetBytes()[i] : 0);
+        const auto y = static_cast<unsigned char>(i < bLength ? b.GetBytes()[i] : 0);
+        if (x != y)
+            return x < y ? -1 : 1;
+    }
+    return (aPadded > bPadded) - (aPadded < bPadded);
+}
+
 } // namespace
 
 ExtFileTermStorage::ExtFileTermStorage() = default;
@@ -438,7 +460,8 @@ void ExtFileTermStorage::Insert(const Holdwell::CoPtrC<KelmarDoc::IIndexTermSour
     const std::int32_t zoneID = ZoneStep(source);
 
     // Every term is a top-level descriptor here.
-    const vosk::BinaryKey& key = TermOf(facts, section, value).key;
+    const KnownTerm& known = TermOf(facts, section, value);
+    const vosk::BinaryKey& key = known.key;
 
     ++m_Kinds[rkDescriptors].records;
     // The record straight into its file's pending bytes.
@@ -462,6 +485,10 @@ void ExtFileTermStorage::Insert(const Holdwell::CoPtrC<KelmarDoc::IIndexTermSour
     PutAt(at, facts.sectionID.c_str(), 2 * idUnits);
     EndRecord(rkDescriptors, padded);
 
+    if (m_bByDocInfoLogged) {
+        LogDescriptorByDocInfo(docInfoID, known.logged, PaddedLength(8 + keyLength));
+        return;
+    }
     // The key begins with the section's location key (TermOf).
     AppendDescriptorByDocInfo(docInfoID, key, &facts.locationKey);
 }
@@ -483,8 +510,10 @@ ExtFileTermStorage::TermOf(SectionFacts& facts, const Holdwell::AutoPtrC<KelmarD
                                                      term.GetExcludeSymbols());
         facts.hasLocationKey = true;
     }
-    return *facts.terms.Add(
-        text, KnownTerm{TopLevelKeyAfter(facts.locationKey, language, term, facts.reversed), value});
+    KnownTerm known{TopLevelKeyAfter(facts.locationKey, language, term, facts.reversed), value,
+                    static_cast<std::uint32_t>(m_LoggedKeys.size())};
+    m_LoggedKeys.push_back(known.key);
+    return *facts.terms.Add(text, known);
 }
 
 void ExtFileTermStorage::ForgetTerms()
@@ -655,6 +684,9 @@ void ExtFileTermStorage::WritePending(RunKind& kind, PendingRecords& pending,
 
 void ExtFileTermStorage::WriteRecord(RunKindEnum kind, const std::string& record)
 {
+    // A descriptor record of its own has no record by document noted beside it.
+    if (kind == rkDescriptorsByDocInfo || kind == rkDescriptors)
+        WriteLoggedByDocInfo();
     if (kind == rkDescriptorsByDocInfo)
         DropByDocInfoOrder();
     const int padded = PaddedLength(static_cast<int>(record.size()));
@@ -664,11 +696,90 @@ void ExtFileTermStorage::WriteRecord(RunKindEnum kind, const std::string& record
 
 void ExtFileTermStorage::AppendDescriptorByDocInfo(std::int32_t docInfoID, const vosk::BinaryKey& key)
 {
+    WriteLoggedByDocInfo();
     AppendDescriptorByDocInfo(docInfoID, key, nullptr);
 }
 
 void ExtFileTermStorage::AppendDescriptorByDocInfo(std::int32_t docInfoID, const vosk::BinaryKey& key,
                                                    const vosk::BinaryKey* location)
+{
+    ++m_Kinds[rkDescriptorsByDocInfo].records;
+    HoldDescriptorByDocInfo(docInfoID, key, location);
+}
+
+void ExtFileTermStorage::LogDescriptorByDocInfo(std::int32_t docInfoID, std::uint32_t term, int padded)
+{
+    ++m_Kinds[rkDescriptorsByDocInfo].records;
+    // The file is made now, as the record would make it.
+    SlotOf(rkDescriptorsByDocInfo, padded);
+    if (m_LoggedRuns.empty() || m_LoggedRuns.back().docInfoID != docInfoID)
+        m_LoggedRuns.push_back({docInfoID, 0});
+    m_LoggedTerms.push_back(term);
+    m_LoggedRuns.back().end = static_cast<std::uint32_t>(m_LoggedTerms.size());
+}
+
+void ExtFileTermStorage::WriteLoggedByDocInfo()
+{
+    if (!m_bByDocInfoLogged)
+        return;
+    m_bByDocInfoLogged = false;
+    std::size_t at = 0;
+    for (const LoggedRun& run : m_LoggedRuns)
+        for (; at < run.end; ++at)
+            HoldDescriptorByDocInfo(run.docInfoID, m_LoggedKeys[m_LoggedTerms[at]], nullptr);
+    m_LoggedTerms = std::vector<std::uint32_t>();
+    m_LoggedRuns = std::vector<LoggedRun>();
+}
+
+bool ExtFileTermStorage::LoggedOrderKnown()
+{
+    std::size_t records = 0;
+    for (const FilledByDocInfo& entry : m_FilledByDocInfo)
+        records += entry.records;
+    if (records != m_LoggedTerms.size())
+        return false;
+    // The entries of one document are in the order their descriptors were stored,
+    // which is that of their records by document unless a key begins another (the
+    // levels of a term's key end in a separator below the bytes of letters) or two
+    // keys' records compare alike: the records decide then.
+    for (std::size_t i = 1; i < m_FilledKeys.size(); ++i)
+        if (CompareByDocInfoRecords(m_FilledKeys[i - 1], m_FilledKeys[i]) >= 0)
+            return false;
+    return true;
+}
+
+void ExtFileTermStorage::FillLoggedByDocInfo(const vosk::ArrayT<RunFile>& files, unsigned saveText)
+{
+    if (m_bAborted)
+        return;
+    if (!files.IsEmpty())
+        LogFreeSpace("ExtFileTermStorage::FillIndex", files[0].name);
+    auto& list = m_pIndex->GetImpl().GetDescriptorsByDocInfoID();
+    int sinceReport = 0;
+    bool aborted = false;
+    for (const FilledByDocInfo& entry : m_FilledByDocInfo) {
+        const vosk::BinaryKey& key = m_FilledKeys[entry.key];
+        m_ByDocInfoBatch.Add(list, m_InsertPoints.descriptorsByDocInfoID,
+                             DescriptorsByDocInfoID::ElementKey{entry.docInfoID, key}, key);
+        // Its records pass as the fill's would, the first making the entry.
+        for (std::uint32_t r = 0; r < entry.records && !aborted; ++r) {
+            if (++sinceReport >= kReportRecords) {
+                ReportProgress(saveText, sinceReport);
+                sinceReport = 0;
+                aborted = m_bAborted;
+            }
+        }
+        if (aborted)
+            break;
+    }
+    ReportProgress(saveText, sinceReport);
+    m_ByDocInfoBatch.Flush(list, m_InsertPoints.descriptorsByDocInfoID);
+    if (!files.IsEmpty())
+        LogFreeSpace("ExtFileTermStorage::FillIndex", files[0].name);
+}
+
+void ExtFileTermStorage::HoldDescriptorByDocInfo(std::int32_t docInfoID, const vosk::BinaryKey& key,
+                                                 const vosk::BinaryKey* location)
 {
     if (!m_HeldOrder.empty() && docInfoID != m_nHeldDocInfoID)
         WriteHeldByDocInfo();
@@ -687,7 +798,6 @@ void ExtFileTermStorage::AppendDescriptorByDocInfo(std::int32_t docInfoID, const
         m_nHeldShared = i;
     }
     m_nHeldDocInfoID = docInfoID;
-    ++m_Kinds[rkDescriptorsByDocInfo].records;
     const int padded = PaddedLength(8 + key.Length());
     if (padded / 4 > UINT16_MAX)
         DropByDocInfoOrder();
@@ -848,6 +958,8 @@ ExtFileTermStorage::EnsureSection(const Holdwell::AutoPtrC<KelmarDef::IndexSecti
 
 vosk::ArrayT<ExtFileTermStorage::RunFile> ExtFileTermStorage::GetRunFiles(RunKindEnum kind)
 {
+    if (kind == rkDescriptorsByDocInfo)
+        WriteLoggedByDocInfo();
     return ListFiles(kind, false);
 }
 
@@ -896,6 +1008,10 @@ vosk::ArrayT<ExtFileTermStorage::RunFile> ExtFileTermStorage::CollectFiles(RunKi
     if (kind == rkDescriptorsByDocInfo) {
         m_nWrittenDocInfoID = INT32_MIN;
         m_bByDocInfoInOrder = true;
+        m_bByDocInfoLogged = true;
+        m_LoggedKeys = std::vector<vosk::BinaryKey>();
+        m_LoggedTerms = std::vector<std::uint32_t>();
+        m_LoggedRuns = std::vector<LoggedRun>();
     }
     return files;
 }
@@ -960,21 +1076,41 @@ void ExtFileTermStorage::BuildIndex()
     for (int k = 0; k < rkCount; ++k) {
         const auto kind = static_cast<RunKindEnum>(k);
         const int records = m_Kinds[kind].records;
+        // The entries by document come from the filled descriptors where their keys
+        // tell the records' order; else the noted records are made here.
+        bool logged = false;
+        if (kind == rkDescriptorsByDocInfo && m_bByDocInfoLogged) {
+            logged = m_bAborted || LoggedOrderKnown();
+            if (!logged)
+                WriteLoggedByDocInfo();
+        }
         // The last document's records decide the order as well as every earlier one's.
         if (kind == rkDescriptorsByDocInfo)
             WriteHeldByDocInfo();
-        const bool inOrder = kind == rkDescriptorsByDocInfo && m_bByDocInfoInOrder;
+        // Noted records are only reported, as files in order are.
+        const bool inOrder = kind == rkDescriptorsByDocInfo && (logged || m_bByDocInfoInOrder);
         vosk::ArrayT<RunFile> files = CollectFiles(kind);
         const std::vector<std::uint16_t> order =
             kind == rkDescriptorsByDocInfo ? TakeByDocInfoOrder() : std::vector<std::uint16_t>();
         try {
             SortFiles(files, records, kStepTexts[kind].sort, inOrder);
-            FillIndex(kind, files, kStepTexts[kind].save, order);
+            if (logged)
+                FillLoggedByDocInfo(files, kStepTexts[kind].save);
+            else
+                FillIndex(kind, files, kStepTexts[kind].save, order);
         } catch (...) {
             ClearInsertPoints();
             DeleteFiles(files);
             if (kind == rkDescriptors)
                 ForgetTerms();
+            // The records by document stay for a later build, as made records would.
+            if (kind < rkDescriptorsByDocInfo) {
+                try {
+                    WriteLoggedByDocInfo();
+                } catch (...) {
+                    // The build's own failure is the one raised.
+                }
+            }
             throw;
         }
         ClearInsertPoints();
@@ -1346,7 +1482,8 @@ int ExtFileTermStorage::StoreCachedDescriptor()
     for (std::size_t i = 0; i < m_CachedDocPointers.size(); ++i) {
         const std::int32_t docInfoID = m_CachedDocPointers[i].DocInfoID;
         if (i == 0 || docInfoID != m_CachedDocPointers[i - 1].DocInfoID)
-            m_FilledByDocInfo.push_back({docInfoID, filled});
+            m_FilledByDocInfo.push_back({docInfoID, filled, 0});
+        ++m_FilledByDocInfo.back().records;
     }
     const int result = static_cast<int>(m_CachedDocPointers.size()) + 1;
     m_CachedDocPointers.clear();

@@ -33,6 +33,17 @@
 // record's padded length each (2 bytes): the fill then takes them in that order,
 // from memory or their files, without comparing them.
 //
+// The records of the last kind repeat what the descriptor records hold: a term's
+// key and its doc info. While nothing else reaches that kind, they are not made at
+// all: each term's place among the terms met is noted instead (4 bytes), their files
+// made as the records would make them, and the build takes the entries by document
+// from the descriptors it filled, one for each descriptor and document, in the order
+// the sorted records would give them and with their progress. The records are made
+// from the notes, as they would have come, the moment anything else is asked of that
+// kind (GetRunFiles, WriteRecord, AppendDescriptorByDocInfo, a descriptor record
+// by WriteRecord), when a build fails before it reaches them, and when the filled keys
+// would not tell their order alone.
+//
 // The fill reads the files of one kind together, always taking the smallest record
 // (files of one kind hold records of different sizes, so two records never tie), and
 // hands it to the kind's handler, which appends to the lists through insert points
@@ -286,6 +297,8 @@ private:
     {
         vosk::BinaryKey key;
         Textura::StringT<char16_t> text;
+        // Its place in m_LoggedKeys.
+        std::uint32_t logged = 0;
     };
 
     // What every term of one index section shares, found once per section.
@@ -409,6 +422,22 @@ private:
     // AppendDescriptorByDocInfo of a key that begins with `location` (when given).
     void AppendDescriptorByDocInfo(std::int32_t docInfoID, const vosk::BinaryKey& key,
                                    const vosk::BinaryKey* location);
+    // That record held for its file, not counted again.
+    void HoldDescriptorByDocInfo(std::int32_t docInfoID, const vosk::BinaryKey& key,
+                                 const vosk::BinaryKey* location);
+    // The record a term of the logged term `term` would give, noted, counted, and its
+    // file made when missing.
+    void LogDescriptorByDocInfo(std::int32_t docInfoID, std::uint32_t term, int padded);
+    // The noted records made, as they came: from now on until the kind is collected,
+    // the records are made as terms come.
+    void WriteLoggedByDocInfo();
+    // Whether the filled descriptors give the entries the noted records would: one
+    // for each descriptor and document, as many records each as there were noted, in
+    // the order the descriptors were stored.
+    bool LoggedOrderKnown();
+    // Those entries, appended as a fill of the noted records would append them, and
+    // its progress reported as it would report it.
+    void FillLoggedByDocInfo(const vosk::ArrayT<RunFile>& files, unsigned saveText);
     // The held descriptor-by-document records, sorted, into their files.
     void WriteHeldByDocInfo();
     // The fill will merge the descriptor-by-document records: their order is not kept.
@@ -496,7 +525,8 @@ private:
     struct FilledByDocInfo
     {
         std::int32_t docInfoID;
-        std::uint32_t key; // into m_FilledKeys
+        std::uint32_t key;     // into m_FilledKeys
+        std::uint32_t records; // the descriptor's doc pointers of the document
     };
     std::vector<vosk::BinaryKey> m_FilledKeys;
     std::vector<FilledByDocInfo> m_FilledByDocInfo;
@@ -538,6 +568,20 @@ private:
     int m_nHeldShared = 0;
     std::int32_t m_nWrittenDocInfoID = INT32_MIN;
     bool m_bByDocInfoInOrder = true;
+
+    // The records by document are noted, not made (see the top of this file): every
+    // key TermOf made since the kind was collected, the logged term of each record in
+    // the order they came, and the runs of records of one doc info, each up to its end
+    // in m_LoggedTerms.
+    bool m_bByDocInfoLogged = true;
+    std::vector<vosk::BinaryKey> m_LoggedKeys;
+    std::vector<std::uint32_t> m_LoggedTerms;
+    struct LoggedRun
+    {
+        std::int32_t docInfoID;
+        std::uint32_t end;
+    };
+    std::vector<LoggedRun> m_LoggedRuns;
 
     bool m_bAborted = false;
     int m_nProgressCount = 0;
