@@ -278,32 +278,52 @@ TEST(ExtFileTermStorage, TheEntriesByDocumentAreTheSameWhetherTheFillFollowsThei
     }
 }
 
-// The entries by document are taken from the filled descriptors unless the records
-// are asked for; either way the list is written alike and the progress reported
-// alike, for keys that begin others, two sections, terms met twice in one document,
-// a document that comes back and records enough for several reports, whole or
-// stopped by an abort during their save.
-TEST(ExtFileTermStorage, TheEntriesByDocumentAreTheSameWhetherTheirRecordsAreMadeOrNot)
+// The descriptors and the entries by document are taken from notes unless their
+// records are asked for; either way the lists are written alike and the progress
+// reported alike, for keys that begin others, two sections, terms met twice in one
+// document and in two zones, a document that comes back, terms of one key in two
+// spellings and records enough for several reports, whole or stopped by an abort
+// during a save.
+TEST(ExtFileTermStorage, TheListsAreTheSameWhetherTheRecordsAreMadeOrNoted)
 {
-    const std::vector<const char16_t*> words = {u"Abbeys", u"Abbey", u"A",    u"Ab",  u"Gatehouse",
+    const std::vector<const char16_t*> plain = {u"Abbeys", u"Abbey", u"A",    u"Ab",  u"Gatehouse",
                                                 u"Dom",    u"Abbey", u"Burg", u"Abbe"};
+    const std::vector<const char16_t*> spelled = [&plain] {
+        std::vector<const char16_t*> words = plain;
+        words.push_back(u"ABBEY");
+        return words;
+    }();
+    // One term alone, in two zones: an abort stops its descriptor among its doc
+    // pointers, which did not come in their order.
+    const std::vector<const char16_t*> one = {u"Abbey"};
+    const char* const lists[] = {"Descriptors", "DescriptorsByID", "DescriptorsByDocInfoID", "DocPointers"};
     struct Case
     {
-        const char* name;
-        bool made; // the records are asked for before the build
+        const std::vector<const char16_t*>* words;
         const char* abortAt;
+        bool descriptorsMade; // the records are asked for before the build
+        bool byDocInfoMade;
     };
-    const Case cases[] = {{"made", true, ""},
-                          {"noted", false, ""},
-                          {"made, aborted", true, "Saving descriptors by document info..."},
-                          {"noted, aborted", false, "Saving descriptors by document info..."}};
-    std::string wholeBytes, abortedBytes;
-    std::vector<std::string> wholeReports, abortedReports;
+    const std::string saveDescriptors = "Saving descriptors...";
+    const std::string saveByDocInfo = "Saving descriptors by document info...";
+    std::vector<Case> cases;
+    for (const auto* words : {&plain, &spelled, &one})
+        for (const std::string* abortAt :
+             {static_cast<const std::string*>(nullptr), &saveDescriptors, &saveByDocInfo})
+            for (const int made : {3, 0, 1, 2}) // both made first: what the others must match
+                cases.push_back({words, abortAt ? abortAt->c_str() : "", (made & 1) != 0, (made & 2) != 0});
+    std::vector<std::string> expectedBytes;
+    std::vector<std::vector<std::string>> expectedReports;
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
+        SCOPED_TRACE(std::string(c.words == &plain ? "plain" : c.words == &one ? "one term" : "spelled") +
+                     ", abort at '" + c.abortAt +
+                     "'" + (c.descriptorsMade ? ", descriptors made" : "") +
+                     (c.byDocInfoMade ? ", by document made" : ""));
         BulkFixture f;
-        auto& list = f.Impl().GetDescriptorsByDocInfoID();
-        list.SetLevelSource([] { return std::int32_t{0x7FFFFFFF}; });
+        const auto level = [] { return std::int32_t{0x7FFFFFFF}; };
+        f.Impl().GetDescriptors().SetLevelSource(level);
+        f.Impl().GetDescriptorsByID().SetLevelSource(level);
+        f.Impl().GetDescriptorsByDocInfoID().SetLevelSource(level);
         ProgressLog log;
         log.abortAt = c.abortAt;
         KelmarIdxStream::ExtFileProgressCallback callback;
@@ -314,34 +334,47 @@ TEST(ExtFileTermStorage, TheEntriesByDocumentAreTheSameWhetherTheirRecordsAreMad
             // The first document, the second, the first again.
             for (const KelmarDoc::DocumentPtr& document : {f.document, second, f.document}) {
                 for (int i = 0; i < 300; ++i) {
-                    std::u16string term = words[static_cast<std::size_t>(i) % words.size()];
-                    for (int n = i * 7919 % 61; n > 0; n /= 5)
+                    std::u16string term = (*c.words)[static_cast<std::size_t>(i) % c.words->size()];
+                    for (int n = c.words == &one ? 0 : i * 7919 % 61; n > 0; n /= 5)
                         term += static_cast<char16_t>(u'a' + n % 5);
-                    f.Add(document->GetRootBlock(), u"TI", term.c_str(), i);
+                    f.Add(document->GetRootBlock(), u"TI", term.c_str(), i % 7 == 6 ? i - 1 : i);
                     if (i % 3 == 0)
                         f.Add(document->GetRootBlock(), u"CK", term.c_str(), i, u"/AKTE/CK");
+                    // A second zone of the section, whose doc pointers sort after the
+                    // first one's that come later.
+                    if (i % 4 == 0 || c.words == &one)
+                        f.Add(document->GetRootBlock(), u"TI", term.c_str(), i, u"/AKTE/CK");
                 }
             }
-            if (c.made)
+            if (c.descriptorsMade)
+                f.storage->GetRunFiles(ExtFileTermStorage::rkDescriptors);
+            if (c.byDocInfoMade)
                 f.storage->GetRunFiles(ExtFileTermStorage::rkDescriptorsByDocInfo);
         });
-        EXPECT_NO_THROW(list.CheckInvariants("DescriptorsByDocInfoID"));
+        EXPECT_NO_THROW(f.Impl().GetDescriptorsByDocInfoID().CheckInvariants("DescriptorsByDocInfoID"));
         EXPECT_EQ(f.TempFiles(), 0);
-        const std::string bytes = KelmarTest::ReadFile(f.folder.Path("Bulk.DescriptorsByDocInfoID")).substr(8);
-        std::string& expectedBytes = *c.abortAt ? abortedBytes : wholeBytes;
-        std::vector<std::string>& expectedReports = *c.abortAt ? abortedReports : wholeReports;
-        if (c.made) {
-            // Past a report of the save, or stopped at its first one.
-            EXPECT_GT(list.GetCount(), *c.abortAt ? 0 : 1000);
+        std::string bytes;
+        for (const char* list : lists)
+            bytes += KelmarTest::ReadFile(f.folder.Path(std::string("Bulk.") + list)).substr(8);
+        if (c.descriptorsMade && c.byDocInfoMade) {
             EXPECT_EQ(f.storage->IsAborted(), *c.abortAt != 0);
-            expectedBytes = bytes;
-            expectedReports = log.reports;
+            // Past a report of each save, or stopped at one.
+            EXPECT_GT(f.Impl().GetDescriptors().GetCount(), 0);
+            if (!*c.abortAt && c.words != &one) {
+                EXPECT_GT(f.Impl().GetDescriptorsByDocInfoID().GetCount(), 1000);
+            }
+            expectedBytes.push_back(bytes);
+            expectedReports.push_back(log.reports);
         } else {
-            EXPECT_TRUE(bytes == expectedBytes);
-            EXPECT_EQ(log.reports, expectedReports);
+            EXPECT_TRUE(bytes == expectedBytes.back());
+            EXPECT_EQ(log.reports, expectedReports.back());
         }
     }
-    EXPECT_NE(abortedBytes, wholeBytes);
+    // The aborts stop where they should.
+    for (std::size_t i = 0; i < expectedBytes.size(); i += 3) {
+        EXPECT_NE(expectedBytes[i], expectedBytes[i + 1]);
+        EXPECT_NE(expectedBytes[i], expectedBytes[i + 2]);
+    }
 }
 
 // Records by document appended for documents out of order, the last one's doc info

@@ -50,6 +50,9 @@ constexpr long long kKeptSortedBytes = 256LL << 20;
 // build then sorts and reads there instead of writing them to their files and
 // reading them back; what comes beyond goes to the files.
 constexpr std::size_t kHeldRecordBytes = std::size_t{256} << 20;
+// The most bytes of descriptor notes kept while terms arrive; beyond, the notes
+// become records, which take some three times as many.
+constexpr std::size_t kNotedDescriptorBytes = std::size_t{1} << 30;
 // Record files sorted at once.
 constexpr int kSortThreads = 4;
 // Records, or a progress sum, after which the fill reports.
@@ -101,6 +104,13 @@ void PutInt(std::string& record, std::int32_t value)
 int PaddedLength(int length)
 {
     return length + 4 - length % 4;
+}
+
+// The padded length of a descriptor record: its key, the doc pointer's four values
+// and reliable byte, the term type, the term and the section's ID.
+int DescriptorRecordLength(int keyLength, int termUnits, int idUnits)
+{
+    return PaddedLength(4 + keyLength + 16 + 2 + 4 + 2 * termUnits + 4 + 2 * idUnits);
 }
 
 // Into a record laid out in place; answers the byte after.
@@ -369,6 +379,9 @@ void ExtFileTermStorage::SetIndex(const Holdwell::CoPtr<Index>& index)
 {
     // The facts and keys of a section are those of the index's language.
     if (index.Get() != m_pIndex.Get()) {
+        // The notes name the facts.
+        if (!m_NotedDescriptors.empty())
+            WriteNotedDescriptors();
         m_SectionFacts.clear();
         m_pLastFacts = nullptr;
     }
@@ -464,26 +477,18 @@ void ExtFileTermStorage::Insert(const Holdwell::CoPtrC<KelmarDoc::IIndexTermSour
     const vosk::BinaryKey& key = known.key;
 
     ++m_Kinds[rkDescriptors].records;
-    // The record straight into its file's pending bytes.
+    const std::int32_t adjacency = source->GetTermAdjacency();
+    const bool reliable = source->IsReliable();
     const int keyLength = key.Length();
-    const int valueUnits = value.Length();
-    const int idUnits = facts.sectionID.Length();
-    const int length = 4 + keyLength + 16 + 2 + 4 + 2 * valueUnits + 4 + 2 * idUnits;
-    const int padded = PaddedLength(length);
-    char* at = RecordRoom(rkDescriptors, padded);
-    at = PutAt(at, keyLength);
-    at = PutAt(at, key.GetBytes(), keyLength);
-    at = PutOrderedAt(at, docInfoID);
-    at = PutOrderedAt(at, blockInfoID);
-    at = PutOrderedAt(at, zoneID);
-    at = PutOrderedAt(at, source->GetTermAdjacency());
-    *at++ = static_cast<char>(source->IsReliable() ? 1 : 0);
-    *at++ = static_cast<char>(facts.type);
-    at = PutAt(at, valueUnits);
-    at = PutAt(at, value.c_str(), 2 * valueUnits);
-    at = PutAt(at, idUnits);
-    PutAt(at, facts.sectionID.c_str(), 2 * idUnits);
-    EndRecord(rkDescriptors, padded);
+    if (m_bDescriptorsNoted) {
+        // The file is made now, as the record would make it.
+        SlotOf(rkDescriptors, DescriptorRecordLength(keyLength, value.Length(), facts.sectionID.Length()));
+        m_NotedDescriptors.push_back({known.logged, docInfoID, blockInfoID, zoneID, adjacency, reliable});
+        if (m_NotedDescriptors.size() * sizeof(Noted) > kNotedDescriptorBytes)
+            WriteNotedDescriptors();
+    } else {
+        PutDescriptorRecord(key, value, facts, docInfoID, blockInfoID, zoneID, adjacency, reliable);
+    }
 
     if (m_bByDocInfoLogged) {
         LogDescriptorByDocInfo(docInfoID, known.logged, PaddedLength(8 + keyLength));
@@ -511,9 +516,47 @@ ExtFileTermStorage::TermOf(SectionFacts& facts, const Holdwell::AutoPtrC<KelmarD
         facts.hasLocationKey = true;
     }
     KnownTerm known{TopLevelKeyAfter(facts.locationKey, language, term, facts.reversed), value,
-                    static_cast<std::uint32_t>(m_LoggedKeys.size())};
-    m_LoggedKeys.push_back(known.key);
+                    static_cast<std::uint32_t>(m_Logged.size())};
+    m_Logged.push_back({known.key, value, &facts});
     return *facts.terms.Add(text, known);
+}
+
+void ExtFileTermStorage::PutDescriptorRecord(const vosk::BinaryKey& key, const String& value,
+                                             const SectionFacts& facts, std::int32_t docInfoID,
+                                             std::int32_t blockInfoID, std::int32_t zoneID,
+                                             std::int32_t adjacency, bool reliable)
+{
+    const int keyLength = key.Length();
+    const int valueUnits = value.Length();
+    const int idUnits = facts.sectionID.Length();
+    const int padded = DescriptorRecordLength(keyLength, valueUnits, idUnits);
+    char* at = RecordRoom(rkDescriptors, padded);
+    at = PutAt(at, keyLength);
+    at = PutAt(at, key.GetBytes(), keyLength);
+    at = PutOrderedAt(at, docInfoID);
+    at = PutOrderedAt(at, blockInfoID);
+    at = PutOrderedAt(at, zoneID);
+    at = PutOrderedAt(at, adjacency);
+    *at++ = static_cast<char>(reliable ? 1 : 0);
+    *at++ = static_cast<char>(facts.type);
+    at = PutAt(at, valueUnits);
+    at = PutAt(at, value.c_str(), 2 * valueUnits);
+    at = PutAt(at, idUnits);
+    PutAt(at, facts.sectionID.c_str(), 2 * idUnits);
+    EndRecord(rkDescriptors, padded);
+}
+
+void ExtFileTermStorage::WriteNotedDescriptors()
+{
+    if (!m_bDescriptorsNoted)
+        return;
+    m_bDescriptorsNoted = false;
+    for (const Noted& note : m_NotedDescriptors) {
+        const LoggedTerm& term = m_Logged[note.term];
+        PutDescriptorRecord(term.key, term.text, *term.facts, note.docInfoID, note.blockInfoID, note.zoneID,
+                            note.adjacency, note.reliable);
+    }
+    m_NotedDescriptors = std::vector<Noted>();
 }
 
 void ExtFileTermStorage::ForgetTerms()
@@ -687,6 +730,8 @@ void ExtFileTermStorage::WriteRecord(RunKindEnum kind, const std::string& record
     // A descriptor record of its own has no record by document noted beside it.
     if (kind == rkDescriptorsByDocInfo || kind == rkDescriptors)
         WriteLoggedByDocInfo();
+    if (kind == rkDescriptors)
+        WriteNotedDescriptors();
     if (kind == rkDescriptorsByDocInfo)
         DropByDocInfoOrder();
     const int padded = PaddedLength(static_cast<int>(record.size()));
@@ -726,7 +771,7 @@ void ExtFileTermStorage::WriteLoggedByDocInfo()
     std::size_t at = 0;
     for (const LoggedRun& run : m_LoggedRuns)
         for (; at < run.end; ++at)
-            HoldDescriptorByDocInfo(run.docInfoID, m_LoggedKeys[m_LoggedTerms[at]], nullptr);
+            HoldDescriptorByDocInfo(run.docInfoID, m_Logged[m_LoggedTerms[at]].key, nullptr);
     m_LoggedTerms = std::vector<std::uint32_t>();
     m_LoggedRuns = std::vector<LoggedRun>();
 }
@@ -960,6 +1005,8 @@ vosk::ArrayT<ExtFileTermStorage::RunFile> ExtFileTermStorage::GetRunFiles(RunKin
 {
     if (kind == rkDescriptorsByDocInfo)
         WriteLoggedByDocInfo();
+    if (kind == rkDescriptors)
+        WriteNotedDescriptors();
     return ListFiles(kind, false);
 }
 
@@ -1005,11 +1052,15 @@ vosk::ArrayT<ExtFileTermStorage::RunFile> ExtFileTermStorage::CollectFiles(RunKi
     m_Kinds[kind].slots.clear();
     m_Kinds[kind].files.RemoveAll();
     m_Kinds[kind].pending.clear();
+    if (kind == rkDescriptors) {
+        m_bDescriptorsNoted = true;
+        m_NotedDescriptors = std::vector<Noted>();
+    }
     if (kind == rkDescriptorsByDocInfo) {
         m_nWrittenDocInfoID = INT32_MIN;
         m_bByDocInfoInOrder = true;
         m_bByDocInfoLogged = true;
-        m_LoggedKeys = std::vector<vosk::BinaryKey>();
+        m_Logged = std::vector<LoggedTerm>();
         m_LoggedTerms = std::vector<std::uint32_t>();
         m_LoggedRuns = std::vector<LoggedRun>();
     }
@@ -1084,17 +1135,31 @@ void ExtFileTermStorage::BuildIndex()
             if (!logged)
                 WriteLoggedByDocInfo();
         }
+        // The descriptor notes counted out by their terms where the keys tell the
+        // records' order; else made into records here.
+        std::vector<Noted> notes;
+        std::vector<std::uint32_t> starts;
+        if (kind == rkDescriptors && m_bDescriptorsNoted) {
+            notes.swap(m_NotedDescriptors);
+            logged = m_bAborted || OrderNotes(notes, starts);
+            if (!logged) {
+                m_NotedDescriptors.swap(notes);
+                WriteNotedDescriptors();
+            }
+        }
         // The last document's records decide the order as well as every earlier one's.
         if (kind == rkDescriptorsByDocInfo)
             WriteHeldByDocInfo();
         // Noted records are only reported, as files in order are.
-        const bool inOrder = kind == rkDescriptorsByDocInfo && (logged || m_bByDocInfoInOrder);
+        const bool inOrder = logged || (kind == rkDescriptorsByDocInfo && m_bByDocInfoInOrder);
         vosk::ArrayT<RunFile> files = CollectFiles(kind);
         const std::vector<std::uint16_t> order =
             kind == rkDescriptorsByDocInfo ? TakeByDocInfoOrder() : std::vector<std::uint16_t>();
         try {
             SortFiles(files, records, kStepTexts[kind].sort, inOrder);
-            if (logged)
+            if (logged && kind == rkDescriptors)
+                FillNotedDescriptors(files, kStepTexts[kind].save, notes, starts);
+            else if (logged)
                 FillLoggedByDocInfo(files, kStepTexts[kind].save);
             else
                 FillIndex(kind, files, kStepTexts[kind].save, order);
@@ -1106,6 +1171,8 @@ void ExtFileTermStorage::BuildIndex()
             // The records by document stay for a later build, as made records would.
             if (kind < rkDescriptorsByDocInfo) {
                 try {
+                    if (kind < rkDescriptors)
+                        WriteNotedDescriptors();
                     WriteLoggedByDocInfo();
                 } catch (...) {
                     // The build's own failure is the one raised.
@@ -1414,46 +1481,149 @@ int ExtFileTermStorage::FillDescriptor(const char* record, int size)
     int result = 0;
     // The records of one descriptor follow each other: only the first one's term and
     // section are read.
-    if (m_pCachedDescriptor.IsNull() ||
-        vosk::CompareKeyBytes(keyBytes, keyLength, m_CachedKey.GetBytes(), m_CachedKey.Length()) != 0) {
+    if (BeginsDescriptor(keyBytes, keyLength)) {
         const auto type = static_cast<KelmarDef::FieldTypeEnum>(reader.Byte());
         const char* termUnits = nullptr;
         const int termLength = reader.WUnits(termUnits);
         const char* idUnits = nullptr;
         const int idLength = reader.WUnits(idUnits);
-        result = StoreCachedDescriptor();
-        // The section's ID is read out only when it is not the last one's.
-        if (m_pFillSection.IsNull() || idLength != m_FillSectionID.Length() ||
-            (idLength > 0 &&
-             std::memcmp(idUnits, m_FillSectionID.c_str(), 2 * static_cast<std::size_t>(idLength)) != 0)) {
-            const String sectionID = TextOfUnits(idUnits, idLength);
-            m_pFillFound = Holdwell::CoPtr<KelmarIdx::ISection>();
-            m_Sections.Lookup(sectionID, m_pFillFound);
-            m_pFillSection = SectionPtr();
-            Holdwell::TryQueryInterface(m_pFillSection, m_pFillFound);
-            m_pFillIndexSection = m_pFillSection->GetIndexSection();
-            m_FillSectionID = sectionID;
-            m_pFillFacts = &FactsOf(m_pFillIndexSection);
-        }
-        m_pFillSection->SetDescriptorCount(m_pFillSection->GetDescriptorCount() + 1);
-        // The term's key and text as the term brought them, shared, where it was met
-        // in this section's facts; else made from the record's bytes.
-        m_FillText.assign(termLength, u'\0');
-        if (termLength > 0)
-            std::memcpy(m_FillText.data(), termUnits, 2 * static_cast<std::size_t>(termLength));
-        const KnownTerm* known = m_pFillFacts->terms.Find(m_FillText);
-        const TermUnit term(m_pFillIndexSection, known ? known->text : TextOfUnits(termUnits, termLength),
-                            type);
-        m_pCachedDescriptor = m_pIndex->GetImpl().GetDescriptors().GetTraits()->CreateElement(
-            Holdwell::CoPtrC<KelmarIdx::ISection>(m_pFillFound), {}, term, m_pFillIndexSection);
-        m_CachedKey =
-            known && known->key.Length() == keyLength &&
-                    std::memcmp(known->key.GetBytes(), keyBytes, static_cast<std::size_t>(keyLength)) == 0
-                ? known->key
-                : vosk::BinaryKey(keyBytes, keyLength);
+        result = BeginDescriptor(keyBytes, keyLength, type, termUnits, termLength, idUnits, idLength);
     }
     m_CachedDocPointers.push_back(DocPointer(0, docInfoID, blockInfoID, zoneID, adjacency, reliable));
     return 1 + result;
+}
+
+bool ExtFileTermStorage::BeginsDescriptor(const char* keyBytes, int keyLength) const
+{
+    return m_pCachedDescriptor.IsNull() ||
+           vosk::CompareKeyBytes(keyBytes, keyLength, m_CachedKey.GetBytes(), m_CachedKey.Length()) != 0;
+}
+
+int ExtFileTermStorage::BeginDescriptor(const char* keyBytes, int keyLength, KelmarDef::FieldTypeEnum type,
+                                        const char* termUnits, int termLength, const char* idUnits,
+                                        int idLength)
+{
+    const int result = StoreCachedDescriptor();
+    // The section's ID is read out only when it is not the last one's.
+    if (m_pFillSection.IsNull() || idLength != m_FillSectionID.Length() ||
+        (idLength > 0 &&
+         std::memcmp(idUnits, m_FillSectionID.c_str(), 2 * static_cast<std::size_t>(idLength)) != 0)) {
+        const String sectionID = TextOfUnits(idUnits, idLength);
+        m_pFillFound = Holdwell::CoPtr<KelmarIdx::ISection>();
+        m_Sections.Lookup(sectionID, m_pFillFound);
+        m_pFillSection = SectionPtr();
+        Holdwell::TryQueryInterface(m_pFillSection, m_pFillFound);
+        m_pFillIndexSection = m_pFillSection->GetIndexSection();
+        m_FillSectionID = sectionID;
+        m_pFillFacts = &FactsOf(m_pFillIndexSection);
+    }
+    m_pFillSection->SetDescriptorCount(m_pFillSection->GetDescriptorCount() + 1);
+    // The term's key and text as the term brought them, shared, where it was met
+    // in this section's facts; else made from the record's bytes.
+    m_FillText.assign(static_cast<std::size_t>(termLength), u'\0');
+    if (termLength > 0)
+        std::memcpy(m_FillText.data(), termUnits, 2 * static_cast<std::size_t>(termLength));
+    const KnownTerm* known = m_pFillFacts->terms.Find(m_FillText);
+    const TermUnit term(m_pFillIndexSection, known ? known->text : TextOfUnits(termUnits, termLength), type);
+    m_pCachedDescriptor = m_pIndex->GetImpl().GetDescriptors().GetTraits()->CreateElement(
+        Holdwell::CoPtrC<KelmarIdx::ISection>(m_pFillFound), {}, term, m_pFillIndexSection);
+    m_CachedKey =
+        known && known->key.Length() == keyLength &&
+                std::memcmp(known->key.GetBytes(), keyBytes, static_cast<std::size_t>(keyLength)) == 0
+            ? known->key
+            : vosk::BinaryKey(keyBytes, keyLength);
+    return result;
+}
+
+bool ExtFileTermStorage::OrderNotes(std::vector<Noted>& notes, std::vector<std::uint32_t>& starts) const
+{
+    // The terms by their keys: a record's key comes first in its bytes, and decides
+    // the records' order alone while no key begins another (or equals it).
+    const auto terms = static_cast<std::uint32_t>(m_Logged.size());
+    std::vector<std::uint32_t> byKey(terms);
+    for (std::uint32_t t = 0; t < terms; ++t)
+        byKey[t] = t;
+    const auto keyOf = [this](std::uint32_t t) -> const vosk::BinaryKey& { return m_Logged[t].key; };
+    std::sort(byKey.begin(), byKey.end(), [&keyOf](std::uint32_t a, std::uint32_t b) {
+        const vosk::BinaryKey &x = keyOf(a), &y = keyOf(b);
+        return vosk::CompareKeyBytes(x.GetBytes(), x.Length(), y.GetBytes(), y.Length()) < 0;
+    });
+    std::vector<std::uint32_t> rank(terms);
+    for (std::uint32_t r = 0; r < terms; ++r) {
+        if (r > 0) {
+            const vosk::BinaryKey &before = keyOf(byKey[r - 1]), &key = keyOf(byKey[r]);
+            if (before.Length() <= key.Length() &&
+                std::memcmp(before.GetBytes(), key.GetBytes(), static_cast<std::size_t>(before.Length())) == 0)
+                return false;
+        }
+        rank[byKey[r]] = r;
+    }
+    // Counted out by their terms' ranks, each term's in the order they came.
+    starts.assign(static_cast<std::size_t>(terms) + 1, 0);
+    for (const Noted& note : notes)
+        ++starts[rank[note.term] + 1];
+    for (std::size_t r = 1; r < starts.size(); ++r)
+        starts[r] += starts[r - 1];
+    std::vector<Noted> ordered(notes.size());
+    {
+        std::vector<std::uint32_t> at(starts.begin(), starts.end() - 1);
+        for (const Noted& note : notes)
+            ordered[at[rank[note.term]]++] = note;
+    }
+    // A term's records sort by their doc pointers' bytes: document, block, zone and
+    // adjacency as they compare, then reliable; they mostly came so.
+    const auto before = [](const Noted& a, const Noted& b) {
+        return std::tie(a.docInfoID, a.blockInfoID, a.zoneID, a.adjacency, a.reliable) <
+               std::tie(b.docInfoID, b.blockInfoID, b.zoneID, b.adjacency, b.reliable);
+    };
+    for (std::size_t r = 0; r + 1 < starts.size(); ++r) {
+        const auto from = ordered.begin() + starts[r], to = ordered.begin() + starts[r + 1];
+        if (!std::is_sorted(from, to, before))
+            std::sort(from, to, before);
+    }
+    notes.swap(ordered);
+    return true;
+}
+
+void ExtFileTermStorage::FillNotedDescriptors(const vosk::ArrayT<RunFile>& files, unsigned saveText,
+                                              const std::vector<Noted>& notes,
+                                              const std::vector<std::uint32_t>& starts)
+{
+    if (m_bAborted)
+        return;
+    if (!files.IsEmpty())
+        LogFreeSpace("ExtFileTermStorage::FillIndex", files[0].name);
+    int sinceReport = 0;
+    int sum = 0;
+    // Each note as the fill takes a record: the first of a term begins its descriptor.
+    bool aborted = false;
+    for (std::size_t r = 0; r + 1 < starts.size() && !aborted; ++r) {
+        for (std::uint32_t i = starts[r]; i < starts[r + 1]; ++i) {
+            const Noted& note = notes[i];
+            int result = 0;
+            if (i == starts[r]) {
+                const LoggedTerm& term = m_Logged[note.term];
+                const String& id = term.facts->sectionID;
+                result = BeginDescriptor(term.key.GetBytes(), term.key.Length(), term.facts->type,
+                                         reinterpret_cast<const char*>(term.text.c_str()), term.text.Length(),
+                                         reinterpret_cast<const char*>(id.c_str()), id.Length());
+            }
+            m_CachedDocPointers.push_back(
+                DocPointer(0, note.docInfoID, note.blockInfoID, note.zoneID, note.adjacency, note.reliable));
+            sum += 1 + result;
+            if (++sinceReport >= kReportRecords || sum > kReportSum) {
+                ReportProgress(saveText, sinceReport);
+                sinceReport = 0;
+                sum = 0;
+                if ((aborted = m_bAborted))
+                    break;
+            }
+        }
+    }
+    ReportProgress(saveText, sinceReport);
+    FillDescriptor(nullptr, 0);
+    if (!files.IsEmpty())
+        LogFreeSpace("ExtFileTermStorage::FillIndex", files[0].name);
 }
 
 int ExtFileTermStorage::StoreCachedDescriptor()

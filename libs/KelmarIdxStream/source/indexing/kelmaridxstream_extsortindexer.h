@@ -33,16 +33,22 @@
 // record's padded length each (2 bytes): the fill then takes them in that order,
 // from memory or their files, without comparing them.
 //
-// The records of the last kind repeat what the descriptor records hold: a term's
-// key and its doc info. While nothing else reaches that kind, they are not made at
-// all: each term's place among the terms met is noted instead (4 bytes), their files
-// made as the records would make them, and the build takes the entries by document
-// from the descriptors it filled, one for each descriptor and document, in the order
-// the sorted records would give them and with their progress. The records are made
-// from the notes, as they would have come, the moment anything else is asked of that
-// kind (GetRunFiles, WriteRecord, AppendDescriptorByDocInfo, a descriptor record
-// by WriteRecord), when a build fails before it reaches them, and when the filled keys
-// would not tell their order alone.
+// The descriptor records repeat the term's key, text and section, which the terms
+// met hold once. While nothing else reaches that kind, they are not made at all:
+// each is noted as its term's place among the terms met and the doc pointer (24
+// bytes instead of some 60), its file made as the record would make it, and the
+// build counts the notes out by their terms in key order instead of sorting records:
+// the fill then takes the descriptors and doc pointers in the order of the sorted
+// records, and reports its progress as over them. The records of the last kind
+// repeat what the descriptor records hold, a term's key and its doc info: while
+// nothing else reaches that kind, each is noted as its term's place (4 bytes), and
+// the build takes the entries by document from the descriptors it filled, one for
+// each descriptor and document, in the order the sorted records would give them and
+// with their progress. The records of a kind are made from its notes, as they would
+// have come, the moment anything else is asked of it (GetRunFiles, WriteRecord,
+// AppendDescriptorByDocInfo; a descriptor record by WriteRecord for both), when the
+// notes pass a bound, when a build fails before it reaches them, and when the keys
+// would not tell their order alone (two terms of one key, a key that begins another).
 //
 // The fill reads the files of one kind together, always taking the smallest record
 // (files of one kind hold records of different sizes, so two records never tie), and
@@ -297,7 +303,7 @@ private:
     {
         vosk::BinaryKey key;
         Textura::StringT<char16_t> text;
-        // Its place in m_LoggedKeys.
+        // Its place in m_Logged.
         std::uint32_t logged = 0;
     };
 
@@ -431,6 +437,11 @@ private:
     // The noted records made, as they came: from now on until the kind is collected,
     // the records are made as terms come.
     void WriteLoggedByDocInfo();
+    void WriteNotedDescriptors();
+    // The descriptor record of a term, straight into its file's pending bytes.
+    void PutDescriptorRecord(const vosk::BinaryKey& key, const String& value, const SectionFacts& facts,
+                             std::int32_t docInfoID, std::int32_t blockInfoID, std::int32_t zoneID,
+                             std::int32_t adjacency, bool reliable);
     // Whether the filled descriptors give the entries the noted records would: one
     // for each descriptor and document, as many records each as there were noted, in
     // the order the descriptors were stored.
@@ -468,6 +479,29 @@ private:
     int FillInfo(IndexImpl::BlockInfoList& list, Laddera::InsertPointT<BlockInfoSkipListTraits>& point,
                  const char* record, int size);
     int FillDescriptor(const char* record, int size);
+    // Whether a descriptor record of the key begins a descriptor of its own.
+    bool BeginsDescriptor(const char* keyBytes, int keyLength) const;
+    // The descriptor the record begins, the one before it stored: what storing it
+    // adds to the progress sum. The term's and section's units lie at any offset.
+    int BeginDescriptor(const char* keyBytes, int keyLength, KelmarDef::FieldTypeEnum type,
+                        const char* termUnits, int termLength, const char* idUnits, int idLength);
+    // The notes by their terms' keys, each term's in the order of its records, and
+    // where each term's begin; false, doing nothing, where keys do not tell the
+    // records' order (two terms of one key, or a key that begins another).
+    struct Noted
+    {
+        std::uint32_t term; // into m_Logged
+        std::int32_t docInfoID;
+        std::int32_t blockInfoID;
+        std::int32_t zoneID;
+        std::int32_t adjacency;
+        bool reliable;
+    };
+    bool OrderNotes(std::vector<Noted>& notes, std::vector<std::uint32_t>& starts) const;
+    // The descriptors of the ordered notes, as the fill of their records would store
+    // them and report its progress.
+    void FillNotedDescriptors(const vosk::ArrayT<RunFile>& files, unsigned saveText,
+                              const std::vector<Noted>& notes, const std::vector<std::uint32_t>& starts);
     int FillDescriptorByDocInfo(const char* record, int size);
     int StoreCachedDescriptor();
 
@@ -574,7 +608,15 @@ private:
     // the order they came, and the runs of records of one doc info, each up to its end
     // in m_LoggedTerms.
     bool m_bByDocInfoLogged = true;
-    std::vector<vosk::BinaryKey> m_LoggedKeys;
+    // Every term TermOf filed since the kinds were collected: its key, its text and
+    // its section's facts.
+    struct LoggedTerm
+    {
+        vosk::BinaryKey key;
+        String text;
+        SectionFacts* facts;
+    };
+    std::vector<LoggedTerm> m_Logged;
     std::vector<std::uint32_t> m_LoggedTerms;
     struct LoggedRun
     {
@@ -582,6 +624,10 @@ private:
         std::uint32_t end;
     };
     std::vector<LoggedRun> m_LoggedRuns;
+    // The descriptor records are noted, not made: a record each, in the order they
+    // came.
+    bool m_bDescriptorsNoted = true;
+    std::vector<Noted> m_NotedDescriptors;
 
     bool m_bAborted = false;
     int m_nProgressCount = 0;
