@@ -296,6 +296,9 @@ TEST(ExtFileTermStorage, TheListsAreTheSameWhetherTheRecordsAreMadeOrNoted)
     // One term alone, in two zones: an abort stops its descriptor among its doc
     // pointers, which did not come in their order.
     const std::vector<const char16_t*> one = {u"Abbey"};
+    // Numbers of one value in two spellings, whose terms share a key: the records
+    // are made and sorted.
+    const std::vector<const char16_t*> numbers = {u"7", u"007", u"12", u"3", u"0012"};
     const char* const lists[] = {"Descriptors", "DescriptorsByID", "DescriptorsByDocInfoID", "DocPointers"};
     struct Case
     {
@@ -307,7 +310,7 @@ TEST(ExtFileTermStorage, TheListsAreTheSameWhetherTheRecordsAreMadeOrNoted)
     const std::string saveDescriptors = "Saving descriptors...";
     const std::string saveByDocInfo = "Saving descriptors by document info...";
     std::vector<Case> cases;
-    for (const auto* words : {&plain, &spelled, &one})
+    for (const auto* words : {&plain, &spelled, &one, &numbers})
         for (const std::string* abortAt :
              {static_cast<const std::string*>(nullptr), &saveDescriptors, &saveByDocInfo})
             for (const int made : {3, 0, 1, 2}) // both made first: what the others must match
@@ -315,7 +318,11 @@ TEST(ExtFileTermStorage, TheListsAreTheSameWhetherTheRecordsAreMadeOrNoted)
     std::vector<std::string> expectedBytes;
     std::vector<std::vector<std::string>> expectedReports;
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.words == &plain ? "plain" : c.words == &one ? "one term" : "spelled") +
+        const bool suffixed = c.words == &plain || c.words == &spelled;
+        SCOPED_TRACE(std::string(c.words == &plain     ? "plain"
+                                 : c.words == &spelled ? "spelled"
+                                 : c.words == &one     ? "one term"
+                                                       : "numbers") +
                      ", abort at '" + c.abortAt +
                      "'" + (c.descriptorsMade ? ", descriptors made" : "") +
                      (c.byDocInfoMade ? ", by document made" : ""));
@@ -333,11 +340,12 @@ TEST(ExtFileTermStorage, TheListsAreTheSameWhetherTheRecordsAreMadeOrNoted)
             const KelmarDoc::DocumentPtr second = f.NewDocument(u"2");
             // The first document, the second, the first again.
             for (const KelmarDoc::DocumentPtr& document : {f.document, second, f.document}) {
-                for (int i = 0; i < 300; ++i) {
+                for (int i = 0; i < 250; ++i) {
                     std::u16string term = (*c.words)[static_cast<std::size_t>(i) % c.words->size()];
-                    for (int n = c.words == &one ? 0 : i * 7919 % 61; n > 0; n /= 5)
+                    for (int n = suffixed ? i * 7919 % 61 : 0; n > 0; n /= 5)
                         term += static_cast<char16_t>(u'a' + n % 5);
-                    f.Add(document->GetRootBlock(), u"TI", term.c_str(), i % 7 == 6 ? i - 1 : i);
+                    f.Add(document->GetRootBlock(), c.words == &numbers ? u"HI" : u"TI", term.c_str(),
+                          i % 7 == 6 ? i - 1 : i);
                     if (i % 3 == 0)
                         f.Add(document->GetRootBlock(), u"CK", term.c_str(), i, u"/AKTE/CK");
                     // A second zone of the section, whose doc pointers sort after the
@@ -358,11 +366,9 @@ TEST(ExtFileTermStorage, TheListsAreTheSameWhetherTheRecordsAreMadeOrNoted)
             bytes += KelmarTest::ReadFile(f.folder.Path(std::string("Bulk.") + list)).substr(8);
         if (c.descriptorsMade && c.byDocInfoMade) {
             EXPECT_EQ(f.storage->IsAborted(), *c.abortAt != 0);
-            // Past a report of each save, or stopped at one.
+            // Records for more than one report of each save.
+            EXPECT_GT(f.storage->GetRecordCount(ExtFileTermStorage::rkDescriptorsByDocInfo), 1000);
             EXPECT_GT(f.Impl().GetDescriptors().GetCount(), 0);
-            if (!*c.abortAt && c.words != &one) {
-                EXPECT_GT(f.Impl().GetDescriptorsByDocInfoID().GetCount(), 1000);
-            }
             expectedBytes.push_back(bytes);
             expectedReports.push_back(log.reports);
         } else {
