@@ -396,12 +396,25 @@ void ExtFileTermStorage::SetIndex(const Holdwell::CoPtr<Index>& index)
 
 void ExtFileTermStorage::AddTerm(const Holdwell::CoPtrC<KelmarDoc::IIndexTermSource>& source)
 {
+    const String value = source->GetTermValue();
+    const std::u16string_view text(value.c_str(), static_cast<std::size_t>(value.Length()));
+    // The term's slot is fetched as early as may be, in the table of the last term's
+    // section, which is mostly its own: among many thousand terms the read misses the
+    // cache, and the section is found first.
+    SectionFacts* const last = m_pLastFacts;
+    if (last)
+        last->terms.Prefetch(text);
     const Holdwell::AutoPtrC<KelmarDef::IndexSection> section = source->GetIndexSection();
     SectionFacts& facts = FactsOf(section);
-    Insert(source, section, facts);
+    if (&facts != last)
+        facts.terms.Prefetch(text);
+    Insert(source, value, section, facts);
     // The facts stay where they are while the map grows.
-    if (!facts.alsoIndexedIn.IsNull())
-        Insert(source, facts.alsoIndexedIn, FactsOf(facts.alsoIndexedIn));
+    if (!facts.alsoIndexedIn.IsNull()) {
+        SectionFacts& also = FactsOf(facts.alsoIndexedIn);
+        also.terms.Prefetch(text);
+        Insert(source, value, facts.alsoIndexedIn, also);
+    }
 }
 
 bool ExtFileTermStorage::LeftOutByCheckup(const Holdwell::AutoPtrC<KelmarDef::IndexSection>& section,
@@ -438,14 +451,11 @@ ExtFileTermStorage::FactsOf(const Holdwell::AutoPtrC<KelmarDef::IndexSection>& s
 }
 
 void ExtFileTermStorage::Insert(const Holdwell::CoPtrC<KelmarDoc::IIndexTermSource>& source,
-                                const Holdwell::AutoPtrC<KelmarDef::IndexSection>& section,
+                                const String& value, const Holdwell::AutoPtrC<KelmarDef::IndexSection>& section,
                                 SectionFacts& facts)
 {
-    const String value = source->GetTermValue();
     if (Textura::ContainsOnlySpaces(value.c_str(), value.Length()))
         return;
-    // Found below, once the term's document, block and zone are.
-    facts.terms.Prefetch(std::u16string_view(value.c_str(), static_cast<std::size_t>(value.Length())));
 
     IndexImpl& impl = m_pIndex->GetImpl();
     if (!m_pCheckupIndex.IsNull() &&

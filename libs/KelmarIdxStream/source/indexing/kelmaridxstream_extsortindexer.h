@@ -368,8 +368,9 @@ private:
         std::vector<Slot> slots;
     };
 
-    // One term into one section, whose facts are given.
-    void Insert(const Holdwell::CoPtrC<KelmarDoc::IIndexTermSource>& source,
+    // One term of the source, its value given, into one section, whose facts are given
+    // and whose table of terms has been asked to fetch the value's slot.
+    void Insert(const Holdwell::CoPtrC<KelmarDoc::IIndexTermSource>& source, const String& value,
                 const Holdwell::AutoPtrC<KelmarDef::IndexSection>& section, SectionFacts& facts);
     SectionFacts& FactsOf(const Holdwell::AutoPtrC<KelmarDef::IndexSection>& section);
     // The term of `value` in the section, filed the first time.
