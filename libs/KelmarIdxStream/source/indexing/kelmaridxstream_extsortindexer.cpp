@@ -566,7 +566,7 @@ void ExtFileTermStorage::WriteNotedDescriptors()
         PutDescriptorRecord(term.key, term.text, *term.facts, note.docInfoID, note.blockInfoID, note.zoneID,
                             note.adjacency, note.reliable);
     }
-    m_NotedDescriptors = std::vector<Noted>();
+    m_NotedDescriptors = PendingArray<Noted>();
 }
 
 void ExtFileTermStorage::ForgetTerms()
@@ -782,7 +782,7 @@ void ExtFileTermStorage::WriteLoggedByDocInfo()
     for (const LoggedRun& run : m_LoggedRuns)
         for (; at < run.end; ++at)
             HoldDescriptorByDocInfo(run.docInfoID, m_Logged[m_LoggedTerms[at]].key, nullptr);
-    m_LoggedTerms = std::vector<std::uint32_t>();
+    m_LoggedTerms = PendingArray<std::uint32_t>();
     m_LoggedRuns = std::vector<LoggedRun>();
 }
 
@@ -1064,14 +1064,14 @@ vosk::ArrayT<ExtFileTermStorage::RunFile> ExtFileTermStorage::CollectFiles(RunKi
     m_Kinds[kind].pending.clear();
     if (kind == rkDescriptors) {
         m_bDescriptorsNoted = true;
-        m_NotedDescriptors = std::vector<Noted>();
+        m_NotedDescriptors = PendingArray<Noted>();
     }
     if (kind == rkDescriptorsByDocInfo) {
         m_nWrittenDocInfoID = INT32_MIN;
         m_bByDocInfoInOrder = true;
         m_bByDocInfoLogged = true;
         m_Logged = std::vector<LoggedTerm>();
-        m_LoggedTerms = std::vector<std::uint32_t>();
+        m_LoggedTerms = PendingArray<std::uint32_t>();
         m_LoggedRuns = std::vector<LoggedRun>();
     }
     return files;
@@ -1147,7 +1147,7 @@ void ExtFileTermStorage::BuildIndex()
         }
         // The descriptor notes counted out by their terms where the keys tell the
         // records' order; else made into records here.
-        std::vector<Noted> notes;
+        PendingArray<Noted> notes;
         std::vector<std::uint32_t> starts;
         if (kind == rkDescriptors && m_bDescriptorsNoted) {
             notes.swap(m_NotedDescriptors);
@@ -1545,7 +1545,7 @@ int ExtFileTermStorage::BeginDescriptor(const char* keyBytes, int keyLength, Kel
     return result;
 }
 
-bool ExtFileTermStorage::OrderNotes(std::vector<Noted>& notes, std::vector<std::uint32_t>& starts) const
+bool ExtFileTermStorage::OrderNotes(PendingArray<Noted>& notes, std::vector<std::uint32_t>& starts) const
 {
     // The terms by their keys: a record's key comes first in its bytes, and decides
     // the records' order alone while no key begins another (or equals it).
@@ -1574,11 +1574,13 @@ bool ExtFileTermStorage::OrderNotes(std::vector<Noted>& notes, std::vector<std::
         ++starts[rank[note.term] + 1];
     for (std::size_t r = 1; r < starts.size(); ++r)
         starts[r] += starts[r - 1];
-    std::vector<Noted> ordered(notes.size());
+    // Every place of the copy is written once: its room is not cleared first.
+    PendingArray<Noted> ordered;
+    Noted* const places = ordered.Extend(notes.size());
     {
         std::vector<std::uint32_t> at(starts.begin(), starts.end() - 1);
         for (const Noted& note : notes)
-            ordered[at[rank[note.term]]++] = note;
+            places[at[rank[note.term]]++] = note;
     }
     // A term's records sort by their doc pointers' bytes: document, block, zone and
     // adjacency as they compare, then reliable; they mostly came so.
@@ -1596,7 +1598,7 @@ bool ExtFileTermStorage::OrderNotes(std::vector<Noted>& notes, std::vector<std::
 }
 
 void ExtFileTermStorage::FillNotedDescriptors(const vosk::ArrayT<RunFile>& files, unsigned saveText,
-                                              const std::vector<Noted>& notes,
+                                              const PendingArray<Noted>& notes,
                                               const std::vector<std::uint32_t>& starts)
 {
     if (m_bAborted)

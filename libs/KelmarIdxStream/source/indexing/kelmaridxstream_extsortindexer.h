@@ -211,6 +211,30 @@ public:
         std::size_t m_nCapacity = 0;
     };
 
+    // Items of a type copied as bytes, end to end in pending bytes: they grow in place
+    // where the system can map it so, neither copied nor cleared first, and new room
+    // is left for the caller to fill.
+    template <class T>
+    class PendingArray
+    {
+    public:
+        void push_back(const T& item) { std::memcpy(m_Bytes.Extend(sizeof(T)), &item, sizeof(T)); }
+        // `count` items more at the end, for the caller to write.
+        T* Extend(std::size_t count) { return reinterpret_cast<T*>(m_Bytes.Extend(count * sizeof(T))); }
+        std::size_t size() const { return m_Bytes.size() / sizeof(T); }
+        bool empty() const { return m_Bytes.empty(); }
+        T* begin() { return reinterpret_cast<T*>(m_Bytes.data()); }
+        T* end() { return begin() + size(); }
+        const T* begin() const { return reinterpret_cast<const T*>(m_Bytes.data()); }
+        const T* end() const { return begin() + size(); }
+        T& operator[](std::size_t i) { return begin()[i]; }
+        const T& operator[](std::size_t i) const { return begin()[i]; }
+        void swap(PendingArray& other) { std::swap(m_Bytes, other.m_Bytes); }
+
+    private:
+        PendingBytes m_Bytes;
+    };
+
     // The records of a file its sort may leave in memory, and whether it did.
     struct SortedRecords
     {
@@ -498,11 +522,11 @@ private:
         std::int32_t adjacency;
         bool reliable;
     };
-    bool OrderNotes(std::vector<Noted>& notes, std::vector<std::uint32_t>& starts) const;
+    bool OrderNotes(PendingArray<Noted>& notes, std::vector<std::uint32_t>& starts) const;
     // The descriptors of the ordered notes, as the fill of their records would store
     // them and report its progress.
     void FillNotedDescriptors(const vosk::ArrayT<RunFile>& files, unsigned saveText,
-                              const std::vector<Noted>& notes, const std::vector<std::uint32_t>& starts);
+                              const PendingArray<Noted>& notes, const std::vector<std::uint32_t>& starts);
     int FillDescriptorByDocInfo(const char* record, int size);
     int StoreCachedDescriptor();
 
@@ -618,7 +642,7 @@ private:
         SectionFacts* facts;
     };
     std::vector<LoggedTerm> m_Logged;
-    std::vector<std::uint32_t> m_LoggedTerms;
+    PendingArray<std::uint32_t> m_LoggedTerms;
     struct LoggedRun
     {
         std::int32_t docInfoID;
@@ -628,7 +652,7 @@ private:
     // The descriptor records are noted, not made: a record each, in the order they
     // came.
     bool m_bDescriptorsNoted = true;
-    std::vector<Noted> m_NotedDescriptors;
+    PendingArray<Noted> m_NotedDescriptors;
 
     bool m_bAborted = false;
     int m_nProgressCount = 0;
