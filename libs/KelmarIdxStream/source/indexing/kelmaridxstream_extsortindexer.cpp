@@ -1219,7 +1219,7 @@ void ExtFileTermStorage::ForgetFilledKeys()
     m_pLastByDocKey = nullptr;
     m_LastOwnByDocKey = vosk::BinaryKey();
     m_FilledKeys = std::vector<vosk::BinaryKey>();
-    m_FilledByDocInfo = std::vector<FilledByDocInfo>();
+    m_FilledByDocInfo = PendingArray<FilledByDocInfo>();
     m_nNextFilledByDocInfo = 0;
 }
 
@@ -1228,7 +1228,7 @@ void ExtFileTermStorage::OrderFilledByDocInfo()
     // By doc info ID as the records sort it, its bytes unsigned, and counted out: a
     // stable order, so that the entries of one document stay in the key order the
     // descriptors were stored in.
-    std::vector<FilledByDocInfo>& entries = m_FilledByDocInfo;
+    PendingArray<FilledByDocInfo>& entries = m_FilledByDocInfo;
     if (entries.size() < 2)
         return;
     const auto bits = [](const FilledByDocInfo& entry) {
@@ -1251,7 +1251,9 @@ void ExtFileTermStorage::OrderFilledByDocInfo()
         ++at[bits(entry) - low + 1];
     for (std::size_t i = 1; i < at.size(); ++i)
         at[i] += at[i - 1];
-    std::vector<FilledByDocInfo> ordered(entries.size());
+    // Every place is written once: the room is not cleared first.
+    PendingArray<FilledByDocInfo> ordered;
+    ordered.Extend(entries.size());
     for (const FilledByDocInfo& entry : entries)
         ordered[at[bits(entry) - low]++] = entry;
     entries.swap(ordered);

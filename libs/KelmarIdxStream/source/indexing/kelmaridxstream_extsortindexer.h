@@ -228,6 +228,7 @@ public:
         const T* begin() const { return reinterpret_cast<const T*>(m_Bytes.data()); }
         const T* end() const { return begin() + size(); }
         T& operator[](std::size_t i) { return begin()[i]; }
+        T& back() { return end()[-1]; }
         const T& operator[](std::size_t i) const { return begin()[i]; }
         void swap(PendingArray& other) { std::swap(m_Bytes, other.m_Bytes); }
 
@@ -588,7 +589,7 @@ private:
         std::uint32_t records; // the descriptor's doc pointers of the document
     };
     std::vector<vosk::BinaryKey> m_FilledKeys;
-    std::vector<FilledByDocInfo> m_FilledByDocInfo;
+    PendingArray<FilledByDocInfo> m_FilledByDocInfo;
     std::size_t m_nNextFilledByDocInfo = 0;
     // The last entry of the descriptors by document, null before the first: a term
     // met twice in one document gives one entry. Its key is a filled one, or the
