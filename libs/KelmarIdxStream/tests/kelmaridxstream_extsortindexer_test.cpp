@@ -323,8 +323,7 @@ TEST(ExtFileTermStorage, TheListsAreTheSameWhetherTheRecordsAreMadeOrNoted)
                                  : c.words == &spelled ? "spelled"
                                  : c.words == &one     ? "one term"
                                                        : "numbers") +
-                     ", abort at '" + c.abortAt +
-                     "'" + (c.descriptorsMade ? ", descriptors made" : "") +
+                     ", abort at '" + c.abortAt + "'" + (c.descriptorsMade ? ", descriptors made" : "") +
                      (c.byDocInfoMade ? ", by document made" : ""));
         BulkFixture f;
         const auto level = [] { return std::int32_t{0x7FFFFFFF}; };

@@ -451,7 +451,8 @@ ExtFileTermStorage::FactsOf(const Holdwell::AutoPtrC<KelmarDef::IndexSection>& s
 }
 
 void ExtFileTermStorage::Insert(const Holdwell::CoPtrC<KelmarDoc::IIndexTermSource>& source,
-                                const String& value, const Holdwell::AutoPtrC<KelmarDef::IndexSection>& section,
+                                const String& value,
+                                const Holdwell::AutoPtrC<KelmarDef::IndexSection>& section,
                                 SectionFacts& facts)
 {
     if (Textura::ContainsOnlySpaces(value.c_str(), value.Length()))
@@ -1564,8 +1565,9 @@ bool ExtFileTermStorage::OrderNotes(PendingArray<Noted>& notes, std::vector<std:
     for (std::uint32_t r = 0; r < terms; ++r) {
         if (r > 0) {
             const vosk::BinaryKey &before = keyOf(byKey[r - 1]), &key = keyOf(byKey[r]);
+            const auto length = static_cast<std::size_t>(before.Length());
             if (before.Length() <= key.Length() &&
-                std::memcmp(before.GetBytes(), key.GetBytes(), static_cast<std::size_t>(before.Length())) == 0)
+                std::memcmp(before.GetBytes(), key.GetBytes(), length) == 0)
                 return false;
         }
         rank[byKey[r]] = r;
