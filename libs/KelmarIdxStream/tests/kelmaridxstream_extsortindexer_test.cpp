@@ -828,6 +828,37 @@ TEST(ExtFileTermStorage, AnEmptyCallbackReportsNothingWhileTheCountGrows)
     EXPECT_FALSE(f.storage->IsAborted());
 }
 
+TEST(ExtFileTermStorage, ASecondBuildCountsOnlyItsOwnRecords)
+{
+    BulkFixture f;
+    ProgressLog log;
+    KelmarIdxStream::ExtFileProgressCallback callback;
+    callback.Bind<ProgressLog, &ProgressLog::OnProgress>(&log);
+    f.storage->SetProgressCallback(callback);
+    const KelmarDoc::DocumentPtr second = f.NewDocument(u"2");
+    const KelmarDoc::DocumentPtr third = f.NewDocument(u"3");
+    // One record of each kind in the first build, two in the second.
+    const std::vector<std::vector<std::pair<KelmarDoc::DocumentPtr, const char16_t*>>> builds = {
+        {{f.document, u"Abbey"}}, {{second, u"Charter"}, {third, u"Dom"}}};
+    const int totals[] = {8, 16};
+    for (std::size_t b = 0; b < builds.size(); ++b) {
+        log.reports.clear();
+        int total = 0;
+        f.Built([&] {
+            for (const auto& [document, term] : builds[b])
+                f.Add(document->GetRootBlock(), u"TI", term);
+            total = f.storage->GetProgressTotal();
+        });
+        EXPECT_EQ(total, totals[b]) << b;
+        EXPECT_EQ(log.last, total) << b;
+        for (int kind = 0; kind < ExtFileTermStorage::rkCount; ++kind)
+            EXPECT_EQ(f.storage->GetRecordCount(static_cast<ExtFileTermStorage::RunKindEnum>(kind)),
+                      static_cast<int>(builds[b].size()))
+                << b << " " << kind;
+    }
+    EXPECT_EQ(f.TempFiles(), 0);
+}
+
 TEST(ExtFileTermStorage, TheStepTextsAreInTheResourceLanguage)
 {
     struct Case

@@ -487,7 +487,7 @@ void ExtFileTermStorage::Insert(const Holdwell::CoPtrC<KelmarDoc::IIndexTermSour
     const KnownTerm& known = TermOf(facts, section, value);
     const vosk::BinaryKey& key = known.key;
 
-    ++m_Kinds[rkDescriptors].records;
+    CountRecord(rkDescriptors);
     const std::int32_t adjacency = source->GetTermAdjacency();
     const bool reliable = source->IsReliable();
     const int keyLength = key.Length();
@@ -585,7 +585,7 @@ std::int32_t ExtFileTermStorage::DocInfoStep(const Holdwell::CoPtrC<KelmarDoc::I
     const String docKey = document->GetKey().GetText();
     if (m_bHasDocument && docKey == m_LastDocumentKey)
         return m_nCurrentDocInfoID;
-    ++m_Kinds[rkDocKeys].records;
+    CountRecord(rkDocKeys);
     m_bHasDocument = true;
     m_LastDocumentKey = docKey;
     m_BlockInfoIDs.clear();
@@ -618,7 +618,7 @@ std::int32_t ExtFileTermStorage::BlockInfoStep(const Holdwell::AutoPtrC<KelmarDo
     const std::u16string name(blockKey.c_str(), static_cast<std::size_t>(blockKey.Length()));
     if (const auto known = m_BlockInfoIDs.find(name); known != m_BlockInfoIDs.end())
         return m_nLastBlockInfoID = known->second;
-    ++m_Kinds[rkBlockKeys].records;
+    CountRecord(rkBlockKeys);
 
     IndexImpl& impl = m_pIndex->GetImpl();
     BlockInfoSkipListTraits& traits = *impl.GetBlockInfos()->GetTraits();
@@ -759,13 +759,13 @@ void ExtFileTermStorage::AppendDescriptorByDocInfo(std::int32_t docInfoID, const
 void ExtFileTermStorage::AppendDescriptorByDocInfo(std::int32_t docInfoID, const vosk::BinaryKey& key,
                                                    const vosk::BinaryKey* location)
 {
-    ++m_Kinds[rkDescriptorsByDocInfo].records;
+    CountRecord(rkDescriptorsByDocInfo);
     HoldDescriptorByDocInfo(docInfoID, key, location);
 }
 
 void ExtFileTermStorage::LogDescriptorByDocInfo(std::int32_t docInfoID, std::uint32_t term, int padded)
 {
-    ++m_Kinds[rkDescriptorsByDocInfo].records;
+    CountRecord(rkDescriptorsByDocInfo);
     // The file is made now, as the record would make it.
     SlotOf(rkDescriptorsByDocInfo, padded);
     if (m_LoggedRuns.empty() || m_LoggedRuns.back().docInfoID != docInfoID)
@@ -1063,6 +1063,7 @@ vosk::ArrayT<ExtFileTermStorage::RunFile> ExtFileTermStorage::CollectFiles(RunKi
     m_Kinds[kind].slots.clear();
     m_Kinds[kind].files.RemoveAll();
     m_Kinds[kind].pending.clear();
+    m_Kinds[kind].taken = true;
     if (kind == rkDescriptors) {
         m_bDescriptorsNoted = true;
         m_NotedDescriptors = PendingArray<Noted>();

@@ -382,7 +382,10 @@ private:
         std::unordered_map<int, PendingRecords> pending;
         // The bytes its files' pending records hold in memory.
         std::size_t heldBytes = 0;
+        // The records of this build, or of the last one until the next arrives.
         std::int32_t records = 0;
+        // The last build took the records counted: the next one counts from one.
+        bool taken = false;
         // By padded length / 4, the file and its bytes not yet written, found
         // without a look-up in the two maps that hold them; emptied with them.
         struct Slot
@@ -392,6 +395,17 @@ private:
         };
         std::vector<Slot> slots;
     };
+
+    // One record more of the kind.
+    void CountRecord(RunKindEnum kind)
+    {
+        RunKind& runKind = m_Kinds[kind];
+        if (runKind.taken) {
+            runKind.taken = false;
+            runKind.records = 0;
+        }
+        ++runKind.records;
+    }
 
     // One term of the source, its value given, into one section, whose facts are given
     // and whose table of terms has been asked to fetch the value's slot.
