@@ -458,7 +458,6 @@ void ExtFileTermStorage::Insert(const Holdwell::CoPtrC<KelmarDoc::IIndexTermSour
     if (Textura::ContainsOnlySpaces(value.c_str(), value.Length()))
         return;
 
-    IndexImpl& impl = m_pIndex->GetImpl();
     if (!m_pCheckupIndex.IsNull() &&
         LeftOutByCheckup(section, facts.spec,
                          facts.plainTerms ? TermUnit(value, facts.type)
@@ -466,7 +465,7 @@ void ExtFileTermStorage::Insert(const Holdwell::CoPtrC<KelmarDoc::IIndexTermSour
         return;
 
     // The lists are filled by appending: anything already there would be out of order.
-    if (!m_bHasDocument && !impl.IsEmpty())
+    if (!m_bHasDocument && !m_pIndex->GetImpl().IsEmpty())
         Faulter::ThrowException("ExtFileTermStorage: the index to build is not empty");
 
     if (!facts.ensured) {
@@ -492,8 +491,7 @@ void ExtFileTermStorage::Insert(const Holdwell::CoPtrC<KelmarDoc::IIndexTermSour
     const bool reliable = source->IsReliable();
     const int keyLength = key.Length();
     if (m_bDescriptorsNoted) {
-        // The file is made now, as the record would make it.
-        SlotOf(rkDescriptors, DescriptorRecordLength(keyLength, value.Length(), facts.sectionID.Length()));
+        // The term's file was made with its first record (TermOf).
         m_NotedDescriptors.push_back({known.logged, docInfoID, blockInfoID, zoneID, adjacency, reliable});
         if (m_NotedDescriptors.size() * sizeof(Noted) > kNotedDescriptorBytes)
             WriteNotedDescriptors();
@@ -528,6 +526,10 @@ ExtFileTermStorage::TermOf(SectionFacts& facts, const Holdwell::AutoPtrC<KelmarD
     }
     KnownTerm known{TopLevelKeyAfter(facts.locationKey, language, term, facts.reversed), value,
                     static_cast<std::uint32_t>(m_Logged.size())};
+    // Every record of the term has one length: its file is made now, as the first
+    // record would make it, noted or not. The files go with the terms they were made
+    // for, when the build takes the descriptors.
+    SlotOf(rkDescriptors, DescriptorRecordLength(known.key.Length(), value.Length(), facts.sectionID.Length()));
     m_Logged.push_back({known.key, value, &facts});
     return *facts.terms.Add(text, known);
 }
