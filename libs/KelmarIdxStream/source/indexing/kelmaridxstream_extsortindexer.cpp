@@ -489,7 +489,6 @@ void ExtFileTermStorage::Insert(const Holdwell::CoPtrC<KelmarDoc::IIndexTermSour
     CountRecord(rkDescriptors);
     const std::int32_t adjacency = source->GetTermAdjacency();
     const bool reliable = source->IsReliable();
-    const int keyLength = key.Length();
     if (m_bDescriptorsNoted) {
         // The term's file was made with its first record (TermOf).
         m_NotedDescriptors.push_back({known.logged, docInfoID, blockInfoID, zoneID, adjacency, reliable});
@@ -500,7 +499,7 @@ void ExtFileTermStorage::Insert(const Holdwell::CoPtrC<KelmarDoc::IIndexTermSour
     }
 
     if (m_bByDocInfoLogged) {
-        LogDescriptorByDocInfo(docInfoID, known.logged, PaddedLength(8 + keyLength));
+        LogDescriptorByDocInfo(docInfoID, known.logged);
         return;
     }
     // The key begins with the section's location key (TermOf).
@@ -526,10 +525,11 @@ ExtFileTermStorage::TermOf(SectionFacts& facts, const Holdwell::AutoPtrC<KelmarD
     }
     KnownTerm known{TopLevelKeyAfter(facts.locationKey, language, term, facts.reversed), value,
                     static_cast<std::uint32_t>(m_Logged.size())};
-    // Every record of the term has one length: its file is made now, as the first
-    // record would make it, noted or not. The files go with the terms they were made
-    // for, when the build takes the descriptors.
+    // Every record of the term has one length, of either kind: their files are made
+    // now, as the first records would make them, noted or not. The files go after the
+    // terms they were made for, when the build takes the descriptors.
     SlotOf(rkDescriptors, DescriptorRecordLength(known.key.Length(), value.Length(), facts.sectionID.Length()));
+    SlotOf(rkDescriptorsByDocInfo, PaddedLength(8 + known.key.Length()));
     m_Logged.push_back({known.key, value, &facts});
     return *facts.terms.Add(text, known);
 }
@@ -765,11 +765,10 @@ void ExtFileTermStorage::AppendDescriptorByDocInfo(std::int32_t docInfoID, const
     HoldDescriptorByDocInfo(docInfoID, key, location);
 }
 
-void ExtFileTermStorage::LogDescriptorByDocInfo(std::int32_t docInfoID, std::uint32_t term, int padded)
+void ExtFileTermStorage::LogDescriptorByDocInfo(std::int32_t docInfoID, std::uint32_t term)
 {
     CountRecord(rkDescriptorsByDocInfo);
-    // The file is made now, as the record would make it.
-    SlotOf(rkDescriptorsByDocInfo, padded);
+    // The term's file was made with its first record (TermOf).
     if (m_LoggedRuns.empty() || m_LoggedRuns.back().docInfoID != docInfoID)
         m_LoggedRuns.push_back({docInfoID, 0});
     m_LoggedTerms.push_back(term);

@@ -471,9 +471,9 @@ private:
     // That record held for its file, not counted again.
     void HoldDescriptorByDocInfo(std::int32_t docInfoID, const vosk::BinaryKey& key,
                                  const vosk::BinaryKey* location);
-    // The record a term of the logged term `term` would give, noted, counted, and its
-    // file made when missing.
-    void LogDescriptorByDocInfo(std::int32_t docInfoID, std::uint32_t term, int padded);
+    // The record a term of the logged term `term` would give, noted and counted; its
+    // file was made with the term (TermOf).
+    void LogDescriptorByDocInfo(std::int32_t docInfoID, std::uint32_t term);
     // The noted records made, as they came: from now on until the kind is collected,
     // the records are made as terms come.
     void WriteLoggedByDocInfo();
