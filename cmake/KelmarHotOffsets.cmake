@@ -1,8 +1,8 @@
 # Where each hot-laid library's hot code starts within the 4 KB page (see kelmar_hot_layout).
 # Written by scripts/hot-offsets from profiles of the hot paths; regenerate it together with
 # the libraries' hot-functions.txt lists. Hot lines beyond the cache's ways, summed over the
-# sets of the 7 profiled paths: 253.7 as profiled, 404.1 with every hot
-# block at the page's start, 253.7 with these offsets. Profiles (rows):
+# sets of the 7 profiled paths: 334.7 as profiled, 410.5 with every hot
+# block at the page's start, 270.5 with these offsets. Profiles (rows):
 #   bench_Askwell.BM_ReadSOAP.out:10000
 #   bench_Askwell.BM_ReadMoskXML.out:10000
 #   bench_Askwell.BM_WriteSOAP.out:10000
@@ -10,11 +10,11 @@
 #   bench_KelmarDef.BM_ReadDefinitionFile.out:15600
 #   bench_KelmarDef.BM_LoadDefinitionSet.out:25000
 #   bench_KelmarDef.BM_LoadDefinitionTags.out:5000
-set(KELMAR_HOT_OFFSET_Askwell 3648)
-set(KELMAR_HOT_OFFSET_Chronel 768)
-set(KELMAR_HOT_OFFSET_KelmarDef 1984)
-set(KELMAR_HOT_OFFSET_Textura 1536)
-set(KELMAR_HOT_OFFSET_ZEPT 3968)
-set(KELMAR_HOT_OFFSET_platform_xml 192)
+set(KELMAR_HOT_OFFSET_Askwell 3008)
+set(KELMAR_HOT_OFFSET_Chronel 576)
+set(KELMAR_HOT_OFFSET_KelmarDef 3648)
+set(KELMAR_HOT_OFFSET_Textura 3712)
+set(KELMAR_HOT_OFFSET_ZEPT 1664)
+set(KELMAR_HOT_OFFSET_platform_xml 3328)
 # No profiled path runs KelmarDB, KelmarDoc, Tablora, platform_dataaccess: their code stays
 # where the linker puts it.
