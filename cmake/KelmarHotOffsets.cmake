@@ -12,9 +12,9 @@
 #   bench_KelmarDef.BM_LoadDefinitionTags.out:5000
 set(KELMAR_HOT_OFFSET_Askwell 3008)
 set(KELMAR_HOT_OFFSET_Chronel 576)
-set(KELMAR_HOT_OFFSET_KelmarDef 3648)
 set(KELMAR_HOT_OFFSET_Textura 3712)
 set(KELMAR_HOT_OFFSET_ZEPT 1664)
 set(KELMAR_HOT_OFFSET_platform_xml 3328)
-# No profiled path runs KelmarDB, KelmarDoc, Tablora, platform_dataaccess: their code stays
-# where the linker puts it.
+# No offset for KelmarDB, KelmarDef, KelmarDoc, Tablora, platform_dataaccess (no profiled
+# path runs them, or they are left in place): their code stays where the linker puts it.
+# (The figures above were taken while KelmarDef still had an offset.)
