@@ -82,6 +82,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <unordered_map>
 #include <vector>
 
@@ -217,6 +218,9 @@ public:
     template <class T>
     class PendingArray
     {
+        // Items live in the raw bytes, copied in and out as bytes.
+        static_assert(std::is_trivially_copyable_v<T>);
+
     public:
         void push_back(const T& item) { std::memcpy(m_Bytes.Extend(sizeof(T)), &item, sizeof(T)); }
         // `count` items more at the end, for the caller to write.
