@@ -451,12 +451,14 @@ public:
     {
         return m_nPairs > 0 ? ZEPT::CreateEditProperties(m_nPairs) : ZEPT::CreateEditProperties();
     }
-    // A row read to its end.
-    void RowRead(const ZEPT::IProperties& row)
+    // A row read to its end, holding `pairs` pairs (or to hold them, where its values
+    // are made after its end).
+    void RowRead(int pairs)
     {
-        if (const int pairs = row.PropertyCount(); pairs > 0)
+        if (pairs > 0)
             m_nPairs = pairs;
     }
+    void RowRead(const ZEPT::IProperties& row) { RowRead(row.PropertyCount()); }
 
 private:
     int m_nPairs = 0; // none read yet: a set's usual room

@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <cstring>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -257,6 +258,126 @@ SimpleKind SimpleType(Bytes type)
     return value;
 }
 
+// The simple values of the rows of data sets, made a batch at a time. They are most of
+// a result set, and each kind has reading code of its own (numbers, date-times, Base64)
+// in a library of its own: made one by one as the parser meets them, between the
+// parser's code, each kind's code is fetched again for every row; made together, kind
+// by kind, once per batch. They are set in their rows afterwards, in the order the
+// parser met them, so the rows come out the same.
+//
+// Only values of rows wait: a row is reached only through its data set, whose value
+// its parent gets at the set's end, and every value set at once (the set's, a row's
+// nested set or null element, any value outside a row) lets the waiting values go
+// first, so that nothing sees a row before its values, nor a row's values out of order.
+class RowValues
+{
+public:
+    // The bytes a value's name and text may take to wait; a longer one is set at once.
+    static constexpr std::size_t kMaxBytes = 256;
+
+    bool Empty() const { return m_nCount == 0; }
+
+    // Holds the value of `type` read from `text` back for the property `name` of `row`;
+    // false when it has no room, and the value is to be set at once (after Flush).
+    [[gnu::always_inline]] bool Hold(ZEPT::IEditProperties& row, Bytes name, SimpleKind type, Bytes text)
+    {
+        const std::size_t bytes = name.size() + text.size();
+        if (bytes > kMaxBytes || m_nUsed + bytes > kBytes) [[unlikely]]
+            return false;
+        Entry& entry = m_Entries[m_nCount];
+        entry.row = &row;
+        entry.nameLength = static_cast<std::uint16_t>(name.size());
+        entry.textLength = static_cast<std::uint16_t>(text.size());
+        entry.at = static_cast<std::uint32_t>(m_nUsed);
+        char* at = m_pBytes.get() + m_nUsed;
+        CopyShort(at, name);
+        CopyShort(at + name.size(), text);
+        m_nUsed += bytes;
+        const auto kind = static_cast<std::size_t>(type);
+        m_Kinds[kind][m_nOfKind[kind]++] = static_cast<unsigned char>(m_nCount);
+        ++m_nCount;
+        return true;
+    }
+    // Whether another value would find no entry: the batch is to be flushed.
+    bool Full() const { return m_nCount == kEntries; }
+
+    // Makes the values held, kind by kind, and sets them in their rows in order.
+    [[gnu::noinline]] void Flush(RequestXML::NameCache& names)
+    {
+        for (std::size_t kind = 0; kind < kKinds; ++kind) {
+            const auto type = static_cast<SimpleKind>(kind);
+            for (int i = 0; i < m_nOfKind[kind]; ++i) {
+                const int n = m_Kinds[kind][i];
+                m_Values[n] = FinalValue(type, TextOf(m_Entries[n]));
+            }
+            m_nOfKind[kind] = 0;
+        }
+        const char* bytes = m_pBytes.get();
+        for (int n = 0; n < m_nCount; ++n) {
+            const Entry& entry = m_Entries[n];
+            entry.row->SetPropertySharedName(names.Share(Bytes(bytes + entry.at, entry.nameLength)),
+                                             std::move(m_Values[n]));
+        }
+        m_nCount = 0;
+        m_nUsed = 0;
+    }
+
+private:
+    // Copies the bytes, a few as a rule: from a word's length on by words, the last one
+    // overlapping the one before, in place of a call of memcpy; the long ones by that.
+    [[gnu::always_inline]] static void CopyShort(char* to, Bytes from)
+    {
+        const std::size_t n = from.size();
+        const char* p = from.data();
+        const auto word = [&](std::size_t offset) {
+            std::uint64_t x;
+            std::memcpy(&x, p + offset, sizeof x);
+            std::memcpy(to + offset, &x, sizeof x);
+        };
+        if (n > 64) [[unlikely]] {
+            std::memcpy(to, p, n);
+        } else if (n >= 8) {
+            for (std::size_t i = 0; i + 8 < n; i += 8)
+                word(i);
+            word(n - 8);
+        } else if (n >= 4) {
+            std::uint32_t head, tail;
+            std::memcpy(&head, p, sizeof head);
+            std::memcpy(&tail, p + n - 4, sizeof tail);
+            std::memcpy(to, &head, sizeof head);
+            std::memcpy(to + n - 4, &tail, sizeof tail);
+        } else {
+            for (std::size_t i = 0; i < n; ++i)
+                to[i] = p[i];
+        }
+    }
+
+    static constexpr int kEntries = 128;             // fits the kinds' lists of bytes
+    static constexpr std::size_t kBytes = 16 * 1024; // of names and texts
+    static constexpr std::size_t kKinds = static_cast<std::size_t>(SimpleKind::kBase64) + 1;
+
+    struct Entry
+    {
+        ZEPT::IEditProperties* row; // held by its data set, which waits for its values
+        std::uint32_t at;           // the name's bytes, then the text's
+        std::uint16_t nameLength;
+        std::uint16_t textLength;
+    };
+
+    Bytes TextOf(const Entry& entry) const
+    {
+        return Bytes(m_pBytes.get() + entry.at + entry.nameLength, entry.textLength);
+    }
+
+    Entry m_Entries[kEntries];
+    QueryValue m_Values[kEntries];
+    unsigned char m_Kinds[kKinds][kEntries]; // the entries of each kind, in order
+    int m_nOfKind[kKinds] = {};
+    int m_nCount = 0;
+    std::size_t m_nUsed = 0; // of the bytes
+    std::unique_ptr<char[]> m_pBytes{new char[kBytes]};
+};
+
 } // namespace
 
 // The reading of both documents: a token per open element with the value built for it.
@@ -325,11 +446,21 @@ private:
             return;
         }
         if (parent.rows) { // a row is added as the set itself
-            m_Rows.RowRead(*token.properties);
+            m_Rows.RowRead(token.properties->PropertyCount() + token.waiting);
             RequestXML::AddRow(*parent.rows,
                                Holdwell::CoPtrC<ZEPT::IProperties>(token.properties.Get(), true));
             return;
         }
+        if (text && parent.row &&
+            m_RowValues.Hold(*parent.properties, name.localName, token.node->m_Type, *text)) [[likely]] {
+            ++parent.waiting;
+            m_pSpareNode.Swap(token.node);
+            if (m_RowValues.Full()) [[unlikely]]
+                m_RowValues.Flush(m_Names);
+            return;
+        }
+        if (!m_RowValues.Empty()) [[unlikely]]
+            m_RowValues.Flush(m_Names);
         QueryValue value = text ? FinalValue(token.node->m_Type, *text) : ValueOf(token);
         if (token.node)
             m_pSpareNode.Swap(token.node);
@@ -375,6 +506,8 @@ protected:
         bool bodyNamed = false;
         bool envelopeNamed = false;
         bool envelope = false; // an element of the envelope's namespace
+        bool row = false;      // a row of a data set, `properties`
+        int waiting = 0;       // of the row's values, in the reader's RowValues
         Holdwell::CoPtr<SimpleTypeNode> node;
         Holdwell::CoPtr<ZEPT::IEditProperties> properties;
         Holdwell::CoPtr<IDataset> rowSet;
@@ -427,6 +560,8 @@ protected:
         token.bodyNamed = Same(qName, m_BodyNameBytes);
         token.envelopeNamed = Same(qName, m_EnvelopeNameBytes);
         token.envelope = envelope;
+        token.row = false;
+        token.waiting = 0;
         token.Clear();
         return token;
     }
@@ -567,6 +702,7 @@ private:
             break;
         case kOpenRow:
             token.properties = m_Rows.NewRow();
+            token.row = true;
             break;
         case kOpenSimple:
             token.node = TakeNode(simple);
@@ -640,6 +776,7 @@ private:
     Token* m_pTop = nullptr; // the innermost open element's slot, none outside the root
     Holdwell::CoPtr<SimpleTypeNode> m_pSpareNode;
     RequestXML::RowMaker m_Rows;
+    RowValues m_RowValues;
     bool m_bKeepBlanks = false; // the text delivery asked for: all text, or no blanks
     Text m_EnvelopePrefix;      // bound to the envelope's namespace on the envelope element
     Text m_BodyName = u":Body";

@@ -15,6 +15,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -370,3 +371,90 @@ TEST(SOAPReader, TextsBeyondASCIIReadAsWritten)
 }
 
 } // namespace
+
+// Whether two property sets hold the same names in the same order with values of the
+// same categories and texts, nested sets alike, and data sets of as many rows (a data
+// set written stands at its end).
+void ExpectSameSets(const PropsC& expected, const PropsC& read)
+{
+    ASSERT_TRUE(read);
+    ASSERT_EQ(expected->PropertyCount(), read->PropertyCount());
+    ZEPT::Iterator_Pair_Prop b = read->PropertiesBegin();
+    for (ZEPT::Iterator_Pair_Prop a = expected->PropertiesBegin(); !a.AtEnd(); a.Next(), b.Next()) {
+        const ZEPT::Pair_Prop want = a.c_At(), got = b.c_At();
+        SCOPED_TRACE(KelmarTest::Narrow(Textura::StringT<char>(want.first)));
+        EXPECT_EQ(Wide(want.first), Wide(got.first));
+        EXPECT_EQ(want.second.GetCategory(), got.second.GetCategory());
+        if (const PropsC nested = Set(want.second)) {
+            ExpectSameSets(nested, Set(got.second));
+        } else if (const auto rows = Askwell::ValueInterface<IDataset>(want.second)) {
+            const auto rowsRead = Askwell::ValueInterface<IDataset>(got.second);
+            ASSERT_TRUE(rowsRead);
+            EXPECT_EQ(rows->GetCount(), rowsRead->GetCount());
+        } else if (want.second.GetCategory() != ZEPT::vcInterface) {
+            EXPECT_EQ(Text(want.second), Text(got.second));
+        }
+    }
+}
+
+// The simple values of a data set's rows are made in batches, after their rows have
+// ended: rows of every kind of value, more values and more bytes of text than a batch
+// holds, texts too long to wait, and values that are set at once between them (a null,
+// a nested set and its values, a string set, a nested data set), read back as written.
+TEST(SOAPReader, TheRowsOfALargeDataSetReadBackInOrder)
+{
+    KelmarTest::PinnedLocale locale(1033);
+    const Holdwell::CoPtr<IDataset> rows = Askwell::CreateMemoryDataset();
+    std::vector<PropsC> written;
+    for (int i = 0; i < 90; ++i) {
+        const Props row = ZEPT::CreateEditProperties();
+        std::u16string text(static_cast<std::size_t>(i % 7 == 0 ? 300 : 50 + 2 * i), u'a' + i % 26);
+        text += u"\u00fc&";
+        row->SetProperty(u"Text", ZEPT::StringW(text.c_str()));
+        row->SetProperty(u"ID", i * 1000);
+        if (i % 5 == 0)
+            row->SetProperty(u"Null", QueryValue());
+        row->SetProperty(u"Amount", i * 0.5);
+        Chronel::DateTime moment;
+        moment.Combine(1900 + i, 1 + i % 12, 1 + i % 28, i % 24, i % 60, 0, 0);
+        row->SetProperty(u"Dated", moment);
+        if (i % 3 == 0) {
+            const Props nested = ZEPT::CreateEditProperties();
+            nested->SetProperty(u"X", i);
+            nested->SetProperty(u"Y", ZEPT::StringW(u"y"));
+            row->SetProperty(u"Nested", QueryValue(Holdwell::CoPtr<ZEPT::IProperties>(nested)));
+        }
+        const unsigned char bytes[] = {static_cast<unsigned char>(i), 0xFF, 0, 7};
+        row->SetProperty(u"Key", QueryValue(ZEPT::CreateByteArrayValue(bytes, 1 + i % 4)));
+        row->SetProperty(u"Flag", i % 2 == 0);
+        if (i % 11 == 0) {
+            const Holdwell::CoPtr<IStringset> strings = Askwell::CreateMemoryStringset();
+            Holdwell::CoPtr<Askwell::IEditStringset>(strings)->Add(u"s");
+            row->SetProperty(u"Strings", QueryValue(strings));
+            const Holdwell::CoPtr<IDataset> inner = Askwell::CreateMemoryDataset();
+            const Props innerRow = ZEPT::CreateEditProperties();
+            innerRow->SetProperty(u"Z", i);
+            Holdwell::CoPtr<Askwell::IEditDataset>(inner)->Add(PropsC(innerRow));
+            row->SetProperty(u"Inner", QueryValue(inner));
+        }
+        row->SetProperty(u"Last", ZEPT::StringW(u"end"));
+        Holdwell::CoPtr<Askwell::IEditDataset>(rows)->Add(PropsC(row));
+        written.push_back(PropsC(row));
+    }
+    const Request request = NewRequest(u"Store", u"urn:test");
+    request->SetParam(u"Rows", QueryValue(rows));
+    request->SetParam(u"After", 1);
+    const std::string xml = Written([&](const vosk::IXMLWriteStreamPtr& stream) {
+        Askwell::SOAP::WriteDynamicRequestToXML(stream, Holdwell::CoPtrC<IDynamicRequest>(request));
+    });
+    const Request read = NewRequest();
+    Askwell::SOAP::ReadDynamicRequestFromXML(read, View(xml));
+    ExpectSameSets(request->GetParams(), read->GetParams());
+    const auto rowsRead = Askwell::ValueInterface<IDataset>(read->GetParam(u"Rows"));
+    ASSERT_TRUE(rowsRead);
+    for (const PropsC& row : written) {
+        ASSERT_FALSE(rowsRead->AtEnd());
+        ExpectSameSets(row, rowsRead->Peek());
+        rowsRead->Next();
+    }
+}
