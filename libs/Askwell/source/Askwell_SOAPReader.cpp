@@ -282,19 +282,25 @@ public:
     [[gnu::always_inline]] bool Hold(ZEPT::IEditProperties& row, Bytes name, SimpleKind type, Bytes text)
     {
         const std::size_t bytes = name.size() + text.size();
-        if (bytes > kMaxBytes || m_nUsed + bytes > kBytes) [[unlikely]]
+        if (bytes > kMaxBytes) [[unlikely]]
             return false;
-        Entry& entry = m_Entries[m_nCount];
+        if (m_nUsed + bytes > m_nRoom) [[unlikely]] {
+            if (m_pStore)
+                return false; // the bytes are full
+            Allocate();
+        }
+        Store& store = *m_pStore;
+        Entry& entry = store.entries[m_nCount];
         entry.row = &row;
         entry.nameLength = static_cast<std::uint16_t>(name.size());
         entry.textLength = static_cast<std::uint16_t>(text.size());
         entry.at = static_cast<std::uint32_t>(m_nUsed);
-        char* at = m_pBytes.get() + m_nUsed;
+        char* at = store.bytes + m_nUsed;
         CopyShort(at, name);
         CopyShort(at + name.size(), text);
         m_nUsed += bytes;
         const auto kind = static_cast<std::size_t>(type);
-        m_Kinds[kind][m_nOfKind[kind]++] = static_cast<unsigned char>(m_nCount);
+        store.kinds[kind][m_nOfKind[kind]++] = static_cast<std::uint16_t>(m_nCount);
         ++m_nCount;
         return true;
     }
@@ -304,19 +310,19 @@ public:
     // Makes the values held, kind by kind, and sets them in their rows in order.
     [[gnu::noinline]] void Flush(RequestXML::NameCache& names)
     {
+        Store& store = *m_pStore;
         for (std::size_t kind = 0; kind < kKinds; ++kind) {
             const auto type = static_cast<SimpleKind>(kind);
             for (int i = 0; i < m_nOfKind[kind]; ++i) {
-                const int n = m_Kinds[kind][i];
-                m_Values[n] = FinalValue(type, TextOf(m_Entries[n]));
+                const int n = store.kinds[kind][i];
+                store.values[n] = FinalValue(type, TextOf(store.entries[n]));
             }
             m_nOfKind[kind] = 0;
         }
-        const char* bytes = m_pBytes.get();
         for (int n = 0; n < m_nCount; ++n) {
-            const Entry& entry = m_Entries[n];
-            entry.row->SetPropertySharedName(names.Share(Bytes(bytes + entry.at, entry.nameLength)),
-                                             std::move(m_Values[n]));
+            const Entry& entry = store.entries[n];
+            entry.row->SetPropertySharedName(names.Share(Bytes(store.bytes + entry.at, entry.nameLength)),
+                                             std::move(store.values[n]));
         }
         m_nCount = 0;
         m_nUsed = 0;
@@ -352,8 +358,10 @@ private:
         }
     }
 
-    static constexpr int kEntries = 128;             // fits the kinds' lists of bytes
-    static constexpr std::size_t kBytes = 16 * 1024; // of names and texts
+    // A batch of 512 values: fewer leave each kind's code to be fetched again too often,
+    // more take more room in the data cache than the code gains.
+    static constexpr int kEntries = 512;
+    static constexpr std::size_t kBytes = 32 * 1024; // of names and texts
     static constexpr std::size_t kKinds = static_cast<std::size_t>(SimpleKind::kBase64) + 1;
 
     struct Entry
@@ -364,18 +372,32 @@ private:
         std::uint16_t textLength;
     };
 
-    Bytes TextOf(const Entry& entry) const
+    // The room of a batch, taken when the first value waits: most documents have no
+    // data set.
+    struct Store
     {
-        return Bytes(m_pBytes.get() + entry.at + entry.nameLength, entry.textLength);
+        Entry entries[kEntries];
+        QueryValue values[kEntries];
+        std::uint16_t kinds[kKinds][kEntries]; // the entries of each kind, in order
+        char bytes[kBytes];
+    };
+
+    [[gnu::noinline]] void Allocate()
+    {
+        m_pStore = std::make_unique<Store>();
+        m_nRoom = kBytes;
     }
 
-    Entry m_Entries[kEntries];
-    QueryValue m_Values[kEntries];
-    unsigned char m_Kinds[kKinds][kEntries]; // the entries of each kind, in order
+    Bytes TextOf(const Entry& entry) const
+    {
+        return Bytes(m_pStore->bytes + entry.at + entry.nameLength, entry.textLength);
+    }
+
+    std::unique_ptr<Store> m_pStore;
     int m_nOfKind[kKinds] = {};
     int m_nCount = 0;
     std::size_t m_nUsed = 0; // of the bytes
-    std::unique_ptr<char[]> m_pBytes{new char[kBytes]};
+    std::size_t m_nRoom = 0; // none before the store
 };
 
 } // namespace
@@ -459,15 +481,7 @@ private:
                 m_RowValues.Flush(m_Names);
             return;
         }
-        if (!m_RowValues.Empty()) [[unlikely]]
-            m_RowValues.Flush(m_Names);
-        QueryValue value = text ? FinalValue(token.node->m_Type, *text) : ValueOf(token);
-        if (token.node)
-            m_pSpareNode.Swap(token.node);
-        if (parent.properties) [[likely]]
-            parent.properties->SetPropertySharedName(m_Names.Share(name.localName), std::move(value));
-        else if (parent.strings)
-            AddString(*parent.strings, value);
+        SetValue(parent, token, name, text);
     }
 
 protected:
@@ -566,6 +580,21 @@ protected:
         return token;
     }
     Token& Top() { return *m_pTop; }
+
+    // The value of a finished element set in its parent at once, after the values that
+    // wait; out of line, as the values of rows wait.
+    [[gnu::noinline]] void SetValue(Token& parent, Token& token, const Utf8Name& name, const Bytes* text)
+    {
+        if (!m_RowValues.Empty())
+            m_RowValues.Flush(m_Names);
+        QueryValue value = text ? FinalValue(token.node->m_Type, *text) : ValueOf(token);
+        if (token.node)
+            m_pSpareNode.Swap(token.node);
+        if (parent.properties) [[likely]]
+            parent.properties->SetPropertySharedName(m_Names.Share(name.localName), std::move(value));
+        else if (parent.strings)
+            AddString(*parent.strings, value);
+    }
 
     // A slot for a depth not reached before, out of line: the slots are kept.
     [[gnu::noinline]] void AddSlot()

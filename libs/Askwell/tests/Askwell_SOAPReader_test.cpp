@@ -406,19 +406,29 @@ TEST(SOAPReader, TheRowsOfALargeDataSetReadBackInOrder)
     KelmarTest::PinnedLocale locale(1033);
     const Holdwell::CoPtr<IDataset> rows = Askwell::CreateMemoryDataset();
     std::vector<PropsC> written;
-    for (int i = 0; i < 90; ++i) {
+    for (int i = 0; i < 200; ++i) {
+        // Values set at once among the first rows; then rows of short texts, whose values
+        // fill a batch, and of long ones, whose bytes fill it first.
+        const bool mixed = i < 40, longTexts = i >= 140;
         const Props row = ZEPT::CreateEditProperties();
-        std::u16string text(static_cast<std::size_t>(i % 7 == 0 ? 300 : 50 + 2 * i), u'a' + i % 26);
+        std::u16string text(static_cast<std::size_t>(mixed && i % 7 == 0 ? 300
+                                                     : longTexts         ? 240
+                                                                         : 10 + i % 20),
+                            u'a' + i % 26);
         text += u"\u00fc&";
         row->SetProperty(u"Text", ZEPT::StringW(text.c_str()));
+        if (longTexts) {
+            row->SetProperty(u"Text2", ZEPT::StringW(text.c_str()));
+            row->SetProperty(u"Text3", ZEPT::StringW(text.c_str()));
+        }
         row->SetProperty(u"ID", i * 1000);
-        if (i % 5 == 0)
+        if (mixed && i % 5 == 0)
             row->SetProperty(u"Null", QueryValue());
         row->SetProperty(u"Amount", i * 0.5);
         Chronel::DateTime moment;
         moment.Combine(1900 + i, 1 + i % 12, 1 + i % 28, i % 24, i % 60, 0, 0);
         row->SetProperty(u"Dated", moment);
-        if (i % 3 == 0) {
+        if (mixed && i % 3 == 0) {
             const Props nested = ZEPT::CreateEditProperties();
             nested->SetProperty(u"X", i);
             nested->SetProperty(u"Y", ZEPT::StringW(u"y"));
@@ -427,7 +437,7 @@ TEST(SOAPReader, TheRowsOfALargeDataSetReadBackInOrder)
         const unsigned char bytes[] = {static_cast<unsigned char>(i), 0xFF, 0, 7};
         row->SetProperty(u"Key", QueryValue(ZEPT::CreateByteArrayValue(bytes, 1 + i % 4)));
         row->SetProperty(u"Flag", i % 2 == 0);
-        if (i % 11 == 0) {
+        if (mixed && i % 11 == 0) {
             const Holdwell::CoPtr<IStringset> strings = Askwell::CreateMemoryStringset();
             Holdwell::CoPtr<Askwell::IEditStringset>(strings)->Add(u"s");
             row->SetProperty(u"Strings", QueryValue(strings));
