@@ -382,9 +382,11 @@ private:
         char bytes[kBytes];
     };
 
+    // Left as it comes but for the values: entries and bytes are written before they
+    // are read, and a batch's room is most of its 60 KB.
     [[gnu::noinline]] void Allocate()
     {
-        m_pStore = std::make_unique<Store>();
+        m_pStore.reset(new Store);
         m_nRoom = kBytes;
     }
 
