@@ -451,6 +451,11 @@ public:
     {
         return m_nPairs > 0 ? ZEPT::CreateEditProperties(m_nPairs) : ZEPT::CreateEditProperties();
     }
+    // A row read to its end with `pairs` pairs, made after its end.
+    Holdwell::CoPtr<ZEPT::IEditProperties> NewRow(int pairs) const
+    {
+        return pairs > 0 ? ZEPT::CreateEditProperties(pairs) : NewRow();
+    }
     // A row read to its end, holding `pairs` pairs (or to hold them, where its values
     // are made after its end).
     void RowRead(int pairs)

@@ -17,6 +17,7 @@
 #include <cstring>
 #include <iterator>
 #include <memory>
+#include <new>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -261,74 +262,118 @@ SimpleKind SimpleType(Bytes type)
 // The simple values of the rows of data sets, made a batch at a time. They are most of
 // a result set, and each kind has reading code of its own (numbers, date-times, Base64)
 // in a library of its own: made one by one as the parser meets them, between the
-// parser's code, each kind's code is fetched again for every row; made together, kind
-// by kind, once per batch. They are set in their rows afterwards, in the order the
-// parser met them, so the rows come out the same.
+// parser's code, each kind's code is fetched again for every row; made together, once
+// per batch. A row's property set waits with its values and is made just before them,
+// so that a row and its values lie together in memory, as they are released.
 //
-// Only values of rows wait: a row is reached only through its data set, whose value
-// its parent gets at the set's end, and every value set at once (the set's, a row's
-// nested set or null element, any value outside a row) lets the waiting values go
-// first, so that nothing sees a row before its values, nor a row's values out of order.
+// Only rows and their values wait: a row is reached only through its data set, whose
+// value its parent gets at the set's end, and every value set at once (the set's, a
+// row's nested set or null element, any value outside a row) lets the waiting rows and
+// values go first, so that nothing sees a row before its values, nor a row's values out
+// of order. A row that ended waiting is added to its data set when it is made, after
+// the rows before it.
 class RowValues
 {
 public:
     // The bytes a value's name and text may take to wait; a longer one is set at once.
     static constexpr std::size_t kMaxBytes = 256;
 
-    bool Empty() const { return m_nCount == 0; }
+    bool Empty() const { return m_nRows == 0; }
 
-    // Holds the value of `type` read from `text` back for the property `name` of `row`;
-    // false when it has no room, and the value is to be set at once (after Flush).
-    [[gnu::always_inline]] bool Hold(ZEPT::IEditProperties& row, Bytes name, SimpleKind type, Bytes text)
+    // A row whose values are to wait: `set`, or none yet, to be made with its values, of
+    // the data set `rows`, whose element is the open element `depth`. Its number in the
+    // batch, or -1 when the batch has no room for it.
+    int WaitingRow(ZEPT::IEditProperties* set, IEditDataset* rows, std::size_t depth)
+    {
+        if (m_nRows == kEntries) [[unlikely]]
+            return -1;
+        if (!m_pStore) [[unlikely]]
+            Allocate();
+        m_pStore->rows[m_nRows] = Row{set, rows, depth, 0, false};
+        return m_nRows++;
+    }
+    // The row `row` has ended: a row made already has been added to its data set.
+    void RowEnded(int row) { m_pStore->rows[row].ended = true; }
+    // The values waiting for a row, counted so far.
+    int Values(int row) const { return m_pStore->rows[row].values; }
+
+    // Holds the value of `type` read from `text` back for the property `name` of the
+    // waiting row `row`; false when it has no room, and the value is to be set at once
+    // (after Flush).
+    [[gnu::always_inline]] bool Hold(int row, Bytes name, SimpleKind type, Bytes text)
     {
         const std::size_t bytes = name.size() + text.size();
         if (bytes > kMaxBytes) [[unlikely]]
             return false;
-        if (m_nUsed + bytes > m_nRoom) [[unlikely]] {
-            if (m_pStore)
-                return false; // the bytes are full
-            Allocate();
-        }
+        if (m_nUsed + bytes > kBytes) [[unlikely]]
+            return false; // the bytes are full
         Store& store = *m_pStore;
         Entry& entry = store.entries[m_nCount];
-        entry.row = &row;
+        entry.row = static_cast<std::uint16_t>(row);
+        ++store.rows[row].values;
         entry.nameLength = static_cast<std::uint16_t>(name.size());
         entry.textLength = static_cast<std::uint16_t>(text.size());
-        entry.at = static_cast<std::uint32_t>(m_nUsed);
+        entry.at = static_cast<std::uint16_t>(m_nUsed);
+        entry.type = type;
         char* at = store.bytes + m_nUsed;
         CopyShort(at, name);
         CopyShort(at + name.size(), text);
         m_nUsed += bytes;
-        const auto kind = static_cast<std::size_t>(type);
-        store.kinds[kind][m_nOfKind[kind]++] = static_cast<std::uint16_t>(m_nCount);
         ++m_nCount;
         return true;
     }
     // Whether another value would find no entry: the batch is to be flushed.
     bool Full() const { return m_nCount == kEntries; }
 
-    // Makes the values held, kind by kind, and sets them in their rows in order.
-    [[gnu::noinline]] void Flush(RequestXML::NameCache& names)
+    // Makes the rows and values held, each row before its values, and sets the values
+    // in their rows in the order read. A row that ended is added to its data set; an
+    // open row's set goes to `open` with its depth (none where it was made before).
+    using OpenRow = void (*)(void* reader, std::size_t depth, Holdwell::CoPtr<ZEPT::IEditProperties>&& set);
+    [[gnu::noinline]] void Flush(RequestXML::NameCache& names, const RequestXML::RowMaker& maker, OpenRow open,
+                                 void* reader)
     {
-        Store& store = *m_pStore;
-        for (std::size_t kind = 0; kind < kKinds; ++kind) {
-            const auto type = static_cast<SimpleKind>(kind);
-            for (int i = 0; i < m_nOfKind[kind]; ++i) {
-                const int n = store.kinds[kind][i];
-                store.values[n] = FinalValue(type, TextOf(store.entries[n]));
+        const Store& store = *m_pStore;
+        int n = 0;
+        for (int r = 0; r < m_nRows; ++r) {
+            const Row& row = store.rows[r];
+            Holdwell::CoPtr<ZEPT::IEditProperties> made;
+            ZEPT::IEditProperties* set = row.set;
+            if (!set) {
+                made = row.ended ? maker.NewRow(row.values) : maker.NewRow();
+                set = made.Get();
+                if (row.ended)
+                    RequestXML::AddRow(*row.rows, HandOver(made));
             }
-            m_nOfKind[kind] = 0;
+            // The values of a row follow one another: a value of an enclosing row that
+            // waits after a nested data set's rows comes after the nested set's end,
+            // which lets the waiting values go.
+            for (; n < m_nCount && store.entries[n].row == r; ++n) {
+                const Entry& entry = store.entries[n];
+                QueryValue value = FinalValue(entry.type, TextOf(entry));
+                set->SetPropertySharedName(names.Share(Bytes(store.bytes + entry.at, entry.nameLength)),
+                                           std::move(value));
+            }
+            if (!row.ended)
+                open(reader, row.depth, std::move(made));
         }
-        for (int n = 0; n < m_nCount; ++n) {
-            const Entry& entry = store.entries[n];
-            entry.row->SetPropertySharedName(names.Share(Bytes(store.bytes + entry.at, entry.nameLength)),
-                                             std::move(store.values[n]));
-        }
+        if (n != m_nCount)
+            Faulter::ThrowAssertException("n == m_nCount", kSource, __LINE__);
+        m_nRows = 0;
         m_nCount = 0;
         m_nUsed = 0;
     }
 
 private:
+    // The reference `set` holds, handed to a pointer of the read interface without a
+    // count: a conversion counts one more, and `set` one less, atomic steps for every
+    // row. `set` forgets it, made anew over itself without its destructor.
+    static Holdwell::CoPtrC<ZEPT::IProperties> HandOver(Holdwell::CoPtr<ZEPT::IEditProperties>& set) noexcept
+    {
+        Holdwell::CoPtrC<ZEPT::IProperties> read(set.Get());
+        ::new (&set) Holdwell::CoPtr<ZEPT::IEditProperties>();
+        return read;
+    }
+
     // Copies the bytes, a few as a rule: from a word's length on by words, the last one
     // overlapping the one before, in place of a call of memcpy; the long ones by that.
     [[gnu::always_inline]] static void CopyShort(char* to, Bytes from)
@@ -362,33 +407,40 @@ private:
     // more take more room in the data cache than the code gains.
     static constexpr int kEntries = 512;
     static constexpr std::size_t kBytes = 32 * 1024; // of names and texts
-    static constexpr std::size_t kKinds = static_cast<std::size_t>(SimpleKind::kBase64) + 1;
 
     struct Entry
     {
-        ZEPT::IEditProperties* row; // held by its data set, which waits for its values
-        std::uint32_t at;           // the name's bytes, then the text's
+        std::uint16_t row; // in the batch's rows
+        std::uint16_t at;  // the name's bytes, then the text's
         std::uint16_t nameLength;
         std::uint16_t textLength;
+        SimpleKind type;
+    };
+    static_assert(kBytes <= 0x10000 && kEntries <= 0x10000);
+
+    struct Row
+    {
+        // Made, or none until the batch's values are made; an open row's set is held by
+        // its element, one that ended by its data set.
+        ZEPT::IEditProperties* set;
+        IEditDataset* rows; // held by its element, which waits for its rows
+        std::size_t depth;  // the row's element while it is open
+        int values;         // waiting
+        bool ended;
     };
 
-    // The room of a batch, taken when the first value waits: most documents have no
-    // data set.
+    // The room of a batch, taken when the first row waits: most documents have no data
+    // set.
     struct Store
     {
         Entry entries[kEntries];
-        QueryValue values[kEntries];
-        std::uint16_t kinds[kKinds][kEntries]; // the entries of each kind, in order
+        Row rows[kEntries];
         char bytes[kBytes];
     };
 
-    // Left as it comes but for the values: entries and bytes are written before they
-    // are read, and a batch's room is most of its 60 KB.
-    [[gnu::noinline]] void Allocate()
-    {
-        m_pStore.reset(new Store);
-        m_nRoom = kBytes;
-    }
+    // Left as it comes: entries, rows and bytes are written before they are read, and a
+    // batch's room is most of its 70 KB.
+    [[gnu::noinline]] void Allocate() { m_pStore.reset(new Store); }
 
     Bytes TextOf(const Entry& entry) const
     {
@@ -396,10 +448,9 @@ private:
     }
 
     std::unique_ptr<Store> m_pStore;
-    int m_nOfKind[kKinds] = {};
-    int m_nCount = 0;
+    int m_nRows = 0;
+    int m_nCount = 0;        // of the entries
     std::size_t m_nUsed = 0; // of the bytes
-    std::size_t m_nRoom = 0; // none before the store
 };
 
 } // namespace
@@ -470,17 +521,22 @@ private:
             return;
         }
         if (parent.rows) { // a row is added as the set itself
+            if (token.waitingRow >= 0)
+                m_RowValues.RowEnded(token.waitingRow);
+            if (!token.properties) { // made with its values
+                m_Rows.RowRead(m_RowValues.Values(token.waitingRow));
+                return;
+            }
             m_Rows.RowRead(token.properties->PropertyCount() + token.waiting);
             RequestXML::AddRow(*parent.rows,
                                Holdwell::CoPtrC<ZEPT::IProperties>(token.properties.Get(), true));
             return;
         }
-        if (text && parent.row &&
-            m_RowValues.Hold(*parent.properties, name.localName, token.node->m_Type, *text)) [[likely]] {
+        if (text && parent.row && HoldValue(parent, name.localName, token.node->m_Type, *text)) [[likely]] {
             ++parent.waiting;
             m_pSpareNode.Swap(token.node);
             if (m_RowValues.Full()) [[unlikely]]
-                m_RowValues.Flush(m_Names);
+                FlushRows();
             return;
         }
         SetValue(parent, token, name, text);
@@ -522,8 +578,9 @@ protected:
         bool bodyNamed = false;
         bool envelopeNamed = false;
         bool envelope = false; // an element of the envelope's namespace
-        bool row = false;      // a row of a data set, `properties`
+        bool row = false;      // a row of a data set, `properties` once it is made
         int waiting = 0;       // of the row's values, in the reader's RowValues
+        int waitingRow = -1;   // the row's number among the waiting rows, while it waits
         Holdwell::CoPtr<SimpleTypeNode> node;
         Holdwell::CoPtr<ZEPT::IEditProperties> properties;
         Holdwell::CoPtr<IDataset> rowSet;
@@ -578,6 +635,7 @@ protected:
         token.envelope = envelope;
         token.row = false;
         token.waiting = 0;
+        token.waitingRow = -1;
         token.Clear();
         return token;
     }
@@ -588,7 +646,7 @@ protected:
     [[gnu::noinline]] void SetValue(Token& parent, Token& token, const Utf8Name& name, const Bytes* text)
     {
         if (!m_RowValues.Empty())
-            m_RowValues.Flush(m_Names);
+            FlushRows();
         QueryValue value = text ? FinalValue(token.node->m_Type, *text) : ValueOf(token);
         if (token.node)
             m_pSpareNode.Swap(token.node);
@@ -596,6 +654,42 @@ protected:
             parent.properties->SetPropertySharedName(m_Names.Share(name.localName), std::move(value));
         else if (parent.strings)
             AddString(*parent.strings, value);
+    }
+
+    // Makes the waiting rows and values; an open row takes its set, made now or before,
+    // and waits no more.
+    void FlushRows() { m_RowValues.Flush(m_Names, m_Rows, &RowMade, this); }
+    static void RowMade(void* reader, std::size_t depth, Holdwell::CoPtr<ZEPT::IEditProperties>&& set)
+    {
+        Token& row = static_cast<XMLReaderBase*>(reader)->m_Tokens[depth];
+        row.waitingRow = -1;
+        if (set)
+            row.properties = std::move(set);
+    }
+
+    // Holds a value of the open row `row` back, the row taking a place among the waiting
+    // ones where it has none; false where the batch has no room.
+    [[gnu::always_inline]] bool HoldValue(Token& row, Bytes name, SimpleKind type, Bytes text)
+    {
+        if (row.waitingRow < 0) [[unlikely]] {
+            row.waitingRow = m_RowValues.WaitingRow(row.properties.Get(), nullptr,
+                                                    static_cast<std::size_t>(&row - m_Tokens.data()));
+            if (row.waitingRow < 0)
+                return false;
+        }
+        return m_RowValues.Hold(row.waitingRow, name, type, text);
+    }
+
+    // A new row of the data set `rows`, whose set waits to be made with its values.
+    void OpenRow(Token& row, IEditDataset& rows)
+    {
+        row.row = true;
+        const std::size_t depth = m_nOpen - 1;
+        row.waitingRow = m_RowValues.WaitingRow(nullptr, &rows, depth);
+        if (row.waitingRow < 0) [[unlikely]] {
+            FlushRows();
+            row.waitingRow = m_RowValues.WaitingRow(nullptr, &rows, depth);
+        }
     }
 
     // A slot for a depth not reached before, out of line: the slots are kept.
@@ -666,6 +760,9 @@ private:
             MakeProperties(parent);
         return parent;
     }
+    // Whether the element takes named values: a property set, or a row, whose set may
+    // wait to be made.
+    static bool TakesValues(const Token& token) { return token.properties || token.row; }
     [[gnu::noinline]] void MakeProperties(Token& parent)
     {
         parent.node = Holdwell::CoPtr<SimpleTypeNode>();
@@ -699,29 +796,31 @@ private:
             kOpenRows
         } kind = kOpenNull;
         SimpleKind simple = SimpleKind::kUntyped;
+        IEditDataset* rows = nullptr; // the parent of a row
         if (isNull) {
-            if (!MakeParentProperties().properties)
+            if (!TakesValues(MakeParentProperties()))
                 Markwell::ErrParentElementExpected(qName, kProperties);
         } else if (type.empty()) {
             if (Top().rows) {
                 kind = kOpenRow;
+                rows = Top().rows.Get();
             } else {
                 const Token& parent = MakeParentProperties();
-                if (!parent.properties && !parent.strings)
+                if (!TakesValues(parent) && !parent.strings)
                     Markwell::ErrParentElementExpected(qName, kProperties, kStringset);
                 kind = kOpenSimple;
             }
         } else if ((simple = SimpleType(type)) != SimpleKind::kUntyped) {
             const Token& parent = MakeParentProperties();
             if (simple == SimpleKind::kString) {
-                if (!parent.properties && !parent.strings)
+                if (!TakesValues(parent) && !parent.strings)
                     Markwell::ErrParentElementExpected(qName, kProperties, kStringset);
-            } else if (!parent.properties) {
+            } else if (!TakesValues(parent)) {
                 Markwell::ErrParentElementExpected(qName, kProperties);
             }
             kind = kOpenSimple;
         } else if (Same(type, NameBytes(kEncArray))) {
-            if (!MakeParentProperties().properties)
+            if (!TakesValues(MakeParentProperties()))
                 Markwell::ErrParentElementExpected(qName, kProperties);
             kind = StartsWith(arrayType, NameBytes(kStringArray)) ? kOpenStrings : kOpenRows;
         } else {
@@ -732,8 +831,7 @@ private:
         case kOpenNull:
             break;
         case kOpenRow:
-            token.properties = m_Rows.NewRow();
-            token.row = true;
+            OpenRow(token, *rows);
             break;
         case kOpenSimple:
             token.node = TakeNode(simple);

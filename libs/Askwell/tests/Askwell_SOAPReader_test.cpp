@@ -468,3 +468,53 @@ TEST(SOAPReader, TheRowsOfALargeDataSetReadBackInOrder)
         rowsRead->Next();
     }
 }
+
+// A row's set is made with its values: rows without values, rows whose values are set at
+// once (a null, an untyped element holding a child) and rows of waiting values, more of
+// each than a batch holds, come back in order with their values, and an error in a row
+// that waits is raised as before.
+TEST(SOAPReader, RowsWithoutWaitingValuesReadBackInOrder)
+{
+    const auto row = [](int i) -> std::string {
+        switch (i % 4) {
+        case 0:
+            return "<item/>";
+        case 1:
+            return "<item><N xsi:null='1'/><I xsi:type='xsd:int'>" + std::to_string(i) + "</I></item>";
+        case 2:
+            return "<item><I xsi:type='xsd:int'>" + std::to_string(i) + "</I><P><X>x</X></P></item>";
+        default:
+            return "<item><I xsi:type='xsd:int'>" + std::to_string(i) + "</I><T>t</T></item>";
+        }
+    };
+    constexpr int kRows = 2100;
+    std::string rows;
+    for (int i = 0; i < kRows; ++i)
+        rows += row(i);
+    const Request read = NewRequest();
+    Askwell::SOAP::ReadDynamicRequestFromXML(
+        read, View(Envelope("<Op><R xsi:type='enc:Array'>" + rows + "</R><After>a</After></Op>")));
+    EXPECT_EQ("a", Text(read->GetParam(u"After")));
+    const auto set = Askwell::ValueInterface<IDataset>(read->GetParam(u"R"));
+    ASSERT_TRUE(set);
+    ASSERT_EQ(kRows, set->GetCount());
+    for (int i = 0; i < kRows; ++i, set->Next()) {
+        SCOPED_TRACE(i);
+        ASSERT_FALSE(set->AtEnd());
+        const PropsC got = set->Peek();
+        ASSERT_EQ(i % 4 == 0 ? 0 : 2, got->PropertyCount());
+        if (i % 4 == 0)
+            continue;
+        EXPECT_EQ(std::to_string(i), Text(ZEPT::GetProperty(got, u"I")));
+        if (i % 4 == 2) {
+            EXPECT_EQ("x", Text(ZEPT::GetProperty(Set(ZEPT::GetProperty(got, u"P")), u"X")));
+        }
+    }
+
+    EXPECT_EQ("Attribute 'type' of element 'F' may not have value 'xsd:float'.",
+              RaisedText([] {
+                  Askwell::SOAP::ReadDynamicRequestFromXML(
+                      NewRequest(), View(Envelope("<Op><R xsi:type='enc:Array'><item><I xsi:type='xsd:int'>1</I>"
+                                                  "<F xsi:type='xsd:float'>1</F></item></R></Op>")));
+              }));
+}
