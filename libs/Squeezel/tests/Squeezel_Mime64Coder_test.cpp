@@ -3,6 +3,9 @@
 #include <Holdwell_RefObject.h>
 #include <Squeezel_Mime64Coder.h>
 
+#include <string>
+#include <vector>
+
 namespace {
 
 using namespace SqueezelTest;
@@ -237,6 +240,65 @@ TEST(Mime64Coder, ConvertsEachCharacterToItsValue)
     EXPECT_EQ(-2, coder.ConvertAscii_('='));
     for (unsigned char ch : std::string("\0\n\r -_.\xC4", 8))
         EXPECT_EQ(-1, coder.ConvertAscii_(ch)) << int(ch);
+}
+
+// What every form of decoding makes of the text behind the header, one character at a
+// time: line feeds and zero bytes are skipped, any other character outside the alphabet
+// ("=" too) ends the text, bits left over are dropped.
+std::string DecodedOneByOne(const std::string& text)
+{
+    static const std::string alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string bytes;
+    unsigned bits = 0;
+    int pending = 0;
+    for (const char c : text) {
+        if (c == '\n' || c == '\0')
+            continue;
+        const std::size_t value = alphabet.find(c);
+        if (value == std::string::npos)
+            break;
+        bits = bits << 6 | static_cast<unsigned>(value);
+        pending += 6;
+        if (pending >= 8) {
+            pending -= 8;
+            bytes += static_cast<char>(bits >> pending);
+        }
+    }
+    return bytes;
+}
+
+TEST(Mime64Coder, EveryFormDecodesOddTextsCharacterByCharacter)
+{
+    // Every text of up to four of these characters, behind clean characters that leave
+    // each place of a group to the first of them, and before a clean group.
+    const std::string odd = std::string("Q/=\n\r", 5) + '\0' + '\xC3';
+    const std::string leads[] = {"", "Zm9v", "Zm9vY", "Zm9vYm", "Zm9vYmF"};
+    std::vector<std::string> middles = {""};
+    for (std::size_t begin = 0; begin < middles.size() && middles[begin].size() < 4; ++begin)
+        for (const char c : odd)
+            middles.push_back(middles[begin] + c);
+    Coder coder;
+    for (const std::string& lead : leads)
+        for (const std::string& middle : middles) {
+            const std::string text = lead + middle + "YmFy";
+            const std::string expected = DecodedOneByOne(text);
+            const std::string input = kHeader + text;
+            Textura::StringT<char> s = Narrow(input);
+            ASSERT_EQ(1, coder.Decode(s));
+            ASSERT_EQ(expected, Std(s)) << text;
+            vosk::ArrayT<unsigned char> array = Array(input);
+            ASSERT_EQ(1, coder.Decode(array));
+            ASSERT_EQ(expected, Std(array)) << text;
+            vosk::ArrayT<unsigned char> narrow = Array("old");
+            ASSERT_EQ(1, coder.Decode(input.data(), static_cast<int>(input.size()), narrow));
+            ASSERT_EQ(expected, Std(narrow)) << text;
+            vosk::ArrayT<unsigned char> wide = Array("old");
+            ASSERT_EQ(1, DecodeWide(coder, Wide(input), wide));
+            ASSERT_EQ(expected, Std(wide)) << text;
+            const auto out = Streams::DynamicMemWriteStream::Create();
+            ASSERT_EQ(1, coder.Decode(ReadFrom(input), Streams::IWriteStreamPtr(out)));
+            ASSERT_EQ(expected, Written(out)) << text;
+        }
 }
 
 } // namespace
