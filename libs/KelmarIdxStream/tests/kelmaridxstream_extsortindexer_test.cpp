@@ -859,6 +859,34 @@ TEST(ExtFileTermStorage, ASecondBuildCountsOnlyItsOwnRecords)
     EXPECT_EQ(f.TempFiles(), 0);
 }
 
+// The second build's terms follow the first one's in key order, as appending needs:
+// the index then holds what one build of them all gives, the section's count too.
+TEST(ExtFileTermStorage, TwoBuildsGiveTheSectionTheDescriptorCountOfOneBuildOfTheirTerms)
+{
+    const auto build = [](BulkFixture& f, const std::vector<std::vector<const char16_t*>>& builds) {
+        std::vector<KelmarDoc::DocumentPtr> documents;
+        for (const auto& terms : builds)
+            f.Built([&] {
+                for (const char16_t* term : terms) {
+                    const auto number = std::to_string(documents.size() + 1);
+                    documents.push_back(f.NewDocument(String(Textura::StringT<char>(number.c_str())).c_str()));
+                    f.Add(documents.back()->GetRootBlock(), u"TI", term);
+                }
+            });
+    };
+    BulkFixture two;
+    build(two, {{u"Abbey"}, {u"Charter", u"Dom"}});
+    BulkFixture one;
+    build(one, {{u"Abbey", u"Charter", u"Dom"}});
+    const std::string digest = Digest(one.index.Get());
+    // One section, of three descriptors.
+    ASSERT_EQ(digest.rfind("S ", 0), 0u) << digest;
+    ASSERT_EQ(digest.find("\nS "), std::string::npos) << digest;
+    ASSERT_EQ(digest.substr(digest.find('\n') - 2, 4), " 3\nD") << digest;
+    EXPECT_EQ(Digest(two.index.Get()), digest);
+    EXPECT_NO_THROW(two.Impl().CheckInvariants());
+}
+
 TEST(ExtFileTermStorage, TheStepTextsAreInTheResourceLanguage)
 {
     struct Case

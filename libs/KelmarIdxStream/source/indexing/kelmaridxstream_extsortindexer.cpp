@@ -1207,8 +1207,17 @@ void ExtFileTermStorage::BuildIndex()
              it(&m_Sections);
          !it.AtEnd(); it.Next()) {
         const Holdwell::CoPtr<KelmarIdx::ISection>& section = it.cref_At().second;
-        if (section->GetDescriptorCount() > 0)
-            impl.GetSections().Insert(section);
+        if (section->GetDescriptorCount() <= 0)
+            continue;
+        // A section an earlier build stored holds its descriptors as well: this one,
+        // stored in its place, counts them all.
+        Holdwell::CoPtr<KelmarIdx::ISection> stored;
+        if (impl.FindSection(section->GetSectionSpec(), stored)) {
+            SectionPtr own;
+            Holdwell::TryQueryInterface(own, section);
+            own->SetDescriptorCount(own->GetDescriptorCount() + stored->GetDescriptorCount());
+        }
+        impl.GetSections().Insert(section);
     }
     m_Sections.RemoveAll();
     for (auto& [indexSection, facts] : m_SectionFacts)
