@@ -746,6 +746,36 @@ TEST(ExtFileTermStorage, TheBuiltIndexHoldsWhatTheOrdinaryStorageBuilds)
                                                "Saving descriptors by document info..."}));
 }
 
+// Without a callback nothing can abort the build, and the entries by document are
+// appended while the descriptors are filled; with one, after them.
+TEST(ExtFileTermStorage, TheIndexIsTheSameWhetherTheEntriesByDocumentComeBesideTheDescriptorsOrAfter)
+{
+    std::vector<KelmarDoc::DocumentPtr> kept;
+    std::string digests[2];
+    int counts[2] = {};
+    for (const bool callback : {false, true}) {
+        BulkFixture f;
+        ProgressLog log;
+        if (callback) {
+            KelmarIdxStream::ExtFileProgressCallback bound;
+            bound.Bind<ProgressLog, &ProgressLog::OnProgress>(&log);
+            f.storage->SetProgressCallback(bound);
+        }
+        f.Built([&] {
+            Corpus(f, kept,
+                   [&](const auto& block, const char16_t* section, const char16_t* value, int at,
+                       const char16_t* path) { f.Add(block, section, value, at, path, at % 5 != 4); });
+        });
+        digests[callback] = Digest(f.index.Get());
+        counts[callback] = f.storage->GetProgressCount();
+        EXPECT_NO_THROW(f.Impl().CheckInvariants()) << callback;
+        EXPECT_EQ(f.TempFiles(), 0) << callback;
+    }
+    EXPECT_NE(digests[0].find("BYDOC "), std::string::npos);
+    EXPECT_EQ(digests[0], digests[1]);
+    EXPECT_EQ(counts[0], counts[1]);
+}
+
 // ---- progress ----
 
 TEST(ExtFileTermStorage, TheProgressTotalSumsTwiceTheRecordsLessTheRemainderPerKind)

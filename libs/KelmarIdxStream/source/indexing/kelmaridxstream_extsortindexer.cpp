@@ -793,12 +793,15 @@ bool ExtFileTermStorage::LoggedOrderKnown()
     std::size_t records = 0;
     for (const FilledByDocInfo& entry : m_FilledByDocInfo)
         records += entry.records;
-    if (records != m_LoggedTerms.size())
-        return false;
-    // The entries of one document are in the order their descriptors were stored,
-    // which is that of their records by document unless a key begins another (the
-    // levels of a term's key end in a separator below the bytes of letters) or two
-    // keys' records compare alike: the records decide then.
+    // The entries of one document are in the order their descriptors were stored.
+    return records == m_LoggedTerms.size() && FilledKeysInRecordOrder();
+}
+
+bool ExtFileTermStorage::FilledKeysInRecordOrder() const
+{
+    // Not where a key begins another (the levels of a term's key end in a separator
+    // below the bytes of letters) or two keys' records compare alike: the records
+    // decide then.
     for (std::size_t i = 1; i < m_FilledKeys.size(); ++i)
         if (CompareByDocInfoRecords(m_FilledKeys[i - 1], m_FilledKeys[i]) >= 0)
             return false;
@@ -831,6 +834,64 @@ void ExtFileTermStorage::FillLoggedByDocInfo(const vosk::ArrayT<RunFile>& files,
     }
     ReportProgress(saveText, sinceReport);
     m_ByDocInfoBatch.Flush(list, m_InsertPoints.descriptorsByDocInfoID);
+    if (!files.IsEmpty())
+        LogFreeSpace("ExtFileTermStorage::FillIndex", files[0].name);
+}
+
+bool ExtFileTermStorage::KnowFilledByDocInfoAhead(const std::vector<std::uint32_t>& byKey)
+{
+    if (!m_ProgressCallback.IsEmpty() || m_bAborted || !m_bByDocInfoLogged)
+        return false;
+    // Documents in the order their records sort in, by doc info ID as unsigned bytes,
+    // each in one run.
+    for (std::size_t i = 1; i < m_LoggedRuns.size(); ++i)
+        if (static_cast<std::uint32_t>(m_LoggedRuns[i - 1].docInfoID) >=
+            static_cast<std::uint32_t>(m_LoggedRuns[i].docInfoID))
+            return false;
+    m_FilledKeys.reserve(byKey.size());
+    for (const std::uint32_t term : byKey)
+        m_FilledKeys.push_back(m_Logged[term].key);
+    if (!FilledKeysInRecordOrder()) {
+        ForgetFilledKeys();
+        return false;
+    }
+    m_bFilledByDocInfoKnown = true;
+    return true;
+}
+
+std::size_t ExtFileTermStorage::AppendLoggedByDocInfo(const std::vector<std::uint32_t>& rank) const
+{
+    auto& list = m_pIndex->GetImpl().GetDescriptorsByDocInfoID();
+    AppendBatch<IndexImpl::List<DescriptorsByDocInfoID::SkipListTraits>> batch;
+    Laddera::InsertPointT<DescriptorsByDocInfoID::SkipListTraits> point;
+    // A document's terms by rank, each once: the order of its records, the same ones
+    // of a term met again given one entry.
+    std::vector<std::uint32_t> ranks;
+    std::size_t at = 0;
+    for (const LoggedRun& run : m_LoggedRuns) {
+        ranks.clear();
+        for (; at < run.end; ++at)
+            ranks.push_back(rank[m_LoggedTerms[at]]);
+        std::sort(ranks.begin(), ranks.end());
+        for (std::size_t i = 0; i < ranks.size(); ++i) {
+            if (i > 0 && ranks[i] == ranks[i - 1])
+                continue;
+            const vosk::BinaryKey& key = m_FilledKeys[ranks[i]];
+            batch.Add(list, point, DescriptorsByDocInfoID::ElementKey{run.docInfoID, key}, key);
+        }
+    }
+    batch.Flush(list, point);
+    return at;
+}
+
+void ExtFileTermStorage::ReportAppendedByDocInfo(const vosk::ArrayT<RunFile>& files, unsigned saveText,
+                                                 std::size_t records)
+{
+    if (!files.IsEmpty())
+        LogFreeSpace("ExtFileTermStorage::FillIndex", files[0].name);
+    for (std::size_t left = records; left >= static_cast<std::size_t>(kReportRecords); left -= kReportRecords)
+        ReportProgress(saveText, kReportRecords);
+    ReportProgress(saveText, static_cast<int>(records % kReportRecords));
     if (!files.IsEmpty())
         LogFreeSpace("ExtFileTermStorage::FillIndex", files[0].name);
 }
@@ -1137,13 +1198,31 @@ void ExtFileTermStorage::BuildIndex()
     ForgetFilledKeys();
     ClearInsertPoints();
     ForgetFillSection();
+    // The terms met by their keys, and the entries by document appended from the
+    // noted records while the descriptors are ordered and filled, where that may be
+    // (KnowFilledByDocInfoAhead): the records passed. Waited for before the records
+    // by document are taken, and when the build ends, however it ends.
+    std::vector<std::uint32_t> byKey;
+    std::vector<std::uint32_t> rank;
+    std::future<std::size_t> byDocInfoAhead;
     for (int k = 0; k < rkCount; ++k) {
         const auto kind = static_cast<RunKindEnum>(k);
         const int records = m_Kinds[kind].records;
+        const bool appendedAhead = kind == rkDescriptorsByDocInfo && byDocInfoAhead.valid();
+        std::size_t appended = 0;
+        std::exception_ptr aheadFailure;
+        if (appendedAhead) {
+            try {
+                appended = byDocInfoAhead.get();
+            } catch (...) {
+                // The kind's failure.
+                aheadFailure = std::current_exception();
+            }
+        }
         // The entries by document come from the filled descriptors where their keys
         // tell the records' order; else the noted records are made here.
-        bool logged = false;
-        if (kind == rkDescriptorsByDocInfo && m_bByDocInfoLogged) {
+        bool logged = appendedAhead;
+        if (kind == rkDescriptorsByDocInfo && m_bByDocInfoLogged && !appendedAhead) {
             logged = m_bAborted || LoggedOrderKnown();
             if (!logged)
                 WriteLoggedByDocInfo();
@@ -1154,7 +1233,19 @@ void ExtFileTermStorage::BuildIndex()
         std::vector<std::uint32_t> starts;
         if (kind == rkDescriptors && m_bDescriptorsNoted) {
             notes.swap(m_NotedDescriptors);
-            logged = m_bAborted || OrderNotes(notes, starts);
+            logged = m_bAborted || RankTerms(byKey, rank);
+            if (logged && !m_bAborted) {
+                if (KnowFilledByDocInfoAhead(byKey)) {
+                    try {
+                        byDocInfoAhead =
+                            std::async(std::launch::async, [this, &rank] { return AppendLoggedByDocInfo(rank); });
+                    } catch (...) {
+                        // No thread: the fills follow each other.
+                        ForgetFilledKeys();
+                    }
+                }
+                OrderNotes(notes, starts, rank);
+            }
             if (!logged) {
                 m_NotedDescriptors.swap(notes);
                 WriteNotedDescriptors();
@@ -1169,14 +1260,21 @@ void ExtFileTermStorage::BuildIndex()
         const std::vector<std::uint16_t> order =
             kind == rkDescriptorsByDocInfo ? TakeByDocInfoOrder() : std::vector<std::uint16_t>();
         try {
+            if (aheadFailure)
+                std::rethrow_exception(aheadFailure);
             SortFiles(files, records, kStepTexts[kind].sort, inOrder);
             if (logged && kind == rkDescriptors)
                 FillNotedDescriptors(files, kStepTexts[kind].save, notes, starts);
+            else if (appendedAhead)
+                ReportAppendedByDocInfo(files, kStepTexts[kind].save, appended);
             else if (logged)
                 FillLoggedByDocInfo(files, kStepTexts[kind].save);
             else
                 FillIndex(kind, files, kStepTexts[kind].save, order);
         } catch (...) {
+            // The records by document it reads are kept or made below.
+            if (byDocInfoAhead.valid())
+                byDocInfoAhead.wait();
             ClearInsertPoints();
             DeleteFiles(files);
             if (kind == rkDescriptors)
@@ -1198,7 +1296,8 @@ void ExtFileTermStorage::BuildIndex()
         // The terms met serve the descriptor fill alone.
         if (kind == rkDescriptors) {
             ForgetTerms();
-            OrderFilledByDocInfo();
+            if (!m_bFilledByDocInfoKnown)
+                OrderFilledByDocInfo();
         }
     }
     IndexImpl& impl = m_pIndex->GetImpl();
@@ -1232,6 +1331,7 @@ void ExtFileTermStorage::ForgetFilledKeys()
     m_LastOwnByDocKey = vosk::BinaryKey();
     m_FilledKeys = std::vector<vosk::BinaryKey>();
     m_FilledByDocInfo = PendingArray<FilledByDocInfo>();
+    m_bFilledByDocInfoKnown = false;
     m_nNextFilledByDocInfo = 0;
 }
 
@@ -1559,12 +1659,12 @@ int ExtFileTermStorage::BeginDescriptor(const char* keyBytes, int keyLength, Kel
     return result;
 }
 
-bool ExtFileTermStorage::OrderNotes(PendingArray<Noted>& notes, std::vector<std::uint32_t>& starts) const
+bool ExtFileTermStorage::RankTerms(std::vector<std::uint32_t>& byKey, std::vector<std::uint32_t>& rank) const
 {
-    // The terms by their keys: a record's key comes first in its bytes, and decides
-    // the records' order alone while no key begins another (or equals it).
+    // A record's key comes first in its bytes, and decides the records' order alone
+    // while no key begins another (or equals it).
     const auto terms = static_cast<std::uint32_t>(m_Logged.size());
-    std::vector<std::uint32_t> byKey(terms);
+    byKey.resize(terms);
     for (std::uint32_t t = 0; t < terms; ++t)
         byKey[t] = t;
     const auto keyOf = [this](std::uint32_t t) -> const vosk::BinaryKey& { return m_Logged[t].key; };
@@ -1572,7 +1672,7 @@ bool ExtFileTermStorage::OrderNotes(PendingArray<Noted>& notes, std::vector<std:
         const vosk::BinaryKey &x = keyOf(a), &y = keyOf(b);
         return vosk::CompareKeyBytes(x.GetBytes(), x.Length(), y.GetBytes(), y.Length()) < 0;
     });
-    std::vector<std::uint32_t> rank(terms);
+    rank.resize(terms);
     for (std::uint32_t r = 0; r < terms; ++r) {
         if (r > 0) {
             const vosk::BinaryKey &before = keyOf(byKey[r - 1]), &key = keyOf(byKey[r]);
@@ -1583,8 +1683,14 @@ bool ExtFileTermStorage::OrderNotes(PendingArray<Noted>& notes, std::vector<std:
         }
         rank[byKey[r]] = r;
     }
+    return true;
+}
+
+void ExtFileTermStorage::OrderNotes(PendingArray<Noted>& notes, std::vector<std::uint32_t>& starts,
+                                    const std::vector<std::uint32_t>& rank) const
+{
     // Counted out by their terms' ranks, each term's in the order they came.
-    starts.assign(static_cast<std::size_t>(terms) + 1, 0);
+    starts.assign(rank.size() + 1, 0);
     for (const Noted& note : notes)
         ++starts[rank[note.term] + 1];
     for (std::size_t r = 1; r < starts.size(); ++r)
@@ -1609,7 +1715,6 @@ bool ExtFileTermStorage::OrderNotes(PendingArray<Noted>& notes, std::vector<std:
             std::sort(from, to, before);
     }
     notes.swap(ordered);
-    return true;
 }
 
 void ExtFileTermStorage::FillNotedDescriptors(const vosk::ArrayT<RunFile>& files, unsigned saveText,
@@ -1674,13 +1779,15 @@ int ExtFileTermStorage::StoreCachedDescriptor()
     // IDs rise in key order, so this list stays ordered by appending too.
     m_DescriptorByIDBatch.Add(impl.GetDescriptorsByID(), m_InsertPoints.descriptorsByID,
                               m_pCachedDescriptor->GetID(), m_CachedKey);
-    const auto filled = static_cast<std::uint32_t>(m_FilledKeys.size());
-    m_FilledKeys.push_back(m_CachedKey);
-    for (std::size_t i = 0; i < m_CachedDocPointers.size(); ++i) {
-        const std::int32_t docInfoID = m_CachedDocPointers[i].DocInfoID;
-        if (i == 0 || docInfoID != m_CachedDocPointers[i - 1].DocInfoID)
-            m_FilledByDocInfo.push_back({docInfoID, filled, 0});
-        ++m_FilledByDocInfo.back().records;
+    if (!m_bFilledByDocInfoKnown) {
+        const auto filled = static_cast<std::uint32_t>(m_FilledKeys.size());
+        m_FilledKeys.push_back(m_CachedKey);
+        for (std::size_t i = 0; i < m_CachedDocPointers.size(); ++i) {
+            const std::int32_t docInfoID = m_CachedDocPointers[i].DocInfoID;
+            if (i == 0 || docInfoID != m_CachedDocPointers[i - 1].DocInfoID)
+                m_FilledByDocInfo.push_back({docInfoID, filled, 0});
+            ++m_FilledByDocInfo.back().records;
+        }
     }
     const int result = static_cast<int>(m_CachedDocPointers.size()) + 1;
     m_CachedDocPointers.clear();

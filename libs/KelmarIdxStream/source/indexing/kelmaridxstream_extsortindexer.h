@@ -493,6 +493,9 @@ private:
     // Those entries, appended as a fill of the noted records would append them, and
     // its progress reported as it would report it.
     void FillLoggedByDocInfo(const vosk::ArrayT<RunFile>& files, unsigned saveText);
+    // The keys kept in their order (the filled keys) give the records by document
+    // in the order of their bytes.
+    bool FilledKeysInRecordOrder() const;
     // The held descriptor-by-document records, sorted, into their files.
     void WriteHeldByDocInfo();
     // The fill will merge the descriptor-by-document records: their order is not kept.
@@ -529,9 +532,12 @@ private:
     // adds to the progress sum. The term's and section's units lie at any offset.
     int BeginDescriptor(const char* keyBytes, int keyLength, KelmarDef::FieldTypeEnum type,
                         const char* termUnits, int termLength, const char* idUnits, int idLength);
-    // The notes by their terms' keys, each term's in the order of its records, and
-    // where each term's begin; false, doing nothing, where keys do not tell the
-    // records' order (two terms of one key, or a key that begins another).
+    // The terms met by their keys (`byKey`, and each one's place there, `rank`);
+    // false where keys do not tell the records' order (two terms of one key, or a
+    // key that begins another).
+    bool RankTerms(std::vector<std::uint32_t>& byKey, std::vector<std::uint32_t>& rank) const;
+    // The notes by their terms' ranks, each term's in the order of its records, and
+    // where each term's begin.
     struct Noted
     {
         std::uint32_t term; // into m_Logged
@@ -541,11 +547,27 @@ private:
         std::int32_t adjacency;
         bool reliable;
     };
-    bool OrderNotes(PendingArray<Noted>& notes, std::vector<std::uint32_t>& starts) const;
+    void OrderNotes(PendingArray<Noted>& notes, std::vector<std::uint32_t>& starts,
+                    const std::vector<std::uint32_t>& rank) const;
     // The descriptors of the ordered notes, as the fill of their records would store
     // them and report its progress.
     void FillNotedDescriptors(const vosk::ArrayT<RunFile>& files, unsigned saveText,
                               const PendingArray<Noted>& notes, const std::vector<std::uint32_t>& starts);
+    // Whether the entries by document may be appended before the descriptors are
+    // filled, while they are (AppendLoggedByDocInfo): nothing can abort the build
+    // (no callback), the records by document are noted, their documents come in the
+    // order of their records, and the keys in `byKey` order give the records' order.
+    // The filled keys are then kept in that order, and the descriptor fill keeps
+    // nothing; else nothing is kept, and it keeps them as it stores.
+    bool KnowFilledByDocInfoAhead(const std::vector<std::uint32_t>& byKey);
+    // The entries by document of the noted records into "DescriptorsByDocInfoID", one
+    // for each term and document in the order of their records, through a batch and
+    // an insert point of its own; answers the records passed. On a thread of its
+    // own beside the descriptor fill, which changes other lists and neither changes
+    // what it reads nor reads what it changes.
+    std::size_t AppendLoggedByDocInfo(const std::vector<std::uint32_t>& rank) const;
+    // The progress the fill of that many noted records by document reports.
+    void ReportAppendedByDocInfo(const vosk::ArrayT<RunFile>& files, unsigned saveText, std::size_t records);
     int FillDescriptorByDocInfo(const char* record, int size);
     int StoreCachedDescriptor();
 
@@ -608,6 +630,10 @@ private:
     };
     std::vector<vosk::BinaryKey> m_FilledKeys;
     PendingArray<FilledByDocInfo> m_FilledByDocInfo;
+    // The filled keys were kept before the fill (KnowFilledByDocInfoAhead), and the
+    // entries are appended from the noted records: the descriptor fill adds to
+    // neither.
+    bool m_bFilledByDocInfoKnown = false;
     std::size_t m_nNextFilledByDocInfo = 0;
     // The last entry of the descriptors by document, null before the first: a term
     // met twice in one document gives one entry. Its key is a filled one, or the
