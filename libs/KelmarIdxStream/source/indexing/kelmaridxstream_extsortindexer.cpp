@@ -873,9 +873,13 @@ std::size_t ExtFileTermStorage::AppendLoggedByDocInfo(const std::vector<std::uin
         for (; at < run.end; ++at)
             ranks.push_back(rank[m_LoggedTerms[at]]);
         std::sort(ranks.begin(), ranks.end());
+        ranks.erase(std::unique(ranks.begin(), ranks.end()), ranks.end());
+        // The keys lie all over the heap, and each entry copies its key twice: the
+        // blocks of the keys a few entries ahead are fetched for those copies now.
+        constexpr std::size_t kFetchAhead = 8;
         for (std::size_t i = 0; i < ranks.size(); ++i) {
-            if (i > 0 && ranks[i] == ranks[i - 1])
-                continue;
+            if (i + kFetchAhead < ranks.size())
+                __builtin_prefetch(m_FilledKeys[ranks[i + kFetchAhead]].GetBytes() - 16, 1);
             const vosk::BinaryKey& key = m_FilledKeys[ranks[i]];
             batch.Add(list, point, DescriptorsByDocInfoID::ElementKey{run.docInfoID, key}, key);
         }
