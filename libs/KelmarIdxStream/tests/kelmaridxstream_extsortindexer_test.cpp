@@ -776,6 +776,29 @@ TEST(ExtFileTermStorage, TheIndexIsTheSameWhetherTheEntriesByDocumentComeBesideT
     EXPECT_EQ(counts[0], counts[1]);
 }
 
+// The table of terms is asked with the text's hash, made once for several tables.
+TEST(ExtFileTermStorage, TheTableOfTermsFindsByTheTextsHashAsByTheText)
+{
+    using Table = KelmarIdxStream::FlatTableT<char16_t, int>;
+    Table table;
+    const std::u16string_view texts[] = {u"a", u"abbey", u"abbeys", u"charterhouse", u"charterhousE"};
+    for (const auto text : texts) {
+        // Fetching ahead reads nothing that is not there, in a table empty or not.
+        table.PrefetchSlot(Table::HashOf(text));
+        table.PrefetchEntry(Table::HashOf(text));
+        EXPECT_EQ(table.Find(text, Table::HashOf(text)), nullptr);
+    }
+    for (std::size_t i = 0; i < std::size(texts); ++i)
+        table.Add(texts[i], static_cast<int>(i), Table::HashOf(texts[i]));
+    for (std::size_t i = 0; i < std::size(texts); ++i) {
+        ASSERT_NE(table.Find(texts[i]), nullptr) << i;
+        EXPECT_EQ(table.Find(texts[i], Table::HashOf(texts[i])), table.Find(texts[i])) << i;
+        EXPECT_EQ(*table.Find(texts[i]), static_cast<int>(i));
+    }
+    EXPECT_EQ(*table.Add(texts[1], 99), 1);
+    EXPECT_EQ(table.Count(), std::size(texts));
+}
+
 // ---- progress ----
 
 TEST(ExtFileTermStorage, TheProgressTotalSumsTwiceTheRecordsLessTheRemainderPerKind)

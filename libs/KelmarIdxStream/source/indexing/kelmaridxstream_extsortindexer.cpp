@@ -400,20 +400,21 @@ void ExtFileTermStorage::AddTerm(const Holdwell::CoPtrC<KelmarDoc::IIndexTermSou
     const std::u16string_view text(value.c_str(), static_cast<std::size_t>(value.Length()));
     // The term's slot is fetched as early as may be, in the table of the last term's
     // section, which is mostly its own: among many thousand terms the read misses the
-    // cache, and the section is found first.
+    // cache, and the section is found first. Every table hashes the text alike.
+    const std::size_t hash = TermTable::HashOf(text);
     SectionFacts* const last = m_pLastFacts;
     if (last)
-        last->terms.Prefetch(text);
+        last->terms.PrefetchSlot(hash);
     const Holdwell::AutoPtrC<KelmarDef::IndexSection> section = source->GetIndexSection();
     SectionFacts& facts = FactsOf(section);
     if (&facts != last)
-        facts.terms.Prefetch(text);
-    Insert(source, value, section, facts);
+        facts.terms.PrefetchSlot(hash);
+    Insert(source, value, hash, section, facts);
     // The facts stay where they are while the map grows.
     if (!facts.alsoIndexedIn.IsNull()) {
         SectionFacts& also = FactsOf(facts.alsoIndexedIn);
-        also.terms.Prefetch(text);
-        Insert(source, value, facts.alsoIndexedIn, also);
+        also.terms.PrefetchSlot(hash);
+        Insert(source, value, hash, facts.alsoIndexedIn, also);
     }
 }
 
@@ -451,12 +452,15 @@ ExtFileTermStorage::FactsOf(const Holdwell::AutoPtrC<KelmarDef::IndexSection>& s
 }
 
 void ExtFileTermStorage::Insert(const Holdwell::CoPtrC<KelmarDoc::IIndexTermSource>& source,
-                                const String& value,
+                                const String& value, std::size_t hash,
                                 const Holdwell::AutoPtrC<KelmarDef::IndexSection>& section,
                                 SectionFacts& facts)
 {
     if (Textura::ContainsOnlySpaces(value.c_str(), value.Length()))
         return;
+    // The slot has come by now, mostly; the entry it leads to comes while the term's
+    // document, block and zone are found.
+    facts.terms.PrefetchEntry(hash);
 
     if (!m_pCheckupIndex.IsNull() &&
         LeftOutByCheckup(section, facts.spec,
@@ -483,7 +487,7 @@ void ExtFileTermStorage::Insert(const Holdwell::CoPtrC<KelmarDoc::IIndexTermSour
     const std::int32_t zoneID = ZoneStep(source);
 
     // Every term is a top-level descriptor here.
-    const KnownTerm& known = TermOf(facts, section, value);
+    const KnownTerm& known = TermOf(facts, section, value, hash);
     const vosk::BinaryKey& key = known.key;
 
     CountRecord(rkDescriptors);
@@ -508,10 +512,10 @@ void ExtFileTermStorage::Insert(const Holdwell::CoPtrC<KelmarDoc::IIndexTermSour
 
 const ExtFileTermStorage::KnownTerm&
 ExtFileTermStorage::TermOf(SectionFacts& facts, const Holdwell::AutoPtrC<KelmarDef::IndexSection>& section,
-                           const String& value)
+                           const String& value, std::size_t hash)
 {
     const std::u16string_view text(value.c_str(), static_cast<std::size_t>(value.Length()));
-    if (const KnownTerm* known = facts.terms.Find(text))
+    if (const KnownTerm* known = facts.terms.Find(text, hash))
         return *known;
     // The section's excluded symbols are copied into the term only where there are any.
     const TermUnit term =
@@ -531,7 +535,7 @@ ExtFileTermStorage::TermOf(SectionFacts& facts, const Holdwell::AutoPtrC<KelmarD
     SlotOf(rkDescriptors, DescriptorRecordLength(known.key.Length(), value.Length(), facts.sectionID.Length()));
     SlotOf(rkDescriptorsByDocInfo, PaddedLength(8 + known.key.Length()));
     m_Logged.push_back({known.key, value, &facts});
-    return *facts.terms.Add(text, known);
+    return *facts.terms.Add(text, known, hash);
 }
 
 void ExtFileTermStorage::PutDescriptorRecord(const vosk::BinaryKey& key, const String& value,

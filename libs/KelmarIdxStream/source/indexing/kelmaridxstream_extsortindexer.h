@@ -336,6 +336,8 @@ private:
         std::uint32_t logged = 0;
     };
 
+    using TermTable = FlatTableT<char16_t, KnownTerm>;
+
     // What every term of one index section shares, found once per section.
     struct SectionFacts
     {
@@ -362,7 +364,7 @@ private:
         // and text from here instead of copies of the record's bytes.
         vosk::BinaryKey locationKey;
         bool hasLocationKey = false;
-        FlatTableT<char16_t, KnownTerm> terms;
+        TermTable terms;
     };
 
     // The records of one file not yet written. A kind's records stay in memory, up
@@ -411,14 +413,16 @@ private:
         ++runKind.records;
     }
 
-    // One term of the source, its value given, into one section, whose facts are given
-    // and whose table of terms has been asked to fetch the value's slot.
+    // One term of the source, its value and the value's hash in the tables of terms
+    // given, into one section, whose facts are given and whose table of terms has
+    // been asked to fetch the value's slot.
     void Insert(const Holdwell::CoPtrC<KelmarDoc::IIndexTermSource>& source, const String& value,
-                const Holdwell::AutoPtrC<KelmarDef::IndexSection>& section, SectionFacts& facts);
+                std::size_t hash, const Holdwell::AutoPtrC<KelmarDef::IndexSection>& section,
+                SectionFacts& facts);
     SectionFacts& FactsOf(const Holdwell::AutoPtrC<KelmarDef::IndexSection>& section);
-    // The term of `value` in the section, filed the first time.
+    // The term of `value` (of that hash) in the section, filed the first time.
     const KnownTerm& TermOf(SectionFacts& facts, const Holdwell::AutoPtrC<KelmarDef::IndexSection>& section,
-                            const String& value);
+                            const String& value, std::size_t hash);
     // Forgets the terms met, once the descriptors are filled.
     void ForgetTerms();
     bool LeftOutByCheckup(const Holdwell::AutoPtrC<KelmarDef::IndexSection>& section,

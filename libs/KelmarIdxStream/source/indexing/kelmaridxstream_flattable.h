@@ -23,31 +23,52 @@ class FlatTableT
 public:
     using Text = std::basic_string_view<Char>;
 
+    // The hash of the text, which the calls below that take one are given: a caller
+    // that asks a table more than once about a text, or several tables, hashes it once.
+    static std::size_t HashOf(Text text) { return Hash(text); }
+
     // The value filed under the text; null when none is. It stays in place until the
     // next Add or Clear.
-    const Value* Find(Text text) const
+    const Value* Find(Text text) const { return Find(text, Hash(text)); }
+    Value* Find(Text text) { return const_cast<Value*>(std::as_const(*this).Find(text)); }
+    const Value* Find(Text text, std::size_t hash) const
     {
         if (m_Entries.empty())
             return nullptr;
-        const std::uint64_t slot = m_Slots[SlotOf(text, Hash(text))];
+        const std::uint64_t slot = m_Slots[SlotOf(text, hash)];
         return slot != 0 ? &m_Entries[EntryOf(slot)].value : nullptr;
     }
-    Value* Find(Text text) { return const_cast<Value*>(std::as_const(*this).Find(text)); }
     // Starts fetching the slot a Find of the text reads first: in a table of many
     // thousand texts that read misses the cache, and a caller that knows the text a
     // while before it asks hides the miss.
-    void Prefetch(Text text) const
+    void Prefetch(Text text) const { PrefetchSlot(Hash(text)); }
+    void PrefetchSlot(std::size_t hash) const
     {
         if (!m_Slots.empty())
-            __builtin_prefetch(&m_Slots[Hash(text) & (m_Slots.size() - 1)]);
+            __builtin_prefetch(&m_Slots[hash & (m_Slots.size() - 1)]);
+    }
+    // Reads that slot, best fetched a while before (PrefetchSlot), and starts fetching
+    // the entry it leads to and that entry's text, which a Find that matches reads
+    // next and misses as well: a Find a while after finds the three in the cache.
+    void PrefetchEntry(std::size_t hash) const
+    {
+        if (m_Slots.empty())
+            return;
+        const std::uint64_t slot = m_Slots[hash & (m_Slots.size() - 1)];
+        if (slot == 0)
+            return;
+        const Entry& entry = m_Entries[EntryOf(slot)];
+        __builtin_prefetch(&entry);
+        __builtin_prefetch(reinterpret_cast<const char*>(&entry) + sizeof(Entry) - 1);
+        __builtin_prefetch(m_Texts.data() + entry.at);
     }
     // Files the value unless the text has one already; the value filed under the
     // text, in place as Find answers it.
-    Value* Add(Text text, const Value& value)
+    Value* Add(Text text, const Value& value) { return Add(text, value, Hash(text)); }
+    Value* Add(Text text, const Value& value, std::size_t hash)
     {
         if (2 * (m_Entries.size() + 1) > m_Slots.size())
             Grow();
-        const std::size_t hash = Hash(text);
         std::uint64_t& slot = m_Slots[SlotOf(text, hash)];
         if (slot != 0)
             return &m_Entries[EntryOf(slot)].value;
