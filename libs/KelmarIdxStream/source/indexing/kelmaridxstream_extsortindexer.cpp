@@ -868,6 +868,17 @@ std::size_t ExtFileTermStorage::AppendLoggedByDocInfo(const std::vector<std::uin
     auto& list = m_pIndex->GetImpl().GetDescriptorsByDocInfoID();
     AppendBatch<IndexImpl::List<DescriptorsByDocInfoID::SkipListTraits>> batch;
     Laddera::InsertPointT<DescriptorsByDocInfoID::SkipListTraits> point;
+    // Each entry copies its key twice, and the keys and their blocks lie all over
+    // memory: those of the entries a few ahead are fetched for the copies, the block
+    // (its count first) by its bytes kept here in a row, which stays in the cache.
+    // (A string's block holds its count and sizes in the 16 bytes before its bytes.)
+    constexpr std::ptrdiff_t kBlockHead = 16;
+    std::vector<const char*> blocks(m_FilledKeys.size());
+    for (std::size_t r = 0; r < blocks.size(); ++r) {
+        const char* bytes = m_FilledKeys[r].GetBytes();
+        blocks[r] = bytes ? bytes - kBlockHead : nullptr;
+    }
+    constexpr std::size_t kFetchAhead = 8;
     // A document's terms by rank, each once: the order of its records, the same ones
     // of a term met again given one entry.
     std::vector<std::uint32_t> ranks;
@@ -878,12 +889,11 @@ std::size_t ExtFileTermStorage::AppendLoggedByDocInfo(const std::vector<std::uin
             ranks.push_back(rank[m_LoggedTerms[at]]);
         std::sort(ranks.begin(), ranks.end());
         ranks.erase(std::unique(ranks.begin(), ranks.end()), ranks.end());
-        // The keys lie all over the heap, and each entry copies its key twice: the
-        // blocks of the keys a few entries ahead are fetched for those copies now.
-        constexpr std::size_t kFetchAhead = 8;
         for (std::size_t i = 0; i < ranks.size(); ++i) {
-            if (i + kFetchAhead < ranks.size())
-                __builtin_prefetch(m_FilledKeys[ranks[i + kFetchAhead]].GetBytes() - 16, 1);
+            if (i + kFetchAhead < ranks.size()) {
+                __builtin_prefetch(&m_FilledKeys[ranks[i + kFetchAhead]]);
+                __builtin_prefetch(blocks[ranks[i + kFetchAhead]], 1);
+            }
             const vosk::BinaryKey& key = m_FilledKeys[ranks[i]];
             batch.Add(list, point, DescriptorsByDocInfoID::ElementKey{run.docInfoID, key}, key);
         }
