@@ -1216,13 +1216,23 @@ void ExtFileTermStorage::BuildIndex()
     ForgetFilledKeys();
     ClearInsertPoints();
     ForgetFillSection();
-    // The terms met by their keys, and the entries by document appended from the
-    // noted records while the descriptors are ordered and filled, where that may be
-    // (KnowFilledByDocInfoAhead): the records passed. Waited for before the records
-    // by document are taken, and when the build ends, however it ends.
+    // The terms met by their keys, where the notes are counted out by them, and the
+    // entries by document appended from the noted records while the other kinds are
+    // filled, where that may be (KnowFilledByDocInfoAhead): the records passed.
+    // Waited for before the records by document are taken, and when the build ends,
+    // however it ends.
     std::vector<std::uint32_t> byKey;
     std::vector<std::uint32_t> rank;
+    const bool ranked = m_bDescriptorsNoted && RankTerms(byKey, rank);
     std::future<std::size_t> byDocInfoAhead;
+    if (ranked && KnowFilledByDocInfoAhead(byKey)) {
+        try {
+            byDocInfoAhead = std::async(std::launch::async, [this, &rank] { return AppendLoggedByDocInfo(rank); });
+        } catch (...) {
+            // No thread: the fills follow each other.
+            ForgetFilledKeys();
+        }
+    }
     for (int k = 0; k < rkCount; ++k) {
         const auto kind = static_cast<RunKindEnum>(k);
         const int records = m_Kinds[kind].records;
@@ -1251,19 +1261,9 @@ void ExtFileTermStorage::BuildIndex()
         std::vector<std::uint32_t> starts;
         if (kind == rkDescriptors && m_bDescriptorsNoted) {
             notes.swap(m_NotedDescriptors);
-            logged = m_bAborted || RankTerms(byKey, rank);
-            if (logged && !m_bAborted) {
-                if (KnowFilledByDocInfoAhead(byKey)) {
-                    try {
-                        byDocInfoAhead =
-                            std::async(std::launch::async, [this, &rank] { return AppendLoggedByDocInfo(rank); });
-                    } catch (...) {
-                        // No thread: the fills follow each other.
-                        ForgetFilledKeys();
-                    }
-                }
+            logged = m_bAborted || ranked;
+            if (logged && !m_bAborted)
                 OrderNotes(notes, starts, rank);
-            }
             if (!logged) {
                 m_NotedDescriptors.swap(notes);
                 WriteNotedDescriptors();

@@ -557,7 +557,7 @@ private:
     // them and report its progress.
     void FillNotedDescriptors(const vosk::ArrayT<RunFile>& files, unsigned saveText,
                               const PendingArray<Noted>& notes, const std::vector<std::uint32_t>& starts);
-    // Whether the entries by document may be appended before the descriptors are
+    // Whether the entries by document may be appended before the other kinds are
     // filled, while they are (AppendLoggedByDocInfo): nothing can abort the build
     // (no callback), the records by document are noted, their documents come in the
     // order of their records, and the keys in `byKey` order give the records' order.
@@ -567,8 +567,8 @@ private:
     // The entries by document of the noted records into "DescriptorsByDocInfoID", one
     // for each term and document in the order of their records, through a batch and
     // an insert point of its own; answers the records passed. On a thread of its
-    // own beside the descriptor fill, which changes other lists and neither changes
-    // what it reads nor reads what it changes.
+    // own beside the fills of the other kinds, which change other lists and neither
+    // change what it reads nor read what it changes.
     std::size_t AppendLoggedByDocInfo(const std::vector<std::uint32_t>& rank) const;
     // The progress the fill of that many noted records by document reports.
     void ReportAppendedByDocInfo(const vosk::ArrayT<RunFile>& files, unsigned saveText, std::size_t records);
