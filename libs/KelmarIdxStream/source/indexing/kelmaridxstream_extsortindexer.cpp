@@ -21,10 +21,12 @@
 #include <Textura_Functions.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <deque>
 #include <exception>
 #include <future>
+#include <thread>
 #include <tuple>
 #include <vector>
 
@@ -880,26 +882,54 @@ std::size_t ExtFileTermStorage::AppendLoggedByDocInfo(const std::vector<std::uin
     }
     constexpr std::size_t kFetchAhead = 8;
     // A document's terms by rank, each once: the order of its records, the same ones
-    // of a term met again given one entry.
-    std::vector<std::uint32_t> ranks;
-    std::size_t at = 0;
-    for (const LoggedRun& run : m_LoggedRuns) {
-        ranks.clear();
-        for (; at < run.end; ++at)
-            ranks.push_back(rank[m_LoggedTerms[at]]);
-        std::sort(ranks.begin(), ranks.end());
-        ranks.erase(std::unique(ranks.begin(), ranks.end()), ranks.end());
-        for (std::size_t i = 0; i < ranks.size(); ++i) {
-            if (i + kFetchAhead < ranks.size()) {
-                __builtin_prefetch(&m_FilledKeys[ranks[i + kFetchAhead]]);
-                __builtin_prefetch(blocks[ranks[i + kFetchAhead]], 1);
+    // of a term met again given one entry. Made in the room of its records, a
+    // document at a time, on a thread of their own that keeps ahead of the appends
+    // (they take many times as long), each document's end written before it counts
+    // as ready; here, where no thread could be had.
+    const std::size_t runs = m_LoggedRuns.size();
+    std::vector<std::uint32_t> ranks(m_LoggedTerms.size());
+    std::vector<std::uint32_t> ends(runs);
+    const auto sortRun = [&](std::size_t r) {
+        const std::uint32_t begin = r == 0 ? 0 : m_LoggedRuns[r - 1].end;
+        const std::uint32_t end = m_LoggedRuns[r].end;
+        for (std::uint32_t i = begin; i < end; ++i)
+            ranks[i] = rank[m_LoggedTerms[i]];
+        std::sort(ranks.begin() + begin, ranks.begin() + end);
+        ends[r] = static_cast<std::uint32_t>(std::unique(ranks.begin() + begin, ranks.begin() + end) -
+                                             ranks.begin());
+    };
+    std::atomic<std::size_t> ready{0};
+    std::future<void> sorting;
+    try {
+        sorting = std::async(std::launch::async, [&] {
+            for (std::size_t r = 0; r < runs; ++r) {
+                sortRun(r);
+                ready.store(r + 1, std::memory_order_release);
             }
-            const vosk::BinaryKey& key = m_FilledKeys[ranks[i]];
-            batch.Add(list, point, DescriptorsByDocInfoID::ElementKey{run.docInfoID, key}, key);
+        });
+    } catch (...) {
+        // Sorted here instead.
+    }
+    for (std::size_t r = 0; r < runs; ++r) {
+        if (!sorting.valid())
+            sortRun(r);
+        else
+            while (ready.load(std::memory_order_acquire) <= r)
+                std::this_thread::yield();
+        const std::uint32_t* const first = ranks.data() + (r == 0 ? 0 : m_LoggedRuns[r - 1].end);
+        const std::size_t count = static_cast<std::size_t>(ranks.data() + ends[r] - first);
+        const std::int32_t docInfoID = m_LoggedRuns[r].docInfoID;
+        for (std::size_t i = 0; i < count; ++i) {
+            if (i + kFetchAhead < count) {
+                __builtin_prefetch(&m_FilledKeys[first[i + kFetchAhead]]);
+                __builtin_prefetch(blocks[first[i + kFetchAhead]], 1);
+            }
+            const vosk::BinaryKey& key = m_FilledKeys[first[i]];
+            batch.Add(list, point, DescriptorsByDocInfoID::ElementKey{docInfoID, key}, key);
         }
     }
     batch.Flush(list, point);
-    return at;
+    return ranks.size();
 }
 
 void ExtFileTermStorage::ReportAppendedByDocInfo(const vosk::ArrayT<RunFile>& files, unsigned saveText,
