@@ -59,7 +59,11 @@
 //
 // The storage takes no lock: one indexing thread uses it; every list operation takes
 // its list's lock. BuildIndex sorts the files of one kind on a few threads of their
-// own, which touch nothing but those files.
+// own, which touch nothing but those files. Where nothing can abort it (no progress
+// callback) and the records by document are noted, it appends their entries on a
+// thread of its own (and sorts each document's terms for them on another) while it
+// fills the other kinds: that thread changes "DescriptorsByDocInfoID" alone and reads
+// the notes and the terms' keys, which nothing changes until it has ended.
 #pragma once
 
 #include <KelmarIdxStream_ExtFileTermStorage.h>
