@@ -514,6 +514,20 @@ void ThrowInvalid(std::u16string message)
     throw XmlError(ErrorInfo{kErrorInvalidArgument, 0, 0, false, std::move(message), {}});
 }
 
+void PushInput(xmlParserCtxtPtr ctxt, xmlParserInputBufferPtr buffer, const char* fileName)
+{
+    if (!buffer)
+        throw std::bad_alloc();
+    xmlParserInputPtr input = xmlNewIOInputStream(ctxt, buffer, XML_CHAR_ENCODING_NONE);
+    if (!input) {
+        xmlFreeParserInputBuffer(buffer);
+        throw std::bad_alloc();
+    }
+    if (fileName)
+        input->filename = reinterpret_cast<const char*>(xmlStrdup(BAD_CAST fileName));
+    inputPush(ctxt, input);
+}
+
 xmlParserCtxtPtr NewParserContext(xmlParserInputBufferPtr buffer, const char* fileName)
 {
     if (!buffer)
@@ -523,15 +537,12 @@ xmlParserCtxtPtr NewParserContext(xmlParserInputBufferPtr buffer, const char* fi
         xmlFreeParserInputBuffer(buffer);
         throw std::bad_alloc();
     }
-    xmlParserInputPtr input = xmlNewIOInputStream(ctxt, buffer, XML_CHAR_ENCODING_NONE);
-    if (!input) {
-        xmlFreeParserInputBuffer(buffer);
+    try {
+        PushInput(ctxt, buffer, fileName);
+    } catch (...) {
         xmlFreeParserCtxt(ctxt);
-        throw std::bad_alloc();
+        throw;
     }
-    if (fileName)
-        input->filename = reinterpret_cast<const char*>(xmlStrdup(BAD_CAST fileName));
-    inputPush(ctxt, input);
     return ctxt;
 }
 

@@ -98,6 +98,9 @@ xmlParserInputBufferPtr OpenFileBuffer(const std::string& path);
 // A parser context reading from buffer, which it takes over; fileName (may be
 // null) names the input in errors and is the base of relative references.
 xmlParserCtxtPtr NewParserContext(xmlParserInputBufferPtr buffer, const char* fileName);
+// Gives ctxt, which has no input, its input from buffer, which it takes over; fileName
+// as for NewParserContext.
+void PushInput(xmlParserCtxtPtr ctxt, xmlParserInputBufferPtr buffer, const char* fileName);
 // Buffers over memory the caller keeps alive during the parse.
 xmlParserInputBufferPtr MemoryBuffer(std::string_view bytes);
 // After the options are set: read the input in the given encoding, whatever its

@@ -412,6 +412,8 @@ struct SaxReader::Impl
     {}
     ~Impl()
     {
+        if (kept)
+            xmlFreeParserCtxt(kept);
         if (shared)
             xmlDictFree(shared);
     }
@@ -447,6 +449,29 @@ struct SaxReader::Impl
     Utf8Events* utf8; // the handler, when it takes the element and text events as bytes
     ReadOptions options;
     std::shared_ptr<const SchemaCache::Compiled> schema;
+
+    // The parser context of this reader's parses: made at the first, emptied after each
+    // (Recycle) and used again, so that a reader of many documents does not make and free
+    // a context with its callback table, stacks and dictionary for every one. A parse
+    // started while one runs has a context of its own. keptOptions: the options the
+    // context was made with, which every parse starts from.
+    xmlParserCtxtPtr kept = nullptr;
+    int keptOptions = 0;
+
+    // The context for the next parse, reading from buffer (which it takes over).
+    xmlParserCtxtPtr Context(xmlParserInputBufferPtr buffer, const char* fileName);
+    // Empties the kept context after a parse, however the parse ended: nothing of a
+    // document reaches the next. xmlCtxtReset frees the inputs (a file is closed here),
+    // the document node with the declarations of its DTD, the default attributes and the
+    // last error, and sets the parser's state, flags and stacks back, the namespaces a
+    // stopped parse left open included; the options, which it keeps, are set back here
+    // (xmlCtxtUseOptions only adds some, such as the one that ignores the declared
+    // encoding).
+    void Recycle()
+    {
+        xmlCtxtReset(kept);
+        kept->options = keptOptions;
+    }
 
     // State of the running parse.
     xmlParserCtxtPtr ctxt = nullptr; // the document's own context
@@ -1066,22 +1091,9 @@ int ReadStream(void* context, char* buffer, int len)
     }
 }
 
-} // namespace
-
-ParseResult SaxReader::Impl::Run(xmlParserCtxtPtr parser, InputEncoding encoding)
+// The callbacks of the reader's parses, installed once in each context it makes.
+void InstallCallbacks(xmlParserCtxtPtr parser, Utf8Events* utf8)
 {
-    struct FreeContext
-    {
-        xmlParserCtxtPtr ctxt;
-        ~FreeContext()
-        {
-            if (ctxt->myDoc)
-                xmlFreeDoc(ctxt->myDoc);
-            ctxt->myDoc = nullptr;
-            xmlFreeParserCtxt(ctxt);
-        }
-    } owner{parser};
-
     auto* sax = static_cast<xmlSAXHandler*>(xmlMalloc(sizeof(xmlSAXHandler)));
     if (!sax)
         throw std::bad_alloc();
@@ -1112,6 +1124,49 @@ ParseResult SaxReader::Impl::Run(xmlParserCtxtPtr parser, InputEncoding encoding
     if (parser->sax)
         xmlFree(parser->sax);
     parser->sax = sax;
+}
+
+} // namespace
+
+xmlParserCtxtPtr SaxReader::Impl::Context(xmlParserInputBufferPtr buffer, const char* fileName)
+{
+    if (kept && !ctxt) {
+        detail::PushInput(kept, buffer, fileName);
+        return kept;
+    }
+    xmlParserCtxtPtr made = detail::NewParserContext(buffer, fileName);
+    try {
+        InstallCallbacks(made, utf8);
+    } catch (...) {
+        xmlFreeParserCtxt(made);
+        throw;
+    }
+    if (!ctxt) {
+        kept = made;
+        keptOptions = made->options;
+    }
+    return made;
+}
+
+ParseResult SaxReader::Impl::Run(xmlParserCtxtPtr parser, InputEncoding encoding)
+{
+    struct ReleaseContext
+    {
+        Impl& impl;
+        xmlParserCtxtPtr ctxt;
+        ~ReleaseContext()
+        {
+            if (ctxt == impl.kept) {
+                impl.Recycle();
+                return;
+            }
+            if (ctxt->myDoc)
+                xmlFreeDoc(ctxt->myDoc);
+            ctxt->myDoc = nullptr;
+            xmlFreeParserCtxt(ctxt);
+        }
+    } owner{*this, parser};
+
     parser->userData = parser;
     parser->_private = this;
 
@@ -1213,13 +1268,13 @@ ParseResult SaxReader::ParseFile(std::u16string_view path)
     xmlParserInputBufferPtr buffer = detail::OpenFileBuffer(file);
     if (!buffer)
         detail::ThrowFileError(errno, file, "Cannot open file");
-    return m_impl->Run(detail::NewParserContext(buffer, file.c_str()), InputEncoding::Auto);
+    return m_impl->Run(m_impl->Context(buffer, file.c_str()), InputEncoding::Auto);
 }
 
 ParseResult SaxReader::ParseMemory(std::string_view bytes, InputEncoding encoding)
 {
     detail::EnsureInitialised();
-    return m_impl->Run(detail::NewParserContext(detail::MemoryBuffer(bytes), nullptr), encoding);
+    return m_impl->Run(m_impl->Context(detail::MemoryBuffer(bytes), nullptr), encoding);
 }
 
 ParseResult SaxReader::ParseText(std::u16string_view text)
@@ -1234,7 +1289,7 @@ ParseResult SaxReader::ParseStream(const ReadFunction& read, InputEncoding encod
     m_impl->read = &read;
     xmlParserInputBufferPtr buffer =
         xmlParserInputBufferCreateIO(ReadStream, nullptr, m_impl.get(), XML_CHAR_ENCODING_NONE);
-    return m_impl->Run(detail::NewParserContext(buffer, nullptr), encoding);
+    return m_impl->Run(m_impl->Context(buffer, nullptr), encoding);
 }
 
 std::size_t WidenUtf8(std::string_view bytes, char16_t* out)

@@ -189,6 +189,89 @@ TEST(SaxReader, DocumentsReadInTurnGiveTheEventsOfAFreshReader)
     }
 }
 
+// A reader's parses take nothing from the one before, however it ended: namespaces it
+// left open, the declarations of its DTD, the encoding it was forced to, its stop, its
+// errors and its positions. Each second document reads as with a fresh reader.
+TEST(SaxReader, AParseTakesNothingFromTheOneBefore)
+{
+    struct Handler : Recorder
+    {
+        SaxReader* reader = nullptr;
+        void StartElement(std::u16string_view uri, std::u16string_view local, std::u16string_view q,
+                          const Attributes& a) override
+        {
+            Recorder::StartElement(uri, local, q, a);
+            if (q == u"p:stop")
+                reader->Abort();
+            if (q == u"bad")
+                throw std::runtime_error("bad element");
+        }
+    };
+    const auto outcome = [](const Handler& h, const ParseResult& result) {
+        std::string text = std::to_string(static_cast<int>(result.status));
+        for (const ErrorInfo& e : result.errors)
+            text += " [" + std::to_string(e.code) + " " + std::to_string(e.line) + ":" +
+                    std::to_string(e.column) + " " + U8(e.message) + "]";
+        for (const std::string& event : h.events)
+            text += " " + event;
+        return text;
+    };
+    const std::string lines = "<r>\n\n\n\n\n\n<e/>\n\n\n</r>";
+    struct Case
+    {
+        const char* name;
+        std::function<void(SaxReader&)> first;
+        std::string second;
+        InputEncoding encoding = InputEncoding::Auto;
+    } cases[] = {
+        {"an unfinished element with a namespace",
+         [](SaxReader& s) { s.ParseMemory("<a xmlns:p='urn:p'><p:b>"); }, "<p:b/>"},
+        {"an error inside a namespace",
+         [](SaxReader& s) { s.ParseMemory("<a xmlns:p='urn:p'><p:b x='1' x='2'/></a>"); }, "<p:b/>"},
+        {"an abort inside a namespace",
+         [](SaxReader& s) { s.ParseMemory("<a xmlns:p='urn:p'><p:stop/><p:c/></a>"); }, "<p:b/>"},
+        {"a handler exception inside a namespace",
+         [](SaxReader& s) { EXPECT_THROW(s.ParseMemory("<a xmlns:p='urn:p'><bad/></a>"), HandlerException); },
+         "<p:b/>"},
+        {"an entity declared", [](SaxReader& s) { s.ParseMemory("<!DOCTYPE r [<!ENTITY e 'one'>]><r>&e;</r>"); },
+         "<r>&e;</r>"},
+        {"an entity declared, the second declaring it again",
+         [](SaxReader& s) { s.ParseMemory("<!DOCTYPE r [<!ENTITY e 'one'>]><r>&e;</r>"); },
+         "<!DOCTYPE r [<!ENTITY e 'two'>]><r>&e;</r>"},
+        {"a namespace declared by default in the DTD",
+         [](SaxReader& s) {
+             s.ParseMemory("<!DOCTYPE r [<!ATTLIST r xmlns:p CDATA #FIXED 'urn:p'>]><r><p:b/></r>");
+         },
+         "<r><p:b/></r>"},
+        {"an external entity refused",
+         [](SaxReader& s) { s.ParseMemory("<!DOCTYPE r [<!ENTITY x SYSTEM 'file:///nowhere'>]><r>&x;</r>"); },
+         "<r>&x;</r>"},
+        {"a forced encoding", [](SaxReader& s) { s.ParseText(u"<r>\u00e9</r>"); },
+         "<?xml version='1.0' encoding='ISO-8859-1'?><r>\xE9</r>"},
+        {"a forced encoding, the second forced to another",
+         [](SaxReader& s) { s.ParseMemory(std::string("<\0r\0/\0>\0", 8), InputEncoding::Utf16LE); },
+         "<?xml version='1.0' encoding='UTF-16'?><r>\xC3\xA9</r>", InputEncoding::Utf8},
+        {"many lines, the second failing on its third",
+         [&](SaxReader& s) { s.ParseMemory(lines); }, "<a>\n<b>\n</a>"},
+        {"a failure, the second fine", [](SaxReader& s) { s.ParseMemory("<a><b></a>"); },
+         "<a xmlns='urn:a' x='1'>t<b/></a>"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Handler kept;
+        SaxReader reader(kept);
+        kept.reader = &reader;
+        c.first(reader);
+        kept.events.clear();
+        const ParseResult second = reader.ParseMemory(c.second, c.encoding);
+
+        Handler fresh;
+        SaxReader alone(fresh);
+        fresh.reader = &alone;
+        EXPECT_EQ(outcome(kept, second), outcome(fresh, alone.ParseMemory(c.second, c.encoding)));
+    }
+}
+
 // Text is converted in blocks of ASCII with the rest one character at a time:
 // characters of every length at every position of a run, and ASCII runs of every
 // length, in names, values and text; values of every length up to 64 and beyond that
