@@ -5,11 +5,16 @@
 // report (bit 7), as the readers above it do. The fourth encoding (Auto again) has
 // the handler change the text it asks for at every element, and no text it passes
 // over may arrive.
+//
+// Bytes after a marker of three 0xFF bytes are a second document with a mode byte of
+// its own, read by the same reader after the first: it must read as it does with a
+// fresh reader, with the same outcome, errors and counts, whatever the first left behind.
 #include "platform/xmlsax.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <string>
 #include <string_view>
 
 namespace {
@@ -78,19 +83,29 @@ struct Handler : ISaxHandler
     }
 };
 
-} // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+// What a parse came to: its outcome with every error's code and place, and the
+// handler's counts.
+std::string Outcome(const Handler& handler, const ParseResult* result, const HandlerException* thrown)
 {
-    if (size == 0)
-        return 0;
-    const std::uint8_t mode = data[0];
-    std::string_view bytes(reinterpret_cast<const char*>(data + 1), size - 1);
+    std::string text = result ? std::to_string(static_cast<int>(result->status)) : "thrown";
+    if (thrown)
+        text += " " + std::to_string(thrown->Line()) + ":" + std::to_string(thrown->Column());
+    if (result)
+        for (const ErrorInfo& e : result->errors)
+            text += " " + std::to_string(e.code) + "@" + std::to_string(e.line) + ":" + std::to_string(e.column);
+    return text + " " + std::to_string(handler.errors) + " " + std::to_string(handler.elements) + " " +
+           std::to_string(handler.depth) + " " + std::to_string(handler.units);
+}
+
+// Parses bytes with a handler set up from mode; checks what every parse must hold and
+// gives its outcome.
+std::string Parse(SaxReader& reader, Handler& handler, std::uint8_t mode, std::string_view bytes)
+{
     const InputEncoding encodings[] = {InputEncoding::Auto, InputEncoding::Utf8, InputEncoding::Utf16LE,
                                        InputEncoding::Auto};
-
-    Handler handler;
-    SaxReader reader(handler);
+    handler.SetTextDelivery(TextDelivery::All);
+    handler.errors = handler.elements = handler.depth = 0;
+    handler.units = 0;
     handler.reader = &reader;
     handler.stopAt = (mode >> 2) & 0x0F ? (mode >> 2) & 0x0F : -1;
     handler.throwInstead = (mode & 0x40) != 0;
@@ -104,11 +119,40 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             std::abort();
         if (result.status == ParseStatus::Aborted && handler.elements != handler.stopAt)
             std::abort();
+        return Outcome(handler, &result, nullptr);
     } catch (const HandlerException& e) {
         const bool thrownAtElement = handler.elements == handler.stopAt && handler.throwInstead;
         const bool thrownAtError = handler.errors > 0 && handler.throwOnError;
         if (!(thrownAtElement || thrownAtError) || (thrownAtElement && e.Line() <= 0))
             std::abort();
+        return Outcome(handler, nullptr, &e);
     }
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    if (size == 0)
+        return 0;
+    const std::uint8_t mode = data[0];
+    std::string_view bytes(reinterpret_cast<const char*>(data + 1), size - 1);
+    constexpr std::string_view kMarker("\xFF\xFF\xFF", 3);
+    const std::size_t marker = bytes.find(kMarker);
+
+    Handler handler;
+    SaxReader reader(handler);
+    Parse(reader, handler, mode, bytes.substr(0, marker));
+    if (marker == std::string_view::npos)
+        return 0;
+    const std::string_view second = bytes.substr(marker + kMarker.size());
+    if (second.empty())
+        return 0;
+    const auto secondMode = static_cast<std::uint8_t>(second.front());
+    const std::string kept = Parse(reader, handler, secondMode, second.substr(1));
+    Handler freshHandler;
+    SaxReader fresh(freshHandler);
+    if (kept != Parse(fresh, freshHandler, secondMode, second.substr(1)))
+        std::abort();
     return 0;
 }
