@@ -7,8 +7,9 @@
 // over may arrive.
 //
 // Bytes after a marker of three 0xFF bytes are a second document with a mode byte of
-// its own, read by the same reader after the first: it must read as it does with a
-// fresh reader, with the same outcome, errors and counts, whatever the first left behind.
+// its own, read twice by the same reader after the first: it must read as it does with
+// a fresh reader, with the same outcome, errors and counts, whatever the parse before
+// left behind.
 #include "platform/xmlsax.h"
 
 #include <algorithm>
@@ -142,6 +143,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     Handler handler;
     SaxReader reader(handler);
+    if (marker != std::string_view::npos)
+        Parse(reader, handler, 0, "<w/>"); // what the reader keeps for its parses is made
     Parse(reader, handler, mode, bytes.substr(0, marker));
     if (marker == std::string_view::npos)
         return 0;
@@ -149,10 +152,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (second.empty())
         return 0;
     const auto secondMode = static_cast<std::uint8_t>(second.front());
-    const std::string kept = Parse(reader, handler, secondMode, second.substr(1));
     Handler freshHandler;
     SaxReader fresh(freshHandler);
-    if (kept != Parse(fresh, freshHandler, secondMode, second.substr(1)))
-        std::abort();
+    const std::string expected = Parse(fresh, freshHandler, secondMode, second.substr(1));
+    // Read twice: the second time after itself.
+    for (int time = 0; time < 2; ++time)
+        if (Parse(reader, handler, secondMode, second.substr(1)) != expected)
+            std::abort();
     return 0;
 }

@@ -578,8 +578,7 @@ xmlParserInputBufferPtr MemoryBuffer(std::string_view bytes)
     // size from the heap (for a document of some megabytes the copy, its page faults
     // and the heap's consolidation around a block that size cost more than the
     // pieces). Beyond libxml2's int sizes only the cursor works.
-    constexpr std::size_t kCopyLimit = 64 * 1024;
-    if (bytes.size() < kCopyLimit)
+    if (bytes.size() < kMemoryCopyLimit)
         return xmlParserInputBufferCreateMem(bytes.empty() ? "" : bytes.data(),
                                              static_cast<int>(bytes.size()), XML_CHAR_ENCODING_NONE);
     auto* cursor = new MemoryCursor{bytes.data(), bytes.size()};

@@ -101,7 +101,9 @@ xmlParserCtxtPtr NewParserContext(xmlParserInputBufferPtr buffer, const char* fi
 // Gives ctxt, which has no input, its input from buffer, which it takes over; fileName
 // as for NewParserContext.
 void PushInput(xmlParserCtxtPtr ctxt, xmlParserInputBufferPtr buffer, const char* fileName);
-// Buffers over memory the caller keeps alive during the parse.
+// Buffers over memory the caller keeps alive during the parse. An input shorter than
+// kMemoryCopyLimit is copied into the buffer; a longer one is read from where it lies.
+constexpr std::size_t kMemoryCopyLimit = 64 * 1024;
 xmlParserInputBufferPtr MemoryBuffer(std::string_view bytes);
 // After the options are set: read the input in the given encoding, whatever its
 // declaration says (nothing for Auto).

@@ -20,6 +20,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 namespace platform::xml {
 
@@ -414,6 +415,8 @@ struct SaxReader::Impl
     {
         if (kept)
             xmlFreeParserCtxt(kept);
+        if (keptInput)
+            xmlFreeParserInputBuffer(keptInput);
         if (shared)
             xmlDictFree(shared);
     }
@@ -457,9 +460,20 @@ struct SaxReader::Impl
     // context was made with, which every parse starts from.
     xmlParserCtxtPtr kept = nullptr;
     int keptOptions = 0;
+    // The input buffer of the kept context's parses of small inputs in memory, which
+    // holds a copy of the input: lent to a parse (inputLent) and taken back after it, so
+    // that it is not made, sized for pages of input, and freed for every document. A
+    // parse that stops frees it, and one that decodes its input gives it a decoder: then
+    // it goes with the parse's input and the next parse makes another. It keeps the room
+    // of the largest input it held.
+    xmlParserInputBufferPtr keptInput = nullptr;
+    bool inputLent = false;
 
     // The context for the next parse, reading from buffer (which it takes over).
     xmlParserCtxtPtr Context(xmlParserInputBufferPtr buffer, const char* fileName);
+    // The context for the next parse, reading the bytes, which the caller keeps alive
+    // during it.
+    xmlParserCtxtPtr MemoryContext(std::string_view bytes);
     // Empties the kept context after a parse, however the parse ended: nothing of a
     // document reaches the next. xmlCtxtReset frees the inputs (a file is closed here),
     // the document node with the declarations of its DTD, the default attributes and the
@@ -469,6 +483,13 @@ struct SaxReader::Impl
     // encoding).
     void Recycle()
     {
+        if (std::exchange(inputLent, false)) {
+            xmlParserInputPtr document = kept->inputNr > 0 ? kept->inputTab[0] : nullptr;
+            if (document && document->buf == keptInput && !keptInput->encoder && !keptInput->raw)
+                document->buf = nullptr;
+            else
+                keptInput = nullptr;
+        }
         xmlCtxtReset(kept);
         kept->options = keptOptions;
     }
@@ -1148,6 +1169,52 @@ xmlParserCtxtPtr SaxReader::Impl::Context(xmlParserInputBufferPtr buffer, const 
     return made;
 }
 
+namespace {
+// The end of a kept buffer's input: all of it is in the buffer.
+int ReadNothing(void*, char*, int)
+{
+    return 0;
+}
+} // namespace
+
+xmlParserCtxtPtr SaxReader::Impl::MemoryContext(std::string_view bytes)
+{
+    if (!kept || ctxt || bytes.size() >= detail::kMemoryCopyLimit)
+        return Context(detail::MemoryBuffer(bytes), nullptr);
+    if (keptInput) {
+        xmlBufShrink(keptInput->buffer, xmlBufUse(keptInput->buffer));
+        if (xmlBufUse(keptInput->buffer) != 0) {
+            xmlFreeParserInputBuffer(keptInput);
+            keptInput = nullptr;
+        }
+    }
+    if (!keptInput) {
+        keptInput = xmlAllocParserInputBuffer(XML_CHAR_ENCODING_NONE);
+        if (!keptInput)
+            throw std::bad_alloc();
+    }
+    keptInput->context = nullptr;
+    keptInput->readcallback = ReadNothing;
+    keptInput->closecallback = nullptr;
+    keptInput->error = 0;
+    keptInput->rawconsumed = 0;
+    if (xmlParserInputBufferPush(keptInput, static_cast<int>(bytes.size()), bytes.empty() ? "" : bytes.data()) <
+        0) {
+        xmlFreeParserInputBuffer(keptInput);
+        keptInput = nullptr;
+        throw std::bad_alloc();
+    }
+    xmlParserInputPtr input = xmlNewIOInputStream(kept, keptInput, XML_CHAR_ENCODING_NONE);
+    if (!input)
+        throw std::bad_alloc();
+    if (inputPush(kept, input) < 0) {
+        keptInput = nullptr; // freed with the input
+        throw std::bad_alloc();
+    }
+    inputLent = true;
+    return kept;
+}
+
 ParseResult SaxReader::Impl::Run(xmlParserCtxtPtr parser, InputEncoding encoding)
 {
     struct ReleaseContext
@@ -1274,7 +1341,7 @@ ParseResult SaxReader::ParseFile(std::u16string_view path)
 ParseResult SaxReader::ParseMemory(std::string_view bytes, InputEncoding encoding)
 {
     detail::EnsureInitialised();
-    return m_impl->Run(m_impl->Context(detail::MemoryBuffer(bytes), nullptr), encoding);
+    return m_impl->Run(m_impl->MemoryContext(bytes), encoding);
 }
 
 ParseResult SaxReader::ParseText(std::u16string_view text)

@@ -190,8 +190,9 @@ TEST(SaxReader, DocumentsReadInTurnGiveTheEventsOfAFreshReader)
 }
 
 // A reader's parses take nothing from the one before, however it ended: namespaces it
-// left open, the declarations of its DTD, the encoding it was forced to, its stop, its
-// errors and its positions. Each second document reads as with a fresh reader.
+// left open, the declarations of its DTD, the encoding it was forced to or declared,
+// its stop, its errors and its positions. Each second document, read twice, reads as
+// with a fresh reader.
 TEST(SaxReader, AParseTakesNothingFromTheOneBefore)
 {
     struct Handler : Recorder
@@ -261,14 +262,16 @@ TEST(SaxReader, AParseTakesNothingFromTheOneBefore)
         Handler kept;
         SaxReader reader(kept);
         kept.reader = &reader;
+        reader.ParseMemory("<w/>"); // what the reader keeps for its parses is made
         c.first(reader);
-        kept.events.clear();
-        const ParseResult second = reader.ParseMemory(c.second, c.encoding);
-
-        Handler fresh;
-        SaxReader alone(fresh);
-        fresh.reader = &alone;
-        EXPECT_EQ(outcome(kept, second), outcome(fresh, alone.ParseMemory(c.second, c.encoding)));
+        for (int time = 1; time <= 2; ++time) {
+            kept.events.clear();
+            const ParseResult second = reader.ParseMemory(c.second, c.encoding);
+            Handler fresh;
+            SaxReader alone(fresh);
+            fresh.reader = &alone;
+            EXPECT_EQ(outcome(kept, second), outcome(fresh, alone.ParseMemory(c.second, c.encoding))) << time;
+        }
     }
 }
 
