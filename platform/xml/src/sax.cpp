@@ -684,10 +684,17 @@ using Impl = SaxReader::Impl;
 
 void OnStartDocument(void* ctx)
 {
-    // The document node holds the DTD's entity and attribute declarations.
-    xmlSAX2StartDocument(ctx);
     if (Impl::Entered impl{ctx})
         impl->Call([&] { impl->handler.StartDocument(); });
+}
+
+// The document node holds the DTD's entity and attribute declarations: it is made where
+// the DTD begins, before its first declaration, and a document without a DTD has none.
+void OnInternalSubset(void* ctx, const xmlChar* name, const xmlChar* externalId, const xmlChar* systemId)
+{
+    if (!static_cast<xmlParserCtxtPtr>(ctx)->myDoc)
+        xmlSAX2StartDocument(ctx);
+    xmlSAX2InternalSubset(ctx, name, externalId, systemId);
 }
 
 void OnEndDocument(void* ctx)
@@ -1121,7 +1128,7 @@ void InstallCallbacks(xmlParserCtxtPtr parser, Utf8Events* utf8)
     std::memset(sax, 0, sizeof *sax);
     sax->initialized = XML_SAX2_MAGIC;
     // The DTD callbacks are libxml2's own, so that entities and default attributes work.
-    sax->internalSubset = xmlSAX2InternalSubset;
+    sax->internalSubset = OnInternalSubset;
     sax->externalSubset = xmlSAX2ExternalSubset;
     sax->isStandalone = xmlSAX2IsStandalone;
     sax->hasInternalSubset = xmlSAX2HasInternalSubset;
