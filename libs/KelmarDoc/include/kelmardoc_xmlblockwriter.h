@@ -67,9 +67,13 @@ protected:
 private:
     void ForwardFieldEvents_();
     bool WritesChildField_(const Field& field) const;
-    void WriteStamps_(Markwell::XMLWriteStream& out, const Block& block, const Document& document) const;
-    void WriteDate_(Markwell::XMLWriteStream& out, const Markwell::XMLWriteStream::Name& name,
-                    const Chronel::DateTime& value, const Chronel::DateTime& inherited, bool root) const;
+    struct StartTag;
+    struct Stamps;
+    // The stamps the block writes, as attributes of `tag` whose values `stamps` keeps.
+    void AddStamps_(StartTag& tag, Stamps& stamps, const Block& block, const Document& document) const;
+    // The text of a date the block writes (set, and below the root not the document's).
+    bool DateText_(const Chronel::DateTime& value, const Chronel::DateTime& inherited, bool root,
+                   Textura::StringT<char16_t>& text) const;
 
     XMLFieldWriter m_FieldWriter;
     // The date written last and its text: the blocks of a tree mostly share their

@@ -13,10 +13,20 @@
 // one over the same scratch, and reaches the stream at a change of indentation, an
 // explicit Flush or after a CR, which a later piece could join to its line end. It
 // is for a writer whose stream nobody else touches until it flushes.
+//
+// Held output with a layout (XMLLayout) is laid out in the buffer itself once a flush
+// has left the stream inside a line: each line end joins it as CR LF and the spaces of
+// the stream's indentation, a change of indentation changes only the stream's level,
+// and the buffer reaches the stream as it is, past the stream's line-end rule, in one
+// write at an explicit Flush. Text with line ends of its own, a line end that nothing
+// follows yet and a comment end the layout: the buffer goes out, and the pieces after
+// it are held as before until a flush leaves the stream inside a line again.
 #pragma once
 
 #include "markwell_xmlencoding.h"
 
+#include <algorithm>
+#include <charconv>
 #include <exception>
 #include <initializer_list>
 #include <span>
@@ -80,18 +90,63 @@ private:
     Pieces<std::u16string> m_Wide;
 };
 
+// The state of held output laid out in its buffer (see above), kept by its writer
+// beside the scratch.
+struct XMLLayout
+{
+    // The buffer holds its text as the stream writes it, and the stream is inside a line.
+    bool laidOut = false;
+    // The spaces that follow a line end joining the buffer: the stream's indentation
+    // while laid out, none otherwise (the stream then indents the text itself).
+    std::size_t lineIndent = 0;
+};
+
+// Where a held piece starts: after a line end and `indent` spaces, or right after what
+// is held.
+struct XMLLineBreak
+{
+    bool before = false;
+    std::size_t indent = 0;
+};
+
+// The decimal digits of a number, as ASCII and as UTF-16 units in buffers of their own:
+// an attribute value that never needs escaping.
+class XMLDecimal
+{
+public:
+    template <class Number>
+    explicit XMLDecimal(Number value)
+        : m_nLength(static_cast<std::size_t>(std::to_chars(m_Digits, m_Digits + sizeof m_Digits, value).ptr -
+                                             m_Digits))
+    {
+        std::copy(m_Digits, m_Digits + m_nLength, m_Units);
+    }
+    std::string_view Digits() const { return std::string_view(m_Digits, m_nLength); }
+    Textura::LightStringT<char16_t> Text() const
+    {
+        return Textura::LightStringT<char16_t>(m_Units, static_cast<int>(m_nLength));
+    }
+
+private:
+    char m_Digits[24];
+    char16_t m_Units[24];
+    std::size_t m_nLength;
+};
+
 class XMLOutput
 {
 public:
-    XMLOutput(Streams::TextWriteStreamT<char>& narrow, XMLScratch& scratch, bool hold = false)
-        : m_pNarrow(&narrow), m_Scratch(scratch), m_bHold(hold)
+    XMLOutput(Streams::TextWriteStreamT<char>& narrow, XMLScratch& scratch, bool hold = false,
+              XMLLayout* layout = nullptr)
+        : m_pNarrow(&narrow), m_Scratch(scratch), m_pLayout(hold ? layout : nullptr), m_bHold(hold)
     {
         if (!hold)
             m_Scratch.bytes.clear();
         m_nStart = m_Scratch.bytes.size();
     }
-    XMLOutput(Streams::TextWriteStreamT<char16_t>& wide, XMLScratch& scratch, bool hold = false)
-        : m_pWide(&wide), m_Scratch(scratch), m_bHold(hold)
+    XMLOutput(Streams::TextWriteStreamT<char16_t>& wide, XMLScratch& scratch, bool hold = false,
+              XMLLayout* layout = nullptr)
+        : m_pWide(&wide), m_Scratch(scratch), m_pLayout(hold ? layout : nullptr), m_bHold(hold)
     {
         if (!hold)
             m_Scratch.units.clear();
@@ -144,8 +199,9 @@ public:
     // (the markup's own CR LF joins the buffer as EndOfLine would put it) and is not
     // inside a comment: held output outside a comment stays in the buffer unless it
     // ends in a CR, which neither leaves.
-    static void HoldName(XMLScratch& scratch, XMLEncoding encoding, std::string_view before,
-                         const Textura::LightStringT<char16_t>& name, std::string_view after);
+    static void HoldName(XMLScratch& scratch, XMLEncoding encoding, XMLLineBreak lineBreak,
+                         std::string_view before, const Textura::LightStringT<char16_t>& name,
+                         std::string_view after);
     static void HoldMarkup(XMLScratch& scratch, XMLEncoding encoding, std::string_view ascii);
     // HoldName, a HoldAttribute for each pair and HoldMarkup of `end` in one piece:
     // an element's tag with its attributes. Nothing of it stays when it fails.
@@ -154,23 +210,44 @@ public:
         Textura::LightStringT<char16_t> name;
         Textura::LightStringT<char16_t> value;
     };
-    static void HoldTag(XMLScratch& scratch, XMLEncoding encoding, std::string_view before,
-                        const Textura::LightStringT<char16_t>& name,
+    static void HoldTag(XMLScratch& scratch, XMLEncoding encoding, XMLLineBreak lineBreak,
+                        std::string_view before, const Textura::LightStringT<char16_t>& name,
                         std::span<const AttributeText> attributes, bool encodeWhitespaces,
                         std::string_view end);
-    // The same for an element of a template (at most its count of values), after a
-    // line end unless `atStart`: one growth of the buffer when no value needs escaping.
-    static void HoldEmptyElement(XMLScratch& scratch, XMLEncoding encoding, bool atStart,
+    // The same for an element of a template (at most its count of values): one growth
+    // of the buffer when no value needs escaping.
+    static void HoldEmptyElement(XMLScratch& scratch, XMLEncoding encoding, XMLLineBreak lineBreak,
                                  const XMLEmptyElementTemplate& element,
                                  std::span<const Textura::LightStringT<char16_t>> values,
                                  bool encodeWhitespaces);
+    // An element with text on one line, `<name>text</name>` (`<name/>` for no text),
+    // as Markup, Plain of the name and Escaped of the text put it: false, with nothing
+    // appended, for a name that is not all printable ASCII. The text holds no line feed.
+    static bool HoldTextElement(XMLScratch& scratch, XMLEncoding encoding, XMLLineBreak lineBreak,
+                                const Textura::LightStringT<char16_t>& name,
+                                const Textura::LightStringT<char16_t>& text, bool encodeWhitespaces);
     // Unescaped text: its line feeds become the stream's line ends.
     void Plain(const Textura::LightStringT<char16_t>& text);
     // UTF-16 work text for a caller that must change text before it goes out as Plain.
     std::u16string& Work() { return m_Scratch.work; }
 
+    // A line end that the next piece of this object follows at once: laid out, it
+    // keeps the layout.
+    void LineBreak()
+    {
+        if (m_pLayout && m_pLayout->laidOut) {
+            AppendLineBreak_();
+            return;
+        }
+        EndOfLine();
+    }
+    // LineBreak and Name in one step.
+    void NameOnNewLine(std::string_view before, const Textura::LightStringT<char16_t>& name,
+                       std::string_view after);
     void EndOfLine()
     {
+        if (m_pLayout && m_pLayout->laidOut)
+            EndLayout();
         if (!m_Scratch.inComment && !EndsInCR_()) {
             if (m_pNarrow)
                 m_Scratch.bytes.append("\r\n", 2);
@@ -183,6 +260,8 @@ public:
     void Indent();
     void Unindent();
     void Flush();
+    // Writes what is held and holds the pieces after it as the stream will lay them out.
+    void EndLayout();
 
 private:
     bool EndsInCR_() const
@@ -192,10 +271,16 @@ private:
     }
     void EndOfLineThroughStream_();
     void DropOwn_();
+    void AppendLineBreak_();
+    // The spaces the stream puts at a line start.
+    std::size_t StreamIndent_() const;
+    template <class Stream, class String>
+    void Flush_(Stream& stream, String& buffer);
 
     Streams::TextWriteStreamT<char>* m_pNarrow = nullptr;
     Streams::TextWriteStreamT<char16_t>* m_pWide = nullptr;
     XMLScratch& m_Scratch;
+    XMLLayout* const m_pLayout; // held output that may be laid out
     const bool m_bHold;
     std::size_t m_nStart = 0; // where this object's pieces begin in the buffer
     const int m_nExceptions = std::uncaught_exceptions();

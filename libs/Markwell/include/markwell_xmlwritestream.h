@@ -59,10 +59,12 @@ public:
     void SetIgnoreIndents(bool value);
 
     // With held output the text collects in the writer's buffer across calls and
-    // reaches the stream in a few large writes: at changes of indentation, at
-    // FlushHeldOutput, when the stream changes, its indentation setting changes or the
-    // raw stream is asked for, and when holding ends. The stream holds the same text
-    // in the end; until then nobody else may write to it or read it.
+    // reaches the stream in a few large writes: at FlushHeldOutput, when the stream
+    // changes, its indentation setting changes or the raw stream is asked for, when
+    // holding ends, and at changes of indentation until the buffer can hold the text
+    // laid out as the stream lays it out (XMLLayout). The stream holds the same text
+    // in the end; until then nobody else may write to it, read it or change its
+    // indentation.
     void SetHoldOutput(bool value);
     void FlushHeldOutput();
 
@@ -72,6 +74,11 @@ public:
 
     // Structure.
     void BeginWriteElement(const Textura::LightStringT<char16_t>& name, bool closeStartTag = false);
+    // BeginWriteElement and a WriteAttribute for each pair (values escaped by the
+    // stream's setting), which it costs held output in one step: the start tag stays
+    // open for more attributes.
+    void WriteStartTag(const Textura::LightStringT<char16_t>& name,
+                       std::span<const XMLOutput::AttributeText> attributes);
     // An empty name closes the innermost element whatever its name.
     void EndWriteElement(const Textura::LightStringT<char16_t>& name = Textura::LightStringT<char16_t>());
     void FlushOpenElementTag()
@@ -131,9 +138,11 @@ public:
 private:
     XMLOutput Out()
     {
-        return m_pNarrow ? XMLOutput(*m_pNarrow, m_Scratch, m_bHold)
-                         : XMLOutput(*m_pWide, m_Scratch, m_bHold);
+        return m_pNarrow ? XMLOutput(*m_pNarrow, m_Scratch, m_bHold, &m_Layout)
+                         : XMLOutput(*m_pWide, m_Scratch, m_bHold, &m_Layout);
     }
+    // The line end before an item that a held piece starts with.
+    XMLLineBreak LineBreak_() const { return XMLLineBreak{!m_bAtStart, m_Layout.lineIndent}; }
     void Reset();
     // Held output outside a comment that does not end in a CR: a piece that needs no
     // line end through the stream and no change of indentation joins the buffer
@@ -146,10 +155,12 @@ private:
                          : m_Scratch.units.empty() || m_Scratch.units.back() != u'\r';
     }
     void CloseStartTag_();
+    // The element `name` joins the open elements.
+    void PushOpenName_(const Textura::LightStringT<char16_t>& name);
     void BreakLineBeforeItem(XMLOutput& out)
     {
         if (!m_bAtStart)
-            out.EndOfLine();
+            out.LineBreak();
     }
     void CheckAttribute_(const Name& name) const
     {
@@ -166,6 +177,7 @@ private:
     Holdwell::CoPtr<Streams::TextWriteStreamT<char16_t>> m_pWide;
     bool m_bEncodeWhitespaces = false;
     XMLScratch m_Scratch;
+    XMLLayout m_Layout;
     // The names of the open elements one after another, and where each ends
     // (innermost last). A closed element's name stays behind the last end, where the
     // next element takes it over when it has that name.

@@ -59,6 +59,39 @@ Unit* PutShortMarkup(Unit* to, std::string_view markup)
     return to;
 }
 
+// A line end and the spaces of the line's indentation, when the piece starts with one.
+std::size_t LineBreakRoom(XMLLineBreak lineBreak)
+{
+    return lineBreak.before ? 2 + lineBreak.indent : 0;
+}
+
+// Room for `count` more units at the end of `out`, where they start: filled with
+// spaces, which are the indentation of a line break in it.
+template <class String>
+typename String::value_type* Grow(String& out, std::size_t count)
+{
+    const std::size_t at = out.size();
+    out.append(count, typename String::value_type(' '));
+    return out.data() + at;
+}
+
+// The line break into room that Grow made: its spaces are in place already.
+template <class Unit>
+Unit* PutLineBreak(Unit* to, XMLLineBreak lineBreak)
+{
+    if (!lineBreak.before)
+        return to;
+    to[0] = '\r';
+    to[1] = '\n';
+    return to + 2 + lineBreak.indent;
+}
+
+template <class String>
+void AppendLineBreak(String& out, XMLLineBreak lineBreak)
+{
+    PutLineBreak(Grow(out, LineBreakRoom(lineBreak)), lineBreak);
+}
+
 // The sets of units that go out unchanged, and with SSE2 the same sets tested on
 // eight units at once (signed comparisons: a unit from 0x8000 on is below every
 // bound): each block test must name exactly the units its table names.
@@ -167,15 +200,16 @@ std::size_t CopyPlain(Unit* to, const char16_t* text, std::size_t length)
     return i;
 }
 
-// Appends the markup `before`, `name` and the markup `after` when `name` is a usual
-// name, in one step; false, with nothing appended, otherwise.
+// Appends the line break, the markup `before`, `name` and the markup `after` when
+// `name` is a usual name, in one step; false, with nothing appended, otherwise.
 template <class String>
-bool AppendPlainName(String& out, std::string_view before, const char16_t* name, std::size_t length,
-                     std::string_view after)
+bool AppendPlainName(String& out, XMLLineBreak lineBreak, std::string_view before, const char16_t* name,
+                     std::size_t length, std::string_view after)
 {
     const std::size_t at = out.size();
-    out.resize(at + before.size() + length + after.size());
-    auto* to = PutShortMarkup(out.data() + at, before);
+    auto* to = PutShortMarkup(
+        PutLineBreak(Grow(out, LineBreakRoom(lineBreak) + before.size() + length + after.size()), lineBreak),
+        before);
     if (CopyPlain<PlainSet::name>(to, name, length) != length) {
         out.resize(at);
         return false;
@@ -195,22 +229,23 @@ void AppendEscaped(String& out, const char16_t* text, std::size_t length, bool e
 
 template <class String>
 void AppendName(String& out, std::string_view before, const Textura::LightStringT<char16_t>& name,
-                std::string_view after)
+                std::string_view after, XMLLineBreak lineBreak = {})
 {
     const auto length = static_cast<std::size_t>(name.Length());
-    if (AppendPlainName(out, before, name.c_str(), length, after))
+    if (AppendPlainName(out, lineBreak, before, name.c_str(), length, after))
         return;
+    AppendLineBreak(out, lineBreak);
     out.append(before.begin(), before.end());
     AppendEscaped(out, name.c_str(), length, false);
     out.append(after.begin(), after.end());
 }
 
 // Escaped text into room `to` made for all of it at the end of `out`, where it fits
-// when every unit is plain, as most text is; from its first unit that is not, the
-// escaping takes the text over, which would have copied it up to there. `after` (a
-// unit or none) follows the text.
+// when every unit is plain, as most text is (true); from its first unit that is not,
+// the escaping takes the text over, which would have copied it up to there, and the
+// text ends `out` (false). `after` (a unit or none) follows the text.
 template <class String>
-void PutValue(String& out, typename String::value_type* to, const char16_t* text, std::size_t length,
+bool PutValue(String& out, typename String::value_type* to, const char16_t* text, std::size_t length,
               bool encodeWhitespaces, char after)
 {
     const std::size_t plain = encodeWhitespaces ? CopyPlain<PlainSet::valueOfNoSpaces>(to, text, length)
@@ -218,12 +253,13 @@ void PutValue(String& out, typename String::value_type* to, const char16_t* text
     if (plain == length) {
         if (after)
             to[plain] = static_cast<typename String::value_type>(after);
-        return;
+        return true;
     }
     out.resize(static_cast<std::size_t>(to - out.data()) + plain);
     AppendEscaped(out, text + plain, length - plain, encodeWhitespaces);
     if (after)
         out += after;
+    return false;
 }
 
 template <class String>
@@ -286,10 +322,10 @@ Unit* PutPiece(Unit* to, const String& piece)
 // it fits when every unit of the values is plain; from the first unit that is not, the
 // rest is appended the usual way.
 template <class String, class Pieces>
-void AppendEmptyElement(String& out, const Pieces& pieces, bool atStart,
+void AppendEmptyElement(String& out, const Pieces& pieces, XMLLineBreak lineBreak,
                         std::span<const Textura::LightStringT<char16_t>> values, bool encodeWhitespaces)
 {
-    std::size_t room = atStart ? 0 : 2;
+    std::size_t room = LineBreakRoom(lineBreak);
     if (values.empty()) {
         room += pieces.alone.size();
     } else {
@@ -297,13 +333,7 @@ void AppendEmptyElement(String& out, const Pieces& pieces, bool atStart,
         for (std::size_t i = 0; i < values.size(); ++i)
             room += pieces.before[i].size() + static_cast<std::size_t>(values[i].Length());
     }
-    const std::size_t at = out.size();
-    out.resize(at + room);
-    auto* to = out.data() + at;
-    if (!atStart) {
-        *to++ = '\r';
-        *to++ = '\n';
-    }
+    auto* to = PutLineBreak(Grow(out, room), lineBreak);
     if (values.empty()) {
         PutPiece(to, pieces.alone);
         return;
@@ -386,10 +416,35 @@ void XMLOutput::HoldAttribute(XMLScratch& scratch, XMLEncoding encoding,
               [&](auto& buffer) { AppendAttribute(buffer, name, value, encodeWhitespaces); });
 }
 
-void XMLOutput::HoldName(XMLScratch& scratch, XMLEncoding encoding, std::string_view before,
-                         const Textura::LightStringT<char16_t>& name, std::string_view after)
+void XMLOutput::HoldName(XMLScratch& scratch, XMLEncoding encoding, XMLLineBreak lineBreak,
+                         std::string_view before, const Textura::LightStringT<char16_t>& name,
+                         std::string_view after)
 {
-    HoldPiece(scratch, encoding, [&](auto& buffer) { AppendName(buffer, before, name, after); });
+    HoldPiece(scratch, encoding, [&](auto& buffer) { AppendName(buffer, before, name, after, lineBreak); });
+}
+
+void XMLOutput::NameOnNewLine(std::string_view before, const Textura::LightStringT<char16_t>& name,
+                              std::string_view after)
+{
+    if (!m_pLayout || !m_pLayout->laidOut) {
+        EndOfLine();
+        Name(before, name, after);
+        return;
+    }
+    const XMLLineBreak lineBreak{true, m_pLayout->lineIndent};
+    if (m_pNarrow)
+        AppendName(m_Scratch.bytes, before, name, after, lineBreak);
+    else
+        AppendName(m_Scratch.units, before, name, after, lineBreak);
+}
+
+void XMLOutput::AppendLineBreak_()
+{
+    const XMLLineBreak lineBreak{true, m_pLayout->lineIndent};
+    if (m_pNarrow)
+        AppendLineBreak(m_Scratch.bytes, lineBreak);
+    else
+        AppendLineBreak(m_Scratch.units, lineBreak);
 }
 
 void XMLOutput::HoldMarkup(XMLScratch& scratch, XMLEncoding encoding, std::string_view ascii)
@@ -404,30 +459,67 @@ void XMLOutput::HoldMarkup(XMLScratch& scratch, XMLEncoding encoding, std::strin
     });
 }
 
-void XMLOutput::HoldTag(XMLScratch& scratch, XMLEncoding encoding, std::string_view before,
-                        const Textura::LightStringT<char16_t>& name,
+void XMLOutput::HoldTag(XMLScratch& scratch, XMLEncoding encoding, XMLLineBreak lineBreak,
+                        std::string_view before, const Textura::LightStringT<char16_t>& name,
                         std::span<const AttributeText> attributes, bool encodeWhitespaces,
                         std::string_view end)
 {
     HoldPiece(scratch, encoding, [&](auto& buffer) {
-        AppendName(buffer, before, name, {});
+        AppendName(buffer, before, name, {}, lineBreak);
         for (const AttributeText& attribute : attributes)
             AppendAttribute(buffer, attribute.name, attribute.value, encodeWhitespaces);
         buffer.append(end.begin(), end.end());
     });
 }
 
-void XMLOutput::HoldEmptyElement(XMLScratch& scratch, XMLEncoding encoding, bool atStart,
+void XMLOutput::HoldEmptyElement(XMLScratch& scratch, XMLEncoding encoding, XMLLineBreak lineBreak,
                                  const XMLEmptyElementTemplate& element,
                                  std::span<const Textura::LightStringT<char16_t>> values,
                                  bool encodeWhitespaces)
 {
     HoldPiece(scratch, encoding, [&](auto& buffer) {
         if constexpr (std::is_same_v<std::decay_t<decltype(buffer)>, std::string>)
-            AppendEmptyElement(buffer, element.Narrow(), atStart, values, encodeWhitespaces);
+            AppendEmptyElement(buffer, element.Narrow(), lineBreak, values, encodeWhitespaces);
         else
-            AppendEmptyElement(buffer, element.Wide(), atStart, values, encodeWhitespaces);
+            AppendEmptyElement(buffer, element.Wide(), lineBreak, values, encodeWhitespaces);
     });
+}
+
+bool XMLOutput::HoldTextElement(XMLScratch& scratch, XMLEncoding encoding, XMLLineBreak lineBreak,
+                                const Textura::LightStringT<char16_t>& name,
+                                const Textura::LightStringT<char16_t>& text, bool encodeWhitespaces)
+{
+    bool held = false;
+    HoldPiece(scratch, encoding, [&](auto& out) {
+        const auto nameLength = static_cast<std::size_t>(name.Length());
+        const auto textLength = static_cast<std::size_t>(text.Length());
+        const std::size_t at = out.size();
+        // The closing tag, or "/>", goes where `to` points.
+        const std::size_t closeRoom = textLength == 0 ? 2 : nameLength + 3;
+        auto* to = PutLineBreak(
+            Grow(out, LineBreakRoom(lineBreak) + 1 + nameLength + (textLength == 0 ? 0 : 1 + textLength) + closeRoom),
+            lineBreak);
+        *to++ = '<';
+        if (CopyPlain<PlainSet::printable>(to, name.c_str(), nameLength) != nameLength) {
+            out.resize(at);
+            return;
+        }
+        held = true;
+        to += nameLength;
+        if (textLength == 0) {
+            PutShortMarkup(to, "/>");
+            return;
+        }
+        *to++ = '>';
+        if (PutValue(out, to, text.c_str(), textLength, encodeWhitespaces, '\0'))
+            to += textLength;
+        else
+            to = Grow(out, closeRoom);
+        to = PutShortMarkup(to, "</");
+        CopyPlain<PlainSet::printable>(to, name.c_str(), nameLength);
+        to[nameLength] = '>';
+    });
+    return held;
 }
 
 void XMLOutput::Escaped(const Textura::LightStringT<char16_t>& text, bool encodeWhitespaces)
@@ -449,17 +541,25 @@ void XMLOutput::Plain(const Textura::LightStringT<char16_t>& text)
         out.resize(at + length);
         const std::size_t plain = CopyPlain<PlainSet::printable>(out.data() + at, text.c_str(), length);
         if (plain == length)
-            return;
+            return true;
         out.resize(at + plain);
+        // Line ends of the text's own are laid out by the stream.
+        if (m_pLayout && m_pLayout->laidOut &&
+            std::any_of(text.c_str() + plain, text.c_str() + length,
+                        [](char16_t unit) { return unit == u'\r' || unit == u'\n'; })) {
+            out.resize(at);
+            return false;
+        }
         if constexpr (std::is_same_v<std::decay_t<decltype(out)>, std::string>)
             AppendSanitizedUTF8(out, text.c_str() + plain, length - plain);
         else
             AppendSanitized(out, text.c_str() + plain, length - plain);
+        return true;
     };
-    if (m_pNarrow)
-        append(m_Scratch.bytes);
-    else
-        append(m_Scratch.units);
+    if (m_pNarrow ? append(m_Scratch.bytes) : append(m_Scratch.units))
+        return;
+    EndLayout();
+    Plain(text);
 }
 
 namespace {
@@ -500,29 +600,57 @@ void XMLOutput::DropOwn_()
         m_Scratch.units.resize(std::min(m_nStart, m_Scratch.units.size()));
 }
 
-void XMLOutput::Flush()
+template <class Stream, class String>
+void XMLOutput::Flush_(Stream& stream, String& buffer)
 {
     m_nStart = 0;
-    if (m_Scratch.inComment) {
-        if (m_pNarrow)
-            SeparateHyphens(m_Scratch.bytes, m_Scratch.lastHyphen);
-        else
-            SeparateHyphens(m_Scratch.units, m_Scratch.lastHyphen);
+    if (m_pLayout && m_pLayout->laidOut) {
+        // Laid out already: the units go to the stream's storage as they are.
+        if (!buffer.empty())
+            stream.Write(buffer.data(), static_cast<int>(buffer.size() * sizeof(buffer[0])));
+        buffer.clear();
+        return;
     }
-    if (m_pNarrow) {
-        if (!m_Scratch.bytes.empty())
-            m_pNarrow->WriteString(m_Scratch.bytes.data(), static_cast<int>(m_Scratch.bytes.size()));
-        m_Scratch.bytes.clear();
-    } else {
-        if (!m_Scratch.units.empty())
-            m_pWide->WriteString(m_Scratch.units.data(), static_cast<int>(m_Scratch.units.size()));
-        m_Scratch.units.clear();
+    if (m_Scratch.inComment)
+        SeparateHyphens(buffer, m_Scratch.lastHyphen);
+    if (buffer.empty())
+        return;
+    stream.WriteString(buffer.data(), static_cast<int>(buffer.size()));
+    const bool insideLine = buffer.back() != '\n';
+    buffer.clear();
+    // The stream waits for no indentation now: what follows can be laid out here.
+    if (m_pLayout && insideLine && !m_Scratch.inComment) {
+        m_pLayout->laidOut = true;
+        m_pLayout->lineIndent = StreamIndent_();
     }
+}
+
+void XMLOutput::Flush()
+{
+    if (m_pNarrow)
+        Flush_(*m_pNarrow, m_Scratch.bytes);
+    else
+        Flush_(*m_pWide, m_Scratch.units);
+}
+
+void XMLOutput::EndLayout()
+{
+    Flush();
+    if (m_pLayout)
+        *m_pLayout = XMLLayout();
+}
+
+std::size_t XMLOutput::StreamIndent_() const
+{
+    const bool off = m_pNarrow ? m_pNarrow->GetNoIndent() : m_pWide->GetNoIndent();
+    const int indent = m_pNarrow ? m_pNarrow->GetIndent() : m_pWide->GetIndent();
+    return off || indent <= 0 ? 0 : static_cast<std::size_t>(indent);
 }
 
 void XMLOutput::EndOfLineThroughStream_()
 {
-    Flush();
+    // The line end leaves the stream at a line start.
+    EndLayout();
     if (m_pNarrow)
         m_pNarrow->WriteEndOfLine();
     else
@@ -530,22 +658,31 @@ void XMLOutput::EndOfLineThroughStream_()
     m_Scratch.lastHyphen = false;
 }
 
+// Laid out, a change of indentation changes only the stream's level, which the next
+// line end takes; otherwise what is held goes out with the indentation it was
+// written under.
 void XMLOutput::Indent()
 {
-    Flush();
+    if (!m_pLayout || !m_pLayout->laidOut)
+        Flush();
     if (m_pNarrow)
         m_pNarrow->Indent();
     else
         m_pWide->Indent();
+    if (m_pLayout && m_pLayout->laidOut)
+        m_pLayout->lineIndent = StreamIndent_();
 }
 
 void XMLOutput::Unindent()
 {
-    Flush();
+    if (!m_pLayout || !m_pLayout->laidOut)
+        Flush();
     if (m_pNarrow)
         m_pNarrow->Unindent();
     else
         m_pWide->Unindent();
+    if (m_pLayout && m_pLayout->laidOut)
+        m_pLayout->lineIndent = StreamIndent_();
 }
 
 } // namespace Markwell

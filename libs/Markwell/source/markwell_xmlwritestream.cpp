@@ -21,22 +21,6 @@ bool HasLineFeed(const Textura::LightStringT<char16_t>& text)
            std::u16string_view::npos;
 }
 
-// The decimal digits of a number, in a buffer of their own.
-class Decimal
-{
-public:
-    template <class Number>
-    explicit Decimal(Number value)
-        : m_nLength(static_cast<std::size_t>(std::to_chars(m_Digits, m_Digits + sizeof m_Digits, value).ptr -
-                                             m_Digits))
-    {}
-    std::string_view Text() const { return std::string_view(m_Digits, m_nLength); }
-
-private:
-    char m_Digits[24];
-    std::size_t m_nLength;
-};
-
 template <class Stream>
 void CheckStream(const Holdwell::CoPtr<Stream>& stream)
 {
@@ -52,8 +36,8 @@ namespace {
 // rather than grown element by element.
 constexpr std::size_t kOpenNameRoom = 64;
 constexpr std::size_t kOpenElementRoom = 8;
-// Room for the held text of most runs between two changes of indentation.
-constexpr std::size_t kHeldRoom = 1024;
+// Room for the held text of most documents, which laid out reach the stream in one write.
+constexpr std::size_t kHeldRoom = 4096;
 
 } // namespace
 
@@ -84,6 +68,7 @@ void XMLWriteStream::Reset()
     m_bWritingComment = false;
     m_Scratch.inComment = false;
     m_Scratch.lastHyphen = false;
+    m_Layout = XMLLayout();
 }
 
 void XMLWriteStream::SetStream(const Holdwell::CoPtr<Streams::TextWriteStreamT<char>>& stream,
@@ -124,6 +109,8 @@ bool XMLWriteStream::GetIgnoreIndents() const
 void XMLWriteStream::SetIgnoreIndents(bool value)
 {
     FlushHeldOutput();
+    // Text laid out from here on takes the new setting first.
+    m_Layout = XMLLayout();
     if (m_pNarrow)
         m_pNarrow->SetNoIndent(value);
     else
@@ -132,8 +119,10 @@ void XMLWriteStream::SetIgnoreIndents(bool value)
 
 void XMLWriteStream::SetHoldOutput(bool value)
 {
-    if (!value)
+    if (!value) {
         FlushHeldOutput();
+        m_Layout = XMLLayout();
+    }
     m_bHold = value;
     // Held text collects up to the next change of indentation: room for the usual
     // run of it is made once rather than grown piece by piece.
@@ -179,8 +168,7 @@ void XMLWriteStream::BeginWriteElement(const Textura::LightStringT<char16_t>& na
         Faulter::ThrowException("Cannot write element with empty name.");
     FlushOpenElementTag();
     if (!closeStartTag && HoldsDirectly_()) {
-        XMLOutput::HoldName(m_Scratch, GetEncoding(),
-                            m_bAtStart ? std::string_view("<") : std::string_view("\r\n<"), name, {});
+        XMLOutput::HoldName(m_Scratch, GetEncoding(), LineBreak_(), "<", name, {});
         m_bStartTagOpen = true;
     } else {
         XMLOutput out = Out();
@@ -193,6 +181,33 @@ void XMLWriteStream::BeginWriteElement(const Textura::LightStringT<char16_t>& na
         }
     }
     m_bAtStart = false;
+    PushOpenName_(name);
+}
+
+void XMLWriteStream::WriteStartTag(const Textura::LightStringT<char16_t>& name,
+                                   std::span<const XMLOutput::AttributeText> attributes)
+{
+    // An empty name fails where the piecewise writes fail.
+    const bool named = std::all_of(attributes.begin(), attributes.end(),
+                                   [](const XMLOutput::AttributeText& a) { return a.name.Length() != 0; });
+    if (name.Length() != 0 && named) {
+        FlushOpenElementTag();
+        if (HoldsDirectly_()) {
+            XMLOutput::HoldTag(m_Scratch, GetEncoding(), LineBreak_(), "<", name, attributes,
+                               m_bEncodeWhitespaces, {});
+            m_bStartTagOpen = true;
+            m_bAtStart = false;
+            PushOpenName_(name);
+            return;
+        }
+    }
+    BeginWriteElement(name);
+    for (const XMLOutput::AttributeText& attribute : attributes)
+        WriteAttribute(attribute.name, attribute.value);
+}
+
+void XMLWriteStream::PushOpenName_(const Textura::LightStringT<char16_t>& name)
+{
     // A sibling of the element closed last mostly has its name, which is still in place.
     const std::size_t start = m_OpenEnds.empty() ? 0 : m_OpenEnds.back();
     const auto length = static_cast<std::size_t>(name.Length());
@@ -229,30 +244,13 @@ void XMLWriteStream::EndWriteElement(const Textura::LightStringT<char16_t>& name
     }
     XMLOutput out = Out();
     out.Unindent();
-    out.EndOfLine();
-    out.Name("</", pending, ">");
+    out.NameOnNewLine("</", pending, ">");
 }
 
 void XMLWriteStream::WriteEmptyElement(const Name& name, std::span<const XMLOutput::AttributeText> attributes)
 {
-    // An empty attribute name fails where the attribute would be written, after the
-    // start tag: the piecewise writes place that error.
-    const bool named = std::all_of(attributes.begin(), attributes.end(),
-                                   [](const XMLOutput::AttributeText& a) { return a.name.Length() != 0; });
-    if (name.Length() != 0 && named) {
-        FlushOpenElementTag();
-        if (HoldsDirectly_()) {
-            XMLOutput::HoldTag(m_Scratch, GetEncoding(),
-                               m_bAtStart ? std::string_view("<") : std::string_view("\r\n<"), name,
-                               attributes, m_bEncodeWhitespaces, "/>");
-            // Closed where it opens, the element leaves the open elements as they were.
-            m_bAtStart = false;
-            return;
-        }
-    }
-    BeginWriteElement(name);
-    for (const XMLOutput::AttributeText& attribute : attributes)
-        WriteAttribute(attribute.name, attribute.value);
+    // Held, the start tag and its closing join the buffer as one piece would.
+    WriteStartTag(name, attributes);
     EndWriteElement(name);
 }
 
@@ -263,7 +261,7 @@ void XMLWriteStream::WriteEmptyElement(const XMLEmptyElementTemplate& element, s
     if (element.Named()) {
         FlushOpenElementTag();
         if (HoldsDirectly_()) {
-            XMLOutput::HoldEmptyElement(m_Scratch, GetEncoding(), m_bAtStart, element, values,
+            XMLOutput::HoldEmptyElement(m_Scratch, GetEncoding(), LineBreak_(), element, values,
                                         m_bEncodeWhitespaces);
             m_bAtStart = false;
             return;
@@ -303,6 +301,11 @@ void XMLWriteStream::WriteElement(const Textura::LightStringT<char16_t>& name,
     // tree: its escaped text holds no line end, so the tree's change of indentation
     // around it changes nothing.
     FlushOpenElementTag();
+    // UTF-8 element text keeps its spaces whatever the flag says.
+    const bool encodeWhitespaces = m_bEncodeWhitespaces && !m_pNarrow;
+    if (HoldsDirectly_() &&
+        XMLOutput::HoldTextElement(m_Scratch, GetEncoding(), LineBreak_(), name, text, encodeWhitespaces))
+        return;
     XMLOutput out = Out();
     BreakLineBeforeItem(out);
     out.Markup('<');
@@ -312,8 +315,7 @@ void XMLWriteStream::WriteElement(const Textura::LightStringT<char16_t>& name,
         return;
     }
     out.Markup('>');
-    // UTF-8 element text keeps its spaces whatever the flag says.
-    out.Escaped(text, m_bEncodeWhitespaces && !m_pNarrow);
+    out.Escaped(text, encodeWhitespaces);
     out.Markup("</");
     out.Plain(name);
     out.Markup('>');
@@ -350,7 +352,7 @@ void XMLWriteStream::BeginWriteComment(const Textura::LightStringT<char16_t>& te
         out.EndOfLine();
     // From here to the closing everything written, the text and whatever the caller
     // writes inside the comment, gets a space between two hyphens (XMLOutput::Flush).
-    out.Flush();
+    out.EndLayout();
     m_Scratch.inComment = true;
     m_Scratch.lastHyphen = false;
     out.Plain(text);
@@ -526,7 +528,7 @@ void XMLWriteStream::WriteAttribute(const Name& name, unsigned long value)
 
 void XMLWriteStream::WriteAttribute(const Name& name, long long value)
 {
-    WriteAttributeNumber(name, Decimal(value).Text());
+    WriteAttributeNumber(name, XMLDecimal(value).Digits());
 }
 
 void XMLWriteStream::WriteAttribute(const Name& name, unsigned short value)
@@ -541,7 +543,7 @@ void XMLWriteStream::WriteAttribute(const Name& name, unsigned int value)
 
 void XMLWriteStream::WriteAttribute(const Name& name, unsigned long long value)
 {
-    WriteAttributeNumber(name, Decimal(value).Text());
+    WriteAttributeNumber(name, XMLDecimal(value).Digits());
 }
 
 void XMLWriteStream::WriteAttribute(const Holdwell::RefPtr<XMLAttribute>& attribute)

@@ -785,3 +785,139 @@ TEST(XMLWriteStream, HeldOutputWaitsForAChangeOfIndentationOrAFlush)
     doc.xml.SetHoldOutput(false);
     EXPECT_EQ("<r a=\"1\">\r\n  <c/>t\r\n</r>", doc.Text());
 }
+
+// Held output that lays out its own line ends and indentation once the stream is inside
+// a line gives the stream the text written call by call: for changes of indentation
+// while laid out, and for what ends the layout in the middle of a run (text with line
+// ends of its own, a line end with nothing after it, a comment, CDATA over lines, a
+// text element over lines, a change of the indentation setting, raw bytes, a flush),
+// whatever the stream's indentation before and in both encodings.
+TEST(XMLWriteStream, LaidOutHeldOutputWritesTheSameText)
+{
+    using Script = std::function<void(Markwell::XMLWriteStream&)>;
+    const auto nest = [](Markwell::XMLWriteStream& xml, int depth) {
+        for (int i = 0; i < depth; ++i) {
+            xml.BeginWriteElement(u"b", false);
+            xml.WriteAttribute(u"n", i);
+            xml.WriteEmptyElement(u"f", std::vector<Markwell::XMLOutput::AttributeText>{{u"T", u"a"}});
+        }
+        xml.WriteElement(u"e", u"v");
+        for (int i = 0; i < depth; ++i)
+            xml.EndWriteElement(u"b");
+    };
+    const Script middles[] = {
+        [](auto&) {},
+        [](auto& xml) { xml.WriteRawText(u"x\ny\r\nz\r", false); },
+        [](auto& xml) { xml.WriteRawText(u"\r\r\n", false); },
+        [](auto& xml) { xml.WriteCData(u"p\nq"); },
+        [](auto& xml) { xml.WriteComment(u"c\nd"); },
+        [](auto& xml) { xml.WriteComment(u"c-"); },
+        [](auto& xml) { xml.WriteElement(u"t", u"l1\nl2"); },
+        [](auto& xml) {
+            const unsigned char bytes[75] = {0xAB};
+            xml.BeginWriteElement(u"h", false);
+            xml.WriteAttributeHexArray(u"b", bytes, 75);
+            xml.EndWriteElement();
+        },
+        [](auto& xml) { xml.SetIgnoreIndents(!xml.GetIgnoreIndents()); },
+        [](auto& xml) { xml.GetRawStream()->Write("!", 1); },
+        [](auto& xml) { xml.FlushHeldOutput(); },
+    };
+    const auto script = [&](Markwell::XMLWriteStream& xml, const Script& middle) {
+        xml.WritePI(Markwell::MakeXMLDeclaration(xml.GetEncoding()));
+        xml.BeginWriteElement(u"r", false);
+        nest(xml, 3);
+        xml.BeginWriteElement(u"m", true);
+        middle(xml);
+        nest(xml, 2);
+        xml.EndWriteElement(u"m");
+        middle(xml);
+        nest(xml, 1);
+        xml.EndWriteElement(u"r");
+    };
+    using Setup = std::function<void(Streams::TextWriteStreamT<char>&, Streams::TextWriteStreamT<char16_t>&)>;
+    const Setup setups[] = {
+        [](auto&, auto&) {},
+        [](auto& n, auto& w) { n.Indent(), w.Indent(), n.WriteString("x\r\n"), w.WriteString(u"x\r\n"); },
+        [](auto& n, auto& w) { n.SetIndentStep(3), w.SetIndentStep(3); },
+        [](auto& n, auto& w) { n.SetNoIndent(true), w.SetNoIndent(true); },
+        [](auto& n, auto& w) { n.Unindent(), w.Unindent(); },
+    };
+    for (std::size_t m = 0; m < std::size(middles); ++m) {
+        for (std::size_t s = 0; s < std::size(setups); ++s) {
+            SCOPED_TRACE(testing::Message() << "middle " << m << ", setup " << s);
+            Utf8Doc narrow, heldNarrow;
+            Utf16Doc wide, heldWide;
+            setups[s](*Narrow(narrow.memory), *Wide(wide.memory));
+            setups[s](*Narrow(heldNarrow.memory), *Wide(heldWide.memory));
+            script(narrow.xml, middles[m]);
+            script(wide.xml, middles[m]);
+            for (Markwell::XMLWriteStream* xml : {&heldNarrow.xml, &heldWide.xml}) {
+                xml->SetHoldOutput(true);
+                script(*xml, middles[m]);
+                xml->FlushHeldOutput();
+            }
+            EXPECT_EQ(narrow.Text(), heldNarrow.Text());
+            EXPECT_EQ(wide.Text(), heldWide.Text());
+        }
+    }
+}
+
+// A start tag with its attributes written in one step has the bytes of its piecewise
+// writes wherever it stands (first, in an open start tag, after text that ends in a
+// CR, inside a comment), with values to escape, an escaped name and no attributes, and
+// stays open for more; narrow and wide, held and not, spaces encoded or not. Its
+// misuse raises the piecewise errors.
+TEST(XMLWriteStream, AStartTagAtOnceWritesItsPiecewiseBytes)
+{
+    using Attributes = std::vector<Markwell::XMLOutput::AttributeText>;
+    const auto script = [](Markwell::XMLWriteStream& xml, bool once) {
+        const auto begin = [&](const char16_t* name, const Attributes& attributes) {
+            if (once) {
+                xml.WriteStartTag(name, attributes);
+                return;
+            }
+            xml.BeginWriteElement(name, false);
+            for (const auto& attribute : attributes)
+                xml.WriteAttribute(attribute.name, attribute.value);
+        };
+        begin(u"r", {{u"a", u"1"}});
+        begin(u"Block", {{u"Type", u"T"}, {u"Date", u"2026-01-02 03:04:05"}, {u"V", u"a b & <c> \"d\";"}});
+        xml.WriteAttribute(u"more", 2);
+        begin(u"B\xE9", {{u"v\xE9", u"line\nfeed \xE9"}});
+        xml.WriteRawText(u"ends in\r", false);
+        begin(u"none", {});
+        xml.EndWriteElement();
+        xml.EndWriteElement();
+        xml.BeginWriteComment(u"c", false);
+        begin(u"in-comment", {{u"a", u"--"}});
+        xml.EndWriteElement();
+        xml.EndWriteComment(false);
+        xml.EndWriteElement();
+        xml.EndWriteElement();
+    };
+    for (const bool encodeWhitespaces : {false, true}) {
+        for (const bool hold : {false, true}) {
+            SCOPED_TRACE(testing::Message() << "encodeWhitespaces " << encodeWhitespaces << ", hold " << hold);
+            Utf8Doc narrow(encodeWhitespaces), narrowOnce(encodeWhitespaces);
+            Utf16Doc wide(encodeWhitespaces), wideOnce(encodeWhitespaces);
+            const auto run = [&](Markwell::XMLWriteStream& xml, bool once) {
+                xml.SetHoldOutput(hold);
+                script(xml, once);
+                xml.FlushHeldOutput();
+            };
+            run(narrow.xml, false), run(narrowOnce.xml, true);
+            run(wide.xml, false), run(wideOnce.xml, true);
+            EXPECT_EQ(narrow.Text(), narrowOnce.Text());
+            EXPECT_EQ(wide.Text(), wideOnce.Text());
+        }
+    }
+    for (const bool hold : {false, true}) {
+        Utf8Doc doc;
+        doc.xml.SetHoldOutput(hold);
+        EXPECT_EQ("Cannot write element with empty name.", Raised([&] { doc.xml.WriteStartTag(u"", {}); }));
+        const Markwell::XMLOutput::AttributeText unnamed[] = {{u"a", u"1"}, {u"", u"2"}};
+        EXPECT_EQ("Cannot write attribute with empty name.",
+                  Raised([&] { doc.xml.WriteStartTag(u"e", unnamed); }));
+    }
+}

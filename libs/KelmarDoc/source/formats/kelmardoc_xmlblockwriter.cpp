@@ -10,6 +10,8 @@
 #include <KelmarDef_Namespace.h>
 #include <KelmarUser_IDs.h>
 
+#include <span>
+
 namespace KelmarDoc {
 
 namespace {
@@ -49,14 +51,31 @@ String LevelText(const Block& block, bool withRoot)
     return text;
 }
 
-void WriteUser(Markwell::XMLWriteStream& out, const Markwell::XMLView& name, const KelmarUser::UserID& value,
-               const KelmarUser::UserID& inherited, bool root)
+// A user the block writes: set, and below the root not the document's.
+bool UserWritten(const KelmarUser::UserID& value, const KelmarUser::UserID& inherited, bool root)
 {
-    if (!value.Get().IsEmpty() && (root || KelmarUser::CompareIDs(value, inherited) != 0))
-        out.WriteAttribute(name, value.Get());
+    return !value.Get().IsEmpty() && (root || KelmarUser::CompareIDs(value, inherited) != 0);
 }
 
 } // namespace
+
+// The attributes of a block's start tag in their order, written in one step: at most
+// the namespace, the type, five stamps, the field count and the level.
+struct XMLBlockWriter::StartTag
+{
+    void Add(const Markwell::XMLView& name, const Markwell::XMLView& value) { items[count++] = {name, value}; }
+    std::span<const Markwell::XMLOutput::AttributeText> Items() const { return std::span(items, count); }
+
+    Markwell::XMLOutput::AttributeText items[9];
+    std::size_t count = 0;
+};
+
+// The values of the stamps a start tag points to.
+struct XMLBlockWriter::Stamps
+{
+    String creationDate, changeDate;
+    KelmarUser::UserID creator, changer, owner;
+};
 
 XMLBlockWriter::XMLBlockWriter(bool threadSafe) : m_FieldWriter(threadSafe) {}
 
@@ -93,30 +112,37 @@ void XMLBlockWriter::FieldWriter_FieldAttributesWriting(XMLFieldWriter*, const F
     OnFieldAttributesWriting(this, field);
 }
 
-void XMLBlockWriter::WriteDate_(Markwell::XMLWriteStream& out, const Markwell::XMLWriteStream::Name& name,
-                                const Chronel::DateTime& value, const Chronel::DateTime& inherited,
-                                bool root) const
+bool XMLBlockWriter::DateText_(const Chronel::DateTime& value, const Chronel::DateTime& inherited, bool root,
+                               String& text) const
 {
     if (value.IsEmpty() || (!root && value == inherited))
-        return;
+        return false;
     if (m_LastDate.IsEmpty() || !(value == m_LastDate)) {
         m_LastDateText = FormatXMLDateTime(value);
         m_LastDate = value;
     }
-    out.WriteAttribute(name, m_LastDateText);
+    text = m_LastDateText;
+    return true;
 }
 
-void XMLBlockWriter::WriteStamps_(Markwell::XMLWriteStream& out, const Block& block,
-                                  const Document& document) const
+void XMLBlockWriter::AddStamps_(StartTag& tag, Stamps& stamps, const Block& block, const Document& document) const
 {
     // The document's values are its root block's: the root states every set value,
     // a child block only what it does not share with the root.
     const bool root = block.GetParent_() == nullptr;
-    WriteDate_(out, Private::kXMLCreationDate, block.GetCreationDate(), document.GetCreationDate(), root);
-    WriteUser(out, Private::kXMLCreatorID, block.GetCreatorID(), document.GetCreatorID(), root);
-    WriteDate_(out, Private::kXMLChangeDate, block.GetChangeDate(), document.GetChangeDate(), root);
-    WriteUser(out, Private::kXMLChangerID, block.GetChangerID(), document.GetChangerID(), root);
-    WriteUser(out, Private::kXMLOwnerID, block.GetOwnerID(), document.GetOwnerID(), root);
+    const auto addUser = [&](const Markwell::XMLView& name, KelmarUser::UserID& kept, KelmarUser::UserID value,
+                             const KelmarUser::UserID& inherited) {
+        kept = std::move(value);
+        if (UserWritten(kept, inherited, root))
+            tag.Add(name, kept.Get());
+    };
+    if (DateText_(block.GetCreationDate(), document.GetCreationDate(), root, stamps.creationDate))
+        tag.Add(Private::kXMLCreationDate, stamps.creationDate);
+    addUser(Private::kXMLCreatorID, stamps.creator, block.GetCreatorID(), document.GetCreatorID());
+    if (DateText_(block.GetChangeDate(), document.GetChangeDate(), root, stamps.changeDate))
+        tag.Add(Private::kXMLChangeDate, stamps.changeDate);
+    addUser(Private::kXMLChangerID, stamps.changer, block.GetChangerID(), document.GetChangerID());
+    addUser(Private::kXMLOwnerID, stamps.owner, block.GetOwnerID(), document.GetOwnerID());
 }
 
 void XMLBlockWriter::Write(const BlockPtrC& block, int level)
@@ -127,17 +153,23 @@ void XMLBlockWriter::Write(const BlockPtrC& block, int level)
     BeforeBlockWriting(this, block);
 
     Markwell::XMLWriteStream& out = *m_pXMLWriteStream;
-    out.BeginWriteElement(Private::kXMLBlock);
+    StartTag tag;
     if (level == 0)
-        out.WriteAttribute(u"xmlns:kx", KelmarDef::g_KelmarDefinitionNameSpace);
+        tag.Add(u"xmlns:kx", KelmarDef::g_KelmarDefinitionNameSpace);
     const String id = block->GetBlockDefID();
-    out.WriteAttribute(Private::kXMLType, TypeText(*block, id, level));
-    WriteStamps_(out, *block, *document);
+    tag.Add(Private::kXMLType, TypeText(*block, id, level));
+    Stamps stamps;
+    AddStamps_(tag, stamps, *block, *document);
     const int fields = block->GetChildFieldCount();
+    const Markwell::XMLDecimal fieldCount(fields);
     if (fields > 10)
-        out.WriteAttribute(Private::kXMLFieldsCount, fields);
-    if (m_bWriteLevelID)
-        out.WriteAttribute(u"LevelID", LevelText(*block, m_bLevelIDWithRoot));
+        tag.Add(Private::kXMLFieldsCount, fieldCount.Text());
+    String levelID;
+    if (m_bWriteLevelID) {
+        levelID = LevelText(*block, m_bLevelIDWithRoot);
+        tag.Add(u"LevelID", levelID);
+    }
+    out.WriteStartTag(Private::kXMLBlock, tag.Items());
     OnBlockAttributesWriting(this, block);
     WriteContent(block, level);
     out.EndWriteElement(Private::kXMLBlock);

@@ -28,14 +28,20 @@ Textura::StringT<char16_t> FormatXMLDateTime(const Chronel::DateTime& value)
         Textura::StringT<char16_t> text;
     };
     constexpr std::size_t kKept = 4;
-    thread_local std::array<Made, kKept> made;
-    thread_local std::size_t next = 0;
+    // One thread-local object, reached once a call.
+    struct Kept
+    {
+        std::array<Made, kKept> made;
+        std::size_t next = 0;
+    };
+    thread_local Kept kept;
+    Kept& texts = kept;
     const LCID locale = platform::GetUserDefaultLCID();
-    for (const Made& known : made)
+    for (const Made& known : texts.made)
         if (known.locale == locale && known.value == value)
             return known.text;
-    Made& fresh = made[next];
-    next = (next + 1) % kKept;
+    Made& fresh = texts.made[texts.next];
+    texts.next = (texts.next + 1) % kKept;
     fresh.text = value.ToStringW(kUserLocale);
     fresh.value = value;
     fresh.locale = locale;

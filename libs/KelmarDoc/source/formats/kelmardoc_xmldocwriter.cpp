@@ -9,6 +9,8 @@
 #include <KelmarIdx_WordListsXML.h>
 #include <zunt_TempAssignment.h>
 
+#include <span>
+
 namespace KelmarDoc {
 
 namespace {
@@ -210,16 +212,22 @@ void XMLDocWriter::WriteContent(const DocumentPtrC& document, bool withNamespace
         m_DocumentDefs.Add(document->GetDocumentDef());
 
     Markwell::XMLWriteStream& out = *m_pXMLWriteStream;
-    out.BeginWriteElement(u"kx:Document");
+    // The start tag's attributes in one step.
+    Markwell::XMLOutput::AttributeText attributes[4];
+    std::size_t count = 0;
     if (withNamespace)
-        out.WriteAttribute(u"xmlns:kx", KelmarDef::g_KelmarDefinitionNameSpace);
-    out.WriteAttribute(u"DocKey", document->GetKey().GetText());
+        attributes[count++] = {u"xmlns:kx", KelmarDef::g_KelmarDefinitionNameSpace};
+    const String key = document->GetKey().GetText();
+    attributes[count++] = {u"DocKey", key};
     const int terms = document->GetPersistentIndexTermsCount();
+    const Markwell::XMLDecimal termCount(terms);
     if (terms > 10)
-        out.WriteAttribute(u"IndexTermsCount", terms);
+        attributes[count++] = {u"IndexTermsCount", termCount.Text()};
     const int fields = document->GetFieldCount();
+    const Markwell::XMLDecimal fieldCount(fields);
     if (fields > 10)
-        out.WriteAttribute(u"FieldsCount", fields);
+        attributes[count++] = {u"FieldsCount", fieldCount.Text()};
+    out.WriteStartTag(u"kx:Document", std::span(attributes, count));
     OnDocumentAttributesWriting(this, document);
 
     Write(document->GetRootBlock());
