@@ -259,6 +259,9 @@ public:
     }
     void Indent();
     void Unindent();
+    // A change of indentation of laid-out held output without an output object.
+    static void HoldIndent(Streams::TextWriteStreamT<char>& stream, XMLLayout& layout, bool indent);
+    static void HoldIndent(Streams::TextWriteStreamT<char16_t>& stream, XMLLayout& layout, bool indent);
     void Flush();
     // Writes what is held and holds the pieces after it as the stream will lay them out.
     void EndLayout();
@@ -272,6 +275,7 @@ private:
     void EndOfLineThroughStream_();
     void DropOwn_();
     void AppendLineBreak_();
+    void ChangeIndent_(bool indent);
     // The spaces the stream puts at a line start.
     std::size_t StreamIndent_() const;
     template <class Stream, class String>

@@ -91,6 +91,9 @@ public:
     void WriteElement(const Textura::LightStringT<char16_t>& name,
                       const Textura::LightStringT<char16_t>& text);
     void WritePI(const ProcessingInstruction& instruction);
+    // An item given as its markup (ASCII without a line end), on a line of its own as
+    // WritePI puts an instruction.
+    void WriteItemMarkup(std::string_view ascii);
     void WriteComment(const Textura::LightStringT<char16_t>& text);
     void BeginWriteComment(const Textura::LightStringT<char16_t>& text, bool lineBreak);
     void EndWriteComment(bool lineBreak);
@@ -155,6 +158,13 @@ private:
                          : m_Scratch.units.empty() || m_Scratch.units.back() != u'\r';
     }
     void CloseStartTag_();
+    void HoldIndent_(bool indent)
+    {
+        if (m_pNarrow)
+            XMLOutput::HoldIndent(*m_pNarrow, m_Layout, indent);
+        else
+            XMLOutput::HoldIndent(*m_pWide, m_Layout, indent);
+    }
     // The element `name` joins the open elements.
     void PushOpenName_(const Textura::LightStringT<char16_t>& name);
     void BreakLineBeforeItem(XMLOutput& out)

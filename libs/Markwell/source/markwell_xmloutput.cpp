@@ -640,11 +640,42 @@ void XMLOutput::EndLayout()
         *m_pLayout = XMLLayout();
 }
 
+namespace {
+
+// The spaces the stream puts at a line start.
+template <class Stream>
+std::size_t LineIndent(Stream& stream)
+{
+    const bool off = stream.GetNoIndent();
+    const int indent = stream.GetIndent();
+    return off || indent <= 0 ? 0 : static_cast<std::size_t>(indent);
+}
+
+template <class Stream>
+void ChangeIndent(Stream& stream, XMLLayout& layout, bool indent)
+{
+    if (indent)
+        stream.Indent();
+    else
+        stream.Unindent();
+    layout.lineIndent = LineIndent(stream);
+}
+
+} // namespace
+
 std::size_t XMLOutput::StreamIndent_() const
 {
-    const bool off = m_pNarrow ? m_pNarrow->GetNoIndent() : m_pWide->GetNoIndent();
-    const int indent = m_pNarrow ? m_pNarrow->GetIndent() : m_pWide->GetIndent();
-    return off || indent <= 0 ? 0 : static_cast<std::size_t>(indent);
+    return m_pNarrow ? LineIndent(*m_pNarrow) : LineIndent(*m_pWide);
+}
+
+void XMLOutput::HoldIndent(Streams::TextWriteStreamT<char>& stream, XMLLayout& layout, bool indent)
+{
+    ChangeIndent(stream, layout, indent);
+}
+
+void XMLOutput::HoldIndent(Streams::TextWriteStreamT<char16_t>& stream, XMLLayout& layout, bool indent)
+{
+    ChangeIndent(stream, layout, indent);
 }
 
 void XMLOutput::EndOfLineThroughStream_()
@@ -661,28 +692,34 @@ void XMLOutput::EndOfLineThroughStream_()
 // Laid out, a change of indentation changes only the stream's level, which the next
 // line end takes; otherwise what is held goes out with the indentation it was
 // written under.
-void XMLOutput::Indent()
+void XMLOutput::ChangeIndent_(bool indent)
 {
     if (!m_pLayout || !m_pLayout->laidOut)
         Flush();
+    // The flush may have begun the layout.
+    const bool laidOut = m_pLayout && m_pLayout->laidOut;
+    const auto change = [&](auto& stream) {
+        if (laidOut)
+            ChangeIndent(stream, *m_pLayout, indent);
+        else if (indent)
+            stream.Indent();
+        else
+            stream.Unindent();
+    };
     if (m_pNarrow)
-        m_pNarrow->Indent();
+        change(*m_pNarrow);
     else
-        m_pWide->Indent();
-    if (m_pLayout && m_pLayout->laidOut)
-        m_pLayout->lineIndent = StreamIndent_();
+        change(*m_pWide);
+}
+
+void XMLOutput::Indent()
+{
+    ChangeIndent_(true);
 }
 
 void XMLOutput::Unindent()
 {
-    if (!m_pLayout || !m_pLayout->laidOut)
-        Flush();
-    if (m_pNarrow)
-        m_pNarrow->Unindent();
-    else
-        m_pWide->Unindent();
-    if (m_pLayout && m_pLayout->laidOut)
-        m_pLayout->lineIndent = StreamIndent_();
+    ChangeIndent_(false);
 }
 
 } // namespace Markwell

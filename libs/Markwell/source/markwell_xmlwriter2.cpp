@@ -2,7 +2,11 @@
 
 #include <Faulter_Errors.h>
 #include <Holdwell_Errors.h>
+#include <Streams_DynamicMemTypedStreams.h>
 #include <Streams_FileTypedStreams.h>
+
+#include <string>
+#include <string_view>
 
 namespace Markwell {
 
@@ -16,6 +20,21 @@ const ProcessingInstruction& Declaration(XMLEncoding encoding)
 {
     static const ProcessingInstruction utf8 = MakeXMLDeclaration(XMLUTF8);
     static const ProcessingInstruction utf16 = MakeXMLDeclaration(XMLUTF16);
+    return encoding == XMLUTF16 ? utf16 : utf8;
+}
+
+// The markup WritePI gives each declaration, made once: its values hold no space, so
+// that the whitespace setting changes nothing.
+std::string_view DeclarationMarkup(XMLEncoding encoding)
+{
+    const auto markup = [](XMLEncoding of) {
+        const auto memory = Streams::DynamicMemTextWriteStreamT<char>::Create();
+        Declaration(of).WriteToStream(*Holdwell::CoPtr<Streams::TextWriteStreamT<char>>(memory), false);
+        const Textura::StringT<char> text = memory->GetString();
+        return std::string(text.c_str(), static_cast<std::size_t>(text.Length()));
+    };
+    static const std::string utf8 = markup(XMLUTF8);
+    static const std::string utf16 = markup(XMLUTF16);
     return encoding == XMLUTF16 ? utf16 : utf8;
 }
 
@@ -87,7 +106,7 @@ void XMLWriter2::DoBeginWrite(bool writeDeclaration)
     if (!m_pXMLWriteStream)
         Faulter::ThrowAssertException("!m_pXMLWriteStream.IsEmpty()", kSource, __LINE__);
     if (writeDeclaration)
-        m_pXMLWriteStream->WritePI(Declaration(m_pXMLWriteStream->GetEncoding()));
+        m_pXMLWriteStream->WriteItemMarkup(DeclarationMarkup(m_pXMLWriteStream->GetEncoding()));
     if (OnBeginWrite)
         OnBeginWrite(*this);
 }

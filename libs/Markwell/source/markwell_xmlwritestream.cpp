@@ -156,6 +156,12 @@ Holdwell::RefPtr<XMLWriteStream> XMLWriteStream::Self() const
 
 void XMLWriteStream::CloseStartTag_()
 {
+    if (m_Layout.laidOut && HoldsDirectly_()) {
+        XMLOutput::HoldMarkup(m_Scratch, GetEncoding(), ">");
+        HoldIndent_(true);
+        m_bStartTagOpen = false;
+        return;
+    }
     XMLOutput out = Out();
     out.Markup('>');
     out.Indent();
@@ -240,6 +246,11 @@ void XMLWriteStream::EndWriteElement(const Textura::LightStringT<char16_t>& name
         else
             Out().Markup("/>");
         m_bStartTagOpen = false;
+        return;
+    }
+    if (m_Layout.laidOut && HoldsDirectly_()) {
+        HoldIndent_(false);
+        XMLOutput::HoldName(m_Scratch, GetEncoding(), XMLLineBreak{true, m_Layout.lineIndent}, "</", pending, ">");
         return;
     }
     XMLOutput out = Out();
@@ -327,6 +338,19 @@ void XMLWriteStream::WritePI(const ProcessingInstruction& instruction)
     XMLOutput out = Out();
     BreakLineBeforeItem(out);
     instruction.WriteTo(out, m_bEncodeWhitespaces);
+    m_bAtStart = false;
+}
+
+void XMLWriteStream::WriteItemMarkup(std::string_view ascii)
+{
+    FlushOpenElementTag();
+    if (HoldsDirectly_()) {
+        XMLOutput::HoldName(m_Scratch, GetEncoding(), LineBreak_(), ascii, Name(), {});
+    } else {
+        XMLOutput out = Out();
+        BreakLineBeforeItem(out);
+        out.Markup(ascii);
+    }
     m_bAtStart = false;
 }
 

@@ -921,3 +921,66 @@ TEST(XMLWriteStream, AStartTagAtOnceWritesItsPiecewiseBytes)
                   Raised([&] { doc.xml.WriteStartTag(u"e", unnamed); }));
     }
 }
+
+// Texts of 16 to 33 units, copied in blocks of sixteen bytes and eight units, with one
+// unit that is not plain at every place (ASCII markup and controls, units of one and
+// two bytes beyond ASCII, from 0x8000 on, a lone surrogate half) or none: a name, an
+// attribute value and raw text go out as the encoding's functions write them.
+TEST(XMLWriteStream, LongTextsWithAnUnusualUnitAnywhere)
+{
+    const std::u16string letters = u"abcdefghijklmnopqrstuvwxyzABCDEFG";
+    for (const std::size_t length : {16, 17, 23, 31, 32, 33}) {
+        for (std::size_t at = 0; at <= length; ++at) {
+            for (const char16_t unit : {u'<', u';', u' ', u'\t', u'\x7F', u'\xE9', u'\x141', u'\x20AC',
+                                        u'\xD83D', u'\x8000', u'\xFFFF'}) {
+                std::u16string text = letters.substr(0, length);
+                if (at < length)
+                    text[at] = unit;
+                SCOPED_TRACE(testing::Message() << "length " << length << ", unit " << int(unit) << " at " << at);
+                std::string name, value, raw;
+                Markwell::AppendEncodedUTF8(name, text.data(), text.size(), false);
+                Markwell::AppendEncodedUTF8(value, text.data(), text.size(), false);
+                Markwell::AppendSanitizedUTF8(raw, text.data(), text.size());
+                Utf8Doc doc;
+                doc.xml.BeginWriteElement(text.c_str(), false);
+                doc.xml.WriteAttribute(u"a", text.c_str());
+                doc.xml.BeginWriteElement(u"e", true);
+                doc.xml.WriteRawText(text.c_str(), false);
+                doc.xml.EndWriteElement(u"e");
+                doc.xml.EndWriteElement();
+                EXPECT_EQ("<" + name + " a=\"" + value + "\">\r\n  <e>" + raw + "\r\n  </e>\r\n</" + name + ">",
+                          doc.Text());
+            }
+        }
+    }
+}
+
+// An item given as its markup stands where WritePI puts the instruction it spells:
+// first, after an element, inside an open start tag and after text ending in a CR;
+// narrow and wide, held and not.
+TEST(XMLWriteStream, AnItemGivenAsMarkupStandsWhereAnInstructionStands)
+{
+    const Markwell::ProcessingInstruction instruction = Markwell::MakeXMLDeclaration(Markwell::XMLUTF8);
+    const std::string markup = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>";
+    const auto script = [&](Markwell::XMLWriteStream& xml, bool asMarkup) {
+        const auto item = [&] { asMarkup ? xml.WriteItemMarkup(markup) : xml.WritePI(instruction); };
+        item();
+        xml.BeginWriteElement(u"r", false);
+        item();
+        xml.WriteRawText(u"t\r", false);
+        item();
+        xml.EndWriteElement();
+        item();
+    };
+    for (const bool hold : {false, true}) {
+        Utf8Doc narrow, narrowMarkup;
+        Utf16Doc wide, wideMarkup;
+        for (Markwell::XMLWriteStream* xml : {&narrow.xml, &narrowMarkup.xml, &wide.xml, &wideMarkup.xml}) {
+            xml->SetHoldOutput(hold);
+            script(*xml, xml == &narrowMarkup.xml || xml == &wideMarkup.xml);
+            xml->FlushHeldOutput();
+        }
+        EXPECT_EQ(narrow.Text(), narrowMarkup.Text()) << "hold " << hold;
+        EXPECT_EQ(wide.Text(), wideMarkup.Text()) << "hold " << hold;
+    }
+}

@@ -13,35 +13,43 @@ namespace {
 
 constexpr LCID kUserLocale = 0x0400;
 
+// The texts a thread made last, each with the locale it was made in: the blocks of a
+// document, and documents written one after the other, mostly share their few dates.
+// The text of a date is the same for as long as the user's locale is; a text made in
+// another locale is never taken.
+struct Made
+{
+    Chronel::DateTime value;
+    LCID locale = 0;
+    Textura::StringT<char16_t> text;
+};
+
+struct MadeTexts
+{
+    static constexpr std::size_t kKept = 4;
+    std::array<Made, kKept> made;
+    std::size_t next = 0;
+};
+
+// The calling thread's texts, reached out of line: the caller holds their address
+// and does not reach them again for every text it compares.
+[[gnu::noinline]] MadeTexts& ThreadTexts()
+{
+    thread_local MadeTexts texts;
+    return texts;
+}
+
 } // namespace
 
 Textura::StringT<char16_t> FormatXMLDateTime(const Chronel::DateTime& value)
 {
-    // The texts the thread made last, each with the locale it was made in: the blocks
-    // of a document, and documents written one after the other, mostly share their
-    // few dates. The text of a date is the same for as long as the user's locale is;
-    // a text made in another locale is never taken.
-    struct Made
-    {
-        Chronel::DateTime value;
-        LCID locale = 0;
-        Textura::StringT<char16_t> text;
-    };
-    constexpr std::size_t kKept = 4;
-    // One thread-local object, reached once a call.
-    struct Kept
-    {
-        std::array<Made, kKept> made;
-        std::size_t next = 0;
-    };
-    thread_local Kept kept;
-    Kept& texts = kept;
+    MadeTexts& texts = ThreadTexts();
     const LCID locale = platform::GetUserDefaultLCID();
     for (const Made& known : texts.made)
         if (known.locale == locale && known.value == value)
             return known.text;
     Made& fresh = texts.made[texts.next];
-    texts.next = (texts.next + 1) % kKept;
+    texts.next = (texts.next + 1) % MadeTexts::kKept;
     fresh.text = value.ToStringW(kUserLocale);
     fresh.value = value;
     fresh.locale = locale;
