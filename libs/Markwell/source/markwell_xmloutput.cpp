@@ -291,6 +291,53 @@ void AppendAttribute(String& out, const Textura::LightStringT<char16_t>& name,
     PutValue(out, PutShortMarkup(to + nameLength, "=\""), value.c_str(), valueLength, encodeWhitespaces, '"');
 }
 
+// A tag, its name and attributes as AppendName and AppendAttribute put them, in room
+// made once, where it fits when no name and no value needs escaping; from the first
+// that does, the rest is appended the usual way.
+template <class String>
+void AppendTag(String& out, XMLLineBreak lineBreak, std::string_view before,
+               const Textura::LightStringT<char16_t>& name, std::span<const XMLOutput::AttributeText> attributes,
+               bool encodeWhitespaces, std::string_view end)
+{
+    const auto length = [](const Textura::LightStringT<char16_t>& text) {
+        return static_cast<std::size_t>(text.Length());
+    };
+    std::size_t room = LineBreakRoom(lineBreak) + before.size() + length(name) + end.size();
+    for (const XMLOutput::AttributeText& attribute : attributes)
+        room += length(attribute.name) + length(attribute.value) + 4;
+    const std::size_t at = out.size();
+    auto* to = PutShortMarkup(PutLineBreak(Grow(out, room), lineBreak), before);
+    const auto appendFrom = [&](std::size_t first) {
+        for (std::size_t i = first; i < attributes.size(); ++i)
+            AppendAttribute(out, attributes[i].name, attributes[i].value, encodeWhitespaces);
+        out.append(end.begin(), end.end());
+    };
+    if (CopyPlain<PlainSet::name>(to, name.c_str(), length(name)) != length(name)) {
+        out.resize(at);
+        AppendName(out, before, name, {}, lineBreak);
+        appendFrom(0);
+        return;
+    }
+    to += length(name);
+    for (std::size_t i = 0; i < attributes.size(); ++i) {
+        const XMLOutput::AttributeText& attribute = attributes[i];
+        const std::size_t attributeAt = static_cast<std::size_t>(to - out.data());
+        *to++ = ' ';
+        if (CopyPlain<PlainSet::name>(to, attribute.name.c_str(), length(attribute.name)) != length(attribute.name)) {
+            out.resize(attributeAt);
+            appendFrom(i);
+            return;
+        }
+        to = PutShortMarkup(to + length(attribute.name), "=\"");
+        if (!PutValue(out, to, attribute.value.c_str(), length(attribute.value), encodeWhitespaces, '"')) {
+            appendFrom(i + 1);
+            return;
+        }
+        to += length(attribute.value) + 1;
+    }
+    PutShortMarkup(to, end);
+}
+
 // What `append` adds to the held buffer of `encoding`, taken back when it fails half way.
 template <class Append>
 void HoldPiece(XMLScratch& scratch, XMLEncoding encoding, const Append& append)
@@ -464,12 +511,8 @@ void XMLOutput::HoldTag(XMLScratch& scratch, XMLEncoding encoding, XMLLineBreak 
                         std::span<const AttributeText> attributes, bool encodeWhitespaces,
                         std::string_view end)
 {
-    HoldPiece(scratch, encoding, [&](auto& buffer) {
-        AppendName(buffer, before, name, {}, lineBreak);
-        for (const AttributeText& attribute : attributes)
-            AppendAttribute(buffer, attribute.name, attribute.value, encodeWhitespaces);
-        buffer.append(end.begin(), end.end());
-    });
+    HoldPiece(scratch, encoding,
+              [&](auto& buffer) { AppendTag(buffer, lineBreak, before, name, attributes, encodeWhitespaces, end); });
 }
 
 void XMLOutput::HoldEmptyElement(XMLScratch& scratch, XMLEncoding encoding, XMLLineBreak lineBreak,

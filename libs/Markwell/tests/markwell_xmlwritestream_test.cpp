@@ -865,9 +865,9 @@ TEST(XMLWriteStream, LaidOutHeldOutputWritesTheSameText)
 
 // A start tag with its attributes written in one step has the bytes of its piecewise
 // writes wherever it stands (first, in an open start tag, after text that ends in a
-// CR, inside a comment), with values to escape, an escaped name and no attributes, and
-// stays open for more; narrow and wide, held and not, spaces encoded or not. Its
-// misuse raises the piecewise errors.
+// CR, inside a comment), with values and names to escape among plain ones and no
+// attributes, and stays open for more; narrow and wide, held and not, spaces encoded
+// or not. Its misuse raises the piecewise errors.
 TEST(XMLWriteStream, AStartTagAtOnceWritesItsPiecewiseBytes)
 {
     using Attributes = std::vector<Markwell::XMLOutput::AttributeText>;
@@ -885,6 +885,8 @@ TEST(XMLWriteStream, AStartTagAtOnceWritesItsPiecewiseBytes)
         begin(u"Block", {{u"Type", u"T"}, {u"Date", u"2026-01-02 03:04:05"}, {u"V", u"a b & <c> \"d\";"}});
         xml.WriteAttribute(u"more", 2);
         begin(u"B\xE9", {{u"v\xE9", u"line\nfeed \xE9"}});
+        begin(u"c", {{u"p", u"x"}, {u"q", u"<e>"}, {u"r", u"y"}, {u"s\xE9", u"z"}, {u"t", u"w"}});
+        xml.EndWriteElement();
         xml.WriteRawText(u"ends in\r", false);
         begin(u"none", {});
         xml.EndWriteElement();
