@@ -296,8 +296,9 @@ void AppendAttribute(String& out, const Textura::LightStringT<char16_t>& name,
 // that does, the rest is appended the usual way.
 template <class String>
 void AppendTag(String& out, XMLLineBreak lineBreak, std::string_view before,
-               const Textura::LightStringT<char16_t>& name, std::span<const XMLOutput::AttributeText> attributes,
-               bool encodeWhitespaces, std::string_view end)
+               const Textura::LightStringT<char16_t>& name,
+               std::span<const XMLOutput::AttributeText> attributes, bool encodeWhitespaces,
+               std::string_view end)
 {
     const auto length = [](const Textura::LightStringT<char16_t>& text) {
         return static_cast<std::size_t>(text.Length());
@@ -323,7 +324,8 @@ void AppendTag(String& out, XMLLineBreak lineBreak, std::string_view before,
         const XMLOutput::AttributeText& attribute = attributes[i];
         const std::size_t attributeAt = static_cast<std::size_t>(to - out.data());
         *to++ = ' ';
-        if (CopyPlain<PlainSet::name>(to, attribute.name.c_str(), length(attribute.name)) != length(attribute.name)) {
+        if (CopyPlain<PlainSet::name>(to, attribute.name.c_str(), length(attribute.name)) !=
+            length(attribute.name)) {
             out.resize(attributeAt);
             appendFrom(i);
             return;
@@ -511,8 +513,9 @@ void XMLOutput::HoldTag(XMLScratch& scratch, XMLEncoding encoding, XMLLineBreak 
                         std::span<const AttributeText> attributes, bool encodeWhitespaces,
                         std::string_view end)
 {
-    HoldPiece(scratch, encoding,
-              [&](auto& buffer) { AppendTag(buffer, lineBreak, before, name, attributes, encodeWhitespaces, end); });
+    HoldPiece(scratch, encoding, [&](auto& buffer) {
+        AppendTag(buffer, lineBreak, before, name, attributes, encodeWhitespaces, end);
+    });
 }
 
 void XMLOutput::HoldEmptyElement(XMLScratch& scratch, XMLEncoding encoding, XMLLineBreak lineBreak,
@@ -539,9 +542,9 @@ bool XMLOutput::HoldTextElement(XMLScratch& scratch, XMLEncoding encoding, XMLLi
         const std::size_t at = out.size();
         // The closing tag, or "/>", goes where `to` points.
         const std::size_t closeRoom = textLength == 0 ? 2 : nameLength + 3;
-        auto* to = PutLineBreak(
-            Grow(out, LineBreakRoom(lineBreak) + 1 + nameLength + (textLength == 0 ? 0 : 1 + textLength) + closeRoom),
-            lineBreak);
+        auto* to = PutLineBreak(Grow(out, LineBreakRoom(lineBreak) + 1 + nameLength +
+                                              (textLength == 0 ? 0 : 1 + textLength) + closeRoom),
+                                lineBreak);
         *to++ = '<';
         if (CopyPlain<PlainSet::printable>(to, name.c_str(), nameLength) != nameLength) {
             out.resize(at);

@@ -250,7 +250,8 @@ void XMLWriteStream::EndWriteElement(const Textura::LightStringT<char16_t>& name
     }
     if (m_Layout.laidOut && HoldsDirectly_()) {
         HoldIndent_(false);
-        XMLOutput::HoldName(m_Scratch, GetEncoding(), XMLLineBreak{true, m_Layout.lineIndent}, "</", pending, ">");
+        XMLOutput::HoldName(m_Scratch, GetEncoding(), XMLLineBreak{true, m_Layout.lineIndent}, "</", pending,
+                            ">");
         return;
     }
     XMLOutput out = Out();

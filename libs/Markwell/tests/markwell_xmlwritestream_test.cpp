@@ -900,7 +900,8 @@ TEST(XMLWriteStream, AStartTagAtOnceWritesItsPiecewiseBytes)
     };
     for (const bool encodeWhitespaces : {false, true}) {
         for (const bool hold : {false, true}) {
-            SCOPED_TRACE(testing::Message() << "encodeWhitespaces " << encodeWhitespaces << ", hold " << hold);
+            SCOPED_TRACE(testing::Message()
+                         << "encodeWhitespaces " << encodeWhitespaces << ", hold " << hold);
             Utf8Doc narrow(encodeWhitespaces), narrowOnce(encodeWhitespaces);
             Utf16Doc wide(encodeWhitespaces), wideOnce(encodeWhitespaces);
             const auto run = [&](Markwell::XMLWriteStream& xml, bool once) {
@@ -938,7 +939,8 @@ TEST(XMLWriteStream, LongTextsWithAnUnusualUnitAnywhere)
                 std::u16string text = letters.substr(0, length);
                 if (at < length)
                     text[at] = unit;
-                SCOPED_TRACE(testing::Message() << "length " << length << ", unit " << int(unit) << " at " << at);
+                SCOPED_TRACE(testing::Message()
+                             << "length " << length << ", unit " << int(unit) << " at " << at);
                 std::string name, value, raw;
                 Markwell::AppendEncodedUTF8(name, text.data(), text.size(), false);
                 Markwell::AppendEncodedUTF8(value, text.data(), text.size(), false);
@@ -950,7 +952,8 @@ TEST(XMLWriteStream, LongTextsWithAnUnusualUnitAnywhere)
                 doc.xml.WriteRawText(text.c_str(), false);
                 doc.xml.EndWriteElement(u"e");
                 doc.xml.EndWriteElement();
-                EXPECT_EQ("<" + name + " a=\"" + value + "\">\r\n  <e>" + raw + "\r\n  </e>\r\n</" + name + ">",
+                EXPECT_EQ("<" + name + " a=\"" + value + "\">\r\n  <e>" + raw + "\r\n  </e>\r\n</" + name +
+                              ">",
                           doc.Text());
             }
         }

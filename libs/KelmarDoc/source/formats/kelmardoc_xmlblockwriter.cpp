@@ -63,7 +63,10 @@ bool UserWritten(const KelmarUser::UserID& value, const KelmarUser::UserID& inhe
 // the namespace, the type, five stamps, the field count and the level.
 struct XMLBlockWriter::StartTag
 {
-    void Add(const Markwell::XMLView& name, const Markwell::XMLView& value) { items[count++] = {name, value}; }
+    void Add(const Markwell::XMLView& name, const Markwell::XMLView& value)
+    {
+        items[count++] = {name, value};
+    }
     std::span<const Markwell::XMLOutput::AttributeText> Items() const { return std::span(items, count); }
 
     Markwell::XMLOutput::AttributeText items[9];
@@ -125,13 +128,14 @@ bool XMLBlockWriter::DateText_(const Chronel::DateTime& value, const Chronel::Da
     return true;
 }
 
-void XMLBlockWriter::AddStamps_(StartTag& tag, Stamps& stamps, const Block& block, const Document& document) const
+void XMLBlockWriter::AddStamps_(StartTag& tag, Stamps& stamps, const Block& block,
+                                const Document& document) const
 {
     // The document's values are its root block's: the root states every set value,
     // a child block only what it does not share with the root.
     const bool root = block.GetParent_() == nullptr;
-    const auto addUser = [&](const Markwell::XMLView& name, KelmarUser::UserID& kept, KelmarUser::UserID value,
-                             const KelmarUser::UserID& inherited) {
+    const auto addUser = [&](const Markwell::XMLView& name, KelmarUser::UserID& kept,
+                             KelmarUser::UserID value, const KelmarUser::UserID& inherited) {
         kept = std::move(value);
         if (UserWritten(kept, inherited, root))
             tag.Add(name, kept.Get());
