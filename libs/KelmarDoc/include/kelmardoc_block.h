@@ -351,10 +351,17 @@ public:
     Chronel::DateTime GetChangeDate() const;
     KelmarUser::UserID GetChangerID() const;
     KelmarUser::UserID GetOwnerID() const;
-    void SetCreationDate(Chronel::DateTime date) { m_CreationDate = date; }
+    void SetCreationDate(Chronel::DateTime date)
+    {
+        KeepImplicitHistory_();
+        m_CreationDate = date;
+    }
     void SetCreatorID(const KelmarUser::UserID& id) { m_CreatorID = id; }
     void SetChangeDate(Chronel::DateTime date) { m_ChangeDate = date; }
     void SetChangerID(const KelmarUser::UserID& id) { m_ChangerID = id; }
+    // Recording the owner the block already has, while it keeps no history, leaves
+    // the history the implicit one; it is kept (made) only once it is asked for to be
+    // written or the stamps it is made of change (see m_bImplicitHistoryKept).
     void SetOwnerID(const KelmarUser::UserID& id, bool record);
     // A block without history has had one owner since its creation (the implicit
     // item). The non-const _GetOwnershipHistory, through which callers write, creates
@@ -449,6 +456,13 @@ private:
     void FileChildField_(Field* field, bool last);
     FieldPtr NewReadField_(FieldDefPtrC fieldDef, const String& value) const;
     void PrepareFieldRoom_();
+    // Makes the history that m_bImplicitHistoryKept stands for.
+    void KeepImplicitHistory_()
+    {
+        if (m_bImplicitHistoryKept)
+            MakeKeptHistory_();
+    }
+    void MakeKeptHistory_();
     void RemoveChildByLocus_(Field* field);
     void ChildFieldRemoved_(Field* field);
     void DetachReferencedFields_(Field* field);
@@ -472,6 +486,11 @@ private:
     KelmarUser::UserID m_ChangerID;
     KelmarUser::UserID m_OwnerID;
     bool m_bDirty = false;
+    // The history counts as kept with its implicit item while m_pOwnershipHistory is
+    // still empty: what a recording of the present owner would have kept, equal to
+    // the implicit item for as long as the owner and the creation date (both the
+    // block's own) stay, before whose change it is made.
+    bool m_bImplicitHistoryKept = false;
     OwnershipHistoryPtr m_pOwnershipHistory;
     bool m_bIsCloning = false;
     bool m_bIsSortingChildBlocks = false;

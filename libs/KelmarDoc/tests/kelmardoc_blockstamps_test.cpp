@@ -214,3 +214,111 @@ TEST(BlockOwnershipHistory, WhatEachOperationLeaves)
 }
 
 } // namespace KelmarDocTest
+
+namespace KelmarDocTest {
+
+// A read of a stored document records the owner the block already has; the history
+// it leaves must answer as the recorded one whatever comes after.
+TEST(BlockOwnershipHistory, RecordingThePresentOwnerKeepsTheImplicitItemAsItStood)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void(Block&)> then;
+        std::vector<std::string> items;
+        const char* owner;
+        bool historyEmpty;
+        bool blockEmpty;
+    } const cases[] = {
+        {"nothing more", [](Block&) {}, {"A T0 0"}, "A", true, false},
+        {"created anew", [](Block& b) { b.SetCreationDate(T2); }, {"A T0 0"}, "A", false, false},
+        {"B without recording",
+         [](Block& b) { b.SetOwnerID(User(u"B"), false); },
+         {"A T0 0"},
+         "B",
+         false,
+         false},
+        {"A recorded again", [](Block& b) { b.SetOwnerID(User(u"A"), true); }, {"A T0 0"}, "A", true, false},
+        {"B recorded",
+         [](Block& b) { b.SetOwnerID(User(u"B"), true); },
+         {"A T0 T1", "B T1 0"},
+         "B",
+         false,
+         false},
+        {"an item added",
+         [](Block& b) { b.AddOwnershipHistoryItem(User(u"X"), T2, T3); },
+         {"A T0 0", "X T2 T3"},
+         "A",
+         false,
+         false},
+        {"the history taken for writing",
+         [](Block& b) { b._GetOwnershipHistory(); },
+         {"A T0 0"},
+         "A",
+         true,
+         false},
+        {"the attributes of another block copied",
+         [](Block& b) {
+             const BlockPtr source = b.GetParentBlock()->CreateChildBlock(CopyDef(u"FOND.SER"));
+             source->SetCreationDate(T2);
+             source->SetOwnerID(User(u"S"), false);
+             b.CopyPersistentAttributesFrom(source);
+         },
+         {"A T0 0"},
+         "S",
+         false,
+         false},
+        {"the history of a block without one copied",
+         [](Block& b) {
+             const BlockPtr source = b.GetParentBlock()->CreateChildBlock(CopyDef(u"FOND.SER"));
+             source->SetCreationDate(T2);
+             source->SetOwnerID(User(u"S"), false);
+             b.CopyOwnershipHistoryFrom(source);
+         },
+         {"S T2 0"},
+         "A",
+         false,
+         false},
+        {"an empty history copied",
+         [](Block& b) {
+             const BlockPtr source = b.GetParentBlock()->CreateChildBlock(CopyDef(u"FOND.SER"));
+             source->_GetOwnershipHistory()->Empty();
+             b.CopyOwnershipHistoryFrom(source);
+         },
+         {"A T0 0"},
+         "A",
+         true,
+         true},
+    };
+    const FixedClock clock(T1);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const DocumentPtr document = NewPlainDocument();
+        const BlockPtr block = document->GetRootBlock()->CreateChildBlock(CopyDef(u"FOND.SER"));
+        block->SetCreationDate(T0);
+        block->SetOwnerID(User(u"A"), false);
+        block->SetOwnerID(User(u"A"), true);
+        c.then(*block);
+        EXPECT_EQ(Items(block->GetOwnershipHistory()), c.items);
+        EXPECT_EQ(Text(block->GetOwnerID()), c.owner);
+        EXPECT_EQ(block->IsOwnershipHistoryEmpty(), c.historyEmpty);
+        EXPECT_EQ(block->IsEmpty(), c.blockEmpty);
+    }
+}
+
+// Without a creation date of its own the block's implicit item follows the root's.
+TEST(BlockOwnershipHistory, RecordingThePresentOwnerOfABlockWithoutItsOwnDateKeepsTheDateOfThen)
+{
+    const FixedClock clock(T1);
+    const DocumentPtr document = NewPlainDocument();
+    const BlockPtr root = document->GetRootBlock();
+    root->SetCreationDate(T0);
+    const BlockPtr block = root->CreateChildBlock(CopyDef(u"FOND.SER"));
+    block->SetOwnerID(User(u"A"), false);
+    block->SetOwnerID(User(u"A"), true);
+    root->SetCreationDate(T2);
+    EXPECT_EQ(Items(block->GetOwnershipHistory()), std::vector<std::string>{"A T0 0"});
+    EXPECT_FALSE(block->IsOwnershipHistoryEmpty());
+}
+
+} // namespace KelmarDocTest

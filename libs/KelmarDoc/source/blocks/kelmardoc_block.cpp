@@ -124,7 +124,7 @@ Holdwell::AutoPtr<Actwell::ScriptProcessor> Block::GetScriptProcessor()
 bool Block::IsEmpty() const
 {
     return GetNonEmptyChildFieldCount() == 0 && GetNonEmptyChildBlockCount() == 0 &&
-           (m_pOwnershipHistory.IsNull() || m_pOwnershipHistory->IsEmpty());
+           (m_pOwnershipHistory.IsNull() ? !m_bImplicitHistoryKept : m_pOwnershipHistory->IsEmpty());
 }
 
 void Block::UnRegisterScriptAssoc()

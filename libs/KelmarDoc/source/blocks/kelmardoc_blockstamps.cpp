@@ -71,6 +71,16 @@ KelmarUser::UserID Block::GetOwnerID() const
 
 void Block::SetOwnerID(const KelmarUser::UserID& id, bool record)
 {
+    // The recording would make the implicit history of the present owner and end it
+    // with that owner again: an item as the implicit one, which stays so while the
+    // owner and the creation date are the block's own and unchanged. (A read of a
+    // stored document records its owner this way, every time.)
+    if (record && m_pOwnershipHistory.IsNull() && !id.Get().IsEmpty() && id.Get() == m_OwnerID.Get() &&
+        !m_CreationDate.IsEmpty()) {
+        m_bImplicitHistoryKept = true;
+        return;
+    }
+    KeepImplicitHistory_();
     OwnershipHistoryPtr history;
     if (record)
         history = _GetOwnershipHistory();
@@ -84,9 +94,15 @@ void Block::SetOwnerID(const KelmarUser::UserID& id, bool record)
 
 OwnershipHistoryPtr Block::_GetOwnershipHistory()
 {
+    m_bImplicitHistoryKept = false;
     if (m_pOwnershipHistory.IsNull())
         m_pOwnershipHistory = ImplicitHistory(*this);
     return m_pOwnershipHistory;
+}
+
+void Block::MakeKeptHistory_()
+{
+    _GetOwnershipHistory();
 }
 
 // A read keeps nothing: a block without history answers a history of its implicit
@@ -105,6 +121,7 @@ OwnershipHistoryPtrC Block::GetOwnershipHistory() const
 void Block::AddOwnershipHistoryItem(const KelmarUser::UserID& owner, const Chronel::DateTime& start,
                                     const Chronel::DateTime& end)
 {
+    KeepImplicitHistory_();
     if (m_pOwnershipHistory.IsNull())
         m_pOwnershipHistory = OwnershipHistoryPtr(new OwnershipHistory);
     m_pOwnershipHistory->AddItem(owner, start, end);
@@ -128,6 +145,7 @@ void Block::CopyPersistentAttributesFrom(const BlockPtrC& source)
 {
     if (source.IsNull())
         Faulter::ThrowAssertException("!pSourceBlock.IsEmpty()", kFile, __LINE__);
+    KeepImplicitHistory_();
     m_CreationDate = source->GetCreationDate();
     m_ChangeDate = source->GetChangeDate();
     m_CreatorID = source->GetCreatorID();
@@ -139,6 +157,7 @@ void Block::CopyOwnershipHistoryFrom(const BlockPtrC& source)
     if (source.IsNull())
         Faulter::ThrowAssertException("!pSourceBlock.IsEmpty()", kFile, __LINE__);
     const OwnershipHistoryPtrC history = source->GetOwnershipHistory();
+    m_bImplicitHistoryKept = false; // replaced whatever it was
     if (history.IsNull() || history->IsEmpty()) {
         m_pOwnershipHistory.Reset();
         return;
