@@ -621,6 +621,9 @@ private:
     BlockKey m_MinBlockKey;
     BlockKey m_MaxBlockKey;
     bool m_bBlockKeyRangeValid = false;
+    // The block of the store that fields read into the document are taken from (see
+    // Block::NewReadField_); the document holds it until it is full or the document goes.
+    Private::FieldBlock* m_pFieldStore = nullptr;
     DocNodeTree m_DocNodes;
     DocumentStatusEnum m_DocumentStatus = dsNew;
     bool m_bStatusChanged = false;

@@ -34,6 +34,7 @@
 #include <vosk_Inserters.h>
 #include <vosk_Iterators.h>
 
+#include <cstddef>
 #include <memory>
 #include <vector>
 
@@ -46,6 +47,10 @@ namespace KelmarDoc {
 class Block;
 class DynamicView;
 class Field;
+
+namespace Private {
+struct FieldBlock;
+}
 
 using FieldPtr = Holdwell::AutoPtr<Field>;
 using FieldPtrC = Holdwell::AutoPtrC<Field>;
@@ -155,6 +160,14 @@ public:
 
     explicit Field(bool threadSafe);
     ~Field() override;
+
+    // A field lies on the heap, or in a block of its document's store when the
+    // document reads it from stored data (kelmardoc_fieldstore.h); its delete finds out
+    // which.
+    static void* operator new(std::size_t size);
+    static void* operator new(std::size_t size, Private::FieldBlock*& store);
+    static void operator delete(void* object, std::size_t size) noexcept;
+    static void operator delete(void* object, Private::FieldBlock*& store) noexcept;
 
     FieldPtr Self();
     FieldPtrC Self() const;

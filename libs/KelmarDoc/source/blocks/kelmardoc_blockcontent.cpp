@@ -146,7 +146,10 @@ FieldPtr Block::CreateReadChildField_(FieldDefPtrC fieldDef, const String& value
 
 FieldPtr Block::NewReadField_(FieldDefPtrC fieldDef, const String& value) const
 {
-    FieldPtr field(new Field(IsThreadSafe()));
+    // The fields read into a document lie together in its store.
+    Document* document = GetDocument_();
+    FieldPtr field(document ? new (document->m_pFieldStore) Field(IsThreadSafe())
+                            : new Field(IsThreadSafe()));
     // A new field has no children, no script association, no display values and
     // nobody listening: its definition is set without the steps that undo an old one.
     field->m_bNotifyOnChange = fieldDef->GetNotifyOnChange();

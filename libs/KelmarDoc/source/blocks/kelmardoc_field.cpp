@@ -1,6 +1,7 @@
 // The field: its definition, value, locus, comparisons and paths.
 #include <kelmardoc_field.h>
 
+#include "blocks/kelmardoc_fieldstore.h"
 #include "blocks/kelmardoc_nodehelpers.h"
 
 #include <kelmardoc_block.h>
@@ -298,6 +299,26 @@ int Field::ComparerByFieldDefOrder::Compare(const FieldPtr& a, const FieldPtr& b
 // ---- construction and identity ------------------------------------------------------------
 
 Field::Field(bool threadSafe) : FinalCountedObject(threadSafe) {}
+
+void* Field::operator new(std::size_t size)
+{
+    return Private::AllocateWithNote(size);
+}
+
+void* Field::operator new(std::size_t size, Private::FieldBlock*& store)
+{
+    return Private::AllocateInFieldStore(store, size);
+}
+
+void Field::operator delete(void* object, std::size_t size) noexcept
+{
+    Private::FreeWithNote(object, size);
+}
+
+void Field::operator delete(void* object, Private::FieldBlock*&) noexcept
+{
+    Private::FreeWithNote(object, 0);
+}
 
 Field::~Field()
 {

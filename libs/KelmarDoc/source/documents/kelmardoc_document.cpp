@@ -1,5 +1,6 @@
 #include <kelmardoc_document.h>
 
+#include "blocks/kelmardoc_fieldstore.h"
 #include "blocks/kelmardoc_nodehelpers.h"
 
 #include <kelmardoc_dynamicview.h>
@@ -153,6 +154,8 @@ Document::~Document()
     m_BlocksByKeyFieldValue.RemoveAll();
     m_BlocksByKey.RemoveAll();
     m_pBlocks.Reset();
+    // Its fields, which die with the tree or later, give the store's block back.
+    Private::ReleaseFieldStore(m_pFieldStore);
 }
 
 void Document::ReleaseKeyField_()

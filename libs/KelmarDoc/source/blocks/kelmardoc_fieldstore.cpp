@@ -1,0 +1,102 @@
+#include "blocks/kelmardoc_fieldstore.h"
+
+#include <atomic>
+#include <cstdint>
+#include <new>
+
+#include <sanitizer/asan_interface.h>
+
+namespace KelmarDoc {
+namespace Private {
+
+struct FieldBlock
+{
+    std::atomic<std::int32_t> count;
+    std::uint32_t used; // bytes handed out behind the header
+};
+
+namespace {
+
+constexpr std::size_t kAlign = 16;
+constexpr std::size_t kHeader = 16; // the block's count and use, rounded up
+constexpr std::size_t kNote = 16;   // before each object, so that it stays aligned
+// Room for the twenty-odd fields of a common document.
+constexpr std::size_t kBlockBytes = 8192;
+
+static_assert(sizeof(FieldBlock) <= kHeader);
+
+constexpr std::size_t Rounded(std::size_t size)
+{
+    return (size + kAlign - 1) / kAlign * kAlign;
+}
+
+FieldBlock*& NoteOf(char* at)
+{
+    return *reinterpret_cast<FieldBlock**>(at);
+}
+
+void Release(FieldBlock* block) noexcept
+{
+    // The last one to go sees every write of those gone before it.
+    if (block->count.fetch_sub(1, std::memory_order_acq_rel) != 1)
+        return;
+    ASAN_UNPOISON_MEMORY_REGION(block, kBlockBytes);
+    block->~FieldBlock();
+    ::operator delete(block);
+}
+
+} // namespace
+
+void* AllocateInFieldStore(FieldBlock*& current, std::size_t size)
+{
+    const std::size_t need = kNote + Rounded(size);
+    if (need > kBlockBytes - kHeader)
+        return AllocateWithNote(size);
+    if (!current || current->used + need > kBlockBytes - kHeader) {
+        ReleaseFieldStore(current);
+        current = new (::operator new(kBlockBytes)) FieldBlock{{1}, 0};
+        // What is not handed out is off limits, as a heap block's end would be.
+        ASAN_POISON_MEMORY_REGION(reinterpret_cast<char*>(current) + kHeader, kBlockBytes - kHeader);
+    }
+    char* at = reinterpret_cast<char*>(current) + kHeader + current->used;
+    current->used += static_cast<std::uint32_t>(need);
+    current->count.fetch_add(1, std::memory_order_relaxed);
+    ASAN_UNPOISON_MEMORY_REGION(at, need);
+    NoteOf(at) = current;
+    return at + kNote;
+}
+
+void* AllocateWithNote(std::size_t size)
+{
+    char* at = static_cast<char*>(::operator new(kNote + size));
+    NoteOf(at) = nullptr;
+    return at + kNote;
+}
+
+void FreeWithNote(void* object, std::size_t size) noexcept
+{
+    if (!object)
+        return;
+    char* at = static_cast<char*>(object) - kNote;
+    FieldBlock* block = NoteOf(at);
+    if (!block) {
+        ::operator delete(at);
+        return;
+    }
+    // A stored object's place is never handed out again: a use after its delete
+    // stays an error the address checker reports.
+    ASAN_POISON_MEMORY_REGION(at, kNote + Rounded(size));
+    Release(block);
+}
+
+void ReleaseFieldStore(FieldBlock*& current) noexcept
+{
+    if (!current)
+        return;
+    FieldBlock* block = current;
+    current = nullptr;
+    Release(block);
+}
+
+} // namespace Private
+} // namespace KelmarDoc

@@ -1,0 +1,33 @@
+// The store of the fields a document reads from stored data. They lie together in
+// blocks of memory that the document fills one after another: one allocation serves
+// many fields, and the last field of a block to go gives the block back, instead of
+// a heap block made and given back for every field. Every field, stored or on the
+// heap, carries a note in front of it that tells its delete where it lies:
+//
+//   block   | count (4) | bytes used (4) | (8) | note (16) | field | note | field | ...
+//   note    | the block holding the field, or null for a field on the heap | (8) |
+//
+// The count is that of the block's fields alive, plus one while the block is the
+// document's current one. Fields may die on any thread, also after their document:
+// the count changes atomically, and the block outlives its last field only.
+#pragma once
+
+#include <cstddef>
+
+namespace KelmarDoc {
+namespace Private {
+
+struct FieldBlock;
+
+// Room for an object of `size` bytes in `current`, the document's block; a block
+// that is full (or none) is given up and replaced by a new one.
+void* AllocateInFieldStore(FieldBlock*& current, std::size_t size);
+// Room for an object of `size` bytes on the heap, with the note of no block.
+void* AllocateWithNote(std::size_t size);
+// Gives back what either of the two gave; `size` is the object's.
+void FreeWithNote(void* object, std::size_t size) noexcept;
+// The document gives up its block (it takes no more fields from it).
+void ReleaseFieldStore(FieldBlock*& current) noexcept;
+
+} // namespace Private
+} // namespace KelmarDoc
