@@ -109,17 +109,54 @@ TEST(BlockStamps, CopyingThePersistentAttributesLeavesTheChangerAlone)
               "!pSourceBlock.IsEmpty()");
 }
 
+namespace {
+
+struct HistoryCase
+{
+    const char* name;
+    std::function<void(Block&)> act;
+    std::vector<std::string> items; // as GetOwnershipHistory answers them
+    const char* owner;
+    bool historyEmpty; // IsOwnershipHistoryEmpty
+    bool blockEmpty;   // IsEmpty
+};
+
+// Each case on a child block of a new document, created at T0 and owned by A, once
+// `prepare` has run on it; the clock stands at T1.
+template <std::size_t N>
+void CheckHistoryCases(const HistoryCase (&cases)[N], const std::function<void(Block&)>& prepare)
+{
+    const FixedClock clock(T1);
+    for (const HistoryCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const DocumentPtr document = NewPlainDocument();
+        const BlockPtr root = document->GetRootBlock();
+        const BlockPtr block = root->CreateChildBlock(CopyDef(u"FOND.SER"));
+        block->SetCreationDate(T0);
+        block->SetOwnerID(User(u"A"), false);
+        prepare(*block);
+        c.act(*block);
+        EXPECT_EQ(Items(block->GetOwnershipHistory()), c.items);
+        EXPECT_EQ(Text(block->GetOwnerID()), c.owner);
+        EXPECT_EQ(block->IsOwnershipHistoryEmpty(), c.historyEmpty);
+        EXPECT_EQ(block->IsEmpty(), c.blockEmpty);
+        EXPECT_EQ(root->GetNonEmptyChildBlockCount() > 0, !c.blockEmpty);
+    }
+}
+
+// A sibling of `block` whose history is there but empty.
+BlockPtr SiblingWithEmptyHistory(Block& block)
+{
+    const BlockPtr sibling = block.GetParentBlock()->CreateChildBlock(CopyDef(u"FOND.SER"));
+    sibling->_GetOwnershipHistory()->Empty();
+    return sibling;
+}
+
+} // namespace
+
 TEST(BlockOwnershipHistory, WhatEachOperationLeaves)
 {
-    struct Case
-    {
-        const char* name;
-        std::function<void(Block&)> act;
-        std::vector<std::string> items; // as GetOwnershipHistory answers them
-        const char* owner;
-        bool historyEmpty; // IsOwnershipHistoryEmpty
-        bool blockEmpty;   // IsEmpty
-    } const cases[] = {
+    const HistoryCase cases[] = {
         {"B recorded over A",
          [](Block& b) { b.SetOwnerID(User(u"B"), true); },
          {"A T0 T1", "B T1 0"},
@@ -187,49 +224,38 @@ TEST(BlockOwnershipHistory, WhatEachOperationLeaves)
         {"copied from a block whose history is empty",
          [](Block& b) {
              b.AddOwnershipHistoryItem(User(u"X"), T2, T3);
-             const BlockPtr source = b.GetParentBlock()->CreateChildBlock(CopyDef(u"FOND.SER"));
-             source->_GetOwnershipHistory()->Empty();
-             b.CopyOwnershipHistoryFrom(source);
+             b.CopyOwnershipHistoryFrom(SiblingWithEmptyHistory(b));
          },
          {"A T0 0"},
          "A",
          true,
          true},
     };
-    const FixedClock clock(T1);
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        const DocumentPtr document = NewPlainDocument();
-        const BlockPtr root = document->GetRootBlock();
-        const BlockPtr block = root->CreateChildBlock(CopyDef(u"FOND.SER"));
-        block->SetCreationDate(T0);
-        block->SetOwnerID(User(u"A"), false);
-        c.act(*block);
-        EXPECT_EQ(Items(block->GetOwnershipHistory()), c.items);
-        EXPECT_EQ(Text(block->GetOwnerID()), c.owner);
-        EXPECT_EQ(block->IsOwnershipHistoryEmpty(), c.historyEmpty);
-        EXPECT_EQ(block->IsEmpty(), c.blockEmpty);
-        EXPECT_EQ(root->GetNonEmptyChildBlockCount() > 0, !c.blockEmpty);
-    }
+    CheckHistoryCases(cases, [](Block&) {});
 }
 
 } // namespace KelmarDocTest
 
 namespace KelmarDocTest {
 
+namespace {
+
+// A sibling of `block` without history, created at T2 and owned by S.
+BlockPtr SiblingOfS(Block& block)
+{
+    const BlockPtr sibling = block.GetParentBlock()->CreateChildBlock(CopyDef(u"FOND.SER"));
+    sibling->SetCreationDate(T2);
+    sibling->SetOwnerID(User(u"S"), false);
+    return sibling;
+}
+
+} // namespace
+
 // A read of a stored document records the owner the block already has; the history
 // it leaves must answer as the recorded one whatever comes after.
 TEST(BlockOwnershipHistory, RecordingThePresentOwnerKeepsTheImplicitItemAsItStood)
 {
-    struct Case
-    {
-        const char* name;
-        std::function<void(Block&)> then;
-        std::vector<std::string> items;
-        const char* owner;
-        bool historyEmpty;
-        bool blockEmpty;
-    } const cases[] = {
+    const HistoryCase cases[] = {
         {"nothing more", [](Block&) {}, {"A T0 0"}, "A", true, false},
         {"created anew", [](Block& b) { b.SetCreationDate(T2); }, {"A T0 0"}, "A", false, false},
         {"B without recording",
@@ -251,59 +277,35 @@ TEST(BlockOwnershipHistory, RecordingThePresentOwnerKeepsTheImplicitItemAsItStoo
          "A",
          false,
          false},
-        {"the history taken for writing",
-         [](Block& b) { b._GetOwnershipHistory(); },
+        {"the history taken for writing, then created anew",
+         [](Block& b) {
+             b._GetOwnershipHistory();
+             b.SetCreationDate(T2);
+         },
          {"A T0 0"},
          "A",
-         true,
+         false,
          false},
         {"the attributes of another block copied",
-         [](Block& b) {
-             const BlockPtr source = b.GetParentBlock()->CreateChildBlock(CopyDef(u"FOND.SER"));
-             source->SetCreationDate(T2);
-             source->SetOwnerID(User(u"S"), false);
-             b.CopyPersistentAttributesFrom(source);
-         },
+         [](Block& b) { b.CopyPersistentAttributesFrom(SiblingOfS(b)); },
          {"A T0 0"},
          "S",
          false,
          false},
         {"the history of a block without one copied",
-         [](Block& b) {
-             const BlockPtr source = b.GetParentBlock()->CreateChildBlock(CopyDef(u"FOND.SER"));
-             source->SetCreationDate(T2);
-             source->SetOwnerID(User(u"S"), false);
-             b.CopyOwnershipHistoryFrom(source);
-         },
+         [](Block& b) { b.CopyOwnershipHistoryFrom(SiblingOfS(b)); },
          {"S T2 0"},
          "A",
          false,
          false},
         {"an empty history copied",
-         [](Block& b) {
-             const BlockPtr source = b.GetParentBlock()->CreateChildBlock(CopyDef(u"FOND.SER"));
-             source->_GetOwnershipHistory()->Empty();
-             b.CopyOwnershipHistoryFrom(source);
-         },
+         [](Block& b) { b.CopyOwnershipHistoryFrom(SiblingWithEmptyHistory(b)); },
          {"A T0 0"},
          "A",
          true,
          true},
     };
-    const FixedClock clock(T1);
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        const DocumentPtr document = NewPlainDocument();
-        const BlockPtr block = document->GetRootBlock()->CreateChildBlock(CopyDef(u"FOND.SER"));
-        block->SetCreationDate(T0);
-        block->SetOwnerID(User(u"A"), false);
-        block->SetOwnerID(User(u"A"), true);
-        c.then(*block);
-        EXPECT_EQ(Items(block->GetOwnershipHistory()), c.items);
-        EXPECT_EQ(Text(block->GetOwnerID()), c.owner);
-        EXPECT_EQ(block->IsOwnershipHistoryEmpty(), c.historyEmpty);
-        EXPECT_EQ(block->IsEmpty(), c.blockEmpty);
-    }
+    CheckHistoryCases(cases, [](Block& b) { b.SetOwnerID(User(u"A"), true); });
 }
 
 // Without a creation date of its own the block's implicit item follows the root's.
