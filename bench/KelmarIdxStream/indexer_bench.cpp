@@ -6,7 +6,9 @@
 // synchronous=FULL) and in Xapian (WritableDatabase, commit every 500). A second case
 // of ours commits only once at the end, which shows what the 200 durable commits
 // cost. Documents are made outside the measured time; each case reports documents
-// per second, and the program prints ours / SQLite and ours / Xapian in time.
+// per second, and the program prints ours / SQLite and ours / Xapian in time. Our
+// case splits its time between indexing and committing, each in wall and CPU time
+// of the indexing thread; the peers report their CPU time.
 #include "buildbench.h"
 #include "corpus.h"
 
@@ -18,6 +20,7 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <ctime>
 #include <map>
 #include <string>
 #include <vector>
@@ -25,6 +28,26 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+// The CPU time of the calling thread, in seconds.
+double ThreadSeconds()
+{
+    timespec now{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+// Where the measured time of our case went: indexing the documents (wall and the
+// thread's CPU) and committing (wall and the committing thread's CPU; the rest of a
+// commit's wall time is waiting, mostly on the disk).
+struct Split
+{
+    double indexWall = 0;
+    double indexCpu = 0;
+    double commitWall = 0;
+    double commitCpu = 0;
+};
+Split g_Split;
 
 constexpr int kCommitEvery = 500;
 
@@ -43,11 +66,19 @@ const KelmarBench::Corpus& TheCorpus(int count)
     if (transaction.IsNull())
         transaction =
             Holdwell::RefPtr<KelmarIdxStream::Transaction>(new KelmarIdxStream::Transaction(indexing.index));
+    const auto begin = Clock::now();
+    const double cpu = ThreadSeconds();
     for (const KelmarDoc::DocumentPtr& document : batch)
         indexing.indexer->IndexDocument(Holdwell::AutoPtrC<KelmarDoc::Document>(document));
+    const auto indexed = Clock::now();
+    const double indexedCpu = ThreadSeconds();
+    g_Split.indexWall += std::chrono::duration<double>(indexed - begin).count();
+    g_Split.indexCpu += indexedCpu - cpu;
     if (commit) {
         transaction->Commit();
         transaction = Holdwell::RefPtr<KelmarIdxStream::Transaction>();
+        g_Split.commitWall += std::chrono::duration<double>(Clock::now() - indexed).count();
+        g_Split.commitCpu += ThreadSeconds() - indexedCpu;
     }
 }
 
@@ -73,23 +104,40 @@ double Ours(int count, bool commitEvery500)
 
 void BM_IndexDocuments(benchmark::State& state)
 {
+    g_Split = Split();
     KelmarBench::TimedCase(state, "ours", [](int n) { return Ours(n, true); });
+    state.counters["index_s"] = g_Split.indexWall;
+    state.counters["index_cpu_s"] = g_Split.indexCpu;
+    state.counters["commit_s"] = g_Split.commitWall;
+    state.counters["commit_cpu_s"] = g_Split.commitCpu;
 }
 void BM_IndexDocuments_OneCommit(benchmark::State& state)
 {
     KelmarBench::TimedCase(state, "ours-one-commit", [](int n) { return Ours(n, false); });
 }
+// A peer's CPU time beside its measured time (its setup included: opening the
+// database and making its table take little), so that its wait on the disk shows.
+template <class Run>
+void PeerCase(benchmark::State& state, const char* name, Run run)
+{
+    double cpu = 0;
+    KelmarBench::TimedCase(state, name, [&](int n) {
+        const double before = ThreadSeconds();
+        const double seconds = run(n);
+        cpu = ThreadSeconds() - before;
+        return seconds;
+    });
+    state.counters["cpu_s"] = cpu;
+}
 void BM_IndexDocuments__SQLite(benchmark::State& state)
 {
-    KelmarBench::TimedCase(state, "SQLite", [](int n) {
-        return KelmarBench::IndexInSQLite(TheCorpus(n).Records(), kCommitEvery);
-    });
+    PeerCase(state, "SQLite",
+             [](int n) { return KelmarBench::IndexInSQLite(TheCorpus(n).Records(), kCommitEvery); });
 }
 void BM_IndexDocuments__Xapian(benchmark::State& state)
 {
-    KelmarBench::TimedCase(state, "Xapian", [](int n) {
-        return KelmarBench::IndexInXapian(TheCorpus(n).Records(), kCommitEvery);
-    });
+    PeerCase(state, "Xapian",
+             [](int n) { return KelmarBench::IndexInXapian(TheCorpus(n).Records(), kCommitEvery); });
 }
 
 #define KELMAR_INDEXER_CASE(name)                                                                            \
