@@ -2751,22 +2751,35 @@ private:
     };
     static constexpr std::size_t kAppendedChunkBytes = std::size_t(1) << 20;
 
+    // What the chunks and the list of the records keep, each, for the next
+    // transaction's records once a commit or a rollback is done with them: memory
+    // taken from the system again at every commit comes with each of its pages fresh,
+    // a fault each on the first write (a commit of 500 titles appends some 1.7 MB
+    // of records to the lists). A larger commit gives the rest back.
+    static constexpr std::size_t kKeptAppendedBytes = std::size_t(8) << 20;
+
     // Room for a record of `size` bytes; answers where it begins (AppendedBytes).
     std::uint64_t AppendedRoom(int size)
     {
         const auto bytes = static_cast<std::size_t>(size);
-        if (m_AppendedChunks.empty() || m_nAppendedChunkUsed + bytes > m_nAppendedChunkBytes) {
-            m_nAppendedChunkBytes = std::max(kAppendedChunkBytes, bytes);
-            m_AppendedChunks.push_back(std::make_unique_for_overwrite<char[]>(m_nAppendedChunkBytes));
+        if (m_nAppendedChunks == 0 ||
+            m_nAppendedChunkUsed + bytes > m_AppendedChunks[m_nAppendedChunks - 1].size) {
+            if (m_nAppendedChunks == m_AppendedChunks.size())
+                m_AppendedChunks.emplace_back();
+            AppendedChunk& chunk = m_AppendedChunks[m_nAppendedChunks++];
+            if (chunk.size < bytes) {
+                chunk.size = std::max(kAppendedChunkBytes, bytes);
+                chunk.bytes = std::make_unique_for_overwrite<char[]>(chunk.size);
+            }
             m_nAppendedChunkUsed = 0;
         }
-        const std::uint64_t at = (std::uint64_t{m_AppendedChunks.size() - 1} << 32) | m_nAppendedChunkUsed;
+        const std::uint64_t at = (std::uint64_t{m_nAppendedChunks - 1} << 32) | m_nAppendedChunkUsed;
         m_nAppendedChunkUsed += bytes;
         return at;
     }
     char* AppendedBytes(std::uint64_t at) const
     {
-        return m_AppendedChunks[static_cast<std::size_t>(at >> 32)].get() + (at & 0xFFFFFFFFu);
+        return m_AppendedChunks[static_cast<std::size_t>(at >> 32)].bytes.get() + (at & 0xFFFFFFFFu);
     }
     // The record's forward link at level i becomes `position`.
     void SetAppendedLink(std::uint64_t at, int i, long long position)
@@ -2790,8 +2803,16 @@ private:
     }
     void DropAppended()
     {
-        m_Appended = std::vector<AppendedRecord>();
-        m_AppendedChunks = std::vector<std::unique_ptr<char[]>>();
+        m_Appended.clear();
+        if (m_Appended.capacity() * sizeof(AppendedRecord) > kKeptAppendedBytes)
+            m_Appended = std::vector<AppendedRecord>();
+        std::size_t kept = 0;
+        std::size_t keep = 0;
+        for (; keep < m_AppendedChunks.size() && kept + m_AppendedChunks[keep].size <= kKeptAppendedBytes;
+             ++keep)
+            kept += m_AppendedChunks[keep].size;
+        m_AppendedChunks.resize(keep);
+        m_nAppendedChunks = 0;
         m_nAppendedChunkUsed = 0;
         for (AppendedRecord& last : m_AppendedLast)
             last = AppendedRecord{};
@@ -2952,8 +2973,15 @@ private:
     // the tail's link names it; the key of the last one on level 0; whether a read made
     // a node of one (AppendNewRecords_ then leaves them alone).
     std::vector<AppendedRecord> m_Appended;
-    std::vector<std::unique_ptr<char[]>> m_AppendedChunks;
-    std::size_t m_nAppendedChunkBytes = 0;
+    // The chunks, the first m_nAppendedChunks of them in use, the others kept for later
+    // records; how many bytes of the last one in use are taken.
+    struct AppendedChunk
+    {
+        std::unique_ptr<char[]> bytes;
+        std::size_t size = 0;
+    };
+    std::vector<AppendedChunk> m_AppendedChunks;
+    std::size_t m_nAppendedChunks = 0;
     std::size_t m_nAppendedChunkUsed = 0;
     AppendedRecord m_AppendedLast[SKIPLIST_MAXLEVEL];
     Key m_AppendedLastKey{};

@@ -749,6 +749,74 @@ TEST(SkipListChanges, AppendingKeepsTheFileAndElementsOfInsertingOneByOne)
     }
 }
 
+// The list's level draws, a fixed sequence from the seed.
+void DrawLevelsFrom(IDList& list, std::uint32_t seed)
+{
+    list.SetLevelSource([state = seed]() mutable {
+        state = state * 1103515245u + 12345u;
+        return static_cast<std::int32_t>(state >> 1);
+    });
+}
+
+// Records laid out alone in transactions of one list one after the other, a rolled
+// back one among them, take the room of the earlier ones' records again, more than a
+// chunk of it and once a larger record than a chunk holds: the file and the elements
+// are those of inserting the same elements one by one.
+TEST(SkipListChanges, RecordsAppendedInLaterTransactionsOfAListTakeTheRoomOfEarlierOnes)
+{
+    struct Batch
+    {
+        int count;
+        std::size_t bytes;
+        bool commit;
+    };
+    const Batch batches[] = {
+        {3000, 400, true}, {2000, 500, false}, {3000, 300, true}, {1, 1 << 21, true}, {5, 20, true}};
+    const auto build = [&](bool append) {
+        Backing b;
+        ByID traits;
+        IDList list(&traits);
+        list.SetStream(b.Interface());
+        DrawLevelsFrom(list, 4242u);
+        int id = 0;
+        for (const Batch& batch : batches) {
+            Laddera::TransactionT<ByID> t(&list);
+            IDList::InsertPoint point;
+            std::vector<int> keys;
+            std::vector<vosk::BinaryKey> elements;
+            const int first = id;
+            for (int i = 0; i < batch.count; ++i) {
+                keys.push_back(++id);
+                const std::string bytes(batch.bytes, static_cast<char>('a' + id % 26));
+                elements.emplace_back(bytes.data(), static_cast<int>(bytes.size()));
+            }
+            if (append) {
+                EXPECT_EQ(batch.count,
+                          list.AppendMovedRecords(&point, keys.data(), elements.data(), batch.count));
+            } else {
+                for (int i = 0; i < batch.count; ++i)
+                    list.Insert(keys[static_cast<std::size_t>(i)], elements[static_cast<std::size_t>(i)]);
+            }
+            point.Clear();
+            if (batch.commit) {
+                t.Commit();
+            } else {
+                t.Rollback();
+                id = first;
+            }
+        }
+        EXPECT_NO_THROW(list.CheckInvariants("IDs"));
+        std::string walked = std::to_string(list.GetCount()) + ":";
+        for (auto cursor = list.GetFirst(); cursor.HasElement(); cursor.MoveNext())
+            walked += " " + std::to_string(cursor.GetElement().Length()) + cursor.GetElement().GetBytes()[0];
+        return std::make_pair(WithoutStamp(b.Bytes()), walked);
+    };
+    const auto inserted = build(false);
+    const auto appended = build(true);
+    EXPECT_EQ(inserted.second, appended.second);
+    EXPECT_TRUE(appended.first == inserted.first);
+}
+
 // What a list shows: its count and level, its elements forwards and backwards, and
 // what every key up to `highest` finds; its invariants hold.
 std::string Shown(IDList& list, int highest)
