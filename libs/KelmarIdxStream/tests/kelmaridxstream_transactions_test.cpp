@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <functional>
 #include <mutex>
 #include <tuple>
 
@@ -85,8 +86,8 @@ TEST(IndexJournal, TheChecksumIsZlibsCrc32)
         return static_cast<std::uint32_t>(
             ::crc32(running, reinterpret_cast<const Bytef*>(at), static_cast<uInt>(count)));
     };
-    for (const std::size_t count : {0, 1, 7, 15, 16, 17, 31, 63, 64, 65, 127, 128, 129, 255, 256, 257, 1000, 65536,
-                                    69990})
+    for (const std::size_t count :
+         {0, 1, 7, 15, 16, 17, 31, 63, 64, 65, 127, 128, 129, 255, 256, 257, 1000, 65536, 69990})
         for (const std::size_t offset : {0, 1, 3, 9})
             for (const std::uint32_t running : {0u, 0xFFFFFFFFu, 0x9E3779B9u}) {
                 const char* at = bytes.data() + offset;
@@ -94,8 +95,8 @@ TEST(IndexJournal, TheChecksumIsZlibsCrc32)
                     << count << " bytes at " << offset << " after " << running;
                 const std::size_t part = count / 3;
                 EXPECT_EQ(zlib(running, at, count),
-                          KelmarIdxStream::JournalCrc(KelmarIdxStream::JournalCrc(running, at, part), at + part,
-                                                      count - part))
+                          KelmarIdxStream::JournalCrc(KelmarIdxStream::JournalCrc(running, at, part),
+                                                      at + part, count - part))
                     << count << " bytes at " << offset << " in two";
             }
 }
@@ -1059,16 +1060,16 @@ TEST(IndexTransactions, OnceOneFileTookItsTailTheOtherEarlyListsWriteTheirsBefor
     }
 }
 
-// A commit writes its changes to a list's file in place with one write for stretches
-// less than a page apart, also where they lie in runs of their own (each write of a
-// few bytes somewhere else in the file makes one), the file's bytes between them
-// kept; changes a page and more apart go in writes of their own. The file ends as a
-// plain copy written the same way.
-TEST(IndexJournal, ChangesLessThanAPageApartGoInOneWriteWithTheFileBytesBetween)
+// A list's file of 40,000 letters ("Family.<suffix>", `fileNumber` in the journal),
+// changed while captured by `change` (through the file's core, the model changed the
+// same way), then completed: how many writes the commit made to it. The file ends as
+// the model, a plain copy written the same way.
+long InPlaceWritesOf(const std::string& suffix, int fileNumber,
+                     const std::function<void(KelmarIdxStream::JournalCore&, std::string&)>& change)
 {
     using Step = CommitSteps::Step;
     KelmarTest::TemporaryFolder folder{"kelmaridxstream-inplace"};
-    const std::filesystem::path path = folder.Path("Family.DocPointers");
+    const std::filesystem::path path = folder.Path("Family." + suffix);
     std::string model = WriteLetters(path, 40000);
     std::vector<std::pair<Step, std::string>> steps;
     {
@@ -1077,28 +1078,62 @@ TEST(IndexJournal, ChangesLessThanAPageApartGoInOneWriteWithTheFileBytesBetween)
         const KelmarIdxStream::JournaledFilePtr file =
             KelmarIdxStream::JournaledFile::Create(Streams::FileBinaryReadWriteStream::Create(
                 Wide(path.string()), Streams::amRead | Streams::amWrite, Streams::crOpenExisting, 0, true));
-        journal.Add(6, file);
+        journal.Add(fileNumber, file);
         const CommitSteps recorded;
         journal.Begin();
-        // Eight bytes every 300 in the first 6,000 (runs apart, none a page from the
-        // next), then two lone changes far apart, the last one at the file's end.
-        std::vector<std::size_t> changes;
-        for (std::size_t at = 100; at < 6000; at += 300)
-            changes.push_back(at);
-        changes.push_back(20000);
-        changes.push_back(model.size() - 8);
-        for (const std::size_t at : changes) {
-            const std::string bytes(8, static_cast<char>('A' + at % 26));
-            file->GetCore()->SeekByte64(static_cast<long long>(at), Streams::dirBegin);
-            ASSERT_EQ(8, file->GetCore()->WriteBytes(bytes.data(), 8));
-            model.replace(at, 8, bytes);
-        }
-        ASSERT_GT(file->GetCore()->Captured().size(), 20u);
+        change(*file->GetCore(), model);
         journal.Complete();
         steps = recorded.Taken();
     }
     EXPECT_EQ(model, KelmarTest::ReadFile(path));
-    EXPECT_EQ(3, std::count(steps.begin(), steps.end(), std::pair{Step::Write, std::string("DocPointers")}));
+    return std::count(steps.begin(), steps.end(), std::pair{Step::Write, suffix});
+}
+
+// Writes the bytes at `at` through the core and over the model.
+void WriteOver(KelmarIdxStream::JournalCore& core, std::string& model, std::size_t at,
+               const std::string& bytes)
+{
+    core.SeekByte64(static_cast<long long>(at), Streams::dirBegin);
+    ASSERT_EQ(static_cast<int>(bytes.size()), core.WriteBytes(bytes.data(), static_cast<int>(bytes.size())));
+    model.replace(at, bytes.size(), bytes);
+}
+
+// A commit writes its changes to a list's file in place with one write for stretches
+// less than a page apart, also where they lie in runs of their own (each write of a
+// few bytes somewhere else in the file makes one), the file's bytes between them
+// kept; changes a page and more apart go in writes of their own. The file ends as a
+// plain copy written the same way.
+TEST(IndexJournal, ChangesLessThanAPageApartGoInOneWriteWithTheFileBytesBetween)
+{
+    EXPECT_EQ(3,
+              InPlaceWritesOf("DocPointers", 6, [](KelmarIdxStream::JournalCore& core, std::string& model) {
+                  // Eight bytes every 300 in the first 6,000 (runs apart, none a page from
+                  // the next), then two lone changes far apart, the last one at the file's end.
+                  std::vector<std::size_t> changes;
+                  for (std::size_t at = 100; at < 6000; at += 300)
+                      changes.push_back(at);
+                  changes.push_back(20000);
+                  changes.push_back(model.size() - 8);
+                  for (const std::size_t at : changes)
+                      WriteOver(core, model, at, std::string(8, static_cast<char>('A' + at % 26)));
+                  ASSERT_GT(core.Captured().size(), 20u);
+              }));
+}
+
+// Once a write joins stretches of two runs, it takes no more than 16 KiB: the rest of
+// the second run, changed every KiB over 30 KiB, goes in a write of its own from
+// where it lies. The file ends as a plain copy written the same way.
+TEST(IndexJournal, AWriteThatJoinsTwoRunsStopsAt16KiBAndTheRunGoesOnInAWriteOfItsOwn)
+{
+    EXPECT_EQ(2,
+              InPlaceWritesOf("Descriptors", 3, [](KelmarIdxStream::JournalCore& core, std::string& model) {
+                  WriteOver(core, model, 100, std::string(8, 'A'));
+                  std::string run = model.substr(300, 30 << 10);
+                  for (std::size_t at = 0; at < run.size(); at += 1024)
+                      run[at] = 'B';
+                  WriteOver(core, model, 300, run);
+                  ASSERT_EQ(2u, core.Captured().size());
+              }));
 }
 
 } // namespace

@@ -1363,10 +1363,12 @@ void IndexJournal::Complete()
                 break;
             const bool sameRun = next.run == last.run;
             const std::size_t joinedCount = static_cast<std::size_t>(next.offset - first.offset) + next.count;
+            // Bytes that lie end to end in one run go out from where they lie; once
+            // two runs are joined, the copy takes no more than kJoinBytes either.
             const char* between = nullptr;
-            if (sameRun)
+            if (sameRun && (joined.empty() || joinedCount <= kJoinBytes))
                 between = last.bytes + last.count;
-            else if (next.capture && joinedCount <= kJoinBytes)
+            else if (!sameRun && next.capture && joinedCount <= kJoinBytes)
                 between = next.capture->OldFileBytes(end, gap);
             if (!between)
                 break;
