@@ -64,6 +64,37 @@ using QueryParamRow = Holdwell::RefDataPtr<Askwell::QueryParamArray>;
 void AppendQuerySetRow(QuerySet& set, const Textura::StringT<char16_t>& text, int columnCount,
                        const QueryParamRow& row);
 
+// The detail rows of one composition, kept as the values to bind: for each INSERT
+// text, in the order the texts first came, its rows one after the other, each with
+// the values of the text's markers in their order under the names of their columns.
+// A save runs them straight from here (MasterCommandCache::ExecuteRows); AppendTo
+// gives the same rows as a query set.
+class DetailRows
+{
+public:
+    using String = Textura::StringT<char16_t>;
+    using Value = ZEPT::Value<Holdwell::RefPtr<ZEPT::IValue>>;
+
+    struct Table
+    {
+        String text;
+        // The column names, held by the catalogue facts they belong to.
+        std::shared_ptr<const std::vector<String>> names;
+        std::vector<Value> values; // row after row
+        int RowCount() const { return names->empty() ? 0 : static_cast<int>(values.size() / names->size()); }
+    };
+
+    bool IsEmpty() const { return m_Tables.empty(); }
+    const std::deque<Table>& GetTables() const { return m_Tables; }
+    // The entry of `text`, made with these names when there is none.
+    Table& TableOf(const String& text, const std::shared_ptr<const std::vector<String>>& names);
+    // Each row as a row of parameters of `set` (AppendQuerySetRow), entry by entry.
+    void AppendTo(QuerySet& set) const;
+
+private:
+    std::deque<Table> m_Tables; // stays in place as it grows
+};
+
 // What the saves of one document type read from its definitions, the same for every
 // document of the type (see the source): kept per thread for the latest eight types
 // and used while the definitions' change stamp (KelmarDef_ChangeStamp.h) stands where
@@ -348,6 +379,9 @@ public:
     // Runs the set as IConnection::ExecuteQuerySets does, each entry through the
     // command kept for its text.
     void ExecuteQuerySets(const ConnectionPtrC& connection, const QuerySet& sets);
+    // Runs the rows as their query set would run (AppendTo, ExecuteQuerySets), binding
+    // the values where they are kept.
+    void ExecuteRows(const ConnectionPtrC& connection, const DetailRows& rows);
 
 private:
     struct Entry
@@ -504,6 +538,8 @@ public:
 
     // Collects and orders the records, then writes them. Executes nothing.
     void AppendStatements(MasterTableSaveStatement& master, QuerySet& inserts);
+    // The same with the detail rows kept as their values.
+    void AppendStatements(MasterTableSaveStatement& master, DetailRows& inserts);
 
     // The records of the document's applying destinations, sorted; the cursor goes
     // back to 0.
@@ -512,9 +548,9 @@ public:
 
 private:
     void ProcessMasterRun_(MasterTableSaveStatement& master);
-    void ProcessDetailRun_(QuerySet& inserts);
-    void WriteGroups_(const InsertGroupArray& groups, QuerySet& inserts);
-    void WriteRow_(const InsertGroup& group, const InsertGroup* previous, QuerySet& inserts);
+    void ProcessDetailRun_(DetailRows& inserts);
+    void WriteGroups_(const InsertGroupArray& groups, DetailRows& inserts);
+    void WriteRow_(const InsertGroup& group, const InsertGroup* previous, DetailRows& inserts);
 
     // What the rows of one detail table ask of the catalogue (see the source), read
     // once for each table definition and kept.
@@ -525,9 +561,9 @@ private:
     {
         String name;
         std::shared_ptr<const DetailColumns> columns;
-        // The entry of the rows' INSERT text in the set they went into.
-        const QuerySet* set = nullptr;
-        Tablora::QueryParamRows rows;
+        // The entry of the rows' INSERT text among the rows they went into.
+        const DetailRows* set = nullptr;
+        DetailRows::Table* rows = nullptr;
     };
     DetailTable& DetailTable_(const String& name);
 

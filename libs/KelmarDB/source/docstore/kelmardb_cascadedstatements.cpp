@@ -172,6 +172,32 @@ void AppendQuerySetRow(QuerySet& set, const String& text, int columnCount, const
     Assert(set.Lookup(text, rows) && !rows.IsNull(), "!pQueryParams2.IsEmpty()", __LINE__);
 }
 
+// ---- detail rows -------------------------------------------------------------------
+
+DetailRows::Table& DetailRows::TableOf(const String& text, const std::shared_ptr<const std::vector<String>>& names)
+{
+    for (Table& table : m_Tables)
+        if (SameName(table.text, text))
+            return table;
+    m_Tables.push_back(Table{text, names, {}});
+    return m_Tables.back();
+}
+
+void DetailRows::AppendTo(QuerySet& set) const
+{
+    for (const Table& table : m_Tables) {
+        const std::vector<String>& names = *table.names;
+        const std::size_t count = names.size();
+        for (std::size_t first = 0; first < table.values.size(); first += count) {
+            const QueryParamRow params(new Askwell::QueryParamArray);
+            params->Reserve(static_cast<int>(count));
+            for (std::size_t i = 0; i < count; ++i)
+                params->Add(Param(names[i], table.values[first + i]));
+            AppendQuerySetRow(set, table.text, static_cast<int>(count), params);
+        }
+    }
+}
+
 // ---- the delete composer -----------------------------------------------------------
 
 DeleteSqlDestStatementComposer::DeleteSqlDestStatementComposer(
@@ -897,6 +923,34 @@ void MasterCommandCache::ExecuteQuerySets(const ConnectionPtrC& connection, cons
     }
 }
 
+void MasterCommandCache::ExecuteRows(const ConnectionPtrC& connection, const DetailRows& rows)
+{
+    // A query set runs its entries in the order of its hash map: rows of more than
+    // one text go that way, so that they run in the same order.
+    if (rows.GetTables().size() > 1) {
+        QuerySet sets;
+        rows.AppendTo(sets);
+        ExecuteQuerySets(connection, sets);
+        return;
+    }
+    for (const DetailRows::Table& table : rows.GetTables()) {
+        Key key = StatementKey(connection, table.text);
+        Holdwell::CoPtr<Tablora::DBCommand> command = TakeStatement(key);
+        Tablora::IParameters* params = command->GetParams_();
+        const std::vector<String>& names = *table.names;
+        const std::size_t count = names.size();
+        // As ICommand::ExecuteRows runs the rows of a query set, each bound anew.
+        for (std::size_t first = 0; first < table.values.size(); first += count) {
+            if (!params->IsEmpty())
+                params->Empty();
+            for (std::size_t i = 0; i < count; ++i)
+                params->CreateParam_(names[i], table.values[first + i]);
+            command->Execute();
+        }
+        Keep(std::move(key), std::move(command));
+    }
+}
+
 int MasterCommandCache::Count() const
 {
     const std::lock_guard<std::mutex> lock(m_Mutex);
@@ -1132,6 +1186,13 @@ void SaveSqlDestStatementComposer::CollectRecords()
 
 void SaveSqlDestStatementComposer::AppendStatements(MasterTableSaveStatement& master, QuerySet& inserts)
 {
+    DetailRows rows;
+    AppendStatements(master, rows);
+    rows.AppendTo(inserts);
+}
+
+void SaveSqlDestStatementComposer::AppendStatements(MasterTableSaveStatement& master, DetailRows& inserts)
+{
     CollectRecords();
     const String& masterTable = m_pPlan->master;
     while (m_nCursor < m_Records.Count()) {
@@ -1206,7 +1267,7 @@ void SaveSqlDestStatementComposer::ProcessMasterRun_(MasterTableSaveStatement& m
     }
 }
 
-void SaveSqlDestStatementComposer::ProcessDetailRun_(QuerySet& inserts)
+void SaveSqlDestStatementComposer::ProcessDetailRun_(DetailRows& inserts)
 {
     const String table = m_Records[m_nCursor]->GetTableName();
     auto inTable = [&](int index) {
@@ -1361,7 +1422,7 @@ SaveSqlDestStatementComposer::DetailTable& SaveSqlDestStatementComposer::DetailT
     return m_DetailTables.back();
 }
 
-void SaveSqlDestStatementComposer::WriteGroups_(const InsertGroupArray& groups, QuerySet& inserts)
+void SaveSqlDestStatementComposer::WriteGroups_(const InsertGroupArray& groups, DetailRows& inserts)
 {
     // A block's own values ride along in the rows of its sub-field groups that
     // follow; they get a row of their own only without such groups.
@@ -1389,7 +1450,7 @@ void SaveSqlDestStatementComposer::WriteGroups_(const InsertGroupArray& groups, 
 }
 
 void SaveSqlDestStatementComposer::WriteRow_(const InsertGroup& group, const InsertGroup* previous,
-                                             QuerySet& inserts)
+                                             DetailRows& inserts)
 {
     if (group.GetDocKeyColumn().IsEmpty())
         return;
@@ -1489,8 +1550,14 @@ void SaveSqlDestStatementComposer::WriteRow_(const InsertGroup& group, const Ins
             set(u"BLOCKCOUNT", String::_Format(u"%d", block->GetBlockCount()));
     }
 
-    const QueryParamRow params(new Askwell::QueryParamArray);
-    params->Reserve(columns.Count());
+    // The rows of a table share their entry: it is looked up once.
+    if (table.set != &inserts || !table.rows) {
+        table.set = &inserts;
+        table.rows = &inserts.TableOf(
+            detail.insertText, std::shared_ptr<const std::vector<String>>(table.columns, &detail.names));
+    }
+    std::vector<DetailRows::Value>& values = table.rows->values;
+    values.reserve(values.size() + static_cast<std::size_t>(columns.Count()));
     for (int i = 0; i < columns.Count(); ++i) {
         const std::size_t at = static_cast<std::size_t>(i);
         const ColumnDefPtrC& column = columns[i];
@@ -1525,15 +1592,7 @@ void SaveSqlDestStatementComposer::WriteRow_(const InsertGroup& group, const Ins
                 break;
             }
         }
-        params->Add(Param(names[at], value));
-    }
-    // The rows of a table share their entry: it is looked up in the set once.
-    if (table.set != &inserts || table.rows.IsNull()) {
-        AppendQuerySetRow(inserts, detail.insertText, columns.Count(), params);
-        table.set = &inserts;
-        inserts.Lookup(detail.insertText, table.rows);
-    } else {
-        table.rows->AddRow(params);
+        values.push_back(std::move(value));
     }
 }
 

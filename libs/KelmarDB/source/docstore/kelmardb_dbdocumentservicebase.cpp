@@ -769,7 +769,8 @@ void DBDocumentServiceBase::SaveDocument__(const DBDocumentPtr& document, Markwe
 
     const DBDocumentPtrC source(document);
     MasterTableSaveStatement statement(services, source);
-    QuerySet inserts, deletes;
+    DetailRows inserts;
+    QuerySet deletes;
     PrepareSqlDestSave(statement, source, encoding, written);
     PrepareSqlDestUpdate(statement, source);
     SaveSqlDestStatementComposer(services, source).AppendStatements(statement, inserts);
@@ -784,7 +785,7 @@ void DBDocumentServiceBase::SaveDocument__(const DBDocumentPtr& document, Markwe
             transaction.StartTransaction();
         m_pMasterCommands->ExecuteQuerySets(connection, deletes);
         statement.ExecuteInsertCommand(*m_pMasterCommands);
-        m_pMasterCommands->ExecuteQuerySets(connection, inserts);
+        m_pMasterCommands->ExecuteRows(connection, inserts);
         document->SetIsNew(false);
         if (transaction.GetState() == 1)
             transaction.Commit();
@@ -796,7 +797,7 @@ void DBDocumentServiceBase::SaveDocument__(const DBDocumentPtr& document, Markwe
             ->CreateHistoryBlobOfReadRow_(key, stored);
         m_pMasterCommands->ExecuteQuerySets(connection, deletes);
         statement.ExecuteUpdateCommand(*m_pMasterCommands);
-        m_pMasterCommands->ExecuteQuerySets(connection, inserts);
+        m_pMasterCommands->ExecuteRows(connection, inserts);
         transaction.Commit();
     }
     committed = true;
