@@ -157,6 +157,46 @@ TEST_F(DeleteComposer, KeptCommandsRunASetAsTheConnectionRunsIt)
     EXPECT_EQ(cache.Count(), 3);
 }
 
+// Rows kept as their values run as their query set would: each row bound anew, the
+// command kept only once all its rows ran; rows of two texts run as their query set.
+TEST_F(DeleteComposer, KeptRowsRunAsTheirQuerySet)
+{
+    using Value = KelmarDB::DetailRows::Value;
+    KelmarDB::MasterCommandCache cache;
+    const Holdwell::CoPtrC<Tablora::IConnection> on(connection);
+    const auto names = [](std::vector<String> list) {
+        return std::make_shared<const std::vector<String>>(std::move(list));
+    };
+    const auto keys = [](std::initializer_list<const char16_t*> list) {
+        std::vector<Value> values;
+        for (const char16_t* key : list)
+            values.emplace_back(String(key));
+        return values;
+    };
+    const String insert(u"INSERT INTO {ARCHIVE} (DOCKEY) VALUES (?)");
+    KelmarDB::DetailRows rows;
+    rows.TableOf(insert, names({u"DOCKEY"})).values = keys({u"k1", u"k2"});
+    EXPECT_EQ(rows.GetTables().front().RowCount(), 2);
+    cache.ExecuteRows(on, rows);
+    EXPECT_EQ(Rows(u"SELECT DOCKEY FROM ARCHIVE ORDER BY DOCKEY"), (Strings{"k1", "k2"}));
+    EXPECT_EQ(cache.Count(), 1);
+
+    KelmarDB::DetailRows refused;
+    refused.TableOf(insert, names({u"DOCKEY"})).values = keys({u"k3", u"k1"});
+    EXPECT_NE(RaisedText([&] { cache.ExecuteRows(on, refused); }), "");
+    EXPECT_EQ(cache.Count(), 0);
+
+    KelmarDB::DetailRows two;
+    two.TableOf(insert, names({u"DOCKEY"})).values = keys({u"k4"});
+    two.TableOf(u"INSERT INTO {DETAILS} (DOC_ID, V) VALUES (?, ?)", names({u"DOC_ID", u"V"})).values =
+        keys({u"k4", u"a", u"k4", u"b"});
+    EXPECT_EQ(&two.TableOf(insert, names({})), &two.GetTables().front());
+    cache.ExecuteRows(on, two);
+    EXPECT_EQ(Rows(u"SELECT DOCKEY FROM ARCHIVE ORDER BY DOCKEY"), (Strings{"k1", "k2", "k3", "k4"}));
+    EXPECT_EQ(Rows(u"SELECT DOC_ID, V FROM DETAILS ORDER BY V"), (Strings{"k4|a", "k4|b"}));
+    EXPECT_EQ(cache.Count(), 2);
+}
+
 // ---- the master statement ----------------------------------------------------------
 
 class MasterStatement : public CascadeTest
