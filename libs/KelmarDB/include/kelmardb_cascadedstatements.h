@@ -255,8 +255,8 @@ public:
 
     FieldValuesGroup(bool sortValues, bool removeDuplicateValues);
 
-    bool IsEmpty() const { return m_Values.IsEmpty(); }
-    int GetCount() const { return m_Values.GetCount(); }
+    bool IsEmpty() const { return !m_bHasFirst && m_Values.IsEmpty(); }
+    int GetCount() const { return m_bHasFirst ? 1 : m_Values.GetCount(); }
     bool GetSortValues() const { return m_bSortValues; }
     bool GetRemoveDuplicateValues() const { return m_bRemoveDuplicateValues; }
     // A known number gets the new text.
@@ -270,12 +270,25 @@ public:
     // by sequence.
     void Reorder();
     // The texts by sequence number, in the current order.
-    const vosk::OrderedMapT<int, String>& GetValues() const { return m_Values; }
+    const vosk::OrderedMapT<int, String>& GetValues() const
+    {
+        Spill_();
+        return m_Values;
+    }
+    // The text of a group of one value; null for any other group.
+    const String* GetSingle() const { return m_bHasFirst ? &m_FirstText : nullptr; }
 
 private:
     void Rebuild_(std::vector<vosk::PairT<int, String>>& entries);
+    // Moves the value held apart into the map.
+    void Spill_() const;
 
-    vosk::OrderedMapT<int, String> m_Values;
+    // Most columns get one value: it is held apart, and the map is filled only once a
+    // second value comes or the map is asked for. While it is held the map is empty.
+    mutable vosk::OrderedMapT<int, String> m_Values;
+    mutable String m_FirstText;
+    mutable int m_nFirst = 0;
+    mutable bool m_bHasFirst = false;
     bool m_bSortValues;
     bool m_bRemoveDuplicateValues;
 };

@@ -122,6 +122,39 @@ TEST_F(CascadedValues, ColumnTextsOrderJoinAndFitTheValues)
     }
 }
 
+// A group's values by sequence number, whether the group holds its one value apart or
+// has moved it into its map: a known number gets the new text, and the count and the
+// map agree.
+TEST(CascadedValueGroups, AKnownNumberGetsTheNewTextInAnyForm)
+{
+    const struct
+    {
+        std::vector<std::pair<int, const char16_t*>> added;
+        bool sort;
+        std::string expected; // number=text in the map's order after Reorder
+    } cases[] = {
+        {{}, false, ""},
+        {{{3, u"a"}}, false, "3=a"},
+        {{{3, u"a"}, {3, u"b"}}, false, "3=b"},
+        {{{3, u"a"}, {1, u"b"}}, false, "1=b 3=a"},
+        {{{3, u"a"}, {1, u"b"}, {3, u"c"}}, false, "1=b 3=c"},
+        {{{3, u"b"}, {1, u"a"}, {3, u"c"}}, true, "1=a 3=c"},
+    };
+    for (const auto& c : cases) {
+        FieldValuesGroup group(c.sort, false);
+        for (const auto& [number, text] : c.added)
+            group.Add(number, text);
+        EXPECT_EQ(group.IsEmpty(), c.added.empty());
+        group.Reorder();
+        std::string got;
+        int count = 0;
+        for (vosk::OrderedMapIteratorT<int, String> it(&group.GetValues()); !it.AtEnd(); it.Next(), ++count)
+            got += (got.empty() ? "" : " ") + std::to_string(it.cref_At().first) + "=" + Text(it.cref_At().second);
+        EXPECT_EQ(got, c.expected);
+        EXPECT_EQ(group.GetCount(), count) << c.expected;
+    }
+}
+
 TEST(CascadedIntegers, ANumericColumnTakesTheIntegerAtTheStartSaturated)
 {
     const std::pair<const char16_t*, const char*> cases[] = {

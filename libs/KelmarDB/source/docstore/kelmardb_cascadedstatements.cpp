@@ -354,7 +354,28 @@ FieldValuesGroup::FieldValuesGroup(bool sortValues, bool removeDuplicateValues)
 
 void FieldValuesGroup::Add(int sequenceNumber, const String& text)
 {
+    if (m_bHasFirst) {
+        if (sequenceNumber == m_nFirst) {
+            m_FirstText = text;
+            return;
+        }
+        Spill_();
+    } else if (m_Values.IsEmpty()) {
+        m_bHasFirst = true;
+        m_nFirst = sequenceNumber;
+        m_FirstText = text;
+        return;
+    }
     m_Values.Set(sequenceNumber, text);
+}
+
+void FieldValuesGroup::Spill_() const
+{
+    if (!m_bHasFirst)
+        return;
+    m_bHasFirst = false;
+    m_Values.Set(m_nFirst, m_FirstText);
+    m_FirstText.Empty();
 }
 
 void FieldValuesGroup::Rebuild_(std::vector<vosk::PairT<int, String>>& entries)
@@ -378,7 +399,7 @@ std::vector<vosk::PairT<int, String>> EntriesOf(const vosk::OrderedMapT<int, Str
 
 void FieldValuesGroup::SortByValue()
 {
-    auto entries = EntriesOf(m_Values);
+    auto entries = EntriesOf(GetValues());
     std::stable_sort(entries.begin(), entries.end(),
                      [](const auto& a, const auto& b) { return a.second.Compare(b.second) < 0; });
     Rebuild_(entries);
@@ -386,7 +407,7 @@ void FieldValuesGroup::SortByValue()
 
 void FieldValuesGroup::RemoveDuplicates()
 {
-    auto entries = EntriesOf(m_Values);
+    auto entries = EntriesOf(GetValues());
     entries.erase(std::unique(entries.begin(), entries.end(),
                               [](const auto& a, const auto& b) { return a.second.Compare(b.second) == 0; }),
                   entries.end());
@@ -395,7 +416,7 @@ void FieldValuesGroup::RemoveDuplicates()
 
 void FieldValuesGroup::SortBySequence()
 {
-    auto entries = EntriesOf(m_Values);
+    auto entries = EntriesOf(GetValues());
     std::stable_sort(entries.begin(), entries.end(),
                      [](const auto& a, const auto& b) { return a.first < b.first; });
     Rebuild_(entries);
@@ -404,7 +425,7 @@ void FieldValuesGroup::SortBySequence()
 void FieldValuesGroup::Reorder()
 {
     // No order to make of one value, and most columns get one.
-    if (m_Values.GetCount() < 2)
+    if (GetCount() < 2)
         return;
     if (m_bSortValues) {
         SortByValue();
@@ -494,6 +515,9 @@ String GetColumnText(FieldValuesGroup& group, const ColumnDefPtrC& column,
                      const Holdwell::CoPtrC<Tablora::IConnection>& connection)
 {
     group.Reorder();
+    // One value is the text whether the column joins its texts or not.
+    if (const String* single = group.GetSingle())
+        return DBDocumentServiceBase::FitStringToColumn(*single, column, connection);
     // A string column joins the texts in their order, any other takes the first.
     const bool joined = column->IsString();
     String text;
