@@ -279,6 +279,9 @@ public:
     void ReadElement(const ElementContent& content, Element& element) const;
     void WriteElement(ElementContent& content, const Element& element) const;
     vosk::BinaryKey GetElementKey(const Element& element) const;
+    // The stream size of the content WriteElement makes of the descriptor, from its
+    // three texts alone: the list learns a record's size without making its content.
+    int ElementContentStreamSize(const Element& element) const;
     // "NULL" for an empty element, else its own debug text.
     void DebugWriteElementContent(Streams::ITextWriteStreamAPtr stream, const Element& element) const;
 
@@ -286,6 +289,8 @@ protected:
     ~DescriptorSkipListTraits() override = default;
 
 private:
+    // The length of a descriptor's record with texts of these lengths.
+    static int RecordLength_(int labelLength, int sectionIDLength, int termLength);
     // The record of the descriptor, as WriteElement_ writes it, into `content`.
     void WriteRecord_(ElementContent& content, const Descriptor& element) const;
 };

@@ -280,6 +280,27 @@ TEST(DescriptorElementBytes, MatchTheStructPackTableAndReadBack)
     EXPECT_EQ(read->GetParentDescriptorID(), 7);
 }
 
+// The size the list learns of a descriptor without its content is that of the
+// content written: empty, inline and paged, with texts of any length.
+TEST(DescriptorElementBytes, TheSizeWithoutTheContentIsTheWrittenContentsSize)
+{
+    IndexFixture f;
+    KelmarIdxStream::DescriptorSkipListTraits& traits = f.index->DescriptorTraits();
+    const DescriptorPtr empty(new Holdwell::UnknownImplT<Descriptor>(f.index.Get()));
+    const DescriptorPtr inlined = MakeDescriptor(f.index, 7, u"Abbey");
+    Insert(inlined, {1, 2, 3});
+    const DescriptorPtr paged = MakeDescriptor(f.index, 8, u"a much longer term of a title");
+    Insert(paged, Range(1, 12));
+    paged->StoreDocPointers();
+    const DescriptorPtr nested = MakeDescriptor(f.index, 9, u"yebba", u"", u"ITR", 7);
+    for (const DescriptorPtr& d : {empty, inlined, paged, nested}) {
+        Textura::StringT<char> content;
+        traits.WriteElement(content, d);
+        EXPECT_EQ(traits.ElementContentStreamSize(d), traits.ContentStreamSize(content))
+            << KelmarIdxStream::DebugText(d);
+    }
+}
+
 TEST(DescriptorElementBytes, DamagedElementsAreRefusedBeforeTheirCountsSizeOrReachAnything)
 {
     IndexFixture f;

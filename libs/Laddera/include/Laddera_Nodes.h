@@ -366,6 +366,14 @@ public:
 
     int GetStreamSize()
     {
+        if constexpr (kSizesElement) {
+            // An element whose content is not made yet gives the size itself: the
+            // content is made once, when the record is written.
+            if (!m_bTerminatorNode && !m_bContentInFile && GetTraits()->ElementContentIsEmpty(m_ElementContent) &&
+                !GetTraits()->ElementIsEmpty(m_Element))
+                return 8 + 16 * m_nLevel + GetTraits()->KeyStreamSize(m_ElementKey) +
+                       GetTraits()->ElementContentStreamSize(m_Element);
+        }
         if (!m_bTerminatorNode)
             EnsureElementContent();
         return StreamSizeWith(m_ElementKey, m_ElementContent);
@@ -426,6 +434,13 @@ public:
         GetTraits()->ReadContent(stream, m_ElementContent);
         Records::ReadArray(stream, ForwardRefs(), 2 * m_nLevel);
     }
+    // Whether the traits tell the stream size of an element's content without making
+    // it (ElementContentStreamSize, equal to ContentStreamSize of the content
+    // WriteElement makes), so that learning a record's size makes no content.
+    static constexpr bool kSizesElement = requires(const T& traits, const Element& element)
+    {
+        traits.ElementContentStreamSize(element);
+    };
     // Whether the traits can pass over a content without decoding it, so that a
     // node may leave it in the file.
     static constexpr bool kCanLeaveContent = requires(const T& traits, Records::RecordReader& body)

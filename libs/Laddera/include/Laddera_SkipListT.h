@@ -2561,6 +2561,8 @@ private:
     {
         if (pNode->IsContentInFile_())
             return std::max(pNode->GetRecordSize_(), kMinRecordSize);
+        if (!pNode->IsFormKept_())
+            return std::max(pNode->GetStreamSize(), kMinRecordSize);
         const auto form = QueuedFormOf(pNode);
         return std::max(pNode->StreamSizeWith(*form.first, *form.second), kMinRecordSize);
     }

@@ -556,8 +556,22 @@ void DescriptorSkipListTraits::ReadElement_(Streams::MemBinaryReadStream& stream
 //              first and last page (sint64 each); zeros after them
 //
 // Its size follows from the three texts alone, so the bytes are written in place
-// into a block of that size: the skip list asks for the content of every descriptor
-// it files, if only to learn its size.
+// into a block of that size, and the skip list learns the size of a descriptor it
+// files without its content, which it makes once, when it writes the record.
+int DescriptorSkipListTraits::RecordLength_(int labelLength, int sectionIDLength, int termLength)
+{
+    return 4 + 3 * 4 + 4 + 1 + 4 + 1 + 4 + 4 + 1 + Descriptor::kDocPointerAreaSize +
+           2 * (labelLength + sectionIDLength + termLength);
+}
+
+int DescriptorSkipListTraits::ElementContentStreamSize(const Element& element) const
+{
+    const Descriptor& d = *element;
+    // The record's bytes follow their length (sint32).
+    return 4 + RecordLength_(d.m_Location.GetSectionSpec().GetDisplayLabel().Length(),
+                             d.m_Location.GetSectionID().Length(), d.m_TermUnit.GetTerm().Length());
+}
+
 void DescriptorSkipListTraits::WriteRecord_(ElementContent& content, const Descriptor& d) const
 {
     const String label = d.m_Location.GetSectionSpec().GetDisplayLabel();
@@ -573,8 +587,7 @@ void DescriptorSkipListTraits::WriteRecord_(ElementContent& content, const Descr
             Faulter::ThrowAssertException("byteSlack >= 0", kSourceFile, __LINE__);
     }
     StringA bytes;
-    bytes.Alloc(4 + 3 * 4 + 4 + 1 + 4 + 1 + 4 + 4 + 1 + Descriptor::kDocPointerAreaSize +
-                2 * (label.Length() + sectionID.Length() + term.Length()));
+    bytes.Alloc(RecordLength_(label.Length(), sectionID.Length(), term.Length()));
     char* out = bytes.str();
     const auto put = [&out](auto value) {
         std::memcpy(out, &value, sizeof value);
