@@ -514,8 +514,22 @@ struct PlanStore : CascadeTest
         return out;
     }
 
+    // A document with a value for the master table, for detail tables and for none.
+    KelmarDB::DBDocumentPtr FilledDocument() const
+    {
+        const KelmarDB::DBDocumentPtr document = NewDocument();
+        const KelmarDoc::BlockPtr root = document->GetRootBlock();
+        root->SetChildFieldValue(u"TITLE", u"Stadtarchiv Bern");
+        root->CreateChildField(u"SHELF", u"12");
+        root->CreateChildField(u"PLACE", u"Bern");
+        root->CreateChildField(u"SUBJECT", u"x");
+        root->CreateChildField(u"FOREIGN", u"elsewhere");
+        return document;
+    }
+
     using CascadeTest::connection;
     using CascadeTest::NewDocument;
+    using CascadeTest::Environment;
 };
 
 // A save keeps what it read of its type's definitions for the next saves, which
@@ -560,13 +574,7 @@ TEST(SavePlans, EachChangeOfWhatASaveReadMakesTheNextSaveReadItAgain)
     };
     for (const auto& c : cases) {
         PlanStore s;
-        const KelmarDB::DBDocumentPtr document = s.NewDocument();
-        const KelmarDoc::BlockPtr root = document->GetRootBlock();
-        root->SetChildFieldValue(u"TITLE", u"Stadtarchiv Bern");
-        root->CreateChildField(u"SHELF", u"12");
-        root->CreateChildField(u"PLACE", u"Bern");
-        root->CreateChildField(u"SUBJECT", u"x");
-        root->CreateChildField(u"FOREIGN", u"elsewhere");
+        const KelmarDB::DBDocumentPtr document = s.FilledDocument();
         const std::uint64_t stamp = KelmarDef::GetChangeStamp();
         const Strings before = s.Composed(document);
         EXPECT_EQ(s.Composed(document), before) << c.name;
@@ -577,6 +585,29 @@ TEST(SavePlans, EachChangeOfWhatASaveReadMakesTheNextSaveReadItAgain)
         KelmarDB::SavePlan::ForgetAll();
         EXPECT_EQ(after, s.Composed(document)) << c.name;
     }
+}
+
+// A composer that composes again gives the same rows again, each composition in
+// rows of its own.
+TEST(SavePlans, AComposerComposingTwiceGivesTheSameRowsTwice)
+{
+    PlanStore s;
+    const KelmarDB::DBDocumentPtr document = s.FilledDocument();
+    SaveSqlDestStatementComposer composer(s.Environment(), KelmarDB::DBDocumentPtrC(document));
+    const auto compose = [&] {
+        MasterTableSaveStatement master(s.Environment(), KelmarDB::DBDocumentPtrC(document));
+        QuerySet inserts;
+        composer.AppendStatements(master, inserts);
+        Strings out;
+        for (const auto& [text, rows] : Entries(inserts)) {
+            out.push_back(text);
+            out.insert(out.end(), rows.begin(), rows.end());
+        }
+        return out;
+    };
+    const Strings first = compose();
+    EXPECT_FALSE(first.empty());
+    EXPECT_EQ(compose(), first);
 }
 
 } // namespace

@@ -1217,6 +1217,12 @@ void SaveSqlDestStatementComposer::AppendStatements(MasterTableSaveStatement& ma
 
 void SaveSqlDestStatementComposer::AppendStatements(MasterTableSaveStatement& master, DetailRows& inserts)
 {
+    // The entries the tables found in the rows of an earlier composition are gone with
+    // those rows, though new rows may lie where they lay.
+    for (DetailTable& table : m_DetailTables) {
+        table.set = nullptr;
+        table.rows = nullptr;
+    }
     CollectRecords();
     const String& masterTable = m_pPlan->master;
     while (m_nCursor < m_Records.Count()) {
