@@ -329,8 +329,8 @@ public:
     // in their rows in the order read. A row that ended is added to its data set; an
     // open row's set goes to `open` with its depth (none where it was made before).
     using OpenRow = void (*)(void* reader, std::size_t depth, Holdwell::CoPtr<ZEPT::IEditProperties>&& set);
-    [[gnu::noinline]] void Flush(RequestXML::NameCache& names, const RequestXML::RowMaker& maker, OpenRow open,
-                                 void* reader)
+    [[gnu::noinline]] void Flush(RequestXML::NameCache& names, const RequestXML::RowMaker& maker,
+                                 OpenRow open, void* reader)
     {
         const Store& store = *m_pStore;
         int n = 0;
@@ -464,6 +464,7 @@ public:
         : m_pProperties(std::move(properties))
     {
         SetTextDelivery(kNoBlankText);
+        AllowElementsWithText(); // the values of rows (see HandleElementWithText)
     }
 
     // A simple element collects every piece of its text, white space included: the
@@ -498,6 +499,12 @@ public:
     // would be on its own.
     void HandleEndElementWithText(std::string_view piece, const Utf8Name& name);
 
+    // An element of text alone, whole: a simple value of a row with text, what the rows
+    // of a data set hold, is taken as its start tag, text and end would be, its value
+    // waiting with the row's others, without opening a token for it. Any other element,
+    // and one whose start would raise, is declined and comes as its events.
+    bool HandleElementWithText(const Utf8Name& name, const Utf8Attributes& attributes, std::string_view text);
+
 private:
     // The end of an element; `text`, when given, is a simple element's text, which
     // makes its value.
@@ -521,6 +528,7 @@ private:
             return;
         }
         if (parent.rows) { // a row is added as the set itself
+            TakeElementsWithText(false);
             if (token.waitingRow >= 0)
                 m_RowValues.RowEnded(token.waitingRow);
             if (!token.properties) { // made with its values
@@ -684,6 +692,7 @@ protected:
     void OpenRow(Token& row, IEditDataset& rows)
     {
         row.row = true;
+        TakeElementsWithText(true); // its values (see HandleElementWithText)
         const std::size_t depth = m_nOpen - 1;
         row.waitingRow = m_RowValues.WaitingRow(nullptr, &rows, depth);
         if (row.waitingRow < 0) [[unlikely]] {
@@ -770,19 +779,30 @@ private:
         parent.properties = ZEPT::CreateEditProperties();
     }
 
-    // Inline in StartElement, its only caller: every value element opens here.
-    [[gnu::always_inline]] void StartValueElement(const Utf8Name& element, const Utf8Attributes& attributes)
+    // The attributes of a value element that the reader reads; the first of a name counts.
+    struct ValueAttributes
     {
         Bytes nullText, type, arrayType;
+    };
+    [[gnu::always_inline]] static ValueAttributes ReadValueAttributes(const Utf8Attributes& attributes)
+    {
+        ValueAttributes read;
         for (int i = attributes.Count() - 1; i >= 0; --i) {
             const Bytes name = attributes.Name(i).qName;
             if (Same(name, NameBytes(kXsiType)))
-                type = attributes.Value(i);
+                read.type = attributes.Value(i);
             else if (Same(name, NameBytes(kXsiNull)))
-                nullText = attributes.Value(i);
+                read.nullText = attributes.Value(i);
             else if (Same(name, NameBytes(kEncArrayType)))
-                arrayType = attributes.Value(i);
+                read.arrayType = attributes.Value(i);
         }
+        return read;
+    }
+
+    // Inline in StartElement, its only caller: every value element opens here.
+    [[gnu::always_inline]] void StartValueElement(const Utf8Name& element, const Utf8Attributes& attributes)
+    {
+        const auto [nullText, type, arrayType] = ReadValueAttributes(attributes);
         const XMLView qName = View(element.qName16);
         const bool isNull = !nullText.empty() && IsNull(qName, nullText);
         // The element is checked against its parent first; only an element that
@@ -930,6 +950,33 @@ void XMLReaderBase::HandleStartElement(const Utf8Name& name, const Utf8Attribute
         return;
     }
     StartValueElement(name, attributes);
+}
+
+bool XMLReaderBase::HandleElementWithText(const Utf8Name& name, const Utf8Attributes& attributes,
+                                          std::string_view text)
+{
+    // What the element's start and end would do for a simple value of a row with text
+    // (StartValueElement, EndElement): the start opens it (any simple kind has a row
+    // for parent), asking for its text joined, and the end holds its value back; the
+    // white space that follows is the row's, passed over again. Only where the value
+    // has room to wait; else the end would set it at once.
+    if (text.empty() || !m_pTop || m_bKeepBlanks || InEnvelope(name.uri))
+        return false;
+    Token& parent = Top();
+    if (!parent.row || parent.bodyNamed)
+        return false;
+    const ValueAttributes read = ReadValueAttributes(attributes);
+    if (!read.nullText.empty())
+        return false;
+    SimpleKind type = SimpleKind::kUntyped;
+    if (!read.type.empty() && (type = SimpleType(read.type)) == SimpleKind::kUntyped)
+        return false; // a set, or a type no value has
+    if (!HoldValue(parent, name.localName, type, text))
+        return false;
+    ++parent.waiting;
+    if (m_RowValues.Full()) [[unlikely]]
+        FlushRows();
+    return true;
 }
 
 void XMLReaderBase::HandleEndElementWithText(std::string_view piece, const Utf8Name& name)

@@ -306,6 +306,39 @@ TEST(SOAPReader, WhatCannotBePlacedFails)
               })));
 }
 
+// An error met in a row's values names its place as any other: the elements a row holds
+// whole with their text, and those it then opens one by one, are placed alike.
+TEST(SOAPReader, ErrorsInTheValuesOfRowsNameTheirPlace)
+{
+    const struct Case
+    {
+        const char* values;
+        const char* error;
+        int line, pos;
+    } cases[] = {
+        {"<I xsi:type='xsd:int'>1</I>\n  <F xsi:type='xsd:float'>1</F>",
+         "Attribute 'type' of element 'F' may not have value 'xsd:float'.", 2, 26},
+        {"<I xsi:type='xsd:int'>1</I>\n<A xsi:null='maybe'>x</A>",
+         "Attribute 'null' of element 'A' may not have value 'maybe'.", 2, 20},
+        {"<I xsi:type='xsd:int'>1</I>\n<S xsi:type='xsd:string'>a&amp;b</S>x<J/>",
+         "Text 'x' is not expected here", 2, 38},
+        {"\n<A>t<B/>\n x</A>", "Text '\n x' is not expected here", 3, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.values);
+        const std::string xml =
+            Envelope(std::string("<Op><R xsi:type='enc:Array'><item>") + c.values + "</item></R></Op>");
+        const auto info =
+            KelmarTest::Raised([&] { Askwell::SOAP::ReadDynamicRequestFromXML(NewRequest(), View(xml)); });
+        ASSERT_TRUE(info);
+        EXPECT_STREQ(c.error, info->GetMessage());
+        const auto* reader = dynamic_cast<const Lexmoor::ReaderExceptionInfo*>(info.Get());
+        ASSERT_TRUE(reader);
+        EXPECT_EQ(c.line, reader->GetLine());
+        EXPECT_EQ(c.pos, reader->GetPos());
+    }
+}
+
 // The reader takes the parser's bytes: names and texts beyond ASCII, texts longer than
 // a short value, references, and number texts off the plain decimal way read as their
 // text reads in UTF-16, and an error shows a name or value beyond ASCII as written.
@@ -511,10 +544,10 @@ TEST(SOAPReader, RowsWithoutWaitingValuesReadBackInOrder)
         }
     }
 
-    EXPECT_EQ("Attribute 'type' of element 'F' may not have value 'xsd:float'.",
-              RaisedText([] {
+    EXPECT_EQ("Attribute 'type' of element 'F' may not have value 'xsd:float'.", RaisedText([] {
                   Askwell::SOAP::ReadDynamicRequestFromXML(
-                      NewRequest(), View(Envelope("<Op><R xsi:type='enc:Array'><item><I xsi:type='xsd:int'>1</I>"
-                                                  "<F xsi:type='xsd:float'>1</F></item></R></Op>")));
+                      NewRequest(),
+                      View(Envelope("<Op><R xsi:type='enc:Array'><item><I xsi:type='xsd:int'>1</I>"
+                                    "<F xsi:type='xsd:float'>1</F></item></R></Op>")));
               }));
 }

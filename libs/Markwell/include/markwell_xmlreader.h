@@ -141,6 +141,16 @@ public:
         Self().HandleEndElementWithText(bytes, m_Hooks.Name(namespaceURI, localName, qName));
     }
 
+    // An element of text alone, or of nothing, in one event, for a reader that asked for
+    // such events (TakeElementsWithText): true when the reader took it as its start
+    // tag, text and end; false, having done nothing, to have them as separate events.
+    // Reader's own, where it has one, stands in for this one.
+    bool HandleElementWithText(const platform::xml::Utf8Name&, const platform::xml::Utf8Attributes&,
+                               std::string_view)
+    {
+        return false;
+    }
+
 protected:
     DirectXMLBytesReader() : XMLReader(ByteHooksOf<Reader>()) {}
 

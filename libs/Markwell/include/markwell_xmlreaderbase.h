@@ -145,13 +145,30 @@ protected:
         : XMLReaderBase(static_cast<Events*>(new ByteEventsOf<Reader>(*this)))
     {}
 
+    // For a reader of bytes (ByteHooksOf) that takes an element of text alone in one
+    // event, its HandleElementWithText (see DirectXMLBytesReader): allowed before its
+    // first read, whether the parser holds each start tag that follows back until the
+    // next tag (see platform::xml::Utf8Events::HoldStartTags). A reader that takes such
+    // elements only in some places asks for it there: a start tag held back in vain
+    // costs more than one let through.
+    void AllowElementsWithText()
+    {
+        if (m_pByteEvents)
+            m_pByteEvents->AllowHoldingStartTags();
+    }
+    void TakeElementsWithText(bool take)
+    {
+        if (m_pByteEvents)
+            m_pByteEvents->HoldStartTags(take);
+    }
+
     // What a hook failure means; answers true when the parse may go on.
     virtual bool HandleException(const InfoPtr& info);
     // The joined text that an end tag follows and that end tag (kAllTextJoinedWithEnd),
     // as one hook: by default DoCharacters, then DoEndElement unless it asked for an
     // abort. What it raises ends the element too.
-    virtual void DoEndElementWithText(const XMLView& text, const XMLView& namespaceURI, const XMLView& localName,
-                                      const XMLView& qName);
+    virtual void DoEndElementWithText(const XMLView& text, const XMLView& namespaceURI,
+                                      const XMLView& localName, const XMLView& qName);
 
 private:
     class Events;
@@ -175,7 +192,8 @@ private:
     void Collect(const InfoPtr& info);
 
     std::unique_ptr<Events> m_pEvents;
-    platform::xml::ISaxHandler* m_pHandler; // the events, as the parser sees them
+    platform::xml::ISaxHandler* m_pHandler;   // the events, as the parser sees them
+    platform::xml::Utf8Events* m_pByteEvents; // the same, for a reader of bytes; else none
     std::unique_ptr<platform::xml::SaxReader> m_pSAXReader;
     bool m_bAborted = false;
     bool m_bCollectErrors = true;
@@ -201,14 +219,18 @@ public:
     void EndDocument() override;
     void StartElement(std::u16string_view uri, std::u16string_view localName, std::u16string_view qName,
                       const platform::xml::Attributes& attributes) override;
-    void EndElement(std::u16string_view uri, std::u16string_view localName, std::u16string_view qName) override;
+    void EndElement(std::u16string_view uri, std::u16string_view localName,
+                    std::u16string_view qName) override;
     void EndElementWithText(std::u16string_view text, std::u16string_view uri, std::u16string_view localName,
                             std::u16string_view qName) override;
     void Characters(std::u16string_view text) override;
     void Error(const platform::xml::ErrorInfo& error) override;
 
 protected:
-    static XMLView View(std::u16string_view text) { return XMLView(text.data(), static_cast<int>(text.size())); }
+    static XMLView View(std::u16string_view text)
+    {
+        return XMLView(text.data(), static_cast<int>(text.size()));
+    }
 
     // After an element's end went through: progress every kProgressStep elements.
     void Ended()
@@ -257,7 +279,8 @@ public:
     {
         Guard([&] { Hooks().HandleStartElement(uri, localName, qName, attributes); });
     }
-    void EndElement(std::u16string_view uri, std::u16string_view localName, std::u16string_view qName) override
+    void EndElement(std::u16string_view uri, std::u16string_view localName,
+                    std::u16string_view qName) override
     {
         if (Guard([&] { Hooks().HandleEndElement(uri, localName, qName); }))
             Ended();
@@ -306,6 +329,15 @@ public:
     void Characters(std::string_view text) override
     {
         Guard([&] { Hooks().HandleCharacters(text); });
+    }
+    // A reader that failed in it has taken the element: its events are not handed over again.
+    bool ElementWithText(const platform::xml::Utf8Name& name, const platform::xml::Utf8Attributes& attributes,
+                         std::string_view text) override
+    {
+        bool taken = true;
+        if (Guard([&] { taken = Hooks().HandleElementWithText(name, attributes, text); }) && taken)
+            Ended();
+        return taken;
     }
 
 private:

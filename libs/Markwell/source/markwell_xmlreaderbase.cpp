@@ -69,7 +69,8 @@ void XMLReaderBase::Events::EndDocument()
 }
 
 void XMLReaderBase::Events::StartElement(std::u16string_view uri, std::u16string_view localName,
-                                         std::u16string_view qName, const platform::xml::Attributes& attributes)
+                                         std::u16string_view qName,
+                                         const platform::xml::Attributes& attributes)
 {
     // The list counts no references: it is handed over as it stands, without a call.
     XMLElementAttributes list(&attributes);
@@ -129,6 +130,7 @@ XMLReaderBase::XMLReaderBase() : XMLReaderBase(static_cast<Events*>(nullptr)) {}
 
 XMLReaderBase::XMLReaderBase(Events* events)
     : m_pEvents(events ? events : new Events(*this)), m_pHandler(m_pEvents.get()),
+      m_pByteEvents(dynamic_cast<platform::xml::Utf8Events*>(m_pHandler)),
       m_pSAXReader(new platform::xml::SaxReader(*m_pEvents))
 {}
 

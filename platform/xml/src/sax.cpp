@@ -167,6 +167,9 @@ public:
         });
     }
 
+    // Whether the names of this event come from the cached dictionary, and live as
+    // long as it does.
+    bool Cached() const { return m_cached; }
     // Called at the start of every event: whether names come from the cached
     // dictionary, and scratch space for this event's uncached names.
     void Begin(const void* dictionary)
@@ -531,6 +534,88 @@ struct SaxReader::Impl
     std::size_t attributeRoom = 0; // the size of attributes.m_items
     std::vector<Utf8Attributes::Item> utf8Items;
 
+    // The start tag held back for a handler of bytes that asks for it (HoldStartTags):
+    // its name, its attributes with their values copied (the parser's may not outlive
+    // the tag), where the parser stood at it, and the text met since, its pieces joined
+    // in heldText, each with where the parser stood after it. Only the document's own
+    // context holds a start tag, and only with names of the kept dictionary, which live
+    // as long as the parse. It goes to the handler whole at its end tag (ElementWithText),
+    // or is let go at any other event (LetHeldGo): then its events come as they came.
+    struct HeldPiece
+    {
+        std::size_t end; // in heldText
+        int line, column;
+    };
+    bool held = false;
+    const QualifiedName* heldName = nullptr;
+    int heldCount = 0; // of heldItems
+    int heldLine = 0, heldColumn = 0;
+    std::vector<Utf8Attributes::Item> heldItems;
+    BufferOf<char> heldValues;
+    BufferOf<char> heldText;
+    std::size_t heldBytes = 0; // of heldText
+    // An element's text comes in a few pieces (the parser starts one after each
+    // reference and at letters beyond ASCII); one of more lets its start tag go.
+    static constexpr std::size_t kHeldPieces = 16;
+    HeldPiece heldPieces[kHeldPieces];
+    std::size_t heldPieceCount = 0; // of heldPieces
+    // While an event that was held back goes to the handler, Line and Column answer
+    // where the parser stood when it met the event.
+    bool replaying = false;
+    int replayLine = 0, replayColumn = 0;
+
+    // Whether a start tag of this callback for a handler that asks for it may be held
+    // back: the tag declares no namespace, and its names stay (see above).
+    bool MayHold(int nbNamespaces) const
+    {
+        return nbNamespaces == 0 && current == ctxt && names.Cached() && !schema;
+    }
+    // Holds the start tag of `name` back, with the `count` attributes of heldItems.
+    void Hold(const QualifiedName& name, int count)
+    {
+        heldName = &name;
+        heldCount = count;
+        heldLine = ctxt->input->line;
+        heldColumn = ctxt->input->col;
+        heldBytes = 0;
+        heldPieceCount = 0;
+        held = true;
+    }
+    // A piece of the held element's text from the context `ctx`: false where it is not
+    // the document's, or the piece has no room, and the start tag is to go.
+    bool HoldText(const void* ctx, const xmlChar* ch, std::size_t len)
+    {
+        if (ctx != ctxt || heldPieceCount == kHeldPieces) [[unlikely]]
+            return false;
+        std::memcpy(heldText.Extend(heldBytes, len), ch, len);
+        heldBytes += len;
+        heldPieces[heldPieceCount++] = {heldBytes, ctxt->input->line, ctxt->input->col};
+        return true;
+    }
+    // Lets a held start tag and its text go to the handler as they came, before the
+    // event under way; false when the parse stopped.
+    bool LetHeldGo()
+    {
+        if (!held) [[likely]]
+            return true;
+        ReleaseHeld();
+        return !stopped;
+    }
+    [[gnu::noinline]] void ReleaseHeld();
+    // The held element's end tag: true when it went to the handler whole or the parse
+    // stopped, false when the handler declined it and the end tag is to go on as usual.
+    [[gnu::noinline]] bool EndHeld();
+    // Runs an event that was held back, with the position it had.
+    template <class F>
+    void Replay(int line, int column, F&& f)
+    {
+        replaying = true;
+        replayLine = line;
+        replayColumn = column;
+        Call(f);
+        replaying = false;
+    }
+
     // Room for `count` items of the attribute list, which holds none until it is given
     // its count.
     Attributes::Item* AttributeRoom(std::size_t count)
@@ -543,8 +628,18 @@ struct SaxReader::Impl
     }
     void SetAttributeCount(int count) { attributes.m_count = count; }
 
-    int Line() const { return ctxt && ctxt->input ? xmlSAX2GetLineNumber(ctxt) : 0; }
-    int Column() const { return ctxt && ctxt->input ? xmlSAX2GetColumnNumber(ctxt) : 0; }
+    int Line() const
+    {
+        if (replaying) [[unlikely]]
+            return replayLine;
+        return ctxt && ctxt->input ? xmlSAX2GetLineNumber(ctxt) : 0;
+    }
+    int Column() const
+    {
+        if (replaying) [[unlikely]]
+            return replayColumn;
+        return ctxt && ctxt->input ? xmlSAX2GetColumnNumber(ctxt) : 0;
+    }
 
     // Out of line, as are the other ways a parse ends: every event asks whether it
     // stopped, and the stopping would otherwise stand in each.
@@ -613,6 +708,9 @@ struct SaxReader::Impl
 
     void OnError(ErrorInfo info)
     {
+        // A held start tag and its text came before what the error reports.
+        if (held && !stopped)
+            ReleaseHeld();
         if (stopped && (aborted || handlerError || failed))
             return; // the parse is over; what libxml2 says while winding down is noise
         if (info.line == 0 || (info.column == 0 && info.line == Line())) {
@@ -699,7 +797,7 @@ void OnInternalSubset(void* ctx, const xmlChar* name, const xmlChar* externalId,
 
 void OnEndDocument(void* ctx)
 {
-    if (Impl::Entered impl{ctx}; impl && impl->DeliverJoined())
+    if (Impl::Entered impl{ctx}; impl && impl->LetHeldGo() && impl->DeliverJoined())
         impl->Call([&] { impl->handler.EndDocument(); });
 }
 
@@ -746,7 +844,8 @@ void OnEndDocument(void* ctx)
             p += 2;
         } else {
             const std::size_t done = static_cast<std::size_t>(d - out);
-            return done + detail::DecodeUtf8(reinterpret_cast<const char*>(p), static_cast<std::size_t>(end - p), d);
+            return done +
+                   detail::DecodeUtf8(reinterpret_cast<const char*>(p), static_cast<std::size_t>(end - p), d);
         }
     }
     return static_cast<std::size_t>(d - out);
@@ -853,13 +952,14 @@ namespace {
 // "xmlns:p") into `item` on, their values decoded into `out`, whose end is returned;
 // out of line, as few elements declare any.
 template <class Item>
-[[gnu::noinline]] char16_t* AddNamespaces(Impl& impl, int nbNamespaces, const xmlChar** namespaces, Item* item,
-                                          char16_t* out)
+[[gnu::noinline]] char16_t* AddNamespaces(Impl& impl, int nbNamespaces, const xmlChar** namespaces,
+                                          Item* item, char16_t* out)
 {
     for (int i = 0; i < nbNamespaces; ++i, ++item) {
         const xmlChar* ns = namespaces[2 * i + 1];
         const QualifiedName& name = impl.names.Xmlns(namespaces[2 * i]);
-        const std::size_t units = DecodeValue(ns, ns ? std::strlen(reinterpret_cast<const char*>(ns)) : 0, out);
+        const std::size_t units =
+            DecodeValue(ns, ns ? std::strlen(reinterpret_cast<const char*>(ns)) : 0, out);
         *item = {name.qName, name.localName, name.uri, std::u16string_view(out, units)};
         out += units;
     }
@@ -925,6 +1025,30 @@ void OnStartElement(void* ctx, const xmlChar* localname, const xmlChar* prefix, 
     impl->SetAttributeCount(0);
 }
 
+// Copies a value of a few bytes as a rule: up to sixteen as two words or halves that may
+// overlap, in place of a call of memcpy.
+[[gnu::always_inline]] inline void CopyBytes(char* to, const char* from, std::size_t n)
+{
+    if (n >= 8 && n <= 16) {
+        std::uint64_t head, tail;
+        std::memcpy(&head, from, sizeof head);
+        std::memcpy(&tail, from + n - 8, sizeof tail);
+        std::memcpy(to, &head, sizeof head);
+        std::memcpy(to + n - 8, &tail, sizeof tail);
+    } else if (n >= 4 && n < 8) {
+        std::uint32_t head, tail;
+        std::memcpy(&head, from, sizeof head);
+        std::memcpy(&tail, from + n - 4, sizeof tail);
+        std::memcpy(to, &head, sizeof head);
+        std::memcpy(to + n - 4, &tail, sizeof tail);
+    } else if (n > 16) {
+        std::memcpy(to, from, n);
+    } else {
+        for (std::size_t i = 0; i < n; ++i)
+            to[i] = from[i];
+    }
+}
+
 // The namespace declarations of a start tag for a handler of bytes, as AddNamespaces.
 [[gnu::noinline]] Utf8Attributes::Item*
 AddNamespaceBytes(Impl& impl, int nbNamespaces, const xmlChar** namespaces, Utf8Attributes::Item* item)
@@ -936,14 +1060,13 @@ AddNamespaceBytes(Impl& impl, int nbNamespaces, const xmlChar** namespaces, Utf8
     return item;
 }
 
-// The start tag for a handler of bytes: the same names and values, as the parser holds them.
-void OnStartElementBytes(void* ctx, const xmlChar* localname, const xmlChar* prefix, const xmlChar* uri,
-                         int nbNamespaces, const xmlChar** namespaces, int nbAttributes, int,
-                         const xmlChar** attributes)
+// A start tag that goes to a handler of bytes, delivered so far: the same names and
+// values, as the parser holds them.
+[[gnu::always_inline]] inline void StartElementBytes(Impl::Entered& impl, const xmlChar* localname,
+                                                     const xmlChar* prefix, const xmlChar* uri,
+                                                     int nbNamespaces, const xmlChar** namespaces,
+                                                     int nbAttributes, const xmlChar** attributes)
 {
-    Impl::Entered impl{ctx};
-    if (!StartDelivered(impl, ValueBytes(nbNamespaces, namespaces, nbAttributes, attributes)))
-        return;
     const int count = nbNamespaces + nbAttributes;
     if (impl->utf8Items.size() < static_cast<std::size_t>(count))
         impl->utf8Items.resize(static_cast<std::size_t>(count));
@@ -961,13 +1084,60 @@ void OnStartElementBytes(void* ctx, const xmlChar* localname, const xmlChar* pre
     impl->Call([&] { impl->utf8->StartElement(name, list); });
 }
 
-// The end tag, for a handler of either kind of event.
-template <bool Bytes>
+// The start tag for a handler of bytes.
+void OnStartElementBytes(void* ctx, const xmlChar* localname, const xmlChar* prefix, const xmlChar* uri,
+                         int nbNamespaces, const xmlChar** namespaces, int nbAttributes, int,
+                         const xmlChar** attributes)
+{
+    Impl::Entered impl{ctx};
+    if (!StartDelivered(impl, ValueBytes(nbNamespaces, namespaces, nbAttributes, attributes)))
+        return;
+    StartElementBytes(impl, localname, prefix, uri, nbNamespaces, namespaces, nbAttributes, attributes);
+}
+
+// The start tag for a handler of bytes that may hold start tags back (its own
+// callbacks, so that the others' stay as they were). A tag held back keeps its
+// attributes apart, with copies of their values (it declares no namespace: the bytes
+// are theirs); the tag before it, still held, goes first.
+void OnStartElementHolding(void* ctx, const xmlChar* localname, const xmlChar* prefix, const xmlChar* uri,
+                           int nbNamespaces, const xmlChar** namespaces, int nbAttributes, int,
+                           const xmlChar** attributes)
+{
+    Impl::Entered impl{ctx};
+    const std::size_t bytes = ValueBytes(nbNamespaces, namespaces, nbAttributes, attributes);
+    if (!impl || !impl->LetHeldGo() || !StartDelivered(impl, bytes))
+        return;
+    if (!impl->utf8->HoldsStartTags() || !impl->MayHold(nbNamespaces)) {
+        StartElementBytes(impl, localname, prefix, uri, nbNamespaces, namespaces, nbAttributes, attributes);
+        return;
+    }
+    if (impl->heldItems.size() < static_cast<std::size_t>(nbAttributes))
+        impl->heldItems.resize(static_cast<std::size_t>(nbAttributes));
+    char* copy = impl->heldValues.Reserve(bytes);
+    for (int i = 0; i < nbAttributes; ++i) {
+        const xmlChar* const* a = attributes + 5 * i;
+        const std::size_t n = static_cast<std::size_t>(a[4] - a[3]);
+        CopyBytes(copy, reinterpret_cast<const char*>(a[3]), n);
+        impl->heldItems[static_cast<std::size_t>(i)] = {&impl->names.AttributeName(i, a[1], a[0], a[2]).utf8,
+                                                        std::string_view(copy, n)};
+        copy += n;
+    }
+    impl->Hold(impl->names.StartName(prefix, localname, uri), nbAttributes);
+}
+
+// The end tag, for a handler of either kind of event (Holding: of bytes, one that may
+// hold start tags back).
+template <bool Bytes, bool Holding = false>
 void OnEndElementOf(void* ctx, const xmlChar* localname, const xmlChar* prefix, const xmlChar* uri)
 {
     Impl::Entered impl{ctx};
     if (!impl)
         return;
+    if constexpr (Holding) {
+        // The first end tag after a held start tag is its element's.
+        if (impl->held && impl->EndHeld())
+            return;
+    }
     if (impl->joinedUnits > 0 && impl->handler.GetTextDelivery() == TextDelivery::AllJoinedWithEnd) {
         // The text was joined under this delivery: no callback ran since it began.
         const std::size_t units = impl->joinedUnits;
@@ -1062,12 +1232,25 @@ void OnEndElementOf(void* ctx, const xmlChar* localname, const xmlChar* prefix, 
     // Text passed over still counts towards the expansion bound: the parser did the work.
     if (!impl->Delivered(static_cast<std::size_t>(len)))
         return;
-    if (!TextLeftToDeliver(*impl, ch, static_cast<std::size_t>(len)))
+    if (impl->held && impl->HoldText(ctx, ch, static_cast<std::size_t>(len)))
+        return;
+    if (!impl->LetHeldGo() || !TextLeftToDeliver(*impl, ch, static_cast<std::size_t>(len)))
         return;
     DeliverText(impl, ch, static_cast<std::size_t>(len));
 }
 
-void OnCharacters(void* ctx, const xmlChar* ch, int len)
+// Text counted already that a held start tag cannot take: the start tag goes first.
+[[gnu::noinline]] void LetGoAndDeliver(void* ctx, const xmlChar* ch, int len)
+{
+    Impl::Entered impl{ctx};
+    if (impl && impl->LetHeldGo() && TextLeftToDeliver(*impl, ch, static_cast<std::size_t>(len)))
+        DeliverText(impl, ch, static_cast<std::size_t>(len));
+}
+
+// Text, for any handler (Holding: of bytes, one that may hold start tags back; the text
+// of an element whose start tag is held back is kept with it).
+template <bool Holding>
+void OnCharactersOf(void* ctx, const xmlChar* ch, int len)
 {
     // Text within the bound last computed is only counted, without the bound's check.
     // Text a handler takes none of (any text, or white space alone where it wants no
@@ -1078,12 +1261,60 @@ void OnCharacters(void* ctx, const xmlChar* ch, int len)
         !quick->stopped && len > 0 &&
         quick->delivered + static_cast<std::size_t>(len) <= quick->deliveredBound) {
         quick->delivered += static_cast<std::size_t>(len);
+        if constexpr (Holding) {
+            if (quick->held) {
+                if (!quick->HoldText(ctx, ch, static_cast<std::size_t>(len)))
+                    LetGoAndDeliver(ctx, ch, len);
+                return;
+            }
+        }
         if (TextLeftToDeliver(*quick, ch, static_cast<std::size_t>(len)))
             DeliverCounted(ctx, ch, len);
         return;
     }
     DeliverChecked(ctx, ch, len);
 }
+
+} // namespace
+
+void SaxReader::Impl::ReleaseHeld()
+{
+    held = false;
+    const Utf8Attributes list(heldItems.data(), heldCount);
+    Replay(heldLine, heldColumn, [&] { utf8->StartElement(heldName->utf8, list); });
+    // Each piece of text as the handler now asks for it, as it would have come.
+    std::size_t begin = 0;
+    for (std::size_t i = 0; i < heldPieceCount && !stopped; ++i) {
+        const HeldPiece& piece = heldPieces[i];
+        const auto* ch = reinterpret_cast<const xmlChar*>(heldText.Data() + begin);
+        const std::size_t len = piece.end - begin;
+        begin = piece.end;
+        if (TextLeftToDeliver(*this, ch, len))
+            Replay(piece.line, piece.column,
+                   [&] { utf8->Characters(std::string_view(reinterpret_cast<const char*>(ch), len)); });
+    }
+    heldPieceCount = 0;
+    heldBytes = 0;
+}
+
+bool SaxReader::Impl::EndHeld()
+{
+    held = false;
+    bool taken = false;
+    const Utf8Attributes list(heldItems.data(), heldCount);
+    Call([&] {
+        taken = utf8->ElementWithText(heldName->utf8, list, std::string_view(heldText.Data(), heldBytes));
+    });
+    if (taken || stopped) {
+        heldPieceCount = 0;
+        heldBytes = 0;
+        return true;
+    }
+    ReleaseHeld();
+    return stopped;
+}
+
+namespace {
 
 // Schema violations come through the same error routing as parser errors; they
 // are marked so that the parse goes on.
@@ -1143,11 +1374,15 @@ void InstallCallbacks(xmlParserCtxtPtr parser, Utf8Events* utf8)
     sax->unparsedEntityDecl = xmlSAX2UnparsedEntityDecl;
     sax->startDocument = OnStartDocument;
     sax->endDocument = OnEndDocument;
-    sax->startElementNs = utf8 ? OnStartElementBytes : OnStartElement;
-    sax->endElementNs = utf8 ? OnEndElementOf<true> : OnEndElementOf<false>;
-    sax->characters = OnCharacters;
-    sax->ignorableWhitespace = OnCharacters;
-    sax->cdataBlock = OnCharacters;
+    // A handler of bytes that may hold start tags back has callbacks of its own.
+    const bool holding = utf8 && utf8->MayHoldStartTags();
+    sax->startElementNs = holding ? OnStartElementHolding : utf8 ? OnStartElementBytes : OnStartElement;
+    sax->endElementNs = holding ? OnEndElementOf<true, true>
+                        : utf8  ? OnEndElementOf<true>
+                                : OnEndElementOf<false>;
+    sax->characters = holding ? OnCharactersOf<true> : OnCharactersOf<false>;
+    sax->ignorableWhitespace = sax->characters;
+    sax->cdataBlock = sax->characters;
     sax->serror = detail::StructuredError;
     if (parser->sax)
         xmlFree(parser->sax);
@@ -1205,8 +1440,8 @@ xmlParserCtxtPtr SaxReader::Impl::MemoryContext(std::string_view bytes)
     keptInput->closecallback = nullptr;
     keptInput->error = 0;
     keptInput->rawconsumed = 0;
-    if (xmlParserInputBufferPush(keptInput, static_cast<int>(bytes.size()), bytes.empty() ? "" : bytes.data()) <
-        0) {
+    if (xmlParserInputBufferPush(keptInput, static_cast<int>(bytes.size()),
+                                 bytes.empty() ? "" : bytes.data()) < 0) {
         xmlFreeParserInputBuffer(keptInput);
         keptInput = nullptr;
         throw std::bad_alloc();
@@ -1259,6 +1494,7 @@ ParseResult SaxReader::Impl::Run(xmlParserCtxtPtr parser, InputEncoding encoding
     delivered = 0;
     deliveredBound = 0;
     joinedUnits = 0;
+    held = false;
     collector.errors.clear();
     names.Reset(parser->dict);
     struct ResetState
@@ -1268,6 +1504,7 @@ ParseResult SaxReader::Impl::Run(xmlParserCtxtPtr parser, InputEncoding encoding
         {
             impl.ctxt = nullptr;
             impl.current = nullptr;
+            impl.held = false;
         }
     } reset{*this};
 

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -63,6 +64,20 @@ private:
     }
 };
 
+// Runs `check` on every document with every text delivery.
+template <std::size_t N, class Check>
+void ForEachDelivery(const char* const (&documents)[N], Check check)
+{
+    const TextDelivery deliveries[] = {TextDelivery::All, TextDelivery::NoBlanks, TextDelivery::None,
+                                       TextDelivery::AllJoined, TextDelivery::AllJoinedWithEnd};
+    for (const char* document : documents) {
+        for (TextDelivery delivery : deliveries) {
+            SCOPED_TRACE(std::string(document) + " / " + std::to_string(static_cast<int>(delivery)));
+            check(document, delivery);
+        }
+    }
+}
+
 TEST(SaxReaderBytes, GivesTheEventsOfTheUtf16Handler)
 {
     const char* const documents[] = {
@@ -73,34 +88,136 @@ TEST(SaxReaderBytes, GivesTheEventsOfTheUtf16Handler)
         "<r><a>text</a><a x='1' y='2' z='3' w='4' u='5' s='6' t='7' q='8' p='9' o='10'/></r>",
         "<r><a>unclosed</r>",
     };
-    const TextDelivery deliveries[] = {TextDelivery::All, TextDelivery::NoBlanks, TextDelivery::None,
-                                       TextDelivery::AllJoined, TextDelivery::AllJoinedWithEnd};
-    for (const char* document : documents) {
-        for (TextDelivery delivery : deliveries) {
-            SCOPED_TRACE(std::string(document) + " / " + std::to_string(static_cast<int>(delivery)));
-            Recorder wide;
-            ByteRecorder bytes;
-            wide.SetTextDelivery(delivery);
-            bytes.SetTextDelivery(delivery);
-            SaxReader wideReader(wide);
-            SaxReader byteReader(bytes);
-            // Twice: the second parse meets the names the first left in the reader.
-            for (int round = 0; round < 2; ++round) {
-                const ParseResult a = wideReader.ParseMemory(document);
-                const ParseResult b = byteReader.ParseMemory(document);
-                EXPECT_EQ(a.status, b.status);
-                ASSERT_EQ(a.errors.size(), b.errors.size());
-                for (std::size_t i = 0; i < a.errors.size(); ++i) {
-                    EXPECT_EQ(a.errors[i].message, b.errors[i].message);
-                    EXPECT_EQ(a.errors[i].line, b.errors[i].line);
-                    EXPECT_EQ(a.errors[i].column, b.errors[i].column);
-                }
-                EXPECT_EQ(wide.events, bytes.events);
-                wide.events.clear();
-                bytes.events.clear();
+    ForEachDelivery(documents, [](const char* document, TextDelivery delivery) {
+        Recorder wide;
+        ByteRecorder bytes;
+        wide.SetTextDelivery(delivery);
+        bytes.SetTextDelivery(delivery);
+        SaxReader wideReader(wide);
+        SaxReader byteReader(bytes);
+        // Twice: the second parse meets the names the first left in the reader.
+        for (int round = 0; round < 2; ++round) {
+            const ParseResult a = wideReader.ParseMemory(document);
+            const ParseResult b = byteReader.ParseMemory(document);
+            EXPECT_EQ(a.status, b.status);
+            ASSERT_EQ(a.errors.size(), b.errors.size());
+            for (std::size_t i = 0; i < a.errors.size(); ++i) {
+                EXPECT_EQ(a.errors[i].message, b.errors[i].message);
+                EXPECT_EQ(a.errors[i].line, b.errors[i].line);
+                EXPECT_EQ(a.errors[i].column, b.errors[i].column);
             }
+            EXPECT_EQ(wide.events, bytes.events);
+            wide.events.clear();
+            bytes.events.clear();
         }
+    });
+}
+
+// Every byte event with where the parser stood (each piece of text apart), an element
+// taken whole as one line; the handler holds start tags back when asked to, takes the
+// elements of text alone when asked to, and throws at the start tag of an element "x".
+class PlacedRecorder : public ISaxHandler, public Utf8Events
+{
+public:
+    using ISaxHandler::Characters;
+    using ISaxHandler::EndElement;
+    using ISaxHandler::EndElementWithText;
+    using ISaxHandler::StartElement;
+
+    PlacedRecorder(bool hold, bool take) : m_take(take)
+    {
+        if (hold)
+            AllowHoldingStartTags();
+        HoldStartTags(hold);
     }
+    std::vector<std::string> events;
+    SaxReader* reader = nullptr;
+
+    void StartElement(const Utf8Name& name, const Utf8Attributes& attributes) override
+    {
+        Add("<" + Tag(name, attributes));
+        if (name.qName == "x")
+            throw std::runtime_error("x");
+    }
+    void EndElement(const Utf8Name& name) override { Add("</" + std::string(name.qName)); }
+    void Characters(std::string_view text) override { Add("text:" + std::string(text)); }
+    void EndElementWithText(std::string_view text, const Utf8Name& name) override
+    {
+        Add("text:" + std::string(text) + "</" + std::string(name.qName));
+    }
+    bool ElementWithText(const Utf8Name& name, const Utf8Attributes& attributes,
+                         std::string_view text) override
+    {
+        if (m_take)
+            Add("<" + Tag(name, attributes) + ">" + std::string(text) + "</");
+        return m_take;
+    }
+    void Error(const ErrorInfo& error) override { Add("error:" + U8(error.message)); }
+
+private:
+    static std::string Tag(const Utf8Name& name, const Utf8Attributes& attributes)
+    {
+        std::string tag(name.qName);
+        for (int i = 0; i < attributes.Count(); ++i)
+            tag += " " + std::string(attributes.Name(i).qName) + "=" + std::string(attributes.Value(i));
+        return tag;
+    }
+    void Add(std::string line)
+    {
+        events.push_back(line + " @" + std::to_string(reader->Line()) + ":" +
+                         std::to_string(reader->Column()));
+    }
+    bool m_take;
+};
+
+// Runs one parse of the recorder; its events, then the parse's end with its position.
+std::vector<std::string> PlacedEvents(PlacedRecorder& recorder, const char* document)
+{
+    SaxReader reader(recorder);
+    recorder.reader = &reader;
+    try {
+        const ParseResult result = reader.ParseMemory(document);
+        recorder.events.push_back("status " + std::to_string(static_cast<int>(result.status)));
+        for (const ErrorInfo& error : result.errors)
+            recorder.events.push_back(std::to_string(error.line) + ":" + std::to_string(error.column));
+    } catch (const HandlerException& e) {
+        recorder.events.push_back("thrown @" + std::to_string(e.Line()) + ":" + std::to_string(e.Column()));
+    }
+    return recorder.events;
+}
+
+TEST(SaxReaderBytes, HeldStartTagsThatTheHandlerDeclinesComeAsTheyCameWithTheirPlaces)
+{
+    const char* const documents[] = {
+        "<r>\n  <a k='v' m='&lt;w'>x &amp; y \xC3\xA4 z</a>\n  <b/><c>  </c><d>t<e/>u</d>\n</r>",
+        "<r><a>text</b></r>",
+        "<r><a>before<x/></a></r>",
+        "<r>\n <x k='1'>text</x></r>",
+        "<!DOCTYPE r [<!ENTITY e \"<i n='1'>in</i>\"><!ENTITY t \"words\">]><r><a>&e;</a><b>1&t;2</b></r>",
+        "<p:r xmlns:p='urn:p'><p:a xmlns='urn:d'>t</p:a><p:b>u</p:b></p:r>",
+        "<r><a>unclosed &bad; text</a></r>",
+    };
+    ForEachDelivery(documents, [](const char* document, TextDelivery delivery) {
+        PlacedRecorder plain(false, false);
+        PlacedRecorder holding(true, false);
+        plain.SetTextDelivery(delivery);
+        holding.SetTextDelivery(delivery);
+        EXPECT_EQ(PlacedEvents(plain, document), PlacedEvents(holding, document));
+    });
+}
+
+TEST(SaxReaderBytes, ElementsOfTextAloneComeWholeToAHandlerThatTakesThem)
+{
+    PlacedRecorder recorder(true, true);
+    recorder.SetTextDelivery(TextDelivery::NoBlanks);
+    const std::vector<std::string> expected = {
+        "<r @1:3",      "<a k=v m=<w>x & y</ @2:34",
+        "<b></ @2:38",  "<c @2:40",
+        "<d>t</ @2:49", "</c @2:53",
+        "</r @3:5",     "status 0",
+    };
+    EXPECT_EQ(PlacedEvents(recorder, "<r>\n <a k='v' m='&lt;w'>x &amp; y</a><b/><c><d>t</d></c>\n</r>"),
+              expected);
 }
 
 TEST(SaxReaderBytes, AttributeIndexOutsideTheListRaises)

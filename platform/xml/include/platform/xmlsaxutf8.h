@@ -68,8 +68,35 @@ public:
     // The joined text that an end tag follows, and that end tag (AllJoinedWithEnd).
     virtual void EndElementWithText(std::string_view text, const Utf8Name& name) = 0;
 
+    // An element whose start tag was held back (HoldStartTags) and whose content is
+    // text alone or nothing: its name, its attributes, all of its text joined (empty for
+    // none). True when the handler took the element whole, as if it had seen its start,
+    // text and end; false, having done nothing, to be handed the same as the events it
+    // would have had without holding back, each where the parser stood when it met it.
+    virtual bool ElementWithText(const Utf8Name& name, const Utf8Attributes& attributes,
+                                 std::string_view text)
+    {
+        return false;
+    }
+
+    // Whether the reader holds each start tag back until the next tag, so that an
+    // element of text alone comes as one ElementWithText event. An element that turns
+    // out to have children, a start tag that declares namespaces, one met in the text
+    // of an entity, an error and a parse with schemas let the events go as they came,
+    // with the line and column each had; a handler sees no difference but in the
+    // elements it takes whole. Asked at every start tag; it holds for a reader that
+    // was made, or first parsed, after the handler allowed it (MayHoldStartTags).
+    bool HoldsStartTags() const { return m_holdStartTags; }
+    void HoldStartTags(bool hold) { m_holdStartTags = hold; }
+    bool MayHoldStartTags() const { return m_mayHoldStartTags; }
+    void AllowHoldingStartTags() { m_mayHoldStartTags = true; }
+
 protected:
     ~Utf8Events() = default;
+
+private:
+    bool m_holdStartTags = false;
+    bool m_mayHoldStartTags = false;
 };
 
 // Widens valid UTF-8 (as the parser hands it over) into `out`, which has room for
