@@ -603,8 +603,24 @@ struct SaxReader::Impl
     }
     [[gnu::noinline]] void ReleaseHeld();
     // The held element's end tag: true when it went to the handler whole or the parse
-    // stopped, false when the handler declined it and the end tag is to go on as usual.
-    [[gnu::noinline]] bool EndHeld();
+    // stopped, false when the handler declined it, its events went, and the end tag is
+    // to go on as usual.
+    bool EndHeld()
+    {
+        held = false;
+        bool taken = false;
+        const Utf8Attributes list(heldItems.data(), heldCount);
+        Call([&] {
+            taken = utf8->ElementWithText(heldName->utf8, list, std::string_view(heldText.Data(), heldBytes));
+        });
+        if (!taken && !stopped) [[unlikely]] {
+            ReleaseHeld();
+            return stopped;
+        }
+        heldPieceCount = 0;
+        heldBytes = 0;
+        return true;
+    }
     // Runs an event that was held back, with the position it had.
     template <class F>
     void Replay(int line, int column, F&& f)
@@ -1127,8 +1143,9 @@ void OnStartElementHolding(void* ctx, const xmlChar* localname, const xmlChar* p
 
 // The end tag, for a handler of either kind of event (Holding: of bytes, one that may
 // hold start tags back).
-template <bool Bytes, bool Holding = false>
-void OnEndElementOf(void* ctx, const xmlChar* localname, const xmlChar* prefix, const xmlChar* uri)
+template <bool Bytes, bool Holding>
+[[gnu::always_inline]] inline void EndElementOf(void* ctx, const xmlChar* localname, const xmlChar* prefix,
+                                                const xmlChar* uri)
 {
     Impl::Entered impl{ctx};
     if (!impl)
@@ -1250,7 +1267,7 @@ void OnEndElementOf(void* ctx, const xmlChar* localname, const xmlChar* prefix, 
 // Text, for any handler (Holding: of bytes, one that may hold start tags back; the text
 // of an element whose start tag is held back is kept with it).
 template <bool Holding>
-void OnCharactersOf(void* ctx, const xmlChar* ch, int len)
+[[gnu::always_inline]] inline void CharactersOf(void* ctx, const xmlChar* ch, int len)
 {
     // Text within the bound last computed is only counted, without the bound's check.
     // Text a handler takes none of (any text, or white space alone where it wants no
@@ -1275,6 +1292,26 @@ void OnCharactersOf(void* ctx, const xmlChar* ch, int len)
     DeliverChecked(ctx, ch, len);
 }
 
+// The callbacks of text and end tags: those of a handler that may hold start tags back
+// apart, so that the others stay as they were.
+template <bool Bytes>
+void OnEndElementOf(void* ctx, const xmlChar* localname, const xmlChar* prefix, const xmlChar* uri)
+{
+    EndElementOf<Bytes, false>(ctx, localname, prefix, uri);
+}
+void OnEndElementHolding(void* ctx, const xmlChar* localname, const xmlChar* prefix, const xmlChar* uri)
+{
+    EndElementOf<true, true>(ctx, localname, prefix, uri);
+}
+void OnCharacters(void* ctx, const xmlChar* ch, int len)
+{
+    CharactersOf<false>(ctx, ch, len);
+}
+void OnCharactersHolding(void* ctx, const xmlChar* ch, int len)
+{
+    CharactersOf<true>(ctx, ch, len);
+}
+
 } // namespace
 
 void SaxReader::Impl::ReleaseHeld()
@@ -1295,23 +1332,6 @@ void SaxReader::Impl::ReleaseHeld()
     }
     heldPieceCount = 0;
     heldBytes = 0;
-}
-
-bool SaxReader::Impl::EndHeld()
-{
-    held = false;
-    bool taken = false;
-    const Utf8Attributes list(heldItems.data(), heldCount);
-    Call([&] {
-        taken = utf8->ElementWithText(heldName->utf8, list, std::string_view(heldText.Data(), heldBytes));
-    });
-    if (taken || stopped) {
-        heldPieceCount = 0;
-        heldBytes = 0;
-        return true;
-    }
-    ReleaseHeld();
-    return stopped;
 }
 
 namespace {
@@ -1377,10 +1397,8 @@ void InstallCallbacks(xmlParserCtxtPtr parser, Utf8Events* utf8)
     // A handler of bytes that may hold start tags back has callbacks of its own.
     const bool holding = utf8 && utf8->MayHoldStartTags();
     sax->startElementNs = holding ? OnStartElementHolding : utf8 ? OnStartElementBytes : OnStartElement;
-    sax->endElementNs = holding ? OnEndElementOf<true, true>
-                        : utf8  ? OnEndElementOf<true>
-                                : OnEndElementOf<false>;
-    sax->characters = holding ? OnCharactersOf<true> : OnCharactersOf<false>;
+    sax->endElementNs = holding ? OnEndElementHolding : utf8 ? OnEndElementOf<true> : OnEndElementOf<false>;
+    sax->characters = holding ? OnCharactersHolding : OnCharacters;
     sax->ignorableWhitespace = sax->characters;
     sax->cdataBlock = sax->characters;
     sax->serror = detail::StructuredError;
