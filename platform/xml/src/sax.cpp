@@ -397,6 +397,30 @@ using UnitBuffer = BufferOf<char16_t>;
 constexpr std::uint64_t kExpansionFactor = 10;
 constexpr std::uint64_t kExpansionAllowance = 4u << 20;
 
+// Copies a value or a piece of text of a few bytes as a rule: up to sixteen as two
+// words or halves that may overlap, in place of a call of memcpy.
+[[gnu::always_inline]] inline void CopyBytes(char* to, const char* from, std::size_t n)
+{
+    if (n >= 8 && n <= 16) {
+        std::uint64_t head, tail;
+        std::memcpy(&head, from, sizeof head);
+        std::memcpy(&tail, from + n - 8, sizeof tail);
+        std::memcpy(to, &head, sizeof head);
+        std::memcpy(to + n - 8, &tail, sizeof tail);
+    } else if (n >= 4 && n < 8) {
+        std::uint32_t head, tail;
+        std::memcpy(&head, from, sizeof head);
+        std::memcpy(&tail, from + n - 4, sizeof tail);
+        std::memcpy(to, &head, sizeof head);
+        std::memcpy(to + n - 4, &tail, sizeof tail);
+    } else if (n > 16) {
+        std::memcpy(to, from, n);
+    } else {
+        for (std::size_t i = 0; i < n; ++i)
+            to[i] = from[i];
+    }
+}
+
 } // namespace
 
 struct SaxReader::Impl
@@ -587,7 +611,7 @@ struct SaxReader::Impl
     {
         if (ctx != ctxt || heldPieceCount == kHeldPieces) [[unlikely]]
             return false;
-        std::memcpy(heldText.Extend(heldBytes, len), ch, len);
+        CopyBytes(heldText.Extend(heldBytes, len), reinterpret_cast<const char*>(ch), len);
         heldBytes += len;
         heldPieces[heldPieceCount++] = {heldBytes, ctxt->input->line, ctxt->input->col};
         return true;
@@ -1039,30 +1063,6 @@ void OnStartElement(void* ctx, const xmlChar* localname, const xmlChar* prefix, 
     impl->SetAttributeCount(count);
     impl->Call([&] { impl->handler.StartElement(name.uri, name.localName, name.qName, impl->attributes); });
     impl->SetAttributeCount(0);
-}
-
-// Copies a value of a few bytes as a rule: up to sixteen as two words or halves that may
-// overlap, in place of a call of memcpy.
-[[gnu::always_inline]] inline void CopyBytes(char* to, const char* from, std::size_t n)
-{
-    if (n >= 8 && n <= 16) {
-        std::uint64_t head, tail;
-        std::memcpy(&head, from, sizeof head);
-        std::memcpy(&tail, from + n - 8, sizeof tail);
-        std::memcpy(to, &head, sizeof head);
-        std::memcpy(to + n - 8, &tail, sizeof tail);
-    } else if (n >= 4 && n < 8) {
-        std::uint32_t head, tail;
-        std::memcpy(&head, from, sizeof head);
-        std::memcpy(&tail, from + n - 4, sizeof tail);
-        std::memcpy(to, &head, sizeof head);
-        std::memcpy(to + n - 4, &tail, sizeof tail);
-    } else if (n > 16) {
-        std::memcpy(to, from, n);
-    } else {
-        for (std::size_t i = 0; i < n; ++i)
-            to[i] = from[i];
-    }
 }
 
 // The namespace declarations of a start tag for a handler of bytes, as AddNamespaces.
