@@ -229,7 +229,7 @@ private:
         if (!IsName(qName, open.name)) [[unlikely]]
             Markwell::ErrElementNotClosed(open.name);
         if (open.row)
-            m_Rows.RowRead(*open.properties);
+            m_Rows.RowRead(*open.row);
         m_Open.pop_back();
     }
 
@@ -237,11 +237,17 @@ protected:
     // An open element and the container its `Property` children fill.
     struct Open
     {
+        // The property set its children fill: `properties`, or the row.
+        ZEPT::IEditProperties* Properties() const { return row ? row : properties.Get(); }
+
         const char16_t* name = nullptr; // one of the name constants above: compared by address
         Holdwell::CoPtr<ZEPT::IEditProperties> properties;
         Holdwell::CoPtr<IEditDataset> rows;
         Holdwell::CoPtr<IEditStringset> strings;
-        bool row = false; // a row of a data set, `properties`
+        // A row of a data set, held by the data set alone: the parent's `rows` holds
+        // the data set while the row is open, and a second reference would be counted
+        // up and down once per row.
+        ZEPT::IEditProperties* row = nullptr;
     };
 
     // The root and the elements only one of the readers knows.
@@ -312,7 +318,7 @@ private:
         // The value is read, and a row checked, before the element opens; the element
         // then opens in its slot of the stack, which may move the parent's.
         IEditDataset* const rows = m_Open.back().rows.Get();
-        ZEPT::IEditProperties* const properties = m_Open.back().properties.Get();
+        ZEPT::IEditProperties* const properties = m_Open.back().Properties();
         const bool strings = Is(typeView, "Stringset");
         const bool set = strings || Is(typeView, "Dataset");
         const bool propertyset = !set && Is(typeView, "Propertyset");
@@ -327,15 +333,17 @@ private:
         open.name = kProperty;
         if (set) [[unlikely]] {
             value = OpenSet(open, strings);
+        } else if (rows) { // a row is added as the set itself
+            Holdwell::CoPtr<ZEPT::IEditProperties> row = m_Rows.NewRow();
+            ZEPT::IEditProperties* const made = row.Get();
+            RequestXML::AddRow(*rows, std::move(row));
+            open.row = made;
+            return;
         } else if (propertyset) {
-            open.row = rows != nullptr;
-            open.properties = open.row ? m_Rows.NewRow() : ZEPT::CreateEditProperties();
-            if (!open.row) // a row is added as the set itself
-                value = RequestXML::PropertiesValue(open.properties);
+            open.properties = ZEPT::CreateEditProperties();
+            value = RequestXML::PropertiesValue(open.properties);
         }
-        if (rows)
-            RequestXML::AddRow(*rows, Holdwell::CoPtrC<ZEPT::IProperties>(open.properties.Get(), true));
-        else if (properties)
+        if (properties)
             properties->SetPropertySharedName(m_Names.Share(nameView), std::move(value));
     }
 

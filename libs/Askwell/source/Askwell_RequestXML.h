@@ -439,6 +439,10 @@ private:
 // row's reference over: Add would ask the row for its interface and count a copy up
 // and the caller's down, atomic operations for every row of a result set.
 void AddRow(IEditDataset& rows, Holdwell::CoPtrC<ZEPT::IProperties>&& row);
+// The same for a row made to be filled, whose reference the data set takes over
+// (`row` is left empty): a conversion to the read interface would count one more and
+// `row` one less.
+void AddRow(IEditDataset& rows, Holdwell::CoPtr<ZEPT::IEditProperties>&& row);
 
 // The property sets of a data set's rows, each made with room for the pairs of the
 // row read before it (the rows of a result set hold the same properties as a rule),

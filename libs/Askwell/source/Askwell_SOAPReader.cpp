@@ -342,7 +342,7 @@ public:
                 made = row.ended ? maker.NewRow(row.values) : maker.NewRow();
                 set = made.Get();
                 if (row.ended)
-                    RequestXML::AddRow(*row.rows, HandOver(made));
+                    RequestXML::AddRow(*row.rows, std::move(made));
             }
             // The values of a row follow one another: a value of an enclosing row that
             // waits after a nested data set's rows comes after the nested set's end,
@@ -364,16 +364,6 @@ public:
     }
 
 private:
-    // The reference `set` holds, handed to a pointer of the read interface without a
-    // count: a conversion counts one more, and `set` one less, atomic steps for every
-    // row. `set` forgets it, made anew over itself without its destructor.
-    static Holdwell::CoPtrC<ZEPT::IProperties> HandOver(Holdwell::CoPtr<ZEPT::IEditProperties>& set) noexcept
-    {
-        Holdwell::CoPtrC<ZEPT::IProperties> read(set.Get());
-        ::new (&set) Holdwell::CoPtr<ZEPT::IEditProperties>();
-        return read;
-    }
-
     // Copies the bytes, a few as a rule: from a word's length on by words, the last one
     // overlapping the one before, in place of a call of memcpy; the long ones by that.
     [[gnu::always_inline]] static void CopyShort(char* to, Bytes from)

@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <deque>
+#include <new>
 #include <utility>
 
 namespace Askwell {
@@ -195,6 +196,14 @@ namespace RequestXML {
 void AddRow(IEditDataset& rows, Holdwell::CoPtrC<ZEPT::IProperties>&& row)
 {
     static_cast<MemoryDataset&>(rows).AddMoved(std::move(row));
+}
+
+void AddRow(IEditDataset& rows, Holdwell::CoPtr<ZEPT::IEditProperties>&& row)
+{
+    // `row` forgets its reference, made anew over itself without its destructor.
+    Holdwell::CoPtrC<ZEPT::IProperties> read(row.Get());
+    ::new (&row) Holdwell::CoPtr<ZEPT::IEditProperties>();
+    static_cast<MemoryDataset&>(rows).AddMoved(std::move(read));
 }
 
 } // namespace RequestXML
