@@ -293,9 +293,10 @@ inline std::string_view AttributeBytes(const platform::xml::Utf8Attributes& attr
 // and type names compared are a few units long: from a word's units on (four UTF-16
 // units, eight bytes), the first word and the last (which may overlap) are compared,
 // and longer ones a word at a time before that, in place of a call of memcmp; shorter
-// ones the same way by half words.
+// ones the same way by half words. Inline wherever it is asked, which the compiler
+// otherwise decides differently from one build to the next.
 template <class Unit>
-inline bool SameUnits(const Unit* a, const Unit* b, std::size_t n)
+[[gnu::always_inline]] inline bool SameUnits(const Unit* a, const Unit* b, std::size_t n)
 {
     constexpr std::size_t per = sizeof(std::uint64_t) / sizeof(Unit); // units to a word
     const auto word = [](const Unit* p) {

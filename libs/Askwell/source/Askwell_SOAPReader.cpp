@@ -97,17 +97,17 @@ using Bytes = std::string_view;
 using platform::xml::Utf8Attributes;
 using platform::xml::Utf8Name;
 
-bool Same(Bytes a, Bytes b)
+[[gnu::always_inline]] inline bool Same(Bytes a, Bytes b)
 {
     return a.size() == b.size() && RequestXML::SameUnits(a.data(), b.data(), a.size());
 }
 template <std::size_t N>
-bool Same(Bytes a, const NameBytes<N>& b)
+[[gnu::always_inline]] inline bool Same(Bytes a, const NameBytes<N>& b)
 {
     return Same(a, b.View());
 }
 template <std::size_t N>
-bool StartsWith(Bytes a, const NameBytes<N>& prefix)
+[[gnu::always_inline]] inline bool StartsWith(Bytes a, const NameBytes<N>& prefix)
 {
     return a.size() >= N - 1 && RequestXML::SameUnits(a.data(), prefix.text, N - 1);
 }

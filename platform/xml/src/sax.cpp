@@ -112,7 +112,9 @@ public:
     // `index`. Elements of one kind follow one another with the same names in the same
     // order, so the start tag and each of the first attribute positions remember their
     // last name, found again by three comparisons; an end tag closes the element last
-    // started as a rule (an element without children), whose name it takes the same way.
+    // started as a rule (an element without children), whose name it takes the same way,
+    // or else the element that the last end tag of this kind closed (a row after its
+    // values), whose name it remembers.
     // Elements of several kinds come in the order of the elements before them (the
     // values of a row): a start tag's name remembers the one that followed it, which is
     // tried next.
@@ -136,10 +138,14 @@ public:
     }
     const QualifiedName& EndName(const xmlChar* prefix, const xmlChar* local, const xmlChar* uri)
     {
-        const Slot& start = m_last[0];
-        if (m_cached && start.b == local && start.a == prefix && start.c == uri) [[likely]]
-            return *start.name;
-        return NameOutOfLine(prefix, local, uri);
+        if (m_cached) [[likely]] {
+            const Slot& start = m_last[0];
+            if (start.b == local && start.a == prefix && start.c == uri) [[likely]]
+                return *start.name;
+            if (m_end.b == local && m_end.a == prefix && m_end.c == uri) // an empty slot has no local name
+                return *m_end.name;
+        }
+        return EndOutOfLine(prefix, local, uri);
     }
     const QualifiedName& AttributeName(int index, const xmlChar* prefix, const xmlChar* local,
                                        const xmlChar* uri)
@@ -187,6 +193,7 @@ public:
         m_slots.assign(kInitialSlots, Slot{});
         std::fill(std::begin(m_last), std::end(m_last), Slot{});
         std::fill(std::begin(m_before), std::end(m_before), Slot{});
+        m_end = Slot{};
         m_entries.clear();
         m_used = 0;
     }
@@ -249,6 +256,17 @@ private:
         const QualifiedName& name = Name(prefix, local, uri);
         before = last;
         last = Slot{prefix, local, uri, &name};
+        return name;
+    }
+
+    // The end tag of an element that is not the one last started, out of line: the
+    // cache's name, remembered for the next such end tag.
+    [[gnu::noinline]] const QualifiedName& EndOutOfLine(const xmlChar* prefix, const xmlChar* local,
+                                                        const xmlChar* uri)
+    {
+        const QualifiedName& name = Name(prefix, local, uri);
+        if (m_cached)
+            m_end = Slot{prefix, local, uri, &name};
         return name;
     }
 
@@ -344,6 +362,7 @@ private:
     std::vector<Slot> m_slots;
     Slot m_last[kRemembered];    // by position; an empty one has no local name
     Slot m_before[kRemembered];  // by position, the name before the last one
+    Slot m_end;                  // the last end tag not of the element last started
     std::deque<Entry> m_entries; // stable addresses
     std::deque<Entry> m_scratch; // stable addresses
     bool m_scratchUsed = false;  // whether m_scratch holds entries, asked at every event

@@ -159,6 +159,43 @@ TEST(SaxReader, NamesAtThePositionsOfTheElementBeforeGiveTheirOwnNames)
     EXPECT_EQ(h.seen, expected);
 }
 
+// The end tags of elements with children, which close an element other than the one
+// last started: rows after their values, rows of two kinds, names that differ only in
+// their prefix or namespace, in turn, each give their own name, in a second parse too.
+TEST(SaxReader, EndTagsOfElementsWithChildrenGiveTheirOwnNames)
+{
+    struct Handler : ISaxHandler
+    {
+        std::string seen;
+        void EndElement(std::u16string_view uri, std::u16string_view, std::u16string_view qName) override
+        {
+            seen += U8(qName) + "|" + U8(uri) + ";";
+        }
+    } h;
+    const struct
+    {
+        const char* xml;
+        const char* ends;
+    } cases[] = {
+        {"<r><i><a/><b/></i><i><a/><b/></i></r>", "a|;b|;i|;a|;b|;i|;r|;"},
+        {"<r><i><a/></i><j><a/></j><i><a/></i><j><b/></j></r>", "a|;i|;a|;j|;a|;i|;b|;j|;r|;"},
+        {"<r xmlns:p='urn:1' xmlns:q='urn:2'><p:i><a/></p:i><q:i><a/></q:i><i><a/></i><p:i><a/></p:i></r>",
+         "a|;p:i|urn:1;a|;q:i|urn:2;a|;i|;a|;p:i|urn:1;r|;"},
+        {"<r xmlns:p='urn:1'><p:i><a/></p:i><p:i xmlns:p='urn:2'><a/></p:i><p:i><a/></p:i></r>",
+         "a|;p:i|urn:1;a|;p:i|urn:2;a|;p:i|urn:1;r|;"},
+        {"<r><i><s><a/></s></i><i><s><a/></s></i></r>", "a|;s|;i|;a|;s|;i|;r|;"},
+    };
+    SaxReader reader(h);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.xml);
+        for (int round = 0; round < 2; ++round) {
+            h.seen.clear();
+            ASSERT_EQ(reader.ParseMemory(c.xml).status, ParseStatus::Ok);
+            EXPECT_EQ(h.seen, c.ends);
+        }
+    }
+}
+
 // One reader keeps the names it converted from one document to the next: documents
 // read in turn, with names of other namespaces, a broken one between them, and so many
 // names that the kept ones are dropped, give the events a new reader gives each.
