@@ -56,6 +56,8 @@ public:
     NodePool(const NodePool&) = delete;
     NodePool& operator=(const NodePool&) = delete;
 
+    // Whether a slot of the room is free, which Take then gives without calling out.
+    bool HasRoom() const noexcept { return m_nUsed != m_nAllUsed; }
     void* Take()
     {
         if (m_nUsed == m_nAllUsed)
@@ -135,7 +137,28 @@ public:
     }
     // `name` has a share taken for the set, which is given back where the set keeps
     // none (the name is present, or no node can be had).
+    //
+    // A name of a small set that no pair's name of its length may equal by their first
+    // units (the names of a row as a rule), given a slot of the set's room, takes the
+    // path here, which calls nothing (a call would have it save registers and set up a
+    // frame, for every value of every row); any other, SetSharedNameAnyway.
     void SetSharedName(const Textura::StringT<char16_t>& name, VariantValue&& value)
+    {
+        const int length = name.Length();
+        if (m_pIndex || length == 0 || !m_Pool.HasRoom()) [[unlikely]]
+            return SetSharedNameAnyway(name, std::move(value));
+        for (const PairNode* it = m_pFirst; it; it = it->next)
+            if (it->name.Length() == length && FirstUnitsMayMatch(it->name, name)) [[unlikely]]
+                return SetSharedNameAnyway(name, std::move(value));
+        PairNode* added = ::new (m_Pool.Take())
+            PairNode{nullptr, Textura::StringT<char16_t>(Textura::StringT<char16_t>::kAdoptShare, name),
+                     std::move(value.GetValue())};
+        (m_pLast ? m_pLast->next : m_pFirst) = added;
+        m_pLast = added;
+        if (++m_nCount > kLinearPairs) [[unlikely]]
+            BuildIndex();
+    }
+    [[gnu::noinline]] void SetSharedNameAnyway(const Textura::StringT<char16_t>& name, VariantValue&& value)
     {
         if (PairNode* found = Locate(name)) {
             name.ReleaseShares(1);

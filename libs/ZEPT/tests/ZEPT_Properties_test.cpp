@@ -208,6 +208,36 @@ TEST(Properties, HandedOverNamesAreTaken)
     }
 }
 
+// Names handed over with a share go every way a set has: into its room and beyond it,
+// beside names of their length that differ in their first unit, or in case only (in
+// ASCII and beyond), empty, present already, and past the size at which the set builds
+// its index. The set holds what SetProperty gives another, and gives every share back.
+TEST(Properties, HandedOverNamesGiveWhatSetPropertyGives)
+{
+    const Names names = {u"Title", u"Dated", u"ID",  u"TITLE", u"",   u"\u00c4rger", u"\u00e4rger", u"Amount",
+                         u"Key",   u"a1",    u"a2",  u"a3",    u"A1", u"Z9",         u"",           u"dated"};
+    for (const int room : {0, 1, 6, 32}) {
+        SCOPED_TRACE(room);
+        std::vector<StringW> strings;
+        for (const std::u16string& name : names)
+            strings.emplace_back(name.c_str());
+        {
+            const IEditPropertiesPtr shared = CreateEditProperties(room);
+            const IEditPropertiesPtr plain = CreateEditProperties(room);
+            for (std::size_t i = 0; i < names.size(); ++i) {
+                strings[i].TakeShares(1);
+                shared->SetPropertySharedName(strings[i], VariantValue(static_cast<int>(i)));
+                plain->SetProperty(StringW(names[i].c_str()), VariantValue(static_cast<int>(i)));
+            }
+            EXPECT_EQ(NamesOf(shared), NamesOf(plain));
+            for (const std::u16string& name : names)
+                EXPECT_EQ(GetIntProperty(shared, name.c_str(), -1), GetIntProperty(plain, name.c_str(), -1));
+        }
+        for (const StringW& string : strings)
+            EXPECT_FALSE(string.IsShared());
+    }
+}
+
 // Sets made for a number of pairs hold that many and more, however their nodes are
 // kept (inside the set up to its room, on the heap beyond), freed slots taken again.
 TEST(Properties, SizedSetsHoldAnyNumberOfPairs)
