@@ -237,6 +237,14 @@ protected:
     // An open element and the container its `Property` children fill.
     struct Open
     {
+        Open() = default;
+        explicit Open(const char16_t* element) : name(element) {}
+        Open(Open&&) noexcept = default;
+        Open& operator=(Open&&) noexcept = default;
+        // Inline where an element ends, as most hold no set: the compiler otherwise
+        // calls it out of line for every element.
+        [[gnu::always_inline]] ~Open() {}
+
         // The property set its children fill: `properties`, or the row.
         ZEPT::IEditProperties* Properties() const { return row ? row : properties.Get(); }
 
