@@ -138,27 +138,70 @@ bool IsIC(std::string_view name, const char (&expected)[N])
     return true;
 }
 
-// A simple value from its type name and text; false for an unknown type name or a text
-// that does not read.
-bool ReadSimpleValue(std::string_view type, std::string_view text, QueryValue& value)
+// The type names a property may have: the simple ones, then those of the containers.
+enum class TypeName
 {
-    if (IsIC(type, "Null")) {
+    kUnknown,
+    kNull,
+    kString,
+    kInteger,
+    kFloat,
+    kBool,
+    kDateTime,
+    kByteArray,
+    kStringset,
+    kDataset,
+    kPropertyset,
+};
+
+// The type name by its length, then by its units: the containers' names exactly, the
+// simple ones ignoring case. Inline: it is asked for every property.
+[[gnu::always_inline]] inline TypeName TypeOf(std::string_view type)
+{
+    switch (type.size()) {
+    case 4:
+        return IsIC(type, "Null") ? TypeName::kNull : IsIC(type, "Bool") ? TypeName::kBool : TypeName::kUnknown;
+    case 5:
+        return IsIC(type, "Float") ? TypeName::kFloat : TypeName::kUnknown;
+    case 6:
+        return IsIC(type, "String") ? TypeName::kString : TypeName::kUnknown;
+    case 7:
+        return Is(type, "Dataset")      ? TypeName::kDataset
+               : IsIC(type, "Integer") ? TypeName::kInteger
+                                       : TypeName::kUnknown;
+    case 8:
+        return IsIC(type, "DateTime") ? TypeName::kDateTime : TypeName::kUnknown;
+    case 9:
+        return Is(type, "Stringset")      ? TypeName::kStringset
+               : IsIC(type, "ByteArray") ? TypeName::kByteArray
+                                         : TypeName::kUnknown;
+    case 11:
+        return Is(type, "Propertyset") ? TypeName::kPropertyset : TypeName::kUnknown;
+    default:
+        return TypeName::kUnknown;
+    }
+}
+
+// A simple value of its type from its text; false for a type that is no simple one or
+// a text that does not read.
+[[gnu::always_inline]] inline bool ReadSimpleValue(TypeName type, std::string_view text, QueryValue& value)
+{
+    switch (type) {
+    case TypeName::kNull:
         value = QueryValue();
         return true;
-    }
-    if (IsIC(type, "String")) {
+    case TypeName::kString:
         RequestXML::SetText(RequestXML::NewPayload<Text>(value), text);
         return true;
-    }
-    if (IsIC(type, "Integer"))
+    case TypeName::kInteger:
         return RequestXML::ReadInteger(text, value);
-    if (IsIC(type, "Float"))
+    case TypeName::kFloat:
         return RequestXML::ReadFloat(text, value);
-    if (IsIC(type, "Bool"))
+    case TypeName::kBool:
         return RequestXML::ReadBool(RequestXML::WideText(text).View(), value);
-    if (IsIC(type, "DateTime"))
+    case TypeName::kDateTime:
         return RequestXML::ReadDateTime(text, value);
-    if (IsIC(type, "ByteArray")) {
+    case TypeName::kByteArray: {
         // Decoded into the value itself, which the text then needs no copy for.
         QueryValue bytes;
         try {
@@ -170,7 +213,31 @@ bool ReadSimpleValue(std::string_view type, std::string_view text, QueryValue& v
         value = std::move(bytes);
         return true;
     }
-    return false;
+    default:
+        return false;
+    }
+}
+
+// The attributes of a property, as the writer puts them: "Name", "Type" and "Value",
+// each where there is one, in this order, found by position; any other attributes are
+// looked for by name. The names of an element's attributes differ, so that either
+// way finds the same.
+[[gnu::always_inline]] inline void FindPropertyAttributes(const platform::xml::Utf8Attributes& attributes,
+                                                          std::string_view& name, std::string_view& type,
+                                                          std::string_view& text)
+{
+    const int n = attributes.Count();
+    int i = 0;
+    if (i < n && Is(attributes.Name(i).qName, "Name"))
+        name = attributes.Value(i++);
+    if (i < n && Is(attributes.Name(i).qName, "Type"))
+        type = attributes.Value(i++);
+    if (i < n && Is(attributes.Name(i).qName, "Value"))
+        text = attributes.Value(i++);
+    if (i < n) [[unlikely]] {
+        name = type = text = std::string_view();
+        RequestXML::FindAttributes(attributes, "Name", name, "Type", type, "Value", text);
+    }
 }
 
 // The name of an element as the errors give it.
@@ -320,18 +387,19 @@ private:
             [[unlikely]]
             Markwell::ErrParentElementExpected(kProperty, PropertiesParent(), kProperty);
         std::string_view nameView, typeView, text;
-        RequestXML::FindAttributes(attributes, "Name", nameView, "Type", typeView, "Value", text);
+        FindPropertyAttributes(attributes, nameView, typeView, text);
         if (typeView.empty()) [[unlikely]]
             Markwell::ErrAttributeMissing(kProperty, kType);
         // The value is read, and a row checked, before the element opens; the element
         // then opens in its slot of the stack, which may move the parent's.
         IEditDataset* const rows = m_Open.back().rows.Get();
         ZEPT::IEditProperties* const properties = m_Open.back().Properties();
-        const bool strings = Is(typeView, "Stringset");
-        const bool set = strings || Is(typeView, "Dataset");
-        const bool propertyset = !set && Is(typeView, "Propertyset");
+        const TypeName type = TypeOf(typeView);
+        const bool strings = type == TypeName::kStringset;
+        const bool set = strings || type == TypeName::kDataset;
+        const bool propertyset = type == TypeName::kPropertyset;
         QueryValue value;
-        if (!set && !propertyset && !ReadSimpleValue(typeView, text, value)) [[unlikely]]
+        if (!set && !propertyset && !ReadSimpleValue(type, text, value)) [[unlikely]]
             ErrInvalidValue(kValue, text);
         // A row must be a property set; a row of another kind would fail only when a
         // reader of the data set met it, far from here.

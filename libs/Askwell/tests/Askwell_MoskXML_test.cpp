@@ -424,4 +424,47 @@ TEST(MoskXML, TextsBeyondASCIIReadAsWritten)
     }
 }
 
+// A property's attributes in any order and among others, and its type name in any
+// case of its letters (the containers' names as written alone), read as the writer's.
+TEST(MoskXML, PropertyAttributesInAnyOrder)
+{
+    KelmarTest::PinnedLocale locale(1031);
+    const struct Case
+    {
+        const char* attributes;
+        const char16_t* text; // ValueText of property "A"; null: the read fails
+    } cases[] = {
+        {"Name='A' Type='Integer' Value='7'", u"7"},
+        {"Value='7' Type='Integer' Name='A'", u"7"},
+        {"Type='Integer' Name='A' Value='7'", u"7"},
+        {"Name='A' Type='Integer' Value='7' Note='x'", u"7"},
+        {"Extra='1' Name='A' Type='Integer' Value='7'", u"7"},
+        {"Name='A' Extra='1' Type='Integer' Value='7'", u"7"},
+        {"Name='A' Type='Integer' Extra='1' Value='7'", u"7"},
+        {"Name='A' Value='7' Type='Integer'", u"7"},
+        {"Name='A' Type='INTEGER' Value='7'", u"7"},
+        {"Name='A' Type='float' Value='2.5'", u"2.500000"},
+        {"Name='A' Type='bOOL' Value='1'", u"true"},
+        {"Name='A' Type='string' Value='s'", u"s"},
+        {"Name='A' Type='datetime' Value='2004-03-05T14:07:09'", u"05.03.2004 14:07:09"},
+        {"Name='A' Type='BYTEARRAY' Value='0102'", u"\x0201"},
+        {"Name='A' Type='nULL' Value='x'", u""},
+        {"Name='A' Type='stringset'", nullptr},
+        {"Name='A' Type='propertyset'", nullptr},
+        {"Name='A' Type='Integers'", nullptr},
+        {"Name='A' Type='Intege'", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.attributes);
+        const std::string xml =
+            std::string("<DynamicRequestResults><Property ") + c.attributes + "/></DynamicRequestResults>";
+        if (!c.text) {
+            EXPECT_EQ("Attribute 'Value' of element 'Property' may not have value ''.",
+                      RaisedText([&] { ReadResults(xml); }));
+            continue;
+        }
+        EXPECT_EQ(c.text, Wide(Askwell::ValueText(ZEPT::GetProperty(ReadResults(xml), u"A"))));
+    }
+}
+
 } // namespace
