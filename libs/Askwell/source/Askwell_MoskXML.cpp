@@ -202,11 +202,16 @@ enum class TypeName
     case TypeName::kDateTime:
         return RequestXML::ReadDateTime(text, value);
     case TypeName::kByteArray: {
-        // Decoded into the value itself, which the text then needs no copy for.
+        // Decoded into the value itself, which the text then needs no copy for; an
+        // ASCII text (every text the writer writes) from its bytes.
         QueryValue bytes;
         try {
-            ZEPT::DecodeHex(RequestXML::WideText(text).View(),
-                            RequestXML::NewPayload<ZEPT::ByteArray>(bytes));
+            ZEPT::ByteArray& payload = RequestXML::NewPayload<ZEPT::ByteArray>(bytes);
+            if (RequestXML::IsAscii(text)) [[likely]]
+                ZEPT::DecodeHexAscii(Textura::LightStringT<char>(text.data(), static_cast<int>(text.size())),
+                                     payload);
+            else
+                ZEPT::DecodeHex(RequestXML::WideText(text).View(), payload);
         } catch (const Faulter::InformativeException&) {
             return false;
         }

@@ -23,6 +23,9 @@
 namespace ZEPT {
 
 void DecodeHex(const Textura::LightStringT<char16_t>& text, vosk::ArrayT<unsigned char>& bytes);
+// The same for a text of ASCII bytes alone, read as its UTF-16 text reads (a text
+// beyond ASCII is to be widened and given to DecodeHex).
+void DecodeHexAscii(const Textura::LightStringT<char>& text, vosk::ArrayT<unsigned char>& bytes);
 // Each byte stored as one narrow character.
 void DecodeHex(const Textura::LightStringT<char16_t>& text, Textura::StringT<char>& bytes);
 void EncodeHex(const vosk::ArrayT<unsigned char>& bytes, Textura::StringT<char16_t>& text);

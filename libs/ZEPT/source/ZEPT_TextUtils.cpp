@@ -35,19 +35,42 @@ constexpr auto kHexDigits = [] {
 static_assert(kHexDigits['0'] == 0 && kHexDigits['9'] == 9 && kHexDigits['A'] == 10 && kHexDigits['F'] == 15 &&
               kHexDigits['a'] == 10 && kHexDigits['f'] == 15);
 
+// A character's code: a UTF-16 unit, or an ASCII byte.
+inline unsigned Code(char16_t c)
+{
+    return c;
+}
+inline unsigned Code(char c)
+{
+    return static_cast<unsigned char>(c);
+}
+
+// The sixteen characters at p as bytes: UTF-16 units beyond 0xFF become 0xFF or 0,
+// neither of them a digit.
+#if defined(__SSE2__)
+inline __m128i HexBlock(const char16_t* p)
+{
+    return _mm_packus_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)),
+                            _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 8)));
+}
+inline __m128i HexBlock(const char* p)
+{
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+}
+#endif
+
 // Decodes the leading blocks of sixteen ASCII hexadecimal digits of the n characters
-// at p into out, eight bytes a block; returns the characters taken, a multiple of
-// sixteen. A block holding anything else (a space, a bad character, one beyond ASCII)
-// is left to the digit pairs.
-int DecodeHexBlocks(const char16_t* p, int n, unsigned char* out)
+// (UTF-16 units or ASCII bytes) at p into out, eight bytes a block; returns the
+// characters taken, a multiple of sixteen. A block holding anything else (a space, a
+// bad character, one beyond ASCII) is left to the digit pairs.
+template <class Unit>
+int DecodeHexBlocks(const Unit* p, int n, unsigned char* out)
 {
     int i = 0;
 #if defined(__SSE2__)
     const __m128i zero = _mm_setzero_si128();
     for (; n - i >= 16; i += 16, out += 8) {
-        // Units beyond 0xFF become 0xFF or 0 here, neither of them a digit.
-        const __m128i units = _mm_packus_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i)),
-                                               _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i + 8)));
+        const __m128i units = HexBlock(p + i);
         if (_mm_movemask_epi8(units) != 0)
             break;
         // ASCII from here on, so that the signed comparisons order the bytes.
@@ -72,11 +95,11 @@ int DecodeHexBlocks(const char16_t* p, int n, unsigned char* out)
 
 // Calls add(byte) for the run of digit pairs from p[i] on, up to a space, a lone last
 // digit or a bad character among the n characters at p; returns where the run ends.
-template <class Add>
-int DecodeHexPairs(const char16_t* p, int i, int n, Add& add)
+template <class Unit, class Add>
+int DecodeHexPairs(const Unit* p, int i, int n, Add& add)
 {
     for (; i + 1 < n; i += 2) {
-        const unsigned high = p[i], low = p[i + 1];
+        const unsigned high = Code(p[i]), low = Code(p[i + 1]);
         if ((high | low) >= 0x80)
             break;
         const int h = kHexDigits[high], l = kHexDigits[low];
@@ -87,31 +110,29 @@ int DecodeHexPairs(const char16_t* p, int i, int n, Add& add)
     return i;
 }
 
-// Calls add(byte) for each byte of the text from the character at `start`.
-template <class Add>
-void DecodeHexBytes(const Textura::LightStringT<char16_t>& text, int start, Add add)
+// Calls add(byte) for each byte of the n characters at p from the one at `start`.
+template <class Unit, class Add>
+void DecodeHexBytes(const Unit* p, int n, int start, Add add)
 {
-    const char16_t* p = text.c_str();
-    const int n = text.Length();
     int i = start;
     for (;;) {
         // Runs of digit pairs, most texts whole, go through the table; a space, a lone
         // last digit or a bad character ends the run and is met below.
         i = DecodeHexPairs(p, i, n, add);
-        while (i < n && Textura::IsSpace(p[i]))
+        while (i < n && Textura::IsSpace(static_cast<char16_t>(Code(p[i]))))
             ++i;
         if (i == n)
             return;
         if (i + 1 == n) // the text stream's read of the missing second digit
             Streams::ErrReadBeyondEndOfStream("MemStreamCore::CheckCanReadBytes",
                                               static_cast<int>(sizeof(char16_t)));
-        const int high = HexDigitValue(p[i]);
-        const int low = HexDigitValue(p[i + 1]);
+        const int high = HexDigitValue(static_cast<char16_t>(Code(p[i])));
+        const int low = HexDigitValue(static_cast<char16_t>(Code(p[i + 1])));
         if (high < 0 || low < 0) {
             const int bad = high < 0 ? i : i + 1;
             Faulter::ThrowException(
                 "DecodeHex: the character U+%04X at position %d is not a hexadecimal digit",
-                static_cast<unsigned>(p[bad]), bad);
+                Code(p[bad]), bad);
         }
         add(static_cast<unsigned char>(high * 16 + low));
         i += 2;
@@ -247,33 +268,45 @@ void ApplyArg(Textura::StringT<c>& text, int& argumentIndex, const Textura::Stri
     text = result;
 }
 
-} // namespace
-
-void DecodeHex(const Textura::LightStringT<char16_t>& text, vosk::ArrayT<unsigned char>& bytes)
+// DecodeHex into an array, of UTF-16 units or ASCII bytes.
+template <class Unit>
+void DecodeHexInto(const Unit* p, int n, vosk::ArrayT<unsigned char>& bytes)
 {
     bytes.Empty();
-    if (text.IsEmpty())
+    if (n == 0)
         return;
     // Every byte takes two characters: the bytes are written into the room for all of
     // them and the count is cut to those decoded, also when a bad character ends the
     // decoding.
-    bytes.SetCount(text.Length() / 2);
+    bytes.SetCount(n / 2);
     unsigned char* const out = bytes.GetData();
     // The leading run straight into the room, most texts whole, by blocks and then by
     // pairs; the rest the general way.
-    const int blocks = DecodeHexBlocks(text.c_str(), text.Length(), out);
+    const int blocks = DecodeHexBlocks(p, n, out);
     unsigned char* next = out + blocks / 2;
     auto store = [&next](unsigned char b) { *next++ = b; };
-    const int taken = DecodeHexPairs(text.c_str(), blocks, text.Length(), store);
+    const int taken = DecodeHexPairs(p, blocks, n, store);
     int written = taken / 2;
     try {
-        if (taken < text.Length())
-            DecodeHexBytes(text, taken, [&](unsigned char b) { out[written++] = b; });
+        if (taken < n)
+            DecodeHexBytes(p, n, taken, [&](unsigned char b) { out[written++] = b; });
     } catch (...) {
         bytes.SetCount(written);
         throw;
     }
     bytes.SetCount(written);
+}
+
+} // namespace
+
+void DecodeHex(const Textura::LightStringT<char16_t>& text, vosk::ArrayT<unsigned char>& bytes)
+{
+    DecodeHexInto(text.c_str(), text.Length(), bytes);
+}
+
+void DecodeHexAscii(const Textura::LightStringT<char>& text, vosk::ArrayT<unsigned char>& bytes)
+{
+    DecodeHexInto(text.c_str(), text.Length(), bytes);
 }
 
 void DecodeHex(const Textura::LightStringT<char16_t>& text, Textura::StringT<char>& bytes)
@@ -282,7 +315,7 @@ void DecodeHex(const Textura::LightStringT<char16_t>& text, Textura::StringT<cha
     if (text.IsEmpty())
         return;
     bytes.PreAlloc(text.Length() / 2);
-    DecodeHexBytes(text, 0, [&](unsigned char b) { bytes += static_cast<char>(b); });
+    DecodeHexBytes(text.c_str(), text.Length(), 0, [&](unsigned char b) { bytes += static_cast<char>(b); });
 }
 
 void EncodeHex(const vosk::ArrayT<unsigned char>& bytes, Textura::StringT<char16_t>& text)

@@ -167,6 +167,39 @@ TEST(Hex, DecodeIntoArrayAgreesWithTheGeneralWayAtEveryPosition)
     }
 }
 
+// An ASCII text decodes from its bytes as its UTF-16 text decodes: texts of every
+// length up to three blocks, with a space, a line end or a bad character at every
+// position, give the same bytes and the same error.
+TEST(Hex, DecodeOfASCIIBytesAgreesWithTheUTF16Text)
+{
+    const std::string digits = "0123456789ABCDEFabcdef";
+    for (std::size_t length = 0; length <= 48; ++length) {
+        std::string text;
+        for (std::size_t i = 0; i < length; ++i)
+            text += digits[(i * 5) % digits.size()];
+        std::vector<std::string> texts = {text};
+        for (std::size_t at = 0; at < length; ++at)
+            for (const char other : {' ', '\n', '/', 'G', 'g', '\x7F'}) {
+                texts.push_back(text);
+                texts.back()[at] = other;
+            }
+        for (const std::string& t : texts) {
+            const std::u16string wide(t.begin(), t.end());
+            vosk::ArrayT<unsigned char> fromUnits = Bytes("stale"), fromBytes = Bytes("stale");
+            const std::string error =
+                KelmarTest::RaisedTextOr([&] { DecodeHex(W(wide.c_str()), fromUnits); }, "");
+            EXPECT_EQ(error, KelmarTest::RaisedTextOr(
+                                 [&] {
+                                     DecodeHexAscii(Textura::LightStringT<char>(t.c_str(), static_cast<int>(t.size())),
+                                                    fromBytes);
+                                 },
+                                 ""))
+                << t;
+            EXPECT_EQ(FromBytes(fromUnits), FromBytes(fromBytes)) << t;
+        }
+    }
+}
+
 TEST(Split, CutsAtCharacterOrStringWithAndWithoutTrim)
 {
     const struct
