@@ -1095,8 +1095,11 @@ AddNamespaceBytes(Impl& impl, int nbNamespaces, const xmlChar** namespaces, Utf8
     return item;
 }
 
-// A start tag that goes to a handler of bytes, delivered so far: the same names and
-// values, as the parser holds them.
+// A start tag that goes to a handler of bytes: the same names and values, as the
+// parser holds them. Bounded: the tag is delivered so far but for its values, which
+// are counted towards the expansion bound here, in the walk that lists them (the
+// handler is called only within the bound); else they were counted before.
+template <bool Bounded>
 [[gnu::always_inline]] inline void StartElementBytes(Impl::Entered& impl, const xmlChar* localname,
                                                      const xmlChar* prefix, const xmlChar* uri,
                                                      int nbNamespaces, const xmlChar** namespaces,
@@ -1106,13 +1109,22 @@ AddNamespaceBytes(Impl& impl, int nbNamespaces, const xmlChar** namespaces, Utf8
     if (impl->utf8Items.size() < static_cast<std::size_t>(count))
         impl->utf8Items.resize(static_cast<std::size_t>(count));
     Utf8Attributes::Item* item = impl->utf8Items.data();
-    if (nbNamespaces > 0)
+    std::size_t bytes = 0;
+    if (nbNamespaces > 0) {
+        if constexpr (Bounded)
+            bytes = NamespaceBytes(nbNamespaces, namespaces);
         item = AddNamespaceBytes(*impl, nbNamespaces, namespaces, item);
+    }
     for (int i = 0; i < nbAttributes; ++i, ++item) {
         const xmlChar* const* a = attributes + 5 * i;
-        *item = {
-            &impl->names.AttributeName(i, a[1], a[0], a[2]).utf8,
-            std::string_view(reinterpret_cast<const char*>(a[3]), static_cast<std::size_t>(a[4] - a[3]))};
+        const std::size_t n = static_cast<std::size_t>(a[4] - a[3]);
+        bytes += n;
+        *item = {&impl->names.AttributeName(i, a[1], a[0], a[2]).utf8,
+                 std::string_view(reinterpret_cast<const char*>(a[3]), n)};
+    }
+    if constexpr (Bounded) {
+        if (!impl->Delivered(bytes))
+            return;
     }
     const Utf8Name& name = impl->names.StartName(prefix, localname, uri).utf8;
     const Utf8Attributes list(impl->utf8Items.data(), count);
@@ -1125,9 +1137,9 @@ void OnStartElementBytes(void* ctx, const xmlChar* localname, const xmlChar* pre
                          const xmlChar** attributes)
 {
     Impl::Entered impl{ctx};
-    if (!StartDelivered(impl, ValueBytes(nbNamespaces, namespaces, nbAttributes, attributes)))
+    if (!impl || !impl->DeliverJoined())
         return;
-    StartElementBytes(impl, localname, prefix, uri, nbNamespaces, namespaces, nbAttributes, attributes);
+    StartElementBytes<true>(impl, localname, prefix, uri, nbNamespaces, namespaces, nbAttributes, attributes);
 }
 
 // The start tag for a handler of bytes that may hold start tags back (its own
@@ -1143,7 +1155,8 @@ void OnStartElementHolding(void* ctx, const xmlChar* localname, const xmlChar* p
     if (!impl || !impl->LetHeldGo() || !StartDelivered(impl, bytes))
         return;
     if (!impl->utf8->HoldsStartTags() || !impl->MayHold(nbNamespaces)) {
-        StartElementBytes(impl, localname, prefix, uri, nbNamespaces, namespaces, nbAttributes, attributes);
+        StartElementBytes<false>(impl, localname, prefix, uri, nbNamespaces, namespaces, nbAttributes,
+                                 attributes);
         return;
     }
     if (impl->heldItems.size() < static_cast<std::size_t>(nbAttributes))

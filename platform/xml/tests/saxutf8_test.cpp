@@ -244,4 +244,44 @@ TEST(SaxReaderBytes, AttributeIndexOutsideTheListRaises)
     EXPECT_EQ(h.seen, 2);
 }
 
+// Attribute values expanded from entities count towards the expansion bound for a
+// handler of bytes as for one of UTF-16 text: both stop at the same start tag.
+TEST(SaxReaderBytes, AttributeValuesAreBoundedAsForUtf16)
+{
+    std::string xml = "<!DOCTYPE r [<!ENTITY big \"" + std::string(100000, 'x') + "\">]><r>";
+    for (int i = 0; i < 3000; ++i)
+        xml += "<e a='&big;' b='&big;'/>";
+    xml += "</r>";
+    struct Wide : ISaxHandler
+    {
+        int starts = 0;
+        void StartElement(std::u16string_view, std::u16string_view, std::u16string_view,
+                          const Attributes&) override
+        {
+            ++starts;
+        }
+    } wide;
+    struct Bytes : ISaxHandler, Utf8Events
+    {
+        using ISaxHandler::Characters;
+        using ISaxHandler::EndElement;
+        using ISaxHandler::EndElementWithText;
+        using ISaxHandler::StartElement;
+        int starts = 0;
+        void StartElement(const Utf8Name&, const Utf8Attributes&) override { ++starts; }
+        void EndElement(const Utf8Name&) override {}
+        void Characters(std::string_view) override {}
+        void EndElementWithText(std::string_view, const Utf8Name&) override {}
+    } bytes;
+    const ParseResult a = SaxReader(wide).ParseMemory(xml);
+    const ParseResult b = SaxReader(bytes).ParseMemory(xml);
+    EXPECT_EQ(a.status, ParseStatus::Failed);
+    EXPECT_EQ(b.status, ParseStatus::Failed);
+    ASSERT_FALSE(b.errors.empty());
+    EXPECT_EQ(b.errors[0].code, kErrorExpansionLimit);
+    EXPECT_GT(bytes.starts, 1);
+    EXPECT_LT(bytes.starts, 3001);
+    EXPECT_EQ(wide.starts, bytes.starts);
+}
+
 } // namespace
