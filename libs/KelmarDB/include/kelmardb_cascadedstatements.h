@@ -453,6 +453,10 @@ public:
     void ExecuteUpdateCommand(MasterCommandCache& cache) const;
 
 private:
+    String InsertText_() const;
+    String UpdateText_() const;
+    template <class Each>
+    void ForEachValue_(bool insert, const Each& each) const;
     void BindValues_(Tablora::ICommand& command, bool insert) const;
     void Execute_(MasterCommandCache& cache, bool insert) const;
     // The column's place among those set (exact name), or -1.

@@ -21,6 +21,40 @@ namespace Tablora {
 class DBConnection;
 class DBRow;
 
+// The values of a statement's markers held by position, each as the parameter that
+// IParameters::CreateParam_ makes of it would hold it (type, size and value, by the
+// table of Tablora_Parameters.h), with that parameter's name for the log. A
+// statement run again and again binds its values here, writing over the texts of
+// the last run where they have the same length, and makes no parameters at all.
+class BoundValues
+{
+public:
+    BoundValues() = default;
+    ~BoundValues();
+    BoundValues(const BoundValues&) = delete;
+    BoundValues& operator=(const BoundValues&) = delete;
+
+    int Count() const { return static_cast<int>(m_values.size()); }
+    // `count` places; new ones are null and unnamed.
+    void Resize(int count);
+    // Marker `index` (from 0) gets `value`, converted for `driver` as CreateParam_
+    // converts it, under `name`; a value CreateParam_ refuses is refused the same way.
+    void Set(int index, const LightString& name, const IParameters::Value& value, DriverType driver);
+    const String& GetName(int index) const { return m_names[static_cast<std::size_t>(index)]; }
+    const VARIANT& GetValue(int index) const { return m_values[static_cast<std::size_t>(index)]; }
+    const VARIANT* Values_() const { return m_values.data(); }
+    const DataTypeEnum* Types_() const { return m_types.data(); }
+
+    // What CreateParam_'s conversion writes (see Tablora_Parameters.cpp).
+    void Text_(std::size_t at, DataTypeEnum type, const char16_t* text, int length);
+    void Take_(std::size_t at, DataTypeEnum type, VARIANT& value);
+
+private:
+    std::vector<VARIANT> m_values;
+    std::vector<DataTypeEnum> m_types;
+    std::vector<String> m_names;
+};
+
 class DBCommand : public Holdwell::UnknownImplBase, public ICommand
 {
 public:
@@ -62,6 +96,18 @@ public:
 
     // ---- not part of the interface ----
 
+    // The values kept for ExecuteBound, by position; the command's parameters are
+    // left as they are.
+    BoundValues& GetBoundValues_() { return m_bound; }
+    // Marker `index`'s kept value, converted for the command's dialect.
+    void Bind(int index, const LightString& name, const IParameters::Value& value)
+    {
+        m_bound.Set(index, name, value, m_connection->GetDriverType());
+    }
+    // Runs as Execute does, with the kept values bound to the markers in place of the
+    // parameters; the log shows them as it shows parameters.
+    void ExecuteBound();
+
     // Runs once for each row of `rows`, with that row's parameters in place of those
     // it holds, or once as it stands when `rows` is empty (no table at all): one entry
     // of a query set (IConnection::ExecuteQuerySets).
@@ -71,8 +117,8 @@ public:
     void Execute_();
     // After the run failed with `hr`: runs the statement again every 100 ms while the
     // database reports the record locked, for at most the command's time-out; raises
-    // the failure that remains.
-    void ExecuteWhileLocked_(HRESULT hr);
+    // the failure that remains. With `bound` the runs bind the kept values.
+    void ExecuteWhileLocked_(HRESULT hr, bool bound = false);
     // The opening of a record set without error handling of its own. The statement
     // runs under the connection's write request, as every statement does; the record
     // set then keeps a read request of the calling thread for its life.
@@ -120,8 +166,9 @@ public:
         Chronel::DateTime start;
         vosk::ArrayT<String> values;
     };
-    // The start time and the parameter values, while the connection logs.
-    Run_ BeginRun_() const;
+    // The start time and the parameter values (with `bound` the kept values), while
+    // the connection logs.
+    Run_ BeginRun_(bool bound = false) const;
     // Whether the run succeeded or failed: the last execution time and the statement
     // entry while logging, then the OnExecuteSQL handler.
     void EndRun_(const Run_& run) const;
@@ -160,6 +207,12 @@ protected:
     HRESULT QueryInterface_(REFIID iid, void** object) override;
 
 private:
+    // Execute_'s run, of the parameters or of the kept values.
+    void Run__(bool bound);
+    // One try of the statement; the provider's result.
+    HRESULT RunOnce_(bool bound);
+    void ExecuteSafely_(bool bound);
+
     // The name as a BSTR for the provider, from the names of the last parameters made:
     // statements run again and again with fresh parameters allocate no names.
     BSTR ParameterName_(const LightString& name) const;
@@ -172,6 +225,7 @@ private:
     bool m_errorHandlerOff = false;
     int m_timeout = kDefaultTimeout;
     mutable std::vector<vosk::ComString> m_parameterNames;
+    BoundValues m_bound;
 };
 
 Holdwell::CoPtr<ICommand> CreateCommand(const Holdwell::CoPtrC<IConnection>& connection);

@@ -178,6 +178,29 @@ BSTR DBCommand::ParameterName_(const LightString& name) const
     return m_parameterNames.back().Get();
 }
 
+namespace {
+
+// A parameter's value as the log shows it (see CollectParameterValues).
+String LoggedValue(const String& name, const VARIANT& held, int maxLength)
+{
+    String text;
+    if (IsSecretName(name)) {
+        text = u"***";
+    } else if (held.vt == VT_EMPTY || held.vt == VT_NULL) {
+        text = u"NULL";
+    } else {
+        IParameters::Value value;
+        Vexbind::ConvertFromVariant<ZEPT::VariantValue>::Convert(value, held);
+        if (!value.IsNull())
+            ZEPT::Convert(text, value);
+    }
+    if (maxLength >= 0 && text.Length() > maxLength)
+        text = text.Left(maxLength) + u"...";
+    return text;
+}
+
+} // namespace
+
 void DBCommand::CollectParameterValues(vosk::ArrayT<String>& values, int maxLength) const
 {
     values.Empty();
@@ -186,34 +209,75 @@ void DBCommand::CollectParameterValues(vosk::ArrayT<String>& values, int maxLeng
     const int count = m_params->GetCount();
     for (int i = 0; i < count; ++i) {
         const Holdwell::CoPtr<ADOParameter> param = m_params->GetParam(i);
-        String text;
-        if (IsSecretName(m_params->GetParamName(param))) {
-            text = u"***";
-        } else if (m_params->ParamIsNull(param)) {
-            text = u"NULL";
-        } else {
-            IParameters::Value value;
-            m_params->GetValue__(param, value);
-            if (!value.IsNull())
-                ZEPT::Convert(text, value);
-        }
-        if (maxLength >= 0 && text.Length() > maxLength)
-            text = text.Left(maxLength) + u"...";
-        values.Add(text);
+        Vexbind::ComVariant held;
+        vosk::CheckComError(param->get_Value(&held));
+        values.Add(LoggedValue(m_params->GetParamName(param), held, maxLength));
     }
+}
+
+// ---- values bound by position -----------------------------------------------------
+
+BoundValues::~BoundValues()
+{
+    for (VARIANT& value : m_values)
+        VariantClear(&value);
+}
+
+void BoundValues::Resize(int count)
+{
+    const std::size_t size = static_cast<std::size_t>(count);
+    for (std::size_t i = size; i < m_values.size(); ++i)
+        VariantClear(&m_values[i]);
+    VARIANT none{}; // VT_EMPTY, as VariantInit leaves it
+    none.vt = VT_NULL;
+    m_values.resize(size, none);
+    m_types.resize(size, adEmpty);
+    m_names.resize(size);
+}
+
+void BoundValues::Text_(std::size_t at, DataTypeEnum type, const char16_t* text, int length)
+{
+    m_types[at] = type;
+    VARIANT& held = m_values[at];
+    if (held.vt == VT_BSTR && held.bstrVal) {
+        if (static_cast<int>(SysStringLen(held.bstrVal)) == length) {
+            if (length > 0)
+                std::memcpy(held.bstrVal, text, static_cast<std::size_t>(length) * sizeof(char16_t));
+            return;
+        }
+        if (SysReAllocStringLen(&held.bstrVal, text, static_cast<UINT>(length)))
+            return;
+    }
+    VariantClear(&held);
+    held.bstrVal = SysAllocStringLen(text, static_cast<UINT>(length));
+    if (!held.bstrVal)
+        vosk::CheckComError(E_OUTOFMEMORY);
+    held.vt = VT_BSTR;
+}
+
+void BoundValues::Take_(std::size_t at, DataTypeEnum type, VARIANT& value)
+{
+    m_types[at] = type;
+    VariantClear(&m_values[at]);
+    m_values[at] = value;
+    VariantInit(&value);
 }
 
 // ---- running ----------------------------------------------------------------------
 
-DBCommand::Run_ DBCommand::BeginRun_() const
+DBCommand::Run_ DBCommand::BeginRun_(bool bound) const
 {
     Run_ run;
     const DBConnection* db = GetDBConnection_();
     run.logging = db->GetLoggingEnabled();
     if (run.logging) {
         run.start.GetCurrentDateTime();
-        if (db->GetLogParamValues())
+        if (db->GetLogParamValues() && !bound) {
             CollectParameterValues(run.values, kLoggedValueLength);
+        } else if (db->GetLogParamValues()) {
+            for (int i = 0; i < m_bound.Count(); ++i)
+                run.values.Add(LoggedValue(m_bound.GetName(i), m_bound.GetValue(i), kLoggedValueLength));
+        }
     }
     return run;
 }
@@ -246,15 +310,27 @@ void DBCommand::LogOpen_(const char* who, CursorTypeEnum cursorType, LockTypeEnu
 
 void DBCommand::Execute_()
 {
+    Run__(false);
+}
+
+HRESULT DBCommand::RunOnce_(bool bound)
+{
+    if (bound)
+        return ExecuteADOCommandWith(m_ado.Get(), m_bound.Count(), m_bound.Values_(), m_bound.Types_());
+    return m_ado->Execute(nullptr, LONG{adCmdText} | LONG{adExecuteNoRecords}, nullptr);
+}
+
+void DBCommand::Run__(bool bound)
+{
     DBConnection* db = GetDBConnection_();
     const Private::WriteLock lock(db->Sync_());
-    const Run_ run = BeginRun_();
+    const Run_ run = BeginRun_(bound);
     // Runs whether the statement succeeded or failed.
     const auto finish = [&] { EndRun_(run); };
     try {
-        const HRESULT hr = m_ado->Execute(nullptr, LONG{adCmdText} | LONG{adExecuteNoRecords}, nullptr);
+        const HRESULT hr = RunOnce_(bound);
         if (FAILED(hr))
-            ExecuteWhileLocked_(hr);
+            ExecuteWhileLocked_(hr, bound);
     } catch (...) {
         finish();
         throw;
@@ -265,7 +341,7 @@ void DBCommand::Execute_()
 // A record locked by another session is waited for, but never longer than the
 // command's time-out: the write request held meanwhile stops every other thread of
 // the connection. The clock is asked from the first failure on.
-void DBCommand::ExecuteWhileLocked_(HRESULT hr)
+void DBCommand::ExecuteWhileLocked_(HRESULT hr, bool bound)
 {
     DBConnection* db = GetDBConnection_();
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(GetCommandTimeout());
@@ -276,7 +352,7 @@ void DBCommand::ExecuteWhileLocked_(HRESULT hr)
         if (!IsLockedMessage(message) || std::chrono::steady_clock::now() + kLockedRetryInterval > deadline)
             Faulter::ThrowExceptionWithCode_(hr, message.c_str(), message.Length());
         std::this_thread::sleep_for(kLockedRetryInterval);
-        hr = m_ado->Execute(nullptr, LONG{adCmdText} | LONG{adExecuteNoRecords}, nullptr);
+        hr = RunOnce_(bound);
         if (SUCCEEDED(hr))
             return;
     }
@@ -404,12 +480,25 @@ bool DBCommand::RetryAfterFailure_(Faulter::ExceptionInfoPtr& error)
     return true;
 }
 
-void DBCommand::Execute()
+void DBCommand::ExecuteSafely_(bool bound)
 {
     Faulter::ExceptionInfoPtr error;
-    SafeExecute(error);
+    if (bound)
+        RunSafely_([this] { Run__(true); }, error);
+    else
+        SafeExecute(error);
     if (!error.IsNull())
         Faulter::ThrowInformativeException(Faulter::ExceptionInfoPtr(new DBExceptionInfo(error)));
+}
+
+void DBCommand::Execute()
+{
+    ExecuteSafely_(false);
+}
+
+void DBCommand::ExecuteBound()
+{
+    ExecuteSafely_(true);
 }
 
 void DBCommand::ExecuteRows(const QueryParamRows& rows)

@@ -11,6 +11,7 @@
 #include <vosk_ComErrors.h>
 #include <vosk_ComString.h>
 
+#include <cstring>
 #include <typeinfo>
 
 namespace Tablora {
@@ -154,66 +155,76 @@ void DBParameters::Append_(const Holdwell::CoPtr<ADOParameter>& param)
     ++m_createdCount;
 }
 
-void DBParameters::CreateParam_(const LightString& name, const Value& value)
+namespace {
+
+// The bytes CreateBlobParam sends for `value` into `bytes`, and their count: a byte
+// array's own, a text's (a wide text's UTF-16 units little-endian); 0 for none.
+int BlobOf(const IParameters::Value& value, IParameters::Value& bytes)
+{
+    bytes = value;
+    if (value.IsBinary()) {
+        ZEPT::ByteArray converted;
+        return PayloadOf(value, converted).Count();
+    }
+    if (const auto* narrow = dynamic_cast<const ZEPT::StringAValue*>(value.GetValue().Get())) {
+        const StringA& text = narrow->GetValue();
+        bytes = IParameters::Value(ZEPT::CreateByteArrayValue(text.c_str(), text.Length()));
+        return text.Length();
+    }
+    if (value.GetCategory() == ZEPT::vcString) {
+        String text;
+        ZEPT::Convert(text, value);
+        bytes = IParameters::Value(ZEPT::CreateByteArrayValue(text.c_str(), text.Length() * 2));
+        return text.Length() * 2;
+    }
+    return 0;
+}
+
+// How a value goes into a parameter (the table of Tablora_Parameters.h), handed to
+// `to`, which makes the parameter or holds the value:
+//   to.Text(type, size, text, length)   a text, copied
+//   to.Take(type, size, VARIANT&)       a VARIANT, taken over (left empty)
+//   to.Send(type, size, const Value&)   a value, converted as CreateParameter converts it
+//   to.Blob(const Value&)               bytes, as CreateBlobParam sends them
+// `driver()` gives the dialect, asked only for the kinds that depend on it.
+template <class To, class Driver>
+void PassValue(const IParameters::Value& value, const Driver& driver, To& to)
 {
     // Asked of the held value itself, not through the variant's forwarding, and once:
     // a byte array is the one kind whose category is vcByteArray, which is what
     // IsBinary answers.
     const ZEPT::IValue* held = value.GetValue().Get();
     const int category = held ? held->GetCategory() : ZEPT::vcNone;
-    if (category == ZEPT::vcByteArray) {
-        CreateBlobParam(name, value);
-        return;
-    }
-    // Texts and numbers go as the VARIANT read here, which the parameter takes over;
-    // the other kinds as the value to send.
-    DataTypeEnum type = adEmpty;
-    int size = 0;
-    Value sent;
-    // The parameter is made and appended in one step, the ones of the last row filled
-    // in place; it takes a number over (left empty) and copies a text.
-    ADOCommand* ado = m_command->ADOCommand_().Get();
-    const auto appendDirect = [&](DataTypeEnum directType, int directSize, VARIANT& direct) {
-        vosk::CheckComError(
-            AppendADOParameterFrom(ado, name.c_str(), name.Length(), directType, directSize, &direct));
-        ++m_createdCount;
-    };
     switch (category) {
+    case ZEPT::vcByteArray:
+        return to.Blob(value);
     case ZEPT::vcString: {
         String converted;
         const String& text = PayloadOf(value, converted);
         if (text.IsEmpty()) {
             // The parameter exists with its type and holds NULL.
             VARIANT null = PlainVariant(VT_NULL, [](VARIANT&) {});
-            return appendDirect(adVarWChar, 1, null);
+            return to.Take(adVarWChar, 1, null);
         }
-        vosk::CheckComError(AppendADOParameterText(ado, name.c_str(), name.Length(), adVarWChar,
-                                                   text.Length(), text.c_str(), text.Length()));
-        ++m_createdCount;
-        return;
+        return to.Text(adVarWChar, text.Length(), text.c_str(), text.Length());
     }
     case ZEPT::vcInteger: {
         int converted = 0;
         VARIANT number = IntegerVariant(PayloadOf(value, converted));
-        return appendDirect(adInteger, 4, number);
+        return to.Take(adInteger, 4, number);
     }
     case ZEPT::vcFloat: {
         double converted = 0;
         VARIANT number = DoubleVariant(PayloadOf(value, converted));
-        return appendDirect(adDouble, 8, number);
+        return to.Take(adDouble, 8, number);
     }
     case ZEPT::vcBool: {
-        size = 1;
-        sent = value;
-        if (DriverType_() == dtORACLE) {
+        if (driver() == dtORACLE) {
             bool flag = false;
             ZEPT::Convert(flag, value);
-            type = adInteger;
-            sent = Value(flag ? 1 : 0);
-        } else {
-            type = adBoolean;
+            return to.Send(adInteger, 1, IParameters::Value(flag ? 1 : 0));
         }
-        break;
+        return to.Send(adBoolean, 1, value);
     }
     case ZEPT::vcDateTime: {
         // Sent as the VARIANT the value converts to: VT_DATE, or for an empty moment
@@ -222,11 +233,11 @@ void DBParameters::CreateParam_(const LightString& name, const Value& value)
         const Chronel::DateTime& moment = PayloadOf(value, converted);
         VARIANT date = PlainVariant(VT_DATE, [&](VARIANT& v) { moment.CopyTo(v.date); });
         if (moment.IsEmpty()) {
-            switch (DriverType_()) {
+            switch (driver()) {
             case dtMSACCESS:
             case dtMSSQL: {
                 VARIANT none = IntegerVariant(0);
-                return appendDirect(adDate, 4, none);
+                return to.Take(adDate, 4, none);
             }
             case dtSQLITE:
             case dtPOSTGRESQL: {
@@ -240,7 +251,7 @@ void DBParameters::CreateParam_(const LightString& name, const Value& value)
                 break;
             }
         }
-        return appendDirect(adDate, 1, date);
+        return to.Take(adDate, 1, date);
     }
     default:
         RaiseDB(StringA::_Format(
@@ -248,28 +259,46 @@ void DBParameters::CreateParam_(const LightString& name, const Value& value)
                 .c_str(),
             "DBParameters::CreateParam_", value.GetTypeName()));
     }
-    Append_(m_command->CreateParameter(name, type, size, sent));
+}
+
+} // namespace
+
+void DBParameters::CreateParam_(const LightString& name, const Value& value)
+{
+    // The parameter is made and appended in one step, the ones of the last row filled
+    // in place; it takes a number over (left empty) and copies a text.
+    struct Append
+    {
+        DBParameters& self;
+        const LightString& name;
+        ADOCommand* ado;
+
+        void Text(DataTypeEnum type, int size, const char16_t* text, int length)
+        {
+            vosk::CheckComError(
+                AppendADOParameterText(ado, name.c_str(), name.Length(), type, size, text, length));
+            ++self.m_createdCount;
+        }
+        void Take(DataTypeEnum type, int size, VARIANT& direct)
+        {
+            vosk::CheckComError(
+                AppendADOParameterFrom(ado, name.c_str(), name.Length(), type, size, &direct));
+            ++self.m_createdCount;
+        }
+        void Send(DataTypeEnum type, int size, const Value& sent)
+        {
+            self.Append_(self.m_command->CreateParameter(name, type, size, sent));
+        }
+        void Blob(const Value& bytes) { self.CreateBlobParam(name, bytes); }
+    } to{*this, name, m_command->ADOCommand_().Get()};
+    PassValue(
+        value, [this] { return DriverType_(); }, to);
 }
 
 void DBParameters::CreateBlobParam(const LightString& name, const Value& value)
 {
-    // Texts are sent as their bytes: a wide text's UTF-16 units little-endian.
-    Value bytes = value;
-    int count = 0;
-    if (value.IsBinary()) {
-        ZEPT::ByteArray converted;
-        count = PayloadOf(value, converted).Count();
-    } else if (const auto* narrow = dynamic_cast<const ZEPT::StringAValue*>(value.GetValue().Get())) {
-        const StringA& text = narrow->GetValue();
-        count = text.Length();
-        bytes = Value(ZEPT::CreateByteArrayValue(text.c_str(), count));
-    } else if (value.GetCategory() == ZEPT::vcString) {
-        String text;
-        ZEPT::Convert(text, value);
-        count = text.Length() * 2;
-        bytes = Value(ZEPT::CreateByteArrayValue(text.c_str(), count));
-    }
-    if (count > 0) {
+    Value bytes;
+    if (const int count = BlobOf(value, bytes); count > 0) {
         Append_(m_command->CreateParameter(name, adVarBinary, count, bytes));
         return;
     }
@@ -278,6 +307,43 @@ void DBParameters::CreateBlobParam(const LightString& name, const Value& value)
         m_command->CreateParameter(name, adVarBinary, 1, Value(ZEPT::CreateByteArrayValue(&zero, 1)));
     Append_(param);
     ClearParam(param);
+}
+
+void BoundValues::Set(int index, const LightString& name, const IParameters::Value& value, DriverType driver)
+{
+    const std::size_t at = static_cast<std::size_t>(index);
+    String& held = m_names[at];
+    if (held.Length() != name.Length() ||
+        (name.Length() > 0 && std::memcmp(held.c_str(), name.c_str(), name.Length() * sizeof(char16_t)) != 0))
+        held = String(name);
+    struct Hold
+    {
+        BoundValues& self;
+        std::size_t at;
+
+        void Text(DataTypeEnum type, int, const char16_t* text, int length)
+        {
+            self.Text_(at, type, text, length);
+        }
+        void Take(DataTypeEnum type, int, VARIANT& direct) { self.Take_(at, type, direct); }
+        void Send(DataTypeEnum type, int, const IParameters::Value& sent)
+        {
+            Vexbind::ComVariant variant;
+            Vexbind::ConvertToVariant<ZEPT::VariantValue>::Convert(variant, sent);
+            self.Take_(at, type, variant);
+        }
+        void Blob(const IParameters::Value& value)
+        {
+            IParameters::Value bytes;
+            if (const int count = BlobOf(value, bytes); count > 0)
+                return Send(adVarBinary, count, bytes);
+            // One zero byte, cleared: the parameter holds NULL.
+            VARIANT null = PlainVariant(VT_NULL, [](VARIANT&) {});
+            Take(adVarBinary, 1, null);
+        }
+    } to{*this, at};
+    PassValue(
+        value, [driver] { return driver; }, to);
 }
 
 void DBParameters::CreateBlobParam(const LightString& name, const void* data, int count)

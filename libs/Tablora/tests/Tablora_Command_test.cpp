@@ -6,6 +6,7 @@
 
 #include <Faulter_Factory.h>
 #include <Tablora_FieldValues.h>
+#include <ZEPT_CreateValue.h>
 
 #include <chrono>
 #include <thread>
@@ -220,6 +221,66 @@ TEST_F(Command, RowsWithFreshParametersStoreAndLogTheirOwnValues)
     EXPECT_EQ(Column(connection, u"SELECT ID FROM T WHERE A IN ('abc', 7, 'abcd', 2.5, 'xyz') ORDER BY ID"),
               (std::vector<int>{0, 1, 3, 4, 5}));
     EXPECT_EQ(Column(connection, u"SELECT COUNT(*) FROM T WHERE PWD = 'secret'"), std::vector<int>{6});
+}
+
+// Values bound by position store and log what the same values as fresh parameters do,
+// row after row over the values of the row before; a failed run raises and logs as a
+// run of parameters does.
+TEST_F(Command, RowsOfValuesBoundByPositionStoreAndLogAsParametersDo)
+{
+    using Value = Tablora::IParameters::Value;
+    const auto connection = OpenSqlite();
+    Run(connection, u"CREATE TABLE T (ID INTEGER PRIMARY KEY, A, PWD TEXT)");
+    Run(connection, u"CREATE TABLE U (ID INTEGER PRIMARY KEY, A, PWD TEXT)");
+    Recorder log;
+    log.Attach(*connection);
+    const auto byParameters = Tablora::DBCommand::Create(Holdwell::CoPtrC<Tablora::IConnection>(connection));
+    byParameters->SetCommandText(u"INSERT INTO T VALUES (?, ?, ?)");
+    const auto byPosition = Tablora::DBCommand::Create(Holdwell::CoPtrC<Tablora::IConnection>(connection));
+    byPosition->SetCommandText(u"INSERT INTO U VALUES (?, ?, ?)");
+    byPosition->GetBoundValues_().Resize(3);
+    const unsigned char bytes[] = {0, 1, 2};
+    const std::vector<Value> values{Value(String(u"abc")),
+                                    Value(7),
+                                    Value(String()),
+                                    Value(String(u"abcd")),
+                                    Value(2.5),
+                                    Value(String(u"xyz")),
+                                    Value(ZEPT::CreateByteArrayValue(bytes, 3))};
+    const auto row = [&](int id, const Value& value) {
+        Tablora::IParameters* params = byParameters->GetParams_();
+        params->Empty();
+        params->CreateParam_(u"ID", Value(id));
+        params->CreateParam_(u"A", value);
+        params->CreateParam_(u"PWD", Value(String(u"secret")));
+        byPosition->Bind(0, u"ID", Value(id));
+        byPosition->Bind(1, u"A", value);
+        byPosition->Bind(2, u"PWD", Value(String(u"secret")));
+    };
+    for (int id = 0; id < static_cast<int>(values.size()); ++id) {
+        row(id, values[id]);
+        byParameters->Execute();
+        byPosition->ExecuteBound();
+    }
+    row(0, values[0]);
+    EXPECT_EQ(KelmarTest::RaisedText([&] { byParameters->Execute(); }), "UNIQUE constraint failed: T.ID");
+    EXPECT_EQ(KelmarTest::RaisedText([&] { byPosition->ExecuteBound(); }), "UNIQUE constraint failed: U.ID");
+    EXPECT_TRUE(byPosition->GetParams_()->IsEmpty());
+    const auto statements = Statements(log.Entries());
+    ASSERT_EQ(statements.size(), 2 * values.size() + 2);
+    for (std::size_t i = 0; i < statements.size(); i += 2) {
+        // The entries differ in their times and their table alone.
+        const auto tail = [](std::string entry) {
+            entry = entry.substr(entry.find(']'));
+            entry.replace(entry.find("INTO U"), 6, "INTO T");
+            return entry;
+        };
+        EXPECT_EQ(tail(statements[i + 1]), statements[i].substr(statements[i].find(']')));
+    }
+    EXPECT_EQ(Column(connection, u"SELECT COUNT(*) FROM U"), std::vector<int>{7});
+    EXPECT_EQ(Column(connection, u"SELECT COUNT(*) FROM T JOIN U USING (ID) WHERE T.A IS U.A AND "
+                                 u"typeof(T.A) = typeof(U.A) AND T.PWD IS U.PWD"),
+              std::vector<int>{7});
 }
 
 // One set of parameters given each row's values: a text written over one of its length,

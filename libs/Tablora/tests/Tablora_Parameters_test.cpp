@@ -3,6 +3,8 @@
 #include <kelmar/testing/Raised.h>
 #include <kelmar/testing/ScriptedDatabase.h>
 
+#include <ZEPT_CreateValue.h>
+
 #include <functional>
 #include <regex>
 
@@ -243,4 +245,52 @@ TEST_F(Parameters, KeepTheirOwnNamesRowAfterRow)
             EXPECT_EQ(params.GetParamName(params.GetParam(Tablora::LightString(name))), name);
         }
     }
+}
+
+// Values bound by position reach the provider as the parameters made of them do: the
+// same types and values for every kind and dialect, the command's own parameters
+// left as they are.
+TEST_F(Parameters, ValuesBoundByPositionReachTheStatementAsParametersDo)
+{
+    Chronel::DateTime moment;
+    moment.Copy(45000.25);
+    const unsigned char three[] = {1, 2, 3};
+    const std::vector<Value> values{Value(String(u"abcd")),
+                                    Value(String()),
+                                    Value(7),
+                                    Value(2.5),
+                                    Value(true),
+                                    Value(moment),
+                                    Value(ZeroDateTime()),
+                                    Value(ZEPT::CreateByteArrayValue(three, 3))};
+    for (const Tablora::DriverType dialect : {Tablora::dtMSSQL, Tablora::dtORACLE, Tablora::dtPOSTGRESQL}) {
+        SCOPED_TRACE(dialect);
+        const auto command = CommandOn(dialect);
+        command->SetCommandText(u"INSERT INTO T VALUES (?, ?, ?, ?, ?, ?, ?, ?)");
+        const auto name = [](std::size_t i) { return u"P" + String(std::to_string(i).c_str()); };
+        for (std::size_t i = 0; i < values.size(); ++i)
+            Params(command).CreateParam_(name(i), values[i]);
+        command->Execute();
+        const auto byParameters = db.Calls().back();
+        Params(command).Empty();
+        command->GetBoundValues_().Resize(static_cast<int>(values.size()));
+        // Twice: the second time over the values of the first.
+        for (int pass = 0; pass < 2; ++pass) {
+            for (std::size_t i = 0; i < values.size(); ++i)
+                command->Bind(static_cast<int>(i), name(i), values[i]);
+            command->ExecuteBound();
+            const auto byPosition = db.Calls().back();
+            EXPECT_EQ(byPosition.types, byParameters.types);
+            ASSERT_EQ(byPosition.values.size(), values.size());
+            for (std::size_t i = 0; i < values.size(); ++i) {
+                EXPECT_EQ(byPosition.values[i].v.vt, byParameters.values[i].v.vt) << i;
+                EXPECT_EQ(byPosition.ValueText(i), byParameters.ValueText(i)) << i;
+            }
+        }
+        EXPECT_TRUE(Params(command).IsEmpty());
+    }
+    const auto command = CommandOn(Tablora::dtMSSQL);
+    command->GetBoundValues_().Resize(1);
+    EXPECT_EQ(KelmarTest::RaisedText([&] { command->Bind(0, u"N", Value()); }),
+              KelmarTest::RaisedText([&] { Params(command).CreateParam_(u"N", Value()); }));
 }

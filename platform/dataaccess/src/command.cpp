@@ -332,11 +332,7 @@ public:
     {
         if (recordset)
             *recordset = nullptr;
-        ConnectionObject* connection = m_connection ? AsOurs(m_connection.Get()) : nullptr;
-        if (!connection)
-            return ADO_E_OBJECTCLOSED;
-        connection->Errors()->Clear();
-        Session* session = connection->RequireSession();
+        Session* session = RunSession();
         if (!session)
             return ADO_E_OBJECTCLOSED;
         std::unique_ptr<Cursor> rows;
@@ -374,6 +370,18 @@ public:
             *recordset = result.AddRefOut();
         }
         return S_OK;
+    }
+    // Execute without rows, the values bound by position in place of the parameters.
+    HRESULT ExecuteWith(const VARIANT* values, const DataTypeEnum* types, std::size_t count)
+    {
+        Session* session = RunSession();
+        if (!session)
+            return ADO_E_OBJECTCLOSED;
+        m_bound.clear();
+        for (std::size_t i = 0; i < count; ++i)
+            m_bound.push_back({types[i], BoundVariant(values[i])});
+        LONG affected = 0;
+        return session->Execute(m_text, m_bound, Timeout(), nullptr, &affected);
     }
     HRESULT CreateParameter(BSTR name, DataTypeEnum type, ParameterDirectionEnum direction, LONG size,
                             VARIANT value, ADOParameter** parameter) override
@@ -438,6 +446,16 @@ public:
 
 private:
     LONG Timeout() const { return m_timeout < 0 ? 30 : m_timeout; }
+    // The session a run goes to, the connection's errors cleared; null while the
+    // connection is closed.
+    Session* RunSession()
+    {
+        ConnectionObject* connection = m_connection ? AsOurs(m_connection.Get()) : nullptr;
+        if (!connection)
+            return nullptr;
+        connection->Errors()->Clear();
+        return connection->RequireSession();
+    }
 
     Ref<ADOConnection> m_connection;
     std::u16string m_text;
@@ -489,6 +507,17 @@ HRESULT ExecuteADOCommandFirstRow(ADOCommand* command, LONG count, VARIANT* valu
     if (read)
         *found = VARIANT_TRUE;
     return hr;
+}
+
+HRESULT ExecuteADOCommandWith(ADOCommand* command, LONG count, const VARIANT* values,
+                              const DataTypeEnum* types)
+{
+    if (count > 0 && (!values || !types))
+        return E_POINTER;
+    CommandObject* ours = command ? AsOurs(command) : nullptr;
+    if (!ours || count < 0)
+        return ADO_E_INVALIDARGUMENT;
+    return ours->ExecuteWith(values, types, static_cast<std::size_t>(count));
 }
 
 HRESULT CreateADOParameterFrom(ADOCommand* command, BSTR name, DataTypeEnum type,

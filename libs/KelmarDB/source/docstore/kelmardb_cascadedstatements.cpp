@@ -756,7 +756,7 @@ MasterTableSaveStatement::Value MasterTableSaveStatement::GetColumnValue(int ind
     return m_Values[static_cast<std::size_t>(index)];
 }
 
-void MasterTableSaveStatement::GenerateInsertCommand(Tablora::ICommand& command) const
+MasterTableSaveStatement::String MasterTableSaveStatement::InsertText_() const
 {
     String names = u"DOCKEY";
     String markers = u"?";
@@ -764,12 +764,10 @@ void MasterTableSaveStatement::GenerateInsertCommand(Tablora::ICommand& command)
         names += u", " + QuotedSqlName(m_Names[static_cast<std::size_t>(i)]);
         markers += u", ?";
     }
-    command.SetTemplateCommandText(u"INSERT INTO {" + m_strTableName + u"} (" + names + u") VALUES (" +
-                                   markers + u")");
-    BindValues_(command, true);
+    return u"INSERT INTO {" + m_strTableName + u"} (" + names + u") VALUES (" + markers + u")";
 }
 
-void MasterTableSaveStatement::GenerateUpdateCommand(Tablora::ICommand& command) const
+MasterTableSaveStatement::String MasterTableSaveStatement::UpdateText_() const
 {
     String text = u"UPDATE {" + m_strTableName + u"} SET ";
     for (int i = 0; i < m_Columns.Count(); ++i) {
@@ -777,21 +775,40 @@ void MasterTableSaveStatement::GenerateUpdateCommand(Tablora::ICommand& command)
             text += u", ";
         text += QuotedSqlName(m_Names[static_cast<std::size_t>(i)]) + u"=?";
     }
-    command.SetTemplateCommandText(text + u" WHERE DOCKEY=?");
+    return text + u" WHERE DOCKEY=?";
+}
+
+void MasterTableSaveStatement::GenerateInsertCommand(Tablora::ICommand& command) const
+{
+    command.SetTemplateCommandText(InsertText_());
+    BindValues_(command, true);
+}
+
+void MasterTableSaveStatement::GenerateUpdateCommand(Tablora::ICommand& command) const
+{
+    command.SetTemplateCommandText(UpdateText_());
     BindValues_(command, false);
 }
 
-// The values in the order of the text's markers: the key first for an INSERT, last
-// for an UPDATE.
+// The values in the order of the text's markers, each with its column's name: the
+// key first for an INSERT, last for an UPDATE.
+template <class Each>
+void MasterTableSaveStatement::ForEachValue_(bool insert, const Each& each) const
+{
+    thread_local const String kDocKey(u"DOCKEY");
+    const Value key(m_DocKey.GetText());
+    if (insert)
+        each(kDocKey, key);
+    for (int i = 0; i < m_Columns.Count(); ++i)
+        each(m_Names[static_cast<std::size_t>(i)], m_Values[static_cast<std::size_t>(i)]);
+    if (!insert)
+        each(kDocKey, key);
+}
+
 void MasterTableSaveStatement::BindValues_(Tablora::ICommand& command, bool insert) const
 {
     Tablora::IParameters* params = command.GetParams_();
-    if (insert)
-        params->CreateParam_(u"DOCKEY", Value(m_DocKey.GetText()));
-    for (int i = 0; i < m_Columns.Count(); ++i)
-        params->CreateParam_(m_Names[static_cast<std::size_t>(i)], m_Values[static_cast<std::size_t>(i)]);
-    if (!insert)
-        params->CreateParam_(u"DOCKEY", Value(m_DocKey.GetText()));
+    ForEachValue_(insert, [&](const String& name, const Value& value) { params->CreateParam_(name, value); });
 }
 
 void MasterTableSaveStatement::ExecuteInsertCommand() const
@@ -828,15 +845,16 @@ void MasterTableSaveStatement::Execute_(MasterCommandCache& cache, bool insert) 
                           m_strTableName, insert, m_Names, key);
     if (command.IsNull()) {
         command = Tablora::DBCommand::Create(Holdwell::CoPtrC<Tablora::IConnection>(m_pConnection));
-        if (insert)
-            GenerateInsertCommand(*command);
-        else
-            GenerateUpdateCommand(*command);
-    } else {
-        command->GetParams_()->Empty();
-        BindValues_(*command, insert);
+        command->SetTemplateCommandText(insert ? InsertText_() : UpdateText_());
     }
-    command->Execute();
+    // The values go straight to the markers: the kept command's places take them
+    // by position, over the texts of the last save.
+    Tablora::BoundValues& bound = command->GetBoundValues_();
+    if (bound.Count() != m_Columns.Count() + 1)
+        bound.Resize(m_Columns.Count() + 1);
+    int at = 0;
+    ForEachValue_(insert, [&](const String& name, const Value& value) { command->Bind(at++, name, value); });
+    command->ExecuteBound();
     // Only a command that ran is kept: a failed one may have met a connection that
     // its error handler opened again.
     cache.Keep(std::move(key), std::move(command));
@@ -960,16 +978,17 @@ void MasterCommandCache::ExecuteRows(const ConnectionPtrC& connection, const Det
     for (const DetailRows::Table& table : rows.GetTables()) {
         Key key = StatementKey(connection, table.text);
         Holdwell::CoPtr<Tablora::DBCommand> command = TakeStatement(key);
-        Tablora::IParameters* params = command->GetParams_();
         const std::vector<String>& names = *table.names;
         const std::size_t count = names.size();
-        // As ICommand::ExecuteRows runs the rows of a query set, each bound anew.
+        Tablora::BoundValues& bound = command->GetBoundValues_();
+        if (bound.Count() != static_cast<int>(count))
+            bound.Resize(static_cast<int>(count));
+        // As ICommand::ExecuteRows runs the rows of a query set, each bound anew, here
+        // by position into the command's kept values.
         for (std::size_t first = 0; first < table.values.size(); first += count) {
-            if (!params->IsEmpty())
-                params->Empty();
             for (std::size_t i = 0; i < count; ++i)
-                params->CreateParam_(names[i], table.values[first + i]);
-            command->Execute();
+                command->Bind(static_cast<int>(i), names[i], table.values[first + i]);
+            command->ExecuteBound();
         }
         Keep(std::move(key), std::move(command));
     }

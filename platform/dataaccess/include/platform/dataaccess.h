@@ -474,6 +474,15 @@ HRESULT DeleteADOParameters(ADOParameters* parameters);
 HRESULT ExecuteADOCommandFirstRow(ADOCommand* command, LONG count, VARIANT* values, DataTypeEnum* types,
                                   VARIANT_BOOL* found);
 
+// Runs `command` as Execute(nullptr, adExecuteNoRecords, nullptr) runs it, with the
+// `count` values at `values`, of the types at `types` (adEmpty: the value's own),
+// bound to its markers in their order in place of its parameters, which stay as
+// they are: a statement run again and again binds its values where the caller keeps
+// them. The values are read, not taken over. Failures as Execute's; a foreign
+// command is ADO_E_INVALIDARGUMENT.
+HRESULT ExecuteADOCommandWith(ADOCommand* command, LONG count, const VARIANT* values,
+                              const DataTypeEnum* types);
+
 // The catalogue's Create: makes a new SQLite database file (created exclusively with
 // mode 0600; an existing file is HRESULT_FROM_WIN32(80)) and hands back the open
 // connection to it. Over ODBC it answers DB_E_NOTSUPPORTED.
