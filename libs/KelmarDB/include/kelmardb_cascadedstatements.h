@@ -173,8 +173,15 @@ public:
     // gets `params` as one more row. Empty criteria raise "!strSQLCriteria.IsEmpty()";
     // `params` must hold one parameter. Executes nothing.
     void AppendStatements(QuerySet& set, const String& criteria, const QueryParamRow& params) const;
+    // The same with the rows kept as their values: each text gets a row of the one
+    // value `value`, named as the criteria's marker, `name`.
+    void AppendStatements(DetailRows& rows, const String& criteria, const String& name,
+                          const DetailRows::Value& value) const;
 
 private:
+    // Each of the texts for the criteria in turn, as the type's plan keeps them.
+    template <class Each>
+    void EachText_(const String& criteria, const Each& each) const;
     // The texts for the criteria, which the type's plan keeps.
     SavePlan::Deletes Compose_(const String& criteria) const;
 

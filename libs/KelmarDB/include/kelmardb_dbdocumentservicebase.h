@@ -195,6 +195,9 @@ protected:
     // The deletes of the key's rows in the detail tables of its type.
     void AppendDetailDeletes_(Tablora::QuerySets& deletes, const DocumentDefPtrC& documentDef,
                               const DocKey& key);
+    // The same kept as the values to bind.
+    void AppendDetailDeletes_(class DetailRows& deletes, const DocumentDefPtrC& documentDef,
+                              const DocKey& key);
     // The display label written to DOCTITLE (length budget 60).
     String DocumentTitle_(const class DBDocument& document) const;
     // "Could not retrieve document lock state:\r\nDocument with Key='...' is not

@@ -80,6 +80,24 @@ TEST_F(DeleteComposer, EachDetailTableGetsOneTextWithARowPerMapping)
             {"DELETE FROM {main} WHERE \"DOC_ID\" IN (SELECT DOCKEY FROM {MAIN} WHERE DOCKEY=?)", {"k1"}}}));
 }
 
+// Kept as values, the deletes are the query set's texts with the same rows, each
+// named as the criteria's marker.
+TEST_F(DeleteComposer, KeptAsValuesTheDeletesAreTheQuerySetsRows)
+{
+    for (const char16_t* type : {u"ROOT", u"SOLO", u"MAIN"}) {
+        SCOPED_TRACE(Text(type));
+        KelmarDB::DetailRows rows;
+        const KelmarDB::DeleteSqlDestStatementComposer composer(Environment(), DocumentDef(type));
+        for (const char16_t* key : {u"k1", u"k2"})
+            composer.AppendStatements(rows, u"DOCKEY=?", u"DOCKEY", KelmarDB::DetailRows::Value(String(key)));
+        QuerySet set;
+        rows.AppendTo(set);
+        EXPECT_EQ(Entries(set), Deletes(type, {u"k1", u"k2"}));
+        for (const KelmarDB::DetailRows::Table& table : rows.GetTables())
+            EXPECT_EQ(*table.names, std::vector<String>{u"DOCKEY"});
+    }
+}
+
 TEST_F(DeleteComposer, EmptyCriteriaAreRefused)
 {
     QuerySet set;

@@ -212,6 +212,25 @@ DeleteSqlDestStatementComposer::DeleteSqlDestStatementComposer(
 void DeleteSqlDestStatementComposer::AppendStatements(QuerySet& set, const String& criteria,
                                                       const QueryParamRow& params) const
 {
+    EachText_(criteria, [&](const String& text) { AppendQuerySetRow(set, text, 1, params); });
+}
+
+void DeleteSqlDestStatementComposer::AppendStatements(DetailRows& rows, const String& criteria,
+                                                      const String& name,
+                                                      const DetailRows::Value& value) const
+{
+    // The one name of every row, held as the rows' tables hold their names.
+    std::shared_ptr<const std::vector<String>> names;
+    EachText_(criteria, [&](const String& text) {
+        if (!names)
+            names = std::make_shared<const std::vector<String>>(1, name);
+        rows.TableOf(text, names).values.push_back(value);
+    });
+}
+
+template <class Each>
+void DeleteSqlDestStatementComposer::EachText_(const String& criteria, const Each& each) const
+{
     Assert(!criteria.IsEmpty(), "!strSQLCriteria.IsEmpty()", __LINE__);
     const std::shared_ptr<SavePlan> plan = SavePlan::For(m_pDocumentDef);
     const auto current = [&](const SavePlan::Deletes& kept) {
@@ -235,7 +254,7 @@ void DeleteSqlDestStatementComposer::AppendStatements(QuerySet& set, const Strin
         kept = std::prev(plan->deletes.end());
     }
     for (const String& text : kept->texts)
-        AppendQuerySetRow(set, text, 1, params);
+        each(text);
 }
 
 SavePlan::Deletes DeleteSqlDestStatementComposer::Compose_(const String& criteria) const

@@ -770,7 +770,7 @@ void DBDocumentServiceBase::SaveDocument__(const DBDocumentPtr& document, Markwe
     const DBDocumentPtrC source(document);
     MasterTableSaveStatement statement(services, source);
     DetailRows inserts;
-    QuerySet deletes;
+    DetailRows deletes;
     PrepareSqlDestSave(statement, source, encoding, written);
     PrepareSqlDestUpdate(statement, source);
     SaveSqlDestStatementComposer(services, source).AppendStatements(statement, inserts);
@@ -783,7 +783,7 @@ void DBDocumentServiceBase::SaveDocument__(const DBDocumentPtr& document, Markwe
         if (session->GetDefaultAccessForDocument(PersistentDocumentPtrC(persistent)) != KelmarDoc::arFull ||
             !deletes.IsEmpty() || !inserts.IsEmpty())
             transaction.StartTransaction();
-        m_pMasterCommands->ExecuteQuerySets(connection, deletes);
+        m_pMasterCommands->ExecuteRows(connection, deletes);
         statement.ExecuteInsertCommand(*m_pMasterCommands);
         m_pMasterCommands->ExecuteRows(connection, inserts);
         document->SetIsNew(false);
@@ -795,7 +795,7 @@ void DBDocumentServiceBase::SaveDocument__(const DBDocumentPtr& document, Markwe
             ->GetHistoryService_()
             ->GetHistoryBlobTable(documentDef)
             ->CreateHistoryBlobOfReadRow_(key, stored);
-        m_pMasterCommands->ExecuteQuerySets(connection, deletes);
+        m_pMasterCommands->ExecuteRows(connection, deletes);
         statement.ExecuteUpdateCommand(*m_pMasterCommands);
         m_pMasterCommands->ExecuteRows(connection, inserts);
         transaction.Commit();
@@ -960,17 +960,39 @@ void DBDocumentServiceBase::DoAfterSaveDocument(PersistentDocumentPtr document)
     }
 }
 
+namespace {
+
+// The same two texts for every stored document whose detail rows go.
+const String& DeleteKeyName()
+{
+    thread_local const String kName(u"DOCKEY");
+    return kName;
+}
+
+const String& DeleteCondition()
+{
+    thread_local const String kCondition(u"DOCKEY=?");
+    return kCondition;
+}
+
+} // namespace
+
 void DBDocumentServiceBase::AppendDetailDeletes_(QuerySet& deletes, const DocumentDefPtrC& documentDef,
                                                  const DocKey& key)
 {
-    // The same two texts for every stored document a save deletes the rows of.
-    thread_local const String kName(u"DOCKEY");
-    thread_local const String kCondition(u"DOCKEY=?");
     const QueryParamRow params(new Askwell::QueryParamArray);
     params->Add(Holdwell::CoPtr<Askwell::IQueryParam>(
-        Askwell::QueryParam::Create(kName, Askwell::QueryValue(String(key.GetText())))));
+        Askwell::QueryParam::Create(DeleteKeyName(), Askwell::QueryValue(String(key.GetText())))));
     DeleteSqlDestStatementComposer(GetSession()->GetServices(), documentDef)
-        .AppendStatements(deletes, kCondition, params);
+        .AppendStatements(deletes, DeleteCondition(), params);
+}
+
+void DBDocumentServiceBase::AppendDetailDeletes_(DetailRows& deletes, const DocumentDefPtrC& documentDef,
+                                                 const DocKey& key)
+{
+    DeleteSqlDestStatementComposer(GetSession()->GetServices(), documentDef)
+        .AppendStatements(deletes, DeleteCondition(), DeleteKeyName(),
+                          DetailRows::Value(String(key.GetText())));
 }
 
 // ---- the session's typed access --------------------------------------------------------------

@@ -251,12 +251,14 @@ void DBHistoryBlobTable::Snapshot_(const DocKey& key, bool ownTransaction, std::
     Tablora::Transaction transaction(connection, ownTransaction);
     MasterCommandCache::Key copyKey = MasterCommandCache::StatementKey(connection, CopyText_(connection));
     Holdwell::CoPtr<Tablora::DBCommand> copy = kept.TakeStatement(copyKey);
-    Tablora::IParameters* params = copy->GetParams_();
-    params->CreateParam_(u"ID", Value(id.GetString()));
-    params->CreateParam_(u"SNAPSHOTDATE", Value(SnapshotNow()));
-    params->CreateParam_(u"USERID", Value(session->GetClientUserID().Get()));
-    params->CreateParam_(u"DOCKEY", Value(key.GetText()));
-    copy->Execute();
+    // Bound by position into the kept command, as every save's snapshot is.
+    if (copy->GetBoundValues_().Count() != 4)
+        copy->GetBoundValues_().Resize(4);
+    copy->Bind(0, u"ID", Value(id.GetString()));
+    copy->Bind(1, u"SNAPSHOTDATE", Value(SnapshotNow()));
+    copy->Bind(2, u"USERID", Value(session->GetClientUserID().Get()));
+    copy->Bind(3, u"DOCKEY", Value(key.GetText()));
+    copy->ExecuteBound();
     kept.Keep(std::move(copyKey), std::move(copy));
     if (ownTransaction)
         transaction.Commit();
