@@ -129,8 +129,10 @@ public:
     // OpenRecordset does; the row is read while the statement's write request is
     // held, so that no read request outlasts the call. False when there was no row.
     bool ReadFirstRow(DBRow& row);
-    // The same without error handling of its own.
-    bool ReadFirstRow_(DBRow& row);
+    // The same with the kept values bound to the markers in place of the parameters.
+    bool ReadFirstRowBound(DBRow& row);
+    // The same without error handling of its own; with `bound` of the kept values.
+    bool ReadFirstRow_(DBRow& row, bool bound = false);
     // Opens `target` on this command's statement under the connection's write
     // request, logged as every run is; a failure raises with the provider's text.
     void OpenADORecordset_(ADORecordset& target, CursorTypeEnum cursorType, LockTypeEnum lockType);
@@ -212,6 +214,7 @@ private:
     // One try of the statement; the provider's result.
     HRESULT RunOnce_(bool bound);
     void ExecuteSafely_(bool bound);
+    bool ReadFirstRowSafely_(DBRow& row, bool bound);
 
     // The name as a BSTR for the provider, from the names of the last parameters made:
     // statements run again and again with fresh parameters allocate no names.

@@ -401,15 +401,18 @@ void DBCommand::OpenADORecordset_(ADORecordset& target, CursorTypeEnum cursorTyp
     db->CheckResult_(hr);
 }
 
-bool DBCommand::ReadFirstRow_(DBRow& row)
+bool DBCommand::ReadFirstRow_(DBRow& row, bool bound)
 {
     DBConnection* db = GetDBConnection_();
     LogOpen_("DBCommand::ReadFirstRow_", adOpenForwardOnly, adLockReadOnly, adUseServer);
     const Private::WriteLock lock(db->Sync_());
-    const Run_ run = BeginRun_();
+    const Run_ run = BeginRun_(bound);
     VARIANT_BOOL found = VARIANT_FALSE;
     const HRESULT hr =
-        ExecuteADOCommandFirstRow(m_ado.Get(), row.GetCount(), row.Values_(), row.Types_(), &found);
+        bound
+            ? ExecuteADOCommandFirstRowWith(m_ado.Get(), m_bound.Count(), m_bound.Values_(), m_bound.Types_(),
+                                            row.GetCount(), row.Values_(), row.Types_(), &found)
+            : ExecuteADOCommandFirstRow(m_ado.Get(), row.GetCount(), row.Values_(), row.Types_(), &found);
     EndRun_(run);
     db->CheckResult_(hr);
     return found != VARIANT_FALSE;
@@ -417,9 +420,19 @@ bool DBCommand::ReadFirstRow_(DBRow& row)
 
 bool DBCommand::ReadFirstRow(DBRow& row)
 {
+    return ReadFirstRowSafely_(row, false);
+}
+
+bool DBCommand::ReadFirstRowBound(DBRow& row)
+{
+    return ReadFirstRowSafely_(row, true);
+}
+
+bool DBCommand::ReadFirstRowSafely_(DBRow& row, bool bound)
+{
     Faulter::ExceptionInfoPtr error;
     bool found = false;
-    RunSafely_([&] { found = ReadFirstRow_(row); }, error);
+    RunSafely_([&] { found = ReadFirstRow_(row, bound); }, error);
     if (!error.IsNull())
         Faulter::ThrowInformativeException(Faulter::ExceptionInfoPtr(new DBExceptionInfo(error)));
     return found;

@@ -42,6 +42,15 @@ protected:
         return found;
     }
 
+    // A command of the statement `text` on `connection`.
+    static Holdwell::CoPtr<Tablora::DBCommand> CommandOf(const Holdwell::CoPtr<Tablora::DBConnection>& connection,
+                                                         const char16_t* text)
+    {
+        const auto command = Tablora::DBCommand::Create(Holdwell::CoPtrC<Tablora::IConnection>(connection));
+        command->SetCommandText(text);
+        return command;
+    }
+
     KelmarTest::TemporaryFolder folder{"tablora-command"};
     Holdwell::CoPtr<Tablora::DBConnection> first, second;
 };
@@ -234,10 +243,8 @@ TEST_F(Command, RowsOfValuesBoundByPositionStoreAndLogAsParametersDo)
     Run(connection, u"CREATE TABLE U (ID INTEGER PRIMARY KEY, A, PWD TEXT)");
     Recorder log;
     log.Attach(*connection);
-    const auto byParameters = Tablora::DBCommand::Create(Holdwell::CoPtrC<Tablora::IConnection>(connection));
-    byParameters->SetCommandText(u"INSERT INTO T VALUES (?, ?, ?)");
-    const auto byPosition = Tablora::DBCommand::Create(Holdwell::CoPtrC<Tablora::IConnection>(connection));
-    byPosition->SetCommandText(u"INSERT INTO U VALUES (?, ?, ?)");
+    const auto byParameters = CommandOf(connection, u"INSERT INTO T VALUES (?, ?, ?)");
+    const auto byPosition = CommandOf(connection, u"INSERT INTO U VALUES (?, ?, ?)");
     byPosition->GetBoundValues_().Resize(3);
     const unsigned char bytes[] = {0, 1, 2};
     const std::vector<Value> values{Value(String(u"abc")),
@@ -383,4 +390,36 @@ TEST_F(Command, ReadsTheFirstRowAsARecordSetsFieldsReadIt)
     const std::string message = raised->GetMessage();
     EXPECT_NE(message.find("no such table: missing"), std::string::npos) << message;
     EXPECT_EQ(log.Entries().back(), "[FEHLER] " + message + "\r\n");
+}
+
+// Read with the key bound by position, the first row is the one the key as a parameter
+// reads, the log shows the key as it shows the parameter, and no row is no row.
+TEST_F(Command, TheFirstRowReadWithItsKeyBoundByPositionIsTheParametersRow)
+{
+    using Value = Tablora::IParameters::Value;
+    const auto connection = OpenSqlite();
+    Run(connection, u"CREATE TABLE T (K VARCHAR(10), N INTEGER)");
+    Run(connection, u"INSERT INTO T VALUES ('a', 2), ('b', 3)");
+    Recorder log;
+    log.Attach(*connection);
+    const auto command = CommandOf(connection, u"SELECT K, N FROM T WHERE K=?");
+    command->GetBoundValues_().Resize(1);
+    for (const char* key : {"b", "a", "z"}) {
+        SCOPED_TRACE(key);
+        command->GetParams_()->Empty();
+        command->GetParams_()->CreateParam_(u"K", Value(String(key)));
+        Tablora::DBRow byParameter(2);
+        const bool found = command->ReadFirstRow(byParameter);
+        command->GetParams_()->Empty();
+        command->Bind(0, u"K", Value(String(key)));
+        Tablora::DBRow byPosition(2);
+        EXPECT_EQ(command->ReadFirstRowBound(byPosition), found);
+        EXPECT_EQ(Tablora::GetStringValue(byPosition, 0), Tablora::GetStringValue(byParameter, 0));
+        EXPECT_EQ(Tablora::GetIntValue(byPosition, 1), Tablora::GetIntValue(byParameter, 1));
+        const auto statements = Statements(log.Entries());
+        ASSERT_GE(statements.size(), 2u);
+        const std::string& last = statements.back();
+        const std::string& before = statements[statements.size() - 2];
+        EXPECT_EQ(last.substr(last.find(']')), before.substr(before.find(']')));
+    }
 }

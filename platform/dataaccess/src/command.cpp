@@ -377,11 +377,17 @@ public:
         Session* session = RunSession();
         if (!session)
             return ADO_E_OBJECTCLOSED;
+        BindWith(values, types, count);
+        LONG affected = 0;
+        return session->Execute(m_text, m_bound, Timeout(), nullptr, &affected);
+    }
+    // The values the next run binds by position in place of the parameters (Run,
+    // ReadFirstRow with `bound`).
+    void BindWith(const VARIANT* values, const DataTypeEnum* types, std::size_t count)
+    {
         m_bound.clear();
         for (std::size_t i = 0; i < count; ++i)
             m_bound.push_back({types[i], BoundVariant(values[i])});
-        LONG affected = 0;
-        return session->Execute(m_text, m_bound, Timeout(), nullptr, &affected);
     }
     HRESULT CreateParameter(BSTR name, DataTypeEnum type, ParameterDirectionEnum direction, LONG size,
                             VARIANT value, ADOParameter** parameter) override
@@ -398,8 +404,9 @@ public:
 
     ParametersObject* Parameters_() const { return m_parameters.Get(); }
 
-    // For a record set opened on this command.
-    HRESULT Run(Ref<ADOConnection>& connection, std::unique_ptr<Cursor>& rows)
+    // For a record set opened on this command; with `bound` the values of BindWith
+    // in place of the parameters.
+    HRESULT Run(Ref<ADOConnection>& connection, std::unique_ptr<Cursor>& rows, bool bound = false)
     {
         connection = m_connection;
         ConnectionObject* ours = m_connection ? AsOurs(m_connection.Get()) : nullptr;
@@ -413,7 +420,8 @@ public:
         Session* session = ours->RequireSession();
         if (!session)
             return ADO_E_OBJECTCLOSED;
-        m_parameters->Values(m_bound);
+        if (!bound)
+            m_parameters->Values(m_bound);
         const HRESULT hr = session->Execute(m_text, m_bound, Timeout(), &rows, nullptr);
         if (SUCCEEDED(hr) && !rows)
             return ours->Errors()->Add(ADO_E_OBJECTCLOSED, u"The statement returns no rows");
@@ -422,12 +430,12 @@ public:
 
     // The first row alone (ExecuteADOCommandFirstRow); `values` and `types` are
     // emptied already.
-    HRESULT ReadFirstRow(LONG count, VARIANT* values, DataTypeEnum* types, bool& found)
+    HRESULT ReadFirstRow(LONG count, VARIANT* values, DataTypeEnum* types, bool& found, bool bound)
     {
         found = false;
         Ref<ADOConnection> connection;
         std::unique_ptr<Cursor> rows;
-        HRESULT hr = Run(connection, rows);
+        HRESULT hr = Run(connection, rows, bound);
         if (FAILED(hr))
             return hr;
         hr = rows->Fetch(m_firstRow);
@@ -488,6 +496,27 @@ HRESULT CreateADOCommand(ADOCommand** command)
     return S_OK;
 }
 
+namespace {
+
+// ExecuteADOCommandFirstRow's work; with `bound` the command binds the values given
+// to BindWith.
+HRESULT FirstRow(CommandObject* ours, LONG count, VARIANT* values, DataTypeEnum* types, VARIANT_BOOL* found,
+                 bool bound)
+{
+    for (LONG i = 0; i < count; ++i) {
+        VariantClear(&values[i]);
+        if (types)
+            types[i] = adEmpty;
+    }
+    bool read = false;
+    const HRESULT hr = ours->ReadFirstRow(count, values, types, read, bound);
+    if (read)
+        *found = VARIANT_TRUE;
+    return hr;
+}
+
+} // namespace
+
 HRESULT ExecuteADOCommandFirstRow(ADOCommand* command, LONG count, VARIANT* values, DataTypeEnum* types,
                                   VARIANT_BOOL* found)
 {
@@ -497,16 +526,21 @@ HRESULT ExecuteADOCommandFirstRow(ADOCommand* command, LONG count, VARIANT* valu
     CommandObject* ours = command ? AsOurs(command) : nullptr;
     if (!ours || count < 0)
         return ADO_E_INVALIDARGUMENT;
-    for (LONG i = 0; i < count; ++i) {
-        VariantClear(&values[i]);
-        if (types)
-            types[i] = adEmpty;
-    }
-    bool read = false;
-    const HRESULT hr = ours->ReadFirstRow(count, values, types, read);
-    if (read)
-        *found = VARIANT_TRUE;
-    return hr;
+    return FirstRow(ours, count, values, types, found, false);
+}
+
+HRESULT ExecuteADOCommandFirstRowWith(ADOCommand* command, LONG boundCount, const VARIANT* bound,
+                                      const DataTypeEnum* boundTypes, LONG count, VARIANT* values,
+                                      DataTypeEnum* types, VARIANT_BOOL* found)
+{
+    if (!found || (count > 0 && !values) || (boundCount > 0 && (!bound || !boundTypes)))
+        return E_POINTER;
+    *found = VARIANT_FALSE;
+    CommandObject* ours = command ? AsOurs(command) : nullptr;
+    if (!ours || count < 0 || boundCount < 0)
+        return ADO_E_INVALIDARGUMENT;
+    ours->BindWith(bound, boundTypes, static_cast<std::size_t>(boundCount));
+    return FirstRow(ours, count, values, types, found, true);
 }
 
 HRESULT ExecuteADOCommandWith(ADOCommand* command, LONG count, const VARIANT* values,

@@ -404,10 +404,13 @@ bool DBDocumentServiceBase::ReadLockRow_(const String& table, const DocKey& key,
     // Every save of a stored document reads its lock: the command is kept.
     MasterCommandCache::Key kept = MasterCommandCache::StatementKey(connection, text);
     Holdwell::CoPtr<Tablora::DBCommand> command = m_pMasterCommands->TakeStatement(kept);
-    command->GetParams_()->CreateParam_(u"DOCKEY", Value(key.GetText()));
+    // The key bound by position into the kept command.
+    if (command->GetBoundValues_().Count() != 1)
+        command->GetBoundValues_().Resize(1);
+    command->Bind(0, u"DOCKEY", Value(key.GetText()));
     // One row by its key: read without a record set.
     Tablora::DBRow row(read.columns);
-    const bool found = command->ReadFirstRow(row);
+    const bool found = command->ReadFirstRowBound(row);
     info.Empty();
     if (found) {
         FillLockInfo(LockRowReader{row, read.lockDateAt}, info);

@@ -473,6 +473,12 @@ HRESULT DeleteADOParameters(ADOParameters* parameters);
 // rows is ADO_E_OBJECTCLOSED.
 HRESULT ExecuteADOCommandFirstRow(ADOCommand* command, LONG count, VARIANT* values, DataTypeEnum* types,
                                   VARIANT_BOOL* found);
+// The same with the `boundCount` values at `bound`, of the types at `boundTypes`, bound
+// to the statement's markers in their order in place of its parameters, as
+// ExecuteADOCommandWith binds them.
+HRESULT ExecuteADOCommandFirstRowWith(ADOCommand* command, LONG boundCount, const VARIANT* bound,
+                                      const DataTypeEnum* boundTypes, LONG count, VARIANT* values,
+                                      DataTypeEnum* types, VARIANT_BOOL* found);
 
 // Runs `command` as Execute(nullptr, adExecuteNoRecords, nullptr) runs it, with the
 // `count` values at `values`, of the types at `types` (adEmpty: the value's own),
