@@ -497,4 +497,111 @@ TEST(XMLDocWriter, WritesFilesThatAnIndependentParserReadsBack)
     }
 }
 
+// A document with a field of every kind the writers tell apart, stamps on its blocks,
+// and markup characters, line ends, forbidden and non-ASCII characters in its values.
+DocumentPtr EveryKindDocument()
+{
+    const DocumentPtr document = NewWriterDocument();
+    const BlockPtr root = document->GetRootBlock();
+    StampRoot(root);
+    root->CreateChildField(u"A", String(u"<tag a=\"1\"> & ; 'q' ]]> --"));
+    root->CreateChildField(u"A", String(u"Gr\u00f6\u00dfe \u2013 \u6771\u4eac \U0001F600"));
+    root->CreateChildField(u"A", String(u"line one\r\nline two\ttab\nlast"));
+    root->CreateChildField(u"A", String(u"bell\x07 \xFFFE and \xD800 alone"));
+    root->CreateChildField(u"A", String(u"  two  spaces  "));
+    root->CreateChildField(u"A", String());
+    root->CreateChildField(u"P", String());
+    root->CreateChildField(u"B", String(u"sensitive"));
+    root->CreateChildField(u"C", String(u"foreign"));
+    root->CreateChildField(u"A", String(u"up"))->SetHierarchical(true);
+    root->CreateChildField(u"DATE", String(u"1950-1960"));
+    root->CreateChildField(u"RT", String(u"{\\rtf1 Caf\\'e9 {\\b bold}\\par}"));
+    const FieldPtr group = root->CreateChildField(u"G", String());
+    group->CreateChildField(u"M", String());
+    group->CreateChildField(u"N", String(u"n & m"));
+    const BlockPtr series = AddWriterBlock(root, u"FOND.SER", u"2");
+    series->SetCreationDate(At(2024, 3, 1, 8, 0));
+    series->SetChangeDate(At(2024, 4, 9, 0, 0));
+    series->SetChangerID(User(u"d\u00f6rte"));
+    series->CreateChildField(u"A", String(u"\u00c4rger"));
+    AddWriterBlock(series, u"FOND.SER.FILE", u"3");
+    return document;
+}
+
+const std::string kEveryKindBlob =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"
+    "<kx:DocumentSet xmlns:kx=\"http://kelmar.org/Kelmar/DefService/XMLSchema\">\r\n"
+    "  <kx:ContentInfo>\r\n"
+    "    <kx:Format>KELMAR-DOC1-XML</kx:Format>\r\n"
+    "    <kx:CreationDate>15.03.2024 09:30:00</kx:CreationDate>\r\n"
+    "  </kx:ContentInfo>\r\n"
+    "  <kx:Document DocKey=\"FOND    00000001\" FieldsCount=\"19\">\r\n"
+    "    <kx:Block Type=\"FOND\" CreationDate=\"01.03.2024 08:00:00\" CreatorID=\"anna\" "
+    "ChangeDate=\"02.03.2024 17:45:00\" ChangerID=\"ben\" OwnerID=\"carl\" FieldsCount=\"14\">\r\n"
+    "      <kx:Field Type=\"KEY\" Value=\"1\"/>\r\n"
+    "      <kx:Field Type=\"A\" Value=\"&lt;tag a=&quot;1&quot;&gt; &amp; &#x3b; 'q' ]]&gt; --\"/>\r\n"
+    "      <kx:Field Type=\"A\" Value=\"Gr\xC3\xB6\xC3\x9F" "e \xE2\x80\x93 \xE6\x9D\xB1\xE4\xBA\xAC \xF0\x9F\x98\x80\"/>\r\n"
+    "      <kx:Field Type=\"A\" Value=\"line one&#x0d;&#x0a;line two&#x09;tab&#x0a;last\"/>\r\n"
+    "      <kx:Field Type=\"A\" Value=\"bell\xEF\xBF\xBD \xEF\xBF\xBD and \xEF\xBF\xBD alone\"/>\r\n"
+    "      <kx:Field Type=\"A\" Value=\"  two  spaces  \"/>\r\n"
+    "      <kx:Field Type=\"B\" Value=\"sensitive\"/>\r\n"
+    "      <kx:Field Type=\"G\">\r\n"
+    "        <kx:Field Type=\"N\" Value=\"n &amp; m\"/>\r\n"
+    "      </kx:Field>\r\n"
+    "      <kx:Field Type=\"RT\" Value=\"{\\rtf1 Caf\\'e9 {\\b bold}\\par}\" "
+    "value_plain=\"Caf\xC3\xA9 bold&#x0d;&#x0a;\"/>\r\n"
+    "      <kx:Field Type=\"DATE\" Value=\"1950-1960\" ValueMin=\"01/01/1950\" ValueMax=\"31/12/1960\"/>\r\n"
+    "      <kx:Field Type=\"P\"/>\r\n"
+    "      <kx:Block Type=\"SER\" ChangeDate=\"09.04.2024\" ChangerID=\"d\xC3\xB6rte\">\r\n"
+    "        <kx:Field Type=\"KEY\" Value=\"2\"/>\r\n"
+    "        <kx:Field Type=\"A\" Value=\"\xC3\x84rger\"/>\r\n"
+    "        <kx:Block Type=\"FILE\">\r\n"
+    "          <kx:Field Type=\"KEY\" Value=\"3\"/>\r\n"
+    "        </kx:Block>\r\n"
+    "      </kx:Block>\r\n"
+    "    </kx:Block>\r\n"
+    "  </kx:Document>\r\n"
+    "</kx:DocumentSet>";
+
+// The UTF-16 units of well-formed UTF-8.
+std::u16string Widened(const std::string& utf8)
+{
+    std::u16string units;
+    for (std::size_t i = 0; i < utf8.size();) {
+        const auto lead = static_cast<unsigned char>(utf8[i]);
+        const int more = lead < 0x80 ? 0 : lead < 0xE0 ? 1 : lead < 0xF0 ? 2 : 3;
+        char32_t c = more == 0 ? lead : lead & (0x3F >> more);
+        for (int k = 1; k <= more; ++k)
+            c = (c << 6) | (static_cast<unsigned char>(utf8[i + k]) & 0x3F);
+        i += static_cast<std::size_t>(more) + 1;
+        if (c >= 0x10000) {
+            units += static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10));
+            units += static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF));
+        } else {
+            units += static_cast<char16_t>(c);
+        }
+    }
+    return units;
+}
+
+TEST(XMLDocWriter, TheBlobTextOfADocumentOfEveryKindOfFieldIsTheSameByteForByte)
+{
+    const KelmarTest::PinnedLocale locale(1031);
+    const FixedClock clock;
+    const DocumentPtr document = EveryKindDocument();
+    Textura::StringT<char> narrow;
+    document->WriteToXMLBlob(narrow);
+    EXPECT_EQ(std::string(narrow.c_str(), static_cast<std::size_t>(narrow.Length())), kEveryKindBlob);
+    // The wide text is the same text but for the encoding its declaration names.
+    Textura::StringT<char16_t> wide;
+    document->WriteToXMLBlob(wide);
+    std::string expected = kEveryKindBlob;
+    expected.replace(expected.find("UTF-8"), 5, "UTF-16");
+    EXPECT_EQ(std::u16string(wide.c_str(), static_cast<std::size_t>(wide.Length())), Widened(expected));
+    // A second document written after the first comes out the same.
+    Textura::StringT<char> again;
+    EveryKindDocument()->WriteToXMLBlob(again);
+    EXPECT_EQ(std::string(again.c_str(), static_cast<std::size_t>(again.Length())), kEveryKindBlob);
+}
+
 } // namespace
