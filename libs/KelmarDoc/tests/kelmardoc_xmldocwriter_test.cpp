@@ -604,4 +604,34 @@ TEST(XMLDocWriter, TheBlobTextOfADocumentOfEveryKindOfFieldIsTheSameByteForByte)
     EXPECT_EQ(std::string(again.c_str(), static_cast<std::size_t>(again.Length())), kEveryKindBlob);
 }
 
+// A thread writes its blobs through streams it keeps: a blob that grew them past what
+// is kept, and the writes of the other width, leave the next blob as written alone.
+TEST(XMLDocWriter, BlobsWrittenOneAfterAnotherComeOutAsEachAlone)
+{
+    const KelmarTest::PinnedLocale locale(1031);
+    const FixedClock clock;
+    const DocumentPtr large = NewWriterDocument();
+    for (int i = 0; i < 3000; ++i)
+        large->GetRootBlock()->CreateChildField(u"A", String(u"a value of some forty characters, more"));
+    Textura::StringT<char> first;
+    large->WriteToXMLBlob(first);
+    ASSERT_GT(first.Length(), 1 << 16);
+    const auto text = [](const Textura::StringT<char>& s) {
+        return std::string(s.c_str(), static_cast<std::size_t>(s.Length()));
+    };
+    for (int round = 0; round < 2; ++round) {
+        Textura::StringT<char> narrow;
+        EveryKindDocument()->WriteToXMLBlob(narrow);
+        EXPECT_EQ(text(narrow), kEveryKindBlob);
+        Textura::StringT<char16_t> wide;
+        large->WriteToXMLBlob(wide);
+        Textura::StringT<char> largeAgain;
+        large->WriteToXMLBlob(largeAgain);
+        EXPECT_EQ(text(largeAgain), text(first));
+        std::string expected = text(first);
+        expected.replace(expected.find("UTF-8"), 5, "UTF-16");
+        EXPECT_EQ(std::u16string(wide.c_str(), static_cast<std::size_t>(wide.Length())), Widened(expected));
+    }
+}
+
 } // namespace

@@ -94,20 +94,63 @@ namespace {
 
 // The room a blob's text starts with: most documents fit, and the rest grow from there.
 constexpr int kBlobTextRoom = 4096;
+// A kept text stream whose buffer grew beyond this many bytes lets it go after the blob.
+constexpr int kKeptBlobTextBytes = 1 << 16;
+
+// The streams a blob's text is written through. Each thread keeps one pair for each
+// width and writes blob after blob through it; a blob written while the thread's pair
+// is in use (from inside the writing of another) gets a pair of its own.
+template <class c>
+struct BlobStreams
+{
+    BlobStreams()
+        : text(Streams::DynamicMemTextWriteStreamT<c>::Create()),
+          xml(new Markwell::XMLWriteStream(Holdwell::CoPtr<Streams::TextWriteStreamT<c>>(text), false), false)
+    {
+        xml->SetHoldOutput(true);
+    }
+
+    Holdwell::CoPtr<Streams::DynamicMemTextWriteStreamT<c>> text;
+    Holdwell::RefPtr<Markwell::XMLWriteStream> xml;
+    bool busy = false;
+};
 
 // The blob's text stream is the writer's alone, so the writer holds its output and
-// hands it over in a few large writes.
+// hands it over in a few large writes. The pair starts every blob as new: what a
+// write that raised left held, open or indented is dropped.
+template <class c>
+void WriteBlobTextWith(BlobStreams<c>& streams, const Document& document, Textura::StringT<c>& out)
+{
+    auto& text = *streams.text;
+    streams.xml->SetStream(Holdwell::CoPtr<Streams::TextWriteStreamT<c>>(streams.text), false);
+    text.Clear();
+    text.PreAlloc(kBlobTextRoom);
+    static_cast<Streams::TextWriteStreamStateT<c>&>(*text.GetCore()) = Streams::TextWriteStreamStateT<c>();
+    document.WriteToXMLStream(*streams.xml);
+    streams.xml->FlushHeldOutput();
+    out = text.GetString();
+    if (text.GetByteSize() > kKeptBlobTextBytes) {
+        Textura::StringT<char> none;
+        text.SwapBuffer(none);
+    }
+}
+
 template <class c>
 void WriteBlobText(const Document& document, Textura::StringT<c>& out)
 {
-    const auto text = Streams::DynamicMemTextWriteStreamT<c>::Create();
-    text->PreAlloc(kBlobTextRoom);
-    const Holdwell::RefPtr<Markwell::XMLWriteStream> xml(
-        new Markwell::XMLWriteStream(Holdwell::CoPtr<Streams::TextWriteStreamT<c>>(text), false));
-    xml->SetHoldOutput(true);
-    document.WriteToXMLStream(*xml);
-    xml->FlushHeldOutput();
-    out = text->GetString();
+    thread_local BlobStreams<c> kept;
+    if (kept.busy) {
+        BlobStreams<c> own;
+        WriteBlobTextWith(own, document, out);
+        return;
+    }
+    kept.busy = true;
+    struct Release
+    {
+        bool& busy;
+        ~Release() { busy = false; }
+    } const release{kept.busy};
+    WriteBlobTextWith(kept, document, out);
 }
 
 } // namespace
