@@ -5,6 +5,7 @@
 
 #include <kelmardoc_block.h>
 #include <kelmardoc_field.h>
+#include <kelmardoc_xmldocreader.h>
 
 #include <Ledgerly_LogFile.h>
 
@@ -219,6 +220,63 @@ TEST_F(DocStore, LoadsTheBlobAndTheColumnsBesideIt)
     ASSERT_TRUE(first->LoadByKey(Def(u"DOC"), DocKey(u"DOC     00000001"), {}));
     EXPECT_EQ(first->GetCreationDate().GetValue(), Date(2020, 1, 2).GetValue());
     EXPECT_EQ(first->GetChangeDate().GetValue(), Date(2021, 3, 4, 5, 6).GetValue());
+}
+
+// A master row is read alike from the record set's row, whose columns of the types
+// read go straight from it, and from a copy of it as a property set, whose columns
+// all go through the property reads: also where the row holds values of other types
+// (a date as a number, a status as text, an id as a number) or NULL.
+TEST_F(DocStore, ARowReadsAlikeFromTheRecordSetAndFromACopyOfIt)
+{
+    const struct
+    {
+        const char* what;
+        std::vector<Column> columns;
+    } cases[] = {
+        {"values of the types read",
+         {{u"CRDATE", ZEPT::VariantValue(Date(2020, 1, 2))},
+          {u"CHDATE", ZEPT::VariantValue(Date(2021, 3, 4, 5, 6))},
+          {u"CREATORID", ZEPT::VariantValue(String(u"U-KIM"))},
+          {u"CHANGERID", ZEPT::VariantValue(String(u" "))},
+          {u"OWNERID", ZEPT::VariantValue(String(u"U-KIM"))},
+          {u"STATUS", ZEPT::VariantValue(2)},
+          {u"BLOBENCODING", ZEPT::VariantValue(0)}}},
+        {"values of other types",
+         {{u"CRDATE", ZEPT::VariantValue(43831.75)},
+          {u"CREATORID", ZEPT::VariantValue(17)},
+          {u"STATUS", ZEPT::VariantValue(String(u"2"))},
+          {u"BLOBENCODING", ZEPT::VariantValue(String(u"0"))}}},
+        {"NULL everywhere but the blob", {}},
+    };
+    for (const auto& c : cases) {
+        connection->ExecuteCommand(String(u"DELETE FROM KDBDOC_DEEDS"));
+        const PersistentDocumentPtr source = Make(u"DOC", u"DOC     00000001", u"Deed one");
+        std::vector<Column> columns = c.columns;
+        columns.push_back({u"DOCKEY", ZEPT::VariantValue(source->GetKey().GetText())});
+        columns.push_back({u"LOCKSTATE", ZEPT::VariantValue(0)});
+        columns.push_back({u"BLOB", Blob(*source, Markwell::XMLUTF16, true)});
+        InsertRow(*connection, u"KDBDOC_DEEDS", columns);
+        const Holdwell::CoPtr<Tablora::IRecordset> rows = connection->OpenRecordset(
+            String(u"SELECT * FROM KDBDOC_DEEDS"), adOpenStatic, adLockReadOnly, adUseClient);
+        const ZEPT::IPropertiesPtrC row(rows->GetFields());
+        const ZEPT::IPropertiesPtrC copy(ZEPT::CopyProperties(row));
+        std::string read[2];
+        for (int road = 0; road < 2; ++road) {
+            const KelmarDB::DBDocumentPtr document(Service().CreateDocument());
+            const Holdwell::AutoPtr<KelmarDoc::XMLDocReader> reader = Service().CreateXMLDocReader();
+            reader->SetWorkWithPoolAllowed(false);
+            ASSERT_TRUE(
+                document->ReadFromFields(road == 0 ? row : copy, reader, Def(u"DOC")->GetDefinitionSet()))
+                << c.what;
+            read[road] = Xml(*document) + "|" + std::to_string(document->GetCreationDate().GetValue()) + "|" +
+                         std::to_string(document->GetChangeDate().GetValue()) + "|" +
+                         Text(document->GetCreatorID().Get()) + "|" + Text(document->GetChangerID().Get()) +
+                         "|" + Text(document->GetOwnerID().Get()) + "|" +
+                         std::to_string(document->GetDocumentStatus());
+        }
+        EXPECT_EQ(read[0], read[1]) << c.what;
+        EXPECT_NE(read[0].find("Deed one"), std::string::npos) << c.what;
+    }
 }
 
 TEST_F(DocStore, ADeflatedAndAPlainBlobLoadToEqualDocuments)

@@ -92,11 +92,32 @@ public:
     // The record set closes: the columns' names that FindField keeps go with it.
     void ForgetColumns_();
 
+    // ---- typed reads of the current row, in place ----
+    //
+    // The value of the column at a position, read from the row's VARIANT where it holds
+    // the type asked for, as GetValue and ZEPT's conversion to that type would give it,
+    // without making a value: kRead with `value` set; kNone (value untouched) for a
+    // VT_EMPTY or VT_NULL value, which reads as no value; kOther for any other VARIANT,
+    // which the caller reads the general way (GetValue). A position the fields do not
+    // have raises as GetValue does.
+    enum class Peeked
+    {
+        kRead,
+        kNone,
+        kOther
+    };
+    Peeked PeekText(int index, String& value) const;                       // VT_BSTR
+    Peeked PeekInt(int index, int& value) const;                           // VT_I4
+    Peeked PeekDateTime(int index, Chronel::DateTime& value) const;        // VT_DATE
+    Peeked PeekBytes(int index, vosk::ArrayT<unsigned char>& value) const; // VT_UI1 | VT_ARRAY
+
 private:
     void Put_(const FieldSpec& field, const VARIANT& value);
     // The column, borrowed from the kept ones for a position, else held in `keep`.
     ADOField* Column_(const FieldSpec& field, Holdwell::CoPtr<ADOField>& keep) const;
     ADOFields* Fields_() const;
+    template <class T>
+    Peeked Peek_(int index, VARTYPE type, T& value) const;
 
     Holdwell::AggregatedUnknown m_outer;
     DBRecordset* m_recordset; // the owner; not counted

@@ -356,6 +356,46 @@ void DBFields::GetValue(const FieldSpec& field, Value& value) const
     Vexbind::ConvertFromVariant<ZEPT::VariantValue>::Convert(value, lent.variant);
 }
 
+// The conversion reads the row's variant itself, lent as GetValue lends it.
+template <class T>
+DBFields::Peeked DBFields::Peek_(int index, VARTYPE type, T& value) const
+{
+    std::optional<Vexbind::ComVariant> scratch;
+    const VARIANT& peeked = PeekVariant_(index, scratch);
+    if (peeked.vt == VT_EMPTY || peeked.vt == VT_NULL)
+        return Peeked::kNone;
+    if (peeked.vt != type)
+        return Peeked::kOther;
+    struct Lent
+    {
+        Vexbind::ComVariant variant;
+        ~Lent() { VariantInit(&variant); }
+    } lent;
+    static_cast<VARIANT&>(lent.variant) = peeked;
+    Vexbind::ConvertFromVariant<T>::Convert(value, lent.variant);
+    return Peeked::kRead;
+}
+
+DBFields::Peeked DBFields::PeekText(int index, String& value) const
+{
+    return Peek_(index, VT_BSTR, value);
+}
+
+DBFields::Peeked DBFields::PeekInt(int index, int& value) const
+{
+    return Peek_(index, VT_I4, value);
+}
+
+DBFields::Peeked DBFields::PeekDateTime(int index, Chronel::DateTime& value) const
+{
+    return Peek_(index, VT_DATE, value);
+}
+
+DBFields::Peeked DBFields::PeekBytes(int index, vosk::ArrayT<unsigned char>& value) const
+{
+    return Peek_(index, static_cast<VARTYPE>(VT_UI1 | VT_ARRAY), value);
+}
+
 void DBFields::GetBlobValue(const FieldSpec& field, StringA& bytes) const
 {
     Vexbind::ComVariant held;

@@ -6,6 +6,7 @@
 #include <kelmar/testing/Raised.h>
 #include <kelmar/testing/ScriptedDatabase.h>
 
+#include <cstring>
 #include <functional>
 
 using namespace TabloraTest;
@@ -251,4 +252,66 @@ TEST_F(Fields, ARecordSetOpenedAgainFindsItsNewColumnsByName)
         EXPECT_EQ(index, c.index) << Text(c.name);
     }
     EXPECT_EQ(Tablora::GetIntValue(FieldsC(rows->GetFields()), u"ID"), 1);
+}
+
+// A typed read in place answers for a value of its own type what the general read
+// (GetValue, then ZEPT's conversion) gives, reads no value for NULL, and leaves every
+// other value to the general read; the value is the current row's.
+TEST_F(Fields, TypedReadsInPlaceAgreeWithTheGeneralRead)
+{
+    using Peeked = Tablora::DBFields::Peeked;
+    Run(connection, u"CREATE TABLE P (I INTEGER, T TEXT, N NUMERIC, B BLOB, D DATETIME, R REAL)");
+    Run(connection, u"INSERT INTO P VALUES (7, 'seven', 6.5, x'00FF10', '2024-03-01 10:20:30', 2.5), "
+                    u"(NULL, NULL, NULL, NULL, NULL, NULL), (-1, '', 99, x'', 'no date', 0)");
+    const Holdwell::CoPtr<Tablora::IRecordset> p =
+        connection->OpenRecordset(String(u"SELECT * FROM P"), adOpenStatic, adLockReadOnly, adUseClient);
+    const auto* row = dynamic_cast<const Tablora::DBFields*>(p->GetFields_());
+    ASSERT_NE(row, nullptr);
+
+    // What each read does with each column, row by row ("R" read, "-" none, "o" other),
+    // in the order text, int, date, bytes.
+    const char* const expected[3][6] = {{"oRoo", "Rooo", "oRoo", "oooR", "ooRo", "oooo"},
+                                        {"----", "----", "----", "----", "----", "----"},
+                                        {"oRoo", "Rooo", "oRoo", "oooR", "Rooo", "oooo"}};
+    const auto mark = [](Peeked peeked) {
+        return peeked == Peeked::kRead ? 'R' : peeked == Peeked::kNone ? '-' : 'o';
+    };
+    for (int r = 0; r < 3; ++r, p->MoveNext()) {
+        for (int c = 0; c < 6; ++c) {
+            Tablora::IFields::Value general;
+            row->GetValue(c, general);
+            String text(u"unset");
+            int number = -99;
+            Chronel::DateTime date;
+            vosk::ArrayT<unsigned char> bytes;
+            const Peeked kinds[] = {row->PeekText(c, text), row->PeekInt(c, number),
+                                    row->PeekDateTime(c, date), row->PeekBytes(c, bytes)};
+            const std::string where = "row " + std::to_string(r) + ", column " + std::to_string(c);
+            EXPECT_EQ(std::string({mark(kinds[0]), mark(kinds[1]), mark(kinds[2]), mark(kinds[3])}),
+                      expected[r][c])
+                << where;
+            for (const Peeked kind : kinds)
+                EXPECT_EQ(kind == Peeked::kNone, general.IsNull()) << where;
+            const Holdwell::CoPtrC<ZEPT::IProperties> view(p);
+            const String name = row->GetFieldName(c);
+            EXPECT_EQ(Text(text), kinds[0] == Peeked::kRead ? Text(ZEPT::GetStringProperty(view, name, u"?"))
+                                                            : std::string("unset"))
+                << where;
+            EXPECT_EQ(number, kinds[1] == Peeked::kRead ? ZEPT::GetIntProperty(view, name, -5) : -99)
+                << where;
+            EXPECT_EQ(date.GetValue(),
+                      kinds[2] == Peeked::kRead
+                          ? ZEPT::GetDateTimeProperty(view, name, Chronel::DateTime()).GetValue()
+                          : Chronel::DateTime().GetValue())
+                << where;
+            if (kinds[3] == Peeked::kRead) {
+                ZEPT::ByteArray held;
+                ZEPT::Convert(held, general);
+                EXPECT_EQ(bytes.Count(), held.Count()) << where;
+                EXPECT_TRUE(bytes.Count() == 0 ||
+                            std::memcmp(bytes.GetData(), held.GetData(), bytes.Count()) == 0)
+                    << where;
+            }
+        }
+    }
 }

@@ -1,3 +1,4 @@
+#include "docstore/kelmardb_masterrow.h"
 #include "session/kelmardb_resources.h"
 
 #include <kelmardb_dbdocument.h>
@@ -32,9 +33,9 @@ KelmarUser::UserID UserID(const String& id)
     return KelmarUser::UserID(id == u" " ? String() : id);
 }
 
-KelmarUser::UserID UserColumn(const ZEPT::IPropertiesPtrC& fields, const char16_t* column)
+KelmarUser::UserID UserColumn(const Private::MasterRow& row, const char16_t* column)
 {
-    return UserID(ZEPT::GetStringProperty(fields, column, String()));
+    return UserID(row.Text(column, String()));
 }
 
 } // namespace
@@ -156,21 +157,29 @@ bool DBDocument::ReadFromFields(const ZEPT::IPropertiesPtrC& fields,
     Empty();
     m_bIsNew = false;
 
-    const auto encoding =
-        static_cast<Markwell::XMLEncoding>(ZEPT::GetIntProperty(fields, u"BLOBENCODING", 0));
-    const ZEPT::VariantValue blobValue = ZEPT::GetProperty(fields, u"BLOB");
-    if (blobValue.IsNull() || blobValue.GetCategory() == ZEPT::vcNone) {
-        Ledgerly::WriteLogFmt(
-            "%s: Invalid document in database - blob is empty. DocKey=%s", "DBDocument::ReadFromFields",
-            Textura::StringT<char>(ZEPT::GetStringProperty(fields, u"DOCKEY", String())).SQuote());
-        Faulter::ThrowAssertException("!pByteArrayValue.IsEmpty()", kFile, __LINE__);
-    }
-    // A byte-array column is read where it lies; any other value is converted.
-    const auto* bytes = dynamic_cast<const ZEPT::Value<ZEPT::ByteArray>*>(blobValue.GetValue().Get());
+    const Private::MasterRow row(fields);
+    const auto encoding = static_cast<Markwell::XMLEncoding>(row.Int(u"BLOBENCODING", 0));
+    // A byte-array column is read straight from the row or where its value lies; any
+    // other value is converted.
     ZEPT::ByteArray converted;
-    if (!bytes)
-        ZEPT::Convert(converted, blobValue);
-    const ZEPT::ByteArray& blob = bytes ? bytes->GetValue() : converted;
+    ZEPT::VariantValue blobValue;
+    const ZEPT::ByteArray* bytes = nullptr;
+    if (row.Bytes(u"BLOB", converted)) {
+        bytes = &converted;
+    } else {
+        blobValue = ZEPT::GetProperty(fields, u"BLOB");
+        if (blobValue.IsNull() || blobValue.GetCategory() == ZEPT::vcNone) {
+            Ledgerly::WriteLogFmt(
+                "%s: Invalid document in database - blob is empty. DocKey=%s", "DBDocument::ReadFromFields",
+                Textura::StringT<char>(ZEPT::GetStringProperty(fields, u"DOCKEY", String())).SQuote());
+            Faulter::ThrowAssertException("!pByteArrayValue.IsEmpty()", kFile, __LINE__);
+        }
+        if (const auto* held = dynamic_cast<const ZEPT::Value<ZEPT::ByteArray>*>(blobValue.GetValue().Get()))
+            bytes = &held->GetValue();
+        else
+            ZEPT::Convert(converted, blobValue);
+    }
+    const ZEPT::ByteArray& blob = bytes ? *bytes : converted;
     // Deflated where deflating paid when it was written, plain otherwise: a blob that
     // does not inflate within the document-XML limit is the XML as it stands.
     ZEPT::ByteArray inflated;
@@ -182,16 +191,16 @@ bool DBDocument::ReadFromFields(const ZEPT::IPropertiesPtrC& fields,
                                         : ReadFromXMLBlob(reader, xml, definitions, encoding, messages);
     if (!read)
         return false;
-    SetCreationDate(ZEPT::GetDateTimeProperty(fields, u"CRDATE", Chronel::DateTime()));
-    SetCreatorID(UserColumn(fields, u"CREATORID"));
-    SetChangeDate(ZEPT::GetDateTimeProperty(fields, u"CHDATE", Chronel::DateTime()));
+    SetCreationDate(row.DateTime(u"CRDATE", Chronel::DateTime()));
+    SetCreatorID(UserColumn(row, u"CREATORID"));
+    SetChangeDate(row.DateTime(u"CHDATE", Chronel::DateTime()));
     // A missing column reads as no user, as the empty one does.
-    SetChangerID(UserColumn(fields, u"CHANGERID"));
+    SetChangerID(UserColumn(row, u"CHANGERID"));
     String owner;
-    if (ZEPT::FindStringProperty(fields, u"OWNERID", String(), owner))
+    if (row.FindText(u"OWNERID", String(), owner))
         SetOwnerID(UserID(owner), true);
     int status = KelmarDoc::dsUpdated;
-    ZEPT::FindIntProperty(fields, u"STATUS", KelmarDoc::dsNew, status);
+    row.FindInt(u"STATUS", KelmarDoc::dsNew, status);
     SetDocumentStatus(static_cast<KelmarDoc::DocumentStatusEnum>(status));
     return true;
 }

@@ -27,6 +27,7 @@
 #include <Loomtrace_ThreadDebugger.h>
 #include <Tablora_Command.h>
 #include <Tablora_FieldValues.h>
+#include <Tablora_Fields.h>
 #include <Tablora_TableDefs.h>
 #include <Tablora_Transaction.h>
 #include <ZEPT_CreateValue.h>
@@ -1610,20 +1611,35 @@ void WalkRows(Tablora::IRecordset& rows, bool reverse, const Inserter& inserter,
     }
 }
 
-SqlText FieldText(const Tablora::FieldsC& fields, const char16_t* name)
+// The column's value, the empty one for none; a record set's row gives a value of
+// the type read straight from the row, any other the general way.
+template <class T, class Peek, class Read>
+T FieldValue(const Tablora::FieldsC& fields, const char16_t* name, Peek peek, Read read)
 {
     int index = 0;
-    if (!fields->FindField(name, index) || fields->FieldIsNull(index))
-        return SqlText();
-    return Tablora::GetStringValue(fields, index);
+    if (!fields->FindField(name, index))
+        return T();
+    if (const auto* row = dynamic_cast<const Tablora::DBFields*>(fields.Get())) {
+        T value = T();
+        if ((row->*peek)(index, value) != Tablora::DBFields::Peeked::kOther)
+            return value;
+    }
+    if (fields->FieldIsNull(index))
+        return T();
+    return read(fields, index);
+}
+
+SqlText FieldText(const Tablora::FieldsC& fields, const char16_t* name)
+{
+    return FieldValue<SqlText>(
+        fields, name, &Tablora::DBFields::PeekText,
+        [](const Tablora::FieldsC& f, int i) { return Tablora::GetStringValue(f, i); });
 }
 
 int FieldInt(const Tablora::FieldsC& fields, const char16_t* name)
 {
-    int index = 0;
-    if (!fields->FindField(name, index) || fields->FieldIsNull(index))
-        return 0;
-    return Tablora::GetIntValue(fields, index);
+    return FieldValue<int>(fields, name, &Tablora::DBFields::PeekInt,
+                           [](const Tablora::FieldsC& f, int i) { return Tablora::GetIntValue(f, i); });
 }
 
 bool HasSqlSources(const Holdwell::CoPtrC<KelmarDef::IDocumentDef>& documentDef)
