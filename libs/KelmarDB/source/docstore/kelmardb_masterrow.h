@@ -51,8 +51,6 @@ public:
                m_row->PeekBytes(index, bytes) == Tablora::DBFields::Peeked::kRead;
     }
 
-    const ZEPT::IPropertiesPtrC& Fields() const { return m_fields; }
-
 private:
     template <class T, class Peek, class Found>
     bool Find(const char16_t* name, const T& defaultValue, T& value, Peek peek, Found found) const
