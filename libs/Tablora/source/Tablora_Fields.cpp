@@ -14,6 +14,8 @@
 #include <platform/collate.h>
 #include <platform/safearray.h>
 
+#include <cstring>
+
 namespace Tablora {
 
 namespace {
@@ -24,8 +26,9 @@ using Private::IndexKey;
 using Private::LoadStringA;
 using Private::NameKey;
 
-// ASCII units are compared folded on the spot; from the first unit beyond ASCII on
-// the rest goes to the folding comparison.
+// Names spelt alike agree at once (a reader of rows asks for a column as the table
+// names it); else ASCII units are compared folded on the spot, and from the first
+// unit beyond ASCII on the rest goes to the folding comparison.
 bool SameName(const LightString& a, const LightString& b)
 {
     const int length = a.Length();
@@ -33,6 +36,8 @@ bool SameName(const LightString& a, const LightString& b)
         return false;
     const char16_t* x = a.c_str();
     const char16_t* y = b.c_str();
+    if (std::memcmp(x, y, static_cast<std::size_t>(length) * sizeof(char16_t)) == 0)
+        return true;
     const auto small = [](char16_t c) { return c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c; };
     for (int i = 0; i < length; ++i) {
         if ((x[i] | y[i]) >= 0x80)

@@ -1756,6 +1756,12 @@ bool Admits(const SqlTextArray* admitted, const SqlText& key)
     return false;
 }
 
+// The key a restricted selection admits a row by; an unrestricted one reads none.
+SqlText AdmittedKey(Tablora::IRecordset& rows, const SqlTextArray* admitted)
+{
+    return admitted ? FieldText(Tablora::FieldsC(rows.GetFields()), u"DOCKEY") : SqlText();
+}
+
 } // namespace
 
 void DBDocumentServiceBase::SelectDocuments__(KelmarDoc::DocumentInserter& inserter,
@@ -1774,8 +1780,7 @@ void DBDocumentServiceBase::SelectDocuments__(KelmarDoc::DocumentInserter& inser
     const UserID client = GetSession()->GetClientUserID();
     Holdwell::AutoPtr<KelmarDoc::XMLDocReader> syncReader;
     WalkRows(*rows, reverse, inserter, [&] {
-        const SqlText key = FieldText(Tablora::FieldsC(rows->GetFields()), u"DOCKEY");
-        if (!Admits(admitted, key))
+        if (const SqlText key = AdmittedKey(*rows, admitted); !Admits(admitted, key))
             return inserter.Skip(key);
         Faulter::ExceptionInfoPtr error;
         Faulter::SafeExecuteCall(
@@ -1848,8 +1853,8 @@ void DBDocumentServiceBase::SelectDocuments(KelmarDoc::DocumentProxyInserter& in
     const bool restricted = AdmittedKeys_(query, admitted);
     Holdwell::AutoPtr<KelmarDoc::XMLDocReader> reader;
     WalkRows(*rows, reverse, inserter, [&] {
-        const SqlText key = FieldText(Tablora::FieldsC(rows->GetFields()), u"DOCKEY");
-        if (!Admits(restricted ? &admitted : nullptr, key))
+        const SqlTextArray* const admits = restricted ? &admitted : nullptr;
+        if (const SqlText key = AdmittedKey(*rows, admits); !Admits(admits, key))
             return inserter.Skip(key);
         Faulter::ExceptionInfoPtr error;
         Faulter::SafeExecuteCall(
