@@ -156,33 +156,40 @@ public:
     {
         Check(!pObject.IsNull(), "!pObject.IsEmpty()", __LINE__);
         T* object = pObject.Get();
-        if (Ptr* held = FindIn_(m_Held, pObject)) {
+        const Hashed_<Ptr> key = Hash_(pObject);
+        if (Ptr* held = FindIn_(m_Held, key)) {
             Check(held->Get() == object, "!bKeyExists", __LINE__);
             m_Held.AddTail(*held); // present: moves to the end
         } else {
             typename Referenced::Item* item;
-            if (m_Referenced.Find(pObject, item) && item->m_Value.object.Get() == object) {
+            if (m_Referenced.Find(key, item) && item->m_Value.object.Get() == object) {
                 m_Held.AddTail(pObject); // the pool's reference moves with it
-                m_Referenced.RemoveByKey(pObject);
+                m_Referenced.RemoveByKey(key);
             } else {
-                Hook_(*object);
-                try {
-                    m_Held.AddTail(pObject);
-                } catch (...) {
-                    Unhook_(*object);
-                    throw;
-                }
+                Enter_(pObject);
             }
         }
-        if (m_OnAdd)
-            m_OnAdd(object, m_pOnAddContext);
-        Shrink(m_nSize);
+        Added_(object);
+    }
+    // Enters an object whose key neither part holds as the newest held entry, as Add
+    // does; false, and nothing done, when a part holds the key.
+    bool AddNew(const Ptr& pObject)
+    {
+        Check(!pObject.IsNull(), "!pObject.IsEmpty()", __LINE__);
+        const Hashed_<Ptr> key = Hash_(pObject);
+        typename Referenced::Item* item;
+        if (FindIn_(m_Held, key) || m_Referenced.Find(key, item))
+            return false;
+        Enter_(pObject);
+        Added_(pObject.Get());
+        return true;
     }
 
     // The held object of the key, else the referenced one; no reordering.
     template <class K>
-    bool Find(const K& key, Ptr& out) const
+    bool Find(const K& keyToFind, Ptr& out) const
     {
+        const Hashed_<K> key = Hash_(keyToFind);
         if (Ptr* held = FindIn_(m_Held, key)) {
             out = *held;
             return true;
@@ -205,26 +212,28 @@ public:
     // Takes the held object of the key out of the held list: to the referenced set
     // while it is referenced outside the pool, else out of the pool.
     template <class K>
-    bool Remove(const K& key)
+    bool Remove(const K& keyToFind)
     {
+        const Hashed_<K> key = Hash_(keyToFind);
         Ptr* held = FindIn_(m_Held, key);
         if (!held)
             return false;
         const Ptr object = *held;            // after the test of outside references
         if (OutsideReferences_(*object) > 1) // the copy above is one
-            MoveToReferenced_(object);
+            MoveToReferenced_(object, key.hash);
         else
-            Leave_(object);
+            Leave_(object, key.hash);
         return true;
     }
     // Forgets the referenced object of the key: it leaves the pool.
     template <class K>
-    bool RemoveReferencedObject(const K& key)
+    bool RemoveReferencedObject(const K& keyToFind)
     {
+        const Hashed_<K> key = Hash_(keyToFind);
         typename Referenced::Item* item;
         if (!m_Referenced.Find(key, item))
             return false;
-        Leave_(Ptr(item->m_Value.object));
+        Leave_(Ptr(item->m_Value.object), key.hash);
         return true;
     }
 
@@ -256,6 +265,19 @@ public:
     }
 
 private:
+    // A key with its hash, worked out once per call: the parts search with it and
+    // never hash the key again.
+    template <class K>
+    struct Hashed_
+    {
+        int hash;
+        const K& key;
+    };
+    template <class K>
+    static Hashed_<K> Hash_(const K& key)
+    {
+        return Hashed_<K>{Traits::HashValue(key), key};
+    }
     // An entry of the referenced set: the object and the hash of its key as it entered,
     // as the held list keeps it in its index. The set's growths compare no keys, and
     // its look-ups and removals read an object's key, most of them long out of cache,
@@ -265,26 +287,35 @@ private:
         int hash = 0;
         Ptr object;
     };
-    struct ReferencedTraits
+    // The traits of both parts: the objects as Traits hash and compare them, searched
+    // with hashed keys.
+    struct PartTraits
     {
+        static int HashValue(const Ptr& object) { return Traits::HashValue(object); }
         static int HashValue(const ReferencedEntry& entry) { return entry.hash; }
         template <class K>
-        static int HashValue(const K& key)
+        static int HashValue(const Hashed_<K>& key)
         {
-            return Traits::HashValue(key);
+            return key.hash;
+        }
+        static bool Equal(const Ptr& a, const Ptr& b) { return Traits::Equal(a, b); }
+        template <class K>
+        static bool Equal(const Ptr& object, const Hashed_<K>& key)
+        {
+            return Traits::Equal(object, key.key);
         }
         static bool Equal(const ReferencedEntry& a, const ReferencedEntry& b)
         {
             return a.hash == b.hash && Traits::Equal(a.object, b.object);
         }
         template <class K>
-        static bool Equal(const ReferencedEntry& entry, const K& key)
+        static bool Equal(const ReferencedEntry& entry, const Hashed_<K>& key)
         {
-            return entry.hash == Traits::HashValue(key) && Traits::Equal(entry.object, key);
+            return entry.hash == key.hash && Traits::Equal(entry.object, key.key);
         }
     };
-    using Held = vosk::HashListT<Ptr, Traits>;
-    using Referenced = vosk::HashTableT<ReferencedEntry, ReferencedTraits>;
+    using Held = vosk::HashListT<Ptr, PartTraits>;
+    using Referenced = vosk::HashTableT<ReferencedEntry, PartTraits>;
 
     static void Check(bool condition, const char* text, int line)
     {
@@ -316,25 +347,47 @@ private:
         --object.m_nPoolCount;
     }
 
-    // From the held list into the referenced set, hook and reference kept.
-    void MoveToReferenced_(const Ptr& object)
+    // A new object as the newest held entry, hooked.
+    void Enter_(const Ptr& object)
     {
+        Hook_(*object);
+        try {
+            m_Held.AddTail(object);
+        } catch (...) {
+            Unhook_(*object);
+            throw;
+        }
+    }
+    // After an addition: the callback, and the held list back to its size.
+    void Added_(T* object)
+    {
+        if (m_OnAdd)
+            m_OnAdd(object, m_pOnAddContext);
+        Shrink(m_nSize);
+    }
+
+    // From the held list into the referenced set, hook and reference kept; `hash` is
+    // the hash of the object's key.
+    void MoveToReferenced_(const Ptr& object, int hash)
+    {
+        const Hashed_<Ptr> key{hash, object};
         typename Referenced::Item* item;
-        if (m_Referenced.Find(object, item) && item->m_Value.object.Get() != object.Get())
-            Leave_(Ptr(item->m_Value.object)); // the older object of the key is forgotten
-        m_Referenced.Add(ReferencedEntry{Traits::HashValue(object), object});
-        m_Held.Remove(object);
+        if (m_Referenced.Find(key, item) && item->m_Value.object.Get() != object.Get())
+            Leave_(Ptr(item->m_Value.object), hash); // the older object of the key is forgotten
+        m_Referenced.Add(ReferencedEntry{hash, object});
+        m_Held.Remove(key);
     }
 
     // Out of whichever part holds it: unhooked first, so that dropping the pool's
     // reference runs no hook; the callback while `object` keeps it alive.
-    void Leave_(const Ptr& object)
+    void Leave_(const Ptr& object, int hash)
     {
+        const Hashed_<Ptr> key{hash, object};
         Unhook_(*object);
-        if (Ptr* held = FindIn_(m_Held, object); held && held->Get() == object.Get())
-            m_Held.Remove(object);
+        if (Ptr* held = FindIn_(m_Held, key); held && held->Get() == object.Get())
+            m_Held.Remove(key);
         else
-            m_Referenced.RemoveByKey(object);
+            m_Referenced.RemoveByKey(key);
         if (m_OnRemove)
             m_OnRemove(object.Get(), m_pOnRemoveContext);
     }
@@ -344,7 +397,7 @@ private:
     {
         Ptr keep;
         keep.Attach(object, true);
-        Leave_(keep);
+        Leave_(keep, Traits::HashValue(keep));
     }
 
     static const Ptr& ObjectOf_(const Ptr& object) { return object; }

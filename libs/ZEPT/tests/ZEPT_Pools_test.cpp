@@ -78,6 +78,37 @@ TEST_F(PoolTest, HoldsAKeyOnceAndRefusesASecondObjectUnderIt)
     EXPECT_EQ(a.Get(), found.Get());
 }
 
+TEST_F(PoolTest, AddNewEntersOnlyAKeyNeitherPartHolds)
+{
+    ThingPtr held = Make(u"H");
+    ThingPtr referenced = Make(u"R");
+    m_pool.Add(held);
+    m_pool.Add(referenced);
+    m_pool.Remove(String(u"R")); // still referenced here: to the referenced set
+    ASSERT_EQ(1, m_pool.GetReferencedCount());
+
+    const struct
+    {
+        const char16_t* key;
+        bool entered;
+    } cases[] = {{u"H", false}, {u"R", false}, {u"N", true}};
+    for (const auto& c : cases) {
+        ThingPtr candidate = Make(c.key);
+        EXPECT_EQ(c.entered, m_pool.AddNew(candidate));
+        EXPECT_EQ(c.entered, candidate->IsPooled());
+        ThingPtr found;
+        ASSERT_TRUE(m_pool.Find(String(c.key), found));
+        EXPECT_EQ(c.entered, found.Get() == candidate.Get());
+    }
+    EXPECT_FALSE(m_pool.AddNew(held)); // an object already held is refused too
+    EXPECT_EQ(1, held->GetPoolCount());
+    ThingPool::PtrArray objects; // the new one left with its last holder
+    m_pool.GetHeldObjects(objects);
+    ASSERT_EQ(1, objects.Count());
+    EXPECT_EQ(held.Get(), objects[0].Get());
+    EXPECT_EQ(1, m_pool.GetReferencedCount());
+}
+
 TEST_F(PoolTest, TheLastOutsideReleaseTakesAHeldObjectOutOnce)
 {
     ThingPtr a = Make(u"A");

@@ -95,10 +95,8 @@ void DBDocumentService::AddDocumentToPool(PersistentDocumentPtr document)
 {
     if (document.IsNull() || document->GetKey().IsEmpty())
         return;
-    PersistentDocumentPtr pooled;
-    if (FindDocumentInPool(document->GetKey(), pooled))
+    if (!m_Pool.AddNew(document))
         Faulter::ThrowAssertException("!FindDocumentInPool(pDoc->GetKey(), pDocument)", kFile, __LINE__);
-    m_Pool.Add(document);
 }
 
 void DBDocumentService::RemoveDocumentFromPool(const DocKey& key)
