@@ -299,6 +299,32 @@ TEST_F(DocStore, ADeflatedAndAPlainBlobLoadToEqualDocuments)
         << loaded[0];
 }
 
+// Blobs inflate into room kept from the blobs before: a document read after a larger
+// one holds its own text only, and the larger one reads whole again after it.
+TEST_F(DocStore, ABlobReadAfterALargerOneHoldsOnlyItsOwnText)
+{
+    const std::u16string longTitle(100, u'x'); // as long as a title goes
+    const PersistentDocumentPtr large = Make(u"DOC", u"DOC     00000001", longTitle.c_str());
+    const PersistentDocumentPtr small = Make(u"DOC", u"DOC     00000002", u"Short");
+    for (const PersistentDocumentPtr& source : {large, small})
+        InsertRow(*connection, u"KDBDOC_DEEDS",
+                  {{u"DOCKEY", ZEPT::VariantValue(source->GetKey().GetText())},
+                   {u"LOCKSTATE", ZEPT::VariantValue(0)},
+                   {u"BLOBENCODING", ZEPT::VariantValue(1)},
+                   {u"BLOB", Blob(*source, Markwell::XMLUTF8, true)}});
+    std::vector<std::string> loaded;
+    for (const PersistentDocumentPtr& source : {large, small, large}) {
+        const KelmarDB::DBDocumentPtr document(Service().CreateDocument());
+        ASSERT_TRUE(document->LoadByKey(Def(u"DOC"), source->GetKey(), {}));
+        loaded.push_back(Xml(*document));
+    }
+    EXPECT_NE(loaded[0].find("Value=\"" + std::string(longTitle.size(), 'x') + "\"/>"), std::string::npos)
+        << loaded[0];
+    EXPECT_NE(loaded[1].find("<kx:Field Type=\"TITLE\" Value=\"Short\"/>"), std::string::npos) << loaded[1];
+    EXPECT_EQ(loaded[1].find("xxxx"), std::string::npos);
+    EXPECT_EQ(loaded[0], loaded[2]);
+}
+
 TEST_F(DocStore, LoadingRefusesWhatItCannotOrMayNotRead)
 {
     const PersistentDocumentPtr stored = Make(u"DOC", u"DOC     00000001", u"Locked");

@@ -26,6 +26,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 struct z_stream_s;
 
@@ -83,6 +84,10 @@ protected:
 private:
     int Run_(bool compress, const Streams::IReadStreamPtr& in, const Streams::IWriteStreamPtr& out, int level,
              std::uint64_t outputLimit);
+    // The buffer form of Compressor::Decompress: zlib reads the bytes where they lie
+    // and writes into the buffer.
+    int InflateInMemory_(const unsigned char* bytes, int count, std::vector<unsigned char>& buffer,
+                         int& length, std::uint64_t outputLimit);
     int Step_(int flush);
     int Drain_();
     int Percentage_() const;
@@ -138,6 +143,14 @@ public:
     bool Decompress(vosk::ArrayT<unsigned char>& data, std::uint64_t outputLimit = kNoOutputLimit) const;
     // `source` and `target` may be one array.
     bool Decompress(const vosk::ArrayT<unsigned char>& source, vosk::ArrayT<unsigned char>& target,
+                    std::uint64_t outputLimit = kNoOutputLimit) const;
+
+    // `count` bytes inflated into `buffer`, whose bytes are the room zlib writes into
+    // (what they held is lost); it grows when they do not suffice. The inflated bytes
+    // are its first `length`. A buffer kept from call to call is neither allocated nor
+    // cleared again, and nothing is copied. On failure `length` is 0 and the buffer's
+    // bytes are undefined. This form reports no progress.
+    bool Decompress(const unsigned char* bytes, int count, std::vector<unsigned char>& buffer, int& length,
                     std::uint64_t outputLimit = kNoOutputLimit) const;
 
     // The string's bytes; the compressed form may hold any byte, zero included.

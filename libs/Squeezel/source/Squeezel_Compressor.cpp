@@ -8,6 +8,8 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <climits>
+#include <new>
 
 namespace Squeezel {
 
@@ -173,6 +175,58 @@ int ZCompressor::Run_(bool compress, const Streams::IReadStreamPtr& in, const St
     return m_bAbort ? zrAborted : m_bTooLarge ? zrTooLarge : m_nResult;
 }
 
+int ZCompressor::InflateInMemory_(const unsigned char* bytes, int count, std::vector<unsigned char>& buffer,
+                                  int& length, std::uint64_t outputLimit)
+{
+    length = 0;
+    m_nResult = zrOK;
+    m_nOutputLimit = outputLimit;
+    m_bTooLarge = false;
+    const int init = Start_(false, 0);
+    if (init != Z_OK)
+        return m_bAbort ? zrAborted : (m_nResult = init);
+    z_stream_s& z = *m_pStream;
+    z.next_in = const_cast<unsigned char*>(bytes);
+    z.avail_in = static_cast<uInt>(count);
+    // At most one byte past the limit is ever made room for, to learn that the stream
+    // holds more. A new buffer starts with room for a document's text compressed to a
+    // quarter; whenever the room fills it doubles.
+    const std::uint64_t most = std::min<std::uint64_t>(outputLimit, INT_MAX - 1) + 1;
+    std::uint64_t room = std::min<std::uint64_t>(buffer.size(), most);
+    if (room == 0) {
+        room = std::min<std::uint64_t>(4ULL * static_cast<unsigned>(count) + 64, most);
+        buffer.resize(room);
+    }
+    while (!m_bAbort) {
+        const std::uint64_t written = z.total_out;
+        if (written == room) {
+            if (room == most) {
+                if (most <= outputLimit) // the length is an int
+                    throw std::bad_alloc();
+                break;
+            }
+            room = std::min(2 * room, most);
+            if (buffer.size() < room)
+                buffer.resize(room);
+        }
+        z.next_out = buffer.data() + written;
+        z.avail_out = static_cast<uInt>(room - written);
+        m_nResult = inflate(&z, Z_FINISH);
+        // Z_BUF_ERROR under Z_FINISH: the room filled up before the end (more room goes
+        // on), or the input ended first (the stream is cut off).
+        if (m_nResult == Z_BUF_ERROR && z.avail_out == 0)
+            m_nResult = Z_OK;
+        if (m_nResult != Z_OK)
+            break;
+    }
+    if (z.total_out > m_nOutputLimit)
+        m_bTooLarge = true;
+    const int result = m_bAbort ? zrAborted : m_bTooLarge ? zrTooLarge : m_nResult;
+    if (result == zrStreamEnd)
+        length = static_cast<int>(z.total_out);
+    return result;
+}
+
 // ---- Compressor ----------------------------------------------------------------------
 
 // Publishes the running engine for AbortProcess and withdraws it on every way out.
@@ -277,6 +331,15 @@ bool Compressor::Decompress(const vosk::ArrayT<unsigned char>& source, vosk::Arr
                                 [&](const Streams::IReadStreamPtr& in, const Streams::IWriteStreamPtr& out) {
                                     return Decompress(in, out, outputLimit);
                                 });
+}
+
+bool Compressor::Decompress(const unsigned char* bytes, int count, std::vector<unsigned char>& buffer, int& length,
+                            std::uint64_t outputLimit) const
+{
+    length = 0;
+    return Run_([&](ZCompressor& engine) {
+        return engine.InflateInMemory_(bytes, count, buffer, length, outputLimit);
+    });
 }
 
 bool Compressor::Compress(Textura::StringT<char>& data, int level) const

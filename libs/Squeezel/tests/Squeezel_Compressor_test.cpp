@@ -229,6 +229,47 @@ TEST(Compressor, ALevelZlibRefusesIsAStreamError)
     }
 }
 
+// The buffer form answers as the stream form and gives its bytes, at and around each
+// output limit, for streams that inflate to many times their size, stand before other
+// bytes or are cut off, into a new buffer, a small one and a large one kept from before.
+TEST(Compressor, TheBufferFormAnswersAsTheStreamForm)
+{
+    std::string zeros(300000, '\0'), zerosCompressed(compressBound(zeros.size()), '\0');
+    uLongf compressedLength = zerosCompressed.size();
+    ASSERT_EQ(Z_OK, compress2(reinterpret_cast<Bytef*>(zerosCompressed.data()), &compressedLength,
+                              reinterpret_cast<const Bytef*>(zeros.data()), zeros.size(), 9));
+    zerosCompressed.resize(compressedLength);
+    Textura::StringT<char> sample = Narrow(SampleData(100000));
+    ASSERT_TRUE(Compressor().Compress(sample, 3));
+    const std::string inputs[] = {kXmlLevel3,      kXmlHuffmanOnly, kAbcStored,           kEmptyLevel9,
+                                  zerosCompressed, Std(sample),     kXmlLevel3 + "behind", kXml,
+                                  zerosCompressed.substr(0, zerosCompressed.size() / 2)};
+    const std::size_t bufferSizes[] = {0, 1, 1 << 20};
+    for (const std::string& input : inputs) {
+        const auto whole = Streams::DynamicMemWriteStream::Create();
+        Squeezel::ZCompressor().Decompress(ReadFrom(input), Streams::IWriteStreamPtr(whole));
+        const std::uint64_t size = Written(whole).size();
+        for (const std::uint64_t limit : {Squeezel::kNoOutputLimit, size, size + 1, size - 1, std::uint64_t{0}}) {
+            const auto out = Streams::DynamicMemWriteStream::Create();
+            const bool expected =
+                Squeezel::ZCompressor().Decompress(ReadFrom(input), Streams::IWriteStreamPtr(out), limit) ==
+                Squeezel::zrStreamEnd;
+            for (const std::size_t bufferSize : bufferSizes) {
+                SCOPED_TRACE(testing::Message()
+                             << input.size() << " bytes, limit " << limit << ", buffer " << bufferSize);
+                std::vector<unsigned char> buffer(bufferSize, 0xAB);
+                int length = -1;
+                EXPECT_EQ(expected,
+                          Compressor().Decompress(reinterpret_cast<const unsigned char*>(input.data()),
+                                                  static_cast<int>(input.size()), buffer, length, limit));
+                EXPECT_EQ(expected ? Written(out) : "",
+                          std::string(reinterpret_cast<const char*>(buffer.data()), static_cast<std::size_t>(length)));
+                EXPECT_GE(buffer.size(), static_cast<std::size_t>(length));
+            }
+        }
+    }
+}
+
 TEST(Compressor, DecompressesAnArrayIntoItself)
 {
     vosk::ArrayT<unsigned char> array = Array(kXmlLevel3);

@@ -19,6 +19,10 @@
 #include <Tablora_Interfaces.h>
 #include <ZEPT_Value.h>
 
+#include <cstddef>
+#include <utility>
+#include <vector>
+
 namespace KelmarDB {
 
 namespace {
@@ -37,6 +41,27 @@ KelmarUser::UserID UserColumn(const Private::MasterRow& row, const char16_t* col
 {
     return UserID(row.Text(column, String()));
 }
+
+// The bytes a thread inflates its blobs into, kept from one document to the next so
+// that a blob is inflated into room already made. A read takes them for its time, so
+// a read nested in it (from a handler) inflates into bytes of its own; room beyond
+// that of a large document is not kept.
+thread_local std::vector<unsigned char> t_InflatedXML;
+constexpr std::size_t kKeptInflateBytes = std::size_t(1) << 20;
+
+struct InflateBuffer
+{
+    InflateBuffer() : bytes(std::move(t_InflatedXML)) {}
+    ~InflateBuffer()
+    {
+        if (bytes.size() <= kKeptInflateBytes)
+            t_InflatedXML = std::move(bytes);
+    }
+    InflateBuffer(const InflateBuffer&) = delete;
+    InflateBuffer& operator=(const InflateBuffer&) = delete;
+
+    std::vector<unsigned char> bytes;
+};
 
 } // namespace
 
@@ -182,13 +207,21 @@ bool DBDocument::ReadFromFields(const ZEPT::IPropertiesPtrC& fields,
     const ZEPT::ByteArray& blob = bytes ? *bytes : converted;
     // Deflated where deflating paid when it was written, plain otherwise: a blob that
     // does not inflate within the document-XML limit is the XML as it stands.
-    ZEPT::ByteArray inflated;
-    const ZEPT::ByteArray& xml =
-        Squeezel::Compressor().Decompress(blob, inflated, KelmarDoc::kMaxDocumentXMLBytes) ? inflated : blob;
-
-    const bool read = messages.IsNull() ? reader->ReadSingleDocumentFromByteArray(xml, definitions,
-                                                                                  Document::Self(), encoding)
-                                        : ReadFromXMLBlob(reader, xml, definitions, encoding, messages);
+    bool read = false;
+    if (messages.IsNull()) {
+        InflateBuffer inflated;
+        int length = 0;
+        read = Squeezel::Compressor().Decompress(blob.GetData(), blob.Count(), inflated.bytes, length,
+                                                 KelmarDoc::kMaxDocumentXMLBytes)
+                   ? reader->ReadSingleDocumentFromByteArray(inflated.bytes.data(), length, definitions,
+                                                             Document::Self(), encoding)
+                   : reader->ReadSingleDocumentFromByteArray(blob, definitions, Document::Self(), encoding);
+    } else {
+        ZEPT::ByteArray inflated;
+        const ZEPT::ByteArray& xml =
+            Squeezel::Compressor().Decompress(blob, inflated, KelmarDoc::kMaxDocumentXMLBytes) ? inflated : blob;
+        read = ReadFromXMLBlob(reader, xml, definitions, encoding, messages);
+    }
     if (!read)
         return false;
     SetCreationDate(row.DateTime(u"CRDATE", Chronel::DateTime()));
