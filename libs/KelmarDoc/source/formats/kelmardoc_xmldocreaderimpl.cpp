@@ -610,7 +610,7 @@ void XMLDocReaderImpl::StartDocument_(const Private::XMLAttributeList& attribute
     // of the new one is built.
     if (!docKey.IsEmpty() && m_bWorkWithPoolAllowed && !m_pSession.IsNull()) {
         PersistentDocumentPtr pooled;
-        if (m_pSession->GetDocumentService()->FindDocumentInPool(KelmarDef::DocKey(String(docKey)), pooled) &&
+        if (m_pSession->GetDocumentService()->FindDocumentInPool(KelmarDef::DocKey(docKey), pooled) &&
             pooled->IsDirty())
             Faulter::ThrowAssertException("!m_pSession->GetDocumentService()->FindDocumentInPool(DocKey("
                                           "strCurrentDocKey), pOldDoc) || !pOldDoc->IsDirty()",
@@ -965,7 +965,7 @@ void XMLDocReaderImpl::StartIndexTerm_(const Private::XMLAttributeList& attribut
     Holdwell::CoPtr<IIndexTermProperties> holder;
     IndexTermProperties* properties = IndexTermProperties::Create(holder);
     properties->SetActive(active ? itaActive : itaInactive);
-    properties->SetDocKey(KelmarDef::DocKey(String(docKey)));
+    properties->SetDocKey(KelmarDef::DocKey(docKey));
     properties->SetDisplayLabel(String(display));
     properties->SetIndexDefID(String(indexDefID));
     properties->SetKind(manual ? itkManual : itkAutomatic);
