@@ -290,6 +290,60 @@ TEST(IndexTermStorage, ALeafMetInALaterTransactionTakesItsDocPointerWhateverMove
     EXPECT_NO_THROW(f.Impl().GetDescriptors().CheckInvariants("Descriptors"));
 }
 
+// A transaction's new descriptors count in their section as they come, sections taken
+// in turn; the count reads so inside the transaction, stays after a rollback as it
+// was, and is what the journaled commit writes to the file.
+TEST(IndexTermStorage, ASectionCountsEveryNewDescriptorOfATransactionAndTheCommitWritesThatCount)
+{
+    StorageFixture f;
+    KelmarTest::TemporaryFolder folder("kelmaridxstream-sectioncounts");
+    const auto open = [&](KelmarDoc::LocalIndexOpenModeEnum mode) {
+        f.OpenOnFiles(folder, mode);
+        f.storage->SetIndex(f.index);
+    };
+    const auto counts = [&] {
+        const auto first = [&](const char16_t* section) {
+            const std::string tree = f.Tree(section);
+            return tree.substr(0, tree.find('\n'));
+        };
+        return first(u"TI") + ", " + first(u"HI");
+    };
+    open(KelmarDoc::liomCreate);
+    {
+        const Holdwell::RefPtr<Transaction> t(new Transaction(f.index));
+        f.Add(u"TI", u"Abbey");
+        f.Add(u"TI", u"Burg", 1);
+        f.Add(u"HI", u"A / 1", 2);
+        f.Add(u"TI", u"Crown", 3);
+        f.Add(u"TI", u"Abbey", 4);
+        f.Add(u"HI", u"A / 2", 5);
+        f.Add(u"HI", u"B / 3", 6);
+        EXPECT_EQ("count 3, count 2", counts());
+        f.Add(u"TI", u"Dom", 7);
+        EXPECT_EQ("count 4, count 2", counts());
+        t->Commit();
+    }
+    EXPECT_EQ("count 4, count 2", counts());
+    open(KelmarDoc::liomOpen);
+    EXPECT_EQ("count 4, count 2", counts());
+    {
+        const Holdwell::RefPtr<Transaction> t(new Transaction(f.index));
+        f.Add(u"TI", u"Elm", 8);
+        f.Add(u"TI", u"Fort", 9);
+        EXPECT_EQ("count 6, count 2", counts());
+        t->Rollback();
+    }
+    EXPECT_EQ("count 4, count 2", counts());
+    f.Committed([&] {
+        f.Add(u"TI", u"Fort", 10);
+        f.Add(u"HI", u"9", 11);
+        f.Add(u"TI", u"Gate", 12);
+    });
+    EXPECT_EQ("count 6, count 3", counts());
+    open(KelmarDoc::liomOpen);
+    EXPECT_EQ("count 6, count 3", counts());
+}
+
 // Inside a transaction the entries of a doc info wait while its terms arrive; whoever
 // reads the list finds them filed, once per key and in key order. A rollback takes
 // them back like any change, and those of a doc info below the list's last one are

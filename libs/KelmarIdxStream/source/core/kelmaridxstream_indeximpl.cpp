@@ -598,6 +598,7 @@ void IndexImpl::DropInfoEnds()
 void IndexImpl::CreateLaddera()
 {
     DropInfoEnds();
+    m_Sections.OnBeforeFlushNode = &IndexImpl::SectionSkipList_BeforeFlushNode;
     m_Sections.SetReadCacheSize(m_ReadCacheSizes[rcSections]);
     m_Sections.SetStream(m_pSectionsStream);
     m_DocPointers.Attach(m_pDocPointersStream);
@@ -1126,6 +1127,12 @@ void IndexImpl::DescriptorSkipList_BeforeFlushNode(void* data, List<DescriptorSk
                                                    Laddera::BeforeFlushNodeResultEnum& result)
 {
     static_cast<IndexImpl*>(data)->BeforeFlushDescriptor(*list, *node, result);
+}
+
+void IndexImpl::SectionSkipList_BeforeFlushNode(void*, SectionSkipList*, SectionSkipList::Node* node,
+                                                Laddera::BeforeFlushNodeResultEnum& result)
+{
+    result = node->ElementIsEmpty_() ? Laddera::bfnWrite : Laddera::bfnRebuild;
 }
 
 // 0: nothing was pending, the record goes as it is; 1: the element changed and is

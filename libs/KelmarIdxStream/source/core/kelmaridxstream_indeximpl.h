@@ -231,6 +231,11 @@ public:
     static void DescriptorSkipList_BeforeFlushNode(void* data, List<DescriptorSkipListTraits>* list,
                                                    List<DescriptorSkipListTraits>::Node* node,
                                                    Laddera::BeforeFlushNodeResultEnum& result);
+    // The Sections list's: every queued section held in memory is written as its
+    // element stands at the commit. The term storage counts a transaction's new
+    // descriptors in the element its node holds, which it writes there once.
+    static void SectionSkipList_BeforeFlushNode(void* data, SectionSkipList* list, SectionSkipList::Node* node,
+                                                Laddera::BeforeFlushNodeResultEnum& result);
     // A descriptor of the section left the index: the section's count goes down, and
     // a section left without descriptors leaves Sections. Nothing for no section.
     void DescriptorRemoved(Holdwell::CoPtr<KelmarIdx::ISection> section);

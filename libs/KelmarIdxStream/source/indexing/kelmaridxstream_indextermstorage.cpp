@@ -10,6 +10,7 @@
 #include <Textura_Compare.h>
 #include <Textura_Functions.h>
 
+#include <cstring>
 #include <optional>
 
 namespace KelmarIdxStream {
@@ -286,16 +287,24 @@ void IndexTermStorage::Insert(const Holdwell::CoPtrC<KelmarDoc::IIndexTermSource
     // Searched for a split value, and for a single part only when its leaf is new:
     // a leaf the list holds already lies in a section that holds it and does not
     // change.
+    // The section this storage wrote last in the transaction is taken as it is: its
+    // node holds it, and the commit writes its count as it then stands.
     SectionPtr sectionElement;
     bool sectionNew = false;
     bool sectionSearched = false;
+    bool sectionQueued = false;
     const auto findSection = [&] {
         if (sectionSearched)
             return;
         sectionSearched = true;
+        const vosk::BinaryKey& sectionKey = SectionKey(language, spec);
+        sectionElement = m_QueuedSection.Find(impl.GetSections(), sectionKey);
+        if (!sectionElement.IsNull()) {
+            sectionQueued = true;
+            return;
+        }
         Holdwell::CoPtr<KelmarIdx::ISection> found;
-        if (impl.GetSections().FindElement(SectionKey(language, spec), found,
-                                           at.Use(at.sections, InsertPoints::uSections))) {
+        if (impl.GetSections().FindElement(sectionKey, found, at.Use(at.sections, InsertPoints::uSections))) {
             Holdwell::TryQueryInterface(sectionElement, found);
         } else {
             sectionElement = Section::Create(impl.GetOwner(), section);
@@ -456,10 +465,12 @@ void IndexTermStorage::Insert(const Holdwell::CoPtrC<KelmarDoc::IIndexTermSource
     if (previousNew || (leafNew && !parent.IsNull()))
         WriteBack(impl, parent, previousKey);
     // Under the key it was searched by: the section's own key in the index language.
-    if (sectionNew || sectionChanged)
-        impl.GetSections().InsertNode(at.Use(at.sections, InsertPoints::uSections),
-                                      SectionKey(language, spec),
+    if ((sectionNew || sectionChanged) && !sectionQueued) {
+        const vosk::BinaryKey& sectionKey = SectionKey(language, spec);
+        impl.GetSections().InsertNode(at.Use(at.sections, InsertPoints::uSections), sectionKey,
                                       Holdwell::CoPtr<KelmarIdx::ISection>(sectionElement));
+        m_QueuedSection.Note(impl.GetSections(), sectionKey, sectionElement);
+    }
     // A queued leaf met again has written nothing to the list: it stands as Holds
     // found it.
     if (!leafQueued)
@@ -468,11 +479,7 @@ void IndexTermStorage::Insert(const Holdwell::CoPtrC<KelmarDoc::IIndexTermSource
 
 bool IndexTermStorage::QueuedLeaves::Holds(const Laddera::SkipListT<DescriptorSkipListTraits>& list) const
 {
-    // Read without the lock. Note saw the transaction open after this storage's own
-    // write, which that transaction queued: while neither the stamp nor the commit
-    // count has moved since, it is open still, as its outermost commit counts and a
-    // rollback that drops a queued write renews the stamp.
-    return stamp != 0 && stamp == list.GetChangeStamp() && commits == list.GetCommitCount();
+    return mark.Holds(list);
 }
 
 DescriptorPtr IndexTermStorage::QueuedLeaves::Find(const DescriptorKeyCache::TopLevel& entry) const
@@ -483,16 +490,7 @@ DescriptorPtr IndexTermStorage::QueuedLeaves::Find(const DescriptorKeyCache::Top
 void IndexTermStorage::QueuedLeaves::Note(const Laddera::SkipListT<DescriptorSkipListTraits>& list,
                                           DescriptorKeyCache::TopLevel* entry, const DescriptorPtr& leaf)
 {
-    {
-        const Loomtrace::DbgThreadMutexLock lock(list.GetMutex_(), "IndexTermStorage", __LINE__);
-        if (list.GetTransactionLevel_() > 0) {
-            stamp = list.GetChangeStamp_();
-            commits = list.GetCommitCount_();
-        } else {
-            stamp = 0;
-        }
-    }
-    if (stamp == 0) {
+    if (!mark.Mark(list)) {
         Clear();
         return;
     }
@@ -505,11 +503,31 @@ void IndexTermStorage::QueuedLeaves::Note(const Laddera::SkipListT<DescriptorSki
 
 void IndexTermStorage::QueuedLeaves::Clear()
 {
-    stamp = 0;
+    mark = OwnWrite();
     if (!leaves.empty()) {
         leaves.clear();
         ++round;
     }
+}
+
+SectionPtr IndexTermStorage::QueuedSection::Find(const SectionSkipList& list,
+                                                 const vosk::BinaryKey& sectionKey) const
+{
+    if (!mark.Holds(list) || key.Length() != sectionKey.Length() ||
+        std::memcmp(key.GetBytes(), sectionKey.GetBytes(), static_cast<std::size_t>(key.Length())) != 0)
+        return SectionPtr();
+    return element;
+}
+
+void IndexTermStorage::QueuedSection::Note(const SectionSkipList& list, const vosk::BinaryKey& sectionKey,
+                                           const SectionPtr& written)
+{
+    if (!mark.Mark(list)) {
+        Clear();
+        return;
+    }
+    key = sectionKey;
+    element = written;
 }
 
 IndexTermStoragePtr CreateIndexTermStorage()

@@ -37,6 +37,7 @@
 
 #include <Holdwell_ComObj.h>
 #include <Laddera_InsertPoint.h>
+#include <Loomtrace_ThreadDebugger.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -104,6 +105,7 @@ public:
         m_KnownBlockInfo = KnownInfo();
         m_KnownZone = KnownZone();
         m_QueuedLeaves.Clear();
+        m_QueuedSection.Clear();
         m_Sections.clear();
     }
     void SetCheckupIndex(const Holdwell::CoPtrC<KelmarIdx::IIndex>& index) override
@@ -185,13 +187,42 @@ private:
         std::int32_t id = 0;
     };
 
+    // Where a list stood after this storage's own write inside a transaction. Read
+    // without the lock: while neither the change stamp nor the commit count has moved
+    // since, that transaction is open still (its outermost commit counts, and a
+    // rollback that drops a queued write renews the stamp) and nothing else has
+    // written the list.
+    struct OwnWrite
+    {
+        unsigned long long stamp = 0; // 0: none
+        unsigned long long commits = 0;
+
+        template <class List>
+        bool Holds(const List& list) const
+        {
+            return stamp != 0 && stamp == list.GetChangeStamp() && commits == list.GetCommitCount();
+        }
+        // After the write; false, marking nothing, outside a transaction.
+        template <class List>
+        bool Mark(const List& list)
+        {
+            const Loomtrace::DbgThreadMutexLock lock(list.GetMutex_(), "IndexTermStorage", __LINE__);
+            if (list.GetTransactionLevel_() > 0) {
+                stamp = list.GetChangeStamp_();
+                commits = list.GetCommitCount_();
+            } else {
+                stamp = 0;
+            }
+            return stamp != 0;
+        }
+    };
+
     // The top-level leaves queued in the open transaction (above). Each is noted
     // beside its kept key: the key's entry carries the round it was queued in and
     // its place among the leaves; a new round forgets them all at once.
     struct QueuedLeaves
     {
-        unsigned long long stamp = 0; // 0: none kept
-        unsigned long long commits = 0;
+        OwnWrite mark;
         // The round of the leaves kept now: an entry marked with another names none.
         unsigned long long round = 1;
         std::vector<DescriptorPtr> leaves;
@@ -205,6 +236,27 @@ private:
         void Note(const Laddera::SkipListT<DescriptorSkipListTraits>& list,
                   DescriptorKeyCache::TopLevel* entry, const DescriptorPtr& leaf);
         void Clear();
+    };
+
+    // The section this storage last wrote in the open transaction, under its key: its
+    // node holds this very element, which the commit writes as it then stands (the
+    // index rebuilds every queued section's record), so a further new descriptor of
+    // the section only counts in it, without a search or another write of the node.
+    struct QueuedSection
+    {
+        OwnWrite mark;
+        vosk::BinaryKey key;
+        SectionPtr element;
+
+        // The kept element when it is that of `sectionKey` and the list stands as
+        // Note left it; null otherwise.
+        SectionPtr Find(const SectionSkipList& list, const vosk::BinaryKey& sectionKey) const;
+        void Note(const SectionSkipList& list, const vosk::BinaryKey& sectionKey, const SectionPtr& written);
+        void Clear()
+        {
+            mark = OwnWrite();
+            element = SectionPtr();
+        }
     };
 
     // The key of a section in the sections list, made again only for another
@@ -261,6 +313,7 @@ private:
     KnownInfo m_KnownBlockInfo;
     KnownZone m_KnownZone;
     QueuedLeaves m_QueuedLeaves;
+    QueuedSection m_QueuedSection;
     Holdwell::CoPtr<Index> m_pIndex;
     Holdwell::CoPtrC<KelmarIdx::IIndex> m_pCheckupIndex;
     bool m_bAllowedIndexSectionsOnly = false;
