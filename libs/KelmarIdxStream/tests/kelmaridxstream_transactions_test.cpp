@@ -604,6 +604,26 @@ TEST(IndexJournal, CapturedWritesReadBackOverTheFileInRunsThatNeverTouch)
     }
 }
 
+// Checks that the capture's runs, in ascending order and apart, hold the model's
+// bytes, and that the capture reads back as the model; gives the runs' places and sizes.
+std::vector<std::pair<long long, std::size_t>> ExpectRunsAndReadsOf(KelmarIdxStream::JournalCore& core,
+                                                                     const std::string& model)
+{
+    std::vector<std::pair<long long, std::size_t>> runs;
+    long long previousEnd = -1;
+    for (const auto& [offset, run] : core.Captured()) {
+        EXPECT_GT(offset, previousEnd);
+        EXPECT_EQ(model.substr(static_cast<std::size_t>(offset), run.size()), run) << "run at " << offset;
+        previousEnd = offset + static_cast<long long>(run.size());
+        runs.emplace_back(offset, run.size());
+    }
+    std::string read(model.size(), '?');
+    core.SeekByte64(0, Streams::dirBegin);
+    EXPECT_EQ(static_cast<int>(read.size()), core.ReadBytes(read.data(), static_cast<int>(read.size())));
+    EXPECT_EQ(model, read);
+    return runs;
+}
+
 // Captures one after the other on one file, each with large writes (appended end to
 // end, over runs, bridging two), whose runs take the room earlier captures' runs had:
 // each capture's runs hold its own bytes over the file's, never an earlier capture's,
@@ -647,19 +667,58 @@ TEST(IndexJournal, LaterCapturesInTheRoomOfEarlierRunsHoldOnlyTheirOwnBytes)
         for (int step = 0; step < 12; ++step)
             write(next(static_cast<std::uint32_t>(model.size())), 1 + next(70000),
                   static_cast<char>('a' + (capture + step) % 26));
-        long long previousEnd = -1;
-        for (const auto& [offset, run] : core.Captured()) {
-            ASSERT_GT(offset, previousEnd);
-            ASSERT_EQ(model.substr(static_cast<std::size_t>(offset), run.size()), run) << "run at " << offset;
-            previousEnd = offset + static_cast<long long>(run.size());
-        }
-        std::string read(model.size(), '?');
-        core.SeekByte64(0, Streams::dirBegin);
-        ASSERT_EQ(static_cast<int>(read.size()), core.ReadBytes(read.data(), static_cast<int>(read.size())));
-        EXPECT_EQ(model, read);
+        ExpectRunsAndReadsOf(core, model);
         core.EndCapture();
         EXPECT_EQ(original, KelmarTest::ReadFile(path));
     }
+}
+
+// Runs that grow in turn, each at its end, so that one of them always lies behind the
+// other, with writes that bridge two of them and one that lies over a run from before
+// its start: in two captures one after the other, every run holds the bytes written
+// over the file's, and reads back as written.
+TEST(IndexJournal, RunsThatGrowInTurnHoldTheirBytes)
+{
+    KelmarTest::TemporaryFolder folder{"kelmaridxstream-capture-turns"};
+    const std::filesystem::path path = folder.Path("file");
+    const std::string original = WriteLetters(path, 200000);
+    KelmarIdxStream::JournalCore core;
+    core.Attach(Streams::FileBinaryReadWriteStream::Create(
+        Wide(path.string()), Streams::amRead | Streams::amWrite, Streams::crOpenExisting, 0, true));
+    struct Write
+    {
+        std::size_t at;
+        std::size_t count;
+    };
+    // Two runs at 1000 and 100000 grow by 3000 bytes in turn past 64 KB; then one
+    // write bridges the second and a third, one lies over the first from before it,
+    // and one appends past the file's end.
+    std::vector<Write> writes;
+    for (std::size_t i = 0; i < 24; ++i)
+        writes.push_back({(i % 2 == 0 ? 1000 : 100000) + (i / 2) * 3000, 3000});
+    writes.push_back({190000, 5000});
+    writes.push_back({130000, 61000});
+    writes.push_back({900, 30000});
+    writes.push_back({199000, 9000});
+    for (int capture = 0; capture < 2; ++capture) {
+        SCOPED_TRACE(capture);
+        core.BeginCapture();
+        std::string model = original;
+        for (std::size_t i = 0; i < writes.size(); ++i) {
+            const auto [at, count] = writes[i];
+            const std::string bytes(count, static_cast<char>('A' + (i + capture) % 26));
+            core.SeekByte64(static_cast<long long>(at), Streams::dirBegin);
+            ASSERT_EQ(static_cast<int>(count), core.WriteBytes(bytes.data(), static_cast<int>(count)));
+            if (model.size() < at + count)
+                model.resize(at + count, '\0');
+            model.replace(at, count, bytes);
+        }
+        const std::vector<std::pair<long long, std::size_t>> expected = {
+            {900, 36100}, {100000, 95000}, {199000, 9000}};
+        EXPECT_EQ(expected, ExpectRunsAndReadsOf(core, model));
+        core.EndCapture();
+    }
+    EXPECT_EQ(original, KelmarTest::ReadFile(path));
 }
 
 // A commit or pulse whose physical write of any number fails, as on a full disk:

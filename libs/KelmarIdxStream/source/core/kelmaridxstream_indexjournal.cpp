@@ -157,7 +157,8 @@ struct Record
     int fileNumber;
     Streams::FileStreamCore* core;
     long long offset;
-    const std::string* bytes;
+    // The run's bytes, or those of `own`.
+    std::string_view bytes;
     std::string own;
     // The file's size before the commit; -1 for a record journaled whole (the
     // header's, which is written more than once).
@@ -165,7 +166,7 @@ struct Record
     // The capture of a list's file, which gives its old bytes.
     JournalCore* capture = nullptr;
 
-    const std::string& Bytes() const { return bytes ? *bytes : own; }
+    std::string_view Bytes() const { return own.empty() ? bytes : std::string_view(own); }
     // How many of the first bytes lie inside the file's old size: the journal and
     // the files' second write take those; the rest goes to the file first.
     std::size_t InFile() const
@@ -187,8 +188,8 @@ struct Piece
     long long offset;
     const char* bytes;
     std::size_t count;
-    // The bytes of the record it is part of.
-    const std::string* run;
+    // The bytes of the record it is part of, which tell it apart.
+    const char* run;
     // The capture of a list's file, which gives its old bytes; null for the header.
     JournalCore* capture = nullptr;
 };
@@ -276,11 +277,11 @@ private:
 // all of it past the file's old end as well.
 void AppendChanged(const Record& record, bool past, OldBytes& room, std::vector<Piece>& pieces)
 {
-    const std::string& bytes = record.Bytes();
+    const std::string_view bytes = record.Bytes();
     const std::size_t size = past ? bytes.size() : record.InFile();
     const auto piece = [&](std::size_t from, std::size_t to) {
         pieces.push_back({record.fileNumber, record.core, record.offset + static_cast<long long>(from),
-                          bytes.data() + from, to - from, &bytes, record.capture});
+                          bytes.data() + from, to - from, bytes.data(), record.capture});
     };
     std::size_t inFile = size;
     // Compared where the mapping of the file holds them (the file holds nothing past
@@ -612,7 +613,7 @@ int JournalCore::SoftReadBytes(char* bytes, int count)
     }
     std::memset(bytes + got, 0, static_cast<std::size_t>(n - got));
     const long long end = m_nPos + n;
-    const auto overlay = [&](long long at, const std::string& run) {
+    const auto overlay = [&](long long at, std::string_view run) {
         const long long from = std::max(at, m_nPos);
         const long long to = std::min(at + static_cast<long long>(run.size()), end);
         if (from < to)
@@ -623,7 +624,7 @@ int JournalCore::SoftReadBytes(char* bytes, int count)
     if (it != m_Captured.begin())
         --it;
     for (; it != m_Captured.end() && it->first < end; ++it)
-        overlay(it->first, it->second);
+        overlay(it->first, std::string_view(Bytes(it->second), it->second.size));
     if (!m_Tail.empty())
         overlay(m_nTailAt, m_Tail);
     m_nPos = end;
@@ -711,122 +712,127 @@ int JournalCore::WriteBytes(const char* bytes, int count)
 
 namespace {
 
-// The buffers kept from one capture to the next: those of this many bytes and more
-// (smaller ones cost the allocator little), at most this many bytes of them for a
-// file, so that a large commit does not leave its memory held.
-constexpr std::size_t kKeptRoomFrom = 16 << 10;
-constexpr std::size_t kKeptRoomMost = 8 << 20;
+// The most room the runs' buffer keeps from one capture to the next, so that a large
+// commit does not leave its memory held.
+constexpr std::size_t kKeptBufferMost = 32 << 20;
 
 } // namespace
 
-std::string JournalCore::TakeRoom(std::size_t count, std::size_t reserve)
+std::vector<std::pair<long long, std::string_view>> JournalCore::Runs() const
 {
-    // The smallest kept buffer that holds them.
-    auto best = m_Room.end();
-    if (count >= kKeptRoomFrom) {
-        for (auto it = m_Room.begin(); it != m_Room.end(); ++it)
-            if (it->capacity() >= count && (best == m_Room.end() || it->capacity() < best->capacity()))
-                best = it;
-    }
-    std::string run;
-    if (best == m_Room.end()) {
-        run.reserve(reserve);
-        return run;
-    }
-    run = std::move(*best);
-    *best = std::move(m_Room.back());
-    m_Room.pop_back();
+    std::vector<std::pair<long long, std::string_view>> runs;
+    runs.reserve(m_Captured.size());
+    for (const auto& [offset, run] : m_Captured)
+        runs.emplace_back(offset, std::string_view(Bytes(run), run.size));
+    return runs;
+}
+
+std::map<long long, std::string_view> JournalCore::Captured() const
+{
+    const auto runs = Runs();
+    return {runs.begin(), runs.end()};
+}
+
+void JournalCore::Reserve(std::size_t end)
+{
+    if (end <= m_nBufferRoom)
+        return;
+    constexpr std::size_t kLeastRoom = 64 << 10;
+    const std::size_t room = std::max({end, 2 * m_nBufferRoom, kLeastRoom});
+    auto grown = std::make_unique_for_overwrite<char[]>(room);
+    if (m_nBufferUsed > 0)
+        std::memcpy(grown.get(), m_pBuffer.get(), m_nBufferUsed);
+    m_pBuffer = std::move(grown);
+    m_nBufferRoom = room;
+}
+
+JournalCore::Run JournalCore::NewRun(std::size_t size)
+{
+    Reserve(m_nBufferUsed + size);
+    const Run run{m_nBufferUsed, 0, size};
+    m_nBufferUsed += size;
     return run;
 }
 
-void JournalCore::KeepRoom(std::string&& run)
-{
-    if (run.capacity() < kKeptRoomFrom)
-        return;
-    run.clear();
-    m_Room.push_back(std::move(run));
-}
-
 // Room for a run to hold `size` bytes. A run grows by the writes that follow it,
-// one block of records or one page after the other, and every growth copies what it
-// holds: it takes room for seven times its size more (at most 16 MB more, and never
-// less than its size again), so that it is copied far less often than once for
-// every doubling; a kept buffer where one holds as much.
-void JournalCore::GrowRun(std::string& run, std::size_t size)
+// one block of records or one page after the other: the last run of the buffer
+// grows where it lies; another one moves to the end with room for twice its size
+// (at most 16 MB more), so that it is copied about once for every doubling.
+void JournalCore::GrowRun(Run& run, std::size_t size, std::size_t keep)
 {
-    constexpr std::size_t kMostQuickRoom = 16 << 20;
-    if (size <= run.capacity())
+    if (size <= run.room)
         return;
-    const std::size_t room = std::max(run.size(), std::min(7 * run.size(), kMostQuickRoom));
-    const std::size_t want = std::max(size, run.size() + room);
-    std::string grown = TakeRoom(want, want);
-    grown.assign(run);
-    run.swap(grown);
-    KeepRoom(std::move(grown));
+    if (run.at + run.room == m_nBufferUsed) {
+        Reserve(run.at + size);
+        m_nBufferUsed = run.at + size;
+        run.room = size;
+        return;
+    }
+    constexpr std::size_t kMostQuickRoom = 16 << 20;
+    Run grown = NewRun(std::max(size, run.size + std::min(run.size, kMostQuickRoom)));
+    std::memcpy(Bytes(grown), Bytes(run), keep);
+    grown.size = run.size;
+    run = grown;
 }
 
 void JournalCore::CaptureBytes(long long start, const char* bytes, int count)
 {
     const long long end = start + count;
+    const auto n = static_cast<std::size_t>(count);
     // The runs the write touches (overlaps or meets): the one it starts in or just
     // after, then those starting inside it. Only the last of them can reach past its
     // end; the write and they cover one stretch without a hole.
     auto first = m_Captured.upper_bound(start);
     if (first != m_Captured.begin()) {
         const auto prev = std::prev(first);
-        if (prev->first + static_cast<long long>(prev->second.size()) >= start)
+        if (prev->first + static_cast<long long>(prev->second.size) >= start)
             first = prev;
     }
     auto last = first;
     while (last != m_Captured.end() && last->first <= end)
         ++last;
-    // The runs merged into another, their buffers kept.
-    const auto drop = [this](auto from, auto to) {
-        for (auto it = from; it != to; ++it)
-            KeepRoom(std::move(it->second));
-        m_Captured.erase(from, to);
-    };
     if (first == last) {
-        std::string run = TakeRoom(static_cast<std::size_t>(count), static_cast<std::size_t>(count));
-        run.assign(bytes, static_cast<std::size_t>(count));
-        m_Captured.emplace(start, std::move(run));
+        Run run = NewRun(n);
+        run.size = n;
+        std::memcpy(Bytes(run), bytes, n);
+        m_Captured.emplace(start, run);
         return;
     }
     const auto lastTouched = std::prev(last);
-    const long long lastEnd = lastTouched->first + static_cast<long long>(lastTouched->second.size());
-    // What the last run holds past the write, once the write lies over it.
-    const auto tail = [&](std::string& into) {
-        if (lastEnd > end)
-            into.append(lastTouched->second, static_cast<std::size_t>(end - lastTouched->first),
-                        static_cast<std::size_t>(lastEnd - end));
+    const long long lastEnd = lastTouched->first + static_cast<long long>(lastTouched->second.size);
+    const auto past = static_cast<std::size_t>(std::max<long long>(lastEnd - end, 0));
+    // What the last run holds past the write, once the write lies over it, put at
+    // `at` in `into` (another run: the runs' bytes never share room).
+    const auto tail = [&](const Run& into, std::size_t at) {
+        if (past > 0)
+            std::memcpy(Bytes(into) + at,
+                        Bytes(lastTouched->second) + static_cast<std::size_t>(end - lastTouched->first),
+                        past);
     };
     if (first->first <= start) {
-        std::string& run = first->second;
-        const long long runEnd = first->first + static_cast<long long>(run.size());
+        Run& run = first->second;
+        const long long runEnd = first->first + static_cast<long long>(run.size);
         if (runEnd >= end) {
             // Inside one run: in place.
-            std::memcpy(run.data() + (start - first->first), bytes, static_cast<std::size_t>(count));
+            std::memcpy(Bytes(run) + (start - first->first), bytes, n);
         } else {
             // The run grows at its end, as appended pages and records make it.
-            const std::size_t keep = static_cast<std::size_t>(start - first->first);
-            GrowRun(run, keep + static_cast<std::size_t>(count) +
-                             static_cast<std::size_t>(std::max<long long>(lastEnd - end, 0)));
-            run.resize(keep);
-            run.append(bytes, static_cast<std::size_t>(count));
+            const auto keep = static_cast<std::size_t>(start - first->first);
+            GrowRun(run, keep + n + past, keep);
+            std::memcpy(Bytes(run) + keep, bytes, n);
             if (lastTouched != first)
-                tail(run);
+                tail(run, keep + n);
+            run.size = keep + n + past;
         }
-        drop(std::next(first), last);
+        m_Captured.erase(std::next(first), last);
         return;
     }
-    const std::size_t mergedSize =
-        static_cast<std::size_t>(count) + static_cast<std::size_t>(std::max<long long>(lastEnd - end, 0));
-    std::string merged = TakeRoom(mergedSize, mergedSize);
-    merged.assign(bytes, static_cast<std::size_t>(count));
-    tail(merged);
-    drop(first, last);
-    m_Captured.emplace(start, std::move(merged));
-    return;
+    Run merged = NewRun(n + past);
+    merged.size = n + past;
+    std::memcpy(Bytes(merged), bytes, n);
+    tail(merged, n);
+    m_Captured.erase(first, last);
+    m_Captured.emplace(start, merged);
 }
 
 void JournalCore::Flush()
@@ -846,6 +852,7 @@ void JournalCore::BeginCapture(bool directTail)
     core.SeekByte64(m_nPos, Streams::dirBegin);
     m_nSize = m_nFileSize;
     m_Captured.clear();
+    m_nBufferUsed = 0;
     m_bMayWriteTail = directTail;
     m_bTailDirect = false;
     m_Tail.clear();
@@ -868,17 +875,17 @@ void JournalCore::SpillTail()
     // The runs past the old size, and the part of the one that reaches past it.
     const auto past = m_Captured.lower_bound(m_nFileSize);
     if (past != m_Captured.begin()) {
-        std::string& run = std::prev(past)->second;
+        Run& run = std::prev(past)->second;
         const long long at = std::prev(past)->first;
-        const long long runEnd = at + static_cast<long long>(run.size());
+        const long long runEnd = at + static_cast<long long>(run.size);
         if (runEnd > m_nFileSize) {
             const auto keep = static_cast<std::size_t>(m_nFileSize - at);
-            WriteTailBytes(m_nFileSize, run.data() + keep, run.size() - keep);
-            run.resize(keep);
+            WriteTailBytes(m_nFileSize, Bytes(run) + keep, run.size - keep);
+            run.size = keep;
         }
     }
     for (auto it = past; it != m_Captured.end(); ++it)
-        WriteTailBytes(it->first, it->second.data(), it->second.size());
+        WriteTailBytes(it->first, Bytes(it->second), it->second.size);
     m_Captured.erase(past, m_Captured.end());
 }
 
@@ -942,18 +949,13 @@ void JournalCore::EndCapture()
     if (!m_bCapturing)
         return;
     m_bCapturing = false;
-    // The room this capture's runs had is kept for the next one with what was kept
-    // already, the largest buffers first, up to the bound.
-    for (auto& [offset, run] : m_Captured)
-        KeepRoom(std::move(run));
+    // The runs' buffer is kept for the next capture, up to the bound.
     m_Captured.clear();
-    std::sort(m_Room.begin(), m_Room.end(),
-              [](const std::string& a, const std::string& b) { return a.capacity() > b.capacity(); });
-    std::size_t kept = 0;
-    std::size_t count = 0;
-    while (count < m_Room.size() && kept + m_Room[count].capacity() <= kKeptRoomMost)
-        kept += m_Room[count++].capacity();
-    m_Room.resize(count);
+    m_nBufferUsed = 0;
+    if (m_nBufferRoom > kKeptBufferMost) {
+        m_pBuffer.reset();
+        m_nBufferRoom = 0;
+    }
     m_Tail = std::string();
     m_bTailDirect = false;
     m_bMayWriteTail = false;
@@ -1147,28 +1149,28 @@ void IndexJournal::Complete()
         core.SeekByte64(0, Streams::dirBegin);
         if (core.SoftReadBytes(&oldFlag, 1) != 1)
             oldFlag = 1;
-        records.push_back({1, &core, 0, nullptr, std::string(1, '\0')});
+        records.push_back({1, &core, 0, {}, std::string(1, '\0')});
     }
     for (const Entry& entry : m_Files) {
         if (entry.fileNumber == 1)
             continue;
         JournalCore& core = *entry.file->GetCore();
-        for (const auto& [offset, bytes] : core.Captured())
+        for (const auto& [offset, bytes] : core.Runs())
             records.push_back({entry.fileNumber,
                                core.FileCore(),
                                offset,
-                               &bytes,
+                               bytes,
                                {},
                                core.FileSizeAtCapture(),
                                entry.file->GetCore()});
     }
     if (header) {
         Streams::FileStreamCore* core = header->file->GetCore()->FileCore();
-        const auto& captured = header->file->GetCore()->Captured();
+        const auto captured = header->file->GetCore()->Runs();
         for (const auto& [offset, bytes] : captured)
-            records.push_back({1, core, offset, &bytes, {}});
+            records.push_back({1, core, offset, bytes, {}});
         if (captured.empty() || captured.begin()->first != 0)
-            records.push_back({1, core, 0, nullptr, std::string(1, oldFlag)});
+            records.push_back({1, core, 0, {}, std::string(1, oldFlag)});
     }
     if (records.size() <= (header ? 2u : 0u) && wroteTails.empty()) {
         end.keep = true;
@@ -1221,7 +1223,7 @@ void IndexJournal::Complete()
     std::vector<Streams::FileStreamCore*> extended = std::move(unsynced);
     {
         for (const Record& record : records) {
-            const std::string& bytes = record.Bytes();
+            const std::string_view bytes = record.Bytes();
             const std::size_t inFile = journaled(record);
             if (inFile == bytes.size())
                 continue;
@@ -1238,9 +1240,9 @@ void IndexJournal::Complete()
         OldBytes old;
         for (const Record& record : records) {
             if (record.fileSize < 0) {
-                const std::string& bytes = record.Bytes();
+                const std::string_view bytes = record.Bytes();
                 pieces.push_back(
-                    {record.fileNumber, record.core, record.offset, bytes.data(), bytes.size(), &bytes});
+                    {record.fileNumber, record.core, record.offset, bytes.data(), bytes.size(), bytes.data()});
             } else {
                 AppendChanged(record, !direct, old, pieces);
             }

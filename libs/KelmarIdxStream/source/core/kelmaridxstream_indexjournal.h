@@ -50,6 +50,8 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 namespace KelmarIdxStream {
@@ -99,8 +101,10 @@ public:
     // With `directTail`, the bytes past the old size may go to the file.
     void BeginCapture(bool directTail = false);
     bool IsCapturing() const { return m_bCapturing; }
-    // Runs of bytes by offset, none touching another.
-    const std::map<long long, std::string>& Captured() const { return m_Captured; }
+    // Runs of bytes by offset, none touching another; the bytes lie in the capture's
+    // buffer, valid until the next write.
+    std::vector<std::pair<long long, std::string_view>> Runs() const;
+    std::map<long long, std::string_view> Captured() const;
     // The file's size when the capture began: what the file holds, up to there, is
     // what it held then.
     long long FileSizeAtCapture() const { return m_nFileSize; }
@@ -140,13 +144,21 @@ private:
     void SpillTail();
     // Into memory over the file's bytes, merged with the runs the write touches.
     void CaptureBytes(long long start, const char* bytes, int count);
-    // Room for a run to hold `size` bytes (see GrowRun in the source).
-    void GrowRun(std::string& run, std::size_t size);
-    // An empty run with room for `count` bytes, `reserve` of them when it is new: a
-    // kept buffer where one holds as many.
-    std::string TakeRoom(std::size_t count, std::size_t reserve);
-    // Keeps the buffer of a run that is done with for a later run.
-    void KeepRoom(std::string&& run);
+    // A captured run: `size` bytes at `at` in the buffer, with room there for `room`.
+    struct Run
+    {
+        std::size_t at;
+        std::size_t size;
+        std::size_t room;
+    };
+    char* Bytes(const Run& run) const { return m_pBuffer.get() + run.at; }
+    // A run at the end of the buffer with room for `size` bytes.
+    Run NewRun(std::size_t size);
+    // Room for the run to hold `size` bytes, its first `keep` bytes kept (see GrowRun
+    // in the source).
+    void GrowRun(Run& run, std::size_t size, std::size_t keep);
+    // Room in the buffer up to `end`.
+    void Reserve(std::size_t end);
     void WriteTailBytes(long long at, const char* bytes, std::size_t count);
 
     File m_pFile;
@@ -155,11 +167,14 @@ private:
     long long m_nPos = 0;
     long long m_nSize = 0;
     long long m_nFileSize = 0;
-    std::map<long long, std::string> m_Captured;
-    // The buffers of runs done with, emptied: the last capture's, kept for the next
-    // one's runs, so that a commit does not take its large runs' memory from the
-    // system again, each page of it fresh, and copy runs into it as they grow.
-    std::vector<std::string> m_Room;
+    std::map<long long, Run> m_Captured;
+    // The runs lie one after the other in one buffer, kept from one capture to the
+    // next: a commit does not take its runs' memory from the system again, each page
+    // of it fresh. A run that grows where another lies after it moves to the end; the
+    // room it leaves stays unused until the capture ends.
+    std::unique_ptr<char[]> m_pBuffer;
+    std::size_t m_nBufferRoom = 0;
+    std::size_t m_nBufferUsed = 0;
     // The tail: allowed, going to the file, and the block gathered at m_nTailAt.
     bool m_bMayWriteTail = false;
     bool m_bTailDirect = false;
