@@ -9,6 +9,7 @@
 
 #include <kelmar/testing/SmallStack.h>
 
+#include <algorithm>
 #include <map>
 #include <random>
 #include <set>
@@ -414,6 +415,51 @@ TEST(DocNodeTree, ChildrenHeldElsewhereOutliveTheirDyingBlocksWhole)
     Move(file, other->GetDocNodes().Get(), series.Get());
     EXPECT_EQ(file->GetDocument().Get(), other.Get());
     EXPECT_EQ(other->GetBlockCount(), 3);
+}
+
+// A root held elsewhere outlives its document with its subtree: in no tree, its
+// children under it with their counts and levels, free to be another document's root.
+TEST(DocNodeTree, ARootHeldElsewhereOutlivesItsDocumentWithItsSubtree)
+{
+    BlockPtr root;
+    BlockPtr file;
+    {
+        const DocumentPtr document = NewDocument();
+        root = document->GetRootBlock();
+        root->SetChildFieldValue(u"KEY", u"1");
+        file = AddBlock(AddBlock(root, u"FOND.SER", u"2"), u"FOND.SER.FILE", u"3");
+    }
+    EXPECT_EQ(root->GetTree(), nullptr);
+    EXPECT_EQ(file->GetTree(), nullptr);
+    ASSERT_EQ(root->GetChildBlockCount(), 1);
+    EXPECT_EQ(file->GetParent_(), root->GetChildBlock(0).Get());
+    EXPECT_EQ(file->GetLevel(), 2);
+    EXPECT_EQ(root->GetSubtreeCount(), 6); // three blocks and their key fields
+    const DocumentPtr other(new Document(false));
+    other->SetRootBlock(root);
+    EXPECT_EQ(other->GetBlockCount(), 3);
+    BlockPtr found;
+    ASSERT_TRUE(other->FindBlockByKey(file->GetKey(), found));
+    EXPECT_EQ(found.Get(), file.Get());
+    EXPECT_EQ(file->GetLevel(), 2);
+}
+
+// Nodes held elsewhere give their script associations back when their document dies,
+// as nodes that die with it do.
+TEST(DocNodeTree, ADyingDocumentReleasesTheScriptAssociationsOfItsNodes)
+{
+    Log log;
+    BlockPtr series;
+    {
+        const DocumentPtr document = NewDocument();
+        series = AddBlock(document->GetRootBlock(), u"FOND.SER", u"2");
+        series->SetScriptAssoc(Actwell::ScriptAssocPtr(new RecordingAssoc(u"series", log)));
+        AddBlock(series, u"FOND.SER.FILE", u"3")
+            ->SetScriptAssoc(Actwell::ScriptAssocPtr(new RecordingAssoc(u"file", log)));
+    }
+    std::sort(log.begin(), log.end());
+    EXPECT_EQ(log, (Log{"released file", "released series"}));
+    EXPECT_TRUE(series->GetScriptAssoc().IsNull());
 }
 
 TEST(DocNodeTree, RandomMovesKeepTheTreeAndTheDocumentsTablesRight)

@@ -68,6 +68,12 @@ void RenumberRepetitions(Field* field, bool removing);
 // field of the tag itself answers at once, as most key fields do.
 bool HasTagID(const Field& field, const KelmarDef::ITag* tag);
 
+// Whether a node of the tree would do more when it leaves a dying document than its
+// destruction does anyway: a node of a class that may hear of its leaving, or one
+// with a script association, which leaving gives back. Without such a node the
+// document's nodes go in one pass (DocNodeTree::ReleaseRootsQuietly_).
+bool AnyLeavesAudibly(const DocNodeTree& tree);
+
 // Links (or unlinks) the two receivers of a key field's holder: `changes` on the
 // field's updatable-object broadcaster and its message broadcaster (definition and
 // update changes), `values` on its message broadcaster (value changes).

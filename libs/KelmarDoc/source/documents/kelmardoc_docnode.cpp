@@ -12,6 +12,7 @@
 
 #include <platform/typename.h>
 
+#include <typeinfo>
 #include <vector>
 
 namespace KelmarDoc {
@@ -144,10 +145,83 @@ DocNodeTree::DocNodeTree(Document* document)
     : Loomer::MTRefObject(document->IsThreadSafe()), m_pDocument(document)
 {}
 
+namespace {
+
+// Whether the node would do more when it leaves a dying document than what its
+// destruction does anyway: a node of a class that may hear of its leaving, or with
+// a script association, which leaving gives back.
+bool LeavesAudibly(DocNode* node)
+{
+    const std::type_info& type = typeid(*node);
+    const Actwell::ScriptAssocSource* source = nullptr;
+    if (type == typeid(Block))
+        source = static_cast<Block*>(node);
+    else if (type == typeid(Field))
+        source = static_cast<Field*>(node);
+    return !source || !source->GetScriptAssoc().IsNull();
+}
+
+} // namespace
+
+namespace Private {
+
+// Pre-order, without recursion (block chains may be deep), the places of the first
+// levels kept in place.
+bool AnyLeavesAudibly(const DocNodeTree& tree)
+{
+    constexpr std::size_t kRoom = 16;
+    DocNodeLocation room[kRoom];
+    std::vector<DocNodeLocation> deeper;
+    std::size_t depth = 0;
+    const auto push = [&](const DocNodeLocation& at) {
+        if (depth < kRoom)
+            room[depth] = at;
+        else
+            deeper.push_back(at);
+        ++depth;
+    };
+    const auto top = [&]() -> DocNodeLocation& { return depth > kRoom ? deeper.back() : room[depth - 1]; };
+    const auto pop = [&] {
+        if (depth > kRoom)
+            deeper.pop_back();
+        --depth;
+    };
+    if (tree.GetRoots().IsEmpty())
+        return false;
+    push(tree.GetRoots().GetFirst());
+    while (depth > 0) {
+        DocNodeLocation& at = top();
+        if (!at.IsValid()) {
+            pop();
+            continue;
+        }
+        DocNode* node = at.cref_At().Get();
+        at.Next();
+        if (LeavesAudibly(node))
+            return true;
+        if (!node->GetChildren().IsEmpty())
+            push(node->GetChildren().GetFirst());
+    }
+    return false;
+}
+
+} // namespace Private
+
+// The tree dies with its document, which nothing watches any more. Leaving, a node
+// gives back its script association and reports to the clearing tree, which does
+// nothing with the report: when no node does more, the nodes go in one pass,
+// without the moves' hooks, and end as the detach of the root leaves them (in no
+// tree; one that someone still holds keeps its subtree).
 DocNodeTree::~DocNodeTree()
 {
     m_bClearing = true;
-    Clear();
+    if (Private::AnyLeavesAudibly(*this)) {
+        Clear();
+    } else {
+        // The root's report of its leaving would let the document's hold go.
+        m_pDocument->m_pRootBlock.Reset();
+        ReleaseRootsQuietly_();
+    }
     m_bClearing = false;
     m_pDocument.Reset();
 }

@@ -146,7 +146,12 @@ Document::Document(bool threadSafe)
 // first: every node leaves the document while the rest of it still stands.
 Document::~Document()
 {
-    ReleaseKeyField_();
+    // Nodes that leave in one pass go before the key field is let go: they leave
+    // without a word, and a key field that dies with them takes its links to the
+    // document's receivers along.
+    const bool quiet = !Private::AnyLeavesAudibly(m_DocNodes);
+    if (!quiet)
+        ReleaseKeyField_();
     DropPersistentIndexTerms_();
     // The tree holds every block. The list and the key tables let theirs go first, so
     // that the blocks die with the root when the tree lets it go, inside one release
@@ -154,6 +159,14 @@ Document::~Document()
     m_BlocksByKeyFieldValue.RemoveAll();
     m_BlocksByKey.RemoveAll();
     m_pBlocks.Reset();
+    if (quiet) {
+        m_pRootBlock.Reset();
+        m_DocNodes.ReleaseRootsQuietly_();
+        // Held elsewhere, it outlives the document: unlinked as when it leaves.
+        if (!m_pKeyField.IsNull() && m_pKeyField->GetRefCount_() > 1)
+            ReleaseKeyField_();
+        m_pKeyField.Reset();
+    }
     // Its fields, which die with the tree or later, give the store's block back.
     Private::ReleaseFieldStore(m_pFieldStore);
 }
