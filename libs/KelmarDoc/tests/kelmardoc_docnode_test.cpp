@@ -444,6 +444,22 @@ TEST(DocNodeTree, ARootHeldElsewhereOutlivesItsDocumentWithItsSubtree)
     EXPECT_EQ(file->GetLevel(), 2);
 }
 
+// The document's key field held elsewhere leaves its links to the document with it:
+// changed after the document died, it tells nobody gone.
+TEST(DocNodeTree, TheKeyFieldOutlivesItsDocumentUnlinked)
+{
+    FieldPtr key;
+    {
+        const DocumentPtr document = NewDocument();
+        document->GetRootBlock()->SetChildFieldValue(u"KEY", u"42");
+        key = document->GetKeyField();
+        ASSERT_FALSE(key.IsNull());
+    }
+    EXPECT_EQ(key->GetTree(), nullptr);
+    key->SetValue(u"43");
+    EXPECT_EQ(Text(key->GetValue()), "43");
+}
+
 // Nodes held elsewhere give their script associations back when their document dies,
 // as nodes that die with it do.
 TEST(DocNodeTree, ADyingDocumentReleasesTheScriptAssociationsOfItsNodes)
