@@ -152,12 +152,14 @@ namespace {
 // a script association, which leaving gives back.
 bool LeavesAudibly(DocNode* node)
 {
+    // Fields first: most nodes are, and a type that is not the one asked about is
+    // told apart only by its name.
     const std::type_info& type = typeid(*node);
     const Actwell::ScriptAssocSource* source = nullptr;
-    if (type == typeid(Block))
-        source = static_cast<Block*>(node);
-    else if (type == typeid(Field))
+    if (type == typeid(Field))
         source = static_cast<Field*>(node);
+    else if (type == typeid(Block))
+        source = static_cast<Block*>(node);
     return !source || !source->GetScriptAssoc().IsNull();
 }
 
