@@ -52,9 +52,10 @@ constexpr long long kKeptSortedBytes = 256LL << 20;
 // build then sorts and reads there instead of writing them to their files and
 // reading them back; what comes beyond goes to the files.
 constexpr std::size_t kHeldRecordBytes = std::size_t{256} << 20;
-// The most bytes of descriptor notes kept while terms arrive; beyond, the notes
-// become records, which take some three times as many.
-constexpr std::size_t kNotedDescriptorBytes = std::size_t{1} << 30;
+// The most descriptor notes kept while terms arrive (some 45 million, a gibibyte's
+// worth of doc pointers); beyond, the notes become records, which take some eight
+// times as many bytes.
+constexpr std::size_t kNotedDescriptors = (std::size_t{1} << 30) / 24;
 // Record files sorted at once.
 constexpr int kSortThreads = 4;
 // Records, or a progress sum, after which the fill reports.
@@ -497,8 +498,8 @@ void ExtFileTermStorage::Insert(const Holdwell::CoPtrC<KelmarDoc::IIndexTermSour
     const bool reliable = source->IsReliable();
     if (m_bDescriptorsNoted) {
         // The term's file was made with its first record (TermOf).
-        m_NotedDescriptors.push_back({known.logged, docInfoID, blockInfoID, zoneID, adjacency, reliable});
-        if (m_NotedDescriptors.size() * sizeof(Noted) > kNotedDescriptorBytes)
+        m_NotedDescriptors.Add(known.logged, docInfoID, blockInfoID, zoneID, adjacency, reliable);
+        if (m_NotedDescriptors.size() > kNotedDescriptors)
             WriteNotedDescriptors();
     } else {
         PutDescriptorRecord(key, value, facts, docInfoID, blockInfoID, zoneID, adjacency, reliable);
@@ -570,12 +571,17 @@ void ExtFileTermStorage::WriteNotedDescriptors()
     if (!m_bDescriptorsNoted)
         return;
     m_bDescriptorsNoted = false;
-    for (const Noted& note : m_NotedDescriptors) {
-        const LoggedTerm& term = m_Logged[note.term];
-        PutDescriptorRecord(term.key, term.text, *term.facts, note.docInfoID, note.blockInfoID, note.zoneID,
-                            note.adjacency, note.reliable);
+    const std::vector<NotedRun>& runs = m_NotedDescriptors.runs;
+    const PendingArray<Noted>& notes = m_NotedDescriptors.notes;
+    for (std::size_t r = 0; r < runs.size(); ++r) {
+        const NotedRun& run = runs[r];
+        for (std::size_t i = run.begin, end = m_NotedDescriptors.End(r); i < end; ++i) {
+            const LoggedTerm& term = m_Logged[notes[i].term];
+            PutDescriptorRecord(term.key, term.text, *term.facts, run.docInfoID, run.blockInfoID, run.zoneID,
+                                notes[i].adjacency, run.reliable);
+        }
     }
-    m_NotedDescriptors = PendingArray<Noted>();
+    m_NotedDescriptors = NotedDescriptors();
 }
 
 void ExtFileTermStorage::ForgetTerms()
@@ -1176,7 +1182,7 @@ vosk::ArrayT<ExtFileTermStorage::RunFile> ExtFileTermStorage::CollectFiles(RunKi
     m_Kinds[kind].taken = true;
     if (kind == rkDescriptors) {
         m_bDescriptorsNoted = true;
-        m_NotedDescriptors = PendingArray<Noted>();
+        m_NotedDescriptors = NotedDescriptors();
     }
     if (kind == rkDescriptorsByDocInfo) {
         m_nWrittenDocInfoID = INT32_MIN;
@@ -1287,15 +1293,18 @@ void ExtFileTermStorage::BuildIndex()
         }
         // The descriptor notes counted out by their terms where the keys tell the
         // records' order; else made into records here.
-        PendingArray<Noted> notes;
+        NotedDescriptors noted;
+        PendingArray<OrderedNote> ordered;
         std::vector<std::uint32_t> starts;
         if (kind == rkDescriptors && m_bDescriptorsNoted) {
-            notes.swap(m_NotedDescriptors);
+            noted.swap(m_NotedDescriptors);
             logged = m_bAborted || ranked;
-            if (logged && !m_bAborted)
-                OrderNotes(notes, starts, rank);
+            if (logged && !m_bAborted) {
+                OrderNotes(noted, ordered, starts, rank);
+                noted.notes = PendingArray<Noted>();
+            }
             if (!logged) {
-                m_NotedDescriptors.swap(notes);
+                m_NotedDescriptors.swap(noted);
                 WriteNotedDescriptors();
             }
         }
@@ -1312,7 +1321,7 @@ void ExtFileTermStorage::BuildIndex()
                 std::rethrow_exception(aheadFailure);
             SortFiles(files, records, kStepTexts[kind].sort, inOrder);
             if (logged && kind == rkDescriptors)
-                FillNotedDescriptors(files, kStepTexts[kind].save, notes, starts);
+                FillNotedDescriptors(files, kStepTexts[kind].save, noted.runs, ordered, starts, byKey);
             else if (appendedAhead)
                 ReportAppendedByDocInfo(files, kStepTexts[kind].save, appended);
             else if (logged)
@@ -1734,40 +1743,47 @@ bool ExtFileTermStorage::RankTerms(std::vector<std::uint32_t>& byKey, std::vecto
     return true;
 }
 
-void ExtFileTermStorage::OrderNotes(PendingArray<Noted>& notes, std::vector<std::uint32_t>& starts,
+void ExtFileTermStorage::OrderNotes(const NotedDescriptors& noted, PendingArray<OrderedNote>& ordered,
+                                    std::vector<std::uint32_t>& starts,
                                     const std::vector<std::uint32_t>& rank) const
 {
     // Counted out by their terms' ranks, each term's in the order they came.
+    const PendingArray<Noted>& notes = noted.notes;
+    const std::vector<NotedRun>& runs = noted.runs;
     starts.assign(rank.size() + 1, 0);
     for (const Noted& note : notes)
         ++starts[rank[note.term] + 1];
     for (std::size_t r = 1; r < starts.size(); ++r)
         starts[r] += starts[r - 1];
     // Every place of the copy is written once: its room is not cleared first.
-    PendingArray<Noted> ordered;
-    Noted* const places = ordered.Extend(notes.size());
+    OrderedNote* const places = ordered.Extend(notes.size());
     {
         std::vector<std::uint32_t> at(starts.begin(), starts.end() - 1);
-        for (const Noted& note : notes)
-            places[at[rank[note.term]]++] = note;
+        for (std::size_t r = 0; r < runs.size(); ++r) {
+            const auto run = static_cast<std::uint32_t>(r);
+            for (std::size_t i = runs[r].begin, end = noted.End(r); i < end; ++i)
+                places[at[rank[notes[i].term]]++] = OrderedNote{run, notes[i].adjacency};
+        }
     }
     // A term's records sort by their doc pointers' bytes: document, block, zone and
     // adjacency as they compare, then reliable; they mostly came so.
-    const auto before = [](const Noted& a, const Noted& b) {
-        return std::tie(a.docInfoID, a.blockInfoID, a.zoneID, a.adjacency, a.reliable) <
-               std::tie(b.docInfoID, b.blockInfoID, b.zoneID, b.adjacency, b.reliable);
+    const auto before = [&runs](const OrderedNote& a, const OrderedNote& b) {
+        const NotedRun &x = runs[a.run], &y = runs[b.run];
+        return std::tie(x.docInfoID, x.blockInfoID, x.zoneID, a.adjacency, x.reliable) <
+               std::tie(y.docInfoID, y.blockInfoID, y.zoneID, b.adjacency, y.reliable);
     };
     for (std::size_t r = 0; r + 1 < starts.size(); ++r) {
         const auto from = ordered.begin() + starts[r], to = ordered.begin() + starts[r + 1];
         if (!std::is_sorted(from, to, before))
             std::sort(from, to, before);
     }
-    notes.swap(ordered);
 }
 
 void ExtFileTermStorage::FillNotedDescriptors(const vosk::ArrayT<RunFile>& files, unsigned saveText,
-                                              const PendingArray<Noted>& notes,
-                                              const std::vector<std::uint32_t>& starts)
+                                              const std::vector<NotedRun>& runs,
+                                              const PendingArray<OrderedNote>& ordered,
+                                              const std::vector<std::uint32_t>& starts,
+                                              const std::vector<std::uint32_t>& byKey)
 {
     if (m_bAborted)
         return;
@@ -1779,17 +1795,18 @@ void ExtFileTermStorage::FillNotedDescriptors(const vosk::ArrayT<RunFile>& files
     bool aborted = false;
     for (std::size_t r = 0; r + 1 < starts.size() && !aborted; ++r) {
         for (std::uint32_t i = starts[r]; i < starts[r + 1]; ++i) {
-            const Noted& note = notes[i];
+            const OrderedNote& note = ordered[i];
+            const NotedRun& run = runs[note.run];
             int result = 0;
             if (i == starts[r]) {
-                const LoggedTerm& term = m_Logged[note.term];
+                const LoggedTerm& term = m_Logged[byKey[r]];
                 const String& id = term.facts->sectionID;
                 result = BeginDescriptor(term.key.GetBytes(), term.key.Length(), term.facts->type,
                                          reinterpret_cast<const char*>(term.text.c_str()), term.text.Length(),
                                          reinterpret_cast<const char*>(id.c_str()), id.Length());
             }
             m_CachedDocPointers.push_back(
-                DocPointer(0, note.docInfoID, note.blockInfoID, note.zoneID, note.adjacency, note.reliable));
+                DocPointer(0, run.docInfoID, run.blockInfoID, run.zoneID, note.adjacency, run.reliable));
             sum += 1 + result;
             if (++sinceReport >= kReportRecords || sum > kReportSum) {
                 ReportProgress(saveText, sinceReport);

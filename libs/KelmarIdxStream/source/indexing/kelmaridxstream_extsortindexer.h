@@ -35,9 +35,11 @@
 //
 // The descriptor records repeat the term's key, text and section, which the terms
 // met hold once. While nothing else reaches that kind, they are not made at all:
-// each is noted as its term's place among the terms met and the doc pointer (24
-// bytes instead of some 60), its file made as the record would make it, and the
-// build counts the notes out by their terms in key order instead of sorting records:
+// each is noted as its term's place among the terms met and its adjacency (8 bytes
+// instead of some 60), the rest of its doc pointer (document, block, zone and
+// whether it is reliable) once for the run of notes that share it, its file made as
+// the record would make it, and the build counts the notes out by their terms in
+// key order instead of sorting records:
 // the fill then takes the descriptors and doc pointers in the order of the sorted
 // records, and reports its progress as over them. The records of the last kind
 // repeat what the descriptor records hold, a term's key and its doc info: while
@@ -544,23 +546,61 @@ private:
     // false where keys do not tell the records' order (two terms of one key, or a
     // key that begins another).
     bool RankTerms(std::vector<std::uint32_t>& byKey, std::vector<std::uint32_t>& rank) const;
-    // The notes by their terms' ranks, each term's in the order of its records, and
-    // where each term's begin.
+    // A descriptor record noted: its term and adjacency; the rest of its doc pointer
+    // is that of its run of notes, the notes from the run's `begin` to the next
+    // run's, which share their document, block, zone and reliability.
     struct Noted
     {
         std::uint32_t term; // into m_Logged
+        std::int32_t adjacency;
+    };
+    struct NotedRun
+    {
         std::int32_t docInfoID;
         std::int32_t blockInfoID;
         std::int32_t zoneID;
-        std::int32_t adjacency;
         bool reliable;
+        std::uint32_t begin; // into the notes
     };
-    void OrderNotes(PendingArray<Noted>& notes, std::vector<std::uint32_t>& starts,
-                    const std::vector<std::uint32_t>& rank) const;
+    // The notes as the build orders them: their run's place and their adjacency.
+    struct OrderedNote
+    {
+        std::uint32_t run;
+        std::int32_t adjacency;
+    };
+    struct NotedDescriptors
+    {
+        PendingArray<Noted> notes;
+        std::vector<NotedRun> runs;
+
+        bool empty() const { return notes.empty(); }
+        std::size_t size() const { return notes.size(); }
+        void swap(NotedDescriptors& other)
+        {
+            notes.swap(other.notes);
+            runs.swap(other.runs);
+        }
+        // Where the notes of run r end.
+        std::size_t End(std::size_t r) const { return r + 1 < runs.size() ? runs[r + 1].begin : notes.size(); }
+        // The note and the run it belongs to; a run begins where its notes do.
+        void Add(std::uint32_t term, std::int32_t docInfoID, std::int32_t blockInfoID, std::int32_t zoneID,
+                 std::int32_t adjacency, bool reliable)
+        {
+            if (runs.empty() || runs.back().docInfoID != docInfoID || runs.back().blockInfoID != blockInfoID ||
+                runs.back().zoneID != zoneID || runs.back().reliable != reliable)
+                runs.push_back({docInfoID, blockInfoID, zoneID, reliable, static_cast<std::uint32_t>(size())});
+            notes.push_back({term, adjacency});
+        }
+    };
+    // The notes by their terms' ranks, each term's in the order of its records, and
+    // where each term's begin.
+    void OrderNotes(const NotedDescriptors& noted, PendingArray<OrderedNote>& ordered,
+                    std::vector<std::uint32_t>& starts, const std::vector<std::uint32_t>& rank) const;
     // The descriptors of the ordered notes, as the fill of their records would store
-    // them and report its progress.
+    // them and report its progress; the term of rank r is byKey[r].
     void FillNotedDescriptors(const vosk::ArrayT<RunFile>& files, unsigned saveText,
-                              const PendingArray<Noted>& notes, const std::vector<std::uint32_t>& starts);
+                              const std::vector<NotedRun>& runs, const PendingArray<OrderedNote>& ordered,
+                              const std::vector<std::uint32_t>& starts, const std::vector<std::uint32_t>& byKey);
     // Whether the entries by document may be appended before the other kinds are
     // filled, while they are (AppendLoggedByDocInfo): nothing can abort the build
     // (no callback), the records by document are noted, their documents come in the
@@ -705,7 +745,7 @@ private:
     // The descriptor records are noted, not made: a record each, in the order they
     // came.
     bool m_bDescriptorsNoted = true;
-    PendingArray<Noted> m_NotedDescriptors;
+    NotedDescriptors m_NotedDescriptors;
 
     bool m_bAborted = false;
     int m_nProgressCount = 0;
