@@ -490,35 +490,35 @@ void ExtFileTermStorage::Insert(const Holdwell::CoPtrC<KelmarDoc::IIndexTermSour
     const std::int32_t zoneID = ZoneStep(source);
 
     // Every term is a top-level descriptor here.
-    const KnownTerm& known = TermOf(facts, section, value, hash);
-    const vosk::BinaryKey& key = known.key;
+    const std::uint32_t logged = TermOf(facts, section, value, hash);
 
     CountRecord(rkDescriptors);
     const std::int32_t adjacency = source->GetTermAdjacency();
     const bool reliable = source->IsReliable();
     if (m_bDescriptorsNoted) {
         // The term's file was made with its first record (TermOf).
-        m_NotedDescriptors.Add(known.logged, docInfoID, blockInfoID, zoneID, adjacency, reliable);
+        m_NotedDescriptors.Add(logged, docInfoID, blockInfoID, zoneID, adjacency, reliable);
         if (m_NotedDescriptors.size() > kNotedDescriptors)
             WriteNotedDescriptors();
     } else {
-        PutDescriptorRecord(key, value, facts, docInfoID, blockInfoID, zoneID, adjacency, reliable);
+        PutDescriptorRecord(m_Logged[logged].key, value, facts, docInfoID, blockInfoID, zoneID, adjacency,
+                            reliable);
     }
 
     if (m_bByDocInfoLogged) {
-        LogDescriptorByDocInfo(docInfoID, known.logged);
+        LogDescriptorByDocInfo(docInfoID, logged);
         return;
     }
     // The key begins with the section's location key (TermOf).
-    AppendDescriptorByDocInfo(docInfoID, key, &facts.locationKey);
+    AppendDescriptorByDocInfo(docInfoID, m_Logged[logged].key, &facts.locationKey);
 }
 
-const ExtFileTermStorage::KnownTerm&
-ExtFileTermStorage::TermOf(SectionFacts& facts, const Holdwell::AutoPtrC<KelmarDef::IndexSection>& section,
-                           const String& value, std::size_t hash)
+std::uint32_t ExtFileTermStorage::TermOf(SectionFacts& facts,
+                                         const Holdwell::AutoPtrC<KelmarDef::IndexSection>& section,
+                                         const String& value, std::size_t hash)
 {
     const std::u16string_view text(value.c_str(), static_cast<std::size_t>(value.Length()));
-    if (const KnownTerm* known = facts.terms.Find(text, hash))
+    if (const std::uint32_t* known = facts.terms.Find(text, hash))
         return *known;
     // The section's excluded symbols are copied into the term only where there are any.
     const TermUnit term =
@@ -530,15 +530,15 @@ ExtFileTermStorage::TermOf(SectionFacts& facts, const Holdwell::AutoPtrC<KelmarD
                                                      term.GetExcludeSymbols());
         facts.hasLocationKey = true;
     }
-    KnownTerm known{TopLevelKeyAfter(facts.locationKey, language, term, facts.reversed), value,
-                    static_cast<std::uint32_t>(m_Logged.size())};
+    const auto logged = static_cast<std::uint32_t>(m_Logged.size());
+    const vosk::BinaryKey key = TopLevelKeyAfter(facts.locationKey, language, term, facts.reversed);
     // Every record of the term has one length, of either kind: their files are made
     // now, as the first records would make them, noted or not. The files go after the
     // terms they were made for, when the build takes the descriptors.
-    SlotOf(rkDescriptors, DescriptorRecordLength(known.key.Length(), value.Length(), facts.sectionID.Length()));
-    SlotOf(rkDescriptorsByDocInfo, PaddedLength(8 + known.key.Length()));
-    m_Logged.push_back({known.key, value, &facts});
-    return *facts.terms.Add(text, known, hash);
+    SlotOf(rkDescriptors, DescriptorRecordLength(key.Length(), value.Length(), facts.sectionID.Length()));
+    SlotOf(rkDescriptorsByDocInfo, PaddedLength(8 + key.Length()));
+    m_Logged.push_back({key, value, &facts});
+    return *facts.terms.Add(text, logged, hash);
 }
 
 void ExtFileTermStorage::PutDescriptorRecord(const vosk::BinaryKey& key, const String& value,
@@ -1704,7 +1704,8 @@ int ExtFileTermStorage::BeginDescriptor(const char* keyBytes, int keyLength, Kel
     m_FillText.assign(static_cast<std::size_t>(termLength), u'\0');
     if (termLength > 0)
         std::memcpy(m_FillText.data(), termUnits, 2 * static_cast<std::size_t>(termLength));
-    const KnownTerm* known = m_pFillFacts->terms.Find(m_FillText);
+    const std::uint32_t* found = m_pFillFacts->terms.Find(m_FillText);
+    const LoggedTerm* known = found ? &m_Logged[*found] : nullptr;
     const TermUnit term(m_pFillIndexSection, known ? known->text : TextOfUnits(termUnits, termLength), type);
     m_pCachedDescriptor = m_pIndex->GetImpl().GetDescriptors().GetTraits()->CreateElement(
         Holdwell::CoPtrC<KelmarIdx::ISection>(m_pFillFound), {}, term, m_pFillIndexSection);

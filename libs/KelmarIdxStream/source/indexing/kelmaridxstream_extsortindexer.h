@@ -332,17 +332,9 @@ protected:
     HRESULT QueryInterface_(REFIID iid, void** object) override;
 
 private:
-    // A term met since the last build: its key and its text, kept until the
-    // descriptors are filled, one for each descriptor the build makes.
-    struct KnownTerm
-    {
-        vosk::BinaryKey key;
-        Textura::StringT<char16_t> text;
-        // Its place in m_Logged.
-        std::uint32_t logged = 0;
-    };
-
-    using TermTable = FlatTableT<char16_t, KnownTerm>;
+    // The terms met since the last build by their texts: each one's place in
+    // m_Logged, which holds its key and text until the descriptors are filled.
+    using TermTable = FlatTableT<char16_t, std::uint32_t>;
 
     // What every term of one index section shares, found once per section.
     struct SectionFacts
@@ -367,7 +359,8 @@ private:
         // What every key of the section's top level begins with, made with its first
         // term; the terms met since the last build, by their text. A corpus repeats
         // its words: a key is made once per word, and the fill takes the word's key
-        // and text from here instead of copies of the record's bytes.
+        // and text from the term it finds here instead of copies of the record's
+        // bytes.
         vosk::BinaryKey locationKey;
         bool hasLocationKey = false;
         TermTable terms;
@@ -426,9 +419,10 @@ private:
                 std::size_t hash, const Holdwell::AutoPtrC<KelmarDef::IndexSection>& section,
                 SectionFacts& facts);
     SectionFacts& FactsOf(const Holdwell::AutoPtrC<KelmarDef::IndexSection>& section);
-    // The term of `value` (of that hash) in the section, filed the first time.
-    const KnownTerm& TermOf(SectionFacts& facts, const Holdwell::AutoPtrC<KelmarDef::IndexSection>& section,
-                            const String& value, std::size_t hash);
+    // The place in m_Logged of the term of `value` (of that hash) in the section,
+    // filed the first time.
+    std::uint32_t TermOf(SectionFacts& facts, const Holdwell::AutoPtrC<KelmarDef::IndexSection>& section,
+                         const String& value, std::size_t hash);
     // Forgets the terms met, once the descriptors are filled.
     void ForgetTerms();
     bool LeftOutByCheckup(const Holdwell::AutoPtrC<KelmarDef::IndexSection>& section,

@@ -1,9 +1,12 @@
 // A table of values by text (a run of characters or bytes) for the term storage's
 // caches, which are asked once or twice for every term: open addressing over a power
-// of two slots of eight bytes, at most half of them in use; the values with their
-// texts' hashes in the order filed, and the texts one after the other in one buffer.
-// Filing a value allocates nothing of its own but when the table, the values or the
-// buffer grow; entries leave only all at once, and the slots stay for the next fill.
+// of two slots of 32 bytes, at most half of them in use, each holding what tells its
+// text from another (half the hash, the length, the first sixteen bytes, where the
+// rest lies); the values in the order filed, with their texts' hashes beside them,
+// and the texts one after the other in one buffer. A Find that matches a text of up
+// to sixteen bytes reads its slot and its value alone. Filing a value allocates
+// nothing of its own but when the table, the values or the buffer grow; entries leave
+// only all at once, and the slots stay for the next fill.
 #pragma once
 
 #include <algorithm>
@@ -33,10 +36,10 @@ public:
     Value* Find(Text text) { return const_cast<Value*>(std::as_const(*this).Find(text)); }
     const Value* Find(Text text, std::size_t hash) const
     {
-        if (m_Entries.empty())
+        if (m_Values.empty())
             return nullptr;
-        const std::uint64_t slot = m_Slots[SlotOf(text, hash)];
-        return slot != 0 ? &m_Entries[EntryOf(slot)].value : nullptr;
+        const Slot& slot = m_Slots[SlotOf(text, hash)];
+        return slot.entry != 0 ? &m_Values[slot.entry - 1] : nullptr;
     }
     // Starts fetching the slot a Find of the text reads first: in a table of many
     // thousand texts that read misses the cache, and a caller that knows the text a
@@ -48,42 +51,46 @@ public:
             __builtin_prefetch(&m_Slots[hash & (m_Slots.size() - 1)]);
     }
     // Reads that slot, best fetched a while before (PrefetchSlot), and starts fetching
-    // the entry it leads to and that entry's text, which a Find that matches reads
-    // next and misses as well: a Find a while after finds the three in the cache.
+    // the value it leads to and, for a text longer than the slot holds, the rest of
+    // the text, which a Find that matches reads next: a Find a while after finds them
+    // in the cache.
     void PrefetchEntry(std::size_t hash) const
     {
         if (m_Slots.empty())
             return;
-        const std::uint64_t slot = m_Slots[hash & (m_Slots.size() - 1)];
-        if (slot == 0)
+        const Slot& slot = m_Slots[hash & (m_Slots.size() - 1)];
+        if (slot.entry == 0)
             return;
-        const Entry& entry = m_Entries[EntryOf(slot)];
-        __builtin_prefetch(&entry);
-        __builtin_prefetch(reinterpret_cast<const char*>(&entry) + sizeof(Entry) - 1);
-        __builtin_prefetch(m_Texts.data() + entry.at);
+        __builtin_prefetch(&m_Values[slot.entry - 1]);
+        if (slot.length * sizeof(Char) > kHeadBytes)
+            __builtin_prefetch(reinterpret_cast<const char*>(m_Texts.data() + slot.at) + kHeadBytes);
     }
     // Files the value unless the text has one already; the value filed under the
     // text, in place as Find answers it.
     Value* Add(Text text, const Value& value) { return Add(text, value, Hash(text)); }
     Value* Add(Text text, const Value& value, std::size_t hash)
     {
-        if (2 * (m_Entries.size() + 1) > m_Slots.size())
+        if (2 * (m_Values.size() + 1) > m_Slots.size())
             Grow();
-        std::uint64_t& slot = m_Slots[SlotOf(text, hash)];
-        if (slot != 0)
-            return &m_Entries[EntryOf(slot)].value;
-        m_Entries.push_back(Entry{hash, m_Texts.size(), text.size(), Head(text), value});
-        slot = SlotFor(hash, m_Entries.size() - 1);
+        Slot& slot = m_Slots[SlotOf(text, hash)];
+        if (slot.entry != 0)
+            return &m_Values[slot.entry - 1];
+        m_Values.push_back(value);
+        m_Hashes.push_back(hash);
+        slot = Slot{Tag(hash), static_cast<std::uint32_t>(m_Values.size()),
+                    static_cast<std::uint32_t>(text.size()), static_cast<std::uint32_t>(m_Texts.size()),
+                    Head(text)};
         m_Texts.append(text);
-        return &m_Entries.back().value;
+        return &m_Values.back();
     }
-    std::size_t Count() const { return m_Entries.size(); }
+    std::size_t Count() const { return m_Values.size(); }
     void Clear()
     {
-        if (m_Entries.empty())
+        if (m_Values.empty())
             return;
-        std::fill(m_Slots.begin(), m_Slots.end(), std::uint64_t{0});
-        m_Entries.clear();
+        std::fill(m_Slots.begin(), m_Slots.end(), Slot{});
+        m_Values.clear();
+        m_Hashes.clear();
         m_Texts.clear();
     }
 
@@ -130,30 +137,25 @@ private:
         return word;
     }
 
-    // The values, their hashes, where their texts lie and how they begin, in the
-    // order filed.
-    struct Entry
+    // A slot: free while `entry` is 0, else the value's index + 1, the high half of
+    // the text's hash (a probe tells most other texts by it alone), the text's length
+    // and where it lies in the buffer of texts (in characters), and its first bytes.
+    // A probe that matches compares the slot alone, and the buffer only for the bytes
+    // past its head. Aligned to its size, so that it lies in one cache line. (At most
+    // 2^32 - 1 entries and characters of texts, far more than the caches are let
+    // keep.)
+    struct alignas(32) Slot
     {
-        std::size_t hash = 0;
-        std::size_t at = 0;
-        std::size_t length = 0;
+        std::uint32_t tag = 0;
+        std::uint32_t entry = 0;
+        std::uint32_t length = 0;
+        std::uint32_t at = 0;
         HeadBytes head{};
-        Value value;
     };
-
-    // A slot is 0 when free, else the entry's index + 1 in its low half and the high
-    // half of the entry's hash in its high half: a probe tells most other texts by
-    // the slot alone, and the slots of a table of many thousand texts stay in the
-    // cache (the entries, which the slots lead to, are touched on a match only).
-    // (At most 2^32 - 1 entries, far more than the caches are let keep.)
-    static constexpr std::uint64_t kTagBits = 0xFFFFFFFF00000000ull;
-    static std::uint64_t SlotFor(std::size_t hash, std::size_t entry)
+    static_assert(sizeof(Slot) == 32);
+    static std::uint32_t Tag(std::size_t hash)
     {
-        return (static_cast<std::uint64_t>(hash) & kTagBits) | (static_cast<std::uint64_t>(entry) + 1);
-    }
-    static std::size_t EntryOf(std::uint64_t slot)
-    {
-        return static_cast<std::size_t>((slot & 0xFFFFFFFFu) - 1);
+        return static_cast<std::uint32_t>(std::uint64_t{hash} >> 32);
     }
 
     // Eight bytes at a time, each mixed in by a multiplication, and the sum folded
@@ -188,19 +190,16 @@ private:
     std::size_t SlotOf(Text text, std::size_t hash) const
     {
         const std::size_t mask = m_Slots.size() - 1;
-        const std::uint64_t tag = static_cast<std::uint64_t>(hash) & kTagBits;
+        const std::uint32_t tag = Tag(hash);
         const std::size_t bytes = text.size() * sizeof(Char);
         const HeadBytes head = Head(text);
         for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
-            const std::uint64_t slot = m_Slots[i];
-            if (slot == 0)
+            const Slot& slot = m_Slots[i];
+            if (slot.entry == 0)
                 return i;
-            if ((slot & kTagBits) != tag)
-                continue;
-            const Entry& entry = m_Entries[EntryOf(slot)];
-            if (entry.length == text.size() && entry.head == head &&
+            if (slot.tag == tag && slot.length == text.size() && slot.head == head &&
                 (bytes <= kHeadBytes ||
-                 std::memcmp(reinterpret_cast<const char*>(m_Texts.data() + entry.at) + kHeadBytes,
+                 std::memcmp(reinterpret_cast<const char*>(m_Texts.data() + slot.at) + kHeadBytes,
                              reinterpret_cast<const char*>(text.data()) + kHeadBytes,
                              bytes - kHeadBytes) == 0))
                 return i;
@@ -210,19 +209,22 @@ private:
     void Grow()
     {
         constexpr std::size_t kFirstSlots = 1024;
-        std::vector<std::uint64_t> slots(std::max(kFirstSlots, 2 * m_Slots.size()), 0);
+        std::vector<Slot> slots(std::max(kFirstSlots, 2 * m_Slots.size()));
         const std::size_t mask = slots.size() - 1;
-        for (std::size_t e = 0; e < m_Entries.size(); ++e) {
-            std::size_t i = m_Entries[e].hash & mask;
-            while (slots[i] != 0)
+        for (const Slot& slot : m_Slots) {
+            if (slot.entry == 0)
+                continue;
+            std::size_t i = m_Hashes[slot.entry - 1] & mask;
+            while (slots[i].entry != 0)
                 i = (i + 1) & mask;
-            slots[i] = SlotFor(m_Entries[e].hash, e);
+            slots[i] = slot;
         }
         m_Slots.swap(slots);
     }
 
-    std::vector<std::uint64_t> m_Slots;
-    std::vector<Entry> m_Entries;
+    std::vector<Slot> m_Slots;
+    std::vector<Value> m_Values;
+    std::vector<std::size_t> m_Hashes;
     std::basic_string<Char> m_Texts;
 };
 
