@@ -892,17 +892,18 @@ std::size_t ExtFileTermStorage::AppendLoggedByDocInfo(const std::vector<std::uin
     // document at a time, on a thread of their own that keeps ahead of the appends
     // (they take many times as long), each document's end written before it counts
     // as ready; here, where no thread could be had.
+    // The room is written by the sorts alone, neither cleared here first nor faulted
+    // in on this thread, which the appends keep busy longest.
     const std::size_t runs = m_LoggedRuns.size();
-    std::vector<std::uint32_t> ranks(m_LoggedTerms.size());
+    const std::unique_ptr<std::uint32_t[]> ranks(new std::uint32_t[m_LoggedTerms.size()]);
     std::vector<std::uint32_t> ends(runs);
     const auto sortRun = [&](std::size_t r) {
         const std::uint32_t begin = r == 0 ? 0 : m_LoggedRuns[r - 1].end;
         const std::uint32_t end = m_LoggedRuns[r].end;
         for (std::uint32_t i = begin; i < end; ++i)
             ranks[i] = rank[m_LoggedTerms[i]];
-        std::sort(ranks.begin() + begin, ranks.begin() + end);
-        ends[r] = static_cast<std::uint32_t>(std::unique(ranks.begin() + begin, ranks.begin() + end) -
-                                             ranks.begin());
+        std::sort(ranks.get() + begin, ranks.get() + end);
+        ends[r] = static_cast<std::uint32_t>(std::unique(ranks.get() + begin, ranks.get() + end) - ranks.get());
     };
     std::atomic<std::size_t> ready{0};
     std::future<void> sorting;
@@ -922,8 +923,8 @@ std::size_t ExtFileTermStorage::AppendLoggedByDocInfo(const std::vector<std::uin
         else
             while (ready.load(std::memory_order_acquire) <= r)
                 std::this_thread::yield();
-        const std::uint32_t* const first = ranks.data() + (r == 0 ? 0 : m_LoggedRuns[r - 1].end);
-        const std::size_t count = static_cast<std::size_t>(ranks.data() + ends[r] - first);
+        const std::uint32_t* const first = ranks.get() + (r == 0 ? 0 : m_LoggedRuns[r - 1].end);
+        const std::size_t count = static_cast<std::size_t>(ranks.get() + ends[r] - first);
         const std::int32_t docInfoID = m_LoggedRuns[r].docInfoID;
         for (std::size_t i = 0; i < count; ++i) {
             if (i + kFetchAhead < count) {
@@ -935,7 +936,7 @@ std::size_t ExtFileTermStorage::AppendLoggedByDocInfo(const std::vector<std::uin
         }
     }
     batch.Flush(list, point);
-    return ranks.size();
+    return m_LoggedTerms.size();
 }
 
 void ExtFileTermStorage::ReportAppendedByDocInfo(const vosk::ArrayT<RunFile>& files, unsigned saveText,
