@@ -4,6 +4,7 @@
 #include <markwell_xmlwritestream.h>
 
 #include <Streams_DynamicMemTypedStreams.h>
+#include <Streams_MemTypedStreams.h>
 
 #include <kelmar/testing/Raised.h>
 #include <kelmar/testing/Text.h>
@@ -223,6 +224,109 @@ TEST(Split, AgreesWithIcuTokensOnRandomTexts)
             text.push_back(alphabet[random() % 7]);
         EXPECT_EQ(IcuTokens(text), SplitW(text, u";", dmNoBlank, false))
             << std::string(text.begin(), text.end());
+    }
+}
+
+// Every call of the term reader over a text, with the comment markers the index reads
+// with: each term as "[term]start/count@position" (the count and the stream position
+// after the call), and the last call, which finds nothing, as "=start/count@position".
+std::u16string ReadAll(const std::u16string& text, const std::u16string& delimiters, DelimiterModeEnum mode,
+                       bool comments)
+{
+    Textura::LightStringT<char16_t> commentStart;
+    char16_t commentStart2Part1 = 0;
+    Textura::LightStringT<char16_t> commentStart2Part2;
+    Textura::LightStringT<char16_t> commentEnd;
+    GetCommentStartPattern(commentStart);
+    GetCommentStartPattern2_Part1(commentStart2Part1);
+    GetCommentStartPattern2_Part2(commentStart2Part2);
+    GetCommentEndPattern(commentEnd);
+    const auto number = [](int value) {
+        const std::string digits = std::to_string(value);
+        return std::u16string(digits.begin(), digits.end());
+    };
+    const DelimiterSetW set = Set(delimiters);
+    Streams::MemTextReadStreamT<char16_t> stream(text.data(), static_cast<int>(text.size()));
+    Textura::StringT<char16_t> term = S(u"stale");
+    int count = 0;
+    std::u16string out;
+    for (int call = 0; call < 64; ++call) {
+        int start = -1;
+        const bool found = ReadTerm(term, count, start, stream, set, mode, comments, commentStart,
+                                    commentStart2Part1, commentStart2Part2, commentEnd);
+        const std::u16string where = number(start) + u"/" + number(count) + u"@" + number(stream.PosChar32());
+        if (!found)
+            return out + u"=" + where + (term.IsEmpty() ? u"" : u" term left");
+        out += u"[" + Wide(term) + u"]" + where + u" ";
+    }
+    return out + u"runaway";
+}
+
+// The terms, their positions and counts the reader gives are those the index stores:
+// plain ASCII, Latin-1 letters and umlauts, digits and punctuation, apostrophes and
+// hyphens, CJK, surrogate pairs, blanks, comment lines and both modes.
+TEST(TermReader, TermsPositionsAndCounts)
+{
+    struct Case
+    {
+        const char16_t* text;
+        const char16_t* delimiters;
+        DelimiterModeEnum mode;
+        bool comments;
+        const char16_t* read;
+    } const cases[] = {
+        {u"alpha beta;gamma,delta", u" ;,", dmNoBlank, true,
+         u"[alpha]0/1@6 [beta]6/2@11 [gamma]11/3@17 [delta]17/4@22 =-1/4@22"},
+        {u"caf\u00e9 cr\u00e8me; na\u00efve Stra\u00dfe \u00c5se", u" ;", dmNoBlank, true,
+         u"[caf\u00e9]0/1@5 [cr\u00e8me]5/2@11 []12/3@12 [na\u00efve]12/4@18 [Stra\u00dfe]18/5@25 "
+         u"[\u00c5se]25/6@28 =-1/6@28"},
+        {u"M\u00fcller-L\u00fcdenscheid \u00d6l, \u00c4pfel \u00fcber", u" ,-", dmNoBlank, true,
+         u"[M\u00fcller]0/1@7 [L\u00fcdenscheid]7/2@19 [\u00d6l]19/3@22 []23/4@23 [\u00c4pfel]23/5@29 "
+         u"[\u00fcber]29/6@33 =-1/6@33"},
+        {u"1848 (revolution) 3.14; A-12/b!? #7", u" ;.", dmNoBlank, true,
+         u"[1848]0/1@5 [(revolution)]5/2@18 [3]18/3@20 [14]20/4@23 []24/5@24 [A-12/b!?]24/6@33 [#7]33/7@35 "
+         u"=-1/7@35"},
+        {u"l'homme d\u2019Arc O'Neil-Smith co-op \u2013 end", u" ", dmNoBlank, true,
+         u"[l'homme]0/1@8 [d\u2019Arc]8/2@14 [O'Neil-Smith]14/3@27 [co-op]27/4@33 [\u2013]33/5@35 "
+         u"[end]35/6@38 =-1/6@38"},
+        {u"\u6771\u4eac\u90fd \u5927\u962a;\u4eac\u90fdx", u" ;", dmNoBlank, true,
+         u"[\u6771\u4eac\u90fd]0/1@4 [\u5927\u962a]4/2@7 [\u4eac\u90fdx]7/3@10 =-1/3@10"},
+        {u"\u6771\u4eac\u3001\u5927\u962a\u3000\u4eac\u90fd\u3001 b", u"\u3001\u3000", dmNoBlank, true,
+         u"[\u6771\u4eac]0/1@3 [\u5927\u962a]3/2@6 [\u4eac\u90fd]6/3@9 [b]10/4@11 =-1/4@11"},
+        {u"\U0001F600 smile;\U00020000x;\U0001F600", u" ;", dmNoBlank, true,
+         u"[\U0001F600]0/1@3 [smile]3/2@9 [\U00020000x]9/3@13 [\U0001F600]13/4@15 =-1/4@15"},
+        {u"a\xD83D;\xDE00z; \xD83D", u";", dmNoBlank, true,
+         u"[a\xD83D]0/1@3 [\xDE00z]3/2@6 [\xD83D]7/3@8 =-1/3@8"},
+        {u"  a ;; b\t; ;", u";", dmNoBlank, true, u"[a]2/1@5 []5/2@6 [b]7/3@10 []11/4@12 =-1/4@12"},
+        {u"  a ;; b\t; ;", u";", dmNoBlank, false, u"[a]2/1@5 []5/2@6 [b]7/3@10 []11/4@12 =-1/4@12"},
+        {u"a ; b;c ;d ;  e ;", u";", dmBlank, true, u"[a]0/1@3 [b;c ;d]4/2@12 [e]14/3@17 =-1/3@17"},
+        {u"x ;  y \u00e4 ; ;", u"; ", dmBlank, true, u"[x]0/1@3 [y \u00e4]5/2@10 []11/3@12 =-1/3@12"},
+        {u"first\n***note; more\n***again\nsecond;third", u";", dmNoBlank, true,
+         u"[first]0/1@29 [second]29/2@36 [third]36/3@41 =-1/3@41"},
+        {u"first\n***note; more\n***again\nsecond;third", u";", dmNoBlank, false,
+         u"[first\n***note]0/1@14 [more\n***again\nsecond]15/2@36 [third]36/3@41 =-1/3@41"},
+        {u"***c;x\nreal;after", u";", dmNoBlank, true, u"[]0/1@7 [real]7/2@12 [after]12/3@17 =-1/3@17"},
+        {u"ab***cd;e\nf;g***h\ni", u";", dmNoBlank, true,
+         u"[ab]0/1@10 [f]10/2@12 [g***h\ni]12/3@19 =-1/3@19"},
+        {u" ab***cd;e", u";", dmNoBlank, true, u"[ab***cd]1/1@9 [e]9/2@10 =-1/2@10"},
+        {u"ab\n**x; c\n***", u";", dmNoBlank, true, u"[ab\n**x]0/1@7 [c]8/2@13 =-1/2@13"},
+        {u"  whole  text here  ", u"", dmNoBlank, true, u"[whole  text here]2/0@20 =-1/0@20"},
+        {u"banana bread", u"n ", dmNoBlank, true, u"[ba]0/1@3 [a]3/2@5 [a]5/3@7 [bread]7/4@12 =-1/4@12"},
+        {u"a\nb\n***c\nd\n", u"\n", dmNoBlank, true, u"[a]0/1@2 [b]2/2@9 [d]9/3@11 =-1/3@11"},
+        {u"a*b***c\nd*e", u"*", dmNoBlank, true,
+         u"[a]0/1@2 [b]2/2@4 []4/3@5 []5/4@6 [c\nd]6/5@10 [e]10/6@11 =-1/6@11"},
+        {u"x\u00b7y z\u00b7", u"\u00b7 ", dmNoBlank, true, u"[x]0/1@2 [y]2/2@4 [z]4/3@6 =-1/3@6"},
+        {u"word", u";", dmNoBlank, true, u"[word]0/1@4 =-1/1@4"},
+        {u"a", u";", dmBlank, true, u"[a]0/1@1 =-1/1@1"},
+        {u"", u";", dmNoBlank, true, u"=-1/0@0"},
+        {u";", u";", dmNoBlank, true, u"[]0/1@1 =-1/1@1"},
+        {u"Zeile eins\r\nZeile zwei\n\tdrei", u" \n", dmNoBlank, true,
+         u"[Zeile]0/1@6 [eins]6/2@12 [Zeile]12/3@18 [zwei]18/4@23 [drei]24/5@28 =-1/5@28"},
+    };
+    for (const Case& c : cases) {
+        const std::u16string text(c.text);
+        EXPECT_EQ(std::u16string(c.read), ReadAll(text, c.delimiters, c.mode, c.comments))
+            << std::string(text.begin(), text.end()) << " mode " << c.mode << " comments " << c.comments;
     }
 }
 
