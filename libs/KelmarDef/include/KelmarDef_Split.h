@@ -22,6 +22,8 @@
 #include <vosk_HashLists.h>
 #include <vosk_Inserters.h>
 
+#include <concepts>
+#include <cstring>
 #include <string>
 
 namespace KelmarDef {
@@ -57,6 +59,32 @@ namespace Private {
 // out of line, so that a reader takes its address once instead of once per use.
 std::basic_string<char16_t>& TermReaderBuffer(char16_t);
 std::basic_string<char>& TermReaderBuffer(char);
+
+// What the term reader makes of an ASCII character: a blank, a delimiter (a blank may
+// be one too), a character that may begin a comment marker (looked at one by one), or
+// none of these, a plain character of a term.
+enum : unsigned char
+{
+    kTermPlain = 0,
+    kTermBlank = 1,
+    kTermDelimiter = 2,
+    kTermMarker = 4,
+};
+struct TermCharKinds
+{
+    unsigned char kinds[128];
+};
+// Every ASCII character as blank or plain.
+const TermCharKinds& TermCharKindsOfBlanks();
+
+// A stream over characters in memory, which the term reader walks through directly.
+template <class Stream, class c>
+concept DirectTextReadStream = requires(Stream& stream, char* at)
+{
+    stream.GetCore()->SetCurPtr(at);
+    requires std::same_as<decltype(stream.GetCurPtr()), const c*>;
+    requires std::same_as<decltype(stream.GetCore()->GetEnd()), char*>;
+};
 } // namespace Private
 
 // Empties `out`, then inserts the terms of the text in order: every term with
@@ -109,44 +137,135 @@ bool ReadTerm(Textura::StringT<c>& term, int& termCount, int& start, Stream& str
     if (mode != dmNoBlank && mode != dmBlank)
         Faulter::ThrowAssertException("delimiterMode == dmNoBlank", "KelmarDef_Split", 231);
 
-    // Membership of the delimiter set, by table for the usual ASCII delimiters.
-    bool ascii[128] = {};
+    // The kind of every ASCII character; membership of the delimiter set by this table
+    // for the usual ASCII delimiters.
+    Private::TermCharKinds table;
+    std::memcpy(table.kinds, Private::TermCharKindsOfBlanks().kinds, sizeof table.kinds);
     bool allAscii = true;
     for (auto it = delimiters.GetFirst(); it.IsValid(); ++it) {
         const c d = it.cref_At();
         if (static_cast<unsigned>(d) < 128)
-            ascii[static_cast<unsigned>(d)] = true;
+            table.kinds[static_cast<unsigned>(d)] |= Private::kTermDelimiter;
         else
             allAscii = false;
     }
     auto isDelimiter = [&](c ch) {
         if (static_cast<unsigned>(ch) < 128)
-            return ascii[static_cast<unsigned>(ch)];
+            return (table.kinds[static_cast<unsigned>(ch)] & Private::kTermDelimiter) != 0;
         return !allAscii && delimiters.Contains(ch);
     };
 
     start = stream.PosChar32();
-    // The characters read since the first non-blank one; the buffer is kept per
-    // thread so that reading a term allocates nothing but the term.
-    std::basic_string<c>& chars = Private::TermReaderBuffer(c());
-    chars.clear();
     // A comment start is compared only where the next character begins it.
     const c commentFirst = commentStart.IsEmpty() ? c(0) : commentStart[0];
     const auto commentStartsNext = [&] {
         return (commentStart.IsEmpty() || stream.PeekChar() == commentFirst) && stream.IsNext(commentStart);
     };
+    // The characters that may begin a comment marker are read one by one.
+    const bool markers = comments && !commentStart.IsEmpty();
+    // An empty comment start is looked for after every character.
+    const bool fast = !comments || markers;
+    if (markers) {
+        if (static_cast<unsigned>(commentFirst) < 128)
+            table.kinds[static_cast<unsigned>(commentFirst)] |= Private::kTermMarker;
+        if (static_cast<unsigned>(commentStart2Part1) < 128)
+            table.kinds[static_cast<unsigned>(commentStart2Part1)] |= Private::kTermMarker;
+    }
+
+    // The characters kept since the first non-blank one: in memory, where they lie in
+    // the stream; otherwise in a buffer kept per thread, so that reading a term
+    // allocates nothing but the term.
+    constexpr bool direct = Private::DirectTextReadStream<Stream, c>;
+    std::basic_string<c>* chars = nullptr;
+    const c* first = nullptr;
+    int kept = 0;
+    if constexpr (!direct) {
+        chars = &Private::TermReaderBuffer(c());
+        chars->clear();
+    }
+    const auto keep = [&](c ch) {
+        if constexpr (direct) {
+            if (kept == 0)
+                first = stream.GetCurPtr() - 1;
+        } else {
+            chars->push_back(ch);
+        }
+        ++kept;
+    };
+
     bool leading = true;
     bool previousBlank = false;
-    int n = 0; // how many of `chars` make the term
+    int n = 0; // how many of the kept characters make the term
+    const bool noBlank = mode == dmNoBlank;
+
+    // Runs of ASCII characters that end no term and begin no comment are passed by the
+    // table alone: leading blanks, then plain characters; in dmNoBlank a delimiter ends
+    // the term here. A character followed by the start of a comment is left to the
+    // reading character by character. True when the term ends.
+    const auto passRun = [&](auto& memory) -> bool {
+        const c* at = memory.GetCurPtr();
+        const c* const end = reinterpret_cast<const c*>(memory.GetCore()->GetEnd());
+        const auto kindOf = [&](const c* p) -> unsigned {
+            return static_cast<unsigned>(*p) < 128 ? table.kinds[static_cast<unsigned>(*p)] : 0xFF;
+        };
+        const auto beforeComment = [&](const c* p) { return markers && p + 1 < end && p[1] == commentFirst; };
+        if (leading) {
+            const c* p = at;
+            while (p < end && kindOf(p) == Private::kTermBlank)
+                ++p;
+            if (p > at && beforeComment(p - 1))
+                --p;
+            if (p > at) {
+                start += static_cast<int>(p - at);
+                previousBlank = true;
+                at = p;
+            }
+        }
+        // In dmNoBlank a term's blanks after its first character are kept as they come.
+        const unsigned inTerm = noBlank ? ~unsigned(Private::kTermBlank) : ~0u;
+        const c* p = at;
+        if (p < end && (leading ? kindOf(p) == Private::kTermPlain : (kindOf(p) & inTerm) == 0)) {
+            ++p;
+            while (p < end && (kindOf(p) & inTerm) == 0)
+                ++p;
+            if (beforeComment(p - 1))
+                --p;
+        }
+        if (p > at) {
+            if (kept == 0)
+                first = at;
+            kept += static_cast<int>(p - at);
+            leading = false;
+            previousBlank = false;
+        }
+        n = kept;
+        if (p == end) {
+            memory.GetCore()->SetCurPtr(const_cast<char*>(reinterpret_cast<const char*>(p)));
+            return true;
+        }
+        if (noBlank && (kindOf(p) & ~Private::kTermBlank) == Private::kTermDelimiter && !beforeComment(p)) {
+            if (leading && kindOf(p) == (Private::kTermBlank | Private::kTermDelimiter))
+                ++start;
+            memory.GetCore()->SetCurPtr(const_cast<char*>(reinterpret_cast<const char*>(p + 1)));
+            return true;
+        }
+        memory.GetCore()->SetCurPtr(const_cast<char*>(reinterpret_cast<const char*>(p)));
+        return false;
+    };
+
     for (;;) {
+        if constexpr (direct) {
+            if (fast && passRun(stream))
+                break;
+        }
         const c ch = stream.GetChar();
         if (leading && isSpace(ch)) {
             ++start;
         } else {
             leading = false;
-            chars.push_back(ch);
+            keep(ch);
         }
-        n = static_cast<int>(chars.size());
+        n = kept;
 
         if (comments) {
             int kind = 0;
@@ -193,12 +312,13 @@ bool ReadTerm(Textura::StringT<c>& term, int& termCount, int& start, Stream& str
     }
     ++termCount;
     // Trimmed before the term is made of them.
-    while (n > 0 && isSpace(chars[static_cast<std::size_t>(n - 1)]))
+    const c* const kept0 = direct ? first : chars->data();
+    while (n > 0 && isSpace(kept0[n - 1]))
         --n;
     if (n <= 0)
         term = Textura::StringT<c>();
     else
-        term.Copy(chars.data(), n);
+        term.Copy(kept0, n);
     return true;
 }
 

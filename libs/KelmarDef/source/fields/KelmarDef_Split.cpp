@@ -23,6 +23,17 @@ std::basic_string<char>& TermReaderBuffer(char)
     return buffer;
 }
 
+const TermCharKinds& TermCharKindsOfBlanks()
+{
+    static const TermCharKinds kinds = [] {
+        TermCharKinds table{};
+        for (unsigned ch = 0; ch < 128; ++ch)
+            table.kinds[ch] = Textura::IsSpace(static_cast<char16_t>(ch)) ? kTermBlank : kTermPlain;
+        return table;
+    }();
+    return kinds;
+}
+
 } // namespace Private
 
 namespace {
