@@ -44,6 +44,7 @@
 #include <ZEPT_Notifications.h>
 #include <vosk_Arrays.h>
 #include <vosk_Caches.h>
+#include <vosk_HashTables.h>
 #include <vosk_Inserters.h>
 #include <vosk_Iterators.h>
 
@@ -235,8 +236,10 @@ public:
 
     // ---- keys
     BlockKey GetKey() const { return m_Key; }
+    const BlockKey& GetKeyRef_() const { return m_Key; }
     bool KeyIsEmpty() const { return m_Key.IsEmpty(); }
     String GetKeyFieldValue() const { return m_KeyFieldValue; }
+    const String& GetKeyFieldValueRef_() const { return m_KeyFieldValue; }
     FieldPtr GetKeyField() { return m_pKeyField; }
     FieldPtrC GetKeyField() const { return m_pKeyField; }
     Holdwell::CoPtrC<KelmarDef::ITag> GetKeyFieldTag() const;
@@ -500,9 +503,16 @@ private:
 };
 
 // The block tables of a document: by key, and by the text of the key-field value.
+struct Attribute_BlockKey
+{
+    static const KelmarDef::BlockKey& Get(const BlockPtr& block) { return block->GetKeyRef_(); }
+};
 struct Attribute_KeyFieldValue
 {
-    static Textura::StringT<char16_t> Get(const BlockPtr& block) { return block->GetKeyFieldValue(); }
+    static const Textura::StringT<char16_t>& Get(const BlockPtr& block)
+    {
+        return block->GetKeyFieldValueRef_();
+    }
 };
 
 // Key-field values hash by their text and compare with the user locale's
@@ -513,8 +523,142 @@ struct HashTableTraits_KeyFieldValue
     static bool Equal(const Textura::StringT<char16_t>& a, const Textura::StringT<char16_t>& b);
 };
 
-using HashTable_Blocks_ByKey = vosk::HashTableT<BlockPtr, vosk::HashTableTraits_ByKey<BlockPtr>>;
-using HashTable_Blocks_ByKeyFieldValue = vosk::HashTableT<
-    BlockPtr, vosk::HashTableTraits_ByAttr<BlockPtr, Attribute_KeyFieldValue, HashTableTraits_KeyFieldValue>>;
+// A table of blocks that keeps its first few entries in place and moves into its hash
+// table when one more arrives, staying there until emptied. In place it finds what the
+// hash table would: the first entry, in the order filed, of the key's bucket among the
+// first bucket count that is equal to the key (the hash table's buckets up to that
+// many elements, each chain in the order filed). The move files the entries bucket by
+// bucket, so that the hash table's chains are the ones it would have built itself.
+template <class Traits>
+class BlockTableT
+{
+public:
+    using Table = vosk::HashTableT<BlockPtr, Traits>;
+
+    BlockTableT() = default;
+    BlockTableT(const BlockTableT&) = delete;
+    BlockTableT& operator=(const BlockTableT&) = delete;
+
+    // True: filed; false: an equal entry is present and nothing changed.
+    bool Insert(const BlockPtr& block)
+    {
+        if (!m_bSpilled) {
+            const int hash = Traits::HashValue(block);
+            if (hash >= 0) {
+                const int bucket = hash % kFirstBucketCount;
+                if (FindInPlace_(bucket, block) >= 0)
+                    return false;
+                if (m_nCount < kInPlace) {
+                    m_Blocks[m_nCount] = block;
+                    m_Buckets[m_nCount] = static_cast<unsigned char>(bucket);
+                    ++m_nCount;
+                    return true;
+                }
+            }
+            Spill_();
+        }
+        typename Table::Item* item = nullptr;
+        return m_Table.Insert(block, item);
+    }
+
+    // The entry equal to the key, or null.
+    template <class K>
+    const BlockPtr* Find(const K& key) const
+    {
+        if (m_bSpilled) {
+            typename Table::Item* item = nullptr;
+            return m_Table.Find(key, item) ? &item->m_Value : nullptr;
+        }
+        if (m_nCount == 0)
+            return nullptr;
+        const int hash = Traits::HashValue(key);
+        VOSK_ASSERT(hash >= 0, "hashValue >= 0", vosk::Private::kHashTablesFile, 891);
+        const int at = FindInPlace_(hash % kFirstBucketCount, key);
+        return at < 0 ? nullptr : &m_Blocks[at];
+    }
+
+    // On failure `out` is set to the empty pointer.
+    template <class K>
+    bool Lookup(const K& key, BlockPtr& out) const
+    {
+        const BlockPtr* found = Find(key);
+        out = found ? *found : BlockPtr();
+        return found != nullptr;
+    }
+
+    // Removes the entry equal to the key if it is this very block.
+    template <class K>
+    void RemoveBlock(const K& key, const Block* block)
+    {
+        if (m_bSpilled) {
+            typename Table::Item* item = nullptr;
+            if (m_Table.Find(key, item) && item->m_Value.Get() == block)
+                m_Table.Remove(item->m_Value);
+            return;
+        }
+        const BlockPtr* found = Find(key);
+        if (!found || found->Get() != block)
+            return;
+        for (int i = static_cast<int>(found - m_Blocks) + 1; i < m_nCount; ++i) {
+            m_Blocks[i - 1].Swap(m_Blocks[i]);
+            m_Buckets[i - 1] = m_Buckets[i];
+        }
+        m_Blocks[--m_nCount].Reset();
+    }
+
+    void RemoveAll()
+    {
+        for (int i = 0; i < m_nCount; ++i)
+            m_Blocks[i].Reset();
+        m_nCount = 0;
+        m_Table.RemoveAll();
+        m_bSpilled = false;
+    }
+
+    // The buckets of a hash table that has held at most this many elements since it
+    // was last emptied (the smallest count of its policy).
+    static constexpr int kFirstBucketCount = 7;
+    // Room for the blocks of most documents; at most the first bucket count, so that
+    // in place every entry lies in the bucket it would have in the hash table.
+    static constexpr int kInPlace = 4;
+    static_assert(kInPlace <= kFirstBucketCount);
+
+private:
+    template <class K>
+    int FindInPlace_(int bucket, const K& key) const
+    {
+        for (int i = 0; i < m_nCount; ++i) {
+            if (m_Buckets[i] == bucket && Traits::Equal(m_Blocks[i], key))
+                return i;
+        }
+        return -1;
+    }
+
+    void Spill_()
+    {
+        for (int bucket = 0; bucket < kFirstBucketCount; ++bucket) {
+            for (int i = 0; i < m_nCount; ++i) {
+                if (m_Buckets[i] == bucket) {
+                    typename Table::Item* item = nullptr;
+                    m_Table.Insert(m_Blocks[i], item);
+                }
+            }
+        }
+        for (int i = 0; i < m_nCount; ++i)
+            m_Blocks[i].Reset();
+        m_nCount = 0;
+        m_bSpilled = true;
+    }
+
+    BlockPtr m_Blocks[kInPlace];
+    unsigned char m_Buckets[kInPlace] = {};
+    int m_nCount = 0;
+    bool m_bSpilled = false;
+    Table m_Table;
+};
+
+using BlockTable_ByKey = BlockTableT<vosk::HashTableTraits_ByAttr<BlockPtr, Attribute_BlockKey>>;
+using BlockTable_ByKeyFieldValue = BlockTableT<
+    vosk::HashTableTraits_ByAttr<BlockPtr, Attribute_KeyFieldValue, HashTableTraits_KeyFieldValue>>;
 
 } // namespace KelmarDoc

@@ -608,8 +608,8 @@ private:
     BlockArrayPtr m_pBlocks;
     mutable std::int32_t m_nBlockHoles = 0;
     std::int32_t m_nUnregisterHint = 0; // where the next leaving block is looked for first
-    HashTable_Blocks_ByKey m_BlocksByKey;
-    HashTable_Blocks_ByKeyFieldValue m_BlocksByKeyFieldValue;
+    BlockTable_ByKey m_BlocksByKey;
+    BlockTable_ByKeyFieldValue m_BlocksByKeyFieldValue;
     std::int32_t m_nFieldCount = 0;
     StringSet m_ChangedBlockKeys;
     StringSet m_CreatedBlockKeys;

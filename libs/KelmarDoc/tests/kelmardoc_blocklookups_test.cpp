@@ -516,4 +516,53 @@ TEST(BlockContent, RandomCreationAndRemovalKeepDefinitionOrderNumbersAndTables)
     }
 }
 
+// The document's key tables keep their first few blocks in place and move into a hash
+// table past that: every count finds each block by key and by key-field value, a block
+// that left and one that came back alike; the bucket of a block in place is the one
+// the hash table gives it.
+TEST(BlockKeys, TheKeyTablesFindEveryBlockWhileTheyGrowAndShrink)
+{
+    int firstBuckets = 0;
+    ASSERT_TRUE(vosk::AdjustNumberOfBuckets_(1, 0, firstBuckets));
+    EXPECT_EQ(firstBuckets, BlockTable_ByKey::kFirstBucketCount);
+    int more = 0;
+    EXPECT_FALSE(vosk::AdjustNumberOfBuckets_(BlockTable_ByKey::kInPlace, firstBuckets, more));
+
+    for (const int count : {1, BlockTable_ByKey::kInPlace, BlockTable_ByKey::kInPlace + 1, 12}) {
+        const DocumentPtr document = NewDocument();
+        const BlockPtr root = document->GetRootBlock();
+        root->SetChildFieldValue(u"KEY", u"1");
+        std::vector<BlockPtr> blocks = {root};
+        for (int i = 1; i < count; ++i)
+            blocks.push_back(AddBlock(root, u"FOND.SER", String::_Format(u"%d", 10 + i).c_str()));
+        const auto check = [&](const char* when, const std::vector<bool>& present) {
+            for (size_t i = 0; i < blocks.size(); ++i) {
+                BlockPtr byKey, byValue;
+                const bool hasKey = document->FindBlockByKey(blocks[i]->GetKey(), byKey);
+                const bool hasValue =
+                    document->FindBlockByKeyFieldValue(blocks[i]->GetKeyFieldValue(), byValue);
+                EXPECT_EQ(hasKey, present[i]) << count << " blocks, " << when << ", block " << i;
+                EXPECT_EQ(hasValue, present[i]) << count << " blocks, " << when << ", block " << i;
+                EXPECT_EQ(document->ContainsBlock(blocks[i]->GetKey()), present[i]) << count << ", " << when;
+                if (present[i]) {
+                    EXPECT_EQ(byKey, blocks[i]) << count << " blocks, " << when << ", block " << i;
+                    EXPECT_EQ(byValue, blocks[i]) << count << " blocks, " << when << ", block " << i;
+                }
+            }
+        };
+        std::vector<bool> present(blocks.size(), true);
+        check("all in", present);
+        for (size_t i = 1; i < blocks.size(); i += 2) {
+            blocks[i]->Detach();
+            present[i] = false;
+        }
+        check("every other child out", present);
+        for (size_t i = 1; i < blocks.size(); i += 2) {
+            root->AddChild(blocks[i]);
+            present[i] = true;
+        }
+        check("back in", present);
+    }
+}
+
 } // namespace KelmarDocTest

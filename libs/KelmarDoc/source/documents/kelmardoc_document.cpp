@@ -314,7 +314,7 @@ BlockArray& Document::Blocks_() const
 
 bool Document::ContainsBlock(const BlockKey& key) const
 {
-    return m_BlocksByKey.Contains(key);
+    return m_BlocksByKey.Find(key) != nullptr;
 }
 
 bool Document::FindBlockByKey(const BlockKey& key, BlockPtr& out)
@@ -401,8 +401,8 @@ void Document::RegisterBlock_(Block* block)
     }
     m_pBlocks->Add(block->Self());
     if (block->HasIndexedKey_()) {
-        m_BlocksByKey.Add(block->Self());
-        m_BlocksByKeyFieldValue.Add(block->Self());
+        m_BlocksByKey.Insert(block->Self());
+        m_BlocksByKeyFieldValue.Insert(block->Self());
     }
     InvalidateBlockKeyRange_();
 }
@@ -439,30 +439,24 @@ bool Document::AddToKeyTables_(Block* block)
 {
     // One look-up by key both asks and files.
     const BlockPtr self = block->Self();
-    HashTable_Blocks_ByKey::Item* item = nullptr;
-    if (!m_BlocksByKey.Insert(self, item))
+    if (!m_BlocksByKey.Insert(self))
         return false;
-    m_BlocksByKeyFieldValue.Add(self);
+    m_BlocksByKeyFieldValue.Insert(self);
     InvalidateBlockKeyRange_();
     return true;
 }
 
 bool Document::HoldsBlock_(const Block* block) const
 {
-    HashTable_Blocks_ByKey::Item* item = nullptr;
-    return m_BlocksByKey.Find(block->GetKey(), item) && item->m_Value.Get() == block;
+    const BlockPtr* found = m_BlocksByKey.Find(block->GetKeyRef_());
+    return found && found->Get() == block;
 }
 
 void Document::RemoveFromKeyTables_(Block* block)
 {
     // Only the block itself: an entry of equal key or value may be another's.
-    HashTable_Blocks_ByKey::Item* item = nullptr;
-    if (m_BlocksByKey.Find(block->GetKey(), item) && item->m_Value.Get() == block)
-        m_BlocksByKey.Remove(item->m_Value);
-    HashTable_Blocks_ByKeyFieldValue::Item* valueItem = nullptr;
-    if (m_BlocksByKeyFieldValue.Find(block->GetKeyFieldValue(), valueItem) &&
-        valueItem->m_Value.Get() == block)
-        m_BlocksByKeyFieldValue.Remove(valueItem->m_Value);
+    m_BlocksByKey.RemoveBlock(block->GetKeyRef_(), block);
+    m_BlocksByKeyFieldValue.RemoveBlock(block->GetKeyFieldValueRef_(), block);
     InvalidateBlockKeyRange_();
 }
 
