@@ -259,6 +259,151 @@ SimpleKind SimpleType(Bytes type)
     return value;
 }
 
+// The kinds of the value elements of rows met so far. A data set's rows repeat the same
+// elements: the same name, as the same object of the parser's (a name object stays as
+// it is for the whole parse), with the same attribute, "xsi:type", and type. An element
+// with at most one attribute whose value is short is known by the objects of its name
+// and its attribute's name, and by that value; its kind is what the attributes and the
+// namespace of its first one gave, so that the elements of later rows are not looked
+// at again. The elements of a row come in the order of the row before: each kind
+// remembers the one found after it, which is tried first. A kind also holds its
+// element's name as a property name, for the values of its elements that wait (see
+// RowValues).
+class ValueKinds
+{
+public:
+    static constexpr int kMaxKinds = 16;
+
+    ValueKinds() = default;
+    ValueKinds(const ValueKinds&) = delete;
+    ValueKinds& operator=(const ValueKinds&) = delete;
+
+    // The kind of the element that followed the last one found, when it is this one (an
+    // element without type: kUntyped); false for any other.
+    [[gnu::always_inline]] bool FindNext(const Utf8Name& name, const Utf8Attributes& attributes,
+                                         SimpleKind& type)
+    {
+        const int next = m_Kinds[m_nLast].next;
+        if (!Holds(m_Kinds[next], name, attributes))
+            return false;
+        m_nLast = next;
+        type = m_Kinds[next].type;
+        return true;
+    }
+    // Any other known element, which becomes the last one found.
+    bool Find(const Utf8Name& name, const Utf8Attributes& attributes, SimpleKind& type)
+    {
+        for (int i = 0; i < m_nCount; ++i) {
+            if (Holds(m_Kinds[i], name, attributes)) {
+                Follow(i);
+                type = m_Kinds[i].type;
+                return true;
+            }
+        }
+        return false;
+    }
+    // Remembers the kind of an element that was read, one with at most one attribute
+    // whose value has room, as the last one found. The first kMaxKinds kinds are kept,
+    // and stay: the elements of others are read each time.
+    void Add(const Utf8Name& name, const Utf8Attributes& attributes, SimpleKind type)
+    {
+        const int count = attributes.Count();
+        if (m_nCount == kMaxKinds || count > 1 || (count == 1 && attributes.Value(0).size() > kRoom))
+            return;
+        const int i = m_nCount++;
+        Kind& kind = m_Kinds[i];
+        kind.name = &name;
+        kind.attributes = count;
+        kind.attribute = count == 1 ? &attributes.Name(0) : nullptr;
+        kind.length = count == 1 ? attributes.Value(0).size() : 0;
+        for (std::size_t k = 0; k < kind.length; ++k)
+            kind.value[k] = attributes.Value(0)[k];
+        kind.type = type;
+        kind.propertyName = RequestXML::TextOf(name.localName);
+        Follow(i);
+    }
+    // Forgets every kind: none of their elements' values waits.
+    void Clear()
+    {
+        for (Kind& kind : m_Kinds) {
+            kind.Drop();
+            kind.name = nullptr;
+        }
+        m_nCount = m_nLast = 0;
+    }
+
+    // The kind found last, whose element's value is to wait with it.
+    int Last() const { return m_nLast; }
+    // Whether the kind found last is of an element of this name, and names its property.
+    bool LastNames(const Utf8Name& name) const { return m_Kinds[m_nLast].name == &name; }
+    // The name of the kind `i`, valid while it stands, with one share of its block taken
+    // for the caller to hand on (as RequestXML::NameCache::Share).
+    [[gnu::always_inline]] const Textura::StringT<char16_t>& Share(int i)
+    {
+        Kind& kind = m_Kinds[i];
+        if (kind.shares == 0) [[unlikely]]
+            Restock(kind);
+        --kind.shares;
+        return kind.propertyName;
+    }
+
+private:
+    static constexpr std::size_t kRoom = 16; // the bytes of a value kept
+    static constexpr int kShares = 64;
+
+    struct Kind
+    {
+        Kind() = default;
+        Kind(const Kind&) = delete;
+        Kind& operator=(const Kind&) = delete;
+        ~Kind() { Drop(); }
+        // Gives back the shares not handed out.
+        void Drop() noexcept
+        {
+            propertyName.ReleaseShares(shares);
+            shares = 0;
+        }
+
+        const Utf8Name* name = nullptr; // none: free
+        const Utf8Name* attribute = nullptr;
+        int attributes = 0;
+        int next = 0;           // the kind found after this one last time
+        std::size_t length = 0; // of value
+        char value[kRoom] = {};
+        SimpleKind type = SimpleKind::kUntyped;
+        Textura::StringT<char16_t> propertyName;
+        int shares = 0; // taken on propertyName and not handed out yet
+    };
+
+    // Takes kShares shares of the kind's name.
+    [[gnu::noinline]] static void Restock(Kind& kind) noexcept
+    {
+        kind.propertyName.TakeShares(kShares);
+        kind.shares = kShares;
+    }
+
+    [[gnu::always_inline]] static bool Holds(const Kind& kind, const Utf8Name& name,
+                                             const Utf8Attributes& attributes)
+    {
+        if (kind.name != &name || attributes.Count() != kind.attributes)
+            return false;
+        if (kind.attributes == 0)
+            return true;
+        const Bytes value = attributes.Value(0);
+        return &attributes.Name(0) == kind.attribute && value.size() == kind.length &&
+               RequestXML::SameUnits(value.data(), kind.value, value.size());
+    }
+    void Follow(int i)
+    {
+        m_Kinds[m_nLast].next = i;
+        m_nLast = i;
+    }
+
+    Kind m_Kinds[kMaxKinds];
+    int m_nCount = 0;
+    int m_nLast = 0; // the kind found last
+};
+
 // The simple values of the rows of data sets, made a batch at a time. They are most of
 // a result set, and each kind has reading code of its own (numbers, date-times, Base64)
 // in a library of its own: made one by one as the parser meets them, between the
@@ -302,25 +447,13 @@ public:
     // (after Flush).
     [[gnu::always_inline]] bool Hold(int row, Bytes name, SimpleKind type, Bytes text)
     {
-        const std::size_t bytes = name.size() + text.size();
-        if (bytes > kMaxBytes) [[unlikely]]
-            return false;
-        if (m_nUsed + bytes > kBytes) [[unlikely]]
-            return false; // the bytes are full
-        Store& store = *m_pStore;
-        Entry& entry = store.entries[m_nCount];
-        entry.row = static_cast<std::uint16_t>(row);
-        ++store.rows[row].values;
-        entry.nameLength = static_cast<std::uint16_t>(name.size());
-        entry.textLength = static_cast<std::uint16_t>(text.size());
-        entry.at = static_cast<std::uint16_t>(m_nUsed);
-        entry.type = type;
-        char* at = store.bytes + m_nUsed;
-        CopyShort(at, name);
-        CopyShort(at + name.size(), text);
-        m_nUsed += bytes;
-        ++m_nCount;
-        return true;
+        return Hold(row, kNoKind, name, type, text);
+    }
+    // The same for an element of the kind `kind` of the reader's ValueKinds, which
+    // names the property.
+    [[gnu::always_inline]] bool HoldOfKind(int row, int kind, SimpleKind type, Bytes text)
+    {
+        return Hold(row, static_cast<std::uint8_t>(kind), Bytes(), type, text);
     }
     // Whether another value would find no entry: the batch is to be flushed.
     bool Full() const { return m_nCount == kEntries; }
@@ -329,8 +462,8 @@ public:
     // in their rows in the order read. A row that ended is added to its data set; an
     // open row's set goes to `open` with its depth (none where it was made before).
     using OpenRow = void (*)(void* reader, std::size_t depth, Holdwell::CoPtr<ZEPT::IEditProperties>&& set);
-    [[gnu::noinline]] void Flush(RequestXML::NameCache& names, const RequestXML::RowMaker& maker,
-                                 OpenRow open, void* reader)
+    [[gnu::noinline]] void Flush(RequestXML::NameCache& names, ValueKinds& kinds,
+                                 const RequestXML::RowMaker& maker, OpenRow open, void* reader)
     {
         const Store& store = *m_pStore;
         int n = 0;
@@ -350,7 +483,9 @@ public:
             for (; n < m_nCount && store.entries[n].row == r; ++n) {
                 const Entry& entry = store.entries[n];
                 QueryValue value = FinalValue(entry.type, TextOf(entry));
-                set->SetPropertySharedName(names.Share(Bytes(store.bytes + entry.at, entry.nameLength)),
+                set->SetPropertySharedName(entry.kind != kNoKind
+                                               ? kinds.Share(entry.kind)
+                                               : names.Share(Bytes(store.bytes + entry.at, entry.nameLength)),
                                            std::move(value));
             }
             if (!row.ended)
@@ -364,6 +499,33 @@ public:
     }
 
 private:
+    static constexpr std::uint8_t kNoKind = 0xFF; // the entry's bytes begin with the name
+    static_assert(ValueKinds::kMaxKinds < kNoKind);
+
+    [[gnu::always_inline]] bool Hold(int row, std::uint8_t kind, Bytes name, SimpleKind type, Bytes text)
+    {
+        const std::size_t bytes = name.size() + text.size();
+        if (bytes > kMaxBytes) [[unlikely]]
+            return false;
+        if (m_nUsed + bytes > kBytes) [[unlikely]]
+            return false; // the bytes are full
+        Store& store = *m_pStore;
+        Entry& entry = store.entries[m_nCount];
+        entry.row = static_cast<std::uint16_t>(row);
+        ++store.rows[row].values;
+        entry.nameLength = static_cast<std::uint16_t>(name.size());
+        entry.textLength = static_cast<std::uint16_t>(text.size());
+        entry.at = static_cast<std::uint16_t>(m_nUsed);
+        entry.type = type;
+        entry.kind = kind;
+        char* at = store.bytes + m_nUsed;
+        CopyShort(at, name);
+        CopyShort(at + name.size(), text);
+        m_nUsed += bytes;
+        ++m_nCount;
+        return true;
+    }
+
     // Copies the bytes, a few as a rule: from a word's length on by words, the last one
     // overlapping the one before, in place of a call of memcpy; the long ones by that.
     [[gnu::always_inline]] static void CopyShort(char* to, Bytes from)
@@ -405,6 +567,7 @@ private:
         std::uint16_t nameLength;
         std::uint16_t textLength;
         SimpleKind type;
+        std::uint8_t kind; // of ValueKinds, naming the property; kNoKind: the name is in the bytes
     };
     static_assert(kBytes <= 0x10000 && kEntries <= 0x10000);
 
@@ -656,7 +819,7 @@ protected:
 
     // Makes the waiting rows and values; an open row takes its set, made now or before,
     // and waits no more.
-    void FlushRows() { m_RowValues.Flush(m_Names, m_Rows, &RowMade, this); }
+    void FlushRows() { m_RowValues.Flush(m_Names, m_Kinds, m_Rows, &RowMade, this); }
     static void RowMade(void* reader, std::size_t depth, Holdwell::CoPtr<ZEPT::IEditProperties>&& set)
     {
         Token& row = static_cast<XMLReaderBase*>(reader)->m_Tokens[depth];
@@ -677,6 +840,17 @@ protected:
         }
         return m_RowValues.Hold(row.waitingRow, name, type, text);
     }
+    // The same for an element of the kind found last.
+    [[gnu::always_inline]] bool HoldValueOfKind(Token& row, SimpleKind type, Bytes text)
+    {
+        if (row.waitingRow < 0) [[unlikely]] {
+            row.waitingRow = m_RowValues.WaitingRow(row.properties.Get(), nullptr,
+                                                    static_cast<std::size_t>(&row - m_Tokens.data()));
+            if (row.waitingRow < 0)
+                return false;
+        }
+        return m_RowValues.HoldOfKind(row.waitingRow, m_Kinds.Last(), type, text);
+    }
 
     // A new row of the data set `rows`, whose set waits to be made with its values.
     void OpenRow(Token& row, IEditDataset& rows)
@@ -689,6 +863,27 @@ protected:
             FlushRows();
             row.waitingRow = m_RowValues.WaitingRow(nullptr, &rows, depth);
         }
+    }
+
+    // The kind of a value element of a row that did not follow the last one, out of line:
+    // a known one, or one read from the element: its namespace is no envelope's, it has
+    // no "xsi:null", and an "xsi:type" it has names a simple type (false: the element is
+    // declined). A kind read is known from here on.
+    [[gnu::noinline]] bool NewValueKind(const Utf8Name& name, const Utf8Attributes& attributes,
+                                        SimpleKind& type)
+    {
+        if (m_Kinds.Find(name, attributes, type))
+            return true;
+        if (InEnvelope(name.uri))
+            return false;
+        const ValueAttributes read = ReadValueAttributes(attributes);
+        if (!read.nullText.empty())
+            return false;
+        type = SimpleKind::kUntyped;
+        if (!read.type.empty() && (type = SimpleType(read.type)) == SimpleKind::kUntyped)
+            return false; // a set, or a type no value has
+        m_Kinds.Add(name, attributes, type);
+        return true;
     }
 
     // A slot for a depth not reached before, out of line: the slots are kept.
@@ -738,6 +933,7 @@ private:
             m_EnvelopeName = m_EnvelopePrefix + u":Envelope";
             m_BodyNameBytes = m_EnvelopePrefixBytes + ":Body";
             m_EnvelopeNameBytes = m_EnvelopePrefixBytes + ":Envelope";
+            m_Kinds.Clear(); // the names of another parse may stand where these stood
             Push(element.qName, true);
         } else if (Same(element.qName, m_BodyNameBytes)) {
             if (m_nOpen == 0)
@@ -916,6 +1112,7 @@ private:
     Holdwell::CoPtr<SimpleTypeNode> m_pSpareNode;
     RequestXML::RowMaker m_Rows;
     RowValues m_RowValues;
+    ValueKinds m_Kinds;
     bool m_bKeepBlanks = false; // the text delivery asked for: all text, or no blanks
     Text m_EnvelopePrefix;      // bound to the envelope's namespace on the envelope element
     Text m_BodyName = u":Body";
@@ -950,18 +1147,16 @@ bool XMLReaderBase::HandleElementWithText(const Utf8Name& name, const Utf8Attrib
     // for parent), asking for its text joined, and the end holds its value back; the
     // white space that follows is the row's, passed over again. Only where the value
     // has room to wait; else the end would set it at once.
-    if (text.empty() || !m_pTop || m_bKeepBlanks || InEnvelope(name.uri))
+    if (text.empty() || !m_pTop || m_bKeepBlanks)
         return false;
     Token& parent = Top();
     if (!parent.row || parent.bodyNamed)
         return false;
-    const ValueAttributes read = ReadValueAttributes(attributes);
-    if (!read.nullText.empty())
+    SimpleKind type;
+    if (!m_Kinds.FindNext(name, attributes, type) && !NewValueKind(name, attributes, type))
         return false;
-    SimpleKind type = SimpleKind::kUntyped;
-    if (!read.type.empty() && (type = SimpleType(read.type)) == SimpleKind::kUntyped)
-        return false; // a set, or a type no value has
-    if (!HoldValue(parent, name.localName, type, text))
+    if (!(m_Kinds.LastNames(name) ? HoldValueOfKind(parent, type, text)
+                                  : HoldValue(parent, name.localName, type, text)))
         return false;
     ++parent.waiting;
     if (m_RowValues.Full()) [[unlikely]]

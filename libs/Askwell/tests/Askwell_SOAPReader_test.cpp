@@ -551,3 +551,54 @@ TEST(SOAPReader, RowsWithoutWaitingValuesReadBackInOrder)
                                     "<F xsi:type='xsd:float'>1</F></item></R></Op>")));
               }));
 }
+
+// The elements of rows are known by their name, their one attribute and its value: an
+// element of the same name with another type, with a second attribute or with none
+// reads as its own kind, in rows of more kinds than are kept, over several batches.
+TEST(SOAPReader, TheElementsOfRowsReadByTheirOwnTypes)
+{
+    struct Case
+    {
+        const char* element; // of A, its text 7
+        int category; // a ZEPT::ValueCategoryEnum
+    };
+    const Case cases[] = {{"<A xsi:type='xsd:int'>7</A>", ZEPT::vcInteger},
+                          {"<A xsi:type='xsd:string'>7</A>", ZEPT::vcString},
+                          {"<A>7</A>", ZEPT::vcString},
+                          {"<A xsi:type='xsd:double'>7</A>", ZEPT::vcFloat},
+                          {"<A xsi:type='xsd:int' note='x'>7</A>", ZEPT::vcInteger},
+                          {"<A note='x'>7</A>", ZEPT::vcString}};
+    constexpr int kRows = 600, kOthers = 20;
+    const int kCases = static_cast<int>(std::size(cases));
+    std::string rows;
+    for (int i = 0; i < kRows; ++i) {
+        rows += "<item>";
+        rows += cases[i % kCases].element;
+        for (int k = 0; k < kOthers; ++k)
+            rows += "<P" + std::to_string(k) + " xsi:type='xsd:int'>" + std::to_string(i * 100 + k) + "</P" +
+                    std::to_string(k) + ">";
+        rows += "</item>";
+    }
+    const Request read = NewRequest();
+    Askwell::SOAP::ReadDynamicRequestFromXML(
+        read, View(Envelope("<Op><R xsi:type='enc:Array'>" + rows + "</R></Op>")));
+    const auto set = Askwell::ValueInterface<IDataset>(read->GetParam(u"R"));
+    ASSERT_TRUE(set);
+    ASSERT_EQ(kRows, set->GetCount());
+    for (int i = 0; i < kRows; ++i, set->Next()) {
+        SCOPED_TRACE(i);
+        const PropsC got = set->Peek();
+        ASSERT_EQ(1 + kOthers, got->PropertyCount());
+        const QueryValue a = ZEPT::GetProperty(got, u"A");
+        ASSERT_TRUE(a.GetValue());
+        EXPECT_EQ(cases[i % kCases].category, a.GetValue()->GetCategory());
+        if (cases[i % kCases].category != ZEPT::vcFloat) {
+            EXPECT_EQ("7", Text(a));
+        }
+        for (int k = 0; k < kOthers; ++k) {
+            const std::string name = "P" + std::to_string(k);
+            const std::u16string wide(name.begin(), name.end());
+            EXPECT_EQ(std::to_string(i * 100 + k), Text(ZEPT::GetProperty(got, wide.c_str())));
+        }
+    }
+}
