@@ -224,10 +224,10 @@ SimpleKind SimpleType(Bytes type)
 }
 
 // The typed value of a simple element's text; an element without type gives a string.
-// Inline in the element's end, which makes nearly every value.
-[[gnu::always_inline]] inline QueryValue FinalValue(SimpleKind type, Bytes text)
+// Inline in the element's end, which makes nearly every value. Every kind sets `value`
+// whatever it held, so that one value may take one after the other.
+[[gnu::always_inline]] inline void SetFinalValue(SimpleKind type, Bytes text, QueryValue& value)
 {
-    QueryValue value;
     switch (type) {
     case SimpleKind::kUntyped:
     case SimpleKind::kString:
@@ -256,6 +256,11 @@ SimpleKind SimpleType(Bytes type)
         break;
     }
     }
+}
+[[gnu::always_inline]] inline QueryValue FinalValue(SimpleKind type, Bytes text)
+{
+    QueryValue value;
+    SetFinalValue(type, text, value);
     return value;
 }
 
@@ -467,6 +472,7 @@ public:
     {
         const Store& store = *m_pStore;
         int n = 0;
+        QueryValue value; // each value in turn, handed on
         for (int r = 0; r < m_nRows; ++r) {
             const Row& row = store.rows[r];
             Holdwell::CoPtr<ZEPT::IEditProperties> made;
@@ -482,7 +488,7 @@ public:
             // which lets the waiting values go.
             for (; n < m_nCount && store.entries[n].row == r; ++n) {
                 const Entry& entry = store.entries[n];
-                QueryValue value = FinalValue(entry.type, TextOf(entry));
+                SetFinalValue(entry.type, TextOf(entry), value);
                 set->SetPropertySharedName(entry.kind != kNoKind
                                                ? kinds.Share(entry.kind)
                                                : names.Share(Bytes(store.bytes + entry.at, entry.nameLength)),
