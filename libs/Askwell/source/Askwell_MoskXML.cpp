@@ -160,19 +160,21 @@ enum class TypeName
 {
     switch (type.size()) {
     case 4:
-        return IsIC(type, "Null") ? TypeName::kNull : IsIC(type, "Bool") ? TypeName::kBool : TypeName::kUnknown;
+        return IsIC(type, "Null")   ? TypeName::kNull
+               : IsIC(type, "Bool") ? TypeName::kBool
+                                    : TypeName::kUnknown;
     case 5:
         return IsIC(type, "Float") ? TypeName::kFloat : TypeName::kUnknown;
     case 6:
         return IsIC(type, "String") ? TypeName::kString : TypeName::kUnknown;
     case 7:
-        return Is(type, "Dataset")      ? TypeName::kDataset
+        return Is(type, "Dataset")     ? TypeName::kDataset
                : IsIC(type, "Integer") ? TypeName::kInteger
                                        : TypeName::kUnknown;
     case 8:
         return IsIC(type, "DateTime") ? TypeName::kDateTime : TypeName::kUnknown;
     case 9:
-        return Is(type, "Stringset")      ? TypeName::kStringset
+        return Is(type, "Stringset")     ? TypeName::kStringset
                : IsIC(type, "ByteArray") ? TypeName::kByteArray
                                          : TypeName::kUnknown;
     case 11:
@@ -403,7 +405,9 @@ private:
         const bool strings = type == TypeName::kStringset;
         const bool set = strings || type == TypeName::kDataset;
         const bool propertyset = type == TypeName::kPropertyset;
-        QueryValue value;
+        // One value object takes each value in turn: every value read sets it, whatever
+        // it held, and is handed on from it.
+        QueryValue& value = m_Value;
         if (!set && !propertyset && !ReadSimpleValue(type, text, value)) [[unlikely]]
             ErrInvalidValue(kValue, text);
         // A row must be a property set; a row of another kind would fail only when a
@@ -431,6 +435,7 @@ private:
     bool m_bStarted = false;
     RequestXML::NameCache m_Names;
     RequestXML::RowMaker m_Rows;
+    QueryValue m_Value; // of the property read last, handed on as a rule
 };
 
 class XMLReader_DynamicRequest : public XMLReader_Base
