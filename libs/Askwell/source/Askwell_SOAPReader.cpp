@@ -532,8 +532,9 @@ private:
         return true;
     }
 
-    // Copies the bytes, a few as a rule: from a word's length on by words, the last one
-    // overlapping the one before, in place of a call of memcpy; the long ones by that.
+    // Copies the bytes, a few as a rule: from a word's length on as two words, beyond
+    // two words as two or four blocks of sixteen, the last ones overlapping those before,
+    // in place of a call of memcpy; the long ones by that.
     [[gnu::always_inline]] static void CopyShort(char* to, Bytes from)
     {
         const std::size_t n = from.size();
@@ -543,11 +544,22 @@ private:
             std::memcpy(&x, p + offset, sizeof x);
             std::memcpy(to + offset, &x, sizeof x);
         };
+        const auto block = [&](std::size_t offset) {
+            char x[16];
+            std::memcpy(x, p + offset, sizeof x);
+            std::memcpy(to + offset, x, sizeof x);
+        };
         if (n > 64) [[unlikely]] {
             std::memcpy(to, p, n);
+        } else if (n > 16) {
+            block(0);
+            if (n > 32) {
+                block(16);
+                block(n - 32);
+            }
+            block(n - 16);
         } else if (n >= 8) {
-            for (std::size_t i = 0; i + 8 < n; i += 8)
-                word(i);
+            word(0);
             word(n - 8);
         } else if (n >= 4) {
             std::uint32_t head, tail;

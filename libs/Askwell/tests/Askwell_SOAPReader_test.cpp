@@ -560,7 +560,7 @@ TEST(SOAPReader, TheElementsOfRowsReadByTheirOwnTypes)
     struct Case
     {
         const char* element; // of A, its text 7
-        int category; // a ZEPT::ValueCategoryEnum
+        int category;        // a ZEPT::ValueCategoryEnum
     };
     const Case cases[] = {{"<A xsi:type='xsd:int'>7</A>", ZEPT::vcInteger},
                           {"<A xsi:type='xsd:string'>7</A>", ZEPT::vcString},
@@ -600,5 +600,32 @@ TEST(SOAPReader, TheElementsOfRowsReadByTheirOwnTypes)
             const std::u16string wide(name.begin(), name.end());
             EXPECT_EQ(std::to_string(i * 100 + k), Text(ZEPT::GetProperty(got, wide.c_str())));
         }
+    }
+}
+
+// The texts of the values of rows wait in a batch, copied by their length: every
+// length up to beyond the longest copied without a call of memcpy reads back as written.
+TEST(SOAPReader, TheValuesOfRowsOfEveryLengthReadBack)
+{
+    constexpr int kLongest = 80;
+    const auto text = [](int n) {
+        std::string s;
+        for (int i = 0; i < n; ++i)
+            s += static_cast<char>('A' + (i * 7 + n) % 26);
+        return s;
+    };
+    std::string rows;
+    for (int n = 1; n <= kLongest; ++n)
+        rows += "<item><S xsi:type='xsd:string'>" + text(n) + "</S><T>" + text(n) + "</T></item>";
+    const Request read = NewRequest();
+    Askwell::SOAP::ReadDynamicRequestFromXML(
+        read, View(Envelope("<Op><R xsi:type='enc:Array'>" + rows + "</R></Op>")));
+    const auto set = Askwell::ValueInterface<IDataset>(read->GetParam(u"R"));
+    ASSERT_TRUE(set);
+    ASSERT_EQ(kLongest, set->GetCount());
+    for (int n = 1; n <= kLongest; ++n, set->Next()) {
+        SCOPED_TRACE(n);
+        EXPECT_EQ(text(n), Text(ZEPT::GetProperty(set->Peek(), u"S")));
+        EXPECT_EQ(text(n), Text(ZEPT::GetProperty(set->Peek(), u"T")));
     }
 }
