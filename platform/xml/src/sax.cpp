@@ -1100,10 +1100,9 @@ AddNamespaceBytes(Impl& impl, int nbNamespaces, const xmlChar** namespaces, Utf8
 // are counted towards the expansion bound here, in the walk that lists them (the
 // handler is called only within the bound); else they were counted before.
 template <bool Bounded>
-[[gnu::always_inline]] inline void StartElementBytes(Impl::Entered& impl, const xmlChar* localname,
-                                                     const xmlChar* prefix, const xmlChar* uri,
-                                                     int nbNamespaces, const xmlChar** namespaces,
-                                                     int nbAttributes, const xmlChar** attributes)
+[[gnu::always_inline]] inline void
+StartElementBytes(Impl::Entered& impl, const xmlChar* localname, const xmlChar* prefix, const xmlChar* uri,
+                  int nbNamespaces, const xmlChar** namespaces, int nbAttributes, const xmlChar** attributes)
 {
     const int count = nbNamespaces + nbAttributes;
     if (impl->utf8Items.size() < static_cast<std::size_t>(count))
@@ -1339,9 +1338,27 @@ void OnCharacters(void* ctx, const xmlChar* ch, int len)
 {
     CharactersOf<false>(ctx, ch, len);
 }
-void OnCharactersHolding(void* ctx, const xmlChar* ch, int len)
+// The text of a handler that may hold start tags back as CharactersOf, out of line for
+// the callback below.
+[[gnu::noinline]] void CharactersHolding(void* ctx, const xmlChar* ch, int len)
 {
     CharactersOf<true>(ctx, ch, len);
+}
+// The layout between the elements a handler holds back, about half the pieces of its
+// documents: white space where no start tag is held and the handler wants no blanks,
+// within the bound last computed, is counted and passed over here, without the setting
+// up of the general way (the same steps as CharactersOf); any other piece goes there.
+void OnCharactersHolding(void* ctx, const xmlChar* ch, int len)
+{
+    auto* quick = static_cast<Impl*>(static_cast<xmlParserCtxtPtr>(ctx)->_private);
+    if (!quick->held && !quick->stopped && len > 0 &&
+        quick->delivered + static_cast<std::size_t>(len) <= quick->deliveredBound &&
+        quick->handler.GetTextDelivery() == TextDelivery::NoBlanks &&
+        IsBlank(ch, static_cast<std::size_t>(len))) {
+        quick->delivered += static_cast<std::size_t>(len);
+        return;
+    }
+    CharactersHolding(ctx, ch, len);
 }
 
 } // namespace
