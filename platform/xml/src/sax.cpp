@@ -20,6 +20,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <unordered_map>
 #include <utility>
 
 namespace platform::xml {
@@ -82,7 +83,8 @@ struct QualifiedName
 // hands out one pointer per name from its dictionary, and the dictionary lives as
 // long as the parse, so an element or attribute name with its namespace is found
 // by one hash of three pointers. Names from any other dictionary are converted
-// each time (scratch).
+// and kept apart, once per name and namespace (scratch), so that every name object
+// stays as it is for the whole parse, as Utf8Name promises.
 class NameCache
 {
 public:
@@ -177,16 +179,14 @@ public:
     // long as it does.
     bool Cached() const { return m_cached; }
     // Called at the start of every event: whether names come from the cached
-    // dictionary, and scratch space for this event's uncached names.
-    void Begin(const void* dictionary)
-    {
-        m_cached = dictionary == m_dictionary;
-        if (m_scratchUsed) [[unlikely]]
-            ClearScratch();
-    }
-    // Forgets every name when the parse uses another dictionary than the last one.
+    // dictionary.
+    void Begin(const void* dictionary) { m_cached = dictionary == m_dictionary; }
+    // Called at the start of every parse: forgets the names of other dictionaries, and
+    // every name when the parse uses another dictionary than the last one.
     void Reset(const void* dictionary)
     {
+        if (!m_scratch.empty()) [[unlikely]]
+            ClearScratch();
         if (dictionary == m_dictionary && dictionary)
             return;
         m_dictionary = dictionary;
@@ -199,12 +199,11 @@ public:
     }
 
 private:
-    // Out of line: the names of another dictionary are rare, and the clearing of their
-    // entries would stand in every event.
+    // Out of line: the names of another dictionary are rare.
     [[gnu::noinline]] void ClearScratch()
     {
+        m_scratchNames.clear();
         m_scratch.clear();
-        m_scratchUsed = false;
     }
 
     struct Entry
@@ -326,10 +325,16 @@ private:
     [[gnu::noinline]] const QualifiedName& Add(const void* a, const void* b, const void* c, Make make)
     {
         if (!m_cached) {
-            m_scratchUsed = true;
+            // A name of another dictionary, found by its text: the one made first stays.
             Entry& e = m_scratch.emplace_back();
             make(e);
-            return e.name;
+            std::string key = e.qName8;
+            key += '\0';
+            key += e.uri8;
+            const auto [found, added] = m_scratchNames.try_emplace(std::move(key), &e.name);
+            if (!added)
+                m_scratch.pop_back();
+            return *found->second;
         }
         Entry& e = m_entries.emplace_back();
         make(e);
@@ -365,7 +370,8 @@ private:
     Slot m_end;                  // the last end tag not of the element last started
     std::deque<Entry> m_entries; // stable addresses
     std::deque<Entry> m_scratch; // stable addresses
-    bool m_scratchUsed = false;  // whether m_scratch holds entries, asked at every event
+    // The names of m_scratch by "qName\0namespace", in UTF-8.
+    std::unordered_map<std::string, const QualifiedName*> m_scratchNames;
     std::size_t m_used = 0;
 };
 
