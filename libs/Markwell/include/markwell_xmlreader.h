@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace Markwell {
@@ -105,9 +106,11 @@ private:
         platform::xml::Utf8Name name;
     };
     void Hold(Held& held, const XMLView& uri, const XMLView& localName, const XMLView& qName);
+    // The name object of a name, made the first time it comes: a name object stays as it
+    // is while the reader stands, as the parser's do for a parse.
+    const platform::xml::Utf8Name& Kept(const XMLView& uri, const XMLView& localName, const XMLView& qName);
 
-    Held m_Name;
-    std::vector<std::unique_ptr<Held>> m_AttributeNames;
+    std::unordered_map<std::u16string, std::unique_ptr<Held>> m_Names; // by qName, local name, namespace
     std::vector<std::string> m_Values;
     std::vector<platform::xml::Utf8Attributes::Item> m_Items;
     platform::xml::Utf8Attributes m_Attributes;

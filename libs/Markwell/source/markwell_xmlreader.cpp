@@ -27,8 +27,23 @@ void XMLHookBytes::Hold(Held& held, const XMLView& uri, const XMLView& localName
 const platform::xml::Utf8Name& XMLHookBytes::Name(const XMLView& namespaceURI, const XMLView& localName,
                                                   const XMLView& qName)
 {
-    Hold(m_Name, namespaceURI, localName, qName);
-    return m_Name.name;
+    return Kept(namespaceURI, localName, qName);
+}
+
+const platform::xml::Utf8Name& XMLHookBytes::Kept(const XMLView& uri, const XMLView& localName,
+                                                  const XMLView& qName)
+{
+    std::u16string key(Plain(qName));
+    key += u'\0';
+    key += Plain(localName);
+    key += u'\0';
+    key += Plain(uri);
+    std::unique_ptr<Held>& held = m_Names[key];
+    if (!held) {
+        held = std::make_unique<Held>();
+        Hold(*held, uri, localName, qName);
+    }
+    return held->name;
 }
 
 const platform::xml::Utf8Attributes& XMLHookBytes::Attributes(const XMLElementAttributes& attributes)
@@ -36,8 +51,6 @@ const platform::xml::Utf8Attributes& XMLHookBytes::Attributes(const XMLElementAt
     const int count = attributes.Count();
     m_Values.resize(static_cast<std::size_t>(count));
     m_Items.resize(static_cast<std::size_t>(count));
-    while (m_AttributeNames.size() < static_cast<std::size_t>(count))
-        m_AttributeNames.push_back(std::make_unique<Held>());
     for (int i = 0; i < count; ++i) {
         const auto at = static_cast<std::size_t>(i);
         XMLView qName, value;
@@ -45,9 +58,10 @@ const platform::xml::Utf8Attributes& XMLHookBytes::Attributes(const XMLElementAt
         const std::u16string_view q = Plain(qName);
         const std::size_t colon = q.find(u':');
         const std::u16string_view local = colon == std::u16string_view::npos ? q : q.substr(colon + 1);
-        Hold(*m_AttributeNames[at], XMLView(), XMLView(local.data(), static_cast<int>(local.size())), qName);
+        const platform::xml::Utf8Name& name =
+            Kept(XMLView(), XMLView(local.data(), static_cast<int>(local.size())), qName);
         m_Values[at] = platform::ToUtf8(Plain(value));
-        m_Items[at] = {&m_AttributeNames[at]->name, m_Values[at]};
+        m_Items[at] = {&name, m_Values[at]};
     }
     m_Attributes = platform::xml::Utf8Attributes(m_Items.data(), count);
     return m_Attributes;

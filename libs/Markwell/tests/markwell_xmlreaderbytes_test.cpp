@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -27,8 +28,11 @@ public:
                 XMLView(name.qName16.data(), static_cast<int>(name.qName16.size())));
         std::string line = "<" + std::string(name.qName) + " " + std::string(name.localName) + " {" +
                            std::string(name.uri) + "}";
-        for (int i = 0; i < attributes.Count(); ++i)
+        Note(name);
+        for (int i = 0; i < attributes.Count(); ++i) {
             line += " " + std::string(attributes.Name(i).qName) + "=" + std::string(attributes.Value(i));
+            Note(attributes.Name(i));
+        }
         log.push_back(line);
         if (name.qName == "Halt")
             HandleAbort();
@@ -44,6 +48,23 @@ public:
     void HandleCharacters(std::string_view text) { log.push_back("[" + std::string(text) + "]"); }
 
     std::vector<std::string> log;
+    // The object of each name met, by its name as written and namespace; false once a
+    // name came as two objects, or two names as one.
+    std::map<std::string, const platform::xml::Utf8Name*> objects;
+    bool oneObjectPerName = true;
+
+private:
+    void Note(const platform::xml::Utf8Name& name)
+    {
+        const auto [at, added] =
+            objects.try_emplace(std::string(name.qName) + " {" + std::string(name.uri) + "}", &name);
+        if (at->second != &name)
+            oneObjectPerName = false;
+        if (added)
+            for (const auto& [other, object] : objects)
+                if (object == &name && other != at->first)
+                    oneObjectPerName = false;
+    }
 };
 
 TEST(XMLReaderBytes, TakesTheParsersBytes)
@@ -98,6 +119,29 @@ TEST(XMLReaderBytes, TheHookTableGivesTheSame)
     direct.log.push_back("t</e");
     EXPECT_EQ(direct.log, hooked.log);
     EXPECT_EQ("<k:r r {urn:k} xmlns:k=urn:k a=\xC3\xA4", direct.log.front());
+}
+
+// A name comes as one object for the whole parse, through the hooks too, whatever came
+// between (readers tell the elements of a kind by it).
+TEST(XMLReaderBytes, ANameIsOneObjectForTheParse)
+{
+    const char16_t* xml =
+        u"<r a='1'><c a='2'/><k:c xmlns:k='urn:k' a='3'/><c b='4' a='5'/><d/><c a='6'/></r>";
+    Holdwell::AutoObjectBase<BytesReader> direct(Markwell::XMLReaderBase::kNoText);
+    EXPECT_TRUE(direct.ReadFromString(xml));
+
+    Holdwell::AutoObjectBase<BytesReader> hooked(Markwell::XMLReaderBase::kNoText);
+    Forward forward{&hooked};
+    Holdwell::AutoObjectBase<Markwell::XMLReader> events;
+    events.OnStartElement.Bind<Forward, &Forward::Start>(&forward);
+    events.OnEndElement.Bind<Forward, &Forward::End>(&forward);
+    EXPECT_TRUE(events.ReadFromString(xml));
+
+    for (const BytesReader* reader :
+         {static_cast<const BytesReader*>(&direct), static_cast<const BytesReader*>(&hooked)}) {
+        EXPECT_TRUE(reader->oneObjectPerName);
+        EXPECT_EQ(7u, reader->objects.size()); // r, c, k:c, d, a, b and xmlns:k
+    }
 }
 
 } // namespace
