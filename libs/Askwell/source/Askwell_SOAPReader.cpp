@@ -805,12 +805,17 @@ protected:
     // element takes it.
     [[gnu::always_inline]] Token& Push(Bytes qName, bool envelope = false)
     {
+        return PushNamed(Same(qName, m_BodyNameBytes), Same(qName, m_EnvelopeNameBytes), envelope);
+    }
+    // The same for a name told already.
+    [[gnu::always_inline]] Token& PushNamed(bool bodyNamed, bool envelopeNamed, bool envelope = false)
+    {
         if (m_nOpen == m_nSlots) [[unlikely]]
             AddSlot();
         Token& token = m_Tokens[m_nOpen++];
         m_pTop = &token;
-        token.bodyNamed = Same(qName, m_BodyNameBytes);
-        token.envelopeNamed = Same(qName, m_EnvelopeNameBytes);
+        token.bodyNamed = bodyNamed;
+        token.envelopeNamed = envelopeNamed;
         token.envelope = envelope;
         token.row = false;
         token.waiting = 0;
@@ -871,7 +876,7 @@ protected:
     }
 
     // A new row of the data set `rows`, whose set waits to be made with its values.
-    void OpenRow(Token& row, IEditDataset& rows)
+    [[gnu::always_inline]] void OpenRow(Token& row, IEditDataset& rows)
     {
         row.row = true;
         TakeElementsWithText(true); // its values (see HandleElementWithText)
@@ -952,6 +957,7 @@ private:
             m_BodyNameBytes = m_EnvelopePrefixBytes + ":Body";
             m_EnvelopeNameBytes = m_EnvelopePrefixBytes + ":Envelope";
             m_Kinds.Clear(); // the names of another parse may stand where these stood
+            m_KnownRow = KnownRow();
             Push(element.qName, true);
         } else if (Same(element.qName, m_BodyNameBytes)) {
             if (m_nOpen == 0)
@@ -1055,6 +1061,8 @@ private:
         case kOpenNull:
             break;
         case kOpenRow:
+            if (attributes.Count() == 0)
+                m_KnownRow = KnownRow{&element, token.bodyNamed, token.envelopeNamed};
             OpenRow(token, *rows);
             break;
         case kOpenSimple:
@@ -1131,6 +1139,14 @@ private:
     RequestXML::RowMaker m_Rows;
     RowValues m_RowValues;
     ValueKinds m_Kinds;
+    // The last element without attributes opened as a row of a data set, by its name
+    // object (see ValueKinds): an element of that name without attributes in a data set
+    // opens as a row without being looked at again. How its name was told with it.
+    struct KnownRow
+    {
+        const Utf8Name* name = nullptr;
+        bool bodyNamed = false, envelopeNamed = false;
+    } m_KnownRow;
     bool m_bKeepBlanks = false; // the text delivery asked for: all text, or no blanks
     Text m_EnvelopePrefix;      // bound to the envelope's namespace on the envelope element
     Text m_BodyName = u":Body";
@@ -1144,6 +1160,13 @@ private:
 
 void XMLReaderBase::HandleStartElement(const Utf8Name& name, const Utf8Attributes& attributes)
 {
+    if (&name == m_KnownRow.name && attributes.Count() == 0 && m_pTop && m_pTop->rows && !m_pTop->bodyNamed)
+        [[likely]] {
+        // A row of a data set whose element was read before: it opens as below.
+        IEditDataset& rows = *m_pTop->rows;
+        OpenRow(PushNamed(m_KnownRow.bodyNamed, m_KnownRow.envelopeNamed), rows);
+        return;
+    }
     if (InEnvelope(name.uri)) [[unlikely]] {
         StartEnvelopeElement(name, attributes);
         return;
