@@ -120,7 +120,8 @@ public:
     // Elements of several kinds come in the order of the elements before them (the
     // values of a row): a start tag's name remembers the one that followed it, which is
     // tried next.
-    const QualifiedName& StartName(const xmlChar* prefix, const xmlChar* local, const xmlChar* uri)
+    [[gnu::always_inline]] const QualifiedName& StartName(const xmlChar* prefix, const xmlChar* local,
+                                                          const xmlChar* uri)
     {
         if (!m_cached) [[unlikely]]
             return NameOutOfLine(prefix, local, uri);
@@ -1147,13 +1148,38 @@ void OnStartElementBytes(void* ctx, const xmlChar* localname, const xmlChar* pre
     StartElementBytes<true>(impl, localname, prefix, uri, nbNamespaces, namespaces, nbAttributes, attributes);
 }
 
-// The start tag for a handler of bytes that may hold start tags back (its own
-// callbacks, so that the others' stay as they were). A tag held back keeps its
-// attributes apart, with copies of their values (it declares no namespace: the bytes
-// are theirs); the tag before it, still held, goes first.
-void OnStartElementHolding(void* ctx, const xmlChar* localname, const xmlChar* prefix, const xmlChar* uri,
-                           int nbNamespaces, const xmlChar** namespaces, int nbAttributes, int,
-                           const xmlChar** attributes)
+// Holds a start tag back: its attributes with copies of their values (`bytes` in all)
+// and its name.
+[[gnu::always_inline]] inline void HoldStartTag(Impl& impl, const xmlChar* localname, const xmlChar* prefix,
+                                                const xmlChar* uri, int nbAttributes,
+                                                const xmlChar** attributes, std::size_t bytes)
+{
+    if (impl.heldItems.size() < static_cast<std::size_t>(nbAttributes))
+        impl.heldItems.resize(static_cast<std::size_t>(nbAttributes));
+    char* copy = impl.heldValues.Reserve(bytes);
+    for (int i = 0; i < nbAttributes; ++i) {
+        const xmlChar* const* a = attributes + 5 * i;
+        const std::size_t n = static_cast<std::size_t>(a[4] - a[3]);
+        CopyBytes(copy, reinterpret_cast<const char*>(a[3]), n);
+        impl.heldItems[static_cast<std::size_t>(i)] = {&impl.names.AttributeName(i, a[1], a[0], a[2]).utf8,
+                                                       std::string_view(copy, n)};
+        copy += n;
+    }
+    impl.Hold(impl.names.StartName(prefix, localname, uri), nbAttributes);
+}
+
+// The same out of line, for the general way.
+[[gnu::noinline]] void HoldStartTagOutOfLine(Impl& impl, const xmlChar* localname, const xmlChar* prefix,
+                                             const xmlChar* uri, int nbAttributes, const xmlChar** attributes,
+                                             std::size_t bytes)
+{
+    HoldStartTag(impl, localname, prefix, uri, nbAttributes, attributes, bytes);
+}
+
+// Any start tag of such a handler, out of line for the callback below.
+[[gnu::noinline]] void StartElementHolding(void* ctx, const xmlChar* localname, const xmlChar* prefix,
+                                           const xmlChar* uri, int nbNamespaces, const xmlChar** namespaces,
+                                           int nbAttributes, const xmlChar** attributes)
 {
     Impl::Entered impl{ctx};
     const std::size_t bytes = ValueBytes(nbNamespaces, namespaces, nbAttributes, attributes);
@@ -1164,18 +1190,33 @@ void OnStartElementHolding(void* ctx, const xmlChar* localname, const xmlChar* p
                                  attributes);
         return;
     }
-    if (impl->heldItems.size() < static_cast<std::size_t>(nbAttributes))
-        impl->heldItems.resize(static_cast<std::size_t>(nbAttributes));
-    char* copy = impl->heldValues.Reserve(bytes);
-    for (int i = 0; i < nbAttributes; ++i) {
-        const xmlChar* const* a = attributes + 5 * i;
-        const std::size_t n = static_cast<std::size_t>(a[4] - a[3]);
-        CopyBytes(copy, reinterpret_cast<const char*>(a[3]), n);
-        impl->heldItems[static_cast<std::size_t>(i)] = {&impl->names.AttributeName(i, a[1], a[0], a[2]).utf8,
-                                                        std::string_view(copy, n)};
-        copy += n;
+    HoldStartTagOutOfLine(*impl, localname, prefix, uri, nbAttributes, attributes, bytes);
+}
+
+// The start tag for a handler of bytes that may hold start tags back (its own
+// callbacks, so that the others' stay as they were). A tag held back keeps its
+// attributes apart, with copies of their values (it declares no namespace: the bytes
+// are theirs); the tag before it, still held, goes first. The common case, a tag of
+// the document's own text to be held where none is held and no text waits, within the
+// bound last computed, is held here without entering the callback's context (the same
+// steps as StartElementHolding, which takes every other tag).
+void OnStartElementHolding(void* ctx, const xmlChar* localname, const xmlChar* prefix, const xmlChar* uri,
+                           int nbNamespaces, const xmlChar** namespaces, int nbAttributes, int,
+                           const xmlChar** attributes)
+{
+    const auto* parser = static_cast<xmlParserCtxtPtr>(ctx);
+    auto* quick = static_cast<Impl*>(parser->_private);
+    if (nbNamespaces == 0 && parser == quick->ctxt && !quick->current && !quick->stopped && !quick->held &&
+        quick->joinedUnits == 0 && !quick->schema && quick->utf8->HoldsStartTags()) {
+        quick->names.Begin(parser->dict);
+        const std::size_t bytes = ValueBytes(0, nullptr, nbAttributes, attributes);
+        if (quick->names.Cached() && quick->delivered + bytes <= quick->deliveredBound) {
+            quick->delivered += bytes;
+            HoldStartTag(*quick, localname, prefix, uri, nbAttributes, attributes, bytes);
+            return;
+        }
     }
-    impl->Hold(impl->names.StartName(prefix, localname, uri), nbAttributes);
+    StartElementHolding(ctx, localname, prefix, uri, nbNamespaces, namespaces, nbAttributes, attributes);
 }
 
 // The end tag, for a handler of either kind of event (Holding: of bytes, one that may
