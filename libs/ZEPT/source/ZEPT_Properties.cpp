@@ -76,6 +76,15 @@ public:
         }
         m_nUsed &= ~(1u << (offset / kSlotBytes));
     }
+    // The same for a set that goes away, whose slots are no more taken: only a block
+    // of the heap is given back.
+    void GiveAtEnd(void* block) const noexcept
+    {
+        const std::uintptr_t offset =
+            reinterpret_cast<std::uintptr_t>(block) - reinterpret_cast<std::uintptr_t>(m_pSlots);
+        if (offset >= m_nRoomBytes) [[unlikely]]
+            ::operator delete(block);
+    }
 
 private:
     unsigned char* m_pSlots;
@@ -124,7 +133,18 @@ public:
     }
     OrderedProperties(const OrderedProperties&) = delete;
     OrderedProperties& operator=(const OrderedProperties&) = delete;
-    ~OrderedProperties() { Empty(); }
+    // The pairs go in one walk, which leaves the list, the count and the slots as they
+    // are, as nothing reads them again; the index, whose keys are views of the names,
+    // goes after them without reading its keys.
+    ~OrderedProperties()
+    {
+        for (PairNode* node = m_pFirst; node;) {
+            PairNode* next = node->next;
+            node->~PairNode();
+            m_Pool.GiveAtEnd(node);
+            node = next;
+        }
+    }
 
     const PairNode* Find(const Textura::LightStringT<char16_t>& name) const { return Locate(name); }
     void Set(const Textura::StringT<char16_t>& name, const VariantValue& value)
