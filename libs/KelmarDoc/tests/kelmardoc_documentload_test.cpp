@@ -252,4 +252,38 @@ TEST(DocumentLoad, AFieldReadWithItsValueEndsAsOneGivenItsValueAfterwards)
     EXPECT_EQ(Describe(loaded), Describe(notifying));
 }
 
+// Fields of one definition appended one behind the other to a block's run take over
+// what the first of them learnt of the definition; a change of the set's language
+// between them asks the title again. Each ends with the title text a field given its
+// value in that language has. A makes a title only in the compound title of 0x409
+// (the segment names no title tag).
+TEST(DocumentLoad, RepetitionsOfARunTakeTheTitleTextOfTheirLanguage)
+{
+    const KelmarDef::DefinitionSetPtr definitions = LoadDefinitions("indexing.xml");
+    Holdwell::CoPtr<KelmarDef::ISegment> segment;
+    ASSERT_TRUE(definitions->FindSegment(String(u"TITLED"), segment));
+    segment->SetTitleTag1(Holdwell::CoPtr<KelmarDef::ITag>());
+    Holdwell::AutoPtr<KelmarDef::FieldDef> a;
+    ASSERT_TRUE(definitions->FindFieldDef(String(u"TITLED/A"), a));
+    const unsigned long languages[] = {0x409, 0x409, 0x407, 0x407, 0x409};
+
+    const DocumentPtr read(new KelmarDoc::Document(false));
+    const BlockPtr readRoot = read->CreateRootBlock(BlockDef(u"TITLED", definitions));
+    const DocumentPtr given(new KelmarDoc::Document(false));
+    const BlockPtr givenRoot = given->CreateRootBlock(BlockDef(u"TITLED", definitions));
+    std::vector<FieldPtr> readFields, givenFields;
+    for (std::size_t i = 0; i < std::size(languages); ++i) {
+        definitions->SetLanguage(languages[i]);
+        const String value = String(u"Rome ") + String(std::to_string(i).c_str());
+        readFields.push_back(readRoot->AppendReadField_(KelmarDef::FieldDefPtrC(a), value));
+        givenFields.push_back(givenRoot->CreateChildField(KelmarDef::FieldDefPtrC(a), String()));
+        givenFields.back()->SetValue(value);
+    }
+    readRoot->FileReadFields_();
+    for (std::size_t i = 0; i < std::size(languages); ++i) {
+        EXPECT_EQ(Text(readFields[i]->GetTitlePlainValue()), Text(givenFields[i]->GetTitlePlainValue())) << i;
+        EXPECT_EQ(readFields[i]->GetTitlePlainValue().IsEmpty(), languages[i] != 0x409) << i;
+    }
+}
+
 } // namespace

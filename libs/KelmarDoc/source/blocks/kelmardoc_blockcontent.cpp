@@ -10,6 +10,7 @@
 #include <kelmardoc_block.h>
 
 #include "blocks/kelmardoc_blockresources.h"
+#include "blocks/kelmardoc_fieldstore.h"
 #include "blocks/kelmardoc_nodehelpers.h"
 
 #include <kelmardoc_document.h>
@@ -17,6 +18,7 @@
 
 #include <Faulter_Errors.h>
 #include <Textura_Compare.h>
+#include <vosk_RTF.h>
 
 #include <utility>
 #include <vector>
@@ -181,21 +183,64 @@ bool Block::TakesReadField_(const KelmarDef::FieldDef& fieldDef) const
 
 FieldPtr Block::AppendReadField_(FieldDefPtrC fieldDef, const String& value)
 {
+    const auto& children = GetChildren();
+    const Field* last = children.IsEmpty() ? nullptr : children.GetLast().cref_At()->AsField_();
+    // A field of the definition of the field this block read last, behind that field,
+    // takes over what the definition answered it. That field holds the definition, so
+    // that the addresses compared name the objects the answers came from.
+    Document* document = GetDocument_();
+    Private::LastReadDefinition* known =
+        document ? Private::LastReadDefinitionOf(document->m_pFieldStore) : nullptr;
+    const KelmarDef::FieldDef* definition = fieldDef.Get();
+    const bool repeated = known && last && known->block == this && known->blockDef == m_pBlockDef.Get() &&
+                          known->field == last && known->definition == definition &&
+                          last->GetFieldDef_() == definition;
     // Its master and dependents are looked up by their tags among the filed fields.
-    const bool linked = Private::HasLinkedFieldDefs(*fieldDef);
+    const bool linked = repeated ? known->linked : Private::HasLinkedFieldDefs(*definition);
+    signed char title = repeated ? known->title : -1;
+    const unsigned long titleLanguage = repeated ? known->language : 0;
     if (linked)
         FileReadFields_();
     const FieldPtr field = NewReadField_(std::move(fieldDef), value);
-    const auto& children = GetChildren();
-    field->SetRepeatedIndex_(Private::RepetitionBehind(
-        children.IsEmpty() ? nullptr : children.GetLast().cref_At()->AsField_(), *field));
+    field->SetRepeatedIndex_(Private::RepetitionBehind(last, *field));
     if (AppendLoadedUnreported_(DocNodePtr(field))) {
         ++m_nUnfiledFields;
     } else {
         FileReadFields_();
         AddField(field);
     }
-    field->ReadValueJoined_(linked);
+    // As ReadValueJoined_, with the title test of UpdateTitlePlainValue_ answered once
+    // for the definition in a language.
+    unsigned long language = titleLanguage;
+    if (!field->m_Value.IsEmpty()) {
+        const Document::WriteLock lock(document, kFile, __LINE__);
+        if (linked) {
+            field->UpdateLink(field->m_Value);
+            field->UpdateDependentFields(String(), field->m_Value);
+        }
+        const KelmarDef::ISegment* segment = definition->GetSegment_();
+        // The set is asked in place: the segment holds its place in it meanwhile.
+        const KelmarDef::IDefinitionSet* definitions = segment ? segment->GetDefinitionSet_() : nullptr;
+        if (definitions) {
+            // The language only picks a compound title: without any, the set's lock is
+            // left alone.
+            language = segment->GetCompoundTitleCount() > 0 ? definitions->GetLanguage() : 0;
+            if (title < 0 || language != titleLanguage)
+                title = field->IsTitleField(language) ? 1 : 0;
+            if (title > 0)
+                field->m_TitlePlainValue = vosk::RTFToPlain(field->m_Value, vosk::rtfLineEndCrLf);
+        }
+    }
+    if (Private::LastReadDefinition* note =
+            Private::LastReadDefinitionOf(document ? document->m_pFieldStore : nullptr)) {
+        note->block = this;
+        note->blockDef = m_pBlockDef.Get();
+        note->field = field.Get();
+        note->definition = definition;
+        note->linked = linked;
+        note->title = title;
+        note->language = language;
+    }
     return field;
 }
 

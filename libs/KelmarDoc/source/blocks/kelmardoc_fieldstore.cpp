@@ -13,12 +13,13 @@ struct FieldBlock
 {
     std::atomic<std::int32_t> count;
     std::uint32_t used; // bytes handed out behind the header
+    LastReadDefinition lastRead;
 };
 
 namespace {
 
 constexpr std::size_t kAlign = 16;
-constexpr std::size_t kHeader = 16; // the block's count and use, rounded up
+constexpr std::size_t kHeader = 64; // the block's count, use and note, rounded up
 constexpr std::size_t kNote = 16;   // before each object, so that it stays aligned
 // Room for the twenty-odd fields of a common document.
 constexpr std::size_t kBlockBytes = 8192;
@@ -54,7 +55,7 @@ void* AllocateInFieldStore(FieldBlock*& current, std::size_t size)
         return AllocateWithNote(size);
     if (!current || current->used + need > kBlockBytes - kHeader) {
         ReleaseFieldStore(current);
-        current = new (::operator new(kBlockBytes)) FieldBlock{{1}, 0};
+        current = new (::operator new(kBlockBytes)) FieldBlock{{1}, 0, {}};
         // What is not handed out is off limits, as a heap block's end would be.
         ASAN_POISON_MEMORY_REGION(reinterpret_cast<char*>(current) + kHeader, kBlockBytes - kHeader);
     }
@@ -87,6 +88,11 @@ void FreeWithNote(void* object, std::size_t size) noexcept
     // stays an error the address checker reports.
     ASAN_POISON_MEMORY_REGION(at, kNote + Rounded(size));
     Release(block);
+}
+
+LastReadDefinition* LastReadDefinitionOf(FieldBlock* current) noexcept
+{
+    return current ? &current->lastRead : nullptr;
 }
 
 void ReleaseFieldStore(FieldBlock*& current) noexcept

@@ -4,12 +4,13 @@
 // a heap block made and given back for every field. Every field, stored or on the
 // heap, carries a note in front of it that tells its delete where it lies:
 //
-//   block   | count (4) | bytes used (4) | (8) | note (16) | field | note | field | ...
+//   block   | count (4) | bytes used (4) | last read (48) | (8) | note (16) | field | ...
 //   note    | the block holding the field, or null for a field on the heap | (8) |
 //
 // The count is that of the block's fields alive, plus one while the block is the
 // document's current one. Fields may die on any thread, also after their document:
-// the count changes atomically, and the block outlives its last field only.
+// the count changes atomically, and the block outlives its last field only. The last
+// read definition (LastReadDefinition) is the reading thread's alone.
 #pragma once
 
 #include <cstddef>
@@ -28,6 +29,23 @@ void* AllocateWithNote(std::size_t size);
 void FreeWithNote(void* object, std::size_t size) noexcept;
 // The document gives up its block (it takes no more fields from it).
 void ReleaseFieldStore(FieldBlock*& current) noexcept;
+
+// What a block of the document learnt of the definition of the field it read last
+// (Block::AppendReadField_): whether it has linked definitions, and whether it makes
+// a title in the language (-1: not asked). It is kept with the store's current block
+// and is valid only as long as that block stays the document's current one.
+struct LastReadDefinition
+{
+    const void* block = nullptr;
+    const void* blockDef = nullptr;
+    const void* field = nullptr;
+    const void* definition = nullptr;
+    unsigned long language = 0;
+    bool linked = false;
+    signed char title = -1;
+};
+// The note of the document's current block; null without one.
+LastReadDefinition* LastReadDefinitionOf(FieldBlock* current) noexcept;
 
 } // namespace Private
 } // namespace KelmarDoc
