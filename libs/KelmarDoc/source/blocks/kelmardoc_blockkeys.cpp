@@ -99,7 +99,9 @@ String Block::GetKeyFieldTagID() const
 
 void Block::SetKeyField(const FieldPtr& field)
 {
-    if (!field.IsNull() && field->GetTag().Get() != GetKeyFieldTag().Get())
+    // The tags are compared in place: the definitions hold them meanwhile.
+    if (!field.IsNull() &&
+        Private::TagInPlace(*field) != (m_pBlockDef.IsNull() ? nullptr : m_pBlockDef->GetKeyTag_()))
         Faulter::ThrowAssertException("pField->GetTag() == GetKeyFieldTag()", kFile, __LINE__);
     m_pKeyField = field;
     UpdateKey();

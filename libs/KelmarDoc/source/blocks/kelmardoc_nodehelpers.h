@@ -68,6 +68,14 @@ void RenumberRepetitions(Field* field, bool removing);
 // field of the tag itself answers at once, as most key fields do.
 bool HasTagID(const Field& field, const KelmarDef::ITag* tag);
 
+// The field's tag, as Field::GetTag gives it, without a counted reference: its
+// definition holds it.
+inline const KelmarDef::ITag* TagInPlace(const Field& field)
+{
+    const KelmarDef::FieldDef* fieldDef = field.GetFieldDef_();
+    return fieldDef ? fieldDef->GetTag_() : field.GetTag().Get();
+}
+
 // Whether a node of the tree would do more when it leaves a dying document than its
 // destruction does anyway: a node of a class that may hear of its leaving, or one
 // with a script association, which leaving gives back. Without such a node the

@@ -638,7 +638,9 @@ void Document::SetKeyField(const FieldPtr& field)
 {
     if (m_pRootBlock.IsNull())
         Faulter::ThrowAssertException("!m_pRootBlock.IsEmpty()", kFile, __LINE__);
-    if (!field.IsNull() && field->GetTag().Get() != GetKeyFieldTag().Get())
+    // The tags are compared in place: the definitions hold them meanwhile.
+    if (!field.IsNull() &&
+        Private::TagInPlace(*field) != (m_pDocumentDef.IsNull() ? nullptr : m_pDocumentDef->GetKeyTag_()))
         Faulter::ThrowAssertException("pField->GetTag() == GetKeyFieldTag()", kFile, __LINE__);
     ReleaseKeyField_();
     m_pKeyField = field;
