@@ -5,6 +5,7 @@
 
 #include <Streams_FileTypedStreams.h>
 
+#include <isa-l/igzip_lib.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -128,7 +129,10 @@ int ZCompressor::Run_(bool compress, const Streams::IReadStreamPtr& in, const St
         m_nInputLength = end > start ? static_cast<std::uint64_t>(end - start) : 0;
     }
 
-    const int init = Start_(compress, level);
+    int init = Start_(compress, level);
+    // zlib checks the stream's Adler-32 itself here (the buffer form turns that off).
+    if (init == Z_OK && !compress)
+        init = inflateValidate(m_pStream.get(), 1);
     // Lets the streams go on every way out, exceptions of the streams included; zlib's
     // state stays for the next operation.
     struct Finish
@@ -182,7 +186,12 @@ int ZCompressor::InflateInMemory_(const unsigned char* bytes, int count, std::ve
     m_nResult = zrOK;
     m_nOutputLimit = outputLimit;
     m_bTooLarge = false;
-    const int init = Start_(false, 0);
+    int init = Start_(false, 0);
+    // The Adler-32 of the inflated bytes is taken once they are all there, by ISA-L's
+    // vector code, several times faster than zlib's running sum; zlib still requires
+    // the four bytes of the check value after the deflate data.
+    if (init == Z_OK)
+        init = inflateValidate(m_pStream.get(), 0);
     if (init != Z_OK)
         return m_bAbort ? zrAborted : (m_nResult = init);
     z_stream_s& z = *m_pStream;
@@ -221,6 +230,15 @@ int ZCompressor::InflateInMemory_(const unsigned char* bytes, int count, std::ve
     }
     if (z.total_out > m_nOutputLimit)
         m_bTooLarge = true;
+    // At the stream's end zlib has read the check value: the last four bytes read, most
+    // significant first. One that does not match is zlib's "incorrect data check".
+    if (m_nResult == Z_STREAM_END && !m_bTooLarge) {
+        const unsigned char* check = z.next_in - 4;
+        const std::uint32_t expected = std::uint32_t{check[0]} << 24 | std::uint32_t{check[1]} << 16 |
+                                       std::uint32_t{check[2]} << 8 | std::uint32_t{check[3]};
+        if (isal_adler32(1, buffer.data(), z.total_out) != expected)
+            m_nResult = Z_DATA_ERROR;
+    }
     const int result = m_bAbort ? zrAborted : m_bTooLarge ? zrTooLarge : m_nResult;
     if (result == zrStreamEnd)
         length = static_cast<int>(z.total_out);

@@ -9,6 +9,8 @@
 
 #include <numeric>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include <sys/stat.h>
 
@@ -33,6 +35,11 @@ const std::string kXmlHuffmanOnly =
 const std::string kAbcStored =
     Bytes({0x78, 0x01, 0x01, 0x03, 0x00, 0xFC, 0xFF, 0x61, 0x62, 0x63, 0x02, 0x4D, 0x01, 0x27});
 const std::string kEmptyLevel9 = Bytes({0x78, 0xDA, 0x03, 0x00, 0x00, 0x00, 0x00, 0x01});
+// "A" in a block whose literal/length code is incomplete (one code of one bit, one of
+// two), with the right check value: zlib refuses the code, though every code read is
+// in it.
+const std::string kIncompleteCode = Bytes({0x78, 0x9C, 0x05, 0xC0, 0x01, 0x09, 0x00, 0x00, 0x00, 0x80,
+                                           0xA0, 0x6D, 0xFE, 0x3F, 0x15, 0x02, 0x00, 0x42, 0x00, 0x42});
 
 std::string ZlibUncompress(const std::string& compressed, std::size_t size)
 {
@@ -151,6 +158,7 @@ TEST(Compressor, FailsOnWhatIsNoCompleteStreamAndLeavesTheDataAsItWas)
     const std::string cases[] = {
         kXml, // data stored without compression
         "",   kXmlLevel3.substr(0, kXmlLevel3.size() - 1), kXmlLevel3.substr(0, 10), corruptCheck,
+        kIncompleteCode,
     };
     for (const std::string& input : cases) {
         Textura::StringT<char> text = Narrow(input);
@@ -241,9 +249,27 @@ TEST(Compressor, TheBufferFormAnswersAsTheStreamForm)
     zerosCompressed.resize(compressedLength);
     Textura::StringT<char> sample = Narrow(SampleData(100000));
     ASSERT_TRUE(Compressor().Compress(sample, 3));
-    const std::string inputs[] = {kXmlLevel3,      kXmlHuffmanOnly, kAbcStored,           kEmptyLevel9,
-                                  zerosCompressed, Std(sample),     kXmlLevel3 + "behind", kXml,
-                                  zerosCompressed.substr(0, zerosCompressed.size() / 2)};
+    std::vector<std::string> inputs = {kXmlLevel3,
+                                       kXmlHuffmanOnly,
+                                       kAbcStored,
+                                       kEmptyLevel9,
+                                       zerosCompressed,
+                                       Std(sample),
+                                       kXmlLevel3 + "behind",
+                                       kXml,
+                                       kIncompleteCode,
+                                       zerosCompressed.substr(0, zerosCompressed.size() / 2)};
+    // The check value: each of its bytes wrong, the stream cut inside it, and wrong
+    // while more bytes follow.
+    for (const std::string& whole : {kXmlLevel3, kEmptyLevel9, zerosCompressed}) {
+        for (std::size_t back = 1; back <= 4; ++back) {
+            std::string wrong = whole;
+            wrong[wrong.size() - back] ^= 0x10;
+            inputs.push_back(wrong);
+            inputs.push_back(wrong + "behind");
+            inputs.push_back(whole.substr(0, whole.size() - back));
+        }
+    }
     const std::size_t bufferSizes[] = {0, 1, 1 << 20};
     for (const std::string& input : inputs) {
         const auto whole = Streams::DynamicMemWriteStream::Create();
@@ -266,6 +292,27 @@ TEST(Compressor, TheBufferFormAnswersAsTheStreamForm)
                           std::string(reinterpret_cast<const char*>(buffer.data()), static_cast<std::size_t>(length)));
                 EXPECT_GE(buffer.size(), static_cast<std::size_t>(length));
             }
+        }
+    }
+}
+
+// The forms share the thread's engine, and the buffer form checks the Adler-32 in its
+// own way: whichever form ran before, a wrong check value fails both and a right one
+// reads in both.
+TEST(Compressor, EachFormChecksTheCheckValueWhicheverRanBefore)
+{
+    std::string wrong = kXmlLevel3;
+    wrong.back() ^= 1;
+    const Compressor compressor;
+    std::vector<unsigned char> buffer;
+    for (int round = 0; round < 2; ++round) {
+        for (const auto& [input, valid] : {std::pair{kXmlLevel3, true}, std::pair{wrong, false}}) {
+            int length = -1;
+            EXPECT_EQ(valid, compressor.Decompress(reinterpret_cast<const unsigned char*>(input.data()),
+                                                   static_cast<int>(input.size()), buffer, length));
+            Textura::StringT<char> text = Narrow(input);
+            EXPECT_EQ(valid, compressor.Decompress(text));
+            EXPECT_EQ(valid ? kXml : input, Std(text));
         }
     }
 }
