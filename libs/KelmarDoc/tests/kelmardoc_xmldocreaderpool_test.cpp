@@ -298,6 +298,12 @@ TEST_F(XMLDocReaderSession, ReadsOneDocumentFromBytesAsFromTheSameText)
         bool stored = false;
     } cases[] = {
         {"plain", fonds(key + "<kx:Field Type=\"TITEL\" Value=\"a &amp; b\"/>")},
+        {"values beyond ASCII, written and as references",
+         fonds(key + "<kx:Field Type=\"TITEL\" Value=\"Z\xC3\xBCrich \xE2\x80\x93 \xE6\x9D\xB1\xE4\xBA\xAC "
+                     "\xF0\x9F\x98\x80 &#xE9;&#x1F600;&#10;\"/>")},
+        {"line ends and tabs in a value", fonds(key + "<kx:Field Type=\"TITEL\" Value=\"a\r\n\tb\"/>")},
+        {"namespaces declared below the document",
+         fonds(key + "<kx:Field xmlns=\"urn:d\" xmlns:o=\"urn:o\" Type=\"TITEL\" Value=\"t\"/>")},
         {"first of a set", InSet(Fonds(1, "one") + Fonds(2, "two"))},
         {"into the stored document of its key", fonds(key + "<kx:Field Type=\"TITEL\" Value=\"new\"/>"),
          true},

@@ -1,8 +1,9 @@
 #include "kelmardoc_xmlrecording.h"
 
-#include "services/kelmardoc_xmlattributes.h"
-
+#include <algorithm>
+#include <cstring>
 #include <exception>
+#include <stdexcept>
 
 namespace KelmarDoc::Private {
 
@@ -15,7 +16,7 @@ XMLRecording::XMLRecording()
 
 bool XMLRecording::Record(const void* data, int length, Markwell::XMLEncoding encoding)
 {
-    m_Text.clear();
+    m_nText = 0;
     m_Events.clear();
     m_Attributes.clear();
     bool recorded = false;
@@ -24,64 +25,78 @@ bool XMLRecording::Record(const void* data, int length, Markwell::XMLEncoding en
     } catch (...) {
     }
     if (!recorded) {
-        m_Text.clear();
+        m_nText = 0;
         m_Events.clear();
         m_Attributes.clear();
     }
     return recorded;
 }
 
+char16_t* XMLRecording::Grow_(std::size_t count)
+{
+    // The spans are offsets: the block may move.
+    const std::size_t room = std::max({2 * m_nTextRoom, m_nText + count, std::size_t{4096}});
+    if (room > UINT32_MAX)
+        throw std::length_error("XMLRecording");
+    auto grown = std::make_unique_for_overwrite<char16_t[]>(room);
+    if (m_nText > 0)
+        std::memcpy(grown.get(), m_pText.get(), m_nText * sizeof(char16_t));
+    m_pText = std::move(grown);
+    m_nTextRoom = room;
+    return m_pText.get() + m_nText;
+}
+
+namespace {
+
+// "xmlns" or "xmlns:" followed by a prefix (as IsNamespaceDeclaration), on the bytes.
+bool DeclaresNamespace(std::string_view qName)
+{
+    return qName.starts_with("xmlns") && (qName.size() == 5 || qName[5] == ':');
+}
+
+} // namespace
+
 XMLRecording::Span XMLRecording::Keep_(std::u16string_view text)
 {
-    const Span span{static_cast<std::uint32_t>(m_Text.size()), static_cast<std::uint32_t>(text.size())};
-    m_Text.insert(m_Text.end(), text.begin(), text.end());
+    char16_t* room = Room_(text.size());
+    if (!text.empty())
+        std::memcpy(room, text.data(), text.size() * sizeof(char16_t));
+    const Span span{static_cast<std::uint32_t>(m_nText), static_cast<std::uint32_t>(text.size())};
+    m_nText += text.size();
     return span;
 }
 
-void XMLRecording::Start_(std::u16string_view qName)
+XMLRecording::Span XMLRecording::KeepWidened_(std::string_view bytes)
 {
-    m_Events.push_back(Event{Keep_(qName), static_cast<std::uint32_t>(m_Attributes.size()), 0});
+    // Never more units than bytes.
+    const std::size_t units = platform::xml::WidenUtf8(bytes, Room_(bytes.size()));
+    const Span span{static_cast<std::uint32_t>(m_nText), static_cast<std::uint32_t>(units)};
+    m_nText += units;
+    return span;
 }
 
-void XMLRecording::Attribute_(std::u16string_view name, std::u16string_view value)
+void XMLRecording::HandleStartElement(const platform::xml::Utf8Name& name,
+                                      const platform::xml::Utf8Attributes& attributes)
 {
-    if (IsNamespaceDeclaration(Markwell::XMLView(name.data(), static_cast<int>(name.size()))))
-        return;
-    const Span kept = Keep_(name);
-    m_Attributes.push_back(Attribute{kept, Keep_(value)});
-    ++m_Events.back().attributeCount;
-}
-
-void XMLRecording::HandleStartElement(std::u16string_view, std::u16string_view, std::u16string_view qName,
-                                      const platform::xml::Attributes& attributes)
-{
-    Start_(qName);
-    for (int i = 0; i < attributes.Count(); ++i)
-        Attribute_(attributes.QName(i), attributes.Value(i));
-}
-
-void XMLRecording::HandleStartElement(std::u16string_view, std::u16string_view, std::u16string_view qName,
-                                      const Markwell::XMLElementAttributes& attributes)
-{
-    Start_(qName);
+    m_Events.push_back(Event{Keep_(name.qName16), static_cast<std::uint32_t>(m_Attributes.size()), 0});
     for (int i = 0; i < attributes.Count(); ++i) {
-        Markwell::XMLView name;
-        Markwell::XMLView value;
-        attributes.Get(i, name, value);
-        Attribute_(std::u16string_view(name.c_str(), static_cast<std::size_t>(name.Length())),
-                   std::u16string_view(value.c_str(), static_cast<std::size_t>(value.Length())));
+        const platform::xml::Utf8Name& attributeName = attributes.Name(i);
+        if (DeclaresNamespace(attributeName.qName))
+            continue;
+        const Span kept = Keep_(attributeName.qName16);
+        m_Attributes.push_back(Attribute{kept, KeepWidened_(attributes.Value(i))});
+        ++m_Events.back().attributeCount;
     }
 }
 
-void XMLRecording::HandleEndElement(std::u16string_view, std::u16string_view, std::u16string_view qName)
+void XMLRecording::HandleEndElement(const platform::xml::Utf8Name& name)
 {
-    m_Events.push_back(Event{Keep_(qName), 0, -1});
+    m_Events.push_back(Event{Keep_(name.qName16), 0, -1});
 }
 
-void XMLRecording::HandleEndElementWithText(std::u16string_view, std::u16string_view, std::u16string_view,
-                                            std::u16string_view qName)
+void XMLRecording::HandleEndElementWithText(std::string_view, const platform::xml::Utf8Name& name)
 {
-    HandleEndElement({}, {}, qName);
+    HandleEndElement(name);
 }
 
 } // namespace KelmarDoc::Private

@@ -6,8 +6,11 @@
 //
 // The record keeps the qualified names and the attributes, namespace declarations
 // left out, in one block of characters; text is passed over (the format keeps
-// everything in attributes). A recording reader is its own reader: its parse errors
-// reach nobody, and a text that does not parse is simply not recorded.
+// everything in attributes). The parser hands its own UTF-8 bytes over, with the
+// UTF-16 form of each name made once per parse: each value is widened once, straight
+// into the block, by the parser's own decoding. A recording reader is its own reader:
+// its parse errors reach nobody, and a text that does not parse is simply not
+// recorded.
 #pragma once
 
 #include "kelmardoc_xmlreadhelpers.h"
@@ -15,15 +18,16 @@
 #include <markwell_xmlencoding.h>
 #include <markwell_xmlreader.h>
 
-#include <platform/xmlsax.h>
+#include <platform/xmlsaxutf8.h>
 
 #include <cstdint>
+#include <memory>
 #include <string_view>
 #include <vector>
 
 namespace KelmarDoc::Private {
 
-class XMLRecording : public Markwell::DirectXMLReader<XMLRecording>
+class XMLRecording : public Markwell::DirectXMLBytesReader<XMLRecording>
 {
 public:
     XMLRecording();
@@ -53,18 +57,15 @@ public:
         }
     }
 
-    // The parser's events (see Markwell::DirectXMLReader).
-    void HandleStartElement(std::u16string_view, std::u16string_view, std::u16string_view qName,
-                            const platform::xml::Attributes& attributes);
-    void HandleStartElement(std::u16string_view, std::u16string_view, std::u16string_view qName,
-                            const Markwell::XMLElementAttributes& attributes);
-    void HandleEndElement(std::u16string_view, std::u16string_view, std::u16string_view qName);
-    void HandleEndElementWithText(std::u16string_view, std::u16string_view, std::u16string_view,
-                                  std::u16string_view qName);
-    void HandleCharacters(std::u16string_view) {}
+    // The parser's events (see Markwell::DirectXMLBytesReader).
+    void HandleStartElement(const platform::xml::Utf8Name& name,
+                            const platform::xml::Utf8Attributes& attributes);
+    void HandleEndElement(const platform::xml::Utf8Name& name);
+    void HandleEndElementWithText(std::string_view, const platform::xml::Utf8Name& name);
+    void HandleCharacters(std::string_view) {}
 
 private:
-    // A stretch of m_Text.
+    // A stretch of the block of characters.
     struct Span
     {
         std::uint32_t offset;
@@ -84,14 +85,24 @@ private:
     };
 
     Span Keep_(std::u16string_view text);
-    void Start_(std::u16string_view qName);
-    void Attribute_(std::u16string_view name, std::u16string_view value);
+    // The UTF-8 bytes in the block as UTF-16.
+    Span KeepWidened_(std::string_view bytes);
+    // Room for `count` more units at the block's end.
+    char16_t* Room_(std::size_t count)
+    {
+        return m_nTextRoom - m_nText >= count ? m_pText.get() + m_nText : Grow_(count);
+    }
+    char16_t* Grow_(std::size_t count);
     Markwell::XMLView View(const Span& span) const
     {
-        return Markwell::XMLView(m_Text.data() + span.offset, static_cast<int>(span.length));
+        return Markwell::XMLView(m_pText.get() + span.offset, static_cast<int>(span.length));
     }
 
-    std::vector<char16_t> m_Text;
+    // The block of characters: m_nText units used of m_nTextRoom, kept from text to
+    // text (no unit is cleared before it is written).
+    std::unique_ptr<char16_t[]> m_pText;
+    std::size_t m_nText = 0;
+    std::size_t m_nTextRoom = 0;
     std::vector<Event> m_Events;
     std::vector<Attribute> m_Attributes;
     // The views of the start element being played.
