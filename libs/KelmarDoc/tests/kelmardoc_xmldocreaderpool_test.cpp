@@ -302,6 +302,9 @@ TEST_F(XMLDocReaderSession, ReadsOneDocumentFromBytesAsFromTheSameText)
          fonds(key + "<kx:Field Type=\"TITEL\" Value=\"Z\xC3\xBCrich \xE2\x80\x93 \xE6\x9D\xB1\xE4\xBA\xAC "
                      "\xF0\x9F\x98\x80 &#xE9;&#x1F600;&#10;\"/>")},
         {"line ends and tabs in a value", fonds(key + "<kx:Field Type=\"TITEL\" Value=\"a\r\n\tb\"/>")},
+        {"values longer than the record's first block of characters",
+         fonds(key + "<kx:Field Type=\"TITEL\" Value=\"" + std::string(3000, 'a') + "\xC3\xA9\"/>" +
+               "<kx:Field Type=\"NOTE\" Value=\"" + std::string(5000, 'b') + "\"/>")},
         {"namespaces declared below the document",
          fonds(key + "<kx:Field xmlns=\"urn:d\" xmlns:o=\"urn:o\" Type=\"TITEL\" Value=\"t\"/>")},
         {"first of a set", InSet(Fonds(1, "one") + Fonds(2, "two"))},
