@@ -24,12 +24,17 @@ bool XMLRecording::Record(const void* data, int length, Markwell::XMLEncoding en
         recorded = ReadFromByteArray(data, length, encoding) && !IsAborted() && GetErrorCount() == 0;
     } catch (...) {
     }
+    m_Playing.clear();
     if (!recorded) {
         m_nText = 0;
         m_Events.clear();
         m_Attributes.clear();
+        return false;
     }
-    return recorded;
+    m_Playing.reserve(m_Attributes.size());
+    for (const Attribute& attribute : m_Attributes)
+        m_Playing.push_back(XMLAttribute{View(attribute.name), View(attribute.value)});
+    return true;
 }
 
 char16_t* XMLRecording::Grow_(std::size_t count)

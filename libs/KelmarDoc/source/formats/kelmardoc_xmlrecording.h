@@ -48,12 +48,9 @@ public:
                     return;
                 continue;
             }
-            m_Playing.clear();
-            for (std::uint32_t i = 0; i < static_cast<std::uint32_t>(event.attributeCount); ++i) {
-                const Attribute& attribute = m_Attributes[event.firstAttribute + i];
-                m_Playing.push_back(XMLAttribute{View(attribute.name), View(attribute.value)});
-            }
-            start(name, XMLAttributeList{m_Playing.data(), event.attributeCount});
+            const XMLAttribute* attributes =
+                event.attributeCount > 0 ? m_Playing.data() + event.firstAttribute : nullptr;
+            start(name, XMLAttributeList{attributes, event.attributeCount});
         }
     }
 
@@ -105,7 +102,8 @@ private:
     std::size_t m_nTextRoom = 0;
     std::vector<Event> m_Events;
     std::vector<Attribute> m_Attributes;
-    // The views of the start element being played.
+    // The views of all attributes, made once the record is complete and the block no
+    // longer moves.
     std::vector<XMLAttribute> m_Playing;
 };
 
