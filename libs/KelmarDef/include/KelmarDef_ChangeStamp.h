@@ -2,8 +2,8 @@
 // to the parts of definitions that readers keep facts about between calls (the SQL
 // table of a document definition, its tree of block definitions and their segments,
 // a segment's field definitions and destination tables, a field definition's SQL
-// destinations and the flags that steer them, a destination's settings, the
-// document definitions of a set). A reader notes the stamp when it reads the
+// destinations, the flags that steer them and its required condition, a
+// destination's settings, the document definitions of a set). A reader notes the stamp when it reads the
 // definitions and may use what it read while the stamp is unchanged; any change
 // made since, to any definition, tells it to read them again.
 //

@@ -192,6 +192,7 @@ public:
     {
         if (m_pSide || !condition.IsNull())
             Side_().m_pRequired = condition;
+        NoteChange();
     }
     Holdwell::AutoPtrC<ConditionExpressions::Expression> GetRequiredCondition() const
     {

@@ -17,6 +17,9 @@
 
 #include <platform/com.h>
 
+#include <memory>
+#include <vector>
+
 namespace Actwell {
 class ScriptableObjectBase;
 }
@@ -131,6 +134,11 @@ struct ISegment : public IUnknown
     virtual void GetRootFieldDefs(vosk::InserterT<const Holdwell::AutoPtr<FieldDef>&>& out) = 0;
     virtual void GetRootFieldDefs(vosk::InserterT<const Holdwell::AutoPtrC<FieldDef>&>& out) const = 0;
     virtual vosk::IteratorT_<Holdwell::AutoPtr<FieldDef>> GetRootFieldDefsIterator() const = 0;
+    // The field definitions of the tree that have a required condition, each top-level
+    // one before its members, as a walk of the whole tree meets them. Made at the first
+    // call after any change of the definitions and kept; a list handed out stays as it
+    // was while its holder keeps it.
+    virtual std::shared_ptr<const std::vector<Holdwell::AutoPtr<FieldDef>>> GetRequiredFieldDefs() const = 0;
     virtual Holdwell::AutoPtr<Actwell::ScriptableObjectBase> GetScriptableObject() = 0;
     virtual Holdwell::AutoPtrC<Actwell::ScriptableObjectBase> GetScriptableObject() const = 0;
     virtual vosk::IteratorT_<Holdwell::AutoPtr<SqlDestTable>> GetSqlDestTablesIterator() const = 0;

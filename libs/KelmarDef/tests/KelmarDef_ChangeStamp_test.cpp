@@ -116,6 +116,11 @@ TEST(ChangeStamp, EveryChangeOfWhatSavesReadCounts)
         {"ConcatenateValues", [](Definitions& d) { d.field->SetConcatenateValues(true); }},
         {"RootSqlDest", [](Definitions& d) { d.field->SetRootSqlDest(false); }},
         {"SqlDestIgnoreParent", [](Definitions& d) { d.field->SetSqlDestIgnoreParent(true); }},
+        {"a required condition",
+         [](Definitions& d) {
+             d.field->SetRequiredCondition(
+                 ConditionExpressions::ExpressionPtr(new ConditionExpressions::BoolLiteral(true)));
+         }},
         {"a destination's sorting", [](Definitions& d) { d.FirstDest()->SetSortValues(false); }},
         {"a destination's duplicates",
          [](Definitions& d) { d.FirstDest()->SetRemoveDuplicateValues(false); }},

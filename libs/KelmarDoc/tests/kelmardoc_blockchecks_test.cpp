@@ -3,7 +3,13 @@
 
 #include <kelmardoc_persistentdocument.h>
 
+#include <KelmarDef_FieldDef.h>
+#include <KelmarDef_Segment.h>
+#include <KelmarDef_Tag.h>
+
 #include <platform/registry_testing.h>
+
+#include <functional>
 
 namespace KelmarDocTest {
 
@@ -98,6 +104,60 @@ TEST(RequiredFields, AFieldIsRequiredByItsOwnDefinition)
     root->CreateChildField(u"G", String())->CreateChildField(KelmarDef::FieldDefPtrC(n), String());
     const std::string key = Text(root->GetPath());
     EXPECT_EQ(EmptyRequired(root), (Paths{key + "/G[0].M", key + "/G[0].N", key + "/Q"}));
+}
+
+// The definitions with a required condition are kept per segment between checks:
+// every change of the definitions made after a check shows in the next one, each
+// step on the definitions the one before left.
+TEST(RequiredFields, ChangedDefinitionsShowInTheNextCheck)
+{
+    const KelmarDef::DefinitionSetPtr set = LoadIndexingDefinitions();
+    Holdwell::CoPtr<KelmarDef::ISegment> segment;
+    ASSERT_TRUE(set->FindSegment(u"UNIT", segment));
+    const auto def = [&](const char16_t* tag) {
+        KelmarDef::FieldDefPtr found;
+        EXPECT_TRUE(segment->FindFieldDef(tag, found)) << Text(String(tag));
+        return found;
+    };
+    const KelmarDef::ConditionExpressions::ExpressionPtr always(
+        new KelmarDef::ConditionExpressions::BoolLiteral(true));
+    const DocumentPtr document = NewUnitDocument(set);
+    const BlockPtr root = document->GetRootBlock();
+    const std::string key = Text(root->GetPath());
+    const struct
+    {
+        const char* name;
+        std::function<void()> change;
+        Paths required;
+    } steps[] = {
+        {"as read", [] {}, {"/Q"}},
+        {"a condition set", [&] { def(u"B")->SetRequiredCondition(always); }, {"/B", "/Q"}},
+        {"a condition set on a member, another taken away",
+         [&] {
+             def(u"N")->SetRequiredCondition(always);
+             def(u"B")->SetRequiredCondition({});
+         },
+         {"/Q"}}, // G does not occur
+        {"a definition with a condition removed", [&] { segment->RemoveFieldDef(def(u"Q")); }, {}},
+        {"a definition with a condition added",
+         [&] {
+             const KelmarDef::TagPtr tag = KelmarDef::CreateTag(true);
+             tag->SetID(String(u"Z"));
+             const KelmarDef::FieldDefPtr added = KelmarDef::FieldDef::Create(true);
+             added->SetTag(tag);
+             added->SetRequiredCondition(always);
+             segment->AddFieldDef(added);
+         },
+         {"/Z"}},
+        {"the group occurs", [&] { root->CreateChildField(u"G", String()); }, {"/G[0].M", "/G[0].N", "/Z"}},
+    };
+    for (const auto& step : steps) {
+        step.change();
+        Paths expected;
+        for (const std::string& path : step.required)
+            expected.push_back(key + path);
+        EXPECT_EQ(EmptyRequired(root), expected) << step.name;
+    }
 }
 
 // ---- fields against an index --------------------------------------------------------------

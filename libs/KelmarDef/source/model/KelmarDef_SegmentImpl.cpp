@@ -220,6 +220,7 @@ SegmentImpl::~SegmentImpl()
     m_FieldsIC.Release();
     m_RootFieldsExact.clear();
     m_GenerationRuleFields.clear();
+    m_pRequiredFieldDefs.reset();
     m_IndexEntries.clear();
     m_pFieldDefTree->Clear_();
     ReleaseMembers_();
@@ -1059,6 +1060,34 @@ vosk::IteratorT_<Holdwell::AutoPtr<FieldDef>> SegmentImpl::GetRootFieldDefsItera
     return vosk::IteratorT_<Holdwell::AutoPtr<FieldDef>>(
         Holdwell::RefPtr<vosk::IteratorT<Holdwell::AutoPtr<FieldDef>>>(
             new RootFieldDefsView(this, m_pFieldDefTree->GetRoots())));
+}
+
+namespace {
+
+// The field definition and those below it that have a required condition, in pre-order.
+void CollectRequired(const Holdwell::AutoPtr<FieldDef>& field, std::vector<Holdwell::AutoPtr<FieldDef>>& out)
+{
+    if (!field->GetRequiredCondition().IsNull())
+        out.push_back(field);
+    for (auto it = field->GetChildren().GetFirst(); it.IsValid(); it.Next())
+        CollectRequired(it.cref_At(), out);
+}
+
+} // namespace
+
+std::shared_ptr<const std::vector<Holdwell::AutoPtr<FieldDef>>> SegmentImpl::GetRequiredFieldDefs() const
+{
+    const Loomtrace::DbgMTLock<SegmentImpl> lock(this, kFile, __LINE__);
+    // Noted before the walk: a change counted while it runs makes the next call walk again.
+    const std::uint64_t stamp = GetChangeStamp();
+    if (m_pRequiredFieldDefs && m_nRequiredStamp == stamp)
+        return m_pRequiredFieldDefs;
+    auto required = std::make_shared<std::vector<Holdwell::AutoPtr<FieldDef>>>();
+    for (auto it = m_pFieldDefTree->GetRoots().GetFirst(); it.IsValid(); it.Next())
+        CollectRequired(it.cref_At(), *required);
+    m_pRequiredFieldDefs = std::move(required);
+    m_nRequiredStamp = stamp;
+    return m_pRequiredFieldDefs;
 }
 
 vosk::IteratorT_<Holdwell::AutoPtr<SqlDestTable>> SegmentImpl::GetSqlDestTablesIterator() const

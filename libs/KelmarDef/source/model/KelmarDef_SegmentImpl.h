@@ -16,6 +16,7 @@
 
 #include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <new>
@@ -202,6 +203,7 @@ public:
     void GetRootFieldDefs(vosk::InserterT<const Holdwell::AutoPtr<FieldDef>&>& out) override;
     void GetRootFieldDefs(vosk::InserterT<const Holdwell::AutoPtrC<FieldDef>&>& out) const override;
     vosk::IteratorT_<Holdwell::AutoPtr<FieldDef>> GetRootFieldDefsIterator() const override;
+    std::shared_ptr<const std::vector<Holdwell::AutoPtr<FieldDef>>> GetRequiredFieldDefs() const override;
     Holdwell::AutoPtr<Actwell::ScriptableObjectBase> GetScriptableObject() override;
     Holdwell::AutoPtrC<Actwell::ScriptableObjectBase> GetScriptableObject() const override;
     vosk::IteratorT_<Holdwell::AutoPtr<SqlDestTable>> GetSqlDestTablesIterator() const override;
@@ -425,6 +427,10 @@ private:
     bool m_bHasSqlSource = false;
     bool m_bHasSqlDest = false;
     std::map<std::u16string, ConditionExpressions::ExpressionPtr> m_Conditions;
+    // GetRequiredFieldDefs' list, under the segment's lock, with the change stamp that
+    // stood when it was made.
+    mutable std::shared_ptr<const std::vector<Holdwell::AutoPtr<FieldDef>>> m_pRequiredFieldDefs;
+    mutable std::uint64_t m_nRequiredStamp = 0;
 };
 
 } // namespace KelmarDef

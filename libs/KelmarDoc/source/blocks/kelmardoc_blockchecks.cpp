@@ -90,8 +90,9 @@ void CollectEmptyRequiredFields_(Block& block, const FieldDefPtr& fieldDef, bool
 } // namespace
 
 // The segment's field definitions are visited in the order of their tree, each
-// top-level definition followed by its members, straight from the definitions: no
-// list of them is made for every block of every save.
+// top-level definition followed by its members. When no field of the block may be
+// required only the definitions with a required condition report anything, and the
+// segment keeps the list of those: the other definitions are not visited.
 void Block::CollectEmptyRequiredFields(vosk::ArrayT<String>& paths)
 {
     const Holdwell::CoPtrC<KelmarDef::ISegment> segment = GetSegment();
@@ -108,8 +109,14 @@ void Block::CollectEmptyRequiredFields(vosk::ArrayT<String>& paths)
         for (int m = 0; members && m < members->Count() && !fieldsMayBeRequired; ++m)
             fieldsMayBeRequired = MayBeRequired(*(*members)[m]);
     }
-    for (auto it = segment->GetRootFieldDefsIterator(); !it.AtEnd(); it.Next())
-        CollectEmptyRequiredFields_(*this, it.c_At(), fieldsMayBeRequired, paths);
+    if (fieldsMayBeRequired) {
+        for (auto it = segment->GetRootFieldDefsIterator(); !it.AtEnd(); it.Next())
+            CollectEmptyRequiredFields_(*this, it.c_At(), true, paths);
+    } else {
+        const auto required = segment->GetRequiredFieldDefs();
+        for (const FieldDefPtr& fieldDef : *required)
+            CheckFieldDef_(*this, fieldDef, paths);
+    }
 
     for (int i = 0; i < GetChildBlockCount(); ++i)
         (*m_pChildBlocks)[i]->CollectEmptyRequiredFields(paths);
