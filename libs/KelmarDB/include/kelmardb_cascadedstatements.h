@@ -331,6 +331,15 @@ Textura::StringT<char16_t> LeadingIntegerText(const Textura::StringT<char16_t>& 
 struct MasterTableColumns
 {
     using ColumnDefPtrC = Holdwell::CoPtrC<Tablora::IColumnDef>;
+    using String = Textura::StringT<char16_t>;
+
+    // The columns a statement of the table set, in the order it set them, with their
+    // names: none of them is another's definition or has another's name.
+    struct Layout
+    {
+        std::vector<ColumnDefPtrC> columns;
+        std::vector<String> names;
+    };
 
     Holdwell::CoPtrC<Tablora::ITableDef> def;
     // The columns that are no standard master-table columns and are numeric or text.
@@ -338,6 +347,9 @@ struct MasterTableColumns
     bool hasDocKey = false;
     ColumnDefPtrC lockState, lockSessionID, lockDate, blobLen, blobEncoding, blob, docTitle, blockCount,
         minBlockKey, maxBlockKey, crDate, creatorID, chDate, changerID, ownerID, status, sync;
+    // The columns of the statement that ran last, for the next statement to follow
+    // (see MasterTableSaveStatement::SetAt); the thread's own, as their keeper is.
+    mutable std::shared_ptr<const Layout> lastRun;
 };
 
 // The columns of `table`, which must not be null; those of the latest eight tables a
@@ -468,6 +480,9 @@ private:
     void Execute_(MasterCommandCache& cache, bool insert) const;
     // The column's place among those set (exact name), or -1.
     int IndexOf_(const String& name) const;
+    void Append_(const ColumnDefPtrC& column, String name, const Value& value);
+    // Leaves the columns set for the next statement of the table to follow.
+    void KeepLayout_() const;
 
     Holdwell::CoPtr<vosk::IServiceEnvironment> m_pEnvironment;
     String m_strTableName;
@@ -483,6 +498,13 @@ private:
     std::uint64_t m_NameBits = 0;
     std::uint64_t m_ColumnBits = 0;
     KelmarDef::DocKey m_DocKey;
+    // The table's columns, and the columns of the statement before as they stood when
+    // this one began; while the columns set are the first ones of that layout (the
+    // count of those taken from it equals the count set), the layout's next column is
+    // neither among them by definition nor by name.
+    std::shared_ptr<const MasterTableColumns> m_pTableColumns;
+    std::shared_ptr<const MasterTableColumns::Layout> m_pLayout;
+    int m_nFollowed = 0;
 };
 
 // One detail row: the values of one block's fields, or of the fields under one

@@ -14,7 +14,11 @@
 #include <kelmar/testing/Files.h>
 
 #include <functional>
+#include <iterator>
+#include <memory>
 #include <set>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -274,6 +278,86 @@ TEST_F(MasterStatement, ColumnsKeepTheOrderOfTheirFirstValueAndTheKeyStandsFirst
     statement.SetAt(Column(u"note"), MasterTableSaveStatement::Value(String(u"last")));
     EXPECT_EQ(Insert(statement), "INSERT INTO {ARCHIVE} (DOCKEY, \"NOTE\", \"Datum von\") VALUES (?, ?, ?): "
                                  "FONDS   00000001, last, 1950.01.01");
+}
+
+// A statement follows the columns that the statement of the table before it set,
+// in their order, only as far as it sets those very definitions in that order: what
+// it holds is what it would hold without them.
+TEST_F(MasterStatement, TheColumnsOfTheStatementBeforeAreFollowedOnlyWhereTheyAreSetAlike)
+{
+    using Value = MasterTableSaveStatement::Value;
+    using ColumnPtr = Holdwell::CoPtrC<Tablora::IColumnDef>;
+    KelmarDB::MasterCommandCache cache;
+    const ColumnPtr title = Column(u"TITLE"), note = Column(u"NOTE"), dating = Column(u"DATING"),
+                    shelf = Column(u"SHELF");
+    const auto set = [](MasterTableSaveStatement& statement,
+                        const std::vector<std::pair<const ColumnPtr*, const char16_t*>>& sets) {
+        statement.EmptyColumns();
+        for (const auto& [column, text] : sets)
+            statement.SetAt(*column, Value(String(text)));
+    };
+    const auto statement = [&](const char16_t* key) {
+        return std::make_unique<MasterTableSaveStatement>(Environment(), u"ARCHIVE",
+                                                          KelmarDef::DocKey(String(key)));
+    };
+    // The layout TITLE, NOTE, DATING.
+    const auto first = statement(u"FONDS   00000001");
+    set(*first, {{&title, u"a"}, {&note, u"b"}, {&dating, u"c"}});
+    first->ExecuteInsertCommand(cache);
+
+    // Made before the catalogue is read again, the last two follow the layout too.
+    const struct
+    {
+        const char* name;
+        std::vector<std::pair<const ColumnPtr*, const char16_t*>> sets;
+        const char* columns;
+        bool namesake = false;
+    } cases[] = {
+        {"the same order", {{&title, u"1"}, {&note, u"2"}, {&dating, u"3"}}, "TITLE=1, NOTE=2, DATING=3"},
+        {"fewer", {{&title, u"1"}}, "TITLE=1"},
+        {"one set again on the way", {{&title, u"1"}, {&title, u"2"}, {&note, u"3"}}, "TITLE=2, NOTE=3"},
+        {"another order", {{&note, u"1"}, {&title, u"2"}, {&dating, u"3"}}, "NOTE=1, TITLE=2, DATING=3"},
+        {"another column between",
+         {{&title, u"1"}, {&shelf, u"2"}, {&note, u"3"}, {&dating, u"4"}},
+         "TITLE=1, SHELF=2, NOTE=3, DATING=4"},
+        {"a namesake in the layout's place",
+         {{&title, u"1"}, {nullptr, u"2"}, {&dating, u"3"}, {&note, u"4"}},
+         "TITLE=1, NOTE=4, DATING=3",
+         true},
+        {"the layout's column in its place after its namesake",
+         {{nullptr, u"1"}, {&note, u"2"}},
+         "NOTE=2",
+         true},
+        {"the layout's column after its namesake",
+         {{nullptr, u"1"}, {&title, u"2"}, {&note, u"3"}},
+         "NOTE=3, TITLE=2",
+         true},
+    };
+    std::vector<std::unique_ptr<MasterTableSaveStatement>> made;
+    for (std::size_t i = 0; i < std::size(cases); ++i)
+        made.push_back(statement(u"FONDS   00000009"));
+    // Followed to its end, the layout writes its row as any other, through the command
+    // kept for those columns: found by their names, then by the layout.
+    for (const char16_t* key : {u"FONDS   00000002", u"FONDS   00000003"}) {
+        const auto next = statement(key);
+        set(*next, {{&title, u"d"}, {&note, u"e"}, {&dating, String(key).Right(1).c_str()}});
+        next->ExecuteInsertCommand(cache);
+        EXPECT_EQ(cache.Count(), 1);
+    }
+    EXPECT_EQ(Rows(u"SELECT DOCKEY, TITLE, NOTE, DATING FROM ARCHIVE ORDER BY DOCKEY"),
+              (Strings{"FONDS   00000001|a|b|c", "FONDS   00000002|d|e|2", "FONDS   00000003|d|e|3"}));
+
+    // A definition of the same name from the catalogue read again.
+    connection->GetTableDefs()->Invalidate();
+    const ColumnPtr noteAgain = Column(u"NOTE");
+    ASSERT_NE(noteAgain.Get(), note.Get());
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        std::vector<std::pair<const ColumnPtr*, const char16_t*>> sets = cases[i].sets;
+        for (auto& [column, text] : sets)
+            column = column ? column : &noteAgain;
+        set(*made[i], sets);
+        EXPECT_EQ(Columns(*made[i]), cases[i].columns) << cases[i].name;
+    }
 }
 
 TEST_F(MasterStatement, InsertAndUpdateRunOnTheDatabase)

@@ -669,6 +669,9 @@ void MasterTableSaveStatement::Initialize()
     const bool found = m_pConnection->GetTableDefs()->FindTableDef(m_strTableName, m_pTableDef);
     Assert(found && !m_pTableDef.IsNull(), "!m_pTableDef.IsEmpty()", __LINE__);
     const std::shared_ptr<const MasterTableColumns> columns = GetMasterTableColumns(m_pTableDef);
+    m_pTableColumns = columns;
+    m_pLayout = columns->lastRun;
+    m_nFollowed = 0;
     // A save sets some twenty columns; most tables have no more.
     const std::size_t reserved = columns->presets.size() + 20;
     m_Columns.Reserve(static_cast<int>(reserved));
@@ -720,6 +723,17 @@ int MasterTableSaveStatement::IndexOf_(const String& name) const
 
 void MasterTableSaveStatement::SetAt(const ColumnDefPtrC& column, const Value& value)
 {
+    // The statements of a table mostly set the columns of the one before in its order.
+    // While this one has set the first columns of that layout, the layout's next
+    // column is new here, under the name it had there: it is taken without a look
+    // along the columns set so far.
+    const int count = m_Columns.Count();
+    if (m_pLayout && m_nFollowed == count && static_cast<std::size_t>(count) < m_pLayout->columns.size() &&
+        m_pLayout->columns[static_cast<std::size_t>(count)].Get() == column.Get()) {
+        Append_(column, m_pLayout->names[static_cast<std::size_t>(count)], value);
+        ++m_nFollowed;
+        return;
+    }
     // A column set again is mostly the one set before: its definition is at hand.
     const std::uint64_t columnBit = ColumnBit(column.Get());
     if (m_ColumnBits & columnBit) {
@@ -735,11 +749,31 @@ void MasterTableSaveStatement::SetAt(const ColumnDefPtrC& column, const Value& v
         m_Values[static_cast<std::size_t>(at)] = value;
         return;
     }
-    m_ColumnBits |= columnBit;
+    Append_(column, std::move(name), value);
+}
+
+void MasterTableSaveStatement::Append_(const ColumnDefPtrC& column, String name, const Value& value)
+{
+    m_ColumnBits |= ColumnBit(column.Get());
     m_NameBits |= NameBit(name.c_str(), name.Length());
     m_Columns.Add(column);
     m_Names.push_back(std::move(name));
     m_Values.push_back(value);
+}
+
+void MasterTableSaveStatement::KeepLayout_() const
+{
+    // A statement that set the very layout still kept leaves it as it is.
+    const std::size_t count = m_Names.size();
+    if (!m_pTableColumns || (m_pLayout && m_pTableColumns->lastRun == m_pLayout &&
+                             m_nFollowed == m_Columns.Count() && m_pLayout->columns.size() == count))
+        return;
+    auto layout = std::make_shared<MasterTableColumns::Layout>();
+    layout->columns.reserve(count);
+    for (int i = 0; i < m_Columns.Count(); ++i)
+        layout->columns.push_back(m_Columns[i]);
+    layout->names = m_Names;
+    m_pTableColumns->lastRun = std::move(layout);
 }
 
 bool MasterTableSaveStatement::HoldsColumn(const ColumnDefPtrC& column) const
@@ -758,6 +792,7 @@ void MasterTableSaveStatement::EmptyColumns()
     m_Values.clear();
     m_ColumnBits = 0;
     m_NameBits = 0;
+    m_nFollowed = 0;
 }
 
 MasterTableSaveStatement::ColumnDefPtrC MasterTableSaveStatement::GetColumnDef(int index) const
@@ -874,6 +909,7 @@ void MasterTableSaveStatement::Execute_(MasterCommandCache& cache, bool insert) 
     int at = 0;
     ForEachValue_(insert, [&](const String& name, const Value& value) { command->Bind(at++, name, value); });
     command->ExecuteBound();
+    KeepLayout_();
     // Only a command that ran is kept: a failed one may have met a connection that
     // its error handler opened again.
     cache.Keep(std::move(key), std::move(command));
