@@ -854,7 +854,7 @@ bool SegmentImpl::FindRootFieldDefIC(const LightString& tagID, Holdwell::AutoPtr
 
 bool SegmentImpl::FindSqlDestTable(const LightString& table, Holdwell::AutoPtr<SqlDestTable>& out)
 {
-    const auto it = m_SqlDestTables.find(ExactKey(table));
+    const auto it = m_SqlDestTables.find(KeyView(table));
     out = it == m_SqlDestTables.end() ? Holdwell::AutoPtr<SqlDestTable>() : it->second;
     return !out.IsNull();
 }
@@ -869,7 +869,7 @@ bool SegmentImpl::FindSqlDestTable(const LightString& table, Holdwell::AutoPtrC<
 
 const SqlDestTable* SegmentImpl::SqlDestTable_(const LightString& table) const
 {
-    const auto it = m_SqlDestTables.find(ExactKey(table));
+    const auto it = m_SqlDestTables.find(KeyView(table));
     return it == m_SqlDestTables.end() ? nullptr : it->second.Get();
 }
 

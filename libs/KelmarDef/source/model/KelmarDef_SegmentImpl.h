@@ -409,7 +409,8 @@ private:
                         const TextTableT<FieldDef*, 2>::Place* place = nullptr);
     std::vector<Holdwell::AutoPtr<FieldDef>> m_GenerationRuleFields;
     std::map<std::u16string, Holdwell::AutoPtrC<IndexEntry>> m_IndexEntries;    // folded section ID
-    std::map<std::u16string, Holdwell::AutoPtr<SqlDestTable>> m_SqlDestTables;  // exact table name
+    // Exact table name; searched with a view of the name, which copies nothing.
+    std::map<std::u16string, Holdwell::AutoPtr<SqlDestTable>, std::less<>> m_SqlDestTables;
     std::map<std::u16string, Holdwell::AutoPtr<ColumnDefGroup>> m_ColumnGroups; // ordinal name order
     std::vector<Holdwell::AutoPtr<View>> m_Views;
     std::vector<Holdwell::AutoPtr<Reference>> m_References;
