@@ -382,6 +382,9 @@ public:
         bool insert = false;
         std::vector<String> columns;
         bool statement = false; // `table` holds a whole statement template
+        // The layout whose names `columns` are, once a statement that followed it to
+        // its end made or used the key; null otherwise.
+        std::shared_ptr<const MasterTableColumns::Layout> layout;
     };
 
     MasterCommandCache();
@@ -393,11 +396,13 @@ public:
     Holdwell::CoPtr<Tablora::DBCommand> Take(const Key& key);
     // The same for the key of a table's statement made of these parts, without making
     // the key first: `key` gets the one the command was kept under, or one made of the
-    // parts when none is kept.
-    Holdwell::CoPtr<Tablora::DBCommand> TakeColumns(const ConnectionPtrC& connection,
-                                                    const Holdwell::CoPtr<Tablora::ITableDefs>& catalogue,
-                                                    const String& table, bool insert,
-                                                    const std::vector<String>& columns, Key& key);
+    // parts when none is kept. `layout`, when not null, is the layout the statement
+    // followed to its end, whose names `columns` are: a key of that layout names them
+    // without a comparison, and the key taken or made notes it.
+    Holdwell::CoPtr<Tablora::DBCommand>
+    TakeColumns(const ConnectionPtrC& connection, const Holdwell::CoPtr<Tablora::ITableDefs>& catalogue,
+                const String& table, bool insert, const std::vector<String>& columns, Key& key,
+                const std::shared_ptr<const MasterTableColumns::Layout>& layout = nullptr);
     // Keeps the command for `key`; the oldest entry goes when the cache is full.
     void Keep(Key key, Holdwell::CoPtr<Tablora::DBCommand> command);
     int Count() const;

@@ -894,9 +894,11 @@ void MasterTableSaveStatement::ExecuteUpdateCommand(MasterCommandCache& cache) c
 void MasterTableSaveStatement::Execute_(MasterCommandCache& cache, bool insert) const
 {
     MasterCommandCache::Key key;
+    const bool followed = m_pLayout && m_nFollowed == m_Columns.Count() &&
+                          m_pLayout->columns.size() == static_cast<std::size_t>(m_Columns.Count());
     Holdwell::CoPtr<Tablora::DBCommand> command =
         cache.TakeColumns(MasterCommandCache::ConnectionPtrC(m_pConnection), m_pConnection->GetTableDefs(),
-                          m_strTableName, insert, m_Names, key);
+                          m_strTableName, insert, m_Names, key, followed ? m_pLayout : nullptr);
     if (command.IsNull()) {
         command = Tablora::DBCommand::Create(Holdwell::CoPtrC<Tablora::IConnection>(m_pConnection));
         command->SetTemplateCommandText(insert ? InsertText_() : UpdateText_());
@@ -951,7 +953,8 @@ bool SameKey(const MasterCommandCache::Key& a, const MasterCommandCache::Key& b)
 Holdwell::CoPtr<Tablora::DBCommand>
 MasterCommandCache::TakeColumns(const ConnectionPtrC& connection,
                                 const Holdwell::CoPtr<Tablora::ITableDefs>& catalogue, const String& table,
-                                bool insert, const std::vector<String>& columns, Key& key)
+                                bool insert, const std::vector<String>& columns, Key& key,
+                                const std::shared_ptr<const MasterTableColumns::Layout>& layout)
 {
     {
         const std::lock_guard<std::mutex> lock(m_Mutex);
@@ -959,15 +962,19 @@ MasterCommandCache::TakeColumns(const ConnectionPtrC& connection,
             const Key& kept = it->key;
             if (kept.statement || kept.connection.Get() != connection.Get() ||
                 kept.catalogue.Get() != catalogue.Get() || kept.insert != insert ||
-                !SameName(kept.table, table) || !SameColumns(kept.columns, columns))
+                !SameName(kept.table, table) ||
+                (!(layout && kept.layout == layout) && !SameColumns(kept.columns, columns)))
                 continue;
             key = std::move(it->key);
+            if (layout)
+                key.layout = layout;
             Holdwell::CoPtr<Tablora::DBCommand> command = std::move(it->command);
             m_Entries.erase(std::next(it).base());
             return command;
         }
     }
     key = Key{connection, catalogue, table, insert, columns};
+    key.layout = layout;
     return Holdwell::CoPtr<Tablora::DBCommand>();
 }
 
