@@ -7,6 +7,8 @@
 
 #include <platform/wintypes.h>
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -34,10 +36,40 @@ struct PicturePiece
     std::u16string text;
 };
 
+// A simple picture as the steps that write it: a few units of literal text, or a
+// field of the broken-down time in its digits.
+struct PictureStep
+{
+    static constexpr std::size_t kUnits = 6;
+    enum Kind : std::uint8_t
+    {
+        text,   // `units`, `count` of them
+        digits, // the field, one digit below 10 or two
+        padded, // the field in two digits
+        year,   // the year in four digits
+    };
+    enum Field : std::uint8_t
+    {
+        day,
+        month,
+        yearOfCentury,
+        hour,
+        minute,
+        second,
+    };
+    Kind kind = text;
+    Field field = day;
+    std::uint8_t count = 0;
+    char16_t units[kUnits] = {};
+};
+
 struct CompiledPicture
 {
     bool simple = false;
-    std::vector<PicturePiece> pieces;
+    // For a simple picture: its steps, and the most units they write (four for
+    // each field).
+    std::vector<PictureStep> steps;
+    std::size_t bound = 0;
 };
 
 struct LocaleTexts

@@ -226,42 +226,35 @@ constexpr int kPartRoom = 63;
 template <class C>
 int FormatPicture(C* out, const CompiledPicture& picture, const SYSTEMTIME& t)
 {
-    if (!picture.simple || t.wYear < 1 || t.wYear > 9999)
+    if (!picture.simple || t.wYear < 1 || t.wYear > 9999 ||
+        picture.bound >= static_cast<std::size_t>(kPartRoom))
         return -1;
-    std::size_t bound = 0;
-    for (const PicturePiece& piece : picture.pieces)
-        bound += piece.letter == 0 ? piece.text.size() : 4;
-    if (bound >= static_cast<std::size_t>(kPartRoom))
-        return -1;
+    // In the order of PictureStep::Field; every one below 100.
+    const unsigned fields[] = {t.wDay, t.wMonth, t.wYear % 100u, t.wHour, t.wMinute, t.wSecond};
     C* p = out;
-    for (const PicturePiece& piece : picture.pieces) {
-        const int width = piece.run >= 2 ? 2 : 1;
-        switch (piece.letter) {
-        case 0:
-            for (const char16_t c : piece.text)
-                *p++ = static_cast<C>(c);
+    for (const PictureStep& step : picture.steps) {
+        const unsigned value = fields[step.field];
+        switch (step.kind) {
+        case PictureStep::text:
+            for (std::size_t i = 0; i < step.count; ++i)
+                *p++ = static_cast<C>(step.units[i]);
             break;
-        case u'd':
-            p = PutDigits(p, t.wDay, width);
+        case PictureStep::digits:
+            if (value >= 10)
+                *p++ = static_cast<C>('0' + value / 10);
+            *p++ = static_cast<C>('0' + value % 10);
             break;
-        case u'M':
-            p = PutDigits(p, t.wMonth, width);
+        case PictureStep::padded:
+            p[0] = static_cast<C>('0' + value / 10);
+            p[1] = static_cast<C>('0' + value % 10);
+            p += 2;
             break;
-        case u'y':
-            if (piece.run <= 2)
-                p = PutDigits(p, t.wYear % 100u, piece.run);
-            else
-                p = PutDigits(p, t.wYear, 4);
-            break;
-        case u'h':
-        case u'H':
-            p = PutDigits(p, t.wHour, width);
-            break;
-        case u'm':
-            p = PutDigits(p, t.wMinute, width);
-            break;
-        case u's':
-            p = PutDigits(p, t.wSecond, width);
+        case PictureStep::year:
+            p[0] = static_cast<C>('0' + t.wYear / 1000);
+            p[1] = static_cast<C>('0' + t.wYear / 100 % 10);
+            p[2] = static_cast<C>('0' + value / 10);
+            p[3] = static_cast<C>('0' + value % 10);
+            p += 4;
             break;
         }
     }

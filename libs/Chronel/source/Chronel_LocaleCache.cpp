@@ -4,6 +4,7 @@
 
 #include <platform/locale.h>
 
+#include <algorithm>
 #include <memory>
 #include <mutex>
 #include <string_view>
@@ -22,6 +23,55 @@ int FirstIndexIC(const Textura::StringT<char16_t>& text, char16_t lower)
     return -1;
 }
 
+// The steps of a simple picture's pieces, and the most units they write: a field
+// of a run of one is written in as many digits as it has, of two in two; a year of
+// one or two letters is the year of the century, of more the year in four digits.
+std::vector<PictureStep> Steps(const std::vector<PicturePiece>& pieces, std::size_t& bound)
+{
+    std::vector<PictureStep> steps;
+    bound = 0;
+    for (const PicturePiece& piece : pieces) {
+        if (piece.letter == 0) {
+            bound += piece.text.size();
+            for (std::size_t at = 0; at < piece.text.size(); at += PictureStep::kUnits) {
+                PictureStep step;
+                step.count = static_cast<std::uint8_t>(std::min(PictureStep::kUnits, piece.text.size() - at));
+                std::copy_n(piece.text.data() + at, step.count, step.units);
+                steps.push_back(step);
+            }
+            continue;
+        }
+        bound += 4;
+        PictureStep step;
+        step.kind = piece.run >= 2 ? PictureStep::padded : PictureStep::digits;
+        switch (piece.letter) {
+        case u'd':
+            step.field = PictureStep::day;
+            break;
+        case u'M':
+            step.field = PictureStep::month;
+            break;
+        case u'y':
+            step.field = PictureStep::yearOfCentury;
+            if (piece.run > 2)
+                step.kind = PictureStep::year;
+            break;
+        case u'h':
+        case u'H':
+            step.field = PictureStep::hour;
+            break;
+        case u'm':
+            step.field = PictureStep::minute;
+            break;
+        default: // s
+            step.field = PictureStep::second;
+            break;
+        }
+        steps.push_back(step);
+    }
+    return steps;
+}
+
 // The pieces of a picture; `numeric` names the letters that may stand as fields
 // of a simple picture. Time pictures lose their AM/PM marker fields ("t") with
 // the literal text before them (after them, for one that opens the picture), as
@@ -30,7 +80,7 @@ CompiledPicture Compile(const Textura::StringT<char16_t>& picture, std::u16strin
 {
     CompiledPicture out;
     out.simple = !picture.IsEmpty();
-    std::vector<PicturePiece>& pieces = out.pieces;
+    std::vector<PicturePiece> pieces;
     for (int i = 0; i < picture.Length();) {
         const char16_t c = picture[i];
         if (c == u'\'' || c > 0x7F)
@@ -66,6 +116,8 @@ CompiledPicture Compile(const Textura::StringT<char16_t>& picture, std::u16strin
     for (const PicturePiece& piece : pieces)
         if (piece.letter == u'g' || (piece.letter != u'y' && piece.letter != 0 && piece.run > 2))
             out.simple = false;
+    if (out.simple)
+        out.steps = Steps(pieces, out.bound);
     return out;
 }
 

@@ -3,9 +3,12 @@
 #include <Chronel_DateTime.h>
 #include <Chronel_Locale.h>
 
+#include <platform/locale.h>
+
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -95,8 +98,36 @@ TEST(DateTimeText, TheDisplayForm)
     EXPECT_EQ("14:07:09", std::string(buffer));
 }
 
+namespace {
+
+// The table's locales and ICU's named ones, and a locale of every other pair of a
+// short date picture and a time picture among the locales of the first 128
+// languages in their first eight countries, where the locale layer has them all.
+std::vector<LCID> LocalesOfEveryPicture()
+{
+    std::vector<LCID> locales{7u,    9u,    1031u, 1033u, 2055u, 2057u, 3079u,
+                              1036u, 1040u, 1043u, 1041u, 1049u, 1024u};
+    std::set<std::pair<std::u16string, std::u16string>> pictures;
+    for (const LCID locale : locales)
+        pictures.emplace(Wide(GetShortDateFormatW(locale)),
+                         Wide(GetLocaleInfoW(locale, platform::LOCALE_STIMEFORMAT)));
+    for (LCID sublanguage = 0; sublanguage < 8; ++sublanguage)
+        for (LCID primary = 1; primary < 0x80; ++primary) {
+            const LCID locale = sublanguage << 10 | primary;
+            if (platform::IsValidLocale(locale) &&
+                pictures
+                    .emplace(Wide(GetShortDateFormatW(locale)),
+                             Wide(GetLocaleInfoW(locale, platform::LOCALE_STIMEFORMAT)))
+                    .second)
+                locales.push_back(locale);
+        }
+    return locales;
+}
+
+} // namespace
+
 // The display form formats simple pictures itself; it must say what the locale
-// layer says, for the table's locales and for ICU's.
+// layer says, for every picture the locale layer has.
 TEST(DateTimeText, TheDisplayFormAgreesWithTheLocaleLayer)
 {
     const DateTime moments[] = {kMoment,
@@ -111,8 +142,9 @@ TEST(DateTimeText, TheDisplayFormAgreesWithTheLocaleLayer)
                                 At(9999, 12, 31, 23, 59, 59, 999),
                                 At(1900, 3, 1, 0, 0, 59, 100),
                                 At(2024, 11, 30, 10, 0, 0)};
-    for (const LCID locale :
-         {7u, 9u, 1031u, 1033u, 2055u, 2057u, 3079u, 1036u, 1040u, 1043u, 1041u, 1049u, 1024u}) {
+    const std::vector<LCID> locales = LocalesOfEveryPicture();
+    EXPECT_GT(locales.size(), 40u);
+    for (const LCID locale : locales) {
         for (const DateTime& moment : moments) {
             SYSTEMTIME t{};
             moment.CopyTo(t);
