@@ -69,13 +69,19 @@ private:
     bool WritesChildField_(const Field& field) const;
     struct StartTag;
     struct Stamps;
+    struct Inherited;
     // The stamps the block writes, as attributes of `tag` whose values `stamps` keeps.
-    void AddStamps_(StartTag& tag, Stamps& stamps, const Block& block, const Document& document) const;
+    void AddStamps_(StartTag& tag, Stamps& stamps, const Block& block, const Inherited& inherited) const;
     // The text of a date the block writes (set, and below the root not the document's).
     bool DateText_(const Chronel::DateTime& value, const Chronel::DateTime& inherited, bool root,
                    Textura::StringT<char16_t>& text) const;
 
     XMLFieldWriter m_FieldWriter;
+    // The document's stamps (its root block's), which the blocks below the root are
+    // compared with: read when a block of the document is written, for it and the
+    // blocks inside it, and dropped when it is done.
+    const Inherited* m_pInherited = nullptr;
+    const Document* m_pInheritedOf = nullptr;
     // The date written last and its text: the blocks of a tree mostly share their
     // dates, and each text is made once.
     mutable Chronel::DateTime m_LastDate;

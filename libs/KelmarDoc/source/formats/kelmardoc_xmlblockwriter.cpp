@@ -10,6 +10,7 @@
 #include <KelmarDef_Namespace.h>
 #include <KelmarUser_IDs.h>
 
+#include <optional>
 #include <span>
 
 namespace KelmarDoc {
@@ -80,6 +81,17 @@ struct XMLBlockWriter::Stamps
     KelmarUser::UserID creator, changer, owner;
 };
 
+struct XMLBlockWriter::Inherited
+{
+    explicit Inherited(const Document& document)
+        : creationDate(document.GetCreationDate()), changeDate(document.GetChangeDate()),
+          creator(document.GetCreatorID()), changer(document.GetChangerID()), owner(document.GetOwnerID())
+    {}
+
+    Chronel::DateTime creationDate, changeDate;
+    KelmarUser::UserID creator, changer, owner;
+};
+
 XMLBlockWriter::XMLBlockWriter(bool threadSafe) : m_FieldWriter(threadSafe) {}
 
 void XMLBlockWriter::DoBeginWrite(bool writeDeclaration)
@@ -129,24 +141,24 @@ bool XMLBlockWriter::DateText_(const Chronel::DateTime& value, const Chronel::Da
 }
 
 void XMLBlockWriter::AddStamps_(StartTag& tag, Stamps& stamps, const Block& block,
-                                const Document& document) const
+                                const Inherited& inherited) const
 {
     // The document's values are its root block's: the root states every set value,
     // a child block only what it does not share with the root.
     const bool root = block.GetParent_() == nullptr;
     const auto addUser = [&](const Markwell::XMLView& name, KelmarUser::UserID& kept,
-                             KelmarUser::UserID value, const KelmarUser::UserID& inherited) {
+                             KelmarUser::UserID value, const KelmarUser::UserID& inheritedID) {
         kept = std::move(value);
-        if (UserWritten(kept, inherited, root))
+        if (UserWritten(kept, inheritedID, root))
             tag.Add(name, kept.Get());
     };
-    if (DateText_(block.GetCreationDate(), document.GetCreationDate(), root, stamps.creationDate))
+    if (DateText_(block.GetCreationDate(), inherited.creationDate, root, stamps.creationDate))
         tag.Add(Private::kXMLCreationDate, stamps.creationDate);
-    addUser(Private::kXMLCreatorID, stamps.creator, block.GetCreatorID(), document.GetCreatorID());
-    if (DateText_(block.GetChangeDate(), document.GetChangeDate(), root, stamps.changeDate))
+    addUser(Private::kXMLCreatorID, stamps.creator, block.GetCreatorID(), inherited.creator);
+    if (DateText_(block.GetChangeDate(), inherited.changeDate, root, stamps.changeDate))
         tag.Add(Private::kXMLChangeDate, stamps.changeDate);
-    addUser(Private::kXMLChangerID, stamps.changer, block.GetChangerID(), document.GetChangerID());
-    addUser(Private::kXMLOwnerID, stamps.owner, block.GetOwnerID(), document.GetOwnerID());
+    addUser(Private::kXMLChangerID, stamps.changer, block.GetChangerID(), inherited.changer);
+    addUser(Private::kXMLOwnerID, stamps.owner, block.GetOwnerID(), inherited.owner);
 }
 
 void XMLBlockWriter::Write(const BlockPtrC& block, int level)
@@ -162,8 +174,28 @@ void XMLBlockWriter::Write(const BlockPtrC& block, int level)
         tag.Add(u"xmlns:kx", KelmarDef::g_KelmarDefinitionNameSpace);
     const String id = block->GetBlockDefID();
     tag.Add(Private::kXMLType, TypeText(*block, id, level));
+    // The document's stamps, for this block and the blocks inside it, unless a block
+    // around it has read them (a handler may write a block of another document in
+    // between, which reads its own).
+    struct Restore
+    {
+        XMLBlockWriter& writer;
+        const Inherited* inherited;
+        const Document* of;
+        ~Restore()
+        {
+            writer.m_pInherited = inherited;
+            writer.m_pInheritedOf = of;
+        }
+    } const restore{*this, m_pInherited, m_pInheritedOf};
+    std::optional<Inherited> own;
+    if (!m_pInherited || m_pInheritedOf != document.Get()) {
+        own.emplace(*document);
+        m_pInherited = &*own;
+        m_pInheritedOf = document.Get();
+    }
     Stamps stamps;
-    AddStamps_(tag, stamps, *block, *document);
+    AddStamps_(tag, stamps, *block, *m_pInherited);
     const int fields = block->GetChildFieldCount();
     const Markwell::XMLDecimal fieldCount(fields);
     if (fields > 10)

@@ -136,7 +136,10 @@ void XMLFieldWriter::Write_(const Field& node, const FieldPtrC* held, int level)
         !node.IsHierarchical() && node.GetLinkState() != Field::lsNotLinked &&
         (valueIsEmpty || (node.GetType() != KelmarDef::ttTimeRange &&
                           !(def && def->GetDisplayType() == KelmarDef::dtRichEdit)))) {
-        const String type = node.GetTagID();
+        // The definition's own tag lends its ID; any other tag's is copied.
+        String keptType;
+        const Markwell::XMLView type = def && def->GetTag_() ? def->GetTagIDView_(keptType)
+                                                             : Markwell::XMLView(keptType = node.GetTagID());
         const String value = valueIsEmpty ? String() : ValueText_(node);
         const Markwell::XMLView values[] = {type, value};
         out.WriteEmptyElement(PlainField(), std::span(values, valueIsEmpty ? 1 : 2));
