@@ -2,6 +2,7 @@
 #include "Chronel_DateTime.h"
 
 #include "Chronel_LocaleCache.h"
+#include "Chronel_SystemTime.h"
 #include "Chronel_TextHelpers.h"
 
 #include <Faulter_Errors.h>
@@ -9,6 +10,8 @@
 #include <platform/datefmt.h>
 #include <platform/syserror.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <string>
 
 namespace Chronel {
@@ -261,18 +264,74 @@ int FormatPicture(C* out, const CompiledPicture& picture, const SYSTEMTIME& t)
     return static_cast<int>(p - out);
 }
 
+// The date part of the display form that a thread made last, of a simple picture:
+// the texts of one day share it. Kept for each locale's texts (which live as long
+// as the process) and character type.
+template <class C>
+struct DayText
+{
+    const LocaleTexts* texts = nullptr;
+    std::uint64_t day = 0;
+    SYSTEMTIME date{}; // the day's year, month, day and day of the week
+    int length = 0;
+    C units[kPartRoom] = {};
+};
+
+template <class C>
+DayText<C>& LastDayText()
+{
+    // Chronel is loaded with the programs that use it, never later with dlopen.
+    [[gnu::tls_model("initial-exec")]] constinit thread_local DayText<C> last;
+    return last;
+}
+
+// The broken-down time of `ticks` on the day that `date` holds.
+void PutTimeOfDay(std::uint64_t ticks, const SYSTEMTIME& date, SYSTEMTIME& t)
+{
+    t = date;
+    std::uint64_t rest = ticks % static_cast<std::uint64_t>(kTicksPerDay);
+    t.wHour = static_cast<WORD>(rest / 36'000'000'000);
+    rest %= 36'000'000'000;
+    t.wMinute = static_cast<WORD>(rest / 600'000'000);
+    rest %= 600'000'000;
+    t.wSecond = static_cast<WORD>(rest / kTicksPerSecond);
+    rest %= kTicksPerSecond;
+    t.wMilliseconds = static_cast<WORD>(rest / kTicksPerMillisecond);
+}
+
 // The text is put together in one buffer of the stack and becomes a string once.
 template <class C>
 Textura::StringT<C> DisplayText(const DateTime& value, LCID locale)
 {
-    SYSTEMTIME t{};
-    value.CopyTo(t);
+    FILETIME time{};
+    value.CopyTo(time);
+    const std::uint64_t ticks = static_cast<std::uint64_t>(time.dwHighDateTime) << 32 | time.dwLowDateTime;
     const LocaleTexts& texts = GetLocaleTexts(locale);
     // The date, a space, the time, the separator and three digits.
     C text[2 * kPartRoom + 8];
-    int length = FormatPicture(text, texts.datePicture, t);
-    if (length < 0)
-        length = FormatDateT(t, locale, text, kPartRoom);
+    SYSTEMTIME t{};
+    int length = 0;
+    DayText<C>& last = LastDayText<C>();
+    const std::uint64_t day = ticks / static_cast<std::uint64_t>(kTicksPerDay);
+    // Only days up to the year 9999 are kept: the tick count of a kept day has a
+    // broken-down time.
+    if (last.texts == &texts && last.day == day) {
+        PutTimeOfDay(ticks, last.date, t);
+        length = last.length;
+        std::copy_n(last.units, length, text);
+    } else {
+        value.CopyTo(t);
+        length = FormatPicture(text, texts.datePicture, t);
+        if (length >= 0) {
+            last.texts = &texts;
+            last.day = day;
+            last.date = SYSTEMTIME{t.wYear, t.wMonth, t.wDayOfWeek, t.wDay, 0, 0, 0, 0};
+            last.length = length;
+            std::copy_n(text, length, last.units);
+        } else {
+            length = FormatDateT(t, locale, text, kPartRoom);
+        }
+    }
     // Milliseconds after midnight get the clock as well, so that the text reads
     // back ("00:00:00:045", not a lone ":045").
     const bool clock = t.wHour != 0 || t.wMinute != 0 || t.wSecond != 0 || t.wMilliseconds != 0;
