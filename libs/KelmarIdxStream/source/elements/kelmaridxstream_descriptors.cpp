@@ -317,7 +317,12 @@ bool Descriptor::StoreDocPointers()
         }
         AppendPendingToChain();
     }
-    m_PendingDocPointers.RemoveAll();
+    // The room of a few stays for the next transaction's doc pointers: most
+    // descriptors take one or two in each, and the commit stores them all.
+    if (m_PendingDocPointers.GetAllocatedCount() > kInlineDocPointers)
+        m_PendingDocPointers.RemoveAll();
+    else
+        m_PendingDocPointers.Empty();
     m_nPendingReliableCount = 0;
     return true;
 }
@@ -586,9 +591,14 @@ void DescriptorSkipListTraits::WriteRecord_(ElementContent& content, const Descr
         if (Descriptor::kDocPointerAreaSize - used < 0)
             Faulter::ThrowAssertException("byteSlack >= 0", kSourceFile, __LINE__);
     }
-    StringA bytes;
-    bytes.Alloc(RecordLength_(label.Length(), sectionID.Length(), term.Length()));
-    char* out = bytes.str();
+    // Written over the content's own block where it holds one of the room (a node
+    // rewritten keeps the record it had, of the same size): the commit rewrites every
+    // descriptor that took doc pointers, and a block taken and let go for each costs
+    // more than the record's bytes.
+    if (content.IsShared())
+        content = ElementContent();
+    content.Alloc(RecordLength_(label.Length(), sectionID.Length(), term.Length()));
+    char* out = content.str();
     const auto put = [&out](auto value) {
         std::memcpy(out, &value, sizeof value);
         out += sizeof value;
@@ -619,7 +629,7 @@ void DescriptorSkipListTraits::WriteRecord_(ElementContent& content, const Descr
         out += used;
     }
     std::memset(out, 0, static_cast<std::size_t>(Descriptor::kDocPointerAreaSize - used));
-    content.Swap(bytes);
+    content.Modified();
 }
 
 void DescriptorSkipListTraits::WriteElement_(Streams::DynamicMemBinaryWriteStream& stream,
