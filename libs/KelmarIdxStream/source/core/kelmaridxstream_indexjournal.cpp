@@ -14,6 +14,9 @@
 #include <zlib.h>
 
 #include <fcntl.h>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <unistd.h>
 
 #include <algorithm>
@@ -222,12 +225,46 @@ std::uint64_t WordXor(const char* a, const char* b, std::size_t at)
     return x ^ y;
 }
 
+#if defined(__SSE2__)
+// For each of the 16 bytes at `at` of each, a bit (the lowest the first) set where
+// they agree.
+unsigned AgreeMask16(const char* a, const char* b, std::size_t at)
+{
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + at));
+    const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + at));
+    return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, y)));
+}
+#endif
+
 // The first place from `from` up to `to` where the two differ; `to` when none does.
+// A captured run lies mostly over bytes it does not change: equal stretches are
+// passed 64 bytes a step, the difference found 16 bytes a step.
 std::size_t FirstDifference(const char* a, const char* b, std::size_t from, std::size_t to)
 {
+#if defined(__SSE2__)
+    while (to - from >= 64) {
+        const __m128i e0 = _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a + from)),
+                                          _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + from)));
+        const __m128i e1 = _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a + from + 16)),
+                                          _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + from + 16)));
+        const __m128i e2 = _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a + from + 32)),
+                                          _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + from + 32)));
+        const __m128i e3 = _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a + from + 48)),
+                                          _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + from + 48)));
+        const __m128i all = _mm_and_si128(_mm_and_si128(e0, e1), _mm_and_si128(e2, e3));
+        if (_mm_movemask_epi8(all) != 0xFFFF)
+            break;
+        from += 64;
+    }
+    for (; to - from >= 16; from += 16) {
+        if (const unsigned differ = ~AgreeMask16(a, b, from) & 0xFFFFu; differ != 0)
+            return from + static_cast<std::size_t>(std::countr_zero(differ));
+    }
+#else
     constexpr std::size_t kBlock = 64;
     while (to - from >= kBlock && std::memcmp(a + from, b + from, kBlock) == 0)
         from += kBlock;
+#endif
     for (; to - from >= 8; from += 8) {
         if (const std::uint64_t x = WordXor(a, b, from); x != 0)
             return from + static_cast<std::size_t>(std::countr_zero(x) / 8);
@@ -240,6 +277,12 @@ std::size_t FirstDifference(const char* a, const char* b, std::size_t from, std:
 // The first place from `from` up to `to` where the two agree; `to` when none does.
 std::size_t FirstAgreement(const char* a, const char* b, std::size_t from, std::size_t to)
 {
+#if defined(__SSE2__)
+    for (; to - from >= 16; from += 16) {
+        if (const unsigned agree = AgreeMask16(a, b, from); agree != 0)
+            return from + static_cast<std::size_t>(std::countr_zero(agree));
+    }
+#endif
     constexpr std::uint64_t kLow = 0x0101010101010101ull;
     constexpr std::uint64_t kHigh = 0x8080808080808080ull;
     for (; to - from >= 8; from += 8) {
