@@ -1,11 +1,16 @@
 // Field values and delimiter sets from outside: splitting and the term search never
 // fail, and a found term lies inside the working text.
 //
+// The term reader with comments, also with an empty comment start, second part or
+// end: every term it answers is read from the text, so that reading to the end ends.
+//
 // Input: byte 0 selects the mode and the position's low bits, byte 1 the count of
-// delimiter characters; then those delimiters and the text, as UTF-16 code units.
+// delimiter characters (bits 0-2) and which comment patterns are empty (bits 3-5);
+// then those delimiters and the text, as UTF-16 code units.
 #include <KelmarDef_DelimiterRule.h>
 #include <KelmarDef_Split.h>
 
+#include <Streams_MemTypedStreams.h>
 #include <vosk_RTF.h>
 
 #include <cstdint>
@@ -43,6 +48,38 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::abort();
     const Textura::StringT<char16_t> term = rule->ExtractTermFromString(text, position);
     if (term.Length() != (length > 0 ? length : 0))
+        std::abort();
+
+    Textura::LightStringT<char16_t> commentStart;
+    char16_t commentStart2Part1 = 0;
+    Textura::LightStringT<char16_t> commentStart2Part2;
+    Textura::LightStringT<char16_t> commentEnd;
+    KelmarDef::GetCommentStartPattern(commentStart);
+    KelmarDef::GetCommentStartPattern2_Part1(commentStart2Part1);
+    KelmarDef::GetCommentStartPattern2_Part2(commentStart2Part2);
+    KelmarDef::GetCommentEndPattern(commentEnd);
+    const Textura::LightStringT<char16_t> empty;
+    if (data[1] & 0x08)
+        commentStart = empty;
+    if (data[1] & 0x10)
+        commentStart2Part2 = empty;
+    if (data[1] & 0x20)
+        commentEnd = empty;
+    Streams::MemTextReadStreamT<char16_t> stream(text);
+    Textura::StringT<char16_t> read;
+    int count = 0;
+    int at = 0;
+    for (;;) {
+        int start = -1;
+        if (!KelmarDef::ReadTerm(read, count, start, stream, set, mode, true, commentStart,
+                                 commentStart2Part1, commentStart2Part2, commentEnd))
+            break;
+        const int next = stream.PosChar32();
+        if (next <= at || next > text.Length() || start < at || start > next || read.Length() > next - start)
+            std::abort();
+        at = next;
+    }
+    if (!stream.AtEnd() || !read.IsEmpty())
         std::abort();
     return 0;
 }

@@ -109,7 +109,8 @@ void Split(vosk::ArrayT<Textura::StringT<char16_t>>& out, const Textura::LightSt
 // of its first non-blank character. The character that ends a term (a delimiter) is
 // consumed; in dmBlank the blank after it is left and skipped as the next term's
 // leading white space. `termCount` rises by one per term of the main loop and is set
-// to 0 when an empty delimiter set makes the whole rest one term.
+// to 0 when an empty delimiter set makes the whole rest one term. With `comments`, the
+// comments the markers begin are left out; an empty `commentStart` begins none.
 template <class c, class Stream>
 bool ReadTerm(Textura::StringT<c>& term, int& termCount, int& start, Stream& stream,
               const vosk::HashListT<c>& delimiters, DelimiterModeEnum mode, bool comments,
@@ -156,17 +157,17 @@ bool ReadTerm(Textura::StringT<c>& term, int& termCount, int& start, Stream& str
     };
 
     start = stream.PosChar32();
-    // A comment start is compared only where the next character begins it.
-    const c commentFirst = commentStart.IsEmpty() ? c(0) : commentStart[0];
+    // An empty comment start marks no comment (it would match everywhere and consume
+    // nothing); the marker at the start of the text is given on its own. A comment
+    // start is compared only where the next character begins it.
+    const bool lineComments = comments && !commentStart.IsEmpty();
+    const c commentFirst = lineComments ? commentStart[0] : c(0);
     const auto commentStartsNext = [&] {
-        return (commentStart.IsEmpty() || stream.PeekChar() == commentFirst) && stream.IsNext(commentStart);
+        return lineComments && stream.PeekChar() == commentFirst && stream.IsNext(commentStart);
     };
     // The characters that may begin a comment marker are read one by one.
-    const bool markers = comments && !commentStart.IsEmpty();
-    // An empty comment start is looked for after every character.
-    const bool fast = !comments || markers;
-    if (markers) {
-        if (static_cast<unsigned>(commentFirst) < 128)
+    if (comments) {
+        if (lineComments && static_cast<unsigned>(commentFirst) < 128)
             table.kinds[static_cast<unsigned>(commentFirst)] |= Private::kTermMarker;
         if (static_cast<unsigned>(commentStart2Part1) < 128)
             table.kinds[static_cast<unsigned>(commentStart2Part1)] |= Private::kTermMarker;
@@ -208,7 +209,9 @@ bool ReadTerm(Textura::StringT<c>& term, int& termCount, int& start, Stream& str
         const auto kindOf = [&](const c* p) -> unsigned {
             return static_cast<unsigned>(*p) < 128 ? table.kinds[static_cast<unsigned>(*p)] : 0xFF;
         };
-        const auto beforeComment = [&](const c* p) { return markers && p + 1 < end && p[1] == commentFirst; };
+        const auto beforeComment = [&](const c* p) {
+            return lineComments && p + 1 < end && p[1] == commentFirst;
+        };
         if (leading) {
             const c* p = at;
             while (p < end && kindOf(p) == Private::kTermBlank)
@@ -255,7 +258,7 @@ bool ReadTerm(Textura::StringT<c>& term, int& termCount, int& start, Stream& str
 
     for (;;) {
         if constexpr (direct) {
-            if (fast && passRun(stream))
+            if (passRun(stream))
                 break;
         }
         const c ch = stream.GetChar();

@@ -228,16 +228,20 @@ TEST(Split, AgreesWithIcuTokensOnRandomTexts)
 }
 
 // Every call of the term reader over a text, with the comment markers the index reads
-// with: each term as "[term]start/count@position" (the count and the stream position
-// after the call), and the last call, which finds nothing, as "=start/count@position".
+// with (or another comment start): each term as "[term]start/count@position" (the
+// count and the stream position after the call), and the last call, which finds
+// nothing, as "=start/count@position".
 std::u16string ReadAll(const std::u16string& text, const std::u16string& delimiters, DelimiterModeEnum mode,
-                       bool comments)
+                       bool comments, const char16_t* otherCommentStart = nullptr)
 {
     Textura::LightStringT<char16_t> commentStart;
     char16_t commentStart2Part1 = 0;
     Textura::LightStringT<char16_t> commentStart2Part2;
     Textura::LightStringT<char16_t> commentEnd;
     GetCommentStartPattern(commentStart);
+    if (otherCommentStart)
+        commentStart = Textura::LightStringT<char16_t>(
+            otherCommentStart, static_cast<int>(std::u16string(otherCommentStart).size()));
     GetCommentStartPattern2_Part1(commentStart2Part1);
     GetCommentStartPattern2_Part2(commentStart2Part2);
     GetCommentEndPattern(commentEnd);
@@ -264,7 +268,8 @@ std::u16string ReadAll(const std::u16string& text, const std::u16string& delimit
 
 // The terms, their positions and counts the reader gives are those the index stores:
 // plain ASCII, Latin-1 letters and umlauts, digits and punctuation, apostrophes and
-// hyphens, CJK, surrogate pairs, blanks, comment lines and both modes.
+// hyphens, CJK, surrogate pairs, blanks, comment lines and both modes. An empty comment
+// start marks no comment; "***" at the start of the text still begins one.
 TEST(TermReader, TermsPositionsAndCounts)
 {
     struct Case
@@ -274,6 +279,7 @@ TEST(TermReader, TermsPositionsAndCounts)
         DelimiterModeEnum mode;
         bool comments;
         const char16_t* read;
+        const char16_t* commentStart = nullptr; // the usual one
     } const cases[] = {
         {u"alpha beta;gamma,delta", u" ;,", dmNoBlank, true,
          u"[alpha]0/1@6 [beta]6/2@11 [gamma]11/3@17 [delta]17/4@22 =-1/4@22"},
@@ -322,10 +328,15 @@ TEST(TermReader, TermsPositionsAndCounts)
         {u";", u";", dmNoBlank, true, u"[]0/1@1 =-1/1@1"},
         {u"Zeile eins\r\nZeile zwei\n\tdrei", u" \n", dmNoBlank, true,
          u"[Zeile]0/1@6 [eins]6/2@12 [Zeile]12/3@18 [zwei]18/4@23 [drei]24/5@28 =-1/5@28"},
+        {u"a;b\n***open", u";", dmNoBlank, true, u"[a]0/1@2 [b]2/2@11 =-1/2@11"},
+        {u"ab;c\n***d; e", u";", dmNoBlank, true, u"[ab]0/1@3 [c\n***d]3/2@10 [e]11/3@12 =-1/3@12", u""},
+        {u"ab ; c d ;", u";", dmBlank, true, u"[ab]0/1@4 [c d]5/2@10 =-1/2@10", u""},
+        {u"***x\ny;z", u";", dmNoBlank, true, u"[]0/1@5 [y]5/2@7 [z]7/3@8 =-1/3@8", u""},
+        {u"  ", u";", dmNoBlank, true, u"[]2/1@2 =-1/1@2", u""},
     };
     for (const Case& c : cases) {
         const std::u16string text(c.text);
-        EXPECT_EQ(std::u16string(c.read), ReadAll(text, c.delimiters, c.mode, c.comments))
+        EXPECT_EQ(std::u16string(c.read), ReadAll(text, c.delimiters, c.mode, c.comments, c.commentStart))
             << std::string(text.begin(), text.end()) << " mode " << c.mode << " comments " << c.comments;
     }
 }
