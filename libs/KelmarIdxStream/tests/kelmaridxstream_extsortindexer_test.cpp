@@ -4,6 +4,7 @@
 
 #include <KelmarIdxStream_DescriptorCursors.h>
 #include <KelmarIdxStream_ExtFileTermStorage.h>
+#include <KelmarIdxStream_IndexTermInserter.h>
 
 #include <Holdwell_RefPtr.h>
 
@@ -47,7 +48,8 @@ struct BulkFixture : TermFixture
     StoragePtr storage{new Holdwell::UnknownImplT<ExtFileTermStorage>()};
     KelmarDoc::DocumentPtr document = NewDocument(u"1");
 
-    explicit BulkFixture(unsigned long language = 1033) : TermFixture(language)
+    explicit BulkFixture(unsigned long language = 1033, const char* file = "terms.xml")
+        : TermFixture(language, file)
     {
         index->Close();
         index = KelmarIdxStream::Index::Create(true);
@@ -744,6 +746,79 @@ TEST(ExtFileTermStorage, TheBuiltIndexHoldsWhatTheOrdinaryStorageBuilds)
                                                "Sorting descriptors...", "Saving descriptors...",
                                                "Sorting descriptors by document info...",
                                                "Saving descriptors by document info..."}));
+}
+
+// The term inserter hands the bulk storage a value's tokens as text where no word set
+// or synonym ring filters them, and each through a copy of the value's source where
+// one may (an empty set of stop words): the same index and the same counts either
+// way, and the index the ordinary storage builds from the documents. The values hold
+// repeated words, words below the bounds (dropped, or kept as positive words) and
+// above them (cut), and terms of a section they are also indexed in (SIG's child).
+TEST(ExtFileTermStorage, AValuesTokensAsTextGiveWhatTheirSourcesGive)
+{
+    const char16_t* const kTitles[] = {u"Abbey  Bridge abbey", u"ab Hausgemeinschaft xy Crown Abbey",
+                                       u" Dome of the Abbey ", u"Manor", u"ok"};
+    const char16_t* const kSignatures[] = {u"A100 b22 A100", u"Z900", u"x1 Longsignature"};
+    enum Way
+    {
+        kAsText,
+        kThroughSources,
+        kOrdinary
+    };
+    for (const bool positive : {false, true}) {
+        std::string digests[3];
+        int counts[3][2] = {};
+        for (const Way way : {kAsText, kThroughSources, kOrdinary}) {
+            BulkFixture f(1033, "bulkterms.xml");
+            TermFixture ordinary(1033, "bulkterms.xml");
+            const TermFixture& source = way == kOrdinary ? ordinary : f;
+            const KelmarIdxStream::IndexPtr index = way == kOrdinary ? ordinary.index : f.index;
+            const KelmarIdxStream::IndexTermInserterPtr inserter =
+                way == kOrdinary
+                    ? KelmarIdxStream::IndexTermInserter::Create(index)
+                    : KelmarIdxStream::IndexTermInserter::Create(index,
+                                                                 KelmarIdxStream::IndexTermStoragePtr(f.storage));
+            if (positive) {
+                auto* words = new KelmarDoc::WordSet;
+                words->Add(String(u"ab"));
+                words->Add(String(u"ok"));
+                inserter->SetPositiveWords(KelmarIdxStream::IndexTermInserter::WordSetPtrC(words));
+            }
+            if (way == kThroughSources)
+                inserter->SetStopWords(KelmarIdxStream::IndexTermInserter::WordSetPtrC(new KelmarDoc::WordSet));
+            const Holdwell::RefPtr<Transaction> t(new Transaction(index));
+            for (int n = 1; n <= 40; ++n) {
+                const String number(Textura::StringT<char>(std::to_string(n).c_str()));
+                const KelmarDoc::DocumentPtr document = source.NewDocument(number.c_str());
+                const KelmarDoc::BlockPtr root = document->GetRootBlock();
+                root->SetChildFieldValue(u"TI", kTitles[n % 5]);
+                root->SetChildFieldValue(u"HI", kSignatures[n % 3]);
+                for (int child = 1; child <= n % 3; ++child) {
+                    const String childNumber(Textura::StringT<char>(std::to_string(child).c_str()));
+                    source.NewChild(document, childNumber.c_str())
+                        ->SetChildFieldValue(u"TI", kTitles[(n + child) % 5]);
+                }
+                document->GetIndexTerms(KelmarDoc::IIndexTermInserterPtr(inserter));
+                counts[way][0] += inserter->GetTermCount();
+                counts[way][1] += inserter->GetDocPointerCount();
+            }
+            if (way != kOrdinary)
+                f.storage->BuildIndex();
+            t->Commit();
+            digests[way] = Digest(index.Get());
+            EXPECT_EQ(f.TempFiles(), 0);
+        }
+        EXPECT_NE(digests[kAsText].find("D TI Hausgeme"), std::string::npos) << positive;
+        EXPECT_NE(digests[kAsText].find("D SIG A100 "), std::string::npos) << positive;
+        EXPECT_NE(digests[kAsText].find("D SIG_Hidden A100 "), std::string::npos) << positive;
+        EXPECT_EQ(digests[kAsText].find("D TI ab ") != std::string::npos, positive);
+        EXPECT_EQ(digests[kAsText], digests[kThroughSources]) << positive;
+        EXPECT_EQ(digests[kAsText], digests[kOrdinary]) << positive;
+        for (const Way way : {kThroughSources, kOrdinary}) {
+            EXPECT_EQ(counts[kAsText][0], counts[way][0]) << positive << way;
+            EXPECT_EQ(counts[kAsText][1], counts[way][1]) << positive << way;
+        }
+    }
 }
 
 // Without a callback nothing can abort the build, and the entries by document are

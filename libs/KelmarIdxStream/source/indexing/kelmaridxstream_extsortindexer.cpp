@@ -421,6 +421,46 @@ void ExtFileTermStorage::AddTerm(const Holdwell::CoPtrC<KelmarDoc::IIndexTermSou
     }
 }
 
+void ExtFileTermStorage::AddValueTerm(ValueTerms& terms, const String& text, int adjacency)
+{
+    if (!terms.m_bPlaced) {
+        terms.m_pSource->SetTermAdjacency(adjacency);
+        terms.m_pSource->SetTermValue(text);
+        AddTerm(Holdwell::CoPtrC<KelmarDoc::IIndexTermSource>(terms.m_pSource));
+        // A token of blanks places nothing: the next one goes this way too.
+        if (Textura::ContainsOnlySpaces(text.c_str(), text.Length()))
+            return;
+        // Its terms took the last document's doc info, the last block's block info
+        // and the last field's zone, as every later token of the value would.
+        terms.m_pSection = terms.m_pSource->GetIndexSection();
+        terms.m_pFacts = &FactsOf(terms.m_pSection);
+        terms.m_pAlsoFacts =
+            terms.m_pFacts->alsoIndexedIn.IsNull() ? nullptr : &FactsOf(terms.m_pFacts->alsoIndexedIn);
+        terms.m_nDocInfoID = m_nCurrentDocInfoID;
+        terms.m_nBlockInfoID = m_nLastBlockInfoID;
+        terms.m_nZoneID = m_nLastZoneID;
+        terms.m_bReliable = terms.m_pSource->IsReliable();
+        terms.m_bPlaced = true;
+        return;
+    }
+    const std::u16string_view view(text.c_str(), static_cast<std::size_t>(text.Length()));
+    const std::size_t hash = TermTable::HashOf(view);
+    SectionFacts& facts = *terms.m_pFacts;
+    facts.terms.PrefetchSlot(hash);
+    if (Textura::ContainsOnlySpaces(text.c_str(), text.Length()))
+        return;
+    facts.terms.PrefetchEntry(hash);
+    // Insert's way from here, both sections ensured with the first token.
+    PlaceTerm(facts, TermOf(facts, terms.m_pSection, text, hash), text, terms.m_nDocInfoID,
+              terms.m_nBlockInfoID, terms.m_nZoneID, adjacency, terms.m_bReliable);
+    if (SectionFacts* const also = terms.m_pAlsoFacts) {
+        also->terms.PrefetchSlot(hash);
+        also->terms.PrefetchEntry(hash);
+        PlaceTerm(*also, TermOf(*also, facts.alsoIndexedIn, text, hash), text, terms.m_nDocInfoID,
+                  terms.m_nBlockInfoID, terms.m_nZoneID, adjacency, terms.m_bReliable);
+    }
+}
+
 bool ExtFileTermStorage::LeftOutByCheckup(const Holdwell::AutoPtrC<KelmarDef::IndexSection>& section,
                                           const KelmarIdx::SectionSpec& spec, const TermUnit& term) const
 {
@@ -491,10 +531,15 @@ void ExtFileTermStorage::Insert(const Holdwell::CoPtrC<KelmarDoc::IIndexTermSour
 
     // Every term is a top-level descriptor here.
     const std::uint32_t logged = TermOf(facts, section, value, hash);
-
-    CountRecord(rkDescriptors);
     const std::int32_t adjacency = source->GetTermAdjacency();
-    const bool reliable = source->IsReliable();
+    PlaceTerm(facts, logged, value, docInfoID, blockInfoID, zoneID, adjacency, source->IsReliable());
+}
+
+void ExtFileTermStorage::PlaceTerm(SectionFacts& facts, std::uint32_t logged, const String& value,
+                                   std::int32_t docInfoID, std::int32_t blockInfoID, std::int32_t zoneID,
+                                   std::int32_t adjacency, bool reliable)
+{
+    CountRecord(rkDescriptors);
     if (m_bDescriptorsNoted) {
         // The term's file was made with its first record (TermOf).
         m_NotedDescriptors.Add(logged, docInfoID, blockInfoID, zoneID, adjacency, reliable);

@@ -296,6 +296,42 @@ public:
         m_bReliableDescriptorsOnly = reliableOnly;
     }
 
+private:
+    struct SectionFacts;
+
+public:
+    // ---- the tokens of one value ----
+
+    // The terms of one source's value, given token by token as text, each as AddTerm
+    // takes a copy of the source that carries the token and its adjacency, without
+    // such a copy each: the tokens of one value share their document, block, field and
+    // section. The first token that places a term goes through the source and AddTerm,
+    // which find its doc info, block info and zone; the tokens after it take those.
+    class ValueTerms
+    {
+    public:
+        // `source` is the value's own copy, which the first token is set into.
+        explicit ValueTerms(const Holdwell::CoPtr<KelmarDoc::IIndexTermSource>& source)
+            : m_pSource(source)
+        {}
+
+    private:
+        friend class ExtFileTermStorage;
+        Holdwell::CoPtr<KelmarDoc::IIndexTermSource> m_pSource;
+        bool m_bPlaced = false;
+        Holdwell::AutoPtrC<KelmarDef::IndexSection> m_pSection;
+        SectionFacts* m_pFacts = nullptr;
+        SectionFacts* m_pAlsoFacts = nullptr;
+        std::int32_t m_nDocInfoID = 0;
+        std::int32_t m_nBlockInfoID = 0;
+        std::int32_t m_nZoneID = 0;
+        bool m_bReliable = false;
+    };
+    // Whether tokens may come as ValueTerms: no checkup index leaves terms out.
+    bool TakesValueTerms() const { return m_pCheckupIndex.IsNull(); }
+    // The token `text` at `adjacency` of the value, as AddTerm would take it.
+    void AddValueTerm(ValueTerms& terms, const String& text, int adjacency);
+
     // ---- IExtFileTermStorage ----
 
     void BuildIndex() override;
@@ -418,6 +454,11 @@ private:
     void Insert(const Holdwell::CoPtrC<KelmarDoc::IIndexTermSource>& source, const String& value,
                 std::size_t hash, const Holdwell::AutoPtrC<KelmarDef::IndexSection>& section,
                 SectionFacts& facts);
+    // The rest of Insert once the term's doc info, block info and zone are found: the
+    // descriptor record of the term (its place in m_Logged) noted or made, and its
+    // record by document.
+    void PlaceTerm(SectionFacts& facts, std::uint32_t logged, const String& value, std::int32_t docInfoID,
+                   std::int32_t blockInfoID, std::int32_t zoneID, std::int32_t adjacency, bool reliable);
     SectionFacts& FactsOf(const Holdwell::AutoPtrC<KelmarDef::IndexSection>& section);
     // The place in m_Logged of the term of `value` (of that hash) in the section,
     // filed the first time.

@@ -2,6 +2,7 @@
 #include <KelmarIdxStream_IndexTermInserter.h>
 
 #include "core/kelmaridxstream_indeximpl.h"
+#include "indexing/kelmaridxstream_extsortindexer.h"
 #include "indexing/kelmaridxstream_indextermstorage.h"
 
 #include <KelmarDef_DefinitionSet.h>
@@ -211,10 +212,51 @@ void IndexTermInserter::Add(const Holdwell::CoPtrC<IUnknown>& item)
     const TermBounds bounds = GetTermBounds(*section);
     String text;
     int position = -1;
+    // The bulk storage takes the tokens as text where no word set or synonym ring
+    // filters or expands them and their section's terms are not rewritten (AddTerm).
+    auto* bulk = dynamic_cast<ExtFileTermStorage*>(m_pStorage.Get());
+    if (bulk && (!bulk->TakesValueTerms() || !m_pStopWords.IsNull() || !m_pDocumentStopWords.IsNull() ||
+                 !m_pSynonyms.IsNull() || !m_pDocumentSynonyms.IsNull()))
+        bulk = nullptr;
+    if (bulk) {
+        const Holdwell::CoPtrC<KelmarDef::IDefinitionSet> definitions = section->GetDefinitionSet();
+        if (definitions.IsNull())
+            bulk = nullptr;
+        else if (m_pDocumentIDSection.IsNull())
+            definitions->FindIndexSection(String(kDocumentIDSection), m_pDocumentIDSection);
+        if (m_pDocumentIDSection.Get() == section.Get())
+            bulk = nullptr;
+    }
+    if (!bulk) {
+        while (field->ReadIndexTerm(text, position, stream, delimiters, mode)) {
+            token->SetTermAdjacency(position);
+            token->SetTermValue(text);
+            AddFieldToken(SourcePtr(token), *section, bounds, token.Get());
+        }
+        return;
+    }
+    // A token within the bounds is one term, counted as AddTerm counts it. A shorter
+    // one is dropped unless positive words may keep it; that one and a longer one go
+    // the way above.
+    const bool positiveWords = !m_pPositiveWords.IsNull() || !m_pDocumentPositiveWords.IsNull();
+    ExtFileTermStorage::ValueTerms terms(token);
     while (field->ReadIndexTerm(text, position, stream, delimiters, mode)) {
-        token->SetTermAdjacency(position);
-        token->SetTermValue(text);
-        AddFieldToken(SourcePtr(token), *section, bounds, token.Get());
+        const int length = text.Length();
+        const bool shorter = bounds.minimum > 0 && length < bounds.minimum;
+        if (shorter && !positiveWords)
+            continue;
+        if (shorter || (bounds.maximum > 0 && length > bounds.maximum)) {
+            token->SetTermAdjacency(position);
+            token->SetTermValue(text);
+            AddFieldToken(SourcePtr(token), *section, bounds, token.Get());
+            continue;
+        }
+        bulk->AddValueTerm(terms, text, position);
+        ++m_nDocPointerCount;
+        DoDocPointerProgress();
+        Updatable().Changed();
+        ++m_nTermCount;
+        DoTermProgress();
     }
 }
 
