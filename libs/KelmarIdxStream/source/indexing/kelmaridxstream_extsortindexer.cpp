@@ -447,7 +447,9 @@ void ExtFileTermStorage::AddValueTerm(ValueTerms& terms, const String& text, int
     const std::size_t hash = TermTable::HashOf(view);
     SectionFacts& facts = *terms.m_pFacts;
     facts.terms.PrefetchSlot(hash);
-    if (Textura::ContainsOnlySpaces(text.c_str(), text.Length()))
+    // A token that begins with another character than a blank is not all blanks.
+    if (text.IsEmpty() ||
+        (Textura::IsSpace(text.c_str()[0]) && Textura::ContainsOnlySpaces(text.c_str(), text.Length())))
         return;
     facts.terms.PrefetchEntry(hash);
     // Insert's way from here, both sections ensured with the first token.
