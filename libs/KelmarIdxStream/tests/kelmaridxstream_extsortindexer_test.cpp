@@ -821,6 +821,43 @@ TEST(ExtFileTermStorage, AValuesTokensAsTextGiveWhatTheirSourcesGive)
     }
 }
 
+// The word sets are asked again for every token: a stop word set that a listener of
+// the progress puts in place while a value is read filters the tokens after it, as
+// where every token goes through a copy of the source.
+TEST(ExtFileTermStorage, AStopWordSetPutInPlaceWhileAValueIsReadFiltersTheTokensAfterIt)
+{
+    using KelmarIdxStream::IndexTermInserter;
+    struct Setter
+    {
+        IndexTermInserter* inserter = nullptr;
+        IndexTermInserter::WordSetPtrC words;
+        void OnDocPointers(IndexTermInserter*, std::int32_t) { inserter->SetStopWords(words); }
+    };
+    std::u16string value;
+    for (int i = 0; i < 600; ++i)
+        value += i % 2 ? u"bridge " : u"abbey ";
+    std::string digests[2];
+    int counts[2] = {};
+    for (const bool throughSources : {false, true}) {
+        BulkFixture f;
+        const KelmarIdxStream::IndexTermInserterPtr inserter =
+            IndexTermInserter::Create(f.index, KelmarIdxStream::IndexTermStoragePtr(f.storage));
+        if (throughSources)
+            inserter->SetStopWords(IndexTermInserter::WordSetPtrC(new KelmarDoc::WordSet));
+        auto* stop = new KelmarDoc::WordSet;
+        stop->Add(String(u"bridge"));
+        Setter setter{inserter.Get(), IndexTermInserter::WordSetPtrC(stop)};
+        inserter->OnDocPointerProgress.Bind<Setter, &Setter::OnDocPointers>(&setter);
+        f.document->GetRootBlock()->SetChildFieldValue(u"TI", value.c_str());
+        f.Built([&] { f.document->GetIndexTerms(KelmarDoc::IIndexTermInserterPtr(inserter)); });
+        digests[throughSources] = Digest(f.index.Get());
+        counts[throughSources] = inserter->GetTermCount();
+    }
+    EXPECT_EQ(counts[0], 550);
+    EXPECT_EQ(counts[1], 550);
+    EXPECT_EQ(digests[0], digests[1]);
+}
+
 // Without a callback nothing can abort the build, and the entries by document are
 // appended while the descriptors are filled; with one, after them.
 TEST(ExtFileTermStorage, TheIndexIsTheSameWhetherTheEntriesByDocumentComeBesideTheDescriptorsOrAfter)

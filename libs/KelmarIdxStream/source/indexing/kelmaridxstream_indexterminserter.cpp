@@ -214,11 +214,13 @@ void IndexTermInserter::Add(const Holdwell::CoPtrC<IUnknown>& item)
     int position = -1;
     // The bulk storage takes the tokens as text where no word set or synonym ring
     // filters or expands them and their section's terms are not rewritten (AddTerm).
+    // Asked again for every token: a listener of the progress may change the sets.
     auto* bulk = dynamic_cast<ExtFileTermStorage*>(m_pStorage.Get());
-    if (bulk && (!bulk->TakesValueTerms() || !m_pStopWords.IsNull() || !m_pDocumentStopWords.IsNull() ||
-                 !m_pSynonyms.IsNull() || !m_pDocumentSynonyms.IsNull()))
-        bulk = nullptr;
-    if (bulk) {
+    const auto asText = [&] {
+        return bulk->TakesValueTerms() && m_pStopWords.IsNull() && m_pDocumentStopWords.IsNull() &&
+               m_pSynonyms.IsNull() && m_pDocumentSynonyms.IsNull();
+    };
+    if (bulk && asText()) {
         const Holdwell::CoPtrC<KelmarDef::IDefinitionSet> definitions = section->GetDefinitionSet();
         if (definitions.IsNull())
             bulk = nullptr;
@@ -226,29 +228,30 @@ void IndexTermInserter::Add(const Holdwell::CoPtrC<IUnknown>& item)
             definitions->FindIndexSection(String(kDocumentIDSection), m_pDocumentIDSection);
         if (m_pDocumentIDSection.Get() == section.Get())
             bulk = nullptr;
+    } else {
+        bulk = nullptr;
     }
+    const auto throughSource = [&] {
+        token->SetTermAdjacency(position);
+        token->SetTermValue(text);
+        AddFieldToken(SourcePtr(token), *section, bounds, token.Get());
+    };
     if (!bulk) {
-        while (field->ReadIndexTerm(text, position, stream, delimiters, mode)) {
-            token->SetTermAdjacency(position);
-            token->SetTermValue(text);
-            AddFieldToken(SourcePtr(token), *section, bounds, token.Get());
-        }
+        while (field->ReadIndexTerm(text, position, stream, delimiters, mode))
+            throughSource();
         return;
     }
     // A token within the bounds is one term, counted as AddTerm counts it. A shorter
     // one is dropped unless positive words may keep it; that one and a longer one go
     // the way above.
-    const bool positiveWords = !m_pPositiveWords.IsNull() || !m_pDocumentPositiveWords.IsNull();
     ExtFileTermStorage::ValueTerms terms(token);
     while (field->ReadIndexTerm(text, position, stream, delimiters, mode)) {
         const int length = text.Length();
         const bool shorter = bounds.minimum > 0 && length < bounds.minimum;
-        if (shorter && !positiveWords)
-            continue;
-        if (shorter || (bounds.maximum > 0 && length > bounds.maximum)) {
-            token->SetTermAdjacency(position);
-            token->SetTermValue(text);
-            AddFieldToken(SourcePtr(token), *section, bounds, token.Get());
+        if (!asText() || shorter || (bounds.maximum > 0 && length > bounds.maximum)) {
+            if (shorter && asText() && m_pPositiveWords.IsNull() && m_pDocumentPositiveWords.IsNull())
+                continue;
+            throughSource();
             continue;
         }
         bulk->AddValueTerm(terms, text, position);
