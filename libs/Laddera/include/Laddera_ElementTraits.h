@@ -144,10 +144,15 @@ public:
     void WriteElement(ElementContent& content, const Element& element) const { content = element; }
     void ReadElement(const ElementContent& content, Element& element) const { element = content; }
 
-    int KeyStreamSize(const ElementKey& key) const { return Derived::KeySize(key); }
+    // A key, or a form of it the derived class sizes and writes as well.
+    template <class K>
+    int KeyStreamSize(const K& key) const
+    {
+        return Derived::KeySize(key);
+    }
     int ContentStreamSize(const ElementContent& content) const { return StreamSizeOf(content); }
-    template <class S>
-    void WriteKey(S& stream, const ElementKey& key) const
+    template <class S, class K>
+    void WriteKey(S& stream, const K& key) const
     {
         Derived::WriteKey_(stream, key);
     }
@@ -206,6 +211,14 @@ struct ElementKey
     vosk::BinaryKey m_Key;
 };
 
+// An ElementKey whose binary key lives elsewhere, for a batch the list borrows
+// (SkipListT::AppendBorrowedRecords): no counted copy of the key is made.
+struct BorrowedKey
+{
+    std::int32_t m_nDocInfoID = 0;
+    const vosk::BinaryKey* m_pKey = nullptr;
+};
+
 // All descriptors of one document info.
 struct DocInfoIDKey
 {
@@ -224,6 +237,17 @@ inline std::string DebugText(const ElementKey& key)
     return "DocInfoID=" + std::to_string(key.m_nDocInfoID) +
            ", DescriptorBinaryKey=" + Laddera::DebugText(key.m_Key);
 }
+// As the keys they stand for.
+inline int CompareKeys(const BorrowedKey& a, const BorrowedKey& b)
+{
+    const int r = Laddera::CompareValues(a.m_nDocInfoID, b.m_nDocInfoID);
+    return r != 0 ? r : a.m_pKey->CompareBinaryKey(*b.m_pKey);
+}
+inline int CompareKeys(const BorrowedKey& a, const ElementKey& b)
+{
+    const int r = Laddera::CompareValues(a.m_nDocInfoID, b.m_nDocInfoID);
+    return r != 0 ? r : a.m_pKey->CompareBinaryKey(b.m_Key);
+}
 inline int CompareKeys(const DocInfoIDKey& a, const ElementKey& b)
 {
     return Laddera::CompareValues(a.m_nDocInfoID, b.m_nDocInfoID);
@@ -233,12 +257,20 @@ class SkipListTraits : public Private::SameValueTraitsT<SkipListTraits, ElementK
 {
 public:
     static int KeySize(const ElementKey& key) { return 4 + Private::StreamSizeOf(key.m_Key); }
+    static int KeySize(const BorrowedKey& key) { return 4 + Private::StreamSizeOf(*key.m_pKey); }
     template <class S>
     static void WriteKey_(S& stream, const ElementKey& key)
     {
         Private::WriteValue(stream, key.m_nDocInfoID);
         Private::WriteValue(stream, key.m_Key);
     }
+    template <class S>
+    static void WriteKey_(S& stream, const BorrowedKey& key)
+    {
+        Private::WriteValue(stream, key.m_nDocInfoID);
+        Private::WriteValue(stream, *key.m_pKey);
+    }
+    static ElementKey OwnedKey(const BorrowedKey& key) { return ElementKey{key.m_nDocInfoID, *key.m_pKey}; }
     template <class S>
     static void ReadKey_(S& stream, ElementKey& key)
     {

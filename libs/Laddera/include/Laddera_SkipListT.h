@@ -715,6 +715,43 @@ public:
         t.Commit();
         return created;
     }
+    // AppendMovedRecords for a batch the list borrows instead of taking: each key in a
+    // form that points to its values (the key itself where the traits have none; else
+    // one the traits compare with keys, size, write and copy into a key, as
+    // DescriptorsByDocInfoID's BorrowedKey), each element by its address. What they
+    // point to lives until the call returns. The records are written from them, so
+    // that no counted bytes are counted once more for the batch and once less after
+    // it; only the elements that do not become records alone are copied, into nodes.
+    // The list and its file end as AppendMovedRecords leaves them.
+    template <class BorrowedKey>
+    int AppendBorrowedRecords(InsertPoint* pInsertPoint, const BorrowedKey* keys, const Element* const* elements,
+                              int count)
+    {
+        LADDERA_LIST_LOCK();
+        Transaction t(this);
+        const int laid = AppendNewRecords_(pInsertPoint, keys, elements, count);
+        int created = laid;
+        if (laid < count) {
+            std::vector<Key> ownKeys;
+            std::vector<Element> ownElements;
+            ownKeys.reserve(static_cast<std::size_t>(count - laid));
+            ownElements.reserve(static_cast<std::size_t>(count - laid));
+            for (int i = laid; i < count; ++i) {
+                ownKeys.push_back(OwnedKey_(keys[i]));
+                ownElements.push_back(*elements[i]);
+            }
+            const int rest = count - laid;
+            int bulk = laid == 0 ? AppendNewNodes_(pInsertPoint, ownKeys.data(), ownElements.data(), rest) : 0;
+            created += bulk;
+            for (int i = bulk; i < rest; ++i)
+                created += AppendNode_<true>(pInsertPoint, ownKeys[static_cast<std::size_t>(i)],
+                                             ownElements[static_cast<std::size_t>(i)])
+                               ? 1
+                               : 0;
+        }
+        t.Commit();
+        return created;
+    }
     // How many elements batch appends have laid out as records alone: for the tests.
     long long GetRecordAppendCount_() const { return m_nRecordsAppended; }
     // Room in the table of nodes for `count` more, for a caller about to add about as
@@ -740,6 +777,25 @@ public:
         return created;
     }
 
+    // Two keys of a batch, keys of the list or borrowed forms of them.
+    template <class K>
+    static int CompareBatchKeys_(const K& a, const K& b)
+    {
+        if constexpr (std::is_same_v<K, Key>)
+            return CompareKeyWithKey<T>(a, b);
+        else
+            return CompareKeys(a, b);
+    }
+    // A key of the list from a key of a batch.
+    template <class K>
+    Key OwnedKey_(const K& key) const
+    {
+        if constexpr (std::is_same_v<K, Key>)
+            return key;
+        else
+            return m_pTraits->OwnedKey(key);
+    }
+
     // How many leading keys of a batch rise, the first one `above` the list's last key
     // or not, and their levels, drawn first into m_BulkLevels: a draw that fails leaves
     // the list as it was. `top` takes the highest of them.
@@ -747,7 +803,7 @@ public:
     int DrawRisingLevels_(KeyT* keys, int count, bool above, int& top)
     {
         int n = above ? 1 : 0;
-        while (n > 0 && n < count && CompareKeyWithKey<T>(keys[n], keys[n - 1]) > 0)
+        while (n > 0 && n < count && CompareBatchKeys_(keys[n], keys[n - 1]) > 0)
             ++n;
         if (n == 0)
             return 0;
@@ -921,14 +977,20 @@ public:
         for (int j = 0; j < n; ++j) {
             const int level = levels[j];
             const long long position = end;
-            const Key& key = keys[j];
+            const auto& key = keys[j];
+            // An element given by its address is borrowed.
+            const Element* element = nullptr;
+            if constexpr (std::is_pointer_v<ElementT>)
+                element = elements[j];
+            else
+                element = &elements[j];
             const Content* content = &scratch;
             if constexpr (ContentIsElement<T>::value) {
-                content = &elements[j];
+                content = element;
             } else {
                 m_pTraits->EmptyElementContent(scratch);
-                if (!m_pTraits->ElementIsEmpty(elements[j]))
-                    m_pTraits->WriteElement(scratch, elements[j]);
+                if (!m_pTraits->ElementIsEmpty(*element))
+                    m_pTraits->WriteElement(scratch, *element);
             }
             const int size =
                 8 + 16 * level + m_pTraits->KeyStreamSize(key) + m_pTraits->ContentStreamSize(*content);
@@ -965,7 +1027,7 @@ public:
             m_AppendedLast[i] = AppendedRecord{last[i].position, last[i].at};
         }
         // The key the next batch compares with, which no node holds.
-        m_AppendedLastKey = keys[n - 1];
+        m_AppendedLastKey = OwnedKey_(keys[n - 1]);
         // Its nodes are no longer the last ones: the next append finds them anew.
         pInsertPoint->Clear();
         m_nBulkAppended += n;

@@ -1,6 +1,7 @@
 #include "Laddera_TestSupport.h"
 
 #include <Laddera_Compares.h>
+#include <Laddera_Cursors.h>
 #include <Laddera_ElementTraits.h>
 #include <vosk_BinaryKeys.h>
 #include <vosk_StreamWriteCache.h>
@@ -10,6 +11,8 @@
 #include <climits>
 #include <functional>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -150,6 +153,70 @@ TEST(BinaryKeys, CompareAdaptersCompareTheirKeyWithANode)
     EXPECT_EQ(0u, RaisedText([&] {
                       byDoc->Compare(nullptr);
                   }).find(AssertionHead("pNode != NULL", "Laddera_Compares")));
+}
+
+// A batch of entries by document the list borrows (keys pointing to their binary
+// keys, elements by address) leaves the file and the entries that the same batch
+// moved into the list leaves: rising keys as records, then a key equal to one of them
+// and one below, which the list copies into nodes, in a second transaction too.
+TEST(BinaryKeys, EntriesByDocumentBorrowedLeaveTheFileOfEntriesMovedIn)
+{
+    using T = KelmarIdxStream::DescriptorsByDocInfoID::SkipListTraits;
+    using KelmarIdxStream::DescriptorsByDocInfoID::BorrowedKey;
+    const std::vector<std::vector<std::pair<int, std::string>>> batches = {
+        {{1, "41"}, {1, "41 42"}, {2, "30"}, {7, "41"}, {7, "41"}, {3, "50"}, {9, "00"}},
+        {{4, "41"}, {9, "01"}, {12, "41 42 43"}}};
+    const auto build = [&](bool borrowed) {
+        Backing b;
+        T traits;
+        std::string walked;
+        for (const auto& batch : batches) {
+            Laddera::SkipListT<T> list(&traits);
+            list.SetStream(b.Interface());
+            std::uint32_t state = 99u;
+            list.SetLevelSource([&state] {
+                state = state * 1103515245u + 12345u;
+                return static_cast<std::int32_t>(state >> 1);
+            });
+            Laddera::TransactionT<T> t(&list);
+            Laddera::SkipListT<T>::InsertPoint point;
+            std::vector<vosk::BinaryKey> values;
+            for (const auto& entry : batch)
+                values.push_back(Key(entry.second));
+            int created = 0;
+            if (borrowed) {
+                std::vector<BorrowedKey> keys;
+                std::vector<const vosk::BinaryKey*> elements;
+                for (std::size_t i = 0; i < batch.size(); ++i) {
+                    keys.push_back(BorrowedKey{batch[i].first, &values[i]});
+                    elements.push_back(&values[i]);
+                }
+                created = list.AppendBorrowedRecords(&point, keys.data(), elements.data(),
+                                                     static_cast<int>(keys.size()));
+            } else {
+                std::vector<ElementKey> keys;
+                for (std::size_t i = 0; i < batch.size(); ++i)
+                    keys.push_back(ElementKey{batch[i].first, values[i]});
+                std::vector<vosk::BinaryKey> elements = values;
+                created = list.AppendMovedRecords(&point, keys.data(), elements.data(), static_cast<int>(keys.size()));
+            }
+            point.Clear();
+            t.Commit();
+            EXPECT_NO_THROW(list.CheckInvariants("by document"));
+            walked += std::to_string(created) + ":";
+            for (auto cursor = list.GetFirst(); cursor.HasElement(); cursor.MoveNext())
+                walked += " " + std::to_string(cursor.GetElement().Length()) + Bytes(cursor.GetElement());
+            walked += ";";
+        }
+        std::string bytes = b.Bytes();
+        std::fill(bytes.begin() + 1, bytes.begin() + 9, '\0'); // the change stamp
+        return std::make_pair(bytes, walked);
+    };
+    const auto moved = build(false);
+    const auto borrowed = build(true);
+    EXPECT_EQ(moved.second, borrowed.second);
+    EXPECT_TRUE(moved.first == borrowed.first);
+    EXPECT_NE(std::string::npos, moved.second.find("6: "));
 }
 
 TEST(StreamWriteCache, WritesEveryQueuedRecordOnceAndSkipsEmptiedOnes)

@@ -672,9 +672,10 @@ TEST(SkipListChanges, AppendingKeepsTheFileAndElementsOfInsertingOneByOne)
     };
     // Inserted one by one (0), appended one by one (1), or appended in batches of
     // that many elements (2 and more; minus that many: the batch's keys and elements
-    // moved into the nodes, or with `records` laid out as records alone), the last
-    // batch shorter.
-    const auto build = [](const Case& c, int way, bool records) {
+    // moved into the nodes, or with `records` laid out as records alone, from the
+    // batch itself or, with `records` 2, from the keys and elements it points to),
+    // the last batch shorter.
+    const auto build = [](const Case& c, int way, int records) {
         Backing b;
         ByID traits;
         int serial = 0;
@@ -700,8 +701,13 @@ TEST(SkipListChanges, AppendingKeepsTheFileAndElementsOfInsertingOneByOne)
                 elements.push_back(element);
                 if (static_cast<int>(keys.size()) == std::abs(way) || id == ids->back()) {
                     const int count = static_cast<int>(keys.size());
+                    std::vector<const vosk::BinaryKey*> borrowed;
+                    for (const vosk::BinaryKey& e : elements)
+                        borrowed.push_back(&e);
                     if (way > 0)
                         list.AppendNodes(&point, keys.data(), elements.data(), count);
+                    else if (records == 2)
+                        list.AppendBorrowedRecords(&point, std::as_const(keys).data(), borrowed.data(), count);
                     else if (records)
                         list.AppendMovedRecords(&point, keys.data(), elements.data(), count);
                     else
@@ -730,18 +736,12 @@ TEST(SkipListChanges, AppendingKeepsTheFileAndElementsOfInsertingOneByOne)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const auto inserted = build(c, 0, false);
-        for (const auto& [way, records] : {std::pair{1, false},
-                                           {2, false},
-                                           {3, false},
-                                           {100, false},
-                                           {-3, false},
-                                           {-100, false},
-                                           {-1, true},
-                                           {-3, true},
-                                           {-100, true}}) {
+        const auto inserted = build(c, 0, 0);
+        for (const auto& [way, records] :
+             {std::pair{1, 0}, {2, 0}, {3, 0}, {100, 0}, {-3, 0}, {-100, 0}, {-1, 1}, {-3, 1}, {-100, 1},
+              {-1, 2}, {-3, 2}, {-100, 2}}) {
             SCOPED_TRACE(way);
-            SCOPED_TRACE(records ? "records" : "nodes");
+            SCOPED_TRACE(records == 2 ? "borrowed records" : records ? "records" : "nodes");
             const auto appended = build(c, way, records);
             EXPECT_TRUE(appended.first == inserted.first);
             EXPECT_EQ(inserted.second, appended.second);

@@ -921,12 +921,27 @@ bool ExtFileTermStorage::KnowFilledByDocInfoAhead(const std::vector<std::uint32_
 std::size_t ExtFileTermStorage::AppendLoggedByDocInfo(const std::vector<std::uint32_t>& rank) const
 {
     auto& list = m_pIndex->GetImpl().GetDescriptorsByDocInfoID();
-    AppendBatch<IndexImpl::List<DescriptorsByDocInfoID::SkipListTraits>> batch;
     Laddera::InsertPointT<DescriptorsByDocInfoID::SkipListTraits> point;
-    // Each entry copies its key twice, and the keys and their blocks lie all over
-    // memory: those of the entries a few ahead are fetched for the copies, the block
-    // (its count first) by its bytes kept here in a row, which stays in the cache.
-    // (A string's block holds its count and sizes in the 16 bytes before its bytes.)
+    // The entries go in batches the list borrows: each entry's key and element are the
+    // filled key, which lives as long as this, written into the records from where it
+    // is, neither copied nor let go (AppendBorrowedRecords). The batches are those of
+    // AppendBatch.
+    constexpr std::size_t kBatch = AppendBatch<IndexImpl::List<DescriptorsByDocInfoID::SkipListTraits>>::kSize;
+    std::vector<DescriptorsByDocInfoID::BorrowedKey> keys;
+    std::vector<const vosk::BinaryKey*> elements;
+    keys.reserve(kBatch);
+    elements.reserve(kBatch);
+    const auto flush = [&] {
+        if (keys.empty())
+            return;
+        list.AppendBorrowedRecords(&point, keys.data(), elements.data(), static_cast<int>(keys.size()));
+        keys.clear();
+        elements.clear();
+    };
+    // The keys and their bytes lie all over memory: those of the entries a few ahead
+    // are fetched for the records, the block (its sizes first) by its bytes kept here
+    // in a row, which stays in the cache. (A string's block holds its count and sizes
+    // in the 16 bytes before its bytes.)
     constexpr std::ptrdiff_t kBlockHead = 16;
     std::vector<const char*> blocks(m_FilledKeys.size());
     for (std::size_t r = 0; r < blocks.size(); ++r) {
@@ -976,13 +991,16 @@ std::size_t ExtFileTermStorage::AppendLoggedByDocInfo(const std::vector<std::uin
         for (std::size_t i = 0; i < count; ++i) {
             if (i + kFetchAhead < count) {
                 __builtin_prefetch(&m_FilledKeys[first[i + kFetchAhead]]);
-                __builtin_prefetch(blocks[first[i + kFetchAhead]], 1);
+                __builtin_prefetch(blocks[first[i + kFetchAhead]]);
             }
             const vosk::BinaryKey& key = m_FilledKeys[first[i]];
-            batch.Add(list, point, DescriptorsByDocInfoID::ElementKey{docInfoID, key}, key);
+            keys.push_back(DescriptorsByDocInfoID::BorrowedKey{docInfoID, &key});
+            elements.push_back(&key);
+            if (keys.size() >= kBatch)
+                flush();
         }
     }
-    batch.Flush(list, point);
+    flush();
     return m_LoggedTerms.size();
 }
 
