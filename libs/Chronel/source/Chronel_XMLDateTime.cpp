@@ -196,9 +196,10 @@ bool TimeField(const Unit*& p, const Unit* end, int most, int& value)
 // tells), a four-digit year, a single space and the time with ":" as the locale's
 // separator, and nothing around it; or the date alone, as midnight is written. Read here with the locale
 // reader's very result; false for any other text, which then takes the general way. No ISO text has this form
-// (that begins with four digits and "-"), so the order of the forms is kept.
+// (that begins with four digits and "-"), so the order of the forms is kept. The
+// ticks of the fields are worked out in place, where the ranges checked above are known.
 template <class Unit>
-bool ReadUserLocaleForm(const Unit* p, const Unit* end, DateTime& value)
+[[gnu::flatten]] bool ReadUserLocaleForm(const Unit* p, const Unit* end, DateTime& value)
 {
     int first = 0, second = 0, year = 0;
     if (!DateItem(p, end, first) || p == end || (*p != u'/' && *p != u'.'))
