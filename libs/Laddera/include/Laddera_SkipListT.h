@@ -2822,24 +2822,29 @@ private:
     // of records to the lists). A larger commit gives the rest back.
     static constexpr std::size_t kKeptAppendedBytes = std::size_t(8) << 20;
 
-    // Room for a record of `size` bytes; answers where it begins (AppendedBytes).
+    // Room for a record of `size` bytes; answers where it begins (AppendedBytes). The
+    // next chunk is taken apart, so that the room in the current one, asked for every
+    // record of a bulk append, is found in the append itself.
     std::uint64_t AppendedRoom(int size)
     {
         const auto bytes = static_cast<std::size_t>(size);
-        if (m_nAppendedChunks == 0 ||
-            m_nAppendedChunkUsed + bytes > m_AppendedChunks[m_nAppendedChunks - 1].size) {
-            if (m_nAppendedChunks == m_AppendedChunks.size())
-                m_AppendedChunks.emplace_back();
-            AppendedChunk& chunk = m_AppendedChunks[m_nAppendedChunks++];
-            if (chunk.size < bytes) {
-                chunk.size = std::max(kAppendedChunkBytes, bytes);
-                chunk.bytes = std::make_unique_for_overwrite<char[]>(chunk.size);
-            }
-            m_nAppendedChunkUsed = 0;
-        }
+        if (m_nAppendedChunks == 0 || m_nAppendedChunkUsed + bytes > m_AppendedChunks[m_nAppendedChunks - 1].size)
+            [[unlikely]] NextAppendedChunk(bytes);
         const std::uint64_t at = (std::uint64_t{m_nAppendedChunks - 1} << 32) | m_nAppendedChunkUsed;
         m_nAppendedChunkUsed += bytes;
         return at;
+    }
+    // A chunk of at least `bytes` after the current one, empty.
+    [[gnu::noinline]] void NextAppendedChunk(std::size_t bytes)
+    {
+        if (m_nAppendedChunks == m_AppendedChunks.size())
+            m_AppendedChunks.emplace_back();
+        AppendedChunk& chunk = m_AppendedChunks[m_nAppendedChunks++];
+        if (chunk.size < bytes) {
+            chunk.size = std::max(kAppendedChunkBytes, bytes);
+            chunk.bytes = std::make_unique_for_overwrite<char[]>(chunk.size);
+        }
+        m_nAppendedChunkUsed = 0;
     }
     char* AppendedBytes(std::uint64_t at) const
     {
