@@ -285,20 +285,6 @@ DayText<C>& LastDayText()
     return last;
 }
 
-// The broken-down time of `ticks` on the day that `date` holds.
-void PutTimeOfDay(std::uint64_t ticks, const SYSTEMTIME& date, SYSTEMTIME& t)
-{
-    t = date;
-    std::uint64_t rest = ticks % static_cast<std::uint64_t>(kTicksPerDay);
-    t.wHour = static_cast<WORD>(rest / 36'000'000'000);
-    rest %= 36'000'000'000;
-    t.wMinute = static_cast<WORD>(rest / 600'000'000);
-    rest %= 600'000'000;
-    t.wSecond = static_cast<WORD>(rest / kTicksPerSecond);
-    rest %= kTicksPerSecond;
-    t.wMilliseconds = static_cast<WORD>(rest / kTicksPerMillisecond);
-}
-
 // The text is put together in one buffer of the stack and becomes a string once.
 template <class C>
 Textura::StringT<C> DisplayText(const DateTime& value, LCID locale)
@@ -316,7 +302,8 @@ Textura::StringT<C> DisplayText(const DateTime& value, LCID locale)
     // Only days up to the year 9999 are kept: the tick count of a kept day has a
     // broken-down time.
     if (last.texts == &texts && last.day == day) {
-        PutTimeOfDay(ticks, last.date, t);
+        t = last.date;
+        PutTimeOfDay(ticks, t);
         length = last.length;
         std::copy_n(last.units, length, text);
     } else {

@@ -94,7 +94,6 @@ bool TicksToSystemTime(std::uint64_t ticks, SYSTEMTIME& t)
         return false;
     const std::int64_t value = static_cast<std::int64_t>(ticks);
     const std::int64_t days = value / kTicksPerDay;
-    std::int64_t rest = value % kTicksPerDay;
     std::int64_t year = 0;
     int month = 0;
     int day = 0;
@@ -103,13 +102,7 @@ bool TicksToSystemTime(std::uint64_t ticks, SYSTEMTIME& t)
     t.wMonth = static_cast<WORD>(month);
     t.wDay = static_cast<WORD>(day);
     t.wDayOfWeek = static_cast<WORD>((days + 1) % 7); // 1 January 1601 was a Monday
-    t.wHour = static_cast<WORD>(rest / 36'000'000'000);
-    rest %= 36'000'000'000;
-    t.wMinute = static_cast<WORD>(rest / 600'000'000);
-    rest %= 600'000'000;
-    t.wSecond = static_cast<WORD>(rest / kTicksPerSecond);
-    rest %= kTicksPerSecond;
-    t.wMilliseconds = static_cast<WORD>(rest / kTicksPerMillisecond);
+    PutTimeOfDay(ticks, t);
     return true;
 }
 

@@ -56,6 +56,19 @@ inline bool FieldsToTicks(int year, int month, int day, int hour, int minute, in
     ticks = seconds * kTicksPerSecond + static_cast<std::uint64_t>(milliseconds) * kTicksPerMillisecond;
     return true;
 }
+// The hour, minute, second and milliseconds of `ticks`, the time of day they give
+// (parts below a millisecond dropped); the date fields of `time` stay as they are.
+inline void PutTimeOfDay(std::uint64_t ticks, SYSTEMTIME& time)
+{
+    std::uint64_t rest = ticks % static_cast<std::uint64_t>(kTicksPerDay);
+    time.wHour = static_cast<WORD>(rest / 36'000'000'000);
+    rest %= 36'000'000'000;
+    time.wMinute = static_cast<WORD>(rest / 600'000'000);
+    rest %= 600'000'000;
+    time.wSecond = static_cast<WORD>(rest / kTicksPerSecond);
+    rest %= kTicksPerSecond;
+    time.wMilliseconds = static_cast<WORD>(rest / kTicksPerMillisecond);
+}
 // FileTimeToSystemTime: false for values of 2^63 and above. Parts below a
 // millisecond are dropped; the day of the week is filled in.
 bool TicksToSystemTime(std::uint64_t ticks, SYSTEMTIME& time);
