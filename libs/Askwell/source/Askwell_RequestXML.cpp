@@ -147,7 +147,7 @@ NameCache::Slot& NameCache::FindIn(const Name& name, unsigned hash)
         if constexpr (bytes)
             return Holds(slot.bytes, name);
         else
-            return Holds(slot.name, name);
+            return Holds(slot.name.Text(), name);
     };
     Slot* bucket = m_Slots[(hash ^ (hash >> 7)) & (kBuckets - 1)];
     Slot* found = bucket;
@@ -156,15 +156,14 @@ NameCache::Slot& NameCache::FindIn(const Name& name, unsigned hash)
     } else if (holds(bucket[1])) {
         found = &bucket[1];
     } else {
-        bucket[1].Drop();
+        bucket[1].name.Drop();
         bucket[1].name.Swap(bucket[0].name);
         bucket[1].bytes.swap(bucket[0].bytes);
-        std::swap(bucket[1].shares, bucket[0].shares);
         if constexpr (bytes) {
-            bucket[0].name = TextOf(name);
+            bucket[0].name.Set(TextOf(name));
             bucket[0].bytes = name;
         } else {
-            bucket[0].name = Textura::StringT<char16_t>(name);
+            bucket[0].name.Set(Textura::StringT<char16_t>(name));
         }
     }
     if (m_pLast)

@@ -338,13 +338,66 @@ bool Is(const Textura::LightStringT<char16_t>& text, const char16_t (&expected)[
     return Is(text, Textura::LightStringT<char16_t>(expected, static_cast<int>(N - 1)));
 }
 
+// A name whose copies are handed out by the thousand, the property name of every row
+// of a data set: the shares of its block are taken kShares at a time (one atomic step
+// where a copy each would take one per row), and those not handed out are given back
+// when the name changes or goes.
+class SharedName
+{
+public:
+    SharedName() = default;
+    SharedName(const SharedName&) = delete;
+    SharedName& operator=(const SharedName&) = delete;
+    ~SharedName() { Drop(); }
+
+    const Textura::StringT<char16_t>& Text() const { return m_Text; }
+    // The name becomes `text`, the shares in stock given back first.
+    void Set(Textura::StringT<char16_t> text)
+    {
+        Drop();
+        m_Text = std::move(text);
+    }
+    // The text, valid while the name stands, with one share of its block taken for the
+    // caller to hand on (ZEPT::IEditProperties::SetPropertySharedName).
+    [[gnu::always_inline]] const Textura::StringT<char16_t>& Share()
+    {
+        if (m_nShares == 0) [[unlikely]]
+            Restock();
+        --m_nShares;
+        return m_Text;
+    }
+    // Exchanges texts and stocks with `other`.
+    void Swap(SharedName& other) noexcept
+    {
+        m_Text.Swap(other.m_Text);
+        std::swap(m_nShares, other.m_nShares);
+    }
+    // Gives back the shares not handed out.
+    void Drop() noexcept
+    {
+        m_Text.ReleaseShares(m_nShares);
+        m_nShares = 0;
+    }
+
+private:
+    static constexpr int kShares = 64;
+
+    [[gnu::noinline]] void Restock() noexcept
+    {
+        m_Text.TakeShares(kShares);
+        m_nShares = kShares;
+    }
+
+    Textura::StringT<char16_t> m_Text;
+    int m_nShares = 0; // taken on m_Text and not handed out yet
+};
+
 // The names a reader meets, each kept once: the property names of a data set's rows
 // come back in every row, and the rows then share one block of characters per name
-// instead of allocating their own. Names compare exactly; a bucket holds the last two
-// names that hashed to it (the newer first), so that two names of every row that
-// share a bucket do not push each other out, and the cache stays small whatever the
-// document holds. The shares of a name's copies are taken kShares at a time (one
-// atomic step where a copy each would take one per row).
+// instead of allocating their own (see SharedName). Names compare exactly; a bucket
+// holds the last two names that hashed to it (the newer first), so that two names of
+// every row that share a bucket do not push each other out, and the cache stays small
+// whatever the document holds.
 //
 // The names of a row come in the order of the row before: each slot remembers the
 // slot found after it last time, which is tried first, before the hash.
@@ -360,14 +413,11 @@ public:
     [[gnu::always_inline]] const Textura::StringT<char16_t>& Share(std::u16string_view name)
     {
         Slot* slot = m_pLast ? m_pLast->next : nullptr;
-        if (slot && Holds(slot->name, name))
+        if (slot && Holds(slot->name.Text(), name))
             m_pLast = slot;
         else
             slot = &Find(Textura::LightStringT<char16_t>(name.data(), static_cast<int>(name.size())));
-        if (slot->shares == 0)
-            Restock(*slot);
-        --slot->shares;
-        return slot->name;
+        return slot->name.Share();
     }
     // The same for a name read as the parser's bytes; a cache is used one way or the other.
     [[gnu::always_inline]] const Textura::StringT<char16_t>& Share(std::string_view name)
@@ -377,32 +427,15 @@ public:
             m_pLast = slot;
         else
             slot = &Find(name);
-        if (slot->shares == 0)
-            Restock(*slot);
-        --slot->shares;
-        return slot->name;
+        return slot->name.Share();
     }
 
 private:
-    static constexpr int kShares = 64;
-
     struct Slot
     {
-        Slot() = default;
-        Slot(const Slot&) = delete;
-        Slot& operator=(const Slot&) = delete;
-        ~Slot() { Drop(); }
-        // Gives back the shares not handed out.
-        void Drop() noexcept
-        {
-            name.ReleaseShares(shares);
-            shares = 0;
-        }
-
-        Textura::StringT<char16_t> name;
+        SharedName name;
         std::string bytes;    // the name as read, by a reader of bytes
         Slot* next = nullptr; // a guess, checked before it is taken
-        int shares = 0;       // taken on `name` and not handed out yet
     };
 
     // An empty name has no characters to compare (and an empty string no pointer).
@@ -424,12 +457,6 @@ private:
     Slot& Find(std::string_view name);
     template <class Name>
     Slot& FindIn(const Name& name, unsigned hash);
-    // Takes kShares shares of the slot's name.
-    [[gnu::noinline]] static void Restock(Slot& slot) noexcept
-    {
-        slot.name.TakeShares(kShares);
-        slot.shares = kShares;
-    }
 
     static constexpr unsigned kBuckets = 64; // a power of two
     Slot m_Slots[kBuckets][2];

@@ -279,7 +279,13 @@ class ValueKinds
 public:
     static constexpr int kMaxKinds = 16;
 
-    ValueKinds() = default;
+    ValueKinds()
+    {
+        for (int i = 0; i < kMaxKinds; ++i) {
+            m_Kinds[i].index = static_cast<std::uint8_t>(i);
+            m_Kinds[i].next = &m_Kinds[0];
+        }
+    }
     ValueKinds(const ValueKinds&) = delete;
     ValueKinds& operator=(const ValueKinds&) = delete;
 
@@ -288,11 +294,11 @@ public:
     [[gnu::always_inline]] bool FindNext(const Utf8Name& name, const Utf8Attributes& attributes,
                                          SimpleKind& type)
     {
-        const int next = m_Kinds[m_nLast].next;
-        if (!Holds(m_Kinds[next], name, attributes))
+        Kind* next = m_pLast->next;
+        if (!Holds(*next, name, attributes))
             return false;
-        m_nLast = next;
-        type = m_Kinds[next].type;
+        m_pLast = next;
+        type = next->type;
         return true;
     }
     // Any other known element, which becomes the last one found.
@@ -300,7 +306,7 @@ public:
     {
         for (int i = 0; i < m_nCount; ++i) {
             if (Holds(m_Kinds[i], name, attributes)) {
-                Follow(i);
+                Follow(m_Kinds[i]);
                 type = m_Kinds[i].type;
                 return true;
             }
@@ -315,8 +321,7 @@ public:
         const int count = attributes.Count();
         if (m_nCount == kMaxKinds || count > 1 || (count == 1 && attributes.Value(0).size() > kRoom))
             return;
-        const int i = m_nCount++;
-        Kind& kind = m_Kinds[i];
+        Kind& kind = m_Kinds[m_nCount++];
         kind.name = &name;
         kind.attributes = count;
         kind.attribute = count == 1 ? &attributes.Name(0) : nullptr;
@@ -324,68 +329,48 @@ public:
         for (std::size_t k = 0; k < kind.length; ++k)
             kind.value[k] = attributes.Value(0)[k];
         kind.type = type;
-        kind.propertyName = RequestXML::TextOf(name.localName);
-        Follow(i);
+        kind.propertyName.Set(RequestXML::TextOf(name.localName));
+        Follow(kind);
     }
     // Forgets every kind: none of their elements' values waits.
     void Clear()
     {
         for (Kind& kind : m_Kinds) {
-            kind.Drop();
+            kind.propertyName.Drop();
             kind.name = nullptr;
+            kind.next = &m_Kinds[0];
         }
-        m_nCount = m_nLast = 0;
+        m_nCount = 0;
+        m_pLast = &m_Kinds[0];
     }
 
     // The kind found last, whose element's value is to wait with it.
-    int Last() const { return m_nLast; }
+    int Last() const { return m_pLast->index; }
     // Whether the kind found last is of an element of this name, and names its property.
-    bool LastNames(const Utf8Name& name) const { return m_Kinds[m_nLast].name == &name; }
+    bool LastNames(const Utf8Name& name) const { return m_pLast->name == &name; }
     // The name of the kind `i`, valid while it stands, with one share of its block taken
-    // for the caller to hand on (as RequestXML::NameCache::Share).
+    // for the caller to hand on (see RequestXML::SharedName).
     [[gnu::always_inline]] const Textura::StringT<char16_t>& Share(int i)
     {
-        Kind& kind = m_Kinds[i];
-        if (kind.shares == 0) [[unlikely]]
-            Restock(kind);
-        --kind.shares;
-        return kind.propertyName;
+        return m_Kinds[i].propertyName.Share();
     }
 
 private:
     static constexpr std::size_t kRoom = 16; // the bytes of a value kept
-    static constexpr int kShares = 64;
 
+    // What is compared first leads.
     struct Kind
     {
-        Kind() = default;
-        Kind(const Kind&) = delete;
-        Kind& operator=(const Kind&) = delete;
-        ~Kind() { Drop(); }
-        // Gives back the shares not handed out.
-        void Drop() noexcept
-        {
-            propertyName.ReleaseShares(shares);
-            shares = 0;
-        }
-
         const Utf8Name* name = nullptr; // none: free
-        const Utf8Name* attribute = nullptr;
         int attributes = 0;
-        int next = 0;           // the kind found after this one last time
+        std::uint8_t index = 0; // in m_Kinds
+        SimpleKind type = SimpleKind::kUntyped;
+        const Utf8Name* attribute = nullptr;
         std::size_t length = 0; // of value
         char value[kRoom] = {};
-        SimpleKind type = SimpleKind::kUntyped;
-        Textura::StringT<char16_t> propertyName;
-        int shares = 0; // taken on propertyName and not handed out yet
+        Kind* next = nullptr; // the kind found after this one last time
+        RequestXML::SharedName propertyName;
     };
-
-    // Takes kShares shares of the kind's name.
-    [[gnu::noinline]] static void Restock(Kind& kind) noexcept
-    {
-        kind.propertyName.TakeShares(kShares);
-        kind.shares = kShares;
-    }
 
     [[gnu::always_inline]] static bool Holds(const Kind& kind, const Utf8Name& name,
                                              const Utf8Attributes& attributes)
@@ -398,15 +383,15 @@ private:
         return &attributes.Name(0) == kind.attribute && value.size() == kind.length &&
                RequestXML::SameUnits(value.data(), kind.value, value.size());
     }
-    void Follow(int i)
+    void Follow(Kind& kind)
     {
-        m_Kinds[m_nLast].next = i;
-        m_nLast = i;
+        m_pLast->next = &kind;
+        m_pLast = &kind;
     }
 
     Kind m_Kinds[kMaxKinds];
     int m_nCount = 0;
-    int m_nLast = 0; // the kind found last
+    Kind* m_pLast = &m_Kinds[0]; // the kind found last
 };
 
 // The simple values of the rows of data sets, made a batch at a time. They are most of
