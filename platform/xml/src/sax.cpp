@@ -153,7 +153,15 @@ public:
     const QualifiedName& AttributeName(int index, const xmlChar* prefix, const xmlChar* local,
                                        const xmlChar* uri)
     {
-        return Remembered(1 + index, prefix, local, uri);
+        return Remembered<true>(1 + index, prefix, local, uri);
+    }
+    // The same where the elements at each position are of one kind as a rule (the values
+    // of rows, which a handler holds back): only the last name is tried inline, which
+    // keeps the callback that holds them small.
+    const QualifiedName& HeldAttributeName(int index, const xmlChar* prefix, const xmlChar* local,
+                                           const xmlChar* uri)
+    {
+        return Remembered<false>(1 + index, prefix, local, uri);
     }
     // The declaration of prefix (null: the default namespace) as an attribute:
     // "xmlns" or "xmlns:prefix".
@@ -229,30 +237,43 @@ private:
     static constexpr std::size_t kInitialSlots = 256;
     static constexpr int kRemembered = 9; // the start tag and eight attributes
 
+    template <bool BeforeInline>
     const QualifiedName& Remembered(int position, const xmlChar* prefix, const xmlChar* local,
                                     const xmlChar* uri)
     {
         if (!m_cached || position >= kRemembered) [[unlikely]]
             return NameOutOfLine(prefix, local, uri);
-        const Slot& last = m_last[position];
-        if (last.b == local && last.a == prefix && last.c == uri)
+        Slot& last = m_last[position];
+        if (Holds(last, prefix, local, uri))
             return *last.name;
+        if constexpr (BeforeInline) {
+            if (Slot& before = m_before[position]; Holds(before, prefix, local, uri))
+                return TakeBefore(last, before);
+        }
         return Remember(position, prefix, local, uri);
+    }
+    static bool Holds(const Slot& slot, const xmlChar* prefix, const xmlChar* local, const xmlChar* uri)
+    {
+        return slot.b == local && slot.a == prefix && slot.c == uri;
+    }
+    static const QualifiedName& TakeBefore(Slot& last, Slot& before)
+    {
+        std::swap(last, before);
+        return *last.name;
     }
 
     // An attribute position whose name differs from the one it remembers, out of line,
     // so that the comparisons above are all that an event of a known kind costs. Two
-    // kinds of element often take turns (a row and its values): the name the position
-    // had before the last one is tried next, and the hash only after it.
+    // kinds of element often take turns with different attributes at a position (a row
+    // and its values): the name the position had before the last one is tried next
+    // (inline where the position asks for it), and the hash only after it.
     [[gnu::noinline]] const QualifiedName& Remember(int position, const xmlChar* prefix, const xmlChar* local,
                                                     const xmlChar* uri)
     {
         Slot& last = m_last[position];
         Slot& before = m_before[position];
-        if (before.b == local && before.a == prefix && before.c == uri) {
-            std::swap(last, before);
-            return *last.name;
-        }
+        if (Holds(before, prefix, local, uri))
+            return TakeBefore(last, before);
         const QualifiedName& name = Name(prefix, local, uri);
         before = last;
         last = Slot{prefix, local, uri, &name};
@@ -1161,8 +1182,8 @@ void OnStartElementBytes(void* ctx, const xmlChar* localname, const xmlChar* pre
         const xmlChar* const* a = attributes + 5 * i;
         const std::size_t n = static_cast<std::size_t>(a[4] - a[3]);
         CopyBytes(copy, reinterpret_cast<const char*>(a[3]), n);
-        impl.heldItems[static_cast<std::size_t>(i)] = {&impl.names.AttributeName(i, a[1], a[0], a[2]).utf8,
-                                                       std::string_view(copy, n)};
+        impl.heldItems[static_cast<std::size_t>(i)] = {
+            &impl.names.HeldAttributeName(i, a[1], a[0], a[2]).utf8, std::string_view(copy, n)};
         copy += n;
     }
     impl.Hold(impl.names.StartName(prefix, localname, uri), nbAttributes);
