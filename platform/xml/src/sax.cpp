@@ -155,6 +155,15 @@ public:
     {
         return Remembered<true>(1 + index, prefix, local, uri);
     }
+    // Whether every attribute of a start tag with `count` of them has a position that
+    // remembers its names: then each is found by RememberedAttributeName, as
+    // AttributeName finds it without the checks that it makes for each attribute.
+    bool RemembersAttributes(int count) const { return m_cached && count < kRemembered; }
+    [[gnu::always_inline]] const QualifiedName&
+    RememberedAttributeName(int index, const xmlChar* prefix, const xmlChar* local, const xmlChar* uri)
+    {
+        return Known<true>(1 + index, prefix, local, uri);
+    }
     // The same where the elements at each position are of one kind as a rule (the values
     // of rows, which a handler holds back): only the last name is tried inline, which
     // keeps the callback that holds them small.
@@ -243,6 +252,13 @@ private:
     {
         if (!m_cached || position >= kRemembered) [[unlikely]]
             return NameOutOfLine(prefix, local, uri);
+        return Known<BeforeInline>(position, prefix, local, uri);
+    }
+    // The name at a position that remembers its names, of the cached dictionary.
+    template <bool BeforeInline>
+    [[gnu::always_inline]] const QualifiedName& Known(int position, const xmlChar* prefix,
+                                                      const xmlChar* local, const xmlChar* uri)
+    {
         Slot& last = m_last[position];
         if (Holds(last, prefix, local, uri))
             return *last.name;
@@ -1142,12 +1158,30 @@ StartElementBytes(Impl::Entered& impl, const xmlChar* localname, const xmlChar* 
             bytes = NamespaceBytes(nbNamespaces, namespaces);
         item = AddNamespaceBytes(*impl, nbNamespaces, namespaces, item);
     }
-    for (int i = 0; i < nbAttributes; ++i, ++item) {
-        const xmlChar* const* a = attributes + 5 * i;
-        const std::size_t n = static_cast<std::size_t>(a[4] - a[3]);
-        bytes += n;
-        *item = {&impl->names.AttributeName(i, a[1], a[0], a[2]).utf8,
-                 std::string_view(reinterpret_cast<const char*>(a[3]), n)};
+    const auto walk = [&](auto nameOf) {
+        for (int i = 0; i < nbAttributes; ++i, ++item) {
+            const xmlChar* const* a = attributes + 5 * i;
+            const std::size_t n = static_cast<std::size_t>(a[4] - a[3]);
+            bytes += n;
+            *item = {&nameOf(i, a).utf8, std::string_view(reinterpret_cast<const char*>(a[3]), n)};
+        }
+    };
+    NameCache& names = impl->names;
+    const auto any = [&](int i, const xmlChar* const* a) -> const QualifiedName& {
+        return names.AttributeName(i, a[1], a[0], a[2]);
+    };
+    // A tag of a handler that holds none back (the elements of a MoskXML document, with
+    // their three attributes) asks once whether the positions of its attributes remember
+    // their names, instead of for each.
+    if constexpr (Bounded) {
+        if (names.RemembersAttributes(nbAttributes)) [[likely]]
+            walk([&](int i, const xmlChar* const* a) -> const QualifiedName& {
+                return names.RememberedAttributeName(i, a[1], a[0], a[2]);
+            });
+        else
+            walk(any);
+    } else {
+        walk(any);
     }
     if constexpr (Bounded) {
         if (!impl->Delivered(bytes))
