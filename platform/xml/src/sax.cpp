@@ -619,7 +619,7 @@ struct SaxReader::Impl
     BufferOf<char> joinedBytes;
     Attributes attributes;
     std::size_t attributeRoom = 0; // the size of attributes.m_items
-    std::vector<Utf8Attributes::Item> utf8Items;
+    BufferOf<Utf8Attributes::Item> utf8Items; // a start tag's, for a handler of bytes
 
     // The start tag held back for a handler of bytes that asks for it (HoldStartTags):
     // its name, its attributes with their values copied (the parser's may not outlive
@@ -637,7 +637,7 @@ struct SaxReader::Impl
     const QualifiedName* heldName = nullptr;
     int heldCount = 0; // of heldItems
     int heldLine = 0, heldColumn = 0;
-    std::vector<Utf8Attributes::Item> heldItems;
+    BufferOf<Utf8Attributes::Item> heldItems;
     BufferOf<char> heldValues;
     BufferOf<char> heldText;
     std::size_t heldBytes = 0; // of heldText
@@ -696,7 +696,7 @@ struct SaxReader::Impl
     {
         held = false;
         bool taken = false;
-        const Utf8Attributes list(heldItems.data(), heldCount);
+        const Utf8Attributes list(heldItems.Data(), heldCount);
         Call([&] {
             taken = utf8->ElementWithText(heldName->utf8, list, std::string_view(heldText.Data(), heldBytes));
         });
@@ -1149,9 +1149,7 @@ StartElementBytes(Impl::Entered& impl, const xmlChar* localname, const xmlChar* 
                   int nbNamespaces, const xmlChar** namespaces, int nbAttributes, const xmlChar** attributes)
 {
     const int count = nbNamespaces + nbAttributes;
-    if (impl->utf8Items.size() < static_cast<std::size_t>(count))
-        impl->utf8Items.resize(static_cast<std::size_t>(count));
-    Utf8Attributes::Item* item = impl->utf8Items.data();
+    Utf8Attributes::Item* item = impl->utf8Items.Reserve(static_cast<std::size_t>(count));
     std::size_t bytes = 0;
     if (nbNamespaces > 0) {
         if constexpr (Bounded)
@@ -1188,7 +1186,7 @@ StartElementBytes(Impl::Entered& impl, const xmlChar* localname, const xmlChar* 
             return;
     }
     const Utf8Name& name = impl->names.StartName(prefix, localname, uri).utf8;
-    const Utf8Attributes list(impl->utf8Items.data(), count);
+    const Utf8Attributes list(impl->utf8Items.Data(), count);
     impl->Call([&] { impl->utf8->StartElement(name, list); });
 }
 
@@ -1209,15 +1207,13 @@ void OnStartElementBytes(void* ctx, const xmlChar* localname, const xmlChar* pre
                                                 const xmlChar* uri, int nbAttributes,
                                                 const xmlChar** attributes, std::size_t bytes)
 {
-    if (impl.heldItems.size() < static_cast<std::size_t>(nbAttributes))
-        impl.heldItems.resize(static_cast<std::size_t>(nbAttributes));
+    Utf8Attributes::Item* held = impl.heldItems.Reserve(static_cast<std::size_t>(nbAttributes));
     char* copy = impl.heldValues.Reserve(bytes);
     for (int i = 0; i < nbAttributes; ++i) {
         const xmlChar* const* a = attributes + 5 * i;
         const std::size_t n = static_cast<std::size_t>(a[4] - a[3]);
         CopyBytes(copy, reinterpret_cast<const char*>(a[3]), n);
-        impl.heldItems[static_cast<std::size_t>(i)] = {
-            &impl.names.HeldAttributeName(i, a[1], a[0], a[2]).utf8, std::string_view(copy, n)};
+        held[i] = {&impl.names.HeldAttributeName(i, a[1], a[0], a[2]).utf8, std::string_view(copy, n)};
         copy += n;
     }
     impl.Hold(impl.names.StartName(prefix, localname, uri), nbAttributes);
@@ -1468,7 +1464,7 @@ void OnCharactersHolding(void* ctx, const xmlChar* ch, int len)
 void SaxReader::Impl::ReleaseHeld()
 {
     held = false;
-    const Utf8Attributes list(heldItems.data(), heldCount);
+    const Utf8Attributes list(heldItems.Data(), heldCount);
     Replay(heldLine, heldColumn, [&] { utf8->StartElement(heldName->utf8, list); });
     // Each piece of text as the handler now asks for it, as it would have come.
     std::size_t begin = 0;
