@@ -159,10 +159,11 @@ public:
     // remembers its names: then each is found by RememberedAttributeName, as
     // AttributeName finds it without the checks that it makes for each attribute.
     bool RemembersAttributes(int count) const { return m_cached && count < kRemembered; }
+    template <bool BeforeInline = true>
     [[gnu::always_inline]] const QualifiedName&
     RememberedAttributeName(int index, const xmlChar* prefix, const xmlChar* local, const xmlChar* uri)
     {
-        return Known<true>(1 + index, prefix, local, uri);
+        return Known<BeforeInline>(1 + index, prefix, local, uri);
     }
     // The same where the elements at each position are of one kind as a rule (the values
     // of rows, which a handler holds back): only the last name is tried inline, which
@@ -1202,7 +1203,9 @@ void OnStartElementBytes(void* ctx, const xmlChar* localname, const xmlChar* pre
 }
 
 // Holds a start tag back: its attributes with copies of their values (`bytes` in all)
-// and its name.
+// and its name. Remembered: every position of its attributes remembers its names
+// (NameCache::RemembersAttributes), which is not asked again.
+template <bool Remembered>
 [[gnu::always_inline]] inline void HoldStartTag(Impl& impl, const xmlChar* localname, const xmlChar* prefix,
                                                 const xmlChar* uri, int nbAttributes,
                                                 const xmlChar** attributes, std::size_t bytes)
@@ -1213,7 +1216,10 @@ void OnStartElementBytes(void* ctx, const xmlChar* localname, const xmlChar* pre
         const xmlChar* const* a = attributes + 5 * i;
         const std::size_t n = static_cast<std::size_t>(a[4] - a[3]);
         CopyBytes(copy, reinterpret_cast<const char*>(a[3]), n);
-        held[i] = {&impl.names.HeldAttributeName(i, a[1], a[0], a[2]).utf8, std::string_view(copy, n)};
+        const QualifiedName& name = Remembered
+                                        ? impl.names.RememberedAttributeName<false>(i, a[1], a[0], a[2])
+                                        : impl.names.HeldAttributeName(i, a[1], a[0], a[2]);
+        held[i] = {&name.utf8, std::string_view(copy, n)};
         copy += n;
     }
     impl.Hold(impl.names.StartName(prefix, localname, uri), nbAttributes);
@@ -1224,7 +1230,7 @@ void OnStartElementBytes(void* ctx, const xmlChar* localname, const xmlChar* pre
                                              const xmlChar* uri, int nbAttributes, const xmlChar** attributes,
                                              std::size_t bytes)
 {
-    HoldStartTag(impl, localname, prefix, uri, nbAttributes, attributes, bytes);
+    HoldStartTag<false>(impl, localname, prefix, uri, nbAttributes, attributes, bytes);
 }
 
 // Any start tag of such a handler, out of line for the callback below.
@@ -1261,9 +1267,10 @@ void OnStartElementHolding(void* ctx, const xmlChar* localname, const xmlChar* p
         quick->joinedUnits == 0 && !quick->schema && quick->utf8->HoldsStartTags()) {
         quick->names.Begin(parser->dict);
         const std::size_t bytes = ValueBytes(0, nullptr, nbAttributes, attributes);
-        if (quick->names.Cached() && quick->delivered + bytes <= quick->deliveredBound) {
+        if (quick->names.RemembersAttributes(nbAttributes) &&
+            quick->delivered + bytes <= quick->deliveredBound) {
             quick->delivered += bytes;
-            HoldStartTag(*quick, localname, prefix, uri, nbAttributes, attributes, bytes);
+            HoldStartTag<true>(*quick, localname, prefix, uri, nbAttributes, attributes, bytes);
             return;
         }
     }
