@@ -705,9 +705,7 @@ struct SaxReader::Impl
             ReleaseHeld();
             return stopped;
         }
-        heldPieceCount = 0;
-        heldBytes = 0;
-        return true;
+        return true; // the held text's counts are set anew by the next hold
     }
     // Runs an event that was held back, with the position it had.
     template <class F>
