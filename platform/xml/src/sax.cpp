@@ -1200,6 +1200,20 @@ void OnStartElementBytes(void* ctx, const xmlChar* localname, const xmlChar* pre
     StartElementBytes<true>(impl, localname, prefix, uri, nbNamespaces, namespaces, nbAttributes, attributes);
 }
 
+// The attribute at `i` of a start tag held back, with a copy of its value at `copy`,
+// after which the next one's goes. Remembered: as for HoldStartTag.
+template <bool Remembered>
+[[gnu::always_inline]] inline void HoldAttribute(Impl& impl, const xmlChar** attributes, int i, char*& copy)
+{
+    const xmlChar* const* a = attributes + 5 * i;
+    const std::size_t n = static_cast<std::size_t>(a[4] - a[3]);
+    CopyBytes(copy, reinterpret_cast<const char*>(a[3]), n);
+    const QualifiedName& name = Remembered ? impl.names.RememberedAttributeName<false>(i, a[1], a[0], a[2])
+                                           : impl.names.HeldAttributeName(i, a[1], a[0], a[2]);
+    impl.heldItems.Data()[i] = {&name.utf8, std::string_view(copy, n)};
+    copy += n;
+}
+
 // Holds a start tag back: its attributes with copies of their values (`bytes` in all)
 // and its name. Remembered: every position of its attributes remembers its names
 // (NameCache::RemembersAttributes), which is not asked again.
@@ -1208,17 +1222,14 @@ template <bool Remembered>
                                                 const xmlChar* uri, int nbAttributes,
                                                 const xmlChar** attributes, std::size_t bytes)
 {
-    Utf8Attributes::Item* held = impl.heldItems.Reserve(static_cast<std::size_t>(nbAttributes));
+    impl.heldItems.Reserve(static_cast<std::size_t>(nbAttributes));
     char* copy = impl.heldValues.Reserve(bytes);
-    for (int i = 0; i < nbAttributes; ++i) {
-        const xmlChar* const* a = attributes + 5 * i;
-        const std::size_t n = static_cast<std::size_t>(a[4] - a[3]);
-        CopyBytes(copy, reinterpret_cast<const char*>(a[3]), n);
-        const QualifiedName& name = Remembered
-                                        ? impl.names.RememberedAttributeName<false>(i, a[1], a[0], a[2])
-                                        : impl.names.HeldAttributeName(i, a[1], a[0], a[2]);
-        held[i] = {&name.utf8, std::string_view(copy, n)};
-        copy += n;
+    // The values of rows have one attribute as a rule, their type: held without a loop.
+    if (nbAttributes == 1) [[likely]] {
+        HoldAttribute<Remembered>(impl, attributes, 0, copy);
+    } else {
+        for (int i = 0; i < nbAttributes; ++i)
+            HoldAttribute<Remembered>(impl, attributes, i, copy);
     }
     impl.Hold(impl.names.StartName(prefix, localname, uri), nbAttributes);
 }
