@@ -1275,7 +1275,9 @@ void OnStartElementHolding(void* ctx, const xmlChar* localname, const xmlChar* p
     if (nbNamespaces == 0 && parser == quick->ctxt && !quick->current && !quick->stopped && !quick->held &&
         quick->joinedUnits == 0 && !quick->schema && quick->utf8->HoldsStartTags()) {
         quick->names.Begin(parser->dict);
-        const std::size_t bytes = ValueBytes(0, nullptr, nbAttributes, attributes);
+        // A row value's one attribute, its type, is counted without the loop.
+        const std::size_t bytes = nbAttributes == 1 ? static_cast<std::size_t>(attributes[4] - attributes[3])
+                                                    : ValueBytes(0, nullptr, nbAttributes, attributes);
         if (quick->names.RemembersAttributes(nbAttributes) &&
             quick->delivered + bytes <= quick->deliveredBound) {
             quick->delivered += bytes;
