@@ -120,10 +120,13 @@ public:
     // Elements of several kinds come in the order of the elements before them (the
     // values of a row): a start tag's name remembers the one that followed it, which is
     // tried next.
+    // Cached: the caller knows that the names of the event come from the cached
+    // dictionary (asked before through Cached or RemembersAttributes).
+    template <bool Cached = false>
     [[gnu::always_inline]] const QualifiedName& StartName(const xmlChar* prefix, const xmlChar* local,
                                                           const xmlChar* uri)
     {
-        if (!m_cached) [[unlikely]]
+        if (!Cached && !m_cached) [[unlikely]]
             return NameOutOfLine(prefix, local, uri);
         // The start tag of the last kind, or the one that followed it the time before
         // (the values of a row come in turn): both inline, as nearly every start tag
@@ -1231,7 +1234,7 @@ template <bool Remembered>
         for (int i = 0; i < nbAttributes; ++i)
             HoldAttribute<Remembered>(impl, attributes, i, copy);
     }
-    impl.Hold(impl.names.StartName(prefix, localname, uri), nbAttributes);
+    impl.Hold(impl.names.StartName<Remembered>(prefix, localname, uri), nbAttributes);
 }
 
 // The same out of line, for the general way.
