@@ -1,7 +1,5 @@
 #include "vosk_XMLWriteStream.h"
 
-#include "vosk_Arrays.h"
-
 #include <Faulter_Errors.h>
 #include <Holdwell_ComObj.h>
 #include <Textura_String.h>
@@ -9,6 +7,7 @@
 #include <platform/codepage.h>
 
 #include <string>
+#include <vector>
 
 namespace vosk {
 
@@ -60,48 +59,36 @@ const char* ReferenceFor(char32_t c)
     }
 }
 
-// Where the characters go: a narrow stream in a code page, or a wide stream.
+// Where the characters go: a narrow stream in a code page, or a wide stream. The
+// writer lays its text out in the stream's units (Unit) and hands it over in one piece.
 class NarrowSink
 {
 public:
+    using Unit = char;
+
     NarrowSink(const Holdwell::CoPtr<Streams::TextWriteStreamT<char>>& stream, std::uint32_t codePage,
                const char* encoding)
         : m_pStream(stream), m_nCodePage(codePage), m_pEncoding(encoding)
     {}
 
     Streams::TextWriteStreamT<char>& Stream() const { return *m_pStream; }
-    void WriteAscii(const char* text) { m_pStream->WriteString(text); }
-    void WriteDeclaration()
+    void AppendDeclaration(std::string& out) const
     {
-        WriteAscii("<?xml version=\"1.0\" encoding=\"");
-        WriteAscii(m_pEncoding);
-        WriteAscii("\"?>");
+        out += "<?xml version=\"1.0\" encoding=\"";
+        out += m_pEncoding;
+        out += "\"?>";
     }
-    // Whether the code page holds one character (one or two units); one it does not
-    // hold is written as a character reference.
-    bool Holds(const std::u16string& one) const
+    // Appends one character beyond ASCII, given as its UTF-16 units; false, with
+    // nothing appended, when the code page does not hold it.
+    bool AppendChar(std::string& out, const char16_t* units, std::size_t n) const
     {
-        if (m_nCodePage == 65001)
-            return true;
+        char bytes[8];
         bool lost = false;
-        platform::Encode(m_nCodePage, one, &lost);
-        return !lost;
-    }
-    void WritePlain(const std::u16string& plain)
-    {
-        // ASCII is the same in every code page of the stream: the common case, copied.
-        char ascii[256];
-        if (plain.size() <= sizeof ascii) {
-            std::size_t n = 0;
-            for (; n < plain.size() && plain[n] < 0x80; ++n)
-                ascii[n] = static_cast<char>(plain[n]);
-            if (n == plain.size()) {
-                m_pStream->WriteString(ascii, static_cast<int>(n));
-                return;
-            }
-        }
-        const std::string bytes = platform::Encode(m_nCodePage, plain);
-        m_pStream->WriteString(bytes.data(), static_cast<int>(bytes.size()));
+        const std::size_t count = platform::EncodeText(m_nCodePage, units, n, bytes, sizeof bytes, &lost);
+        if (lost || count > sizeof bytes)
+            return false;
+        out.append(bytes, count);
+        return true;
     }
 
 private:
@@ -113,40 +100,43 @@ private:
 class WideSink
 {
 public:
+    using Unit = char16_t;
+
     explicit WideSink(const Holdwell::CoPtr<Streams::TextWriteStreamT<char16_t>>& stream) : m_pStream(stream)
     {}
 
     Streams::TextWriteStreamT<char16_t>& Stream() const { return *m_pStream; }
-    void WriteAscii(const char* text)
+    void AppendDeclaration(std::u16string& out) const { out += u"<?xml version=\"1.0\"?>"; }
+    bool AppendChar(std::u16string& out, const char16_t* units, std::size_t n) const
     {
-        std::u16string wide;
-        for (; *text; ++text)
-            wide += static_cast<char16_t>(static_cast<unsigned char>(*text));
-        m_pStream->WriteString(wide.data(), static_cast<int>(wide.size()));
-    }
-    void WriteDeclaration() { WriteAscii("<?xml version=\"1.0\"?>"); }
-    bool Holds(const std::u16string&) const { return true; }
-    void WritePlain(const std::u16string& plain)
-    {
-        m_pStream->WriteString(plain.data(), static_cast<int>(plain.size()));
+        out.append(units, n);
+        return true;
     }
 
 private:
     Holdwell::CoPtr<Streams::TextWriteStreamT<char16_t>> m_pStream;
 };
 
+// Each call lays its text out in the writer's buffer and writes it to the stream in
+// one piece at its end, so that the stream holds the whole document so far between
+// calls. The stream indents a line when its first character is written: the buffer
+// is written before the indentation changes where the stream stands at the start of
+// a line, and else after it (every line end the writer lays out is followed by the
+// rest of its tag in the same call).
 template <class Sink>
 class XMLWriteStream : public Holdwell::UnknownImplBase, public IXMLWriteStream
 {
 public:
+    using Unit = typename Sink::Unit;
+
     explicit XMLWriteStream(const Sink& sink) : m_Sink(sink) {}
 
     void StartDocument() override
     {
         if (m_bDeclared)
             Faulter::ThrowAssertException("!m_bDeclared", kSource, __LINE__);
-        m_Sink.WriteDeclaration();
-        m_bDeclared = true;
+        Declare_();
+        Flush_();
     }
 
     void OpenElement(const Textura::LightStringT<char16_t>& name) override
@@ -154,18 +144,21 @@ public:
         if (name.Length() == 0)
             Faulter::ThrowAssertException("!name.IsEmpty()", kSource, __LINE__);
         if (!m_bDeclared)
-            StartDocument();
-        const bool inText = m_Open.Count() > 0 && m_Open[m_Open.Count() - 1].hasText;
+            Declare_();
+        const bool inText = !m_Open.empty() && m_Open.back().hasText;
         if (m_bStartTagOpen) {
-            m_Sink.Stream().WriteChar('>');
-            m_Sink.Stream().Indent();
+            Put_('>');
+            ChangeIndent_(true);
         }
         if (!inText)
-            m_Sink.Stream().WriteEndOfLine();
-        m_Sink.Stream().WriteChar('<');
-        Write(name, false);
-        m_Open.Add(OpenElementT{Textura::StringT<char16_t>(name), false});
+            Put_("\r\n");
+        Put_('<');
+        const std::size_t from = m_Out.size();
+        Append_(name, false);
+        m_Open.push_back(OpenElementT{m_Names.size(), false});
+        m_Names.append(m_Out, from);
         m_bStartTagOpen = true;
+        Flush_();
     }
 
     void WriteAttribute(const Textura::LightStringT<char16_t>& name,
@@ -173,45 +166,49 @@ public:
     {
         if (!m_bStartTagOpen)
             Faulter::ThrowAssertException("m_bStartTagOpen", kSource, __LINE__);
-        m_Sink.Stream().WriteChar(' ');
-        Write(name, false);
-        m_Sink.WriteAscii("=\"");
-        Write(value, true);
-        m_Sink.Stream().WriteChar('"');
+        Put_(' ');
+        Append_(name, false);
+        Put_("=\"");
+        Append_(value, true);
+        Put_('"');
+        Flush_();
     }
 
     void WriteText(const Textura::LightStringT<char16_t>& text) override
     {
-        if (m_Open.Count() == 0)
+        if (m_Open.empty())
             Faulter::ThrowAssertException("m_Open.Count() > 0", kSource, __LINE__);
         if (text.Length() == 0)
             return;
         if (m_bStartTagOpen) {
-            m_Sink.Stream().WriteChar('>');
-            m_Sink.Stream().Indent();
+            Put_('>');
+            ChangeIndent_(true);
             m_bStartTagOpen = false;
         }
-        m_Open[m_Open.Count() - 1].hasText = true;
-        Write(text, true);
+        m_Open.back().hasText = true;
+        Append_(text, true);
+        Flush_();
     }
 
     void CloseElement() override
     {
-        if (m_Open.Count() == 0)
+        if (m_Open.empty())
             Faulter::ThrowAssertException("m_Open.Count() > 0", kSource, __LINE__);
-        const OpenElementT& innermost = m_Open[m_Open.Count() - 1];
+        const OpenElementT innermost = m_Open.back();
         if (m_bStartTagOpen) {
-            m_Sink.WriteAscii("/>");
+            Put_("/>");
             m_bStartTagOpen = false;
         } else {
-            m_Sink.Stream().Unindent();
+            ChangeIndent_(false);
             if (!innermost.hasText)
-                m_Sink.Stream().WriteEndOfLine();
-            m_Sink.WriteAscii("</");
-            Write(innermost.name, false);
-            m_Sink.Stream().WriteChar('>');
+                Put_("\r\n");
+            Put_("</");
+            m_Out.append(m_Names, innermost.name);
+            Put_('>');
         }
-        m_Open.RemoveLast();
+        m_Names.resize(innermost.name);
+        m_Open.pop_back();
+        Flush_();
     }
 
 protected:
@@ -226,20 +223,51 @@ protected:
 private:
     struct OpenElementT
     {
-        Textura::StringT<char16_t> name;
+        std::size_t name; // where its name starts in m_Names
         bool hasText;
     };
 
-    // Writes UTF-16 text; `escape` for attribute values and character data.
-    void Write(const Textura::LightStringT<char16_t>& text, bool escape)
+    void Declare_()
     {
-        std::u16string plain; // characters that need no reference, written in one go
-        auto flush = [&] {
-            if (!plain.empty()) {
-                m_Sink.WritePlain(plain);
-                plain.clear();
-            }
-        };
+        m_Sink.AppendDeclaration(m_Out);
+        m_bDeclared = true;
+    }
+
+    void Put_(Unit unit) { m_Out.push_back(unit); }
+    void Put_(const char* ascii)
+    {
+        for (; *ascii; ++ascii)
+            m_Out.push_back(static_cast<Unit>(*ascii));
+    }
+
+    // The stream's indentation one step in or out, for the lines that follow.
+    void ChangeIndent_(bool in)
+    {
+        if (m_bAtLineStart)
+            Flush_(); // what is laid out so far starts its line at the old indentation
+        if (in)
+            m_Sink.Stream().Indent();
+        else
+            m_Sink.Stream().Unindent();
+    }
+
+    // Writes the buffer to the stream, which keeps the line ends and indentation rules.
+    void Flush_()
+    {
+        if (m_Out.empty())
+            return;
+        struct Clear
+        {
+            std::basic_string<Unit>& out;
+            ~Clear() { out.clear(); }
+        } clear{m_Out};
+        m_Sink.Stream().WriteString(m_Out.data(), static_cast<int>(m_Out.size()));
+        m_bAtLineStart = m_Out.back() == Unit('\n');
+    }
+
+    // Lays out UTF-16 text; `escape` for attribute values and character data.
+    void Append_(const Textura::LightStringT<char16_t>& text, bool escape)
+    {
         const char16_t* p = text.c_str();
         const char16_t* end = p + text.Length();
         while (p < end) {
@@ -248,37 +276,45 @@ private:
             while (p < end && *p >= 0x20 && *p < 0x80 &&
                    !(escape && (*p == '&' || *p == '<' || *p == '>' || *p == '"')))
                 ++p;
-            plain.append(run, p);
+            if constexpr (sizeof(Unit) == sizeof(char16_t)) {
+                m_Out.append(run, p);
+            } else {
+                const std::size_t at = m_Out.size();
+                m_Out.resize(at + static_cast<std::size_t>(p - run));
+                for (Unit* to = m_Out.data() + at; run < p; ++run, ++to)
+                    *to = static_cast<Unit>(*run);
+            }
             if (p == end)
                 break;
-            const char16_t* start = p;
             const char32_t c = ReadXMLChar(p, end);
             const char* reference = escape ? ReferenceFor(c) : nullptr;
             if (reference) {
-                flush();
-                m_Sink.WriteAscii(reference);
+                Put_(reference);
                 continue;
             }
             if (c < 0x80) { // every code page of the stream holds ASCII
-                plain += static_cast<char16_t>(c);
+                Put_(static_cast<Unit>(c));
                 continue;
             }
-            const std::u16string one =
-                c >= 0x10000 ? std::u16string(start, 2) : std::u16string(1, static_cast<char16_t>(c));
-            if (m_Sink.Holds(one)) {
-                plain += one;
-            } else { // not in the code page: a character reference
-                flush();
-                m_Sink.WriteAscii(("&#" + std::to_string(static_cast<unsigned long>(c)) + ";").c_str());
+            char16_t units[2] = {static_cast<char16_t>(c), 0};
+            std::size_t n = 1;
+            if (c >= 0x10000) {
+                units[0] = static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10));
+                units[1] = static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF));
+                n = 2;
             }
+            if (!m_Sink.AppendChar(m_Out, units, n)) // not in the code page: a character reference
+                Put_(("&#" + std::to_string(static_cast<unsigned long>(c)) + ";").c_str());
         }
-        flush();
     }
 
     Sink m_Sink;
-    ArrayT<OpenElementT> m_Open; // the open elements, innermost last
+    std::basic_string<Unit> m_Out;    // the text of the call so far
+    std::basic_string<Unit> m_Names;  // the open elements' names as written, one after another
+    std::vector<OpenElementT> m_Open; // the open elements, innermost last
     bool m_bDeclared = false;
     bool m_bStartTagOpen = false;
+    bool m_bAtLineStart = false; // the text written last ends with a line end
 };
 
 } // namespace

@@ -57,6 +57,27 @@ TEST(XMLWriteStream, WritesNestedElementsOneStartTagALine)
               doc.Text());
 }
 
+TEST(XMLWriteStream, ElementsInsideTextAddNothingToIt)
+{
+    Document doc;
+    doc.xml->OpenElement(u"r");
+    doc.xml->WriteText(u"x");
+    doc.xml->OpenElement(u"c");
+    doc.xml->OpenElement(u"d");
+    doc.xml->CloseElement();
+    doc.xml->CloseElement();
+    doc.xml->WriteText(u"y");
+    doc.xml->CloseElement();
+    doc.xml->OpenElement(u"r");
+    doc.xml->CloseElement();
+    EXPECT_EQ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"
+              "<r>x<c>\r\n"
+              "    <d/>\r\n"
+              "  </c>y</r>\r\n"
+              "<r/>",
+              doc.Text());
+}
+
 TEST(XMLWriteStream, EscapesValuesAndReplacesForbiddenCharacters)
 {
     Document doc;
