@@ -17,6 +17,10 @@
 // become U+FFFD, and characters the code page cannot hold are written as character
 // references. The declaration names the code page's encoding; over a wide stream it
 // names none (the wide text is encoded by whoever stores it).
+//
+// The stream holds what each call wrote when the call returns, but for a start tag
+// that is still open: that reaches it with the text that closes the tag (content, the
+// element's end or a child), or when the writer is released.
 #pragma once
 
 #include <Holdwell_CoPtr.h>

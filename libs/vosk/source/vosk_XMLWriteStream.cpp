@@ -117,12 +117,11 @@ private:
     Holdwell::CoPtr<Streams::TextWriteStreamT<char16_t>> m_pStream;
 };
 
-// Each call lays its text out in the writer's buffer and writes it to the stream in
-// one piece at its end, so that the stream holds the whole document so far between
-// calls. The stream indents a line when its first character is written: the buffer
-// is written before the indentation changes where the stream stands at the start of
-// a line, and else after it (every line end the writer lays out is followed by the
-// rest of its tag in the same call).
+// Each call lays its text out in the writer's buffer, which goes to the stream in one
+// piece at the call's end; an open start tag waits there for its attributes and goes
+// with the text that closes it. The stream indents a line when its first character
+// is written: what the buffer holds goes before the indentation changes, and every
+// line end the writer lays out is followed by the rest of its tag in the same piece.
 template <class Sink>
 class XMLWriteStream : public Holdwell::UnknownImplBase, public IXMLWriteStream
 {
@@ -130,6 +129,16 @@ public:
     using Unit = typename Sink::Unit;
 
     explicit XMLWriteStream(const Sink& sink) : m_Sink(sink) {}
+    XMLWriteStream(const XMLWriteStream&) = delete;
+    XMLWriteStream& operator=(const XMLWriteStream&) = delete;
+    // A start tag still open reaches the stream as it stands.
+    ~XMLWriteStream() override
+    {
+        try {
+            Flush_();
+        } catch (...) { // a stream that takes no more has the document as it was
+        }
+    }
 
     void StartDocument() override
     {
@@ -143,8 +152,10 @@ public:
     {
         if (name.Length() == 0)
             Faulter::ThrowAssertException("!name.IsEmpty()", kSource, __LINE__);
-        if (!m_bDeclared)
+        if (!m_bDeclared) {
             Declare_();
+            Flush_();
+        }
         const bool inText = !m_Open.empty() && m_Open.back().hasText;
         if (m_bStartTagOpen) {
             Put_('>');
@@ -158,7 +169,6 @@ public:
         m_Open.push_back(OpenElementT{m_Names.size(), false});
         m_Names.append(m_Out, from);
         m_bStartTagOpen = true;
-        Flush_();
     }
 
     void WriteAttribute(const Textura::LightStringT<char16_t>& name,
@@ -171,7 +181,6 @@ public:
         Put_("=\"");
         Append_(value, true);
         Put_('"');
-        Flush_();
     }
 
     void WriteText(const Textura::LightStringT<char16_t>& text) override
@@ -243,8 +252,7 @@ private:
     // The stream's indentation one step in or out, for the lines that follow.
     void ChangeIndent_(bool in)
     {
-        if (m_bAtLineStart)
-            Flush_(); // what is laid out so far starts its line at the old indentation
+        Flush_(); // what is laid out so far starts its lines at the old indentation
         if (in)
             m_Sink.Stream().Indent();
         else
@@ -262,7 +270,6 @@ private:
             ~Clear() { out.clear(); }
         } clear{m_Out};
         m_Sink.Stream().WriteString(m_Out.data(), static_cast<int>(m_Out.size()));
-        m_bAtLineStart = m_Out.back() == Unit('\n');
     }
 
     // Lays out UTF-16 text; `escape` for attribute values and character data.
@@ -314,7 +321,6 @@ private:
     std::vector<OpenElementT> m_Open; // the open elements, innermost last
     bool m_bDeclared = false;
     bool m_bStartTagOpen = false;
-    bool m_bAtLineStart = false; // the text written last ends with a line end
 };
 
 } // namespace

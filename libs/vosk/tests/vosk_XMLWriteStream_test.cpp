@@ -78,6 +78,22 @@ TEST(XMLWriteStream, ElementsInsideTextAddNothingToIt)
               doc.Text());
 }
 
+TEST(XMLWriteStream, AStartTagReachesTheStreamWhenItIsClosed)
+{
+    const std::string declaration = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>";
+    Document doc;
+    doc.xml->OpenElement(u"r");
+    doc.xml->WriteAttribute(u"a", u"1");
+    EXPECT_EQ(declaration, doc.Text());
+    doc.xml->OpenElement(u"c");
+    EXPECT_EQ(declaration + "\r\n<r a=\"1\">", doc.Text());
+    doc.xml->CloseElement();
+    EXPECT_EQ(declaration + "\r\n<r a=\"1\">\r\n  <c/>", doc.Text());
+    doc.xml->OpenElement(u"d");
+    doc.xml = nullptr; // released with the tag open
+    EXPECT_EQ(declaration + "\r\n<r a=\"1\">\r\n  <c/>\r\n  <d", doc.Text());
+}
+
 TEST(XMLWriteStream, EscapesValuesAndReplacesForbiddenCharacters)
 {
     Document doc;
