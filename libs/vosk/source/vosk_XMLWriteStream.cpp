@@ -6,6 +6,7 @@
 
 #include <platform/codepage.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -59,6 +60,25 @@ const char* ReferenceFor(char32_t c)
     }
 }
 
+// The most units a UTF-16 unit of text becomes: a character reference ("&quot;",
+// "&#65535;") or a character in a code page.
+constexpr std::size_t kMaxUnits = 8;
+
+// Whether an ASCII unit stands for itself: in escaped text (`escaped`) or in a name.
+struct PlainUnits
+{
+    constexpr PlainUnits()
+    {
+        for (int unit = 0x20; unit < 0x80; ++unit) {
+            name[unit] = true;
+            escaped[unit] = unit != '&' && unit != '<' && unit != '>' && unit != '"';
+        }
+    }
+    bool name[0x80] = {};
+    bool escaped[0x80] = {};
+};
+constexpr PlainUnits kPlain;
+
 // Where the characters go: a narrow stream in a code page, or a wide stream. The
 // writer lays its text out in the stream's units (Unit) and hands it over in one piece.
 class NarrowSink
@@ -78,16 +98,16 @@ public:
         out += m_pEncoding;
         out += "\"?>";
     }
-    // Appends one character beyond ASCII, given as its UTF-16 units; false, with
-    // nothing appended, when the code page does not hold it.
-    bool AppendChar(std::string& out, const char16_t* units, std::size_t n) const
+    // Lays one character beyond ASCII, given as its UTF-16 units, out at `to` (which
+    // has room for kMaxUnits) and moves `to` past it; false, with nothing laid out,
+    // when the code page does not hold it.
+    bool PutChar(char*& to, const char16_t* units, std::size_t n) const
     {
-        char bytes[8];
         bool lost = false;
-        const std::size_t count = platform::EncodeText(m_nCodePage, units, n, bytes, sizeof bytes, &lost);
-        if (lost || count > sizeof bytes)
+        const std::size_t count = platform::EncodeText(m_nCodePage, units, n, to, kMaxUnits, &lost);
+        if (lost || count > kMaxUnits)
             return false;
-        out.append(bytes, count);
+        to += count;
         return true;
     }
 
@@ -107,9 +127,10 @@ public:
 
     Streams::TextWriteStreamT<char16_t>& Stream() const { return *m_pStream; }
     void AppendDeclaration(std::u16string& out) const { out += u"<?xml version=\"1.0\"?>"; }
-    bool AppendChar(std::u16string& out, const char16_t* units, std::size_t n) const
+    bool PutChar(char16_t*& to, const char16_t* units, std::size_t n) const
     {
-        out.append(units, n);
+        std::copy(units, units + n, to);
+        to += n;
         return true;
     }
 
@@ -272,35 +293,30 @@ private:
         m_Sink.Stream().WriteString(m_Out.data(), static_cast<int>(m_Out.size()));
     }
 
-    // Lays out UTF-16 text; `escape` for attribute values and character data.
+    // Lays out UTF-16 text; `escape` for attribute values and character data. Room
+    // for the longest layout is made first, and what is left over given back.
     void Append_(const Textura::LightStringT<char16_t>& text, bool escape)
     {
         const char16_t* p = text.c_str();
-        const char16_t* end = p + text.Length();
+        const char16_t* const end = p + text.Length();
+        const bool* const plain = escape ? kPlain.escaped : kPlain.name;
+        const std::size_t at = m_Out.size();
+        m_Out.resize(at + kMaxUnits * static_cast<std::size_t>(text.Length()));
+        Unit* const start = m_Out.data();
+        Unit* to = start + at;
         while (p < end) {
-            // A run of printable ASCII that needs no reference is taken whole.
-            const char16_t* run = p;
-            while (p < end && *p >= 0x20 && *p < 0x80 &&
-                   !(escape && (*p == '&' || *p == '<' || *p == '>' || *p == '"')))
-                ++p;
-            if constexpr (sizeof(Unit) == sizeof(char16_t)) {
-                m_Out.append(run, p);
-            } else {
-                const std::size_t at = m_Out.size();
-                m_Out.resize(at + static_cast<std::size_t>(p - run));
-                for (Unit* to = m_Out.data() + at; run < p; ++run, ++to)
-                    *to = static_cast<Unit>(*run);
+            if (*p < 0x80 && plain[*p]) {
+                *to++ = static_cast<Unit>(*p++);
+                continue;
             }
-            if (p == end)
-                break;
             const char32_t c = ReadXMLChar(p, end);
-            const char* reference = escape ? ReferenceFor(c) : nullptr;
-            if (reference) {
-                Put_(reference);
+            if (const char* reference = escape ? ReferenceFor(c) : nullptr) {
+                for (; *reference; ++reference)
+                    *to++ = static_cast<Unit>(*reference);
                 continue;
             }
             if (c < 0x80) { // every code page of the stream holds ASCII
-                Put_(static_cast<Unit>(c));
+                *to++ = static_cast<Unit>(c);
                 continue;
             }
             char16_t units[2] = {static_cast<char16_t>(c), 0};
@@ -310,9 +326,12 @@ private:
                 units[1] = static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF));
                 n = 2;
             }
-            if (!m_Sink.AppendChar(m_Out, units, n)) // not in the code page: a character reference
-                Put_(("&#" + std::to_string(static_cast<unsigned long>(c)) + ";").c_str());
+            if (!m_Sink.PutChar(to, units, n)) { // not in the code page: a character reference
+                const std::string number = "&#" + std::to_string(static_cast<unsigned long>(c)) + ";";
+                to = std::copy(number.begin(), number.end(), to);
+            }
         }
+        m_Out.resize(static_cast<std::size_t>(to - start));
     }
 
     Sink m_Sink;
