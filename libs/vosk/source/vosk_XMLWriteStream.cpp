@@ -92,11 +92,9 @@ public:
     {}
 
     Streams::TextWriteStreamT<char>& Stream() const { return *m_pStream; }
-    void AppendDeclaration(std::string& out) const
+    std::string Declaration() const
     {
-        out += "<?xml version=\"1.0\" encoding=\"";
-        out += m_pEncoding;
-        out += "\"?>";
+        return std::string("<?xml version=\"1.0\" encoding=\"") + m_pEncoding + "\"?>";
     }
     // Lays one character beyond ASCII, given as its UTF-16 units, out at `to` (which
     // has room for kMaxUnits) and moves `to` past it; false, with nothing laid out,
@@ -126,7 +124,7 @@ public:
     {}
 
     Streams::TextWriteStreamT<char16_t>& Stream() const { return *m_pStream; }
-    void AppendDeclaration(std::u16string& out) const { out += u"<?xml version=\"1.0\"?>"; }
+    std::u16string Declaration() const { return u"<?xml version=\"1.0\"?>"; }
     bool PutChar(char16_t*& to, const char16_t* units, std::size_t n) const
     {
         std::copy(units, units + n, to);
@@ -178,17 +176,17 @@ public:
             Flush_();
         }
         const bool inText = !m_Open.empty() && m_Open.back().hasText;
-        if (m_bStartTagOpen) {
-            Put_('>');
-            ChangeIndent_(true);
-        }
+        if (m_bStartTagOpen)
+            CloseStartTag_();
+        Unit* to = Room_(3 + kMaxUnits * static_cast<std::size_t>(name.Length()));
         if (!inText)
-            Put_("\r\n");
-        Put_('<');
-        const std::size_t from = m_Out.size();
-        Append_(name, false);
+            to = Put_(to, "\r\n");
+        *to++ = Unit('<');
+        Unit* const laidName = to;
+        to = Lay_(to, name, false);
         m_Open.push_back(OpenElementT{m_Names.size(), false});
-        m_Names.append(m_Out, from);
+        m_Names.append(laidName, to);
+        Laid_(to);
         m_bStartTagOpen = true;
     }
 
@@ -197,11 +195,14 @@ public:
     {
         if (!m_bStartTagOpen)
             Faulter::ThrowAssertException("m_bStartTagOpen", kSource, __LINE__);
-        Put_(' ');
-        Append_(name, false);
-        Put_("=\"");
-        Append_(value, true);
-        Put_('"');
+        Unit* to = Room_(4 + kMaxUnits * (static_cast<std::size_t>(name.Length()) +
+                                          static_cast<std::size_t>(value.Length())));
+        *to++ = Unit(' ');
+        to = Lay_(to, name, false);
+        to = Put_(to, "=\"");
+        to = Lay_(to, value, true);
+        *to++ = Unit('"');
+        Laid_(to);
     }
 
     void WriteText(const Textura::LightStringT<char16_t>& text) override
@@ -211,12 +212,11 @@ public:
         if (text.Length() == 0)
             return;
         if (m_bStartTagOpen) {
-            Put_('>');
-            ChangeIndent_(true);
+            CloseStartTag_();
             m_bStartTagOpen = false;
         }
         m_Open.back().hasText = true;
-        Append_(text, true);
+        Laid_(Lay_(Room_(kMaxUnits * static_cast<std::size_t>(text.Length())), text, true));
         Flush_();
     }
 
@@ -225,16 +225,19 @@ public:
         if (m_Open.empty())
             Faulter::ThrowAssertException("m_Open.Count() > 0", kSource, __LINE__);
         const OpenElementT innermost = m_Open.back();
+        const std::size_t nameLength = m_Names.size() - innermost.name;
         if (m_bStartTagOpen) {
-            Put_("/>");
+            Laid_(Put_(Room_(2), "/>"));
             m_bStartTagOpen = false;
         } else {
             ChangeIndent_(false);
+            Unit* to = Room_(5 + nameLength);
             if (!innermost.hasText)
-                Put_("\r\n");
-            Put_("</");
-            m_Out.append(m_Names, innermost.name);
-            Put_('>');
+                to = Put_(to, "\r\n");
+            to = Put_(to, "</");
+            to = std::copy_n(m_Names.data() + innermost.name, nameLength, to);
+            *to++ = Unit('>');
+            Laid_(to);
         }
         m_Names.resize(innermost.name);
         m_Open.pop_back();
@@ -259,15 +262,33 @@ private:
 
     void Declare_()
     {
-        m_Sink.AppendDeclaration(m_Out);
+        const std::basic_string<Unit> declaration = m_Sink.Declaration();
+        Laid_(std::copy(declaration.begin(), declaration.end(), Room_(declaration.size())));
         m_bDeclared = true;
     }
 
-    void Put_(Unit unit) { m_Out.push_back(unit); }
-    void Put_(const char* ascii)
+    // The ">" of the open start tag, and the indentation one step in for its content.
+    void CloseStartTag_()
+    {
+        Laid_(Put_(Room_(1), ">"));
+        ChangeIndent_(true);
+    }
+
+    // Room for `n` more units after what is laid out, where the caller lays them out
+    // and hands the end of what it laid out to Laid_.
+    Unit* Room_(std::size_t n)
+    {
+        if (m_Room.size() - m_nLaid < n)
+            m_Room.resize(std::max(2 * m_Room.size(), m_nLaid + n));
+        return m_Room.data() + m_nLaid;
+    }
+    void Laid_(const Unit* end) { m_nLaid = static_cast<std::size_t>(end - m_Room.data()); }
+
+    static Unit* Put_(Unit* to, const char* ascii)
     {
         for (; *ascii; ++ascii)
-            m_Out.push_back(static_cast<Unit>(*ascii));
+            *to++ = static_cast<Unit>(*ascii);
+        return to;
     }
 
     // The stream's indentation one step in or out, for the lines that follow.
@@ -280,30 +301,27 @@ private:
             m_Sink.Stream().Unindent();
     }
 
-    // Writes the buffer to the stream, which keeps the line ends and indentation rules.
+    // Writes what is laid out to the stream, which keeps the line ends and indentation rules.
     void Flush_()
     {
-        if (m_Out.empty())
+        if (m_nLaid == 0)
             return;
         struct Clear
         {
-            std::basic_string<Unit>& out;
-            ~Clear() { out.clear(); }
-        } clear{m_Out};
-        m_Sink.Stream().WriteString(m_Out.data(), static_cast<int>(m_Out.size()));
+            std::size_t& laid;
+            ~Clear() { laid = 0; }
+        } clear{m_nLaid};
+        m_Sink.Stream().WriteString(m_Room.data(), static_cast<int>(m_nLaid));
     }
 
-    // Lays out UTF-16 text; `escape` for attribute values and character data. Room
-    // for the longest layout is made first, and what is left over given back.
-    void Append_(const Textura::LightStringT<char16_t>& text, bool escape)
+    // Lays out UTF-16 text at `to`, which has room for its longest layout (kMaxUnits a
+    // unit), and gives the end of the layout; `escape` for attribute values and
+    // character data.
+    Unit* Lay_(Unit* to, const Textura::LightStringT<char16_t>& text, bool escape) const
     {
         const char16_t* p = text.c_str();
         const char16_t* const end = p + text.Length();
         const bool* const plain = escape ? kPlain.escaped : kPlain.name;
-        const std::size_t at = m_Out.size();
-        m_Out.resize(at + kMaxUnits * static_cast<std::size_t>(text.Length()));
-        Unit* const start = m_Out.data();
-        Unit* to = start + at;
         while (p < end) {
             if (*p < 0x80 && plain[*p]) {
                 *to++ = static_cast<Unit>(*p++);
@@ -311,8 +329,7 @@ private:
             }
             const char32_t c = ReadXMLChar(p, end);
             if (const char* reference = escape ? ReferenceFor(c) : nullptr) {
-                for (; *reference; ++reference)
-                    *to++ = static_cast<Unit>(*reference);
+                to = Put_(to, reference);
                 continue;
             }
             if (c < 0x80) { // every code page of the stream holds ASCII
@@ -326,16 +343,15 @@ private:
                 units[1] = static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF));
                 n = 2;
             }
-            if (!m_Sink.PutChar(to, units, n)) { // not in the code page: a character reference
-                const std::string number = "&#" + std::to_string(static_cast<unsigned long>(c)) + ";";
-                to = std::copy(number.begin(), number.end(), to);
-            }
+            if (!m_Sink.PutChar(to, units, n)) // not in the code page: a character reference
+                to = Put_(to, ("&#" + std::to_string(static_cast<unsigned long>(c)) + ";").c_str());
         }
-        m_Out.resize(static_cast<std::size_t>(to - start));
+        return to;
     }
 
     Sink m_Sink;
-    std::basic_string<Unit> m_Out;    // the text of the call so far
+    std::vector<Unit> m_Room; // what is laid out and not written yet, then room
+    std::size_t m_nLaid = 0;
     std::basic_string<Unit> m_Names;  // the open elements' names as written, one after another
     std::vector<OpenElementT> m_Open; // the open elements, innermost last
     bool m_bDeclared = false;
