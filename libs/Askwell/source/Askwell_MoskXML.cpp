@@ -40,8 +40,17 @@ using RequestXML::Is;
 using RequestXML::QueryValue;
 using RequestXML::ValueKind;
 
+// A name constant as a view whose length is known without counting: a written
+// property names four of them.
+template <std::size_t N>
+LightStringT<char16_t> View(const char16_t (&name)[N])
+{
+    return LightStringT<char16_t>(name, static_cast<int>(N - 1));
+}
+
 // The type names of categories 0 to 5.
-const char16_t* const kScalarTypes[] = {u"Null", u"String", u"Integer", u"Float", u"Bool", u"DateTime"};
+const LightStringT<char16_t> kScalarTypes[] = {View(u"Null"),  View(u"String"), View(u"Integer"),
+                                               View(u"Float"), View(u"Bool"),   View(u"DateTime")};
 
 // ---- writing -------------------------------------------------------------------------------
 
@@ -50,8 +59,8 @@ void WriteProperties(RequestXML::Writer& out, const Holdwell::CoPtrC<ZEPT::IProp
 void WriteRow(RequestXML::Writer& out, const Holdwell::CoPtrC<ZEPT::IProperties>& row,
               const LightStringT<char16_t>& name)
 {
-    out.Open(kProperty, name);
-    out.Attribute(kType, kPropertyset);
+    out.Open(View(kProperty), name);
+    out.Attribute(View(kType), View(kPropertyset));
     if (row) // a row the set never filled is written empty
         WriteProperties(out, row);
     out.Close();
@@ -63,46 +72,46 @@ void WriteProperty(RequestXML::Writer& out, const Text& name, const QueryValue& 
     if (kind.kind == ValueKind::kNull)
         return;
     const LightStringT<char16_t> property(name.c_str(), name.Length());
-    out.Open(kProperty, property);
-    out.Attribute(kName, property);
+    out.Open(View(kProperty), property);
+    out.Attribute(View(kName), property);
     switch (kind.kind) {
     case ValueKind::kScalar:
-        out.Attribute(kType, kScalarTypes[kind.category]);
-        out.Attribute(kValue, ValueText(value));
+        out.Attribute(View(kType), kScalarTypes[kind.category]);
+        out.Attribute(View(kValue), ValueText(value));
         break;
     case ValueKind::kBytes: {
         ZEPT::ByteArray scratch;
         Text hex;
         ZEPT::EncodeHex(RequestXML::BytesOf(value, scratch), hex);
-        out.Attribute(kType, u"ByteArray");
-        out.Attribute(kValue, hex);
+        out.Attribute(View(kType), View(u"ByteArray"));
+        out.Attribute(View(kValue), hex);
         break;
     }
     case ValueKind::kDataset:
-        out.Attribute(kType, kDataset);
+        out.Attribute(View(kType), View(kDataset));
         for (; !kind.dataset->AtEnd(); kind.dataset->Next())
             WriteRow(out, kind.dataset->Peek(), property);
         break;
     case ValueKind::kStringset:
-        out.Attribute(kType, kStringset);
+        out.Attribute(View(kType), View(kStringset));
         for (; !kind.strings->AtEnd(); kind.strings->Next()) {
-            out.Open(kString, property);
-            out.Attribute(kValue, kind.strings->Peek());
+            out.Open(View(kString), property);
+            out.Attribute(View(kValue), kind.strings->Peek());
             out.Close();
         }
         break;
     case ValueKind::kProperties:
-        out.Attribute(kType, kPropertyset);
+        out.Attribute(View(kType), View(kPropertyset));
         WriteProperties(out, Holdwell::CoPtrC<ZEPT::IProperties>(kind.properties));
         break;
     case ValueKind::kInterface:
-        out.Attribute(kType, u"");
-        out.Open(kUnsupportedInterface, property);
+        out.Attribute(View(kType), LightStringT<char16_t>());
+        out.Open(View(kUnsupportedInterface), property);
         out.Close();
         break;
     default:
-        out.Attribute(kType, u"");
-        out.Attribute(kValue, ValueText(value));
+        out.Attribute(View(kType), LightStringT<char16_t>());
+        out.Attribute(View(kValue), ValueText(value));
         break;
     }
     out.Close();
