@@ -68,12 +68,15 @@ public:
     // new, content from "BLOB", then the columns of the table above. A missing or
     // null blob is logged and raises the assertion "!pByteArrayValue.IsEmpty()". The
     // reader raises or collects its errors as it is set, unless `messages` is given,
-    // which then receives them.
+    // which then receives them. The document is emptied first unless its maker knows
+    // it holds nothing yet (`emptyFirst` false: made for the row and not shown to
+    // anyone).
     bool
     ReadFromFields(const ZEPT::IPropertiesPtrC& fields,
                    const Holdwell::AutoPtr<KelmarDoc::XMLDocReader>& reader,
                    const DefinitionSetPtrC& definitions,
-                   const Holdwell::RefDataPtr<StringArray>& messages = Holdwell::RefDataPtr<StringArray>());
+                   const Holdwell::RefDataPtr<StringArray>& messages = Holdwell::RefDataPtr<StringArray>(),
+                   bool emptyFirst = true);
 
     // The selectable values of a list field: the session's (an SQL list source),
     // else the field definition's enumeration.

@@ -361,13 +361,17 @@ public:
     // query's table that the represented user holds the right on, sorted.
     bool AdmittedKeys_(const KelmarDoc::DocumentQuery& query,
                        vosk::ArrayT<Textura::StringT<char16_t>>& keys) const;
+    // What a selection's rows share, found once: their columns and the definition
+    // of the document type last read.
+    struct SelectionRows_;
     // One row as a document: locked by another user (under dacConsiderLockState)
     // skipped, by the client user delivered with the warning 1017; a pooled document
     // that is dirty or held elsewhere delivered as it is; otherwise the row, brought
     // in step with its SQL sources first, read into the pooled or a new document.
     void ReadDocument_(KelmarDoc::DocumentInserter& inserter, Tablora::IRecordset& rows,
-                       KelmarDoc::DocAdditionCriterionEnum criterion, const UserID& client,
-                       bool allowAddToPool, const Holdwell::AutoPtr<KelmarDoc::XMLDocReader>& reader,
+                       SelectionRows_& selection, KelmarDoc::DocAdditionCriterionEnum criterion,
+                       const UserID& client, bool allowAddToPool,
+                       const Holdwell::AutoPtr<KelmarDoc::XMLDocReader>& reader,
                        Holdwell::AutoPtr<KelmarDoc::XMLDocReader>& syncReader);
     // One row as a proxy of its columns, by the same rules; "BLOB" is dropped when
     // the command added it.

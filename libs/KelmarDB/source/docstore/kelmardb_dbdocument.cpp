@@ -175,11 +175,12 @@ bool DBDocument::LoadByKey(const DocumentDefPtrC& documentDef, const DocKey& key
 bool DBDocument::ReadFromFields(const ZEPT::IPropertiesPtrC& fields,
                                 const Holdwell::AutoPtr<KelmarDoc::XMLDocReader>& reader,
                                 const DefinitionSetPtrC& definitions,
-                                const Holdwell::RefDataPtr<StringArray>& messages)
+                                const Holdwell::RefDataPtr<StringArray>& messages, bool emptyFirst)
 {
     SetClearState();
     const LockDirtyState clean(Document::Self());
-    Empty();
+    if (emptyFirst)
+        Empty();
     m_bIsNew = false;
 
     const Private::MasterRow row(fields);

@@ -1611,15 +1611,15 @@ void WalkRows(Tablora::IRecordset& rows, bool reverse, const Inserter& inserter,
     }
 }
 
-// The column's value, the empty one for none; a record set's row gives a value of
-// the type read straight from the row, any other the general way.
+// The value of the column at `index`, the empty one for none (or for no column, -1);
+// a record set's row (`row`, null for any other fields) gives a value of the type
+// read straight from the row, any other the general way.
 template <class T, class Peek, class Read>
-T FieldValue(const Tablora::FieldsC& fields, const char16_t* name, Peek peek, Read read)
+T ColumnValue(const Tablora::FieldsC& fields, const Tablora::DBFields* row, int index, Peek peek, Read read)
 {
-    int index = 0;
-    if (!fields->FindField(name, index))
+    if (index < 0)
         return T();
-    if (const auto* row = dynamic_cast<const Tablora::DBFields*>(fields.Get())) {
+    if (row) {
         T value = T();
         if ((row->*peek)(index, value) != Tablora::DBFields::Peeked::kOther)
             return value;
@@ -1629,17 +1629,38 @@ T FieldValue(const Tablora::FieldsC& fields, const char16_t* name, Peek peek, Re
     return read(fields, index);
 }
 
+SqlText TextAt(const Tablora::FieldsC& fields, const Tablora::DBFields* row, int index)
+{
+    return ColumnValue<SqlText>(
+        fields, row, index, &Tablora::DBFields::PeekText,
+        [](const Tablora::FieldsC& f, int i) { return Tablora::GetStringValue(f, i); });
+}
+
+int IntAt(const Tablora::FieldsC& fields, const Tablora::DBFields* row, int index)
+{
+    return ColumnValue<int>(fields, row, index, &Tablora::DBFields::PeekInt,
+                            [](const Tablora::FieldsC& f, int i) { return Tablora::GetIntValue(f, i); });
+}
+
+int ColumnIndex(const Tablora::FieldsC& fields, const char16_t* name)
+{
+    int index = -1;
+    return fields->FindField(name, index) ? index : -1;
+}
+
+const Tablora::DBFields* RowOf(const Tablora::FieldsC& fields)
+{
+    return dynamic_cast<const Tablora::DBFields*>(fields.Get());
+}
+
 SqlText FieldText(const Tablora::FieldsC& fields, const char16_t* name)
 {
-    return FieldValue<SqlText>(
-        fields, name, &Tablora::DBFields::PeekText,
-        [](const Tablora::FieldsC& f, int i) { return Tablora::GetStringValue(f, i); });
+    return TextAt(fields, RowOf(fields), ColumnIndex(fields, name));
 }
 
 int FieldInt(const Tablora::FieldsC& fields, const char16_t* name)
 {
-    return FieldValue<int>(fields, name, &Tablora::DBFields::PeekInt,
-                           [](const Tablora::FieldsC& f, int i) { return Tablora::GetIntValue(f, i); });
+    return IntAt(fields, RowOf(fields), ColumnIndex(fields, name));
 }
 
 bool HasSqlSources(const Holdwell::CoPtrC<KelmarDef::IDocumentDef>& documentDef)
@@ -1764,6 +1785,40 @@ SqlText AdmittedKey(Tablora::IRecordset& rows, const SqlTextArray* admitted)
 
 } // namespace
 
+// The record set's fields stay one object while the cursor moves, so their columns
+// are looked up once; the definition of a document type serves every row of it.
+struct DBDocumentServiceBase::SelectionRows_
+{
+    explicit SelectionRows_(Tablora::IRecordset& rows)
+        : fields(rows.GetFields()), properties(fields), row(RowOf(fields)),
+          keyColumn(ColumnIndex(fields, u"DOCKEY")), lengthColumn(ColumnIndex(fields, u"BLOBLEN"))
+    {}
+
+    // The definition of the key's type, with what the rows of that type need of it.
+    void TakeType(const DBDocumentServiceBase& service, const Textura::LightStringT<char16_t>& type)
+    {
+        if (!documentDef.IsNull() &&
+            Textura::StrCompareBinary(type.c_str(), type.Length(), documentType.c_str(),
+                                      documentType.Length()) == 0)
+            return;
+        documentDef.Reset();
+        const DocumentDefPtrC found = KelmarDoc::GetDocumentDef(service.GetSession(), type);
+        sqlSources = HasSqlSources(found);
+        definitions = found->GetDefinitionSet();
+        documentType = String(type);
+        documentDef = found;
+    }
+
+    const Tablora::FieldsC fields;
+    const ZEPT::IPropertiesPtrC properties;
+    const Tablora::DBFields* const row; // null where the fields are not a record set's row
+    const int keyColumn, lengthColumn;  // -1 for no such column
+    String documentType;
+    DocumentDefPtrC documentDef; // of documentType; null until a row was read
+    bool sqlSources = false;
+    Holdwell::CoPtrC<KelmarDef::IDefinitionSet> definitions;
+};
+
 void DBDocumentServiceBase::SelectDocuments__(KelmarDoc::DocumentInserter& inserter,
                                               const Holdwell::CoPtr<Tablora::IRecordset>& rows,
                                               KelmarDoc::DocAdditionCriterionEnum criterion, bool reverse,
@@ -1779,26 +1834,30 @@ void DBDocumentServiceBase::SelectDocuments__(KelmarDoc::DocumentInserter& inser
     }
     const UserID client = GetSession()->GetClientUserID();
     Holdwell::AutoPtr<KelmarDoc::XMLDocReader> syncReader;
+    SelectionRows_ selection(*rows);
     WalkRows(*rows, reverse, inserter, [&] {
         if (const SqlText key = AdmittedKey(*rows, admitted); !Admits(admitted, key))
             return inserter.Skip(key);
         Faulter::ExceptionInfoPtr error;
         Faulter::SafeExecuteCall(
-            [&] { ReadDocument_(inserter, *rows, criterion, client, allowAddToPool, reader, syncReader); },
+            [&] {
+                ReadDocument_(inserter, *rows, selection, criterion, client, allowAddToPool, reader,
+                              syncReader);
+            },
             error);
         HandOn(error, *this, onError);
     });
 }
 
 void DBDocumentServiceBase::ReadDocument_(KelmarDoc::DocumentInserter& inserter, Tablora::IRecordset& rows,
+                                          SelectionRows_& selection,
                                           KelmarDoc::DocAdditionCriterionEnum criterion, const UserID& client,
                                           bool allowAddToPool,
                                           const Holdwell::AutoPtr<KelmarDoc::XMLDocReader>& reader,
                                           Holdwell::AutoPtr<KelmarDoc::XMLDocReader>& syncReader)
 {
-    const Tablora::FieldsC fields(rows.GetFields());
-    const SqlText key = FieldText(fields, u"DOCKEY");
-    inserter.BytesLoaded(FieldInt(fields, u"BLOBLEN"));
+    const SqlText key = TextAt(selection.fields, selection.row, selection.keyColumn);
+    inserter.BytesLoaded(IntAt(selection.fields, selection.row, selection.lengthColumn));
     Holdwell::CoPtr<KelmarDoc::IDocumentInsertInfo> info;
     if (criterion == KelmarDoc::dacConsiderLockState) {
         DocumentLockInfo lock;
@@ -1824,14 +1883,18 @@ void DBDocumentServiceBase::ReadDocument_(KelmarDoc::DocumentInserter& inserter,
     const bool inUse =
         !pooled.IsNull() && (pooled->IsDirty() || pooled->GetRefCount_() - pooled->GetPoolCount() >= 2);
     if (!inUse) {
-        const DocumentDefPtrC documentDef = KelmarDoc::GetDocumentDef(GetSession(), docKey.GetType());
-        ZEPT::IPropertiesPtrC properties(rows.GetFields());
-        if (HasSqlSources(documentDef))
-            properties = Synchronized(GetSession_()->GetServices(), properties, key, documentDef, syncReader);
-        const PersistentDocumentPtr target = pooled.IsNull() ? CreateDocument() : pooled;
+        selection.TakeType(*this, docKey.GetType_());
+        ZEPT::IPropertiesPtrC properties = selection.properties;
+        if (selection.sqlSources)
+            properties = Synchronized(GetSession_()->GetServices(), properties, key, selection.documentDef,
+                                      syncReader);
+        // A document made for the row holds nothing yet: only a pooled one is emptied
+        // before it is read.
+        const bool fresh = pooled.IsNull();
+        const PersistentDocumentPtr target = fresh ? CreateDocument() : pooled;
         DBDocument* document = dynamic_cast<DBDocument*>(target.Get());
         FAULTER_ASSERT(document != nullptr, kQueryFile, __LINE__);
-        if (!document->ReadFromFields(properties, reader, documentDef->GetDefinitionSet()))
+        if (!document->ReadFromFields(properties, reader, selection.definitions, {}, !fresh))
             return;
         pooled = target;
     }
