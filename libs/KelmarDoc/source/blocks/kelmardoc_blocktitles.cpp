@@ -56,13 +56,17 @@ String Block::GetTitle(int maxLength) const
     const Holdwell::CoPtrC<KelmarDef::ISegment> segment = GetSegment();
     if (segment.IsNull())
         return String();
-    const EvalContextPtr context(new EvalContext(Self()));
-    const String compound = segment->GetCompoundTitle(DefinitionLanguage(m_pBlockDef), context.Get());
-    if (!compound.IsEmpty())
-        return compound;
+    // The context a compound title is evaluated in is made only for a segment that has one.
+    if (segment->GetCompoundTitleCount() > 0) {
+        const EvalContextPtr context(new EvalContext(Self()));
+        const String compound = segment->GetCompoundTitle(DefinitionLanguage(m_pBlockDef), context.Get());
+        if (!compound.IsEmpty())
+            return compound;
+    }
 
     const KelmarDef::DelimiterRulePtrC rule = segment->GetTitleTagsDelimiterRule();
-    const FieldPtrC fields[3] = {GetTitleField1(), GetTitleField2(), GetTitleField3()};
+    const FieldPtrC fields[3] = {TitleField_(segment->GetTitleTag1()), TitleField_(segment->GetTitleTag2()),
+                                 TitleField_(segment->GetTitleTag3())};
     String elements[3];
     for (int k = 0; k < 3; ++k) {
         if (!fields[k].IsNull())
@@ -96,27 +100,44 @@ String Block::GetTitle(int maxLength) const
 String Block::FormatTitleElement(const String& text, int maxLength)
 {
     const int length = text.Length();
-    int i = 0;
-    while (i < length && Textura::IsSpace(text[i]))
-        ++i;
-    String copy;
+    const char16_t* const units = text.c_str();
+    int start = 0;
+    while (start < length && Textura::IsSpace(units[start]))
+        ++start;
+    // The units the budget takes, from `start` to `end`: a CR costs nothing.
+    int end = start;
     int budget = maxLength;
-    while (i < length && budget > 0) {
-        const char16_t c = text[i++];
-        if (c == u'\r')
-            continue;
-        copy += c == u'\n' ? u' ' : c;
-        --budget;
+    bool lineEnds = false;
+    while (end < length && budget > 0) {
+        const char16_t c = units[end++];
+        if (c == u'\r' || c == u'\n')
+            lineEnds = true;
+        if (c != u'\r')
+            --budget;
     }
-    if (i == length)
-        return copy;
+    // Those units without their CRs and with a blank for every LF: a part of the text
+    // itself when it has no line ends.
+    String copy;
+    if (lineEnds) {
+        copy.PreAlloc(end - start);
+        for (int i = start; i < end; ++i) {
+            if (units[i] != u'\r')
+                copy += units[i] == u'\n' ? u' ' : units[i];
+        }
+        if (end == length)
+            return copy;
+    } else if (end == length) {
+        return start == 0 ? text : String(units + start, end - start);
+    }
+    const char16_t* const cut = lineEnds ? copy.c_str() : units + start;
+    const int copied = lineEnds ? copy.Length() : end - start;
     int kept = maxLength > 3 ? maxLength - 3 : 0;
-    if (kept > copy.Length())
-        kept = copy.Length();
+    if (kept > copied)
+        kept = copied;
     // Never the first half of a surrogate pair without its second.
-    if (kept > 0 && IsHighSurrogate(copy[kept - 1]))
+    if (kept > 0 && IsHighSurrogate(cut[kept - 1]))
         --kept;
-    String result(copy.c_str(), kept);
+    String result(cut, kept);
     result += kEllipsis;
     return result;
 }
