@@ -227,12 +227,13 @@ void XMLBlockWriter::WriteContent(const BlockPtrC& block, int level)
         block->GetOwnershipHistory()->WriteTo(*m_pXMLWriteStream);
     ForwardFieldEvents_();
     for (auto it = block->GetChildren().GetFirst(); it.IsValid(); it.Next()) {
+        // Fields first: most children are.
         const DocNode* node = it.cref_At().Get();
-        if (const Block* child = node->AsBlock_()) {
-            Write(child->Self(), level + 1);
-        } else if (const Field* field = node->AsField_()) {
+        if (const Field* field = node->AsField_()) {
             if (WritesChildField_(*field))
                 m_FieldWriter.Write(*field, level + 1);
+        } else if (const Block* child = node->AsBlock_()) {
+            Write(child->Self(), level + 1);
         }
     }
 }

@@ -124,9 +124,13 @@ void XMLFieldWriter::Write_(const Field& node, const FieldPtrC* held, int level)
     const KelmarDef::FieldDef* const def = node.GetFieldDef_();
     if (!m_bWriteEmptyFields && valueIsEmpty && nonEmptyChildren == 0 && !(def && def->IsParagraph()))
         return;
-    const bool referenceData = node.IsReferenceData();
+    // The definition is asked for its display type once: only a reference may be
+    // reference data, and only a rich edit has a plain value of its own.
+    const KelmarDef::DisplayTypeEnum display = def ? def->GetDisplayType() : KelmarDef::dtUndefined;
+    const bool referenceData = display == KelmarDef::dtReference && def->IsReferenceData();
     if (!m_bWriteForeignFields && referenceData)
         return;
+    const bool richEdit = display == KelmarDef::dtRichEdit;
 
     Markwell::XMLWriteStream& out = *m_pXMLWriteStream;
     // Most fields are a type and a value without children: their element goes out in
@@ -134,8 +138,7 @@ void XMLFieldWriter::Write_(const Field& node, const FieldPtrC* held, int level)
     // at the top and a handler of its own keep to the piecewise writes.
     if (level != 0 && nonEmptyChildren == 0 && FieldAttributesWriting.IsEmpty() && !referenceData &&
         !node.IsHierarchical() && node.GetLinkState() != Field::lsNotLinked &&
-        (valueIsEmpty || (node.GetType() != KelmarDef::ttTimeRange &&
-                          !(def && def->GetDisplayType() == KelmarDef::dtRichEdit)))) {
+        (valueIsEmpty || (!richEdit && def->GetType() != KelmarDef::ttTimeRange))) {
         // The definition's own tag lends its ID; any other tag's is copied.
         String keptType;
         const Markwell::XMLView type = def && def->GetTag_() ? def->GetTagIDView_(keptType)
@@ -154,7 +157,7 @@ void XMLFieldWriter::Write_(const Field& node, const FieldPtrC* held, int level)
         out.WriteAttribute(Private::kXMLValue, value);
         if (node.GetType() == KelmarDef::ttTimeRange)
             WriteDateBounds_(out, node, value);
-        if (def && def->GetDisplayType() == KelmarDef::dtRichEdit)
+        if (richEdit)
             out.WriteAttribute(u"value_plain", vosk::RTFToPlain(value, vosk::rtfLineEndCrLf));
     }
     if (node.GetLinkState() == Field::lsNotLinked)
