@@ -290,6 +290,64 @@ TEST(IndexTermStorage, ALeafMetInALaterTransactionTakesItsDocPointerWhateverMove
     EXPECT_NO_THROW(f.Impl().GetDescriptors().CheckInvariants("Descriptors"));
 }
 
+// A leaf the storage wrote is kept past the commit that followed and rewritten in the
+// next transaction as that commit left it; whatever else changed the list in between
+// (another writer's commit, its rollback, the document taken out) has it read from
+// the list again. The read cache holds one node, so that the list's element is not
+// the kept one.
+TEST(IndexTermStorage, ALeafKeptPastItsCommitIsTakenOnlyWhenNothingElseChangedTheList)
+{
+    struct Case
+    {
+        const char* name;
+        void (*between)(StorageFixture& f, KelmarIdxStream::IIndexTermStorage& other);
+        const char* tree;
+    };
+    const Case cases[] = {
+        {"nothing", [](StorageFixture&, KelmarIdxStream::IIndexTermStorage&) {},
+         "count 2\nAbbey t0 n0 1:1@0 1:1@3\nCrown t0 n0 1:1@1 1:1@4\n"},
+        {"another writer's commit",
+         [](StorageFixture& f, KelmarIdxStream::IIndexTermStorage& other) {
+             f.Committed(
+                 [&] { f.AddTo(other, f.document->GetRootBlock(), u"TI", u"Abbey", 2, u"/AKTE/TI", true); });
+         },
+         "count 2\nAbbey t0 n0 1:1@0 1:1@2 1:1@3\nCrown t0 n0 1:1@1 1:1@4\n"},
+        {"another writer's rollback",
+         [](StorageFixture& f, KelmarIdxStream::IIndexTermStorage& other) {
+             const Holdwell::RefPtr<Transaction> t(new Transaction(f.index));
+             f.AddTo(other, f.document->GetRootBlock(), u"TI", u"Abbey", 2, u"/AKTE/TI", true);
+             t->Rollback();
+         },
+         "count 2\nAbbey t0 n0 1:1@0 1:1@3\nCrown t0 n0 1:1@1 1:1@4\n"},
+        {"the document taken out",
+         [](StorageFixture& f, KelmarIdxStream::IIndexTermStorage&) {
+             f.Committed([&] { f.index->RemoveDocument(f.document->GetKey()); });
+         },
+         "count 2\nAbbey t0 n0 2:2@3\nCrown t0 n0 2:2@4\n"},
+    };
+    for (const Case& c : cases) {
+        StorageFixture f;
+        KelmarTest::TemporaryFolder folder("kelmaridxstream-kept-leaves");
+        f.OpenOnFiles(folder, KelmarDoc::liomCreate);
+        f.storage->SetIndex(f.index);
+        f.Impl().GetDescriptors().SetReadCacheSize(0);
+        const KelmarIdxStream::IndexTermStoragePtr other = KelmarIdxStream::CreateIndexTermStorage();
+        other->SetIndex(f.index);
+        f.Committed([&] {
+            f.Add(u"TI", u"Abbey");
+            f.Add(u"TI", u"Crown", 1);
+        });
+        c.between(f, *other);
+        f.Committed([&] {
+            f.Add(u"TI", u"Abbey", 3);
+            f.Add(u"TI", u"Crown", 4);
+        });
+        EXPECT_EQ(f.Tree(u"TI"), c.tree) << c.name;
+        f.OpenOnFiles(folder, KelmarDoc::liomOpen);
+        EXPECT_EQ(f.Tree(u"TI"), c.tree) << c.name;
+    }
+}
+
 // A transaction's new descriptors count in their section as they come, sections taken
 // in turn; the count reads so inside the transaction, stays after a rollback as it
 // was, and is what the journaled commit writes to the file.

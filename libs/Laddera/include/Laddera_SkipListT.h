@@ -246,6 +246,7 @@ public:
                 ErrWriteOutFailed();
             if (m_bInnerChangeFailed)
                 ErrInnerChangeFailed();
+            const unsigned long long from = GetChangeStamp_();
             SortQueue();
             // Only an owner's hook has anything to do with the queued records. A
             // hook that removes a node queues the neighbours it re-links: they are
@@ -260,6 +261,8 @@ public:
             m_TimeStamp.GetCurrentDateTime();
             WriteOutBracketed();
             ClearQueue();
+            m_nCommitFromStamp = from;
+            m_nCommitToStamp = GetChangeStamp_();
             m_nCommitCount.store(m_nCommitCount.load(std::memory_order_relaxed) + 1,
                                  std::memory_order_release);
             EnableNodeCache();
@@ -329,6 +332,14 @@ public:
     unsigned GetGeneration_() const { return m_nGeneration; }
     // Counts the outermost commits since the list was made: cursors re-seek when it moved.
     unsigned long long GetCommitCount_() const { return m_nCommitCount.load(std::memory_order_relaxed); }
+    // Whether the last outermost commit began with the change stamp at `stamp` and the
+    // list stands as that commit left it: with the commit count one above the count
+    // then, nothing but that commit has changed the list since, and what a caller
+    // wrote into it by then is what its file holds. With the lock held.
+    bool StandsAsCommittedFrom_(unsigned long long stamp) const
+    {
+        return stamp != 0 && m_nCommitFromStamp == stamp && m_nCommitToStamp == GetChangeStamp_();
+    }
     // The same without the lock: the count moves only under it, as the change stamp.
     unsigned long long GetCommitCount() const { return m_nCommitCount.load(std::memory_order_acquire); }
     // Renewed with every change of the elements: an insertion, a removal, a rollback
@@ -1281,14 +1292,15 @@ public:
     bool FindElementAt(const NodePlace& place, const K& key, Element& element, NodeRef& node)
     {
         LADDERA_LIST_LOCK();
-        node = nullptr;
-        if (place.layout != m_nLayoutStamp || place.position < 0)
-            return false;
-        Node* n = GetNode(place.position);
-        if (!n || n->IsTerminator() || CompareKeyWithNode_(key, n) != 0)
-            return false;
-        node = NodeRef(n, true);
-        return CopyElementOut(true, node, element);
+        return FindNodeAt_(place, key, node) && CopyElementOut(true, node, element);
+    }
+    // The node alone, its element not decoded: for a caller that holds the element
+    // the node was last written with and rewrites it there.
+    template <class K>
+    bool FindNodeAt(const NodePlace& place, const K& key, NodeRef& node)
+    {
+        LADDERA_LIST_LOCK();
+        return FindNodeAt_(place, key, node);
     }
     // What InsertNode does for a node with an equal key, to a node FindElementAt
     // gave, whose key compares equal to `key`; where the node lies afterwards.
@@ -2275,6 +2287,19 @@ private:
         return true;
     }
 
+    template <class K>
+    bool FindNodeAt_(const NodePlace& place, const K& key, NodeRef& node)
+    {
+        node = nullptr;
+        if (place.layout != m_nLayoutStamp || place.position < 0)
+            return false;
+        Node* n = GetNode(place.position);
+        if (!n || n->IsTerminator() || CompareKeyWithNode_(key, n) != 0)
+            return false;
+        node = NodeRef(n, true);
+        return true;
+    }
+
     bool CopyElementOut(bool found, const NodeRef& node, Element& element)
     {
         if (found)
@@ -3105,6 +3130,9 @@ private:
     bool m_bWriteFailed = false;
     bool m_bInnerChangeFailed = false;
     std::atomic<unsigned long long> m_nCommitCount{0};
+    // The change stamp when the last outermost commit began and when it ended.
+    unsigned long long m_nCommitFromStamp = 0;
+    unsigned long long m_nCommitToStamp = 0;
     // Written with the lock held; GetChangeStamp reads it without.
     std::atomic<unsigned long long> m_nChangeStamp{NextChangeStamp()};
     void RenewChangeStamp_() { m_nChangeStamp.store(NextChangeStamp(), std::memory_order_release); }

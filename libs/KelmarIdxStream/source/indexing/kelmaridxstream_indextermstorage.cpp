@@ -266,7 +266,7 @@ void IndexTermStorage::Insert(const Holdwell::CoPtrC<KelmarDoc::IIndexTermSource
 
     auto& descriptors = impl.GetDescriptors();
     if (!m_QueuedLeaves.Holds(descriptors))
-        m_QueuedLeaves.Clear();
+        m_QueuedLeaves.Renew(descriptors);
 
     // ---- a top-level leaf this storage filed in the open transaction ----
     // It needs no section: its section holds it already and does not change.
@@ -343,9 +343,15 @@ void IndexTermStorage::Insert(const Holdwell::CoPtrC<KelmarDoc::IIndexTermSource
     bool leafNew = false;
     // A top-level leaf found before, where its node still lies: taken from there and
     // rewritten there, without a search.
+    // One an earlier transaction wrote is as its commit left it: its record is not
+    // decoded again.
     Laddera::SkipListT<DescriptorSkipListTraits>::NodeRef leafNode;
-    if (!leafQueued && leafEntry && leafEntry->node.layout != 0)
-        descriptors.FindElementAt(leafEntry->node, leafKey, leaf, leafNode);
+    if (!leafQueued && leafEntry && leafEntry->node.layout != 0) {
+        if (const DescriptorPtr committed = m_QueuedLeaves.FindCommitted(*leafEntry); committed.IsNull())
+            descriptors.FindElementAt(leafEntry->node, leafKey, leaf, leafNode);
+        else if (descriptors.FindNodeAt(leafEntry->node, leafKey, leafNode))
+            leaf = committed;
+    }
     if (!leafQueued && leafNode.IsNull()) {
         leafNew = !descriptors.FindElement(leafKey, leaf, at.Use(at.descriptors, InsertPoints::uDescriptors));
         if (leafNew) {
@@ -482,9 +488,24 @@ bool IndexTermStorage::QueuedLeaves::Holds(const Laddera::SkipListT<DescriptorSk
     return mark.Holds(list);
 }
 
+void IndexTermStorage::QueuedLeaves::Renew(const Laddera::SkipListT<DescriptorSkipListTraits>& list)
+{
+    if (leaves.empty() || leaves.size() > kKeptLeaves || !mark.MarkAfterOwnCommit(list)) {
+        Clear();
+        return;
+    }
+    ++round;
+}
+
 DescriptorPtr IndexTermStorage::QueuedLeaves::Find(const DescriptorKeyCache::TopLevel& entry) const
 {
     return entry.mark == round && entry.place < leaves.size() ? leaves[entry.place] : DescriptorPtr();
+}
+
+DescriptorPtr IndexTermStorage::QueuedLeaves::FindCommitted(const DescriptorKeyCache::TopLevel& entry) const
+{
+    return entry.mark >= kept && entry.mark < round && entry.place < leaves.size() ? leaves[entry.place]
+                                                                                   : DescriptorPtr();
 }
 
 void IndexTermStorage::QueuedLeaves::Note(const Laddera::SkipListT<DescriptorSkipListTraits>& list,
@@ -495,9 +516,12 @@ void IndexTermStorage::QueuedLeaves::Note(const Laddera::SkipListT<DescriptorSki
         return;
     }
     if (entry && entry->mark != round) {
+        // A kept leaf queued again keeps its place.
+        if (FindCommitted(*entry).Get() != leaf.Get()) {
+            entry->place = leaves.size();
+            leaves.push_back(leaf);
+        }
         entry->mark = round;
-        entry->place = leaves.size();
-        leaves.push_back(leaf);
     }
 }
 
@@ -508,6 +532,7 @@ void IndexTermStorage::QueuedLeaves::Clear()
         leaves.clear();
         ++round;
     }
+    kept = round;
 }
 
 SectionPtr IndexTermStorage::QueuedSection::Find(const SectionSkipList& list,

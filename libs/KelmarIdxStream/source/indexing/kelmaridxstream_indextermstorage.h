@@ -19,10 +19,12 @@
 // further doc pointers at the flush, so a term met again needs neither a section, a
 // search nor another write of the node. The leaves are kept while the Descriptors
 // list stands as the storage left it (its change stamp and commit count) and a
-// transaction is open; any other change, a commit or a rollback drops them all.
-// Beyond that, the key's entry keeps where the leaf's node lies in the list: while
-// no node of the list has moved or left, a later transaction takes the leaf from
-// there and rewrites it there, without a search.
+// transaction is open; any other change or a rollback drops them all. A commit
+// that was the only change since the storage's last write keeps them, as what the
+// file now holds: the key's entry keeps where the leaf's node lies in the list, and
+// while no node of the list has moved or left, a later transaction rewrites the
+// kept leaf there, with neither a search nor its record decoded again. After any
+// other commit the leaf is taken from its node there, which decodes it.
 //
 // The storage takes no lock: between a search and the insertion at its point no
 // other writer may change that list, so one inserter writes an index at a time.
@@ -215,21 +217,46 @@ private:
             }
             return stamp != 0;
         }
+        // Where Holds fails: whether the one change of the list since the write was
+        // the outermost commit that followed it and a transaction is open again; if
+        // so, marks the list as it stands.
+        template <class List>
+        bool MarkAfterOwnCommit(const List& list)
+        {
+            const Loomtrace::DbgThreadMutexLock lock(list.GetMutex_(), "IndexTermStorage", __LINE__);
+            if (list.GetTransactionLevel_() == 0 || list.GetCommitCount_() != commits + 1 ||
+                !list.StandsAsCommittedFrom_(stamp))
+                return false;
+            stamp = list.GetChangeStamp_();
+            commits = list.GetCommitCount_();
+            return true;
+        }
     };
 
-    // The top-level leaves queued in the open transaction (above). Each is noted
+    // The top-level leaves queued in the open transaction (above), and those of the
+    // transactions before it that only their own commits followed. Each is noted
     // beside its kept key: the key's entry carries the round it was queued in and
-    // its place among the leaves; a new round forgets them all at once.
+    // its place among the leaves; a transaction is a round, and the rounds from
+    // `kept` on name the kept leaves, the last one those queued now.
     struct QueuedLeaves
     {
         OwnWrite mark;
-        // The round of the leaves kept now: an entry marked with another names none.
         unsigned long long round = 1;
+        unsigned long long kept = 1;
         std::vector<DescriptorPtr> leaves;
+
+        // The most leaves kept past a commit; more start afresh.
+        static constexpr std::size_t kKeptLeaves = DescriptorKeyCache::kKeptKeys;
 
         // Whether the list stands as the last Note left it, inside that transaction.
         bool Holds(const Laddera::SkipListT<DescriptorSkipListTraits>& list) const;
+        // Where Holds failed: a new round that keeps the leaves when only their
+        // commit has changed the list since and a transaction is open; else Clear.
+        void Renew(const Laddera::SkipListT<DescriptorSkipListTraits>& list);
+        // The leaf queued in this transaction under the entry.
         DescriptorPtr Find(const DescriptorKeyCache::TopLevel& entry) const;
+        // The leaf an earlier transaction queued under the entry, as its commit wrote it.
+        DescriptorPtr FindCommitted(const DescriptorKeyCache::TopLevel& entry) const;
         // After the storage's own writes of a term: the list's state, and the leaf
         // under `entry` when it is a top-level one. Outside a transaction nothing is
         // kept.
