@@ -1024,9 +1024,11 @@ TEST(ExtFileTermStorage, ASecondBuildCountsOnlyItsOwnRecords)
     EXPECT_EQ(f.TempFiles(), 0);
 }
 
-// The second build's terms follow the first one's in key order, as appending needs:
-// the index then holds what one build of them all gives, the section's count too.
-TEST(ExtFileTermStorage, TwoBuildsGiveTheSectionTheDescriptorCountOfOneBuildOfTheirTerms)
+// A second build into the same index gives what one build of all the terms gives,
+// the section's count too: its terms following the first build's in key order, one
+// met in both builds (whose descriptor keeps the first build's doc pointers) and one
+// below every term of the first.
+TEST(ExtFileTermStorage, TwoBuildsGiveWhatOneBuildOfTheirTermsGives)
 {
     const auto build = [](BulkFixture& f, const std::vector<std::vector<const char16_t*>>& builds) {
         std::vector<KelmarDoc::DocumentPtr> documents;
@@ -1039,17 +1041,35 @@ TEST(ExtFileTermStorage, TwoBuildsGiveTheSectionTheDescriptorCountOfOneBuildOfTh
                 }
             });
     };
-    BulkFixture two;
-    build(two, {{u"Abbey"}, {u"Charter", u"Dom"}});
-    BulkFixture one;
-    build(one, {{u"Abbey", u"Charter", u"Dom"}});
-    const std::string digest = Digest(one.index.Get());
-    // One section, of three descriptors.
-    ASSERT_EQ(digest.rfind("S ", 0), 0u) << digest;
-    ASSERT_EQ(digest.find("\nS "), std::string::npos) << digest;
-    ASSERT_EQ(digest.substr(digest.find('\n') - 2, 4), " 3\nD") << digest;
-    EXPECT_EQ(Digest(two.index.Get()), digest);
-    EXPECT_NO_THROW(two.Impl().CheckInvariants());
+    struct Case
+    {
+        std::vector<const char16_t*> first, second;
+        const char* count;
+    };
+    const Case cases[] = {{{u"Abbey"}, {u"Charter", u"Dom"}, " 3\nD"},
+                          {{u"Abbey", u"Charter"}, {u"Abbey", u"Dom"}, " 3\nD"},
+                          {{u"Charter"}, {u"Abbey", u"Charter"}, " 2\nD"}};
+    for (const Case& c : cases) {
+        BulkFixture two;
+        build(two, {c.first, c.second});
+        BulkFixture one;
+        std::vector<const char16_t*> all = c.first;
+        all.insert(all.end(), c.second.begin(), c.second.end());
+        build(one, {all});
+        const std::string digest = Digest(one.index.Get());
+        // One section, of the count of distinct terms.
+        ASSERT_EQ(digest.rfind("S ", 0), 0u) << digest;
+        ASSERT_EQ(digest.find("\nS "), std::string::npos) << digest;
+        ASSERT_EQ(digest.substr(digest.find('\n') - 2, 4), c.count) << digest;
+        EXPECT_EQ(Digest(two.index.Get()), digest);
+        EXPECT_NO_THROW(two.Impl().CheckInvariants());
+        for (auto d = two.Impl().GetDescriptors().GetFirst(); d.HasElement(); d.MoveNext()) {
+            const auto found = two.index->FindDescriptorByID(d.GetElement()->GetID());
+            ASSERT_FALSE(found.IsNull()) << Text(d.GetElement()->GetTermUnitText());
+            EXPECT_EQ(Text(found->GetTermUnitText()), Text(d.GetElement()->GetTermUnitText()));
+        }
+        EXPECT_EQ(two.Impl().GetDescriptorsByID().GetCount(), two.Impl().GetDescriptors().GetCount());
+    }
 }
 
 TEST(ExtFileTermStorage, TheStepTextsAreInTheResourceLanguage)

@@ -1315,6 +1315,7 @@ void ExtFileTermStorage::BuildIndex()
 {
     m_nProgressCount = 0;
     m_bAborted = false;
+    m_bHeldDescriptors = !m_pIndex.IsNull() && m_pIndex->GetImpl().GetDescriptors().GetCount() > 0;
     ForgetFilledKeys();
     ClearInsertPoints();
     ForgetFillSection();
@@ -1764,7 +1765,6 @@ int ExtFileTermStorage::BeginDescriptor(const char* keyBytes, int keyLength, Kel
         m_FillSectionID = sectionID;
         m_pFillFacts = &FactsOf(m_pFillIndexSection);
     }
-    m_pFillSection->SetDescriptorCount(m_pFillSection->GetDescriptorCount() + 1);
     // The term's key and text as the term brought them, shared, where it was met
     // in this section's facts; else made from the record's bytes.
     m_FillText.assign(static_cast<std::size_t>(termLength), u'\0');
@@ -1772,14 +1772,21 @@ int ExtFileTermStorage::BeginDescriptor(const char* keyBytes, int keyLength, Kel
         std::memcpy(m_FillText.data(), termUnits, 2 * static_cast<std::size_t>(termLength));
     const std::uint32_t* found = m_pFillFacts->terms.Find(m_FillText);
     const LoggedTerm* known = found ? &m_Logged[*found] : nullptr;
-    const TermUnit term(m_pFillIndexSection, known ? known->text : TextOfUnits(termUnits, termLength), type);
-    m_pCachedDescriptor = m_pIndex->GetImpl().GetDescriptors().GetTraits()->CreateElement(
-        Holdwell::CoPtrC<KelmarIdx::ISection>(m_pFillFound), {}, term, m_pFillIndexSection);
     m_CachedKey =
         known && known->key.Length() == keyLength &&
                 std::memcmp(known->key.GetBytes(), keyBytes, static_cast<std::size_t>(keyLength)) == 0
             ? known->key
             : vosk::BinaryKey(keyBytes, keyLength);
+    // A term an earlier build stored keeps its descriptor, which takes this build's
+    // doc pointers beside its own: a new one in its place would drop them.
+    auto& descriptors = m_pIndex->GetImpl().GetDescriptors();
+    m_bCachedHeld = m_bHeldDescriptors && descriptors.FindElement(m_CachedKey, m_pCachedDescriptor);
+    if (m_bCachedHeld)
+        return result;
+    m_pFillSection->SetDescriptorCount(m_pFillSection->GetDescriptorCount() + 1);
+    const TermUnit term(m_pFillIndexSection, known ? known->text : TextOfUnits(termUnits, termLength), type);
+    m_pCachedDescriptor = descriptors.GetTraits()->CreateElement(
+        Holdwell::CoPtrC<KelmarIdx::ISection>(m_pFillFound), {}, term, m_pFillIndexSection);
     return result;
 }
 
@@ -1908,9 +1915,11 @@ int ExtFileTermStorage::StoreCachedDescriptor()
     IndexImpl& impl = m_pIndex->GetImpl();
     m_DescriptorBatch.Add(impl.GetDescriptors(), m_InsertPoints.descriptors, m_CachedKey,
                           m_pCachedDescriptor);
-    // IDs rise in key order, so this list stays ordered by appending too.
-    m_DescriptorByIDBatch.Add(impl.GetDescriptorsByID(), m_InsertPoints.descriptorsByID,
-                              m_pCachedDescriptor->GetID(), m_CachedKey);
+    // IDs rise in key order, so this list stays ordered by appending too; a held
+    // descriptor's ID is filed already.
+    if (!m_bCachedHeld)
+        m_DescriptorByIDBatch.Add(impl.GetDescriptorsByID(), m_InsertPoints.descriptorsByID,
+                                  m_pCachedDescriptor->GetID(), m_CachedKey);
     if (!m_bFilledByDocInfoKnown) {
         const auto filled = static_cast<std::uint32_t>(m_FilledKeys.size());
         m_FilledKeys.push_back(m_CachedKey);

@@ -695,10 +695,14 @@ private:
     SectionFacts* m_pFillFacts = nullptr;
     // A record's term text, copied out where it is looked up.
     std::u16string m_FillText;
-    // The descriptor being collected during the fill, its key and doc pointers.
+    // The descriptor being collected during the fill, its key and doc pointers;
+    // whether it is one an earlier build stored, which takes this build's doc
+    // pointers (m_bHeldDescriptors: the index held descriptors when the build began).
     vosk::BinaryKey m_CachedKey;
     DescriptorPtr m_pCachedDescriptor;
     std::vector<DocPointer> m_CachedDocPointers;
+    bool m_bCachedHeld = false;
+    bool m_bHeldDescriptors = false;
     // The key of every descriptor the fill stored, in the order stored (the key
     // order), and one entry per descriptor and document it holds, by document and
     // within one by key: the order of the descriptor-by-document records, which each
