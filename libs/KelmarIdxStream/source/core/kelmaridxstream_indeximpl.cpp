@@ -1106,16 +1106,14 @@ void IndexImpl::FileHeldDescriptorsByDocInfo_()
     }
     // Appended as one batch: one lock and one transaction of the list for all, each
     // entry its record alone until the commit writes it, without a node that the
-    // commit's queue holds, sorts and lets go of (AppendMovedRecords).
-    std::vector<DescriptorsByDocInfoID::ElementKey> entries;
-    std::vector<vosk::BinaryKey> elements;
+    // commit's queue holds, sorts and lets go of. The list borrows the held keys,
+    // which live through the append, as each entry's key and element, and writes
+    // them into the records from where they are (AppendBorrowedRecords).
+    std::vector<DescriptorsByDocInfoID::BorrowedKey> entries;
     entries.reserve(order.size());
-    elements.reserve(order.size());
-    for (const vosk::BinaryKey* key : order) {
-        entries.push_back({id, *key});
-        elements.push_back(*key);
-    }
-    list.AppendMovedRecords(&end.point, entries.data(), elements.data(), static_cast<int>(entries.size()));
+    for (const vosk::BinaryKey* key : order)
+        entries.push_back({id, key});
+    list.AppendBorrowedRecords(&end.point, entries.data(), order.data(), static_cast<int>(entries.size()));
     end.Note(list);
     m_HeldByDocInfo.lastDocInfoID = id;
 }
