@@ -49,6 +49,7 @@ struct IDefinitionSet;
 namespace KelmarIdxStream {
 
 class IndexTermStorage;
+class ExtFileTermStorage;
 
 class IndexTermInserter : public Holdwell::UnknownImplBase,
                           public KelmarDoc::IIndexTermInserter,
@@ -183,6 +184,8 @@ private:
     // The storage when it is one of CreateIndexTermStorage's, held through
     // m_pStorage: it is told where each document's terms begin and end.
     IndexTermStorage* m_pOwnStorage = nullptr;
+    // The storage when it is the bulk one, which may take a value's tokens as text.
+    ExtFileTermStorage* m_pBulkStorage = nullptr;
     // Looked up once it exists; looked up again while the set has none.
     Holdwell::AutoPtrC<KelmarDef::IndexSection> m_pDocumentIDSection;
 };

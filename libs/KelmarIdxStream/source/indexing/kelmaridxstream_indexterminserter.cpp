@@ -71,7 +71,7 @@ IndexTermInserterPtr IndexTermInserter::Create(const IndexPtr& index, const Inde
 }
 
 IndexTermInserter::IndexTermInserter(const IndexPtr& index, const IndexTermStoragePtr& storage)
-    : m_pStorage(storage)
+    : m_pStorage(storage), m_pBulkStorage(dynamic_cast<ExtFileTermStorage*>(storage.Get()))
 {
     if (storage.IsNull())
         Faulter::ThrowAssertException("!pStorage.IsEmpty()", kSourceFile, 62);
@@ -215,7 +215,7 @@ void IndexTermInserter::Add(const Holdwell::CoPtrC<IUnknown>& item)
     // The bulk storage takes the tokens as text where no word set or synonym ring
     // filters or expands them and their section's terms are not rewritten (AddTerm).
     // Asked again for every token: a listener of the progress may change the sets.
-    auto* bulk = dynamic_cast<ExtFileTermStorage*>(m_pStorage.Get());
+    ExtFileTermStorage* bulk = m_pBulkStorage;
     const auto asText = [&] {
         return bulk->TakesValueTerms() && m_pStopWords.IsNull() && m_pDocumentStopWords.IsNull() &&
                m_pSynonyms.IsNull() && m_pDocumentSynonyms.IsNull();
