@@ -294,6 +294,9 @@ bool Descriptor::StoreDocPointers()
         if (m_PendingDocPointers.Count() + m_nDocPointersCount > kInlineDocPointers) {
             MoveInlineToChain();
         } else {
+            // The room of every inline doc pointer at once: most descriptors take one
+            // or two in a transaction, and each growth took a new block.
+            m_InlineDocPointers.Reserve(kInlineDocPointers);
             m_InlineDocPointers.Append(m_PendingDocPointers);
             CountStored(m_PendingDocPointers.Count(), m_nPendingReliableCount);
         }
