@@ -1336,8 +1336,17 @@ template <bool Bytes, bool Holding>
 {
     constexpr std::uint64_t kSpaces = 0x2020202020202020ull;
     const std::size_t start = n > 0 && text[0] == '\n' ? 1 : 0;
-    std::size_t i = start;
     std::uint64_t eight;
+    if (n - start >= 8 && n - start <= 16) {
+        // The indentation of a line, as a rule: its first eight spaces and its last eight,
+        // which overlap them, without the loops below.
+        std::uint64_t last;
+        std::memcpy(&eight, text + start, sizeof eight);
+        std::memcpy(&last, text + n - 8, sizeof last);
+        if (eight == kSpaces && last == kSpaces)
+            return true;
+    }
+    std::size_t i = start;
     for (; n - i >= 8; i += 8) {
         std::memcpy(&eight, text + i, sizeof eight);
         if (eight != kSpaces)
