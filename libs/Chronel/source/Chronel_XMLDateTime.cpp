@@ -5,6 +5,10 @@
 
 #include <Textura_Functions.h>
 
+#include <cstddef>
+#include <cstring>
+#include <type_traits>
+
 namespace Chronel {
 
 namespace {
@@ -146,19 +150,24 @@ bool IsDigitUnit(Unit c)
     return static_cast<unsigned>(c) - u'0' < 10u;
 }
 
+// The items of that form are read from a copy of the text ended by a unit that none of
+// them takes (0, which is no digit and no separator), so that no step asks where the
+// text ends: the end is the first unit that does not fit. A text holding that unit
+// fails where it stands, as it would at its end.
+//
 // A day or month of the user's locale form at p: one or two digits, a number of at
 // least 1 that is read alike in every radix that the locale reader's radix detection
 // could pick (no leading zero but in "0d", which is d in octal and decimal alike), and
 // no digit after it.
 template <class Unit>
-bool DateItem(const Unit*& p, const Unit* end, int& value)
+bool DateItem(const Unit*& p, int& value)
 {
-    if (p == end || !IsDigitUnit(*p))
+    if (!IsDigitUnit(*p))
         return false;
     int v = *p++ - u'0';
-    if (p != end && IsDigitUnit(*p)) {
+    if (IsDigitUnit(*p)) {
         v = v * 10 + (*p++ - u'0');
-        if (p != end && IsDigitUnit(*p))
+        if (IsDigitUnit(*p))
             return false;
     }
     if (v == 0)
@@ -169,10 +178,10 @@ bool DateItem(const Unit*& p, const Unit* end, int& value)
 
 // The year of that form: four digits, the first not 0, and no digit after them.
 template <class Unit>
-bool YearItem(const Unit*& p, const Unit* end, int& value)
+bool YearItem(const Unit*& p, int& value)
 {
-    if (end - p < 4 || p[0] == u'0' || !IsDigitUnit(p[0]) || !IsDigitUnit(p[1]) || !IsDigitUnit(p[2]) ||
-        !IsDigitUnit(p[3]) || (end - p > 4 && IsDigitUnit(p[4])))
+    if (p[0] == u'0' || !IsDigitUnit(p[0]) || !IsDigitUnit(p[1]) || !IsDigitUnit(p[2]) ||
+        !IsDigitUnit(p[3]) || IsDigitUnit(p[4]))
         return false;
     value = (p[0] - u'0') * 1000 + (p[1] - u'0') * 100 + (p[2] - u'0') * 10 + (p[3] - u'0');
     p += 4;
@@ -182,13 +191,43 @@ bool YearItem(const Unit*& p, const Unit* end, int& value)
 // A time field of that form: one to `most` digits (more are caught by what must
 // follow them).
 template <class Unit>
-bool TimeField(const Unit*& p, const Unit* end, int most, int& value)
+bool TimeField(const Unit*& p, int most, int& value)
 {
     int v = 0, n = 0;
-    for (; n < most && p != end && IsDigitUnit(*p); ++p, ++n)
+    for (; n < most && IsDigitUnit(*p); ++p, ++n)
         v = v * 10 + (*p - u'0');
     value = v;
     return n > 0;
+}
+
+// The shortest and the longest text of that form: "d/m/yyyy", "dd/mm/yyyy hh:mm:ss:mmm".
+constexpr std::ptrdiff_t kShortestUserForm = 8;
+constexpr std::ptrdiff_t kLongestUserForm = 23;
+
+// Copies the n units of a text of that form's length into `to`, which has room for
+// kLongestUserForm, as two or three blocks that may overlap.
+template <class Unit>
+void CopyUserForm(Unit* to, const Unit* from, std::ptrdiff_t n)
+{
+    const auto bytes = static_cast<std::size_t>(n) * sizeof(Unit);
+    auto* out = reinterpret_cast<char*>(to);
+    const auto* in = reinterpret_cast<const char*>(from);
+    const auto block = [&](std::size_t offset, auto size) {
+        char x[decltype(size)::value];
+        std::memcpy(x, in + offset, sizeof x);
+        std::memcpy(out + offset, x, sizeof x);
+    };
+    using Eight = std::integral_constant<std::size_t, 8>;
+    using Sixteen = std::integral_constant<std::size_t, 16>;
+    if (bytes <= 16) {
+        block(0, Eight());
+        block(bytes - 8, Eight());
+    } else {
+        block(0, Sixteen());
+        if (bytes > 32)
+            block(16, Sixteen());
+        block(bytes - 16, Sixteen());
+    }
 }
 
 // The form the user's locale writes date-times in as a rule: "d/m/yyyy h:mm:ss[:ms]" with
@@ -199,13 +238,20 @@ bool TimeField(const Unit*& p, const Unit* end, int most, int& value)
 // (that begins with four digits and "-"), so the order of the forms is kept. The
 // ticks of the fields are worked out in place, where the ranges checked above are known.
 template <class Unit>
-[[gnu::flatten]] bool ReadUserLocaleForm(const Unit* p, const Unit* end, DateTime& value)
+[[gnu::flatten]] bool ReadUserLocaleForm(const Unit* text, const Unit* textEnd, DateTime& value)
 {
+    const std::ptrdiff_t n = textEnd - text;
+    if (n < kShortestUserForm || n > kLongestUserForm)
+        return false;
+    Unit copy[kLongestUserForm + 1] = {};
+    CopyUserForm(copy, text, n);
+    const Unit* p = copy;
+    const Unit* const end = copy + n;
     int first = 0, second = 0, year = 0;
-    if (!DateItem(p, end, first) || p == end || (*p != u'/' && *p != u'.'))
+    if (!DateItem(p, first) || (*p != u'/' && *p != u'.'))
         return false;
     const Unit separator = *p++;
-    if (!DateItem(p, end, second) || p == end || *p++ != separator || !YearItem(p, end, year))
+    if (!DateItem(p, second) || *p++ != separator || !YearItem(p, year))
         return false;
     // Day and month up to 31, not both above 12: the locale reader's assignment
     // without ambiguity or failure.
@@ -216,12 +262,11 @@ template <class Unit>
     // time at all).
     int hour = 0, minute = 0, seconds = 0, milliseconds = 0;
     if (p != end) {
-        if (*p++ != u' ' || !TimeField(p, end, 2, hour) || p == end || *p++ != u':' ||
-            !TimeField(p, end, 2, minute))
+        if (*p++ != u' ' || !TimeField(p, 2, hour) || *p++ != u':' || !TimeField(p, 2, minute))
             return false;
-        if (p != end && (*p++ != u':' || !TimeField(p, end, 2, seconds)))
+        if (p != end && (*p++ != u':' || !TimeField(p, 2, seconds)))
             return false;
-        if (p != end && (*p++ != u':' || !TimeField(p, end, 3, milliseconds)))
+        if (p != end && (*p++ != u':' || !TimeField(p, 3, milliseconds)))
             return false;
         if (p != end)
             return false;
