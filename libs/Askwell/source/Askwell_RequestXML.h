@@ -201,19 +201,34 @@ Textura::StringT<char16_t> TextOf(std::string_view bytes);
 void SetText(Textura::StringT<char16_t>& text, std::string_view bytes);
 
 // Whether the bytes are ASCII alone, eight at a time: a text of them reads as its
-// UTF-16 text with the readers of Textura's narrow texts.
+// UTF-16 text with the readers of Textura's narrow texts. The bytes left over after the
+// words are the last word's, which may overlap those before, or two halves of one (the
+// numbers and date-times of rows are a few words long), in place of a loop over them.
 inline bool IsAscii(std::string_view bytes)
 {
     const char* p = bytes.data();
-    std::size_t n = bytes.size();
-    std::uint64_t any = 0;
-    for (; n >= 8; p += 8, n -= 8) {
+    const std::size_t n = bytes.size();
+    const auto word = [](const char* at) {
         std::uint64_t x;
-        std::memcpy(&x, p, sizeof x);
-        any |= x;
+        std::memcpy(&x, at, sizeof x);
+        return x;
+    };
+    const auto half = [](const char* at) {
+        std::uint32_t x;
+        std::memcpy(&x, at, sizeof x);
+        return x;
+    };
+    std::uint64_t any = 0;
+    if (n >= 8) {
+        for (std::size_t i = 0; i + 8 <= n; i += 8)
+            any |= word(p + i);
+        any |= word(p + n - 8);
+    } else if (n >= 4) {
+        any = half(p) | half(p + n - 4);
+    } else {
+        for (std::size_t i = 0; i < n; ++i)
+            any |= static_cast<unsigned char>(p[i]);
     }
-    for (; n > 0; ++p, --n)
-        any |= static_cast<unsigned char>(*p);
     return (any & 0x8080808080808080ull) == 0;
 }
 
