@@ -1,10 +1,12 @@
 #include "ZEPT_Properties.h"
 
 #include <Faulter_Errors.h>
+#include <Holdwell_BlockBatch.h>
 #include <Holdwell_ComObj.h>
 #include <vosk_Strings.h>
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cstdint>
 #include <memory>
@@ -353,10 +355,32 @@ private:
     const PairNode* m_pCurrent;
 };
 
+// A set object of class Final. The last reference goes without an atomic step, as a
+// value's does: while the count is 1 its caller holds the only reference, which no
+// other thread can count up or down, nor the set's destruction (it takes none), and
+// the fence orders the deletion after what the holders before it did. Nearly every
+// set ends so, the rows of a data set when the data set goes.
+template <class Final>
+class SetObject final : public Holdwell::UnknownImplT<Final>
+{
+public:
+    using Holdwell::UnknownImplT<Final>::UnknownImplT;
+
+    std::uint32_t Release() override
+    {
+        if (!Holdwell::kThreadSanitizer && this->GetRefCount() == 1) {
+            std::atomic_thread_fence(std::memory_order_acquire);
+            this->Destroy_();
+            return 0;
+        }
+        return Holdwell::UnknownImplT<Final>::Release();
+    }
+};
+
 // A set of class Final with room for `pairs` pairs (clamped to 0..kMaxSlots) after
 // it in its block, made from `args` after the room.
 template <class Final, class... A>
-Holdwell::UnknownImplT<Final>* NewSet(int pairs, const A&... args);
+SetObject<Final>* NewSet(int pairs, const A&... args);
 
 // The reading half of both set classes: Interface is IProperties (read-only) or
 // IEditProperties, Final the class that Clone makes.
@@ -454,15 +478,13 @@ public:
 // Sets carved inside a value batch are aligned to 8 bytes, as values are, and so are
 // the node slots after them; both are larger than the small blocks (see operator
 // delete above).
-static_assert(alignof(Holdwell::UnknownImplT<Properties>) <= 8 &&
-              alignof(Holdwell::UnknownImplT<EditProperties>) <= 8);
-static_assert(sizeof(Holdwell::UnknownImplT<Properties>) > 64 &&
-              sizeof(Holdwell::UnknownImplT<EditProperties>) > 64);
+static_assert(alignof(SetObject<Properties>) <= 8 && alignof(SetObject<EditProperties>) <= 8);
+static_assert(sizeof(SetObject<Properties>) > 64 && sizeof(SetObject<EditProperties>) > 64);
 
 template <class Final, class... A>
-Holdwell::UnknownImplT<Final>* NewSet(int pairs, const A&... args)
+SetObject<Final>* NewSet(int pairs, const A&... args)
 {
-    using Impl = Holdwell::UnknownImplT<Final>;
+    using Impl = SetObject<Final>;
     static_assert(sizeof(Impl) % 8 == 0);
     const int slots = pairs <= 0 ? 0 : std::min(pairs, NodePool::kMaxSlots);
     const std::size_t bytes = sizeof(Impl) + static_cast<std::size_t>(slots) * NodePool::kSlotBytes;
