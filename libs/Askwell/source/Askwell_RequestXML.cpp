@@ -165,6 +165,8 @@ NameCache::Slot& NameCache::FindIn(const Name& name, unsigned hash)
         } else {
             bucket[0].name.Set(Textura::StringT<char16_t>(name));
         }
+        if (m_pKeeper)
+            m_pKeeper->Keep(bucket[0].name.Text());
     }
     if (m_pLast)
         m_pLast->next = found;

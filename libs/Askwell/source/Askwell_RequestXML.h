@@ -407,6 +407,39 @@ private:
     int m_nShares = 0; // taken on m_Text and not handed out yet
 };
 
+// The keeper of the names that a reader's rows keep without shares of their own
+// (ZEPT::PropertyNameKeeper): a row holds a share of it in place of one of each of its
+// names. Its shares are taken kShares at a time, as a SharedName's; the reader's own
+// and those not handed out are given back when it goes.
+class NameKeeper
+{
+public:
+    NameKeeper() : m_pKeeper(ZEPT::PropertyNameKeeper::New()) {}
+    NameKeeper(const NameKeeper&) = delete;
+    NameKeeper& operator=(const NameKeeper&) = delete;
+    ~NameKeeper() { m_pKeeper->ReleaseShares(m_nShares + 1); }
+
+    // Keeps `name` for the rows to come.
+    void Keep(const Textura::StringT<char16_t>& name) { m_pKeeper->Keep(name); }
+    // The keeper, with one share taken for the caller to hand on
+    // (ZEPT::CreateEditProperties).
+    ZEPT::PropertyNameKeeper& Share()
+    {
+        if (m_nShares == 0) [[unlikely]] {
+            m_pKeeper->TakeShares(kShares);
+            m_nShares = kShares;
+        }
+        --m_nShares;
+        return *m_pKeeper;
+    }
+
+private:
+    static constexpr int kShares = 64;
+
+    ZEPT::PropertyNameKeeper* m_pKeeper;
+    int m_nShares = 0; // taken and not handed out yet
+};
+
 // The names a reader meets, each kept once: the property names of a data set's rows
 // come back in every row, and the rows then share one block of characters per name
 // instead of allocating their own (see SharedName). Names compare exactly; a bucket
@@ -419,6 +452,9 @@ private:
 class NameCache
 {
 public:
+    // With a keeper, every name met is kept by it as well (see Name).
+    explicit NameCache(NameKeeper* keeper = nullptr) : m_pKeeper(keeper) {}
+
     // A string equal to `name`, valid until the next call, with one share of its block
     // taken for the caller to hand on (ZEPT::IEditProperties::SetPropertySharedName).
     const Textura::StringT<char16_t>& Share(const Textura::LightStringT<char16_t>& name)
@@ -437,12 +473,13 @@ public:
     // The same for a name read as the parser's bytes; a cache is used one way or the other.
     [[gnu::always_inline]] const Textura::StringT<char16_t>& Share(std::string_view name)
     {
-        Slot* slot = m_pLast ? m_pLast->next : nullptr;
-        if (slot && Holds(slot->bytes, name))
-            m_pLast = slot;
-        else
-            slot = &Find(name);
-        return slot->name.Share();
+        return SlotOf(name).name.Share();
+    }
+    // A string equal to `name`, valid until the next call, which the cache's keeper
+    // keeps (ZEPT::IEditProperties::SetPropertyKeptName).
+    [[gnu::always_inline]] const Textura::StringT<char16_t>& KeptName(std::string_view name)
+    {
+        return SlotOf(name).name.Text();
     }
 
 private:
@@ -467,6 +504,15 @@ private:
     {
         return slot.size() == name.size() && SameUnits(slot.data(), name.data(), name.size());
     }
+    [[gnu::always_inline]] Slot& SlotOf(std::string_view name)
+    {
+        Slot* slot = m_pLast ? m_pLast->next : nullptr;
+        if (slot && Holds(slot->bytes, name))
+            m_pLast = slot;
+        else
+            slot = &Find(name);
+        return *slot;
+    }
     // The slot of `name`, which becomes the last one found.
     Slot& Find(const Textura::LightStringT<char16_t>& name);
     Slot& Find(std::string_view name);
@@ -476,6 +522,7 @@ private:
     static constexpr unsigned kBuckets = 64; // a power of two
     Slot m_Slots[kBuckets][2];
     Slot* m_pLast = nullptr;
+    NameKeeper* m_pKeeper;
 };
 
 // Appends `row` to `rows`, a data set made by CreateMemoryDataset, which takes the
@@ -491,17 +538,22 @@ void AddRow(IEditDataset& rows, Holdwell::CoPtr<ZEPT::IEditProperties>&& row);
 // row read before it (the rows of a result set hold the same properties as a rule),
 // so that a row takes no more memory than it needs: a result set read from a request
 // is mostly rows.
+//
+// With a keeper, the rows are made with it, to keep its names without shares of their
+// own (ZEPT::IEditProperties::SetPropertyKeptName).
 class RowMaker
 {
 public:
-    Holdwell::CoPtr<ZEPT::IEditProperties> NewRow() const
-    {
-        return m_nPairs > 0 ? ZEPT::CreateEditProperties(m_nPairs) : ZEPT::CreateEditProperties();
-    }
+    explicit RowMaker(NameKeeper* keeper = nullptr) : m_pKeeper(keeper) {}
+
+    Holdwell::CoPtr<ZEPT::IEditProperties> NewRow() const { return NewRow(m_nPairs); }
     // A row read to its end with `pairs` pairs, made after its end.
     Holdwell::CoPtr<ZEPT::IEditProperties> NewRow(int pairs) const
     {
-        return pairs > 0 ? ZEPT::CreateEditProperties(pairs) : NewRow();
+        if (pairs <= 0)
+            pairs = m_nPairs > 0 ? m_nPairs : ZEPT::kDefaultPairRoom;
+        return m_pKeeper ? ZEPT::CreateEditProperties(pairs, m_pKeeper->Share())
+                         : ZEPT::CreateEditProperties(pairs);
     }
     // A row read to its end, holding `pairs` pairs (or to hold them, where its values
     // are made after its end).
@@ -513,6 +565,7 @@ public:
     void RowRead(const ZEPT::IProperties& row) { RowRead(row.PropertyCount()); }
 
 private:
+    NameKeeper* m_pKeeper;
     int m_nPairs = 0; // none read yet: a set's usual room
 };
 

@@ -316,7 +316,8 @@ public:
     // Remembers the kind of an element that was read, one with at most one attribute
     // whose value has room, as the last one found. The first kMaxKinds kinds are kept,
     // and stay: the elements of others are read each time.
-    void Add(const Utf8Name& name, const Utf8Attributes& attributes, SimpleKind type)
+    void Add(const Utf8Name& name, const Utf8Attributes& attributes, SimpleKind type,
+             RequestXML::NameKeeper& keeper)
     {
         const int count = attributes.Count();
         if (m_nCount == kMaxKinds || count > 1 || (count == 1 && attributes.Value(0).size() > kRoom))
@@ -330,6 +331,7 @@ public:
             kind.value[k] = attributes.Value(0)[k];
         kind.type = type;
         kind.propertyName.Set(RequestXML::TextOf(name.localName));
+        keeper.Keep(kind.propertyName.Text());
         Follow(kind);
     }
     // Forgets every kind: none of their elements' values waits.
@@ -354,6 +356,8 @@ public:
     {
         return m_Kinds[i].propertyName.Share();
     }
+    // The name of the kind `i`, valid while it stands, which the keeper given to Add keeps.
+    const Textura::StringT<char16_t>& Name(int i) const { return m_Kinds[i].propertyName.Text(); }
 
 private:
     static constexpr std::size_t kRoom = 16; // the bytes of a value kept
@@ -474,10 +478,10 @@ public:
             for (; n < m_nCount && store.entries[n].row == r; ++n) {
                 const Entry& entry = store.entries[n];
                 SetFinalValue(entry.type, TextOf(entry), value);
-                set->SetPropertySharedName(entry.kind != kNoKind
-                                               ? kinds.Share(entry.kind)
-                                               : names.Share(Bytes(store.bytes + entry.at, entry.nameLength)),
-                                           std::move(value));
+                set->SetPropertyKeptName(entry.kind != kNoKind
+                                             ? kinds.Name(entry.kind)
+                                             : names.KeptName(Bytes(store.bytes + entry.at, entry.nameLength)),
+                                         std::move(value));
             }
             if (!row.ended)
                 open(reader, row.depth, std::move(made));
@@ -890,7 +894,7 @@ protected:
         type = SimpleKind::kUntyped;
         if (!read.type.empty() && (type = SimpleType(read.type)) == SimpleKind::kUntyped)
             return false; // a set, or a type no value has
-        m_Kinds.Add(name, attributes, type);
+        m_Kinds.Add(name, attributes, type, m_Keeper);
         return true;
     }
 
@@ -902,7 +906,8 @@ protected:
     }
 
     Holdwell::CoPtr<ZEPT::IEditProperties> m_pProperties;
-    RequestXML::NameCache m_Names; // the names of properties
+    RequestXML::NameKeeper m_Keeper; // of the names of rows, made before them
+    RequestXML::NameCache m_Names{&m_Keeper}; // the names of properties
 
 private:
     // Whether `uri` is the envelope's namespace. The values of a document stand in one
@@ -1121,7 +1126,7 @@ private:
     std::size_t m_nOpen = 0;
     Token* m_pTop = nullptr; // the innermost open element's slot, none outside the root
     Holdwell::CoPtr<SimpleTypeNode> m_pSpareNode;
-    RequestXML::RowMaker m_Rows;
+    RequestXML::RowMaker m_Rows{&m_Keeper};
     RowValues m_RowValues;
     ValueKinds m_Kinds;
     // The last element without attributes opened as a row of a data set, by its name

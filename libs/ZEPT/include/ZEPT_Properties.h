@@ -22,6 +22,9 @@
 
 #include <platform/com.h>
 
+#include <atomic>
+#include <vector>
+
 namespace ZEPT {
 
 using Pair_Prop = vosk::PairT<Textura::StringT<char16_t>, VariantValue>;
@@ -54,9 +57,44 @@ struct IEditProperties : public IProperties
     // of counting one more; a name present already gives it back. A name copied into
     // many sets (the names of a data set's rows) then costs one atomic step for many.
     virtual void SetPropertySharedName(const Textura::StringT<char16_t>& name, VariantValue&& value) = 0;
+    // The same for a name that the keeper of the set's names keeps (see
+    // PropertyNameKeeper): a new pair keeps the name without a share of its own, and
+    // nothing is counted when it goes. A set made without a keeper copies the name.
+    virtual void SetPropertyKeptName(const Textura::StringT<char16_t>& name, VariantValue&& value) = 0;
 
 protected:
     ~IEditProperties() = default;
+};
+
+// The names that many sets made by one source (the rows of a reader) take from it,
+// kept for as long as any of those sets stands: such a set holds a share of the keeper
+// in place of a share of each name's block, one atomic step where each name took one.
+// The keeper is counted in shares, taken in numbers as a name's are
+// (Textura::StringT::TakeShares); the last one given back deletes it.
+class PropertyNameKeeper
+{
+public:
+    PropertyNameKeeper(const PropertyNameKeeper&) = delete;
+    PropertyNameKeeper& operator=(const PropertyNameKeeper&) = delete;
+
+    // A keeper of no names with one share, the caller's.
+    static PropertyNameKeeper* New() { return new PropertyNameKeeper(); }
+    // Keeps the name's block from now on; only the holder of the keeper that makes the
+    // sets calls it, the sets never do.
+    void Keep(const Textura::StringT<char16_t>& name) { m_Names.push_back(name); }
+    void TakeShares(int n) noexcept { m_nShares.fetch_add(n, std::memory_order_relaxed); }
+    void ReleaseShares(int n) noexcept
+    {
+        if (m_nShares.fetch_sub(n, std::memory_order_acq_rel) == n)
+            delete this;
+    }
+
+private:
+    PropertyNameKeeper() = default;
+    ~PropertyNameKeeper() = default;
+
+    std::atomic<int> m_nShares{1};
+    std::vector<Textura::StringT<char16_t>> m_Names;
 };
 
 using IPropertiesPtr = Holdwell::CoPtr<IProperties>;
@@ -97,13 +135,19 @@ Chronel::DateTime GetDateTimePropertyByIndex(const IPropertiesPtrC& set, int ind
                                              const Chronel::DateTime& defaultValue);
 bool GetBoolPropertyByIndex(const IPropertiesPtrC& set, int index, bool defaultValue);
 
+// The pairs a set made without a number of them has room for.
+inline constexpr int kDefaultPairRoom = 6;
+
 IPropertiesPtr CreateProperties();
 IEditPropertiesPtr CreateEditProperties();
 // A set with room inside it for exactly `pairs` pairs (up to 32), where the sets
-// above have room for six: a set whose size is known (a row of a data set read like
+// above have room for kDefaultPairRoom: a set whose size is known (a row of a data set read like
 // the one before it) takes no more memory than it needs. Further pairs take heap
 // blocks of their own, as beyond six in the others.
 IEditPropertiesPtr CreateEditProperties(int pairs);
+// The same for a set whose names the keeper keeps (SetPropertyKeptName): the set takes
+// over a share of the keeper taken for it, given back when the set goes.
+IEditPropertiesPtr CreateEditProperties(int pairs, PropertyNameKeeper& keeper);
 
 // Sets every pair of the source into the target, in source order; a null source does
 // nothing.

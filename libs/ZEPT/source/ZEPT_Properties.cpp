@@ -48,7 +48,7 @@ public:
     static constexpr std::size_t kSlotBytes = sizeof(PairNode);
     static_assert(alignof(PairNode) == 8 && kSlotBytes % 8 == 0);
     static constexpr int kMaxSlots = 32;
-    static constexpr int kDefaultSlots = 6;
+    static constexpr int kDefaultSlots = kDefaultPairRoom;
 
     // `slots` slots (0 to kMaxSlots) at `room`, aligned to 8.
     NodePool(unsigned char* room, int slots) noexcept
@@ -76,7 +76,25 @@ public:
             ::operator delete(block);
             return;
         }
-        m_nUsed &= ~(1u << (offset / kSlotBytes));
+        const unsigned bit = 1u << (offset / kSlotBytes);
+        m_nUsed &= ~bit;
+        m_nKept &= ~bit;
+    }
+    // A slot of the room, which HasRoom has, for a node whose name holds no share of
+    // its own (a name the set's keeper keeps); a block of the heap never holds one.
+    void* TakeKept() noexcept
+    {
+        const int slot = std::countr_one(m_nUsed);
+        m_nUsed |= 1u << slot;
+        m_nKept |= 1u << slot;
+        return m_pSlots + slot * kSlotBytes;
+    }
+    bool AnyKept() const noexcept { return m_nKept != 0; }
+    bool IsKept(const void* block) const noexcept
+    {
+        const std::uintptr_t offset =
+            reinterpret_cast<std::uintptr_t>(block) - reinterpret_cast<std::uintptr_t>(m_pSlots);
+        return offset < m_nRoomBytes && (m_nKept >> (offset / kSlotBytes) & 1u) != 0;
     }
     // The same for a set that goes away, whose slots are no more taken: only a block
     // of the heap is given back.
@@ -91,6 +109,7 @@ public:
 private:
     unsigned char* m_pSlots;
     unsigned m_nUsed = 0;
+    unsigned m_nKept = 0; // the slots of nodes whose names hold no share
     unsigned m_nAllUsed;
     unsigned m_nRoomBytes;
 };
@@ -126,7 +145,9 @@ struct NameEqual
 class OrderedProperties
 {
 public:
-    explicit OrderedProperties(NodeRoom room) noexcept : m_Pool(room.room, room.slots) {}
+    explicit OrderedProperties(NodeRoom room, PropertyNameKeeper* keeper = nullptr) noexcept
+        : m_Pool(room.room, room.slots), m_pKeeper(keeper)
+    {}
     OrderedProperties(NodeRoom room, const OrderedProperties& other) : OrderedProperties(room)
     {
         // A failure here runs the destructor, which gives back the pairs copied.
@@ -137,15 +158,19 @@ public:
     OrderedProperties& operator=(const OrderedProperties&) = delete;
     // The pairs go in one walk, which leaves the list, the count and the slots as they
     // are, as nothing reads them again; the index, whose keys are views of the names,
-    // goes after them without reading its keys.
+    // goes after them without reading its keys, and the keeper of the names after
+    // them all.
     ~OrderedProperties()
     {
+        const bool anyKept = m_Pool.AnyKept();
         for (PairNode* node = m_pFirst; node;) {
             PairNode* next = node->next;
-            node->~PairNode();
+            Destroy(node, anyKept);
             m_Pool.GiveAtEnd(node);
             node = next;
         }
+        if (m_pKeeper)
+            m_pKeeper->ReleaseShares(1);
     }
 
     const PairNode* Find(const Textura::LightStringT<char16_t>& name) const { return Locate(name); }
@@ -193,6 +218,30 @@ public:
             name.ReleaseShares(1);
             throw;
         }
+    }
+    // `name` is kept by the set's keeper. A name of a small set that no pair's name of
+    // its length may equal by their first units, given a slot of the set's room, is
+    // kept there without a share, on a path that calls nothing (as SetSharedName's);
+    // any other takes the way of Set, which copies it, out of line.
+    void SetKeptName(const Textura::StringT<char16_t>& name, VariantValue&& value)
+    {
+        const int length = name.Length();
+        if (!m_pKeeper || m_pIndex || length == 0 || !m_Pool.HasRoom()) [[unlikely]]
+            return SetCopied(name, std::move(value));
+        for (const PairNode* it = m_pFirst; it; it = it->next)
+            if (it->name.Length() == length && FirstUnitsMayMatch(it->name, name)) [[unlikely]]
+                return SetCopied(name, std::move(value));
+        PairNode* added = ::new (m_Pool.TakeKept())
+            PairNode{nullptr, Textura::StringT<char16_t>(Textura::StringT<char16_t>::kAdoptShare, name),
+                     std::move(value.GetValue())};
+        (m_pLast ? m_pLast->next : m_pFirst) = added;
+        m_pLast = added;
+        if (++m_nCount > kLinearPairs) [[unlikely]]
+            BuildIndex();
+    }
+    [[gnu::noinline]] void SetCopied(const Textura::StringT<char16_t>& name, VariantValue&& value)
+    {
+        Set(name, std::move(value));
     }
     void Remove(const Textura::LightStringT<char16_t>& name)
     {
@@ -260,8 +309,17 @@ private:
     }
     void Free(PairNode* node) noexcept
     {
-        node->~PairNode();
+        Destroy(node, m_Pool.AnyKept());
         m_Pool.Give(node);
+    }
+    // A node whose name holds no share (`anyKept` and its slot says so) ends its value
+    // alone: its name is a view of a block that the keeper holds, which is not counted.
+    void Destroy(PairNode* node, bool anyKept) noexcept
+    {
+        if (anyKept && m_Pool.IsKept(node))
+            std::destroy_at(&node->value);
+        else
+            node->~PairNode();
     }
     // The walk of a small set is inline in its callers; the index and the comparison of
     // names of one length stand out of line, so that the walk sets up no room for them.
@@ -314,6 +372,7 @@ private:
     }
 
     NodePool m_Pool; // before the pairs, which return their nodes to it
+    PropertyNameKeeper* m_pKeeper; // one share of it, or none
     PairNode* m_pFirst = nullptr;
     PairNode* m_pLast = nullptr;
     int m_nCount = 0;
@@ -390,7 +449,7 @@ class PropertySet : public Holdwell::UnknownImplBase, public Interface, public v
     static constexpr bool kEditable = std::is_same_v<Interface, IEditProperties>;
 
 public:
-    explicit PropertySet(NodeRoom room) noexcept : m_Map(room) {}
+    explicit PropertySet(NodeRoom room, PropertyNameKeeper* keeper = nullptr) noexcept : m_Map(room, keeper) {}
     PropertySet(NodeRoom room, const OrderedProperties& pairs) : m_Map(room, pairs) {}
 
     // Sets come in numbers with the values they hold (a row of a result set read from
@@ -472,6 +531,10 @@ public:
     void SetPropertySharedName(const Textura::StringT<char16_t>& name, VariantValue&& value) override
     {
         m_Map.SetSharedName(name, std::move(value));
+    }
+    void SetPropertyKeptName(const Textura::StringT<char16_t>& name, VariantValue&& value) override
+    {
+        m_Map.SetKeptName(name, std::move(value));
     }
 };
 
@@ -636,6 +699,16 @@ IEditPropertiesPtr CreateEditProperties()
 IEditPropertiesPtr CreateEditProperties(int pairs)
 {
     return IEditPropertiesPtr(static_cast<IEditProperties*>(NewSet<EditProperties>(pairs)));
+}
+
+IEditPropertiesPtr CreateEditProperties(int pairs, PropertyNameKeeper& keeper)
+{
+    try {
+        return IEditPropertiesPtr(static_cast<IEditProperties*>(NewSet<EditProperties>(pairs, &keeper)));
+    } catch (...) {
+        keeper.ReleaseShares(1);
+        throw;
+    }
 }
 
 void AppendProperties(const IEditPropertiesPtr& target, const IPropertiesPtrC& source)

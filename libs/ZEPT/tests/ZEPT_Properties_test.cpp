@@ -208,10 +208,12 @@ TEST(Properties, HandedOverNamesAreTaken)
     }
 }
 
-// Names handed over with a share go every way a set has: into its room and beyond it,
-// beside names of their length that differ in their first unit, or in case only (in
-// ASCII and beyond), empty, present already, and past the size at which the set builds
-// its index. The set holds what SetProperty gives another, and gives every share back.
+// Names handed over with a share, or kept by the set's keeper, go every way a set has:
+// into its room and beyond it, beside names of their length that differ in their first
+// unit, or in case only (in ASCII and beyond), empty, present already, and past the
+// size at which the set builds its index; removed, and emptied. The sets hold what
+// SetProperty gives another, a set made without a keeper too, and every share is given
+// back, the keeper's when the last of its sets goes.
 TEST(Properties, HandedOverNamesGiveWhatSetPropertyGives)
 {
     const Names names = {u"Title", u"Dated", u"ID",  u"TITLE", u"",   u"\u00c4rger", u"\u00e4rger", u"Amount",
@@ -222,16 +224,35 @@ TEST(Properties, HandedOverNamesGiveWhatSetPropertyGives)
         for (const std::u16string& name : names)
             strings.emplace_back(name.c_str());
         {
+            PropertyNameKeeper* keeper = PropertyNameKeeper::New();
+            keeper->TakeShares(1);
+            const IEditPropertiesPtr kept = CreateEditProperties(room, *keeper);
+            const IEditPropertiesPtr keptWithout = CreateEditProperties(room);
             const IEditPropertiesPtr shared = CreateEditProperties(room);
             const IEditPropertiesPtr plain = CreateEditProperties(room);
             for (std::size_t i = 0; i < names.size(); ++i) {
+                keeper->Keep(strings[i]);
+                kept->SetPropertyKeptName(strings[i], VariantValue(static_cast<int>(i)));
+                keptWithout->SetPropertyKeptName(strings[i], VariantValue(static_cast<int>(i)));
                 strings[i].TakeShares(1);
                 shared->SetPropertySharedName(strings[i], VariantValue(static_cast<int>(i)));
                 plain->SetProperty(StringW(names[i].c_str()), VariantValue(static_cast<int>(i)));
             }
-            EXPECT_EQ(NamesOf(shared), NamesOf(plain));
-            for (const std::u16string& name : names)
-                EXPECT_EQ(GetIntProperty(shared, name.c_str(), -1), GetIntProperty(plain, name.c_str(), -1));
+            keeper->ReleaseShares(1); // the maker's: the set keeps it
+            for (const IEditPropertiesPtr& set : {kept, keptWithout, shared}) {
+                EXPECT_EQ(NamesOf(set), NamesOf(plain));
+                for (const std::u16string& name : names)
+                    EXPECT_EQ(GetIntProperty(set, name.c_str(), -1), GetIntProperty(plain, name.c_str(), -1));
+            }
+            for (const char16_t* name : {u"dated", u"id", u"a2"}) {
+                kept->RemoveProperty(name);
+                plain->RemoveProperty(name);
+            }
+            kept->SetPropertyKeptName(strings[1], VariantValue(-1)); // into a freed slot
+            plain->SetProperty(StringW(u"Dated"), VariantValue(-1));
+            EXPECT_EQ(NamesOf(kept), NamesOf(plain));
+            keptWithout->Empty();
+            EXPECT_EQ(keptWithout->PropertyCount(), 0);
         }
         for (const StringW& string : strings)
             EXPECT_FALSE(string.IsShared());
