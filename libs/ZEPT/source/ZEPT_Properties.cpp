@@ -30,6 +30,17 @@ using NameTraits = vosk::HashTableTraits_String<Textura::StringT<char16_t>, true
 // the pair before it as well.
 struct PairNode
 {
+    using Name = Textura::StringT<char16_t>;
+
+    // The name copied, or with kAdoptShare kept on a share taken for the node; the fields
+    // are set one by one, which spares the node a clearing of its bytes first.
+    PairNode(const Name& pairName, IValuePtr&& pairValue) noexcept
+        : next(nullptr), name(pairName), value(std::move(pairValue))
+    {}
+    PairNode(Name::AdoptShareTag tag, const Name& pairName, IValuePtr&& pairValue) noexcept
+        : next(nullptr), name(tag, pairName), value(std::move(pairValue))
+    {}
+
     PairNode* next;
     Textura::StringT<char16_t> name;
     IValuePtr value;
@@ -198,8 +209,7 @@ public:
             if (it->name.Length() == length && FirstUnitsMayMatch(it->name, name)) [[unlikely]]
                 return SetSharedNameAnyway(name, std::move(value));
         PairNode* added = ::new (m_Pool.Take())
-            PairNode{nullptr, Textura::StringT<char16_t>(Textura::StringT<char16_t>::kAdoptShare, name),
-                     std::move(value.GetValue())};
+            PairNode(Textura::StringT<char16_t>::kAdoptShare, name, std::move(value.GetValue()));
         (m_pLast ? m_pLast->next : m_pFirst) = added;
         m_pLast = added;
         if (++m_nCount > kLinearPairs) [[unlikely]]
@@ -232,8 +242,7 @@ public:
             if (it->name.Length() == length && FirstUnitsMayMatch(it->name, name)) [[unlikely]]
                 return SetCopied(name, std::move(value));
         PairNode* added = ::new (m_Pool.TakeKept())
-            PairNode{nullptr, Textura::StringT<char16_t>(Textura::StringT<char16_t>::kAdoptShare, name),
-                     std::move(value.GetValue())};
+            PairNode(Textura::StringT<char16_t>::kAdoptShare, name, std::move(value.GetValue()));
         (m_pLast ? m_pLast->next : m_pFirst) = added;
         m_pLast = added;
         if (++m_nCount > kLinearPairs) [[unlikely]]
@@ -293,11 +302,8 @@ private:
         // Neither way of making the name raises.
         void* room = m_Pool.Take();
         PairNode* added =
-            shared ? ::new (room)
-                         PairNode{nullptr,
-                                  Textura::StringT<char16_t>(Textura::StringT<char16_t>::kAdoptShare, name),
-                                  IValuePtr()}
-                   : ::new (room) PairNode{nullptr, name, IValuePtr()};
+            shared ? ::new (room) PairNode(Textura::StringT<char16_t>::kAdoptShare, name, IValuePtr())
+                   : ::new (room) PairNode(name, IValuePtr());
         (m_pLast ? m_pLast->next : m_pFirst) = added;
         m_pLast = added;
         ++m_nCount;
