@@ -122,6 +122,38 @@ TEST(IndexTermInserter, WordsPassStopWordsBoundsPositiveWordsAndRingsInThatOrder
     }
 }
 
+// A stop word set or a ring put in place by a listener of the progress while a value
+// is read (at its 500th token of 600) filters or expands the tokens after it.
+TEST(IndexTermInserter, AWordSetOrRingPutInPlaceWhileAValueIsReadActsOnTheTokensAfterIt)
+{
+    struct Setter
+    {
+        IndexTermInserter* inserter = nullptr;
+        bool ring = false;
+        void OnDocPointers(IndexTermInserter*, std::int32_t)
+        {
+            if (ring)
+                inserter->SetSynonyms(Rings({{u"bridge", u"pons"}}));
+            else
+                inserter->SetStopWords(Words({u"bridge"}));
+        }
+    };
+    std::u16string value;
+    for (int i = 0; i < 600; ++i)
+        value += i % 2 ? u"bridge " : u"abbey ";
+    // The last 100 tokens hold 50 bridges: dropped, or each one more term.
+    for (const auto& [ring, terms] : {std::pair{false, 550}, std::pair{true, 650}}) {
+        InserterFixture f;
+        Setter setter{f.inserter.Get(), ring};
+        f.inserter->OnDocPointerProgress.Bind<Setter, &Setter::OnDocPointers>(&setter);
+        f.inserter->BeginProcessing(f.document);
+        f.AddField(value.c_str());
+        f.inserter->EndProcessing();
+        EXPECT_EQ(f.inserter->GetTermCount(), terms) << ring;
+        EXPECT_EQ(static_cast<int>(f.Received().size()), terms) << ring;
+    }
+}
+
 TEST(IndexTermInserter, FieldTextIsCutIntoNumberedTokensButTimeRangesAndGeneratedTermsStayWhole)
 {
     InserterFixture f;

@@ -237,8 +237,22 @@ void IndexTermInserter::Add(const Holdwell::CoPtrC<IUnknown>& item)
         AddFieldToken(SourcePtr(token), *section, bounds, token.Get());
     };
     if (!bulk) {
-        while (field->ReadIndexTerm(text, position, stream, delimiters, mode))
+        // Without a word set or synonym ring (asked again for every token, as the
+        // sets may change), a token within the bounds is a term of its own: it goes
+        // to AddTerm, which AddFieldToken and AddTermSynonyms would hand it to
+        // unchanged.
+        while (field->ReadIndexTerm(text, position, stream, delimiters, mode)) {
+            const int length = text.Length();
+            if (m_pStopWords.IsNull() && m_pDocumentStopWords.IsNull() && m_pSynonyms.IsNull() &&
+                m_pDocumentSynonyms.IsNull() && !(bounds.minimum > 0 && length < bounds.minimum) &&
+                !(bounds.maximum > 0 && length > bounds.maximum)) {
+                token->SetTermAdjacency(position);
+                token->SetTermValue(text);
+                AddTerm(SourcePtr(token));
+                continue;
+            }
             throughSource();
+        }
         return;
     }
     // A token within the bounds is one term, counted as AddTerm counts it. A shorter
@@ -371,7 +385,11 @@ void IndexTermInserter::AddTerm(const SourcePtr& source)
         section->GetDefinitionSet()->FindIndexSection(String(kDocumentIDSection), m_pDocumentIDSection);
     if (!m_pDocumentIDSection.IsNull() && section.Get() == m_pDocumentIDSection.Get())
         RewriteDocumentKey(source, section->GetDefinitionSet());
-    m_pStorage->AddTerm(source);
+    // The own storage takes the section as well, instead of asking the source again.
+    if (m_pOwnStorage)
+        m_pOwnStorage->AddTerm(source, section);
+    else
+        m_pStorage->AddTerm(source);
     ++m_nDocPointerCount;
     DoDocPointerProgress();
     Updatable().Changed();

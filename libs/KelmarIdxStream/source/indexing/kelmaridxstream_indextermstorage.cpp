@@ -98,7 +98,12 @@ HRESULT IndexTermStorage::QueryInterface_(REFIID iid, void** object)
 
 void IndexTermStorage::AddTerm(const Holdwell::CoPtrC<KelmarDoc::IIndexTermSource>& source)
 {
-    const Holdwell::AutoPtrC<KelmarDef::IndexSection> section = source->GetIndexSection();
+    AddTerm(source, source->GetIndexSection());
+}
+
+void IndexTermStorage::AddTerm(const Holdwell::CoPtrC<KelmarDoc::IIndexTermSource>& source,
+                               const Holdwell::AutoPtrC<KelmarDef::IndexSection>& section)
+{
     Insert(source, section);
     if (const Holdwell::AutoPtrC<KelmarDef::IndexSection> child = AlsoIndexedIn(section); !child.IsNull())
         Insert(source, child);

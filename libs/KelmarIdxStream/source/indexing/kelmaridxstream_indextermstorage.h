@@ -99,6 +99,9 @@ public:
     // Insert into the source's section and, for a ttAlphaNum section with child
     // nodes, into the first child when that is a section.
     void AddTerm(const Holdwell::CoPtrC<KelmarDoc::IIndexTermSource>& source) override;
+    // The same for a caller that holds the source's index section.
+    void AddTerm(const Holdwell::CoPtrC<KelmarDoc::IIndexTermSource>& source,
+                 const Holdwell::AutoPtrC<KelmarDef::IndexSection>& section);
     void SetIndex(const Holdwell::CoPtr<Index>& index) override
     {
         m_pIndex = index;
