@@ -148,6 +148,9 @@ public:
     virtual BlockInfoPtr CreateElement(const Holdwell::AutoPtr<KelmarDoc::Block>& block);
     // A new empty element (ID 0).
     virtual BlockInfoPtr CreateElement() const;
+    // A new element of the block `other` was made of (its keys and label), with the
+    // next ID: the block info of a document's root block beside its doc info.
+    BlockInfoPtr CreateElementLike(const BlockInfoPtrC& other);
     // The element bytes into the element, through its setters.
     virtual void ReadElement_(Streams::MemBinaryReadStream& stream, const BlockInfoPtr& element) const;
     // The element bytes from its getters.

@@ -177,6 +177,14 @@ BlockInfoPtr BlockInfoSkipListTraits::CreateElement(const Holdwell::AutoPtr<Kelm
     return element;
 }
 
+BlockInfoPtr BlockInfoSkipListTraits::CreateElementLike(const BlockInfoPtrC& other)
+{
+    BlockInfoPtr element(new Holdwell::UnknownImplT<BlockInfo>(GetIndex(), other));
+    element->SetID(GenerateID());
+    element->SetRelativePos(0);
+    return element;
+}
+
 BlockInfoPtr BlockInfoSkipListTraits::CreateElement() const
 {
     return BlockInfoPtr(new Holdwell::UnknownImplT<BlockInfo>(GetIndex()));

@@ -411,7 +411,11 @@ void IndexTermStorage::Insert(const Holdwell::CoPtrC<KelmarDoc::IIndexTermSource
         blockInfoID = blockInfo->GetID();
         m_KnownBlockInfo = {blockInfos.GetChangeStamp(), docKey, blockKey, blockInfoID};
     } else {
-        blockInfo = blockInfos.GetTraits()->CreateElement(Writable(block));
+        // A new document's root block: its block info is made of the doc info made
+        // of that block just now, which found its keys and label.
+        blockInfo = docInfoNew && SameText(blockKey, rootKey)
+                        ? blockInfos.GetTraits()->CreateElementLike(docInfo)
+                        : blockInfos.GetTraits()->CreateElement(Writable(block));
         blockInfoID = blockInfo->GetID();
         blockInfoKey = tip.LiveKey(blockInfoID);
         blockInfo->SetRelativePos(m_nBlockPosition++);
