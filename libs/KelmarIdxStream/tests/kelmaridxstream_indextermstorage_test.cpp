@@ -292,9 +292,9 @@ TEST(IndexTermStorage, ALeafMetInALaterTransactionTakesItsDocPointerWhateverMove
 
 // A leaf the storage wrote is kept past the commit that followed and rewritten in the
 // next transaction as that commit left it; whatever else changed the list in between
-// (another writer's commit, its rollback, the document taken out) has it read from
-// the list again. The read cache holds one node, so that the list's element is not
-// the kept one.
+// (another writer's commit, its rollback, a document taken out, another element put
+// where the leaf's record lies) has it read from the list again. Abbey holds doc
+// pointers of two documents, so that it stays when one of them is taken out.
 TEST(IndexTermStorage, ALeafKeptPastItsCommitIsTakenOnlyWhenNothingElseChangedTheList)
 {
     struct Case
@@ -305,37 +305,54 @@ TEST(IndexTermStorage, ALeafKeptPastItsCommitIsTakenOnlyWhenNothingElseChangedTh
     };
     const Case cases[] = {
         {"nothing", [](StorageFixture&, KelmarIdxStream::IIndexTermStorage&) {},
-         "count 2\nAbbey t0 n0 1:1@0 1:1@3\nCrown t0 n0 1:1@1 1:1@4\n"},
+         "count 2\nAbbey t0 n0 1:1@0 2:2@0 1:1@3\nCrown t0 n0 1:1@1 1:1@4\n"},
         {"another writer's commit",
          [](StorageFixture& f, KelmarIdxStream::IIndexTermStorage& other) {
              f.Committed(
                  [&] { f.AddTo(other, f.document->GetRootBlock(), u"TI", u"Abbey", 2, u"/AKTE/TI", true); });
          },
-         "count 2\nAbbey t0 n0 1:1@0 1:1@2 1:1@3\nCrown t0 n0 1:1@1 1:1@4\n"},
+         "count 2\nAbbey t0 n0 1:1@0 2:2@0 1:1@2 1:1@3\nCrown t0 n0 1:1@1 1:1@4\n"},
         {"another writer's rollback",
          [](StorageFixture& f, KelmarIdxStream::IIndexTermStorage& other) {
              const Holdwell::RefPtr<Transaction> t(new Transaction(f.index));
              f.AddTo(other, f.document->GetRootBlock(), u"TI", u"Abbey", 2, u"/AKTE/TI", true);
              t->Rollback();
          },
-         "count 2\nAbbey t0 n0 1:1@0 1:1@3\nCrown t0 n0 1:1@1 1:1@4\n"},
+         "count 2\nAbbey t0 n0 1:1@0 2:2@0 1:1@3\nCrown t0 n0 1:1@1 1:1@4\n"},
         {"the document taken out",
          [](StorageFixture& f, KelmarIdxStream::IIndexTermStorage&) {
              f.Committed([&] { f.index->RemoveDocument(f.document->GetKey()); });
          },
-         "count 2\nAbbey t0 n0 2:2@3\nCrown t0 n0 2:2@4\n"},
+         "count 2\nAbbey t0 n0 2:2@0 3:3@3\nCrown t0 n0 3:3@4\n"},
+        {"another element in the leaf's place",
+         [](StorageFixture& f, KelmarIdxStream::IIndexTermStorage&) {
+             // A copy of Abbey's descriptor that lets go of the second document, put
+             // under its key where its record lies (the record does not grow).
+             auto& list = f.Impl().GetDescriptors();
+             const auto* traits = list.GetTraits();
+             Textura::StringT<char> content;
+             traits->WriteElement(content, list.GetFirst().GetElement());
+             KelmarIdxStream::DescriptorPtr copy;
+             traits->ReadElement(content, copy);
+             f.Committed([&] {
+                 copy->RemoveDocument(2);
+                 list.Insert(traits->GetElementKey(copy), copy);
+             });
+         },
+         "count 2\nAbbey t0 n0 1:1@0 1:1@3\nCrown t0 n0 1:1@1 1:1@4\n"},
     };
     for (const Case& c : cases) {
         StorageFixture f;
         KelmarTest::TemporaryFolder folder("kelmaridxstream-kept-leaves");
         f.OpenOnFiles(folder, KelmarDoc::liomCreate);
         f.storage->SetIndex(f.index);
-        f.Impl().GetDescriptors().SetReadCacheSize(0);
         const KelmarIdxStream::IndexTermStoragePtr other = KelmarIdxStream::CreateIndexTermStorage();
         other->SetIndex(f.index);
+        const KelmarDoc::DocumentPtr second = f.NewDocument(u"2");
         f.Committed([&] {
             f.Add(u"TI", u"Abbey");
             f.Add(u"TI", u"Crown", 1);
+            f.Add(second->GetRootBlock(), u"TI", u"Abbey");
         });
         c.between(f, *other);
         f.Committed([&] {
