@@ -7,6 +7,8 @@
 #include <Holdwell_RefObject.h>
 #include <Squeezel_Mime64Coder.h>
 
+#include <iterator>
+
 namespace Askwell {
 namespace SOAP {
 
@@ -16,8 +18,18 @@ using RequestXML::QueryValue;
 using RequestXML::ValueKind;
 using Text = Textura::StringT<char16_t>;
 
+using Name = Textura::LightStringT<char16_t>;
+
+// The names every value writes, as views whose length is known without counting.
+const Name kTypeAttribute(kXsiType, static_cast<int>(std::size(kXsiType) - 1));
+const Name kStringType(kXsdString, static_cast<int>(std::size(kXsdString) - 1));
 // The "xsi:type" of categories 1 to 5.
-const char16_t* const kScalarTypes[] = {nullptr, kXsdString, kXsdInt, kXsdDouble, kXsdBoolean, kXsdDateTime};
+const Name kScalarTypes[] = {Name(),
+                             kStringType,
+                             Name(kXsdInt, static_cast<int>(std::size(kXsdInt) - 1)),
+                             Name(kXsdDouble, static_cast<int>(std::size(kXsdDouble) - 1)),
+                             Name(kXsdBoolean, static_cast<int>(std::size(kXsdBoolean) - 1)),
+                             Name(kXsdDateTime, static_cast<int>(std::size(kXsdDateTime) - 1))};
 
 Text CountText(int count)
 {
@@ -48,11 +60,12 @@ void WriteValue(RequestXML::Writer& out, const Text& name, const QueryValue& val
         break;
     case ValueKind::kScalar:
     case ValueKind::kOther:
-        out.Attribute(kXsiType, kind.kind == ValueKind::kScalar ? kScalarTypes[kind.category] : kXsdString);
+        out.Attribute(kTypeAttribute,
+                      kind.kind == ValueKind::kScalar ? kScalarTypes[kind.category] : kStringType);
         out.Text(ValueText(value));
         break;
     case ValueKind::kBytes:
-        out.Attribute(kXsiType, kXsdBase64);
+        out.Attribute(kTypeAttribute, kXsdBase64);
         out.Text(Base64Text(value));
         break;
     case ValueKind::kDataset:
@@ -70,7 +83,7 @@ void WriteValue(RequestXML::Writer& out, const Text& name, const QueryValue& val
         out.Attribute(kEncArrayType, Text(kStringArray) + CountText(kind.strings->GetCount()) + u"]");
         for (; !kind.strings->AtEnd(); kind.strings->Next()) {
             out.Open(kItem, name);
-            out.Attribute(kXsiType, kXsdString);
+            out.Attribute(kTypeAttribute, kStringType);
             out.Text(kind.strings->Peek());
             out.Close();
         }
