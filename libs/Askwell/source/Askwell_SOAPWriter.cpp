@@ -8,6 +8,7 @@
 #include <Squeezel_Mime64Coder.h>
 
 #include <iterator>
+#include <string_view>
 
 namespace Askwell {
 namespace SOAP {
@@ -44,8 +45,11 @@ Text Base64Text(const QueryValue& value)
     ZEPT::ByteArray bytes = RequestXML::BytesOf(value, scratch); // encoded in place
     Holdwell::AutoObject<Squeezel::Mime64Coder, Holdwell::RefObject> coder;
     coder.Encode(bytes);
+    // The coder writes ASCII alone, the same in every code page: widened as it stands.
     Text text;
-    text.CopyCP(0, reinterpret_cast<const char*>(bytes.Count() ? &bytes[0] : nullptr), bytes.Count());
+    RequestXML::SetText(text,
+                        std::string_view(reinterpret_cast<const char*>(bytes.Count() ? &bytes[0] : nullptr),
+                                         static_cast<std::size_t>(bytes.Count())));
     return text;
 }
 
