@@ -11,6 +11,8 @@
 #include <markwell_xmlhelpers.h>
 #include <markwell_xmlreader.h>
 
+#include <algorithm>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -127,26 +129,6 @@ void WriteProperties(RequestXML::Writer& out, const Holdwell::CoPtrC<ZEPT::IProp
 
 // ---- reading -------------------------------------------------------------------------------
 
-// ASCII letters ignoring case: the simple type names are identifiers. The name as
-// written is tried first.
-template <std::size_t N>
-bool IsIC(std::string_view name, const char (&expected)[N])
-{
-    constexpr std::size_t n = N - 1;
-    if (name.size() != n)
-        return false;
-    if (Is(name, expected))
-        return true;
-    for (std::size_t i = 0; i < n; ++i) {
-        char a = name[i], b = expected[i];
-        a = a >= 'a' && a <= 'z' ? static_cast<char>(a - 0x20) : a;
-        b = b >= 'a' && b <= 'z' ? static_cast<char>(b - 0x20) : b;
-        if (a != b)
-            return false;
-    }
-    return true;
-}
-
 // The type names a property may have: the simple ones, then those of the containers.
 enum class TypeName
 {
@@ -163,72 +145,147 @@ enum class TypeName
     kPropertyset,
 };
 
-// The type name by its length, then by its units: the containers' names exactly, the
-// simple ones ignoring case. Inline: it is asked for every property.
-[[gnu::always_inline]] inline TypeName TypeOf(std::string_view type)
+// A simple type name written otherwise than the writer writes it: the simple names are
+// identifiers, which ASCII letters name ignoring case. Out of line, as rare.
+[[gnu::noinline, gnu::cold]] TypeName SimpleTypeIgnoringCase(std::string_view type)
+{
+    static constexpr std::pair<std::string_view, TypeName> kSimple[] = {
+        {"Null", TypeName::kNull},           {"String", TypeName::kString}, {"Integer", TypeName::kInteger},
+        {"Float", TypeName::kFloat},         {"Bool", TypeName::kBool},     {"DateTime", TypeName::kDateTime},
+        {"ByteArray", TypeName::kByteArray},
+    };
+    const auto upper = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 0x20) : c; };
+    for (const auto& [name, kind] : kSimple)
+        if (name.size() == type.size() && std::equal(name.begin(), name.end(), type.begin(),
+                                                     [&](char a, char b) { return upper(a) == upper(b); }))
+            return kind;
+    return TypeName::kUnknown;
+}
+
+// The type name by its length, then by its units: as the writer writes it, else a
+// simple one ignoring case (the containers' names are exact).
+inline TypeName TypeOf(std::string_view type)
 {
     switch (type.size()) {
     case 4:
-        return IsIC(type, "Null")   ? TypeName::kNull
-               : IsIC(type, "Bool") ? TypeName::kBool
-                                    : TypeName::kUnknown;
+        if (Is(type, "Null"))
+            return TypeName::kNull;
+        if (Is(type, "Bool"))
+            return TypeName::kBool;
+        break;
     case 5:
-        return IsIC(type, "Float") ? TypeName::kFloat : TypeName::kUnknown;
+        if (Is(type, "Float"))
+            return TypeName::kFloat;
+        break;
     case 6:
-        return IsIC(type, "String") ? TypeName::kString : TypeName::kUnknown;
+        if (Is(type, "String"))
+            return TypeName::kString;
+        break;
     case 7:
-        return Is(type, "Dataset")     ? TypeName::kDataset
-               : IsIC(type, "Integer") ? TypeName::kInteger
-                                       : TypeName::kUnknown;
+        if (Is(type, "Integer"))
+            return TypeName::kInteger;
+        if (Is(type, "Dataset"))
+            return TypeName::kDataset;
+        break;
     case 8:
-        return IsIC(type, "DateTime") ? TypeName::kDateTime : TypeName::kUnknown;
+        if (Is(type, "DateTime"))
+            return TypeName::kDateTime;
+        break;
     case 9:
-        return Is(type, "Stringset")     ? TypeName::kStringset
-               : IsIC(type, "ByteArray") ? TypeName::kByteArray
-                                         : TypeName::kUnknown;
+        if (Is(type, "ByteArray"))
+            return TypeName::kByteArray;
+        if (Is(type, "Stringset"))
+            return TypeName::kStringset;
+        break;
     case 11:
-        return Is(type, "Propertyset") ? TypeName::kPropertyset : TypeName::kUnknown;
+        if (Is(type, "Propertyset"))
+            return TypeName::kPropertyset;
+        break;
     default:
-        return TypeName::kUnknown;
+        break;
+    }
+    return SimpleTypeIgnoringCase(type);
+}
+
+// A byte array decoded by `decode` into the value itself, which the text then needs no
+// copy for; false for a text that does not decode.
+template <class Decode>
+bool ReadBytes(QueryValue& value, Decode decode)
+{
+    QueryValue bytes;
+    try {
+        decode(RequestXML::NewPayload<ZEPT::ByteArray>(bytes));
+    } catch (const Faulter::InformativeException&) {
+        return false;
+    }
+    value = std::move(bytes);
+    return true;
+}
+
+// A simple value of its type from its text widened: a Bool, and a value of any text
+// but ASCII (which the writer never writes) or of an integer that is not plain
+// decimals. Out of line and cold, so that the paths the rows run stay together.
+[[gnu::noinline, gnu::cold]] bool ReadWideValue(TypeName type, std::string_view text, QueryValue& value)
+{
+    const RequestXML::WideText wide(text);
+    switch (type) {
+    case TypeName::kInteger:
+        return RequestXML::ReadInteger(wide.View(), value);
+    case TypeName::kFloat:
+        return RequestXML::ReadFloat(wide.View(), value);
+    case TypeName::kBool:
+        return RequestXML::ReadBool(wide.View(), value);
+    case TypeName::kDateTime:
+        return RequestXML::ReadDateTime(wide.View(), value);
+    case TypeName::kByteArray:
+        return ReadBytes(value, [&](ZEPT::ByteArray& payload) { ZEPT::DecodeHex(wide.View(), payload); });
+    default:
+        return false;
     }
 }
 
 // A simple value of its type from its text; false for a type that is no simple one or
-// a text that does not read.
-[[gnu::always_inline]] inline bool ReadSimpleValue(TypeName type, std::string_view text, QueryValue& value)
+// a text that does not read. The text is asked once whether it is ASCII (every text the
+// writer writes), which the readers of narrow text then read from its bytes; anything
+// else goes to ReadWideValue, one path apart for all of them.
+inline bool ReadSimpleValue(TypeName type, std::string_view text, QueryValue& value)
 {
-    switch (type) {
-    case TypeName::kNull:
-        value = QueryValue();
-        return true;
-    case TypeName::kString:
+    if (type == TypeName::kString) {
         RequestXML::SetText(RequestXML::NewPayload<Text>(value), text);
         return true;
-    case TypeName::kInteger:
-        return RequestXML::ReadInteger(text, value);
-    case TypeName::kFloat:
-        return RequestXML::ReadFloat(text, value);
-    case TypeName::kBool:
-        return RequestXML::ReadBool(RequestXML::WideText(text).View(), value);
-    case TypeName::kDateTime:
-        return RequestXML::ReadDateTime(text, value);
-    case TypeName::kByteArray: {
-        // Decoded into the value itself, which the text then needs no copy for; an
-        // ASCII text (every text the writer writes) from its bytes.
-        QueryValue bytes;
-        try {
-            ZEPT::ByteArray& payload = RequestXML::NewPayload<ZEPT::ByteArray>(bytes);
-            if (RequestXML::IsAscii(text)) [[likely]]
-                ZEPT::DecodeHexAscii(Textura::LightStringT<char>(text.data(), static_cast<int>(text.size())),
-                                     payload);
-            else
-                ZEPT::DecodeHex(RequestXML::WideText(text).View(), payload);
-        } catch (const Faulter::InformativeException&) {
-            return false;
-        }
-        value = std::move(bytes);
+    }
+    if (type == TypeName::kNull) {
+        value = QueryValue();
         return true;
     }
+    if (type == TypeName::kBool || !RequestXML::IsAscii(text)) [[unlikely]]
+        return ReadWideValue(type, text, value);
+    const LightStringT<char> ascii(text.data(), static_cast<int>(text.size()));
+    switch (type) {
+    case TypeName::kInteger: {
+        long long number = 0;
+        if (!RequestXML::ReadPlainDecimal(text.data(), text.data() + text.size(), number)) [[unlikely]]
+            return ReadWideValue(type, text, value);
+        RequestXML::SetInteger(number, value);
+        return true;
+    }
+    case TypeName::kFloat: {
+        Textura::StringIteratorT<char> reader(ascii.c_str(), ascii.Length());
+        double number = 0;
+        if (!reader._GetFloat(number))
+            return false;
+        value = QueryValue(number);
+        return true;
+    }
+    case TypeName::kDateTime: {
+        Chronel::DateTime moment;
+        if (Chronel::ParseXMLDateTime(ascii, moment) != Chronel::DateTime::srOK)
+            return false;
+        value = QueryValue(moment);
+        return true;
+    }
+    case TypeName::kByteArray:
+        return ReadBytes(value, [&](ZEPT::ByteArray& payload) { ZEPT::DecodeHexAscii(ascii, payload); });
     default:
         return false;
     }
@@ -396,56 +453,60 @@ private:
         return QueryValue(rows);
     }
 
-    void StartProperty(const platform::xml::Utf8Attributes& attributes)
-    {
-        // The parent is a row or property set as a rule, whose name is asked first.
-        if (m_Open.empty() || (m_Open.back().name != kProperty && m_Open.back().name != PropertiesParent()))
-            [[unlikely]]
-            Markwell::ErrParentElementExpected(kProperty, PropertiesParent(), kProperty);
-        std::string_view nameView, typeView, text;
-        FindPropertyAttributes(attributes, nameView, typeView, text);
-        if (typeView.empty()) [[unlikely]]
-            Markwell::ErrAttributeMissing(kProperty, kType);
-        // The value is read, and a row checked, before the element opens; the element
-        // then opens in its slot of the stack, which may move the parent's.
-        IEditDataset* const rows = m_Open.back().rows.Get();
-        ZEPT::IEditProperties* const properties = m_Open.back().Properties();
-        const TypeName type = TypeOf(typeView);
-        const bool strings = type == TypeName::kStringset;
-        const bool set = strings || type == TypeName::kDataset;
-        const bool propertyset = type == TypeName::kPropertyset;
-        // One value object takes each value in turn: every value read sets it, whatever
-        // it held, and is handed on from it.
-        QueryValue& value = m_Value;
-        if (!set && !propertyset && !ReadSimpleValue(type, text, value)) [[unlikely]]
-            ErrInvalidValue(kValue, text);
-        // A row must be a property set; a row of another kind would fail only when a
-        // reader of the data set met it, far from here.
-        if (rows && !propertyset) [[unlikely]]
-            ErrInvalidValue(kType, typeView);
-        Open& open = m_Open.emplace_back();
-        open.name = kProperty;
-        if (set) [[unlikely]] {
-            value = OpenSet(open, strings);
-        } else if (rows) { // a row is added as the set itself
-            Holdwell::CoPtr<ZEPT::IEditProperties> row = m_Rows.NewRow();
-            ZEPT::IEditProperties* const made = row.Get();
-            RequestXML::AddRow(*rows, std::move(row));
-            open.row = made;
-            return;
-        } else if (propertyset) {
-            open.properties = ZEPT::CreateEditProperties();
-            value = RequestXML::PropertiesValue(open.properties);
-        }
-        if (properties)
-            properties->SetPropertySharedName(m_Names.Share(nameView), std::move(value));
-    }
+    // Out of line, not inline in the class: a function of its own, whose rare paths the
+    // compiler moves away from those every row runs.
+    void StartProperty(const platform::xml::Utf8Attributes& attributes);
 
     bool m_bStarted = false;
     RequestXML::NameCache m_Names;
     RequestXML::RowMaker m_Rows;
     QueryValue m_Value; // of the property read last, handed on as a rule
 };
+
+void XMLReader_Base::StartProperty(const platform::xml::Utf8Attributes& attributes)
+{
+    // The parent is a row or property set as a rule, whose name is asked first.
+    if (m_Open.empty() || (m_Open.back().name != kProperty && m_Open.back().name != PropertiesParent()))
+        [[unlikely]]
+        Markwell::ErrParentElementExpected(kProperty, PropertiesParent(), kProperty);
+    std::string_view nameView, typeView, text;
+    FindPropertyAttributes(attributes, nameView, typeView, text);
+    if (typeView.empty()) [[unlikely]]
+        Markwell::ErrAttributeMissing(kProperty, kType);
+    // The value is read, and a row checked, before the element opens; the element
+    // then opens in its slot of the stack, which may move the parent's.
+    IEditDataset* const rows = m_Open.back().rows.Get();
+    ZEPT::IEditProperties* const properties = m_Open.back().Properties();
+    const TypeName type = TypeOf(typeView);
+    const bool strings = type == TypeName::kStringset;
+    const bool set = strings || type == TypeName::kDataset;
+    const bool propertyset = type == TypeName::kPropertyset;
+    // One value object takes each value in turn: every value read sets it, whatever
+    // it held, and is handed on from it.
+    QueryValue& value = m_Value;
+    if (!set && !propertyset && !ReadSimpleValue(type, text, value)) [[unlikely]]
+        ErrInvalidValue(kValue, text);
+    // A row must be a property set; a row of another kind would fail only when a
+    // reader of the data set met it, far from here.
+    if (rows && !propertyset) [[unlikely]]
+        ErrInvalidValue(kType, typeView);
+    Open& open = m_Open.emplace_back();
+    open.name = kProperty;
+    if (set) [[unlikely]] {
+        value = OpenSet(open, strings);
+    } else if (rows) { // a row is added as the set itself
+        Holdwell::CoPtr<ZEPT::IEditProperties> row = m_Rows.NewRow();
+        ZEPT::IEditProperties* const made = row.Get();
+        RequestXML::AddRow(*rows, std::move(row));
+        open.row = made;
+        return;
+    } else if (propertyset) {
+        open.properties = ZEPT::CreateEditProperties();
+        value = RequestXML::PropertiesValue(open.properties);
+    }
+    if (properties)
+        properties->SetPropertySharedName(m_Names.Share(nameView), std::move(value));
+}
 
 class XMLReader_DynamicRequest : public XMLReader_Base
 {
