@@ -129,7 +129,8 @@ void WriteProperties(RequestXML::Writer& out, const Holdwell::CoPtrC<ZEPT::IProp
 
 // ---- reading -------------------------------------------------------------------------------
 
-// The type names a property may have: the simple ones, then those of the containers.
+// The type names a property may have: the simple ones, then those of the containers
+// (which the readers tell by this order).
 enum class TypeName
 {
     kUnknown,
@@ -247,8 +248,9 @@ bool ReadBytes(QueryValue& value, Decode decode)
 // A simple value of its type from its text; false for a type that is no simple one or
 // a text that does not read. The text is asked once whether it is ASCII (every text the
 // writer writes), which the readers of narrow text then read from its bytes; anything
-// else goes to ReadWideValue, one path apart for all of them.
-inline bool ReadSimpleValue(TypeName type, std::string_view text, QueryValue& value)
+// else goes to ReadWideValue, one path apart for all of them. Inline where a property
+// starts, which it is one call less for.
+[[gnu::always_inline]] inline bool ReadSimpleValue(TypeName type, std::string_view text, QueryValue& value)
 {
     if (type == TypeName::kString) {
         RequestXML::SetText(RequestXML::NewPayload<Text>(value), text);
@@ -439,23 +441,33 @@ private:
         m_Open.push_back(Open{kString});
     }
 
-    // The set a container opens, as its value; out of line, as most properties are
-    // simple.
-    [[gnu::noinline]] static QueryValue OpenSet(Open& open, bool strings)
+    // A `Property` element opened on the stack, which grows out of line.
+    Open& PushProperty()
     {
-        if (strings) {
-            const Holdwell::CoPtr<IStringset> set = CreateMemoryStringset();
-            open.strings = Holdwell::CoPtr<IEditStringset>(set);
-            return QueryValue(set);
-        }
-        const Holdwell::CoPtr<IDataset> rows = CreateMemoryDataset();
-        open.rows = Holdwell::CoPtr<IEditDataset>(rows);
-        return QueryValue(rows);
+        if (m_Open.size() == m_Open.capacity()) [[unlikely]]
+            GrowOpen();
+        Open& open = m_Open.emplace_back();
+        open.name = kProperty;
+        return open;
+    }
+    [[gnu::noinline, gnu::cold]] void GrowOpen() { m_Open.reserve(m_Open.capacity() * 2 + 8); }
+
+    // The property read last, in `m_Value`, becomes `name` of the parent's set, where
+    // there is one.
+    void SetProperty(ZEPT::IEditProperties* properties, std::string_view name)
+    {
+        if (properties)
+            properties->SetPropertySharedName(m_Names.Share(name), std::move(m_Value));
     }
 
-    // Out of line, not inline in the class: a function of its own, whose rare paths the
-    // compiler moves away from those every row runs.
+    // Defined out of the class: an inline function the compiler keeps in one piece,
+    // where it moves the rare paths of any other away from those the rows run. The
+    // rarer properties and the faults go to functions of their own.
     void StartProperty(const platform::xml::Utf8Attributes& attributes);
+    [[gnu::noinline]] void StartContainer(TypeName type, ZEPT::IEditProperties* properties,
+                                          std::string_view name);
+    [[noreturn, gnu::noinline, gnu::cold]] void ErrNoRow(TypeName type, std::string_view typeView,
+                                                         std::string_view text);
 
     bool m_bStarted = false;
     RequestXML::NameCache m_Names;
@@ -478,34 +490,52 @@ void XMLReader_Base::StartProperty(const platform::xml::Utf8Attributes& attribut
     IEditDataset* const rows = m_Open.back().rows.Get();
     ZEPT::IEditProperties* const properties = m_Open.back().Properties();
     const TypeName type = TypeOf(typeView);
-    const bool strings = type == TypeName::kStringset;
-    const bool set = strings || type == TypeName::kDataset;
-    const bool propertyset = type == TypeName::kPropertyset;
-    // One value object takes each value in turn: every value read sets it, whatever
-    // it held, and is handed on from it.
-    QueryValue& value = m_Value;
-    if (!set && !propertyset && !ReadSimpleValue(type, text, value)) [[unlikely]]
-        ErrInvalidValue(kValue, text);
-    // A row must be a property set; a row of another kind would fail only when a
-    // reader of the data set met it, far from here.
-    if (rows && !propertyset) [[unlikely]]
-        ErrInvalidValue(kType, typeView);
-    Open& open = m_Open.emplace_back();
-    open.name = kProperty;
-    if (set) [[unlikely]] {
-        value = OpenSet(open, strings);
-    } else if (rows) { // a row is added as the set itself
+    if (rows) { // a row, added as the set itself
+        if (type != TypeName::kPropertyset) [[unlikely]]
+            ErrNoRow(type, typeView, text);
         Holdwell::CoPtr<ZEPT::IEditProperties> row = m_Rows.NewRow();
         ZEPT::IEditProperties* const made = row.Get();
         RequestXML::AddRow(*rows, std::move(row));
-        open.row = made;
+        PushProperty().row = made;
         return;
-    } else if (propertyset) {
-        open.properties = ZEPT::CreateEditProperties();
-        value = RequestXML::PropertiesValue(open.properties);
     }
-    if (properties)
-        properties->SetPropertySharedName(m_Names.Share(nameView), std::move(value));
+    if (type >= TypeName::kStringset) [[unlikely]]
+        return StartContainer(type, properties, nameView);
+    // One value object takes each value in turn: every value read sets it, whatever
+    // it held, and is handed on from it.
+    if (!ReadSimpleValue(type, text, m_Value)) [[unlikely]]
+        ErrInvalidValue(kValue, text);
+    PushProperty();
+    SetProperty(properties, nameView);
+}
+
+// A property whose value is a set, which its children fill.
+void XMLReader_Base::StartContainer(TypeName type, ZEPT::IEditProperties* properties, std::string_view name)
+{
+    Open& open = PushProperty();
+    if (type == TypeName::kPropertyset) {
+        open.properties = ZEPT::CreateEditProperties();
+        m_Value = RequestXML::PropertiesValue(open.properties);
+    } else if (type == TypeName::kStringset) {
+        const Holdwell::CoPtr<IStringset> set = CreateMemoryStringset();
+        open.strings = Holdwell::CoPtr<IEditStringset>(set);
+        m_Value = QueryValue(set);
+    } else {
+        const Holdwell::CoPtr<IDataset> set = CreateMemoryDataset();
+        open.rows = Holdwell::CoPtr<IEditDataset>(set);
+        m_Value = QueryValue(set);
+    }
+    SetProperty(properties, name);
+}
+
+// A row of a data set must be a property set; a row of another kind would fail only
+// when a reader of the data set met it, far from here. A simple value that does not
+// read is the fault named first.
+void XMLReader_Base::ErrNoRow(TypeName type, std::string_view typeView, std::string_view text)
+{
+    if (type < TypeName::kStringset && !ReadSimpleValue(type, text, m_Value))
+        ErrInvalidValue(kValue, text);
+    ErrInvalidValue(kType, typeView);
 }
 
 class XMLReader_DynamicRequest : public XMLReader_Base
