@@ -34,7 +34,7 @@ using String = Textura::StringT<char16_t>;
 // The save path stores a single blank for an empty text.
 KelmarUser::UserID UserID(const String& id)
 {
-    return KelmarUser::UserID(id == u" " ? String() : id);
+    return KelmarUser::UserID(id.Length() == 1 && id[0] == u' ' ? String() : id);
 }
 
 KelmarUser::UserID UserColumn(const Private::MasterRow& row, const char16_t* column)
