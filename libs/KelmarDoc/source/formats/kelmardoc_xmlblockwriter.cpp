@@ -74,9 +74,14 @@ struct XMLBlockWriter::StartTag
     std::size_t count = 0;
 };
 
-// The values of the stamps a start tag points to.
+// The values of the stamps a start tag points to: the block's users as it answers
+// them, the dates' texts once made.
 struct XMLBlockWriter::Stamps
 {
+    explicit Stamps(const Block& block)
+        : creator(block.GetCreatorID()), changer(block.GetChangerID()), owner(block.GetOwnerID())
+    {}
+
     String creationDate, changeDate;
     KelmarUser::UserID creator, changer, owner;
 };
@@ -146,19 +151,18 @@ void XMLBlockWriter::AddStamps_(StartTag& tag, Stamps& stamps, const Block& bloc
     // The document's values are its root block's: the root states every set value,
     // a child block only what it does not share with the root.
     const bool root = block.GetParent_() == nullptr;
-    const auto addUser = [&](const Markwell::XMLView& name, KelmarUser::UserID& kept,
-                             KelmarUser::UserID value, const KelmarUser::UserID& inheritedID) {
-        kept = std::move(value);
-        if (UserWritten(kept, inheritedID, root))
-            tag.Add(name, kept.Get());
+    const auto addUser = [&](const Markwell::XMLView& name, const KelmarUser::UserID& value,
+                             const KelmarUser::UserID& inheritedID) {
+        if (UserWritten(value, inheritedID, root))
+            tag.Add(name, value.Get());
     };
     if (DateText_(block.GetCreationDate(), inherited.creationDate, root, stamps.creationDate))
         tag.Add(Private::kXMLCreationDate, stamps.creationDate);
-    addUser(Private::kXMLCreatorID, stamps.creator, block.GetCreatorID(), inherited.creator);
+    addUser(Private::kXMLCreatorID, stamps.creator, inherited.creator);
     if (DateText_(block.GetChangeDate(), inherited.changeDate, root, stamps.changeDate))
         tag.Add(Private::kXMLChangeDate, stamps.changeDate);
-    addUser(Private::kXMLChangerID, stamps.changer, block.GetChangerID(), inherited.changer);
-    addUser(Private::kXMLOwnerID, stamps.owner, block.GetOwnerID(), inherited.owner);
+    addUser(Private::kXMLChangerID, stamps.changer, inherited.changer);
+    addUser(Private::kXMLOwnerID, stamps.owner, inherited.owner);
 }
 
 void XMLBlockWriter::Write(const BlockPtrC& block, int level)
@@ -194,12 +198,12 @@ void XMLBlockWriter::Write(const BlockPtrC& block, int level)
         m_pInherited = &*own;
         m_pInheritedOf = document.Get();
     }
-    Stamps stamps;
+    Stamps stamps(*block);
     AddStamps_(tag, stamps, *block, *m_pInherited);
     const int fields = block->GetChildFieldCount();
-    const Markwell::XMLDecimal fieldCount(fields);
+    std::optional<Markwell::XMLDecimal> fieldCount;
     if (fields > 10)
-        tag.Add(Private::kXMLFieldsCount, fieldCount.Text());
+        tag.Add(Private::kXMLFieldsCount, fieldCount.emplace(fields).Text());
     String levelID;
     if (m_bWriteLevelID) {
         levelID = LevelText(*block, m_bLevelIDWithRoot);
