@@ -3,12 +3,15 @@
 #include <kelmardoc_clock.h>
 #include <kelmardoc_xmldatetime.h>
 
+#include "kelmardoc_xmlnames.h"
+
 #include <Faulter_Errors.h>
 #include <KelmarDef_Namespace.h>
 #include <KelmarIdx_SynonymsXML.h>
 #include <KelmarIdx_WordListsXML.h>
 #include <zunt_TempAssignment.h>
 
+#include <optional>
 #include <span>
 
 namespace KelmarDoc {
@@ -19,6 +22,16 @@ using String = Textura::StringT<char16_t>;
 using StreamPtr = Holdwell::RefPtr<Markwell::XMLWriteStream>;
 
 const char kSource[] = "kelmardoc_xmldocwriter";
+
+// The names every document written goes through, each measured once (see
+// kelmardoc_xmlnames.h).
+const Markwell::XMLView kDocumentSet(u"kx:DocumentSet");
+const Markwell::XMLView kNamespace(u"xmlns:kx");
+const Markwell::XMLView kContentInfo(u"kx:ContentInfo");
+const Markwell::XMLView kFormat(u"kx:Format");
+const Markwell::XMLView kFormatName(u"KELMAR-DOC1-XML");
+const Markwell::XMLView kCreationDate(u"kx:CreationDate");
+const Markwell::XMLView kDocKey(u"DocKey");
 
 void Check(bool condition, const char* expression, int line)
 {
@@ -152,8 +165,8 @@ void XMLDocWriter::DoBeginWrite(bool writeDeclaration)
         m_Segments.RemoveAll();
     }
     if (m_bWriteDocumentSet) {
-        m_pXMLWriteStream->BeginWriteElement(u"kx:DocumentSet");
-        m_pXMLWriteStream->WriteAttribute(u"xmlns:kx", KelmarDef::g_KelmarDefinitionNameSpace);
+        m_pXMLWriteStream->BeginWriteElement(kDocumentSet);
+        m_pXMLWriteStream->WriteAttribute(kNamespace, KelmarDef::g_KelmarDefinitionNameSpace);
     }
     if (m_bWriteContentInfo)
         WriteContentInfo_();
@@ -164,7 +177,7 @@ void XMLDocWriter::DoEndWrite()
     if (m_bWriteExtendedInfo)
         WriteExtendedInfo_();
     if (m_bWriteDocumentSet)
-        m_pXMLWriteStream->EndWriteElement(u"kx:DocumentSet");
+        m_pXMLWriteStream->EndWriteElement(kDocumentSet);
     XMLWriter2::DoEndWrite();
 }
 
@@ -175,14 +188,14 @@ void XMLDocWriter::WriteContentInfo_()
         if (!text.IsEmpty())
             out.WriteElement(element, text);
     };
-    out.BeginWriteElement(u"kx:ContentInfo");
+    out.BeginWriteElement(kContentInfo);
     writeIfNotEmpty(u"kx:Title", m_strTitle);
     writeIfNotEmpty(u"kx:Abstract", m_strAbstract);
-    out.WriteElement(u"kx:Format", u"KELMAR-DOC1-XML");
+    out.WriteElement(kFormat, kFormatName);
     writeIfNotEmpty(u"kx:Generator", m_strGenerator);
-    out.WriteElement(u"kx:CreationDate", FormatXMLDateTime(GetCurrentDateTime()));
+    out.WriteElement(kCreationDate, FormatXMLDateTime(GetCurrentDateTime()));
     writeIfNotEmpty(u"kx:SourceDocument", m_strSourceDocument);
-    out.EndWriteElement(u"kx:ContentInfo");
+    out.EndWriteElement(kContentInfo);
 }
 
 void XMLDocWriter::WriteExtendedInfo_()
@@ -216,18 +229,18 @@ void XMLDocWriter::WriteContent(const DocumentPtrC& document, bool withNamespace
     Markwell::XMLOutput::AttributeText attributes[4];
     std::size_t count = 0;
     if (withNamespace)
-        attributes[count++] = {u"xmlns:kx", KelmarDef::g_KelmarDefinitionNameSpace};
+        attributes[count++] = {kNamespace, KelmarDef::g_KelmarDefinitionNameSpace};
     const String key = document->GetKey().GetText();
-    attributes[count++] = {u"DocKey", key};
+    attributes[count++] = {kDocKey, key};
+    // The counts' digits, made only for the counts written.
+    std::optional<Markwell::XMLDecimal> termCount, fieldCount;
     const int terms = document->GetPersistentIndexTermsCount();
-    const Markwell::XMLDecimal termCount(terms);
     if (terms > 10)
-        attributes[count++] = {u"IndexTermsCount", termCount.Text()};
+        attributes[count++] = {u"IndexTermsCount", termCount.emplace(terms).Text()};
     const int fields = document->GetFieldCount();
-    const Markwell::XMLDecimal fieldCount(fields);
     if (fields > 10)
-        attributes[count++] = {u"FieldsCount", fieldCount.Text()};
-    out.WriteStartTag(u"kx:Document", std::span(attributes, count));
+        attributes[count++] = {Private::kXMLFieldsCount, fieldCount.emplace(fields).Text()};
+    out.WriteStartTag(Private::kXMLDocument, std::span(attributes, count));
     OnDocumentAttributesWriting(this, document);
 
     Write(document->GetRootBlock());
@@ -244,7 +257,7 @@ void XMLDocWriter::WriteContent(const DocumentPtrC& document, bool withNamespace
         KelmarIdx::XMLSynonymSetWriter writer(false);
         writer.WriteStream(out, synonyms);
     }
-    out.EndWriteElement(u"kx:Document");
+    out.EndWriteElement(Private::kXMLDocument);
 }
 
 void XMLDocWriter::Write(const BlockPtrC& block)
