@@ -37,6 +37,7 @@
 #include <atomic>
 #include <cstdint>
 #include <type_traits>
+#include <utility>
 
 namespace Textura {
 
@@ -75,7 +76,12 @@ public:
     static constexpr int kMaxLength = sizeof(T) == 1 ? 2146959360 - 17 : (2146959360 - 18) / 2;
 
     StringT() noexcept = default;
-    StringT(const StringT& other) noexcept; // shares the block
+    // Shares the block; in line, as the move, for the copies every caller makes.
+    StringT(const StringT& other) noexcept
+        : m_nLength(other.m_nLength), m_pChars(other.m_pChars), m_pData(other.m_pData)
+    {
+        TakeShares(1);
+    }
     StringT(StringT&& other) noexcept { Swap(other); }
     StringT(const T* s); // zero-terminated; null gives the empty string
     StringT(const T* s, int n);
@@ -102,7 +108,12 @@ public:
     void Assign(const StringT& other) { *this = other; }
     // The same rule; the fall-back builds a new block.
     void Assign(const T* s);
-    void Swap(StringT& other) noexcept;
+    void Swap(StringT& other) noexcept
+    {
+        std::swap(m_nLength, other.m_nLength);
+        std::swap(m_pChars, other.m_pChars);
+        std::swap(m_pData, other.m_pData);
+    }
 
     // ---- access ----
 

@@ -69,13 +69,6 @@ template <class T>
     return StartBlock<T>(::operator new(static_cast<std::size_t>(bytes)), bytes);
 }
 
-template <class T>
-void AddRef(StringData<T>* block) noexcept
-{
-    if (block)
-        block->m_nRefCount.fetch_add(1, std::memory_order_relaxed);
-}
-
 // A carved block goes back to its chunk, out of line: most blocks come from the heap.
 [[gnu::noinline]] void ReleaseCarved(void* block) noexcept
 {
@@ -126,13 +119,6 @@ bool PointsInto(const T* p, const StringData<T>* block) noexcept
 } // namespace
 
 // ---- construction and assignment -------------------------------------------------
-
-template <class T>
-StringT<T>::StringT(const StringT& other) noexcept
-    : m_nLength(other.m_nLength), m_pChars(other.m_pChars), m_pData(other.m_pData)
-{
-    AddRef(m_pData);
-}
 
 template <class T>
 StringT<T>::StringT(const T* s)
@@ -204,14 +190,6 @@ void StringT<T>::Assign(const T* s)
     } else {
         StringT(s, n).Swap(*this);
     }
-}
-
-template <class T>
-void StringT<T>::Swap(StringT& other) noexcept
-{
-    std::swap(m_nLength, other.m_nLength);
-    std::swap(m_pChars, other.m_pChars);
-    std::swap(m_pData, other.m_pData);
 }
 
 // ---- access and buffer management --------------------------------------------------
