@@ -43,6 +43,8 @@
 
 namespace KelmarDoc {
 
+class PersistentDocument;
+
 namespace Private {
 struct XMLAttribute;
 struct XMLAttributeList;
@@ -196,6 +198,9 @@ private:
     // enter the pool again.
     void ReleaseDocument_(const DocumentPtr& document, bool allowPool);
     void UpdatePool_(const DocumentPtr& document);
+    // The document as a persistent one, or none; the target's answer is kept from when
+    // it was set, for the several times every document read asks.
+    PersistentDocument* Persistent_(const DocumentPtr& document) const;
     // Raised while building from a recording where the parse must be there.
     void GiveUpRecording_() const;
     // Files the run of fields the block being filled took unfiled (Block::TakesReadField_):
@@ -213,6 +218,7 @@ private:
     mutable DefinitionSetPtrC m_pStorageDefinitionSet;
     Holdwell::AutoPtr<Session> m_pSession;
     DocumentPtr m_pTargetDocument;
+    PersistentDocument* m_pPersistentTarget = nullptr; // the target as a persistent document
     DocumentPtr m_pLockedDocument;
     Block* m_pUnfiledBlock = nullptr; // held by its token while it has a run to file
     bool m_bWorkWithPoolAllowed = true;

@@ -316,8 +316,14 @@ void XMLDocReaderImpl::StartStructure_(const XMLView& name, std::initializer_lis
 void XMLDocReaderImpl::SetTargetDocument(const DocumentPtr& document)
 {
     m_pTargetDocument = document;
-    if (PersistentDocument* persistent = Persistent(document))
-        m_pSession = persistent->GetSession();
+    m_pPersistentTarget = Persistent(document);
+    if (m_pPersistentTarget)
+        m_pSession = m_pPersistentTarget->GetSession();
+}
+
+PersistentDocument* XMLDocReaderImpl::Persistent_(const DocumentPtr& document) const
+{
+    return document.Get() == m_pTargetDocument.Get() ? m_pPersistentTarget : Persistent(document);
 }
 
 bool XMLDocReaderImpl::FindBlockDef(const String& id, Holdwell::CoPtrC<KelmarDef::IBlockDef>& out) const
@@ -554,7 +560,7 @@ void XMLDocReaderImpl::Reset()
 
 void XMLDocReaderImpl::ReleaseDocument_(const DocumentPtr& document, bool allowPool)
 {
-    if (PersistentDocument* persistent = Persistent(document)) {
+    if (PersistentDocument* persistent = Persistent_(document)) {
         if (allowPool)
             persistent->SetMayAddToDocumentPool(true);
         if (persistent->IsAutoSetBlockCreatorLocked())
@@ -624,7 +630,7 @@ void XMLDocReaderImpl::StartDocument_(const Private::XMLAttributeList& attribute
     LockDocumentBroadcasts(document);
     document->SetClearState();
     document->_LockDirtyState();
-    if (PersistentDocument* persistent = Persistent(document)) {
+    if (PersistentDocument* persistent = Persistent_(document)) {
         // A pooled target leaves the pool before its key changes with the content:
         // the pool finds its entries by the key they had when they entered, and the
         // document end puts the target back under its new key.
@@ -689,7 +695,7 @@ void XMLDocReaderImpl::EndDocument_()
 
 void XMLDocReaderImpl::UpdatePool_(const DocumentPtr& document)
 {
-    PersistentDocument* persistent = Persistent(document);
+    PersistentDocument* persistent = Persistent_(document);
     if (!m_bWorkWithPoolAllowed || !persistent)
         return;
     if (m_pSession.IsNull())
@@ -793,7 +799,7 @@ void XMLDocReaderImpl::EndBlock_()
     FileReadFields_();
     Pop_(kBlock);
     // Only a document of a session can make keys; a plain document's would be empty.
-    if (!block.IsNull() && block->GetKeyField().IsNull() && Persistent(block->GetDocument())) {
+    if (!block.IsNull() && block->GetKeyField().IsNull() && Persistent_(block->GetDocument())) {
         GiveUpRecording_();
         block->GenerateKey();
     }
