@@ -8,6 +8,7 @@
 #include <atomic>
 #include <chrono>
 #include <future>
+#include <optional>
 #include <set>
 #include <thread>
 
@@ -221,6 +222,59 @@ TEST(DocumentMessages, EachScenarioSendsExactlyThis)
         Watched watched;
         scenario.run(watched);
         EXPECT_EQ(watched.log, scenario.expected) << scenario.name;
+    }
+}
+
+// Emptying a document that holds nothing, as a reader empties the document it fills,
+// with only its messages heard: a message held back by a lock of them gives way to
+// the clear state, and to nothing while the dirty state is locked; inside an update
+// the clear state waits for its end; the key is updated every time.
+TEST(DocumentMessages, EmptyingAnEmptyDocumentTellsOfTheClearStateAlone)
+{
+    struct Scenario
+    {
+        const char* name;
+        bool locked;
+        bool dirtyStateLocked;
+        bool inUpdate;
+        Log expected;
+    } const scenarios[] = {
+        {"unlocked", false, false, false, {"CLEAR_STATE"}},
+        {"a dirty state held back", true, false, false, {"unlock", "CLEAR_STATE"}},
+        {"a dirty state held back, the dirty state locked", true, true, false, {"unlock"}},
+        {"in an update", false, false, true, {"end", "CLEAR_STATE"}},
+    };
+    for (const Scenario& scenario : scenarios) {
+        const Holdwell::AutoPtr<CountingDocument> document(new CountingDocument);
+        document->Empty();
+        Log log;
+        Recorder messages(log);
+        document->RegisterReceiver_Messages(&messages, true);
+        ZEPT::Notifications::Broadcaster& broadcaster = document->GetNotificationBroadcaster();
+        if (scenario.locked) {
+            broadcaster.Lock(__FILE__, __LINE__);
+            document->SetDirtyState();
+        }
+        const int updates = document->updates;
+        if (scenario.inUpdate)
+            document->BeginUpdate();
+        {
+            const std::optional<Document::LockDirtyState> dirty =
+                scenario.dirtyStateLocked ? std::optional<Document::LockDirtyState>(std::in_place, document)
+                                          : std::nullopt;
+            document->Empty();
+        }
+        EXPECT_EQ(document->updates, updates + 1) << scenario.name;
+        if (scenario.inUpdate) {
+            log.push_back("end");
+            document->EndUpdate();
+        }
+        if (scenario.locked) {
+            log.push_back("unlock");
+            broadcaster.UnLock();
+        }
+        EXPECT_EQ(log, scenario.expected) << scenario.name;
+        document->RegisterReceiver_Messages(&messages, false);
     }
 }
 

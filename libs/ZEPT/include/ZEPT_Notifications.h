@@ -208,6 +208,11 @@ public:
     // Whether a lock holds broadcasts back: of those made meanwhile only the last is
     // kept, for the unlock.
     bool IsLocked() const;
+    // Whether a lock taken now and its unlock, with no message held back in between,
+    // would be noticed: by a receiver linked, joining or leaving, or a handler bound
+    // before or after broadcasts, unless a lock or a broadcast is under way already.
+    // The handler of the broadcast itself hears nothing of such a lock.
+    bool IsLockNoticed() const;
 
     // Links (true) or unlinks (false) a receiver; deferred while locked or broadcasting.
     void RegisterReceiver(Receiver* receiver, bool bRegister);

@@ -110,6 +110,17 @@ bool Broadcaster::IsLocked() const
     return m_nLockCount > 0;
 }
 
+bool Broadcaster::IsLockNoticed() const
+{
+    const bool handled = !OnBeforeBroadcast.IsEmpty() || !OnAfterBroadcast.IsEmpty();
+    if (!m_bEngaged.load(std::memory_order_acquire))
+        return handled;
+    Loomtrace::DbgThreadMutexLock lock(&m_Mutex, kFile, __LINE__);
+    if (m_bPerformingBroadcast || m_nLockCount > 0)
+        return false;
+    return handled || !m_Receivers.Empty() || !m_ReceiversToAdd.Empty() || !m_ReceiversToRemove.Empty();
+}
+
 void Broadcaster::_Broadcast(const Message& message)
 {
     const bool unbound = OnBeforeBroadcast.IsEmpty() && OnBroadcast.IsEmpty() && OnAfterBroadcast.IsEmpty();

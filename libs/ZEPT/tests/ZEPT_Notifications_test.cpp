@@ -260,6 +260,51 @@ TEST(Broadcaster, IsHeardOnlyWhileABroadcastWouldReachSomeoneOrBeHeldBack)
     }
 }
 
+// A lock that holds no message is noticed by receivers and the handlers before and
+// after broadcasts, not by the handler of the broadcast, and not inside another lock.
+TEST(Broadcaster, IsLockNoticedByWhoHearsOfALockThatHoldsNoMessage)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void(Broadcaster&, Listener&)> set;
+        bool noticed;
+    } const cases[] = {
+        {"fresh", [](Broadcaster&, Listener&) {}, false},
+        {"a receiver", [](Broadcaster& b, Listener& r) { b.RegisterReceiver(&r, true); }, true},
+        {"a receiver gone again",
+         [](Broadcaster& b, Listener& r) {
+             b.RegisterReceiver(&r, true);
+             b.RegisterReceiver(&r, false);
+         },
+         false},
+        {"a receiver, locked",
+         [](Broadcaster& b, Listener& r) {
+             b.RegisterReceiver(&r, true);
+             b.Lock(__FILE__, __LINE__);
+         },
+         false},
+    };
+    for (const Case& c : cases) {
+        Log log;
+        Listener r("r", log);
+        Broadcaster b;
+        c.set(b, r);
+        EXPECT_EQ(b.IsLockNoticed(), c.noticed) << c.name;
+        while (b.IsLocked())
+            b.UnLock();
+        b.UnlinkAllReceivers();
+    }
+    Log log;
+    Broadcaster handled;
+    const BroadcasterLog events(handled, log);
+    EXPECT_TRUE(handled.IsLockNoticed());
+    handled.OnBeforeBroadcast.Clear();
+    handled.OnAfterBroadcast.Clear();
+    EXPECT_FALSE(handled.IsLockNoticed()); // the handler of the broadcast alone
+    handled.OnBroadcast.Clear();
+}
+
 TEST(Broadcaster, NestedBroadcastAndLockFromAHandlerAreIgnored)
 {
     Log log;

@@ -13,6 +13,7 @@
 
 #include <platform/typename.h>
 
+#include <optional>
 #include <vector>
 
 namespace KelmarDoc {
@@ -939,10 +940,39 @@ void Document::MoveDocumentContentFrom(Document* source)
     Changed(true);
 }
 
+namespace {
+
+// Whether an update bracket around the emptying of a document that holds no nodes,
+// outside any other update, would do no more than drop the message held back and
+// tell of the clear state at its end, as SetClearState tells of it without one:
+// neither broadcaster would notice a lock, and nothing but a state message is held.
+bool BracketOnlyDropsHeld(const ZEPT::Notifications::Broadcaster& changed,
+                          const ZEPT::Notifications::Broadcaster& messages)
+{
+    if (changed.IsLockNoticed() || messages.IsLockNoticed())
+        return false;
+    const ZEPT::Notifications::MessagePtrC held = messages.GetPendingMessage();
+    return held.IsNull() || held->id == MID_KELMARDOC_DOCUMENT_CLEAR_STATE ||
+           held->id == MID_KELMARDOC_DOCUMENT_DIRTY_STATE;
+}
+
+} // namespace
+
 void Document::Empty()
 {
     const WriteLock lock(this, kFile, __LINE__);
-    const Private::UpdateBracket update(this);
+    // Without nodes nothing tells of its leaving, and a document being read is
+    // emptied on its way in more than once: inside another update the bracket would
+    // do nothing at all, and outside one mostly only drop what is held back.
+    std::optional<Private::UpdateBracket> update;
+    if (!m_DocNodes.GetRoots().IsEmpty())
+        update.emplace(this);
+    else if (GetUpdateCount() == 0) {
+        if (BracketOnlyDropsHeld(m_ChangedBroadcaster, m_Broadcaster))
+            m_Broadcaster.CancelBroadcast();
+        else
+            update.emplace(this);
+    }
     ReleaseKeyField_();
     UpdateKey();
     m_DocNodes.Clear();
