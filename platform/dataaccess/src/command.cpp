@@ -433,21 +433,27 @@ public:
     HRESULT ReadFirstRow(LONG count, VARIANT* values, DataTypeEnum* types, bool& found, bool bound)
     {
         found = false;
-        Ref<ADOConnection> connection;
-        std::unique_ptr<Cursor> rows;
-        HRESULT hr = Run(connection, rows, bound);
+        Session* session = RunSession();
+        if (!session)
+            return ADO_E_OBJECTCLOSED;
+        if (!bound)
+            m_parameters->Values(m_bound);
+        bool read = false;
+        const HRESULT hr = session->FirstRow(m_text, m_bound, Timeout(), m_firstRow, m_firstTypes, read);
         if (FAILED(hr))
             return hr;
-        hr = rows->Fetch(m_firstRow);
-        if (hr != S_OK)
-            return FAILED(hr) ? hr : S_OK;
+        if (hr == S_FALSE)
+            return AsOurs(m_connection.Get())
+                ->Errors()
+                ->Add(ADO_E_OBJECTCLOSED, u"The statement returns no rows");
+        if (!read)
+            return S_OK;
         found = true;
-        const std::vector<ColumnInfo>& columns = rows->Columns();
         const std::size_t given = std::min(static_cast<std::size_t>(count), m_firstRow.size());
         for (std::size_t i = 0; i < given; ++i) {
             values[i] = m_firstRow[i].Detach();
             if (types)
-                types[i] = columns[i].type;
+                types[i] = m_firstTypes[i];
         }
         return S_OK;
     }
@@ -471,7 +477,8 @@ private:
     Ref<ParametersObject> m_parameters{new ParametersObject};
     std::vector<BoundValue> m_bound; // the views of one run, kept for its capacity
     std::unique_ptr<Cursor> m_pending;
-    Row m_firstRow; // kept for its capacity
+    Row m_firstRow;                         // kept for its capacity
+    std::vector<DataTypeEnum> m_firstTypes; // the same
 };
 
 CommandObject* AsOurs(ADOCommand* command)
@@ -482,6 +489,26 @@ CommandObject* AsOurs(ADOCommand* command)
 HRESULT RunCommand(CommandObject* command, Ref<ADOConnection>& connection, std::unique_ptr<Cursor>& rows)
 {
     return command->Run(connection, rows);
+}
+
+HRESULT Session::FirstRow(const std::u16string& sql, const std::vector<BoundValue>& values, LONG timeout,
+                          Row& row, std::vector<DataTypeEnum>& types, bool& found)
+{
+    found = false;
+    std::unique_ptr<Cursor> rows;
+    HRESULT hr = Execute(sql, values, timeout, &rows, nullptr);
+    if (FAILED(hr))
+        return hr;
+    if (!rows)
+        return S_FALSE;
+    hr = rows->Fetch(row);
+    if (hr != S_OK)
+        return FAILED(hr) ? hr : S_OK;
+    found = true;
+    types.clear();
+    for (const ColumnInfo& column : rows->Columns())
+        types.push_back(column.type);
+    return S_OK;
 }
 
 } // namespace platform::dataaccess

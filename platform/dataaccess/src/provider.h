@@ -91,6 +91,12 @@ public:
     // count of changed rows.
     virtual HRESULT Execute(const std::u16string& sql, const std::vector<BoundValue>& values, LONG timeout,
                             std::unique_ptr<Cursor>* cursor, LONG* affected) = 0;
+    // Runs `sql` as Execute with a cursor does and reads its first row into `row`, the
+    // types a cursor would give its columns into `types`; `found` tells whether there
+    // was a row. S_FALSE when the statement returns no rows at all. A provider may read
+    // the row without a cursor (this one runs Execute).
+    virtual HRESULT FirstRow(const std::u16string& sql, const std::vector<BoundValue>& values, LONG timeout,
+                             Row& row, std::vector<DataTypeEnum>& types, bool& found);
     // `name` is a checked savepoint name for the savepoint steps.
     virtual HRESULT Transaction(TransactionStep step, const std::u16string& name) = 0;
     virtual HRESULT Columns(std::vector<ColumnSchemaRow>& rows) = 0;

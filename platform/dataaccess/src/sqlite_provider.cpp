@@ -337,6 +337,27 @@ DataTypeEnum TypeOfStorage(sqlite3_stmt* stmt, int column)
     }
 }
 
+// The type a cursor gives a column of its declared type; adEmpty for a column
+// without one, whose values take the types of their storage classes.
+DataTypeEnum DeclaredColumnType(sqlite3_stmt* stmt, int column)
+{
+    const char* declared = sqlite3_column_decltype(stmt, column);
+    if (!declared)
+        return adEmpty;
+    // A declared type is a short ASCII name mostly, which widens to the UTF-16 text
+    // SQLite would give; any other goes through SQLite's translation.
+    constexpr std::size_t kShort = 64;
+    char16_t wide[kShort];
+    std::size_t length = 0;
+    for (; length < kShort && declared[length] && static_cast<unsigned char>(declared[length]) < 0x80;
+         ++length)
+        wide[length] = static_cast<char16_t>(declared[length]);
+    if (length < kShort && !declared[length])
+        return MapDeclaredType(std::u16string_view(wide, length)).type;
+    const auto* text = static_cast<const char16_t*>(sqlite3_column_decltype16(stmt, column));
+    return MapDeclaredType(text ? text : u"").type;
+}
+
 bool IsAscii(const unsigned char* bytes, std::size_t size)
 {
     unsigned char any = 0;
@@ -692,20 +713,12 @@ public:
                     std::unique_ptr<Cursor>* cursor, LONG* affected) override
     {
         // A cursor owns its statement while it lives; the shelf has it afterwards.
-        const bool keep = !cursor;
-        if (keep) {
-            if (sqlite3_stmt* kept = TakePrepared(sql)) {
-                int rc = SQLITE_OK;
-                const HRESULT hr = Run(sql, kept, true, values, timeout, cursor, affected, &rc);
-                // A kept statement that no longer compiles against the schema (SQLite
-                // prepares it again inside the step) fails as a fresh text would:
-                // prepared anew, its error is the compiler's.
-                if (rc != SQLITE_ERROR)
-                    return hr;
-                DropTaken();
-            }
-        } else if (sqlite3_stmt* kept = m_shelf->Take(sql, m_read)) {
-            // A cursor's statement of the same text, as for the kept ones above.
+        if (!cursor)
+            return WithKept_(sql, [&](sqlite3_stmt* stmt, int* stepFailure) {
+                return Run(sql, stmt, true, values, timeout, cursor, affected, stepFailure);
+            });
+        if (sqlite3_stmt* kept = m_shelf->Take(sql, m_read)) {
+            // A cursor's statement of the same text, tried as WithKept_ tries a kept one.
             int rc = SQLITE_OK;
             const HRESULT hr = Run(sql, kept, false, values, timeout, cursor, affected, &rc);
             if (rc != SQLITE_ERROR)
@@ -716,7 +729,19 @@ public:
         sqlite3_stmt* stmt = nullptr;
         if (const HRESULT hr = Prepare(sql, stmt); FAILED(hr))
             return hr;
-        return Run(sql, stmt, keep, values, timeout, cursor, affected, nullptr);
+        return Run(sql, stmt, false, values, timeout, cursor, affected, nullptr);
+    }
+
+    // The first row is read straight from the statement, which is then reset and kept
+    // as a statement run without a cursor is: a read of one row by its key makes no
+    // cursor, and its columns' names are never asked for.
+    HRESULT FirstRow(const std::u16string& sql, const std::vector<BoundValue>& values, LONG timeout, Row& row,
+                     std::vector<DataTypeEnum>& types, bool& found) override
+    {
+        found = false;
+        return WithKept_(sql, [&](sqlite3_stmt* stmt, int* stepFailure) {
+            return ReadFirst_(sql, stmt, values, timeout, row, types, found, stepFailure);
+        });
     }
 
     HRESULT Transaction(TransactionStep step, const std::u16string& name) override
@@ -792,11 +817,130 @@ public:
 private:
     static constexpr std::size_t kKeptStatements = 8;
 
+    // The types of a kept statement's columns as a first-row read found them, for as
+    // long as SQLite has not prepared the statement again (its count of those stands):
+    // a column's declared type, or adEmpty for a column without one, whose type is
+    // that of each value's storage class.
+    struct ColumnTypes
+    {
+        int prepared = -1;
+        std::vector<DataTypeEnum> declared;
+    };
+
     struct Prepared
     {
         std::u16string text;
         sqlite3_stmt* stmt;
+        ColumnTypes columns;
     };
+
+    // Runs `run(stmt, stepFailure)` on the kept statement of the text, or else on one
+    // prepared anew. A kept statement that no longer compiles against the schema (SQLite
+    // prepares it again inside the step) fails as a fresh text would: prepared anew, its
+    // error is the compiler's.
+    template <class RunStatement>
+    HRESULT WithKept_(const std::u16string& sql, const RunStatement& run)
+    {
+        if (sqlite3_stmt* kept = TakePrepared(sql)) {
+            int rc = SQLITE_OK;
+            const HRESULT hr = run(kept, &rc);
+            if (rc != SQLITE_ERROR)
+                return hr;
+            DropTaken();
+        }
+        m_takenColumns = ColumnTypes();
+        sqlite3_stmt* stmt = nullptr;
+        if (const HRESULT hr = Prepare(sql, stmt); FAILED(hr))
+            return hr;
+        return run(stmt, nullptr);
+    }
+
+    // Binds the values and takes the statement's first step; SQLITE_ROW or
+    // SQLITE_DONE in `rc` when it succeeded. A statement run to its end before the
+    // session runs another (`fromBuffers`) binds its short texts from the session's
+    // buffers: every run binds every marker again, so SQLite need not copy them. A
+    // cursor's statement runs on after the call, and SQLite copies its texts. With
+    // `stepFailure` a failed first step of SQLite's kind SQLITE_ERROR finalizes the
+    // statement and answers E_FAIL with `*stepFailure` set, for a fresh try.
+    HRESULT BindAndStep_(sqlite3_stmt* stmt, const std::vector<BoundValue>& values, LONG timeout,
+                         bool fromBuffers, int* stepFailure, int& rc)
+    {
+        rc = SQLITE_OK;
+        const int markers = sqlite3_bind_parameter_count(stmt);
+        if (markers != static_cast<int>(values.size()))
+            return m_errors->Add(ADO_E_INVALIDARGUMENT,
+                                 Utf16("The statement has " + std::to_string(markers) +
+                                       " parameter markers but " + std::to_string(values.size()) +
+                                       " values were given"));
+        if (fromBuffers && m_texts.size() < static_cast<std::size_t>(markers))
+            m_texts.resize(static_cast<std::size_t>(markers));
+        for (int i = 0; i < markers; ++i) {
+            const HRESULT hr = Bind(stmt, i + 1, values[static_cast<std::size_t>(i)], m_errors,
+                                    fromBuffers ? &m_texts[static_cast<std::size_t>(i)] : nullptr);
+            if (FAILED(hr))
+                return hr;
+        }
+        m_db->Arm(timeout);
+        rc = sqlite3_step(stmt);
+        if (rc == SQLITE_ERROR && stepFailure) {
+            *stepFailure = rc;
+            sqlite3_finalize(stmt);
+            return E_FAIL;
+        }
+        if (rc != SQLITE_ROW && rc != SQLITE_DONE)
+            return RecordFailure(m_errors, m_db.get(), rc, false);
+        return S_OK;
+    }
+
+    // FirstRow's work on a statement, which is kept afterwards.
+    HRESULT ReadFirst_(const std::u16string& sql, sqlite3_stmt* stmt, const std::vector<BoundValue>& values,
+                       LONG timeout, Row& row, std::vector<DataTypeEnum>& types, bool& found,
+                       int* stepFailure)
+    {
+        int rc = SQLITE_OK;
+        HRESULT hr = BindAndStep_(stmt, values, timeout, true, stepFailure, rc);
+        if (stepFailure && *stepFailure == SQLITE_ERROR)
+            return hr; // finalized, for a fresh try
+        const int count = sqlite3_column_count(stmt);
+        if (SUCCEEDED(hr) && count == 0) {
+            // No rows at all: it runs to its end, as Execute runs it.
+            while (rc == SQLITE_ROW)
+                rc = sqlite3_step(stmt);
+            hr = rc == SQLITE_DONE ? S_FALSE : RecordFailure(m_errors, m_db.get(), rc, false);
+        } else if (SUCCEEDED(hr) && rc == SQLITE_ROW) {
+            // Each value as a cursor's Fetch reads it, under the type the cursor gives
+            // its column.
+            const bool utf8 = m_db->Utf8();
+            const std::vector<DataTypeEnum>& declared = DeclaredTypes_(stmt, count);
+            row.clear();
+            types.resize(static_cast<std::size_t>(count));
+            for (int i = 0; i < count; ++i) {
+                const DataTypeEnum kept = declared[static_cast<std::size_t>(i)];
+                const DataTypeEnum type = kept != adEmpty ? kept : TypeOfStorage(stmt, i);
+                types[static_cast<std::size_t>(i)] = type;
+                sqlite3_value* in = sqlite3_column_value(stmt, i);
+                row.push_back(ReadValue(in, type, utf8, sqlite3_value_type(in)));
+            }
+            found = true;
+        }
+        KeepPrepared(sql, stmt, HoldsLargeValue(values, true));
+        return hr;
+    }
+
+    // The declared types of the `count` columns of the statement taken (see
+    // ColumnTypes), read again once SQLite prepared it anew.
+    const std::vector<DataTypeEnum>& DeclaredTypes_(sqlite3_stmt* stmt, int count)
+    {
+        ColumnTypes& columns = m_takenInPlace ? m_prepared.back().columns : m_takenColumns;
+        const int prepared = sqlite3_stmt_status(stmt, SQLITE_STMTSTATUS_REPREPARE, 0);
+        if (columns.prepared == prepared && columns.declared.size() == static_cast<std::size_t>(count))
+            return columns.declared;
+        columns.prepared = prepared;
+        columns.declared.resize(static_cast<std::size_t>(count));
+        for (int i = 0; i < count; ++i)
+            columns.declared[static_cast<std::size_t>(i)] = DeclaredColumnType(stmt, i);
+        return columns.declared;
+    }
 
     // Binds and runs the prepared statement, then keeps or finalizes it; with
     // `stepFailure` a failed first step of SQLite's kind SQLITE_ERROR hands the
@@ -812,34 +956,9 @@ private:
                 sqlite3_finalize(stmt);
             return hr;
         };
-        const int markers = sqlite3_bind_parameter_count(stmt);
-        if (markers != static_cast<int>(values.size()))
-            return done(m_errors->Add(ADO_E_INVALIDARGUMENT,
-                                      Utf16("The statement has " + std::to_string(markers) +
-                                            " parameter markers but " + std::to_string(values.size()) +
-                                            " values were given")));
-        // A statement run to its end here binds its short texts from the session's
-        // buffers: nothing else runs on the session before the step below, and every
-        // run binds every marker again, so SQLite need not copy them. A cursor's
-        // statement runs on after this call, and SQLite copies its texts.
-        const bool fromBuffers = !cursor;
-        if (fromBuffers && m_texts.size() < static_cast<std::size_t>(markers))
-            m_texts.resize(static_cast<std::size_t>(markers));
-        for (int i = 0; i < markers; ++i) {
-            const HRESULT hr = Bind(stmt, i + 1, values[static_cast<std::size_t>(i)], m_errors,
-                                    fromBuffers ? &m_texts[static_cast<std::size_t>(i)] : nullptr);
-            if (FAILED(hr))
-                return done(hr);
-        }
-        m_db->Arm(timeout);
-        int rc = sqlite3_step(stmt);
-        if (rc == SQLITE_ERROR && stepFailure) {
-            *stepFailure = rc;
-            sqlite3_finalize(stmt);
-            return E_FAIL;
-        }
-        if (rc != SQLITE_ROW && rc != SQLITE_DONE)
-            return done(RecordFailure(m_errors, m_db.get(), rc, false));
+        int rc = SQLITE_OK;
+        if (const HRESULT hr = BindAndStep_(stmt, values, timeout, !cursor, stepFailure, rc); FAILED(hr))
+            return stepFailure && *stepFailure == SQLITE_ERROR ? hr : done(hr);
         if (cursor && sqlite3_column_count(stmt) > 0) {
             auto rows = std::make_unique<SqliteCursor>(m_db, stmt, m_errors, rc == SQLITE_ROW, m_shelf, sql,
                                                        std::move(m_read));
@@ -900,6 +1019,7 @@ private:
                 return stmt;
             }
             m_spare = std::move(it->text);
+            m_takenColumns = std::move(it->columns);
             m_prepared.erase(std::next(it).base());
             return stmt;
         }
@@ -915,6 +1035,7 @@ private:
         m_takenInPlace = false;
         m_spare = std::move(m_prepared.back().text);
         m_prepared.pop_back();
+        m_takenColumns = ColumnTypes();
     }
 
     // Whether a value is a long text or bytes, whose copy SQLite would keep bound to
@@ -955,13 +1076,15 @@ private:
         // The text taken out last is reused, so that a statement run again and again
         // allocates nothing here.
         m_spare.assign(sql);
-        m_prepared.push_back({std::move(m_spare), stmt});
+        m_prepared.push_back({std::move(m_spare), stmt, std::move(m_takenColumns)});
+        m_takenColumns = ColumnTypes();
     }
 
     DatabasePtr m_db;
     ErrorListPtr m_errors;
     std::vector<Prepared> m_prepared; // oldest first
     std::u16string m_spare;
+    ColumnTypes m_takenColumns;       // those of the statement taken out of the list, see TakePrepared
     std::vector<std::string> m_texts; // the narrow texts bound by position, see Run
     bool m_takenInPlace = false;      // the most recent kept statement runs, see TakePrepared
     CursorShelfPtr m_shelf = std::make_shared<CursorShelf>();

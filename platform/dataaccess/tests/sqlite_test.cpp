@@ -543,11 +543,28 @@ TEST_F(SqliteTest, AQueryRunAgainDescribesItsColumnsAsTheyAreNow)
          u"INSERT INTO q VALUES ('5', '6', 7)",
          {"b:" + text + ":10", "a:" + text + ":10", "d:" + integer + ":4", "e:" + text + ":0"}},
     };
+    // The types of a first-row read of the text, which keeps its statement from one
+    // read to the next, as "type" of the same form.
+    const auto firstRowTypes = [&](std::size_t count) {
+        CommandOn on(db.Get(), select);
+        FirstRowPlaces places(count);
+        VARIANT_BOOL found = VARIANT_FALSE;
+        EXPECT_EQ(places.Read(on.command.Get(), found), S_OK);
+        EXPECT_EQ(found, VARIANT_TRUE);
+        std::vector<std::string> out;
+        for (const DataTypeEnum type : places.types)
+            out.push_back(std::to_string(type));
+        return out;
+    };
     for (const Case& c : cases) {
         Exec(db.Get(), u"DROP TABLE IF EXISTS q");
         ASSERT_EQ(Exec(db.Get(), c.table), S_OK);
         ASSERT_EQ(Exec(db.Get(), c.row), S_OK);
         EXPECT_EQ(describe(select), c.fields) << Narrow(c.table);
+        std::vector<std::string> types;
+        for (const std::string& field : c.fields)
+            types.push_back(field.substr(field.find(':') + 1, field.rfind(':') - field.find(':') - 1));
+        EXPECT_EQ(firstRowTypes(c.fields.size()), types) << Narrow(c.table);
     }
 }
 
