@@ -38,7 +38,7 @@
 #include <vosk_ServiceEnvironment.h>
 
 #include <cstdint>
-#include <deque>
+#include <list>
 #include <memory>
 #include <mutex>
 #include <unordered_map>
@@ -85,14 +85,16 @@ public:
     };
 
     bool IsEmpty() const { return m_Tables.empty(); }
-    const std::deque<Table>& GetTables() const { return m_Tables; }
+    const std::list<Table>& GetTables() const { return m_Tables; }
     // The entry of `text`, made with these names when there is none.
     Table& TableOf(const String& text, const std::shared_ptr<const std::vector<String>>& names);
     // Each row as a row of parameters of `set` (AppendQuerySetRow), entry by entry.
     void AppendTo(QuerySet& set) const;
 
 private:
-    std::deque<Table> m_Tables; // stays in place as it grows
+    // Each stays in place as more come; no table, no storage (most saves of a new
+    // document delete nothing).
+    std::list<Table> m_Tables;
 };
 
 // What the saves of one document type read from its definitions, the same for every
@@ -526,11 +528,14 @@ public:
         FieldValuesGroupPtr values;
     };
 
+    // `block`, when given, is the block of the group's fields, which outlives the
+    // group (the document being composed holds it).
     InsertGroup(const String& tableName, const KelmarDef::BlockKey& blockKey,
-                Holdwell::AutoPtrC<KelmarDoc::Field> parentField);
+                Holdwell::AutoPtrC<KelmarDoc::Field> parentField, const KelmarDoc::Block* block = nullptr);
 
     const String& GetTableName() const { return m_strTableName; }
     const KelmarDef::BlockKey& GetBlockKey() const { return m_BlockKey; }
+    const KelmarDoc::Block* GetBlock() const { return m_pBlock; }
     const Holdwell::AutoPtrC<KelmarDoc::Field>& GetParentField() const { return m_pParentField; }
     bool HasParentField() const { return !m_pParentField.IsNull(); }
     const String& GetDocKeyColumn() const { return m_strDocKeyColumn; }
@@ -565,6 +570,7 @@ public:
 private:
     String m_strTableName;
     KelmarDef::BlockKey m_BlockKey;
+    const KelmarDoc::Block* m_pBlock;
     Holdwell::AutoPtrC<KelmarDoc::Field> m_pParentField;
     String m_strDocKeyColumn;
     String m_strBlockKeyColumn;
@@ -572,9 +578,6 @@ private:
     // A row has a few columns: a look along them finds one faster than a map.
     std::vector<Column> m_Columns;
 };
-
-using InsertGroupPtr = Holdwell::AutoPtr<InsertGroup>;
-using InsertGroupArray = vosk::ArrayT<InsertGroupPtr>;
 
 // Writes a document's field values: those for the master table into the master
 // statement, those for detail tables as INSERT rows into a query set (one text per
@@ -600,7 +603,7 @@ public:
 private:
     void ProcessMasterRun_(MasterTableSaveStatement& master);
     void ProcessDetailRun_(DetailRows& inserts);
-    void WriteGroups_(const InsertGroupArray& groups, DetailRows& inserts);
+    void WriteGroups_(const std::vector<InsertGroup>& groups, DetailRows& inserts);
     void WriteRow_(const InsertGroup& group, const InsertGroup* previous, DetailRows& inserts);
 
     // What the rows of one detail table ask of the catalogue (see the source), read
@@ -626,7 +629,7 @@ private:
     std::shared_ptr<SavePlan> m_pPlan;
     FieldSqlDests m_Records;
     int m_nCursor = 0;
-    std::deque<DetailTable> m_DetailTables; // stays in place as it grows
+    std::list<DetailTable> m_DetailTables; // each stays in place as more come
 };
 
 // ---- reference links

@@ -346,19 +346,30 @@ FieldSqlDest::FieldSqlDest(FieldPtrC field, const String& tableName, const Strin
     }
 }
 
+namespace {
+
+// The records of one destination hold copies of one text, which share its units:
+// those are equal without the linguistic comparison.
+int CompareNames(const String& a, const String& b)
+{
+    return a.c_str() == b.c_str() && a.Length() == b.Length() ? 0 : a.Compare(b);
+}
+
+} // namespace
+
 int FieldSqlDest::Compare(const FieldSqlDest& a, const FieldSqlDest& b)
 {
     if (a.m_bMasterTable != b.m_bMasterTable)
         return a.m_bMasterTable ? -1 : 1;
-    if (const int c = a.m_strTableName.Compare(b.m_strTableName))
+    if (const int c = CompareNames(a.m_strTableName, b.m_strTableName))
         return c;
     if (a.m_nBlockPosition != b.m_nBlockPosition)
         return a.m_nBlockPosition < b.m_nBlockPosition ? -1 : 1;
     if (a.m_nParentFieldPosition != b.m_nParentFieldPosition)
         return a.m_nParentFieldPosition < b.m_nParentFieldPosition ? -1 : 1;
-    if (const int c = a.m_strColumnName.Compare(b.m_strColumnName))
+    if (const int c = CompareNames(a.m_strColumnName, b.m_strColumnName))
         return c;
-    if (const int c = a.m_strQualifier.Compare(b.m_strQualifier))
+    if (const int c = CompareNames(a.m_strQualifier, b.m_strQualifier))
         return c;
     // Equal places keep document order: of two values for one master column the
     // first one is the one a reader would expect.
@@ -1065,8 +1076,8 @@ int MasterCommandCache::Count() const
 // ---- detail rows -------------------------------------------------------------------
 
 InsertGroup::InsertGroup(const String& tableName, const KelmarDef::BlockKey& blockKey,
-                         Holdwell::AutoPtrC<KelmarDoc::Field> parentField)
-    : m_strTableName(tableName), m_BlockKey(blockKey), m_pParentField(std::move(parentField))
+                         Holdwell::AutoPtrC<KelmarDoc::Field> parentField, const KelmarDoc::Block* block)
+    : m_strTableName(tableName), m_BlockKey(blockKey), m_pBlock(block), m_pParentField(std::move(parentField))
 {}
 
 void InsertGroup::AddValue(const FieldSqlDest& record, const String& text, bool concatenate,
@@ -1286,7 +1297,13 @@ void SaveSqlDestStatementComposer::CollectRecords()
     const Holdwell::AutoPtrC<KelmarDoc::DocNodeTree> tree = m_pDocument->GetDocNodes();
     for (auto it = tree->GetRoots().GetFirst(); it.IsValid(); it.Next())
         visit(visit, *it.cref_At(), Around{});
-    m_Records.Sort(RecordOrder());
+    // The walk mostly finds the records in their order already (the master table's
+    // fields before the rows of one detail table), and the order is total.
+    bool ordered = true;
+    for (int i = 1; i < m_Records.Count() && ordered; ++i)
+        ordered = FieldSqlDest::Compare(*m_Records[i - 1], *m_Records[i]) < 0;
+    if (!ordered)
+        m_Records.Sort(RecordOrder());
 }
 
 void SaveSqlDestStatementComposer::AppendStatements(MasterTableSaveStatement& master, QuerySet& inserts)
@@ -1384,9 +1401,10 @@ void SaveSqlDestStatementComposer::ProcessDetailRun_(DetailRows& inserts)
     auto inTable = [&](int index) {
         return index < m_Records.Count() && SameName(m_Records[index]->GetTableName(), table);
     };
-    InsertGroupArray groups;
-    // At most one group for each record of the table.
-    groups.Reserve(m_Records.Count() - m_nCursor);
+    // At most one group for each record of the table: the groups, held by value, stay
+    // where they were made.
+    std::vector<InsertGroup> groups;
+    groups.reserve(static_cast<std::size_t>(m_Records.Count() - m_nCursor));
     InsertGroup::SegmentTable segmentTable;
     while (inTable(m_nCursor)) {
         const FieldSqlDest& first = *m_Records[m_nCursor];
@@ -1404,16 +1422,15 @@ void SaveSqlDestStatementComposer::ProcessDetailRun_(DetailRows& inserts)
             continue;
         }
         const KelmarDoc::Block* block = first.GetField()->GetBlock_();
-        const InsertGroupPtr group(new InsertGroup(table, block->GetKey(), first.GetParentField()));
+        InsertGroup& group = groups.emplace_back(table, block->GetKey(), first.GetParentField(), block);
         // One group holds the records of one block and one parent field; the order
         // keeps them together.
         do {
             const FieldSqlDest& record = *m_Records[m_nCursor];
-            group->AddValue(record, GetSqlValue(m_pEnvironment, record), Concatenates(record), &segmentTable);
+            group.AddValue(record, GetSqlValue(m_pEnvironment, record), Concatenates(record), &segmentTable);
             ++m_nCursor;
         } while (inTable(m_nCursor) && m_Records[m_nCursor]->GetField()->GetBlock_() == block &&
-                 m_Records[m_nCursor]->GetParentField().Get() == group->GetParentField().Get());
-        groups.Add(group);
+                 m_Records[m_nCursor]->GetParentField().Get() == group.GetParentField().Get());
     }
     WriteGroups_(groups, inserts);
 }
@@ -1533,13 +1550,13 @@ SaveSqlDestStatementComposer::DetailTable& SaveSqlDestStatementComposer::DetailT
     return m_DetailTables.back();
 }
 
-void SaveSqlDestStatementComposer::WriteGroups_(const InsertGroupArray& groups, DetailRows& inserts)
+void SaveSqlDestStatementComposer::WriteGroups_(const std::vector<InsertGroup>& groups, DetailRows& inserts)
 {
     // A block's own values ride along in the rows of its sub-field groups that
     // follow; they get a row of their own only without such groups.
     const InsertGroup* previous = nullptr;
-    for (int i = 0; i < groups.Count(); ++i) {
-        const InsertGroup& group = *groups[i];
+    for (std::size_t i = 0; i < groups.size(); ++i) {
+        const InsertGroup& group = groups[i];
         const DetailTable& table = DetailTable_(group.GetTableName());
         if (!table.columns || !table.columns->def->TableExists())
             continue;
@@ -1549,9 +1566,9 @@ void SaveSqlDestStatementComposer::WriteGroups_(const InsertGroupArray& groups, 
             WriteRow_(group, sameBlock ? previous : nullptr, inserts);
             continue;
         }
-        const bool last = i + 1 == groups.Count();
-        if (!last && groups[i + 1]->HasParentField() &&
-            groups[i + 1]->GetBlockKey().GetText() == group.GetBlockKey().GetText()) {
+        const bool last = i + 1 == groups.size();
+        if (!last && groups[i + 1].HasParentField() &&
+            groups[i + 1].GetBlockKey().GetText() == group.GetBlockKey().GetText()) {
             previous = &group;
             continue;
         }
@@ -1650,8 +1667,12 @@ void SaveSqlDestStatementComposer::WriteRow_(const InsertGroup& group, const Ins
     set(group.GetDocKeyColumn(), m_pDocument->GetKey().GetText());
     if (!group.GetBlockKeyColumn().IsEmpty())
         set(group.GetBlockKeyColumn(), group.GetBlockKey().GetText());
-    KelmarDoc::BlockPtrC block;
-    if (m_pDocument->FindBlock(group.GetBlockKey(), block)) {
+    // The group's own block, else the one of its key.
+    KelmarDoc::BlockPtrC found;
+    const KelmarDoc::Block* block = group.GetBlock();
+    if (!block && m_pDocument->FindBlock(group.GetBlockKey(), found))
+        block = found.Get();
+    if (block) {
         if (detail.hasCreatorID)
             set(u"CREATORID", block->GetCreatorID().Get());
         const KelmarDoc::BlockPtrC parent = block->GetParentBlock();
