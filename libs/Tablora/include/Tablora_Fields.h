@@ -109,7 +109,11 @@ public:
     Peeked PeekText(int index, String& value) const;                       // VT_BSTR
     Peeked PeekInt(int index, int& value) const;                           // VT_I4
     Peeked PeekDateTime(int index, Chronel::DateTime& value) const;        // VT_DATE
-    Peeked PeekBytes(int index, vosk::ArrayT<unsigned char>& value) const; // VT_UI1 | VT_ARRAY
+    // VT_UI1 | VT_ARRAY, lent: `data` points at the bytes where they lie in the row,
+    // `count` of them (data may be null for none). They are the row's own and live only
+    // as long as PeekVariant_'s value does: until the cursor moves, the row changes or
+    // the record set closes. Whoever keeps them longer copies them.
+    Peeked PeekBytes(int index, const unsigned char*& data, int& count) const;
 
 private:
     void Put_(const FieldSpec& field, const VARIANT& value);

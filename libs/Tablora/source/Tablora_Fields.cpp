@@ -396,9 +396,25 @@ DBFields::Peeked DBFields::PeekDateTime(int index, Chronel::DateTime& value) con
     return Peek_(index, VT_DATE, value);
 }
 
-DBFields::Peeked DBFields::PeekBytes(int index, vosk::ArrayT<unsigned char>& value) const
+DBFields::Peeked DBFields::PeekBytes(int index, const unsigned char*& data, int& count) const
 {
-    return Peek_(index, static_cast<VARTYPE>(VT_UI1 | VT_ARRAY), value);
+    std::optional<Vexbind::ComVariant> scratch;
+    const VARIANT& peeked = PeekVariant_(index, scratch);
+    if (peeked.vt == VT_EMPTY || peeked.vt == VT_NULL)
+        return Peeked::kNone;
+    if (peeked.vt != (VT_UI1 | VT_ARRAY))
+        return Peeked::kOther;
+    // As the general read counts them: the first dimension's bounds.
+    data = nullptr;
+    count = 0;
+    SAFEARRAY* array = peeked.parray;
+    LONG low = 0, high = -1;
+    if (array && SUCCEEDED(SafeArrayGetLBound(array, 1, &low)) &&
+        SUCCEEDED(SafeArrayGetUBound(array, 1, &high)) && high >= low) {
+        data = static_cast<const unsigned char*>(array->pvData);
+        count = static_cast<int>(high - low + 1);
+    }
+    return Peeked::kRead;
 }
 
 void DBFields::GetBlobValue(const FieldSpec& field, StringA& bytes) const

@@ -283,9 +283,10 @@ TEST_F(Fields, TypedReadsInPlaceAgreeWithTheGeneralRead)
             String text(u"unset");
             int number = -99;
             Chronel::DateTime date;
-            vosk::ArrayT<unsigned char> bytes;
+            const unsigned char* bytes = nullptr;
+            int count = -1;
             const Peeked kinds[] = {row->PeekText(c, text), row->PeekInt(c, number),
-                                    row->PeekDateTime(c, date), row->PeekBytes(c, bytes)};
+                                    row->PeekDateTime(c, date), row->PeekBytes(c, bytes, count)};
             const std::string where = "row " + std::to_string(r) + ", column " + std::to_string(c);
             EXPECT_EQ(std::string({mark(kinds[0]), mark(kinds[1]), mark(kinds[2]), mark(kinds[3])}),
                       expected[r][c])
@@ -307,10 +308,8 @@ TEST_F(Fields, TypedReadsInPlaceAgreeWithTheGeneralRead)
             if (kinds[3] == Peeked::kRead) {
                 ZEPT::ByteArray held;
                 ZEPT::Convert(held, general);
-                EXPECT_EQ(bytes.Count(), held.Count()) << where;
-                EXPECT_TRUE(bytes.Count() == 0 ||
-                            std::memcmp(bytes.GetData(), held.GetData(), bytes.Count()) == 0)
-                    << where;
+                EXPECT_EQ(count, held.Count()) << where;
+                EXPECT_TRUE(count == 0 || std::memcmp(bytes, held.GetData(), count) == 0) << where;
             }
         }
     }

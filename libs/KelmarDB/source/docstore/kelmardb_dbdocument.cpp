@@ -185,14 +185,13 @@ bool DBDocument::ReadFromFields(const ZEPT::IPropertiesPtrC& fields,
 
     const Private::MasterRow row(fields);
     const auto encoding = static_cast<Markwell::XMLEncoding>(row.Int(u"BLOBENCODING", 0));
-    // A byte-array column is read straight from the row or where its value lies; any
-    // other value is converted.
+    // A byte-array column is read where it lies in the row, which the record set stands
+    // on for the whole of this read; any other value is converted.
+    const unsigned char* data = nullptr;
+    int count = 0;
     ZEPT::ByteArray converted;
     ZEPT::VariantValue blobValue;
-    const ZEPT::ByteArray* bytes = nullptr;
-    if (row.Bytes(u"BLOB", converted)) {
-        bytes = &converted;
-    } else {
+    if (!row.Bytes(u"BLOB", data, count)) {
         blobValue = ZEPT::GetProperty(fields, u"BLOB");
         if (blobValue.IsNull() || blobValue.GetCategory() == ZEPT::vcNone) {
             Ledgerly::WriteLogFmt(
@@ -200,24 +199,28 @@ bool DBDocument::ReadFromFields(const ZEPT::IPropertiesPtrC& fields,
                 Textura::StringT<char>(ZEPT::GetStringProperty(fields, u"DOCKEY", String())).SQuote());
             Faulter::ThrowAssertException("!pByteArrayValue.IsEmpty()", kFile, __LINE__);
         }
-        if (const auto* held = dynamic_cast<const ZEPT::Value<ZEPT::ByteArray>*>(blobValue.GetValue().Get()))
-            bytes = &held->GetValue();
-        else
+        const auto* held = dynamic_cast<const ZEPT::Value<ZEPT::ByteArray>*>(blobValue.GetValue().Get());
+        if (!held)
             ZEPT::Convert(converted, blobValue);
+        const ZEPT::ByteArray& bytes = held ? held->GetValue() : converted;
+        data = bytes.GetData();
+        count = bytes.Count();
     }
-    const ZEPT::ByteArray& blob = bytes ? *bytes : converted;
     // Deflated where deflating paid when it was written, plain otherwise: a blob that
     // does not inflate within the document-XML limit is the XML as it stands.
     bool read = false;
     if (messages.IsNull()) {
         InflateBuffer inflated;
         int length = 0;
-        read = Squeezel::Compressor().Decompress(blob.GetData(), blob.Count(), inflated.bytes, length,
+        read = Squeezel::Compressor().Decompress(data, count, inflated.bytes, length,
                                                  KelmarDoc::kMaxDocumentXMLBytes)
                    ? reader->ReadSingleDocumentFromByteArray(inflated.bytes.data(), length, definitions,
                                                              Document::Self(), encoding)
-                   : reader->ReadSingleDocumentFromByteArray(blob, definitions, Document::Self(), encoding);
+                   : reader->ReadSingleDocumentFromByteArray(data, count, definitions, Document::Self(),
+                                                             encoding);
     } else {
+        ZEPT::ByteArray blob;
+        blob.Assign(data, count);
         ZEPT::ByteArray inflated;
         const ZEPT::ByteArray& xml =
             Squeezel::Compressor().Decompress(blob, inflated, KelmarDoc::kMaxDocumentXMLBytes) ? inflated : blob;

@@ -42,13 +42,15 @@ public:
     {
         return Get(name, defaultValue, &Tablora::DBFields::PeekDateTime, &ZEPT::GetDateTimeProperty);
     }
-    // The bytes of a byte-array column into `bytes` and true; false, `bytes` left
-    // alone, for any other value (read it with ZEPT::GetProperty).
-    bool Bytes(const char16_t* name, ZEPT::ByteArray& bytes) const
+    // The bytes of a byte-array column, lent where they lie in the row (see
+    // Tablora::DBFields::PeekBytes): `data` and `count` hold only while the record set
+    // stands on this row. False, both left alone, for any other value (read it with
+    // ZEPT::GetProperty).
+    bool Bytes(const char16_t* name, const unsigned char*& data, int& count) const
     {
         int index = -1;
         return m_row && m_row->FindField(name, index) &&
-               m_row->PeekBytes(index, bytes) == Tablora::DBFields::Peeked::kRead;
+               m_row->PeekBytes(index, data, count) == Tablora::DBFields::Peeked::kRead;
     }
 
 private:
