@@ -443,10 +443,23 @@ Value ReadValue(sqlite3_value* in, DataTypeEnum type, bool utf8, int storage)
     }
     case adDBTimeStamp:
         if (storage == SQLITE_TEXT) {
-            Value text = ReadText(in, utf8);
-            if (const auto date = DateFromText(TextOf(text.Get())))
+            // A date's text is parsed where it is read, in characters on the stack where
+            // it is as short as dates are; text that is no date is the value.
+            char16_t shortText[32];
+            std::u16string longText;
+            std::u16string_view text;
+            ReadTextWith(in, utf8, [&](std::size_t length) {
+                char16_t* at = shortText;
+                if (length > std::size(shortText)) {
+                    longText.resize(length);
+                    at = longText.data();
+                }
+                text = std::u16string_view(at, length);
+                return at;
+            });
+            if (const auto date = DateFromText(text))
                 return Value::Date(*date);
-            return text;
+            return Value::Text(text);
         }
         return Value::R8(sqlite3_value_double(in));
     default:

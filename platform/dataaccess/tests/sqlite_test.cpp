@@ -78,6 +78,46 @@ TEST_F(SqliteTest, DatesAreStoredAsSortableText)
     EXPECT_EQ(Text(year.v), u"2024");
 }
 
+// Text in a date column reads as the date it writes, or, when it is none, as itself:
+// short or long, 7-bit or not, through either kind of cursor.
+TEST_F(SqliteTest, TextInADateColumnReadsAsItsDateOrAsItself)
+{
+    const std::u16string longText(40, u'x');
+    const struct
+    {
+        std::u16string_view text;
+        bool date;
+    } cases[] = {{u"2024-03-05 14:02:11.250", true},           {u"no date", false},        {longText, false},
+                 {u"2024-03-05 14:02:11.250 and more", false}, {u"M\u00e4rz 2024", false}, {u"", false}};
+    ASSERT_EQ(Exec(db.Get(), u"CREATE TABLE d (n INTEGER, stamp DATETIME)"), S_OK);
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        Var n = Var::I4(static_cast<std::int32_t>(i));
+        Var text = Var::Text(cases[i].text);
+        ASSERT_EQ(Exec(db.Get(), u"INSERT INTO d VALUES (?, ?)", {{adInteger, &n}, {adVarWChar, &text}}),
+                  S_OK);
+    }
+    for (const CursorTypeEnum cursor : {adOpenStatic, adOpenForwardOnly}) {
+        Ptr<ADORecordset> rows;
+        ASSERT_EQ(Query(db.Get(), u"SELECT stamp FROM d ORDER BY n", rows, cursor), S_OK);
+        VARIANT_BOOL eof = VARIANT_FALSE;
+        std::size_t i = 0;
+        for (rows->get_EOF(&eof); !eof; rows->MoveNext(), rows->get_EOF(&eof), ++i) {
+            ASSERT_LT(i, std::size(cases));
+            Var stamp;
+            Value(rows.Get(), u"stamp", stamp);
+            const std::string where = "case " + std::to_string(i) + ", cursor " + std::to_string(cursor);
+            if (cases[i].date) {
+                ASSERT_EQ(stamp.v.vt, VT_DATE) << where;
+                EXPECT_EQ(stamp.v.date, TheDate()) << where;
+            } else {
+                ASSERT_EQ(stamp.v.vt, VT_BSTR) << where;
+                EXPECT_EQ(Text(stamp.v), cases[i].text) << where;
+            }
+        }
+        EXPECT_EQ(i, std::size(cases));
+    }
+}
+
 TEST_F(SqliteTest, ErrorListFollowsTheLastOperation)
 {
     EXPECT_EQ(Exec(db.Get(), u"SELECT * FROM missing"), DB_E_ERRORSINCOMMAND);
