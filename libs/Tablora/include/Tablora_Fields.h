@@ -89,7 +89,13 @@ public:
     // What PeekVariant_ gives for `value`, read from a column of `type`.
     static const VARIANT& ColumnVariant_(const VARIANT& value, DataTypeEnum type,
                                          std::optional<Vexbind::ComVariant>& scratch);
-    // The record set closes: the columns' names that FindField keeps go with it.
+    // The positions of the `count` columns named in `names` into `indexes`, as FindField
+    // finds them (-1 for a column the fields lack). They are found once per opening for
+    // each such list and kept under its address: `names` is a list of constant names
+    // that stays as it is, at that address, while the fields live (a static array).
+    void FindFields(const char16_t* const* names, std::size_t count, int* indexes) const;
+    // The record set closes: the columns' names and positions that FindField and
+    // FindFields keep go with it.
     void ForgetColumns_();
 
     // ---- typed reads of the current row, in place ----
@@ -129,6 +135,12 @@ private:
     mutable std::vector<Holdwell::CoPtr<ADOField>> m_byPosition;
     mutable std::vector<String> m_names; // of every column, once read; empty while unknown
     mutable std::vector<int> m_slots;    // by the names' hashes: a column's position + 1, 0 free
+    struct KeptPositions
+    {
+        const char16_t* const* names;
+        std::vector<int> indexes;
+    };
+    mutable std::vector<KeptPositions> m_kept; // of FindFields, by the lists' addresses
 };
 
 // Destroys a DBFields in the library that made it; null is ignored.

@@ -14,6 +14,7 @@
 #include <platform/collate.h>
 #include <platform/safearray.h>
 
+#include <algorithm>
 #include <cstring>
 
 namespace Tablora {
@@ -242,10 +243,26 @@ bool DBFields::FindField(const LightString& name, int& index) const
     return false;
 }
 
+void DBFields::FindFields(const char16_t* const* names, std::size_t count, int* indexes) const
+{
+    for (const KeptPositions& kept : m_kept) {
+        if (kept.names == names && kept.indexes.size() == count) {
+            std::copy(kept.indexes.begin(), kept.indexes.end(), indexes);
+            return;
+        }
+    }
+    KeptPositions found{names, std::vector<int>(count, -1)};
+    for (std::size_t i = 0; i < count; ++i)
+        FindField(names[i], found.indexes[i]);
+    std::copy(found.indexes.begin(), found.indexes.end(), indexes);
+    m_kept.push_back(std::move(found));
+}
+
 void DBFields::ForgetColumns_()
 {
     m_names.clear();
     m_slots.clear();
+    m_kept.clear();
 }
 
 // ---- what a column is ----------------------------------------------------------

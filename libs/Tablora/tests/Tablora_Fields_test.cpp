@@ -233,11 +233,28 @@ TEST_F(Fields, AWideRowFindsEveryColumnAndOfAgreeingNamesTheFirst)
 
 // The names a record set found its columns by go when it is opened again on other
 // columns.
+// The positions of a list of names are kept by the list, and found again once the
+// record set is opened again.
 TEST_F(Fields, ARecordSetOpenedAgainFindsItsNewColumnsByName)
 {
     int index = -1;
     ASSERT_TRUE(rows->FindField(u"w", index));
     EXPECT_EQ(index, 4);
+    static constexpr const char16_t* kListed[] = {u"W", u"id", u"NAME", u"DATA"};
+    const auto* row = dynamic_cast<const Tablora::DBFields*>(rows->GetFields_());
+    ASSERT_NE(row, nullptr);
+    const auto positions = [row] {
+        std::vector<int> at(std::size(kListed), -2);
+        row->FindFields(kListed, at.size(), at.data());
+        return at;
+    };
+    std::vector<int> byName;
+    for (const char16_t* name : kListed) {
+        rows->FindField(name, index);
+        byName.push_back(index);
+    }
+    EXPECT_EQ(positions(), byName);
+    EXPECT_EQ(positions(), byName); // kept
     const Holdwell::CoPtr<Tablora::DBCommand> command =
         Tablora::DBCommand::Create(Holdwell::CoPtrC<Tablora::IConnection>(connection));
     command->SetTemplateCommandText(u"SELECT W, ID FROM V ORDER BY ID");
@@ -251,6 +268,7 @@ TEST_F(Fields, ARecordSetOpenedAgainFindsItsNewColumnsByName)
         EXPECT_EQ(rows->FindField(c.name, index), c.index >= 0) << Text(c.name);
         EXPECT_EQ(index, c.index) << Text(c.name);
     }
+    EXPECT_EQ(positions(), (std::vector<int>{0, 1, -1, -1}));
     EXPECT_EQ(Tablora::GetIntValue(FieldsC(rows->GetFields()), u"ID"), 1);
 }
 

@@ -37,7 +37,7 @@ KelmarUser::UserID UserID(const String& id)
     return KelmarUser::UserID(id.Length() == 1 && id[0] == u' ' ? String() : id);
 }
 
-KelmarUser::UserID UserColumn(const Private::MasterRow& row, const char16_t* column)
+KelmarUser::UserID UserColumn(const Private::MasterRow& row, Private::MasterRow::Column column)
 {
     return UserID(row.Text(column, String()));
 }
@@ -184,14 +184,14 @@ bool DBDocument::ReadFromFields(const ZEPT::IPropertiesPtrC& fields,
     m_bIsNew = false;
 
     const Private::MasterRow row(fields);
-    const auto encoding = static_cast<Markwell::XMLEncoding>(row.Int(u"BLOBENCODING", 0));
+    const auto encoding = static_cast<Markwell::XMLEncoding>(row.Int(Private::MasterRow::kBlobEncoding, 0));
     // A byte-array column is read where it lies in the row, which the record set stands
     // on for the whole of this read; any other value is converted.
     const unsigned char* data = nullptr;
     int count = 0;
     ZEPT::ByteArray converted;
     ZEPT::VariantValue blobValue;
-    if (!row.Bytes(u"BLOB", data, count)) {
+    if (!row.Bytes(Private::MasterRow::kBlob, data, count)) {
         blobValue = ZEPT::GetProperty(fields, u"BLOB");
         if (blobValue.IsNull() || blobValue.GetCategory() == ZEPT::vcNone) {
             Ledgerly::WriteLogFmt(
@@ -228,16 +228,16 @@ bool DBDocument::ReadFromFields(const ZEPT::IPropertiesPtrC& fields,
     }
     if (!read)
         return false;
-    SetCreationDate(row.DateTime(u"CRDATE", Chronel::DateTime()));
-    SetCreatorID(UserColumn(row, u"CREATORID"));
-    SetChangeDate(row.DateTime(u"CHDATE", Chronel::DateTime()));
+    SetCreationDate(row.DateTime(Private::MasterRow::kCreationDate, Chronel::DateTime()));
+    SetCreatorID(UserColumn(row, Private::MasterRow::kCreatorID));
+    SetChangeDate(row.DateTime(Private::MasterRow::kChangeDate, Chronel::DateTime()));
     // A missing column reads as no user, as the empty one does.
-    SetChangerID(UserColumn(row, u"CHANGERID"));
+    SetChangerID(UserColumn(row, Private::MasterRow::kChangerID));
     String owner;
-    if (row.FindText(u"OWNERID", String(), owner))
+    if (row.FindText(Private::MasterRow::kOwnerID, String(), owner))
         SetOwnerID(UserID(owner), true);
     int status = KelmarDoc::dsUpdated;
-    row.FindInt(u"STATUS", KelmarDoc::dsNew, status);
+    row.FindInt(Private::MasterRow::kStatus, KelmarDoc::dsNew, status);
     SetDocumentStatus(static_cast<KelmarDoc::DocumentStatusEnum>(status));
     return true;
 }

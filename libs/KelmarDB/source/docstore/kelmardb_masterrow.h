@@ -16,52 +16,71 @@ class MasterRow
 public:
     using String = Textura::StringT<char16_t>;
 
+    // The columns a document's read takes from its row.
+    enum Column
+    {
+        kBlobEncoding,
+        kBlob,
+        kCreationDate,
+        kCreatorID,
+        kChangeDate,
+        kChangerID,
+        kOwnerID,
+        kStatus,
+        kColumns
+    };
+    // Their names, by Column. Record set fields find their positions once per opening
+    // and keep them under this list's address (Tablora::DBFields::FindFields).
+    static constexpr const char16_t* kNames[kColumns] = {
+        u"BLOBENCODING", u"BLOB", u"CRDATE", u"CREATORID", u"CHDATE", u"CHANGERID", u"OWNERID", u"STATUS"};
+
     explicit MasterRow(const ZEPT::IPropertiesPtrC& fields)
         : m_fields(fields), m_row(dynamic_cast<const Tablora::DBFields*>(fields.Get()))
-    {}
+    {
+        if (m_row)
+            m_row->FindFields(kNames, kColumns, m_at);
+    }
 
     // As ZEPT::FindStringProperty, FindIntProperty: false for no such column.
-    bool FindText(const char16_t* name, const String& defaultValue, String& value) const
+    bool FindText(Column column, const String& defaultValue, String& value) const
     {
-        return Find(name, defaultValue, value, &Tablora::DBFields::PeekText, &ZEPT::FindStringProperty);
+        return Find(column, defaultValue, value, &Tablora::DBFields::PeekText, &ZEPT::FindStringProperty);
     }
-    bool FindInt(const char16_t* name, int defaultValue, int& value) const
+    bool FindInt(Column column, int defaultValue, int& value) const
     {
-        return Find(name, defaultValue, value, &Tablora::DBFields::PeekInt, &ZEPT::FindIntProperty);
+        return Find(column, defaultValue, value, &Tablora::DBFields::PeekInt, &ZEPT::FindIntProperty);
     }
     // As ZEPT::GetStringProperty, GetIntProperty, GetDateTimeProperty.
-    String Text(const char16_t* name, const String& defaultValue) const
+    String Text(Column column, const String& defaultValue) const
     {
-        return Get(name, defaultValue, &Tablora::DBFields::PeekText, &ZEPT::GetStringProperty);
+        return Get(column, defaultValue, &Tablora::DBFields::PeekText, &ZEPT::GetStringProperty);
     }
-    int Int(const char16_t* name, int defaultValue) const
+    int Int(Column column, int defaultValue) const
     {
-        return Get(name, defaultValue, &Tablora::DBFields::PeekInt, &ZEPT::GetIntProperty);
+        return Get(column, defaultValue, &Tablora::DBFields::PeekInt, &ZEPT::GetIntProperty);
     }
-    Chronel::DateTime DateTime(const char16_t* name, const Chronel::DateTime& defaultValue) const
+    Chronel::DateTime DateTime(Column column, const Chronel::DateTime& defaultValue) const
     {
-        return Get(name, defaultValue, &Tablora::DBFields::PeekDateTime, &ZEPT::GetDateTimeProperty);
+        return Get(column, defaultValue, &Tablora::DBFields::PeekDateTime, &ZEPT::GetDateTimeProperty);
     }
     // The bytes of a byte-array column, lent where they lie in the row (see
     // Tablora::DBFields::PeekBytes): `data` and `count` hold only while the record set
     // stands on this row. False, both left alone, for any other value (read it with
     // ZEPT::GetProperty).
-    bool Bytes(const char16_t* name, const unsigned char*& data, int& count) const
+    bool Bytes(Column column, const unsigned char*& data, int& count) const
     {
-        int index = -1;
-        return m_row && m_row->FindField(name, index) &&
-               m_row->PeekBytes(index, data, count) == Tablora::DBFields::Peeked::kRead;
+        return m_row && m_at[column] >= 0 &&
+               m_row->PeekBytes(m_at[column], data, count) == Tablora::DBFields::Peeked::kRead;
     }
 
 private:
     template <class T, class Peek, class Found>
-    bool Find(const char16_t* name, const T& defaultValue, T& value, Peek peek, Found found) const
+    bool Find(Column column, const T& defaultValue, T& value, Peek peek, Found found) const
     {
         if (m_row) {
-            int index = -1;
-            if (!m_row->FindField(name, index))
+            if (m_at[column] < 0)
                 return false;
-            switch ((m_row->*peek)(index, value)) {
+            switch ((m_row->*peek)(m_at[column], value)) {
             case Tablora::DBFields::Peeked::kRead:
                 return true;
             case Tablora::DBFields::Peeked::kNone:
@@ -71,24 +90,24 @@ private:
                 break;
             }
         }
-        return found(m_fields, name, defaultValue, value);
+        return found(m_fields, kNames[column], defaultValue, value);
     }
     template <class T, class Peek, class Read>
-    T Get(const char16_t* name, const T& defaultValue, Peek peek, Read read) const
+    T Get(Column column, const T& defaultValue, Peek peek, Read read) const
     {
         if (m_row) {
-            int index = -1;
-            if (!m_row->FindField(name, index))
+            if (m_at[column] < 0)
                 return defaultValue;
             T value = defaultValue;
-            if ((m_row->*peek)(index, value) != Tablora::DBFields::Peeked::kOther)
+            if ((m_row->*peek)(m_at[column], value) != Tablora::DBFields::Peeked::kOther)
                 return value;
         }
-        return read(m_fields, name, defaultValue);
+        return read(m_fields, kNames[column], defaultValue);
     }
 
     const ZEPT::IPropertiesPtrC& m_fields;
     const Tablora::DBFields* m_row; // null where the row is another property set
+    int m_at[kColumns] = {};        // the columns' positions in m_row, -1 for none
 };
 
 } // namespace KelmarDB::Private
