@@ -38,6 +38,8 @@
 #include <markwell_xmlreaderwrapper.h>
 #include <vosk_Closures.h>
 
+#include <array>
+#include <cstddef>
 #include <initializer_list>
 #include <vector>
 
@@ -149,6 +151,17 @@ private:
         String name;
         std::size_t depth;
     };
+    // A root field definition a segment answered for a type while the document being
+    // read is built: the fields of a block mostly repeat a few types. The type is kept
+    // in place; a longer one is looked up every time.
+    struct FoundFieldDef
+    {
+        static constexpr int kRoom = 24;
+        const KelmarDef::ISegment* segment = nullptr; // none: an empty entry
+        int length = 0;
+        std::array<char16_t, kRoom> type;
+        KelmarDef::FieldDefPtr fieldDef;
+    };
     struct DocumentAttributes
     {
         Chronel::DateTime creationDate;
@@ -201,6 +214,9 @@ private:
     // The document as a persistent one, or none; the target's answer is kept from when
     // it was set, for the several times every document read asks.
     PersistentDocument* Persistent_(const DocumentPtr& document) const;
+    // The segment's root field definition of the type (ISegment::FindRootFieldDef),
+    // asked once for each of the few types the document being read repeats.
+    bool FindRootFieldDef_(KelmarDef::ISegment& segment, const XMLView& type, KelmarDef::FieldDefPtr& out);
     // Raised while building from a recording where the parse must be there.
     void GiveUpRecording_() const;
     // Files the run of fields the block being filled took unfiled (Block::TakesReadField_):
@@ -226,6 +242,9 @@ private:
     // Building from a recording: whatever would be reported gives the building up.
     bool m_bFromRecording = false;
     DocumentAttributes m_DocumentAttributes;
+    // Forgotten at every document start.
+    std::array<FoundFieldDef, 4> m_FoundFieldDefs;
+    std::size_t m_nNextFoundFieldDef = 0;
 };
 
 } // namespace KelmarDoc

@@ -246,6 +246,26 @@ TEST(XMLDocReader, AFieldBelowASkippedFieldBelongsToTheNearestBlock)
     EXPECT_EQ(Text(series->GetChildField(u"A")->GetValue()), "inner");
 }
 
+// A block and its child block of another segment, both with a field of one type:
+// each field has the definition of its own block's segment.
+TEST(XMLDocReader, AFieldHasTheDefinitionOfItsOwnBlocksSegment)
+{
+    LoggedReader reader;
+    ASSERT_TRUE(reader.Read(InSet("<kx:Document><kx:Block Type=\"FOND\"><kx:Field Type=\"KEY\" Value=\"1\"/>"
+                                  "<kx:Field Type=\"A\" Value=\"fonds\"/><kx:Block Type=\"NOTE\">"
+                                  "<kx:Field Type=\"SK\" Value=\"2\"/><kx:Field Type=\"A\" Value=\"note\"/>"
+                                  "</kx:Block></kx:Block></kx:Document>"),
+                            LoadDefinitions("paste.xml")))
+        << ::testing::PrintToString(reader.log);
+    ASSERT_EQ(reader.documents.size(), 1u);
+    const BlockPtr root = reader.documents[0]->GetRootBlock();
+    ASSERT_EQ(root->GetChildBlockCount(), 1);
+    for (const BlockPtr& block : {root, root->GetChildBlock(0)}) {
+        const FieldPtr field = block->GetChildField(u"A");
+        EXPECT_EQ(field->GetFieldDef()->GetSegment_(), block->GetSegment_()) << Text(field->GetValue());
+    }
+}
+
 TEST(XMLDocReader, FollowsTheRulesOfEachAttribute)
 {
     const KelmarTest::PinnedLocale locale(1031);

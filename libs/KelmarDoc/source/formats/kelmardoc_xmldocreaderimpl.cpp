@@ -17,6 +17,7 @@
 #include <Textura_NumberText.h>
 #include <markwell_xmlhelpers.h>
 
+#include <cstring>
 #include <utility>
 
 namespace KelmarDoc {
@@ -593,6 +594,9 @@ void XMLDocReaderImpl::StartDocument_(const Private::XMLAttributeList& attribute
     if (m_Stack.size() > 1)
         CheckParent_(kDocument, {kDocumentSet, kDocuments});
     EmptyDocumentPersistentAttributes();
+    for (FoundFieldDef& found : m_FoundFieldDefs)
+        found.segment = nullptr;
+    m_nNextFoundFieldDef = 0;
 
     Private::XMLStamps stamps;
     XMLView docKey;
@@ -851,7 +855,7 @@ void XMLDocReaderImpl::StartField_(const Private::XMLAttributeList& attributes)
         // The shared definitions are asked in place and their counts left alone.
         auto* editable = const_cast<KelmarDef::ISegment*>(block->GetSegment_());
         KelmarDef::FieldDefPtr fieldDef;
-        const bool found = editable && editable->FindRootFieldDef(type, fieldDef);
+        const bool found = editable && FindRootFieldDef_(*editable, type, fieldDef);
         const bool held = m_pLockedDocument.Get() == block->GetDocument_();
         if (found && held && !read.value.IsEmpty() && block->TakesReadField_(*fieldDef)) {
             // Behind every field of the block: none of its definition is there to take
@@ -891,6 +895,31 @@ void XMLDocReaderImpl::StartField_(const Private::XMLAttributeList& attributes)
     }
     m_Stack.back().field = field;
     read.ApplyTo(field);
+}
+
+bool XMLDocReaderImpl::FindRootFieldDef_(KelmarDef::ISegment& segment, const XMLView& type,
+                                         KelmarDef::FieldDefPtr& out)
+{
+    const int length = type.Length();
+    if (length > FoundFieldDef::kRoom)
+        return segment.FindRootFieldDef(type, out);
+    const auto bytes = static_cast<std::size_t>(length) * sizeof(char16_t);
+    for (const FoundFieldDef& found : m_FoundFieldDefs) {
+        if (found.segment == &segment && found.length == length &&
+            std::memcmp(found.type.data(), type.c_str(), bytes) == 0) {
+            out = found.fieldDef;
+            return true;
+        }
+    }
+    if (!segment.FindRootFieldDef(type, out))
+        return false;
+    FoundFieldDef& kept = m_FoundFieldDefs[m_nNextFoundFieldDef];
+    m_nNextFoundFieldDef = (m_nNextFoundFieldDef + 1) % m_FoundFieldDefs.size();
+    kept.segment = &segment;
+    kept.length = length;
+    std::memcpy(kept.type.data(), type.c_str(), bytes);
+    kept.fieldDef = out;
+    return true;
 }
 
 void XMLDocReaderImpl::StartOwnerHistoryItem_(const Private::XMLAttributeList& attributes)
