@@ -194,26 +194,12 @@ public:
         Slot(name) = std::move(value.GetValue());
     }
     // `name` has a share taken for the set, which is given back where the set keeps
-    // none (the name is present, or no node can be had).
-    //
-    // A name of a small set that no pair's name of its length may equal by their first
-    // units (the names of a row as a rule), given a slot of the set's room, takes the
-    // path here, which calls nothing (a call would have it save registers and set up a
-    // frame, for every value of every row); any other, SetSharedNameAnyway.
+    // none (the name is present, or no node can be had). A new name takes the path of
+    // AppendNew; any other, SetSharedNameAnyway.
     void SetSharedName(const Textura::StringT<char16_t>& name, VariantValue&& value)
     {
-        const int length = name.Length();
-        if (m_pIndex || length == 0 || !m_Pool.HasRoom()) [[unlikely]]
-            return SetSharedNameAnyway(name, std::move(value));
-        for (const PairNode* it = m_pFirst; it; it = it->next)
-            if (it->name.Length() == length && FirstUnitsMayMatch(it->name, name)) [[unlikely]]
-                return SetSharedNameAnyway(name, std::move(value));
-        PairNode* added = ::new (m_Pool.Take())
-            PairNode(Textura::StringT<char16_t>::kAdoptShare, name, std::move(value.GetValue()));
-        (m_pLast ? m_pLast->next : m_pFirst) = added;
-        m_pLast = added;
-        if (++m_nCount > kLinearPairs) [[unlikely]]
-            BuildIndex();
+        if (!AppendNew<false>(name, value)) [[unlikely]]
+            SetSharedNameAnyway(name, std::move(value));
     }
     [[gnu::noinline]] void SetSharedNameAnyway(const Textura::StringT<char16_t>& name, VariantValue&& value)
     {
@@ -229,28 +215,40 @@ public:
             throw;
         }
     }
-    // `name` is kept by the set's keeper. A name of a small set that no pair's name of
-    // its length may equal by their first units, given a slot of the set's room, is
-    // kept there without a share, on a path that calls nothing (as SetSharedName's);
-    // any other takes the way of Set, which copies it, out of line.
+    // `name` is kept by the set's keeper: a new name takes the path of AppendNew and is
+    // kept there without a share; any other takes the way of Set, which copies it, out
+    // of line.
     void SetKeptName(const Textura::StringT<char16_t>& name, VariantValue&& value)
     {
+        if (!m_pKeeper || !AppendNew<true>(name, value)) [[unlikely]]
+            SetCopied(name, std::move(value));
+    }
+    [[gnu::noinline]] void SetCopied(const Textura::StringT<char16_t>& name, VariantValue&& value)
+    {
+        Set(name, std::move(value));
+    }
+    // A name of a small set that no pair's name of its length may equal by their first
+    // units (the names of a row as a rule), given a slot of the set's room, is appended
+    // with `value` on a path that calls nothing (a call would have it save registers and
+    // set up a frame, for every value of every row), in a slot that holds a share of
+    // the name or, `kKept`, one that its keeper holds; false, and nothing taken, for
+    // any other.
+    template <bool kKept>
+    [[gnu::always_inline]] bool AppendNew(const Textura::StringT<char16_t>& name, VariantValue& value)
+    {
         const int length = name.Length();
-        if (!m_pKeeper || m_pIndex || length == 0 || !m_Pool.HasRoom()) [[unlikely]]
-            return SetCopied(name, std::move(value));
+        if (m_pIndex || length == 0 || !m_Pool.HasRoom()) [[unlikely]]
+            return false;
         for (const PairNode* it = m_pFirst; it; it = it->next)
             if (it->name.Length() == length && FirstUnitsMayMatch(it->name, name)) [[unlikely]]
-                return SetCopied(name, std::move(value));
-        PairNode* added = ::new (m_Pool.TakeKept())
+                return false;
+        PairNode* added = ::new (kKept ? m_Pool.TakeKept() : m_Pool.Take())
             PairNode(Textura::StringT<char16_t>::kAdoptShare, name, std::move(value.GetValue()));
         (m_pLast ? m_pLast->next : m_pFirst) = added;
         m_pLast = added;
         if (++m_nCount > kLinearPairs) [[unlikely]]
             BuildIndex();
-    }
-    [[gnu::noinline]] void SetCopied(const Textura::StringT<char16_t>& name, VariantValue&& value)
-    {
-        Set(name, std::move(value));
+        return true;
     }
     void Remove(const Textura::LightStringT<char16_t>& name)
     {
