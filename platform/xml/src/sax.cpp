@@ -128,19 +128,27 @@ public:
     {
         if (!Cached && !m_cached) [[unlikely]]
             return NameOutOfLine(prefix, local, uri);
-        // The start tag of the last kind, or the one that followed it the time before
-        // (the values of a row come in turn): both inline, as nearly every start tag
-        // is one of them.
+        if (const QualifiedName* name = FollowingStartName(prefix, local, uri)) [[likely]]
+            return *name;
+        return FollowStart(m_last[0], prefix, local, uri);
+    }
+    // The start tag of the last kind, or the one that followed it the time before (the
+    // values of a row come in turn), of the cached dictionary: found without a call, as
+    // nearly every start tag is one of them, and then taken as StartName takes it; null
+    // for any other.
+    [[gnu::always_inline]] const QualifiedName* FollowingStartName(const xmlChar* prefix,
+                                                                   const xmlChar* local, const xmlChar* uri)
+    {
         Slot& last = m_last[0];
         if (last.b == local && last.a == prefix && last.c == uri)
-            return *last.name;
+            return last.name;
         const QualifiedName* previous = last.name;
         if (previous && previous->next && previous->nextLocal == local && previous->nextPrefix == prefix &&
             previous->nextUri == uri) {
             last = Slot{prefix, local, uri, previous->next};
-            return *previous->next;
+            return previous->next;
         }
-        return FollowStart(last, prefix, local, uri);
+        return nullptr;
     }
     const QualifiedName& EndName(const xmlChar* prefix, const xmlChar* local, const xmlChar* uri)
     {
@@ -167,6 +175,14 @@ public:
     RememberedAttributeName(int index, const xmlChar* prefix, const xmlChar* local, const xmlChar* uri)
     {
         return Known<BeforeInline>(1 + index, prefix, local, uri);
+    }
+    // The name the position of an attribute that remembers its names holds last, when it
+    // is this one; null for any other (RememberedAttributeName then finds it).
+    [[gnu::always_inline]] const QualifiedName*
+    LastAttributeName(int index, const xmlChar* prefix, const xmlChar* local, const xmlChar* uri) const
+    {
+        const Slot& last = m_last[1 + index];
+        return Holds(last, prefix, local, uri) ? last.name : nullptr;
     }
     // The same where the elements at each position are of one kind as a rule (the values
     // of rows, which a handler holds back): only the last name is tried inline, which
@@ -464,28 +480,53 @@ using UnitBuffer = BufferOf<char16_t>;
 constexpr std::uint64_t kExpansionFactor = 10;
 constexpr std::uint64_t kExpansionAllowance = 4u << 20;
 
-// Copies a value or a piece of text of a few bytes as a rule: up to sixteen as two
-// words or halves that may overlap, in place of a call of memcpy.
-[[gnu::always_inline]] inline void CopyBytes(char* to, const char* from, std::size_t n)
+// The longest value or piece of text that CopyFew copies.
+constexpr std::size_t kFewBytes = 64;
+
+// Copies a value or a piece of text of up to kFewBytes bytes without a call: up to
+// sixteen as two words or halves that may overlap, beyond them as two or four blocks of
+// sixteen, the last ones overlapping those before. A caller that calls nothing else
+// then keeps its values in the registers that need no saving.
+[[gnu::always_inline]] inline void CopyFew(char* to, const char* from, std::size_t n)
 {
-    if (n >= 8 && n <= 16) {
+    const auto block = [&](std::size_t offset) {
+        char x[16];
+        std::memcpy(x, from + offset, sizeof x);
+        std::memcpy(to + offset, x, sizeof x);
+    };
+    if (n > 16) {
+        block(0);
+        if (n > 32) {
+            block(16);
+            block(n - 32);
+        }
+        block(n - 16);
+    } else if (n >= 8) {
         std::uint64_t head, tail;
         std::memcpy(&head, from, sizeof head);
         std::memcpy(&tail, from + n - 8, sizeof tail);
         std::memcpy(to, &head, sizeof head);
         std::memcpy(to + n - 8, &tail, sizeof tail);
-    } else if (n >= 4 && n < 8) {
+    } else if (n >= 4) {
         std::uint32_t head, tail;
         std::memcpy(&head, from, sizeof head);
         std::memcpy(&tail, from + n - 4, sizeof tail);
         std::memcpy(to, &head, sizeof head);
         std::memcpy(to + n - 4, &tail, sizeof tail);
-    } else if (n > 16) {
-        std::memcpy(to, from, n);
     } else {
         for (std::size_t i = 0; i < n; ++i)
             to[i] = from[i];
     }
+}
+
+// Copies a value or a piece of text, of a few bytes as a rule (CopyFew); a longer one
+// by memcpy.
+[[gnu::always_inline]] inline void CopyBytes(char* to, const char* from, std::size_t n)
+{
+    if (n > kFewBytes) [[unlikely]]
+        std::memcpy(to, from, n);
+    else
+        CopyFew(to, from, n);
 }
 
 } // namespace
@@ -679,9 +720,24 @@ struct SaxReader::Impl
         if (ctx != ctxt || heldPieceCount == kHeldPieces) [[unlikely]]
             return false;
         CopyBytes(heldText.Extend(heldBytes, len), reinterpret_cast<const char*>(ch), len);
+        AddHeldPiece(len);
+        return true;
+    }
+    // The same for a short piece (at most kFewBytes) that has room, which calls nothing;
+    // false for any other, which is left to HoldText.
+    [[gnu::always_inline]] bool HoldShortText(const void* ctx, const xmlChar* ch, std::size_t len)
+    {
+        if (ctx != ctxt || heldPieceCount == kHeldPieces || len > kFewBytes ||
+            !heldText.HasRoom(heldBytes, len)) [[unlikely]]
+            return false;
+        CopyFew(heldText.Data() + heldBytes, reinterpret_cast<const char*>(ch), len);
+        AddHeldPiece(len);
+        return true;
+    }
+    void AddHeldPiece(std::size_t len)
+    {
         heldBytes += len;
         heldPieces[heldPieceCount++] = {heldBytes, ctxt->input->line, ctxt->input->col};
-        return true;
     }
     // Lets a held start tag and its text go to the handler as they came, before the
     // event under way; false when the parse stopped.
@@ -1204,45 +1260,28 @@ void OnStartElementBytes(void* ctx, const xmlChar* localname, const xmlChar* pre
 }
 
 // The attribute at `i` of a start tag held back, with a copy of its value at `copy`,
-// after which the next one's goes. Remembered: as for HoldStartTag.
-template <bool Remembered>
+// after which the next one's goes.
 [[gnu::always_inline]] inline void HoldAttribute(Impl& impl, const xmlChar** attributes, int i, char*& copy)
 {
     const xmlChar* const* a = attributes + 5 * i;
     const std::size_t n = static_cast<std::size_t>(a[4] - a[3]);
     CopyBytes(copy, reinterpret_cast<const char*>(a[3]), n);
-    const QualifiedName& name = Remembered ? impl.names.RememberedAttributeName<false>(i, a[1], a[0], a[2])
-                                           : impl.names.HeldAttributeName(i, a[1], a[0], a[2]);
+    const QualifiedName& name = impl.names.HeldAttributeName(i, a[1], a[0], a[2]);
     impl.heldItems.Data()[i] = {&name.utf8, std::string_view(copy, n)};
     copy += n;
 }
 
-// Holds a start tag back: its attributes with copies of their values (`bytes` in all)
-// and its name. Remembered: every position of its attributes remembers its names
-// (NameCache::RemembersAttributes), which is not asked again.
-template <bool Remembered>
-[[gnu::always_inline]] inline void HoldStartTag(Impl& impl, const xmlChar* localname, const xmlChar* prefix,
-                                                const xmlChar* uri, int nbAttributes,
-                                                const xmlChar** attributes, std::size_t bytes)
+// Holds a start tag back, out of line for the general way: its attributes with copies
+// of their values (`bytes` in all) and its name.
+[[gnu::noinline]] void HoldStartTag(Impl& impl, const xmlChar* localname, const xmlChar* prefix,
+                                    const xmlChar* uri, int nbAttributes, const xmlChar** attributes,
+                                    std::size_t bytes)
 {
     impl.heldItems.Reserve(static_cast<std::size_t>(nbAttributes));
     char* copy = impl.heldValues.Reserve(bytes);
-    // The values of rows have one attribute as a rule, their type: held without a loop.
-    if (nbAttributes == 1) [[likely]] {
-        HoldAttribute<Remembered>(impl, attributes, 0, copy);
-    } else {
-        for (int i = 0; i < nbAttributes; ++i)
-            HoldAttribute<Remembered>(impl, attributes, i, copy);
-    }
-    impl.Hold(impl.names.StartName<Remembered>(prefix, localname, uri), nbAttributes);
-}
-
-// The same out of line, for the general way.
-[[gnu::noinline]] void HoldStartTagOutOfLine(Impl& impl, const xmlChar* localname, const xmlChar* prefix,
-                                             const xmlChar* uri, int nbAttributes, const xmlChar** attributes,
-                                             std::size_t bytes)
-{
-    HoldStartTag<false>(impl, localname, prefix, uri, nbAttributes, attributes, bytes);
+    for (int i = 0; i < nbAttributes; ++i)
+        HoldAttribute(impl, attributes, i, copy);
+    impl.Hold(impl.names.StartName(prefix, localname, uri), nbAttributes);
 }
 
 // Any start tag of such a handler, out of line for the callback below.
@@ -1259,35 +1298,66 @@ template <bool Remembered>
                                  attributes);
         return;
     }
-    HoldStartTagOutOfLine(*impl, localname, prefix, uri, nbAttributes, attributes, bytes);
+    HoldStartTag(*impl, localname, prefix, uri, nbAttributes, attributes, bytes);
+}
+
+// Holds back a start tag of a known kind, without a call: a tag of the document's own
+// text where none is held and no text waits, within the bound last computed, with at
+// most one attribute (the values of rows have one as a rule, their type), a short value
+// with room, and the names its positions hold (see NameCache::FollowingStartName and
+// LastAttributeName). False, having held nothing, for any other tag, which the general
+// way takes.
+[[gnu::always_inline]] inline bool HoldKnownStartTag(void* ctx, const xmlChar* localname,
+                                                     const xmlChar* prefix, const xmlChar* uri,
+                                                     int nbNamespaces, int nbAttributes,
+                                                     const xmlChar** attributes)
+{
+    const auto* parser = static_cast<xmlParserCtxtPtr>(ctx);
+    auto& quick = *static_cast<Impl*>(parser->_private);
+    if (nbNamespaces != 0 || parser != quick.ctxt || quick.current || quick.stopped || quick.held ||
+        quick.joinedUnits != 0 || quick.schema || !quick.utf8->HoldsStartTags() ||
+        static_cast<unsigned>(nbAttributes) > 1)
+        return false;
+    NameCache& names = quick.names;
+    names.Begin(parser->dict);
+    if (!names.Cached())
+        return false;
+    const QualifiedName* attribute = nullptr;
+    std::size_t bytes = 0;
+    if (nbAttributes == 1) {
+        bytes = static_cast<std::size_t>(attributes[4] - attributes[3]);
+        attribute = names.LastAttributeName(0, attributes[1], attributes[0], attributes[2]);
+        if (!attribute || bytes > kFewBytes || !quick.heldItems.HasRoom(0, 1) ||
+            !quick.heldValues.HasRoom(0, bytes))
+            return false;
+    }
+    if (quick.delivered + bytes > quick.deliveredBound)
+        return false;
+    const QualifiedName* name = names.FollowingStartName(prefix, localname, uri);
+    if (!name)
+        return false;
+    quick.delivered += bytes;
+    if (attribute) {
+        char* copy = quick.heldValues.Data();
+        CopyFew(copy, reinterpret_cast<const char*>(attributes[3]), bytes);
+        quick.heldItems.Data()[0] = {&attribute->utf8, std::string_view(copy, bytes)};
+    }
+    quick.Hold(*name, nbAttributes);
+    return true;
 }
 
 // The start tag for a handler of bytes that may hold start tags back (its own
 // callbacks, so that the others' stay as they were). A tag held back keeps its
 // attributes apart, with copies of their values (it declares no namespace: the bytes
-// are theirs); the tag before it, still held, goes first. The common case, a tag of
-// the document's own text to be held where none is held and no text waits, within the
-// bound last computed, is held here without entering the callback's context (the same
-// steps as StartElementHolding, which takes every other tag).
+// are theirs); the tag before it, still held, goes first. A tag of a known kind is held
+// here without entering the callback's context (the same steps as StartElementHolding,
+// which takes every other tag).
 void OnStartElementHolding(void* ctx, const xmlChar* localname, const xmlChar* prefix, const xmlChar* uri,
                            int nbNamespaces, const xmlChar** namespaces, int nbAttributes, int,
                            const xmlChar** attributes)
 {
-    const auto* parser = static_cast<xmlParserCtxtPtr>(ctx);
-    auto* quick = static_cast<Impl*>(parser->_private);
-    if (nbNamespaces == 0 && parser == quick->ctxt && !quick->current && !quick->stopped && !quick->held &&
-        quick->joinedUnits == 0 && !quick->schema && quick->utf8->HoldsStartTags()) {
-        quick->names.Begin(parser->dict);
-        // A row value's one attribute, its type, is counted without the loop.
-        const std::size_t bytes = nbAttributes == 1 ? static_cast<std::size_t>(attributes[4] - attributes[3])
-                                                    : ValueBytes(0, nullptr, nbAttributes, attributes);
-        if (quick->names.RemembersAttributes(nbAttributes) &&
-            quick->delivered + bytes <= quick->deliveredBound) {
-            quick->delivered += bytes;
-            HoldStartTag<true>(*quick, localname, prefix, uri, nbAttributes, attributes, bytes);
-            return;
-        }
-    }
+    if (HoldKnownStartTag(ctx, localname, prefix, uri, nbNamespaces, nbAttributes, attributes)) [[likely]]
+        return;
     StartElementHolding(ctx, localname, prefix, uri, nbNamespaces, namespaces, nbAttributes, attributes);
 }
 
@@ -1472,19 +1542,26 @@ void OnCharacters(void* ctx, const xmlChar* ch, int len)
 {
     CharactersOf<true>(ctx, ch, len);
 }
-// The layout between the elements a handler holds back, about half the pieces of its
-// documents: white space where no start tag is held and the handler wants no blanks,
-// within the bound last computed, is counted and passed over here, without the setting
-// up of the general way (the same steps as CharactersOf); any other piece goes there.
+// The pieces of the documents of a handler that holds start tags back, within the bound
+// last computed, are taken here without the setting up of the general way (the same
+// steps as CharactersOf): the text of a held element, which is kept with it (the values
+// of rows), and the layout between elements where no start tag is held and the handler
+// wants no blanks, which is counted and passed over; the two take turns, and make
+// nearly all the pieces. Any other piece goes the general way.
 void OnCharactersHolding(void* ctx, const xmlChar* ch, int len)
 {
     auto* quick = static_cast<Impl*>(static_cast<xmlParserCtxtPtr>(ctx)->_private);
-    if (!quick->held && !quick->stopped && len > 0 &&
-        quick->delivered + static_cast<std::size_t>(len) <= quick->deliveredBound &&
-        quick->handler.GetTextDelivery() == TextDelivery::NoBlanks &&
-        IsBlank(ch, static_cast<std::size_t>(len))) {
-        quick->delivered += static_cast<std::size_t>(len);
-        return;
+    const auto n = static_cast<std::size_t>(len);
+    if (!quick->stopped && len > 0 && quick->delivered + n <= quick->deliveredBound) {
+        if (quick->held) {
+            if (quick->HoldShortText(ctx, ch, n)) [[likely]] {
+                quick->delivered += n;
+                return;
+            }
+        } else if (quick->handler.GetTextDelivery() == TextDelivery::NoBlanks && IsBlank(ch, n)) {
+            quick->delivered += n;
+            return;
+        }
     }
     CharactersHolding(ctx, ch, len);
 }
