@@ -5,6 +5,7 @@
 #include <Faulter_Errors.h>
 #include <Textura_NumberText.h>
 
+#include <array>
 #include <cstring>
 #include <type_traits>
 #include <typeinfo>
@@ -16,7 +17,7 @@ namespace RequestXML {
 namespace {
 
 // The NameStartChar and NameChar ranges of XML 1.0 (fifth edition), without ":".
-bool IsNameStart(char32_t c)
+constexpr bool IsNameStart(char32_t c)
 {
     return (c >= 'A' && c <= 'Z') || c == '_' || (c >= 'a' && c <= 'z') || (c >= 0xC0 && c <= 0xD6) ||
            (c >= 0xD8 && c <= 0xF6) || (c >= 0xF8 && c <= 0x2FF) || (c >= 0x370 && c <= 0x37D) ||
@@ -25,10 +26,37 @@ bool IsNameStart(char32_t c)
            (c >= 0xFDF0 && c <= 0xFFFD) || (c >= 0x10000 && c <= 0xEFFFF);
 }
 
-bool IsNameChar(char32_t c)
+constexpr bool IsNameChar(char32_t c)
 {
     return IsNameStart(c) || c == '-' || c == '.' || (c >= '0' && c <= '9') || c == 0xB7 ||
            (c >= 0x300 && c <= 0x36F) || (c >= 0x203F && c <= 0x2040);
+}
+
+// The same for the ASCII characters, by a table: the names of properties are ASCII as a
+// rule, and every element the writers name after a property is checked.
+constexpr unsigned char kNameStart = 1;
+constexpr unsigned char kNameChar = 2;
+constexpr auto kAsciiName = [] {
+    std::array<unsigned char, 0x80> table{};
+    for (char32_t c = 0; c < 0x80; ++c)
+        table[c] =
+            static_cast<unsigned char>((IsNameStart(c) ? kNameStart : 0) | (IsNameChar(c) ? kNameChar : 0));
+    return table;
+}();
+
+// Whether the characters from `p` to `end` may continue a name (may begin one: `first`).
+bool IsNameFrom(const char16_t* p, const char16_t* end, bool first)
+{
+    for (; p < end; first = false) {
+        char32_t c = *p++;
+        if (c >= 0xD800 && c <= 0xDBFF && p < end && *p >= 0xDC00 && *p <= 0xDFFF)
+            c = 0x10000 + ((c - 0xD800) << 10) + (*p++ - 0xDC00);
+        else if (c >= 0xD800 && c <= 0xDFFF)
+            return false; // half a pair
+        if (!(first ? IsNameStart(c) : IsNameChar(c)))
+            return false;
+    }
+    return true;
 }
 
 Textura::StringT<char16_t> Quoted(const Textura::LightStringT<char16_t>& name)
@@ -84,20 +112,16 @@ void Writer::OpenNamed(const Textura::LightStringT<char16_t>& name,
 
 bool IsXMLName(const Textura::LightStringT<char16_t>& name)
 {
-    const char16_t* p = name.c_str();
-    const char16_t* end = p + name.Length();
-    if (p == end)
+    const char16_t* const begin = name.c_str();
+    const char16_t* const end = begin + name.Length();
+    if (begin == end)
         return false;
-    for (bool first = true; p < end; first = false) {
-        char32_t c = *p++;
-        if (c >= 0xD800 && c <= 0xDBFF && p < end && *p >= 0xDC00 && *p <= 0xDFFF)
-            c = 0x10000 + ((c - 0xD800) << 10) + (*p++ - 0xDC00);
-        else if (c >= 0xD800 && c <= 0xDFFF)
-            return false; // half a pair
-        if (!(first ? IsNameStart(c) : IsNameChar(c)))
+    // The ASCII characters by the table, the others from the first of them on.
+    const char16_t* p = begin;
+    for (unsigned char want = kNameStart; p < end && *p < 0x80; ++p, want = kNameChar)
+        if (!(kAsciiName[*p] & want))
             return false;
-    }
-    return true;
+    return p == end || IsNameFrom(p, end, p == begin);
 }
 
 bool ReadAnyInteger(const Textura::LightStringT<char16_t>& text, long long& number)
