@@ -25,17 +25,29 @@ inline std::size_t DecodeUtf8(const char* utf8, std::size_t n, char16_t* out)
         // Runs of ASCII, the bulk of most documents, are widened sixteen bytes at a
         // time. A block is stored whole even where it holds other bytes: out has
         // room for a unit per byte, and the units after the ASCII are written again.
+        // A two-byte form after the ASCII (an accented letter in a text, as a rule) is
+        // decoded here and the blocks go on after it; anything else ends the blocks.
         const __m128i zero = _mm_setzero_si128();
         while (end - p >= 16) {
             __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
             _mm_storeu_si128(reinterpret_cast<__m128i*>(d), _mm_unpacklo_epi8(bytes, zero));
             _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 8), _mm_unpackhi_epi8(bytes, zero));
-            int high = _mm_movemask_epi8(bytes);
-            int ascii = high == 0 ? 16 : __builtin_ctz(static_cast<unsigned>(high));
+            const int high = _mm_movemask_epi8(bytes);
+            if (high == 0) {
+                d += 16;
+                p += 16;
+                continue;
+            }
+            const int ascii = __builtin_ctz(static_cast<unsigned>(high));
             d += ascii;
             p += ascii;
-            if (ascii < 16)
-                break;
+            const unsigned lead = *p;
+            if (lead >= 0xC2 && lead < 0xE0 && end - p >= 2 && (p[1] & 0xC0) == 0x80) {
+                *d++ = static_cast<char16_t>(((lead & 0x1F) << 6) | (p[1] & 0x3F));
+                p += 2;
+                continue;
+            }
+            break;
         }
         // A short ASCII rest (white space between tags, most attribute values) is
         // checked and widened as two blocks that may overlap.
