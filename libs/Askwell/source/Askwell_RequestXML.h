@@ -232,29 +232,41 @@ inline bool IsAscii(std::string_view bytes)
     return (any & 0x8080808080808080ull) == 0;
 }
 
-// A float and a date-time as the UTF-16 readers read their text: an ASCII text from the
-// bytes, any other widened.
-inline bool ReadFloat(std::string_view bytes, QueryValue& value)
+// A float and a date-time from a text of ASCII alone (IsAscii), which reads as its UTF-16
+// text with the readers of Textura's and Chronel's narrow texts: for a reader that asked
+// once for all of a value's kinds.
+inline bool ReadAsciiFloat(std::string_view ascii, QueryValue& value)
 {
-    if (!IsAscii(bytes)) [[unlikely]]
-        return ReadFloat(WideText(bytes).View(), value);
-    Textura::StringIteratorT<char> reader(bytes.data(), static_cast<int>(bytes.size()));
+    Textura::StringIteratorT<char> reader(ascii.data(), static_cast<int>(ascii.size()));
     double number = 0;
     if (!reader._GetFloat(number))
         return false;
     value = QueryValue(number);
     return true;
 }
-inline bool ReadDateTime(std::string_view bytes, QueryValue& value)
+inline bool ReadAsciiDateTime(std::string_view ascii, QueryValue& value)
 {
-    if (!IsAscii(bytes)) [[unlikely]]
-        return ReadDateTime(WideText(bytes).View(), value);
     Chronel::DateTime moment;
-    if (Chronel::ParseXMLDateTime(Textura::LightStringT<char>(bytes.data(), static_cast<int>(bytes.size())),
+    if (Chronel::ParseXMLDateTime(Textura::LightStringT<char>(ascii.data(), static_cast<int>(ascii.size())),
                                   moment) != Chronel::DateTime::srOK)
         return false;
     value = QueryValue(moment);
     return true;
+}
+
+// A float and a date-time as the UTF-16 readers read their text: an ASCII text from the
+// bytes, any other widened.
+inline bool ReadFloat(std::string_view bytes, QueryValue& value)
+{
+    if (!IsAscii(bytes)) [[unlikely]]
+        return ReadFloat(WideText(bytes).View(), value);
+    return ReadAsciiFloat(bytes, value);
+}
+inline bool ReadDateTime(std::string_view bytes, QueryValue& value)
+{
+    if (!IsAscii(bytes)) [[unlikely]]
+        return ReadDateTime(WideText(bytes).View(), value);
+    return ReadAsciiDateTime(bytes, value);
 }
 
 // An integer as ReadInteger reads its text: the plain decimals of every row from the

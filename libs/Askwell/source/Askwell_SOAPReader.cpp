@@ -422,7 +422,7 @@ public:
     // A row whose values are to wait: `set`, or none yet, to be made with its values, of
     // the data set `rows`, whose element is the open element `depth`. Its number in the
     // batch, or -1 when the batch has no room for it.
-    int WaitingRow(ZEPT::IEditProperties* set, IEditDataset* rows, std::size_t depth)
+    [[gnu::always_inline]] int WaitingRow(ZEPT::IEditProperties* set, IEditDataset* rows, std::size_t depth)
     {
         if (m_nRows == kEntries) [[unlikely]]
             return -1;
