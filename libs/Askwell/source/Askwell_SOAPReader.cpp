@@ -1184,10 +1184,15 @@ bool XMLReaderBase::HandleElementWithText(const Utf8Name& name, const Utf8Attrib
     if (!parent.row || parent.bodyNamed)
         return false;
     SimpleKind type;
-    if (!m_Kinds.FindNext(name, attributes, type) && !NewValueKind(name, attributes, type))
-        return false;
-    if (!(m_Kinds.LastNames(name) ? HoldValueOfKind(parent, type, text)
-                                  : HoldValue(parent, name.localName, type, text)))
+    // The kind found next names its property (it is the element's name); a new kind does
+    // where it was kept.
+    bool named = true;
+    if (!m_Kinds.FindNext(name, attributes, type)) {
+        if (!NewValueKind(name, attributes, type))
+            return false;
+        named = m_Kinds.LastNames(name);
+    }
+    if (!(named ? HoldValueOfKind(parent, type, text) : HoldValue(parent, name.localName, type, text)))
         return false;
     ++parent.waiting;
     if (m_RowValues.Full()) [[unlikely]]
