@@ -438,12 +438,11 @@ template <class Unit>
 class BufferOf
 {
 public:
+    // Room for `units` units, the ones held before not kept.
     Unit* Reserve(std::size_t units)
     {
-        if (units > m_capacity) {
-            m_capacity = std::max(units, m_capacity * 2);
-            m_data = std::make_unique_for_overwrite<Unit[]>(m_capacity);
-        }
+        if (units > m_capacity) [[unlikely]]
+            Renew(units);
         return m_data.get();
     }
     Unit* Data() const { return m_data.get(); }
@@ -458,6 +457,12 @@ public:
     }
 
 private:
+    // Out of line, as is Grow: every event reserves its room, which is there as a rule.
+    [[gnu::noinline]] void Renew(std::size_t units)
+    {
+        m_capacity = std::max(units, m_capacity * 2);
+        m_data = std::make_unique_for_overwrite<Unit[]>(m_capacity);
+    }
     [[gnu::noinline]] void Grow(std::size_t used, std::size_t more)
     {
         const std::size_t capacity = std::max(used + more, m_capacity * 2);
@@ -925,6 +930,12 @@ struct SaxReader::Impl
     {
         if (joinedUnits == 0)
             return true;
+        return DeliverJoinedText();
+    }
+    // The delivery, out of line: most events follow no joined text (the layout between
+    // elements, which a handler that joins text takes as a rule where it wants no blanks).
+    [[gnu::noinline]] bool DeliverJoinedText()
+    {
         const std::size_t units = joinedUnits;
         joinedUnits = 0;
         if (utf8)
