@@ -550,7 +550,12 @@ struct SaxReader::Impl
 
     Impl(ISaxHandler& h, ReadOptions o)
         : handler(h), utf8(dynamic_cast<Utf8Events*>(&h)), options(o), collector(*this)
-    {}
+    {
+        // The room of a start tag held back with one short value, which the rooms only
+        // grow from (see HoldKnownStartTag).
+        heldItems.Reserve(1);
+        heldValues.Reserve(kFewBytes);
+    }
     ~Impl()
     {
         if (kept)
@@ -1314,10 +1319,10 @@ void OnStartElementBytes(void* ctx, const xmlChar* localname, const xmlChar* pre
 
 // Holds back a start tag of a known kind, without a call: a tag of the document's own
 // text where none is held and no text waits, within the bound last computed, with at
-// most one attribute (the values of rows have one as a rule, their type), a short value
-// with room, and the names its positions hold (see NameCache::FollowingStartName and
-// LastAttributeName). False, having held nothing, for any other tag, which the general
-// way takes.
+// most one attribute (the values of rows have one as a rule, their type) whose value is
+// short (the rooms hold one such, see Impl), and the names its positions hold (see
+// NameCache::FollowingStartName and LastAttributeName). False, having held nothing, for
+// any other tag, which the general way takes.
 [[gnu::always_inline]] inline bool HoldKnownStartTag(void* ctx, const xmlChar* localname,
                                                      const xmlChar* prefix, const xmlChar* uri,
                                                      int nbNamespaces, int nbAttributes,
@@ -1338,8 +1343,7 @@ void OnStartElementBytes(void* ctx, const xmlChar* localname, const xmlChar* pre
     if (nbAttributes == 1) {
         bytes = static_cast<std::size_t>(attributes[4] - attributes[3]);
         attribute = names.LastAttributeName(0, attributes[1], attributes[0], attributes[2]);
-        if (!attribute || bytes > kFewBytes || !quick.heldItems.HasRoom(0, 1) ||
-            !quick.heldValues.HasRoom(0, bytes))
+        if (!attribute || bytes > kFewBytes) // the rooms hold one value of kFewBytes (see Impl)
             return false;
     }
     if (quick.delivered + bytes > quick.deliveredBound)
