@@ -3,6 +3,7 @@
 #include "Squeezel_InMemory.h"
 
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -129,6 +130,16 @@ inline bool TableGroup(const char16_t* p)
     return (four & 0xFF80FF80FF80FF80ull) == 0;
 }
 
+// The 24 bits of the group of four units at `p`, with kNotInGroup set when one of them
+// stands outside the alphabet ("=" too).
+template <class Unit>
+std::uint32_t GroupBits(const Unit* p)
+{
+    if (!TableGroup(p))
+        return kNotInGroup;
+    return kGroupTables[0][p[0]] | kGroupTables[1][p[1]] | kGroupTables[2][p[2]] | kGroupTables[3][p[3]];
+}
+
 // The decoder between pieces of input: pending bits, and whether it has stopped.
 struct DecodeState
 {
@@ -143,9 +154,8 @@ struct DecodeState
             if (pending == 0) {
                 const Unit* p = chunk + i;
                 const Unit* const groupsEnd = p + (count - i) / 4 * 4;
-                for (; p != groupsEnd && TableGroup(p); p += 4, end += 3) {
-                    const std::uint32_t v = kGroupTables[0][p[0]] | kGroupTables[1][p[1]] |
-                                            kGroupTables[2][p[2]] | kGroupTables[3][p[3]];
+                for (; p != groupsEnd; p += 4, end += 3) {
+                    const std::uint32_t v = GroupBits(p);
                     if (v & kNotInGroup)
                         break;
                     end[0] = static_cast<char>(v >> 16);
@@ -272,11 +282,61 @@ bool HasHeaderAt(const char16_t* text)
     return HasWideHeader(text);
 }
 
+// The three bytes of a group's bits and one more after them (the first byte of the
+// next group, written again there), in one store.
+inline void StoreGroupAndOne(std::uint32_t bits, char* out)
+{
+    static_assert(std::endian::native == std::endian::little);
+    const std::uint32_t bytes = __builtin_bswap32(bits << 8);
+    std::memcpy(out, &bytes, sizeof bytes);
+}
+
+// The text of a value as the writers write it, `groups` whole groups of the alphabet
+// (one at least), the last padded with `padding` "=" (0 to 2), decoded into the
+// 3 * groups - padding bytes at `out`. False at anything else, with the bytes at `out`
+// undefined: the general decoder then reads the text from its start.
+template <class Unit>
+bool DecodeWholeGroups(const Unit* p, int groups, int padding, char* out)
+{
+    // Every group but the last is followed by one byte at least.
+    for (const Unit* const last = p + 4 * (groups - 1); p != last; p += 4, out += 3) {
+        const std::uint32_t bits = GroupBits(p);
+        if (bits & kNotInGroup)
+            return false;
+        StoreGroupAndOne(bits, out);
+    }
+    const std::uint32_t head = kGroupTables[0][TableByte(p[0])] | kGroupTables[1][TableByte(p[1])];
+    const std::uint32_t third = padding < 2 ? kGroupTables[2][TableByte(p[2])] : 0;
+    const std::uint32_t fourth = padding < 1 ? kGroupTables[3][TableByte(p[3])] : 0;
+    const std::uint32_t bits = head | third | fourth;
+    if (bits & kNotInGroup)
+        return false;
+    out[0] = static_cast<char>(bits >> 16);
+    if (padding < 2)
+        out[1] = static_cast<char>(bits >> 8);
+    if (padding < 1)
+        out[2] = static_cast<char>(bits);
+    return true;
+}
+
 // The data's count set, out of line: the sizing of new storage (one call per value as
 // a rule) stays apart from the decoding.
 [[gnu::noinline]] void SetCountOf(vosk::ArrayT<unsigned char>& data, int count)
 {
     data.SetCount(count);
+}
+
+// The text behind the header decoded into `data`, sized for the most it can give, by
+// the general decoder, out of line: what stops decoding, padding in the middle of the
+// text, line feeds, zero bytes and bits left over.
+template <class Unit>
+[[gnu::noinline]] void DecodeAnyText(const Unit* text, int count, vosk::ArrayT<unsigned char>& data)
+{
+    char* const start = reinterpret_cast<char*>(data.GetData());
+    DecodeState state;
+    const int decoded = static_cast<int>(state.Run(text, count, start) - start);
+    if (decoded != data.Count()) // fewer when a character stopped decoding
+        SetCountOf(data, decoded);
 }
 
 // A text of units (bytes or UTF-16 units) decoded into `data`.
@@ -298,11 +358,10 @@ int DecodeText(const Unit* text, int count, vosk::ArrayT<unsigned char>& data)
     const Unit* const last = text + count;
     const int padding = textLength >= 2 && last[-1] == '=' ? (last[-2] == '=' ? 2 : 1) : 0;
     SetCountOf(data, (textLength - padding) / 4 * 3 + (textLength - padding) % 4 * 3 / 4);
-    char* const start = reinterpret_cast<char*>(data.GetData());
-    DecodeState state;
-    const int decoded = static_cast<int>(state.Run(text + kHeaderLength, textLength, start) - start);
-    if (decoded != data.Count()) // fewer when a character stopped decoding
-        SetCountOf(data, decoded);
+    // Whole groups, the text of a value as the writers write it, as a rule.
+    if (textLength % 4 != 0 || textLength == 0 ||
+        !DecodeWholeGroups(text + kHeaderLength, textLength / 4, padding, reinterpret_cast<char*>(data.GetData())))
+        DecodeAnyText(text + kHeaderLength, textLength, data);
     return 1;
 }
 

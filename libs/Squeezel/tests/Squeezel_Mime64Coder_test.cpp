@@ -301,4 +301,32 @@ TEST(Mime64Coder, EveryFormDecodesOddTextsCharacterByCharacter)
         }
 }
 
+TEST(Mime64Coder, EveryFormDecodesWholeGroupsEndingInAnyGroupCharacterByCharacter)
+{
+    // Whole groups, as the writers write them, whose last group is any four of these
+    // characters: the padded forms, padding too soon or too much, line feeds, zero
+    // bytes and other characters outside the alphabet in each place.
+    const std::string odd = std::string("Q/=\n\r", 5) + '\0' + '\xC3';
+    const std::string leads[] = {"", "Zm9v", "Zm9vYmFy"};
+    Coder coder;
+    for (const std::string& lead : leads)
+        for (const char a : odd)
+            for (const char b : odd)
+                for (const char c : odd)
+                    for (const char d : odd) {
+                        const std::string text = lead + a + b + c + d;
+                        const std::string expected = DecodedOneByOne(text);
+                        const std::string input = kHeader + text;
+                        vosk::ArrayT<unsigned char> narrow = Array("old");
+                        ASSERT_EQ(1, coder.Decode(input.data(), static_cast<int>(input.size()), narrow));
+                        ASSERT_EQ(expected, Std(narrow)) << text;
+                        vosk::ArrayT<unsigned char> wide = Array("old");
+                        ASSERT_EQ(1, DecodeWide(coder, Wide(input), wide));
+                        ASSERT_EQ(expected, Std(wide)) << text;
+                        vosk::ArrayT<unsigned char> array = Array(input);
+                        ASSERT_EQ(1, coder.Decode(array));
+                        ASSERT_EQ(expected, Std(array)) << text;
+                    }
+}
+
 } // namespace
