@@ -1,8 +1,12 @@
 #include "Textura_NumberText.h"
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <type_traits>
 
 namespace Textura {
 namespace {
@@ -21,6 +25,76 @@ template <class T>
 int Ahead(const T* cur, const T* end, int n)
 {
     return static_cast<int>(std::clamp<std::ptrdiff_t>(n, 0, end - cur));
+}
+
+// Powers of ten, each exact as a double (up to 10^22).
+constexpr double kPowersOfTen[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8,
+                                   1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15, 1e16};
+constexpr unsigned long long kWholePowersOfTen[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000};
+
+// The fraction digits read eight at a time: the first sixteen places.
+constexpr int kTablePlaces = 16;
+
+// What a digit adds at each place of a fraction, digit / 10^place with place from 1:
+// the very quotient the division gives at run time (both are the double nearest to
+// it), 0 for the digit 0, whose sum is left as it is.
+struct FractionTable
+{
+    double values[kTablePlaces][10];
+};
+
+constexpr FractionTable MakeFractionTable()
+{
+    FractionTable table{};
+    for (int place = 0; place < kTablePlaces; ++place)
+        for (int digit = 0; digit < 10; ++digit)
+            table.values[place][digit] = digit / kPowersOfTen[place + 1];
+    return table;
+}
+
+constexpr FractionTable kFractionTable = MakeFractionTable();
+
+// The narrow digits at p, up to eight of them: their count, and their values in the
+// bytes of `digits` from the lowest, the first digit there (the bytes after them hold
+// anything). Reads the eight bytes at p, or the text's last eight when fewer are left
+// (all of them inside the text from begin to end); -1 for a text shorter than eight.
+inline int DigitRun(const char* p, const char* begin, const char* end, std::uint64_t& digits)
+{
+    static_assert(std::endian::native == std::endian::little);
+    const std::ptrdiff_t left = end - p;
+    std::uint64_t word = 0;
+    if (left >= 8) {
+        std::memcpy(&word, p, sizeof word);
+    } else if (end - begin >= 8 && left > 0) {
+        std::memcpy(&word, end - 8, sizeof word);
+        word >>= 8 * (8 - left); // the bytes past the end are 0, no digit
+    } else {
+        return left <= 0 ? 0 : -1;
+    }
+    // A byte below "0" turns its top bit on when "0" is taken away, one above "9" when
+    // 0x46 is added; what either carries reaches only the bytes after it.
+    digits = word - 0x3030303030303030ull;
+    const std::uint64_t other = (digits | (word + 0x4646464646464646ull)) & 0x8080808080808080ull;
+    return other == 0 ? 8 : std::countr_zero(other) / 8;
+}
+
+// The number of the first `count` digits (1 to 8) of DigitRun.
+inline unsigned long long DigitRunValue(std::uint64_t digits, int count)
+{
+    // The digits in the highest bytes, behind leading zeros; then pairs, fours, eight.
+    std::uint64_t x = digits << (8 * (8 - count));
+    x = (x * 2561) >> 8 & 0x00FF00FF00FF00FFull;
+    x = (x * 6553601) >> 16 & 0x0000FFFF0000FFFFull;
+    return (x * 42949672960001ull) >> 32;
+}
+
+// The places up to the last digit that is not 0 among the first `count` digits (1 to
+// 8) of DigitRun.
+inline int PlacesToLastNonZero(std::uint64_t digits, int count)
+{
+    const std::uint64_t first = digits & (~0ull >> (64 - 8 * count));
+    const std::uint64_t nonZero = (first + 0x7F7F7F7F7F7F7F7Full) & 0x8080808080808080ull;
+    return nonZero == 0 ? 0 : (63 - std::countl_zero(nonZero)) / 8 + 1;
 }
 
 } // namespace
@@ -245,29 +319,73 @@ bool StringIteratorT<T>::GetFloat_(double& value, bool ex)
     // arithmetic is kept step for step: the keys of float terms in stored indexes are
     // built from its results.
     unsigned long long whole = 0;
-    double big = -1;
     // The first nineteen digits cannot overflow 64 bits: they count without the test
-    // (a number's whole part, as a rule), and any after them as before.
-    for (const T* const safe = end - p > 19 ? p + 19 : end; p != safe && IsDecimalDigit(*p); ++p)
-        whole = whole * 10 + static_cast<unsigned>(*p - T('0'));
-    for (; p != end && IsDecimalDigit(*p); ++p) {
-        const unsigned digit = static_cast<unsigned>(*p - T('0'));
-        if (big < 0 && whole > (~0ULL - digit) / 10)
-            big = static_cast<double>(whole);
-        if (big < 0)
-            whole = whole * 10 + digit;
-        else
-            big = big * 10 + digit;
+    // (a number's whole part, as a rule), and any after them as before. Narrow digits
+    // count eight at a time first, up to sixteen, to the same number; fewer than eight
+    // end the digits.
+    const T* const safe = end - p > 19 ? p + 19 : end;
+    bool moreDigits = true;
+    if constexpr (std::is_same_v<T, char>) {
+        std::uint64_t digits = 0;
+        for (int run = 0; run < 2 && moreDigits; ++run) {
+            const int count = DigitRun(p, m_pBegin, end, digits);
+            if (count <= 0) {
+                moreDigits = count < 0;
+                break;
+            }
+            whole = whole * kWholePowersOfTen[count] + DigitRunValue(digits, count);
+            p += count;
+            moreDigits = count == 8;
+        }
     }
-    double result = big < 0 ? static_cast<double>(whole) : big;
+    double result = 0;
+    if (moreDigits) {
+        double big = -1;
+        for (; p != safe && IsDecimalDigit(*p); ++p)
+            whole = whole * 10 + static_cast<unsigned>(*p - T('0'));
+        for (; p != end && IsDecimalDigit(*p); ++p) {
+            const unsigned digit = static_cast<unsigned>(*p - T('0'));
+            if (big < 0 && whole > (~0ULL - digit) / 10)
+                big = static_cast<double>(whole);
+            if (big < 0)
+                whole = whole * 10 + digit;
+            else
+                big = big * 10 + digit;
+        }
+        result = big < 0 ? static_cast<double>(whole) : big;
+    } else {
+        result = static_cast<double>(whole);
+    }
     if (p != end && (*p == T('.') || (ex && *p == T(',')))) {
         // A zero digit adds +0, which leaves the sum (never negative, never NaN) as it
         // is: its division is left out, as the zeros that fill a written fraction are.
-        double scale = 1;
-        for (++p; p != end && IsDecimalDigit(*p); ++p) {
-            scale *= 10;
-            if (*p != T('0'))
-                result += (*p - T('0')) / scale;
+        // Narrow digits of the first places are added eight at a time first, each the
+        // quotient of its place (kFractionTable), in their order, up to the last that is
+        // not 0; the scale of the places after them is then as exact as before.
+        ++p;
+        int place = 0;
+        moreDigits = true;
+        if constexpr (std::is_same_v<T, char>) {
+            std::uint64_t digits = 0;
+            while (place + 8 <= kTablePlaces && moreDigits) {
+                const int count = DigitRun(p, m_pBegin, end, digits);
+                if (count < 0)
+                    break;
+                const int places = count == 0 ? 0 : PlacesToLastNonZero(digits, count);
+                for (int i = 0; i < places; ++i)
+                    result += kFractionTable.values[place + i][digits >> (8 * i) & 0xFF];
+                place += count;
+                p += count;
+                moreDigits = count == 8;
+            }
+        }
+        if (moreDigits) {
+            double scale = kPowersOfTen[place];
+            for (; p != end && IsDecimalDigit(*p); ++p) {
+                scale *= 10;
+                if (*p != T('0'))
+                    result += (*p - T('0')) / scale;
+            }
         }
     }
     m_pCur = p;

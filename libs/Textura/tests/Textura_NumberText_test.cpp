@@ -7,6 +7,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <random>
 #include <string>
@@ -212,6 +213,171 @@ TYPED_TEST(NumberTextTest, FloatParsing)
     float f = 0;
     EXPECT_TRUE(it._GetFloat(f)); // beyond float's range: infinity, not undefined behaviour
     EXPECT_TRUE(std::isinf(f));
+}
+
+// The float reading digit by digit, as it was first written: the stored keys of float
+// terms in indexes are built from its results, so that the reading must give them bit
+// for bit, and stop where it stops. The result, the value read and the position after.
+template <class T>
+bool ReferenceFloat(const T* text, int n, bool ex, double& value, int& position)
+{
+    const T* cur = text;
+    const T* const end = text + n;
+    const auto digit = [](T c) { return c >= T('0') && c <= T('9'); };
+    const auto skipSpaces = [&] {
+        while (cur < end && IsSpace(*cur))
+            ++cur;
+    };
+    const T* start = cur;
+    bool negative = false;
+    if (cur >= end || !digit(*cur)) {
+        skipSpaces();
+        if (cur >= end) {
+            position = static_cast<int>(cur - text);
+            return false;
+        }
+        start = cur;
+        if (*cur == T('-')) {
+            negative = true;
+            ++cur;
+        }
+        skipSpaces();
+    }
+    const T* p = cur;
+    if (p == end || !digit(*p)) {
+        position = static_cast<int>(start - text);
+        return false;
+    }
+    unsigned long long whole = 0;
+    double big = -1;
+    for (; p != end && digit(*p); ++p) {
+        const unsigned d = static_cast<unsigned>(*p - T('0'));
+        if (big < 0 && whole > (~0ULL - d) / 10)
+            big = static_cast<double>(whole);
+        if (big < 0)
+            whole = whole * 10 + d;
+        else
+            big = big * 10 + d;
+    }
+    double result = big < 0 ? static_cast<double>(whole) : big;
+    if (p != end && (*p == T('.') || (ex && *p == T(',')))) {
+        double scale = 1;
+        for (++p; p != end && digit(*p); ++p) {
+            scale *= 10;
+            result += (*p - T('0')) / scale;
+        }
+    }
+    cur = p;
+    position = static_cast<int>(cur - text);
+    if (ex) {
+        skipSpaces();
+        position = static_cast<int>(cur - text);
+        if (cur < end && !digit(*cur))
+            return false;
+    }
+    value = negative ? -result : result;
+    return true;
+}
+
+std::uint64_t Bits(double value)
+{
+    std::uint64_t bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    return bits;
+}
+
+// The text read at `offset` of `room` (the text behind other characters, which the
+// reading may look at but not take) in both forms, against the reference.
+template <class T>
+::testing::AssertionResult ReadsAsTheReference(const std::string& room, std::size_t offset)
+{
+    const std::basic_string<T> wide = Widen<T>(room);
+    const T* const text = wide.data() + offset;
+    const int n = static_cast<int>(wide.size() - offset);
+    for (const bool ex : {false, true}) {
+        double expected = -99;
+        int expectedPosition = 0;
+        const bool expectedOk = ReferenceFloat(text, n, ex, expected, expectedPosition);
+        if (ex && !expectedOk)
+            expected = 0; // as _GetFloatEx leaves it
+        StringIteratorT<T> it(wide.data(), static_cast<int>(wide.size()));
+        it.Ptr(text);
+        double value = -99;
+        const bool ok = ex ? it._GetFloatEx(value) : it._GetFloat(value);
+        const int position = static_cast<int>(it.Ptr() - text);
+        if (ok != expectedOk || Bits(value) != Bits(expected) || position != expectedPosition)
+            return ::testing::AssertionFailure()
+                   << "\"" << room.substr(offset) << "\" ex " << ex << ": " << ok << " " << value << " at "
+                   << position << ", the reference " << expectedOk << " " << expected << " at "
+                   << expectedPosition;
+    }
+    return ::testing::AssertionSuccess();
+}
+
+TYPED_TEST(NumberTextTest, FloatParsingGivesTheDigitByDigitResultBitForBit)
+{
+    using T = TypeParam;
+    const std::string zeros(330, '0');
+    const std::string cases[] = {
+        "", " ", "-", "- ", " - ", "-x", "0", "-0", "-0.0", "00", "0.", "0.0", "7", "0.1", "0.2", "0.3",
+        "1e308", "1E-5", "+1", ".5", "-.5", " \t 12.5 ", "12.5 \t", "12.5 x", "12.5 7", "- 3.25",
+        "3,25", "3.25,5", "1,5 ", "1.7976931348623157", "2.2250738585072014", "4.9406564584124654",
+        "12498.750000", "0.000001", "0.123456789012345678901234567890", "1.00000000000000000000001",
+        "9007199254740993", "9007199254740993.5", "1234567890123456", "12345678901234567",
+        "1234567890123456789", "12345678901234567890", "18446744073709551615", "18446744073709551616",
+        "99999999999999999999.99", "123456781234567812345678", std::string(309, '9'), std::string(400, '9'),
+        "179769313486231570" + std::string(291, '0') + ".5", "0." + zeros + "5", "0." + std::string(307, '0') + "9",
+        "0." + std::string(300, '9'), "1." + std::string(40, '0') + "1", "12345678", "1234567", "12345678.",
+        "1234567.8", "12345678.87654321", "12345678.876543210", "1.2345678", "1.23456789", "1.0000000000000001",
+        "0.99999999999999999", "5.00000000", "5.000000001", "0.00000000000000000001", "12/3", "12:3",
+        "12.3/", "12.3:", std::string("12\0003", 4), "12\xC3\xA9", "12.5\xC3\xA9", "1.5\x7F", "1.5 \xC3",
+    };
+    for (const std::string& text : cases) {
+        // Alone, behind other characters, and behind as many as make the text's room
+        // hold eight characters and more.
+        EXPECT_TRUE(ReadsAsTheReference<T>(text, 0));
+        EXPECT_TRUE(ReadsAsTheReference<T>("x" + text, 1));
+        EXPECT_TRUE(ReadsAsTheReference<T>("12345678" + text, 8));
+    }
+    // Every digit at each of the first forty places of a fraction, after whole parts of
+    // each length up to twenty.
+    for (int place = 1; place <= 40; ++place)
+        for (char d = '0'; d <= '9'; ++d) {
+            const std::string fraction = std::string(place - 1, '0') + d;
+            EXPECT_TRUE(ReadsAsTheReference<T>("0." + fraction, 0));
+            EXPECT_TRUE(ReadsAsTheReference<T>(std::string(place % 21, '7') + "." + fraction + "3", 0));
+        }
+}
+
+TYPED_TEST(NumberTextTest, FloatParsingGivesTheDigitByDigitResultForManyTexts)
+{
+    using T = TypeParam;
+    // Texts of every form the reading meets, put together at random (the same texts on
+    // every run): spaces, signs, whole parts and fractions of up to 26 digits, more
+    // zeros and nines than chance gives, separators, and what may follow a number.
+    std::mt19937_64 random(156);
+    const auto pick = [&](std::size_t n) { return static_cast<std::size_t>(random() % n); };
+    const auto digits = [&](std::size_t count) {
+        std::string text;
+        for (std::size_t i = 0; i < count; ++i) {
+            const std::size_t kind = pick(4);
+            text += kind == 0 ? '0' : kind == 1 ? '9' : static_cast<char>('0' + pick(10));
+        }
+        return text;
+    };
+    const auto length = [&] { return pick(4) == 0 ? pick(27) : pick(9); };
+    static const char* const kLeads[] = {"", "", "", "", " ", "-", "- ", " -", "\t"};
+    static const char* const kSeparators[] = {".", ".", ".", ",", ""};
+    static const char* const kTails[] = {"", "", "", " ", "  ", "x", "e5", "E-3", "\xC3\xA9", "/", ":", " 7", ".5", ",5", "\x7F"};
+    static const char* const kRooms[] = {"", "", "1", "12345678", "x y"};
+    for (int i = 0; i < 300000; ++i) {
+        const std::string room = kRooms[pick(5)];
+        std::string text = kLeads[pick(9)] + digits(length());
+        if (pick(4) != 0)
+            text += kSeparators[pick(5)] + digits(length());
+        text += kTails[pick(15)];
+        ASSERT_TRUE(ReadsAsTheReference<T>(room + text, room.size()));
+    }
 }
 
 TYPED_TEST(NumberTextTest, BooleanParsing)
