@@ -11,6 +11,7 @@
 #include <Textura_Functions.h>
 #include <markwell_xmlhelpers.h>
 #include <markwell_xmlreader.h>
+#include <platform/bytes.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -521,45 +522,14 @@ private:
         return true;
     }
 
-    // Copies the bytes, a few as a rule: from a word's length on as two words, beyond
-    // two words as two or four blocks of sixteen, the last ones overlapping those before,
-    // in place of a call of memcpy; the long ones by that.
+    // Copies the bytes, a few as a rule, without a call (platform::CopyFew); the long
+    // ones by memcpy.
     [[gnu::always_inline]] static void CopyShort(char* to, Bytes from)
     {
-        const std::size_t n = from.size();
-        const char* p = from.data();
-        const auto word = [&](std::size_t offset) {
-            std::uint64_t x;
-            std::memcpy(&x, p + offset, sizeof x);
-            std::memcpy(to + offset, &x, sizeof x);
-        };
-        const auto block = [&](std::size_t offset) {
-            char x[16];
-            std::memcpy(x, p + offset, sizeof x);
-            std::memcpy(to + offset, x, sizeof x);
-        };
-        if (n > 64) [[unlikely]] {
-            std::memcpy(to, p, n);
-        } else if (n > 16) {
-            block(0);
-            if (n > 32) {
-                block(16);
-                block(n - 32);
-            }
-            block(n - 16);
-        } else if (n >= 8) {
-            word(0);
-            word(n - 8);
-        } else if (n >= 4) {
-            std::uint32_t head, tail;
-            std::memcpy(&head, p, sizeof head);
-            std::memcpy(&tail, p + n - 4, sizeof tail);
-            std::memcpy(to, &head, sizeof head);
-            std::memcpy(to + n - 4, &tail, sizeof tail);
-        } else {
-            for (std::size_t i = 0; i < n; ++i)
-                to[i] = p[i];
-        }
+        if (from.size() > platform::kFewBytes) [[unlikely]]
+            std::memcpy(to, from.data(), from.size());
+        else
+            platform::CopyFew(to, from.data(), from.size());
     }
 
     // A batch of 512 values: fewer leave each kind's code to be fetched again too often,

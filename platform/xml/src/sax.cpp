@@ -4,6 +4,8 @@
 #include "platform/xmlsax.h"
 #include "platform/xmlsaxutf8.h"
 
+#include "platform/bytes.h"
+
 #include "libxml.h"
 #include "schema.h"
 
@@ -484,45 +486,6 @@ using UnitBuffer = BufferOf<char16_t>;
 // itself but, without a tree, not one large entity referenced many times.
 constexpr std::uint64_t kExpansionFactor = 10;
 constexpr std::uint64_t kExpansionAllowance = 4u << 20;
-
-// The longest value or piece of text that CopyFew copies.
-constexpr std::size_t kFewBytes = 64;
-
-// Copies a value or a piece of text of up to kFewBytes bytes without a call: up to
-// sixteen as two words or halves that may overlap, beyond them as two or four blocks of
-// sixteen, the last ones overlapping those before. A caller that calls nothing else
-// then keeps its values in the registers that need no saving.
-[[gnu::always_inline]] inline void CopyFew(char* to, const char* from, std::size_t n)
-{
-    const auto block = [&](std::size_t offset) {
-        char x[16];
-        std::memcpy(x, from + offset, sizeof x);
-        std::memcpy(to + offset, x, sizeof x);
-    };
-    if (n > 16) {
-        block(0);
-        if (n > 32) {
-            block(16);
-            block(n - 32);
-        }
-        block(n - 16);
-    } else if (n >= 8) {
-        std::uint64_t head, tail;
-        std::memcpy(&head, from, sizeof head);
-        std::memcpy(&tail, from + n - 8, sizeof tail);
-        std::memcpy(to, &head, sizeof head);
-        std::memcpy(to + n - 8, &tail, sizeof tail);
-    } else if (n >= 4) {
-        std::uint32_t head, tail;
-        std::memcpy(&head, from, sizeof head);
-        std::memcpy(&tail, from + n - 4, sizeof tail);
-        std::memcpy(to, &head, sizeof head);
-        std::memcpy(to + n - 4, &tail, sizeof tail);
-    } else {
-        for (std::size_t i = 0; i < n; ++i)
-            to[i] = from[i];
-    }
-}
 
 // Copies a value or a piece of text, of a few bytes as a rule (CopyFew); a longer one
 // by memcpy.
