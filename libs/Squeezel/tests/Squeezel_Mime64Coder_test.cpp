@@ -267,6 +267,22 @@ std::string DecodedOneByOne(const std::string& text)
     return bytes;
 }
 
+// Decodes `text` behind the header from narrow and UTF-16 characters into an array
+// and from an array in place, each to `expected`.
+void ExpectArrayFormsDecode(const Coder& coder, const std::string& text, const std::string& expected)
+{
+    const std::string input = kHeader + text;
+    vosk::ArrayT<unsigned char> narrow = Array("old");
+    ASSERT_EQ(1, coder.Decode(input.data(), static_cast<int>(input.size()), narrow));
+    ASSERT_EQ(expected, Std(narrow)) << text;
+    vosk::ArrayT<unsigned char> wide = Array("old");
+    ASSERT_EQ(1, DecodeWide(coder, Wide(input), wide));
+    ASSERT_EQ(expected, Std(wide)) << text;
+    vosk::ArrayT<unsigned char> array = Array(input);
+    ASSERT_EQ(1, coder.Decode(array));
+    ASSERT_EQ(expected, Std(array)) << text;
+}
+
 TEST(Mime64Coder, EveryFormDecodesOddTextsCharacterByCharacter)
 {
     // Every text of up to four of these characters, behind clean characters that leave
@@ -286,15 +302,7 @@ TEST(Mime64Coder, EveryFormDecodesOddTextsCharacterByCharacter)
             Textura::StringT<char> s = Narrow(input);
             ASSERT_EQ(1, coder.Decode(s));
             ASSERT_EQ(expected, Std(s)) << text;
-            vosk::ArrayT<unsigned char> array = Array(input);
-            ASSERT_EQ(1, coder.Decode(array));
-            ASSERT_EQ(expected, Std(array)) << text;
-            vosk::ArrayT<unsigned char> narrow = Array("old");
-            ASSERT_EQ(1, coder.Decode(input.data(), static_cast<int>(input.size()), narrow));
-            ASSERT_EQ(expected, Std(narrow)) << text;
-            vosk::ArrayT<unsigned char> wide = Array("old");
-            ASSERT_EQ(1, DecodeWide(coder, Wide(input), wide));
-            ASSERT_EQ(expected, Std(wide)) << text;
+            ASSERT_NO_FATAL_FAILURE(ExpectArrayFormsDecode(coder, text, expected));
             const auto out = Streams::DynamicMemWriteStream::Create();
             ASSERT_EQ(1, coder.Decode(ReadFrom(input), Streams::IWriteStreamPtr(out)));
             ASSERT_EQ(expected, Written(out)) << text;
@@ -316,16 +324,7 @@ TEST(Mime64Coder, EveryFormDecodesWholeGroupsEndingInAnyGroupCharacterByCharacte
                     for (const char d : odd) {
                         const std::string text = lead + a + b + c + d;
                         const std::string expected = DecodedOneByOne(text);
-                        const std::string input = kHeader + text;
-                        vosk::ArrayT<unsigned char> narrow = Array("old");
-                        ASSERT_EQ(1, coder.Decode(input.data(), static_cast<int>(input.size()), narrow));
-                        ASSERT_EQ(expected, Std(narrow)) << text;
-                        vosk::ArrayT<unsigned char> wide = Array("old");
-                        ASSERT_EQ(1, DecodeWide(coder, Wide(input), wide));
-                        ASSERT_EQ(expected, Std(wide)) << text;
-                        vosk::ArrayT<unsigned char> array = Array(input);
-                        ASSERT_EQ(1, coder.Decode(array));
-                        ASSERT_EQ(expected, Std(array)) << text;
+                        ASSERT_NO_FATAL_FAILURE(ExpectArrayFormsDecode(coder, text, expected));
                     }
 }
 
