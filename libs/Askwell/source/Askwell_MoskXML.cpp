@@ -354,21 +354,18 @@ public:
             StartOwnElement(first, name, attributes);
         }
     }
-    void HandleEndElement(const platform::xml::Utf8Name& name) { EndElement(Wide(name)); }
+    void HandleEndElement(const platform::xml::Utf8Name& name) { EndElement(name); }
     // No text is delivered (see above).
     void HandleCharacters(std::string_view) {}
-    void HandleEndElementWithText(std::string_view, const platform::xml::Utf8Name& name)
-    {
-        EndElement(Wide(name));
-    }
+    void HandleEndElementWithText(std::string_view, const platform::xml::Utf8Name& name) { EndElement(name); }
 
 private:
-    void EndElement(const Markwell::XMLView& qName)
+    void EndElement(const platform::xml::Utf8Name& name)
     {
         if (m_Open.empty()) [[unlikely]]
-            Markwell::ErrElementNotOpen(qName);
+            Markwell::ErrElementNotOpen(Wide(name));
         const Open& open = m_Open.back();
-        if (!IsName(qName, open.name)) [[unlikely]]
+        if (!IsName(name, open.name)) [[unlikely]]
             Markwell::ErrElementNotClosed(open.name);
         if (open.row)
             m_Rows.RowRead(*open.row);
@@ -406,15 +403,16 @@ protected:
     // The element below which the top-level properties stand.
     virtual const char16_t* PropertiesParent() const = 0;
 
-    // Whether `text` is the name constant `name`, compared without counting the
-    // constant first (a name read holds no NUL).
-    static bool IsName(const Markwell::XMLView& text, const char16_t* name)
+    // Whether the element's name is the name constant `name`: "Property", the name of
+    // most end tags, by the parser's bytes, which one word compares; any other
+    // by its UTF-16 units, without counting the constant first (a name read holds no NUL).
+    static bool IsName(const platform::xml::Utf8Name& element, const char16_t* name)
     {
-        if (name == kProperty) // most end tags; its length is known
-            return Is(text, kProperty);
-        const char16_t* units = text.c_str();
-        int i = 0;
-        for (; i < text.Length(); ++i)
+        if (name == kProperty)
+            return Is(element.qName, "Property");
+        const std::u16string_view units = element.qName16;
+        std::size_t i = 0;
+        for (; i < units.size(); ++i)
             if (units[i] != name[i])
                 return false;
         return name[i] == 0;
@@ -453,11 +451,17 @@ private:
     [[gnu::noinline, gnu::cold]] void GrowOpen() { m_Open.reserve(m_Open.capacity() * 2 + 8); }
 
     // The property read last, in `m_Value`, becomes `name` of the parent's set, where
-    // there is one.
+    // there is one. A row, made with the reader's keeper, keeps the name without a share
+    // of its own (nothing is counted up for it, nor down when the row goes); any other
+    // set takes a share of the cached name.
     void SetProperty(ZEPT::IEditProperties* properties, std::string_view name)
     {
         if (properties)
             properties->SetPropertySharedName(m_Names.Share(name), std::move(m_Value));
+    }
+    [[gnu::always_inline]] void SetRowProperty(ZEPT::IEditProperties* row, std::string_view name)
+    {
+        row->SetPropertyKeptName(m_Names.KeptName(name), std::move(m_Value));
     }
 
     // Defined out of the class: an inline function the compiler keeps in one piece,
@@ -470,8 +474,9 @@ private:
                                                          std::string_view text);
 
     bool m_bStarted = false;
-    RequestXML::NameCache m_Names;
-    RequestXML::RowMaker m_Rows;
+    RequestXML::NameKeeper m_Keeper;          // of the names of rows, made before them
+    RequestXML::NameCache m_Names{&m_Keeper}; // the names of properties
+    RequestXML::RowMaker m_Rows{&m_Keeper};
     QueryValue m_Value; // of the property read last, handed on as a rule
 };
 
@@ -505,8 +510,12 @@ void XMLReader_Base::StartProperty(const platform::xml::Utf8Attributes& attribut
     // it held, and is handed on from it.
     if (!ReadSimpleValue(type, text, m_Value)) [[unlikely]]
         ErrInvalidValue(kValue, text);
+    const bool inRow = m_Open.back().row != nullptr;
     PushProperty();
-    SetProperty(properties, nameView);
+    if (inRow)
+        SetRowProperty(properties, nameView);
+    else
+        SetProperty(properties, nameView);
 }
 
 // A property whose value is a set, which its children fill.
