@@ -70,20 +70,18 @@ int DecodeHexBlocks(const Unit* p, int n, unsigned char* out)
 #if defined(__SSE2__)
     const __m128i zero = _mm_setzero_si128();
     for (; n - i >= 16; i += 16, out += 8) {
+        // Every byte is tested in full (a unit beyond 0xFF arrives as 0xFF or 0): d is below 10
+        // for a digit alone and l below 6 for a letter alone, both taken as unsigned.
         const __m128i units = HexBlock(p + i);
-        if (_mm_movemask_epi8(units) != 0)
-            break;
-        // ASCII from here on, so that the signed comparisons order the bytes.
-        const __m128i lower = _mm_or_si128(units, _mm_set1_epi8(0x20));
-        const __m128i isDigit = _mm_and_si128(_mm_cmpgt_epi8(units, _mm_set1_epi8('0' - 1)),
-                                              _mm_cmplt_epi8(units, _mm_set1_epi8('9' + 1)));
-        const __m128i isLetter = _mm_and_si128(_mm_cmpgt_epi8(lower, _mm_set1_epi8('a' - 1)),
-                                               _mm_cmplt_epi8(lower, _mm_set1_epi8('f' + 1)));
+        const __m128i d = _mm_sub_epi8(units, _mm_set1_epi8('0'));
+        const __m128i l = _mm_sub_epi8(_mm_or_si128(units, _mm_set1_epi8(0x20)), _mm_set1_epi8('a'));
+        const __m128i isDigit = _mm_cmpeq_epi8(_mm_min_epu8(d, _mm_set1_epi8(9)), d);
+        const __m128i isLetter = _mm_cmpeq_epi8(_mm_min_epu8(l, _mm_set1_epi8(5)), l);
         if (_mm_movemask_epi8(_mm_or_si128(isDigit, isLetter)) != 0xFFFF)
             break;
-        const __m128i values =
-            _mm_or_si128(_mm_and_si128(isDigit, _mm_sub_epi8(units, _mm_set1_epi8('0'))),
-                         _mm_andnot_si128(isDigit, _mm_sub_epi8(lower, _mm_set1_epi8('a' - 10))));
+        // A digit's l + 10 is at least 0xD9 and a letter's d at least 0x11: the lesser of
+        // the two is the value.
+        const __m128i values = _mm_min_epu8(d, _mm_add_epi8(l, _mm_set1_epi8(10)));
         // A pair is a 16-bit lane, its first digit the low byte.
         const __m128i high = _mm_slli_epi16(_mm_and_si128(values, _mm_set1_epi16(0x00FF)), 4);
         const __m128i low = _mm_srli_epi16(values, 8);
@@ -286,10 +284,11 @@ void DecodeHexInto(const Unit* p, int n, vosk::ArrayT<unsigned char>& bytes)
     unsigned char* next = out + blocks / 2;
     auto store = [&next](unsigned char b) { *next++ = b; };
     const int taken = DecodeHexPairs(p, blocks, n, store);
+    if (taken == n) // the whole text, so an even count of digits: n / 2 bytes
+        return;
     int written = taken / 2;
     try {
-        if (taken < n)
-            DecodeHexBytes(p, n, taken, [&](unsigned char b) { out[written++] = b; });
+        DecodeHexBytes(p, n, taken, [&](unsigned char b) { out[written++] = b; });
     } catch (...) {
         bytes.SetCount(written);
         throw;

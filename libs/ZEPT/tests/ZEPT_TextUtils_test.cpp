@@ -2,6 +2,7 @@
 
 #include "ZEPT_TestSupport.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -84,6 +85,32 @@ TEST(Hex, DecodeTakesEitherCaseAndSpaceBetweenPairs)
     }
 }
 
+// Either case and every digit, in texts that the blocks of sixteen take whole or in
+// part; from UTF-16 units and from ASCII bytes alike.
+TEST(Hex, DecodeTakesEveryDigitInBlocksAndPairs)
+{
+    const struct
+    {
+        const char* text;
+        std::string bytes;
+    } cases[] = {
+        {"", ""},
+        {"aB", "\xAB"},
+        {"0123456789abcdefABCDEF0123456789",
+         "\x01\x23\x45\x67\x89\xAB\xCD\xEF\xAB\xCD\xEF\x01\x23\x45\x67\x89"},
+        {"FfEeDdCcBbAa9988", "\xFF\xEE\xDD\xCC\xBB\xAA\x99\x88"},
+        {"00000000000000000f", std::string(8, '\0') + "\x0F"},
+    };
+    for (const auto& c : cases) {
+        const std::u16string wide(c.text, c.text + std::char_traits<char>::length(c.text));
+        vosk::ArrayT<unsigned char> fromUnits = Bytes("stale"), fromBytes = Bytes("stale");
+        DecodeHex(W(wide.c_str()), fromUnits);
+        DecodeHexAscii(Textura::LightStringT<char>(c.text), fromBytes);
+        EXPECT_EQ(FromBytes(fromUnits), c.bytes) << c.text;
+        EXPECT_EQ(FromBytes(fromBytes), c.bytes) << c.text;
+    }
+}
+
 TEST(Hex, EncodeBreaksTheLineAfterEverySeventyBytes)
 {
     const std::string line(140, '0');
@@ -135,7 +162,54 @@ TEST(Hex, DecodeRaisesOnOddDigitsAndNonHexCharacters)
         EXPECT_EQ(FromBytes(bytes), c.decoded);
         Textura::StringT<char> narrow;
         EXPECT_EQ(RaisedText([&] { DecodeHex(W(c.text), narrow); }), c.error);
+        const std::u16string wide(c.text);
+        if (std::all_of(wide.begin(), wide.end(), [](char16_t u) { return u < 0x80; })) {
+            const std::string ascii(wide.begin(), wide.end());
+            vosk::ArrayT<unsigned char> fromBytes;
+            EXPECT_EQ(
+                RaisedText([&] { DecodeHexAscii(Textura::LightStringT<char>(ascii.c_str()), fromBytes); }),
+                c.error);
+            EXPECT_EQ(FromBytes(fromBytes), c.decoded);
+        }
     }
+}
+
+// Every character up to U+017F (and a few far beyond) in the first and the second block
+// of a text of digits: the blocks take or leave it as the general way does.
+TEST(Hex, DecodeInBlocksTellsEveryCharacterAsTheGeneralWay)
+{
+    const std::u16string digits = u"0123456789abcdefABCDEF0123456789";
+    std::vector<char16_t> units;
+    for (char16_t u = 0; u < 0x180; ++u)
+        units.push_back(u);
+    for (const char16_t u : {u'\u0230', u'\u3030', u'\u8030', u'\uFF30', u'\uFFFF'})
+        units.push_back(u);
+    for (const std::size_t at : {std::size_t(3), std::size_t(25)})
+        for (const char16_t u : units) {
+            if (u == 0)
+                continue; // the end of the text
+            std::u16string text = digits;
+            text[at] = u;
+            const std::string label =
+                "U+" + std::to_string(static_cast<unsigned>(u)) + " at " + std::to_string(at);
+            vosk::ArrayT<unsigned char> bytes;
+            Textura::StringT<char> narrow;
+            const std::string error =
+                KelmarTest::RaisedTextOr([&] { DecodeHex(W(text.c_str()), bytes); }, "");
+            EXPECT_EQ(error, KelmarTest::RaisedTextOr([&] { DecodeHex(W(text.c_str()), narrow); }, ""))
+                << label;
+            EXPECT_EQ(FromBytes(bytes), Narrow(narrow)) << label;
+            if (u < 0x80) {
+                const std::string ascii(text.begin(), text.end());
+                vosk::ArrayT<unsigned char> fromBytes;
+                EXPECT_EQ(
+                    error,
+                    KelmarTest::RaisedTextOr(
+                        [&] { DecodeHexAscii(Textura::LightStringT<char>(ascii.c_str()), fromBytes); }, ""))
+                    << label;
+                EXPECT_EQ(FromBytes(fromBytes), Narrow(narrow)) << label;
+            }
+        }
 }
 
 // Digits are decoded in blocks where a text allows: texts of every length up to three
