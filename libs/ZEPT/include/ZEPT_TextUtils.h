@@ -7,7 +7,7 @@
 //   | what          | form                                                        |
 //   |---------------|-------------------------------------------------------------|
 //   | byte          | two upper-case digits, high half first ("0"-"9", "A"-"F")   |
-//   | line          | 70 bytes (140 digits), then the stream's line end           |
+//   | line          | 70 bytes (140 digits), then a line end (CR LF)              |
 //   | read          | either case; white space between pairs, never inside one    |
 //
 // DecodeHex raises on a character that is not a hexadecimal digit (naming its

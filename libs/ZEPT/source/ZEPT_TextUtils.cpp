@@ -1,11 +1,14 @@
 #include "ZEPT_TextUtils.h"
 
 #include <Faulter_Errors.h>
-#include <Streams_DynamicMemTypedStreams.h>
 #include <Streams_Errors.h>
+#include <Streams_TextReading.h>
 #include <Textura_Functions.h>
 
+#include <algorithm>
 #include <array>
+#include <limits>
+#include <new>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -319,17 +322,33 @@ void DecodeHex(const Textura::LightStringT<char16_t>& text, Textura::StringT<cha
 
 void EncodeHex(const vosk::ArrayT<unsigned char>& bytes, Textura::StringT<char16_t>& text)
 {
-    static const char16_t kDigits[] = u"0123456789ABCDEF";
-    Streams::DynamicMemTextWriteStreamT<char16_t> out(bytes.Count() * 2 +
-                                                      bytes.Count() / kHexBytesPerLine * 2);
-    for (int i = 0; i < bytes.Count(); ++i) {
-        const unsigned char b = bytes[i];
-        const char16_t pair[2] = {kDigits[b >> 4], kDigits[b & 0x0F]};
-        out.WriteString(pair, 2);
-        if ((i + 1) % kHexBytesPerLine == 0)
-            out.WriteEndOfLine();
+    static constexpr char16_t kDigits[] = u"0123456789ABCDEF";
+    const int count = bytes.Count();
+    const int lines = count / kHexBytesPerLine;
+    // Two digits a byte and the line end after every full line, written in place.
+    const long long length = 2LL * count + 2LL * lines;
+    if (length > std::numeric_limits<int>::max())
+        throw std::bad_alloc();
+    text.Alloc(static_cast<int>(length));
+    if (length == 0)
+        return;
+    char16_t* out = text.str();
+    const unsigned char* p = bytes.GetData();
+    const auto encode = [&](int n) {
+        for (const unsigned char* const end = p + n; p != end; ++p) {
+            *out++ = kDigits[*p >> 4];
+            *out++ = kDigits[*p & 0x0F];
+        }
+    };
+    if (lines > 0) {
+        const Textura::LightStringT<char16_t>& lineEnd = Streams::TextLiterals<char16_t>::Crlf();
+        for (int line = 0; line < lines; ++line) {
+            encode(kHexBytesPerLine);
+            out = std::copy_n(lineEnd.c_str(), lineEnd.Length(), out);
+        }
     }
-    text = out.GetString();
+    encode(count - lines * kHexBytesPerLine);
+    text.Modified();
 }
 
 #define ZEPT_SPLIT_DEFINITIONS(c)                                                                            \

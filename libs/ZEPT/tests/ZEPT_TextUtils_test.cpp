@@ -134,6 +134,19 @@ TEST(Hex, EncodeBreaksTheLineAfterEverySeventyBytes)
     }
 }
 
+// The text is written in place: a block the text shares stays as it was, for a text of
+// the new length as for one of another.
+TEST(Hex, EncodeLeavesASharedTextAlone)
+{
+    for (const char16_t* before : {u"XY", u"XYZ"}) {
+        Textura::StringT<char16_t> text(before);
+        const Textura::StringT<char16_t> copy(text);
+        EncodeHex(Bytes("\xA5"), text);
+        EXPECT_EQ(Wide(text), u"A5");
+        EXPECT_EQ(Wide(copy), before);
+    }
+}
+
 TEST(Hex, DecodeRaisesOnOddDigitsAndNonHexCharacters)
 {
     // The bytes decoded before the bad character stay in the array.
