@@ -101,6 +101,7 @@ public:
         return m_pSlots + slot * kSlotBytes;
     }
     bool AnyKept() const noexcept { return m_nKept != 0; }
+    int KeptCount() const noexcept { return std::popcount(m_nKept); }
     bool IsKept(const void* block) const noexcept
     {
         const std::uintptr_t offset =
@@ -173,12 +174,19 @@ public:
     // them all.
     ~OrderedProperties()
     {
-        const bool anyKept = m_Pool.AnyKept();
-        for (PairNode* node = m_pFirst; node;) {
-            PairNode* next = node->next;
-            Destroy(node, anyKept);
-            m_Pool.GiveAtEnd(node);
-            node = next;
+        if (m_Pool.KeptCount() == m_nCount) {
+            // Every node is a slot of the room whose name holds no share (the rows of a
+            // result set, made with a keeper): only the values end.
+            for (PairNode* node = m_pFirst; node; node = node->next)
+                std::destroy_at(&node->value);
+        } else {
+            const bool anyKept = m_Pool.AnyKept();
+            for (PairNode* node = m_pFirst; node;) {
+                PairNode* next = node->next;
+                Destroy(node, anyKept);
+                m_Pool.GiveAtEnd(node);
+                node = next;
+            }
         }
         if (m_pKeeper)
             m_pKeeper->ReleaseShares(1);
