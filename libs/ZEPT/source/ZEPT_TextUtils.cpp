@@ -269,6 +269,24 @@ void ApplyArg(Textura::StringT<c>& text, int& argumentIndex, const Textura::Stri
     text = result;
 }
 
+// The rest of a text from `taken` (a space, a lone last digit or a bad character) into
+// the array's room after the taken / 2 bytes decoded, the count then cut to the bytes
+// written. Out of line, so that the decoding of whole texts stays small.
+template <class Unit>
+[[gnu::noinline, gnu::cold]] void DecodeHexRest(const Unit* p, int n, int taken,
+                                                vosk::ArrayT<unsigned char>& bytes)
+{
+    unsigned char* const out = bytes.GetData();
+    int written = taken / 2;
+    try {
+        DecodeHexBytes(p, n, taken, [&](unsigned char b) { out[written++] = b; });
+    } catch (...) {
+        bytes.SetCount(written);
+        throw;
+    }
+    bytes.SetCount(written);
+}
+
 // DecodeHex into an array, of UTF-16 units or ASCII bytes.
 template <class Unit>
 void DecodeHexInto(const Unit* p, int n, vosk::ArrayT<unsigned char>& bytes)
@@ -287,16 +305,8 @@ void DecodeHexInto(const Unit* p, int n, vosk::ArrayT<unsigned char>& bytes)
     unsigned char* next = out + blocks / 2;
     auto store = [&next](unsigned char b) { *next++ = b; };
     const int taken = DecodeHexPairs(p, blocks, n, store);
-    if (taken == n) // the whole text, so an even count of digits: n / 2 bytes
-        return;
-    int written = taken / 2;
-    try {
-        DecodeHexBytes(p, n, taken, [&](unsigned char b) { out[written++] = b; });
-    } catch (...) {
-        bytes.SetCount(written);
-        throw;
-    }
-    bytes.SetCount(written);
+    if (taken != n) [[unlikely]] // else the whole text, an even count of digits: n / 2 bytes
+        DecodeHexRest(p, n, taken, bytes);
 }
 
 } // namespace
