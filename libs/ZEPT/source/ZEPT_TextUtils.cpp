@@ -94,6 +94,31 @@ int DecodeHexBlocks(const Unit* p, int n, unsigned char* out)
     return i;
 }
 
+#if defined(__SSE2__)
+// The 32 digits of the 16 bytes at p, upper case, high half first, as UTF-16 units.
+inline void EncodeHexBlock(const unsigned char* p, char16_t* out)
+{
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i half = _mm_set1_epi8(0x0F);
+    const __m128i high = _mm_and_si128(_mm_srli_epi16(bytes, 4), half);
+    const __m128i low = _mm_and_si128(bytes, half);
+    // A half's digit: '0' on it, and the distance from '9' to 'A' on one above 9.
+    const auto digits = [](__m128i halves) {
+        const __m128i letters =
+            _mm_and_si128(_mm_cmpgt_epi8(halves, _mm_set1_epi8(9)), _mm_set1_epi8('A' - '9' - 1));
+        return _mm_add_epi8(_mm_add_epi8(halves, _mm_set1_epi8('0')), letters);
+    };
+    const __m128i first = digits(_mm_unpacklo_epi8(high, low)); // bytes 0 to 7
+    const __m128i second = digits(_mm_unpackhi_epi8(high, low));
+    const __m128i zero = _mm_setzero_si128();
+    __m128i* const units = reinterpret_cast<__m128i*>(out);
+    _mm_storeu_si128(units, _mm_unpacklo_epi8(first, zero));
+    _mm_storeu_si128(units + 1, _mm_unpackhi_epi8(first, zero));
+    _mm_storeu_si128(units + 2, _mm_unpacklo_epi8(second, zero));
+    _mm_storeu_si128(units + 3, _mm_unpackhi_epi8(second, zero));
+}
+#endif
+
 // Calls add(byte) for the run of digit pairs from p[i] on, up to a space, a lone last
 // digit or a bad character among the n characters at p; returns where the run ends.
 template <class Unit, class Add>
@@ -345,7 +370,12 @@ void EncodeHex(const vosk::ArrayT<unsigned char>& bytes, Textura::StringT<char16
     char16_t* out = text.str();
     const unsigned char* p = bytes.GetData();
     const auto encode = [&](int n) {
-        for (const unsigned char* const end = p + n; p != end; ++p) {
+        const unsigned char* const end = p + n;
+#if defined(__SSE2__)
+        for (; end - p >= 16; p += 16, out += 32)
+            EncodeHexBlock(p, out);
+#endif
+        for (; p != end; ++p) {
             *out++ = kDigits[*p >> 4];
             *out++ = kDigits[*p & 0x0F];
         }

@@ -134,6 +134,28 @@ TEST(Hex, EncodeBreaksTheLineAfterEverySeventyBytes)
     }
 }
 
+// Every byte value, in texts of every length to three blocks of sixteen and across a
+// line end, against the digits written one by one.
+TEST(Hex, EncodeWritesEveryByteAsTwoUpperCaseDigits)
+{
+    static const char digits[] = "0123456789ABCDEF";
+    for (const int length : {0, 1, 15, 16, 17, 31, 32, 33, 47, 48, 49, 69, 70, 71, 86, 87, 256}) {
+        std::string bytes;
+        std::u16string expected;
+        for (int i = 0; i < length; ++i) {
+            const unsigned char b = static_cast<unsigned char>(i * 97 + length);
+            bytes += static_cast<char>(b);
+            expected += static_cast<char16_t>(digits[b >> 4]);
+            expected += static_cast<char16_t>(digits[b & 15]);
+            if ((i + 1) % 70 == 0)
+                expected += u"\r\n";
+        }
+        Textura::StringT<char16_t> text;
+        EncodeHex(Bytes(bytes), text);
+        EXPECT_EQ(Wide(text), expected) << length;
+    }
+}
+
 // The text is written in place: a block the text shares stays as it was, for a text of
 // the new length as for one of another.
 TEST(Hex, EncodeLeavesASharedTextAlone)
