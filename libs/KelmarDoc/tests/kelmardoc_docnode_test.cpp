@@ -327,6 +327,46 @@ TEST(DocNodeTree, TheTypeAndRootTexts)
     }
 }
 
+TEST(DocNodeTree, ARootMadeInAnEmptyTreeStandsAsAMovedRootDoes)
+{
+    // The state a root leaves, read through the document and the tree.
+    const auto state = [](const DocumentPtr& d, const BlockPtr& root) {
+        BlockPtr found;
+        return std::vector<std::string>{
+            std::to_string(d->GetRootBlock().Get() == root.Get()),
+            std::to_string(d->GetBlockCount()),
+            std::to_string(d->GetBlockCount() > 0 && d->GetBlock(0).Get() == root.Get()),
+            std::to_string(d->GetDocNodes()->GetNodeCount()),
+            std::to_string(d->GetDocNodes()->GetRoots().GetCount()),
+            std::to_string(root->GetLevel()),
+            std::to_string(root->GetDocument_() == d.Get()),
+            d->GetRootBlock().IsNull() ? std::string() : Text(d->GetDocumentDefID()),
+            Text(root->GetKey().GetText()),
+            std::to_string(d->FindBlockByKey(root->GetKey(), found) && found.Get() == root.Get()),
+            Text(d->GetKey().GetText()),
+        };
+    };
+    const DocumentPtr made(new Document(false));
+    const BlockPtr madeRoot = made->CreateRootBlock(BlockDef(u"FOND"));
+    const DocumentPtr moved(new Document(false));
+    const BlockPtr movedRoot(new Block(BlockDef(u"FOND"), false));
+    Move(movedRoot, moved->GetDocNodes().Get(), nullptr);
+    EXPECT_EQ(state(made, madeRoot), state(moved, movedRoot));
+    // Registered as a moved root is: its key enters the tables, and it is the document's.
+    madeRoot->SetChildFieldValue(u"KEY", u"4");
+    movedRoot->SetChildFieldValue(u"KEY", u"4");
+    EXPECT_EQ(state(made, madeRoot), state(moved, movedRoot));
+    EXPECT_EQ(Text(made->GetKey().GetText()), "FOND    00000004");
+
+    // Refused as a moved root is, before anything changes.
+    const DocumentPtr refusing(new Document(false));
+    const std::vector<std::string> before = state(refusing, BlockPtr(new Block(false)));
+    EXPECT_EQ(
+        KelmarTest::RaisedText([&] { refusing->CreateRootBlock(Holdwell::CoPtrC<KelmarDef::IBlockDef>()); }),
+        "Document may have only root block related with BlockDef object.");
+    EXPECT_EQ(state(refusing, BlockPtr(new Block(false))), before);
+}
+
 TEST(DocNodeTree, DetachingTheRootLetsAnotherBlockTakeItsPlace)
 {
     const DocumentPtr document = NewDocument();

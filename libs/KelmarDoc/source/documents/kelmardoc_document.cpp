@@ -276,6 +276,15 @@ BlockPtr Document::CreateBlock(const BlockDefPtrC& blockDef, const DocNodeInsert
                                      place.m_Location.cref_At().Get() == children.GetLast().cref_At().Get();
         if (behindAll && Private::AppendLoaded(parent, DocNodePtr(block)))
             return block;
+    } else if (!parent && m_DocNodes.GetRoots().IsEmpty() && !place.m_Location.IsValid()) {
+        // The root of an empty tree (as a reader makes it) joins as a loaded root. Of
+        // the move's announce hooks only the tree's can refuse it: run here in their
+        // place and order; the completion hooks do nothing for a block, and no hook
+        // tells the document's receivers of a root.
+        m_DocNodes.Adding(block.Get());
+        m_DocNodes.RootAdding(block.Get());
+        if (m_DocNodes.AppendLoadedRoot_(DocNodePtr(block)))
+            return block;
     }
     DocNodeLocation location;
     block->MoveTo_(place, location);
