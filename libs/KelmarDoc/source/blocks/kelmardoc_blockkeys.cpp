@@ -19,6 +19,7 @@
 #include <zunt_Functor.h>
 #include <zunt_Match.h>
 
+#include <utility>
 #include <vector>
 
 namespace KelmarDoc {
@@ -45,9 +46,18 @@ constexpr int kMaxKeyRegenerations = 3;
 
 // The block key from a segment id and a key-field value: the value trimmed of
 // blanks and cut after 40 characters, its first 8 the number, the rest the suffix.
-KelmarDef::BlockKey MakeBlockKey(const String& segmentID, String value)
+KelmarDef::BlockKey MakeBlockKey(const String& segmentID, const String& keyValue)
 {
-    value.Trim(zunt::MatchValueT<char16_t>(u' '));
+    // Only a value with a blank at an end is trimmed, in a copy of its own: most have
+    // none.
+    const int keyLength = keyValue.Length();
+    const bool blankEnd = keyLength > 0 && (keyValue[0] == u' ' || keyValue[keyLength - 1] == u' ');
+    String trimmed;
+    if (blankEnd) {
+        trimmed = keyValue;
+        trimmed.Trim(zunt::MatchValueT<char16_t>(u' '));
+    }
+    const String& value = blankEnd ? trimmed : keyValue;
     const int numberLength = KelmarDef::KEY_NUMBER_LENGTH;
     const int codeLength = KelmarDef::KEY_NUMBER_LENGTH + KelmarDef::KEY_SUFFIX_LENGTH;
     // A type of 1 to 8 characters and a value that fits the code format into a text
@@ -110,15 +120,15 @@ void Block::SetKeyField(const FieldPtr& field)
 void Block::UpdateKey()
 {
     const String segmentID = GetSegmentID();
-    const String value = m_pKeyField.IsNull() ? String() : m_pKeyField->GetValue();
+    String value = m_pKeyField.IsNull() ? String() : m_pKeyField->GetValue();
     Document* document = GetDocument_();
     if (document && !m_KeyFieldValue.IsEmpty()) {
         UnRegisterScriptAssoc();
         document->RemoveFromKeyTables_(this);
     }
     m_Key = MakeBlockKey(segmentID, value);
-    m_KeyFieldValue = value;
-    if (!document || value.IsEmpty())
+    m_KeyFieldValue = std::move(value);
+    if (!document || m_KeyFieldValue.IsEmpty())
         return;
     if (document->AddToKeyTables_(this))
         return;
