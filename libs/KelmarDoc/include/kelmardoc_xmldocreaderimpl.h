@@ -40,6 +40,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstring>
 #include <initializer_list>
 #include <vector>
 
@@ -151,16 +152,53 @@ private:
         String name;
         std::size_t depth;
     };
+    // A short text kept in place, for an answer the reader takes again when it meets
+    // the same text; a longer one does not fit and is never kept.
+    template <int Room>
+    struct KeptText
+    {
+        static bool Fits(const XMLView& text) { return text.Length() <= Room; }
+        bool Is(const XMLView& text) const
+        {
+            return length == text.Length() &&
+                   std::memcmp(chars.data(), text.c_str(),
+                               static_cast<std::size_t>(length) * sizeof(char16_t)) == 0;
+        }
+        void Keep(const XMLView& text)
+        {
+            length = text.Length();
+            std::memcpy(chars.data(), text.c_str(), static_cast<std::size_t>(length) * sizeof(char16_t));
+        }
+
+        int length = -1; // none kept
+        std::array<char16_t, Room> chars;
+    };
     // A root field definition a segment answered for a type while the document being
-    // read is built: the fields of a block mostly repeat a few types. The type is kept
-    // in place; a longer one is looked up every time.
+    // read is built: the fields of a block mostly repeat a few types.
+    using TypeText = KeptText<24>;
     struct FoundFieldDef
     {
-        static constexpr int kRoom = 24;
         const KelmarDef::ISegment* segment = nullptr; // none: an empty entry
-        int length = 0;
-        std::array<char16_t, kRoom> type;
+        TypeText type;
         KelmarDef::FieldDefPtr fieldDef;
+    };
+    // A date-time read from a text in the user's locale of then: the blocks of a
+    // document mostly repeat the stamps of the first, and documents stored one after
+    // the other share theirs. A text that did not read is not kept.
+    // The definition found for a block type, of a root or of a block below it, while
+    // the document being read is built: its blocks mostly repeat a few types.
+    struct FoundBlockDef
+    {
+        bool root = false;
+        TypeText type;
+        Holdwell::CoPtrC<KelmarDef::IBlockDef> blockDef;
+    };
+    using DateText = KeptText<32>;
+    struct ReadDate
+    {
+        DateText text;
+        LCID locale = 0;
+        Chronel::DateTime value;
     };
     struct DocumentAttributes
     {
@@ -217,6 +255,11 @@ private:
     // The segment's root field definition of the type (ISegment::FindRootFieldDef),
     // asked once for each of the few types the document being read repeats.
     bool FindRootFieldDef_(KelmarDef::ISegment& segment, const XMLView& type, KelmarDef::FieldDefPtr& out);
+    // The definition of a block of the type, the document's root or one below it
+    // (found by the document definition's id and the type), asked once for each type
+    // the document being read repeats; an unknown type is refused.
+    Holdwell::CoPtrC<KelmarDef::IBlockDef> FindBlockDefOf_(bool root, const Document& document,
+                                                           const XMLView& type);
     // Raised while building from a recording where the parse must be there.
     void GiveUpRecording_() const;
     // Files the run of fields the block being filled took unfiled (Block::TakesReadField_):
@@ -245,6 +288,12 @@ private:
     // Forgotten at every document start.
     std::array<FoundFieldDef, 4> m_FoundFieldDefs;
     std::size_t m_nNextFoundFieldDef = 0;
+    std::array<FoundBlockDef, 2> m_FoundBlockDefs;
+    std::size_t m_nNextFoundBlockDef = 0;
+    // Kept from document to document: a text reads as the same date-time for as long
+    // as the user's locale is the same.
+    std::array<ReadDate, 2> m_ReadDates;
+    std::size_t m_nNextReadDate = 0;
 };
 
 } // namespace KelmarDoc

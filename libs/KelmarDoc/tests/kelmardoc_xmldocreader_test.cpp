@@ -379,6 +379,77 @@ TEST(XMLDocReader, ReadsDatesOfTheUserLocaleTheGermanFormAndISOAndWarnsOfTheRest
     EXPECT_TRUE(reader.documents[0]->GetCreationDate() == morning);
 }
 
+// Blocks of one type take the definition of their type in the definitions read
+// with, document by document; a type that is not defined is refused also behind
+// blocks of defined ones.
+TEST(XMLDocReader, BlocksTakeTheDefinitionsOfTheirOwnRead)
+{
+    const std::string series = "<kx:Block Type=\"SER\"><kx:Field Type=\"KEY\" Value=\"8\"/></kx:Block>"
+                               "<kx:Block Type=\"SER\"><kx:Field Type=\"KEY\" Value=\"9\"/></kx:Block>";
+    const auto document = [](const std::string& key, const std::string& children) {
+        return "<kx:Document><kx:Block Type=\"FOND\"><kx:Field Type=\"KEY\" Value=\"" + key + "\"/>" +
+               children + "</kx:Block></kx:Document>";
+    };
+    const KelmarDef::DefinitionSetPtr first = LoadDefinitions();
+    const KelmarDef::DefinitionSetPtr second = LoadDefinitions();
+    LoggedReader reader;
+    ASSERT_TRUE(reader.Read(InSet(document("1", series) + document("2", series)), first));
+    ASSERT_TRUE(reader.Read(InSet(document("3", series)), second));
+    ASSERT_EQ(reader.documents.size(), 3u);
+    for (std::size_t i = 0; i < reader.documents.size(); ++i) {
+        const KelmarDef::DefinitionSetPtr& set = i < 2 ? first : second;
+        Holdwell::CoPtr<KelmarDef::IBlockDef> fonds, ser;
+        ASSERT_TRUE(set->FindBlockDef(String(u"FOND"), fonds));
+        ASSERT_TRUE(set->FindBlockDef(String(u"FOND.SER"), ser));
+        const BlockPtr root = reader.documents[i]->GetRootBlock();
+        EXPECT_EQ(root->GetBlockDef().Get(), fonds.Get()) << i;
+        ASSERT_EQ(root->GetChildBlockCount(), 2) << i;
+        for (int b = 0; b < 2; ++b)
+            EXPECT_EQ(root->GetChildBlock(b)->GetBlockDef().Get(), ser.Get()) << i << " " << b;
+    }
+    EXPECT_FALSE(reader.Read(InSet(document("4", series + "<kx:Block Type=\"NONE\"/>")), second));
+    EXPECT_EQ(reader.Entries("error: Block type"),
+              std::vector<std::string>{"error: Block type 'FOND.NONE' is not defined."});
+}
+
+// A date-time text met again reads as it did only while the user's locale is the
+// same; a text that reads as no date is warned of every time it is met.
+TEST(XMLDocReader, ADateReadAgainReadsAsBeforeOnlyInTheSameLocale)
+{
+    const auto document = [](const std::string& key) {
+        const std::string stamps = " CreationDate=\"3/1/2024 08:00:00\" ChangeDate=\"soon\"";
+        return "<kx:Document><kx:Block Type=\"FOND\"" + stamps + "><kx:Field Type=\"KEY\" Value=\"" + key +
+               "\"/><kx:Block Type=\"SER\"" + stamps +
+               "><kx:Field Type=\"KEY\" Value=\"9\"/></kx:Block></kx:Block></kx:Document>";
+    };
+    const String text(u"3/1/2024 08:00:00");
+    LoggedReader reader;
+    Chronel::DateTime american, german;
+    {
+        const KelmarTest::PinnedLocale locale(1033);
+        ASSERT_TRUE(KelmarDoc::ParseXMLDateTime(text, american));
+        ASSERT_TRUE(reader.Read(InSet(document("1") + document("2"))));
+    }
+    {
+        // In German settings the same text is another day.
+        const KelmarTest::PinnedLocale locale(1031);
+        ASSERT_TRUE(KelmarDoc::ParseXMLDateTime(text, german));
+        ASSERT_TRUE(reader.Read(InSet(document("3"))));
+    }
+    ASSERT_TRUE(american == At(2024, 3, 1, 8, 0));
+    ASSERT_FALSE(german == american);
+    ASSERT_EQ(reader.documents.size(), 3u);
+    for (std::size_t i = 0; i < reader.documents.size(); ++i) {
+        const BlockPtr root = reader.documents[i]->GetRootBlock();
+        const Chronel::DateTime& expected = i < 2 ? american : german;
+        EXPECT_TRUE(root->GetCreationDate() == expected) << i;
+        EXPECT_TRUE(root->GetChildBlock(0)->GetCreationDate() == expected) << i;
+    }
+    const std::string soon = "warning: Attribute 'ChangeDate' of element 'kx:Block' holds no readable "
+                             "date-time: 'soon'. It is taken as empty.";
+    EXPECT_EQ(reader.Entries("warning"), std::vector<std::string>(6, soon));
+}
+
 } // namespace
 
 namespace {

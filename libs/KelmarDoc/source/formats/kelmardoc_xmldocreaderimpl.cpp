@@ -16,6 +16,7 @@
 #include <Textura_Compare.h>
 #include <Textura_NumberText.h>
 #include <markwell_xmlhelpers.h>
+#include <platform/locale.h>
 
 #include <cstring>
 #include <utility>
@@ -446,10 +447,23 @@ Chronel::DateTime XMLDocReaderImpl::ReadDateTime_(const XMLView& element, const 
                                                   const XMLView& text)
 {
     Chronel::DateTime value;
-    if (!text.IsEmpty() && !ParseXMLDateTime(text, value)) {
+    if (text.IsEmpty())
+        return value;
+    const LCID locale = platform::GetUserDefaultLCID();
+    for (const ReadDate& read : m_ReadDates) {
+        if (read.locale == locale && read.text.Is(text))
+            return read.value;
+    }
+    if (!ParseXMLDateTime(text, value)) {
         GiveUpRecording_();
         const String format = KELMARDOC_FORMATS_STRING(Private::IDS_DATE_TIME_NOT_READABLE);
         Warning(format.c_str(), String(attribute).SQuote(), String(element).SQuote(), String(text).SQuote());
+    } else if (DateText::Fits(text)) {
+        ReadDate& kept = m_ReadDates[m_nNextReadDate];
+        m_nNextReadDate = (m_nNextReadDate + 1) % m_ReadDates.size();
+        kept.text.Keep(text);
+        kept.locale = locale;
+        kept.value = value;
     }
     return value;
 }
@@ -597,6 +611,9 @@ void XMLDocReaderImpl::StartDocument_(const Private::XMLAttributeList& attribute
     for (FoundFieldDef& found : m_FoundFieldDefs)
         found.segment = nullptr;
     m_nNextFoundFieldDef = 0;
+    for (FoundBlockDef& found : m_FoundBlockDefs)
+        found.type = TypeText();
+    m_nNextFoundBlockDef = 0;
 
     Private::XMLStamps stamps;
     XMLView docKey;
@@ -756,14 +773,11 @@ void XMLDocReaderImpl::StartBlock_(const Private::XMLAttributeList& attributes)
     if (type.IsEmpty())
         Markwell::ErrAttributeMissing(kBlock, kType);
 
-    const String id =
-        parentBlock.IsNull() ? String(type) : document->GetDocumentDefID() + u"." + String(type);
-    Holdwell::CoPtrC<KelmarDef::IBlockDef> blockDef;
-    if (!FindBlockDef(id, blockDef))
-        ErrInvalidBlockDef(id);
+    const Holdwell::CoPtrC<KelmarDef::IBlockDef> blockDef =
+        FindBlockDefOf_(parentBlock.IsNull(), *document, type);
     const int expected = parentBlock.IsNull() ? 0 : parentBlock->GetBlockDef()->GetLevel() + 1;
     if (blockDef->GetLevel() != expected)
-        ErrInvalidBlockDefLevel(id, blockDef->GetLevel(), expected);
+        ErrInvalidBlockDefLevel(blockDef->GetID(), blockDef->GetLevel(), expected);
 
     const BlockPtr block =
         parentBlock.IsNull() ? document->CreateRootBlock(blockDef) : parentBlock->CreateChildBlock(blockDef);
@@ -793,6 +807,30 @@ void XMLDocReaderImpl::StartBlock_(const Private::XMLAttributeList& attributes)
         block->SetOwnerID(KelmarUser::UserID(String(ownerID)), false);
     else if (root)
         block->SetOwnerID(defaults.ownerID.Get().IsEmpty() ? block->GetCreatorID() : defaults.ownerID, false);
+}
+
+Holdwell::CoPtrC<KelmarDef::IBlockDef> XMLDocReaderImpl::FindBlockDefOf_(bool root, const Document& document,
+                                                                         const XMLView& type)
+{
+    const bool keep = TypeText::Fits(type);
+    if (keep) {
+        for (const FoundBlockDef& found : m_FoundBlockDefs) {
+            if (found.root == root && found.type.Is(type))
+                return found.blockDef;
+        }
+    }
+    const String id = root ? String(type) : document.GetDocumentDefID() + u"." + String(type);
+    Holdwell::CoPtrC<KelmarDef::IBlockDef> blockDef;
+    if (!FindBlockDef(id, blockDef))
+        ErrInvalidBlockDef(id);
+    if (keep) {
+        FoundBlockDef& kept = m_FoundBlockDefs[m_nNextFoundBlockDef];
+        m_nNextFoundBlockDef = (m_nNextFoundBlockDef + 1) % m_FoundBlockDefs.size();
+        kept.root = root;
+        kept.type.Keep(type);
+        kept.blockDef = blockDef;
+    }
+    return blockDef;
 }
 
 void XMLDocReaderImpl::EndBlock_()
@@ -900,13 +938,10 @@ void XMLDocReaderImpl::StartField_(const Private::XMLAttributeList& attributes)
 bool XMLDocReaderImpl::FindRootFieldDef_(KelmarDef::ISegment& segment, const XMLView& type,
                                          KelmarDef::FieldDefPtr& out)
 {
-    const int length = type.Length();
-    if (length > FoundFieldDef::kRoom)
+    if (!TypeText::Fits(type))
         return segment.FindRootFieldDef(type, out);
-    const auto bytes = static_cast<std::size_t>(length) * sizeof(char16_t);
     for (const FoundFieldDef& found : m_FoundFieldDefs) {
-        if (found.segment == &segment && found.length == length &&
-            std::memcmp(found.type.data(), type.c_str(), bytes) == 0) {
+        if (found.segment == &segment && found.type.Is(type)) {
             out = found.fieldDef;
             return true;
         }
@@ -916,8 +951,7 @@ bool XMLDocReaderImpl::FindRootFieldDef_(KelmarDef::ISegment& segment, const XML
     FoundFieldDef& kept = m_FoundFieldDefs[m_nNextFoundFieldDef];
     m_nNextFoundFieldDef = (m_nNextFoundFieldDef + 1) % m_FoundFieldDefs.size();
     kept.segment = &segment;
-    kept.length = length;
-    std::memcpy(kept.type.data(), type.c_str(), bytes);
+    kept.type.Keep(type);
     kept.fieldDef = out;
     return true;
 }
