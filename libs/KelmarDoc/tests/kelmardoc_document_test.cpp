@@ -225,6 +225,51 @@ TEST(DocumentMessages, EachScenarioSendsExactlyThis)
     }
 }
 
+// The change an update reports reaches OnChanged and the receivers of the changed
+// broadcaster that are there when the update ends, each alone as both; with nobody
+// to hear it no message is made, and none waits for whoever comes later.
+TEST(DocumentMessages, AChangeReachesWhoeverHearsWhenTheUpdateEnds)
+{
+    struct Case
+    {
+        const char* name;
+        bool event, receiver, bindInUpdate;
+        Log expected;
+    } const cases[] = {
+        {"both", true, true, false, {"OnChanged", "C:CHANGED"}},
+        {"OnChanged alone", true, false, false, {"OnChanged"}},
+        {"a receiver alone", false, true, false, {"C:CHANGED"}},
+        {"nobody", false, false, false, {}},
+        {"OnChanged bound inside the update", false, false, true, {"OnChanged"}},
+    };
+    for (const Case& c : cases) {
+        Watched w;
+        if (!c.event)
+            w.document->OnChanged.Clear();
+        if (!c.receiver)
+            w.document->RegisterReceiver_Changed(&w.changed, false);
+        w.document->RegisterReceiver_Messages(&w.messages, false);
+        w.document->BeginUpdate();
+        w.root->SetChildFieldValue(u"A", String(u"new"));
+        if (c.bindInUpdate)
+            w.document->OnChanged.Bind<ChangedEvent, &ChangedEvent::Fire>(&w.event);
+        w.document->EndUpdate();
+        EXPECT_EQ(w.log, c.expected) << c.name;
+    }
+    // Held back by a lock of the broadcaster, a change nobody hears is not kept for a
+    // handler bound before the lock ends.
+    Watched w;
+    w.document->OnChanged.Clear();
+    w.document->RegisterReceiver_Changed(&w.changed, false);
+    {
+        const Document::LockChangedBroadcast lock(w.document);
+        w.document->Changed(true);
+        EXPECT_TRUE(w.document->GetChangedBroadcaster().GetPendingMessage().IsNull());
+        w.document->OnChanged.Bind<ChangedEvent, &ChangedEvent::Fire>(&w.event);
+    }
+    EXPECT_EQ(w.log, Log{});
+}
+
 // Emptying a document that holds nothing, as a reader empties the document it fills,
 // with only its messages heard: a message held back by a lock of them gives way to
 // the clear state, and to nothing while the dirty state is locked; inside an update

@@ -205,6 +205,14 @@ public:
                IsHeard_();
     }
 
+    // Whether a broadcast made now, or held back by a lock and delivered by its
+    // unlock, would reach anyone besides the handler of the broadcast itself: a
+    // receiver linked, joining or leaving, or a handler bound before or after
+    // broadcasts. An owner whose handler of the broadcast only passes it on, and who
+    // knows that nothing is bound there, may skip building a message nobody hears: a
+    // receiver that joins while a lock holds a message back hears only later ones.
+    bool IsHeardBesidesBroadcastHandler() const;
+
     // Whether a lock holds broadcasts back: of those made meanwhile only the last is
     // kept, for the unlock.
     bool IsLocked() const;

@@ -102,6 +102,16 @@ bool Broadcaster::IsHeard_() const
            !OnAfterBroadcast.IsEmpty();
 }
 
+bool Broadcaster::IsHeardBesidesBroadcastHandler() const
+{
+    if (!OnBeforeBroadcast.IsEmpty() || !OnAfterBroadcast.IsEmpty())
+        return true;
+    if (!m_bEngaged.load(std::memory_order_acquire))
+        return false;
+    Loomtrace::DbgThreadMutexLock lock(&m_Mutex, kFile, __LINE__);
+    return !m_Receivers.Empty() || !m_ReceiversToAdd.Empty() || !m_ReceiversToRemove.Empty();
+}
+
 bool Broadcaster::IsLocked() const
 {
     if (!m_bEngaged.load(std::memory_order_acquire))

@@ -305,6 +305,67 @@ TEST(Broadcaster, IsLockNoticedByWhoHearsOfALockThatHoldsNoMessage)
     handled.OnBroadcast.Clear();
 }
 
+// Besides the handler of the broadcast, receivers (also one that joins or leaves
+// under a lock) and the handlers before and after broadcasts hear a broadcaster.
+TEST(Broadcaster, IsHeardBesidesBroadcastHandlerByReceiversAndTheOtherHandlers)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void(Broadcaster&, Listener&)> set;
+        bool heard;
+    } const cases[] = {
+        {"fresh", [](Broadcaster&, Listener&) {}, false},
+        {"locked", [](Broadcaster& b, Listener&) { b.Lock(__FILE__, __LINE__); }, false},
+        {"a receiver", [](Broadcaster& b, Listener& r) { b.RegisterReceiver(&r, true); }, true},
+        {"a receiver gone again",
+         [](Broadcaster& b, Listener& r) {
+             b.RegisterReceiver(&r, true);
+             b.RegisterReceiver(&r, false);
+         },
+         false},
+        {"a receiver, locked",
+         [](Broadcaster& b, Listener& r) {
+             b.RegisterReceiver(&r, true);
+             b.Lock(__FILE__, __LINE__);
+         },
+         true},
+        {"a receiver joining under a lock",
+         [](Broadcaster& b, Listener& r) {
+             b.Lock(__FILE__, __LINE__);
+             b.RegisterReceiver(&r, true);
+         },
+         true},
+        {"a receiver leaving under a lock",
+         [](Broadcaster& b, Listener& r) {
+             b.RegisterReceiver(&r, true);
+             b.Lock(__FILE__, __LINE__);
+             b.RegisterReceiver(&r, false);
+         },
+         true},
+    };
+    for (const Case& c : cases) {
+        Log log;
+        Listener r("r", log);
+        Broadcaster b;
+        c.set(b, r);
+        EXPECT_EQ(b.IsHeardBesidesBroadcastHandler(), c.heard) << c.name;
+        while (b.IsLocked())
+            b.UnLock();
+        b.UnlinkAllReceivers();
+    }
+    Log log;
+    Broadcaster handled;
+    const BroadcasterLog events(handled, log);
+    EXPECT_TRUE(handled.IsHeardBesidesBroadcastHandler());
+    handled.OnBeforeBroadcast.Clear();
+    EXPECT_TRUE(handled.IsHeardBesidesBroadcastHandler()); // the handler after broadcasts
+    handled.OnAfterBroadcast.Clear();
+    EXPECT_FALSE(handled.IsHeardBesidesBroadcastHandler()); // the handler of the broadcast alone
+    EXPECT_TRUE(handled.IsHeard());
+    handled.OnBroadcast.Clear();
+}
+
 TEST(Broadcaster, NestedBroadcastAndLockFromAHandlerAreIgnored)
 {
     Log log;

@@ -84,6 +84,11 @@ void Document::Changed(bool execute)
 
 void Document::DoChanged()
 {
+    // The broadcaster's handler of the broadcast only raises OnChanged: without it
+    // bound and with nobody else to hear the broadcaster (a document being read), the
+    // message would reach no one, now or when the update lets it go.
+    if (OnChanged.IsEmpty() && !m_ChangedBroadcaster.IsHeardBesidesBroadcastHandler())
+        return;
     m_ChangedBroadcaster._Broadcast(
         ZEPT::Notifications::Message(MID_KELMARDOC_DOCUMENT_CHANGED, ZEPT::VariantValue(Self())));
 }
