@@ -59,6 +59,9 @@ void DateTime::Copy(const FILETIME& time)
 
 void DateTime::Copy(const double& oleDate)
 {
+    if (OleDateToTicks(oleDate, m_value))
+        return;
+    // Refused: the broken-down steps raise what is wrong.
     SYSTEMTIME time{};
     if (!OleDateToSystemTime(oleDate, time))
         Faulter::CheckSysError(kInvalidArgResult);
@@ -79,6 +82,8 @@ void DateTime::CopyTo(FILETIME& time) const
 
 void DateTime::CopyTo(double& oleDate) const
 {
+    if (TicksToOleDate(m_value, oleDate))
+        return;
     SYSTEMTIME time{};
     CopyTo(time);
     if (!SystemTimeToOleDate(time, oleDate))

@@ -146,19 +146,48 @@ std::uint64_t UtcTicksNow()
         (static_cast<std::int64_t>(now.tv_sec) + kSecondsTo1970) * kTicksPerSecond + now.tv_nsec / 100);
 }
 
-bool OleDateToSystemTime(double date, SYSTEMTIME& t)
+namespace {
+
+// The last OLE day, 31 December 9999.
+constexpr std::int64_t kLastOleDay = 2958465;
+constexpr std::int64_t kMillisecondsPerDay = 86'400'000;
+
+// An OLE date's day (days since 30 December 1899) and the milliseconds of its time
+// of day, rounded; false for no number and for dates outside 1 January 100 to the
+// end of 31 December 9999 (a time that rounds into 1 January 10000 is still taken
+// here: the day says so).
+bool SplitOleDate(double date, std::int64_t& days, std::int64_t& milliseconds)
 {
-    // 1 January 100 and the end of 31 December 9999 in OLE days.
     if (!std::isfinite(date) || date <= -657435.0 || date >= 2958466.0)
         return false;
-    double whole = std::trunc(date);
-    double fraction = std::fabs(date - whole);
-    std::int64_t milliseconds = std::llround(fraction * 86'400'000.0);
-    std::int64_t days = static_cast<std::int64_t>(whole);
-    if (milliseconds >= 86'400'000) { // rounded up into the next day
-        milliseconds -= 86'400'000;
+    const double whole = std::trunc(date);
+    milliseconds = std::llround(std::fabs(date - whole) * static_cast<double>(kMillisecondsPerDay));
+    days = static_cast<std::int64_t>(whole);
+    if (milliseconds >= kMillisecondsPerDay) { // rounded up into the next day
+        milliseconds -= kMillisecondsPerDay;
         days += date < 0 ? -1 : 1;
     }
+    return true;
+}
+
+// The OLE date of a day and a time of day: the time's fraction of the day, counted
+// forward from the day's start also before day 0.
+double JoinOleDate(std::int64_t days, std::int64_t milliseconds)
+{
+    const double fraction =
+        (static_cast<double>(milliseconds / 1000) + static_cast<double>(milliseconds % 1000) / 1000.0) /
+        86400.0;
+    return days < 0 ? static_cast<double>(days) - fraction : static_cast<double>(days) + fraction;
+}
+
+} // namespace
+
+bool OleDateToSystemTime(double date, SYSTEMTIME& t)
+{
+    std::int64_t days = 0;
+    std::int64_t milliseconds = 0;
+    if (!SplitOleDate(date, days, milliseconds))
+        return false;
     std::int64_t year = 0;
     int month = 0;
     int day = 0;
@@ -182,10 +211,31 @@ bool SystemTimeToOleDate(const SYSTEMTIME& t, double& date)
         t.wDay > DaysInMonth(t.wYear, t.wMonth) || t.wHour > 23 || t.wMinute > 59 || t.wSecond > 59 ||
         t.wMilliseconds > 999)
         return false;
-    const std::int64_t days = DaysFrom1601(t.wYear, t.wMonth, t.wDay) - kOleEpochDays;
-    const double fraction =
-        ((t.wHour * 60.0 + t.wMinute) * 60.0 + t.wSecond + t.wMilliseconds / 1000.0) / 86400.0;
-    date = days < 0 ? static_cast<double>(days) - fraction : static_cast<double>(days) + fraction;
+    date = JoinOleDate(DaysFrom1601(t.wYear, t.wMonth, t.wDay) - kOleEpochDays,
+                       ((t.wHour * 60 + t.wMinute) * 60 + t.wSecond) * 1000 + t.wMilliseconds);
+    return true;
+}
+
+bool OleDateToTicks(double date, std::uint64_t& ticks)
+{
+    std::int64_t days = 0;
+    std::int64_t milliseconds = 0;
+    if (!SplitOleDate(date, days, milliseconds) || days + kOleEpochDays < 0 || days > kLastOleDay)
+        return false;
+    ticks = static_cast<std::uint64_t>((days + kOleEpochDays) * kTicksPerDay +
+                                       milliseconds * kTicksPerMillisecond);
+    return true;
+}
+
+bool TicksToOleDate(std::uint64_t ticks, double& date)
+{
+    const std::uint64_t days = ticks / static_cast<std::uint64_t>(kTicksPerDay);
+    if (days > static_cast<std::uint64_t>(kLastOleDay + kOleEpochDays))
+        return false;
+    const std::uint64_t milliseconds =
+        ticks % static_cast<std::uint64_t>(kTicksPerDay) / static_cast<std::uint64_t>(kTicksPerMillisecond);
+    date =
+        JoinOleDate(static_cast<std::int64_t>(days) - kOleEpochDays, static_cast<std::int64_t>(milliseconds));
     return true;
 }
 

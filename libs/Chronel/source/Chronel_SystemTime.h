@@ -90,6 +90,13 @@ std::uint64_t UtcTicksNow();
 // anything else (and for values that are no number).
 bool OleDateToSystemTime(double date, SYSTEMTIME& time);
 bool SystemTimeToOleDate(const SYSTEMTIME& time, double& date);
+// The same moments as OleDateToSystemTime and SystemTimeToTicks one after the other
+// (and as TicksToSystemTime and SystemTimeToOleDate), worked out from the day count
+// and the milliseconds of the day with no broken-down time in between. False for
+// every value that either step of the pair refuses, and for dates before 1601 that
+// OLE dates have but ticks have not: the pair then names the fault.
+bool OleDateToTicks(double date, std::uint64_t& ticks);
+bool TicksToOleDate(std::uint64_t ticks, double& date);
 
 // E_INVALIDARG, the result of the automation calls for a date they refuse.
 inline constexpr std::uint32_t kInvalidArgResult = 0x80070057u;

@@ -1,12 +1,17 @@
 #include "Chronel_TestSupport.h"
 
+#include "Chronel_SystemTime.h"
+
 #include <Chronel_DateTime.h>
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <ctime>
+#include <limits>
 #include <ostream>
 #include <vector>
 
@@ -41,6 +46,13 @@ DateTime FromTicks(std::int64_t ticks)
     DateTime t;
     t.Copy(ft);
     return t;
+}
+
+std::uint64_t TicksOf(const DateTime& t)
+{
+    FILETIME ft{};
+    t.CopyTo(ft);
+    return (static_cast<std::uint64_t>(ft.dwHighDateTime) << 32) | ft.dwLowDateTime;
 }
 
 // Ticks since 1601 and the day of the week, from Python's datetime:
@@ -315,6 +327,62 @@ TEST(DateTime, OleDatesBothWays)
     DateTime t;
     t.Copy(-0.5); // the time counts forward from the start of the day
     EXPECT_EQ(At(1899, 12, 30, 12), t);
+}
+
+// The direct conversions give what the broken-down steps give, bit for bit: days
+// at the ends of the range, around the OLE epoch (negative dates count their time
+// forward), leap days of the 400-year rule, times that round into the next day, and
+// a sweep over the whole range at times of day that vary with the day.
+TEST(DateTime, OleDatesConvertAsThroughTheBrokenDownTime)
+{
+    using namespace Chronel::Private;
+    const auto viaParts = [](double ole, std::uint64_t& ticks) {
+        SYSTEMTIME time{};
+        return OleDateToSystemTime(ole, time) && SystemTimeToTicks(time, ticks);
+    };
+    // Around the epoch, negative dates counting their time forward, and times that
+    // round to a day's start or into the next day.
+    std::vector<double> dates = {0.0,         0.5,          -0.5,   -1.25, -1.0 / 86'400'000 / 3,
+                                 1.0 - 1e-10, -1.0 + 1e-10, 38051.5};
+    // 1 January 1601 (the first day ticks have, at 06:00 counted forward too), and the
+    // days before it that OLE dates have and ticks have not.
+    dates.insert(dates.end(), {-109205.0, -109204.999999, -109205.25, -109206.0, -657434.0});
+    // The last day; a time that rounds into the year 10000; beyond the range; no number.
+    dates.insert(dates.end(), {2958465.0, 2958465.999999, 2958465.999999995, 2958466.0, -657435.0});
+    dates.insert(dates.end(),
+                 {-std::numeric_limits<double>::infinity(), std::numeric_limits<double>::quiet_NaN()});
+    // Leap days and the days around them, by the 400-year rule: 1900 had none (60 and 61
+    // are 28 February and 1 March), 2000 had one (36585).
+    dates.insert(dates.end(), {60.0, 61.0, 36585.0});
+    for (const auto [year, month, day] :
+         {std::array{1700, 2, 28}, std::array{1700, 3, 1}, std::array{1904, 2, 29}, std::array{2100, 3, 1},
+          std::array{2400, 2, 29}}) {
+        const double ole = static_cast<double>(TicksOf(At(year, month, day)) - TicksOf(At(1899, 12, 30))) /
+                           864'000'000'000.0;
+        dates.push_back(ole);
+        dates.push_back(ole + 0.75);
+    }
+    for (double ole = -109205.0; ole < 2958466.0; ole += 997.0)
+        dates.push_back(ole + (ole < 0 ? -1 : 1) * std::fmod(ole * 0.618, 1.0));
+    for (const double ole : dates) {
+        SCOPED_TRACE(ole);
+        std::uint64_t direct = 1, stepped = 1;
+        const bool read = OleDateToTicks(ole, direct);
+        EXPECT_EQ(viaParts(ole, stepped), read);
+        if (!read)
+            continue;
+        EXPECT_EQ(stepped, direct);
+        double back = 1, backStepped = 2;
+        SYSTEMTIME time{};
+        ASSERT_TRUE(TicksToOleDate(direct, back));
+        ASSERT_TRUE(TicksToSystemTime(direct, time) && SystemTimeToOleDate(time, backStepped));
+        EXPECT_EQ(0, std::memcmp(&back, &backStepped, sizeof back));
+    }
+    // Ticks beyond 9999 and beyond 2^63 - 1 have no OLE date.
+    double untouched = 7;
+    EXPECT_FALSE(TicksToOleDate(TicksOf(At(10000, 1, 1)), untouched));
+    EXPECT_FALSE(TicksToOleDate(std::uint64_t{1} << 63, untouched));
+    EXPECT_EQ(7, untouched);
 }
 
 TEST(DateTime, OleDatesOutsideTheirRangeRaise)
