@@ -29,7 +29,9 @@ public:
     int GetRefCount_() const override;
     bool IsThreadSafe() const override { return m_bThreadSafe; }
     // At 0 the count is set to 0xFFFF before the object is destroyed, so references
-    // taken and dropped by its destructor cannot reach 0 a second time.
+    // taken and dropped by its destructor cannot reach 0 a second time. The hook
+    // DoBeforeRelease_ runs first on every release, for objects that asked for it
+    // (CallBeforeRelease_).
     int Release_() override;
     void AttachedToPointer_(void*) override {}
     void DetachedFromPointer_(void*) override {}
@@ -39,9 +41,16 @@ public:
     MTRefObjectPtr Self_();
     MTRefObjectPtrC Self_() const;
 
+protected:
+    // A class whose DoBeforeRelease_ does work asks for it here, in its constructor:
+    // the releases of all other objects (most of them the nodes of documents) make
+    // no call to a hook that does nothing.
+    void CallBeforeRelease_() { m_bBeforeRelease = true; }
+
 private:
     std::atomic<std::int32_t> m_nRefCount{1};
     const bool m_bThreadSafe;
+    bool m_bBeforeRelease = false;
 };
 
 class ThreadSafeRefObject;

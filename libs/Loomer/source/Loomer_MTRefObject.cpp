@@ -22,7 +22,8 @@ int MTRefObject::GetRefCount_() const
 
 int MTRefObject::Release_()
 {
-    DoBeforeRelease_();
+    if (m_bBeforeRelease)
+        DoBeforeRelease_();
     int count;
     if (m_bThreadSafe) {
         count = m_nRefCount.fetch_sub(1, std::memory_order_acq_rel) - 1;

@@ -78,6 +78,42 @@ TEST(MTRefObject, EightThreadsContendingDestroyItExactlyOnce)
     }
 }
 
+// Counts the calls of its release hook, which it asks for or not.
+class Hooked : public Loomer::MTRefObject
+{
+public:
+    Hooked(bool asks, int& calls, int& countSeen) : MTRefObject(false), m_calls(calls), m_countSeen(countSeen)
+    {
+        if (asks)
+            CallBeforeRelease_();
+    }
+    void DoBeforeRelease_() override
+    {
+        ++m_calls;
+        m_countSeen = GetRefCount_();
+    }
+
+private:
+    int& m_calls;
+    int& m_countSeen;
+};
+
+TEST(MTRefObject, RunsTheReleaseHookBeforeEveryReleaseOnlyWhereAskedFor)
+{
+    for (bool asks : {true, false}) {
+        SCOPED_TRACE(asks);
+        int calls = 0, countSeen = 0;
+        auto* object = new Hooked(asks, calls, countSeen);
+        object->AddRef_();
+        object->Release_();
+        EXPECT_EQ(asks ? 1 : 0, calls);
+        EXPECT_EQ(asks ? 2 : 0, countSeen); // before the count drops
+        object->Release_();
+        EXPECT_EQ(asks ? 2 : 0, calls);
+        EXPECT_EQ(asks ? 1 : 0, countSeen);
+    }
+}
+
 TEST(ThreadSafeRefObject, IsAlwaysThreadSafe)
 {
     auto* object = new Loomer::ThreadSafeRefObject;

@@ -165,6 +165,8 @@ Document::String BuildFieldListMessage(const Document& document,
 
 PersistentDocument::PersistentDocument(bool threadSafe) : Document(threadSafe)
 {
+    // The last outside reference takes the document out of its pool.
+    CallBeforeRelease_();
     m_SaveEvent.OnExecute.Bind<PersistentDocument, &PersistentDocument::Save_Execute>(this);
 }
 
