@@ -113,6 +113,9 @@ public:
         kOther
     };
     Peeked PeekText(int index, String& value) const;                       // VT_BSTR
+    // As PeekText, but a column that holds the very text of `known` gives `known`
+    // itself, shared, and no text is made (the columns of a row that name one user).
+    Peeked PeekKnownText(int index, String& value, const String& known) const;
     Peeked PeekInt(int index, int& value) const;                           // VT_I4
     Peeked PeekDateTime(int index, Chronel::DateTime& value) const;        // VT_DATE
     // VT_UI1 | VT_ARRAY, lent: `data` points at the bytes where they lie in the row,

@@ -378,16 +378,17 @@ void DBFields::GetValue(const FieldSpec& field, Value& value) const
     Vexbind::ConvertFromVariant<ZEPT::VariantValue>::Convert(value, lent.variant);
 }
 
-// The conversion reads the row's variant itself, lent as GetValue lends it.
+namespace {
+
+// A peeked value of the type asked for, converted; the conversion reads the row's
+// variant itself, lent as GetValue lends it.
 template <class T>
-DBFields::Peeked DBFields::Peek_(int index, VARTYPE type, T& value) const
+DBFields::Peeked ReadPeeked(const VARIANT& peeked, VARTYPE type, T& value)
 {
-    std::optional<Vexbind::ComVariant> scratch;
-    const VARIANT& peeked = PeekVariant_(index, scratch);
     if (peeked.vt == VT_EMPTY || peeked.vt == VT_NULL)
-        return Peeked::kNone;
+        return DBFields::Peeked::kNone;
     if (peeked.vt != type)
-        return Peeked::kOther;
+        return DBFields::Peeked::kOther;
     struct Lent
     {
         Vexbind::ComVariant variant;
@@ -395,12 +396,34 @@ DBFields::Peeked DBFields::Peek_(int index, VARTYPE type, T& value) const
     } lent;
     static_cast<VARIANT&>(lent.variant) = peeked;
     Vexbind::ConvertFromVariant<T>::Convert(value, lent.variant);
-    return Peeked::kRead;
+    return DBFields::Peeked::kRead;
+}
+
+} // namespace
+
+template <class T>
+DBFields::Peeked DBFields::Peek_(int index, VARTYPE type, T& value) const
+{
+    std::optional<Vexbind::ComVariant> scratch;
+    return ReadPeeked(PeekVariant_(index, scratch), type, value);
 }
 
 DBFields::Peeked DBFields::PeekText(int index, String& value) const
 {
     return Peek_(index, VT_BSTR, value);
+}
+
+DBFields::Peeked DBFields::PeekKnownText(int index, String& value, const String& known) const
+{
+    std::optional<Vexbind::ComVariant> scratch;
+    const VARIANT& peeked = PeekVariant_(index, scratch);
+    if (peeked.vt == VT_BSTR && !known.IsEmpty() &&
+        SysStringLen(peeked.bstrVal) == static_cast<UINT>(known.Length()) &&
+        std::memcmp(peeked.bstrVal, known.c_str(), known.Length() * sizeof(char16_t)) == 0) {
+        value = String(known); // shared: an assignment would copy into the block `value` holds
+        return Peeked::kRead;
+    }
+    return ReadPeeked(peeked, VT_BSTR, value);
 }
 
 DBFields::Peeked DBFields::PeekInt(int index, int& value) const

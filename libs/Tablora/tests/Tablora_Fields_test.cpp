@@ -311,6 +311,13 @@ TEST_F(Fields, TypedReadsInPlaceAgreeWithTheGeneralRead)
                 << where;
             for (const Peeked kind : kinds)
                 EXPECT_EQ(kind == Peeked::kNone, general.IsNull()) << where;
+            // Given a text, the text read is the same, and where the column holds that
+            // very text it is the given string itself, shared.
+            const String known(u"seven");
+            String same(u"unset");
+            EXPECT_EQ(kinds[0], row->PeekKnownText(c, same, known)) << where;
+            EXPECT_EQ(Text(text), Text(same)) << where;
+            EXPECT_EQ(r == 0 && c == 1, same.c_str() == known.c_str()) << where;
             const Holdwell::CoPtrC<ZEPT::IProperties> view(p);
             const String name = row->GetFieldName(c);
             EXPECT_EQ(Text(text), kinds[0] == Peeked::kRead ? Text(ZEPT::GetStringProperty(view, name, u"?"))

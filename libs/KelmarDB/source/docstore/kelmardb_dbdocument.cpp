@@ -37,11 +37,6 @@ KelmarUser::UserID UserID(const String& id)
     return KelmarUser::UserID(id.Length() == 1 && id[0] == u' ' ? String() : id);
 }
 
-KelmarUser::UserID UserColumn(const Private::MasterRow& row, Private::MasterRow::Column column)
-{
-    return UserID(row.Text(column, String()));
-}
-
 // The bytes a thread inflates its blobs into, kept from one document to the next so
 // that a blob is inflated into room already made. A read takes them for its time, so
 // a read nested in it (from a handler) inflates into bytes of its own; room beyond
@@ -229,12 +224,15 @@ bool DBDocument::ReadFromFields(const ZEPT::IPropertiesPtrC& fields,
     if (!read)
         return false;
     SetCreationDate(row.DateTime(Private::MasterRow::kCreationDate, Chronel::DateTime()));
-    SetCreatorID(UserColumn(row, Private::MasterRow::kCreatorID));
+    // The user columns mostly name one user: the changer and the owner that the
+    // creator's text names again share that text.
+    const String creator = row.Text(Private::MasterRow::kCreatorID, String());
+    SetCreatorID(UserID(creator));
     SetChangeDate(row.DateTime(Private::MasterRow::kChangeDate, Chronel::DateTime()));
     // A missing column reads as no user, as the empty one does.
-    SetChangerID(UserColumn(row, Private::MasterRow::kChangerID));
+    SetChangerID(UserID(row.Text(Private::MasterRow::kChangerID, String(), creator)));
     String owner;
-    if (row.FindText(Private::MasterRow::kOwnerID, String(), owner))
+    if (row.FindText(Private::MasterRow::kOwnerID, String(), creator, owner))
         SetOwnerID(UserID(owner), true);
     int status = KelmarDoc::dsUpdated;
     row.FindInt(Private::MasterRow::kStatus, KelmarDoc::dsNew, status);

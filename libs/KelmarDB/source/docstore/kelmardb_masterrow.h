@@ -9,6 +9,8 @@
 
 #include <ZEPT_Properties.h>
 
+#include <functional>
+
 namespace KelmarDB::Private {
 
 class MasterRow
@@ -46,6 +48,16 @@ public:
     {
         return Find(column, defaultValue, value, &Tablora::DBFields::PeekText, &ZEPT::FindStringProperty);
     }
+    // As FindText and Text, but a column that holds the very text of `known` gives
+    // `known` itself, shared (see Tablora::DBFields::PeekKnownText).
+    bool FindText(Column column, const String& defaultValue, const String& known, String& value) const
+    {
+        return Find(column, defaultValue, value, Known{known}, &ZEPT::FindStringProperty);
+    }
+    String Text(Column column, const String& defaultValue, const String& known) const
+    {
+        return Get(column, defaultValue, Known{known}, &ZEPT::GetStringProperty);
+    }
     bool FindInt(Column column, int defaultValue, int& value) const
     {
         return Find(column, defaultValue, value, &Tablora::DBFields::PeekInt, &ZEPT::FindIntProperty);
@@ -74,13 +86,22 @@ public:
     }
 
 private:
+    // The peek of the text reads that give a known text.
+    struct Known
+    {
+        const String& known;
+        Tablora::DBFields::Peeked operator()(const Tablora::DBFields* row, int index, String& value) const
+        {
+            return row->PeekKnownText(index, value, known);
+        }
+    };
     template <class T, class Peek, class Found>
     bool Find(Column column, const T& defaultValue, T& value, Peek peek, Found found) const
     {
         if (m_row) {
             if (m_at[column] < 0)
                 return false;
-            switch ((m_row->*peek)(m_at[column], value)) {
+            switch (std::invoke(peek, m_row, m_at[column], value)) {
             case Tablora::DBFields::Peeked::kRead:
                 return true;
             case Tablora::DBFields::Peeked::kNone:
@@ -99,7 +120,7 @@ private:
             if (m_at[column] < 0)
                 return defaultValue;
             T value = defaultValue;
-            if ((m_row->*peek)(m_at[column], value) != Tablora::DBFields::Peeked::kOther)
+            if (std::invoke(peek, m_row, m_at[column], value) != Tablora::DBFields::Peeked::kOther)
                 return value;
         }
         return read(m_fields, kNames[column], defaultValue);
