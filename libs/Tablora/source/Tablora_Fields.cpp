@@ -380,8 +380,25 @@ void DBFields::GetValue(const FieldSpec& field, Value& value) const
 
 namespace {
 
-// A peeked value of the type asked for, converted; the conversion reads the row's
-// variant itself, lent as GetValue lends it.
+// The value of a variant of the very type read, as the conversion to that type gives
+// it (a text as it stands, embedded zeros kept and null as empty), taken straight
+// from the variant.
+void Take(const VARIANT& peeked, String& value)
+{
+    value = String(peeked.bstrVal, static_cast<int>(SysStringLen(peeked.bstrVal)));
+}
+
+void Take(const VARIANT& peeked, int& value)
+{
+    value = peeked.lVal;
+}
+
+void Take(const VARIANT& peeked, Chronel::DateTime& value)
+{
+    value.Copy(peeked.date); // unchanged where the date has no moment
+}
+
+// A peeked value of the type asked for.
 template <class T>
 DBFields::Peeked ReadPeeked(const VARIANT& peeked, VARTYPE type, T& value)
 {
@@ -389,13 +406,7 @@ DBFields::Peeked ReadPeeked(const VARIANT& peeked, VARTYPE type, T& value)
         return DBFields::Peeked::kNone;
     if (peeked.vt != type)
         return DBFields::Peeked::kOther;
-    struct Lent
-    {
-        Vexbind::ComVariant variant;
-        ~Lent() { VariantInit(&variant); }
-    } lent;
-    static_cast<VARIANT&>(lent.variant) = peeked;
-    Vexbind::ConvertFromVariant<T>::Convert(value, lent.variant);
+    Take(peeked, value);
     return DBFields::Peeked::kRead;
 }
 
