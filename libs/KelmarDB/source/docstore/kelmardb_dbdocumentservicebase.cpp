@@ -171,40 +171,50 @@ DBDocumentServiceBase::~DBDocumentServiceBase()
 
 // ---- the frame ----------------------------------------------------------------------------
 
+namespace {
+
+// The session the service belongs to, which holds it for the service's life: the
+// callers that hand on a counted pointer take their one reference from here, and
+// the connection is asked without any.
+DBSessionBase& HeldSession(const Holdwell::MemPtr<DBSessionBase>& session)
+{
+    if (session.IsNull())
+        Faulter::ThrowAssertException("m_pSession != NULL", kFile, __LINE__);
+    return *session;
+}
+
+} // namespace
+
 Holdwell::AutoPtr<KelmarDoc::Session> DBDocumentServiceBase::GetSession()
 {
-    return GetSession_()->KelmarDoc::Session::Self();
+    return HeldSession(m_pSession).KelmarDoc::Session::Self();
 }
 
 Holdwell::AutoPtrC<KelmarDoc::Session> DBDocumentServiceBase::GetSession() const
 {
-    const Holdwell::AutoPtrC<DBSessionBase> session = GetSession_();
-    return session->KelmarDoc::Session::Self();
+    const DBSessionBase& session = HeldSession(m_pSession);
+    return session.KelmarDoc::Session::Self();
 }
 
 Holdwell::AutoPtr<DBSessionBase> DBDocumentServiceBase::GetSession_()
 {
-    if (m_pSession.IsNull())
-        Faulter::ThrowAssertException("m_pSession != NULL", kFile, __LINE__);
-    return m_pSession->Self();
+    return HeldSession(m_pSession).Self();
 }
 
 Holdwell::AutoPtrC<DBSessionBase> DBDocumentServiceBase::GetSession_() const
 {
-    if (m_pSession.IsNull())
-        Faulter::ThrowAssertException("m_pSession != NULL", kFile, __LINE__);
-    const DBSessionBase* session = m_pSession.Get();
-    return session->Self();
+    const DBSessionBase& session = HeldSession(m_pSession);
+    return session.Self();
 }
 
 Holdwell::CoPtr<Tablora::IConnection> DBDocumentServiceBase::GetConnection()
 {
-    return Private::OwnerConnection(*GetSession_());
+    return Private::OwnerConnection(HeldSession(m_pSession));
 }
 
 Holdwell::CoPtrC<Tablora::IConnection> DBDocumentServiceBase::GetConnection() const
 {
-    return Private::OwnerConnection(*GetSession_());
+    return Private::OwnerConnection(HeldSession(m_pSession));
 }
 
 Holdwell::AutoPtr<DBDocumentServiceBase> DBDocumentServiceBase::Self()
@@ -636,8 +646,9 @@ Vexbind::ComVariant DBDocumentServiceBase::ExecuteDocumentEventScript(const Pers
     if (document.IsNull())
         Faulter::ThrowAssertException("!pDocument.IsEmpty()", kFile, __LINE__);
     const PersistentDocumentPtr held = document;
-    const Holdwell::AutoPtr<KelmarDoc::Session> session = GetSession();
-    const Holdwell::AutoPtr<Actwell::ScriptProcessor> processor = session->GetScriptProcessor();
+    // Most sessions run no scripts: the counted session is taken only for one.
+    const Holdwell::AutoPtr<Actwell::ScriptProcessor> processor =
+        HeldSession(m_pSession).GetScriptProcessor();
     if (processor.IsNull())
         return Vexbind::ComVariant();
     const DocumentDefPtrC documentDef = held->GetDocumentDef();
@@ -662,7 +673,7 @@ Vexbind::ComVariant DBDocumentServiceBase::ExecuteDocumentEventScript(const Pers
                                                                  String()};
         processor->SetScriptObject(u"Document",
                                    processor->Get(documentFactory, false)->GetDispatchObject().Get());
-        KelmarScript::SessionScriptAssocFactory sessionFactory{session, documentDef->GetDefinitionSet(),
+        KelmarScript::SessionScriptAssocFactory sessionFactory{GetSession(), documentDef->GetDefinitionSet(),
                                                                String()};
         processor->SetScriptObject(u"Session",
                                    processor->Get(sessionFactory, false)->GetDispatchObject().Get());
@@ -735,11 +746,12 @@ void DBDocumentServiceBase::SaveDocument__(const DBDocumentPtr& document, Markwe
         return;
     const PersistentDocumentPtr persistent(document);
     SavedBlockKeysScope savedKeys(*document);
-    const Holdwell::CoPtr<Tablora::IConnection> connection = GetConnection();
+    // The session once, held for the whole save, and the connection through it.
+    const Holdwell::AutoPtr<DBSessionBase> session = GetSession_();
+    const Holdwell::CoPtr<Tablora::IConnection> connection = Private::OwnerConnection(*session);
     savedKeys.SetConnection(this, connection);
     const Loomer::WriteRequest write(connection->GetSync().Get(),
                                      static_cast<int>(Loomer::_GetCurrentThreadId()));
-    const Holdwell::AutoPtr<KelmarDoc::Session> session = GetSession();
     const Holdwell::CoPtr<vosk::IServiceEnvironment> services = session->GetServices();
     const DocKey key = document->GetKey();
     const UserID client = session->GetClientUserID();
@@ -795,8 +807,7 @@ void DBDocumentServiceBase::SaveDocument__(const DBDocumentPtr& document, Markwe
             transaction.Commit();
     } else {
         // The snapshot copies the row as it stands, before any of it changes.
-        GetSession_()
-            ->GetHistoryService_()
+        session->GetHistoryService_()
             ->GetHistoryBlobTable(documentDef)
             ->CreateHistoryBlobOfReadRow_(key, stored);
         m_pMasterCommands->ExecuteRows(connection, deletes);
@@ -944,17 +955,17 @@ void DBDocumentServiceBase::PrepareSqlDestUpdate(MasterTableSaveStatement& state
 
 String DBDocumentServiceBase::DocumentTitle_(const DBDocument& document) const
 {
-    return document.GetDisplayLabel(GetSession()->GetLanguage(), 60, nullptr);
+    return document.GetDisplayLabel(HeldSession(m_pSession).GetLanguage(), 60, nullptr);
 }
 
 // The key bookkeeping: the generator never hands out a key the document holds now.
 void DBDocumentServiceBase::DoAfterSaveDocument(PersistentDocumentPtr document)
 {
-    const Holdwell::AutoPtr<KelmarDoc::Session> session = GetSession();
+    const KelmarDoc::Session& session = HeldSession(m_pSession);
     // A session that makes its keys itself keeps its own books.
-    if (!session->m_OnGenerateKey.IsEmpty())
+    if (!session.m_OnGenerateKey.IsEmpty())
         return;
-    const Holdwell::CoPtr<vosk::IServiceEnvironment> services = session->GetServices();
+    const Holdwell::CoPtr<vosk::IServiceEnvironment> services = session.GetServices();
     if (const auto keyService = services->FindService<KelmarDoc::IKeyService>())
         keyService->UpdateCurrentKeysFromDocument(Holdwell::AutoPtrC<KelmarDoc::Document>(document));
     if (const auto generator = services->FindService<KelmarDoc::IKeyGenerator>()) {
@@ -987,14 +998,14 @@ void DBDocumentServiceBase::AppendDetailDeletes_(QuerySet& deletes, const Docume
     const QueryParamRow params(new Askwell::QueryParamArray);
     params->Add(Holdwell::CoPtr<Askwell::IQueryParam>(
         Askwell::QueryParam::Create(DeleteKeyName(), Askwell::QueryValue(String(key.GetText())))));
-    DeleteSqlDestStatementComposer(GetSession()->GetServices(), documentDef)
+    DeleteSqlDestStatementComposer(HeldSession(m_pSession).GetServices(), documentDef)
         .AppendStatements(deletes, DeleteCondition(), params);
 }
 
 void DBDocumentServiceBase::AppendDetailDeletes_(DetailRows& deletes, const DocumentDefPtrC& documentDef,
                                                  const DocKey& key)
 {
-    DeleteSqlDestStatementComposer(GetSession()->GetServices(), documentDef)
+    DeleteSqlDestStatementComposer(HeldSession(m_pSession).GetServices(), documentDef)
         .AppendStatements(deletes, DeleteCondition(), DeleteKeyName(),
                           DetailRows::Value(String(key.GetText())));
 }
