@@ -72,9 +72,9 @@ Holdwell::CoPtr<Tablora::IRecordset> OpenStatic(Tablora::DBCommand& command)
 
 // The UTF-8 form cut to `size` bytes, and further back to the start of a character
 // that the cut split (its lead byte and the continuation bytes that made it).
-// The block keys of the document whose save runs on this thread, collected once for
-// the master row's extremes and for the key bookkeeping after the commit: nothing
-// changes the document's blocks in between. A save that runs while another one does
+// The block keys of the document whose save runs on this thread, collected and sorted
+// once for the master row's extremes and for the key bookkeeping after the commit:
+// nothing changes the document's blocks in between. A save that runs while another one does
 // (from a hook) keeps its own.
 struct SavedBlockKeys
 {
@@ -111,18 +111,21 @@ private:
     SavedBlockKeys* m_pOuter;
 };
 
-// The document's block keys in document order: those its running save collected, or
+// The document's block keys in ascending order: those its running save collected, or
 // else collected into `own`.
-const KelmarDoc::BlockKeyArray& BlockKeysOf(const KelmarDoc::Document& document,
-                                            KelmarDoc::BlockKeyArray& own)
+const KelmarDoc::BlockKeyArray& SortedBlockKeysOf(const KelmarDoc::Document& document,
+                                                  KelmarDoc::BlockKeyArray& own)
 {
+    const auto collect = [&](KelmarDoc::BlockKeyArray& keys) -> const KelmarDoc::BlockKeyArray& {
+        document.CollectBlockKeys(keys);
+        std::sort(keys.GetData(), keys.GetData() + keys.Count());
+        return keys;
+    };
     SavedBlockKeys* saved = t_pSavedBlockKeys;
-    if (saved == nullptr || saved->document != &document) {
-        document.CollectBlockKeys(own);
-        return own;
-    }
+    if (saved == nullptr || saved->document != &document)
+        return collect(own);
     if (!saved->collected) {
-        document.CollectBlockKeys(saved->keys);
+        collect(saved->keys);
         saved->collected = true;
     }
     return saved->keys;
@@ -861,19 +864,6 @@ const Holdwell::CoPtrC<Tablora::IColumnDef>& Required(const MasterTableColumns& 
     return column;
 }
 
-// Ascending.
-std::vector<KelmarDef::BlockKey> SortedBlockKeys(const KelmarDoc::Document& document)
-{
-    KelmarDoc::BlockKeyArray own;
-    const KelmarDoc::BlockKeyArray& keys = BlockKeysOf(document, own);
-    std::vector<KelmarDef::BlockKey> sorted;
-    sorted.reserve(static_cast<std::size_t>(keys.Count()));
-    for (int i = 0; i < keys.Count(); ++i)
-        sorted.push_back(keys[i]);
-    std::sort(sorted.begin(), sorted.end());
-    return sorted;
-}
-
 } // namespace
 
 void DBDocumentServiceBase::PrepareSqlDestSave(MasterTableSaveStatement& statement,
@@ -918,14 +908,12 @@ void DBDocumentServiceBase::PrepareSqlDestSave(MasterTableSaveStatement& stateme
     // The smallest and the largest of the document's block keys, which are unique.
     KelmarDoc::BlockKeyArray own;
     const KelmarDoc::BlockKeyArray& keys =
-        table.minBlockKey || table.maxBlockKey ? BlockKeysOf(*document, own) : own;
-    // Named apart rather than bound as a pair: a lambda may not capture a structured binding in clang 14.
-    const auto extremes = std::minmax_element(keys.GetData(), keys.GetData() + keys.Count());
+        table.minBlockKey || table.maxBlockKey ? SortedBlockKeysOf(*document, own) : own;
     const bool none = keys.Count() == 0;
     optional(table.minBlockKey,
-             [&](const auto& column) { text(column, none ? String() : extremes.first->GetText()); });
+             [&](const auto& column) { text(column, none ? String() : keys[0].GetText()); });
     optional(table.maxBlockKey,
-             [&](const auto& column) { text(column, none ? String() : extremes.second->GetText()); });
+             [&](const auto& column) { text(column, none ? String() : keys[keys.Count() - 1].GetText()); });
     optional(table.crDate, [&](const auto& column) {
         statement.SetAt(column, StatementValue(document->GetCreationDate()));
     });
@@ -969,9 +957,10 @@ void DBDocumentServiceBase::DoAfterSaveDocument(PersistentDocumentPtr document)
     if (const auto keyService = services->FindService<KelmarDoc::IKeyService>())
         keyService->UpdateCurrentKeysFromDocument(Holdwell::AutoPtrC<KelmarDoc::Document>(document));
     if (const auto generator = services->FindService<KelmarDoc::IKeyGenerator>()) {
-        const std::vector<BlockKey> sorted = SortedBlockKeys(*document);
-        for (auto it = sorted.rbegin(); it != sorted.rend(); ++it)
-            generator->MarkKeyUsed(*it);
+        KelmarDoc::BlockKeyArray own;
+        const KelmarDoc::BlockKeyArray& sorted = SortedBlockKeysOf(*document, own);
+        for (int i = sorted.Count(); i-- > 0;)
+            generator->MarkKeyUsed(sorted[i]);
     }
 }
 
