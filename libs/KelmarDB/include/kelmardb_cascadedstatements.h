@@ -520,12 +520,19 @@ class InsertGroup : public Holdwell::RefObject
 {
 public:
     using String = Textura::StringT<char16_t>;
-    using ValueMap = vosk::HashMapT<String, FieldValuesGroupPtr>;
-    // A column of the row with its values.
+    // The columns' values by name, held by the columns.
+    using ValueMap = vosk::HashMapT<String, FieldValuesGroup*>;
+    // A column of the row with its values, held in place: a row's few columns make no
+    // objects of their own. Reading the values reorders them (GetColumnText).
     struct Column
     {
+        // The group made where the column lies, with the flags of the column's first record.
+        Column(const String& name_, bool sortValues, bool removeDuplicateValues)
+            : name(name_), values(sortValues, removeDuplicateValues)
+        {}
+
         String name;
-        FieldValuesGroupPtr values;
+        mutable FieldValuesGroup values;
     };
 
     // `block`, when given, is the block of the group's fields, which outlives the

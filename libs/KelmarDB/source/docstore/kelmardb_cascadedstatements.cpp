@@ -174,7 +174,8 @@ void AppendQuerySetRow(QuerySet& set, const String& text, int columnCount, const
 
 // ---- detail rows -------------------------------------------------------------------
 
-DetailRows::Table& DetailRows::TableOf(const String& text, const std::shared_ptr<const std::vector<String>>& names)
+DetailRows::Table& DetailRows::TableOf(const String& text,
+                                       const std::shared_ptr<const std::vector<String>>& names)
 {
     for (Table& table : m_Tables)
         if (SameName(table.text, text))
@@ -1110,7 +1111,7 @@ void InsertGroup::AddValue(const FieldSqlDest& record, const String& text, bool 
     bool added = false;
     Column& column = ColumnOf(m_Columns, record, added);
     if (added || concatenate)
-        column.values->Add(record.GetSequenceNumber(), text);
+        column.values.Add(record.GetSequenceNumber(), text);
 }
 
 InsertGroup::Column& InsertGroup::ColumnOf(std::vector<Column>& columns, const FieldSqlDest& record,
@@ -1123,15 +1124,14 @@ InsertGroup::Column& InsertGroup::ColumnOf(std::vector<Column>& columns, const F
     added = given == columns.end();
     if (!added)
         return *given;
-    columns.push_back({name, FieldValuesGroupPtr(new FieldValuesGroup(record.GetSortValues(),
-                                                                      record.GetRemoveDuplicateValues()))});
+    columns.emplace_back(name, record.GetSortValues(), record.GetRemoveDuplicateValues());
     return columns.back();
 }
 
 void InsertGroup::MapColumns(const std::vector<Column>& columns, ValueMap& map)
 {
     for (const Column& column : columns)
-        map.Set(column.name, column.values);
+        map.Set(column.name, &column.values);
 }
 
 void InsertGroup::GetValues(ValueMap& map) const
@@ -1336,6 +1336,7 @@ void SaveSqlDestStatementComposer::ProcessMasterRun_(MasterTableSaveStatement& m
     const String& masterTable = m_pPlan->master;
     // The columns in the order they were first met, a few for most documents.
     std::vector<InsertGroup::Column> columns;
+    columns.reserve(4);
     for (; m_nCursor < m_Records.Count() && SameName(m_Records[m_nCursor]->GetTableName(), masterTable);
          ++m_nCursor) {
         const FieldSqlDest& record = *m_Records[m_nCursor];
@@ -1349,7 +1350,7 @@ void SaveSqlDestStatementComposer::ProcessMasterRun_(MasterTableSaveStatement& m
         bool added = false;
         InsertGroup::Column& column = InsertGroup::ColumnOf(columns, record, added);
         if (added || Concatenates(record))
-            column.values->Add(record.GetSequenceNumber(), GetSqlValue(m_pEnvironment, record));
+            column.values.Add(record.GetSequenceNumber(), GetSqlValue(m_pEnvironment, record));
     }
     // A statement made for the type's table holds its definition already.
     TableDefPtrC tableDef = master.GetTableDef();
@@ -1379,7 +1380,7 @@ void SaveSqlDestStatementComposer::ProcessMasterRun_(MasterTableSaveStatement& m
         ordered = ordered && master.HoldsColumn(def) &&
                   std::none_of(found.begin(), found.end(),
                                [&](const auto& known) { return known.first.Get() == def.Get(); });
-        found.emplace_back(std::move(def), column.values.Get());
+        found.emplace_back(std::move(def), &column.values);
     }
     if (ordered) {
         for (const auto& [column, values] : found)
@@ -1388,7 +1389,7 @@ void SaveSqlDestStatementComposer::ProcessMasterRun_(MasterTableSaveStatement& m
     }
     InsertGroup::ValueMap map;
     InsertGroup::MapColumns(columns, map);
-    for (vosk::HashMapIteratorT<String, FieldValuesGroupPtr> it(&map); !it.AtEnd(); it.Next()) {
+    for (vosk::HashMapIteratorT<String, FieldValuesGroup*> it(&map); !it.AtEnd(); it.Next()) {
         ColumnDefPtrC column;
         if (tableDef->FindColumnDef(it.cref_At().first, column))
             set(column, *it.cref_At().second);
@@ -1644,13 +1645,13 @@ void SaveSqlDestStatementComposer::WriteRow_(const InsertGroup& group, const Ins
             for (const InsertGroup::Column& column : given) {
                 const DetailColumns::Named& named = detail.Find(column.name);
                 if (named.column)
-                    takeOne(named, *column.values, overwrite);
+                    takeOne(named, column.values, overwrite);
             }
             return;
         }
         InsertGroup::ValueMap map;
         from.GetValues(map);
-        for (vosk::HashMapIteratorT<String, FieldValuesGroupPtr> it(&map); !it.AtEnd(); it.Next()) {
+        for (vosk::HashMapIteratorT<String, FieldValuesGroup*> it(&map); !it.AtEnd(); it.Next()) {
             const DetailColumns::Named& named = detail.Find(it.cref_At().first);
             if (named.column)
                 takeOne(named, *it.cref_At().second, overwrite);
