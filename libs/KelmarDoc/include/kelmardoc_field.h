@@ -260,6 +260,9 @@ public:
     // ---- value
     // A copy taken under the document's lock (no lock outside a document).
     String GetValue() const;
+    // The value itself, for a caller that holds the document's lock already (a writer
+    // of the whole document): valid until the value changes.
+    const String& GetValueRef_() const { return m_Value; }
     Textura::StringT<char> GetValueA() const;
     // The value as plain text (RTF converted; other text as it is).
     String GetPlainValue() const;

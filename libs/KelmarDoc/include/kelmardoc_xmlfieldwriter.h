@@ -17,6 +17,7 @@
 // A field is left out when its value is empty, it has no non-empty child field and
 // its definition is no paragraph (unless empty fields are written), and when it is
 // reference data (unless foreign fields are written). Each child is judged on its own.
+// The caller holds a shared document's read lock while its fields are written.
 #pragma once
 
 #include <kelmardoc_field.h>
@@ -63,7 +64,9 @@ public:
 
 private:
     void Write_(const Field& field, const FieldPtrC* held, int level);
-    String ValueText_(const Field& field) const;
+    // The text the value attribute carries: the field's own value (read without taking
+    // the document's lock, which the caller holds), or its plain form made into `made`.
+    const String& ValueText_(const Field& field, String& made) const;
     void WriteDateBounds_(Markwell::XMLWriteStream& out, const Field& field, const String& value) const;
 };
 

@@ -123,8 +123,18 @@ Holdwell::AutoPtr<Actwell::ScriptProcessor> Block::GetScriptProcessor()
 
 bool Block::IsEmpty() const
 {
-    return GetNonEmptyChildFieldCount() == 0 && GetNonEmptyChildBlockCount() == 0 &&
-           (m_pOwnershipHistory.IsNull() ? !m_bImplicitHistoryKept : m_pOwnershipHistory->IsEmpty());
+    // The first child with content decides: most blocks have one among their first fields.
+    const int fields = GetChildFieldCount();
+    for (int i = 0; i < fields; ++i) {
+        if (!(*m_pChildFields)[i]->IsEmpty())
+            return false;
+    }
+    const int blocks = GetChildBlockCount();
+    for (int i = 0; i < blocks; ++i) {
+        if (!(*m_pChildBlocks)[i]->IsEmpty())
+            return false;
+    }
+    return m_pOwnershipHistory.IsNull() ? !m_bImplicitHistoryKept : m_pOwnershipHistory->IsEmpty();
 }
 
 void Block::UnRegisterScriptAssoc()

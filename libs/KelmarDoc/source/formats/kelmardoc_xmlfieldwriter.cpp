@@ -72,13 +72,14 @@ String XMLFieldWriter::KeepHyperlinks(const String& rtf)
     return String(text.c_str(), static_cast<int>(text.size()));
 }
 
-String XMLFieldWriter::ValueText_(const Field& field) const
+const String& XMLFieldWriter::ValueText_(const Field& field, String& made) const
 {
     if (!m_bExportPlainText || !field.IsRichText())
-        return field.GetValue();
-    if (!m_bKeepHyperlinksInPlainText)
-        return field.GetPlainValue();
-    return vosk::RTFToPlain(KeepHyperlinks(field.GetValue()), vosk::rtfLineEndCrLf);
+        return field.GetValueRef_();
+    made = m_bKeepHyperlinksInPlainText
+               ? vosk::RTFToPlain(KeepHyperlinks(field.GetValueRef_()), vosk::rtfLineEndCrLf)
+               : field.GetPlainValue();
+    return made;
 }
 
 void XMLFieldWriter::WriteDateBounds_(Markwell::XMLWriteStream& out, const Field& field,
@@ -143,8 +144,9 @@ void XMLFieldWriter::Write_(const Field& node, const FieldPtrC* held, int level)
         String keptType;
         const Markwell::XMLView type = def && def->GetTag_() ? def->GetTagIDView_(keptType)
                                                              : Markwell::XMLView(keptType = node.GetTagID());
-        const String value = valueIsEmpty ? String() : ValueText_(node);
-        const Markwell::XMLView values[] = {type, value};
+        String made;
+        const Markwell::XMLView values[] = {type, valueIsEmpty ? Markwell::XMLView()
+                                                               : Markwell::XMLView(ValueText_(node, made))};
         out.WriteEmptyElement(PlainField(), std::span(values, valueIsEmpty ? 1 : 2));
         return;
     }
@@ -153,7 +155,8 @@ void XMLFieldWriter::Write_(const Field& node, const FieldPtrC* held, int level)
         out.WriteAttribute(u"xmlns:kx", KelmarDef::g_KelmarDefinitionNameSpace);
     out.WriteAttribute(Private::kXMLType, node.GetTagID());
     if (!valueIsEmpty) {
-        const String value = ValueText_(node);
+        String made;
+        const String& value = ValueText_(node, made);
         out.WriteAttribute(Private::kXMLValue, value);
         if (node.GetType() == KelmarDef::ttTimeRange)
             WriteDateBounds_(out, node, value);
