@@ -72,8 +72,9 @@ bool ReadWith(XMLDocReader& reader, const Holdwell::RefDataPtr<Document::StringA
 void Document::WriteToXMLStream(Markwell::XMLWriteStream& stream) const
 {
     const ReadLock lock(this, kFile, __LINE__);
-    const Holdwell::AutoPtr<XMLDocWriter> writer(new XMLDocWriter(IsThreadSafe()));
-    writer->Write(Holdwell::RefPtr<Markwell::XMLWriteStream>(&stream, true), Self());
+    // The writer lives for this one write and hands no reference to itself out.
+    XMLDocWriter writer(IsThreadSafe());
+    writer.Write(Holdwell::RefPtr<Markwell::XMLWriteStream>(&stream, true), Self());
 }
 
 void Document::WriteToXMLStream(const Holdwell::CoPtr<Streams::TextWriteStreamT<char>>& stream) const

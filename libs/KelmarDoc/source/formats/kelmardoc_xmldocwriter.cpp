@@ -165,8 +165,9 @@ void XMLDocWriter::DoBeginWrite(bool writeDeclaration)
         m_Segments.RemoveAll();
     }
     if (m_bWriteDocumentSet) {
-        m_pXMLWriteStream->BeginWriteElement(kDocumentSet);
-        m_pXMLWriteStream->WriteAttribute(kNamespace, KelmarDef::g_KelmarDefinitionNameSpace);
+        const Markwell::XMLOutput::AttributeText namespaceDeclaration[] = {
+            {kNamespace, KelmarDef::g_KelmarDefinitionNameSpace}};
+        m_pXMLWriteStream->WriteStartTag(kDocumentSet, namespaceDeclaration);
     }
     if (m_bWriteContentInfo)
         WriteContentInfo_();
