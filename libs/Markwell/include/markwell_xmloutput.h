@@ -184,8 +184,8 @@ public:
     // An element or attribute name between two pieces of markup of at most two
     // characters each: escaped as text,
     // which leaves the usual name (of ASCII letters, digits and ":_-.") as it is and
-    // is skipped for it.
-    void Name(std::string_view before, const Textura::LightStringT<char16_t>& name, std::string_view after);
+    // is skipped for it. True for such a usual name.
+    bool Name(std::string_view before, const Textura::LightStringT<char16_t>& name, std::string_view after);
     // An attribute of a start tag, ` name="value"`, its value escaped, in one step.
     void Attribute(const Textura::LightStringT<char16_t>& name, const Textura::LightStringT<char16_t>& value,
                    bool encodeWhitespaces);
@@ -198,19 +198,25 @@ public:
     // Name and Markup likewise, for a caller that needs no line end through the stream
     // (the markup's own CR LF joins the buffer as EndOfLine would put it) and is not
     // inside a comment: held output outside a comment stays in the buffer unless it
-    // ends in a CR, which neither leaves.
-    static void HoldName(XMLScratch& scratch, XMLEncoding encoding, XMLLineBreak lineBreak,
+    // ends in a CR, which neither leaves. True for a usual name.
+    static bool HoldName(XMLScratch& scratch, XMLEncoding encoding, XMLLineBreak lineBreak,
                          std::string_view before, const Textura::LightStringT<char16_t>& name,
                          std::string_view after);
+    // HoldName of a name known to be a usual one (HoldName answered true for it), which
+    // is copied without a check.
+    static void HoldUsualName(XMLScratch& scratch, XMLEncoding encoding, XMLLineBreak lineBreak,
+                              std::string_view before, const Textura::LightStringT<char16_t>& name,
+                              std::string_view after);
     static void HoldMarkup(XMLScratch& scratch, XMLEncoding encoding, std::string_view ascii);
     // HoldName, a HoldAttribute for each pair and HoldMarkup of `end` in one piece:
-    // an element's tag with its attributes. Nothing of it stays when it fails.
+    // an element's tag with its attributes. Nothing of it stays when it fails. True
+    // when the element's name is a usual one.
     struct AttributeText
     {
         Textura::LightStringT<char16_t> name;
         Textura::LightStringT<char16_t> value;
     };
-    static void HoldTag(XMLScratch& scratch, XMLEncoding encoding, XMLLineBreak lineBreak,
+    static bool HoldTag(XMLScratch& scratch, XMLEncoding encoding, XMLLineBreak lineBreak,
                         std::string_view before, const Textura::LightStringT<char16_t>& name,
                         std::span<const AttributeText> attributes, bool encodeWhitespaces,
                         std::string_view end);

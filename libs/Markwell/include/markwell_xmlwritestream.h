@@ -165,8 +165,9 @@ private:
         else
             XMLOutput::HoldIndent(*m_pWide, m_Layout, indent);
     }
-    // The element `name` joins the open elements.
-    void PushOpenName_(const Textura::LightStringT<char16_t>& name);
+    // The element `name` joins the open elements; `usual`: its start tag found it a
+    // usual name, which its end tag then copies without a check.
+    void PushOpenName_(const Textura::LightStringT<char16_t>& name, bool usual);
     void BreakLineBeforeItem(XMLOutput& out)
     {
         if (!m_bAtStart)
@@ -188,11 +189,13 @@ private:
     bool m_bEncodeWhitespaces = false;
     XMLScratch m_Scratch;
     XMLLayout m_Layout;
-    // The names of the open elements one after another, and where each ends
-    // (innermost last). A closed element's name stays behind the last end, where the
-    // next element takes it over when it has that name.
+    // The names of the open elements one after another, and for each where it ends
+    // (innermost last), times two, plus one for a usual name. A closed element's name
+    // stays behind the last end, where the next element takes it over when it has that
+    // name.
     std::u16string m_OpenNames;
     std::vector<std::size_t> m_OpenEnds;
+    std::size_t OpenEnd_(std::size_t entry) const { return entry >> 1; }
     bool m_bStartTagOpen = false;
     bool m_bAtStart = true;
     bool m_bWritingComment = false;

@@ -93,8 +93,8 @@ void AppendLineBreak(String& out, XMLLineBreak lineBreak)
 }
 
 // The sets of units that go out unchanged, and with SSE2 the same sets tested on
-// eight units at once (signed comparisons: a unit from 0x8000 on is below every
-// bound): each block test must name exactly the units its table names.
+// eight units at once (ranges in signed comparisons, InRange): each block test must
+// name exactly the units its table names.
 enum class PlainSet
 {
     name,            // kPlainNameUnits
@@ -117,29 +117,43 @@ constexpr const std::array<bool, 128>& PlainTable()
 }
 
 #if defined(__SSE2__)
+// The units of `units` from `low` to `high` (at most 0x7FFF), in one signed comparison:
+// shifted so that `low` becomes the smallest short, every unit outside the range comes
+// out above the range's last.
+inline __m128i InRange(__m128i units, int low, int high)
+{
+    const __m128i shifted = _mm_add_epi16(units, _mm_set1_epi16(static_cast<short>(0x8000 - low)));
+    return _mm_cmplt_epi16(shifted, _mm_set1_epi16(static_cast<short>(0x8000 + (high - low + 1))));
+}
+
+// The units of `units` that are in the set, each as all ones.
+template <PlainSet set>
+__m128i PlainUnits(__m128i units)
+{
+    const auto is = [&](char c) { return _mm_cmpeq_epi16(units, _mm_set1_epi16(c)); };
+    if constexpr (set == PlainSet::name) {
+        const __m128i folded = _mm_or_si128(units, _mm_set1_epi16(0x20)); // A-Z onto a-z
+        // "-./0123456789:" without the "/".
+        const __m128i digits = _mm_andnot_si128(is('/'), InRange(units, '-', ':'));
+        return _mm_or_si128(_mm_or_si128(InRange(folded, 'a', 'z'), digits), is('_'));
+    } else if constexpr (set == PlainSet::printable) {
+        return InRange(units, 0x20, 0x7E);
+    } else {
+        // The five with a reference, in three tests: '"' and '&' differ in bit 2 alone,
+        // '<' and '>' in bit 1 alone.
+        const auto isEither = [&](char c, short bit) {
+            return _mm_cmpeq_epi16(_mm_or_si128(units, _mm_set1_epi16(bit)), _mm_set1_epi16(c));
+        };
+        const __m128i markup = _mm_or_si128(_mm_or_si128(isEither('&', 4), isEither('>', 2)), is(';'));
+        return _mm_andnot_si128(markup, InRange(units, set == PlainSet::value ? 0x20 : 0x21, 0x7E));
+    }
+}
+
 // Whether all eight units of `units` are in the set.
 template <PlainSet set>
 bool AllPlain(__m128i units)
 {
-    const auto in = [&](short low, short high) {
-        return _mm_and_si128(_mm_cmpgt_epi16(units, _mm_set1_epi16(static_cast<short>(low - 1))),
-                             _mm_cmplt_epi16(units, _mm_set1_epi16(static_cast<short>(high + 1))));
-    };
-    const auto is = [&](char c) { return _mm_cmpeq_epi16(units, _mm_set1_epi16(c)); };
-    __m128i plain;
-    if constexpr (set == PlainSet::name) {
-        const __m128i folded = _mm_or_si128(units, _mm_set1_epi16(0x20)); // A-Z onto a-z
-        const __m128i letter = _mm_and_si128(_mm_cmpgt_epi16(folded, _mm_set1_epi16('a' - 1)),
-                                             _mm_cmplt_epi16(folded, _mm_set1_epi16('z' + 1)));
-        plain = _mm_or_si128(_mm_or_si128(letter, in('0', ':')), _mm_or_si128(in('-', '.'), is('_')));
-    } else if constexpr (set == PlainSet::printable) {
-        plain = in(0x20, 0x7E);
-    } else {
-        const __m128i markup = _mm_or_si128(_mm_or_si128(is('"'), is('&')),
-                                            _mm_or_si128(_mm_or_si128(is(';'), is('<')), is('>')));
-        plain = _mm_andnot_si128(markup, in(set == PlainSet::value ? 0x20 : 0x21, 0x7E));
-    }
-    return _mm_movemask_epi8(plain) == 0xFFFF;
+    return _mm_movemask_epi8(PlainUnits<set>(units)) == 0xFFFF;
 }
 #endif
 
@@ -227,17 +241,43 @@ void AppendEscaped(String& out, const char16_t* text, std::size_t length, bool e
         AppendEncoded(out, text, length, encodeWhitespaces);
 }
 
+// True for a usual name, which goes out as it is.
 template <class String>
-void AppendName(String& out, std::string_view before, const Textura::LightStringT<char16_t>& name,
+bool AppendName(String& out, std::string_view before, const Textura::LightStringT<char16_t>& name,
                 std::string_view after, XMLLineBreak lineBreak = {})
 {
     const auto length = static_cast<std::size_t>(name.Length());
     if (AppendPlainName(out, lineBreak, before, name.c_str(), length, after))
-        return;
+        return true;
     AppendLineBreak(out, lineBreak);
     out.append(before.begin(), before.end());
     AppendEscaped(out, name.c_str(), length, false);
     out.append(after.begin(), after.end());
+    return false;
+}
+
+// AppendPlainName of a name known to be usual: its units are copied as they are.
+template <class String>
+void AppendUsualName(String& out, XMLLineBreak lineBreak, std::string_view before,
+                     const Textura::LightStringT<char16_t>& name, std::string_view after)
+{
+    const auto length = static_cast<std::size_t>(name.Length());
+    auto* to = PutShortMarkup(
+        PutLineBreak(Grow(out, LineBreakRoom(lineBreak) + before.size() + length + after.size()), lineBreak),
+        before);
+    const char16_t* units = name.c_str();
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    if constexpr (sizeof(*to) == 1) {
+        for (; i + 8 <= length; i += 8) {
+            const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + i));
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(to + i), _mm_packus_epi16(block, block));
+        }
+    }
+#endif
+    for (; i < length; ++i)
+        to[i] = static_cast<typename String::value_type>(units[i]);
+    PutShortMarkup(to + length, after);
 }
 
 // Escaped text into room `to` made for all of it at the end of `out`, where it fits
@@ -295,7 +335,7 @@ void AppendAttribute(String& out, const Textura::LightStringT<char16_t>& name,
 // made once, where it fits when no name and no value needs escaping; from the first
 // that does, the rest is appended the usual way.
 template <class String>
-void AppendTag(String& out, XMLLineBreak lineBreak, std::string_view before,
+bool AppendTag(String& out, XMLLineBreak lineBreak, std::string_view before,
                const Textura::LightStringT<char16_t>& name,
                std::span<const XMLOutput::AttributeText> attributes, bool encodeWhitespaces,
                std::string_view end)
@@ -317,7 +357,7 @@ void AppendTag(String& out, XMLLineBreak lineBreak, std::string_view before,
         out.resize(at);
         AppendName(out, before, name, {}, lineBreak);
         appendFrom(0);
-        return;
+        return false;
     }
     to += length(name);
     for (std::size_t i = 0; i < attributes.size(); ++i) {
@@ -328,16 +368,17 @@ void AppendTag(String& out, XMLLineBreak lineBreak, std::string_view before,
             length(attribute.name)) {
             out.resize(attributeAt);
             appendFrom(i);
-            return;
+            return true;
         }
         to = PutShortMarkup(to + length(attribute.name), "=\"");
         if (!PutValue(out, to, attribute.value.c_str(), length(attribute.value), encodeWhitespaces, '"')) {
             appendFrom(i + 1);
-            return;
+            return true;
         }
         to += length(attribute.value) + 1;
     }
     PutShortMarkup(to, end);
+    return true;
 }
 
 // What `append` adds to the held buffer of `encoding`, taken back when it fails half way.
@@ -359,11 +400,31 @@ void HoldPiece(XMLScratch& scratch, XMLEncoding encoding, const Append& append)
         hold(scratch.units);
 }
 
-// Copies a piece of a template's markup to `to`; where it ends.
+// Copies a piece of a template's markup to `to`; where it ends. Most pieces are 4 to
+// 16 bytes, which two overlapping copies of a fixed size move without a call.
 template <class Unit, class String>
-Unit* PutPiece(Unit* to, const String& piece)
+[[gnu::always_inline]] inline Unit* PutPiece(Unit* to, const String& piece)
 {
-    std::memcpy(to, piece.data(), piece.size() * sizeof(Unit));
+    const std::size_t bytes = piece.size() * sizeof(Unit);
+    const auto* from = reinterpret_cast<const unsigned char*>(piece.data());
+    auto* at = reinterpret_cast<unsigned char*>(to);
+    const auto copyTwo = [&](auto word) {
+        constexpr std::size_t size = sizeof(word);
+        decltype(word) tail;
+        std::memcpy(&word, from, size);
+        std::memcpy(&tail, from + bytes - size, size);
+        std::memcpy(at, &word, size);
+        std::memcpy(at + bytes - size, &tail, size);
+    };
+    if (bytes >= 8 && bytes <= 16)
+        copyTwo(std::uint64_t());
+    else if (bytes >= 4 && bytes < 8)
+        copyTwo(std::uint32_t());
+    else if (bytes < 4)
+        for (std::size_t i = 0; i < bytes; ++i)
+            at[i] = from[i];
+    else
+        std::memcpy(at, from, bytes);
     return to + piece.size();
 }
 
@@ -439,13 +500,11 @@ XMLEmptyElementTemplate::XMLEmptyElementTemplate(const Textura::LightStringT<cha
     layOut(m_Wide);
 }
 
-void XMLOutput::Name(std::string_view before, const Textura::LightStringT<char16_t>& name,
+bool XMLOutput::Name(std::string_view before, const Textura::LightStringT<char16_t>& name,
                      std::string_view after)
 {
-    if (m_pNarrow)
-        AppendName(m_Scratch.bytes, before, name, after);
-    else
-        AppendName(m_Scratch.units, before, name, after);
+    return m_pNarrow ? AppendName(m_Scratch.bytes, before, name, after)
+                     : AppendName(m_Scratch.units, before, name, after);
 }
 
 void XMLOutput::Attribute(const Textura::LightStringT<char16_t>& name,
@@ -465,11 +524,22 @@ void XMLOutput::HoldAttribute(XMLScratch& scratch, XMLEncoding encoding,
               [&](auto& buffer) { AppendAttribute(buffer, name, value, encodeWhitespaces); });
 }
 
-void XMLOutput::HoldName(XMLScratch& scratch, XMLEncoding encoding, XMLLineBreak lineBreak,
+bool XMLOutput::HoldName(XMLScratch& scratch, XMLEncoding encoding, XMLLineBreak lineBreak,
                          std::string_view before, const Textura::LightStringT<char16_t>& name,
                          std::string_view after)
 {
-    HoldPiece(scratch, encoding, [&](auto& buffer) { AppendName(buffer, before, name, after, lineBreak); });
+    bool usual = false;
+    HoldPiece(scratch, encoding,
+              [&](auto& buffer) { usual = AppendName(buffer, before, name, after, lineBreak); });
+    return usual;
+}
+
+void XMLOutput::HoldUsualName(XMLScratch& scratch, XMLEncoding encoding, XMLLineBreak lineBreak,
+                              std::string_view before, const Textura::LightStringT<char16_t>& name,
+                              std::string_view after)
+{
+    HoldPiece(scratch, encoding,
+              [&](auto& buffer) { AppendUsualName(buffer, lineBreak, before, name, after); });
 }
 
 void XMLOutput::NameOnNewLine(std::string_view before, const Textura::LightStringT<char16_t>& name,
@@ -508,14 +578,16 @@ void XMLOutput::HoldMarkup(XMLScratch& scratch, XMLEncoding encoding, std::strin
     });
 }
 
-void XMLOutput::HoldTag(XMLScratch& scratch, XMLEncoding encoding, XMLLineBreak lineBreak,
+bool XMLOutput::HoldTag(XMLScratch& scratch, XMLEncoding encoding, XMLLineBreak lineBreak,
                         std::string_view before, const Textura::LightStringT<char16_t>& name,
                         std::span<const AttributeText> attributes, bool encodeWhitespaces,
                         std::string_view end)
 {
+    bool usual = false;
     HoldPiece(scratch, encoding, [&](auto& buffer) {
-        AppendTag(buffer, lineBreak, before, name, attributes, encodeWhitespaces, end);
+        usual = AppendTag(buffer, lineBreak, before, name, attributes, encodeWhitespaces, end);
     });
+    return usual;
 }
 
 void XMLOutput::HoldEmptyElement(XMLScratch& scratch, XMLEncoding encoding, XMLLineBreak lineBreak,

@@ -173,13 +173,14 @@ void XMLWriteStream::BeginWriteElement(const Textura::LightStringT<char16_t>& na
     if (name.Length() == 0)
         Faulter::ThrowException("Cannot write element with empty name.");
     FlushOpenElementTag();
+    bool usual = false;
     if (!closeStartTag && HoldsDirectly_()) {
-        XMLOutput::HoldName(m_Scratch, GetEncoding(), LineBreak_(), "<", name, {});
+        usual = XMLOutput::HoldName(m_Scratch, GetEncoding(), LineBreak_(), "<", name, {});
         m_bStartTagOpen = true;
     } else {
         XMLOutput out = Out();
         BreakLineBeforeItem(out);
-        out.Name("<", name, closeStartTag ? std::string_view(">") : std::string_view());
+        usual = out.Name("<", name, closeStartTag ? std::string_view(">") : std::string_view());
         if (closeStartTag) {
             out.Indent();
         } else {
@@ -187,7 +188,7 @@ void XMLWriteStream::BeginWriteElement(const Textura::LightStringT<char16_t>& na
         }
     }
     m_bAtStart = false;
-    PushOpenName_(name);
+    PushOpenName_(name, usual);
 }
 
 void XMLWriteStream::WriteStartTag(const Textura::LightStringT<char16_t>& name,
@@ -199,11 +200,11 @@ void XMLWriteStream::WriteStartTag(const Textura::LightStringT<char16_t>& name,
     if (name.Length() != 0 && named) {
         FlushOpenElementTag();
         if (HoldsDirectly_()) {
-            XMLOutput::HoldTag(m_Scratch, GetEncoding(), LineBreak_(), "<", name, attributes,
-                               m_bEncodeWhitespaces, {});
+            const bool usual = XMLOutput::HoldTag(m_Scratch, GetEncoding(), LineBreak_(), "<", name,
+                                                  attributes, m_bEncodeWhitespaces, {});
             m_bStartTagOpen = true;
             m_bAtStart = false;
-            PushOpenName_(name);
+            PushOpenName_(name, usual);
             return;
         }
     }
@@ -212,17 +213,17 @@ void XMLWriteStream::WriteStartTag(const Textura::LightStringT<char16_t>& name,
         WriteAttribute(attribute.name, attribute.value);
 }
 
-void XMLWriteStream::PushOpenName_(const Textura::LightStringT<char16_t>& name)
+void XMLWriteStream::PushOpenName_(const Textura::LightStringT<char16_t>& name, bool usual)
 {
     // A sibling of the element closed last mostly has its name, which is still in place.
-    const std::size_t start = m_OpenEnds.empty() ? 0 : m_OpenEnds.back();
+    const std::size_t start = m_OpenEnds.empty() ? 0 : OpenEnd_(m_OpenEnds.back());
     const auto length = static_cast<std::size_t>(name.Length());
     if (m_OpenNames.size() < start + length ||
         std::memcmp(m_OpenNames.data() + start, name.c_str(), length * sizeof(char16_t)) != 0) {
         m_OpenNames.resize(start);
         m_OpenNames.append(name.c_str(), length);
     }
-    m_OpenEnds.push_back(start + length);
+    m_OpenEnds.push_back((start + length) << 1 | (usual ? 1 : 0));
 }
 
 void XMLWriteStream::EndWriteElement(const Textura::LightStringT<char16_t>& name)
@@ -230,9 +231,10 @@ void XMLWriteStream::EndWriteElement(const Textura::LightStringT<char16_t>& name
     if (m_OpenEnds.empty())
         Faulter::ThrowException("Attempt to close not opened element.");
     // The name stays in place until the next element starts.
-    const std::size_t end = m_OpenEnds.back();
+    const std::size_t entry = m_OpenEnds.back();
+    const std::size_t end = OpenEnd_(entry);
     m_OpenEnds.pop_back();
-    const std::size_t start = m_OpenEnds.empty() ? 0 : m_OpenEnds.back();
+    const std::size_t start = m_OpenEnds.empty() ? 0 : OpenEnd_(m_OpenEnds.back());
     const Textura::LightStringT<char16_t> pending(m_OpenNames.data() + start, static_cast<int>(end - start));
     const auto given = static_cast<std::size_t>(name.Length());
     if (given != 0 &&
@@ -250,8 +252,11 @@ void XMLWriteStream::EndWriteElement(const Textura::LightStringT<char16_t>& name
     }
     if (m_Layout.laidOut && HoldsDirectly_()) {
         HoldIndent_(false);
-        XMLOutput::HoldName(m_Scratch, GetEncoding(), XMLLineBreak{true, m_Layout.lineIndent}, "</", pending,
-                            ">");
+        const XMLLineBreak lineBreak{true, m_Layout.lineIndent};
+        if (entry & 1)
+            XMLOutput::HoldUsualName(m_Scratch, GetEncoding(), lineBreak, "</", pending, ">");
+        else
+            XMLOutput::HoldName(m_Scratch, GetEncoding(), lineBreak, "</", pending, ">");
         return;
     }
     XMLOutput out = Out();

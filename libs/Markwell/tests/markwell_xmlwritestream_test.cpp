@@ -308,6 +308,94 @@ TEST(XMLWriteStream, ANameIsWrittenAsItIsOrEscapedForEveryUnit)
     }
 }
 
+// An attribute value goes out as the encoding's functions escape it, for every ASCII
+// unit and a few beyond (the first and last of the signed halves among them) at the
+// start, as the last of a run of eight and inside the second run, under either
+// whitespace flag, in both encodings, held or not: the tests of eight units at once
+// must pass exactly the units that need no escaping.
+TEST(XMLWriteStream, AnAttributeValueIsWrittenAsItIsOrEscapedForEveryUnit)
+{
+    std::vector<char16_t> units;
+    for (char16_t unit = 1; unit <= 0x80; ++unit)
+        units.push_back(unit);
+    for (const char16_t unit : {u'\x7FFF', u'\x8000', u'\x8020', u'\xFFFF', u'\xFF20'})
+        units.push_back(unit);
+    for (const char16_t unit : units) {
+        const std::u16string unitText(1, unit);
+        for (const std::u16string& value :
+             {unitText + u"abcdefgh", u"Value o" + unitText + u"f 1", u"Z0 .-:abcX" + unitText + u"yz"}) {
+            for (const bool encode : {false, true}) {
+                std::string narrowValue;
+                Markwell::AppendEncodedUTF8(narrowValue, value.data(), value.size(), encode);
+                std::u16string wideValue;
+                Markwell::AppendEncoded(wideValue, value.data(), value.size(), encode);
+                for (const bool hold : {false, true}) {
+                    const auto write = [&](Markwell::XMLWriteStream& xml) {
+                        xml.SetHoldOutput(hold);
+                        xml.BeginWriteElement(u"e", false);
+                        xml.WriteAttribute(u"a", value.c_str());
+                        xml.EndWriteElement();
+                        xml.SetHoldOutput(false);
+                    };
+                    Utf8Doc narrow(encode);
+                    write(narrow.xml);
+                    EXPECT_EQ("<e a=\"" + narrowValue + "\"/>", narrow.Text())
+                        << int(unit) << " encode " << encode << " hold " << hold;
+                    Utf16Doc wide(encode);
+                    write(wide.xml);
+                    EXPECT_EQ(u"<e a=\"" + wideValue + u"\"/>", wide.Text())
+                        << int(unit) << " encode " << encode << " hold " << hold;
+                }
+            }
+        }
+    }
+}
+
+// An end tag names its element as the start tag did, a usual name as it is and any
+// other escaped, however the start tag was written (alone or with its attributes in one
+// step), below a parent whose text is laid out already, in both encodings, held or not.
+TEST(XMLWriteStream, AnEndTagNamesItsElementAsItsStartTagDid)
+{
+    for (const std::u16string name : {u"kx:Block", u"x&y\xE9", u"a<b", u"\xE9t\xE9-1.2_Z"}) {
+        std::string narrowName;
+        Markwell::AppendEncodedUTF8(narrowName, name.data(), name.size(), false);
+        std::u16string wideName;
+        Markwell::AppendEncoded(wideName, name.data(), name.size(), false);
+        for (const bool inOneStep : {false, true}) {
+            for (const bool hold : {false, true}) {
+                const auto write = [&](Markwell::XMLWriteStream& xml) {
+                    xml.SetHoldOutput(hold);
+                    xml.BeginWriteElement(u"r");
+                    const Markwell::XMLOutput::AttributeText attributes[] = {{u"a", u"1"}};
+                    if (inOneStep)
+                        xml.WriteStartTag(name.c_str(), attributes);
+                    else
+                        xml.BeginWriteElement(name.c_str());
+                    xml.BeginWriteElement(u"c");
+                    xml.EndWriteElement(u"c");
+                    xml.EndWriteElement(name.c_str());
+                    xml.EndWriteElement(u"r");
+                    xml.SetHoldOutput(false);
+                };
+                const std::string attribute = inOneStep ? " a=\"1\"" : "";
+                Utf8Doc narrow;
+                write(narrow.xml);
+                EXPECT_EQ("<r>\r\n  <" + narrowName + attribute + ">\r\n    <c/>\r\n  </" + narrowName +
+                              ">\r\n</r>",
+                          narrow.Text())
+                    << narrowName << " one step " << inOneStep << " hold " << hold;
+                const std::u16string wideAttribute = inOneStep ? u" a=\"1\"" : u"";
+                Utf16Doc wide;
+                write(wide.xml);
+                EXPECT_EQ(u"<r>\r\n  <" + wideName + wideAttribute + u">\r\n    <c/>\r\n  </" + wideName +
+                              u">\r\n</r>",
+                          wide.Text())
+                    << narrowName << " one step " << inOneStep << " hold " << hold;
+            }
+        }
+    }
+}
+
 // A text element written by name and text is written as its tree writes it: empty,
 // escaped, with spaces under either flag, with a name the usual form does not cover,
 // over more than one line, in both encodings, held or not, inside an indented parent.
