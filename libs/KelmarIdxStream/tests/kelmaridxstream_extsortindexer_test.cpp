@@ -888,6 +888,49 @@ TEST(ExtFileTermStorage, TheIndexIsTheSameWhetherTheEntriesByDocumentComeBesideT
     EXPECT_EQ(counts[0], counts[1]);
 }
 
+// The entries by document go to their file ahead of the commit, while the build goes
+// on: the committed index reads them back once opened again. A second build that is
+// rolled back, or whose commit fails, gives the file its length from before the build
+// back, and the index holds what it held.
+TEST(ExtFileTermStorage, EntriesByDocumentWrittenAheadCountOnlyWithTheirCommit)
+{
+    std::vector<KelmarDoc::DocumentPtr> kept;
+    BulkFixture f;
+    const auto corpus = [&] {
+        Corpus(f, kept,
+               [&](const auto& block, const char16_t* section, const char16_t* value, int at,
+                   const char16_t* path) { f.Add(block, section, value, at, path, at % 5 != 4); });
+    };
+    const std::filesystem::path byDocument = f.folder.Path("Bulk.DescriptorsByDocInfoID");
+    const auto built = std::filesystem::file_size(byDocument);
+    f.Built(corpus);
+    const std::string digest = Digest(f.index.Get());
+    const auto size = std::filesystem::file_size(byDocument);
+    EXPECT_GT(size, built);
+    for (const bool commit : {false, true}) {
+        SCOPED_TRACE(commit ? "failed commit" : "rollback");
+        {
+            const Holdwell::RefPtr<Transaction> t(new Transaction(f.index));
+            corpus();
+            f.storage->BuildIndex();
+            EXPECT_GT(std::filesystem::file_size(byDocument), size);
+            if (commit) {
+                KelmarIdxStream::Private::SetCommitFailForTests(
+                    KelmarIdxStream::Private::GetCommitWriteCount() + 1);
+                EXPECT_NE("<nothing raised>", RaisedText([&] { t->Commit(); }));
+                KelmarIdxStream::Private::SetCommitFailForTests(0);
+            } else {
+                t->Rollback();
+            }
+        }
+        EXPECT_EQ(std::filesystem::file_size(byDocument), size);
+        EXPECT_EQ(Digest(f.index.Get()), digest);
+    }
+    const KelmarIdxStream::IndexPtr reopened = f.index->Reopen();
+    EXPECT_EQ(Digest(reopened.Get()), digest);
+    EXPECT_NO_THROW(reopened->GetImpl().CheckInvariants());
+}
+
 // The table of terms is asked with the text's hash, made once for several tables.
 TEST(ExtFileTermStorage, TheTableOfTermsFindsByTheTextsHashAsByTheText)
 {

@@ -765,6 +765,49 @@ public:
     }
     // How many elements batch appends have laid out as records alone: for the tests.
     long long GetRecordAppendCount_() const { return m_nRecordsAppended; }
+
+    // A bulk load lays out far more records (AppendNewRecords_) than its commit writes
+    // quickly: these go to the file ahead of it. Into `bytes` (emptied first) go the
+    // records laid out since the last call, padded as the commit writes them, as far
+    // as they lie end to end and up to `most` bytes (one at least); the answer is the
+    // position of the first, -1 when there is none. The caller writes them there, past
+    // the file's end, where nothing reads them before the commit. The commit then
+    // writes of them only those that may have changed since (the last record of each
+    // level, whose forward link the next one of the level sets); a rollback forgets
+    // them, and the caller cuts the file back to the size it had before them.
+    long long TakeAppendedAhead(std::string& bytes, std::size_t most)
+    {
+        LADDERA_LIST_LOCK();
+        bytes.clear();
+        if (m_nAheadCount >= m_Appended.size())
+            return -1;
+        bytes.reserve(most);
+        const long long from = m_Appended[m_nAheadCount].position;
+        long long next = from;
+        std::size_t i = m_nAheadCount;
+        for (; i < m_Appended.size() && m_Appended[i].position == next; ++i) {
+            const char* record = AppendedBytes(m_Appended[i].at);
+            std::int32_t size;
+            std::memcpy(&size, record, 4);
+            const int length = std::max(size, kMinRecordSize);
+            if (i > m_nAheadCount && bytes.size() + static_cast<std::size_t>(length) > most)
+                break;
+            bytes.append(record, static_cast<std::size_t>(size));
+            bytes.append(static_cast<std::size_t>(length - size), '\0');
+            next += length;
+        }
+        m_nAheadCount = i;
+        for (const AppendedRecord& last : m_AppendedLast)
+            if (last.position >= from && last.position < next)
+                m_AheadOpen.push_back(last.position);
+        return from;
+    }
+    // How many appended records TakeAppendedAhead has not taken yet.
+    std::size_t GetAppendedAheadLeft() const
+    {
+        LADDERA_LIST_LOCK();
+        return m_Appended.size() - m_nAheadCount;
+    }
     // Room in the table of nodes for `count` more, for a caller about to add about as
     // many: the table then does not grow on the way, moving every slot each time.
     void ReserveNodes(int count)
@@ -2751,8 +2794,19 @@ private:
             return m_RunBuffer.data() + (position - start);
         };
         std::size_t appended = 0;
+        // The records written ahead (TakeAppendedAhead) stay as they went there, but
+        // for those that may have changed since, found by position.
+        std::sort(m_AheadOpen.begin(), m_AheadOpen.end());
+        std::size_t open = 0;
+        const auto unchangedAhead = [&](long long position) {
+            while (open < m_AheadOpen.size() && m_AheadOpen[open] < position)
+                ++open;
+            return open == m_AheadOpen.size() || m_AheadOpen[open] != position;
+        };
         const auto placeAppended = [&](long long before) {
             for (; appended < m_Appended.size() && m_Appended[appended].position < before; ++appended) {
+                if (appended < m_nAheadCount && unchangedAhead(m_Appended[appended].position))
+                    continue;
                 const char* bytes = AppendedBytes(m_Appended[appended].at);
                 std::int32_t size;
                 std::memcpy(&size, bytes, 4);
@@ -2897,6 +2951,8 @@ private:
     }
     void DropAppended()
     {
+        m_nAheadCount = 0;
+        m_AheadOpen.clear();
         m_Appended.clear();
         if (m_Appended.capacity() * sizeof(AppendedRecord) > kKeptAppendedBytes)
             m_Appended = std::vector<AppendedRecord>();
@@ -3081,6 +3137,10 @@ private:
     Key m_AppendedLastKey{};
     bool m_bAppendedLoaded = false;
     long long m_nRecordsAppended = 0;
+    // The first m_nAheadCount appended records went to the file ahead of the commit;
+    // of them, those at these positions may have changed since (TakeAppendedAhead).
+    std::size_t m_nAheadCount = 0;
+    std::vector<long long> m_AheadOpen;
     // The nodes the open transaction changed, each once (see QueueRecord); the forms
     // queued before a SetElement; the queue sorted for the write-out; its run buffer.
     struct QueuedForm

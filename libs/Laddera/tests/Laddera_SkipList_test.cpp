@@ -893,14 +893,17 @@ TEST(SkipListChanges, ABatchAppendShowsWhatAppendingOneByOneShows)
         std::string inside, after, reopened, bytes, before;
         long long bulk = 0;
         long long records = 0;
+        int aheadTakes = 0;
     };
     const auto element = [](int id, int serial) {
         const std::string text = std::to_string(id) + "." + std::to_string(serial);
         return vosk::BinaryKey(text.data(), static_cast<int>(text.size()));
     };
     // Appended one by one (batch 0) or in batches of that many (minus that many: laid
-    // out as records alone), ending in a commit or a rollback.
-    const auto build = [&](const Case& c, int batch, bool commit) {
+    // out as records alone, and with `ahead` taken after each batch, a few hundred
+    // bytes at a time, and written to the file ahead of the commit, which a rollback
+    // cuts back first), ending in a commit or a rollback.
+    const auto build = [&](const Case& c, int batch, bool commit, bool ahead = false) {
         Result r;
         Backing b;
         ByID traits;
@@ -948,15 +951,28 @@ TEST(SkipListChanges, ABatchAppendShowsWhatAppendingOneByOneShows)
                                             static_cast<int>(keys.size()));
                 keys.clear();
                 elements.clear();
+                for (std::string bytes; ahead;) {
+                    const long long at = list.TakeAppendedAhead(bytes, 600);
+                    if (at < 0)
+                        break;
+                    EXPECT_GE(at, static_cast<long long>(r.before.size()));
+                    std::string& file = b.Bytes();
+                    if (file.size() < static_cast<std::size_t>(at) + bytes.size())
+                        file.resize(static_cast<std::size_t>(at) + bytes.size());
+                    file.replace(static_cast<std::size_t>(at), bytes.size(), bytes);
+                    ++r.aheadTakes;
+                }
             }
         }
         point.Clear();
         r.inside = Shown(list, 400);
         r.bulk = list.GetBulkAppendCount_();
         r.records = list.GetRecordAppendCount_();
+        EXPECT_EQ(ahead ? 0u : static_cast<std::size_t>(r.records), list.GetAppendedAheadLeft());
         if (commit) {
             t.Commit();
         } else {
+            b.Bytes().resize(r.before.size());
             t.Rollback();
             EXPECT_TRUE(b.Bytes() == r.before);
             EXPECT_EQ(shownBefore, Shown(list, 400));
@@ -983,6 +999,16 @@ TEST(SkipListChanges, ABatchAppendShowsWhatAppendingOneByOneShows)
                 EXPECT_TRUE(one.bytes == batched.bytes);
                 EXPECT_EQ(c.bulk, batched.bulk > 0);
                 EXPECT_EQ(c.bulk && batch<0, batched.records> 0);
+                if (batch > 0)
+                    continue;
+                // The records written ahead: the commit writes those that changed
+                // since (the last of each level), the file ends the same.
+                const Result ahead = build(c, batch, commit, true);
+                EXPECT_EQ(one.inside, ahead.inside);
+                EXPECT_EQ(one.after, ahead.after);
+                EXPECT_EQ(one.reopened, ahead.reopened);
+                EXPECT_TRUE(one.bytes == ahead.bytes);
+                EXPECT_GE(ahead.aheadTakes, 2);
             }
         }
     }

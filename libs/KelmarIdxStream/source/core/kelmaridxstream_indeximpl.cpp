@@ -1411,6 +1411,10 @@ void TransactionImpl::Rollback()
     m_Impl.FileHeldDescriptorsByDocInfo();
     if (!IsOpen(m_ZonesByID))
         vosk::ErrRollbackClosedTransaction(&m_ZonesByID);
+    // Bytes written ahead of the commit leave the files before the lists take their
+    // ends again.
+    if (m_Impl.GetTransactionLevel() == 1)
+        m_Impl.GetJournal().Discard();
     m_ZonesByID.Rollback();
     m_Zones.Rollback();
     m_BlockInfosByID.Rollback();

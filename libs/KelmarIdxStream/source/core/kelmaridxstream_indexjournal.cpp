@@ -14,6 +14,7 @@
 #include <zlib.h>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -34,6 +35,8 @@
 #include <mutex>
 #include <new>
 #include <thread>
+#include <utility>
+#include <vector>
 
 namespace KelmarIdxStream {
 namespace {
@@ -606,6 +609,184 @@ private:
 
 // ---- a journaled file -----------------------------------------------------------------
 
+// The thread that writes a file's bytes ahead of a commit, one buffer after the other
+// in the order given, each set going to the disk once written. After a failure the
+// rest is dropped.
+struct JournalCore::Ahead
+{
+    // What may wait to be written before WriteAhead takes no more, and the buffers
+    // kept for the next ones.
+    static constexpr std::size_t kMostQueued = 16 << 20;
+    static constexpr std::size_t kKeptBuffers = 4;
+
+    explicit Ahead(Streams::FileStreamCore& file) : core(file), fd(file.Handle()), thread([this] { Run(); })
+    {
+    }
+    ~Ahead()
+    {
+        {
+            const std::lock_guard<std::mutex> lock(mutex);
+            stop = true;
+        }
+        wake.notify_one();
+        thread.join();
+    }
+    Ahead(const Ahead&) = delete;
+    Ahead& operator=(const Ahead&) = delete;
+
+    bool HasRoom()
+    {
+        const std::lock_guard<std::mutex> lock(mutex);
+        return queued < kMostQueued && !failure;
+    }
+    std::string Buffer()
+    {
+        const std::lock_guard<std::mutex> lock(mutex);
+        if (spare.empty())
+            return {};
+        std::string bytes = std::move(spare.back());
+        spare.pop_back();
+        return bytes;
+    }
+    void Put(long long at, std::string bytes)
+    {
+        {
+            const std::lock_guard<std::mutex> lock(mutex);
+            queued += bytes.size();
+            jobs.emplace_back(at, std::move(bytes));
+        }
+        wake.notify_one();
+    }
+    // Waits until every write given is done; the first failure.
+    std::exception_ptr Wait()
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        done.wait(lock, [this] { return jobs.empty() && !busy; });
+        return failure;
+    }
+
+private:
+    void Run()
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        for (;;) {
+            wake.wait(lock, [this] { return stop || !jobs.empty(); });
+            if (jobs.empty())
+                return;
+            std::pair<long long, std::string> job = std::move(jobs.front());
+            jobs.pop_front();
+            busy = true;
+            const bool failed = static_cast<bool>(failure);
+            lock.unlock();
+            std::exception_ptr error;
+            if (!failed) {
+                try {
+                    Write(job.first, job.second);
+                } catch (...) {
+                    error = std::current_exception();
+                }
+            }
+            lock.lock();
+            busy = false;
+            queued -= job.second.size();
+            if (error && !failure)
+                failure = error;
+            if (spare.size() < kKeptBuffers) {
+                job.second.clear();
+                spare.push_back(std::move(job.second));
+            }
+            done.notify_all();
+        }
+    }
+    // At the offset, without the core's position, which the list's thread may use.
+    void Write(long long at, const std::string& bytes)
+    {
+        std::size_t put = 0;
+        while (put < bytes.size()) {
+            const ::ssize_t n = ::pwrite(fd, bytes.data() + put, bytes.size() - put,
+                                         static_cast<off_t>(at + static_cast<long long>(put)));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                Faulter::ThrowSysError(n < 0 ? platform::WinErrorFromErrno(errno) : platform::err::DiskFull);
+            put += static_cast<std::size_t>(n);
+        }
+        core.StartWriteback(at, static_cast<long long>(bytes.size()));
+    }
+
+    Streams::FileStreamCore& core;
+    const int fd;
+    std::mutex mutex;
+    std::condition_variable wake;
+    std::condition_variable done;
+    std::deque<std::pair<long long, std::string>> jobs;
+    std::vector<std::string> spare;
+    std::size_t queued = 0;
+    bool busy = false;
+    bool stop = false;
+    std::exception_ptr failure;
+    // Last: it runs on the members above.
+    std::thread thread;
+};
+
+JournalCore::JournalCore() = default;
+
+JournalCore::~JournalCore() = default;
+
+bool JournalCore::MayWriteAhead()
+{
+    if (m_bCapturing || !FileCore() || !FileCore()->IsOpen())
+        return false;
+    if (!m_pAhead) {
+        try {
+            m_pAhead = std::make_unique<Ahead>(*FileCore());
+        } catch (...) {
+            // No thread: the commit writes them all.
+            return false;
+        }
+    }
+    return m_pAhead->HasRoom();
+}
+
+std::string JournalCore::AheadBuffer()
+{
+    return m_pAhead ? m_pAhead->Buffer() : std::string();
+}
+
+void JournalCore::WriteAhead(long long at, std::string bytes)
+{
+    if (bytes.empty())
+        return;
+    if (!m_pAhead || m_bCapturing)
+        Faulter::ThrowSysError(platform::err::InvalidParameter);
+    if (m_nAheadFrom < 0) {
+        struct stat status = {};
+        if (::fstat(FileCore()->Handle(), &status) != 0)
+            Faulter::ThrowSysError(platform::WinErrorFromErrno(errno));
+        m_nAheadFrom = static_cast<long long>(status.st_size);
+    }
+    // Only past what the file held: nothing below is overwritten before the journal.
+    if (at < m_nAheadFrom)
+        Faulter::ThrowSysError(platform::err::InvalidParameter);
+    m_pAhead->Put(at, std::move(bytes));
+}
+
+void JournalCore::EndAhead()
+{
+    if (!m_pAhead)
+        return;
+    const std::exception_ptr failure = m_pAhead->Wait();
+    m_pAhead.reset();
+    if (failure && !m_AheadFailure)
+        m_AheadFailure = failure;
+}
+
+void JournalCore::RaiseAheadFailure() const
+{
+    if (m_AheadFailure)
+        std::rethrow_exception(m_AheadFailure);
+}
+
 bool JournalCore::AtEnd() const
 {
     return m_bCapturing ? m_nPos >= m_nSize : FileCore()->AtEnd();
@@ -890,17 +1071,25 @@ void JournalCore::Flush()
 void JournalCore::BeginCapture(bool directTail)
 {
     Streams::FileStreamCore& core = *FileCore();
+    // Bytes written ahead lie past the old size, in the file, as written in this
+    // capture (a header, whose tail stays in memory, has none).
+    EndAhead();
+    const bool ahead = m_nAheadFrom >= 0 && directTail;
+    if (ahead)
+        core.UpdateFileByteSize();
     m_nPos = core.PosByte64();
-    m_nFileSize = core.SeekByte64(0, Streams::dirEnd);
+    const long long end = core.SeekByte64(0, Streams::dirEnd);
     core.SeekByte64(m_nPos, Streams::dirBegin);
-    m_nSize = m_nFileSize;
+    m_nFileSize = ahead ? std::min(m_nAheadFrom, end) : end;
+    m_nAheadFrom = -1;
+    m_nSize = end;
     m_Captured.clear();
     m_nBufferUsed = 0;
     m_bMayWriteTail = directTail;
-    m_bTailDirect = false;
+    m_bTailDirect = ahead;
     m_Tail.clear();
-    m_nWrittenEnd = m_nFileSize;
-    m_nTailWrites = 0;
+    m_nWrittenEnd = end;
+    m_nTailWrites = ahead ? 1 : 0;
     m_nSyncedWrites = 0;
     m_nWindowFill = 0;
     // The mapping follows the file the core has open now.
@@ -979,7 +1168,20 @@ long long JournalCore::WriteTail()
 void JournalCore::CutBack()
 {
     m_Tail.clear();
-    if (!m_bCapturing || !WroteTail())
+    if (!m_bCapturing) {
+        EndAhead();
+        m_AheadFailure = nullptr;
+        if (m_nAheadFrom < 0)
+            return;
+        const long long size = m_nAheadFrom;
+        m_nAheadFrom = -1;
+        Streams::FileStreamCore& core = *FileCore();
+        core.UpdateFileByteSize();
+        core.SeekByte64(size, Streams::dirBegin);
+        core.SetEndOfFile();
+        return;
+    }
+    if (!WroteTail())
         return;
     Streams::FileStreamCore& core = *FileCore();
     core.SeekByte64(m_nFileSize, Streams::dirBegin);
@@ -992,6 +1194,7 @@ void JournalCore::EndCapture()
     if (!m_bCapturing)
         return;
     m_bCapturing = false;
+    m_AheadFailure = nullptr;
     // The runs' buffer is kept for the next capture, up to the bound.
     m_Captured.clear();
     m_nBufferUsed = 0;
@@ -1116,6 +1319,14 @@ void IndexJournal::SettleDeletion_()
     m_bDeletionUnsettled = false;
 }
 
+JournalCore* IndexJournal::Core(int fileNumber) const
+{
+    for (const Entry& entry : m_Files)
+        if (entry.fileNumber == fileNumber)
+            return entry.file->GetCore();
+    return nullptr;
+}
+
 void IndexJournal::Add(int fileNumber, const JournaledFilePtr& file)
 {
     file->GetCore()->SetJournal(this);
@@ -1164,6 +1375,9 @@ void IndexJournal::Complete()
         bool keep = false;
         ~EndCapture() { keep ? journal->EndCapture() : journal->Discard(); }
     } end{this};
+    // Bytes that did not reach a file ahead of the commit leave a hole there.
+    for (const Entry& entry : m_Files)
+        entry.file->GetCore()->RaiseAheadFailure();
 
     // The files that received their tails during the capture: those bytes are
     // there, all but the last block; those that a sync aside holds need no other.

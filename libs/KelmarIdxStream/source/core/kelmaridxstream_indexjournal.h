@@ -47,6 +47,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <exception>
 #include <map>
 #include <memory>
 #include <string>
@@ -72,6 +73,11 @@ class JournalCore
 {
 public:
     using File = Holdwell::CoPtr<Streams::FileBinaryReadWriteStream>;
+
+    JournalCore();
+    ~JournalCore();
+    JournalCore(const JournalCore&) = delete;
+    JournalCore& operator=(const JournalCore&) = delete;
 
     void Attach(File file)
     {
@@ -129,8 +135,30 @@ public:
         m_nSyncedWrites = m_nTailWrites;
         return true;
     }
-    // Cuts the file back to its old size when bytes past it went there.
+    // Cuts the file back to its old size when bytes past it went there; outside a
+    // capture, back to its size before the bytes written ahead.
     void CutBack();
+
+    // ---- bytes written ahead of a commit ----
+    //
+    // A bulk load lays out far more bytes past a file's end than its commit writes
+    // quickly. Outside a capture they go to the file while the load goes on, written
+    // and set going to the disk by a thread of their own; nothing reads them there
+    // before a commit names them. The next capture waits for them and takes them as
+    // bytes of its own past the old size, which stays the size the file had before
+    // them: synced before the journal, cut back when the commit fails, and a failure
+    // to write them fails the commit (RaiseAheadFailure). A rollback cuts them back.
+    //
+    // Whether WriteAhead takes more now: false while the writes given wait with more
+    // than a few MB, or where no thread can write them.
+    bool MayWriteAhead();
+    // A buffer to fill for WriteAhead, with room: one it is done with, where it has one.
+    std::string AheadBuffer();
+    // Hands the bytes over to be written at `at`, at or past the file's size before
+    // the first bytes written ahead.
+    void WriteAhead(long long at, std::string bytes);
+    // Raises the failure of a write ahead that the capture took.
+    void RaiseAheadFailure() const;
     // The `count` file bytes at `at`, below FileSizeAtCapture, as they lie in the
     // file, in place and valid until the next read of the file; null when the file
     // cannot be mapped or does not hold them.
@@ -201,6 +229,15 @@ private:
     std::unique_ptr<char[]> m_pWindow;
     long long m_nWindowAt = 0;
     int m_nWindowFill = 0;
+
+    // Writing ahead: the thread while it runs, the file's size before the first bytes
+    // written ahead (-1 when none were), and the failure a capture took over.
+    struct Ahead;
+    std::unique_ptr<Ahead> m_pAhead;
+    long long m_nAheadFrom = -1;
+    std::exception_ptr m_AheadFailure;
+    // Waits for the writes ahead and lets the thread go; their failure is kept.
+    void EndAhead();
 };
 
 class JournaledFile
@@ -232,6 +269,8 @@ public:
     void Reset(const Textura::StringT<char16_t>& baseName);
     void Add(int fileNumber, const JournaledFilePtr& file);
     bool IsActive() const { return !m_Files.empty(); }
+    // The file at its place in the journal; null where the journal has none.
+    JournalCore* Core(int fileNumber) const;
 
     void Begin();
     bool IsCapturing() const { return m_bCapturing; }

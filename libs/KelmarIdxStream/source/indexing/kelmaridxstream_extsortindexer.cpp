@@ -931,12 +931,34 @@ std::size_t ExtFileTermStorage::AppendLoggedByDocInfo(const std::vector<std::uin
     std::vector<const vosk::BinaryKey*> elements;
     keys.reserve(kBatch);
     elements.reserve(kBatch);
+    // The records (some 256 bytes each, hundreds of MB for a large build) go to the
+    // file ahead of the commit, a few MB at a time, while the build goes on
+    // (JournalCore::WriteAhead): the disk is writing them long before the commit
+    // syncs. Where the journal has no file for them, or is capturing, the commit
+    // writes them all. (The list's file is the fifth of the journal's.)
+    IndexJournal& journal = m_pIndex->GetImpl().GetJournal();
+    JournalCore* const ahead = journal.IsActive() && !journal.IsCapturing() ? journal.Core(5) : nullptr;
+    constexpr std::size_t kAheadRecords = 8192;
+    constexpr std::size_t kAheadBytes = 4 << 20;
+    std::size_t sinceAhead = 0;
+    const auto writeAhead = [&] {
+        sinceAhead = 0;
+        if (!ahead || !ahead->MayWriteAhead())
+            return;
+        std::string bytes = ahead->AheadBuffer();
+        const long long at = list.TakeAppendedAhead(bytes, kAheadBytes);
+        if (at >= 0)
+            ahead->WriteAhead(at, std::move(bytes));
+    };
     const auto flush = [&] {
         if (keys.empty())
             return;
         list.AppendBorrowedRecords(&point, keys.data(), elements.data(), static_cast<int>(keys.size()));
+        sinceAhead += keys.size();
         keys.clear();
         elements.clear();
+        if (sinceAhead >= kAheadRecords)
+            writeAhead();
     };
     // The keys and their bytes lie all over memory: those of the entries a few ahead
     // are fetched for the records, the block (its sizes first) by its bytes kept here
@@ -1001,6 +1023,8 @@ std::size_t ExtFileTermStorage::AppendLoggedByDocInfo(const std::vector<std::uin
         }
     }
     flush();
+    while (ahead && ahead->MayWriteAhead() && list.GetAppendedAheadLeft() > 0)
+        writeAhead();
     return m_LoggedTerms.size();
 }
 
