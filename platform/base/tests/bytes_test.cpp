@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <string>
 #include <unistd.h>
@@ -28,6 +29,24 @@ TEST(Bytes, LittleEndianNumbers)
     EXPECT_EQ(0xFFFFFFFF'00000001ULL, LoadLE(buffer + 2, 8));
     EXPECT_EQ(0xABCDEFu, LoadLE(buffer + 10, 4));
     EXPECT_EQ(0xFFu, LoadLE(buffer + 14, 1));
+}
+
+TEST(Bytes, CopyFewCopiesExactlyTheBytesAskedForAtAnyLengthAndPlace)
+{
+    // Every length it takes, from and to every alignment within a word: the copy
+    // matches memcpy's and no byte around the target moves.
+    std::uint8_t source[kFewBytes + 16];
+    for (std::size_t i = 0; i < sizeof source; ++i)
+        source[i] = static_cast<std::uint8_t>(i * 37 + 1);
+    for (std::size_t n = 0; n <= kFewBytes; ++n)
+        for (std::size_t from = 0; from < 8; ++from)
+            for (std::size_t to = 0; to < 8; ++to) {
+                Bytes target(kFewBytes + 32, 0xEE);
+                CopyFew(target.data() + 8 + to, source + from, n);
+                Bytes expected(kFewBytes + 32, 0xEE);
+                std::memcpy(expected.data() + 8 + to, source + from, n);
+                ASSERT_EQ(expected, target) << "n " << n << " from " << from << " to " << to;
+            }
 }
 
 TEST(Bytes, Utf16TextAsLowByteFirstPairs)
