@@ -260,37 +260,27 @@ TEST(Broadcaster, IsHeardOnlyWhileABroadcastWouldReachSomeoneOrBeHeldBack)
     }
 }
 
-// A lock that holds no message is noticed by receivers and the handlers before and
-// after broadcasts, not by the handler of the broadcast, and not inside another lock.
-TEST(Broadcaster, IsLockNoticedByWhoHearsOfALockThatHoldsNoMessage)
+// How a broadcaster is set up for a question about who hears it, and the answer.
+struct HearingCase
 {
-    struct Case
-    {
-        const char* name;
-        std::function<void(Broadcaster&, Listener&)> set;
-        bool noticed;
-    } const cases[] = {
-        {"fresh", [](Broadcaster&, Listener&) {}, false},
-        {"a receiver", [](Broadcaster& b, Listener& r) { b.RegisterReceiver(&r, true); }, true},
-        {"a receiver gone again",
-         [](Broadcaster& b, Listener& r) {
-             b.RegisterReceiver(&r, true);
-             b.RegisterReceiver(&r, false);
-         },
-         false},
-        {"a receiver, locked",
-         [](Broadcaster& b, Listener& r) {
-             b.RegisterReceiver(&r, true);
-             b.Lock(__FILE__, __LINE__);
-         },
-         false},
-    };
-    for (const Case& c : cases) {
+    const char* name;
+    std::function<void(Broadcaster&, Listener&)> set;
+    bool answer;
+};
+
+// Asks each case's broadcaster, set up afresh, and then a broadcaster whose handlers
+// are bound and dropped again one by one: all three, then without the handler before
+// broadcasts (`afterAlone` expected), then with the handler of the broadcast alone
+// (never heard besides it).
+void ExpectHearing(bool (Broadcaster::*ask)() const, std::initializer_list<HearingCase> cases,
+                   bool afterAlone)
+{
+    for (const HearingCase& c : cases) {
         Log log;
         Listener r("r", log);
         Broadcaster b;
         c.set(b, r);
-        EXPECT_EQ(b.IsLockNoticed(), c.noticed) << c.name;
+        EXPECT_EQ((b.*ask)(), c.answer) << c.name;
         while (b.IsLocked())
             b.UnLock();
         b.UnlinkAllReceivers();
@@ -298,72 +288,66 @@ TEST(Broadcaster, IsLockNoticedByWhoHearsOfALockThatHoldsNoMessage)
     Log log;
     Broadcaster handled;
     const BroadcasterLog events(handled, log);
-    EXPECT_TRUE(handled.IsLockNoticed());
+    EXPECT_TRUE((handled.*ask)());
     handled.OnBeforeBroadcast.Clear();
+    EXPECT_EQ((handled.*ask)(), afterAlone); // the handler after broadcasts
     handled.OnAfterBroadcast.Clear();
-    EXPECT_FALSE(handled.IsLockNoticed()); // the handler of the broadcast alone
+    EXPECT_FALSE((handled.*ask)()); // the handler of the broadcast alone
+    EXPECT_TRUE(handled.IsHeard());
     handled.OnBroadcast.Clear();
+}
+
+const auto kFresh = [](Broadcaster&, Listener&) {};
+const auto kReceiver = [](Broadcaster& b, Listener& r) { b.RegisterReceiver(&r, true); };
+const auto kReceiverGoneAgain = [](Broadcaster& b, Listener& r) {
+    b.RegisterReceiver(&r, true);
+    b.RegisterReceiver(&r, false);
+};
+const auto kReceiverLocked = [](Broadcaster& b, Listener& r) {
+    b.RegisterReceiver(&r, true);
+    b.Lock(__FILE__, __LINE__);
+};
+
+// A lock that holds no message is noticed by receivers and the handlers before and
+// after broadcasts, not by the handler of the broadcast, and not inside another lock.
+TEST(Broadcaster, IsLockNoticedByWhoHearsOfALockThatHoldsNoMessage)
+{
+    ExpectHearing(&Broadcaster::IsLockNoticed,
+                  {
+                      {"fresh", kFresh, false},
+                      {"a receiver", kReceiver, true},
+                      {"a receiver gone again", kReceiverGoneAgain, false},
+                      {"a receiver, locked", kReceiverLocked, false},
+                  },
+                  true);
 }
 
 // Besides the handler of the broadcast, receivers (also one that joins or leaves
 // under a lock) and the handlers before and after broadcasts hear a broadcaster.
 TEST(Broadcaster, IsHeardBesidesBroadcastHandlerByReceiversAndTheOtherHandlers)
 {
-    struct Case
-    {
-        const char* name;
-        std::function<void(Broadcaster&, Listener&)> set;
-        bool heard;
-    } const cases[] = {
-        {"fresh", [](Broadcaster&, Listener&) {}, false},
-        {"locked", [](Broadcaster& b, Listener&) { b.Lock(__FILE__, __LINE__); }, false},
-        {"a receiver", [](Broadcaster& b, Listener& r) { b.RegisterReceiver(&r, true); }, true},
-        {"a receiver gone again",
-         [](Broadcaster& b, Listener& r) {
-             b.RegisterReceiver(&r, true);
-             b.RegisterReceiver(&r, false);
-         },
-         false},
-        {"a receiver, locked",
-         [](Broadcaster& b, Listener& r) {
-             b.RegisterReceiver(&r, true);
-             b.Lock(__FILE__, __LINE__);
-         },
-         true},
-        {"a receiver joining under a lock",
-         [](Broadcaster& b, Listener& r) {
-             b.Lock(__FILE__, __LINE__);
-             b.RegisterReceiver(&r, true);
-         },
-         true},
-        {"a receiver leaving under a lock",
-         [](Broadcaster& b, Listener& r) {
-             b.RegisterReceiver(&r, true);
-             b.Lock(__FILE__, __LINE__);
-             b.RegisterReceiver(&r, false);
-         },
-         true},
-    };
-    for (const Case& c : cases) {
-        Log log;
-        Listener r("r", log);
-        Broadcaster b;
-        c.set(b, r);
-        EXPECT_EQ(b.IsHeardBesidesBroadcastHandler(), c.heard) << c.name;
-        while (b.IsLocked())
-            b.UnLock();
-        b.UnlinkAllReceivers();
-    }
-    Log log;
-    Broadcaster handled;
-    const BroadcasterLog events(handled, log);
-    EXPECT_TRUE(handled.IsHeardBesidesBroadcastHandler());
-    handled.OnBeforeBroadcast.Clear();
-    EXPECT_TRUE(handled.IsHeardBesidesBroadcastHandler()); // the handler after broadcasts
-    handled.OnAfterBroadcast.Clear();
-    EXPECT_FALSE(handled.IsHeardBesidesBroadcastHandler()); // the handler of the broadcast alone
-    EXPECT_TRUE(handled.IsHeard());
-    handled.OnBroadcast.Clear();
+    ExpectHearing(&Broadcaster::IsHeardBesidesBroadcastHandler,
+                  {
+                      {"fresh", kFresh, false},
+                      {"locked", [](Broadcaster& b, Listener&) { b.Lock(__FILE__, __LINE__); }, false},
+                      {"a receiver", kReceiver, true},
+                      {"a receiver gone again", kReceiverGoneAgain, false},
+                      {"a receiver, locked", kReceiverLocked, true},
+                      {"a receiver joining under a lock",
+                       [](Broadcaster& b, Listener& r) {
+                           b.Lock(__FILE__, __LINE__);
+                           b.RegisterReceiver(&r, true);
+                       },
+                       true},
+                      {"a receiver leaving under a lock",
+                       [](Broadcaster& b, Listener& r) {
+                           b.RegisterReceiver(&r, true);
+                           b.Lock(__FILE__, __LINE__);
+                           b.RegisterReceiver(&r, false);
+                       },
+                       true},
+                  },
+                  true);
 }
 
 TEST(Broadcaster, NestedBroadcastAndLockFromAHandlerAreIgnored)
