@@ -857,6 +857,7 @@ struct SaxReader::Impl
         collector.errors.push_back(info);
         inError = true;
         Call([&] { handler.Error(info); });
+        TextAsked();
         inError = false;
         if (ends) {
             failed = true;
@@ -913,6 +914,35 @@ struct SaxReader::Impl
         return !stopped;
     }
 
+    // The parser's text callbacks are taken from the document's context while the
+    // handler takes no text (TextDelivery::None) and holds no start tag back: the parser
+    // then passes over every piece of text, the layout between elements included,
+    // without a call. Only a document without DTD: no entity can be declared, so the
+    // text passed over is no more than the input, which the expansion bound allows.
+    // The handler may ask for text at any event: after each, the callbacks are given
+    // back when it does (TextAsked), as they are where a DTD begins, for good.
+    bool textPassedOver = false;
+    void PassOverText(bool passOver)
+    {
+        xmlSAXHandler* sax = ctxt->sax;
+        if (passOver) {
+            textCallbacks[0] = sax->characters;
+            textCallbacks[1] = sax->ignorableWhitespace;
+            textCallbacks[2] = sax->cdataBlock;
+        }
+        sax->characters = passOver ? nullptr : textCallbacks[0];
+        sax->ignorableWhitespace = passOver ? nullptr : textCallbacks[1];
+        sax->cdataBlock = passOver ? nullptr : textCallbacks[2];
+        textPassedOver = passOver;
+    }
+    // After an event that went to the handler: the text it asks for from here on.
+    void TextAsked()
+    {
+        if (textPassedOver && handler.GetTextDelivery() != TextDelivery::None) [[unlikely]]
+            PassOverText(false);
+    }
+    charactersSAXFunc textCallbacks[3] = {}; // those taken, to be given back
+
     ParseResult Run(xmlParserCtxtPtr parser, InputEncoding encoding);
 };
 
@@ -920,16 +950,26 @@ namespace {
 
 using Impl = SaxReader::Impl;
 
+// The reader of a callback's context, for the steps outside its span (Entered).
+Impl& ReaderOf(void* ctx)
+{
+    return *static_cast<Impl*>(static_cast<xmlParserCtxtPtr>(ctx)->_private);
+}
+
 void OnStartDocument(void* ctx)
 {
     if (Impl::Entered impl{ctx})
         impl->Call([&] { impl->handler.StartDocument(); });
+    ReaderOf(ctx).TextAsked();
 }
 
 // The document node holds the DTD's entity and attribute declarations: it is made where
 // the DTD begins, before its first declaration, and a document without a DTD has none.
+// Its entities may expand to text beyond the input: text passed over is counted again.
 void OnInternalSubset(void* ctx, const xmlChar* name, const xmlChar* externalId, const xmlChar* systemId)
 {
+    if (Impl& impl = ReaderOf(ctx); impl.textPassedOver)
+        impl.PassOverText(false);
     if (!static_cast<xmlParserCtxtPtr>(ctx)->myDoc)
         xmlSAX2StartDocument(ctx);
     xmlSAX2InternalSubset(ctx, name, externalId, systemId);
@@ -1133,9 +1173,8 @@ template <class Item>
     return impl && impl->DeliverJoined() && impl->Delivered(bytes);
 }
 
-void OnStartElement(void* ctx, const xmlChar* localname, const xmlChar* prefix, const xmlChar* uri,
-                    int nbNamespaces, const xmlChar** namespaces, int nbAttributes, int,
-                    const xmlChar** attributes)
+void StartElement(void* ctx, const xmlChar* localname, const xmlChar* prefix, const xmlChar* uri,
+                  int nbNamespaces, const xmlChar** namespaces, int nbAttributes, const xmlChar** attributes)
 {
     Impl::Entered impl{ctx};
     const std::size_t bytes = ValueBytes(nbNamespaces, namespaces, nbAttributes, attributes);
@@ -1163,6 +1202,14 @@ void OnStartElement(void* ctx, const xmlChar* localname, const xmlChar* prefix, 
     impl->SetAttributeCount(count);
     impl->Call([&] { impl->handler.StartElement(name.uri, name.localName, name.qName, impl->attributes); });
     impl->SetAttributeCount(0);
+}
+
+void OnStartElement(void* ctx, const xmlChar* localname, const xmlChar* prefix, const xmlChar* uri,
+                    int nbNamespaces, const xmlChar** namespaces, int nbAttributes, int,
+                    const xmlChar** attributes)
+{
+    StartElement(ctx, localname, prefix, uri, nbNamespaces, namespaces, nbAttributes, attributes);
+    ReaderOf(ctx).TextAsked();
 }
 
 // The namespace declarations of a start tag for a handler of bytes, as AddNamespaces.
@@ -1232,10 +1279,14 @@ void OnStartElementBytes(void* ctx, const xmlChar* localname, const xmlChar* pre
                          int nbNamespaces, const xmlChar** namespaces, int nbAttributes, int,
                          const xmlChar** attributes)
 {
-    Impl::Entered impl{ctx};
-    if (!impl || !impl->DeliverJoined())
-        return;
-    StartElementBytes<true>(impl, localname, prefix, uri, nbNamespaces, namespaces, nbAttributes, attributes);
+    {
+        Impl::Entered impl{ctx};
+        if (!impl || !impl->DeliverJoined())
+            return;
+        StartElementBytes<true>(impl, localname, prefix, uri, nbNamespaces, namespaces, nbAttributes,
+                                attributes);
+    }
+    ReaderOf(ctx).TextAsked();
 }
 
 // The attribute at `i` of a start tag held back, with a copy of its value at `copy`,
@@ -1505,6 +1556,7 @@ template <bool Bytes>
 void OnEndElementOf(void* ctx, const xmlChar* localname, const xmlChar* prefix, const xmlChar* uri)
 {
     EndElementOf<Bytes, false>(ctx, localname, prefix, uri);
+    ReaderOf(ctx).TextAsked();
 }
 void OnEndElementHolding(void* ctx, const xmlChar* localname, const xmlChar* prefix, const xmlChar* uri)
 {
@@ -1752,6 +1804,8 @@ ParseResult SaxReader::Impl::Run(xmlParserCtxtPtr parser, InputEncoding encoding
         Impl& impl;
         ~ResetState()
         {
+            if (impl.textPassedOver)
+                impl.PassOverText(false);
             impl.ctxt = nullptr;
             impl.current = nullptr;
             impl.held = false;
@@ -1774,6 +1828,9 @@ ParseResult SaxReader::Impl::Run(xmlParserCtxtPtr parser, InputEncoding encoding
             throw std::bad_alloc();
         }
     }
+    // A handler that holds start tags back keeps the text of the elements it holds.
+    if (!plug && handler.GetTextDelivery() == TextDelivery::None && !(utf8 && utf8->MayHoldStartTags()))
+        PassOverText(true);
     xmlParseDocument(parser);
     if (plug)
         xmlSchemaSAXUnplug(plug);

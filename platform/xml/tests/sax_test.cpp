@@ -367,11 +367,15 @@ TEST(SaxReader, TextWhiteSpaceAndCDataArriveAsCharactersWhileCommentsAndPIsAreDr
 
 namespace {
 
-// A recorder that asks for no blank text while it is outside <v> elements, as a
-// reader that keeps the text of values and ignores the layout does.
+// A recorder that asks for no blank text (or none: `outside`) while it is outside <v>
+// elements, as a reader that keeps the text of values and ignores the layout does.
 class ValueRecorder : public Recorder
 {
 public:
+    explicit ValueRecorder(TextDelivery outside = TextDelivery::NoBlanks) : m_outside(outside)
+    {
+        SetTextDelivery(outside);
+    }
     void StartElement(std::u16string_view uri, std::u16string_view local, std::u16string_view qName,
                       const Attributes& attributes) override
     {
@@ -382,8 +386,11 @@ public:
     void EndElement(std::u16string_view uri, std::u16string_view local, std::u16string_view qName) override
     {
         Recorder::EndElement(uri, local, qName);
-        SetTextDelivery(TextDelivery::NoBlanks);
+        SetTextDelivery(m_outside);
     }
+
+private:
+    TextDelivery m_outside;
 };
 
 } // namespace
@@ -452,7 +459,6 @@ TEST(SaxReader, TextDeliveryPassesOverBlankPiecesOrAllText)
     }
     {
         ValueRecorder r;
-        r.SetTextDelivery(TextDelivery::NoBlanks);
         SaxReader reader(r);
         reader.ParseMemory(xml);
         EXPECT_EQ(r.events, without({"<r {}r",       "<a {}a", "</a",    "<a {}a",
@@ -462,6 +468,19 @@ TEST(SaxReader, TextDeliveryPassesOverBlankPiecesOrAllText)
                                      "</a",          "<a {}a", "</a",    "<v {}v",
                                      "text: ",       "</v",    "<v {}v", "text:a & & b",
                                      "</v",          "</r"}));
+    }
+    // Asked for no text at all before the document, and for all of it in <v> elements
+    // (the parser passes over the text without a call until it is asked for); the same
+    // where the document's DTD declares an entity, whose text arrives as any other.
+    for (const std::string& document : {xml, "<!DOCTYPE r [<!ENTITY s \"a &#38;amp; &#38;amp; b\">]>" +
+                                                 xml.substr(0, xml.rfind("<v>")) + "<v>&s;</v>\n</r>"}) {
+        ValueRecorder r(TextDelivery::None);
+        SaxReader reader(r);
+        reader.ParseMemory(document);
+        EXPECT_EQ(r.events,
+                  without({"<r {}r", "<a {}a", "</a",    "<a {}a",       "</a", "<a {}a", "</a", "<a {}a",
+                           "</a",    "<a {}a", "</a",    "<a {}a",       "</a", "<a {}a", "</a", "<v {}v",
+                           "text: ", "</v",    "<v {}v", "text:a & & b", "</v", "</r"}));
     }
 }
 
