@@ -834,6 +834,26 @@ protected:
         return m_RowValues.HoldOfKind(row.waitingRow, m_Kinds.Last(), type, text);
     }
 
+    // The ways of HandleElementWithText out of line: an element of a kind other than the
+    // one found next, and a value of that kind whose row has no place among the waiting
+    // ones yet or whose batch has no room for it.
+    [[gnu::noinline]] bool TakeElementOfOtherKind(Token& parent, const Utf8Name& name,
+                                                  const Utf8Attributes& attributes, std::string_view text);
+    [[gnu::noinline]] bool HoldValueOfKindSlowly(Token& parent, SimpleKind type, std::string_view text);
+    // A value of the row `parent` held: a full batch is made.
+    [[gnu::always_inline]] bool ValueHeld(Token& parent)
+    {
+        ++parent.waiting;
+        if (m_RowValues.Full()) [[unlikely]]
+            return FlushedRows();
+        return true;
+    }
+    [[gnu::noinline]] bool FlushedRows()
+    {
+        FlushRows();
+        return true;
+    }
+
     // A new row of the data set `rows`, whose set waits to be made with its values.
     [[gnu::always_inline]] void OpenRow(Token& row, IEditDataset& rows)
     {
@@ -1153,21 +1173,35 @@ bool XMLReaderBase::HandleElementWithText(const Utf8Name& name, const Utf8Attrib
     Token& parent = Top();
     if (!parent.row || parent.bodyNamed)
         return false;
+    // The kind found next names its property (it is the element's name), and its value
+    // waits by its kind in the row's place among the waiting rows. Any other element takes
+    // the way out of line, as does the flush of a full batch: the way of nearly every
+    // value calls nothing, and keeps no register of its caller's.
     SimpleKind type;
-    // The kind found next names its property (it is the element's name); a new kind does
-    // where it was kept.
-    bool named = true;
-    if (!m_Kinds.FindNext(name, attributes, type)) {
-        if (!NewValueKind(name, attributes, type))
-            return false;
-        named = m_Kinds.LastNames(name);
-    }
-    if (!(named ? HoldValueOfKind(parent, type, text) : HoldValue(parent, name.localName, type, text)))
+    if (!m_Kinds.FindNext(name, attributes, type)) [[unlikely]]
+        return TakeElementOfOtherKind(parent, name, attributes, text);
+    if (parent.waitingRow < 0 || !m_RowValues.HoldOfKind(parent.waitingRow, m_Kinds.Last(), type, text))
+        [[unlikely]]
+        return HoldValueOfKindSlowly(parent, type, text);
+    return ValueHeld(parent);
+}
+
+bool XMLReaderBase::TakeElementOfOtherKind(Token& parent, const Utf8Name& name,
+                                           const Utf8Attributes& attributes, std::string_view text)
+{
+    // A new kind names its property where it was kept.
+    SimpleKind type;
+    if (!NewValueKind(name, attributes, type))
         return false;
-    ++parent.waiting;
-    if (m_RowValues.Full()) [[unlikely]]
-        FlushRows();
-    return true;
+    if (!(m_Kinds.LastNames(name) ? HoldValueOfKind(parent, type, text)
+                                  : HoldValue(parent, name.localName, type, text)))
+        return false;
+    return ValueHeld(parent);
+}
+
+bool XMLReaderBase::HoldValueOfKindSlowly(Token& parent, SimpleKind type, std::string_view text)
+{
+    return HoldValueOfKind(parent, type, text) && ValueHeld(parent);
 }
 
 void XMLReaderBase::HandleEndElementWithText(std::string_view piece, const Utf8Name& name)
