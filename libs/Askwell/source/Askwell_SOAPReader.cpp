@@ -632,8 +632,10 @@ public:
     // An element of text alone, whole: a simple value of a row with text, what the rows
     // of a data set hold, is taken as its start tag, text and end would be, its value
     // waiting with the row's others, without opening a token for it. Any other element,
-    // and one whose start would raise, is declined and comes as its events.
-    bool HandleElementWithText(const Utf8Name& name, const Utf8Attributes& attributes, std::string_view text);
+    // and one whose start would raise, is declined and comes as its events. Its common
+    // way calls nothing: inline in its event.
+    [[gnu::always_inline]] bool HandleElementWithText(const Utf8Name& name, const Utf8Attributes& attributes,
+                                                      std::string_view text);
 
 private:
     // The end of an element; `text`, when given, is a simple element's text, which
@@ -1160,8 +1162,9 @@ void XMLReaderBase::HandleStartElement(const Utf8Name& name, const Utf8Attribute
     StartValueElement(name, attributes);
 }
 
-bool XMLReaderBase::HandleElementWithText(const Utf8Name& name, const Utf8Attributes& attributes,
-                                          std::string_view text)
+// Inline in the event of the reader's base that calls it, its only caller.
+inline bool XMLReaderBase::HandleElementWithText(const Utf8Name& name, const Utf8Attributes& attributes,
+                                                 std::string_view text)
 {
     // What the element's start and end would do for a simple value of a row with text
     // (StartValueElement, EndElement): the start opens it (any simple kind has a row
