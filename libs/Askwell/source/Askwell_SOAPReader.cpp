@@ -620,7 +620,10 @@ public:
 
     // Out of the class body, as are the element's end and its text: defined here these
     // would be inline functions, whose rare paths the compiler keeps among the common ones.
-    void HandleStartElement(const Utf8Name& name, const Utf8Attributes& attributes);
+    // A row of a data set whose element was read before opens in the event of the
+    // reader's base (inline there); any other element out of line.
+    [[gnu::always_inline]] void HandleStartElement(const Utf8Name& name, const Utf8Attributes& attributes);
+    [[gnu::noinline]] void StartOtherElement(const Utf8Name& name, const Utf8Attributes& attributes);
 
     void HandleEndElement(const Utf8Name& name) { EndElement(name, nullptr); }
 
@@ -1140,7 +1143,7 @@ private:
     std::string m_OtherNamespace; // the last namespace seen that is not the envelope's
 };
 
-void XMLReaderBase::HandleStartElement(const Utf8Name& name, const Utf8Attributes& attributes)
+inline void XMLReaderBase::HandleStartElement(const Utf8Name& name, const Utf8Attributes& attributes)
 {
     if (&name == m_KnownRow.name && attributes.Count() == 0 && m_pTop && m_pTop->rows && !m_pTop->bodyNamed)
         [[likely]] {
@@ -1149,6 +1152,11 @@ void XMLReaderBase::HandleStartElement(const Utf8Name& name, const Utf8Attribute
         OpenRow(PushNamed(m_KnownRow.bodyNamed, m_KnownRow.envelopeNamed), rows);
         return;
     }
+    StartOtherElement(name, attributes);
+}
+
+void XMLReaderBase::StartOtherElement(const Utf8Name& name, const Utf8Attributes& attributes)
+{
     if (InEnvelope(name.uri)) [[unlikely]] {
         StartEnvelopeElement(name, attributes);
         return;
