@@ -532,9 +532,11 @@ private:
             platform::CopyFew(to, from.data(), from.size());
     }
 
-    // A batch of 512 values: fewer leave each kind's code to be fetched again too often,
-    // more take more room in the data cache than the code gains.
-    static constexpr int kEntries = 512;
+    // A batch of 1024 values: fewer leave each kind's code to be fetched again too often
+    // (the I1 misses of a read of 10,000 rows of five values in batches of 256, 512, 1024
+    // and 2048: 65, 46, 35 and 30 K), more take more room than the code gains, and a
+    // batch's room stays below the size that malloc maps afresh for each read.
+    static constexpr int kEntries = 1024;
     static constexpr std::size_t kBytes = 32 * 1024; // of names and texts
 
     struct Entry
@@ -569,7 +571,7 @@ private:
     };
 
     // Left as it comes: entries, rows and bytes are written before they are read, and a
-    // batch's room is most of its 70 KB.
+    // batch's room is most of its 74 KB.
     [[gnu::noinline]] void Allocate() { m_pStore.reset(new Store); }
 
     Bytes TextOf(const Entry& entry) const
