@@ -1392,6 +1392,32 @@ void OnStartElementHolding(void* ctx, const xmlChar* localname, const xmlChar* p
 
 // The end tag, for a handler of either kind of event (Holding: of bytes, one that may
 // hold start tags back).
+// The end tag of `name` for a handler of either kind of event, in the context of its
+// callback, with the text joined before it where the handler takes both in one event.
+template <bool Bytes>
+[[gnu::always_inline]] inline void DeliverEndTag(Impl& impl, const QualifiedName& name)
+{
+    if (impl.joinedUnits > 0 && impl.handler.GetTextDelivery() == TextDelivery::AllJoinedWithEnd) {
+        // The text was joined under this delivery: no callback ran since it began.
+        const std::size_t units = impl.joinedUnits;
+        impl.joinedUnits = 0;
+        if constexpr (Bytes) {
+            const std::string_view text(impl.joinedBytes.Data(), units);
+            impl.Call([&] { impl.utf8->EndElementWithText(text, name.utf8); });
+        } else {
+            const std::u16string_view text(impl.joined.Data(), units);
+            impl.Call([&] { impl.handler.EndElementWithText(text, name.uri, name.localName, name.qName); });
+        }
+        return;
+    }
+    if (!impl.DeliverJoined())
+        return;
+    if constexpr (Bytes)
+        impl.Call([&] { impl.utf8->EndElement(name.utf8); });
+    else
+        impl.Call([&] { impl.handler.EndElement(name.uri, name.localName, name.qName); });
+}
+
 template <bool Bytes, bool Holding>
 [[gnu::always_inline]] inline void EndElementOf(void* ctx, const xmlChar* localname, const xmlChar* prefix,
                                                 const xmlChar* uri)
@@ -1404,27 +1430,7 @@ template <bool Bytes, bool Holding>
         if (impl->held && impl->EndHeld())
             return;
     }
-    if (impl->joinedUnits > 0 && impl->handler.GetTextDelivery() == TextDelivery::AllJoinedWithEnd) {
-        // The text was joined under this delivery: no callback ran since it began.
-        const std::size_t units = impl->joinedUnits;
-        impl->joinedUnits = 0;
-        const QualifiedName& name = impl->names.EndName(prefix, localname, uri);
-        if constexpr (Bytes) {
-            const std::string_view text(impl->joinedBytes.Data(), units);
-            impl->Call([&] { impl->utf8->EndElementWithText(text, name.utf8); });
-        } else {
-            const std::u16string_view text(impl->joined.Data(), units);
-            impl->Call([&] { impl->handler.EndElementWithText(text, name.uri, name.localName, name.qName); });
-        }
-        return;
-    }
-    if (!impl->DeliverJoined())
-        return;
-    const QualifiedName& name = impl->names.EndName(prefix, localname, uri);
-    if constexpr (Bytes)
-        impl->Call([&] { impl->utf8->EndElement(name.utf8); });
-    else
-        impl->Call([&] { impl->handler.EndElement(name.uri, name.localName, name.qName); });
+    DeliverEndTag<Bytes>(*impl, impl->names.EndName(prefix, localname, uri));
 }
 
 // Whether the text is XML white space alone. The layout between elements is a line
@@ -1558,9 +1564,35 @@ void OnEndElementOf(void* ctx, const xmlChar* localname, const xmlChar* prefix, 
     EndElementOf<Bytes, false>(ctx, localname, prefix, uri);
     ReaderOf(ctx).TextAsked();
 }
-void OnEndElementHolding(void* ctx, const xmlChar* localname, const xmlChar* prefix, const xmlChar* uri)
+// Any end tag of a handler that may hold start tags back, out of line for the callback below.
+[[gnu::noinline]] void EndElementHolding(void* ctx, const xmlChar* localname, const xmlChar* prefix,
+                                         const xmlChar* uri)
 {
     EndElementOf<true, true>(ctx, localname, prefix, uri);
+}
+// The end tag of a held element that the handler declined, whose events went: as any
+// other, of the held start tag's name.
+[[gnu::noinline]] void EndDeclinedElement(Impl& impl, const QualifiedName& name)
+{
+    DeliverEndTag<true>(impl, name);
+}
+// The end tag of a start tag held back in the document's own context, the first after
+// it, is its element's: the element goes to the handler without the setting up of the
+// general way (as Impl::Entered, whose names are the start tag's, see MayHold), and the
+// end tag, if the handler declines it, of the start tag's name. Every other end tag takes
+// the general way.
+void OnEndElementHolding(void* ctx, const xmlChar* localname, const xmlChar* prefix, const xmlChar* uri)
+{
+    auto& quick = *static_cast<Impl*>(static_cast<xmlParserCtxtPtr>(ctx)->_private);
+    if (quick.held && ctx == quick.ctxt && !quick.current && !quick.stopped) [[likely]] {
+        const QualifiedName& name = *quick.heldName;
+        quick.current = quick.ctxt;
+        if (!quick.EndHeld()) [[unlikely]]
+            EndDeclinedElement(quick, name);
+        quick.current = nullptr;
+        return;
+    }
+    EndElementHolding(ctx, localname, prefix, uri);
 }
 void OnCharacters(void* ctx, const xmlChar* ch, int len)
 {
