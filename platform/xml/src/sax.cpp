@@ -619,7 +619,9 @@ struct SaxReader::Impl
     std::exception_ptr readError;
     const ReadFunction* read = nullptr;
     std::uint64_t delivered = 0;
-    std::uint64_t deliveredBound = 0; // delivered may grow to here before the bound is computed again
+    // delivered may grow to here before the bound is computed again; 0 once the parse
+    // stopped, so that the text callbacks' test of the bound also tells them that.
+    std::uint64_t deliveredBound = 0;
 
     // The dictionary the parses of this reader share, so that the names of one document
     // are found, converted, by the next (see NameCache): one reader mostly reads documents
@@ -780,6 +782,7 @@ struct SaxReader::Impl
     [[gnu::noinline]] void Stop()
     {
         stopped = true;
+        deliveredBound = 0;
         // xmlStopParser frees the input, which a content callback allows but an
         // error report in the middle of libxml2's code does not. Outside a content
         // callback only the document's context is known to be alive (the context
@@ -862,6 +865,7 @@ struct SaxReader::Impl
         if (ends) {
             failed = true;
             stopped = true; // libxml2 stops itself; the next callback makes sure
+            deliveredBound = 0;
         }
     }
 
@@ -1538,9 +1542,9 @@ template <bool Holding>
     // blanks) is then passed over, and no context is entered for it: about half the
     // pieces of an indented document, which take this small function alone, as does
     // text that is joined for the handler.
+    // A stopped parse has no bound left (see deliveredBound): its text takes the general way.
     if (auto* quick = static_cast<Impl*>(static_cast<xmlParserCtxtPtr>(ctx)->_private);
-        !quick->stopped && len > 0 &&
-        quick->delivered + static_cast<std::size_t>(len) <= quick->deliveredBound) {
+        len > 0 && quick->delivered + static_cast<std::size_t>(len) <= quick->deliveredBound) {
         quick->delivered += static_cast<std::size_t>(len);
         if constexpr (Holding) {
             if (quick->held) {
@@ -1614,7 +1618,7 @@ void OnCharactersHolding(void* ctx, const xmlChar* ch, int len)
 {
     auto* quick = static_cast<Impl*>(static_cast<xmlParserCtxtPtr>(ctx)->_private);
     const auto n = static_cast<std::size_t>(len);
-    if (!quick->stopped && len > 0 && quick->delivered + n <= quick->deliveredBound) {
+    if (len > 0 && quick->delivered + n <= quick->deliveredBound) { // as CharactersOf
         if (quick->held) {
             if (quick->HoldShortText(ctx, ch, n)) [[likely]] {
                 quick->delivered += n;
