@@ -515,9 +515,10 @@ struct SaxReader::Impl
         : handler(h), utf8(dynamic_cast<Utf8Events*>(&h)), options(o), collector(*this)
     {
         // The room of a start tag held back with one short value, which the rooms only
-        // grow from (see HoldKnownStartTag).
+        // grow from (see HoldKnownStartTag), and of its text in short pieces (HoldText).
         heldItems.Reserve(1);
         heldValues.Reserve(kFewBytes);
+        heldText.Reserve(kHeldPieces * kFewBytes);
     }
     ~Impl()
     {
@@ -689,21 +690,23 @@ struct SaxReader::Impl
         held = true;
     }
     // A piece of the held element's text from the context `ctx`: false where it is not
-    // the document's, or the piece has no room, and the start tag is to go.
+    // the document's, or the piece has no room, and the start tag is to go. The held text
+    // keeps room for a short piece (at most kFewBytes) in each place left among the
+    // pieces, which the start tag's hold leaves it (see Impl) and a longer piece here.
     bool HoldText(const void* ctx, const xmlChar* ch, std::size_t len)
     {
         if (ctx != ctxt || heldPieceCount == kHeldPieces) [[unlikely]]
             return false;
-        CopyBytes(heldText.Extend(heldBytes, len), reinterpret_cast<const char*>(ch), len);
+        const std::size_t after = kFewBytes * (kHeldPieces - 1 - heldPieceCount);
+        CopyBytes(heldText.Extend(heldBytes, len + after), reinterpret_cast<const char*>(ch), len);
         AddHeldPiece(len);
         return true;
     }
-    // The same for a short piece (at most kFewBytes) that has room, which calls nothing;
-    // false for any other, which is left to HoldText.
+    // The same for a short piece, which has room (see HoldText) and calls nothing; false
+    // for any other, which is left to HoldText.
     [[gnu::always_inline]] bool HoldShortText(const void* ctx, const xmlChar* ch, std::size_t len)
     {
-        if (ctx != ctxt || heldPieceCount == kHeldPieces || len > kFewBytes ||
-            !heldText.HasRoom(heldBytes, len)) [[unlikely]]
+        if (ctx != ctxt || heldPieceCount == kHeldPieces || len > kFewBytes) [[unlikely]]
             return false;
         CopyFew(heldText.Data() + heldBytes, reinterpret_cast<const char*>(ch), len);
         AddHeldPiece(len);

@@ -188,6 +188,9 @@ std::vector<std::string> PlacedEvents(PlacedRecorder& recorder, const char* docu
 
 TEST(SaxReaderBytes, HeldStartTagsThatTheHandlerDeclinesComeAsTheyCameWithTheirPlaces)
 {
+    // A held text of a long piece, after which short pieces still find room.
+    const std::string longText =
+        "<r><a>" + std::string(2040, 'x') + "&amp;" + std::string(60, 'y') + "</a></r>";
     const char* const documents[] = {
         "<r>\n  <a k='v' m='&lt;w'>x &amp; y \xC3\xA4 z</a>\n  <b/><c>  </c><d>t<e/>u</d>\n</r>",
         "<r><a>text</b></r>",
@@ -196,6 +199,7 @@ TEST(SaxReaderBytes, HeldStartTagsThatTheHandlerDeclinesComeAsTheyCameWithTheirP
         "<!DOCTYPE r [<!ENTITY e \"<i n='1'>in</i>\"><!ENTITY t \"words\">]><r><a>&e;</a><b>1&t;2</b></r>",
         "<p:r xmlns:p='urn:p'><p:a xmlns='urn:d'>t</p:a><p:b>u</p:b></p:r>",
         "<r><a>unclosed &bad; text</a></r>",
+        longText.c_str(),
     };
     ForEachDelivery(documents, [](const char* document, TextDelivery delivery) {
         PlacedRecorder plain(false, false);
