@@ -1355,10 +1355,9 @@ void OnStartElementBytes(void* ctx, const xmlChar* localname, const xmlChar* pre
         quick.joinedUnits != 0 || quick.schema || !quick.utf8->HoldsStartTags() ||
         static_cast<unsigned>(nbAttributes) > 1)
         return false;
+    // The document's own context parses with the name cache's dictionary (see Run): its
+    // names are found without the cache's Begin, whose answer only the general ways ask.
     NameCache& names = quick.names;
-    names.Begin(parser->dict);
-    if (!names.Cached())
-        return false;
     const QualifiedName* attribute = nullptr;
     std::size_t bytes = 0;
     if (nbAttributes == 1) {
