@@ -1321,11 +1321,37 @@ void OnStartElementBytes(void* ctx, const xmlChar* localname, const xmlChar* pre
     impl.Hold(impl.names.StartName(prefix, localname, uri), nbAttributes);
 }
 
+// A start tag without attributes of a known kind where the handler holds none back at
+// the moment (the rows of a data set, between their values), in the document's own
+// context where none is held and no text waits: it goes to the handler as the general
+// way below would hand it over, without that way's steps for attributes, held tags and
+// text. False, having done nothing, for any other.
+[[gnu::always_inline]] inline bool StartKnownTag(void* ctx, const xmlChar* localname, const xmlChar* prefix,
+                                                 const xmlChar* uri, int nbNamespaces, int nbAttributes)
+{
+    const auto* parser = static_cast<xmlParserCtxtPtr>(ctx);
+    auto& quick = *static_cast<Impl*>(parser->_private);
+    if (nbNamespaces != 0 || nbAttributes != 0 || parser != quick.ctxt || quick.current || quick.stopped ||
+        quick.held || quick.joinedUnits != 0 || quick.utf8->HoldsStartTags() ||
+        quick.delivered > quick.deliveredBound)
+        return false;
+    // The names of the document's own context, as in HoldKnownStartTag.
+    const QualifiedName* name = quick.names.FollowingStartName(prefix, localname, uri);
+    if (!name)
+        return false;
+    quick.current = quick.ctxt; // as Impl::Entered
+    quick.Call([&] { quick.utf8->StartElement(name->utf8, Utf8Attributes()); });
+    quick.current = nullptr;
+    return true;
+}
+
 // Any start tag of such a handler, out of line for the callback below.
 [[gnu::noinline]] void StartElementHolding(void* ctx, const xmlChar* localname, const xmlChar* prefix,
                                            const xmlChar* uri, int nbNamespaces, const xmlChar** namespaces,
                                            int nbAttributes, const xmlChar** attributes)
 {
+    if (StartKnownTag(ctx, localname, prefix, uri, nbNamespaces, nbAttributes))
+        return;
     Impl::Entered impl{ctx};
     const std::size_t bytes = ValueBytes(nbNamespaces, namespaces, nbAttributes, attributes);
     if (!impl || !impl->LetHeldGo() || !StartDelivered(impl, bytes))

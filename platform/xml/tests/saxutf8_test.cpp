@@ -114,8 +114,9 @@ TEST(SaxReaderBytes, GivesTheEventsOfTheUtf16Handler)
 }
 
 // Every byte event with where the parser stood (each piece of text apart), an element
-// taken whole as one line; the handler holds start tags back when asked to, takes the
-// elements of text alone when asked to, and throws at the start tag of an element "x".
+// taken whole as one line; the handler holds start tags back when asked to (in <row>
+// elements alone: `inRows`, as a reader of rows of values does), takes the elements of
+// text alone when asked to, and throws at the start tag of an element "x".
 class PlacedRecorder : public ISaxHandler, public Utf8Events
 {
 public:
@@ -124,11 +125,11 @@ public:
     using ISaxHandler::EndElementWithText;
     using ISaxHandler::StartElement;
 
-    PlacedRecorder(bool hold, bool take) : m_take(take)
+    PlacedRecorder(bool hold, bool take, bool inRows = false) : m_take(take), m_inRows(inRows)
     {
         if (hold)
             AllowHoldingStartTags();
-        HoldStartTags(hold);
+        HoldStartTags(hold && !inRows);
     }
     std::vector<std::string> events;
     SaxReader* reader = nullptr;
@@ -136,10 +137,17 @@ public:
     void StartElement(const Utf8Name& name, const Utf8Attributes& attributes) override
     {
         Add("<" + Tag(name, attributes));
+        if (m_inRows && name.qName == "row")
+            HoldStartTags(true);
         if (name.qName == "x")
             throw std::runtime_error("x");
     }
-    void EndElement(const Utf8Name& name) override { Add("</" + std::string(name.qName)); }
+    void EndElement(const Utf8Name& name) override
+    {
+        Add("</" + std::string(name.qName));
+        if (m_inRows && name.qName == "row")
+            HoldStartTags(false);
+    }
     void Characters(std::string_view text) override { Add("text:" + std::string(text)); }
     void EndElementWithText(std::string_view text, const Utf8Name& name) override
     {
@@ -168,6 +176,7 @@ private:
                          std::to_string(reader->Column()));
     }
     bool m_take;
+    bool m_inRows;
 };
 
 // Runs one parse of the recorder; its events, then the parse's end with its position.
@@ -200,13 +209,18 @@ TEST(SaxReaderBytes, HeldStartTagsThatTheHandlerDeclinesComeAsTheyCameWithTheirP
         "<p:r xmlns:p='urn:p'><p:a xmlns='urn:d'>t</p:a><p:b>u</p:b></p:r>",
         "<r><a>unclosed &bad; text</a></r>",
         longText.c_str(),
+        "<r>\n <row><a>1</a><b k='v'>2</b></row>\n <row><a>3</a></row><row/><row><x/></row></r>",
     };
     ForEachDelivery(documents, [](const char* document, TextDelivery delivery) {
         PlacedRecorder plain(false, false);
         PlacedRecorder holding(true, false);
+        PlacedRecorder inRows(true, false, true);
         plain.SetTextDelivery(delivery);
         holding.SetTextDelivery(delivery);
-        EXPECT_EQ(PlacedEvents(plain, document), PlacedEvents(holding, document));
+        inRows.SetTextDelivery(delivery);
+        const std::vector<std::string> events = PlacedEvents(plain, document);
+        EXPECT_EQ(events, PlacedEvents(holding, document));
+        EXPECT_EQ(events, PlacedEvents(inRows, document));
     });
 }
 
