@@ -950,6 +950,23 @@ struct SaxReader::Impl
     }
     charactersSAXFunc textCallbacks[3] = {}; // those taken, to be given back
 
+    // The text of a handler that holds start tags back is counted towards the expansion
+    // bound from the DTD on (the DTD's entities may expand beyond the input), not in a
+    // document without one: its text callback is the one that counts nothing until a DTD
+    // begins (see OnCharactersHolding). counted: that callback, while the other stands.
+    charactersSAXFunc counted = nullptr;
+    void CountText(charactersSAXFunc uncounted)
+    {
+        xmlSAXHandler* sax = ctxt->sax;
+        if (uncounted) {
+            counted = sax->characters;
+            sax->characters = sax->ignorableWhitespace = uncounted;
+        } else {
+            sax->characters = sax->ignorableWhitespace = counted;
+            counted = nullptr;
+        }
+    }
+
     ParseResult Run(xmlParserCtxtPtr parser, InputEncoding encoding);
 };
 
@@ -975,8 +992,11 @@ void OnStartDocument(void* ctx)
 // Its entities may expand to text beyond the input: text passed over is counted again.
 void OnInternalSubset(void* ctx, const xmlChar* name, const xmlChar* externalId, const xmlChar* systemId)
 {
-    if (Impl& impl = ReaderOf(ctx); impl.textPassedOver)
+    Impl& impl = ReaderOf(ctx);
+    if (impl.textPassedOver)
         impl.PassOverText(false);
+    if (impl.counted)
+        impl.CountText(nullptr);
     if (!static_cast<xmlParserCtxtPtr>(ctx)->myDoc)
         xmlSAX2StartDocument(ctx);
     xmlSAX2InternalSubset(ctx, name, externalId, systemId);
@@ -1640,20 +1660,26 @@ void OnCharacters(void* ctx, const xmlChar* ch, int len)
 // last computed, are taken here without the setting up of the general way (the same
 // steps as CharactersOf): the text of a held element, which is kept with it (the values
 // of rows), and the layout between elements where no start tag is held and the handler
-// wants no blanks, which is counted and passed over; the two take turns, and make
-// nearly all the pieces. Any other piece goes the general way.
+// wants no blanks, which is passed over; the two take turns, and make nearly all the
+// pieces. Any other piece goes the general way. Counted: the pieces count towards the
+// expansion bound; a document without DTD, whose text is no more than its input, has
+// its pieces taken without (see Impl::CountText).
+template <bool Counted>
 void OnCharactersHolding(void* ctx, const xmlChar* ch, int len)
 {
     auto* quick = static_cast<Impl*>(static_cast<xmlParserCtxtPtr>(ctx)->_private);
     const auto n = static_cast<std::size_t>(len);
-    if (len > 0 && quick->delivered + n <= quick->deliveredBound) { // as CharactersOf
+    // As CharactersOf; a stopped parse has no bound left.
+    if (len > 0 && (Counted ? quick->delivered + n <= quick->deliveredBound : !quick->stopped)) {
         if (quick->held) {
             if (quick->HoldShortText(ctx, ch, n)) [[likely]] {
-                quick->delivered += n;
+                if constexpr (Counted)
+                    quick->delivered += n;
                 return;
             }
         } else if (quick->handler.GetTextDelivery() == TextDelivery::NoBlanks && IsBlank(ch, n)) {
-            quick->delivered += n;
+            if constexpr (Counted)
+                quick->delivered += n;
             return;
         }
     }
@@ -1746,7 +1772,7 @@ void InstallCallbacks(xmlParserCtxtPtr parser, Utf8Events* utf8)
     const bool holding = utf8 && utf8->MayHoldStartTags();
     sax->startElementNs = holding ? OnStartElementHolding : utf8 ? OnStartElementBytes : OnStartElement;
     sax->endElementNs = holding ? OnEndElementHolding : utf8 ? OnEndElementOf<true> : OnEndElementOf<false>;
-    sax->characters = holding ? OnCharactersHolding : OnCharacters;
+    sax->characters = holding ? OnCharactersHolding<true> : OnCharacters;
     sax->ignorableWhitespace = sax->characters;
     sax->cdataBlock = sax->characters;
     sax->serror = detail::StructuredError;
@@ -1870,6 +1896,8 @@ ParseResult SaxReader::Impl::Run(xmlParserCtxtPtr parser, InputEncoding encoding
         {
             if (impl.textPassedOver)
                 impl.PassOverText(false);
+            if (impl.counted)
+                impl.CountText(nullptr);
             impl.ctxt = nullptr;
             impl.current = nullptr;
             impl.held = false;
@@ -1879,6 +1907,8 @@ ParseResult SaxReader::Impl::Run(xmlParserCtxtPtr parser, InputEncoding encoding
     detail::OperationScope scope(options.allowExternals, collector);
     scope.haltOnError = parser;
 
+    if (!schema && parser->sax->characters == OnCharactersHolding<true>)
+        CountText(OnCharactersHolding<false>);
     xmlSchemaValidCtxtPtr validator = nullptr;
     xmlSchemaSAXPlugPtr plug = nullptr;
     if (schema) {

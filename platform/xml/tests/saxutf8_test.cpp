@@ -302,4 +302,21 @@ TEST(SaxReaderBytes, AttributeValuesAreBoundedAsForUtf16)
     EXPECT_EQ(wide.starts, bytes.starts);
 }
 
+// Text from entities in elements whose start tags a handler holds back counts towards
+// the expansion bound as any other text.
+TEST(SaxReaderBytes, HeldTextIsBoundedAsAnyText)
+{
+    std::string xml = "<!DOCTYPE r [<!ENTITY big \"" + std::string(100000, 'x') + "\">]><r>";
+    for (int i = 0; i < 3000; ++i)
+        xml += "<a>&big;</a>";
+    xml += "</r>";
+    PlacedRecorder recorder(true, true);
+    SaxReader reader(recorder);
+    recorder.reader = &reader;
+    const ParseResult result = reader.ParseMemory(xml);
+    EXPECT_EQ(result.status, ParseStatus::Failed);
+    ASSERT_FALSE(result.errors.empty());
+    EXPECT_EQ(result.errors[0].code, kErrorExpansionLimit);
+}
+
 } // namespace
