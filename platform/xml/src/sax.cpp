@@ -950,21 +950,24 @@ struct SaxReader::Impl
     }
     charactersSAXFunc textCallbacks[3] = {}; // those taken, to be given back
 
-    // The text of a handler that holds start tags back is counted towards the expansion
-    // bound from the DTD on (the DTD's entities may expand beyond the input), not in a
-    // document without one: its text callback is the one that counts nothing until a DTD
-    // begins (see OnCharactersHolding). counted: that callback, while the other stands.
-    charactersSAXFunc counted = nullptr;
-    void CountText(charactersSAXFunc uncounted)
+    // The text and values of a handler that holds start tags back are counted towards the
+    // expansion bound from the DTD on (the DTD's entities may expand beyond the input),
+    // not in a document without one: its text and start tag callbacks are those that count
+    // nothing on their quick ways until a DTD begins (see OnCharactersHolding). counted:
+    // the callbacks that count, while the others stand.
+    struct Callbacks
+    {
+        charactersSAXFunc characters;
+        startElementNsSAX2Func startElement;
+    };
+    Callbacks counted = {};
+    void CountText(const Callbacks& uncounted)
     {
         xmlSAXHandler* sax = ctxt->sax;
-        if (uncounted) {
-            counted = sax->characters;
-            sax->characters = sax->ignorableWhitespace = uncounted;
-        } else {
-            sax->characters = sax->ignorableWhitespace = counted;
-            counted = nullptr;
-        }
+        const Callbacks next = uncounted.characters ? uncounted : counted;
+        counted = uncounted.characters ? Callbacks{sax->characters, sax->startElementNs} : Callbacks{};
+        sax->characters = sax->ignorableWhitespace = next.characters;
+        sax->startElementNs = next.startElement;
     }
 
     ParseResult Run(xmlParserCtxtPtr parser, InputEncoding encoding);
@@ -995,8 +998,8 @@ void OnInternalSubset(void* ctx, const xmlChar* name, const xmlChar* externalId,
     Impl& impl = ReaderOf(ctx);
     if (impl.textPassedOver)
         impl.PassOverText(false);
-    if (impl.counted)
-        impl.CountText(nullptr);
+    if (impl.counted.characters)
+        impl.CountText({});
     if (!static_cast<xmlParserCtxtPtr>(ctx)->myDoc)
         xmlSAX2StartDocument(ctx);
     xmlSAX2InternalSubset(ctx, name, externalId, systemId);
@@ -1390,6 +1393,7 @@ void OnStartElementBytes(void* ctx, const xmlChar* localname, const xmlChar* pre
 // short (the rooms hold one such, see Impl), and the names its positions hold (see
 // NameCache::FollowingStartName and LastAttributeName). False, having held nothing, for
 // any other tag, which the general way takes.
+template <bool Counted>
 [[gnu::always_inline]] inline bool HoldKnownStartTag(void* ctx, const xmlChar* localname,
                                                      const xmlChar* prefix, const xmlChar* uri,
                                                      int nbNamespaces, int nbAttributes,
@@ -1412,12 +1416,13 @@ void OnStartElementBytes(void* ctx, const xmlChar* localname, const xmlChar* pre
         if (!attribute || bytes > kFewBytes) // the rooms hold one value of kFewBytes (see Impl)
             return false;
     }
-    if (quick.delivered + bytes > quick.deliveredBound)
+    if (Counted && quick.delivered + bytes > quick.deliveredBound)
         return false;
     const QualifiedName* name = names.FollowingStartName(prefix, localname, uri);
     if (!name)
         return false;
-    quick.delivered += bytes;
+    if constexpr (Counted)
+        quick.delivered += bytes;
     if (attribute) {
         char* copy = quick.heldValues.Data();
         CopyFew(copy, reinterpret_cast<const char*>(attributes[3]), bytes);
@@ -1433,11 +1438,15 @@ void OnStartElementBytes(void* ctx, const xmlChar* localname, const xmlChar* pre
 // are theirs); the tag before it, still held, goes first. A tag of a known kind is held
 // here without entering the callback's context (the same steps as StartElementHolding,
 // which takes every other tag).
+// Counted: the values count towards the expansion bound, as text does (see
+// OnCharactersHolding).
+template <bool Counted>
 void OnStartElementHolding(void* ctx, const xmlChar* localname, const xmlChar* prefix, const xmlChar* uri,
                            int nbNamespaces, const xmlChar** namespaces, int nbAttributes, int,
                            const xmlChar** attributes)
 {
-    if (HoldKnownStartTag(ctx, localname, prefix, uri, nbNamespaces, nbAttributes, attributes)) [[likely]]
+    if (HoldKnownStartTag<Counted>(ctx, localname, prefix, uri, nbNamespaces, nbAttributes, attributes))
+        [[likely]]
         return;
     StartElementHolding(ctx, localname, prefix, uri, nbNamespaces, namespaces, nbAttributes, attributes);
 }
@@ -1770,7 +1779,7 @@ void InstallCallbacks(xmlParserCtxtPtr parser, Utf8Events* utf8)
     sax->endDocument = OnEndDocument;
     // A handler of bytes that may hold start tags back has callbacks of its own.
     const bool holding = utf8 && utf8->MayHoldStartTags();
-    sax->startElementNs = holding ? OnStartElementHolding : utf8 ? OnStartElementBytes : OnStartElement;
+    sax->startElementNs = holding ? OnStartElementHolding<true> : utf8 ? OnStartElementBytes : OnStartElement;
     sax->endElementNs = holding ? OnEndElementHolding : utf8 ? OnEndElementOf<true> : OnEndElementOf<false>;
     sax->characters = holding ? OnCharactersHolding<true> : OnCharacters;
     sax->ignorableWhitespace = sax->characters;
@@ -1896,8 +1905,8 @@ ParseResult SaxReader::Impl::Run(xmlParserCtxtPtr parser, InputEncoding encoding
         {
             if (impl.textPassedOver)
                 impl.PassOverText(false);
-            if (impl.counted)
-                impl.CountText(nullptr);
+            if (impl.counted.characters)
+                impl.CountText({});
             impl.ctxt = nullptr;
             impl.current = nullptr;
             impl.held = false;
@@ -1908,7 +1917,7 @@ ParseResult SaxReader::Impl::Run(xmlParserCtxtPtr parser, InputEncoding encoding
     scope.haltOnError = parser;
 
     if (!schema && parser->sax->characters == OnCharactersHolding<true>)
-        CountText(OnCharactersHolding<false>);
+        CountText({OnCharactersHolding<false>, OnStartElementHolding<false>});
     xmlSchemaValidCtxtPtr validator = nullptr;
     xmlSchemaSAXPlugPtr plug = nullptr;
     if (schema) {
