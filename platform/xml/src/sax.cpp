@@ -992,7 +992,9 @@ void OnStartDocument(void* ctx)
 
 // The document node holds the DTD's entity and attribute declarations: it is made where
 // the DTD begins, before its first declaration, and a document without a DTD has none.
-// Its entities may expand to text beyond the input: text passed over is counted again.
+// Its entities may expand to text beyond the input: text passed over, and the text and
+// values the quick ways of a handler that holds start tags back took without counting
+// them, are counted from here on (Impl::PassOverText, Impl::CountText).
 void OnInternalSubset(void* ctx, const xmlChar* name, const xmlChar* externalId, const xmlChar* systemId)
 {
     Impl& impl = ReaderOf(ctx);
@@ -1451,8 +1453,6 @@ void OnStartElementHolding(void* ctx, const xmlChar* localname, const xmlChar* p
     StartElementHolding(ctx, localname, prefix, uri, nbNamespaces, namespaces, nbAttributes, attributes);
 }
 
-// The end tag, for a handler of either kind of event (Holding: of bytes, one that may
-// hold start tags back).
 // The end tag of `name` for a handler of either kind of event, in the context of its
 // callback, with the text joined before it where the handler takes both in one event.
 template <bool Bytes>
@@ -1479,6 +1479,8 @@ template <bool Bytes>
         impl.Call([&] { impl.handler.EndElement(name.uri, name.localName, name.qName); });
 }
 
+// The end tag, for a handler of either kind of event (Holding: of bytes, one that may
+// hold start tags back).
 template <bool Bytes, bool Holding>
 [[gnu::always_inline]] inline void EndElementOf(void* ctx, const xmlChar* localname, const xmlChar* prefix,
                                                 const xmlChar* uri)
