@@ -1403,8 +1403,9 @@ template <bool Counted>
 {
     const auto* parser = static_cast<xmlParserCtxtPtr>(ctx);
     auto& quick = *static_cast<Impl*>(parser->_private);
+    // The callbacks that count nothing stand only in a parse without schemas (Run).
     if (nbNamespaces != 0 || parser != quick.ctxt || quick.current || quick.stopped || quick.held ||
-        quick.joinedUnits != 0 || quick.schema || !quick.utf8->HoldsStartTags() ||
+        quick.joinedUnits != 0 || (Counted && quick.schema) || !quick.utf8->HoldsStartTags() ||
         static_cast<unsigned>(nbAttributes) > 1)
         return false;
     // The document's own context parses with the name cache's dictionary (see Run): its
