@@ -259,12 +259,12 @@ class Result<vosk::ArrayT<unsigned char>>
 public:
     char* Reserve(long long size)
     {
-        m_Result.SetCount(static_cast<int>(size));
+        m_Result.SetCountForOverwrite(static_cast<int>(size));
         return reinterpret_cast<char*>(m_Result.GetData());
     }
     void Finish(const char* start, const char* end, vosk::ArrayT<unsigned char>& data)
     {
-        m_Result.SetCount(static_cast<int>(end - start));
+        m_Result.SetCountForOverwrite(static_cast<int>(end - start));
         data.Swap(m_Result);
     }
 
@@ -323,7 +323,7 @@ bool DecodeWholeGroups(const Unit* p, int groups, int padding, char* out)
 // a rule) stays apart from the decoding.
 [[gnu::noinline]] void SetCountOf(vosk::ArrayT<unsigned char>& data, int count)
 {
-    data.SetCount(count);
+    data.SetCountForOverwrite(count);
 }
 
 // The text behind the header decoded into `data`, sized for the most it can give, by
@@ -488,7 +488,7 @@ int Mime64Coder::Decode(vosk::ArrayT<unsigned char>& data) const
     DecodeState state;
     const char* end = state.Run(reinterpret_cast<const unsigned char*>(start) + kHeaderLength,
                                 count - kHeaderLength, start);
-    data.SetCount(static_cast<int>(end - start));
+    data.SetCountForOverwrite(static_cast<int>(end - start));
     return 1;
 }
 

@@ -306,23 +306,22 @@ template <class Unit>
     try {
         DecodeHexBytes(p, n, taken, [&](unsigned char b) { out[written++] = b; });
     } catch (...) {
-        bytes.SetCount(written);
+        bytes.SetCountForOverwrite(written);
         throw;
     }
-    bytes.SetCount(written);
+    bytes.SetCountForOverwrite(written);
 }
 
 // DecodeHex into an array, of UTF-16 units or ASCII bytes.
 template <class Unit>
 void DecodeHexInto(const Unit* p, int n, vosk::ArrayT<unsigned char>& bytes)
 {
-    bytes.Empty();
-    if (n == 0)
-        return;
     // Every byte takes two characters: the bytes are written into the room for all of
     // them and the count is cut to those decoded, also when a bad character ends the
     // decoding.
-    bytes.SetCount(n / 2);
+    bytes.SetCountForOverwrite(n / 2);
+    if (n == 0)
+        return;
     unsigned char* const out = bytes.GetData();
     // The leading run straight into the room, most texts whole, by blocks and then by
     // pairs; the rest the general way.

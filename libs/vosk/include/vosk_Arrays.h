@@ -313,6 +313,26 @@ public:
         Fit(nNewCount);
     }
 
+    // SetCount for a buffer that its caller fills at once (a decoder's output), of an
+    // element type that is plain bytes: the elements it adds hold whatever the storage
+    // held, to be written before anyone reads them, and those it cuts are not cleared.
+    // New storage takes exactly nNewCount elements, as such a buffer rarely grows after;
+    // the allocation rule sizes it when it does.
+    void SetCountForOverwrite(int nNewCount)
+    {
+        static_assert(kBitwise && std::is_trivially_destructible_v<T>,
+                      "only elements that are plain bytes may be left unset");
+        VOSK_ASSERT(nNewCount >= 0, "nNewCount >= 0", Private::kArraysFile, __LINE__);
+        if (nNewCount > m_nAllocated) {
+            void* const block = AllocateBlock(static_cast<std::size_t>(nNewCount) * sizeof(T));
+            if (m_pElements)
+                FreeBlock(m_pElements);
+            m_pElements = static_cast<T*>(block);
+            m_nAllocated = nNewCount;
+        }
+        m_nCount = nNewCount;
+    }
+
     // Like SetCount, but keeps the content when it reallocates.
     void Resize(int nNewCount)
     {

@@ -163,6 +163,36 @@ TEST(ArrayT, CountAndCapacityChangeAsEachOperationSays)
     EXPECT_EQ(array.GetData(), nullptr);
 }
 
+// A buffer filled at once: what fits stays, the cut part is gone, new storage is the
+// exact count and holds what is written into it, and growing after takes the rule again.
+TEST(ArrayT, SetCountForOverwriteSizesABufferForItsCallerToFill)
+{
+    vosk::ArrayT<int> array = Make<int>({1, 2, 3});
+    const int capacity = array.GetAllocatedCount();
+    array.SetCountForOverwrite(2);
+    EXPECT_EQ(Contents(array), (Ints{1, 2}));
+    array.SetCountForOverwrite(3); // fits: the elements below stay
+    array[2] = 7;
+    EXPECT_EQ(Contents(array), (Ints{1, 2, 7}));
+    EXPECT_EQ(array.GetAllocatedCount(), capacity);
+    array.SetCountForOverwrite(100);
+    EXPECT_EQ(array.Count(), 100);
+    EXPECT_EQ(array.GetAllocatedCount(), 100);
+    Ints written;
+    for (int i = 0; i < 100; ++i) {
+        array[i] = i * 3;
+        written.push_back(i * 3);
+    }
+    EXPECT_EQ(Contents(array), written);
+    array.Add(1);
+    written.push_back(1);
+    EXPECT_EQ(Contents(array), written);
+    EXPECT_EQ(array.GetAllocatedCount(), 128);
+    array.SetCountForOverwrite(0);
+    EXPECT_EQ(array.Count(), 0);
+    EXPECT_EQ(array.GetAllocatedCount(), 128);
+}
+
 TEST(ArrayT, RemoveAtClampsItsRange)
 {
     struct Case
@@ -349,6 +379,7 @@ TEST(ArrayT, ChecksRaiseTheirConditionAndLeaveTheArrayUnchanged)
         {"nIndex >= 0", [&] { array.InsertAt(-1, 0); }},
         {"nIndex >= 0", [&] { array.SetAtGrow(-1, 0); }},
         {"nNewCount >= 0", [&] { array.SetCount(-1); }},
+        {"nNewCount >= 0", [&] { array.SetCountForOverwrite(-1); }},
         {"nNewCount >= 0", [&] { array.Resize(-1); }},
         {"nNewCount >= 0", [&] { array.Reserve(-1); }},
         {"0 <= srcIndex", [&] { array.Move(-1, 0); }},
