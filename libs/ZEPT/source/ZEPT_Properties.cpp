@@ -101,7 +101,14 @@ public:
         return m_pSlots + slot * kSlotBytes;
     }
     bool AnyKept() const noexcept { return m_nKept != 0; }
-    int KeptCount() const noexcept { return std::popcount(m_nKept); }
+    // Whether the first `count` slots, and no others, hold nodes whose names hold no
+    // share: the nodes of a set of `count` pairs made with a keeper, which took the
+    // slots in their order. A mask compare, where counting the bits calls out on
+    // processors of the baseline.
+    bool FirstKept(int count) const noexcept
+    {
+        return count < kMaxSlots && m_nKept == (1u << count) - 1u;
+    }
     bool IsKept(const void* block) const noexcept
     {
         const std::uintptr_t offset =
@@ -174,7 +181,7 @@ public:
     // them all.
     ~OrderedProperties()
     {
-        if (m_Pool.KeptCount() == m_nCount) {
+        if (m_Pool.FirstKept(m_nCount)) {
             // Every node is a slot of the room whose name holds no share (the rows of a
             // result set, made with a keeper): only the values end.
             for (PairNode* node = m_pFirst; node; node = node->next)
