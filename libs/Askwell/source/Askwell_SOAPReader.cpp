@@ -461,6 +461,8 @@ public:
                                  const RequestXML::RowMaker& maker, OpenRow open, void* reader)
     {
         const Store& store = *m_pStore;
+        const char* const bytes = store.bytes;
+        const int count = m_nCount; // the values' making does not change it
         int n = 0;
         QueryValue value; // each value in turn, handed on
         for (int r = 0; r < m_nRows; ++r) {
@@ -476,12 +478,12 @@ public:
             // The values of a row follow one another: a value of an enclosing row that
             // waits after a nested data set's rows comes after the nested set's end,
             // which lets the waiting values go.
-            for (; n < m_nCount && store.entries[n].row == r; ++n) {
+            for (; n < count && store.entries[n].row == r; ++n) {
                 const Entry& entry = store.entries[n];
-                SetFinalValue(entry.type, TextOf(entry), value);
-                set->SetPropertyKeptName(entry.kind != kNoKind
-                                             ? kinds.Name(entry.kind)
-                                             : names.KeptName(Bytes(store.bytes + entry.at, entry.nameLength)),
+                const char* const at = bytes + entry.at;
+                SetFinalValue(entry.type, Bytes(at + entry.nameLength, entry.textLength), value);
+                set->SetPropertyKeptName(entry.kind != kNoKind ? kinds.Name(entry.kind)
+                                                               : names.KeptName(Bytes(at, entry.nameLength)),
                                          std::move(value));
             }
             if (!row.ended)
@@ -573,11 +575,6 @@ private:
     // Left as it comes: entries, rows and bytes are written before they are read, and a
     // batch's room is most of its 74 KB.
     [[gnu::noinline]] void Allocate() { m_pStore.reset(new Store); }
-
-    Bytes TextOf(const Entry& entry) const
-    {
-        return Bytes(m_pStore->bytes + entry.at + entry.nameLength, entry.textLength);
-    }
 
     std::unique_ptr<Store> m_pStore;
     int m_nRows = 0;
