@@ -357,7 +357,7 @@ int DecodeText(const Unit* text, int count, vosk::ArrayT<unsigned char>& data)
     const int textLength = count - kHeaderLength;
     const Unit* const last = text + count;
     const int padding = textLength >= 2 && last[-1] == '=' ? (last[-2] == '=' ? 2 : 1) : 0;
-    SetCountOf(data, (textLength - padding) / 4 * 3 + (textLength - padding) % 4 * 3 / 4);
+    SetCountOf(data, static_cast<int>((textLength - padding) * 3LL / 4));
     // Whole groups, the text of a value as the writers write it, as a rule.
     if (textLength % 4 != 0 || textLength == 0 ||
         !DecodeWholeGroups(text + kHeaderLength, textLength / 4, padding, reinterpret_cast<char*>(data.GetData())))
