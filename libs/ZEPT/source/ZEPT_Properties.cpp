@@ -259,8 +259,8 @@ public:
                 return false;
         PairNode* added = ::new (kKept ? m_Pool.TakeKept() : m_Pool.Take())
             PairNode(Textura::StringT<char16_t>::kAdoptShare, name, std::move(value.GetValue()));
-        (m_pLast ? m_pLast->next : m_pFirst) = added;
-        m_pLast = added;
+        *m_ppEnd = added;
+        m_ppEnd = &added->next;
         if (++m_nCount > kLinearPairs) [[unlikely]]
             BuildIndex();
         return true;
@@ -275,9 +275,10 @@ public:
         PairNode* before = nullptr;
         for (PairNode* node = m_pFirst; node != pair; node = node->next)
             before = node;
-        (before ? before->next : m_pFirst) = pair->next;
-        if (m_pLast == pair)
-            m_pLast = before;
+        PairNode*& link = before ? before->next : m_pFirst;
+        link = pair->next;
+        if (m_ppEnd == &pair->next)
+            m_ppEnd = &link;
         --m_nCount;
         Free(pair);
     }
@@ -285,7 +286,8 @@ public:
     {
         m_pIndex.reset();
         PairNode* node = m_pFirst;
-        m_pFirst = m_pLast = nullptr;
+        m_pFirst = nullptr;
+        m_ppEnd = &m_pFirst;
         m_nCount = 0;
         while (node) {
             PairNode* next = node->next;
@@ -317,8 +319,8 @@ private:
         PairNode* added =
             shared ? ::new (room) PairNode(Textura::StringT<char16_t>::kAdoptShare, name, IValuePtr())
                    : ::new (room) PairNode(name, IValuePtr());
-        (m_pLast ? m_pLast->next : m_pFirst) = added;
-        m_pLast = added;
+        *m_ppEnd = added;
+        m_ppEnd = &added->next;
         ++m_nCount;
         if (m_pIndex)
             AddToIndex(*m_pIndex, added);
@@ -393,7 +395,7 @@ private:
     NodePool m_Pool; // before the pairs, which return their nodes to it
     PropertyNameKeeper* m_pKeeper; // one share of it, or none
     PairNode* m_pFirst = nullptr;
-    PairNode* m_pLast = nullptr;
+    PairNode** m_ppEnd = &m_pFirst; // the link a new pair takes: the last pair's, or m_pFirst
     int m_nCount = 0;
     std::unique_ptr<Index> m_pIndex; // made when the set grows beyond kLinearPairs
 };
