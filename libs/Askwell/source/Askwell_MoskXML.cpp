@@ -345,6 +345,8 @@ public:
     {
         const bool first = !m_bStarted;
         m_bStarted = true;
+        if (m_bValueOpen) [[unlikely]]
+            OpenValue();
         if (Is(name.qName, "Property")) {
             NotFirst(first, name);
             StartProperty(attributes);
@@ -362,6 +364,12 @@ public:
 private:
     void EndElement(const platform::xml::Utf8Name& name)
     {
+        if (m_bValueOpen) [[likely]] {
+            m_bValueOpen = false;
+            if (Is(name.qName, "Property")) [[likely]]
+                return;
+            OpenValue();
+        }
         if (m_Open.empty()) [[unlikely]]
             Markwell::ErrElementNotOpen(Wide(name));
         const Open& open = m_Open.back();
@@ -449,6 +457,13 @@ private:
         return open;
     }
     [[gnu::noinline, gnu::cold]] void GrowOpen() { m_Open.reserve(m_Open.capacity() * 2 + 8); }
+    // The simple value open, on the stack as it would stand there: something met inside
+    // it is to find it open, as its parent or as the element to close.
+    [[gnu::noinline, gnu::cold]] void OpenValue()
+    {
+        m_bValueOpen = false;
+        PushProperty();
+    }
 
     // The property read last, in `m_Value`, becomes `name` of the parent's set, where
     // there is one. A row, made with the reader's keeper, keeps the name without a share
@@ -474,6 +489,9 @@ private:
                                                          std::string_view text);
 
     bool m_bStarted = false;
+    // A `Property` of a simple value is open, which has nothing to close and is not on
+    // the stack: most elements are such, and their end tags follow at once.
+    bool m_bValueOpen = false;
     RequestXML::NameKeeper m_Keeper;          // of the names of rows, made before them
     RequestXML::NameCache m_Names{&m_Keeper}; // the names of properties
     RequestXML::RowMaker m_Rows{&m_Keeper};
@@ -490,8 +508,9 @@ void XMLReader_Base::StartProperty(const platform::xml::Utf8Attributes& attribut
     FindPropertyAttributes(attributes, nameView, typeView, text);
     if (typeView.empty()) [[unlikely]]
         Markwell::ErrAttributeMissing(kProperty, kType);
-    // The value is read, and a row checked, before the element opens; the element
-    // then opens in its slot of the stack, which may move the parent's.
+    // The value is read, and a row checked, before the element opens; a set's element
+    // then opens in its slot of the stack, which may move the parent's, and a simple
+    // value's without one (m_bValueOpen).
     IEditDataset* const rows = m_Open.back().rows.Get();
     ZEPT::IEditProperties* const properties = m_Open.back().Properties();
     const TypeName type = TypeOf(typeView);
@@ -511,7 +530,7 @@ void XMLReader_Base::StartProperty(const platform::xml::Utf8Attributes& attribut
     if (!ReadSimpleValue(type, text, m_Value)) [[unlikely]]
         ErrInvalidValue(kValue, text);
     const bool inRow = m_Open.back().row != nullptr;
-    PushProperty();
+    m_bValueOpen = true;
     if (inRow)
         SetRowProperty(properties, nameView);
     else

@@ -326,6 +326,14 @@ TEST(MoskXML, ReadingChecksTheStructure)
               ZEPT::GetIntProperty(
                   ReadRequest(head + "<Property Name='I' Type='integer' Value=' 12x'/>" + tail)->GetParams(),
                   u"I", 0));
+    // A simple value stays open for what stands inside it: a property there goes nowhere.
+    const auto inner = ReadRequest(head +
+                                   "<Property Name='I' Type='Integer' Value='1'>"
+                                   "<Property Name='J' Type='Integer' Value='2'/></Property>" +
+                                   tail)
+                           ->GetParams();
+    EXPECT_EQ(1, inner->PropertyCount());
+    EXPECT_EQ(1, ZEPT::GetIntProperty(inner, u"I", 0));
     const struct Case
     {
         std::string xml;
@@ -339,6 +347,8 @@ TEST(MoskXML, ReadingChecksTheStructure)
          "Attribute 'Value' of element 'Property' may not have value '0G'."},
         {head + "<property Name='I' Type='Integer' Value='1'/>" + tail,
          "Missing closing tag for element 'Params'."},
+        {head + "<Property Name='I' Type='Integer' Value='1'><X/></Property>" + tail,
+         "Missing closing tag for element 'Property'."},
         {"<DynamicRequest><Params/></DynamicRequest>",
          "Missing attribute 'Name' for element 'DynamicRequest'."},
         {head + "<Property Name='I' Value='1'/>" + tail, "Missing attribute 'Type' for element 'Property'."},
