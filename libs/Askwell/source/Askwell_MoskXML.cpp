@@ -209,17 +209,17 @@ inline TypeName TypeOf(std::string_view type)
 }
 
 // A byte array decoded by `decode` into the value itself, which the text then needs no
-// copy for; false for a text that does not decode.
+// copy for; false for a text that does not decode, the value then holding what was
+// decoded (the readers raise, and read it no more). Inline, as the readers of the other
+// types are, so that a row's byte array calls the decoder alone.
 template <class Decode>
-bool ReadBytes(QueryValue& value, Decode decode)
+[[gnu::always_inline]] inline bool ReadBytes(QueryValue& value, Decode decode)
 {
-    QueryValue bytes;
     try {
-        decode(RequestXML::NewPayload<ZEPT::ByteArray>(bytes));
+        decode(RequestXML::NewPayload<ZEPT::ByteArray>(value));
     } catch (const Faulter::InformativeException&) {
         return false;
     }
-    value = std::move(bytes);
     return true;
 }
 
