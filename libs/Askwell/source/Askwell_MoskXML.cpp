@@ -293,21 +293,45 @@ template <class Decode>
     }
 }
 
+// Whether a name the parser gave is `expected`: by its object once one was found to be
+// it (the parser keeps one object a name for the whole parse, see platform::xml::Utf8Name,
+// and a reader reads one document), else by its bytes, which remembers the object.
+template <std::size_t N>
+[[gnu::always_inline]] inline bool IsKnown(const platform::xml::Utf8Name& name,
+                                           const platform::xml::Utf8Name*& known, const char (&expected)[N])
+{
+    if (&name == known) [[likely]]
+        return true;
+    if (!Is(name.qName, expected))
+        return false;
+    known = &name;
+    return true;
+}
+
+// The objects of the names the reader asks for at every property, as IsKnown finds them.
+struct KnownNames
+{
+    const platform::xml::Utf8Name* property = nullptr;
+    const platform::xml::Utf8Name* name = nullptr;
+    const platform::xml::Utf8Name* type = nullptr;
+    const platform::xml::Utf8Name* value = nullptr;
+};
+
 // The attributes of a property, as the writer puts them: "Name", "Type" and "Value",
 // each where there is one, in this order, found by position; any other attributes are
 // looked for by name. The names of an element's attributes differ, so that either
 // way finds the same.
 [[gnu::always_inline]] inline void FindPropertyAttributes(const platform::xml::Utf8Attributes& attributes,
-                                                          std::string_view& name, std::string_view& type,
-                                                          std::string_view& text)
+                                                          KnownNames& known, std::string_view& name,
+                                                          std::string_view& type, std::string_view& text)
 {
     const int n = attributes.Count();
     int i = 0;
-    if (i < n && Is(attributes.Name(i).qName, "Name"))
+    if (i < n && IsKnown(attributes.Name(i), known.name, "Name"))
         name = attributes.Value(i++);
-    if (i < n && Is(attributes.Name(i).qName, "Type"))
+    if (i < n && IsKnown(attributes.Name(i), known.type, "Type"))
         type = attributes.Value(i++);
-    if (i < n && Is(attributes.Name(i).qName, "Value"))
+    if (i < n && IsKnown(attributes.Name(i), known.value, "Value"))
         text = attributes.Value(i++);
     if (i < n) [[unlikely]] {
         name = type = text = std::string_view();
@@ -347,7 +371,7 @@ public:
         m_bStarted = true;
         if (m_bValueOpen) [[unlikely]]
             OpenValue();
-        if (Is(name.qName, "Property")) {
+        if (IsKnown(name, m_Known.property, "Property")) {
             NotFirst(first, name);
             StartProperty(attributes);
         } else if (Is(name.qName, "String")) {
@@ -366,7 +390,7 @@ private:
     {
         if (m_bValueOpen) [[likely]] {
             m_bValueOpen = false;
-            if (Is(name.qName, "Property")) [[likely]]
+            if (IsKnown(name, m_Known.property, "Property")) [[likely]]
                 return;
             OpenValue();
         }
@@ -492,6 +516,7 @@ private:
     // A `Property` of a simple value is open, which has nothing to close and is not on
     // the stack: most elements are such, and their end tags follow at once.
     bool m_bValueOpen = false;
+    KnownNames m_Known;
     RequestXML::NameKeeper m_Keeper;          // of the names of rows, made before them
     RequestXML::NameCache m_Names{&m_Keeper}; // the names of properties
     RequestXML::RowMaker m_Rows{&m_Keeper};
@@ -505,7 +530,7 @@ void XMLReader_Base::StartProperty(const platform::xml::Utf8Attributes& attribut
         [[unlikely]]
         Markwell::ErrParentElementExpected(kProperty, PropertiesParent(), kProperty);
     std::string_view nameView, typeView, text;
-    FindPropertyAttributes(attributes, nameView, typeView, text);
+    FindPropertyAttributes(attributes, m_Known, nameView, typeView, text);
     if (typeView.empty()) [[unlikely]]
         Markwell::ErrAttributeMissing(kProperty, kType);
     // The value is read, and a row checked, before the element opens; a set's element
