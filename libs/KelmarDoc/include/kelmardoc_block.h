@@ -71,6 +71,9 @@ class Block : public FinalCountedObject, public DocNode, public Actwell::ScriptA
 {
 public:
     using String = Textura::StringT<char16_t>;
+    // Counted through the final functions of its counted base, which the node's name of
+    // the protocol would leave ambiguous.
+    using FinalCountingProtocol = FinalCountedObject;
     using LightString = Textura::LightStringT<char16_t>;
     using BlockKey = KelmarDef::BlockKey;
     using BlockDefPtrC = Holdwell::CoPtrC<KelmarDef::IBlockDef>;

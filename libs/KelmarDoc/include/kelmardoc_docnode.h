@@ -73,6 +73,12 @@ class DocNode : public vosk::Trees::TreeNodeT<DocNodeTreeTraits>, public virtual
 {
 public:
     using String = Textura::StringT<char16_t>;
+    // Pointers to nodes make the calls of the counting protocol from their own
+    // routines, as for a class whose counting functions are final, and not from the
+    // routine that pointers of every class share: there the calls of all classes meet
+    // at one site whose target is guessed wrong whenever the class changes, while the
+    // nodes are fields and blocks, whose few targets are guessed at sites of their own.
+    using FinalCountingProtocol = DocNode;
 
     DocNode() = default;
     ~DocNode() override = default;

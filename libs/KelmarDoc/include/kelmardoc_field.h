@@ -132,6 +132,9 @@ class Field : public FinalCountedObject,
 {
 public:
     using String = Textura::StringT<char16_t>;
+    // Counted through the final functions of its counted base, which the node's name of
+    // the protocol would leave ambiguous.
+    using FinalCountingProtocol = FinalCountedObject;
     using LightString = Textura::LightStringT<char16_t>;
     using FieldDefPtrC = Holdwell::AutoPtrC<KelmarDef::FieldDef>;
     using Tree = vosk::Trees::TreeT<DocNodeTreeTraits>;
