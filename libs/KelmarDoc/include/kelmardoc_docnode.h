@@ -122,6 +122,20 @@ public:
     const Block* AsBlock_() const;
     Field* AsField_();
     const Field* AsField_() const;
+
+protected:
+    // What the node is, for AsBlock_ and AsField_, which the tree's hooks ask of every
+    // node a document takes or lets go: a field or a block says so from its
+    // constructor's body to its destructor's, and is then told apart without a call
+    // through the table; any other node, and a field or block outside that span, is
+    // asked through IsBlock and IsField.
+    enum class NodeKindEnum_ : unsigned char
+    {
+        Other,
+        Block,
+        Field
+    };
+    NodeKindEnum_ m_NodeKind_ = NodeKindEnum_::Other;
 };
 
 class DocNodeTree : public vosk::Trees::TreeT<DocNodeTreeTraits>, public Loomer::MTRefObject

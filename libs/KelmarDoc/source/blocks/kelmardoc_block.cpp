@@ -49,7 +49,9 @@ Block::Block(bool threadSafe) : Block(BlockDefPtrC(), threadSafe) {}
 
 Block::Block(const BlockDefPtrC& blockDef, bool threadSafe)
     : FinalCountedObject(threadSafe), m_pBlockDef(blockDef)
-{}
+{
+    m_NodeKind_ = NodeKindEnum_::Block;
+}
 
 Block::~Block()
 {
@@ -63,6 +65,9 @@ Block::~Block()
     // destructor.
     ReleaseChildrenQuietly_();
     m_bIsDestroying = false;
+    // Its members and bases go as parts of the classes still standing, which IsBlock
+    // answers for.
+    m_NodeKind_ = NodeKindEnum_::Other;
 }
 
 BlockPtr Block::Self()

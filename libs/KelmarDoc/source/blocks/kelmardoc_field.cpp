@@ -298,7 +298,10 @@ int Field::ComparerByFieldDefOrder::Compare(const FieldPtr& a, const FieldPtr& b
 
 // ---- construction and identity ------------------------------------------------------------
 
-Field::Field(bool threadSafe) : FinalCountedObject(threadSafe) {}
+Field::Field(bool threadSafe) : FinalCountedObject(threadSafe)
+{
+    m_NodeKind_ = NodeKindEnum_::Field;
+}
 
 void* Field::operator new(std::size_t size)
 {
@@ -325,6 +328,9 @@ Field::~Field()
     // The members leave while this is still a field: the tree node's own clean-up
     // would run their hooks against a parent that is no longer one.
     ReleaseChildren_();
+    // Its members and bases go as parts of the classes still standing, which IsField
+    // answers for.
+    m_NodeKind_ = NodeKindEnum_::Other;
 }
 
 FieldPtr Field::Self()

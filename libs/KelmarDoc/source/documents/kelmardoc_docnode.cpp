@@ -121,22 +121,24 @@ void DocNode::RemoveAllChildNodes()
 
 Block* DocNode::AsBlock_()
 {
-    return IsBlock() ? static_cast<Block*>(this) : nullptr;
+    return const_cast<Block*>(static_cast<const DocNode*>(this)->AsBlock_());
 }
 
 const Block* DocNode::AsBlock_() const
 {
-    return IsBlock() ? static_cast<const Block*>(this) : nullptr;
+    const bool block = m_NodeKind_ == NodeKindEnum_::Other ? IsBlock() : m_NodeKind_ == NodeKindEnum_::Block;
+    return block ? static_cast<const Block*>(this) : nullptr;
 }
 
 Field* DocNode::AsField_()
 {
-    return IsField() ? static_cast<Field*>(this) : nullptr;
+    return const_cast<Field*>(static_cast<const DocNode*>(this)->AsField_());
 }
 
 const Field* DocNode::AsField_() const
 {
-    return IsField() ? static_cast<const Field*>(this) : nullptr;
+    const bool field = m_NodeKind_ == NodeKindEnum_::Other ? IsField() : m_NodeKind_ == NodeKindEnum_::Field;
+    return field ? static_cast<const Field*>(this) : nullptr;
 }
 
 // ---- DocNodeTree --------------------------------------------------------------------------
