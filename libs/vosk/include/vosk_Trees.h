@@ -49,6 +49,8 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <new>
+#include <utility>
 #include <vector>
 
 namespace vosk {
@@ -643,13 +645,10 @@ private:
         // The children leave one by one: an index would only be kept in step with
         // them, entry by entry. A look-up meanwhile walks the list.
         m_Children.DropIndex_();
-        std::vector<NodePtr>*& dying = Dying_();
-        std::vector<NodePtr> own; // the list, when this node is the outermost
-        std::vector<NodePtr>& nodes = dying ? *dying : own;
+        DyingNodes_*& dying = Dying_();
+        DyingNodes_ own; // the list, when this node is the outermost
+        DyingNodes_& nodes = dying ? *dying : own;
         const std::size_t mark = nodes.size();
-        const std::size_t needed = mark + static_cast<std::size_t>(m_Children.GetCount());
-        if (needed > nodes.capacity())
-            nodes.reserve(std::max({needed, 2 * nodes.capacity(), kFirstDyingRoom}));
         if (!withHooks) {
             // First to last, so that they lie in the order the reversal below gives
             // the children that leave with the hooks; the count ends as their moves
@@ -657,8 +656,7 @@ private:
             while (!m_Children.IsEmpty()) {
                 const Location first = m_Children.GetFirst();
                 Base(first)->m_pParent = nullptr;
-                nodes.emplace_back();
-                m_Children.TakeOut_(first, nodes.back());
+                m_Children.TakeOut_(first, nodes.Add());
             }
             m_nSubtreeCount = 1;
         }
@@ -670,11 +668,11 @@ private:
             const Location last = m_Children.GetLast();
             TreeNodeT* child = Base(last);
             if (m_pTree) {
-                nodes.push_back(last.cref_At());
+                nodes.Add(last.cref_At());
                 Location location;
                 child->MoveTo_(InsertSpec(), location);
             } else {
-                nodes.emplace_back();
+                nodes.Add();
                 child->LeaveDyingParent_(last, nodes, nodes.size() - 1);
             }
         }
@@ -684,10 +682,10 @@ private:
         if (dying)
             return;
         dying = &own;
-        while (!own.empty()) {
+        while (own.size() != 0) {
             NodePtr node;
-            node.Swap(own.back()); // taken over without a count of its own
-            own.pop_back();
+            node.Swap(own.Last()); // taken over without a count of its own
+            own.DropLast();
             node.Reset(); // may destroy it: its children join on top
         }
         dying = nullptr;
@@ -699,22 +697,69 @@ private:
 
     using Item = ListItem<NodePtr>;
 
-    // Room for the first list of dying nodes: 2 KiB of pointers, a request beyond the
-    // per-thread cache of glibc's malloc. Such a request first folds the small blocks
-    // freed since the last one (kept apart on its fast lists) into its bins. A tree's
-    // release frees hundreds of them; without a request of that size in between, the
-    // releases of a selection of thousands of documents would leave them all to be
-    // folded at once, long out of cache, when the next large block comes or goes. So
-    // each outermost release folds what the one before it freed, still in cache.
-    static constexpr std::size_t kFirstDyingRoom = 256;
-
-    // The children that dying nodes of this thread have detached and not yet let go,
-    // the next to go on top: the list of the outermost dying node while it lets them
-    // go, else null. A plain pointer, so that it outlives every destructor at the end
-    // of the thread.
-    static std::vector<NodePtr>*& Dying_()
+    // The children that dying nodes have detached and not yet let go, the next to go
+    // last. The first kRoom lie in the list itself, on the stack of the outermost
+    // dying node, so that the release of a tree asks the heap for nothing until its
+    // list outgrows them; the rest go to a vector.
+    class DyingNodes_
     {
-        static thread_local std::vector<NodePtr>* dying = nullptr;
+    public:
+        DyingNodes_() = default;
+        DyingNodes_(const DyingNodes_&) = delete;
+        DyingNodes_& operator=(const DyingNodes_&) = delete;
+        ~DyingNodes_()
+        {
+            while (m_nCount != 0)
+                DropLast();
+        }
+
+        std::size_t size() const { return m_nCount; }
+        NodePtr& operator[](std::size_t i) { return i < kRoom ? *InRoom_(i) : m_More[i - kRoom]; }
+        NodePtr& Last() { return (*this)[m_nCount - 1]; }
+        // Puts a pointer (null without arguments) last and gives its place.
+        template <class... A>
+        NodePtr& Add(A&&... from)
+        {
+            NodePtr* added;
+            if (m_nCount < kRoom) {
+                added = ::new (static_cast<void*>(m_Room + m_nCount * sizeof(NodePtr)))
+                    NodePtr(std::forward<A>(from)...);
+            } else {
+                m_More.emplace_back(std::forward<A>(from)...);
+                added = &m_More.back();
+            }
+            ++m_nCount;
+            return *added;
+        }
+        void DropLast()
+        {
+            --m_nCount;
+            if (m_nCount < kRoom)
+                InRoom_(m_nCount)->~NodePtr();
+            else
+                m_More.pop_back();
+        }
+
+    private:
+        // 2 KiB of pointers: the dying list of a document of hundreds of nodes.
+        static constexpr std::size_t kRoom = 256;
+
+        NodePtr* InRoom_(std::size_t i)
+        {
+            return std::launder(reinterpret_cast<NodePtr*>(m_Room + i * sizeof(NodePtr)));
+        }
+
+        alignas(NodePtr) unsigned char m_Room[kRoom * sizeof(NodePtr)];
+        std::vector<NodePtr> m_More;
+        std::size_t m_nCount = 0;
+    };
+
+    // The list of the outermost dying node of this thread while it lets them go, else
+    // null. A plain pointer, so that it outlives every destructor at the end of the
+    // thread.
+    static DyingNodes_*& Dying_()
+    {
+        static thread_local DyingNodes_* dying = nullptr;
         return dying;
     }
 
@@ -848,7 +893,7 @@ private:
     // take it, hook for hook and phase for phase, without the look-ups and checks
     // with which a move finds its way: the old place is known, no tree changes and
     // nothing is inserted. The list's pointer to it goes over to nodes[slot].
-    void LeaveDyingParent_(const Location& at, std::vector<NodePtr>& nodes, std::size_t slot)
+    void LeaveDyingParent_(const Location& at, DyingNodes_& nodes, std::size_t slot)
     {
         Node* self = Self();
         TreeNodeT* parent = m_pParent;

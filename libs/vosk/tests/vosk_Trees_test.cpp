@@ -806,6 +806,49 @@ TEST_F(Trees, ADyingNodeLetsItsChildrenGoQuietlyInTheOrderOfTheHooksWay)
     EXPECT_EQ(quiet, (Texts{"d destroyed", "e destroyed", "c destroyed", "p destroyed"}));
 }
 
+// The dying nodes outgrow the room a release keeps for them on its stack (hundreds of
+// children, each with one of its own): they die in the order of a recursion all the
+// same, in a tree, out of one with the hooks and out of one quietly.
+TEST_F(Trees, ManyDyingNodesStillGoInTheOrderOfARecursion)
+{
+    constexpr int kChildren = 300;
+    Texts expected{"p destroyed"};
+    for (int i = kChildren - 1; i >= 0; --i)
+        expected.insert(expected.end(),
+                        {"c" + std::to_string(i) + " destroyed", "d" + std::to_string(i) + " destroyed"});
+    const auto grow = [](Node& parent) {
+        for (int i = 0; i < kChildren; ++i) {
+            const NodePtr child = Node::Make("c" + std::to_string(i));
+            child->AddChild(Node::Make("d" + std::to_string(i)));
+            parent.AddChild(child);
+        }
+    };
+    const auto died = [this] {
+        Texts seen;
+        for (const std::string& entry : log)
+            if (entry.find(" destroyed") != std::string::npos)
+                seen.push_back(entry);
+        log.clear();
+        return seen;
+    };
+    {
+        Tree tree("T");
+        grow(*Grow(tree, "p").at("p"));
+        log.clear();
+    }
+    EXPECT_EQ(died(), expected) << "in a tree";
+    for (const bool quietly : {false, true}) {
+        NodePtr parent(quietly ? static_cast<Node*>(new QuietlyReleasingNode("p")) : new ReleasingNode("p"));
+        grow(*parent);
+        log.clear();
+        parent = NodePtr();
+        // Its own destructor lets them go before the node's record of dying.
+        Texts children(expected.begin() + 1, expected.end());
+        children.push_back("p destroyed");
+        EXPECT_EQ(died(), children) << (quietly ? "quietly" : "with the hooks");
+    }
+}
+
 // A dying node with more children than its list walks unindexed still finds, as each
 // child leaves (last to first), that child and every one before it and none of those
 // gone; the children held elsewhere live on outside it.
