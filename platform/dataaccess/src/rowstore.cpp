@@ -1,5 +1,7 @@
 #include "rowstore.h"
 
+#include "platform/safearray.h"
+
 #include <algorithm>
 #include <cstring>
 #include <mutex>
@@ -71,7 +73,7 @@ RowStore::~RowStore()
         for (std::size_t row = 0; row < m_count; ++row) {
             Value* cells = CellsOf(row);
             for (std::size_t column = 0; column < width; ++column)
-                ForgetText(cells[column]);
+                Forget(cells[column]);
         }
     }
     // Every cell now holds nothing to free (up to VT_DATE, or text let go), or was
@@ -91,33 +93,47 @@ RowStore::~RowStore()
     BlockCache::Get().Give(blocks);
 }
 
-void RowStore::ForgetText(Value& cell)
+void RowStore::Forget(Value& cell)
 {
-    if (cell.Type() == VT_BSTR)
+    // The store copies every vector of bytes into its blocks; one laid elsewhere by
+    // its caller would free nothing either.
+    const VARIANT& held = cell.Get();
+    if (held.vt == VT_BSTR ||
+        (held.vt == (VT_ARRAY | VT_UI1) && held.parray && (held.parray->fFeatures & FADF_EMBEDDED)))
         cell.Detach();
+}
+
+std::uint32_t* RowStore::NewRoom(std::size_t words, bool aligned)
+{
+    constexpr std::size_t kBlockWords = kBlockBytes / sizeof(std::uint32_t);
+    constexpr std::size_t kAlignWords = alignof(void*) / sizeof(std::uint32_t);
+    // A long value has a block of its own (aligned as new aligns); the block with
+    // room stays as it is.
+    if (words > kBlockWords / 4) {
+        m_longTexts.push_back(std::make_unique_for_overwrite<std::uint32_t[]>(words));
+        return m_longTexts.back().get();
+    }
+    // Blocks are aligned as pointers, so only the words used in one may need a skip.
+    const std::size_t skip = aligned ? (kBlockWords - m_freeWords) % kAlignWords : 0;
+    if (words + skip > m_freeWords) {
+        m_free = static_cast<std::uint32_t*>(BlockCache::Get().Take());
+        m_textBlocks.push_back(m_free);
+        m_freeWords = kBlockWords;
+    } else {
+        m_free += skip;
+        m_freeWords -= skip;
+    }
+    std::uint32_t* at = m_free;
+    m_free += words;
+    m_freeWords -= words;
+    return at;
 }
 
 BSTR RowStore::NewText(std::size_t length)
 {
     // The byte count, then the characters and the terminator in whole 32-bit words,
     // so that every count stays aligned.
-    constexpr std::size_t kBlockWords = kBlockBytes / sizeof(std::uint32_t);
-    const std::size_t words = 1 + (length + 2) / 2;
-    std::uint32_t* at = nullptr;
-    if (words > kBlockWords / 4) {
-        // A long text has a block of its own; the block with room stays as it is.
-        m_longTexts.push_back(std::make_unique_for_overwrite<std::uint32_t[]>(words));
-        at = m_longTexts.back().get();
-    } else {
-        if (words > m_freeWords) {
-            m_free = static_cast<std::uint32_t*>(BlockCache::Get().Take());
-            m_textBlocks.push_back(m_free);
-            m_freeWords = kBlockWords;
-        }
-        at = m_free;
-        m_free += words;
-        m_freeWords -= words;
-    }
+    std::uint32_t* at = NewRoom(1 + (length + 2) / 2, false);
     at[0] = static_cast<std::uint32_t>(length * sizeof(char16_t));
     auto* text = reinterpret_cast<char16_t*>(at + 1);
     text[length] = 0;
@@ -153,7 +169,7 @@ Value* RowStore::AppendEmpty()
 
 char16_t* RowStore::SetText(Value& cell, std::size_t length)
 {
-    ForgetText(cell);
+    Forget(cell);
     BSTR text = NewText(length);
     VARIANT* v = cell.Put();
     v->bstrVal = text;
@@ -161,8 +177,31 @@ char16_t* RowStore::SetText(Value& cell, std::size_t length)
     return text;
 }
 
+unsigned char* RowStore::SetBytes(Value& cell, std::size_t size, LONG lowerBound)
+{
+    Forget(cell);
+    if (size > 0x7FFFFFFF) {
+        cell = Value::Null();
+        return nullptr;
+    }
+    // The descriptor, then the bytes, in whole 32-bit words.
+    std::uint32_t* at = NewRoom((kLaidVectorBytes + size + 3) / sizeof(std::uint32_t), true);
+    auto* bytes = reinterpret_cast<unsigned char*>(at) + kLaidVectorBytes;
+    VARIANT* v = cell.Put();
+    v->parray = SafeArrayLayVector(at, VT_UI1, lowerBound, static_cast<ULONG>(size), bytes);
+    v->vt = VT_ARRAY | VT_UI1;
+    return bytes;
+}
+
 void RowStore::SetValue(Value& cell, Value&& value)
 {
+    if (const VARIANT& given = value.Get();
+        given.vt == (VT_ARRAY | VT_UI1) && given.parray && given.parray->cDims == 1) {
+        const SAFEARRAYBOUND bound = given.parray->rgsabound[0];
+        if (unsigned char* bytes = SetBytes(cell, bound.cElements, bound.lLbound); bytes && bound.cElements)
+            std::memcpy(bytes, given.parray->pvData, bound.cElements);
+        return;
+    }
     if (value.Type() == VT_BSTR) {
         const BSTR given = value.Get().bstrVal;
         const std::size_t length = given ? SysStringLen(given) : 0;
@@ -173,7 +212,7 @@ void RowStore::SetValue(Value& cell, Value&& value)
     }
     if (value.Type() > VT_DATE)
         m_owners = true;
-    ForgetText(cell);
+    Forget(cell);
     cell = std::move(value);
 }
 

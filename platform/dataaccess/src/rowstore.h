@@ -11,14 +11,16 @@
 //   | text (VT_BSTR)     | text blocks of kBlockBytes, laid out as a BSTR is (32-bit  |
 //   |                    | byte count, the characters, a 16-bit NUL), many to a block;|
 //   |                    | a long text has a block of its own                         |
+//   | bytes (a vector of | the same blocks: the array's descriptor as                 |
+//   | VT_UI1)            | SafeArrayLayVector lays it, then the bytes                 |
 //   | every other value  | owned by its cell as a Value owns it                       |
 //
 // A store that goes hands its blocks to the next one (up to a bound for the whole
 // process), so that a result read again and again reuses memory already mapped.
 //
-// Invariant: the text of every VT_BSTR cell lives in the store's text blocks and is
-// never freed on its own; cells are written only through the store, and read as
-// const Values (a copy of one owns its own text).
+// Invariant: the text of every VT_BSTR cell and the array of every vector of bytes
+// live in the store's blocks and are never freed on their own; cells are written
+// only through the store, and read as const Values (a copy of one owns its own).
 #pragma once
 
 #include "provider.h"
@@ -71,20 +73,26 @@ public:
     // A text of `length` characters in the store, terminated, its characters for the
     // caller to fill before the cell is read.
     char16_t* SetText(Value& cell, std::size_t length);
-    // Moves `value` into `cell` (text copied into the store).
+    // A vector of `size` bytes in the store (VT_ARRAY | VT_UI1 from `lowerBound`), its
+    // bytes for the caller to fill before the cell is read; null, the cell VT_NULL,
+    // for more bytes than an array holds.
+    unsigned char* SetBytes(Value& cell, std::size_t size, LONG lowerBound = 0);
+    // Moves `value` into `cell` (text and vectors of bytes copied into the store).
     void SetValue(Value& cell, Value&& value);
 
     static constexpr std::size_t kBlockBytes = 64 * 1024;
 
 private:
     BSTR NewText(std::size_t length);
+    // Room for `words` 32-bit words in a block, aligned as a pointer where `aligned`.
+    std::uint32_t* NewRoom(std::size_t words, bool aligned);
     Value* CellsOf(std::size_t row)
     {
         return m_chunks[row >> m_chunkShift] +
                (row & ((std::size_t{1} << m_chunkShift) - 1)) * columns.size();
     }
-    // Lets go of the cell's text without freeing it: it lives in a block.
-    static void ForgetText(Value& cell);
+    // Lets go of the cell's text or bytes without freeing them: they live in a block.
+    static void Forget(Value& cell);
 
     std::vector<Value*> m_chunks; // each of kBlockBytes, or of one row where that is more
     std::size_t m_chunkShift = 0; // a chunk holds 2^m_chunkShift rows

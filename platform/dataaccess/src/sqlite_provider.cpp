@@ -390,6 +390,41 @@ void ReadTextWith(sqlite3_value* in, bool utf8, Make&& make)
         std::memcpy(out, text, size * sizeof(char16_t));
 }
 
+// A date in the one form dates are written in, "YYYY-MM-DD hh:mm:ss.fff" ('T' in
+// place of the blank), read straight from a UTF-8 database's bytes; nullopt for any
+// other text, which DateFromText then reads (it gives what this gives for the form).
+std::optional<DATE> FixedFormDate(sqlite3_value* in, bool utf8)
+{
+    constexpr std::size_t kLength = 23;
+    if (!utf8)
+        return std::nullopt;
+    const auto* text = sqlite3_value_text(in);
+    if (!text || static_cast<std::size_t>(sqlite3_value_bytes(in)) != kLength)
+        return std::nullopt;
+    unsigned bad = 0;
+    const auto number = [text, &bad](std::size_t at, std::size_t width) {
+        int value = 0;
+        for (std::size_t i = at; i < at + width; ++i) {
+            const unsigned digit = static_cast<unsigned>(text[i]) - '0';
+            bad |= digit > 9 ? 1u : 0u;
+            value = value * 10 + static_cast<int>(digit);
+        }
+        return value;
+    };
+    DateParts parts;
+    parts.year = number(0, 4);
+    parts.month = number(5, 2);
+    parts.day = number(8, 2);
+    parts.hour = number(11, 2);
+    parts.minute = number(14, 2);
+    parts.second = number(17, 2);
+    parts.millisecond = number(20, 3);
+    if (bad || text[4] != '-' || text[7] != '-' || (text[10] != ' ' && text[10] != 'T') || text[13] != ':' ||
+        text[16] != ':' || text[19] != '.')
+        return std::nullopt;
+    return DateFromParts(parts);
+}
+
 Value ReadText(sqlite3_value* in, bool utf8)
 {
     Value v;
@@ -443,6 +478,8 @@ Value ReadValue(sqlite3_value* in, DataTypeEnum type, bool utf8, int storage)
     }
     case adDBTimeStamp:
         if (storage == SQLITE_TEXT) {
+            if (const auto date = FixedFormDate(in, utf8))
+                return Value::Date(*date);
             // A date's text is parsed where it is read, in characters on the stack where
             // it is as short as dates are; text that is no date is the value.
             char16_t shortText[32];
@@ -638,8 +675,8 @@ public:
         return S_OK;
     }
 
-    // Text is written straight into the store; every other value is read as Fetch
-    // reads it. Text in a timestamp column may read as a date, so it goes that way.
+    // Text and bytes are written straight into the store; every other value is read
+    // as Fetch reads it. Text in a timestamp column may read as a date, so it goes that way.
     // (The values of sqlite3_column_value are read without SQLite's mutex, which a
     // connection opened without one never takes anyway.)
     HRESULT FetchInto(RowStore& store) override
@@ -652,10 +689,15 @@ public:
             sqlite3_value* in = sqlite3_column_value(m_stmt, i);
             const int storage = sqlite3_value_type(in);
             Value& cell = cells[i];
-            if (storage == SQLITE_TEXT && type != adDBTimeStamp)
+            if (storage == SQLITE_TEXT && type != adDBTimeStamp) {
                 ReadTextWith(in, m_utf8,
                              [&store, &cell](std::size_t length) { return store.SetText(cell, length); });
-            else
+            } else if (storage == SQLITE_BLOB) {
+                const void* data = sqlite3_value_blob(in);
+                const auto size = static_cast<std::size_t>(sqlite3_value_bytes(in));
+                if (unsigned char* bytes = store.SetBytes(cell, size); bytes && size)
+                    std::memcpy(bytes, data, size);
+            } else
                 store.SetValue(cell, ReadValue(in, type, m_utf8, storage));
         }
         return S_OK;

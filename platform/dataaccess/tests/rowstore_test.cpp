@@ -1,11 +1,15 @@
-// The store of a static record set keeps its text in blocks of its own, shared by
-// many values: each cell must read back exactly, across chunks of rows and blocks of
-// text, after its row is replaced, and as a copy that owns its text.
+// The store of a static record set keeps its text and bytes in blocks of its own,
+// shared by many values: each cell must read back exactly, across chunks of rows and
+// blocks, after its row is replaced, and as a copy that owns what it holds.
 #include "rowstore.h"
+
+#include "platform/safearray.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 using namespace platform::dataaccess;
 
@@ -103,4 +107,63 @@ TEST(RowStoreTest, AStoreOnReusedBlocksReadsOnlyItsOwnRows)
     none.Append({});
     EXPECT_EQ(none.Count(), 2u);
     EXPECT_TRUE(none.RowAt(1).empty());
+}
+
+// Vectors of bytes lie in the store's blocks as text does: every size (odd ones
+// shift the next descriptor off the pointer alignment it needs, one is too long to
+// share a block) reads back with its bounds and element type, a copy owns its
+// bytes, and a replaced cell reads what replaced it. Another owning value in the
+// store makes it destroy its cells one by one, which must leave the bytes alone.
+TEST(RowStoreTest, BytesReadBackWithTheirBoundsAndType)
+{
+    const auto bytesOf = [](std::size_t row) {
+        std::vector<unsigned char> bytes(row == 40 ? 20'000 : row % 9, 0);
+        for (std::size_t i = 0; i < bytes.size(); ++i)
+            bytes[i] = static_cast<unsigned char>(row * 31 + i);
+        return bytes;
+    };
+    RowStore store;
+    store.columns = {{u"DATA", adLongVarBinary}, {u"OTHER", adVariant}};
+    for (std::size_t row = 0; row < 200; ++row) {
+        const std::vector<unsigned char> bytes = bytesOf(row);
+        Value* cells = store.AppendEmpty();
+        if (row % 2 == 0) {
+            unsigned char* at = store.SetBytes(cells[0], bytes.size(), row % 4 == 0 ? 0 : 1);
+            ASSERT_NE(at, nullptr);
+            std::copy(bytes.begin(), bytes.end(), at);
+        } else {
+            store.SetValue(cells[0], Value::Bytes(bytes.data(), bytes.size()));
+        }
+    }
+    VARIANT numbers;
+    VariantInit(&numbers);
+    numbers.vt = VT_ARRAY | VT_I4;
+    numbers.parray = SafeArrayCreateVector(VT_I4, 0, 2);
+    const std::vector<unsigned char> third = bytesOf(3);
+    store.Replace(3, {Value::Bytes(third.data(), third.size()), Value(numbers)});
+    VariantClear(&numbers);
+    store.Replace(5, {Value::Text(u"no longer bytes")});
+    const unsigned char other[] = {7, 8, 9};
+    store.Replace(6, {Value::Bytes(other, sizeof other)});
+
+    for (std::size_t row = 0; row < 200; ++row) {
+        SCOPED_TRACE(row);
+        const VARIANT& cell = store.Cell(row, 0).Get();
+        if (row == 5) {
+            EXPECT_EQ(TextOf(cell), u"no longer bytes");
+            continue;
+        }
+        ASSERT_EQ(cell.vt, VT_ARRAY | VT_UI1);
+        EXPECT_EQ(reinterpret_cast<std::uintptr_t>(cell.parray) % alignof(SAFEARRAY), 0u);
+        VARTYPE type = VT_EMPTY;
+        EXPECT_EQ(SafeArrayGetVartype(cell.parray, &type), S_OK);
+        EXPECT_EQ(type, VT_UI1);
+        LONG low = -1;
+        SafeArrayGetLBound(cell.parray, 1, &low);
+        EXPECT_EQ(low, row % 4 == 2 && row != 6 ? 1 : 0);
+        EXPECT_EQ(BytesOf(cell), row == 6 ? std::vector<unsigned char>(other, other + 3) : bytesOf(row));
+    }
+    Value copy = store.Cell(40, 0);
+    EXPECT_NE(copy.Get().parray->pvData, store.Cell(40, 0).Get().parray->pvData);
+    EXPECT_EQ(BytesOf(copy.Get()), bytesOf(40));
 }

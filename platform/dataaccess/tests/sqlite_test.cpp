@@ -79,7 +79,8 @@ TEST_F(SqliteTest, DatesAreStoredAsSortableText)
 }
 
 // Text in a date column reads as the date it writes, or, when it is none, as itself:
-// short or long, 7-bit or not, through either kind of cursor.
+// short or long, 7-bit or not, of the written form's length or not, through either
+// kind of cursor.
 TEST_F(SqliteTest, TextInADateColumnReadsAsItsDateOrAsItself)
 {
     const std::u16string longText(40, u'x');
@@ -87,8 +88,20 @@ TEST_F(SqliteTest, TextInADateColumnReadsAsItsDateOrAsItself)
     {
         std::u16string_view text;
         bool date;
-    } cases[] = {{u"2024-03-05 14:02:11.250", true},           {u"no date", false},        {longText, false},
-                 {u"2024-03-05 14:02:11.250 and more", false}, {u"M\u00e4rz 2024", false}, {u"", false}};
+    } cases[] = {{u"2024-03-05 14:02:11.250", true},
+                 {u"no date", false},
+                 {longText, false},
+                 {u"2024-03-05 14:02:11.250 and more", false},
+                 {u"M\u00e4rz 2024", false},
+                 {u"", false},
+                 {u"2024-03-05T14:02:11.250", true},
+                 {u"2024-03-05 14:02:11.25", true},
+                 {u"2024-03-05 14:02:11.2500", true},
+                 {u"2024-13-05 14:02:11.250", false},
+                 {u"2024-03-05 14:02:1x.250", false},
+                 {u"2024-03-05 14:02:11,250", false},
+                 {u"2024-03-05 14-02:11.250", false},
+                 {u"2024-03-05 14:02:11.\u00e450", false}};
     ASSERT_EQ(Exec(db.Get(), u"CREATE TABLE d (n INTEGER, stamp DATETIME)"), S_OK);
     for (std::size_t i = 0; i < std::size(cases); ++i) {
         Var n = Var::I4(static_cast<std::int32_t>(i));

@@ -14,7 +14,7 @@
 //   psa -  4   the element VARTYPE as a DWORD   (FADF_HAVEVARTYPE; overlaps the id)
 //
 // Descriptors a caller lays out itself (FADF_AUTO, FADF_EMBEDDED) have no prefix
-// and must not claim either flag.
+// and must not claim either flag, unless SafeArrayLayVector laid them with theirs.
 
 namespace {
 
@@ -293,6 +293,24 @@ HRESULT SafeArrayDestroy(SAFEARRAY* psa)
         return DISP_E_ARRAYISLOCKED;
     SafeArrayDestroyData(psa);
     return SafeArrayDestroyDescriptor(psa);
+}
+
+SAFEARRAY* SafeArrayLayVector(void* at, VARTYPE vt, LONG lowerBound, ULONG cElements, void* data)
+{
+    const ULONG size = ValueSize(vt);
+    if (!at || size == 0 || vt == VT_BSTR || vt == VT_VARIANT || vt == VT_UNKNOWN || vt == VT_DISPATCH ||
+        std::uint64_t{cElements} * size > MaxDataBytes)
+        return nullptr;
+    auto* psa = reinterpret_cast<SAFEARRAY*>(static_cast<char*>(at) + PrefixSize);
+    *psa = SAFEARRAY();
+    psa->cDims = 1;
+    psa->fFeatures = FADF_EMBEDDED | FADF_STATIC | FADF_HAVEVARTYPE;
+    psa->cbElements = size;
+    psa->pvData = data;
+    psa->rgsabound[0] = {cElements, lowerBound};
+    const DWORD stored = vt;
+    std::memcpy(Prefix(psa) + PrefixSize - sizeof stored, &stored, sizeof stored);
+    return psa;
 }
 
 UINT SafeArrayGetDim(SAFEARRAY* psa)

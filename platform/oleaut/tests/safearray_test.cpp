@@ -175,6 +175,47 @@ TEST(SafeArray, StaticDataIsClearedButNotFreed)
     EXPECT_EQ(nullptr, cells[0]);
 }
 
+// A vector laid in its caller's memory reads as a made one, goes without freeing
+// what it lies in, and is copied into an array that owns its elements.
+TEST(SafeArray, LaidVectorsLieInTheirCallersMemory)
+{
+    alignas(void*) unsigned char room[kLaidVectorBytes];
+    unsigned char data[] = {1, 2, 3};
+    SAFEARRAY* psa = SafeArrayLayVector(room, VT_UI1, 5, 3, data);
+    ASSERT_NE(nullptr, psa);
+    VARTYPE vt = VT_EMPTY;
+    EXPECT_EQ(S_OK, SafeArrayGetVartype(psa, &vt));
+    EXPECT_EQ(VT_UI1, vt);
+    LONG low = 0, high = 0;
+    EXPECT_EQ(S_OK, SafeArrayGetLBound(psa, 1, &low));
+    EXPECT_EQ(S_OK, SafeArrayGetUBound(psa, 1, &high));
+    EXPECT_EQ(5, low);
+    EXPECT_EQ(7, high);
+    void* at = nullptr;
+    EXPECT_EQ(S_OK, SafeArrayAccessData(psa, &at));
+    EXPECT_EQ(data, at);
+    EXPECT_EQ(S_OK, SafeArrayUnaccessData(psa));
+    SAFEARRAYBOUND wider = {4, 5};
+    EXPECT_EQ(E_INVALIDARG, SafeArrayRedim(psa, &wider));
+
+    VARIANT held, copy;
+    VariantInit(&held);
+    VariantInit(&copy);
+    held.vt = VT_ARRAY | VT_UI1;
+    held.parray = psa;
+    ASSERT_EQ(S_OK, VariantCopy(&copy, &held));
+    EXPECT_NE(data, copy.parray->pvData);
+    EXPECT_EQ(0, std::memcmp(data, copy.parray->pvData, sizeof data));
+    EXPECT_EQ(S_OK, SafeArrayGetVartype(copy.parray, &vt));
+    EXPECT_EQ(VT_UI1, vt);
+    EXPECT_EQ(S_OK, SafeArrayRedim(copy.parray, &wider)); // the copy's data is its own
+    EXPECT_EQ(S_OK, VariantClear(&copy));
+    EXPECT_EQ(S_OK, SafeArrayDestroy(psa)); // frees nothing (AddressSanitizer would tell)
+
+    for (VARTYPE owning : {VT_BSTR, VT_VARIANT, VT_UNKNOWN, VT_DISPATCH, VT_RECORD})
+        EXPECT_EQ(nullptr, SafeArrayLayVector(room, owning, 0, 1, data)) << owning;
+}
+
 TEST(SafeArray, BytesAndText)
 {
     BSTR text = SysAllocStringByteLen("abc", 3);

@@ -25,6 +25,8 @@
 #include "platform/oletypes.h"
 #include "platform/variant.h"
 
+#include <cstddef>
+
 struct SAFEARRAYBOUND
 {
     ULONG cElements;
@@ -73,6 +75,16 @@ HRESULT SafeArrayAllocDescriptorEx(VARTYPE vt, UINT cDims, SAFEARRAY** out);
 HRESULT SafeArrayAllocData(SAFEARRAY* psa);
 HRESULT SafeArrayDestroyData(SAFEARRAY* psa);
 HRESULT SafeArrayDestroyDescriptor(SAFEARRAY* psa);
+
+// A vector laid out by its caller in memory the caller owns, where making one costs
+// more than the values it holds: its descriptor, with the element type recorded as
+// SafeArrayCreate records it, in kLaidVectorBytes at `at` (aligned as a pointer), its
+// `cElements` elements of `vt` at `data`. It is FADF_EMBEDDED | FADF_STATIC: it is
+// never redimensioned, destroying it frees neither, and a copy owns its own. Null for an
+// element type whose elements own what they hold (BSTR, VARIANT, interfaces) or
+// that arrays cannot hold.
+inline constexpr std::size_t kLaidVectorBytes = 16 + sizeof(SAFEARRAY);
+SAFEARRAY* SafeArrayLayVector(void* at, VARTYPE vt, LONG lowerBound, ULONG cElements, void* data);
 
 UINT SafeArrayGetDim(SAFEARRAY* psa);
 UINT SafeArrayGetElemsize(SAFEARRAY* psa);
