@@ -32,6 +32,9 @@ namespace KelmarDB {
 
 class DBDocumentServiceBase;
 class DBSessionBase;
+namespace Private {
+class MasterRow;
+}
 
 class DBDocument : public KelmarDoc::PersistentDocument
 {
@@ -77,6 +80,11 @@ public:
                    const DefinitionSetPtrC& definitions,
                    const Holdwell::RefDataPtr<StringArray>& messages = Holdwell::RefDataPtr<StringArray>(),
                    bool emptyFirst = true);
+    // ReadFromFields of the fields `row` reads, made once by a caller that reads the
+    // rows of one record set one after another.
+    bool ReadFromRow(const Private::MasterRow& row, const Holdwell::AutoPtr<KelmarDoc::XMLDocReader>& reader,
+                     const DefinitionSetPtrC& definitions, const Holdwell::RefDataPtr<StringArray>& messages,
+                     bool emptyFirst);
 
     // The selectable values of a list field: the session's (an SQL list source),
     // else the field definition's enumeration.
@@ -89,6 +97,11 @@ protected:
     void DoUnsafeCopy(KelmarDoc::Document* source) override;
 
 private:
+    // ReadFromFields into a list of messages, of the blob's bytes.
+    bool ReadWithMessages_(const Holdwell::AutoPtr<KelmarDoc::XMLDocReader>& reader,
+                           const unsigned char* data, int count, const DefinitionSetPtrC& definitions,
+                           Markwell::XMLEncoding encoding, const Holdwell::RefDataPtr<StringArray>& messages);
+
     bool m_bIsNew = true;
     Holdwell::MemPtr<DBDocumentServiceBase> m_pDocumentService;
 };

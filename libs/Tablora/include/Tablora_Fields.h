@@ -129,6 +129,10 @@ private:
     // The column, borrowed from the kept ones for a position, else held in `keep`.
     ADOField* Column_(const FieldSpec& field, Holdwell::CoPtr<ADOField>& keep) const;
     ADOFields* Fields_() const;
+    // PeekVariant_ of a position, for the typed reads: the row's VARIANT in one call to
+    // the data-access fields, with no selector made; a NUMERIC column, or a position
+    // they do not have, goes the general way.
+    const VARIANT& PeekAt_(int index, std::optional<Vexbind::ComVariant>& scratch) const;
     template <class T>
     Peeked Peek_(int index, VARTYPE type, T& value) const;
 

@@ -349,6 +349,15 @@ const VARIANT& DBFields::PeekVariant_(const FieldSpec& field,
     return ColumnVariant_(*value, type, scratch);
 }
 
+const VARIANT& DBFields::PeekAt_(int index, std::optional<Vexbind::ComVariant>& scratch) const
+{
+    const VARIANT* value = nullptr;
+    DataTypeEnum type = adEmpty;
+    if (Fields_()->get_ValueAt(index, &value, &type) != S_OK || type == adNumeric) [[unlikely]]
+        return PeekVariant_(FieldSpec(index), scratch);
+    return *value;
+}
+
 const VARIANT& DBFields::ColumnVariant_(const VARIANT& value, DataTypeEnum type,
                                         std::optional<Vexbind::ComVariant>& scratch)
 {
@@ -416,7 +425,7 @@ template <class T>
 DBFields::Peeked DBFields::Peek_(int index, VARTYPE type, T& value) const
 {
     std::optional<Vexbind::ComVariant> scratch;
-    return ReadPeeked(PeekVariant_(index, scratch), type, value);
+    return ReadPeeked(PeekAt_(index, scratch), type, value);
 }
 
 DBFields::Peeked DBFields::PeekText(int index, String& value) const
@@ -427,7 +436,7 @@ DBFields::Peeked DBFields::PeekText(int index, String& value) const
 DBFields::Peeked DBFields::PeekKnownText(int index, String& value, const String& known) const
 {
     std::optional<Vexbind::ComVariant> scratch;
-    const VARIANT& peeked = PeekVariant_(index, scratch);
+    const VARIANT& peeked = PeekAt_(index, scratch);
     if (peeked.vt == VT_BSTR && !known.IsEmpty() &&
         SysStringLen(peeked.bstrVal) == static_cast<UINT>(known.Length()) &&
         std::memcmp(peeked.bstrVal, known.c_str(), known.Length() * sizeof(char16_t)) == 0) {
@@ -450,15 +459,23 @@ DBFields::Peeked DBFields::PeekDateTime(int index, Chronel::DateTime& value) con
 DBFields::Peeked DBFields::PeekBytes(int index, const unsigned char*& data, int& count) const
 {
     std::optional<Vexbind::ComVariant> scratch;
-    const VARIANT& peeked = PeekVariant_(index, scratch);
+    const VARIANT& peeked = PeekAt_(index, scratch);
     if (peeked.vt == VT_EMPTY || peeked.vt == VT_NULL)
         return Peeked::kNone;
     if (peeked.vt != (VT_UI1 | VT_ARRAY))
         return Peeked::kOther;
-    // As the general read counts them: the first dimension's bounds.
+    // As the general read counts them: the first dimension's bounds (a vector's only
+    // bound read straight from its descriptor).
     data = nullptr;
     count = 0;
     SAFEARRAY* array = peeked.parray;
+    if (array && array->cDims == 1) {
+        if (const ULONG cells = array->rgsabound[0].cElements) {
+            data = static_cast<const unsigned char*>(array->pvData);
+            count = static_cast<int>(cells);
+        }
+        return Peeked::kRead;
+    }
     LONG low = 0, high = -1;
     if (array && SUCCEEDED(SafeArrayGetLBound(array, 1, &low)) &&
         SUCCEEDED(SafeArrayGetUBound(array, 1, &high)) && high >= low) {

@@ -58,6 +58,23 @@ struct InflateBuffer
     std::vector<unsigned char> bytes;
 };
 
+// The bytes of a "BLOB" value that is no byte array lent by a record set's row,
+// converted into `bytes`; a missing or null blob is logged and raises.
+[[gnu::noinline]] void BlobBytes(const ZEPT::IPropertiesPtrC& fields, ZEPT::ByteArray& bytes)
+{
+    const ZEPT::VariantValue value = ZEPT::GetProperty(fields, u"BLOB");
+    if (value.IsNull() || value.GetCategory() == ZEPT::vcNone) {
+        Ledgerly::WriteLogFmt(
+            "%s: Invalid document in database - blob is empty. DocKey=%s", "DBDocument::ReadFromFields",
+            Textura::StringT<char>(ZEPT::GetStringProperty(fields, u"DOCKEY", String())).SQuote());
+        Faulter::ThrowAssertException("!pByteArrayValue.IsEmpty()", kFile, __LINE__);
+    }
+    if (const auto* held = dynamic_cast<const ZEPT::Value<ZEPT::ByteArray>*>(value.GetValue().Get()))
+        bytes = held->GetValue();
+    else
+        ZEPT::Convert(bytes, value);
+}
+
 } // namespace
 
 DBDocument::DBDocument(bool threadSafe) : PersistentDocument(threadSafe) {}
@@ -172,39 +189,36 @@ bool DBDocument::ReadFromFields(const ZEPT::IPropertiesPtrC& fields,
                                 const DefinitionSetPtrC& definitions,
                                 const Holdwell::RefDataPtr<StringArray>& messages, bool emptyFirst)
 {
+    return ReadFromRow(Private::MasterRow(fields), reader, definitions, messages, emptyFirst);
+}
+
+bool DBDocument::ReadFromRow(const Private::MasterRow& row,
+                             const Holdwell::AutoPtr<KelmarDoc::XMLDocReader>& reader,
+                             const DefinitionSetPtrC& definitions,
+                             const Holdwell::RefDataPtr<StringArray>& messages, bool emptyFirst)
+{
     SetClearState();
     const LockDirtyState clean(Document::Self());
     if (emptyFirst)
         Empty();
     m_bIsNew = false;
 
-    const Private::MasterRow row(fields);
     const auto encoding = static_cast<Markwell::XMLEncoding>(row.Int(Private::MasterRow::kBlobEncoding, 0));
     // A byte-array column is read where it lies in the row, which the record set stands
-    // on for the whole of this read; any other value is converted.
+    // on for the whole of this read; any other value is converted (out of line, as is
+    // the read into a list of messages: the rows of a selection take neither road).
     const unsigned char* data = nullptr;
     int count = 0;
     ZEPT::ByteArray converted;
-    ZEPT::VariantValue blobValue;
     if (!row.Bytes(Private::MasterRow::kBlob, data, count)) {
-        blobValue = ZEPT::GetProperty(fields, u"BLOB");
-        if (blobValue.IsNull() || blobValue.GetCategory() == ZEPT::vcNone) {
-            Ledgerly::WriteLogFmt(
-                "%s: Invalid document in database - blob is empty. DocKey=%s", "DBDocument::ReadFromFields",
-                Textura::StringT<char>(ZEPT::GetStringProperty(fields, u"DOCKEY", String())).SQuote());
-            Faulter::ThrowAssertException("!pByteArrayValue.IsEmpty()", kFile, __LINE__);
-        }
-        const auto* held = dynamic_cast<const ZEPT::Value<ZEPT::ByteArray>*>(blobValue.GetValue().Get());
-        if (!held)
-            ZEPT::Convert(converted, blobValue);
-        const ZEPT::ByteArray& bytes = held ? held->GetValue() : converted;
-        data = bytes.GetData();
-        count = bytes.Count();
+        BlobBytes(row.Fields(), converted);
+        data = converted.GetData();
+        count = converted.Count();
     }
     // Deflated where deflating paid when it was written, plain otherwise: a blob that
     // does not inflate within the document-XML limit is the XML as it stands.
     bool read = false;
-    if (messages.IsNull()) {
+    if (messages.IsNull()) [[likely]] {
         InflateBuffer inflated;
         int length = 0;
         read = Squeezel::Compressor().Decompress(data, count, inflated.bytes, length,
@@ -214,12 +228,7 @@ bool DBDocument::ReadFromFields(const ZEPT::IPropertiesPtrC& fields,
                    : reader->ReadSingleDocumentFromByteArray(data, count, definitions, Document::Self(),
                                                              encoding);
     } else {
-        ZEPT::ByteArray blob;
-        blob.Assign(data, count);
-        ZEPT::ByteArray inflated;
-        const ZEPT::ByteArray& xml =
-            Squeezel::Compressor().Decompress(blob, inflated, KelmarDoc::kMaxDocumentXMLBytes) ? inflated : blob;
-        read = ReadFromXMLBlob(reader, xml, definitions, encoding, messages);
+        read = ReadWithMessages_(reader, data, count, definitions, encoding, messages);
     }
     if (!read)
         return false;
@@ -238,6 +247,20 @@ bool DBDocument::ReadFromFields(const ZEPT::IPropertiesPtrC& fields,
     row.FindInt(Private::MasterRow::kStatus, KelmarDoc::dsNew, status);
     SetDocumentStatus(static_cast<KelmarDoc::DocumentStatusEnum>(status));
     return true;
+}
+
+[[gnu::noinline]] bool DBDocument::ReadWithMessages_(const Holdwell::AutoPtr<KelmarDoc::XMLDocReader>& reader,
+                                                     const unsigned char* data, int count,
+                                                     const DefinitionSetPtrC& definitions,
+                                                     Markwell::XMLEncoding encoding,
+                                                     const Holdwell::RefDataPtr<StringArray>& messages)
+{
+    ZEPT::ByteArray blob;
+    blob.Assign(data, count);
+    ZEPT::ByteArray inflated;
+    const ZEPT::ByteArray& xml =
+        Squeezel::Compressor().Decompress(blob, inflated, KelmarDoc::kMaxDocumentXMLBytes) ? inflated : blob;
+    return ReadFromXMLBlob(reader, xml, definitions, encoding, messages);
 }
 
 void DBDocument::GetFieldValues(const KelmarDoc::FieldPtrC& field, unsigned long language,

@@ -1,3 +1,4 @@
+#include "docstore/kelmardb_masterrow.h"
 #include "session/kelmardb_serviceowner.h"
 
 #include <kelmardb_cascadedstatements.h>
@@ -1783,6 +1784,29 @@ SqlText AdmittedKey(Tablora::IRecordset& rows, const SqlTextArray* admitted)
     return admitted ? FieldText(Tablora::FieldsC(rows.GetFields()), u"DOCKEY") : SqlText();
 }
 
+// Under dacConsiderLockState: false, the key passed to Skip, for a row that another
+// user locked; one the client user locked comes with the warning 1017 in `info`.
+// (Out of line: a selection that ignores the lock state takes none of this.)
+[[gnu::noinline]] bool LockAdmits(const DBDocumentServiceBase& service, Tablora::IRecordset& rows,
+                                  const SqlText& key, const KelmarDoc::DocumentService::UserID& client,
+                                  KelmarDoc::DocumentInserter& inserter,
+                                  Holdwell::CoPtr<KelmarDoc::IDocumentInsertInfo>& info)
+{
+    KelmarDoc::DocumentLockInfo lock;
+    service.FindDocumentLockInfoInDatabase(Holdwell::CoPtr<Tablora::IRecordset>(&rows, true), lock);
+    if (lock.GetLockState() == KelmarDoc::lsFree)
+        return true;
+    if (!(lock.GetUserID().Get() == client.Get())) {
+        inserter.Skip(key);
+        return false;
+    }
+    SqlText text;
+    text.Format(Private::LoadStringW(Private::IDS_DOC_LOCKED_MSG, "IDS_DOC_LOCKED_MSG").c_str(),
+                key.SQuote());
+    info = KelmarDoc::DocumentInsertWarningInfo::Create(text);
+    return true;
+}
+
 } // namespace
 
 // The record set's fields stay one object while the cursor moves, so their columns
@@ -1790,7 +1814,7 @@ SqlText AdmittedKey(Tablora::IRecordset& rows, const SqlTextArray* admitted)
 struct DBDocumentServiceBase::SelectionRows_
 {
     explicit SelectionRows_(Tablora::IRecordset& rows)
-        : fields(rows.GetFields()), properties(fields), row(RowOf(fields)),
+        : fields(rows.GetFields()), properties(fields), master(properties), row(RowOf(fields)),
           keyColumn(ColumnIndex(fields, u"DOCKEY")), lengthColumn(ColumnIndex(fields, u"BLOBLEN"))
     {}
 
@@ -1811,6 +1835,7 @@ struct DBDocumentServiceBase::SelectionRows_
 
     const Tablora::FieldsC fields;
     const ZEPT::IPropertiesPtrC properties;
+    const Private::MasterRow master;    // of `properties`
     const Tablora::DBFields* const row; // null where the fields are not a record set's row
     const int keyColumn, lengthColumn;  // -1 for no such column
     String documentType;
@@ -1859,20 +1884,8 @@ void DBDocumentServiceBase::ReadDocument_(KelmarDoc::DocumentInserter& inserter,
     const SqlText key = TextAt(selection.fields, selection.row, selection.keyColumn);
     inserter.BytesLoaded(IntAt(selection.fields, selection.row, selection.lengthColumn));
     Holdwell::CoPtr<KelmarDoc::IDocumentInsertInfo> info;
-    if (criterion == KelmarDoc::dacConsiderLockState) {
-        DocumentLockInfo lock;
-        FindDocumentLockInfoInDatabase(Holdwell::CoPtr<Tablora::IRecordset>(&rows, true), lock);
-        if (lock.GetLockState() != KelmarDoc::lsFree) {
-            if (!(lock.GetUserID().Get() == client.Get())) {
-                inserter.Skip(key);
-                return;
-            }
-            SqlText text;
-            text.Format(Private::LoadStringW(Private::IDS_DOC_LOCKED_MSG, "IDS_DOC_LOCKED_MSG").c_str(),
-                        key.SQuote());
-            info = KelmarDoc::DocumentInsertWarningInfo::Create(text);
-        }
-    }
+    if (criterion == KelmarDoc::dacConsiderLockState && !LockAdmits(*this, rows, key, client, inserter, info))
+        return;
     // The key is normalised once for the pool and the definition.
     const DocKey docKey(key);
     PersistentDocumentPtr pooled;
@@ -1894,7 +1907,9 @@ void DBDocumentServiceBase::ReadDocument_(KelmarDoc::DocumentInserter& inserter,
         const PersistentDocumentPtr target = fresh ? CreateDocument() : pooled;
         DBDocument* document = dynamic_cast<DBDocument*>(target.Get());
         FAULTER_ASSERT(document != nullptr, kQueryFile, __LINE__);
-        if (!document->ReadFromFields(properties, reader, selection.definitions, {}, !fresh))
+        if (!(properties.Get() == selection.properties.Get()
+                  ? document->ReadFromRow(selection.master, reader, selection.definitions, {}, !fresh)
+                  : document->ReadFromFields(properties, reader, selection.definitions, {}, !fresh)))
             return;
         pooled = target;
     }

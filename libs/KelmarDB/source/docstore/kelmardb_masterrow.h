@@ -43,6 +43,8 @@ public:
             m_row->FindFields(kNames, kColumns, m_at);
     }
 
+    const ZEPT::IPropertiesPtrC& Fields() const { return m_fields; }
+
     // As ZEPT::FindStringProperty, FindIntProperty: false for no such column.
     bool FindText(Column column, const String& defaultValue, String& value) const
     {
