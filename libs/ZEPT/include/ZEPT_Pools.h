@@ -157,16 +157,16 @@ public:
         Check(!pObject.IsNull(), "!pObject.IsEmpty()", __LINE__);
         T* object = pObject.Get();
         const Hashed_<Ptr> key = Hash_(pObject);
-        if (Ptr* held = FindIn_(m_Held, key)) {
-            Check(held->Get() == object, "!bKeyExists", __LINE__);
+        if (Entry_* held = FindIn_(m_Held, key)) {
+            Check(held->object.Get() == object, "!bKeyExists", __LINE__);
             m_Held.AddTail(*held); // present: moves to the end
         } else {
             typename Referenced::Item* item;
             if (m_Referenced.Find(key, item) && item->m_Value.object.Get() == object) {
-                m_Held.AddTail(pObject); // the pool's reference moves with it
+                m_Held.AddTailNew_(Entry_{key.hash, pObject}); // the pool's reference moves with it
                 m_Referenced.RemoveByKey(key);
             } else {
-                Enter_(pObject);
+                Enter_(pObject, key.hash);
             }
         }
         Added_(object);
@@ -180,7 +180,7 @@ public:
         typename Referenced::Item* item;
         if (FindIn_(m_Held, key) || m_Referenced.Find(key, item))
             return false;
-        Enter_(pObject);
+        Enter_(pObject, key.hash);
         Added_(pObject.Get());
         return true;
     }
@@ -190,8 +190,8 @@ public:
     bool Find(const K& keyToFind, Ptr& out) const
     {
         const Hashed_<K> key = Hash_(keyToFind);
-        if (Ptr* held = FindIn_(m_Held, key)) {
-            out = *held;
+        if (Entry_* held = FindIn_(m_Held, key)) {
+            out = held->object;
             return true;
         }
         typename Referenced::Item* item;
@@ -214,16 +214,7 @@ public:
     template <class K>
     bool Remove(const K& keyToFind)
     {
-        const Hashed_<K> key = Hash_(keyToFind);
-        Ptr* held = FindIn_(m_Held, key);
-        if (!held)
-            return false;
-        const Ptr object = *held;            // after the test of outside references
-        if (OutsideReferences_(*object) > 1) // the copy above is one
-            MoveToReferenced_(object, key.hash);
-        else
-            Leave_(object, key.hash);
-        return true;
+        return Remove_(Hash_(keyToFind));
     }
     // Forgets the referenced object of the key: it leaves the pool.
     template <class K>
@@ -244,7 +235,8 @@ public:
             const auto oldest = m_Held.GetFirst();
             const bool bElementToRemoveExists = oldest.IsValid();
             Check(bElementToRemoveExists, "bElementToRemoveExists", __LINE__);
-            Remove(oldest.cref_At());
+            const Entry_ entry = oldest.cref_At();
+            Remove_(Hashed_<Ptr>{entry.hash, entry.object});
         }
     }
     // Takes every held entry out (as Remove).
@@ -255,7 +247,7 @@ public:
     {
         objects.RemoveAll();
         for (auto it = m_Held.GetFirst(); it.IsValid(); ++it)
-            objects.Add(it.cref_At());
+            objects.Add(it.cref_At().object);
     }
     void GetReferencedObjects(PtrArray& objects) const
     {
@@ -278,11 +270,11 @@ private:
     {
         return Hashed_<K>{Traits::HashValue(key), key};
     }
-    // An entry of the referenced set: the object and the hash of its key as it entered,
-    // as the held list keeps it in its index. The set's growths compare no keys, and
-    // its look-ups and removals read an object's key, most of them long out of cache,
-    // only where the hashes agree.
-    struct ReferencedEntry
+    // An entry of either part: the object and the hash of its key as it entered. The
+    // parts' growths compare no keys, and their look-ups and removals (the held list's
+    // walks of its few elements included) read an object's key, most of them long out
+    // of cache, only where the hashes agree.
+    struct Entry_
     {
         int hash = 0;
         Ptr object;
@@ -291,31 +283,24 @@ private:
     // with hashed keys.
     struct PartTraits
     {
-        static int HashValue(const Ptr& object) { return Traits::HashValue(object); }
-        static int HashValue(const ReferencedEntry& entry) { return entry.hash; }
+        static int HashValue(const Entry_& entry) { return entry.hash; }
         template <class K>
         static int HashValue(const Hashed_<K>& key)
         {
             return key.hash;
         }
-        static bool Equal(const Ptr& a, const Ptr& b) { return Traits::Equal(a, b); }
-        template <class K>
-        static bool Equal(const Ptr& object, const Hashed_<K>& key)
-        {
-            return Traits::Equal(object, key.key);
-        }
-        static bool Equal(const ReferencedEntry& a, const ReferencedEntry& b)
+        static bool Equal(const Entry_& a, const Entry_& b)
         {
             return a.hash == b.hash && Traits::Equal(a.object, b.object);
         }
         template <class K>
-        static bool Equal(const ReferencedEntry& entry, const Hashed_<K>& key)
+        static bool Equal(const Entry_& entry, const Hashed_<K>& key)
         {
             return entry.hash == key.hash && Traits::Equal(entry.object, key.key);
         }
     };
-    using Held = vosk::HashListT<Ptr, PartTraits>;
-    using Referenced = vosk::HashTableT<ReferencedEntry, PartTraits>;
+    using Held = vosk::HashListT<Entry_, PartTraits>;
+    using Referenced = vosk::HashTableT<Entry_, PartTraits>;
 
     static void Check(bool condition, const char* text, int line)
     {
@@ -329,9 +314,9 @@ private:
     }
 
     template <class K>
-    static Ptr* FindIn_(const Held& held, const K& key)
+    static Entry_* FindIn_(const Held& held, const K& key)
     {
-        Ptr* found;
+        Entry_* found;
         return held.Find(key, found) ? found : nullptr;
     }
     static int OutsideReferences_(const T& object) { return object.GetRefCount_() - object.m_nPoolCount; }
@@ -347,12 +332,12 @@ private:
         --object.m_nPoolCount;
     }
 
-    // A new object as the newest held entry, hooked.
-    void Enter_(const Ptr& object)
+    // A new object, whose key the held list lacks, as the newest held entry, hooked.
+    void Enter_(const Ptr& object, int hash)
     {
         Hook_(*object);
         try {
-            m_Held.AddTail(object);
+            m_Held.AddTailNew_(Entry_{hash, object});
         } catch (...) {
             Unhook_(*object);
             throw;
@@ -366,6 +351,20 @@ private:
         Shrink(m_nSize);
     }
 
+    // The held object of the key out of the held list (see Remove).
+    template <class K>
+    bool Remove_(const Hashed_<K>& key)
+    {
+        Entry_* held = FindIn_(m_Held, key);
+        if (!held)
+            return false;
+        const Ptr object = held->object;     // after the test of outside references
+        if (OutsideReferences_(*object) > 1) // the copy above is one
+            MoveToReferenced_(object, key.hash);
+        else
+            Leave_(object, key.hash);
+        return true;
+    }
     // From the held list into the referenced set, hook and reference kept; `hash` is
     // the hash of the object's key.
     void MoveToReferenced_(const Ptr& object, int hash)
@@ -374,7 +373,7 @@ private:
         typename Referenced::Item* item;
         if (m_Referenced.Find(key, item) && item->m_Value.object.Get() != object.Get())
             Leave_(Ptr(item->m_Value.object), hash); // the older object of the key is forgotten
-        m_Referenced.Add(ReferencedEntry{hash, object});
+        m_Referenced.Add(Entry_{hash, object});
         m_Held.Remove(key);
     }
 
@@ -384,7 +383,7 @@ private:
     {
         const Hashed_<Ptr> key{hash, object};
         Unhook_(*object);
-        if (Ptr* held = FindIn_(m_Held, key); held && held->Get() == object.Get())
+        if (Entry_* held = FindIn_(m_Held, key); held && held->object.Get() == object.Get())
             m_Held.Remove(key);
         else
             m_Referenced.RemoveByKey(key);
@@ -400,15 +399,12 @@ private:
         Leave_(keep, Traits::HashValue(keep));
     }
 
-    static const Ptr& ObjectOf_(const Ptr& object) { return object; }
-    static const Ptr& ObjectOf_(const ReferencedEntry& entry) { return entry.object; }
-
     template <class C>
     static void DropAll_(C& part)
     {
         PtrArray objects;
         for (auto it = part.GetFirst(); !it.AtEnd(); it.Next())
-            objects.Add(ObjectOf_(it.cref_At()));
+            objects.Add(it.cref_At().object);
         for (int i = 0; i < objects.Count(); ++i)
             Unhook_(*objects[i]);
         part.RemoveAll();
