@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <exception>
+#include <span>
 #include <stdexcept>
 
 namespace KelmarDoc::Private {
@@ -16,9 +17,7 @@ XMLRecording::XMLRecording()
 
 bool XMLRecording::Record(const void* data, int length, Markwell::XMLEncoding encoding)
 {
-    m_nText = 0;
-    m_Events.clear();
-    m_Attributes.clear();
+    Clear_();
     bool recorded = false;
     try {
         recorded = ReadFromByteArray(data, length, encoding) && !IsAborted() && GetErrorCount() == 0;
@@ -26,82 +25,31 @@ bool XMLRecording::Record(const void* data, int length, Markwell::XMLEncoding en
     }
     m_Playing.clear();
     if (!recorded) {
-        m_nText = 0;
-        m_Events.clear();
-        m_Attributes.clear();
+        Clear_();
         return false;
     }
-    m_Playing.reserve(m_Attributes.size());
-    for (const Attribute& attribute : m_Attributes)
+    m_Playing.reserve(m_Attributes.used);
+    for (const Attribute& attribute : std::span(m_Attributes.items.get(), m_Attributes.used))
         m_Playing.push_back(XMLAttribute{View(attribute.name), View(attribute.value)});
     return true;
 }
 
-char16_t* XMLRecording::Grow_(std::size_t count)
+template <class T>
+T* XMLRecording::Block<T>::Grow(std::size_t count)
 {
-    // The spans are offsets: the block may move.
-    const std::size_t room = std::max({2 * m_nTextRoom, m_nText + count, std::size_t{4096}});
-    if (room > UINT32_MAX)
+    const std::size_t grown = std::max({2 * room, used + count, std::size_t{1024}});
+    if (grown > UINT32_MAX)
         throw std::length_error("XMLRecording");
-    auto grown = std::make_unique_for_overwrite<char16_t[]>(room);
-    if (m_nText > 0)
-        std::memcpy(grown.get(), m_pText.get(), m_nText * sizeof(char16_t));
-    m_pText = std::move(grown);
-    m_nTextRoom = room;
-    return m_pText.get() + m_nText;
+    auto moved = std::make_unique_for_overwrite<T[]>(grown);
+    if (used > 0)
+        std::memcpy(moved.get(), items.get(), used * sizeof(T));
+    items = std::move(moved);
+    room = grown;
+    return items.get() + used;
 }
 
-namespace {
-
-// "xmlns" or "xmlns:" followed by a prefix (as IsNamespaceDeclaration), on the bytes.
-bool DeclaresNamespace(std::string_view qName)
-{
-    return qName.starts_with("xmlns") && (qName.size() == 5 || qName[5] == ':');
-}
-
-} // namespace
-
-XMLRecording::Span XMLRecording::Keep_(std::u16string_view text)
-{
-    char16_t* room = Room_(text.size());
-    if (!text.empty())
-        std::memcpy(room, text.data(), text.size() * sizeof(char16_t));
-    const Span span{static_cast<std::uint32_t>(m_nText), static_cast<std::uint32_t>(text.size())};
-    m_nText += text.size();
-    return span;
-}
-
-XMLRecording::Span XMLRecording::KeepWidened_(std::string_view bytes)
-{
-    // Never more units than bytes.
-    const std::size_t units = platform::xml::WidenUtf8(bytes, Room_(bytes.size()));
-    const Span span{static_cast<std::uint32_t>(m_nText), static_cast<std::uint32_t>(units)};
-    m_nText += units;
-    return span;
-}
-
-void XMLRecording::HandleStartElement(const platform::xml::Utf8Name& name,
-                                      const platform::xml::Utf8Attributes& attributes)
-{
-    m_Events.push_back(Event{Keep_(name.qName16), static_cast<std::uint32_t>(m_Attributes.size()), 0});
-    for (int i = 0; i < attributes.Count(); ++i) {
-        const platform::xml::Utf8Name& attributeName = attributes.Name(i);
-        if (DeclaresNamespace(attributeName.qName))
-            continue;
-        const Span kept = Keep_(attributeName.qName16);
-        m_Attributes.push_back(Attribute{kept, KeepWidened_(attributes.Value(i))});
-        ++m_Events.back().attributeCount;
-    }
-}
-
-void XMLRecording::HandleEndElement(const platform::xml::Utf8Name& name)
-{
-    m_Events.push_back(Event{Keep_(name.qName16), 0, -1});
-}
-
-void XMLRecording::HandleEndElementWithText(std::string_view, const platform::xml::Utf8Name& name)
-{
-    HandleEndElement(name);
-}
+template struct XMLRecording::Block<char16_t>;
+template struct XMLRecording::Block<XMLRecording::Event>;
+template struct XMLRecording::Block<XMLRecording::Attribute>;
 
 } // namespace KelmarDoc::Private

@@ -21,7 +21,9 @@
 #include <platform/xmlsaxutf8.h>
 
 #include <cstdint>
+#include <cstring>
 #include <memory>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -41,7 +43,7 @@ public:
     template <class Start, class End>
     void Play(Start&& start, End&& end)
     {
-        for (const Event& event : m_Events) {
+        for (const Event& event : std::span(m_Events.items.get(), m_Events.used)) {
             const Markwell::XMLView name = View(event.name);
             if (event.attributeCount < 0) {
                 if (!end(name))
@@ -54,11 +56,39 @@ public:
         }
     }
 
-    // The parser's events (see Markwell::DirectXMLBytesReader).
+    // The parser's events (see Markwell::DirectXMLBytesReader), each in line in the
+    // one function of its kind that the parser calls: a start tag's attributes are
+    // kept in one loop, and nothing grows but out of line.
     void HandleStartElement(const platform::xml::Utf8Name& name,
-                            const platform::xml::Utf8Attributes& attributes);
-    void HandleEndElement(const platform::xml::Utf8Name& name);
-    void HandleEndElementWithText(std::string_view, const platform::xml::Utf8Name& name);
+                            const platform::xml::Utf8Attributes& attributes)
+    {
+        const Span qName = Keep_(name.qName16);
+        const int count = attributes.Count();
+        Attribute* const first = m_Attributes.Room(static_cast<std::size_t>(count));
+        Attribute* kept = first;
+        for (int i = 0; i < count; ++i) {
+            const platform::xml::Utf8Name& attributeName = attributes.Name(i);
+            if (DeclaresNamespace(attributeName.qName))
+                continue;
+            kept->name = Keep_(attributeName.qName16);
+            kept->value = KeepWidened_(attributes.Value(i));
+            ++kept;
+        }
+        const auto firstAttribute = static_cast<std::uint32_t>(m_Attributes.used);
+        m_Attributes.used += static_cast<std::size_t>(kept - first);
+        *m_Events.Room(1) = Event{qName, firstAttribute, static_cast<int>(kept - first)};
+        ++m_Events.used;
+    }
+    void HandleEndElement(const platform::xml::Utf8Name& name)
+    {
+        const Span qName = Keep_(name.qName16);
+        *m_Events.Room(1) = Event{qName, 0, -1};
+        ++m_Events.used;
+    }
+    void HandleEndElementWithText(std::string_view, const platform::xml::Utf8Name& name)
+    {
+        HandleEndElement(name);
+    }
     void HandleCharacters(std::string_view) {}
 
 private:
@@ -81,27 +111,56 @@ private:
         int attributeCount;
     };
 
-    Span Keep_(std::u16string_view text);
-    // The UTF-8 bytes in the block as UTF-16.
-    Span KeepWidened_(std::string_view bytes);
-    // Room for `count` more units at the block's end.
-    char16_t* Room_(std::size_t count)
+    // Elements of a plain type, `used` of `room`, kept from text to text (none is
+    // cleared before it is written). Positions in it are 32-bit offsets: it may move.
+    template <class T>
+    struct Block
     {
-        return m_nTextRoom - m_nText >= count ? m_pText.get() + m_nText : Grow_(count);
+        std::unique_ptr<T[]> items;
+        std::size_t used = 0;
+        std::size_t room = 0;
+
+        // Room for `count` more elements at the end.
+        T* Room(std::size_t count) { return room - used >= count ? items.get() + used : Grow(count); }
+        [[gnu::noinline]] T* Grow(std::size_t count);
+    };
+
+    // "xmlns" or "xmlns:" followed by a prefix (as IsNamespaceDeclaration), on the bytes.
+    static bool DeclaresNamespace(std::string_view qName)
+    {
+        return qName.starts_with("xmlns") && (qName.size() == 5 || qName[5] == ':');
     }
-    char16_t* Grow_(std::size_t count);
+    Span Keep_(std::u16string_view text)
+    {
+        char16_t* room = m_Text.Room(text.size());
+        if (!text.empty())
+            std::memcpy(room, text.data(), text.size() * sizeof(char16_t));
+        const Span span{static_cast<std::uint32_t>(m_Text.used), static_cast<std::uint32_t>(text.size())};
+        m_Text.used += text.size();
+        return span;
+    }
+    // The UTF-8 bytes in the block as UTF-16 (never more units than bytes).
+    Span KeepWidened_(std::string_view bytes)
+    {
+        const std::size_t units = platform::xml::WidenUtf8(bytes, m_Text.Room(bytes.size()));
+        const Span span{static_cast<std::uint32_t>(m_Text.used), static_cast<std::uint32_t>(units)};
+        m_Text.used += units;
+        return span;
+    }
     Markwell::XMLView View(const Span& span) const
     {
-        return Markwell::XMLView(m_pText.get() + span.offset, static_cast<int>(span.length));
+        return Markwell::XMLView(m_Text.items.get() + span.offset, static_cast<int>(span.length));
+    }
+    void Clear_()
+    {
+        m_Text.used = 0;
+        m_Events.used = 0;
+        m_Attributes.used = 0;
     }
 
-    // The block of characters: m_nText units used of m_nTextRoom, kept from text to
-    // text (no unit is cleared before it is written).
-    std::unique_ptr<char16_t[]> m_pText;
-    std::size_t m_nText = 0;
-    std::size_t m_nTextRoom = 0;
-    std::vector<Event> m_Events;
-    std::vector<Attribute> m_Attributes;
+    Block<char16_t> m_Text;
+    Block<Event> m_Events;
+    Block<Attribute> m_Attributes;
     // The views of all attributes, made once the record is complete and the block no
     // longer moves.
     std::vector<XMLAttribute> m_Playing;
