@@ -107,6 +107,14 @@ public:
     // Runs as Execute does, with the kept values bound to the markers in place of the
     // parameters; the log shows them as it shows parameters.
     void ExecuteBound();
+    // Runs as ExecuteBound does once for each of `rows` rows of the kept values, which
+    // hold the rows one after the other (Count() / rows values each), in one call to
+    // the provider while neither the log nor an OnExecuteSQL handler watches the runs;
+    // else row by row, each logged and handed to the handler as ExecuteBound's run is.
+    // A failed row is waited for and handed to the OnError handler as ExecuteBound's
+    // run is; a retry goes on from that row, and a failure that remains raises with
+    // the rows before it run.
+    void ExecuteBoundRows(int rows);
 
     // Runs once for each row of `rows`, with that row's parameters in place of those
     // it holds, or once as it stands when `rows` is empty (no table at all): one entry
@@ -115,10 +123,16 @@ public:
 
     // The run without error handling of its own.
     void Execute_();
+    // The kept values that a run binds: `count` of them from the one at `first`.
+    struct Bound_
+    {
+        int first = 0;
+        int count = 0;
+    };
     // After the run failed with `hr`: runs the statement again every 100 ms while the
     // database reports the record locked, for at most the command's time-out; raises
-    // the failure that remains. With `bound` the runs bind the kept values.
-    void ExecuteWhileLocked_(HRESULT hr, bool bound = false);
+    // the failure that remains. With `bound` the runs bind those kept values.
+    void ExecuteWhileLocked_(HRESULT hr, const Bound_* bound = nullptr);
     // The opening of a record set without error handling of its own. The statement
     // runs under the connection's write request, as every statement does; the record
     // set then keeps a read request of the calling thread for its life.
@@ -168,9 +182,9 @@ public:
         Chronel::DateTime start;
         vosk::ArrayT<String> values;
     };
-    // The start time and the parameter values (with `bound` the kept values), while
+    // The start time and the parameter values (with `bound` those kept values), while
     // the connection logs.
-    Run_ BeginRun_(bool bound = false) const;
+    Run_ BeginRun_(const Bound_* bound = nullptr) const;
     // Whether the run succeeded or failed: the last execution time and the statement
     // entry while logging, then the OnExecuteSQL handler.
     void EndRun_(const Run_& run) const;
@@ -209,10 +223,14 @@ protected:
     HRESULT QueryInterface_(REFIID iid, void** object) override;
 
 private:
-    // Execute_'s run, of the parameters or of the kept values.
-    void Run__(bool bound);
+    // All the kept values.
+    Bound_ AllBound_() const { return Bound_{0, m_bound.Count()}; }
+    // Execute_'s run, of the parameters or of the kept values `bound`.
+    void Run__(const Bound_* bound);
     // One try of the statement; the provider's result.
-    HRESULT RunOnce_(bool bound);
+    HRESULT RunOnce_(const Bound_* bound);
+    // ExecuteBoundRows' runs from row `next` on, which moves past each row that ran.
+    void RunRows__(int rows, int& next);
     void ExecuteSafely_(bool bound);
     bool ReadFirstRowSafely_(DBRow& row, bool bound);
 

@@ -265,7 +265,7 @@ void BoundValues::Take_(std::size_t at, DataTypeEnum type, VARIANT& value)
 
 // ---- running ----------------------------------------------------------------------
 
-DBCommand::Run_ DBCommand::BeginRun_(bool bound) const
+DBCommand::Run_ DBCommand::BeginRun_(const Bound_* bound) const
 {
     Run_ run;
     const DBConnection* db = GetDBConnection_();
@@ -275,7 +275,7 @@ DBCommand::Run_ DBCommand::BeginRun_(bool bound) const
         if (db->GetLogParamValues() && !bound) {
             CollectParameterValues(run.values, kLoggedValueLength);
         } else if (db->GetLogParamValues()) {
-            for (int i = 0; i < m_bound.Count(); ++i)
+            for (int i = bound->first; i < bound->first + bound->count; ++i)
                 run.values.Add(LoggedValue(m_bound.GetName(i), m_bound.GetValue(i), kLoggedValueLength));
         }
     }
@@ -310,17 +310,18 @@ void DBCommand::LogOpen_(const char* who, CursorTypeEnum cursorType, LockTypeEnu
 
 void DBCommand::Execute_()
 {
-    Run__(false);
+    Run__(nullptr);
 }
 
-HRESULT DBCommand::RunOnce_(bool bound)
+HRESULT DBCommand::RunOnce_(const Bound_* bound)
 {
     if (bound)
-        return ExecuteADOCommandWith(m_ado.Get(), m_bound.Count(), m_bound.Values_(), m_bound.Types_());
+        return ExecuteADOCommandWith(m_ado.Get(), bound->count, m_bound.Values_() + bound->first,
+                                     m_bound.Types_() + bound->first);
     return m_ado->Execute(nullptr, LONG{adCmdText} | LONG{adExecuteNoRecords}, nullptr);
 }
 
-void DBCommand::Run__(bool bound)
+void DBCommand::Run__(const Bound_* bound)
 {
     DBConnection* db = GetDBConnection_();
     const Private::WriteLock lock(db->Sync_());
@@ -341,7 +342,7 @@ void DBCommand::Run__(bool bound)
 // A record locked by another session is waited for, but never longer than the
 // command's time-out: the write request held meanwhile stops every other thread of
 // the connection. The clock is asked from the first failure on.
-void DBCommand::ExecuteWhileLocked_(HRESULT hr, bool bound)
+void DBCommand::ExecuteWhileLocked_(HRESULT hr, const Bound_* bound)
 {
     DBConnection* db = GetDBConnection_();
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(GetCommandTimeout());
@@ -406,7 +407,8 @@ bool DBCommand::ReadFirstRow_(DBRow& row, bool bound)
     DBConnection* db = GetDBConnection_();
     LogOpen_("DBCommand::ReadFirstRow_", adOpenForwardOnly, adLockReadOnly, adUseServer);
     const Private::WriteLock lock(db->Sync_());
-    const Run_ run = BeginRun_(bound);
+    const Bound_ all = AllBound_();
+    const Run_ run = BeginRun_(bound ? &all : nullptr);
     VARIANT_BOOL found = VARIANT_FALSE;
     const HRESULT hr =
         bound
@@ -497,7 +499,12 @@ void DBCommand::ExecuteSafely_(bool bound)
 {
     Faulter::ExceptionInfoPtr error;
     if (bound)
-        RunSafely_([this] { Run__(true); }, error);
+        RunSafely_(
+            [this] {
+                const Bound_ all = AllBound_();
+                Run__(&all);
+            },
+            error);
     else
         SafeExecute(error);
     if (!error.IsNull())
@@ -512,6 +519,49 @@ void DBCommand::Execute()
 void DBCommand::ExecuteBound()
 {
     ExecuteSafely_(true);
+}
+
+void DBCommand::ExecuteBoundRows(int rows)
+{
+    if (rows <= 0)
+        return;
+    if (m_bound.Count() % rows != 0)
+        Faulter::ThrowAssertException("m_bound.Count() % rows == 0", kFile, __LINE__);
+    int next = 0;
+    Faulter::ExceptionInfoPtr error;
+    RunSafely_([&] { RunRows__(rows, next); }, error);
+    if (!error.IsNull())
+        Faulter::ThrowInformativeException(Faulter::ExceptionInfoPtr(new DBExceptionInfo(error)));
+}
+
+void DBCommand::RunRows__(int rows, int& next)
+{
+    DBConnection* db = GetDBConnection_();
+    const int columns = m_bound.Count() / rows;
+    const auto row = [&](int index) { return Bound_{index * columns, columns}; };
+    // Runs that the log or the handler watch go one by one, each seen as it ran.
+    if (db->GetLoggingEnabled() || !db->GetOnExecuteSQL().IsEmpty()) {
+        for (; next < rows; ++next) {
+            const Bound_ bound = row(next);
+            Run__(&bound);
+        }
+        return;
+    }
+    const Private::WriteLock lock(db->Sync_());
+    while (next < rows) {
+        const Bound_ from = row(next);
+        LONG done = 0;
+        const HRESULT hr =
+            ExecuteADOCommandRowsWith(m_ado.Get(), rows - next, columns, m_bound.Values_() + from.first,
+                                      m_bound.Types_() + from.first, &done);
+        next += static_cast<int>(done);
+        if (SUCCEEDED(hr))
+            return;
+        // The row that failed, waited for alone; the rows after it go on together.
+        const Bound_ failed = row(next);
+        ExecuteWhileLocked_(hr, &failed);
+        ++next;
+    }
 }
 
 void DBCommand::ExecuteRows(const QueryParamRows& rows)

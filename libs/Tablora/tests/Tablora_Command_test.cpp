@@ -290,6 +290,69 @@ TEST_F(Command, RowsOfValuesBoundByPositionStoreAndLogAsParametersDo)
               std::vector<int>{7});
 }
 
+// Rows of kept values run in one go store what rows run one by one store: a failed
+// row raises with the rows before it stored, and a retry that the OnError handler
+// asks for goes on from the failed row. While logging, every row is a statement of
+// the log and a call of the OnExecuteSQL handler.
+TEST_F(Command, RowsOfKeptValuesRunInOneGoAsRowByRow)
+{
+    using Value = Tablora::IParameters::Value;
+    // Frees the key that the third row takes, once, and asks for the retry.
+    struct Fixer
+    {
+        void OnError(const Tablora::IConnection*, Faulter::ExceptionInfoPtr&, bool& retry)
+        {
+            retry = ++calls == 1;
+            if (retry)
+                Run(connection, u"DELETE FROM U WHERE ID = 2");
+        }
+        Holdwell::CoPtr<Tablora::DBConnection> connection;
+        int calls = 0;
+    };
+    struct Case
+    {
+        bool logged;
+        bool fixed;
+        const char* raised;
+        std::vector<int> stored; // ID * 10 + the length of A
+        std::size_t runs;        // as the log counts them
+    };
+    const Case cases[] = {
+        {false, false, "UNIQUE constraint failed: U.ID", {11, 22}, 0},
+        {true, false, "UNIQUE constraint failed: U.ID", {11, 22}, 3},
+        {false, true, "", {11, 23, 34}, 0},
+        {true, true, "", {11, 23, 34}, 6}, // the handler's DELETE among them
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.logged << c.fixed);
+        const auto connection = OpenSqlite();
+        Run(connection, u"CREATE TABLE U (ID INTEGER PRIMARY KEY, A TEXT)");
+        Recorder log;
+        if (c.logged)
+            log.Attach(*connection);
+        Fixer fixer{connection};
+        if (c.fixed) {
+            Tablora::OnErrorHandler handler;
+            handler.Bind<Fixer, &Fixer::OnError>(&fixer);
+            connection->SetOnError(handler);
+        }
+        const auto command = CommandOf(connection, u"INSERT INTO U VALUES (?, ?)");
+        const std::vector<std::pair<int, const char16_t*>> rows{
+            {1, u"a"}, {2, u"bb"}, {2, u"ccc"}, {3, u"dddd"}};
+        command->GetBoundValues_().Resize(2 * static_cast<int>(rows.size()));
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            command->Bind(static_cast<int>(2 * i), u"ID", Value(rows[i].first));
+            command->Bind(static_cast<int>(2 * i + 1), u"A", Value(String(rows[i].second)));
+        }
+        EXPECT_EQ(
+            KelmarTest::RaisedTextOr([&] { command->ExecuteBoundRows(static_cast<int>(rows.size())); }, ""),
+            c.raised);
+        EXPECT_EQ(Column(connection, u"SELECT ID * 10 + length(A) FROM U ORDER BY ID"), c.stored);
+        EXPECT_EQ(Statements(log.Entries()).size(), c.runs);
+        EXPECT_EQ(log.executed.size(), c.runs);
+    }
+}
+
 // One set of parameters given each row's values: a text written over one of its length,
 // a longer and an empty one, numbers replacing numbers.
 TEST_F(Command, RowsReusingTheirParametersStoreTheirOwnValues)

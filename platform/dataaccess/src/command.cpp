@@ -381,6 +381,18 @@ public:
         LONG affected = 0;
         return session->Execute(m_text, m_bound, Timeout(), nullptr, &affected);
     }
+    // ExecuteWith for each of the rows of `values` (`columns` values each) in turn;
+    // `done` receives the count of rows that ran.
+    HRESULT ExecuteRowsWith(const VARIANT* values, const DataTypeEnum* types, std::size_t rows,
+                            std::size_t columns, std::size_t& done)
+    {
+        done = 0;
+        Session* session = RunSession();
+        if (!session)
+            return ADO_E_OBJECTCLOSED;
+        BindWith(values, types, rows * columns);
+        return session->ExecuteRows(m_text, m_bound, columns, Timeout(), done);
+    }
     // The values the next run binds by position in place of the parameters (Run,
     // ReadFirstRow with `bound`).
     void BindWith(const VARIANT* values, const DataTypeEnum* types, std::size_t count)
@@ -511,6 +523,24 @@ HRESULT Session::FirstRow(const std::u16string& sql, const std::vector<BoundValu
     return S_OK;
 }
 
+HRESULT Session::ExecuteRows(const std::u16string& sql, const std::vector<BoundValue>& values,
+                             std::size_t columns, LONG timeout, std::size_t& done)
+{
+    done = 0;
+    if (columns == 0 || values.size() % columns != 0)
+        return E_INVALIDARG;
+    std::vector<BoundValue> row;
+    row.reserve(columns);
+    for (std::size_t first = 0; first < values.size(); first += columns, ++done) {
+        row.assign(values.begin() + static_cast<std::ptrdiff_t>(first),
+                   values.begin() + static_cast<std::ptrdiff_t>(first + columns));
+        LONG affected = 0;
+        if (const HRESULT hr = Execute(sql, row, timeout, nullptr, &affected); FAILED(hr))
+            return hr;
+    }
+    return S_OK;
+}
+
 } // namespace platform::dataaccess
 
 using namespace platform::dataaccess;
@@ -579,6 +609,26 @@ HRESULT ExecuteADOCommandWith(ADOCommand* command, LONG count, const VARIANT* va
     if (!ours || count < 0)
         return ADO_E_INVALIDARGUMENT;
     return ours->ExecuteWith(values, types, static_cast<std::size_t>(count));
+}
+
+HRESULT ExecuteADOCommandRowsWith(ADOCommand* command, LONG rows, LONG columns, const VARIANT* values,
+                                  const DataTypeEnum* types, LONG* done)
+{
+    if (!done)
+        return E_POINTER;
+    *done = 0;
+    if (rows > 0 && (!values || !types))
+        return E_POINTER;
+    CommandObject* ours = command ? AsOurs(command) : nullptr;
+    if (!ours || rows < 0 || columns <= 0)
+        return ADO_E_INVALIDARGUMENT;
+    if (rows == 0)
+        return S_OK;
+    std::size_t ran = 0;
+    const HRESULT hr = ours->ExecuteRowsWith(values, types, static_cast<std::size_t>(rows),
+                                             static_cast<std::size_t>(columns), ran);
+    *done = static_cast<LONG>(ran);
+    return hr;
 }
 
 HRESULT CreateADOParameterFrom(ADOCommand* command, BSTR name, DataTypeEnum type,

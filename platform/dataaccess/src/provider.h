@@ -97,6 +97,13 @@ public:
     // the row without a cursor (this one runs Execute).
     virtual HRESULT FirstRow(const std::u16string& sql, const std::vector<BoundValue>& values, LONG timeout,
                              Row& row, std::vector<DataTypeEnum>& types, bool& found);
+    // Runs `sql` without rows once for each row of `values`, which hold the rows one
+    // after the other, `columns` values each, bound to the markers as Execute binds
+    // them; `done` receives the count of rows that ran before a failure (all of them
+    // when none failed). A provider may prepare the statement once for all rows (this
+    // one runs Execute for each).
+    virtual HRESULT ExecuteRows(const std::u16string& sql, const std::vector<BoundValue>& values,
+                                std::size_t columns, LONG timeout, std::size_t& done);
     // `name` is a checked savepoint name for the savepoint steps.
     virtual HRESULT Transaction(TransactionStep step, const std::u16string& name) = 0;
     virtual HRESULT Columns(std::vector<ColumnSchemaRow>& rows) = 0;

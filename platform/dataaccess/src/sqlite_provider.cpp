@@ -799,6 +799,40 @@ public:
         });
     }
 
+    // The statement is prepared, or taken from those kept, once for all rows, and each
+    // row binds every marker and runs it to its end, as Execute without a cursor does.
+    HRESULT ExecuteRows(const std::u16string& sql, const std::vector<BoundValue>& values, std::size_t columns,
+                        LONG timeout, std::size_t& done) override
+    {
+        done = 0;
+        if (columns == 0 || values.size() % columns != 0)
+            return E_INVALIDARG;
+        const std::size_t rows = values.size() / columns;
+        return WithKept_(sql, [&](sqlite3_stmt* stmt, int* stepFailure) {
+            HRESULT hr = S_OK;
+            for (; done < rows; ++done) {
+                if (done > 0)
+                    sqlite3_reset(stmt);
+                int rc = SQLITE_OK;
+                // Only the first step may find the kept statement out of date.
+                int* failure = done == 0 ? stepFailure : nullptr;
+                hr = BindAndStep_(stmt, values.data() + done * columns, columns, timeout, true, failure, rc);
+                if (failure && *failure == SQLITE_ERROR)
+                    return hr; // finalized, for a fresh try
+                if (FAILED(hr))
+                    break;
+                while (rc == SQLITE_ROW)
+                    rc = sqlite3_step(stmt);
+                if (rc != SQLITE_DONE) {
+                    hr = RecordFailure(m_errors, m_db.get(), rc, false);
+                    break;
+                }
+            }
+            KeepPrepared(sql, stmt, HoldsLargeValue(values, true));
+            return hr;
+        });
+    }
+
     HRESULT Transaction(TransactionStep step, const std::u16string& name) override
     {
         // The texts of a whole transaction's steps stand ready: every save runs two.
@@ -917,16 +951,15 @@ private:
     // cursor's statement runs on after the call, and SQLite copies its texts. With
     // `stepFailure` a failed first step of SQLite's kind SQLITE_ERROR finalizes the
     // statement and answers E_FAIL with `*stepFailure` set, for a fresh try.
-    HRESULT BindAndStep_(sqlite3_stmt* stmt, const std::vector<BoundValue>& values, LONG timeout,
+    HRESULT BindAndStep_(sqlite3_stmt* stmt, const BoundValue* values, std::size_t count, LONG timeout,
                          bool fromBuffers, int* stepFailure, int& rc)
     {
         rc = SQLITE_OK;
         const int markers = sqlite3_bind_parameter_count(stmt);
-        if (markers != static_cast<int>(values.size()))
-            return m_errors->Add(ADO_E_INVALIDARGUMENT,
-                                 Utf16("The statement has " + std::to_string(markers) +
-                                       " parameter markers but " + std::to_string(values.size()) +
-                                       " values were given"));
+        if (markers != static_cast<int>(count))
+            return m_errors->Add(ADO_E_INVALIDARGUMENT, Utf16("The statement has " + std::to_string(markers) +
+                                                              " parameter markers but " +
+                                                              std::to_string(count) + " values were given"));
         if (fromBuffers && m_texts.size() < static_cast<std::size_t>(markers))
             m_texts.resize(static_cast<std::size_t>(markers));
         for (int i = 0; i < markers; ++i) {
@@ -953,7 +986,7 @@ private:
                        int* stepFailure)
     {
         int rc = SQLITE_OK;
-        HRESULT hr = BindAndStep_(stmt, values, timeout, true, stepFailure, rc);
+        HRESULT hr = BindAndStep_(stmt, values.data(), values.size(), timeout, true, stepFailure, rc);
         if (stepFailure && *stepFailure == SQLITE_ERROR)
             return hr; // finalized, for a fresh try
         const int count = sqlite3_column_count(stmt);
@@ -1012,7 +1045,9 @@ private:
             return hr;
         };
         int rc = SQLITE_OK;
-        if (const HRESULT hr = BindAndStep_(stmt, values, timeout, !cursor, stepFailure, rc); FAILED(hr))
+        if (const HRESULT hr =
+                BindAndStep_(stmt, values.data(), values.size(), timeout, !cursor, stepFailure, rc);
+            FAILED(hr))
             return stepFailure && *stepFailure == SQLITE_ERROR ? hr : done(hr);
         if (cursor && sqlite3_column_count(stmt) > 0) {
             auto rows = std::make_unique<SqliteCursor>(m_db, stmt, m_errors, rc == SQLITE_ROW, m_shelf, sql,

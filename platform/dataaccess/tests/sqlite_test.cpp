@@ -1024,3 +1024,71 @@ TEST_F(SqliteTest, BytesBindTheSameHowEverTheStatementRuns)
     ASSERT_EQ(DeleteADOParameters(select.parameters.Get()), S_OK);
     EXPECT_EQ(Column(found.Get(), u"id"), (std::vector<LONG>{1, 4}));
 }
+
+// Rows run in one call go in their order until one fails, whose failure is the
+// call's; the count of those that ran tells the caller where to go on.
+TEST_F(SqliteTest, RowsRunInOneCallStopAtTheFirstFailure)
+{
+    ASSERT_EQ(Exec(db.Get(), u"CREATE TABLE r (id INTEGER PRIMARY KEY, name TEXT)"), S_OK);
+    const CommandOn insert(db.Get(), u"INSERT INTO r VALUES (?, ?)");
+    std::vector<Var> values;
+    std::vector<DataTypeEnum> types;
+    const auto rows = [&](std::vector<std::pair<LONG, std::u16string>> given) {
+        values.clear();
+        types.clear();
+        for (const auto& [id, name] : given) {
+            values.push_back(Var::I4(id));
+            values.push_back(Var::Text(name));
+            types.insert(types.end(), {adInteger, adVarWChar});
+        }
+        static_assert(sizeof(Var) == sizeof(VARIANT));
+        return reinterpret_cast<const VARIANT*>(values.data());
+    };
+    const auto names = [&] {
+        Ptr<ADORecordset> read;
+        EXPECT_EQ(Query(db.Get(), u"SELECT id || name AS text FROM r ORDER BY id", read), S_OK);
+        std::vector<std::u16string> out;
+        VARIANT_BOOL eof = VARIANT_FALSE;
+        for (read->get_EOF(&eof); !eof; read->MoveNext(), read->get_EOF(&eof)) {
+            Var v;
+            Value(read.Get(), u"text", v);
+            out.push_back(Text(v.v));
+        }
+        return out;
+    };
+    LONG done = -1;
+    const VARIANT* first = rows({{1, u"one"}, {2, u"two"}, {2, u"again"}, {3, u"three"}});
+    EXPECT_EQ(ExecuteADOCommandRowsWith(insert.command.Get(), 4, 2, first, types.data(), &done),
+              DB_E_INTEGRITYVIOLATION);
+    EXPECT_EQ(done, 2);
+    EXPECT_EQ(names(), (std::vector<std::u16string>{u"1one", u"2two"}));
+    // The rest after the failed row, on the statement kept from the failed call.
+    EXPECT_EQ(ExecuteADOCommandRowsWith(insert.command.Get(), 1, 2, first + 6, types.data() + 6, &done),
+              S_OK);
+    EXPECT_EQ(done, 1);
+    EXPECT_EQ(names(), (std::vector<std::u16string>{u"1one", u"2two", u"3three"}));
+
+    // A table made again under the kept statement: the statement is prepared anew.
+    ASSERT_EQ(Exec(db.Get(), u"DROP TABLE r"), S_OK);
+    const VARIANT* again = rows({{4, u"four"}, {5, u"five"}});
+    EXPECT_EQ(ExecuteADOCommandRowsWith(insert.command.Get(), 2, 2, again, types.data(), &done),
+              DB_E_ERRORSINCOMMAND);
+    EXPECT_EQ(done, 0);
+    ASSERT_EQ(Exec(db.Get(), u"CREATE TABLE r (id INTEGER PRIMARY KEY, name TEXT)"), S_OK);
+    EXPECT_EQ(ExecuteADOCommandRowsWith(insert.command.Get(), 2, 2, again, types.data(), &done), S_OK);
+    EXPECT_EQ(done, 2);
+    EXPECT_EQ(names(), (std::vector<std::u16string>{u"4four", u"5five"}));
+
+    // No rows run nothing; rows that do not fill the markers, no columns and no
+    // command are refused.
+    EXPECT_EQ(ExecuteADOCommandRowsWith(insert.command.Get(), 0, 2, nullptr, nullptr, &done), S_OK);
+    EXPECT_EQ(done, 0);
+    EXPECT_EQ(ExecuteADOCommandRowsWith(insert.command.Get(), 2, 1, again, types.data(), &done),
+              ADO_E_INVALIDARGUMENT);
+    EXPECT_EQ(done, 0);
+    EXPECT_EQ(ExecuteADOCommandRowsWith(insert.command.Get(), 1, 0, again, types.data(), &done),
+              ADO_E_INVALIDARGUMENT);
+    EXPECT_EQ(ExecuteADOCommandRowsWith(nullptr, 1, 2, again, types.data(), &done), ADO_E_INVALIDARGUMENT);
+    EXPECT_EQ(ExecuteADOCommandRowsWith(insert.command.Get(), 1, 2, again, types.data(), nullptr), E_POINTER);
+    EXPECT_EQ(names(), (std::vector<std::u16string>{u"4four", u"5five"}));
+}

@@ -1054,16 +1054,17 @@ void MasterCommandCache::ExecuteRows(const ConnectionPtrC& connection, const Det
         Holdwell::CoPtr<Tablora::DBCommand> command = TakeStatement(key);
         const std::vector<String>& names = *table.names;
         const std::size_t count = names.size();
-        Tablora::BoundValues& bound = command->GetBoundValues_();
-        if (bound.Count() != static_cast<int>(count))
-            bound.Resize(static_cast<int>(count));
+        const int rowCount = table.RowCount();
         // As ICommand::ExecuteRows runs the rows of a query set, each bound anew, here
-        // by position into the command's kept values.
-        for (std::size_t first = 0; first < table.values.size(); first += count) {
-            for (std::size_t i = 0; i < count; ++i)
-                command->Bind(static_cast<int>(i), names[i], table.values[first + i]);
-            command->ExecuteBound();
-        }
+        // all of them by position into the command's kept values, run in one go.
+        Tablora::BoundValues& bound = command->GetBoundValues_();
+        if (bound.Count() != rowCount * static_cast<int>(count))
+            bound.Resize(rowCount * static_cast<int>(count));
+        std::size_t at = 0;
+        for (int row = 0; row < rowCount; ++row)
+            for (std::size_t i = 0; i < count; ++i, ++at)
+                command->Bind(static_cast<int>(at), names[i], table.values[at]);
+        command->ExecuteBoundRows(rowCount);
         Keep(std::move(key), std::move(command));
     }
 }

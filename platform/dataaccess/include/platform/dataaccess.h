@@ -488,6 +488,13 @@ HRESULT ExecuteADOCommandFirstRowWith(ADOCommand* command, LONG boundCount, cons
 // command is ADO_E_INVALIDARGUMENT.
 HRESULT ExecuteADOCommandWith(ADOCommand* command, LONG count, const VARIANT* values,
                               const DataTypeEnum* types);
+// The same once for each of `rows` rows of values: `values` and `types` hold the
+// rows one after the other, `columns` values each. The rows run in their order until
+// one fails; `*done` receives the count of those that ran (all of them on S_OK), and
+// the failure is that row's. A command of SQLite prepares its statement once for all
+// rows. No rows run nothing; `columns` below 1 is ADO_E_INVALIDARGUMENT.
+HRESULT ExecuteADOCommandRowsWith(ADOCommand* command, LONG rows, LONG columns, const VARIANT* values,
+                                  const DataTypeEnum* types, LONG* done);
 
 // The catalogue's Create: makes a new SQLite database file (created exclusively with
 // mode 0600; an existing file is HRESULT_FROM_WIN32(80)) and hands back the open
