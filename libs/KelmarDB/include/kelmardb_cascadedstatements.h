@@ -366,15 +366,19 @@ GetMasterTableColumns(const Holdwell::CoPtrC<Tablora::ITableDef>& table);
 // making the command cost more than running the statement. An entry is found by
 // what its text is made of (connection, catalogue, table, statement kind and the
 // column names in order), so a table whose columns changed, or a connection opened
-// again with a new catalogue, gets a command of its own. A command is taken out
-// while it runs: a save nested in another, or on another thread, makes its own.
+// again with a new catalogue, gets a command of its own. A command is in use while
+// it runs, and stays where it is kept meanwhile: a save nested in another, or on
+// another thread, makes its own.
 // The same cache keeps the commands of whole statement templates (the lock read and
 // the snapshot of a save), found by connection, catalogue and template text.
 class MasterCommandCache
 {
+    struct Entry;
+
 public:
     using String = Textura::StringT<char16_t>;
     using ConnectionPtrC = Holdwell::CoPtrC<Tablora::IConnection>;
+    using CommandPtr = Holdwell::CoPtr<Tablora::DBCommand>;
 
     struct Key
     {
@@ -389,32 +393,56 @@ public:
         std::shared_ptr<const MasterTableColumns::Layout> layout;
     };
 
+    // A command taken for one run: a kept one, in use until the lease ends, or one
+    // the cache does not hold yet. Only a command that ran goes back (Keep), as the
+    // most recent; one whose run failed, perhaps on a connection that its error
+    // handler opened again, leaves the cache when its lease ends.
+    class Lease
+    {
+    public:
+        Lease(Lease&& other) noexcept;
+        Lease(const Lease&) = delete;
+        Lease& operator=(const Lease&) = delete;
+        Lease& operator=(Lease&&) = delete;
+        ~Lease();
+
+        // Empty when none is kept and none was set.
+        const CommandPtr& Command() const { return m_pCommand; }
+        Tablora::DBCommand* operator->() const { return m_pCommand.Get(); }
+        // The command of a lease that came without one.
+        void SetCommand(CommandPtr command) { m_pCommand = std::move(command); }
+        // Back into the cache after its run; the oldest entry not in use goes when the
+        // cache is full.
+        void Keep();
+
+    private:
+        friend class MasterCommandCache;
+        explicit Lease(MasterCommandCache& cache) : m_Cache(cache) {}
+
+        MasterCommandCache& m_Cache;
+        Entry* m_pEntry = nullptr; // the kept entry in use, or null
+        Key m_Key;                 // of a command the cache does not hold yet
+        CommandPtr m_pCommand;
+        bool m_bDone = false;
+    };
+
     MasterCommandCache();
     ~MasterCommandCache();
     MasterCommandCache(const MasterCommandCache&) = delete;
     MasterCommandCache& operator=(const MasterCommandCache&) = delete;
 
-    // The command kept for `key`, taken out; empty when there is none.
-    Holdwell::CoPtr<Tablora::DBCommand> Take(const Key& key);
-    // The same for the key of a table's statement made of these parts, without making
-    // the key first: `key` gets the one the command was kept under, or one made of the
-    // parts when none is kept. `layout`, when not null, is the layout the statement
-    // followed to its end, whose names `columns` are: a key of that layout names them
-    // without a comparison, and the key taken or made notes it.
-    Holdwell::CoPtr<Tablora::DBCommand>
-    TakeColumns(const ConnectionPtrC& connection, const Holdwell::CoPtr<Tablora::ITableDefs>& catalogue,
-                const String& table, bool insert, const std::vector<String>& columns, Key& key,
-                const std::shared_ptr<const MasterTableColumns::Layout>& layout = nullptr);
-    // Keeps the command for `key`; the oldest entry goes when the cache is full.
-    void Keep(Key key, Holdwell::CoPtr<Tablora::DBCommand> command);
+    // The command kept for a table's statement made of these parts, found without
+    // making a key. `layout`, when not null, is the layout the statement followed to
+    // its end, whose names `columns` are: a key of that layout names them without a
+    // comparison, and the key taken or made notes it. No command when none is kept.
+    Lease TakeColumns(const ConnectionPtrC& connection, const Holdwell::CoPtr<Tablora::ITableDefs>& catalogue,
+                      const String& table, bool insert, const std::vector<String>& columns,
+                      const std::shared_ptr<const MasterTableColumns::Layout>& layout = nullptr);
+    // The command of the statement template `text` on `connection`: the one kept from
+    // an earlier run, its parameters emptied, or a new one.
+    Lease TakeStatement(const ConnectionPtrC& connection, const String& text);
     int Count() const;
 
-    // The command of the statement template `text` on `connection`: the one kept from
-    // an earlier run, its parameters emptied, or a new one. Only a command that ran
-    // goes back with KeepStatement, so that one whose run failed, perhaps on a
-    // connection that its error handler opened again, is not used again.
-    static Key StatementKey(const ConnectionPtrC& connection, const String& text);
-    Holdwell::CoPtr<Tablora::DBCommand> TakeStatement(const Key& key);
     // Runs the set as IConnection::ExecuteQuerySets does, each entry through the
     // command kept for its text.
     void ExecuteQuerySets(const ConnectionPtrC& connection, const QuerySet& sets);
@@ -426,12 +454,17 @@ private:
     struct Entry
     {
         Key key;
-        Holdwell::CoPtr<Tablora::DBCommand> command;
+        CommandPtr command;
+        bool inUse = false;
     };
     static constexpr std::size_t kEntries = 16;
 
+    // The first entry not in use, from the most recent, that `matches`, marked in use.
+    template <class Matches>
+    Lease Take_(const Matches& matches);
+
     mutable std::mutex m_Mutex;
-    std::vector<Entry> m_Entries; // oldest first
+    std::list<Entry> m_Entries; // oldest first; an entry stays in place while in use
 };
 
 class MasterTableSaveStatement

@@ -179,6 +179,35 @@ TEST_F(DeleteComposer, KeptCommandsRunASetAsTheConnectionRunsIt)
     EXPECT_EQ(cache.Count(), 3);
 }
 
+// A kept command is in use until its lease ends: a run meanwhile (a nested save) gets
+// a command of its own, and both go back; a lease that ends without going back (its
+// run failed) takes its command out of the cache.
+TEST_F(DeleteComposer, AKeptCommandInUseIsNotHandedOutTwice)
+{
+    KelmarDB::MasterCommandCache cache;
+    const Holdwell::CoPtrC<Tablora::IConnection> on(connection);
+    const String text(u"SELECT COUNT(*) FROM {ARCHIVE}");
+    cache.TakeStatement(on, text).Keep();
+    ASSERT_EQ(cache.Count(), 1);
+    Tablora::DBCommand* kept = nullptr;
+    {
+        KelmarDB::MasterCommandCache::Lease outer = cache.TakeStatement(on, text);
+        kept = outer.Command().Get();
+        KelmarDB::MasterCommandCache::Lease inner = cache.TakeStatement(on, text);
+        EXPECT_NE(inner.Command().Get(), kept);
+        inner.Keep();
+        outer.Keep();
+    }
+    EXPECT_EQ(cache.Count(), 2);
+    {
+        // The most recent first: the outer run's command.
+        const KelmarDB::MasterCommandCache::Lease failed = cache.TakeStatement(on, text);
+        EXPECT_EQ(failed.Command().Get(), kept);
+    }
+    EXPECT_EQ(cache.Count(), 1);
+    EXPECT_NE(cache.TakeStatement(on, text).Command().Get(), kept);
+}
+
 // Rows kept as their values run as their query set would: each row bound anew, the
 // command kept only once all its rows ran; rows of two texts run as their query set.
 TEST_F(DeleteComposer, KeptRowsRunAsTheirQuerySet)

@@ -905,14 +905,13 @@ void MasterTableSaveStatement::ExecuteUpdateCommand(MasterCommandCache& cache) c
 
 void MasterTableSaveStatement::Execute_(MasterCommandCache& cache, bool insert) const
 {
-    MasterCommandCache::Key key;
     const bool followed = m_pLayout && m_nFollowed == m_Columns.Count() &&
                           m_pLayout->columns.size() == static_cast<std::size_t>(m_Columns.Count());
-    Holdwell::CoPtr<Tablora::DBCommand> command =
+    MasterCommandCache::Lease command =
         cache.TakeColumns(MasterCommandCache::ConnectionPtrC(m_pConnection), m_pConnection->GetTableDefs(),
-                          m_strTableName, insert, m_Names, key, followed ? m_pLayout : nullptr);
-    if (command.IsNull()) {
-        command = Tablora::DBCommand::Create(Holdwell::CoPtrC<Tablora::IConnection>(m_pConnection));
+                          m_strTableName, insert, m_Names, followed ? m_pLayout : nullptr);
+    if (command.Command().IsNull()) {
+        command.SetCommand(Tablora::DBCommand::Create(Holdwell::CoPtrC<Tablora::IConnection>(m_pConnection)));
         command->SetTemplateCommandText(insert ? InsertText_() : UpdateText_());
     }
     // The values go straight to the markers: the kept command's places take them
@@ -924,9 +923,7 @@ void MasterTableSaveStatement::Execute_(MasterCommandCache& cache, bool insert) 
     ForEachValue_(insert, [&](const String& name, const Value& value) { command->Bind(at++, name, value); });
     command->ExecuteBound();
     KeepLayout_();
-    // Only a command that ran is kept: a failed one may have met a connection that
-    // its error handler opened again.
-    cache.Keep(std::move(key), std::move(command));
+    command.Keep();
 }
 
 // ---- kept master commands ----------------------------------------------------------
@@ -948,94 +945,120 @@ bool SameColumns(const std::vector<MasterCommandCache::String>& a,
     return true;
 }
 
-bool SameKey(const MasterCommandCache::Key& a, const MasterCommandCache::Key& b)
-{
-    if (a.connection.Get() != b.connection.Get() || a.catalogue.Get() != b.catalogue.Get() ||
-        a.insert != b.insert || a.statement != b.statement)
-        return false;
-    // A template is kept under its exact text, a table under its exact name: the
-    // linguistic comparison would be slower and could call two different texts equal.
-    if (!SameName(a.table, b.table))
-        return false;
-    return SameColumns(a.columns, b.columns);
-}
-
 } // namespace
 
-Holdwell::CoPtr<Tablora::DBCommand>
-MasterCommandCache::TakeColumns(const ConnectionPtrC& connection,
-                                const Holdwell::CoPtr<Tablora::ITableDefs>& catalogue, const String& table,
-                                bool insert, const std::vector<String>& columns, Key& key,
-                                const std::shared_ptr<const MasterTableColumns::Layout>& layout)
+MasterCommandCache::Lease::Lease(Lease&& other) noexcept
+    : m_Cache(other.m_Cache), m_pEntry(other.m_pEntry), m_Key(std::move(other.m_Key)),
+      m_pCommand(std::move(other.m_pCommand)), m_bDone(other.m_bDone)
 {
-    {
-        const std::lock_guard<std::mutex> lock(m_Mutex);
-        for (auto it = m_Entries.rbegin(); it != m_Entries.rend(); ++it) {
-            const Key& kept = it->key;
-            if (kept.statement || kept.connection.Get() != connection.Get() ||
-                kept.catalogue.Get() != catalogue.Get() || kept.insert != insert ||
-                !SameName(kept.table, table) ||
-                (!(layout && kept.layout == layout) && !SameColumns(kept.columns, columns)))
-                continue;
-            key = std::move(it->key);
-            if (layout)
-                key.layout = layout;
-            Holdwell::CoPtr<Tablora::DBCommand> command = std::move(it->command);
-            m_Entries.erase(std::next(it).base());
-            return command;
-        }
-    }
-    key = Key{connection, catalogue, table, insert, columns};
-    key.layout = layout;
-    return Holdwell::CoPtr<Tablora::DBCommand>();
+    other.m_pEntry = nullptr;
+    other.m_bDone = true;
 }
 
-Holdwell::CoPtr<Tablora::DBCommand> MasterCommandCache::Take(const Key& key)
+MasterCommandCache::Lease::~Lease()
 {
+    if (m_bDone || !m_pEntry)
+        return;
+    const std::lock_guard<std::mutex> lock(m_Cache.m_Mutex);
+    m_Cache.m_Entries.remove_if([this](const Entry& entry) { return &entry == m_pEntry; });
+}
+
+void MasterCommandCache::Lease::Keep()
+{
+    if (m_bDone)
+        return;
+    m_bDone = true;
+    std::list<Entry>& entries = m_Cache.m_Entries;
+    const std::lock_guard<std::mutex> lock(m_Cache.m_Mutex);
+    if (m_pEntry) {
+        // Back where the most recent stands.
+        for (auto it = entries.end(); it != entries.begin();) {
+            if (&*--it != m_pEntry)
+                continue;
+            it->inUse = false;
+            entries.splice(entries.end(), entries, it);
+            return;
+        }
+        return;
+    }
+    if (m_pCommand.IsNull())
+        return;
+    if (entries.size() >= kEntries) {
+        const auto oldest =
+            std::find_if(entries.begin(), entries.end(), [](const Entry& entry) { return !entry.inUse; });
+        if (oldest == entries.end())
+            return; // every entry in use: this one is not kept
+        entries.erase(oldest);
+    }
+    entries.push_back(Entry{std::move(m_Key), std::move(m_pCommand)});
+}
+
+template <class Matches>
+MasterCommandCache::Lease MasterCommandCache::Take_(const Matches& matches)
+{
+    Lease lease(*this);
     const std::lock_guard<std::mutex> lock(m_Mutex);
     for (auto it = m_Entries.rbegin(); it != m_Entries.rend(); ++it) {
-        if (!SameKey(it->key, key))
+        if (it->inUse || !matches(it->key))
             continue;
-        Holdwell::CoPtr<Tablora::DBCommand> command = std::move(it->command);
-        m_Entries.erase(std::next(it).base());
-        return command;
+        it->inUse = true;
+        lease.m_pEntry = &*it;
+        lease.m_pCommand = it->command;
+        break;
     }
-    return Holdwell::CoPtr<Tablora::DBCommand>();
+    return lease;
 }
 
-void MasterCommandCache::Keep(Key key, Holdwell::CoPtr<Tablora::DBCommand> command)
+MasterCommandCache::Lease
+MasterCommandCache::TakeColumns(const ConnectionPtrC& connection,
+                                const Holdwell::CoPtr<Tablora::ITableDefs>& catalogue, const String& table,
+                                bool insert, const std::vector<String>& columns,
+                                const std::shared_ptr<const MasterTableColumns::Layout>& layout)
 {
-    const std::lock_guard<std::mutex> lock(m_Mutex);
-    if (m_Entries.size() == kEntries)
-        m_Entries.erase(m_Entries.begin());
-    m_Entries.push_back(Entry{std::move(key), std::move(command)});
-}
-
-MasterCommandCache::Key MasterCommandCache::StatementKey(const ConnectionPtrC& connection, const String& text)
-{
-    Key key{connection, connection->GetTableDefs(), text, false, {}, true};
-    return key;
-}
-
-Holdwell::CoPtr<Tablora::DBCommand> MasterCommandCache::TakeStatement(const Key& key)
-{
-    Holdwell::CoPtr<Tablora::DBCommand> command = Take(key);
-    if (command.IsNull()) {
-        command = Tablora::DBCommand::Create(key.connection);
-        command->SetTemplateCommandText(key.table);
-    } else {
-        command->GetParams_()->Empty();
+    Lease lease = Take_([&](Key& kept) {
+        if (kept.statement || kept.connection.Get() != connection.Get() ||
+            kept.catalogue.Get() != catalogue.Get() || kept.insert != insert ||
+            !SameName(kept.table, table) ||
+            (!(layout && kept.layout == layout) && !SameColumns(kept.columns, columns)))
+            return false;
+        if (layout)
+            kept.layout = layout;
+        return true;
+    });
+    if (!lease.m_pEntry) {
+        lease.m_Key = Key{connection, catalogue, table, insert, columns};
+        lease.m_Key.layout = layout;
     }
-    return command;
+    return lease;
+}
+
+MasterCommandCache::Lease MasterCommandCache::TakeStatement(const ConnectionPtrC& connection,
+                                                            const String& text)
+{
+    const Holdwell::CoPtr<Tablora::ITableDefs> catalogue = connection->GetTableDefs();
+    // A template is kept under its exact text: the linguistic comparison would be
+    // slower and could call two different texts equal.
+    Lease lease = Take_([&](const Key& kept) {
+        return kept.statement && kept.connection.Get() == connection.Get() &&
+               kept.catalogue.Get() == catalogue.Get() && SameName(kept.table, text);
+    });
+    if (lease.m_pEntry) {
+        if (!lease->GetParams_()->IsEmpty())
+            lease->GetParams_()->Empty();
+        return lease;
+    }
+    lease.m_Key = Key{connection, catalogue, text, false, {}, true};
+    lease.SetCommand(Tablora::DBCommand::Create(connection));
+    lease->SetTemplateCommandText(text);
+    return lease;
 }
 
 void MasterCommandCache::ExecuteQuerySets(const ConnectionPtrC& connection, const QuerySet& sets)
 {
     for (vosk::HashMapIteratorT<String, Tablora::QueryParamRows> it(&sets); !it.AtEnd(); it.Next()) {
-        Key key = StatementKey(connection, it.cref_At().first);
-        Holdwell::CoPtr<Tablora::DBCommand> command = TakeStatement(key);
+        Lease command = TakeStatement(connection, it.cref_At().first);
         command->ExecuteRows(it.cref_At().second);
-        Keep(std::move(key), std::move(command));
+        command.Keep();
     }
 }
 
@@ -1050,8 +1073,7 @@ void MasterCommandCache::ExecuteRows(const ConnectionPtrC& connection, const Det
         return;
     }
     for (const DetailRows::Table& table : rows.GetTables()) {
-        Key key = StatementKey(connection, table.text);
-        Holdwell::CoPtr<Tablora::DBCommand> command = TakeStatement(key);
+        Lease command = TakeStatement(connection, table.text);
         const std::vector<String>& names = *table.names;
         const std::size_t count = names.size();
         const int rowCount = table.RowCount();
@@ -1065,7 +1087,7 @@ void MasterCommandCache::ExecuteRows(const ConnectionPtrC& connection, const Det
             for (std::size_t i = 0; i < count; ++i, ++at)
                 command->Bind(static_cast<int>(at), names[i], table.values[at]);
         command->ExecuteBoundRows(rowCount);
-        Keep(std::move(key), std::move(command));
+        command.Keep();
     }
 }
 

@@ -417,8 +417,7 @@ bool DBDocumentServiceBase::ReadLockRow_(const String& table, const DocKey& key,
     const String& text = read.text;
     const bool withLength = read.withLength;
     // Every save of a stored document reads its lock: the command is kept.
-    MasterCommandCache::Key kept = MasterCommandCache::StatementKey(connection, text);
-    Holdwell::CoPtr<Tablora::DBCommand> command = m_pMasterCommands->TakeStatement(kept);
+    MasterCommandCache::Lease command = m_pMasterCommands->TakeStatement(connection, text);
     // The key bound by position into the kept command.
     if (command->GetBoundValues_().Count() != 1)
         command->GetBoundValues_().Resize(1);
@@ -432,7 +431,7 @@ bool DBDocumentServiceBase::ReadLockRow_(const String& table, const DocKey& key,
         if (withLength)
             *stored = Tablora::GetIntValue(row, read.lengthAt) != 0;
     }
-    m_pMasterCommands->Keep(std::move(kept), std::move(command));
+    command.Keep();
     return found;
 }
 

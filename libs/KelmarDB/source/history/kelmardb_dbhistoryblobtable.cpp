@@ -235,22 +235,20 @@ void DBHistoryBlobTable::Snapshot_(const DocKey& key, bool ownTransaction, std::
         if (!*stored)
             return;
     } else {
-        MasterCommandCache::Key probeKey = MasterCommandCache::StatementKey(connection, m_strProbeText);
-        Holdwell::CoPtr<Tablora::DBCommand> probe = kept.TakeStatement(probeKey);
-        BindKey(CommandPtr(probe), key);
+        MasterCommandCache::Lease probe = kept.TakeStatement(connection, m_strProbeText);
+        BindKey(CommandPtr(probe.Command()), key);
         bool found = false;
         {
-            const RecordsetPtr rows = Open(CommandPtr(probe));
+            const RecordsetPtr rows = Open(CommandPtr(probe.Command()));
             found = HasRow(rows) && Tablora::GetIntValue(Tablora::FieldsC(rows->GetFields()), 0) != 0;
         }
-        kept.Keep(std::move(probeKey), std::move(probe));
+        probe.Keep();
         if (!found)
             return;
     }
     const Vexbind::COMID id = Vexbind::COMID::Generate();
     Tablora::Transaction transaction(connection, ownTransaction);
-    MasterCommandCache::Key copyKey = MasterCommandCache::StatementKey(connection, CopyText_(connection));
-    Holdwell::CoPtr<Tablora::DBCommand> copy = kept.TakeStatement(copyKey);
+    MasterCommandCache::Lease copy = kept.TakeStatement(connection, CopyText_(connection));
     // Bound by position into the kept command, as every save's snapshot is.
     if (copy->GetBoundValues_().Count() != 4)
         copy->GetBoundValues_().Resize(4);
@@ -259,7 +257,7 @@ void DBHistoryBlobTable::Snapshot_(const DocKey& key, bool ownTransaction, std::
     copy->Bind(2, u"USERID", Value(session->GetClientUserID().Get()));
     copy->Bind(3, u"DOCKEY", Value(key.GetText()));
     copy->ExecuteBound();
-    kept.Keep(std::move(copyKey), std::move(copy));
+    copy.Keep();
     if (ownTransaction)
         transaction.Commit();
 }
