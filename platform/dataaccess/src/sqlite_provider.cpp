@@ -930,6 +930,7 @@ private:
     template <class RunStatement>
     HRESULT WithKept_(const std::u16string& sql, const RunStatement& run)
     {
+        m_spareTaken = false;
         if (sqlite3_stmt* kept = TakePrepared(sql)) {
             int rc = SQLITE_OK;
             const HRESULT hr = run(kept, &rc);
@@ -1109,6 +1110,7 @@ private:
                 return stmt;
             }
             m_spare = std::move(it->text);
+            m_spareTaken = true;
             m_takenColumns = std::move(it->columns);
             m_prepared.erase(std::next(it).base());
             return stmt;
@@ -1124,6 +1126,7 @@ private:
             return;
         m_takenInPlace = false;
         m_spare = std::move(m_prepared.back().text);
+        m_spareTaken = true;
         m_prepared.pop_back();
         m_takenColumns = ColumnTypes();
     }
@@ -1164,8 +1167,10 @@ private:
             m_prepared.erase(m_prepared.begin());
         }
         // The text taken out last is reused, so that a statement run again and again
-        // allocates nothing here.
-        m_spare.assign(sql);
+        // allocates nothing here; taken out for this very run, it is the text already.
+        if (!m_spareTaken)
+            m_spare.assign(sql);
+        m_spareTaken = false;
         m_prepared.push_back({std::move(m_spare), stmt, std::move(m_takenColumns)});
         m_takenColumns = ColumnTypes();
     }
@@ -1174,6 +1179,7 @@ private:
     ErrorListPtr m_errors;
     std::vector<Prepared> m_prepared; // oldest first
     std::u16string m_spare;
+    bool m_spareTaken = false;        // m_spare holds the text of the statement WithKept_ took out
     ColumnTypes m_takenColumns;       // those of the statement taken out of the list, see TakePrepared
     std::vector<std::string> m_texts; // the narrow texts bound by position, see Run
     bool m_takenInPlace = false;      // the most recent kept statement runs, see TakePrepared

@@ -1092,3 +1092,47 @@ TEST_F(SqliteTest, RowsRunInOneCallStopAtTheFirstFailure)
     EXPECT_EQ(ExecuteADOCommandRowsWith(insert.command.Get(), 1, 2, again, types.data(), nullptr), E_POINTER);
     EXPECT_EQ(names(), (std::vector<std::u16string>{u"4four", u"5five"}));
 }
+
+// More texts than the session keeps, run in an order that takes kept statements from
+// the middle of its list, lets the oldest go and meets texts that do not compile, a
+// kept one among them: every run is the statement of its own text.
+TEST_F(SqliteTest, KeptStatementsStayWithTheirTexts)
+{
+    ASSERT_EQ(Exec(db.Get(), u"CREATE TABLE s (n INTEGER)"), S_OK);
+    ASSERT_EQ(Exec(db.Get(), u"CREATE TABLE u (n INTEGER)"), S_OK);
+    const auto number = [](int n) {
+        const std::string digits = std::to_string(n);
+        return std::u16string(digits.begin(), digits.end());
+    };
+    const auto insert = [&](int n) { return u"INSERT INTO s VALUES (" + number(n) + u")"; };
+    const std::u16string other = u"INSERT INTO u VALUES (0)";
+    std::vector<LONG> expected;
+    const auto run = [&](std::vector<int> order) {
+        for (const int n : order) {
+            ASSERT_EQ(Exec(db.Get(), insert(n)), S_OK) << n;
+            expected.push_back(n);
+            // A text that does not compile between the runs.
+            if (n % 4 == 0) {
+                EXPECT_EQ(Exec(db.Get(), u"INSERT INTO missing VALUES (" + number(n) + u")"),
+                          DB_E_ERRORSINCOMMAND);
+            }
+        }
+    };
+    run({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 5, 2, 10, 1, 11, 3, 5, 12, 2, 7, 7, 1});
+    // A kept statement whose table went, taken from the middle of the list: it fails,
+    // and the next new text is kept under its own.
+    ASSERT_EQ(Exec(db.Get(), other), S_OK);
+    run({1, 2, 3});
+    ASSERT_EQ(Exec(db.Get(), u"DROP TABLE u"), S_OK);
+    EXPECT_EQ(Exec(db.Get(), other), DB_E_ERRORSINCOMMAND);
+    run({13});
+    ASSERT_EQ(Exec(db.Get(), u"CREATE TABLE u (n INTEGER)"), S_OK);
+    ASSERT_EQ(Exec(db.Get(), other), S_OK);
+    run({13, 2});
+    Ptr<ADORecordset> rows;
+    ASSERT_EQ(Query(db.Get(), u"SELECT n FROM s ORDER BY rowid", rows), S_OK);
+    EXPECT_EQ(Column(rows.Get(), u"n"), expected);
+    Ptr<ADORecordset> others;
+    ASSERT_EQ(Query(db.Get(), u"SELECT n FROM u", others), S_OK);
+    EXPECT_EQ(Column(others.Get(), u"n"), std::vector<LONG>{0});
+}
