@@ -48,6 +48,9 @@ public:
     // What CreateParam_'s conversion writes (see Tablora_Parameters.cpp).
     void Text_(std::size_t at, DataTypeEnum type, const char16_t* text, int length);
     void Take_(std::size_t at, DataTypeEnum type, VARIANT& value);
+    // `count` bytes as a byte array of adVarBinary, written into the array the place
+    // holds from the last run, which takes their count.
+    void Bytes_(std::size_t at, const void* data, int count);
 
 private:
     std::vector<VARIANT> m_values;

@@ -13,6 +13,7 @@
 #include <vosk_ComErrors.h>
 #include <vosk_ComString.h>
 
+#include <platform/safearray.h>
 #include <platform/thread.h>
 
 #include <chrono>
@@ -261,6 +262,30 @@ void BoundValues::Take_(std::size_t at, DataTypeEnum type, VARIANT& value)
     VariantClear(&m_values[at]);
     m_values[at] = value;
     VariantInit(&value);
+}
+
+void BoundValues::Bytes_(std::size_t at, const void* data, int count)
+{
+    m_types[at] = adVarBinary;
+    VARIANT& held = m_values[at];
+    SAFEARRAY* bytes = held.vt == (VT_ARRAY | VT_UI1) ? held.parray : nullptr;
+    if (bytes && (bytes->cDims != 1 || bytes->cbElements != 1 || bytes->rgsabound[0].lLbound != 0))
+        bytes = nullptr;
+    if (bytes && bytes->rgsabound[0].cElements != static_cast<ULONG>(count)) {
+        SAFEARRAYBOUND bound{static_cast<ULONG>(count), 0};
+        if (FAILED(SafeArrayRedim(bytes, &bound)))
+            bytes = nullptr;
+    }
+    if (!bytes) {
+        VariantClear(&held);
+        bytes = SafeArrayCreateVector(VT_UI1, 0, static_cast<ULONG>(count));
+        if (!bytes)
+            vosk::CheckComError(E_OUTOFMEMORY);
+        held.vt = VT_ARRAY | VT_UI1;
+        held.parray = bytes;
+    }
+    if (count > 0)
+        std::memcpy(bytes->pvData, data, static_cast<std::size_t>(count));
 }
 
 // ---- running ----------------------------------------------------------------------

@@ -335,8 +335,11 @@ void BoundValues::Set(int index, const LightString& name, const IParameters::Val
         void Blob(const IParameters::Value& value)
         {
             IParameters::Value bytes;
-            if (const int count = BlobOf(value, bytes); count > 0)
-                return Send(adVarBinary, count, bytes);
+            if (BlobOf(value, bytes) > 0) {
+                ZEPT::ByteArray converted;
+                const ZEPT::ByteArray& held = PayloadOf(bytes, converted);
+                return self.Bytes_(at, held.GetData(), held.Count());
+            }
             // One zero byte, cleared: the parameter holds NULL.
             VARIANT null = PlainVariant(VT_NULL, [](VARIANT&) {});
             Take(adVarBinary, 1, null);

@@ -290,6 +290,39 @@ TEST_F(Command, RowsOfValuesBoundByPositionStoreAndLogAsParametersDo)
               std::vector<int>{7});
 }
 
+// Bytes bound by position over the bytes of the run before, longer, shorter or of the
+// same length, store what the same bytes as fresh parameters store.
+TEST_F(Command, BytesBoundOverTheBytesOfTheRunBeforeStoreTheirOwn)
+{
+    using Value = Tablora::IParameters::Value;
+    const auto connection = OpenSqlite();
+    Run(connection, u"CREATE TABLE B (ID INTEGER, DATA BLOB)");
+    Run(connection, u"CREATE TABLE P (ID INTEGER, DATA BLOB)");
+    const auto byPosition = CommandOf(connection, u"INSERT INTO B VALUES (?, ?)");
+    const auto byParameters = CommandOf(connection, u"INSERT INTO P VALUES (?, ?)");
+    byPosition->GetBoundValues_().Resize(2);
+    const std::vector<int> sizes{3, 5000, 5000, 2, 1, 7};
+    for (std::size_t row = 0; row < sizes.size(); ++row) {
+        std::vector<unsigned char> bytes(static_cast<std::size_t>(sizes[row]) + 1);
+        for (std::size_t i = 0; i < bytes.size(); ++i)
+            bytes[i] = static_cast<unsigned char>(i * 7 + row);
+        const Value data(ZEPT::CreateByteArrayValue(bytes.data(), sizes[row]));
+        const Value id(static_cast<int>(row));
+        byPosition->Bind(0, u"ID", id);
+        byPosition->Bind(1, u"DATA", data);
+        byPosition->ExecuteBound();
+        Tablora::IParameters* params = byParameters->GetParams_();
+        params->Empty();
+        params->CreateParam_(u"ID", id);
+        params->CreateParam_(u"DATA", data);
+        byParameters->Execute();
+    }
+    EXPECT_EQ(Column(connection, u"SELECT length(DATA) FROM B ORDER BY ID"),
+              (std::vector<int>{3, 5000, 5000, 2, 1, 7}));
+    EXPECT_EQ(Column(connection, u"SELECT COUNT(*) FROM B JOIN P USING (ID) WHERE B.DATA IS P.DATA"),
+              std::vector<int>{6});
+}
+
 // Rows of kept values run in one go store what rows run one by one store: a failed
 // row raises with the rows before it stored, and a retry that the OnError handler
 // asks for goes on from the failed row. While logging, every row is a statement of
