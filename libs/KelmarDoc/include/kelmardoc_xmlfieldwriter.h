@@ -27,6 +27,9 @@
 #include <markwell_xmlwriter2.h>
 #include <vosk_Closures.h>
 
+#include <cstddef>
+#include <cstdint>
+
 namespace KelmarDoc {
 
 class XMLFieldWriter : public Markwell::XMLWriter2
@@ -43,6 +46,19 @@ public:
     // an event that is bound.
     void Write(const Field& field, int level);
     Holdwell::AutoPtr<XMLFieldWriter> Self();
+    // Write(field, level) for the fields of one parent one after another (level above
+    // 0): a field that goes out as its type and value alone waits in a run, which the
+    // stream writes in one step when it is full, at EndRun and before any other field.
+    // The caller ends the run before it writes anything else and keeps the fields of
+    // the run unchanged until then.
+    void WriteInRun(const Field& field, int level);
+    void EndRun();
+    // Forgets the run unwritten: for a caller whose writing failed half way.
+    void DropRun()
+    {
+        m_nRunFields = 0;
+        m_nRunValues = 0;
+    }
 
     bool GetExportPlainText() const { return m_bExportPlainText; }
     void SetExportPlainText(bool value) { m_bExportPlainText = value; }
@@ -63,11 +79,31 @@ public:
     vosk::ClosureT<void(XMLFieldWriter*, const FieldPtrC&)> FieldAttributesWriting;
 
 private:
+    // What the writing of a field depends on, read once.
+    struct Shape
+    {
+        bool written = false; // not left out
+        bool plain = false;   // one element of a type and perhaps a value
+        bool valueIsEmpty = false;
+        bool referenceData = false;
+        bool richEdit = false;
+        int nonEmptyChildren = 0;
+        const KelmarDef::FieldDef* def = nullptr;
+    };
+    Shape Shape_(const Field& field, int level) const;
     void Write_(const Field& field, const FieldPtrC* held, int level);
+    void WriteShaped_(const Field& field, const FieldPtrC* held, int level, const Shape& shape);
     // The text the value attribute carries: the field's own value (read without taking
     // the document's lock, which the caller holds), or its plain form made into `made`.
     const String& ValueText_(const Field& field, String& made) const;
     void WriteDateBounds_(Markwell::XMLWriteStream& out, const Field& field, const String& value) const;
+
+    // The run of plain fields: the type and value views of each and their count.
+    static constexpr std::size_t kRunFields = 16;
+    Textura::LightStringT<char16_t> m_RunValues[2 * kRunFields];
+    std::uint8_t m_RunCounts[kRunFields] = {};
+    std::size_t m_nRunFields = 0;
+    std::size_t m_nRunValues = 0;
 };
 
 } // namespace KelmarDoc

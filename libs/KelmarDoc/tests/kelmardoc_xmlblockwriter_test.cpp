@@ -133,6 +133,54 @@ TEST(XMLBlockWriter, CountsMoreThanTenChildFieldsAndWritesLevelIDsOnRequest)
     EXPECT_FALSE(Has(BlockXML(first, 1), "LevelID"));
 }
 
+// The fields of a block come out in their order and with the bytes of each field
+// written on its own (a handler of the field event makes the field writer write each
+// piece by piece): more plain fields than one step takes, values to escape, fields
+// written piece by piece between plain ones, empty fields left out, a child block
+// after them; stored values and plain-text export alike.
+TEST(XMLBlockWriter, WritesTheFieldsOfABlockAsEachOnItsOwn)
+{
+    const DocumentPtr document = NewWriterDocument();
+    const BlockPtr root = document->GetRootBlock();
+    const std::string rtf = "{\\rtf1 Hello {\\b bold}\\par}";
+    for (int i = 0; i < 40; ++i) {
+        root->CreateChildField(u"T", String(std::to_string(i).c_str()));
+        if (i % 7 == 3)
+            root->CreateChildField(u"A", String(u"a < b & \"c\""));
+        if (i % 11 == 5)
+            root->CreateChildField(u"DATE", String(u"1950-1960"));
+        if (i % 13 == 6)
+            root->CreateChildField(u"RT", String(rtf.c_str()));
+        if (i % 9 == 4)
+            root->CreateChildField(u"A", String());
+        if (i == 20)
+            AddWriterBlock(root, u"FOND.SER", u"2")->CreateChildField(u"T", String(u"in the child"));
+        if (i == 30)
+            root->CreateChildField(u"A", String(u"x"))->SetHierarchical(true);
+    }
+    struct Quiet
+    {
+        void FieldAttributes(XMLBlockWriter*, const KelmarDoc::FieldPtrC&) {}
+    } quiet;
+    for (const bool plainText : {false, true}) {
+        SCOPED_TRACE(plainText ? "plain text" : "stored values");
+        const auto setup = [&](bool eachOnItsOwn) {
+            return [&, eachOnItsOwn](XMLBlockWriter& w) {
+                w.SetExportPlainText(plainText);
+                w.m_bWriteHierarchicalFields = true;
+                if (eachOnItsOwn)
+                    w.OnFieldAttributesWriting.Bind<Quiet, &Quiet::FieldAttributes>(&quiet);
+            };
+        };
+        const std::string xml = BlockXML(root, 1, setup(false));
+        EXPECT_EQ(xml, BlockXML(root, 1, setup(true)));
+        EXPECT_TRUE(Has(xml, "<kx:Field Type=\"T\" Value=\"38\"/>\r\n  <kx:Field Type=\"T\" Value=\"39\"/>"))
+            << xml;
+        EXPECT_TRUE(Has(xml, "<kx:Field Type=\"T\" Value=\"in the child\"/>\r\n  </kx:Block>")) << xml;
+        EXPECT_TRUE(Has(xml, "<kx:Field Type=\"A\" Value=\"a &lt; b &amp; &quot;c&quot;\"/>")) << xml;
+    }
+}
+
 TEST(XMLBlockWriter, WritesAnOwnershipHistoryThatSaysMoreThanTheOwnerAndAnEmptyBlockWithoutContent)
 {
     const KelmarTest::PinnedLocale locale(1031);

@@ -27,6 +27,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstdint>
 #include <exception>
 #include <initializer_list>
 #include <span>
@@ -226,6 +227,14 @@ public:
                                  const XMLEmptyElementTemplate& element,
                                  std::span<const Textura::LightStringT<char16_t>> values,
                                  bool encodeWhitespaces);
+    // A run of elements of a template one after another, element i with the next
+    // `counts[i]` of `values` (each count at most the template's), the first after
+    // `lineBreak` and every other after `next`: the bytes of HoldEmptyElement for each,
+    // in one growth of the buffer when no value needs escaping.
+    static void HoldEmptyElements(XMLScratch& scratch, XMLEncoding encoding, XMLLineBreak lineBreak,
+                                  XMLLineBreak next, const XMLEmptyElementTemplate& element,
+                                  std::span<const Textura::LightStringT<char16_t>> values,
+                                  std::span<const std::uint8_t> counts, bool encodeWhitespaces);
     // An element with text on one line, `<name>text</name>` (`<name/>` for no text),
     // as Markup, Plain of the name and Escaped of the text put it: false, with nothing
     // appended, for a name that is not all printable ASCII. The text holds no line feed.

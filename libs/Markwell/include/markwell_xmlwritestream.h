@@ -137,6 +137,10 @@ public:
     // The same for an element of a template with the values of its first attributes
     // (at most as many as it names), in the markup the template laid out once.
     void WriteEmptyElement(const XMLEmptyElementTemplate& element, std::span<const Name> values);
+    // WriteEmptyElement for a run of elements of a template, element i with the next
+    // `counts[i]` of `values`, which it costs held output in one step.
+    void WriteEmptyElements(const XMLEmptyElementTemplate& element, std::span<const Name> values,
+                            std::span<const std::uint8_t> counts);
 
 private:
     XMLOutput Out()

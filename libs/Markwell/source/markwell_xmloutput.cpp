@@ -428,46 +428,57 @@ template <class Unit, class String>
     return to + piece.size();
 }
 
-// An element of a template, its values escaped: room for all of it is made once, where
-// it fits when every unit of the values is plain; from the first unit that is not, the
-// rest is appended the usual way.
+// Elements of a template one after another, element i with the next `counts[i]`
+// values, escaped: room for all of them is made once, where they fit when every unit
+// of the values is plain; from the first unit that is not, the rest of its element is
+// appended the usual way, and the elements after it as a run of their own.
 template <class String, class Pieces>
-void AppendEmptyElement(String& out, const Pieces& pieces, XMLLineBreak lineBreak,
-                        std::span<const Textura::LightStringT<char16_t>> values, bool encodeWhitespaces)
+void AppendEmptyElements(String& out, const Pieces& pieces, XMLLineBreak lineBreak, XMLLineBreak next,
+                         std::span<const Textura::LightStringT<char16_t>> values,
+                         std::span<const std::uint8_t> counts, bool encodeWhitespaces)
 {
-    std::size_t room = LineBreakRoom(lineBreak);
-    if (values.empty()) {
-        room += pieces.alone.size();
-    } else {
-        room += pieces.close.size();
-        for (std::size_t i = 0; i < values.size(); ++i)
-            room += pieces.before[i].size() + static_cast<std::size_t>(values[i].Length());
-    }
-    auto* to = PutLineBreak(Grow(out, room), lineBreak);
-    if (values.empty()) {
-        PutPiece(to, pieces.alone);
-        return;
-    }
-    for (std::size_t i = 0; i < values.size(); ++i) {
-        to = PutPiece(to, pieces.before[i]);
-        const char16_t* text = values[i].c_str();
-        const auto length = static_cast<std::size_t>(values[i].Length());
-        const std::size_t plain = encodeWhitespaces ? CopyPlain<PlainSet::valueOfNoSpaces>(to, text, length)
-                                                    : CopyPlain<PlainSet::value>(to, text, length);
-        if (plain != length) {
-            out.resize(static_cast<std::size_t>(to - out.data()) + plain);
-            AppendEscaped(out, text + plain, length - plain, encodeWhitespaces);
-            for (std::size_t j = i + 1; j < values.size(); ++j) {
-                out.append(pieces.before[j]);
-                AppendValue(out, values[j].c_str(), static_cast<std::size_t>(values[j].Length()),
-                            encodeWhitespaces);
-            }
-            out.append(pieces.close);
-            return;
+    std::size_t room = 0;
+    for (std::size_t e = 0, v = 0; e < counts.size(); v += counts[e++]) {
+        room += LineBreakRoom(e == 0 ? lineBreak : next);
+        if (counts[e] == 0) {
+            room += pieces.alone.size();
+            continue;
         }
-        to += length;
+        room += pieces.close.size();
+        for (std::size_t i = 0; i < counts[e]; ++i)
+            room += pieces.before[i].size() + static_cast<std::size_t>(values[v + i].Length());
     }
-    PutPiece(to, pieces.close);
+    auto* to = Grow(out, room);
+    for (std::size_t e = 0, v = 0; e < counts.size(); v += counts[e++]) {
+        to = PutLineBreak(to, e == 0 ? lineBreak : next);
+        if (counts[e] == 0) {
+            to = PutPiece(to, pieces.alone);
+            continue;
+        }
+        for (std::size_t i = 0; i < counts[e]; ++i) {
+            to = PutPiece(to, pieces.before[i]);
+            const char16_t* text = values[v + i].c_str();
+            const auto length = static_cast<std::size_t>(values[v + i].Length());
+            const std::size_t plain = encodeWhitespaces ? CopyPlain<PlainSet::valueOfNoSpaces>(to, text, length)
+                                                        : CopyPlain<PlainSet::value>(to, text, length);
+            if (plain != length) {
+                out.resize(static_cast<std::size_t>(to - out.data()) + plain);
+                AppendEscaped(out, text + plain, length - plain, encodeWhitespaces);
+                for (std::size_t j = i + 1; j < counts[e]; ++j) {
+                    out.append(pieces.before[j]);
+                    AppendValue(out, values[v + j].c_str(), static_cast<std::size_t>(values[v + j].Length()),
+                                encodeWhitespaces);
+                }
+                out.append(pieces.close);
+                if (e + 1 < counts.size())
+                    AppendEmptyElements(out, pieces, next, next, values.subspan(v + counts[e]),
+                                        counts.subspan(e + 1), encodeWhitespaces);
+                return;
+            }
+            to += length;
+        }
+        to = PutPiece(to, pieces.close);
+    }
 }
 
 } // namespace
@@ -595,11 +606,20 @@ void XMLOutput::HoldEmptyElement(XMLScratch& scratch, XMLEncoding encoding, XMLL
                                  std::span<const Textura::LightStringT<char16_t>> values,
                                  bool encodeWhitespaces)
 {
+    const std::uint8_t count[] = {static_cast<std::uint8_t>(values.size())};
+    HoldEmptyElements(scratch, encoding, lineBreak, lineBreak, element, values, count, encodeWhitespaces);
+}
+
+void XMLOutput::HoldEmptyElements(XMLScratch& scratch, XMLEncoding encoding, XMLLineBreak lineBreak,
+                                  XMLLineBreak next, const XMLEmptyElementTemplate& element,
+                                  std::span<const Textura::LightStringT<char16_t>> values,
+                                  std::span<const std::uint8_t> counts, bool encodeWhitespaces)
+{
     HoldPiece(scratch, encoding, [&](auto& buffer) {
         if constexpr (std::is_same_v<std::decay_t<decltype(buffer)>, std::string>)
-            AppendEmptyElement(buffer, element.Narrow(), lineBreak, values, encodeWhitespaces);
+            AppendEmptyElements(buffer, element.Narrow(), lineBreak, next, values, counts, encodeWhitespaces);
         else
-            AppendEmptyElement(buffer, element.Wide(), lineBreak, values, encodeWhitespaces);
+            AppendEmptyElements(buffer, element.Wide(), lineBreak, next, values, counts, encodeWhitespaces);
     });
 }
 

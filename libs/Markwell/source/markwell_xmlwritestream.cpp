@@ -291,6 +291,34 @@ void XMLWriteStream::WriteEmptyElement(const XMLEmptyElementTemplate& element, s
     EndWriteElement(name);
 }
 
+void XMLWriteStream::WriteEmptyElements(const XMLEmptyElementTemplate& element, std::span<const Name> values,
+                                        std::span<const std::uint8_t> counts)
+{
+    std::size_t total = 0;
+    for (const std::uint8_t count : counts) {
+        if (count > element.AttributeCount())
+            Faulter::ThrowAssertException("count <= element.AttributeCount()", kSource, __LINE__);
+        total += count;
+    }
+    if (total != values.size())
+        Faulter::ThrowAssertException("total == values.size()", kSource, __LINE__);
+    if (counts.empty())
+        return;
+    if (element.Named()) {
+        FlushOpenElementTag();
+        if (HoldsDirectly_()) {
+            // Each element after the first starts a line as it would after the one before.
+            XMLOutput::HoldEmptyElements(m_Scratch, GetEncoding(), LineBreak_(),
+                                         XMLLineBreak{true, m_Layout.lineIndent}, element, values, counts,
+                                         m_bEncodeWhitespaces);
+            m_bAtStart = false;
+            return;
+        }
+    }
+    for (std::size_t e = 0, v = 0; e < counts.size(); v += counts[e++])
+        WriteEmptyElement(element, values.subspan(v, counts[e]));
+}
+
 void XMLWriteStream::CheckNoOpenElementsLeft() const
 {
     if (!m_OpenEnds.empty())

@@ -786,6 +786,74 @@ TEST(XMLWriteStream, AnEmptyElementAtOnceWritesItsPiecewiseBytes)
     EXPECT_EQ("<r>\r\n  <f T=\"a&amp;b\" V=\"1\"/>\r\n</r>", held.Text());
 }
 
+// A run of elements of a template has the bytes of its elements written one by one,
+// wherever it stands (first in the document, in an open start tag, after text that
+// ends in a CR, inside a comment) and whichever of its values needs escaping: the
+// first, one in the middle, the last or none; narrow and wide, held and not.
+TEST(XMLWriteStream, ARunOfEmptyElementsWritesItsElementsBytes)
+{
+    using View = Textura::LightStringT<char16_t>;
+    const Markwell::XMLEmptyElementTemplate field(u"kx:Field", {u"Type", u"Value"});
+    struct Run
+    {
+        std::vector<View> values;
+        std::vector<std::uint8_t> counts;
+    };
+    const std::vector<Run> runs = {
+        {{u"A", u"1", u"B", u"C", u"2"}, {2, 1, 0, 2}},
+        {{u"a&b", u"1", u"B", u"x y"}, {2, 2}},
+        {{u"T", u"1", u"T", u"<2>", u"T", u"3", u"T"}, {2, 2, 2, 1}},
+        {{u"T", u"line\nfeed \xE9"}, {2}},
+        {{}, {0, 0}},
+    };
+    const auto script = [&](Markwell::XMLWriteStream& xml, bool asRuns) {
+        const auto write = [&](const Run& run) {
+            if (asRuns) {
+                xml.WriteEmptyElements(field, run.values, run.counts);
+                return;
+            }
+            std::size_t at = 0;
+            for (const std::uint8_t count : run.counts) {
+                xml.WriteEmptyElement(field, std::span(run.values).subspan(at, count));
+                at += count;
+            }
+        };
+        write(runs[0]);
+        xml.BeginWriteElement(u"r", false);
+        xml.WriteAttribute(u"open", u"x");
+        for (const Run& run : runs)
+            write(run);
+        xml.BeginWriteElement(u"t", true);
+        xml.WriteRawText(u"ends in\r", false);
+        write(runs[0]);
+        xml.EndWriteElement(u"t");
+        xml.BeginWriteComment(u"c", false);
+        write(runs[1]);
+        xml.EndWriteComment(false);
+        write(runs[2]);
+        xml.EndWriteElement(u"r");
+    };
+    for (const bool encodeWhitespaces : {false, true}) {
+        for (const bool hold : {false, true}) {
+            SCOPED_TRACE(testing::Message() << "encodeWhitespaces " << encodeWhitespaces << ", hold " << hold);
+            Utf8Doc narrow(encodeWhitespaces), narrowRuns(encodeWhitespaces);
+            Utf16Doc wide(encodeWhitespaces), wideRuns(encodeWhitespaces);
+            for (Markwell::XMLWriteStream* xml : {&narrow.xml, &narrowRuns.xml, &wide.xml, &wideRuns.xml}) {
+                xml->SetHoldOutput(hold);
+                script(*xml, xml == &narrowRuns.xml || xml == &wideRuns.xml);
+                xml->FlushHeldOutput();
+            }
+            EXPECT_EQ(narrow.Text(), narrowRuns.Text());
+            EXPECT_EQ(wide.Text(), wideRuns.Text());
+        }
+    }
+    Utf8Doc doc;
+    const View values[] = {u"1", u"2", u"3"};
+    const std::uint8_t tooMany[] = {3};
+    EXPECT_NE(std::string::npos, Raised([&] { doc.xml.WriteEmptyElements(field, values, tooMany); })
+                                     .find("count <= element.AttributeCount()"));
+}
+
 TEST(XMLWriteStream, AnEmptyElementAtOnceRaisesThePiecewiseErrors)
 {
     for (const bool hold : {false, true}) {

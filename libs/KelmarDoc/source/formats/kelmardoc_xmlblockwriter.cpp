@@ -10,6 +10,7 @@
 #include <KelmarDef_Namespace.h>
 #include <KelmarUser_IDs.h>
 
+#include <exception>
 #include <optional>
 #include <span>
 
@@ -230,16 +231,30 @@ void XMLBlockWriter::WriteContent(const BlockPtrC& block, int level)
     if (!block->IsOwnershipHistoryEmpty())
         block->GetOwnershipHistory()->WriteTo(*m_pXMLWriteStream);
     ForwardFieldEvents_();
+    // The fields between two child blocks go out as runs; a failure drops the one that
+    // waits, whose fields the caller may change before it writes again.
+    struct DropOnFailure
+    {
+        XMLFieldWriter& writer;
+        const int exceptions = std::uncaught_exceptions();
+        ~DropOnFailure()
+        {
+            if (std::uncaught_exceptions() != exceptions)
+                writer.DropRun();
+        }
+    } const dropOnFailure{m_FieldWriter};
     for (auto it = block->GetChildren().GetFirst(); it.IsValid(); it.Next()) {
         // Fields first: most children are.
         const DocNode* node = it.cref_At().Get();
         if (const Field* field = node->AsField_()) {
             if (WritesChildField_(*field))
-                m_FieldWriter.Write(*field, level + 1);
+                m_FieldWriter.WriteInRun(*field, level + 1);
         } else if (const Block* child = node->AsBlock_()) {
+            m_FieldWriter.EndRun();
             Write(child->Self(), level + 1);
         }
     }
+    m_FieldWriter.EndRun();
 }
 
 } // namespace KelmarDoc

@@ -3,6 +3,7 @@
 #include "kelmardoc_xmlnames.h"
 
 #include <KelmarDef_Namespace.h>
+#include <KelmarDef_Tag.h>
 #include <KelmarLtm_Parser.h>
 #include <vosk_RTF.h>
 
@@ -108,8 +109,90 @@ void XMLFieldWriter::Write(const Field& field, int level)
     Write_(field, nullptr, level);
 }
 
+XMLFieldWriter::Shape XMLFieldWriter::Shape_(const Field& node, int level) const
+{
+    Shape shape;
+    shape.valueIsEmpty = node.ValueIsEmpty();
+    shape.nonEmptyChildren = node.GetNonEmptyChildFieldCount();
+    const KelmarDef::FieldDef* const def = node.GetFieldDef_();
+    shape.def = def;
+    if (!m_bWriteEmptyFields && shape.valueIsEmpty && shape.nonEmptyChildren == 0 &&
+        !(def && def->IsParagraph()))
+        return shape;
+    // The definition is asked for its display type once: only a reference may be
+    // reference data, and only a rich edit has a plain value of its own.
+    const KelmarDef::DisplayTypeEnum display = def ? def->GetDisplayType() : KelmarDef::dtUndefined;
+    shape.referenceData = display == KelmarDef::dtReference && def->IsReferenceData();
+    if (!m_bWriteForeignFields && shape.referenceData)
+        return shape;
+    shape.written = true;
+    shape.richEdit = display == KelmarDef::dtRichEdit;
+    // Most fields are a type and a value without children: their element goes out in
+    // one step. The attributes that follow the value below, the namespace of a field
+    // at the top and a handler of its own keep to the piecewise writes.
+    shape.plain = level != 0 && shape.nonEmptyChildren == 0 && FieldAttributesWriting.IsEmpty() &&
+                  !shape.referenceData && !node.IsHierarchical() && node.GetLinkState() != Field::lsNotLinked &&
+                  (shape.valueIsEmpty || (!shape.richEdit && def->GetType() != KelmarDef::ttTimeRange));
+    return shape;
+}
+
 void XMLFieldWriter::Write_(const Field& node, const FieldPtrC* held, int level)
 {
+    if (!BeforeFieldWriting.IsEmpty()) {
+        if (held) {
+            BeforeFieldWriting(this, *held);
+        } else {
+            const FieldPtrC made = node.Self();
+            BeforeFieldWriting(this, made);
+            WriteShaped_(node, &made, level, Shape_(node, level));
+            return;
+        }
+    }
+    WriteShaped_(node, held, level, Shape_(node, level));
+}
+
+void XMLFieldWriter::WriteInRun(const Field& node, int level)
+{
+    if (!BeforeFieldWriting.IsEmpty()) {
+        EndRun();
+        Write_(node, nullptr, level);
+        return;
+    }
+    const Shape shape = Shape_(node, level);
+    if (!shape.written)
+        return;
+    // Only views that stay valid while the field does wait: the definition's own tag
+    // lends its ID, and the stored value is the one written unless plain text is.
+    const KelmarDef::TagImpl* const tag = shape.plain && shape.def ? shape.def->GetTagImpl_() : nullptr;
+    if (!tag || (m_bExportPlainText && !shape.valueIsEmpty)) {
+        EndRun();
+        WriteShaped_(node, nullptr, level, shape);
+        return;
+    }
+    if (m_nRunFields == kRunFields)
+        EndRun();
+    m_RunValues[m_nRunValues++] = Markwell::XMLView(tag->GetIDRef_());
+    if (!shape.valueIsEmpty)
+        m_RunValues[m_nRunValues++] = Markwell::XMLView(node.GetValueRef_());
+    m_RunCounts[m_nRunFields++] = shape.valueIsEmpty ? 1 : 2;
+}
+
+void XMLFieldWriter::EndRun()
+{
+    if (m_nRunFields == 0)
+        return;
+    const std::size_t fields = m_nRunFields;
+    const std::size_t values = m_nRunValues;
+    m_nRunFields = 0;
+    m_nRunValues = 0;
+    m_pXMLWriteStream->WriteEmptyElements(PlainField(), std::span(m_RunValues, values),
+                                          std::span(m_RunCounts, fields));
+}
+
+void XMLFieldWriter::WriteShaped_(const Field& node, const FieldPtrC* held, int level, const Shape& shape)
+{
+    if (!shape.written)
+        return;
     FieldPtrC made;
     const auto pointer = [&]() -> const FieldPtrC& {
         if (held)
@@ -118,28 +201,14 @@ void XMLFieldWriter::Write_(const Field& node, const FieldPtrC* held, int level)
             made = node.Self();
         return made;
     };
-    if (!BeforeFieldWriting.IsEmpty())
-        BeforeFieldWriting(this, pointer());
-    const bool valueIsEmpty = node.ValueIsEmpty();
-    const int nonEmptyChildren = node.GetNonEmptyChildFieldCount();
-    const KelmarDef::FieldDef* const def = node.GetFieldDef_();
-    if (!m_bWriteEmptyFields && valueIsEmpty && nonEmptyChildren == 0 && !(def && def->IsParagraph()))
-        return;
-    // The definition is asked for its display type once: only a reference may be
-    // reference data, and only a rich edit has a plain value of its own.
-    const KelmarDef::DisplayTypeEnum display = def ? def->GetDisplayType() : KelmarDef::dtUndefined;
-    const bool referenceData = display == KelmarDef::dtReference && def->IsReferenceData();
-    if (!m_bWriteForeignFields && referenceData)
-        return;
-    const bool richEdit = display == KelmarDef::dtRichEdit;
+    const bool valueIsEmpty = shape.valueIsEmpty;
+    const KelmarDef::FieldDef* const def = shape.def;
+    const bool referenceData = shape.referenceData;
+    const bool richEdit = shape.richEdit;
+    const int nonEmptyChildren = shape.nonEmptyChildren;
 
     Markwell::XMLWriteStream& out = *m_pXMLWriteStream;
-    // Most fields are a type and a value without children: their element goes out in
-    // one step. The attributes that follow the value below, the namespace of a field
-    // at the top and a handler of its own keep to the piecewise writes.
-    if (level != 0 && nonEmptyChildren == 0 && FieldAttributesWriting.IsEmpty() && !referenceData &&
-        !node.IsHierarchical() && node.GetLinkState() != Field::lsNotLinked &&
-        (valueIsEmpty || (!richEdit && def->GetType() != KelmarDef::ttTimeRange))) {
+    if (shape.plain) {
         // The definition's own tag lends its ID; any other tag's is copied.
         String keptType;
         const Markwell::XMLView type = def && def->GetTag_() ? def->GetTagIDView_(keptType)
