@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -36,7 +37,21 @@ int CompareBinary(const T* a, int n, const T* b, int m)
     m = CountOf(b, m);
     using U = std::make_unsigned_t<T>;
     const int common = std::min(n, m);
-    for (int i = 0; i < common; ++i) {
+    // A text shared with itself, as the ids and names a caller compares often are,
+    // differs nowhere; other texts are passed eight bytes at a time up to the word
+    // that differs.
+    int i = 0;
+    if (a == b)
+        i = common;
+    constexpr int kWordUnits = static_cast<int>(sizeof(std::uint64_t) / sizeof(T));
+    for (; i + kWordUnits <= common; i += kWordUnits) {
+        std::uint64_t x, y;
+        std::memcpy(&x, a + i, sizeof x);
+        std::memcpy(&y, b + i, sizeof y);
+        if (x != y)
+            break;
+    }
+    for (; i < common; ++i) {
         const U x = static_cast<U>(a[i]);
         const U y = static_cast<U>(b[i]);
         if (x != y)

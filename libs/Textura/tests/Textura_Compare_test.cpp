@@ -129,6 +129,32 @@ TEST(StrCompareBinary, UnsignedUnits)
     EXPECT_EQ(1, StrCompareBinary(u"abc", 3, u"ABC", 3));
 }
 
+// The first unit that differs decides, wherever it lies in a long text and whatever
+// the units after it are; one text that begins the other, also as the same storage,
+// comes first.
+TEST(StrCompareBinary, FirstDifferenceDecides)
+{
+    const std::u16string base(21, u'm');
+    const std::string narrow(21, 'm');
+    for (int at = 0; at < 21; ++at) {
+        std::u16string lower = base, higher = base;
+        lower[at] = u'a';
+        higher[at] = u'\xE9';
+        if (at + 1 < 21)
+            lower[at + 1] = u'\xFFFF'; // a larger unit after the difference changes nothing
+        EXPECT_EQ(-1, StrCompareBinary(lower.c_str(), 21, higher.c_str(), 21)) << at;
+        EXPECT_EQ(1, StrCompareBinary(higher.c_str(), 21, lower.c_str(), 21)) << at;
+        std::string low = narrow, high = narrow;
+        low[at] = 'a';
+        high[at] = '\xE9';
+        EXPECT_EQ(-1, StrCompareBinary(low.c_str(), 21, high.c_str(), 21)) << at;
+        EXPECT_EQ(-1, StrCompareBinary(base.c_str(), at, base.c_str(), 21)) << at;
+        EXPECT_EQ(1, StrCompareBinary(narrow.c_str(), 21, narrow.c_str(), at)) << at;
+    }
+    EXPECT_EQ(0, StrCompareBinary(base.c_str(), 21, base.c_str(), 21));
+    EXPECT_EQ(0, StrCompareBinary(base.c_str(), 21, std::u16string(base).c_str(), 21));
+}
+
 TEST(HashValue, FixedValues)
 {
     EXPECT_EQ(3212384, _HashValue("abc", 3));
