@@ -55,6 +55,17 @@ void GuardedValidate(Field& field, Faulter::ExceptionInfoPtr& error)
 
 void Field::Validate()
 {
+    if (m_pFieldDef.IsNull())
+        return;
+    // Only a time range has an input check of its own, and only a field with children
+    // has more to check: a field with neither, as most are, is done before the guard
+    // against checking itself again. An empty child list is left alone: walking it
+    // would make the list of a leaf field, one allocation for every field of a
+    // document saved the first time.
+    const bool timeRange = m_pFieldDef->GetType() == KelmarDef::ttTimeRange;
+    const auto& children = GetChildren();
+    if (!timeRange && children.IsEmpty())
+        return;
     if (m_bIsValidating)
         return;
     m_bIsValidating = true;
@@ -63,10 +74,7 @@ void Field::Validate()
         bool& flag;
         ~Clear() { flag = false; }
     } const clear{m_bIsValidating};
-    if (m_pFieldDef.IsNull())
-        return;
-    // Only a time range has an input check of its own: other fields skip the guard.
-    if (m_pFieldDef->GetType() == KelmarDef::ttTimeRange) {
+    if (timeRange) {
         const FieldPtr self = Self();
         Faulter::ExceptionInfoPtr error;
         GuardedValidate(*this, error);
@@ -79,9 +87,6 @@ void Field::Validate()
             ThrowNodeException(DocNodePtr(self), format.c_str(), label, message);
         }
     }
-    // An empty child list is left alone: walking it would make the list of a leaf
-    // field, one allocation for every field of a document saved the first time.
-    const auto& children = GetChildren();
     if (children.IsEmpty())
         return;
     for (auto it = children.GetFirst(); it.IsValid(); it.Next())
