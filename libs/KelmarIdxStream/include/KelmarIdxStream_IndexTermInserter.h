@@ -160,6 +160,12 @@ private:
                        KelmarDoc::IIndexTermSource* own = nullptr);
     // The document key as the key of its document's root block, or the value as it
     // is when no document definition has the key's type.
+    // Whether the storage takes the section's terms as they come: AddTerm rewrites
+    // those of the document ID section, and asks the definition set, which is null
+    // here only in error, for that section.
+    bool TakesTermsAsTheyAre(const KelmarDef::IndexSection& section);
+    // A term handed to the storage: the counts, their progress and the change.
+    void CountTerm();
     void RewriteDocumentKey(const Holdwell::CoPtrC<KelmarDoc::IIndexTermSource>& source,
                             const Holdwell::CoPtrC<KelmarDef::IDefinitionSet>& definitions) const;
 

@@ -293,15 +293,18 @@ TEST(IndexTermInserter, ADocumentPoursItsFieldsThroughTheInserterIntoTheIndex)
     TermFixture f;
     const IndexTermInserterPtr inserter = IndexTermInserter::Create(f.index);
     const KelmarDoc::DocumentPtr document = f.NewDocument(u"1");
-    document->GetRootBlock()->SetChildFieldValue(u"TI", u"Abbey Bridge");
-    f.NewChild(document, u"2")->SetChildFieldValue(u"TI", u"Crown Abbey");
+    // A word longer than the bound of 8 is cut, a shorter one than 3 dropped; either
+    // keeps its place in the count of positions.
+    document->GetRootBlock()->SetChildFieldValue(u"TI", u"Abbey Hausgemeinschaft Bridge");
+    f.NewChild(document, u"2")->SetChildFieldValue(u"TI", u"Crown ab Abbey");
     const Holdwell::RefPtr<Transaction> t(new Transaction(f.index));
     document->GetIndexTerms(KelmarDoc::IIndexTermInserterPtr(inserter));
     t->Commit();
     // The document walks its child block first: that block's terms arrive first and
     // give it the first block info.
-    EXPECT_EQ(f.Tree(u"TI"), "count 3\nAbbey t0 n0 1:1@1 1:2@0\nBridge t0 n0 1:2@1\nCrown t0 n0 1:1@0\n");
-    EXPECT_EQ(inserter->GetTermCount(), 4);
+    EXPECT_EQ(f.Tree(u"TI"), "count 4\nAbbey t0 n0 1:1@2 1:2@0\nBridge t0 n0 1:2@2\nCrown t0 n0 1:1@0\n"
+                             "Hausgeme(...) t0 n0 1:2@1\n");
+    EXPECT_EQ(inserter->GetTermCount(), 5);
 }
 
 TEST(IndexTermInserter, EachDocumentIsFilteredByItsOwnDynamicWordSets)

@@ -247,7 +247,14 @@ String IndexSection::GetTermTrimmedToBounds(const String& term) const
         // Half a character would make the term invalid text.
         if (IsHighSurrogate(term.c_str()[cut - 1]) && IsLowSurrogate(term.c_str()[cut]))
             --cut;
-        return String(term.c_str(), cut) + u"(...)";
+        // Made in one block: a long word of every document comes this way.
+        constexpr std::u16string_view kCutMark = u"(...)";
+        String trimmed;
+        trimmed.Alloc(cut + static_cast<int>(kCutMark.size()));
+        char16_t* chars = trimmed.str();
+        std::copy_n(term.c_str(), cut, chars);
+        std::copy(kCutMark.begin(), kCutMark.end(), chars + cut);
+        return trimmed;
     }
     return term;
 }

@@ -17,6 +17,8 @@
 #include <Faulter_Errors.h>
 #include <Streams_MemTypedStreams.h>
 
+#include <optional>
+
 namespace KelmarIdxStream {
 namespace {
 
@@ -220,17 +222,10 @@ void IndexTermInserter::Add(const Holdwell::CoPtrC<IUnknown>& item)
         return bulk->TakesValueTerms() && m_pStopWords.IsNull() && m_pDocumentStopWords.IsNull() &&
                m_pSynonyms.IsNull() && m_pDocumentSynonyms.IsNull();
     };
-    if (bulk && asText()) {
-        const Holdwell::CoPtrC<KelmarDef::IDefinitionSet> definitions = section->GetDefinitionSet();
-        if (definitions.IsNull())
-            bulk = nullptr;
-        else if (m_pDocumentIDSection.IsNull())
-            definitions->FindIndexSection(String(kDocumentIDSection), m_pDocumentIDSection);
-        if (m_pDocumentIDSection.Get() == section.Get())
-            bulk = nullptr;
-    } else {
+    // Both storages take the section's terms as they are unless AddTerm rewrites them.
+    const bool asTheyAre = (bulk || m_pOwnStorage) && TakesTermsAsTheyAre(*section);
+    if (!bulk || !asText() || !asTheyAre)
         bulk = nullptr;
-    }
     const auto throughSource = [&] {
         token->SetTermAdjacency(position);
         token->SetTermValue(text);
@@ -240,18 +235,32 @@ void IndexTermInserter::Add(const Holdwell::CoPtrC<IUnknown>& item)
         // Without a word set or synonym ring (asked again for every token, as the
         // sets may change), a token within the bounds is a term of its own: it goes
         // to AddTerm, which AddFieldToken and AddTermSynonyms would hand it to
-        // unchanged.
+        // unchanged; a longer one is cut first. The own storage takes such a term as
+        // text where AddTerm would hand it over as it is.
+        std::optional<IndexTermStorage::ValueTerms> own;
+        if (asTheyAre && m_pOwnStorage)
+            own.emplace(SourcePtr(token), section);
         while (field->ReadIndexTerm(text, position, stream, delimiters, mode)) {
             const int length = text.Length();
-            if (m_pStopWords.IsNull() && m_pDocumentStopWords.IsNull() && m_pSynonyms.IsNull() &&
-                m_pDocumentSynonyms.IsNull() && !(bounds.minimum > 0 && length < bounds.minimum) &&
-                !(bounds.maximum > 0 && length > bounds.maximum)) {
+            const bool plain = m_pStopWords.IsNull() && m_pDocumentStopWords.IsNull() && m_pSynonyms.IsNull() &&
+                               m_pDocumentSynonyms.IsNull();
+            if (!plain || (bounds.minimum > 0 && length < bounds.minimum)) {
+                throughSource();
+                continue;
+            }
+            const bool longer = bounds.maximum > 0 && length > bounds.maximum;
+            if (!own) {
+                if (longer) {
+                    throughSource();
+                    continue;
+                }
                 token->SetTermAdjacency(position);
                 token->SetTermValue(text);
                 AddTerm(SourcePtr(token));
                 continue;
             }
-            throughSource();
+            m_pOwnStorage->AddValueTerm(*own, longer ? section->GetTermTrimmedToBounds(text) : text, position);
+            CountTerm();
         }
         return;
     }
@@ -269,12 +278,27 @@ void IndexTermInserter::Add(const Holdwell::CoPtrC<IUnknown>& item)
             continue;
         }
         bulk->AddValueTerm(terms, text, position);
-        ++m_nDocPointerCount;
-        DoDocPointerProgress();
-        Updatable().Changed();
-        ++m_nTermCount;
-        DoTermProgress();
+        CountTerm();
     }
+}
+
+bool IndexTermInserter::TakesTermsAsTheyAre(const KelmarDef::IndexSection& section)
+{
+    const Holdwell::CoPtrC<KelmarDef::IDefinitionSet> definitions = section.GetDefinitionSet();
+    if (definitions.IsNull())
+        return false;
+    if (m_pDocumentIDSection.IsNull())
+        definitions->FindIndexSection(String(kDocumentIDSection), m_pDocumentIDSection);
+    return m_pDocumentIDSection.Get() != &section;
+}
+
+void IndexTermInserter::CountTerm()
+{
+    ++m_nDocPointerCount;
+    DoDocPointerProgress();
+    Updatable().Changed();
+    ++m_nTermCount;
+    DoTermProgress();
 }
 
 bool IndexTermInserter::IsStopWord(const String& word) const
@@ -390,11 +414,7 @@ void IndexTermInserter::AddTerm(const SourcePtr& source)
         m_pOwnStorage->AddTerm(source, section);
     else
         m_pStorage->AddTerm(source);
-    ++m_nDocPointerCount;
-    DoDocPointerProgress();
-    Updatable().Changed();
-    ++m_nTermCount;
-    DoTermProgress();
+    CountTerm();
 }
 
 void IndexTermInserter::DoDocPointerProgress()

@@ -226,13 +226,49 @@ IndexTermStorage::KeysOf(const Holdwell::AutoPtrC<KelmarDoc::Block>& block)
     return keys;
 }
 
+namespace {
+
+// A text that begins with another character than a blank is not all blanks.
+bool IsBlank(const String& text)
+{
+    return text.IsEmpty() ||
+           (Textura::IsSpace(text.c_str()[0]) && Textura::ContainsOnlySpaces(text.c_str(), text.Length()));
+}
+
+} // namespace
+
 void IndexTermStorage::Insert(const Holdwell::CoPtrC<KelmarDoc::IIndexTermSource>& source,
                               const Holdwell::AutoPtrC<KelmarDef::IndexSection>& section)
 {
     const String value = source->GetTermValue();
-    if (Textura::ContainsOnlySpaces(value.c_str(), value.Length()))
+    if (IsBlank(value))
         return;
+    const Holdwell::AutoPtrC<KelmarDoc::Block> block = source->GetTermBlock();
+    const String termPath = source->GetTermPath();
+    Insert(TermOrigin{source, block, termPath, source->GetTermAdjacency(), source->IsReliable()}, section,
+           value);
+}
 
+void IndexTermStorage::AddValueTerm(ValueTerms& terms, const String& text, int adjacency)
+{
+    if (IsBlank(text))
+        return;
+    if (!terms.m_bKnown) {
+        terms.m_pAlsoIndexedIn = AlsoIndexedIn(terms.m_pSection);
+        terms.m_pBlock = terms.m_pSource->GetTermBlock();
+        terms.m_TermPath = terms.m_pSource->GetTermPath();
+        terms.m_bReliable = terms.m_pSource->IsReliable();
+        terms.m_bKnown = true;
+    }
+    const TermOrigin origin{terms.m_pSource, terms.m_pBlock, terms.m_TermPath, adjacency, terms.m_bReliable};
+    Insert(origin, terms.m_pSection, text);
+    if (!terms.m_pAlsoIndexedIn.IsNull())
+        Insert(origin, terms.m_pAlsoIndexedIn, text);
+}
+
+void IndexTermStorage::Insert(const TermOrigin& origin, const Holdwell::AutoPtrC<KelmarDef::IndexSection>& section,
+                              const String& value)
+{
     // Every key of the lists is written in the index's language, the one their
     // comparers and every search use, whatever language the section's definition
     // set has come to.
@@ -367,7 +403,7 @@ void IndexTermStorage::Insert(const Holdwell::CoPtrC<KelmarDoc::IIndexTermSource
     }
 
     // ---- doc info: the document's root block ----
-    const Holdwell::AutoPtrC<KelmarDoc::Block> block = source->GetTermBlock();
+    const Holdwell::AutoPtrC<KelmarDoc::Block>& block = origin.block;
     const TermBlockKeys& keys = KeysOf(block);
     const String& docKey = keys.docKey;
     const String& rootKey = keys.rootKey;
@@ -423,7 +459,7 @@ void IndexTermStorage::Insert(const Holdwell::CoPtrC<KelmarDoc::IIndexTermSource
     }
 
     // ---- zone ----
-    const String termPath = source->GetTermPath();
+    const String& termPath = origin.termPath;
     auto& zones = impl.GetZones();
     ZonePtr zone;
     std::int32_t zoneID = 0;
@@ -435,13 +471,13 @@ void IndexTermStorage::Insert(const Holdwell::CoPtrC<KelmarDoc::IIndexTermSource
         zoneID = zone->GetID();
         m_KnownZone = {zones.GetChangeStamp(), termPath, zoneID};
     } else {
-        zone = zones.GetTraits()->CreateElement(source);
+        zone = zones.GetTraits()->CreateElement(origin.source);
         zoneID = zone->GetID();
         impl.GetZonesByID().FillInsertPoint(zoneID, at.Use(at.zonesByID, InsertPoints::uZonesByID));
         zoneNew = true;
     }
 
-    leaf->InsertDocPointer(docInfoID, blockInfoID, zoneID, source->GetTermAdjacency(), source->IsReliable());
+    leaf->InsertDocPointer(docInfoID, blockInfoID, zoneID, origin.adjacency, origin.reliable);
 
     // ---- writes ----
     // Each key is made once, for its list and for the by-ID list. A record the

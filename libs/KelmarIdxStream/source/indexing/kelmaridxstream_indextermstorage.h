@@ -143,6 +143,31 @@ public:
     void Insert(const Holdwell::CoPtrC<KelmarDoc::IIndexTermSource>& source,
                 const Holdwell::AutoPtrC<KelmarDef::IndexSection>& section);
 
+    // The tokens of one field value, handed over as text where the term inserter
+    // would set each into the value's own copy of its source and add that (AddTerm):
+    // they share the copy's section, block, term path and reliability, which are
+    // asked for once, with the first token that is not blank.
+    class ValueTerms
+    {
+    public:
+        ValueTerms(const Holdwell::CoPtrC<KelmarDoc::IIndexTermSource>& source,
+                   const Holdwell::AutoPtrC<KelmarDef::IndexSection>& section)
+            : m_pSource(source), m_pSection(section)
+        {}
+
+    private:
+        friend class IndexTermStorage;
+        Holdwell::CoPtrC<KelmarDoc::IIndexTermSource> m_pSource;
+        Holdwell::AutoPtrC<KelmarDef::IndexSection> m_pSection;
+        bool m_bKnown = false;
+        Holdwell::AutoPtrC<KelmarDef::IndexSection> m_pAlsoIndexedIn;
+        Holdwell::AutoPtrC<KelmarDoc::Block> m_pBlock;
+        Textura::StringT<char16_t> m_TermPath;
+        bool m_bReliable = false;
+    };
+    // The token `text` at `adjacency` of the value, as AddTerm would take it.
+    void AddValueTerm(ValueTerms& terms, const Textura::StringT<char16_t>& text, int adjacency);
+
     // The parts of a value: split at each occurrence of the whole (non-empty)
     // delimiter, every part without the white space around it, empty parts dropped.
     static vosk::ArrayT<Textura::StringT<char16_t>>
@@ -152,6 +177,20 @@ protected:
     HRESULT QueryInterface_(REFIID iid, void** object) override;
 
 private:
+    // What a term takes from its source beside its text: a new zone is made of the
+    // source.
+    struct TermOrigin
+    {
+        const Holdwell::CoPtrC<KelmarDoc::IIndexTermSource>& source;
+        const Holdwell::AutoPtrC<KelmarDoc::Block>& block;
+        const Textura::StringT<char16_t>& termPath;
+        int adjacency;
+        bool reliable;
+    };
+    // Insert's work for a value that is not blank.
+    void Insert(const TermOrigin& origin, const Holdwell::AutoPtrC<KelmarDef::IndexSection>& section,
+                const Textura::StringT<char16_t>& value);
+
     // Whether the term is not to be stored: its section may not be checked (with the
     // allowed-sections flag), or the checkup index holds the leaf term (reliably,
     // with the reliable-only flag).
