@@ -115,18 +115,27 @@ public:
     void Read(S& stream, long long position, long long available)
     {
         std::int32_t count = 0;
-        Laddera::Records::Read(stream, m_nPrevPage);
-        Laddera::Records::Read(stream, m_nNextPage);
+        const int bytes = ReadHeader(stream, position, available, m_nPrevPage, m_nNextPage, count);
+        m_nPosition = position;
+        m_Elements.resize(static_cast<std::size_t>(count));
+        if (count > 0)
+            stream.Read(reinterpret_cast<char*>(m_Elements.data()), bytes);
+    }
+    // The links and the count of the page the stream stands at, checked; answers how
+    // many bytes its elements take after the header.
+    template <class S>
+    static int ReadHeader(S& stream, long long position, long long available, long long& prev, long long& next,
+                          std::int32_t& count)
+    {
+        Laddera::Records::Read(stream, prev);
+        Laddera::Records::Read(stream, next);
         Laddera::Records::Read(stream, count);
         // A page is read in one piece: it must fit the file and a single read.
         const long long bytes = static_cast<long long>(count) * kStreamListElementSize<Elem>;
         if (count < 0 || kStreamListPageHeaderSize + bytes > available ||
             kStreamListPageHeaderSize + bytes > INT32_MAX)
             Laddera::ErrCorruptPage(position, count);
-        m_nPosition = position;
-        m_Elements.resize(static_cast<std::size_t>(count));
-        if (count > 0)
-            stream.Read(reinterpret_cast<char*>(m_Elements.data()), static_cast<int>(bytes));
+        return static_cast<int>(bytes);
     }
 
     // Removes the matching elements, keeping the order of the others; answers how many.
@@ -342,6 +351,36 @@ private:
                         page.GetBinarySize());
     }
 
+    // The bytes of the page the stream holds at the position, checked as LoadPage
+    // checks them and traced as it traces: what a link changed in a transaction
+    // queues, without the elements decoded into a page and laid out again (Image).
+    Textura::StringT<char> StoredImage(long long position, const char* operation)
+    {
+        StreamLock lock(m_pTraits, "ZEPT_StreamLists", __LINE__);
+        if (position < -1)
+            Laddera::ErrPageOutsideFile(position);
+        ZEPT_STREAMLIST_CHECK(position >= 0, "nStreamPos >= 0");
+        CheckPagePosition(position);
+        m_pStream->Seek64(position, Streams::dirBegin);
+        long long prev = -1;
+        long long next = -1;
+        std::int32_t count = 0;
+        const int bytes = Page::ReadHeader(*m_pStream, position, m_nEndPos - position, prev, next, count);
+        Textura::StringT<char> image;
+        image.Alloc(kStreamListPageHeaderSize + bytes);
+        char* out = image.str();
+        std::memcpy(out, &prev, sizeof prev);
+        std::memcpy(out + 8, &next, sizeof next);
+        std::memcpy(out + 16, &count, sizeof count);
+        if (count > 0)
+            m_pStream->Read(out + kStreamListPageHeaderSize, bytes);
+        StreamListTrace("%s: %s, StreamListPage::Load(%lld) -> { PrevPage=%lld, NextPage=%lld, Count=%d, "
+                        "BinarySize=%d }",
+                        operation, "Stream", position, prev, next, static_cast<int>(count),
+                        kStreamListPageHeaderSize + bytes);
+        return image;
+    }
+
     // The page's bytes as Write puts them on a stream, laid out at once in a block
     // of their size.
     static Textura::StringT<char> Image(const Page& page)
@@ -386,9 +425,7 @@ private:
         if (m_nTransactionLevel > 0) {
             vosk::StreamWriteCacheElement* pElem = nullptr;
             if (!m_WriteCache.Find(position, pElem) || pElem->m_Bytes.Length() == 0) {
-                PageRef page;
-                LoadPage(page, position, operation);
-                QueueImage(position, Image(*page));
+                QueueImage(position, StoredImage(position, operation));
                 m_WriteCache.Find(position, pElem);
                 StreamListTrace("%s: page(%lld) added to WriteCache", operation, position);
             } else {

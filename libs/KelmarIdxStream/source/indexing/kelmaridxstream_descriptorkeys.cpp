@@ -30,6 +30,11 @@ bool SameSymbols(vosk::IteratorT_<char16_t> symbols, const std::u16string& known
 
 } // namespace
 
+bool SameChars(const char16_t* a, const char16_t* b, int length)
+{
+    return std::char_traits<char16_t>::compare(a, b, static_cast<std::size_t>(length)) == 0;
+}
+
 DescriptorKeyCache::TopLevel&
 DescriptorKeyCache::TopLevelEntry(const Holdwell::AutoPtrC<KelmarDef::IndexSection>& section,
                                   const KelmarIdx::SectionSpec& spec, const String& label, const String& id,

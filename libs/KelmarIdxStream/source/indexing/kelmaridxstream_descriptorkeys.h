@@ -32,12 +32,13 @@ namespace KelmarIdxStream {
 // Whether two texts hold the same characters, compared as they are (no collation).
 // Copies of one text share its characters, and most texts compared here are such
 // copies: the terms of a block ask for its keys again and again.
+// The comparison of the characters is out of line, so that the rest is small enough
+// to be inlined where a term's keys are checked, several times per term.
+bool SameChars(const char16_t* a, const char16_t* b, int length);
 inline bool SameText(const Textura::StringT<char16_t>& a, const Textura::StringT<char16_t>& b)
 {
     const int length = a.Length();
-    return length == b.Length() &&
-           (a.c_str() == b.c_str() ||
-            std::char_traits<char16_t>::compare(a.c_str(), b.c_str(), static_cast<std::size_t>(length)) == 0);
+    return length == b.Length() && (a.c_str() == b.c_str() || SameChars(a.c_str(), b.c_str(), length));
 }
 
 // The key GetDescriptorKey gives for `term` at the top of a section whose location

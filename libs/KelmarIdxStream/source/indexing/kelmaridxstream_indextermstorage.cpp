@@ -312,16 +312,18 @@ void IndexTermStorage::Insert(const TermOrigin& origin, const Holdwell::AutoPtrC
     // ---- a top-level leaf this storage filed in the open transaction ----
     // It needs no section: its section holds it already and does not change.
     // The entry of a top-level leaf's key stays in place until the next key is asked
-    // for, after this term.
-    vosk::BinaryKey leafKey;
+    // for, after this term: the leaf's key is taken from there, not copied.
+    vosk::BinaryKey nestedKey;
+    const vosk::BinaryKey* leafKeyAt = &nestedKey;
     DescriptorKeyCache::TopLevel* leafEntry = nullptr;
     DescriptorPtr leaf;
     if (n == 1) {
         leafEntry = &m_DescriptorKeys.TopLevelEntry(section, spec, facts.label, facts.id, language, leafTerm,
                                                     reversed);
-        leafKey = leafEntry->key;
+        leafKeyAt = &leafEntry->key;
         leaf = m_QueuedLeaves.Find(*leafEntry);
     }
+    const vosk::BinaryKey& leafKey = *leafKeyAt;
     const bool leafQueued = !leaf.IsNull();
 
     // ---- section ----
@@ -378,9 +380,11 @@ void IndexTermStorage::Insert(const TermOrigin& origin, const Holdwell::AutoPtrC
     }
 
     // ---- the leaf ----
-    const DescriptorLocation leafLocation(spec, parent.IsNull() ? 0 : parent->GetID());
+    // Made only for a nested leaf's key or a new leaf: most terms meet a top-level
+    // leaf again, and the location copies the spec.
+    const auto leafLocation = [&] { return DescriptorLocation(spec, parent.IsNull() ? 0 : parent->GetID()); };
     if (!parent.IsNull())
-        leafKey = GetDescriptorKey(language, leafLocation, leafTerm, reversed);
+        nestedKey = GetDescriptorKey(language, leafLocation(), leafTerm, reversed);
     bool leafNew = false;
     // A top-level leaf found before, where its node still lies: taken from there and
     // rewritten there, without a search.
@@ -398,7 +402,7 @@ void IndexTermStorage::Insert(const TermOrigin& origin, const Holdwell::AutoPtrC
         if (leafNew) {
             findSection();
             CountNewDescriptor(sectionElement, parent, sectionChanged);
-            leaf = NewDescriptor(impl, leafLocation, leafTerm);
+            leaf = NewDescriptor(impl, leafLocation(), leafTerm);
         }
     }
 
