@@ -5,6 +5,8 @@
 
 #include <Textura_Compare.h>
 
+#include <algorithm>
+
 namespace KelmarIdxStream {
 namespace {
 
@@ -74,8 +76,12 @@ vosk::BinaryKey TopLevelKeyAfter(const vosk::BinaryKey& locationKey, unsigned lo
     termKey.SetExcludeSymbols(term.GetExcludeSymbols());
     term.WriteKey(&termKey, reversed);
     const vosk::BinaryKey termBytes = termKey.GetBinaryKey();
-    Textura::StringT<char> keyBytes(locationKey.GetBytes(), locationKey.Length());
-    keyBytes.Insert(keyBytes.Length(), termBytes.GetBytes(), termBytes.Length());
+    // Both parts into one block.
+    Textura::StringT<char> keyBytes;
+    keyBytes.Alloc(locationKey.Length() + termBytes.Length());
+    char* const out = keyBytes.str();
+    std::copy_n(locationKey.GetBytes(), locationKey.Length(), out);
+    std::copy_n(termBytes.GetBytes(), termBytes.Length(), out + locationKey.Length());
     return vosk::BinaryKey(keyBytes);
 }
 

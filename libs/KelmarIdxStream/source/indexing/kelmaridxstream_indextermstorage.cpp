@@ -70,10 +70,8 @@ bool FindLiveInfo(IndexImpl::BlockInfoList& list, const BlockInfo_Tip_Key& key, 
 
 } // namespace
 
-void IndexTermStorage::InsertPoints::Clear()
+void IndexTermStorage::InsertPoints::ClearUsed()
 {
-    if (used == 0)
-        return;
     const auto clear = [this](auto& point, Used which) {
         if (used & which)
             point.Clear();

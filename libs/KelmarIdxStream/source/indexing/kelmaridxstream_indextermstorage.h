@@ -86,7 +86,13 @@ public:
             used |= which;
             return &point;
         }
-        void Clear();
+        // Inline for the terms that used none.
+        void Clear()
+        {
+            if (used != 0)
+                ClearUsed();
+        }
+        void ClearUsed();
     };
 
     HRESULT QueryInterface(REFIID iid, void** object) override
