@@ -1890,21 +1890,39 @@ void ExtFileTermStorage::FillNotedDescriptors(const vosk::ArrayT<RunFile>& files
     int sinceReport = 0;
     int sum = 0;
     // Each note as the fill takes a record: the first of a term begins its descriptor.
+    // A term's notes come in the order of its doc pointers (OrderNotes), which go
+    // straight into its descriptor, and its entries by document are kept as they
+    // come, instead of both waiting for the store in a copy that is checked for its
+    // order first (StoreCachedDescriptor).
     bool aborted = false;
+    std::uint32_t filled = 0;
     for (std::size_t r = 0; r + 1 < starts.size() && !aborted; ++r) {
         for (std::uint32_t i = starts[r]; i < starts[r + 1]; ++i) {
             const OrderedNote& note = ordered[i];
             const NotedRun& run = runs[note.run];
             int result = 0;
-            if (i == starts[r]) {
+            const bool first = i == starts[r];
+            if (first) {
                 const LoggedTerm& term = m_Logged[byKey[r]];
                 const String& id = term.facts->sectionID;
                 result = BeginDescriptor(term.key.GetBytes(), term.key.Length(), term.facts->type,
                                          reinterpret_cast<const char*>(term.text.c_str()), term.text.Length(),
                                          reinterpret_cast<const char*>(id.c_str()), id.Length());
+                m_pCachedDescriptor->ReserveDocPointers(m_pCachedDescriptor->GetPendingDocPointerCount() +
+                                                        static_cast<int>(starts[r + 1] - starts[r]));
+                if (!m_bFilledByDocInfoKnown) {
+                    filled = static_cast<std::uint32_t>(m_FilledKeys.size());
+                    m_FilledKeys.push_back(m_CachedKey);
+                }
             }
-            m_CachedDocPointers.push_back(
-                DocPointer(0, run.docInfoID, run.blockInfoID, run.zoneID, note.adjacency, run.reliable));
+            m_pCachedDescriptor->InsertDocPointer(run.docInfoID, run.blockInfoID, run.zoneID, note.adjacency,
+                                                  run.reliable);
+            ++m_nCachedInserted;
+            if (!m_bFilledByDocInfoKnown) {
+                if (first || run.docInfoID != runs[ordered[i - 1].run].docInfoID)
+                    m_FilledByDocInfo.push_back({run.docInfoID, filled, 0});
+                ++m_FilledByDocInfo.back().records;
+            }
             sum += 1 + result;
             if (++sinceReport >= kReportRecords || sum > kReportSum) {
                 ReportProgress(saveText, sinceReport);
@@ -1925,16 +1943,21 @@ int ExtFileTermStorage::StoreCachedDescriptor()
 {
     if (m_pCachedDescriptor.IsNull())
         return 0;
-    // The sorted files give them in this order, their fields' bytes sorting as the
-    // values do; the check costs a pass.
-    if (!std::is_sorted(m_CachedDocPointers.begin(), m_CachedDocPointers.end(), DocPointerBefore))
-        std::sort(m_CachedDocPointers.begin(), m_CachedDocPointers.end(), DocPointerBefore);
-    m_pCachedDescriptor->ReserveDocPointers(m_pCachedDescriptor->GetPendingDocPointerCount() +
-                                            static_cast<int>(m_CachedDocPointers.size()));
-    for (const DocPointer& p : m_CachedDocPointers) {
-        const DocPointer d = p; // packed: its fields are read from a copy
-        m_pCachedDescriptor->InsertDocPointer(d.DocInfoID, d.BlockInfoID, d.ZoneID, d.TermAdjacency,
-                                              d.IsReliable != 0);
+    // The doc pointers of a noted term are in the descriptor already, and their
+    // entries by document kept (FillNotedDescriptors); those of records wait here.
+    const bool inserted = m_nCachedInserted > 0;
+    if (!inserted) {
+        // The sorted files give them in this order, their fields' bytes sorting as
+        // the values do; the check costs a pass.
+        if (!std::is_sorted(m_CachedDocPointers.begin(), m_CachedDocPointers.end(), DocPointerBefore))
+            std::sort(m_CachedDocPointers.begin(), m_CachedDocPointers.end(), DocPointerBefore);
+        m_pCachedDescriptor->ReserveDocPointers(m_pCachedDescriptor->GetPendingDocPointerCount() +
+                                                static_cast<int>(m_CachedDocPointers.size()));
+        for (const DocPointer& p : m_CachedDocPointers) {
+            const DocPointer d = p; // packed: its fields are read from a copy
+            m_pCachedDescriptor->InsertDocPointer(d.DocInfoID, d.BlockInfoID, d.ZoneID, d.TermAdjacency,
+                                                  d.IsReliable != 0);
+        }
     }
     IndexImpl& impl = m_pIndex->GetImpl();
     m_DescriptorBatch.Add(impl.GetDescriptors(), m_InsertPoints.descriptors, m_CachedKey,
@@ -1944,7 +1967,7 @@ int ExtFileTermStorage::StoreCachedDescriptor()
     if (!m_bCachedHeld)
         m_DescriptorByIDBatch.Add(impl.GetDescriptorsByID(), m_InsertPoints.descriptorsByID,
                                   m_pCachedDescriptor->GetID(), m_CachedKey);
-    if (!m_bFilledByDocInfoKnown) {
+    if (!m_bFilledByDocInfoKnown && !inserted) {
         const auto filled = static_cast<std::uint32_t>(m_FilledKeys.size());
         m_FilledKeys.push_back(m_CachedKey);
         for (std::size_t i = 0; i < m_CachedDocPointers.size(); ++i) {
@@ -1954,8 +1977,9 @@ int ExtFileTermStorage::StoreCachedDescriptor()
             ++m_FilledByDocInfo.back().records;
         }
     }
-    const int result = static_cast<int>(m_CachedDocPointers.size()) + 1;
+    const int result = static_cast<int>(m_CachedDocPointers.size() + m_nCachedInserted) + 1;
     m_CachedDocPointers.clear();
+    m_nCachedInserted = 0;
     m_pCachedDescriptor.Reset();
     return result;
 }

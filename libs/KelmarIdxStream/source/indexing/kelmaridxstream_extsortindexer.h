@@ -695,12 +695,14 @@ private:
     SectionFacts* m_pFillFacts = nullptr;
     // A record's term text, copied out where it is looked up.
     std::u16string m_FillText;
-    // The descriptor being collected during the fill, its key and doc pointers;
-    // whether it is one an earlier build stored, which takes this build's doc
-    // pointers (m_bHeldDescriptors: the index held descriptors when the build began).
+    // The descriptor being collected during the fill, its key and doc pointers (or
+    // how many of them went into it as they came: a noted term's); whether it is one
+    // an earlier build stored, which takes this build's doc pointers
+    // (m_bHeldDescriptors: the index held descriptors when the build began).
     vosk::BinaryKey m_CachedKey;
     DescriptorPtr m_pCachedDescriptor;
     std::vector<DocPointer> m_CachedDocPointers;
+    std::size_t m_nCachedInserted = 0;
     bool m_bCachedHeld = false;
     bool m_bHeldDescriptors = false;
     // The key of every descriptor the fill stored, in the order stored (the key
