@@ -18,6 +18,7 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <emmintrin.h>
 #include <iterator>
 #include <memory>
 #include <mutex>
@@ -145,16 +146,40 @@ HRESULT RecordFailure(const ErrorListPtr& errors, Database* db, int rc, bool inP
 }
 
 // Writes the low byte of each of the `length` units of `text` into `narrow` and
-// answers whether every unit was a 7-bit character. The two never overlap, which
-// lets the compiler narrow many units at a time.
+// answers whether every unit was a 7-bit character: eight units at a time, then four,
+// two and one. Written out rather than left to the compiler, whose vectorised loops
+// with their prologues and epilogues are many times the size, in code that runs
+// between the binds of every statement.
 bool NarrowSevenBit(const char16_t* __restrict text, std::size_t length, char* __restrict narrow)
 {
-    char16_t seen = 0;
-    for (std::size_t i = 0; i < length; ++i) {
-        seen |= text[i];
-        narrow[i] = static_cast<char>(text[i]);
+    __m128i seen = _mm_setzero_si128();
+    // Units above 0xFF saturate into wrong bytes, but such a text is refused below.
+    const auto narrowed = [&](__m128i units) {
+        seen = _mm_or_si128(seen, units);
+        return _mm_packus_epi16(units, units);
+    };
+    std::size_t i = 0;
+    for (; i + 8 <= length; i += 8)
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(narrow + i),
+                         narrowed(_mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i))));
+    const std::size_t rest = length - i;
+    if (rest & 4) {
+        const int bytes =
+            _mm_cvtsi128_si32(narrowed(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(text + i))));
+        std::memcpy(narrow + i, &bytes, 4);
+        i += 4;
     }
-    return seen < 0x80;
+    if (rest & 2) {
+        int pair = 0;
+        std::memcpy(&pair, text + i, 4);
+        const int bytes = _mm_cvtsi128_si32(narrowed(_mm_cvtsi32_si128(pair)));
+        std::memcpy(narrow + i, &bytes, 2);
+        i += 2;
+    }
+    if (rest & 1)
+        narrow[i] = static_cast<char>(_mm_cvtsi128_si32(narrowed(_mm_cvtsi32_si128(text[i]))));
+    const __m128i high = _mm_and_si128(seen, _mm_set1_epi16(static_cast<short>(0xFF80)));
+    return _mm_movemask_epi8(_mm_cmpeq_epi16(high, _mm_setzero_si128())) == 0xFFFF;
 }
 
 // Binds a text. A short 7-bit text is narrowed by hand into UTF-8, which spares

@@ -778,6 +778,45 @@ TEST(SqliteTextTest, TextReadsTheSameInEitherEncoding)
     }
 }
 
+// A short text is narrowed into UTF-8 many units at a time (see BindText): a 7-bit text
+// of every short length keeps each of its characters, and a unit beyond 7 bits in any
+// place of it, also one that a narrowing would saturate, sends the text as it is.
+TEST(SqliteTextTest, EveryUnitOfAShortTextIsWeighed)
+{
+    std::vector<std::u16string> expected;
+    for (std::size_t length = 0; length <= 20; ++length) {
+        std::u16string plain;
+        for (std::size_t i = 0; i < length; ++i)
+            plain.push_back(static_cast<char16_t>(1 + (i * 37) % 127)); // 0x01 to 0x7F
+        expected.push_back(plain);
+        for (std::size_t at = 0; at < length; ++at) {
+            for (const char16_t unit : {u'\u0080', u'\u00FF', u'\u0100', u'\u7FFF', u'\u8000', u'\uFFFD'}) {
+                expected.push_back(plain);
+                expected.back()[at] = unit;
+            }
+        }
+    }
+    Ptr<ADOConnection> db;
+    ASSERT_EQ(OpenConnection(u"Provider=SQLite;Data Source=:memory:", db), S_OK);
+    ASSERT_EQ(Exec(db.Get(), u"CREATE TABLE t (n INTEGER, txt TEXT)"), S_OK);
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        Var number = Var::I4(static_cast<LONG>(i));
+        Var text = Var::Text(expected[i]);
+        ASSERT_EQ(Exec(db.Get(), u"INSERT INTO t VALUES (?, ?)", {{adInteger, &number}, {adVarWChar, &text}}),
+                  S_OK);
+    }
+    Ptr<ADORecordset> rows;
+    ASSERT_EQ(Query(db.Get(), u"SELECT txt FROM t ORDER BY n", rows, adOpenForwardOnly), S_OK);
+    std::vector<std::u16string> read;
+    VARIANT_BOOL eof = VARIANT_FALSE;
+    for (rows->get_EOF(&eof); !eof; rows->MoveNext(), rows->get_EOF(&eof)) {
+        Var v;
+        Value(rows.Get(), u"txt", v);
+        read.push_back(Text(v.v));
+    }
+    EXPECT_EQ(read, expected);
+}
+
 // A parameter made from a value it takes over leaves the caller's VARIANT empty and
 // binds what it took; a value by reference is copied, so the caller keeps it, and a
 // refused parameter leaves the value where it was.
