@@ -17,6 +17,7 @@
 #include <chrono>
 #include <climits>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <emmintrin.h>
 #include <iterator>
@@ -941,12 +942,16 @@ private:
         std::vector<DataTypeEnum> declared;
     };
 
+    // A kept statement, null in a slot a failed one left; `used` counts the runs of
+    // the session up to its latest, for the choice of the one to let go.
     struct Prepared
     {
         std::u16string text;
         sqlite3_stmt* stmt;
         ColumnTypes columns;
+        std::uint64_t used = 0;
     };
+    static constexpr std::size_t kNoneTaken = ~std::size_t{0};
 
     // Runs `run(stmt, stepFailure)` on the kept statement of the text, or else on one
     // prepared anew. A kept statement that no longer compiles against the schema (SQLite
@@ -955,7 +960,6 @@ private:
     template <class RunStatement>
     HRESULT WithKept_(const std::u16string& sql, const RunStatement& run)
     {
-        m_spareTaken = false;
         if (sqlite3_stmt* kept = TakePrepared(sql)) {
             int rc = SQLITE_OK;
             const HRESULT hr = run(kept, &rc);
@@ -1045,7 +1049,7 @@ private:
     // ColumnTypes), read again once SQLite prepared it anew.
     const std::vector<DataTypeEnum>& DeclaredTypes_(sqlite3_stmt* stmt, int count)
     {
-        ColumnTypes& columns = m_takenInPlace ? m_prepared.back().columns : m_takenColumns;
+        ColumnTypes& columns = m_taken != kNoneTaken ? m_prepared[m_taken].columns : m_takenColumns;
         const int prepared = sqlite3_stmt_status(stmt, SQLITE_STMTSTATUS_REPREPARE, 0);
         if (columns.prepared == prepared && columns.declared.size() == static_cast<std::size_t>(count))
             return columns.declared;
@@ -1118,41 +1122,36 @@ private:
         return S_OK;
     }
 
-    // The kept statement of the text, taken out of the list; null when none. The most
-    // recent one, the statement run again and again, stays in its place while it runs
-    // (KeepPrepared puts it back, DropTaken removes it).
+    // The kept statement of the text, null when none. It stays in its slot while it
+    // runs (KeepPrepared keeps it there, DropTaken empties the slot): the slots never
+    // move, so that the statements of a save, run one after the other again and
+    // again, are neither moved nor copied.
     sqlite3_stmt* TakePrepared(const std::u16string& sql)
     {
-        for (auto it = m_prepared.rbegin(); it != m_prepared.rend(); ++it) {
+        for (std::size_t i = 0; i < m_prepared.size(); ++i) {
+            const Prepared& kept = m_prepared[i];
             // Compared as bytes: the character-wise compare of char16_t strings walks
             // them one unit at a time, which costs more than the statement's run here.
-            if (it->text.size() != sql.size() ||
-                std::memcmp(it->text.data(), sql.data(), sql.size() * sizeof(char16_t)) != 0)
+            if (!kept.stmt || kept.text.size() != sql.size() ||
+                std::memcmp(kept.text.data(), sql.data(), sql.size() * sizeof(char16_t)) != 0)
                 continue;
-            sqlite3_stmt* stmt = it->stmt;
-            if (it == m_prepared.rbegin()) {
-                m_takenInPlace = true;
-                return stmt;
-            }
-            m_spare = std::move(it->text);
-            m_spareTaken = true;
-            m_takenColumns = std::move(it->columns);
-            m_prepared.erase(std::next(it).base());
-            return stmt;
+            m_taken = i;
+            return kept.stmt;
         }
+        m_taken = kNoneTaken;
         return nullptr;
     }
 
-    // Removes the entry of a statement taken in place that was finalized instead of
-    // kept.
+    // Empties the slot of a taken statement that was finalized instead of kept.
     void DropTaken()
     {
-        if (!m_takenInPlace)
+        if (m_taken == kNoneTaken)
             return;
-        m_takenInPlace = false;
-        m_spare = std::move(m_prepared.back().text);
-        m_spareTaken = true;
-        m_prepared.pop_back();
+        Prepared& dropped = m_prepared[m_taken];
+        dropped.stmt = nullptr;
+        dropped.used = 0;
+        dropped.columns = ColumnTypes();
+        m_taken = kNoneTaken;
         m_takenColumns = ColumnTypes();
     }
 
@@ -1174,40 +1173,47 @@ private:
         return false;
     }
 
-    // Resets the statement and keeps it as the most recent; the oldest goes beyond
-    // the limit. Every run binds every marker, so the values of the last run stay
-    // bound (SQLite then reuses their buffers) unless `release` asks to let them go.
+    // Resets the statement and keeps it as the most recent; beyond the limit the one
+    // run longest ago goes. Every run binds every marker, so the values of the last run
+    // stay bound (SQLite then reuses their buffers) unless `release` asks to let them go.
     void KeepPrepared(const std::u16string& sql, sqlite3_stmt* stmt, bool release)
     {
         sqlite3_reset(stmt);
         if (release)
             sqlite3_clear_bindings(stmt);
-        if (m_takenInPlace) {
-            // Taken in place: it stands where it stood, the most recent.
-            m_takenInPlace = false;
+        const std::uint64_t used = ++m_runs;
+        if (m_taken != kNoneTaken) {
+            // Taken from its slot: it stays there.
+            m_prepared[m_taken].used = used;
+            m_taken = kNoneTaken;
             return;
         }
-        if (m_prepared.size() == kKeptStatements) {
-            sqlite3_finalize(m_prepared.front().stmt);
-            m_prepared.erase(m_prepared.begin());
+        // An empty slot, else the one run longest ago; a new one below the limit. A
+        // slot's text is written over where it lies, so that its storage serves again.
+        std::size_t slot = m_prepared.size();
+        for (std::size_t i = 0; i < m_prepared.size(); ++i)
+            if (slot == m_prepared.size() || m_prepared[i].used < m_prepared[slot].used)
+                slot = i;
+        if (slot == m_prepared.size() || (m_prepared[slot].stmt && m_prepared.size() < kKeptStatements)) {
+            m_prepared.push_back({sql, stmt, std::move(m_takenColumns), used});
+        } else {
+            Prepared& kept = m_prepared[slot];
+            sqlite3_finalize(kept.stmt);
+            kept.text.assign(sql);
+            kept.stmt = stmt;
+            kept.columns = std::move(m_takenColumns);
+            kept.used = used;
         }
-        // The text taken out last is reused, so that a statement run again and again
-        // allocates nothing here; taken out for this very run, it is the text already.
-        if (!m_spareTaken)
-            m_spare.assign(sql);
-        m_spareTaken = false;
-        m_prepared.push_back({std::move(m_spare), stmt, std::move(m_takenColumns)});
         m_takenColumns = ColumnTypes();
     }
 
     DatabasePtr m_db;
     ErrorListPtr m_errors;
-    std::vector<Prepared> m_prepared; // oldest first
-    std::u16string m_spare;
-    bool m_spareTaken = false;        // m_spare holds the text of the statement WithKept_ took out
-    ColumnTypes m_takenColumns;       // those of the statement taken out of the list, see TakePrepared
+    std::vector<Prepared> m_prepared; // the kept statements' slots, in no order
+    std::size_t m_taken = kNoneTaken; // the slot of the kept statement that runs, see TakePrepared
+    std::uint64_t m_runs = 0;         // the runs that kept their statements, see Prepared
+    ColumnTypes m_takenColumns;       // those of a statement prepared anew, see DeclaredTypes_
     std::vector<std::string> m_texts; // the narrow texts bound by position, see Run
-    bool m_takenInPlace = false;      // the most recent kept statement runs, see TakePrepared
     CursorShelfPtr m_shelf = std::make_shared<CursorShelf>();
     // The columns that came with a statement taken from the shelf, for its cursor (see
     // Execute): nothing else runs on the session in between.
