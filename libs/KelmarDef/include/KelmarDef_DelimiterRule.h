@@ -36,6 +36,8 @@ public:
     Textura::StringT<char16_t> GetID() const { return m_ID; }
     void SetID(const Textura::StringT<char16_t>& id) { m_ID = id; }
     DelimiterSetW GetDelimiters() const { return m_Delimiters; }
+    // The same set in place, for a reader that holds the rule while it reads.
+    const DelimiterSetW& GetDelimitersRef() const { return m_Delimiters; }
     int GetDelimitersCount() const { return m_Delimiters.GetCount(); }
     Textura::StringT<char16_t> GetDelimitersAsString() const;
     DelimiterModeEnum GetDelimiterMode() const { return m_Mode; }

@@ -250,6 +250,12 @@ public:
     void GetIndexEntries(vosk::InserterT<const Holdwell::AutoPtrC<IndexEntry>&>& out) const;
     vosk::IteratorT_<Holdwell::AutoPtr<IndexEntry>> GetIndexEntriesIterator() const;
     int GetIndexEntryCount() const { return m_pSide ? static_cast<int>(m_pSide->m_IndexEntries.size()) : 0; }
+    // The entry at `index`, 0 to GetIndexEntryCount() - 1, read in place: a walk of every
+    // field's entries needs no snapshot of them.
+    const Holdwell::AutoPtr<IndexEntry>& GetIndexEntry(int index) const
+    {
+        return m_pSide->m_IndexEntries[static_cast<std::size_t>(index)];
+    }
     // The entries leave the segment's table and forget this field definition.
     void RemoveIndexEntries();
 

@@ -77,15 +77,19 @@ void Field::GetAutomaticIndexTerms(const IIndexTermInserterPtr& inserter, GetInd
     const DocumentPtrC document = GetDocument();
     if (document.IsNull())
         Faulter::ThrowAssertException("!pDocument.IsEmpty()", kFile, __LINE__);
-    if (m_pFieldDef.IsNull())
+    // A field whose definition files it in no section (most of a document's fields)
+    // hands over nothing: its value is not read.
+    if (m_pFieldDef.IsNull() || m_pFieldDef->GetIndexEntryCount() == 0)
         return;
     const Holdwell::AutoPtrC<Block> block = GetBlock();
     const String plainValue = GetPlainValue();
-    for (auto it = m_pFieldDef->GetIndexEntriesIterator(); !it.AtEnd(); it.Next()) {
-        const Holdwell::AutoPtr<KelmarDef::IndexEntry> entry = it.c_At();
-        if (entry->GetVerificationOnly())
+    // The entries are read in place; the count is asked again after every term, as
+    // an inserter may change the definitions.
+    for (int i = 0; i < m_pFieldDef->GetIndexEntryCount(); ++i) {
+        KelmarDef::IndexEntry& entry = *m_pFieldDef->GetIndexEntry(i);
+        if (entry.GetVerificationOnly())
             continue;
-        const KelmarDef::IndexSectionPtrC section = entry->GetIndexSection();
+        const KelmarDef::IndexSectionPtrC section = entry.GetIndexSection();
         if (!indexDef->Contains(section))
             continue;
         IIndexTermSourcePtr holder;

@@ -206,12 +206,22 @@ void IndexTermInserter::Add(const Holdwell::CoPtrC<IUnknown>& item)
     }
     const String value = source->GetTermValue();
     Streams::MemTextReadStreamT<char16_t> stream(value);
-    // One clone, re-valued for every token.
-    const Holdwell::CoPtr<KelmarDoc::IIndexTermSource> token = source->CreateClone();
-    const KelmarDef::DelimiterSetW delimiters = section->GetDelimiters();
-    const KelmarDef::DelimiterModeEnum mode = section->GetDelimiterMode();
+    // Held for the value: its delimiters are read in place, not copied.
+    const KelmarDef::DelimiterRulePtrC rule = section->GetDelimiterRule();
+    static const KelmarDef::DelimiterSetW kNoDelimiters;
+    const KelmarDef::DelimiterSetW& delimiters = rule.IsNull() ? kNoDelimiters : rule->GetDelimitersRef();
+    const KelmarDef::DelimiterModeEnum mode = rule.IsNull() ? KelmarDef::dmNoBlank : rule->GetDelimiterMode();
     const Holdwell::AutoPtrC<KelmarDoc::Field> field = source->GetField();
     const TermBounds bounds = GetTermBounds(*section);
+    // One clone, re-valued for every token that takes the source's way; made with the
+    // first such token: the tokens the storage takes as text need none.
+    Holdwell::CoPtr<KelmarDoc::IIndexTermSource> token;
+    const auto valued = [&](const String& text, int position) {
+        if (token.IsNull())
+            token = source->CreateClone();
+        token->SetTermAdjacency(position);
+        token->SetTermValue(text);
+    };
     String text;
     int position = -1;
     // The bulk storage takes the tokens as text where no word set or synonym ring
@@ -227,8 +237,7 @@ void IndexTermInserter::Add(const Holdwell::CoPtrC<IUnknown>& item)
     if (!bulk || !asText() || !asTheyAre)
         bulk = nullptr;
     const auto throughSource = [&] {
-        token->SetTermAdjacency(position);
-        token->SetTermValue(text);
+        valued(text, position);
         AddFieldToken(SourcePtr(token), *section, bounds, token.Get());
     };
     if (!bulk) {
@@ -237,9 +246,11 @@ void IndexTermInserter::Add(const Holdwell::CoPtrC<IUnknown>& item)
         // to AddTerm, which AddFieldToken and AddTermSynonyms would hand it to
         // unchanged; a longer one is cut first. The own storage takes such a term as
         // text where AddTerm would hand it over as it is.
+        // The value's terms share the source's block, term path and reliability,
+        // which its clones keep.
         std::optional<IndexTermStorage::ValueTerms> own;
         if (asTheyAre && m_pOwnStorage)
-            own.emplace(SourcePtr(token), section);
+            own.emplace(source, section);
         while (field->ReadIndexTerm(text, position, stream, delimiters, mode)) {
             const int length = text.Length();
             const bool plain = m_pStopWords.IsNull() && m_pDocumentStopWords.IsNull() && m_pSynonyms.IsNull() &&
@@ -254,8 +265,7 @@ void IndexTermInserter::Add(const Holdwell::CoPtrC<IUnknown>& item)
                     throughSource();
                     continue;
                 }
-                token->SetTermAdjacency(position);
-                token->SetTermValue(text);
+                valued(text, position);
                 AddTerm(SourcePtr(token));
                 continue;
             }
@@ -267,6 +277,7 @@ void IndexTermInserter::Add(const Holdwell::CoPtrC<IUnknown>& item)
     // A token within the bounds is one term, counted as AddTerm counts it. A shorter
     // one is dropped unless positive words may keep it; that one and a longer one go
     // the way above.
+    token = source->CreateClone();
     ExtFileTermStorage::ValueTerms terms(token);
     while (field->ReadIndexTerm(text, position, stream, delimiters, mode)) {
         const int length = text.Length();

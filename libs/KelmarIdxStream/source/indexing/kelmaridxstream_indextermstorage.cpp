@@ -193,7 +193,8 @@ bool IndexTermStorage::LeftOutByCheckup(const KelmarIdx::IIndex& checkupIndex, b
 IndexTermStorage::KnownSection::KnownSection(const Holdwell::AutoPtrC<KelmarDef::IndexSection>& section,
                                              unsigned long language)
     : section(section.Get()), language(language), spec(section, language), label(spec.GetDisplayLabel()),
-      id(spec.GetID()), delimiter(section->GetHierarchicalDescriptorDelimiter(true))
+      id(spec.GetID()), delimiter(section->GetHierarchicalDescriptorDelimiter(true)),
+      type(section->GetType()), reversed(!section->GetReversedSectionID().IsEmpty())
 {}
 
 const IndexTermStorage::KnownSection&
@@ -275,8 +276,8 @@ void IndexTermStorage::Insert(const TermOrigin& origin, const Holdwell::AutoPtrC
     const KnownSection& facts = SectionFacts(section, language);
     const KelmarIdx::SectionSpec& spec = facts.spec;
     const String& delimiter = facts.delimiter;
-    const KelmarDef::FieldTypeEnum type = section->GetType();
-    const bool reversed = !section->GetReversedSectionID().IsEmpty();
+    const KelmarDef::FieldTypeEnum type = facts.type;
+    const bool reversed = facts.reversed;
 
     // A value that is not split is its own one part, without an array.
     vosk::ArrayT<String> split;

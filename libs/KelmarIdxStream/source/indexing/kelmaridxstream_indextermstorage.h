@@ -346,9 +346,10 @@ private:
     const vosk::BinaryKey& SectionKey(unsigned long language, const KelmarIdx::SectionSpec& spec);
 
     // What a term's insertion asks of its section: the spec in the index's language,
-    // its label and ID (the top-level keys compare the same strings by address) and
-    // the delimiter, its own or else its index definition's. Kept while the
-    // definitions are held: a document's terms come from a few sections.
+    // its label and ID (the top-level keys compare the same strings by address), the
+    // delimiter, its own or else its index definition's, its type and its direction.
+    // Kept while the definitions are held: a document's terms come from a few
+    // sections.
     struct KnownSection
     {
         KnownSection(const Holdwell::AutoPtrC<KelmarDef::IndexSection>& section, unsigned long language);
@@ -359,6 +360,8 @@ private:
         Textura::StringT<char16_t> label;
         Textura::StringT<char16_t> id;
         Textura::StringT<char16_t> delimiter;
+        KelmarDef::FieldTypeEnum type;
+        bool reversed;
     };
     // Valid until the next call.
     const KnownSection& SectionFacts(const Holdwell::AutoPtrC<KelmarDef::IndexSection>& section,
