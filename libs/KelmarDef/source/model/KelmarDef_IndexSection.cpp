@@ -8,6 +8,7 @@
 #include <KelmarDef_IndexDef.h>
 #include <KelmarDef_IndexEntry.h>
 #include <KelmarDef_Split.h>
+#include <KelmarDef_TermBounds.h>
 #include <KelmarDef_VirtualIndexTerm.h>
 
 #include <Faulter_Errors.h>
@@ -237,8 +238,12 @@ Holdwell::AutoPtrC<IndexDef> IndexSection::IndexDefOrFail() const
 String IndexSection::GetTermTrimmedToBounds(const String& term) const
 {
     const Holdwell::AutoPtrC<IndexDef> indexDef = IndexDefOrFail();
-    const int min = m_MinTermLength < 0 ? indexDef->GetMinTermLength() : m_MinTermLength;
-    const int max = m_MaxTermLength < 0 ? indexDef->GetMaxTermLength() : m_MaxTermLength;
+    return TrimTermToBounds(term, m_MinTermLength < 0 ? indexDef->GetMinTermLength() : m_MinTermLength,
+                            m_MaxTermLength < 0 ? indexDef->GetMaxTermLength() : m_MaxTermLength);
+}
+
+String TrimTermToBounds(const String& term, int min, int max)
+{
     const int length = term.Length();
     if (min > 0 && length < min)
         return String();

@@ -11,6 +11,7 @@
 #include <KelmarDef_IndexDef.h>
 #include <KelmarDef_Keys.h>
 #include <KelmarDef_Reference.h>
+#include <KelmarDef_TermBounds.h>
 #include <KelmarDef_VirtualIndexTerm.h>
 #include <kelmardoc_field.h>
 
@@ -269,7 +270,9 @@ void IndexTermInserter::Add(const Holdwell::CoPtrC<IUnknown>& item)
                 AddTerm(SourcePtr(token));
                 continue;
             }
-            m_pOwnStorage->AddValueTerm(*own, longer ? section->GetTermTrimmedToBounds(text) : text, position);
+            m_pOwnStorage->AddValueTerm(
+                *own, longer ? KelmarDef::TrimTermToBounds(text, bounds.minimum, bounds.maximum) : text,
+                position);
             CountTerm();
         }
         return;

@@ -1,0 +1,14 @@
+// A term cut to the length bounds of its index section, for a caller that holds the
+// bounds in force (the section's own, else its index definition's).
+#pragma once
+
+#include <Textura_String.h>
+
+namespace KelmarDef {
+
+// "" for a term below `minimum`; a term above `maximum` cut to it, followed by "(...)"
+// (never between the halves of a surrogate pair); otherwise the term. A bound of 0 or
+// less is none.
+Textura::StringT<char16_t> TrimTermToBounds(const Textura::StringT<char16_t>& term, int minimum, int maximum);
+
+} // namespace KelmarDef
