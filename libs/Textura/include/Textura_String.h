@@ -90,7 +90,13 @@ public:
     explicit StringT(const OtherChar* s);
     explicit StringT(const OtherChar* s, int n);
     explicit StringT(const StringT<OtherChar>& other);
-    ~StringT();
+    // Most strings that end are empty or were moved from: they have no block, and
+    // the test stays in line; the release of a block is out of line.
+    ~StringT()
+    {
+        if (m_pData)
+            Release_(m_pData);
+    }
 
     // Copies into this string's block when it is exclusive and large enough;
     // otherwise shares the other's block.
@@ -362,6 +368,8 @@ private:
     void SetLength_(int n) noexcept;
     // Takes over a fresh block (count 1) without touching counts.
     void Attach_(Private::StringData<T>* block) noexcept;
+    // Drops one share of the block; the last one frees it.
+    static void Release_(Private::StringData<T>* block) noexcept;
     // A new block of newLen characters filled with the srcLen characters at s (same
     // width) or converted from them in the ANSI code page (other width).
     void Copy_(const T* s, int srcLen, int newLen);

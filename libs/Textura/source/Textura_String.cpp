@@ -75,22 +75,6 @@ template <class T>
     Holdwell::ReleaseCarvedBlock(block);
 }
 
-// The last string of a block lets it go without an atomic step: while the count is 1
-// no other string shares the block (shares taken in stock count too), so none can
-// count it up or down, and the acquire load orders the release after theirs. Most
-// blocks end so (the text of a value read, a string built and dropped).
-template <class T>
-void Release(StringData<T>* block) noexcept
-{
-    if (!block || (block->m_nRefCount.load(std::memory_order_acquire) != 1 &&
-                   block->m_nRefCount.fetch_sub(1, std::memory_order_acq_rel) != 1))
-        return;
-    if (Holdwell::IsCarvedBlock(block)) [[unlikely]]
-        ReleaseCarved(block);
-    else
-        ::operator delete(block);
-}
-
 template <class T>
 void MoveChars(T* dst, const T* src, int n) noexcept
 {
@@ -160,10 +144,20 @@ StringT<T>::StringT(const StringT<OtherChar>& other)
     Copy_(other.c_str(), other.Length(), StrLenCP(CP_ACP, other.c_str(), other.Length()));
 }
 
+// The last string of a block lets it go without an atomic step: while the count is 1
+// no other string shares the block (shares taken in stock count too), so none can
+// count it up or down, and the acquire load orders the release after theirs. Most
+// blocks end so (the text of a value read, a string built and dropped).
 template <class T>
-StringT<T>::~StringT()
+void StringT<T>::Release_(StringData<T>* block) noexcept
 {
-    Release(m_pData);
+    if ((block->m_nRefCount.load(std::memory_order_acquire) != 1 &&
+         block->m_nRefCount.fetch_sub(1, std::memory_order_acq_rel) != 1))
+        return;
+    if (Holdwell::IsCarvedBlock(block)) [[unlikely]]
+        ReleaseCarved(block);
+    else
+        ::operator delete(block);
 }
 
 template <class T>
