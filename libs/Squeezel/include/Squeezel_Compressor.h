@@ -88,6 +88,13 @@ private:
     // and writes into the buffer.
     int InflateInMemory_(const unsigned char* bytes, int count, std::vector<unsigned char>& buffer,
                          int& length, std::uint64_t outputLimit);
+    // The memory forms of Compressor::Compress without a progress handler: zlib reads
+    // the bytes where they lie and writes the whole stream in one step into the output
+    // buffer, going on into `overflow` for a stream larger than that buffer; the stream
+    // is then overflow's bytes followed by the buffer's first OutputCount_().
+    int DeflateInMemory_(const unsigned char* bytes, int count, int level,
+                         std::vector<unsigned char>& overflow);
+    int OutputCount_() const;
     int Step_(int flush);
     int Drain_();
     int Percentage_() const;
@@ -168,6 +175,8 @@ private:
     class RunningScope;
     template <class Operation>
     bool Run_(const Operation& operation) const;
+    template <class Target>
+    bool CompressInMemory_(Target& data, int level) const;
     mutable std::mutex m_RunningLock;
     mutable ZCompressor* m_pRunning = nullptr;
 };

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstring>
 #include <new>
 
 namespace Squeezel {
@@ -245,6 +246,41 @@ int ZCompressor::InflateInMemory_(const unsigned char* bytes, int count, std::ve
     return result;
 }
 
+int ZCompressor::DeflateInMemory_(const unsigned char* bytes, int count, int level,
+                                  std::vector<unsigned char>& overflow)
+{
+    m_nResult = zrOK;
+    m_nOutputLimit = kNoOutputLimit;
+    m_bTooLarge = false;
+    const int init = Start_(true, level);
+    if (init != Z_OK)
+        return m_bAbort ? zrAborted : (m_nResult = init);
+    z_stream_s& z = *m_pStream;
+    z.next_in = const_cast<unsigned char*>(bytes);
+    z.avail_in = static_cast<uInt>(count);
+    z.next_out = m_pOutBuffer.get();
+    z.avail_out = kOutBufferSize;
+    // Given all the input at once and told to finish, deflate makes the bytes it makes
+    // of the same input read in chunks: its matches wait for enough input to look
+    // ahead whatever the chunks, and the output buffer's size only decides where its
+    // output is cut.
+    while (!m_bAbort) {
+        m_nResult = deflate(&z, Z_FINISH);
+        if (m_nResult == Z_STREAM_END || z.avail_out != 0 || (m_nResult != Z_OK && m_nResult != Z_BUF_ERROR))
+            break;
+        overflow.insert(overflow.end(), m_pOutBuffer.get(), m_pOutBuffer.get() + kOutBufferSize);
+        z.next_out = m_pOutBuffer.get();
+        z.avail_out = kOutBufferSize;
+        m_nResult = Z_OK;
+    }
+    return m_bAbort ? zrAborted : m_nResult;
+}
+
+int ZCompressor::OutputCount_() const
+{
+    return kOutBufferSize - static_cast<int>(m_pStream->avail_out);
+}
+
 // ---- Compressor ----------------------------------------------------------------------
 
 // Publishes the running engine for AbortProcess and withdraws it on every way out.
@@ -327,10 +363,77 @@ long long ExpectedInflated(int size, std::uint64_t outputLimit)
     return static_cast<long long>(std::min<std::uint64_t>(4ULL * static_cast<unsigned>(size), outputLimit));
 }
 
+// Without a progress handler the memory forms compress in one step from where the
+// bytes lie (the documents' blobs: no streams, no chunk copies). Progress is reported
+// per chunk of the stream form; and stored blocks (level 0) are laid out by the
+// chunks deflate is handed, so only the stream form makes the bytes it always made.
+bool CompressesInMemory(const ProgressHandler& onProgress, int level)
+{
+    return onProgress.IsEmpty() && level != 0;
+}
+
+void TakeDeflated(vosk::ArrayT<unsigned char>& target, const unsigned char* bytes, std::size_t count)
+{
+    if (count > INT_MAX)
+        throw std::bad_alloc();
+    // Storage of its own, of the stream's size: the source's may be many times larger.
+    vosk::ArrayT<unsigned char> taken;
+    taken.SetCountForOverwrite(static_cast<int>(count));
+    if (count > 0)
+        std::memcpy(taken.GetData(), bytes, count);
+    target.Swap(taken);
+}
+
+void TakeDeflated(Textura::StringT<char>& target, const unsigned char* bytes, std::size_t count)
+{
+    if (count > static_cast<std::size_t>(Textura::StringT<char>::kMaxLength))
+        throw std::bad_alloc();
+    target = Textura::StringT<char>(reinterpret_cast<const char*>(bytes), static_cast<int>(count));
+}
+
+const unsigned char* BytesOf(const vosk::ArrayT<unsigned char>& data)
+{
+    return data.GetData();
+}
+const unsigned char* BytesOf(const Textura::StringT<char>& data)
+{
+    return reinterpret_cast<const unsigned char*>(data.c_str());
+}
+int CountOf(const vosk::ArrayT<unsigned char>& data)
+{
+    return data.Count();
+}
+int CountOf(const Textura::StringT<char>& data)
+{
+    return data.Length();
+}
+
 } // namespace
+
+template <class Target>
+bool Compressor::CompressInMemory_(Target& data, int level) const
+{
+    return Run_([&](ZCompressor& engine) {
+        std::vector<unsigned char> overflow;
+        const int result = engine.DeflateInMemory_(BytesOf(data), CountOf(data), level, overflow);
+        if (result != zrStreamEnd)
+            return result;
+        const unsigned char* held = engine.m_pOutBuffer.get();
+        const auto count = static_cast<std::size_t>(engine.OutputCount_());
+        if (overflow.empty()) {
+            TakeDeflated(data, held, count);
+        } else {
+            overflow.insert(overflow.end(), held, held + count);
+            TakeDeflated(data, overflow.data(), overflow.size());
+        }
+        return result;
+    });
+}
 
 bool Compressor::Compress(vosk::ArrayT<unsigned char>& data, int level) const
 {
+    if (CompressesInMemory(OnProgress, level))
+        return CompressInMemory_(data, level);
     return Private::RunInMemory(data, data, ExpectedCompressed(data.Count()),
                                 [&](const Streams::IReadStreamPtr& in, const Streams::IWriteStreamPtr& out) {
                                     return Compress(in, out, level);
@@ -362,6 +465,8 @@ bool Compressor::Decompress(const unsigned char* bytes, int count, std::vector<u
 
 bool Compressor::Compress(Textura::StringT<char>& data, int level) const
 {
+    if (CompressesInMemory(OnProgress, level))
+        return CompressInMemory_(data, level);
     return Private::RunInMemory(data, data, ExpectedCompressed(data.Length()),
                                 [&](const Streams::IReadStreamPtr& in, const Streams::IWriteStreamPtr& out) {
                                     return Compress(in, out, level);

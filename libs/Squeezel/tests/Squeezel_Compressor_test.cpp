@@ -138,6 +138,57 @@ TEST(Compressor, EachOperationOfAnEngineWritesWhatAFreshZlibWrites)
     }
 }
 
+// Bytes that do not compress: their stream is larger than the engine's output buffer
+// sooner than any text's.
+std::string NoiseData(std::size_t size)
+{
+    std::string data(size, '\0');
+    unsigned state = 777;
+    for (char& ch : data) {
+        state = state * 1103515245 + 12345;
+        ch = static_cast<char>(state >> 23);
+    }
+    return data;
+}
+
+// The memory forms without a progress handler hand zlib all the bytes at once; the
+// stream is the one the stream form writes chunk by chunk, at every level and around
+// the sizes of the input chunk, of zlib's window and of the output buffer (a stream
+// that outgrows it). With a handler they report progress as the stream form does.
+TEST(Compressor, TheMemoryFormsWriteTheBytesOfTheStreamForm)
+{
+    std::vector<std::string> inputs = {"", "a", kXml, NoiseData(70000), NoiseData(200000)};
+    for (std::size_t size : {4095, 4096, 4097, 32768, 65536, 65800, 300000})
+        inputs.push_back(SampleData(size));
+    Squeezel::ZCompressor engine;
+    for (const int level : {-1, 1, 3, 4, 6, 9}) {
+        for (const std::string& data : inputs) {
+            SCOPED_TRACE(testing::Message() << data.size() << " bytes at level " << level);
+            const auto out = Streams::DynamicMemWriteStream::Create();
+            ASSERT_EQ(Squeezel::zrStreamEnd,
+                      engine.Compress(ReadFrom(data), Streams::IWriteStreamPtr(out), level));
+            Textura::StringT<char> text = Narrow(data);
+            ASSERT_TRUE(Compressor().Compress(text, level));
+            EXPECT_EQ(Written(out), Std(text));
+            vosk::ArrayT<unsigned char> array = Array(data);
+            ASSERT_TRUE(Compressor().Compress(array, level));
+            EXPECT_EQ(Written(out), Std(array));
+        }
+    }
+
+    Compressor compressor;
+    std::vector<int> percents;
+    struct Log
+    {
+        std::vector<int>* percents;
+        void OnProgress(int percent) { percents->push_back(percent); }
+    } log{&percents};
+    compressor.OnProgress.Bind<Log, &Log::OnProgress>(&log);
+    Textura::StringT<char> text = Narrow(SampleData(10000));
+    EXPECT_TRUE(compressor.Compress(text, 3));
+    EXPECT_EQ((std::vector<int>{40, 81, 100, 100}), percents);
+}
+
 TEST(Compressor, StreamFormsWriteAtTheOutputPositionAndIgnoreBytesBehindTheStream)
 {
     const auto out = Streams::DynamicMemWriteStream::Create();
