@@ -72,6 +72,19 @@ struct TransactionFixture : FamilyFixture
     bool JournalExists() const { return std::filesystem::exists(File("IndexJournal")); }
 };
 
+// From how many bytes of the log a commit checkpoints, for one test: with `each`,
+// every commit does (its log deleted by it, the files synced), else the usual bound.
+struct CheckpointEach
+{
+    explicit CheckpointEach(bool each = true)
+    {
+        KelmarIdxStream::Private::SetCheckpointBytesForTests(each ? 1 : 0);
+    }
+    ~CheckpointEach() { KelmarIdxStream::Private::SetCheckpointBytesForTests(0); }
+    CheckpointEach(const CheckpointEach&) = delete;
+    CheckpointEach& operator=(const CheckpointEach&) = delete;
+};
+
 // The journal's sums are zlib's crc32 to the bit, which is what journals on disk
 // hold: whatever the length (around the steps of 16, 64 and 256 bytes a fast sum
 // takes), the alignment and the running sum it continues; a sum taken in two
@@ -123,11 +136,12 @@ TEST(IndexTransactions, ANestedCommitWritesNothingAndTheOuterOneWritesEveryListA
             << list;
     EXPECT_TRUE(before.at("Archive.IndexInfo") != after.at("Archive.IndexInfo"));
     EXPECT_EQ('\x01', after.at("Archive.IndexInfo")[0]);
-    EXPECT_FALSE(f.JournalExists());
+    EXPECT_TRUE(f.JournalExists()); // the log, until the close checkpoints it
     EXPECT_TRUE(f.Impl().IsConsistent());
 
     const std::string digest = f.content.Digest();
     f.Reopen();
+    EXPECT_FALSE(f.JournalExists());
     EXPECT_EQ(digest, f.content.Digest());
     EXPECT_EQ(Stamp(3), f.index->GetTimeStamp(u"FONDS"));
 }
@@ -301,9 +315,11 @@ struct InPlaceBytes
     InPlaceBytes& operator=(const InPlaceBytes&) = delete;
 };
 
-// A commit whose journal cannot be created, through the way chosen.
+// A commit whose journal cannot be created, through the way chosen: each commit
+// begins its own log.
 void ACommitWhoseJournalCannotBeWritten()
 {
+    const CheckpointEach each;
     TransactionFixture f;
     f.Fill();
     const std::string digest = f.content.Digest();
@@ -340,45 +356,58 @@ TEST(IndexTransactions, ACommitWhoseJournalCannotBeWrittenLeavesFilesAndListsAsB
     }
 }
 
-// A commit syncs the folder once, for its journal's name and with it the deletion of
-// the last commit's journal. What is left of that deletion is synced before the lists
-// write outside a commit and when the family closes, once.
+// A commit that begins the log syncs the folder once, for its name and with it the
+// deletion of the last log; the commits after it in the log sync no folder. A write
+// outside a commit checkpoints the log and syncs what is left of its deletion
+// first, as the close does, once. Checkpointed at every commit, each commit begins
+// its own log.
 TEST(IndexTransactions, TheLastJournalsDeletionIsSyncedByTheNextJournalAWriteOutsideACommitOrTheClose)
 {
-    TransactionFixture f;
-    const auto syncs = [] { return KelmarIdxStream::Private::GetJournalFolderSyncCount(); };
-    const auto commit = [&](int n) {
-        const TransactionPtr t = Begin(f.index);
-        f.content.AddDocument(n);
-        f.content.AddTerm(u"Abtei", {n});
-        t->Commit();
-        EXPECT_FALSE(f.JournalExists());
+    struct Way
+    {
+        bool each;
+        int syncs[7]; // after commit 1, commit 2, a write, a write, commit 5, reopen, close
     };
-    const int start = syncs();
-    commit(1);
-    EXPECT_EQ(start + 1, syncs());
-    commit(2);
-    EXPECT_EQ(start + 2, syncs());
-    f.content.AddDocument(3);
-    EXPECT_EQ(start + 3, syncs());
-    f.content.AddDocument(4);
-    EXPECT_EQ(start + 3, syncs());
-    commit(5);
-    EXPECT_EQ(start + 4, syncs());
-    f.Reopen();
-    EXPECT_EQ(start + 5, syncs());
-    f.index->Close();
-    EXPECT_EQ(start + 5, syncs());
-    f.Open(KelmarDoc::liomOpen);
-    for (int n = 1; n <= 5; ++n) {
-        KelmarIdxStream::BlockInfoPtr found;
-        EXPECT_TRUE(f.index->FindDocInfoByID(n, found)) << n;
+    for (const Way& way : {Way{false, {1, 1, 2, 2, 3, 4, 4}}, Way{true, {1, 2, 3, 3, 4, 5, 5}}}) {
+        SCOPED_TRACE(way.each ? "checkpointed at every commit" : "the log kept");
+        const CheckpointEach each(way.each);
+        TransactionFixture f;
+        const auto syncs = [] { return KelmarIdxStream::Private::GetJournalFolderSyncCount(); };
+        const auto commit = [&](int n) {
+            const TransactionPtr t = Begin(f.index);
+            f.content.AddDocument(n);
+            f.content.AddTerm(u"Abtei", {n});
+            t->Commit();
+            EXPECT_EQ(!way.each, f.JournalExists());
+        };
+        const int start = syncs();
+        commit(1);
+        EXPECT_EQ(start + way.syncs[0], syncs());
+        commit(2);
+        EXPECT_EQ(start + way.syncs[1], syncs());
+        f.content.AddDocument(3);
+        EXPECT_EQ(start + way.syncs[2], syncs());
+        EXPECT_FALSE(f.JournalExists());
+        f.content.AddDocument(4);
+        EXPECT_EQ(start + way.syncs[3], syncs());
+        commit(5);
+        EXPECT_EQ(start + way.syncs[4], syncs());
+        f.Reopen();
+        EXPECT_EQ(start + way.syncs[5], syncs());
+        EXPECT_FALSE(f.JournalExists());
+        f.index->Close();
+        EXPECT_EQ(start + way.syncs[6], syncs());
+        f.Open(KelmarDoc::liomOpen);
+        for (int n = 1; n <= 5; ++n) {
+            KelmarIdxStream::BlockInfoPtr found;
+            EXPECT_TRUE(f.index->FindDocInfoByID(n, found)) << n;
+        }
     }
 }
 
-// A commit's journal, deleted, stays open until the next commit or the close, so
-// that the system frees its blocks then: at most one is held at any time, and none
-// once the family is closed.
+// A log, deleted by its checkpoint, stays open until the next log begins or the
+// close, so that the system frees its blocks then: at most one is held at any time,
+// and none once the family is closed. Kept, the log is the only one open.
 TEST(IndexTransactions, ADeletedJournalIsLetGoByTheNextCommitOrTheClose)
 {
     const auto heldJournals = [] {
@@ -390,16 +419,21 @@ TEST(IndexTransactions, ADeletedJournalIsLetGoByTheNextCommitOrTheClose)
         }
         return held;
     };
-    TransactionFixture f;
-    for (int n = 1; n <= 3; ++n) {
-        const TransactionPtr t = Begin(f.index);
-        f.content.AddDocument(n);
-        t->Commit();
+    for (const bool each : {true, false}) {
+        SCOPED_TRACE(each ? "checkpointed at every commit" : "the log kept");
+        const CheckpointEach checkpoints(each);
+        TransactionFixture f;
+        for (int n = 1; n <= 3; ++n) {
+            const TransactionPtr t = Begin(f.index);
+            f.content.AddDocument(n);
+            t->Commit();
+            EXPECT_EQ(!each, f.JournalExists());
+            EXPECT_EQ(each ? 1 : 0, heldJournals()) << n;
+        }
+        f.index->Close();
         EXPECT_FALSE(f.JournalExists());
-        EXPECT_EQ(1, heldJournals()) << n;
+        EXPECT_EQ(0, heldJournals());
     }
-    f.index->Close();
-    EXPECT_EQ(0, heldJournals());
 }
 
 TEST(IndexTransactions, ADescriptorThatLostItsLastDocPointerLeavesWithItsSectionCount)
@@ -430,11 +464,12 @@ TEST(IndexTransactions, ADescriptorThatLostItsLastDocPointerLeavesWithItsSection
     expect();
 }
 
-// A journal of records (file number, offset, bytes), ended as a commit ends it when
-// `complete`.
-std::string Journal(const std::vector<std::tuple<int, long long, std::string>>& records, bool complete)
+// Appends a commit of records (file number, offset, bytes) to the log, ended as a
+// commit ends it when `complete`.
+void AppendCommit(std::string& log, const std::vector<std::tuple<int, long long, std::string>>& records,
+                  bool complete)
 {
-    const auto crc = [](const std::string& bytes) {
+    const auto crc = [](std::string_view bytes) {
         const auto value = static_cast<std::uint32_t>(
             ::crc32(0, reinterpret_cast<const Bytef*>(bytes.data()), static_cast<uInt>(bytes.size())));
         return std::string(reinterpret_cast<const char*>(&value), 4);
@@ -442,20 +477,28 @@ std::string Journal(const std::vector<std::tuple<int, long long, std::string>>& 
     const auto put = [](std::string& out, auto value) {
         out.append(reinterpret_cast<const char*>(&value), sizeof value);
     };
-    std::string journal = "KIJRNL01";
+    // The first commit's sum takes the log's head as well.
+    const std::size_t start = log.size() == 8 ? 0 : log.size();
     for (const auto& [file, offset, bytes] : records) {
         std::string record;
         put(record, static_cast<std::uint8_t>(file));
         put(record, offset);
         put(record, static_cast<std::int32_t>(bytes.size()));
         record += bytes;
-        journal += record + crc(record);
+        log += record + crc(record);
     }
     if (complete) {
-        put(journal, static_cast<std::uint8_t>(0xFF));
-        put(journal, static_cast<std::int32_t>(records.size()));
-        journal += crc(journal);
+        put(log, static_cast<std::uint8_t>(0xFF));
+        put(log, static_cast<std::int32_t>(records.size()));
+        log += crc(std::string_view(log).substr(start));
     }
+}
+
+// A journal of one commit as it was written before the log.
+std::string Journal(const std::vector<std::tuple<int, long long, std::string>>& records, bool complete)
+{
+    std::string journal = "KIJRNL01";
+    AppendCommit(journal, records, complete);
     return journal;
 }
 
@@ -488,6 +531,44 @@ TEST(IndexJournal, ValidationAndOpeningFinishACompleteJournalAndForgetAnIncomple
     KelmarTest::WriteFile(f.File("IndexJournal"), "KIJRNL01");
     KelmarIdxStream::DeleteIndexFiles(f.Base());
     EXPECT_TRUE(f.Files().empty());
+}
+
+// A log of several commits is applied in their order, up to the first that is not
+// whole: what follows that one, whole or not, is not applied. Each commit sets the
+// header's flag, which a new family holds as 1; 0 makes the family invalid.
+TEST(IndexJournal, ALogIsAppliedCommitByCommitUpToTheFirstThatIsNotWhole)
+{
+    struct Case
+    {
+        const char* name;
+        std::string flags; // one commit each
+        std::size_t whole; // the commits before the first that is cut or has a wrong sum
+        bool cut;          // that one cut before its end, else its sum wrong
+        bool validAfter;
+    };
+    const Case cases[] = {
+        {"two whole, the last one valid", std::string("\0\1", 2), 2, true, true},
+        {"two whole, the last one invalid", std::string("\1\0", 2), 2, true, false},
+        {"the second cut before its end", std::string("\0\1", 2), 1, true, false},
+        {"the second's sum wrong, a whole third after it", std::string("\0\1\1", 3), 1, false, false},
+        {"the first cut before its end", std::string("\0", 1), 0, true, true},
+        {"the first's sum wrong, a whole second after it", std::string("\0\0", 2), 0, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FamilyFixture f;
+        f.Create();
+        std::string log = "KIJRNL02";
+        for (std::size_t i = 0; i < c.flags.size(); ++i) {
+            AppendCommit(log, {{1, 0, c.flags.substr(i, 1)}}, i != c.whole || !c.cut);
+            if (i == c.whole && !c.cut)
+                log.back() = static_cast<char>(log.back() ^ 0x55);
+        }
+        KelmarTest::WriteFile(f.File("IndexJournal"), log);
+        EXPECT_EQ(c.validAfter, KelmarIdxStream::ValidIndex(f.Base()));
+        EXPECT_FALSE(std::filesystem::exists(f.File("IndexJournal")));
+        EXPECT_EQ(c.validAfter ? '\x01' : '\x00', f.Header()[0]);
+    }
 }
 
 // ---- crash safety ---------------------------------------------------------------------
@@ -722,11 +803,12 @@ TEST(IndexJournal, RunsThatGrowInTurnHoldTheirBytes)
 }
 
 // A commit or pulse whose physical write of any number fails, as on a full disk:
-// before its journal is complete the files are byte for byte as before (those that
-// took bytes past their old ends cut back) and a commit's lists with them; after
-// it, the next open finishes the change. Either way the family takes its next
-// commit. Tails written during the change, and journal records and writes cut into
-// parts, fail alike.
+// before its commit in the log is complete the files and the log are byte for byte
+// as before (files that took bytes past their old ends cut back, the log cut back to
+// the commit before, or gone where the change began it) and a commit's lists with
+// them; after it, the next open finishes the change. Either way the family takes its
+// next commit. Tails written during the change, and journal records and writes cut
+// into parts, fail alike, in a log of its own or after the commit before.
 TEST(IndexTransactions, ACommitOrPulseFailingAtAnyWriteLeavesTheStateBeforeOrAfterIt)
 {
     struct Way
@@ -736,6 +818,7 @@ TEST(IndexTransactions, ACommitOrPulseFailingAtAnyWriteLeavesTheStateBeforeOrAft
         bool direct;
         std::size_t partBytes;
         std::size_t inPlaceBytes = 0;
+        bool checkpointEach = false;
     };
     const Way ways[] = {
         {"commit, bytes past the old ends journaled", false, false, 0},
@@ -744,9 +827,12 @@ TEST(IndexTransactions, ACommitOrPulseFailingAtAnyWriteLeavesTheStateBeforeOrAft
         {"commit in parts of 100 bytes", false, false, 100},
         {"pulse in parts of 100 bytes, bytes past the old ends first", true, true, 100},
         {"commit, stretches of 64 bytes and more written where they lie", false, false, 0, 64},
-        {"commit in parts of 100 bytes written where they lie", false, false, 100, 64}};
+        {"commit in parts of 100 bytes written where they lie", false, false, 100, 64},
+        {"commit in a log of its own, bytes past the old ends journaled", false, false, 0, 0, true},
+        {"pulse in a log of its own, bytes past the old ends first", true, true, 0, 0, true}};
     for (const Way& way : ways) {
         SCOPED_TRACE(way.name);
+        const CheckpointEach each(way.checkpointEach);
         const DirectBytes direct(way.direct);
         const PartBytes parts(way.partBytes);
         const InPlaceBytes inPlace(way.inPlaceBytes);
@@ -774,6 +860,10 @@ TEST(IndexTransactions, ACommitOrPulseFailingAtAnyWriteLeavesTheStateBeforeOrAft
             f.Fill();
             const std::string before = f.content.Digest();
             const auto files = f.Files();
+            const auto log = [&] {
+                return f.JournalExists() ? KelmarTest::ReadFile(f.File("IndexJournal")) : std::string();
+            };
+            const std::string logBefore = log();
             KelmarIdxStream::Private::SetCommitFailForTests(KelmarIdxStream::Private::GetCommitWriteCount() +
                                                             k);
             bool failed = false;
@@ -786,7 +876,7 @@ TEST(IndexTransactions, ACommitOrPulseFailingAtAnyWriteLeavesTheStateBeforeOrAft
             if (!failed)
                 continue; // the levels drawn this time took fewer writes
             std::string journal;
-            if (!f.JournalExists()) {
+            if (log() == logBefore) {
                 ++failedBefore;
                 EXPECT_TRUE(files == f.Files());
                 if (!way.pulse) {
@@ -794,7 +884,7 @@ TEST(IndexTransactions, ACommitOrPulseFailingAtAnyWriteLeavesTheStateBeforeOrAft
                 }
             } else {
                 ++failedAfter;
-                journal = KelmarTest::ReadFile(f.File("IndexJournal"));
+                journal = log();
             }
             f.Reopen();
             const std::string state = f.content.Digest();
@@ -931,6 +1021,94 @@ TEST(IndexTransactions, ACommitOrPulseTornAtAnyWriteLeavesTheStateBeforeOrAfterI
     }
 }
 
+// Commits in the log whose writes to the files never reached the disk, as a crash of
+// the system leaves them: the files' bytes from the checkpoint before them, with what
+// the commits wrote past those files' sizes (synced before each commit's end). The
+// next open applies them all, in their order, and then the family takes commits as
+// before.
+TEST(IndexTransactions, CommitsInTheLogWhoseWritesToTheFilesWereLostAreAppliedAtTheNextOpen)
+{
+    FamilyFixture f;
+    IndexContent content{f.index.Get()};
+    f.Open(KelmarDoc::liomCreate);
+    {
+        const TransactionPtr t = Begin(f.index);
+        for (int n = 1; n <= 20; ++n)
+            content.AddDocument(n);
+        for (const char16_t* term : {u"Abtei", u"Burg", u"Chor", u"Dom", u"Erker"})
+            content.AddTerm(term, Range(1, 20));
+        t->Commit();
+    }
+    f.index->Close();
+    const auto checkpointed = f.Files();
+    ASSERT_EQ(0u, checkpointed.count("Archive.IndexJournal"));
+    const std::filesystem::path digestFile = f.folder.Path("digest");
+
+    // Three commits, the later ones changing what the earlier ones wrote, and the
+    // process ends without closing the family.
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        try {
+            const IndexPtr index = KelmarIdxStream::Index::Create(true);
+            index->OpenFile(f.Base(), KelmarDoc::liomOpen, f.definitions, String(kIndexID), String(u"Main"));
+            const IndexContent changed{index.Get()};
+            for (int round = 0; round < 3; ++round) {
+                const TransactionPtr t = Begin(index);
+                if (round == 1)
+                    BigChange(changed);
+                for (int n = 41 + 5 * round; n < 46 + 5 * round; ++n)
+                    changed.AddDocument(n);
+                changed.AddTerm(u"Abtei", Range(41 + 5 * round, 45 + 5 * round));
+                changed.AddTerm(round == 2 ? u"Burg" : u"Zinne", Range(41, 45 + 5 * round));
+                t->Commit();
+            }
+            KelmarTest::WriteFile(digestFile, changed.Digest());
+            ::_exit(0); // the family open still
+        } catch (...) {
+        }
+        ::_exit(1);
+    }
+    int status = -1;
+    ASSERT_EQ(child, ::waitpid(child, &status, 0));
+    ASSERT_TRUE(WIFEXITED(status));
+    ASSERT_EQ(0, WEXITSTATUS(status));
+    const std::string committed = KelmarTest::ReadFile(digestFile);
+    std::filesystem::remove(digestFile);
+    ASSERT_TRUE(std::filesystem::exists(f.File("IndexJournal")));
+
+    for (const auto& [name, before] : checkpointed) {
+        const std::filesystem::path path = f.folder.Path(name);
+        const std::string now = KelmarTest::ReadFile(path);
+        KelmarTest::WriteFile(path, now.size() > before.size() ? before + now.substr(before.size()) : before);
+    }
+    {
+        // The files alone, a copy of them without the log, lost the commits.
+        KelmarTest::TemporaryFolder alone{"kelmaridxstream-alone"};
+        Copy(f.folder.Root(), alone.Root());
+        std::filesystem::remove(alone.Path("Archive.IndexJournal"));
+        const IndexPtr index = KelmarIdxStream::Index::Create(true);
+        index->OpenFile(Wide(alone.Path("Archive").string()), KelmarDoc::liomOpen, f.definitions,
+                        String(kIndexID), String(u"Main"));
+        EXPECT_NE(committed, IndexContent{index.Get()}.Digest());
+        index->Close();
+    }
+
+    f.Open(KelmarDoc::liomOpen);
+    EXPECT_FALSE(std::filesystem::exists(f.File("IndexJournal")));
+    EXPECT_EQ(committed, content.Digest());
+    EXPECT_NO_THROW(f.Impl().GetDescriptors().CheckInvariants("Descriptors"));
+    {
+        const TransactionPtr t = Begin(f.index);
+        content.AddDocument(90);
+        content.AddTerm(u"Joch", {90});
+        t->Commit();
+    }
+    f.index->Close();
+    f.Open(KelmarDoc::liomOpen);
+    EXPECT_FALSE(content.Find(u"Joch").IsNull());
+}
+
 // The steps of the commits while one lives: each with the name of its file after the
 // family's base name ("Descriptors", "IndexJournal"), empty for the folder's sync and
 // the journal's deletion.
@@ -983,17 +1161,22 @@ std::vector<std::pair<CommitSteps::Step, std::string>> StepsOfBigChange(Transact
 }
 
 // What a commit or a pulse does to the disk, in its order, whichever way it takes:
-// every file written before the journal's last write is synced since, before it;
-// nothing is written to the files from then until the journal and the folder that
-// names it are synced; every file written after that is synced before the journal is
-// deleted; and no file is synced that was not written since its last sync.
+// every file written before the log's last write is synced since, before it;
+// nothing is written to the files from then until the log (and the folder that
+// names it, where the commit begins the log) is synced; every file written after
+// that is synced before the log is deleted where the commit checkpoints, and none is
+// synced where it does not; and no file is synced that was not written since its
+// last sync.
 TEST(IndexTransactions, ACommitSyncsEveryFileItWroteBeforeTheJournalIsCompleteOrDeleted)
 {
     using Step = CommitSteps::Step;
-    for (const auto& [pulse, direct] :
-         {std::pair{false, false}, std::pair{false, true}, std::pair{true, true}}) {
+    for (const auto& [pulse, direct, each] :
+         {std::tuple{false, false, true}, std::tuple{false, true, true}, std::tuple{true, true, true},
+          std::tuple{false, false, false}, std::tuple{true, true, false}}) {
         SCOPED_TRACE(pulse ? "pulse" : "commit");
         SCOPED_TRACE(direct ? "bytes past the old ends first" : "bytes past the old ends journaled");
+        SCOPED_TRACE(each ? "checkpointed at every commit" : "the log kept");
+        const CheckpointEach checkpoints(each);
         const DirectBytes way(direct);
         TransactionFixture f;
         f.Fill();
@@ -1013,12 +1196,13 @@ TEST(IndexTransactions, ACommitSyncsEveryFileItWroteBeforeTheJournalIsCompleteOr
         const std::size_t journalEnd = last(Step::Write, "IndexJournal");
         const std::size_t deleted = last(Step::JournalDeleted, "");
         ASSERT_LT(journalEnd, steps.size());
-        ASSERT_LT(deleted, steps.size());
+        ASSERT_EQ(each, deleted < steps.size());
         const std::size_t journalSynced = find(journalEnd, steps.size(), Step::Synced, "IndexJournal");
         const std::size_t folderSynced = find(journalEnd, steps.size(), Step::FolderSynced, "");
         ASSERT_LT(journalSynced, deleted);
-        ASSERT_LT(folderSynced, deleted);
-        const std::size_t durable = std::max(journalSynced, folderSynced);
+        // The log began with the Fill's commit where it is kept.
+        ASSERT_EQ(each, folderSynced < deleted);
+        const std::size_t durable = each ? std::max(journalSynced, folderSynced) : journalSynced;
         int before = 0, after = 0;
         for (std::size_t i = 0; i < steps.size(); ++i) {
             const auto& [step, name] = steps[i];
@@ -1028,7 +1212,11 @@ TEST(IndexTransactions, ACommitSyncsEveryFileItWroteBeforeTheJournalIsCompleteOr
             if (step == Step::Write) {
                 EXPECT_FALSE(i > journalEnd && i < durable) << "written before the journal is durable";
                 const std::size_t by = i < journalEnd ? journalEnd : deleted;
-                EXPECT_LT(find(i, by, Step::Synced, name), by) << "written at " << i << ", not synced";
+                if (by < steps.size() || i < journalEnd)
+                    EXPECT_LT(find(i, by, Step::Synced, name), by) << "written at " << i << ", not synced";
+                else
+                    EXPECT_EQ(steps.size(), find(i, by, Step::Synced, name))
+                        << "written at " << i << ", synced";
                 ++(i < journalEnd ? before : after);
             } else if (step == Step::Synced) {
                 std::size_t written = i;
@@ -1051,6 +1239,8 @@ TEST(IndexTransactions, ACommitSyncsEveryFileItWroteBeforeTheJournalIsCompleteOr
 TEST(IndexTransactions, OnceOneFileTookItsTailTheOtherEarlyListsWriteTheirsBeforeTheDescriptors)
 {
     using Step = CommitSteps::Step;
+    // Each commit in a log of its own: a failed one leaves none.
+    const CheckpointEach each;
     const char* const early[] = {"DescriptorsByDocInfoID", "BlockInfos", "BlockInfosByID", "DocInfos",
                                  "DocInfosByID",           "Zones",      "ZonesByID",      "DescriptorsByID"};
     // The bound lies above the second largest growth of those lists and at the largest.

@@ -43,7 +43,9 @@ namespace {
 
 using String = Textura::StringT<char16_t>;
 
-constexpr char kMagic[8] = {'K', 'I', 'J', 'R', 'N', 'L', '0', '1'};
+constexpr char kMagic[8] = {'K', 'I', 'J', 'R', 'N', 'L', '0', '2'};
+// The journal of one commit that came before the log, read as a log of one commit.
+constexpr char kMagicOfOne[8] = {'K', 'I', 'J', 'R', 'N', 'L', '0', '1'};
 constexpr unsigned char kEnd = 0xFF;
 constexpr int kFileCount = 12;
 
@@ -207,6 +209,12 @@ struct Piece
 // with their bytes written once, those of 100 documents, 0.3 MB, more).
 constexpr std::size_t kDirectBytes = 512 << 10;
 std::atomic<std::size_t> g_nDirectBytes{kDirectBytes};
+
+// The log's bytes from which a commit checkpoints: the syncs of the files that it
+// saves the commits before cost more than the log's growth, and its replay after a
+// crash stays short (indexing titles committed every 500, some 110 KB a commit).
+constexpr std::size_t kCheckpointBytes = 16 << 20;
+std::atomic<std::size_t> g_nCheckpointBytes{kCheckpointBytes};
 
 // A journaled stretch at least this long goes to the journal from where it lies
 // instead of through the journal's block: it is neither copied nor summed twice.
@@ -380,11 +388,16 @@ void AppendChanged(const Record& record, bool past, OldBytes& room, std::vector<
     }
 }
 
-// The records of a journal, checked whole; false for one without a sound end.
+// The records of the log's complete commits, each checked whole, in their order, up
+// to the first commit that is not; false when there is none.
 bool ParseJournal(const std::string& journal, std::vector<std::tuple<int, long long, std::string>>& records)
 {
-    if (journal.size() < sizeof kMagic || std::memcmp(journal.data(), kMagic, sizeof kMagic) != 0)
+    if (journal.size() < sizeof kMagic || (std::memcmp(journal.data(), kMagic, sizeof kMagic) != 0 &&
+                                           std::memcmp(journal.data(), kMagicOfOne, sizeof kMagic) != 0))
         return false;
+    bool complete = false;
+    std::size_t commitStart = 0;
+    std::vector<std::tuple<int, long long, std::string>> commit;
     std::size_t at = sizeof kMagic;
     while (at < journal.size()) {
         const std::size_t start = at;
@@ -394,26 +407,31 @@ bool ParseJournal(const std::string& journal, std::vector<std::tuple<int, long l
             std::int32_t count = 0;
             std::uint32_t crc = 0;
             const std::size_t crcAt = at + 4;
-            if (!Take(journal, at, count) || !Take(journal, at, crc) || at != journal.size())
-                return false;
-            return count == static_cast<std::int32_t>(records.size()) &&
-                   crc == JournalCrc(0, journal.data(), crcAt);
+            if (!Take(journal, at, count) || !Take(journal, at, crc) ||
+                count != static_cast<std::int32_t>(commit.size()) ||
+                crc != JournalCrc(0, journal.data() + commitStart, crcAt - commitStart))
+                break;
+            std::move(commit.begin(), commit.end(), std::back_inserter(records));
+            commit.clear();
+            complete = true;
+            commitStart = at;
+            continue;
         }
         long long offset = 0;
         std::int32_t length = 0;
         if (file < 1 || file > kFileCount || !Take(journal, at, offset) || !Take(journal, at, length) ||
             offset < 0 || length < 1 || offset > INT64_MAX - length ||
             journal.size() - at < static_cast<std::size_t>(length) + 4)
-            return false;
+            break;
         std::string bytes = journal.substr(at, static_cast<std::size_t>(length));
         at += static_cast<std::size_t>(length);
         std::uint32_t crc = 0;
         Take(journal, at, crc);
         if (crc != JournalCrc(0, journal.data() + start, at - 4 - start))
-            return false;
-        records.emplace_back(file, offset, std::move(bytes));
+            break;
+        commit.emplace_back(file, offset, std::move(bytes));
     }
-    return false;
+    return complete;
 }
 
 // Threads that run syncs beside the committing one, so that the disk takes a
@@ -911,7 +929,7 @@ int JournalCore::WriteBytes(const char* bytes, int count)
 {
     if (!m_bCapturing) {
         if (m_pJournal)
-            m_pJournal->SettleDeletion();
+            m_pJournal->Settle();
         return FileCore()->WriteBytes(bytes, count);
     }
     if (count <= 0)
@@ -1064,7 +1082,7 @@ void JournalCore::Flush()
     if (m_bCapturing)
         return;
     if (m_pJournal)
-        m_pJournal->SettleDeletion();
+        m_pJournal->Settle();
     FileCore()->Flush();
 }
 
@@ -1302,21 +1320,40 @@ void IndexJournal::Release() noexcept
 {
     DropAside();
     try {
-        SettleDeletion();
+        Settle();
     } catch (...) {
-        // A folder that cannot be synced leaves the deletion to the file system.
+        // Files that cannot be synced leave the log to the next open; a folder that
+        // cannot be synced leaves the deletion to the file system.
         m_bDeletionUnsettled = false;
     }
+    m_pLog = JournalCore::File();
+    m_nLogEnd = 0;
+    m_Unsynced.clear();
     m_LastJournal = JournalCore::File();
     for (Entry& entry : m_Files)
         entry.file->GetCore()->SetJournal(nullptr);
     m_Files.clear();
 }
 
-void IndexJournal::SettleDeletion_()
+void IndexJournal::Settle_()
 {
-    SyncFolder(GetIndexJournalName(m_BaseName));
-    m_bDeletionUnsettled = false;
+    Checkpoint();
+    if (m_bDeletionUnsettled) {
+        SyncFolder(GetIndexJournalName(m_BaseName));
+        m_bDeletionUnsettled = false;
+    }
+}
+
+void IndexJournal::Checkpoint()
+{
+    if (!m_pLog || m_bPending)
+        return;
+    SyncTogether(m_Unsynced);
+    m_Unsynced.clear();
+    UnlinkJournal(GetIndexJournalName(m_BaseName));
+    m_LastJournal = std::move(m_pLog);
+    m_nLogEnd = 0;
+    m_bDeletionUnsettled = true;
 }
 
 JournalCore* IndexJournal::Core(int fileNumber) const
@@ -1441,10 +1478,11 @@ void IndexJournal::Complete()
     // leaves the files with what they held (a failure cuts them back to their old
     // sizes; a crash leaves unreachable bytes at their ends). A smaller commit
     // journals them instead, which costs less than the sync.
-    // 2. The journal, synced with its folder, of what the files do not hold yet. One
-    // that fails half way is deleted: those bytes were not touched. It is made while
-    // the files of step 1 are synced, and its end, which makes it whole, is written
-    // once they are.
+    // 2. The commit appended to the log, synced (with its folder where the commit
+    // begins the log), of what the files do not hold yet. One that fails half way is
+    // cut off the log (a log it began is deleted): those bytes were not touched. It is
+    // made while the files of step 1 are synced, and its end, which makes it whole, is
+    // written once they are.
     std::size_t pastBytes = 0;
     for (const Record& record : records)
         pastBytes += record.Bytes().size() - record.InFile();
@@ -1456,13 +1494,26 @@ void IndexJournal::Complete()
     struct Partial
     {
         const String& name;
+        IndexJournal& journal;
         std::vector<std::pair<Streams::FileStreamCore*, long long>> extended;
         bool done = false;
         ~Partial()
         {
             if (done)
                 return;
-            ::unlink(Pathwise::NativePath(name).c_str());
+            if (journal.m_nLogEnd == 0) {
+                ::unlink(Pathwise::NativePath(name).c_str());
+                journal.m_pLog = JournalCore::File();
+            } else if (journal.m_pLog) {
+                try {
+                    Streams::FileStreamCore& log = *journal.m_pLog->GetCore();
+                    log.SeekByte64(journal.m_nLogEnd, Streams::dirBegin);
+                    log.SetEndOfFile();
+                } catch (...) {
+                    // The next commit writes over what is left: the log is read
+                    // only up to its first commit that is not whole.
+                }
+            }
             for (const auto& [core, size] : extended) {
                 try {
                     core->SeekByte64(size, Streams::dirBegin);
@@ -1472,9 +1523,7 @@ void IndexJournal::Complete()
                 }
             }
         }
-    } partial{name};
-    // Closed after its deletion: see m_LastJournal.
-    JournalCore::File journalFile;
+    } partial{name, *this};
     // What the journal holds, in its order: the files receive the same.
     std::vector<Piece> pieces;
     std::vector<Streams::FileStreamCore*> extended = std::move(unsynced);
@@ -1504,16 +1553,23 @@ void IndexJournal::Complete()
                 AppendChanged(record, !direct, old, pieces);
             }
         }
-        journalFile = OpenForWriting(name, Streams::crCreateAlways);
-        Streams::FileStreamCore& core = *journalFile->GetCore();
+        const bool begins = !m_pLog;
+        if (begins) {
+            m_nLogEnd = 0;
+            m_pLog = OpenForWriting(name, Streams::crCreateAlways);
+        }
+        Streams::FileStreamCore& core = *m_pLog->GetCore();
         // Written in large blocks; the running sum takes each block whole as it
         // goes out, the end's count included.
         constexpr std::size_t kBlock = 1 << 20;
         std::string& out = m_Block;
         out.reserve(2 * kBlock);
-        out.assign(kMagic, sizeof kMagic);
+        if (begins)
+            out.assign(kMagic, sizeof kMagic);
+        else
+            out.clear();
         std::uint32_t total = 0;
-        long long at = 0;
+        long long at = m_nLogEnd;
         const auto writeOut = [&] {
             PhysicalWrite(core, at, out.data(), out.size());
             at += static_cast<long long>(out.size());
@@ -1565,43 +1621,34 @@ void IndexJournal::Complete()
         total = JournalCrc(total, out.data(), out.size());
         Put(out, total);
         writeOut();
-        // Its name's sync makes the last journal's deletion durable as well; the last
-        // journal, open still, is closed beside the two.
-        JournalCore::File last = std::move(m_LastJournal);
-        RunTogether(last ? 3 : 2, [&](std::size_t i) {
-            if (i == 0)
-                SyncFile(core);
-            else if (i == 1)
-                SyncFolder(name);
-            else
-                last = JournalCore::File();
-        });
-        m_bDeletionUnsettled = false;
+        if (begins) {
+            // Its name's sync makes the last log's deletion durable as well; the last
+            // log, open still, is closed beside the two.
+            JournalCore::File last = std::move(m_LastJournal);
+            RunTogether(last ? 3 : 2, [&](std::size_t i) {
+                if (i == 0)
+                    SyncFile(core);
+                else if (i == 1)
+                    SyncFolder(name);
+                else
+                    last = JournalCore::File();
+            });
+            m_bDeletionUnsettled = false;
+        } else {
+            SyncFile(core);
+        }
+        m_nLogEnd = at;
     }
     partial.done = true;
     end.keep = true;
     m_bPending = true;
 
-    // 3. What the journal holds, written to the files, and each file written synced;
-    // then the journal goes, for good once the folder is next synced. The bytes of the
-    // runs that equal what the files hold are left where they are: the disk writes
-    // only the pages that change, and a file that nothing changed in is not synced.
-    // Stretches of one run that lie less than a page apart go in one write, which
-    // makes the disk write no page more.
-    // Each list's file is set writing to the disk while the next ones are written, a
-    // large one every kWritebackBytes as well, while the rest of it is written; the
-    // header, written first and last, is left to its sync.
+    // 3. What the commit holds, written to the files, which the next checkpoint syncs.
+    // The bytes of the runs that equal what the files hold are left where they are:
+    // the disk writes only the pages that change, and a file that nothing changed in
+    // is not written. Stretches of one run that lie less than a page apart go in one
+    // write, which makes the disk write no page more.
     constexpr long long kPage = 4096;
-    constexpr long long kWritebackBytes = 256 << 10;
-    std::vector<Streams::FileStreamCore*> touched;
-    Streams::FileStreamCore* writing = nullptr;
-    long long writingFrom = 0;
-    long long writingTo = 0;
-    const auto startWriteback = [&] {
-        if (writing)
-            writing->StartWriteback(writingFrom, writingTo - writingFrom);
-        writing = nullptr;
-    };
     // Stretches of two runs that lie less than a page apart go in one write as well,
     // laid out end to end with the file's bytes between them, which stay as they are,
     // while the write takes no more than kJoinBytes: scattered small changes (the links
@@ -1640,30 +1687,18 @@ void IndexJournal::Complete()
             count = joinedCount;
         }
         PhysicalWrite(*first.core, first.offset, joined.empty() ? first.bytes : joined.data(), count);
-        if (std::find(touched.begin(), touched.end(), first.core) == touched.end())
-            touched.push_back(first.core);
-        if (first.fileNumber != 1) {
-            const long long end = first.offset + static_cast<long long>(count);
-            if (writing != first.core) {
-                startWriteback();
-                writing = first.core;
-                writingFrom = first.offset;
-                writingTo = end;
-            }
-            writingFrom = std::min(writingFrom, first.offset);
-            writingTo = std::max(writingTo, end);
-            if (writingTo - writingFrom >= kWritebackBytes) {
-                writing->StartWriteback(writingFrom, writingTo - writingFrom);
-                writingFrom = writingTo;
-            }
+        if (std::find(m_Unsynced.begin(), m_Unsynced.end(), first.core) == m_Unsynced.end())
+            m_Unsynced.push_back(first.core);
+    }
+    m_bPending = false;
+    if (m_nLogEnd >= static_cast<long long>(g_nCheckpointBytes.load())) {
+        try {
+            Checkpoint();
+        } catch (...) {
+            // The commit is done: the log waits for the next checkpoint, or the next
+            // open.
         }
     }
-    startWriteback();
-    SyncTogether(touched);
-    UnlinkJournal(name);
-    m_LastJournal = std::move(journalFile);
-    m_bDeletionUnsettled = true;
-    m_bPending = false;
 }
 
 bool FinishIndexJournal(const String& baseName)
@@ -1748,6 +1783,11 @@ void SetCommitDirectBytesForTests(std::size_t bytes)
 void SetCommitPartBytesForTests(std::size_t bytes)
 {
     g_nPartBytes = bytes == 0 ? kLargestPart : bytes;
+}
+
+void SetCheckpointBytesForTests(std::size_t bytes)
+{
+    g_nCheckpointBytes = bytes == 0 ? kCheckpointBytes : bytes;
 }
 
 void SetCommitInPlaceBytesForTests(std::size_t bytes)

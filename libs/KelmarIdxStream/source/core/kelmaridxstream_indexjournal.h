@@ -3,40 +3,47 @@
 // header stays in memory. Where much lies past the list files' old sizes, those
 // bytes go to the files (a file that grew by that much sends them there while the
 // commit writes) and are synced at its end (nothing the index reads lies there
-// yet); then the journal "<base>.IndexJournal" receives the rest and
-// reaches the disk, and only then are the files written with it, synced, and the
-// journal deleted. An interrupted commit is finished from a complete journal when
-// the family is next opened or validated; an incomplete one is deleted, the files'
-// old bytes never having been touched.
+// yet); then the rest is appended to the journal "<base>.IndexJournal", a log of the
+// commits since the last checkpoint, which reaches the disk, and only then are the
+// files written with it. The files are not synced at each commit: a crash that loses
+// their writes leaves the log, whose commits, applied in their order, give the last
+// one's bytes. A checkpoint syncs the files and deletes the log, once it holds many
+// bytes, before anything writes or syncs the files outside a commit, and when the
+// family is closed. An interrupted commit is finished from the log when the family is
+// next opened or validated, with every complete commit before it; an incomplete one
+// is dropped, the files' old bytes never having been touched.
 //
-// The journal's bytes and its name in the folder are synced together: a journal is
-// applied only when it is found whole, so neither has to reach the disk before the
-// other. Its deletion is made durable by the next sync of the folder (the next
-// journal's), and before anything else writes or syncs the files or the family is
-// closed: until then a crash can bring back only a journal whose files hold its
-// bytes already, and nothing else has written over them, so that applying it again
+// The log's bytes and its name in the folder are synced together at its first commit:
+// the log is applied only as far as it is found whole, so neither has to reach the
+// disk before the other. Its deletion is made durable by the next sync of the folder
+// (the next log's), and before anything else writes or syncs the files or the family
+// is closed: until then a crash can bring back only a log whose files hold its bytes
+// already, and nothing else has written over them, so that applying it again
 // changes nothing.
 //
 // Journal file (little-endian):
 //
 //   offset  width  field
-//   0       8      "KIJRNL01"
-//   8       ...    records, in the order they are applied:
-//                    1  the file: 1 IndexInfo, 2 Sections, ... 12 ZonesByID (the order
-//                       of GetIndexFileNames, which puts "sel" at 0)
-//                    8  offset in that file (sint64)
-//                    4  count of bytes n (sint32, at least 1)
-//                    n  the bytes
-//                    4  CRC-32 of the record's fields before it
-//   end            1  0xFF
-//                  4  count of records (sint32)
-//                  4  CRC-32 of every byte before it, from offset 0
+//   0       8      "KIJRNL02" ("KIJRNL01", a log of one commit, is read alike)
+//   8       ...    commits, one after the other, each:
+//                    records, in the order they are applied:
+//                      1  the file: 1 IndexInfo, 2 Sections, ... 12 ZonesByID (the
+//                         order of GetIndexFileNames, which puts "sel" at 0)
+//                      8  offset in that file (sint64)
+//                      4  count of bytes n (sint32, at least 1)
+//                      n  the bytes
+//                      4  CRC-32 of the record's fields before it
+//                    1  0xFF
+//                    4  count of the commit's records (sint32)
+//                    4  CRC-32 of every byte of the commit before it, from the end of
+//                       the commit before (from offset 0 for the first)
 //
-// A journal is complete only with its end; applying it again is harmless. Of a
-// list's file it holds only the stretches that differ from what the file held before
-// the commit (those inside its old size, where the bytes past it went first): the
-// commit writes whole runs, whose other bytes stay as they were, so the journal
-// applied to the file, torn anywhere, gives the committed bytes.
+// A commit is complete only with its end; applying it again is harmless, and what
+// follows the first commit that is not complete is never applied. Of a list's file a
+// commit holds only the stretches that differ from what the file held after the
+// commit before (those inside its old size, where the bytes past it went first): the
+// commit writes whole runs, whose other bytes stay as they were, so the log applied
+// to the files, torn anywhere, gives the committed bytes.
 #pragma once
 
 #include <Holdwell_CoPtr.h>
@@ -85,8 +92,7 @@ public:
         m_nViewFd = -1;
         m_pFile = std::move(file);
     }
-    // The journal whose last deletion a write or a sync outside a capture makes
-    // durable first.
+    // The journal that a write or a sync outside a capture settles first.
     void SetJournal(IndexJournal* journal) { m_pJournal = journal; }
     Streams::FileStreamCore* FileCore() const { return m_pFile ? m_pFile->GetCore() : nullptr; }
 
@@ -289,13 +295,19 @@ public:
     void Discard();
     // A complete journal waits on disk for its commit: Complete failed after it.
     bool IsPending() const { return m_bPending; }
-    // Makes the deletion of the last journal durable, where no sync of the folder
-    // has done so since.
-    void SettleDeletion()
+    // Before a write or a sync outside a commit: makes the log's commits durable in
+    // the files (a checkpoint), and the deletion of the last log, where no sync of
+    // the folder has done so since.
+    void Settle()
     {
-        if (m_bDeletionUnsettled)
-            SettleDeletion_();
+        if (m_pLog || m_bDeletionUnsettled)
+            Settle_();
     }
+    // Syncs the files the log's commits wrote and deletes the log (for good once the
+    // folder is next synced); nothing while a commit waits for the log.
+    void Checkpoint();
+    // Whether a log holds commits that the files may not hold on the disk yet.
+    bool HoldsLog() const { return static_cast<bool>(m_pLog); }
 
 private:
     struct Entry
@@ -305,8 +317,9 @@ private:
     };
     // Ends the capture and keeps what the files hold.
     void EndCapture();
-    void SettleDeletion_();
-    // Settles the last deletion, a failure left aside, and lets the files go.
+    void Settle_();
+    // Checkpoints and settles the last deletion, a failure left aside (the log
+    // stays for the next open), and lets the files go.
     void Release() noexcept;
     // Waits for the syncs of SyncTailsAside; their failure is raised, or dropped.
     void WaitAside();
@@ -319,8 +332,13 @@ private:
     bool m_bDeletionUnsettled = false;
     // The block the journal is written in, kept from one commit to the next.
     std::string m_Block;
-    // The last commit's journal, deleted and open still: the system frees a deleted
-    // file's blocks (and tells the disk so) when it is closed, which the next journal's
+    // The log from its first commit to its checkpoint: the end of its last complete
+    // commit, and the files its commits wrote, none synced since.
+    JournalCore::File m_pLog;
+    long long m_nLogEnd = 0;
+    std::vector<Streams::FileStreamCore*> m_Unsynced;
+    // The last checkpoint's log, deleted and open still: the system frees a deleted
+    // file's blocks (and tells the disk so) when it is closed, which the next log's
     // syncs wait for anyway, or the release of the files, instead of the commit.
     JournalCore::File m_LastJournal;
     // The syncs of SyncTailsAside, while they run.
@@ -358,6 +376,9 @@ void SetCommitDirectBytesForTests(std::size_t bytes);
 // For the tests: the most bytes one physical write, one read of a journal or one
 // journal record takes; 0 restores the usual bound.
 void SetCommitPartBytesForTests(std::size_t bytes);
+// For the tests: from how many bytes of the log a commit checkpoints; 0 restores the
+// usual bound.
+void SetCheckpointBytesForTests(std::size_t bytes);
 // For the tests: from how many bytes a journal record's stretch goes to the journal
 // from where it lies instead of through the journal's block; 0 restores the usual
 // bound.
