@@ -111,11 +111,15 @@ double Ours(int count)
     const auto built = Clock::now();
     transaction->Commit();
     const auto committed = Clock::now();
-    std::fprintf(stderr, "ours/%d: terms %.2f s, BuildIndex %.2f s, commit %.2f s\n", count, seconds,
-                 std::chrono::duration<double>(built - begin).count(),
-                 std::chrono::duration<double>(committed - built).count());
-    seconds += std::chrono::duration<double>(committed - begin).count();
+    // Measured too: the close syncs what the commit left to a later sync, and the
+    // peers sync all of theirs within their commits.
     index->Close();
+    const auto closed = Clock::now();
+    std::fprintf(stderr, "ours/%d: terms %.2f s, BuildIndex %.2f s, commit %.2f s, close %.2f s\n", count,
+                 seconds, std::chrono::duration<double>(built - begin).count(),
+                 std::chrono::duration<double>(committed - built).count(),
+                 std::chrono::duration<double>(closed - committed).count());
+    seconds += std::chrono::duration<double>(closed - begin).count();
     if (const char* keep = std::getenv("KELMAR_BULKBUILD_KEEP")) {
         const fs::path to = fs::path(keep) / std::to_string(count);
         fs::remove_all(to);

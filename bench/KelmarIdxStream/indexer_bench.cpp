@@ -46,6 +46,7 @@ struct Split
     double indexCpu = 0;
     double commitWall = 0;
     double commitCpu = 0;
+    double closeWall = 0;
 };
 Split g_Split;
 
@@ -98,8 +99,13 @@ double Ours(int count, bool commitEvery500)
         IndexBatch(indexing, batch, transaction, commitEvery500 || start + kCommitEvery >= records.size());
         seconds += std::chrono::duration<double>(Clock::now() - begin).count();
     }
+    // Measured too: the close syncs what the commits left to a later sync, and the
+    // peers sync all of theirs within their commits.
+    const auto closing = Clock::now();
     index->Close();
-    return seconds;
+    const double closed = std::chrono::duration<double>(Clock::now() - closing).count();
+    g_Split.closeWall += closed;
+    return seconds + closed;
 }
 
 void BM_IndexDocuments(benchmark::State& state)
@@ -110,6 +116,7 @@ void BM_IndexDocuments(benchmark::State& state)
     state.counters["index_cpu_s"] = g_Split.indexCpu;
     state.counters["commit_s"] = g_Split.commitWall;
     state.counters["commit_cpu_s"] = g_Split.commitCpu;
+    state.counters["close_s"] = g_Split.closeWall;
 }
 void BM_IndexDocuments_OneCommit(benchmark::State& state)
 {
