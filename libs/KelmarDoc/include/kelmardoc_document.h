@@ -281,6 +281,8 @@ public:
 
     // ---- definitions and key
     DocumentDefPtrC GetDocumentDef() const { return m_pDocumentDef; }
+    // The same in place, held by the document.
+    const KelmarDef::IDocumentDef* GetDocumentDef_() const { return m_pDocumentDef.Get(); }
     String GetDocumentDefID() const;
     Holdwell::CoPtrC<KelmarDef::IDefinitionSet> GetDefinitionSet() const;
     Holdwell::CoPtr<KelmarDef::ITag> GetKeyFieldTag() const;

@@ -67,7 +67,11 @@ public:
     ~XMLDocReaderImpl() override;
 
     // The first place of definition look-ups; the storage definition set is the second.
-    void SetDefinitionSet(const DefinitionSetPtrC& definitions) { m_pDefinitionSet = definitions; }
+    // The definitions found for the types the documents read repeat are kept from
+    // document to document while the set is the same one: a set that another replaces
+    // takes its answers along, and definitions changed in place while the reader holds
+    // the set are not looked up again.
+    void SetDefinitionSet(const DefinitionSetPtrC& definitions);
     void SetSession(const Holdwell::AutoPtr<Session>& session) { m_pSession = session; }
     Holdwell::AutoPtr<Session> GetSession() { return m_pSession; }
     Holdwell::AutoPtrC<Session> GetSession() const { return m_pSession; }
@@ -173,26 +177,29 @@ private:
         int length = -1; // none kept
         std::array<char16_t, Room> chars;
     };
-    // A root field definition a segment answered for a type while the document being
-    // read is built: the fields of a block mostly repeat a few types.
+    // A root field definition a segment answered for a type: the fields of a block
+    // mostly repeat a few types, and the documents read mostly repeat a few blocks.
+    // The entry holds the segment, whose place no other one takes meanwhile.
     using TypeText = KeptText<24>;
     struct FoundFieldDef
     {
-        const KelmarDef::ISegment* segment = nullptr; // none: an empty entry
+        Holdwell::CoPtrC<KelmarDef::ISegment> segment; // none: an empty entry
         TypeText type;
         KelmarDef::FieldDefPtr fieldDef;
+    };
+    // The definition found for a block type, of a root or of a block below the root of
+    // a document definition (held, as the segment above): the blocks of the documents
+    // read mostly repeat a few types.
+    struct FoundBlockDef
+    {
+        Holdwell::CoPtrC<KelmarDef::IDocumentDef> documentDef; // a root's: none
+        bool root = false;
+        TypeText type; // none kept: an empty entry
+        Holdwell::CoPtrC<KelmarDef::IBlockDef> blockDef;
     };
     // A date-time read from a text in the user's locale of then: the blocks of a
     // document mostly repeat the stamps of the first, and documents stored one after
     // the other share theirs. A text that did not read is not kept.
-    // The definition found for a block type, of a root or of a block below it, while
-    // the document being read is built: its blocks mostly repeat a few types.
-    struct FoundBlockDef
-    {
-        bool root = false;
-        TypeText type;
-        Holdwell::CoPtrC<KelmarDef::IBlockDef> blockDef;
-    };
     using DateText = KeptText<32>;
     struct ReadDate
     {
@@ -285,10 +292,10 @@ private:
     // Building from a recording: whatever would be reported gives the building up.
     bool m_bFromRecording = false;
     DocumentAttributes m_DocumentAttributes;
-    // Forgotten at every document start.
-    std::array<FoundFieldDef, 4> m_FoundFieldDefs;
+    // Forgotten with the definition set.
+    std::array<FoundFieldDef, 8> m_FoundFieldDefs;
     std::size_t m_nNextFoundFieldDef = 0;
-    std::array<FoundBlockDef, 2> m_FoundBlockDefs;
+    std::array<FoundBlockDef, 4> m_FoundBlockDefs;
     std::size_t m_nNextFoundBlockDef = 0;
     // Kept from document to document: a text reads as the same date-time for as long
     // as the user's locale is the same.

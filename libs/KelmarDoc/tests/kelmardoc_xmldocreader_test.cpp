@@ -412,6 +412,25 @@ TEST(XMLDocReader, BlocksTakeTheDefinitionsOfTheirOwnRead)
               std::vector<std::string>{"error: Block type 'FOND.NONE' is not defined."});
 }
 
+// A type that a child block of one document definition has is not one of another's,
+// also after the first found its definition.
+TEST(XMLDocReader, AChildBlockTypeIsLookedUpUnderItsOwnDocumentDefinition)
+{
+    const std::string fonds = "<kx:Document><kx:Block Type=\"FOND\"><kx:Field Type=\"KEY\" Value=\"1\"/>"
+                              "<kx:Block Type=\"SER\"><kx:Field Type=\"KEY\" Value=\"2\"/></kx:Block>"
+                              "</kx:Block></kx:Document>";
+    const std::string library = "<kx:Document><kx:Block Type=\"LIB\"><kx:Field Type=\"SK\" Value=\"3\"/>"
+                                "<kx:Block Type=\"SER\"/></kx:Block></kx:Document>";
+    const KelmarDef::DefinitionSetPtr definitions = LoadDefinitions("paste.xml");
+    LoggedReader reader;
+    ASSERT_TRUE(reader.Read(InSet(fonds), definitions)) << ::testing::PrintToString(reader.log);
+    EXPECT_FALSE(reader.Read(InSet(library), definitions));
+    EXPECT_FALSE(reader.Read(InSet(fonds + library), definitions));
+    EXPECT_EQ(reader.documents.size(), 2u);
+    EXPECT_EQ(reader.Entries("error: Block type"),
+              std::vector<std::string>(2, "error: Block type 'LIB.SER' is not defined."));
+}
+
 // A date-time text met again reads as it did only while the user's locale is the
 // same; a text that reads as no date is warned of every time it is met.
 TEST(XMLDocReader, ADateReadAgainReadsAsBeforeOnlyInTheSameLocale)

@@ -315,6 +315,17 @@ void XMLDocReaderImpl::StartStructure_(const XMLView& name, std::initializer_lis
 
 // ---- configuration and look-ups ----------------------------------------------------------
 
+void XMLDocReaderImpl::SetDefinitionSet(const DefinitionSetPtrC& definitions)
+{
+    if (definitions.Get() != m_pDefinitionSet.Get()) {
+        m_FoundFieldDefs = {};
+        m_nNextFoundFieldDef = 0;
+        m_FoundBlockDefs = {};
+        m_nNextFoundBlockDef = 0;
+    }
+    m_pDefinitionSet = definitions;
+}
+
 void XMLDocReaderImpl::SetTargetDocument(const DocumentPtr& document)
 {
     m_pTargetDocument = document;
@@ -608,12 +619,6 @@ void XMLDocReaderImpl::StartDocument_(const Private::XMLAttributeList& attribute
     if (m_Stack.size() > 1)
         CheckParent_(kDocument, {kDocumentSet, kDocuments});
     EmptyDocumentPersistentAttributes();
-    for (FoundFieldDef& found : m_FoundFieldDefs)
-        found.segment = nullptr;
-    m_nNextFoundFieldDef = 0;
-    for (FoundBlockDef& found : m_FoundBlockDefs)
-        found.type = TypeText();
-    m_nNextFoundBlockDef = 0;
 
     Private::XMLStamps stamps;
     XMLView docKey;
@@ -813,9 +818,10 @@ Holdwell::CoPtrC<KelmarDef::IBlockDef> XMLDocReaderImpl::FindBlockDefOf_(bool ro
                                                                          const XMLView& type)
 {
     const bool keep = TypeText::Fits(type);
+    const KelmarDef::IDocumentDef* documentDef = root ? nullptr : document.GetDocumentDef_();
     if (keep) {
         for (const FoundBlockDef& found : m_FoundBlockDefs) {
-            if (found.root == root && found.type.Is(type))
+            if (found.root == root && found.documentDef.Get() == documentDef && found.type.Is(type))
                 return found.blockDef;
         }
     }
@@ -826,6 +832,7 @@ Holdwell::CoPtrC<KelmarDef::IBlockDef> XMLDocReaderImpl::FindBlockDefOf_(bool ro
     if (keep) {
         FoundBlockDef& kept = m_FoundBlockDefs[m_nNextFoundBlockDef];
         m_nNextFoundBlockDef = (m_nNextFoundBlockDef + 1) % m_FoundBlockDefs.size();
+        kept.documentDef = Holdwell::CoPtrC<KelmarDef::IDocumentDef>(documentDef, true);
         kept.root = root;
         kept.type.Keep(type);
         kept.blockDef = blockDef;
@@ -941,7 +948,7 @@ bool XMLDocReaderImpl::FindRootFieldDef_(KelmarDef::ISegment& segment, const XML
     if (!TypeText::Fits(type))
         return segment.FindRootFieldDef(type, out);
     for (const FoundFieldDef& found : m_FoundFieldDefs) {
-        if (found.segment == &segment && found.type.Is(type)) {
+        if (found.segment.Get() == &segment && found.type.Is(type)) {
             out = found.fieldDef;
             return true;
         }
@@ -950,7 +957,7 @@ bool XMLDocReaderImpl::FindRootFieldDef_(KelmarDef::ISegment& segment, const XML
         return false;
     FoundFieldDef& kept = m_FoundFieldDefs[m_nNextFoundFieldDef];
     m_nNextFoundFieldDef = (m_nNextFoundFieldDef + 1) % m_FoundFieldDefs.size();
-    kept.segment = &segment;
+    kept.segment = Holdwell::CoPtrC<KelmarDef::ISegment>(&segment, true);
     kept.type.Keep(type);
     kept.fieldDef = out;
     return true;
