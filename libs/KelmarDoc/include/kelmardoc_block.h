@@ -280,8 +280,8 @@ public:
     // dropped with the others (or only noted, inside an update), so the field arrives
     // with its value and its arrival tells the document all at once; unless a handler
     // of the document's OnBlockChildAdded watches, which must see the field empty.
-    // The field takes over the definition it is handed.
-    FieldPtr CreateReadChildField_(FieldDefPtrC fieldDef, const String& value);
+    // The field takes a reference of its own to the definition.
+    FieldPtr CreateReadChildField_(const KelmarDef::FieldDef& fieldDef, const String& value);
     // A block being filled from stored text by such a reader takes its fields in the
     // order of their definitions as a run: each joins the tree at once, behind the
     // block's children, and is filed in the block (child array, locus table, key, the
@@ -298,7 +298,7 @@ public:
     bool TakesReadField_(const KelmarDef::FieldDef& fieldDef) const;
     // What CreateReadChildField_ makes, joined to the run; a field that the tree does
     // not take so, or whose definition has a master or dependents, files the run first.
-    FieldPtr AppendReadField_(FieldDefPtrC fieldDef, const String& value);
+    FieldPtr AppendReadField_(const KelmarDef::FieldDef& fieldDef, const String& value);
     void FileReadFields_();
     void AddField(const FieldPtr& field);
     // Gives a block without child fields room for `count` of them beforehand; nothing
@@ -460,7 +460,10 @@ private:
     // A field just arrived among the children, filed as ChildAdded files it; `last`: it
     // goes behind every filed field, without looking where it stands.
     void FileChildField_(Field* field, bool last);
-    FieldPtr NewReadField_(FieldDefPtrC fieldDef, const String& value) const;
+    // The definition is lent (the caller holds it meanwhile) and the field counts it
+    // once for itself: a counted pointer moved from call to call would tell the
+    // definition of every move.
+    FieldPtr NewReadField_(const KelmarDef::FieldDef& fieldDef, const String& value) const;
     void PrepareFieldRoom_();
     // Makes the history that m_bImplicitHistoryKept stands for.
     void KeepImplicitHistory_()

@@ -259,9 +259,12 @@ private:
     // The document as a persistent one, or none; the target's answer is kept from when
     // it was set, for the several times every document read asks.
     PersistentDocument* Persistent_(const DocumentPtr& document) const;
-    // The segment's root field definition of the type (ISegment::FindRootFieldDef),
-    // asked once for each of the few types the document being read repeats.
-    bool FindRootFieldDef_(KelmarDef::ISegment& segment, const XMLView& type, KelmarDef::FieldDefPtr& out);
+    // The segment's root field definition of the type (ISegment::FindRootFieldDef), or
+    // null, asked once for each of the few types the documents read repeat. It is lent:
+    // the reader's entry for the type holds it until the next look-up, and `holder`
+    // one of a type too long to keep.
+    const KelmarDef::FieldDef* FindRootFieldDef_(KelmarDef::ISegment& segment, const XMLView& type,
+                                                 KelmarDef::FieldDefPtr& holder);
     // The definition of a block of the type, the document's root or one below it
     // (found by the document definition's id and the type), asked once for each type
     // the document being read repeats; an unknown type is refused.

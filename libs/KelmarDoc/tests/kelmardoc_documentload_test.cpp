@@ -275,7 +275,7 @@ TEST(DocumentLoad, RepetitionsOfARunTakeTheTitleTextOfTheirLanguage)
     for (std::size_t i = 0; i < std::size(languages); ++i) {
         definitions->SetLanguage(languages[i]);
         const String value = String(u"Rome ") + String(std::to_string(i).c_str());
-        readFields.push_back(readRoot->AppendReadField_(KelmarDef::FieldDefPtrC(a), value));
+        readFields.push_back(readRoot->AppendReadField_(*a, value));
         givenFields.push_back(givenRoot->CreateChildField(KelmarDef::FieldDefPtrC(a), String()));
         givenFields.back()->SetValue(value);
     }

@@ -3,6 +3,9 @@
 #include <kelmardoc_indexterms_helpers.h>
 #include <kelmardoc_xmldatetime.h>
 
+#include <KelmarDef_FieldDef.h>
+#include <KelmarDef_Segment.h>
+#include <KelmarDef_Tag.h>
 #include <Streams_DynamicMemTypedStreams.h>
 #include <kelmar/testing/PinnedLocale.h>
 #include <kelmar/testing/Raised.h>
@@ -263,6 +266,46 @@ TEST(XMLDocReader, AFieldHasTheDefinitionOfItsOwnBlocksSegment)
     for (const BlockPtr& block : {root, root->GetChildBlock(0)}) {
         const FieldPtr field = block->GetChildField(u"A");
         EXPECT_EQ(field->GetFieldDef()->GetSegment_(), block->GetSegment_()) << Text(field->GetValue());
+    }
+}
+
+// A field type longer than the reader keeps answers for is looked up at every field,
+// as its only holder, in a run of the block's fields and outside one, document after
+// document.
+TEST(XMLDocReader, AFieldTypeTooLongToKeepIsReadWithItsDefinition)
+{
+    const KelmarDef::DefinitionSetPtr definitions = LoadDefinitions("paste.xml");
+    Holdwell::CoPtr<KelmarDef::ISegment> segment;
+    ASSERT_TRUE(definitions->FindSegment(String(u"ARCH"), segment));
+    const char16_t* const type = u"A_TYPE_OF_THIRTY_CHARACTERS_30"; // behind every other
+    const KelmarDef::TagPtr tag = KelmarDef::CreateTag(true);
+    tag->SetID(String(type));
+    const KelmarDef::FieldDefPtr added = KelmarDef::FieldDef::Create(true);
+    added->SetTag(tag);
+    segment->AddFieldDef(added);
+    const std::string field = "<kx:Field Type=\"A_TYPE_OF_THIRTY_CHARACTERS_30\" Value=";
+    const auto document = [&](const std::string& key) {
+        return "<kx:Document><kx:Block Type=\"FOND\"><kx:Field Type=\"KEY\" Value=\"" + key + "\"/>" + field +
+               "\"run " + key + "\"/><kx:Field Type=\"T\" Value=\"t\"/><kx:Block Type=\"SER\">" +
+               "<kx:Field Type=\"KEY\" Value=\"2\"/><kx:Block Type=\"FILE\"><kx:Field Type=\"KEY\" " +
+               "Value=\"3\"/></kx:Block>" + field + "\"behind " + key +
+               "\"/></kx:Block></kx:Block></kx:Document>";
+    };
+    LoggedReader reader;
+    ASSERT_TRUE(reader.Read(InSet(document("1") + document("2")), definitions))
+        << ::testing::PrintToString(reader.log);
+    ASSERT_EQ(reader.documents.size(), 2u);
+    for (std::size_t i = 0; i < 2; ++i) {
+        const std::string key = std::to_string(i + 1);
+        const BlockPtr root = reader.documents[i]->GetRootBlock();
+        EXPECT_EQ(FieldPaths(root),
+                  (std::vector<std::string>{"KEY", "T[0]", "A_TYPE_OF_THIRTY_CHARACTERS_30"}));
+        const FieldPtr inRun = root->GetChildField(type);
+        EXPECT_EQ(Text(inRun->GetValue()), "run " + key);
+        EXPECT_EQ(inRun->GetFieldDef().Get(), added.Get());
+        const FieldPtr behind = root->GetChildBlock(0)->GetChildField(type);
+        EXPECT_EQ(Text(behind->GetValue()), "behind " + key);
+        EXPECT_EQ(behind->GetFieldDef().Get(), added.Get());
     }
 }
 
@@ -653,9 +696,9 @@ TEST(XMLDocReader, AFieldOfARunIsInTheBlocksTablesOnceTheRunIsFiled)
 {
     const DocumentPtr document(new KelmarDoc::Document(false));
     const BlockPtr root = document->CreateRootBlock(BlockDef(u"FOND", WriterDefinitions()));
-    root->AppendReadField_(WriterFieldDef(u"ARCH/KEY"), String(u"1"));
-    root->AppendReadField_(WriterFieldDef(u"ARCH/T"), String(u"x"));
-    root->AppendReadField_(WriterFieldDef(u"ARCH/T"), String(u"y"));
+    root->AppendReadField_(*WriterFieldDef(u"ARCH/KEY"), String(u"1"));
+    root->AppendReadField_(*WriterFieldDef(u"ARCH/T"), String(u"x"));
+    root->AppendReadField_(*WriterFieldDef(u"ARCH/T"), String(u"y"));
     EXPECT_EQ(root->GetChildren().GetCount(), 3);
     EXPECT_EQ(document->GetFieldCount(), 3);
     EXPECT_EQ(root->GetChildFieldCount(), 0);

@@ -132,21 +132,21 @@ FieldPtr Block::CreateChildField(const FieldDefPtrC& fieldDef, const String& val
     return field;
 }
 
-FieldPtr Block::CreateReadChildField_(FieldDefPtrC fieldDef, const String& value)
+FieldPtr Block::CreateReadChildField_(const KelmarDef::FieldDef& fieldDef, const String& value)
 {
     const Document* document = GetDocument_();
-    if (value.IsEmpty() || fieldDef.IsNull() || !document || !document->OnBlockChildAdded.IsEmpty()) {
-        const FieldPtr field = CreateChildField(fieldDef, String());
+    if (value.IsEmpty() || !document || !document->OnBlockChildAdded.IsEmpty()) {
+        const FieldPtr field = CreateChildField(fieldDef.Self(), String());
         field->SetValue(value);
         return field;
     }
-    const FieldPtr field = NewReadField_(std::move(fieldDef), value);
+    const FieldPtr field = NewReadField_(fieldDef, value);
     AddField(field);
     field->ReadValueJoined_();
     return field;
 }
 
-FieldPtr Block::NewReadField_(FieldDefPtrC fieldDef, const String& value) const
+FieldPtr Block::NewReadField_(const KelmarDef::FieldDef& fieldDef, const String& value) const
 {
     // The fields read into a document lie together in its store.
     Document* document = GetDocument_();
@@ -154,8 +154,8 @@ FieldPtr Block::NewReadField_(FieldDefPtrC fieldDef, const String& value) const
                             : new Field(IsThreadSafe()));
     // A new field has no children, no script association, no display values and
     // nobody listening: its definition is set without the steps that undo an old one.
-    field->m_bNotifyOnChange = fieldDef->GetNotifyOnChange();
-    field->m_pFieldDef = std::move(fieldDef); // handed on: no count taken and given back
+    field->m_bNotifyOnChange = fieldDef.GetNotifyOnChange();
+    field->m_pFieldDef.Attach(&fieldDef, true);
     field->TakeReadValue_(value);
     return field;
 }
@@ -181,7 +181,7 @@ bool Block::TakesReadField_(const KelmarDef::FieldDef& fieldDef) const
     return Private::FollowsAmongSiblings(*last->GetFieldDef_(), fieldDef);
 }
 
-FieldPtr Block::AppendReadField_(FieldDefPtrC fieldDef, const String& value)
+FieldPtr Block::AppendReadField_(const KelmarDef::FieldDef& fieldDef, const String& value)
 {
     const auto& children = GetChildren();
     const Field* last = children.IsEmpty() ? nullptr : children.GetLast().cref_At()->AsField_();
@@ -191,7 +191,7 @@ FieldPtr Block::AppendReadField_(FieldDefPtrC fieldDef, const String& value)
     Document* document = GetDocument_();
     Private::LastReadDefinition* known =
         document ? Private::LastReadDefinitionOf(document->m_pFieldStore) : nullptr;
-    const KelmarDef::FieldDef* definition = fieldDef.Get();
+    const KelmarDef::FieldDef* definition = &fieldDef;
     const bool repeated = known && last && known->block == this && known->blockDef == m_pBlockDef.Get() &&
                           known->field == last && known->definition == definition &&
                           last->GetFieldDef_() == definition;
@@ -201,7 +201,7 @@ FieldPtr Block::AppendReadField_(FieldDefPtrC fieldDef, const String& value)
     const unsigned long titleLanguage = repeated ? known->language : 0;
     if (linked)
         FileReadFields_();
-    const FieldPtr field = NewReadField_(std::move(fieldDef), value);
+    const FieldPtr field = NewReadField_(fieldDef, value);
     field->SetRepeatedIndex_(Private::RepetitionBehind(last, *field));
     if (AppendLoadedUnreported_(DocNodePtr(field))) {
         ++m_nUnfiledFields;

@@ -899,34 +899,33 @@ void XMLDocReaderImpl::StartField_(const Private::XMLAttributeList& attributes)
     } else {
         // The shared definitions are asked in place and their counts left alone.
         auto* editable = const_cast<KelmarDef::ISegment*>(block->GetSegment_());
-        KelmarDef::FieldDefPtr fieldDef;
-        const bool found = editable && FindRootFieldDef_(*editable, type, fieldDef);
+        KelmarDef::FieldDefPtr fieldDef; // a definition the reader keeps no entry for
+        const KelmarDef::FieldDef* found = editable ? FindRootFieldDef_(*editable, type, fieldDef) : nullptr;
         const bool held = m_pLockedDocument.Get() == block->GetDocument_();
-        if (found && held && !read.value.IsEmpty() && block->TakesReadField_(*fieldDef)) {
+        if (found && held && !read.value.IsEmpty() && block->TakesReadField_(*found)) {
             // Behind every field of the block: none of its definition is there to take
             // the value instead.
             if (m_pUnfiledBlock != block)
                 FileReadFields_();
             m_pUnfiledBlock = block;
             FieldPtr& taken = m_Stack.back().field;
-            taken = block->AppendReadField_(KelmarDef::FieldDefPtrC(std::move(fieldDef)), String(read.value));
+            taken = block->AppendReadField_(*found, String(read.value));
             read.ApplyLinkTo(taken);
             return;
         }
         FileReadFields_();
         if (found) {
-            if (fieldDef->IsRepeated() || !block->FindChildField(type, field, false)) {
+            if (found->IsRepeated() || !block->FindChildField(type, field, false)) {
                 if (held) {
                     // Held by this reader, the document's reports of the value are dropped.
-                    field = block->CreateReadChildField_(KelmarDef::FieldDefPtrC(std::move(fieldDef)),
-                                                         String(read.value));
+                    field = block->CreateReadChildField_(*found, String(read.value));
                     // The token takes the new field over: no count of its own.
                     FieldPtr& kept = m_Stack.back().field;
                     kept = std::move(field);
                     read.ApplyLinkTo(kept);
                     return;
                 }
-                field = block->CreateChildField(KelmarDef::FieldDefPtrC(std::move(fieldDef)), String());
+                field = block->CreateChildField(found->Self(), String());
             }
         } else if (editable && editable->FindFieldDef(type, fieldDef) && fieldDef->GetParent_()) {
             // A member written without its group gets a group of its own.
@@ -942,25 +941,25 @@ void XMLDocReaderImpl::StartField_(const Private::XMLAttributeList& attributes)
     read.ApplyTo(field);
 }
 
-bool XMLDocReaderImpl::FindRootFieldDef_(KelmarDef::ISegment& segment, const XMLView& type,
-                                         KelmarDef::FieldDefPtr& out)
+const KelmarDef::FieldDef* XMLDocReaderImpl::FindRootFieldDef_(KelmarDef::ISegment& segment,
+                                                               const XMLView& type,
+                                                               KelmarDef::FieldDefPtr& holder)
 {
     if (!TypeText::Fits(type))
-        return segment.FindRootFieldDef(type, out);
+        return segment.FindRootFieldDef(type, holder) ? holder.Get() : nullptr;
     for (const FoundFieldDef& found : m_FoundFieldDefs) {
-        if (found.segment.Get() == &segment && found.type.Is(type)) {
-            out = found.fieldDef;
-            return true;
-        }
+        if (found.segment.Get() == &segment && found.type.Is(type))
+            return found.fieldDef.Get();
     }
-    if (!segment.FindRootFieldDef(type, out))
-        return false;
+    KelmarDef::FieldDefPtr fieldDef;
+    if (!segment.FindRootFieldDef(type, fieldDef))
+        return nullptr;
     FoundFieldDef& kept = m_FoundFieldDefs[m_nNextFoundFieldDef];
     m_nNextFoundFieldDef = (m_nNextFoundFieldDef + 1) % m_FoundFieldDefs.size();
     kept.segment = Holdwell::CoPtrC<KelmarDef::ISegment>(&segment, true);
     kept.type.Keep(type);
-    kept.fieldDef = out;
-    return true;
+    kept.fieldDef = std::move(fieldDef);
+    return kept.fieldDef.Get();
 }
 
 void XMLDocReaderImpl::StartOwnerHistoryItem_(const Private::XMLAttributeList& attributes)
