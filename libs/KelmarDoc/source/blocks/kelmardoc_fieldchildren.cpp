@@ -245,9 +245,13 @@ void InsertByDefinitionOrder(DocNode* parent, FieldArrayPtr& childFields, const 
 
 int RepetitionBehind(const Field* before, const Field& field)
 {
-    if (before && field.IsRepeated() && before->IsRepeated() && SameTag(before, &field))
-        return before->GetRepeatedIndex() + 1;
-    return 0;
+    if (!before || !field.IsRepeated() || !before->IsRepeated())
+        return 0;
+    // Fields of one definition that has a tag have its tag: a repetition mostly follows
+    // one of its own definition, whose tag ID need not be compared with itself.
+    const KelmarDef::FieldDef* definition = field.GetFieldDef_();
+    const bool oneDefinition = definition && before->GetFieldDef_() == definition && definition->GetTag_();
+    return oneDefinition || SameTag(before, &field) ? before->GetRepeatedIndex() + 1 : 0;
 }
 
 DocNodeInsertSpec KeepFieldsBeforeBlocks(const DocNode* node, const DocNodeInsertSpec& spec)
