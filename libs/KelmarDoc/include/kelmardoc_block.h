@@ -296,9 +296,22 @@ public:
     // last field's, or is that field's and repeated). The reader files the run before
     // anything else looks into the block or changes its children.
     bool TakesReadField_(const KelmarDef::FieldDef& fieldDef) const;
+    // What a definition answers for the fields read of it into blocks of its segment:
+    // whether it has a master or dependents, and whether it makes a title in a
+    // language; unknown (-1) until a field asks. A reader keeps them with the
+    // definition for the next fields of its type, in this document or the next.
+    struct ReadFieldFacts
+    {
+        signed char linked = -1;
+        signed char title = -1;
+        unsigned long language = 0; // the title's
+    };
     // What CreateReadChildField_ makes, joined to the run; a field that the tree does
     // not take so, or whose definition has a master or dependents, files the run first.
-    FieldPtr AppendReadField_(const KelmarDef::FieldDef& fieldDef, const String& value);
+    // `facts`, when given, are those of the definition: taken, and left with what the
+    // field learnt.
+    FieldPtr AppendReadField_(const KelmarDef::FieldDef& fieldDef, const String& value,
+                              ReadFieldFacts* facts = nullptr);
     void FileReadFields_();
     void AddField(const FieldPtr& field);
     // Gives a block without child fields room for `count` of them beforehand; nothing

@@ -177,15 +177,17 @@ private:
         int length = -1; // none kept
         std::array<char16_t, Room> chars;
     };
-    // A root field definition a segment answered for a type: the fields of a block
-    // mostly repeat a few types, and the documents read mostly repeat a few blocks.
-    // The entry holds the segment, whose place no other one takes meanwhile.
+    // A root field definition a segment answered for a type, and what it answered the
+    // fields read of it: the fields of a block mostly repeat a few types, and the
+    // documents read mostly repeat a few blocks. The entry holds the segment, whose
+    // place no other one takes meanwhile.
     using TypeText = KeptText<24>;
     struct FoundFieldDef
     {
         Holdwell::CoPtrC<KelmarDef::ISegment> segment; // none: an empty entry
         TypeText type;
         KelmarDef::FieldDefPtr fieldDef;
+        Block::ReadFieldFacts facts;
     };
     // The definition found for a block type, of a root or of a block below the root of
     // a document definition (held, as the segment above): the blocks of the documents
@@ -262,9 +264,10 @@ private:
     // The segment's root field definition of the type (ISegment::FindRootFieldDef), or
     // null, asked once for each of the few types the documents read repeat. It is lent:
     // the reader's entry for the type holds it until the next look-up, and `holder`
-    // one of a type too long to keep.
+    // one of a type too long to keep. `facts` are the entry's (null without one).
     const KelmarDef::FieldDef* FindRootFieldDef_(KelmarDef::ISegment& segment, const XMLView& type,
-                                                 KelmarDef::FieldDefPtr& holder);
+                                                 KelmarDef::FieldDefPtr& holder,
+                                                 Block::ReadFieldFacts*& facts);
     // The definition of a block of the type, the document's root or one below it
     // (found by the document definition's id and the type), asked once for each type
     // the document being read repeats; an unknown type is refused.

@@ -284,6 +284,20 @@ TEST(DocumentLoad, RepetitionsOfARunTakeTheTitleTextOfTheirLanguage)
         EXPECT_EQ(Text(readFields[i]->GetTitlePlainValue()), Text(givenFields[i]->GetTitlePlainValue())) << i;
         EXPECT_EQ(readFields[i]->GetTitlePlainValue().IsEmpty(), languages[i] != 0x409) << i;
     }
+
+    // What the definition answered, kept from document to document as a reader keeps
+    // it: each document's first field takes it, and a language other than its own asks
+    // the title again.
+    KelmarDoc::Block::ReadFieldFacts facts;
+    for (std::size_t i = 0; i < std::size(languages); ++i) {
+        definitions->SetLanguage(languages[i]);
+        const DocumentPtr next(new KelmarDoc::Document(false));
+        const BlockPtr nextRoot = next->CreateRootBlock(BlockDef(u"TITLED", definitions));
+        const FieldPtr field = nextRoot->AppendReadField_(*a, String(u"Rome"), &facts);
+        nextRoot->FileReadFields_();
+        EXPECT_EQ(Text(field->GetTitlePlainValue()), languages[i] == 0x409 ? "Rome" : "") << i;
+        EXPECT_EQ(facts.title, languages[i] == 0x409 ? 1 : 0) << i;
+    }
 }
 
 } // namespace

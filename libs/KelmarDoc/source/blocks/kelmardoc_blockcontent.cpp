@@ -181,7 +181,8 @@ bool Block::TakesReadField_(const KelmarDef::FieldDef& fieldDef) const
     return Private::FollowsAmongSiblings(*last->GetFieldDef_(), fieldDef);
 }
 
-FieldPtr Block::AppendReadField_(const KelmarDef::FieldDef& fieldDef, const String& value)
+FieldPtr Block::AppendReadField_(const KelmarDef::FieldDef& fieldDef, const String& value,
+                                 ReadFieldFacts* facts)
 {
     const auto& children = GetChildren();
     const Field* last = children.IsEmpty() ? nullptr : children.GetLast().cref_At()->AsField_();
@@ -196,9 +197,12 @@ FieldPtr Block::AppendReadField_(const KelmarDef::FieldDef& fieldDef, const Stri
                           known->field == last && known->definition == definition &&
                           last->GetFieldDef_() == definition;
     // Its master and dependents are looked up by their tags among the filed fields.
-    const bool linked = repeated ? known->linked : Private::HasLinkedFieldDefs(*definition);
-    signed char title = repeated ? known->title : -1;
-    const unsigned long titleLanguage = repeated ? known->language : 0;
+    const bool given = !repeated && facts && facts->linked >= 0;
+    const bool linked = repeated ? known->linked
+                        : given  ? facts->linked > 0
+                                 : Private::HasLinkedFieldDefs(*definition);
+    signed char title = repeated ? known->title : given ? facts->title : -1;
+    const unsigned long titleLanguage = repeated ? known->language : given ? facts->language : 0;
     if (linked)
         FileReadFields_();
     const FieldPtr field = NewReadField_(fieldDef, value);
@@ -240,6 +244,13 @@ FieldPtr Block::AppendReadField_(const KelmarDef::FieldDef& fieldDef, const Stri
         note->linked = linked;
         note->title = title;
         note->language = language;
+    }
+    if (facts) {
+        facts->linked = linked ? 1 : 0;
+        if (title >= 0) {
+            facts->title = title;
+            facts->language = language;
+        }
     }
     return field;
 }

@@ -900,7 +900,9 @@ void XMLDocReaderImpl::StartField_(const Private::XMLAttributeList& attributes)
         // The shared definitions are asked in place and their counts left alone.
         auto* editable = const_cast<KelmarDef::ISegment*>(block->GetSegment_());
         KelmarDef::FieldDefPtr fieldDef; // a definition the reader keeps no entry for
-        const KelmarDef::FieldDef* found = editable ? FindRootFieldDef_(*editable, type, fieldDef) : nullptr;
+        Block::ReadFieldFacts* facts = nullptr;
+        const KelmarDef::FieldDef* found =
+            editable ? FindRootFieldDef_(*editable, type, fieldDef, facts) : nullptr;
         const bool held = m_pLockedDocument.Get() == block->GetDocument_();
         if (found && held && !read.value.IsEmpty() && block->TakesReadField_(*found)) {
             // Behind every field of the block: none of its definition is there to take
@@ -909,7 +911,7 @@ void XMLDocReaderImpl::StartField_(const Private::XMLAttributeList& attributes)
                 FileReadFields_();
             m_pUnfiledBlock = block;
             FieldPtr& taken = m_Stack.back().field;
-            taken = block->AppendReadField_(*found, String(read.value));
+            taken = block->AppendReadField_(*found, String(read.value), facts);
             read.ApplyLinkTo(taken);
             return;
         }
@@ -943,13 +945,17 @@ void XMLDocReaderImpl::StartField_(const Private::XMLAttributeList& attributes)
 
 const KelmarDef::FieldDef* XMLDocReaderImpl::FindRootFieldDef_(KelmarDef::ISegment& segment,
                                                                const XMLView& type,
-                                                               KelmarDef::FieldDefPtr& holder)
+                                                               KelmarDef::FieldDefPtr& holder,
+                                                               Block::ReadFieldFacts*& facts)
 {
+    facts = nullptr;
     if (!TypeText::Fits(type))
         return segment.FindRootFieldDef(type, holder) ? holder.Get() : nullptr;
-    for (const FoundFieldDef& found : m_FoundFieldDefs) {
-        if (found.segment.Get() == &segment && found.type.Is(type))
+    for (FoundFieldDef& found : m_FoundFieldDefs) {
+        if (found.segment.Get() == &segment && found.type.Is(type)) {
+            facts = &found.facts;
             return found.fieldDef.Get();
+        }
     }
     KelmarDef::FieldDefPtr fieldDef;
     if (!segment.FindRootFieldDef(type, fieldDef))
@@ -959,6 +965,8 @@ const KelmarDef::FieldDef* XMLDocReaderImpl::FindRootFieldDef_(KelmarDef::ISegme
     kept.segment = Holdwell::CoPtrC<KelmarDef::ISegment>(&segment, true);
     kept.type.Keep(type);
     kept.fieldDef = std::move(fieldDef);
+    kept.facts = Block::ReadFieldFacts();
+    facts = &kept.facts;
     return kept.fieldDef.Get();
 }
 
