@@ -348,8 +348,19 @@ private:
     // Runs DoReceive with the receiving flag set, clearing it also when it raises.
     void ReceiveNow(const Message& message) const;
 
-    // A receiver handles a few messages: they are looked for one after the other.
-    std::vector<std::pair<int, MessageHandler>> m_Handlers;
+    using HandlerEntry = std::pair<int, MessageHandler>;
+    // The place of the handler registered for id among the few and then the rest,
+    // else -1.
+    int FindHandler(int id) const;
+
+    // A receiver handles a few messages: they are looked for one after the other. The
+    // first kFewHandlers lie in the receiver itself, so that registering as many (a
+    // document's receivers take one or two) asks the heap for nothing; the rest lie
+    // in a vector.
+    static constexpr int kFewHandlers = 2;
+    HandlerEntry m_FewHandlers[kFewHandlers];
+    int m_nFewHandlers = 0;
+    std::vector<HandlerEntry> m_MoreHandlers;
     BroadcasterSet m_Broadcasters;
     std::mutex m_LinksMutex; // guards m_Broadcasters; always the innermost lock
     mutable int m_nLockCount = 0;

@@ -3,7 +3,6 @@
 #include <Faulter_Errors.h>
 #include <Loomtrace_ThreadDebugger.h>
 
-#include <algorithm>
 #include <atomic>
 #include <memory>
 #include <vector>
@@ -361,17 +360,41 @@ void Receiver::UnlinkAllBroadcasters()
     }
 }
 
+int Receiver::FindHandler(int id) const
+{
+    for (int i = 0; i < m_nFewHandlers; ++i)
+        if (m_FewHandlers[i].first == id)
+            return i;
+    for (std::size_t i = 0; i < m_MoreHandlers.size(); ++i)
+        if (m_MoreHandlers[i].first == id)
+            return kFewHandlers + static_cast<int>(i);
+    return -1;
+}
+
 void Receiver::RegisterMessageHandler(int id, const MessageHandler& handler, bool bRegister)
 {
-    const auto found = std::find_if(m_Handlers.begin(), m_Handlers.end(),
-                                    [id](const std::pair<int, MessageHandler>& h) { return h.first == id; });
+    const int found = FindHandler(id);
     if (!bRegister) {
-        if (found != m_Handlers.end())
-            m_Handlers.erase(found);
+        if (found < 0)
+            return;
+        if (found >= kFewHandlers) {
+            m_MoreHandlers.erase(m_MoreHandlers.begin() + (found - kFewHandlers));
+            return;
+        }
+        // The last of the few takes its place, and the last of the rest joins the few.
+        m_FewHandlers[found] = m_FewHandlers[--m_nFewHandlers];
+        m_FewHandlers[m_nFewHandlers] = HandlerEntry();
+        if (!m_MoreHandlers.empty()) {
+            m_FewHandlers[m_nFewHandlers++] = m_MoreHandlers.back();
+            m_MoreHandlers.pop_back();
+        }
         return;
     }
-    if (found == m_Handlers.end()) {
-        m_Handlers.emplace_back(id, handler);
+    if (found < 0) {
+        if (m_nFewHandlers < kFewHandlers)
+            m_FewHandlers[m_nFewHandlers++] = HandlerEntry(id, handler);
+        else
+            m_MoreHandlers.emplace_back(id, handler);
         return;
     }
     Faulter::ThrowException(u"Could not register event handler for message %d,\r\nthis message is already "
@@ -452,13 +475,13 @@ void Receiver::DoBeforeReceive(const Message& message)
 
 void Receiver::DoReceive(const Message& message) const
 {
-    for (const auto& [id, registered] : m_Handlers) {
-        if (id == message.id) {
-            const MessageHandler handler = registered; // the handler may unregister itself
-            handler(message);
-            return;
-        }
-    }
+    const int found = FindHandler(message.id);
+    if (found < 0)
+        return;
+    // A copy: the handler may unregister itself.
+    const MessageHandler handler =
+        found < kFewHandlers ? m_FewHandlers[found].second : m_MoreHandlers[found - kFewHandlers].second;
+    handler(message);
 }
 
 } // namespace Notifications

@@ -623,6 +623,75 @@ TEST(Receiver, SeveralHandlersEachAnswerTheirOwnId)
     EXPECT_EQ(got, (std::vector<int>{21, 61}));
 }
 
+// Handlers come and go in every order, the first ones and the later ones, down to
+// none and up again: after each step exactly the registered ids answer, each by its
+// own handler; a handler that removes itself while it runs finishes its call.
+TEST(Receiver, HandlersComingAndGoingInAnyOrderKeepTheirIds)
+{
+    Log log;
+    Listener r("r", log, false);
+    std::vector<int> got;
+    struct Handler
+    {
+        Receiver* receiver;
+        std::vector<int>* got;
+        int id;
+        void Handle(const Message& m)
+        {
+            got->push_back(id);
+            if (Payload(m) == 1)
+                receiver->RegisterMessageHandler(kId + id, MessageHandler(), false);
+        }
+    };
+    std::vector<Handler> handlers;
+    for (int id = 0; id < 5; ++id)
+        handlers.push_back(Handler{&r, &got, id});
+    const auto change = [&](int id, bool add) {
+        MessageHandler h;
+        h.Bind<Handler, &Handler::Handle>(&handlers[id]);
+        r.RegisterMessageHandler(kId + id, h, add);
+    };
+    const auto answering = [&] {
+        got.clear();
+        for (int id = 0; id < 5; ++id)
+            r._Receive(Message(kId + id, VariantValue(0)));
+        return got;
+    };
+    const struct
+    {
+        int id;
+        bool add;
+        std::vector<int> answering;
+    } steps[] = {
+        {0, true, {0}},
+        {0, false, {}},
+        {1, true, {1}},
+        {2, true, {1, 2}},
+        {1, false, {2}},
+        {1, true, {1, 2}},
+        {3, true, {1, 2, 3}},
+        {4, true, {1, 2, 3, 4}},
+        {2, false, {1, 3, 4}},
+        {1, false, {3, 4}},
+        {0, true, {0, 3, 4}},
+        {3, false, {0, 4}},
+        {4, false, {0}},
+        {0, false, {}},
+        {4, true, {4}},
+    };
+    for (const auto& step : steps) {
+        change(step.id, step.add);
+        EXPECT_EQ(answering(), step.answering) << step.id << step.add;
+    }
+    for (int id : {0, 1, 2, 3})
+        change(id, true);
+    got.clear();
+    r._Receive(Message(kId + 0, VariantValue(1))); // removes itself
+    r._Receive(Message(kId + 3, VariantValue(1)));
+    EXPECT_EQ(got, (std::vector<int>{0, 3}));
+    EXPECT_EQ(answering(), (std::vector<int>{1, 2, 4}));
+}
+
 TEST(Receiver, DestroyedByAHandlerOfTheSameDeliveryIsSkipped)
 {
     Log log;
