@@ -353,10 +353,11 @@ private:
     // else -1.
     int FindHandler(int id) const;
 
-    // A receiver handles a few messages: they are looked for one after the other. The
-    // first kFewHandlers lie in the receiver itself, so that registering as many (a
-    // document's receivers take one or two) asks the heap for nothing; the rest lie
-    // in a vector.
+    // A receiver handles a few messages: they are looked for one after the other, in
+    // the order they were registered. The first kFewHandlers lie in the receiver
+    // itself, so that registering as many (a document's receivers take one or two)
+    // asks the heap for nothing; the rest lie in a vector. The rest is empty unless
+    // the few are full.
     static constexpr int kFewHandlers = 2;
     HandlerEntry m_FewHandlers[kFewHandlers];
     int m_nFewHandlers = 0;

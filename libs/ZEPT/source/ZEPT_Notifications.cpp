@@ -381,12 +381,15 @@ void Receiver::RegisterMessageHandler(int id, const MessageHandler& handler, boo
             m_MoreHandlers.erase(m_MoreHandlers.begin() + (found - kFewHandlers));
             return;
         }
-        // The last of the few takes its place, and the last of the rest joins the few.
-        m_FewHandlers[found] = m_FewHandlers[--m_nFewHandlers];
-        m_FewHandlers[m_nFewHandlers] = HandlerEntry();
-        if (!m_MoreHandlers.empty()) {
-            m_FewHandlers[m_nFewHandlers++] = m_MoreHandlers.back();
-            m_MoreHandlers.pop_back();
+        // The few and then the rest stay in the order of registration: those after it
+        // move up one, and the first of the rest joins the few.
+        for (int i = found + 1; i < m_nFewHandlers; ++i)
+            m_FewHandlers[i - 1] = m_FewHandlers[i];
+        if (m_MoreHandlers.empty()) {
+            m_FewHandlers[--m_nFewHandlers] = HandlerEntry();
+        } else {
+            m_FewHandlers[m_nFewHandlers - 1] = m_MoreHandlers.front();
+            m_MoreHandlers.erase(m_MoreHandlers.begin());
         }
         return;
     }

@@ -623,6 +623,84 @@ TEST(Receiver, SeveralHandlersEachAnswerTheirOwnId)
     EXPECT_EQ(got, (std::vector<int>{21, 61}));
 }
 
+// Five handlers, two more than a receiver holds in itself, then some removed and
+// some added again: every id still registered answers by its own handler, in the
+// order the messages came, a removed one is silent, and each registered id refuses
+// a second handler while a removed one takes one again and answers.
+TEST(Receiver, HandlersRemovedAndAddedAcrossTheFewHeldInline)
+{
+    struct Handler
+    {
+        std::vector<int>* got;
+        int id;
+        void Handle(const Message& m) { got->push_back(id * 10 + Payload(m)); }
+    };
+    const struct
+    {
+        const char* what;
+        std::vector<int> removed; // in this order, after registering 1 to 5
+        std::vector<int> added;   // then these, in this order
+        std::vector<int> answering;
+    } cases[] = {
+        {"none removed", {}, {}, {1, 2, 3, 4, 5}},
+        {"the first", {1}, {}, {2, 3, 4, 5}},
+        {"the second", {2}, {}, {1, 3, 4, 5}},
+        {"both held inline", {1, 2}, {}, {3, 4, 5}},
+        {"the second, then the first", {2, 1}, {}, {3, 4, 5}},
+        {"the last", {5}, {}, {1, 2, 3, 4}},
+        {"one of the rest", {4}, {}, {1, 2, 3, 5}},
+        {"the first of the rest", {3}, {}, {1, 2, 4, 5}},
+        {"the first and one of the rest", {1, 4}, {}, {2, 3, 5}},
+        {"all", {3, 1, 5, 2, 4}, {}, {}},
+        {"the first, added again", {1}, {1}, {1, 2, 3, 4, 5}},
+        {"one of the rest, added again", {4}, {4}, {1, 2, 3, 4, 5}},
+        {"all, added again in another order", {1, 2, 3, 4, 5}, {5, 3, 1}, {1, 3, 5}},
+        {"both inline, one added again", {2, 1}, {2}, {2, 3, 4, 5}},
+        {"a never registered one", {6}, {}, {1, 2, 3, 4, 5}},
+    };
+    // The messages go out in an order of their own, so that an answer by another
+    // handler or in another order shows.
+    const std::vector<int> sent = {4, 1, 6, 5, 2, 3};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Log log;
+        Listener r("r", log, false);
+        std::vector<int> got;
+        std::vector<Handler> handlers;
+        for (int id = 0; id <= 6; ++id)
+            handlers.push_back(Handler{&got, id});
+        const auto change = [&](int id, bool add) {
+            MessageHandler h;
+            h.Bind<Handler, &Handler::Handle>(&handlers[id]);
+            r.RegisterMessageHandler(kId + id, add ? h : MessageHandler(), add);
+        };
+        for (int id = 1; id <= 5; ++id)
+            change(id, true);
+        for (int id : c.removed)
+            change(id, false);
+        for (int id : c.added)
+            change(id, true);
+        const auto answers = [&](const std::vector<int>& answering) {
+            got.clear();
+            std::vector<int> expected;
+            for (int i = 0; i < static_cast<int>(sent.size()); ++i) {
+                r._Receive(Message(kId + sent[i], VariantValue(i)));
+                if (std::find(answering.begin(), answering.end(), sent[i]) != answering.end())
+                    expected.push_back(sent[i] * 10 + i);
+            }
+            EXPECT_EQ(got, expected);
+        };
+        answers(c.answering);
+        for (int id = 1; id <= 6; ++id) {
+            if (std::find(c.answering.begin(), c.answering.end(), id) != c.answering.end())
+                EXPECT_FALSE(RaisedText([&] { change(id, true); }).empty()) << id;
+            else
+                change(id, true);
+        }
+        answers({1, 2, 3, 4, 5, 6});
+    }
+}
+
 // Handlers come and go in every order, the first ones and the later ones, down to
 // none and up again: after each step exactly the registered ids answer, each by its
 // own handler; a handler that removes itself while it runs finishes its call.
@@ -663,21 +741,10 @@ TEST(Receiver, HandlersComingAndGoingInAnyOrderKeepTheirIds)
         bool add;
         std::vector<int> answering;
     } steps[] = {
-        {0, true, {0}},
-        {0, false, {}},
-        {1, true, {1}},
-        {2, true, {1, 2}},
-        {1, false, {2}},
-        {1, true, {1, 2}},
-        {3, true, {1, 2, 3}},
-        {4, true, {1, 2, 3, 4}},
-        {2, false, {1, 3, 4}},
-        {1, false, {3, 4}},
-        {0, true, {0, 3, 4}},
-        {3, false, {0, 4}},
-        {4, false, {0}},
-        {0, false, {}},
-        {4, true, {4}},
+        {0, true, {0}},        {0, false, {}},     {1, true, {1}},       {2, true, {1, 2}},
+        {1, false, {2}},       {1, true, {1, 2}},  {3, true, {1, 2, 3}}, {4, true, {1, 2, 3, 4}},
+        {2, false, {1, 3, 4}}, {1, false, {3, 4}}, {0, true, {0, 3, 4}}, {3, false, {0, 4}},
+        {4, false, {0}},       {0, false, {}},     {4, true, {4}},
     };
     for (const auto& step : steps) {
         change(step.id, step.add);
