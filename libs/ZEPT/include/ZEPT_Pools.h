@@ -37,6 +37,7 @@
 #include <vosk_HashTables.h>
 
 #include <cstdint>
+#include <type_traits>
 
 namespace ZEPT {
 
@@ -280,7 +281,8 @@ private:
         Ptr object;
     };
     // The traits of both parts: the objects as Traits hash and compare them, searched
-    // with hashed keys.
+    // with hashed keys. An object is equal to itself without a look at its key: most
+    // searches by an object (a move between the parts, a removal) meet that object.
     struct PartTraits
     {
         static int HashValue(const Entry_& entry) { return entry.hash; }
@@ -291,15 +293,48 @@ private:
         }
         static bool Equal(const Entry_& a, const Entry_& b)
         {
-            return a.hash == b.hash && Traits::Equal(a.object, b.object);
+            return a.hash == b.hash &&
+                   (a.object.Get() == b.object.Get() || Traits::Equal(a.object, b.object));
         }
         template <class K>
         static bool Equal(const Entry_& entry, const Hashed_<K>& key)
         {
-            return entry.hash == key.hash && Traits::Equal(entry.object, key.key);
+            if (entry.hash != key.hash)
+                return false;
+            if constexpr (std::is_same_v<K, Ptr>) {
+                if (entry.object.Get() == key.key.Get())
+                    return true;
+            }
+            return Traits::Equal(entry.object, key.key);
         }
     };
-    using Held = vosk::HashListT<Entry_, PartTraits>;
+    // The held list's index probes slot after slot from the low bits of the hash. A
+    // text hash leaves keys that differ in their last characters alone (numbered keys,
+    // one after the other, as a selection pools them) in runs of neighbouring slots,
+    // where every search of a key not held walks the run: spread over all the bits,
+    // its searches stop after a slot or two. The referenced set keeps the plain hash:
+    // its buckets, a prime number of them, spread it, and its order, the order of
+    // GetReferencedObjects, stays as it was. The entries keep the plain hash.
+    static int Spread_(int hash)
+    {
+        auto h = static_cast<std::uint32_t>(hash);
+        h ^= h >> 16;
+        h *= 0x85EBCA6Bu;
+        h ^= h >> 13;
+        h *= 0xC2B2AE35u;
+        h ^= h >> 16;
+        return static_cast<int>(h & 0x7FFFFFFFu);
+    }
+    struct HeldTraits : PartTraits
+    {
+        static int HashValue(const Entry_& entry) { return Spread_(entry.hash); }
+        template <class K>
+        static int HashValue(const Hashed_<K>& key)
+        {
+            return Spread_(key.hash);
+        }
+    };
+    using Held = vosk::HashListT<Entry_, HeldTraits>;
     using Referenced = vosk::HashTableT<Entry_, PartTraits>;
 
     static void Check(bool condition, const char* text, int line)

@@ -264,6 +264,70 @@ TEST_F(PoolTest, AReferencedSetOfManyFindsForgetsAndLetsGoEachByItsKey)
     EXPECT_EQ(61, m_destroyed);
 }
 
+TEST_F(PoolTest, AHeldListOfManyNumberedKeysFindsEachAndKeepsItsOrder)
+{
+    // Far more held objects than a walk takes, under keys numbered one after the other
+    // as a selection pools them: each is found as itself, taken out by its key or by
+    // shrinking (the oldest first) while the others stay found, a held key refuses a
+    // second object, and a key taken out is entered anew at the newest end.
+    m_pool.SetSize(300);
+    std::vector<std::u16string> keys;
+    std::vector<ThingPtr> things;
+    for (int i = 0; i < 200; ++i) {
+        keys.push_back(u"DOC" + std::u16string(String().FromInt(100000 + i).c_str()));
+        things.push_back(Make(keys.back().c_str()));
+        m_pool.Add(things.back());
+    }
+    const auto at = [](int i) { return static_cast<std::size_t>(i); };
+    const auto heldKeys = [&] {
+        ThingPool::PtrArray held;
+        m_pool.GetHeldObjects(held);
+        std::vector<std::u16string> out;
+        for (int i = 0; i < held.Count(); ++i)
+            out.emplace_back(held[i]->GetKey().c_str());
+        return out;
+    };
+    const auto foundAsItself = [&](int i) {
+        ThingPtr found;
+        return m_pool.Find(String(keys[at(i)].c_str()), found) && found.Get() == things[at(i)].Get();
+    };
+    for (int i = 0; i < 200; ++i)
+        EXPECT_TRUE(foundAsItself(i)) << i;
+    EXPECT_FALSE(Finds(u"DOC100200"));
+    EXPECT_FALSE(m_pool.AddNew(Make(u"DOC100150")));
+    EXPECT_EQ("!bKeyExists", AssertedCondition(RaisedText([&] { m_pool.Add(Make(u"DOC100042")); })));
+
+    // Every third key out of the held list: with their outside references they wait in
+    // the referenced set, still found.
+    std::vector<std::u16string> expected;
+    for (int i = 0; i < 200; ++i) {
+        if (i % 3 == 0)
+            EXPECT_TRUE(m_pool.Remove(String(keys[at(i)].c_str()))) << i;
+        else
+            expected.push_back(keys[at(i)]);
+    }
+    EXPECT_EQ(expected, heldKeys());
+    EXPECT_EQ(67, m_pool.GetReferencedCount());
+    for (int i = 0; i < 200; ++i)
+        EXPECT_TRUE(foundAsItself(i)) << i;
+
+    // Released, they leave; entered again, they come at the newest end.
+    for (int i = 0; i < 200; i += 3)
+        things[at(i)] = Make(keys[at(i)].c_str());
+    EXPECT_EQ(0, m_pool.GetReferencedCount());
+    for (int i = 198; i >= 0; i -= 3) {
+        m_pool.Add(things[at(i)]);
+        expected.push_back(keys[at(i)]);
+    }
+    EXPECT_EQ(expected, heldKeys());
+    m_pool.Shrink(50);
+    expected.erase(expected.begin(), expected.end() - 50);
+    EXPECT_EQ(expected, heldKeys());
+    EXPECT_EQ(150, m_pool.GetReferencedCount());
+    for (int i = 0; i < 200; ++i)
+        EXPECT_TRUE(foundAsItself(i)) << i;
+}
+
 TEST_F(PoolTest, APoolThatGoesFirstUnhooksItsObjects)
 {
     ThingPtr a = Make(u"A");
