@@ -47,6 +47,18 @@ std::vector<int> Range(int from, int to)
     return numbers;
 }
 
+// Twenty documents and five terms in each, committed: the content of a family whose
+// files the journal tests tear or lose.
+void CommitTwentyDocuments(const IndexPtr& index, IndexContent& content)
+{
+    const TransactionPtr t = Begin(index);
+    for (int n = 1; n <= 20; ++n)
+        content.AddDocument(n);
+    for (const char16_t* term : {u"Abtei", u"Burg", u"Chor", u"Dom", u"Erker"})
+        content.AddTerm(term, Range(1, 20));
+    t->Commit();
+}
+
 struct TransactionFixture : FamilyFixture
 {
     IndexContent content{index.Get()};
@@ -929,14 +941,7 @@ TEST(IndexTransactions, ACommitOrPulseTornAtAnyWriteLeavesTheStateBeforeOrAfterI
         FamilyFixture f;
         IndexContent content{f.index.Get()};
         f.Open(KelmarDoc::liomCreate);
-        {
-            const TransactionPtr t = Begin(f.index);
-            for (int n = 1; n <= 20; ++n)
-                content.AddDocument(n);
-            for (const char16_t* term : {u"Abtei", u"Burg", u"Chor", u"Dom", u"Erker"})
-                content.AddTerm(term, Range(1, 20));
-            t->Commit();
-        }
+        CommitTwentyDocuments(f.index, content);
         const std::string before = content.Digest();
         f.index->Close();
         KelmarTest::TemporaryFolder originalFolder{"kelmaridxstream-original"};
@@ -1031,14 +1036,7 @@ TEST(IndexTransactions, CommitsInTheLogWhoseWritesToTheFilesWereLostAreAppliedAt
     FamilyFixture f;
     IndexContent content{f.index.Get()};
     f.Open(KelmarDoc::liomCreate);
-    {
-        const TransactionPtr t = Begin(f.index);
-        for (int n = 1; n <= 20; ++n)
-            content.AddDocument(n);
-        for (const char16_t* term : {u"Abtei", u"Burg", u"Chor", u"Dom", u"Erker"})
-            content.AddTerm(term, Range(1, 20));
-        t->Commit();
-    }
+    CommitTwentyDocuments(f.index, content);
     f.index->Close();
     const auto checkpointed = f.Files();
     ASSERT_EQ(0u, checkpointed.count("Archive.IndexJournal"));
