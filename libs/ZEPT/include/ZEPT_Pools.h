@@ -27,6 +27,8 @@
 // lock: its owner serialises every call, the releases of pooled objects included.
 #pragma once
 
+#include "ZEPT_Value.h"
+
 #include <Faulter_Errors.h>
 #include <Holdwell_AutoPtr.h>
 #include <Holdwell_RefObject.h>
@@ -317,13 +319,7 @@ private:
     // GetReferencedObjects, stays as it was. The entries keep the plain hash.
     static int Spread_(int hash)
     {
-        auto h = static_cast<std::uint32_t>(hash);
-        h ^= h >> 16;
-        h *= 0x85EBCA6Bu;
-        h ^= h >> 13;
-        h *= 0xC2B2AE35u;
-        h ^= h >> 16;
-        return static_cast<int>(h & 0x7FFFFFFFu);
+        return static_cast<int>(Private::HashBits(static_cast<std::uint32_t>(hash)));
     }
     struct HeldTraits : PartTraits
     {

@@ -306,8 +306,6 @@ public:
     // Syncs the files the log's commits wrote and deletes the log (for good once the
     // folder is next synced); nothing while a commit waits for the log.
     void Checkpoint();
-    // Whether a log holds commits that the files may not hold on the disk yet.
-    bool HoldsLog() const { return static_cast<bool>(m_pLog); }
 
 private:
     struct Entry
