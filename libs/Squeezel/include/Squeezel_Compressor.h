@@ -147,6 +147,11 @@ public:
                     std::uint64_t outputLimit = kNoOutputLimit) const;
 
     bool Compress(vosk::ArrayT<unsigned char>& data, int level) const;
+    // The `count` bytes at `bytes` compressed into `target`, which takes storage of the
+    // stream's size and changes only on success: a blob written elsewhere is compressed
+    // where it lies, without a copy of it to compress in place.
+    bool Compress(const unsigned char* bytes, int count, vosk::ArrayT<unsigned char>& target,
+                  int level) const;
     bool Decompress(vosk::ArrayT<unsigned char>& data, std::uint64_t outputLimit = kNoOutputLimit) const;
     // `source` and `target` may be one array.
     bool Decompress(const vosk::ArrayT<unsigned char>& source, vosk::ArrayT<unsigned char>& target,
@@ -176,7 +181,7 @@ private:
     template <class Operation>
     bool Run_(const Operation& operation) const;
     template <class Target>
-    bool CompressInMemory_(Target& data, int level) const;
+    bool CompressInMemory_(const unsigned char* bytes, int count, Target& target, int level) const;
     mutable std::mutex m_RunningLock;
     mutable ZCompressor* m_pRunning = nullptr;
 };

@@ -410,21 +410,23 @@ int CountOf(const Textura::StringT<char>& data)
 
 } // namespace
 
+// The target takes its new storage only once the stream is whole, so the bytes may
+// be the target's own.
 template <class Target>
-bool Compressor::CompressInMemory_(Target& data, int level) const
+bool Compressor::CompressInMemory_(const unsigned char* bytes, int count, Target& target, int level) const
 {
     return Run_([&](ZCompressor& engine) {
         std::vector<unsigned char> overflow;
-        const int result = engine.DeflateInMemory_(BytesOf(data), CountOf(data), level, overflow);
+        const int result = engine.DeflateInMemory_(bytes, count, level, overflow);
         if (result != zrStreamEnd)
             return result;
         const unsigned char* held = engine.m_pOutBuffer.get();
-        const auto count = static_cast<std::size_t>(engine.OutputCount_());
+        const auto made = static_cast<std::size_t>(engine.OutputCount_());
         if (overflow.empty()) {
-            TakeDeflated(data, held, count);
+            TakeDeflated(target, held, made);
         } else {
-            overflow.insert(overflow.end(), held, held + count);
-            TakeDeflated(data, overflow.data(), overflow.size());
+            overflow.insert(overflow.end(), held, held + made);
+            TakeDeflated(target, overflow.data(), overflow.size());
         }
         return result;
     });
@@ -433,11 +435,27 @@ bool Compressor::CompressInMemory_(Target& data, int level) const
 bool Compressor::Compress(vosk::ArrayT<unsigned char>& data, int level) const
 {
     if (CompressesInMemory(OnProgress, level))
-        return CompressInMemory_(data, level);
+        return CompressInMemory_(BytesOf(data), CountOf(data), data, level);
     return Private::RunInMemory(data, data, ExpectedCompressed(data.Count()),
                                 [&](const Streams::IReadStreamPtr& in, const Streams::IWriteStreamPtr& out) {
                                     return Compress(in, out, level);
                                 });
+}
+
+bool Compressor::Compress(const unsigned char* bytes, int count, vosk::ArrayT<unsigned char>& target,
+                          int level) const
+{
+    if (CompressesInMemory(OnProgress, level))
+        return CompressInMemory_(bytes, count, target, level);
+    // The stream form works on an array of its own, which the target takes on success.
+    vosk::ArrayT<unsigned char> data;
+    data.SetCountForOverwrite(count);
+    if (count > 0)
+        std::memcpy(data.GetData(), bytes, static_cast<std::size_t>(count));
+    if (!Compress(data, level))
+        return false;
+    target.Swap(data);
+    return true;
 }
 
 bool Compressor::Decompress(vosk::ArrayT<unsigned char>& data, std::uint64_t outputLimit) const
@@ -466,7 +484,7 @@ bool Compressor::Decompress(const unsigned char* bytes, int count, std::vector<u
 bool Compressor::Compress(Textura::StringT<char>& data, int level) const
 {
     if (CompressesInMemory(OnProgress, level))
-        return CompressInMemory_(data, level);
+        return CompressInMemory_(BytesOf(data), CountOf(data), data, level);
     return Private::RunInMemory(data, data, ExpectedCompressed(data.Length()),
                                 [&](const Streams::IReadStreamPtr& in, const Streams::IWriteStreamPtr& out) {
                                     return Compress(in, out, level);

@@ -151,17 +151,29 @@ std::string NoiseData(std::size_t size)
     return data;
 }
 
+const unsigned char* BytesOf(const std::string& data)
+{
+    return reinterpret_cast<const unsigned char*>(data.data());
+}
+
+int CountOf(const std::string& data)
+{
+    return static_cast<int>(data.size());
+}
+
 // The memory forms without a progress handler hand zlib all the bytes at once; the
 // stream is the one the stream form writes chunk by chunk, at every level and around
 // the sizes of the input chunk, of zlib's window and of the output buffer (a stream
-// that outgrows it). With a handler they report progress as the stream form does.
+// that outgrows it). Level 0 and a handler take the stream form; with a handler they
+// report progress as it does. The form that writes into another array replaces what
+// that array held.
 TEST(Compressor, TheMemoryFormsWriteTheBytesOfTheStreamForm)
 {
     std::vector<std::string> inputs = {"", "a", kXml, NoiseData(70000), NoiseData(200000)};
     for (std::size_t size : {4095, 4096, 4097, 32768, 65536, 65800, 300000})
         inputs.push_back(SampleData(size));
     Squeezel::ZCompressor engine;
-    for (const int level : {-1, 1, 3, 4, 6, 9}) {
+    for (const int level : {-1, 0, 1, 3, 4, 6, 9}) {
         for (const std::string& data : inputs) {
             SCOPED_TRACE(testing::Message() << data.size() << " bytes at level " << level);
             const auto out = Streams::DynamicMemWriteStream::Create();
@@ -173,6 +185,9 @@ TEST(Compressor, TheMemoryFormsWriteTheBytesOfTheStreamForm)
             vosk::ArrayT<unsigned char> array = Array(data);
             ASSERT_TRUE(Compressor().Compress(array, level));
             EXPECT_EQ(Written(out), Std(array));
+            vosk::ArrayT<unsigned char> target = Array("stale bytes");
+            ASSERT_TRUE(Compressor().Compress(BytesOf(data), CountOf(data), target, level));
+            EXPECT_EQ(Written(out), Std(target));
         }
     }
 
@@ -184,9 +199,15 @@ TEST(Compressor, TheMemoryFormsWriteTheBytesOfTheStreamForm)
         void OnProgress(int percent) { percents->push_back(percent); }
     } log{&percents};
     compressor.OnProgress.Bind<Log, &Log::OnProgress>(&log);
-    Textura::StringT<char> text = Narrow(SampleData(10000));
+    const std::string sample = SampleData(10000);
+    Textura::StringT<char> text = Narrow(sample);
     EXPECT_TRUE(compressor.Compress(text, 3));
     EXPECT_EQ((std::vector<int>{40, 81, 100, 100}), percents);
+    percents.clear();
+    vosk::ArrayT<unsigned char> target;
+    EXPECT_TRUE(compressor.Compress(BytesOf(sample), CountOf(sample), target, 3));
+    EXPECT_EQ((std::vector<int>{40, 81, 100, 100}), percents);
+    EXPECT_EQ(Std(text), Std(target));
 }
 
 TEST(Compressor, StreamFormsWriteAtTheOutputPositionAndIgnoreBytesBehindTheStream)
@@ -285,6 +306,9 @@ TEST(Compressor, ALevelZlibRefusesIsAStreamError)
         Textura::StringT<char> text = Narrow(kXml);
         EXPECT_FALSE(Compressor().Compress(text, level));
         EXPECT_EQ(kXml, Std(text));
+        vosk::ArrayT<unsigned char> target = Array("unchanged");
+        EXPECT_FALSE(Compressor().Compress(BytesOf(kXml), CountOf(kXml), target, level));
+        EXPECT_EQ("unchanged", Std(target));
     }
 }
 

@@ -118,9 +118,10 @@ struct BlobStreams
 
 // The blob's text stream is the writer's alone, so the writer holds its output and
 // hands it over in a few large writes. The pair starts every blob as new: what a
-// write that raised left held, open or indented is dropped.
-template <class c>
-void WriteBlobTextWith(BlobStreams<c>& streams, const Document& document, Textura::StringT<c>& out)
+// write that raised left held, open or indented is dropped. `take` receives the
+// stream with the whole text, which it may read until it returns.
+template <class c, class Take>
+void WriteBlobTextWith(BlobStreams<c>& streams, const Document& document, const Take& take)
 {
     auto& text = *streams.text;
     streams.xml->SetStream(Holdwell::CoPtr<Streams::TextWriteStreamT<c>>(streams.text), false);
@@ -129,20 +130,20 @@ void WriteBlobTextWith(BlobStreams<c>& streams, const Document& document, Textur
     static_cast<Streams::TextWriteStreamStateT<c>&>(*text.GetCore()) = Streams::TextWriteStreamStateT<c>();
     document.WriteToXMLStream(*streams.xml);
     streams.xml->FlushHeldOutput();
-    out = text.GetString();
+    take(text);
     if (text.GetByteSize() > kKeptBlobTextBytes) {
         Textura::StringT<char> none;
         text.SwapBuffer(none);
     }
 }
 
-template <class c>
-void WriteBlobText(const Document& document, Textura::StringT<c>& out)
+template <class c, class Take>
+void WriteBlobText(const Document& document, const Take& take)
 {
     thread_local BlobStreams<c> kept;
     if (kept.busy) {
         BlobStreams<c> own;
-        WriteBlobTextWith(own, document, out);
+        WriteBlobTextWith(own, document, take);
         return;
     }
     kept.busy = true;
@@ -151,7 +152,21 @@ void WriteBlobText(const Document& document, Textura::StringT<c>& out)
         bool& busy;
         ~Release() { busy = false; }
     } const release{kept.busy};
-    WriteBlobTextWith(kept, document, out);
+    WriteBlobTextWith(kept, document, take);
+}
+
+template <class c>
+void WriteBlobText(const Document& document, Textura::StringT<c>& out)
+{
+    WriteBlobText<c>(document,
+                     [&out](const Streams::DynamicMemTextWriteStreamT<c>& text) { out = text.GetString(); });
+}
+
+void CopyBytes(vosk::ArrayT<unsigned char>& out, const unsigned char* bytes, int count)
+{
+    out.SetCount(count);
+    if (count > 0)
+        std::memcpy(out.GetData(), bytes, static_cast<std::size_t>(count));
 }
 
 } // namespace
@@ -190,11 +205,20 @@ void Document::WriteToXMLBlob(Textura::StringT<char>& out, Markwell::XMLEncoding
 void Document::WriteToXMLBlob(vosk::ArrayT<unsigned char>& out, Markwell::XMLEncoding encoding,
                               bool compress) const
 {
-    Textura::StringT<char> bytes;
-    WriteToXMLBlob(bytes, encoding, compress);
-    out.SetCount(bytes.Length());
-    if (bytes.Length() > 0)
-        std::memcpy(out.GetData(), bytes.c_str(), static_cast<std::size_t>(bytes.Length()));
+    if (encoding != Markwell::XMLUTF8) {
+        Textura::StringT<char> bytes;
+        WriteToXMLBlob(bytes, encoding, compress);
+        CopyBytes(out, reinterpret_cast<const unsigned char*>(bytes.c_str()), bytes.Length());
+        return;
+    }
+    // The stored form of the saves: the text is compressed (or copied) into the array
+    // from where the stream holds it, and no string of it is made.
+    WriteBlobText<char>(*this, [&](const Streams::DynamicMemTextWriteStreamT<char>& text) {
+        const auto* bytes = reinterpret_cast<const unsigned char*>(text.GetData());
+        const int count = text.GetByteSize();
+        if (!compress || !Squeezel::Compressor().Compress(bytes, count, out, kBlobCompressionLevel))
+            CopyBytes(out, bytes, count);
+    });
 }
 
 // ---- reading ----------------------------------------------------------------------------
