@@ -10,7 +10,6 @@
 #include <KelmarDef_Namespace.h>
 #include <KelmarUser_IDs.h>
 
-#include <exception>
 #include <optional>
 #include <span>
 
@@ -233,28 +232,23 @@ void XMLBlockWriter::WriteContent(const BlockPtrC& block, int level)
     ForwardFieldEvents_();
     // The fields between two child blocks go out as runs; a failure drops the one that
     // waits, whose fields the caller may change before it writes again.
-    struct DropOnFailure
-    {
-        XMLFieldWriter& writer;
-        const int exceptions = std::uncaught_exceptions();
-        ~DropOnFailure()
-        {
-            if (std::uncaught_exceptions() != exceptions)
-                writer.DropRun();
+    try {
+        for (auto it = block->GetChildren().GetFirst(); it.IsValid(); it.Next()) {
+            // Fields first: most children are.
+            const DocNode* node = it.cref_At().Get();
+            if (const Field* field = node->AsField_()) {
+                if (WritesChildField_(*field))
+                    m_FieldWriter.WriteInRun(*field, level + 1);
+            } else if (const Block* child = node->AsBlock_()) {
+                m_FieldWriter.EndRun();
+                Write(child->Self(), level + 1);
+            }
         }
-    } const dropOnFailure{m_FieldWriter};
-    for (auto it = block->GetChildren().GetFirst(); it.IsValid(); it.Next()) {
-        // Fields first: most children are.
-        const DocNode* node = it.cref_At().Get();
-        if (const Field* field = node->AsField_()) {
-            if (WritesChildField_(*field))
-                m_FieldWriter.WriteInRun(*field, level + 1);
-        } else if (const Block* child = node->AsBlock_()) {
-            m_FieldWriter.EndRun();
-            Write(child->Self(), level + 1);
-        }
+        m_FieldWriter.EndRun();
+    } catch (...) {
+        m_FieldWriter.DropRun();
+        throw;
     }
-    m_FieldWriter.EndRun();
 }
 
 } // namespace KelmarDoc
