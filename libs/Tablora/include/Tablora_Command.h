@@ -40,6 +40,10 @@ public:
     // Marker `index` (from 0) gets `value`, converted for `driver` as CreateParam_
     // converts it, under `name`; a value CreateParam_ refuses is refused the same way.
     void Set(int index, const LightString& name, const IParameters::Value& value, DriverType driver);
+    // The same under a name the place then shares: a kept command is mostly bound
+    // under the very strings of its last run, which are then known without a look at
+    // their units.
+    void Set(int index, const String& name, const IParameters::Value& value, DriverType driver);
     const String& GetName(int index) const { return m_names[static_cast<std::size_t>(index)]; }
     const VARIANT& GetValue(int index) const { return m_values[static_cast<std::size_t>(index)]; }
     const VARIANT* Values_() const { return m_values.data(); }
@@ -53,6 +57,8 @@ public:
     void Bytes_(std::size_t at, const void* data, int count);
 
 private:
+    void Put_(std::size_t at, const IParameters::Value& value, DriverType driver);
+
     std::vector<VARIANT> m_values;
     std::vector<DataTypeEnum> m_types;
     std::vector<String> m_names;
@@ -106,6 +112,14 @@ public:
     void Bind(int index, const LightString& name, const IParameters::Value& value)
     {
         m_bound.Set(index, name, value, m_connection->GetDriverType());
+    }
+    void Bind(int index, const String& name, const IParameters::Value& value)
+    {
+        m_bound.Set(index, name, value, m_connection->GetDriverType());
+    }
+    void Bind(int index, const char16_t* name, const IParameters::Value& value)
+    {
+        m_bound.Set(index, LightString(name), value, m_connection->GetDriverType());
     }
     // Runs as Execute does, with the kept values bound to the markers in place of the
     // parameters; the log shows them as it shows parameters.

@@ -316,6 +316,23 @@ void BoundValues::Set(int index, const LightString& name, const IParameters::Val
     if (held.Length() != name.Length() ||
         (name.Length() > 0 && std::memcmp(held.c_str(), name.c_str(), name.Length() * sizeof(char16_t)) != 0))
         held = String(name);
+    Put_(at, value, driver);
+}
+
+void BoundValues::Set(int index, const String& name, const IParameters::Value& value, DriverType driver)
+{
+    const std::size_t at = static_cast<std::size_t>(index);
+    String& held = m_names[at];
+    // The units of the held name are not read: a name that is not the held one itself
+    // is shared, whatever it holds (a copy moved in: assigning would copy the units
+    // into the held block when that block is its own).
+    if (held.c_str() != name.c_str() || held.Length() != name.Length())
+        held = String(name);
+    Put_(at, value, driver);
+}
+
+void BoundValues::Put_(std::size_t at, const IParameters::Value& value, DriverType driver)
+{
     struct Hold
     {
         BoundValues& self;

@@ -43,8 +43,8 @@ protected:
     }
 
     // A command of the statement `text` on `connection`.
-    static Holdwell::CoPtr<Tablora::DBCommand> CommandOf(const Holdwell::CoPtr<Tablora::DBConnection>& connection,
-                                                         const char16_t* text)
+    static Holdwell::CoPtr<Tablora::DBCommand>
+    CommandOf(const Holdwell::CoPtr<Tablora::DBConnection>& connection, const char16_t* text)
     {
         const auto command = Tablora::DBCommand::Create(Holdwell::CoPtrC<Tablora::IConnection>(connection));
         command->SetCommandText(text);
@@ -288,6 +288,45 @@ TEST_F(Command, RowsOfValuesBoundByPositionStoreAndLogAsParametersDo)
     EXPECT_EQ(Column(connection, u"SELECT COUNT(*) FROM T JOIN U USING (ID) WHERE T.A IS U.A AND "
                                  u"typeof(T.A) = typeof(U.A) AND T.PWD IS U.PWD"),
               std::vector<int>{7});
+}
+
+// A place bound under a string keeps that string's name, not the one it held: the
+// log masks the value of a place named PWD and shows it under any other name, also
+// when the place is bound again under another string of the same text or a literal.
+TEST_F(Command, APlaceBoundByPositionLogsUnderTheNameItWasLastBoundUnder)
+{
+    using Value = Tablora::IParameters::Value;
+    const auto connection = OpenSqlite();
+    Run(connection, u"CREATE TABLE T (ID INTEGER, A)");
+    Recorder log;
+    log.Attach(*connection);
+    const auto command = CommandOf(connection, u"INSERT INTO T VALUES (?, ?)");
+    command->GetBoundValues_().Resize(2);
+    const String id(u"ID"), secret(u"PWD"), plain(u"A");
+    const String secretAgain(u"PWD");
+    const struct
+    {
+        const String* name; // null: the literal u"PWD"
+        const char* logged;
+    } cases[] = {{&secret, "'***'"}, {&secret, "'***'"}, {&plain, "'x'"}, {&secretAgain, "'***'"},
+                 {&plain, "'x'"},    {nullptr, "'***'"}, {&plain, "'x'"}};
+    for (const auto& c : cases) {
+        command->Bind(0, id, Value(1));
+        if (c.name)
+            command->Bind(1, *c.name, Value(String(u"x")));
+        else
+            command->Bind(1, u"PWD", Value(String(u"x")));
+        command->ExecuteBound();
+    }
+    const auto statements = Statements(log.Entries());
+    ASSERT_EQ(statements.size(), std::size(cases));
+    for (std::size_t i = 0; i < statements.size(); ++i) {
+        const std::string tail = "\r\n2 - " + std::string(cases[i].logged) + "\r\n";
+        EXPECT_TRUE(statements[i].size() > tail.size() &&
+                    statements[i].compare(statements[i].size() - tail.size(), tail.size(), tail) == 0)
+            << i << ": " << statements[i];
+    }
+    EXPECT_EQ(command->GetBoundValues_().GetName(1).c_str(), plain.c_str());
 }
 
 // Bytes bound by position over the bytes of the run before, longer, shorter or of the
