@@ -12,6 +12,7 @@
 #include <Holdwell_ComObj.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <mutex>
@@ -157,6 +158,10 @@ private:
     // makes without raising it first, finds one faster than a tree of keys. Of two
     // columns of one raised name the first is found.
     std::vector<std::u16string> m_keys;
+    // Each key's length and first unit in one word (HeadOf), at the keys' positions:
+    // the look of an ASCII name goes along these, which lie in a few cache lines, and
+    // reads a key only where its head is the name's.
+    std::vector<std::uint64_t> m_heads;
 };
 
 // An ASCII name looked up among raised names: compared with a key as its raised

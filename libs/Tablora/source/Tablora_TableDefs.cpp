@@ -60,6 +60,17 @@ int CompareRaised(const std::u16string& key, const AsciiName& name)
     return key.size() < name.length ? -1 : key.size() > name.length ? 1 : 0;
 }
 
+// A key's length and first unit, as TableDefImpl::m_heads holds them.
+std::uint64_t HeadOf(std::size_t length, char16_t first)
+{
+    return static_cast<std::uint64_t>(length) << 16 | first;
+}
+
+std::uint64_t HeadOf(const std::u16string& key)
+{
+    return HeadOf(key.size(), key.empty() ? u'\0' : key[0]);
+}
+
 std::u16string Key(const LightString& name)
 {
     std::u16string key;
@@ -157,6 +168,7 @@ Holdwell::CoPtr<ColumnDefImpl> TableDefImpl::AddColumnDef(const String& name, bo
     Holdwell::CoPtr<ColumnDefImpl> column(
         new Holdwell::UnknownImplT<ColumnDefImpl>(dataType, name, required, size));
     m_keys.push_back(Key(name));
+    m_heads.push_back(HeadOf(m_keys.back()));
     m_columns.push_back(column);
     return column;
 }
@@ -171,11 +183,10 @@ int TableDefImpl::IndexOf_(const LightString& column) const
         return -1;
     }
     const AsciiName name{column.c_str(), static_cast<std::size_t>(column.Length())};
-    for (std::size_t i = 0; i < m_keys.size(); ++i) {
-        const std::u16string& key = m_keys[i];
-        if (key.size() == name.length && CompareRaised(key, name) == 0)
+    const std::uint64_t head = HeadOf(name.length, name.length == 0 ? u'\0' : RaisedAscii(name.units[0]));
+    for (std::size_t i = 0; i < m_heads.size(); ++i)
+        if (m_heads[i] == head && CompareRaised(m_keys[i], name) == 0)
             return static_cast<int>(i);
-    }
     return -1;
 }
 
@@ -365,7 +376,8 @@ bool TableDefsBase::FindTableDef(const LightString& table, Holdwell::CoPtrC<ITab
             out = Holdwell::CoPtrC<ITableDef>(recent.table, true);
             return true;
         }
-    const auto found = IsAscii(table) ? m_tables.find(AsciiName{units, length}) : m_tables.find(LookupKey(table));
+    const auto found =
+        IsAscii(table) ? m_tables.find(AsciiName{units, length}) : m_tables.find(LookupKey(table));
     if (found == m_tables.end())
         return false;
     constexpr std::size_t kRecent = 4;

@@ -62,8 +62,11 @@ void Transaction::StartTransaction()
 {
     if (m_state == kStarted)
         Raise(Private::IDS_TRANSACTION_STARTED_TWICE, "IDS_TRANSACTION_STARTED_TWICE");
+    // The default name is one string that every unnamed transaction shares: a save
+    // starts one, and made afresh the name was a block of its own every time.
+    static const String kUnnamed(u"Transaction::StartTransaction");
     if (m_name.IsEmpty())
-        m_name = u"Transaction::StartTransaction";
+        m_name = kUnnamed;
     m_connection->BeginTransaction();
     m_state = kStarted;
 }
