@@ -586,7 +586,11 @@ String LeadingIntegerText(const String& text)
     if (negative)
         out.Put(u'-');
     out.PutUInt(magnitude, 10, false);
-    return String(digits, out.GetLength());
+    // A text that is its number already, as most are, is handed back itself.
+    const int length = out.GetLength();
+    if (length == text.Length() && std::equal(digits, digits + length, text.c_str()))
+        return text;
+    return String(digits, length);
 }
 
 // ---- the master statement ----------------------------------------------------------
