@@ -280,8 +280,9 @@ public:
     // dropped with the others (or only noted, inside an update), so the field arrives
     // with its value and its arrival tells the document all at once; unless a handler
     // of the document's OnBlockChildAdded watches, which must see the field empty.
-    // The field takes a reference of its own to the definition.
-    FieldPtr CreateReadChildField_(const KelmarDef::FieldDef& fieldDef, const String& value);
+    // The field takes a reference of its own to the definition, and the value itself
+    // when it needs no cut (a value handed over as a temporary is not counted again).
+    FieldPtr CreateReadChildField_(const KelmarDef::FieldDef& fieldDef, String value);
     // A block being filled from stored text by such a reader takes its fields in the
     // order of their definitions as a run: each joins the tree at once, behind the
     // block's children, and is filed in the block (child array, locus table, key, the
@@ -310,7 +311,7 @@ public:
     // not take so, or whose definition has a master or dependents, files the run first.
     // `facts`, when given, are those of the definition: taken, and left with what the
     // field learnt.
-    FieldPtr AppendReadField_(const KelmarDef::FieldDef& fieldDef, const String& value,
+    FieldPtr AppendReadField_(const KelmarDef::FieldDef& fieldDef, String value,
                               ReadFieldFacts* facts = nullptr);
     void FileReadFields_();
     void AddField(const FieldPtr& field);
@@ -476,7 +477,7 @@ private:
     // The definition is lent (the caller holds it meanwhile) and the field counts it
     // once for itself: a counted pointer moved from call to call would tell the
     // definition of every move.
-    FieldPtr NewReadField_(const KelmarDef::FieldDef& fieldDef, const String& value) const;
+    FieldPtr NewReadField_(const KelmarDef::FieldDef& fieldDef, String&& value) const;
     void PrepareFieldRoom_();
     // Makes the history that m_bImplicitHistoryKept stands for.
     void KeepImplicitHistory_()

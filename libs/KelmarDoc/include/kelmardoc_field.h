@@ -486,8 +486,9 @@ private:
     // The plain text a title field keeps of its value.
     void UpdateTitlePlainValue_();
     // A field read from stored text takes its value before it joins its block, where
-    // nobody hears it yet, prepared as SetValue prepares it (Block::CreateReadChildField_).
-    void TakeReadValue_(const String& value);
+    // nobody hears it yet, prepared as SetValue prepares it (Block::CreateReadChildField_);
+    // a value that needs no cut is taken over as it is.
+    void TakeReadValue_(String&& value);
     // What a value change does once such a field stands in its block, beyond what its
     // arrival has told the document: the link to its master, its dependents and the
     // plain text of a title; `linked`: the definition may have a master or dependents

@@ -284,6 +284,35 @@ TEST(BlockKeys, AKeyFieldArrivingWithATakenKeyIsRegeneratedInPlace)
     EXPECT_EQ(arriving->GetKeyField(), arriving->GetChildField(0));
 }
 
+// The key field is told by its tag's ID, not by the tag object: a field whose definition
+// holds a tag of its own with the key tag's ID becomes the key field of its block and of
+// the document, and a field of another ID, even as the block's first, does not.
+TEST(BlockKeys, AKeyFieldOfAnotherTagObjectWithTheKeyID)
+{
+    const DocumentPtr document = NewDocument();
+    const BlockPtr root = document->GetRootBlock();
+    const auto twinOf = [](const char16_t* id) {
+        const KelmarDef::TagPtr tag = KelmarDef::CreateTag(false);
+        tag->SetID(String(id));
+        const KelmarDef::FieldDefPtr twin = KelmarDef::FieldDef::Create(false);
+        twin->SetTag(tag);
+        return KelmarDef::FieldDefPtrC(twin);
+    };
+    const BlockPtr block = root->CreateChildBlock(BlockDef(u"FOND.SER"));
+    block->CreateChildField(twinOf(u"T"), String(u"title"));
+    EXPECT_TRUE(block->GetKeyField().IsNull());
+    const FieldPtr blockKey = block->CreateChildField(twinOf(u"KEY"), String(u"12"));
+    EXPECT_EQ(block->GetKeyField().Get(), blockKey.Get());
+    EXPECT_EQ(KeyText(block), "ARCH    00000012");
+
+    root->CreateChildField(twinOf(u"T"), String(u"title"));
+    EXPECT_TRUE(document->GetKeyField().IsNull());
+    const FieldPtr rootKey = root->CreateChildField(twinOf(u"KEY"), String(u"5"));
+    EXPECT_EQ(root->GetKeyField().Get(), rootKey.Get());
+    EXPECT_EQ(document->GetKeyField().Get(), rootKey.Get());
+    EXPECT_EQ(Text(document->GetKey().GetText()), "FOND    00000005");
+}
+
 TEST(BlockKeys, ValidationReportsTheEmptyKeyAndAFieldsError)
 {
     const BlockPtr loose(new Block(BlockDef(u"FOND.SER"), false));

@@ -132,7 +132,7 @@ FieldPtr Block::CreateChildField(const FieldDefPtrC& fieldDef, const String& val
     return field;
 }
 
-FieldPtr Block::CreateReadChildField_(const KelmarDef::FieldDef& fieldDef, const String& value)
+FieldPtr Block::CreateReadChildField_(const KelmarDef::FieldDef& fieldDef, String value)
 {
     const Document* document = GetDocument_();
     if (value.IsEmpty() || !document || !document->OnBlockChildAdded.IsEmpty()) {
@@ -140,13 +140,13 @@ FieldPtr Block::CreateReadChildField_(const KelmarDef::FieldDef& fieldDef, const
         field->SetValue(value);
         return field;
     }
-    const FieldPtr field = NewReadField_(fieldDef, value);
+    const FieldPtr field = NewReadField_(fieldDef, std::move(value));
     AddField(field);
     field->ReadValueJoined_();
     return field;
 }
 
-FieldPtr Block::NewReadField_(const KelmarDef::FieldDef& fieldDef, const String& value) const
+FieldPtr Block::NewReadField_(const KelmarDef::FieldDef& fieldDef, String&& value) const
 {
     // The fields read into a document lie together in its store.
     Document* document = GetDocument_();
@@ -156,7 +156,7 @@ FieldPtr Block::NewReadField_(const KelmarDef::FieldDef& fieldDef, const String&
     // nobody listening: its definition is set without the steps that undo an old one.
     field->m_bNotifyOnChange = fieldDef.GetNotifyOnChange();
     field->m_pFieldDef.Attach(&fieldDef, true);
-    field->TakeReadValue_(value);
+    field->TakeReadValue_(std::move(value));
     return field;
 }
 
@@ -181,8 +181,7 @@ bool Block::TakesReadField_(const KelmarDef::FieldDef& fieldDef) const
     return Private::FollowsAmongSiblings(*last->GetFieldDef_(), fieldDef);
 }
 
-FieldPtr Block::AppendReadField_(const KelmarDef::FieldDef& fieldDef, const String& value,
-                                 ReadFieldFacts* facts)
+FieldPtr Block::AppendReadField_(const KelmarDef::FieldDef& fieldDef, String value, ReadFieldFacts* facts)
 {
     const auto& children = GetChildren();
     const Field* last = children.IsEmpty() ? nullptr : children.GetLast().cref_At()->AsField_();
@@ -205,7 +204,7 @@ FieldPtr Block::AppendReadField_(const KelmarDef::FieldDef& fieldDef, const Stri
     const unsigned long titleLanguage = repeated ? known->language : given ? facts->language : 0;
     if (linked)
         FileReadFields_();
-    const FieldPtr field = NewReadField_(fieldDef, value);
+    const FieldPtr field = NewReadField_(fieldDef, std::move(value));
     field->SetRepeatedIndex_(Private::RepetitionBehind(last, *field));
     if (AppendLoadedUnreported_(DocNodePtr(field))) {
         ++m_nUnfiledFields;

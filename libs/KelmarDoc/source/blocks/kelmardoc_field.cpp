@@ -712,9 +712,12 @@ void Field::UpdateTitlePlainValue_()
         m_TitlePlainValue = Plain(m_Value);
 }
 
-void Field::TakeReadValue_(const String& value)
+void Field::TakeReadValue_(String&& value)
 {
-    String prepared = PreparedValue_(value);
+    // The test of PreparedValue_: a value it would return whole is taken without a copy.
+    const KelmarDef::ITag* tag = m_pFieldDef->GetTag_();
+    const int size = tag ? tag->GetSize() : 0;
+    String prepared = size <= 0 || value.Length() <= size ? std::move(value) : PreparedValue_(value);
     if (prepared.IsEmpty())
         return;
     m_Value = std::move(prepared); // the prepared text's count goes over unchanged

@@ -196,6 +196,13 @@ bool HasTagID(const Field& field, const KelmarDef::ITag* tag)
         return field.CompareTagID(tag ? tag->GetID() : String()) == 0;
     if (fieldDef->GetTag_() == tag)
         return true;
+    // Two of the definitions' own tags whose ID hashes differ have different IDs, as the
+    // key tag and the tags of a block's other fields mostly are: no ID is compared.
+    if (const KelmarDef::TagImpl* own = fieldDef->GetTagImpl_()) {
+        const KelmarDef::TagImpl* other = KelmarDef::TagImpl::Of(tag);
+        if (other && other->GetIDHash_() != own->GetIDHash_())
+            return false;
+    }
     String keep;
     const Field::LightString tagID = fieldDef->GetTagIDView_(keep);
     return tag ? tag->CompareID(tagID) == 0 : tagID.IsEmpty();
