@@ -122,7 +122,9 @@ void Block::UpdateKey()
     const String segmentID = GetSegmentID();
     String value = m_pKeyField.IsNull() ? String() : m_pKeyField->GetValue();
     Document* document = GetDocument_();
-    if (document && !m_KeyFieldValue.IsEmpty()) {
+    // A block mostly takes its key once, as a reader files its key field, and the key is
+    // free: a key that changes and one that collides are laid out of that path's way.
+    if (document && !m_KeyFieldValue.IsEmpty()) [[unlikely]] {
         UnRegisterScriptAssoc();
         document->RemoveFromKeyTables_(this);
     }
@@ -130,7 +132,7 @@ void Block::UpdateKey()
     m_KeyFieldValue = std::move(value);
     if (!document || m_KeyFieldValue.IsEmpty())
         return;
-    if (document->AddToKeyTables_(this))
+    if (document->AddToKeyTables_(this)) [[likely]]
         return;
     // Another block of the document has the key. A regeneration already running
     // (the new key reaches here through the key field) looks at the outcome itself.
