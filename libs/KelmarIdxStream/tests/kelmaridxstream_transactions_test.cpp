@@ -12,6 +12,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
 #include <functional>
 #include <mutex>
@@ -476,14 +477,64 @@ TEST(IndexTransactions, ADescriptorThatLostItsLastDocPointerLeavesWithItsSection
     expect();
 }
 
+// The steps of the commits while one lives: each with the name of its file after the
+// family's base name ("Descriptors", "IndexJournal"), empty for the folder's sync and
+// the journal's deletion.
+class CommitSteps
+{
+public:
+    using Step = KelmarIdxStream::Private::CommitStep;
+    CommitSteps() { KelmarIdxStream::Private::SetCommitStepRecorderForTests(&Tell); }
+    ~CommitSteps()
+    {
+        KelmarIdxStream::Private::SetCommitStepRecorderForTests(nullptr);
+        Told().clear();
+    }
+    CommitSteps(const CommitSteps&) = delete;
+    CommitSteps& operator=(const CommitSteps&) = delete;
+    std::vector<std::pair<Step, std::string>> Taken() const
+    {
+        const std::lock_guard<std::mutex> lock(Mutex());
+        return Told();
+    }
+
+private:
+    static std::mutex& Mutex()
+    {
+        static std::mutex mutex;
+        return mutex;
+    }
+    static std::vector<std::pair<Step, std::string>>& Told()
+    {
+        static std::vector<std::pair<Step, std::string>> told;
+        return told;
+    }
+    static void Tell(Step step, const String& fileName)
+    {
+        std::string name = std::filesystem::path(Text(fileName)).filename().string();
+        name = name.substr(name.find('.') + 1);
+        const std::lock_guard<std::mutex> lock(Mutex());
+        Told().emplace_back(step, std::move(name));
+    }
+};
+
 // Appends a commit of records (file number, offset, bytes) to the log, ended as a
 // commit ends it when `complete`.
+// A commit's check of the bytes past a file's old size: file number, offset, count and
+// the sum they have in the file.
+using TailCheck = std::tuple<int, long long, long long, std::uint32_t>;
+
+std::uint32_t Crc(std::string_view bytes)
+{
+    return static_cast<std::uint32_t>(
+        ::crc32(0, reinterpret_cast<const Bytef*>(bytes.data()), static_cast<uInt>(bytes.size())));
+}
+
 void AppendCommit(std::string& log, const std::vector<std::tuple<int, long long, std::string>>& records,
-                  bool complete)
+                  bool complete, const std::vector<TailCheck>& checks = {})
 {
     const auto crc = [](std::string_view bytes) {
-        const auto value = static_cast<std::uint32_t>(
-            ::crc32(0, reinterpret_cast<const Bytef*>(bytes.data()), static_cast<uInt>(bytes.size())));
+        const std::uint32_t value = Crc(bytes);
         return std::string(reinterpret_cast<const char*>(&value), 4);
     };
     const auto put = [](std::string& out, auto value) {
@@ -499,9 +550,18 @@ void AppendCommit(std::string& log, const std::vector<std::tuple<int, long long,
         record += bytes;
         log += record + crc(record);
     }
+    for (const auto& [file, offset, count, sum] : checks) {
+        std::string record;
+        put(record, static_cast<std::uint8_t>(0xFE));
+        put(record, static_cast<std::uint8_t>(file));
+        put(record, offset);
+        put(record, count);
+        put(record, sum);
+        log += record + crc(record);
+    }
     if (complete) {
         put(log, static_cast<std::uint8_t>(0xFF));
-        put(log, static_cast<std::int32_t>(records.size()));
+        put(log, static_cast<std::int32_t>(records.size() + checks.size()));
         log += crc(std::string_view(log).substr(start));
     }
 }
@@ -580,6 +640,77 @@ TEST(IndexJournal, ALogIsAppliedCommitByCommitUpToTheFirstThatIsNotWhole)
         EXPECT_EQ(c.validAfter, KelmarIdxStream::ValidIndex(f.Base()));
         EXPECT_FALSE(std::filesystem::exists(f.File("IndexJournal")));
         EXPECT_EQ(c.validAfter ? '\x01' : '\x00', f.Header()[0]);
+    }
+}
+
+// The last complete commit of a log is applied only where the files hold the bytes it
+// checks (those it wrote past their old sizes before its end, synced beside the log):
+// else the log is applied up to the commit before. The checks of a commit before the
+// last are not read again (later commits may change those bytes). Each commit sets
+// the header's flag, as above; the checks name the Sections file.
+TEST(IndexJournal, ALogsLastCommitIsAppliedOnlyWhereTheFilesHoldTheBytesItChecks)
+{
+    enum Check
+    {
+        none,
+        holds,
+        wrongSum,
+        pastTheEnd
+    };
+    struct Case
+    {
+        const char* name;
+        std::string flags;
+        std::vector<Check> checks; // one for each commit
+        bool validAfter;
+        char flag;
+    };
+    const Case cases[] = {
+        {"the last one's check holds", std::string("\0\1", 2), {none, holds}, true, '\x01'},
+        {"the last one's check holds, it sets 0", std::string("\1\0", 2), {none, holds}, false, '\x00'},
+        {"the last one's sum differs", std::string("\0\1", 2), {none, wrongSum}, false, '\x00'},
+        {"the last one checks past the file's end",
+         std::string("\0\1", 2),
+         {none, pastTheEnd},
+         false,
+         '\x00'},
+        {"a check before the last one differs", std::string("\0\1", 2), {wrongSum, none}, true, '\x01'},
+        {"the only commit's sum differs", std::string("\0", 1), {wrongSum}, true, '\x01'},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FamilyFixture f;
+        f.Create();
+        const std::string sections = KelmarTest::ReadFile(f.File("Sections"));
+        ASSERT_GT(sections.size(), 4u);
+        const auto length = static_cast<long long>(sections.size());
+        std::string log = "KIJRNL02";
+        for (std::size_t i = 0; i < c.flags.size(); ++i) {
+            std::vector<TailCheck> checks;
+            if (c.checks[i] == holds)
+                checks.emplace_back(2, 2, length - 2, Crc(std::string_view(sections).substr(2)));
+            else if (c.checks[i] == wrongSum)
+                checks.emplace_back(2, 2, length - 2, Crc(std::string_view(sections).substr(2)) ^ 1);
+            else if (c.checks[i] == pastTheEnd)
+                checks.emplace_back(2, length - 2, 4, Crc(std::string_view(sections).substr(length - 2)));
+            AppendCommit(log, {{1, 0, c.flags.substr(i, 1)}}, true, checks);
+        }
+        KelmarTest::WriteFile(f.File("IndexJournal"), log);
+        const CommitSteps recorded;
+        EXPECT_EQ(c.validAfter, KelmarIdxStream::ValidIndex(f.Base()));
+        EXPECT_FALSE(std::filesystem::exists(f.File("IndexJournal")));
+        EXPECT_EQ(c.flag, f.Header()[0]);
+        EXPECT_EQ(sections, KelmarTest::ReadFile(f.File("Sections")));
+        // Applied, the bytes the last commit checks are synced before the log goes,
+        // though no record of it names their file: they may have lain in the
+        // system's cache alone.
+        const auto steps = recorded.Taken();
+        const auto deleted = std::find(steps.begin(), steps.end(),
+                                       std::pair{CommitSteps::Step::JournalDeleted, std::string()});
+        ASSERT_NE(steps.end(), deleted);
+        EXPECT_EQ(c.checks.back() == holds,
+                  std::find(steps.begin(), deleted,
+                            std::pair{CommitSteps::Step::Synced, std::string("Sections")}) != deleted);
     }
 }
 
@@ -1107,46 +1238,102 @@ TEST(IndexTransactions, CommitsInTheLogWhoseWritesToTheFilesWereLostAreAppliedAt
     EXPECT_FALSE(content.Find(u"Joch").IsNull());
 }
 
-// The steps of the commits while one lives: each with the name of its file after the
-// family's base name ("Descriptors", "IndexJournal"), empty for the folder's sync and
-// the journal's deletion.
-class CommitSteps
+// The last commit in the log ended while what it wrote past the files' old sizes was
+// being synced, and wrote nothing else to them before: a crash of the system then
+// leaves the files as the commit before left them, with or without those bytes (the
+// log is whole). The next open applies that commit where the files hold them all,
+// and else only the commits before it.
+TEST(IndexTransactions, TheLastCommitInTheLogIsAppliedOnlyWhereTheFilesHoldWhatItWrotePastTheirEnds)
 {
-public:
-    using Step = KelmarIdxStream::Private::CommitStep;
-    CommitSteps() { KelmarIdxStream::Private::SetCommitStepRecorderForTests(&Tell); }
-    ~CommitSteps()
+    // How many of the files that the second commit grew lose those bytes.
+    enum Lost
     {
-        KelmarIdxStream::Private::SetCommitStepRecorderForTests(nullptr);
-        Told().clear();
-    }
-    CommitSteps(const CommitSteps&) = delete;
-    CommitSteps& operator=(const CommitSteps&) = delete;
-    std::vector<std::pair<Step, std::string>> Taken() const
-    {
-        const std::lock_guard<std::mutex> lock(Mutex());
-        return Told();
-    }
+        none,
+        one,
+        all
+    };
+    const std::pair<const char*, Lost> cases[] = {{"every file's bytes past its old end kept", none},
+                                                  {"one file's bytes past its old end lost", one},
+                                                  {"all of them lost", all}};
+    const DirectBytes direct(true);
+    for (const auto& [name, lost] : cases) {
+        SCOPED_TRACE(name);
+        FamilyFixture f;
+        IndexContent content{f.index.Get()};
+        f.Open(KelmarDoc::liomCreate);
+        f.index->Close();
+        const std::filesystem::path side = f.folder.Path("side");
+        const std::filesystem::path digests[] = {f.folder.Path("digest1"), f.folder.Path("digest2")};
 
-private:
-    static std::mutex& Mutex()
-    {
-        static std::mutex mutex;
-        return mutex;
+        // Two commits, each growing the files; the files as the first one left them are
+        // copied aside, and the process ends without closing the family.
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            try {
+                const IndexPtr index = KelmarIdxStream::Index::Create(true);
+                index->OpenFile(f.Base(), KelmarDoc::liomOpen, f.definitions, String(kIndexID),
+                                String(u"Main"));
+                const IndexContent changed{index.Get()};
+                for (int round = 0; round < 2; ++round) {
+                    const TransactionPtr t = Begin(index);
+                    for (int n = 1 + 20 * round; n <= 20 + 20 * round; ++n)
+                        changed.AddDocument(n);
+                    for (const char16_t* term : {u"Abtei", u"Burg", u"Chor"})
+                        changed.AddTerm(term, Range(1 + 20 * round, 20 + 20 * round));
+                    t->Commit();
+                    if (round == 0) {
+                        Copy(f.folder.Root(), side);
+                        std::filesystem::remove(side / "Archive.IndexJournal");
+                    }
+                    KelmarTest::WriteFile(digests[round], changed.Digest());
+                }
+                ::_exit(0);
+            } catch (...) {
+            }
+            ::_exit(1);
+        }
+        int status = -1;
+        ASSERT_EQ(child, ::waitpid(child, &status, 0));
+        ASSERT_TRUE(WIFEXITED(status));
+        ASSERT_EQ(0, WEXITSTATUS(status));
+        const std::string first = KelmarTest::ReadFile(digests[0]);
+        const std::string second = KelmarTest::ReadFile(digests[1]);
+        for (const std::filesystem::path& digest : digests)
+            std::filesystem::remove(digest);
+        ASSERT_NE(first, second);
+        ASSERT_TRUE(std::filesystem::exists(f.File("IndexJournal")));
+
+        // The files as the first commit left them, with the second one's bytes past
+        // their ends as the case keeps them.
+        int grown = 0;
+        for (const auto& entry : std::filesystem::directory_iterator(side)) {
+            const std::string file = entry.path().filename().string();
+            const std::string before = KelmarTest::ReadFile(entry.path());
+            const std::string now = KelmarTest::ReadFile(f.folder.Path(file));
+            const bool past = now.size() > before.size() && file != "Archive.IndexInfo";
+            grown += past ? 1 : 0;
+            const bool keep = past && (lost == none || (lost == one && grown > 1));
+            KelmarTest::WriteFile(f.folder.Path(file), keep ? before + now.substr(before.size()) : before);
+        }
+        ASSERT_GT(grown, 1);
+        std::filesystem::remove_all(side);
+
+        f.Open(KelmarDoc::liomOpen);
+        EXPECT_FALSE(std::filesystem::exists(f.File("IndexJournal")));
+        EXPECT_EQ(lost == none ? second : first, content.Digest());
+        EXPECT_NO_THROW(f.Impl().GetDescriptors().CheckInvariants("Descriptors"));
+        {
+            const TransactionPtr t = Begin(f.index);
+            content.AddDocument(90);
+            content.AddTerm(u"Joch", {90});
+            t->Commit();
+        }
+        f.index->Close();
+        f.Open(KelmarDoc::liomOpen);
+        EXPECT_FALSE(content.Find(u"Joch").IsNull());
     }
-    static std::vector<std::pair<Step, std::string>>& Told()
-    {
-        static std::vector<std::pair<Step, std::string>> told;
-        return told;
-    }
-    static void Tell(Step step, const String& fileName)
-    {
-        std::string name = std::filesystem::path(Text(fileName)).filename().string();
-        name = name.substr(name.find('.') + 1);
-        const std::lock_guard<std::mutex> lock(Mutex());
-        Told().emplace_back(step, std::move(name));
-    }
-};
+}
 
 // The steps of BigChange, committed or pulsed.
 std::vector<std::pair<CommitSteps::Step, std::string>> StepsOfBigChange(TransactionFixture& f, bool pulse)
@@ -1159,7 +1346,9 @@ std::vector<std::pair<CommitSteps::Step, std::string>> StepsOfBigChange(Transact
 }
 
 // What a commit or a pulse does to the disk, in its order, whichever way it takes:
-// every file written before the log's last write is synced since, before it;
+// every file written before the log's last write is synced since, before the files
+// are written again and so before the commit ends (beside the log, where the log
+// checks those bytes);
 // nothing is written to the files from then until the log (and the folder that
 // names it, where the commit begins the log) is synced; every file written after
 // that is synced before the log is deleted where the commit checkpoints, and none is
@@ -1201,6 +1390,11 @@ TEST(IndexTransactions, ACommitSyncsEveryFileItWroteBeforeTheJournalIsCompleteOr
         // The log began with the Fill's commit where it is kept.
         ASSERT_EQ(each, folderSynced < deleted);
         const std::size_t durable = each ? std::max(journalSynced, folderSynced) : journalSynced;
+        std::size_t firstAfter = journalEnd + 1;
+        while (firstAfter < steps.size() &&
+               (steps[firstAfter].first != Step::Write || steps[firstAfter].second.empty() ||
+                steps[firstAfter].second == "IndexJournal"))
+            ++firstAfter;
         int before = 0, after = 0;
         for (std::size_t i = 0; i < steps.size(); ++i) {
             const auto& [step, name] = steps[i];
@@ -1209,7 +1403,7 @@ TEST(IndexTransactions, ACommitSyncsEveryFileItWroteBeforeTheJournalIsCompleteOr
             SCOPED_TRACE(name);
             if (step == Step::Write) {
                 EXPECT_FALSE(i > journalEnd && i < durable) << "written before the journal is durable";
-                const std::size_t by = i < journalEnd ? journalEnd : deleted;
+                const std::size_t by = i < journalEnd ? firstAfter : deleted;
                 if (by < steps.size() || i < journalEnd)
                     EXPECT_LT(find(i, by, Step::Synced, name), by) << "written at " << i << ", not synced";
                 else

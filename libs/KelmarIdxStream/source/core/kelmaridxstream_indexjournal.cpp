@@ -14,6 +14,7 @@
 #include <zlib.h>
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/stat.h>
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -47,6 +48,9 @@ constexpr char kMagic[8] = {'K', 'I', 'J', 'R', 'N', 'L', '0', '2'};
 // The journal of one commit that came before the log, read as a log of one commit.
 constexpr char kMagicOfOne[8] = {'K', 'I', 'J', 'R', 'N', 'L', '0', '1'};
 constexpr unsigned char kEnd = 0xFF;
+// A record that checks the bytes past a file's old size that a commit wrote there
+// before its end (see Complete).
+constexpr unsigned char kTailCheck = 0xFE;
 constexpr int kFileCount = 12;
 
 // In the journal's numbering: 1 IndexInfo ... 12 ZonesByID.
@@ -388,9 +392,28 @@ void AppendChanged(const Record& record, bool past, OldBytes& room, std::vector<
     }
 }
 
-// The records of the log's complete commits, each checked whole, in their order, up
-// to the first commit that is not; false when there is none.
-bool ParseJournal(const std::string& journal, std::vector<std::tuple<int, long long, std::string>>& records)
+// A commit's check of the bytes it wrote past a file's old size before its end:
+// where they are, and their sum as the file held them.
+struct TailCheck
+{
+    int fileNumber;
+    long long offset;
+    long long count;
+    std::uint32_t crc;
+};
+
+// What a log holds: the records of its complete commits, each checked whole, in
+// their order, up to the first commit that is not; where the last of them begins
+// among the records, and its checks of the files' tails.
+struct ParsedJournal
+{
+    std::vector<std::tuple<int, long long, std::string>> records;
+    std::size_t lastStart = 0;
+    std::vector<TailCheck> lastChecks;
+};
+
+// False for a log without a complete commit.
+bool ParseJournal(const std::string& journal, ParsedJournal& parsed)
 {
     if (journal.size() < sizeof kMagic || (std::memcmp(journal.data(), kMagic, sizeof kMagic) != 0 &&
                                            std::memcmp(journal.data(), kMagicOfOne, sizeof kMagic) != 0))
@@ -398,6 +421,7 @@ bool ParseJournal(const std::string& journal, std::vector<std::tuple<int, long l
     bool complete = false;
     std::size_t commitStart = 0;
     std::vector<std::tuple<int, long long, std::string>> commit;
+    std::vector<TailCheck> checks;
     std::size_t at = sizeof kMagic;
     while (at < journal.size()) {
         const std::size_t start = at;
@@ -408,13 +432,32 @@ bool ParseJournal(const std::string& journal, std::vector<std::tuple<int, long l
             std::uint32_t crc = 0;
             const std::size_t crcAt = at + 4;
             if (!Take(journal, at, count) || !Take(journal, at, crc) ||
-                count != static_cast<std::int32_t>(commit.size()) ||
+                count != static_cast<std::int32_t>(commit.size() + checks.size()) ||
                 crc != JournalCrc(0, journal.data() + commitStart, crcAt - commitStart))
                 break;
-            std::move(commit.begin(), commit.end(), std::back_inserter(records));
+            parsed.lastStart = parsed.records.size();
+            std::move(commit.begin(), commit.end(), std::back_inserter(parsed.records));
             commit.clear();
+            parsed.lastChecks = std::move(checks);
+            checks.clear();
             complete = true;
             commitStart = at;
+            continue;
+        }
+        if (file == kTailCheck) {
+            unsigned char number = 0;
+            TailCheck check{};
+            std::uint32_t crc = 0;
+            if (!Take(journal, at, number) || !Take(journal, at, check.offset) ||
+                !Take(journal, at, check.count) || !Take(journal, at, check.crc) || number < 1 ||
+                number > kFileCount || check.offset < 0 || check.count < 1 ||
+                check.offset > INT64_MAX - check.count)
+                break;
+            const std::size_t fieldsEnd = at;
+            if (!Take(journal, at, crc) || crc != JournalCrc(0, journal.data() + start, fieldsEnd - start))
+                break;
+            check.fileNumber = number;
+            checks.push_back(check);
             continue;
         }
         long long offset = 0;
@@ -434,6 +477,44 @@ bool ParseJournal(const std::string& journal, std::vector<std::tuple<int, long l
     return complete;
 }
 
+// The sum of the `count` bytes at `offset` of the open file; false where it holds
+// fewer or cannot be read there.
+bool SumFileBytes(int fd, long long offset, long long count, std::uint32_t& crc)
+{
+    const auto size = static_cast<std::size_t>(std::min<long long>(count, 1 << 20));
+    const auto block = std::make_unique_for_overwrite<char[]>(size);
+    crc = 0;
+    for (long long done = 0; done < count;) {
+        const auto want = static_cast<std::size_t>(std::min<long long>(count - done, size));
+        const ssize_t n = ::pread(fd, block.get(), want, offset + done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        crc = JournalCrc(crc, block.get(), static_cast<std::size_t>(n));
+        done += n;
+    }
+    return true;
+}
+
+// Whether the family's file holds the bytes the check names, as summed.
+bool TailHolds(const String& baseName, const TailCheck& check)
+{
+    const int fd =
+        ::open(Pathwise::NativePath(GetIndexFileName(baseName, kFileSuffixes[check.fileNumber])).c_str(),
+               O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    std::uint32_t crc = 0;
+    const bool read = SumFileBytes(fd, check.offset, check.count, crc);
+    ::close(fd);
+    return read && crc == check.crc;
+}
+
+// A log's tail checks read back no more bytes than this in all: beyond it (a bulk
+// load), the commit waits for the tails' syncs before its end instead.
+constexpr long long kCheckedTailBytes = 16 << 20;
+
 // Threads that run syncs beside the committing one, so that the disk takes a
 // commit's syncs together instead of one after the other. They stay from one commit
 // to the next, idle on a condition variable: a thread made for every sync cost a
@@ -449,7 +530,20 @@ public:
     static SyncWorkers& Get()
     {
         alignas(SyncWorkers) static unsigned char storage[sizeof(SyncWorkers)];
-        static SyncWorkers* const workers = ::new (storage) SyncWorkers;
+        static SyncWorkers* const workers = [] {
+            SyncWorkers* made = ::new (storage) SyncWorkers;
+            // A child of fork has none of the workers: what their waits left in the
+            // lock and the condition variables would hold its first commit forever.
+            ::pthread_atfork(nullptr, nullptr, [] {
+                SyncWorkers& inChild = *std::launder(reinterpret_cast<SyncWorkers*>(storage));
+                ::new (&inChild.m_Mutex) std::mutex;
+                ::new (&inChild.m_Wake) std::condition_variable;
+                ::new (&inChild.m_Done) std::condition_variable;
+                inChild.m_Jobs.clear();
+                inChild.m_nIdle = 0;
+            });
+            return made;
+        }();
         return *workers;
     }
 
@@ -871,6 +965,24 @@ int JournalCore::SoftReadBytes(char* bytes, int count)
         overlay(m_nTailAt, m_Tail);
     m_nPos = end;
     return n;
+}
+
+bool JournalCore::SumPastOldSize(long long end, std::uint32_t& crc)
+{
+    crc = 0;
+    const long long count = end - m_nFileSize;
+    if (count <= 0)
+        return count == 0;
+    if (m_nViewFd == -1) {
+        m_nViewFd = FileCore()->Handle();
+        m_View.Attach(m_nViewFd);
+    }
+    // Summed where the writes left them, in the system's cache, without a copy.
+    if (const char* bytes = m_View.CanMap() ? m_View.Bytes(m_nFileSize, count) : nullptr) {
+        crc = JournalCrc(0, bytes, static_cast<std::size_t>(count));
+        return true;
+    }
+    return SumFileBytes(FileCore()->Handle(), m_nFileSize, count, crc);
 }
 
 const char* JournalCore::OldFileBytes(long long at, long long count)
@@ -1481,8 +1593,9 @@ void IndexJournal::Complete()
     // 2. The commit appended to the log, synced (with its folder where the commit
     // begins the log), of what the files do not hold yet. One that fails half way is
     // cut off the log (a log it began is deleted): those bytes were not touched. It is
-    // made while the files of step 1 are synced, and its end, which makes it whole, is
-    // written once they are.
+    // made while the files of step 1 are synced; its end, which makes it whole, is
+    // written once they are, or at once where it checks their bytes (below). Either
+    // way the commit ends only once both the log and those files are synced.
     std::size_t pastBytes = 0;
     for (const Record& record : records)
         pastBytes += record.Bytes().size() - record.InFile();
@@ -1502,7 +1615,10 @@ void IndexJournal::Complete()
             if (done)
                 return;
             if (journal.m_nLogEnd == 0) {
-                ::unlink(Pathwise::NativePath(name).c_str());
+                // Whole on the disk, the log may come back after a crash until the
+                // folder is synced again: before anything else writes the files.
+                if (::unlink(Pathwise::NativePath(name).c_str()) == 0)
+                    journal.m_bDeletionUnsettled = true;
                 journal.m_pLog = JournalCore::File();
             } else if (journal.m_pLog) {
                 try {
@@ -1614,8 +1730,53 @@ void IndexJournal::Complete()
                 done += count;
             }
         }
-        tails.Wait();
-        WaitAside();
+        // Where the bytes past the old sizes are few, the log's end does not wait for
+        // their syncs: it names each file's stretch past its old size with the
+        // stretch's sum, and the log is synced beside them. The commit still ends, and
+        // writes anything else to the files, only once both syncs are done: a crash
+        // before then leaves the files' old bytes, and the next open applies this
+        // commit only where the files hold those stretches (TailHolds); a commit
+        // after it finds them synced. Reading many back costs more than the wait.
+        std::vector<TailCheck> checks;
+        if (direct) {
+            std::vector<JournalCore*> captures;
+            long long checked = 0;
+            for (const Entry& entry : m_Files) {
+                if (entry.fileNumber == 1)
+                    continue;
+                JournalCore& capture = *entry.file->GetCore();
+                struct stat info
+                {};
+                if (::fstat(capture.FileCore()->Handle(), &info) != 0)
+                    Faulter::ThrowSysError(platform::WinErrorFromErrno(errno));
+                const long long from = capture.FileSizeAtCapture();
+                if (info.st_size > from) {
+                    checks.push_back({entry.fileNumber, from, info.st_size - from, 0});
+                    captures.push_back(&capture);
+                    checked += info.st_size - from;
+                }
+            }
+            // A stretch that does not read back whole is waited for as well.
+            for (std::size_t i = 0; i < checks.size() && checked <= kCheckedTailBytes; ++i)
+                if (!captures[i]->SumPastOldSize(checks[i].offset + checks[i].count, checks[i].crc))
+                    checked = kCheckedTailBytes + 1;
+            if (checked > kCheckedTailBytes)
+                checks.clear();
+            for (const TailCheck& check : checks) {
+                const std::size_t start = out.size();
+                Put(out, kTailCheck);
+                Put(out, static_cast<unsigned char>(check.fileNumber));
+                Put(out, check.offset);
+                Put(out, check.count);
+                Put(out, check.crc);
+                Put(out, JournalCrc(0, out.data() + start, out.size() - start));
+                ++recordCount;
+            }
+        }
+        if (checks.empty()) {
+            tails.Wait();
+            WaitAside();
+        }
         Put(out, kEnd);
         Put(out, recordCount);
         total = JournalCrc(total, out.data(), out.size());
@@ -1637,6 +1798,10 @@ void IndexJournal::Complete()
         } else {
             SyncFile(core);
         }
+        // Before the commit ends: a finished commit's bytes past the old sizes are on
+        // the disk, whatever the log checks.
+        tails.Wait();
+        WaitAside();
         m_nLogEnd = at;
     }
     partial.done = true;
@@ -1734,21 +1899,43 @@ bool FinishIndexJournal(const String& baseName)
             done += part;
         }
     }
-    std::vector<std::tuple<int, long long, std::string>> records;
-    if (!ParseJournal(journal, records)) {
+    ParsedJournal parsed;
+    if (!ParseJournal(journal, parsed)) {
+        DeleteJournal(name);
+        return false;
+    }
+    // The last commit is applied only where the files hold what it wrote past their
+    // old sizes: its log was synced beside those bytes, and it wrote nothing else to
+    // the files until both were synced. A commit before it ended only once its own
+    // were.
+    std::vector<std::tuple<int, long long, std::string>>& records = parsed.records;
+    for (const TailCheck& check : parsed.lastChecks) {
+        if (!TailHolds(baseName, check)) {
+            records.erase(records.begin() + static_cast<std::ptrdiff_t>(parsed.lastStart), records.end());
+            parsed.lastChecks.clear();
+            break;
+        }
+    }
+    if (records.empty()) {
         DeleteJournal(name);
         return false;
     }
     JournalCore::File files[kFileCount + 1];
-    for (const auto& [number, offset, bytes] : records) {
+    const auto open = [&](int number) -> Streams::FileStreamCore& {
         if (!files[number])
             files[number] =
                 OpenForWriting(GetIndexFileName(baseName, kFileSuffixes[number]), Streams::crOpenAlways);
-        PhysicalWrite(*files[number]->GetCore(), offset, bytes.data(), bytes.size());
-    }
+        return *files[number]->GetCore();
+    };
+    for (const auto& [number, offset, bytes] : records)
+        PhysicalWrite(open(number), offset, bytes.data(), bytes.size());
+    // The checked bytes may lie in the system's cache alone (the process ended before
+    // their sync): they are synced with the rest before the log that names them goes.
+    for (const TailCheck& check : parsed.lastChecks)
+        open(check.fileNumber);
     for (const JournalCore::File& file : files)
         if (file)
-            file->GetCore()->Flush();
+            SyncFile(*file->GetCore());
     DeleteJournal(name);
     return true;
 }

@@ -2,16 +2,21 @@
 // twelve files. While a commit or a pulse runs, every write of the lists and of the
 // header stays in memory. Where much lies past the list files' old sizes, those
 // bytes go to the files (a file that grew by that much sends them there while the
-// commit writes) and are synced at its end (nothing the index reads lies there
-// yet); then the rest is appended to the journal "<base>.IndexJournal", a log of the
-// commits since the last checkpoint, which reaches the disk, and only then are the
-// files written with it. The files are not synced at each commit: a crash that loses
-// their writes leaves the log, whose commits, applied in their order, give the last
-// one's bytes. A checkpoint syncs the files and deletes the log, once it holds many
-// bytes, before anything writes or syncs the files outside a commit, and when the
-// family is closed. An interrupted commit is finished from the log when the family is
-// next opened or validated, with every complete commit before it; an incomplete one
-// is dropped, the files' old bytes never having been touched.
+// commit writes) and are synced before the commit ends (nothing the index reads lies
+// there yet); the rest is appended to the journal "<base>.IndexJournal", a log of
+// the commits since the last checkpoint, which reaches the disk, and only then are
+// the files written with it. Where those bytes past the old sizes are few, the log
+// is synced beside them, its commit naming each file's stretch with its sum: the
+// next open applies the log's last commit only where the files hold those stretches
+// (a commit before it ended only once its own were synced), and the files' other
+// bytes are not written until both syncs are done. The files are not synced at each
+// commit: a crash that loses their writes leaves the log, whose commits, applied in
+// their order, give the last one's bytes. A checkpoint syncs the files and deletes
+// the log, once it holds many bytes, before anything writes or syncs the files
+// outside a commit, and when the family is closed. An interrupted commit is finished
+// from the log when the family is next opened or validated, with every complete
+// commit before it; an incomplete one is dropped, the files' old bytes never having
+// been touched.
 //
 // The log's bytes and its name in the folder are synced together at its first commit:
 // the log is applied only as far as it is found whole, so neither has to reach the
@@ -33,8 +38,16 @@
 //                      4  count of bytes n (sint32, at least 1)
 //                      n  the bytes
 //                      4  CRC-32 of the record's fields before it
+//                    checks of the bytes past the files' old sizes, where the log is
+//                    synced beside them (never applied):
+//                      1  0xFE
+//                      1  the file, numbered as above
+//                      8  offset in that file: its old size (sint64)
+//                      8  count of bytes (sint64, at least 1)
+//                      4  CRC-32 of those bytes of the file
+//                      4  CRC-32 of the check's fields before it
 //                    1  0xFF
-//                    4  count of the commit's records (sint32)
+//                    4  count of the commit's records and checks (sint32)
 //                    4  CRC-32 of every byte of the commit before it, from the end of
 //                       the commit before (from offset 0 for the first)
 //
@@ -169,6 +182,9 @@ public:
     // file, in place and valid until the next read of the file; null when the file
     // cannot be mapped or does not hold them.
     const char* OldFileBytes(long long at, long long count);
+    // The sum (JournalCrc) of what the file holds from FileSizeAtCapture up to `end`;
+    // false where it holds less or cannot be read.
+    bool SumPastOldSize(long long end, std::uint32_t& crc);
     // Forgets what was captured; the file stands where the stream stood.
     void EndCapture();
 
