@@ -19,10 +19,11 @@
 //   16      4      count of elements (sint32)
 //   20      count x sizeof(Elem)   the elements in list order
 //
-// Inside a transaction page images wait in the write cache; the outermost commit
-// writes them between a 0 and a 1 in the consistent byte. Page loads see the
-// pending images. Every change is: the byte 0, a sync, the pages, a sync, the rest
-// of the header, the byte 1, a sync.
+// Inside a transaction page images wait in the write cache, and so do the new
+// links of a page without one (the links alone); the outermost commit writes them
+// between a 0 and a 1 in the consistent byte. Page loads see what is pending.
+// Every change is: the byte 0, a sync, the pages, a sync, the rest of the header,
+// the byte 1, a sync.
 #pragma once
 
 #include "Laddera_Errors.h"
@@ -48,6 +49,8 @@
 #include <cstring>
 #include <exception>
 #include <type_traits>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace ZEPT {
@@ -168,6 +171,7 @@ public:
     {
         ZEPT_STREAMLIST_CHECK(m_nTransactionLevel == 0, "m_nTransactionLevel == 0");
         m_WriteCache.Empty();
+        m_LinkChanges.clear();
         m_pStream = stream;
         StreamLock lock(m_pTraits, "ZEPT_StreamLists", __LINE__);
         m_nEndPos = m_pStream ? m_pStream->Seek64(0, Streams::dirEnd) : 0;
@@ -180,7 +184,8 @@ public:
     bool IsConsistent() const { return m_bConsistent; }
     std::int32_t GetElementCount() const { return m_nElementCount; }
     Chronel::DateTime GetTimeStamp() const { return m_TimeStamp; }
-    int GetQueuedPageCount() const { return m_WriteCache.Count(); }
+    // Pages whose image or links wait for the commit.
+    int GetQueuedPageCount() const { return m_WriteCache.Count() + static_cast<int>(m_LinkChanges.size()); }
 
     // Page positions come from the file and from the lists' owners: before one is
     // read or written at, it must leave room for a page header between the storage
@@ -217,7 +222,9 @@ public:
         CheckPagePosition(position);
         m_pStream->Seek64(position, Streams::dirBegin);
         page->Read(*m_pStream, position, m_nEndPos - position);
-        TraceLoad(operation, "Stream", *page);
+        // Pending links are as much the transaction's page as a queued image.
+        const bool linked = !m_LinkChanges.empty() && ApplyLinkChanges(*page);
+        TraceLoad(operation, linked ? "WriteCache" : "Stream", *page);
     }
 
     // The whole page at its position: into the write cache inside a transaction.
@@ -262,11 +269,12 @@ public:
     void CommitTransaction() override
     {
         ZEPT_STREAMLIST_CHECK(m_nTransactionLevel > 0, "m_nTransactionLevel > 0");
-        if (--m_nTransactionLevel > 0 || m_WriteCache.IsEmpty())
+        if (--m_nTransactionLevel > 0 || (m_WriteCache.IsEmpty() && m_LinkChanges.empty()))
             return;
         StreamLock lock(m_pTraits, "ZEPT_StreamLists", __LINE__);
         BeginWrite();
         m_WriteCache.Flush(m_pStream);
+        WriteLinkChanges();
         EndWrite();
     }
     bool InTransaction() override { return m_nTransactionLevel > 0; }
@@ -274,9 +282,10 @@ public:
     void RollbackTransaction() override
     {
         ZEPT_STREAMLIST_CHECK(m_nTransactionLevel > 0, "m_nTransactionLevel > 0");
-        if (--m_nTransactionLevel > 0 || m_WriteCache.IsEmpty())
+        if (--m_nTransactionLevel > 0 || (m_WriteCache.IsEmpty() && m_LinkChanges.empty()))
             return;
         m_WriteCache.Empty();
+        m_LinkChanges.clear();
         StreamLock lock(m_pTraits, "ZEPT_StreamLists", __LINE__);
         m_nEndPos = m_pStream->Seek64(0, Streams::dirEnd);
         ReadOrCreateHeader();
@@ -351,34 +360,89 @@ private:
                         page.GetBinarySize());
     }
 
-    // The bytes of the page the stream holds at the position, checked as LoadPage
-    // checks them and traced as it traces: what a link changed in a transaction
-    // queues, without the elements decoded into a page and laid out again (Image).
-    Textura::StringT<char> StoredImage(long long position, const char* operation)
+    // The header of the page the stream holds at the position, checked as LoadPage
+    // checks it and traced as it traces, before a transaction changes the page's
+    // links: a page that does not fit the stream is refused as the read of all of it
+    // would refuse it.
+    void CheckStoredPage(long long position, const char* operation)
     {
         StreamLock lock(m_pTraits, "ZEPT_StreamLists", __LINE__);
         if (position < -1)
             Laddera::ErrPageOutsideFile(position);
         ZEPT_STREAMLIST_CHECK(position >= 0, "nStreamPos >= 0");
         CheckPagePosition(position);
+        const long long streamEnd = m_pStream->Seek64(0, Streams::dirEnd);
         m_pStream->Seek64(position, Streams::dirBegin);
         long long prev = -1;
         long long next = -1;
         std::int32_t count = 0;
-        const int bytes = Page::ReadHeader(*m_pStream, position, m_nEndPos - position, prev, next, count);
-        Textura::StringT<char> image;
-        image.Alloc(kStreamListPageHeaderSize + bytes);
-        char* out = image.str();
-        std::memcpy(out, &prev, sizeof prev);
-        std::memcpy(out + 8, &next, sizeof next);
-        std::memcpy(out + 16, &count, sizeof count);
-        if (count > 0)
-            m_pStream->Read(out + kStreamListPageHeaderSize, bytes);
+        int bytes = 0;
+        if (position + kStreamListPageHeaderSize <= streamEnd) {
+            // The header in one read of the stream, its fields taken from memory.
+            char header[kStreamListPageHeaderSize];
+            m_pStream->Read(header, kStreamListPageHeaderSize);
+            Streams::MemBinaryReadStream fields(header, kStreamListPageHeaderSize);
+            bytes = Page::ReadHeader(fields, position, m_nEndPos - position, prev, next, count);
+        } else {
+            bytes = Page::ReadHeader(*m_pStream, position, m_nEndPos - position, prev, next, count);
+        }
+        const long long end = position + kStreamListPageHeaderSize + bytes;
+        if (count > 0 && end > streamEnd) {
+            std::vector<char> elements(static_cast<std::size_t>(bytes));
+            m_pStream->Seek64(position + kStreamListPageHeaderSize, Streams::dirBegin);
+            m_pStream->Read(elements.data(), bytes);
+        }
         StreamListTrace("%s: %s, StreamListPage::Load(%lld) -> { PrevPage=%lld, NextPage=%lld, Count=%d, "
                         "BinarySize=%d }",
                         operation, "Stream", position, prev, next, static_cast<int>(count),
                         kStreamListPageHeaderSize + bytes);
-        return image;
+    }
+
+    // The links a transaction gave a page that the write cache holds no image of:
+    // the commit writes them alone. A commit links the last page of every list it
+    // appended to to the new page, and the page read whole, queued and written back
+    // for that cost more than the rest of the list's commit. An image queued later
+    // holds them (its page was loaded with them) and takes their place.
+    struct LinkChange
+    {
+        long long prev = -1;
+        long long next = -1;
+        bool hasPrev = false;
+        bool hasNext = false;
+    };
+
+    // Gives the loaded page its pending links; false where it has none.
+    bool ApplyLinkChanges(Page& page) const
+    {
+        const auto found = m_LinkChanges.find(page.m_nPosition);
+        if (found == m_LinkChanges.end())
+            return false;
+        if (found->second.hasPrev)
+            page.m_nPrevPage = found->second.prev;
+        if (found->second.hasNext)
+            page.m_nNextPage = found->second.next;
+        return true;
+    }
+
+    // After the queued images, in the order of the pages; each page's two links in
+    // one write where both changed.
+    void WriteLinkChanges()
+    {
+        if (m_LinkChanges.empty())
+            return;
+        std::vector<std::pair<long long, LinkChange>> changes(m_LinkChanges.begin(), m_LinkChanges.end());
+        std::sort(changes.begin(), changes.end(),
+                  [](const auto& a, const auto& b) { return a.first < b.first; });
+        for (const auto& [position, change] : changes) {
+            char links[16];
+            std::memcpy(links, &change.prev, 8);
+            std::memcpy(links + 8, &change.next, 8);
+            const int from = change.hasPrev ? 0 : 8;
+            const int to = change.hasNext ? 16 : 8;
+            m_pStream->Seek64(position + from, Streams::dirBegin);
+            m_pStream->Write(links + from, to - from);
+        }
+        m_LinkChanges.clear();
     }
 
     // The page's bytes as Write puts them on a stream, laid out at once in a block
@@ -417,6 +481,8 @@ private:
             pElem->m_Bytes = bytes;
         else
             m_WriteCache.Add(vosk::StreamWriteCacheElement(position, bytes));
+        if (!m_LinkChanges.empty())
+            m_LinkChanges.erase(position);
     }
 
     // One link field of a page: `offset` 0 is the previous page, 8 the next.
@@ -424,14 +490,26 @@ private:
     {
         if (m_nTransactionLevel > 0) {
             vosk::StreamWriteCacheElement* pElem = nullptr;
-            if (!m_WriteCache.Find(position, pElem) || pElem->m_Bytes.Length() == 0) {
-                QueueImage(position, StoredImage(position, operation));
-                m_WriteCache.Find(position, pElem);
+            if (m_WriteCache.Find(position, pElem) && pElem->m_Bytes.Length() > 0) {
+                StreamListTrace("%s: page(%lld) updated in WriteCache", operation, position);
+                std::memcpy(pElem->m_Bytes.str() + offset, &value, 8);
+                return;
+            }
+            auto found = m_LinkChanges.find(position);
+            if (found == m_LinkChanges.end()) {
+                CheckStoredPage(position, operation);
+                found = m_LinkChanges.emplace(position, LinkChange()).first;
                 StreamListTrace("%s: page(%lld) added to WriteCache", operation, position);
             } else {
                 StreamListTrace("%s: page(%lld) updated in WriteCache", operation, position);
             }
-            std::memcpy(pElem->m_Bytes.str() + offset, &value, 8);
+            if (offset == 0) {
+                found->second.prev = value;
+                found->second.hasPrev = true;
+            } else {
+                found->second.next = value;
+                found->second.hasNext = true;
+            }
             return;
         }
         StreamLock lock(m_pTraits, "ZEPT_StreamLists", __LINE__);
@@ -449,6 +527,7 @@ private:
     Chronel::DateTime m_TimeStamp;
     std::int32_t m_nElementCount = 0;
     vosk::StreamWriteCache m_WriteCache;
+    std::unordered_map<long long, LinkChange> m_LinkChanges;
     std::int32_t m_nTransactionLevel = 0;
     PageRef m_pPage;
 };

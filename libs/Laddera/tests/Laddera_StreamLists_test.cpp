@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -113,6 +114,62 @@ TEST(StreamLists, TransactionsWriteAtTheOutermostCommitOrNotAtAll)
     EXPECT_EQ(PageHeader(kPage1, -1, 5), r.PageHeader(kPage1 + 100));
     EXPECT_EQ(Hex("0F 00 00 00"), r.backing.Bytes().substr(9, 4));
     EXPECT_EQ(15u, r.Docs().size());
+}
+
+// Inside a transaction a page whose links alone change waits as those links: loads
+// and walks see them, an image of the page queued later (a rewrite) holds them, a
+// rollback drops them, and the commit leaves the bytes that the same changes write
+// outside a transaction (the header's time stamp aside). Three pages of ten first.
+TEST(StreamLists, LinksChangedInATransactionReadAndCommitAsTheSameChangesOutsideOne)
+{
+    const auto odd = [](int from, int to) {
+        return [from, to](const DocPointer& d) { return d.doc >= from && d.doc < to && d.doc % 2 == 1; };
+    };
+    const std::pair<const char*, std::function<void(Rig&)>> cases[] = {
+        {"an append links the last page", [](Rig& r) { r.Append(30, 5); }},
+        {"a removed middle page links its neighbours",
+         [](Rig& r) { r.list.RemoveAll([](const DocPointer& d) { return d.doc >= 10 && d.doc < 20; }); }},
+        {"both links of one page change",
+         [](Rig& r) { r.list.RemoveAll([](const DocPointer& d) { return d.doc < 10 || d.doc >= 20; }); }},
+        {"a linked page is rewritten after",
+         [odd](Rig& r) {
+             r.Append(30, 5);
+             r.list.RemoveAll(odd(20, 30));
+         }},
+        {"a linked page is rewritten, then linked again",
+         [odd](Rig& r) {
+             r.list.RemoveAll([](const DocPointer& d) { return d.doc >= 10 && d.doc < 20; });
+             r.list.RemoveAll(odd(0, 10));
+             r.list.RemoveAll([](const DocPointer& d) { return d.doc >= 20; });
+             r.Append(40, 3);
+         }},
+    };
+    const auto fill = [](Rig& r) {
+        for (int from : {0, 10, 20})
+            r.Append(from, 10);
+    };
+    const auto stamped = [](const std::string& bytes) { return bytes.substr(0, 1) + bytes.substr(9); };
+    for (const auto& [name, change] : cases) {
+        SCOPED_TRACE(name);
+        Rig plain;
+        fill(plain);
+        change(plain);
+        Rig r;
+        fill(r);
+        const std::string before = r.backing.Bytes();
+        for (const bool commit : {false, true}) {
+            r.list.Restore(30, kPage1, kPage1 + 200);
+            r.storage.BeginTransaction();
+            change(r);
+            EXPECT_GT(r.storage.GetQueuedPageCount(), 0);
+            EXPECT_EQ(plain.Docs(), r.Docs());
+            EXPECT_EQ(before, r.backing.Bytes());
+            commit ? r.storage.CommitTransaction() : r.storage.RollbackTransaction();
+            EXPECT_EQ(0, r.storage.GetQueuedPageCount());
+            EXPECT_EQ(stamped(commit ? plain.backing.Bytes() : before), stamped(r.backing.Bytes()));
+        }
+        EXPECT_EQ(plain.Docs(), r.Docs());
+    }
 }
 
 TEST(StreamLists, EmptiedPagesAreUnlinkedAndLeftInTheStream)
@@ -471,7 +528,8 @@ TEST(StreamLists, ChangesWriteTheirPagesAndSyncBeforeTheHeaderSaysConsistent)
     r.Append(2, 1); // at 73
     r.backing.Core().m_Log.entries.clear();
     r.storage.CommitTransaction();
-    EXPECT_EQ(r.backing.Core().m_Log.entries, expect({"w45+56"}));
+    // The new page's image, then the link of the page before it alone.
+    EXPECT_EQ(r.backing.Core().m_Log.entries, expect({"w73+28", "w53+8"}));
 
     r.backing.Core().m_Log.entries.clear();
     r.list.RemoveAll([](const DocPointer& d) { return d.doc == 1; });
