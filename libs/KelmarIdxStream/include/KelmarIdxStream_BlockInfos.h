@@ -209,6 +209,11 @@ public:
     int CompareBinaryKey(const vosk::BinaryKey& key) const override;
 };
 
+// The element key of the live element of the document and block with the ID, as the
+// list's traits make it of that element.
+vosk::BinaryKey LiveBlockInfoKey(const Textura::StringT<char16_t>& docKey,
+                                 const Textura::StringT<char16_t>& blockKey, std::int32_t id);
+
 // A node dump's text of an element.
 std::string DebugText(const BlockInfoPtr& element);
 

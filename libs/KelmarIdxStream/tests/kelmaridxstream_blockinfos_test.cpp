@@ -99,12 +99,19 @@ TEST(BlockInfoElementKeys, RunByDocumentBlockIDThenTheLiveFlag)
     EXPECT_EQ(Hex(traits.GetElementKey(Element(traits, 256, u"D\u00E4", u"B"))),
               "44 E4 00 42 00 00 00 01 00 01");
     EXPECT_EQ(Hex(traits.GetElementKey(Element(traits, 5, u"", u"", true))), "00 00 00 00 00 05 00");
-    // The live key a tip key gives for an ID is the element key of such an element.
+    EXPECT_EQ(Hex(traits.GetElementKey(Element(traits, 0x01020304, u"AB", u"C"))),
+              "41 42 00 43 00 01 02 03 04 01");
+    // The live key a tip key gives for an ID, and the one made of the two keys and
+    // the ID, are the element key of such an element, ASCII or not.
     for (const auto& [id, docKey, blockKey] : std::vector<std::tuple<int, const char16_t*, const char16_t*>>{
-             {1, u"D\u00E4", u"B"}, {0x7FFFFFFF, u"", u""}, {0x01020304, kFond42, u"FOND    00000042 1"}}) {
+             {1, u"D\u00E4", u"B"},
+             {2, u"D", u"\u00E4"},
+             {0x7FFFFFFF, u"", u""},
+             {0x01020304, kFond42, u"FOND    00000042 1"}}) {
         SCOPED_TRACE(id);
-        EXPECT_TRUE(KelmarIdxStream::BlockInfo_Tip_Key(String(docKey), String(blockKey)).LiveKey(id) ==
-                    traits.GetElementKey(Element(traits, id, docKey, blockKey)));
+        const vosk::BinaryKey key = traits.GetElementKey(Element(traits, id, docKey, blockKey));
+        EXPECT_TRUE(KelmarIdxStream::BlockInfo_Tip_Key(String(docKey), String(blockKey)).LiveKey(id) == key);
+        EXPECT_TRUE(KelmarIdxStream::LiveBlockInfoKey(String(docKey), String(blockKey), id) == key);
     }
 
     // Id 5 deleted and id 9 live of one document and block, with neighbours.

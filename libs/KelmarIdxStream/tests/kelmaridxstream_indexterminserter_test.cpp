@@ -261,6 +261,30 @@ TEST(IndexTermInserter, IndexingADocumentAgainReplacesItsTermsAndStampsTheIndex)
     EXPECT_TRUE(f.index->GetTimeStamp(document->GetDocumentDefID()) == changed);
 }
 
+// Only a document whose key sorts above every indexed one is known to be new
+// without a search: one below the last, new or indexed before, and the last one
+// again are removed first.
+TEST(IndexTermInserter, ADocumentBelowTheLastIndexedOneOrTheLastAgainIsRemovedFirst)
+{
+    TermFixture f;
+    const IndexTermInserterPtr inserter = IndexTermInserter::Create(f.index);
+    const auto index = [&](const char16_t* number, const char16_t* title) {
+        const KelmarDoc::DocumentPtr document = f.NewDocument(number);
+        const Holdwell::RefPtr<Transaction> t(new Transaction(f.index));
+        inserter->BeginProcessing(document);
+        inserter->Add(Holdwell::CoPtrC<IUnknown>(f.Source(document->GetRootBlock(), u"TI", title)));
+        inserter->EndProcessing();
+        t->Commit();
+    };
+    index(u"2", u"Abbey");
+    index(u"1", u"Bridge");
+    index(u"3", u"Crown");
+    index(u"1", u"Dome");
+    index(u"3", u"Abbey");
+    // Bridge and Crown left with their documents' first doc infos.
+    EXPECT_EQ(f.Tree(u"TI"), "count 2\nAbbey t0 n0 1:1@0 5:5@0\nDome t0 n0 4:4@0\n");
+}
+
 // The storage finds each section's hierarchical delimiter once per document: the
 // sections of one document keep their own, and a delimiter of the index definition
 // changed before the next document splits that document's values.
@@ -285,7 +309,8 @@ TEST(IndexTermInserter, HierarchicalDelimitersAreReadAnewForEveryDocument)
     indexDef->SetHierarchicalDescriptorDelimiter(String(u"/"));
     index(u"2", u"Crown/Dome");
     EXPECT_EQ(levels, "count 1\n1 t0 n1\n  2 t2 n0 1:1@0\n");
-    EXPECT_EQ(f.Tree(u"TI"), "count 2\nAbbey/Bridge t0 n0 1:1@0 1:1@0\nCrown t0 n1\n  Dome t0 n0 2:2@0 2:2@0\n");
+    EXPECT_EQ(f.Tree(u"TI"),
+              "count 2\nAbbey/Bridge t0 n0 1:1@0 1:1@0\nCrown t0 n1\n  Dome t0 n0 2:2@0 2:2@0\n");
 }
 
 TEST(IndexTermInserter, ADocumentPoursItsFieldsThroughTheInserterIntoTheIndex)

@@ -13,6 +13,8 @@
 #include <Textura_Compare.h>
 #include <zunt_Match.h>
 
+#include <algorithm>
+
 namespace KelmarIdxStream {
 namespace {
 
@@ -30,8 +32,36 @@ int Ordinal(const String& a, const Textura::LightStringT<char16_t>& b)
 }
 
 // The element key with the given ID and flag byte.
+// Whether the text is all ASCII, which the ANSI code page holds as it is.
+bool IsAscii(const String& text)
+{
+    const char16_t* const units = text.c_str();
+    return std::all_of(units, units + text.Length(), [](char16_t unit) { return unit < 0x80; });
+}
+
+// The ASCII text as bytes, then its zero byte; answers where the next byte goes.
+char* PutAscii(char* out, const String& text)
+{
+    const char16_t* const units = text.c_str();
+    out = std::transform(units, units + text.Length(), out,
+                         [](char16_t unit) { return static_cast<char>(unit); });
+    *out = '\0';
+    return out + 1;
+}
+
 vosk::BinaryKey MakeKey(const String& docKey, const String& blockKey, std::int32_t id, bool live)
 {
+    // The usual keys, all ASCII, are written straight into the key's own block.
+    if (IsAscii(docKey) && IsAscii(blockKey)) {
+        StringA bytes;
+        bytes.Alloc(docKey.Length() + blockKey.Length() + 7);
+        char* out = PutAscii(PutAscii(bytes.str(), docKey), blockKey);
+        const auto bits = static_cast<std::uint32_t>(id);
+        for (int shift = 24; shift >= 0; shift -= 8)
+            *out++ = static_cast<char>((bits >> shift) & 0xFF);
+        *out = static_cast<char>(live ? 1 : 0);
+        return vosk::BinaryKey(bytes);
+    }
     Private::ElementKeyBytes bytes;
     bytes.Reserve(static_cast<std::size_t>(docKey.Length() + blockKey.Length()) + 7);
     bytes.PutAnsiString(docKey);
@@ -43,6 +73,12 @@ vosk::BinaryKey MakeKey(const String& docKey, const String& blockKey, std::int32
 
 vosk::BinaryKey DocKeyOnly(const String& docKey)
 {
+    if (IsAscii(docKey)) {
+        StringA bytes;
+        bytes.Alloc(docKey.Length() + 1);
+        PutAscii(bytes.str(), docKey);
+        return vosk::BinaryKey(bytes);
+    }
     Private::ElementKeyBytes bytes;
     bytes.PutAnsiString(docKey);
     return bytes.GetBinaryKey();
@@ -300,6 +336,11 @@ int BlockInfo_Tip_Key::CompareBinaryKey(const vosk::BinaryKey& key) const
         return r;
     comparer.Skip(1);
     return comparer.CompareInt();
+}
+
+vosk::BinaryKey LiveBlockInfoKey(const String& docKey, const String& blockKey, std::int32_t id)
+{
+    return MakeKey(docKey, blockKey, id, true);
 }
 
 BlockInfo_DocKey_Key::BlockInfo_DocKey_Key(const String& docKey) : BlockInfoSearchKey(DocKeyOnly(docKey)) {}

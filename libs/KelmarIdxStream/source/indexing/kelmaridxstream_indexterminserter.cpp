@@ -40,6 +40,44 @@ int Bound(int sectionBound, int indexDefBound)
     return sectionBound >= 0 ? sectionBound : indexDefBound;
 }
 
+// The change stamps of the block infos and the doc infos.
+struct InfoStamps
+{
+    unsigned long long blockInfos = 0;
+    unsigned long long docInfos = 0;
+};
+
+// Whether the open index surely holds no block info or doc info of the document:
+// its key sorts after the last record of each list. False where that is not known:
+// an index that is not open, or a look at a list's end that fails, is left to the
+// removal, which fails there as it always did, with its own report. The lists'
+// stamps as they stood before the look go to `stamps`.
+bool HoldsNoRecordOf(IndexImpl& impl, const KelmarDef::DocKey& docKey, InfoStamps& stamps)
+{
+    IndexImpl::BlockInfoList* const blockInfos = impl.GetBlockInfos();
+    IndexImpl::BlockInfoList* const docInfos = impl.GetDocInfos();
+    if (!blockInfos || !docInfos)
+        return false;
+    stamps = {blockInfos->GetChangeStamp(), docInfos->GetChangeStamp()};
+    try {
+        // One key serves both lists: their keys begin alike.
+        const BlockInfo_DocKey_Key key(docKey.GetText());
+        return IsAboveLast(*blockInfos, key) && IsAboveLast(*docInfos, key);
+    } catch (...) {
+        return false;
+    }
+}
+
+bool TakesChanges(const IndexImpl& impl)
+{
+    try {
+        impl.CheckChangeable();
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
 } // namespace
 
 bool CanIndexFieldOf(bool indexHierarchicalFields, bool hierarchical, bool reference, bool referenceKey,
@@ -158,14 +196,27 @@ void IndexTermInserter::BeginProcessing(const Holdwell::AutoPtrC<KelmarDoc::Docu
     m_nDocPointerMark = 0;
     m_nTermCount = 0;
     m_nTermMark = 0;
+    InfoStamps stamps;
     try {
-        m_pIndex->RemoveDocument(document->GetKey());
+        // A document above the last record of both info lists (a new one, as
+        // documents mostly come in key order) has none to remove: all that removing
+        // it would do is the check that the index takes changes. Where that check
+        // fails, the removal runs, meets the same failure and reports it as always.
+        IndexImpl& impl = m_pIndex->GetImpl();
+        if (!HoldsNoRecordOf(impl, document->GetKey(), stamps) || !TakesChanges(impl)) {
+            stamps = InfoStamps();
+            m_pIndex->RemoveDocument(document->GetKey());
+        }
     } catch (...) {
         updatable.EndUpdate();
         throw;
     }
-    if (m_pOwnStorage)
+    if (m_pOwnStorage) {
         m_pOwnStorage->HoldDefinitions(true);
+        // So that it makes the new document's records without looking for them.
+        if (stamps.docInfos != 0)
+            m_pOwnStorage->NoteNewDocument(document->GetKey().GetText(), stamps.blockInfos, stamps.docInfos);
+    }
 }
 
 void IndexTermInserter::EndProcessing()
@@ -254,8 +305,8 @@ void IndexTermInserter::Add(const Holdwell::CoPtrC<IUnknown>& item)
             own.emplace(source, section);
         while (field->ReadIndexTerm(text, position, stream, delimiters, mode)) {
             const int length = text.Length();
-            const bool plain = m_pStopWords.IsNull() && m_pDocumentStopWords.IsNull() && m_pSynonyms.IsNull() &&
-                               m_pDocumentSynonyms.IsNull();
+            const bool plain = m_pStopWords.IsNull() && m_pDocumentStopWords.IsNull() &&
+                               m_pSynonyms.IsNull() && m_pDocumentSynonyms.IsNull();
             if (!plain || (bounds.minimum > 0 && length < bounds.minimum)) {
                 throughSource();
                 continue;

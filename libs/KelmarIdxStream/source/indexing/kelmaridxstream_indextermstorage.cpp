@@ -265,8 +265,8 @@ void IndexTermStorage::AddValueTerm(ValueTerms& terms, const String& text, int a
         Insert(origin, terms.m_pAlsoIndexedIn, text);
 }
 
-void IndexTermStorage::Insert(const TermOrigin& origin, const Holdwell::AutoPtrC<KelmarDef::IndexSection>& section,
-                              const String& value)
+void IndexTermStorage::Insert(const TermOrigin& origin,
+                              const Holdwell::AutoPtrC<KelmarDef::IndexSection>& section, const String& value)
 {
     // Every key of the lists is written in the index's language, the one their
     // comparers and every search use, whatever language the section's definition
@@ -418,18 +418,21 @@ void IndexTermStorage::Insert(const TermOrigin& origin, const Holdwell::AutoPtrC
     // A new one's key: the key it was searched by, with its ID.
     vosk::BinaryKey docInfoKey;
     // The search key of the root block, made once also for a term of the root block
-    // itself, whose block info has the same.
+    // itself, whose block info has the same; not made at all for the records of a
+    // document known to be new (NoteNewDocument), which need no search.
     std::optional<BlockInfo_Tip_Key> rootTip;
-    if (m_KnownDocInfo.Holds(docInfos.GetChangeStamp(), docKey, rootKey)) {
+    const unsigned long long docInfosStamp = docInfos.GetChangeStamp();
+    if (m_KnownDocInfo.Holds(docInfosStamp, docKey, rootKey)) {
         docInfoID = m_KnownDocInfo.id;
-    } else if (const BlockInfo_Tip_Key& tip = rootTip.emplace(docKey, rootKey);
-               FindLiveInfo(docInfos, tip, docInfo, at.Use(at.docInfos, InsertPoints::uDocInfos))) {
+    } else if (!m_NewDocument.Holds(m_NewDocument.docInfosStamp, docInfosStamp, docKey) &&
+               FindLiveInfo(docInfos, rootTip.emplace(docKey, rootKey), docInfo,
+                            at.Use(at.docInfos, InsertPoints::uDocInfos))) {
         docInfoID = docInfo->GetID();
         m_KnownDocInfo = {docInfos.GetChangeStamp(), docKey, rootKey, docInfoID};
     } else {
         docInfo = docInfos.GetTraits()->CreateElement(Writable(block->GetDocument()->GetRootBlock()));
         docInfoID = docInfo->GetID();
-        docInfoKey = tip.LiveKey(docInfoID);
+        docInfoKey = rootTip ? rootTip->LiveKey(docInfoID) : LiveBlockInfoKey(docKey, rootKey, docInfoID);
         docInfoNew = true;
         m_nBlockPosition = 0;
     }
@@ -442,11 +445,16 @@ void IndexTermStorage::Insert(const TermOrigin& origin, const Holdwell::AutoPtrC
     bool blockInfoNew = false;
     vosk::BinaryKey blockInfoKey;
     std::optional<BlockInfo_Tip_Key> blockTip;
-    if (m_KnownBlockInfo.Holds(blockInfos.GetChangeStamp(), docKey, blockKey)) {
+    // The search key, for a block info neither known nor of a document known to be new.
+    const BlockInfo_Tip_Key* tip = nullptr;
+    const unsigned long long blockInfosStamp = blockInfos.GetChangeStamp();
+    const bool blockInfoKnown = m_KnownBlockInfo.Holds(blockInfosStamp, docKey, blockKey);
+    if (!blockInfoKnown && !m_NewDocument.Holds(m_NewDocument.blockInfosStamp, blockInfosStamp, docKey))
+        tip = rootTip && SameText(blockKey, rootKey) ? &*rootTip : &blockTip.emplace(docKey, blockKey);
+    if (blockInfoKnown) {
         blockInfoID = m_KnownBlockInfo.id;
-    } else if (const BlockInfo_Tip_Key& tip =
-                   rootTip && SameText(blockKey, rootKey) ? *rootTip : blockTip.emplace(docKey, blockKey);
-               FindLiveInfo(blockInfos, tip, blockInfo, at.Use(at.blockInfos, InsertPoints::uBlockInfos))) {
+    } else if (tip &&
+               FindLiveInfo(blockInfos, *tip, blockInfo, at.Use(at.blockInfos, InsertPoints::uBlockInfos))) {
         blockInfoID = blockInfo->GetID();
         m_KnownBlockInfo = {blockInfos.GetChangeStamp(), docKey, blockKey, blockInfoID};
     } else {
@@ -456,7 +464,7 @@ void IndexTermStorage::Insert(const TermOrigin& origin, const Holdwell::AutoPtrC
                         ? blockInfos.GetTraits()->CreateElementLike(docInfo)
                         : blockInfos.GetTraits()->CreateElement(Writable(block));
         blockInfoID = blockInfo->GetID();
-        blockInfoKey = tip.LiveKey(blockInfoID);
+        blockInfoKey = tip ? tip->LiveKey(blockInfoID) : LiveBlockInfoKey(docKey, blockKey, blockInfoID);
         blockInfo->SetRelativePos(m_nBlockPosition++);
         blockInfoNew = true;
     }

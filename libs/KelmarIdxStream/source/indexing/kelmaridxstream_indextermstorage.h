@@ -118,6 +118,7 @@ public:
         m_QueuedLeaves.Clear();
         m_QueuedSection.Clear();
         m_Sections.clear();
+        m_NewDocument = NewDocument();
     }
     void SetCheckupIndex(const Holdwell::CoPtrC<KelmarIdx::IIndex>& index) override
     {
@@ -141,6 +142,17 @@ public:
         m_bDefinitionsHeld = hold;
         m_Sections.clear();
         m_TermBlock = TermBlockKeys();
+        m_NewDocument = NewDocument();
+    }
+    // The document whose terms come next sorts above the last record of both info
+    // lists, as the term inserter found with the lists at these change stamps (read
+    // before it looked): its doc info and block infos are new, and while a list's
+    // stamp stands they go at its end without another look. Forgotten with the held
+    // definitions.
+    void NoteNewDocument(const Textura::StringT<char16_t>& docKey, unsigned long long blockInfosStamp,
+                         unsigned long long docInfosStamp)
+    {
+        m_NewDocument = NewDocument{docKey, blockInfosStamp, docInfosStamp};
     }
 
     // One term into one section. Without an index, a value that is not blank raises
@@ -227,6 +239,22 @@ private:
 
         bool Holds(unsigned long long listStamp, const Textura::StringT<char16_t>& doc,
                    const Textura::StringT<char16_t>& block) const;
+    };
+
+    // What NoteNewDocument was told (stamps of 0: nothing).
+    struct NewDocument
+    {
+        Textura::StringT<char16_t> docKey;
+        unsigned long long blockInfosStamp = 0;
+        unsigned long long docInfosStamp = 0;
+
+        // Whether a record of the document goes at the end of the list, which had
+        // `noted` then and has `listStamp` now.
+        bool Holds(unsigned long long noted, unsigned long long listStamp,
+                   const Textura::StringT<char16_t>& doc) const
+        {
+            return noted != 0 && noted == listStamp && SameText(docKey, doc);
+        }
     };
 
     // The zone of a term path, with the change stamp of the zones list then.
@@ -389,6 +417,7 @@ private:
     DescriptorKeyCache m_DescriptorKeys;
     KnownInfo m_KnownDocInfo;
     KnownInfo m_KnownBlockInfo;
+    NewDocument m_NewDocument;
     KnownZone m_KnownZone;
     QueuedLeaves m_QueuedLeaves;
     QueuedSection m_QueuedSection;
