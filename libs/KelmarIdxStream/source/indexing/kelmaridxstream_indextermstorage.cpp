@@ -142,12 +142,6 @@ vosk::ArrayT<String> IndexTermStorage::SplitHierarchical(const String& value, co
     return parts;
 }
 
-bool IndexTermStorage::KnownInfo::Holds(unsigned long long listStamp, const String& doc,
-                                        const String& block) const
-{
-    return stamp != 0 && stamp == listStamp && SameText(docKey, doc) && SameText(blockKey, block);
-}
-
 const vosk::BinaryKey& IndexTermStorage::SectionKey(unsigned long language,
                                                     const KelmarIdx::SectionSpec& spec)
 {
@@ -567,7 +561,10 @@ DescriptorPtr IndexTermStorage::QueuedLeaves::FindCommitted(const DescriptorKeyC
 void IndexTermStorage::QueuedLeaves::Note(const Laddera::SkipListT<DescriptorSkipListTraits>& list,
                                           DescriptorKeyCache::TopLevel* entry, const DescriptorPtr& leaf)
 {
-    if (!mark.Mark(list)) {
+    // A mark that held before the writes follows them; only a new one needs the lock.
+    if (mark.stamp != 0) {
+        mark.Follow(list);
+    } else if (!mark.Mark(list)) {
         Clear();
         return;
     }

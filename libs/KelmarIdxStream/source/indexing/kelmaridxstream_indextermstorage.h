@@ -237,8 +237,12 @@ private:
         Textura::StringT<char16_t> blockKey;
         std::int32_t id = 0;
 
+        // Inline: every term asks twice.
         bool Holds(unsigned long long listStamp, const Textura::StringT<char16_t>& doc,
-                   const Textura::StringT<char16_t>& block) const;
+                   const Textura::StringT<char16_t>& block) const
+        {
+            return stamp != 0 && stamp == listStamp && SameText(docKey, doc) && SameText(blockKey, block);
+        }
     };
 
     // What NoteNewDocument was told (stamps of 0: nothing).
@@ -293,6 +297,16 @@ private:
             }
             return stamp != 0;
         }
+        // After the caller's own writes, where Holds was true just before them: the
+        // list's new stamp, read without the lock. The writes were the only change
+        // since; a transaction is open still unless a commit ended it (which its own
+        // writes made outermost where none was open), and the commit count, left as
+        // it was, then fails the next Holds.
+        template <class List>
+        void Follow(const List& list)
+        {
+            stamp = list.GetChangeStamp();
+        }
         // Where Holds fails: whether the one change of the list since the write was
         // the outermost commit that followed it and a transaction is open again; if
         // so, marks the list as it stands.
@@ -333,9 +347,10 @@ private:
         DescriptorPtr Find(const DescriptorKeyCache::TopLevel& entry) const;
         // The leaf an earlier transaction queued under the entry, as its commit wrote it.
         DescriptorPtr FindCommitted(const DescriptorKeyCache::TopLevel& entry) const;
-        // After the storage's own writes of a term: the list's state, and the leaf
-        // under `entry` when it is a top-level one. Outside a transaction nothing is
-        // kept.
+        // After the storage's own writes of a term, where Holds was true before
+        // them or Renew made it so: the list's state, and the leaf under `entry`
+        // when it is a top-level one. Outside a transaction nothing is kept (or what
+        // was kept is dropped by the next Renew, before it is asked for).
         void Note(const Laddera::SkipListT<DescriptorSkipListTraits>& list,
                   DescriptorKeyCache::TopLevel* entry, const DescriptorPtr& leaf);
         void Clear();
