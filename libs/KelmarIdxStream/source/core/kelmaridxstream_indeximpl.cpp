@@ -1076,7 +1076,18 @@ void IndexImpl::FileHeldDescriptorsByDocInfo_()
     const std::int32_t id = m_HeldByDocInfo.docInfoID;
     // One entry per key, as filing the same key again leaves one. The keys are put
     // in order by pointer: moving the keys themselves costs more than comparing them.
-    std::vector<const vosk::BinaryKey*> order;
+    std::vector<const vosk::BinaryKey*>& order = m_HeldByDocInfo.order;
+    std::vector<DescriptorsByDocInfoID::BorrowedKey>& entries = m_HeldByDocInfo.entries;
+    struct EmptyRoom
+    {
+        std::vector<const vosk::BinaryKey*>& order;
+        std::vector<DescriptorsByDocInfoID::BorrowedKey>& entries;
+        ~EmptyRoom()
+        {
+            order.clear();
+            entries.clear();
+        }
+    } emptyRoom{order, entries};
     order.reserve(keys.size());
     for (const vosk::BinaryKey& key : keys)
         order.push_back(&key);
@@ -1109,7 +1120,6 @@ void IndexImpl::FileHeldDescriptorsByDocInfo_()
     // commit's queue holds, sorts and lets go of. The list borrows the held keys,
     // which live through the append, as each entry's key and element, and writes
     // them into the records from where they are (AppendBorrowedRecords).
-    std::vector<DescriptorsByDocInfoID::BorrowedKey> entries;
     entries.reserve(order.size());
     for (const vosk::BinaryKey* key : order)
         entries.push_back({id, key});

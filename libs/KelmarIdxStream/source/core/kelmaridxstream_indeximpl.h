@@ -234,7 +234,8 @@ public:
     // The Sections list's: every queued section held in memory is written as its
     // element stands at the commit. The term storage counts a transaction's new
     // descriptors in the element its node holds, which it writes there once.
-    static void SectionSkipList_BeforeFlushNode(void* data, SectionSkipList* list, SectionSkipList::Node* node,
+    static void SectionSkipList_BeforeFlushNode(void* data, SectionSkipList* list,
+                                                SectionSkipList::Node* node,
                                                 Laddera::BeforeFlushNodeResultEnum& result);
     // A descriptor of the section left the index: the section's count goes down, and
     // a section left without descriptors leaves Sections. Nothing for no section.
@@ -389,6 +390,10 @@ private:
         // Where the last doc info's entries ended the list, and that doc info.
         EndPointT<DescriptorsByDocInfoID::SkipListTraits> end;
         std::int32_t lastDocInfoID = 0;
+        // The filing's own room, kept from one doc info to the next: used only
+        // under the list's lock, and empty between filings.
+        std::vector<const vosk::BinaryKey*> order;
+        std::vector<DescriptorsByDocInfoID::BorrowedKey> entries;
     } m_HeldByDocInfo;
     std::atomic<bool> m_bHeldByDocInfo{false};
     std::atomic_flag m_HeldInUse;
