@@ -122,7 +122,8 @@ inline std::uint64_t KeyContextPair(unsigned long language, unsigned long flags)
 // The numbered context `context` stands for this language, flags and direction.
 inline bool IsKeyContext(unsigned context, unsigned long language, unsigned long flags, bool reversed)
 {
-    return context >= 4 && (context & 1) == static_cast<unsigned>(reversed) && FitsKeyContext(language, flags) &&
+    return context >= 4 && (context & 1) == static_cast<unsigned>(reversed) &&
+           FitsKeyContext(language, flags) &&
            g_KeyContextPairs[context >> 2].load(std::memory_order_relaxed) == KeyContextPair(language, flags);
 }
 
@@ -164,6 +165,11 @@ public:
     KelmarLtm::TimeRange GetTimeInterval(unsigned long language) const;
 
     void WriteKey(vosk::BinaryKeyWriteStream* stream, bool reversed) const;
+    // For a ttText term, which WriteKey writes as its zero type byte, the text's sort
+    // key (complemented for the reversed direction unless empty) and a zero end
+    // byte: that sort key in `language`, as it is, for a caller that puts those
+    // bytes together itself. False, with `key` untouched, for the other types.
+    bool GetTextSortKey(unsigned long language, Textura::StringT<char>& key) const;
     // A key cached for the same language, flags and direction stays.
     void UpdateCachedSortKey(unsigned long language, unsigned long flags, bool reversed) const;
     void UpdateCachedSearchKey(unsigned long language, unsigned long flags, bool reversed) const;
@@ -186,7 +192,8 @@ public:
             return CompareKeys_(*this, other, kSortKey);
         return SortCompareOutOfLine_(language, flags, reversed, other);
     }
-    int SearchCompareEx(unsigned long language, unsigned long flags, bool reversed, const TermUnit& other) const
+    int SearchCompareEx(unsigned long language, unsigned long flags, bool reversed,
+                        const TermUnit& other) const
     {
         if (BothCached_(kSearchKey, language, flags, reversed, other)) [[likely]]
             return CompareKeys_(*this, other, kSearchKey);

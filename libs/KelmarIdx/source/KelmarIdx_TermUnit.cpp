@@ -595,6 +595,16 @@ KelmarLtm::TimeRange TermUnit::GetTimeInterval(unsigned long language) const
     return KelmarLtm::TimeRange(range.GetStartDate(), range.GetEndDate());
 }
 
+bool TermUnit::GetTextSortKey(unsigned long language, StringA& key) const
+{
+    if (m_TermType != KelmarDef::ttText)
+        return false;
+    // The locale as a key writer of the language keeps and hands it on.
+    const auto locale = static_cast<unsigned long>(static_cast<int>(language));
+    key = KelmarDef_StrHelpers::GetSortKey(locale, kStringSort, m_Term, GetExcludeSymbols());
+    return true;
+}
+
 void TermUnit::WriteKey(vosk::BinaryKeyWriteStream* stream, bool reversed) const
 {
     switch (m_TermType) {
@@ -753,7 +763,8 @@ bool TermUnit::Holds_(int k, unsigned long language, unsigned long flags, bool r
 {
     if (m_KeyContext[k] == kUnnumbered) {
         const Cold_::Key& key = m_pCold->keys[k];
-        return FitsKeyContext(language, flags) && key.madeFor == KeyContextPair(language, flags) && key.reversed == reversed;
+        return FitsKeyContext(language, flags) && key.madeFor == KeyContextPair(language, flags) &&
+               key.reversed == reversed;
     }
     return IsKeyContext(m_KeyContext[k], language, flags, reversed);
 }
@@ -828,10 +839,11 @@ void TermUnit::StoreKey_(int k, const char* bytes, int length, unsigned long lan
         Cold().keys[k].Set(bytes, length);
     }
 
-    const int number = FitsKeyContext(language, flags) ? g_KeyContexts.NumberOf(KeyContextPair(language, flags)) : 0;
+    const int number =
+        FitsKeyContext(language, flags) ? g_KeyContexts.NumberOf(KeyContextPair(language, flags)) : 0;
     if (number != 0) {
-        m_KeyContext[k] = static_cast<std::uint8_t>(number << 2 | (IsTextual_() ? Private::kTextualKeyContext : 0) |
-                                                    (reversed ? 1 : 0));
+        m_KeyContext[k] = static_cast<std::uint8_t>(
+            number << 2 | (IsTextual_() ? Private::kTextualKeyContext : 0) | (reversed ? 1 : 0));
         return;
     }
     Cold_::Key& key = Cold().keys[k];

@@ -72,6 +72,27 @@ DescriptorKeyCache::TopLevelEntry(const Holdwell::AutoPtrC<KelmarDef::IndexSecti
 vosk::BinaryKey TopLevelKeyAfter(const vosk::BinaryKey& locationKey, unsigned long language,
                                  const KelmarIdx::TermUnit& term, bool reversed)
 {
+    // A text term's part, the bytes its key writer would append, is put straight
+    // into the key's one block: its zero type byte, its sort key, complemented for
+    // the reversed direction, and the zero end byte.
+    if (Textura::StringT<char> sortKey; term.GetTextSortKey(language, sortKey)) {
+        const int prefix = locationKey.Length();
+        const int length = sortKey.Length();
+        Textura::StringT<char> keyBytes;
+        keyBytes.Alloc(prefix + 1 + length + 1);
+        char* const out = keyBytes.str();
+        std::copy_n(locationKey.GetBytes(), prefix, out);
+        out[prefix] = '\0';
+        char* const text = out + prefix + 1;
+        if (reversed)
+            std::transform(sortKey.c_str(), sortKey.c_str() + length, text, [](char byte) {
+                return static_cast<char>(255 - static_cast<unsigned char>(byte));
+            });
+        else
+            std::copy_n(sortKey.c_str(), length, text);
+        text[length] = '\0';
+        return vosk::BinaryKey(keyBytes);
+    }
     KelmarIdx::BinarySortKeyWriteStream termKey(language);
     termKey.SetExcludeSymbols(term.GetExcludeSymbols());
     term.WriteKey(&termKey, reversed);
