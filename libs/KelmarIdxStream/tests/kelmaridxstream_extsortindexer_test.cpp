@@ -860,32 +860,69 @@ TEST(ExtFileTermStorage, AStopWordSetPutInPlaceWhileAValueIsReadFiltersTheTokens
 
 // Without a callback nothing can abort the build, and the entries by document are
 // appended while the descriptors are filled; with one, after them.
+// Documents of some two hundred words each, in no order and many twice, from 700
+// words: each document holds more than a hundred terms, whose ranks pass 256.
+template <class Add>
+void WideCorpus(const TermFixture& f, std::vector<KelmarDoc::DocumentPtr>& documents, Add add)
+{
+    unsigned state = 54321;
+    const auto next = [&] { return state = state * 1103515245u + 12345u, (state >> 8) % 700; };
+    for (int n = 1; n <= 40; ++n) {
+        const String number(Textura::StringT<char>(std::to_string(n).c_str()));
+        const KelmarDoc::DocumentPtr document = f.NewDocument(number.c_str());
+        documents.push_back(document);
+        for (int w = 0; w < 200; ++w) {
+            const unsigned k = next();
+            const char16_t word[] = {u'w', static_cast<char16_t>(u'a' + k % 26),
+                                     static_cast<char16_t>(u'a' + k / 26 % 26),
+                                     static_cast<char16_t>(u'a' + k / 676), 0};
+            add(document->GetRootBlock(), u"TI", word, w, u"/AKTE/TI");
+        }
+    }
+}
+
+// The entries by document appended beside the descriptor fill (no callback) order
+// each document's terms themselves; after the fill they come from it. Both ways give
+// one index, for documents of a few terms and of hundreds, and beside the fill every
+// entry becomes a record in the order it comes (no entry needs a place found).
 TEST(ExtFileTermStorage, TheIndexIsTheSameWhetherTheEntriesByDocumentComeBesideTheDescriptorsOrAfter)
 {
-    std::vector<KelmarDoc::DocumentPtr> kept;
-    std::string digests[2];
-    int counts[2] = {};
-    for (const bool callback : {false, true}) {
-        BulkFixture f;
-        ProgressLog log;
-        if (callback) {
-            KelmarIdxStream::ExtFileProgressCallback bound;
-            bound.Bind<ProgressLog, &ProgressLog::OnProgress>(&log);
-            f.storage->SetProgressCallback(bound);
+    for (const bool wide : {false, true}) {
+        SCOPED_TRACE(wide ? "hundreds of terms a document" : "a few terms a document");
+        std::vector<KelmarDoc::DocumentPtr> kept;
+        std::string digests[2];
+        int counts[2] = {};
+        for (const bool callback : {false, true}) {
+            BulkFixture f;
+            ProgressLog log;
+            if (callback) {
+                KelmarIdxStream::ExtFileProgressCallback bound;
+                bound.Bind<ProgressLog, &ProgressLog::OnProgress>(&log);
+                f.storage->SetProgressCallback(bound);
+            }
+            const auto add = [&](const auto& block, const char16_t* section, const char16_t* value, int at,
+                                 const char16_t* path) {
+                f.Add(block, section, value, at, path, at % 5 != 4);
+            };
+            f.Built([&] {
+                if (wide)
+                    WideCorpus(f, kept, add);
+                else
+                    Corpus(f, kept, add);
+            });
+            digests[callback] = Digest(f.index.Get());
+            counts[callback] = f.storage->GetProgressCount();
+            EXPECT_NO_THROW(f.Impl().CheckInvariants()) << callback;
+            EXPECT_EQ(f.TempFiles(), 0) << callback;
+            const auto& byDocument = f.Impl().GetDescriptorsByDocInfoID();
+            if (!callback) {
+                EXPECT_EQ(byDocument.GetRecordAppendCount_(), byDocument.GetCount());
+            }
         }
-        f.Built([&] {
-            Corpus(f, kept,
-                   [&](const auto& block, const char16_t* section, const char16_t* value, int at,
-                       const char16_t* path) { f.Add(block, section, value, at, path, at % 5 != 4); });
-        });
-        digests[callback] = Digest(f.index.Get());
-        counts[callback] = f.storage->GetProgressCount();
-        EXPECT_NO_THROW(f.Impl().CheckInvariants()) << callback;
-        EXPECT_EQ(f.TempFiles(), 0) << callback;
+        EXPECT_NE(digests[0].find("BYDOC "), std::string::npos);
+        EXPECT_EQ(digests[0], digests[1]);
+        EXPECT_EQ(counts[0], counts[1]);
     }
-    EXPECT_NE(digests[0].find("BYDOC "), std::string::npos);
-    EXPECT_EQ(digests[0], digests[1]);
-    EXPECT_EQ(counts[0], counts[1]);
 }
 
 // The entries by document go to their file ahead of the commit, while the build goes

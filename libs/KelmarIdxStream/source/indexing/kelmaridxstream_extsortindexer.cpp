@@ -320,6 +320,42 @@ void Append(List& list, Point& point, const Key& key, const Element& element)
     point.Clear();
 }
 
+// Sorts distinct ranks below `bound`. Those below 2^16 (the terms of all but the
+// largest builds) go by their two bytes, the low one first, each pass stable (a
+// document's hundreds of terms: far fewer steps and no branch to mispredict); a
+// handful, or larger ranks, go by comparison. `room`: the sort's own, room for
+// them all.
+void SortRanks(std::uint32_t* first, std::uint32_t* last, std::size_t bound, std::vector<std::uint32_t>& room)
+{
+    const auto count = static_cast<std::size_t>(last - first);
+    constexpr std::size_t kFewest = 64;
+    if (count < kFewest || bound > (std::size_t{1} << 16)) {
+        std::sort(first, last);
+        return;
+    }
+    std::uint32_t low[256] = {};
+    std::uint32_t high[256] = {};
+    for (const std::uint32_t* at = first; at != last; ++at) {
+        ++low[*at & 0xFFu];
+        ++high[*at >> 8];
+    }
+    std::uint32_t lowSum = 0;
+    std::uint32_t highSum = 0;
+    for (std::size_t d = 0; d < 256; ++d) {
+        const std::uint32_t l = low[d];
+        const std::uint32_t h = high[d];
+        low[d] = lowSum;
+        high[d] = highSum;
+        lowSum += l;
+        highSum += h;
+    }
+    std::uint32_t* const to = room.data();
+    for (const std::uint32_t* at = first; at != last; ++at)
+        to[low[*at & 0xFFu]++] = *at;
+    for (std::size_t i = 0; i < count; ++i)
+        first[high[to[i] >> 8]++] = to[i];
+}
+
 // A descriptor's doc pointers by doc info, and within one document by block, zone
 // and position, so that its block-info IDs never go back.
 bool DocPointerBefore(const DocPointer& a, const DocPointer& b)
@@ -981,13 +1017,30 @@ std::size_t ExtFileTermStorage::AppendLoggedByDocInfo(const std::vector<std::uin
     const std::size_t runs = m_LoggedRuns.size();
     const std::unique_ptr<std::uint32_t[]> ranks(new std::uint32_t[m_LoggedTerms.size()]);
     std::vector<std::uint32_t> ends(runs);
+    // The sorts' own: the run a rank was last met in (a term met again in a document
+    // is passed over before the sort), and the room of a sort by the ranks' low byte.
+    // Both are had here: a sort takes no memory (the thread's failure would leave
+    // the appends waiting).
+    std::vector<std::uint32_t> metIn(rank.size(), 0);
+    std::uint32_t longest = 0;
+    for (std::size_t r = 0; r < runs; ++r)
+        longest = std::max(longest, m_LoggedRuns[r].end - (r == 0 ? 0 : m_LoggedRuns[r - 1].end));
+    std::vector<std::uint32_t> byLowByte(longest);
     const auto sortRun = [&](std::size_t r) {
         const std::uint32_t begin = r == 0 ? 0 : m_LoggedRuns[r - 1].end;
         const std::uint32_t end = m_LoggedRuns[r].end;
-        for (std::uint32_t i = begin; i < end; ++i)
-            ranks[i] = rank[m_LoggedTerms[i]];
-        std::sort(ranks.get() + begin, ranks.get() + end);
-        ends[r] = static_cast<std::uint32_t>(std::unique(ranks.get() + begin, ranks.get() + end) - ranks.get());
+        std::uint32_t* const first = ranks.get() + begin;
+        std::uint32_t* last = first;
+        const auto run = static_cast<std::uint32_t>(r + 1);
+        for (std::uint32_t i = begin; i < end; ++i) {
+            const std::uint32_t term = m_LoggedTerms[i];
+            if (metIn[term] != run) {
+                metIn[term] = run;
+                *last++ = rank[term];
+            }
+        }
+        ends[r] = static_cast<std::uint32_t>(last - ranks.get());
+        SortRanks(first, last, rank.size(), byLowByte);
     };
     std::atomic<std::size_t> ready{0};
     std::future<void> sorting;
