@@ -861,16 +861,20 @@ TEST(ExtFileTermStorage, AStopWordSetPutInPlaceWhileAValueIsReadFiltersTheTokens
 // Without a callback nothing can abort the build, and the entries by document are
 // appended while the descriptors are filled; with one, after them.
 // Documents of some two hundred words each, in no order and many twice, from 700
-// words: each document holds more than a hundred terms, whose ranks pass 256.
+// words: each document holds more than a hundred terms, whose ranks pass 256. A few
+// words more begin alike for all but their last letters, one begins another.
 template <class Add>
 void WideCorpus(const TermFixture& f, std::vector<KelmarDoc::DocumentPtr>& documents, Add add)
 {
+    static const char16_t* const kAlike[] = {u"pastoral", u"pastoras", u"pastora", u"pastorab"};
     unsigned state = 54321;
     const auto next = [&] { return state = state * 1103515245u + 12345u, (state >> 8) % 700; };
     for (int n = 1; n <= 40; ++n) {
         const String number(Textura::StringT<char>(std::to_string(n).c_str()));
         const KelmarDoc::DocumentPtr document = f.NewDocument(number.c_str());
         documents.push_back(document);
+        for (int w = 0; w < 4; ++w)
+            add(document->GetRootBlock(), u"TI", kAlike[(n + w) % 4], 200 + w, u"/AKTE/TI");
         for (int w = 0; w < 200; ++w) {
             const unsigned k = next();
             const char16_t word[] = {u'w', static_cast<char16_t>(u'a' + k % 26),
@@ -884,7 +888,9 @@ void WideCorpus(const TermFixture& f, std::vector<KelmarDoc::DocumentPtr>& docum
 // The entries by document appended beside the descriptor fill (no callback) order
 // each document's terms themselves; after the fill they come from it. Both ways give
 // one index, for documents of a few terms and of hundreds, and beside the fill every
-// entry becomes a record in the order it comes (no entry needs a place found).
+// entry becomes a record in the order it comes (no entry needs a place found). The
+// descriptors are numbered in the order the build ranked their keys: their IDs rise
+// along the list.
 TEST(ExtFileTermStorage, TheIndexIsTheSameWhetherTheEntriesByDocumentComeBesideTheDescriptorsOrAfter)
 {
     for (const bool wide : {false, true}) {
@@ -917,6 +923,11 @@ TEST(ExtFileTermStorage, TheIndexIsTheSameWhetherTheEntriesByDocumentComeBesideT
             const auto& byDocument = f.Impl().GetDescriptorsByDocInfoID();
             if (!callback) {
                 EXPECT_EQ(byDocument.GetRecordAppendCount_(), byDocument.GetCount());
+            }
+            int previous = 0;
+            for (auto c = f.Impl().GetDescriptors().GetFirst(); c.HasElement(); c.MoveNext()) {
+                EXPECT_GT(c.GetElement()->GetID(), previous);
+                previous = c.GetElement()->GetID();
             }
         }
         EXPECT_NE(digests[0].find("BYDOC "), std::string::npos);

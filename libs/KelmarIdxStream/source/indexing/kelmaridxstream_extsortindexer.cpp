@@ -1826,7 +1826,7 @@ bool ExtFileTermStorage::BeginsDescriptor(const char* keyBytes, int keyLength) c
 
 int ExtFileTermStorage::BeginDescriptor(const char* keyBytes, int keyLength, KelmarDef::FieldTypeEnum type,
                                         const char* termUnits, int termLength, const char* idUnits,
-                                        int idLength)
+                                        int idLength, const LoggedTerm* noted)
 {
     const int result = StoreCachedDescriptor();
     // The section's ID is read out only when it is not the last one's.
@@ -1843,12 +1843,16 @@ int ExtFileTermStorage::BeginDescriptor(const char* keyBytes, int keyLength, Kel
         m_pFillFacts = &FactsOf(m_pFillIndexSection);
     }
     // The term's key and text as the term brought them, shared, where it was met
-    // in this section's facts; else made from the record's bytes.
-    m_FillText.assign(static_cast<std::size_t>(termLength), u'\0');
-    if (termLength > 0)
-        std::memcpy(m_FillText.data(), termUnits, 2 * static_cast<std::size_t>(termLength));
-    const std::uint32_t* found = m_pFillFacts->terms.Find(m_FillText);
-    const LoggedTerm* known = found ? &m_Logged[*found] : nullptr;
+    // in this section's facts; else made from the record's bytes. A noted term of
+    // these facts is the one its text finds there: it is not looked up again.
+    const LoggedTerm* known = noted && noted->facts == m_pFillFacts ? noted : nullptr;
+    if (!known) {
+        m_FillText.assign(static_cast<std::size_t>(termLength), u'\0');
+        if (termLength > 0)
+            std::memcpy(m_FillText.data(), termUnits, 2 * static_cast<std::size_t>(termLength));
+        const std::uint32_t* found = m_pFillFacts->terms.Find(m_FillText);
+        known = found ? &m_Logged[*found] : nullptr;
+    }
     m_CachedKey =
         known && known->key.Length() == keyLength &&
                 std::memcmp(known->key.GetBytes(), keyBytes, static_cast<std::size_t>(keyLength)) == 0
@@ -1876,7 +1880,31 @@ bool ExtFileTermStorage::RankTerms(std::vector<std::uint32_t>& byKey, std::vecto
     for (std::uint32_t t = 0; t < terms; ++t)
         byKey[t] = t;
     const auto keyOf = [this](std::uint32_t t) -> const vosk::BinaryKey& { return m_Logged[t].key; };
-    std::sort(byKey.begin(), byKey.end(), [&keyOf](std::uint32_t a, std::uint32_t b) {
+    // The keys begin alike (their sections' location keys, then the terms' keys): they
+    // are told apart by the bytes after what all of them share, the first eight of
+    // those read as one number, in a row of their own; only keys equal that far are
+    // compared whole. A key that ends within them reads zeros past its end, which
+    // never puts it after a key it begins: the order is the keys' order.
+    std::size_t shared = terms == 0 ? 0 : static_cast<std::size_t>(keyOf(0).Length());
+    for (std::uint32_t t = 1; t < terms && shared > 0; ++t) {
+        const vosk::BinaryKey& key = keyOf(t);
+        const char* const first = keyOf(0).GetBytes();
+        const std::size_t most = std::min(shared, static_cast<std::size_t>(key.Length()));
+        shared = static_cast<std::size_t>(std::mismatch(first, first + most, key.GetBytes()).first - first);
+    }
+    std::vector<std::uint64_t> heads(terms);
+    for (std::uint32_t t = 0; t < terms; ++t) {
+        const vosk::BinaryKey& key = keyOf(t);
+        const auto* bytes = reinterpret_cast<const unsigned char*>(key.GetBytes());
+        const std::size_t end = std::min(shared + 8, static_cast<std::size_t>(key.Length()));
+        std::uint64_t head = 0;
+        for (std::size_t i = shared; i < shared + 8; ++i)
+            head = (head << 8) | (i < end ? bytes[i] : 0u);
+        heads[t] = head;
+    }
+    std::sort(byKey.begin(), byKey.end(), [&keyOf, &heads](std::uint32_t a, std::uint32_t b) {
+        if (heads[a] != heads[b])
+            return heads[a] < heads[b];
         const vosk::BinaryKey &x = keyOf(a), &y = keyOf(b);
         return vosk::CompareKeyBytes(x.GetBytes(), x.Length(), y.GetBytes(), y.Length()) < 0;
     });
@@ -1960,7 +1988,7 @@ void ExtFileTermStorage::FillNotedDescriptors(const vosk::ArrayT<RunFile>& files
                 const String& id = term.facts->sectionID;
                 result = BeginDescriptor(term.key.GetBytes(), term.key.Length(), term.facts->type,
                                          reinterpret_cast<const char*>(term.text.c_str()), term.text.Length(),
-                                         reinterpret_cast<const char*>(id.c_str()), id.Length());
+                                         reinterpret_cast<const char*>(id.c_str()), id.Length(), &term);
                 m_pCachedDescriptor->ReserveDocPointers(m_pCachedDescriptor->GetPendingDocPointerCount() +
                                                         static_cast<int>(starts[r + 1] - starts[r]));
                 if (!m_bFilledByDocInfoKnown) {

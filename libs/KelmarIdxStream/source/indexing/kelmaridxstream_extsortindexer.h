@@ -575,8 +575,11 @@ private:
     bool BeginsDescriptor(const char* keyBytes, int keyLength) const;
     // The descriptor the record begins, the one before it stored: what storing it
     // adds to the progress sum. The term's and section's units lie at any offset.
+    // `noted`: the term met whose note begins it (its key and text those given).
+    struct LoggedTerm;
     int BeginDescriptor(const char* keyBytes, int keyLength, KelmarDef::FieldTypeEnum type,
-                        const char* termUnits, int termLength, const char* idUnits, int idLength);
+                        const char* termUnits, int termLength, const char* idUnits, int idLength,
+                        const LoggedTerm* noted = nullptr);
     // The terms met by their keys (`byKey`, and each one's place there, `rank`);
     // false where keys do not tell the records' order (two terms of one key, or a
     // key that begins another).
