@@ -1951,6 +1951,25 @@ void ExtFileTermStorage::OrderNotes(const NotedDescriptors& noted, PendingArray<
         return std::tie(x.docInfoID, x.blockInfoID, x.zoneID, a.adjacency, x.reliable) <
                std::tie(y.docInfoID, y.blockInfoID, y.zoneID, b.adjacency, y.reliable);
     };
+    // Notes that all came in that order leave each term's in it (the count keeps
+    // their order): one pass over them, which within a run compares adjacencies
+    // alone, spares the check of every term's.
+    bool allInOrder = true;
+    bool any = false;
+    OrderedNote last{};
+    for (std::size_t r = 0; r < runs.size() && allInOrder; ++r) {
+        const std::size_t begin = runs[r].begin, end = noted.End(r);
+        if (begin == end)
+            continue;
+        const OrderedNote first{static_cast<std::uint32_t>(r), notes[begin].adjacency};
+        allInOrder = !any || !before(first, last);
+        for (std::size_t i = begin + 1; i < end && allInOrder; ++i)
+            allInOrder = notes[i].adjacency >= notes[i - 1].adjacency;
+        last = OrderedNote{first.run, notes[end - 1].adjacency};
+        any = true;
+    }
+    if (allInOrder)
+        return;
     for (std::size_t r = 0; r + 1 < starts.size(); ++r) {
         const auto from = ordered.begin() + starts[r], to = ordered.begin() + starts[r + 1];
         if (!std::is_sorted(from, to, before))
