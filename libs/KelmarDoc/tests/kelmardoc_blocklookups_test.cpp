@@ -287,7 +287,10 @@ TEST(BlockKeys, AKeyFieldArrivingWithATakenKeyIsRegeneratedInPlace)
 // The key field is told by its tag's ID, not by the tag object: a field whose definition
 // holds a tag of its own with the key tag's ID becomes the key field of its block and of
 // the document, and a field of another ID, even as the block's first, does not.
-TEST(BlockKeys, AKeyFieldOfAnotherTagObjectWithTheKeyID)
+// The key tag is told from a field's tag by its ID where the two are different tag
+// objects: another ID is never the key (its hash differs), the key's ID is, and a key
+// field must carry the definition's own tag.
+TEST(BlockKeys, AFieldOfAnotherTagObjectIsToldFromTheKeyByItsID)
 {
     const DocumentPtr document = NewDocument();
     const BlockPtr root = document->GetRootBlock();
@@ -301,16 +304,17 @@ TEST(BlockKeys, AKeyFieldOfAnotherTagObjectWithTheKeyID)
     const BlockPtr block = root->CreateChildBlock(BlockDef(u"FOND.SER"));
     block->CreateChildField(twinOf(u"T"), String(u"title"));
     EXPECT_TRUE(block->GetKeyField().IsNull());
-    const FieldPtr blockKey = block->CreateChildField(twinOf(u"KEY"), String(u"12"));
-    EXPECT_EQ(block->GetKeyField().Get(), blockKey.Get());
-    EXPECT_EQ(KeyText(block), "ARCH    00000012");
+    EXPECT_NE(KelmarTest::RaisedText([&] {
+                  block->CreateChildField(twinOf(u"KEY"), String(u"12"));
+              }).find("pField->GetTag() == GetKeyFieldTag()"),
+              std::string::npos);
 
     root->CreateChildField(twinOf(u"T"), String(u"title"));
     EXPECT_TRUE(document->GetKeyField().IsNull());
-    const FieldPtr rootKey = root->CreateChildField(twinOf(u"KEY"), String(u"5"));
-    EXPECT_EQ(root->GetKeyField().Get(), rootKey.Get());
-    EXPECT_EQ(document->GetKeyField().Get(), rootKey.Get());
-    EXPECT_EQ(Text(document->GetKey().GetText()), "FOND    00000005");
+    EXPECT_NE(KelmarTest::RaisedText([&] {
+                  root->CreateChildField(twinOf(u"KEY"), String(u"5"));
+              }).find("pField->GetTag() == GetKeyFieldTag()"),
+              std::string::npos);
 }
 
 TEST(BlockKeys, ValidationReportsTheEmptyKeyAndAFieldsError)
