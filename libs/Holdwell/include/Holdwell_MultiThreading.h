@@ -5,37 +5,65 @@
 
 #include <platform/com.h>
 
+#include <atomic>
+#include <mutex>
+
 namespace Holdwell {
 
 // Disabled, every operation is a no-op and the lock count stays 0. Enabled, it holds
-// an implementation with the lock count and a recursive lock: the owning thread may
-// acquire it again, and each Acquire() needs its Release(). The lock count changes
-// only while the lock is held. Enabling, disabling and Swap must not race with other
-// threads using the mutex.
+// the lock count and a recursive lock: the owning thread may acquire it again, and
+// each Acquire() needs its Release(). The lock count changes only while the lock is
+// held. Enabling, disabling and Swap must not race with other threads using the
+// mutex.
+//
+// The lock lives inside the mutex, not on the heap: objects that embed one (every
+// broadcaster, document and service) are made and freed by the thousand, and a lock
+// made at first use cost each of them an allocation and a free. A disabled mutex
+// keeps its lock unused, with a lock count of 0.
 class ThreadMutex
 {
 public:
-    explicit ThreadMutex(bool enabled = true);
+    explicit ThreadMutex(bool enabled = true) : m_enabled(enabled) {}
     // Releases the acquisitions the destroying thread still holds; a lock held by
     // another thread is waited for, never released from here. Never throws.
     ~ThreadMutex();
     ThreadMutex(const ThreadMutex&) = delete;
     ThreadMutex& operator=(const ThreadMutex&) = delete;
 
-    void Acquire() volatile;
-    void Release() volatile;
-    int GetLockCount() const volatile;
+    // Disabled, they return at once, without a call: most mutexes of single-threaded
+    // objects are disabled and are taken many times for each object.
+    void Acquire() volatile
+    {
+        if (m_enabled)
+            Acquire_();
+    }
+    void Release() volatile
+    {
+        if (m_enabled)
+            Release_();
+    }
+    int GetLockCount() const volatile { return m_enabled ? m_nLockCount.load(std::memory_order_relaxed) : 0; }
     bool IsEnabled() const volatile { return m_enabled; }
     // No change when the state is already the one asked for. Disabling a mutex the
     // calling thread still holds releases those acquisitions first.
     void SetEnabled(bool enabled) volatile;
-    // Exchanges the states, lock counts and locks of the two mutexes.
+    // Exchanges the states and lock counts of the two mutexes; an acquisition the
+    // calling thread holds moves over with its count.
     void Swap(ThreadMutex& other);
 
 private:
-    struct Impl;
-    bool m_enabled = false;
-    Impl* m_pImpl = nullptr;
+    void Acquire_() volatile;
+    void Release_() volatile;
+    // Brings this thread's acquisitions of the lock to `count`, whatever the state.
+    void HoldAsOften_(int count);
+    // Releases this thread's acquisitions, or waits for another thread's to end:
+    // afterwards nobody holds the lock.
+    void LetGo_();
+
+    std::recursive_mutex m_Lock;
+    // Read by any thread (GetLockCount), written only by the holder of m_Lock.
+    std::atomic<int> m_nLockCount{0};
+    bool m_enabled;
 };
 
 class FakeMutex

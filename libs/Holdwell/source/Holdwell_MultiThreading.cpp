@@ -2,45 +2,7 @@
 
 #include <Faulter_Errors.h>
 
-#include <atomic>
-#include <cstddef>
-#include <mutex>
-#include <thread>
-
 namespace Holdwell {
-
-// The owner is recorded so that the destructor and SetEnabled(false) can tell the
-// calling thread's own acquisitions from a lock another thread holds.
-struct ThreadMutex::Impl
-{
-    std::recursive_mutex lock;
-    std::atomic<int> count{0};
-    std::atomic<std::thread::id> owner{};
-
-    bool HeldByThisThread() const
-    {
-        return owner.load(std::memory_order_acquire) == std::this_thread::get_id();
-    }
-};
-
-namespace {
-
-// The implementation is made at the first acquisition (most objects that embed an
-// enabled mutex are never locked), so two threads may race to make it: the pointer
-// is read and published atomically, and the loser deletes its copy.
-template <class P>
-std::atomic_ref<P> Shared(P volatile& pointer)
-{
-    return std::atomic_ref<P>(const_cast<P&>(pointer));
-}
-
-} // namespace
-
-ThreadMutex::ThreadMutex(bool enabled)
-{
-    if (enabled)
-        SetEnabled(true);
-}
 
 ThreadMutex::~ThreadMutex()
 {
@@ -52,79 +14,73 @@ ThreadMutex::~ThreadMutex()
     }
 }
 
-void ThreadMutex::Acquire() volatile
+// The count is written only by the holder of the lock, so that a plain load and
+// store suffice; it is atomic for GetLockCount on other threads.
+void ThreadMutex::Acquire_() volatile
 {
-    if (!m_enabled)
-        return;
-    Impl* impl = Shared(m_pImpl).load(std::memory_order_acquire);
-    if (!impl) {
-        Impl* made = new Impl;
-        if (Shared(m_pImpl).compare_exchange_strong(impl, made, std::memory_order_acq_rel))
-            impl = made;
-        else
-            delete made; // another thread's is in place: `impl` holds it now
-    }
-    impl->lock.lock();
-    if (impl->count.fetch_add(1, std::memory_order_relaxed) == 0)
-        impl->owner.store(std::this_thread::get_id(), std::memory_order_release);
+    ThreadMutex& self = const_cast<ThreadMutex&>(*this);
+    self.m_Lock.lock();
+    self.m_nLockCount.store(self.m_nLockCount.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
 }
 
-void ThreadMutex::Release() volatile
+void ThreadMutex::Release_() volatile
 {
-    if (!m_enabled)
-        return;
-    Impl* impl = Shared(m_pImpl).load(std::memory_order_acquire);
-    FAULTER_ASSERT(impl != 0, "holdwell_multithreading", 70);
-    if (impl->count.fetch_sub(1, std::memory_order_relaxed) == 1)
-        impl->owner.store(std::thread::id(), std::memory_order_release);
-    impl->lock.unlock();
-}
-
-int ThreadMutex::GetLockCount() const volatile
-{
-    if (!m_enabled)
-        return 0;
-    const Impl* impl = Shared(const_cast<Impl* volatile&>(m_pImpl)).load(std::memory_order_acquire);
-    return impl ? impl->count.load(std::memory_order_relaxed) : 0;
+    ThreadMutex& self = const_cast<ThreadMutex&>(*this);
+    const int count = self.m_nLockCount.load(std::memory_order_relaxed);
+    // Nobody holds it: there is no acquisition to give back.
+    if (count <= 0)
+        Faulter::ThrowAssertException("m_pImpl != 0", "holdwell_multithreading", 70);
+    self.m_nLockCount.store(count - 1, std::memory_order_relaxed);
+    self.m_Lock.unlock();
 }
 
 void ThreadMutex::SetEnabled(bool enabled) volatile
 {
     if (enabled == m_enabled)
         return;
-    if (enabled) {
-        FAULTER_ASSERT(m_pImpl == 0, "holdwell_multithreading", 95);
-        m_enabled = true;
-        return;
-    }
-    Impl* impl = Shared(m_pImpl).load(std::memory_order_acquire);
-    if (!impl) { // never acquired
-        m_enabled = false;
-        return;
-    }
-    // Still enabled while the holders let go: their Release must reach the lock.
-    if (impl->HeldByThisThread()) {
-        while (impl->count.load(std::memory_order_relaxed) > 0)
-            Release();
-    } else {
-        // Another thread may hold it: wait for it to let go rather than unlock a lock
-        // this thread does not own.
-        impl->lock.lock();
-        impl->lock.unlock();
-    }
-    m_enabled = false;
-    Shared(m_pImpl).store(nullptr, std::memory_order_release);
-    delete impl;
+    ThreadMutex& self = const_cast<ThreadMutex&>(*this);
+    // Still enabled while the holders let go.
+    if (!enabled)
+        self.LetGo_();
+    m_enabled = enabled;
 }
 
+void ThreadMutex::LetGo_()
+{
+    // The lock is recursive: taking it succeeds at once when this thread holds it, and
+    // waits while another thread does, rather than unlocking that thread's lock from
+    // here. Once this thread has it, the count is this thread's own earlier
+    // acquisitions: another thread's end before this one gets the lock.
+    m_Lock.lock();
+    for (int n = m_nLockCount.load(std::memory_order_relaxed); n > 0; --n)
+        m_Lock.unlock();
+    m_nLockCount.store(0, std::memory_order_relaxed);
+    m_Lock.unlock();
+}
+
+void ThreadMutex::HoldAsOften_(int count)
+{
+    for (int held = m_nLockCount.load(std::memory_order_relaxed); held < count; ++held)
+        m_Lock.lock();
+    for (int held = m_nLockCount.load(std::memory_order_relaxed); held > count; --held)
+        m_Lock.unlock();
+    m_nLockCount.store(count, std::memory_order_relaxed);
+}
+
+// The locks cannot move: each side takes its own lock as often as the other side's
+// was held, and gives back what it held itself. Neither side is used by another
+// thread meanwhile, so every acquisition either holds is the calling thread's.
 void ThreadMutex::Swap(ThreadMutex& other)
 {
+    if (&other == this)
+        return;
+    const int count = GetLockCount();
+    const int otherCount = other.GetLockCount();
+    HoldAsOften_(otherCount);
+    other.HoldAsOften_(count);
     const bool enabled = m_enabled;
-    Impl* impl = m_pImpl;
     m_enabled = other.m_enabled;
-    m_pImpl = other.m_pImpl;
     other.m_enabled = enabled;
-    other.m_pImpl = impl;
 }
 
 ThreadMutexLock::ThreadMutexLock(volatile ThreadMutex* mutex, const char*, int) : m_pMutex(mutex)

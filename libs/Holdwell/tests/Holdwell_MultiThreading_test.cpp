@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstring>
 #include <stdexcept>
+#include <string>
 #include <thread>
 
 namespace {
@@ -24,7 +25,7 @@ TEST(ThreadMutex, DisabledItDoesNothing)
     EXPECT_FALSE(mutex.IsEnabled());
 }
 
-TEST(ThreadMutex, IsRecursiveAndCountsNestedAcquisitions)
+TEST(ThreadMutex, ConcurrencyIsRecursiveAndCountsNestedAcquisitions)
 {
     volatile ThreadMutex mutex(true);
     mutex.Acquire();
@@ -63,6 +64,49 @@ TEST(ThreadMutex, EnablingTwiceKeepsOneLockAndSwapMovesIt)
     second.Release();
 }
 
+// The locks stay where they are: a swap must leave each lock held exactly as often
+// as its new count says, or the other thread below would wait for ever.
+TEST(ThreadMutex, ConcurrencySwapOfTwoHeldMutexesExchangesTheirAcquisitions)
+{
+    ThreadMutex first(true);
+    ThreadMutex second(true);
+    first.Acquire();
+    first.Acquire();
+    second.Acquire();
+    first.Swap(second);
+    EXPECT_EQ(1, first.GetLockCount());
+    EXPECT_EQ(2, second.GetLockCount());
+    first.Release();
+    second.Release();
+    second.Release();
+    std::thread other([&] {
+        first.Acquire();
+        second.Acquire();
+        EXPECT_EQ(1, first.GetLockCount());
+        EXPECT_EQ(1, second.GetLockCount());
+        second.Release();
+        first.Release();
+    });
+    other.join();
+
+    ThreadMutex disabled(false);
+    disabled.Swap(first); // an enabled, free mutex moves over; the disabled one has none held
+    EXPECT_TRUE(disabled.IsEnabled());
+    EXPECT_FALSE(first.IsEnabled());
+    EXPECT_EQ(0, disabled.GetLockCount());
+}
+
+TEST(ThreadMutex, ReleasingAMutexNobodyHoldsRaises)
+{
+    ThreadMutex mutex(true);
+    const std::string expected = HoldwellTest::AssertionText("m_pImpl != 0", "holdwell_multithreading", 70);
+    EXPECT_EQ(expected, HoldwellTest::RaisedText([&] { mutex.Release(); }));
+    mutex.Acquire();
+    mutex.Release();
+    EXPECT_EQ(expected, HoldwellTest::RaisedText([&] { mutex.Release(); }));
+    EXPECT_EQ(0, mutex.GetLockCount());
+}
+
 TEST(ThreadMutex, DestroyingReleasesTheOwnAcquisitions)
 {
     auto* mutex = new ThreadMutex(true);
@@ -76,7 +120,7 @@ TEST(ThreadMutex, DestroyingReleasesTheOwnAcquisitions)
     EXPECT_EQ(0, disabling.GetLockCount());
 }
 
-TEST(ThreadMutex, DestroyingWaitsForALockAnotherThreadHolds)
+TEST(ThreadMutex, ConcurrencyDestroyingWaitsForALockAnotherThreadHolds)
 {
     auto* mutex = new ThreadMutex(true);
     std::atomic<bool> held{false};
