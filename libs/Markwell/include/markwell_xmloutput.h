@@ -209,6 +209,11 @@ public:
                               std::string_view before, const Textura::LightStringT<char16_t>& name,
                               std::string_view after);
     static void HoldMarkup(XMLScratch& scratch, XMLEncoding encoding, std::string_view ascii);
+    // The end tag of an element with a usual name (HoldName answered true for it) on a
+    // line of its own, `\r\n`, `indent` spaces, `</name>`: HoldUsualName of it with the
+    // markup known here, in one growth of the buffer.
+    static void HoldEndTag(XMLScratch& scratch, XMLEncoding encoding, std::size_t indent,
+                           const char16_t* name, std::size_t length);
     // HoldName, a HoldAttribute for each pair and HoldMarkup of `end` in one piece:
     // an element's tag with its attributes. Nothing of it stays when it fails. True
     // when the element's name is a usual one.

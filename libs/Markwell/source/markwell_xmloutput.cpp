@@ -361,21 +361,25 @@ bool AppendTag(String& out, XMLLineBreak lineBreak, std::string_view before,
     }
     to += length(name);
     for (std::size_t i = 0; i < attributes.size(); ++i) {
-        const XMLOutput::AttributeText& attribute = attributes[i];
-        const std::size_t attributeAt = static_cast<std::size_t>(to - out.data());
+        // Read before the stores: a store through `to` may change them as far as the
+        // compiler knows.
+        const char16_t* const attributeName = attributes[i].name.c_str();
+        const std::size_t nameLength = length(attributes[i].name);
+        const char16_t* const value = attributes[i].value.c_str();
+        const std::size_t valueLength = length(attributes[i].value);
+        auto* const attributeAt = to;
         *to++ = ' ';
-        if (CopyPlain<PlainSet::name>(to, attribute.name.c_str(), length(attribute.name)) !=
-            length(attribute.name)) {
-            out.resize(attributeAt);
+        if (CopyPlain<PlainSet::name>(to, attributeName, nameLength) != nameLength) {
+            out.resize(static_cast<std::size_t>(attributeAt - out.data()));
             appendFrom(i);
             return true;
         }
-        to = PutShortMarkup(to + length(attribute.name), "=\"");
-        if (!PutValue(out, to, attribute.value.c_str(), length(attribute.value), encodeWhitespaces, '"')) {
+        to = PutShortMarkup(to + nameLength, "=\"");
+        if (!PutValue(out, to, value, valueLength, encodeWhitespaces, '"')) {
             appendFrom(i + 1);
             return true;
         }
-        to += length(attribute.value) + 1;
+        to += valueLength + 1;
     }
     PutShortMarkup(to, end);
     return true;
@@ -551,6 +555,48 @@ void XMLOutput::HoldUsualName(XMLScratch& scratch, XMLEncoding encoding, XMLLine
 {
     HoldPiece(scratch, encoding,
               [&](auto& buffer) { AppendUsualName(buffer, lineBreak, before, name, after); });
+}
+
+namespace {
+
+template <class String>
+void AppendEndTag(String& out, std::size_t indent, const char16_t* name, std::size_t length)
+{
+    // Growth is the only step that may fail, before anything is written.
+    auto* to = Grow(out, 5 + indent + length);
+    to[0] = '\r';
+    to[1] = '\n';
+    to += 2 + indent;
+    to[0] = '<';
+    to[1] = '/';
+    to += 2;
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    if constexpr (sizeof(*to) == 1) {
+        for (; i + 8 <= length; i += 8) {
+            const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(name + i));
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(to + i), _mm_packus_epi16(block, block));
+        }
+    } else {
+        for (; i + 8 <= length; i += 8)
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(to + i),
+                             _mm_loadu_si128(reinterpret_cast<const __m128i*>(name + i)));
+    }
+#endif
+    for (; i < length; ++i)
+        to[i] = static_cast<typename String::value_type>(name[i]);
+    to[length] = '>';
+}
+
+} // namespace
+
+void XMLOutput::HoldEndTag(XMLScratch& scratch, XMLEncoding encoding, std::size_t indent,
+                           const char16_t* name, std::size_t length)
+{
+    if (encoding == XMLUTF8)
+        AppendEndTag(scratch.bytes, indent, name, length);
+    else
+        AppendEndTag(scratch.units, indent, name, length);
 }
 
 void XMLOutput::NameOnNewLine(std::string_view before, const Textura::LightStringT<char16_t>& name,

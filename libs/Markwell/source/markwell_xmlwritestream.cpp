@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <charconv>
-#include <cstring>
 #include <string>
 
 namespace Markwell {
@@ -19,6 +18,16 @@ bool HasLineFeed(const Textura::LightStringT<char16_t>& text)
 {
     return std::u16string_view(text.c_str(), static_cast<std::size_t>(text.Length())).find(u'\n') !=
            std::u16string_view::npos;
+}
+
+// Whether two names of `length` units are the same: names are short, a call to compare
+// them would cost more than the comparison.
+bool SameUnits(const char16_t* a, const char16_t* b, std::size_t length)
+{
+    for (std::size_t i = 0; i < length; ++i)
+        if (a[i] != b[i])
+            return false;
+    return true;
 }
 
 template <class Stream>
@@ -138,6 +147,9 @@ void XMLWriteStream::FlushHeldOutput()
 {
     if (!m_bHold || (m_pNarrow.IsNull() && m_pWide.IsNull()))
         return;
+    // Nothing held, a flush writes nothing and changes no state.
+    if (m_pNarrow ? m_Scratch.bytes.empty() : m_Scratch.units.empty())
+        return;
     Out().Flush();
 }
 
@@ -157,7 +169,11 @@ Holdwell::RefPtr<XMLWriteStream> XMLWriteStream::Self() const
 void XMLWriteStream::CloseStartTag_()
 {
     if (m_Layout.laidOut && HoldsDirectly_()) {
-        XMLOutput::HoldMarkup(m_Scratch, GetEncoding(), ">");
+        // One unit, pushed in line.
+        if (m_pNarrow)
+            m_Scratch.bytes.push_back('>');
+        else
+            m_Scratch.units.push_back(u'>');
         HoldIndent_(true);
         m_bStartTagOpen = false;
         return;
@@ -218,8 +234,7 @@ void XMLWriteStream::PushOpenName_(const Textura::LightStringT<char16_t>& name, 
     // A sibling of the element closed last mostly has its name, which is still in place.
     const std::size_t start = m_OpenEnds.empty() ? 0 : OpenEnd_(m_OpenEnds.back());
     const auto length = static_cast<std::size_t>(name.Length());
-    if (m_OpenNames.size() < start + length ||
-        std::memcmp(m_OpenNames.data() + start, name.c_str(), length * sizeof(char16_t)) != 0) {
+    if (m_OpenNames.size() < start + length || !SameUnits(m_OpenNames.data() + start, name.c_str(), length)) {
         m_OpenNames.resize(start);
         m_OpenNames.append(name.c_str(), length);
     }
@@ -237,8 +252,7 @@ void XMLWriteStream::EndWriteElement(const Textura::LightStringT<char16_t>& name
     const std::size_t start = m_OpenEnds.empty() ? 0 : OpenEnd_(m_OpenEnds.back());
     const Textura::LightStringT<char16_t> pending(m_OpenNames.data() + start, static_cast<int>(end - start));
     const auto given = static_cast<std::size_t>(name.Length());
-    if (given != 0 &&
-        (given != end - start || std::memcmp(name.c_str(), pending.c_str(), given * sizeof(char16_t)) != 0))
+    if (given != 0 && (given != end - start || !SameUnits(name.c_str(), pending.c_str(), given)))
         Faulter::ThrowException(u"Attempt to close element %s when %s is pending.",
                                 Textura::StringT<char16_t>(name).c_str(),
                                 Textura::StringT<char16_t>(pending).c_str());
@@ -254,7 +268,7 @@ void XMLWriteStream::EndWriteElement(const Textura::LightStringT<char16_t>& name
         HoldIndent_(false);
         const XMLLineBreak lineBreak{true, m_Layout.lineIndent};
         if (entry & 1)
-            XMLOutput::HoldUsualName(m_Scratch, GetEncoding(), lineBreak, "</", pending, ">");
+            XMLOutput::HoldEndTag(m_Scratch, GetEncoding(), lineBreak.indent, pending.c_str(), end - start);
         else
             XMLOutput::HoldName(m_Scratch, GetEncoding(), lineBreak, "</", pending, ">");
         return;

@@ -356,7 +356,11 @@ TEST(XMLWriteStream, AnAttributeValueIsWrittenAsItIsOrEscapedForEveryUnit)
 // step), below a parent whose text is laid out already, in both encodings, held or not.
 TEST(XMLWriteStream, AnEndTagNamesItsElementAsItsStartTagDid)
 {
-    for (const std::u16string name : {u"kx:Block", u"x&y\xE9", u"a<b", u"\xE9t\xE9-1.2_Z"}) {
+    // Usual names of one unit, just below, at and past a block of eight and of sixteen,
+    // and names that are escaped.
+    for (const std::u16string name :
+         {u"b", u"kx:Blck", u"kx:Block", u"kx:Blocks", u"kx:ContentInfo1", u"kx:ContentInfo12",
+          u"kx:ContentInfo123", u"x&y\xE9", u"a<b", u"\xE9t\xE9-1.2_Z"}) {
         std::string narrowName;
         Markwell::AppendEncodedUTF8(narrowName, name.data(), name.size(), false);
         std::u16string wideName;
@@ -1042,6 +1046,9 @@ TEST(XMLWriteStream, AStartTagAtOnceWritesItsPiecewiseBytes)
         xml.WriteAttribute(u"more", 2);
         begin(u"B\xE9", {{u"v\xE9", u"line\nfeed \xE9"}});
         begin(u"c", {{u"p", u"x"}, {u"q", u"<e>"}, {u"r", u"y"}, {u"s\xE9", u"z"}, {u"t", u"w"}});
+        xml.EndWriteElement();
+        // An attribute name to escape after plain attributes: the first unit of the tag that needs it.
+        begin(u"d", {{u"p", u"x"}, {u"q", u"y"}, {u"s\xE9", u"z"}, {u"t", u"w"}});
         xml.EndWriteElement();
         xml.WriteRawText(u"ends in\r", false);
         begin(u"none", {});
