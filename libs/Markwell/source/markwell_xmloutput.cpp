@@ -441,17 +441,16 @@ void AppendEmptyElements(String& out, const Pieces& pieces, XMLLineBreak lineBre
                          std::span<const Textura::LightStringT<char16_t>> values,
                          std::span<const std::uint8_t> counts, bool encodeWhitespaces)
 {
-    std::size_t room = 0;
-    for (std::size_t e = 0, v = 0; e < counts.size(); v += counts[e++]) {
-        room += LineBreakRoom(e == 0 ? lineBreak : next);
-        if (counts[e] == 0) {
-            room += pieces.alone.size();
-            continue;
-        }
-        room += pieces.close.size();
-        for (std::size_t i = 0; i < counts[e]; ++i)
-            room += pieces.before[i].size() + static_cast<std::size_t>(values[v + i].Length());
-    }
+    // Room for the most the run can take, its values and every element at its largest,
+    // rather than the exact room element by element; the buffer ends where the run does.
+    std::size_t markup = pieces.close.size();
+    for (const auto& piece : pieces.before)
+        markup += piece.size();
+    markup = std::max(markup, pieces.alone.size()) + std::max(LineBreakRoom(lineBreak), LineBreakRoom(next));
+    std::size_t room = counts.size() * markup;
+    for (const Textura::LightStringT<char16_t>& value : values)
+        room += static_cast<std::size_t>(value.Length());
+    const std::size_t at = out.size();
     auto* to = Grow(out, room);
     for (std::size_t e = 0, v = 0; e < counts.size(); v += counts[e++]) {
         to = PutLineBreak(to, e == 0 ? lineBreak : next);
@@ -483,6 +482,7 @@ void AppendEmptyElements(String& out, const Pieces& pieces, XMLLineBreak lineBre
         }
         to = PutPiece(to, pieces.close);
     }
+    out.resize(at + static_cast<std::size_t>(to - (out.data() + at)));
 }
 
 } // namespace
