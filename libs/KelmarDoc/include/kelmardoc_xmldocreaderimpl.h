@@ -51,6 +51,7 @@ class PersistentDocument;
 namespace Private {
 struct XMLAttribute;
 struct XMLAttributeList;
+struct XMLStamps;
 class XMLRecording;
 } // namespace Private
 
@@ -238,12 +239,22 @@ private:
     void CheckParent_(const XMLView& name, std::initializer_list<XMLView> parents) const;
     const Token* Parent_() const;
     Chronel::DateTime ReadDateTime_(const XMLView& element, const XMLView& attribute, const XMLView& text);
+    [[gnu::cold]] [[gnu::noinline]] void
+    WarnDateTimeNotReadable_(const XMLView& element, const XMLView& attribute, const XMLView& text);
 
     void StartDocumentSet_();
     void EndDocumentSet_();
     void StartDocument_(const Private::XMLAttributeList& attributes);
+    // The rare parts of a document start, kept out of the path every document takes:
+    // a pooled target leaving the pool, and the handler of unknown attributes.
+    [[gnu::cold]] [[gnu::noinline]] void RemovePooledTarget_(PersistentDocument& target);
+    [[gnu::cold]] [[gnu::noinline]] void
+    ReportUnknownDocumentAttributes_(const ZEPT::IEditPropertiesPtr& unknown);
     void EndDocument_();
     void StartBlock_(const Private::XMLAttributeList& attributes);
+    // The dates and users of a root block that leaves one of them out, which takes the
+    // document's for it; out of line, as the root blocks a store writes state them all.
+    [[gnu::noinline]] void StampRootBlock_(Block& block, const Private::XMLStamps& stamps);
     void EndBlock_();
     void StartField_(const Private::XMLAttributeList& attributes);
     void StartOwnerHistoryItem_(const Private::XMLAttributeList& attributes);

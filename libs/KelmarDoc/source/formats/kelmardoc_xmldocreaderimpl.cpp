@@ -466,9 +466,7 @@ Chronel::DateTime XMLDocReaderImpl::ReadDateTime_(const XMLView& element, const 
             return read.value;
     }
     if (!ParseXMLDateTime(text, value)) {
-        GiveUpRecording_();
-        const String format = KELMARDOC_FORMATS_STRING(Private::IDS_DATE_TIME_NOT_READABLE);
-        Warning(format.c_str(), String(attribute).SQuote(), String(element).SQuote(), String(text).SQuote());
+        WarnDateTimeNotReadable_(element, attribute, text);
     } else if (DateText::Fits(text)) {
         ReadDate& kept = m_ReadDates[m_nNextReadDate];
         m_nNextReadDate = (m_nNextReadDate + 1) % m_ReadDates.size();
@@ -477,6 +475,14 @@ Chronel::DateTime XMLDocReaderImpl::ReadDateTime_(const XMLView& element, const 
         kept.value = value;
     }
     return value;
+}
+
+void XMLDocReaderImpl::WarnDateTimeNotReadable_(const XMLView& element, const XMLView& attribute,
+                                                const XMLView& text)
+{
+    GiveUpRecording_();
+    const String format = KELMARDOC_FORMATS_STRING(Private::IDS_DATE_TIME_NOT_READABLE);
+    Warning(format.c_str(), String(attribute).SQuote(), String(element).SQuote(), String(text).SQuote());
 }
 
 // ---- the element stack -------------------------------------------------------------------
@@ -613,6 +619,20 @@ void XMLDocReaderImpl::EndDocumentSet_()
     m_nCompletionStatus = 1;
 }
 
+namespace {
+
+// An attribute of a document element that the format does not know, kept for the
+// reader's handler; documents the store writes have none.
+[[gnu::cold]] [[gnu::noinline]] void KeepUnknownAttribute(ZEPT::IEditPropertiesPtr& unknown,
+                                                          const XMLView& name, const XMLView& value)
+{
+    if (unknown.IsNull())
+        unknown = ZEPT::CreateEditProperties();
+    unknown->SetProperty(String(name), ZEPT::VariantValue(String(value)));
+}
+
+} // namespace
+
 void XMLDocReaderImpl::StartDocument_(const Private::XMLAttributeList& attributes)
 {
     Push_(kDocument);
@@ -628,11 +648,8 @@ void XMLDocReaderImpl::StartDocument_(const Private::XMLAttributeList& attribute
             return;
         if (Same(name, kDocKey))
             docKey = value;
-        else if (!Same(name, kIndexTermsCount) && !Same(name, kFieldsCount)) {
-            if (unknown.IsNull())
-                unknown = ZEPT::CreateEditProperties();
-            unknown->SetProperty(String(name), ZEPT::VariantValue(String(value)));
-        }
+        else if (!Same(name, kIndexTermsCount) && !Same(name, kFieldsCount))
+            KeepUnknownAttribute(unknown, name, value);
     });
 
     if (!unknown.IsNull() && !OnUnknownAttributes.IsEmpty())
@@ -660,11 +677,8 @@ void XMLDocReaderImpl::StartDocument_(const Private::XMLAttributeList& attribute
         // A pooled target leaves the pool before its key changes with the content:
         // the pool finds its entries by the key they had when they entered, and the
         // document end puts the target back under its new key.
-        if (persistent->GetPoolCount() > 0 && !m_pSession.IsNull()) {
-            const Holdwell::AutoPtr<DocumentService> service = m_pSession->GetDocumentService();
-            const DocumentService::LockDocumentPool lock(service.Get(), kFile, __LINE__);
-            service->RemoveDocumentFromPool(persistent->GetKey());
-        }
+        if (persistent->GetPoolCount() > 0 && !m_pSession.IsNull())
+            RemovePooledTarget_(*persistent);
         persistent->SetMayAddToDocumentPool(false);
         persistent->LockAutoSetBlockCreator();
     }
@@ -682,7 +696,19 @@ void XMLDocReaderImpl::StartDocument_(const Private::XMLAttributeList& attribute
 
     DoStartDocument_(document);
     if (!unknown.IsNull() && !OnUnknownAttributes.IsEmpty())
-        OnUnknownAttributes(this, kDocument, m_pLiveAttributes, ZEPT::IPropertiesPtrC(unknown));
+        ReportUnknownDocumentAttributes_(unknown);
+}
+
+void XMLDocReaderImpl::RemovePooledTarget_(PersistentDocument& target)
+{
+    const Holdwell::AutoPtr<DocumentService> service = m_pSession->GetDocumentService();
+    const DocumentService::LockDocumentPool lock(service.Get(), kFile, __LINE__);
+    service->RemoveDocumentFromPool(target.GetKey());
+}
+
+void XMLDocReaderImpl::ReportUnknownDocumentAttributes_(const ZEPT::IEditPropertiesPtr& unknown)
+{
+    OnUnknownAttributes(this, kDocument, m_pLiveAttributes, ZEPT::IPropertiesPtrC(unknown));
 }
 
 void XMLDocReaderImpl::EndDocument_()
@@ -773,8 +799,6 @@ void XMLDocReaderImpl::StartBlock_(const Private::XMLAttributeList& attributes)
         if (!stamps.Take(name, value) && Same(name, kType))
             type = value;
     });
-    const XMLView &creationDate = stamps.creationDate, &changeDate = stamps.changeDate,
-                  &creatorID = stamps.creatorID, &changerID = stamps.changerID, &ownerID = stamps.ownerID;
     if (type.IsEmpty())
         Markwell::ErrAttributeMissing(kBlock, kType);
 
@@ -790,28 +814,49 @@ void XMLDocReaderImpl::StartBlock_(const Private::XMLAttributeList& attributes)
         Faulter::ThrowAssertException("!pBlock.IsEmpty()", kFile, __LINE__);
     m_Stack.back().block = block;
 
-    const bool root = parentBlock.IsNull();
+    // A root block takes the document's values for the stamps it does not state; the
+    // blocks a store writes state them all, and take the short way.
+    if (parentBlock.IsNull() &&
+        (stamps.creationDate.IsEmpty() || stamps.changeDate.IsEmpty() || stamps.creatorID.IsEmpty() ||
+         stamps.changerID.IsEmpty() || stamps.ownerID.IsEmpty())) {
+        StampRootBlock_(*block, stamps);
+        return;
+    }
+    if (!stamps.creationDate.IsEmpty())
+        block->SetCreationDate(ReadDateTime_(kBlock, kCreationDate, stamps.creationDate));
+    if (!stamps.changeDate.IsEmpty())
+        block->SetChangeDate(ReadDateTime_(kBlock, kChangeDate, stamps.changeDate));
+    if (!stamps.creatorID.IsEmpty())
+        block->SetCreatorID(KelmarUser::UserID(String(stamps.creatorID)));
+    if (!stamps.changerID.IsEmpty())
+        block->SetChangerID(KelmarUser::UserID(String(stamps.changerID)));
+    if (!stamps.ownerID.IsEmpty())
+        block->SetOwnerID(KelmarUser::UserID(String(stamps.ownerID)), false);
+}
+
+void XMLDocReaderImpl::StampRootBlock_(Block& block, const Private::XMLStamps& stamps)
+{
     const DocumentAttributes& defaults = m_DocumentAttributes;
-    if (!creationDate.IsEmpty())
-        block->SetCreationDate(ReadDateTime_(kBlock, kCreationDate, creationDate));
-    else if (root)
-        block->SetCreationDate(defaults.creationDate);
-    if (!changeDate.IsEmpty())
-        block->SetChangeDate(ReadDateTime_(kBlock, kChangeDate, changeDate));
-    else if (root)
-        block->SetChangeDate(defaults.changeDate);
-    if (!creatorID.IsEmpty())
-        block->SetCreatorID(KelmarUser::UserID(String(creatorID)));
-    else if (root)
-        block->SetCreatorID(defaults.creatorID);
-    if (!changerID.IsEmpty())
-        block->SetChangerID(KelmarUser::UserID(String(changerID)));
-    else if (root)
-        block->SetChangerID(defaults.changerID);
-    if (!ownerID.IsEmpty())
-        block->SetOwnerID(KelmarUser::UserID(String(ownerID)), false);
-    else if (root)
-        block->SetOwnerID(defaults.ownerID.Get().IsEmpty() ? block->GetCreatorID() : defaults.ownerID, false);
+    if (!stamps.creationDate.IsEmpty())
+        block.SetCreationDate(ReadDateTime_(kBlock, kCreationDate, stamps.creationDate));
+    else
+        block.SetCreationDate(defaults.creationDate);
+    if (!stamps.changeDate.IsEmpty())
+        block.SetChangeDate(ReadDateTime_(kBlock, kChangeDate, stamps.changeDate));
+    else
+        block.SetChangeDate(defaults.changeDate);
+    if (!stamps.creatorID.IsEmpty())
+        block.SetCreatorID(KelmarUser::UserID(String(stamps.creatorID)));
+    else
+        block.SetCreatorID(defaults.creatorID);
+    if (!stamps.changerID.IsEmpty())
+        block.SetChangerID(KelmarUser::UserID(String(stamps.changerID)));
+    else
+        block.SetChangerID(defaults.changerID);
+    if (!stamps.ownerID.IsEmpty())
+        block.SetOwnerID(KelmarUser::UserID(String(stamps.ownerID)), false);
+    else
+        block.SetOwnerID(defaults.ownerID.Get().IsEmpty() ? block.GetCreatorID() : defaults.ownerID, false);
 }
 
 Holdwell::CoPtrC<KelmarDef::IBlockDef> XMLDocReaderImpl::FindBlockDefOf_(bool root, const Document& document,
