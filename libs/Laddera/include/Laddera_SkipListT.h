@@ -735,8 +735,8 @@ public:
     // it; only the elements that do not become records alone are copied, into nodes.
     // The list and its file end as AppendMovedRecords leaves them.
     template <class BorrowedKey>
-    int AppendBorrowedRecords(InsertPoint* pInsertPoint, const BorrowedKey* keys, const Element* const* elements,
-                              int count)
+    int AppendBorrowedRecords(InsertPoint* pInsertPoint, const BorrowedKey* keys,
+                              const Element* const* elements, int count)
     {
         LADDERA_LIST_LOCK();
         Transaction t(this);
@@ -752,7 +752,8 @@ public:
                 ownElements.push_back(*elements[i]);
             }
             const int rest = count - laid;
-            int bulk = laid == 0 ? AppendNewNodes_(pInsertPoint, ownKeys.data(), ownElements.data(), rest) : 0;
+            int bulk =
+                laid == 0 ? AppendNewNodes_(pInsertPoint, ownKeys.data(), ownElements.data(), rest) : 0;
             created += bulk;
             for (int i = bulk; i < rest; ++i)
                 created += AppendNode_<true>(pInsertPoint, ownKeys[static_cast<std::size_t>(i)],
@@ -2754,14 +2755,22 @@ private:
         long long spanFrom = -1;
         long long spanTo = -1;
         long long spanBytes = 0;
+        // A stream that takes the file's bytes from the file itself (a journal's
+        // capture) gets the gaps below keptBelow by their place: the run goes to it in
+        // the stretches around them, without the gaps' copy in the run's buffer. The
+        // stream receives the same bytes in the same order, and runFrom is where the
+        // run began.
+        Streams::KeptFileBytes* const kept = Streams::KeptFileBytesOf(m_pStream.Get());
+        const long long keptBelow = kept ? kept->KeptBelow() : 0;
+        long long runFrom = -1;
         const auto writeRun = [&] {
             if (start < 0)
                 return;
             s.Seek64(start, Streams::dirBegin);
             s.Write(m_RunBuffer.data(), static_cast<int>(end - start));
-            spanFrom = spanFrom < 0 ? start : std::min(spanFrom, start);
+            spanFrom = spanFrom < 0 ? runFrom : std::min(spanFrom, runFrom);
             spanTo = std::max(spanTo, end);
-            spanBytes += end - start;
+            spanBytes += end - runFrom;
             if (m_pFileCore && spanBytes >= kWritebackBytes) {
                 m_pFileCore->StartWriteback(spanFrom, spanTo - spanFrom);
                 spanFrom = -1;
@@ -2775,8 +2784,15 @@ private:
         const auto room = [&](long long position, int length) {
             if (start >= 0) {
                 const long long gap = position - end;
-                bool join = gap >= 0 && gap <= kMaxGap && end - start < kMaxRun;
-                if (join && gap > 0) {
+                bool join = gap >= 0 && gap <= kMaxGap && end - runFrom < kMaxRun;
+                if (join && gap > 0 && position <= keptBelow && m_FileView.CanMap() &&
+                    m_FileView.Bytes(end, gap)) {
+                    s.Seek64(start, Streams::dirBegin);
+                    s.Write(m_RunBuffer.data(), static_cast<int>(end - start));
+                    kept->KeepFileBytes(end, gap);
+                    start = position;
+                    end = position;
+                } else if (join && gap > 0) {
                     const char* file = m_FileView.CanMap() ? m_FileView.Bytes(end, gap) : nullptr;
                     join = file != nullptr;
                     if (join) {
@@ -2787,8 +2803,10 @@ private:
                 if (!join)
                     writeRun();
             }
-            if (start < 0)
+            if (start < 0) {
                 start = position;
+                runFrom = position;
+            }
             ReserveRun(position - start + length);
             end = position + length;
             return m_RunBuffer.data() + (position - start);
@@ -2907,8 +2925,9 @@ private:
     std::uint64_t AppendedRoom(int size)
     {
         const auto bytes = static_cast<std::size_t>(size);
-        if (m_nAppendedChunks == 0 || m_nAppendedChunkUsed + bytes > m_AppendedChunks[m_nAppendedChunks - 1].size)
-            [[unlikely]] NextAppendedChunk(bytes);
+        if (m_nAppendedChunks == 0 ||
+            m_nAppendedChunkUsed + bytes > m_AppendedChunks[m_nAppendedChunks - 1].size) [[unlikely]]
+            NextAppendedChunk(bytes);
         const std::uint64_t at = (std::uint64_t{m_nAppendedChunks - 1} << 32) | m_nAppendedChunkUsed;
         m_nAppendedChunkUsed += bytes;
         return at;

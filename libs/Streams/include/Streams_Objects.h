@@ -46,6 +46,27 @@ class FileStreamCore;
 inline constexpr IID IID_FileStreamCore_ = {
     0x4E2B9C61, 0x7D3A, 0x4F08, {0xB5, 0x1C, 0x92, 0x6E, 0x0A, 0x47, 0xD3, 0x18}};
 
+// Asked of a stream that keeps a file's own bytes (a capture, which holds what is
+// written over the file), this id answers a KeptFileBytes: a writer that would write
+// bytes of the file again where they are, to make one write of the stretches around
+// them, hands the stream their place instead, and the stream takes them from the file
+// itself, with one copy less.
+inline constexpr IID IID_KeptFileBytes_ = {
+    0x9A31C7E2, 0x5B84, 0x4D1F, {0x8E, 0x26, 0x3F, 0xA9, 0x71, 0xC0, 0x5D, 0x4B}};
+
+class KeptFileBytes
+{
+public:
+    // The offset below which KeepFileBytes takes the file's bytes; 0 where it takes none.
+    virtual long long KeptBelow() const = 0;
+    // As a write, at `at`, of the `count` bytes the file holds there (below KeptBelow):
+    // the stream's position ends past them.
+    virtual void KeepFileBytes(long long at, long long count) = 0;
+
+protected:
+    ~KeptFileBytes() = default;
+};
+
 // The bottom of every implementation chain: gives the layers GetCore(), which is the
 // owner's (the interface part's stored core, or the stream class's own).
 template <class Owner, class I>
@@ -257,6 +278,17 @@ inline FileStreamCore* FileStreamCoreOf(IUnknown* stream)
         return nullptr;
     stream->Release();
     return static_cast<FileStreamCore*>(core);
+}
+
+// The KeptFileBytes of the stream object, or null when it has none. The pointer is
+// valid while the object lives.
+inline KeptFileBytes* KeptFileBytesOf(IUnknown* stream)
+{
+    void* kept = nullptr;
+    if (!stream || FAILED(stream->QueryInterface(IID_KeptFileBytes_, &kept)) || !kept)
+        return nullptr;
+    stream->Release();
+    return static_cast<KeptFileBytes*>(kept);
 }
 
 } // namespace Streams

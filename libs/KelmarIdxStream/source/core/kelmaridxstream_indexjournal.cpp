@@ -732,8 +732,7 @@ struct JournalCore::Ahead
     static constexpr std::size_t kKeptBuffers = 4;
 
     explicit Ahead(Streams::FileStreamCore& file) : core(file), fd(file.Handle()), thread([this] { Run(); })
-    {
-    }
+    {}
     ~Ahead()
     {
         {
@@ -1025,6 +1024,20 @@ int JournalCore::ReadFileBytes(char* bytes, long long at, int count)
     const int take = std::min(fill, count - done);
     std::memcpy(bytes + done, m_pWindow.get(), static_cast<std::size_t>(take));
     return done + take;
+}
+
+void JournalCore::KeepFileBytes(long long at, long long count)
+{
+    m_nPos = at;
+    if (const char* mapped = OldFileBytes(at, count)) {
+        WriteBytes(mapped, static_cast<int>(count));
+        return;
+    }
+    std::string bytes(static_cast<std::size_t>(count), '\0');
+    if (ReadFileBytes(bytes.data(), at, static_cast<int>(count)) != count)
+        Streams::ErrReadBeyondEndOfStream("JournalCore::KeepFileBytes", static_cast<int>(count));
+    m_nPos = at;
+    WriteBytes(bytes.data(), static_cast<int>(count));
 }
 
 int JournalCore::ReadBytes(char* bytes, int count)
@@ -1353,6 +1366,11 @@ HRESULT JournaledFile::QueryInterface_(REFIID iid, void** object)
         *object = GetCore()->FileCore();
         return S_OK;
     }
+    if (object && IsEqualGUID(iid, Streams::IID_KeptFileBytes_)) {
+        AddRef();
+        *object = static_cast<Streams::KeptFileBytes*>(GetCore());
+        return S_OK;
+    }
     return StreamClassT::QueryInterface_(iid, object);
 }
 
@@ -1663,8 +1681,8 @@ void IndexJournal::Complete()
         for (const Record& record : records) {
             if (record.fileSize < 0) {
                 const std::string_view bytes = record.Bytes();
-                pieces.push_back(
-                    {record.fileNumber, record.core, record.offset, bytes.data(), bytes.size(), bytes.data()});
+                pieces.push_back({record.fileNumber, record.core, record.offset, bytes.data(), bytes.size(),
+                                  bytes.data()});
             } else {
                 AppendChanged(record, !direct, old, pieces);
             }

@@ -89,7 +89,7 @@ class IndexJournal;
 // disk set writing it at once), since nothing the file held is overwritten there and
 // the journal needs none of it. Only the old size has to come back if the commit does
 // not complete (CutBack).
-class JournalCore
+class JournalCore : public Streams::KeptFileBytes
 {
 public:
     using File = Holdwell::CoPtr<Streams::FileBinaryReadWriteStream>;
@@ -187,6 +187,9 @@ public:
     bool SumPastOldSize(long long end, std::uint32_t& crc);
     // Forgets what was captured; the file stands where the stream stood.
     void EndCapture();
+    // While capturing, the file's bytes below its old size, taken from the mapping.
+    long long KeptBelow() const override { return m_bCapturing ? m_nFileSize : 0; }
+    void KeepFileBytes(long long at, long long count) override;
 
 private:
     // Once the file grew by enough, writes the captured bytes past the old size to it
