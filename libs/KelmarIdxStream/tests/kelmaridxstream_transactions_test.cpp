@@ -831,7 +831,7 @@ TEST(IndexJournal, CapturedWritesReadBackOverTheFileInRunsThatNeverTouch)
 // Checks that the capture's runs, in ascending order and apart, hold the model's
 // bytes, and that the capture reads back as the model; gives the runs' places and sizes.
 std::vector<std::pair<long long, std::size_t>> ExpectRunsAndReadsOf(KelmarIdxStream::JournalCore& core,
-                                                                     const std::string& model)
+                                                                    const std::string& model)
 {
     std::vector<std::pair<long long, std::size_t>> runs;
     long long previousEnd = -1;
@@ -939,6 +939,52 @@ TEST(IndexJournal, RunsThatGrowInTurnHoldTheirBytes)
         }
         const std::vector<std::pair<long long, std::size_t>> expected = {
             {900, 36100}, {100000, 95000}, {199000, 9000}};
+        EXPECT_EQ(expected, ExpectRunsAndReadsOf(core, model));
+        core.EndCapture();
+    }
+    EXPECT_EQ(original, KelmarTest::ReadFile(path));
+}
+
+// A list hands a run over in stretches, the file's bytes between them by their place:
+// a write that goes on where the last one ended grows that run, also where it reaches
+// into the next run, which it swallows; the kept bytes read back as the file's. A
+// second capture starts knowing no run.
+TEST(IndexJournal, WritesEndToEndAndKeptFileBytesGrowTheLastRun)
+{
+    KelmarTest::TemporaryFolder folder{"kelmaridxstream-capture-stretches"};
+    const std::filesystem::path path = folder.Path("file");
+    const std::string original = WriteLetters(path, 10000);
+    KelmarIdxStream::JournalCore core;
+    core.Attach(Streams::FileBinaryReadWriteStream::Create(
+        Wide(path.string()), Streams::amRead | Streams::amWrite, Streams::crOpenExisting, 0, true));
+    struct Step
+    {
+        std::size_t at;
+        std::size_t count;
+        bool kept;
+    };
+    // 300 and 100 apart; 110 grows the run at 100 into the one at 300; then end to end
+    // with the file's bytes; then a run of its own, kept bytes after it.
+    const std::vector<Step> steps = {{300, 10, false},  {100, 10, false}, {110, 195, false},
+                                     {305, 15, false},  {320, 30, true},  {350, 5, false},
+                                     {5000, 10, false}, {5010, 20, true}, {5030, 1, false}};
+    for (int capture = 0; capture < 2; ++capture) {
+        SCOPED_TRACE(capture);
+        core.BeginCapture();
+        std::string model = original;
+        for (std::size_t i = 0; i < steps.size(); ++i) {
+            const auto [at, count, kept] = steps[i];
+            if (kept) {
+                core.KeepFileBytes(static_cast<long long>(at), static_cast<long long>(count));
+            } else {
+                const std::string bytes(count, static_cast<char>('a' + (i + capture) % 26));
+                core.SeekByte64(static_cast<long long>(at), Streams::dirBegin);
+                ASSERT_EQ(static_cast<int>(count), core.WriteBytes(bytes.data(), static_cast<int>(count)));
+                model.replace(at, count, bytes);
+            }
+            EXPECT_EQ(static_cast<long long>(at + count), core.PosByte64());
+        }
+        const std::vector<std::pair<long long, std::size_t>> expected = {{100, 255}, {5000, 31}};
         EXPECT_EQ(expected, ExpectRunsAndReadsOf(core, model));
         core.EndCapture();
     }

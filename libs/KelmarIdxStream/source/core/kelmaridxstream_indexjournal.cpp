@@ -1146,6 +1146,21 @@ void JournalCore::CaptureBytes(long long start, const char* bytes, int count)
 {
     const long long end = start + count;
     const auto n = static_cast<std::size_t>(count);
+    // A write that goes on where the last one ended, short of the next run (a list's
+    // run handed over in stretches), grows that run without looking it up.
+    if (m_LastRun != m_Captured.end()) {
+        Run& run = m_LastRun->second;
+        const auto next = std::next(m_LastRun);
+        if (m_LastRun->first + static_cast<long long>(run.size) == start &&
+            (next == m_Captured.end() || next->first > end)) {
+            const std::size_t keep = run.size;
+            GrowRun(run, keep + n, keep);
+            std::memcpy(Bytes(run) + keep, bytes, n);
+            run.size = keep + n;
+            return;
+        }
+    }
+    m_LastRun = m_Captured.end();
     // The runs the write touches (overlaps or meets): the one it starts in or just
     // after, then those starting inside it. Only the last of them can reach past its
     // end; the write and they cover one stretch without a hole.
@@ -1162,7 +1177,7 @@ void JournalCore::CaptureBytes(long long start, const char* bytes, int count)
         Run run = NewRun(n);
         run.size = n;
         std::memcpy(Bytes(run), bytes, n);
-        m_Captured.emplace(start, run);
+        m_LastRun = m_Captured.emplace(start, run).first;
         return;
     }
     const auto lastTouched = std::prev(last);
@@ -1192,6 +1207,7 @@ void JournalCore::CaptureBytes(long long start, const char* bytes, int count)
             run.size = keep + n + past;
         }
         m_Captured.erase(std::next(first), last);
+        m_LastRun = first;
         return;
     }
     Run merged = NewRun(n + past);
@@ -1199,7 +1215,7 @@ void JournalCore::CaptureBytes(long long start, const char* bytes, int count)
     std::memcpy(Bytes(merged), bytes, n);
     tail(merged, n);
     m_Captured.erase(first, last);
-    m_Captured.emplace(start, merged);
+    m_LastRun = m_Captured.emplace(start, merged).first;
 }
 
 void JournalCore::Flush()
@@ -1227,6 +1243,7 @@ void JournalCore::BeginCapture(bool directTail)
     m_nAheadFrom = -1;
     m_nSize = end;
     m_Captured.clear();
+    m_LastRun = m_Captured.end();
     m_nBufferUsed = 0;
     m_bMayWriteTail = directTail;
     m_bTailDirect = ahead;
@@ -1262,6 +1279,7 @@ void JournalCore::SpillTail()
     for (auto it = past; it != m_Captured.end(); ++it)
         WriteTailBytes(it->first, Bytes(it->second), it->second.size);
     m_Captured.erase(past, m_Captured.end());
+    m_LastRun = m_Captured.end();
 }
 
 void JournalCore::WriteTailBytes(long long at, const char* bytes, std::size_t count)
@@ -1340,6 +1358,7 @@ void JournalCore::EndCapture()
     m_AheadFailure = nullptr;
     // The runs' buffer is kept for the next capture, up to the bound.
     m_Captured.clear();
+    m_LastRun = m_Captured.end();
     m_nBufferUsed = 0;
     if (m_nBufferRoom > kKeptBufferMost) {
         m_pBuffer.reset();

@@ -221,6 +221,8 @@ private:
     long long m_nSize = 0;
     long long m_nFileSize = 0;
     std::map<long long, Run> m_Captured;
+    // The run the last captured write lies in (end() when none is known).
+    std::map<long long, Run>::iterator m_LastRun = m_Captured.end();
     // The runs lie one after the other in one buffer, kept from one capture to the
     // next: a commit does not take its runs' memory from the system again, each page
     // of it fresh. A run that grows where another lies after it moves to the end; the
