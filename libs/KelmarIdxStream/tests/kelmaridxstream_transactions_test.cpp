@@ -746,6 +746,13 @@ std::string WriteLetters(const std::filesystem::path& path, std::size_t size)
     return letters;
 }
 
+// The capture's file: the one at `path`, opened for reading and writing.
+void AttachExisting(KelmarIdxStream::JournalCore& core, const std::filesystem::path& path)
+{
+    core.Attach(Streams::FileBinaryReadWriteStream::Create(
+        Wide(path.string()), Streams::amRead | Streams::amWrite, Streams::crOpenExisting, 0, true));
+}
+
 // Writes while capturing, at random over a file and past its end, against a plain
 // copy of the bytes: reads, at any time, see them over the file's bytes (zeros where
 // nothing was ever written), the runs never touch one another, and the file stays
@@ -765,8 +772,7 @@ TEST(IndexJournal, CapturedWritesReadBackOverTheFileInRunsThatNeverTouch)
         const std::filesystem::path path = folder.Path("file");
         const std::string original = WriteLetters(path, 3000);
         KelmarIdxStream::JournalCore core;
-        core.Attach(Streams::FileBinaryReadWriteStream::Create(
-            Wide(path.string()), Streams::amRead | Streams::amWrite, Streams::crOpenExisting, 0, true));
+        AttachExisting(core, path);
         core.BeginCapture(directTail);
         std::string model = original;
         std::uint32_t seed = 7;
@@ -859,8 +865,7 @@ TEST(IndexJournal, LaterCapturesInTheRoomOfEarlierRunsHoldOnlyTheirOwnBytes)
     const std::string original(300000, 'o');
     KelmarTest::WriteFile(path, original);
     KelmarIdxStream::JournalCore core;
-    core.Attach(Streams::FileBinaryReadWriteStream::Create(
-        Wide(path.string()), Streams::amRead | Streams::amWrite, Streams::crOpenExisting, 0, true));
+    AttachExisting(core, path);
     std::uint32_t seed = 11;
     const auto next = [&seed](std::uint32_t bound) {
         seed = seed * 1103515245u + 12345u;
@@ -907,8 +912,7 @@ TEST(IndexJournal, RunsThatGrowInTurnHoldTheirBytes)
     const std::filesystem::path path = folder.Path("file");
     const std::string original = WriteLetters(path, 200000);
     KelmarIdxStream::JournalCore core;
-    core.Attach(Streams::FileBinaryReadWriteStream::Create(
-        Wide(path.string()), Streams::amRead | Streams::amWrite, Streams::crOpenExisting, 0, true));
+    AttachExisting(core, path);
     struct Write
     {
         std::size_t at;
@@ -955,8 +959,7 @@ TEST(IndexJournal, WritesEndToEndAndKeptFileBytesGrowTheLastRun)
     const std::filesystem::path path = folder.Path("file");
     const std::string original = WriteLetters(path, 10000);
     KelmarIdxStream::JournalCore core;
-    core.Attach(Streams::FileBinaryReadWriteStream::Create(
-        Wide(path.string()), Streams::amRead | Streams::amWrite, Streams::crOpenExisting, 0, true));
+    AttachExisting(core, path);
     struct Step
     {
         std::size_t at;
