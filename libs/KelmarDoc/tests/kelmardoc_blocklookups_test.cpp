@@ -284,9 +284,6 @@ TEST(BlockKeys, AKeyFieldArrivingWithATakenKeyIsRegeneratedInPlace)
     EXPECT_EQ(arriving->GetKeyField(), arriving->GetChildField(0));
 }
 
-// The key field is told by its tag's ID, not by the tag object: a field whose definition
-// holds a tag of its own with the key tag's ID becomes the key field of its block and of
-// the document, and a field of another ID, even as the block's first, does not.
 // The key tag is told from a field's tag by its ID where the two are different tag
 // objects: another ID is never the key (its hash differs), the key's ID is, and a key
 // field must carry the definition's own tag.
