@@ -213,6 +213,9 @@ public:
 // list's traits make it of that element.
 vosk::BinaryKey LiveBlockInfoKey(const Textura::StringT<char16_t>& docKey,
                                  const Textura::StringT<char16_t>& blockKey, std::int32_t id);
+// The same for the document and block of `liveKey`, a key LiveBlockInfoKey made, with
+// another ID: the bytes of that key with the ID's in place of its own.
+vosk::BinaryKey LiveBlockInfoKey(const vosk::BinaryKey& liveKey, std::int32_t id);
 
 // A node dump's text of an element.
 std::string DebugText(const BlockInfoPtr& element);

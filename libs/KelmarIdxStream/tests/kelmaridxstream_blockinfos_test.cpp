@@ -101,8 +101,9 @@ TEST(BlockInfoElementKeys, RunByDocumentBlockIDThenTheLiveFlag)
     EXPECT_EQ(Hex(traits.GetElementKey(Element(traits, 5, u"", u"", true))), "00 00 00 00 00 05 00");
     EXPECT_EQ(Hex(traits.GetElementKey(Element(traits, 0x01020304, u"AB", u"C"))),
               "41 42 00 43 00 01 02 03 04 01");
-    // The live key a tip key gives for an ID, and the one made of the two keys and
-    // the ID, are the element key of such an element, ASCII or not.
+    // The live key a tip key gives for an ID, the one made of the two keys and the
+    // ID, and the one made of another live key of the two with the ID, are the
+    // element key of such an element, ASCII or not.
     for (const auto& [id, docKey, blockKey] : std::vector<std::tuple<int, const char16_t*, const char16_t*>>{
              {1, u"D\u00E4", u"B"},
              {2, u"D", u"\u00E4"},
@@ -112,6 +113,8 @@ TEST(BlockInfoElementKeys, RunByDocumentBlockIDThenTheLiveFlag)
         const vosk::BinaryKey key = traits.GetElementKey(Element(traits, id, docKey, blockKey));
         EXPECT_TRUE(KelmarIdxStream::BlockInfo_Tip_Key(String(docKey), String(blockKey)).LiveKey(id) == key);
         EXPECT_TRUE(KelmarIdxStream::LiveBlockInfoKey(String(docKey), String(blockKey), id) == key);
+        EXPECT_TRUE(KelmarIdxStream::LiveBlockInfoKey(
+                        KelmarIdxStream::LiveBlockInfoKey(String(docKey), String(blockKey), -1), id) == key);
     }
 
     // Id 5 deleted and id 9 live of one document and block, with neighbours.

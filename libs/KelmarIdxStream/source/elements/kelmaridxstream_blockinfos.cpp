@@ -316,16 +316,27 @@ BlockInfo_Tip_Key::BlockInfo_Tip_Key(const String& docKey, const String& blockKe
     : BlockInfoSearchKey(MakeKey(docKey, blockKey, -1, true))
 {}
 
-vosk::BinaryKey BlockInfo_Tip_Key::LiveKey(std::int32_t id) const
+namespace {
+
+// An element key of the same document and block as `key`, which is one with its flag
+// byte set: the four bytes of the ID before that byte, most significant first, take
+// the ID.
+vosk::BinaryKey WithLiveID(const vosk::BinaryKey& key, std::int32_t id)
 {
-    // The tip key is an element key with the ID -1 before its flag byte: the four
-    // bytes of the ID, most significant first, take the ID.
-    Textura::StringT<char> bytes(m_Key.GetBytes(), m_Key.Length());
+    Textura::StringT<char> bytes(key.GetBytes(), key.Length());
     char* const at = bytes.str() + bytes.Length() - 5;
     const auto bits = static_cast<std::uint32_t>(id);
     for (int i = 0; i < 4; ++i)
         at[i] = static_cast<char>((bits >> (24 - 8 * i)) & 0xFF);
     return vosk::BinaryKey(bytes);
+}
+
+} // namespace
+
+// The tip key is an element key with the ID -1 before its flag byte.
+vosk::BinaryKey BlockInfo_Tip_Key::LiveKey(std::int32_t id) const
+{
+    return WithLiveID(m_Key, id);
 }
 
 int BlockInfo_Tip_Key::CompareBinaryKey(const vosk::BinaryKey& key) const
@@ -341,6 +352,11 @@ int BlockInfo_Tip_Key::CompareBinaryKey(const vosk::BinaryKey& key) const
 vosk::BinaryKey LiveBlockInfoKey(const String& docKey, const String& blockKey, std::int32_t id)
 {
     return MakeKey(docKey, blockKey, id, true);
+}
+
+vosk::BinaryKey LiveBlockInfoKey(const vosk::BinaryKey& liveKey, std::int32_t id)
+{
+    return WithLiveID(liveKey, id);
 }
 
 BlockInfo_DocKey_Key::BlockInfo_DocKey_Key(const String& docKey) : BlockInfoSearchKey(DocKeyOnly(docKey)) {}

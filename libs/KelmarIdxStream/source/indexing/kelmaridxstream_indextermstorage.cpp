@@ -454,11 +454,14 @@ void IndexTermStorage::Insert(const TermOrigin& origin,
     } else {
         // A new document's root block: its block info is made of the doc info made
         // of that block just now, which found its keys and label.
-        blockInfo = docInfoNew && SameText(blockKey, rootKey)
-                        ? blockInfos.GetTraits()->CreateElementLike(docInfo)
-                        : blockInfos.GetTraits()->CreateElement(Writable(block));
+        // Its key, too, is the doc info's key with its own ID.
+        const bool likeDocInfo = docInfoNew && SameText(blockKey, rootKey);
+        blockInfo = likeDocInfo ? blockInfos.GetTraits()->CreateElementLike(docInfo)
+                                : blockInfos.GetTraits()->CreateElement(Writable(block));
         blockInfoID = blockInfo->GetID();
-        blockInfoKey = tip ? tip->LiveKey(blockInfoID) : LiveBlockInfoKey(docKey, blockKey, blockInfoID);
+        blockInfoKey = tip           ? tip->LiveKey(blockInfoID)
+                       : likeDocInfo ? LiveBlockInfoKey(docInfoKey, blockInfoID)
+                                     : LiveBlockInfoKey(docKey, blockKey, blockInfoID);
         blockInfo->SetRelativePos(m_nBlockPosition++);
         blockInfoNew = true;
     }
