@@ -33,9 +33,11 @@ namespace KelmarIdxStream {
 // Copies of one text share its characters, and most texts compared here are such
 // copies: the terms of a block ask for its keys again and again.
 // The comparison of the characters is out of line, so that the rest is small enough
-// to be inlined where a term's keys are checked, several times per term.
+// to be inlined where a term's keys are checked, several times per term; inlined by
+// force, as the compiler leaves it out of line in the term storage's long Insert.
 bool SameChars(const char16_t* a, const char16_t* b, int length);
-inline bool SameText(const Textura::StringT<char16_t>& a, const Textura::StringT<char16_t>& b)
+[[gnu::always_inline]] inline bool SameText(const Textura::StringT<char16_t>& a,
+                                            const Textura::StringT<char16_t>& b)
 {
     const int length = a.Length();
     return length == b.Length() && (a.c_str() == b.c_str() || SameChars(a.c_str(), b.c_str(), length));
