@@ -1359,6 +1359,32 @@ public:
         return NodePlace{node->GetPosition(), m_nLayoutStamp};
     }
 
+    // FindElementAt, a change of the element and RewriteNode under one lock, for a
+    // caller that changes every element it finds again: where the place holds the
+    // key, the element (decoded from the node when `decode` says so; else `element`
+    // as the caller holds it, the one the node was last written with, as for
+    // FindNodeAt) goes to `change`, and the node takes it as RewriteNode gives it;
+    // `place` becomes where the node lies then. False, with nothing changed and
+    // `change` not called, where the place is stale or holds another key. A `change`
+    // that throws leaves the list as it was.
+    template <class Change>
+    bool ChangeElementAt(NodePlace& place, const Key& key, Element& element, bool decode, Change&& change)
+    {
+        LADDERA_LIST_LOCK();
+        NodeRef node;
+        if (!FindNodeAt_(place, key, node))
+            return false;
+        if (decode)
+            CopyElementOut(true, node, element);
+        change(element);
+        Transaction t(this);
+        RenewChangeStamp_();
+        RewriteNode_(node.Get(), key, element);
+        t.Commit();
+        place = NodePlace{node->GetPosition(), m_nLayoutStamp};
+        return true;
+    }
+
     // False, opening no transaction, when no node has the key.
     bool Remove(const Key& key)
     {

@@ -18,6 +18,7 @@
 #include <map>
 #include <memory>
 #include <random>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -445,6 +446,78 @@ TEST(SkipListChanges, ARewriteThatGrowsMovesTheNodeToANewPlace)
     f.Reopen(Always(2147483647));
     EXPECT_TRUE(f.list->FindElement(2, found));
     EXPECT_EQ("a longer element", Narrow(found));
+}
+
+// ChangeElementAt does what FindElementAt, a change and RewriteNode do: the element
+// decoded or the caller's, changed and written where the node lies, or moved with
+// its place when it grows; a stale place or another key changes nothing and calls
+// nothing, and a change that throws leaves the element as it was.
+TEST(SkipListChanges, AChangeAtAKeptPlaceIsAFindAndARewrite)
+{
+    struct Case
+    {
+        const char* name;
+        bool decode;
+        const char* held;
+        const char* appended;
+        const char* expected;
+        bool moves;
+    };
+    const Case cases[] = {
+        {"decoded, same size", true, "", "", "bb", false},
+        {"decoded, grown", true, "", "+", "bb+", true},
+        {"held, same size", false, "BB", "", "BB", false},
+        {"held, grown", false, "BB", "++", "BB++", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ListFixture f(Levels({1, 3, 2}), true);
+        for (const int key : {10, 20, 30})
+            f.list->Insert(key, Wide(std::string(2, static_cast<char>('a' + key / 10 - 1))));
+        TestList::InsertPoint at;
+        Text found;
+        ASSERT_TRUE(f.list->FindElement(20, found, &at));
+        const Laddera::NodePlace before = f.list->PlaceAfter(at);
+        at.Clear();
+
+        f.list->BeginTransaction();
+        Laddera::NodePlace place = before;
+        Text element = Wide(c.held);
+        int calls = 0;
+        const auto change = [&](Text& e) {
+            ++calls;
+            e = Wide(Narrow(e) + c.appended);
+        };
+        // Another key, or a stale place, is not taken.
+        EXPECT_FALSE(f.list->ChangeElementAt(place, 30, element, c.decode, change));
+        EXPECT_EQ(0, calls);
+        Laddera::NodePlace stale{before.position, before.layout + 1};
+        EXPECT_FALSE(f.list->ChangeElementAt(stale, 20, element, c.decode, change));
+        EXPECT_EQ(0, calls);
+        EXPECT_EQ(before.position, place.position);
+        // A change that throws writes nothing.
+        EXPECT_THROW(f.list->ChangeElementAt(place, 20, element, c.decode,
+                                             [](Text&) { throw std::runtime_error("change"); }),
+                     std::runtime_error);
+        EXPECT_TRUE(f.list->FindElement(20, found));
+        EXPECT_EQ("bb", Narrow(found));
+
+        element = Wide(c.held);
+        ASSERT_TRUE(f.list->ChangeElementAt(place, 20, element, c.decode, change));
+        EXPECT_EQ(1, calls);
+        EXPECT_EQ(c.expected, Narrow(element));
+        EXPECT_EQ(c.moves, place.position != before.position);
+        NodeRef node;
+        ASSERT_TRUE(f.list->FindElementAt(place, 20, found, node));
+        EXPECT_EQ(c.expected, Narrow(found));
+        node = nullptr;
+        f.list->CommitTransaction();
+        f.list->CheckInvariants("changed at its place");
+        f.Reopen(Always(2147483647));
+        EXPECT_TRUE(f.list->FindElement(20, found));
+        EXPECT_EQ(c.expected, Narrow(found));
+        EXPECT_EQ(3, f.list->GetCount());
+    }
 }
 
 TEST(SkipListChanges, RemovingAnAbsentKeyWritesNothing)

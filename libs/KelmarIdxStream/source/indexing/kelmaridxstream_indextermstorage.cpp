@@ -379,25 +379,20 @@ void IndexTermStorage::Insert(const TermOrigin& origin,
     if (!parent.IsNull())
         nestedKey = GetDescriptorKey(language, leafLocation(), leafTerm, reversed);
     bool leafNew = false;
-    // A top-level leaf found before, where its node still lies: taken from there and
-    // rewritten there, without a search.
-    // One an earlier transaction wrote is as its commit left it: its record is not
-    // decoded again.
-    Laddera::SkipListT<DescriptorSkipListTraits>::NodeRef leafNode;
-    if (!leafQueued && leafEntry && leafEntry->node.layout != 0) {
-        if (const DescriptorPtr committed = m_QueuedLeaves.FindCommitted(*leafEntry); committed.IsNull())
-            descriptors.FindElementAt(leafEntry->node, leafKey, leaf, leafNode);
-        else if (descriptors.FindNodeAt(leafEntry->node, leafKey, leafNode))
-            leaf = committed;
-    }
-    if (!leafQueued && leafNode.IsNull()) {
+    const auto findLeaf = [&] {
         leafNew = !descriptors.FindElement(leafKey, leaf, at.Use(at.descriptors, InsertPoints::uDescriptors));
         if (leafNew) {
             findSection();
             CountNewDescriptor(sectionElement, parent, sectionChanged);
             leaf = NewDescriptor(impl, leafLocation(), leafTerm);
         }
-    }
+    };
+    // A top-level leaf found before, where its node may still lie, is taken from there
+    // and rewritten there with its doc pointer, without a search, once the infos below
+    // have been looked up: one look at the list for both (ChangeElementAt).
+    const bool leafAtPlace = !leafQueued && leafEntry && leafEntry->node.layout != 0;
+    if (!leafQueued && !leafAtPlace)
+        findLeaf();
 
     // ---- doc info: the document's root block ----
     const Holdwell::AutoPtrC<KelmarDoc::Block>& block = origin.block;
@@ -485,7 +480,23 @@ void IndexTermStorage::Insert(const TermOrigin& origin,
         zoneNew = true;
     }
 
-    leaf->InsertDocPointer(docInfoID, blockInfoID, zoneID, origin.adjacency, origin.reliable);
+    const auto insertDocPointer = [&](const DescriptorPtr& descriptor) {
+        descriptor->InsertDocPointer(docInfoID, blockInfoID, zoneID, origin.adjacency, origin.reliable);
+    };
+    // One an earlier transaction wrote is as its commit left it: its record is not
+    // decoded again. Where the node no longer lies there, the leaf is searched for.
+    bool leafRewritten = false;
+    if (leafAtPlace) {
+        leaf = m_QueuedLeaves.FindCommitted(*leafEntry);
+        leafRewritten =
+            descriptors.ChangeElementAt(leafEntry->node, leafKey, leaf, leaf.IsNull(), insertDocPointer);
+        if (!leafRewritten) {
+            leaf = DescriptorPtr();
+            findLeaf();
+        }
+    }
+    if (!leafRewritten)
+        insertDocPointer(leaf);
 
     // ---- writes ----
     // Each key is made once, for its list and for the by-ID list. A record the
@@ -512,10 +523,9 @@ void IndexTermStorage::Insert(const TermOrigin& origin,
         impl.GetZonesByID().InsertNode(at.Use(at.zonesByID, InsertPoints::uZonesByID), zoneID, termPath);
     }
     // A descriptor found replaces its node's element, which writes its new doc
-    // pointers. A queued leaf's node holds this element and writes it at the commit.
-    if (!leafNode.IsNull()) {
-        leafEntry->node = descriptors.RewriteNode(leafNode, leafKey, leaf);
-    } else if (!leafQueued) {
+    // pointers (one found where it lay has done so above). A queued leaf's node holds
+    // this element and writes it at the commit.
+    if (!leafRewritten && !leafQueued) {
         descriptors.InsertNode(at.Use(at.descriptors, InsertPoints::uDescriptors), leafKey, leaf);
         if (leafEntry)
             leafEntry->node = descriptors.PlaceAfter(at.descriptors);
