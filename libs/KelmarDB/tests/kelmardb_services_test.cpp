@@ -11,6 +11,7 @@
 namespace KelmarDBTest {
 namespace {
 
+using KelmarDB::DBConnectionServiceBase;
 using KelmarTest::AssertedCondition;
 using KelmarTest::RaisedText;
 
@@ -113,6 +114,64 @@ TEST_F(Services, TheSessionMakesItsServicesWhichNeedItAndAskForItsConnectionOnEv
                                                                [] { KelmarDB::DBQueryService(nullptr); },
                                                                [] { KelmarDB::DBSecurityService(nullptr); }})
         EXPECT_EQ(AssertedCondition(RaisedText(make)), "m_pSession != NULL");
+}
+
+// A connection service of the document layer alone, which no SQL session can use.
+class PlainConnection : public virtual Loomer::MTRefObject, public KelmarDoc::ConnectionService
+{
+public:
+    PlainConnection() : Loomer::MTRefObject(false) {}
+    void CheckIsLoggedOn() const override {}
+    void EnableLogging(bool) override {}
+    KelmarDoc::ConnectionDef GetConnDef() const override { return {}; }
+    bool GetLoggingEnabled() const override { return false; }
+    bool IsLoggedOn() const override { return false; }
+    void Logoff() override {}
+    void Logon(const KelmarDoc::ConnectionDef&) override {}
+    void SetConnDef(const KelmarDoc::ConnectionDef&) override {}
+};
+
+class OtherHeldConnection : public HeldConnection
+{
+public:
+    OtherHeldConnection(KelmarDB::DBSessionBase* session, Holdwell::CoPtr<Tablora::IConnection> held)
+        : Loomer::MTRefObject(false), HeldConnection(session, std::move(held))
+    {}
+};
+
+// A session whose connection service is whichever the test gave it last.
+class SwitchedSession : public ServiceSession
+{
+public:
+    using ServiceSession::ServiceSession;
+    ~SwitchedSession() override { answer = nullptr; }
+    Holdwell::AutoPtr<KelmarDoc::ConnectionService> GetConnectionService() const override { return answer; }
+
+    Holdwell::AutoPtr<KelmarDoc::ConnectionService> answer;
+};
+
+TEST_F(Services, TheTypedConnectionServiceIsTheOneTheSessionHasNow)
+{
+    const Holdwell::AutoPtr<SwitchedSession> switched(new SwitchedSession(connection));
+    const Holdwell::AutoPtr<HeldConnection> first(new HeldConnection(switched.Get(), connection));
+    const Holdwell::AutoPtr<HeldConnection> second(new HeldConnection(switched.Get(), connection));
+    const Holdwell::AutoPtr<HeldConnection> other(new OtherHeldConnection(switched.Get(), connection));
+    // A replacement of the same class, one of another class, and the first again.
+    for (const Holdwell::AutoPtr<HeldConnection>* service : {&first, &second, &other, &first, &first}) {
+        switched->answer = *service;
+        EXPECT_EQ(switched->GetConnectionService_().Get(),
+                  static_cast<DBConnectionServiceBase*>(service->Get()));
+    }
+    switched->answer = nullptr;
+    EXPECT_TRUE(switched->GetConnectionService_().IsNull());
+    // A service of no SQL class is refused, also right after an SQL one was accepted.
+    switched->answer = Holdwell::AutoPtr<KelmarDoc::ConnectionService>(new PlainConnection);
+    EXPECT_EQ(
+        RaisedText([&] { switched->GetConnectionService_(); }),
+        "Invalid typecast from Holdwell::AutoPtr<KelmarDoc::ConnectionService> to "
+        "Holdwell::AutoPtr<KelmarDB::DBConnectionServiceBase>\r\n\r\nFILE: Holdwell_AutoPtr\r\nLINE: 1023");
+    switched->answer = second;
+    EXPECT_EQ(switched->GetConnectionService_().Get(), static_cast<DBConnectionServiceBase*>(second.Get()));
 }
 
 // ---- the database service ---------------------------------------------------------------

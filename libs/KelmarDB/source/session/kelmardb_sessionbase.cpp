@@ -4,6 +4,8 @@
 #include <kelmardb_queryservice.h>
 #include <kelmardb_sessionbase.h>
 
+#include <typeinfo>
+
 namespace KelmarDB {
 
 DBSessionBase::DBSessionBase() = default;
@@ -42,9 +44,25 @@ void DBSessionBase::DoAfterDeleteDocument(DocumentDefPtrC documentDef, DocKey ke
     KelmarDoc::Session::DoAfterDeleteDocument(std::move(documentDef), std::move(key));
 }
 
+// The checked conversion walks the service's whole class tree, and every statement
+// of a save asks for the connection service again. A thread remembers the last class
+// the check accepted: a service of that class converts statically, which is sound
+// because DBConnectionServiceBase derives from ConnectionService without a virtual
+// base. A service of any other class, a replaced one included, is checked again.
 Holdwell::AutoPtr<DBConnectionServiceBase> DBSessionBase::GetConnectionService_() const
 {
-    return Holdwell::AutoPtr<DBConnectionServiceBase>(GetConnectionService());
+    thread_local const std::type_info* t_pAccepted = nullptr;
+    const Holdwell::AutoPtr<KelmarDoc::ConnectionService> service = GetConnectionService();
+    KelmarDoc::ConnectionService* const untyped = service.Get();
+    Holdwell::AutoPtr<DBConnectionServiceBase> typed;
+    if (untyped && &typeid(*untyped) == t_pAccepted) {
+        typed.Attach(static_cast<DBConnectionServiceBase*>(untyped), true);
+    } else {
+        typed = service;
+        if (untyped)
+            t_pAccepted = &typeid(*untyped);
+    }
+    return typed;
 }
 
 Holdwell::AutoPtr<DBSessionBase> DBSessionBase::Self()
