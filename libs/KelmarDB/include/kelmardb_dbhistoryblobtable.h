@@ -89,7 +89,9 @@ public:
     // The same for a caller that has just read the master row in that transaction and
     // knows whether its BLOBLEN is other than 0 (`stored`), which the snapshot then
     // does not read again; without the answer it reads it as CreateHistoryBlob_ does.
-    void CreateHistoryBlobOfReadRow_(const DocKey& key, std::optional<bool> stored);
+    // The copy runs on `connection`, the one that transaction runs on.
+    void CreateHistoryBlobOfReadRow_(const DocKey& key, std::optional<bool> stored,
+                                     const Holdwell::CoPtr<Tablora::IConnection>& connection);
     // Every snapshot, and those taken before `date` (one taken exactly then stays).
     void ClearHistory() const;
     void ClearHistoryBeforeDate(const Chronel::DateTime& date) const;
@@ -185,8 +187,10 @@ private:
     // are bound in the order of the markers.
     void Delete_(const String& condition, const DocKey* key, const Chronel::DateTime* before) const;
     // The snapshot, in a transaction of its own when `ownTransaction`, of a row whose
-    // BLOBLEN is other than 0: `stored` when the caller knows it, else read here.
-    void Snapshot_(const DocKey& key, bool ownTransaction, std::optional<bool> stored = std::nullopt);
+    // BLOBLEN is other than 0: `stored` when the caller knows it, else read here; on
+    // `connection` when given, else on the service's.
+    void Snapshot_(const DocKey& key, bool ownTransaction, std::optional<bool> stored = std::nullopt,
+                   const Holdwell::CoPtr<Tablora::IConnection>* connection = nullptr);
     // The snapshot's INSERT ... SELECT for the tables as the connection's catalogue
     // has them now.
     String CopyText_(const Holdwell::CoPtr<Tablora::IConnection>& connection);

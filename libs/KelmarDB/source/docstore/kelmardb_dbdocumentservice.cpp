@@ -379,7 +379,7 @@ void DBDocumentService::DeleteDocument(const DocumentDefPtrC& documentDef, const
         GetSession_()
             ->GetHistoryService_()
             ->GetHistoryBlobTable(documentDef)
-            ->CreateHistoryBlobOfReadRow_(key, stored);
+            ->CreateHistoryBlobOfReadRow_(key, stored, connection);
         const Holdwell::CoPtr<Tablora::DBCommand> remove =
             Tablora::DBCommand::Create(Holdwell::CoPtrC<Tablora::IConnection>(connection));
         remove->SetTemplateCommandText(u"DELETE FROM {" + table + u"} WHERE DOCKEY=?");

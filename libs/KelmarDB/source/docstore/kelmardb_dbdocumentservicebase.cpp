@@ -812,7 +812,7 @@ void DBDocumentServiceBase::SaveDocument__(const DBDocumentPtr& document, Markwe
         // The snapshot copies the row as it stands, before any of it changes.
         session->GetHistoryService_()
             ->GetHistoryBlobTable(documentDef)
-            ->CreateHistoryBlobOfReadRow_(key, stored);
+            ->CreateHistoryBlobOfReadRow_(key, stored, connection);
         m_pMasterCommands->ExecuteRows(connection, deletes);
         statement.ExecuteUpdateCommand(*m_pMasterCommands);
         m_pMasterCommands->ExecuteRows(connection, inserts);

@@ -210,9 +210,10 @@ void DBHistoryBlobTable::CreateHistoryBlob_(const DocKey& key)
     Snapshot_(key, false);
 }
 
-void DBHistoryBlobTable::CreateHistoryBlobOfReadRow_(const DocKey& key, std::optional<bool> stored)
+void DBHistoryBlobTable::CreateHistoryBlobOfReadRow_(const DocKey& key, std::optional<bool> stored,
+                                                     const Holdwell::CoPtr<Tablora::IConnection>& connection)
 {
-    Snapshot_(key, false, stored);
+    Snapshot_(key, false, stored, &connection);
 }
 
 // The copy, with the optional columns where both tables have them:
@@ -223,13 +224,14 @@ void DBHistoryBlobTable::CreateHistoryBlobOfReadRow_(const DocKey& key, std::opt
 //     BLOBLEN, BLOBENCODING, BLOB[, STATUS], ?, ? FROM {M} WHERE DOCKEY=?
 //
 // bound ID, SNAPSHOTDATE, USERID, DOCKEY.
-void DBHistoryBlobTable::Snapshot_(const DocKey& key, bool ownTransaction, std::optional<bool> stored)
+void DBHistoryBlobTable::Snapshot_(const DocKey& key, bool ownTransaction, std::optional<bool> stored,
+                                   const Holdwell::CoPtr<Tablora::IConnection>* given)
 {
     if (!m_bExists)
         return;
     const Holdwell::AutoPtr<DBSessionBase> session = GetSession();
     session->CheckIsLoggedOn();
-    const Holdwell::CoPtr<Tablora::IConnection> connection = GetConnection();
+    const Holdwell::CoPtr<Tablora::IConnection> connection = given ? *given : GetConnection();
     MasterCommandCache& kept = *m_pKeptCommands;
     if (stored.has_value()) {
         if (!*stored)
