@@ -119,7 +119,9 @@ const KelmarDoc::BlockKeyArray& SortedBlockKeysOf(const KelmarDoc::Document& doc
 {
     const auto collect = [&](KelmarDoc::BlockKeyArray& keys) -> const KelmarDoc::BlockKeyArray& {
         document.CollectBlockKeys(keys);
-        std::sort(keys.GetData(), keys.GetData() + keys.Count());
+        // Keys given in document order are mostly in order already.
+        if (!std::is_sorted(keys.GetData(), keys.GetData() + keys.Count()))
+            std::sort(keys.GetData(), keys.GetData() + keys.Count());
         return keys;
     };
     SavedBlockKeys* saved = t_pSavedBlockKeys;
