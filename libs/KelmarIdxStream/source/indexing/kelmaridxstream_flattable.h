@@ -186,8 +186,10 @@ private:
         return static_cast<std::size_t>(h);
     }
 
-    // The slot that holds the text, or the free one where it would go.
-    std::size_t SlotOf(Text text, std::size_t hash) const
+    // The slot that holds the text, or the free one where it would go. Always inlined
+    // into Find and Add, which every term of a bulk build passes: left to itself, the
+    // compiler makes it a call in some of the callers.
+    [[gnu::always_inline]] std::size_t SlotOf(Text text, std::size_t hash) const
     {
         const std::size_t mask = m_Slots.size() - 1;
         const std::uint32_t tag = Tag(hash);
