@@ -738,9 +738,30 @@ public:
     int AppendBorrowedRecords(InsertPoint* pInsertPoint, const BorrowedKey* keys,
                               const Element* const* elements, int count)
     {
+        return AppendBorrowedRecords_<false>(pInsertPoint, keys, elements, count);
+    }
+    // AppendBorrowedRecords for a batch whose keys the caller knows to rise, each
+    // above the one before, as those of a bulk build do: they are not compared with
+    // each other, only the first with the list's last key. A batch that does not rise
+    // would leave the list out of order; a build with assertions (debug) still
+    // compares its keys and fails on one that does not rise.
+    template <class BorrowedKey>
+    int AppendRisingBorrowedRecords(InsertPoint* pInsertPoint, const BorrowedKey* keys,
+                                    const Element* const* elements, int count)
+    {
+        return AppendBorrowedRecords_<true>(pInsertPoint, keys, elements, count);
+    }
+    // How many elements batch appends have laid out as records alone: for the tests.
+    long long GetRecordAppendCount_() const { return m_nRecordsAppended; }
+
+    // AppendBorrowedRecords, the keys of the batch trusted to rise when `kRising`.
+    template <bool kRising, class BorrowedKey>
+    int AppendBorrowedRecords_(InsertPoint* pInsertPoint, const BorrowedKey* keys,
+                               const Element* const* elements, int count)
+    {
         LADDERA_LIST_LOCK();
         Transaction t(this);
-        const int laid = AppendNewRecords_(pInsertPoint, keys, elements, count);
+        const int laid = AppendNewRecords_<kRising>(pInsertPoint, keys, elements, count);
         int created = laid;
         if (laid < count) {
             std::vector<Key> ownKeys;
@@ -764,8 +785,6 @@ public:
         t.Commit();
         return created;
     }
-    // How many elements batch appends have laid out as records alone: for the tests.
-    long long GetRecordAppendCount_() const { return m_nRecordsAppended; }
 
     // A bulk load lays out far more records (AppendNewRecords_) than its commit writes
     // quickly: these go to the file ahead of it. Into `bytes` (emptied first) go the
@@ -853,11 +872,19 @@ public:
 
     // How many leading keys of a batch rise, the first one `above` the list's last key
     // or not, and their levels, drawn first into m_BulkLevels: a draw that fails leaves
-    // the list as it was. `top` takes the highest of them.
-    template <class KeyT>
+    // the list as it was. `top` takes the highest of them. With `kRising` the caller
+    // vouches for the batch: all of it rises where the first key is above.
+    template <bool kRising = false, class KeyT>
     int DrawRisingLevels_(KeyT* keys, int count, bool above, int& top)
     {
         int n = above ? 1 : 0;
+        if constexpr (kRising) {
+            n = above ? count : 0;
+#ifndef NDEBUG
+            for (int j = 1; j < n; ++j)
+                LADDERA_LIST_CHECK(CompareBatchKeys_(keys[j], keys[j - 1]) > 0, "a batch that rises");
+#endif
+        }
         while (n > 0 && n < count && CompareBatchKeys_(keys[n], keys[n - 1]) > 0)
             ++n;
         if (n == 0)
@@ -984,7 +1011,7 @@ public:
     // a hook for its queued nodes (which a record would not meet), or once a read
     // made a node of an appended record (which, queued, writes its own record in
     // place of the appended one).
-    template <class KeyT, class ElementT>
+    template <bool kRising = false, class KeyT, class ElementT>
     int AppendNewRecords_(InsertPoint* pInsertPoint, KeyT* keys, ElementT* elements, int count)
     {
         LADDERA_LIST_CHECK(pInsertPoint != nullptr, "pInsertPoint != NULL");
@@ -1012,7 +1039,7 @@ public:
         else if (end0.node != m_pHead.Get())
             above = CompareKeyWithNode_(keys[0], end0.node) > 0;
         int top = 0;
-        const int n = DrawRisingLevels_(keys, count, above, top);
+        const int n = DrawRisingLevels_<kRising>(keys, count, above, top);
         if (n == 0)
             return 0;
         const int* levels = m_BulkLevels.data();

@@ -1142,6 +1142,70 @@ TEST(SkipListRecords, AKeyAboveTheLastIsToldWithoutANodeOfTheLastRecord)
     EXPECT_NO_THROW(list.CheckInvariants("IDs"));
 }
 
+// A batch its caller vouches for as rising (AppendRisingBorrowedRecords) gives the file
+// and elements the checked path gives, a batch whose first key is not above the last
+// one included; the checked path lays out as records only the rising part of a batch
+// with a falling key, the rest going where insertions put it.
+TEST(SkipListRecords, ATrustedRisingBatchEndsAsTheCheckedOneAndTheCheckedOneRefusesAFall)
+{
+    const std::vector<std::vector<int>> batches = {{10, 20, 30}, {40, 50, 60, 70}, {35, 80, 90}, {100}};
+    const auto build = [&](bool rising) {
+        Backing b;
+        ByID traits;
+        IDList list(&traits);
+        list.SetStream(b.Interface());
+        DrawLevelsFrom(list, 4242u);
+        Laddera::TransactionT<ByID> t(&list);
+        IDList::InsertPoint point;
+        for (const std::vector<int>& batch : batches) {
+            std::vector<vosk::BinaryKey> elements(batch.size(), Key("0A 0B"));
+            std::vector<const vosk::BinaryKey*> borrowed;
+            for (const vosk::BinaryKey& e : elements)
+                borrowed.push_back(&e);
+            const int count = static_cast<int>(batch.size());
+            EXPECT_EQ(count,
+                      rising ? list.AppendRisingBorrowedRecords(&point, batch.data(), borrowed.data(), count)
+                             : list.AppendBorrowedRecords(&point, batch.data(), borrowed.data(), count));
+        }
+        point.Clear();
+        const long long records = list.GetRecordAppendCount_();
+        t.Commit();
+        EXPECT_NO_THROW(list.CheckInvariants("IDs"));
+        return std::make_pair(WithoutStamp(b.Bytes()), records);
+    };
+    const auto checked = build(false);
+    const auto trusted = build(true);
+    EXPECT_TRUE(trusted.first == checked.first);
+    EXPECT_EQ(7, checked.second); // the batch that begins below the last key is no records
+    EXPECT_EQ(checked.second, trusted.second);
+
+    Backing b;
+    ByID traits;
+    IDList list(&traits);
+    list.SetStream(b.Interface());
+    Laddera::TransactionT<ByID> t(&list);
+    IDList::InsertPoint point;
+    const int keys[] = {10, 20, 15, 30};
+    std::vector<vosk::BinaryKey> elements = {Key("0A"), Key("14"), Key("0F"), Key("1E")}; // the keys
+    const vosk::BinaryKey* borrowed[] = {&elements[0], &elements[1], &elements[2], &elements[3]};
+    EXPECT_EQ(4, list.AppendBorrowedRecords(&point, keys, borrowed, 4));
+    EXPECT_EQ(2, list.GetRecordAppendCount_());
+    point.Clear();
+    t.Commit();
+    EXPECT_NO_THROW(list.CheckInvariants("IDs"));
+    std::string walked;
+    for (auto cursor = list.GetFirst(); cursor.HasElement(); cursor.MoveNext())
+        walked += std::to_string(static_cast<unsigned char>(cursor.GetElement().GetBytes()[0])) + " ";
+    EXPECT_EQ("10 15 20 30 ", walked);
+#ifndef NDEBUG
+    // A build with assertions still compares the keys of a trusted batch.
+    IDList::InsertPoint more;
+    const int falling[] = {50, 40};
+    EXPECT_NE("", RaisedText([&] { list.AppendRisingBorrowedRecords(&more, falling, borrowed, 2); }));
+    EXPECT_EQ(4, list.GetCount());
+#endif
+}
+
 TEST(SkipListTraits, TheTraitsHeaderCarriesTheIDCounterAcrossReopening)
 {
     Backing b;

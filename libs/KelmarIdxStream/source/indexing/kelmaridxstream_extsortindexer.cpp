@@ -961,10 +961,15 @@ std::size_t ExtFileTermStorage::AppendLoggedByDocInfo(const std::vector<std::uin
     // The entries go in batches the list borrows: each entry's key and element are the
     // filled key, which lives as long as this, written into the records from where it
     // is, neither copied nor let go (AppendBorrowedRecords). The batches are those of
-    // AppendBatch.
+    // AppendBatch. Their keys rise (documents in rising order of their IDs as unsigned
+    // numbers, checked by KnowFilledByDocInfoAhead, and each document's terms by rank,
+    // each once), so the list does not compare them with each other
+    // (AppendRisingBorrowedRecords), where the IDs rise as the list compares them too,
+    // as signed numbers: where the last one is not negative, none is.
     constexpr std::size_t kBatch = AppendBatch<IndexImpl::List<DescriptorsByDocInfoID::SkipListTraits>>::kSize;
     std::vector<DescriptorsByDocInfoID::BorrowedKey> keys;
     std::vector<const vosk::BinaryKey*> elements;
+    const bool rising = m_LoggedRuns.empty() || m_LoggedRuns.back().docInfoID >= 0;
     keys.reserve(kBatch);
     elements.reserve(kBatch);
     // The records (some 256 bytes each, hundreds of MB for a large build) go to the
@@ -989,7 +994,11 @@ std::size_t ExtFileTermStorage::AppendLoggedByDocInfo(const std::vector<std::uin
     const auto flush = [&] {
         if (keys.empty())
             return;
-        list.AppendBorrowedRecords(&point, keys.data(), elements.data(), static_cast<int>(keys.size()));
+        if (rising)
+            list.AppendRisingBorrowedRecords(&point, keys.data(), elements.data(),
+                                             static_cast<int>(keys.size()));
+        else
+            list.AppendBorrowedRecords(&point, keys.data(), elements.data(), static_cast<int>(keys.size()));
         sinceAhead += keys.size();
         keys.clear();
         elements.clear();
