@@ -822,6 +822,33 @@ public:
                 m_AheadOpen.push_back(last.position);
         return from;
     }
+    // Memory for the records AppendNewRecords_ lays out, made on a thread other than
+    // the one appending: a chunk each, touched on every page, so that the appends do
+    // not meet its pages fresh (a fault each on the first write, a third of a bulk
+    // build's appends). AddAppendedChunk hands one to the list, which takes it for
+    // the records after those of the chunks it has; GetAppendedChunksAhead counts
+    // those it holds for later records. Either may throw std::bad_alloc.
+    static std::unique_ptr<char[]> NewAppendedChunk()
+    {
+        auto bytes = std::make_unique_for_overwrite<char[]>(kAppendedChunkBytes);
+        constexpr std::size_t kPage = 4096;
+        for (std::size_t at = 0; at < kAppendedChunkBytes; at += kPage)
+            bytes[at] = 0;
+        return bytes;
+    }
+    void AddAppendedChunk(std::unique_ptr<char[]> bytes)
+    {
+        LADDERA_LIST_LOCK();
+        AppendedChunk chunk;
+        chunk.bytes = std::move(bytes);
+        chunk.size = kAppendedChunkBytes;
+        m_AppendedChunks.push_back(std::move(chunk));
+    }
+    std::size_t GetAppendedChunksAhead() const
+    {
+        LADDERA_LIST_LOCK();
+        return m_AppendedChunks.size() - m_nAppendedChunks;
+    }
     // How many appended records TakeAppendedAhead has not taken yet.
     std::size_t GetAppendedAheadLeft() const
     {

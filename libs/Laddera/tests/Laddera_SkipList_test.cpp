@@ -902,8 +902,9 @@ TEST(SkipListChanges, ABatchAppendShowsWhatAppendingOneByOneShows)
     // Appended one by one (batch 0) or in batches of that many (minus that many: laid
     // out as records alone, and with `ahead` taken after each batch, a few hundred
     // bytes at a time, and written to the file ahead of the commit, which a rollback
-    // cuts back first), ending in a commit or a rollback.
-    const auto build = [&](const Case& c, int batch, bool commit, bool ahead = false) {
+    // cuts back first; with `chunks` their memory made on another thread and handed
+    // to the list before the appends), ending in a commit or a rollback.
+    const auto build = [&](const Case& c, int batch, bool commit, bool ahead = false, bool chunks = false) {
         Result r;
         Backing b;
         ByID traits;
@@ -934,6 +935,13 @@ TEST(SkipListChanges, ABatchAppendShowsWhatAppendingOneByOneShows)
         Laddera::TransactionT<ByID> t(&list);
         for (int id : c.inserted)
             list.Insert(id, element(id, ++serial));
+        if (chunks) {
+            std::thread([&list] {
+                for (int i = 0; i < 2; ++i)
+                    list.AddAppendedChunk(IDList::NewAppendedChunk());
+            }).join();
+            EXPECT_EQ(2u, list.GetAppendedChunksAhead());
+        }
         IDList::InsertPoint point;
         std::vector<int> keys;
         std::vector<vosk::BinaryKey> elements;
@@ -1009,6 +1017,10 @@ TEST(SkipListChanges, ABatchAppendShowsWhatAppendingOneByOneShows)
                 EXPECT_EQ(one.reopened, ahead.reopened);
                 EXPECT_TRUE(one.bytes == ahead.bytes);
                 EXPECT_GE(ahead.aheadTakes, 2);
+                const Result chunked = build(c, batch, commit, true, true);
+                EXPECT_EQ(one.after, chunked.after);
+                EXPECT_EQ(one.reopened, chunked.reopened);
+                EXPECT_TRUE(one.bytes == chunked.bytes);
             }
         }
     }

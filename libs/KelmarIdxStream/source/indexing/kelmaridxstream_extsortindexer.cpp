@@ -22,6 +22,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstring>
 #include <deque>
 #include <exception>
@@ -1051,7 +1052,13 @@ std::size_t ExtFileTermStorage::AppendLoggedByDocInfo(const std::vector<std::uin
         ends[r] = static_cast<std::uint32_t>(last - ranks.get());
         SortRanks(first, last, rank.size(), byLowByte);
     };
+    // Once the sorts are done, the thread makes the memory of the records ahead of the
+    // appends (NewAppendedChunk), a few chunks at a time, until they are done: the
+    // first writes to fresh pages cost the appends a third of their time. Where it
+    // fails for want of memory, the appends take their chunks themselves.
+    constexpr std::size_t kChunksAhead = 4;
     std::atomic<std::size_t> ready{0};
+    std::atomic<bool> appended{false};
     std::future<void> sorting;
     try {
         sorting = std::async(std::launch::async, [&] {
@@ -1059,10 +1066,26 @@ std::size_t ExtFileTermStorage::AppendLoggedByDocInfo(const std::vector<std::uin
                 sortRun(r);
                 ready.store(r + 1, std::memory_order_release);
             }
+            try {
+                while (!appended.load(std::memory_order_acquire)) {
+                    if (list.GetAppendedChunksAhead() < kChunksAhead)
+                        list.AddAppendedChunk(list.NewAppendedChunk());
+                    else
+                        std::this_thread::sleep_for(std::chrono::microseconds(200));
+                }
+            } catch (...) {
+                // No more chunks ahead.
+            }
         });
     } catch (...) {
         // Sorted here instead.
     }
+    // The thread stops making chunks once the appends are done or have failed.
+    struct Appended
+    {
+        std::atomic<bool>& done;
+        ~Appended() { done.store(true, std::memory_order_release); }
+    } appendedOnExit{appended};
     for (std::size_t r = 0; r < runs; ++r) {
         if (!sorting.valid())
             sortRun(r);
@@ -1085,6 +1108,7 @@ std::size_t ExtFileTermStorage::AppendLoggedByDocInfo(const std::vector<std::uin
         }
     }
     flush();
+    appended.store(true, std::memory_order_release);
     while (ahead && ahead->MayWriteAhead() && list.GetAppendedAheadLeft() > 0)
         writeAhead();
     return m_LoggedTerms.size();
