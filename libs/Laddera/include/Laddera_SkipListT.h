@@ -855,6 +855,14 @@ public:
         LADDERA_LIST_LOCK();
         return m_Appended.size() - m_nAheadCount;
     }
+    // Room in the list of appended records (AppendNewRecords_) for `count` more, for a
+    // caller about to lay out about as many: the list then does not grow on the way,
+    // moving every entry each time into memory taken fresh.
+    void ReserveAppendedRecords(std::size_t count)
+    {
+        LADDERA_LIST_LOCK();
+        m_Appended.reserve(m_Appended.size() + count);
+    }
     // Room in the table of nodes for `count` more, for a caller about to add about as
     // many: the table then does not grow on the way, moving every slot each time.
     void ReserveNodes(int count)

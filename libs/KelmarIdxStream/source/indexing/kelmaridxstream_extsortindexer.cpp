@@ -971,6 +971,8 @@ std::size_t ExtFileTermStorage::AppendLoggedByDocInfo(const std::vector<std::uin
     std::vector<DescriptorsByDocInfoID::BorrowedKey> keys;
     std::vector<const vosk::BinaryKey*> elements;
     const bool rising = m_LoggedRuns.empty() || m_LoggedRuns.back().docInfoID >= 0;
+    // At most one entry a logged record (fewer where a document met a term again).
+    list.ReserveAppendedRecords(m_LoggedTerms.size());
     keys.reserve(kBatch);
     elements.reserve(kBatch);
     // The records (some 256 bytes each, hundreds of MB for a large build) go to the
