@@ -13,9 +13,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <csignal>
 #include <fstream>
 #include <functional>
 #include <mutex>
+#include <thread>
 #include <tuple>
 
 namespace KelmarIdxStreamTest {
@@ -1624,6 +1627,71 @@ TEST(IndexJournal, AWriteThatJoinsTwoRunsStopsAt16KiBAndTheRunGoesOnInAWriteOfIt
                   WriteOver(core, model, 300, run);
                   ASSERT_EQ(2u, core.Captured().size());
               }));
+}
+
+// A child of fork that inherits a file with bytes being written ahead has none of the
+// thread writing them: letting the file go, or a capture that would wait for those
+// bytes, ends at once there, the capture failing (what the thread had not written
+// may never reach the file). The parent's writes ahead reach the file as given.
+TEST(IndexJournal, AChildOfForkLetsGoOfTheBytesWrittenAheadWithoutWaitingForThem)
+{
+    KelmarTest::TemporaryFolder folder{"kelmaridxstream-ahead"};
+    const std::filesystem::path path = folder.Path("Family.Descriptors");
+    const std::string model = WriteLetters(path, 4000);
+    KelmarIdxStream::JournaledFilePtr file =
+        KelmarIdxStream::JournaledFile::Create(Streams::FileBinaryReadWriteStream::Create(
+            Wide(path.string()), Streams::amRead | Streams::amWrite, Streams::crOpenExisting, 0, true));
+    KelmarIdxStream::JournalCore& core = *file->GetCore();
+    ASSERT_TRUE(core.MayWriteAhead());
+    // Enough that the thread is still at work, or waits for more, at the fork.
+    constexpr std::size_t kBlock = 1 << 20;
+    for (std::size_t i = 0; i < 4; ++i)
+        core.WriteAhead(static_cast<long long>(model.size() + i * kBlock), std::string(kBlock, char('a' + i)));
+    for (const bool capture : {true, false}) {
+        SCOPED_TRACE(capture);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            int code = 0;
+            if (capture) {
+                try {
+                    core.BeginCapture(true);
+                    code = 2;
+                    try {
+                        core.RaiseAheadFailure();
+                    } catch (...) {
+                        code = 0;
+                    }
+                    core.EndCapture();
+                } catch (...) {
+                    code = 3;
+                }
+            }
+            file = KelmarIdxStream::JournaledFilePtr();
+            ::_exit(code);
+        }
+        int status = -1;
+        pid_t ended = 0;
+        for (int wait = 0; wait < 300 && ended == 0; ++wait) {
+            ended = ::waitpid(child, &status, WNOHANG);
+            if (ended == 0)
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        if (ended == 0) {
+            ::kill(child, SIGKILL);
+            ::waitpid(child, &status, 0);
+            FAIL() << "the child hangs";
+        }
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(0, WEXITSTATUS(status));
+    }
+    core.BeginCapture(true);
+    EXPECT_NO_THROW(core.RaiseAheadFailure());
+    core.EndCapture();
+    std::string expected = model;
+    for (std::size_t i = 0; i < 4; ++i)
+        expected += std::string(kBlock, char('a' + i));
+    EXPECT_EQ(expected, KelmarTest::ReadFile(path));
 }
 
 } // namespace

@@ -731,7 +731,8 @@ struct JournalCore::Ahead
     static constexpr std::size_t kMostQueued = 16 << 20;
     static constexpr std::size_t kKeptBuffers = 4;
 
-    explicit Ahead(Streams::FileStreamCore& file) : core(file), fd(file.Handle()), thread([this] { Run(); })
+    explicit Ahead(Streams::FileStreamCore& file)
+        : core(file), fd(file.Handle()), owner(::getpid()), thread([this] { Run(); })
     {}
     ~Ahead()
     {
@@ -768,6 +769,10 @@ struct JournalCore::Ahead
         }
         wake.notify_one();
     }
+    // In a child of fork, which has none of the thread: its lock, its conditions and
+    // the thread itself are never to be touched there (a wait or a join would never
+    // end), and the writes it had not done never happen.
+    bool Orphaned() const { return ::getpid() != owner; }
     // Waits until every write given is done; the first failure.
     std::exception_ptr Wait()
     {
@@ -827,6 +832,7 @@ private:
 
     Streams::FileStreamCore& core;
     const int fd;
+    const pid_t owner;
     std::mutex mutex;
     std::condition_variable wake;
     std::condition_variable done;
@@ -840,13 +846,50 @@ private:
     std::thread thread;
 };
 
+namespace {
+
+// The writers ahead that a child of fork inherited without their threads: kept, never
+// destroyed (their conditions may count waiters that the child does not have), and
+// reachable, so that no leak is reported.
+std::vector<void*>* g_pOrphanedAhead = nullptr;
+std::mutex g_OrphanedAheadMutex;
+
+} // namespace
+
 JournalCore::JournalCore() = default;
 
-JournalCore::~JournalCore() = default;
+JournalCore::~JournalCore()
+{
+    DropOrphanedAhead();
+}
+
+bool JournalCore::DropOrphanedAhead()
+{
+    if (!m_pAhead || !m_pAhead->Orphaned())
+        return false;
+    {
+        const std::lock_guard<std::mutex> lock(g_OrphanedAheadMutex);
+        if (!g_pOrphanedAhead)
+            g_pOrphanedAhead = new std::vector<void*>;
+        g_pOrphanedAhead->push_back(m_pAhead.release());
+    }
+    // What it had not written may never reach the file: a commit that would take the
+    // bytes written ahead fails.
+    if (m_nAheadFrom >= 0 && !m_AheadFailure) {
+        try {
+            Faulter::ThrowSysError(platform::err::InvalidHandle);
+        } catch (...) {
+            m_AheadFailure = std::current_exception();
+        }
+    }
+    return true;
+}
 
 bool JournalCore::MayWriteAhead()
 {
     if (m_bCapturing || !FileCore() || !FileCore()->IsOpen())
+        return false;
+    if (DropOrphanedAhead())
         return false;
     if (!m_pAhead) {
         try {
@@ -861,6 +904,7 @@ bool JournalCore::MayWriteAhead()
 
 std::string JournalCore::AheadBuffer()
 {
+    DropOrphanedAhead();
     return m_pAhead ? m_pAhead->Buffer() : std::string();
 }
 
@@ -868,7 +912,7 @@ void JournalCore::WriteAhead(long long at, std::string bytes)
 {
     if (bytes.empty())
         return;
-    if (!m_pAhead || m_bCapturing)
+    if (DropOrphanedAhead() || !m_pAhead || m_bCapturing)
         Faulter::ThrowSysError(platform::err::InvalidParameter);
     if (m_nAheadFrom < 0) {
         struct stat status = {};
@@ -884,7 +928,7 @@ void JournalCore::WriteAhead(long long at, std::string bytes)
 
 void JournalCore::EndAhead()
 {
-    if (!m_pAhead)
+    if (DropOrphanedAhead() || !m_pAhead)
         return;
     const std::exception_ptr failure = m_pAhead->Wait();
     m_pAhead.reset();

@@ -265,6 +265,9 @@ private:
     std::exception_ptr m_AheadFailure;
     // Waits for the writes ahead and lets the thread go; their failure is kept.
     void EndAhead();
+    // In a child of fork, which has none of the thread: lets go of it without a wait,
+    // the writes it had not done failed. False elsewhere.
+    bool DropOrphanedAhead();
 };
 
 class JournaledFile
