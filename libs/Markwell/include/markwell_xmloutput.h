@@ -91,6 +91,66 @@ private:
     Pieces<std::u16string> m_Wide;
 };
 
+// A start tag whose attributes are named from a fixed list, each written or not and
+// in any order: its markup laid out once, names escaped, in both encodings,
+//
+//   open      `<name`
+//   piece i   ` a="`               before the value of attribute i
+//
+// so that writing one (XMLOutput::HoldStartTag) costs the copies of its values and not
+// a check of every name. The tag stays open for more attributes or its ">".
+class XMLStartTagTemplate
+{
+public:
+    XMLStartTagTemplate(const Textura::LightStringT<char16_t>& name,
+                        std::span<const Textura::LightStringT<char16_t>> attributes);
+    XMLStartTagTemplate(const Textura::LightStringT<char16_t>& name,
+                        std::initializer_list<Textura::LightStringT<char16_t>> attributes)
+        : XMLStartTagTemplate(name, std::span(attributes.begin(), attributes.size()))
+    {}
+
+    // An attribute written: the position of its name in the template and its value.
+    struct Value
+    {
+        std::size_t attribute;
+        Textura::LightStringT<char16_t> text;
+    };
+
+    Textura::LightStringT<char16_t> Name() const
+    {
+        return Textura::LightStringT<char16_t>(m_Name.data(), static_cast<int>(m_Name.size()));
+    }
+    std::size_t AttributeCount() const { return m_Attributes.size(); }
+    Textura::LightStringT<char16_t> AttributeName(std::size_t index) const
+    {
+        return Textura::LightStringT<char16_t>(m_Attributes[index].data(),
+                                               static_cast<int>(m_Attributes[index].size()));
+    }
+    // False when the element or an attribute has no name: such a tag is written piece
+    // by piece, which raises where the piecewise writes raise.
+    bool Named() const { return m_bNamed; }
+    // The element's name is a usual one, which goes out as it is (XMLOutput::Name).
+    bool Usual() const { return m_bUsual; }
+
+private:
+    friend class XMLOutput;
+    template <class String>
+    struct Pieces
+    {
+        String open;
+        std::vector<String> before; // one for each attribute: piece i
+    };
+    const Pieces<std::string>& Narrow() const { return m_Narrow; }
+    const Pieces<std::u16string>& Wide() const { return m_Wide; }
+
+    std::u16string m_Name;
+    std::vector<std::u16string> m_Attributes;
+    bool m_bNamed = true;
+    bool m_bUsual = false;
+    Pieces<std::string> m_Narrow;
+    Pieces<std::u16string> m_Wide;
+};
+
 // The state of held output laid out in its buffer (see above), kept by its writer
 // beside the scratch.
 struct XMLLayout
@@ -232,6 +292,12 @@ public:
                                  const XMLEmptyElementTemplate& element,
                                  std::span<const Textura::LightStringT<char16_t>> values,
                                  bool encodeWhitespaces);
+    // The start tag of a template with the given attributes in their order (each a
+    // position among the template's names), as HoldTag puts it with their names: one
+    // growth of the buffer when no value needs escaping.
+    static void HoldStartTag(XMLScratch& scratch, XMLEncoding encoding, XMLLineBreak lineBreak,
+                             const XMLStartTagTemplate& tag,
+                             std::span<const XMLStartTagTemplate::Value> values, bool encodeWhitespaces);
     // A run of elements of a template one after another, element i with the next
     // `counts[i]` of `values` (each count at most the template's), the first after
     // `lineBreak` and every other after `next`: the bytes of HoldEmptyElement for each,

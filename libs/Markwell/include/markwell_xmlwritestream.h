@@ -79,6 +79,10 @@ public:
     // open for more attributes.
     void WriteStartTag(const Textura::LightStringT<char16_t>& name,
                        std::span<const XMLOutput::AttributeText> attributes);
+    // The same for a start tag of a template with the given attributes (see
+    // XMLOutput::HoldStartTag), in the markup the template laid out once.
+    void WriteStartTag(const XMLStartTagTemplate& tag,
+                       std::span<const XMLStartTagTemplate::Value> attributes);
     // An empty name closes the innermost element whatever its name.
     void EndWriteElement(const Textura::LightStringT<char16_t>& name = Textura::LightStringT<char16_t>());
     void FlushOpenElementTag()

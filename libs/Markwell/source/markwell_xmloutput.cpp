@@ -485,6 +485,33 @@ void AppendEmptyElements(String& out, const Pieces& pieces, XMLLineBreak lineBre
     out.resize(at + static_cast<std::size_t>(to - (out.data() + at)));
 }
 
+// A start tag of a template: room for it is made once, where it fits when every unit
+// of its values is plain; from the first unit that is not, the rest is appended the
+// usual way.
+template <class String, class Pieces>
+void AppendStartTag(String& out, const Pieces& pieces, XMLLineBreak lineBreak,
+                    std::span<const XMLStartTagTemplate::Value> values, bool encodeWhitespaces)
+{
+    std::size_t room = LineBreakRoom(lineBreak) + pieces.open.size();
+    for (const XMLStartTagTemplate::Value& value : values)
+        room += pieces.before[value.attribute].size() + static_cast<std::size_t>(value.text.Length()) + 1;
+    auto* to = PutPiece(PutLineBreak(Grow(out, room), lineBreak), pieces.open);
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        to = PutPiece(to, pieces.before[values[i].attribute]);
+        const auto length = static_cast<std::size_t>(values[i].text.Length());
+        if (!PutValue(out, to, values[i].text.c_str(), length, encodeWhitespaces, '"')) {
+            for (std::size_t j = i + 1; j < values.size(); ++j) {
+                out.append(pieces.before[values[j].attribute]);
+                AppendValue(out, values[j].text.c_str(), static_cast<std::size_t>(values[j].text.Length()),
+                            encodeWhitespaces);
+                out += '"';
+            }
+            return;
+        }
+        to += length + 1;
+    }
+}
+
 } // namespace
 
 XMLEmptyElementTemplate::XMLEmptyElementTemplate(const Textura::LightStringT<char16_t>& name,
@@ -512,6 +539,28 @@ XMLEmptyElementTemplate::XMLEmptyElementTemplate(const Textura::LightStringT<cha
         AppendName(pieces.alone, "<", name, "/>");
     };
     layOut(m_Narrow);
+    layOut(m_Wide);
+}
+
+XMLStartTagTemplate::XMLStartTagTemplate(const Textura::LightStringT<char16_t>& name,
+                                         std::span<const Textura::LightStringT<char16_t>> attributes)
+    : m_Name(name.c_str(), static_cast<std::size_t>(name.Length()))
+{
+    m_bNamed = name.Length() != 0;
+    for (const Textura::LightStringT<char16_t>& attribute : attributes) {
+        m_Attributes.emplace_back(attribute.c_str(), static_cast<std::size_t>(attribute.Length()));
+        m_bNamed = m_bNamed && attribute.Length() != 0;
+    }
+    // The names go out as the piecewise writes put them: a usual name as it is, any
+    // other escaped.
+    const auto layOut = [&](auto& pieces) {
+        const bool usual = AppendName(pieces.open, "<", name, {});
+        pieces.before.resize(m_Attributes.size());
+        for (std::size_t i = 0; i < m_Attributes.size(); ++i)
+            AppendName(pieces.before[i], " ", AttributeName(i), "=\"");
+        return usual;
+    };
+    m_bUsual = layOut(m_Narrow);
     layOut(m_Wide);
 }
 
@@ -666,6 +715,18 @@ void XMLOutput::HoldEmptyElements(XMLScratch& scratch, XMLEncoding encoding, XML
             AppendEmptyElements(buffer, element.Narrow(), lineBreak, next, values, counts, encodeWhitespaces);
         else
             AppendEmptyElements(buffer, element.Wide(), lineBreak, next, values, counts, encodeWhitespaces);
+    });
+}
+
+void XMLOutput::HoldStartTag(XMLScratch& scratch, XMLEncoding encoding, XMLLineBreak lineBreak,
+                             const XMLStartTagTemplate& tag,
+                             std::span<const XMLStartTagTemplate::Value> values, bool encodeWhitespaces)
+{
+    HoldPiece(scratch, encoding, [&](auto& buffer) {
+        if constexpr (std::is_same_v<std::decay_t<decltype(buffer)>, std::string>)
+            AppendStartTag(buffer, tag.Narrow(), lineBreak, values, encodeWhitespaces);
+        else
+            AppendStartTag(buffer, tag.Wide(), lineBreak, values, encodeWhitespaces);
     });
 }
 

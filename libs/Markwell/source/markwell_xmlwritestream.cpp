@@ -229,6 +229,25 @@ void XMLWriteStream::WriteStartTag(const Textura::LightStringT<char16_t>& name,
         WriteAttribute(attribute.name, attribute.value);
 }
 
+void XMLWriteStream::WriteStartTag(const XMLStartTagTemplate& tag,
+                                   std::span<const XMLStartTagTemplate::Value> attributes)
+{
+    if (tag.Named()) {
+        FlushOpenElementTag();
+        if (HoldsDirectly_()) {
+            XMLOutput::HoldStartTag(m_Scratch, GetEncoding(), LineBreak_(), tag, attributes,
+                                    m_bEncodeWhitespaces);
+            m_bStartTagOpen = true;
+            m_bAtStart = false;
+            PushOpenName_(tag.Name(), tag.Usual());
+            return;
+        }
+    }
+    BeginWriteElement(tag.Name());
+    for (const XMLStartTagTemplate::Value& attribute : attributes)
+        WriteAttribute(tag.AttributeName(attribute.attribute), attribute.text);
+}
+
 void XMLWriteStream::PushOpenName_(const Textura::LightStringT<char16_t>& name, bool usual)
 {
     // A sibling of the element closed last mostly has its name, which is still in place.

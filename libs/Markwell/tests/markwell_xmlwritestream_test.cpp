@@ -1031,10 +1031,22 @@ TEST(XMLWriteStream, LaidOutHeldOutputWritesTheSameText)
 TEST(XMLWriteStream, AStartTagAtOnceWritesItsPiecewiseBytes)
 {
     using Attributes = std::vector<Markwell::XMLOutput::AttributeText>;
-    const auto script = [](Markwell::XMLWriteStream& xml, bool once) {
+    // Piece by piece (0), at once (1) and through a template (2) that names the
+    // attributes in the opposite order and one more that the tag leaves out.
+    const auto script = [](Markwell::XMLWriteStream& xml, int way) {
         const auto begin = [&](const char16_t* name, const Attributes& attributes) {
-            if (once) {
+            if (way == 1) {
                 xml.WriteStartTag(name, attributes);
+                return;
+            }
+            if (way == 2) {
+                std::vector<Textura::LightStringT<char16_t>> names{u"unused"};
+                std::vector<Markwell::XMLStartTagTemplate::Value> values;
+                for (std::size_t i = attributes.size(); i-- > 0;)
+                    names.push_back(attributes[i].name);
+                for (std::size_t i = 0; i < attributes.size(); ++i)
+                    values.push_back({attributes.size() - i, attributes[i].value});
+                xml.WriteStartTag(Markwell::XMLStartTagTemplate(name, names), values);
                 return;
             }
             xml.BeginWriteElement(name, false);
@@ -1065,17 +1077,20 @@ TEST(XMLWriteStream, AStartTagAtOnceWritesItsPiecewiseBytes)
         for (const bool hold : {false, true}) {
             SCOPED_TRACE(testing::Message()
                          << "encodeWhitespaces " << encodeWhitespaces << ", hold " << hold);
-            Utf8Doc narrow(encodeWhitespaces), narrowOnce(encodeWhitespaces);
-            Utf16Doc wide(encodeWhitespaces), wideOnce(encodeWhitespaces);
-            const auto run = [&](Markwell::XMLWriteStream& xml, bool once) {
+            Utf8Doc narrow(encodeWhitespaces), narrowOnce(encodeWhitespaces),
+                narrowTemplate(encodeWhitespaces);
+            Utf16Doc wide(encodeWhitespaces), wideOnce(encodeWhitespaces), wideTemplate(encodeWhitespaces);
+            const auto run = [&](Markwell::XMLWriteStream& xml, int way) {
                 xml.SetHoldOutput(hold);
-                script(xml, once);
+                script(xml, way);
                 xml.FlushHeldOutput();
             };
-            run(narrow.xml, false), run(narrowOnce.xml, true);
-            run(wide.xml, false), run(wideOnce.xml, true);
+            run(narrow.xml, 0), run(narrowOnce.xml, 1), run(narrowTemplate.xml, 2);
+            run(wide.xml, 0), run(wideOnce.xml, 1), run(wideTemplate.xml, 2);
             EXPECT_EQ(narrow.Text(), narrowOnce.Text());
             EXPECT_EQ(wide.Text(), wideOnce.Text());
+            EXPECT_EQ(narrow.Text(), narrowTemplate.Text());
+            EXPECT_EQ(wide.Text(), wideTemplate.Text());
         }
     }
     for (const bool hold : {false, true}) {
@@ -1085,6 +1100,12 @@ TEST(XMLWriteStream, AStartTagAtOnceWritesItsPiecewiseBytes)
         const Markwell::XMLOutput::AttributeText unnamed[] = {{u"a", u"1"}, {u"", u"2"}};
         EXPECT_EQ("Cannot write attribute with empty name.",
                   Raised([&] { doc.xml.WriteStartTag(u"e", unnamed); }));
+        const Markwell::XMLStartTagTemplate::Value values[] = {{0, u"1"}, {1, u"2"}};
+        EXPECT_EQ("Cannot write element with empty name.",
+                  Raised([&] { doc.xml.WriteStartTag(Markwell::XMLStartTagTemplate(u"", {}), {}); }));
+        EXPECT_EQ("Cannot write attribute with empty name.", Raised([&] {
+                      doc.xml.WriteStartTag(Markwell::XMLStartTagTemplate(u"e", {u"a", u""}), values);
+                  }));
     }
 }
 
