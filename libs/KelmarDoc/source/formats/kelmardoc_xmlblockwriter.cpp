@@ -58,19 +58,45 @@ bool UserWritten(const KelmarUser::UserID& value, const KelmarUser::UserID& inhe
     return !value.Get().IsEmpty() && (root || KelmarUser::CompareIDs(value, inherited) != 0);
 }
 
+// The attributes a block's start tag may have, in their order: the namespace, the
+// type, five stamps, the field count and the level.
+enum BlockAttribute : std::size_t
+{
+    kNamespaceAttribute,
+    kTypeAttribute,
+    kCreationDateAttribute,
+    kCreatorIDAttribute,
+    kChangeDateAttribute,
+    kChangerIDAttribute,
+    kOwnerIDAttribute,
+    kFieldsCountAttribute,
+    kLevelIDAttribute,
+    kBlockAttributes
+};
+
+// A block's start tag, laid out once with the names of every attribute it may have.
+const Markwell::XMLStartTagTemplate& BlockStartTag()
+{
+    static const Markwell::XMLStartTagTemplate tag(
+        Private::kXMLBlock, {u"xmlns:kx", Private::kXMLType, Private::kXMLCreationDate,
+                             Private::kXMLCreatorID, Private::kXMLChangeDate, Private::kXMLChangerID,
+                             Private::kXMLOwnerID, Private::kXMLFieldsCount, u"LevelID"});
+    return tag;
+}
+
 } // namespace
 
-// The attributes of a block's start tag in their order, written in one step: at most
-// the namespace, the type, five stamps, the field count and the level.
+// The attributes of a block's start tag that it writes, in their order, written in
+// one step.
 struct XMLBlockWriter::StartTag
 {
-    void Add(const Markwell::XMLView& name, const Markwell::XMLView& value)
+    void Add(BlockAttribute attribute, const Markwell::XMLView& value)
     {
-        items[count++] = {name, value};
+        items[count++] = {attribute, value};
     }
-    std::span<const Markwell::XMLOutput::AttributeText> Items() const { return std::span(items, count); }
+    std::span<const Markwell::XMLStartTagTemplate::Value> Items() const { return std::span(items, count); }
 
-    Markwell::XMLOutput::AttributeText items[9];
+    Markwell::XMLStartTagTemplate::Value items[kBlockAttributes];
     std::size_t count = 0;
 };
 
@@ -151,18 +177,18 @@ void XMLBlockWriter::AddStamps_(StartTag& tag, Stamps& stamps, const Block& bloc
     // The document's values are its root block's: the root states every set value,
     // a child block only what it does not share with the root.
     const bool root = block.GetParent_() == nullptr;
-    const auto addUser = [&](const Markwell::XMLView& name, const KelmarUser::UserID& value,
+    const auto addUser = [&](BlockAttribute attribute, const KelmarUser::UserID& value,
                              const KelmarUser::UserID& inheritedID) {
         if (UserWritten(value, inheritedID, root))
-            tag.Add(name, value.Get());
+            tag.Add(attribute, value.Get());
     };
     if (DateText_(block.GetCreationDate(), inherited.creationDate, root, stamps.creationDate))
-        tag.Add(Private::kXMLCreationDate, stamps.creationDate);
-    addUser(Private::kXMLCreatorID, stamps.creator, inherited.creator);
+        tag.Add(kCreationDateAttribute, stamps.creationDate);
+    addUser(kCreatorIDAttribute, stamps.creator, inherited.creator);
     if (DateText_(block.GetChangeDate(), inherited.changeDate, root, stamps.changeDate))
-        tag.Add(Private::kXMLChangeDate, stamps.changeDate);
-    addUser(Private::kXMLChangerID, stamps.changer, inherited.changer);
-    addUser(Private::kXMLOwnerID, stamps.owner, inherited.owner);
+        tag.Add(kChangeDateAttribute, stamps.changeDate);
+    addUser(kChangerIDAttribute, stamps.changer, inherited.changer);
+    addUser(kOwnerIDAttribute, stamps.owner, inherited.owner);
 }
 
 void XMLBlockWriter::Write(const BlockPtrC& block, int level)
@@ -175,9 +201,9 @@ void XMLBlockWriter::Write(const BlockPtrC& block, int level)
     Markwell::XMLWriteStream& out = *m_pXMLWriteStream;
     StartTag tag;
     if (level == 0)
-        tag.Add(u"xmlns:kx", KelmarDef::g_KelmarDefinitionNameSpace);
+        tag.Add(kNamespaceAttribute, KelmarDef::g_KelmarDefinitionNameSpace);
     const String id = block->GetBlockDefID();
-    tag.Add(Private::kXMLType, TypeText(*block, id, level));
+    tag.Add(kTypeAttribute, TypeText(*block, id, level));
     // The document's stamps, for this block and the blocks inside it, unless a block
     // around it has read them (a handler may write a block of another document in
     // between, which reads its own).
@@ -203,13 +229,13 @@ void XMLBlockWriter::Write(const BlockPtrC& block, int level)
     const int fields = block->GetChildFieldCount();
     std::optional<Markwell::XMLDecimal> fieldCount;
     if (fields > 10)
-        tag.Add(Private::kXMLFieldsCount, fieldCount.emplace(fields).Text());
+        tag.Add(kFieldsCountAttribute, fieldCount.emplace(fields).Text());
     String levelID;
     if (m_bWriteLevelID) {
         levelID = LevelText(*block, m_bLevelIDWithRoot);
-        tag.Add(u"LevelID", levelID);
+        tag.Add(kLevelIDAttribute, levelID);
     }
-    out.WriteStartTag(Private::kXMLBlock, tag.Items());
+    out.WriteStartTag(BlockStartTag(), tag.Items());
     OnBlockAttributesWriting(this, block);
     WriteContent(block, level);
     out.EndWriteElement(Private::kXMLBlock);

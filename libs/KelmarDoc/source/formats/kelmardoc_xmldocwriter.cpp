@@ -33,6 +33,30 @@ const Markwell::XMLView kFormatName(u"KELMAR-DOC1-XML");
 const Markwell::XMLView kCreationDate(u"kx:CreationDate");
 const Markwell::XMLView kDocKey(u"DocKey");
 
+// A document's start tag and the document set's, laid out once with the names of
+// every attribute they may have.
+enum DocumentAttribute : std::size_t
+{
+    kNamespaceAttribute,
+    kDocKeyAttribute,
+    kIndexTermsCountAttribute,
+    kFieldsCountAttribute,
+    kDocumentAttributes
+};
+
+const Markwell::XMLStartTagTemplate& DocumentStartTag()
+{
+    static const Markwell::XMLStartTagTemplate tag(
+        Private::kXMLDocument, {kNamespace, kDocKey, u"IndexTermsCount", Private::kXMLFieldsCount});
+    return tag;
+}
+
+const Markwell::XMLStartTagTemplate& DocumentSetStartTag()
+{
+    static const Markwell::XMLStartTagTemplate tag(kDocumentSet, {kNamespace});
+    return tag;
+}
+
 void Check(bool condition, const char* expression, int line)
 {
     if (!condition)
@@ -165,9 +189,9 @@ void XMLDocWriter::DoBeginWrite(bool writeDeclaration)
         m_Segments.RemoveAll();
     }
     if (m_bWriteDocumentSet) {
-        const Markwell::XMLOutput::AttributeText namespaceDeclaration[] = {
-            {kNamespace, KelmarDef::g_KelmarDefinitionNameSpace}};
-        m_pXMLWriteStream->WriteStartTag(kDocumentSet, namespaceDeclaration);
+        const Markwell::XMLStartTagTemplate::Value namespaceDeclaration[] = {
+            {0, KelmarDef::g_KelmarDefinitionNameSpace}};
+        m_pXMLWriteStream->WriteStartTag(DocumentSetStartTag(), namespaceDeclaration);
     }
     if (m_bWriteContentInfo)
         WriteContentInfo_();
@@ -227,21 +251,21 @@ void XMLDocWriter::WriteContent(const DocumentPtrC& document, bool withNamespace
 
     Markwell::XMLWriteStream& out = *m_pXMLWriteStream;
     // The start tag's attributes in one step.
-    Markwell::XMLOutput::AttributeText attributes[4];
+    Markwell::XMLStartTagTemplate::Value attributes[kDocumentAttributes];
     std::size_t count = 0;
     if (withNamespace)
-        attributes[count++] = {kNamespace, KelmarDef::g_KelmarDefinitionNameSpace};
+        attributes[count++] = {kNamespaceAttribute, KelmarDef::g_KelmarDefinitionNameSpace};
     const String key = document->GetKey().GetText();
-    attributes[count++] = {kDocKey, key};
+    attributes[count++] = {kDocKeyAttribute, key};
     // The counts' digits, made only for the counts written.
     std::optional<Markwell::XMLDecimal> termCount, fieldCount;
     const int terms = document->GetPersistentIndexTermsCount();
     if (terms > 10)
-        attributes[count++] = {u"IndexTermsCount", termCount.emplace(terms).Text()};
+        attributes[count++] = {kIndexTermsCountAttribute, termCount.emplace(terms).Text()};
     const int fields = document->GetFieldCount();
     if (fields > 10)
-        attributes[count++] = {Private::kXMLFieldsCount, fieldCount.emplace(fields).Text()};
-    out.WriteStartTag(Private::kXMLDocument, std::span(attributes, count));
+        attributes[count++] = {kFieldsCountAttribute, fieldCount.emplace(fields).Text()};
+    out.WriteStartTag(DocumentStartTag(), std::span(attributes, count));
     OnDocumentAttributesWriting(this, document);
 
     Write(document->GetRootBlock());
