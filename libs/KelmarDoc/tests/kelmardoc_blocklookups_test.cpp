@@ -314,6 +314,46 @@ TEST(BlockKeys, AFieldOfAnotherTagObjectIsToldFromTheKeyByItsID)
               std::string::npos);
 }
 
+// More blocks wait to be visited than the walks keep on the stack: 40 children of the
+// root, the first with three of its own. The keys still come in pre-order, and the
+// check still reaches the last block.
+TEST(BlockKeys, AWideTreeIsWalkedInPreOrder)
+{
+    const DocumentPtr document = NewDocument();
+    const BlockPtr root = document->GetRootBlock();
+    root->SetChildFieldValue(u"KEY", u"1");
+    std::vector<std::string> expected;
+    BlockPtr last;
+    for (int i = 0; i < 40; ++i) {
+        const String key = String::_Format(u"%d", 100 + i * 10);
+        last = AddBlock(root, u"FOND.SER", key.c_str());
+        expected.push_back(KeyText(last));
+        for (int k = 1; i == 0 && k <= 3; ++k) {
+            const String inner = String::_Format(u"%d", 100 + k);
+            expected.push_back(KeyText(AddBlock(last, u"FOND.SER.FILE", inner.c_str())));
+        }
+    }
+    vosk::ArrayT<String> keys;
+    root->GetDescendantBlockKeys(keys);
+    std::vector<std::string> listed;
+    for (int i = 0; i < keys.Count(); ++i)
+        listed.push_back(Text(keys[i]));
+    EXPECT_EQ(listed, expected);
+    KelmarDoc::BlockKeyArray collected;
+    document->CollectBlockKeys(collected);
+    std::vector<std::string> all;
+    for (int i = 0; i < collected.Count(); ++i)
+        all.push_back(Text(collected[i].GetText()));
+    expected.insert(expected.begin(), KeyText(root));
+    EXPECT_EQ(all, expected);
+
+    EXPECT_NO_THROW(root->Validate());
+    const FieldPtr failing(new FailingField);
+    failing->SetFieldDef(FieldDef(u"C"));
+    last->AddField(failing);
+    EXPECT_EQ(KelmarTest::RaisedText([&] { root->Validate(); }), "field says no");
+}
+
 TEST(BlockKeys, ValidationReportsTheEmptyKeyAndAFieldsError)
 {
     const BlockPtr loose(new Block(BlockDef(u"FOND.SER"), false));

@@ -19,6 +19,7 @@
 #include <zunt_Functor.h>
 #include <zunt_Match.h>
 
+#include <cstddef>
 #include <utility>
 #include <vector>
 
@@ -27,6 +28,37 @@ namespace KelmarDoc {
 namespace {
 
 constexpr const char kFile[] = "source\\kelmardoc_block";
+
+// The blocks a walk of a subtree has yet to visit, the last pushed first. Most trees
+// are small: their blocks wait on the stack, and only the blocks pushed beyond the
+// room there (a wide or deep tree) on the heap, which the walk then takes first.
+template <class T>
+class PendingBlocks
+{
+public:
+    bool Empty() const { return m_nInline == 0 && m_More.empty(); }
+    void Push(T* block)
+    {
+        if (m_More.empty() && m_nInline < kInline)
+            m_Inline[m_nInline++] = block;
+        else
+            m_More.push_back(block);
+    }
+    T* Pop()
+    {
+        if (m_More.empty())
+            return m_Inline[--m_nInline];
+        T* const block = m_More.back();
+        m_More.pop_back();
+        return block;
+    }
+
+private:
+    static constexpr std::size_t kInline = 32;
+    T* m_Inline[kInline];
+    std::size_t m_nInline = 0;
+    std::vector<T*> m_More;
+};
 
 using String = Textura::StringT<char16_t>;
 
@@ -225,10 +257,10 @@ void Block::Validate()
 {
     // The subtree in pre-order without recursion: a block's key, its fields, then
     // its child blocks.
-    std::vector<Block*> pending{this};
-    while (!pending.empty()) {
-        Block* block = pending.back();
-        pending.pop_back();
+    PendingBlocks<Block> pending;
+    pending.Push(this);
+    while (!pending.Empty()) {
+        Block* block = pending.Pop();
         if (block->KeyIsEmpty())
             Faulter::ThrowException(u"Invalid block. Block key is empty.");
         for (auto it = block->GetChildren().GetFirst(); it.IsValid(); it.Next()) {
@@ -237,7 +269,7 @@ void Block::Validate()
                 child->Validate();
         }
         for (int i = block->GetChildBlockCount() - 1; i >= 0; --i)
-            pending.push_back((*block->ChildBlocks_())[i].Get());
+            pending.Push((*block->ChildBlocks_())[i].Get());
     }
 }
 
@@ -247,15 +279,14 @@ namespace {
 template <class Add>
 void WalkDescendantKeys(const Block* top, Add add)
 {
-    std::vector<const Block*> pending;
+    PendingBlocks<const Block> pending;
     for (int i = top->GetChildBlockCount() - 1; i >= 0; --i)
-        pending.push_back(top->GetChildBlock(i).Get());
-    while (!pending.empty()) {
-        const Block* block = pending.back();
-        pending.pop_back();
+        pending.Push(top->GetChildBlock(i).Get());
+    while (!pending.Empty()) {
+        const Block* block = pending.Pop();
         add(block->GetKey());
         for (int i = block->GetChildBlockCount() - 1; i >= 0; --i)
-            pending.push_back(block->GetChildBlock(i).Get());
+            pending.Push(block->GetChildBlock(i).Get());
     }
 }
 
