@@ -145,8 +145,14 @@ String Block::FormatTitleElement(const String& text, int maxLength)
 FieldPtrC Block::TitleField_(const Holdwell::CoPtrC<KelmarDef::ITag>& tag) const
 {
     FieldPtrC field;
-    if (!tag.IsNull())
-        FindField(tag->GetID(), field);
+    if (tag.IsNull())
+        return field;
+    // A field of the block itself, as most title fields are, is looked up by the tag's
+    // own ID; FindField, which would copy the ID into a locus of its own, finds the
+    // others inside their groups.
+    const String id = tag->GetID();
+    if (!FindChildField(FieldLocus(id, 0), field))
+        FindField(id, field);
     return field;
 }
 
