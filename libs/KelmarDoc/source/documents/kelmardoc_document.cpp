@@ -367,6 +367,9 @@ void Document::CollectBlockKeys(BlockKeyArray& out) const
     out.RemoveAll();
     if (m_pRootBlock.IsNull())
         return;
+    // Room for the blocks the document holds under their keys, which are mostly all of
+    // them: the array does not grow key by key.
+    out.Reserve(GetBlockCount());
     out.Add(m_pRootBlock->GetKey());
     m_pRootBlock->CollectDescendantBlockKeys(out);
 }
