@@ -65,6 +65,10 @@ public:
     using LightString = Textura::LightStringT<char16_t>;
     using Ptr = Holdwell::AutoPtr<FieldDef>;
     using PtrC = Holdwell::AutoPtrC<FieldDef>;
+    // The counting functions are final (the notifications of pointers do nothing), so
+    // that pointers to field definitions, which every field of a read document takes and
+    // lets go, call them directly instead of through the table from the shared routine.
+    using FinalCountingProtocol = FieldDef;
 
     explicit FieldDef(bool threadSafe);
     ~FieldDef() override;
@@ -75,6 +79,11 @@ public:
     // outside a batch it takes one.
     static void* operator new(std::size_t size);
     static void operator delete(void* block) noexcept;
+
+    int AddRef_() final { return MTRefObject::AddRef_(); }
+    int Release_() final { return MTRefObject::Release_(); }
+    void AttachedToPointer_(void*) final {}
+    void DetachedFromPointer_(void*) final {}
 
     Holdwell::ThreadMutex* GetThreadMutex() const { return &m_Mutex; }
 
