@@ -37,6 +37,35 @@
 
 namespace Markwell {
 
+// The names of a template's element and its attributes, which the templates below
+// lay out once.
+class XMLTemplateNames
+{
+public:
+    Textura::LightStringT<char16_t> Name() const
+    {
+        return Textura::LightStringT<char16_t>(m_Name.data(), static_cast<int>(m_Name.size()));
+    }
+    std::size_t AttributeCount() const { return m_Attributes.size(); }
+    Textura::LightStringT<char16_t> AttributeName(std::size_t index) const
+    {
+        return Textura::LightStringT<char16_t>(m_Attributes[index].data(),
+                                               static_cast<int>(m_Attributes[index].size()));
+    }
+    // False when the element or an attribute has no name: such markup is written
+    // piece by piece, which raises where the piecewise writes raise.
+    bool Named() const { return m_bNamed; }
+
+protected:
+    XMLTemplateNames(const Textura::LightStringT<char16_t>& name,
+                     std::span<const Textura::LightStringT<char16_t>> attributes);
+
+private:
+    std::u16string m_Name;
+    std::vector<std::u16string> m_Attributes;
+    bool m_bNamed = true;
+};
+
 // An empty element whose attributes are always named the same, in the same order:
 // its markup is laid out once, names escaped, in both encodings,
 //
@@ -48,7 +77,7 @@ namespace Markwell {
 // so that writing one (XMLOutput::HoldEmptyElement) costs the copies of its values
 // and not a check of every name and a growth of the buffer for every piece. The
 // values may be fewer than the names: the element then ends after the last one given.
-class XMLEmptyElementTemplate
+class XMLEmptyElementTemplate : public XMLTemplateNames
 {
 public:
     XMLEmptyElementTemplate(const Textura::LightStringT<char16_t>& name,
@@ -57,20 +86,6 @@ public:
                             std::initializer_list<Textura::LightStringT<char16_t>> attributes)
         : XMLEmptyElementTemplate(name, std::span(attributes.begin(), attributes.size()))
     {}
-
-    Textura::LightStringT<char16_t> Name() const
-    {
-        return Textura::LightStringT<char16_t>(m_Name.data(), static_cast<int>(m_Name.size()));
-    }
-    std::size_t AttributeCount() const { return m_Attributes.size(); }
-    Textura::LightStringT<char16_t> AttributeName(std::size_t index) const
-    {
-        return Textura::LightStringT<char16_t>(m_Attributes[index].data(),
-                                               static_cast<int>(m_Attributes[index].size()));
-    }
-    // False when the element or an attribute has no name: such an element is written
-    // piece by piece, which raises where the piecewise writes raise.
-    bool Named() const { return m_bNamed; }
 
 private:
     friend class XMLOutput;
@@ -84,9 +99,6 @@ private:
     const Pieces<std::string>& Narrow() const { return m_Narrow; }
     const Pieces<std::u16string>& Wide() const { return m_Wide; }
 
-    std::u16string m_Name;
-    std::vector<std::u16string> m_Attributes;
-    bool m_bNamed = true;
     Pieces<std::string> m_Narrow;
     Pieces<std::u16string> m_Wide;
 };
@@ -99,7 +111,7 @@ private:
 //
 // so that writing one (XMLOutput::HoldStartTag) costs the copies of its values and not
 // a check of every name. The tag stays open for more attributes or its ">".
-class XMLStartTagTemplate
+class XMLStartTagTemplate : public XMLTemplateNames
 {
 public:
     XMLStartTagTemplate(const Textura::LightStringT<char16_t>& name,
@@ -116,19 +128,6 @@ public:
         Textura::LightStringT<char16_t> text;
     };
 
-    Textura::LightStringT<char16_t> Name() const
-    {
-        return Textura::LightStringT<char16_t>(m_Name.data(), static_cast<int>(m_Name.size()));
-    }
-    std::size_t AttributeCount() const { return m_Attributes.size(); }
-    Textura::LightStringT<char16_t> AttributeName(std::size_t index) const
-    {
-        return Textura::LightStringT<char16_t>(m_Attributes[index].data(),
-                                               static_cast<int>(m_Attributes[index].size()));
-    }
-    // False when the element or an attribute has no name: such a tag is written piece
-    // by piece, which raises where the piecewise writes raise.
-    bool Named() const { return m_bNamed; }
     // The element's name is a usual one, which goes out as it is (XMLOutput::Name).
     bool Usual() const { return m_bUsual; }
 
@@ -143,9 +142,6 @@ private:
     const Pieces<std::string>& Narrow() const { return m_Narrow; }
     const Pieces<std::u16string>& Wide() const { return m_Wide; }
 
-    std::u16string m_Name;
-    std::vector<std::u16string> m_Attributes;
-    bool m_bNamed = true;
     bool m_bUsual = false;
     Pieces<std::string> m_Narrow;
     Pieces<std::u16string> m_Wide;

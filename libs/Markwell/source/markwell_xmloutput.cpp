@@ -514,8 +514,8 @@ void AppendStartTag(String& out, const Pieces& pieces, XMLLineBreak lineBreak,
 
 } // namespace
 
-XMLEmptyElementTemplate::XMLEmptyElementTemplate(const Textura::LightStringT<char16_t>& name,
-                                                 std::span<const Textura::LightStringT<char16_t>> attributes)
+XMLTemplateNames::XMLTemplateNames(const Textura::LightStringT<char16_t>& name,
+                                   std::span<const Textura::LightStringT<char16_t>> attributes)
     : m_Name(name.c_str(), static_cast<std::size_t>(name.Length()))
 {
     m_bNamed = name.Length() != 0;
@@ -523,11 +523,17 @@ XMLEmptyElementTemplate::XMLEmptyElementTemplate(const Textura::LightStringT<cha
         m_Attributes.emplace_back(attribute.c_str(), static_cast<std::size_t>(attribute.Length()));
         m_bNamed = m_bNamed && attribute.Length() != 0;
     }
+}
+
+XMLEmptyElementTemplate::XMLEmptyElementTemplate(const Textura::LightStringT<char16_t>& name,
+                                                 std::span<const Textura::LightStringT<char16_t>> attributes)
+    : XMLTemplateNames(name, attributes)
+{
     // The names go out as the piecewise writes put them: a usual name as it is, any
     // other escaped.
     const auto layOut = [&](auto& pieces) {
-        pieces.before.resize(m_Attributes.size());
-        for (std::size_t i = 0; i < m_Attributes.size(); ++i) {
+        pieces.before.resize(AttributeCount());
+        for (std::size_t i = 0; i < AttributeCount(); ++i) {
             auto& piece = pieces.before[i];
             if (i == 0)
                 AppendName(piece, "<", name, {});
@@ -544,19 +550,14 @@ XMLEmptyElementTemplate::XMLEmptyElementTemplate(const Textura::LightStringT<cha
 
 XMLStartTagTemplate::XMLStartTagTemplate(const Textura::LightStringT<char16_t>& name,
                                          std::span<const Textura::LightStringT<char16_t>> attributes)
-    : m_Name(name.c_str(), static_cast<std::size_t>(name.Length()))
+    : XMLTemplateNames(name, attributes)
 {
-    m_bNamed = name.Length() != 0;
-    for (const Textura::LightStringT<char16_t>& attribute : attributes) {
-        m_Attributes.emplace_back(attribute.c_str(), static_cast<std::size_t>(attribute.Length()));
-        m_bNamed = m_bNamed && attribute.Length() != 0;
-    }
     // The names go out as the piecewise writes put them: a usual name as it is, any
     // other escaped.
     const auto layOut = [&](auto& pieces) {
         const bool usual = AppendName(pieces.open, "<", name, {});
-        pieces.before.resize(m_Attributes.size());
-        for (std::size_t i = 0; i < m_Attributes.size(); ++i)
+        pieces.before.resize(AttributeCount());
+        for (std::size_t i = 0; i < AttributeCount(); ++i)
             AppendName(pieces.before[i], " ", AttributeName(i), "=\"");
         return usual;
     };
