@@ -25,6 +25,7 @@
 #include <concepts>
 #include <cstring>
 #include <string>
+#include <type_traits>
 
 namespace KelmarDef {
 
@@ -111,12 +112,86 @@ void Split(vosk::ArrayT<Textura::StringT<char16_t>>& out, const Textura::LightSt
 // leading white space. `termCount` rises by one per term of the main loop and is set
 // to 0 when an empty delimiter set makes the whole rest one term. With `comments`, the
 // comments the markers begin are left out; an empty `commentStart` begins none.
+//
+// TermReaderT holds what the reader makes of its delimiters and markers (the kind of
+// every ASCII character), so that a caller reading many terms with the same ones makes
+// it once; ReadTerm makes it for its one term. The reader refers to `delimiters` and
+// to the characters of the markers, which must outlive it and stay unchanged.
+template <class c>
+class TermReaderT
+{
+public:
+    TermReaderT(const vosk::HashListT<c>& delimiters, DelimiterModeEnum mode, bool comments,
+                const Textura::LightStringT<c>& commentStart, c commentStart2Part1,
+                const Textura::LightStringT<c>& commentStart2Part2,
+                const Textura::LightStringT<c>& commentEnd)
+        : m_Delimiters(delimiters), m_Mode(mode), m_Comments(comments), m_CommentStart(commentStart),
+          m_CommentStart2Part1(commentStart2Part1), m_CommentStart2Part2(commentStart2Part2),
+          m_CommentEnd(commentEnd)
+    {
+        // The kind of every ASCII character; membership of the delimiter set by this
+        // table for the usual ASCII delimiters.
+        std::memcpy(m_Table.kinds, Private::TermCharKindsOfBlanks().kinds, sizeof m_Table.kinds);
+        for (auto it = delimiters.GetFirst(); it.IsValid(); ++it) {
+            const c d = it.cref_At();
+            if (static_cast<unsigned>(d) < 128)
+                m_Table.kinds[static_cast<unsigned>(d)] |= Private::kTermDelimiter;
+            else
+                m_AllAscii = false;
+        }
+        // An empty comment start marks no comment (it would match everywhere and
+        // consume nothing); the marker at the start of the text is given on its own.
+        m_LineComments = comments && !commentStart.IsEmpty();
+        m_CommentFirst = m_LineComments ? commentStart[0] : c(0);
+        // The characters that may begin a comment marker are read one by one.
+        if (comments) {
+            if (m_LineComments && static_cast<unsigned>(m_CommentFirst) < 128)
+                m_Table.kinds[static_cast<unsigned>(m_CommentFirst)] |= Private::kTermMarker;
+            if (static_cast<unsigned>(commentStart2Part1) < 128)
+                m_Table.kinds[static_cast<unsigned>(commentStart2Part1)] |= Private::kTermMarker;
+        }
+    }
+
+    template <class Stream>
+    bool Read(Textura::StringT<c>& term, int& termCount, int& start, Stream& stream) const;
+
+private:
+    const vosk::HashListT<c>& m_Delimiters;
+    // Kept as a number: a value outside the enumeration is refused when a term is read.
+    std::underlying_type_t<DelimiterModeEnum> m_Mode;
+    bool m_Comments;
+    Textura::LightStringT<c> m_CommentStart;
+    c m_CommentStart2Part1;
+    Textura::LightStringT<c> m_CommentStart2Part2;
+    Textura::LightStringT<c> m_CommentEnd;
+    Private::TermCharKinds m_Table;
+    bool m_AllAscii = true;
+    bool m_LineComments = false;
+    c m_CommentFirst = c(0);
+};
+
 template <class c, class Stream>
 bool ReadTerm(Textura::StringT<c>& term, int& termCount, int& start, Stream& stream,
               const vosk::HashListT<c>& delimiters, DelimiterModeEnum mode, bool comments,
               const Textura::LightStringT<c>& commentStart, c commentStart2Part1,
               const Textura::LightStringT<c>& commentStart2Part2, const Textura::LightStringT<c>& commentEnd)
 {
+    return TermReaderT<c>(delimiters, mode, comments, commentStart, commentStart2Part1, commentStart2Part2,
+                          commentEnd)
+        .Read(term, termCount, start, stream);
+}
+
+template <class c>
+template <class Stream>
+bool TermReaderT<c>::Read(Textura::StringT<c>& term, int& termCount, int& start, Stream& stream) const
+{
+    const vosk::HashListT<c>& delimiters = m_Delimiters;
+    const auto mode = m_Mode;
+    const bool comments = m_Comments;
+    const Textura::LightStringT<c>& commentStart = m_CommentStart;
+    const c commentStart2Part1 = m_CommentStart2Part1;
+    const Textura::LightStringT<c>& commentStart2Part2 = m_CommentStart2Part2;
+    const Textura::LightStringT<c>& commentEnd = m_CommentEnd;
     using Space = bool (*)(c);
     const Space isSpace = static_cast<Space>(&Textura::IsSpace);
     if (stream.AtEnd()) {
@@ -138,18 +213,8 @@ bool ReadTerm(Textura::StringT<c>& term, int& termCount, int& start, Stream& str
     if (mode != dmNoBlank && mode != dmBlank)
         Faulter::ThrowAssertException("delimiterMode == dmNoBlank", "KelmarDef_Split", 231);
 
-    // The kind of every ASCII character; membership of the delimiter set by this table
-    // for the usual ASCII delimiters.
-    Private::TermCharKinds table;
-    std::memcpy(table.kinds, Private::TermCharKindsOfBlanks().kinds, sizeof table.kinds);
-    bool allAscii = true;
-    for (auto it = delimiters.GetFirst(); it.IsValid(); ++it) {
-        const c d = it.cref_At();
-        if (static_cast<unsigned>(d) < 128)
-            table.kinds[static_cast<unsigned>(d)] |= Private::kTermDelimiter;
-        else
-            allAscii = false;
-    }
+    const Private::TermCharKinds& table = m_Table;
+    const bool allAscii = m_AllAscii;
     auto isDelimiter = [&](c ch) {
         if (static_cast<unsigned>(ch) < 128)
             return (table.kinds[static_cast<unsigned>(ch)] & Private::kTermDelimiter) != 0;
@@ -157,21 +222,12 @@ bool ReadTerm(Textura::StringT<c>& term, int& termCount, int& start, Stream& str
     };
 
     start = stream.PosChar32();
-    // An empty comment start marks no comment (it would match everywhere and consume
-    // nothing); the marker at the start of the text is given on its own. A comment
-    // start is compared only where the next character begins it.
-    const bool lineComments = comments && !commentStart.IsEmpty();
-    const c commentFirst = lineComments ? commentStart[0] : c(0);
+    // A comment start is compared only where the next character begins it.
+    const bool lineComments = m_LineComments;
+    const c commentFirst = m_CommentFirst;
     const auto commentStartsNext = [&] {
         return lineComments && stream.PeekChar() == commentFirst && stream.IsNext(commentStart);
     };
-    // The characters that may begin a comment marker are read one by one.
-    if (comments) {
-        if (lineComments && static_cast<unsigned>(commentFirst) < 128)
-            table.kinds[static_cast<unsigned>(commentFirst)] |= Private::kTermMarker;
-        if (static_cast<unsigned>(commentStart2Part1) < 128)
-            table.kinds[static_cast<unsigned>(commentStart2Part1)] |= Private::kTermMarker;
-    }
 
     // The characters kept since the first non-blank one: in memory, where they lie in
     // the stream; otherwise in a buffer kept per thread, so that reading a term

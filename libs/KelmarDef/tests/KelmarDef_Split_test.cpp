@@ -230,9 +230,10 @@ TEST(Split, AgreesWithIcuTokensOnRandomTexts)
 // Every call of the term reader over a text, with the comment markers the index reads
 // with (or another comment start): each term as "[term]start/count@position" (the
 // count and the stream position after the call), and the last call, which finds
-// nothing, as "=start/count@position".
+// nothing, as "=start/count@position". With `oneReader`, every call goes through one
+// TermReaderT made before the first.
 std::u16string ReadAll(const std::u16string& text, const std::u16string& delimiters, DelimiterModeEnum mode,
-                       bool comments, const char16_t* otherCommentStart = nullptr)
+                       bool comments, const char16_t* otherCommentStart = nullptr, bool oneReader = false)
 {
     Textura::LightStringT<char16_t> commentStart;
     char16_t commentStart2Part1 = 0;
@@ -254,10 +255,13 @@ std::u16string ReadAll(const std::u16string& text, const std::u16string& delimit
     Textura::StringT<char16_t> term = S(u"stale");
     int count = 0;
     std::u16string out;
+    const TermReaderT<char16_t> reader(set, mode, comments, commentStart, commentStart2Part1,
+                                       commentStart2Part2, commentEnd);
     for (int call = 0; call < 64; ++call) {
         int start = -1;
-        const bool found = ReadTerm(term, count, start, stream, set, mode, comments, commentStart,
-                                    commentStart2Part1, commentStart2Part2, commentEnd);
+        const bool found = oneReader ? reader.Read(term, count, start, stream)
+                                     : ReadTerm(term, count, start, stream, set, mode, comments, commentStart,
+                                                commentStart2Part1, commentStart2Part2, commentEnd);
         const std::u16string where = number(start) + u"/" + number(count) + u"@" + number(stream.PosChar32());
         if (!found)
             return out + u"=" + where + (term.IsEmpty() ? u"" : u" term left");
@@ -338,6 +342,10 @@ TEST(TermReader, TermsPositionsAndCounts)
         const std::u16string text(c.text);
         EXPECT_EQ(std::u16string(c.read), ReadAll(text, c.delimiters, c.mode, c.comments, c.commentStart))
             << std::string(text.begin(), text.end()) << " mode " << c.mode << " comments " << c.comments;
+        EXPECT_EQ(std::u16string(c.read),
+                  ReadAll(text, c.delimiters, c.mode, c.comments, c.commentStart, true))
+            << "one reader: " << std::string(text.begin(), text.end()) << " mode " << c.mode << " comments "
+            << c.comments;
     }
 }
 

@@ -425,6 +425,12 @@ public:
     // which it takes to its end. False at the end of the stream.
     bool ReadIndexTerm(String& term, int& counter, Streams::MemTextReadStreamT<char16_t>& stream,
                        const KelmarDef::DelimiterSetW& delimiters, KelmarDef::DelimiterModeEnum mode) const;
+    // The same with a reader made once for many terms by MakeIndexTermReader.
+    bool ReadIndexTerm(String& term, int& counter, Streams::MemTextReadStreamT<char16_t>& stream,
+                       const KelmarDef::TermReaderT<char16_t>& reader) const;
+    // The term reader ReadIndexTerm reads with under the delimiters; it refers to them.
+    static KelmarDef::TermReaderT<char16_t> MakeIndexTermReader(const KelmarDef::DelimiterSetW& delimiters,
+                                                                KelmarDef::DelimiterModeEnum mode);
     // The term of the plain value whose reading began at or before `offset`, and its
     // number from 0; "" and -1 for a value without terms.
     void ReadIndexTermAtOffset(String& term, int& index, const KelmarDef::DelimiterSetW& delimiters,

@@ -79,7 +79,8 @@ void SplitInto(vosk::InserterT<const Textura::StringT<c>&>& out, const Textura::
     Textura::StringT<c> term;
     int count = 0;
     int start = 0;
-    while (ReadTerm(term, count, start, stream, set, mode, false, none, c(0), none, none)) {
+    const TermReaderT<c> reader(set, mode, false, none, c(0), none, none);
+    while (reader.Read(term, count, start, stream)) {
         if (keepEmpty || !term.IsEmpty())
             out.Add(term);
     }
@@ -245,10 +246,10 @@ Textura::StringT<char16_t> DelimiterRule::Locate(const Textura::StringT<char16_t
     Streams::MemTextReadStreamT<char16_t> stream(working);
     Textura::StringT<char16_t> term;
     int count = 0;
+    const TermReaderT<char16_t> reader(m_Delimiters, m_Mode, true, commentStart, commentStart1, commentStart2,
+                                       commentEnd);
     while (stream.PosChar32() <= position && !stream.AtEnd()) {
-        while (ReadTerm(term, count, start, stream, m_Delimiters, m_Mode, true, commentStart, commentStart1,
-                        commentStart2, commentEnd) &&
-               term.IsEmpty()) {
+        while (reader.Read(term, count, start, stream) && term.IsEmpty()) {
         }
         end = start + term.Length() - 1;
     }

@@ -45,13 +45,10 @@ const CommentPatterns& Comments()
 }
 
 // One call of the term reader, comments left out; the term may be empty.
-bool ReadOneTerm(String& term, int& counter, Stream& stream, const KelmarDef::DelimiterSetW& delimiters,
-                 KelmarDef::DelimiterModeEnum mode)
+bool ReadOneTerm(String& term, int& counter, Stream& stream, const KelmarDef::TermReaderT<char16_t>& reader)
 {
-    const CommentPatterns& comments = Comments();
     int start = 0;
-    return KelmarDef::ReadTerm(term, counter, start, stream, delimiters, mode, true, comments.start,
-                               comments.start2Part1, comments.start2Part2, comments.end);
+    return reader.Read(term, counter, start, stream);
 }
 
 bool IsTitleTrimCharacter(char16_t c)
@@ -115,6 +112,14 @@ void Field::GetAutomaticIndexTerms(const IIndexTermInserterPtr& inserter, GetInd
     }
 }
 
+KelmarDef::TermReaderT<char16_t> Field::MakeIndexTermReader(const KelmarDef::DelimiterSetW& delimiters,
+                                                            KelmarDef::DelimiterModeEnum mode)
+{
+    const CommentPatterns& comments = Comments();
+    return KelmarDef::TermReaderT<char16_t>(delimiters, mode, true, comments.start, comments.start2Part1,
+                                            comments.start2Part2, comments.end);
+}
+
 // Adjacent delimiters make the term reader report empty terms; they are no terms of
 // the value and are passed over, so that every term delivered has text and the
 // counter numbers the terms a reader of the value sees. Whether the field is its
@@ -122,6 +127,12 @@ void Field::GetAutomaticIndexTerms(const IIndexTermInserterPtr& inserter, GetInd
 // one term takes the whole stream, so that a later call finds it at its end.
 bool Field::ReadIndexTerm(String& term, int& counter, Stream& stream,
                           const KelmarDef::DelimiterSetW& delimiters, KelmarDef::DelimiterModeEnum mode) const
+{
+    return ReadIndexTerm(term, counter, stream, MakeIndexTermReader(delimiters, mode));
+}
+
+bool Field::ReadIndexTerm(String& term, int& counter, Stream& stream,
+                          const KelmarDef::TermReaderT<char16_t>& reader) const
 {
     if (stream.PosChar32() == 0 && !stream.AtEnd() && IsKeyField()) {
         term = GetParentBlock_()->GetKey().GetText();
@@ -131,7 +142,7 @@ bool Field::ReadIndexTerm(String& term, int& counter, Stream& stream,
     }
     for (;;) {
         const int before = counter;
-        if (!ReadOneTerm(term, counter, stream, delimiters, mode))
+        if (!ReadOneTerm(term, counter, stream, reader))
             return false;
         if (!term.IsEmpty())
             return true;
@@ -152,8 +163,9 @@ void Field::ReadIndexTermAtOffset(String& term, int& index, const KelmarDef::Del
     index = -1;
     term = String();
     String next;
+    const KelmarDef::TermReaderT<char16_t> reader = MakeIndexTermReader(delimiters, mode);
     while (stream.PosChar32() <= offset && !stream.AtEnd()) {
-        if (!ReadIndexTerm(next, index, stream, delimiters, mode))
+        if (!ReadIndexTerm(next, index, stream, reader))
             break;
         term = next;
     }
@@ -167,7 +179,7 @@ String Field::GetFirstTermFromValue(const KelmarDef::DelimiterRulePtrC& rule) co
     Stream stream(text);
     String term;
     int counter = -1;
-    ReadOneTerm(term, counter, stream, rule->GetDelimiters(), rule->GetDelimiterMode());
+    ReadOneTerm(term, counter, stream, MakeIndexTermReader(rule->GetDelimiters(), rule->GetDelimiterMode()));
     int first = 0;
     int last = term.Length();
     while (first < last && IsTitleTrimCharacter(term[first]))

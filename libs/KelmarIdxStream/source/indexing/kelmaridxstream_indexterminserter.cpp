@@ -263,6 +263,7 @@ void IndexTermInserter::Add(const Holdwell::CoPtrC<IUnknown>& item)
     static const KelmarDef::DelimiterSetW kNoDelimiters;
     const KelmarDef::DelimiterSetW& delimiters = rule.IsNull() ? kNoDelimiters : rule->GetDelimitersRef();
     const KelmarDef::DelimiterModeEnum mode = rule.IsNull() ? KelmarDef::dmNoBlank : rule->GetDelimiterMode();
+    const KelmarDef::TermReaderT<char16_t> reader = KelmarDoc::Field::MakeIndexTermReader(delimiters, mode);
     const Holdwell::AutoPtrC<KelmarDoc::Field> field = source->GetField();
     const TermBounds bounds = GetTermBounds(*section);
     // One clone, re-valued for every token that takes the source's way; made with the
@@ -303,7 +304,7 @@ void IndexTermInserter::Add(const Holdwell::CoPtrC<IUnknown>& item)
         std::optional<IndexTermStorage::ValueTerms> own;
         if (asTheyAre && m_pOwnStorage)
             own.emplace(source, section);
-        while (field->ReadIndexTerm(text, position, stream, delimiters, mode)) {
+        while (field->ReadIndexTerm(text, position, stream, reader)) {
             const int length = text.Length();
             const bool plain = m_pStopWords.IsNull() && m_pDocumentStopWords.IsNull() &&
                                m_pSynonyms.IsNull() && m_pDocumentSynonyms.IsNull();
@@ -333,7 +334,7 @@ void IndexTermInserter::Add(const Holdwell::CoPtrC<IUnknown>& item)
     // the way above.
     token = source->CreateClone();
     ExtFileTermStorage::ValueTerms terms(token);
-    while (field->ReadIndexTerm(text, position, stream, delimiters, mode)) {
+    while (field->ReadIndexTerm(text, position, stream, reader)) {
         const int length = text.Length();
         const bool shorter = bounds.minimum > 0 && length < bounds.minimum;
         if (!asText() || shorter || (bounds.maximum > 0 && length > bounds.maximum)) {
