@@ -4,6 +4,8 @@
 
 #include <Holdwell_RefPtr.h>
 
+#include <kelmar/testing/Eventually.h>
+
 #include <gtest/gtest.h>
 
 #include <zlib.h>
@@ -13,12 +15,10 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <csignal>
 #include <fstream>
 #include <functional>
 #include <mutex>
-#include <thread>
 #include <tuple>
 
 namespace KelmarIdxStreamTest {
@@ -1671,13 +1671,7 @@ TEST(IndexJournal, AChildOfForkLetsGoOfTheBytesWrittenAheadWithoutWaitingForThem
             ::_exit(code);
         }
         int status = -1;
-        pid_t ended = 0;
-        for (int wait = 0; wait < 300 && ended == 0; ++wait) {
-            ended = ::waitpid(child, &status, WNOHANG);
-            if (ended == 0)
-                std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        }
-        if (ended == 0) {
+        if (!KelmarTest::Eventually([&] { return ::waitpid(child, &status, WNOHANG) == child; })) {
             ::kill(child, SIGKILL);
             ::waitpid(child, &status, 0);
             FAIL() << "the child hangs";
