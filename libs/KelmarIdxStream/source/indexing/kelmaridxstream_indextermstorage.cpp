@@ -259,6 +259,18 @@ void IndexTermStorage::AddValueTerm(ValueTerms& terms, const String& text, int a
         Insert(origin, terms.m_pAlsoIndexedIn, text);
 }
 
+bool IndexTermStorage::FindKnownIDs(IndexImpl& impl, const TermBlockKeys& keys, const String& termPath,
+                                    KnownIDs& known) const
+{
+    if (!m_KnownDocInfo.Holds(impl.GetDocInfos()->GetChangeStamp(), keys.docKey, keys.rootKey) ||
+        !m_KnownBlockInfo.Holds(impl.GetBlockInfos()->GetChangeStamp(), keys.docKey, keys.blockKey) ||
+        m_KnownZone.stamp == 0 || m_KnownZone.stamp != impl.GetZones().GetChangeStamp() ||
+        !SameText(m_KnownZone.termPath, termPath))
+        return false;
+    known = {m_KnownDocInfo.id, m_KnownBlockInfo.id, m_KnownZone.id};
+    return true;
+}
+
 void IndexTermStorage::Insert(const TermOrigin& origin,
                               const Holdwell::AutoPtrC<KelmarDef::IndexSection>& section, const String& value)
 {
@@ -318,6 +330,39 @@ void IndexTermStorage::Insert(const TermOrigin& origin,
     }
     const vosk::BinaryKey& leafKey = *leafKeyAt;
     const bool leafQueued = !leaf.IsNull();
+    // A top-level leaf found before, where its node may still lie, is taken from there
+    // and rewritten there with its doc pointer, without a search, once the infos below
+    // have been looked up: one look at the list for both (ChangeElementAt).
+    const bool leafAtPlace = !leafQueued && leafEntry && leafEntry->node.layout != 0;
+
+    // ---- most terms: a leaf queued or where it lay, in a block known with its zone ----
+    // The doc info, block info and zone of the last term stand: the term takes its doc
+    // pointer and its entry by doc info, and nothing else is looked up or written.
+    // Where the leaf no longer lies where it lay, the way below searches for it.
+    bool placeTried = false;
+    bool leafRewritten = false;
+    KnownIDs known;
+    if ((leafQueued || leafAtPlace) && FindKnownIDs(impl, KeysOf(origin.block), origin.termPath, known)) {
+        const auto insertDocPointer = [&](const DescriptorPtr& descriptor) {
+            descriptor->InsertDocPointer(known.docInfo, known.blockInfo, known.zone, origin.adjacency,
+                                         origin.reliable);
+        };
+        if (leafQueued) {
+            insertDocPointer(leaf);
+            impl.AddDescriptorByDocInfo(known.docInfo, leafKey);
+            return;
+        }
+        placeTried = true;
+        leaf = m_QueuedLeaves.FindCommitted(*leafEntry);
+        leafRewritten =
+            descriptors.ChangeElementAt(leafEntry->node, leafKey, leaf, leaf.IsNull(), insertDocPointer);
+        if (leafRewritten) {
+            impl.AddDescriptorByDocInfo(known.docInfo, leafKey);
+            m_QueuedLeaves.Note(descriptors, leafEntry, leaf);
+            return;
+        }
+        leaf = DescriptorPtr();
+    }
 
     // ---- section ----
     // Searched for a split value, and for a single part only when its leaf is new:
@@ -387,10 +432,6 @@ void IndexTermStorage::Insert(const TermOrigin& origin,
             leaf = NewDescriptor(impl, leafLocation(), leafTerm);
         }
     };
-    // A top-level leaf found before, where its node may still lie, is taken from there
-    // and rewritten there with its doc pointer, without a search, once the infos below
-    // have been looked up: one look at the list for both (ChangeElementAt).
-    const bool leafAtPlace = !leafQueued && leafEntry && leafEntry->node.layout != 0;
     if (!leafQueued && !leafAtPlace)
         findLeaf();
 
@@ -485,11 +526,12 @@ void IndexTermStorage::Insert(const TermOrigin& origin,
     };
     // One an earlier transaction wrote is as its commit left it: its record is not
     // decoded again. Where the node no longer lies there, the leaf is searched for.
-    bool leafRewritten = false;
     if (leafAtPlace) {
-        leaf = m_QueuedLeaves.FindCommitted(*leafEntry);
-        leafRewritten =
-            descriptors.ChangeElementAt(leafEntry->node, leafKey, leaf, leaf.IsNull(), insertDocPointer);
+        if (!placeTried) {
+            leaf = m_QueuedLeaves.FindCommitted(*leafEntry);
+            leafRewritten =
+                descriptors.ChangeElementAt(leafEntry->node, leafKey, leaf, leaf.IsNull(), insertDocPointer);
+        }
         if (!leafRewritten) {
             leaf = DescriptorPtr();
             findLeaf();

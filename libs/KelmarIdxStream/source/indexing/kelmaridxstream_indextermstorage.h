@@ -423,6 +423,17 @@ private:
     // Those of the term's block, found anew for another block.
     const TermBlockKeys& KeysOf(const Holdwell::AutoPtrC<KelmarDoc::Block>& block);
 
+    // The IDs of the doc info, block info and zone a term of the block and term path
+    // takes, where the last ones found or put in stand for it still.
+    struct KnownIDs
+    {
+        std::int32_t docInfo = 0;
+        std::int32_t blockInfo = 0;
+        std::int32_t zone = 0;
+    };
+    bool FindKnownIDs(IndexImpl& impl, const TermBlockKeys& keys, const Textura::StringT<char16_t>& termPath,
+                      KnownIDs& known) const;
+
     InsertPoints m_InsertPoints;
     KnownSectionKey m_SectionKey;
     TermBlockKeys m_TermBlock;
