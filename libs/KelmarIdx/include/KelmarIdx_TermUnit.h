@@ -170,6 +170,9 @@ public:
     // byte: that sort key in `language`, as it is, for a caller that puts those
     // bytes together itself. False, with `key` untouched, for the other types.
     bool GetTextSortKey(unsigned long language, Textura::StringT<char>& key) const;
+    // The same sort key written to `out`, which has room for `capacity` bytes: its
+    // length, or -1 for the other types. A key longer than `capacity` is not written.
+    int WriteTextSortKey(unsigned long language, char* out, int capacity) const;
     // A key cached for the same language, flags and direction stays.
     void UpdateCachedSortKey(unsigned long language, unsigned long flags, bool reversed) const;
     void UpdateCachedSearchKey(unsigned long language, unsigned long flags, bool reversed) const;

@@ -605,6 +605,15 @@ bool TermUnit::GetTextSortKey(unsigned long language, StringA& key) const
     return true;
 }
 
+int TermUnit::WriteTextSortKey(unsigned long language, char* out, int capacity) const
+{
+    if (m_TermType != KelmarDef::ttText)
+        return -1;
+    const auto locale = static_cast<unsigned long>(static_cast<int>(language));
+    return KelmarDef_StrHelpers::WriteSortKey(locale, kStringSort, m_Term, GetExcludeSymbols(), out,
+                                              capacity);
+}
+
 void TermUnit::WriteKey(vosk::BinaryKeyWriteStream* stream, bool reversed) const
 {
     switch (m_TermType) {

@@ -846,16 +846,20 @@ TEST(IndexTermStorage, KeysAreInTheIndexLanguageWhenTheSectionsLanguageDiffers)
 TEST(IndexTermStorage, AKeptDescriptorKeyIsTheKeyMadeAfreshWhateverCameBetween)
 {
     // One section object met in another language or direction, and another section
-    // between, must not answer the key kept for the first.
+    // between, must not answer the key kept for the first. The long text's sort key
+    // runs to more bytes than a word's.
     TermFixture f;
     KelmarIdxStream::DescriptorKeyCache cache;
+    String longText;
+    for (int i = 0; i < 100; ++i)
+        longText += String(u"\u00c4rger\u00e9 ");
     int checked = 0;
     for (const unsigned long language : {1033ul, 1030ul, 1033ul}) {
         for (const char16_t* id : {u"TI", u"SIG", u"HI"}) {
             const Holdwell::AutoPtrC<KelmarDef::IndexSection> section = f.IndexSection(id);
             const KelmarIdx::SectionSpec spec(section, language);
             for (const bool reversed : {false, true, false}) {
-                for (const char16_t* text : {u"\u00c4rger", u"12", u"\u00c4rger"}) {
+                for (const char16_t* text : {u"\u00c4rger", u"12", longText.c_str(), u"\u00c4rger"}) {
                     SCOPED_TRACE(Text(String(id)) + " " + std::to_string(language) +
                                  (reversed ? " reversed " : " ") + Text(String(text)));
                     const KelmarIdx::TermUnit term(section, String(text), section->GetType());
@@ -867,7 +871,11 @@ TEST(IndexTermStorage, AKeptDescriptorKeyIsTheKeyMadeAfreshWhateverCameBetween)
             }
         }
     }
-    EXPECT_EQ(checked, 81);
+    EXPECT_EQ(checked, 108);
+    const KelmarIdx::TermUnit longTerm(f.IndexSection(u"TI"), longText, KelmarDef::ttText);
+    Textura::StringT<char> longKey;
+    ASSERT_TRUE(longTerm.GetTextSortKey(1033, longKey));
+    EXPECT_GT(longKey.Length(), 1024);
 }
 
 TEST(IndexTermStorage, AKeptKeysMarkStaysWithItUntilTheKeyIsMadeAgain)

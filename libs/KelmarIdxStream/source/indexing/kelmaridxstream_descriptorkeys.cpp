@@ -12,6 +12,10 @@ namespace {
 
 using String = Textura::StringT<char16_t>;
 
+// Room on the stack for the sort key of a term: a word's key and the slack the key
+// writer wants beside it.
+constexpr int kWordSortKeyBytes = 512;
+
 std::u16string SymbolsOf(vosk::IteratorT_<char16_t> symbols)
 {
     std::u16string text;
@@ -74,10 +78,10 @@ vosk::BinaryKey TopLevelKeyAfter(const vosk::BinaryKey& locationKey, unsigned lo
 {
     // A text term's part, the bytes its key writer would append, is put straight
     // into the key's one block: its zero type byte, its sort key, complemented for
-    // the reversed direction, and the zero end byte.
-    if (Textura::StringT<char> sortKey; term.GetTextSortKey(language, sortKey)) {
+    // the reversed direction, and the zero end byte. The sort key of a word is
+    // written on the stack first; a longer one comes as a string of its own.
+    const auto assemble = [&](const char* sortKey, int length) {
         const int prefix = locationKey.Length();
-        const int length = sortKey.Length();
         Textura::StringT<char> keyBytes;
         keyBytes.Alloc(prefix + 1 + length + 1);
         char* const out = keyBytes.str();
@@ -85,14 +89,20 @@ vosk::BinaryKey TopLevelKeyAfter(const vosk::BinaryKey& locationKey, unsigned lo
         out[prefix] = '\0';
         char* const text = out + prefix + 1;
         if (reversed)
-            std::transform(sortKey.c_str(), sortKey.c_str() + length, text, [](char byte) {
+            std::transform(sortKey, sortKey + length, text, [](char byte) {
                 return static_cast<char>(255 - static_cast<unsigned char>(byte));
             });
         else
-            std::copy_n(sortKey.c_str(), length, text);
+            std::copy_n(sortKey, length, text);
         text[length] = '\0';
         return vosk::BinaryKey(keyBytes);
-    }
+    };
+    char word[kWordSortKeyBytes];
+    if (const int length = term.WriteTextSortKey(language, word, kWordSortKeyBytes);
+        length >= 0 && length <= kWordSortKeyBytes)
+        return assemble(word, length);
+    if (Textura::StringT<char> sortKey; term.GetTextSortKey(language, sortKey))
+        return assemble(sortKey.c_str(), sortKey.Length());
     KelmarIdx::BinarySortKeyWriteStream termKey(language);
     termKey.SetExcludeSymbols(term.GetExcludeSymbols());
     term.WriteKey(&termKey, reversed);
