@@ -280,6 +280,63 @@ void IndexTermStorage::Insert(const TermOrigin& origin,
     IndexImpl& impl = m_pIndex->GetImpl();
     const unsigned long language = impl.GetLanguage();
     const KnownSection& facts = SectionFacts(section, language);
+    // A value split at a delimiter, or asked about in the checkup index, goes the way
+    // of every term.
+    if ((!facts.delimiter.IsEmpty() && facts.type != KelmarDef::ttTimeRange) || !m_pCheckupIndex.IsNull()) {
+        InsertAny_(origin, section, value, facts, nullptr);
+        return;
+    }
+
+    // ---- a top-level leaf: its kept key and the leaf queued under it ----
+    const TermUnit leafTerm(section, value, facts.type);
+    auto& descriptors = impl.GetDescriptors();
+    if (!m_QueuedLeaves.Holds(descriptors))
+        m_QueuedLeaves.Renew(descriptors);
+    // The entry stays in place until the next key is asked for, after this term: the
+    // leaf's key is taken from there, not copied.
+    DescriptorKeyCache::TopLevel& entry = m_DescriptorKeys.TopLevelEntry(
+        section, facts.spec, facts.label, facts.id, language, leafTerm, facts.reversed);
+    TopLeaf top{leafTerm, entry, m_QueuedLeaves.Find(entry)};
+    const bool leafQueued = !top.leaf.IsNull();
+    // A top-level leaf found before, where its node may still lie, is taken from there
+    // and rewritten there with its doc pointer, without a search, once the infos
+    // have been looked up: one look at the list for both (ChangeElementAt).
+    top.atPlace = !leafQueued && entry.node.layout != 0;
+
+    // ---- most terms: a leaf queued or where it lay, in a block known with its zone ----
+    // The doc info, block info and zone of the last term stand: the term takes its doc
+    // pointer and its entry by doc info, and nothing else is looked up or written.
+    // Where the leaf no longer lies where it lay, the way of every term searches for it.
+    KnownIDs known;
+    if ((leafQueued || top.atPlace) && FindKnownIDs(impl, KeysOf(origin.block), origin.termPath, known)) {
+        const auto insertDocPointer = [&](const DescriptorPtr& descriptor) {
+            descriptor->InsertDocPointer(known.docInfo, known.blockInfo, known.zone, origin.adjacency,
+                                         origin.reliable);
+        };
+        if (leafQueued) {
+            insertDocPointer(top.leaf);
+            impl.AddDescriptorByDocInfo(known.docInfo, entry.key);
+            return;
+        }
+        top.placeTried = true;
+        top.leaf = m_QueuedLeaves.FindCommitted(entry);
+        if (descriptors.ChangeElementAt(entry.node, entry.key, top.leaf, top.leaf.IsNull(),
+                                        insertDocPointer)) {
+            impl.AddDescriptorByDocInfo(known.docInfo, entry.key);
+            m_QueuedLeaves.Note(descriptors, &entry, top.leaf);
+            return;
+        }
+        top.leaf = DescriptorPtr();
+    }
+    InsertAny_(origin, section, value, facts, &top);
+}
+
+void IndexTermStorage::InsertAny_(const TermOrigin& origin,
+                                  const Holdwell::AutoPtrC<KelmarDef::IndexSection>& section,
+                                  const String& value, const KnownSection& facts, const TopLeaf* top)
+{
+    IndexImpl& impl = m_pIndex->GetImpl();
+    const unsigned long language = impl.GetLanguage();
     const KelmarIdx::SectionSpec& spec = facts.spec;
     const String& delimiter = facts.delimiter;
     const KelmarDef::FieldTypeEnum type = facts.type;
@@ -289,7 +346,7 @@ void IndexTermStorage::Insert(const TermOrigin& origin,
     vosk::ArrayT<String> split;
     const String* parts = &value;
     int n = 1;
-    if (!delimiter.IsEmpty() && type != KelmarDef::ttTimeRange) {
+    if (!top && !delimiter.IsEmpty() && type != KelmarDef::ttTimeRange) {
         split = SplitHierarchical(value, delimiter);
         parts = split.GetData();
         n = split.Count();
@@ -298,8 +355,9 @@ void IndexTermStorage::Insert(const TermOrigin& origin,
         return;
 
     // The leaf's term, made once for the checkup, its kept key and its descriptor.
-    const TermUnit leafTerm(section, parts[n - 1], type);
-    if (!m_pCheckupIndex.IsNull() && LeftOutByCheckup(section, spec, leafTerm))
+    std::optional<TermUnit> ownLeafTerm;
+    const TermUnit& leafTerm = top ? top->term : ownLeafTerm.emplace(section, parts[n - 1], type);
+    if (!top && !m_pCheckupIndex.IsNull() && LeftOutByCheckup(section, spec, leafTerm))
         return;
 
     // Released on every way out, so that no node stays referenced between terms.
@@ -311,7 +369,7 @@ void IndexTermStorage::Insert(const TermOrigin& origin,
     InsertPoints& at = m_InsertPoints;
 
     auto& descriptors = impl.GetDescriptors();
-    if (!m_QueuedLeaves.Holds(descriptors))
+    if (!top && !m_QueuedLeaves.Holds(descriptors))
         m_QueuedLeaves.Renew(descriptors);
 
     // ---- a top-level leaf this storage filed in the open transaction ----
@@ -322,47 +380,22 @@ void IndexTermStorage::Insert(const TermOrigin& origin,
     const vosk::BinaryKey* leafKeyAt = &nestedKey;
     DescriptorKeyCache::TopLevel* leafEntry = nullptr;
     DescriptorPtr leaf;
-    if (n == 1) {
+    if (top) {
+        leafEntry = &top->entry;
+        leaf = top->leaf;
+    } else if (n == 1) {
         leafEntry = &m_DescriptorKeys.TopLevelEntry(section, spec, facts.label, facts.id, language, leafTerm,
                                                     reversed);
-        leafKeyAt = &leafEntry->key;
         leaf = m_QueuedLeaves.Find(*leafEntry);
     }
+    if (leafEntry)
+        leafKeyAt = &leafEntry->key;
     const vosk::BinaryKey& leafKey = *leafKeyAt;
     const bool leafQueued = !leaf.IsNull();
-    // A top-level leaf found before, where its node may still lie, is taken from there
-    // and rewritten there with its doc pointer, without a search, once the infos below
-    // have been looked up: one look at the list for both (ChangeElementAt).
-    const bool leafAtPlace = !leafQueued && leafEntry && leafEntry->node.layout != 0;
-
-    // ---- most terms: a leaf queued or where it lay, in a block known with its zone ----
-    // The doc info, block info and zone of the last term stand: the term takes its doc
-    // pointer and its entry by doc info, and nothing else is looked up or written.
-    // Where the leaf no longer lies where it lay, the way below searches for it.
-    bool placeTried = false;
+    // A leaf where it lay (above), once tried there already by a top-level leaf's way.
+    const bool leafAtPlace = top ? top->atPlace : !leafQueued && leafEntry && leafEntry->node.layout != 0;
+    const bool placeTried = top && top->placeTried;
     bool leafRewritten = false;
-    KnownIDs known;
-    if ((leafQueued || leafAtPlace) && FindKnownIDs(impl, KeysOf(origin.block), origin.termPath, known)) {
-        const auto insertDocPointer = [&](const DescriptorPtr& descriptor) {
-            descriptor->InsertDocPointer(known.docInfo, known.blockInfo, known.zone, origin.adjacency,
-                                         origin.reliable);
-        };
-        if (leafQueued) {
-            insertDocPointer(leaf);
-            impl.AddDescriptorByDocInfo(known.docInfo, leafKey);
-            return;
-        }
-        placeTried = true;
-        leaf = m_QueuedLeaves.FindCommitted(*leafEntry);
-        leafRewritten =
-            descriptors.ChangeElementAt(leafEntry->node, leafKey, leaf, leaf.IsNull(), insertDocPointer);
-        if (leafRewritten) {
-            impl.AddDescriptorByDocInfo(known.docInfo, leafKey);
-            m_QueuedLeaves.Note(descriptors, leafEntry, leaf);
-            return;
-        }
-        leaf = DescriptorPtr();
-    }
 
     // ---- section ----
     // Searched for a split value, and for a single part only when its leaf is new:

@@ -205,7 +205,9 @@ private:
         int adjacency;
         bool reliable;
     };
-    // Insert's work for a value that is not blank.
+    // Insert's work for a value that is not blank. A value that is not split, without
+    // a checkup index, is a top-level leaf: its entry and queued leaf are found here,
+    // and most such terms end here; the rest go the way of every term (InsertAny_).
     void Insert(const TermOrigin& origin, const Holdwell::AutoPtrC<KelmarDef::IndexSection>& section,
                 const Textura::StringT<char16_t>& value);
 
@@ -409,6 +411,25 @@ private:
     // Valid until the next call.
     const KnownSection& SectionFacts(const Holdwell::AutoPtrC<KelmarDef::IndexSection>& section,
                                      unsigned long language);
+
+    // What Insert found of a top-level leaf before it handed the term on: the leaf's
+    // term and kept entry, the leaf queued under it (null where none is, or where it
+    // was tried where it lay and no longer lies there), whether it was found where it
+    // may lie, and whether it was tried there.
+    struct TopLeaf
+    {
+        const KelmarIdx::TermUnit& term;
+        DescriptorKeyCache::TopLevel& entry;
+        DescriptorPtr leaf;
+        bool atPlace = false;
+        bool placeTried = false;
+    };
+    // The way of every term, given what Insert found of its top-level leaf (or null:
+    // nothing), out of line from Insert's short way.
+    [[gnu::noinline]] void InsertAny_(const TermOrigin& origin,
+                                      const Holdwell::AutoPtrC<KelmarDef::IndexSection>& section,
+                                      const Textura::StringT<char16_t>& value, const KnownSection& facts,
+                                      const TopLeaf* top);
 
     // The keys of the block the last term lay in, its document's and its root
     // block's, while the definitions are held: the document stands still while it is
