@@ -997,6 +997,74 @@ TEST(IndexJournal, WritesEndToEndAndKeptFileBytesGrowTheLastRun)
     EXPECT_EQ(original, KelmarTest::ReadFile(path));
 }
 
+// A list lays its runs out in the room the capture lends (asked for twice, a read
+// between) and hands them over from there: a run that grows the last one, one of its
+// own, and runs that reach into or meet another, which are merged as any write is. The
+// runs and the reads are those of the same bytes written.
+TEST(IndexJournal, WritesFromLentRoomCaptureAsWritesOfTheSameBytes)
+{
+    KelmarTest::TemporaryFolder folder{"kelmaridxstream-capture-room-lent"};
+    const std::filesystem::path path = folder.Path("file");
+    const std::string original = WriteLetters(path, 10000);
+    KelmarIdxStream::JournalCore core;
+    AttachExisting(core, path);
+    enum How
+    {
+        kWrite,
+        kLent,
+        kKept
+    };
+    struct Step
+    {
+        std::size_t at;
+        std::size_t count;
+        How how;
+    };
+    // 100 a run of its own; 110 grows it into the run at 300; 310 and 380 grow the last
+    // run, the second after kept bytes; 5000 a run of its own, met by 4990's end.
+    const std::vector<Step> steps = {{300, 10, kWrite}, {100, 10, kLent},  {110, 195, kLent},
+                                     {310, 40, kLent},  {350, 30, kKept},  {380, 5, kLent},
+                                     {5000, 10, kLent}, {4990, 10, kLent}, {7000, 1, kWrite}};
+    for (int capture = 0; capture < 2; ++capture) {
+        SCOPED_TRACE(capture);
+        EXPECT_EQ(nullptr, core.Room(0, 10));
+        core.BeginCapture();
+        std::string model = original;
+        for (std::size_t i = 0; i < steps.size(); ++i) {
+            SCOPED_TRACE(i);
+            const auto [at, count, how] = steps[i];
+            const auto position = static_cast<long long>(at);
+            const std::string bytes(count, static_cast<char>('a' + (i + capture) % 26));
+            if (how == kKept) {
+                core.KeepFileBytes(position, static_cast<long long>(count));
+                continue;
+            }
+            model.replace(at, count, bytes);
+            if (how == kWrite) {
+                core.SeekByte64(position, Streams::dirBegin);
+                ASSERT_EQ(static_cast<int>(count), core.WriteBytes(bytes.data(), static_cast<int>(count)));
+                continue;
+            }
+            const std::size_t half = count / 2;
+            char* room = core.Room(position, half);
+            ASSERT_NE(nullptr, room);
+            std::memcpy(room, bytes.data(), half);
+            char read[4];
+            core.SeekByte64(0, Streams::dirBegin);
+            ASSERT_EQ(4, core.ReadBytes(read, 4));
+            room = core.Room(position, count);
+            ASSERT_NE(nullptr, room);
+            std::memcpy(room + half, bytes.data() + half, count - half);
+            core.WriteFromRoom(position, count);
+            EXPECT_EQ(position + static_cast<long long>(count), core.PosByte64());
+        }
+        const std::vector<std::pair<long long, std::size_t>> expected = {{100, 285}, {4990, 20}, {7000, 1}};
+        EXPECT_EQ(expected, ExpectRunsAndReadsOf(core, model));
+        core.EndCapture();
+    }
+    EXPECT_EQ(original, KelmarTest::ReadFile(path));
+}
+
 // A commit or pulse whose physical write of any number fails, as on a full disk:
 // before its commit in the log is complete the files and the log are byte for byte
 // as before (files that took bytes past their old ends cut back, the log cut back to

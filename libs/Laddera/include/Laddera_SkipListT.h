@@ -44,6 +44,7 @@
 #include "Laddera_Nodes.h"
 #include "Laddera_PositionSort.h"
 #include "Laddera_Records.h"
+#include "Laddera_WriteRoom.h"
 
 #include <Chronel_DateTime.h>
 #include <Faulter_Exceptions.h>
@@ -2851,11 +2852,47 @@ private:
         Streams::KeptFileBytes* const kept = Streams::KeptFileBytesOf(m_pStream.Get());
         const long long keptBelow = kept ? kept->KeptBelow() : 0;
         long long runFrom = -1;
+        // A stream that lends room (a journal's capture) has each run laid out where it
+        // keeps the bytes, and takes them from there: the run is not copied once more.
+        // Whether the run lies there is settled by its first reserve; the room is asked
+        // for ahead of the records, about doubling, so that few records ask.
+        WriteRoom* const lent = WriteRoomOf(m_pStream.Get());
+        char* run = nullptr;
+        bool runBegins = false;
+        bool runLent = false;
+        std::size_t runRoom = 0;
+        const auto reserve = [&](long long bytes) {
+            const auto want = static_cast<std::size_t>(bytes);
+            if (runLent && want <= runRoom)
+                return;
+            if (runBegins || runLent) {
+                constexpr std::size_t kRoomStep = 16 << 10;
+                const std::size_t ask = std::max(want, std::min((runBegins ? 0 : 2 * runRoom) + kRoomStep,
+                                                                want + static_cast<std::size_t>(kMaxRun)));
+                run = lent ? lent->Room(start, ask) : nullptr;
+                LADDERA_LIST_CHECK(run || runBegins, "run || runBegins");
+                runLent = run != nullptr;
+                runRoom = ask;
+                runBegins = false;
+                if (runLent)
+                    return;
+            }
+            ReserveRun(bytes);
+            run = m_RunBuffer.data();
+        };
+        const auto putRun = [&] {
+            if (runLent) {
+                lent->WriteFromRoom(start, static_cast<std::size_t>(end - start));
+            } else {
+                s.Seek64(start, Streams::dirBegin);
+                s.Write(m_RunBuffer.data(), static_cast<int>(end - start));
+            }
+            runLent = false;
+        };
         const auto writeRun = [&] {
             if (start < 0)
                 return;
-            s.Seek64(start, Streams::dirBegin);
-            s.Write(m_RunBuffer.data(), static_cast<int>(end - start));
+            putRun();
             spanFrom = spanFrom < 0 ? runFrom : std::min(spanFrom, runFrom);
             spanTo = std::max(spanTo, end);
             spanBytes += end - runFrom;
@@ -2875,17 +2912,17 @@ private:
                 bool join = gap >= 0 && gap <= kMaxGap && end - runFrom < kMaxRun;
                 if (join && gap > 0 && position <= keptBelow && m_FileView.CanMap() &&
                     m_FileView.Bytes(end, gap)) {
-                    s.Seek64(start, Streams::dirBegin);
-                    s.Write(m_RunBuffer.data(), static_cast<int>(end - start));
+                    putRun();
                     kept->KeepFileBytes(end, gap);
                     start = position;
                     end = position;
+                    runBegins = true;
                 } else if (join && gap > 0) {
                     const char* file = m_FileView.CanMap() ? m_FileView.Bytes(end, gap) : nullptr;
                     join = file != nullptr;
                     if (join) {
-                        ReserveRun(position - start);
-                        std::memcpy(m_RunBuffer.data() + (end - start), file, static_cast<std::size_t>(gap));
+                        reserve(position - start);
+                        std::memcpy(run + (end - start), file, static_cast<std::size_t>(gap));
                     }
                 }
                 if (!join)
@@ -2894,10 +2931,11 @@ private:
             if (start < 0) {
                 start = position;
                 runFrom = position;
+                runBegins = true;
             }
-            ReserveRun(position - start + length);
+            reserve(position - start + length);
             end = position + length;
-            return m_RunBuffer.data() + (position - start);
+            return run + (position - start);
         };
         std::size_t appended = 0;
         // The records written ahead (TakeAppendedAhead) stay as they went there, but

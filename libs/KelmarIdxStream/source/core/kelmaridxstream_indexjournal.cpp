@@ -25,6 +25,7 @@
 #include <atomic>
 #include <bit>
 #include <cerrno>
+#include <climits>
 #include <condition_variable>
 #include <cstdint>
 #include <cstring>
@@ -1101,6 +1102,7 @@ int JournalCore::WriteBytes(const char* bytes, int count)
             m_pJournal->Settle();
         return FileCore()->WriteBytes(bytes, count);
     }
+    m_nRoomAt = -1;
     if (count <= 0)
         return 0;
     const long long start = m_nPos;
@@ -1144,15 +1146,15 @@ std::map<long long, std::string_view> JournalCore::Captured() const
     return {runs.begin(), runs.end()};
 }
 
-void JournalCore::Reserve(std::size_t end)
+void JournalCore::Reserve(std::size_t end, std::size_t keep)
 {
     if (end <= m_nBufferRoom)
         return;
     constexpr std::size_t kLeastRoom = 64 << 10;
     const std::size_t room = std::max({end, 2 * m_nBufferRoom, kLeastRoom});
     auto grown = std::make_unique_for_overwrite<char[]>(room);
-    if (m_nBufferUsed > 0)
-        std::memcpy(grown.get(), m_pBuffer.get(), m_nBufferUsed);
+    if (keep > 0)
+        std::memcpy(grown.get(), m_pBuffer.get(), keep);
     m_pBuffer = std::move(grown);
     m_nBufferRoom = room;
 }
@@ -1186,10 +1188,87 @@ void JournalCore::GrowRun(Run& run, std::size_t size, std::size_t keep)
     run = grown;
 }
 
+char* JournalCore::Room(long long at, std::size_t count)
+{
+    if (!m_bCapturing || at < 0)
+        return nullptr;
+    if (at != m_nRoomAt) {
+        m_nRoomAt = at;
+        m_nRoomCount = 0;
+        m_bRoomInRun = m_LastRun != m_Captured.end() &&
+                       m_LastRun->first + static_cast<long long>(m_LastRun->second.size) == at;
+    }
+    const std::size_t laidOut = m_nRoomCount;
+    m_nRoomCount = std::max(m_nRoomCount, count);
+    if (m_bRoomInRun) {
+        Run& run = m_LastRun->second;
+        GrowRun(run, run.size + m_nRoomCount, run.size + laidOut);
+        return Bytes(run) + run.size;
+    }
+    Reserve(m_nBufferUsed + m_nRoomCount, m_nBufferUsed + laidOut);
+    return m_pBuffer.get() + m_nBufferUsed;
+}
+
+void JournalCore::WriteFromRoom(long long at, std::size_t count)
+{
+    if (!m_bCapturing || at != m_nRoomAt || count > m_nRoomCount || count > static_cast<std::size_t>(INT_MAX))
+        Faulter::ThrowSysError(platform::err::InvalidParameter);
+    const char* const bytes =
+        m_bRoomInRun ? Bytes(m_LastRun->second) + m_LastRun->second.size : m_pBuffer.get() + m_nBufferUsed;
+    m_nRoomAt = -1;
+    struct Lent
+    {
+        JournalCore& core;
+        ~Lent() { core.m_pLent = nullptr; }
+    } lent{*this};
+    m_pLent = bytes;
+    m_nPos = at;
+    WriteBytes(bytes, static_cast<int>(count));
+}
+
+bool JournalCore::TakeLent(long long start, const char* bytes, std::size_t count)
+{
+    const long long end = start + static_cast<long long>(count);
+    // Where the last run grows, short of the next run.
+    if (m_LastRun != m_Captured.end()) {
+        Run& run = m_LastRun->second;
+        const auto next = std::next(m_LastRun);
+        if (Bytes(run) + run.size == bytes && m_LastRun->first + static_cast<long long>(run.size) == start &&
+            run.size + count <= run.room && (next == m_Captured.end() || next->first > end)) {
+            run.size += count;
+            return true;
+        }
+    }
+    // A run of its own past the buffer's last, where it touches no other.
+    if (bytes != m_pBuffer.get() + m_nBufferUsed || m_nBufferUsed + count > m_nBufferRoom)
+        return false;
+    const auto after = m_Captured.upper_bound(start);
+    if (after != m_Captured.end() && after->first <= end)
+        return false;
+    if (after != m_Captured.begin()) {
+        const auto before = std::prev(after);
+        if (before->first + static_cast<long long>(before->second.size) >= start)
+            return false;
+    }
+    const Run run{m_nBufferUsed, count, count};
+    m_nBufferUsed += count;
+    m_LastRun = m_Captured.emplace(start, run).first;
+    return true;
+}
+
 void JournalCore::CaptureBytes(long long start, const char* bytes, int count)
 {
     const long long end = start + count;
     const auto n = static_cast<std::size_t>(count);
+    if (m_pLent && bytes == m_pLent) {
+        m_pLent = nullptr;
+        if (TakeLent(start, bytes, n))
+            return;
+        // Out of the room first: the capture may move the buffer it lies in.
+        const std::string copy(bytes, n);
+        CaptureBytes(start, copy.data(), count);
+        return;
+    }
     // A write that goes on where the last one ended, short of the next run (a list's
     // run handed over in stretches), grows that run without looking it up.
     if (m_LastRun != m_Captured.end()) {
@@ -1289,6 +1368,7 @@ void JournalCore::BeginCapture(bool directTail)
     m_Captured.clear();
     m_LastRun = m_Captured.end();
     m_nBufferUsed = 0;
+    m_nRoomAt = -1;
     m_bMayWriteTail = directTail;
     m_bTailDirect = ahead;
     m_Tail.clear();
@@ -1404,6 +1484,7 @@ void JournalCore::EndCapture()
     m_Captured.clear();
     m_LastRun = m_Captured.end();
     m_nBufferUsed = 0;
+    m_nRoomAt = -1;
     if (m_nBufferRoom > kKeptBufferMost) {
         m_pBuffer.reset();
         m_nBufferRoom = 0;
@@ -1432,6 +1513,11 @@ HRESULT JournaledFile::QueryInterface_(REFIID iid, void** object)
     if (object && IsEqualGUID(iid, Streams::IID_KeptFileBytes_)) {
         AddRef();
         *object = static_cast<Streams::KeptFileBytes*>(GetCore());
+        return S_OK;
+    }
+    if (object && IsEqualGUID(iid, Laddera::IID_WriteRoom_)) {
+        AddRef();
+        *object = static_cast<Laddera::WriteRoom*>(GetCore());
         return S_OK;
     }
     return StreamClassT::QueryInterface_(iid, object);

@@ -61,6 +61,7 @@
 
 #include <Holdwell_CoPtr.h>
 #include <Laddera_FileView.h>
+#include <Laddera_WriteRoom.h>
 #include <Streams_FileTypedStreams.h>
 #include <Streams_Objects.h>
 #include <Textura_String.h>
@@ -89,7 +90,7 @@ class IndexJournal;
 // disk set writing it at once), since nothing the file held is overwritten there and
 // the journal needs none of it. Only the old size has to come back if the commit does
 // not complete (CutBack).
-class JournalCore : public Streams::KeptFileBytes
+class JournalCore : public Streams::KeptFileBytes, public Laddera::WriteRoom
 {
 public:
     using File = Holdwell::CoPtr<Streams::FileBinaryReadWriteStream>;
@@ -190,6 +191,13 @@ public:
     // While capturing, the file's bytes below its old size, taken from the mapping.
     long long KeptBelow() const override { return m_bCapturing ? m_nFileSize : 0; }
     void KeepFileBytes(long long at, long long count) override;
+    // While capturing, room in the runs' buffer: where the run that ends at `at` grows
+    // (the last one written, a list's write-out going on), else past the buffer's
+    // last run, where a run that touches no other begins. The write takes the bytes
+    // where they lie; one that cannot (it meets another run there, or its bytes go to
+    // the file past the old size) copies them as any write does.
+    char* Room(long long at, std::size_t count) override;
+    void WriteFromRoom(long long at, std::size_t count) override;
 
 private:
     // Once the file grew by enough, writes the captured bytes past the old size to it
@@ -210,8 +218,12 @@ private:
     // Room for the run to hold `size` bytes, its first `keep` bytes kept (see GrowRun
     // in the source).
     void GrowRun(Run& run, std::size_t size, std::size_t keep);
-    // Room in the buffer up to `end`.
-    void Reserve(std::size_t end);
+    // Room in the buffer up to `end`, its first `keep` bytes kept.
+    void Reserve(std::size_t end, std::size_t keep);
+    void Reserve(std::size_t end) { Reserve(end, m_nBufferUsed); }
+    // Takes the lent bytes as the write of `count` of them at `start`, where they lie;
+    // false where they are to be copied.
+    bool TakeLent(long long start, const char* bytes, std::size_t count);
     void WriteTailBytes(long long at, const char* bytes, std::size_t count);
 
     File m_pFile;
@@ -230,6 +242,13 @@ private:
     std::unique_ptr<char[]> m_pBuffer;
     std::size_t m_nBufferRoom = 0;
     std::size_t m_nBufferUsed = 0;
+    // The room lent (Room): for a write at m_nRoomAt (-1 for none) of up to
+    // m_nRoomCount bytes, either at the end of m_LastRun or past m_nBufferUsed; and,
+    // while WriteFromRoom writes them, where its bytes lie.
+    long long m_nRoomAt = -1;
+    std::size_t m_nRoomCount = 0;
+    bool m_bRoomInRun = false;
+    const char* m_pLent = nullptr;
     // The tail: allowed, going to the file, and the block gathered at m_nTailAt.
     bool m_bMayWriteTail = false;
     bool m_bTailDirect = false;
@@ -280,7 +299,7 @@ public:
     static Holdwell::CoPtr<JournaledFile> Create(JournalCore::File file);
 
     // The file's own core is handed out as well, so that a list maps and reads the
-    // file itself.
+    // file itself; and the capture, as the KeptFileBytes and the WriteRoom it is.
     HRESULT QueryInterface_(REFIID iid, void** object) override;
 };
 
