@@ -2855,7 +2855,8 @@ private:
         // A stream that lends room (a journal's capture) has each run laid out where it
         // keeps the bytes, and takes them from there: the run is not copied once more.
         // Whether the run lies there is settled by its first reserve; the room is asked
-        // for ahead of the records, about doubling, so that few records ask.
+        // for ahead of the records, about doubling but at most 16 KB ahead, so that few
+        // records ask and the capture's buffer grows no further than the runs need.
         WriteRoom* const lent = WriteRoomOf(m_pStream.Get());
         char* run = nullptr;
         bool runBegins = false;
@@ -2866,9 +2867,10 @@ private:
             if (runLent && want <= runRoom)
                 return;
             if (runBegins || runLent) {
-                constexpr std::size_t kRoomStep = 16 << 10;
-                const std::size_t ask = std::max(want, std::min((runBegins ? 0 : 2 * runRoom) + kRoomStep,
-                                                                want + static_cast<std::size_t>(kMaxRun)));
+                constexpr std::size_t kRoomStep = 4 << 10;
+                constexpr std::size_t kMostAhead = 16 << 10;
+                const std::size_t ask =
+                    std::max(want, std::min((runBegins ? 0 : 2 * runRoom) + kRoomStep, want + kMostAhead));
                 run = lent ? lent->Room(start, ask) : nullptr;
                 LADDERA_LIST_CHECK(run || runBegins, "run || runBegins");
                 runLent = run != nullptr;
