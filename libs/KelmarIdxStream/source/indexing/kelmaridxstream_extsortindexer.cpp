@@ -574,9 +574,13 @@ void ExtFileTermStorage::Insert(const Holdwell::CoPtrC<KelmarDoc::IIndexTermSour
     PlaceTerm(facts, logged, value, docInfoID, blockInfoID, zoneID, adjacency, source->IsReliable());
 }
 
-void ExtFileTermStorage::PlaceTerm(SectionFacts& facts, std::uint32_t logged, const String& value,
-                                   std::int32_t docInfoID, std::int32_t blockInfoID, std::int32_t zoneID,
-                                   std::int32_t adjacency, bool reliable)
+// Made where the term comes, every token of every value: a call each cost as much
+// as the noting.
+[[gnu::always_inline]] inline void ExtFileTermStorage::PlaceTerm(SectionFacts& facts, std::uint32_t logged,
+                                                                 const String& value, std::int32_t docInfoID,
+                                                                 std::int32_t blockInfoID,
+                                                                 std::int32_t zoneID, std::int32_t adjacency,
+                                                                 bool reliable)
 {
     CountRecord(rkDescriptors);
     if (m_bDescriptorsNoted) {
@@ -597,13 +601,11 @@ void ExtFileTermStorage::PlaceTerm(SectionFacts& facts, std::uint32_t logged, co
     AppendDescriptorByDocInfo(docInfoID, m_Logged[logged].key, &facts.locationKey);
 }
 
-std::uint32_t ExtFileTermStorage::TermOf(SectionFacts& facts,
-                                         const Holdwell::AutoPtrC<KelmarDef::IndexSection>& section,
-                                         const String& value, std::size_t hash)
+std::uint32_t ExtFileTermStorage::FileTerm(SectionFacts& facts,
+                                           const Holdwell::AutoPtrC<KelmarDef::IndexSection>& section,
+                                           const String& value, std::size_t hash)
 {
     const std::u16string_view text(value.c_str(), static_cast<std::size_t>(value.Length()));
-    if (const std::uint32_t* known = facts.terms.Find(text, hash))
-        return *known;
     // The section's excluded symbols are copied into the term only where there are any.
     const TermUnit term =
         facts.plainTerms ? TermUnit(value, facts.type) : TermUnit(section, value, facts.type);
@@ -861,7 +863,8 @@ void ExtFileTermStorage::AppendDescriptorByDocInfo(std::int32_t docInfoID, const
     HoldDescriptorByDocInfo(docInfoID, key, location);
 }
 
-void ExtFileTermStorage::LogDescriptorByDocInfo(std::int32_t docInfoID, std::uint32_t term)
+[[gnu::always_inline]] inline void ExtFileTermStorage::LogDescriptorByDocInfo(std::int32_t docInfoID,
+                                                                              std::uint32_t term)
 {
     CountRecord(rkDescriptorsByDocInfo);
     // The term's file was made with its first record (TermOf).

@@ -461,9 +461,18 @@ private:
                    std::int32_t blockInfoID, std::int32_t zoneID, std::int32_t adjacency, bool reliable);
     SectionFacts& FactsOf(const Holdwell::AutoPtrC<KelmarDef::IndexSection>& section);
     // The place in m_Logged of the term of `value` (of that hash) in the section,
-    // filed the first time.
+    // filed the first time (FileTerm). A corpus repeats its words: the look-up of one
+    // met before is made where the term comes, without a call.
     std::uint32_t TermOf(SectionFacts& facts, const Holdwell::AutoPtrC<KelmarDef::IndexSection>& section,
-                         const String& value, std::size_t hash);
+                         const String& value, std::size_t hash)
+    {
+        const std::u16string_view text(value.c_str(), static_cast<std::size_t>(value.Length()));
+        if (const std::uint32_t* known = facts.terms.Find(text, hash))
+            return *known;
+        return FileTerm(facts, section, value, hash);
+    }
+    std::uint32_t FileTerm(SectionFacts& facts, const Holdwell::AutoPtrC<KelmarDef::IndexSection>& section,
+                           const String& value, std::size_t hash);
     // Forgets the terms met, once the descriptors are filled.
     void ForgetTerms();
     bool LeftOutByCheckup(const Holdwell::AutoPtrC<KelmarDef::IndexSection>& section,
@@ -620,9 +629,10 @@ private:
         }
         // Where the notes of run r end.
         std::size_t End(std::size_t r) const { return r + 1 < runs.size() ? runs[r + 1].begin : notes.size(); }
-        // The note and the run it belongs to; a run begins where its notes do.
-        void Add(std::uint32_t term, std::int32_t docInfoID, std::int32_t blockInfoID, std::int32_t zoneID,
-                 std::int32_t adjacency, bool reliable)
+        // The note and the run it belongs to; a run begins where its notes do. Made
+        // where each term is placed (PlaceTerm).
+        [[gnu::always_inline]] void Add(std::uint32_t term, std::int32_t docInfoID, std::int32_t blockInfoID,
+                                        std::int32_t zoneID, std::int32_t adjacency, bool reliable)
         {
             if (runs.empty() || runs.back().docInfoID != docInfoID || runs.back().blockInfoID != blockInfoID ||
                 runs.back().zoneID != zoneID || runs.back().reliable != reliable)
