@@ -691,6 +691,20 @@ public:
             Flush();
     }
 
+    // The `count` elements from `elements` on, in order, as Add adds them one by
+    // one: a page's worth at a time.
+    void AddRange(const Elem* elements, int count)
+    {
+        while (count > 0) {
+            const int n = std::min(count, kStreamListPageElements - m_Page.Count());
+            m_Page.m_Elements.insert(m_Page.m_Elements.end(), elements, elements + n);
+            elements += n;
+            count -= n;
+            if (m_Page.Count() == kStreamListPageElements)
+                Flush();
+        }
+    }
+
     // Every element from the iterator's current one to its end, in order.
     void AddAll(vosk::IteratorT<Elem>& iterator)
     {

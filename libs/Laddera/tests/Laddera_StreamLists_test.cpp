@@ -364,6 +364,53 @@ TEST(StreamLists, AddAllTakesAnIteratorToItsEndAndReserveChangesNoBytes)
         EXPECT_EQ(files.front(), file);
 }
 
+TEST(StreamLists, AddRangeWritesTheBytesOfAddingOneByOne)
+{
+    // Ranges after a page filled so far, ending short of a page, on its end, past it
+    // and pages later.
+    struct Case
+    {
+        int before;
+        std::vector<int> ranges;
+    };
+    const Case cases[] = {
+        {0, {0}},   {0, {1}},        {0, {1000}},   {0, {1001}},         {999, {1}},
+        {999, {2}}, {400, {600, 1}}, {400, {2700}}, {1000, {999, 0, 1}}, {3, {5, 1990, 2}},
+    };
+    const auto file = [](Rig& r) {
+        std::string bytes = r.backing.Bytes();
+        bytes.replace(1, 8, 8, '\0'); // the time stamp
+        return bytes;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.before);
+        std::vector<DocPointer> elements;
+        for (int n : c.ranges)
+            for (int i = 0; i < n; ++i)
+                elements.push_back({static_cast<int>(elements.size()), 7});
+        Rig one;
+        one.Append(-c.before, c.before);
+        {
+            Update update(&one.list, "test", __LINE__);
+            for (const DocPointer& d : elements)
+                update.Add(d);
+        }
+        Rig ranged;
+        ranged.Append(-c.before, c.before);
+        {
+            Update update(&ranged.list, "test", __LINE__);
+            std::size_t at = 0;
+            for (int n : c.ranges) {
+                update.AddRange(elements.data() + at, n);
+                at += static_cast<std::size_t>(n);
+            }
+        }
+        EXPECT_EQ(one.list.GetCount(), ranged.list.GetCount());
+        EXPECT_EQ(one.Docs(), ranged.Docs());
+        EXPECT_TRUE(file(one) == file(ranged));
+    }
+}
+
 TEST(StreamLists, RemovalLoadsEveryPageIntoTheStoragesOneBuffer)
 {
     Rig r;

@@ -336,10 +336,8 @@ void Descriptor::MoveInlineToChain()
     {
         DocPointerStreamListUpdate update(&chain, kSourceFile, __LINE__);
         update.Reserve((m_PendingDocPointers.Count() + m_nDocPointersCount) * kDocPointerSize);
-        for (int i = 0; i < m_InlineDocPointers.Count(); ++i)
-            update.Add(m_InlineDocPointers[i]);
-        for (int i = 0; i < m_PendingDocPointers.Count(); ++i)
-            update.Add(m_PendingDocPointers[i]);
+        update.AddRange(m_InlineDocPointers.GetData(), m_InlineDocPointers.Count());
+        update.AddRange(m_PendingDocPointers.GetData(), m_PendingDocPointers.Count());
         update.End();
     }
     // Pages written before a failure belong to no descriptor: the record still holds
@@ -357,8 +355,7 @@ void Descriptor::AppendPendingToChain()
     try {
         DocPointerStreamListUpdate update(&chain, kSourceFile, __LINE__);
         update.Reserve(m_PendingDocPointers.Count() * kDocPointerSize);
-        for (int i = 0; i < m_PendingDocPointers.Count(); ++i)
-            update.Add(m_PendingDocPointers[i]);
+        update.AddRange(m_PendingDocPointers.GetData(), m_PendingDocPointers.Count());
         update.End();
     } catch (...) {
         // The pages that were written and linked are the chain's now: their doc
