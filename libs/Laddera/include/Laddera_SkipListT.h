@@ -2941,18 +2941,34 @@ private:
         };
         std::size_t appended = 0;
         // The records written ahead (TakeAppendedAhead) stay as they went there, but
-        // for those that may have changed since, found by position.
+        // for those that may have changed since, found by position: the ones between
+        // are passed over in one step (a bulk load writes nearly all of millions
+        // ahead).
         std::sort(m_AheadOpen.begin(), m_AheadOpen.end());
         std::size_t open = 0;
-        const auto unchangedAhead = [&](long long position) {
-            while (open < m_AheadOpen.size() && m_AheadOpen[open] < position)
-                ++open;
-            return open == m_AheadOpen.size() || m_AheadOpen[open] != position;
-        };
+        const auto byPosition = [](const AppendedRecord& record, long long p) { return record.position < p; };
         const auto placeAppended = [&](long long before) {
             for (; appended < m_Appended.size() && m_Appended[appended].position < before; ++appended) {
-                if (appended < m_nAheadCount && unchangedAhead(m_Appended[appended].position))
-                    continue;
+                if (appended < m_nAheadCount) {
+                    const long long from = m_Appended[appended].position;
+                    while (open < m_AheadOpen.size() && m_AheadOpen[open] < from)
+                        ++open;
+                    const long long next =
+                        open < m_AheadOpen.size() ? std::min(m_AheadOpen[open], before) : before;
+                    if (from < next) {
+                        const auto ahead = m_Appended.begin() + static_cast<std::ptrdiff_t>(m_nAheadCount);
+                        appended = static_cast<std::size_t>(
+                            std::lower_bound(m_Appended.begin() + static_cast<std::ptrdiff_t>(appended),
+                                             ahead, next, byPosition) -
+                            m_Appended.begin());
+                        if (appended == m_Appended.size() || m_Appended[appended].position >= before)
+                            break;
+                        if (appended < m_nAheadCount && m_Appended[appended].position != next) {
+                            --appended; // the loop steps on to it
+                            continue;
+                        }
+                    }
+                }
                 const char* bytes = AppendedBytes(m_Appended[appended].at);
                 std::int32_t size;
                 std::memcpy(&size, bytes, 4);
