@@ -107,8 +107,11 @@ std::u16string Message(sqlite3* db)
 }
 
 // Records the failure `rc` that `db` reports; `inPrepare` tells a statement SQLite
-// could not compile from one that failed while running.
-HRESULT RecordFailure(const ErrorListPtr& errors, Database* db, int rc, bool inPrepare)
+// could not compile from one that failed while running. Kept out of line and apart
+// from the hot code: it is called from the paths that bind and run every statement,
+// and inlined there it would spread their few hot instructions over many cache lines.
+[[gnu::cold, gnu::noinline]] HRESULT RecordFailure(const ErrorListPtr& errors, Database* db, int rc,
+                                                   bool inPrepare)
 {
     ErrorRecord record;
     record.native = db ? sqlite3_extended_errcode(db->Get()) : rc;
@@ -183,23 +186,21 @@ bool NarrowSevenBit(const char16_t* __restrict text, std::size_t length, char* _
     return _mm_movemask_epi8(_mm_cmpeq_epi16(high, _mm_setzero_si128())) == 0xFFFF;
 }
 
+// The longest text BindText narrows, and so the size of a marker's buffer.
+constexpr std::size_t kShortText = 256;
+
 // Binds a text. A short 7-bit text is narrowed by hand into UTF-8, which spares
 // SQLite its translation from UTF-16 into the database's encoding; any other text
-// goes as UTF-16. With `kept` the narrow text is written there and bound without
-// SQLite copying it: the caller keeps that buffer unchanged until the statement has
-// run and binds the marker again before it runs next. Otherwise it lies on the
-// stack and SQLite copies it.
-int BindText(sqlite3_stmt* stmt, int index, BSTR text, std::string* kept)
+// goes as UTF-16. With `kept` (kShortText bytes) the narrow text is written there
+// and bound without SQLite copying it: the caller keeps that buffer unchanged until
+// the statement has run and binds the marker again before it runs next. Otherwise it
+// lies on the stack and SQLite copies it.
+int BindText(sqlite3_stmt* stmt, int index, BSTR text, char* kept)
 {
-    constexpr std::size_t kShort = 256;
     const std::size_t length = text ? SysStringLen(text) : 0;
-    if (length <= kShort) {
-        char stack[kShort];
-        char* narrow = stack;
-        if (kept) {
-            kept->resize(length);
-            narrow = kept->data();
-        }
+    if (length <= kShortText) {
+        char stack[kShortText];
+        char* narrow = kept ? kept : stack;
         if (NarrowSevenBit(text, length, narrow))
             return sqlite3_bind_text(stmt, index, narrow, static_cast<int>(length),
                                      kept ? SQLITE_STATIC : SQLITE_TRANSIENT);
@@ -209,7 +210,7 @@ int BindText(sqlite3_stmt* stmt, int index, BSTR text, std::string* kept)
 
 // Binds one value of any kind; a failure is recorded. `kept` as for BindText.
 [[gnu::noinline]] HRESULT BindAny(sqlite3_stmt* stmt, int index, const BoundValue& bound,
-                                  const ErrorListPtr& errors, std::string* kept)
+                                  const ErrorListPtr& errors, char* kept)
 {
     // The parameter's own VARIANT is read in place; only a reference or a value of
     // another type than the parameter's is copied first.
@@ -325,8 +326,7 @@ int BindText(sqlite3_stmt* stmt, int index, BSTR text, std::string* kept)
 // Binds one value; a failure is recorded. `kept` as for BindText. The values that
 // parameters hold most, a number or text of the parameter's own type or a null, go
 // to SQLite at once; every other value takes BindAny's conversions.
-HRESULT Bind(sqlite3_stmt* stmt, int index, const BoundValue& bound, const ErrorListPtr& errors,
-             std::string* kept)
+HRESULT Bind(sqlite3_stmt* stmt, int index, const BoundValue& bound, const ErrorListPtr& errors, char* kept)
 {
     const VARIANT& v = bound.value.Get();
     int rc = SQLITE_OK;
@@ -980,21 +980,23 @@ private:
     // buffers: every run binds every marker again, so SQLite need not copy them. A
     // cursor's statement runs on after the call, and SQLite copies its texts. With
     // `stepFailure` a failed first step of SQLite's kind SQLITE_ERROR finalizes the
-    // statement and answers E_FAIL with `*stepFailure` set, for a fresh try.
-    HRESULT BindAndStep_(sqlite3_stmt* stmt, const BoundValue* values, std::size_t count, LONG timeout,
-                         bool fromBuffers, int* stepFailure, int& rc)
+    // statement and answers E_FAIL with `*stepFailure` set, for a fresh try. One copy
+    // serves every path that runs statements: a save takes them all in turn.
+    [[gnu::noinline, gnu::noclone]] HRESULT BindAndStep_(sqlite3_stmt* stmt, const BoundValue* values,
+                                                         std::size_t count, LONG timeout, bool fromBuffers,
+                                                         int* stepFailure, int& rc)
     {
         rc = SQLITE_OK;
         const int markers = sqlite3_bind_parameter_count(stmt);
         if (markers != static_cast<int>(count))
-            return m_errors->Add(ADO_E_INVALIDARGUMENT, Utf16("The statement has " + std::to_string(markers) +
-                                                              " parameter markers but " +
-                                                              std::to_string(count) + " values were given"));
-        if (fromBuffers && m_texts.size() < static_cast<std::size_t>(markers))
-            m_texts.resize(static_cast<std::size_t>(markers));
+            return MarkerCountFailure_(markers, count);
+        const std::size_t buffers = static_cast<std::size_t>(markers) * kShortText;
+        if (fromBuffers && m_texts.size() < buffers)
+            m_texts.resize(buffers);
         for (int i = 0; i < markers; ++i) {
-            const HRESULT hr = Bind(stmt, i + 1, values[static_cast<std::size_t>(i)], m_errors,
-                                    fromBuffers ? &m_texts[static_cast<std::size_t>(i)] : nullptr);
+            const HRESULT hr =
+                Bind(stmt, i + 1, values[static_cast<std::size_t>(i)], m_errors,
+                     fromBuffers ? m_texts.data() + static_cast<std::size_t>(i) * kShortText : nullptr);
             if (FAILED(hr))
                 return hr;
         }
@@ -1008,6 +1010,13 @@ private:
         if (rc != SQLITE_ROW && rc != SQLITE_DONE)
             return RecordFailure(m_errors, m_db.get(), rc, false);
         return S_OK;
+    }
+
+    [[gnu::cold, gnu::noinline]] HRESULT MarkerCountFailure_(int markers, std::size_t count)
+    {
+        return m_errors->Add(ADO_E_INVALIDARGUMENT,
+                             Utf16("The statement has " + std::to_string(markers) +
+                                   " parameter markers but " + std::to_string(count) + " values were given"));
     }
 
     // FirstRow's work on a statement, which is kept afterwards.
@@ -1080,10 +1089,7 @@ private:
             FAILED(hr))
             return stepFailure && *stepFailure == SQLITE_ERROR ? hr : done(hr);
         if (cursor && sqlite3_column_count(stmt) > 0) {
-            auto rows = std::make_unique<SqliteCursor>(m_db, stmt, m_errors, rc == SQLITE_ROW, m_shelf, sql,
-                                                       std::move(m_read));
-            rows->SetTimeout(timeout);
-            *cursor = std::move(rows);
+            OpenCursor_(sql, stmt, rc == SQLITE_ROW, timeout, *cursor);
             if (affected)
                 *affected = -1;
             return S_OK;
@@ -1095,6 +1101,17 @@ private:
         if (affected)
             *affected = sqlite3_changes(m_db->Get());
         return done(S_OK);
+    }
+
+    // The cursor over the rows of the statement, which it owns from now on. Out of line:
+    // the statements that write, run again and again, have no rows.
+    [[gnu::noinline]] void OpenCursor_(const std::u16string& sql, sqlite3_stmt* stmt, bool hasRow,
+                                       LONG timeout, std::unique_ptr<Cursor>& cursor)
+    {
+        auto rows =
+            std::make_unique<SqliteCursor>(m_db, stmt, m_errors, hasRow, m_shelf, sql, std::move(m_read));
+        rows->SetTimeout(timeout);
+        cursor = std::move(rows);
     }
 
     HRESULT Prepare(const std::u16string& sql, sqlite3_stmt*& stmt)
@@ -1213,7 +1230,7 @@ private:
     std::size_t m_taken = kNoneTaken; // the slot of the kept statement that runs, see TakePrepared
     std::uint64_t m_runs = 0;         // the runs that kept their statements, see Prepared
     ColumnTypes m_takenColumns;       // those of a statement prepared anew, see DeclaredTypes_
-    std::vector<std::string> m_texts; // the narrow texts bound by position, see Run
+    std::vector<char> m_texts;        // the narrow texts bound by position, kShortText bytes each, see Run
     CursorShelfPtr m_shelf = std::make_shared<CursorShelf>();
     // The columns that came with a statement taken from the shelf, for its cursor (see
     // Execute): nothing else runs on the session in between.

@@ -817,6 +817,47 @@ TEST(SqliteTextTest, EveryUnitOfAShortTextIsWeighed)
     EXPECT_EQ(read, expected);
 }
 
+// A statement run to its end binds each short text from a buffer of its marker's own:
+// texts at the longest that are bound so, and just beyond it, side by side in one
+// statement and run again with their lengths changed, each read back whole.
+TEST(SqliteTextTest, TextsAtTheLongestBoundFromBuffersKeepToTheirMarkers)
+{
+    const auto filled = [](std::size_t length, char16_t first) {
+        std::u16string text;
+        for (std::size_t i = 0; i < length; ++i)
+            text.push_back(static_cast<char16_t>(first + i % 26));
+        return text;
+    };
+    const std::vector<std::vector<std::u16string>> rows{
+        {filled(256, u'a'), filled(256, u'A'), filled(257, u'a')},
+        {filled(257, u'A'), filled(255, u'a'), filled(256, u'A')},
+        {filled(1, u'x'), filled(256, u'a'), filled(0, u'a')},
+    };
+    Ptr<ADOConnection> db;
+    ASSERT_EQ(OpenConnection(u"Provider=SQLite;Data Source=:memory:", db), S_OK);
+    ASSERT_EQ(Exec(db.Get(), u"CREATE TABLE t (n INTEGER, a TEXT, b TEXT, c TEXT)"), S_OK);
+    for (std::size_t row = 0; row < rows.size(); ++row) {
+        Var number = Var::I4(static_cast<LONG>(row));
+        Var a = Var::Text(rows[row][0]), b = Var::Text(rows[row][1]), c = Var::Text(rows[row][2]);
+        ASSERT_EQ(Exec(db.Get(), u"INSERT INTO t VALUES (?, ?, ?, ?)",
+                       {{adInteger, &number}, {adVarWChar, &a}, {adVarWChar, &b}, {adVarWChar, &c}}),
+                  S_OK);
+    }
+    Ptr<ADORecordset> read;
+    ASSERT_EQ(Query(db.Get(), u"SELECT a, b, c FROM t ORDER BY n", read, adOpenForwardOnly), S_OK);
+    std::vector<std::vector<std::u16string>> found;
+    VARIANT_BOOL eof = VARIANT_FALSE;
+    for (read->get_EOF(&eof); !eof; read->MoveNext(), read->get_EOF(&eof)) {
+        found.emplace_back();
+        for (const char16_t* name : {u"a", u"b", u"c"}) {
+            Var v;
+            Value(read.Get(), name, v);
+            found.back().push_back(Text(v.v));
+        }
+    }
+    EXPECT_EQ(found, rows);
+}
+
 // A parameter made from a value it takes over leaves the caller's VARIANT empty and
 // binds what it took; a value by reference is copied, so the caller keeps it, and a
 // refused parameter leaves the value where it was.
