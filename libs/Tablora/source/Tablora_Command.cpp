@@ -259,7 +259,10 @@ void BoundValues::Text_(std::size_t at, DataTypeEnum type, const char16_t* text,
 void BoundValues::Take_(std::size_t at, DataTypeEnum type, VARIANT& value)
 {
     m_types[at] = type;
-    VariantClear(&m_values[at]);
+    // The types below VT_BSTR (nothing, null, numbers, dates) hold nothing to free: a
+    // place that holds a number of the last run is written over without a call.
+    if (m_values[at].vt >= VT_BSTR)
+        VariantClear(&m_values[at]);
     m_values[at] = value;
     VariantInit(&value);
 }
