@@ -1,5 +1,6 @@
 // The written forms of DateTime: the pattern formatter and the display form.
 #include "Chronel_DateTime.h"
+#include "Chronel_DisplayText.h"
 
 #include "Chronel_LocaleCache.h"
 #include "Chronel_SystemTime.h"
@@ -13,6 +14,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <string>
+#include <type_traits>
 
 namespace Chronel {
 
@@ -285,16 +287,20 @@ DayText<C>& LastDayText()
     return last;
 }
 
-// The text is put together in one buffer of the stack and becomes a string once.
+// The date, a space, the time, the separator and three digits.
+constexpr int kDisplayRoom = 2 * kPartRoom + 8;
+static_assert(kDisplayTextRoom == kDisplayRoom);
+
+// The display form put together in `text`, which has room for kDisplayRoom units; its
+// length. In line in its two users: the narrow string and PutDisplayText, through
+// which the wide string is made.
 template <class C>
-Textura::StringT<C> DisplayText(const DateTime& value, LCID locale)
+[[gnu::always_inline]] inline int DisplayUnits(const DateTime& value, LCID locale, C* text)
 {
     FILETIME time{};
     value.CopyTo(time);
     const std::uint64_t ticks = static_cast<std::uint64_t>(time.dwHighDateTime) << 32 | time.dwLowDateTime;
     const LocaleTexts& texts = GetLocaleTexts(locale);
-    // The date, a space, the time, the separator and three digits.
-    C text[2 * kPartRoom + 8];
     SYSTEMTIME t{};
     int length = 0;
     DayText<C>& last = LastDayText<C>();
@@ -323,7 +329,7 @@ Textura::StringT<C> DisplayText(const DateTime& value, LCID locale)
     // back ("00:00:00:045", not a lone ":045").
     const bool clock = t.wHour != 0 || t.wMinute != 0 || t.wSecond != 0 || t.wMilliseconds != 0;
     if (!clock)
-        return Textura::StringT<C>(text, length);
+        return length;
     if (length != 0)
         text[length++] = C(' ');
     int timeLength = FormatPicture(text + length, texts.timePicture, t);
@@ -334,6 +340,19 @@ Textura::StringT<C> DisplayText(const DateTime& value, LCID locale)
         text[length++] = texts.For<C>().sepTime;
         length = static_cast<int>(PutDigits(text + length, t.wMilliseconds, 3) - text);
     }
+    return length;
+}
+
+// The text is put together in one buffer of the stack and becomes a string once.
+template <class C>
+Textura::StringT<C> DisplayText(const DateTime& value, LCID locale)
+{
+    C text[kDisplayRoom];
+    int length = 0;
+    if constexpr (std::is_same_v<C, char16_t>)
+        length = PutDisplayText(value, locale, text);
+    else
+        length = DisplayUnits(value, locale, text);
     return Textura::StringT<C>(text, length);
 }
 
@@ -388,6 +407,11 @@ Textura::StringT<char> DateTime::ToStringA(LCID locale) const
 Textura::StringT<char16_t> DateTime::ToStringW(LCID locale) const
 {
     return DisplayText<char16_t>(*this, locale);
+}
+
+int PutDisplayText(const DateTime& value, LCID locale, char16_t* out)
+{
+    return DisplayUnits(value, locale, out);
 }
 
 int FormatDate(SYSTEMTIME& time, LCID locale, char* buffer, int size)

@@ -1,6 +1,7 @@
 #include "Chronel_TestSupport.h"
 
 #include <Chronel_DateTime.h>
+#include <Chronel_DisplayText.h>
 #include <Chronel_Locale.h>
 
 #include <platform/locale.h>
@@ -86,8 +87,15 @@ TEST(DateTimeText, TheDisplayForm)
     for (const Case& c : cases) {
         EXPECT_EQ(c.text, Narrow(c.value.ToStringA(c.locale)));
         EXPECT_EQ(Widened(c.text), Wide(c.value.ToStringW(c.locale)));
+        char16_t units[kDisplayTextRoom];
+        const int length = PutDisplayText(c.value, c.locale, units);
+        EXPECT_EQ(Widened(c.text), std::u16string(units, static_cast<std::size_t>(length)));
     }
     EXPECT_EQ(87, ChronelTest::RaisedCode([] { At(10000, 1, 1).ToStringW(1031); }));
+    EXPECT_EQ(87, ChronelTest::RaisedCode([] {
+                  char16_t units[kDisplayTextRoom];
+                  PutDisplayText(At(10000, 1, 1), 1031, units);
+              }));
     char buffer[16];
     SYSTEMTIME time{};
     EXPECT_EQ(0, FormatDate(time, 1031, buffer, 8)); // all zero: nothing written
