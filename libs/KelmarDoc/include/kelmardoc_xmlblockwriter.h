@@ -72,9 +72,10 @@ private:
     struct Inherited;
     // The stamps the block writes, as attributes of `tag` whose values `stamps` keeps.
     void AddStamps_(StartTag& tag, Stamps& stamps, const Block& block, const Inherited& inherited) const;
-    // The text of a date the block writes (set, and below the root not the document's).
-    bool DateText_(const Chronel::DateTime& value, const Chronel::DateTime& inherited, bool root,
-                   Textura::StringT<char16_t>& text) const;
+    // The text of a date the block writes (set, and below the root not the document's),
+    // lent by the thread's kept texts of dates.
+    static bool DateText_(const Chronel::DateTime& value, const Chronel::DateTime& inherited, bool root,
+                          Textura::LightStringT<char16_t>& text);
 
     XMLFieldWriter m_FieldWriter;
     // The document's stamps (its root block's), which the blocks below the root are
@@ -82,10 +83,6 @@ private:
     // blocks inside it, and dropped when it is done.
     const Inherited* m_pInherited = nullptr;
     const Document* m_pInheritedOf = nullptr;
-    // The date written last and its text: the blocks of a tree mostly share their
-    // dates, and each text is made once.
-    mutable Chronel::DateTime m_LastDate;
-    mutable Textura::StringT<char16_t> m_LastDateText;
 };
 
 } // namespace KelmarDoc

@@ -14,6 +14,11 @@ namespace KelmarDoc {
 // ToStringW): the text depends on the regional settings of the writing machine.
 Textura::StringT<char16_t> FormatXMLDateTime(const Chronel::DateTime& value);
 
+// The text of FormatXMLDateTime without a string made: a view of the calling thread's
+// own copy, which stays in place until the thread has made the texts of four other
+// dates (or of this one in another locale).
+Textura::LightStringT<char16_t> XMLDateTimeText(const Chronel::DateTime& value);
+
 // Reads what FormatXMLDateTime writes on this machine, and what it writes on a
 // machine of other settings, through Chronel::ParseXMLDateTime: ISO 8601 with a
 // time, then the user's locale, then the German form ("dd.MM.yyyy" with 24-hour

@@ -74,7 +74,8 @@ TEST(XMLBlockWriter, StatesStampsOnTheRootBlockAndOnChildBlocksOnlyWhereTheyDiff
 
 // The dates follow the user's locale as it stands at each write, also for dates
 // written just before in another locale, and among more dates than are written
-// twice in a row.
+// twice in a row. After the first round both dates of the root are made anew for
+// the same start tag.
 TEST(XMLBlockWriter, WritesDatesInTheUserLocaleAsItStandsAtEachWrite)
 {
     const DocumentPtr document = NewWriterDocument();
@@ -87,12 +88,15 @@ TEST(XMLBlockWriter, WritesDatesInTheUserLocaleAsItStandsAtEachWrite)
     {
         platform::LCID locale;
         const char* created;
-    } cases[] = {{1031, "CreationDate=\"01.03.2024 08:00:00\""},
-                 {1033, "CreationDate=\"3/1/2024 8:00:00\""},
-                 {1031, "CreationDate=\"01.03.2024 08:00:00\""}};
+        const char* changed;
+    } cases[] = {{1031, "CreationDate=\"01.03.2024 08:00:00\"", "ChangeDate=\"02.03.2024 17:45:00\""},
+                 {1033, "CreationDate=\"3/1/2024 8:00:00\"", "ChangeDate=\"3/2/2024 17:45:00\""},
+                 {1031, "CreationDate=\"01.03.2024 08:00:00\"", "ChangeDate=\"02.03.2024 17:45:00\""}};
     for (const auto& c : cases) {
         const KelmarTest::PinnedLocale locale(c.locale);
-        EXPECT_TRUE(Has(BlockTags(BlockXML(root, 1)).at(0), c.created)) << c.locale;
+        const std::string tag = BlockTags(BlockXML(root, 1)).at(0);
+        EXPECT_TRUE(Has(tag, c.created)) << c.locale;
+        EXPECT_TRUE(Has(tag, c.changed)) << c.locale;
         for (int round = 0; round < 2; ++round)
             for (const Chronel::DateTime& date : dates)
                 EXPECT_EQ(Text(KelmarDoc::FormatXMLDateTime(date)), Text(date.ToStringW(1024))) << c.locale;

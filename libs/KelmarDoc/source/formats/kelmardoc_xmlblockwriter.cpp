@@ -101,14 +101,15 @@ struct XMLBlockWriter::StartTag
 };
 
 // The values of the stamps a start tag points to: the block's users as it answers
-// them, the dates' texts once made.
+// them, the dates' texts as the thread's kept texts lend them (two dates, which the
+// four texts kept hold until the tag is written).
 struct XMLBlockWriter::Stamps
 {
     explicit Stamps(const Block& block)
         : creator(block.GetCreatorID()), changer(block.GetChangerID()), owner(block.GetOwnerID())
     {}
 
-    String creationDate, changeDate;
+    Textura::LightStringT<char16_t> creationDate, changeDate;
     KelmarUser::UserID creator, changer, owner;
 };
 
@@ -159,15 +160,11 @@ void XMLBlockWriter::FieldWriter_FieldAttributesWriting(XMLFieldWriter*, const F
 }
 
 bool XMLBlockWriter::DateText_(const Chronel::DateTime& value, const Chronel::DateTime& inherited, bool root,
-                               String& text) const
+                               Textura::LightStringT<char16_t>& text)
 {
     if (value.IsEmpty() || (!root && value == inherited))
         return false;
-    if (m_LastDate.IsEmpty() || !(value == m_LastDate)) {
-        m_LastDateText = FormatXMLDateTime(value);
-        m_LastDate = value;
-    }
-    text = m_LastDateText;
+    text = XMLDateTimeText(value);
     return true;
 }
 

@@ -1,5 +1,6 @@
 #include <kelmardoc_xmldatetime.h>
 
+#include <Chronel_DisplayText.h>
 #include <Chronel_XMLDateTime.h>
 
 #include <platform/locale.h>
@@ -16,12 +17,14 @@ constexpr LCID kUserLocale = 0x0400;
 // The texts a thread made last, each with the locale it was made in: the blocks of a
 // document, and documents written one after the other, mostly share their few dates.
 // The text of a date is the same for as long as the user's locale is; a text made in
-// another locale is never taken.
+// another locale is never taken. The units are kept in place, so that a text is lent
+// without a string of its own.
 struct Made
 {
     Chronel::DateTime value;
     LCID locale = 0;
-    Textura::StringT<char16_t> text;
+    int length = 0;
+    char16_t units[Chronel::kDisplayTextRoom];
 };
 
 struct MadeTexts
@@ -41,19 +44,26 @@ struct MadeTexts
 
 } // namespace
 
-Textura::StringT<char16_t> FormatXMLDateTime(const Chronel::DateTime& value)
+Textura::LightStringT<char16_t> XMLDateTimeText(const Chronel::DateTime& value)
 {
     MadeTexts& texts = ThreadTexts();
     const LCID locale = platform::GetUserDefaultLCID();
     for (const Made& known : texts.made)
         if (known.locale == locale && known.value == value)
-            return known.text;
+            return Textura::LightStringT<char16_t>(known.units, known.length);
     Made& fresh = texts.made[texts.next];
-    texts.next = (texts.next + 1) % MadeTexts::kKept;
-    fresh.text = value.ToStringW(kUserLocale);
+    // Taken only once it holds the text: a format that raises leaves no entry of it.
+    fresh.locale = 0;
+    fresh.length = Chronel::PutDisplayText(value, kUserLocale, fresh.units);
     fresh.value = value;
     fresh.locale = locale;
-    return fresh.text;
+    texts.next = (texts.next + 1) % MadeTexts::kKept;
+    return Textura::LightStringT<char16_t>(fresh.units, fresh.length);
+}
+
+Textura::StringT<char16_t> FormatXMLDateTime(const Chronel::DateTime& value)
+{
+    return Textura::StringT<char16_t>(XMLDateTimeText(value));
 }
 
 bool ParseXMLDateTime(const Textura::LightStringT<char16_t>& text, Chronel::DateTime& value)

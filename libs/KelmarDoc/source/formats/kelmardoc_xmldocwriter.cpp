@@ -218,7 +218,7 @@ void XMLDocWriter::WriteContentInfo_()
     writeIfNotEmpty(u"kx:Abstract", m_strAbstract);
     out.WriteElement(kFormat, kFormatName);
     writeIfNotEmpty(u"kx:Generator", m_strGenerator);
-    out.WriteElement(kCreationDate, FormatXMLDateTime(GetCurrentDateTime()));
+    out.WriteElement(kCreationDate, XMLDateTimeText(GetCurrentDateTime()));
     writeIfNotEmpty(u"kx:SourceDocument", m_strSourceDocument);
     out.EndWriteElement(kContentInfo);
 }
