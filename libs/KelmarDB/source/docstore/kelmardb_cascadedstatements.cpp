@@ -1170,6 +1170,48 @@ void InsertGroup::GetValues(ValueMap& map) const
 
 namespace {
 
+// A vector that a step of the composition fills and empties again, in storage the
+// thread keeps from save to save, so that a save allocates none for it; a step run
+// while another one holds the storage (a save within a save) has storage of its own.
+// The elements are gone when the step ends, the room stays.
+template <class T>
+class ScratchVector
+{
+public:
+    ScratchVector() : m_Kept(Thread()), m_Items(m_Kept.busy ? m_Own : m_Kept.items), m_Mine(!m_Kept.busy)
+    {
+        m_Kept.busy = true;
+    }
+    ~ScratchVector()
+    {
+        m_Items.clear();
+        if (m_Mine)
+            m_Kept.busy = false;
+    }
+    ScratchVector(const ScratchVector&) = delete;
+    ScratchVector& operator=(const ScratchVector&) = delete;
+
+    std::vector<T>& operator*() { return m_Items; }
+    std::vector<T>* operator->() { return &m_Items; }
+
+private:
+    struct Kept
+    {
+        std::vector<T> items;
+        bool busy = false;
+    };
+    static Kept& Thread()
+    {
+        thread_local Kept kept;
+        return kept;
+    }
+
+    Kept& m_Kept;
+    std::vector<T> m_Own;
+    std::vector<T>& m_Items;
+    bool m_Mine;
+};
+
 struct RecordOrder
 {
     int Compare(const FieldSqlDestPtr& a, const FieldSqlDestPtr& b) const
@@ -1245,7 +1287,8 @@ void SaveSqlDestStatementComposer::CollectRecords()
     // listed in its order: a field's block or parent field mostly lies a few steps
     // back; one further back is found through an index of the list, made when needed.
     constexpr std::size_t kNear = 32;
-    std::vector<const KelmarDoc::DocNode*> walked;
+    ScratchVector<const KelmarDoc::DocNode*> walkedScratch;
+    std::vector<const KelmarDoc::DocNode*>& walked = *walkedScratch;
     walked.reserve(64);
     std::unordered_map<const KelmarDoc::DocNode*, int> far;
     std::size_t indexed = 0;
@@ -1362,7 +1405,8 @@ void SaveSqlDestStatementComposer::ProcessMasterRun_(MasterTableSaveStatement& m
 {
     const String& masterTable = m_pPlan->master;
     // The columns in the order they were first met, a few for most documents.
-    std::vector<InsertGroup::Column> columns;
+    ScratchVector<InsertGroup::Column> columnsScratch;
+    std::vector<InsertGroup::Column>& columns = *columnsScratch;
     columns.reserve(4);
     for (; m_nCursor < m_Records.Count() && SameName(m_Records[m_nCursor]->GetTableName(), masterTable);
          ++m_nCursor) {
@@ -1397,7 +1441,8 @@ void SaveSqlDestStatementComposer::ProcessMasterRun_(MasterTableSaveStatement& m
     // spellings of one column wins and where a column the statement lacks goes; when
     // each names a column of its own that the statement holds, the order changes
     // nothing and the columns are set as they came.
-    std::vector<std::pair<ColumnDefPtrC, FieldValuesGroup*>> found;
+    ScratchVector<std::pair<ColumnDefPtrC, FieldValuesGroup*>> foundScratch;
+    std::vector<std::pair<ColumnDefPtrC, FieldValuesGroup*>>& found = *foundScratch;
     found.reserve(columns.size());
     bool ordered = true;
     for (const InsertGroup::Column& column : columns) {
@@ -1431,7 +1476,8 @@ void SaveSqlDestStatementComposer::ProcessDetailRun_(DetailRows& inserts)
     };
     // At most one group for each record of the table: the groups, held by value, stay
     // where they were made.
-    std::vector<InsertGroup> groups;
+    ScratchVector<InsertGroup> groupsScratch;
+    std::vector<InsertGroup>& groups = *groupsScratch;
     groups.reserve(static_cast<std::size_t>(m_Records.Count() - m_nCursor));
     InsertGroup::SegmentTable segmentTable;
     while (inTable(m_nCursor)) {
@@ -1716,8 +1762,11 @@ void SaveSqlDestStatementComposer::WriteRow_(const InsertGroup& group, const Ins
         table.rows = &inserts.TableOf(
             detail.insertText, std::shared_ptr<const std::vector<String>>(table.columns, &detail.names));
     }
+    // Room for a few rows at once: most tables get a row for each of a few blocks.
     std::vector<DetailRows::Value>& values = table.rows->values;
-    values.reserve(values.size() + static_cast<std::size_t>(columns.Count()));
+    const std::size_t rowSize = static_cast<std::size_t>(columns.Count());
+    if (values.capacity() - values.size() < rowSize)
+        values.reserve(std::max(values.size() + rowSize, 2 * values.capacity() + 3 * rowSize));
     for (int i = 0; i < columns.Count(); ++i) {
         const std::size_t at = static_cast<std::size_t>(i);
         const ColumnDefPtrC& column = columns[i];

@@ -237,6 +237,20 @@ Holdwell::AutoPtrC<DBDocumentServiceBase> DBDocumentServiceBase::Self() const
     return self;
 }
 
+namespace {
+
+// A text cut to at most `size` bytes of UTF-8 (none when `size` is not positive),
+// never within a character.
+[[gnu::noinline]] String FitUtf8BytesToSize(const String& text, int size)
+{
+    const std::string bytes = platform::ToUtf8(Textura::ToStdString(text));
+    if (size > 0 && bytes.size() > static_cast<std::size_t>(size))
+        return String(platform::FromUtf8(CutUtf8(bytes, static_cast<std::size_t>(size))).c_str());
+    return text;
+}
+
+} // namespace
+
 String DBDocumentServiceBase::FitStringToColumn(const String& text,
                                                 const Holdwell::CoPtrC<Tablora::IColumnDef>& column,
                                                 Tablora::DriverType driver)
@@ -244,11 +258,12 @@ String DBDocumentServiceBase::FitStringToColumn(const String& text,
     if (!column->IsString())
         return text;
     const int size = column->GetSize();
+    // Most texts fit as they are.
+    if (driver != Tablora::dtORACLE && !text.IsEmpty() && (size <= 0 || text.Length() <= size))
+        return text;
     String fitted = text;
     if (driver == Tablora::dtORACLE) {
-        const std::string bytes = platform::ToUtf8(Textura::ToStdString(text));
-        if (size > 0 && bytes.size() > static_cast<std::size_t>(size))
-            fitted = String(platform::FromUtf8(CutUtf8(bytes, static_cast<std::size_t>(size))).c_str());
+        fitted = FitUtf8BytesToSize(text, size);
     } else if (size > 0 && text.Length() > size) {
         // Never half a surrogate pair at the end.
         int length = size;
