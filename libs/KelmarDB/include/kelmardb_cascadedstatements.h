@@ -479,6 +479,7 @@ public:
                              const Holdwell::AutoPtrC<DBDocument>& document);
     MasterTableSaveStatement(Holdwell::CoPtr<vosk::IServiceEnvironment> environment, const String& tableName,
                              const KelmarDef::DocKey& key);
+    ~MasterTableSaveStatement();
     MasterTableSaveStatement(const MasterTableSaveStatement&) = delete;
     MasterTableSaveStatement& operator=(const MasterTableSaveStatement&) = delete;
 
@@ -545,6 +546,10 @@ private:
     std::shared_ptr<const MasterTableColumns> m_pTableColumns;
     std::shared_ptr<const MasterTableColumns::Layout> m_pLayout;
     int m_nFollowed = 0;
+    // The thread's kept room for the three containers above, while this statement
+    // holds it (see the source).
+    struct KeptStorage;
+    KeptStorage* m_pKeptStorage = nullptr;
 };
 
 // One detail row: the values of one block's fields, or of the fields under one

@@ -679,8 +679,44 @@ std::shared_ptr<const MasterTableColumns> GetMasterTableColumns(const TableDefPt
 
 // ---- the master statement, continued -----------------------------------------------
 
+// The containers of the columns, names and values a thread's statements set, kept
+// with their room from one statement to the next, so that a save allocates none of
+// them; a statement made while another holds them has containers of its own.
+struct MasterTableSaveStatement::KeptStorage
+{
+    vosk::ArrayT<ColumnDefPtrC> columns;
+    std::vector<String> names;
+    std::vector<Value> values;
+    bool held = false;
+};
+
+MasterTableSaveStatement::~MasterTableSaveStatement()
+{
+    if (!m_pKeptStorage)
+        return;
+    // Handed back empty: the definitions and values go now, the room stays.
+    KeptStorage& kept = *m_pKeptStorage;
+    m_Columns.Empty();
+    m_Names.clear();
+    m_Values.clear();
+    m_Columns.Swap(kept.columns);
+    m_Names.swap(kept.names);
+    m_Values.swap(kept.values);
+    kept.held = false;
+}
+
 void MasterTableSaveStatement::Initialize()
 {
+    if (!m_pKeptStorage && m_Columns.Count() == 0 && m_Names.empty() && m_Values.empty()) {
+        thread_local KeptStorage kept;
+        if (!kept.held) {
+            kept.held = true;
+            m_Columns.Swap(kept.columns);
+            m_Names.swap(kept.names);
+            m_Values.swap(kept.values);
+            m_pKeptStorage = &kept;
+        }
+    }
     m_pConnection = ConnectionOf(m_pEnvironment);
     const bool found = m_pConnection->GetTableDefs()->FindTableDef(m_strTableName, m_pTableDef);
     Assert(found && !m_pTableDef.IsNull(), "!m_pTableDef.IsEmpty()", __LINE__);
