@@ -206,6 +206,15 @@ class FieldSqlDest : public Holdwell::RefObject
 public:
     using String = Textura::StringT<char16_t>;
     using FieldPtrC = Holdwell::AutoPtrC<KelmarDoc::Field>;
+    // The counting functions are final (the notifications of pointers do nothing), so
+    // that the pointers of a save, which make, sort and let go several records each
+    // time, call them directly instead of through the table from the shared routine.
+    using FinalCountingProtocol = FieldSqlDest;
+
+    int AddRef_() final { return RefObject::AddRef_(); }
+    int Release_() final { return RefObject::Release_(); }
+    void AttachedToPointer_(void*) final {}
+    void DetachedFromPointer_(void*) final {}
 
     // `blockPosition` and `parentFieldPosition` are the positions of the field's
     // block and of its parent field in the document's walk; the parent field is the
