@@ -104,24 +104,38 @@ Holdwell::AutoPtrC<DBDocumentServiceBase> DBDocument::GetDocumentService() const
     return service->Self();
 }
 
+// The session is asked of the service the document holds, without a pointer of its
+// own to the service for the call: the document's pointer keeps the service while the
+// session is looked up, and a save asks for the session several times. Without a
+// service GetDocumentService raises its assertion.
 Holdwell::AutoPtr<KelmarDoc::Session> DBDocument::GetSession()
 {
-    return GetDocumentService()->GetSession();
+    if (m_pDocumentService.IsNull())
+        return GetDocumentService()->GetSession();
+    return m_pDocumentService->GetSession();
 }
 
 Holdwell::AutoPtrC<KelmarDoc::Session> DBDocument::GetSession() const
 {
-    return GetDocumentService()->GetSession();
+    if (m_pDocumentService.IsNull())
+        return GetDocumentService()->GetSession();
+    const DBDocumentServiceBase* service = m_pDocumentService.Get();
+    return service->GetSession();
 }
 
 Holdwell::AutoPtr<DBSessionBase> DBDocument::GetSession_()
 {
-    return GetDocumentService()->GetSession_();
+    if (m_pDocumentService.IsNull())
+        return GetDocumentService()->GetSession_();
+    return m_pDocumentService->GetSession_();
 }
 
 Holdwell::AutoPtrC<DBSessionBase> DBDocument::GetSession_() const
 {
-    return GetDocumentService()->GetSession_();
+    if (m_pDocumentService.IsNull())
+        return GetDocumentService()->GetSession_();
+    const DBDocumentServiceBase* service = m_pDocumentService.Get();
+    return service->GetSession_();
 }
 
 Holdwell::AutoPtr<DBDocument> DBDocument::Self()
