@@ -28,6 +28,14 @@
 #include <unistd.h>
 #include <vector>
 
+// One copy of a function for every caller: gcc would otherwise make clones of it for
+// the constant arguments of some callers; clang makes none and knows no such attribute.
+#if defined(__clang__)
+#define ONE_COPY [[gnu::noinline]]
+#else
+#define ONE_COPY [[gnu::noinline, gnu::noclone]]
+#endif
+
 namespace platform::dataaccess {
 
 namespace {
@@ -982,9 +990,8 @@ private:
     // `stepFailure` a failed first step of SQLite's kind SQLITE_ERROR finalizes the
     // statement and answers E_FAIL with `*stepFailure` set, for a fresh try. One copy
     // serves every path that runs statements: a save takes them all in turn.
-    [[gnu::noinline, gnu::noclone]] HRESULT BindAndStep_(sqlite3_stmt* stmt, const BoundValue* values,
-                                                         std::size_t count, LONG timeout, bool fromBuffers,
-                                                         int* stepFailure, int& rc)
+    ONE_COPY HRESULT BindAndStep_(sqlite3_stmt* stmt, const BoundValue* values, std::size_t count,
+                                  LONG timeout, bool fromBuffers, int* stepFailure, int& rc)
     {
         rc = SQLITE_OK;
         const int markers = sqlite3_bind_parameter_count(stmt);
