@@ -1,11 +1,14 @@
 // Index terms of any text, type and reversed flag: stored keys, both cached keys
 // and the six comparisons never crash or hang, and the two full comparisons are
-// antisymmetric. The first byte picks the types, the reversed flag and the case
+// antisymmetric; a text's sort key written into room of the caller's (as much room as
+// the first text has units, so that keys both fit and do not) is the key as a string,
+// or is not written. The first byte picks the types, the reversed flag and the case
 // flag; the rest is split in two UTF-16 texts at its middle.
 #include <KelmarIdx_TermUnit.h>
 
 #include <Faulter_Exceptions.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -64,6 +67,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         a.SearchComparePartialEx(1031, flags, reversed, b);
     } catch (const Faulter::InformativeException&) {
     }
+    Textura::StringT<char> key;
+    const bool text = a.GetTextSortKey(1031, key);
+    char room[512];
+    const int capacity = static_cast<int>(std::min<std::size_t>(half / 2, sizeof room));
+    const int length = a.WriteTextSortKey(1031, room, capacity);
+    if (!text ? length != -1
+              : length != key.Length() ||
+                    (length > 0 && length <= capacity && std::memcmp(room, key.c_str(), length) != 0))
+        std::abort();
     a.SortComparePartialRightEx(1031, flags, reversed, b);
     a.SortComparePartialBothSidesEx(1031, flags, reversed, b);
     return 0;
