@@ -16,7 +16,8 @@ Textura::StringT<char16_t> FormatXMLDateTime(const Chronel::DateTime& value);
 
 // The text of FormatXMLDateTime without a string made: a view of the calling thread's
 // own copy, which stays in place until the thread has made the texts of four other
-// dates (or of this one in another locale).
+// dates (or of this one in another locale) after it was lent, also when it was lent
+// again.
 Textura::LightStringT<char16_t> XMLDateTimeText(const Chronel::DateTime& value);
 
 // Reads what FormatXMLDateTime writes on this machine, and what it writes on a

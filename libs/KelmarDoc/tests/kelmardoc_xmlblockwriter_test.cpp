@@ -103,6 +103,27 @@ TEST(XMLBlockWriter, WritesDatesInTheUserLocaleAsItStandsAtEachWrite)
     }
 }
 
+// A date the thread made before four others is the one whose text is kept longest;
+// a start tag that takes it again and then a date of its own keeps both texts: the
+// new one does not go where the one just taken lies.
+TEST(XMLBlockWriter, KeepsADateTakenAgainBesideANewOneInOneStartTag)
+{
+    const KelmarTest::PinnedLocale locale(1031);
+    const DocumentPtr document = NewWriterDocument();
+    const BlockPtr root = document->GetRootBlock();
+    StampRoot(root);
+    const auto make = [](std::initializer_list<Chronel::DateTime> dates) {
+        for (const Chronel::DateTime& date : dates)
+            KelmarDoc::FormatXMLDateTime(date);
+    };
+    make({At(1990, 1, 1, 1, 0), At(1990, 1, 2, 1, 0), At(1990, 1, 3, 1, 0), At(1990, 1, 4, 1, 0)});
+    make({root->GetCreationDate(), At(1991, 1, 1, 1, 0), At(1991, 1, 2, 1, 0), At(1991, 1, 3, 1, 0)});
+
+    const std::string tag = BlockTags(BlockXML(root, 1)).at(0);
+    EXPECT_TRUE(Has(tag, "CreationDate=\"01.03.2024 08:00:00\"")) << tag;
+    EXPECT_TRUE(Has(tag, "ChangeDate=\"02.03.2024 17:45:00\"")) << tag;
+}
+
 TEST(XMLBlockWriter, CountsMoreThanTenChildFieldsAndWritesLevelIDsOnRequest)
 {
     const DocumentPtr document = NewWriterDocument();

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 
 namespace KelmarDoc {
 
@@ -24,14 +25,17 @@ struct Made
     Chronel::DateTime value;
     LCID locale = 0;
     int length = 0;
+    std::uint64_t lent = 0; // when the text was lent last, 0 for never
     char16_t units[Chronel::kDisplayTextRoom];
 };
 
+// A new text goes where the text lent longest ago lies, so that one lent just now,
+// whether made or found, stays in place until four others have been made.
 struct MadeTexts
 {
     static constexpr std::size_t kKept = 4;
     std::array<Made, kKept> made;
-    std::size_t next = 0;
+    std::uint64_t lendings = 0;
 };
 
 // The calling thread's texts, reached out of line: the caller holds their address
@@ -48,16 +52,22 @@ Textura::LightStringT<char16_t> XMLDateTimeText(const Chronel::DateTime& value)
 {
     MadeTexts& texts = ThreadTexts();
     const LCID locale = platform::GetUserDefaultLCID();
-    for (const Made& known : texts.made)
-        if (known.locale == locale && known.value == value)
+    Made* oldest = &texts.made[0];
+    for (Made& known : texts.made) {
+        if (known.locale == locale && known.value == value) {
+            known.lent = ++texts.lendings;
             return Textura::LightStringT<char16_t>(known.units, known.length);
-    Made& fresh = texts.made[texts.next];
+        }
+        if (known.lent < oldest->lent)
+            oldest = &known;
+    }
+    Made& fresh = *oldest;
     // Taken only once it holds the text: a format that raises leaves no entry of it.
     fresh.locale = 0;
     fresh.length = Chronel::PutDisplayText(value, kUserLocale, fresh.units);
     fresh.value = value;
     fresh.locale = locale;
-    texts.next = (texts.next + 1) % MadeTexts::kKept;
+    fresh.lent = ++texts.lendings;
     return Textura::LightStringT<char16_t>(fresh.units, fresh.length);
 }
 
