@@ -707,6 +707,15 @@ MasterTableSaveStatement::~MasterTableSaveStatement()
 
 void MasterTableSaveStatement::Initialize()
 {
+    m_pConnection = ConnectionOf(m_pEnvironment);
+    const bool found = m_pConnection->GetTableDefs()->FindTableDef(m_strTableName, m_pTableDef);
+    Assert(found && !m_pTableDef.IsNull(), "!m_pTableDef.IsEmpty()", __LINE__);
+    const std::shared_ptr<const MasterTableColumns> columns = GetMasterTableColumns(m_pTableDef);
+    m_pTableColumns = columns;
+    m_pLayout = columns->lastRun;
+    m_nFollowed = 0;
+    // The kept containers are taken once the table is known: a constructor that
+    // raises before would leave them held, and the thread without them from then on.
     if (!m_pKeptStorage && m_Columns.Count() == 0 && m_Names.empty() && m_Values.empty()) {
         thread_local KeptStorage kept;
         if (!kept.held) {
@@ -717,13 +726,6 @@ void MasterTableSaveStatement::Initialize()
             m_pKeptStorage = &kept;
         }
     }
-    m_pConnection = ConnectionOf(m_pEnvironment);
-    const bool found = m_pConnection->GetTableDefs()->FindTableDef(m_strTableName, m_pTableDef);
-    Assert(found && !m_pTableDef.IsNull(), "!m_pTableDef.IsEmpty()", __LINE__);
-    const std::shared_ptr<const MasterTableColumns> columns = GetMasterTableColumns(m_pTableDef);
-    m_pTableColumns = columns;
-    m_pLayout = columns->lastRun;
-    m_nFollowed = 0;
     // A save sets some twenty columns; most tables have no more.
     const std::size_t reserved = columns->presets.size() + 20;
     m_Columns.Reserve(static_cast<int>(reserved));
