@@ -99,10 +99,12 @@ bool HasAccess(vosk::IServiceEnvironment* environment, AccessTypeEnum access, co
         }
     }
     const KelmarUser::UserServicePtrC users(environment->GetService<KelmarUser::IUserService>());
-    if (KelmarUser::UserIsAdmin(users, user))
+    // The user is looked up once for what UserIsAdmin and UserIDToName would ask of it.
+    Holdwell::CoPtr<KelmarUser::IUser> found;
+    users->FindUserByID(user, found);
+    if (found && found->IsAdmin())
         return true;
-    StringW name;
-    if (!KelmarUser::UserIDToName(users, user, name)) {
+    if (!found) {
         Explain(info, Private::IDS_USER_NOT_FOUND, "IDS_USER_NOT_FOUND", Quoted(user.Get()));
         return false;
     }
@@ -115,6 +117,7 @@ bool HasAccess(vosk::IServiceEnvironment* environment, AccessTypeEnum access, co
     case 1:
         return true;
     case 0: {
+        const StringW name = found->GetName();
         const std::u16string label = Textura::ToStdString(Label(set, docDef, type));
         if (access == atRead)
             Explain(info, Private::IDS_USER_CANNOT_READ_DOC, "IDS_USER_CANNOT_READ_DOC", Quoted(name), label,

@@ -136,18 +136,26 @@ public:
 
     KelmarUser::UserID GetDocumentOwner(const DocKey& key) override
     {
-        KelmarUser::UserID owner;
-        bool found = false;
-        ForEachListener([&](ISecurityServiceEvents& listener) {
-            if (!found)
-                listener.GetDocumentOwner(key, owner, found);
+        // The call reaches what it asks through one reference, which the std::function
+        // that carries it holds in place: a save asks this of every stored document.
+        struct Asked
+        {
+            const DocKey& key;
+            KelmarUser::UserID owner;
+            bool found = false;
+        } asked{key};
+        ForEachListener([&asked](ISecurityServiceEvents& listener) {
+            if (!asked.found)
+                listener.GetDocumentOwner(asked.key, asked.owner, asked.found);
         });
-        if (found)
-            return owner;
+        if (asked.found)
+            return asked.owner;
         {
             SERVICE_LOCK;
-            if (auto staged = m_Owners.find(KeyOf(key)); staged != m_Owners.end())
-                return staged->second.second;
+            // Mostly no owner is staged, and no key text is made to look for one.
+            if (!m_Owners.empty())
+                if (auto staged = m_Owners.find(KeyOf(key)); staged != m_Owners.end())
+                    return staged->second.second;
         }
         return m_pStore->GetDocumentOwner(key);
     }
