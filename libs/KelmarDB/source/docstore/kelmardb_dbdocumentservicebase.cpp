@@ -881,14 +881,38 @@ const Holdwell::CoPtrC<Tablora::IColumnDef>& Required(const MasterTableColumns& 
     return column;
 }
 
+// The master row's values, each made and set by one copy of the code: a save sets
+// some twenty of them, and code laid out once for each would be fetched anew by every
+// save (the compression and the database's own code in between leave none of it in
+// the instruction cache).
+using StatementValue = MasterTableSaveStatement::Value;
+using ColumnDefPtrC = Holdwell::CoPtrC<Tablora::IColumnDef>;
+
+[[gnu::noinline]] void SetIntAt(MasterTableSaveStatement& statement, const ColumnDefPtrC& column, int value)
+{
+    statement.SetAt(column, StatementValue(value));
+}
+
+[[gnu::noinline]] void SetDateAt(MasterTableSaveStatement& statement, const ColumnDefPtrC& column,
+                                 const Chronel::DateTime& value)
+{
+    statement.SetAt(column, StatementValue(value));
+}
+
+[[gnu::noinline]] void SetTextAt(MasterTableSaveStatement& statement, const ColumnDefPtrC& column,
+                                 const String& value,
+                                 const Holdwell::CoPtrC<Tablora::IConnection>& connection)
+{
+    statement.SetAt(column,
+                    StatementValue(DBDocumentServiceBase::FitStringToColumn(value, column, connection)));
+}
+
 } // namespace
 
 void DBDocumentServiceBase::PrepareSqlDestSave(MasterTableSaveStatement& statement,
                                                const Holdwell::AutoPtrC<DBDocument>& document,
                                                Markwell::XMLEncoding encoding, const DocumentLockInfo& lock)
 {
-    using StatementValue = MasterTableSaveStatement::Value;
-    using ColumnDefPtrC = Holdwell::CoPtrC<Tablora::IColumnDef>;
     // The blob is written straight into the value that the statement binds.
     const ZEPT::ByteArrayValuePtr blob(new ZEPT::ByteArrayValue());
     const vosk::ArrayT<unsigned char>& bytes = blob->GetValue();
@@ -897,52 +921,49 @@ void DBDocumentServiceBase::PrepareSqlDestSave(MasterTableSaveStatement& stateme
     const std::shared_ptr<const MasterTableColumns> columns =
         MasterColumns(statement, *connection, *document);
     const MasterTableColumns& table = *columns;
-    const auto text = [&](const ColumnDefPtrC& column, const String& value) {
-        statement.SetAt(column, StatementValue(FitStringToColumn(value, column, connection)));
-    };
-    const auto optional = [&](const ColumnDefPtrC& column, const auto& set) {
-        if (column)
-            set(column);
-    };
 
-    statement.SetAt(Required(table, table.lockState, u"LOCKSTATE"),
-                    StatementValue(static_cast<int>(lock.GetLockState())));
+    SetIntAt(statement, Required(table, table.lockState, u"LOCKSTATE"),
+             static_cast<int>(lock.GetLockState()));
     if (lock.GetLockState() != KelmarDoc::lsFree) {
-        text(Required(table, table.lockSessionID, u"LOCKSESSIONID"), lock.GetUserID().Get());
-        optional(table.lockDate, [&](const auto& column) {
-            statement.SetAt(column, StatementValue(lock.GetCreationDate()));
-        });
+        SetTextAt(statement, Required(table, table.lockSessionID, u"LOCKSESSIONID"), lock.GetUserID().Get(),
+                  connection);
+        if (table.lockDate)
+            SetDateAt(statement, table.lockDate, lock.GetCreationDate());
     }
-    statement.SetAt(Required(table, table.blobLen, u"BLOBLEN"), StatementValue(bytes.Count()));
-    statement.SetAt(Required(table, table.blobEncoding, u"BLOBENCODING"),
-                    StatementValue(encoding == Markwell::XMLUTF8 ? 1 : 0));
+    SetIntAt(statement, Required(table, table.blobLen, u"BLOBLEN"), bytes.Count());
+    SetIntAt(statement, Required(table, table.blobEncoding, u"BLOBENCODING"),
+             encoding == Markwell::XMLUTF8 ? 1 : 0);
     // An empty blob is no value at all, as a byte array made of no bytes is.
     statement.SetAt(Required(table, table.blob, u"BLOB"),
                     StatementValue(bytes.Count() > 0 ? ZEPT::IValuePtr(blob) : ZEPT::IValuePtr()));
-    optional(table.docTitle, [&](const auto& column) { text(column, DocumentTitle_(*document)); });
-    optional(table.blockCount,
-             [&](const auto& column) { statement.SetAt(column, StatementValue(document->GetBlockCount())); });
+    if (table.docTitle)
+        SetTextAt(statement, table.docTitle, DocumentTitle_(*document), connection);
+    if (table.blockCount)
+        SetIntAt(statement, table.blockCount, document->GetBlockCount());
     // The smallest and the largest of the document's block keys, which are unique.
     KelmarDoc::BlockKeyArray own;
     const KelmarDoc::BlockKeyArray& keys =
         table.minBlockKey || table.maxBlockKey ? SortedBlockKeysOf(*document, own) : own;
     const bool none = keys.Count() == 0;
-    optional(table.minBlockKey,
-             [&](const auto& column) { text(column, none ? String() : keys[0].GetText()); });
-    optional(table.maxBlockKey,
-             [&](const auto& column) { text(column, none ? String() : keys[keys.Count() - 1].GetText()); });
-    optional(table.crDate, [&](const auto& column) {
-        statement.SetAt(column, StatementValue(document->GetCreationDate()));
-    });
-    optional(table.creatorID, [&](const auto& column) { text(column, document->GetCreatorID().Get()); });
-    optional(table.chDate,
-             [&](const auto& column) { statement.SetAt(column, StatementValue(document->GetChangeDate())); });
-    optional(table.changerID, [&](const auto& column) { text(column, document->GetChangerID().Get()); });
-    optional(table.ownerID, [&](const auto& column) { text(column, document->GetOwnerID().Get()); });
-    optional(table.status, [&](const auto& column) {
-        statement.SetAt(column, StatementValue(static_cast<int>(document->GetDocumentStatus())));
-    });
-    optional(table.sync, [&](const auto& column) { statement.SetAt(column, StatementValue(1)); });
+    if (table.minBlockKey)
+        SetTextAt(statement, table.minBlockKey, none ? String() : keys[0].GetText(), connection);
+    if (table.maxBlockKey)
+        SetTextAt(statement, table.maxBlockKey, none ? String() : keys[keys.Count() - 1].GetText(),
+                  connection);
+    if (table.crDate)
+        SetDateAt(statement, table.crDate, document->GetCreationDate());
+    if (table.creatorID)
+        SetTextAt(statement, table.creatorID, document->GetCreatorID().Get(), connection);
+    if (table.chDate)
+        SetDateAt(statement, table.chDate, document->GetChangeDate());
+    if (table.changerID)
+        SetTextAt(statement, table.changerID, document->GetChangerID().Get(), connection);
+    if (table.ownerID)
+        SetTextAt(statement, table.ownerID, document->GetOwnerID().Get(), connection);
+    if (table.status)
+        SetIntAt(statement, table.status, static_cast<int>(document->GetDocumentStatus()));
+    if (table.sync)
+        SetIntAt(statement, table.sync, 1);
 }
 
 void DBDocumentServiceBase::PrepareSqlDestUpdate(MasterTableSaveStatement& statement,
