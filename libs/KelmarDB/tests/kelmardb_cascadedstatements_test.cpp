@@ -17,6 +17,7 @@
 #include <iterator>
 #include <memory>
 #include <set>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -595,6 +596,30 @@ TEST_F(SaveComposer, TheRecordOrderIsAStrictWeakOrderThatKeepsRowsTogether)
                        "B3|first of B3| ", "B3|second of B3|r", "B1|first of B1| ", "B1|second of B1|r"}));
 }
 
+// A document's few records are put in place one by one; a list longer than that
+// (here some 120 records, the master column of the root after detail rows) is sorted.
+TEST_F(SaveComposer, ALongRecordListIsInOrderToo)
+{
+    const KelmarDB::DBDocumentPtr document = NewDocument();
+    const KelmarDoc::BlockPtr root = document->GetRootBlock();
+    root->CreateChildField(u"PLACE", u"at R");
+    for (int i = 1; i <= 40; ++i) {
+        const String number(std::to_string(i).c_str());
+        const KelmarDoc::BlockPtr block =
+            AddBlock(root, BlockDef(u"FONDS.SERIES"), String(std::to_string(100 + i).c_str()).c_str());
+        block->CreateChildField(u"TITLE", String(u"B") + number);
+        block->CreateChildField(u"PLACE", String(u"at B") + number);
+    }
+    root->CreateChildField(u"TITLE", u"R");
+    SaveSqlDestStatementComposer composer(Environment(), KelmarDB::DBDocumentPtrC(document));
+    composer.CollectRecords();
+    const KelmarDB::FieldSqlDests& records = composer.GetRecords();
+    ASSERT_GT(records.Count(), 64);
+    EXPECT_TRUE(records[0]->IsMasterTable());
+    for (int i = 1; i < records.Count(); ++i)
+        EXPECT_LT(FieldSqlDest::Compare(*records[i - 1], *records[i]), 0) << "at " << i;
+}
+
 // ---- save plans --------------------------------------------------------------------
 
 // A store of its own for each case of a table.
@@ -659,8 +684,8 @@ struct PlanStore : CascadeTest
     }
 
     using CascadeTest::connection;
-    using CascadeTest::NewDocument;
     using CascadeTest::Environment;
+    using CascadeTest::NewDocument;
 };
 
 // A save keeps what it read of its type's definitions for the next saves, which

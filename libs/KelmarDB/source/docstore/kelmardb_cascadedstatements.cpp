@@ -1405,10 +1405,21 @@ void SaveSqlDestStatementComposer::CollectRecords()
     const Holdwell::AutoPtrC<KelmarDoc::DocNodeTree> tree = m_pDocument->GetDocNodes();
     for (auto it = tree->GetRoots().GetFirst(); it.IsValid(); it.Next())
         visit(visit, *it.cref_At(), Around{});
-    // The walk mostly finds the records in their order already (the master table's
-    // fields before the rows of one detail table), and the order is total.
+    // The walk mostly finds the records in their order already, or nearly (a master
+    // column's field after a detail row's in its block), and the order is total: a
+    // document's few records are put in place one by one, swapping the pointers, which
+    // counts nothing; a longer list that is out of order is sorted.
+    constexpr int kPlacedOneByOne = 64;
+    const int count = m_Records.Count();
+    if (count <= kPlacedOneByOne) {
+        FieldSqlDestPtr* const records = m_Records.GetData();
+        for (int i = 1; i < count; ++i)
+            for (int j = i; j > 0 && FieldSqlDest::Compare(*records[j - 1], *records[j]) > 0; --j)
+                records[j - 1].Swap(records[j]);
+        return;
+    }
     bool ordered = true;
-    for (int i = 1; i < m_Records.Count() && ordered; ++i)
+    for (int i = 1; i < count && ordered; ++i)
         ordered = FieldSqlDest::Compare(*m_Records[i - 1], *m_Records[i]) < 0;
     if (!ordered)
         m_Records.Sort(RecordOrder());
