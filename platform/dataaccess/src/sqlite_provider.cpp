@@ -299,12 +299,20 @@ int BindText(sqlite3_stmt* stmt, int index, BSTR text, char* kept)
         break;
     }
     case VT_DATE: {
-        // ASCII, so SQLite takes it as UTF-8 without a conversion.
+        // ASCII, so SQLite takes it as UTF-8 without a conversion. With `kept` the
+        // text is bound there in place, as BindText binds a short text: SQLite then
+        // neither copies it nor frees the copy of the last run.
+        static_assert(kDateTextLength <= kShortText);
         char text[kDateTextLength];
         const std::size_t length = DateToChars(v.date, text);
         if (length == 0)
             return errors->Add(DISP_E_OVERFLOW, u"A date parameter lies outside 100-01-01 .. 9999-12-31");
-        rc = sqlite3_bind_text(stmt, index, text, static_cast<int>(length), SQLITE_TRANSIENT);
+        if (kept) {
+            std::memcpy(kept, text, sizeof text);
+            rc = sqlite3_bind_text(stmt, index, kept, static_cast<int>(length), SQLITE_STATIC);
+        } else {
+            rc = sqlite3_bind_text(stmt, index, text, static_cast<int>(length), SQLITE_TRANSIENT);
+        }
         break;
     }
     case VT_ARRAY | VT_UI1: {
@@ -984,12 +992,13 @@ private:
 
     // Binds the values and takes the statement's first step; SQLITE_ROW or
     // SQLITE_DONE in `rc` when it succeeded. A statement run to its end before the
-    // session runs another (`fromBuffers`) binds its short texts from the session's
-    // buffers: every run binds every marker again, so SQLite need not copy them. A
-    // cursor's statement runs on after the call, and SQLite copies its texts. With
-    // `stepFailure` a failed first step of SQLite's kind SQLITE_ERROR finalizes the
-    // statement and answers E_FAIL with `*stepFailure` set, for a fresh try. One copy
-    // serves every path that runs statements: a save takes them all in turn.
+    // session runs another (`fromBuffers`) binds its short texts and its dates from
+    // the session's buffers: every run binds every marker again, so SQLite need not
+    // copy them. A cursor's statement runs on after the call, and SQLite copies its
+    // texts. With `stepFailure` a failed first step of SQLite's kind SQLITE_ERROR
+    // finalizes the statement and answers E_FAIL with `*stepFailure` set, for a fresh
+    // try. One copy serves every path that runs statements: a save takes them all in
+    // turn.
     ONE_COPY HRESULT BindAndStep_(sqlite3_stmt* stmt, const BoundValue* values, std::size_t count,
                                   LONG timeout, bool fromBuffers, int* stepFailure, int& rc)
     {

@@ -1105,6 +1105,77 @@ TEST_F(SqliteTest, BytesBindTheSameHowEverTheStatementRuns)
     EXPECT_EQ(Column(found.Get(), u"id"), (std::vector<LONG>{1, 4}));
 }
 
+// Dates as a statement's parameters: run to its end, a statement binds a date's text
+// where the session keeps the short texts of its markers, which the next statement
+// writes over; a query's rows are read while other statements run, and its date is
+// bound as a copy.
+TEST_F(SqliteTest, DatesBindTheSameHowEverTheStatementRuns)
+{
+    ASSERT_EQ(Exec(db.Get(), u"CREATE TABLE d (id INTEGER, stamp DATETIME)"), S_OK);
+    ASSERT_EQ(Exec(db.Get(), u"CREATE TABLE n (note TEXT, stamp DATETIME)"), S_OK);
+    const auto dateOf = [](int day) {
+        VARIANT stamp;
+        VariantInit(&stamp);
+        stamp.vt = VT_DATE;
+        stamp.date = TheDate() + day;
+        return stamp;
+    };
+    // The same text again and again, another statement's text and date bound to the
+    // same markers in between.
+    for (int row = 0; row < 3; ++row) {
+        Var stamp(dateOf(row));
+        Var id = Var::I4(row);
+        ASSERT_EQ(Exec(db.Get(), u"INSERT INTO d (stamp, id) VALUES (?, ?)",
+                       {{adDBTimeStamp, &stamp}, {adInteger, &id}}),
+                  S_OK);
+        Var note = Var::Text(u"a note longer than a date is");
+        Var other(dateOf(-1000));
+        ASSERT_EQ(Exec(db.Get(), u"INSERT INTO n (note, stamp) VALUES (?, ?)",
+                       {{adVarWChar, &note}, {adDBTimeStamp, &other}}),
+                  S_OK);
+    }
+    // Rows run in one call, each binding its date where the row before bound its own.
+    {
+        const CommandOn insert(db.Get(), u"INSERT INTO d (stamp, id) VALUES (?, ?)");
+        const std::vector<VARIANT> values{dateOf(3), Var::I4(3).v, dateOf(4), Var::I4(4).v};
+        const std::vector<DataTypeEnum> types{adDBTimeStamp, adInteger, adDBTimeStamp, adInteger};
+        LONG done = -1;
+        ASSERT_EQ(ExecuteADOCommandRowsWith(insert.command.Get(), 2, 2, values.data(), types.data(), &done),
+                  S_OK);
+        EXPECT_EQ(done, 2);
+    }
+    // A query's rows, read in the table's order, each compared with its date as it
+    // is read: a later date bound to the same marker in between must not count.
+    const CommandOn select(db.Get(), u"SELECT id FROM d WHERE stamp >= ? ORDER BY rowid");
+    {
+        Var from(dateOf(1));
+        Ptr<ADOParameter> parameter;
+        ASSERT_EQ(
+            select.command->CreateParameter(nullptr, adDBTimeStamp, adParamInput, 0, from.v, parameter.Out()),
+            S_OK);
+        ASSERT_EQ(select.parameters->Append(parameter.Get()), S_OK);
+    }
+    Var source = Var::Unknown(select.command.Get());
+    Ptr<ADORecordset> found;
+    ASSERT_EQ(CreateADORecordset(found.Out()), S_OK);
+    ASSERT_EQ(found->put_CursorLocation(adUseServer), S_OK);
+    ASSERT_EQ(found->Open(source.v, Var::Omitted().v, adOpenForwardOnly, adLockReadOnly, adCmdText), S_OK);
+    Var latest(dateOf(1000));
+    ASSERT_EQ(Exec(db.Get(), u"INSERT INTO n (stamp) VALUES (?)", {{adDBTimeStamp, &latest}}), S_OK);
+    EXPECT_EQ(Column(found.Get(), u"id"), (std::vector<LONG>{1, 2, 3, 4}));
+
+    Ptr<ADORecordset> rows;
+    ASSERT_EQ(
+        Query(db.Get(),
+              u"SELECT group_concat(raw, '|') AS raw FROM (SELECT stamp || '' AS raw FROM d ORDER BY id)",
+              rows),
+        S_OK);
+    Var raw;
+    Value(rows.Get(), u"raw", raw);
+    EXPECT_EQ(Text(raw.v), u"2024-03-05 14:02:11.250|2024-03-06 14:02:11.250|2024-03-07 14:02:11.250|"
+                           u"2024-03-08 14:02:11.250|2024-03-09 14:02:11.250");
+}
+
 // Rows run in one call go in their order until one fails, whose failure is the
 // call's; the count of those that ran tells the caller where to go on.
 TEST_F(SqliteTest, RowsRunInOneCallStopAtTheFirstFailure)
