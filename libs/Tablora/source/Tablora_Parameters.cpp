@@ -364,14 +364,17 @@ void BoundValues::Put_(std::size_t at, const IParameters::Value& value, DriverTy
     } to{*this, at};
     // The kinds a save binds most, a text that is not empty and an integer held as
     // exactly these values, go in as PassValue passes them, without asking the value
-    // its category.
+    // its category. They are told by the identity of their type_info: == on two
+    // type_info objects compares their names as strings whenever the objects differ,
+    // as they do for every other kind. A type with a second type_info object would
+    // take PassValue's way, which gives the same.
     if (const ZEPT::IValue* held = value.GetValue().Get()) {
-        const std::type_info& type = typeid(*held);
-        if (type == typeid(ZEPT::Value<String>)) {
+        const std::type_info* type = &typeid(*held);
+        if (type == &typeid(ZEPT::Value<String>)) {
             const String& text = static_cast<const ZEPT::Value<String>*>(held)->GetValue();
             if (!text.IsEmpty())
                 return Text_(at, adVarWChar, text.c_str(), text.Length());
-        } else if (type == typeid(ZEPT::Value<int>)) {
+        } else if (type == &typeid(ZEPT::Value<int>)) {
             VARIANT number = IntegerVariant(static_cast<const ZEPT::Value<int>*>(held)->GetValue());
             return Take_(at, adInteger, number);
         }
