@@ -216,6 +216,43 @@ int BindText(sqlite3_stmt* stmt, int index, BSTR text, char* kept)
     return sqlite3_bind_text16(stmt, index, text, static_cast<int>(SysStringByteLen(text)), SQLITE_TRANSIENT);
 }
 
+// Binds a date as its text, ASCII, which SQLite takes as UTF-8 without a conversion;
+// a failure is recorded. With `kept` (see BindText) the text is bound there in place,
+// as a short text is: SQLite then neither copies it nor frees the copy of the last run.
+[[gnu::noinline]] HRESULT BindDate(sqlite3_stmt* stmt, int index, DATE date, const ErrorListPtr& errors,
+                                   char* kept)
+{
+    static_assert(kDateTextLength <= kShortText);
+    char text[kDateTextLength];
+    const std::size_t length = DateToChars(date, text);
+    if (length == 0)
+        return errors->Add(DISP_E_OVERFLOW, u"A date parameter lies outside 100-01-01 .. 9999-12-31");
+    int rc = SQLITE_OK;
+    if (kept) {
+        std::memcpy(kept, text, sizeof text);
+        rc = sqlite3_bind_text(stmt, index, kept, static_cast<int>(length), SQLITE_STATIC);
+    } else {
+        rc = sqlite3_bind_text(stmt, index, text, static_cast<int>(length), SQLITE_TRANSIENT);
+    }
+    if (rc != SQLITE_OK)
+        return RecordFailure(errors, nullptr, rc, false);
+    return S_OK;
+}
+
+// Binds a byte array. With `inPlace`, for the parameter's own bytes when the statement
+// runs to its end here (`kept`, see BindText), they are bound where they lie: the
+// parameter holds them until then, and a statement kept after holding them lets them
+// go. Otherwise (a cursor's statement runs on) SQLite copies them.
+[[gnu::noinline]] int BindBytes(sqlite3_stmt* stmt, int index, const VARIANT& v, bool inPlace)
+{
+    const void* data = nullptr;
+    const std::size_t size = BytesIn(v, data);
+    if (inPlace && (data || size == 0))
+        return sqlite3_bind_blob(stmt, index, size ? data : nullptr, static_cast<int>(size), SQLITE_STATIC);
+    const std::vector<unsigned char> bytes = BytesOf(v);
+    return sqlite3_bind_blob(stmt, index, bytes.data(), static_cast<int>(bytes.size()), SQLITE_TRANSIENT);
+}
+
 // Binds one value of any kind; a failure is recorded. `kept` as for BindText.
 [[gnu::noinline]] HRESULT BindAny(sqlite3_stmt* stmt, int index, const BoundValue& bound,
                                   const ErrorListPtr& errors, char* kept)
@@ -298,38 +335,12 @@ int BindText(sqlite3_stmt* stmt, int index, BSTR text, char* kept)
                  : sqlite3_bind_double(stmt, index, d);
         break;
     }
-    case VT_DATE: {
-        // ASCII, so SQLite takes it as UTF-8 without a conversion. With `kept` the
-        // text is bound there in place, as BindText binds a short text: SQLite then
-        // neither copies it nor frees the copy of the last run.
-        static_assert(kDateTextLength <= kShortText);
-        char text[kDateTextLength];
-        const std::size_t length = DateToChars(v.date, text);
-        if (length == 0)
-            return errors->Add(DISP_E_OVERFLOW, u"A date parameter lies outside 100-01-01 .. 9999-12-31");
-        if (kept) {
-            std::memcpy(kept, text, sizeof text);
-            rc = sqlite3_bind_text(stmt, index, kept, static_cast<int>(length), SQLITE_STATIC);
-        } else {
-            rc = sqlite3_bind_text(stmt, index, text, static_cast<int>(length), SQLITE_TRANSIENT);
-        }
+    case VT_DATE:
+        return BindDate(stmt, index, v.date, errors, kept);
+    case VT_ARRAY | VT_UI1:
+        // A copy made above dies with this call: SQLite copies that.
+        rc = BindBytes(stmt, index, v, kept && held == &bound.value.Get());
         break;
-    }
-    case VT_ARRAY | VT_UI1: {
-        // The parameter's own bytes are bound where they lie when the statement runs
-        // to its end here (`kept`, see BindText): the parameter holds them until then,
-        // and a statement kept after holding them lets them go. A copy made above
-        // dies with this call, and a cursor's statement runs on: SQLite copies those.
-        const void* data = nullptr;
-        const std::size_t size = BytesIn(v, data);
-        if (kept && held == &bound.value.Get() && (data || size == 0)) {
-            rc = sqlite3_bind_blob(stmt, index, size ? data : nullptr, static_cast<int>(size), SQLITE_STATIC);
-            break;
-        }
-        const std::vector<unsigned char> bytes = BytesOf(v);
-        rc = sqlite3_bind_blob(stmt, index, bytes.data(), static_cast<int>(bytes.size()), SQLITE_TRANSIENT);
-        break;
-    }
     default:
         return errors->Add(DISP_E_TYPEMISMATCH, Utf16("Parameter " + std::to_string(index) +
                                                       " has a type the database cannot take"));
@@ -340,8 +351,8 @@ int BindText(sqlite3_stmt* stmt, int index, BSTR text, char* kept)
 }
 
 // Binds one value; a failure is recorded. `kept` as for BindText. The values that
-// parameters hold most, a number or text of the parameter's own type or a null, go
-// to SQLite at once; every other value takes BindAny's conversions.
+// parameters hold most, a number, text, date or bytes of the parameter's own type or
+// a null, go to SQLite at once; every other value takes BindAny's conversions.
 HRESULT Bind(sqlite3_stmt* stmt, int index, const BoundValue& bound, const ErrorListPtr& errors, char* kept)
 {
     const VARIANT& v = bound.value.Get();
@@ -352,6 +363,11 @@ HRESULT Bind(sqlite3_stmt* stmt, int index, const BoundValue& bound, const Error
         rc = sqlite3_bind_double(stmt, index, v.dblVal);
     else if (v.vt == VT_BSTR && (bound.type == adVarWChar || bound.type == adEmpty))
         rc = BindText(stmt, index, v.bstrVal, kept);
+    else if (v.vt == VT_DATE &&
+             (bound.type == adDate || bound.type == adDBTimeStamp || bound.type == adEmpty))
+        return BindDate(stmt, index, v.date, errors, kept);
+    else if (v.vt == (VT_ARRAY | VT_UI1) && (bound.type == adVarBinary || bound.type == adEmpty))
+        rc = BindBytes(stmt, index, v, kept != nullptr);
     else if (v.vt == VT_NULL || v.vt == VT_EMPTY)
         rc = sqlite3_bind_null(stmt, index);
     else
