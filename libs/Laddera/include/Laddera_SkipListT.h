@@ -61,8 +61,10 @@
 #include <algorithm>
 #include <atomic>
 #include <climits>
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <exception>
 #include <memory>
 #include <string>
@@ -1359,10 +1361,14 @@ public:
     {
         // Content still in the file has the record's size: it need not be read.
         const int oldSize = n->IsContentInFile_() ? n->GetRecordSize_() : n->GetStreamSize();
-        n->SetElement(key, element);
         // A kept node's key is listed beside it: its new key compares equal to
-        // the old one, so its entry takes it where it stands.
-        if (n->GetCacheChain_() == Node::kUpperChain)
+        // the old one, so its entry takes it where it stands. A key of the same
+        // bytes (most often the very key the node was last given) leaves the entry
+        // as it is, without looking it up.
+        const bool rekeyed =
+            n->GetCacheChain_() == Node::kUpperChain && !SameKeyBytes_(n->ElementKeyRef_(), key);
+        n->SetElement(key, element);
+        if (rekeyed)
             KeptRekeyed(n);
         // A record that grows moves even when its padding would hold it.
         if (n->GetStreamSize() > oldSize) {
@@ -2012,6 +2018,19 @@ private:
         // Among equal keys only the links tell the order.
         if (!m_Kept.Add(node->ElementKeyRef_(), node))
             m_bKeptStale = true;
+    }
+    // Whether two keys hold the same bytes: binary keys are compared; keys of other
+    // types are taken as different.
+    static bool SameKeyBytes_(const Key& a, const Key& b)
+    {
+        if constexpr (std::is_same_v<Key, vosk::BinaryKey>) {
+            const int length = a.Length();
+            return length == b.Length() &&
+                   (length == 0 || a.GetBytes() == b.GetBytes() ||
+                    std::memcmp(a.GetBytes(), b.GetBytes(), static_cast<std::size_t>(length)) == 0);
+        } else {
+            return false;
+        }
     }
     // A kept node took a key equal to its old one: its entry keeps its place.
     void KeptRekeyed(Node* node)
