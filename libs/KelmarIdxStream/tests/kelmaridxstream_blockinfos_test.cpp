@@ -149,6 +149,37 @@ TEST(BlockInfoElementKeys, RunByDocumentBlockIDThenTheLiveFlag)
     EXPECT_TRUE(found.IsNull());
 }
 
+// A document's range is the keys whose first string, up to its zero byte or the key's
+// end, is the document key's bytes: ordered by unsigned bytes, a prefix first.
+TEST(BlockInfoElementKeys, ADocumentsRangeComparesTheFirstStringAlone)
+{
+    const struct
+    {
+        const char16_t* docKey;
+        const char* key;
+        int sign;
+    } cases[] = {
+        {u"B", "42 00 4B 00 00 00 00 09 01", 0},
+        {u"B", "42 41 00 41 00 00 00 00 02 01", -1},
+        {u"BA", "42 00 4B 00 00 00 00 09 01", 1},
+        {u"B", "41 00 4B 00", 1},
+        {u"A", "E4 00 42 00", -1},
+        {u"D\u00E4", "44 E4 00 42 00 00 00 01 00 01", 0},
+        {u"B", "42", 0},
+        {u"B", "42 4B", -1},
+        {u"", "00 42 00", 0},
+        {u"", "", 0},
+        {u"B", "", 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.key);
+        const std::string bytes = Bytes(c.key);
+        const vosk::BinaryKey key(bytes.data(), static_cast<int>(bytes.size()));
+        const int r = KelmarIdxStream::BlockInfo_DocKey_Key(String(c.docKey)).CompareBinaryKey(key);
+        EXPECT_EQ((r > 0) - (r < 0), c.sign);
+    }
+}
+
 TEST(BlockInfoIDs, StartAtOneCountPerListAndSurviveReopening)
 {
     IndexFixture f;

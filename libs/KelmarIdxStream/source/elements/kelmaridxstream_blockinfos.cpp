@@ -14,6 +14,8 @@
 #include <zunt_Match.h>
 
 #include <algorithm>
+#include <cstddef>
+#include <cstring>
 
 namespace KelmarIdxStream {
 namespace {
@@ -361,9 +363,29 @@ vosk::BinaryKey LiveBlockInfoKey(const vosk::BinaryKey& liveKey, std::int32_t id
 
 BlockInfo_DocKey_Key::BlockInfo_DocKey_Key(const String& docKey) : BlockInfoSearchKey(DocKeyOnly(docKey)) {}
 
+namespace {
+
+// The length of the key's first string: up to its zero byte, or the whole key where it
+// has none.
+int FirstStringLength(const vosk::BinaryKey& key)
+{
+    // An empty key may have no bytes at all to search.
+    if (key.Length() == 0)
+        return 0;
+    const auto* zero =
+        static_cast<const char*>(std::memchr(key.GetBytes(), 0, static_cast<std::size_t>(key.Length())));
+    return zero ? static_cast<int>(zero - key.GetBytes()) : key.Length();
+}
+
+} // namespace
+
+// The first strings compared as the component comparer compares them, each found
+// by memchr instead of a byte at a time: a writer compares every new document's key
+// with the last records of both info lists.
 int BlockInfo_DocKey_Key::CompareBinaryKey(const vosk::BinaryKey& key) const
 {
-    return vosk::BinaryKeyComponentComparer(m_Key, key).CompareStrings(1);
+    return vosk::CompareKeyBytes(m_Key.GetBytes(), FirstStringLength(m_Key), key.GetBytes(),
+                                 FirstStringLength(key));
 }
 
 } // namespace KelmarIdxStream
