@@ -698,7 +698,10 @@ std::int32_t ExtFileTermStorage::DocInfoStep(const Holdwell::CoPtrC<KelmarDoc::I
     const BlockInfoPtr docInfo = traits.CreateElement(Writable(root));
     m_nCurrentDocInfoID = docInfo->GetID();
     const vosk::BinaryKey key = traits.GetElementKey(docInfo);
-    Append(impl.GetDocInfosByID(), m_InsertPoints.docInfosByID, m_nCurrentDocInfoID, key);
+    // IDs rise: at the list's end, as its record alone until the commit, from where
+    // the last one ended it (the index's own end point, as the ordinary storage keeps
+    // it), instead of a node found from the head and queued for the commit.
+    AppendNewRecord(impl.GetDocInfosByID(), impl.GetDocInfosByIDEnd(), m_nCurrentDocInfoID, key);
 
     Textura::StringT<char> element;
     traits.WriteElement(element, docInfo);
@@ -726,7 +729,7 @@ std::int32_t ExtFileTermStorage::BlockInfoStep(const Holdwell::AutoPtrC<KelmarDo
     blockInfo->SetRelativePos(m_nBlockSequence++);
     const std::int32_t id = blockInfo->GetID();
     const vosk::BinaryKey key = traits.GetElementKey(blockInfo);
-    Append(impl.GetBlockInfosByID(), m_InsertPoints.blockInfosByID, id, key);
+    AppendNewRecord(impl.GetBlockInfosByID(), impl.GetBlockInfosByIDEnd(), id, key);
     m_BlockInfoIDs.emplace(name, id);
     m_nLastBlockInfoID = id;
 
@@ -1415,9 +1418,7 @@ void ExtFileTermStorage::ClearInsertPoints()
     at.descriptorsByID.Clear();
     at.descriptorsByDocInfoID.Clear();
     at.blockInfos.Clear();
-    at.blockInfosByID.Clear();
     at.docInfos.Clear();
-    at.docInfosByID.Clear();
     at.zones.Clear();
     at.zonesByID.Clear();
     m_InfoBatch.Clear();

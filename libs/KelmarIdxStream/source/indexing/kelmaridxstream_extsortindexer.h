@@ -119,9 +119,7 @@ public:
         Laddera::InsertPointT<IDSkipListTraits<vosk::BinaryKey>> descriptorsByID;
         Laddera::InsertPointT<DescriptorsByDocInfoID::SkipListTraits> descriptorsByDocInfoID;
         Laddera::InsertPointT<BlockInfoSkipListTraits> blockInfos;
-        Laddera::InsertPointT<IDSkipListTraits<vosk::BinaryKey>> blockInfosByID;
         Laddera::InsertPointT<BlockInfoSkipListTraits> docInfos;
-        Laddera::InsertPointT<IDSkipListTraits<vosk::BinaryKey>> docInfosByID;
         Laddera::InsertPointT<ZoneSkipListTraits> zones;
         Laddera::InsertPointT<IDSkipListTraits<Textura::StringT<char16_t>>> zonesByID;
     };
