@@ -937,9 +937,10 @@ TEST(ExtFileTermStorage, TheIndexIsTheSameWhetherTheEntriesByDocumentComeBesideT
 }
 
 // The entries by document go to their file ahead of the commit, while the build goes
-// on: the committed index reads them back once opened again. A second build that is
-// rolled back, or whose commit fails, gives the file its length from before the build
-// back, and the index holds what it held.
+// on, and so do the records of the lists filled before them: the committed index reads
+// them back once opened again. A second build that is rolled back, or whose commit
+// fails, gives every such file its length from before the build back, and the index
+// holds what it held.
 TEST(ExtFileTermStorage, EntriesByDocumentWrittenAheadCountOnlyWithTheirCommit)
 {
     std::vector<KelmarDoc::DocumentPtr> kept;
@@ -950,10 +951,19 @@ TEST(ExtFileTermStorage, EntriesByDocumentWrittenAheadCountOnlyWithTheirCommit)
                    const char16_t* path) { f.Add(block, section, value, at, path, at % 5 != 4); });
     };
     const std::filesystem::path byDocument = f.folder.Path("Bulk.DescriptorsByDocInfoID");
+    const char* const aheadLists[] = {"DescriptorsByDocInfoID", "DescriptorsByID", "BlockInfos",
+                                      "BlockInfosByID",         "DocInfos",        "DocInfosByID"};
+    const auto sizes = [&] {
+        std::vector<std::uintmax_t> result;
+        for (const char* list : aheadLists)
+            result.push_back(std::filesystem::file_size(f.folder.Path(std::string("Bulk.") + list)));
+        return result;
+    };
     const auto built = std::filesystem::file_size(byDocument);
     f.Built(corpus);
     const std::string digest = Digest(f.index.Get());
     const auto size = std::filesystem::file_size(byDocument);
+    const std::vector<std::uintmax_t> committed = sizes();
     EXPECT_GT(size, built);
     for (const bool commit : {false, true}) {
         SCOPED_TRACE(commit ? "failed commit" : "rollback");
@@ -972,6 +982,7 @@ TEST(ExtFileTermStorage, EntriesByDocumentWrittenAheadCountOnlyWithTheirCommit)
             }
         }
         EXPECT_EQ(std::filesystem::file_size(byDocument), size);
+        EXPECT_EQ(sizes(), committed);
         EXPECT_EQ(Digest(f.index.Get()), digest);
     }
     const KelmarIdxStream::IndexPtr reopened = f.index->Reopen();

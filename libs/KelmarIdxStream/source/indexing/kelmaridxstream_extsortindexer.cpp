@@ -388,6 +388,23 @@ int CompareByDocInfoRecords(const vosk::BinaryKey& a, const vosk::BinaryKey& b)
     return (aPadded > bPadded) - (aPadded < bPadded);
 }
 
+// The records the list laid out and has not written ahead yet, to its file ahead of
+// the commit by the file's own thread, a few MB at a time, as long as that thread
+// takes more (JournalCore::WriteAhead): the commit then writes of them only those
+// whose links changed since. Nothing where the journal has no such file.
+template <class List>
+void WriteAppendedAhead(List& list, JournalCore* file)
+{
+    constexpr std::size_t kAheadBytes = 4 << 20;
+    while (file && list.GetAppendedAheadLeft() > 0 && file->MayWriteAhead()) {
+        std::string bytes = file->AheadBuffer();
+        const long long at = list.TakeAppendedAhead(bytes, kAheadBytes);
+        if (at < 0)
+            return;
+        file->WriteAhead(at, std::move(bytes));
+    }
+}
+
 } // namespace
 
 ExtFileTermStorage::ExtFileTermStorage() = default;
@@ -1511,6 +1528,10 @@ void ExtFileTermStorage::BuildIndex()
                 FillLoggedByDocInfo(files, kStepTexts[kind].save);
             else
                 FillIndex(kind, files, kStepTexts[kind].save, order);
+            // The other lists are filled: their records go to their files while the
+            // entries by document are appended.
+            if (kind == rkDescriptors && !m_bAborted)
+                WriteListsAhead();
         } catch (...) {
             // The records by document it reads are kept or made below.
             if (byDocInfoAhead.valid())
@@ -1563,6 +1584,20 @@ void ExtFileTermStorage::BuildIndex()
         facts.ensured = false;
     ForgetFillSection();
     ForgetFilledKeys();
+}
+
+void ExtFileTermStorage::WriteListsAhead()
+{
+    IndexImpl& impl = m_pIndex->GetImpl();
+    IndexJournal& journal = impl.GetJournal();
+    if (!journal.IsActive() || journal.IsCapturing())
+        return;
+    // By their files' places in the journal.
+    WriteAppendedAhead(impl.GetDescriptorsByID(), journal.Core(4));
+    WriteAppendedAhead(*impl.GetBlockInfos(), journal.Core(7));
+    WriteAppendedAhead(impl.GetBlockInfosByID(), journal.Core(8));
+    WriteAppendedAhead(*impl.GetDocInfos(), journal.Core(9));
+    WriteAppendedAhead(impl.GetDocInfosByID(), journal.Core(10));
 }
 
 void ExtFileTermStorage::ForgetFilledKeys()

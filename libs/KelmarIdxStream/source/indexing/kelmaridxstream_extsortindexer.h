@@ -568,6 +568,11 @@ private:
     void OrderFilledByDocInfo();
     // Forgets the filled keys and what the fill of the descriptors by document kept.
     void ForgetFilledKeys();
+    // The records of the lists other than the descriptors by document, complete once
+    // the descriptors are filled, to their files ahead of the commit by threads of
+    // their own, while the build goes on (the entries by document, the longest part,
+    // are appended still).
+    void WriteListsAhead();
     // Deletes the files; a failure is dropped.
     static void DeleteFiles(const vosk::ArrayT<RunFile>& files);
     void ReportProgress(unsigned text, int step);
