@@ -96,13 +96,6 @@ String StepText(unsigned id)
 
 // ---- record bytes ----
 
-void PutInt(std::string& record, std::int32_t value)
-{
-    char bytes[4];
-    std::memcpy(bytes, &value, 4); // little-endian, as the files are
-    record.append(bytes, 4);
-}
-
 // A record's length with its padding: one to four zero bytes, so that the file's
 // records are a multiple of four long and each has at least one.
 int PaddedLength(int length)
@@ -140,17 +133,6 @@ char* PutBigEndianAt(char* at, std::int32_t value)
 char* PutOrderedAt(char* at, std::int32_t value)
 {
     return PutBigEndianAt(at, static_cast<std::int32_t>(static_cast<std::uint32_t>(value) ^ 0x80000000u));
-}
-
-void PutKey(std::string& record, const char* bytes, int length)
-{
-    PutInt(record, length);
-    record.append(bytes, static_cast<std::size_t>(length));
-}
-
-void PutKey(std::string& record, const vosk::BinaryKey& key)
-{
-    PutKey(record, key.GetBytes(), key.Length());
 }
 
 // The text of `length` UTF-16 units at `units`, which lie at any offset: copied, not
@@ -722,10 +704,7 @@ std::int32_t ExtFileTermStorage::DocInfoStep(const Holdwell::CoPtrC<KelmarDoc::I
 
     Textura::StringT<char> element;
     traits.WriteElement(element, docInfo);
-    std::string record;
-    PutKey(record, key);
-    record.append(element.c_str(), static_cast<std::size_t>(element.Length()));
-    WriteRecord(rkDocKeys, record);
+    PutInfoRecord(rkDocKeys, key, element);
     return m_nCurrentDocInfoID;
 }
 
@@ -752,10 +731,7 @@ std::int32_t ExtFileTermStorage::BlockInfoStep(const Holdwell::AutoPtrC<KelmarDo
 
     Textura::StringT<char> element;
     traits.WriteElement(element, blockInfo);
-    std::string record;
-    PutKey(record, key);
-    record.append(element.c_str(), static_cast<std::size_t>(element.Length()));
-    WriteRecord(rkBlockKeys, record);
+    PutInfoRecord(rkBlockKeys, key, element);
     return id;
 }
 
@@ -867,6 +843,18 @@ void ExtFileTermStorage::WriteRecord(RunKindEnum kind, const std::string& record
         DropByDocInfoOrder();
     const int padded = PaddedLength(static_cast<int>(record.size()));
     std::memcpy(RecordRoom(kind, padded), record.data(), record.size());
+    EndRecord(kind, padded);
+}
+
+void ExtFileTermStorage::PutInfoRecord(RunKindEnum kind, const vosk::BinaryKey& key,
+                                       const Textura::StringT<char>& element)
+{
+    const int keyLength = key.Length();
+    const int padded = PaddedLength(4 + keyLength + element.Length());
+    char* at = RecordRoom(kind, padded);
+    at = PutAt(at, keyLength);
+    at = PutAt(at, key.GetBytes(), keyLength);
+    PutAt(at, element.c_str(), element.Length());
     EndRecord(kind, padded);
 }
 

@@ -348,6 +348,9 @@ public:
     int GetRunStream(int length, Streams::FileBinaryWriteStreamPtr& stream, RunKindEnum kind);
     // The record and its padding into the kind's file of its padded length.
     void WriteRecord(RunKindEnum kind, const std::string& record);
+    // The record of a doc info or block info (its key, then the element's bytes), as
+    // WriteRecord takes it, made where it goes instead of in a string first.
+    void PutInfoRecord(RunKindEnum kind, const vosk::BinaryKey& key, const Textura::StringT<char>& element);
     void AppendDescriptorByDocInfo(std::int32_t docInfoID, const vosk::BinaryKey& key);
     // The section of the index section, made the first time.
     Holdwell::CoPtr<KelmarIdx::ISection>
