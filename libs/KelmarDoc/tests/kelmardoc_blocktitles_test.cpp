@@ -63,6 +63,13 @@ TEST(BlockTitle, FormatTitleElementCutsToTheBudget)
         {u"Rome", 0, "..."},
         {u"   ", 0, ""},
         {u"", 5, ""},
+        // Longer texts, with the line end in an early, a late or no group of eight
+        // units, and one beyond the budget.
+        {u"Letters of the north wing", 60, "Letters of the north wing"},
+        {u"Letters of the north wing", 10, "Letters..."},
+        {u"Letters of the\nnorth wing", 40, "Letters of the north wing"},
+        {u"Letters of the north wing\r\n", 40, "Letters of the north wing "},
+        {u"Letters of the north wing\r\nand more", 10, "Letters..."},
     };
     for (const Case& c : cases)
         EXPECT_EQ(Text(Block::FormatTitleElement(String(c.text), c.maximum)), c.formatted)

@@ -14,6 +14,12 @@
 #include <KelmarDef_DefinitionSet.h>
 #include <Textura_Functions.h>
 
+#include <algorithm>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace KelmarDoc {
 
 namespace {
@@ -35,6 +41,26 @@ unsigned long DefinitionLanguage(const Holdwell::CoPtrC<KelmarDef::IBlockDef>& b
         return 0;
     const Holdwell::CoPtrC<KelmarDef::IDefinitionSet> set = blockDef->GetDefinitionSet();
     return set.IsNull() ? 0 : set->GetLanguage();
+}
+
+// Whether the units hold a CR or an LF; with SSE2 eight units are tested at once.
+bool HasLineEnd(const char16_t* units, int count)
+{
+    int i = 0;
+#if defined(__SSE2__)
+    const __m128i cr = _mm_set1_epi16(u'\r');
+    const __m128i lf = _mm_set1_epi16(u'\n');
+    for (; i + 8 <= count; i += 8) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + i));
+        if (_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi16(block, cr), _mm_cmpeq_epi16(block, lf))) != 0)
+            return true;
+    }
+#endif
+    for (; i < count; ++i) {
+        if (units[i] == u'\r' || units[i] == u'\n')
+            return true;
+    }
+    return false;
 }
 
 String BuildTitle(const String (&elements)[3], int maxLength)
@@ -104,16 +130,22 @@ String Block::FormatTitleElement(const String& text, int maxLength)
     int start = 0;
     while (start < length && Textura::IsSpace(units[start]))
         ++start;
-    // The units the budget takes, from `start` to `end`: a CR costs nothing.
+    // The units the budget takes, from `start` to `end`: a CR costs nothing. Without
+    // a line end in the rest of the text, as most titles have none, every unit costs
+    // one.
     int end = start;
-    int budget = maxLength;
     bool lineEnds = false;
-    while (end < length && budget > 0) {
-        const char16_t c = units[end++];
-        if (c == u'\r' || c == u'\n')
-            lineEnds = true;
-        if (c != u'\r')
-            --budget;
+    if (!HasLineEnd(units + start, length - start)) {
+        end = start + std::min(std::max(maxLength, 0), length - start);
+    } else {
+        int budget = maxLength;
+        while (end < length && budget > 0) {
+            const char16_t c = units[end++];
+            if (c == u'\r' || c == u'\n')
+                lineEnds = true;
+            if (c != u'\r')
+                --budget;
+        }
     }
     // Those units without their CRs and with a blank for every LF: a part of the text
     // itself when it has no line ends.
