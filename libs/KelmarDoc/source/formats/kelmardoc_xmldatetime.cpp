@@ -26,7 +26,7 @@ struct Made
     LCID locale = 0;
     int length = 0;
     std::uint64_t lent = 0; // when the text was lent last, 0 for never
-    char16_t units[Chronel::kDisplayTextRoom];
+    char16_t units[Chronel::kDisplayTextRoom] = {};
 };
 
 // A new text goes where the text lent longest ago lies, so that one lent just now,
@@ -38,11 +38,12 @@ struct MadeTexts
     std::uint64_t lendings = 0;
 };
 
-// The calling thread's texts, reached out of line: the caller holds their address
-// and does not reach them again for every text it compares.
-[[gnu::noinline]] MadeTexts& ThreadTexts()
+// The calling thread's texts. KelmarDoc is loaded with the programs that use it,
+// never later with dlopen: its thread's texts sit in the static block, reached
+// without a call.
+MadeTexts& ThreadTexts()
 {
-    thread_local MadeTexts texts;
+    [[gnu::tls_model("initial-exec")]] constinit thread_local MadeTexts texts;
     return texts;
 }
 
