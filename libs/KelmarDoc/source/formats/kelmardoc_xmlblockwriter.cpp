@@ -190,8 +190,10 @@ void XMLBlockWriter::AddStamps_(StartTag& tag, Stamps& stamps, const Block& bloc
 
 void XMLBlockWriter::Write(const BlockPtrC& block, int level)
 {
-    const DocumentPtrC document = block->GetDocument();
-    if (document.IsNull())
+    // The document that holds the block's tree, without a counted pointer: only its
+    // stamps are read, and it serves as the key of the stamps read.
+    const Document* const document = block->GetDocument_();
+    if (!document)
         Faulter::ThrowAssertException("!pDocument.IsEmpty()", kSource, __LINE__);
     BeforeBlockWriting(this, block);
 
@@ -216,10 +218,10 @@ void XMLBlockWriter::Write(const BlockPtrC& block, int level)
         }
     } const restore{*this, m_pInherited, m_pInheritedOf};
     std::optional<Inherited> own;
-    if (!m_pInherited || m_pInheritedOf != document.Get()) {
+    if (!m_pInherited || m_pInheritedOf != document) {
         own.emplace(*document);
         m_pInherited = &*own;
-        m_pInheritedOf = document.Get();
+        m_pInheritedOf = document;
     }
     Stamps stamps(*block);
     AddStamps_(tag, stamps, *block, *m_pInherited);
