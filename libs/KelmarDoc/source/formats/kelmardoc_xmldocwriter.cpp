@@ -13,6 +13,7 @@
 
 #include <optional>
 #include <span>
+#include <string_view>
 
 namespace KelmarDoc {
 
@@ -28,8 +29,9 @@ const char kSource[] = "kelmardoc_xmldocwriter";
 const Markwell::XMLView kDocumentSet(u"kx:DocumentSet");
 const Markwell::XMLView kNamespace(u"xmlns:kx");
 const Markwell::XMLView kContentInfo(u"kx:ContentInfo");
-const Markwell::XMLView kFormat(u"kx:Format");
-const Markwell::XMLView kFormatName(u"KELMAR-DOC1-XML");
+// The format element never changes: its markup goes out as it is, on a line of its
+// own as the element would.
+constexpr std::string_view kFormatElement = "<kx:Format>KELMAR-DOC1-XML</kx:Format>";
 const Markwell::XMLView kCreationDate(u"kx:CreationDate");
 const Markwell::XMLView kDocKey(u"DocKey");
 
@@ -216,7 +218,7 @@ void XMLDocWriter::WriteContentInfo_()
     out.BeginWriteElement(kContentInfo);
     writeIfNotEmpty(u"kx:Title", m_strTitle);
     writeIfNotEmpty(u"kx:Abstract", m_strAbstract);
-    out.WriteElement(kFormat, kFormatName);
+    out.WriteItemMarkup(kFormatElement);
     writeIfNotEmpty(u"kx:Generator", m_strGenerator);
     out.WriteElement(kCreationDate, XMLDateTimeText(GetCurrentDateTime()));
     writeIfNotEmpty(u"kx:SourceDocument", m_strSourceDocument);
