@@ -59,6 +59,20 @@ Unit* PutShortMarkup(Unit* to, std::string_view markup)
     return to;
 }
 
+// Markup of any length before a name: an item's whole markup (the declaration, an
+// element that never changes) goes into narrow output in one copy.
+template <class Unit>
+Unit* PutMarkup(Unit* to, std::string_view markup)
+{
+    if constexpr (sizeof(Unit) == 1) {
+        if (markup.size() > 16) {
+            std::memcpy(to, markup.data(), markup.size());
+            return to + markup.size();
+        }
+    }
+    return PutShortMarkup(to, markup);
+}
+
 // A line end and the spaces of the line's indentation, when the piece starts with one.
 std::size_t LineBreakRoom(XMLLineBreak lineBreak)
 {
@@ -221,7 +235,7 @@ bool AppendPlainName(String& out, XMLLineBreak lineBreak, std::string_view befor
                      std::size_t length, std::string_view after)
 {
     const std::size_t at = out.size();
-    auto* to = PutShortMarkup(
+    auto* to = PutMarkup(
         PutLineBreak(Grow(out, LineBreakRoom(lineBreak) + before.size() + length + after.size()), lineBreak),
         before);
     if (CopyPlain<PlainSet::name>(to, name, length) != length) {
