@@ -8,6 +8,10 @@
 #include <charconv>
 #include <string>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace Markwell {
 
 namespace {
@@ -21,9 +25,25 @@ bool HasLineFeed(const Textura::LightStringT<char16_t>& text)
 }
 
 // Whether two names of `length` units are the same: names are short, a call to compare
-// them would cost more than the comparison.
+// them would cost more than the comparison. With SSE2 a name of eight units and more
+// is compared eight units at a time, its last ones as the block that ends with them.
 bool SameUnits(const char16_t* a, const char16_t* b, std::size_t length)
 {
+#if defined(__SSE2__)
+    if (length >= 8) {
+        const auto differ = [&](std::size_t at) {
+            const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + at));
+            const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + at));
+            return _mm_movemask_epi8(_mm_cmpeq_epi16(x, y)) != 0xFFFF;
+        };
+        std::size_t i = 0;
+        for (; i + 8 <= length; i += 8) {
+            if (differ(i))
+                return false;
+        }
+        return i == length || !differ(length - 8);
+    }
+#endif
     for (std::size_t i = 0; i < length; ++i)
         if (a[i] != b[i])
             return false;

@@ -483,6 +483,41 @@ TEST(XMLWriteStream, MisuseRaisesTheDocumentedTexts)
     EXPECT_EQ("Attempt to write misplaced attribute.", Raised([&] { doc.xml.WriteAttribute(u"a", u"v"); }));
 }
 
+// An end tag names its element in every unit: long names are compared eight units at
+// a time, a difference in the first eight, in a middle group or in the last units
+// alone is found.
+TEST(XMLWriteStream, AnEndTagMustNameItsElementInEveryUnit)
+{
+    struct Case
+    {
+        const char16_t* open;
+        const char16_t* close;
+        const char* error; // null: the element closes
+    };
+    const Case cases[] = {
+        {u"kx:Block", u"kx:Block", nullptr},
+        {u"kx:Block", u"kx:Blocx", "Attempt to close element kx:Blocx when kx:Block is pending."},
+        {u"kx:DocumentSet", u"kx:DocumentSet", nullptr},
+        {u"kx:DocumentSet", u"kx:DocumentSex",
+         "Attempt to close element kx:DocumentSex when kx:DocumentSet is pending."},
+        {u"kx:DocumentSet", u"kz:DocumentSet",
+         "Attempt to close element kz:DocumentSet when kx:DocumentSet is pending."},
+        {u"kx:Document.Set.Of.Many", u"kx:Document.Sxt.Of.Many",
+         "Attempt to close element kx:Document.Sxt.Of.Many when kx:Document.Set.Of.Many is pending."},
+        {u"kx:Document.Set.Of.Many", u"kx:Document.Set.Of.Many", nullptr},
+    };
+    for (const Case& c : cases) {
+        Utf8Doc doc;
+        doc.xml.BeginWriteElement(c.open);
+        if (c.error) {
+            EXPECT_EQ(c.error, Raised([&] { doc.xml.EndWriteElement(c.close); }));
+        } else {
+            doc.xml.EndWriteElement(c.close);
+            doc.xml.CheckNoOpenElementsLeft();
+        }
+    }
+}
+
 TEST(XMLWriteStream, ACommentFirstLeavesTheRootOnTheSameLine)
 {
     Utf8Doc doc;
