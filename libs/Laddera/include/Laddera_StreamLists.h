@@ -20,8 +20,9 @@
 //   20      count x sizeof(Elem)   the elements in list order
 //
 // Inside a transaction page images wait in the write cache, and so do the new
-// links of a page without one (the links alone); the outermost commit writes them
-// between a 0 and a 1 in the consistent byte. Page loads see what is pending.
+// links of a page without one (the links alone); the pages appended wait laid out
+// end to end as the stream will hold them. The outermost commit writes them between
+// a 0 and a 1 in the consistent byte. Page loads see what is pending.
 // Every change is: the byte 0, a sync, the pages, a sync, the rest of the header,
 // the byte 1, a sync.
 #pragma once
@@ -172,6 +173,7 @@ public:
         ZEPT_STREAMLIST_CHECK(m_nTransactionLevel == 0, "m_nTransactionLevel == 0");
         m_WriteCache.Empty();
         m_LinkChanges.clear();
+        ForgetAppended();
         m_pStream = stream;
         StreamLock lock(m_pTraits, "ZEPT_StreamLists", __LINE__);
         m_nEndPos = m_pStream ? m_pStream->Seek64(0, Streams::dirEnd) : 0;
@@ -185,7 +187,10 @@ public:
     std::int32_t GetElementCount() const { return m_nElementCount; }
     Chronel::DateTime GetTimeStamp() const { return m_TimeStamp; }
     // Pages whose image or links wait for the commit.
-    int GetQueuedPageCount() const { return m_WriteCache.Count() + static_cast<int>(m_LinkChanges.size()); }
+    int GetQueuedPageCount() const
+    {
+        return m_WriteCache.Count() + static_cast<int>(m_LinkChanges.size() + m_AppendedPages.size());
+    }
 
     // Page positions come from the file and from the lists' owners: before one is
     // read or written at, it must leave room for a page header between the storage
@@ -212,6 +217,13 @@ public:
         ZEPT_STREAMLIST_CHECK(position >= 0, "nStreamPos >= 0");
         if (page.IsNull() || page->GetRefCount() > 1)
             page = PageRef(new Page());
+        int appendedSize = 0;
+        if (const char* image = AppendedImage(position, appendedSize)) {
+            Streams::MemBinaryReadStream stream(image, appendedSize);
+            page->Read(stream, position, appendedSize);
+            TraceLoad(operation, "WriteCache", *page);
+            return;
+        }
         vosk::StreamWriteCacheElement* pElem = nullptr;
         if (m_WriteCache.Find(position, pElem) && pElem->m_Bytes.Length() > 0) {
             Streams::MemBinaryReadStream image(pElem->m_Bytes.c_str(), pElem->m_Bytes.Length());
@@ -231,8 +243,17 @@ public:
     void StorePage(const Page& page, const char* operation = kStorePage)
     {
         StreamListTrace("%s: StorePage(%lld)", operation, page.m_nPosition);
-        if (m_nTransactionLevel > 0)
+        if (m_nTransactionLevel > 0) {
+            int appendedSize = 0;
+            if (char* image = AppendedImage(page.m_nPosition, appendedSize)) {
+                // In its place where it keeps its size; else every appended page goes
+                // to the write cache, which takes records of any size.
+                if (appendedSize == page.GetBinarySize())
+                    return PutImage(image, page);
+                SpillAppended();
+            }
             return QueueImage(page.m_nPosition, Image(page));
+        }
         StreamLock lock(m_pTraits, "ZEPT_StreamLists", __LINE__);
         WriteImage(page);
     }
@@ -266,14 +287,17 @@ public:
     }
 
     void BeginTransaction() override { ++m_nTransactionLevel; }
+    // The pages in the order of their positions: the write cache's (every one before
+    // the appended pages), the appended ones, then the links alone.
     void CommitTransaction() override
     {
         ZEPT_STREAMLIST_CHECK(m_nTransactionLevel > 0, "m_nTransactionLevel > 0");
-        if (--m_nTransactionLevel > 0 || (m_WriteCache.IsEmpty() && m_LinkChanges.empty()))
+        if (--m_nTransactionLevel > 0 || !HasQueued())
             return;
         StreamLock lock(m_pTraits, "ZEPT_StreamLists", __LINE__);
         BeginWrite();
         m_WriteCache.Flush(m_pStream);
+        WriteAppended();
         WriteLinkChanges();
         EndWrite();
     }
@@ -282,10 +306,11 @@ public:
     void RollbackTransaction() override
     {
         ZEPT_STREAMLIST_CHECK(m_nTransactionLevel > 0, "m_nTransactionLevel > 0");
-        if (--m_nTransactionLevel > 0 || (m_WriteCache.IsEmpty() && m_LinkChanges.empty()))
+        if (--m_nTransactionLevel > 0 || !HasQueued())
             return;
         m_WriteCache.Empty();
         m_LinkChanges.clear();
+        ForgetAppended();
         StreamLock lock(m_pTraits, "ZEPT_StreamLists", __LINE__);
         m_nEndPos = m_pStream->Seek64(0, Streams::dirEnd);
         ReadOrCreateHeader();
@@ -296,7 +321,13 @@ public:
     {
         ZEPT_STREAMLIST_CHECK(page.m_nPosition == m_nEndPos, "page.m_nPosition == m_nEndPos");
         if (m_nTransactionLevel > 0) {
-            QueueImage(page.m_nPosition, Image(page));
+            // The appended pages lie end to end up to the stream's end.
+            if (m_AppendedPages.empty())
+                m_nAppendedFrom = page.m_nPosition;
+            const std::size_t at = m_Appended.size();
+            m_AppendedPages.push_back(at);
+            m_Appended.resize(at + static_cast<std::size_t>(page.GetBinarySize()));
+            PutImage(m_Appended.data() + at, page);
         } else {
             WriteImage(page);
         }
@@ -445,13 +476,9 @@ private:
         m_LinkChanges.clear();
     }
 
-    // The page's bytes as Write puts them on a stream, laid out at once in a block
-    // of their size.
-    static Textura::StringT<char> Image(const Page& page)
+    // The page's bytes as Write puts them on a stream, GetBinarySize() of them at `out`.
+    static void PutImage(char* out, const Page& page)
     {
-        Textura::StringT<char> bytes;
-        bytes.Alloc(page.GetBinarySize());
-        char* out = bytes.str();
         const auto put = [&out](const void* from, std::size_t count) {
             std::memcpy(out, from, count);
             out += count;
@@ -462,7 +489,91 @@ private:
         put(&count, sizeof count);
         if (count > 0)
             put(page.m_Elements.data(), static_cast<std::size_t>(count) * kStreamListElementSize<Elem>);
+    }
+
+    // The same, laid out at once in a block of their size.
+    static Textura::StringT<char> Image(const Page& page)
+    {
+        Textura::StringT<char> bytes;
+        bytes.Alloc(page.GetBinarySize());
+        PutImage(bytes.str(), page);
         return bytes;
+    }
+
+    bool HasQueued() const
+    {
+        return !m_WriteCache.IsEmpty() || !m_LinkChanges.empty() || !m_Appended.empty();
+    }
+
+    // The image of the page a transaction appended at the position, and its size;
+    // null where no appended page begins there.
+    char* AppendedImage(long long position, int& size)
+    {
+        if (m_AppendedPages.empty() || position < m_nAppendedFrom ||
+            position - m_nAppendedFrom >= static_cast<long long>(m_Appended.size()))
+            return nullptr;
+        const auto at = static_cast<std::size_t>(position - m_nAppendedFrom);
+        const auto found = std::lower_bound(m_AppendedPages.begin(), m_AppendedPages.end(), at);
+        if (found == m_AppendedPages.end() || *found != at)
+            return nullptr;
+        const std::size_t end =
+            std::next(found) == m_AppendedPages.end() ? m_Appended.size() : *std::next(found);
+        size = static_cast<int>(end - at);
+        return m_Appended.data() + at;
+    }
+
+    void ForgetAppended()
+    {
+        m_Appended.clear();
+        m_AppendedPages.clear();
+        m_nAppendedFrom = -1;
+    }
+
+    // Hands every appended page to the write cache, as a record of its own.
+    void SpillAppended()
+    {
+        for (std::size_t i = 0; i < m_AppendedPages.size(); ++i) {
+            const std::size_t at = m_AppendedPages[i];
+            const std::size_t end =
+                i + 1 < m_AppendedPages.size() ? m_AppendedPages[i + 1] : m_Appended.size();
+            m_WriteCache.Add(vosk::StreamWriteCacheElement(
+                m_nAppendedFrom + static_cast<long long>(at),
+                Textura::StringT<char>(m_Appended.data() + at, static_cast<int>(end - at))));
+        }
+        ForgetAppended();
+    }
+
+    // The appended pages in writes of whole pages, each of at most kMostAppendedWrite
+    // bytes (or one page); when a write fails, the pages not written stay queued.
+    void WriteAppended()
+    {
+        std::size_t from = 0;
+        std::size_t first = 0;
+        try {
+            while (first < m_AppendedPages.size()) {
+                std::size_t last = first + 1;
+                while (last < m_AppendedPages.size() && m_AppendedPages[last] - from < kMostAppendedWrite)
+                    ++last;
+                std::size_t to = last < m_AppendedPages.size() ? m_AppendedPages[last] : m_Appended.size();
+                if (to - from > kMostAppendedWrite && last > first + 1) {
+                    --last;
+                    to = m_AppendedPages[last];
+                }
+                m_pStream->Seek64(m_nAppendedFrom + static_cast<long long>(from), Streams::dirBegin);
+                m_pStream->Write(m_Appended.data() + from, static_cast<int>(to - from));
+                from = to;
+                first = last;
+            }
+        } catch (...) {
+            m_Appended.erase(m_Appended.begin(), m_Appended.begin() + static_cast<std::ptrdiff_t>(from));
+            m_AppendedPages.erase(m_AppendedPages.begin(),
+                                  m_AppendedPages.begin() + static_cast<std::ptrdiff_t>(first));
+            for (std::size_t& at : m_AppendedPages)
+                at -= from;
+            m_nAppendedFrom += static_cast<long long>(from);
+            throw;
+        }
+        ForgetAppended();
     }
 
     // A page goes to the stream in one write: a write refused half way through a
@@ -489,6 +600,12 @@ private:
     void SetLink(long long position, int offset, long long value, const char* operation)
     {
         if (m_nTransactionLevel > 0) {
+            int appendedSize = 0;
+            if (char* image = AppendedImage(position, appendedSize)) {
+                StreamListTrace("%s: page(%lld) updated in WriteCache", operation, position);
+                std::memcpy(image + offset, &value, 8);
+                return;
+            }
             vosk::StreamWriteCacheElement* pElem = nullptr;
             if (m_WriteCache.Find(position, pElem) && pElem->m_Bytes.Length() > 0) {
                 StreamListTrace("%s: page(%lld) updated in WriteCache", operation, position);
@@ -528,6 +645,14 @@ private:
     std::int32_t m_nElementCount = 0;
     vosk::StreamWriteCache m_WriteCache;
     std::unordered_map<long long, LinkChange> m_LinkChanges;
+    // The pages the transaction appended, end to end from m_nAppendedFrom up to the
+    // stream's end, and where each begins among them: a record in the write cache,
+    // an image of its own and the cache's run at the commit cost more than a page of
+    // a few elements.
+    std::vector<char> m_Appended;
+    std::vector<std::size_t> m_AppendedPages;
+    long long m_nAppendedFrom = -1;
+    static constexpr std::size_t kMostAppendedWrite = 16 << 20;
     std::int32_t m_nTransactionLevel = 0;
     PageRef m_pPage;
 };
@@ -658,7 +783,6 @@ public:
     {
         ZEPT_STREAMLIST_CHECK(m_pStorage != nullptr, "m_pStorage != NULL");
         ZEPT_STREAMLIST_CHECK(m_pStorage->GetEndPos() >= 0, "m_nNewPage >= 0");
-        m_Page.m_Elements.reserve(kStreamListPageElements);
     }
     StreamListUpdateT(const StreamListUpdateT&) = delete;
     StreamListUpdateT& operator=(const StreamListUpdateT&) = delete;
@@ -671,8 +795,8 @@ public:
     }
 
     // Room for `bytes` more bytes of elements, for a caller that knows how many
-    // follow; the page buffer never grows past one page. Only a transaction
-    // collects: outside one, nothing.
+    // follow; the page buffer never grows past one page. Without it the first element
+    // takes room for a whole page. Only a transaction collects: outside one, nothing.
     void Reserve(int bytes)
     {
         if (!m_pStorage->InTransaction() || bytes <= 0)
@@ -686,6 +810,7 @@ public:
 
     void Add(const Elem& element)
     {
+        ReservePage();
         m_Page.m_Elements.push_back(element);
         if (m_Page.Count() == kStreamListPageElements)
             Flush();
@@ -695,6 +820,8 @@ public:
     // one: a page's worth at a time.
     void AddRange(const Elem* elements, int count)
     {
+        if (count > 0 && static_cast<std::size_t>(m_Page.Count() + count) > m_Page.m_Elements.capacity())
+            ReservePage();
         while (count > 0) {
             const int n = std::min(count, kStreamListPageElements - m_Page.Count());
             m_Page.m_Elements.insert(m_Page.m_Elements.end(), elements, elements + n);
@@ -754,6 +881,13 @@ public:
     }
 
 private:
+    // A page's room, where no Reserve gave any.
+    void ReservePage()
+    {
+        if (m_Page.m_Elements.capacity() == 0)
+            m_Page.m_Elements.reserve(kStreamListPageElements);
+    }
+
     static List* Checked(List* pList)
     {
         ZEPT_STREAMLIST_CHECK(pList != nullptr, "m_pStreamList != NULL");

@@ -143,6 +143,29 @@ TEST(StreamLists, LinksChangedInATransactionReadAndCommitAsTheSameChangesOutside
              r.list.RemoveAll([](const DocPointer& d) { return d.doc >= 20; });
              r.Append(40, 3);
          }},
+        // Pages appended in the transaction itself: linked, rewritten whole, emptied.
+        {"an appended page is linked to the next one",
+         [](Rig& r) {
+             r.Append(30, 5);
+             r.Append(35, 3);
+             r.Append(38, 1);
+         }},
+        {"an appended page is rewritten whole",
+         [](Rig& r) {
+             r.Append(30, 5);
+             r.Append(35, 3);
+             Storage::PageRef page;
+             r.storage.LoadPage(page, r.list.GetLastPage());
+             page->m_Elements[1].pos = 77;
+             r.storage.StorePage(*page);
+         }},
+        {"an appended page is emptied between two others",
+         [](Rig& r) {
+             r.Append(30, 5);
+             r.Append(35, 3);
+             r.Append(38, 2);
+             r.list.RemoveAll([](const DocPointer& d) { return d.doc >= 35 && d.doc < 38; });
+         }},
     };
     const auto fill = [](Rig& r) {
         for (int from : {0, 10, 20})
@@ -170,6 +193,36 @@ TEST(StreamLists, LinksChangedInATransactionReadAndCommitAsTheSameChangesOutside
         }
         EXPECT_EQ(plain.Docs(), r.Docs());
     }
+}
+
+// A page appended in a transaction and rewritten shorter in it goes out as its
+// shorter image: what its longer one held past it stays unwritten (zeros before a
+// page appended after it), and the pages appended later still lie where the longer
+// one ended.
+TEST(StreamLists, AnAppendedPageRewrittenShorterInItsTransactionCommitsShorter)
+{
+    Rig r;
+    r.Append(0, 10);
+    const std::string before = r.backing.Bytes();
+    const long long a = static_cast<long long>(before.size());
+    const long long b = a + 20 + 5 * 8;
+    r.storage.BeginTransaction();
+    r.Append(10, 5);
+    r.list.RemoveAll([](const DocPointer& d) { return d.doc >= 10 && d.doc % 2 == 1; });
+    r.Append(15, 2);
+    EXPECT_EQ(3, r.storage.GetQueuedPageCount());
+    EXPECT_EQ((std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 12, 14, 15, 16}), r.Docs());
+    EXPECT_EQ(before, r.backing.Bytes());
+    r.storage.CommitTransaction();
+    EXPECT_EQ(0, r.storage.GetQueuedPageCount());
+    const std::string& after = r.backing.Bytes();
+    ASSERT_EQ(static_cast<std::size_t>(b + 20 + 2 * 8), after.size());
+    EXPECT_EQ(PageHeader(-1, a, 10), r.PageHeader(kPage1));
+    EXPECT_EQ(PageHeader(kPage1, b, 3), r.PageHeader(a));
+    EXPECT_EQ(std::string(16, '\0'), after.substr(static_cast<std::size_t>(a + 20 + 3 * 8), 16));
+    EXPECT_EQ(PageHeader(a, -1, 2), r.PageHeader(b));
+    EXPECT_EQ((std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 12, 14, 15, 16}), r.Docs());
+    EXPECT_EQ(b + 20 + 2 * 8, r.storage.GetEndPos());
 }
 
 TEST(StreamLists, EmptiedPagesAreUnlinkedAndLeftInTheStream)
