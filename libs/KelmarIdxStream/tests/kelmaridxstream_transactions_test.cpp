@@ -999,13 +999,15 @@ TEST(IndexJournal, WritesEndToEndAndKeptFileBytesGrowTheLastRun)
 
 // A list lays its runs out in the room the capture lends (asked for twice, a read
 // between) and hands them over from there: a run that grows the last one, one of its
-// own, and runs that reach into or meet another, which are merged as any write is. The
-// runs and the reads are those of the same bytes written.
+// own, and runs that reach into or meet another, which are merged as any write is; a
+// run laid out past what the capture's first block holds (the half laid out first
+// moves with it to the next block), and a write that grows a run of the full block.
+// The runs and the reads are those of the same bytes written.
 TEST(IndexJournal, WritesFromLentRoomCaptureAsWritesOfTheSameBytes)
 {
     KelmarTest::TemporaryFolder folder{"kelmaridxstream-capture-room-lent"};
     const std::filesystem::path path = folder.Path("file");
-    const std::string original = WriteLetters(path, 10000);
+    const std::string original = WriteLetters(path, 120000);
     KelmarIdxStream::JournalCore core;
     AttachExisting(core, path);
     enum How
@@ -1022,9 +1024,10 @@ TEST(IndexJournal, WritesFromLentRoomCaptureAsWritesOfTheSameBytes)
     };
     // 100 a run of its own; 110 grows it into the run at 300; 310 and 380 grow the last
     // run, the second after kept bytes; 5000 a run of its own, met by 4990's end.
-    const std::vector<Step> steps = {{300, 10, kWrite}, {100, 10, kLent},  {110, 195, kLent},
-                                     {310, 40, kLent},  {350, 30, kKept},  {380, 5, kLent},
-                                     {5000, 10, kLent}, {4990, 10, kLent}, {7000, 1, kWrite}};
+    const std::vector<Step> steps = {{300, 10, kWrite},     {100, 10, kLent},  {110, 195, kLent},
+                                     {310, 40, kLent},      {350, 30, kKept},  {380, 5, kLent},
+                                     {5000, 10, kLent},     {4990, 10, kLent}, {7000, 1, kWrite},
+                                     {20000, 90000, kLent}, {385, 5, kWrite}};
     for (int capture = 0; capture < 2; ++capture) {
         SCOPED_TRACE(capture);
         EXPECT_EQ(nullptr, core.Room(0, 10));
@@ -1058,7 +1061,8 @@ TEST(IndexJournal, WritesFromLentRoomCaptureAsWritesOfTheSameBytes)
             core.WriteFromRoom(position, count);
             EXPECT_EQ(position + static_cast<long long>(count), core.PosByte64());
         }
-        const std::vector<std::pair<long long, std::size_t>> expected = {{100, 285}, {4990, 20}, {7000, 1}};
+        const std::vector<std::pair<long long, std::size_t>> expected = {
+            {100, 290}, {4990, 20}, {7000, 1}, {20000, 90000}};
         EXPECT_EQ(expected, ExpectRunsAndReadsOf(core, model));
         core.EndCapture();
     }

@@ -1146,38 +1146,47 @@ std::map<long long, std::string_view> JournalCore::Captured() const
     return {runs.begin(), runs.end()};
 }
 
-void JournalCore::Reserve(std::size_t end, std::size_t keep)
+// A block that is full stays where it is, with the runs in it, until the capture
+// ends: only the bytes laid out past its last run move to the next one.
+void JournalCore::Reserve(std::size_t count, std::size_t keep)
 {
-    if (end <= m_nBufferRoom)
+    if (m_nBufferUsed + count <= m_nBufferRoom)
         return;
     constexpr std::size_t kLeastRoom = 64 << 10;
-    const std::size_t room = std::max({end, 2 * m_nBufferRoom, kLeastRoom});
+    const std::size_t room = std::max({count, 2 * m_nBufferRoom, kLeastRoom});
     auto grown = std::make_unique_for_overwrite<char[]>(room);
     if (keep > 0)
-        std::memcpy(grown.get(), m_pBuffer.get(), keep);
+        std::memcpy(grown.get(), m_pBuffer.get() + m_nBufferUsed, keep);
+    if (m_nBufferUsed > 0) {
+        m_nFullUsed += m_nBufferUsed;
+        m_FullBlocks.push_back(std::move(m_pBuffer));
+    }
     m_pBuffer = std::move(grown);
     m_nBufferRoom = room;
+    m_nBufferUsed = 0;
 }
 
 JournalCore::Run JournalCore::NewRun(std::size_t size)
 {
-    Reserve(m_nBufferUsed + size);
-    const Run run{m_nBufferUsed, 0, size};
+    Reserve(size);
+    const Run run{m_pBuffer.get() + m_nBufferUsed, 0, size};
     m_nBufferUsed += size;
     return run;
 }
 
 // Room for a run to hold `size` bytes. A run grows by the writes that follow it,
-// one block of records or one page after the other: the last run of the buffer
-// grows where it lies; another one moves to the end with room for twice its size
-// (at most 16 MB more), so that it is copied about once for every doubling.
+// one block of records or one page after the other: the last run of the block grows
+// where it lies while the block has room; another one, or one that fills its block,
+// moves to the end with room for twice its size (at most 16 MB more), so that it is
+// copied about once for every doubling.
 void JournalCore::GrowRun(Run& run, std::size_t size, std::size_t keep)
 {
     if (size <= run.room)
         return;
-    if (run.at + run.room == m_nBufferUsed) {
-        Reserve(run.at + size);
-        m_nBufferUsed = run.at + size;
+    // The last run of this block (a run of a full block lies elsewhere).
+    if (run.room <= m_nBufferUsed && run.bytes == m_pBuffer.get() + (m_nBufferUsed - run.room) &&
+        size - run.room <= m_nBufferRoom - m_nBufferUsed) {
+        m_nBufferUsed += size - run.room;
         run.room = size;
         return;
     }
@@ -1205,7 +1214,7 @@ char* JournalCore::Room(long long at, std::size_t count)
         GrowRun(run, run.size + m_nRoomCount, run.size + laidOut);
         return Bytes(run) + run.size;
     }
-    Reserve(m_nBufferUsed + m_nRoomCount, m_nBufferUsed + laidOut);
+    Reserve(m_nRoomCount, laidOut);
     return m_pBuffer.get() + m_nBufferUsed;
 }
 
@@ -1250,7 +1259,7 @@ bool JournalCore::TakeLent(long long start, const char* bytes, std::size_t count
         if (before->first + static_cast<long long>(before->second.size) >= start)
             return false;
     }
-    const Run run{m_nBufferUsed, count, count};
+    const Run run{m_pBuffer.get() + m_nBufferUsed, count, count};
     m_nBufferUsed += count;
     m_LastRun = m_Captured.emplace(start, run).first;
     return true;
@@ -1367,6 +1376,8 @@ void JournalCore::BeginCapture(bool directTail)
     m_nSize = end;
     m_Captured.clear();
     m_LastRun = m_Captured.end();
+    m_FullBlocks.clear();
+    m_nFullUsed = 0;
     m_nBufferUsed = 0;
     m_nRoomAt = -1;
     m_bMayWriteTail = directTail;
@@ -1480,9 +1491,19 @@ void JournalCore::EndCapture()
         return;
     m_bCapturing = false;
     m_AheadFailure = nullptr;
-    // The runs' buffer is kept for the next capture, up to the bound.
+    // The runs' buffer is kept for the next capture, up to the bound: one block of
+    // the room that this capture's blocks held, where it filled more than one.
     m_Captured.clear();
     m_LastRun = m_Captured.end();
+    if (!m_FullBlocks.empty()) {
+        const std::size_t used = m_nFullUsed + m_nBufferUsed;
+        m_FullBlocks.clear();
+        m_nFullUsed = 0;
+        if (used > m_nBufferRoom && used <= kKeptBufferMost) {
+            m_nBufferRoom = std::bit_ceil(used);
+            m_pBuffer = std::make_unique_for_overwrite<char[]>(m_nBufferRoom);
+        }
+    }
     m_nBufferUsed = 0;
     m_nRoomAt = -1;
     if (m_nBufferRoom > kKeptBufferMost) {
@@ -1865,9 +1886,14 @@ void IndexJournal::Complete()
         const auto putRecord = [&](const Piece& piece) {
             ++recordCount;
             const std::size_t start = out.size();
-            Put(out, static_cast<unsigned char>(piece.fileNumber));
-            Put(out, piece.offset);
-            Put(out, static_cast<std::int32_t>(piece.count));
+            // The record's head in one append: a commit journals thousands of small
+            // stretches.
+            char head[13];
+            head[0] = static_cast<char>(piece.fileNumber);
+            const auto length = static_cast<std::int32_t>(piece.count);
+            std::memcpy(head + 1, &piece.offset, 8);
+            std::memcpy(head + 9, &length, 4);
+            out.append(head, sizeof head);
             if (piece.count < inPlace) {
                 out.append(piece.bytes, piece.count);
                 Put(out, JournalCrc(0, out.data() + start, out.size() - start));

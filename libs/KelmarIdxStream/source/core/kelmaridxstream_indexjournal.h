@@ -205,22 +205,23 @@ private:
     void SpillTail();
     // Into memory over the file's bytes, merged with the runs the write touches.
     void CaptureBytes(long long start, const char* bytes, int count);
-    // A captured run: `size` bytes at `at` in the buffer, with room there for `room`.
+    // A captured run: `size` bytes at `bytes` in one of the buffer's blocks, with room
+    // there for `room`.
     struct Run
     {
-        std::size_t at;
+        char* bytes;
         std::size_t size;
         std::size_t room;
     };
-    char* Bytes(const Run& run) const { return m_pBuffer.get() + run.at; }
+    static char* Bytes(const Run& run) { return run.bytes; }
     // A run at the end of the buffer with room for `size` bytes.
     Run NewRun(std::size_t size);
     // Room for the run to hold `size` bytes, its first `keep` bytes kept (see GrowRun
     // in the source).
     void GrowRun(Run& run, std::size_t size, std::size_t keep);
-    // Room in the buffer up to `end`, its first `keep` bytes kept.
-    void Reserve(std::size_t end, std::size_t keep);
-    void Reserve(std::size_t end) { Reserve(end, m_nBufferUsed); }
+    // Room in the block for `count` bytes past its last run; the first `keep` of them,
+    // laid out there already, are kept.
+    void Reserve(std::size_t count, std::size_t keep = 0);
     // Takes the lent bytes as the write of `count` of them at `start`, where they lie;
     // false where they are to be copied.
     bool TakeLent(long long start, const char* bytes, std::size_t count);
@@ -238,10 +239,14 @@ private:
     // The runs lie one after the other in one buffer, kept from one capture to the
     // next: a commit does not take its runs' memory from the system again, each page
     // of it fresh. A run that grows where another lies after it moves to the end; the
-    // room it leaves stays unused until the capture ends.
+    // room it leaves stays unused until the capture ends. A capture that outgrows the
+    // buffer goes on in a larger block, the full ones kept as they are (their runs are
+    // not copied) until it ends.
     std::unique_ptr<char[]> m_pBuffer;
     std::size_t m_nBufferRoom = 0;
     std::size_t m_nBufferUsed = 0;
+    std::vector<std::unique_ptr<char[]>> m_FullBlocks;
+    std::size_t m_nFullUsed = 0;
     // The room lent (Room): for a write at m_nRoomAt (-1 for none) of up to
     // m_nRoomCount bytes, either at the end of m_LastRun or past m_nBufferUsed; and,
     // while WriteFromRoom writes them, where its bytes lie.
