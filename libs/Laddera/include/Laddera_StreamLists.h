@@ -49,6 +49,7 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <memory>
 #include <type_traits>
 #include <unordered_map>
 #include <utility>
@@ -324,10 +325,8 @@ public:
             // The appended pages lie end to end up to the stream's end.
             if (m_AppendedPages.empty())
                 m_nAppendedFrom = page.m_nPosition;
-            const std::size_t at = m_Appended.size();
-            m_AppendedPages.push_back(at);
-            m_Appended.resize(at + static_cast<std::size_t>(page.GetBinarySize()));
-            PutImage(m_Appended.data() + at, page);
+            m_AppendedPages.push_back(m_Appended.size());
+            PutImage(m_Appended.Extend(static_cast<std::size_t>(page.GetBinarySize())), page);
         } else {
             WriteImage(page);
         }
@@ -565,7 +564,7 @@ private:
                 first = last;
             }
         } catch (...) {
-            m_Appended.erase(m_Appended.begin(), m_Appended.begin() + static_cast<std::ptrdiff_t>(from));
+            m_Appended.ErasePrefix(from);
             m_AppendedPages.erase(m_AppendedPages.begin(),
                                   m_AppendedPages.begin() + static_cast<std::ptrdiff_t>(first));
             for (std::size_t& at : m_AppendedPages)
@@ -649,7 +648,54 @@ private:
     // stream's end, and where each begins among them: a record in the write cache,
     // an image of its own and the cache's run at the commit cost more than a page of
     // a few elements.
-    std::vector<char> m_Appended;
+    // Bytes that grow at their end, the room taken unfilled (a bulk load appends
+    // hundreds of MB of pages in one transaction), and let go of once the commit is
+    // done with them where they are many.
+    class AppendedBytes
+    {
+    public:
+        std::size_t size() const { return m_nSize; }
+        bool empty() const { return m_nSize == 0; }
+        char* data() { return m_pBytes.get(); }
+        void clear()
+        {
+            m_nSize = 0;
+            if (m_nRoom > kKeptRoom) {
+                m_pBytes.reset();
+                m_nRoom = 0;
+            }
+        }
+        // Room for `count` more at the end, to be filled.
+        char* Extend(std::size_t count)
+        {
+            if (count > m_nRoom - m_nSize) {
+                const std::size_t room = std::max({m_nSize + count, 2 * m_nRoom, kLeastRoom});
+                auto grown = std::make_unique_for_overwrite<char[]>(room);
+                if (m_nSize > 0)
+                    std::memcpy(grown.get(), m_pBytes.get(), m_nSize);
+                m_pBytes = std::move(grown);
+                m_nRoom = room;
+            }
+            char* const at = m_pBytes.get() + m_nSize;
+            m_nSize += count;
+            return at;
+        }
+        void ErasePrefix(std::size_t count)
+        {
+            if (count == 0)
+                return;
+            std::memmove(m_pBytes.get(), m_pBytes.get() + count, m_nSize - count);
+            m_nSize -= count;
+        }
+
+    private:
+        static constexpr std::size_t kLeastRoom = 4 << 10;
+        static constexpr std::size_t kKeptRoom = 1 << 20;
+        std::unique_ptr<char[]> m_pBytes;
+        std::size_t m_nSize = 0;
+        std::size_t m_nRoom = 0;
+    };
+    AppendedBytes m_Appended;
     std::vector<std::size_t> m_AppendedPages;
     long long m_nAppendedFrom = -1;
     static constexpr std::size_t kMostAppendedWrite = 16 << 20;
