@@ -131,12 +131,13 @@ String Block::FormatTitleElement(const String& text, int maxLength)
     while (start < length && Textura::IsSpace(units[start]))
         ++start;
     // The units the budget takes, from `start` to `end`: a CR costs nothing. Without
-    // a line end in the rest of the text, as most titles have none, every unit costs
-    // one.
+    // a line end among as many units as the budget counts, as most titles have none,
+    // every unit costs one and the budget ends there; what lies beyond is not looked at.
     int end = start;
     bool lineEnds = false;
-    if (!HasLineEnd(units + start, length - start)) {
-        end = start + std::min(std::max(maxLength, 0), length - start);
+    const int reach = std::min(std::max(maxLength, 0), length - start);
+    if (!HasLineEnd(units + start, reach)) {
+        end = start + reach;
     } else {
         int budget = maxLength;
         while (end < length && budget > 0) {
