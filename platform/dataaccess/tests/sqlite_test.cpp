@@ -43,6 +43,19 @@ std::vector<LONG> Column(ADORecordset* rows, std::u16string_view field)
     return out;
 }
 
+// Opens the server's forward-only cursor over the query, its one marker bound to the
+// value as the type: its rows are read while other statements run.
+void OpenForwardOnly(const CommandOn& query, DataTypeEnum type, const Var& value, Ptr<ADORecordset>& found)
+{
+    Ptr<ADOParameter> parameter;
+    ASSERT_EQ(query.command->CreateParameter(nullptr, type, adParamInput, 0, value.v, parameter.Out()), S_OK);
+    ASSERT_EQ(query.parameters->Append(parameter.Get()), S_OK);
+    Var source = Var::Unknown(query.command.Get());
+    ASSERT_EQ(CreateADORecordset(found.Out()), S_OK);
+    ASSERT_EQ(found->put_CursorLocation(adUseServer), S_OK);
+    ASSERT_EQ(found->Open(source.v, Var::Omitted().v, adOpenForwardOnly, adLockReadOnly, adCmdText), S_OK);
+}
+
 } // namespace
 
 // The table of RunTableCase in this dialect.
@@ -1088,19 +1101,10 @@ TEST_F(SqliteTest, BytesBindTheSameHowEverTheStatementRuns)
     }
     // A query's rows are read after the call that bound its value.
     const CommandOn select(db.Get(), u"SELECT id FROM b WHERE data = ? ORDER BY id");
-    {
-        Var bytes = bytesOf(5000);
-        Ptr<ADOParameter> parameter;
-        ASSERT_EQ(
-            select.command->CreateParameter(nullptr, adEmpty, adParamInput, 0, bytes.v, parameter.Out()),
-            S_OK);
-        ASSERT_EQ(select.parameters->Append(parameter.Get()), S_OK);
-    }
-    Var source = Var::Unknown(select.command.Get());
     Ptr<ADORecordset> found;
-    ASSERT_EQ(CreateADORecordset(found.Out()), S_OK);
-    ASSERT_EQ(found->put_CursorLocation(adUseServer), S_OK);
-    ASSERT_EQ(found->Open(source.v, Var::Omitted().v, adOpenForwardOnly, adLockReadOnly, adCmdText), S_OK);
+    OpenForwardOnly(select, adEmpty, bytesOf(5000), found);
+    if (HasFatalFailure())
+        return;
     ASSERT_EQ(DeleteADOParameters(select.parameters.Get()), S_OK);
     EXPECT_EQ(Column(found.Get(), u"id"), (std::vector<LONG>{1, 4}));
 }
@@ -1147,19 +1151,10 @@ TEST_F(SqliteTest, DatesBindTheSameHowEverTheStatementRuns)
     // A query's rows, read in the table's order, each compared with its date as it
     // is read: a later date bound to the same marker in between must not count.
     const CommandOn select(db.Get(), u"SELECT id FROM d WHERE stamp >= ? ORDER BY rowid");
-    {
-        Var from(dateOf(1));
-        Ptr<ADOParameter> parameter;
-        ASSERT_EQ(
-            select.command->CreateParameter(nullptr, adDBTimeStamp, adParamInput, 0, from.v, parameter.Out()),
-            S_OK);
-        ASSERT_EQ(select.parameters->Append(parameter.Get()), S_OK);
-    }
-    Var source = Var::Unknown(select.command.Get());
     Ptr<ADORecordset> found;
-    ASSERT_EQ(CreateADORecordset(found.Out()), S_OK);
-    ASSERT_EQ(found->put_CursorLocation(adUseServer), S_OK);
-    ASSERT_EQ(found->Open(source.v, Var::Omitted().v, adOpenForwardOnly, adLockReadOnly, adCmdText), S_OK);
+    OpenForwardOnly(select, adDBTimeStamp, Var(dateOf(1)), found);
+    if (HasFatalFailure())
+        return;
     Var latest(dateOf(1000));
     ASSERT_EQ(Exec(db.Get(), u"INSERT INTO n (stamp) VALUES (?)", {{adDBTimeStamp, &latest}}), S_OK);
     EXPECT_EQ(Column(found.Get(), u"id"), (std::vector<LONG>{1, 2, 3, 4}));
