@@ -720,6 +720,11 @@ public:
     int AppendMovedRecords(InsertPoint* pInsertPoint, Key* keys, Element* elements, int count)
     {
         LADDERA_LIST_LOCK();
+        return AppendMovedRecords_(pInsertPoint, keys, elements, count);
+    }
+    // AppendMovedRecords for a caller that holds the lock (GetMutex_).
+    int AppendMovedRecords_(InsertPoint* pInsertPoint, Key* keys, Element* elements, int count)
+    {
         Transaction t(this);
         int created = AppendNewRecords_(pInsertPoint, keys, elements, count);
         if (created == 0)

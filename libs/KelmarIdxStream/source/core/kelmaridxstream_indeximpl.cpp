@@ -1119,11 +1119,14 @@ void IndexImpl::FileHeldDescriptorsByDocInfo_()
     // entry its record alone until the commit writes it, without a node that the
     // commit's queue holds, sorts and lets go of. The list borrows the held keys,
     // which live through the append, as each entry's key and element, and writes
-    // them into the records from where they are (AppendBorrowedRecords).
+    // them into the records from where they are (AppendBorrowedRecords). The entries
+    // rise, sorted, one of each key and all of one doc info: the list compares only
+    // the first with its last (AppendRisingBorrowedRecords).
     entries.reserve(order.size());
     for (const vosk::BinaryKey* key : order)
         entries.push_back({id, key});
-    list.AppendBorrowedRecords(&end.point, entries.data(), order.data(), static_cast<int>(entries.size()));
+    list.AppendRisingBorrowedRecords(&end.point, entries.data(), order.data(),
+                                     static_cast<int>(entries.size()));
     end.Note(list);
     m_HeldByDocInfo.lastDocInfoID = id;
 }

@@ -94,7 +94,7 @@ void AppendNewRecord(Laddera::SkipListT<T>& list, EndPointT<T>& end, K key, E el
 {
     const Loomtrace::DbgThreadMutexLock lock(list.GetMutex_(), "IndexImpl", __LINE__);
     end.Renew(list);
-    list.AppendMovedRecords(&end.point, &key, &element, 1);
+    list.AppendMovedRecords_(&end.point, &key, &element, 1);
     end.Note(list);
 }
 
