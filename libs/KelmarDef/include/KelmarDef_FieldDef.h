@@ -207,6 +207,8 @@ public:
     {
         return m_pSide ? m_pSide->m_pRequired : ConditionExpressions::ExpressionPtr();
     }
+    // Whether a required condition is set: GetRequiredCondition without the counted copy.
+    bool HasRequiredCondition() const { return m_pSide && !m_pSide->m_pRequired.IsNull(); }
     bool IsRequired(const EvalContextBase& context) const;
     // The parsed condition, from the segment's cache or parsed now (field references
     // must name field definitions of the segment); may be empty. Parser errors pass.

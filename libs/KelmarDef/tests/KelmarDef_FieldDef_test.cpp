@@ -134,6 +134,27 @@ TEST(FieldDef, NewFieldDefinitionDefaults)
     EXPECT_EQ(0, field->GetMaxOccurs());
 }
 
+// The cheap test follows the condition itself, also where the field's side record
+// exists for another member or once held a condition that was cleared.
+TEST(FieldDef, HasRequiredConditionFollowsTheCondition)
+{
+    const FieldDefPtr field = FieldDef::Create(false);
+    const auto agrees = [&] { return field->HasRequiredCondition() == !field->GetRequiredCondition().IsNull(); };
+    EXPECT_FALSE(field->HasRequiredCondition());
+    field->SetImageData(u"img");
+    EXPECT_FALSE(field->HasRequiredCondition());
+    EXPECT_TRUE(agrees());
+    ConditionExpressions::ExpressionPtr condition;
+    ConditionExpressions::Parser().Run(S(u"M eq 'a'"), condition);
+    ASSERT_FALSE(condition.IsNull());
+    field->SetRequiredCondition(condition);
+    EXPECT_TRUE(field->HasRequiredCondition());
+    EXPECT_TRUE(agrees());
+    field->SetRequiredCondition(ConditionExpressions::ExpressionPtr());
+    EXPECT_FALSE(field->HasRequiredCondition());
+    EXPECT_TRUE(agrees());
+}
+
 TEST(FieldDef, FallsBackToItsTagPerLanguage)
 {
     const TagPtr tag = Tag(u"Title");

@@ -1067,7 +1067,7 @@ namespace {
 // The field definition and those below it that have a required condition, in pre-order.
 void CollectRequired(const Holdwell::AutoPtr<FieldDef>& field, std::vector<Holdwell::AutoPtr<FieldDef>>& out)
 {
-    if (!field->GetRequiredCondition().IsNull())
+    if (field->HasRequiredCondition())
         out.push_back(field);
     for (auto it = field->GetChildren().GetFirst(); it.IsValid(); it.Next())
         CollectRequired(it.cref_At(), out);

@@ -29,7 +29,7 @@ using FieldDefPtr = Holdwell::AutoPtr<KelmarDef::FieldDef>;
 bool MayBeRequired(const Field& field)
 {
     const KelmarDef::FieldDef* fieldDef = field.GetFieldDef_();
-    return fieldDef && !fieldDef->GetRequiredCondition().IsNull();
+    return fieldDef && fieldDef->HasRequiredCondition();
 }
 
 // The check of one field definition of the block's segment.
@@ -42,7 +42,7 @@ void CheckFieldDef_(Block& block, const FieldDefPtr& fieldDef, vosk::ArrayT<Stri
         if (block.FindChildField(tag, field, false)) {
             if (field->IsRequired() && (field->ValueIsEmpty() || field->IsHierarchical()))
                 paths.Add(field->GetPath());
-        } else if (!fieldDef->GetRequiredCondition().IsNull()) {
+        } else if (fieldDef->HasRequiredCondition()) {
             // A definition without a condition is never required: no context for it.
             const EvalContextPtr context(new EvalContext(block.Self()));
             if (fieldDef->IsRequired(*context))
@@ -61,7 +61,7 @@ void CheckFieldDef_(Block& block, const FieldDefPtr& fieldDef, vosk::ArrayT<Stri
                     paths.Add(member->GetPath());
                 continue;
             }
-            if (fieldDef->GetRequiredCondition().IsNull())
+            if (!fieldDef->HasRequiredCondition())
                 continue;
             const EvalContextPtr context(new EvalContext(block.Self()));
             context->SetParentDocNode(DocNodePtrC(group->Self()));
@@ -79,7 +79,7 @@ void CollectEmptyRequiredFields_(Block& block, const FieldDefPtr& fieldDef, bool
 {
     if (fieldDef.IsNull())
         Faulter::ThrowAssertException("!pFieldDef.IsEmpty()", kFile, __LINE__);
-    if (fieldsMayBeRequired || !fieldDef->GetRequiredCondition().IsNull())
+    if (fieldsMayBeRequired || fieldDef->HasRequiredCondition())
         CheckFieldDef_(block, fieldDef, paths);
     if (!fieldDef->ContainsChildFieldDefs())
         return;

@@ -119,7 +119,7 @@ bool Field::IsRequired() const
     if (m_bIsHierarchical && GetParentField_())
         return false;
     // A definition without a condition is never required: no context for it.
-    if (m_pFieldDef->GetRequiredCondition().IsNull())
+    if (!m_pFieldDef->HasRequiredCondition())
         return false;
     const EvalContextPtr context(new EvalContext(block));
     context->SetField(Self());
