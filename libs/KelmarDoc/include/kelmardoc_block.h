@@ -366,11 +366,18 @@ public:
 
     // ---- stamps and ownership history (a child block without a stamp of its own
     // answers its document's root block's)
-    Chronel::DateTime GetCreationDate() const;
-    KelmarUser::UserID GetCreatorID() const;
-    Chronel::DateTime GetChangeDate() const;
-    KelmarUser::UserID GetChangerID() const;
-    KelmarUser::UserID GetOwnerID() const;
+    Chronel::DateTime GetCreationDate() const { return GetCreationDateRef(); }
+    KelmarUser::UserID GetCreatorID() const { return GetCreatorIDRef(); }
+    Chronel::DateTime GetChangeDate() const { return GetChangeDateRef(); }
+    KelmarUser::UserID GetChangerID() const { return GetChangerIDRef(); }
+    KelmarUser::UserID GetOwnerID() const { return GetOwnerIDRef(); }
+    // The same stamps where this block or the root block holds them, valid until the
+    // stamp is set again or the block goes.
+    const Chronel::DateTime& GetCreationDateRef() const;
+    const KelmarUser::UserID& GetCreatorIDRef() const;
+    const Chronel::DateTime& GetChangeDateRef() const;
+    const KelmarUser::UserID& GetChangerIDRef() const;
+    const KelmarUser::UserID& GetOwnerIDRef() const;
     void SetCreationDate(Chronel::DateTime date)
     {
         KeepImplicitHistory_();

@@ -277,7 +277,8 @@ public:
     // restored and announced again, and the error passes on.
     void SetValue(const String& value);
     void AppendLineToValue(const String& line);
-    bool ValueIsEmpty() const;
+    // Known after the first call, until the value changes.
+    bool ValueIsEmpty() const { return m_EmptyState != 0 ? m_EmptyState == 1 : ReadValueIsEmpty_(); }
     // The value is empty and no child field is non-empty.
     bool IsEmpty() const;
     int CompareValue(const String& value) const;
@@ -319,7 +320,10 @@ public:
     FieldPtr GetChildField(const LightString& tag);
     FieldPtr GetChildField_(const FieldLocus& locus);
     int GetChildFieldCount() const;
-    int GetNonEmptyChildFieldCount() const;
+    int GetNonEmptyChildFieldCount() const
+    {
+        return m_pChildFields.IsNull() ? 0 : CountNonEmptyChildFields_();
+    }
     vosk::IteratorT_<FieldPtr> GetChildFieldsIterator() const;
     // The field's position in its parent's child-field array; -1 without parent.
     int GetChildFieldIndex() const;
@@ -485,6 +489,10 @@ private:
     friend class Block;
 
     const FieldArray* ChildArray_() const { return m_pChildFields.Get(); }
+    // ValueIsEmpty while not known yet: finds out and keeps it.
+    bool ReadValueIsEmpty_() const;
+    // GetNonEmptyChildFieldCount of a field with a child array.
+    int CountNonEmptyChildFields_() const;
     void InsertChildByLocus_(Field* child);
     void RemoveChildByLocus_(Field* child);
     String PreparedValue_(const String& value) const;

@@ -39,34 +39,34 @@ OwnershipHistoryPtr ImplicitHistory(const Block& block)
 
 } // namespace
 
-Chronel::DateTime Block::GetCreationDate() const
+const Chronel::DateTime& Block::GetCreationDateRef() const
 {
     const Block* root = StampSource(*this, m_CreationDate.IsEmpty());
-    return root && root != this ? root->GetCreationDate() : m_CreationDate;
+    return root && root != this ? root->GetCreationDateRef() : m_CreationDate;
 }
 
-KelmarUser::UserID Block::GetCreatorID() const
+const KelmarUser::UserID& Block::GetCreatorIDRef() const
 {
     const Block* root = StampSource(*this, m_CreatorID.Get().IsEmpty());
-    return root && root != this ? root->GetCreatorID() : m_CreatorID;
+    return root && root != this ? root->GetCreatorIDRef() : m_CreatorID;
 }
 
-Chronel::DateTime Block::GetChangeDate() const
+const Chronel::DateTime& Block::GetChangeDateRef() const
 {
     const Block* root = StampSource(*this, m_ChangeDate.IsEmpty());
-    return root && root != this ? root->GetChangeDate() : m_ChangeDate;
+    return root && root != this ? root->GetChangeDateRef() : m_ChangeDate;
 }
 
-KelmarUser::UserID Block::GetChangerID() const
+const KelmarUser::UserID& Block::GetChangerIDRef() const
 {
     const Block* root = StampSource(*this, m_ChangerID.Get().IsEmpty());
-    return root && root != this ? root->GetChangerID() : m_ChangerID;
+    return root && root != this ? root->GetChangerIDRef() : m_ChangerID;
 }
 
-KelmarUser::UserID Block::GetOwnerID() const
+const KelmarUser::UserID& Block::GetOwnerIDRef() const
 {
     const Block* root = StampSource(*this, m_OwnerID.Get().IsEmpty());
-    return root && root != this ? root->GetOwnerID() : m_OwnerID;
+    return root && root != this ? root->GetOwnerIDRef() : m_OwnerID;
 }
 
 void Block::SetOwnerID(const KelmarUser::UserID& id, bool record)

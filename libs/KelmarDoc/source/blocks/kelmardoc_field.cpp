@@ -776,14 +776,12 @@ void Field::AppendLineToValue(const String& line)
     SetValue(joined);
 }
 
-bool Field::ValueIsEmpty() const
+bool Field::ReadValueIsEmpty_() const
 {
-    if (m_EmptyState == 0) {
-        // No text is empty in either kind; only a rich text needs its plain form.
-        const bool empty = m_Value.IsEmpty() || (IsRichText() && vosk::RTFIsEmpty(m_Value));
-        m_EmptyState = empty ? 1 : 2;
-    }
-    return m_EmptyState == 1;
+    // No text is empty in either kind; only a rich text needs its plain form.
+    const bool empty = m_Value.IsEmpty() || (IsRichText() && vosk::RTFIsEmpty(m_Value));
+    m_EmptyState = empty ? 1 : 2;
+    return empty;
 }
 
 bool Field::IsEmpty() const

@@ -627,10 +627,11 @@ int Field::GetChildFieldCount() const
     return m_pChildFields.IsNull() ? 0 : m_pChildFields->Count();
 }
 
-int Field::GetNonEmptyChildFieldCount() const
+int Field::CountNonEmptyChildFields_() const
 {
     int count = 0;
-    for (int i = 0; i < GetChildFieldCount(); ++i) {
+    const int childCount = m_pChildFields->Count();
+    for (int i = 0; i < childCount; ++i) {
         if (!(*m_pChildFields)[i]->IsEmpty())
             ++count;
     }

@@ -100,17 +100,18 @@ struct XMLBlockWriter::StartTag
     std::size_t count = 0;
 };
 
-// The values of the stamps a start tag points to: the block's users as it answers
-// them, the dates' texts as the thread's kept texts lend them (two dates, which the
-// four texts kept hold until the tag is written).
+// The values of the stamps a start tag points to: the block's users where the block
+// or its root holds them (nothing sets them before the tag is written), the dates'
+// texts as the thread's kept texts lend them (two dates, which the four texts kept
+// hold until the tag is written).
 struct XMLBlockWriter::Stamps
 {
     explicit Stamps(const Block& block)
-        : creator(block.GetCreatorID()), changer(block.GetChangerID()), owner(block.GetOwnerID())
+        : creator(block.GetCreatorIDRef()), changer(block.GetChangerIDRef()), owner(block.GetOwnerIDRef())
     {}
 
     Textura::LightStringT<char16_t> creationDate, changeDate;
-    KelmarUser::UserID creator, changer, owner;
+    const KelmarUser::UserID &creator, &changer, &owner;
 };
 
 struct XMLBlockWriter::Inherited
@@ -179,10 +180,10 @@ void XMLBlockWriter::AddStamps_(StartTag& tag, Stamps& stamps, const Block& bloc
         if (UserWritten(value, inheritedID, root))
             tag.Add(attribute, value.Get());
     };
-    if (DateText_(block.GetCreationDate(), inherited.creationDate, root, stamps.creationDate))
+    if (DateText_(block.GetCreationDateRef(), inherited.creationDate, root, stamps.creationDate))
         tag.Add(kCreationDateAttribute, stamps.creationDate);
     addUser(kCreatorIDAttribute, stamps.creator, inherited.creator);
-    if (DateText_(block.GetChangeDate(), inherited.changeDate, root, stamps.changeDate))
+    if (DateText_(block.GetChangeDateRef(), inherited.changeDate, root, stamps.changeDate))
         tag.Add(kChangeDateAttribute, stamps.changeDate);
     addUser(kChangerIDAttribute, stamps.changer, inherited.changer);
     addUser(kOwnerIDAttribute, stamps.owner, inherited.owner);
