@@ -150,12 +150,28 @@ public:
             if (static_cast<unsigned>(commentStart2Part1) < 128)
                 m_Table.kinds[static_cast<unsigned>(commentStart2Part1)] |= Private::kTermMarker;
         }
+        m_NoBlankRuns = !delimiters.IsEmpty() && mode == dmNoBlank;
     }
 
     template <class Stream>
     bool Read(Textura::StringT<c>& term, int& termCount, int& start, Stream& stream) const;
 
 private:
+    // The usual term of a stream in memory: it begins at the stream's position with a
+    // plain character, runs over plain characters and blanks that are no delimiters,
+    // and ends at a delimiter or at the end. Read takes it here, in a few instructions,
+    // and leaves every other term to ReadAny_. False, with nothing read, when the term
+    // is not such a one.
+    template <class Stream>
+    bool ReadPlainRun_(Textura::StringT<c>& term, int& termCount, int& start, Stream& stream) const;
+    template <class Stream>
+    [[gnu::noinline]] bool ReadAny_(Textura::StringT<c>& term, int& termCount, int& start,
+                                    Stream& stream) const;
+    unsigned KindOf_(c ch) const
+    {
+        return static_cast<unsigned>(ch) < 128 ? m_Table.kinds[static_cast<unsigned>(ch)] : 0xFFu;
+    }
+
     const vosk::HashListT<c>& m_Delimiters;
     // Kept as a number: a value outside the enumeration is refused when a term is read.
     std::underlying_type_t<DelimiterModeEnum> m_Mode;
@@ -168,6 +184,8 @@ private:
     bool m_AllAscii = true;
     bool m_LineComments = false;
     c m_CommentFirst = c(0);
+    // A non-empty delimiter set in dmNoBlank, where ReadPlainRun_ may take a term.
+    bool m_NoBlankRuns = false;
 };
 
 template <class c, class Stream>
@@ -184,6 +202,54 @@ bool ReadTerm(Textura::StringT<c>& term, int& termCount, int& start, Stream& str
 template <class c>
 template <class Stream>
 bool TermReaderT<c>::Read(Textura::StringT<c>& term, int& termCount, int& start, Stream& stream) const
+{
+    if constexpr (Private::DirectTextReadStream<Stream, c>) {
+        if (m_NoBlankRuns && ReadPlainRun_(term, termCount, start, stream))
+            return true;
+    }
+    return ReadAny_(term, termCount, start, stream);
+}
+
+// The term ReadAny_ reads from the same position: no leading blank to skip, the run
+// of plain characters and blanks ends the term where a delimiter that begins no
+// comment follows it (consumed) or at the end, and no marker lies within it.
+template <class c>
+template <class Stream>
+bool TermReaderT<c>::ReadPlainRun_(Textura::StringT<c>& term, int& termCount, int& start,
+                                   Stream& stream) const
+{
+    const c* const at = stream.GetCurPtr();
+    const c* const end = reinterpret_cast<const c*>(stream.GetCore()->GetEnd());
+    if (at >= end || KindOf_(*at) != Private::kTermPlain)
+        return false;
+    const c* p = at + 1;
+    while (p < end && (KindOf_(*p) & ~unsigned(Private::kTermBlank)) == 0)
+        ++p;
+    // A character that begins a comment marker stops the run above, so the run ends
+    // before no comment; a delimiter that a comment follows is read character by
+    // character.
+    const c* next = p;
+    if (p < end) {
+        if ((KindOf_(*p) & ~unsigned(Private::kTermBlank)) != Private::kTermDelimiter ||
+            (m_LineComments && p + 1 < end && p[1] == m_CommentFirst))
+            return false;
+        ++next;
+    }
+    start = stream.PosChar32();
+    stream.GetCore()->SetCurPtr(const_cast<char*>(reinterpret_cast<const char*>(next)));
+    ++termCount;
+    while (p > at && Textura::IsSpace(p[-1]))
+        --p;
+    if (p == at)
+        term = Textura::StringT<c>();
+    else
+        term.Copy(at, static_cast<int>(p - at));
+    return true;
+}
+
+template <class c>
+template <class Stream>
+bool TermReaderT<c>::ReadAny_(Textura::StringT<c>& term, int& termCount, int& start, Stream& stream) const
 {
     const vosk::HashListT<c>& delimiters = m_Delimiters;
     const auto mode = m_Mode;

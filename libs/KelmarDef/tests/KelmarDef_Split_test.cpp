@@ -14,6 +14,7 @@
 #include <libxml/tree.h>
 #include <unicode/ustring.h>
 
+#include <iterator>
 #include <random>
 #include <string>
 #include <vector>
@@ -227,13 +228,45 @@ TEST(Split, AgreesWithIcuTokensOnRandomTexts)
     }
 }
 
+// A text read stream that shows the term reader no memory: the reader takes it
+// character by character, as it takes a stream over a file.
+class CharByCharStream
+{
+public:
+    explicit CharByCharStream(const std::u16string& text)
+        : m_Stream(text.data(), static_cast<int>(text.size()))
+    {}
+
+    bool AtEnd() { return m_Stream.AtEnd(); }
+    char16_t GetChar() { return m_Stream.GetChar(); }
+    char16_t PeekChar() { return m_Stream.PeekChar(); }
+    int PosChar32() { return m_Stream.PosChar32(); }
+    template <class What>
+    bool IsNext(const What& what)
+    {
+        return m_Stream.IsNext(what);
+    }
+    template <class What>
+    bool Match(const What& what)
+    {
+        return m_Stream.Match(what);
+    }
+    int SkipWhiteSpace() { return m_Stream.SkipWhiteSpace(); }
+    void ReadToEnd(Textura::StringT<char16_t>& out) { m_Stream.ReadToEnd(out); }
+
+private:
+    Streams::MemTextReadStreamT<char16_t> m_Stream;
+};
+
 // Every call of the term reader over a text, with the comment markers the index reads
 // with (or another comment start): each term as "[term]start/count@position" (the
 // count and the stream position after the call), and the last call, which finds
 // nothing, as "=start/count@position". With `oneReader`, every call goes through one
-// TermReaderT made before the first.
+// TermReaderT made before the first; with `charByChar`, the text is read through a
+// CharByCharStream.
 std::u16string ReadAll(const std::u16string& text, const std::u16string& delimiters, DelimiterModeEnum mode,
-                       bool comments, const char16_t* otherCommentStart = nullptr, bool oneReader = false)
+                       bool comments, const char16_t* otherCommentStart = nullptr, bool oneReader = false,
+                       bool charByChar = false)
 {
     Textura::LightStringT<char16_t> commentStart;
     char16_t commentStart2Part1 = 0;
@@ -251,23 +284,32 @@ std::u16string ReadAll(const std::u16string& text, const std::u16string& delimit
         return std::u16string(digits.begin(), digits.end());
     };
     const DelimiterSetW set = Set(delimiters);
-    Streams::MemTextReadStreamT<char16_t> stream(text.data(), static_cast<int>(text.size()));
-    Textura::StringT<char16_t> term = S(u"stale");
-    int count = 0;
-    std::u16string out;
-    const TermReaderT<char16_t> reader(set, mode, comments, commentStart, commentStart2Part1,
-                                       commentStart2Part2, commentEnd);
-    for (int call = 0; call < 64; ++call) {
-        int start = -1;
-        const bool found = oneReader ? reader.Read(term, count, start, stream)
-                                     : ReadTerm(term, count, start, stream, set, mode, comments, commentStart,
-                                                commentStart2Part1, commentStart2Part2, commentEnd);
-        const std::u16string where = number(start) + u"/" + number(count) + u"@" + number(stream.PosChar32());
-        if (!found)
-            return out + u"=" + where + (term.IsEmpty() ? u"" : u" term left");
-        out += u"[" + Wide(term) + u"]" + where + u" ";
+    const auto readAll = [&](auto& stream) {
+        Textura::StringT<char16_t> term = S(u"stale");
+        int count = 0;
+        std::u16string out;
+        const TermReaderT<char16_t> reader(set, mode, comments, commentStart, commentStart2Part1,
+                                           commentStart2Part2, commentEnd);
+        for (int call = 0; call < 64; ++call) {
+            int start = -1;
+            const bool found = oneReader
+                                   ? reader.Read(term, count, start, stream)
+                                   : ReadTerm(term, count, start, stream, set, mode, comments, commentStart,
+                                              commentStart2Part1, commentStart2Part2, commentEnd);
+            const std::u16string where =
+                number(start) + u"/" + number(count) + u"@" + number(stream.PosChar32());
+            if (!found)
+                return out + u"=" + where + (term.IsEmpty() ? u"" : u" term left");
+            out += u"[" + Wide(term) + u"]" + where + u" ";
+        }
+        return out + u"runaway";
+    };
+    if (charByChar) {
+        CharByCharStream stream(text);
+        return readAll(stream);
     }
-    return out + u"runaway";
+    Streams::MemTextReadStreamT<char16_t> stream(text.data(), static_cast<int>(text.size()));
+    return readAll(stream);
 }
 
 // The terms, their positions and counts the reader gives are those the index stores:
@@ -346,6 +388,35 @@ TEST(TermReader, TermsPositionsAndCounts)
                   ReadAll(text, c.delimiters, c.mode, c.comments, c.commentStart, true))
             << "one reader: " << std::string(text.begin(), text.end()) << " mode " << c.mode << " comments "
             << c.comments;
+        EXPECT_EQ(std::u16string(c.read),
+                  ReadAll(text, c.delimiters, c.mode, c.comments, c.commentStart, true, true))
+            << "char by char: " << std::string(text.begin(), text.end()) << " mode " << c.mode << " comments "
+            << c.comments;
+    }
+}
+
+// A stream in memory, which the reader walks through by runs of characters, gives the
+// terms, positions and counts of the same text read character by character: random
+// texts of letters, blanks, delimiters, comment markers and characters beyond ASCII,
+// under delimiter sets with and without blanks, in both modes, with and without
+// comments.
+TEST(TermReader, RunsInMemoryAgreeWithReadingCharacterByCharacter)
+{
+    std::mt19937 random(4321);
+    const char16_t alphabet[] = {u'a',  u'b',  u'a', u'b',      u' ',      u' ', u';',
+                                 u'\t', u'\n', u'*', u'\u00e9', u'\u3000', u','};
+    const char16_t* const sets[] = {u" ", u";", u" ;", u"\n", u"*", u";\u3000", u"\u00e9 "};
+    for (int round = 0; round < 3000; ++round) {
+        std::u16string text;
+        const int length = static_cast<int>(random() % 20);
+        for (int i = 0; i < length; ++i)
+            text.push_back(alphabet[random() % std::size(alphabet)]);
+        const char16_t* delimiters = sets[random() % std::size(sets)];
+        const DelimiterModeEnum mode = random() % 3 == 0 ? dmBlank : dmNoBlank;
+        const bool comments = random() % 4 != 0;
+        EXPECT_EQ(ReadAll(text, delimiters, mode, comments, nullptr, true, true),
+                  ReadAll(text, delimiters, mode, comments, nullptr, true))
+            << std::string(text.begin(), text.end()) << " mode " << mode << " comments " << comments;
     }
 }
 
