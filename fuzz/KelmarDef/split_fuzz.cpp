@@ -2,7 +2,9 @@
 // fail, and a found term lies inside the working text.
 //
 // The term reader with comments, also with an empty comment start, second part or
-// end: every term it answers is read from the text, so that reading to the end ends.
+// end: every term it answers is read from the text, so that reading to the end ends;
+// over a stream whose memory it sees it answers what it answers when it takes the
+// text character by character.
 //
 // Input: byte 0 selects the mode and the position's low bits, byte 1 the count of
 // delimiter characters (bits 0-2) and which comment patterns are empty (bits 3-5);
@@ -16,6 +18,36 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+// The text stream with its memory hidden from the term reader, which then takes the
+// text character by character, as it takes a stream over a file.
+class CharByCharStream : public Streams::MemTextReadStreamT<char16_t>
+{
+public:
+    using MemTextReadStreamT::MemTextReadStreamT;
+
+private:
+    using MemTextReadStreamT::GetCurPtr;
+};
+static_assert(KelmarDef::Private::DirectTextReadStream<Streams::MemTextReadStreamT<char16_t>, char16_t>);
+static_assert(!KelmarDef::Private::DirectTextReadStream<CharByCharStream, char16_t>);
+
+// What one call of the term reader answered: the term, the count and start it set,
+// and the stream's position after the call.
+struct Answer
+{
+    std::u16string term;
+    int count;
+    int start;
+    int next;
+    bool operator==(const Answer&) const = default;
+};
+
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
@@ -65,21 +97,31 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         commentStart2Part2 = empty;
     if (data[1] & 0x20)
         commentEnd = empty;
-    Streams::MemTextReadStreamT<char16_t> stream(text);
-    Textura::StringT<char16_t> read;
-    int count = 0;
-    int at = 0;
-    for (;;) {
-        int start = -1;
-        if (!KelmarDef::ReadTerm(read, count, start, stream, set, mode, true, commentStart,
-                                 commentStart2Part1, commentStart2Part2, commentEnd))
-            break;
-        const int next = stream.PosChar32();
-        if (next <= at || next > text.Length() || start < at || start > next || read.Length() > next - start)
+    const auto readAll = [&](auto& stream) {
+        std::vector<Answer> answers;
+        Textura::StringT<char16_t> read;
+        int count = 0;
+        int at = 0;
+        for (;;) {
+            int start = -1;
+            if (!KelmarDef::ReadTerm(read, count, start, stream, set, mode, true, commentStart,
+                                     commentStart2Part1, commentStart2Part2, commentEnd))
+                break;
+            const int next = stream.PosChar32();
+            if (next <= at || next > text.Length() || start < at || start > next ||
+                read.Length() > next - start)
+                std::abort();
+            at = next;
+            answers.push_back({std::u16string(read.c_str(), static_cast<std::size_t>(read.Length())), count,
+                               start, next});
+        }
+        if (!stream.AtEnd() || !read.IsEmpty())
             std::abort();
-        at = next;
-    }
-    if (!stream.AtEnd() || !read.IsEmpty())
+        return answers;
+    };
+    Streams::MemTextReadStreamT<char16_t> stream(text);
+    CharByCharStream slowly(text);
+    if (readAll(stream) != readAll(slowly))
         std::abort();
     return 0;
 }
