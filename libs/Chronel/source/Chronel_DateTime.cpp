@@ -32,7 +32,7 @@ namespace {
 void DateTime::GetCurrentDateTime()
 {
     std::uint64_t local = 0;
-    if (!UtcTicksToLocal(UtcTicksNow(), local))
+    if (!UtcTicksToLocalNow(UtcTicksNow(), local))
         Faulter::ThrowSysError(platform::err::InvalidParameter);
     // Whole milliseconds, as the broken-down clock gives them.
     m_value = local - local % kTicksPerMillisecond;

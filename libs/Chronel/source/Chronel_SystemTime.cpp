@@ -115,6 +115,73 @@ bool UtcTicksToLocal(std::uint64_t utc, std::uint64_t& local)
     return AddChecked(utc, offset * kTicksPerSecond, local);
 }
 
+namespace {
+
+// The offset in force over one UTC hour, kept for the clock's readings of a thread:
+// without it every reading of the local time converts through the zone's rules
+// (localtime_r). An hour is kept only when the offsets at its first and its last
+// second agree. A zone changes its offset at most once within an hour, so the
+// offset then holds for the whole hour; an hour with a change in it (on a half or
+// quarter hour of UTC) is converted at every reading. The zone's names and standard
+// offset are kept with it: tzset, which a change of TZ needs before localtime_r
+// follows it, sets them, so the first reading after it converts again.
+struct KeptOffset
+{
+    bool held = false;
+    std::int64_t start = 0; // the hour's first second since 1970
+    std::int64_t offset = 0;
+    const char* names[2] = {nullptr, nullptr};
+    long zone = 0;
+    int daylight = 0;
+
+    bool SameZone() const
+    {
+        return names[0] == tzname[0] && names[1] == tzname[1] && zone == timezone && daylight == ::daylight;
+    }
+};
+
+KeptOffset& ThreadOffset()
+{
+    // Chronel is loaded with the programs that use it, never later with dlopen.
+    [[gnu::tls_model("initial-exec")]] constinit thread_local KeptOffset kept;
+    return kept;
+}
+
+[[gnu::noinline]] bool KeepOffsetOfHour(KeptOffset& kept, std::int64_t seconds, std::int64_t& offset)
+{
+    const std::int64_t start = FloorDiv(seconds, 3600) * 3600;
+    std::int64_t first = 0;
+    std::int64_t last = 0;
+    kept.held = false;
+    if (!OffsetAt(start, first) || !OffsetAt(start + 3599, last))
+        return false;
+    if (first != last)
+        return OffsetAt(seconds, offset);
+    kept.held = true;
+    kept.start = start;
+    kept.offset = first;
+    kept.names[0] = tzname[0];
+    kept.names[1] = tzname[1];
+    kept.zone = timezone;
+    kept.daylight = ::daylight;
+    offset = first;
+    return true;
+}
+
+} // namespace
+
+bool UtcTicksToLocalNow(std::uint64_t utc, std::uint64_t& local)
+{
+    const std::int64_t seconds = static_cast<std::int64_t>(utc / kTicksPerSecond) - kSecondsTo1970;
+    KeptOffset& kept = ThreadOffset();
+    std::int64_t offset = kept.offset;
+    // Both seconds lie within some ten thousand years of 1970: no overflow.
+    const bool inHour = static_cast<std::uint64_t>(seconds - kept.start) < 3600;
+    if (!(kept.held && inHour && kept.SameZone()) && !KeepOffsetOfHour(kept, seconds, offset))
+        return false;
+    return AddChecked(utc, offset * kTicksPerSecond, local);
+}
+
 bool LocalTicksToUtc(std::uint64_t local, std::uint64_t& utc)
 {
     // The offset belongs to the UTC moment, which is not known yet. The offsets in

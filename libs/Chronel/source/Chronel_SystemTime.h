@@ -79,6 +79,9 @@ bool TicksToSystemTime(std::uint64_t ticks, SYSTEMTIME& time);
 // False when the result would leave 0 to 2^63 - 1.
 bool LocalTicksToUtc(std::uint64_t local, std::uint64_t& utc);
 bool UtcTicksToLocal(std::uint64_t utc, std::uint64_t& local);
+// UtcTicksToLocal of a reading of the clock: the offset is kept for the UTC hour of the
+// reading, for the readings after it (see the definition).
+bool UtcTicksToLocalNow(std::uint64_t utc, std::uint64_t& local);
 
 // The clock now, in UTC ticks.
 std::uint64_t UtcTicksNow();

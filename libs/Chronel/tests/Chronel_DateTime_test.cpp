@@ -13,6 +13,7 @@
 #include <ctime>
 #include <limits>
 #include <ostream>
+#include <string>
 #include <vector>
 
 using namespace Chronel;
@@ -446,6 +447,50 @@ TEST(DateTime, TheClockGivesLocalTimeAndUtcToTheMillisecond)
     EXPECT_EQ(0, utc.GetValue() % 10'000);
     EXPECT_EQ(0, local.GetValue() % 10'000);
     EXPECT_NEAR(-5.0, (local - utc).GetAsHours(), 0.01);
+}
+
+// The clock's readings keep the offset of their UTC hour: readings in order across a
+// change, a change on the half hour (Lord Howe Island), a return to an hour before
+// and a change of zone must each give the offset in force at the moment read.
+TEST(DateTime, ReadingsOfTheClockTakeTheOffsetInForceAtEachReading)
+{
+    struct Reading
+    {
+        const char* zone;
+        DateTime utc;
+    } readings[] = {
+        {"CET-1CEST,M3.5.0,M10.5.0/3", At(2024, 3, 31, 0, 10)},
+        {"CET-1CEST,M3.5.0,M10.5.0/3", At(2024, 3, 31, 0, 59, 59, 999)},
+        {"CET-1CEST,M3.5.0,M10.5.0/3", At(2024, 3, 31, 1)},
+        {"CET-1CEST,M3.5.0,M10.5.0/3", At(2024, 3, 31, 1, 30)},
+        {"CET-1CEST,M3.5.0,M10.5.0/3", At(2024, 3, 31, 0, 20)}, // an hour before again
+        {"CET-1CEST,M3.5.0,M10.5.0/3", At(2024, 10, 27, 0, 59, 59)},
+        {"CET-1CEST,M3.5.0,M10.5.0/3", At(2024, 10, 27, 1)},
+        {"<+1030>-10:30<+11>-11,M10.1.0,M4.1.0", At(2024, 10, 5, 15, 10)},
+        {"<+1030>-10:30<+11>-11,M10.1.0,M4.1.0", At(2024, 10, 5, 15, 29, 59)},
+        {"<+1030>-10:30<+11>-11,M10.1.0,M4.1.0", At(2024, 10, 5, 15, 30)}, // the change
+        {"<+1030>-10:30<+11>-11,M10.1.0,M4.1.0", At(2024, 10, 5, 15, 50)},
+        {"<+1030>-10:30<+11>-11,M10.1.0,M4.1.0", At(2024, 10, 5, 16, 10)},
+        {"UTC0", At(2024, 7, 1, 10)},
+        {"EST5", At(2024, 7, 1, 10, 5)}, // the same hour in another zone
+        {"EST5EDT,M3.2.0,M11.1.0", At(2024, 7, 1, 10, 10)},
+    };
+    std::vector<std::int64_t> offsets;
+    for (const Reading& reading : readings) {
+        SCOPED_TRACE(std::string(reading.zone) + " " + Narrow(reading.utc.TimeStampA()));
+        const ChronelTest::PinnedTimeZone zone(reading.zone);
+        const std::uint64_t utc = reading.utc.GetValue();
+        std::uint64_t expected = 0;
+        std::uint64_t local = 0;
+        ASSERT_TRUE(Private::UtcTicksToLocal(utc, expected));
+        ASSERT_TRUE(Private::UtcTicksToLocalNow(utc, local));
+        EXPECT_EQ(expected, local);
+        offsets.push_back(static_cast<std::int64_t>(local - utc) / Private::kTicksPerSecond);
+    }
+    // The table crosses what it means to cross.
+    const std::vector<std::int64_t> wanted = {3600,  3600,  7200,  7200,  3600, 7200,   3600,  37800,
+                                              37800, 39600, 39600, 39600, 0,    -18000, -14400};
+    EXPECT_EQ(wanted, offsets);
 }
 
 TEST(DateTime, ReadResultsRaiseTheirMessages)
