@@ -151,6 +151,9 @@ protected:
     void DoEndWrite() override;
     void WriteContentInfo_();
     void WriteExtendedInfo_();
+    // What few documents have, after the root block: their own index terms, dynamic
+    // word lists and synonyms.
+    void WriteIndexData_(const Document& document);
     HRESULT QueryInterface_(REFIID iid, void** object);
 };
 

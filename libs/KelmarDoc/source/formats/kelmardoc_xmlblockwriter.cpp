@@ -40,8 +40,9 @@ Textura::LightStringT<char16_t> TypeText(const Block& block, const String& id, i
 }
 
 // "1.3.": the 1-based positions among the sibling blocks, outermost first, each
-// followed by "."; the root block's own "1." only with `withRoot`.
-String LevelText(const Block& block, bool withRoot)
+// followed by "."; the root block's own "1." only with `withRoot`. Out of line: only
+// some exports write them, and the common path stays compact.
+[[gnu::cold, gnu::noinline]] String LevelText(const Block& block, bool withRoot)
 {
     String text = withRoot ? String(u"1.") : String();
     const String below = block.GetFullBlockIndex();

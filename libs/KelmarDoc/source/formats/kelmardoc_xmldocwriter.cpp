@@ -271,20 +271,30 @@ void XMLDocWriter::WriteContent(const DocumentPtrC& document, bool withNamespace
     OnDocumentAttributesWriting(this, document);
 
     Write(document->GetRootBlock());
-    if (document->ContainsPersistentIndexTerms()) {
+    if (terms != 0 || !document->GetDynamicPositiveWords().IsNull() ||
+        !document->GetDynamicStopWords().IsNull() || !document->GetDynamicSynonymSet().IsNull())
+        WriteIndexData_(*document);
+    out.EndWriteElement(Private::kXMLDocument);
+}
+
+// Out of line and apart from the common path, whose code stays compact: most
+// documents have none of it.
+[[gnu::cold, gnu::noinline]] void XMLDocWriter::WriteIndexData_(const Document& document)
+{
+    Markwell::XMLWriteStream& out = *m_pXMLWriteStream;
+    if (document.ContainsPersistentIndexTerms()) {
         out.BeginWriteElement(u"kx:PersistentIndexTerms");
-        for (auto it = document->GetPersistentIndexTermsIterator(); !it.AtEnd(); it.Next())
+        for (auto it = document.GetPersistentIndexTermsIterator(); !it.AtEnd(); it.Next())
             Write(Holdwell::CoPtrC<IIndexTerm>(it.c_At()));
         out.EndWriteElement(u"kx:PersistentIndexTerms");
     }
-    WriteWords<KelmarIdx::XMLPositiveWordsWriter>(out, document->GetDynamicPositiveWords());
-    WriteWords<KelmarIdx::XMLStopWordsWriter>(out, document->GetDynamicStopWords());
-    const KelmarIdx::SynonymSetPtrC synonyms = document->GetDynamicSynonymSet();
+    WriteWords<KelmarIdx::XMLPositiveWordsWriter>(out, document.GetDynamicPositiveWords());
+    WriteWords<KelmarIdx::XMLStopWordsWriter>(out, document.GetDynamicStopWords());
+    const KelmarIdx::SynonymSetPtrC synonyms = document.GetDynamicSynonymSet();
     if (!synonyms.IsNull()) {
         KelmarIdx::XMLSynonymSetWriter writer(false);
         writer.WriteStream(out, synonyms);
     }
-    out.EndWriteElement(Private::kXMLDocument);
 }
 
 void XMLDocWriter::Write(const BlockPtrC& block)
