@@ -11,6 +11,7 @@
 
 #include <Holdwell_ComObj.h>
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -184,7 +185,7 @@ struct RaisedNameLess
 
 // The common part of the dialects' catalogues: the cache of tables read from the
 // connection's column schema rowset, read at the first look-up and again after
-// Invalidate. The cache and its loaded flag are guarded by the catalogue's own
+// Invalidate. The cache and its loaded flag are written under the catalogue's own
 // lock, since a connection made thread-safe may be shared; no statement runs under
 // it.
 class TableDefsBase : public Holdwell::UnknownImplBase, public ITableDefs
@@ -234,7 +235,7 @@ protected:
     void SetLoaded_()
     {
         const std::lock_guard guard(m_lock);
-        m_loaded = true;
+        m_loaded.store(true, std::memory_order_release);
     }
     void RemoveTableDef_(const String& name);
     // The dialect's validation query: true when it gives a row. A failure is
@@ -265,7 +266,9 @@ private:
     };
     mutable std::vector<Recent> m_recent;
     mutable std::size_t m_recentNext = 0;
-    bool m_loaded = false;
+    // Written under the lock with the cache, read without it: a look-up asks it first,
+    // and then looks under the lock, which a reading that published meanwhile took.
+    std::atomic<bool> m_loaded = false;
     mutable std::mutex m_lock;
 };
 

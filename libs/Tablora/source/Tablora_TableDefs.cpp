@@ -309,7 +309,7 @@ void TableDefsBase::Invalidate()
     const std::lock_guard guard(m_lock);
     m_tables.clear();
     m_recent.clear();
-    m_loaded = false;
+    m_loaded.store(false, std::memory_order_release);
 }
 
 // The rows are read into a cache of their own, published at the end, so that no
@@ -348,13 +348,12 @@ void TableDefsBase::ReadColumnsSchema_(const String& schema)
     const std::lock_guard guard(m_lock);
     m_tables = std::move(tables);
     m_recent.clear();
-    m_loaded = true;
+    m_loaded.store(true, std::memory_order_release);
 }
 
 bool TableDefsBase::IsLoaded_() const
 {
-    const std::lock_guard guard(m_lock);
-    return m_loaded;
+    return m_loaded.load(std::memory_order_acquire);
 }
 
 // Reads outside the lock: a reading runs statements, which wait for the connection's
