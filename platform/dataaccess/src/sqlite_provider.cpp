@@ -25,6 +25,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <type_traits>
 #include <unistd.h>
 #include <vector>
 
@@ -194,6 +195,26 @@ bool NarrowSevenBit(const char16_t* __restrict text, std::size_t length, char* _
     return _mm_movemask_epi8(_mm_cmpeq_epi16(high, _mm_setzero_si128())) == 0xFFFF;
 }
 
+// Whether the `length` units of `text` are the bytes of `narrow`, each widened: for a
+// `narrow` that NarrowSevenBit wrote, whether the text narrows to it again. Eight
+// units at a time, the rest one by one.
+bool SameSevenBit(const char16_t* __restrict text, std::size_t length, const char* __restrict narrow)
+{
+    const __m128i zero = _mm_setzero_si128();
+    std::size_t i = 0;
+    for (; i + 8 <= length; i += 8) {
+        const __m128i wide =
+            _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(narrow + i)), zero);
+        const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i));
+        if (_mm_movemask_epi8(_mm_cmpeq_epi16(wide, units)) != 0xFFFF)
+            return false;
+    }
+    for (; i < length; ++i)
+        if (text[i] != static_cast<unsigned char>(narrow[i]))
+            return false;
+    return true;
+}
+
 // The longest text BindText narrows, and so the size of a marker's buffer.
 constexpr std::size_t kShortText = 256;
 
@@ -203,16 +224,21 @@ constexpr std::size_t kShortText = 256;
 // and bound without SQLite copying it: the caller keeps that buffer unchanged until
 // the statement has run and binds the marker again before it runs next. Otherwise it
 // lies on the stack and SQLite copies it.
-int BindText(sqlite3_stmt* stmt, int index, BSTR text, char* kept)
+int BindText(sqlite3_stmt* stmt, int index, BSTR text, char* kept, bool* inPlace = nullptr)
 {
     const std::size_t length = text ? SysStringLen(text) : 0;
     if (length <= kShortText) {
         char stack[kShortText];
         char* narrow = kept ? kept : stack;
-        if (NarrowSevenBit(text, length, narrow))
+        if (NarrowSevenBit(text, length, narrow)) {
+            if (inPlace)
+                *inPlace = kept != nullptr;
             return sqlite3_bind_text(stmt, index, narrow, static_cast<int>(length),
                                      kept ? SQLITE_STATIC : SQLITE_TRANSIENT);
+        }
     }
+    if (inPlace)
+        *inPlace = false;
     return sqlite3_bind_text16(stmt, index, text, static_cast<int>(SysStringByteLen(text)), SQLITE_TRANSIENT);
 }
 
@@ -376,6 +402,108 @@ HRESULT Bind(sqlite3_stmt* stmt, int index, const BoundValue& bound, const Error
         return RecordFailure(errors, nullptr, rc, false);
     return S_OK;
 }
+
+// What the markers of a kept statement hold since their last binds, so that a run
+// binds again only the markers whose values changed: SQLite keeps a statement's
+// bindings over a reset, and the rows of one statement, run one after the other,
+// share many values. A number, a null and a date are told by their values, a short
+// 7-bit text by the bytes it was bound as, which lie in this statement's own
+// buffers (kShortText bytes a marker) until the marker is bound again. Any other
+// value is bound at every run. The buffers keep their place while the statement
+// keeps its bindings; Forget once SQLite's bindings are not those written here.
+class BoundMarkers
+{
+public:
+    void Forget() { m_held.clear(); }
+
+    // Ready for a statement of `markers` markers; a marker not yet bound here holds
+    // nothing known.
+    void Prepare(std::size_t markers)
+    {
+        if (markers > m_capacity) {
+            // New buffers: no binding may point into the old ones.
+            m_texts = std::make_unique<char[]>(markers * kShortText);
+            m_capacity = markers;
+            m_held.clear();
+        }
+        m_held.resize(markers);
+    }
+
+    // Binds marker `marker` (from 0) unless it holds the value already; a failure is
+    // recorded.
+    HRESULT Bind(sqlite3_stmt* stmt, std::size_t marker, const BoundValue& bound, const ErrorListPtr& errors)
+    {
+        Held& held = m_held[marker];
+        char* const text = m_texts.get() + marker * kShortText;
+        const int index = static_cast<int>(marker) + 1;
+        const VARIANT& v = bound.value.Get();
+        // Unknown while it is bound: a failed bind leaves the marker in no known state.
+        const Held was = held;
+        held.kind = Kind::Unknown;
+        int rc = SQLITE_OK;
+        if (v.vt == VT_I4 && (bound.type == adInteger || bound.type == adEmpty)) {
+            if (was.kind == Kind::Number && was.bits == v.lVal) {
+                held = was;
+                return S_OK;
+            }
+            if ((rc = sqlite3_bind_int(stmt, index, v.lVal)) == SQLITE_OK)
+                held = {Kind::Number, 0, v.lVal};
+        } else if (v.vt == VT_BSTR && (bound.type == adVarWChar || bound.type == adEmpty)) {
+            const std::size_t length = v.bstrVal ? SysStringLen(v.bstrVal) : 0;
+            if (was.kind == Kind::Text && was.length == length && SameSevenBit(v.bstrVal, length, text)) {
+                held = was;
+                return S_OK;
+            }
+            bool inPlace = false;
+            if ((rc = BindText(stmt, index, v.bstrVal, text, &inPlace)) == SQLITE_OK && inPlace)
+                held = {Kind::Text, length, 0};
+        } else if (v.vt == VT_DATE &&
+                   (bound.type == adDate || bound.type == adDBTimeStamp || bound.type == adEmpty)) {
+            std::int64_t bits = 0;
+            std::memcpy(&bits, &v.date, sizeof bits);
+            if (was.kind == Kind::Date && was.bits == bits) {
+                held = was;
+                return S_OK;
+            }
+            const HRESULT hr = BindDate(stmt, index, v.date, errors, text);
+            if (SUCCEEDED(hr))
+                held = {Kind::Date, 0, bits};
+            return hr;
+        } else if (v.vt == VT_NULL || v.vt == VT_EMPTY) {
+            if (was.kind == Kind::Null) {
+                held = was;
+                return S_OK;
+            }
+            if ((rc = sqlite3_bind_null(stmt, index)) == SQLITE_OK)
+                held = {Kind::Null, 0, 0};
+        } else {
+            return platform::dataaccess::Bind(stmt, index, bound, errors, text);
+        }
+        if (rc != SQLITE_OK)
+            return RecordFailure(errors, nullptr, rc, false);
+        return S_OK;
+    }
+
+private:
+    enum class Kind : std::uint8_t
+    {
+        Unknown,
+        Number, // a VT_I4 in `bits`
+        Text,   // `length` bytes at the marker's buffer
+        Date,   // the DATE's bits in `bits`, its text at the marker's buffer
+        Null,
+    };
+    struct Held
+    {
+        Kind kind = Kind::Unknown;
+        std::size_t length = 0;
+        std::int64_t bits = 0;
+    };
+
+    std::vector<Held> m_held;
+    std::unique_ptr<char[]> m_texts;
+    std::size_t m_capacity = 0; // markers that m_texts has room for
+};
 
 // The storage class of a column value decides what a column without a declared
 // type reads as.
@@ -982,7 +1110,11 @@ private:
         sqlite3_stmt* stmt;
         ColumnTypes columns;
         std::uint64_t used = 0;
+        BoundMarkers markers; // forgotten whenever the slot takes another statement
     };
+    // The slots move when m_prepared grows, their buffers with them: a statement's
+    // bindings point into those.
+    static_assert(std::is_nothrow_move_constructible_v<Prepared>);
     static constexpr std::size_t kNoneTaken = ~std::size_t{0};
 
     // Runs `run(stmt, stepFailure)` on the kept statement of the text, or else on one
@@ -1008,13 +1140,14 @@ private:
 
     // Binds the values and takes the statement's first step; SQLITE_ROW or
     // SQLITE_DONE in `rc` when it succeeded. A statement run to its end before the
-    // session runs another (`fromBuffers`) binds its short texts and its dates from
-    // the session's buffers: every run binds every marker again, so SQLite need not
-    // copy them. A cursor's statement runs on after the call, and SQLite copies its
-    // texts. With `stepFailure` a failed first step of SQLite's kind SQLITE_ERROR
-    // finalizes the statement and answers E_FAIL with `*stepFailure` set, for a fresh
-    // try. One copy serves every path that runs statements: a save takes them all in
-    // turn.
+    // session runs another (`fromBuffers`) binds its short texts and its dates without
+    // SQLite copying them: a kept one from its slot's buffers, binding again only the
+    // markers whose values changed (BoundMarkers), one prepared anew from the
+    // session's, binding every marker, as its next run, from its slot, does again. A
+    // cursor's statement runs on after the call, and SQLite copies its texts. With
+    // `stepFailure` a failed first step of SQLite's kind SQLITE_ERROR finalizes the
+    // statement and answers E_FAIL with `*stepFailure` set, for a fresh try. One copy
+    // serves every path that runs statements: a save takes them all in turn.
     ONE_COPY HRESULT BindAndStep_(sqlite3_stmt* stmt, const BoundValue* values, std::size_t count,
                                   LONG timeout, bool fromBuffers, int* stepFailure, int& rc)
     {
@@ -1022,15 +1155,24 @@ private:
         const int markers = sqlite3_bind_parameter_count(stmt);
         if (markers != static_cast<int>(count))
             return MarkerCountFailure_(markers, count);
-        const std::size_t buffers = static_cast<std::size_t>(markers) * kShortText;
-        if (fromBuffers && m_texts.size() < buffers)
-            m_texts.resize(buffers);
-        for (int i = 0; i < markers; ++i) {
-            const HRESULT hr =
-                Bind(stmt, i + 1, values[static_cast<std::size_t>(i)], m_errors,
-                     fromBuffers ? m_texts.data() + static_cast<std::size_t>(i) * kShortText : nullptr);
-            if (FAILED(hr))
-                return hr;
+        if (fromBuffers && m_taken != kNoneTaken) {
+            // A kept statement: its markers that hold their values already stay.
+            BoundMarkers& known = m_prepared[m_taken].markers;
+            known.Prepare(static_cast<std::size_t>(markers));
+            for (std::size_t i = 0; i < count; ++i)
+                if (const HRESULT hr = known.Bind(stmt, i, values[i], m_errors); FAILED(hr))
+                    return hr;
+        } else {
+            const std::size_t buffers = static_cast<std::size_t>(markers) * kShortText;
+            if (fromBuffers && m_texts.size() < buffers)
+                m_texts.resize(buffers);
+            for (int i = 0; i < markers; ++i) {
+                const HRESULT hr =
+                    Bind(stmt, i + 1, values[static_cast<std::size_t>(i)], m_errors,
+                         fromBuffers ? m_texts.data() + static_cast<std::size_t>(i) * kShortText : nullptr);
+                if (FAILED(hr))
+                    return hr;
+            }
         }
         m_db->Arm(timeout);
         rc = sqlite3_step(stmt);
@@ -1200,6 +1342,7 @@ private:
         dropped.stmt = nullptr;
         dropped.used = 0;
         dropped.columns = ColumnTypes();
+        dropped.markers.Forget();
         m_taken = kNoneTaken;
         m_takenColumns = ColumnTypes();
     }
@@ -1223,13 +1366,17 @@ private:
     }
 
     // Resets the statement and keeps it as the most recent; beyond the limit the one
-    // run longest ago goes. Every run binds every marker, so the values of the last run
-    // stay bound (SQLite then reuses their buffers) unless `release` asks to let them go.
+    // run longest ago goes. The values of the last run stay bound (SQLite then reuses
+    // their buffers, and the next run binds only what changed) unless `release` asks to
+    // let them go.
     void KeepPrepared(const std::u16string& sql, sqlite3_stmt* stmt, bool release)
     {
         sqlite3_reset(stmt);
-        if (release)
+        if (release) {
             sqlite3_clear_bindings(stmt);
+            if (m_taken != kNoneTaken)
+                m_prepared[m_taken].markers.Forget();
+        }
         const std::uint64_t used = ++m_runs;
         if (m_taken != kNoneTaken) {
             // Taken from its slot: it stays there.
@@ -1252,6 +1399,8 @@ private:
             kept.stmt = stmt;
             kept.columns = std::move(m_takenColumns);
             kept.used = used;
+            // Bound from the session's buffers: nothing of it is known to the slot.
+            kept.markers.Forget();
         }
         m_takenColumns = ColumnTypes();
     }
@@ -1262,7 +1411,7 @@ private:
     std::size_t m_taken = kNoneTaken; // the slot of the kept statement that runs, see TakePrepared
     std::uint64_t m_runs = 0;         // the runs that kept their statements, see Prepared
     ColumnTypes m_takenColumns;       // those of a statement prepared anew, see DeclaredTypes_
-    std::vector<char> m_texts;        // the narrow texts bound by position, kShortText bytes each, see Run
+    std::vector<char> m_texts;        // the narrow texts of a statement prepared anew, kShortText bytes each
     CursorShelfPtr m_shelf = std::make_shared<CursorShelf>();
     // The columns that came with a statement taken from the shelf, for its cursor (see
     // Execute): nothing else runs on the session in between.

@@ -1282,3 +1282,143 @@ TEST_F(SqliteTest, KeptStatementsStayWithTheirTexts)
     ASSERT_EQ(Query(db.Get(), u"SELECT n FROM u", others), S_OK);
     EXPECT_EQ(Column(others.Get(), u"n"), std::vector<LONG>{0});
 }
+
+// A kept statement keeps its markers bound between runs and binds again only those
+// whose values changed: each run inserts exactly its own values, whatever the run
+// before bound (the same, another of the same length, another kind, a text too long
+// or too wide to lie in a buffer, a long one whose binding is let go), whatever
+// another statement of as many markers bound in between, and after SQLite prepared
+// the statement again for a changed table.
+TEST_F(SqliteTest, AKeptStatementRunAgainBindsEachRunsValues)
+{
+    ASSERT_EQ(Exec(db.Get(), u"CREATE TABLE k (a, b, c)"), S_OK);
+    ASSERT_EQ(Exec(db.Get(), u"CREATE TABLE other (a, b, c)"), S_OK);
+    // A value of a run: a text, a number, a day after TheDate or null.
+    struct Bound
+    {
+        enum Kind
+        {
+            kText,
+            kNumber,
+            kDay,
+            kNull
+        } kind;
+        std::u16string text;
+        int number;
+    };
+    const auto text = [](std::u16string t) { return Bound{Bound::kText, std::move(t), 0}; };
+    const auto number = [](int n) { return Bound{Bound::kNumber, {}, n}; };
+    const auto day = [](int d) { return Bound{Bound::kDay, {}, d}; };
+    const Bound null{Bound::kNull, {}, 0};
+    const std::u16string wide(300, u'w'), large(3000, u'L');
+    const std::vector<std::vector<Bound>> runs{
+        {text(u"alpha"), number(1), day(0)},    {text(u"alpha"), number(1), day(0)},
+        {text(u"alphb"), number(2), day(0)},    {text(u"\u00e4lpha"), number(2), day(1)},
+        {text(u"alpha"), null, text(u"alpha")}, {text(wide), null, text(u"alpha")},
+        {text(u"alpha"), number(1), day(0)},    {text(large), number(1), day(0)},
+        {text(u"alpha"), number(1), day(0)},    {text(u""), number(1), null},
+        {text(u""), number(1), null},           {text(u"alpha"), number(1), day(0)},
+    };
+    const auto variant = [](const Bound& value) {
+        switch (value.kind) {
+        case Bound::kText:
+            return Var::Text(value.text);
+        case Bound::kNumber:
+            return Var::I4(value.number);
+        case Bound::kDay: {
+            VARIANT stamp;
+            VariantInit(&stamp);
+            stamp.vt = VT_DATE;
+            stamp.date = TheDate() + value.number;
+            return Var(stamp);
+        }
+        case Bound::kNull:
+            break;
+        }
+        return Var::Null();
+    };
+    const auto type = [](const Bound& value) {
+        return value.kind == Bound::kText     ? adVarWChar
+               : value.kind == Bound::kNumber ? adInteger
+               : value.kind == Bound::kDay    ? adDBTimeStamp
+                                              : adEmpty;
+    };
+    // As SQLite's quote() writes it.
+    const auto quoted = [](const Bound& value) -> std::u16string {
+        switch (value.kind) {
+        case Bound::kText:
+            return u"'" + value.text + u"'";
+        case Bound::kNumber: {
+            const std::string digits = std::to_string(value.number);
+            return std::u16string(digits.begin(), digits.end());
+        }
+        case Bound::kDay:
+            return value.number == 0 ? u"'2024-03-05 14:02:11.250'" : u"'2024-03-06 14:02:11.250'";
+        case Bound::kNull:
+            break;
+        }
+        return u"NULL";
+    };
+    std::vector<std::u16string> expected;
+    const auto insert = [&](const std::vector<Bound>& run) {
+        Var a = variant(run[0]), b = variant(run[1]), c = variant(run[2]);
+        ASSERT_EQ(Exec(db.Get(), u"INSERT INTO k (a, b, c) VALUES (?, ?, ?)",
+                       {{type(run[0]), &a}, {type(run[1]), &b}, {type(run[2]), &c}}),
+                  S_OK);
+        expected.push_back(quoted(run[0]) + u"|" + quoted(run[1]) + u"|" + quoted(run[2]));
+    };
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+        SCOPED_TRACE(testing::Message() << "run " << i);
+        insert(runs[i]);
+        Var a = Var::Text(u"zzzzz"), b = Var::I4(99), c = Var::Text(u"other");
+        ASSERT_EQ(Exec(db.Get(), u"INSERT INTO other VALUES (?, ?, ?)",
+                       {{adVarWChar, &a}, {adInteger, &b}, {adVarWChar, &c}}),
+                  S_OK);
+    }
+    // The table changed: SQLite prepares the statement again and hands its bindings over.
+    ASSERT_EQ(Exec(db.Get(), u"ALTER TABLE k ADD COLUMN d"), S_OK);
+    insert(runs.back());
+    insert({text(u"alpha"), number(3), day(0)});
+    // Rows run in one call share values with the row before.
+    {
+        const CommandOn rows(db.Get(), u"INSERT INTO k (a, b, c) VALUES (?, ?, ?)");
+        const std::vector<std::vector<Bound>> values{{text(u"key"), number(5), day(0)},
+                                                     {text(u"key"), number(5), day(1)},
+                                                     {text(u"kez"), null, day(1)}};
+        std::vector<Var> held;
+        std::vector<DataTypeEnum> types;
+        for (const std::vector<Bound>& row : values)
+            for (const Bound& value : row) {
+                held.push_back(variant(value));
+                types.push_back(type(value));
+            }
+        std::vector<VARIANT> raw;
+        for (const Var& value : held)
+            raw.push_back(value.v);
+        LONG done = -1;
+        ASSERT_EQ(ExecuteADOCommandRowsWith(rows.command.Get(), 3, 3, raw.data(), types.data(), &done), S_OK);
+        EXPECT_EQ(done, 3);
+        for (const std::vector<Bound>& row : values)
+            expected.push_back(quoted(row[0]) + u"|" + quoted(row[1]) + u"|" + quoted(row[2]));
+    }
+    insert({text(u"kez"), null, day(1)});
+
+    Ptr<ADORecordset> read;
+    ASSERT_EQ(Query(db.Get(),
+                    u"SELECT quote(a) || '|' || quote(b) || '|' || quote(c) AS r FROM k ORDER BY rowid", read,
+                    adOpenForwardOnly),
+              S_OK);
+    std::vector<std::u16string> found;
+    VARIANT_BOOL eof = VARIANT_FALSE;
+    for (read->get_EOF(&eof); !eof; read->MoveNext(), read->get_EOF(&eof)) {
+        Var v;
+        Value(read.Get(), u"r", v);
+        found.push_back(Text(v.v));
+    }
+    EXPECT_EQ(found, expected);
+    Ptr<ADORecordset> others;
+    ASSERT_EQ(Query(db.Get(), u"SELECT count(*) AS n FROM other WHERE a = 'zzzzz' AND b = 99 AND c = 'other'",
+                    others),
+              S_OK);
+    EXPECT_EQ(Column(others.Get(), u"n"), std::vector<LONG>{static_cast<LONG>(runs.size())});
+}
