@@ -1463,6 +1463,12 @@ HRESULT OpenSqliteSession(const ConnectionString& text, bool create, const Error
             return errors->Add(hr, std::move(problem));
         ::close(fd);
     }
+    // SQLite counts every allocation it makes under a lock of its own for its memory
+    // statistics, which nothing here reads: a save makes hundreds. Told before SQLite
+    // is first used in the process, once; once it is in use the call is refused and
+    // changes nothing.
+    static const int kStatisticsOff = sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+    static_cast<void>(kStatisticsOff);
     // No SQLITE_OPEN_URI: a "file:" name is a file name, never a set of options.
     const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | (memory ? SQLITE_OPEN_CREATE : 0);
     sqlite3* raw = nullptr;
