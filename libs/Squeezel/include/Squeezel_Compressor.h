@@ -99,8 +99,9 @@ private:
     int Drain_();
     int Percentage_() const;
     // zlib's state for the operation starting: the kept one reset when it fits, else
-    // a new one; zlib's result.
-    int Start_(bool compress, int level);
+    // a new one; zlib's result. A `raw` deflate state writes the deflate data alone,
+    // without zlib's header and check value.
+    int Start_(bool compress, int level, bool raw = false);
     void End_();
 
     friend class Compressor;
@@ -108,6 +109,7 @@ private:
     std::unique_ptr<z_stream_s> m_pStream;
     bool m_bStarted = false; // m_pStream holds a state of m_bCompress at m_nLevel
     int m_nLevel = 0;
+    bool m_bRaw = false; // the deflate state writes no zlib wrapper (DeflateInMemory_)
     std::uint64_t m_nInputLength = 0;
     int m_nResult = zrOK;
     bool m_bCompress = false;

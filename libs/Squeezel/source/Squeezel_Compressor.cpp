@@ -30,18 +30,23 @@ ZCompressor::~ZCompressor()
     End_();
 }
 
-int ZCompressor::Start_(bool compress, int level)
+int ZCompressor::Start_(bool compress, int level, bool raw)
 {
     z_stream_s& z = *m_pStream;
     // A reset state makes the same stream as a new one.
-    if (m_bStarted && m_bCompress == compress && (!compress || m_nLevel == level) &&
+    if (m_bStarted && m_bCompress == compress && (!compress || (m_nLevel == level && m_bRaw == raw)) &&
         (compress ? deflateReset(&z) : inflateReset(&z)) == Z_OK)
         return Z_OK;
     End_();
     z = z_stream_s();
     m_bCompress = compress;
     m_nLevel = level;
-    const int init = compress ? deflateInit(&z, level) : inflateInit(&z);
+    m_bRaw = raw;
+    // deflateInit's window and memory level (8), which decide the deflate data.
+    constexpr int kMemLevel = 8;
+    const int init = !compress ? inflateInit(&z)
+                     : raw ? deflateInit2(&z, level, Z_DEFLATED, -MAX_WBITS, kMemLevel, Z_DEFAULT_STRATEGY)
+                           : deflateInit(&z, level);
     m_bStarted = init == Z_OK;
     return init;
 }
@@ -246,20 +251,44 @@ int ZCompressor::InflateInMemory_(const unsigned char* bytes, int count, std::ve
     return result;
 }
 
+namespace {
+
+// The two bytes zlib writes before the deflate data of a stream at `level` made by
+// deflateInit: deflate with a 32 KiB window, the level's class, no dictionary, and a
+// check that makes the pair, most significant first, a multiple of 31.
+unsigned ZlibHeader(int level)
+{
+    const int used = level == Z_DEFAULT_COMPRESSION ? 6 : level;
+    const unsigned levelClass = used < 2 ? 0 : used < 6 ? 1 : used == 6 ? 2 : 3;
+    unsigned header = (Z_DEFLATED + ((MAX_WBITS - 8) << 4)) << 8 | levelClass << 6;
+    header += 31 - header % 31;
+    return header;
+}
+
+} // namespace
+
+// zlib is given the deflate data alone to write, and the stream's wrapper is written
+// here: the header zlib would write, and the Adler-32 of the input taken at once by
+// ISA-L's vector code, several times faster than zlib's running sum over its input.
+// The stream is byte for byte the one deflateInit's state writes.
 int ZCompressor::DeflateInMemory_(const unsigned char* bytes, int count, int level,
                                   std::vector<unsigned char>& overflow)
 {
     m_nResult = zrOK;
     m_nOutputLimit = kNoOutputLimit;
     m_bTooLarge = false;
-    const int init = Start_(true, level);
+    const int init = Start_(true, level, true);
     if (init != Z_OK)
         return m_bAbort ? zrAborted : (m_nResult = init);
     z_stream_s& z = *m_pStream;
     z.next_in = const_cast<unsigned char*>(bytes);
     z.avail_in = static_cast<uInt>(count);
-    z.next_out = m_pOutBuffer.get();
-    z.avail_out = kOutBufferSize;
+    unsigned char* const out = m_pOutBuffer.get();
+    const unsigned header = ZlibHeader(level);
+    out[0] = static_cast<unsigned char>(header >> 8);
+    out[1] = static_cast<unsigned char>(header);
+    z.next_out = out + 2;
+    z.avail_out = kOutBufferSize - 2;
     // Given all the input at once and told to finish, deflate makes the bytes it makes
     // of the same input read in chunks: its matches wait for enough input to look
     // ahead whatever the chunks, and the output buffer's size only decides where its
@@ -268,12 +297,26 @@ int ZCompressor::DeflateInMemory_(const unsigned char* bytes, int count, int lev
         m_nResult = deflate(&z, Z_FINISH);
         if (m_nResult == Z_STREAM_END || z.avail_out != 0 || (m_nResult != Z_OK && m_nResult != Z_BUF_ERROR))
             break;
-        overflow.insert(overflow.end(), m_pOutBuffer.get(), m_pOutBuffer.get() + kOutBufferSize);
-        z.next_out = m_pOutBuffer.get();
+        overflow.insert(overflow.end(), out, out + kOutBufferSize);
+        z.next_out = out;
         z.avail_out = kOutBufferSize;
         m_nResult = Z_OK;
     }
-    return m_bAbort ? zrAborted : m_nResult;
+    if (m_bAbort)
+        return zrAborted;
+    if (m_nResult == Z_STREAM_END) {
+        // The check value, most significant byte first.
+        const std::uint32_t check = count > 0 ? isal_adler32(1, bytes, static_cast<std::uint64_t>(count)) : 1;
+        if (z.avail_out < 4) {
+            overflow.insert(overflow.end(), out, out + OutputCount_());
+            z.next_out = out;
+            z.avail_out = kOutBufferSize;
+        }
+        for (int shift = 24; shift >= 0; shift -= 8)
+            *z.next_out++ = static_cast<unsigned char>(check >> shift);
+        z.avail_out -= 4;
+    }
+    return m_nResult;
 }
 
 int ZCompressor::OutputCount_() const
@@ -472,8 +515,8 @@ bool Compressor::Decompress(const vosk::ArrayT<unsigned char>& source, vosk::Arr
                                 });
 }
 
-bool Compressor::Decompress(const unsigned char* bytes, int count, std::vector<unsigned char>& buffer, int& length,
-                            std::uint64_t outputLimit) const
+bool Compressor::Decompress(const unsigned char* bytes, int count, std::vector<unsigned char>& buffer,
+                            int& length, std::uint64_t outputLimit) const
 {
     length = 0;
     return Run_([&](ZCompressor& engine) {

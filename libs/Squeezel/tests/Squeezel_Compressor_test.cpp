@@ -210,6 +210,28 @@ TEST(Compressor, TheMemoryFormsWriteTheBytesOfTheStreamForm)
     EXPECT_EQ(Std(text), Std(target));
 }
 
+// The memory forms write the stream's check value after the deflate data, across the
+// end of the engine's output buffer too. Noise is stored, in blocks of some thousand
+// bytes: a byte more of it is a byte more of the stream, whose end so steps over the
+// buffer's end one byte at a time.
+TEST(Compressor, TheCheckValueOfAMemoryFormGoesOnPastTheOutputBuffer)
+{
+    constexpr std::size_t kBuffer = Squeezel::ZCompressor::kOutBufferSize;
+    std::vector<std::size_t> lengths;
+    for (std::size_t size = kBuffer - 80; size < kBuffer + 20; ++size) {
+        const std::string data = NoiseData(size);
+        const std::string expected = ZlibCompress(data, 1);
+        vosk::ArrayT<unsigned char> array = Array(data);
+        ASSERT_TRUE(Compressor().Compress(array, 1));
+        ASSERT_EQ(expected, Std(array)) << size << " bytes";
+        lengths.push_back(expected.size());
+    }
+    // The streams whose four last bytes lie on both sides of the buffer's end, or
+    // begin right after it, were among them.
+    for (std::size_t length = kBuffer + 1; length <= kBuffer + 4; ++length)
+        EXPECT_THAT(lengths, testing::Contains(length));
+}
+
 TEST(Compressor, StreamFormsWriteAtTheOutputPositionAndIgnoreBytesBehindTheStream)
 {
     const auto out = Streams::DynamicMemWriteStream::Create();
