@@ -44,11 +44,15 @@ public:
     // False, adding nothing, where an entry has an equal key.
     bool Add(const Key& key, Node* node)
     {
-        const auto [mainFrom, mainTo] = EqualRange(m_Main, key);
-        const auto [from, to] = EqualRange(m_Recent, key);
-        if (mainFrom != mainTo || from != to)
+        // One bisection of each array: the first entry not below the key is the
+        // only one that may be equal to it.
+        const auto mainAt = LowerBound(m_Main, key);
+        if (mainAt != m_Main.end() && Compare{}(mainAt->key, key) == 0)
             return false;
-        m_Recent.insert(from, Entry{key, node});
+        const auto at = LowerBound(m_Recent, key);
+        if (at != m_Recent.end() && Compare{}(at->key, key) == 0)
+            return false;
+        m_Recent.insert(at, Entry{key, node});
         if (m_Recent.size() >= kRecent)
             Merge();
         return true;
@@ -95,6 +99,11 @@ private:
 
     static bool Less(const Entry& a, const Entry& b) { return Compare{}(a.key, b.key) < 0; }
     // Against the key itself: no entry is made for the search, so no key is copied.
+    static typename Entries::iterator LowerBound(Entries& entries, const Key& key)
+    {
+        return std::partition_point(entries.begin(), entries.end(),
+                                    [&](const Entry& entry) { return Compare{}(entry.key, key) < 0; });
+    }
     static std::pair<typename Entries::iterator, typename Entries::iterator> EqualRange(Entries& entries,
                                                                                         const Key& key)
     {
