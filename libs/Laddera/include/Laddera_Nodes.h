@@ -327,6 +327,15 @@ public:
         return m_ElementContent;
     }
     const Key& GetElementKey_() const { return m_ElementKey; }
+    // A data node whose element stands without its stored form, as SetElement leaves
+    // it: the element itself, else null.
+    const Element* ElementWithoutContent_() const
+    {
+        if (m_bTerminatorNode || m_bContentInFile || GetTraits()->ElementIsEmpty(m_Element) ||
+            !GetTraits()->ElementContentIsEmpty(m_ElementContent))
+            return nullptr;
+        return &m_Element;
+    }
     void EmptyElementContent_()
     {
         GetTraits()->EmptyElementContent(m_ElementContent);

@@ -1098,7 +1098,7 @@ public:
                 WriteNodeLinks(last[i].node);
         WriteNodeLinks(tail);
         long long end = m_nStreamSize;
-        Content scratch{};
+        Content& scratch = m_RecordScratch;
         for (int j = 0; j < n; ++j) {
             const int level = levels[j];
             const long long position = end;
@@ -2801,6 +2801,24 @@ private:
             pNode->EnsureElementContent();
         return {&pNode->GetElementKey_(), &pNode->GetElementContent_()};
     }
+    // QueuedFormOf for the write-out. Where the traits size an element without its
+    // content, a node whose content is not made has it made in the list's scratch:
+    // made in the node, it would keep a block of its own from then on, taken for
+    // each node a commit writes after reading it and let go when the node goes, and
+    // nothing reads it there before the element changes again.
+    std::pair<const Key*, const Content*> WrittenFormOf(Node* pNode)
+    {
+        if constexpr (Node::kSizesElement) {
+            if (!pNode->IsFormKept_()) {
+                if (const Element* element = pNode->ElementWithoutContent_()) {
+                    m_pTraits->EmptyElementContent(m_RecordScratch);
+                    m_pTraits->WriteElement(m_RecordScratch, *element);
+                    return {&pNode->GetElementKey_(), &m_RecordScratch};
+                }
+            }
+        }
+        return QueuedFormOf(pNode);
+    }
     int QueuedRecordLength(Node* pNode)
     {
         if (pNode->IsContentInFile_())
@@ -3021,7 +3039,7 @@ private:
                 if (!unchanged)
                     pNode->LoadContent();
             }
-            const auto form = unchanged ? std::pair<const Key*, const Content*>() : QueuedFormOf(pNode);
+            const auto form = unchanged ? std::pair<const Key*, const Content*>() : WrittenFormOf(pNode);
             const int size =
                 unchanged ? pNode->GetRecordSize_() : pNode->StreamSizeWith(*form.first, *form.second);
             const int length = std::max(size, kMinRecordSize);
@@ -3344,6 +3362,9 @@ private:
     std::vector<std::pair<long long, Node*>> m_Sorted;
     std::vector<std::pair<long long, Node*>> m_SortScratch;
     std::vector<char> m_RunBuffer;
+    // The content an appended record or a written one is made in where no node keeps
+    // it (AppendNewRecords_, WriteQueuedRecords): its block serves the next record.
+    Content m_RecordScratch{};
     std::vector<std::uint64_t> m_QueuedBits;
     // Gaps of up to a page are written again rather than split into two writes; a
     // run stays small enough for its buffer to be in the processor's cache while the

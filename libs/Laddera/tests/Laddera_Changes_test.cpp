@@ -13,6 +13,7 @@
 #include <atomic>
 #include <climits>
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <iterator>
 #include <map>
@@ -21,6 +22,8 @@
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -548,6 +551,86 @@ TEST(SkipListChanges, RemovingTheOnlyNodeLinksHeadAndTailOnItsLevels)
     }
     EXPECT_EQ(0, again.GetCount());
     EXPECT_EQ(27, again.GetCurrentLevel());
+}
+
+// The file's bytes with its time stamp (bytes 1 to 8) zeroed.
+std::string WithoutStampOf(std::string bytes)
+{
+    std::fill(bytes.begin() + 1, bytes.begin() + 9, '\0');
+    return bytes;
+}
+
+// TestTraits that tell an element's content size without making the content, and
+// write the content over a block it holds (as the index's descriptors do): the commit
+// then makes the record of a node whose content is not made in a scratch of the
+// list's, one record after another of every length.
+struct SizingTraits : TestTraits
+{
+    int ElementContentStreamSize(const Element& e) const { return 4 + 2 * e.Length(); }
+    void WriteElement(ElementContent& c, const Element& e) const
+    {
+        if (c.IsShared())
+            c = ElementContent();
+        c.Alloc(2 * e.Length());
+        if (e.Length() > 0)
+            std::memcpy(c.str(), e.c_str(), 2 * static_cast<std::size_t>(e.Length()));
+        c.Modified();
+    }
+};
+
+// The same changes, in transactions and across reopening with a read cache of two
+// nodes (so that replaced nodes were read back from the file, with no content made),
+// give the same file and elements whichever traits the list has.
+TEST(SkipListChanges, TraitsThatSizeElementsWriteTheFileOfTraitsThatDoNot)
+{
+    const auto run = [](auto& traits) {
+        using List = Laddera::SkipListT<std::remove_reference_t<decltype(traits)>>;
+        Backing backing;
+        std::unique_ptr<List> list;
+        const auto reopen = [&] {
+            list.reset();
+            list = std::make_unique<List>(&traits);
+            list->SetLevelSource(Levels({1, 3, 2, 1, 4}));
+            list->SetReadCacheSize(2);
+            list->SetStream(backing.Interface());
+        };
+        reopen();
+        std::mt19937 random(20261230);
+        std::vector<std::string> seen;
+        for (int round = 0; round < 6; ++round) {
+            list->BeginTransaction();
+            for (int step = 0; step < 40; ++step) {
+                const int key = static_cast<int>(random() % 30);
+                // Longer and shorter than the last, around a record's 256 bytes.
+                const std::size_t length = 1 + random() % 150;
+                list->Insert(key, Wide(std::string(length, static_cast<char>('a' + key % 26))));
+                if (step % 9 == 8)
+                    list->Remove(static_cast<int>(random() % 30));
+            }
+            list->CommitTransaction();
+            if (round % 2 == 1)
+                reopen();
+            seen.push_back(WithoutStampOf(backing.Bytes()));
+        }
+        reopen();
+        list->CheckInvariants("sizing");
+        std::vector<std::string> items;
+        for (int key = 0; key < 30; ++key) {
+            Text found;
+            if (list->FindElement(key, found))
+                items.push_back(std::to_string(key) + "=" + Narrow(found));
+        }
+        return std::make_pair(seen, items);
+    };
+    TestTraits plain;
+    SizingTraits sizing;
+    const auto [plainFiles, plainItems] = run(plain);
+    const auto [sizingFiles, sizingItems] = run(sizing);
+    ASSERT_EQ(plainFiles.size(), sizingFiles.size());
+    for (std::size_t i = 0; i < plainFiles.size(); ++i)
+        EXPECT_TRUE(plainFiles[i] == sizingFiles[i]) << "after commit " << i;
+    EXPECT_EQ(plainItems, sizingItems);
+    EXPECT_GT(plainItems.size(), 10u);
 }
 
 TEST(SkipListChanges, ANodeAboveTheListLevelExtendsTheInsertPoint)
