@@ -255,15 +255,18 @@ namespace {
 
 // The record is written in place into a block of its size, which follows from the
 // three texts: the ID and the position, the texts (each a count and its UTF-16
-// units) and the flag.
+// units) and the flag. The content's own block takes it where it holds one of the
+// room that no one shares (a list's scratch for the records it appends): a block
+// taken and let go for each record costs more than its bytes.
 void WriteRecord(Textura::StringT<char>& content, const IBlockInfo& info)
 {
     const String docKey = info.GetDocKey();
     const String blockKey = info.GetBlockKey();
     const String label = info.GetDisplayLabel();
-    Textura::StringT<char> bytes;
-    bytes.Alloc(4 + 4 + 3 * 4 + 2 * (docKey.Length() + blockKey.Length() + label.Length()) + 1);
-    Laddera::Records::RecordWriter out(bytes.str());
+    if (content.IsShared())
+        content = Textura::StringT<char>();
+    content.Alloc(4 + 4 + 3 * 4 + 2 * (docKey.Length() + blockKey.Length() + label.Length()) + 1);
+    Laddera::Records::RecordWriter out(content.str());
     out.WriteValue(static_cast<std::int32_t>(info.GetID()));
     out.WriteValue(static_cast<std::int32_t>(info.GetRelativePos()));
     out.WriteString(docKey);
@@ -271,7 +274,7 @@ void WriteRecord(Textura::StringT<char>& content, const IBlockInfo& info)
     out.WriteString(label);
     const auto deleted = static_cast<unsigned char>(info.GetDeleted());
     out.Write(&deleted, 1);
-    content.Swap(bytes);
+    content.Modified();
 }
 
 } // namespace
