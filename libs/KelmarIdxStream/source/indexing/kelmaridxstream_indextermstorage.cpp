@@ -1,6 +1,7 @@
 // The term storage over an open index.
 #include "indexing/kelmaridxstream_indextermstorage.h"
 
+#include <KelmarDef_DelimiterRule.h>
 #include <KelmarDef_IndexSection.h>
 #include <KelmarDef_Keys.h>
 #include <kelmardoc_block.h>
@@ -184,11 +185,23 @@ bool IndexTermStorage::LeftOutByCheckup(const KelmarIdx::IIndex& checkupIndex, b
     return Holdwell::TryQueryInterface(reliable, held) >= 0 && reliable->IsReliable();
 }
 
+namespace {
+
+// Whether a term unit of the section takes symbols to exclude from it (TermUnit).
+bool ExcludesSymbols(const KelmarDef::IndexSection& section)
+{
+    const KelmarDef::DelimiterRulePtrC rule = section.GetExcludeSymbols();
+    return !rule.IsNull() && !rule->GetDelimitersRef().IsEmpty();
+}
+
+} // namespace
+
 IndexTermStorage::KnownSection::KnownSection(const Holdwell::AutoPtrC<KelmarDef::IndexSection>& section,
                                              unsigned long language)
     : section(section.Get()), language(language), spec(section, language), label(spec.GetDisplayLabel()),
       id(spec.GetID()), delimiter(section->GetHierarchicalDescriptorDelimiter(true)),
-      type(section->GetType()), reversed(!section->GetReversedSectionID().IsEmpty())
+      type(section->GetType()), reversed(!section->GetReversedSectionID().IsEmpty()),
+      excludesSymbols(ExcludesSymbols(*section))
 {}
 
 const IndexTermStorage::KnownSection&
@@ -288,7 +301,7 @@ void IndexTermStorage::Insert(const TermOrigin& origin,
     }
 
     // ---- a top-level leaf: its kept key and the leaf queued under it ----
-    const TermUnit leafTerm(section, value, facts.type);
+    const TermUnit leafTerm = facts.TermOf(section, value);
     auto& descriptors = impl.GetDescriptors();
     if (!m_QueuedLeaves.Holds(descriptors))
         m_QueuedLeaves.Renew(descriptors);

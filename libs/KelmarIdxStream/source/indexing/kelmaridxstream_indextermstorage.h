@@ -392,9 +392,10 @@ private:
 
     // What a term's insertion asks of its section: the spec in the index's language,
     // its label and ID (the top-level keys compare the same strings by address), the
-    // delimiter, its own or else its index definition's, its type and its direction.
-    // Kept while the definitions are held: a document's terms come from a few
-    // sections.
+    // delimiter, its own or else its index definition's, its type, its direction and
+    // whether it excludes symbols from its terms' keys (a term unit of a section that
+    // excludes none is made without asking it). Kept while the definitions are held: a
+    // document's terms come from a few sections.
     struct KnownSection
     {
         KnownSection(const Holdwell::AutoPtrC<KelmarDef::IndexSection>& section, unsigned long language);
@@ -407,6 +408,15 @@ private:
         Textura::StringT<char16_t> delimiter;
         KelmarDef::FieldTypeEnum type;
         bool reversed;
+        bool excludesSymbols;
+
+        // The term unit of `value` in the section, as TermUnit(section, value, type).
+        KelmarIdx::TermUnit TermOf(const Holdwell::AutoPtrC<KelmarDef::IndexSection>& indexSection,
+                                   const Textura::StringT<char16_t>& value) const
+        {
+            return excludesSymbols ? KelmarIdx::TermUnit(indexSection, value, type)
+                                   : KelmarIdx::TermUnit(value, type);
+        }
     };
     // Valid until the next call.
     const KnownSection& SectionFacts(const Holdwell::AutoPtrC<KelmarDef::IndexSection>& section,
