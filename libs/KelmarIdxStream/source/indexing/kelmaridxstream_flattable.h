@@ -173,9 +173,13 @@ private:
             h ^= h >> 31;
         }
         if (left > 0) {
-            std::uint64_t word = 0;
-            for (std::size_t i = 0; i < left; ++i)
-                word |= static_cast<std::uint64_t>(bytes[i]) << (8 * i);
+            // The last bytes as one word, each at its place (little-endian), loaded as
+            // Head loads a short text: overlapping loads instead of a loop.
+            const std::uint64_t word =
+                left >= 4 ? Load<std::uint32_t>(bytes) | std::uint64_t{Load<std::uint32_t>(bytes + left - 4)}
+                                                             << (8 * (left - 4))
+                          : std::uint64_t{bytes[0]} | std::uint64_t{bytes[left / 2]} << (8 * (left / 2)) |
+                                std::uint64_t{bytes[left - 1]} << (8 * (left - 1));
             h = (h ^ word) * 0xBF58476D1CE4E5B9ull;
         }
         h ^= h >> 33;
