@@ -13,6 +13,7 @@
 #include <kelmardoc_document.h>
 
 #include <Faulter_Errors.h>
+#include <Laddera_Nodes.h>
 #include <Ledgerly_LogFile.h>
 #include <Pathwise_Files.h>
 #include <Pathwise_Folders.h>
@@ -990,11 +991,20 @@ std::size_t ExtFileTermStorage::AppendLoggedByDocInfo(const std::vector<std::uin
     // file ahead of the commit, a few MB at a time, while the build goes on
     // (JournalCore::WriteAhead): the disk is writing them long before the commit
     // syncs. Where the journal has no file for them, or is capturing, the commit
-    // writes them all. (The list's file is the fifth of the journal's.)
+    // writes them all. (The list's file is the fifth of the journal's.) They go
+    // that far behind the last one laid out: a record is written again by the commit
+    // when it went ahead while the last of one of its levels, whose forward link the
+    // next of the level sets, and the records so far behind are the last of none
+    // but the rare levels above that distance. Hundreds of small writes at the commit
+    // become a few; the records held back go once the appends are done.
     IndexJournal& journal = m_pIndex->GetImpl().GetJournal();
     JournalCore* const ahead = journal.IsActive() && !journal.IsCapturing() ? journal.Core(5) : nullptr;
     constexpr std::size_t kAheadRecords = 8192;
     constexpr std::size_t kAheadBytes = 4 << 20;
+    // At most this many records go in one write ahead (each takes kMinRecordSize at
+    // least), and this many stay behind it.
+    constexpr std::size_t kAheadMostRecords = kAheadBytes / Laddera::kMinRecordSize;
+    constexpr std::size_t kAheadLagRecords = 65536;
     std::size_t sinceAhead = 0;
     const auto writeAhead = [&] {
         sinceAhead = 0;
@@ -1016,7 +1026,8 @@ std::size_t ExtFileTermStorage::AppendLoggedByDocInfo(const std::vector<std::uin
         sinceAhead += keys.size();
         keys.clear();
         elements.clear();
-        if (sinceAhead >= kAheadRecords)
+        if (sinceAhead >= kAheadRecords &&
+            list.GetAppendedAheadLeft() >= kAheadMostRecords + kAheadLagRecords)
             writeAhead();
     };
     // The keys and their bytes lie all over memory: those of the entries a few ahead
