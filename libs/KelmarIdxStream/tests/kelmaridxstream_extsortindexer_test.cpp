@@ -990,6 +990,44 @@ TEST(ExtFileTermStorage, EntriesByDocumentWrittenAheadCountOnlyWithTheirCommit)
     EXPECT_NO_THROW(reopened->GetImpl().CheckInvariants());
 }
 
+// Inside a transaction the fill stores each new descriptor's doc pointers as it
+// stores the descriptor, their pages waiting in the doc pointer file's transaction: a
+// first build rolled back leaves that file and the index as they were, and the build
+// made again commits what a single build commits, read back alike once reopened.
+TEST(ExtFileTermStorage, DocPointersOfABuildRolledBackLeaveNothing)
+{
+    std::vector<KelmarDoc::DocumentPtr> kept;
+    const auto corpus = [&](BulkFixture& f) {
+        Corpus(f, kept,
+               [&](const auto& block, const char16_t* section, const char16_t* value, int at,
+                   const char16_t* path) { f.Add(block, section, value, at, path, at % 5 != 4); });
+    };
+    BulkFixture once;
+    once.Built([&] { corpus(once); });
+    const std::string digest = Digest(once.index.Get());
+    ASSERT_NE(digest.find(" paged"), std::string::npos);
+
+    BulkFixture f;
+    const std::filesystem::path docPointers = f.folder.Path("Bulk.DocPointers");
+    const std::string empty = Digest(f.index.Get());
+    const auto size = std::filesystem::file_size(docPointers);
+    {
+        const Holdwell::RefPtr<Transaction> t(new Transaction(f.index));
+        corpus(f);
+        f.storage->BuildIndex();
+        t->Rollback();
+    }
+    EXPECT_EQ(std::filesystem::file_size(docPointers), size);
+    EXPECT_EQ(Digest(f.index.Get()), empty);
+    f.storage = StoragePtr(new Holdwell::UnknownImplT<ExtFileTermStorage>());
+    f.storage->SetIndex(f.index);
+    f.Built([&] { corpus(f); });
+    EXPECT_EQ(Digest(f.index.Get()), digest);
+    EXPECT_NO_THROW(f.Impl().CheckInvariants());
+    const KelmarIdxStream::IndexPtr reopened = f.index->Reopen();
+    EXPECT_EQ(Digest(reopened.Get()), digest);
+}
+
 // The table of terms is asked with the text's hash, made once for several tables.
 TEST(ExtFileTermStorage, TheTableOfTermsFindsByTheTextsHashAsByTheText)
 {

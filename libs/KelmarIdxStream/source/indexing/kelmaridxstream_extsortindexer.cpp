@@ -1448,6 +1448,7 @@ void ExtFileTermStorage::BuildIndex()
     m_nProgressCount = 0;
     m_bAborted = false;
     m_bHeldDescriptors = !m_pIndex.IsNull() && m_pIndex->GetImpl().GetDescriptors().GetCount() > 0;
+    m_bStoreInFill = !m_pIndex.IsNull() && m_pIndex->GetImpl().GetDocPointerStorage().InTransaction();
     ForgetFilledKeys();
     ClearInsertPoints();
     ForgetFillSection();
@@ -2132,6 +2133,12 @@ int ExtFileTermStorage::StoreCachedDescriptor()
                                                   d.IsReliable != 0);
         }
     }
+    // A new descriptor's doc pointers are all here: stored now, as the commit would
+    // store them (in key order, the descriptors' order there too), its pages waiting
+    // in the storage's transaction, off the commit, on this thread while the entries
+    // by document are appended on another. Its record then goes as it is.
+    if (m_bStoreInFill && !m_bCachedHeld)
+        m_pCachedDescriptor->StoreDocPointers();
     IndexImpl& impl = m_pIndex->GetImpl();
     m_DescriptorBatch.Add(impl.GetDescriptors(), m_InsertPoints.descriptors, m_CachedKey,
                           m_pCachedDescriptor);

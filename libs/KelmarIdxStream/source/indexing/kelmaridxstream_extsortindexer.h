@@ -724,6 +724,9 @@ private:
     std::size_t m_nCachedInserted = 0;
     bool m_bCachedHeld = false;
     bool m_bHeldDescriptors = false;
+    // The doc pointer storage is inside a transaction, which keeps the pages of the
+    // doc pointers the fill stores until the commit (or forgets them).
+    bool m_bStoreInFill = false;
     // The key of every descriptor the fill stored, in the order stored (the key
     // order), and one entry per descriptor and document it holds, by document and
     // within one by key: the order of the descriptor-by-document records, which each
