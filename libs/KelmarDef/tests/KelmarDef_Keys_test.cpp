@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
+#include <iterator>
+
 namespace {
 
 using KelmarDef::BlockKey;
@@ -53,6 +56,30 @@ TEST(Keys, NormalisingAKeyText)
     EXPECT_TRUE(DocKey(String(u"DOC     00000042")) == DocKey(u"DOC", u"42"));
     EXPECT_FALSE(DocKey(u"DOC", u"42") == DocKey(u"doc", u"42"));
     EXPECT_EQ(DocKey(u"DOC", u"42").GetHashValue(), String(u"DOC     00000042").GetHashValue());
+}
+
+// A text that is a formatted key already reads back as itself; one a unit away from
+// that form (a blank where a part starts or ends, a suffix too long) is formatted.
+TEST(Keys, ReadingBackAKeyText)
+{
+    const struct
+    {
+        const char16_t* text;
+        const char16_t* read;
+    } cases[] = {
+        {u"DOC     00000042", u"DOC     00000042"},
+        {u"DOC     00000042X1", u"DOC     00000042X1"},
+        {u"DOC     00 00042A B", u"DOC     00 00042A B"},
+        {u"DOC      0000042", u"DOC     00000042"},
+        {u"DOC     0000042 ", u"DOC     00000042"},
+        {u"DOC     00000042 X1", u"DOC     00000042X1"},
+        {u"DOC     00000042X1 ", u"DOC     00000042X1"},
+        {u" DOC    00000042", u"DOC    000000042"},
+        {u"DOC     00000042123456789012345678901234567890123",
+         u"DOC     0000004212345678901234567890123456789012"},
+    };
+    for (std::size_t i = 0; i < std::size(cases); ++i)
+        EXPECT_EQ(Wide(DocKey(String(cases[i].text)).GetText()), cases[i].read) << "case " << i;
 }
 
 TEST(Keys, CommonKeyRanges)

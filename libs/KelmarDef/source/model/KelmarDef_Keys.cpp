@@ -120,6 +120,18 @@ int PadInto(const LightString& part, char16_t fill, bool left, char16_t* out)
     return missing + length;
 }
 
+// Whether the text is what formatting its parts gives (type and number 8 units each,
+// neither starting nor ending with a space, the suffix trimmed): the text of the key
+// made of it is the text itself.
+bool ReadsAsItself(const LightString& text)
+{
+    const int n = text.Length();
+    if (n < 16 || n > 48)
+        return false;
+    const char16_t* c = text.c_str();
+    return c[0] != u' ' && c[8] != u' ' && c[15] != u' ' && (n == 16 || (c[16] != u' ' && c[n - 1] != u' '));
+}
+
 // Keys are made for every block read and every hit of a query: the units of a text
 // go into one buffer, which one of a key's usual length finds on the stack, and
 // become one string.
@@ -181,6 +193,12 @@ KeyT<Traits>::KeyT(const LightString& type, const LightString& code) : m_Text(Fo
 template <class Traits>
 KeyT<Traits>::KeyT(const LightString& text)
 {
+    // A text read back from where a key was stored is mostly formatted already: then
+    // formatting its parts again gives the text itself.
+    if (ReadsAsItself(text)) {
+        m_Text = String(text);
+        return;
+    }
     const LightString trimmed = Trim(text);
     if (trimmed.Length() > 0)
         m_Text = Copy_(Left(trimmed, 8), Mid(trimmed, 8, 8), Mid(trimmed, 16, 32));
