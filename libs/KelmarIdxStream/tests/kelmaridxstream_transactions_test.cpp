@@ -1760,5 +1760,44 @@ TEST(IndexJournal, AChildOfForkLetsGoOfTheBytesWrittenAheadWithoutWaitingForThem
     EXPECT_EQ(expected, KelmarTest::ReadFile(path));
 }
 
+// Commits that write many megabytes past a file's old end, in runs of every length
+// (short ones gathered end to end, long ones, some over bytes the tail holds
+// already), have the disk start on them while they go on: the file ends as a plain
+// copy written the same way, after each of them.
+TEST(IndexJournal, ATailOfManyMegabytesReachesTheFileAsWritten)
+{
+    const DirectBytes way(true);
+    KelmarTest::TemporaryFolder folder{"kelmaridxstream-longtail"};
+    const std::filesystem::path path = folder.Path("Family.Descriptors");
+    std::string model = WriteLetters(path, 5000);
+    KelmarIdxStream::IndexJournal journal;
+    journal.Reset(Wide(folder.Path("Family").string()));
+    const KelmarIdxStream::JournaledFilePtr file =
+        KelmarIdxStream::JournaledFile::Create(Streams::FileBinaryReadWriteStream::Create(
+            Wide(path.string()), Streams::amRead | Streams::amWrite, Streams::crOpenExisting, 0, true));
+    journal.Add(3, file);
+    KelmarIdxStream::JournalCore& core = *file->GetCore();
+    std::uint32_t seed = 11;
+    const auto next = [&seed](std::uint32_t bound) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 8) % bound;
+    };
+    for (int commit = 0; commit < 2; ++commit) {
+        SCOPED_TRACE(commit);
+        journal.Begin();
+        const std::size_t oldEnd = model.size();
+        for (int step = 0; model.size() < oldEnd + (9u << 20); ++step) {
+            const std::size_t count = step % 7 == 0 ? 64000 + next(200000) : 1 + next(3000);
+            const std::size_t back = next(4096);
+            const std::size_t at = step % 11 == 5 && model.size() >= oldEnd + count + back
+                                       ? model.size() - count - back
+                                       : model.size();
+            WriteOver(core, model, at, std::string(count, static_cast<char>('A' + step % 26)));
+        }
+        journal.Complete();
+        EXPECT_EQ(model, KelmarTest::ReadFile(path));
+    }
+}
+
 } // namespace
 } // namespace KelmarIdxStreamTest

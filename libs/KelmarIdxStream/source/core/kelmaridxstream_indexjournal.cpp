@@ -1384,6 +1384,7 @@ void JournalCore::BeginCapture(bool directTail)
     m_bTailDirect = ahead;
     m_Tail.clear();
     m_nWrittenEnd = end;
+    m_nWritebackAt = end;
     m_nTailWrites = ahead ? 1 : 0;
     m_nSyncedWrites = 0;
     m_nWindowFill = 0;
@@ -1420,8 +1421,7 @@ void JournalCore::SpillTail()
 void JournalCore::WriteTailBytes(long long at, const char* bytes, std::size_t count)
 {
     // The lists write runs in ascending order: long ones go out at once, short ones
-    // are gathered end to end. The disk is set writing each at once, while the lists
-    // go on: the commit syncs the tails before its journal and waits for less.
+    // are gathered end to end (see StartTailWriteback for when the disk writes them).
     constexpr std::size_t kTailBlock = 1 << 20;
     constexpr std::size_t kWriteAtOnce = 64 << 10;
     const long long tailEnd = m_nTailAt + static_cast<long long>(m_Tail.size());
@@ -1437,7 +1437,7 @@ void JournalCore::WriteTailBytes(long long at, const char* bytes, std::size_t co
             m_nWrittenEnd = std::max(m_nWrittenEnd, at + static_cast<long long>(count));
             ++m_nTailWrites;
             PhysicalWrite(*FileCore(), at, bytes, count);
-            FileCore()->StartWriteback(at, static_cast<long long>(count));
+            StartTailWriteback();
             return;
         }
         if (m_Tail.capacity() < kTailBlock)
@@ -1455,10 +1455,24 @@ long long JournalCore::WriteTail()
         m_nWrittenEnd = std::max(m_nWrittenEnd, m_nTailAt + static_cast<long long>(m_Tail.size()));
         ++m_nTailWrites;
         PhysicalWrite(*FileCore(), m_nTailAt, m_Tail.data(), m_Tail.size());
-        FileCore()->StartWriteback(m_nTailAt, static_cast<long long>(m_Tail.size()));
         m_Tail.clear();
+        StartTailWriteback();
     }
     return m_bTailDirect ? m_nWrittenEnd : m_nFileSize;
+}
+
+// The disk is set writing the tail once many of its bytes wait for it: a bulk load's
+// megabytes go out while the lists go on, and its syncs wait for less. The few hundred
+// KB of a file that a usual commit writes are left to its sync, which runs beside the
+// lists: setting them going here cost the lists' thread as much time as writing them
+// (the system allocates their blocks and sends them to the disk in that call).
+void JournalCore::StartTailWriteback()
+{
+    constexpr long long kWritebackBytes = 4 << 20;
+    if (m_nWrittenEnd - m_nWritebackAt < kWritebackBytes)
+        return;
+    FileCore()->StartWriteback(m_nWritebackAt, m_nWrittenEnd - m_nWritebackAt);
+    m_nWritebackAt = m_nWrittenEnd;
 }
 
 void JournalCore::CutBack()

@@ -87,8 +87,8 @@ class IndexJournal;
 // A capture that may write its tail directly does so once the file has grown by as
 // many bytes as a commit writes before its journal: what lies past the old size goes
 // to the file from then on, gathered in a block and written a block at a time (the
-// disk set writing it at once), since nothing the file held is overwritten there and
-// the journal needs none of it. Only the old size has to come back if the commit does
+// disk set writing them once they are many), since nothing the file held is
+// overwritten there and the journal needs none of it. Only the old size has to come back if the commit does
 // not complete (CutBack).
 class JournalCore : public Streams::KeptFileBytes, public Laddera::WriteRoom
 {
@@ -226,6 +226,7 @@ private:
     // false where they are to be copied.
     bool TakeLent(long long start, const char* bytes, std::size_t count);
     void WriteTailBytes(long long at, const char* bytes, std::size_t count);
+    void StartTailWriteback();
 
     File m_pFile;
     IndexJournal* m_pJournal = nullptr;
@@ -264,6 +265,8 @@ private:
     long long m_nWrittenEnd = 0;
     long long m_nTailWrites = 0;
     long long m_nSyncedWrites = 0;
+    // Where the bytes past the old size begin that the disk was not set writing yet.
+    long long m_nWritebackAt = 0;
 
     // While capturing, the file's bytes below its size at the capture stay as they
     // are, and a list reads a record's fields one after the other: each read of the
