@@ -19,6 +19,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
 #include <unistd.h>
 
 #include <algorithm>
@@ -252,11 +255,42 @@ unsigned AgreeMask16(const char* a, const char* b, std::size_t at)
 }
 #endif
 
+#if defined(__x86_64__) && defined(__GNUC__)
+// Past the equal bytes from `from` 128 at a time, on a processor with AVX2; where the
+// next 128 differ somewhere, or fewer are left.
+__attribute__((target("avx2"))) std::size_t PastEqualBlocks(const char* a, const char* b, std::size_t from,
+                                                            std::size_t to)
+{
+    while (to - from >= 128) {
+        const auto* x = reinterpret_cast<const __m256i*>(a + from);
+        const auto* y = reinterpret_cast<const __m256i*>(b + from);
+        const __m256i e0 = _mm256_cmpeq_epi8(_mm256_loadu_si256(x), _mm256_loadu_si256(y));
+        const __m256i e1 = _mm256_cmpeq_epi8(_mm256_loadu_si256(x + 1), _mm256_loadu_si256(y + 1));
+        const __m256i e2 = _mm256_cmpeq_epi8(_mm256_loadu_si256(x + 2), _mm256_loadu_si256(y + 2));
+        const __m256i e3 = _mm256_cmpeq_epi8(_mm256_loadu_si256(x + 3), _mm256_loadu_si256(y + 3));
+        const __m256i all = _mm256_and_si256(_mm256_and_si256(e0, e1), _mm256_and_si256(e2, e3));
+        if (_mm256_movemask_epi8(all) != -1)
+            break;
+        from += 128;
+    }
+    return from;
+}
+
+const bool g_bAvx2 = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") != 0;
+}();
+#endif
+
 // The first place from `from` up to `to` where the two differ; `to` when none does.
 // A captured run lies mostly over bytes it does not change: equal stretches are
-// passed 64 bytes a step, the difference found 16 bytes a step.
+// passed 128 bytes a step (with AVX2) or 64, the difference found 16 bytes a step.
 std::size_t FirstDifference(const char* a, const char* b, std::size_t from, std::size_t to)
 {
+#if defined(__x86_64__) && defined(__GNUC__)
+    if (g_bAvx2 && to - from >= 128)
+        from = PastEqualBlocks(a, b, from, to);
+#endif
 #if defined(__SSE2__)
     while (to - from >= 64) {
         const __m128i e0 = _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a + from)),
