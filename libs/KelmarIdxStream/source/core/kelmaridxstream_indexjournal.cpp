@@ -28,6 +28,7 @@
 #include <atomic>
 #include <bit>
 #include <cerrno>
+#include <chrono>
 #include <climits>
 #include <condition_variable>
 #include <cstdint>
@@ -567,16 +568,24 @@ public:
         alignas(SyncWorkers) static unsigned char storage[sizeof(SyncWorkers)];
         static SyncWorkers* const workers = [] {
             SyncWorkers* made = ::new (storage) SyncWorkers;
-            // A child of fork has none of the workers: what their waits left in the
-            // lock and the condition variables would hold its first commit forever.
-            ::pthread_atfork(nullptr, nullptr, [] {
-                SyncWorkers& inChild = *std::launder(reinterpret_cast<SyncWorkers*>(storage));
-                ::new (&inChild.m_Mutex) std::mutex;
-                ::new (&inChild.m_Wake) std::condition_variable;
-                ::new (&inChild.m_Done) std::condition_variable;
-                inChild.m_Jobs.clear();
-                inChild.m_nIdle = 0;
-            });
+            // A fork waits until every worker waits for work: a worker inside a job
+            // or still starting may hold a lock of the allocator, which the child
+            // would inherit held. The child has none of the workers: what their
+            // waits left in the lock and the condition variables would hold its
+            // first commit forever.
+            static constexpr auto workers = [] { return std::launder(reinterpret_cast<SyncWorkers*>(storage)); };
+            ::pthread_atfork([] { workers()->Settle_(); }, [] { workers()->m_Mutex.unlock(); },
+                             [] {
+                                 SyncWorkers& inChild = *workers();
+                                 ::new (&inChild.m_Mutex) std::mutex;
+                                 ::new (&inChild.m_Wake) std::condition_variable;
+                                 ::new (&inChild.m_Done) std::condition_variable;
+                                 ::new (&inChild.m_Settled) std::condition_variable;
+                                 inChild.m_Jobs.clear();
+                                 inChild.m_nIdle = 0;
+                                 inChild.m_nThreads = 0;
+                                 inChild.m_nWaiting = 0;
+                             });
             return made;
         }();
         return *workers;
@@ -664,7 +673,19 @@ private:
             return false;
         }
         ++m_nIdle;
+        ++m_nThreads;
         return true;
+    }
+
+    // Before a fork: takes the lock once every worker waits for work, and leaves it
+    // held for the fork.
+    void Settle_()
+    {
+        // Timed: the last job may be taken by its batch's caller, who tells nobody.
+        std::unique_lock<std::mutex> lock(m_Mutex);
+        while (!(m_Jobs.empty() && m_nWaiting == m_nThreads))
+            m_Settled.wait_for(lock, std::chrono::milliseconds(1));
+        lock.release();
     }
 
     // Runs the job without the lock, and counts it done under it.
@@ -686,7 +707,12 @@ private:
     {
         std::unique_lock<std::mutex> lock(m_Mutex);
         for (;;) {
-            m_Wake.wait(lock, [this] { return !m_Jobs.empty(); });
+            if (m_Jobs.empty()) {
+                if (++m_nWaiting == m_nThreads)
+                    m_Settled.notify_all();
+                m_Wake.wait(lock, [this] { return !m_Jobs.empty(); });
+                --m_nWaiting;
+            }
             const Job job = m_Jobs.front();
             m_Jobs.pop_front();
             --m_nIdle;
@@ -700,8 +726,11 @@ private:
     std::mutex m_Mutex;
     std::condition_variable m_Wake;
     std::condition_variable m_Done;
+    std::condition_variable m_Settled; // a fork's wait for every worker to wait
     std::deque<Job> m_Jobs;
     std::size_t m_nIdle = 0;
+    std::size_t m_nThreads = 0; // workers made
+    std::size_t m_nWaiting = 0; // workers waiting for work
 };
 
 template <class Sync>
