@@ -25,14 +25,13 @@
 
 #include "markwell_xmlencoding.h"
 
-#include <algorithm>
-#include <charconv>
 #include <cstdint>
 #include <exception>
 #include <initializer_list>
 #include <span>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 namespace Markwell {
@@ -167,16 +166,19 @@ struct XMLLineBreak
 };
 
 // The decimal digits of a number, as ASCII and as UTF-16 units in buffers of their own:
-// an attribute value that never needs escaping.
+// an attribute value that never needs escaping. Made out of line, in one place for
+// every writer that uses it.
 class XMLDecimal
 {
 public:
     template <class Number>
     explicit XMLDecimal(Number value)
-        : m_nLength(static_cast<std::size_t>(std::to_chars(m_Digits, m_Digits + sizeof m_Digits, value).ptr -
-                                             m_Digits))
     {
-        std::copy(m_Digits, m_Digits + m_nLength, m_Units);
+        static_assert(std::is_integral_v<Number> && !std::is_same_v<Number, bool>);
+        if constexpr (std::is_signed_v<Number>)
+            Put_(static_cast<long long>(value));
+        else
+            Put_(static_cast<unsigned long long>(value));
     }
     std::string_view Digits() const { return std::string_view(m_Digits, m_nLength); }
     Textura::LightStringT<char16_t> Text() const
@@ -185,6 +187,9 @@ public:
     }
 
 private:
+    void Put_(long long value);
+    void Put_(unsigned long long value);
+
     char m_Digits[24];
     char16_t m_Units[24];
     std::size_t m_nLength;

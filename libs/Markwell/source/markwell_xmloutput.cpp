@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <cstdint>
 #include <cstring>
 #include <type_traits>
@@ -526,7 +527,26 @@ void AppendStartTag(String& out, const Pieces& pieces, XMLLineBreak lineBreak,
     }
 }
 
+template <class Number>
+std::size_t PutDecimal(Number value, char (&digits)[24], char16_t (&units)[24])
+{
+    const std::size_t length =
+        static_cast<std::size_t>(std::to_chars(digits, digits + 24, value).ptr - digits);
+    std::copy(digits, digits + length, units);
+    return length;
+}
+
 } // namespace
+
+void XMLDecimal::Put_(long long value)
+{
+    m_nLength = PutDecimal(value, m_Digits, m_Units);
+}
+
+void XMLDecimal::Put_(unsigned long long value)
+{
+    m_nLength = PutDecimal(value, m_Digits, m_Units);
+}
 
 XMLTemplateNames::XMLTemplateNames(const Textura::LightStringT<char16_t>& name,
                                    std::span<const Textura::LightStringT<char16_t>> attributes)
