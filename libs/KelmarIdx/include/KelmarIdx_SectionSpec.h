@@ -36,6 +36,10 @@ public:
 
     Textura::StringT<char16_t> GetDisplayLabel() const { return m_DisplayLabel; }
     Textura::StringT<char16_t> GetID() const { return m_ID; }
+    // The same without a counted copy, for a caller that reads them while the spec
+    // stands (a record's writer, for every record it writes).
+    const Textura::StringT<char16_t>& GetDisplayLabelRef() const { return m_DisplayLabel; }
+    const Textura::StringT<char16_t>& GetIDRef() const { return m_ID; }
     int GetDisplayLabelHashValue() const { return m_DisplayLabel.GetHashValue(); }
     bool IsEmpty() const { return m_DisplayLabel.IsEmpty() && m_ID.IsEmpty(); }
     void SetDisplayLabel(const Textura::StringT<char16_t>& label);

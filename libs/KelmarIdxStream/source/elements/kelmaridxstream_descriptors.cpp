@@ -573,14 +573,15 @@ int DescriptorSkipListTraits::ElementContentStreamSize(const Element& element) c
 {
     const Descriptor& d = *element;
     // The record's bytes follow their length (sint32).
-    return 4 + RecordLength_(d.m_Location.GetSectionSpec().GetDisplayLabel().Length(),
-                             d.m_Location.GetSectionID().Length(), d.m_TermUnit.GetTerm().Length());
+    const KelmarIdx::SectionSpec& spec = d.m_Location.GetSectionSpec();
+    return 4 + RecordLength_(spec.GetDisplayLabelRef().Length(), spec.GetIDRef().Length(),
+                             d.m_TermUnit.GetTerm().Length());
 }
 
 void DescriptorSkipListTraits::WriteRecord_(ElementContent& content, const Descriptor& d) const
 {
-    const String label = d.m_Location.GetSectionSpec().GetDisplayLabel();
-    const String sectionID = d.m_Location.GetSectionID();
+    const String& label = d.m_Location.GetSectionSpec().GetDisplayLabelRef();
+    const String& sectionID = d.m_Location.GetSectionSpec().GetIDRef();
     const String& term = d.m_TermUnit.GetTerm();
     int used = 16;
     if (d.m_bInline) {

@@ -146,8 +146,8 @@ vosk::ArrayT<String> IndexTermStorage::SplitHierarchical(const String& value, co
 const vosk::BinaryKey& IndexTermStorage::SectionKey(unsigned long language,
                                                     const KelmarIdx::SectionSpec& spec)
 {
-    const String label = spec.GetDisplayLabel();
-    const String id = spec.GetID();
+    const String& label = spec.GetDisplayLabelRef();
+    const String& id = spec.GetIDRef();
     KnownSectionKey& known = m_SectionKey;
     if (known.key.IsEmpty() || known.language != language || !SameText(known.label, label) ||
         !SameText(known.id, id)) {
