@@ -3371,7 +3371,7 @@ private:
     // write copies it (a longer one only evicts what the searches read).
     static constexpr long long kMaxGap = 4096;
     static constexpr long long kMaxRun = 256 << 10;
-    static constexpr long long kWritebackBytes = 1 << 20;
+    static constexpr long long kWritebackBytes = 4 << 20;
     // The passes of a commit over its queued nodes (in the order they were queued, or
     // of their positions) meet them all over memory: each pass starts fetching the
     // node it reaches this many steps later, so that the misses overlap.
