@@ -113,6 +113,10 @@ private:
     DBSessionBase* m_pSession;
     mutable Holdwell::ThreadMutex m_Mutex;
     mutable Cache m_Tables;
+    // The name Table_ was last given and its upper-case form: a session's saves ask
+    // for the tables of a few types over and over. Guarded by m_Mutex.
+    mutable String m_LastGivenName;
+    mutable String m_LastUpperName;
 };
 
 } // namespace KelmarDB

@@ -7,6 +7,7 @@
 
 #include <Faulter_Errors.h>
 #include <Loomtrace_ThreadDebugger.h>
+#include <Textura_Compare.h>
 
 namespace KelmarDB {
 namespace {
@@ -33,8 +34,15 @@ DBHistoryService::~DBHistoryService()
 
 DBHistoryService::TablePtr DBHistoryService::Table_(const String& tableName) const
 {
-    const String name = tableName.UpperCase();
     const Loomtrace::DbgThreadMutexLock lock(&m_Mutex, kFile, __LINE__);
+    const int length = tableName.Length();
+    if (length != m_LastGivenName.Length() ||
+        (tableName.c_str() != m_LastGivenName.c_str() &&
+         Textura::StrCompareBinary(tableName.c_str(), length, m_LastGivenName.c_str(), length) != 0)) {
+        m_LastUpperName = tableName.UpperCase();
+        m_LastGivenName = tableName;
+    }
+    const String name = m_LastUpperName;
     TablePtr table;
     if (m_Tables.Lookup(name, table))
         return table;
