@@ -84,6 +84,12 @@ public:
         int RowCount() const { return names->empty() ? 0 : static_cast<int>(values.size() / names->size()); }
     };
 
+    DetailRows() = default;
+    // The entries go back to the thread, emptied, for the next rows it makes.
+    ~DetailRows();
+    DetailRows(const DetailRows&) = default;
+    DetailRows& operator=(const DetailRows&) = default;
+
     bool IsEmpty() const { return m_Tables.empty(); }
     const std::list<Table>& GetTables() const { return m_Tables; }
     // The entry of `text`, made with these names when there is none.
@@ -95,6 +101,15 @@ private:
     // Each stays in place as more come; no table, no storage (most saves of a new
     // document delete nothing).
     std::list<Table> m_Tables;
+};
+
+// A segment's destination table of one name as last looked up (InsertGroup::AddValue).
+struct SegmentTableMemo
+{
+    Holdwell::CoPtrC<KelmarDef::ISegment> segment;
+    Textura::StringT<char16_t> table;
+    bool found = false;
+    Holdwell::AutoPtrC<KelmarDef::SqlDestTable> def;
 };
 
 // What the saves of one document type read from its definitions, the same for every
@@ -150,6 +165,9 @@ public:
     const std::uint64_t stamp;
     const String master; // the type's table
     std::vector<Deletes> deletes;
+    // The destination table the detail rows of the type's last save looked up, which
+    // the rows of the next save mostly look up again.
+    SegmentTableMemo segmentTable;
 
 private:
     // Each definition held, for the same reason.
@@ -229,6 +247,15 @@ public:
                  vosk::IteratorT_<String> sourceFields, bool sortValues, bool removeDuplicateValues,
                  int sequenceNumber, int blockPosition, int parentFieldPosition, bool masterTable);
 
+    // Makes the record anew, as the constructor with the master flag does: the
+    // composer sets the records of an earlier save, which nobody holds any longer,
+    // instead of making new ones.
+    void Reset_(FieldPtrC field, const String& tableName, const String& columnName, const String& qualifier,
+                vosk::IteratorT_<String> sourceFields, bool sortValues, bool removeDuplicateValues,
+                int sequenceNumber, int blockPosition, int parentFieldPosition, bool masterTable);
+    // Lets go of the fields, for a record kept until Reset_.
+    void ReleaseFields_();
+
     const FieldPtrC& GetField() const { return m_pField; }
     const String& GetTableName() const { return m_strTableName; }
     const String& GetColumnName() const { return m_strColumnName; }
@@ -252,13 +279,13 @@ private:
     String m_strColumnName;
     String m_strQualifier;
     vosk::ArrayT<String> m_SourceFields;
-    bool m_bSortValues;
-    bool m_bRemoveDuplicateValues;
-    int m_nSequenceNumber;
-    bool m_bMasterTable;
+    bool m_bSortValues = false;
+    bool m_bRemoveDuplicateValues = false;
+    int m_nSequenceNumber = 0;
+    bool m_bMasterTable = false;
     FieldPtrC m_pParentField;
-    int m_nBlockPosition;
-    int m_nParentFieldPosition; // -1 without parent field
+    int m_nBlockPosition = -1;
+    int m_nParentFieldPosition = -1; // -1 without parent field
 };
 
 using FieldSqlDestPtr = Holdwell::AutoPtr<FieldSqlDest>;
@@ -604,14 +631,7 @@ public:
     static Column& ColumnOf(std::vector<Column>& columns, const FieldSqlDest& record, bool& added);
     static void MapColumns(const std::vector<Column>& columns, ValueMap& map);
 
-    // A segment's destination table of one name as last looked up.
-    struct SegmentTable
-    {
-        Holdwell::CoPtrC<KelmarDef::ISegment> segment;
-        String table;
-        bool found = false;
-        Holdwell::AutoPtrC<KelmarDef::SqlDestTable> def;
-    };
+    using SegmentTable = SegmentTableMemo;
 
     // Takes over the key columns of the segment's destination table (the non-empty
     // ones), then adds the value to the column's values: a new column's group takes
@@ -643,6 +663,10 @@ public:
 
     SaveSqlDestStatementComposer(Holdwell::CoPtr<vosk::IServiceEnvironment> environment,
                                  Holdwell::AutoPtrC<DBDocument> document);
+    // Keeps the records nobody else holds for the thread's next composition.
+    ~SaveSqlDestStatementComposer();
+    SaveSqlDestStatementComposer(const SaveSqlDestStatementComposer&) = delete;
+    SaveSqlDestStatementComposer& operator=(const SaveSqlDestStatementComposer&) = delete;
 
     // Collects and orders the records, then writes them. Executes nothing.
     void AppendStatements(MasterTableSaveStatement& master, QuerySet& inserts);

@@ -596,6 +596,51 @@ TEST_F(SaveComposer, TheRecordOrderIsAStrictWeakOrderThatKeepsRowsTogether)
                        "B3|first of B3| ", "B3|second of B3|r", "B1|first of B1| ", "B1|second of B1|r"}));
 }
 
+// The records and detail-row entries a composition lets go of serve the thread's next
+// compositions: a record the caller still holds stays as it was, and each document
+// saved after another gets rows of its own values only.
+TEST_F(SaveComposer, WhatACompositionLetsGoOfServesTheNextOneOnly)
+{
+    const auto document = [&](const char16_t* number, const char16_t* place) {
+        const KelmarDB::DBDocumentPtr made = NewDocument(u"FONDS", number);
+        made->GetRootBlock()->SetChildFieldValue(u"TITLE", String(u"Title ") + number);
+        made->GetRootBlock()->CreateChildField(u"PLACE", place);
+        return made;
+    };
+    const KelmarDB::DBDocumentPtr first = document(u"1", u"Bern");
+    KelmarDB::FieldSqlDests held;
+    {
+        SaveSqlDestStatementComposer composer(Environment(), KelmarDB::DBDocumentPtrC(first));
+        composer.CollectRecords();
+        held = composer.GetRecords();
+    }
+    ASSERT_GT(held.Count(), 1);
+    std::vector<std::pair<const KelmarDoc::Field*, std::string>> before;
+    for (int i = 0; i < held.Count(); ++i)
+        before.emplace_back(held[i]->GetField().Get(), Text(held[i]->GetColumnName()));
+
+    for (const auto& [number, place] : {std::pair{u"2", u"Thun"}, {u"3", u"Biel"}}) {
+        const KelmarDB::DBDocumentPtr other = document(number, place);
+        {
+            SaveSqlDestStatementComposer composer(Environment(), KelmarDB::DBDocumentPtrC(other));
+            composer.CollectRecords();
+            composer.CollectRecords(); // the records of the first walk go back and come again
+            const KelmarDB::FieldSqlDests& records = composer.GetRecords();
+            ASSERT_EQ(records.Count(), held.Count());
+            for (int i = 0; i < records.Count(); ++i) {
+                EXPECT_EQ(records[i]->GetField()->GetDocument().Get(), other.Get()) << i;
+                EXPECT_EQ(Text(records[i]->GetColumnName()), before[static_cast<std::size_t>(i)].second) << i;
+            }
+        }
+        Save(other);
+    }
+    for (int i = 0; i < held.Count(); ++i) {
+        EXPECT_EQ(held[i]->GetField().Get(), before[static_cast<std::size_t>(i)].first) << i;
+        EXPECT_EQ(Text(held[i]->GetColumnName()), before[static_cast<std::size_t>(i)].second) << i;
+    }
+    EXPECT_EQ(Rows(u"SELECT NAME FROM PLACES ORDER BY NAME"), (Strings{"Biel", "Thun"}));
+}
+
 // A document's few records are put in place one by one; a list longer than that
 // (here some 120 records, the master column of the root after detail rows) is sorted.
 TEST_F(SaveComposer, ALongRecordListIsInOrderToo)

@@ -174,12 +174,54 @@ void AppendQuerySetRow(QuerySet& set, const String& text, int columnCount, const
 
 // ---- detail rows -------------------------------------------------------------------
 
+namespace {
+
+// The entries of a thread's finished detail rows, emptied but with the room of their
+// values: a save makes the same few entries every time, and takes them from here
+// instead of allocating each entry and its values anew.
+struct SpareTables
+{
+    std::list<DetailRows::Table> tables;
+    ~SpareTables() { gone = true; }
+    static inline thread_local bool gone = false;
+};
+
+SpareTables* ThreadSpareTables()
+{
+    thread_local SpareTables spare;
+    return SpareTables::gone ? nullptr : &spare;
+}
+
+} // namespace
+
+DetailRows::~DetailRows()
+{
+    constexpr std::size_t kSpare = 8;
+    SpareTables* spare = m_Tables.empty() ? nullptr : ThreadSpareTables();
+    if (!spare)
+        return;
+    while (!m_Tables.empty() && spare->tables.size() < kSpare) {
+        Table& table = m_Tables.front();
+        table.values.clear();
+        table.text = String();
+        table.names.reset();
+        spare->tables.splice(spare->tables.end(), m_Tables, m_Tables.begin());
+    }
+}
+
 DetailRows::Table& DetailRows::TableOf(const String& text,
                                        const std::shared_ptr<const std::vector<String>>& names)
 {
     for (Table& table : m_Tables)
         if (SameName(table.text, text))
             return table;
+    if (SpareTables* spare = ThreadSpareTables(); spare && !spare->tables.empty()) {
+        m_Tables.splice(m_Tables.end(), spare->tables, spare->tables.begin());
+        Table& table = m_Tables.back();
+        table.text = text;
+        table.names = names;
+        return table;
+    }
     m_Tables.push_back(Table{text, names, {}});
     return m_Tables.back();
 }
@@ -331,11 +373,28 @@ FieldSqlDest::FieldSqlDest(FieldPtrC field, const String& tableName, const Strin
                            const String& qualifier, vosk::IteratorT_<String> sourceFields, bool sortValues,
                            bool removeDuplicateValues, int sequenceNumber, int blockPosition,
                            int parentFieldPosition, bool masterTable)
-    : m_pField(std::move(field)), m_strTableName(tableName), m_strColumnName(columnName),
-      m_strQualifier(qualifier), m_bSortValues(sortValues), m_bRemoveDuplicateValues(removeDuplicateValues),
-      m_nSequenceNumber(sequenceNumber), m_bMasterTable(masterTable), m_nBlockPosition(blockPosition),
-      m_nParentFieldPosition(-1)
 {
+    Reset_(std::move(field), tableName, columnName, qualifier, std::move(sourceFields), sortValues,
+           removeDuplicateValues, sequenceNumber, blockPosition, parentFieldPosition, masterTable);
+}
+
+void FieldSqlDest::Reset_(FieldPtrC field, const String& tableName, const String& columnName,
+                          const String& qualifier, vosk::IteratorT_<String> sourceFields, bool sortValues,
+                          bool removeDuplicateValues, int sequenceNumber, int blockPosition,
+                          int parentFieldPosition, bool masterTable)
+{
+    m_pField = std::move(field);
+    m_strTableName = tableName;
+    m_strColumnName = columnName;
+    m_strQualifier = qualifier;
+    m_bSortValues = sortValues;
+    m_bRemoveDuplicateValues = removeDuplicateValues;
+    m_nSequenceNumber = sequenceNumber;
+    m_bMasterTable = masterTable;
+    m_nBlockPosition = blockPosition;
+    m_nParentFieldPosition = -1;
+    if (m_SourceFields.Count() > 0)
+        m_SourceFields.Empty();
     for (; !sourceFields.AtEnd(); sourceFields.Next())
         m_SourceFields.Add(sourceFields.c_At());
     // The field holds its definition: no count is taken for a look at it.
@@ -344,7 +403,15 @@ FieldSqlDest::FieldSqlDest(FieldPtrC field, const String& tableName, const Strin
         m_pParentField = m_pField->GetParentField();
         if (m_pParentField)
             m_nParentFieldPosition = parentFieldPosition;
+    } else if (m_pParentField) {
+        m_pParentField = nullptr;
     }
+}
+
+void FieldSqlDest::ReleaseFields_()
+{
+    m_pField = nullptr;
+    m_pParentField = nullptr;
 }
 
 namespace {
@@ -1301,7 +1368,52 @@ const String& DetailInsertText(const String& table, const std::vector<String>& c
     return kept.back().text;
 }
 
+// The records a thread's compositions let go of, kept for its next ones: a save makes
+// a few for every document, and setting a kept one costs less than making one (its
+// allocation, its counts, its destruction). Only a record nobody else holds is kept,
+// and without its fields, so that no document stays alive for it.
+class KeptRecords
+{
+public:
+    static FieldSqlDestPtr Take()
+    {
+        std::vector<FieldSqlDestPtr>& kept = Thread();
+        if (kept.empty())
+            return FieldSqlDestPtr();
+        // Swapped, not moved: a swap of the pointers counts nothing.
+        FieldSqlDestPtr record;
+        record.Swap(kept.back());
+        kept.pop_back();
+        return record;
+    }
+    static void GiveBack(FieldSqlDests& records)
+    {
+        constexpr std::size_t kKept = 64;
+        std::vector<FieldSqlDestPtr>& kept = Thread();
+        FieldSqlDestPtr* const data = records.GetData();
+        for (int i = 0; i < records.Count() && kept.size() < kKept; ++i) {
+            if (data[i].IsNull() || data[i]->GetRefCount_() != 1)
+                continue;
+            data[i]->ReleaseFields_();
+            kept.emplace_back().Swap(data[i]);
+        }
+        records.Empty();
+    }
+
+private:
+    static std::vector<FieldSqlDestPtr>& Thread()
+    {
+        thread_local std::vector<FieldSqlDestPtr> kept;
+        return kept;
+    }
+};
+
 } // namespace
+
+SaveSqlDestStatementComposer::~SaveSqlDestStatementComposer()
+{
+    KeptRecords::GiveBack(m_Records);
+}
 
 SaveSqlDestStatementComposer::SaveSqlDestStatementComposer(
     Holdwell::CoPtr<vosk::IServiceEnvironment> environment, Holdwell::AutoPtrC<DBDocument> document)
@@ -1315,7 +1427,7 @@ SaveSqlDestStatementComposer::SaveSqlDestStatementComposer(
 
 void SaveSqlDestStatementComposer::CollectRecords()
 {
-    m_Records.Empty();
+    KeptRecords::GiveBack(m_Records);
     // Room for the records of most documents at once.
     m_Records.Reserve(16);
     m_nCursor = 0;
@@ -1353,14 +1465,21 @@ void SaveSqlDestStatementComposer::CollectRecords()
             const KelmarDef::SqlDest& dest = *planned.dest;
             if (!dest.GetCondition().IsEmpty() && !field->EvaluateCondition(dest.GetCondition()))
                 continue;
+            // Most destinations name no source fields: no list is copied for them.
+            vosk::IteratorT_<String> sources =
+                dest.HasSourceFields() ? dest.GetSourceFields() : vosk::IteratorT_<String>();
+            // The walk stays in the composer's document, whose master table this is.
+            if (FieldSqlDestPtr record = KeptRecords::Take()) {
+                record->Reset_(field, planned.table, planned.column, dest.GetValuePart(), std::move(sources),
+                               dest.GetSortValues(), dest.GetRemoveDuplicateValues(), ++sequence,
+                               blockPosition, parentPosition, planned.master);
+                m_Records.Add(std::move(record));
+                continue;
+            }
             m_Records.Add(FieldSqlDestPtr(
                 new FieldSqlDest(field, planned.table, planned.column, dest.GetValuePart(),
-                                 // Most destinations name no source fields: no list is copied for them.
-                                 dest.HasSourceFields() ? dest.GetSourceFields() : vosk::IteratorT_<String>(),
-                                 dest.GetSortValues(), dest.GetRemoveDuplicateValues(), ++sequence,
-                                 blockPosition, parentPosition,
-                                 // The walk stays in the composer's document, whose master table this is.
-                                 planned.master)));
+                                 std::move(sources), dest.GetSortValues(), dest.GetRemoveDuplicateValues(),
+                                 ++sequence, blockPosition, parentPosition, planned.master)));
         }
     };
     // The walk in document order (a node, then its children in sibling order) down the
@@ -1528,7 +1647,7 @@ void SaveSqlDestStatementComposer::ProcessDetailRun_(DetailRows& inserts)
     ScratchVector<InsertGroup> groupsScratch;
     std::vector<InsertGroup>& groups = *groupsScratch;
     groups.reserve(static_cast<std::size_t>(m_Records.Count() - m_nCursor));
-    InsertGroup::SegmentTable segmentTable;
+    InsertGroup::SegmentTable& segmentTable = m_pPlan->segmentTable;
     while (inTable(m_nCursor)) {
         const FieldSqlDest& first = *m_Records[m_nCursor];
         const KelmarDef::FieldDef* def = first.GetField()->GetFieldDef_();
