@@ -262,12 +262,14 @@ void DeleteSqlDestStatementComposer::AppendStatements(DetailRows& rows, const St
                                                       const String& name,
                                                       const DetailRows::Value& value) const
 {
-    // The one name of every row, held as the rows' tables hold their names.
-    std::shared_ptr<const std::vector<String>> names;
+    // The one name of every row, held as the rows' tables hold their names: the list
+    // of the name last given is kept by the thread, as every save of a stored document
+    // deletes by the same name.
+    thread_local std::shared_ptr<const std::vector<String>> kept;
     EachText_(criteria, [&](const String& text) {
-        if (!names)
-            names = std::make_shared<const std::vector<String>>(1, name);
-        rows.TableOf(text, names).values.push_back(value);
+        if (!kept || !SameName(kept->front(), name))
+            kept = std::make_shared<const std::vector<String>>(1, name);
+        rows.TableOf(text, kept).values.push_back(value);
     });
 }
 
