@@ -195,24 +195,33 @@ bool NarrowSevenBit(const char16_t* __restrict text, std::size_t length, char* _
     return _mm_movemask_epi8(_mm_cmpeq_epi16(high, _mm_setzero_si128())) == 0xFFFF;
 }
 
-// Whether the `length` units of `text` are the bytes of `narrow`, each widened: for a
-// `narrow` that NarrowSevenBit wrote, whether the text narrows to it again. Eight
-// units at a time, the rest one by one.
-bool SameSevenBit(const char16_t* __restrict text, std::size_t length, const char* __restrict narrow)
+// NarrowSevenBit over bytes that `narrow` holds already: `same` tells whether they
+// were the bytes written now. Eight units at a time, the rest one by one.
+bool NarrowSevenBitOver(const char16_t* __restrict text, std::size_t length, char* __restrict narrow,
+                        bool& same)
 {
-    const __m128i zero = _mm_setzero_si128();
+    __m128i seen = _mm_setzero_si128();
+    std::uint64_t differ = 0;
     std::size_t i = 0;
     for (; i + 8 <= length; i += 8) {
-        const __m128i wide =
-            _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(narrow + i)), zero);
         const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i));
-        if (_mm_movemask_epi8(_mm_cmpeq_epi16(wide, units)) != 0xFFFF)
-            return false;
+        seen = _mm_or_si128(seen, units);
+        const auto bytes = static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm_packus_epi16(units, units)));
+        std::uint64_t held = 0;
+        std::memcpy(&held, narrow + i, 8);
+        differ |= bytes ^ held;
+        std::memcpy(narrow + i, &bytes, 8);
     }
-    for (; i < length; ++i)
-        if (text[i] != static_cast<unsigned char>(narrow[i]))
-            return false;
-    return true;
+    unsigned rest = 0;
+    for (; i < length; ++i) {
+        rest |= text[i];
+        const auto byte = static_cast<unsigned char>(text[i]);
+        differ |= static_cast<unsigned char>(narrow[i]) ^ byte;
+        narrow[i] = static_cast<char>(byte);
+    }
+    same = differ == 0;
+    const __m128i high = _mm_and_si128(seen, _mm_set1_epi16(static_cast<short>(0xFF80)));
+    return _mm_movemask_epi8(_mm_cmpeq_epi16(high, _mm_setzero_si128())) == 0xFFFF && rest < 0x80;
 }
 
 // The longest text BindText narrows, and so the size of a marker's buffer.
@@ -224,21 +233,16 @@ constexpr std::size_t kShortText = 256;
 // and bound without SQLite copying it: the caller keeps that buffer unchanged until
 // the statement has run and binds the marker again before it runs next. Otherwise it
 // lies on the stack and SQLite copies it.
-int BindText(sqlite3_stmt* stmt, int index, BSTR text, char* kept, bool* inPlace = nullptr)
+int BindText(sqlite3_stmt* stmt, int index, BSTR text, char* kept)
 {
     const std::size_t length = text ? SysStringLen(text) : 0;
     if (length <= kShortText) {
         char stack[kShortText];
         char* narrow = kept ? kept : stack;
-        if (NarrowSevenBit(text, length, narrow)) {
-            if (inPlace)
-                *inPlace = kept != nullptr;
+        if (NarrowSevenBit(text, length, narrow))
             return sqlite3_bind_text(stmt, index, narrow, static_cast<int>(length),
                                      kept ? SQLITE_STATIC : SQLITE_TRANSIENT);
-        }
     }
-    if (inPlace)
-        *inPlace = false;
     return sqlite3_bind_text16(stmt, index, text, static_cast<int>(SysStringByteLen(text)), SQLITE_TRANSIENT);
 }
 
@@ -430,53 +434,57 @@ public:
     }
 
     // Binds marker `marker` (from 0) unless it holds the value already; a failure is
-    // recorded.
+    // recorded. The marker holds nothing known while it is bound: a failed bind leaves
+    // it in no known state.
     HRESULT Bind(sqlite3_stmt* stmt, std::size_t marker, const BoundValue& bound, const ErrorListPtr& errors)
     {
         Held& held = m_held[marker];
         char* const text = m_texts.get() + marker * kShortText;
         const int index = static_cast<int>(marker) + 1;
         const VARIANT& v = bound.value.Get();
-        // Unknown while it is bound: a failed bind leaves the marker in no known state.
-        const Held was = held;
-        held.kind = Kind::Unknown;
         int rc = SQLITE_OK;
         if (v.vt == VT_I4 && (bound.type == adInteger || bound.type == adEmpty)) {
-            if (was.kind == Kind::Number && was.bits == v.lVal) {
-                held = was;
+            if (held.kind == Kind::Number && held.bits == v.lVal)
                 return S_OK;
-            }
+            held.kind = Kind::Unknown;
             if ((rc = sqlite3_bind_int(stmt, index, v.lVal)) == SQLITE_OK)
                 held = {Kind::Number, 0, v.lVal};
         } else if (v.vt == VT_BSTR && (bound.type == adVarWChar || bound.type == adEmpty)) {
-            const std::size_t length = v.bstrVal ? SysStringLen(v.bstrVal) : 0;
-            if (was.kind == Kind::Text && was.length == length && SameSevenBit(v.bstrVal, length, text)) {
-                held = was;
-                return S_OK;
+            // Narrowed over the text the marker's buffer holds, as BindText narrows: a
+            // binding that points there is bound again at once unless the bytes stayed.
+            const std::uint32_t length = v.bstrVal ? SysStringLen(v.bstrVal) : 0;
+            bool same = false;
+            if (length <= kShortText && NarrowSevenBitOver(v.bstrVal, length, text, same)) {
+                if (same && held.kind == Kind::Text && held.length == length)
+                    return S_OK;
+                held.kind = Kind::Unknown;
+                if ((rc = sqlite3_bind_text(stmt, index, text, static_cast<int>(length), SQLITE_STATIC)) ==
+                    SQLITE_OK)
+                    held = {Kind::Text, length, 0};
+            } else {
+                held.kind = Kind::Unknown;
+                rc = sqlite3_bind_text16(stmt, index, v.bstrVal,
+                                         static_cast<int>(SysStringByteLen(v.bstrVal)), SQLITE_TRANSIENT);
             }
-            bool inPlace = false;
-            if ((rc = BindText(stmt, index, v.bstrVal, text, &inPlace)) == SQLITE_OK && inPlace)
-                held = {Kind::Text, length, 0};
         } else if (v.vt == VT_DATE &&
                    (bound.type == adDate || bound.type == adDBTimeStamp || bound.type == adEmpty)) {
             std::int64_t bits = 0;
             std::memcpy(&bits, &v.date, sizeof bits);
-            if (was.kind == Kind::Date && was.bits == bits) {
-                held = was;
+            if (held.kind == Kind::Date && held.bits == bits)
                 return S_OK;
-            }
+            held.kind = Kind::Unknown;
             const HRESULT hr = BindDate(stmt, index, v.date, errors, text);
             if (SUCCEEDED(hr))
                 held = {Kind::Date, 0, bits};
             return hr;
         } else if (v.vt == VT_NULL || v.vt == VT_EMPTY) {
-            if (was.kind == Kind::Null) {
-                held = was;
+            if (held.kind == Kind::Null)
                 return S_OK;
-            }
+            held.kind = Kind::Unknown;
             if ((rc = sqlite3_bind_null(stmt, index)) == SQLITE_OK)
                 held = {Kind::Null, 0, 0};
         } else {
+            held.kind = Kind::Unknown;
             return platform::dataaccess::Bind(stmt, index, bound, errors, text);
         }
         if (rc != SQLITE_OK)
@@ -496,7 +504,7 @@ private:
     struct Held
     {
         Kind kind = Kind::Unknown;
-        std::size_t length = 0;
+        std::uint32_t length = 0;
         std::int64_t bits = 0;
     };
 
