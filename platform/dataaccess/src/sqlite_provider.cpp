@@ -383,7 +383,8 @@ int BindText(sqlite3_stmt* stmt, int index, BSTR text, char* kept)
 // Binds one value; a failure is recorded. `kept` as for BindText. The values that
 // parameters hold most, a number, text, date or bytes of the parameter's own type or
 // a null, go to SQLite at once; every other value takes BindAny's conversions.
-HRESULT Bind(sqlite3_stmt* stmt, int index, const BoundValue& bound, const ErrorListPtr& errors, char* kept)
+[[gnu::noinline]] HRESULT Bind(sqlite3_stmt* stmt, int index, const BoundValue& bound,
+                               const ErrorListPtr& errors, char* kept)
 {
     const VARIANT& v = bound.value.Get();
     int rc = SQLITE_OK;
@@ -424,13 +425,8 @@ public:
     // nothing known.
     void Prepare(std::size_t markers)
     {
-        if (markers > m_capacity) {
-            // New buffers: no binding may point into the old ones.
-            m_texts = std::make_unique<char[]>(markers * kShortText);
-            m_capacity = markers;
-            m_held.clear();
-        }
-        m_held.resize(markers);
+        if (markers > m_capacity || m_held.size() != markers)
+            Make_(markers);
     }
 
     // Binds marker `marker` (from 0) unless it holds the value already; a failure is
@@ -493,6 +489,18 @@ public:
     }
 
 private:
+    // Out of line: a statement's markers are made ready once.
+    [[gnu::noinline]] void Make_(std::size_t markers)
+    {
+        if (markers > m_capacity) {
+            // New buffers: no binding may point into the old ones.
+            m_texts = std::make_unique<char[]>(markers * kShortText);
+            m_capacity = markers;
+            m_held.clear();
+        }
+        m_held.resize(markers);
+    }
+
     enum class Kind : std::uint8_t
     {
         Unknown,
@@ -1170,17 +1178,8 @@ private:
             for (std::size_t i = 0; i < count; ++i)
                 if (const HRESULT hr = known.Bind(stmt, i, values[i], m_errors); FAILED(hr))
                     return hr;
-        } else {
-            const std::size_t buffers = static_cast<std::size_t>(markers) * kShortText;
-            if (fromBuffers && m_texts.size() < buffers)
-                m_texts.resize(buffers);
-            for (int i = 0; i < markers; ++i) {
-                const HRESULT hr =
-                    Bind(stmt, i + 1, values[static_cast<std::size_t>(i)], m_errors,
-                         fromBuffers ? m_texts.data() + static_cast<std::size_t>(i) * kShortText : nullptr);
-                if (FAILED(hr))
-                    return hr;
-            }
+        } else if (const HRESULT hr = BindEvery_(stmt, values, count, fromBuffers); FAILED(hr)) {
+            return hr;
         }
         m_db->Arm(timeout);
         rc = sqlite3_step(stmt);
@@ -1191,6 +1190,22 @@ private:
         }
         if (rc != SQLITE_ROW && rc != SQLITE_DONE)
             return RecordFailure(m_errors, m_db.get(), rc, false);
+        return S_OK;
+    }
+
+    // Binds every marker, from the session's buffers (`fromBuffers`, see BindAndStep_)
+    // or copied by SQLite. Out of line: a save's statements are kept ones.
+    [[gnu::noinline]] HRESULT BindEvery_(sqlite3_stmt* stmt, const BoundValue* values, std::size_t count,
+                                         bool fromBuffers)
+    {
+        if (fromBuffers && m_texts.size() < count * kShortText)
+            m_texts.resize(count * kShortText);
+        for (std::size_t i = 0; i < count; ++i) {
+            const HRESULT hr = Bind(stmt, static_cast<int>(i) + 1, values[i], m_errors,
+                                    fromBuffers ? m_texts.data() + i * kShortText : nullptr);
+            if (FAILED(hr))
+                return hr;
+        }
         return S_OK;
     }
 
