@@ -295,6 +295,18 @@ TEST(IndexTransactions, APulseWritesEveryListAndKeepsTheTransactionOpen)
     EXPECT_TRUE(pulsed == f.Files());
 }
 
+// Numbers below a bound drawn from a fixed seed: a test's writes are the same at
+// every run.
+struct Draws
+{
+    std::uint32_t seed;
+    std::uint32_t operator()(std::uint32_t bound)
+    {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 8) % bound;
+    }
+};
+
 // Both ways of a commit: bytes past the files' old ends journaled, or written first.
 struct DirectBytes
 {
@@ -778,11 +790,7 @@ TEST(IndexJournal, CapturedWritesReadBackOverTheFileInRunsThatNeverTouch)
         AttachExisting(core, path);
         core.BeginCapture(directTail);
         std::string model = original;
-        std::uint32_t seed = 7;
-        const auto next = [&seed](std::uint32_t bound) {
-            seed = seed * 1103515245u + 12345u;
-            return (seed >> 8) % bound;
-        };
+        Draws next{7};
         const auto readBack = [&](std::size_t from, std::size_t count) {
             std::string read(count, '?');
             core.SeekByte64(static_cast<long long>(from), Streams::dirBegin);
@@ -869,11 +877,7 @@ TEST(IndexJournal, LaterCapturesInTheRoomOfEarlierRunsHoldOnlyTheirOwnBytes)
     KelmarTest::WriteFile(path, original);
     KelmarIdxStream::JournalCore core;
     AttachExisting(core, path);
-    std::uint32_t seed = 11;
-    const auto next = [&seed](std::uint32_t bound) {
-        seed = seed * 1103515245u + 12345u;
-        return (seed >> 8) % bound;
-    };
+    Draws next{11};
     for (int capture = 0; capture < 6; ++capture) {
         SCOPED_TRACE(capture);
         core.BeginCapture();
@@ -1777,11 +1781,7 @@ TEST(IndexJournal, ATailOfManyMegabytesReachesTheFileAsWritten)
             Wide(path.string()), Streams::amRead | Streams::amWrite, Streams::crOpenExisting, 0, true));
     journal.Add(3, file);
     KelmarIdxStream::JournalCore& core = *file->GetCore();
-    std::uint32_t seed = 11;
-    const auto next = [&seed](std::uint32_t bound) {
-        seed = seed * 1103515245u + 12345u;
-        return (seed >> 8) % bound;
-    };
+    Draws next{11};
     for (int commit = 0; commit < 2; ++commit) {
         SCOPED_TRACE(commit);
         journal.Begin();

@@ -88,8 +88,8 @@ class IndexJournal;
 // many bytes as a commit writes before its journal: what lies past the old size goes
 // to the file from then on, gathered in a block and written a block at a time (the
 // disk set writing them once they are many), since nothing the file held is
-// overwritten there and the journal needs none of it. Only the old size has to come back if the commit does
-// not complete (CutBack).
+// overwritten there and the journal needs none of it. Only the old size has to come
+// back if the commit does not complete (CutBack).
 class JournalCore : public Streams::KeptFileBytes, public Laddera::WriteRoom
 {
 public:
