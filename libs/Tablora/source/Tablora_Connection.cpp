@@ -574,11 +574,19 @@ void DBConnection::RollbackTransaction_()
     --m_transactionLevel;
 }
 
+// The step is called directly, as a command's run is (DBCommand::RunSafely_): the
+// exception guard is asked only for a step that failed, and gives the error it would
+// have given had it run the step.
 template <class F>
 void DBConnection::RunTransactionStep_(const char* step, const F& run)
 {
     Faulter::ExceptionInfoPtr error;
-    Faulter::SafeExecuteCall(run, error);
+    try {
+        run();
+        return;
+    } catch (...) {
+        DBCommand::TakeFailure_(error);
+    }
     if (error.IsNull())
         return;
     if (m_loggingEnabled)
