@@ -224,6 +224,17 @@ bool NarrowSevenBitOver(const char16_t* __restrict text, std::size_t length, cha
     return _mm_movemask_epi8(_mm_cmpeq_epi16(high, _mm_setzero_si128())) == 0xFFFF && rest < 0x80;
 }
 
+// A BSTR's length in bytes, read from the prefix that platform/bstr.h lays out before
+// its text; 0 for none. SysStringByteLen reads the same, but as a call into another
+// library, made for every text of every statement a save runs.
+std::uint32_t TextBytes(BSTR text)
+{
+    std::uint32_t bytes = 0;
+    if (text)
+        std::memcpy(&bytes, reinterpret_cast<const unsigned char*>(text) - sizeof bytes, sizeof bytes);
+    return bytes;
+}
+
 // The longest text BindText narrows, and so the size of a marker's buffer.
 constexpr std::size_t kShortText = 256;
 
@@ -235,7 +246,7 @@ constexpr std::size_t kShortText = 256;
 // lies on the stack and SQLite copies it.
 int BindText(sqlite3_stmt* stmt, int index, BSTR text, char* kept)
 {
-    const std::size_t length = text ? SysStringLen(text) : 0;
+    const std::size_t length = TextBytes(text) / sizeof(char16_t);
     if (length <= kShortText) {
         char stack[kShortText];
         char* narrow = kept ? kept : stack;
@@ -243,7 +254,7 @@ int BindText(sqlite3_stmt* stmt, int index, BSTR text, char* kept)
             return sqlite3_bind_text(stmt, index, narrow, static_cast<int>(length),
                                      kept ? SQLITE_STATIC : SQLITE_TRANSIENT);
     }
-    return sqlite3_bind_text16(stmt, index, text, static_cast<int>(SysStringByteLen(text)), SQLITE_TRANSIENT);
+    return sqlite3_bind_text16(stmt, index, text, static_cast<int>(TextBytes(text)), SQLITE_TRANSIENT);
 }
 
 // Binds a date as its text, ASCII, which SQLite takes as UTF-8 without a conversion;
@@ -448,7 +459,7 @@ public:
         } else if (v.vt == VT_BSTR && (bound.type == adVarWChar || bound.type == adEmpty)) {
             // Narrowed over the text the marker's buffer holds, as BindText narrows: a
             // binding that points there is bound again at once unless the bytes stayed.
-            const std::uint32_t length = v.bstrVal ? SysStringLen(v.bstrVal) : 0;
+            const std::uint32_t length = TextBytes(v.bstrVal) / sizeof(char16_t);
             bool same = false;
             if (length <= kShortText && NarrowSevenBitOver(v.bstrVal, length, text, same)) {
                 if (same && held.kind == Kind::Text && held.length == length)
@@ -460,7 +471,7 @@ public:
             } else {
                 held.kind = Kind::Unknown;
                 rc = sqlite3_bind_text16(stmt, index, v.bstrVal,
-                                         static_cast<int>(SysStringByteLen(v.bstrVal)), SQLITE_TRANSIENT);
+                                         static_cast<int>(TextBytes(v.bstrVal)), SQLITE_TRANSIENT);
             }
         } else if (v.vt == VT_DATE &&
                    (bound.type == adDate || bound.type == adDBTimeStamp || bound.type == adEmpty)) {
@@ -961,6 +972,8 @@ public:
     {
         for (const Prepared& kept : m_prepared)
             sqlite3_finalize(kept.stmt);
+        for (sqlite3_stmt* step : m_endSteps)
+            sqlite3_finalize(step);
         m_shelf->Close();
     }
     SqliteSession(const SqliteSession&) = delete;
@@ -974,6 +987,14 @@ public:
             return WithKept_(sql, [&](sqlite3_stmt* stmt, int* stepFailure) {
                 return Run(sql, stmt, true, values, timeout, cursor, affected, stepFailure);
             });
+        return ExecuteForCursor_(sql, values, timeout, cursor, affected);
+    }
+
+    // Execute with a cursor. Out of line: the statements of a save have no rows, and
+    // the cursor's road would spread their code over more cache lines.
+    [[gnu::noinline]] HRESULT ExecuteForCursor_(const std::u16string& sql, const std::vector<BoundValue>& values,
+                                                LONG timeout, std::unique_ptr<Cursor>* cursor, LONG* affected)
+    {
         if (sqlite3_stmt* kept = m_shelf->Take(sql, m_read)) {
             // A cursor's statement of the same text, tried as WithKept_ tries a kept one.
             int rc = SQLITE_OK;
@@ -1037,16 +1058,12 @@ public:
 
     HRESULT Transaction(TransactionStep step, const std::u16string& name) override
     {
-        // The texts of a whole transaction's steps stand ready: every save runs two.
-        static const std::u16string kBegin = u"BEGIN", kCommit = u"COMMIT", kRollback = u"ROLLBACK";
         const auto savepoint = [&](const char16_t* verb) { return verb + (u"\"" + name + u"\""); };
         switch (step) {
         case TransactionStep::Begin:
-            return Execute(kBegin, {}, 0, nullptr, nullptr);
         case TransactionStep::Commit:
-            return Execute(kCommit, {}, 0, nullptr, nullptr);
         case TransactionStep::Rollback:
-            return Execute(kRollback, {}, 0, nullptr, nullptr);
+            return EndStep_(step);
         case TransactionStep::Savepoint:
             return Execute(savepoint(u"SAVEPOINT "), {}, 0, nullptr, nullptr);
         case TransactionStep::Release:
@@ -1108,6 +1125,34 @@ public:
 private:
     static constexpr std::size_t kKeptStatements = 8;
 
+    // BEGIN, COMMIT or ROLLBACK, each a statement of its own prepared once: every save
+    // runs two of them, which neither take markers nor look up a text among the kept
+    // statements. A failed step is recorded before the statement is reset, which
+    // leaves SQLite's message as the step gave it; the statement stays prepared (none
+    // of them depends on the schema).
+    HRESULT EndStep_(TransactionStep step)
+    {
+        const std::size_t which = static_cast<std::size_t>(step);
+        static_assert(static_cast<std::size_t>(TransactionStep::Begin) == 0 &&
+                      static_cast<std::size_t>(TransactionStep::Commit) == 1 &&
+                      static_cast<std::size_t>(TransactionStep::Rollback) == 2);
+        sqlite3_stmt*& stmt = m_endSteps[which];
+        if (!stmt)
+            if (const HRESULT hr = PrepareEndStep_(which, stmt); FAILED(hr))
+                return hr;
+        m_db->Arm(0);
+        const int rc = sqlite3_step(stmt);
+        const HRESULT hr = rc == SQLITE_DONE ? S_OK : RecordFailure(m_errors, m_db.get(), rc, false);
+        sqlite3_reset(stmt);
+        return hr;
+    }
+
+    [[gnu::noinline]] HRESULT PrepareEndStep_(std::size_t which, sqlite3_stmt*& stmt)
+    {
+        static const std::u16string kTexts[] = {u"BEGIN", u"COMMIT", u"ROLLBACK"};
+        return Prepare(kTexts[which], stmt);
+    }
+
     // The types of a kept statement's columns as a first-row read found them, for as
     // long as SQLite has not prepared the statement again (its count of those stands):
     // a column's declared type, or adEmpty for a column without one, whose type is
@@ -1140,18 +1185,25 @@ private:
     template <class RunStatement>
     HRESULT WithKept_(const std::u16string& sql, const RunStatement& run)
     {
-        if (sqlite3_stmt* kept = TakePrepared(sql)) {
+        if (sqlite3_stmt* kept = TakePrepared(sql)) [[likely]] {
             int rc = SQLITE_OK;
             const HRESULT hr = run(kept, &rc);
-            if (rc != SQLITE_ERROR)
+            if (rc != SQLITE_ERROR) [[likely]]
                 return hr;
             DropTaken();
         }
-        m_takenColumns = ColumnTypes();
         sqlite3_stmt* stmt = nullptr;
-        if (const HRESULT hr = Prepare(sql, stmt); FAILED(hr))
+        if (const HRESULT hr = PrepareAnew_(sql, stmt); FAILED(hr))
             return hr;
         return run(stmt, nullptr);
+    }
+
+    // Prepare for a statement that WithKept_ found no kept one of. Out of line, as the
+    // run of a statement prepared anew is the rare one.
+    [[gnu::noinline]] HRESULT PrepareAnew_(const std::u16string& sql, sqlite3_stmt*& stmt)
+    {
+        m_takenColumns = ColumnTypes();
+        return Prepare(sql, stmt);
     }
 
     // Binds the values and takes the statement's first step; SQLITE_ROW or
@@ -1382,7 +1434,7 @@ private:
                 (bound.type == adEmpty || bound.type == adVariant || VarTypeOf(bound.type) == v.vt))
                 continue;
             if ((v.vt & ~VT_BYREF) == (VT_ARRAY | VT_UI1) ||
-                (v.vt == VT_BSTR && SysStringByteLen(v.bstrVal) > kLarge) || v.vt == (VT_BSTR | VT_BYREF))
+                (v.vt == VT_BSTR && TextBytes(v.bstrVal) > kLarge) || v.vt == (VT_BSTR | VT_BYREF))
                 return true;
         }
         return false;
@@ -1430,6 +1482,7 @@ private:
 
     DatabasePtr m_db;
     ErrorListPtr m_errors;
+    sqlite3_stmt* m_endSteps[3] = {}; // BEGIN, COMMIT, ROLLBACK once prepared (EndStep_)
     std::vector<Prepared> m_prepared; // the kept statements' slots, in no order
     std::size_t m_taken = kNoneTaken; // the slot of the kept statement that runs, see TakePrepared
     std::uint64_t m_runs = 0;         // the runs that kept their statements, see Prepared
