@@ -470,8 +470,8 @@ public:
                     held = {Kind::Text, length, 0};
             } else {
                 held.kind = Kind::Unknown;
-                rc = sqlite3_bind_text16(stmt, index, v.bstrVal,
-                                         static_cast<int>(TextBytes(v.bstrVal)), SQLITE_TRANSIENT);
+                rc = sqlite3_bind_text16(stmt, index, v.bstrVal, static_cast<int>(TextBytes(v.bstrVal)),
+                                         SQLITE_TRANSIENT);
             }
         } else if (v.vt == VT_DATE &&
                    (bound.type == adDate || bound.type == adDBTimeStamp || bound.type == adEmpty)) {
@@ -992,8 +992,9 @@ public:
 
     // Execute with a cursor. Out of line: the statements of a save have no rows, and
     // the cursor's road would spread their code over more cache lines.
-    [[gnu::noinline]] HRESULT ExecuteForCursor_(const std::u16string& sql, const std::vector<BoundValue>& values,
-                                                LONG timeout, std::unique_ptr<Cursor>* cursor, LONG* affected)
+    [[gnu::noinline]] HRESULT ExecuteForCursor_(const std::u16string& sql,
+                                                const std::vector<BoundValue>& values, LONG timeout,
+                                                std::unique_ptr<Cursor>* cursor, LONG* affected)
     {
         if (sqlite3_stmt* kept = m_shelf->Take(sql, m_read)) {
             // A cursor's statement of the same text, tried as WithKept_ tries a kept one.

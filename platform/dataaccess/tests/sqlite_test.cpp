@@ -279,6 +279,46 @@ TEST_F(SqliteTest, SavepointsAndNestedTransactionsUndoOnlyTheirPart)
     ASSERT_EQ(db->RollbackTrans(), S_OK);
 }
 
+// A transaction step that SQLite refuses reports SQLite's own text, and the steps run
+// as before once the database's state allows them again: here a transaction begun by
+// a statement of its own, which the connection does not count, and ended the same way.
+TEST_F(SqliteTest, ARefusedTransactionStepGivesSQLitesTextAndTheStepsRunAgain)
+{
+    ASSERT_EQ(Exec(db.Get(), u"CREATE TABLE t (n INTEGER)"), S_OK);
+    for (int round = 0; round < 2; ++round) {
+        ASSERT_EQ(Exec(db.Get(), u"BEGIN"), S_OK);
+        EXPECT_EQ(db->BeginTrans(nullptr), E_FAIL);
+        ASSERT_EQ(ErrorCount(), 1);
+        EXPECT_NE(Descriptions(db.Get())[0].find(u"cannot start a transaction within a transaction"),
+                  std::u16string::npos)
+            << Narrow(Descriptions(db.Get())[0]);
+        ASSERT_EQ(Exec(db.Get(), u"ROLLBACK"), S_OK);
+
+        LONG level = 0;
+        ASSERT_EQ(db->BeginTrans(&level), S_OK);
+        EXPECT_EQ(level, 1);
+        ASSERT_EQ(Exec(db.Get(), u"INSERT INTO t VALUES (1)"), S_OK);
+        // Ended behind the connection's back: its COMMIT finds no transaction.
+        ASSERT_EQ(Exec(db.Get(), u"COMMIT"), S_OK);
+        EXPECT_EQ(db->CommitTrans(), E_FAIL);
+        EXPECT_NE(Descriptions(db.Get())[0].find(u"no transaction is active"), std::u16string::npos)
+            << Narrow(Descriptions(db.Get())[0]);
+        EXPECT_EQ(db->RollbackTrans(), E_FAIL);
+        EXPECT_NE(Descriptions(db.Get())[0].find(u"no transaction is active"), std::u16string::npos)
+            << Narrow(Descriptions(db.Get())[0]);
+
+        ASSERT_EQ(db->BeginTrans(nullptr), S_OK);
+        ASSERT_EQ(Exec(db.Get(), u"INSERT INTO t VALUES (2)"), S_OK);
+        ASSERT_EQ(db->RollbackTrans(), S_OK);
+        ASSERT_EQ(db->BeginTrans(nullptr), S_OK);
+        ASSERT_EQ(Exec(db.Get(), u"INSERT INTO t VALUES (3)"), S_OK);
+        ASSERT_EQ(db->CommitTrans(), S_OK);
+    }
+    Ptr<ADORecordset> rows;
+    ASSERT_EQ(Query(db.Get(), u"SELECT n FROM t ORDER BY n", rows), S_OK);
+    EXPECT_EQ(Column(rows.Get(), u"n"), (std::vector<LONG>{1, 1, 3, 3}));
+}
+
 class NavigationTest : public SqliteTest
 {
 protected:
