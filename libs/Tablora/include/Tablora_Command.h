@@ -111,15 +111,15 @@ public:
     // Marker `index`'s kept value, converted for the command's dialect.
     void Bind(int index, const LightString& name, const IParameters::Value& value)
     {
-        m_bound.Set(index, name, value, m_connection->GetDriverType());
+        m_bound.Set(index, name, value, *m_driverType);
     }
     void Bind(int index, const String& name, const IParameters::Value& value)
     {
-        m_bound.Set(index, name, value, m_connection->GetDriverType());
+        m_bound.Set(index, name, value, *m_driverType);
     }
     void Bind(int index, const char16_t* name, const IParameters::Value& value)
     {
-        m_bound.Set(index, LightString(name), value, m_connection->GetDriverType());
+        m_bound.Set(index, LightString(name), value, *m_driverType);
     }
     // Runs as Execute does, with the kept values bound to the markers in place of the
     // parameters; the log shows them as it shows parameters.
@@ -257,7 +257,8 @@ private:
 
     Holdwell::CoPtr<ADOCommand> m_ado;
     Holdwell::CoPtrC<IConnection> m_connection;
-    DBConnection* m_db = nullptr; // the class behind m_connection, which keeps it alive
+    DBConnection* m_db = nullptr;             // the class behind m_connection, which keeps it alive
+    const DriverType* m_driverType = nullptr; // m_db's dialect where m_db holds it
     DBParametersPtr m_params;
     String m_templateCommandText;
     bool m_errorHandlerOff = false;

@@ -167,6 +167,9 @@ public:
     Holdwell::CoPtr<ADOConnection> GetADOConnection_() override { return m_ado; }
     const Holdwell::CoPtr<ADOConnection>& ADOConnection_() const { return m_ado; }
     Loomer::ReadWriteSync* Sync_() const { return m_sync.Get(); }
+    // Where the connection holds its dialect, which Open and Close change: a command
+    // reads it there for every value it binds, without a call.
+    const DriverType* DriverTypeAt_() const { return &m_driverType; }
     // Raises the failure `hr` of a data-access call with the provider's description
     // (the first entry of the error list) as its message, or the code's text.
     void CheckResult_(HRESULT hr) const;

@@ -85,6 +85,7 @@ void DBCommand::SetConnection_(const Holdwell::CoPtrC<IConnection>& connection)
     vosk::CheckComError(m_ado->putref_ActiveConnection(db->ADOConnection_().Get()));
     m_connection = connection;
     m_db = const_cast<DBConnection*>(db.Get());
+    m_driverType = m_db->DriverTypeAt_();
 }
 
 DBConnection* DBCommand::GetDBConnection_() const
