@@ -191,9 +191,24 @@ TEST_F(SqliteTest, StatementTextIsCheckedBeforeItRuns)
         EXPECT_NE(Descriptions(db.Get())[0].find(c.text), std::u16string::npos)
             << Narrow(Descriptions(db.Get())[0]);
     }
+    // The statement kept from a run that gave it its values is refused as well for
+    // another count of values, and runs again with the right one.
+    const std::u16string insert = u"INSERT INTO t VALUES (?)";
+    ASSERT_EQ(Exec(db.Get(), insert, {{adInteger, &one}}), S_OK);
+    const std::pair<std::vector<std::pair<DataTypeEnum, Var*>>, const char16_t*> miscounts[] = {
+        {{}, u"1 parameter markers but 0 values"},
+        {{{adInteger, &one}, {adInteger, &one}}, u"1 parameter markers but 2 values"},
+    };
+    for (const auto& [values, text] : miscounts) {
+        EXPECT_EQ(Exec(db.Get(), insert, values), ADO_E_INVALIDARGUMENT);
+        ASSERT_EQ(ErrorCount(), 1);
+        EXPECT_NE(Descriptions(db.Get())[0].find(text), std::u16string::npos)
+            << Narrow(Descriptions(db.Get())[0]);
+    }
+    ASSERT_EQ(Exec(db.Get(), insert, {{adInteger, &one}}), S_OK);
     Ptr<ADORecordset> rows;
     ASSERT_EQ(Query(db.Get(), u"SELECT count(*) AS n FROM t", rows), S_OK);
-    EXPECT_EQ(Column(rows.Get(), u"n"), std::vector<LONG>{0});
+    EXPECT_EQ(Column(rows.Get(), u"n"), std::vector<LONG>{2});
 }
 
 TEST(SqliteFileTest, SecondWriterMeetsTheLockAtOnce)
