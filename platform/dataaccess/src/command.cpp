@@ -3,6 +3,7 @@
 #include "platform/chartype.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 
 namespace platform::dataaccess {
@@ -326,6 +327,7 @@ public:
     HRESULT put_CommandText(BSTR text) override
     {
         m_text = Text(text);
+        m_stamp = NewTextStamp();
         return S_OK;
     }
     HRESULT Execute(VARIANT* recordsAffected, LONG options, ADORecordset** recordset) override
@@ -340,7 +342,7 @@ public:
         const bool wantRows = !(options & adExecuteNoRecords) && recordset;
         m_parameters->Values(m_bound);
         const HRESULT hr =
-            session->Execute(m_text, m_bound, Timeout(), wantRows ? &rows : nullptr, &affected);
+            session->Execute(m_text, m_stamp, m_bound, Timeout(), wantRows ? &rows : nullptr, &affected);
         if (FAILED(hr))
             return hr;
         if (recordsAffected) {
@@ -379,7 +381,7 @@ public:
             return ADO_E_OBJECTCLOSED;
         BindWith(values, types, count);
         LONG affected = 0;
-        return session->Execute(m_text, m_bound, Timeout(), nullptr, &affected);
+        return session->Execute(m_text, m_stamp, m_bound, Timeout(), nullptr, &affected);
     }
     // ExecuteWith for each of the rows of `values` (`columns` values each) in turn;
     // `done` receives the count of rows that ran.
@@ -391,7 +393,7 @@ public:
         if (!session)
             return ADO_E_OBJECTCLOSED;
         BindWith(values, types, rows * columns);
-        return session->ExecuteRows(m_text, m_bound, columns, Timeout(), done);
+        return session->ExecuteRows(m_text, m_stamp, m_bound, columns, Timeout(), done);
     }
     // The values the next run binds by position in place of the parameters (Run,
     // ReadFirstRow with `bound`).
@@ -434,7 +436,7 @@ public:
             return ADO_E_OBJECTCLOSED;
         if (!bound)
             m_parameters->Values(m_bound);
-        const HRESULT hr = session->Execute(m_text, m_bound, Timeout(), &rows, nullptr);
+        const HRESULT hr = session->Execute(m_text, m_stamp, m_bound, Timeout(), &rows, nullptr);
         if (SUCCEEDED(hr) && !rows)
             return ours->Errors()->Add(ADO_E_OBJECTCLOSED, u"The statement returns no rows");
         return hr;
@@ -451,7 +453,8 @@ public:
         if (!bound)
             m_parameters->Values(m_bound);
         bool read = false;
-        const HRESULT hr = session->FirstRow(m_text, m_bound, Timeout(), m_firstRow, m_firstTypes, read);
+        const HRESULT hr =
+            session->FirstRow(m_text, m_stamp, m_bound, Timeout(), m_firstRow, m_firstTypes, read);
         if (FAILED(hr))
             return hr;
         if (hr == S_FALSE)
@@ -485,7 +488,8 @@ private:
 
     Ref<ADOConnection> m_connection;
     std::u16string m_text;
-    LONG m_timeout = -1; // the connection's until set
+    TextStamp m_stamp = kNoStamp; // m_text's, new with every text
+    LONG m_timeout = -1;          // the connection's until set
     Ref<ParametersObject> m_parameters{new ParametersObject};
     std::vector<BoundValue> m_bound; // the views of one run, kept for its capacity
     std::unique_ptr<Cursor> m_pending;
@@ -503,12 +507,18 @@ HRESULT RunCommand(CommandObject* command, Ref<ADOConnection>& connection, std::
     return command->Run(connection, rows);
 }
 
-HRESULT Session::FirstRow(const std::u16string& sql, const std::vector<BoundValue>& values, LONG timeout,
-                          Row& row, std::vector<DataTypeEnum>& types, bool& found)
+TextStamp NewTextStamp()
+{
+    static std::atomic<TextStamp> next{kNoStamp + 1};
+    return next.fetch_add(1, std::memory_order_relaxed);
+}
+
+HRESULT Session::FirstRow(const std::u16string& sql, TextStamp stamp, const std::vector<BoundValue>& values,
+                          LONG timeout, Row& row, std::vector<DataTypeEnum>& types, bool& found)
 {
     found = false;
     std::unique_ptr<Cursor> rows;
-    HRESULT hr = Execute(sql, values, timeout, &rows, nullptr);
+    HRESULT hr = Execute(sql, stamp, values, timeout, &rows, nullptr);
     if (FAILED(hr))
         return hr;
     if (!rows)
@@ -523,8 +533,9 @@ HRESULT Session::FirstRow(const std::u16string& sql, const std::vector<BoundValu
     return S_OK;
 }
 
-HRESULT Session::ExecuteRows(const std::u16string& sql, const std::vector<BoundValue>& values,
-                             std::size_t columns, LONG timeout, std::size_t& done)
+HRESULT Session::ExecuteRows(const std::u16string& sql, TextStamp stamp,
+                             const std::vector<BoundValue>& values, std::size_t columns, LONG timeout,
+                             std::size_t& done)
 {
     done = 0;
     if (columns == 0 || values.size() % columns != 0)
@@ -535,7 +546,7 @@ HRESULT Session::ExecuteRows(const std::u16string& sql, const std::vector<BoundV
         row.assign(values.begin() + static_cast<std::ptrdiff_t>(first),
                    values.begin() + static_cast<std::ptrdiff_t>(first + columns));
         LONG affected = 0;
-        if (const HRESULT hr = Execute(sql, row, timeout, nullptr, &affected); FAILED(hr))
+        if (const HRESULT hr = Execute(sql, stamp, row, timeout, nullptr, &affected); FAILED(hr))
             return hr;
     }
     return S_OK;

@@ -397,7 +397,7 @@ public:
     // transaction (PostgreSQL), each statement runs under a savepoint of its own, so
     // that a failure undoes that statement only, as the other databases do, and the
     // caller may try it again.
-    HRESULT Execute(const std::u16string& sql, const std::vector<BoundValue>& values, LONG timeout,
+    HRESULT Execute(const std::u16string& sql, TextStamp, const std::vector<BoundValue>& values, LONG timeout,
                     std::unique_ptr<Cursor>* cursor, LONG* affected) override
     {
         if (!m_statementSavepoints || !m_inTransaction)

@@ -8,6 +8,7 @@
 #include "types.h"
 #include "value.h"
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -82,28 +83,38 @@ enum class TransactionStep
     RollbackTo
 };
 
+// A number that names one statement text for good: no two texts are ever given the
+// same stamp, so that a provider that keeps prepared statements may know a text again
+// by its stamp without reading it. A command takes a new one with every text it is
+// given; kNoStamp names nothing.
+using TextStamp = std::uint64_t;
+inline constexpr TextStamp kNoStamp = 0;
+TextStamp NewTextStamp();
+
 class Session
 {
 public:
     virtual ~Session() = default;
     // Runs `sql` with `values` bound to its "?" markers in order. With `cursor` the
     // statement's rows follow through it; `affected` (may be null) receives the
-    // count of changed rows.
-    virtual HRESULT Execute(const std::u16string& sql, const std::vector<BoundValue>& values, LONG timeout,
-                            std::unique_ptr<Cursor>* cursor, LONG* affected) = 0;
+    // count of changed rows. `stamp` is the text's (see TextStamp) or kNoStamp.
+    virtual HRESULT Execute(const std::u16string& sql, TextStamp stamp, const std::vector<BoundValue>& values,
+                            LONG timeout, std::unique_ptr<Cursor>* cursor, LONG* affected) = 0;
     // Runs `sql` as Execute with a cursor does and reads its first row into `row`, the
     // types a cursor would give its columns into `types`; `found` tells whether there
     // was a row. S_FALSE when the statement returns no rows at all. A provider may read
     // the row without a cursor (this one runs Execute).
-    virtual HRESULT FirstRow(const std::u16string& sql, const std::vector<BoundValue>& values, LONG timeout,
-                             Row& row, std::vector<DataTypeEnum>& types, bool& found);
+    virtual HRESULT FirstRow(const std::u16string& sql, TextStamp stamp,
+                             const std::vector<BoundValue>& values, LONG timeout, Row& row,
+                             std::vector<DataTypeEnum>& types, bool& found);
     // Runs `sql` without rows once for each row of `values`, which hold the rows one
     // after the other, `columns` values each, bound to the markers as Execute binds
     // them; `done` receives the count of rows that ran before a failure (all of them
     // when none failed). A provider may prepare the statement once for all rows (this
     // one runs Execute for each).
-    virtual HRESULT ExecuteRows(const std::u16string& sql, const std::vector<BoundValue>& values,
-                                std::size_t columns, LONG timeout, std::size_t& done);
+    virtual HRESULT ExecuteRows(const std::u16string& sql, TextStamp stamp,
+                                const std::vector<BoundValue>& values, std::size_t columns, LONG timeout,
+                                std::size_t& done);
     // `name` is a checked savepoint name for the savepoint steps.
     virtual HRESULT Transaction(TransactionStep step, const std::u16string& name) = 0;
     virtual HRESULT Columns(std::vector<ColumnSchemaRow>& rows) = 0;

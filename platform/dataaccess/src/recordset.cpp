@@ -77,7 +77,7 @@ public:
             Session* session = ours->RequireSession();
             if (!session)
                 return ADO_E_OBJECTCLOSED;
-            hr = session->Execute(Text(source.bstrVal), {}, ours->CommandTimeout(), &rows, nullptr);
+            hr = session->Execute(Text(source.bstrVal), kNoStamp, {}, ours->CommandTimeout(), &rows, nullptr);
             if (SUCCEEDED(hr) && !rows)
                 hr = ours->Errors()->Add(ADO_E_OBJECTCLOSED, u"The statement returns no rows");
         } else {

@@ -142,7 +142,7 @@ public:
         m_hook(request, ignored);
     }
 
-    HRESULT Execute(const std::u16string& sql, const std::vector<BoundValue>& values, LONG,
+    HRESULT Execute(const std::u16string& sql, TextStamp, const std::vector<BoundValue>& values, LONG,
                     std::unique_ptr<Cursor>* cursor, LONG* affected) override
     {
         ScriptedRequest request;

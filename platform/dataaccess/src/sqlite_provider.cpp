@@ -14,6 +14,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <climits>
 #include <cmath>
@@ -989,12 +990,12 @@ public:
     SqliteSession(const SqliteSession&) = delete;
     SqliteSession& operator=(const SqliteSession&) = delete;
 
-    HRESULT Execute(const std::u16string& sql, const std::vector<BoundValue>& values, LONG timeout,
-                    std::unique_ptr<Cursor>* cursor, LONG* affected) override
+    HRESULT Execute(const std::u16string& sql, TextStamp stamp, const std::vector<BoundValue>& values,
+                    LONG timeout, std::unique_ptr<Cursor>* cursor, LONG* affected) override
     {
         // A cursor owns its statement while it lives; the shelf has it afterwards.
         if (!cursor)
-            return WithKept_(sql, [&](sqlite3_stmt* stmt, int* stepFailure) {
+            return WithKept_(sql, stamp, [&](sqlite3_stmt* stmt, int* stepFailure) {
                 return Run(sql, stmt, true, values, timeout, cursor, affected, stepFailure);
             });
         return ExecuteForCursor_(sql, values, timeout, cursor, affected);
@@ -1024,25 +1025,25 @@ public:
     // The first row is read straight from the statement, which is then reset and kept
     // as a statement run without a cursor is: a read of one row by its key makes no
     // cursor, and its columns' names are never asked for.
-    HRESULT FirstRow(const std::u16string& sql, const std::vector<BoundValue>& values, LONG timeout, Row& row,
-                     std::vector<DataTypeEnum>& types, bool& found) override
+    HRESULT FirstRow(const std::u16string& sql, TextStamp stamp, const std::vector<BoundValue>& values,
+                     LONG timeout, Row& row, std::vector<DataTypeEnum>& types, bool& found) override
     {
         found = false;
-        return WithKept_(sql, [&](sqlite3_stmt* stmt, int* stepFailure) {
+        return WithKept_(sql, stamp, [&](sqlite3_stmt* stmt, int* stepFailure) {
             return ReadFirst_(sql, stmt, values, timeout, row, types, found, stepFailure);
         });
     }
 
     // The statement is prepared, or taken from those kept, once for all rows, and each
     // row binds every marker and runs it to its end, as Execute without a cursor does.
-    HRESULT ExecuteRows(const std::u16string& sql, const std::vector<BoundValue>& values, std::size_t columns,
-                        LONG timeout, std::size_t& done) override
+    HRESULT ExecuteRows(const std::u16string& sql, TextStamp stamp, const std::vector<BoundValue>& values,
+                        std::size_t columns, LONG timeout, std::size_t& done) override
     {
         done = 0;
         if (columns == 0 || values.size() % columns != 0)
             return E_INVALIDARG;
         const std::size_t rows = values.size() / columns;
-        return WithKept_(sql, [&](sqlite3_stmt* stmt, int* stepFailure) {
+        return WithKept_(sql, stamp, [&](sqlite3_stmt* stmt, int* stepFailure) {
             HRESULT hr = S_OK;
             for (; done < rows; ++done) {
                 if (done > 0)
@@ -1076,13 +1077,13 @@ public:
         case TransactionStep::Rollback:
             return EndStep_(step);
         case TransactionStep::Savepoint:
-            return Execute(savepoint(u"SAVEPOINT "), {}, 0, nullptr, nullptr);
+            return Execute(savepoint(u"SAVEPOINT "), kNoStamp, {}, 0, nullptr, nullptr);
         case TransactionStep::Release:
-            return Execute(savepoint(u"RELEASE SAVEPOINT "), {}, 0, nullptr, nullptr);
+            return Execute(savepoint(u"RELEASE SAVEPOINT "), kNoStamp, {}, 0, nullptr, nullptr);
         case TransactionStep::RollbackTo:
-            return Execute(savepoint(u"ROLLBACK TO SAVEPOINT "), {}, 0, nullptr, nullptr);
+            return Execute(savepoint(u"ROLLBACK TO SAVEPOINT "), kNoStamp, {}, 0, nullptr, nullptr);
         }
-        return Execute(std::u16string(), {}, 0, nullptr, nullptr);
+        return Execute(std::u16string(), kNoStamp, {}, 0, nullptr, nullptr);
     }
 
     HRESULT Columns(std::vector<ColumnSchemaRow>& rows) override
@@ -1093,7 +1094,7 @@ public:
                     u"JOIN pragma_table_info(m.name) AS p "
                     u"WHERE m.type IN ('table', 'view') AND m.name NOT LIKE 'sqlite\\_%' ESCAPE '\\' "
                     u"ORDER BY m.name, p.cid",
-                    {}, 0, &cursor, nullptr);
+                    kNoStamp, {}, 0, &cursor, nullptr);
         Row row;
         while (SUCCEEDED(hr) && cursor && (hr = cursor->Fetch(row)) == S_OK) {
             ColumnSchemaRow schema;
@@ -1113,7 +1114,7 @@ public:
         std::unique_ptr<Cursor> cursor;
         HRESULT hr = Execute(u"SELECT name, upper(type) FROM sqlite_schema WHERE type IN ('table', 'view') "
                              u"AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\' ORDER BY name",
-                             {}, 0, &cursor, nullptr);
+                             kNoStamp, {}, 0, &cursor, nullptr);
         Row row;
         while (SUCCEEDED(hr) && cursor && (hr = cursor->Fetch(row)) == S_OK)
             tables.emplace_back(TextOf(row[0].Get()), TextOf(row[1].Get()));
@@ -1125,7 +1126,7 @@ public:
         columns.clear();
         Value name = Value::Text(table);
         std::unique_ptr<Cursor> cursor;
-        HRESULT hr = Execute(u"SELECT name FROM pragma_table_info(?) WHERE pk > 0 ORDER BY pk",
+        HRESULT hr = Execute(u"SELECT name FROM pragma_table_info(?) WHERE pk > 0 ORDER BY pk", kNoStamp,
                              {BoundValue{adEmpty, BoundVariant(name.Get())}}, 0, &cursor, nullptr);
         Row row;
         while (SUCCEEDED(hr) && cursor && (hr = cursor->Fetch(row)) == S_OK)
@@ -1194,9 +1195,10 @@ private:
     // prepares it again inside the step) fails as a fresh text would: prepared anew, its
     // error is the compiler's.
     template <class RunStatement>
-    HRESULT WithKept_(const std::u16string& sql, const RunStatement& run)
+    HRESULT WithKept_(const std::u16string& sql, TextStamp stamp, const RunStatement& run)
     {
-        if (sqlite3_stmt* kept = TakePrepared(sql)) [[likely]] {
+        m_runStamp = stamp;
+        if (sqlite3_stmt* kept = TakePrepared(sql, stamp)) [[likely]] {
             int rc = SQLITE_OK;
             const HRESULT hr = run(kept, &rc);
             if (rc != SQLITE_ERROR) [[likely]]
@@ -1409,9 +1411,17 @@ private:
     // The kept statement of the text, null when none. It stays in its slot while it
     // runs (KeepPrepared keeps it there, DropTaken empties the slot): the slots never
     // move, so that the statements of a save, run one after the other again and
-    // again, are neither moved nor copied.
-    sqlite3_stmt* TakePrepared(const std::u16string& sql)
+    // again, are neither moved nor copied. A slot that holds the text's stamp holds
+    // the text: its statement is found without a look at the text, which is as long
+    // as a statement of twenty columns and has left the data cache since its last run.
+    sqlite3_stmt* TakePrepared(const std::u16string& sql, TextStamp stamp)
     {
+        if (stamp != kNoStamp)
+            for (std::size_t i = 0; i < m_prepared.size(); ++i)
+                if (m_stamps[i] == stamp) {
+                    m_taken = i;
+                    return m_prepared[i].stmt;
+                }
         for (std::size_t i = 0; i < m_prepared.size(); ++i) {
             const Prepared& kept = m_prepared[i];
             // Compared as bytes: the character-wise compare of char16_t strings walks
@@ -1419,6 +1429,8 @@ private:
             if (!kept.stmt || kept.text.size() != sql.size() ||
                 std::memcmp(kept.text.data(), sql.data(), sql.size() * sizeof(char16_t)) != 0)
                 continue;
+            if (stamp != kNoStamp)
+                m_stamps[i] = stamp;
             m_taken = i;
             return kept.stmt;
         }
@@ -1432,6 +1444,7 @@ private:
         if (m_taken == kNoneTaken)
             return;
         Prepared& dropped = m_prepared[m_taken];
+        m_stamps[m_taken] = kNoStamp;
         dropped.stmt = nullptr;
         dropped.used = 0;
         dropped.columns = ColumnTypes();
@@ -1484,10 +1497,12 @@ private:
             if (slot == m_prepared.size() || m_prepared[i].used < m_prepared[slot].used)
                 slot = i;
         if (slot == m_prepared.size() || (m_prepared[slot].stmt && m_prepared.size() < kKeptStatements)) {
+            m_stamps[m_prepared.size()] = m_runStamp;
             m_prepared.push_back({sql, stmt, std::move(m_takenColumns), used});
         } else {
             Prepared& kept = m_prepared[slot];
             sqlite3_finalize(kept.stmt);
+            m_stamps[slot] = m_runStamp;
             kept.text.assign(sql);
             kept.stmt = stmt;
             kept.columns = std::move(m_takenColumns);
@@ -1502,6 +1517,10 @@ private:
     ErrorListPtr m_errors;
     sqlite3_stmt* m_endSteps[3] = {}; // BEGIN, COMMIT, ROLLBACK once prepared (EndStep_)
     std::vector<Prepared> m_prepared; // the kept statements' slots, in no order
+    // The stamp of each slot's text, kNoStamp where none is known (see TakePrepared);
+    // apart from the slots, so that a look along them reads one cache line.
+    std::array<TextStamp, kKeptStatements> m_stamps{};
+    TextStamp m_runStamp = kNoStamp;  // that of the text WithKept_ runs, for KeepPrepared
     std::size_t m_taken = kNoneTaken; // the slot of the kept statement that runs, see TakePrepared
     std::uint64_t m_runs = 0;         // the runs that kept their statements, see Prepared
     ColumnTypes m_takenColumns;       // those of a statement prepared anew, see DeclaredTypes_
@@ -1581,7 +1600,7 @@ HRESULT OpenSqliteSession(const ConnectionString& text, bool create, const Error
     sqlite3_busy_timeout(raw, 0);
     auto opened = std::make_shared<SqliteSession>(db, errors);
     std::unique_ptr<Cursor> mode;
-    HRESULT hr = opened->Execute(u"PRAGMA journal_mode=WAL", {}, 0, &mode, nullptr);
+    HRESULT hr = opened->Execute(u"PRAGMA journal_mode=WAL", kNoStamp, {}, 0, &mode, nullptr);
     if (FAILED(hr))
         return hr;
     Row ignored;

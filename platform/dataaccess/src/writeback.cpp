@@ -43,7 +43,7 @@ HRESULT RunOnOneRow(Session& session, const std::u16string& sql, const std::vect
                     LONG timeout, ErrorList& errors)
 {
     LONG affected = 0;
-    if (const HRESULT hr = session.Execute(sql, values, timeout, nullptr, &affected); FAILED(hr))
+    if (const HRESULT hr = session.Execute(sql, kNoStamp, values, timeout, nullptr, &affected); FAILED(hr))
         return hr;
     if (affected != 1)
         return errors.Add(DB_E_CONCURRENCYVIOLATION, u"Row cannot be located for updating. Some values may "

@@ -1338,6 +1338,57 @@ TEST_F(SqliteTest, KeptStatementsStayWithTheirTexts)
     EXPECT_EQ(Column(others.Get(), u"n"), std::vector<LONG>{0});
 }
 
+// The same through commands that live on and run their texts again: a command finds
+// its kept statement again, never another text's, also once its statement left the
+// session's list, once another text took its slot, once its own text changed and once
+// its table went and came back.
+TEST_F(SqliteTest, CommandsRunAgainRunTheirOwnTexts)
+{
+    ASSERT_EQ(Exec(db.Get(), u"CREATE TABLE s (n INTEGER)"), S_OK);
+    const auto insert = [](int n) {
+        const std::string digits = std::to_string(n);
+        return u"INSERT INTO s VALUES (" + std::u16string(digits.begin(), digits.end()) + u")";
+    };
+    std::vector<std::unique_ptr<CommandOn>> commands;
+    for (int n = 0; n <= 12; ++n)
+        commands.push_back(std::make_unique<CommandOn>(db.Get(), insert(n)));
+    std::vector<LONG> expected;
+    const auto run = [&](std::vector<int> order) {
+        for (const int n : order) {
+            ASSERT_EQ(
+                commands[static_cast<std::size_t>(n)]->command->Execute(nullptr, adExecuteNoRecords, nullptr),
+                S_OK)
+                << n;
+            expected.push_back(n);
+        }
+    };
+    run({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 5, 2, 10, 1, 11, 3, 5, 12, 2, 7, 7, 1});
+    // A text run by a command made anew finds the statement a command of its text left.
+    ASSERT_EQ(Exec(db.Get(), insert(7)), S_OK);
+    expected.push_back(7);
+    run({7, 1});
+    // Command 0 takes the texts of 1 and 2 in turn, and at last its own again; each
+    // time its run before was the session's last.
+    for (const int n : {1, 2, 1, 0}) {
+        ASSERT_EQ(commands[0]->command->put_CommandText(Bstr(insert(n))), S_OK);
+        run({0});
+        expected.back() = n;
+    }
+    run({1, 2, 0});
+    const auto expectRows = [&] {
+        Ptr<ADORecordset> rows;
+        ASSERT_EQ(Query(db.Get(), u"SELECT n FROM s ORDER BY rowid", rows), S_OK);
+        EXPECT_EQ(Column(rows.Get(), u"n"), expected);
+    };
+    expectRows();
+    ASSERT_EQ(Exec(db.Get(), u"DROP TABLE s"), S_OK);
+    EXPECT_EQ(commands[3]->command->Execute(nullptr, adExecuteNoRecords, nullptr), DB_E_ERRORSINCOMMAND);
+    ASSERT_EQ(Exec(db.Get(), u"CREATE TABLE s (n INTEGER)"), S_OK);
+    expected.clear();
+    run({3, 4, 3});
+    expectRows();
+}
+
 // A kept statement keeps its markers bound between runs and binds again only those
 // whose values changed: each run inserts exactly its own values, whatever the run
 // before bound (the same, another of the same length, another kind, a text too long
