@@ -3,6 +3,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 namespace platform::dataaccess {
 
@@ -212,7 +213,12 @@ std::optional<DateParts> PartsFromDate(DATE date)
     if (!std::isfinite(date) || date < -657434.0 || date >= 2958466.0)
         return std::nullopt;
     double whole = std::trunc(date);
-    std::int64_t ms = std::llround(std::fabs(date - whole) * kMsPerDay);
+    // Rounded half away from zero, as std::llround rounds, without its call: the
+    // product lies in 0 .. one day's milliseconds, where the fraction left by the
+    // truncation is exact.
+    const double exact = std::fabs(date - whole) * kMsPerDay;
+    std::int64_t ms = static_cast<std::int64_t>(exact);
+    ms += exact - static_cast<double>(ms) >= 0.5 ? 1 : 0;
     if (ms >= kMsPerDay) {
         ms -= kMsPerDay;
         whole += date >= 0 ? 1 : -1;
@@ -236,11 +242,14 @@ std::size_t DateToChars(DATE date, char (&out)[kDateTextLength])
     // Every part is in range here (the year 100..9999): fixed places, zero-padded,
     // each but the last followed by its separator ("YYYY-MM-DD hh:mm:ss.fff"). The
     // places are written one by one: a loop over the parts costs a bound parameter
-    // more than the rest of its binding.
+    // more than the rest of its binding. Two digits at a time come from a table, which
+    // takes fewer instructions (and cache lines of code) than a division each.
+    static constexpr char kPairs[] =
+        "0001020304050607080910111213141516171819202122232425262728293031323334353637383940414243444546474849"
+        "505152535455565758596061626364656667686970717273747576777879808182838485868788899091929394959697989"
+        "9";
     const auto two = [&out](std::size_t at, int part) {
-        const auto value = static_cast<unsigned>(part);
-        out[at] = static_cast<char>('0' + value / 10);
-        out[at + 1] = static_cast<char>('0' + value % 10);
+        std::memcpy(out + at, kPairs + 2 * static_cast<unsigned>(part), 2);
     };
     const auto year = static_cast<unsigned>(p->year);
     two(0, static_cast<int>(year / 100));

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
 
 using namespace platform::dataaccess;
 
@@ -223,6 +225,37 @@ TEST(DateTextTest, WritesEveryPartZeroPaddedAtItsPlace)
     char chars[kDateTextLength];
     EXPECT_EQ(DateToChars(2958466.0, chars), 0u);
     EXPECT_EQ(DateToChars(-657435.0, chars), 0u);
+}
+
+// A moment between two milliseconds is written as the nearer one, a moment half way
+// as the later one (as std::llround rounds the day's milliseconds), also where that
+// is the next day's first: moments on both sides of every half millisecond of a day's
+// last second and first, before and after day 0.
+TEST(DateTextTest, WritesTheNearestMillisecond)
+{
+    constexpr double kMsPerDay = 86400000.0;
+    for (const double day : {45356.0, -2.0}) {
+        for (const double ms : {0.0, 1.0, 499.0, 86399000.0, 86399998.0, 86399999.0}) {
+            for (const double offset : {0.5, 0.4999999, 0.5000001, 0.0, 0.999}) {
+                const double fraction = (ms + offset) / kMsPerDay;
+                const DATE date = day >= 0 ? day + fraction : day - fraction;
+                const double whole = std::trunc(date);
+                std::int64_t rounded = std::llround(std::fabs(date - whole) * kMsPerDay);
+                double expectedDay = whole;
+                if (rounded >= static_cast<std::int64_t>(kMsPerDay)) {
+                    rounded -= static_cast<std::int64_t>(kMsPerDay);
+                    expectedDay += date >= 0 ? 1 : -1;
+                }
+                const DATE expected =
+                    expectedDay >= 0 ? expectedDay + rounded / kMsPerDay : expectedDay - rounded / kMsPerDay;
+                const std::u16string text = DateToText(date);
+                ASSERT_EQ(text.size(), kDateTextLength) << date;
+                ASSERT_TRUE(DateFromText(text)) << Narrow(text);
+                EXPECT_NEAR(*DateFromText(text), expected, 1e-10)
+                    << Narrow(text) << " " << ms << "+" << offset;
+            }
+        }
+    }
 }
 
 TEST(CriteriaTest, MalformedCriteriaNameWhatAndWhere)
