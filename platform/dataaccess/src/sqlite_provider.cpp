@@ -431,23 +431,14 @@ int BindText(sqlite3_stmt* stmt, int index, BSTR text, char* kept)
 class BoundMarkers
 {
 public:
-    void Forget()
-    {
-        m_held.clear();
-        m_counted = false;
-    }
+    void Forget() { m_held.clear(); }
 
-    // Whether the statement's markers were counted since the slot took it, and are
-    // `markers`: the count is the statement text's, which SQLite never changes.
-    bool Counted(std::size_t markers) const { return m_counted && m_held.size() == markers; }
-
-    // Ready for a statement of `markers` markers, its count as SQLite gave it; a
-    // marker not yet bound here holds nothing known.
+    // Ready for a statement of `markers` markers; a marker not yet bound here holds
+    // nothing known.
     void Prepare(std::size_t markers)
     {
         if (markers > m_capacity || m_held.size() != markers)
             Make_(markers);
-        m_counted = true;
     }
 
     // Binds marker `marker` (from 0) unless it holds the value already; a failure is
@@ -540,7 +531,6 @@ private:
     std::vector<Held> m_held;
     std::unique_ptr<char[]> m_texts;
     std::size_t m_capacity = 0; // markers that m_texts has room for
-    bool m_counted = false;     // m_held's size is the statement's count (see Counted)
 };
 
 // The storage class of a column value decides what a column without a declared
@@ -1233,16 +1223,13 @@ private:
                                   LONG timeout, bool fromBuffers, int* stepFailure, int& rc)
     {
         rc = SQLITE_OK;
+        const int markers = sqlite3_bind_parameter_count(stmt);
+        if (markers != static_cast<int>(count))
+            return MarkerCountFailure_(markers, count);
         if (fromBuffers && m_taken != kNoneTaken) {
-            // A kept statement: its markers that hold their values already stay. Its
-            // markers are counted once.
+            // A kept statement: its markers that hold their values already stay.
             BoundMarkers& known = m_prepared[m_taken].markers;
-            if (!known.Counted(count)) {
-                const int markers = sqlite3_bind_parameter_count(stmt);
-                if (markers != static_cast<int>(count))
-                    return MarkerCountFailure_(markers, count);
-                known.Prepare(count);
-            }
+            known.Prepare(static_cast<std::size_t>(markers));
             for (std::size_t i = 0; i < count; ++i)
                 if (const HRESULT hr = known.Bind(stmt, i, values[i], m_errors); FAILED(hr))
                     return hr;
@@ -1262,14 +1249,10 @@ private:
     }
 
     // Binds every marker, from the session's buffers (`fromBuffers`, see BindAndStep_)
-    // or copied by SQLite, once the values are as many as the markers. Out of line: a
-    // save's statements are kept ones.
+    // or copied by SQLite. Out of line: a save's statements are kept ones.
     [[gnu::noinline]] HRESULT BindEvery_(sqlite3_stmt* stmt, const BoundValue* values, std::size_t count,
                                          bool fromBuffers)
     {
-        const int markers = sqlite3_bind_parameter_count(stmt);
-        if (markers != static_cast<int>(count))
-            return MarkerCountFailure_(markers, count);
         if (fromBuffers && m_texts.size() < count * kShortText)
             m_texts.resize(count * kShortText);
         for (std::size_t i = 0; i < count; ++i) {
