@@ -42,6 +42,7 @@
 #include <memory>
 #include <mutex>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace Tablora {
@@ -377,6 +378,8 @@ struct MasterTableColumns
     {
         std::vector<ColumnDefPtrC> columns;
         std::vector<String> names;
+        // The bits of each column's definition and name (see MasterTableSaveStatement).
+        std::vector<std::pair<std::uint64_t, std::uint64_t>> bits;
     };
 
     Holdwell::CoPtrC<Tablora::ITableDef> def;
@@ -524,7 +527,7 @@ public:
     // numeric ones to 0, text ones to " ", others not at all.
     void Initialize();
     void SetAt(const ColumnDefPtrC& column, const Value& value);
-    int ColumnCount() const { return m_Columns.Count(); }
+    int ColumnCount() const { return static_cast<int>(m_Values.size()); }
     // Whether the column (exact name) has a value.
     bool HasColumn(const String& name) const { return IndexOf_(name) >= 0; }
     // Whether the column has a value, found by its definition or its name.
@@ -558,6 +561,17 @@ private:
     // The column's place among those set (exact name), or -1.
     int IndexOf_(const String& name) const;
     void Append_(const ColumnDefPtrC& column, String name, const Value& value);
+    // The definition and the name of the column at `index`.
+    const ColumnDefPtrC& ColumnAt_(int index) const
+    {
+        return index < m_nFollowed ? m_pLayout->columns[static_cast<std::size_t>(index)]
+                                   : m_Columns[index - m_nFollowed];
+    }
+    const String& NameAt_(int index) const
+    {
+        return index < m_nFollowed ? m_pLayout->names[static_cast<std::size_t>(index)]
+                                   : m_Names[static_cast<std::size_t>(index - m_nFollowed)];
+    }
     // Leaves the columns set for the next statement of the table to follow.
     void KeepLayout_() const;
 
@@ -567,7 +581,9 @@ private:
     Holdwell::CoPtrC<Tablora::ITableDef> m_pTableDef;
     // The columns set, in the order they were first set, with their names and values
     // at the same places: a save sets some twenty columns, found faster by a look
-    // along the names than through a hash map.
+    // along the names than through a hash map. The first m_nFollowed columns are
+    // those of the layout followed (below), whose definitions and names stand there:
+    // m_Columns and m_Names hold the ones after them, m_Values every value.
     vosk::ArrayT<ColumnDefPtrC> m_Columns;
     std::vector<String> m_Names;
     std::vector<Value> m_Values;
@@ -578,7 +594,8 @@ private:
     // The table's columns, and the columns of the statement before as they stood when
     // this one began; while the columns set are the first ones of that layout (the
     // count of those taken from it equals the count set), the layout's next column is
-    // neither among them by definition nor by name.
+    // neither among them by definition nor by name. The layout holds the definitions
+    // and names of the columns followed, which the statement then holds no copies of.
     std::shared_ptr<const MasterTableColumns> m_pTableColumns;
     std::shared_ptr<const MasterTableColumns::Layout> m_pLayout;
     int m_nFollowed = 0;

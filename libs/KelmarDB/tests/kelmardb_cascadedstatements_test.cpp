@@ -13,6 +13,7 @@
 
 #include <kelmar/testing/Files.h>
 
+#include <cstring>
 #include <functional>
 #include <iterator>
 #include <memory>
@@ -364,8 +365,11 @@ TEST_F(MasterStatement, TheColumnsOfTheStatementBeforeAreFollowedOnlyWhereTheyAr
          true},
     };
     std::vector<std::unique_ptr<MasterTableSaveStatement>> made;
+    const auto keyOf = [](std::size_t i) {
+        return u"FONDS   0000001" + std::u16string(1, char16_t(u'0' + i));
+    };
     for (std::size_t i = 0; i < std::size(cases); ++i)
-        made.push_back(statement(u"FONDS   00000009"));
+        made.push_back(statement(keyOf(i).c_str()));
     // Followed to its end, the layout writes its row as any other, through the command
     // kept for those columns: found by their names, then by the layout.
     for (const char16_t* key : {u"FONDS   00000002", u"FONDS   00000003"}) {
@@ -387,6 +391,19 @@ TEST_F(MasterStatement, TheColumnsOfTheStatementBeforeAreFollowedOnlyWhereTheyAr
             column = column ? column : &noteAgain;
         set(*made[i], sets);
         EXPECT_EQ(Columns(*made[i]), cases[i].columns) << cases[i].name;
+        // Its row, written through the command kept for its columns, holds those values.
+        made[i]->ExecuteInsertCommand(cache);
+        std::string row;
+        for (const char* name : {"TITLE", "NOTE", "DATING", "SHELF"}) {
+            const std::string columns = std::string(", ") + cases[i].columns + ", ";
+            const std::size_t at = columns.find(std::string(", ") + name + "=");
+            const std::size_t from = at + std::strlen(name) + 3;
+            row += (row.empty() ? "" : "|") +
+                   (at == std::string::npos ? "NULL" : columns.substr(from, columns.find(", ", from) - from));
+        }
+        const std::u16string select =
+            u"SELECT TITLE, NOTE, DATING, SHELF FROM ARCHIVE WHERE DOCKEY='" + keyOf(i) + u"'";
+        EXPECT_EQ(Rows(select.c_str()), Strings{row}) << cases[i].name;
     }
 }
 

@@ -835,11 +835,12 @@ int MasterTableSaveStatement::IndexOf_(const String& name) const
     const char16_t* const units = name.c_str();
     if ((m_NameBits & NameBit(units, length)) == 0)
         return -1;
-    for (std::size_t i = 0; i < m_Names.size(); ++i) {
-        const String& held = m_Names[i];
+    const int count = ColumnCount();
+    for (int i = 0; i < count; ++i) {
+        const String& held = NameAt_(i);
         // Most names differ in length or in their first unit.
         if (held.Length() == length && (length == 0 || held[0] == units[0]) && SameName(held, name))
-            return static_cast<int>(i);
+            return i;
     }
     return -1;
 }
@@ -849,19 +850,22 @@ void MasterTableSaveStatement::SetAt(const ColumnDefPtrC& column, const Value& v
     // The statements of a table mostly set the columns of the one before in its order.
     // While this one has set the first columns of that layout, the layout's next
     // column is new here, under the name it had there: it is taken without a look
-    // along the columns set so far.
-    const int count = m_Columns.Count();
-    if (m_pLayout && m_nFollowed == count && static_cast<std::size_t>(count) < m_pLayout->columns.size() &&
-        m_pLayout->columns[static_cast<std::size_t>(count)].Get() == column.Get()) {
-        Append_(column, m_pLayout->names[static_cast<std::size_t>(count)], value);
+    // along the columns set so far, and its definition and name stay the layout's.
+    const int count = ColumnCount();
+    const std::size_t next = static_cast<std::size_t>(count);
+    if (m_pLayout && m_nFollowed == count && next < m_pLayout->columns.size() &&
+        m_pLayout->columns[next].Get() == column.Get()) {
+        m_ColumnBits |= m_pLayout->bits[next].first;
+        m_NameBits |= m_pLayout->bits[next].second;
+        m_Values.push_back(value);
         ++m_nFollowed;
         return;
     }
     // A column set again is mostly the one set before: its definition is at hand.
     const std::uint64_t columnBit = ColumnBit(column.Get());
     if (m_ColumnBits & columnBit) {
-        for (int i = 0; i < m_Columns.Count(); ++i) {
-            if (m_Columns[i].Get() == column.Get()) {
+        for (int i = 0; i < count; ++i) {
+            if (ColumnAt_(i).Get() == column.Get()) {
                 m_Values[static_cast<std::size_t>(i)] = value;
                 return;
             }
@@ -887,23 +891,28 @@ void MasterTableSaveStatement::Append_(const ColumnDefPtrC& column, String name,
 void MasterTableSaveStatement::KeepLayout_() const
 {
     // A statement that set the very layout still kept leaves it as it is.
-    const std::size_t count = m_Names.size();
-    if (!m_pTableColumns || (m_pLayout && m_pTableColumns->lastRun == m_pLayout &&
-                             m_nFollowed == m_Columns.Count() && m_pLayout->columns.size() == count))
+    const int count = ColumnCount();
+    if (!m_pTableColumns || (m_pLayout && m_pTableColumns->lastRun == m_pLayout && m_nFollowed == count &&
+                             m_pLayout->columns.size() == static_cast<std::size_t>(count)))
         return;
     auto layout = std::make_shared<MasterTableColumns::Layout>();
-    layout->columns.reserve(count);
-    for (int i = 0; i < m_Columns.Count(); ++i)
-        layout->columns.push_back(m_Columns[i]);
-    layout->names = m_Names;
+    layout->columns.reserve(static_cast<std::size_t>(count));
+    layout->names.reserve(static_cast<std::size_t>(count));
+    layout->bits.reserve(static_cast<std::size_t>(count));
+    for (int i = 0; i < count; ++i) {
+        const String& name = NameAt_(i);
+        layout->columns.push_back(ColumnAt_(i));
+        layout->names.push_back(name);
+        layout->bits.emplace_back(ColumnBit(ColumnAt_(i).Get()), NameBit(name.c_str(), name.Length()));
+    }
     m_pTableColumns->lastRun = std::move(layout);
 }
 
 bool MasterTableSaveStatement::HoldsColumn(const ColumnDefPtrC& column) const
 {
     if (m_ColumnBits & ColumnBit(column.Get()))
-        for (int i = 0; i < m_Columns.Count(); ++i)
-            if (m_Columns[i].Get() == column.Get())
+        for (int i = 0; i < ColumnCount(); ++i)
+            if (ColumnAt_(i).Get() == column.Get())
                 return true;
     return IndexOf_(column->GetName()) >= 0;
 }
@@ -920,12 +929,12 @@ void MasterTableSaveStatement::EmptyColumns()
 
 MasterTableSaveStatement::ColumnDefPtrC MasterTableSaveStatement::GetColumnDef(int index) const
 {
-    return m_Columns[index];
+    return ColumnAt_(index);
 }
 
 MasterTableSaveStatement::String MasterTableSaveStatement::GetColumnName(int index) const
 {
-    return m_Names[static_cast<std::size_t>(index)];
+    return NameAt_(index);
 }
 
 MasterTableSaveStatement::Value MasterTableSaveStatement::GetColumnValue(int index) const
@@ -937,8 +946,8 @@ MasterTableSaveStatement::String MasterTableSaveStatement::InsertText_() const
 {
     String names = u"DOCKEY";
     String markers = u"?";
-    for (int i = 0; i < m_Columns.Count(); ++i) {
-        names += u", " + QuotedSqlName(m_Names[static_cast<std::size_t>(i)]);
+    for (int i = 0; i < ColumnCount(); ++i) {
+        names += u", " + QuotedSqlName(NameAt_(i));
         markers += u", ?";
     }
     return u"INSERT INTO {" + m_strTableName + u"} (" + names + u") VALUES (" + markers + u")";
@@ -947,10 +956,10 @@ MasterTableSaveStatement::String MasterTableSaveStatement::InsertText_() const
 MasterTableSaveStatement::String MasterTableSaveStatement::UpdateText_() const
 {
     String text = u"UPDATE {" + m_strTableName + u"} SET ";
-    for (int i = 0; i < m_Columns.Count(); ++i) {
+    for (int i = 0; i < ColumnCount(); ++i) {
         if (i > 0)
             text += u", ";
-        text += QuotedSqlName(m_Names[static_cast<std::size_t>(i)]) + u"=?";
+        text += QuotedSqlName(NameAt_(i)) + u"=?";
     }
     return text + u" WHERE DOCKEY=?";
 }
@@ -976,8 +985,8 @@ void MasterTableSaveStatement::ForEachValue_(bool insert, const Each& each) cons
     const Value key(m_DocKey.GetText());
     if (insert)
         each(kDocKey, key);
-    for (int i = 0; i < m_Columns.Count(); ++i)
-        each(m_Names[static_cast<std::size_t>(i)], m_Values[static_cast<std::size_t>(i)]);
+    for (int i = 0; i < ColumnCount(); ++i)
+        each(NameAt_(i), m_Values[static_cast<std::size_t>(i)]);
     if (!insert)
         each(kDocKey, key);
 }
@@ -1016,11 +1025,20 @@ void MasterTableSaveStatement::ExecuteUpdateCommand(MasterCommandCache& cache) c
 
 void MasterTableSaveStatement::Execute_(MasterCommandCache& cache, bool insert) const
 {
-    const bool followed = m_pLayout && m_nFollowed == m_Columns.Count() &&
-                          m_pLayout->columns.size() == static_cast<std::size_t>(m_Columns.Count());
+    const int count = ColumnCount();
+    const bool followed =
+        m_pLayout && m_nFollowed == count && m_pLayout->columns.size() == static_cast<std::size_t>(count);
+    // The names in order: those of the layout where they are all its own.
+    std::vector<String> listed;
+    if (!followed && m_nFollowed > 0) {
+        listed.reserve(static_cast<std::size_t>(count));
+        for (int i = 0; i < count; ++i)
+            listed.push_back(NameAt_(i));
+    }
+    const std::vector<String>& names = followed ? m_pLayout->names : m_nFollowed > 0 ? listed : m_Names;
     MasterCommandCache::Lease command =
         cache.TakeColumns(MasterCommandCache::ConnectionPtrC(m_pConnection), m_pConnection->GetTableDefs(),
-                          m_strTableName, insert, m_Names, followed ? m_pLayout : nullptr);
+                          m_strTableName, insert, names, followed ? m_pLayout : nullptr);
     if (command.Command().IsNull()) {
         command.SetCommand(Tablora::DBCommand::Create(Holdwell::CoPtrC<Tablora::IConnection>(m_pConnection)));
         command->SetTemplateCommandText(insert ? InsertText_() : UpdateText_());
@@ -1028,8 +1046,8 @@ void MasterTableSaveStatement::Execute_(MasterCommandCache& cache, bool insert) 
     // The values go straight to the markers: the kept command's places take them
     // by position, over the texts of the last save.
     Tablora::BoundValues& bound = command->GetBoundValues_();
-    if (bound.Count() != m_Columns.Count() + 1)
-        bound.Resize(m_Columns.Count() + 1);
+    if (bound.Count() != count + 1)
+        bound.Resize(count + 1);
     int at = 0;
     ForEachValue_(insert, [&](const String& name, const Value& value) { command->Bind(at++, name, value); });
     command->ExecuteBound();
