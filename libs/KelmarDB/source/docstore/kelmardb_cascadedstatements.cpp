@@ -1397,34 +1397,43 @@ class KeptRecords
 public:
     static FieldSqlDestPtr Take()
     {
-        std::vector<FieldSqlDestPtr>& kept = Thread();
-        if (kept.empty())
+        Pool* kept = Thread();
+        if (!kept || kept->records.empty())
             return FieldSqlDestPtr();
         // Swapped, not moved: a swap of the pointers counts nothing.
         FieldSqlDestPtr record;
-        record.Swap(kept.back());
-        kept.pop_back();
+        record.Swap(kept->records.back());
+        kept->records.pop_back();
         return record;
     }
     static void GiveBack(FieldSqlDests& records)
     {
         constexpr std::size_t kKept = 64;
-        std::vector<FieldSqlDestPtr>& kept = Thread();
-        FieldSqlDestPtr* const data = records.GetData();
-        for (int i = 0; i < records.Count() && kept.size() < kKept; ++i) {
-            if (data[i].IsNull() || data[i]->GetRefCount_() != 1)
-                continue;
-            data[i]->ReleaseFields_();
-            kept.emplace_back().Swap(data[i]);
+        if (Pool* kept = Thread()) {
+            FieldSqlDestPtr* const data = records.GetData();
+            for (int i = 0; i < records.Count() && kept->records.size() < kKept; ++i) {
+                if (data[i].IsNull() || data[i]->GetRefCount_() != 1)
+                    continue;
+                data[i]->ReleaseFields_();
+                kept->records.emplace_back().Swap(data[i]);
+            }
         }
         records.Empty();
     }
 
 private:
-    static std::vector<FieldSqlDestPtr>& Thread()
+    // A composer destroyed while the thread ends, after the pool, lets its records go
+    // as they are.
+    struct Pool
     {
-        thread_local std::vector<FieldSqlDestPtr> kept;
-        return kept;
+        std::vector<FieldSqlDestPtr> records;
+        ~Pool() { gone = true; }
+        static inline thread_local bool gone = false;
+    };
+    static Pool* Thread()
+    {
+        thread_local Pool kept;
+        return Pool::gone ? nullptr : &kept;
     }
 };
 
