@@ -39,6 +39,8 @@
 #include <platform/codepage.h>
 
 #include <algorithm>
+#include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -405,6 +407,57 @@ struct LockFieldsReader
     }
 };
 
+// The row a thread's lock reads go into, kept with its room from one read to the next
+// (the read clears each value before it writes it); a read while another one holds
+// it, or of another column count, has a row of its own.
+class LockRow
+{
+public:
+    explicit LockRow(int columns) : m_Kept(Thread())
+    {
+        if (m_Kept && !m_Kept->busy && m_Kept->row && m_Kept->row->GetCount() == columns) {
+            m_Kept->busy = true;
+            m_pRow = m_Kept->row.get();
+            return;
+        }
+        m_Kept = nullptr;
+        m_Own = std::make_unique<Tablora::DBRow>(columns);
+        m_pRow = m_Own.get();
+    }
+    ~LockRow()
+    {
+        if (m_Kept) {
+            m_Kept->busy = false;
+            return;
+        }
+        // A thread keeps the row of its first read, and another once the columns change.
+        if (Kept* kept = Thread(); kept && !kept->busy)
+            kept->row.swap(m_Own);
+    }
+    LockRow(const LockRow&) = delete;
+    LockRow& operator=(const LockRow&) = delete;
+
+    Tablora::DBRow& operator*() { return *m_pRow; }
+
+private:
+    struct Kept
+    {
+        std::unique_ptr<Tablora::DBRow> row;
+        bool busy = false;
+        ~Kept() { gone = true; }
+        static inline thread_local bool gone = false;
+    };
+    static Kept* Thread()
+    {
+        thread_local Kept kept;
+        return Kept::gone ? nullptr : &kept;
+    }
+
+    Kept* m_Kept;
+    std::unique_ptr<Tablora::DBRow> m_Own;
+    Tablora::DBRow* m_pRow = nullptr;
+};
+
 struct LockRowReader
 {
     const Tablora::DBRow& row;
@@ -429,10 +482,13 @@ bool DBDocumentServiceBase::ReadLockRow_(const String& table, const DocKey& key,
     Holdwell::CoPtrC<Tablora::ITableDef> def;
     if (!defs->FindTableDef(table, def))
         def = nullptr;
-    // A copy: a nested save may drop the kept entry while this one runs.
-    const LockReadText read = KeptLockReadText(def, table, stored != nullptr);
-    const String& text = read.text;
-    const bool withLength = read.withLength;
+    // Copies: a nested save may drop the kept entry while this one runs.
+    const LockReadText& kept = KeptLockReadText(def, table, stored != nullptr);
+    const String text = kept.text;
+    const bool withLength = kept.withLength;
+    const int columns = kept.columns;
+    const int lockDateAt = kept.lockDateAt;
+    const int lengthAt = kept.lengthAt;
     // Every save of a stored document reads its lock: the command is kept.
     MasterCommandCache::Lease command = m_pMasterCommands->TakeStatement(connection, text);
     // The key bound by position into the kept command.
@@ -440,13 +496,13 @@ bool DBDocumentServiceBase::ReadLockRow_(const String& table, const DocKey& key,
         command->GetBoundValues_().Resize(1);
     command->Bind(0, u"DOCKEY", Value(key.GetText()));
     // One row by its key: read without a record set.
-    Tablora::DBRow row(read.columns);
-    const bool found = command->ReadFirstRowBound(row);
+    LockRow row(columns);
+    const bool found = command->ReadFirstRowBound(*row);
     info.Empty();
     if (found) {
-        FillLockInfo(LockRowReader{row, read.lockDateAt}, info);
+        FillLockInfo(LockRowReader{*row, lockDateAt}, info);
         if (withLength)
-            *stored = Tablora::GetIntValue(row, read.lengthAt) != 0;
+            *stored = Tablora::GetIntValue(*row, lengthAt) != 0;
     }
     command.Keep();
     return found;
