@@ -1029,8 +1029,9 @@ void DBDocumentServiceBase::PrepareSqlDestUpdate(MasterTableSaveStatement& state
     const std::shared_ptr<const MasterTableColumns> columns =
         MasterColumns(statement, *connection, *document);
     const Holdwell::CoPtrC<Tablora::IColumnDef>& column = columns->docTitle;
-    // After a full save's columns the title is there already, of the same document.
-    if (column && !statement.HasColumn(column->GetName()))
+    // After a full save's columns the title is there already, of the same document:
+    // found by its definition, without its name.
+    if (column && !statement.HoldsColumn(column))
         statement.SetAt(column, MasterTableSaveStatement::Value(
                                     FitStringToColumn(DocumentTitle_(*document), column, connection)));
 }
