@@ -284,7 +284,9 @@ int FieldDef::CompareTagID(const LightString& id) const
 
 FieldTypeEnum FieldDef::GetType() const
 {
-    return m_pTag->GetType();
+    // A document's fields ask for it as they are checked and written: the library's
+    // own tag answers without a call through its table.
+    return m_pTagImpl ? m_pTagImpl->TagImpl::GetType() : m_pTag->GetType();
 }
 
 SegmentImpl* FieldDef::SegmentImpl_() const
