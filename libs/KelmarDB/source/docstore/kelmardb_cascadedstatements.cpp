@@ -23,6 +23,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <unordered_map>
 
 namespace KelmarDB {
@@ -1028,14 +1029,16 @@ void MasterTableSaveStatement::Execute_(MasterCommandCache& cache, bool insert) 
     const int count = ColumnCount();
     const bool followed =
         m_pLayout && m_nFollowed == count && m_pLayout->columns.size() == static_cast<std::size_t>(count);
-    // The names in order: those of the layout where they are all its own.
-    std::vector<String> listed;
+    // The names in order: those of the layout where they are all its own, listed only
+    // for a statement that followed the layout part of the way.
+    std::optional<std::vector<String>> listed;
     if (!followed && m_nFollowed > 0) {
-        listed.reserve(static_cast<std::size_t>(count));
+        listed.emplace();
+        listed->reserve(static_cast<std::size_t>(count));
         for (int i = 0; i < count; ++i)
-            listed.push_back(NameAt_(i));
+            listed->push_back(NameAt_(i));
     }
-    const std::vector<String>& names = followed ? m_pLayout->names : m_nFollowed > 0 ? listed : m_Names;
+    const std::vector<String>& names = followed ? m_pLayout->names : listed ? *listed : m_Names;
     MasterCommandCache::Lease command =
         cache.TakeColumns(MasterCommandCache::ConnectionPtrC(m_pConnection), m_pConnection->GetTableDefs(),
                           m_strTableName, insert, names, followed ? m_pLayout : nullptr);
