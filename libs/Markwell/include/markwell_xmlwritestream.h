@@ -67,6 +67,18 @@ public:
     // indentation.
     void SetHoldOutput(bool value);
     void FlushHeldOutput();
+    // Held output laid out from here on, for a caller that knows the stream to be
+    // inside a line (it writes no indentation before the next text): the held text
+    // then reaches the stream as it is, and no first write through the stream's line
+    // handling starts the layout. What is held so far is flushed first.
+    void BeginLayout();
+    // Whether all that is held is laid out: it reaches the stream byte for byte as
+    // HeldBytes or HeldUnits show it (for a narrow or a wide stream) until the next call.
+    bool HoldsLaidOut() const { return m_bHold && m_Layout.laidOut; }
+    std::string_view HeldBytes() const { return m_Scratch.bytes; }
+    std::u16string_view HeldUnits() const { return m_Scratch.units; }
+    // Forgets what is held, which never reaches the stream.
+    void DropHeldOutput();
 
     void AddRef() const { m_nRefCount.fetch_add(1, std::memory_order_relaxed); }
     void Release() const;

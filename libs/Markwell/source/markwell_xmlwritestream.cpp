@@ -173,6 +173,25 @@ void XMLWriteStream::FlushHeldOutput()
     Out().Flush();
 }
 
+void XMLWriteStream::BeginLayout()
+{
+    if (!m_bHold)
+        Faulter::ThrowAssertException("m_bHold", kSource, __LINE__);
+    FlushHeldOutput();
+    if (m_Scratch.inComment)
+        return;
+    const bool noIndent = m_pNarrow ? m_pNarrow->GetNoIndent() : m_pWide->GetNoIndent();
+    const int indent = m_pNarrow ? m_pNarrow->GetIndent() : m_pWide->GetIndent();
+    m_Layout.laidOut = true;
+    m_Layout.lineIndent = noIndent || indent <= 0 ? 0 : static_cast<std::size_t>(indent);
+}
+
+void XMLWriteStream::DropHeldOutput()
+{
+    m_Scratch.bytes.clear();
+    m_Scratch.units.clear();
+}
+
 void XMLWriteStream::Release() const
 {
     if (m_nRefCount.fetch_sub(1, std::memory_order_acq_rel) == 1)

@@ -790,8 +790,7 @@ TEST(XMLWriteStream, AnEmptyElementAtOnceWritesItsPiecewiseBytes)
     };
     for (const bool encodeWhitespaces : {false, true}) {
         for (const bool hold : {false, true}) {
-            SCOPED_TRACE(testing::Message()
-                         << "encodeWhitespaces " << encodeWhitespaces << ", hold " << hold);
+            SCOPED_TRACE(testing::Message() << "encodeWhitespaces " << encodeWhitespaces << ", hold " << hold);
             Utf8Doc narrow(encodeWhitespaces);
             Utf16Doc wide(encodeWhitespaces);
             for (Markwell::XMLWriteStream* xml : {&narrow.xml, &wide.xml})
@@ -1054,8 +1053,57 @@ TEST(XMLWriteStream, LaidOutHeldOutputWritesTheSameText)
             }
             EXPECT_EQ(narrow.Text(), heldNarrow.Text());
             EXPECT_EQ(wide.Text(), heldWide.Text());
+
+            // Laid out from the start on a stream inside a line: the same text, and
+            // when none of it left the buffer, the held text is the rest of it.
+            Utf8Doc inLine, laidNarrow;
+            Utf16Doc inLineWide, laidWide;
+            setups[s](*Narrow(inLine.memory), *Wide(inLineWide.memory));
+            setups[s](*Narrow(laidNarrow.memory), *Wide(laidWide.memory));
+            for (Utf8Doc* doc : {&inLine, &laidNarrow})
+                Narrow(doc->memory)->WriteString("y");
+            for (Utf16Doc* doc : {&inLineWide, &laidWide})
+                Wide(doc->memory)->WriteString(u"y");
+            script(inLine.xml, middles[m]);
+            script(inLineWide.xml, middles[m]);
+            for (Markwell::XMLWriteStream* xml : {&laidNarrow.xml, &laidWide.xml}) {
+                xml->SetHoldOutput(true);
+                xml->BeginLayout();
+                EXPECT_TRUE(xml->HoldsLaidOut());
+                script(*xml, middles[m]);
+            }
+            const std::string before = laidNarrow.Text();
+            const std::u16string beforeWide = laidWide.Text();
+            if (laidNarrow.xml.HoldsLaidOut()) {
+                EXPECT_EQ(inLine.Text(), before + std::string(laidNarrow.xml.HeldBytes()));
+            }
+            if (laidWide.xml.HoldsLaidOut()) {
+                EXPECT_EQ(inLineWide.Text(), beforeWide + std::u16string(laidWide.xml.HeldUnits()));
+            }
+            laidNarrow.xml.FlushHeldOutput();
+            laidWide.xml.FlushHeldOutput();
+            EXPECT_EQ(inLine.Text(), laidNarrow.Text());
+            EXPECT_EQ(inLineWide.Text(), laidWide.Text());
         }
     }
+}
+
+// Dropped held text never reaches the stream; a layout begins only on held output.
+TEST(XMLWriteStream, DroppedHeldOutputNeverReachesTheStream)
+{
+    Utf8Doc doc;
+    EXPECT_ANY_THROW(doc.xml.BeginLayout());
+    doc.xml.SetHoldOutput(true);
+    doc.xml.BeginLayout();
+    doc.xml.BeginWriteElement(u"r", false);
+    doc.xml.BeginWriteElement(u"c", false);
+    doc.xml.EndWriteElement();
+    EXPECT_EQ("<r>\r\n  <c/>", std::string(doc.xml.HeldBytes()));
+    doc.xml.DropHeldOutput();
+    EXPECT_EQ("", std::string(doc.xml.HeldBytes()));
+    doc.xml.EndWriteElement(u"r");
+    doc.xml.FlushHeldOutput();
+    EXPECT_EQ("\r\n</r>", doc.Text());
 }
 
 // A start tag with its attributes written in one step has the bytes of its piecewise
@@ -1110,8 +1158,7 @@ TEST(XMLWriteStream, AStartTagAtOnceWritesItsPiecewiseBytes)
     };
     for (const bool encodeWhitespaces : {false, true}) {
         for (const bool hold : {false, true}) {
-            SCOPED_TRACE(testing::Message()
-                         << "encodeWhitespaces " << encodeWhitespaces << ", hold " << hold);
+            SCOPED_TRACE(testing::Message() << "encodeWhitespaces " << encodeWhitespaces << ", hold " << hold);
             Utf8Doc narrow(encodeWhitespaces), narrowOnce(encodeWhitespaces),
                 narrowTemplate(encodeWhitespaces);
             Utf16Doc wide(encodeWhitespaces), wideOnce(encodeWhitespaces), wideTemplate(encodeWhitespaces);

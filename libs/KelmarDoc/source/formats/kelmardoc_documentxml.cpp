@@ -11,6 +11,7 @@
 #include <markwell_xmlwritestream.h>
 
 #include <cstring>
+#include <string_view>
 
 namespace KelmarDoc {
 
@@ -93,8 +94,6 @@ void Document::WriteToXMLStream(const Holdwell::CoPtr<Streams::TextWriteStreamT<
 
 namespace {
 
-// The room a blob's text starts with: most documents fit, and the rest grow from there.
-constexpr int kBlobTextRoom = 4096;
 // A kept text stream whose buffer grew beyond this many bytes lets it go after the blob.
 constexpr int kKeptBlobTextBytes = 1 << 16;
 
@@ -116,21 +115,39 @@ struct BlobStreams
     bool busy = false;
 };
 
-// The blob's text stream is the writer's alone, so the writer holds its output and
-// hands it over in a few large writes. The pair starts every blob as new: what a
-// write that raised left held, open or indented is dropped. `take` receives the
-// stream with the whole text, which it may read until it returns.
+// The blob's text stream is the writer's alone, so the writer holds its output. The
+// pair starts every blob as new: what a write that raised left held, open or indented
+// is dropped. The stream starts the blob inside its first line, where it writes no
+// indentation (there is none yet), so that the writer lays the text out from the
+// start: most blobs are then held whole and never reach the stream, which holds what
+// went to it before the rest otherwise. `take` receives the whole text, which it may
+// read until it returns.
 template <class c, class Take>
 void WriteBlobTextWith(BlobStreams<c>& streams, const Document& document, const Take& take)
 {
     auto& text = *streams.text;
-    streams.xml->SetStream(Holdwell::CoPtr<Streams::TextWriteStreamT<c>>(streams.text), false);
+    Markwell::XMLWriteStream& xml = *streams.xml;
+    xml.DropHeldOutput();
+    xml.SetStream(Holdwell::CoPtr<Streams::TextWriteStreamT<c>>(streams.text), false);
     text.Clear();
-    text.PreAlloc(kBlobTextRoom);
-    static_cast<Streams::TextWriteStreamStateT<c>&>(*text.GetCore()) = Streams::TextWriteStreamStateT<c>();
-    document.WriteToXMLStream(*streams.xml);
-    streams.xml->FlushHeldOutput();
-    take(text);
+    auto& state = static_cast<Streams::TextWriteStreamStateT<c>&>(*text.GetCore());
+    state = Streams::TextWriteStreamStateT<c>();
+    state.m_bAtLineStart = false;
+    xml.BeginLayout();
+    document.WriteToXMLStream(xml);
+    if (text.GetByteSize() == 0 && xml.HoldsLaidOut()) {
+        if constexpr (sizeof(c) == 1) {
+            const std::string_view held = xml.HeldBytes();
+            take(held.data(), static_cast<int>(held.size()));
+        } else {
+            const std::u16string_view held = xml.HeldUnits();
+            take(held.data(), static_cast<int>(held.size()));
+        }
+        xml.DropHeldOutput();
+        return;
+    }
+    xml.FlushHeldOutput();
+    take(reinterpret_cast<const c*>(text.GetData()), text.GetByteSize() / static_cast<int>(sizeof(c)));
     if (text.GetByteSize() > kKeptBlobTextBytes) {
         Textura::StringT<char> none;
         text.SwapBuffer(none);
@@ -159,7 +176,7 @@ template <class c>
 void WriteBlobText(const Document& document, Textura::StringT<c>& out)
 {
     WriteBlobText<c>(document,
-                     [&out](const Streams::DynamicMemTextWriteStreamT<c>& text) { out = text.GetString(); });
+                     [&out](const c* units, int count) { out = Textura::StringT<c>(units, count); });
 }
 
 void CopyBytes(vosk::ArrayT<unsigned char>& out, const unsigned char* bytes, int count)
@@ -213,9 +230,8 @@ void Document::WriteToXMLBlob(vosk::ArrayT<unsigned char>& out, Markwell::XMLEnc
     }
     // The stored form of the saves: the text is compressed (or copied) into the array
     // from where the stream holds it, and no string of it is made.
-    WriteBlobText<char>(*this, [&](const Streams::DynamicMemTextWriteStreamT<char>& text) {
-        const auto* bytes = reinterpret_cast<const unsigned char*>(text.GetData());
-        const int count = text.GetByteSize();
+    WriteBlobText<char>(*this, [&](const char* text, int count) {
+        const auto* bytes = reinterpret_cast<const unsigned char*>(text);
         if (!compress || !Squeezel::Compressor().Compress(bytes, count, out, kBlobCompressionLevel))
             CopyBytes(out, bytes, count);
     });
