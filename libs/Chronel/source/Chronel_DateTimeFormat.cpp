@@ -269,6 +269,21 @@ int FormatPicture(C* out, const CompiledPicture& picture, const SYSTEMTIME& t)
 // The date part of the display form that a thread made last, of a simple picture:
 // the texts of one day share it. Kept for each locale's texts (which live as long
 // as the process) and character type.
+//
+// Beside it the display forms of the two seconds made last, up to their seconds, of
+// simple pictures and with a clock that shows whatever the milliseconds: the stamps
+// of a document and the moment it is written mostly fall into two seconds, and
+// differ in their milliseconds alone. A new second takes the place of the one found
+// or made longer ago.
+template <class C>
+struct SecondText
+{
+    const LocaleTexts* texts = nullptr;
+    std::uint64_t second = 0;
+    int length = 0;
+    C units[2 * kPartRoom + 1] = {};
+};
+
 template <class C>
 struct DayText
 {
@@ -277,7 +292,13 @@ struct DayText
     SYSTEMTIME date{}; // the day's year, month, day and day of the week
     int length = 0;
     C units[kPartRoom] = {};
+    SecondText<C> seconds[2];
+    int older = 0; // the entry of `seconds` a new second takes
 };
+
+// Most texts up to the seconds are this short: they are copied in one block of this
+// many units, which the room of the text and of a kept one both hold.
+constexpr int kShortSecondText = 32;
 
 template <class C>
 DayText<C>& LastDayText()
@@ -304,7 +325,28 @@ template <class C>
     SYSTEMTIME t{};
     int length = 0;
     DayText<C>& last = LastDayText<C>();
+    const std::uint64_t second = ticks / static_cast<std::uint64_t>(kTicksPerSecond);
+    const int found = last.seconds[0].texts == &texts && last.seconds[0].second == second   ? 0
+                      : last.seconds[1].texts == &texts && last.seconds[1].second == second ? 1
+                                                                                            : -1;
+    if (found >= 0) {
+        const SecondText<C>& kept = last.seconds[found];
+        last.older = 1 - found;
+        length = kept.length;
+        if (length <= kShortSecondText)
+            std::copy_n(kept.units, kShortSecondText, text);
+        else
+            std::copy_n(kept.units, length, text);
+        const auto milliseconds = static_cast<unsigned>(ticks % static_cast<std::uint64_t>(kTicksPerSecond) /
+                                                        static_cast<std::uint64_t>(kTicksPerMillisecond));
+        if (milliseconds != 0) {
+            text[length++] = texts.For<C>().sepTime;
+            length = static_cast<int>(PutDigits(text + length, milliseconds, 3) - text);
+        }
+        return length;
+    }
     const std::uint64_t day = ticks / static_cast<std::uint64_t>(kTicksPerDay);
+    bool simple = true; // the date and the time both of their pictures
     // Only days up to the year 9999 are kept: the tick count of a kept day has a
     // broken-down time.
     if (last.texts == &texts && last.day == day) {
@@ -323,6 +365,7 @@ template <class C>
             std::copy_n(text, length, last.units);
         } else {
             length = FormatDateT(t, locale, text, kPartRoom);
+            simple = false;
         }
     }
     // Milliseconds after midnight get the clock as well, so that the text reads
@@ -333,9 +376,20 @@ template <class C>
     if (length != 0)
         text[length++] = C(' ');
     int timeLength = FormatPicture(text + length, texts.timePicture, t);
-    if (timeLength < 0)
+    if (timeLength < 0) {
         timeLength = Checked(TimeFormatCall(t, locale, text + length, kPartRoom));
+        simple = false;
+    }
     length += timeLength;
+    // A clock shown for the second itself serves every millisecond of it.
+    if (simple && (t.wHour != 0 || t.wMinute != 0 || t.wSecond != 0)) {
+        SecondText<C>& made = last.seconds[last.older];
+        last.older = 1 - last.older;
+        made.texts = &texts;
+        made.second = second;
+        made.length = length;
+        std::copy_n(text, length, made.units);
+    }
     if (t.wMilliseconds != 0) {
         text[length++] = texts.For<C>().sepTime;
         length = static_cast<int>(PutDigits(text + length, t.wMilliseconds, 3) - text);

@@ -106,6 +106,46 @@ TEST(DateTimeText, TheDisplayForm)
     EXPECT_EQ("14:07:09", std::string(buffer));
 }
 
+// The moments of one second share their text up to the seconds: in the order given,
+// each text must be its own whatever the moment or locale formatted before it.
+TEST(DateTimeText, TheDisplayFormOfMomentsOfOneSecond)
+{
+    struct Case
+    {
+        DateTime value;
+        LCID locale;
+        const char* text;
+    } cases[] = {
+        {At(2004, 3, 5, 14, 7, 9, 45), 1031, "05.03.2004 14:07:09:045"},
+        {At(2004, 3, 5, 14, 7, 9, 46), 1031, "05.03.2004 14:07:09:046"},
+        {At(2004, 3, 5, 14, 7, 9), 1031, "05.03.2004 14:07:09"},
+        {At(2004, 3, 5, 14, 7, 9, 999), 1033, "3/5/2004 14:07:09:999"},
+        {At(2004, 3, 5, 14, 7, 9, 5), 1031, "05.03.2004 14:07:09:005"},
+        {At(2004, 3, 5, 14, 7, 10, 5), 1031, "05.03.2004 14:07:10:005"},
+        {At(2004, 3, 6, 14, 7, 10, 5), 1031, "06.03.2004 14:07:10:005"},
+        {At(2004, 3, 5, 14, 7, 10), 1031, "05.03.2004 14:07:10"},
+        // The second of midnight shows its clock only with milliseconds.
+        {At(2004, 3, 5, 0, 0, 0, 45), 1031, "05.03.2004 00:00:00:045"},
+        {At(2004, 3, 5), 1031, "05.03.2004"},
+        {At(2004, 3, 5, 0, 0, 0, 46), 1031, "05.03.2004 00:00:00:046"},
+        // Two seconds in turn, and a third that takes the place of the one used longer ago.
+        {At(2004, 3, 5, 14, 7, 9, 1), 1031, "05.03.2004 14:07:09:001"},
+        {At(2004, 3, 5, 14, 7, 10, 2), 1031, "05.03.2004 14:07:10:002"},
+        {At(2004, 3, 5, 14, 7, 9, 3), 1031, "05.03.2004 14:07:09:003"},
+        {At(2004, 3, 5, 14, 7, 11, 4), 1031, "05.03.2004 14:07:11:004"},
+        {At(2004, 3, 5, 14, 7, 9, 5), 1031, "05.03.2004 14:07:09:005"},
+        {At(2004, 3, 5, 14, 7, 11), 1031, "05.03.2004 14:07:11"},
+        {At(2004, 3, 5, 14, 7, 10, 6), 1031, "05.03.2004 14:07:10:006"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        char16_t units[kDisplayTextRoom];
+        const int length = PutDisplayText(c.value, c.locale, units);
+        EXPECT_EQ(Widened(c.text), std::u16string(units, static_cast<std::size_t>(length)));
+        EXPECT_EQ(c.text, Narrow(c.value.ToStringA(c.locale)));
+    }
+}
+
 namespace {
 
 // The table's locales and ICU's named ones, and a locale of every other pair of a
@@ -171,6 +211,8 @@ TEST(DateTimeText, TheDisplayFormAgreesWithTheLocaleLayer)
                 expected += Widened(std::string(3 - std::to_string(t.wMilliseconds).size(), '0') +
                                     std::to_string(t.wMilliseconds));
             }
+            EXPECT_EQ(expected, Wide(moment.ToStringW(locale))) << locale;
+            // Again, from what the first made of its second.
             EXPECT_EQ(expected, Wide(moment.ToStringW(locale))) << locale;
             char narrowDate[64];
             char narrowTime[64];
