@@ -5,6 +5,7 @@
 #include <kelmardoc_xmldocreader.h>
 
 #include <Squeezel_Compressor.h>
+#include <Streams_DynamicMemTypedStreams.h>
 #include <kelmar/testing/Files.h>
 
 #include <atomic>
@@ -79,6 +80,44 @@ TEST_F(DocumentXML, TheUTF16FormHoldsTheWideTextsCodeUnitsLittleEndian)
     document->WriteToXMLBlob(narrow);
     EXPECT_EQ(Blob(document, Markwell::XMLUTF8, false), BytesOf(narrow));
     EXPECT_NE(BytesOf(narrow).find("Bestand \xE2\x82\xAC"), std::string::npos);
+}
+
+// A blob's text is laid out in the thread's kept streams; it must be what the document
+// writes to a text stream of its own, in both widths and blob after blob, with values
+// to escape and blocks inside blocks.
+TEST_F(DocumentXML, ABlobHoldsTheTextTheDocumentWritesToAStream)
+{
+    const PersistentDocumentPtr document = NewFonds(1, u"Bestand \u20ac & <\"Akten\">\nzwei");
+    const BlockPtr file = document->GetRootBlock()->CreateChildBlock(FileDef());
+    file->SetKey(BlockKey(String(u"UNIT    00000002")));
+    file->SetChildFieldValue(u"TITEL", u"Akte");
+    const auto narrowStream = [&] {
+        const auto memory = Streams::DynamicMemTextWriteStreamT<char>::Create();
+        document->WriteToXMLStream(Holdwell::CoPtr<Streams::TextWriteStreamT<char>>(memory));
+        return BytesOf(memory->GetString());
+    };
+    const auto wideStream = [&] {
+        const auto memory = Streams::DynamicMemTextWriteStreamT<char16_t>::Create();
+        document->WriteToXMLStream(Holdwell::CoPtr<Streams::TextWriteStreamT<char16_t>>(memory));
+        const String text = memory->GetString();
+        return std::u16string(text.c_str(), static_cast<std::size_t>(text.Length()));
+    };
+    const Bytes narrow = narrowStream();
+    const std::u16string wide = wideStream();
+    EXPECT_NE(narrow.find("&amp; &lt;&quot;Akten&quot;&gt;"), Bytes::npos);
+    EXPECT_NE(narrow.find("<kx:Block", narrow.find("<kx:Block") + 1), Bytes::npos);
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        Textura::StringT<char> narrowBlob;
+        document->WriteToXMLBlob(narrowBlob);
+        EXPECT_EQ(narrow, BytesOf(narrowBlob));
+        String wideBlob;
+        document->WriteToXMLBlob(wideBlob);
+        EXPECT_EQ(wide, std::u16string(wideBlob.c_str(), static_cast<std::size_t>(wideBlob.Length())));
+        vosk::ArrayT<unsigned char> bytes;
+        document->WriteToXMLBlob(bytes, Markwell::XMLUTF8, false);
+        EXPECT_EQ(narrow, BytesOf(bytes));
+    }
 }
 
 TEST_F(DocumentXML, TheByteArrayFormHoldsTheBytesOfTheStringForm)
