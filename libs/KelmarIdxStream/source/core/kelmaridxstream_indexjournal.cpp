@@ -40,6 +40,7 @@
 #include <memory>
 #include <mutex>
 #include <new>
+#include <optional>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -781,6 +782,73 @@ private:
     bool m_bWaited = false;
 };
 
+// The sums of the checks of a commit's bytes past the files' old sizes, made by the
+// workers while the committing thread compares the runs and writes the log (a commit
+// of titles sums some 1.6 MB, as long as its compares take). Each is summed where the
+// writes left it, in the system's cache (the mapping the capture settled), else read
+// from the file. Left without Wait, the sums are waited for.
+class TailSums
+{
+public:
+    struct Stretch
+    {
+        const char* mapped;
+        int fd;
+        long long offset;
+        long long count;
+    };
+
+    explicit TailSums(std::vector<Stretch> stretches)
+        : m_Stretches(std::move(stretches)), m_Sums(m_Stretches.size()), m_Read(m_Stretches.size()),
+          m_Batch(m_Stretches.size())
+    {
+        SyncWorkers::Get().Start(m_Batch, 0, m_Task);
+    }
+    ~TailSums()
+    {
+        try {
+            SyncWorkers::Get().Finish(m_Batch);
+        } catch (...) {
+            // The sums raise nothing; a failure to read is a stretch not read.
+        }
+    }
+    TailSums(const TailSums&) = delete;
+    TailSums& operator=(const TailSums&) = delete;
+
+    // Puts each stretch's sum into the check of the same place; false where one does
+    // not read back whole.
+    bool Wait(std::vector<TailCheck>& checks)
+    {
+        SyncWorkers::Get().Finish(m_Batch);
+        for (std::size_t i = 0; i < checks.size(); ++i) {
+            if (!m_Read[i])
+                return false;
+            checks[i].crc = m_Sums[i];
+        }
+        return true;
+    }
+
+private:
+    void Sum(std::size_t i)
+    {
+        const Stretch& stretch = m_Stretches[i];
+        std::uint32_t crc = 0;
+        bool read = true;
+        if (stretch.mapped)
+            crc = JournalCrc(0, stretch.mapped, static_cast<std::size_t>(stretch.count));
+        else
+            read = SumFileBytes(stretch.fd, stretch.offset, stretch.count, crc);
+        m_Sums[i] = crc;
+        m_Read[i] = read;
+    }
+
+    const std::vector<Stretch> m_Stretches;
+    std::vector<std::uint32_t> m_Sums;
+    std::vector<char> m_Read;
+    const std::function<void(std::size_t)> m_Task{[this](std::size_t i) { Sum(i); }};
+    SyncWorkers::Batch m_Batch;
+};
+
 } // namespace
 
 // ---- a journaled file -----------------------------------------------------------------
@@ -1074,22 +1142,16 @@ int JournalCore::SoftReadBytes(char* bytes, int count)
     return n;
 }
 
-bool JournalCore::SumPastOldSize(long long end, std::uint32_t& crc)
+const char* JournalCore::BytesPastOldSize(long long end)
 {
-    crc = 0;
     const long long count = end - m_nFileSize;
     if (count <= 0)
-        return count == 0;
+        return nullptr;
     if (m_nViewFd == -1) {
         m_nViewFd = FileCore()->Handle();
         m_View.Attach(m_nViewFd);
     }
-    // Summed where the writes left them, in the system's cache, without a copy.
-    if (const char* bytes = m_View.CanMap() ? m_View.Bytes(m_nFileSize, count) : nullptr) {
-        crc = JournalCrc(0, bytes, static_cast<std::size_t>(count));
-        return true;
-    }
-    return SumFileBytes(FileCore()->Handle(), m_nFileSize, count, crc);
+    return m_View.CanMap() ? m_View.Bytes(m_nFileSize, count) : nullptr;
 }
 
 const char* JournalCore::OldFileBytes(long long at, long long count)
@@ -1923,6 +1985,42 @@ void IndexJournal::Complete()
         }
     }
     SyncsAside tails(std::move(extended));
+    // Where the bytes past the old sizes are few, the log's end names each file's
+    // stretch past its old size with the stretch's sum (see below), made beside the
+    // compares. The files hold all of those bytes by now.
+    std::vector<TailCheck> checks;
+    std::optional<TailSums> sums;
+    if (direct) {
+        std::vector<TailSums::Stretch> stretches;
+        long long checked = 0;
+        for (const Entry& entry : m_Files) {
+            if (entry.fileNumber == 1)
+                continue;
+            JournalCore& capture = *entry.file->GetCore();
+            struct stat info
+            {};
+            if (::fstat(capture.FileCore()->Handle(), &info) != 0)
+                Faulter::ThrowSysError(platform::WinErrorFromErrno(errno));
+            const long long from = capture.FileSizeAtCapture();
+            if (info.st_size > from) {
+                checks.push_back({entry.fileNumber, from, info.st_size - from, 0});
+                stretches.push_back({nullptr, capture.FileCore()->Handle(), from,
+                                     static_cast<long long>(info.st_size) - from});
+                checked += info.st_size - from;
+                if (checked > kCheckedTailBytes)
+                    break;
+            }
+        }
+        if (checked > kCheckedTailBytes) {
+            checks.clear();
+        } else {
+            for (std::size_t i = 0; i < checks.size(); ++i) {
+                JournalCore& capture = *Core(checks[i].fileNumber);
+                stretches[i].mapped = capture.BytesPastOldSize(checks[i].offset + checks[i].count);
+            }
+            sums.emplace(std::move(stretches));
+        }
+    }
     {
         OldBytes old;
         for (const Record& record : records) {
@@ -2007,41 +2105,18 @@ void IndexJournal::Complete()
         // before then leaves the files' old bytes, and the next open applies this
         // commit only where the files hold those stretches (TailHolds); a commit
         // after it finds them synced. Reading many back costs more than the wait.
-        std::vector<TailCheck> checks;
-        if (direct) {
-            std::vector<JournalCore*> captures;
-            long long checked = 0;
-            for (const Entry& entry : m_Files) {
-                if (entry.fileNumber == 1)
-                    continue;
-                JournalCore& capture = *entry.file->GetCore();
-                struct stat info
-                {};
-                if (::fstat(capture.FileCore()->Handle(), &info) != 0)
-                    Faulter::ThrowSysError(platform::WinErrorFromErrno(errno));
-                const long long from = capture.FileSizeAtCapture();
-                if (info.st_size > from) {
-                    checks.push_back({entry.fileNumber, from, info.st_size - from, 0});
-                    captures.push_back(&capture);
-                    checked += info.st_size - from;
-                }
-            }
-            // A stretch that does not read back whole is waited for as well.
-            for (std::size_t i = 0; i < checks.size() && checked <= kCheckedTailBytes; ++i)
-                if (!captures[i]->SumPastOldSize(checks[i].offset + checks[i].count, checks[i].crc))
-                    checked = kCheckedTailBytes + 1;
-            if (checked > kCheckedTailBytes)
-                checks.clear();
-            for (const TailCheck& check : checks) {
-                const std::size_t start = out.size();
-                Put(out, kTailCheck);
-                Put(out, static_cast<unsigned char>(check.fileNumber));
-                Put(out, check.offset);
-                Put(out, check.count);
-                Put(out, check.crc);
-                Put(out, JournalCrc(0, out.data() + start, out.size() - start));
-                ++recordCount;
-            }
+        // A stretch that does not read back whole is waited for as well.
+        if (!checks.empty() && !sums->Wait(checks))
+            checks.clear();
+        for (const TailCheck& check : checks) {
+            const std::size_t start = out.size();
+            Put(out, kTailCheck);
+            Put(out, static_cast<unsigned char>(check.fileNumber));
+            Put(out, check.offset);
+            Put(out, check.count);
+            Put(out, check.crc);
+            Put(out, JournalCrc(0, out.data() + start, out.size() - start));
+            ++recordCount;
         }
         if (checks.empty()) {
             tails.Wait();

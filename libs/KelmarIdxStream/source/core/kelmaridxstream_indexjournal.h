@@ -183,9 +183,11 @@ public:
     // file, in place and valid until the next read of the file; null when the file
     // cannot be mapped or does not hold them.
     const char* OldFileBytes(long long at, long long count);
-    // The sum (JournalCrc) of what the file holds from FileSizeAtCapture up to `end`;
-    // false where it holds less or cannot be read.
-    bool SumPastOldSize(long long end, std::uint32_t& crc);
+    // What the file holds from FileSizeAtCapture up to `end` (no further than the
+    // file's size), in place in the mapping, for another thread to read: valid while
+    // nothing maps the file anew, which no read below `end` asks for. Null where the
+    // file cannot be mapped; its descriptor then reads them.
+    const char* BytesPastOldSize(long long end);
     // Forgets what was captured; the file stands where the stream stood.
     void EndCapture();
     // While capturing, the file's bytes below its old size, taken from the mapping.
