@@ -1705,6 +1705,67 @@ TEST(IndexJournal, AWriteThatJoinsTwoRunsStopsAt16KiBAndTheRunGoesOnInAWriteOfIt
               }));
 }
 
+// A commit whose runs span megabytes journals every change of every run, and the
+// files end as plain copies written the same way, with the bytes past the old ends
+// journaled or written first (then checked by their sums in the log's end). Two
+// lists' files of 1.4 MB, rewritten in runs of 100 KB (the last reaching past the old
+// end) with a change every 700 bytes; then the files get their old bytes back, as a
+// crash would leave them before their writes reached the disk, and the log applied
+// alone, its checks holding, gives the committed bytes.
+TEST(IndexJournal, ALogOfMegabytesHoldsEveryChangeAndChecksTheBytesPastTheOldEnds)
+{
+    const std::vector<std::pair<std::string, int>> lists = {{"Descriptors", 3}, {"DocPointers", 6}};
+    constexpr std::size_t kSize = 1400000;
+    for (const bool tailFirst : {false, true}) {
+        SCOPED_TRACE(tailFirst);
+        KelmarTest::TemporaryFolder folder{"kelmaridxstream-grouped-compare"};
+        const DirectBytes way(tailFirst);
+        std::vector<std::string> originals;
+        std::vector<std::string> models;
+        {
+            KelmarIdxStream::IndexJournal journal;
+            journal.Reset(Wide(folder.Path("Family").string()));
+            std::vector<KelmarIdxStream::JournaledFilePtr> files;
+            for (const auto& [suffix, number] : lists) {
+                const std::filesystem::path path = folder.Path("Family." + suffix);
+                originals.push_back(WriteLetters(path, kSize));
+                files.push_back(KelmarIdxStream::JournaledFile::Create(
+                    Streams::FileBinaryReadWriteStream::Create(Wide(path.string()),
+                                                               Streams::amRead | Streams::amWrite,
+                                                               Streams::crOpenExisting, 0, true)));
+                journal.Add(number, files.back());
+            }
+            journal.Begin();
+            for (std::size_t f = 0; f < files.size(); ++f) {
+                std::string model = originals[f];
+                for (std::size_t at = 1000; at <= kSize - 40000; at += 150000) {
+                    std::string run = model.substr(at, 100000);
+                    run.resize(100000, '#');
+                    for (std::size_t i = f * 7; i < run.size(); i += 700)
+                        run[i] = static_cast<char>('A' + (at / 150000 + i) % 26);
+                    model.resize(std::max(model.size(), at + run.size()));
+                    WriteOver(*files[f]->GetCore(), model, at, run);
+                }
+                ASSERT_GT(model.size(), kSize);
+                models.push_back(model);
+            }
+            journal.Complete();
+            for (std::size_t f = 0; f < files.size(); ++f) {
+                SCOPED_TRACE(lists[f].first);
+                EXPECT_EQ(models[f], KelmarTest::ReadFile(folder.Path("Family." + lists[f].first)));
+                std::string lost = models[f];
+                lost.replace(0, kSize, originals[f]);
+                KelmarTest::WriteFile(folder.Path("Family." + lists[f].first), lost);
+            }
+            EXPECT_TRUE(KelmarIdxStream::FinishIndexJournal(Wide(folder.Path("Family").string())));
+        }
+        for (std::size_t f = 0; f < lists.size(); ++f) {
+            SCOPED_TRACE(lists[f].first);
+            EXPECT_EQ(models[f], KelmarTest::ReadFile(folder.Path("Family." + lists[f].first)));
+        }
+    }
+}
+
 // A child of fork that inherits a file with bytes being written ahead has none of the
 // thread writing them: letting the file go, or a capture that would wait for those
 // bytes, ends at once there, the capture failing (what the thread had not written

@@ -782,11 +782,13 @@ private:
     bool m_bWaited = false;
 };
 
-// The sums of the checks of a commit's bytes past the files' old sizes, made by the
-// workers while the committing thread compares the runs and writes the log (a commit
-// of titles sums some 1.6 MB, as long as its compares take). Each is summed where the
-// writes left it, in the system's cache (the mapping the capture settled), else read
-// from the file. Left without Wait, the sums are waited for.
+// The sums of the checks of a commit's bytes past the files' old sizes, made by a
+// worker while the committing thread compares the runs and writes the log (a commit
+// of titles sums some 1.6 MB in about half the time its compares take). One worker
+// sums them all: waking one for each file cost the committing thread more than the
+// sums. Each is summed where the writes left it, in the system's cache (the mapping
+// the capture settled), else read from the file. Left without Wait, the sums are
+// waited for; a worker that has not begun them by then leaves them to Wait.
 class TailSums
 {
 public:
@@ -800,7 +802,7 @@ public:
 
     explicit TailSums(std::vector<Stretch> stretches)
         : m_Stretches(std::move(stretches)), m_Sums(m_Stretches.size()), m_Read(m_Stretches.size()),
-          m_Batch(m_Stretches.size())
+          m_Batch(1)
     {
         SyncWorkers::Get().Start(m_Batch, 0, m_Task);
     }
@@ -845,7 +847,10 @@ private:
     const std::vector<Stretch> m_Stretches;
     std::vector<std::uint32_t> m_Sums;
     std::vector<char> m_Read;
-    const std::function<void(std::size_t)> m_Task{[this](std::size_t i) { Sum(i); }};
+    const std::function<void(std::size_t)> m_Task{[this](std::size_t) {
+        for (std::size_t i = 0; i < m_Stretches.size(); ++i)
+            Sum(i);
+    }};
     SyncWorkers::Batch m_Batch;
 };
 
