@@ -2018,7 +2018,7 @@ void IndexJournal::Complete()
         }
         if (checked > kCheckedTailBytes) {
             checks.clear();
-        } else {
+        } else if (!checks.empty()) {
             for (std::size_t i = 0; i < checks.size(); ++i) {
                 JournalCore& capture = *Core(checks[i].fileNumber);
                 stretches[i].mapped = capture.BytesPastOldSize(checks[i].offset + checks[i].count);
