@@ -3,7 +3,9 @@
 // key KEY and the title TI), a new index on files with its indexer, the two peers
 // (SQLite FTS5 and Xapian) indexing the same texts, the seconds each case measured (by
 // "<case>/<size>"), a case that runs once with manual time, and the closing lines that
-// print ours / peer in time for every size.
+// print ours / peer in time for every size, and in bytes written where the system
+// tells them (a case that writes many times what a peer writes waits on the disk,
+// and more so on a disk others share).
 #pragma once
 
 #include "corpus.h"
@@ -29,6 +31,7 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <initializer_list>
 #include <map>
 #include <stdexcept>
@@ -181,18 +184,47 @@ inline std::map<std::string, double>& Seconds()
     return seconds;
 }
 
+// The bytes the process (all its threads) has had written to storage so far:
+// write_bytes of /proc/self/io; -1 where the system tells none.
+inline long long WrittenBytes()
+{
+    std::ifstream io("/proc/self/io");
+    std::string name;
+    long long value = 0;
+    while (io >> name >> value)
+        if (name == "write_bytes:")
+            return value;
+    return -1;
+}
+
+// The bytes each case had written while it ran (by "<case>/<size>"), where known.
+inline std::map<std::string, long long>& Written()
+{
+    static std::map<std::string, long long> written;
+    return written;
+}
+
 // Runs `run` with the case's size (state.range(0)), which answers the seconds it
-// measured; reports documents per second and keeps the time under `name`.
+// measured; reports documents per second and the MB it had written (all of its
+// run, its files' removal included, which drops what is not written yet), and keeps
+// both under `name`.
 template <class Run>
 void TimedCase(benchmark::State& state, const char* name, Run run)
 {
     double seconds = 0;
+    const long long before = WrittenBytes();
     for (auto _ : state) {
         seconds = run(static_cast<int>(state.range(0)));
         state.SetIterationTime(seconds);
     }
+    const long long after = WrittenBytes();
+    const std::string key = std::string(name) + "/" + std::to_string(state.range(0));
     state.counters["docs_per_s"] = static_cast<double>(state.range(0)) / seconds;
-    Seconds()[std::string(name) + "/" + std::to_string(state.range(0))] = seconds;
+    if (before >= 0 && after >= before) {
+        state.counters["written_MB"] = static_cast<double>(after - before) / 1e6;
+        Written()[key] = after - before;
+    }
+    Seconds()[key] = seconds;
 }
 
 // Runs the benchmarks, then prints, for each size "ours" ran, ours / peer in time.
@@ -210,6 +242,11 @@ inline int RunAndPrintRatios(int argc, char** argv, std::initializer_list<const 
             const auto it = Seconds().find(std::string(peer) + "/" + size);
             if (it != Seconds().end())
                 std::printf("  ours / %s in time: %.2f\n", peer, ours / it->second);
+            const auto ourBytes = Written().find(name);
+            const auto peerBytes = Written().find(std::string(peer) + "/" + size);
+            if (ourBytes != Written().end() && peerBytes != Written().end() && peerBytes->second > 0)
+                std::printf("  ours / %s in bytes written: %.1f\n", peer,
+                            static_cast<double>(ourBytes->second) / static_cast<double>(peerBytes->second));
         }
     }
     return 0;
