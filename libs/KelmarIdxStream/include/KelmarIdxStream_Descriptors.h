@@ -113,6 +113,10 @@ public:
     Descriptor(Index* index, const Holdwell::CoPtrC<KelmarIdx::ISection>& section,
                const Holdwell::CoPtrC<KelmarIdx::IDescriptor>& parent, const KelmarIdx::TermUnit& term,
                const Holdwell::AutoPtrC<KelmarDef::IndexSection>& indexSection);
+    // At the location, IsReversed taken from the index section of its section ID,
+    // which the caller holds (it must not be null).
+    Descriptor(Index* index, const KelmarIdx::DescriptorLocation& location, const KelmarIdx::TermUnit& term,
+               const Holdwell::AutoPtrC<KelmarDef::IndexSection>& indexSection);
 
     // The one IUnknown of all the interface bases.
     HRESULT QueryInterface(REFIID iid, void** object) override

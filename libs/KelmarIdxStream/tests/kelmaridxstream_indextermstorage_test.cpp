@@ -936,6 +936,52 @@ TEST(IndexTermStorage, AKeptKeysMarkStaysWithItUntilTheKeyIsMadeAgain)
     }
 }
 
+TEST(IndexTermStorage, AKeptKeyIsFoundByItsTextAloneOnlyWhereTheSameShareMadeIt)
+{
+    // The term storage looks a term met before up by its text, without a term unit:
+    // the entry found must be the one TopLevelEntry keeps for it, and a term of any
+    // other share must find none (TopLevelEntry then makes its key).
+    TermFixture f;
+    using KelmarIdxStream::DescriptorKeyCache;
+    DescriptorKeyCache cache;
+    const Holdwell::AutoPtrC<KelmarDef::IndexSection> title = f.IndexSection(u"TI");
+    const Holdwell::AutoPtrC<KelmarDef::IndexSection> signature = f.IndexSection(u"SIG");
+    const KelmarIdx::SectionSpec spec(title, 1033);
+    const String label = spec.GetDisplayLabel();
+    const String id = spec.GetID();
+    const String word(u"\u00c4rger");
+    DescriptorKeyCache::TopLevel& made = cache.TopLevelEntry(
+        title, spec, label, id, 1033, KelmarIdx::TermUnit(word, KelmarDef::ttText), false);
+    made.mark = 5;
+    const auto find = [&](const Holdwell::AutoPtrC<KelmarDef::IndexSection>& section, const String& asLabel,
+                          unsigned long language, KelmarDef::FieldTypeEnum type, bool reversed,
+                          const String& text) {
+        return cache.FindTopLevelEntry(section, asLabel, id, language, type, reversed, text);
+    };
+    EXPECT_EQ(&made, find(title, label, 1033, KelmarDef::ttText, false, word));
+
+    const struct
+    {
+        const char* what;
+        std::function<DescriptorKeyCache::TopLevel*()> find;
+    } misses[] = {
+        {"another text", [&] { return find(title, label, 1033, KelmarDef::ttText, false, String(u"Zorn")); }},
+        {"another section", [&] { return find(signature, label, 1033, KelmarDef::ttText, false, word); }},
+        {"another label",
+         [&] { return find(title, String(u"Titel"), 1033, KelmarDef::ttText, false, word); }},
+        {"another language", [&] { return find(title, label, 1030, KelmarDef::ttText, false, word); }},
+        {"another type", [&] { return find(title, label, 1033, KelmarDef::ttAlphaNum, false, word); }},
+        {"another direction", [&] { return find(title, label, 1033, KelmarDef::ttText, true, word); }},
+    };
+    for (const auto& miss : misses)
+        EXPECT_EQ(nullptr, miss.find()) << miss.what;
+    // The misses made nothing and left the kept entry as it was.
+    EXPECT_EQ(&made, find(title, label, 1033, KelmarDef::ttText, false, word));
+    EXPECT_EQ(5u, made.mark);
+    cache.Clear();
+    EXPECT_EQ(nullptr, find(title, label, 1033, KelmarDef::ttText, false, word));
+}
+
 TEST(IndexTermStorage, TheFlatTableFindsEveryTextFiledAcrossItsGrowthAndNothingElse)
 {
     // Enough texts to grow the table several times; texts that are starts of one

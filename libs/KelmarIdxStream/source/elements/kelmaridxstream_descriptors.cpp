@@ -83,6 +83,16 @@ Descriptor::Descriptor(Index* index, const Holdwell::CoPtrC<KelmarIdx::ISection>
     UpdateIsReversed(indexSection);
 }
 
+Descriptor::Descriptor(Index* index, const KelmarIdx::DescriptorLocation& location,
+                       const KelmarIdx::TermUnit& term,
+                       const Holdwell::AutoPtrC<KelmarDef::IndexSection>& indexSection)
+    : Descriptor(index)
+{
+    m_Location = location;
+    m_TermUnit = term;
+    UpdateIsReversed(indexSection);
+}
+
 int Descriptor::CompareContent(unsigned long language, ComparisonCaseEnum comparisonCase,
                                const Holdwell::CoPtrC<KelmarIdx::IDescriptor>& other) const
 {

@@ -100,6 +100,14 @@ public:
                             const KelmarIdx::SectionSpec& spec, const Textura::StringT<char16_t>& label,
                             const Textura::StringT<char16_t>& id, unsigned long language,
                             const KelmarIdx::TermUnit& term, bool reversed);
+    // The kept entry of the key of `text` as a term of `type` that excludes no
+    // symbols, at the top of `section` with that spec's label and ID, where the
+    // cache holds one; null otherwise, and nothing is made (TopLevelEntry makes it).
+    // In place until the next call or Clear.
+    TopLevel* FindTopLevelEntry(const Holdwell::AutoPtrC<KelmarDef::IndexSection>& section,
+                                const Textura::StringT<char16_t>& label, const Textura::StringT<char16_t>& id,
+                                unsigned long language, KelmarDef::FieldTypeEnum type, bool reversed,
+                                const Textura::StringT<char16_t>& text);
     void Clear()
     {
         m_Sections.clear();

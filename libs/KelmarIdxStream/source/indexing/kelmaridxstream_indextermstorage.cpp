@@ -21,10 +21,13 @@ using String = Textura::StringT<char16_t>;
 using KelmarIdx::DescriptorLocation;
 using KelmarIdx::TermUnit;
 
-// A descriptor of the location with the list's next ID.
-DescriptorPtr NewDescriptor(IndexImpl& impl, const DescriptorLocation& location, const TermUnit& term)
+// A descriptor of the location in the term's section with the list's next ID. The
+// section is the one of the location's section ID: the descriptor takes its
+// direction from there, without looking it up again in the index definition.
+DescriptorPtr NewDescriptor(IndexImpl& impl, const DescriptorLocation& location, const TermUnit& term,
+                            const Holdwell::AutoPtrC<KelmarDef::IndexSection>& section)
 {
-    auto* made = new Holdwell::UnknownImplT<Descriptor>(impl.GetOwner(), location, term);
+    auto* made = new Holdwell::UnknownImplT<Descriptor>(impl.GetOwner(), location, term, section);
     DescriptorPtr descriptor(made);
     made->SetID(impl.GetDescriptors().GetTraits()->GenerateID());
     return descriptor;
@@ -205,25 +208,25 @@ IndexTermStorage::KnownSection::KnownSection(const Holdwell::AutoPtrC<KelmarDef:
 {}
 
 const IndexTermStorage::KnownSection&
-IndexTermStorage::SectionFacts(const Holdwell::AutoPtrC<KelmarDef::IndexSection>& section,
-                               unsigned long language)
+IndexTermStorage::FindSectionFacts_(const Holdwell::AutoPtrC<KelmarDef::IndexSection>& section,
+                                    unsigned long language)
 {
-    if (m_bDefinitionsHeld) {
-        for (const KnownSection& known : m_Sections)
-            if (known.section == section.Get() && known.language == language)
-                return known;
-    } else {
-        m_Sections.clear();
+    if (!m_bDefinitionsHeld) {
+        ForgetSections();
+        return m_Sections.emplace_back(section, language);
     }
-    return m_Sections.emplace_back(section, language);
+    for (const KnownSection& known : m_Sections)
+        if (known.section == section.Get() && known.language == language)
+            return *(m_pLastSection = &known);
+    // The entries may have moved.
+    m_pLastSection = nullptr;
+    return *(m_pLastSection = &m_Sections.emplace_back(section, language));
 }
 
 const IndexTermStorage::TermBlockKeys&
-IndexTermStorage::KeysOf(const Holdwell::AutoPtrC<KelmarDoc::Block>& block)
+IndexTermStorage::FindKeysOf_(const Holdwell::AutoPtrC<KelmarDoc::Block>& block)
 {
     TermBlockKeys& keys = m_TermBlock;
-    if (m_bDefinitionsHeld && keys.block == block.Get())
-        return keys;
     const Holdwell::AutoPtrC<KelmarDoc::Document> document = block->GetDocument();
     keys.docKey = document->GetKey().GetText();
     keys.rootKey = document->GetRootBlock()->GetKey().GetText();
@@ -272,18 +275,6 @@ void IndexTermStorage::AddValueTerm(ValueTerms& terms, const String& text, int a
         Insert(origin, terms.m_pAlsoIndexedIn, text);
 }
 
-bool IndexTermStorage::FindKnownIDs(IndexImpl& impl, const TermBlockKeys& keys, const String& termPath,
-                                    KnownIDs& known) const
-{
-    if (!m_KnownDocInfo.Holds(impl.GetDocInfos()->GetChangeStamp(), keys.docKey, keys.rootKey) ||
-        !m_KnownBlockInfo.Holds(impl.GetBlockInfos()->GetChangeStamp(), keys.docKey, keys.blockKey) ||
-        m_KnownZone.stamp == 0 || m_KnownZone.stamp != impl.GetZones().GetChangeStamp() ||
-        !SameText(m_KnownZone.termPath, termPath))
-        return false;
-    known = {m_KnownDocInfo.id, m_KnownBlockInfo.id, m_KnownZone.id};
-    return true;
-}
-
 void IndexTermStorage::Insert(const TermOrigin& origin,
                               const Holdwell::AutoPtrC<KelmarDef::IndexSection>& section, const String& value)
 {
@@ -301,46 +292,58 @@ void IndexTermStorage::Insert(const TermOrigin& origin,
     }
 
     // ---- a top-level leaf: its kept key and the leaf queued under it ----
-    const TermUnit leafTerm = facts.TermOf(section, value);
     auto& descriptors = impl.GetDescriptors();
     if (!m_QueuedLeaves.Holds(descriptors))
         m_QueuedLeaves.Renew(descriptors);
     // The entry stays in place until the next key is asked for, after this term: the
-    // leaf's key is taken from there, not copied.
-    DescriptorKeyCache::TopLevel& entry = m_DescriptorKeys.TopLevelEntry(
-        section, facts.spec, facts.label, facts.id, language, leafTerm, facts.reversed);
-    TopLeaf top{leafTerm, entry, m_QueuedLeaves.Find(entry)};
-    const bool leafQueued = !top.leaf.IsNull();
+    // leaf's key is taken from there, not copied. A term met before is looked up by its
+    // text alone: its term unit is made only for a new key or the way of every term.
+    std::optional<TermUnit> leafTerm;
+    DescriptorKeyCache::TopLevel* kept =
+        facts.excludesSymbols ? nullptr
+                              : m_DescriptorKeys.FindTopLevelEntry(section, facts.label, facts.id, language,
+                                                                   facts.type, facts.reversed, value);
+    if (!kept) {
+        leafTerm.emplace(facts.TermOf(section, value));
+        kept = &m_DescriptorKeys.TopLevelEntry(section, facts.spec, facts.label, facts.id, language,
+                                               *leafTerm, facts.reversed);
+    }
+    DescriptorKeyCache::TopLevel& entry = *kept;
+    DescriptorPtr leaf = m_QueuedLeaves.Find(entry);
+    const bool leafQueued = !leaf.IsNull();
     // A top-level leaf found before, where its node may still lie, is taken from there
     // and rewritten there with its doc pointer, without a search, once the infos
     // have been looked up: one look at the list for both (ChangeElementAt).
-    top.atPlace = !leafQueued && entry.node.layout != 0;
+    const bool atPlace = !leafQueued && entry.node.layout != 0;
+    bool placeTried = false;
 
     // ---- most terms: a leaf queued or where it lay, in a block known with its zone ----
     // The doc info, block info and zone of the last term stand: the term takes its doc
     // pointer and its entry by doc info, and nothing else is looked up or written.
     // Where the leaf no longer lies where it lay, the way of every term searches for it.
     KnownIDs known;
-    if ((leafQueued || top.atPlace) && FindKnownIDs(impl, KeysOf(origin.block), origin.termPath, known)) {
+    if ((leafQueued || atPlace) && FindKnownIDs(impl, KeysOf(origin.block), origin.termPath, known)) {
         const auto insertDocPointer = [&](const DescriptorPtr& descriptor) {
             descriptor->InsertDocPointer(known.docInfo, known.blockInfo, known.zone, origin.adjacency,
                                          origin.reliable);
         };
         if (leafQueued) {
-            insertDocPointer(top.leaf);
+            insertDocPointer(leaf);
             impl.AddDescriptorByDocInfo(known.docInfo, entry.key);
             return;
         }
-        top.placeTried = true;
-        top.leaf = m_QueuedLeaves.FindCommitted(entry);
-        if (descriptors.ChangeElementAt(entry.node, entry.key, top.leaf, top.leaf.IsNull(),
-                                        insertDocPointer)) {
+        placeTried = true;
+        leaf = m_QueuedLeaves.FindCommitted(entry);
+        if (descriptors.ChangeElementAt(entry.node, entry.key, leaf, leaf.IsNull(), insertDocPointer)) {
             impl.AddDescriptorByDocInfo(known.docInfo, entry.key);
-            m_QueuedLeaves.Note(descriptors, &entry, top.leaf);
+            m_QueuedLeaves.Note(descriptors, &entry, leaf);
             return;
         }
-        top.leaf = DescriptorPtr();
+        leaf = DescriptorPtr();
     }
+    if (!leafTerm)
+        leafTerm.emplace(facts.TermOf(section, value));
+    TopLeaf top{*leafTerm, entry, leaf, atPlace, placeTried};
     InsertAny_(origin, section, value, facts, &top);
 }
 
@@ -454,7 +457,7 @@ void IndexTermStorage::InsertAny_(const TermOrigin& origin,
         const bool thisNew = !descriptors.FindElement(key, descriptor);
         if (thisNew) {
             CountNewDescriptor(sectionElement, parent, sectionChanged);
-            descriptor = NewDescriptor(impl, location, term);
+            descriptor = NewDescriptor(impl, location, term, section);
         }
         if (previousNew || (thisNew && !parent.IsNull()))
             WriteBack(impl, parent, previousKey);
@@ -475,7 +478,7 @@ void IndexTermStorage::InsertAny_(const TermOrigin& origin,
         if (leafNew) {
             findSection();
             CountNewDescriptor(sectionElement, parent, sectionChanged);
-            leaf = NewDescriptor(impl, leafLocation(), leafTerm);
+            leaf = NewDescriptor(impl, leafLocation(), leafTerm, section);
         }
     };
     if (!leafQueued && !leafAtPlace)

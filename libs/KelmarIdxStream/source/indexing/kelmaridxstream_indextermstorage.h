@@ -117,7 +117,7 @@ public:
         m_KnownZone = KnownZone();
         m_QueuedLeaves.Clear();
         m_QueuedSection.Clear();
-        m_Sections.clear();
+        ForgetSections();
         m_NewDocument = NewDocument();
     }
     void SetCheckupIndex(const Holdwell::CoPtrC<KelmarIdx::IIndex>& index) override
@@ -140,7 +140,7 @@ public:
     void HoldDefinitions(bool hold)
     {
         m_bDefinitionsHeld = hold;
-        m_Sections.clear();
+        ForgetSections();
         m_TermBlock = TermBlockKeys();
         m_NewDocument = NewDocument();
     }
@@ -239,9 +239,9 @@ private:
         Textura::StringT<char16_t> blockKey;
         std::int32_t id = 0;
 
-        // Inline: every term asks twice.
-        bool Holds(unsigned long long listStamp, const Textura::StringT<char16_t>& doc,
-                   const Textura::StringT<char16_t>& block) const
+        // Inline, by force (left to itself the compiler calls it): every term asks twice.
+        [[gnu::always_inline]] bool Holds(unsigned long long listStamp, const Textura::StringT<char16_t>& doc,
+                                          const Textura::StringT<char16_t>& block) const
         {
             return stamp != 0 && stamp == listStamp && SameText(docKey, doc) && SameText(blockKey, block);
         }
@@ -418,9 +418,23 @@ private:
                                    : KelmarIdx::TermUnit(value, type);
         }
     };
-    // Valid until the next call.
+    // Valid until the next call. The terms of a value come from one section: the one
+    // found last is tried first, inline.
     const KnownSection& SectionFacts(const Holdwell::AutoPtrC<KelmarDef::IndexSection>& section,
-                                     unsigned long language);
+                                     unsigned long language)
+    {
+        if (m_pLastSection && m_pLastSection->section == section.Get() &&
+            m_pLastSection->language == language)
+            return *m_pLastSection;
+        return FindSectionFacts_(section, language);
+    }
+    const KnownSection& FindSectionFacts_(const Holdwell::AutoPtrC<KelmarDef::IndexSection>& section,
+                                          unsigned long language);
+    void ForgetSections()
+    {
+        m_Sections.clear();
+        m_pLastSection = nullptr;
+    }
 
     // What Insert found of a top-level leaf before it handed the term on: the leaf's
     // term and kept entry, the leaf queued under it (null where none is, or where it
@@ -451,8 +465,15 @@ private:
         Textura::StringT<char16_t> rootKey;
         Textura::StringT<char16_t> blockKey;
     };
-    // Those of the term's block, found anew for another block.
-    const TermBlockKeys& KeysOf(const Holdwell::AutoPtrC<KelmarDoc::Block>& block);
+    // Those of the term's block, found anew for another block; those of the last
+    // block inline.
+    const TermBlockKeys& KeysOf(const Holdwell::AutoPtrC<KelmarDoc::Block>& block)
+    {
+        if (m_bDefinitionsHeld && m_TermBlock.block == block.Get())
+            return m_TermBlock;
+        return FindKeysOf_(block);
+    }
+    const TermBlockKeys& FindKeysOf_(const Holdwell::AutoPtrC<KelmarDoc::Block>& block);
 
     // The IDs of the doc info, block info and zone a term of the block and term path
     // takes, where the last ones found or put in stand for it still.
@@ -462,13 +483,25 @@ private:
         std::int32_t blockInfo = 0;
         std::int32_t zone = 0;
     };
+    // Inline: most terms end here.
     bool FindKnownIDs(IndexImpl& impl, const TermBlockKeys& keys, const Textura::StringT<char16_t>& termPath,
-                      KnownIDs& known) const;
+                      KnownIDs& known) const
+    {
+        if (!m_KnownDocInfo.Holds(impl.GetDocInfos()->GetChangeStamp(), keys.docKey, keys.rootKey) ||
+            !m_KnownBlockInfo.Holds(impl.GetBlockInfos()->GetChangeStamp(), keys.docKey, keys.blockKey) ||
+            m_KnownZone.stamp == 0 || m_KnownZone.stamp != impl.GetZones().GetChangeStamp() ||
+            !SameText(m_KnownZone.termPath, termPath))
+            return false;
+        known = {m_KnownDocInfo.id, m_KnownBlockInfo.id, m_KnownZone.id};
+        return true;
+    }
 
     InsertPoints m_InsertPoints;
     KnownSectionKey m_SectionKey;
     TermBlockKeys m_TermBlock;
     std::vector<KnownSection> m_Sections;
+    // The entry of m_Sections found last while the definitions are held; null otherwise.
+    const KnownSection* m_pLastSection = nullptr;
     bool m_bDefinitionsHeld = false;
     // The keys of leaf descriptors at the top of their section.
     DescriptorKeyCache m_DescriptorKeys;
