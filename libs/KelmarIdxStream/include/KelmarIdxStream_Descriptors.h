@@ -191,8 +191,15 @@ public:
     int GetReliableDocPointersCount() const { return m_nReliableDocPointersCount; }
     // The index definition's section of the location's ID; empty when it has none.
     Holdwell::AutoPtrC<KelmarDef::IndexSection> GetIndexSection() const;
-    // A doc pointer of this descriptor, pending until the next store.
-    void InsertDocPointer(int docInfoID, int blockInfoID, int zoneID, int termAdjacency, bool isReliable);
+    // A doc pointer of this descriptor, pending until the next store. Inline: every
+    // term of an indexed document gives one.
+    void InsertDocPointer(int docInfoID, int blockInfoID, int zoneID, int termAdjacency, bool isReliable)
+    {
+        m_PendingDocPointers.Add(
+            DocPointer(m_nID, docInfoID, blockInfoID, zoneID, termAdjacency, isReliable));
+        if (isReliable)
+            ++m_nPendingReliableCount;
+    }
     // Room for `count` pending doc pointers in all, for a caller that knows how many
     // it inserts: they are then not moved as the pending ones grow.
     void ReserveDocPointers(int count) { m_PendingDocPointers.Reserve(count); }

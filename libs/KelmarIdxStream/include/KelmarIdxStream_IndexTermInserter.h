@@ -165,7 +165,18 @@ private:
     // here only in error, for that section.
     bool TakesTermsAsTheyAre(const KelmarDef::IndexSection& section);
     // A term handed to the storage: the counts, their progress and the change.
-    void CountTerm();
+    // Inline, as every term comes here; only a progress with a receiver is reported
+    // out of line.
+    void CountTerm()
+    {
+        ++m_nDocPointerCount;
+        if (!OnDocPointerProgress.IsEmpty())
+            DoDocPointerProgress();
+        (m_pUpdatable ? *m_pUpdatable : Updatable()).Changed();
+        ++m_nTermCount;
+        if (!OnTermProgress.IsEmpty())
+            DoTermProgress();
+    }
     void RewriteDocumentKey(const Holdwell::CoPtrC<KelmarDoc::IIndexTermSource>& source,
                             const Holdwell::CoPtrC<KelmarDef::IDefinitionSet>& definitions) const;
 

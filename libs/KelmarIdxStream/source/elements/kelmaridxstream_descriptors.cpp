@@ -265,14 +265,6 @@ Holdwell::AutoPtrC<KelmarDef::IndexSection> Descriptor::GetIndexSection() const
     return section;
 }
 
-void Descriptor::InsertDocPointer(int docInfoID, int blockInfoID, int zoneID, int termAdjacency,
-                                  bool isReliable)
-{
-    m_PendingDocPointers.Add(DocPointer(m_nID, docInfoID, blockInfoID, zoneID, termAdjacency, isReliable));
-    if (isReliable)
-        ++m_nPendingReliableCount;
-}
-
 bool Descriptor::RemoveDocument(int docInfoID)
 {
     return m_RemovedDocuments.Add(docInfoID);

@@ -6,6 +6,7 @@
 #include <Textura_Compare.h>
 
 #include <algorithm>
+#include <cstring>
 
 namespace KelmarIdxStream {
 namespace {
@@ -38,7 +39,10 @@ bool SameSymbols(vosk::IteratorT_<char16_t> symbols, const std::u16string& known
 
 bool SameChars(const char16_t* a, const char16_t* b, int length)
 {
-    return std::char_traits<char16_t>::compare(a, b, static_cast<std::size_t>(length)) == 0;
+    // Equal units are equal bytes: the library's compare of bytes runs many at a
+    // time, where that of UTF-16 units goes one by one (the texts compared here run to
+    // dozens of units: term paths, document and block keys).
+    return std::memcmp(a, b, sizeof(char16_t) * static_cast<std::size_t>(length)) == 0;
 }
 
 DescriptorKeyCache::TopLevel&

@@ -358,15 +358,6 @@ bool IndexTermInserter::TakesTermsAsTheyAre(const KelmarDef::IndexSection& secti
     return m_pDocumentIDSection.Get() != &section;
 }
 
-void IndexTermInserter::CountTerm()
-{
-    ++m_nDocPointerCount;
-    DoDocPointerProgress();
-    Updatable().Changed();
-    ++m_nTermCount;
-    DoTermProgress();
-}
-
 bool IndexTermInserter::IsStopWord(const String& word) const
 {
     return Contains(m_pStopWords, word) || Contains(m_pDocumentStopWords, word);
