@@ -162,7 +162,7 @@ private:
     // is when no document definition has the key's type.
     // Whether the storage takes the section's terms as they come: AddTerm rewrites
     // those of the document ID section, and asks the definition set, which is null
-    // here only in error, for that section.
+    // here only in error, for that section until it knows it.
     bool TakesTermsAsTheyAre(const KelmarDef::IndexSection& section);
     // A term handed to the storage: the counts, their progress and the change.
     // Inline, as every term comes here; only a progress with a receiver is reported

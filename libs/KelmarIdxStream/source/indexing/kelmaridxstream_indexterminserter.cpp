@@ -350,11 +350,14 @@ void IndexTermInserter::Add(const Holdwell::CoPtrC<IUnknown>& item)
 
 bool IndexTermInserter::TakesTermsAsTheyAre(const KelmarDef::IndexSection& section)
 {
+    // Once the document ID section is known, AddTerm asks no definition set either:
+    // the two ways store any other section's terms alike.
+    if (!m_pDocumentIDSection.IsNull())
+        return m_pDocumentIDSection.Get() != &section;
     const Holdwell::CoPtrC<KelmarDef::IDefinitionSet> definitions = section.GetDefinitionSet();
     if (definitions.IsNull())
         return false;
-    if (m_pDocumentIDSection.IsNull())
-        definitions->FindIndexSection(String(kDocumentIDSection), m_pDocumentIDSection);
+    definitions->FindIndexSection(String(kDocumentIDSection), m_pDocumentIDSection);
     return m_pDocumentIDSection.Get() != &section;
 }
 
