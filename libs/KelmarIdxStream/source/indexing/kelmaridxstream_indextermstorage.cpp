@@ -651,11 +651,6 @@ void IndexTermStorage::QueuedLeaves::Renew(const Laddera::SkipListT<DescriptorSk
     ++round;
 }
 
-DescriptorPtr IndexTermStorage::QueuedLeaves::Find(const DescriptorKeyCache::TopLevel& entry) const
-{
-    return entry.mark == round && entry.place < leaves.size() ? leaves[entry.place] : DescriptorPtr();
-}
-
 DescriptorPtr IndexTermStorage::QueuedLeaves::FindCommitted(const DescriptorKeyCache::TopLevel& entry) const
 {
     return entry.mark >= kept && entry.mark < round && entry.place < leaves.size() ? leaves[entry.place]

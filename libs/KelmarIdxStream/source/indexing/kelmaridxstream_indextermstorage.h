@@ -345,8 +345,11 @@ private:
         // Where Holds failed: a new round that keeps the leaves when only their
         // commit has changed the list since and a transaction is open; else Clear.
         void Renew(const Laddera::SkipListT<DescriptorSkipListTraits>& list);
-        // The leaf queued in this transaction under the entry.
-        DescriptorPtr Find(const DescriptorKeyCache::TopLevel& entry) const;
+        // The leaf queued in this transaction under the entry. Inline: every term asks.
+        DescriptorPtr Find(const DescriptorKeyCache::TopLevel& entry) const
+        {
+            return entry.mark == round && entry.place < leaves.size() ? leaves[entry.place] : DescriptorPtr();
+        }
         // The leaf an earlier transaction queued under the entry, as its commit wrote it.
         DescriptorPtr FindCommitted(const DescriptorKeyCache::TopLevel& entry) const;
         // After the storage's own writes of a term, where Holds was true before
