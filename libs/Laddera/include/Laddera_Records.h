@@ -174,13 +174,15 @@ public:
     int Pos() const { return m_nPos; }
 
 private:
+    // Inlined by force, as Put: a record appended in bulk writes its key and content
+    // this way, and a call for each costs as much as the copy.
     template <class Ch>
-    void WriteChars(const Ch* s, int length)
+    [[gnu::always_inline]] void WriteChars(const Ch* s, int length)
     {
         WriteValue(static_cast<std::int32_t>(length));
         Put(s, length * static_cast<int>(sizeof(Ch)));
     }
-    void Put(const void* bytes, int count)
+    [[gnu::always_inline]] void Put(const void* bytes, int count)
     {
         if (count > 0)
             std::memcpy(m_pBytes + m_nPos, bytes, static_cast<std::size_t>(count));

@@ -932,7 +932,9 @@ public:
             ++n;
         if (n == 0)
             return 0;
-        m_BulkLevels.resize(static_cast<std::size_t>(n));
+        // Only the first n are read: the room only grows (most appends are of one).
+        if (m_BulkLevels.size() < static_cast<std::size_t>(n))
+            m_BulkLevels.resize(static_cast<std::size_t>(n));
         int* levels = m_BulkLevels.data();
         if (m_LevelSource) {
             for (int j = 0; j < n; ++j)
@@ -940,7 +942,7 @@ public:
         } else {
             SharedRandomLevels(levels, n);
         }
-        top = *std::max_element(levels, levels + n);
+        top = n == 1 ? levels[0] : *std::max_element(levels, levels + n);
         return n;
     }
 
@@ -1061,19 +1063,22 @@ public:
         if (count <= 0 || OnBeforeFlushNode || m_bAppendedLoaded)
             return 0;
         // The last element of a level is an appended record (no node holds one here)
-        // or a node, loaded where it is not in memory.
+        // or a node, loaded where it is not in memory. A record's forward link at the
+        // level is written where `link` points, in its bytes: the chunks stay where
+        // they are while records are appended.
         struct Last
         {
             Node* node;
             long long position;
             std::uint64_t at;
+            char* link;
         };
         Node* const tail = m_pTail.Get();
         const auto lastOf = [&](int i) {
             const long long position = tail->GetBackwardRef(i);
             if (position == m_AppendedLast[i].position)
-                return Last{nullptr, position, m_AppendedLast[i].at};
-            return Last{tail->GetPrev(i), position, 0};
+                return Last{nullptr, position, m_AppendedLast[i].at, AppendedLink(m_AppendedLast[i].at, i)};
+            return Last{tail->GetPrev(i), position, 0, nullptr};
         };
         const Last end0 = lastOf(0);
         bool above = true;
@@ -1112,28 +1117,33 @@ public:
             const Content* content = &scratch;
             if constexpr (ContentIsElement<T>::value) {
                 content = element;
-            } else {
+            } else if (m_pTraits->ElementIsEmpty(*element)) {
                 m_pTraits->EmptyElementContent(scratch);
-                if (!m_pTraits->ElementIsEmpty(*element))
-                    m_pTraits->WriteElement(scratch, *element);
+            } else {
+                // WriteElement makes the whole content: the scratch keeps its block
+                // from one record to the next instead of letting it go for each.
+                m_pTraits->WriteElement(scratch, *element);
             }
             const int size =
                 8 + 16 * level + m_pTraits->KeyStreamSize(key) + m_pTraits->ContentStreamSize(*content);
             const std::uint64_t at = AppendedRoom(size);
-            Records::RecordWriter record(AppendedBytes(at));
+            char* const bytes = AppendedBytes(at);
+            Records::RecordWriter record(bytes);
             record.WriteValue(static_cast<std::int32_t>(size));
             record.WriteValue(static_cast<std::int32_t>(level));
             m_pTraits->WriteKey(record, key);
             m_pTraits->WriteContent(record, *content);
-            for (int i = 0; i < level; ++i)
-                record.WriteValue(m_nTailRef);
+            // The links end the record: the forward ones (to the tail, until the
+            // level's next element comes), then the backward ones.
+            char* const links = bytes + size - 16 * level;
             for (int i = 0; i < level; ++i) {
-                record.WriteValue(last[i].position);
+                std::memcpy(links + 8 * i, &m_nTailRef, 8);
+                std::memcpy(links + 8 * (level + i), &last[i].position, 8);
                 if (last[i].node)
                     last[i].node->LinkToRecord_(i, position, true);
                 else
-                    SetAppendedLink(last[i].at, i, position);
-                last[i] = Last{nullptr, position, at};
+                    std::memcpy(last[i].link, &position, 8);
+                last[i] = Last{nullptr, position, at, links + 8 * i};
             }
             m_Appended.push_back(AppendedRecord{position, at});
             end += std::max(size, kMinRecordSize);
@@ -3134,15 +3144,15 @@ private:
     {
         return m_AppendedChunks[static_cast<std::size_t>(at >> 32)].bytes.get() + (at & 0xFFFFFFFFu);
     }
-    // The record's forward link at level i becomes `position`.
-    void SetAppendedLink(std::uint64_t at, int i, long long position)
+    // Where the record's forward link at level i lies in its bytes.
+    char* AppendedLink(std::uint64_t at, int i) const
     {
         char* bytes = AppendedBytes(at);
         std::int32_t size;
         std::int32_t level;
         std::memcpy(&size, bytes, 4);
         std::memcpy(&level, bytes + 4, 4);
-        std::memcpy(bytes + size - 16 * level + 8 * i, &position, 8);
+        return bytes + size - 16 * level + 8 * i;
     }
     // The appended record at the position, null where none is.
     const AppendedRecord* FindAppended(long long position) const

@@ -633,6 +633,65 @@ TEST(SkipListChanges, TraitsThatSizeElementsWriteTheFileOfTraitsThatDoNot)
     EXPECT_GT(plainItems.size(), 10u);
 }
 
+// Records appended in batches, their contents made one after another in the list's
+// scratch (the sizing traits write each over the block the one before left there),
+// longer and shorter in turn and across a record's 256 bytes, and one batch of a
+// single record: the file and the elements are those of inserting them one by one,
+// whichever traits the list has.
+TEST(SkipListChanges, RecordsAppendedInBatchesWriteTheFileOfInsertions)
+{
+    const std::size_t lengths[] = {150, 3, 90, 1, 120, 7, 140, 2};
+    const int batches[] = {1, 3, 8, 5};
+    const auto run = [&](auto& traits, bool append) {
+        using List = Laddera::SkipListT<std::remove_reference_t<decltype(traits)>>;
+        Backing backing;
+        auto list = std::make_unique<List>(&traits);
+        list->SetLevelSource(Levels({1, 3, 2, 1, 4}));
+        list->SetStream(backing.Interface());
+        int key = 0;
+        for (const int count : batches) {
+            Laddera::TransactionT<std::remove_reference_t<decltype(traits)>> t(list.get());
+            std::vector<std::int32_t> keys;
+            std::vector<Text> elements;
+            for (int i = 0; i < count; ++i, ++key) {
+                keys.push_back(10 * (key + 1));
+                const std::size_t length = lengths[static_cast<std::size_t>(key) % std::size(lengths)];
+                elements.push_back(Wide(std::string(length, static_cast<char>('a' + key % 26))));
+            }
+            typename List::InsertPoint point;
+            if (append)
+                EXPECT_EQ(count, list->AppendMovedRecords(&point, keys.data(), elements.data(), count));
+            else
+                for (int i = 0; i < count; ++i)
+                    list->Insert(keys[static_cast<std::size_t>(i)], elements[static_cast<std::size_t>(i)]);
+            point.Clear();
+            t.Commit();
+        }
+        list = std::make_unique<List>(&traits);
+        list->SetStream(backing.Interface());
+        list->CheckInvariants("appended");
+        std::vector<std::string> items;
+        for (int k = 10; k <= 10 * key; k += 10) {
+            Text found;
+            EXPECT_TRUE(list->FindElement(k, found)) << k;
+            items.push_back(std::to_string(k) + "=" + std::to_string(found.Length()) +
+                            Narrow(found).substr(0, 1));
+        }
+        return std::make_pair(WithoutStampOf(backing.Bytes()), items);
+    };
+    TestTraits plain;
+    SizingTraits sizing;
+    const auto inserted = run(plain, false);
+    ASSERT_EQ(17u, inserted.second.size());
+    EXPECT_EQ("170=150q", inserted.second.back());
+    for (const bool sized : {false, true}) {
+        SCOPED_TRACE(sized ? "sizing traits" : "plain traits");
+        const auto appended = sized ? run(sizing, true) : run(plain, true);
+        EXPECT_TRUE(appended.first == inserted.first);
+        EXPECT_EQ(inserted.second, appended.second);
+    }
+}
+
 TEST(SkipListChanges, ANodeAboveTheListLevelExtendsTheInsertPoint)
 {
     ListFixture f(Levels({1, 3}));
