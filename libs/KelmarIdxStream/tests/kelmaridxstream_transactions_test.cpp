@@ -3,6 +3,9 @@
 #include "core/kelmaridxstream_indexjournal.h"
 
 #include <Holdwell_RefPtr.h>
+#include <Laddera_Cursors.h>
+#include <Laddera_ElementTraits.h>
+#include <Laddera_SkipListT.h>
 
 #include <kelmar/testing/Eventually.h>
 
@@ -1703,6 +1706,107 @@ TEST(IndexJournal, AWriteThatJoinsTwoRunsStopsAt16KiBAndTheRunGoesOnInAWriteOfIt
                   WriteOver(core, model, 300, run);
                   ASSERT_EQ(2u, core.Captured().size());
               }));
+}
+
+// A list's commit through the capture of its file: records less than a page apart
+// go to the capture as one run, the file's bytes between them laid out in the room
+// the capture lends, records farther apart as runs of their own. Once the journal is
+// complete the file holds the new records and every other byte as it was (a record
+// written again with its own bytes changes nothing), and a list opened on it anew
+// reads every element.
+TEST(IndexJournal, AListsCommitThroughTheCaptureHandsNearbyRecordsOverAsOneRun)
+{
+    using ByID = KelmarIdxStream::IDSkipListTraits<vosk::BinaryKey>;
+    using IDList = Laddera::SkipListT<ByID>;
+    KelmarTest::TemporaryFolder folder{"kelmaridxstream-listcapture"};
+    const std::filesystem::path path = folder.Path("Family.Descriptors");
+    const auto value = [](const std::string& word, int id) {
+        const std::string text =
+            word + " " + std::to_string(id) + std::string(static_cast<std::size_t>(id % 7), '*');
+        return vosk::BinaryKey(text.data(), static_cast<int>(text.size()));
+    };
+    const auto open = [&] {
+        return Streams::FileBinaryReadWriteStream::Create(
+            Wide(path.string()), Streams::amRead | Streams::amWrite, Streams::crOpenAlways, 0, true);
+    };
+    const auto levelOne = [] { return std::int32_t{2147483647}; };
+    {
+        ByID traits;
+        IDList list(&traits);
+        list.SetLevelSource(levelOne);
+        list.SetStream(Holdwell::CoPtr<Streams::IBinaryReadWriteStream>(open()));
+        Laddera::TransactionT<ByID> t(&list);
+        for (int id = 1; id <= 20; ++id)
+            list.Insert(id, value("value", id));
+        t.Commit();
+    }
+    const std::string before = KelmarTest::ReadFile(path);
+    // Level 1 everywhere: ID k's record lies at 901 + 256 (k - 1).
+    const auto at = [](int id) { return 901LL + 256LL * (id - 1); };
+    const struct
+    {
+        std::string word;
+        std::vector<int> ids;
+        std::vector<std::pair<long long, std::size_t>> runs;
+    } cases[] = {
+        {"VALUE", {5, 7}, {{at(5), 768}}},
+        {"VALUE", {5, 19}, {{at(5), 3840}}},
+        {"VALUE", {1, 20}, {{at(1), 256}, {at(20), 256}}},
+        {"value", {9, 10}, {{at(9), 512}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.runs.front().first);
+        {
+            std::ofstream out(path, std::ios::binary | std::ios::trunc);
+            out << before;
+        }
+        {
+            KelmarIdxStream::IndexJournal journal;
+            journal.Reset(Wide(folder.Path("Family").string()));
+            const KelmarIdxStream::JournaledFilePtr file = KelmarIdxStream::JournaledFile::Create(open());
+            journal.Add(3, file);
+            ByID traits;
+            IDList list(&traits);
+            list.SetLevelSource(levelOne);
+            list.SetStream(Holdwell::CoPtr<Streams::IBinaryReadWriteStream>(file));
+            journal.Begin();
+            {
+                Laddera::TransactionT<ByID> t(&list);
+                for (const int id : c.ids)
+                    list.Insert(id, value(c.word, id));
+                t.Commit();
+            }
+            std::vector<std::pair<long long, std::size_t>> runs;
+            for (const auto& [offset, bytes] : file->GetCore()->Runs())
+                if (offset >= 901)
+                    runs.emplace_back(offset, bytes.size());
+            EXPECT_EQ(c.runs, runs);
+            journal.Complete();
+            list.SetStream(nullptr);
+        }
+        const std::string after = KelmarTest::ReadFile(path);
+        ASSERT_EQ(before.size(), after.size());
+        std::string expected = before.substr(901);
+        for (const int id : c.ids) {
+            const auto from = static_cast<std::size_t>(at(id) - 901);
+            expected.replace(from, 256, after.substr(from + 901, 256));
+        }
+        EXPECT_EQ(expected, after.substr(901));
+        if (c.word == "value") {
+            EXPECT_EQ(before.substr(901), after.substr(901));
+        }
+        ByID traits;
+        IDList list(&traits);
+        list.SetStream(Holdwell::CoPtr<Streams::IBinaryReadWriteStream>(open()));
+        std::vector<vosk::BinaryKey> all;
+        list.GetFirst().GetAll(all);
+        ASSERT_EQ(20u, all.size());
+        for (int id = 1; id <= 20; ++id) {
+            const bool changed = std::find(c.ids.begin(), c.ids.end(), id) != c.ids.end();
+            EXPECT_EQ(value(changed ? c.word : std::string("value"), id),
+                      all[static_cast<std::size_t>(id - 1)]);
+        }
+    }
 }
 
 // A commit whose runs span megabytes journals every change of every run, and the

@@ -2897,10 +2897,12 @@ private:
         long long spanTo = -1;
         long long spanBytes = 0;
         // A stream that takes the file's bytes from the file itself (a journal's
-        // capture) gets the gaps below keptBelow by their place: the run goes to it in
-        // the stretches around them, without the gaps' copy in the run's buffer. The
-        // stream receives the same bytes in the same order, and runFrom is where the
-        // run began.
+        // capture) gets the gaps below keptBelow of a run made in the list's buffer by
+        // their place: the run goes to it in the stretches around them, without the
+        // gaps' copy in the buffer. The stream receives the same bytes in the same
+        // order, and runFrom is where the run began. A run laid out in room the stream
+        // lent takes the gaps' bytes there like any other gap: one copy either way,
+        // and the run goes to the stream in one write instead of three for each gap.
         Streams::KeptFileBytes* const kept = Streams::KeptFileBytesOf(m_pStream.Get());
         const long long keptBelow = kept ? kept->KeptBelow() : 0;
         long long runFrom = -1;
@@ -2964,7 +2966,7 @@ private:
             if (start >= 0) {
                 const long long gap = position - end;
                 bool join = gap >= 0 && gap <= kMaxGap && end - runFrom < kMaxRun;
-                if (join && gap > 0 && position <= keptBelow && m_FileView.CanMap() &&
+                if (join && gap > 0 && !runLent && position <= keptBelow && m_FileView.CanMap() &&
                     m_FileView.Bytes(end, gap)) {
                     putRun();
                     kept->KeepFileBytes(end, gap);
