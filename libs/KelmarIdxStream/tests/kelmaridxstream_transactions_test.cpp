@@ -18,7 +18,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <csignal>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <mutex>
@@ -1706,6 +1708,85 @@ TEST(IndexJournal, AWriteThatJoinsTwoRunsStopsAt16KiBAndTheRunGoesOnInAWriteOfIt
                   WriteOver(core, model, 300, run);
                   ASSERT_EQ(2u, core.Captured().size());
               }));
+}
+
+// The stretches (offset, count) of the log's records for the file numbered
+// `fileNumber`, in their order.
+std::vector<std::pair<long long, std::int32_t>> LoggedStretches(const std::filesystem::path& log,
+                                                                int fileNumber)
+{
+    const std::string bytes = KelmarTest::ReadFile(log);
+    std::vector<std::pair<long long, std::int32_t>> stretches;
+    for (std::size_t at = 8; at + 13 <= bytes.size();) {
+        const auto file = static_cast<unsigned char>(bytes[at]);
+        if (file == 0xFF)
+            break;
+        if (file == 0xFE) {
+            at += 26;
+            continue;
+        }
+        long long offset = 0;
+        std::int32_t count = 0;
+        std::memcpy(&offset, bytes.data() + at + 1, 8);
+        std::memcpy(&count, bytes.data() + at + 9, 4);
+        if (file == fileNumber)
+            stretches.emplace_back(offset, count);
+        at += 13 + static_cast<std::size_t>(count) + 4;
+    }
+    return stretches;
+}
+
+// A commit journals of a run over a file's bytes the stretches that differ from
+// them, two stretches one where fewer than 32 equal bytes part them (also where the
+// equal bytes between changes lie across the steps in which the run is compared), and
+// neither equal bytes around them nor a stretch where nothing changed; a stretch
+// that goes on over many changes, and one at either end of the run, ends where its
+// last change does. The file ends as a plain copy written the same way.
+TEST(IndexJournal, TheLogHoldsTheChangedStretchesOfARunJoinedAcrossFewerThan32EqualBytes)
+{
+    using Stretches = std::vector<std::pair<long long, std::int32_t>>;
+    std::vector<std::size_t> every20;
+    for (std::size_t at = 300; at <= 500; at += 20)
+        every20.push_back(at);
+    const struct
+    {
+        std::vector<std::size_t> changed;
+        Stretches logged;
+    } cases[] = {
+        {{}, {}},
+        {{100, 101, 102, 103, 104, 136, 137, 138, 139}, {{100, 40}}},
+        {{100, 133}, {{100, 1}, {133, 1}}},
+        {{100, 132}, {{100, 33}}},
+        {every20, {{300, 201}}},
+        {{0, 970, 999}, {{0, 1}, {970, 30}}},
+        {{60, 61, 62, 63, 64, 65, 66, 90, 120, 125, 150, 180, 187, 210, 240, 254, 300},
+         {{60, 195}, {300, 1}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.changed.size());
+        KelmarTest::TemporaryFolder folder{"kelmaridxstream-stretches"};
+        const std::filesystem::path path = folder.Path("Family.Descriptors");
+        std::string model = WriteLetters(path, 4000);
+        Stretches logged;
+        {
+            KelmarIdxStream::IndexJournal journal;
+            journal.Reset(Wide(folder.Path("Family").string()));
+            const KelmarIdxStream::JournaledFilePtr file =
+                KelmarIdxStream::JournaledFile::Create(Streams::FileBinaryReadWriteStream::Create(
+                    Wide(path.string()), Streams::amRead | Streams::amWrite, Streams::crOpenExisting, 0,
+                    true));
+            journal.Add(3, file);
+            journal.Begin();
+            std::string run = model.substr(0, 1000);
+            for (const std::size_t at : c.changed)
+                run[at] = static_cast<char>(std::toupper(static_cast<unsigned char>(run[at])));
+            WriteOver(*file->GetCore(), model, 0, run);
+            journal.Complete();
+            logged = LoggedStretches(folder.Path("Family.IndexJournal"), 3);
+        }
+        EXPECT_EQ(c.logged, logged);
+        EXPECT_EQ(model, KelmarTest::ReadFile(path));
+    }
 }
 
 // A list's commit through the capture of its file: records less than a page apart

@@ -326,26 +326,24 @@ std::size_t FirstDifference(const char* a, const char* b, std::size_t from, std:
     return from;
 }
 
-// The first place from `from` up to `to` where the two agree; `to` when none does.
-std::size_t FirstAgreement(const char* a, const char* b, std::size_t from, std::size_t to)
+// A bit for each of the `count` bytes (at most 64) at `at` of each, the lowest the
+// first, set where they differ.
+std::uint64_t DifferMask(const char* a, const char* b, std::size_t at, std::size_t count)
 {
 #if defined(__SSE2__)
-    for (; to - from >= 16; from += 16) {
-        if (const unsigned agree = AgreeMask16(a, b, from); agree != 0)
-            return from + static_cast<std::size_t>(std::countr_zero(agree));
+    if (count == 64) {
+        std::uint64_t agree = AgreeMask16(a, b, at);
+        agree |= static_cast<std::uint64_t>(AgreeMask16(a, b, at + 16)) << 16;
+        agree |= static_cast<std::uint64_t>(AgreeMask16(a, b, at + 32)) << 32;
+        agree |= static_cast<std::uint64_t>(AgreeMask16(a, b, at + 48)) << 48;
+        return ~agree;
     }
 #endif
-    constexpr std::uint64_t kLow = 0x0101010101010101ull;
-    constexpr std::uint64_t kHigh = 0x8080808080808080ull;
-    for (; to - from >= 8; from += 8) {
-        // The high bit of every zero byte of x, and of no byte before the first one.
-        const std::uint64_t x = WordXor(a, b, from);
-        if (const std::uint64_t zeros = (x - kLow) & ~x & kHigh; zeros != 0)
-            return from + static_cast<std::size_t>(std::countr_zero(zeros) / 8);
-    }
-    while (from < to && a[from] != b[from])
-        ++from;
-    return from;
+    std::uint64_t differ = 0;
+    for (std::size_t k = 0; k < count; ++k)
+        if (a[at + k] != b[at + k])
+            differ |= std::uint64_t{1} << k;
+    return differ;
 }
 
 // What a file held where a record goes, read back into room that only grows and is
@@ -397,24 +395,43 @@ void AppendChanged(const Record& record, bool past, OldBytes& room, std::vector<
     }
     const char* now = bytes.data();
     const std::size_t first = pieces.size();
+    // From each first difference on, the stretch is followed 64 bytes a step by the
+    // mask of the bytes that differ, until kEqualRun equal bytes end it.
     std::size_t i = FirstDifference(old, now, 0, inFile);
     while (i < inFile) {
         const std::size_t start = i;
+        // Past the last differing byte so far; `next` is where the search for the
+        // next stretch goes on.
         std::size_t end = i;
-        for (;;) {
-            i = FirstAgreement(old, now, i, inFile);
-            end = i;
-            if (i == inFile)
+        std::size_t next = inFile;
+        for (std::size_t at = i;;) {
+            const std::size_t count = std::min<std::size_t>(64, inFile - at);
+            std::uint64_t differ = DifferMask(old, now, at, count);
+            bool ended = false;
+            while (differ != 0) {
+                const int from = std::countr_zero(differ);
+                if (at + static_cast<std::size_t>(from) - end >= kEqualRun) {
+                    next = at + static_cast<std::size_t>(from);
+                    ended = true;
+                    break;
+                }
+                const std::uint64_t rest = ~(differ >> from);
+                const int beyond = rest == 0 ? 64 : from + std::countr_zero(rest);
+                end = at + static_cast<std::size_t>(beyond);
+                differ = beyond >= 64 ? 0 : differ & (~std::uint64_t{0} << beyond);
+            }
+            if (ended)
                 break;
-            const std::size_t next = FirstDifference(old, now, i, std::min(inFile, i + kEqualRun));
-            if (next == inFile || next - i >= kEqualRun) {
-                i = next;
+            at += count;
+            if (at == inFile)
+                break;
+            if (at - end >= kEqualRun) {
+                next = FirstDifference(old, now, at, inFile);
                 break;
             }
-            i = next;
         }
         piece(start, end);
-        i = FirstDifference(old, now, i, inFile);
+        i = next;
     }
     // Bytes past the old end, or that the file could not give back, are journaled
     // as they are.
