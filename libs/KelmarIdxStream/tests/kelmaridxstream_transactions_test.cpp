@@ -1789,6 +1789,107 @@ TEST(IndexJournal, TheLogHoldsTheChangedStretchesOfARunJoinedAcrossFewerThan32Eq
     }
 }
 
+// A commit where one file took its tail during the capture and another holds a few
+// bytes past its old size: the first file's tail is synced beside the log, the
+// second's goes in the log and reaches its file only after it, unsynced. Torn at any
+// write, the commit leaves, once the log is finished, both files as they were (with
+// at most unreachable bytes past their old ends) or both as it made them.
+TEST(IndexJournal, ACommitThatJournalsOneFilesTailAndWritesAnothersFirstIsWholeOrNotAtAll)
+{
+    using Step = CommitSteps::Step;
+    const DirectBytes way(std::size_t{1000});
+    KelmarTest::TemporaryFolder folder{"kelmaridxstream-mixedtails"};
+    const std::filesystem::path original = folder.Path("original");
+    std::filesystem::create_directories(original);
+    const std::string letters = WriteLetters(original / "Family.Descriptors", 4000);
+    WriteLetters(original / "Family.DescriptorsByDocInfoID", 4000);
+    std::string descriptors = letters;
+    std::string byDocInfo = letters;
+    std::vector<std::pair<Step, std::string>> steps;
+    // The commit, in `root`: a change in place and 200 bytes past the end of the
+    // descriptors, 1,500 past the end of the other file; the steps recorded up to its
+    // end, where asked for.
+    const auto commit = [&](const std::filesystem::path& root, const CommitSteps* recorded) {
+        KelmarIdxStream::IndexJournal journal;
+        journal.Reset(Wide((root / "Family").string()));
+        const auto open = [&](const char* suffix) {
+            return KelmarIdxStream::JournaledFile::Create(Streams::FileBinaryReadWriteStream::Create(
+                Wide((root / (std::string("Family.") + suffix)).string()), Streams::amRead | Streams::amWrite,
+                Streams::crOpenExisting, 0, true));
+        };
+        const KelmarIdxStream::JournaledFilePtr first = open("Descriptors");
+        const KelmarIdxStream::JournaledFilePtr second = open("DescriptorsByDocInfoID");
+        journal.Add(3, first);
+        journal.Add(5, second);
+        journal.Begin();
+        std::string model = letters;
+        WriteOver(*second->GetCore(), model, 4000, std::string(1500, 'T'));
+        byDocInfo = model;
+        model = letters;
+        WriteOver(*first->GetCore(), model, 1000, "CHANGED");
+        WriteOver(*first->GetCore(), model, 4000, std::string(200, 'N'));
+        descriptors = model;
+        journal.Complete();
+        if (recorded)
+            steps = recorded->Taken();
+    };
+    {
+        const std::filesystem::path whole = folder.Path("whole");
+        Copy(original, whole);
+        const CommitSteps recorded;
+        commit(whole, &recorded);
+        EXPECT_EQ(descriptors, KelmarTest::ReadFile(whole / "Family.Descriptors"));
+        EXPECT_EQ(byDocInfo, KelmarTest::ReadFile(whole / "Family.DescriptorsByDocInfoID"));
+    }
+    const auto at = [&](Step step, const std::string& name) {
+        return static_cast<std::size_t>(std::find(steps.begin(), steps.end(), std::pair{step, name}) -
+                                        steps.begin());
+    };
+    const std::size_t logSynced = at(Step::Synced, "IndexJournal");
+    ASSERT_LT(logSynced, steps.size());
+    EXPECT_LT(at(Step::Synced, "DescriptorsByDocInfoID"), steps.size());
+    EXPECT_GT(at(Step::Write, "Descriptors"), logSynced);
+    EXPECT_EQ(steps.size(), at(Step::Synced, "Descriptors"));
+
+    int seenBefore = 0, seenAfter = 0;
+    bool completed = false;
+    for (int k = 1; !completed && k <= 40; ++k) {
+        SCOPED_TRACE(k);
+        const std::filesystem::path torn = folder.Path("torn");
+        std::filesystem::remove_all(torn);
+        Copy(original, torn);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            int status = 2;
+            try {
+                KelmarIdxStream::Private::SetCommitTearForTests(KelmarIdxStream::Private::GetCommitWriteCount() +
+                                                                k);
+                commit(torn, nullptr);
+                status = 1; // never torn
+            } catch (...) {
+            }
+            ::_exit(status);
+        }
+        int status = -1;
+        ASSERT_EQ(child, ::waitpid(child, &status, 0));
+        ASSERT_TRUE(WIFEXITED(status));
+        ASSERT_LE(WEXITSTATUS(status), 1);
+        completed = WEXITSTATUS(status) == 1;
+        KelmarIdxStream::FinishIndexJournal(Wide((torn / "Family").string()));
+        const std::string first = KelmarTest::ReadFile(torn / "Family.Descriptors");
+        const std::string second = KelmarTest::ReadFile(torn / "Family.DescriptorsByDocInfoID");
+        const bool after = first == descriptors && second == byDocInfo;
+        const bool before = first.substr(0, 4000) == letters && second.substr(0, 4000) == letters;
+        EXPECT_TRUE(before || after);
+        seenBefore += before;
+        seenAfter += after;
+    }
+    EXPECT_TRUE(completed);
+    EXPECT_GT(seenBefore, 0);
+    EXPECT_GT(seenAfter, 0);
+}
+
 // A list's commit through the capture of its file: records less than a page apart
 // go to the capture as one run, the file's bytes between them laid out in the room
 // the capture lends, records farther apart as runs of their own. Once the journal is

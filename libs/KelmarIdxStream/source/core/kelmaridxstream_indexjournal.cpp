@@ -1945,12 +1945,21 @@ void IndexJournal::Complete()
     // made while the files of step 1 are synced; its end, which makes it whole, is
     // written once they are, or at once where it checks their bytes (below). Either
     // way the commit ends only once both the log and those files are synced.
+    // A file that took its tail during the capture has the rest of it written there
+    // too; the bytes the others hold past their old sizes are journaled unless they
+    // are many in all. Those bytes in the log cost less than syncing each such file
+    // at every commit, which writes back, with them, all that the commits before
+    // changed in it (the pages of a list that a commit changes all over).
     std::size_t pastBytes = 0;
     for (const Record& record : records)
         pastBytes += record.Bytes().size() - record.InFile();
-    const bool direct = pastBytes >= g_nDirectBytes.load() || !wroteTails.empty();
-    const auto journaled = [direct](const Record& record) {
-        return direct ? record.InFile() : record.Bytes().size();
+    const bool allDirect = pastBytes >= g_nDirectBytes.load();
+    const bool direct = allDirect || !wroteTails.empty();
+    const auto tailDirect = [allDirect](const Record& record) {
+        return allDirect || (record.capture && record.capture->WroteTail());
+    };
+    const auto journaled = [&tailDirect](const Record& record) {
+        return tailDirect(record) ? record.InFile() : record.Bytes().size();
     };
     const String name = GetIndexJournalName(m_BaseName);
     struct Partial
@@ -2016,9 +2025,11 @@ void IndexJournal::Complete()
         std::vector<TailSums::Stretch> stretches;
         long long checked = 0;
         for (const Entry& entry : m_Files) {
-            if (entry.fileNumber == 1)
-                continue;
             JournalCore& capture = *entry.file->GetCore();
+            // A file whose tail is journaled gets it only once the log is complete:
+            // what it holds past its old size now is nothing of this commit's.
+            if (entry.fileNumber == 1 || !(allDirect || capture.WroteTail()))
+                continue;
             struct stat info
             {};
             if (::fstat(capture.FileCore()->Handle(), &info) != 0)
@@ -2051,7 +2062,7 @@ void IndexJournal::Complete()
                 pieces.push_back({record.fileNumber, record.core, record.offset, bytes.data(), bytes.size(),
                                   bytes.data()});
             } else {
-                AppendChanged(record, !direct, old, pieces);
+                AppendChanged(record, !tailDirect(record), old, pieces);
             }
         }
         const bool begins = !m_pLog;

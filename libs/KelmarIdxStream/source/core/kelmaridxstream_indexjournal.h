@@ -1,12 +1,13 @@
 // The commit journal of an index family: what makes one commit atomic across the
 // twelve files. While a commit or a pulse runs, every write of the lists and of the
-// header stays in memory. Where much lies past the list files' old sizes, those
-// bytes go to the files (a file that grew by that much sends them there while the
-// commit writes) and are synced before the commit ends (nothing the index reads lies
-// there yet); the rest is appended to the journal "<base>.IndexJournal", a log of
-// the commits since the last checkpoint, which reaches the disk, and only then are
-// the files written with it. Where those bytes past the old sizes are few, the log
-// is synced beside them, its commit naming each file's stretch with its sum: the
+// header stays in memory. Where much lies past the list files' old sizes, those bytes
+// go to the files (a file that grew by that much sends them there while the commit
+// writes, and so do the files whose lists committed before it; a list that commits
+// later journals its few) and are synced before the commit ends (nothing the index
+// reads lies there yet); the rest is appended to the journal "<base>.IndexJournal", a
+// log of the commits since the last checkpoint, which reaches the disk, and only then
+// are the files written with it. Where those bytes past the old sizes are few, the
+// log is synced beside them, its commit naming each file's stretch with its sum: the
 // next open applies the log's last commit only where the files hold those stretches
 // (a commit before it ended only once its own were synced), and the files' other
 // bytes are not written until both syncs are done. The files are not synced at each
@@ -335,9 +336,11 @@ public:
     bool IsCapturing() const { return m_bCapturing; }
     // The commit's lists are done with the files' tails that they wrote so far: those
     // are synced beside them, and Complete syncs again only a file that received more.
-    // Once a file sends its tail to it directly, the commit writes every file's bytes
-    // past its old size before the journal: those that the other files hold in memory
-    // so far go to them now, and are synced with it.
+    // Once a file sends its tail to it directly, the files of the lists committed so
+    // far get their bytes past their old sizes before the journal: those that they
+    // hold in memory go to them now, and are synced with it. A list that commits
+    // later journals what it holds past its file's old size, unless the commit holds
+    // many such bytes in all (Complete).
     void SyncTailsAside();
     // Journals what was captured, then writes it to the files. A failure before the
     // journal is complete leaves the files as they were and the journal gone; one
