@@ -1893,11 +1893,17 @@ void IndexJournal::Complete()
 
     // The header says "inconsistent" while the files are written, and gets its
     // captured form (or its old first byte) back last.
+    // One record for each run (a commit of titles captures thousands), and the
+    // header's two more: made at their size at once.
     std::vector<Record> records;
     const Entry* header = nullptr;
-    for (const Entry& entry : m_Files)
+    std::size_t runCount = 2;
+    for (const Entry& entry : m_Files) {
         if (entry.fileNumber == 1)
             header = &entry;
+        runCount += entry.file->GetCore()->RunCount();
+    }
+    records.reserve(runCount);
     char oldFlag = 1;
     if (header) {
         Streams::FileStreamCore& core = *header->file->GetCore()->FileCore();
@@ -2000,6 +2006,7 @@ void IndexJournal::Complete()
     } partial{name, *this};
     // What the journal holds, in its order: the files receive the same.
     std::vector<Piece> pieces;
+    pieces.reserve(records.size());
     std::vector<Streams::FileStreamCore*> extended = std::move(unsynced);
     {
         for (const Record& record : records) {

@@ -131,6 +131,7 @@ public:
     // Runs of bytes by offset, none touching another; the bytes lie in the capture's
     // buffer, valid until the next write.
     std::vector<std::pair<long long, std::string_view>> Runs() const;
+    std::size_t RunCount() const { return m_Captured.size(); }
     std::map<long long, std::string_view> Captured() const;
     // The file's size when the capture began: what the file holds, up to there, is
     // what it held then.
