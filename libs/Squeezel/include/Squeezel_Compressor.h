@@ -1,8 +1,8 @@
 // The system's one compressor: data in, one plain zlib stream out, and back.
 //
-// Every compressed form this library writes is a zlib stream exactly as zlib makes it
-// (two header bytes, deflate data, the Adler-32 of the data) with nothing of our own
-// around it, so any zlib reader or writer is a peer. Decompression expects exactly
+// Every compressed form this library writes is a plain zlib stream (two header bytes,
+// deflate data made by zlib, the Adler-32 of the data) with nothing of our own around
+// it, so any zlib reader or writer is a peer. Decompression expects exactly
 // such a stream; a `false` result is how callers recognise data that was stored
 // uncompressed.
 //
@@ -12,9 +12,10 @@
 // small pieces. An engine keeps zlib's state from one operation to the next and only
 // resets it when the next one is of the same kind (and level): the state of a
 // compression is about a quarter of a megabyte, which costs more to make and free
-// than compressing a small document. Compressor runs each call on an engine that
-// the calling thread keeps idle between calls, and is what the rest of the system
-// uses.
+// than compressing a small document. The memory forms compress with a state sized to
+// their input instead (see DeflateInMemory_), whose reset clears a hash table of a
+// few kilobytes rather than 64 KB. Compressor runs each call on an engine that the
+// calling thread keeps idle between calls, and is what the rest of the system uses.
 #pragma once
 
 #include <Streams_Interfaces.h>
@@ -91,25 +92,38 @@ private:
     // The memory forms of Compressor::Compress without a progress handler: zlib reads
     // the bytes where they lie and writes the whole stream in one step into the output
     // buffer, going on into `overflow` for a stream larger than that buffer; the stream
-    // is then overflow's bytes followed by the buffer's first OutputCount_().
+    // is then overflow's bytes followed by the buffer's first `made`.
     int DeflateInMemory_(const unsigned char* bytes, int count, int level,
-                         std::vector<unsigned char>& overflow);
-    int OutputCount_() const;
+                         std::vector<unsigned char>& overflow, int& made);
     int Step_(int flush);
     int Drain_();
     int Percentage_() const;
     // zlib's state for the operation starting: the kept one reset when it fits, else
-    // a new one; zlib's result. A `raw` deflate state writes the deflate data alone,
-    // without zlib's header and check value.
-    int Start_(bool compress, int level, bool raw = false);
+    // a new one; zlib's result.
+    int Start_(bool compress, int level);
     void End_();
+
+    // A raw deflate state (deflate data alone, no zlib header or check value) of one
+    // window size, kept for the memory forms' inputs of that size class.
+    struct SizedDeflater
+    {
+        std::unique_ptr<z_stream_s> stream;
+        bool started = false; // `stream` holds a state at `level`
+        int level = 0;
+    };
+    // The window sizes of the classes: 2^9 to 2^15 bytes.
+    static constexpr int kSmallestWindowBits = 9;
+    static constexpr int kSizeClasses = 7;
+    // The state of the class of `count` input bytes at `level`, reset or made anew;
+    // null with zlib's failure in `init`.
+    z_stream_s* StartSized_(int count, int level, int& init);
 
     friend class Compressor;
 
     std::unique_ptr<z_stream_s> m_pStream;
     bool m_bStarted = false; // m_pStream holds a state of m_bCompress at m_nLevel
     int m_nLevel = 0;
-    bool m_bRaw = false; // the deflate state writes no zlib wrapper (DeflateInMemory_)
+    SizedDeflater m_Sized[kSizeClasses];
     std::uint64_t m_nInputLength = 0;
     int m_nResult = zrOK;
     bool m_bCompress = false;

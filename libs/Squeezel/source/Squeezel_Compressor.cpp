@@ -28,27 +28,67 @@ ZCompressor::ZCompressor(const ProgressHandler& onProgress)
 ZCompressor::~ZCompressor()
 {
     End_();
+    for (SizedDeflater& sized : m_Sized)
+        if (sized.started)
+            deflateEnd(sized.stream.get());
 }
 
-int ZCompressor::Start_(bool compress, int level, bool raw)
+int ZCompressor::Start_(bool compress, int level)
 {
     z_stream_s& z = *m_pStream;
     // A reset state makes the same stream as a new one.
-    if (m_bStarted && m_bCompress == compress && (!compress || (m_nLevel == level && m_bRaw == raw)) &&
+    if (m_bStarted && m_bCompress == compress && (!compress || m_nLevel == level) &&
         (compress ? deflateReset(&z) : inflateReset(&z)) == Z_OK)
         return Z_OK;
     End_();
     z = z_stream_s();
     m_bCompress = compress;
     m_nLevel = level;
-    m_bRaw = raw;
-    // deflateInit's window and memory level (8), which decide the deflate data.
-    constexpr int kMemLevel = 8;
-    const int init = !compress ? inflateInit(&z)
-                     : raw ? deflateInit2(&z, level, Z_DEFLATED, -MAX_WBITS, kMemLevel, Z_DEFAULT_STRATEGY)
-                           : deflateInit(&z, level);
+    const int init = compress ? deflateInit(&z, level) : inflateInit(&z);
     m_bStarted = init == Z_OK;
     return init;
+}
+
+namespace {
+
+// The window of the size class of `count` input bytes: the smallest from 2^9 bytes up
+// whose reach (deflate matches at most the window less 262 bytes back) spans the whole
+// input, else deflateInit's 32 KiB. With it the memory level is the window's bits less
+// 7, deflateInit's 8 for the largest window: the hash table then has at least one head
+// for each input byte, and a block takes symbols for half the window (a text that
+// compresses makes fewer symbols than half its bytes; noise is cut into a few blocks
+// more). Such a state finds the matches the default one finds in all but rare cases,
+// and its reset clears a hash table of 1 KiB to 32 KiB where deflateInit's clears
+// 64 KiB, for every blob.
+int WindowBitsFor(int count)
+{
+    constexpr int kLookahead = 262; // zlib's MIN_LOOKAHEAD
+    int bits = 9;
+    while (bits < MAX_WBITS && (1 << bits) - kLookahead < count)
+        ++bits;
+    return bits;
+}
+
+} // namespace
+
+z_stream_s* ZCompressor::StartSized_(int count, int level, int& init)
+{
+    const int windowBits = WindowBitsFor(count);
+    SizedDeflater& sized = m_Sized[windowBits - kSmallestWindowBits];
+    if (!sized.stream)
+        sized.stream = std::make_unique<z_stream_s>();
+    z_stream_s& z = *sized.stream;
+    init = Z_OK;
+    if (sized.started && sized.level == level && deflateReset(&z) == Z_OK)
+        return &z;
+    if (sized.started)
+        deflateEnd(&z);
+    z = z_stream_s();
+    sized.level = level;
+    const int memLevel = windowBits - 7;
+    init = deflateInit2(&z, level, Z_DEFLATED, -windowBits, memLevel, Z_DEFAULT_STRATEGY);
+    sized.started = init == Z_OK;
+    return sized.started ? &z : nullptr;
 }
 
 void ZCompressor::End_()
@@ -255,7 +295,9 @@ namespace {
 
 // The two bytes zlib writes before the deflate data of a stream at `level` made by
 // deflateInit: deflate with a 32 KiB window, the level's class, no dictionary, and a
-// check that makes the pair, most significant first, a multiple of 31.
+// check that makes the pair, most significant first, a multiple of 31. A stream made
+// with a smaller window says 32 KiB as well: the header gives the most a reader needs
+// to hold, and so the blobs keep the header they always had.
 unsigned ZlibHeader(int level)
 {
     const int used = level == Z_DEFAULT_COMPRESSION ? 6 : level;
@@ -270,17 +312,19 @@ unsigned ZlibHeader(int level)
 // zlib is given the deflate data alone to write, and the stream's wrapper is written
 // here: the header zlib would write, and the Adler-32 of the input taken at once by
 // ISA-L's vector code, several times faster than zlib's running sum over its input.
-// The stream is byte for byte the one deflateInit's state writes.
+// The deflate data come from a state sized to the input (WindowBitsFor).
 int ZCompressor::DeflateInMemory_(const unsigned char* bytes, int count, int level,
-                                  std::vector<unsigned char>& overflow)
+                                  std::vector<unsigned char>& overflow, int& made)
 {
+    made = 0;
     m_nResult = zrOK;
     m_nOutputLimit = kNoOutputLimit;
     m_bTooLarge = false;
-    const int init = Start_(true, level, true);
-    if (init != Z_OK)
+    int init = Z_OK;
+    z_stream_s* const sized = StartSized_(count, level, init);
+    if (!sized)
         return m_bAbort ? zrAborted : (m_nResult = init);
-    z_stream_s& z = *m_pStream;
+    z_stream_s& z = *sized;
     z.next_in = const_cast<unsigned char*>(bytes);
     z.avail_in = static_cast<uInt>(count);
     unsigned char* const out = m_pOutBuffer.get();
@@ -308,7 +352,7 @@ int ZCompressor::DeflateInMemory_(const unsigned char* bytes, int count, int lev
         // The check value, most significant byte first.
         const std::uint32_t check = count > 0 ? isal_adler32(1, bytes, static_cast<std::uint64_t>(count)) : 1;
         if (z.avail_out < 4) {
-            overflow.insert(overflow.end(), out, out + OutputCount_());
+            overflow.insert(overflow.end(), out, out + (kOutBufferSize - z.avail_out));
             z.next_out = out;
             z.avail_out = kOutBufferSize;
         }
@@ -316,12 +360,8 @@ int ZCompressor::DeflateInMemory_(const unsigned char* bytes, int count, int lev
             *z.next_out++ = static_cast<unsigned char>(check >> shift);
         z.avail_out -= 4;
     }
+    made = kOutBufferSize - static_cast<int>(z.avail_out);
     return m_nResult;
-}
-
-int ZCompressor::OutputCount_() const
-{
-    return kOutBufferSize - static_cast<int>(m_pStream->avail_out);
 }
 
 // ---- Compressor ----------------------------------------------------------------------
@@ -460,11 +500,12 @@ bool Compressor::CompressInMemory_(const unsigned char* bytes, int count, Target
 {
     return Run_([&](ZCompressor& engine) {
         std::vector<unsigned char> overflow;
-        const int result = engine.DeflateInMemory_(bytes, count, level, overflow);
+        int written = 0;
+        const int result = engine.DeflateInMemory_(bytes, count, level, overflow, written);
         if (result != zrStreamEnd)
             return result;
         const unsigned char* held = engine.m_pOutBuffer.get();
-        const auto made = static_cast<std::size_t>(engine.OutputCount_());
+        const auto made = static_cast<std::size_t>(written);
         if (overflow.empty()) {
             TakeDeflated(target, held, made);
         } else {

@@ -125,14 +125,16 @@ TEST(Compressor, EachOperationOfAnEngineWritesWhatAFreshZlibWrites)
         ASSERT_TRUE(Compressor().Compress(text, level));
         EXPECT_EQ(expected, Std(text));
         const auto out = Streams::DynamicMemWriteStream::Create();
-        ASSERT_EQ(Squeezel::zrStreamEnd, engine.Compress(ReadFrom(data), Streams::IWriteStreamPtr(out), level));
+        ASSERT_EQ(Squeezel::zrStreamEnd,
+                  engine.Compress(ReadFrom(data), Streams::IWriteStreamPtr(out), level));
         EXPECT_EQ(expected, Written(out));
 
         // A decompression and a refused one in between change nothing of the next.
         EXPECT_TRUE(Compressor().Decompress(text));
         EXPECT_EQ(data, Std(text));
-        EXPECT_EQ(Squeezel::zrDataError, engine.Decompress(ReadFrom(kXml), Streams::IWriteStreamPtr(
-                                                                               Streams::DynamicMemWriteStream::Create())));
+        EXPECT_EQ(Squeezel::zrDataError,
+                  engine.Decompress(ReadFrom(kXml),
+                                    Streams::IWriteStreamPtr(Streams::DynamicMemWriteStream::Create())));
         Textura::StringT<char> refused = Narrow(kXml);
         EXPECT_FALSE(Compressor().Compress(refused, 10));
     }
@@ -161,12 +163,14 @@ int CountOf(const std::string& data)
     return static_cast<int>(data.size());
 }
 
-// The memory forms without a progress handler hand zlib all the bytes at once; the
-// stream is the one the stream form writes chunk by chunk, at every level and around
-// the sizes of the input chunk, of zlib's window and of the output buffer (a stream
-// that outgrows it). Level 0 and a handler take the stream form; with a handler they
-// report progress as it does. The form that writes into another array replaces what
-// that array held.
+// The memory forms without a progress handler hand zlib all the bytes at once, from
+// a state sized to the input up to 16 KiB and deflateInit's own beyond: above that
+// the stream is the one the stream form writes chunk by chunk, at every level and
+// around the sizes of zlib's window and of the output buffer (a stream that outgrows
+// it); below it each form writes a stream that plain zlib inflates to the input, no
+// more than a few bytes longer than the stream form's. Level 0 and a handler take
+// the stream form; with a handler they report progress as it does. The form that
+// writes into another array replaces what that array held.
 TEST(Compressor, TheMemoryFormsWriteTheBytesOfTheStreamForm)
 {
     std::vector<std::string> inputs = {"", "a", kXml, NoiseData(70000), NoiseData(200000)};
@@ -179,15 +183,21 @@ TEST(Compressor, TheMemoryFormsWriteTheBytesOfTheStreamForm)
             const auto out = Streams::DynamicMemWriteStream::Create();
             ASSERT_EQ(Squeezel::zrStreamEnd,
                       engine.Compress(ReadFrom(data), Streams::IWriteStreamPtr(out), level));
+            const std::string streamed = Written(out);
             Textura::StringT<char> text = Narrow(data);
             ASSERT_TRUE(Compressor().Compress(text, level));
-            EXPECT_EQ(Written(out), Std(text));
+            if (data.size() > 16384 || level == 0) {
+                EXPECT_EQ(streamed, Std(text));
+            } else {
+                EXPECT_EQ(data, ZlibUncompress(Std(text), data.size()));
+                EXPECT_LE(Std(text).size(), streamed.size() + streamed.size() / 100 + 8);
+            }
             vosk::ArrayT<unsigned char> array = Array(data);
             ASSERT_TRUE(Compressor().Compress(array, level));
-            EXPECT_EQ(Written(out), Std(array));
+            EXPECT_EQ(Std(text), Std(array));
             vosk::ArrayT<unsigned char> target = Array("stale bytes");
             ASSERT_TRUE(Compressor().Compress(BytesOf(data), CountOf(data), target, level));
-            EXPECT_EQ(Written(out), Std(target));
+            EXPECT_EQ(Std(text), Std(target));
         }
     }
 
@@ -208,6 +218,39 @@ TEST(Compressor, TheMemoryFormsWriteTheBytesOfTheStreamForm)
     EXPECT_TRUE(compressor.Compress(BytesOf(sample), CountOf(sample), target, 3));
     EXPECT_EQ((std::vector<int>{40, 81, 100, 100}), percents);
     EXPECT_EQ(Std(text), Std(target));
+}
+
+// The states the memory forms keep per size class, reset for the next input of the
+// class or made anew at another level, write streams that plain zlib inflates to
+// the input, with zlib's header for a 32 KiB window at the level's class, whatever
+// ran before on the thread: inputs on both sides of each class's bounds (250 and
+// 16122 bytes), a document's blob, inputs past the window, and noise.
+TEST(Compressor, BlobsOfEverySizeClassInflateThroughPlainZlib)
+{
+    const std::string inputs[] = {
+        "",
+        "a",
+        SampleData(250),
+        SampleData(251),
+        SampleData(1870),
+        NoiseData(3000),
+        SampleData(3000),
+        SampleData(16122),
+        SampleData(16123),
+        SampleData(40000),
+        SampleData(200000),
+    };
+    for (const int level : {3, 9, 3, 1}) {
+        for (const std::string& data : inputs) {
+            SCOPED_TRACE(testing::Message() << data.size() << " bytes at level " << level);
+            vosk::ArrayT<unsigned char> blob;
+            ASSERT_TRUE(Compressor().Compress(BytesOf(data), CountOf(data), blob, level));
+            const std::string stream = Std(blob);
+            ASSERT_GE(stream.size(), 6u);
+            EXPECT_EQ(ZlibCompress("", level).substr(0, 2), stream.substr(0, 2));
+            EXPECT_EQ(data, ZlibUncompress(stream, data.size()));
+        }
+    }
 }
 
 // The memory forms write the stream's check value after the deflate data, across the
@@ -251,7 +294,10 @@ TEST(Compressor, FailsOnWhatIsNoCompleteStreamAndLeavesTheDataAsItWas)
     corruptCheck.back() ^= 1;
     const std::string cases[] = {
         kXml, // data stored without compression
-        "",   kXmlLevel3.substr(0, kXmlLevel3.size() - 1), kXmlLevel3.substr(0, 10), corruptCheck,
+        "",
+        kXmlLevel3.substr(0, kXmlLevel3.size() - 1),
+        kXmlLevel3.substr(0, 10),
+        corruptCheck,
         kIncompleteCode,
     };
     for (const std::string& input : cases) {
@@ -372,7 +418,8 @@ TEST(Compressor, TheBufferFormAnswersAsTheStreamForm)
         const auto whole = Streams::DynamicMemWriteStream::Create();
         Squeezel::ZCompressor().Decompress(ReadFrom(input), Streams::IWriteStreamPtr(whole));
         const std::uint64_t size = Written(whole).size();
-        for (const std::uint64_t limit : {Squeezel::kNoOutputLimit, size, size + 1, size - 1, std::uint64_t{0}}) {
+        for (const std::uint64_t limit :
+             {Squeezel::kNoOutputLimit, size, size + 1, size - 1, std::uint64_t{0}}) {
             const auto out = Streams::DynamicMemWriteStream::Create();
             const bool expected =
                 Squeezel::ZCompressor().Decompress(ReadFrom(input), Streams::IWriteStreamPtr(out), limit) ==
@@ -386,7 +433,8 @@ TEST(Compressor, TheBufferFormAnswersAsTheStreamForm)
                           Compressor().Decompress(reinterpret_cast<const unsigned char*>(input.data()),
                                                   static_cast<int>(input.size()), buffer, length, limit));
                 EXPECT_EQ(expected ? Written(out) : "",
-                          std::string(reinterpret_cast<const char*>(buffer.data()), static_cast<std::size_t>(length)));
+                          std::string(reinterpret_cast<const char*>(buffer.data()),
+                                      static_cast<std::size_t>(length)));
                 EXPECT_GE(buffer.size(), static_cast<std::size_t>(length));
             }
         }
