@@ -29,6 +29,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <new>
+#include <type_traits>
 
 namespace KelmarDoc {
 
@@ -98,10 +100,15 @@ private:
     const String& ValueText_(const Field& field, String& made) const;
     void WriteDateBounds_(Markwell::XMLWriteStream& out, const Field& field, const String& value) const;
 
-    // The run of plain fields: the type and value views of each and their count.
+    // The run of plain fields: the type and value views of each and their count. The
+    // views are made in place as the run fills and only the first m_nRunValues are
+    // read: a writer made for each document stores none of the slots it never takes.
     static constexpr std::size_t kRunFields = 16;
-    Textura::LightStringT<char16_t> m_RunValues[2 * kRunFields];
-    std::uint8_t m_RunCounts[kRunFields] = {};
+    using RunValue = Textura::LightStringT<char16_t>;
+    static_assert(std::is_trivially_copyable_v<RunValue> && std::is_trivially_destructible_v<RunValue>);
+    RunValue* RunValues_() { return std::launder(reinterpret_cast<RunValue*>(m_RunValueBytes)); }
+    alignas(RunValue) std::byte m_RunValueBytes[2 * kRunFields * sizeof(RunValue)];
+    std::uint8_t m_RunCounts[kRunFields];
     std::size_t m_nRunFields = 0;
     std::size_t m_nRunValues = 0;
 };

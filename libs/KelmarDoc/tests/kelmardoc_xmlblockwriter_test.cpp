@@ -56,6 +56,7 @@ TEST(XMLBlockWriter, StatesStampsOnTheRootBlockAndOnChildBlocksOnlyWhereTheyDiff
     same->SetCreationDate(At(2024, 3, 1, 8, 0));
     same->SetCreatorID(User(u"anna"));
     same->SetOwnerID(User(u"carl"), false);
+    same->SetChangerID(root->GetChangerID()); // the root's own text, shared
     const BlockPtr other = AddWriterBlock(root, u"FOND.SER", u"3");
     other->SetChangeDate(At(2024, 4, 1, 12, 0));
     other->SetOwnerID(User(u"dora"), false);

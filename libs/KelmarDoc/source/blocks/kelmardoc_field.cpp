@@ -399,6 +399,14 @@ KelmarDef::FieldTypeEnum Field::GetType() const
 
 unsigned long Field::GetLanguage() const
 {
+    // Asked in place, without a count taken on the segment and its set, when both are
+    // there; a missing one fails as the counted path does.
+    if (!m_pFieldDef.IsNull()) {
+        if (const KelmarDef::ISegment* segment = m_pFieldDef->GetSegment_()) {
+            if (const KelmarDef::IDefinitionSet* set = segment->GetDefinitionSet_())
+                return set->GetLanguage();
+        }
+    }
     return m_pFieldDef->GetSegment()->GetDefinitionSet()->GetLanguage();
 }
 

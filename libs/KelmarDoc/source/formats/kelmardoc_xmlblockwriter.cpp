@@ -53,10 +53,19 @@ Textura::LightStringT<char16_t> TypeText(const Block& block, const String& id, i
     return text;
 }
 
-// A user the block writes: set, and below the root not the document's.
+// A user the block writes: set, and below the root not the document's. A child block
+// mostly shares the document's text itself, which is then the same without a compare.
 bool UserWritten(const KelmarUser::UserID& value, const KelmarUser::UserID& inherited, bool root)
 {
-    return !value.Get().IsEmpty() && (root || KelmarUser::CompareIDs(value, inherited) != 0);
+    const Textura::StringT<char16_t>& text = value.Get();
+    if (text.IsEmpty())
+        return false;
+    if (root)
+        return true;
+    const Textura::StringT<char16_t>& other = inherited.Get();
+    if (text.c_str() == other.c_str() && text.Length() == other.Length())
+        return false;
+    return KelmarUser::CompareIDs(value, inherited) != 0;
 }
 
 // The attributes a block's start tag may have, in their order: the namespace, the

@@ -82,6 +82,15 @@ void WriteWords(Markwell::XMLWriteStream& out, const Holdwell::RefDataPtrC<WordS
     writer.WriteStream(out, vosk::IteratorT_<String>(words->GetFirst()));
 }
 
+// A definition noted for the extended information, out of line and apart from the
+// document's common path, whose code stays compact: few writes note any.
+template <class Set, class Definition>
+[[gnu::cold, gnu::noinline]] void NoteDefinition(Set& set, const Definition& definition)
+{
+    if (!definition.IsNull())
+        set.Add(definition);
+}
+
 template <class Set>
 void WriteDefinitions(Markwell::XMLWriteStream& out, const char16_t* name, const Set& definitions)
 {
@@ -248,8 +257,8 @@ void XMLDocWriter::WriteContent(const DocumentPtrC& document, bool withNamespace
 {
     Check(!document.IsNull(), "!pDocument.IsEmpty()", __LINE__);
     Check(!m_pXMLWriteStream.IsNull(), "!m_pXMLWriteStream.IsEmpty()", __LINE__);
-    if (m_bWriteExtendedInfo && !document->GetDocumentDef().IsNull())
-        m_DocumentDefs.Add(document->GetDocumentDef());
+    if (m_bWriteExtendedInfo) [[unlikely]]
+        NoteDefinition(m_DocumentDefs, document->GetDocumentDef());
 
     Markwell::XMLWriteStream& out = *m_pXMLWriteStream;
     // The start tag's attributes in one step.

@@ -171,9 +171,10 @@ void XMLFieldWriter::WriteInRun(const Field& node, int level)
     }
     if (m_nRunFields == kRunFields)
         EndRun();
-    m_RunValues[m_nRunValues++] = Markwell::XMLView(tag->GetIDRef_());
+    RunValue* const values = RunValues_();
+    ::new (&values[m_nRunValues++]) RunValue(tag->GetIDRef_());
     if (!shape.valueIsEmpty)
-        m_RunValues[m_nRunValues++] = Markwell::XMLView(node.GetValueRef_());
+        ::new (&values[m_nRunValues++]) RunValue(node.GetValueRef_());
     m_RunCounts[m_nRunFields++] = shape.valueIsEmpty ? 1 : 2;
 }
 
@@ -185,7 +186,7 @@ void XMLFieldWriter::EndRun()
     const std::size_t values = m_nRunValues;
     m_nRunFields = 0;
     m_nRunValues = 0;
-    m_pXMLWriteStream->WriteEmptyElements(PlainField(), std::span(m_RunValues, values),
+    m_pXMLWriteStream->WriteEmptyElements(PlainField(), std::span<const RunValue>(RunValues_(), values),
                                           std::span(m_RunCounts, fields));
 }
 
