@@ -178,6 +178,10 @@ private:
                          : m_Scratch.units.empty() || m_Scratch.units.back() != u'\r';
     }
     void CloseStartTag_();
+    void CloseStartTagThroughOutput_();
+    // BeginWriteElement and EndWriteElement through an output object; true for a usual name.
+    bool BeginElementThroughOutput_(const Textura::LightStringT<char16_t>& name, bool closeStartTag);
+    void EndElementThroughOutput_(bool startTagOpen, const Textura::LightStringT<char16_t>& name);
     void HoldIndent_(bool indent)
     {
         if (m_pNarrow)

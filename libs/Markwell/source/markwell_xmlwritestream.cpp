@@ -217,10 +217,43 @@ void XMLWriteStream::CloseStartTag_()
         m_bStartTagOpen = false;
         return;
     }
+    CloseStartTagThroughOutput_();
+}
+
+// The paths through an output object, out of line: the held path, which most writes
+// take, stays compact without the object's code.
+[[gnu::noinline]] void XMLWriteStream::CloseStartTagThroughOutput_()
+{
     XMLOutput out = Out();
     out.Markup('>');
     out.Indent();
     m_bStartTagOpen = false;
+}
+
+[[gnu::noinline]] bool XMLWriteStream::BeginElementThroughOutput_(const Textura::LightStringT<char16_t>& name,
+                                                                  bool closeStartTag)
+{
+    XMLOutput out = Out();
+    BreakLineBeforeItem(out);
+    const bool usual = out.Name("<", name, closeStartTag ? std::string_view(">") : std::string_view());
+    if (closeStartTag) {
+        out.Indent();
+    } else {
+        m_bStartTagOpen = true;
+    }
+    return usual;
+}
+
+[[gnu::noinline]] void XMLWriteStream::EndElementThroughOutput_(bool startTagOpen,
+                                                                const Textura::LightStringT<char16_t>& name)
+{
+    XMLOutput out = Out();
+    if (startTagOpen) {
+        out.Markup("/>");
+        return;
+    }
+    out.Unindent();
+    out.NameOnNewLine("</", name, ">");
 }
 
 void XMLWriteStream::BeginWriteElement(const Textura::LightStringT<char16_t>& name, bool closeStartTag)
@@ -233,14 +266,7 @@ void XMLWriteStream::BeginWriteElement(const Textura::LightStringT<char16_t>& na
         usual = XMLOutput::HoldName(m_Scratch, GetEncoding(), LineBreak_(), "<", name, {});
         m_bStartTagOpen = true;
     } else {
-        XMLOutput out = Out();
-        BreakLineBeforeItem(out);
-        usual = out.Name("<", name, closeStartTag ? std::string_view(">") : std::string_view());
-        if (closeStartTag) {
-            out.Indent();
-        } else {
-            m_bStartTagOpen = true;
-        }
+        usual = BeginElementThroughOutput_(name, closeStartTag);
     }
     m_bAtStart = false;
     PushOpenName_(name, usual);
@@ -318,7 +344,7 @@ void XMLWriteStream::EndWriteElement(const Textura::LightStringT<char16_t>& name
         if (HoldsDirectly_())
             XMLOutput::HoldMarkup(m_Scratch, GetEncoding(), "/>");
         else
-            Out().Markup("/>");
+            EndElementThroughOutput_(true, pending);
         m_bStartTagOpen = false;
         return;
     }
@@ -331,9 +357,7 @@ void XMLWriteStream::EndWriteElement(const Textura::LightStringT<char16_t>& name
             XMLOutput::HoldName(m_Scratch, GetEncoding(), lineBreak, "</", pending, ">");
         return;
     }
-    XMLOutput out = Out();
-    out.Unindent();
-    out.NameOnNewLine("</", pending, ">");
+    EndElementThroughOutput_(false, pending);
 }
 
 void XMLWriteStream::WriteEmptyElement(const Name& name, std::span<const XMLOutput::AttributeText> attributes)
