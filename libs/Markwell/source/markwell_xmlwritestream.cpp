@@ -16,6 +16,14 @@ namespace Markwell {
 
 namespace {
 
+// Runs `path` out of line: a write's path through an output object or the piecewise
+// writes stays apart from the held path's code, which the writes of most texts take.
+template <class Path>
+[[gnu::noinline]] void OutOfLine(const Path& path)
+{
+    path();
+}
+
 const char kSource[] = "markwell_xmlwritestream";
 
 bool HasLineFeed(const Textura::LightStringT<char16_t>& text)
@@ -308,9 +316,11 @@ void XMLWriteStream::WriteStartTag(const XMLStartTagTemplate& tag,
             return;
         }
     }
-    BeginWriteElement(tag.Name());
-    for (const XMLStartTagTemplate::Value& attribute : attributes)
-        WriteAttribute(tag.AttributeName(attribute.attribute), attribute.text);
+    OutOfLine([&] {
+        BeginWriteElement(tag.Name());
+        for (const XMLStartTagTemplate::Value& attribute : attributes)
+            WriteAttribute(tag.AttributeName(attribute.attribute), attribute.text);
+    });
 }
 
 void XMLWriteStream::PushOpenName_(const Textura::LightStringT<char16_t>& name, bool usual)
@@ -447,19 +457,21 @@ void XMLWriteStream::WriteElement(const Textura::LightStringT<char16_t>& name,
     if (HoldsDirectly_() &&
         XMLOutput::HoldTextElement(m_Scratch, GetEncoding(), LineBreak_(), name, text, encodeWhitespaces))
         return;
-    XMLOutput out = Out();
-    BreakLineBeforeItem(out);
-    out.Markup('<');
-    out.Plain(name);
-    if (text.Length() == 0) {
-        out.Markup("/>");
-        return;
-    }
-    out.Markup('>');
-    out.Escaped(text, encodeWhitespaces);
-    out.Markup("</");
-    out.Plain(name);
-    out.Markup('>');
+    OutOfLine([&] {
+        XMLOutput out = Out();
+        BreakLineBeforeItem(out);
+        out.Markup('<');
+        out.Plain(name);
+        if (text.Length() == 0) {
+            out.Markup("/>");
+            return;
+        }
+        out.Markup('>');
+        out.Escaped(text, encodeWhitespaces);
+        out.Markup("</");
+        out.Plain(name);
+        out.Markup('>');
+    });
 }
 
 void XMLWriteStream::WritePI(const ProcessingInstruction& instruction)
@@ -477,9 +489,11 @@ void XMLWriteStream::WriteItemMarkup(std::string_view ascii)
     if (HoldsDirectly_()) {
         XMLOutput::HoldName(m_Scratch, GetEncoding(), LineBreak_(), ascii, Name(), {});
     } else {
-        XMLOutput out = Out();
-        BreakLineBeforeItem(out);
-        out.Markup(ascii);
+        OutOfLine([&] {
+            XMLOutput out = Out();
+            BreakLineBeforeItem(out);
+            out.Markup(ascii);
+        });
     }
     m_bAtStart = false;
 }
