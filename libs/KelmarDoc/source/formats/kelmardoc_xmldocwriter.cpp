@@ -266,7 +266,8 @@ void XMLDocWriter::WriteContent(const DocumentPtrC& document, bool withNamespace
     std::size_t count = 0;
     if (withNamespace)
         attributes[count++] = {kNamespaceAttribute, KelmarDef::g_KelmarDefinitionNameSpace};
-    const String key = document->GetKey().GetText();
+    // The key's own text, read in place under the lock the caller holds.
+    const String& key = document->GetKey_().GetText();
     attributes[count++] = {kDocKeyAttribute, key};
     // The counts' digits, made only for the counts written.
     std::optional<Markwell::XMLDecimal> termCount, fieldCount;
