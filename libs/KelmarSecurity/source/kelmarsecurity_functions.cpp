@@ -83,7 +83,9 @@ bool HasAccess(vosk::IServiceEnvironment* environment, AccessTypeEnum access, co
         Explain(info, Private::IDS_NO_DOC_KEY, "IDS_NO_DOC_KEY");
         return false;
     }
-    const StringW type = DocumentType(key);
+    // The type is looked up in place; its own copy is made only for a text or the
+    // table's default.
+    const Textura::LightStringT<char16_t> type = key.GetType_();
     const Holdwell::CoPtrC<KelmarDef::IDefinitionSet> set = Definitions(environment);
     Holdwell::CoPtrC<KelmarDef::IDocumentDef> docDef;
     if (!set->FindDocumentDef(type, docDef))
@@ -94,7 +96,7 @@ bool HasAccess(vosk::IServiceEnvironment* environment, AccessTypeEnum access, co
         owner = security->GetDocumentOwner(key);
         if (owner.Get().IsEmpty()) {
             Explain(info, Private::IDS_DOC_IS_NOT_FOUND, "IDS_DOC_IS_NOT_FOUND",
-                    Textura::ToStdString(Label(set, docDef, type)), Quoted(key.GetText()));
+                    Textura::ToStdString(Label(set, docDef, StringW(type))), Quoted(key.GetText()));
             return false;
         }
     }
@@ -118,7 +120,7 @@ bool HasAccess(vosk::IServiceEnvironment* environment, AccessTypeEnum access, co
         return true;
     case 0: {
         const StringW name = found->GetName();
-        const std::u16string label = Textura::ToStdString(Label(set, docDef, type));
+        const std::u16string label = Textura::ToStdString(Label(set, docDef, StringW(type)));
         if (access == atRead)
             Explain(info, Private::IDS_USER_CANNOT_READ_DOC, "IDS_USER_CANNOT_READ_DOC", Quoted(name), label,
                     Quoted(key.GetText()));
@@ -131,7 +133,7 @@ bool HasAccess(vosk::IServiceEnvironment* environment, AccessTypeEnum access, co
         return false;
     }
     default:
-        return GetAllowTableAccessByDefault(environment, type, access);
+        return GetAllowTableAccessByDefault(environment, StringW(type), access);
     }
 }
 
