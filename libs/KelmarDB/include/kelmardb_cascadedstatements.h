@@ -539,6 +539,8 @@ public:
     Value GetColumnValue(int index) const;
     Holdwell::CoPtrC<Tablora::ITableDef> GetTableDef() const { return m_pTableDef; }
     const String& GetTableName() const { return m_strTableName; }
+    // The columns of the bound table's definition, as GetMasterTableColumns read them.
+    const std::shared_ptr<const MasterTableColumns>& GetTableColumns() const { return m_pTableColumns; }
 
     // INSERT INTO {T} (DOCKEY, "A", "B") VALUES (?, ?, ?)
     void GenerateInsertCommand(Tablora::ICommand& command) const;

@@ -126,6 +126,24 @@ TEST_F(SaveTest, TheMasterRowOfANewDocumentHoldsItsContentAndStandardColumns)
               expected.substr(expected.find("<kx:Document ")));
 }
 
+// A thread's saves give one user's ID again and again: each row still holds the IDs
+// of its own document, whether the saves before gave the same ones, others, or more
+// of them than a thread keeps.
+TEST_F(SaveTest, EachMasterRowHoldsTheOwnerOfItsOwnDocument)
+{
+    const std::vector<const char16_t*> owners{u"U-ANN", u"U-BOB", u"U-ANN", u"U-CY", u"U-DEE",
+                                              u"U-EVE", u"U-FAY", u"U-ANN", u"U-BOB"};
+    Strings expected;
+    int number = 0;
+    for (const char16_t* owner : owners) {
+        const PersistentDocumentPtr document = store->Make(u"SAVE", ++number, u"Owned");
+        document->SetOwnerID(KelmarUser::UserID(String(owner)), false);
+        document->Save(Markwell::XMLUTF8);
+        expected.push_back(Text(owner) + "|U-KIM|U-KIM");
+    }
+    EXPECT_EQ(Select(u"SELECT OWNERID, CREATORID, CHANGERID FROM KDBSAVE_DOCS ORDER BY DOCKEY"), expected);
+}
+
 TEST_F(SaveTest, ATableWithoutOptionalColumnsSavesWithoutThemAndOneWithoutBlobWritesNothing)
 {
     store->Make(u"BARE", 1, u"Bare")->Save(Markwell::XMLUTF16);

@@ -764,7 +764,9 @@ Vexbind::ComVariant DBDocumentServiceBase::ExecuteDocumentEventScript(const Pers
 
 bool DBDocumentServiceBase::AllowSaveDocument_DependOnScriptResult(const PersistentDocumentPtr& document)
 {
-    const Vexbind::ComVariant result = ExecuteDocumentEventScript(document, u"OnAllowSave");
+    // The event's name for every save, made once by each thread.
+    thread_local const String kEvent(u"OnAllowSave");
+    const Vexbind::ComVariant result = ExecuteDocumentEventScript(document, kEvent);
     return !(result.vt == VT_BOOL && result.boolVal == VARIANT_FALSE);
 }
 
@@ -916,12 +918,16 @@ std::shared_ptr<const MasterTableColumns> MasterColumns(const MasterTableSaveSta
     const String table = document.GetDocumentDef()->GetSqlDest();
     Holdwell::CoPtrC<Tablora::ITableDef> tableDef = statement.GetTableDef();
     const String& bound = statement.GetTableName();
-    if (tableDef.IsNull() ||
-        Textura::StrCompareBinary(bound.c_str(), bound.Length(), table.c_str(), table.Length()) != 0)
+    const bool own = !tableDef.IsNull() && Textura::StrCompareBinary(bound.c_str(), bound.Length(),
+                                                                     table.c_str(), table.Length()) == 0;
+    if (!own)
         connection.GetTableDefs()->FindTableDef(table, tableDef);
     if (tableDef.IsNull())
         Faulter::ThrowAssertException("!tableDef.IsEmpty()", kFile, __LINE__);
-    std::shared_ptr<const MasterTableColumns> columns = GetMasterTableColumns(tableDef);
+    // The statement read the columns of its own definition when it was made.
+    const std::shared_ptr<const MasterTableColumns>& held = statement.GetTableColumns();
+    std::shared_ptr<const MasterTableColumns> columns =
+        own && held && held->def.Get() == tableDef.Get() ? held : GetMasterTableColumns(tableDef);
     if (!columns->hasDocKey)
         tableDef->CheckColumnExists(u"DOCKEY");
     return columns;
@@ -946,6 +952,16 @@ using ColumnDefPtrC = Holdwell::CoPtrC<Tablora::IColumnDef>;
 
 [[gnu::noinline]] void SetIntAt(MasterTableSaveStatement& statement, const ColumnDefPtrC& column, int value)
 {
+    // Most of the row's numbers are small (the lock state, the encoding, the status, the
+    // flag, a few blocks): a thread makes their values once.
+    constexpr int kKept = 8;
+    if (value >= 0 && value < kKept) {
+        thread_local const StatementValue kSmall[kKept] = {
+            StatementValue(0), StatementValue(1), StatementValue(2), StatementValue(3),
+            StatementValue(4), StatementValue(5), StatementValue(6), StatementValue(7)};
+        statement.SetAt(column, kSmall[value]);
+        return;
+    }
     statement.SetAt(column, StatementValue(value));
 }
 
@@ -961,6 +977,38 @@ using ColumnDefPtrC = Holdwell::CoPtrC<Tablora::IColumnDef>;
 {
     statement.SetAt(column,
                     StatementValue(DBDocumentServiceBase::FitStringToColumn(value, column, connection)));
+}
+
+// A user's ID, which the row mostly gives in three columns and every save of the
+// session gives again, as one text the document's IDs share: the values of the latest
+// few texts are kept by each thread with the texts they were made of, which they hold,
+// and serve again for the very same text.
+[[gnu::noinline]] void SetUserIDAt(MasterTableSaveStatement& statement, const ColumnDefPtrC& column,
+                                   const String& id, const Holdwell::CoPtrC<Tablora::IConnection>& connection)
+{
+    struct Kept
+    {
+        String text;
+        StatementValue value;
+    };
+    constexpr std::size_t kKept = 4;
+    thread_local std::vector<Kept> kept;
+    thread_local std::size_t next = 0;
+    const String fitted = DBDocumentServiceBase::FitStringToColumn(id, column, connection);
+    for (const Kept& known : kept) {
+        if (known.text.c_str() == fitted.c_str() && known.text.Length() == fitted.Length()) {
+            statement.SetAt(column, known.value);
+            return;
+        }
+    }
+    Kept made{fitted, StatementValue(fitted)};
+    statement.SetAt(column, made.value);
+    if (kept.size() < kKept) {
+        kept.push_back(std::move(made));
+        return;
+    }
+    kept[next] = std::move(made);
+    next = (next + 1) % kKept;
 }
 
 } // namespace
@@ -1009,13 +1057,13 @@ void DBDocumentServiceBase::PrepareSqlDestSave(MasterTableSaveStatement& stateme
     if (table.crDate)
         SetDateAt(statement, table.crDate, document->GetCreationDate());
     if (table.creatorID)
-        SetTextAt(statement, table.creatorID, document->GetCreatorID().Get(), connection);
+        SetUserIDAt(statement, table.creatorID, document->GetCreatorID().Get(), connection);
     if (table.chDate)
         SetDateAt(statement, table.chDate, document->GetChangeDate());
     if (table.changerID)
-        SetTextAt(statement, table.changerID, document->GetChangerID().Get(), connection);
+        SetUserIDAt(statement, table.changerID, document->GetChangerID().Get(), connection);
     if (table.ownerID)
-        SetTextAt(statement, table.ownerID, document->GetOwnerID().Get(), connection);
+        SetUserIDAt(statement, table.ownerID, document->GetOwnerID().Get(), connection);
     if (table.status)
         SetIntAt(statement, table.status, static_cast<int>(document->GetDocumentStatus()));
     if (table.sync)
