@@ -41,6 +41,7 @@
 #include <list>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -727,6 +728,11 @@ private:
     FieldSqlDests m_Records;
     int m_nCursor = 0;
     std::list<DetailTable> m_DetailTables; // each stays in place as more come
+    // The document's key as a row's value, made for its first row, with the text it
+    // was made of, which it holds: every row of the document gives it, mostly under
+    // the key's own text.
+    String m_KeyText;
+    std::optional<DetailRows::Value> m_KeyValue;
 };
 
 // ---- reference links

@@ -1398,9 +1398,16 @@ const String& DetailInsertText(const String& table, const std::vector<String>& c
 class KeptRecords
 {
 public:
-    static FieldSqlDestPtr Take()
+    // The thread's pool, or null while the thread ends: found once for a composition's
+    // records.
+    struct Pool;
+    static Pool* Thread()
     {
-        Pool* kept = Thread();
+        thread_local Pool kept;
+        return Pool::gone ? nullptr : &kept;
+    }
+    static FieldSqlDestPtr Take(Pool* kept)
+    {
         if (!kept || kept->records.empty())
             return FieldSqlDestPtr();
         // Swapped, not moved: a swap of the pointers counts nothing.
@@ -1424,7 +1431,6 @@ public:
         records.Empty();
     }
 
-private:
     // A composer destroyed while the thread ends, after the pool, lets its records go
     // as they are.
     struct Pool
@@ -1433,11 +1439,6 @@ private:
         ~Pool() { gone = true; }
         static inline thread_local bool gone = false;
     };
-    static Pool* Thread()
-    {
-        thread_local Pool kept;
-        return Pool::gone ? nullptr : &kept;
-    }
 };
 
 } // namespace
@@ -1464,6 +1465,7 @@ void SaveSqlDestStatementComposer::CollectRecords()
     m_Records.Reserve(16);
     m_nCursor = 0;
     SavePlan& plan = *m_pPlan;
+    KeptRecords::Pool* const pool = KeptRecords::Thread();
     // Blocks come before their fields and parent fields before their children in
     // the walk, so each position is known when a field needs it. The walk's nodes are
     // listed in its order: a field's block or parent field mostly lies a few steps
@@ -1492,7 +1494,9 @@ void SaveSqlDestStatementComposer::CollectRecords()
     };
     const auto collect = [&](const KelmarDoc::Field& raw, int blockPosition, int parentPosition) {
         const KelmarDef::FieldDef* def = raw.GetFieldDef_();
-        const KelmarDoc::FieldPtrC field = raw.Self();
+        // Counted straight, without the round through the field's own pointer.
+        KelmarDoc::FieldPtrC field;
+        field.Attach(&raw, true);
         for (const SavePlan::Dest& planned : plan.FieldOf(*def).dests) {
             const KelmarDef::SqlDest& dest = *planned.dest;
             if (!dest.GetCondition().IsEmpty() && !field->EvaluateCondition(dest.GetCondition()))
@@ -1501,7 +1505,7 @@ void SaveSqlDestStatementComposer::CollectRecords()
             vosk::IteratorT_<String> sources =
                 dest.HasSourceFields() ? dest.GetSourceFields() : vosk::IteratorT_<String>();
             // The walk stays in the composer's document, whose master table this is.
-            if (FieldSqlDestPtr record = KeptRecords::Take()) {
+            if (FieldSqlDestPtr record = KeptRecords::Take(pool)) {
                 record->Reset_(field, planned.table, planned.column, dest.GetValuePart(), std::move(sources),
                                dest.GetSortValues(), dest.GetRemoveDuplicateValues(), ++sequence,
                                blockPosition, parentPosition, planned.master);
@@ -1528,8 +1532,10 @@ void SaveSqlDestStatementComposer::CollectRecords()
     const auto visit = [&](const auto& self, const KelmarDoc::DocNode& node, Around around) -> void {
         const int at = position++;
         walked.push_back(&node);
-        if (node.IsField()) {
-            const KelmarDoc::Field* raw = node.AsField_();
+        // A field is told apart without a call through the table; a node that says it
+        // is a field yet gives none is the assertion's.
+        const KelmarDoc::Field* raw = node.AsField_();
+        if (raw || node.IsField()) {
             Assert(raw != nullptr, "!pField.IsEmpty()", __LINE__);
             if (mapped(*raw)) {
                 const KelmarDoc::Block* block = raw->GetBlock_();
@@ -1938,7 +1944,8 @@ void SaveSqlDestStatementComposer::WriteRow_(const InsertGroup& group, const Ins
         if (named.column)
             put(named.place, text);
     };
-    set(group.GetDocKeyColumn(), m_pDocument->GetKey().GetText());
+    const KelmarDef::DocKey key = m_pDocument->GetKey();
+    set(group.GetDocKeyColumn(), key.GetText());
     if (!group.GetBlockKeyColumn().IsEmpty())
         set(group.GetBlockKeyColumn(), group.GetBlockKey().GetText());
     // The group's own block, else the one of its key.
@@ -1975,7 +1982,19 @@ void SaveSqlDestStatementComposer::WriteRow_(const InsertGroup& group, const Ins
         };
         Askwell::QueryValue value;
         if (filled[at]) {
-            value = Askwell::QueryValue(column->IsInteger() ? LeadingIntegerText(texts[at]) : texts[at]);
+            const String& text = texts[at];
+            if (column->IsInteger()) {
+                value = Askwell::QueryValue(LeadingIntegerText(text));
+            } else if (text.c_str() == key.GetText().c_str() && text.Length() == key.GetText().Length()) {
+                // The key's own text: the value of the document's first row serves.
+                if (!m_KeyValue || m_KeyText.c_str() != text.c_str() || m_KeyText.Length() != text.Length()) {
+                    m_KeyText = text;
+                    m_KeyValue.emplace(text);
+                }
+                value = *m_KeyValue;
+            } else {
+                value = Askwell::QueryValue(text);
+            }
         } else {
             switch (detail.fallbacks[at]) {
             case DetailFallback::docTitle:
@@ -1996,9 +2015,13 @@ void SaveSqlDestStatementComposer::WriteRow_(const InsertGroup& group, const Ins
             case DetailFallback::chDate:
                 value = Askwell::QueryValue(m_pDocument->GetChangeDate());
                 break;
-            case DetailFallback::none:
-                value = column->IsInteger() ? Askwell::QueryValue(0) : Askwell::QueryValue(String(u" "));
+            case DetailFallback::none: {
+                // As the master row's presets: a thread makes the two values once.
+                thread_local const Askwell::QueryValue kZero(0);
+                thread_local const Askwell::QueryValue kBlank(String(u" "));
+                value = column->IsInteger() ? kZero : kBlank;
                 break;
+            }
             }
         }
         values.push_back(std::move(value));
