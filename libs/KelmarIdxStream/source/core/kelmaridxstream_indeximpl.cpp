@@ -1268,6 +1268,8 @@ void TransactionImpl::Begin()
 // longest of the lists' commits.
 void TransactionImpl::Commit()
 {
+    if (IndexImpl::IAppendsBeside* appends = m_Impl.GetAppendsBeside())
+        appends->DoBeforeCommit();
     m_Impl.FileHeldDescriptorsByDocInfo();
     if (!IsOpen(m_Descriptors))
         vosk::ErrCommitClosedTransaction(&m_Descriptors);
@@ -1421,6 +1423,8 @@ void TransactionImpl::Pulse()
 
 void TransactionImpl::Rollback()
 {
+    if (IndexImpl::IAppendsBeside* appends = m_Impl.GetAppendsBeside())
+        appends->DoBeforeRollback();
     m_Impl.FileHeldDescriptorsByDocInfo();
     if (!IsOpen(m_ZonesByID))
         vosk::ErrRollbackClosedTransaction(&m_ZonesByID);

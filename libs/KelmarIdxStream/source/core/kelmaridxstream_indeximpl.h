@@ -279,6 +279,21 @@ public:
         if (m_bHeldByDocInfo.load(std::memory_order_acquire))
             FileHeldDescriptorsByDocInfo_();
     }
+    // Work on another thread that appends to the lists inside the open transaction
+    // (a bulk build's entries by document): it is finished before a commit, which
+    // raises its failure, and stopped, what it had left dropped, before a rollback.
+    // One at a time; its owner clears it before it goes.
+    class IAppendsBeside
+    {
+    public:
+        virtual void DoBeforeCommit() = 0;
+        virtual void DoBeforeRollback() = 0;
+
+    protected:
+        ~IAppendsBeside() = default;
+    };
+    void SetAppendsBeside(IAppendsBeside* appends) { m_pAppendsBeside = appends; }
+    IAppendsBeside* GetAppendsBeside() const { return m_pAppendsBeside; }
     DocPointerStreamListStorage& GetDocPointerStorage() { return m_DocPointers; }
 
     // ---- lookups: true with the element, or false with the out pointer emptied ----
@@ -396,6 +411,7 @@ private:
         std::vector<DescriptorsByDocInfoID::BorrowedKey> entries;
     } m_HeldByDocInfo;
     std::atomic<bool> m_bHeldByDocInfo{false};
+    IAppendsBeside* m_pAppendsBeside = nullptr;
     std::atomic_flag m_HeldInUse;
     void DropHeldDescriptorsByDocInfo();
     void FileHeldDescriptorsByDocInfo_();

@@ -24,12 +24,15 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <deque>
 #include <exception>
 #include <future>
+#include <mutex>
 #include <thread>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 namespace KelmarIdxStream {
@@ -388,12 +391,357 @@ void WriteAppendedAhead(List& list, JournalCore* file)
     }
 }
 
+// The entries' records go to the list's file ahead of the commit (see
+// AppendLoggedByDocInfo): after this many records appended, while this many more
+// than a write takes at most (each record takes kMinRecordSize at least) are left,
+// which stay behind the last one laid out.
+constexpr std::size_t kAheadRecords = 8192;
+constexpr std::size_t kAheadBytes = 4 << 20;
+constexpr std::size_t kAheadMostRecords = kAheadBytes / Laddera::kMinRecordSize;
+constexpr std::size_t kAheadLagRecords = 65536;
+// Chunks of record memory made ahead of the appends.
+constexpr std::size_t kChunksAhead = 4;
+
+// The document handed over at which the appending thread fails, counted down; 0
+// never (SetByDocInfoAppendFailForTests).
+std::atomic<int> g_nAppendFailAt{0};
+
 } // namespace
+
+// The entries by document of finished documents, appended on a thread of its own in
+// the order they are handed over, each document's terms by key, each once. The
+// queue holds a few hundred documents at most: the terms wait while it is full. A
+// failure stops the appends, and is raised by every later call but Stop, which
+// drops what is queued and makes the appender new.
+class ExtFileTermStorage::ByDocInfoAppender
+{
+public:
+    using List = IndexImpl::List<DescriptorsByDocInfoID::SkipListTraits>;
+    using Keys = std::vector<const vosk::BinaryKey*>;
+    // One document: its terms' keys as they came, repeats included, which live
+    // until it is appended; the journal's file of the list, null where none takes
+    // records ahead.
+    struct Document
+    {
+        std::int32_t docInfoID = 0;
+        JournalCore* ahead = nullptr;
+        Keys keys;
+    };
+
+    explicit ByDocInfoAppender(List& list) : m_List(list) {}
+    ~ByDocInfoAppender() { Stop(); }
+    ByDocInfoAppender(const ByDocInfoAppender&) = delete;
+    ByDocInfoAppender& operator=(const ByDocInfoAppender&) = delete;
+
+    // Empty room for a document's keys, one a document appended gave back where
+    // there is one.
+    Keys Room()
+    {
+        const std::lock_guard<std::mutex> lock(m_Mutex);
+        if (m_Spare.empty())
+            return Keys();
+        Keys keys = std::move(m_Spare.back());
+        m_Spare.pop_back();
+        return keys;
+    }
+    void Push(Document&& document)
+    {
+        std::unique_lock<std::mutex> lock(m_Mutex);
+        m_Room.wait(lock, [this] { return m_Failure || m_Queue.size() < kQueued; });
+        if (m_Failure)
+            std::rethrow_exception(m_Failure);
+        if (!m_Thread.joinable()) {
+            // Appended here where no thread can be had.
+            try {
+                m_Thread = std::thread([this] { Run(); });
+            } catch (...) {
+                lock.unlock();
+                AppendHere(document);
+                return;
+            }
+        }
+        m_Queue.push_back(std::move(document));
+        m_Work.notify_one();
+    }
+    void Finish()
+    {
+        std::unique_lock<std::mutex> lock(m_Mutex);
+        m_Room.wait(lock, [this] { return m_Failure || (m_Queue.empty() && !m_bBusy); });
+        if (m_Failure)
+            std::rethrow_exception(m_Failure);
+        m_Point.Clear();
+    }
+    // Ends the thread once the documents in hand are appended; the others are dropped.
+    void Stop()
+    {
+        {
+            const std::lock_guard<std::mutex> lock(m_Mutex);
+            m_bStop = true;
+            m_Queue.clear();
+            m_Work.notify_one();
+        }
+        if (m_Thread.joinable())
+            m_Thread.join();
+        m_Thread = std::thread();
+        m_bStop = false;
+        m_Failure = nullptr;
+        m_Point.Clear();
+        m_Keys.clear();
+        m_Elements.clear();
+    }
+
+private:
+    // Documents queued at most.
+    static constexpr std::size_t kQueued = 256;
+    static constexpr std::size_t kBatch = AppendBatch<List>::kSize;
+
+    void Run()
+    {
+        bool chunksFailed = false;
+        std::deque<Document> taken;
+        for (;;) {
+            {
+                std::unique_lock<std::mutex> lock(m_Mutex);
+                m_bBusy = false;
+                for (Document& document : taken) {
+                    document.keys.clear();
+                    m_Spare.push_back(std::move(document.keys));
+                }
+                taken.clear();
+                m_Room.notify_all();
+                while (m_Queue.empty() && !m_bStop) {
+                    // Waiting, the thread makes the memory of the records to come:
+                    // the first writes to fresh pages would cost the appends more.
+                    if (!chunksFailed && m_List.GetAppendedChunksAhead() < kChunksAhead) {
+                        lock.unlock();
+                        try {
+                            m_List.AddAppendedChunk(List::NewAppendedChunk());
+                        } catch (...) {
+                            chunksFailed = true;
+                        }
+                        lock.lock();
+                        continue;
+                    }
+                    m_Work.wait(lock);
+                }
+                if (m_bStop)
+                    return;
+                taken.swap(m_Queue);
+                m_bBusy = true;
+                m_Room.notify_all();
+            }
+            try {
+                for (Document& document : taken)
+                    Append(document);
+                Flush(taken.back().ahead);
+            } catch (...) {
+                const std::lock_guard<std::mutex> lock(m_Mutex);
+                m_Failure = std::current_exception();
+                m_Queue.clear();
+                m_bBusy = false;
+                m_Room.notify_all();
+                return;
+            }
+        }
+    }
+    void AppendHere(Document& document)
+    {
+        try {
+            Append(document);
+            Flush(document.ahead);
+        } catch (...) {
+            const std::lock_guard<std::mutex> lock(m_Mutex);
+            m_Failure = std::current_exception();
+            throw;
+        }
+    }
+    // The document's entries into the batch: its keys by the bytes after what they
+    // all share (the first eight of those as one number, kept beside each; only
+    // keys equal that far are compared whole), each key once.
+    void Append(const Document& document)
+    {
+        if (const int failAt = g_nAppendFailAt.load(std::memory_order_relaxed);
+            failAt > 0 && g_nAppendFailAt.fetch_sub(1) == 1)
+            Faulter::ThrowException("ExtFileTermStorage: the entries by document could not be appended");
+        const Keys& keys = document.keys;
+        if (keys.empty())
+            return;
+        std::size_t shared = static_cast<std::size_t>(keys[0]->Length());
+        const char* const first = keys[0]->GetBytes();
+        for (const vosk::BinaryKey* key : keys) {
+            if (shared == 0)
+                break;
+            const std::size_t most = std::min(shared, static_cast<std::size_t>(key->Length()));
+            shared =
+                static_cast<std::size_t>(std::mismatch(first, first + most, key->GetBytes()).first - first);
+        }
+        m_Sorted.clear();
+        for (const vosk::BinaryKey* key : keys) {
+            const auto* bytes = reinterpret_cast<const unsigned char*>(key->GetBytes());
+            const std::size_t end = std::min(shared + 8, static_cast<std::size_t>(key->Length()));
+            std::uint64_t head = 0;
+            for (std::size_t i = shared; i < shared + 8; ++i)
+                head = (head << 8) | (i < end ? bytes[i] : 0u);
+            m_Sorted.push_back({head, key});
+        }
+        const auto compare = [](const Headed& a, const Headed& b) {
+            if (a.head != b.head)
+                return a.head < b.head ? -1 : 1;
+            if (a.key == b.key)
+                return 0;
+            return vosk::CompareKeyBytes(a.key->GetBytes(), a.key->Length(), b.key->GetBytes(),
+                                         b.key->Length());
+        };
+        std::sort(m_Sorted.begin(), m_Sorted.end(),
+                  [&compare](const Headed& a, const Headed& b) { return compare(a, b) < 0; });
+        for (std::size_t i = 0; i < m_Sorted.size(); ++i) {
+            // A term met again in the document, or another of the same key, gives
+            // no entry of its own.
+            if (i > 0 && compare(m_Sorted[i - 1], m_Sorted[i]) == 0)
+                continue;
+            const vosk::BinaryKey* key = m_Sorted[i].key;
+            m_Keys.push_back(DescriptorsByDocInfoID::BorrowedKey{document.docInfoID, key});
+            m_Elements.push_back(key);
+            if (m_Keys.size() >= kBatch)
+                Flush(document.ahead);
+        }
+    }
+    // The batch to the list: its keys rise (documents by rising IDs, none negative,
+    // each one's keys by their order, each once); then records ahead to the file
+    // where enough wait.
+    void Flush(JournalCore* ahead)
+    {
+        if (!m_Keys.empty()) {
+            // Emptied either way: a batch that failed is not appended again.
+            struct Empty
+            {
+                ByDocInfoAppender& appender;
+                ~Empty()
+                {
+                    appender.m_Keys.clear();
+                    appender.m_Elements.clear();
+                }
+            } empty{*this};
+            m_List.AppendRisingBorrowedRecords(&m_Point, m_Keys.data(), m_Elements.data(),
+                                               static_cast<int>(m_Keys.size()));
+            m_nSinceAhead += m_Keys.size();
+        }
+        if (ahead && m_nSinceAhead >= kAheadRecords &&
+            m_List.GetAppendedAheadLeft() >= kAheadMostRecords + kAheadLagRecords) {
+            m_nSinceAhead = 0;
+            if (ahead->MayWriteAhead()) {
+                std::string bytes = ahead->AheadBuffer();
+                const long long at = m_List.TakeAppendedAhead(bytes, kAheadBytes);
+                if (at >= 0)
+                    ahead->WriteAhead(at, std::move(bytes));
+            }
+        }
+    }
+
+    struct Headed
+    {
+        std::uint64_t head;
+        const vosk::BinaryKey* key;
+    };
+
+    List& m_List;
+    std::mutex m_Mutex;
+    // For the thread: documents queued, or the stop. For the others: room in the
+    // queue, the thread idle, or its failure.
+    std::condition_variable m_Work;
+    std::condition_variable m_Room;
+    std::deque<Document> m_Queue;
+    std::vector<Keys> m_Spare;
+    bool m_bBusy = false;
+    bool m_bStop = false;
+    std::exception_ptr m_Failure;
+    std::thread m_Thread;
+    // The appending thread's own (or the caller's, while the thread is idle).
+    Laddera::InsertPointT<DescriptorsByDocInfoID::SkipListTraits> m_Point;
+    std::vector<DescriptorsByDocInfoID::BorrowedKey> m_Keys;
+    Keys m_Elements;
+    std::vector<Headed> m_Sorted;
+    std::size_t m_nSinceAhead = 0;
+};
+
+void ExtFileTermStorage::SetByDocInfoAppendFailForTests(int document)
+{
+    g_nAppendFailAt.store(document);
+}
+
+void ExtFileTermStorage::StreamLoggedDocument()
+{
+    // Only the document just ended is in the log: every earlier one went.
+    if (m_LoggedRuns.size() != 1 || !m_ProgressCallback.IsEmpty() || m_pIndex.IsNull())
+        return;
+    const LoggedRun run = m_LoggedRuns[0];
+    if (run.docInfoID < 0 || (m_nStreamedRecords > 0 && run.docInfoID <= m_nStreamedDocInfoID))
+        return;
+    IndexImpl& impl = m_pIndex->GetImpl();
+    if (!impl.InTransaction())
+        return;
+    if (!m_pByDocInfoAppender)
+        m_pByDocInfoAppender = std::make_unique<ByDocInfoAppender>(impl.GetDescriptorsByDocInfoID());
+    impl.SetAppendsBeside(this);
+    ByDocInfoAppender::Document document;
+    document.docInfoID = run.docInfoID;
+    document.keys = m_pByDocInfoAppender->Room();
+    document.keys.reserve(run.end);
+    for (const std::uint32_t term : m_LoggedTerms)
+        document.keys.push_back(&m_Logged[term].key);
+    IndexJournal& journal = impl.GetJournal();
+    document.ahead = journal.IsActive() && !journal.IsCapturing() ? journal.Core(5) : nullptr;
+    m_pByDocInfoAppender->Push(std::move(document));
+    m_nStreamedRecords += run.end;
+    m_nStreamedDocInfoID = run.docInfoID;
+    m_LoggedTerms.clear();
+    m_LoggedRuns.clear();
+}
+
+void ExtFileTermStorage::FinishStreamedByDocInfo()
+{
+    if (m_pByDocInfoAppender)
+        m_pByDocInfoAppender->Finish();
+}
+
+void ExtFileTermStorage::DoBeforeRollback()
+{
+    if (m_pByDocInfoAppender)
+        m_pByDocInfoAppender->Stop();
+}
+
+void ExtFileTermStorage::LeaveIndex()
+{
+    if (m_pIndex.IsNull())
+        return;
+    if (m_pByDocInfoAppender) {
+        // Raised once the index lets go of the hooks: the storage no longer answers
+        // for the appends.
+        std::exception_ptr failure;
+        try {
+            m_pByDocInfoAppender->Finish();
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        m_pByDocInfoAppender.reset();
+        IndexImpl& impl = m_pIndex->GetImpl();
+        if (impl.GetAppendsBeside() == this)
+            impl.SetAppendsBeside(nullptr);
+        if (failure)
+            std::rethrow_exception(failure);
+    }
+}
 
 ExtFileTermStorage::ExtFileTermStorage() = default;
 
 ExtFileTermStorage::~ExtFileTermStorage()
 {
+    try {
+        LeaveIndex();
+    } catch (...) {
+        // A destructor reports nothing; the entries of the documents not appended
+        // are missing from a build that never ended.
+    }
     for (int kind = 0; kind < rkCount; ++kind) {
         try {
             m_Kinds[kind].slots.clear();
@@ -419,6 +767,7 @@ void ExtFileTermStorage::SetIndex(const Holdwell::CoPtr<Index>& index)
 {
     // The facts and keys of a section are those of the index's language.
     if (index.Get() != m_pIndex.Get()) {
+        LeaveIndex();
         // The notes name the facts.
         if (!m_NotedDescriptors.empty())
             WriteNotedDescriptors();
@@ -877,8 +1226,12 @@ void ExtFileTermStorage::AppendDescriptorByDocInfo(std::int32_t docInfoID, const
 {
     CountRecord(rkDescriptorsByDocInfo);
     // The term's file was made with its first record (TermOf).
-    if (m_LoggedRuns.empty() || m_LoggedRuns.back().docInfoID != docInfoID)
+    if (m_LoggedRuns.empty() || m_LoggedRuns.back().docInfoID != docInfoID) [[unlikely]] {
+        // The last document's terms have all come.
+        if (!m_LoggedRuns.empty())
+            StreamLoggedDocument();
         m_LoggedRuns.push_back({docInfoID, 0});
+    }
     m_LoggedTerms.push_back(term);
     m_LoggedRuns.back().end = static_cast<std::uint32_t>(m_LoggedTerms.size());
 }
@@ -950,6 +1303,10 @@ bool ExtFileTermStorage::KnowFilledByDocInfoAhead(const std::vector<std::uint32_
 {
     if (!m_ProgressCallback.IsEmpty() || m_bAborted || !m_bByDocInfoLogged)
         return false;
+    // After the documents whose entries went while terms came, as the appends rise.
+    if (m_nStreamedRecords > 0 && !m_LoggedRuns.empty() &&
+        (m_LoggedRuns[0].docInfoID < 0 || m_LoggedRuns[0].docInfoID <= m_nStreamedDocInfoID))
+        return false;
     // Documents in the order their records sort in, by doc info ID as unsigned bytes,
     // each in one run.
     for (std::size_t i = 1; i < m_LoggedRuns.size(); ++i)
@@ -979,7 +1336,8 @@ std::size_t ExtFileTermStorage::AppendLoggedByDocInfo(const std::vector<std::uin
     // each once), so the list does not compare them with each other
     // (AppendRisingBorrowedRecords), where the IDs rise as the list compares them too,
     // as signed numbers: where the last one is not negative, none is.
-    constexpr std::size_t kBatch = AppendBatch<IndexImpl::List<DescriptorsByDocInfoID::SkipListTraits>>::kSize;
+    constexpr std::size_t kBatch =
+        AppendBatch<IndexImpl::List<DescriptorsByDocInfoID::SkipListTraits>>::kSize;
     std::vector<DescriptorsByDocInfoID::BorrowedKey> keys;
     std::vector<const vosk::BinaryKey*> elements;
     const bool rising = m_LoggedRuns.empty() || m_LoggedRuns.back().docInfoID >= 0;
@@ -998,13 +1356,8 @@ std::size_t ExtFileTermStorage::AppendLoggedByDocInfo(const std::vector<std::uin
     // but the rare levels above that distance. Hundreds of small writes at the commit
     // become a few; the records held back go once the appends are done.
     IndexJournal& journal = m_pIndex->GetImpl().GetJournal();
+    // (kAheadRecords and the bounds beside it.)
     JournalCore* const ahead = journal.IsActive() && !journal.IsCapturing() ? journal.Core(5) : nullptr;
-    constexpr std::size_t kAheadRecords = 8192;
-    constexpr std::size_t kAheadBytes = 4 << 20;
-    // At most this many records go in one write ahead (each takes kMinRecordSize at
-    // least), and this many stay behind it.
-    constexpr std::size_t kAheadMostRecords = kAheadBytes / Laddera::kMinRecordSize;
-    constexpr std::size_t kAheadLagRecords = 65536;
     std::size_t sinceAhead = 0;
     const auto writeAhead = [&] {
         sinceAhead = 0;
@@ -1080,7 +1433,6 @@ std::size_t ExtFileTermStorage::AppendLoggedByDocInfo(const std::vector<std::uin
     // appends (NewAppendedChunk), a few chunks at a time, until they are done: the
     // first writes to fresh pages cost the appends a third of their time. Where it
     // fails for want of memory, the appends take their chunks themselves.
-    constexpr std::size_t kChunksAhead = 4;
     std::atomic<std::size_t> ready{0};
     std::atomic<bool> appended{false};
     std::future<void> sorting;
@@ -1388,7 +1740,9 @@ vosk::ArrayT<ExtFileTermStorage::RunFile> ExtFileTermStorage::CollectFiles(RunKi
         m_nWrittenDocInfoID = INT32_MIN;
         m_bByDocInfoInOrder = true;
         m_bByDocInfoLogged = true;
-        m_Logged = std::vector<LoggedTerm>();
+        m_Logged = std::deque<LoggedTerm>();
+        m_nStreamedRecords = 0;
+        m_nStreamedDocInfoID = 0;
         m_LoggedTerms = PendingArray<std::uint32_t>();
         m_LoggedRuns = std::vector<LoggedRun>();
     }
@@ -1445,6 +1799,9 @@ void ExtFileTermStorage::ClearInsertPoints()
 
 void ExtFileTermStorage::BuildIndex()
 {
+    // The entries of the documents handed over are all in the list before the rest
+    // come after them.
+    FinishStreamedByDocInfo();
     m_nProgressCount = 0;
     m_bAborted = false;
     m_bHeldDescriptors = !m_pIndex.IsNull() && m_pIndex->GetImpl().GetDescriptors().GetCount() > 0;
@@ -1463,7 +1820,8 @@ void ExtFileTermStorage::BuildIndex()
     std::future<std::size_t> byDocInfoAhead;
     if (ranked && KnowFilledByDocInfoAhead(byKey)) {
         try {
-            byDocInfoAhead = std::async(std::launch::async, [this, &rank] { return AppendLoggedByDocInfo(rank); });
+            byDocInfoAhead =
+                std::async(std::launch::async, [this, &rank] { return AppendLoggedByDocInfo(rank); });
         } catch (...) {
             // No thread: the fills follow each other.
             ForgetFilledKeys();
@@ -1473,6 +1831,8 @@ void ExtFileTermStorage::BuildIndex()
         const auto kind = static_cast<RunKindEnum>(k);
         const int records = m_Kinds[kind].records;
         const bool appendedAhead = kind == rkDescriptorsByDocInfo && byDocInfoAhead.valid();
+        // Passed as the fill's records would pass, before those the build appends.
+        const std::size_t streamed = kind == rkDescriptorsByDocInfo ? m_nStreamedRecords : 0;
         std::size_t appended = 0;
         std::exception_ptr aheadFailure;
         if (appendedAhead) {
@@ -1520,10 +1880,12 @@ void ExtFileTermStorage::BuildIndex()
             if (aheadFailure)
                 std::rethrow_exception(aheadFailure);
             SortFiles(files, records, kStepTexts[kind].sort, inOrder);
+            if (streamed > 0 && !appendedAhead && !m_bAborted)
+                ReportAppendedByDocInfo(vosk::ArrayT<RunFile>(), kStepTexts[kind].save, streamed);
             if (logged && kind == rkDescriptors)
                 FillNotedDescriptors(files, kStepTexts[kind].save, noted.runs, ordered, starts, byKey);
             else if (appendedAhead)
-                ReportAppendedByDocInfo(files, kStepTexts[kind].save, appended);
+                ReportAppendedByDocInfo(files, kStepTexts[kind].save, streamed + appended);
             else if (logged)
                 FillLoggedByDocInfo(files, kStepTexts[kind].save);
             else

@@ -66,6 +66,20 @@
 // thread of its own (and sorts each document's terms for them on another) while it
 // fills the other kinds: that thread changes "DescriptorsByDocInfoID" alone and reads
 // the notes and the terms' keys, which nothing changes until it has ended.
+//
+// Inside a transaction, where nothing can abort the build (no progress callback)
+// and the records by document are noted, the entries of each document whose terms
+// have all come (the next document's first term ends it) go to "DescriptorsByDocInfoID"
+// while the later documents' terms come, on a thread of its own fed by a bounded
+// queue (ByDocInfoAppender): their notes leave the log, and BuildIndex appends only
+// those of the documents still noted, which come after them. Their records then go
+// to the list's file ahead of the commit while the terms still come. Only documents
+// whose doc info IDs rise above the last one handed over go so, while every earlier
+// one of the build went so: the entries the build appends stay in the list's order.
+// The index finishes that thread before a commit (raising its failure) and stops it
+// before a rollback (IndexImpl::IAppendsBeside); BuildIndex, SetIndex and the
+// storage's end finish it too. The thread reads the terms' keys in m_Logged, whose
+// entries stay where they are until the build.
 #pragma once
 
 #include <KelmarIdxStream_ExtFileTermStorage.h>
@@ -86,6 +100,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <memory>
 #include <string>
 #include <type_traits>
@@ -96,7 +111,8 @@ namespace KelmarIdxStream {
 
 class ExtFileTermStorage : public Holdwell::UnknownImplBase,
                            public IIndexTermStorage,
-                           public IExtFileTermStorage
+                           public IExtFileTermStorage,
+                           private IndexImpl::IAppendsBeside
 {
 public:
     using String = Textura::StringT<char16_t>;
@@ -238,6 +254,7 @@ public:
         T& operator[](std::size_t i) { return begin()[i]; }
         T& back() { return end()[-1]; }
         const T& operator[](std::size_t i) const { return begin()[i]; }
+        void clear() { m_Bytes.clear(); }
         void swap(PendingArray& other) { std::swap(m_Bytes, other.m_Bytes); }
 
     private:
@@ -365,10 +382,32 @@ public:
     // 2 x records - (records mod files) over the kinds; 0 without document-key files.
     static int ProgressTotal(const int records[rkCount], const int files[rkCount]);
 
+    // The records by document whose entries went to the list while terms came, since
+    // the kind was last collected.
+    std::size_t GetStreamedByDocInfo() const { return m_nStreamedRecords; }
+    // The thread that appends them fails at the start of the document handed over
+    // `document`th (from 1) from now on; 0 never. For the tests.
+    static void SetByDocInfoAppendFailForTests(int document);
+
 protected:
     HRESULT QueryInterface_(REFIID iid, void** object) override;
 
 private:
+    // ---- the entries of finished documents, appended while terms come ----
+
+    class ByDocInfoAppender;
+    // The document just ended to the appending thread, where it may go (see the top
+    // of this file); it leaves the log then.
+    void StreamLoggedDocument();
+    // Waits until the thread has appended every document handed over; raises its
+    // failure.
+    void FinishStreamedByDocInfo();
+    // The index's hooks.
+    void DoBeforeCommit() override { FinishStreamedByDocInfo(); }
+    void DoBeforeRollback() override;
+    // Finishes the thread and lets the index go of the hooks.
+    void LeaveIndex();
+
     // The terms met since the last build by their texts: each one's place in
     // m_Logged, which holds its key and text until the descriptors are filled.
     using TermTable = FlatTableT<char16_t, std::uint32_t>;
@@ -797,7 +836,7 @@ private:
         String text;
         SectionFacts* facts;
     };
-    std::vector<LoggedTerm> m_Logged;
+    std::deque<LoggedTerm> m_Logged;
     PendingArray<std::uint32_t> m_LoggedTerms;
     struct LoggedRun
     {
@@ -809,6 +848,13 @@ private:
     // came.
     bool m_bDescriptorsNoted = true;
     NotedDescriptors m_NotedDescriptors;
+
+    // The thread that appends the entries of finished documents, made with the first
+    // one; the records it was handed since the kind was collected, and the last doc
+    // info.
+    std::unique_ptr<ByDocInfoAppender> m_pByDocInfoAppender;
+    std::size_t m_nStreamedRecords = 0;
+    std::int32_t m_nStreamedDocInfoID = 0;
 
     bool m_bAborted = false;
     int m_nProgressCount = 0;
