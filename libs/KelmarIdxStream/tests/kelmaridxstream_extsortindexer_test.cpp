@@ -990,6 +990,166 @@ TEST(ExtFileTermStorage, EntriesByDocumentWrittenAheadCountOnlyWithTheirCommit)
     EXPECT_NO_THROW(reopened->GetImpl().CheckInvariants());
 }
 
+// The digest's entries by document, in the list's order.
+std::vector<std::string> ByDocumentLines(const std::string& digest)
+{
+    std::vector<std::string> lines;
+    std::size_t at = 0;
+    while ((at = digest.find("BYDOC ", at)) != std::string::npos) {
+        const std::size_t end = digest.find('\n', at);
+        lines.push_back(digest.substr(at, end - at));
+        at = end;
+    }
+    return lines;
+}
+
+// Inside a transaction and without a callback, the entries by document of every
+// document but the last go to the list while the terms still come, and the build
+// then gives the index a build with a callback gives, with the same progress. A
+// commit before the build waits for them: it holds the entries of every document
+// but the last, in order and read back alike, and the build in a transaction of its
+// own completes the index, read back alike. A rollback before the build drops them with the rest.
+TEST(ExtFileTermStorage, EntriesOfFinishedDocumentsGoWhileTermsComeAndACommitOrRollbackWaitsForThem)
+{
+    std::vector<KelmarDoc::DocumentPtr> kept;
+    const auto corpus = [&](BulkFixture& f) {
+        Corpus(f, kept,
+               [&](const auto& block, const char16_t* section, const char16_t* value, int at,
+                   const char16_t* path) { f.Add(block, section, value, at, path, at % 5 != 4); });
+    };
+    BulkFixture reference;
+    ProgressLog log;
+    KelmarIdxStream::ExtFileProgressCallback callback;
+    callback.Bind<ProgressLog, &ProgressLog::OnProgress>(&log);
+    reference.storage->SetProgressCallback(callback);
+    reference.Built([&] {
+        corpus(reference);
+        EXPECT_EQ(reference.storage->GetStreamedByDocInfo(), 0u);
+    });
+    const std::string digest = Digest(reference.index.Get());
+    const std::vector<std::string> entries = ByDocumentLines(digest);
+    ASSERT_GT(entries.size(), 300u);
+
+    {
+        BulkFixture f;
+        f.Built([&] {
+            corpus(f);
+            // Every record but those of the last document (five terms at most).
+            const std::size_t streamed = f.storage->GetStreamedByDocInfo();
+            const auto records = static_cast<std::size_t>(
+                f.storage->GetRecordCount(ExtFileTermStorage::rkDescriptorsByDocInfo));
+            EXPECT_LT(streamed, records);
+            EXPECT_GE(streamed + 5, records);
+        });
+        EXPECT_EQ(Digest(f.index.Get()), digest);
+        EXPECT_EQ(f.storage->GetProgressCount(), reference.storage->GetProgressCount());
+        EXPECT_NO_THROW(f.Impl().CheckInvariants());
+        EXPECT_EQ(f.TempFiles(), 0);
+        EXPECT_EQ(Digest(f.index->Reopen().Get()), digest);
+    }
+
+    for (const bool commit : {true, false}) {
+        SCOPED_TRACE(commit ? "commit before the build" : "rollback before the build");
+        BulkFixture f;
+        const std::string empty = Digest(f.index.Get());
+        {
+            const Holdwell::RefPtr<Transaction> t(new Transaction(f.index));
+            corpus(f);
+            ASSERT_GT(f.storage->GetStreamedByDocInfo(), 0u);
+            if (commit)
+                t->Commit();
+            else
+                t->Rollback();
+        }
+        if (!commit) {
+            EXPECT_EQ(Digest(f.index.Get()), empty);
+            continue;
+        }
+        const std::vector<std::string> committed = ByDocumentLines(Digest(f.index.Get()));
+        ASSERT_LT(committed.size(), entries.size());
+        EXPECT_GE(committed.size() + 5, entries.size());
+        EXPECT_TRUE(std::equal(committed.begin(), committed.end(), entries.begin()));
+        f.Built([] {});
+        EXPECT_EQ(Digest(f.index.Get()), digest);
+        EXPECT_NO_THROW(f.Impl().CheckInvariants());
+        EXPECT_EQ(f.TempFiles(), 0);
+        EXPECT_EQ(Digest(f.index->Reopen().Get()), digest);
+    }
+}
+
+// The thread that appends the entries of finished documents fails at the first
+// document, or at a later one: the failure is raised on the indexing thread (by a
+// later term, the build or the commit), the transaction rolled back leaves the index
+// as it was, the storage let go leaves no record file, and a build made again holds
+// the entries and descriptors one build holds.
+TEST(ExtFileTermStorage, AFailedAppendOfFinishedDocumentsIsRaisedAndItsRollbackLeavesNothing)
+{
+    std::vector<KelmarDoc::DocumentPtr> kept;
+    const auto corpus = [&](BulkFixture& f) {
+        Corpus(f, kept,
+               [&](const auto& block, const char16_t* section, const char16_t* value, int at,
+                   const char16_t* path) { f.Add(block, section, value, at, path, at % 5 != 4); });
+    };
+    BulkFixture once;
+    once.Built([&] { corpus(once); });
+    const std::string digest = Digest(once.index.Get());
+
+    BulkFixture f;
+    const std::string empty = Digest(f.index.Get());
+    for (const int failAt : {1, 120}) {
+        SCOPED_TRACE(failAt);
+        ExtFileTermStorage::SetByDocInfoAppendFailForTests(failAt);
+        const std::string raised = KelmarTest::RaisedText([&] {
+            const Holdwell::RefPtr<Transaction> t(new Transaction(f.index));
+            corpus(f);
+            f.storage->BuildIndex();
+            t->Commit();
+        });
+        ExtFileTermStorage::SetByDocInfoAppendFailForTests(0);
+        EXPECT_NE(raised.find("the entries by document could not be appended"), std::string::npos) << raised;
+        EXPECT_EQ(Digest(f.index.Get()), empty);
+        f.storage = StoragePtr(new Holdwell::UnknownImplT<ExtFileTermStorage>());
+        f.storage->SetIndex(f.index);
+        EXPECT_EQ(f.TempFiles(), 0);
+    }
+    // The IDs a transaction rolled back took are not given again.
+    f.Built([&] { corpus(f); });
+    EXPECT_EQ(ByDocumentLines(Digest(f.index.Get())).size(), ByDocumentLines(digest).size());
+    EXPECT_EQ(f.Impl().GetDescriptors().GetCount(), once.Impl().GetDescriptors().GetCount());
+    EXPECT_NO_THROW(f.Impl().CheckInvariants());
+}
+
+// A callback set once the terms have come (the entries of finished documents went
+// already) aborts the build in each of its steps after the document keys: the build
+// ends with no record file left, and the rollback leaves the index as it was.
+TEST(ExtFileTermStorage, AnAbortAfterEntriesWentWhileTermsCameLeavesNothingOnceRolledBack)
+{
+    std::vector<KelmarDoc::DocumentPtr> kept;
+    for (const char* step :
+         {"Sorting block keys...", "Saving descriptors...", "Saving descriptors by document info..."}) {
+        SCOPED_TRACE(step);
+        BulkFixture f;
+        const std::string empty = Digest(f.index.Get());
+        ProgressLog log;
+        log.abortAt = step;
+        {
+            const Holdwell::RefPtr<Transaction> t(new Transaction(f.index));
+            Corpus(f, kept,
+                   [&](const auto& block, const char16_t* section, const char16_t* value, int at,
+                       const char16_t* path) { f.Add(block, section, value, at, path, at % 5 != 4); });
+            ASSERT_GT(f.storage->GetStreamedByDocInfo(), 0u);
+            KelmarIdxStream::ExtFileProgressCallback callback;
+            callback.Bind<ProgressLog, &ProgressLog::OnProgress>(&log);
+            f.storage->SetProgressCallback(callback);
+            f.storage->BuildIndex();
+            EXPECT_TRUE(f.storage->IsAborted());
+            EXPECT_EQ(f.TempFiles(), 0);
+            t->Rollback();
+        }
+        EXPECT_EQ(Digest(f.index.Get()), empty);
+    }
+}
+
 // Inside a transaction the fill stores each new descriptor's doc pointers as it
 // stores the descriptor, their pages waiting in the doc pointer file's transaction: a
 // first build rolled back leaves that file and the index as they were, and the build
