@@ -811,19 +811,27 @@ public:
             return -1;
         bytes.reserve(most);
         const long long from = m_Appended[m_nAheadCount].position;
+        // The bytes grow zeroed a few records at a time (a small clear each, below the
+        // size at which the system's clear turns into a string instruction), and each
+        // record is copied to its place there, its padding left zero.
+        constexpr std::size_t kZeroStep = 1792;
+        std::size_t used = 0;
         long long next = from;
         std::size_t i = m_nAheadCount;
         for (; i < m_Appended.size() && m_Appended[i].position == next; ++i) {
             const char* record = AppendedBytes(m_Appended[i].at);
             std::int32_t size;
             std::memcpy(&size, record, 4);
-            const int length = std::max(size, kMinRecordSize);
-            if (i > m_nAheadCount && bytes.size() + static_cast<std::size_t>(length) > most)
+            const auto length = static_cast<std::size_t>(std::max(size, kMinRecordSize));
+            if (i > m_nAheadCount && used + length > most)
                 break;
-            bytes.append(record, static_cast<std::size_t>(size));
-            bytes.append(static_cast<std::size_t>(length - size), '\0');
-            next += length;
+            if (used + length > bytes.size())
+                bytes.resize(std::max(used + length, bytes.size() + kZeroStep));
+            std::memcpy(bytes.data() + used, record, static_cast<std::size_t>(size));
+            used += length;
+            next += static_cast<long long>(length);
         }
+        bytes.resize(used);
         m_nAheadCount = i;
         for (const AppendedRecord& last : m_AppendedLast)
             if (last.position >= from && last.position < next)

@@ -417,10 +417,17 @@ class ExtFileTermStorage::ByDocInfoAppender
 {
 public:
     using List = IndexImpl::List<DescriptorsByDocInfoID::SkipListTraits>;
-    using Keys = std::vector<const vosk::BinaryKey*>;
-    // One document: its terms' keys as they came, repeats included, which live
-    // until it is appended; the journal's file of the list, null where none takes
-    // records ahead.
+    // A term's key, which lives until its document is appended, with its head and
+    // its section's facts (LoggedTerm).
+    struct Term
+    {
+        std::uint64_t head;
+        const void* facts;
+        const vosk::BinaryKey* key;
+    };
+    using Keys = std::vector<Term>;
+    // One document: its terms as they came, repeats included; the journal's file of
+    // the list, null where none takes records ahead.
     struct Document
     {
         std::int32_t docInfoID = 0;
@@ -461,11 +468,14 @@ public:
             }
         }
         m_Queue.push_back(std::move(document));
+        m_bChunks = true;
         m_Work.notify_one();
     }
     void Finish()
     {
         std::unique_lock<std::mutex> lock(m_Mutex);
+        // The list is left alone until the next document comes.
+        m_bChunks = false;
         m_Room.wait(lock, [this] { return m_Failure || (m_Queue.empty() && !m_bBusy); });
         if (m_Failure)
             std::rethrow_exception(m_Failure);
@@ -477,6 +487,7 @@ public:
         {
             const std::lock_guard<std::mutex> lock(m_Mutex);
             m_bStop = true;
+            m_bChunks = false;
             m_Queue.clear();
             m_Work.notify_one();
         }
@@ -510,9 +521,11 @@ private:
                 taken.clear();
                 m_Room.notify_all();
                 while (m_Queue.empty() && !m_bStop) {
-                    // Waiting, the thread makes the memory of the records to come:
-                    // the first writes to fresh pages would cost the appends more.
-                    if (!chunksFailed && m_List.GetAppendedChunksAhead() < kChunksAhead) {
+                    // Waiting while documents come, the thread makes the memory of the
+                    // records to come: the first writes to fresh pages would cost the
+                    // appends more. That counts as busy.
+                    if (m_bChunks && !chunksFailed && m_List.GetAppendedChunksAhead() < kChunksAhead) {
+                        m_bBusy = true;
                         lock.unlock();
                         try {
                             m_List.AddAppendedChunk(List::NewAppendedChunk());
@@ -520,6 +533,8 @@ private:
                             chunksFailed = true;
                         }
                         lock.lock();
+                        m_bBusy = false;
+                        m_Room.notify_all();
                         continue;
                     }
                     m_Work.wait(lock);
@@ -555,51 +570,30 @@ private:
             throw;
         }
     }
-    // The document's entries into the batch: its keys by the bytes after what they
-    // all share (the first eight of those as one number, kept beside each; only
-    // keys equal that far are compared whole), each key once.
-    void Append(const Document& document)
+    // The document's entries into the batch: its terms in the order of their keys,
+    // each key once. Keys of one section compare by their heads where those differ,
+    // and whole else.
+    void Append(Document& document)
     {
         if (const int failAt = g_nAppendFailAt.load(std::memory_order_relaxed);
             failAt > 0 && g_nAppendFailAt.fetch_sub(1) == 1)
             Faulter::ThrowException("ExtFileTermStorage: the entries by document could not be appended");
-        const Keys& keys = document.keys;
-        if (keys.empty())
-            return;
-        std::size_t shared = static_cast<std::size_t>(keys[0]->Length());
-        const char* const first = keys[0]->GetBytes();
-        for (const vosk::BinaryKey* key : keys) {
-            if (shared == 0)
-                break;
-            const std::size_t most = std::min(shared, static_cast<std::size_t>(key->Length()));
-            shared =
-                static_cast<std::size_t>(std::mismatch(first, first + most, key->GetBytes()).first - first);
-        }
-        m_Sorted.clear();
-        for (const vosk::BinaryKey* key : keys) {
-            const auto* bytes = reinterpret_cast<const unsigned char*>(key->GetBytes());
-            const std::size_t end = std::min(shared + 8, static_cast<std::size_t>(key->Length()));
-            std::uint64_t head = 0;
-            for (std::size_t i = shared; i < shared + 8; ++i)
-                head = (head << 8) | (i < end ? bytes[i] : 0u);
-            m_Sorted.push_back({head, key});
-        }
-        const auto compare = [](const Headed& a, const Headed& b) {
-            if (a.head != b.head)
-                return a.head < b.head ? -1 : 1;
+        Keys& terms = document.keys;
+        const auto compare = [](const Term& a, const Term& b) {
             if (a.key == b.key)
                 return 0;
-            return vosk::CompareKeyBytes(a.key->GetBytes(), a.key->Length(), b.key->GetBytes(),
-                                         b.key->Length());
+            if (a.facts == b.facts && a.head != b.head)
+                return a.head < b.head ? -1 : 1;
+            return vosk::CompareKeyBytes(a.key->GetBytes(), a.key->Length(), b.key->GetBytes(), b.key->Length());
         };
-        std::sort(m_Sorted.begin(), m_Sorted.end(),
-                  [&compare](const Headed& a, const Headed& b) { return compare(a, b) < 0; });
-        for (std::size_t i = 0; i < m_Sorted.size(); ++i) {
+        std::sort(terms.begin(), terms.end(),
+                  [&compare](const Term& a, const Term& b) { return compare(a, b) < 0; });
+        for (std::size_t i = 0; i < terms.size(); ++i) {
             // A term met again in the document, or another of the same key, gives
             // no entry of its own.
-            if (i > 0 && compare(m_Sorted[i - 1], m_Sorted[i]) == 0)
+            if (i > 0 && compare(terms[i - 1], terms[i]) == 0)
                 continue;
-            const vosk::BinaryKey* key = m_Sorted[i].key;
+            const vosk::BinaryKey* key = terms[i].key;
             m_Keys.push_back(DescriptorsByDocInfoID::BorrowedKey{document.docInfoID, key});
             m_Elements.push_back(key);
             if (m_Keys.size() >= kBatch)
@@ -638,12 +632,6 @@ private:
         }
     }
 
-    struct Headed
-    {
-        std::uint64_t head;
-        const vosk::BinaryKey* key;
-    };
-
     List& m_List;
     std::mutex m_Mutex;
     // For the thread: documents queued, or the stop. For the others: room in the
@@ -654,13 +642,14 @@ private:
     std::vector<Keys> m_Spare;
     bool m_bBusy = false;
     bool m_bStop = false;
+    // Documents came since the last Finish: the thread may make chunks.
+    bool m_bChunks = false;
     std::exception_ptr m_Failure;
     std::thread m_Thread;
     // The appending thread's own (or the caller's, while the thread is idle).
     Laddera::InsertPointT<DescriptorsByDocInfoID::SkipListTraits> m_Point;
     std::vector<DescriptorsByDocInfoID::BorrowedKey> m_Keys;
-    Keys m_Elements;
-    std::vector<Headed> m_Sorted;
+    std::vector<const vosk::BinaryKey*> m_Elements;
     std::size_t m_nSinceAhead = 0;
 };
 
@@ -687,8 +676,10 @@ void ExtFileTermStorage::StreamLoggedDocument()
     document.docInfoID = run.docInfoID;
     document.keys = m_pByDocInfoAppender->Room();
     document.keys.reserve(run.end);
-    for (const std::uint32_t term : m_LoggedTerms)
-        document.keys.push_back(&m_Logged[term].key);
+    for (const std::uint32_t term : m_LoggedTerms) {
+        const LoggedTerm& logged = m_Logged[term];
+        document.keys.push_back({logged.head, logged.facts, &logged.key});
+    }
     IndexJournal& journal = impl.GetJournal();
     document.ahead = journal.IsActive() && !journal.IsCapturing() ? journal.Core(5) : nullptr;
     m_pByDocInfoAppender->Push(std::move(document));
@@ -972,7 +963,11 @@ std::uint32_t ExtFileTermStorage::FileTerm(SectionFacts& facts,
     // terms they were made for, when the build takes the descriptors.
     SlotOf(rkDescriptors, DescriptorRecordLength(key.Length(), value.Length(), facts.sectionID.Length()));
     SlotOf(rkDescriptorsByDocInfo, PaddedLength(8 + key.Length()));
-    m_Logged.push_back({key, value, &facts});
+    std::uint64_t head = 0;
+    const auto* bytes = reinterpret_cast<const unsigned char*>(key.GetBytes());
+    for (int i = facts.locationKey.Length(), end = i + 8; i < end; ++i)
+        head = (head << 8) | (i < key.Length() ? bytes[i] : 0u);
+    m_Logged.push_back({key, value, &facts, head});
     return *facts.terms.Add(text, logged, hash);
 }
 

@@ -829,12 +829,16 @@ private:
     // in m_LoggedTerms.
     bool m_bByDocInfoLogged = true;
     // Every term TermOf filed since the kinds were collected: its key, its text and
-    // its section's facts.
+    // its section's facts; the eight bytes of the key after the section's location
+    // key, which every key of the section begins with, as one number (most
+    // significant first, zeros past the key's end): keys of one section whose heads
+    // differ compare as their heads do.
     struct LoggedTerm
     {
         vosk::BinaryKey key;
         String text;
         SectionFacts* facts;
+        std::uint64_t head;
     };
     std::deque<LoggedTerm> m_Logged;
     PendingArray<std::uint32_t> m_LoggedTerms;
