@@ -584,7 +584,8 @@ private:
                 return 0;
             if (a.facts == b.facts && a.head != b.head)
                 return a.head < b.head ? -1 : 1;
-            return vosk::CompareKeyBytes(a.key->GetBytes(), a.key->Length(), b.key->GetBytes(), b.key->Length());
+            return vosk::CompareKeyBytes(a.key->GetBytes(), a.key->Length(), b.key->GetBytes(),
+                                         b.key->Length());
         };
         std::sort(terms.begin(), terms.end(),
                   [&compare](const Term& a, const Term& b) { return compare(a, b) < 0; });
