@@ -469,13 +469,16 @@ public:
         }
         m_Queue.push_back(std::move(document));
         m_bChunks = true;
-        m_Work.notify_one();
+        // The thread is woken for a few documents at once, not for each.
+        if (m_Queue.size() >= kWakeAt)
+            m_Work.notify_one();
     }
     void Finish()
     {
         std::unique_lock<std::mutex> lock(m_Mutex);
         // The list is left alone until the next document comes.
         m_bChunks = false;
+        m_Work.notify_one();
         m_Room.wait(lock, [this] { return m_Failure || (m_Queue.empty() && !m_bBusy); });
         if (m_Failure)
             std::rethrow_exception(m_Failure);
@@ -504,6 +507,7 @@ public:
 private:
     // Documents queued at most.
     static constexpr std::size_t kQueued = 256;
+    static constexpr std::size_t kWakeAt = 16;
     static constexpr std::size_t kBatch = AppendBatch<List>::kSize;
 
     void Run()
