@@ -682,6 +682,15 @@ void Corpus(const TermFixture& f, std::vector<KelmarDoc::DocumentPtr>& documents
     }
 }
 
+// The corpus through the bulk storage; the terms at adjacency 4, 9, 14 ... are not
+// reliable.
+void BulkCorpus(BulkFixture& f, std::vector<KelmarDoc::DocumentPtr>& documents)
+{
+    Corpus(f, documents,
+           [&](const auto& block, const char16_t* section, const char16_t* value, int at,
+               const char16_t* path) { f.Add(block, section, value, at, path, at % 5 != 4); });
+}
+
 TEST(ExtFileTermStorage, TheBuiltIndexHoldsWhatTheOrdinaryStorageBuilds)
 {
     // The ordinary storage over an index in memory.
@@ -706,9 +715,7 @@ TEST(ExtFileTermStorage, TheBuiltIndexHoldsWhatTheOrdinaryStorageBuilds)
     f.storage->SetProgressCallback(callback);
     int total = 0;
     f.Built([&] {
-        Corpus(f, kept,
-               [&](const auto& block, const char16_t* section, const char16_t* value, int at,
-                   const char16_t* path) { f.Add(block, section, value, at, path, at % 5 != 4); });
+        BulkCorpus(f, kept);
         EXPECT_GT(f.TempFiles(), 4);
         total = f.storage->GetProgressTotal();
     });
@@ -945,11 +952,7 @@ TEST(ExtFileTermStorage, EntriesByDocumentWrittenAheadCountOnlyWithTheirCommit)
 {
     std::vector<KelmarDoc::DocumentPtr> kept;
     BulkFixture f;
-    const auto corpus = [&] {
-        Corpus(f, kept,
-               [&](const auto& block, const char16_t* section, const char16_t* value, int at,
-                   const char16_t* path) { f.Add(block, section, value, at, path, at % 5 != 4); });
-    };
+    const auto corpus = [&] { BulkCorpus(f, kept); };
     const std::filesystem::path byDocument = f.folder.Path("Bulk.DescriptorsByDocInfoID");
     const char* const aheadLists[] = {"DescriptorsByDocInfoID", "DescriptorsByID", "BlockInfos",
                                       "BlockInfosByID",         "DocInfos",        "DocInfosByID"};
@@ -1012,18 +1015,13 @@ std::vector<std::string> ByDocumentLines(const std::string& digest)
 TEST(ExtFileTermStorage, EntriesOfFinishedDocumentsGoWhileTermsComeAndACommitOrRollbackWaitsForThem)
 {
     std::vector<KelmarDoc::DocumentPtr> kept;
-    const auto corpus = [&](BulkFixture& f) {
-        Corpus(f, kept,
-               [&](const auto& block, const char16_t* section, const char16_t* value, int at,
-                   const char16_t* path) { f.Add(block, section, value, at, path, at % 5 != 4); });
-    };
     BulkFixture reference;
     ProgressLog log;
     KelmarIdxStream::ExtFileProgressCallback callback;
     callback.Bind<ProgressLog, &ProgressLog::OnProgress>(&log);
     reference.storage->SetProgressCallback(callback);
     reference.Built([&] {
-        corpus(reference);
+        BulkCorpus(reference, kept);
         EXPECT_EQ(reference.storage->GetStreamedByDocInfo(), 0u);
     });
     const std::string digest = Digest(reference.index.Get());
@@ -1033,7 +1031,7 @@ TEST(ExtFileTermStorage, EntriesOfFinishedDocumentsGoWhileTermsComeAndACommitOrR
     {
         BulkFixture f;
         f.Built([&] {
-            corpus(f);
+            BulkCorpus(f, kept);
             // Every record but those of the last document (five terms at most).
             const std::size_t streamed = f.storage->GetStreamedByDocInfo();
             const auto records = static_cast<std::size_t>(
@@ -1054,7 +1052,7 @@ TEST(ExtFileTermStorage, EntriesOfFinishedDocumentsGoWhileTermsComeAndACommitOrR
         const std::string empty = Digest(f.index.Get());
         {
             const Holdwell::RefPtr<Transaction> t(new Transaction(f.index));
-            corpus(f);
+            BulkCorpus(f, kept);
             ASSERT_GT(f.storage->GetStreamedByDocInfo(), 0u);
             if (commit)
                 t->Commit();
@@ -1085,13 +1083,8 @@ TEST(ExtFileTermStorage, EntriesOfFinishedDocumentsGoWhileTermsComeAndACommitOrR
 TEST(ExtFileTermStorage, AFailedAppendOfFinishedDocumentsIsRaisedAndItsRollbackLeavesNothing)
 {
     std::vector<KelmarDoc::DocumentPtr> kept;
-    const auto corpus = [&](BulkFixture& f) {
-        Corpus(f, kept,
-               [&](const auto& block, const char16_t* section, const char16_t* value, int at,
-                   const char16_t* path) { f.Add(block, section, value, at, path, at % 5 != 4); });
-    };
     BulkFixture once;
-    once.Built([&] { corpus(once); });
+    once.Built([&] { BulkCorpus(once, kept); });
     const std::string digest = Digest(once.index.Get());
 
     BulkFixture f;
@@ -1101,7 +1094,7 @@ TEST(ExtFileTermStorage, AFailedAppendOfFinishedDocumentsIsRaisedAndItsRollbackL
         ExtFileTermStorage::SetByDocInfoAppendFailForTests(failAt);
         const std::string raised = KelmarTest::RaisedText([&] {
             const Holdwell::RefPtr<Transaction> t(new Transaction(f.index));
-            corpus(f);
+            BulkCorpus(f, kept);
             f.storage->BuildIndex();
             t->Commit();
         });
@@ -1113,7 +1106,7 @@ TEST(ExtFileTermStorage, AFailedAppendOfFinishedDocumentsIsRaisedAndItsRollbackL
         EXPECT_EQ(f.TempFiles(), 0);
     }
     // The IDs a transaction rolled back took are not given again.
-    f.Built([&] { corpus(f); });
+    f.Built([&] { BulkCorpus(f, kept); });
     EXPECT_EQ(ByDocumentLines(Digest(f.index.Get())).size(), ByDocumentLines(digest).size());
     EXPECT_EQ(f.Impl().GetDescriptors().GetCount(), once.Impl().GetDescriptors().GetCount());
     EXPECT_NO_THROW(f.Impl().CheckInvariants());
@@ -1134,9 +1127,7 @@ TEST(ExtFileTermStorage, AnAbortAfterEntriesWentWhileTermsCameLeavesNothingOnceR
         log.abortAt = step;
         {
             const Holdwell::RefPtr<Transaction> t(new Transaction(f.index));
-            Corpus(f, kept,
-                   [&](const auto& block, const char16_t* section, const char16_t* value, int at,
-                       const char16_t* path) { f.Add(block, section, value, at, path, at % 5 != 4); });
+            BulkCorpus(f, kept);
             ASSERT_GT(f.storage->GetStreamedByDocInfo(), 0u);
             KelmarIdxStream::ExtFileProgressCallback callback;
             callback.Bind<ProgressLog, &ProgressLog::OnProgress>(&log);
@@ -1157,13 +1148,8 @@ TEST(ExtFileTermStorage, AnAbortAfterEntriesWentWhileTermsCameLeavesNothingOnceR
 TEST(ExtFileTermStorage, DocPointersOfABuildRolledBackLeaveNothing)
 {
     std::vector<KelmarDoc::DocumentPtr> kept;
-    const auto corpus = [&](BulkFixture& f) {
-        Corpus(f, kept,
-               [&](const auto& block, const char16_t* section, const char16_t* value, int at,
-                   const char16_t* path) { f.Add(block, section, value, at, path, at % 5 != 4); });
-    };
     BulkFixture once;
-    once.Built([&] { corpus(once); });
+    once.Built([&] { BulkCorpus(once, kept); });
     const std::string digest = Digest(once.index.Get());
     ASSERT_NE(digest.find(" paged"), std::string::npos);
 
@@ -1173,7 +1159,7 @@ TEST(ExtFileTermStorage, DocPointersOfABuildRolledBackLeaveNothing)
     const auto size = std::filesystem::file_size(docPointers);
     {
         const Holdwell::RefPtr<Transaction> t(new Transaction(f.index));
-        corpus(f);
+        BulkCorpus(f, kept);
         f.storage->BuildIndex();
         t->Rollback();
     }
@@ -1181,7 +1167,7 @@ TEST(ExtFileTermStorage, DocPointersOfABuildRolledBackLeaveNothing)
     EXPECT_EQ(Digest(f.index.Get()), empty);
     f.storage = StoragePtr(new Holdwell::UnknownImplT<ExtFileTermStorage>());
     f.storage->SetIndex(f.index);
-    f.Built([&] { corpus(f); });
+    f.Built([&] { BulkCorpus(f, kept); });
     EXPECT_EQ(Digest(f.index.Get()), digest);
     EXPECT_NO_THROW(f.Impl().CheckInvariants());
     const KelmarIdxStream::IndexPtr reopened = f.index->Reopen();

@@ -756,6 +756,30 @@ void Copy(const std::filesystem::path& from, const std::filesystem::path& to)
                                        std::filesystem::copy_options::overwrite_existing);
 }
 
+// Runs `change`, which sets a tear of its commit (SetCommitTearForTests), in a child
+// process, as a crash leaves it; `completed` tells whether the change ran to its end
+// untorn (the tear came after its last write). A child that ends otherwise fails the
+// test.
+void TearInChild(const std::function<void()>& change, bool& completed)
+{
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        int status = 2;
+        try {
+            change();
+            status = 1; // never torn
+        } catch (...) {
+        }
+        ::_exit(status);
+    }
+    int status = -1;
+    ASSERT_EQ(child, ::waitpid(child, &status, 0));
+    ASSERT_TRUE(WIFEXITED(status));
+    ASSERT_LE(WEXITSTATUS(status), 1);
+    completed = WEXITSTATUS(status) == 1;
+}
+
 // A file of `size` bytes, the letters a to z over and over; answers its bytes.
 std::string WriteLetters(const std::filesystem::path& path, std::size_t size)
 {
@@ -1237,11 +1261,8 @@ TEST(IndexTransactions, ACommitOrPulseTornAtAnyWriteLeavesTheStateBeforeOrAfterI
             std::filesystem::remove_all(copy);
             Copy(original, copy);
             const String base = Wide((copy / "Archive").string());
-            const pid_t child = ::fork();
-            ASSERT_GE(child, 0);
-            if (child == 0) {
-                int status = 2;
-                try {
+            ASSERT_NO_FATAL_FAILURE(TearInChild(
+                [&] {
                     const IndexPtr index = KelmarIdxStream::Index::Create(true);
                     index->OpenFile(base, KelmarDoc::liomOpen, f.definitions, String(kIndexID),
                                     String(u"Main"));
@@ -1250,16 +1271,8 @@ TEST(IndexTransactions, ACommitOrPulseTornAtAnyWriteLeavesTheStateBeforeOrAfterI
                     const TransactionPtr t = Begin(index);
                     BigChange(IndexContent{index.Get()});
                     pulse ? t->Pulse() : t->Commit();
-                    status = 1; // never torn
-                } catch (...) {
-                }
-                ::_exit(status);
-            }
-            int status = -1;
-            ASSERT_EQ(child, ::waitpid(child, &status, 0));
-            ASSERT_TRUE(WIFEXITED(status));
-            ASSERT_LE(WEXITSTATUS(status), 1);
-            completed = WEXITSTATUS(status) == 1;
+                },
+                completed));
 
             const IndexPtr index = KelmarIdxStream::Index::Create(true);
             ASSERT_NO_THROW(
@@ -1858,24 +1871,13 @@ TEST(IndexJournal, ACommitThatJournalsOneFilesTailAndWritesAnothersFirstIsWholeO
         const std::filesystem::path torn = folder.Path("torn");
         std::filesystem::remove_all(torn);
         Copy(original, torn);
-        const pid_t child = ::fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            int status = 2;
-            try {
+        ASSERT_NO_FATAL_FAILURE(TearInChild(
+            [&] {
                 KelmarIdxStream::Private::SetCommitTearForTests(KelmarIdxStream::Private::GetCommitWriteCount() +
                                                                 k);
                 commit(torn, nullptr);
-                status = 1; // never torn
-            } catch (...) {
-            }
-            ::_exit(status);
-        }
-        int status = -1;
-        ASSERT_EQ(child, ::waitpid(child, &status, 0));
-        ASSERT_TRUE(WIFEXITED(status));
-        ASSERT_LE(WEXITSTATUS(status), 1);
-        completed = WEXITSTATUS(status) == 1;
+            },
+            completed));
         KelmarIdxStream::FinishIndexJournal(Wide((torn / "Family").string()));
         const std::string first = KelmarTest::ReadFile(torn / "Family.Descriptors");
         const std::string second = KelmarTest::ReadFile(torn / "Family.DescriptorsByDocInfoID");
