@@ -224,7 +224,10 @@ SqlSourceData Read(const Holdwell::CoPtr<Tablora::IConnection>& connection,
             CatalogueColumn(*tables, detail.m_strTableName, destTable->GetDetailNumberColumn());
         String text = u"SELECT " + detail.columns.Select() + u" FROM {" + detail.m_strTableName +
                       u"} WHERE " + Lexmoor::QuotedSqlName(key) + u"=?";
-        std::vector<std::pair<String, String>> params{{key, docKey.GetText()}};
+        // The key, the block and the tag at most.
+        std::vector<std::pair<String, String>> params;
+        params.reserve(3);
+        params.emplace_back(key, docKey.GetText());
         if (!block.IsEmpty()) {
             text += u" AND " + Lexmoor::QuotedSqlName(block) + u"=?";
             params.emplace_back(block, blockKey.GetText());
