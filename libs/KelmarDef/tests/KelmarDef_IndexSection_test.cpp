@@ -3,6 +3,7 @@
 #include <KelmarDef_DefinitionSet.h>
 #include <KelmarDef_IndexDef.h>
 #include <KelmarDef_IndexSection.h>
+#include <KelmarDef_TermBounds.h>
 
 #include <kelmar/testing/Raised.h>
 #include <kelmar/testing/Text.h>
@@ -269,6 +270,33 @@ TEST(IndexSection, TermsTrimmedToTheBoundsInForce)
     }
     EXPECT_EQ("!pIndexDef.IsEmpty()", KelmarTest::AssertedCondition(KelmarTest::RaisedText(
                                           [] { Section(u"X")->GetTermTrimmedToBounds(String(u"a")); })));
+}
+
+// The cut in place: a term with a block of its own takes it there, and a term that
+// shares its block leaves the sharer's text as it was.
+TEST(IndexSection, TermCutInPlaceLeavesSharersAlone)
+{
+    struct Case
+    {
+        std::u16string term;
+        int maximum;
+        bool shared;
+        std::u16string expected;
+    };
+    const Case cases[] = {
+        {u"abcdefghijkl", 4, false, u"abcd(...)"},     {u"abcdefghijkl", 4, true, u"abcd(...)"},
+        {u"abcdef", 4, false, u"abcd(...)"}, // longer after the cut than before
+        {u"ab\U0001F600cdefgh", 3, false, u"ab(...)"}, {u"ab\U0001F600cdefgh", 3, true, u"ab(...)"},
+    };
+    for (const Case& c : cases) {
+        String term(c.term.c_str(), static_cast<int>(c.term.size()));
+        const String sharer = c.shared ? term : String();
+        KelmarDef::CutTermToMaximum(term, c.maximum);
+        EXPECT_EQ(c.expected, KelmarTest::Wide(term)) << Ascii(term);
+        if (c.shared) {
+            EXPECT_EQ(c.term, KelmarTest::Wide(sharer)) << Ascii(sharer);
+        }
+    }
 }
 
 TEST(IndexSection, HierarchicalDelimiterFallsBackOnlyWhenInherited)

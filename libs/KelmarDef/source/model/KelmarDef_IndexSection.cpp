@@ -248,20 +248,24 @@ String TrimTermToBounds(const String& term, int min, int max)
     if (min > 0 && length < min)
         return String();
     if (max > 0 && length > max) {
-        int cut = max;
-        // Half a character would make the term invalid text.
-        if (IsHighSurrogate(term.c_str()[cut - 1]) && IsLowSurrogate(term.c_str()[cut]))
-            --cut;
-        // Made in one block: a long word of every document comes this way.
-        constexpr std::u16string_view kCutMark = u"(...)";
-        String trimmed;
-        trimmed.Alloc(cut + static_cast<int>(kCutMark.size()));
-        char16_t* chars = trimmed.str();
-        std::copy_n(term.c_str(), cut, chars);
-        std::copy(kCutMark.begin(), kCutMark.end(), chars + cut);
+        String trimmed = term;
+        CutTermToMaximum(trimmed, max);
         return trimmed;
     }
     return term;
+}
+
+void CutTermToMaximum(String& term, int maximum)
+{
+    int cut = maximum;
+    // Half a character would make the term invalid text.
+    if (IsHighSurrogate(term.c_str()[cut - 1]) && IsLowSurrogate(term.c_str()[cut]))
+        --cut;
+    // The term's own block takes the cut where it has the room (a long word of every
+    // document comes this way); a shared one stays as it is, the term taking a new one.
+    constexpr std::u16string_view kCutMark = u"(...)";
+    term.ReAlloc(cut + static_cast<int>(kCutMark.size()));
+    std::copy(kCutMark.begin(), kCutMark.end(), term.str() + cut);
 }
 
 String IndexSection::GetHierarchicalDescriptorDelimiter(bool inherited) const

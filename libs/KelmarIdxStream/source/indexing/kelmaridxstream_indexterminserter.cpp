@@ -322,9 +322,10 @@ void IndexTermInserter::Add(const Holdwell::CoPtrC<IUnknown>& item)
                 AddTerm(SourcePtr(token));
                 continue;
             }
-            m_pOwnStorage->AddValueTerm(
-                *own, longer ? KelmarDef::TrimTermToBounds(text, bounds.minimum, bounds.maximum) : text,
-                position);
+            // Cut in the token's own text, which the next token replaces.
+            if (longer)
+                KelmarDef::CutTermToMaximum(text, bounds.maximum);
+            m_pOwnStorage->AddValueTerm(*own, text, position);
             CountTerm();
         }
         return;
