@@ -209,6 +209,26 @@ public:
     int CompareBinaryKey(const vosk::BinaryKey& key) const override;
 };
 
+// The same comparison for a short document key of ASCII characters other than zero
+// (Takes), its bytes held in place, none made on the heap: a writer compares every new
+// document's key with the last records of both info lists. Only compared, never
+// counted: AddRef and Release count nothing.
+class BlockInfo_AsciiDocKey_Key final : public vosk::ICompareBinaryKey
+{
+public:
+    static constexpr int kMostUnits = 64;
+    static bool Takes(const Textura::StringT<char16_t>& docKey);
+    // `docKey` is one that Takes.
+    explicit BlockInfo_AsciiDocKey_Key(const Textura::StringT<char16_t>& docKey);
+    int AddRef() override { return 1; }
+    int Release() override { return 1; }
+    int CompareBinaryKey(const vosk::BinaryKey& key) const override;
+
+private:
+    char m_Bytes[kMostUnits];
+    int m_nLength;
+};
+
 // The element key of the live element of the document and block with the ID, as the
 // list's traits make it of that element.
 vosk::BinaryKey LiveBlockInfoKey(const Textura::StringT<char16_t>& docKey,

@@ -162,6 +162,8 @@ TEST(BlockInfoElementKeys, ADocumentsRangeComparesTheFirstStringAlone)
         {u"B", "42 00 4B 00 00 00 00 09 01", 0},
         {u"B", "42 41 00 41 00 00 00 00 02 01", -1},
         {u"BA", "42 00 4B 00 00 00 00 09 01", 1},
+        {u"BA", "42 42 00 41 00", -1},
+        {u"BC", "42 42", 1},
         {u"B", "41 00 4B 00", 1},
         {u"A", "E4 00 42 00", -1},
         {u"D\u00E4", "44 E4 00 42 00 00 00 01 00 01", 0},
@@ -175,8 +177,14 @@ TEST(BlockInfoElementKeys, ADocumentsRangeComparesTheFirstStringAlone)
         SCOPED_TRACE(c.key);
         const std::string bytes = Bytes(c.key);
         const vosk::BinaryKey key(bytes.data(), static_cast<int>(bytes.size()));
-        const int r = KelmarIdxStream::BlockInfo_DocKey_Key(String(c.docKey)).CompareBinaryKey(key);
+        const String docKey(c.docKey);
+        const int r = KelmarIdxStream::BlockInfo_DocKey_Key(docKey).CompareBinaryKey(key);
         EXPECT_EQ((r > 0) - (r < 0), c.sign);
+        // The text's own comparison, for a key it takes, gives the same.
+        if (KelmarIdxStream::BlockInfo_AsciiDocKey_Key::Takes(docKey)) {
+            const int own = KelmarIdxStream::BlockInfo_AsciiDocKey_Key(docKey).CompareBinaryKey(key);
+            EXPECT_EQ((own > 0) - (own < 0), c.sign);
+        }
     }
 }
 

@@ -391,4 +391,23 @@ int BlockInfo_DocKey_Key::CompareBinaryKey(const vosk::BinaryKey& key) const
                                  FirstStringLength(key));
 }
 
+bool BlockInfo_AsciiDocKey_Key::Takes(const String& docKey)
+{
+    const char16_t* const units = docKey.c_str();
+    return docKey.Length() <= kMostUnits && std::all_of(units, units + docKey.Length(), [](char16_t unit) {
+               return unit != 0 && unit < 0x80;
+           });
+}
+
+BlockInfo_AsciiDocKey_Key::BlockInfo_AsciiDocKey_Key(const String& docKey) : m_nLength(docKey.Length())
+{
+    const char16_t* const units = docKey.c_str();
+    std::transform(units, units + m_nLength, m_Bytes, [](char16_t unit) { return static_cast<char>(unit); });
+}
+
+int BlockInfo_AsciiDocKey_Key::CompareBinaryKey(const vosk::BinaryKey& key) const
+{
+    return vosk::CompareKeyBytes(m_Bytes, m_nLength, key.GetBytes(), FirstStringLength(key));
+}
+
 } // namespace KelmarIdxStream

@@ -61,8 +61,12 @@ bool HoldsNoRecordOf(IndexImpl& impl, const KelmarDef::DocKey& docKey, InfoStamp
     stamps = {blockInfos->GetChangeStamp(), docInfos->GetChangeStamp()};
     try {
         // One key serves both lists: their keys begin alike.
-        const BlockInfo_DocKey_Key key(docKey.GetText());
-        return IsAboveLast(*blockInfos, key) && IsAboveLast(*docInfos, key);
+        const auto above = [&](const auto& key) {
+            return IsAboveLast(*blockInfos, key) && IsAboveLast(*docInfos, key);
+        };
+        const String& text = docKey.GetText();
+        return BlockInfo_AsciiDocKey_Key::Takes(text) ? above(BlockInfo_AsciiDocKey_Key(text))
+                                                      : above(BlockInfo_DocKey_Key(text));
     } catch (...) {
         return false;
     }
