@@ -253,6 +253,38 @@ void Block::KeyField_DefinitionChanged(const ZEPT::Notifications::Message&) {}
 
 void Block::KeyField_ValueChanged(const ZEPT::Notifications::Message&) {}
 
+namespace {
+
+// Asks for the memory of a block's fields and child blocks ahead of a walk. The walk
+// goes from node to node through the child list, whose links lie in the nodes: when
+// they are out of the cache, as a document saved long after it was built is, each
+// miss waits for the one before. The arrays name the same nodes side by side, so
+// their lines come in together.
+template <class Node>
+void FetchAhead(const vosk::ArrayT<Holdwell::AutoPtr<Node>>* nodes)
+{
+    if (!nodes)
+        return;
+    for (int i = 0; i < nodes->Count(); ++i) {
+        const char* at = reinterpret_cast<const char*>((*nodes)[i].Get());
+        for (std::size_t offset = 0; offset < sizeof(Node); offset += 64)
+            __builtin_prefetch(at + offset);
+    }
+}
+
+// Asks for the texts of the fields' values, which the document's writer reads next,
+// once the walk has brought the fields themselves in.
+void FetchValuesAhead(const FieldArray* fields)
+{
+    if (!fields)
+        return;
+    for (int i = 0; i < fields->Count(); ++i)
+        if (const char16_t* text = (*fields)[i]->GetValueRef_().c_str())
+            __builtin_prefetch(reinterpret_cast<const char*>(text) - 16);
+}
+
+} // namespace
+
 void Block::Validate()
 {
     // The subtree in pre-order without recursion: a block's key, its fields, then
@@ -261,6 +293,8 @@ void Block::Validate()
     pending.Push(this);
     while (!pending.Empty()) {
         Block* block = pending.Pop();
+        FetchAhead(block->m_pChildFields.Get());
+        FetchAhead(block->m_pChildBlocks.Get());
         if (block->KeyIsEmpty())
             Faulter::ThrowException(u"Invalid block. Block key is empty.");
         for (auto it = block->GetChildren().GetFirst(); it.IsValid(); it.Next()) {
@@ -268,6 +302,7 @@ void Block::Validate()
             if (!child->IsBlock())
                 child->Validate();
         }
+        FetchValuesAhead(block->m_pChildFields.Get());
         for (int i = block->GetChildBlockCount() - 1; i >= 0; --i)
             pending.Push((*block->ChildBlocks_())[i].Get());
     }
