@@ -554,6 +554,8 @@ protected:
     // empty block stands for the root block.
     virtual String GetDisplayLabel_(const BlockPtrC& block, unsigned long language, int maxLength,
                                     DocumentProxyCache* cache) const;
+    // The root block without a counted pointer, null when there is none.
+    const Block* RootBlock_() const { return m_pRootBlock.Get(); }
 
 private:
     friend class DocNodeTree;

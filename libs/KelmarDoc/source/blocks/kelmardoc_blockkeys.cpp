@@ -255,21 +255,15 @@ void Block::KeyField_ValueChanged(const ZEPT::Notifications::Message&) {}
 
 namespace {
 
-// Asks for the memory of a block's fields and child blocks ahead of a walk. The walk
-// goes from node to node through the child list, whose links lie in the nodes: when
-// they are out of the cache, as a document saved long after it was built is, each
-// miss waits for the one before. The arrays name the same nodes side by side, so
-// their lines come in together.
+// Asks for the nodes a block's field or child block array names; the walk of the
+// child list then finds them on their way (see Private::FetchAhead).
 template <class Node>
 void FetchAhead(const vosk::ArrayT<Holdwell::AutoPtr<Node>>* nodes)
 {
     if (!nodes)
         return;
-    for (int i = 0; i < nodes->Count(); ++i) {
-        const char* at = reinterpret_cast<const char*>((*nodes)[i].Get());
-        for (std::size_t offset = 0; offset < sizeof(Node); offset += 64)
-            __builtin_prefetch(at + offset);
-    }
+    for (int i = 0; i < nodes->Count(); ++i)
+        Private::FetchAhead((*nodes)[i].Get());
 }
 
 // Asks for the texts of the fields' values, which the document's writer reads next,

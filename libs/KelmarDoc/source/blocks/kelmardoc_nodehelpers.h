@@ -8,6 +8,8 @@
 #include <vosk_Arrays.h>
 #include <vosk_Iterators.h>
 
+#include <cstddef>
+
 namespace KelmarDoc {
 namespace Private {
 
@@ -18,6 +20,17 @@ ZEPT::Notifications::MessageHandler Handler(C* object)
     ZEPT::Notifications::MessageHandler handler;
     handler.template Bind<C, Method>(object);
     return handler;
+}
+
+// Asks for every line of `object` at once, ahead of a walk that reads it here and
+// there. A document saved long after it was built is out of the cache, and a walk
+// that goes from node to node through links inside the nodes waits for each line in
+// turn; asked for together, the lines come in side by side.
+template <class T>
+void FetchAhead(const T* object)
+{
+    for (std::size_t offset = 0; offset < sizeof(T); offset += 64)
+        __builtin_prefetch(reinterpret_cast<const char*>(object) + offset);
 }
 
 // One level of a document's update bracket for a scope; the end also runs when the

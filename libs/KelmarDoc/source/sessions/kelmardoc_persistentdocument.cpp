@@ -2,6 +2,8 @@
 
 #include "kelmardoc_persistentresources.h"
 
+#include "blocks/kelmardoc_nodehelpers.h"
+
 #include <kelmardoc_clock.h>
 #include <kelmardoc_documentservice.h>
 #include <kelmardoc_interfaces.h>
@@ -221,6 +223,10 @@ Holdwell::AutoPtr<Actwell::ScriptProcessor> PersistentDocument::GetScriptProcess
 
 void PersistentDocument::Save(Markwell::XMLEncoding encoding)
 {
+    // A save reads the document and its root block here and there.
+    Private::FetchAhead(this);
+    if (const Block* root = RootBlock_())
+        Private::FetchAhead(root);
     m_SaveEvent.m_Encoding = encoding;
     m_SaveEvent.Execute(true);
 }
