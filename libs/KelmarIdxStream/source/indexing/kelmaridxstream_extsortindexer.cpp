@@ -417,17 +417,12 @@ class ExtFileTermStorage::ByDocInfoAppender
 {
 public:
     using List = IndexImpl::List<DescriptorsByDocInfoID::SkipListTraits>;
-    // A term's key, which lives until its document is appended, with its head and
-    // its section's facts (LoggedTerm).
-    struct Term
-    {
-        std::uint64_t head;
-        const void* facts;
-        const vosk::BinaryKey* key;
-    };
-    using Keys = std::vector<Term>;
-    // One document: its terms as they came, repeats included; the journal's file of
-    // the list, null where none takes records ahead.
+    // One document: its terms as they came, repeats included, each by its place
+    // (m_Logged's entries stay where they are and keep what they hold until the
+    // build); the journal's file of the list, null where none takes records ahead.
+    // The terms' keys, heads and facts are read here: where the terms come, they are
+    // mostly out of the cache.
+    using Keys = std::vector<const LoggedTerm*>;
     struct Document
     {
         std::int32_t docInfoID = 0;
@@ -582,7 +577,10 @@ private:
         if (const int failAt = g_nAppendFailAt.load(std::memory_order_relaxed);
             failAt > 0 && g_nAppendFailAt.fetch_sub(1) == 1)
             Faulter::ThrowException("ExtFileTermStorage: the entries by document could not be appended");
-        Keys& terms = document.keys;
+        std::vector<Term>& terms = m_Terms;
+        terms.clear();
+        for (const LoggedTerm* logged : document.keys)
+            terms.push_back({logged->head, logged->facts, &logged->key});
         const auto compare = [](const Term& a, const Term& b) {
             if (a.key == b.key)
                 return 0;
@@ -637,6 +635,15 @@ private:
         }
     }
 
+    // A term's key with its head and its section's facts, as the document's sort
+    // compares them.
+    struct Term
+    {
+        std::uint64_t head;
+        const void* facts;
+        const vosk::BinaryKey* key;
+    };
+
     List& m_List;
     std::mutex m_Mutex;
     // For the thread: documents queued, or the stop. For the others: room in the
@@ -655,6 +662,7 @@ private:
     Laddera::InsertPointT<DescriptorsByDocInfoID::SkipListTraits> m_Point;
     std::vector<DescriptorsByDocInfoID::BorrowedKey> m_Keys;
     std::vector<const vosk::BinaryKey*> m_Elements;
+    std::vector<Term> m_Terms;
     std::size_t m_nSinceAhead = 0;
 };
 
@@ -681,10 +689,8 @@ void ExtFileTermStorage::StreamLoggedDocument()
     document.docInfoID = run.docInfoID;
     document.keys = m_pByDocInfoAppender->Room();
     document.keys.reserve(run.end);
-    for (const std::uint32_t term : m_LoggedTerms) {
-        const LoggedTerm& logged = m_Logged[term];
-        document.keys.push_back({logged.head, logged.facts, &logged.key});
-    }
+    for (const std::uint32_t term : m_LoggedTerms)
+        document.keys.push_back(&m_Logged[term]);
     IndexJournal& journal = impl.GetJournal();
     document.ahead = journal.IsActive() && !journal.IsCapturing() ? journal.Core(5) : nullptr;
     m_pByDocInfoAppender->Push(std::move(document));
