@@ -579,8 +579,11 @@ private:
             Faulter::ThrowException("ExtFileTermStorage: the entries by document could not be appended");
         std::vector<Term>& terms = m_Terms;
         terms.clear();
-        for (const LoggedTerm* logged : document.keys)
+        bool oneSection = true;
+        for (const LoggedTerm* logged : document.keys) {
             terms.push_back({logged->head, logged->facts, &logged->key});
+            oneSection = oneSection && logged->facts == terms.front().facts;
+        }
         const auto compare = [](const Term& a, const Term& b) {
             if (a.key == b.key)
                 return 0;
@@ -589,8 +592,23 @@ private:
             return vosk::CompareKeyBytes(a.key->GetBytes(), a.key->Length(), b.key->GetBytes(),
                                          b.key->Length());
         };
-        std::sort(terms.begin(), terms.end(),
-                  [&compare](const Term& a, const Term& b) { return compare(a, b) < 0; });
+        const auto before = [&compare](const Term& a, const Term& b) { return compare(a, b) < 0; };
+        if (oneSection) {
+            // The terms of one section (most documents' all) by their heads alone,
+            // then each run of one head by the whole keys.
+            std::sort(terms.begin(), terms.end(),
+                      [](const Term& a, const Term& b) { return a.head < b.head; });
+            for (auto run = terms.begin(); run != terms.end();) {
+                auto next = run + 1;
+                while (next != terms.end() && next->head == run->head)
+                    ++next;
+                if (next - run > 1)
+                    std::sort(run, next, before);
+                run = next;
+            }
+        } else {
+            std::sort(terms.begin(), terms.end(), before);
+        }
         for (std::size_t i = 0; i < terms.size(); ++i) {
             // A term met again in the document, or another of the same key, gives
             // no entry of its own.
