@@ -1261,6 +1261,7 @@ TEST(IndexTransactions, ACommitOrPulseTornAtAnyWriteLeavesTheStateBeforeOrAfterI
             std::filesystem::remove_all(copy);
             Copy(original, copy);
             const String base = Wide((copy / "Archive").string());
+            const bool pulsed = pulse; // clang 14 captures no structured binding
             ASSERT_NO_FATAL_FAILURE(TearInChild(
                 [&] {
                     const IndexPtr index = KelmarIdxStream::Index::Create(true);
@@ -1270,7 +1271,7 @@ TEST(IndexTransactions, ACommitOrPulseTornAtAnyWriteLeavesTheStateBeforeOrAfterI
                         KelmarIdxStream::Private::GetCommitWriteCount() + k);
                     const TransactionPtr t = Begin(index);
                     BigChange(IndexContent{index.Get()});
-                    pulse ? t->Pulse() : t->Commit();
+                    pulsed ? t->Pulse() : t->Commit();
                 },
                 completed));
 
