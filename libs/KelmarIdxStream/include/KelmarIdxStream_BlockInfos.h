@@ -209,10 +209,10 @@ public:
     int CompareBinaryKey(const vosk::BinaryKey& key) const override;
 };
 
-// The same comparison for a short document key of ASCII characters other than zero
-// (Takes), its bytes held in place, none made on the heap: a writer compares every new
-// document's key with the last records of both info lists. Only compared, never
-// counted: AddRef and Release count nothing.
+// The same comparison for a short document key of ASCII characters (Takes), its
+// bytes held in place, none made on the heap: a writer compares every new document's
+// key with the last records of both info lists. Only compared, never counted: AddRef
+// and Release count nothing.
 class BlockInfo_AsciiDocKey_Key final : public vosk::ICompareBinaryKey
 {
 public:
@@ -225,7 +225,8 @@ public:
     int CompareBinaryKey(const vosk::BinaryKey& key) const override;
 
 private:
-    char m_Bytes[kMostUnits];
+    // The key's bytes and their zero byte.
+    char m_Bytes[kMostUnits + 1];
     int m_nLength;
 };
 

@@ -267,7 +267,8 @@ void FetchAhead(const vosk::ArrayT<Holdwell::AutoPtr<Node>>* nodes)
 }
 
 // Asks for the texts of the fields' values, which the document's writer reads next,
-// once the walk has brought the fields themselves in.
+// once the walk has brought the fields themselves in: from the 16-byte header of the
+// text's block (counts and length) just before the characters.
 void FetchValuesAhead(const FieldArray* fields)
 {
     if (!fields)

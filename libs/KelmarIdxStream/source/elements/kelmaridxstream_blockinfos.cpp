@@ -393,16 +393,15 @@ int BlockInfo_DocKey_Key::CompareBinaryKey(const vosk::BinaryKey& key) const
 
 bool BlockInfo_AsciiDocKey_Key::Takes(const String& docKey)
 {
-    const char16_t* const units = docKey.c_str();
-    return docKey.Length() <= kMostUnits && std::all_of(units, units + docKey.Length(), [](char16_t unit) {
-               return unit != 0 && unit < 0x80;
-           });
+    return docKey.Length() <= kMostUnits && IsAscii(docKey);
 }
 
-BlockInfo_AsciiDocKey_Key::BlockInfo_AsciiDocKey_Key(const String& docKey) : m_nLength(docKey.Length())
+BlockInfo_AsciiDocKey_Key::BlockInfo_AsciiDocKey_Key(const String& docKey)
 {
-    const char16_t* const units = docKey.c_str();
-    std::transform(units, units + m_nLength, m_Bytes, [](char16_t unit) { return static_cast<char>(unit); });
+    // The bytes DocKeyOnly makes of it; compared up to their first zero byte, as
+    // BlockInfo_DocKey_Key compares its key's first string.
+    PutAscii(m_Bytes, docKey);
+    m_nLength = static_cast<int>(std::strlen(m_Bytes));
 }
 
 int BlockInfo_AsciiDocKey_Key::CompareBinaryKey(const vosk::BinaryKey& key) const
