@@ -35,6 +35,7 @@
 #include <vosk_Iterators.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -509,24 +510,26 @@ private:
     // (false skips looking for them).
     void ReadValueJoined_(bool linked = true);
 
-    // The message broadcaster, made when a receiver first joins or a copy first holds
-    // its messages back: most fields are never heard.
-    ZEPT::Notifications::LazyBroadcaster m_MessageBroadcaster;
-    LinkState m_LinkState = lsLinked;
+    // What a save reads of every field (validation, the writers, the table rows) comes
+    // first and fills the cache line behind the bases; what few fields use follows.
     FieldDefPtrC m_pFieldDef;
-    int m_RepeatedIndex = -1;
-    int m_RepeatedIndexBeforeDeletion = -1;
     String m_Value;
-    String m_TitlePlainValue;
-    mutable int m_EmptyState = 0; // 0 not yet known, 1 empty, 2 not empty
-    mutable Holdwell::RefDataPtr<vosk::ArrayT<String>> m_pDisplayValues; // filled by const queries
     FieldArrayPtr m_pChildFields;
-    FieldLocusTable m_ChildFieldsByLocus;
+    LinkState m_LinkState = lsLinked;
+    mutable std::uint8_t m_EmptyState = 0; // 0 not yet known, 1 empty, 2 not empty
     bool m_bIsValidating = false;
     bool m_bIsHierarchical = false;
     bool m_bNotifyOnChange = false;
+    int m_RepeatedIndex = -1;
+    int m_RepeatedIndexBeforeDeletion = -1;
     int m_HierarchicalLockCount = 0;
     int m_RealizeReferenceCount = 0;
+    // The message broadcaster, made when a receiver first joins or a copy first holds
+    // its messages back: most fields are never heard.
+    ZEPT::Notifications::LazyBroadcaster m_MessageBroadcaster;
+    String m_TitlePlainValue;
+    mutable Holdwell::RefDataPtr<vosk::ArrayT<String>> m_pDisplayValues; // filled by const queries
+    FieldLocusTable m_ChildFieldsByLocus;
 };
 
 // Comparisons of field values; an empty pointer and a field whose value is empty
