@@ -21,6 +21,7 @@ namespace {
 constexpr std::size_t kAlign = 16;
 constexpr std::size_t kHeader = 64; // the block's count, use and note, rounded up
 constexpr std::size_t kNote = 16;   // before each object, so that it stays aligned
+constexpr std::size_t kLine = 64;   // a cache line: where an object on the heap starts
 // Room for the twenty-odd fields of a common document.
 constexpr std::size_t kBlockBytes = 8192;
 
@@ -34,6 +35,12 @@ constexpr std::size_t Rounded(std::size_t size)
 FieldBlock*& NoteOf(char* at)
 {
     return *reinterpret_cast<FieldBlock**>(at);
+}
+
+// Where the heap block of an object on the heap starts: the note's second word.
+char*& HeapStartOf(char* at)
+{
+    return *reinterpret_cast<char**>(at + sizeof(FieldBlock*));
 }
 
 void Release(FieldBlock* block) noexcept
@@ -69,9 +76,14 @@ void* AllocateInFieldStore(FieldBlock*& current, std::size_t size)
 
 void* AllocateWithNote(std::size_t size)
 {
-    char* at = static_cast<char*>(::operator new(kNote + size));
-    NoteOf(at) = nullptr;
-    return at + kNote;
+    // The object starts a cache line, so that the first 256 bytes of a field, which hold
+    // what a save reads of it, lie in four lines; the note keeps the heap block's start.
+    char* const at = static_cast<char*>(::operator new(kLine + size));
+    const std::uintptr_t start = reinterpret_cast<std::uintptr_t>(at) + kNote;
+    char* const object = at + ((start + kLine - 1) / kLine * kLine - start) + kNote;
+    NoteOf(object - kNote) = nullptr;
+    HeapStartOf(object - kNote) = at;
+    return object;
 }
 
 void FreeWithNote(void* object, std::size_t size) noexcept
@@ -81,7 +93,7 @@ void FreeWithNote(void* object, std::size_t size) noexcept
     char* at = static_cast<char*>(object) - kNote;
     FieldBlock* block = NoteOf(at);
     if (!block) {
-        ::operator delete(at);
+        ::operator delete(HeapStartOf(at));
         return;
     }
     // A stored object's place is never handed out again: a use after its delete

@@ -5,7 +5,10 @@
 // heap, carries a note in front of it that tells its delete where it lies:
 //
 //   block   | count (4) | bytes used (4) | last read (48) | (8) | note (16) | field | ...
-//   note    | the block holding the field, or null for a field on the heap | (8) |
+//   note    | the block holding the field, or null for a field on the heap | heap (8) |
+//
+// A field on the heap starts a cache line; the note's second word is where its heap
+// block starts, up to 48 bytes before the note.
 //
 // The count is that of the block's fields alive, plus one while the block is the
 // document's current one. Fields may die on any thread, also after their document:
@@ -23,7 +26,8 @@ struct FieldBlock;
 // Room for an object of `size` bytes in `current`, the document's block; a block
 // that is full (or none) is given up and replaced by a new one.
 void* AllocateInFieldStore(FieldBlock*& current, std::size_t size);
-// Room for an object of `size` bytes on the heap, with the note of no block.
+// Room for an object of `size` bytes on the heap, at the start of a cache line, with
+// the note of no block.
 void* AllocateWithNote(std::size_t size);
 // Gives back what either of the two gave; `size` is the object's.
 void FreeWithNote(void* object, std::size_t size) noexcept;
