@@ -1552,7 +1552,10 @@ void SaveSqlDestStatementComposer::CollectRecords()
         } else if (node.AsBlock_()) {
             around = Around{&node, at, nullptr, -1};
         }
-        // Walking an empty child list would make one for the leaf.
+        // Walking an empty child list would make one for the leaf. A field's children
+        // are its members, which its count of them tells without reading the list.
+        if (raw && raw->GetChildFieldCount() == 0)
+            return;
         const auto& children = node.GetChildren();
         if (children.IsEmpty())
             return;

@@ -61,11 +61,14 @@ void Field::Validate()
     // has more to check: a field with neither, as most are, is done before the guard
     // against checking itself again. An empty child list is left alone: walking it
     // would make the list of a leaf field, one allocation for every field of a
-    // document saved the first time.
+    // document saved the first time. The child array, which lists the same members,
+    // answers for a leaf from the cache line of the definition: the tree's list lies
+    // in a line of the field that a save reads nothing else of.
     const bool timeRange = m_pFieldDef->GetType() == KelmarDef::ttTimeRange;
-    const auto& children = GetChildren();
-    if (!timeRange && children.IsEmpty())
+    const FieldArray* members = ChildArray_();
+    if (!timeRange && (!members || members->IsEmpty()))
         return;
+    const auto& children = GetChildren();
     if (m_bIsValidating)
         return;
     m_bIsValidating = true;
