@@ -738,13 +738,21 @@ void IndexImpl::EmptyCachedCollections()
 
 String IndexImpl::GetBlockDisplayLabel(const Holdwell::AutoPtrC<KelmarDoc::Block>& block)
 {
-    const String key = block->GetKey().GetText();
-    String label;
-    if (m_DisplayLabels.Lookup(key, label))
-        return label;
-    label = block->GetDisplayLabel(m_nLanguage, 90, &m_DocumentProxies);
-    m_DisplayLabels.Set(key, label);
-    return label;
+    // One search of the table for a new block as for a known one: the key goes in with
+    // an empty label, which the label made fills, and out again should making it fail.
+    // Nearly every block asked for is new: the table is emptied at every commit.
+    BlockDisplayLabelMap::Table::Item* item = nullptr;
+    if (!m_DisplayLabels.m_Table.Insert(BlockDisplayLabelMap::Pair(block->GetKey().GetText(), String()),
+                                        item))
+        return item->m_Value.second;
+    try {
+        item->m_Value.second = block->GetDisplayLabel(m_nLanguage, 90, &m_DocumentProxies);
+    } catch (...) {
+        const String key = item->m_Value.first;
+        m_DisplayLabels.Remove(key);
+        throw;
+    }
+    return item->m_Value.second;
 }
 
 Chronel::DateTime IndexImpl::GetTimeStamp(const String& documentDefID) const
