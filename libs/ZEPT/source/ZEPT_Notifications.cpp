@@ -190,6 +190,9 @@ void Broadcaster::ActualizeReceivers()
 {
     FAULTER_ASSERT(!m_bPerformingBroadcast, kFile, __LINE__);
     FAULTER_ASSERT(m_nLockCount == 0, kFile, __LINE__);
+    // Most cycles bring no receiver in or out: a document's lock while it is indexed.
+    if (m_ReceiversToAdd.Empty() && m_ReceiversToRemove.Empty())
+        return;
     m_ReceiversToAdd.ForEach([this](Receiver* r) {
         m_Receivers.Insert(r);
         r->Link(this);
