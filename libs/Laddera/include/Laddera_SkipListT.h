@@ -722,8 +722,10 @@ public:
         LADDERA_LIST_LOCK();
         return AppendMovedRecords_(pInsertPoint, keys, elements, count);
     }
-    // AppendMovedRecords for a caller that holds the lock (GetMutex_).
-    int AppendMovedRecords_(InsertPoint* pInsertPoint, Key* keys, Element* elements, int count)
+    // AppendMovedRecords for a caller that holds the lock (GetMutex_). Keys and
+    // elements given as const are copied where a node takes them, not moved.
+    template <class KeyT, class ElementT>
+    int AppendMovedRecords_(InsertPoint* pInsertPoint, KeyT* keys, ElementT* elements, int count)
     {
         Transaction t(this);
         int created = AppendNewRecords_(pInsertPoint, keys, elements, count);

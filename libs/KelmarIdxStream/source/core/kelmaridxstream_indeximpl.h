@@ -90,7 +90,7 @@ struct EndPointT
 // puts it. The writer's look at the list's end (IsAboveLast) compares with the kept
 // key of that record; a read before the commit makes the node.
 template <class T, class K, class E>
-void AppendNewRecord(Laddera::SkipListT<T>& list, EndPointT<T>& end, K key, E element)
+void AppendNewRecord(Laddera::SkipListT<T>& list, EndPointT<T>& end, const K& key, const E& element)
 {
     const Loomtrace::DbgThreadMutexLock lock(list.GetMutex_(), "IndexImpl", __LINE__);
     end.Renew(list);
