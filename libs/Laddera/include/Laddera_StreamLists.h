@@ -50,6 +50,7 @@
 #include <cstring>
 #include <exception>
 #include <memory>
+#include <string>
 #include <type_traits>
 #include <unordered_map>
 #include <utility>
@@ -175,6 +176,7 @@ public:
         m_WriteCache.Empty();
         m_LinkChanges.clear();
         ForgetAppended();
+        m_AheadCleared.clear();
         m_pStream = stream;
         StreamLock lock(m_pTraits, "ZEPT_StreamLists", __LINE__);
         m_nEndPos = m_pStream ? m_pStream->Seek64(0, Streams::dirEnd) : 0;
@@ -249,8 +251,10 @@ public:
             if (char* image = AppendedImage(page.m_nPosition, appendedSize)) {
                 // In its place where it keeps its size; else every appended page goes
                 // to the write cache, which takes records of any size.
-                if (appendedSize == page.GetBinarySize())
+                if (appendedSize == page.GetBinarySize()) {
+                    ChangedAhead(page.m_nPosition);
                     return PutImage(image, page);
+                }
                 SpillAppended();
             }
             return QueueImage(page.m_nPosition, Image(page));
@@ -297,6 +301,7 @@ public:
             return;
         StreamLock lock(m_pTraits, "ZEPT_StreamLists", __LINE__);
         BeginWrite();
+        ClearAhead();
         m_WriteCache.Flush(m_pStream);
         WriteAppended();
         WriteLinkChanges();
@@ -312,6 +317,7 @@ public:
         m_WriteCache.Empty();
         m_LinkChanges.clear();
         ForgetAppended();
+        m_AheadCleared.clear();
         StreamLock lock(m_pTraits, "ZEPT_StreamLists", __LINE__);
         m_nEndPos = m_pStream->Seek64(0, Streams::dirEnd);
         ReadOrCreateHeader();
@@ -332,6 +338,45 @@ public:
         }
         m_nEndPos += page.GetBinarySize();
         m_nElementCount += page.Count();
+    }
+
+    // A bulk load appends hundreds of MB of pages in one transaction, more than its
+    // commit writes quickly: these go to the stream's file ahead of it. Into `bytes`
+    // (emptied first) go the whole pages appended since the last call but the last
+    // one (which the next appends may change), up to `most` bytes (one page at
+    // least); the answer is the position of the first, -1 when there is none. The
+    // caller writes them there, past the stream's end before the transaction, where
+    // nothing reads them before the commit. A page changed since in its place (its
+    // links, or its image of the same size) is written again by the commit, which
+    // writes the rest of the appended pages as ever. Once one changes its size, and
+    // the appended pages go to the write cache, the commit clears what went ahead
+    // before it writes them: the stream ends as a commit with nothing ahead leaves
+    // it (zeros where a shorter image leaves room). A rollback forgets them, and the
+    // caller cuts the file back.
+    long long TakeAppendedAhead(std::string& bytes, std::size_t most)
+    {
+        bytes.clear();
+        if (m_nAheadPages + 1 >= m_AppendedPages.size())
+            return -1;
+        const std::size_t from = m_AppendedPages[m_nAheadPages];
+        const std::size_t kept = m_AppendedPages.size() - 1;
+        std::size_t last = m_nAheadPages + 1;
+        while (last < kept && m_AppendedPages[last] - from <= most)
+            ++last;
+        // The pages up to the one that would pass `most`, or to the last.
+        if (m_AppendedPages[last] - from > most && last > m_nAheadPages + 1)
+            --last;
+        const std::size_t to = m_AppendedPages[last];
+        bytes.assign(m_Appended.data() + from, to - from);
+        m_nAheadPages = last;
+        return m_nAppendedFrom + static_cast<long long>(from);
+    }
+    // The bytes of the appended pages TakeAppendedAhead would take yet.
+    std::size_t GetAppendedAheadLeft() const
+    {
+        return m_nAheadPages + 1 >= m_AppendedPages.size()
+                   ? 0
+                   : m_AppendedPages.back() - m_AppendedPages[m_nAheadPages];
     }
 
 private:
@@ -526,11 +571,37 @@ private:
         m_Appended.clear();
         m_AppendedPages.clear();
         m_nAppendedFrom = -1;
+        m_nAheadPages = 0;
+        m_ChangedAhead.clear();
+    }
+
+    // Zeros over the pages that went ahead before a spill; kept when a write fails.
+    void ClearAhead()
+    {
+        static constexpr char kZeros[4096] = {};
+        for (const auto& [at, count] : m_AheadCleared) {
+            m_pStream->Seek64(at, Streams::dirBegin);
+            for (long long left = count; left > 0; left -= static_cast<long long>(sizeof kZeros))
+                m_pStream->Write(kZeros, static_cast<int>(std::min<long long>(left, sizeof kZeros)));
+        }
+        m_AheadCleared.clear();
+    }
+
+    // The appended page at the position changes: written again where it went ahead.
+    void ChangedAhead(long long position)
+    {
+        const std::size_t aheadEnd =
+            m_nAheadPages < m_AppendedPages.size() ? m_AppendedPages[m_nAheadPages] : m_Appended.size();
+        if (m_nAheadPages > 0 && position - m_nAppendedFrom < static_cast<long long>(aheadEnd))
+            m_ChangedAhead.push_back(position);
     }
 
     // Hands every appended page to the write cache, as a record of its own.
     void SpillAppended()
     {
+        if (m_nAheadPages > 0)
+            m_AheadCleared.emplace_back(m_nAppendedFrom,
+                                        static_cast<long long>(m_AppendedPages[m_nAheadPages]));
         for (std::size_t i = 0; i < m_AppendedPages.size(); ++i) {
             const std::size_t at = m_AppendedPages[i];
             const std::size_t end =
@@ -549,6 +620,20 @@ private:
         std::size_t from = 0;
         std::size_t first = 0;
         try {
+            // Of the pages written ahead, those changed since; then the others.
+            if (m_nAheadPages > 0) {
+                std::sort(m_ChangedAhead.begin(), m_ChangedAhead.end());
+                m_ChangedAhead.erase(std::unique(m_ChangedAhead.begin(), m_ChangedAhead.end()),
+                                     m_ChangedAhead.end());
+                for (const long long position : m_ChangedAhead) {
+                    int size = 0;
+                    const char* image = AppendedImage(position, size);
+                    m_pStream->Seek64(position, Streams::dirBegin);
+                    m_pStream->Write(image, size);
+                }
+                first = m_nAheadPages;
+                from = first < m_AppendedPages.size() ? m_AppendedPages[first] : m_Appended.size();
+            }
             while (first < m_AppendedPages.size()) {
                 std::size_t last = first + 1;
                 while (last < m_AppendedPages.size() && m_AppendedPages[last] - from < kMostAppendedWrite)
@@ -564,6 +649,12 @@ private:
                 first = last;
             }
         } catch (...) {
+            // What went ahead is in the file, and so is what changed since, unless
+            // the write of those failed: then they all stay as they were.
+            if (from == 0)
+                throw;
+            m_nAheadPages = 0;
+            m_ChangedAhead.clear();
             m_Appended.ErasePrefix(from);
             m_AppendedPages.erase(m_AppendedPages.begin(),
                                   m_AppendedPages.begin() + static_cast<std::ptrdiff_t>(first));
@@ -602,6 +693,7 @@ private:
             int appendedSize = 0;
             if (char* image = AppendedImage(position, appendedSize)) {
                 StreamListTrace("%s: page(%lld) updated in WriteCache", operation, position);
+                ChangedAhead(position);
                 std::memcpy(image + offset, &value, 8);
                 return;
             }
@@ -698,6 +790,12 @@ private:
     AppendedBytes m_Appended;
     std::vector<std::size_t> m_AppendedPages;
     long long m_nAppendedFrom = -1;
+    // The appended pages before this one went ahead (TakeAppendedAhead); of them,
+    // the positions of those changed since.
+    std::size_t m_nAheadPages = 0;
+    std::vector<long long> m_ChangedAhead;
+    // Where pages went ahead before a spill, by position and byte count.
+    std::vector<std::pair<long long, long long>> m_AheadCleared;
     static constexpr std::size_t kMostAppendedWrite = 16 << 20;
     std::int32_t m_nTransactionLevel = 0;
     PageRef m_pPage;

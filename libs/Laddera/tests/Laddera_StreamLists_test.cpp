@@ -7,6 +7,7 @@
 
 #include <vosk_Arrays.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdio>
 #include <functional>
@@ -223,6 +224,102 @@ TEST(StreamLists, AnAppendedPageRewrittenShorterInItsTransactionCommitsShorter)
     EXPECT_EQ(PageHeader(a, -1, 2), r.PageHeader(b));
     EXPECT_EQ((std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 12, 14, 15, 16}), r.Docs());
     EXPECT_EQ(b + 20 + 2 * 8, r.storage.GetEndPos());
+}
+
+// Pages appended in a transaction may go to the stream ahead of its commit, each
+// where TakeAppendedAhead says, whole pages only, one at least, the last one kept
+// back: those changed since in place go again, and once one changes its size what
+// went ahead is cleared first, so that the commit leaves the bytes of the same
+// changes with nothing gone ahead. A rollback, the bytes gone ahead cut back first
+// as the caller does, leaves the stream as it was. Three pages of ten first.
+TEST(StreamLists, PagesWrittenAheadOfTheCommitLeaveTheBytesOfACommitWithout)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void(Rig&)> before;
+        std::function<void(Rig&)> after;
+        std::size_t most;
+    };
+    const auto appends = [](std::vector<std::pair<int, int>> runs) {
+        return [runs](Rig& r) {
+            for (const auto& [from, n] : runs)
+                r.Append(from, n);
+        };
+    };
+    const Case cases[] = {
+        {"nothing changes after", appends({{30, 5}, {35, 3}}), [](Rig&) {}, 1 << 20},
+        {"one page at a time", appends({{30, 5}, {35, 3}, {38, 1}, {39, 1}}), [](Rig&) {}, 1},
+        {"the page kept back is linked to the next", appends({{30, 5}, {35, 3}}), appends({{38, 1}}),
+         1 << 20},
+        {"a page gone ahead is rewritten whole", appends({{30, 5}, {35, 3}, {38, 1}}),
+         [](Rig& r) {
+             Storage::PageRef page;
+             r.storage.LoadPage(page, r.list.GetLastPage());
+             r.storage.LoadPage(page, page->m_nPrevPage);
+             page->m_Elements[1].pos = 77;
+             r.storage.StorePage(*page);
+         },
+         1},
+        {"a page gone ahead is emptied between two", appends({{30, 5}, {35, 3}, {38, 2}, {40, 1}}),
+         [](Rig& r) { r.list.RemoveAll([](const DocPointer& d) { return d.doc >= 35 && d.doc < 38; }); }, 1},
+        {"a page gone ahead is rewritten shorter", appends({{30, 5}, {35, 2}}),
+         [](Rig& r) {
+             r.list.RemoveAll(
+                 [](const DocPointer& d) { return d.doc >= 30 && d.doc < 35 && d.doc % 2 == 1; });
+             r.Append(37, 2);
+         },
+         1 << 20},
+    };
+    const auto fill = [](Rig& r) {
+        for (int from : {0, 10, 20})
+            r.Append(from, 10);
+    };
+    const auto stamped = [](const std::string& bytes) { return bytes.substr(0, 1) + bytes.substr(9); };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Rig plain;
+        fill(plain);
+        plain.list.Restore(30, kPage1, kPage1 + 200);
+        plain.storage.BeginTransaction();
+        c.before(plain);
+        c.after(plain);
+        plain.storage.CommitTransaction();
+        Rig r;
+        fill(r);
+        const std::string before = r.backing.Bytes();
+        for (const bool commit : {false, true}) {
+            SCOPED_TRACE(commit ? "commit" : "rollback");
+            r.list.Restore(30, kPage1, kPage1 + 200);
+            r.storage.BeginTransaction();
+            c.before(r);
+            EXPECT_GT(r.storage.GetAppendedAheadLeft(), 0u);
+            // Written where they go, as the file's own thread would.
+            std::string& bytes = r.backing.Bytes();
+            std::string taken;
+            long long next = static_cast<long long>(before.size());
+            for (long long at; (at = r.storage.TakeAppendedAhead(taken, c.most)) >= 0;) {
+                EXPECT_EQ(next, at);
+                ASSERT_FALSE(taken.empty());
+                bytes.resize(std::max(bytes.size(), static_cast<std::size_t>(at) + taken.size()));
+                bytes.replace(static_cast<std::size_t>(at), taken.size(), taken);
+                next = at + static_cast<long long>(taken.size());
+            }
+            EXPECT_EQ(0u, r.storage.GetAppendedAheadLeft());
+            c.after(r);
+            EXPECT_EQ(plain.Docs(), r.Docs());
+            if (commit) {
+                r.storage.CommitTransaction();
+                EXPECT_EQ(stamped(plain.backing.Bytes()), stamped(r.backing.Bytes()));
+            } else {
+                bytes.resize(before.size());
+                r.storage.RollbackTransaction();
+                EXPECT_EQ(before, r.backing.Bytes());
+            }
+            EXPECT_EQ(0, r.storage.GetQueuedPageCount());
+        }
+        EXPECT_EQ(plain.Docs(), r.Docs());
+    }
 }
 
 TEST(StreamLists, EmptiedPagesAreUnlinkedAndLeftInTheStream)
