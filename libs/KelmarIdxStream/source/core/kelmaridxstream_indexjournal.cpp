@@ -905,6 +905,13 @@ struct JournalCore::Ahead
         const std::lock_guard<std::mutex> lock(mutex);
         return queued < kMostQueued && !failure;
     }
+    // Until the writes given leave room; false after a failure.
+    bool WaitForRoom()
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        done.wait(lock, [this] { return queued < kMostQueued || failure; });
+        return !failure;
+    }
     std::string Buffer()
     {
         const std::lock_guard<std::mutex> lock(mutex);
@@ -1054,6 +1061,13 @@ bool JournalCore::MayWriteAhead()
         }
     }
     return m_pAhead->HasRoom();
+}
+
+bool JournalCore::WaitToWriteAhead()
+{
+    if (MayWriteAhead())
+        return true;
+    return m_pAhead && !m_bCapturing && m_pAhead->WaitForRoom();
 }
 
 std::string JournalCore::AheadBuffer()

@@ -174,6 +174,9 @@ public:
     // Whether WriteAhead takes more now: false while the writes given wait with more
     // than a few MB, or where no thread can write them.
     bool MayWriteAhead();
+    // The same, once the writes given leave room, waited for: false only where
+    // WriteAhead takes no more at all (a failure, a capture, no thread).
+    bool WaitToWriteAhead();
     // A buffer to fill for WriteAhead, with room: one it is done with, where it has one.
     std::string AheadBuffer();
     // Hands the bytes over to be written at `at`, at or past the file's size before

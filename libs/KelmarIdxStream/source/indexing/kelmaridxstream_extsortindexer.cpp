@@ -1509,7 +1509,10 @@ std::size_t ExtFileTermStorage::AppendLoggedByDocInfo(const std::vector<std::uin
     }
     flush();
     appended.store(true, std::memory_order_release);
-    while (ahead && ahead->MayWriteAhead() && list.GetAppendedAheadLeft() > 0)
+    // The records not written ahead yet, hundreds of MB where the terms came faster
+    // than the file's thread wrote them, go now, while the other kinds are filled,
+    // as fast as that thread takes them: the commit would write them itself.
+    while (ahead && list.GetAppendedAheadLeft() > 0 && ahead->WaitToWriteAhead())
         writeAhead();
     return m_LoggedTerms.size();
 }
@@ -1916,8 +1919,10 @@ void ExtFileTermStorage::BuildIndex()
                 FillIndex(kind, files, kStepTexts[kind].save, order);
             // The other lists are filled: their records go to their files while the
             // entries by document are appended.
-            if (kind == rkDescriptors && !m_bAborted)
+            if (kind == rkDescriptors && !m_bAborted) {
+                WriteDocPointersAhead(true);
                 WriteListsAhead();
+            }
         } catch (...) {
             // The records by document it reads are kept or made below.
             if (byDocInfoAhead.valid())
@@ -1984,6 +1989,29 @@ void ExtFileTermStorage::WriteListsAhead()
     WriteAppendedAhead(impl.GetBlockInfosByID(), journal.Core(8));
     WriteAppendedAhead(*impl.GetDocInfos(), journal.Core(9));
     WriteAppendedAhead(impl.GetDocInfosByID(), journal.Core(10));
+}
+
+void ExtFileTermStorage::WriteDocPointersAhead(bool all)
+{
+    if (!m_bStoreInFill || m_pIndex.IsNull())
+        return;
+    IndexImpl& impl = m_pIndex->GetImpl();
+    DocPointerStreamListStorage& storage = impl.GetDocPointerStorage();
+    const std::size_t least = all ? 1 : kAheadBytes;
+    if (storage.GetAppendedAheadLeft() < least)
+        return;
+    IndexJournal& journal = impl.GetJournal();
+    if (!journal.IsActive() || journal.IsCapturing())
+        return;
+    JournalCore* const file = journal.Core(6); // DocPointers
+    while (file && storage.GetAppendedAheadLeft() >= least &&
+           (all ? file->WaitToWriteAhead() : file->MayWriteAhead())) {
+        std::string bytes = file->AheadBuffer();
+        const long long at = storage.TakeAppendedAhead(bytes, kAheadBytes);
+        if (at < 0)
+            return;
+        file->WriteAhead(at, std::move(bytes));
+    }
 }
 
 void ExtFileTermStorage::ForgetFilledKeys()
@@ -2159,6 +2187,8 @@ void ExtFileTermStorage::FillIndex(RunKindEnum kind, const vosk::ArrayT<RunFile>
             sum = 0;
             if (m_bAborted)
                 return false;
+            if (kind == rkDescriptors)
+                WriteDocPointersAhead(false);
         }
         return true;
     };
@@ -2490,6 +2520,7 @@ void ExtFileTermStorage::FillNotedDescriptors(const vosk::ArrayT<RunFile>& files
                 sum = 0;
                 if ((aborted = m_bAborted))
                     break;
+                WriteDocPointersAhead(false);
             }
         }
     }

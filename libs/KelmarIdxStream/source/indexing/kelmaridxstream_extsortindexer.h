@@ -615,6 +615,11 @@ private:
     // their own, while the build goes on (the entries by document, the longest part,
     // are appended still).
     void WriteListsAhead();
+    // The pages of doc pointers the fill stored (and keeps in the storage's
+    // transaction), to their file ahead of the commit by the file's own thread, a few
+    // MB at a time while that thread takes more; with `all`, every one, waiting for
+    // it to take them.
+    void WriteDocPointersAhead(bool all);
     // Deletes the files; a failure is dropped.
     static void DeleteFiles(const vosk::ArrayT<RunFile>& files);
     void ReportProgress(unsigned text, int step);
