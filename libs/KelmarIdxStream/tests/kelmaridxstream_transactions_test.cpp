@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <cctype>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <functional>
@@ -2112,6 +2113,72 @@ TEST(IndexJournal, AChildOfForkLetsGoOfTheBytesWrittenAheadWithoutWaitingForThem
     for (std::size_t i = 0; i < 4; ++i)
         expected += std::string(kBlock, char('a' + i));
     EXPECT_EQ(expected, KelmarTest::ReadFile(path));
+}
+
+// Bytes written ahead reach the file as given at any offsets and lengths: their whole
+// blocks go past the page cache where the file system lets them (tmpfs does not),
+// the bytes that begin or end a write within a block through the cache, those that
+// end one held for the next write where it waits and goes on from there. A write
+// that leaves a gap, or none waiting, has the held bytes go first. The writes come
+// all at once, and one at a time, each reaching the file before the next.
+TEST(IndexJournal, BytesWrittenAheadReachTheFileAsGivenAtAnyOffsetAndLength)
+{
+    // By their offsets past the file's end: within a block, one byte, many MB across
+    // blocks, a block that begins off a block's start, the rest of it, then one past
+    // a gap.
+    constexpr std::size_t kMB = 1 << 20;
+    const std::pair<std::size_t, std::size_t> writes[] = {
+        {0, 3000},
+        {3000, 1},
+        {3001, 5 * kMB},
+        {3001 + 5 * kMB, 4096},
+        {7097 + 5 * kMB, 10000},
+        {6 * kMB + 123, 70000},
+    };
+    std::vector<std::filesystem::path> roots{std::filesystem::temp_directory_path()};
+    if (std::filesystem::is_directory("/dev/shm"))
+        roots.emplace_back("/dev/shm");
+    for (const std::filesystem::path& root : roots) {
+        for (const bool oneAtATime : {false, true}) {
+            SCOPED_TRACE(root.string() + (oneAtATime ? ", one at a time" : ", all at once"));
+            std::string pattern = (root / "kelmaridxstream-aheadblocks-XXXXXX").string();
+            ASSERT_TRUE(::mkdtemp(pattern.data()));
+            const std::filesystem::path folder = pattern;
+            const std::filesystem::path path = folder / "Family.DescriptorsByDocInfoID";
+            std::string model = WriteLetters(path, 4001);
+            const std::size_t end = model.size();
+            {
+                KelmarIdxStream::JournaledFilePtr file =
+                    KelmarIdxStream::JournaledFile::Create(Streams::FileBinaryReadWriteStream::Create(
+                        Wide(path.string()), Streams::amRead | Streams::amWrite, Streams::crOpenExisting, 0,
+                        true));
+                KelmarIdxStream::JournalCore& core = *file->GetCore();
+                int n = 0;
+                for (const auto& [offset, length] : writes) {
+                    std::string bytes(length, '\0');
+                    for (std::size_t i = 0; i < length; ++i)
+                        bytes[i] = static_cast<char>('A' + (n + i / 1000) % 26);
+                    const std::size_t at = end + offset;
+                    model.resize(std::max(model.size(), at + length), '\0');
+                    model.replace(at, length, bytes);
+                    ASSERT_TRUE(core.WaitToWriteAhead());
+                    core.WriteAhead(static_cast<long long>(at), std::move(bytes));
+                    if (oneAtATime) {
+                        // (A lambda of clang 14 takes no structured binding.)
+                        const std::size_t written = at + length;
+                        ASSERT_TRUE(KelmarTest::Eventually(
+                            [&] { return std::filesystem::file_size(path) >= written; }));
+                    }
+                    ++n;
+                }
+                core.BeginCapture(true);
+                EXPECT_NO_THROW(core.RaiseAheadFailure());
+                core.EndCapture();
+            }
+            EXPECT_EQ(model, KelmarTest::ReadFile(path));
+            std::filesystem::remove_all(folder);
+        }
+    }
 }
 
 // Commits that write many megabytes past a file's old end, in runs of every length

@@ -32,6 +32,7 @@
 #include <climits>
 #include <condition_variable>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <exception>
@@ -41,6 +42,7 @@
 #include <mutex>
 #include <new>
 #include <optional>
+#include <string>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -877,16 +879,26 @@ private:
 
 // The thread that writes a file's bytes ahead of a commit, one buffer after the other
 // in the order given, each set going to the disk once written. After a failure the
-// rest is dropped.
+// rest is dropped. The whole blocks of its writes go past the page cache where the
+// system lets the file be opened so: a bulk load writes GBs ahead, and each page the
+// cache takes for them comes fresh from the system, cleared, which costs more than
+// the disk's write. The bytes that begin or end a write within a block go through the
+// cache; those that end one are held for the next write where it waits and goes on
+// from there.
 struct JournalCore::Ahead
 {
     // What may wait to be written before WriteAhead takes no more, and the buffers
     // kept for the next ones.
     static constexpr std::size_t kMostQueued = 16 << 20;
     static constexpr std::size_t kKeptBuffers = 4;
+    // The alignment of offsets, sizes and memory that writes past the cache take on
+    // every file system that has them, and the bytes such a write takes at most.
+    static constexpr std::size_t kDirectBlock = 4096;
+    static constexpr std::size_t kDirectBytes = 4 << 20;
 
     explicit Ahead(Streams::FileStreamCore& file)
-        : core(file), fd(file.Handle()), owner(::getpid()), thread([this] { Run(); })
+        : core(file), fd(file.Handle()), direct(OpenDirect(file.Handle())), owner(::getpid()),
+          thread([this] { Run(); })
     {}
     ~Ahead()
     {
@@ -896,6 +908,8 @@ struct JournalCore::Ahead
         }
         wake.notify_one();
         thread.join();
+        if (direct >= 0)
+            ::close(direct);
     }
     Ahead(const Ahead&) = delete;
     Ahead& operator=(const Ahead&) = delete;
@@ -954,11 +968,12 @@ private:
             jobs.pop_front();
             busy = true;
             const bool failed = static_cast<bool>(failure);
+            const bool more = !jobs.empty();
             lock.unlock();
             std::exception_ptr error;
             if (!failed) {
                 try {
-                    Write(job.first, job.second);
+                    Write(job.first, job.second, more);
                 } catch (...) {
                     error = std::current_exception();
                 }
@@ -975,12 +990,97 @@ private:
             done.notify_all();
         }
     }
-    // At the offset, without the core's position, which the list's thread may use.
-    void Write(long long at, const std::string& bytes)
+    // The file once more, for writes past the page cache; -1 where it cannot be had.
+    static int OpenDirect(int file)
+    {
+        const std::string path = "/proc/self/fd/" + std::to_string(file);
+        return ::open(path.c_str(), O_WRONLY | O_DIRECT | O_CLOEXEC);
+    }
+    static long long BlockDown(long long at) { return at & ~static_cast<long long>(kDirectBlock - 1); }
+
+    // At the offset, without the core's position, which the list's thread may use;
+    // `more`: the next write waits already.
+    void Write(long long at, const std::string& bytes, bool more)
+    {
+        if (direct < 0) {
+            Put(fd, at, bytes.data(), bytes.size());
+            core.StartWriteback(at, static_cast<long long>(bytes.size()));
+            return;
+        }
+        if (!held.empty() && heldAt + static_cast<long long>(held.size()) != at)
+            PutHeld();
+        // The held bytes (from a block's start), then these.
+        const long long start = held.empty() ? at : heldAt;
+        const long long end = at + static_cast<long long>(bytes.size());
+        std::size_t fromHeld = 0;
+        std::size_t fromBytes = 0;
+        const auto take = [&](char* to, std::size_t count) {
+            const std::size_t early = std::min(count, held.size() - fromHeld);
+            std::memcpy(to, held.data() + fromHeld, early);
+            std::memcpy(to + early, bytes.data() + fromBytes, count - early);
+            fromHeld += early;
+            fromBytes += count - early;
+        };
+        long long pos = start;
+        if (const long long head = std::min(end, BlockDown(pos + kDirectBlock - 1)); head > pos) {
+            // Nothing is held here: held bytes begin a block.
+            Put(fd, pos, bytes.data(), static_cast<std::size_t>(head - pos));
+            fromBytes = static_cast<std::size_t>(head - pos);
+            pos = head;
+        }
+        for (const long long blocksEnd = BlockDown(end); pos < blocksEnd && direct >= 0;) {
+            if (!staging)
+                staging.reset(static_cast<char*>(std::aligned_alloc(kDirectBlock, kDirectBytes)));
+            if (!staging)
+                throw std::bad_alloc();
+            const auto count = static_cast<std::size_t>(std::min<long long>(kDirectBytes, blocksEnd - pos));
+            take(staging.get(), count);
+            if (!PutDirect(pos, staging.get(), count))
+                Put(fd, pos, staging.get(), count);
+            pos += static_cast<long long>(count);
+        }
+        std::string rest(static_cast<std::size_t>(end - pos), '\0');
+        take(rest.data(), rest.size());
+        held.swap(rest);
+        heldAt = pos;
+        if (!more || direct < 0)
+            PutHeld();
+        core.StartWriteback(start, end - start);
+    }
+    void PutHeld()
+    {
+        if (held.empty())
+            return;
+        const std::string bytes = std::move(held);
+        held.clear();
+        Put(fd, heldAt, bytes.data(), bytes.size());
+        core.StartWriteback(heldAt, static_cast<long long>(bytes.size()));
+    }
+    // False where the file takes no such write there: it then goes through the cache
+    // from now on.
+    bool PutDirect(long long at, const char* bytes, std::size_t count)
+    {
+        for (;;) {
+            const ::ssize_t n = ::pwrite(direct, bytes, count, static_cast<off_t>(at));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n == static_cast<::ssize_t>(count))
+                return true;
+            if (n < 0 && errno != EINVAL)
+                Faulter::ThrowSysError(platform::WinErrorFromErrno(errno));
+            // Refused, or cut short: the rest, and every later write, through the cache.
+            ::close(direct);
+            direct = -1;
+            if (n > 0)
+                Put(fd, at + n, bytes + n, count - static_cast<std::size_t>(n));
+            return n > 0;
+        }
+    }
+    static void Put(int file, long long at, const char* bytes, std::size_t count)
     {
         std::size_t put = 0;
-        while (put < bytes.size()) {
-            const ::ssize_t n = ::pwrite(fd, bytes.data() + put, bytes.size() - put,
+        while (put < count) {
+            const ::ssize_t n = ::pwrite(file, bytes + put, count - put,
                                          static_cast<off_t>(at + static_cast<long long>(put)));
             if (n < 0 && errno == EINTR)
                 continue;
@@ -988,11 +1088,21 @@ private:
                 Faulter::ThrowSysError(n < 0 ? platform::WinErrorFromErrno(errno) : platform::err::DiskFull);
             put += static_cast<std::size_t>(n);
         }
-        core.StartWriteback(at, static_cast<long long>(bytes.size()));
     }
+
+    struct FreeStaging
+    {
+        void operator()(char* bytes) const { std::free(bytes); }
+    };
 
     Streams::FileStreamCore& core;
     const int fd;
+    // The thread's own: the file opened past the cache, its aligned block, and the
+    // bytes held from the end of the last write, at their offset.
+    int direct;
+    std::unique_ptr<char, FreeStaging> staging;
+    std::string held;
+    long long heldAt = 0;
     const pid_t owner;
     std::mutex mutex;
     std::condition_variable wake;
