@@ -371,6 +371,16 @@ public:
         m_nAheadPages = last;
         return m_nAppendedFrom + static_cast<long long>(from);
     }
+    // Room for the pages of `elements` more elements in `lists` lists, appended in
+    // this transaction, for a caller about to append up to as many: the pages
+    // appended then stay where they are instead of moving on the way, hundreds of MB
+    // into memory taken fresh each time. Room not used is never touched.
+    void ReserveAppended(std::size_t elements, std::size_t lists)
+    {
+        const std::size_t pages = lists + elements / static_cast<std::size_t>(kStreamListPageElements);
+        m_Appended.Reserve(elements * static_cast<std::size_t>(kStreamListElementSize<Elem>) +
+                           pages * static_cast<std::size_t>(kStreamListPageHeaderSize));
+    }
     // The bytes of the appended pages TakeAppendedAhead would take yet.
     std::size_t GetAppendedAheadLeft() const
     {
@@ -760,17 +770,17 @@ private:
         // Room for `count` more at the end, to be filled.
         char* Extend(std::size_t count)
         {
-            if (count > m_nRoom - m_nSize) {
-                const std::size_t room = std::max({m_nSize + count, 2 * m_nRoom, kLeastRoom});
-                auto grown = std::make_unique_for_overwrite<char[]>(room);
-                if (m_nSize > 0)
-                    std::memcpy(grown.get(), m_pBytes.get(), m_nSize);
-                m_pBytes = std::move(grown);
-                m_nRoom = room;
-            }
+            if (count > m_nRoom - m_nSize)
+                Grow(std::max({m_nSize + count, 2 * m_nRoom, kLeastRoom}));
             char* const at = m_pBytes.get() + m_nSize;
             m_nSize += count;
             return at;
+        }
+        // Room for `count` more, taken at once.
+        void Reserve(std::size_t count)
+        {
+            if (count > m_nRoom - m_nSize)
+                Grow(m_nSize + count);
         }
         void ErasePrefix(std::size_t count)
         {
@@ -781,6 +791,15 @@ private:
         }
 
     private:
+        void Grow(std::size_t room)
+        {
+            auto grown = std::make_unique_for_overwrite<char[]>(room);
+            if (m_nSize > 0)
+                std::memcpy(grown.get(), m_pBytes.get(), m_nSize);
+            m_pBytes = std::move(grown);
+            m_nRoom = room;
+        }
+
         static constexpr std::size_t kLeastRoom = 4 << 10;
         static constexpr std::size_t kKeptRoom = 1 << 20;
         std::unique_ptr<char[]> m_pBytes;

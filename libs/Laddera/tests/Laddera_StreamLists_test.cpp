@@ -322,6 +322,29 @@ TEST(StreamLists, PagesWrittenAheadOfTheCommitLeaveTheBytesOfACommitWithout)
     }
 }
 
+// Room reserved for the pages a transaction appends, after one page and before more,
+// too little or plenty, changes none of the bytes its commit writes.
+TEST(StreamLists, RoomReservedForAppendedPagesChangesNoBytes)
+{
+    const auto build = [](std::size_t elements, std::size_t lists) {
+        Rig r;
+        r.Append(0, 10);
+        r.list.Restore(10, kPage1, kPage1);
+        r.storage.BeginTransaction();
+        r.Append(10, 5);
+        r.storage.ReserveAppended(elements, lists);
+        r.Append(15, 2500);
+        r.storage.CommitTransaction();
+        return r.backing.Bytes().substr(0, 1) + r.backing.Bytes().substr(9);
+    };
+    const std::string plain = build(0, 0);
+    for (const auto& [elements, lists] :
+         {std::pair<std::size_t, std::size_t>{3, 1}, {2505, 2}, {100000, 50}}) {
+        SCOPED_TRACE(elements);
+        EXPECT_EQ(plain, build(elements, lists));
+    }
+}
+
 TEST(StreamLists, EmptiedPagesAreUnlinkedAndLeftInTheStream)
 {
     Rig r;

@@ -2477,6 +2477,10 @@ void ExtFileTermStorage::FillNotedDescriptors(const vosk::ArrayT<RunFile>& files
         return;
     if (!files.IsEmpty())
         LogFreeSpace("ExtFileTermStorage::FillIndex", files[0].name);
+    // The pages of the doc pointers the fill stores wait in the storage's
+    // transaction: their room at once.
+    if (m_bStoreInFill && !m_pIndex.IsNull() && starts.size() > 1)
+        m_pIndex->GetImpl().GetDocPointerStorage().ReserveAppended(ordered.size(), starts.size() - 1);
     int sinceReport = 0;
     int sum = 0;
     // Each note as the fill takes a record: the first of a term begins its descriptor.
