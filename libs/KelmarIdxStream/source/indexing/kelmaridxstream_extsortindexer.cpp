@@ -708,7 +708,7 @@ void ExtFileTermStorage::StreamLoggedDocument()
     document.keys = m_pByDocInfoAppender->Room();
     document.keys.reserve(run.end);
     for (const std::uint32_t term : m_LoggedTerms)
-        document.keys.push_back(&m_Logged[term]);
+        document.keys.push_back(m_LoggedAt[term]);
     IndexJournal& journal = impl.GetJournal();
     document.ahead = journal.IsActive() && !journal.IsCapturing() ? journal.Core(5) : nullptr;
     m_pByDocInfoAppender->Push(std::move(document));
@@ -996,7 +996,11 @@ std::uint32_t ExtFileTermStorage::FileTerm(SectionFacts& facts,
     const auto* bytes = reinterpret_cast<const unsigned char*>(key.GetBytes());
     for (int i = facts.locationKey.Length(), end = i + 8; i < end; ++i)
         head = (head << 8) | (i < key.Length() ? bytes[i] : 0u);
+    // Room first: the place is filed without fail once the term is.
+    if (m_LoggedAt.size() == m_LoggedAt.capacity())
+        m_LoggedAt.reserve(2 * m_LoggedAt.size() + 1024);
     m_Logged.push_back({key, value, &facts, head});
+    m_LoggedAt.push_back(&m_Logged.back());
     return *facts.terms.Add(text, logged, hash);
 }
 
@@ -1768,6 +1772,7 @@ vosk::ArrayT<ExtFileTermStorage::RunFile> ExtFileTermStorage::CollectFiles(RunKi
         m_bByDocInfoInOrder = true;
         m_bByDocInfoLogged = true;
         m_Logged = std::deque<LoggedTerm>();
+        m_LoggedAt = std::vector<const LoggedTerm*>();
         m_nStreamedRecords = 0;
         m_nStreamedDocInfoID = 0;
         m_LoggedTerms = PendingArray<std::uint32_t>();

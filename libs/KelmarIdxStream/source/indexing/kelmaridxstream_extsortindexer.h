@@ -846,6 +846,9 @@ private:
         std::uint64_t head;
     };
     std::deque<LoggedTerm> m_Logged;
+    // Where each of them lies, by its place: each term of every document handed over
+    // is found so, a load instead of the deque's index.
+    std::vector<const LoggedTerm*> m_LoggedAt;
     PendingArray<std::uint32_t> m_LoggedTerms;
     struct LoggedRun
     {
