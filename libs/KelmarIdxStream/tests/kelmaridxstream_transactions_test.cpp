@@ -20,7 +20,6 @@
 #include <algorithm>
 #include <cctype>
 #include <csignal>
-#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <functional>
@@ -2141,10 +2140,8 @@ TEST(IndexJournal, BytesWrittenAheadReachTheFileAsGivenAtAnyOffsetAndLength)
     for (const std::filesystem::path& root : roots) {
         for (const bool oneAtATime : {false, true}) {
             SCOPED_TRACE(root.string() + (oneAtATime ? ", one at a time" : ", all at once"));
-            std::string pattern = (root / "kelmaridxstream-aheadblocks-XXXXXX").string();
-            ASSERT_TRUE(::mkdtemp(pattern.data()));
-            const std::filesystem::path folder = pattern;
-            const std::filesystem::path path = folder / "Family.DescriptorsByDocInfoID";
+            const KelmarTest::TemporaryFolder folder{"kelmaridxstream-aheadblocks", root};
+            const std::filesystem::path path = folder.Path("Family.DescriptorsByDocInfoID");
             std::string model = WriteLetters(path, 4001);
             const std::size_t end = model.size();
             {
@@ -2176,7 +2173,6 @@ TEST(IndexJournal, BytesWrittenAheadReachTheFileAsGivenAtAnyOffsetAndLength)
                 core.EndCapture();
             }
             EXPECT_EQ(model, KelmarTest::ReadFile(path));
-            std::filesystem::remove_all(folder);
         }
     }
 }

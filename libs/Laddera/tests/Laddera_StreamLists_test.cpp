@@ -57,6 +57,19 @@ struct Rig
     }
 };
 
+// The stream's bytes without the header's time stamp (bytes 1 to 8).
+std::string Unstamped(const std::string& bytes)
+{
+    return bytes.substr(0, 1) + bytes.substr(9);
+}
+
+// Three full pages of ten, documents 0 to 29.
+void FillThreePages(Rig& r)
+{
+    for (int from : {0, 10, 20})
+        r.Append(from, 10);
+}
+
 TEST(StreamLists, AnEmptyStreamGetsAHeader)
 {
     Rig r;
@@ -168,18 +181,13 @@ TEST(StreamLists, LinksChangedInATransactionReadAndCommitAsTheSameChangesOutside
              r.list.RemoveAll([](const DocPointer& d) { return d.doc >= 35 && d.doc < 38; });
          }},
     };
-    const auto fill = [](Rig& r) {
-        for (int from : {0, 10, 20})
-            r.Append(from, 10);
-    };
-    const auto stamped = [](const std::string& bytes) { return bytes.substr(0, 1) + bytes.substr(9); };
     for (const auto& [name, change] : cases) {
         SCOPED_TRACE(name);
         Rig plain;
-        fill(plain);
+        FillThreePages(plain);
         change(plain);
         Rig r;
-        fill(r);
+        FillThreePages(r);
         const std::string before = r.backing.Bytes();
         for (const bool commit : {false, true}) {
             r.list.Restore(30, kPage1, kPage1 + 200);
@@ -190,7 +198,7 @@ TEST(StreamLists, LinksChangedInATransactionReadAndCommitAsTheSameChangesOutside
             EXPECT_EQ(before, r.backing.Bytes());
             commit ? r.storage.CommitTransaction() : r.storage.RollbackTransaction();
             EXPECT_EQ(0, r.storage.GetQueuedPageCount());
-            EXPECT_EQ(stamped(commit ? plain.backing.Bytes() : before), stamped(r.backing.Bytes()));
+            EXPECT_EQ(Unstamped(commit ? plain.backing.Bytes() : before), Unstamped(r.backing.Bytes()));
         }
         EXPECT_EQ(plain.Docs(), r.Docs());
     }
@@ -271,22 +279,17 @@ TEST(StreamLists, PagesWrittenAheadOfTheCommitLeaveTheBytesOfACommitWithout)
          },
          1 << 20},
     };
-    const auto fill = [](Rig& r) {
-        for (int from : {0, 10, 20})
-            r.Append(from, 10);
-    };
-    const auto stamped = [](const std::string& bytes) { return bytes.substr(0, 1) + bytes.substr(9); };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Rig plain;
-        fill(plain);
+        FillThreePages(plain);
         plain.list.Restore(30, kPage1, kPage1 + 200);
         plain.storage.BeginTransaction();
         c.before(plain);
         c.after(plain);
         plain.storage.CommitTransaction();
         Rig r;
-        fill(r);
+        FillThreePages(r);
         const std::string before = r.backing.Bytes();
         for (const bool commit : {false, true}) {
             SCOPED_TRACE(commit ? "commit" : "rollback");
@@ -310,7 +313,7 @@ TEST(StreamLists, PagesWrittenAheadOfTheCommitLeaveTheBytesOfACommitWithout)
             EXPECT_EQ(plain.Docs(), r.Docs());
             if (commit) {
                 r.storage.CommitTransaction();
-                EXPECT_EQ(stamped(plain.backing.Bytes()), stamped(r.backing.Bytes()));
+                EXPECT_EQ(Unstamped(plain.backing.Bytes()), Unstamped(r.backing.Bytes()));
             } else {
                 bytes.resize(before.size());
                 r.storage.RollbackTransaction();
@@ -335,7 +338,7 @@ TEST(StreamLists, RoomReservedForAppendedPagesChangesNoBytes)
         r.storage.ReserveAppended(elements, lists);
         r.Append(15, 2500);
         r.storage.CommitTransaction();
-        return r.backing.Bytes().substr(0, 1) + r.backing.Bytes().substr(9);
+        return Unstamped(r.backing.Bytes());
     };
     const std::string plain = build(0, 0);
     for (const auto& [elements, lists] :

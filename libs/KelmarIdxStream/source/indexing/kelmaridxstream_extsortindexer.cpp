@@ -374,20 +374,35 @@ int CompareByDocInfoRecords(const vosk::BinaryKey& a, const vosk::BinaryKey& b)
     return (aPadded > bPadded) - (aPadded < bPadded);
 }
 
-// The records the list laid out and has not written ahead yet, to its file ahead of
-// the commit by the file's own thread, a few MB at a time, as long as that thread
-// takes more (JournalCore::WriteAhead): the commit then writes of them only those
-// whose links changed since. Nothing where the journal has no such file.
+// What one write ahead takes at most.
+constexpr std::size_t kAheadBytes = 4 << 20;
+
+// The next few MB of the records (or pages) the list laid out and has not written
+// ahead yet, to its file ahead of the commit by the file's own thread, where that
+// thread takes more (JournalCore::WriteAhead): the commit then writes of them only
+// those whose links changed since. False where none went, also where the journal
+// has no such file.
 template <class List>
-void WriteAppendedAhead(List& list, JournalCore* file)
+bool WriteOnceAhead(List& list, JournalCore* file)
 {
-    constexpr std::size_t kAheadBytes = 4 << 20;
-    while (file && list.GetAppendedAheadLeft() > 0 && file->MayWriteAhead()) {
-        std::string bytes = file->AheadBuffer();
-        const long long at = list.TakeAppendedAhead(bytes, kAheadBytes);
-        if (at < 0)
+    if (!file || !file->MayWriteAhead())
+        return false;
+    std::string bytes = file->AheadBuffer();
+    const long long at = list.TakeAppendedAhead(bytes, kAheadBytes);
+    if (at < 0)
+        return false;
+    file->WriteAhead(at, std::move(bytes));
+    return true;
+}
+
+// The same, as long as the thread takes more and at least `least` bytes are left;
+// with `wait`, waiting for the thread to take more instead of stopping.
+template <class List>
+void WriteAppendedAhead(List& list, JournalCore* file, std::size_t least = 1, bool wait = false)
+{
+    while (file && list.GetAppendedAheadLeft() >= least) {
+        if ((wait && !file->WaitToWriteAhead()) || !WriteOnceAhead(list, file))
             return;
-        file->WriteAhead(at, std::move(bytes));
     }
 }
 
@@ -396,7 +411,6 @@ void WriteAppendedAhead(List& list, JournalCore* file)
 // than a write takes at most (each record takes kMinRecordSize at least) are left,
 // which stay behind the last one laid out.
 constexpr std::size_t kAheadRecords = 8192;
-constexpr std::size_t kAheadBytes = 4 << 20;
 constexpr std::size_t kAheadMostRecords = kAheadBytes / Laddera::kMinRecordSize;
 constexpr std::size_t kAheadLagRecords = 65536;
 // Chunks of record memory made ahead of the appends.
@@ -644,12 +658,7 @@ private:
         if (ahead && m_nSinceAhead >= kAheadRecords &&
             m_List.GetAppendedAheadLeft() >= kAheadMostRecords + kAheadLagRecords) {
             m_nSinceAhead = 0;
-            if (ahead->MayWriteAhead()) {
-                std::string bytes = ahead->AheadBuffer();
-                const long long at = m_List.TakeAppendedAhead(bytes, kAheadBytes);
-                if (at >= 0)
-                    ahead->WriteAhead(at, std::move(bytes));
-            }
+            WriteOnceAhead(m_List, ahead);
         }
     }
 
@@ -1387,15 +1396,6 @@ std::size_t ExtFileTermStorage::AppendLoggedByDocInfo(const std::vector<std::uin
     // (kAheadRecords and the bounds beside it.)
     JournalCore* const ahead = journal.IsActive() && !journal.IsCapturing() ? journal.Core(5) : nullptr;
     std::size_t sinceAhead = 0;
-    const auto writeAhead = [&] {
-        sinceAhead = 0;
-        if (!ahead || !ahead->MayWriteAhead())
-            return;
-        std::string bytes = ahead->AheadBuffer();
-        const long long at = list.TakeAppendedAhead(bytes, kAheadBytes);
-        if (at >= 0)
-            ahead->WriteAhead(at, std::move(bytes));
-    };
     const auto flush = [&] {
         if (keys.empty())
             return;
@@ -1408,8 +1408,10 @@ std::size_t ExtFileTermStorage::AppendLoggedByDocInfo(const std::vector<std::uin
         keys.clear();
         elements.clear();
         if (sinceAhead >= kAheadRecords &&
-            list.GetAppendedAheadLeft() >= kAheadMostRecords + kAheadLagRecords)
-            writeAhead();
+            list.GetAppendedAheadLeft() >= kAheadMostRecords + kAheadLagRecords) {
+            sinceAhead = 0;
+            WriteOnceAhead(list, ahead);
+        }
     };
     // The keys and their bytes lie all over memory: those of the entries a few ahead
     // are fetched for the records, the block (its sizes first) by its bytes kept here
@@ -1516,8 +1518,7 @@ std::size_t ExtFileTermStorage::AppendLoggedByDocInfo(const std::vector<std::uin
     // The records not written ahead yet, hundreds of MB where the terms came faster
     // than the file's thread wrote them, go now, while the other kinds are filled,
     // as fast as that thread takes them: the commit would write them itself.
-    while (ahead && list.GetAppendedAheadLeft() > 0 && ahead->WaitToWriteAhead())
-        writeAhead();
+    WriteAppendedAhead(list, ahead, 1, true);
     return m_LoggedTerms.size();
 }
 
@@ -2001,22 +2002,11 @@ void ExtFileTermStorage::WriteDocPointersAhead(bool all)
     if (!m_bStoreInFill || m_pIndex.IsNull())
         return;
     IndexImpl& impl = m_pIndex->GetImpl();
-    DocPointerStreamListStorage& storage = impl.GetDocPointerStorage();
-    const std::size_t least = all ? 1 : kAheadBytes;
-    if (storage.GetAppendedAheadLeft() < least)
-        return;
     IndexJournal& journal = impl.GetJournal();
     if (!journal.IsActive() || journal.IsCapturing())
         return;
-    JournalCore* const file = journal.Core(6); // DocPointers
-    while (file && storage.GetAppendedAheadLeft() >= least &&
-           (all ? file->WaitToWriteAhead() : file->MayWriteAhead())) {
-        std::string bytes = file->AheadBuffer();
-        const long long at = storage.TakeAppendedAhead(bytes, kAheadBytes);
-        if (at < 0)
-            return;
-        file->WriteAhead(at, std::move(bytes));
-    }
+    // DocPointers' file; a few MB at least at a time but at the end.
+    WriteAppendedAhead(impl.GetDocPointerStorage(), journal.Core(6), all ? 1 : kAheadBytes, all);
 }
 
 void ExtFileTermStorage::ForgetFilledKeys()

@@ -13,14 +13,15 @@
 
 namespace KelmarTest {
 
-// A fresh folder under the system's temporary folder, named after `prefix`, and
-// removed with everything in it when the object ends.
+// A fresh folder under the system's temporary folder (or under `parent`), named after
+// `prefix`, and removed with everything in it when the object ends.
 class TemporaryFolder
 {
 public:
-    explicit TemporaryFolder(const std::string& prefix)
+    explicit TemporaryFolder(const std::string& prefix,
+                             const std::filesystem::path& parent = std::filesystem::temp_directory_path())
     {
-        std::string pattern = (std::filesystem::temp_directory_path() / (prefix + "-XXXXXX")).string();
+        std::string pattern = (parent / (prefix + "-XXXXXX")).string();
         if (!::mkdtemp(pattern.data()))
             throw std::runtime_error("cannot create a temporary folder");
         m_path = pattern;
