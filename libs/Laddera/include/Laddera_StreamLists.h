@@ -27,6 +27,7 @@
 // the byte 1, a sync.
 #pragma once
 
+#include "Laddera_ContainerNodePool.h"
 #include "Laddera_Errors.h"
 #include "Laddera_Records.h"
 
@@ -275,6 +276,21 @@ public:
     // The page buffer that removal loads every page into: kept between calls, so
     // that a walk over a long list allocates once.
     PageRef& GetPageBuffer_() { return m_pPage; }
+    // The room an update collects a page's elements in, kept from one update to the
+    // next: a commit appends to a thousand lists or more, each update a page.
+    std::vector<Elem> TakeUpdateRoom_()
+    {
+        std::vector<Elem> room;
+        room.swap(m_UpdateRoom);
+        return room;
+    }
+    void KeepUpdateRoom_(std::vector<Elem>& room)
+    {
+        if (room.capacity() <= m_UpdateRoom.capacity())
+            return;
+        room.clear();
+        m_UpdateRoom.swap(room);
+    }
 
     void BeginWrite()
     {
@@ -515,7 +531,8 @@ private:
     {
         if (m_LinkChanges.empty())
             return;
-        std::vector<std::pair<long long, LinkChange>> changes(m_LinkChanges.begin(), m_LinkChanges.end());
+        std::vector<std::pair<long long, LinkChange>>& changes = m_SortedLinkChanges;
+        changes.assign(m_LinkChanges.begin(), m_LinkChanges.end());
         std::sort(changes.begin(), changes.end(),
                   [](const auto& a, const auto& b) { return a.first < b.first; });
         for (const auto& [position, change] : changes) {
@@ -527,8 +544,17 @@ private:
             m_pStream->Seek64(position + from, Streams::dirBegin);
             m_pStream->Write(links + from, to - from);
         }
-        m_LinkChanges.clear();
+        if (changes.size() <= kKeptLinkChangesMost) {
+            m_LinkChanges.clear();
+            return;
+        }
+        // A commit of far more lets its memory go: the map gives its room back to
+        // the pool before the pool lets it go.
+        m_LinkChanges = LinkChanges_(LinkAllocator_(&m_LinkNodes));
+        m_LinkNodes.Release();
+        m_SortedLinkChanges = {};
     }
+    static constexpr std::size_t kKeptLinkChangesMost = 1 << 16;
 
     // The page's bytes as Write puts them on a stream, GetBinarySize() of them at `out`.
     static void PutImage(char* out, const Page& page)
@@ -745,7 +771,15 @@ private:
     Chronel::DateTime m_TimeStamp;
     std::int32_t m_nElementCount = 0;
     vosk::StreamWriteCache m_WriteCache;
-    std::unordered_map<long long, LinkChange> m_LinkChanges;
+    // A commit links the last page of each of a thousand lists or more: their nodes
+    // come from a pool that keeps them from one commit to the next, and so does the
+    // room the commit sorts them in.
+    using LinkAllocator_ = Laddera::ContainerNodeAllocatorT<std::pair<const long long, LinkChange>>;
+    using LinkChanges_ = std::unordered_map<long long, LinkChange, std::hash<long long>,
+                                            std::equal_to<long long>, LinkAllocator_>;
+    Laddera::ContainerNodePool m_LinkNodes;
+    LinkChanges_ m_LinkChanges{LinkAllocator_(&m_LinkNodes)};
+    std::vector<std::pair<long long, LinkChange>> m_SortedLinkChanges;
     // The pages the transaction appended, end to end from m_nAppendedFrom up to the
     // stream's end, and where each begins among them: a record in the write cache,
     // an image of its own and the cache's run at the commit cost more than a page of
@@ -818,6 +852,7 @@ private:
     static constexpr std::size_t kMostAppendedWrite = 16 << 20;
     std::int32_t m_nTransactionLevel = 0;
     PageRef m_pPage;
+    std::vector<Elem> m_UpdateRoom;
 };
 
 template <class Elem, class Traits>
@@ -946,6 +981,7 @@ public:
     {
         ZEPT_STREAMLIST_CHECK(m_pStorage != nullptr, "m_pStorage != NULL");
         ZEPT_STREAMLIST_CHECK(m_pStorage->GetEndPos() >= 0, "m_nNewPage >= 0");
+        m_Page.m_Elements = m_pStorage->TakeUpdateRoom_();
     }
     StreamListUpdateT(const StreamListUpdateT&) = delete;
     StreamListUpdateT& operator=(const StreamListUpdateT&) = delete;
@@ -955,6 +991,7 @@ public:
     {
         if (std::uncaught_exceptions() == 0)
             End();
+        m_pStorage->KeepUpdateRoom_(m_Page.m_Elements);
     }
 
     // Room for `bytes` more bytes of elements, for a caller that knows how many
