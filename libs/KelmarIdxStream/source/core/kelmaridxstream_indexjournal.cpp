@@ -396,6 +396,21 @@ void AppendChanged(const Record& record, bool past, OldBytes& room, std::vector<
         old = into;
     }
     const char* now = bytes.data();
+    // A record no longer than the equal bytes that part two stretches (the link of a
+    // page, thousands in a commit) changes in one stretch at most: from its first
+    // changed byte to past its last.
+    if (size == inFile && inFile <= kEqualRun) {
+        std::size_t from = 0;
+        while (from < inFile && old[from] == now[from])
+            ++from;
+        if (from == inFile)
+            return;
+        std::size_t to = inFile;
+        while (old[to - 1] == now[to - 1])
+            --to;
+        piece(from, to);
+        return;
+    }
     const std::size_t first = pieces.size();
     // From each first difference on, the stretch is followed 64 bytes a step by the
     // mask of the bytes that differ, until kEqualRun equal bytes end it.
@@ -1399,6 +1414,8 @@ namespace {
 // The most room the runs' buffer keeps from one capture to the next, so that a large
 // commit does not leave its memory held.
 constexpr std::size_t kKeptBufferMost = 32 << 20;
+// The most runs whose nodes the pool keeps from one capture to the next.
+constexpr std::size_t kKeptRunNodesMost = 1 << 16;
 
 } // namespace
 
@@ -1560,6 +1577,16 @@ void JournalCore::CaptureBytes(long long start, const char* bytes, int count)
             GrowRun(run, keep + n, keep);
             std::memcpy(Bytes(run) + keep, bytes, n);
             run.size = keep + n;
+            return;
+        }
+        // One past it and short of the next (scattered writes in the order of their
+        // offsets: the links of a list's pages) goes in beside it, not looked up.
+        if (m_LastRun->first + static_cast<long long>(run.size) < start &&
+            (next == m_Captured.end() || next->first > end)) {
+            Run fresh = NewRun(n);
+            fresh.size = n;
+            std::memcpy(Bytes(fresh), bytes, n);
+            m_LastRun = m_Captured.emplace_hint(next, start, fresh);
             return;
         }
     }
@@ -1778,8 +1805,11 @@ void JournalCore::EndCapture()
     m_AheadFailure = nullptr;
     // The runs' buffer is kept for the next capture, up to the bound: one block of
     // the room that this capture's blocks held, where it filled more than one.
+    const bool manyRuns = m_Captured.size() > kKeptRunNodesMost;
     m_Captured.clear();
     m_LastRun = m_Captured.end();
+    if (manyRuns)
+        m_RunNodes.Release();
     if (!m_FullBlocks.empty()) {
         const std::size_t used = m_nFullUsed + m_nBufferUsed;
         m_FullBlocks.clear();

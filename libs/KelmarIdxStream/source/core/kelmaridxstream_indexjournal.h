@@ -61,6 +61,7 @@
 #pragma once
 
 #include <Holdwell_CoPtr.h>
+#include <Laddera_ContainerNodePool.h>
 #include <Laddera_FileView.h>
 #include <Laddera_WriteRoom.h>
 #include <Streams_FileTypedStreams.h>
@@ -241,9 +242,15 @@ private:
     long long m_nPos = 0;
     long long m_nSize = 0;
     long long m_nFileSize = 0;
-    std::map<long long, Run> m_Captured;
+    // A commit captures thousands of small runs (the links of the doc pointers'
+    // pages), a node each: the nodes come from a pool that keeps them from one
+    // capture to the next, up to a bound (EndCapture).
+    using Runs_ = std::map<long long, Run, std::less<long long>,
+                           Laddera::ContainerNodeAllocatorT<std::pair<const long long, Run>>>;
+    Laddera::ContainerNodePool m_RunNodes;
+    Runs_ m_Captured{Runs_::allocator_type(&m_RunNodes)};
     // The run the last captured write lies in (end() when none is known).
-    std::map<long long, Run>::iterator m_LastRun = m_Captured.end();
+    Runs_::iterator m_LastRun = m_Captured.end();
     // The runs lie one after the other in one buffer, kept from one capture to the
     // next: a commit does not take its runs' memory from the system again, each page
     // of it fresh. A run that grows where another lies after it moves to the end; the
