@@ -426,8 +426,8 @@ public:
         Holdwell::CoPtr<Tablora::ITableDefs> catalogue;
         String table; // or the statement template
         bool insert = false;
-        std::vector<String> columns;
         bool statement = false; // `table` holds a whole statement template
+        std::vector<String> columns;
         // The layout whose names `columns` are, once a statement that followed it to
         // its end made or used the key; null otherwise.
         std::shared_ptr<const MasterTableColumns::Layout> layout;
@@ -461,6 +461,9 @@ public:
 
         MasterCommandCache& m_Cache;
         Entry* m_pEntry = nullptr; // the kept entry in use, or null
+        // Where that entry stands among the cache's entries, which keep their places
+        // while it is in use: it goes back or away without a search.
+        std::list<Entry>::iterator m_Where;
         Key m_Key;                 // of a command the cache does not hold yet
         CommandPtr m_pCommand;
         bool m_bDone = false;
@@ -491,11 +494,13 @@ public:
     void ExecuteRows(const ConnectionPtrC& connection, const DetailRows& rows);
 
 private:
+    // What a look-up asks of every entry it passes (whether it is in use, then its
+    // connection, catalogue, text and kinds) lies at the entry's start.
     struct Entry
     {
+        bool inUse = false;
         Key key;
         CommandPtr command;
-        bool inUse = false;
     };
     static constexpr std::size_t kEntries = 16;
 

@@ -1080,7 +1080,7 @@ bool SameColumns(const std::vector<MasterCommandCache::String>& a,
 } // namespace
 
 MasterCommandCache::Lease::Lease(Lease&& other) noexcept
-    : m_Cache(other.m_Cache), m_pEntry(other.m_pEntry), m_Key(std::move(other.m_Key)),
+    : m_Cache(other.m_Cache), m_pEntry(other.m_pEntry), m_Where(other.m_Where), m_Key(std::move(other.m_Key)),
       m_pCommand(std::move(other.m_pCommand)), m_bDone(other.m_bDone)
 {
     other.m_pEntry = nullptr;
@@ -1092,7 +1092,7 @@ MasterCommandCache::Lease::~Lease()
     if (m_bDone || !m_pEntry)
         return;
     const std::lock_guard<std::mutex> lock(m_Cache.m_Mutex);
-    m_Cache.m_Entries.remove_if([this](const Entry& entry) { return &entry == m_pEntry; });
+    m_Cache.m_Entries.erase(m_Where);
 }
 
 void MasterCommandCache::Lease::Keep()
@@ -1104,13 +1104,8 @@ void MasterCommandCache::Lease::Keep()
     const std::lock_guard<std::mutex> lock(m_Cache.m_Mutex);
     if (m_pEntry) {
         // Back where the most recent stands.
-        for (auto it = entries.end(); it != entries.begin();) {
-            if (&*--it != m_pEntry)
-                continue;
-            it->inUse = false;
-            entries.splice(entries.end(), entries, it);
-            return;
-        }
+        m_Where->inUse = false;
+        entries.splice(entries.end(), entries, m_Where);
         return;
     }
     if (m_pCommand.IsNull())
@@ -1122,7 +1117,7 @@ void MasterCommandCache::Lease::Keep()
             return; // every entry in use: this one is not kept
         entries.erase(oldest);
     }
-    entries.push_back(Entry{std::move(m_Key), std::move(m_pCommand)});
+    entries.push_back(Entry{false, std::move(m_Key), std::move(m_pCommand)});
 }
 
 template <class Matches>
@@ -1135,6 +1130,7 @@ MasterCommandCache::Lease MasterCommandCache::Take_(const Matches& matches)
             continue;
         it->inUse = true;
         lease.m_pEntry = &*it;
+        lease.m_Where = std::prev(it.base());
         lease.m_pCommand = it->command;
         break;
     }
@@ -1158,7 +1154,7 @@ MasterCommandCache::TakeColumns(const ConnectionPtrC& connection,
         return true;
     });
     if (!lease.m_pEntry) {
-        lease.m_Key = Key{connection, catalogue, table, insert, columns};
+        lease.m_Key = Key{connection, catalogue, table, insert, false, columns};
         lease.m_Key.layout = layout;
     }
     return lease;
@@ -1179,7 +1175,7 @@ MasterCommandCache::Lease MasterCommandCache::TakeStatement(const ConnectionPtrC
             lease->GetParams_()->Empty();
         return lease;
     }
-    lease.m_Key = Key{connection, catalogue, text, false, {}, true};
+    lease.m_Key = Key{connection, catalogue, text, false, true, {}};
     lease.SetCommand(Tablora::DBCommand::Create(connection));
     lease->SetTemplateCommandText(text);
     return lease;
