@@ -1,18 +1,19 @@
 // ContainerNodePool: the nodes of one node-based container (a map, an unordered map) that
-// fills and empties again and again, as the changes of each commit do. A node given
-// back goes on a free list and serves the next one taken; the blocks stay until
-// Release or the pool's end. The pool takes nodes of the size first asked for; the
-// container's other allocations (an unordered map's buckets) go to the heap. Under
-// AddressSanitizer a node on the free list is poisoned, but for the moment its link
-// is read or written.
+// fills and empties again and again, as the changes of each commit do. The nodes are
+// slots of a Holdwell::FastMemAllocator: a node given back goes on its free list and
+// serves the next one taken; the blocks stay until Release or the pool's end. The pool
+// takes nodes of the size first asked for; the container's other allocations (an
+// unordered map's buckets) go to the heap. Under AddressSanitizer a node on the free
+// list is poisoned (its link lies in the slot's bytes before it).
 #pragma once
 
 #include "Laddera_BlockArena.h"
 
-#include <algorithm>
+#include <Holdwell_Allocators.h>
+
 #include <cstddef>
 #include <memory>
-#include <vector>
+#include <optional>
 
 namespace Laddera {
 
@@ -27,87 +28,46 @@ public:
     bool Takes(std::size_t size)
     {
         if (m_nNodeSize == 0)
-            m_nNodeSize = RoundUp(size);
+            m_nNodeSize = size;
         return Holds(size);
     }
-    bool Holds(std::size_t size) const { return m_nNodeSize != 0 && RoundUp(size) == m_nNodeSize; }
+    bool Holds(std::size_t size) const { return m_nNodeSize != 0 && size == m_nNodeSize; }
 
     // A node of the pool's size.
     void* Allocate()
     {
-        if (!m_pFree)
-            Grow();
-        FreeNode* const node = m_pFree;
+        if (!m_Slots)
+            m_Slots.emplace(static_cast<int>(m_nNodeSize), kNodesInBlock, 0);
+        void* const node = m_Slots->Alloc();
         Unpoison(node);
-        m_pFree = node->next;
         return node;
     }
     void Deallocate(void* node) noexcept
     {
-        auto* const freed = static_cast<FreeNode*>(node);
-        freed->next = m_pFree;
-        Poison(freed);
-        m_pFree = freed;
+        Poison(node);
+        m_Slots->Free(node);
     }
     // Lets every block go; no node may be in use.
-    void Release() noexcept
-    {
-        for (const auto& block : m_Blocks)
-            Unpoison(block.get(), block.size);
-        m_Blocks.clear();
-        m_pFree = nullptr;
-        m_nNextCount = kFirstCount;
-    }
-    ~ContainerNodePool() { Release(); }
+    void Release() noexcept { m_Slots.reset(); }
 
 private:
-    struct FreeNode
-    {
-        FreeNode* next;
-    };
-    struct Block
-    {
-        std::unique_ptr<std::byte[]> bytes;
-        std::size_t size;
-        std::byte* get() const { return bytes.get(); }
-    };
-    static constexpr std::size_t kFirstCount = 64;
-    static constexpr std::size_t kMostCount = 4096;
+    static constexpr int kNodesInBlock = 256;
 
-    static std::size_t RoundUp(std::size_t size)
-    {
-        constexpr std::size_t align = alignof(std::max_align_t);
-        return (std::max(size, sizeof(FreeNode)) + align - 1) / align * align;
-    }
-    void Poison(void* node) const { Poison(node, m_nNodeSize); }
-    void Unpoison(void* node) const { Unpoison(node, m_nNodeSize); }
-    static void Poison([[maybe_unused]] void* at, [[maybe_unused]] std::size_t size)
+    void Poison([[maybe_unused]] void* node) const
     {
 #ifdef LADDERA_ASAN
-        ASAN_POISON_MEMORY_REGION(at, size);
+        ASAN_POISON_MEMORY_REGION(node, m_nNodeSize);
 #endif
     }
-    static void Unpoison([[maybe_unused]] void* at, [[maybe_unused]] std::size_t size)
+    void Unpoison([[maybe_unused]] void* node) const
     {
 #ifdef LADDERA_ASAN
-        ASAN_UNPOISON_MEMORY_REGION(at, size);
+        ASAN_UNPOISON_MEMORY_REGION(node, m_nNodeSize);
 #endif
-    }
-    // A block of nodes twice the last one's count (at most kMostCount), all free.
-    void Grow()
-    {
-        const std::size_t size = m_nNodeSize * m_nNextCount;
-        m_Blocks.push_back({std::make_unique_for_overwrite<std::byte[]>(size), size});
-        std::byte* const nodes = m_Blocks.back().get();
-        for (std::size_t i = m_nNextCount; i-- > 0;)
-            Deallocate(nodes + i * m_nNodeSize);
-        m_nNextCount = std::min(2 * m_nNextCount, kMostCount);
     }
 
     std::size_t m_nNodeSize = 0;
-    FreeNode* m_pFree = nullptr;
-    std::vector<Block> m_Blocks;
-    std::size_t m_nNextCount = kFirstCount;
+    std::optional<Holdwell::FastMemAllocator> m_Slots;
 };
 
 // The allocator that takes a container's nodes from a pool, and the rest from the heap.
@@ -116,7 +76,7 @@ class ContainerNodeAllocatorT
 {
 public:
     using value_type = T;
-    static_assert(alignof(T) <= alignof(std::max_align_t), "nodes of the pool are aligned as the heap's");
+    static_assert(alignof(T) <= 8, "the pool's slots are aligned to 8 bytes");
 
     explicit ContainerNodeAllocatorT(ContainerNodePool* pool) noexcept : m_pPool(pool) {}
     template <class U>

@@ -19,7 +19,8 @@ TEST(ContainerNodePool, AGivenBackNodeServesTheNextAndOtherSizesAreNotThePools)
 {
     ContainerNodePool pool;
     ASSERT_TRUE(pool.Takes(40));
-    EXPECT_TRUE(pool.Takes(48));
+    EXPECT_TRUE(pool.Takes(40));
+    EXPECT_FALSE(pool.Takes(48));
     EXPECT_FALSE(pool.Takes(8));
     EXPECT_FALSE(pool.Holds(64));
     void* const a = pool.Allocate();
