@@ -460,11 +460,11 @@ public:
         explicit Lease(MasterCommandCache& cache) : m_Cache(cache) {}
 
         MasterCommandCache& m_Cache;
-        Entry* m_pEntry = nullptr; // the kept entry in use, or null
-        // Where that entry stands among the cache's entries, which keep their places
-        // while it is in use: it goes back or away without a search.
-        std::list<Entry>::iterator m_Where;
-        Key m_Key;                 // of a command the cache does not hold yet
+        // The kept entry in use, if any: where it stands among the cache's entries,
+        // which keep their places while it is in use, so that it goes back or away
+        // without a search.
+        std::optional<std::list<Entry>::iterator> m_Entry;
+        Key m_Key; // of a command the cache does not hold yet
         CommandPtr m_pCommand;
         bool m_bDone = false;
     };

@@ -278,12 +278,7 @@ public:
     PageRef& GetPageBuffer_() { return m_pPage; }
     // The room an update collects a page's elements in, kept from one update to the
     // next: a commit appends to a thousand lists or more, each update a page.
-    std::vector<Elem> TakeUpdateRoom_()
-    {
-        std::vector<Elem> room;
-        room.swap(m_UpdateRoom);
-        return room;
-    }
+    std::vector<Elem> TakeUpdateRoom_() { return std::exchange(m_UpdateRoom, {}); }
     void KeepUpdateRoom_(std::vector<Elem>& room)
     {
         if (room.capacity() <= m_UpdateRoom.capacity())

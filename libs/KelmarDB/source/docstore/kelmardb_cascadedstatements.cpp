@@ -1080,19 +1080,18 @@ bool SameColumns(const std::vector<MasterCommandCache::String>& a,
 } // namespace
 
 MasterCommandCache::Lease::Lease(Lease&& other) noexcept
-    : m_Cache(other.m_Cache), m_pEntry(other.m_pEntry), m_Where(other.m_Where), m_Key(std::move(other.m_Key)),
-      m_pCommand(std::move(other.m_pCommand)), m_bDone(other.m_bDone)
+    : m_Cache(other.m_Cache), m_Entry(std::exchange(other.m_Entry, std::nullopt)),
+      m_Key(std::move(other.m_Key)), m_pCommand(std::move(other.m_pCommand)), m_bDone(other.m_bDone)
 {
-    other.m_pEntry = nullptr;
     other.m_bDone = true;
 }
 
 MasterCommandCache::Lease::~Lease()
 {
-    if (m_bDone || !m_pEntry)
+    if (m_bDone || !m_Entry)
         return;
     const std::lock_guard<std::mutex> lock(m_Cache.m_Mutex);
-    m_Cache.m_Entries.erase(m_Where);
+    m_Cache.m_Entries.erase(*m_Entry);
 }
 
 void MasterCommandCache::Lease::Keep()
@@ -1102,10 +1101,10 @@ void MasterCommandCache::Lease::Keep()
     m_bDone = true;
     std::list<Entry>& entries = m_Cache.m_Entries;
     const std::lock_guard<std::mutex> lock(m_Cache.m_Mutex);
-    if (m_pEntry) {
+    if (m_Entry) {
         // Back where the most recent stands.
-        m_Where->inUse = false;
-        entries.splice(entries.end(), entries, m_Where);
+        (*m_Entry)->inUse = false;
+        entries.splice(entries.end(), entries, *m_Entry);
         return;
     }
     if (m_pCommand.IsNull())
@@ -1129,8 +1128,7 @@ MasterCommandCache::Lease MasterCommandCache::Take_(const Matches& matches)
         if (it->inUse || !matches(it->key))
             continue;
         it->inUse = true;
-        lease.m_pEntry = &*it;
-        lease.m_Where = std::prev(it.base());
+        lease.m_Entry = std::prev(it.base());
         lease.m_pCommand = it->command;
         break;
     }
@@ -1153,7 +1151,7 @@ MasterCommandCache::TakeColumns(const ConnectionPtrC& connection,
             kept.layout = layout;
         return true;
     });
-    if (!lease.m_pEntry) {
+    if (!lease.m_Entry) {
         lease.m_Key = Key{connection, catalogue, table, insert, false, columns};
         lease.m_Key.layout = layout;
     }
@@ -1170,7 +1168,7 @@ MasterCommandCache::Lease MasterCommandCache::TakeStatement(const ConnectionPtrC
         return kept.statement && kept.connection.Get() == connection.Get() &&
                kept.catalogue.Get() == catalogue.Get() && SameName(kept.table, text);
     });
-    if (lease.m_pEntry) {
+    if (lease.m_Entry) {
         if (!lease->GetParams_()->IsEmpty())
             lease->GetParams_()->Empty();
         return lease;

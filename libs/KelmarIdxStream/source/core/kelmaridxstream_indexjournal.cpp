@@ -1566,27 +1566,30 @@ void JournalCore::CaptureBytes(long long start, const char* bytes, int count)
         CaptureBytes(start, copy.data(), count);
         return;
     }
-    // A write that goes on where the last one ended, short of the next run (a list's
-    // run handed over in stretches), grows that run without looking it up.
+    // A write that touches no run becomes a run of its own, which goes in before `next`.
+    const auto addRun = [&](Runs_::iterator next) {
+        Run run = NewRun(n);
+        run.size = n;
+        std::memcpy(Bytes(run), bytes, n);
+        m_LastRun = m_Captured.emplace_hint(next, start, run);
+    };
+    // A write from where the last run ends on, short of the next run, needs no look-up:
+    // one that goes on where the last ended (a list's run handed over in stretches)
+    // grows that run; one past it (scattered writes in the order of their offsets: the
+    // links of a list's pages) goes in beside it.
     if (m_LastRun != m_Captured.end()) {
         Run& run = m_LastRun->second;
         const auto next = std::next(m_LastRun);
-        if (m_LastRun->first + static_cast<long long>(run.size) == start &&
-            (next == m_Captured.end() || next->first > end)) {
+        const long long runEnd = m_LastRun->first + static_cast<long long>(run.size);
+        if (runEnd <= start && (next == m_Captured.end() || next->first > end)) {
+            if (runEnd < start) {
+                addRun(next);
+                return;
+            }
             const std::size_t keep = run.size;
             GrowRun(run, keep + n, keep);
             std::memcpy(Bytes(run) + keep, bytes, n);
             run.size = keep + n;
-            return;
-        }
-        // One past it and short of the next (scattered writes in the order of their
-        // offsets: the links of a list's pages) goes in beside it, not looked up.
-        if (m_LastRun->first + static_cast<long long>(run.size) < start &&
-            (next == m_Captured.end() || next->first > end)) {
-            Run fresh = NewRun(n);
-            fresh.size = n;
-            std::memcpy(Bytes(fresh), bytes, n);
-            m_LastRun = m_Captured.emplace_hint(next, start, fresh);
             return;
         }
     }
@@ -1604,10 +1607,7 @@ void JournalCore::CaptureBytes(long long start, const char* bytes, int count)
     while (last != m_Captured.end() && last->first <= end)
         ++last;
     if (first == last) {
-        Run run = NewRun(n);
-        run.size = n;
-        std::memcpy(Bytes(run), bytes, n);
-        m_LastRun = m_Captured.emplace(start, run).first;
+        addRun(first);
         return;
     }
     const auto lastTouched = std::prev(last);
