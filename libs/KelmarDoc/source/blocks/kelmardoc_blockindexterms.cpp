@@ -100,6 +100,9 @@ void Block::GenerateVirtualIndexTerms__(const IIndexTermInserterPtr& inserter, c
         return;
     vosk::ArrayT<KelmarDef::VirtualIndexTermPtrC> definitions;
     segment->GetVirtualIndexTerms(definitions);
+    // Most segments compute none: nothing else is looked up for them.
+    if (definitions.Count() == 0)
+        return;
     const Holdwell::CoPtr<KelmarIdx::IVirtualIndexTermsCollector> collector =
         Private::QueryOrEmpty<KelmarIdx::IVirtualIndexTermsCollector>(inserter);
     const DocumentPtrC document = GetDocument();
