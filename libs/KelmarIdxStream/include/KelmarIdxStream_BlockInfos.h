@@ -96,6 +96,9 @@ public:
     // The keys of the block and its document, and the block's label from the index.
     BlockInfo(Index* index, const Holdwell::AutoPtr<KelmarDoc::Block>& block);
     BlockInfo(Index* index, const Holdwell::AutoPtr<KelmarDoc::Block>& block, bool threadSafe);
+    // The same, for a caller that holds the keys of the block and its document.
+    BlockInfo(Index* index, const Holdwell::AutoPtr<KelmarDoc::Block>& block, const String& docKey,
+              const String& blockKey, bool threadSafe);
     // Copies all but Deleted, which starts false.
     BlockInfo(Index* index, const BlockInfoPtrC& other);
     BlockInfo(Index* index, const BlockInfoPtrC& other, bool threadSafe);
@@ -146,6 +149,11 @@ public:
 
     // A new element of the block with the next ID.
     virtual BlockInfoPtr CreateElement(const Holdwell::AutoPtr<KelmarDoc::Block>& block);
+    // The same, for a caller that holds the keys of the block and its document: they
+    // are not asked of the block again.
+    BlockInfoPtr CreateElement(const Holdwell::AutoPtr<KelmarDoc::Block>& block,
+                               const Textura::StringT<char16_t>& docKey,
+                               const Textura::StringT<char16_t>& blockKey);
     // A new empty element (ID 0).
     virtual BlockInfoPtr CreateElement() const;
     // A new element of the block `other` was made of (its keys and label), with the

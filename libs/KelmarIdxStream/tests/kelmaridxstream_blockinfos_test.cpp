@@ -223,6 +223,11 @@ TEST(BlockInfoCreation, TakesTheKeysOfTheBlockAndTheLabelOfTheIndex)
     const BlockInfoPtr copy(new Holdwell::UnknownImplT<BlockInfo>(f.index.Get(), BlockInfoPtrC(element)));
     EXPECT_EQ(Fields(copy), "1 3 'FOND    00000042' 'FOND    00000042' 'Bestand A' live");
 
+    // Keys handed in are taken as they are, beside the label of the index.
+    const BlockInfoPtr keyed = f.index->DocTraits().CreateElement(document->GetRootBlock(),
+                                                                  String(u"FOND    7"), String(u"SERIE   7"));
+    EXPECT_EQ(Fields(keyed), "2 0 'FOND    7' 'SERIE   7' 'Bestand A' live");
+
     EXPECT_THAT(
         RaisedText([] { BlockInfoSkipListTraits::Create(nullptr); }),
         StartsWith(KelmarTest::AssertionHead("pIndex != NULL") + "source\\kelmaridxstream_blockinfos\r\n"));

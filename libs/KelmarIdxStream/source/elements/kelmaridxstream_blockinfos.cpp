@@ -107,6 +107,13 @@ BlockInfo::BlockInfo(Index* index, const Holdwell::AutoPtr<KelmarDoc::Block>& bl
     m_DisplayLabel = index->GetBlockDisplayLabel(source);
 }
 
+BlockInfo::BlockInfo(Index* index, const Holdwell::AutoPtr<KelmarDoc::Block>& block, const String& docKey,
+                     const String& blockKey, bool threadSafe)
+    : IndexElementBase(index, threadSafe), m_DocKey(docKey), m_BlockKey(blockKey)
+{
+    m_DisplayLabel = index->GetBlockDisplayLabel(Holdwell::AutoPtrC<KelmarDoc::Block>(block));
+}
+
 BlockInfo::BlockInfo(Index* index, const BlockInfoPtrC& other)
     : BlockInfo(index, other, index->IsThreadSafe())
 {}
@@ -211,6 +218,15 @@ BlockInfoSkipListTraits::BlockInfoSkipListTraits(Index* pIndex)
 BlockInfoPtr BlockInfoSkipListTraits::CreateElement(const Holdwell::AutoPtr<KelmarDoc::Block>& block)
 {
     BlockInfoPtr element(new Holdwell::UnknownImplT<BlockInfo>(GetIndex(), block));
+    element->SetID(GenerateID());
+    return element;
+}
+
+BlockInfoPtr BlockInfoSkipListTraits::CreateElement(const Holdwell::AutoPtr<KelmarDoc::Block>& block,
+                                                    const String& docKey, const String& blockKey)
+{
+    BlockInfoPtr element(new Holdwell::UnknownImplT<BlockInfo>(GetIndex(), block, docKey, blockKey,
+                                                               GetIndex()->IsThreadSafe()));
     element->SetID(GenerateID());
     return element;
 }

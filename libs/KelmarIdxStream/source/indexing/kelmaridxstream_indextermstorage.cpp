@@ -52,9 +52,9 @@ void WriteBack(IndexImpl& impl, const DescriptorPtr& parent, const vosk::BinaryK
 }
 
 // The block as the block-info constructor takes it; it only reads the block.
-Holdwell::AutoPtr<KelmarDoc::Block> Writable(const Holdwell::AutoPtrC<KelmarDoc::Block>& block)
+Holdwell::AutoPtr<KelmarDoc::Block> Writable(const KelmarDoc::Block& block)
 {
-    return const_cast<KelmarDoc::Block*>(block.Get())->Self();
+    return const_cast<KelmarDoc::Block&>(block).Self();
 }
 
 } // namespace
@@ -229,7 +229,9 @@ IndexTermStorage::FindKeysOf_(const Holdwell::AutoPtrC<KelmarDoc::Block>& block)
     TermBlockKeys& keys = m_TermBlock;
     const Holdwell::AutoPtrC<KelmarDoc::Document> document = block->GetDocument();
     keys.docKey = document->GetKey().GetText();
-    keys.rootKey = document->GetRootBlock()->GetKey().GetText();
+    const Holdwell::AutoPtrC<KelmarDoc::Block> root = document->GetRootBlock();
+    keys.root = root.Get();
+    keys.rootKey = root->GetKey().GetText();
     keys.blockKey = block->GetKey().GetText();
     keys.block = m_bDefinitionsHeld ? block.Get() : nullptr;
     return keys;
@@ -509,7 +511,7 @@ void IndexTermStorage::InsertAny_(const TermOrigin& origin,
         docInfoID = docInfo->GetID();
         m_KnownDocInfo = {docInfos.GetChangeStamp(), docKey, rootKey, docInfoID};
     } else {
-        docInfo = docInfos.GetTraits()->CreateElement(Writable(block->GetDocument()->GetRootBlock()));
+        docInfo = docInfos.GetTraits()->CreateElement(Writable(*keys.root), docKey, rootKey);
         docInfoID = docInfo->GetID();
         docInfoKey = rootTip ? rootTip->LiveKey(docInfoID) : LiveBlockInfoKey(docKey, rootKey, docInfoID);
         docInfoNew = true;
@@ -542,7 +544,7 @@ void IndexTermStorage::InsertAny_(const TermOrigin& origin,
         // Its key, too, is the doc info's key with its own ID.
         const bool likeDocInfo = docInfoNew && SameText(blockKey, rootKey);
         blockInfo = likeDocInfo ? blockInfos.GetTraits()->CreateElementLike(docInfo)
-                                : blockInfos.GetTraits()->CreateElement(Writable(block));
+                                : blockInfos.GetTraits()->CreateElement(Writable(*block), docKey, blockKey);
         blockInfoID = blockInfo->GetID();
         blockInfoKey = tip           ? tip->LiveKey(blockInfoID)
                        : likeDocInfo ? LiveBlockInfoKey(docInfoKey, blockInfoID)

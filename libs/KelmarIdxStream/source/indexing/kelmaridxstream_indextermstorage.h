@@ -464,6 +464,9 @@ private:
     struct TermBlockKeys
     {
         const KelmarDoc::Block* block = nullptr;
+        // The document's root block, as the keys were found: a new doc info is made of
+        // it without walking up to the document again.
+        const KelmarDoc::Block* root = nullptr;
         Textura::StringT<char16_t> docKey;
         Textura::StringT<char16_t> rootKey;
         Textura::StringT<char16_t> blockKey;
