@@ -77,23 +77,14 @@ DescriptorKeyCache::TopLevelEntry(const Holdwell::AutoPtrC<KelmarDef::IndexSecti
     return *known.keys.Add(name, TopLevel{TopLevelKeyAfter(known.locationKey, language, term, reversed)});
 }
 
-DescriptorKeyCache::TopLevel*
-DescriptorKeyCache::FindTopLevelEntry(const Holdwell::AutoPtrC<KelmarDef::IndexSection>& section,
-                                      const String& label, const String& id, unsigned long language,
-                                      KelmarDef::FieldTypeEnum type, bool reversed, const String& text)
+bool DescriptorKeyCache::FindSection_(const KelmarDef::IndexSection* section)
 {
-    if (!m_pLast || m_pLast->section.Get() != section.Get()) {
-        const auto it = m_Sections.find(section.Get());
-        if (it == m_Sections.end())
-            return nullptr;
-        m_pLast = &it->second;
-    }
-    const SectionKeys& known = *m_pLast;
-    // The entries of another share are made again by TopLevelEntry.
-    if (known.section.Get() != section.Get() || known.language != language || !SameText(known.label, label) ||
-        !SameText(known.id, id) || !known.symbols.empty() || known.type != type || known.reversed != reversed)
-        return nullptr;
-    return m_pLast->keys.Find(std::u16string_view(text.c_str(), static_cast<std::size_t>(text.Length())));
+    const auto it = m_Sections.find(section);
+    if (it == m_Sections.end())
+        return false;
+    m_pLast = &it->second;
+    // An entry made for another section at the same address holds that one still.
+    return m_pLast->section.Get() == section;
 }
 
 vosk::BinaryKey TopLevelKeyAfter(const vosk::BinaryKey& locationKey, unsigned long language,

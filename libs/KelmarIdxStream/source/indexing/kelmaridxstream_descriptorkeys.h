@@ -104,10 +104,22 @@ public:
     // symbols, at the top of `section` with that spec's label and ID, where the
     // cache holds one; null otherwise, and nothing is made (TopLevelEntry makes it).
     // In place until the next call or Clear.
+    // Inline: every term a storage takes asks first; another section than the last one
+    // is looked up out of line.
     TopLevel* FindTopLevelEntry(const Holdwell::AutoPtrC<KelmarDef::IndexSection>& section,
                                 const Textura::StringT<char16_t>& label, const Textura::StringT<char16_t>& id,
                                 unsigned long language, KelmarDef::FieldTypeEnum type, bool reversed,
-                                const Textura::StringT<char16_t>& text);
+                                const Textura::StringT<char16_t>& text)
+    {
+        if ((!m_pLast || m_pLast->section.Get() != section.Get()) && !FindSection_(section.Get()))
+            return nullptr;
+        SectionKeys& known = *m_pLast;
+        // The entries of another share are made again by TopLevelEntry.
+        if (known.language != language || !SameText(known.label, label) || !SameText(known.id, id) ||
+            !known.symbols.empty() || known.type != type || known.reversed != reversed)
+            return nullptr;
+        return known.keys.Find(std::u16string_view(text.c_str(), static_cast<std::size_t>(text.Length())));
+    }
     void Clear()
     {
         m_Sections.clear();
@@ -132,6 +144,9 @@ private:
         // By the term's characters.
         FlatTableT<char16_t, TopLevel> keys;
     };
+
+    // Makes the section's entries the last ones, where it has any.
+    bool FindSection_(const KelmarDef::IndexSection* section);
 
     // Entries stay where they are while the map grows.
     std::unordered_map<const KelmarDef::IndexSection*, SectionKeys> m_Sections;
