@@ -165,16 +165,17 @@ private:
     // here only in error, for that section until it knows it.
     bool TakesTermsAsTheyAre(const KelmarDef::IndexSection& section);
     // A term handed to the storage: the counts, their progress and the change.
-    // Inline, as every term comes here; only a progress with a receiver is reported
-    // out of line.
-    void CountTerm()
+    // Inline, by force, as every term comes here (left to itself the compiler calls
+    // it); only a progress that is due and has a receiver is reported out of line.
+    [[gnu::always_inline]] void CountTerm()
     {
         ++m_nDocPointerCount;
-        if (!OnDocPointerProgress.IsEmpty())
+        if (m_nDocPointerCount >= m_nDocPointerMark + kDocPointerProgressStep &&
+            !OnDocPointerProgress.IsEmpty())
             DoDocPointerProgress();
         (m_pUpdatable ? *m_pUpdatable : Updatable()).Changed();
         ++m_nTermCount;
-        if (!OnTermProgress.IsEmpty())
+        if (m_nTermCount >= m_nTermMark + kTermProgressStep && !OnTermProgress.IsEmpty())
             DoTermProgress();
     }
     void RewriteDocumentKey(const Holdwell::CoPtrC<KelmarDoc::IIndexTermSource>& source,
