@@ -311,8 +311,9 @@ void IndexTermStorage::Insert(const TermOrigin& origin,
                                                *leafTerm, facts.reversed);
     }
     DescriptorKeyCache::TopLevel& entry = *kept;
-    DescriptorPtr leaf = m_QueuedLeaves.Find(entry);
-    const bool leafQueued = !leaf.IsNull();
+    // Where the queued leaves hold the leaf: it is not counted again for a doc pointer.
+    const DescriptorPtr* const queued = m_QueuedLeaves.FindQueued(entry);
+    const bool leafQueued = queued != nullptr;
     // A top-level leaf found before, where its node may still lie, is taken from there
     // and rewritten there with its doc pointer, without a search, once the infos
     // have been looked up: one look at the list for both (ChangeElementAt).
@@ -330,22 +331,21 @@ void IndexTermStorage::Insert(const TermOrigin& origin,
                                          origin.reliable);
         };
         if (leafQueued) {
-            insertDocPointer(leaf);
+            insertDocPointer(*queued);
             impl.AddDescriptorByDocInfo(known.docInfo, entry.key);
             return;
         }
         placeTried = true;
-        leaf = m_QueuedLeaves.FindCommitted(entry);
+        DescriptorPtr leaf = m_QueuedLeaves.FindCommitted(entry);
         if (descriptors.ChangeElementAt(entry.node, entry.key, leaf, leaf.IsNull(), insertDocPointer)) {
             impl.AddDescriptorByDocInfo(known.docInfo, entry.key);
             m_QueuedLeaves.Note(descriptors, &entry, leaf);
             return;
         }
-        leaf = DescriptorPtr();
     }
     if (!leafTerm)
         leafTerm.emplace(facts.TermOf(section, value));
-    TopLeaf top{*leafTerm, entry, leaf, atPlace, placeTried};
+    TopLeaf top{*leafTerm, entry, leafQueued ? *queued : DescriptorPtr(), atPlace, placeTried};
     InsertAny_(origin, section, value, facts, &top);
 }
 

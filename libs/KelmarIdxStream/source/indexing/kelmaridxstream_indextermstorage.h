@@ -348,7 +348,15 @@ private:
         // The leaf queued in this transaction under the entry. Inline: every term asks.
         DescriptorPtr Find(const DescriptorKeyCache::TopLevel& entry) const
         {
-            return entry.mark == round && entry.place < leaves.size() ? leaves[entry.place] : DescriptorPtr();
+            const DescriptorPtr* queued = FindQueued(entry);
+            return queued ? *queued : DescriptorPtr();
+        }
+        // Where the leaves hold it (null: none), until the next Note or Clear.
+        const DescriptorPtr* FindQueued(const DescriptorKeyCache::TopLevel& entry) const
+        {
+            return entry.mark == round && entry.place < leaves.size() && !leaves[entry.place].IsNull()
+                       ? &leaves[entry.place]
+                       : nullptr;
         }
         // The leaf an earlier transaction queued under the entry, as its commit wrote it.
         DescriptorPtr FindCommitted(const DescriptorKeyCache::TopLevel& entry) const;
