@@ -293,6 +293,9 @@ public:
     // The stream size of the content WriteElement makes of the descriptor, from its
     // three texts alone: the list learns a record's size without making its content.
     int ElementContentStreamSize(const Element& element) const;
+    // A hint that a commit reads the descriptor soon: at depth 0 the descriptor
+    // itself, at 1 (once that is fetched) the doc pointers waiting in it and its term.
+    static void PrefetchElement(const Element& element, int depth);
     // "NULL" for an empty element, else its own debug text.
     void DebugWriteElementContent(Streams::ITextWriteStreamAPtr stream, const Element& element) const;
 

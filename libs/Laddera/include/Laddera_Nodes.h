@@ -342,6 +342,12 @@ public:
         m_bContentInFile = false;
     }
     bool ElementIsEmpty_() const { return GetTraits()->ElementIsEmpty(m_Element); }
+    // The element as it stands, never decoded from the content: what a hint to fetch
+    // it ahead looks at.
+    const Element& PeekElement_() const
+    {
+        return m_Element;
+    }
 
     // Whether the content is still only in the record at the node's position, whose
     // content size is GetRecordSize_().

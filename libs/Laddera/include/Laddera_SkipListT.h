@@ -2865,10 +2865,35 @@ private:
         SortByPosition(m_Sorted, m_SortScratch);
     }
 
+    // The hook reads each queued node's element and what the element holds, which the
+    // transaction left all over memory, a miss after a miss for each node. Where the
+    // traits can say where those lie (PrefetchElement), they are fetched ahead in
+    // steps: the node three steps' worth ahead, its element two, what the element
+    // points to one, each step reading only what the one before fetched.
+    static constexpr bool kPrefetchesElements = requires(const Element& element)
+    {
+        T::PrefetchElement(element, 0);
+    };
+    void PrefetchElementAhead(std::size_t i)
+    {
+        const std::size_t count = m_Sorted.size();
+        if (i + 3 * kFetchAhead < count) {
+            const char* node = reinterpret_cast<const char*>(m_Sorted[i + 3 * kFetchAhead].second);
+            for (std::size_t line = 0; line < sizeof(Node); line += 64)
+                __builtin_prefetch(node + line);
+        }
+        for (int depth = 0; depth < 2; ++depth) {
+            const std::size_t at = i + static_cast<std::size_t>(2 - depth) * kFetchAhead;
+            if (at < count && !m_Sorted[at].second->IsTerminator())
+                T::PrefetchElement(m_Sorted[at].second->PeekElement_(), depth);
+        }
+    }
     void AskBeforeFlush()
     {
-        for (const auto& entry : m_Sorted) {
-            Node* pNode = entry.second;
+        for (std::size_t i = 0; i < m_Sorted.size(); ++i) {
+            if constexpr (kPrefetchesElements)
+                PrefetchElementAhead(i);
+            Node* pNode = m_Sorted[i].second;
             if (pNode->IsTerminator() || pNode->GetQueueState_() != Node::kQueued)
                 continue;
             BeforeFlushNodeResultEnum action = bfnWrite;
@@ -3044,8 +3069,13 @@ private:
         };
         const std::size_t count = m_Sorted.size();
         for (std::size_t i = 0; i < count; ++i) {
-            if (i + kFetchAhead < count)
+            // What the hook's pass fetched has mostly left the processor's caches by
+            // now: the record's element is fetched ahead again.
+            if constexpr (kPrefetchesElements) {
+                PrefetchElementAhead(i);
+            } else if (i + kFetchAhead < count) {
                 PrefetchNode(m_Sorted[i + kFetchAhead].second);
+            }
             const auto [position, pNode] = m_Sorted[i];
             placeAppended(position);
             if (appended < m_Appended.size() && m_Appended[appended].position == position)

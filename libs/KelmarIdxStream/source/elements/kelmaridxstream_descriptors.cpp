@@ -635,6 +635,22 @@ void DescriptorSkipListTraits::WriteRecord_(ElementContent& content, const Descr
     content.Modified();
 }
 
+void DescriptorSkipListTraits::PrefetchElement(const Element& element, int depth)
+{
+    const Descriptor* d = element.Get();
+    if (!d)
+        return;
+    if (depth == 0) {
+        const char* bytes = reinterpret_cast<const char*>(d);
+        for (std::size_t line = 0; line < sizeof(Descriptor); line += 64)
+            __builtin_prefetch(bytes + line);
+        return;
+    }
+    if (d->m_PendingDocPointers.Count() > 0)
+        __builtin_prefetch(d->m_PendingDocPointers.GetData());
+    __builtin_prefetch(d->m_TermUnit.GetTerm().c_str());
+}
+
 void DescriptorSkipListTraits::WriteElement_(Streams::DynamicMemBinaryWriteStream& stream,
                                              const Descriptor& d) const
 {
