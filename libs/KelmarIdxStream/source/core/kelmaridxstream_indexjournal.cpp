@@ -660,9 +660,10 @@ public:
             while (m_nIdle < m_Jobs.size() && Start_())
                 ;
         }
-        if (count - from > 1)
-            m_Wake.notify_all();
-        else
+        // One worker woken for each job: the workers a checkpoint made (one for each
+        // file) stay, and waking them all for the few syncs of a commit costs the
+        // commit a wake-up of each.
+        for (std::size_t i = from; i < count; ++i)
             m_Wake.notify_one();
     }
 
