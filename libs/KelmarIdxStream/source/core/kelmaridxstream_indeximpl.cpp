@@ -1167,7 +1167,10 @@ void IndexImpl::BeforeFlushDescriptor(List<DescriptorSkipListTraits>& list,
         result = Laddera::bfnWrite;
         return;
     }
-    const DescriptorPtr descriptor = node.GetElement();
+    // The node, which the commit's queue holds, keeps its element while the hook
+    // runs, up to the removal below, after which the element is not used: no count
+    // of its own is taken (two atomic operations for each of thousands of descriptors).
+    const DescriptorPtr& descriptor = node.GetElement();
     if (descriptor.IsNull() || !descriptor->StoreDocPointers()) {
         result = Laddera::bfnWrite;
         return;
