@@ -100,6 +100,10 @@ public:
     // Doc pointers a descriptor keeps in its own element.
     static constexpr int kInlineDocPointers = 8;
     static constexpr int kDocPointerAreaSize = kInlineDocPointers * static_cast<int>(sizeof(DocPointer));
+    // Pending doc pointers whose room a store keeps for the next transaction: a
+    // descriptor takes about as many in each, and growing to them again took a new
+    // block at every step. A larger room is let go.
+    static constexpr int kKeptPendingDocPointers = 4096 / static_cast<int>(sizeof(DocPointer));
 
     // Empty (ID 0): the form elements are read into.
     explicit Descriptor(Index* index);

@@ -46,6 +46,12 @@ std::vector<int> Range(int from, int to)
     return out;
 }
 
+std::vector<int> Joined(std::vector<int> first, const std::vector<int>& second)
+{
+    first.insert(first.end(), second.begin(), second.end());
+    return first;
+}
+
 // Doc pointers of documents `docs`, every one reliable unless listed in `unreliable`.
 void Insert(const DescriptorPtr& d, const std::vector<int>& docs, const std::vector<int>& unreliable = {})
 {
@@ -75,6 +81,26 @@ TEST(DescriptorStorage, InlineUpToEightThenPagedForGoodInStoredThenPendingOrder)
          true,
          {1, 3, 4, 5, 6, 7, 8, 9}},
         {"paged, a document removed", Range(1, 12), {30}, {4, 11}, false, {1, 2, 3, 5, 6, 7, 8, 9, 10, 30}},
+        // The room of the first store's pending doc pointers is kept for the second's,
+        // unless it was larger than a descriptor keeps.
+        {"paged, fewer pending in the kept room",
+         Range(1, 101),
+         Range(200, 260),
+         {},
+         false,
+         Joined(Range(1, 101), Range(200, 260))},
+        {"paged, more pending than the kept room",
+         Range(1, 101),
+         Range(200, 500),
+         {},
+         false,
+         Joined(Range(1, 101), Range(200, 500))},
+        {"paged, pending after a room too large to keep",
+         Range(1, 301),
+         Range(400, 405),
+         {},
+         false,
+         Joined(Range(1, 301), Range(400, 405))},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -322,9 +322,9 @@ bool Descriptor::StoreDocPointers()
         }
         AppendPendingToChain();
     }
-    // The room of a few stays for the next transaction's doc pointers: most
-    // descriptors take one or two in each, and the commit stores them all.
-    if (m_PendingDocPointers.GetAllocatedCount() > kInlineDocPointers)
+    // The room stays for the next transaction's doc pointers, which the commit
+    // stores all: most descriptors take one or two in each, a frequent term many.
+    if (m_PendingDocPointers.GetAllocatedCount() > kKeptPendingDocPointers)
         m_PendingDocPointers.RemoveAll();
     else
         m_PendingDocPointers.Empty();
