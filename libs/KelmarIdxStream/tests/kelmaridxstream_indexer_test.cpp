@@ -233,6 +233,29 @@ TEST(Indexer, BrokenReferencesBecomeKeyMissTermsInTheOrderReported)
     }
 }
 
+// One indexer meeting documents of both kinds in turn resolves the references of each
+// persistent one alone.
+TEST(Indexer, ReferencesOfEachPersistentDocumentAreResolvedAmongOthers)
+{
+    IndexerFixture f("indexer.xml", u"Main");
+    const TestSessionPtr session(new Holdwell::AutoObject<TestSession>());
+    const TestReferenceServicePtr references(new Holdwell::UnknownImplT<TestReferenceService>());
+    session->environment->references = references;
+    const auto persistent = [&](const char16_t* number) {
+        const auto document = f.Document<TestDocument>(number, false);
+        document->SetSession(session.Get());
+        return DocumentPtrC(document);
+    };
+    const DocumentPtrC documents[] = {f.Document(u"1"), persistent(u"2"), f.Document(u"3"), f.Document(u"4"),
+                                      persistent(u"5")};
+    const int realizedAfter[] = {0, 1, 1, 1, 2};
+    for (int i = 0; i < 5; ++i) {
+        SCOPED_TRACE(i);
+        f.indexer->IndexDocument(documents[i]);
+        EXPECT_EQ(references->realized, realizedAfter[i]);
+    }
+}
+
 TEST(Indexer, AFailingDocumentLeavesDocumentIndexAndCountsAsTheyWere)
 {
     IndexerFixture f;
