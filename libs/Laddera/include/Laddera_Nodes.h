@@ -255,8 +255,9 @@ public:
     enum CacheChainEnum : std::uint8_t
     {
         kNoChain = 0,
-        kReadChain = 1,  // the read cache, most recently used first
-        kUpperChain = 2, // the upper levels, kept
+        kReadChain = 1,   // the read cache, most recently used first
+        kUpperChain = 2,  // the upper levels, kept
+        kCommitChain = 3, // what commits left beyond the read cache, most recent first
     };
     CacheChainEnum GetCacheChain_() const { return m_nCacheChain; }
     void SetCacheChain_(CacheChainEnum chain) { m_nCacheChain = chain; }

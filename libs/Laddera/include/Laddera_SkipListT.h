@@ -204,6 +204,23 @@ public:
     }
     long long GetReadCacheBytes() const { return m_nCachedBytes; }
     int GetReadCacheCount() const { return m_ReadChain.count; }
+    // How many nodes, and how many bytes of them (counted as the read cache counts
+    // them), a commit keeps beyond the read cache's bounds: none unless set. The
+    // nodes a transaction used stand as their records hold once it commits, so the
+    // next transaction that comes to one again takes it without a read. A node
+    // written again rejoins the read cache (a load that finds one leaves it where it
+    // is: searches find nodes at no more cost than before); the least recently
+    // cached go first; a rollback that drops changes and a stream attached let go
+    // of them all.
+    void SetCommitCacheBounds(int count, long long bytes)
+    {
+        LADDERA_LIST_LOCK();
+        LADDERA_LIST_CHECK(count >= 0, "count >= 0");
+        m_nCommitCacheCount = count;
+        m_nCommitCacheBytes = bytes;
+        TrimCommitCache();
+    }
+    int GetCommitCacheCount() const { return m_CommitChain.count; }
     // Nodes kept for the levels a search starts on: see PinLevel.
     int GetUpperNodeCount() const { return m_UpperChain.count; }
     int GetQueuedRecordCount() const { return m_nQueued; }
@@ -2630,8 +2647,21 @@ private:
     void EnableNodeCache()
     {
         m_bCacheLimitActive = true;
-        while (m_ReadChain.count > m_nReadCacheCount)
-            DiscardOne();
+        // What the transaction used beyond the read cache's bounds goes to the commit
+        // cache, the least recently used first, so that the most recent stand in front.
+        while (m_ReadChain.count > m_nReadCacheCount ||
+               (m_nCachedBytes > m_nReadCacheBytes && m_ReadChain.count > 1)) {
+            if (m_nCommitCacheCount == 0) {
+                DiscardOne();
+                continue;
+            }
+            Node* node = m_ReadChain.last;
+            Unchain(m_ReadChain, node);
+            m_nCachedBytes -= node->GetCacheBytes_();
+            Chain(m_CommitChain, node, Node::kCommitChain);
+            m_nCommitBytes += node->GetCacheBytes_();
+        }
+        TrimCommitCache();
         // The list grew: nodes below the new pin level join the others.
         const int pin = PinLevel();
         if (pin > m_nPinnedLevel) {
@@ -2664,12 +2694,10 @@ private:
             return;
         if (node->GetLevel() >= std::max(m_nPinnedLevel, PinLevel())) {
             KeptAdded(node);
-            if (chain == Node::kReadChain) {
-                Unchain(m_ReadChain, node);
-                m_nCachedBytes -= node->GetCacheBytes_();
-            } else {
+            if (chain == Node::kNoChain)
                 node->AddRef();
-            }
+            else
+                UnchainHeld(node);
             Chain(m_UpperChain, node, Node::kUpperChain);
             return;
         }
@@ -2678,9 +2706,23 @@ private:
             Chain(m_ReadChain, node, Node::kReadChain);
             return;
         }
-        node->AddRef();
+        if (chain == Node::kCommitChain) [[unlikely]]
+            UnchainHeld(node);
+        else
+            node->AddRef();
         ChainRead(node);
         TrimNodeCache();
+    }
+    // Off the read cache or the commit cache, the chain's reference kept.
+    void UnchainHeld(Node* node)
+    {
+        if (node->GetCacheChain_() == Node::kReadChain) {
+            Unchain(m_ReadChain, node);
+            m_nCachedBytes -= node->GetCacheBytes_();
+        } else {
+            Unchain(m_CommitChain, node);
+            m_nCommitBytes -= node->GetCacheBytes_();
+        }
     }
     // Onto the front of the read cache, the chain's reference already taken.
     void ChainRead(Node* node)
@@ -2694,12 +2736,11 @@ private:
         const auto chain = node->GetCacheChain_();
         if (chain == Node::kNoChain)
             return;
-        if (chain == Node::kReadChain) {
-            Unchain(m_ReadChain, node);
-            m_nCachedBytes -= node->GetCacheBytes_();
-        } else {
+        if (chain == Node::kUpperChain) {
             KeptRemoved(node);
             Unchain(m_UpperChain, node);
+        } else {
+            UnchainHeld(node);
         }
         node->Release();
     }
@@ -2707,6 +2748,8 @@ private:
     {
         while (m_ReadChain.last)
             DiscardOne();
+        while (m_CommitChain.last)
+            DiscardLast(m_CommitChain, m_nCommitBytes);
         while (Node* node = m_UpperChain.last) {
             m_bKeptStale = true;
             Unchain(m_UpperChain, node);
@@ -2717,14 +2760,24 @@ private:
     // Drops the least recently used node.
     void DiscardOne()
     {
-        Node* node = m_ReadChain.last;
+        DiscardLast(m_ReadChain, m_nCachedBytes);
+    }
+    void DiscardLast(NodeChain& chain, long long& bytes)
+    {
+        Node* node = chain.last;
         // A node that dies leaves the table of nodes: the slot of the one discarded
         // next is fetched meanwhile, as a commit may discard millions in a row.
         if (const Node* next = node->CachePrev_())
             m_Nodes.Prefetch(next->GetPosition());
-        Unchain(m_ReadChain, node);
-        m_nCachedBytes -= node->GetCacheBytes_();
+        Unchain(chain, node);
+        bytes -= node->GetCacheBytes_();
         node->Release();
+    }
+    void TrimCommitCache()
+    {
+        while (m_CommitChain.count > m_nCommitCacheCount ||
+               (m_CommitChain.count > 0 && m_nCommitBytes > m_nCommitCacheBytes))
+            DiscardLast(m_CommitChain, m_nCommitBytes);
     }
     // Drops the least recently used nodes while the cache holds more nodes or bytes
     // than it may; the node used last always stays (its caller has no reference yet).
@@ -3362,6 +3415,11 @@ private:
     int m_nSearching = 0;
     long long m_nReadCacheBytes = 2 << 20;
     long long m_nCachedBytes = 0;
+    // The nodes commits left beyond the read cache (SetCommitCacheBounds).
+    NodeChain m_CommitChain;
+    int m_nCommitCacheCount = 0;
+    long long m_nCommitCacheBytes = 0;
+    long long m_nCommitBytes = 0;
     int m_nPinnedLevel = 0;
     // The kept index (GetKeptIndex): for searches from the level m_nKeptPin down.
     KeptIndex m_Kept;

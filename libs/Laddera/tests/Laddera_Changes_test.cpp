@@ -22,6 +22,7 @@
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -81,7 +82,11 @@ struct ListFixture
     std::unique_ptr<KelmarTest::TemporaryFolder> folder;
     TestTraits traits;
     std::unique_ptr<TestList> list;
-    explicit ListFixture(Laddera::LevelSource levels = Always(2147483647), bool file = false)
+    // Nodes the commits keep beyond the read cache (SetCommitCacheBounds).
+    int commitCache = 0;
+    explicit ListFixture(Laddera::LevelSource levels = Always(2147483647), bool file = false,
+                         int keptByCommits = 0)
+        : commitCache(keptByCommits)
     {
         if (file)
             folder = std::make_unique<KelmarTest::TemporaryFolder>("laddera-model");
@@ -94,6 +99,7 @@ struct ListFixture
         list->SetLevelSource(std::move(levels));
         // A small read cache, so that loads push out nodes a change may still use.
         list->SetReadCacheSize(2);
+        list->SetCommitCacheBounds(commitCache, LLONG_MAX);
         list->SetStream(folder ? FileInterface() : backing.Interface());
     }
     Holdwell::CoPtr<Streams::IBinaryReadWriteStream> FileInterface() const
@@ -106,8 +112,9 @@ struct ListFixture
 };
 
 // Over a file, searches outside transactions read the mapped records: they must find
-// what the searches over nodes find.
-class SkipListModel : public ::testing::TestWithParam<bool>
+// what the searches over nodes find. With nodes kept across commits, what the next
+// transaction changes and rolls back must not stay in them.
+class SkipListModel : public ::testing::TestWithParam<std::tuple<bool, bool>>
 {};
 
 TEST_P(SkipListModel, RandomOperationsMatchAMultimapModel)
@@ -116,7 +123,7 @@ TEST_P(SkipListModel, RandomOperationsMatchAMultimapModel)
     auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
     Laddera::LevelRandom levels(7);
     auto levelSource = [&levels] { return levels(); };
-    ListFixture f(levelSource, GetParam());
+    ListFixture f(levelSource, std::get<0>(GetParam()), std::get<1>(GetParam()) ? 4 : 0);
     std::multimap<int, std::string> model;
     std::multimap<int, std::string> committed;
     int depth = 0;
@@ -193,9 +200,11 @@ TEST_P(SkipListModel, RandomOperationsMatchAMultimapModel)
     EXPECT_TRUE(f.list->IsConsistent());
 }
 
-INSTANTIATE_TEST_SUITE_P(InMemoryAndInAFile, SkipListModel, ::testing::Bool(),
-                         [](const ::testing::TestParamInfo<bool>& info) {
-                             return info.param ? "File" : "Memory";
+INSTANTIATE_TEST_SUITE_P(InMemoryAndInAFile, SkipListModel,
+                         ::testing::Combine(::testing::Bool(), ::testing::Bool()),
+                         [](const ::testing::TestParamInfo<std::tuple<bool, bool>>& info) {
+                             return std::string(std::get<0>(info.param) ? "File" : "Memory") +
+                                    (std::get<1>(info.param) ? "KeptByCommits" : "");
                          });
 
 TEST(SkipListSearch, EmptyListSearchesEndOnTheSentinels)

@@ -176,6 +176,58 @@ TEST_F(NodeLinks, TheReadCacheKeepsWhatIsUsedWithinItsBytesAndTheUpperLevels)
     EXPECT_EQ(1, reopened.GetReadCacheCount());
 }
 
+// What a transaction used beyond the read cache outlives its commit within the
+// commit cache's bounds, the most recently used; a load takes such a node without a
+// read; a rollback with changes lets go of them, and the file's records are read
+// again.
+TEST_F(NodeLinks, ACommitKeepsTheNodesItUsedWithinTheCommitCache)
+{
+    for (int id = 1; id <= 6; ++id)
+        Append(list, 1, id, vosk::BinaryKey("K", 1));
+    IDList reopened(&traits);
+    reopened.SetStream(b.Interface());
+    reopened.SetReadCacheSize(2);
+    reopened.SetCommitCacheBounds(3, LLONG_MAX);
+    std::vector<long long> positions;
+    reopened.BeginTransaction();
+    for (auto* n = reopened.GetHead_()->GetNext(0); n != reopened.GetTail_(); n = n->GetNext(0))
+        positions.push_back(n->GetPosition());
+    ASSERT_EQ(6u, positions.size());
+    reopened.CommitTransaction();
+    EXPECT_EQ(2, reopened.GetReadCacheCount());
+    EXPECT_EQ(3, reopened.GetCommitCacheCount());
+    b.Core().m_Log = {};
+    for (int i : {1, 2, 3})
+        reopened.GetNode(positions[i]);
+    EXPECT_TRUE(b.Core().m_Log.readSizes.empty());
+    EXPECT_EQ(3, reopened.GetCommitCacheCount());
+    reopened.GetNode(positions[0]);
+    EXPECT_EQ(1u, b.Core().m_Log.readSizes.size());
+
+    // Within bytes: two nodes' worth keeps two.
+    const long long nodeBytes = reopened.GetNode(positions[1])->GetMemoryBytes_();
+    reopened.SetCommitCacheBounds(3, 2 * nodeBytes);
+    reopened.BeginTransaction();
+    for (long long at : positions)
+        reopened.GetNode(at);
+    reopened.CommitTransaction();
+    EXPECT_EQ(2, reopened.GetCommitCacheCount());
+
+    // A kept node changed in the next transaction, which is rolled back.
+    reopened.BeginTransaction();
+    Node* kept = reopened.GetNode(positions[2]);
+    kept->SetElement(3, vosk::BinaryKey("X", 1));
+    reopened.WriteNode(kept);
+    reopened.RollbackTransaction();
+    EXPECT_EQ(0, reopened.GetCommitCacheCount());
+    b.Core().m_Log = {};
+    EXPECT_EQ(vosk::BinaryKey("K", 1), reopened.GetNode(positions[2])->GetElement());
+    EXPECT_EQ(1u, b.Core().m_Log.readSizes.size());
+    EXPECT_EQ(0u, RaisedText([&] {
+                      reopened.SetCommitCacheBounds(-1, 0);
+                  }).find(AssertionHead("count >= 0", "Laddera_SkipListT")));
+}
+
 } // namespace
 
 namespace {
