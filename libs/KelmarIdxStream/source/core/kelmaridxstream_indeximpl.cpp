@@ -81,6 +81,14 @@ constexpr ReadCacheBounds kReadCacheBounds[rcCount] = {
     {100, 10000}, {500, 50000}, {500, 50000}, {300, 30000}, {300, 30000}, {100, 10000}, {100, 10000},
 };
 
+// The descriptors' nodes a commit keeps beyond the read cache: indexing comes back to
+// the same terms transaction after transaction, and each node kept spares the next
+// one a read of its record and the decoding of its descriptor. At most 8,192 nodes
+// and 4 MiB of them as the list counts them (node, key and record: some 220 bytes a
+// node for titles), their descriptors besides (some 500 bytes each): about 6 MB.
+constexpr int kDescriptorsKeptByCommits = 8192;
+constexpr long long kDescriptorBytesKeptByCommits = 4 << 20;
+
 #define LOAD(id) LoadStringW(Private::id, #id)
 
 template <class... A>
@@ -605,6 +613,7 @@ void IndexImpl::CreateLaddera()
     m_Descriptors.OnBeforeFlushNode = &IndexImpl::DescriptorSkipList_BeforeFlushNode;
     m_Descriptors.OnBeforeFlushNodeData = this;
     m_Descriptors.SetReadCacheSize(m_ReadCacheSizes[rcDescriptors]);
+    m_Descriptors.SetCommitCacheBounds(kDescriptorsKeptByCommits, kDescriptorBytesKeptByCommits);
     m_Descriptors.SetStream(m_pDescriptorsStream);
     m_DescriptorsByID.SetReadCacheSize(m_ReadCacheSizes[rcDescriptorsByID]);
     m_DescriptorsByID.SetStream(m_pDescriptorsByIDStream);
