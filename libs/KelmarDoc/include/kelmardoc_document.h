@@ -72,6 +72,7 @@ namespace KelmarDoc {
 
 class Document;
 class DynamicView;
+class PersistentDocument;
 class XMLDocReader;
 namespace DocIterationUtils {
 class Iterator;
@@ -556,6 +557,9 @@ protected:
                                     DocumentProxyCache* cache) const;
     // The root block without a counted pointer, null when there is none.
     const Block* RootBlock_() const { return m_pRootBlock.Get(); }
+    // This document as a persistent one, null for any other: asked for every block
+    // label, where a failed cast would walk the class hierarchy each time.
+    virtual PersistentDocument* AsPersistent_() { return nullptr; }
 
 private:
     friend class DocNodeTree;

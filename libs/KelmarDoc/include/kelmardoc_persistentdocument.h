@@ -167,6 +167,7 @@ protected:
     // document's own without a session.
     String GetDisplayLabel_(const BlockPtrC& block, unsigned long language, int maxLength,
                             DocumentProxyCache* cache) const override;
+    PersistentDocument* AsPersistent_() override { return this; }
 
 private:
     SaveLockEvent m_SaveEvent;

@@ -17,6 +17,21 @@ namespace {
 using KelmarDoc::EmptyRequiredFieldsErrorInfo;
 using KelmarDoc::PersistentDocument;
 
+// ---- the session of a block ------------------------------------------------------------
+
+TEST_F(PersistFixture, ABlockOfAPersistentDocumentIsLabelledByItsTitleInTheSession)
+{
+    const PersistentDocumentPtr document = NewFonds(1, u"Estate of the mayor");
+    const KelmarDoc::BlockPtr root = document->GetRootBlock();
+    EXPECT_EQ(root->GetSession().Get(), session.Get());
+    EXPECT_EQ(KelmarDoc::BlockPtrC(root)->GetSession().Get(), session.Get());
+    EXPECT_EQ(Text(root->GetDisplayLabel(0x409, 90, nullptr)), Text(root->GetTitle(90)));
+    EXPECT_NE(Text(root->GetTitle(90)).find("Estate of the mayor"), std::string::npos);
+
+    const KelmarDoc::BlockPtr bare(new KelmarDoc::Block(false));
+    EXPECT_TRUE(bare->GetSession().IsNull());
+}
+
 // ---- saving and validation --------------------------------------------------------------
 
 TEST_F(PersistFixture, SavingHandsTheDocumentAndTheEncodingToTheDocumentService)

@@ -111,8 +111,9 @@ String Block::GetSegmentID() const
 
 Holdwell::AutoPtr<Session> Block::GetSession()
 {
-    auto* document = dynamic_cast<PersistentDocument*>(GetDocument_());
-    return document ? document->GetSession() : Holdwell::AutoPtr<Session>();
+    Document* document = GetDocument_();
+    PersistentDocument* persistent = document ? document->AsPersistent_() : nullptr;
+    return persistent ? persistent->GetSession() : Holdwell::AutoPtr<Session>();
 }
 
 Holdwell::AutoPtrC<Session> Block::GetSession() const
