@@ -227,7 +227,10 @@ const IndexTermStorage::TermBlockKeys&
 IndexTermStorage::FindKeysOf_(const Holdwell::AutoPtrC<KelmarDoc::Block>& block)
 {
     TermBlockKeys& keys = m_TermBlock;
-    const Holdwell::AutoPtrC<KelmarDoc::Document> document = block->GetDocument();
+    // The block's tree holds its document for as long as the block is in it.
+    const KelmarDoc::Document* document = block->GetDocument_();
+    if (!document)
+        document = block->GetDocument().operator->(); // raises the null-pointer error
     keys.docKey = document->GetKey().GetText();
     const Holdwell::AutoPtrC<KelmarDoc::Block> root = document->GetRootBlock();
     keys.root = root.Get();
