@@ -51,6 +51,7 @@
 #include <cstring>
 #include <exception>
 #include <memory>
+#include <optional>
 #include <string>
 #include <type_traits>
 #include <unordered_map>
@@ -264,9 +265,10 @@ public:
         WriteImage(page);
     }
 
-    void LinkPageToNext(long long position, long long next)
+    // `locked`: the caller holds the storage lock (an update does, for its whole life).
+    void LinkPageToNext(long long position, long long next, bool locked = false)
     {
-        SetLink(position, 8, next, "StreamListStorageT<Elem,Traits>::LinkPageToNext");
+        SetLink(position, 8, next, "StreamListStorageT<Elem,Traits>::LinkPageToNext", locked);
     }
     void LinkPageToPrev(long long position, long long prev)
     {
@@ -460,9 +462,11 @@ private:
     // checks it and traced as it traces, before a transaction changes the page's
     // links: a page that does not fit the stream is refused as the read of all of it
     // would refuse it.
-    void CheckStoredPage(long long position, const char* operation)
+    void CheckStoredPage(long long position, const char* operation, bool locked)
     {
-        StreamLock lock(m_pTraits, "ZEPT_StreamLists", __LINE__);
+        std::optional<StreamLock> lock;
+        if (!locked)
+            lock.emplace(m_pTraits, "ZEPT_StreamLists", __LINE__);
         if (position < -1)
             Laddera::ErrPageOutsideFile(position);
         ZEPT_STREAMLIST_CHECK(position >= 0, "nStreamPos >= 0");
@@ -718,7 +722,8 @@ private:
     }
 
     // One link field of a page: `offset` 0 is the previous page, 8 the next.
-    void SetLink(long long position, int offset, long long value, const char* operation)
+    void SetLink(long long position, int offset, long long value, const char* operation,
+                 bool locked = false)
     {
         if (m_nTransactionLevel > 0) {
             int appendedSize = 0;
@@ -736,7 +741,7 @@ private:
             }
             auto found = m_LinkChanges.find(position);
             if (found == m_LinkChanges.end()) {
-                CheckStoredPage(position, operation);
+                CheckStoredPage(position, operation, locked);
                 found = m_LinkChanges.emplace(position, LinkChange()).first;
                 StreamListTrace("%s: page(%lld) added to WriteCache", operation, position);
             } else {
@@ -1055,7 +1060,7 @@ public:
         if (list.m_nLastPage != -1) {
             StreamListTrace("%s: LinkPageToNext(%lld, %lld)", "StreamListUpdateT<Elem,Traits>::Flush",
                             list.m_nLastPage, m_Page.m_nPosition);
-            m_pStorage->LinkPageToNext(list.m_nLastPage, m_Page.m_nPosition);
+            m_pStorage->LinkPageToNext(list.m_nLastPage, m_Page.m_nPosition, true);
         }
         if (list.m_nFirstPage == -1)
             list.m_nFirstPage = m_Page.m_nPosition;
