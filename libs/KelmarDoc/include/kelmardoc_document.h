@@ -228,6 +228,14 @@ public:
     Holdwell::AutoPtr<DocNodeTree> GetDocNodes();
     Holdwell::AutoPtrC<DocNodeTree> GetDocNodes() const;
     int GetReferenceState() const { return m_nReferenceState; }
+    // This document as a persistent one, null for any other: asked for every document
+    // indexed and every block label, where a failed cast would walk the class
+    // hierarchy each time.
+    PersistentDocument* AsPersistentDocument() { return AsPersistent_(); }
+    const PersistentDocument* AsPersistentDocument() const
+    {
+        return const_cast<Document*>(this)->AsPersistent_();
+    }
 
     // ---- root block and blocks
     bool HasRootBlock() const { return !m_pRootBlock.IsNull(); }
@@ -557,8 +565,7 @@ protected:
                                     DocumentProxyCache* cache) const;
     // The root block without a counted pointer, null when there is none.
     const Block* RootBlock_() const { return m_pRootBlock.Get(); }
-    // This document as a persistent one, null for any other: asked for every block
-    // label, where a failed cast would walk the class hierarchy each time.
+    // What AsPersistentDocument answers; PersistentDocument gives itself.
     virtual PersistentDocument* AsPersistent_() { return nullptr; }
 
 private:

@@ -40,7 +40,6 @@
 #include <vosk_Closures.h>
 
 #include <cstdint>
-#include <typeinfo>
 #include <vector>
 
 namespace KelmarIdxStream {
@@ -173,9 +172,6 @@ private:
     std::vector<FieldPtrC> m_BrokenReferences;
     Holdwell::CoPtr<KelmarDoc::IDocumentReferenceService> m_pReferenceService;
     bool m_bSavedCachingEnabled = false;
-    // The dynamic type of the last document found not to be persistent: the documents
-    // of one run mostly share their type, and a cast to learn it again costs more.
-    const std::type_info* m_pNotPersistentType = nullptr;
 };
 
 using IndexerPtr = Holdwell::AutoPtr<IndexerBase>;

@@ -112,7 +112,7 @@ String Block::GetSegmentID() const
 Holdwell::AutoPtr<Session> Block::GetSession()
 {
     Document* document = GetDocument_();
-    PersistentDocument* persistent = document ? document->AsPersistent_() : nullptr;
+    PersistentDocument* persistent = document ? document->AsPersistentDocument() : nullptr;
     return persistent ? persistent->GetSession() : Holdwell::AutoPtr<Session>();
 }
 

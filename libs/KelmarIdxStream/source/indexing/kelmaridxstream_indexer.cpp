@@ -209,14 +209,10 @@ void Indexer::IndexDocument(DocumentPtrC document)
 
 void Indexer::ResolveReferences(const DocumentPtrC& document, const Holdwell::AutoPtr<KelmarDoc::Document>& working)
 {
-    const KelmarDoc::Document* const given = document.Get();
-    if (!given || &typeid(*given) == m_pNotPersistentType)
+    const KelmarDoc::PersistentDocument* const persistent =
+        document.IsNull() ? nullptr : document->AsPersistentDocument();
+    if (!persistent)
         return;
-    const auto* persistent = dynamic_cast<const KelmarDoc::PersistentDocument*>(given);
-    if (!persistent) {
-        m_pNotPersistentType = &typeid(*given);
-        return;
-    }
     const Holdwell::AutoPtrC<KelmarDoc::Session> session = persistent->GetSession();
     if (session.IsNull())
         return;
