@@ -109,12 +109,42 @@ void PhysicalWrite(Streams::FileStreamCore& core, long long offset, const char* 
     } while (count > 0);
 }
 
-template <class T>
-void Put(std::string& out, T value)
+// The log's bytes gathered for one write, in a string kept from one commit to the
+// next and used as plain room (its size is the room, never the bytes held): a commit
+// appends thousands of small records, each written straight into its place.
+class LogBlock
 {
-    char bytes[sizeof(T)];
-    std::memcpy(bytes, &value, sizeof(T));
-    out.append(bytes, sizeof(T));
+public:
+    explicit LogBlock(std::string& room) : m_Room(room) {}
+
+    const char* Data() const { return m_Room.data(); }
+    std::size_t Size() const { return m_nUsed; }
+    void Clear() { m_nUsed = 0; }
+    // Room for `count` more bytes past those held, valid until the next call.
+    char* Room(std::size_t count)
+    {
+        if (m_Room.size() - m_nUsed < count)
+            m_Room.resize(std::max(2 * m_Room.size(), m_nUsed + count));
+        return m_Room.data() + m_nUsed;
+    }
+    // The `count` bytes laid out in Room are held.
+    void Took(std::size_t count) { m_nUsed += count; }
+    void Append(const char* bytes, std::size_t count)
+    {
+        std::memcpy(Room(count), bytes, count);
+        m_nUsed += count;
+    }
+
+private:
+    std::string& m_Room;
+    std::size_t m_nUsed = 0;
+};
+
+template <class T>
+void Put(LogBlock& out, T value)
+{
+    std::memcpy(out.Room(sizeof(T)), &value, sizeof(T));
+    out.Took(sizeof(T));
 }
 
 template <class T>
@@ -177,16 +207,15 @@ struct Record
     int fileNumber;
     Streams::FileStreamCore* core;
     long long offset;
-    // The run's bytes, or those of `own`.
+    // The run's bytes (the header's flag records: a byte that outlives the commit).
     std::string_view bytes;
-    std::string own;
     // The file's size before the commit; -1 for a record journaled whole (the
     // header's, which is written more than once).
     long long fileSize = -1;
     // The capture of a list's file, which gives its old bytes.
     JournalCore* capture = nullptr;
 
-    std::string_view Bytes() const { return own.empty() ? bytes : std::string_view(own); }
+    std::string_view Bytes() const { return bytes; }
     // How many of the first bytes lie inside the file's old size: the journal and
     // the files' second write take those; the rest goes to the file first.
     std::size_t InFile() const
@@ -2059,34 +2088,33 @@ void IndexJournal::Complete()
         runCount += entry.file->GetCore()->RunCount();
     }
     records.reserve(runCount);
+    static constexpr char kInconsistent = 0;
     char oldFlag = 1;
     if (header) {
         Streams::FileStreamCore& core = *header->file->GetCore()->FileCore();
         core.SeekByte64(0, Streams::dirBegin);
         if (core.SoftReadBytes(&oldFlag, 1) != 1)
             oldFlag = 1;
-        records.push_back({1, &core, 0, {}, std::string(1, '\0')});
+        records.push_back({1, &core, 0, std::string_view(&kInconsistent, 1)});
     }
     for (const Entry& entry : m_Files) {
         if (entry.fileNumber == 1)
             continue;
         JournalCore& core = *entry.file->GetCore();
-        for (const auto& [offset, bytes] : core.Runs())
-            records.push_back({entry.fileNumber,
-                               core.FileCore(),
-                               offset,
-                               bytes,
-                               {},
-                               core.FileSizeAtCapture(),
-                               entry.file->GetCore()});
+        core.VisitRuns([&](long long offset, std::string_view bytes) {
+            records.push_back(
+                {entry.fileNumber, core.FileCore(), offset, bytes, core.FileSizeAtCapture(), &core});
+        });
     }
     if (header) {
         Streams::FileStreamCore* core = header->file->GetCore()->FileCore();
-        const auto captured = header->file->GetCore()->Runs();
-        for (const auto& [offset, bytes] : captured)
-            records.push_back({1, core, offset, bytes, {}});
-        if (captured.empty() || captured.begin()->first != 0)
-            records.push_back({1, core, 0, {}, std::string(1, oldFlag)});
+        bool fromStart = false;
+        header->file->GetCore()->VisitRuns([&](long long offset, std::string_view bytes) {
+            fromStart = fromStart || offset == 0;
+            records.push_back({1, core, offset, bytes});
+        });
+        if (!fromStart)
+            records.push_back({1, core, 0, std::string_view(&oldFlag, 1)});
     }
     if (records.size() <= (header ? 2u : 0u) && wroteTails.empty()) {
         end.keep = true;
@@ -2236,18 +2264,16 @@ void IndexJournal::Complete()
         // Written in large blocks; the running sum takes each block whole as it
         // goes out, the end's count included.
         constexpr std::size_t kBlock = 1 << 20;
-        std::string& out = m_Block;
-        out.reserve(2 * kBlock);
+        LogBlock out(m_Block);
+        out.Room(2 * kBlock);
         if (begins)
-            out.assign(kMagic, sizeof kMagic);
-        else
-            out.clear();
+            out.Append(kMagic, sizeof kMagic);
         std::uint32_t total = 0;
         long long at = m_nLogEnd;
         const auto writeOut = [&] {
-            PhysicalWrite(core, at, out.data(), out.size());
-            at += static_cast<long long>(out.size());
-            out.clear();
+            PhysicalWrite(core, at, out.Data(), out.Size());
+            at += static_cast<long long>(out.Size());
+            out.Clear();
         };
         // A stretch larger than a record's count holds goes in several records.
         const std::size_t partBytes = g_nPartBytes.load();
@@ -2255,23 +2281,26 @@ void IndexJournal::Complete()
         std::int32_t recordCount = 0;
         const auto putRecord = [&](const Piece& piece) {
             ++recordCount;
-            const std::size_t start = out.size();
-            // The record's head in one append: a commit journals thousands of small
-            // stretches.
-            char head[13];
-            head[0] = static_cast<char>(piece.fileNumber);
+            // Laid out where it goes in the block: a commit journals thousands of
+            // small stretches.
+            constexpr std::size_t kHead = 13;
+            const bool copied = piece.count < inPlace;
+            char* const record = out.Room(kHead + (copied ? piece.count : 0) + 4);
+            record[0] = static_cast<char>(piece.fileNumber);
             const auto length = static_cast<std::int32_t>(piece.count);
-            std::memcpy(head + 1, &piece.offset, 8);
-            std::memcpy(head + 9, &length, 4);
-            out.append(head, sizeof head);
-            if (piece.count < inPlace) {
-                out.append(piece.bytes, piece.count);
-                Put(out, JournalCrc(0, out.data() + start, out.size() - start));
+            std::memcpy(record + 1, &piece.offset, 8);
+            std::memcpy(record + 9, &length, 4);
+            if (copied) {
+                std::memcpy(record + kHead, piece.bytes, piece.count);
+                const std::uint32_t crc = JournalCrc(0, record, kHead + piece.count);
+                std::memcpy(record + kHead + piece.count, &crc, 4);
+                out.Took(kHead + piece.count + 4);
             } else {
                 // Written from where it lies and summed once: the record's sum and the
                 // running one take that sum over from its length.
-                const std::uint32_t head = JournalCrc(0, out.data() + start, out.size() - start);
-                total = JournalCrc(total, out.data(), out.size());
+                const std::uint32_t head = JournalCrc(0, record, kHead);
+                out.Took(kHead);
+                total = JournalCrc(total, out.Data(), out.Size());
                 writeOut();
                 PhysicalWrite(core, at, piece.bytes, piece.count);
                 at += static_cast<long long>(piece.count);
@@ -2280,8 +2309,8 @@ void IndexJournal::Complete()
                 total = static_cast<std::uint32_t>(::crc32_combine_op(total, sum, shift));
                 Put(out, static_cast<std::uint32_t>(::crc32_combine_op(head, sum, shift)));
             }
-            if (out.size() >= kBlock) {
-                total = JournalCrc(total, out.data(), out.size());
+            if (out.Size() >= kBlock) {
+                total = JournalCrc(total, out.Data(), out.Size());
                 writeOut();
             }
         };
@@ -2304,13 +2333,13 @@ void IndexJournal::Complete()
         if (!checks.empty() && !sums->Wait(checks))
             checks.clear();
         for (const TailCheck& check : checks) {
-            const std::size_t start = out.size();
+            const std::size_t start = out.Size();
             Put(out, kTailCheck);
             Put(out, static_cast<unsigned char>(check.fileNumber));
             Put(out, check.offset);
             Put(out, check.count);
             Put(out, check.crc);
-            Put(out, JournalCrc(0, out.data() + start, out.size() - start));
+            Put(out, JournalCrc(0, out.Data() + start, out.Size() - start));
             ++recordCount;
         }
         if (checks.empty()) {
@@ -2319,7 +2348,7 @@ void IndexJournal::Complete()
         }
         Put(out, kEnd);
         Put(out, recordCount);
-        total = JournalCrc(total, out.data(), out.size());
+        total = JournalCrc(total, out.Data(), out.Size());
         Put(out, total);
         writeOut();
         if (begins) {

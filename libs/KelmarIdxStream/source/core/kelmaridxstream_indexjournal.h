@@ -132,6 +132,13 @@ public:
     // Runs of bytes by offset, none touching another; the bytes lie in the capture's
     // buffer, valid until the next write.
     std::vector<std::pair<long long, std::string_view>> Runs() const;
+    // The same runs handed to `visit(offset, bytes)` in their order, without a copy.
+    template <class Visit>
+    void VisitRuns(Visit&& visit) const
+    {
+        for (const auto& [offset, run] : m_Captured)
+            visit(offset, std::string_view(run.bytes, run.size));
+    }
     std::size_t RunCount() const { return m_Captured.size(); }
     std::map<long long, std::string_view> Captured() const;
     // The file's size when the capture began: what the file holds, up to there, is
@@ -395,7 +402,8 @@ private:
     bool m_bCapturing = false;
     bool m_bPending = false;
     bool m_bDeletionUnsettled = false;
-    // The block the journal is written in, kept from one commit to the next.
+    // The room the journal is written in, kept from one commit to the next (its size
+    // is the room; see LogBlock).
     std::string m_Block;
     // The log from its first commit to its checkpoint: the end of its last complete
     // commit, and the files its commits wrote, none synced since.
