@@ -1775,6 +1775,14 @@ TEST(IndexJournal, TheLogHoldsTheChangedStretchesOfARunJoinedAcrossFewerThan32Eq
         {{0, 970, 999}, {{0, 1}, {970, 30}}},
         {{60, 61, 62, 63, 64, 65, 66, 90, 120, 125, 150, 180, 187, 210, 240, 254, 300},
          {{60, 195}, {300, 1}}},
+        // One change past long equal stretches: in each 64 bytes of a 256-byte step,
+        // on either side of a step's end, and in the run's last bytes.
+        {{520}, {{520, 1}}},
+        {{600}, {{600, 1}}},
+        {{700}, {{700, 1}}},
+        {{760}, {{760, 1}}},
+        {{767, 768}, {{767, 2}}},
+        {{999}, {{999, 1}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.changed.size());

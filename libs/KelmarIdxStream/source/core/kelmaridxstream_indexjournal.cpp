@@ -266,48 +266,52 @@ std::atomic<std::size_t> g_nWriteInPlace{kWriteInPlace};
 // with them, as a stretch costs a record head and a sum.
 constexpr std::size_t kEqualRun = 32;
 
-// The XOR of the eight bytes of each at `at`: a byte of it is 0 where they agree.
-// The lowest byte is the first (little-endian).
-std::uint64_t WordXor(const char* a, const char* b, std::size_t at)
-{
-    std::uint64_t x;
-    std::uint64_t y;
-    std::memcpy(&x, a + at, 8);
-    std::memcpy(&y, b + at, 8);
-    return x ^ y;
-}
-
-#if defined(__SSE2__)
-// For each of the 16 bytes at `at` of each, a bit (the lowest the first) set where
-// they agree.
-unsigned AgreeMask16(const char* a, const char* b, std::size_t at)
-{
-    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + at));
-    const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + at));
-    return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, y)));
-}
-#endif
-
+// The ways of comparing 64 bytes of each at `at` (at + 64 within both): a bit for
+// each, the lowest the first, set where they differ; and of passing the equal bytes
+// from `from` in whole blocks, up to where the next block differs somewhere or fewer
+// than a block are left before `to`. The stretches are found alike with each
+// (AppendStretches): the processor's widest is picked once.
 #if defined(__x86_64__) && defined(__GNUC__)
-// Past the equal bytes from `from` 128 at a time, on a processor with AVX2; where the
-// next 128 differ somewhere, or fewer are left.
-__attribute__((target("avx2"))) std::size_t PastEqualBlocks(const char* a, const char* b, std::size_t from,
-                                                            std::size_t to)
+struct Avx2Compare
 {
-    while (to - from >= 128) {
-        const auto* x = reinterpret_cast<const __m256i*>(a + from);
-        const auto* y = reinterpret_cast<const __m256i*>(b + from);
-        const __m256i e0 = _mm256_cmpeq_epi8(_mm256_loadu_si256(x), _mm256_loadu_si256(y));
-        const __m256i e1 = _mm256_cmpeq_epi8(_mm256_loadu_si256(x + 1), _mm256_loadu_si256(y + 1));
-        const __m256i e2 = _mm256_cmpeq_epi8(_mm256_loadu_si256(x + 2), _mm256_loadu_si256(y + 2));
-        const __m256i e3 = _mm256_cmpeq_epi8(_mm256_loadu_si256(x + 3), _mm256_loadu_si256(y + 3));
-        const __m256i all = _mm256_and_si256(_mm256_and_si256(e0, e1), _mm256_and_si256(e2, e3));
-        if (_mm256_movemask_epi8(all) != -1)
-            break;
-        from += 128;
+    __attribute__((target("avx2"))) static std::uint64_t Differ(const char* a, const char* b, std::size_t at)
+    {
+        const auto* x = reinterpret_cast<const __m256i*>(a + at);
+        const auto* y = reinterpret_cast<const __m256i*>(b + at);
+        const auto low = static_cast<std::uint32_t>(
+            _mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_loadu_si256(x), _mm256_loadu_si256(y))));
+        const auto high = static_cast<std::uint32_t>(
+            _mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_loadu_si256(x + 1), _mm256_loadu_si256(y + 1))));
+        return ~(static_cast<std::uint64_t>(high) << 32 | low);
     }
-    return from;
-}
+    // 256 bytes a step; where they differ, up to the 64 of them that differ first.
+    __attribute__((target("avx2"))) static std::size_t PastEqual(const char* a, const char* b,
+                                                                 std::size_t from, std::size_t to)
+    {
+        while (to - from >= 256) {
+            const __m256i agree[4] = {Agree64(a, b, from), Agree64(a, b, from + 64),
+                                      Agree64(a, b, from + 128), Agree64(a, b, from + 192)};
+            const __m256i all =
+                _mm256_and_si256(_mm256_and_si256(agree[0], agree[1]), _mm256_and_si256(agree[2], agree[3]));
+            if (_mm256_movemask_epi8(all) != -1) {
+                for (int k = 0; k < 3 && _mm256_movemask_epi8(agree[k]) == -1; ++k)
+                    from += 64;
+                return from;
+            }
+            from += 256;
+        }
+        return from;
+    }
+    // The 64 bytes of each at `at` folded into 32: a byte 0xFF where both halves agree
+    // at its place, so that all are where the 64 agree.
+    __attribute__((target("avx2"))) static __m256i Agree64(const char* a, const char* b, std::size_t at)
+    {
+        const auto* x = reinterpret_cast<const __m256i*>(a + at);
+        const auto* y = reinterpret_cast<const __m256i*>(b + at);
+        return _mm256_and_si256(_mm256_cmpeq_epi8(_mm256_loadu_si256(x), _mm256_loadu_si256(y)),
+                                _mm256_cmpeq_epi8(_mm256_loadu_si256(x + 1), _mm256_loadu_si256(y + 1)));
+    }
+};
 
 const bool g_bAvx2 = [] {
     __builtin_cpu_init();
@@ -315,61 +319,60 @@ const bool g_bAvx2 = [] {
 }();
 #endif
 
-// The first place from `from` up to `to` where the two differ; `to` when none does.
-// A captured run lies mostly over bytes it does not change: equal stretches are
-// passed 128 bytes a step (with AVX2) or 64, the difference found 16 bytes a step.
-std::size_t FirstDifference(const char* a, const char* b, std::size_t from, std::size_t to)
-{
-#if defined(__x86_64__) && defined(__GNUC__)
-    if (g_bAvx2 && to - from >= 128)
-        from = PastEqualBlocks(a, b, from, to);
-#endif
 #if defined(__SSE2__)
-    while (to - from >= 64) {
-        const __m128i e0 = _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a + from)),
-                                          _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + from)));
-        const __m128i e1 = _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a + from + 16)),
-                                          _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + from + 16)));
-        const __m128i e2 = _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a + from + 32)),
-                                          _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + from + 32)));
-        const __m128i e3 = _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a + from + 48)),
-                                          _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + from + 48)));
-        const __m128i all = _mm_and_si128(_mm_and_si128(e0, e1), _mm_and_si128(e2, e3));
-        if (_mm_movemask_epi8(all) != 0xFFFF)
-            break;
-        from += 64;
-    }
-    for (; to - from >= 16; from += 16) {
-        if (const unsigned differ = ~AgreeMask16(a, b, from) & 0xFFFFu; differ != 0)
-            return from + static_cast<std::size_t>(std::countr_zero(differ));
-    }
-#else
-    constexpr std::size_t kBlock = 64;
-    while (to - from >= kBlock && std::memcmp(a + from, b + from, kBlock) == 0)
-        from += kBlock;
-#endif
-    for (; to - from >= 8; from += 8) {
-        if (const std::uint64_t x = WordXor(a, b, from); x != 0)
-            return from + static_cast<std::size_t>(std::countr_zero(x) / 8);
-    }
-    while (from < to && a[from] == b[from])
-        ++from;
-    return from;
-}
-
-// A bit for each of the `count` bytes (at most 64) at `at` of each, the lowest the
-// first, set where they differ.
-std::uint64_t DifferMask(const char* a, const char* b, std::size_t at, std::size_t count)
+struct Sse2Compare
 {
-#if defined(__SSE2__)
-    if (count == 64) {
-        std::uint64_t agree = AgreeMask16(a, b, at);
-        agree |= static_cast<std::uint64_t>(AgreeMask16(a, b, at + 16)) << 16;
-        agree |= static_cast<std::uint64_t>(AgreeMask16(a, b, at + 32)) << 32;
-        agree |= static_cast<std::uint64_t>(AgreeMask16(a, b, at + 48)) << 48;
+    static std::uint64_t Differ(const char* a, const char* b, std::size_t at)
+    {
+        std::uint64_t agree = 0;
+        for (std::size_t k = 0; k < 4; ++k) {
+            const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + at + 16 * k));
+            const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + at + 16 * k));
+            agree |=
+                static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, y))))
+                << (16 * k);
+        }
         return ~agree;
     }
+    // 64 bytes a step.
+    static std::size_t PastEqual(const char* a, const char* b, std::size_t from, std::size_t to)
+    {
+        while (to - from >= 64 && Differ(a, b, from) == 0)
+            from += 64;
+        return from;
+    }
+};
 #endif
+
+struct ByteCompare
+{
+    static std::uint64_t Differ(const char* a, const char* b, std::size_t at)
+    {
+        std::uint64_t differ = 0;
+        for (std::size_t k = 0; k < 64; ++k)
+            if (a[at + k] != b[at + k])
+                differ |= std::uint64_t{1} << k;
+        return differ;
+    }
+    static std::size_t PastEqual(const char* a, const char* b, std::size_t from, std::size_t to)
+    {
+        while (to - from >= 64 && std::memcmp(a + from, b + from, 64) == 0)
+            from += 64;
+        return from;
+    }
+};
+
+// The mask of the bytes that differ from `at` up to `at` + 64 or `to`, whichever
+// comes first; fewer than 64 are compared in the last 64 before `to` where there
+// are as many.
+template <class Compare>
+std::uint64_t DifferMask(const char* a, const char* b, std::size_t at, std::size_t to)
+{
+    const std::size_t count = to - at;
+    if (count >= 64)
+        return Compare::Differ(a, b, at);
+    if (to >= 64)
+        return Compare::Differ(a, b, to - 64) >> (64 - count);
     std::uint64_t differ = 0;
     for (std::size_t k = 0; k < count; ++k)
         if (a[at + k] != b[at + k])
@@ -396,6 +399,82 @@ private:
     std::size_t m_nCapacity = 0;
 };
 
+// The piece of the record from `from` up to `to`.
+Piece PieceOf(const Record& record, std::size_t from, std::size_t to)
+{
+    const char* const bytes = record.bytes.data();
+    return {record.fileNumber, record.core, record.offset + static_cast<long long>(from),
+            bytes + from,      to - from,   bytes,
+            record.capture};
+}
+
+// The stretches of the record's first `to` bytes that differ from `old`, as pieces:
+// each from a differing byte to past the last one that fewer than kEqualRun equal
+// bytes part from the next. The equal bytes between stretches are passed a block a
+// step; inside a stretch, the mask of the bytes that differ follows it 64 a step.
+template <class Compare>
+void AppendStretches(const Record& record, const char* old, std::size_t to, std::vector<Piece>& pieces)
+{
+    const char* const now = record.bytes.data();
+    bool open = false;
+    std::size_t start = 0;
+    // Past the open stretch's last differing byte.
+    std::size_t end = 0;
+    for (std::size_t at = 0; at < to;) {
+        if (open && at - end >= kEqualRun) {
+            pieces.push_back(PieceOf(record, start, end));
+            open = false;
+        }
+        if (!open) {
+            at = Compare::PastEqual(old, now, at, to);
+            if (at == to)
+                break;
+        }
+        std::uint64_t differ = DifferMask<Compare>(old, now, at, to);
+        while (differ != 0) {
+            const int from = std::countr_zero(differ);
+            const std::size_t first = at + static_cast<std::size_t>(from);
+            if (!open || first - end >= kEqualRun) {
+                if (open)
+                    pieces.push_back(PieceOf(record, start, end));
+                start = first;
+                open = true;
+            }
+            const std::uint64_t rest = ~(differ >> from);
+            const int beyond = rest == 0 ? 64 : from + std::countr_zero(rest);
+            end = at + static_cast<std::size_t>(beyond);
+            differ = beyond >= 64 ? 0 : differ & (~std::uint64_t{0} << beyond);
+        }
+        at += std::min<std::size_t>(64, to - at);
+    }
+    if (open)
+        pieces.push_back(PieceOf(record, start, end));
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+// Everything it calls inlined, so that the AVX2 compares are inlined with it.
+__attribute__((flatten, target("avx2"))) void AppendStretchesAvx2(const Record& record, const char* old,
+                                                                  std::size_t to, std::vector<Piece>& pieces)
+{
+    AppendStretches<Avx2Compare>(record, old, to, pieces);
+}
+#endif
+
+void AppendAllStretches(const Record& record, const char* old, std::size_t to, std::vector<Piece>& pieces)
+{
+#if defined(__x86_64__) && defined(__GNUC__)
+    if (g_bAvx2) {
+        AppendStretchesAvx2(record, old, to, pieces);
+        return;
+    }
+#endif
+#if defined(__SSE2__)
+    AppendStretches<Sse2Compare>(record, old, to, pieces);
+#else
+    AppendStretches<ByteCompare>(record, old, to, pieces);
+#endif
+}
+
 // The stretches of the record's bytes inside the file's old size that differ from
 // what its file holds there, which is what it held before the commit; with `past`,
 // all of it past the file's old end as well.
@@ -403,10 +482,7 @@ void AppendChanged(const Record& record, bool past, OldBytes& room, std::vector<
 {
     const std::string_view bytes = record.Bytes();
     const std::size_t size = past ? bytes.size() : record.InFile();
-    const auto piece = [&](std::size_t from, std::size_t to) {
-        pieces.push_back({record.fileNumber, record.core, record.offset + static_cast<long long>(from),
-                          bytes.data() + from, to - from, bytes.data(), record.capture});
-    };
+    const auto piece = [&](std::size_t from, std::size_t to) { pieces.push_back(PieceOf(record, from, to)); };
     std::size_t inFile = size;
     // Compared where the mapping of the file holds them (the file holds nothing past
     // its old size yet that is compared), else read back.
@@ -441,44 +517,7 @@ void AppendChanged(const Record& record, bool past, OldBytes& room, std::vector<
         return;
     }
     const std::size_t first = pieces.size();
-    // From each first difference on, the stretch is followed 64 bytes a step by the
-    // mask of the bytes that differ, until kEqualRun equal bytes end it.
-    std::size_t i = FirstDifference(old, now, 0, inFile);
-    while (i < inFile) {
-        const std::size_t start = i;
-        // Past the last differing byte so far; `next` is where the search for the
-        // next stretch goes on.
-        std::size_t end = i;
-        std::size_t next = inFile;
-        for (std::size_t at = i;;) {
-            const std::size_t count = std::min<std::size_t>(64, inFile - at);
-            std::uint64_t differ = DifferMask(old, now, at, count);
-            bool ended = false;
-            while (differ != 0) {
-                const int from = std::countr_zero(differ);
-                if (at + static_cast<std::size_t>(from) - end >= kEqualRun) {
-                    next = at + static_cast<std::size_t>(from);
-                    ended = true;
-                    break;
-                }
-                const std::uint64_t rest = ~(differ >> from);
-                const int beyond = rest == 0 ? 64 : from + std::countr_zero(rest);
-                end = at + static_cast<std::size_t>(beyond);
-                differ = beyond >= 64 ? 0 : differ & (~std::uint64_t{0} << beyond);
-            }
-            if (ended)
-                break;
-            at += count;
-            if (at == inFile)
-                break;
-            if (at - end >= kEqualRun) {
-                next = FirstDifference(old, now, at, inFile);
-                break;
-            }
-        }
-        piece(start, end);
-        i = next;
-    }
+    AppendAllStretches(record, old, inFile, pieces);
     // Bytes past the old end, or that the file could not give back, are journaled
     // as they are.
     if (size > inFile) {
