@@ -425,11 +425,15 @@ public:
 
     // ---- index terms: every field term of the walk before any virtual term
     void GenerateAutomaticIndexTerms(const IIndexTermInserterPtr& inserter, bool recursive) const;
+    // The same within a walk that may know the index definition and the document.
+    void GenerateAutomaticIndexTerms_(const IIndexTermInserterPtr& inserter, bool recursive,
+                                      Field::IndexTermWalk_& walk) const;
     // Descendant blocks first, then the block's own fields.
-    void GenerateFieldIndexTerms_(const IIndexTermInserterPtr& inserter, bool recursive) const;
+    void GenerateFieldIndexTerms_(const IIndexTermInserterPtr& inserter, bool recursive,
+                                  Field::IndexTermWalk_& walk) const;
     // The field's members first, then the field's own terms.
     void GenerateFieldIndexTerms_(const IIndexTermInserterPtr& inserter, const FieldPtrC& field,
-                                  bool recursive) const;
+                                  bool recursive, Field::IndexTermWalk_& walk) const;
     void GenerateVirtualIndexTerms_(const IIndexTermInserterPtr& inserter, bool recursive) const;
     // The virtual terms of this block; with a field, only those whose primary field is
     // the field's tag. May create an empty field of a primary field tag.

@@ -424,6 +424,17 @@ public:
     // imSpecificIndexTerm.
     void GetAutomaticIndexTerms(const IIndexTermInserterPtr& inserter, GetIndexTermModeEnum mode,
                                 int offset) const;
+    // What the fields of one walk over a document share, taken once for all of them:
+    // the index definition the inserter fills, taken at the first field the inserter
+    // wants (where a lone field asks for it), and the fields' document, taken again
+    // only for a field of another document. Either may be given at the start.
+    struct IndexTermWalk_
+    {
+        Holdwell::AutoPtrC<KelmarDef::IndexDef> indexDef;
+        Holdwell::AutoPtrC<Document> document;
+        // The document `document` was taken for (null before the first).
+        const Document* documentOf = nullptr;
+    };
     // The next non-empty term of the stream under the delimiters, comments left out;
     // `counter` rises by one per term (a caller starting at -1 numbers them from 0).
     // A key field's one term is its block's key, given to a stream read from its start,
@@ -488,6 +499,10 @@ protected:
 
 private:
     friend class Block;
+
+    // GetAutomaticIndexTerms for `self`, this field, within a walk.
+    void GetAutomaticIndexTerms_(const IIndexTermInserterPtr& inserter, const FieldPtrC& self,
+                                 GetIndexTermModeEnum mode, int offset, IndexTermWalk_& walk) const;
 
     const FieldArray* ChildArray_() const { return m_pChildFields.Get(); }
     // ValueIsEmpty while not known yet: finds out and keeps it.

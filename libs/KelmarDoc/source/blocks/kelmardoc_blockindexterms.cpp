@@ -60,28 +60,36 @@ String Indexed(const String& tag, int index)
 
 void Block::GenerateAutomaticIndexTerms(const IIndexTermInserterPtr& inserter, bool recursive) const
 {
-    GenerateFieldIndexTerms_(inserter, recursive);
+    Field::IndexTermWalk_ walk;
+    GenerateAutomaticIndexTerms_(inserter, recursive, walk);
+}
+
+void Block::GenerateAutomaticIndexTerms_(const IIndexTermInserterPtr& inserter, bool recursive,
+                                         Field::IndexTermWalk_& walk) const
+{
+    GenerateFieldIndexTerms_(inserter, recursive, walk);
     GenerateVirtualIndexTerms_(inserter, recursive);
 }
 
-void Block::GenerateFieldIndexTerms_(const IIndexTermInserterPtr& inserter, bool recursive) const
+void Block::GenerateFieldIndexTerms_(const IIndexTermInserterPtr& inserter, bool recursive,
+                                     Field::IndexTermWalk_& walk) const
 {
     if (recursive) {
         for (int i = 0; i < GetChildBlockCount(); ++i)
-            (*m_pChildBlocks)[i]->GenerateFieldIndexTerms_(inserter, true);
+            (*m_pChildBlocks)[i]->GenerateFieldIndexTerms_(inserter, true, walk);
     }
     for (int i = 0; i < GetChildFieldCount(); ++i)
-        GenerateFieldIndexTerms_(inserter, FieldPtrC((*m_pChildFields)[i]), true);
+        GenerateFieldIndexTerms_(inserter, FieldPtrC((*m_pChildFields)[i]), true, walk);
 }
 
 void Block::GenerateFieldIndexTerms_(const IIndexTermInserterPtr& inserter, const FieldPtrC& field,
-                                     bool recursive) const
+                                     bool recursive, Field::IndexTermWalk_& walk) const
 {
     if (recursive) {
         for (int i = 0; i < field->GetChildFieldCount(); ++i)
-            GenerateFieldIndexTerms_(inserter, field->GetChildField(i), true);
+            GenerateFieldIndexTerms_(inserter, field->GetChildField(i), true, walk);
     }
-    field->GetAutomaticIndexTerms(inserter, Field::imAllIndexTerms, 0);
+    field->GetAutomaticIndexTerms_(inserter, field, Field::imAllIndexTerms, 0, walk);
 }
 
 void Block::GenerateVirtualIndexTerms_(const IIndexTermInserterPtr& inserter, bool recursive) const

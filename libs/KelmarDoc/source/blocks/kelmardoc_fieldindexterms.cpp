@@ -61,19 +61,33 @@ bool IsTitleTrimCharacter(char16_t c)
 void Field::GetAutomaticIndexTerms(const IIndexTermInserterPtr& inserter, GetIndexTermModeEnum mode,
                                    int offset) const
 {
-    const FieldPtrC self = Self();
+    IndexTermWalk_ walk;
+    GetAutomaticIndexTerms_(inserter, Self(), mode, offset, walk);
+}
+
+void Field::GetAutomaticIndexTerms_(const IIndexTermInserterPtr& inserter, const FieldPtrC& self,
+                                    GetIndexTermModeEnum mode, int offset, IndexTermWalk_& walk) const
+{
     if (!inserter->CanIndexField(self))
         return;
     if (mode == imVirtualIndexTerms) {
         GetBlock()->GenerateVirtualIndexTerms__(inserter, self);
         return;
     }
-    const Holdwell::AutoPtrC<KelmarDef::IndexDef> indexDef = inserter->GetIndexDef();
-    if (indexDef.IsNull())
-        Faulter::ThrowAssertException("!pIndexDef.IsEmpty()", kFile, __LINE__);
-    const DocumentPtrC document = GetDocument();
-    if (document.IsNull())
+    if (walk.indexDef.IsNull()) {
+        walk.indexDef = inserter->GetIndexDef();
+        if (walk.indexDef.IsNull())
+            Faulter::ThrowAssertException("!pIndexDef.IsEmpty()", kFile, __LINE__);
+    }
+    const KelmarDef::IndexDef* const indexDef = walk.indexDef.Get();
+    const Document* const documentOf = GetDocument_();
+    if (walk.document.IsNull() || documentOf != walk.documentOf) {
+        walk.document = GetDocument();
+        walk.documentOf = documentOf;
+    }
+    if (walk.document.IsNull())
         Faulter::ThrowAssertException("!pDocument.IsEmpty()", kFile, __LINE__);
+    const DocumentPtrC& document = walk.document;
     // A field whose definition files it in no section (most of a document's fields)
     // hands over nothing: its value is not read.
     if (m_pFieldDef.IsNull() || m_pFieldDef->GetIndexEntryCount() == 0)

@@ -236,8 +236,13 @@ bool Document::ContainsActivePersistentIndexTerms(const String& indexDefID) cons
 
 void Document::GetIndexTerms(const IIndexTermInserterPtr& inserter) const
 {
-    inserter->BeginProcessing(Self());
-    const Holdwell::AutoPtrC<KelmarDef::IndexDef> indexDef = inserter->GetIndexDef();
+    // The walk's fields fill the definition asked for here, and are this document's.
+    Field::IndexTermWalk_ walk;
+    walk.document = Self();
+    walk.documentOf = this;
+    inserter->BeginProcessing(walk.document);
+    walk.indexDef = inserter->GetIndexDef();
+    const Holdwell::AutoPtrC<KelmarDef::IndexDef>& indexDef = walk.indexDef;
     if (indexDef.IsNull())
         Faulter::ThrowAssertException("!pIndexDef.IsEmpty()", kFile, __LINE__);
     const KelmarDef::IndexDefTypeEnum type = indexDef->GetType();
@@ -253,7 +258,7 @@ void Document::GetIndexTerms(const IIndexTermInserterPtr& inserter) const
     } else {
         if (type != KelmarDef::itKelmar)
             Faulter::ThrowAssertException("indexDefType == KelmarDef::itKelmar", kFile, __LINE__);
-        m_pRootBlock->GenerateAutomaticIndexTerms(inserter, true);
+        m_pRootBlock->GenerateAutomaticIndexTerms_(inserter, true, walk);
     }
     inserter->EndProcessing();
 }
