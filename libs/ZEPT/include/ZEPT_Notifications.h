@@ -40,6 +40,7 @@
 #include <atomic>
 #include <memory>
 #include <mutex>
+#include <thread>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -249,6 +250,11 @@ private:
     friend class Receiver;
 
     bool IsHeard_() const;
+    // Whether the calling thread holds the open lock levels, and with them the mutex;
+    // never while the lock tracer, which records every acquisition, is on.
+    bool HoldsLockLevels_() const;
+    // CancelAndUnLock with the mutex held.
+    void CancelAndUnLock_();
     void DoBeforeBroadcast();
     void DoBroadcast(const Message& message);
     void DoAfterBroadcast();
@@ -267,6 +273,11 @@ private:
     ReceiverSet m_ReceiversToAdd;
     ReceiverSet m_ReceiversToRemove;
     int m_nLockCount = 0;
+    // The thread whose lock levels are open, none while none is: a level holds the
+    // mutex, so that one thread holds them all. Written under the mutex; read without
+    // it only by a thread asking whether it is that one, which no other thread's
+    // writing can make true or false.
+    std::atomic<std::thread::id> m_LockHolder{};
     bool m_bPerformingBroadcast = false;
     mutable MessagePtrC m_PendingMessage;
     // Set for good by the first registration or lock, before it takes the mutex.

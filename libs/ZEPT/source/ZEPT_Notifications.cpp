@@ -24,12 +24,19 @@ struct ClearOnExit
     ~ClearOnExit() { flag = false; }
 };
 
-// Releases the acquisition of the matching Lock when the scope ends.
+// Releases the acquisition of the matching Lock when the scope ends; without the
+// tracer, in place, as the scoped lock releases.
 struct ReleaseLockLevel
 {
     Holdwell::ThreadMutex* mutex;
     const void* owner;
-    ~ReleaseLockLevel() { Loomtrace::DbgRelease(mutex, owner); }
+    ~ReleaseLockLevel()
+    {
+        if (!Loomtrace::IsThreadDebuggerEnabled())
+            mutex->Release();
+        else
+            Loomtrace::DbgRelease(mutex, owner);
+    }
 };
 
 struct LowerOnExit
@@ -159,6 +166,9 @@ void Broadcaster::_Broadcast(const Message& message)
 
 void Broadcaster::DoBeforeBroadcast()
 {
+    // Most locks are taken with nobody to tell: a document's while it is indexed.
+    if (m_Receivers.Empty() && OnBeforeBroadcast.IsEmpty())
+        return;
     OnBeforeBroadcast(this);
     ForEachReceiver([this](Receiver* r) { r->DoBeforeBroadcast(this); });
 }
@@ -181,6 +191,10 @@ void Broadcaster::DoBroadcast(const Message& message)
 void Broadcaster::DoAfterBroadcast()
 {
     FAULTER_ASSERT(!m_bPerformingBroadcast, kFile, __LINE__);
+    // Nobody to tell and no receiver to bring in or out (see ActualizeReceivers).
+    if (m_Receivers.Empty() && OnAfterBroadcast.IsEmpty() && m_ReceiversToAdd.Empty() &&
+        m_ReceiversToRemove.Empty())
+        return;
     ForEachReceiver([this](Receiver* r) { r->DoAfterBroadcast(this); });
     OnAfterBroadcast(this);
     ActualizeReceivers();
@@ -232,20 +246,31 @@ void Broadcaster::RegisterReceiver(Receiver* receiver, bool bRegister)
 void Broadcaster::Lock(const char* file, int line)
 {
     m_bEngaged.store(true, std::memory_order_release);
-    Loomtrace::DbgAcquire(&m_Mutex, this, file, line);
+    if (!Loomtrace::IsThreadDebuggerEnabled())
+        m_Mutex.Acquire();
+    else
+        Loomtrace::DbgAcquire(&m_Mutex, this, file, line);
     if (m_bPerformingBroadcast) {
         Loomtrace::DbgRelease(&m_Mutex, this);
         return;
     }
     if (++m_nLockCount == 1) {
+        m_LockHolder.store(std::this_thread::get_id(), std::memory_order_relaxed);
         try {
             DoBeforeBroadcast();
         } catch (...) { // the level never opened: the caller will not unlock it
             --m_nLockCount;
+            m_LockHolder.store(std::thread::id(), std::memory_order_relaxed);
             Loomtrace::DbgRelease(&m_Mutex, this);
             throw;
         }
     }
+}
+
+bool Broadcaster::HoldsLockLevels_() const
+{
+    return !Loomtrace::IsThreadDebuggerEnabled() &&
+           m_LockHolder.load(std::memory_order_relaxed) == std::this_thread::get_id();
 }
 
 void Broadcaster::UnLock()
@@ -256,6 +281,7 @@ void Broadcaster::UnLock()
     const ReleaseLockLevel release{&m_Mutex, this};
     if (--m_nLockCount != 0)
         return;
+    m_LockHolder.store(std::thread::id(), std::memory_order_relaxed);
     if (!m_PendingMessage.IsNull()) {
         const MessagePtrC message = m_PendingMessage;
         m_PendingMessage = nullptr;
@@ -268,13 +294,26 @@ void Broadcaster::UnLock()
 
 void Broadcaster::CancelAndUnLock()
 {
+    // The holder of the levels (most callers: a document's lock while it is indexed)
+    // need not take the mutex again; any other thread waits for it.
+    if (HoldsLockLevels_()) {
+        CancelAndUnLock_();
+        return;
+    }
     Loomtrace::DbgThreadMutexLock lock(&m_Mutex, kFile, __LINE__);
+    CancelAndUnLock_();
+}
+
+void Broadcaster::CancelAndUnLock_()
+{
     if (m_bPerformingBroadcast || m_nLockCount <= 0)
         return;
     const ReleaseLockLevel release{&m_Mutex, this};
     m_PendingMessage = nullptr;
-    if (--m_nLockCount == 0)
+    if (--m_nLockCount == 0) {
+        m_LockHolder.store(std::thread::id(), std::memory_order_relaxed);
         DoAfterBroadcast();
+    }
 }
 
 void Broadcaster::CancelBroadcast() const

@@ -434,6 +434,43 @@ TEST(Broadcaster, AHandlerThatRaisesEndsTheDeliveryAndLeavesTheBroadcasterUsable
     other.join();
 }
 
+// The thread that holds the levels closes them without taking the mutex again: the
+// mutex goes with the last level, so that another thread's broadcast waits until then
+// and is delivered as an idle broadcaster delivers it.
+TEST(Broadcaster, LevelsHeldOnOneThreadHoldOffAnotherUntilTheLastCloses)
+{
+    Log log;
+    Broadcaster b;
+    Listener r("r", log);
+    b.RegisterReceiver(&r, true);
+    b.Lock(__FILE__, __LINE__);
+    b.Lock(__FILE__, __LINE__);
+    std::atomic<bool> sent{false};
+    std::thread other([&] {
+        b.Broadcast(kId, VariantValue(1));
+        sent = true;
+    });
+    b.CancelAndUnLock(); // the inner level: the mutex stays held
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_FALSE(sent);
+    b.CancelAndUnLock();
+    other.join();
+    EXPECT_EQ(std::count(log.begin(), log.end(), "r:rx 1"), 1);
+
+    // Levels opened and closed on another thread leave none held: this thread's
+    // broadcast goes out at once, and the one held back there was dropped.
+    log.clear();
+    std::thread([&] {
+        b.Lock(__FILE__, __LINE__);
+        b.Broadcast(kId, VariantValue(2));
+        b.CancelAndUnLock();
+    }).join();
+    b.Broadcast(kId, VariantValue(3));
+    EXPECT_EQ(log, (Log{"r:before-bc", "r:after-bc", "r:before-bc", "r:before-rx 3", "r:rx 3", "r:after-rx 3",
+                        "r:after-bc"}));
+    EXPECT_FALSE(b.IsLocked());
+}
+
 TEST(Receiver, LockedReceiverGetsTheLatestMessageAtItsLastUnlock)
 {
     Log log;
