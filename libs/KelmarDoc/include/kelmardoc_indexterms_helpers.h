@@ -109,6 +109,9 @@ public:
     void SetIndexSection(const Holdwell::AutoPtrC<KelmarDef::IndexSection>& section);
     void SetKind(IndexTermKindEnum kind) { m_Kind = kind; }
     Holdwell::CoPtr<IIndexTermSource> Self();
+    // Back to the state of a new source: no document, field, block or section, no
+    // value, adjacency 0, itkAutomatic.
+    void Clear_();
 
 protected:
     HRESULT QueryInterface_(REFIID iid, void** object) override;

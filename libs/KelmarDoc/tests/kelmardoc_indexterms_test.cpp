@@ -319,6 +319,58 @@ TEST(FieldIndexTerms, TheTermAtAnOffsetCarriesItsNumberAsAdjacency)
               (Terms{"Words A 'two' @1", "Whole A 'one;two;three'", "Words A '' @-1", "Whole A '' @-1"}));
 }
 
+// A source lives for its Add only: the next term is set into the same object only
+// when its inserter kept no reference to it. Kept sources keep their own terms, and a
+// source set again carries nothing of its earlier term (here the adjacency).
+class KeepingInserter : public RecordingInserter
+{
+public:
+    using RecordingInserter::RecordingInserter;
+
+    void Add(const Holdwell::CoPtrC<IUnknown>& term) override
+    {
+        RecordingInserter::Add(term);
+        kept.push_back(Holdwell::CoPtrC<IIndexTermSource>(term));
+    }
+
+    std::vector<Holdwell::CoPtrC<IIndexTermSource>> kept;
+};
+
+TEST(FieldIndexTerms, ASourceKeptByItsInserterKeepsItsTerm)
+{
+    const DocumentPtr document = NewUnitDocument();
+    const BlockPtr root = document->GetRootBlock();
+    root->CreateChildField(u"A", String(u"one;two;three"));
+    root->CreateChildField(u"B", String(u"b"));
+    IIndexTermInserterPtr holder;
+    auto* keeping = new Holdwell::UnknownImplT<KeepingInserter>(IndexDef(u"Main"), true);
+    holder = IIndexTermInserterPtr(keeping);
+    root->GenerateAutomaticIndexTerms(holder, true);
+    // Read after the walk, written as the inserter wrote them when they came.
+    Terms kept;
+    for (const Holdwell::CoPtrC<IIndexTermSource>& source : keeping->kept) {
+        std::string entry = Text(source->GetIndexSection()->GetID()) + " ";
+        entry += source->GetField().IsNull() ? std::string("-") : Text(source->GetField()->GetPathInBlock());
+        entry += " '" + Text(source->GetTermValue()) + "'";
+        if (source->GetKind() == itkManual)
+            entry += " manual";
+        kept.push_back(entry);
+    }
+    EXPECT_EQ(kept, keeping->terms);
+    ASSERT_GE(kept.size(), 3u);
+    EXPECT_EQ(Terms(kept.begin(), kept.begin() + 3),
+              (Terms{"Words KEY '1'", "Words A 'one;two;three'", "Whole A 'one;two;three'"}));
+
+    // C is filed in Checked alone: the source of its term at an offset is the next
+    // one's.
+    const FieldPtr c = root->CreateChildField(u"C", String(u"one;two;three"));
+    IIndexTermInserterPtr recordingHolder;
+    RecordingInserter* inserter = RecordingInserter::Create(recordingHolder, IndexDef(u"Main"));
+    c->GetAutomaticIndexTerms(recordingHolder, Field::imSpecificIndexTerm, 5);
+    c->GetAutomaticIndexTerms(recordingHolder, Field::imAllIndexTerms, 0);
+    EXPECT_EQ(inserter->terms, (Terms{"Checked C 'two' @1", "Checked C 'one;two;three'"}));
+}
+
 TEST(FieldIndexTerms, AKeyFieldsOnlyTermIsItsBlocksKey)
 {
     const DocumentPtr document = NewUnitDocument();

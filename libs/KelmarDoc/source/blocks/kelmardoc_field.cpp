@@ -486,7 +486,8 @@ Holdwell::AutoPtrC<Block> Field::GetBlock() const
 bool Field::IsKeyField() const
 {
     const Block* block = GetParentBlock_();
-    return block && block->GetKeyField().Get() == this;
+    // Compared in place: the block holds its key field meanwhile.
+    return block && block->m_pKeyField.Get() == this;
 }
 
 void Field::SetDirtyStateForBlock()

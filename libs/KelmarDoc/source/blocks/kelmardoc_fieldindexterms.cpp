@@ -12,6 +12,9 @@
 #include <KelmarDef_IndexSection.h>
 #include <Streams_MemTypedStreams.h>
 
+#include <atomic>
+#include <utility>
+
 namespace KelmarDoc {
 
 namespace {
@@ -54,6 +57,38 @@ bool ReadOneTerm(String& term, int& counter, Stream& stream, const KelmarDef::Te
 bool IsTitleTrimCharacter(char16_t c)
 {
     return c == u',' || c == u':' || c == u';' || c == u'~';
+}
+
+// The source of a field's last term, emptied, when its inserter kept no reference to
+// it (a source lives for its Add only): the next term is set into it instead of a
+// new one. One per thread, holding nothing between terms.
+struct SpareSource
+{
+    IIndexTermSourcePtr holder;
+    IndexTermSource* source = nullptr;
+};
+thread_local SpareSource t_Spare;
+
+IndexTermSource* NewSource(IIndexTermSourcePtr& holder)
+{
+    SpareSource& spare = t_Spare;
+    if (!spare.source)
+        return IndexTermSource::Create(holder);
+    holder = std::move(spare.holder);
+    return std::exchange(spare.source, nullptr);
+}
+
+void KeepSource(IIndexTermSourcePtr& holder, IndexTermSource* source)
+{
+    SpareSource& spare = t_Spare;
+    if (spare.source || source->GetRefCount() != 1)
+        return;
+    // Orders the writes below after whatever a thread that held the source did with
+    // it before its last Release.
+    std::atomic_thread_fence(std::memory_order_acquire);
+    source->Clear_();
+    spare.holder = std::move(holder);
+    spare.source = source;
 }
 
 } // namespace
@@ -101,10 +136,11 @@ void Field::GetAutomaticIndexTerms_(const IIndexTermInserterPtr& inserter, const
         if (entry.GetVerificationOnly())
             continue;
         const KelmarDef::IndexSectionPtrC section = entry.GetIndexSection();
-        if (!indexDef->Contains(section))
+        // As Contains(section), without a copy of the pointer.
+        if (section.IsNull() || !indexDef->Contains(section->GetID()))
             continue;
         IIndexTermSourcePtr holder;
-        IndexTermSource* source = IndexTermSource::Create(holder);
+        IndexTermSource* source = NewSource(holder);
         source->SetIndexSection(section);
         source->SetDocument(document);
         if (!block.IsNull())
@@ -123,6 +159,7 @@ void Field::GetAutomaticIndexTerms_(const IIndexTermInserterPtr& inserter, const
             source->SetTermAdjacency(index);
         }
         inserter->Add(Holdwell::CoPtrC<IUnknown>(holder));
+        KeepSource(holder, source);
     }
 }
 

@@ -166,6 +166,17 @@ void IndexTermSource::SetIndexSection(const Holdwell::AutoPtrC<KelmarDef::IndexS
     m_pIndexSection = section;
 }
 
+void IndexTermSource::Clear_()
+{
+    m_pDocument = nullptr;
+    m_pField = nullptr;
+    m_pBlock = nullptr;
+    m_pIndexSection = nullptr;
+    m_Kind = itkAutomatic;
+    m_TermAdjacency = 0;
+    m_TermValue = String();
+}
+
 Holdwell::CoPtr<IIndexTermSource> IndexTermSource::Self()
 {
     return Holdwell::CoPtr<IIndexTermSource>(this, true);
