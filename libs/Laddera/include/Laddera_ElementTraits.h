@@ -55,9 +55,11 @@ void WriteValue(S& stream, std::int32_t v)
 {
     stream.WriteValue(v);
 }
-// The key's bytes as they stand, without a counted copy of its string.
+// The key's bytes as they stand, without a counted copy of its string. Inlined by
+// force: a record appended in bulk writes a key or two this way, and a call for each
+// costs as much as the copy.
 template <class S>
-void WriteValue(S& stream, const vosk::BinaryKey& v)
+[[gnu::always_inline]] inline void WriteValue(S& stream, const vosk::BinaryKey& v)
 {
     stream.WriteString(Textura::LightStringT<char>(v.GetBytes(), v.Length()));
 }

@@ -1101,11 +1101,14 @@ public:
             char* link;
         };
         Node* const tail = m_pTail.Get();
+        // A node's forward link at a level goes to the level's first record, whose
+        // position the records leave in `nodeLinks` for it: the node is linked once after.
+        long long nodeLinks[SKIPLIST_MAXLEVEL];
         const auto lastOf = [&](int i) {
             const long long position = tail->GetBackwardRef(i);
             if (position == m_AppendedLast[i].position)
                 return Last{nullptr, position, m_AppendedLast[i].at, AppendedLink(m_AppendedLast[i].at, i)};
-            return Last{tail->GetPrev(i), position, 0, nullptr};
+            return Last{tail->GetPrev(i), position, 0, reinterpret_cast<char*>(&nodeLinks[i])};
         };
         const Last end0 = lastOf(0);
         bool above = true;
@@ -1130,6 +1133,7 @@ public:
                 WriteNodeLinks(last[i].node);
         WriteNodeLinks(tail);
         long long end = m_nStreamSize;
+        const long long tailRef = m_nTailRef;
         Content& scratch = m_RecordScratch;
         for (int j = 0; j < n; ++j) {
             const int level = levels[j];
@@ -1164,27 +1168,29 @@ public:
             // level's next element comes), then the backward ones.
             char* const links = bytes + size - 16 * level;
             for (int i = 0; i < level; ++i) {
-                std::memcpy(links + 8 * i, &m_nTailRef, 8);
+                std::memcpy(links + 8 * i, &tailRef, 8);
                 std::memcpy(links + 8 * (level + i), &last[i].position, 8);
-                if (last[i].node)
-                    last[i].node->LinkToRecord_(i, position, true);
-                else
-                    std::memcpy(last[i].link, &position, 8);
-                last[i] = Last{nullptr, position, at, links + 8 * i};
+                std::memcpy(last[i].link, &position, 8);
+                last[i].position = position;
+                last[i].at = at;
+                last[i].link = links + 8 * i;
             }
             m_Appended.push_back(AppendedRecord{position, at});
             end += std::max(size, kMinRecordSize);
-            ++m_nRecordsAppended;
-            // A record of the kept levels is not in the index of their nodes, which
-            // the next search makes again (walking them as GetKeptIndex walks).
-            if (level > m_nKeptPin)
-                m_bKeptStale = true;
-            RaiseCurrentLevel_(level);
-            AddToCount_(1);
         }
         m_nStreamSize = end;
-        // Every level the batch reaches ends in one of its records.
+        m_nRecordsAppended += n;
+        // A record of the kept levels is not in the index of their nodes, which the
+        // next search makes again (walking them as GetKeptIndex walks).
+        if (top > m_nKeptPin)
+            m_bKeptStale = true;
+        RaiseCurrentLevel_(top);
+        AddToCount_(n);
+        // Every level the batch reaches ends in one of its records, and the node that
+        // ended it before links to the first.
         for (int i = 0; i < top; ++i) {
+            if (last[i].node)
+                last[i].node->LinkToRecord_(i, nodeLinks[i], true);
             tail->LinkToRecord_(i, last[i].position, false);
             m_AppendedLast[i] = AppendedRecord{last[i].position, last[i].at};
         }
