@@ -1131,7 +1131,10 @@ public:
         for (int i = 0; i < top; ++i)
             if (last[i].node && last[i].node->GetQueueState_() != Node::kQueued)
                 WriteNodeLinks(last[i].node);
-        WriteNodeLinks(tail);
+        // The tail stays queued from the transaction's first append on; a failed
+        // write-out still raises from here.
+        if (tail->GetQueueState_() != Node::kQueued || m_bWriteFailed)
+            WriteNodeLinks(tail);
         long long end = m_nStreamSize;
         const long long tailRef = m_nTailRef;
         Content& scratch = m_RecordScratch;
