@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <functional>
 #include <initializer_list>
@@ -470,6 +471,44 @@ TEST(IndexTermStorage, EntriesByDocInfoAreFiledInKeyOrderOncePerKeyBeforeTheList
                              "Crown t0 n0 1:1@0 1:1@2\n"
                              "Deed t0 n0 1:1@6\n"
                              "Elm t0 n0 1:1@7\n");
+}
+
+// The held entries of a doc info are filed in their keys' order, once per key, however
+// alike the keys begin: sharing many bytes and differing in the eight after those or
+// only beyond them, one key the start of another, zero and high bytes at the end,
+// sharing no bytes at all, a key alone.
+TEST(IndexTermStorage, EntriesByDocInfoAreFiledInKeyOrderHoweverAlikeTheKeysBegin)
+{
+    StorageFixture f;
+    IndexImpl& x = f.Impl();
+    const std::string shared(30, 'P');
+    const std::vector<std::vector<std::string>> cases = {
+        {shared + "ABCDEFGH1", shared + "ABCDEFGH0", shared + "B", shared + "ABCDEFGH1", shared + "A",
+         shared + "ABCDEFGI"},
+        {shared + "A", shared + std::string("A\0", 2), shared + std::string("A\0\1", 3), shared + "\xFF",
+         shared + "\x80\x01", shared, shared + std::string("A\0", 2)},
+        {"b", "a", "ab", std::string("\0", 1), "\xFE\xFF", "a"},
+        {"alone"},
+    };
+    const Holdwell::RefPtr<Transaction> t(new Transaction(f.index));
+    for (std::size_t c = 0; c < cases.size(); ++c) {
+        SCOPED_TRACE(c);
+        const auto docInfoID = static_cast<std::int32_t>(100 + c);
+        for (const std::string& bytes : cases[c])
+            x.AddDescriptorByDocInfo(docInfoID,
+                                     vosk::BinaryKey(bytes.data(), static_cast<int>(bytes.size())));
+        std::vector<std::string> filed;
+        for (auto r = x.GetDescriptorsByDocInfoID().GetRangeFirst(
+                 KelmarIdxStream::DescriptorsByDocInfoID::DocInfoIDKey{docInfoID});
+             r.IsInRange(); r.MoveNext())
+            filed.emplace_back(r.GetElement().GetBytes(), static_cast<std::size_t>(r.GetElement().Length()));
+        std::vector<std::string> expected = cases[c];
+        std::sort(expected.begin(), expected.end());
+        expected.erase(std::unique(expected.begin(), expected.end()), expected.end());
+        EXPECT_EQ(expected, filed);
+    }
+    EXPECT_NO_THROW(x.CheckInvariants());
+    t->Rollback();
 }
 
 // Records above the list's last go at its end without a search; documents in any

@@ -43,6 +43,7 @@
 #include <platform/syserror.h>
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -1010,6 +1011,86 @@ void IndexImpl::RemoveDocument(const KelmarDef::DocKey& docKey)
 
 namespace {
 
+// The index of the first byte where the two words differ, as they lie in memory.
+int FirstDifferentByte(std::uint64_t x, std::uint64_t y)
+{
+    if constexpr (std::endian::native == std::endian::little)
+        return std::countr_zero(x ^ y) / 8;
+    else
+        return std::countl_zero(x ^ y) / 8;
+}
+
+// How many leading bytes the two runs share, `length` at most: eight at a time, the
+// last eight where fewer are left.
+int SharedBytes(const char* a, const char* b, int length)
+{
+    std::uint64_t x;
+    std::uint64_t y;
+    if (length < 8) {
+        int i = 0;
+        while (i < length && a[i] == b[i])
+            ++i;
+        return i;
+    }
+    for (int i = 0; i + 8 <= length; i += 8) {
+        std::memcpy(&x, a + i, 8);
+        std::memcpy(&y, b + i, 8);
+        if (x != y)
+            return i + FirstDifferentByte(x, y);
+    }
+    const int last = length - 8;
+    std::memcpy(&x, a + last, 8);
+    std::memcpy(&y, b + last, 8);
+    return x != y ? last + FirstDifferentByte(x, y) : length;
+}
+
+// The eight bytes of the key from `from` on as a number, the first most significant,
+// zeros past the key's end: two keys whose numbers differ are in their order.
+std::uint64_t BytesFrom(const vosk::BinaryKey& key, int from)
+{
+    const char* bytes = key.GetBytes() + from;
+    const int left = key.Length() - from;
+    std::uint64_t value = 0;
+    if (left >= 8) {
+        std::memcpy(&value, bytes, 8);
+        if constexpr (std::endian::native == std::endian::little)
+            value = __builtin_bswap64(value);
+        return value;
+    }
+    for (int i = 0; i < left; ++i)
+        value |= std::uint64_t{static_cast<unsigned char>(bytes[i])} << (56 - 8 * i);
+    return value;
+}
+
+// The held keys in order, one of each, into `order`. The keys of one doc info mostly
+// begin alike (the terms of one field share their section's bytes): they are sorted
+// by the eight bytes after those they all share, and compared in full only where
+// those are equal.
+void SortHeldKeys(const std::vector<vosk::BinaryKey>& keys, std::vector<HeldKeyOrder>& sorting,
+                  std::vector<const vosk::BinaryKey*>& order)
+{
+    const vosk::BinaryKey& first = keys.front();
+    int shared = first.Length();
+    for (std::size_t i = 1; i < keys.size() && shared > 0; ++i)
+        shared = SharedBytes(first.GetBytes(), keys[i].GetBytes(), std::min(shared, keys[i].Length()));
+    sorting.reserve(keys.size());
+    for (const vosk::BinaryKey& key : keys)
+        sorting.push_back({BytesFrom(key, shared), &key});
+    // The keys' own comparison, called in place rather than through the virtual one.
+    const auto compare = [](const HeldKeyOrder& a, const HeldKeyOrder& b) {
+        if (a.next != b.next)
+            return a.next < b.next ? -1 : 1;
+        return vosk::CompareKeyBytes(a.key->GetBytes(), a.key->Length(), b.key->GetBytes(), b.key->Length());
+    };
+    std::sort(sorting.begin(), sorting.end(),
+              [&](const HeldKeyOrder& a, const HeldKeyOrder& b) { return compare(a, b) < 0; });
+    order.reserve(sorting.size());
+    order.push_back(sorting.front().key);
+    for (std::size_t i = 1; i < sorting.size(); ++i)
+        if (compare(sorting[i - 1], sorting[i]) != 0)
+            order.push_back(sorting[i].key);
+}
+
 // The held entries' use (see HeldByDocInfo), taken for a few steps at a time.
 class HeldUse
 {
@@ -1093,31 +1174,22 @@ void IndexImpl::FileHeldDescriptorsByDocInfo_()
     const std::int32_t id = m_HeldByDocInfo.docInfoID;
     // One entry per key, as filing the same key again leaves one. The keys are put
     // in order by pointer: moving the keys themselves costs more than comparing them.
+    std::vector<HeldKeyOrder>& sorting = m_HeldByDocInfo.sorting;
     std::vector<const vosk::BinaryKey*>& order = m_HeldByDocInfo.order;
     std::vector<DescriptorsByDocInfoID::BorrowedKey>& entries = m_HeldByDocInfo.entries;
     struct EmptyRoom
     {
+        std::vector<HeldKeyOrder>& sorting;
         std::vector<const vosk::BinaryKey*>& order;
         std::vector<DescriptorsByDocInfoID::BorrowedKey>& entries;
         ~EmptyRoom()
         {
+            sorting.clear();
             order.clear();
             entries.clear();
         }
-    } emptyRoom{order, entries};
-    order.reserve(keys.size());
-    for (const vosk::BinaryKey& key : keys)
-        order.push_back(&key);
-    // The keys' own comparison, called in place rather than through the virtual one.
-    const auto compare = [](const vosk::BinaryKey* a, const vosk::BinaryKey* b) {
-        return vosk::CompareKeyBytes(a->GetBytes(), a->Length(), b->GetBytes(), b->Length());
-    };
-    std::sort(order.begin(), order.end(),
-              [&](const vosk::BinaryKey* a, const vosk::BinaryKey* b) { return compare(a, b) < 0; });
-    order.erase(
-        std::unique(order.begin(), order.end(),
-                    [&](const vosk::BinaryKey* a, const vosk::BinaryKey* b) { return compare(a, b) == 0; }),
-        order.end());
+    } emptyRoom{sorting, order, entries};
+    SortHeldKeys(keys, sorting, order);
     auto& list = m_DescriptorsByDocInfoID;
     // While the list has not changed since the last batch, nor committed, that batch's
     // doc info ends it: known without reading the last element, which would make a

@@ -30,6 +30,7 @@
 #include <vosk_Arrays.h>
 
 #include <atomic>
+#include <cstdint>
 #include <memory>
 #include <unordered_map>
 #include <unordered_set>
@@ -121,6 +122,14 @@ enum ReadCacheEnum
     rcZones,
     rcZonesByID,
     rcCount
+};
+
+// A key of a doc info's held entries (IndexImpl::AddDescriptorByDocInfo) as the
+// filing sorts it: the eight bytes after those all its keys share, then the key.
+struct HeldKeyOrder
+{
+    std::uint64_t next = 0;
+    const vosk::BinaryKey* key = nullptr;
 };
 
 class IndexImpl
@@ -407,6 +416,7 @@ private:
         std::int32_t lastDocInfoID = 0;
         // The filing's own room, kept from one doc info to the next: used only
         // under the list's lock, and empty between filings.
+        std::vector<HeldKeyOrder> sorting;
         std::vector<const vosk::BinaryKey*> order;
         std::vector<DescriptorsByDocInfoID::BorrowedKey> entries;
     } m_HeldByDocInfo;
