@@ -943,9 +943,11 @@ public:
     // How many leading keys of a batch rise, the first one `above` the list's last key
     // or not, and their levels, drawn first into m_BulkLevels: a draw that fails leaves
     // the list as it was. `top` takes the highest of them. With `kRising` the caller
-    // vouches for the batch: all of it rises where the first key is above.
+    // vouches for the batch: all of it rises where the first key is above. Inlined by
+    // force, a single level drawn alone: most appends are of one element, for which
+    // the calls cost as much as the draw.
     template <bool kRising = false, class KeyT>
-    int DrawRisingLevels_(KeyT* keys, int count, bool above, int& top)
+    [[gnu::always_inline]] int DrawRisingLevels_(KeyT* keys, int count, bool above, int& top)
     {
         int n = above ? 1 : 0;
         if constexpr (kRising) {
@@ -966,6 +968,8 @@ public:
         if (m_LevelSource) {
             for (int j = 0; j < n; ++j)
                 levels[j] = LevelFromDraws(m_LevelSource);
+        } else if (n == 1) {
+            levels[0] = SharedRandomLevel();
         } else {
             SharedRandomLevels(levels, n);
         }
