@@ -179,6 +179,7 @@ public:
         m_LinkChanges.clear();
         ForgetAppended();
         m_AheadCleared.clear();
+        ForgetCommitted();
         m_pStream = stream;
         StreamLock lock(m_pTraits, "ZEPT_StreamLists", __LINE__);
         m_nEndPos = m_pStream ? m_pStream->Seek64(0, Streams::dirEnd) : 0;
@@ -265,10 +266,11 @@ public:
         WriteImage(page);
     }
 
-    // `locked`: the caller holds the storage lock (an update does, for its whole life).
-    void LinkPageToNext(long long position, long long next, bool locked = false)
+    // `locked`: the caller holds the storage lock (an update does, for its whole life);
+    // `stamp`: the page's AppendStamp_, where its list knows it.
+    void LinkPageToNext(long long position, long long next, bool locked = false, std::uint64_t stamp = 0)
     {
-        SetLink(position, 8, next, "StreamListStorageT<Elem,Traits>::LinkPageToNext", locked);
+        SetLink(position, 8, next, "StreamListStorageT<Elem,Traits>::LinkPageToNext", locked, stamp);
     }
     void LinkPageToPrev(long long position, long long prev)
     {
@@ -287,6 +289,15 @@ public:
             return;
         room.clear();
         m_UpdateRoom.swap(room);
+    }
+
+    // Which commit writes the pages appended now: a list keeps it of its last page
+    // (StreamListT), so that the storage knows, once that commit is done, that the
+    // page holds the header it wrote there (IsCommitted_). 0 is no page's.
+    std::uint64_t AppendStamp_() const { return m_nTransactionLevel > 0 ? m_nCommitStamp : 0; }
+    bool IsCommitted_(std::uint64_t stamp) const
+    {
+        return stamp >= m_nKnownFromStamp && stamp < m_nCommitStamp;
     }
 
     void BeginWrite()
@@ -313,12 +324,18 @@ public:
         if (--m_nTransactionLevel > 0 || !HasQueued())
             return;
         StreamLock lock(m_pTraits, "ZEPT_StreamLists", __LINE__);
-        BeginWrite();
-        ClearAhead();
-        m_WriteCache.Flush(m_pStream);
-        WriteAppended();
-        WriteLinkChanges();
-        EndWrite();
+        try {
+            BeginWrite();
+            ClearAhead();
+            m_WriteCache.Flush(m_pStream);
+            WriteAppended();
+            WriteLinkChanges();
+            EndWrite();
+        } catch (...) {
+            ForgetCommitted();
+            throw;
+        }
+        ++m_nCommitStamp;
     }
     bool InTransaction() override { return m_nTransactionLevel > 0; }
     // The lists' own values are not restored here: their owners do that.
@@ -331,6 +348,7 @@ public:
         m_LinkChanges.clear();
         ForgetAppended();
         m_AheadCleared.clear();
+        ForgetCommitted();
         StreamLock lock(m_pTraits, "ZEPT_StreamLists", __LINE__);
         m_nEndPos = m_pStream->Seek64(0, Streams::dirEnd);
         ReadOrCreateHeader();
@@ -462,7 +480,7 @@ private:
     // checks it and traced as it traces, before a transaction changes the page's
     // links: a page that does not fit the stream is refused as the read of all of it
     // would refuse it.
-    void CheckStoredPage(long long position, const char* operation, bool locked)
+    void CheckStoredPage(long long position, const char* operation, bool locked, std::uint64_t stamp)
     {
         std::optional<StreamLock> lock;
         if (!locked)
@@ -471,6 +489,10 @@ private:
             Laddera::ErrPageOutsideFile(position);
         ZEPT_STREAMLIST_CHECK(position >= 0, "nStreamPos >= 0");
         CheckPagePosition(position);
+        // A page this storage appended and committed holds the header it wrote: it is
+        // read again only for the trace, which shows it.
+        if (IsCommitted_(stamp) && !StreamListTraceHook().load(std::memory_order_relaxed))
+            return;
         const long long streamEnd = m_pStream->Seek64(0, Streams::dirEnd);
         m_pStream->Seek64(position, Streams::dirBegin);
         long long prev = -1;
@@ -554,6 +576,14 @@ private:
         m_SortedLinkChanges = {};
     }
     static constexpr std::size_t kKeptLinkChangesMost = 1 << 16;
+
+    // After a rollback or a failed commit the pages of the transaction's stamp are not
+    // in the file: no stamp given before is known any more.
+    void ForgetCommitted()
+    {
+        ++m_nCommitStamp;
+        m_nKnownFromStamp = m_nCommitStamp;
+    }
 
     // The page's bytes as Write puts them on a stream, GetBinarySize() of them at `out`.
     static void PutImage(char* out, const Page& page)
@@ -722,8 +752,8 @@ private:
     }
 
     // One link field of a page: `offset` 0 is the previous page, 8 the next.
-    void SetLink(long long position, int offset, long long value, const char* operation,
-                 bool locked = false)
+    void SetLink(long long position, int offset, long long value, const char* operation, bool locked = false,
+                 std::uint64_t stamp = 0)
     {
         if (m_nTransactionLevel > 0) {
             int appendedSize = 0;
@@ -741,7 +771,7 @@ private:
             }
             auto found = m_LinkChanges.find(position);
             if (found == m_LinkChanges.end()) {
-                CheckStoredPage(position, operation, locked);
+                CheckStoredPage(position, operation, locked, stamp);
                 found = m_LinkChanges.emplace(position, LinkChange()).first;
                 StreamListTrace("%s: page(%lld) added to WriteCache", operation, position);
             } else {
@@ -853,6 +883,9 @@ private:
     std::int32_t m_nTransactionLevel = 0;
     PageRef m_pPage;
     std::vector<Elem> m_UpdateRoom;
+    // The stamp of the next commit, and the first one known to be in the file.
+    std::uint64_t m_nCommitStamp = 1;
+    std::uint64_t m_nKnownFromStamp = 1;
 };
 
 template <class Elem, class Traits>
@@ -875,6 +908,7 @@ public:
         m_nCount = count;
         m_nFirstPage = firstPage;
         m_nLastPage = lastPage;
+        m_nLastPageStamp = 0;
     }
 
     // Removes every element the predicate matches; a page left empty is unlinked.
@@ -933,6 +967,7 @@ public:
                 }
                 if (next == -1) {
                     m_nLastPage = prev;
+                    m_nLastPageStamp = 0;
                     StreamListTrace("%s: page(%lld) was last, StreamList::m_nLastPage <- %lld", kName,
                                     position, prev);
                 } else {
@@ -961,6 +996,8 @@ private:
     std::int32_t m_nCount = 0;
     long long m_nFirstPage = -1;
     long long m_nLastPage = -1;
+    // The storage's AppendStamp_ of the last page where an update appended it, else 0.
+    std::uint64_t m_nLastPageStamp = 0;
 };
 
 // Appends to one list, a page of at most 1000 elements at a time, holding the
@@ -1060,11 +1097,12 @@ public:
         if (list.m_nLastPage != -1) {
             StreamListTrace("%s: LinkPageToNext(%lld, %lld)", "StreamListUpdateT<Elem,Traits>::Flush",
                             list.m_nLastPage, m_Page.m_nPosition);
-            m_pStorage->LinkPageToNext(list.m_nLastPage, m_Page.m_nPosition, true);
+            m_pStorage->LinkPageToNext(list.m_nLastPage, m_Page.m_nPosition, true, list.m_nLastPageStamp);
         }
         if (list.m_nFirstPage == -1)
             list.m_nFirstPage = m_Page.m_nPosition;
         list.m_nLastPage = m_Page.m_nPosition;
+        list.m_nLastPageStamp = m_pStorage->AppendStamp_();
         list.m_nCount += m_Page.Count();
         m_Page.m_Elements.clear();
     }

@@ -661,6 +661,50 @@ TEST(StreamLists, EveryStepIsReportedToTheTraceHook)
 // Links and counts that come from a damaged file or a wrong owner's record are
 // refused before anything is written at them or sized by them: the stream keeps
 // its size, and an append writes nothing at all.
+// A transaction links the last page of a list without reading it again where this
+// storage appended and committed that page itself; a page written outside a
+// transaction, or committed before the storage was attached anew or before a
+// rollback, has its header read and checked as any other.
+TEST(StreamLists, ALinkToAPageTheStorageCommittedReadsNothingOfIt)
+{
+    const auto commitOne = [](Rig& r, int doc) {
+        r.storage.BeginTransaction();
+        r.Append(doc, 1);
+        r.storage.CommitTransaction();
+    };
+    const std::pair<const char*, std::function<void(Rig&)>> cases[] = {
+        {"committed in a transaction", [&](Rig& r) { commitOne(r, 0); }},
+        {"written outside one", [](Rig& r) { r.Append(0, 1); }},
+        {"committed, then the storage attached anew",
+         [&](Rig& r) {
+             commitOne(r, 0);
+             r.storage.Attach(r.backing.Interface());
+         }},
+        {"committed, then another list's transaction rolled back",
+         [&](Rig& r) {
+             commitOne(r, 0);
+             List other(&r.storage);
+             r.storage.BeginTransaction();
+             Update(&other, "test", __LINE__).Add({5, 5});
+             r.storage.RollbackTransaction();
+         }},
+    };
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].first);
+        Rig r;
+        cases[i].second(r);
+        const long long last = r.list.GetLastPage();
+        r.backing.Core().m_Log.entries.clear();
+        r.storage.BeginTransaction();
+        r.Append(1, 1);
+        const auto& log = r.backing.Core().m_Log.entries;
+        const bool read = std::find(log.begin(), log.end(), "r" + std::to_string(last) + "+20") != log.end();
+        EXPECT_EQ(i != 0, read);
+        r.storage.CommitTransaction();
+        EXPECT_EQ((std::vector<int>{0, 1}), r.Docs());
+    }
+}
+
 TEST(StreamLists, DamagedLinksAndCountsAreRefusedBeforeUse)
 {
     const long long second = kPage1 + 28; // a page of one element follows the first
