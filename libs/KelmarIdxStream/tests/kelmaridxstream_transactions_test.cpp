@@ -2,10 +2,14 @@
 
 #include "core/kelmaridxstream_indexjournal.h"
 
+#include <Holdwell_MultiThreading.h>
 #include <Holdwell_RefPtr.h>
+#include <KelmarIdxStream_DocPointers.h>
 #include <Laddera_Cursors.h>
 #include <Laddera_ElementTraits.h>
 #include <Laddera_SkipListT.h>
+#include <Laddera_StreamLists.h>
+#include <Loomtrace_ThreadDebugger.h>
 
 #include <kelmar/testing/Eventually.h>
 
@@ -2000,6 +2004,103 @@ TEST(IndexJournal, AListsCommitThroughTheCaptureHandsNearbyRecordsOverAsOneRun)
                       all[static_cast<std::size_t>(id - 1)]);
         }
     }
+}
+
+// The links of a stream list commit go to the capture as one run where they lie a
+// short way apart (the file's bytes between them handed over by their place), and
+// one far from the others in a run of its own; the file ends as the same commit
+// leaves it written straight through. Four lists of one doc pointer each, their
+// pages end to end from offset 17, the last behind a page of 200 (4,420 bytes).
+TEST(IndexJournal, AStreamListsCommitThroughTheCaptureHandsNearbyLinksOverAsOneRun)
+{
+    struct Traits
+    {
+        Holdwell::ThreadMutex m_Mutex{true};
+        struct StreamLock
+        {
+            StreamLock(Traits* t, const char* file, int line) : m_Lock(&t->m_Mutex, file, line) {}
+            Loomtrace::DbgThreadMutexLock m_Lock;
+        };
+        void ReadServiceData(Holdwell::CoPtr<Streams::IBinaryReadStream> s)
+        {
+            char sign[4];
+            s->Read(sign, 4);
+        }
+        void WriteServiceData(Holdwell::CoPtr<Streams::IBinaryWriteStream> s) { s->Write("SIGN", 4); }
+    };
+    using DocPointer = KelmarIdxStream::DocPointer;
+    using Storage = ZEPT::StreamListStorageT<DocPointer, Traits>;
+    using List = ZEPT::StreamListT<DocPointer, Traits>;
+    using Update = ZEPT::StreamListUpdateT<DocPointer, Traits>;
+    KelmarTest::TemporaryFolder folder{"kelmaridxstream-linkcapture"};
+    const std::filesystem::path path = folder.Path("Family.DocPointers");
+    const auto open = [&](const std::filesystem::path& at) {
+        return Streams::FileBinaryReadWriteStream::Create(
+            Wide(at.string()), Streams::amRead | Streams::amWrite, Streams::crOpenAlways, 0, true);
+    };
+    const auto append = [](List& list, int doc, int count) {
+        Update update(&list, "test", __LINE__);
+        for (int i = 0; i < count; ++i)
+            update.Add(DocPointer(1, doc, 1, 1, i, true));
+    };
+    // The lists' values as their owners keep them.
+    std::vector<std::tuple<std::int32_t, long long, long long>> kept;
+    {
+        Traits traits;
+        Storage storage(&traits);
+        storage.Attach(Holdwell::CoPtr<Streams::IBinaryReadWriteStream>(open(path)));
+        for (const int count : {1, 1, 1, 200, 1}) {
+            List list(&storage);
+            append(list, 1, count);
+            kept.emplace_back(list.GetCount(), list.GetFirstPage(), list.GetLastPage());
+        }
+        storage.Attach(nullptr);
+    }
+    kept.erase(kept.begin() + 3);
+    const std::string before = KelmarTest::ReadFile(path);
+    // The same commit on a copy, with and without the journal.
+    const auto commit = [&](const std::filesystem::path& at, bool journaled) {
+        {
+            std::ofstream out(at, std::ios::binary | std::ios::trunc);
+            out << before;
+        }
+        KelmarIdxStream::IndexJournal journal;
+        journal.Reset(Wide(folder.Path(journaled ? "Family" : "Plain").string()));
+        const KelmarIdxStream::JournaledFilePtr file = KelmarIdxStream::JournaledFile::Create(open(at));
+        if (journaled)
+            journal.Add(5, file);
+        Traits traits;
+        Storage storage(&traits);
+        storage.Attach(Holdwell::CoPtr<Streams::IBinaryReadWriteStream>(file));
+        if (journaled)
+            journal.Begin();
+        storage.BeginTransaction();
+        std::vector<List> lists;
+        for (const auto& [count, first, last] : kept) {
+            lists.emplace_back(&storage);
+            lists.back().Restore(count, first, last);
+            append(lists.back(), 2, 1);
+        }
+        storage.CommitTransaction();
+        std::vector<std::pair<long long, std::size_t>> runs;
+        if (journaled) {
+            for (const auto& [offset, bytes] : file->GetCore()->Runs())
+                if (offset >= 17 && offset < static_cast<long long>(before.size()))
+                    runs.emplace_back(offset, bytes.size());
+            journal.Complete();
+        }
+        storage.Attach(nullptr);
+        return runs;
+    };
+    const long long far = std::get<2>(kept[3]);
+    const std::vector<std::pair<long long, std::size_t>> runs{{17 + 8, 2 * 42 + 8}, {far + 8, 8}};
+    EXPECT_EQ(runs, commit(path, true));
+    const std::filesystem::path plain = folder.Path("Plain.DocPointers");
+    EXPECT_TRUE(commit(plain, false).empty());
+    const std::string journaled = KelmarTest::ReadFile(path);
+    const std::string written = KelmarTest::ReadFile(plain);
+    ASSERT_EQ(written.size(), journaled.size());
+    EXPECT_EQ(written.substr(0, 1) + written.substr(9), journaled.substr(0, 1) + journaled.substr(9));
 }
 
 // A commit whose runs span megabytes journals every change of every run, and the

@@ -38,6 +38,7 @@
 #include <Streams_DynamicMemTypedStreams.h>
 #include <Streams_Identities.h>
 #include <Streams_MemTypedStreams.h>
+#include <Streams_Objects.h>
 #include <vosk_Assert.h>
 #include <vosk_Iterators.h>
 #include <vosk_StreamWriteCache.h>
@@ -547,7 +548,12 @@ private:
     }
 
     // After the queued images, in the order of the pages; each page's two links in
-    // one write where both changed.
+    // one write where both changed. Where a journal's capture takes the file's own
+    // bytes (KeptFileBytes), links a short way apart go to it as one stretch, each
+    // gap handed over by its place and the next link written on from there: the file
+    // receives the same bytes, and the capture holds one run for them instead of one
+    // for each link. A gap shorter than kLeastKeptGap is not handed over, so that the
+    // stretches that change, which the journal keeps, are each link's as before.
     void WriteLinkChanges()
     {
         if (m_LinkChanges.empty())
@@ -556,14 +562,23 @@ private:
         changes.assign(m_LinkChanges.begin(), m_LinkChanges.end());
         std::sort(changes.begin(), changes.end(),
                   [](const auto& a, const auto& b) { return a.first < b.first; });
+        Streams::KeptFileBytes* const kept = Streams::KeptFileBytesOf(m_pStream.Get());
+        const long long keptBelow = kept ? kept->KeptBelow() : 0;
+        long long end = -1;
         for (const auto& [position, change] : changes) {
             char links[16];
             std::memcpy(links, &change.prev, 8);
             std::memcpy(links + 8, &change.next, 8);
             const int from = change.hasPrev ? 0 : 8;
             const int to = change.hasNext ? 16 : 8;
-            m_pStream->Seek64(position + from, Streams::dirBegin);
+            const long long at = position + from;
+            const long long gap = at - end;
+            if (end >= 0 && gap >= kLeastKeptGap && gap <= kMostKeptGap && at <= keptBelow)
+                kept->KeepFileBytes(end, gap);
+            else
+                m_pStream->Seek64(at, Streams::dirBegin);
             m_pStream->Write(links + from, to - from);
+            end = at + (to - from);
         }
         if (changes.size() <= kKeptLinkChangesMost) {
             m_LinkChanges.clear();
@@ -576,6 +591,8 @@ private:
         m_SortedLinkChanges = {};
     }
     static constexpr std::size_t kKeptLinkChangesMost = 1 << 16;
+    static constexpr long long kLeastKeptGap = 32;
+    static constexpr long long kMostKeptGap = 4096;
 
     // After a rollback or a failed commit the pages of the transaction's stamp are not
     // in the file: no stamp given before is known any more.
