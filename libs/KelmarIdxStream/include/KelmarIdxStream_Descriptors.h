@@ -297,6 +297,9 @@ public:
     // The stream size of the content WriteElement makes of the descriptor, from its
     // three texts alone: the list learns a record's size without making its content.
     int ElementContentStreamSize(const Element& element) const;
+    // The stream form of the content WriteElement makes, ElementContentStreamSize bytes
+    // at `out`: the commit lays a record out where it is written.
+    void PutElementContent(char* out, const Element& element) const;
     // A hint that a commit reads the descriptor soon: at depth 0 the descriptor
     // itself, at 1 (once that is fetched) the doc pointers waiting in it and its term.
     static void PrefetchElement(const Element& element, int depth);
@@ -309,8 +312,14 @@ protected:
 private:
     // The length of a descriptor's record with texts of these lengths.
     static int RecordLength_(int labelLength, int sectionIDLength, int termLength);
+    static int RecordLengthOf_(const Descriptor& element);
     // The record of the descriptor, as WriteElement_ writes it, into `content`.
     void WriteRecord_(ElementContent& content, const Descriptor& element) const;
+    // The bytes of the doc-pointer area that the record's doc pointers or page
+    // positions take, its state checked before anything is written.
+    static int AreaUsed_(const Descriptor& element);
+    // The same bytes at `out`, RecordLength_ of them, the area's first `used` taken.
+    static void PutRecord_(char* out, const Descriptor& element, int used);
 };
 
 using DescriptorSkipListTraitsPtr = Holdwell::RefPtr<DescriptorSkipListTraits>;

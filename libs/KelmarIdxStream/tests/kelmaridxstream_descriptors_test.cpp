@@ -307,7 +307,8 @@ TEST(DescriptorElementBytes, MatchTheStructPackTableAndReadBack)
 }
 
 // The size the list learns of a descriptor without its content is that of the
-// content written: empty, inline and paged, with texts of any length.
+// content written, and the form laid out in place is the content's stream form:
+// empty, inline and paged, with texts of any length.
 TEST(DescriptorElementBytes, TheSizeWithoutTheContentIsTheWrittenContentsSize)
 {
     IndexFixture f;
@@ -323,6 +324,12 @@ TEST(DescriptorElementBytes, TheSizeWithoutTheContentIsTheWrittenContentsSize)
         Textura::StringT<char> content;
         traits.WriteElement(content, d);
         EXPECT_EQ(traits.ElementContentStreamSize(d), traits.ContentStreamSize(content))
+            << KelmarIdxStream::DebugText(d);
+        std::string placed(static_cast<std::size_t>(traits.ElementContentStreamSize(d)), '\x55');
+        traits.PutElementContent(placed.data(), d);
+        EXPECT_EQ(Int32(content.Length()) +
+                      std::string(content.c_str(), static_cast<std::size_t>(content.Length())),
+                  placed)
             << KelmarIdxStream::DebugText(d);
     }
 }

@@ -387,12 +387,18 @@ public:
             // content is made once, when the record is written.
             if (!m_bTerminatorNode && !m_bContentInFile && GetTraits()->ElementContentIsEmpty(m_ElementContent) &&
                 !GetTraits()->ElementIsEmpty(m_Element))
-                return 8 + 16 * m_nLevel + GetTraits()->KeyStreamSize(m_ElementKey) +
-                       GetTraits()->ElementContentStreamSize(m_Element);
+                return StreamSizeWithContentSize_(m_ElementKey,
+                                                  GetTraits()->ElementContentStreamSize(m_Element));
         }
         if (!m_bTerminatorNode)
             EnsureElementContent();
         return StreamSizeWith(m_ElementKey, m_ElementContent);
+    }
+    // The content size of a data node's record with this key and a content form of
+    // `contentSize` bytes.
+    int StreamSizeWithContentSize_(const Key& key, int contentSize) const
+    {
+        return 8 + 16 * m_nLevel + GetTraits()->KeyStreamSize(key) + contentSize;
     }
     // The content size of the record with this key and content (a sentinel has neither).
     int StreamSizeWith(const Key& key, const Content& content) const
@@ -414,13 +420,20 @@ public:
     template <class S>
     void WriteRecordWith(S& stream, const Key& key, const Content& content)
     {
+        WriteRecordAround(stream, StreamSizeWith(key, content), key,
+                          [&] { GetTraits()->WriteContent(stream, content); });
+    }
+    // The record of content size `size` with this key, the content form that
+    // `writeContent` writes on the stream, and the node's links.
+    template <class S, class F>
+    void WriteRecordAround(S& stream, int size, const Key& key, F writeContent)
+    {
         static constexpr char kZeros[kMinRecordSize] = {};
-        const int size = StreamSizeWith(key, content);
         stream.WriteValue(static_cast<std::int32_t>(size));
         stream.WriteValue(static_cast<std::int32_t>(m_nLevel));
         if (!m_bTerminatorNode) {
             GetTraits()->WriteKey(stream, key);
-            GetTraits()->WriteContent(stream, content);
+            writeContent();
         }
         stream.WriteArray(ForwardRefs(), 2 * m_nLevel);
         if (size < kMinRecordSize)

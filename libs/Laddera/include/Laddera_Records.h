@@ -172,6 +172,13 @@ public:
     }
 
     int Pos() const { return m_nPos; }
+    // The next `count` bytes, for a caller that lays them out itself.
+    char* Take(int count)
+    {
+        char* const at = m_pBytes + m_nPos;
+        m_nPos += count;
+        return at;
+    }
 
 private:
     // Inlined by force, as Put: a record appended in bulk writes its key and content

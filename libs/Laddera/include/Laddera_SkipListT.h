@@ -2887,6 +2887,14 @@ private:
             pNode->EnsureElementContent();
         return {&pNode->GetElementKey_(), &pNode->GetElementContent_()};
     }
+    // Whether the traits, which size an element's content without making it, also lay
+    // that content's form out at an address (PutElementContent, ElementContentStreamSize
+    // bytes of it, those WriteContent writes of the content WriteElement makes).
+    static constexpr bool kPutsElementContent =
+        Node::kSizesElement && requires(const T& traits, char* out, const Element& element)
+    {
+        traits.PutElementContent(out, element);
+    };
     // QueuedFormOf for the write-out. Where the traits size an element without its
     // content, a node whose content is not made has it made in the list's scratch:
     // made in the node, it would keep a block of its own from then on, taken for
@@ -3148,6 +3156,21 @@ private:
                 ++appended;
             if (pNode->GetQueueState_() != Node::kQueued)
                 continue;
+            // An element whose content is not made, of traits that lay a content out
+            // where it goes, is laid out in the record itself.
+            if constexpr (kPutsElementContent) {
+                if (const Element* element =
+                        pNode->IsFormKept_() ? nullptr : pNode->ElementWithoutContent_()) {
+                    const Key& key = pNode->GetElementKey_();
+                    const int contentSize = m_pTraits->ElementContentStreamSize(*element);
+                    const int size = pNode->StreamSizeWithContentSize_(key, contentSize);
+                    Records::RecordWriter writer(room(position, std::max(size, kMinRecordSize)));
+                    pNode->WriteRecordAround(writer, size, key, [&] {
+                        m_pTraits->PutElementContent(writer.Take(contentSize), *element);
+                    });
+                    continue;
+                }
+            }
             // A node that left its content in the file keeps its record's bytes but
             // for the links: they are copied from the mapping.
             const char* unchanged = nullptr;

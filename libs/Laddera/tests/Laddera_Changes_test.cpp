@@ -587,6 +587,19 @@ struct SizingTraits : TestTraits
     }
 };
 
+// SizingTraits that also lay a content's form out at an address: the commit then
+// lays the record of a node whose content is not made out where it is written.
+struct PlacingTraits : SizingTraits
+{
+    void PutElementContent(char* out, const Element& e) const
+    {
+        const std::int32_t bytes = 2 * e.Length();
+        std::memcpy(out, &bytes, 4);
+        if (bytes > 0)
+            std::memcpy(out + 4, e.c_str(), static_cast<std::size_t>(bytes));
+    }
+};
+
 // The same changes, in transactions and across reopening with a read cache of two
 // nodes (so that replaced nodes were read back from the file, with no content made),
 // give the same file and elements whichever traits the list has.
@@ -633,13 +646,17 @@ TEST(SkipListChanges, TraitsThatSizeElementsWriteTheFileOfTraitsThatDoNot)
     };
     TestTraits plain;
     SizingTraits sizing;
+    PlacingTraits placing;
     const auto [plainFiles, plainItems] = run(plain);
-    const auto [sizingFiles, sizingItems] = run(sizing);
-    ASSERT_EQ(plainFiles.size(), sizingFiles.size());
-    for (std::size_t i = 0; i < plainFiles.size(); ++i)
-        EXPECT_TRUE(plainFiles[i] == sizingFiles[i]) << "after commit " << i;
-    EXPECT_EQ(plainItems, sizingItems);
     EXPECT_GT(plainItems.size(), 10u);
+    for (const auto& [name, other] : {std::pair{"sizing", run(sizing)}, std::pair{"placing", run(placing)}}) {
+        SCOPED_TRACE(name);
+        const auto& [files, items] = other;
+        ASSERT_EQ(plainFiles.size(), files.size());
+        for (std::size_t i = 0; i < plainFiles.size(); ++i)
+            EXPECT_TRUE(plainFiles[i] == files[i]) << "after commit " << i;
+        EXPECT_EQ(plainItems, items);
+    }
 }
 
 // Records appended in batches, their contents made one after another in the list's

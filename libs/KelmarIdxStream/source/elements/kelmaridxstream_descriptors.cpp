@@ -571,37 +571,58 @@ int DescriptorSkipListTraits::RecordLength_(int labelLength, int sectionIDLength
            2 * (labelLength + sectionIDLength + termLength);
 }
 
+int DescriptorSkipListTraits::RecordLengthOf_(const Descriptor& d)
+{
+    const KelmarIdx::SectionSpec& spec = d.m_Location.GetSectionSpec();
+    return RecordLength_(spec.GetDisplayLabelRef().Length(), spec.GetIDRef().Length(),
+                         d.m_TermUnit.GetTerm().Length());
+}
+
 int DescriptorSkipListTraits::ElementContentStreamSize(const Element& element) const
 {
-    const Descriptor& d = *element;
     // The record's bytes follow their length (sint32).
-    const KelmarIdx::SectionSpec& spec = d.m_Location.GetSectionSpec();
-    return 4 + RecordLength_(spec.GetDisplayLabelRef().Length(), spec.GetIDRef().Length(),
-                             d.m_TermUnit.GetTerm().Length());
+    return 4 + RecordLengthOf_(*element);
 }
 
 void DescriptorSkipListTraits::WriteRecord_(ElementContent& content, const Descriptor& d) const
 {
+    const int used = AreaUsed_(d);
+    // Written over the content's own block where it holds one of the room (a node
+    // rewritten keeps the record it had, of the same size): a block taken and let go
+    // for each record costs more than the record's bytes.
+    if (content.IsShared())
+        content = ElementContent();
+    content.Alloc(RecordLengthOf_(d));
+    PutRecord_(content.str(), d, used);
+    content.Modified();
+}
+
+void DescriptorSkipListTraits::PutElementContent(char* out, const Element& element) const
+{
+    const int used = AreaUsed_(*element);
+    const auto length = static_cast<std::int32_t>(RecordLengthOf_(*element));
+    std::memcpy(out, &length, 4);
+    PutRecord_(out + 4, *element, used);
+}
+
+int DescriptorSkipListTraits::AreaUsed_(const Descriptor& d)
+{
+    if (!d.m_bInline)
+        return 16;
+    if (d.m_InlineDocPointers.Count() != d.m_nDocPointersCount)
+        Faulter::ThrowAssertException("p->m_InlineDocPointers.Count() == p->m_nDocPointersCount", kSourceFile,
+                                      __LINE__);
+    const int used = d.m_nDocPointersCount * kDocPointerSize;
+    if (Descriptor::kDocPointerAreaSize - used < 0)
+        Faulter::ThrowAssertException("byteSlack >= 0", kSourceFile, __LINE__);
+    return used;
+}
+
+void DescriptorSkipListTraits::PutRecord_(char* out, const Descriptor& d, int used)
+{
     const String& label = d.m_Location.GetSectionSpec().GetDisplayLabelRef();
     const String& sectionID = d.m_Location.GetSectionSpec().GetIDRef();
     const String& term = d.m_TermUnit.GetTerm();
-    int used = 16;
-    if (d.m_bInline) {
-        if (d.m_InlineDocPointers.Count() != d.m_nDocPointersCount)
-            Faulter::ThrowAssertException("p->m_InlineDocPointers.Count() == p->m_nDocPointersCount",
-                                          kSourceFile, __LINE__);
-        used = d.m_nDocPointersCount * kDocPointerSize;
-        if (Descriptor::kDocPointerAreaSize - used < 0)
-            Faulter::ThrowAssertException("byteSlack >= 0", kSourceFile, __LINE__);
-    }
-    // Written over the content's own block where it holds one of the room (a node
-    // rewritten keeps the record it had, of the same size): the commit rewrites every
-    // descriptor that took doc pointers, and a block taken and let go for each costs
-    // more than the record's bytes.
-    if (content.IsShared())
-        content = ElementContent();
-    content.Alloc(RecordLength_(label.Length(), sectionID.Length(), term.Length()));
-    char* out = content.str();
     const auto put = [&out](auto value) {
         std::memcpy(out, &value, sizeof value);
         out += sizeof value;
@@ -632,7 +653,6 @@ void DescriptorSkipListTraits::WriteRecord_(ElementContent& content, const Descr
         out += used;
     }
     std::memset(out, 0, static_cast<std::size_t>(Descriptor::kDocPointerAreaSize - used));
-    content.Modified();
 }
 
 void DescriptorSkipListTraits::PrefetchElement(const Element& element, int depth)
