@@ -200,6 +200,90 @@ TEST(IndexTermStorage, TermsOfBlocksInTurnWhileTheDefinitionsAreHeldGoToTheirOwn
     }
 }
 
+// The doc pointers of the descriptors at the top of a section, one line each:
+// "<term> <docinfo>:<block>:<zone>@<adjacency> ...".
+std::string Pointers(const StorageFixture& f, const char16_t* sectionID)
+{
+    const auto section = f.index->FindSection(KelmarIdx::SectionSpec(f.IndexSection(sectionID), 1033));
+    if (section.IsNull())
+        return "no section";
+    std::string text;
+    for (const auto cursor = section->GetDescriptorsBegin(); !cursor->AtEnd(); cursor->MoveNext(1)) {
+        const auto d = cursor->PeekDescriptor();
+        DescriptorPtr descriptor;
+        Holdwell::TryQueryInterface(descriptor, d);
+        text += Text(d->GetTermUnitText());
+        KelmarIdxStream::DocPointer buffer[50];
+        const int n = KelmarIdxStream::CreateDocPointerCursor(f.index.Get(), descriptor, false)
+                          ->GetNextElements(buffer, 50);
+        for (int i = 0; i < n; ++i) {
+            // A packed record: its fields are copied out before use.
+            const int docInfo = buffer[i].DocInfoID;
+            const int block = buffer[i].BlockInfoID;
+            const int zone = buffer[i].ZoneID;
+            const int adjacency = buffer[i].TermAdjacency;
+            text += " " + std::to_string(docInfo) + ":" + std::to_string(block) + ":" + std::to_string(zone) +
+                    "@" + std::to_string(adjacency);
+        }
+        text += "\n";
+    }
+    return text;
+}
+
+// While the definitions are held, a term of the section, block and term path of the
+// last one takes the IDs found for that one while its lists stand. Whatever came
+// between (a term of another block, term path, section or document, a new term, the
+// document taken out), the terms are filed as where nothing is held.
+TEST(IndexTermStorage, ATermLikeTheLastIsFiledAsAnyWhateverCameBetween)
+{
+    struct Case
+    {
+        const char* what;
+        std::function<void(StorageFixture&, const KelmarDoc::BlockPtr&, const KelmarDoc::DocumentPtr&)>
+            between;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"nothing", [](auto&, auto&, auto&) {}, "Abbey 1:1:1@0 1:1:1@1 1:1:1@2 1:1:1@3\n"},
+        {"another block", [](auto& f, auto& child, auto&) { f.Add(child, u"TI", u"Abbey", 9); },
+         "Abbey 1:1:1@0 1:1:1@1 1:2:1@9 1:1:1@2 1:1:1@3\n"},
+        {"another term path",
+         [](auto& f, auto&, auto&) {
+             f.Add(f.document->GetRootBlock(), u"TI", u"Abbey", 9, u"/AKTE/FILE/TI");
+         },
+         "Abbey 1:1:1@0 1:1:1@1 1:1:2@9 1:1:1@2 1:1:1@3\n"},
+        {"another section", [](auto& f, auto&, auto&) { f.Add(u"SIG", u"Abbey", 9); },
+         "Abbey 1:1:1@0 1:1:1@1 1:1:1@2 1:1:1@3\n"},
+        {"another document",
+         [](auto& f, auto&, auto& other) { f.Add(other->GetRootBlock(), u"TI", u"Abbey", 9); },
+         "Abbey 1:1:1@0 1:1:1@1 2:2:1@9 1:1:1@2 1:1:1@3\n"},
+        {"a new term", [](auto& f, auto&, auto&) { f.Add(u"TI", u"Crown", 9); },
+         "Abbey 1:1:1@0 1:1:1@1 1:1:1@2 1:1:1@3\nCrown 1:1:1@9\n"},
+        {"the document taken out",
+         [](auto& f, auto&, auto&) { f.index->RemoveDocument(f.document->GetKey()); },
+         "Abbey 2:2:1@2 2:2:1@3\n"},
+    };
+    for (const Case& c : cases) {
+        for (const bool held : {false, true}) {
+            SCOPED_TRACE(std::string(c.what) + (held ? ", held" : ", not held"));
+            StorageFixture f;
+            const KelmarDoc::BlockPtr child = f.NewChild(f.document, u"2");
+            const KelmarDoc::DocumentPtr other = f.NewDocument(u"5");
+            auto& storage = dynamic_cast<KelmarIdxStream::IndexTermStorage&>(*f.storage);
+            f.Committed([&] {
+                storage.HoldDefinitions(held);
+                f.Add(u"TI", u"Abbey", 0);
+                f.Add(u"TI", u"Abbey", 1);
+                c.between(f, child, other);
+                f.Add(u"TI", u"Abbey", 2);
+                f.Add(u"TI", u"Abbey", 3);
+                storage.HoldDefinitions(false);
+            });
+            EXPECT_EQ(Pointers(f, u"TI"), c.expected);
+        }
+    }
+}
+
 // A term met again takes its doc pointer however the list changed in between: a
 // commit, a rollback, the document taken out, or no transaction at all.
 TEST(IndexTermStorage, ATermMetAgainTakesItsDocPointerAfterCommitsRollbacksAndRemovals)

@@ -100,36 +100,7 @@ public:
                             const KelmarIdx::SectionSpec& spec, const Textura::StringT<char16_t>& label,
                             const Textura::StringT<char16_t>& id, unsigned long language,
                             const KelmarIdx::TermUnit& term, bool reversed);
-    // The kept entry of the key of `text` as a term of `type` that excludes no
-    // symbols, at the top of `section` with that spec's label and ID, where the
-    // cache holds one; null otherwise, and nothing is made (TopLevelEntry makes it).
-    // In place until the next call or Clear.
-    // Inline: every term a storage takes asks first; another section than the last one
-    // is looked up out of line.
-    TopLevel* FindTopLevelEntry(const Holdwell::AutoPtrC<KelmarDef::IndexSection>& section,
-                                const Textura::StringT<char16_t>& label, const Textura::StringT<char16_t>& id,
-                                unsigned long language, KelmarDef::FieldTypeEnum type, bool reversed,
-                                const Textura::StringT<char16_t>& text)
-    {
-        if ((!m_pLast || m_pLast->section.Get() != section.Get()) && !FindSection_(section.Get()))
-            return nullptr;
-        SectionKeys& known = *m_pLast;
-        // The entries of another share are made again by TopLevelEntry.
-        if (known.language != language || !SameText(known.label, label) || !SameText(known.id, id) ||
-            !known.symbols.empty() || known.type != type || known.reversed != reversed)
-            return nullptr;
-        return known.keys.Find(std::u16string_view(text.c_str(), static_cast<std::size_t>(text.Length())));
-    }
-    void Clear()
-    {
-        m_Sections.clear();
-        m_pLast = nullptr;
-    }
-
-    // The most keys one section keeps; the next one starts it afresh.
-    static constexpr std::size_t kKeptKeys = 100000;
-
-private:
+    // The entries of one section's share; callers only hand them back (FindIn).
     struct SectionKeys
     {
         Holdwell::AutoPtrC<KelmarDef::IndexSection> section; // keeps the address the keys are filed under
@@ -144,7 +115,53 @@ private:
         // By the term's characters.
         FlatTableT<char16_t, TopLevel> keys;
     };
+    // The kept entry of the key of `text` as a term of `type` that excludes no
+    // symbols, at the top of `section` with that spec's label and ID, where the
+    // cache holds one; null otherwise, and nothing is made (TopLevelEntry makes it).
+    // In place until the next call or Clear.
+    // Inline: every term a storage takes asks first; another section than the last one
+    // is looked up out of line.
+    TopLevel* FindTopLevelEntry(const Holdwell::AutoPtrC<KelmarDef::IndexSection>& section,
+                                const Textura::StringT<char16_t>& label, const Textura::StringT<char16_t>& id,
+                                unsigned long language, KelmarDef::FieldTypeEnum type, bool reversed,
+                                const Textura::StringT<char16_t>& text)
+    {
+        SectionKeys* keys = FindShare(section, label, id, language, type, reversed);
+        return keys ? FindIn(*keys, text) : nullptr;
+    }
+    // The entries FindTopLevelEntry looks a text up in, given the same section and
+    // share; null where it answers null for every text. In place, and of that share,
+    // until the next TopLevelEntry or Clear: a caller that knows them asks FindIn
+    // alone for further texts of the share.
+    SectionKeys* FindShare(const Holdwell::AutoPtrC<KelmarDef::IndexSection>& section,
+                           const Textura::StringT<char16_t>& label, const Textura::StringT<char16_t>& id,
+                           unsigned long language, KelmarDef::FieldTypeEnum type, bool reversed)
+    {
+        if ((!m_pLast || m_pLast->section.Get() != section.Get()) && !FindSection_(section.Get()))
+            return nullptr;
+        SectionKeys& known = *m_pLast;
+        // The entries of another share are made again by TopLevelEntry.
+        if (known.language != language || !SameText(known.label, label) || !SameText(known.id, id) ||
+            !known.symbols.empty() || known.type != type || known.reversed != reversed)
+            return nullptr;
+        return &known;
+    }
+    // The kept entry of the text among them; null where none is. In place until the
+    // next call of TopLevelEntry or Clear.
+    static TopLevel* FindIn(SectionKeys& keys, const Textura::StringT<char16_t>& text)
+    {
+        return keys.keys.Find(std::u16string_view(text.c_str(), static_cast<std::size_t>(text.Length())));
+    }
+    void Clear()
+    {
+        m_Sections.clear();
+        m_pLast = nullptr;
+    }
 
+    // The most keys one section keeps; the next one starts it afresh.
+    static constexpr std::size_t kKeptKeys = 100000;
+
+private:
     // Makes the section's entries the last ones, where it has any.
     bool FindSection_(const KelmarDef::IndexSection* section);
 

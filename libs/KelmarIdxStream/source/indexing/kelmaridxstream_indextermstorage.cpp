@@ -280,9 +280,12 @@ void IndexTermStorage::AddValueTerm(ValueTerms& terms, const String& text, int a
         Insert(origin, terms.m_pAlsoIndexedIn, text);
 }
 
-void IndexTermStorage::Insert(const TermOrigin& origin,
-                              const Holdwell::AutoPtrC<KelmarDef::IndexSection>& section, const String& value)
+void IndexTermStorage::InsertFurther_(const TermOrigin& origin,
+                                      const Holdwell::AutoPtrC<KelmarDef::IndexSection>& section,
+                                      const String& value)
 {
+    // Every way on from here may change the kept keys or the known infos.
+    m_LastShortWay.impl = nullptr;
     // Every key of the lists is written in the index's language, the one their
     // comparers and every search use, whatever language the section's definition
     // set has come to.
@@ -304,10 +307,11 @@ void IndexTermStorage::Insert(const TermOrigin& origin,
     // leaf's key is taken from there, not copied. A term met before is looked up by its
     // text alone: its term unit is made only for a new key or the way of every term.
     std::optional<TermUnit> leafTerm;
-    DescriptorKeyCache::TopLevel* kept =
+    DescriptorKeyCache::SectionKeys* const share =
         facts.excludesSymbols ? nullptr
-                              : m_DescriptorKeys.FindTopLevelEntry(section, facts.label, facts.id, language,
-                                                                   facts.type, facts.reversed, value);
+                              : m_DescriptorKeys.FindShare(section, facts.label, facts.id, language,
+                                                           facts.type, facts.reversed);
+    DescriptorKeyCache::TopLevel* kept = share ? DescriptorKeyCache::FindIn(*share, value) : nullptr;
     if (!kept) {
         leafTerm.emplace(facts.TermOf(section, value));
         kept = &m_DescriptorKeys.TopLevelEntry(section, facts.spec, facts.label, facts.id, language,
@@ -327,29 +331,60 @@ void IndexTermStorage::Insert(const TermOrigin& origin,
     // The doc info, block info and zone of the last term stand: the term takes its doc
     // pointer and its entry by doc info, and nothing else is looked up or written.
     // Where the leaf no longer lies where it lay, the way of every term searches for it.
+    // A term that ends here leaves the way for the next one like it (InsertLikeLast).
     KnownIDs known;
     if ((leafQueued || atPlace) && FindKnownIDs(impl, KeysOf(origin.block), origin.termPath, known)) {
-        const auto insertDocPointer = [&](const DescriptorPtr& descriptor) {
-            descriptor->InsertDocPointer(known.docInfo, known.blockInfo, known.zone, origin.adjacency,
-                                         origin.reliable);
-        };
-        if (leafQueued) {
-            insertDocPointer(*queued);
-            impl.AddDescriptorByDocInfo(known.docInfo, entry.key);
+        if (InsertAtLeaf(impl, entry, queued, known, origin)) {
+            if (share && m_bDefinitionsHeld)
+                m_LastShortWay = {&impl, language, section.Get(), origin.block.Get(), origin.termPath, share};
             return;
         }
         placeTried = true;
-        DescriptorPtr leaf = m_QueuedLeaves.FindCommitted(entry);
-        if (descriptors.ChangeElementAt(entry.node, entry.key, leaf, leaf.IsNull(), insertDocPointer)) {
-            impl.AddDescriptorByDocInfo(known.docInfo, entry.key);
-            m_QueuedLeaves.Note(descriptors, &entry, leaf);
-            return;
-        }
     }
     if (!leafTerm)
         leafTerm.emplace(facts.TermOf(section, value));
     TopLeaf top{*leafTerm, entry, leafQueued ? *queued : DescriptorPtr(), atPlace, placeTried};
     InsertAny_(origin, section, value, facts, &top);
+}
+
+bool IndexTermStorage::InsertAtPlace_(IndexImpl& impl, DescriptorKeyCache::TopLevel& entry,
+                                      const KnownIDs& known, const TermOrigin& origin)
+{
+    const auto insertDocPointer = [&](const DescriptorPtr& descriptor) {
+        descriptor->InsertDocPointer(known.docInfo, known.blockInfo, known.zone, origin.adjacency,
+                                     origin.reliable);
+    };
+    auto& descriptors = impl.GetDescriptors();
+    DescriptorPtr leaf = m_QueuedLeaves.FindCommitted(entry);
+    if (!descriptors.ChangeElementAt(entry.node, entry.key, leaf, leaf.IsNull(), insertDocPointer))
+        return false;
+    impl.AddDescriptorByDocInfo(known.docInfo, entry.key);
+    m_QueuedLeaves.Note(descriptors, &entry, leaf);
+    return true;
+}
+
+bool IndexTermStorage::InsertLikeLast(const TermOrigin& origin, const KelmarDef::IndexSection* section,
+                                      const String& value)
+{
+    const LastShortWay& last = m_LastShortWay;
+    if (last.section != section || last.block != origin.block.Get() ||
+        !SameText(last.termPath, origin.termPath))
+        return false;
+    // The IDs stand for the term where the infos known then stand: only the storage's
+    // own further ways change them, and those drop the last way.
+    IndexImpl& impl = *last.impl;
+    auto& descriptors = impl.GetDescriptors();
+    if (impl.GetLanguage() != last.language || !KnownInfosStand(impl) || !m_QueuedLeaves.Holds(descriptors))
+        return false;
+    DescriptorKeyCache::TopLevel* const entry = DescriptorKeyCache::FindIn(*last.keys, value);
+    if (!entry)
+        return false;
+    const DescriptorPtr* const queued = m_QueuedLeaves.FindQueued(*entry);
+    // A leaf found where it lay no longer is searched for by Insert's way, which
+    // tries the place again and finds it stale.
+    return (queued || entry->node.layout != 0) &&
+           InsertAtLeaf(impl, *entry, queued, {m_KnownDocInfo.id, m_KnownBlockInfo.id, m_KnownZone.id},
+                        origin);
 }
 
 void IndexTermStorage::InsertAny_(const TermOrigin& origin,
@@ -640,11 +675,6 @@ void IndexTermStorage::InsertAny_(const TermOrigin& origin,
     // found it.
     if (!leafQueued)
         m_QueuedLeaves.Note(descriptors, leafEntry, leaf);
-}
-
-bool IndexTermStorage::QueuedLeaves::Holds(const Laddera::SkipListT<DescriptorSkipListTraits>& list) const
-{
-    return mark.Holds(list);
 }
 
 void IndexTermStorage::QueuedLeaves::Renew(const Laddera::SkipListT<DescriptorSkipListTraits>& list)

@@ -119,10 +119,12 @@ public:
         m_QueuedSection.Clear();
         ForgetSections();
         m_NewDocument = NewDocument();
+        m_LastShortWay = LastShortWay();
     }
     void SetCheckupIndex(const Holdwell::CoPtrC<KelmarIdx::IIndex>& index) override
     {
         m_pCheckupIndex = index;
+        m_LastShortWay = LastShortWay();
     }
     void SetCheckupAllowedIndexSectionsOnly(bool allowedOnly) override
     {
@@ -143,6 +145,7 @@ public:
         ForgetSections();
         m_TermBlock = TermBlockKeys();
         m_NewDocument = NewDocument();
+        m_LastShortWay = LastShortWay();
     }
     // The document whose terms come next sorts above the last record of both info
     // lists, as the term inserter found with the lists at these change stamps (read
@@ -205,11 +208,19 @@ private:
         int adjacency;
         bool reliable;
     };
-    // Insert's work for a value that is not blank. A value that is not split, without
-    // a checkup index, is a top-level leaf: its entry and queued leaf are found here,
-    // and most such terms end here; the rest go the way of every term (InsertAny_).
+    // Insert's work for a value that is not blank. A term like the last one (below)
+    // goes the short way at once, without the call of the rest (InsertFurther_).
     void Insert(const TermOrigin& origin, const Holdwell::AutoPtrC<KelmarDef::IndexSection>& section,
-                const Textura::StringT<char16_t>& value);
+                const Textura::StringT<char16_t>& value)
+    {
+        if (!m_LastShortWay.impl || !InsertLikeLast(origin, section.Get(), value))
+            InsertFurther_(origin, section, value);
+    }
+    // A value that is not split, without a checkup index, is a top-level leaf: its
+    // entry and queued leaf are found here, and most such terms end here; the rest go
+    // the way of every term (InsertAny_).
+    void InsertFurther_(const TermOrigin& origin, const Holdwell::AutoPtrC<KelmarDef::IndexSection>& section,
+                        const Textura::StringT<char16_t>& value);
 
     // Whether the term is not to be stored: its section may not be checked (with the
     // allowed-sections flag), or the checkup index holds the leaf term (reliably,
@@ -281,8 +292,9 @@ private:
         unsigned long long stamp = 0; // 0: none
         unsigned long long commits = 0;
 
+        // Inline, by force: the short way of a term asks it (left to itself the compiler calls it).
         template <class List>
-        bool Holds(const List& list) const
+        [[gnu::always_inline]] bool Holds(const List& list) const
         {
             return stamp != 0 && stamp == list.GetChangeStamp() && commits == list.GetCommitCount();
         }
@@ -341,7 +353,11 @@ private:
         static constexpr std::size_t kKeptLeaves = DescriptorKeyCache::kKeptKeys;
 
         // Whether the list stands as the last Note left it, inside that transaction.
-        bool Holds(const Laddera::SkipListT<DescriptorSkipListTraits>& list) const;
+        // Inline, by force: every term asks.
+        [[gnu::always_inline]] bool Holds(const Laddera::SkipListT<DescriptorSkipListTraits>& list) const
+        {
+            return mark.Holds(list);
+        }
         // Where Holds failed: a new round that keeps the leaves when only their
         // commit has changed the list since and a transaction is open; else Clear.
         void Renew(const Laddera::SkipListT<DescriptorSkipListTraits>& list);
@@ -501,14 +517,60 @@ private:
     bool FindKnownIDs(IndexImpl& impl, const TermBlockKeys& keys, const Textura::StringT<char16_t>& termPath,
                       KnownIDs& known) const
     {
-        if (!m_KnownDocInfo.Holds(impl.GetDocInfos()->GetChangeStamp(), keys.docKey, keys.rootKey) ||
-            !m_KnownBlockInfo.Holds(impl.GetBlockInfos()->GetChangeStamp(), keys.docKey, keys.blockKey) ||
-            m_KnownZone.stamp == 0 || m_KnownZone.stamp != impl.GetZones().GetChangeStamp() ||
-            !SameText(m_KnownZone.termPath, termPath))
+        if (!KnownInfosStand(impl) || !SameText(m_KnownDocInfo.docKey, keys.docKey) ||
+            !SameText(m_KnownDocInfo.blockKey, keys.rootKey) ||
+            !SameText(m_KnownBlockInfo.docKey, keys.docKey) ||
+            !SameText(m_KnownBlockInfo.blockKey, keys.blockKey) || !SameText(m_KnownZone.termPath, termPath))
             return false;
         known = {m_KnownDocInfo.id, m_KnownBlockInfo.id, m_KnownZone.id};
         return true;
     }
+    // Whether the doc info, block info and zone known last stand in their lists still.
+    bool KnownInfosStand(IndexImpl& impl) const
+    {
+        return m_KnownDocInfo.stamp != 0 && m_KnownDocInfo.stamp == impl.GetDocInfos()->GetChangeStamp() &&
+               m_KnownBlockInfo.stamp != 0 &&
+               m_KnownBlockInfo.stamp == impl.GetBlockInfos()->GetChangeStamp() && m_KnownZone.stamp != 0 &&
+               m_KnownZone.stamp == impl.GetZones().GetChangeStamp();
+    }
+
+    // The doc pointer of a term whose top-level leaf is queued (`queued`) or may lie
+    // where it lay, with its known IDs, and its entry by doc info; false, with
+    // nothing done, where the leaf lies there no longer. Inline for a queued leaf, the
+    // most common; one where it lay is rewritten there out of line.
+    bool InsertAtLeaf(IndexImpl& impl, DescriptorKeyCache::TopLevel& entry, const DescriptorPtr* queued,
+                      const KnownIDs& known, const TermOrigin& origin)
+    {
+        if (!queued)
+            return InsertAtPlace_(impl, entry, known, origin);
+        (*queued)->InsertDocPointer(known.docInfo, known.blockInfo, known.zone, origin.adjacency,
+                                    origin.reliable);
+        impl.AddDescriptorByDocInfo(known.docInfo, entry.key);
+        return true;
+    }
+    bool InsertAtPlace_(IndexImpl& impl, DescriptorKeyCache::TopLevel& entry, const KnownIDs& known,
+                        const TermOrigin& origin);
+
+    // Where the last term that ended on Insert's short way stood, while the
+    // definitions are held: the index, its language, the section, the block, the
+    // term path, and the kept keys of the section's share that held its leaf. A term
+    // of the same section, block and term path (the next token of a value) takes the
+    // IDs known then while their lists' stamps stand, and needs only its text looked
+    // up there (InsertLikeLast). Dropped by a term that goes further than the short
+    // way and with whatever the storage keeps.
+    struct LastShortWay
+    {
+        IndexImpl* impl = nullptr; // null: none
+        unsigned long language = 0;
+        const KelmarDef::IndexSection* section = nullptr;
+        const KelmarDoc::Block* block = nullptr;
+        Textura::StringT<char16_t> termPath;
+        DescriptorKeyCache::SectionKeys* keys = nullptr;
+    };
+    // The short way for a term like the last one; false, with nothing done, where
+    // it does not stand for the term.
+    bool InsertLikeLast(const TermOrigin& origin, const KelmarDef::IndexSection* section,
+                        const Textura::StringT<char16_t>& value);
 
     InsertPoints m_InsertPoints;
     KnownSectionKey m_SectionKey;
@@ -525,6 +587,7 @@ private:
     KnownZone m_KnownZone;
     QueuedLeaves m_QueuedLeaves;
     QueuedSection m_QueuedSection;
+    LastShortWay m_LastShortWay;
     Holdwell::CoPtr<Index> m_pIndex;
     Holdwell::CoPtrC<KelmarIdx::IIndex> m_pCheckupIndex;
     bool m_bAllowedIndexSectionsOnly = false;
