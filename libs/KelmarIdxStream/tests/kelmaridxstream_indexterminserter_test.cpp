@@ -263,26 +263,31 @@ TEST(IndexTermInserter, IndexingADocumentAgainReplacesItsTermsAndStampsTheIndex)
 
 // Only a document whose key sorts above every indexed one is known to be new
 // without a search: one below the last, new or indexed before, and the last one
-// again are removed first.
+// again are removed first; so is one that another inserter indexed after the
+// inserter's own last one.
 TEST(IndexTermInserter, ADocumentBelowTheLastIndexedOneOrTheLastAgainIsRemovedFirst)
 {
     TermFixture f;
     const IndexTermInserterPtr inserter = IndexTermInserter::Create(f.index);
-    const auto index = [&](const char16_t* number, const char16_t* title) {
+    const IndexTermInserterPtr other = IndexTermInserter::Create(f.index);
+    const auto index = [&](const char16_t* number, const char16_t* title, const IndexTermInserterPtr& by) {
         const KelmarDoc::DocumentPtr document = f.NewDocument(number);
         const Holdwell::RefPtr<Transaction> t(new Transaction(f.index));
-        inserter->BeginProcessing(document);
-        inserter->Add(Holdwell::CoPtrC<IUnknown>(f.Source(document->GetRootBlock(), u"TI", title)));
-        inserter->EndProcessing();
+        by->BeginProcessing(document);
+        by->Add(Holdwell::CoPtrC<IUnknown>(f.Source(document->GetRootBlock(), u"TI", title)));
+        by->EndProcessing();
         t->Commit();
     };
-    index(u"2", u"Abbey");
-    index(u"1", u"Bridge");
-    index(u"3", u"Crown");
-    index(u"1", u"Dome");
-    index(u"3", u"Abbey");
+    index(u"2", u"Abbey", inserter);
+    index(u"1", u"Bridge", inserter);
+    index(u"3", u"Crown", inserter);
+    index(u"1", u"Dome", inserter);
+    index(u"3", u"Abbey", inserter);
     // Bridge and Crown left with their documents' first doc infos.
     EXPECT_EQ(f.Tree(u"TI"), "count 2\nAbbey t0 n0 1:1@0 5:5@0\nDome t0 n0 4:4@0\n");
+    index(u"4", u"Bridge", other);
+    index(u"4", u"Crown", inserter);
+    EXPECT_EQ(f.Tree(u"TI"), "count 3\nAbbey t0 n0 1:1@0 5:5@0\nCrown t0 n0 7:7@0\nDome t0 n0 4:4@0\n");
 }
 
 // The storage finds each section's hierarchical delimiter once per document: the

@@ -47,12 +47,25 @@ struct InfoStamps
     unsigned long long docInfos = 0;
 };
 
+// Whether the key sorts after the list's last record, which is `atEnd`'s where that
+// one's stamp is the list's: then without a look at the list, under its lock.
+template <class K>
+bool AboveLast(IndexImpl::BlockInfoList& list, unsigned long long stamp,
+               const IndexTermStorage::RecordAtEnd* atEnd, const K& key)
+{
+    if (atEnd && atEnd->stamp != 0 && atEnd->stamp == stamp)
+        return Laddera::CompareKeyWithKey<BlockInfoSkipListTraits>(key, atEnd->key) > 0;
+    return IsAboveLast(list, key);
+}
+
 // Whether the open index surely holds no block info or doc info of the document:
 // its key sorts after the last record of each list. False where that is not known:
 // an index that is not open, or a look at a list's end that fails, is left to the
 // removal, which fails there as it always did, with its own report. The lists'
-// stamps as they stood before the look go to `stamps`.
-bool HoldsNoRecordOf(IndexImpl& impl, const KelmarDef::DocKey& docKey, InfoStamps& stamps)
+// stamps as they stood before the look go to `stamps`. The own storage, where
+// given, knows the last record of a list it put at the end last (RecordAtEnd).
+bool HoldsNoRecordOf(IndexImpl& impl, const KelmarDef::DocKey& docKey, const IndexTermStorage* storage,
+                     InfoStamps& stamps)
 {
     IndexImpl::BlockInfoList* const blockInfos = impl.GetBlockInfos();
     IndexImpl::BlockInfoList* const docInfos = impl.GetDocInfos();
@@ -62,7 +75,10 @@ bool HoldsNoRecordOf(IndexImpl& impl, const KelmarDef::DocKey& docKey, InfoStamp
     try {
         // One key serves both lists: their keys begin alike.
         const auto above = [&](const auto& key) {
-            return IsAboveLast(*blockInfos, key) && IsAboveLast(*docInfos, key);
+            return AboveLast(*blockInfos, stamps.blockInfos,
+                             storage ? &storage->LastBlockInfoAtEnd() : nullptr, key) &&
+                   AboveLast(*docInfos, stamps.docInfos, storage ? &storage->LastDocInfoAtEnd() : nullptr,
+                             key);
         };
         const String& text = docKey.GetText();
         return BlockInfo_AsciiDocKey_Key::Takes(text) ? above(BlockInfo_AsciiDocKey_Key(text))
@@ -207,7 +223,7 @@ void IndexTermInserter::BeginProcessing(const Holdwell::AutoPtrC<KelmarDoc::Docu
         // it would do is the check that the index takes changes. Where that check
         // fails, the removal runs, meets the same failure and reports it as always.
         IndexImpl& impl = m_pIndex->GetImpl();
-        if (!HoldsNoRecordOf(impl, document->GetKey(), stamps) || !TakesChanges(impl)) {
+        if (!HoldsNoRecordOf(impl, document->GetKey(), m_pOwnStorage, stamps) || !TakesChanges(impl)) {
             stamps = InfoStamps();
             m_pIndex->RemoveDocument(document->GetKey());
         }

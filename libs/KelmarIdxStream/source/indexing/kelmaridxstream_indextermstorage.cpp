@@ -634,18 +634,24 @@ void IndexTermStorage::InsertAny_(const TermOrigin& origin,
     // search found no place for, being above the list's last, and a new ID go at
     // their list's end, from where the last new one ended it, as its record alone
     // until the commit (AppendNewRecord).
+    // Where no search filled the insert point, the record goes at the end, above the
+    // last (RecordAtEnd).
     if (blockInfoNew) {
         const vosk::BinaryKey& key = blockInfoKey;
+        const bool atEnd = !at.blockInfos.forwardUpdate[0];
         InsertNew(blockInfos, at.Use(at.blockInfos, InsertPoints::uBlockInfos), impl.GetBlockInfosEnd(), key,
                   blockInfo);
         m_KnownBlockInfo = {blockInfos.GetChangeStamp(), docKey, blockKey, blockInfoID};
+        m_LastBlockInfoAtEnd = atEnd ? RecordAtEnd{m_KnownBlockInfo.stamp, key} : RecordAtEnd();
         AppendNewRecord(impl.GetBlockInfosByID(), impl.GetBlockInfosByIDEnd(), blockInfoID, key);
     }
     if (docInfoNew) {
         const vosk::BinaryKey& key = docInfoKey;
+        const bool atEnd = !at.docInfos.forwardUpdate[0];
         InsertNew(docInfos, at.Use(at.docInfos, InsertPoints::uDocInfos), impl.GetDocInfosEnd(), key,
                   docInfo);
         m_KnownDocInfo = {docInfos.GetChangeStamp(), docKey, rootKey, docInfoID};
+        m_LastDocInfoAtEnd = atEnd ? RecordAtEnd{m_KnownDocInfo.stamp, key} : RecordAtEnd();
         AppendNewRecord(impl.GetDocInfosByID(), impl.GetDocInfosByIDEnd(), docInfoID, key);
     }
     if (zoneNew) {

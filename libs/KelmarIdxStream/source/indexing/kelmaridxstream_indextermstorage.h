@@ -120,6 +120,8 @@ public:
         ForgetSections();
         m_NewDocument = NewDocument();
         m_LastShortWay = LastShortWay();
+        m_LastBlockInfoAtEnd = RecordAtEnd();
+        m_LastDocInfoAtEnd = RecordAtEnd();
     }
     void SetCheckupIndex(const Holdwell::CoPtrC<KelmarIdx::IIndex>& index) override
     {
@@ -157,6 +159,17 @@ public:
     {
         m_NewDocument = NewDocument{docKey, blockInfosStamp, docInfosStamp};
     }
+    // The key of the record this storage put last at the end of the block infos (the
+    // doc infos), above every other, and the list's change stamp right after (0:
+    // none): while the stamp stands, that record is the list's last, and a key is
+    // above the last where it sorts above this one.
+    struct RecordAtEnd
+    {
+        unsigned long long stamp = 0;
+        vosk::BinaryKey key;
+    };
+    const RecordAtEnd& LastBlockInfoAtEnd() const { return m_LastBlockInfoAtEnd; }
+    const RecordAtEnd& LastDocInfoAtEnd() const { return m_LastDocInfoAtEnd; }
 
     // One term into one section. Without an index, a value that is not blank raises
     // the null-pointer error. The writes come last, in a fixed order, so a failure
@@ -588,6 +601,8 @@ private:
     QueuedLeaves m_QueuedLeaves;
     QueuedSection m_QueuedSection;
     LastShortWay m_LastShortWay;
+    RecordAtEnd m_LastBlockInfoAtEnd;
+    RecordAtEnd m_LastDocInfoAtEnd;
     Holdwell::CoPtr<Index> m_pIndex;
     Holdwell::CoPtrC<KelmarIdx::IIndex> m_pCheckupIndex;
     bool m_bAllowedIndexSectionsOnly = false;
