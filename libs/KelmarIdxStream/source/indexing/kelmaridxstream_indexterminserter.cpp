@@ -394,6 +394,13 @@ bool IndexTermInserter::IsPositiveWord(const String& word) const
 
 IndexTermInserter::TermBounds IndexTermInserter::GetTermBounds(const KelmarDef::IndexSection& section)
 {
+    // The index definition as the section's tree holds it, for as long as the section
+    // is in it: it is not counted for its two bounds. A section in no tree raises the
+    // null-pointer error, as ever.
+    const auto* tree = static_cast<const KelmarDef::IndexSectionTree*>(section.GetTree());
+    if (const KelmarDef::IndexDef* indexDef = tree ? tree->GetIndexDef_() : nullptr)
+        return {Bound(section.GetMinTermLength(), indexDef->GetMinTermLength()),
+                Bound(section.GetMaxTermLength(), indexDef->GetMaxTermLength())};
     const Holdwell::AutoPtrC<KelmarDef::IndexDef> indexDef = section.GetIndexDef();
     return {Bound(section.GetMinTermLength(), indexDef->GetMinTermLength()),
             Bound(section.GetMaxTermLength(), indexDef->GetMaxTermLength())};

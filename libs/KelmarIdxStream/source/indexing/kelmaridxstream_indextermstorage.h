@@ -180,7 +180,9 @@ public:
     // The tokens of one field value, handed over as text where the term inserter
     // would set each into the value's own copy of its source and add that (AddTerm):
     // they share the copy's section, block, term path and reliability, which are
-    // asked for once, with the first token that is not blank.
+    // asked for once, with the first token that is not blank. The source and the
+    // section are the caller's, who holds them while the tokens come: they are not
+    // counted again for the value.
     class ValueTerms
     {
     public:
@@ -191,8 +193,8 @@ public:
 
     private:
         friend class IndexTermStorage;
-        Holdwell::CoPtrC<KelmarDoc::IIndexTermSource> m_pSource;
-        Holdwell::AutoPtrC<KelmarDef::IndexSection> m_pSection;
+        const Holdwell::CoPtrC<KelmarDoc::IIndexTermSource>& m_pSource;
+        const Holdwell::AutoPtrC<KelmarDef::IndexSection>& m_pSection;
         bool m_bKnown = false;
         Holdwell::AutoPtrC<KelmarDef::IndexSection> m_pAlsoIndexedIn;
         Holdwell::AutoPtrC<KelmarDoc::Block> m_pBlock;
