@@ -1,7 +1,7 @@
 // SortByPosition: (position, payload) pairs in ascending order of position, as a
 // commit writes its queued records. A commit of a large transaction queues tens of
-// thousands of them: those are sorted by radix, 11 bits of the position per pass,
-// passing over the bits in which every position agrees; short lists by comparison;
+// thousands of them: those are sorted by radix, at most 11 bits of the position a
+// pass, passing over the bits in which every position agrees; short lists by comparison;
 // a list in order already is left as it is, one in order but for a few items has
 // those merged back in. Equal positions keep their order. The
 // positions are signed (a negative one sends the whole list to the comparison) or
@@ -9,6 +9,8 @@
 #pragma once
 
 #include <algorithm>
+#include <bit>
+#include <climits>
 #include <cstddef>
 #include <cstdint>
 #include <type_traits>
@@ -23,7 +25,6 @@ void SortByPosition(std::vector<std::pair<K, P>>& items, std::vector<std::pair<K
     static_assert(std::is_integral_v<K> && sizeof(K) == 8, "positions are 64-bit integers");
     constexpr std::size_t kRadixFrom = 512;
     constexpr int kBits = 11;
-    constexpr std::size_t kBuckets = std::size_t{1} << kBits;
     const auto byPosition = [](const auto& a, const auto& b) { return a.first < b.first; };
     // A queue in order already, as a bulk append into a new list leaves it, stays.
     if (std::is_sorted(items.begin(), items.end(), byPosition))
@@ -78,20 +79,40 @@ void SortByPosition(std::vector<std::pair<K, P>>& items, std::vector<std::pair<K
         any |= static_cast<std::uint64_t>(item.first);
         all &= static_cast<std::uint64_t>(item.first);
     }
+    // The digits cover the bits from the lowest that varies to the highest, in as few
+    // passes of at most kBits as those take, each digit as narrow as that allows: a
+    // commit's queue of a few thousand records spends more on clearing and summing
+    // wide buckets than on its items.
     const std::uint64_t varying = any ^ all;
+    if (varying == 0 || items.size() > UINT32_MAX) {
+        std::stable_sort(items.begin(), items.end(), byPosition);
+        return;
+    }
+    const int low = std::countr_zero(varying);
+    const int span = 64 - std::countl_zero(varying) - low;
+    const int passes = (span + kBits - 1) / kBits;
+    const int bits = (span + passes - 1) / passes;
+    const std::size_t buckets = std::size_t{1} << bits;
+    const std::uint64_t mask = buckets - 1;
+    constexpr int kMostDigits = (64 + kBits - 1) / kBits;
+    int shifts[kMostDigits];
+    int digits = 0;
+    for (int shift = low; shift < 64; shift += bits) {
+        if ((varying >> shift & mask) != 0)
+            shifts[digits++] = shift;
+    }
+    std::vector<std::uint32_t> counts(static_cast<std::size_t>(digits) * buckets);
     scratch.resize(items.size());
-    std::vector<std::size_t> counts(kBuckets);
-    for (int shift = 0; shift < 64; shift += kBits) {
-        if ((varying >> shift & (kBuckets - 1)) == 0)
-            continue;
-        std::fill(counts.begin(), counts.end(), 0);
+    for (int d = 0; d < digits; ++d) {
+        std::uint32_t* const starts = counts.data() + static_cast<std::size_t>(d) * buckets;
+        const int shift = shifts[d];
         for (const auto& item : items)
-            ++counts[static_cast<std::uint64_t>(item.first) >> shift & (kBuckets - 1)];
-        std::size_t start = 0;
-        for (std::size_t& count : counts)
-            start += std::exchange(count, start);
+            ++starts[static_cast<std::uint64_t>(item.first) >> shift & mask];
+        std::uint32_t start = 0;
+        for (std::size_t b = 0; b < buckets; ++b)
+            start += std::exchange(starts[b], start);
         for (const auto& item : items)
-            scratch[counts[static_cast<std::uint64_t>(item.first) >> shift & (kBuckets - 1)]++] = item;
+            scratch[starts[static_cast<std::uint64_t>(item.first) >> shift & mask]++] = item;
         items.swap(scratch);
     }
 }

@@ -427,12 +427,16 @@ TEST(PositionSort, OrdersAsAStableSortDoes)
         EXPECT_EQ(expected, items);
     }
     // Unsigned words, as the external sorter's: with the top bit set, varying in
-    // their high bits only, or all bits.
-    for (const int shift : {0, 50}) {
+    // their high bits only, in their high bits and lowest two with none between (the
+    // digits between are passed over), or all bits.
+    for (const int shift : {0, 50, 40}) {
         SCOPED_TRACE(shift);
         std::vector<std::pair<std::uint64_t, int>> words;
         for (int i = 0; i < 20000; ++i)
-            words.emplace_back(shift ? (random() % 5000) << shift | 7 : random(), i);
+            words.emplace_back(shift == 0    ? random()
+                               : shift == 40 ? (random() % 5000) << shift | random() % 4
+                                             : (random() % 5000) << shift | 7,
+                               i);
         auto expected = words;
         std::stable_sort(expected.begin(), expected.end(),
                          [](const auto& a, const auto& b) { return a.first < b.first; });
