@@ -1106,6 +1106,67 @@ TEST(IndexJournal, WritesFromLentRoomCaptureAsWritesOfTheSameBytes)
     EXPECT_EQ(original, KelmarTest::ReadFile(path));
 }
 
+// Writes past the last run written, in ascending order as a list's links come, with a
+// run after them: one that ends a byte short of that run stays apart from it, one that
+// ends where it begins or in it joins it, written or laid out in lent room alike; and
+// after a run in between, the one after it is the one a write meets.
+TEST(IndexJournal, WritesPastTheLastRunMeetTheRunAfterItOrStayApart)
+{
+    KelmarTest::TemporaryFolder folder{"kelmaridxstream-capture-past-last"};
+    const std::filesystem::path path = folder.Path("file");
+    const std::string original = WriteLetters(path, 5000);
+    KelmarIdxStream::JournalCore core;
+    AttachExisting(core, path);
+    struct Write
+    {
+        std::size_t at;
+        std::size_t count;
+    };
+    struct Case
+    {
+        const char* name;
+        std::vector<Write> writes;
+        std::vector<std::pair<long long, std::size_t>> runs;
+    };
+    // 1000 first, then 100 before it: the writes after 100 go on past the last run.
+    const std::vector<Case> cases = {
+        {"a byte short", {{1000, 10}, {100, 10}, {200, 799}}, {{100, 10}, {200, 799}, {1000, 10}}},
+        {"ends where it begins", {{1000, 10}, {100, 10}, {200, 800}}, {{100, 10}, {200, 810}}},
+        {"ends in it", {{1000, 10}, {100, 10}, {200, 805}}, {{100, 10}, {200, 810}}},
+        {"grows into it", {{1000, 10}, {100, 10}, {110, 890}}, {{100, 910}}},
+        {"a run between", {{1000, 10}, {100, 10}, {500, 10}, {600, 400}}, {{100, 10}, {500, 10}, {600, 410}}},
+        {"after the last",
+         {{1000, 10}, {100, 10}, {2000, 10}, {1500, 500}},
+         {{100, 10}, {1000, 10}, {1500, 510}}},
+    };
+    for (const bool lent : {false, true}) {
+        for (const Case& each : cases) {
+            SCOPED_TRACE(std::string(each.name) + (lent ? ", lent" : ", written"));
+            core.BeginCapture();
+            std::string model = original;
+            for (std::size_t i = 0; i < each.writes.size(); ++i) {
+                const auto [at, count] = each.writes[i];
+                const auto position = static_cast<long long>(at);
+                const std::string bytes(count, static_cast<char>('A' + i));
+                model.replace(at, count, bytes);
+                if (lent && i > 0) {
+                    char* room = core.Room(position, count);
+                    ASSERT_NE(nullptr, room);
+                    std::memcpy(room, bytes.data(), count);
+                    core.WriteFromRoom(position, count);
+                } else {
+                    core.SeekByte64(position, Streams::dirBegin);
+                    ASSERT_EQ(static_cast<int>(count),
+                              core.WriteBytes(bytes.data(), static_cast<int>(count)));
+                }
+            }
+            EXPECT_EQ(each.runs, ExpectRunsAndReadsOf(core, model));
+            core.EndCapture();
+        }
+    }
+    EXPECT_EQ(original, KelmarTest::ReadFile(path));
+}
+
 // A commit or pulse whose physical write of any number fails, as on a full disk:
 // before its commit in the log is complete the files and the log are byte for byte
 // as before (files that took bytes past their old ends cut back, the log cut back to

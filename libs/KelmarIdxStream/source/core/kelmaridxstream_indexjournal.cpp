@@ -1540,11 +1540,15 @@ void JournalCore::GrowRun(Run& run, std::size_t size, std::size_t keep)
 {
     if (size <= run.room)
         return;
-    // The last run of this block (a run of a full block lies elsewhere).
+    // The last run of this block (a run of a full block lies elsewhere), with a little
+    // more than it needs, so that the small writes after it (a list's links and the
+    // file's bytes between them) fit without coming here each time.
     if (run.room <= m_nBufferUsed && run.bytes == m_pBuffer.get() + (m_nBufferUsed - run.room) &&
         size - run.room <= m_nBufferRoom - m_nBufferUsed) {
-        m_nBufferUsed += size - run.room;
-        run.room = size;
+        constexpr std::size_t kRunSlack = 1024;
+        const std::size_t room = std::min(size + kRunSlack, run.room + (m_nBufferRoom - m_nBufferUsed));
+        m_nBufferUsed += room - run.room;
+        run.room = room;
         return;
     }
     constexpr std::size_t kMostQuickRoom = 16 << 20;
@@ -1596,29 +1600,35 @@ bool JournalCore::TakeLent(long long start, const char* bytes, std::size_t count
 {
     const long long end = start + static_cast<long long>(count);
     // Where the last run grows, short of the next run.
-    if (m_LastRun != m_Captured.end()) {
+    const bool pastLast = m_LastRun != m_Captured.end() && end < m_nLastRunLimit;
+    if (pastLast) {
         Run& run = m_LastRun->second;
-        const auto next = std::next(m_LastRun);
         if (Bytes(run) + run.size == bytes && m_LastRun->first + static_cast<long long>(run.size) == start &&
-            run.size + count <= run.room && (next == m_Captured.end() || next->first > end)) {
+            run.size + count <= run.room) {
             run.size += count;
             return true;
         }
     }
-    // A run of its own past the buffer's last, where it touches no other.
+    // A run of its own past the buffer's last, where it touches no other: past the
+    // last run and short of the next needs no look-up.
     if (bytes != m_pBuffer.get() + m_nBufferUsed || m_nBufferUsed + count > m_nBufferRoom)
         return false;
-    const auto after = m_Captured.upper_bound(start);
-    if (after != m_Captured.end() && after->first <= end)
-        return false;
-    if (after != m_Captured.begin()) {
-        const auto before = std::prev(after);
-        if (before->first + static_cast<long long>(before->second.size) >= start)
+    Runs_::iterator after;
+    if (pastLast && m_LastRun->first + static_cast<long long>(m_LastRun->second.size) < start) {
+        after = std::next(m_LastRun);
+    } else {
+        after = m_Captured.upper_bound(start);
+        if (after != m_Captured.end() && after->first <= end)
             return false;
+        if (after != m_Captured.begin()) {
+            const auto before = std::prev(after);
+            if (before->first + static_cast<long long>(before->second.size) >= start)
+                return false;
+        }
     }
     const Run run{m_pBuffer.get() + m_nBufferUsed, count, count};
     m_nBufferUsed += count;
-    m_LastRun = m_Captured.emplace(start, run).first;
+    SetLastRun(m_Captured.emplace_hint(after, start, run), after);
     return true;
 }
 
@@ -1640,7 +1650,7 @@ void JournalCore::CaptureBytes(long long start, const char* bytes, int count)
         Run run = NewRun(n);
         run.size = n;
         std::memcpy(Bytes(run), bytes, n);
-        m_LastRun = m_Captured.emplace_hint(next, start, run);
+        SetLastRun(m_Captured.emplace_hint(next, start, run), next);
     };
     // A write from where the last run ends on, short of the next run, needs no look-up:
     // one that goes on where the last ended (a list's run handed over in stretches)
@@ -1648,15 +1658,15 @@ void JournalCore::CaptureBytes(long long start, const char* bytes, int count)
     // links of a list's pages) goes in beside it.
     if (m_LastRun != m_Captured.end()) {
         Run& run = m_LastRun->second;
-        const auto next = std::next(m_LastRun);
         const long long runEnd = m_LastRun->first + static_cast<long long>(run.size);
-        if (runEnd <= start && (next == m_Captured.end() || next->first > end)) {
+        if (runEnd <= start && end < m_nLastRunLimit) {
             if (runEnd < start) {
-                addRun(next);
+                addRun(std::next(m_LastRun));
                 return;
             }
             const std::size_t keep = run.size;
-            GrowRun(run, keep + n, keep);
+            if (keep + n > run.room)
+                GrowRun(run, keep + n, keep);
             std::memcpy(Bytes(run) + keep, bytes, n);
             run.size = keep + n;
             return;
@@ -1706,7 +1716,7 @@ void JournalCore::CaptureBytes(long long start, const char* bytes, int count)
             run.size = keep + n + past;
         }
         m_Captured.erase(std::next(first), last);
-        m_LastRun = first;
+        SetLastRun(first, last);
         return;
     }
     Run merged = NewRun(n + past);
@@ -1714,7 +1724,7 @@ void JournalCore::CaptureBytes(long long start, const char* bytes, int count)
     std::memcpy(Bytes(merged), bytes, n);
     tail(merged, n);
     m_Captured.erase(first, last);
-    m_LastRun = m_Captured.emplace(start, merged).first;
+    SetLastRun(m_Captured.emplace_hint(last, start, merged), last);
 }
 
 void JournalCore::Flush()

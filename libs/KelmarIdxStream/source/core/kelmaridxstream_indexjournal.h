@@ -68,6 +68,7 @@
 #include <Streams_Objects.h>
 #include <Textura_String.h>
 
+#include <climits>
 #include <cstddef>
 #include <cstdint>
 #include <exception>
@@ -256,8 +257,17 @@ private:
                            Laddera::ContainerNodeAllocatorT<std::pair<const long long, Run>>>;
     Laddera::ContainerNodePool m_RunNodes;
     Runs_ m_Captured{Runs_::allocator_type(&m_RunNodes)};
-    // The run the last captured write lies in (end() when none is known).
+    // The run the last captured write lies in (end() when none is known), and where
+    // the run after it begins (LLONG_MAX for none): a write past its end and short of
+    // that one touches no other run.
     Runs_::iterator m_LastRun = m_Captured.end();
+    long long m_nLastRunLimit = 0;
+    // Makes `run` the last one written; `next` is the run after it.
+    void SetLastRun(Runs_::iterator run, Runs_::iterator next)
+    {
+        m_LastRun = run;
+        m_nLastRunLimit = next == m_Captured.end() ? LLONG_MAX : next->first;
+    }
     // The runs lie one after the other in one buffer, kept from one capture to the
     // next: a commit does not take its runs' memory from the system again, each page
     // of it fresh. A run that grows where another lies after it moves to the end; the
