@@ -1034,6 +1034,69 @@ TEST(IndexJournal, WritesEndToEndAndKeptFileBytesGrowTheLastRun)
     EXPECT_EQ(original, KelmarTest::ReadFile(path));
 }
 
+// Kept bytes and the write after them handed over in one call capture as the two
+// calls one after the other: going on from the last run, where the write meets the
+// next run, with no run before them, where the write reaches past the file's old end,
+// and where the kept bytes are more than the last run has room for.
+TEST(IndexJournal, KeptFileBytesThenAWriteCaptureAsTheTwoCalls)
+{
+    KelmarTest::TemporaryFolder folder{"kelmaridxstream-capture-kept-then"};
+    const std::filesystem::path path = folder.Path("file");
+    const std::string original = WriteLetters(path, 5000);
+    struct Step
+    {
+        std::size_t at;
+        std::size_t count;
+        std::size_t then; // the bytes written past the kept ones; 0 for a plain write
+    };
+    struct Case
+    {
+        const char* name;
+        std::vector<Step> steps;
+        std::vector<std::pair<long long, std::size_t>> runs;
+    };
+    const std::vector<Case> cases = {
+        {"after the last run", {{100, 10, 0}, {110, 40, 8}, {158, 100, 16}}, {{100, 174}}},
+        {"meets the next run", {{300, 10, 0}, {100, 10, 0}, {110, 182, 8}}, {{100, 210}}},
+        {"no run before", {{200, 40, 8}}, {{200, 48}}},
+        {"past the old end", {{4900, 10, 0}, {4910, 85, 10}}, {{4900, 105}}},
+        {"more than the room", {{100, 10, 0}, {110, 2000, 8}, {2118, 30, 8}}, {{100, 2056}}},
+    };
+    for (const bool inOne : {false, true}) {
+        KelmarIdxStream::JournalCore core;
+        AttachExisting(core, path);
+        for (const Case& each : cases) {
+            SCOPED_TRACE(std::string(each.name) + (inOne ? ", in one call" : ", in two"));
+            core.BeginCapture();
+            std::string model = original;
+            for (std::size_t i = 0; i < each.steps.size(); ++i) {
+                const auto [at, count, then] = each.steps[i];
+                const std::size_t written = then > 0 ? then : count;
+                const std::size_t writtenAt = then > 0 ? at + count : at;
+                const std::string bytes(written, static_cast<char>('A' + i));
+                if (model.size() < writtenAt + written)
+                    model.resize(writtenAt + written, '\0');
+                model.replace(writtenAt, written, bytes);
+                if (then == 0) {
+                    core.SeekByte64(static_cast<long long>(at), Streams::dirBegin);
+                    ASSERT_EQ(static_cast<int>(count),
+                              core.WriteBytes(bytes.data(), static_cast<int>(count)));
+                } else if (inOne) {
+                    core.KeepFileBytesThenWrite(static_cast<long long>(at), static_cast<long long>(count),
+                                                bytes.data(), static_cast<int>(then));
+                } else {
+                    core.KeepFileBytes(static_cast<long long>(at), static_cast<long long>(count));
+                    ASSERT_EQ(static_cast<int>(then), core.WriteBytes(bytes.data(), static_cast<int>(then)));
+                }
+                EXPECT_EQ(static_cast<long long>(writtenAt + written), core.PosByte64());
+            }
+            EXPECT_EQ(each.runs, ExpectRunsAndReadsOf(core, model));
+            core.EndCapture();
+        }
+    }
+    EXPECT_EQ(original, KelmarTest::ReadFile(path));
+}
+
 // A list lays its runs out in the room the capture lends (asked for twice, a read
 // between) and hands them over from there: a run that grows the last one, one of its
 // own, and runs that reach into or meet another, which are merged as any write is; a

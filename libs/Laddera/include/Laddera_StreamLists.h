@@ -550,7 +550,7 @@ private:
     // After the queued images, in the order of the pages; each page's two links in
     // one write where both changed. Where a journal's capture takes the file's own
     // bytes (KeptFileBytes), links a short way apart go to it as one stretch, each
-    // gap handed over by its place and the next link written on from there: the file
+    // gap handed over by its place with the link written on from there: the file
     // receives the same bytes, and the capture holds one run for them instead of one
     // for each link. A gap shorter than kLeastKeptGap is not handed over, so that the
     // stretches that change, which the journal keeps, are each link's as before.
@@ -573,11 +573,12 @@ private:
             const int to = change.hasNext ? 16 : 8;
             const long long at = position + from;
             const long long gap = at - end;
-            if (end >= 0 && gap >= kLeastKeptGap && gap <= kMostKeptGap && at <= keptBelow)
-                kept->KeepFileBytes(end, gap);
-            else
+            if (end >= 0 && gap >= kLeastKeptGap && gap <= kMostKeptGap && at <= keptBelow) {
+                kept->KeepFileBytesThenWrite(end, gap, links + from, to - from);
+            } else {
                 m_pStream->Seek64(at, Streams::dirBegin);
-            m_pStream->Write(links + from, to - from);
+                m_pStream->Write(links + from, to - from);
+            }
             end = at + (to - from);
         }
         if (changes.size() <= kKeptLinkChangesMost) {

@@ -62,6 +62,8 @@ public:
     // As a write, at `at`, of the `count` bytes the file holds there (below KeptBelow):
     // the stream's position ends past them.
     virtual void KeepFileBytes(long long at, long long count) = 0;
+    // KeepFileBytes(at, count), then the write of the `size` bytes at `bytes` past them.
+    virtual void KeepFileBytesThenWrite(long long at, long long count, const char* bytes, int size) = 0;
 
 protected:
     ~KeptFileBytes() = default;

@@ -1426,6 +1426,28 @@ int JournalCore::ReadFileBytes(char* bytes, long long at, int count)
     return done + take;
 }
 
+// Below the old size a write neither grows the file nor goes to it: the kept bytes and
+// the write after them, going on from the last run, are taken there at once.
+void JournalCore::KeepFileBytesThenWrite(long long at, long long count, const char* bytes, int size)
+{
+    const long long kept = at + count;
+    if (m_bCapturing && count > 0 && size > 0 && kept + size <= m_nFileSize && !m_pLent && !SpillDue()) {
+        const char* mapped = OldFileBytes(at, count);
+        if (mapped && GrowLastRun(at, mapped, static_cast<std::size_t>(count))) {
+            m_nRoomAt = -1;
+            m_nPos = kept;
+            if (GrowLastRun(kept, bytes, static_cast<std::size_t>(size))) {
+                m_nPos = kept + size;
+                return;
+            }
+            WriteBytes(bytes, size);
+            return;
+        }
+    }
+    KeepFileBytes(at, count);
+    WriteBytes(bytes, size);
+}
+
 void JournalCore::KeepFileBytes(long long at, long long count)
 {
     m_nPos = at;
@@ -1450,6 +1472,12 @@ int JournalCore::ReadBytes(char* bytes, int count)
     return n;
 }
 
+bool JournalCore::SpillDue() const
+{
+    return m_bMayWriteTail && !m_bTailDirect &&
+           m_nSize - m_nFileSize >= static_cast<long long>(g_nDirectBytes.load());
+}
+
 int JournalCore::WriteBytes(const char* bytes, int count)
 {
     if (!m_bCapturing) {
@@ -1464,8 +1492,7 @@ int JournalCore::WriteBytes(const char* bytes, int count)
     const long long end = start + count;
     m_nSize = std::max(m_nSize, end);
     m_nPos = end;
-    if (m_bMayWriteTail && !m_bTailDirect &&
-        m_nSize - m_nFileSize >= static_cast<long long>(g_nDirectBytes.load()))
+    if (SpillDue())
         SpillTail();
     if (m_bTailDirect && end > m_nFileSize) {
         const long long from = std::max(start, m_nFileSize);
@@ -1632,6 +1659,21 @@ bool JournalCore::TakeLent(long long start, const char* bytes, std::size_t count
     return true;
 }
 
+bool JournalCore::GrowLastRun(long long start, const char* bytes, std::size_t count)
+{
+    if (m_LastRun == m_Captured.end() || start + static_cast<long long>(count) >= m_nLastRunLimit)
+        return false;
+    Run& run = m_LastRun->second;
+    const std::size_t keep = run.size;
+    if (m_LastRun->first + static_cast<long long>(keep) != start)
+        return false;
+    if (keep + count > run.room)
+        GrowRun(run, keep + count, keep);
+    std::memcpy(Bytes(run) + keep, bytes, count);
+    run.size = keep + count;
+    return true;
+}
+
 void JournalCore::CaptureBytes(long long start, const char* bytes, int count)
 {
     const long long end = start + count;
@@ -1656,22 +1698,13 @@ void JournalCore::CaptureBytes(long long start, const char* bytes, int count)
     // one that goes on where the last ended (a list's run handed over in stretches)
     // grows that run; one past it (scattered writes in the order of their offsets: the
     // links of a list's pages) goes in beside it.
-    if (m_LastRun != m_Captured.end()) {
-        Run& run = m_LastRun->second;
-        const long long runEnd = m_LastRun->first + static_cast<long long>(run.size);
-        if (runEnd <= start && end < m_nLastRunLimit) {
-            if (runEnd < start) {
-                addRun(std::next(m_LastRun));
-                return;
-            }
-            const std::size_t keep = run.size;
-            if (keep + n > run.room)
-                GrowRun(run, keep + n, keep);
-            std::memcpy(Bytes(run) + keep, bytes, n);
-            run.size = keep + n;
-            return;
-        }
+    if (m_LastRun != m_Captured.end() && end < m_nLastRunLimit &&
+        m_LastRun->first + static_cast<long long>(m_LastRun->second.size) < start) {
+        addRun(std::next(m_LastRun));
+        return;
     }
+    if (GrowLastRun(start, bytes, n))
+        return;
     m_LastRun = m_Captured.end();
     // The runs the write touches (overlaps or meets): the one it starts in or just
     // after, then those starting inside it. Only the last of them can reach past its

@@ -207,6 +207,7 @@ public:
     // While capturing, the file's bytes below its old size, taken from the mapping.
     long long KeptBelow() const override { return m_bCapturing ? m_nFileSize : 0; }
     void KeepFileBytes(long long at, long long count) override;
+    void KeepFileBytesThenWrite(long long at, long long count, const char* bytes, int size) override;
     // While capturing, room in the runs' buffer: where the run that ends at `at` grows
     // (the last one written, a list's write-out going on), else past the buffer's
     // last run, where a run that touches no other begins. The write takes the bytes
@@ -219,8 +220,14 @@ private:
     // Once the file grew by enough, writes the captured bytes past the old size to it
     // and sends the later ones there.
     void SpillTail();
+    // Whether the file grew by enough that the captured bytes past the old size go
+    // to it (SpillTail).
+    bool SpillDue() const;
     // Into memory over the file's bytes, merged with the runs the write touches.
     void CaptureBytes(long long start, const char* bytes, int count);
+    // The capture of a write that goes on where the last run ends, short of the next
+    // one: false, with nothing done, for any other.
+    bool GrowLastRun(long long start, const char* bytes, std::size_t count);
     // A captured run: `size` bytes at `bytes` in one of the buffer's blocks, with room
     // there for `room`.
     struct Run
