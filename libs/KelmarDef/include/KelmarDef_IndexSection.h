@@ -205,6 +205,8 @@ public:
     // The rule that splits values into the section's terms; empty when none. A rule
     // with an ID is a named rule of the definition set, one without is the section's own.
     DelimiterRulePtrC GetDelimiterRule() const { return DelimiterRulePtrC(m_DelimiterRule); }
+    // The same rule, not counted: valid while the section holds it (null: none).
+    const DelimiterRule* GetDelimiterRule_() const { return m_DelimiterRule.Get(); }
     void SetDelimiterRule(const DelimiterRulePtr& rule) { m_DelimiterRule = rule; }
     // The characters the sort and search keys of the section's terms leave out.
     DelimiterRulePtrC GetExcludeSymbols() const { return DelimiterRulePtrC(m_ExcludeSymbols); }

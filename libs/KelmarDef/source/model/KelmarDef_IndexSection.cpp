@@ -272,6 +272,11 @@ String IndexSection::GetHierarchicalDescriptorDelimiter(bool inherited) const
 {
     if (!inherited || !m_HierarchicalDelimiter.IsEmpty())
         return m_HierarchicalDelimiter;
+    // The index definition as the tree holds it while the section is in it: not
+    // counted for one text. A section in no tree fails as ever.
+    const auto* tree = static_cast<const IndexSectionTree*>(GetTree());
+    if (const IndexDef* indexDef = tree ? tree->GetIndexDef_() : nullptr)
+        return indexDef->GetHierarchicalDescriptorDelimiter();
     return IndexDefOrFail()->GetHierarchicalDescriptorDelimiter();
 }
 

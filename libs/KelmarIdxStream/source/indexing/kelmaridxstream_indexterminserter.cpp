@@ -267,7 +267,9 @@ bool IndexTermInserter::CanIndexField(const Holdwell::AutoPtrC<KelmarDoc::Field>
 void IndexTermInserter::Add(const Holdwell::CoPtrC<IUnknown>& item)
 {
     const SourcePtr source(item);
-    if (source->GetKind() == KelmarDoc::itkManual || source->GetField().IsNull()) {
+    // Asked once: the value's tokens are read through it below.
+    Holdwell::AutoPtrC<KelmarDoc::Field> field;
+    if (source->GetKind() == KelmarDoc::itkManual || (field = source->GetField()).IsNull()) {
         AddTerm(source);
         return;
     }
@@ -278,13 +280,13 @@ void IndexTermInserter::Add(const Holdwell::CoPtrC<IUnknown>& item)
     }
     const String value = source->GetTermValue();
     Streams::MemTextReadStreamT<char16_t> stream(value);
-    // Held for the value: its delimiters are read in place, not copied.
-    const KelmarDef::DelimiterRulePtrC rule = section->GetDelimiterRule();
+    // Its delimiters are read in place, neither copied nor counted: the section, held
+    // here, holds its rule while the definitions stand still for the document.
+    const KelmarDef::DelimiterRule* const rule = section->GetDelimiterRule_();
     static const KelmarDef::DelimiterSetW kNoDelimiters;
-    const KelmarDef::DelimiterSetW& delimiters = rule.IsNull() ? kNoDelimiters : rule->GetDelimitersRef();
-    const KelmarDef::DelimiterModeEnum mode = rule.IsNull() ? KelmarDef::dmNoBlank : rule->GetDelimiterMode();
+    const KelmarDef::DelimiterSetW& delimiters = rule ? rule->GetDelimitersRef() : kNoDelimiters;
+    const KelmarDef::DelimiterModeEnum mode = rule ? rule->GetDelimiterMode() : KelmarDef::dmNoBlank;
     const KelmarDef::TermReaderT<char16_t> reader = KelmarDoc::Field::MakeIndexTermReader(delimiters, mode);
-    const Holdwell::AutoPtrC<KelmarDoc::Field> field = source->GetField();
     const TermBounds bounds = GetTermBounds(*section);
     // One clone, re-valued for every token that takes the source's way; made with the
     // first such token: the tokens the storage takes as text need none.

@@ -692,12 +692,6 @@ void IndexTermStorage::QueuedLeaves::Renew(const Laddera::SkipListT<DescriptorSk
     ++round;
 }
 
-DescriptorPtr IndexTermStorage::QueuedLeaves::FindCommitted(const DescriptorKeyCache::TopLevel& entry) const
-{
-    return entry.mark >= kept && entry.mark < round && entry.place < leaves.size() ? leaves[entry.place]
-                                                                                   : DescriptorPtr();
-}
-
 void IndexTermStorage::QueuedLeaves::Note(const Laddera::SkipListT<DescriptorSkipListTraits>& list,
                                           DescriptorKeyCache::TopLevel* entry, const DescriptorPtr& leaf)
 {
@@ -710,7 +704,8 @@ void IndexTermStorage::QueuedLeaves::Note(const Laddera::SkipListT<DescriptorSki
     }
     if (entry && entry->mark != round) {
         // A kept leaf queued again keeps its place.
-        if (FindCommitted(*entry).Get() != leaf.Get()) {
+        const DescriptorPtr* committed = CommittedAt(*entry);
+        if ((committed ? committed->Get() : nullptr) != leaf.Get()) {
             entry->place = leaves.size();
             leaves.push_back(leaf);
         }

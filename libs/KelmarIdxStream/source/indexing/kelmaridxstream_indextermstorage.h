@@ -390,7 +390,18 @@ private:
                        : nullptr;
         }
         // The leaf an earlier transaction queued under the entry, as its commit wrote it.
-        DescriptorPtr FindCommitted(const DescriptorKeyCache::TopLevel& entry) const;
+        DescriptorPtr FindCommitted(const DescriptorKeyCache::TopLevel& entry) const
+        {
+            const DescriptorPtr* committed = CommittedAt(entry);
+            return committed ? *committed : DescriptorPtr();
+        }
+        // Where the leaves hold that one (null: none), until the next Note or Clear.
+        const DescriptorPtr* CommittedAt(const DescriptorKeyCache::TopLevel& entry) const
+        {
+            return entry.mark >= kept && entry.mark < round && entry.place < leaves.size()
+                       ? &leaves[entry.place]
+                       : nullptr;
+        }
         // After the storage's own writes of a term, where Holds was true before
         // them or Renew made it so: the list's state, and the leaf under `entry`
         // when it is a top-level one. Outside a transaction nothing is kept (or what
