@@ -257,6 +257,31 @@ TEST(IndexTermStorage, ATermLikeTheLastIsFiledAsAnyWhateverCameBetween)
         {"another document",
          [](auto& f, auto&, auto& other) { f.Add(other->GetRootBlock(), u"TI", u"Abbey", 9); },
          "Abbey 1:1:1@0 1:1:1@1 2:2:1@9 1:1:1@2 1:1:1@3\n"},
+        // The second term of each takes the IDs the first one found or made.
+        {"another block, twice",
+         [](auto& f, auto& child, auto&) {
+             f.Add(child, u"TI", u"Abbey", 9);
+             f.Add(child, u"TI", u"Abbey", 10);
+         },
+         "Abbey 1:1:1@0 1:1:1@1 1:2:1@9 1:2:1@10 1:1:1@2 1:1:1@3\n"},
+        {"another term path, twice",
+         [](auto& f, auto&, auto&) {
+             f.Add(f.document->GetRootBlock(), u"TI", u"Abbey", 9, u"/AKTE/FILE/TI");
+             f.Add(f.document->GetRootBlock(), u"TI", u"Abbey", 10, u"/AKTE/FILE/TI");
+         },
+         "Abbey 1:1:1@0 1:1:1@1 1:1:2@9 1:1:2@10 1:1:1@2 1:1:1@3\n"},
+        {"another document, twice",
+         [](auto& f, auto&, auto& other) {
+             f.Add(other->GetRootBlock(), u"TI", u"Abbey", 9);
+             f.Add(other->GetRootBlock(), u"TI", u"Abbey", 10);
+         },
+         "Abbey 1:1:1@0 1:1:1@1 2:2:1@9 2:2:1@10 1:1:1@2 1:1:1@3\n"},
+        {"a new term, then a known one",
+         [](auto& f, auto&, auto& other) {
+             f.Add(other->GetRootBlock(), u"TI", u"Crown", 9);
+             f.Add(other->GetRootBlock(), u"TI", u"Abbey", 10);
+         },
+         "Abbey 1:1:1@0 1:1:1@1 2:2:1@10 1:1:1@2 1:1:1@3\nCrown 2:2:1@9\n"},
         {"a new term", [](auto& f, auto&, auto&) { f.Add(u"TI", u"Crown", 9); },
          "Abbey 1:1:1@0 1:1:1@1 1:1:1@2 1:1:1@3\nCrown 1:1:1@9\n"},
         {"the document taken out",

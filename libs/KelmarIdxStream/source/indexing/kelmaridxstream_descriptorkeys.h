@@ -152,6 +152,8 @@ public:
     {
         return keys.keys.Find(std::u16string_view(text.c_str(), static_cast<std::size_t>(text.Length())));
     }
+    // The entries the last TopLevelEntry filed in, of the share it was asked for.
+    SectionKeys* LastShare() const { return m_pLast; }
     void Clear()
     {
         m_Sections.clear();

@@ -282,7 +282,7 @@ void IndexTermStorage::AddValueTerm(ValueTerms& terms, const String& text, int a
 
 void IndexTermStorage::InsertFurther_(const TermOrigin& origin,
                                       const Holdwell::AutoPtrC<KelmarDef::IndexSection>& section,
-                                      const String& value)
+                                      const String& value, const DescriptorKeyCache::SectionKeys* missedIn)
 {
     // Every way on from here may change the kept keys or the known infos.
     m_LastShortWay.impl = nullptr;
@@ -307,15 +307,19 @@ void IndexTermStorage::InsertFurther_(const TermOrigin& origin,
     // leaf's key is taken from there, not copied. A term met before is looked up by its
     // text alone: its term unit is made only for a new key or the way of every term.
     std::optional<TermUnit> leafTerm;
-    DescriptorKeyCache::SectionKeys* const share =
+    // Kept keys the short way has just missed the value in are not asked again.
+    DescriptorKeyCache::SectionKeys* share =
         facts.excludesSymbols ? nullptr
                               : m_DescriptorKeys.FindShare(section, facts.label, facts.id, language,
                                                            facts.type, facts.reversed);
-    DescriptorKeyCache::TopLevel* kept = share ? DescriptorKeyCache::FindIn(*share, value) : nullptr;
+    DescriptorKeyCache::TopLevel* kept =
+        share && share != missedIn ? DescriptorKeyCache::FindIn(*share, value) : nullptr;
     if (!kept) {
-        leafTerm.emplace(facts.TermOf(section, value));
+        facts.EmplaceTermOf(leafTerm, section, value);
         kept = &m_DescriptorKeys.TopLevelEntry(section, facts.spec, facts.label, facts.id, language,
                                                *leafTerm, facts.reversed);
+        // A section that excludes no symbols filed the entry in the share asked for.
+        share = facts.excludesSymbols ? nullptr : m_DescriptorKeys.LastShare();
     }
     DescriptorKeyCache::TopLevel& entry = *kept;
     // Where the queued leaves hold the leaf: it is not counted again for a doc pointer.
@@ -342,8 +346,8 @@ void IndexTermStorage::InsertFurther_(const TermOrigin& origin,
         placeTried = true;
     }
     if (!leafTerm)
-        leafTerm.emplace(facts.TermOf(section, value));
-    TopLeaf top{*leafTerm, entry, leafQueued ? *queued : DescriptorPtr(), atPlace, placeTried};
+        facts.EmplaceTermOf(leafTerm, section, value);
+    TopLeaf top{*leafTerm, entry, share, leafQueued ? *queued : DescriptorPtr(), atPlace, placeTried};
     InsertAny_(origin, section, value, facts, &top);
 }
 
@@ -364,7 +368,7 @@ bool IndexTermStorage::InsertAtPlace_(IndexImpl& impl, DescriptorKeyCache::TopLe
 }
 
 bool IndexTermStorage::InsertLikeLast(const TermOrigin& origin, const KelmarDef::IndexSection* section,
-                                      const String& value)
+                                      const String& value, const DescriptorKeyCache::SectionKeys*& missedIn)
 {
     const LastShortWay& last = m_LastShortWay;
     if (last.section != section || last.block != origin.block.Get() ||
@@ -377,8 +381,10 @@ bool IndexTermStorage::InsertLikeLast(const TermOrigin& origin, const KelmarDef:
     if (impl.GetLanguage() != last.language || !KnownInfosStand(impl) || !m_QueuedLeaves.Holds(descriptors))
         return false;
     DescriptorKeyCache::TopLevel* const entry = DescriptorKeyCache::FindIn(*last.keys, value);
-    if (!entry)
+    if (!entry) {
+        missedIn = last.keys;
         return false;
+    }
     const DescriptorPtr* const queued = m_QueuedLeaves.FindQueued(*entry);
     // A leaf found where it lay no longer is searched for by Insert's way, which
     // tries the place again and finds it stale.
@@ -681,6 +687,11 @@ void IndexTermStorage::InsertAny_(const TermOrigin& origin,
     // found it.
     if (!leafQueued)
         m_QueuedLeaves.Note(descriptors, leafEntry, leaf);
+    // A top-level leaf's term leaves the way for the next one like it, as the short
+    // way does (InsertLikeLast): the infos known now are those of its block and term
+    // path, and its section's kept keys hold its leaf's entry.
+    if (top && top->share && m_bDefinitionsHeld)
+        m_LastShortWay = {&impl, language, section.Get(), origin.block.Get(), origin.termPath, top->share};
 }
 
 void IndexTermStorage::QueuedLeaves::Renew(const Laddera::SkipListT<DescriptorSkipListTraits>& list)

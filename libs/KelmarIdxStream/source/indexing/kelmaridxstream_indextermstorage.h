@@ -43,6 +43,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -228,14 +229,17 @@ private:
     void Insert(const TermOrigin& origin, const Holdwell::AutoPtrC<KelmarDef::IndexSection>& section,
                 const Textura::StringT<char16_t>& value)
     {
-        if (!m_LastShortWay.impl || !InsertLikeLast(origin, section.Get(), value))
-            InsertFurther_(origin, section, value);
+        const DescriptorKeyCache::SectionKeys* missedIn = nullptr;
+        if (!m_LastShortWay.impl || !InsertLikeLast(origin, section.Get(), value, missedIn))
+            InsertFurther_(origin, section, value, missedIn);
     }
     // A value that is not split, without a checkup index, is a top-level leaf: its
     // entry and queued leaf are found here, and most such terms end here; the rest go
-    // the way of every term (InsertAny_).
+    // the way of every term (InsertAny_). `missedIn`, where not null, are kept keys
+    // the short way found no entry of the value in just before.
     void InsertFurther_(const TermOrigin& origin, const Holdwell::AutoPtrC<KelmarDef::IndexSection>& section,
-                        const Textura::StringT<char16_t>& value);
+                        const Textura::StringT<char16_t>& value,
+                        const DescriptorKeyCache::SectionKeys* missedIn);
 
     // Whether the term is not to be stored: its section may not be checked (with the
     // allowed-sections flag), or the checkup index holds the leaf term (reliably,
@@ -463,12 +467,13 @@ private:
         bool reversed;
         bool excludesSymbols;
 
-        // The term unit of `value` in the section, as TermUnit(section, value, type).
-        KelmarIdx::TermUnit TermOf(const Holdwell::AutoPtrC<KelmarDef::IndexSection>& indexSection,
-                                   const Textura::StringT<char16_t>& value) const
+        // The term unit of `value` in the section, as TermUnit(section, value, type),
+        // made in `term`: a term unit copied costs as much as one made.
+        KelmarIdx::TermUnit& EmplaceTermOf(std::optional<KelmarIdx::TermUnit>& term,
+                                           const Holdwell::AutoPtrC<KelmarDef::IndexSection>& indexSection,
+                                           const Textura::StringT<char16_t>& value) const
         {
-            return excludesSymbols ? KelmarIdx::TermUnit(indexSection, value, type)
-                                   : KelmarIdx::TermUnit(value, type);
+            return excludesSymbols ? term.emplace(indexSection, value, type) : term.emplace(value, type);
         }
     };
     // Valid until the next call. The terms of a value come from one section: the one
@@ -497,6 +502,9 @@ private:
     {
         const KelmarIdx::TermUnit& term;
         DescriptorKeyCache::TopLevel& entry;
+        // The kept keys of the section's share that hold the entry (null where the
+        // section excludes symbols from its terms' keys).
+        DescriptorKeyCache::SectionKeys* share;
         DescriptorPtr leaf;
         bool atPlace = false;
         bool placeTried = false;
@@ -583,7 +591,8 @@ private:
     // of the same section, block and term path (the next token of a value) takes the
     // IDs known then while their lists' stamps stand, and needs only its text looked
     // up there (InsertLikeLast). Dropped by a term that goes further than the short
-    // way and with whatever the storage keeps.
+    // way, and left anew by one of those that ends as a top-level leaf; dropped with
+    // whatever the storage keeps.
     struct LastShortWay
     {
         IndexImpl* impl = nullptr; // null: none
@@ -594,9 +603,11 @@ private:
         DescriptorKeyCache::SectionKeys* keys = nullptr;
     };
     // The short way for a term like the last one; false, with nothing done, where
-    // it does not stand for the term.
+    // it does not stand for the term, and `missedIn` the kept keys that hold no entry
+    // of the value, where that is why.
     bool InsertLikeLast(const TermOrigin& origin, const KelmarDef::IndexSection* section,
-                        const Textura::StringT<char16_t>& value);
+                        const Textura::StringT<char16_t>& value,
+                        const DescriptorKeyCache::SectionKeys*& missedIn);
 
     InsertPoints m_InsertPoints;
     KnownSectionKey m_SectionKey;
