@@ -269,8 +269,9 @@ ReadOutcome ReadOne(const KelmarDef::DefinitionSetPtr& definitions, const std::s
                     Textura::LightStringT<char>(xml.c_str(), static_cast<int>(xml.size())), set, target);
     target->RegisterReceiver_Messages(&recorder, false);
     outcome.aborted = reader->IsAborted();
-    // The times of writing and of making the stored document are no part of the read.
-    static const std::regex kTime("[0-9]{2}/[0-9]{2}/[0-9]{4} [0-9:]+");
+    // The times of writing and of making the stored document are no part of the read
+    // (their month and day are written without a leading zero).
+    static const std::regex kTime("[0-9]{1,2}/[0-9]{1,2}/[0-9]{4} [0-9:]+");
     outcome.document =
         target->HasRootBlock() ? std::regex_replace(WrittenText(target), kTime, "(time)") : "no root block";
     PersistentDocumentPtr pooled;
