@@ -1519,8 +1519,7 @@ std::vector<std::pair<long long, std::string_view>> JournalCore::Runs() const
 {
     std::vector<std::pair<long long, std::string_view>> runs;
     runs.reserve(m_Captured.size());
-    for (const auto& [offset, run] : m_Captured)
-        runs.emplace_back(offset, std::string_view(Bytes(run), run.size));
+    VisitRuns([&runs](long long offset, std::string_view bytes) { runs.emplace_back(offset, bytes); });
     return runs;
 }
 
