@@ -2,6 +2,8 @@
 
 #include "core/kelmaridxstream_indexjournal.h"
 
+#include "Laddera_StreamListSupport.h"
+
 #include <Holdwell_MultiThreading.h>
 #include <Holdwell_RefPtr.h>
 #include <KelmarIdxStream_DocPointers.h>
@@ -2137,21 +2139,7 @@ TEST(IndexJournal, AListsCommitThroughTheCaptureHandsNearbyRecordsOverAsOneRun)
 // pages end to end from offset 17, the last behind a page of 200 (4,420 bytes).
 TEST(IndexJournal, AStreamListsCommitThroughTheCaptureHandsNearbyLinksOverAsOneRun)
 {
-    struct Traits
-    {
-        Holdwell::ThreadMutex m_Mutex{true};
-        struct StreamLock
-        {
-            StreamLock(Traits* t, const char* file, int line) : m_Lock(&t->m_Mutex, file, line) {}
-            Loomtrace::DbgThreadMutexLock m_Lock;
-        };
-        void ReadServiceData(Holdwell::CoPtr<Streams::IBinaryReadStream> s)
-        {
-            char sign[4];
-            s->Read(sign, 4);
-        }
-        void WriteServiceData(Holdwell::CoPtr<Streams::IBinaryWriteStream> s) { s->Write("SIGN", 4); }
-    };
+    using Traits = LadderaTest::SignTraits;
     using DocPointer = KelmarIdxStream::DocPointer;
     using Storage = ZEPT::StreamListStorageT<DocPointer, Traits>;
     using List = ZEPT::StreamListT<DocPointer, Traits>;
