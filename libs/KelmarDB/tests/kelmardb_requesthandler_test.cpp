@@ -113,6 +113,10 @@ TEST_F(RequestHandlerFrame, OnlyTheExactNameIsFoundAndAMissOnlyRaises)
         {u"", u"Kelmar/ThesService",
          "Could not handle request '' in the context of URI='Kelmar/ThesService'"},
         {u"a'b", u"Kelmar/It's", "Could not handle request 'a''b' in the context of URI='Kelmar/It''s'"},
+        // The message is narrow Windows-1252 text.
+        {u"Gr\u00F6\u00DFe", u"Kelmar/ThesService",
+         "Could not handle request 'Gr\xF6\xDF"
+         "e' in the context of URI='Kelmar/ThesService'"},
     };
     for (const Case& c : cases) {
         Results results;

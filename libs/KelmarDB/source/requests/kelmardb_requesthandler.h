@@ -32,6 +32,9 @@
 // - A callback that touches the database runs every statement on the connection of
 //   its context (GetRequestConnection), inside whatever transaction the caller holds
 //   there.
+// - A callback that needs another service of the session asks the environment for it
+//   at each use (GetEnvironment()->GetService<T>(), which raises the
+//   unsupported-service error when the environment lacks it) and keeps nothing.
 #pragma once
 
 #include <Askwell_RequestInterfaces.h>
