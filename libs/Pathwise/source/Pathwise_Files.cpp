@@ -61,12 +61,34 @@ bool DriveExistsT(const LightStringT<T>& path)
     return !GetDriveLetter(path).IsEmpty() || (path.Length() > 0 && IsSeparator(path[0]));
 }
 
+// "." , "./", "./." and the like: a path of "." segments and separators names the
+// current folder, though its canonical form is empty. ".." is no such segment.
+template <class T>
+bool NamesCurrentFolder(const LightStringT<T>& path)
+{
+    if (path.IsEmpty() || IsSeparator(path[0]))
+        return false;
+    for (int i = 0; i < path.Length(); ++i) {
+        const bool dot = path[i] == T('.');
+        if ((!dot && !IsSeparator(path[i])) || (dot && i > 0 && path[i - 1] == T('.')))
+            return false;
+    }
+    return true;
+}
+
+bool IsFolder(const std::string& native)
+{
+    struct stat st
+    {};
+    return stat(native.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
 template <class T>
 bool FolderExistsT(const LightStringT<T>& path)
 {
     const StringT<T> canonical = CanonicalizePath(path);
     if (canonical.IsEmpty())
-        return false;
+        return NamesCurrentFolder(path) && IsFolder(".");
     const StringT<T> withSeparator = DirAppendBackslash(canonical);
     const StringT<T> noDrive = GetFileDirNoDrive(withSeparator);
     if (noDrive.Length() == 1)
@@ -91,8 +113,14 @@ void CreateFolderT(const LightStringT<T>& path, bool recursive)
     }
     if (FolderExistsT(LightStringT<T>(DirAppendBackslash(StringT<T>(path)))))
         return;
-    if (mkdir(NativePath(path).c_str(), 0777) != 0) {
-        platform::SetLastErrorFromErrno(errno, NativePath(path).c_str());
+    const std::string native = NativePath(path);
+    if (mkdir(native.c_str(), 0777) != 0) {
+        // A folder that is there is what was asked for, whatever the check above said
+        // (or another process made it in between); a file of that name is not.
+        const int code = errno;
+        if (code == EEXIST && IsFolder(native))
+            return;
+        platform::SetLastErrorFromErrno(code, native.c_str());
         RaiseLastError("Could not create folder '", path);
     }
 }

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -80,6 +82,41 @@ TYPED_TEST(Files, CreatesFoldersTopmostFirst)
                   "'\r\nThe system cannot find the path specified.",
               info->GetMessage());
     EXPECT_EQ(3, CodeOf(info));
+}
+
+// "." and its spellings name the current folder: their canonical form is empty, yet
+// the folder is there, and a recursive create below it must not try to make it.
+TYPED_TEST(Files, TheCurrentFolderExistsAndFoldersAreMadeBelowIt)
+{
+    using T = TypeParam;
+    this->m_temp.File("f.txt");
+    const KelmarTest::CurrentFolder current(this->m_temp.Path());
+    const struct
+    {
+        const char* path;
+        bool exists;
+    } cases[] = {{".", true},      {"./", true},     {"./.", true},      {".//./", true},
+                 {"", false},      {"f.txt", false}, {"./f.txt", false}, {"rel", false},
+                 {"./rel", false}, {"..", true},     {"/", true}};
+    for (const auto& c : cases)
+        EXPECT_EQ(c.exists, FolderExists(S<T>(c.path))) << c.path;
+
+    CreateFolder(S<T>("./rel/"), true);
+    EXPECT_TRUE(std::filesystem::is_directory(this->m_temp / "rel"));
+    for (const char* path : {"rel", "rel/", "./rel", "./rel/."})
+        EXPECT_TRUE(FolderExists(S<T>(path))) << path;
+    CreateFolder(S<T>("./rel/sub/deep"), true);
+    EXPECT_TRUE(std::filesystem::is_directory(this->m_temp / "rel/sub/deep"));
+    CreateFolder(S<T>("."), false);
+
+    // A folder that is there already is no error, even when asked for without the
+    // check (a path the canonical form reads otherwise); a file in its place is.
+    CreateFolder(S<T>("rel"), false);
+    CreateFolder(S<T>("rel/sub/../sub"), true);
+    const auto info = Raised([&] { CreateFolder(S<T>("./f.txt"), true); });
+    EXPECT_EQ("Could not create folder './f.txt'\r\nThe file exists.", std::string(info->GetMessage()));
+    EXPECT_EQ(80, CodeOf(info));
+    EXPECT_TRUE(Raised([&] { CreateFolder(S<T>("f.txt/x"), true); }));
 }
 
 TYPED_TEST(Files, DeletesFilesButRefusesReadOnlyOnes)

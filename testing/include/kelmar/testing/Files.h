@@ -1,4 +1,5 @@
-// A temporary folder for a test, and whole files read and written as bytes.
+// A temporary folder for a test, the current folder changed for a scope, and whole
+// files read and written as bytes.
 #pragma once
 
 #include <filesystem>
@@ -44,6 +45,27 @@ public:
 
 private:
     std::filesystem::path m_path;
+};
+
+// The process's current folder is `folder` while the object lives, and the one before
+// it again afterwards.
+class CurrentFolder
+{
+public:
+    explicit CurrentFolder(const std::filesystem::path& folder) : m_before(std::filesystem::current_path())
+    {
+        std::filesystem::current_path(folder);
+    }
+    ~CurrentFolder()
+    {
+        std::error_code ignored;
+        std::filesystem::current_path(m_before, ignored);
+    }
+    CurrentFolder(const CurrentFolder&) = delete;
+    CurrentFolder& operator=(const CurrentFolder&) = delete;
+
+private:
+    std::filesystem::path m_before;
 };
 
 // Empty when the file cannot be read. In one block copy: a walk char by char takes
