@@ -109,10 +109,11 @@ TYPED_TEST(Files, TheCurrentFolderExistsAndFoldersAreMadeBelowIt)
     EXPECT_TRUE(std::filesystem::is_directory(this->m_temp / "rel/sub/deep"));
     CreateFolder(S<T>("."), false);
 
-    // A folder that is there already is no error, even when asked for without the
-    // check (a path the canonical form reads otherwise); a file in its place is.
+    // A folder that is there already is no error, even where the check before the
+    // create misses it ("./.." canonicalizes to nothing); a file in its place is.
     CreateFolder(S<T>("rel"), false);
     CreateFolder(S<T>("rel/sub/../sub"), true);
+    CreateFolder(S<T>("./.."), false);
     const auto info = Raised([&] { CreateFolder(S<T>("./f.txt"), true); });
     EXPECT_EQ("Could not create folder './f.txt'\r\nThe file exists.", std::string(info->GetMessage()));
     EXPECT_EQ(80, CodeOf(info));
