@@ -1,4 +1,11 @@
+#include "kelmaridxstream_QuerySupport.h"
+#include "kelmaridxstream_TermSupport.h"
 #include "kelmaridxstream_TestFamily.h"
+
+#include <KelmarIdxStream_IndexTermInserter.h>
+#include <KelmarIdxStream_Indexer.h>
+#include <KelmarIdxStream_QueryCursor.h>
+#include <vosk_Arrays.h>
 
 #include <Chronel_DateTime.h>
 #include <ZEPT_Notifications.h>
@@ -254,6 +261,66 @@ TEST(IndexReadCacheSizes, AreKeptWithinTheirBounds)
     }
     EXPECT_EQ(RaisedText([] { NewTestIndex()->SetZonesReadCacheSize(100); }),
               "Attempt to dereference null pointer KelmarIdxStream::IndexImpl.");
+}
+
+// A family named relative to the current folder, in a folder not yet there: the
+// open makes the folder below "." and the family in it, and what is indexed is found
+// there, also after a new open by the same name.
+TEST(IndexOpenModes, ARelativeNameInAFolderStillToBeMadeCreatesTheFamilyThere)
+{
+    platform::TemporaryRegistry registry;
+    KelmarTest::SetResourceLanguage(u"ENU");
+    const KelmarTest::TemporaryFolder folder("kelmaridxstream-relative");
+    const KelmarTest::CurrentFolder current(folder.Root());
+    const KelmarDef::DefinitionSetPtr definitions = LoadTermDefinitions("relative.xml");
+    definitions->SetLanguage(1033);
+    const Holdwell::CoPtrC<KelmarDef::IDefinitionSet> set(definitions);
+    const IndexPtr index = Index::Create(true);
+    const auto open = [&](LocalIndexOpenModeEnum mode) {
+        index->OpenFile(String(u"./rel/Small"), mode, set, String(u"Small@Test"), String(u"Main"));
+    };
+    ASSERT_NO_THROW(open(liomCreateNew));
+    EXPECT_TRUE(AllIndexFilesExist(Wide(folder.Path("rel/Small").string())));
+
+    Holdwell::CoPtrC<KelmarDef::IDocumentDef> documentDef;
+    ASSERT_TRUE(set->FindDocumentDef(String(u"AKTE"), documentDef));
+    Holdwell::AutoObject<Indexer> indexer{IndexTermInserter::Create(index)};
+    indexer.SetIndex(index);
+    {
+        const Holdwell::RefPtr<Transaction> transaction(new Transaction(index));
+        const char16_t* titles[] = {u"a b", u"b c", u"c a"};
+        for (int n = 0; n < 3; ++n) {
+            const KelmarDoc::DocumentPtr document(new KelmarDoc::Document(false));
+            const auto root = document->CreateRootBlock(documentDef->GetRootBlockDef());
+            root->SetChildFieldValue(u"KEY", Wide(std::to_string(n + 1)));
+            root->SetChildFieldValue(u"T", titles[n]);
+            indexer.IndexDocument(document);
+        }
+        transaction->Commit();
+    }
+
+    Holdwell::CoPtr<Holdwell::UnknownImplT<Query>> query{new Holdwell::UnknownImplT<Query>};
+    query->text = String(u"T[T1] = 'a'");
+    const auto keysFound = [&] {
+        Holdwell::CoPtr<KelmarIdx::IQueryCursor> cursor;
+        EXPECT_TRUE(index->Query(Holdwell::CoPtrC<KelmarIdx::IIndexQuery>(query), cursor));
+        vosk::ArrayT<Holdwell::CoPtr<KelmarIdx::IDocumentHit>> hits;
+        vosk::ArrayInserterT<Holdwell::CoPtr<KelmarIdx::IDocumentHit>> inserter(&hits);
+        while (cursor && cursor->GetElements(inserter, 10, {})) {
+        }
+        std::vector<std::string> keys;
+        for (int i = 0; i < hits.Count(); ++i)
+            keys.push_back(Text(hits[i]->GetDocKey()));
+        std::sort(keys.begin(), keys.end());
+        return keys;
+    };
+    const std::vector<std::string> holdingA = {Text(KelmarDef::DocKey(u"AKTE    1").GetText()),
+                                               Text(KelmarDef::DocKey(u"AKTE    3").GetText())};
+    EXPECT_EQ(holdingA, keysFound());
+    index->Close();
+    ASSERT_NO_THROW(open(liomOpen));
+    EXPECT_EQ(holdingA, keysFound());
+    index->Close();
 }
 
 } // namespace
