@@ -29,8 +29,14 @@
   - Indexes are CREATE [UNIQUE] INDEX IX_<table>_<n> (n counts the table's
     indexes from 1), Reverse as DESC, Normal and Both as ASC. A name longer than
     the dialect allows (PostgreSQL 63 bytes, Oracle 30, SQL Server 128) becomes a
-    prefix, "_" and eight hexadecimal digits of a hash of the whole name, so that
-    two indexes never share a name.
+    prefix, "_" and eight hexadecimal digits of a hash of the whole name (a
+    character beyond ASCII counted at most three bytes). The hash takes each
+    character's code (those of U+00A0 to U+017F as well as ASCII; any other
+    character counts as U+FFFD), so names that differ in a character or two rarely
+    share it; where two shortened names of one description do share it, the second,
+    third, ... in description order end in "_2", "_3", ... after it as well, with
+    a shorter prefix. So no two shortened names of one script are equal, and a
+    name that fits stays as it is.
   - Drops are plain DROP TABLE name and DROP INDEX name (DROP INDEX name ON table
     on SQL Server): the upload wraps the word after TABLE (or after ON) in braces,
     which IF EXISTS would move.
@@ -41,7 +47,8 @@
     through the user service by whoever made the database, so no user and no
     password is ever written here.
 -->
-<xsl:stylesheet version="1.0" xmlns:xsl="http://www.w3.org/1999/XSL/Transform">
+<xsl:stylesheet version="1.0" xmlns:xsl="http://www.w3.org/1999/XSL/Transform"
+                xmlns:msxsl="urn:schemas-microsoft-com:xslt">
   <xsl:output method="text" encoding="UTF-8"/>
 
   <xsl:param name="GenerateTables" select="'true'"/>
@@ -55,7 +62,36 @@
   <xsl:variable name="lower" select="'abcdefghijklmnopqrstuvwxyz'"/>
   <!-- Printable ASCII from the space on: a character's code is its position + 31. -->
   <xsl:variable name="ascii"> !"#$%&amp;'()*+,-./0123456789:;&lt;=&gt;?@ABCDEFGHIJKLMNOPQRSTUVWXYZ[\]^_`abcdefghijklmnopqrstuvwxyz{|}~</xsl:variable>
+  <!-- U+00A0 to U+017F: a character's code is its position + 159. -->
+  <xsl:variable name="latin">&#xA0;¡¢£¤¥¦§¨©ª«¬&#xAD;®¯°±²³´µ¶·¸¹º»¼½¾¿ÀÁÂÃÄÅÆÇÈÉÊËÌÍÎÏÐÑÒÓÔÕÖ×ØÙÚÛÜÝÞßàáâãäåæçèéêëìíîïðñòóôõö÷øùúûüýþÿĀāĂăĄąĆćĈĉĊċČčĎďĐđĒēĔĕĖėĘęĚěĜĝĞğĠġĢģĤĥĦħĨĩĪīĬĭĮįİıĲĳĴĵĶķĸĹĺĻļĽľĿŀŁłŃńŅņŇňŉŊŋŌōŎŏŐőŒœŔŕŖŗŘřŚśŜŝŞşŠšŢţŤťŦŧŨũŪūŬŭŮůŰűŲųŴŵŶŷŸŹźŻżŽžſ</xsl:variable>
   <xsl:variable name="hex" select="'0123456789ABCDEF'"/>
+
+  <!-- One entry per index of the description, in description order: the Index's
+       generate-id(), its full name, and for a name too long its hash. -->
+  <xsl:variable name="index-entries">
+    <xsl:for-each select="/DatabaseDefinition/Tables/Table/Indexes/Index[Column]">
+      <xsl:variable name="name" select="concat('IX_', ../../@Name, '_', count(preceding-sibling::Index[Column]) + 1)"/>
+      <xsl:variable name="bytes">
+        <xsl:call-template name="byte-length">
+          <xsl:with-param name="text" select="$name"/>
+        </xsl:call-template>
+      </xsl:variable>
+      <ix id="{generate-id()}" name="{$name}">
+        <xsl:if test="$MaxNameBytes != 0 and number($bytes) &gt; $MaxNameBytes">
+          <xsl:attribute name="hash">
+            <xsl:call-template name="hex8">
+              <xsl:with-param name="value">
+                <xsl:call-template name="hash">
+                  <xsl:with-param name="text" select="$name"/>
+                </xsl:call-template>
+              </xsl:with-param>
+            </xsl:call-template>
+          </xsl:attribute>
+        </xsl:if>
+      </ix>
+    </xsl:for-each>
+  </xsl:variable>
+  <xsl:variable name="indexes" select="msxsl:node-set($index-entries)/ix"/>
 
   <xsl:template match="/">
     <xsl:variable name="tables" select="/DatabaseDefinition/Tables/Table"/>
@@ -64,9 +100,7 @@
         <xsl:variable name="table" select="@Name"/>
         <xsl:for-each select="Indexes/Index[Column]">
           <xsl:text>DROP INDEX </xsl:text>
-          <xsl:call-template name="index-name">
-            <xsl:with-param name="table" select="$table"/>
-          </xsl:call-template>
+          <xsl:call-template name="index-name"/>
           <xsl:value-of select="concat(' ON ', $table)"/><xsl:text>;&#10;</xsl:text>
         </xsl:for-each>
       </xsl:for-each>
@@ -86,9 +120,7 @@
           <xsl:text>CREATE </xsl:text>
           <xsl:if test="@Unique = 'true'">UNIQUE </xsl:if>
           <xsl:text>INDEX </xsl:text>
-          <xsl:call-template name="index-name">
-            <xsl:with-param name="table" select="$table"/>
-          </xsl:call-template>
+          <xsl:call-template name="index-name"/>
           <xsl:value-of select="concat(' ON ', $table, ' (')"/>
           <xsl:for-each select="Column">
             <xsl:if test="position() &gt; 1">, </xsl:if>
@@ -193,30 +225,23 @@
 
   <!-- IX_<table>_<n> of the context Index, shortened when too long. -->
   <xsl:template name="index-name">
-    <xsl:param name="table"/>
-    <xsl:variable name="name" select="concat('IX_', $table, '_', count(preceding-sibling::Index[Column]) + 1)"/>
-    <xsl:variable name="bytes">
-      <xsl:call-template name="byte-length">
-        <xsl:with-param name="text" select="$name"/>
-      </xsl:call-template>
-    </xsl:variable>
+    <xsl:variable name="entry" select="$indexes[@id = generate-id(current())]"/>
     <xsl:choose>
-      <xsl:when test="$MaxNameBytes = 0 or number($bytes) &lt;= $MaxNameBytes">
-        <xsl:value-of select="$name"/>
+      <xsl:when test="not($entry/@hash)">
+        <xsl:value-of select="$entry/@name"/>
       </xsl:when>
       <xsl:otherwise>
+        <xsl:variable name="earlier" select="count($entry/preceding-sibling::ix[@hash = $entry/@hash])"/>
+        <xsl:variable name="suffix">
+          <xsl:if test="$earlier &gt; 0">
+            <xsl:value-of select="concat('_', $earlier + 1)"/>
+          </xsl:if>
+        </xsl:variable>
         <xsl:call-template name="byte-prefix">
-          <xsl:with-param name="text" select="$name"/>
-          <xsl:with-param name="room" select="$MaxNameBytes - 9"/>
+          <xsl:with-param name="text" select="$entry/@name"/>
+          <xsl:with-param name="room" select="$MaxNameBytes - 9 - string-length($suffix)"/>
         </xsl:call-template>
-        <xsl:text>_</xsl:text>
-        <xsl:call-template name="hex8">
-          <xsl:with-param name="value">
-            <xsl:call-template name="hash">
-              <xsl:with-param name="text" select="$name"/>
-            </xsl:call-template>
-          </xsl:with-param>
-        </xsl:call-template>
+        <xsl:value-of select="concat('_', $entry/@hash, $suffix)"/>
       </xsl:otherwise>
     </xsl:choose>
   </xsl:template>
@@ -255,8 +280,11 @@
     </xsl:if>
   </xsl:template>
 
-  <!-- h = (h * 33 + code) mod 4294967291 over the characters, from 5381; a
-       character beyond ASCII counts as 127. -->
+  <!-- h = (h * 65599 + code) mod 4294967291 over the characters, from 5381, with
+       the code of ASCII and of U+00A0 to U+017F, and 65533 for any other
+       character. Every code is below the factor, so two names that differ in one
+       or two neighbouring characters never share h; the products stay below 2^53,
+       exact in XPath's numbers. -->
   <xsl:template name="hash">
     <xsl:param name="text"/>
     <xsl:param name="h" select="5381"/>
@@ -271,12 +299,15 @@
             <xsl:when test="contains($ascii, $c)">
               <xsl:value-of select="string-length(substring-before($ascii, $c)) + 32"/>
             </xsl:when>
-            <xsl:otherwise>127</xsl:otherwise>
+            <xsl:when test="contains($latin, $c)">
+              <xsl:value-of select="string-length(substring-before($latin, $c)) + 160"/>
+            </xsl:when>
+            <xsl:otherwise>65533</xsl:otherwise>
           </xsl:choose>
         </xsl:variable>
         <xsl:call-template name="hash">
           <xsl:with-param name="text" select="substring($text, 2)"/>
-          <xsl:with-param name="h" select="($h * 33 + number($code)) mod 4294967291"/>
+          <xsl:with-param name="h" select="($h * 65599 + number($code)) mod 4294967291"/>
         </xsl:call-template>
       </xsl:otherwise>
     </xsl:choose>

@@ -8,8 +8,13 @@
 
 #include <gtest/gtest.h>
 
+#include <platform/codepage.h>
+
+#include <algorithm>
+#include <cctype>
 #include <fstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -70,6 +75,46 @@ TEST(LocalDatabasePostgreSQL, TheFixturesSchemaMakesTheSameTables)
               Rows(Holdwell::CoPtr<Tablora::IConnection>(connection), "SELECT name FROM public.people"));
     connection->Close();
     admin->ExecuteCommand(Text("DROP DATABASE kelmardb_schemagen"));
+}
+
+// Each script of tables whose index names differ only near their ends makes all its
+// indexes: no two of the shortened names meet. The tables live beside the other
+// tests' in the fixture's own database, so that the test needs no right beyond
+// making tables there; their names are this test's alone.
+TEST(LocalDatabasePostgreSQL, CloseLongTableNamesGiveIndexesOfTheirOwn)
+{
+    KelmarTest::SetResourceLanguage(u"ENU");
+    const std::string server = FixtureConnection();
+    ASSERT_FALSE(server.empty()) << "the PostgreSQL fixture has not started";
+    const Holdwell::CoPtr<Tablora::DBConnection> connection = Tablora::DBConnection::Create(true);
+    connection->Open(Text(server));
+    const Holdwell::CoPtr<Tablora::IConnection> rows(connection);
+    const auto dropAll = [&](const std::vector<std::string>& tables) {
+        for (const std::string& table : tables) {
+            const std::u16string drop = u"DROP TABLE IF EXISTS {" + platform::FromUtf8(table) + u"}";
+            connection->ExecuteCommand(connection->PrepareCommandText(
+                Textura::StringT<char16_t>(drop.c_str(), static_cast<int>(drop.size()))));
+        }
+    };
+    for (const std::vector<std::string>& tables : KelmarDBTest::kCloseTableNames) {
+        dropAll(tables);
+        const Textura::StringT<char16_t> script =
+            GenerateSQLSchema(KelmarDBTest::OneIndexTables(tables),
+                              Text(std::string(KELMARDB_STYLESHEETS) + "/postgresql.xsl"));
+        std::vector<std::string> expected = KelmarDBTest::CreatedIndexNames(script);
+        ASSERT_EQ(tables.size(), expected.size());
+        for (std::string& name : expected)
+            for (char& c : name)
+                c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        std::sort(expected.begin(), expected.end());
+        EXPECT_NO_THROW(UploadSqlSchema(Text(server), script)) << tables[0];
+        EXPECT_EQ(expected,
+                  Rows(rows, "SELECT indexname FROM pg_indexes WHERE schemaname = current_schema() "
+                             "AND indexname LIKE 'ix\\_archivalien\\_%' ORDER BY indexname COLLATE \"C\""))
+            << tables[0];
+        dropAll(tables);
+    }
+    connection->Close();
 }
 
 } // namespace

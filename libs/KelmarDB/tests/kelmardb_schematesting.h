@@ -11,7 +11,11 @@
 
 #include <kelmar/testing/Text.h>
 
+#include <platform/codepage.h>
+
+#include <sstream>
 #include <string>
+#include <vector>
 
 namespace KelmarDBTest {
 
@@ -102,5 +106,42 @@ inline void Read(KelmarDB_SqlScriptGen::XMLReader_DBSchema& reader, const std::s
     const Textura::StringT<char16_t> text = Text(xml);
     reader.ReadFromString(Markwell::XMLView(text));
 }
+
+// A description of the tables named (UTF-8), each with one Text column ID and one
+// index on it.
+inline Textura::StringT<char16_t> OneIndexTables(const std::vector<std::string>& tables)
+{
+    std::string xml = "<DatabaseDefinition><Tables>";
+    for (const std::string& table : tables)
+        xml += "<Table Name=\"" + table +
+               "\"><Column Name=\"ID\" Type=\"Text\" Size=\"36\"/>"
+               "<Indexes><Index><Column Name=\"ID\"/></Index></Indexes></Table>";
+    xml += "</Tables></DatabaseDefinition>";
+    const std::u16string wide = platform::FromUtf8(xml);
+    return Textura::StringT<char16_t>(wide.c_str(), static_cast<int>(wide.size()));
+}
+
+// The name of each CREATE [UNIQUE] INDEX statement of a script, in order, as UTF-8.
+inline std::vector<std::string> CreatedIndexNames(const Textura::StringT<char16_t>& script)
+{
+    std::vector<std::string> names;
+    std::istringstream lines(platform::ToUtf8(KelmarTest::Wide(script)));
+    for (std::string line; std::getline(lines, line);)
+        for (const std::string start : {"CREATE INDEX ", "CREATE UNIQUE INDEX "})
+            if (line.compare(0, start.size(), start) == 0)
+                names.push_back(line.substr(start.size(), line.find(' ', start.size()) - start.size()));
+    return names;
+}
+
+// Tables whose index names are too long for PostgreSQL and Oracle and differ only
+// near their ends: in two characters whose codes trade off against each other, in
+// letters beyond ASCII, and in characters beyond U+017F (one hash for both names); and
+// a table whose index name fits everywhere. Each a description of its own.
+inline const std::string kLongStem = "ARCHIVALIEN_MIT_EINEM_RECHT_LANGEN_NAMEN_FUER_INDEXNAM_";
+inline const std::vector<std::vector<std::string>> kCloseTableNames = {
+    {kLongStem + "BZ_HIST", kLongStem + "C9_HIST", "ARCHIVALIEN_KURZ"},
+    {kLongStem + "\u00c4_HIST", kLongStem + "\u00d6_HIST"},
+    {kLongStem + "\u4e2d_HIST", kLongStem + "\u6587_HIST", kLongStem + "\u5b57_HIST"},
+};
 
 } // namespace KelmarDBTest

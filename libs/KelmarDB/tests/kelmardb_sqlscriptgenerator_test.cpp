@@ -10,7 +10,11 @@
 
 #include <gtest/gtest.h>
 
+#include <platform/codepage.h>
+
+#include <set>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -90,6 +94,57 @@ TEST(SqlScriptGenerator, TheStylesheetsWithoutAServerWriteTheirGoldenScripts)
         const std::string script =
             Ascii(generator.GenerateSQLSchema(Text(KelmarTest::ReadFile(kData + "/schemagen_small.xml"))));
         EXPECT_EQ(KelmarTest::ReadFile(kData + "/schemagen_small." + dialect + ".sql"), script) << dialect;
+    }
+}
+
+// Within one script no two index names are equal, however close the tables' names;
+// a name too long becomes the longest prefix that leaves room for "_", eight hex
+// digits and, after an earlier shortened name of the same hash, "_2", "_3", ...; a
+// name that fits is kept. The drops name the same indexes.
+TEST(SqlScriptGenerator, ShortenedIndexNamesNeverCollideAndNamesThatFitStay)
+{
+    using KelmarDBTest::kLongStem;
+    std::vector<std::vector<std::string>> descriptions = KelmarDBTest::kCloseTableNames;
+    // SQL Server's names only need shortening beyond 128 bytes.
+    descriptions.push_back(
+        {kLongStem + kLongStem + "ZUSATZ_BZ_HIST", kLongStem + kLongStem + "ZUSATZ_C9_HIST"});
+    // Only the names beyond U+017F share their hash.
+    const std::vector<std::string> counters[] = {{"", "", ""}, {"", ""}, {"", "_2", "_3"}, {"", ""}};
+    const struct
+    {
+        const char* dialect;
+        std::size_t maxBytes;
+        const char* dropEnd;
+    } dialects[] = {{"postgresql", 63, ";"}, {"oracle", 30, ";"}, {"mssql", 128, " ON "}};
+    for (const auto& [dialect, maxBytes, dropEnd] : dialects) {
+        SqlScriptGenerator generator = Generator(std::string(KELMARDB_STYLESHEETS) + "/" + dialect + ".xsl");
+        generator.m_bGenerateIndexes = generator.m_bGenerateDropIndexes = true;
+        for (std::size_t d = 0; d < descriptions.size(); ++d) {
+            const std::vector<std::string>& tables = descriptions[d];
+            const std::string where = std::string(dialect) + ", description " + std::to_string(d);
+            const auto script = generator.GenerateSQLSchema(KelmarDBTest::OneIndexTables(tables));
+            const std::vector<std::string> names = KelmarDBTest::CreatedIndexNames(script);
+            ASSERT_EQ(tables.size(), names.size()) << where;
+            EXPECT_EQ(names.size(), std::set<std::string>(names.begin(), names.end()).size()) << where;
+            const std::string text = platform::ToUtf8(KelmarTest::Wide(script));
+            for (std::size_t i = 0; i < names.size(); ++i) {
+                const std::string full = "IX_" + tables[i] + "_1";
+                const std::string& name = names[i];
+                EXPECT_NE(std::string::npos, text.find("DROP INDEX " + name + dropEnd))
+                    << where << ": " << name;
+                if (full.size() <= maxBytes) {
+                    EXPECT_EQ(full, name) << where;
+                    continue;
+                }
+                // These prefixes are ASCII: a byte a character.
+                const std::string& counter = counters[d][i];
+                const std::size_t hashAt = maxBytes - 8 - counter.size();
+                EXPECT_EQ(full.substr(0, hashAt - 1) + "_", name.substr(0, hashAt)) << where;
+                EXPECT_EQ(std::string::npos, name.substr(hashAt, 8).find_first_not_of("0123456789ABCDEF"))
+                    << where << ": " << name;
+                EXPECT_EQ(counter, name.substr(hashAt + 8)) << where;
+            }
+        }
     }
 }
 
