@@ -282,9 +282,9 @@
 
   <!-- h = (h * 65599 + code) mod 4294967291 over the characters, from 5381, with
        the code of ASCII and of U+00A0 to U+017F, and 65533 for any other
-       character. Every code is below the factor, so two names that differ in one
-       or two neighbouring characters never share h; the products stay below 2^53,
-       exact in XPath's numbers. -->
+       character. Every code is below the factor, so that two neighbouring
+       characters do not trade off against each other as they do with a small
+       factor; the products stay below 2^53, exact in XPath's numbers. -->
   <xsl:template name="hash">
     <xsl:param name="text"/>
     <xsl:param name="h" select="5381"/>
