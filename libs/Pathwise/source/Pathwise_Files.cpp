@@ -61,7 +61,7 @@ bool DriveExistsT(const LightStringT<T>& path)
     return !GetDriveLetter(path).IsEmpty() || (path.Length() > 0 && IsSeparator(path[0]));
 }
 
-// "." , "./", "./." and the like: a path of "." segments and separators names the
+// ".", "./", "./." and the like: a path of "." segments and separators names the
 // current folder, though its canonical form is empty. ".." is no such segment.
 template <class T>
 bool NamesCurrentFolder(const LightStringT<T>& path)
