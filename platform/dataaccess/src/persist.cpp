@@ -3,15 +3,14 @@
 #include "types.h"
 
 #include "platform/codepage.h"
-
-#include <Streams_DynamicMemStreams.h>
-#include <vosk_XMLWriteStream.h>
+#include "platform/xmlchars.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <string>
 #include <unistd.h>
 
 namespace platform::dataaccess {
@@ -209,7 +208,90 @@ bool IsLong(const ColumnInfo& column)
            column.definedSize <= 0;
 }
 
-void WriteSchema(vosk::IXMLWriteStream& xml, const std::vector<ColumnInfo>& columns,
+// Writes the saved record set as UTF-8: a declaration, then each start tag on a line
+// of its own (CR LF, two spaces a level in), attributes on the tag's line, an empty
+// element closed with "/>". Values are escaped as the system's XML files escape them:
+// the markup characters, and tab and the line ends as references so that a reader
+// keeps them; a character XML forbids (or an unpaired surrogate) becomes U+FFFD.
+class RowsetXmlWriter
+{
+public:
+    RowsetXmlWriter() : m_Text("<?xml version=\"1.0\" encoding=\"UTF-8\"?>") {}
+
+    void OpenElement(std::u16string_view name)
+    {
+        if (m_bStartTagOpen)
+            m_Text += '>';
+        m_Text += "\r\n";
+        m_Text.append(2 * m_Open.size(), ' ');
+        m_Text += '<';
+        m_Open.push_back(ToUtf8(xml::ReplaceForbiddenChars(name)));
+        m_Text += m_Open.back();
+        m_bStartTagOpen = true;
+    }
+
+    void WriteAttribute(std::u16string_view name, std::u16string_view value)
+    {
+        m_Text += ' ';
+        m_Text += ToUtf8(xml::ReplaceForbiddenChars(name));
+        m_Text += "=\"";
+        std::u16string escaped;
+        escaped.reserve(value.size());
+        for (const char16_t c : xml::ReplaceForbiddenChars(value)) {
+            switch (c) {
+            case u'&':
+                escaped += u"&amp;";
+                break;
+            case u'<':
+                escaped += u"&lt;";
+                break;
+            case u'>':
+                escaped += u"&gt;";
+                break;
+            case u'"':
+                escaped += u"&quot;";
+                break;
+            case u'\t':
+                escaped += u"&#9;";
+                break;
+            case u'\n':
+                escaped += u"&#10;";
+                break;
+            case u'\r':
+                escaped += u"&#13;";
+                break;
+            default:
+                escaped += c;
+            }
+        }
+        m_Text += ToUtf8(escaped);
+        m_Text += '"';
+    }
+
+    void CloseElement()
+    {
+        if (m_bStartTagOpen) {
+            m_Text += "/>";
+            m_bStartTagOpen = false;
+        } else {
+            m_Text += "\r\n";
+            m_Text.append(2 * (m_Open.size() - 1), ' ');
+            m_Text += "</";
+            m_Text += m_Open.back();
+            m_Text += '>';
+        }
+        m_Open.pop_back();
+    }
+
+    const std::string& Text() const { return m_Text; }
+
+private:
+    std::string m_Text;
+    std::vector<std::string> m_Open; // the open elements' names as written, innermost last
+    bool m_bStartTagOpen = false;
+};
+
+void WriteSchema(RowsetXmlWriter& xml, const std::vector<ColumnInfo>& columns,
                  const std::vector<std::u16string>& names)
 {
     xml.OpenElement(u"s:Schema");
@@ -222,10 +304,10 @@ void WriteSchema(vosk::IXMLWriteStream& xml, const std::vector<ColumnInfo>& colu
         const XmlType type = XmlTypeOf(column.type);
         const std::u16string number = Number(static_cast<long long>(i + 1));
         xml.OpenElement(u"s:AttributeType");
-        xml.WriteAttribute(u"name", names[i].c_str());
+        xml.WriteAttribute(u"name", names[i]);
         if (names[i] != column.name)
-            xml.WriteAttribute(u"rs:name", column.name.c_str());
-        xml.WriteAttribute(u"rs:number", number.c_str());
+            xml.WriteAttribute(u"rs:name", column.name);
+        xml.WriteAttribute(u"rs:number", number);
         if (column.nullable)
             xml.WriteAttribute(u"rs:nullable", u"true");
         xml.OpenElement(u"s:datatype");
@@ -239,11 +321,11 @@ void WriteSchema(vosk::IXMLWriteStream& xml, const std::vector<ColumnInfo>& colu
         else if (length == 0)
             length = IsBinary(column.type) || type.dbtype ? 2147483647 : 1073741823;
         const std::u16string lengthText = Number(length);
-        xml.WriteAttribute(u"dt:maxLength", lengthText.c_str());
+        xml.WriteAttribute(u"dt:maxLength", lengthText);
         if (type.scale >= 0)
-            xml.WriteAttribute(u"rs:scale", Number(type.scale).c_str());
+            xml.WriteAttribute(u"rs:scale", Number(type.scale));
         if (type.precision > 0)
-            xml.WriteAttribute(u"rs:precision", Number(type.precision).c_str());
+            xml.WriteAttribute(u"rs:precision", Number(type.precision));
         if (!type.fixed && IsLong(column))
             xml.WriteAttribute(u"rs:long", u"true");
         if (type.fixed)
@@ -267,33 +349,28 @@ HRESULT WriteRowsetXml(const std::vector<ColumnInfo>& columns,
 {
     std::string bytes;
     try {
-        const auto memory = Streams::DynamicMemTextWriteStreamT<char>::Create();
-        const vosk::IXMLWriteStreamPtr xml =
-            vosk::CreateXMLWriteStream(Holdwell::CoPtr<Streams::TextWriteStreamT<char>>(memory), kCpUtf8);
+        RowsetXmlWriter xml;
         const std::vector<std::u16string> names = AttributeNames(columns);
-        xml->OpenElement(u"xml");
-        xml->WriteAttribute(u"xmlns:s", u"uuid:BDC6E3F0-6DA3-11d1-A2A3-00AA00C14882");
-        xml->WriteAttribute(u"xmlns:dt", u"uuid:C2F41010-65B3-11d1-A29F-00AA00C14882");
-        xml->WriteAttribute(u"xmlns:rs", u"urn:schemas-microsoft-com:rowset");
-        xml->WriteAttribute(u"xmlns:z", u"#RowsetSchema");
-        WriteSchema(*xml, columns, names);
-        xml->OpenElement(u"rs:data");
+        xml.OpenElement(u"xml");
+        xml.WriteAttribute(u"xmlns:s", u"uuid:BDC6E3F0-6DA3-11d1-A2A3-00AA00C14882");
+        xml.WriteAttribute(u"xmlns:dt", u"uuid:C2F41010-65B3-11d1-A29F-00AA00C14882");
+        xml.WriteAttribute(u"xmlns:rs", u"urn:schemas-microsoft-com:rowset");
+        xml.WriteAttribute(u"xmlns:z", u"#RowsetSchema");
+        WriteSchema(xml, columns, names);
+        xml.OpenElement(u"rs:data");
         for (const std::span<const Value> row : rows) {
-            xml->OpenElement(u"z:row");
+            xml.OpenElement(u"z:row");
             for (std::size_t i = 0; i < columns.size(); ++i) {
                 const Value& cell = row[i];
                 if (cell.IsNull())
                     continue; // a missing attribute is the null
-                const std::u16string text = ValueText(cell.Get(), columns[i].type);
-                xml->WriteAttribute(names[i].c_str(), Textura::LightStringT<char16_t>(
-                                                          text.data(), static_cast<int>(text.size())));
+                xml.WriteAttribute(names[i], ValueText(cell.Get(), columns[i].type));
             }
-            xml->CloseElement();
+            xml.CloseElement();
         }
-        xml->CloseElement(); // rs:data
-        xml->CloseElement(); // xml
-        const Textura::StringT<char> text = memory->GetString();
-        bytes.assign(text.IsEmpty() ? "" : text.c_str(), static_cast<std::size_t>(text.Length()));
+        xml.CloseElement(); // rs:data
+        xml.CloseElement(); // xml
+        bytes = xml.Text();
     } catch (...) {
         problem = u"The record set could not be written as XML";
         return E_FAIL;

@@ -492,6 +492,8 @@ TEST_F(SqliteTest, SaveWritesTheRowsAsAdoXmlToANewFileOnly)
     const Var name = Var::Text(std::u16string(path.begin(), path.end()));
     ASSERT_EQ(rows->Save(name.v, adPersistXML), S_OK);
     const std::string xml = KelmarTest::ReadFile(path);
+    // The whole file, byte for byte: line ends, indentation and escaping included.
+    EXPECT_EQ(xml, KelmarTest::ReadFile(KELMAR_TEST_DATA "/saved-rowset.xml"));
     EXPECT_EQ(std::system(("xmllint --noout " + path + " 2>&1").c_str()), 0) << xml;
     struct stat info = {};
     ASSERT_EQ(::stat(path.c_str(), &info), 0);
