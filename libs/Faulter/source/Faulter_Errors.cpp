@@ -2,11 +2,14 @@
 
 #include "Faulter_Resources.h"
 
+#include <platform/assert.h>
 #include <platform/codepage.h>
 #include <platform/messagebox.h>
 
 #include <cstdlib>
 #include <cstring>
+#include <cxxabi.h>
+#include <new>
 
 namespace Faulter {
 namespace {
@@ -270,6 +273,139 @@ void LogMessage(const char* text, int length)
         InsideLogger inside;
         logger->LogMessage(text, length);
     }
+}
+
+// The defaults: the built-in factory raises through the functions above, and they
+// fall back on it when the factory slot is empty, so both live in this file; the
+// slots they read are in Faulter_Factory.cpp, which calls nothing of this one.
+namespace {
+
+[[noreturn]] void AssertHandler(const char* condition, const char* file, int line)
+{
+    ThrowAssertException(condition, file, line);
+}
+
+} // namespace
+
+zunt::Pointers::RefPtr<StdExceptionFactory> g_pStdExceptionFactory(new StdExceptionFactory);
+zunt::Pointers::RefPtr<StdExceptionGuard> g_pStdExceptionGuard(new StdExceptionGuard);
+
+namespace {
+
+// Load and unload of the library: the defaults go into the slots, and platform-level
+// assertions become assertion exceptions of this library. Defined after the two
+// globals so that it is constructed after them and destroyed before them.
+struct Lifetime
+{
+    Lifetime()
+    {
+        SetExceptionFactory(g_pStdExceptionFactory);
+        SetExceptionGuard(g_pStdExceptionGuard);
+        platform::SetAssertHandler(&AssertHandler);
+    }
+
+    ~Lifetime()
+    {
+        const platform::AssertHandler current = platform::SetAssertHandler(nullptr);
+        if (current != &AssertHandler)
+            platform::SetAssertHandler(current); // someone else's: leave it in place
+        SetExceptionFactory(nullptr);
+        SetExceptionGuard(nullptr);
+        SetErrorLogger(nullptr);
+    }
+} g_lifetime;
+
+} // namespace
+
+namespace Private {
+
+// Created on first use and never destroyed, so that an error raised while the
+// process exits still finds them.
+IExceptionFactory& BuiltinExceptionFactory()
+{
+    static StdExceptionFactory* const factory = new StdExceptionFactory;
+    return *factory;
+}
+
+IExceptionGuard& BuiltinExceptionGuard()
+{
+    static StdExceptionGuard* const guard = new StdExceptionGuard;
+    return *guard;
+}
+
+} // namespace Private
+
+void StdExceptionFactory::Abort()
+{
+    throw AbortException();
+}
+
+void StdExceptionFactory::LogException(ExceptionInfoPtr info)
+{
+    Faulter::LogException(ExceptionInfoPtr(new LocalExceptionInfo(static_cast<ExceptionInfoPtr&&>(info))));
+}
+
+void StdExceptionFactory::ThrowAppException(const char* text, int length)
+{
+    throw AppException(ExceptionInfoPtr(new GenericExceptionInfo(text, length)));
+}
+
+void StdExceptionFactory::ThrowInformativeException(ExceptionInfoPtr info)
+{
+    if (!info)
+        info = ExceptionInfoPtr(new UnknownExceptionInfo);
+    if (!info->IsAbortException()) {
+        // The error being raised matters more than a failure to log it.
+        try {
+            LogException(info);
+        } catch (abi::__forced_unwind&) {
+            throw;
+        } catch (...) {
+        }
+    }
+    throw InformativeException(info);
+}
+
+void StdExceptionFactory::ThrowSysError(std::uint32_t code)
+{
+    char message[kMessageBufferSize];
+    const int length = GetSysMessage(message, kMessageBufferSize, code);
+    ThrowExceptionWithCode_(static_cast<int>(code), message, length);
+}
+
+void StdExceptionFactory::ThrowSysError(std::uint32_t, const char* text, int length)
+{
+    ThrowException_(text, length);
+}
+
+void StdExceptionGuard::SafeExecute(const zunt::IFunctor* functor, void* parameter, ExceptionInfoPtr& info)
+{
+    try {
+        if (functor)
+            functor->Invoke(parameter);
+        info.Reset();
+    } catch (abi::__forced_unwind&) {
+        throw; // thread cancellation must go on
+    } catch (const InformativeException& e) {
+        info = e.GetExceptionInfo();
+        if (!info) // an exception without information still failed
+            info = ExceptionInfoPtr(new UnknownExceptionInfo);
+    } catch (const std::bad_alloc& e) {
+        info = ExceptionInfoPtr(new BadAllocExceptionInfo(e.what()));
+    } catch (const std::exception& e) {
+        info = ExceptionInfoPtr(new GenericExceptionInfo(e.what()));
+    } catch (...) {
+        info = ExceptionInfoPtr(new UnknownExceptionInfo);
+    }
+}
+
+void StdExceptionGuard::ShowErrorMessageBox(ExceptionInfoPtr info)
+{
+    if (!info)
+        info = ExceptionInfoPtr(new UnknownExceptionInfo);
+    char message[kMessageBufferSize];
+    info->GetMessage(message, kMessageBufferSize);
+    Faulter::ShowErrorMessageBox(message);
 }
 
 } // namespace Faulter
