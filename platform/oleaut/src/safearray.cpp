@@ -3,6 +3,7 @@
 #include "platform/dispatch.h"
 
 #include "coerce.h"
+#include "variantcells.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -28,7 +29,15 @@ char* Prefix(SAFEARRAY* psa)
     return reinterpret_cast<char*>(psa) - PrefixSize;
 }
 
+// What copies and releases a VARIANT cell; see variantcells.h.
+constinit platform::oleaut::VariantCells g_variantCells = {nullptr, nullptr};
+
 } // namespace
+
+void platform::oleaut::SetVariantCells(const VariantCells& cells)
+{
+    g_variantCells = cells;
+}
 
 ULONG platform::oleaut::ValueSize(VARTYPE vt)
 {
@@ -105,7 +114,7 @@ void ClearElements(SAFEARRAY* psa, std::uint64_t first, std::uint64_t count)
             if (IUnknown* unknown = *static_cast<IUnknown**>(cell))
                 unknown->Release();
         } else if (psa->fFeatures & FADF_VARIANT)
-            VariantClear(static_cast<VARIANT*>(cell));
+            g_variantCells.clear(static_cast<VARIANT*>(cell));
     }
     std::memset(data, 0, count * psa->cbElements);
 }
@@ -126,8 +135,8 @@ HRESULT CopyElement(USHORT features, ULONG size, void* target, const void* sourc
             unknown->AddRef();
         *static_cast<IUnknown**>(target) = unknown;
     } else if (features & FADF_VARIANT) {
-        VariantInit(static_cast<VARIANT*>(target));
-        return VariantCopy(static_cast<VARIANT*>(target), static_cast<const VARIANT*>(source));
+        std::memset(target, 0, sizeof(VARIANT)); // an empty VARIANT to copy into
+        return g_variantCells.copy(static_cast<VARIANT*>(target), static_cast<const VARIANT*>(source));
     } else
         std::memcpy(target, source, size);
     return S_OK;
@@ -458,7 +467,7 @@ HRESULT SafeArrayPutElement(SAFEARRAY* psa, LONG* rgIndices, void* value)
     if (FAILED(hr))
         return hr;
     if (psa->fFeatures & FADF_VARIANT)
-        return VariantCopy(reinterpret_cast<VARIANT*>(cell), static_cast<const VARIANT*>(value));
+        return g_variantCells.copy(reinterpret_cast<VARIANT*>(cell), static_cast<const VARIANT*>(value));
     if (byValue) {
         // Copy first, then release the old element: the new one may be the same.
         void* copy;

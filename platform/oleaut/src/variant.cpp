@@ -4,6 +4,7 @@
 #include "platform/safearray.h"
 
 #include "coerce.h"
+#include "variantcells.h"
 
 #include <cstring>
 
@@ -77,6 +78,10 @@ HRESULT Dereference(const VARIANT& src, VARIANT& view)
     view.vt = vt;
     return S_OK;
 }
+
+// Arrays of VARIANTs copy and release their cells with the functions below.
+[[maybe_unused]] const bool g_variantCellsInstalled =
+    (platform::oleaut::SetVariantCells({&VariantCopy, &VariantClear}), true);
 
 } // namespace
 
