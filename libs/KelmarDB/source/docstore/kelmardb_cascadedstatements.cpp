@@ -20,10 +20,14 @@
 #include <Textura_Functions.h>
 #include <Textura_NumberText.h>
 
+#include <platform/codepage.h>
+
 #include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string>
+#include <string_view>
 #include <unordered_map>
 
 namespace KelmarDB {
@@ -2109,6 +2113,97 @@ void ReferencesStatementComposer::AppendField_(const Holdwell::AutoPtrC<KelmarDo
     }
     for (int i = 0; i < field->GetChildFieldCount(); ++i)
         AppendField_(block, field->GetChildField(i), set);
+}
+
+// ---- column texts --------------------------------------------------------------------------
+// How a text fits a column and which columns every master table has. Declared on
+// DBDocumentServiceBase, where its callers name them; defined here because the
+// statements apply them and the service builds on the statements, not the other way.
+
+namespace {
+
+std::string CutUtf8(std::string bytes, std::size_t size)
+{
+    if (bytes.size() <= size)
+        return bytes;
+    bytes.resize(size);
+    std::size_t start = bytes.size();
+    while (start > 0 && (static_cast<unsigned char>(bytes[start - 1]) & 0xC0) == 0x80 &&
+           bytes.size() - start < 3)
+        --start;
+    if (start == 0)
+        return bytes;
+    const unsigned char lead = static_cast<unsigned char>(bytes[start - 1]);
+    const std::size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+    if (start - 1 + length > bytes.size())
+        bytes.resize(start - 1);
+    return bytes;
+}
+
+// A text cut to at most `size` bytes of UTF-8 (none when `size` is not positive),
+// never within a character.
+[[gnu::noinline]] String FitUtf8BytesToSize(const String& text, int size)
+{
+    const std::string bytes = platform::ToUtf8(Textura::ToStdString(text));
+    if (size > 0 && bytes.size() > static_cast<std::size_t>(size))
+        return String(platform::FromUtf8(CutUtf8(bytes, static_cast<std::size_t>(size))).c_str());
+    return text;
+}
+
+} // namespace
+
+String DBDocumentServiceBase::FitStringToColumn(const String& text,
+                                                const Holdwell::CoPtrC<Tablora::IColumnDef>& column,
+                                                Tablora::DriverType driver)
+{
+    if (!column->IsString())
+        return text;
+    const int size = column->GetSize();
+    // Most texts fit as they are.
+    if (driver != Tablora::dtORACLE && !text.IsEmpty() && (size <= 0 || text.Length() <= size))
+        return text;
+    String fitted = text;
+    if (driver == Tablora::dtORACLE) {
+        fitted = FitUtf8BytesToSize(text, size);
+    } else if (size > 0 && text.Length() > size) {
+        // Never half a surrogate pair at the end.
+        int length = size;
+        if ((text[length - 1] & 0xFC00) == 0xD800)
+            --length;
+        fitted = text.Left(length);
+    }
+    if (fitted.IsEmpty())
+        fitted = u" ";
+    return fitted;
+}
+
+String DBDocumentServiceBase::FitStringToColumn(const String& text,
+                                                const Holdwell::CoPtrC<Tablora::IColumnDef>& column,
+                                                const Holdwell::CoPtrC<Tablora::IConnection>& connection)
+{
+    return FitStringToColumn(text, column, connection->GetDriverType());
+}
+
+bool DBDocumentServiceBase::IsStandardColumn(const LightString& column)
+{
+    static constexpr std::u16string_view kNames[] = {
+        u"DOCKEY",    u"STATUS",     u"LOCKSTATE",   u"BLOBLEN",       u"BLOBENCODING", u"BLOB",
+        u"DOCTITLE",  u"BLOCKCOUNT", u"MINBLOCKKEY", u"MAXBLOCKKEY",   u"CRDATE",       u"CHDATE",
+        u"CREATORID", u"OWNERID",    u"SYNC",        u"SIGN_CONFLICT", u"CHILDDOCCOUNT"};
+    const auto isStandard = [](std::u16string_view upper) {
+        return std::find(std::begin(kNames), std::end(kNames), upper) != std::end(kNames);
+    };
+    const std::u16string_view given(column.c_str(), static_cast<std::size_t>(column.Length()));
+    // Every save asks this for each column. A name in capitals, digits and "_", as the
+    // catalogues spell them, is its own raised form; any other is raised as
+    // String::UpperCase raises it.
+    if (std::all_of(given.begin(), given.end(), [](char16_t c) {
+            return (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u'_';
+        }))
+        return isStandard(given);
+    std::u16string upper(given);
+    Textura::MakeUpper(upper.data(), static_cast<int>(upper.size()));
+    return isStandard(upper);
 }
 
 } // namespace KelmarDB
