@@ -1553,10 +1553,23 @@ TransactionImpl::~TransactionImpl()
 
 // ---- the indexing queue ---------------------------------------------------------------
 
+namespace {
+
+constinit IndexImpl::IndexingQueueMaker g_makeIndexingQueue = nullptr;
+
+} // namespace
+
+void IndexImpl::SetIndexingQueueMaker(IndexingQueueMaker maker)
+{
+    g_makeIndexingQueue = maker;
+}
+
 Holdwell::CoPtr<IIndexingQueue> IndexImpl::GetIndexingQueue()
 {
-    if (m_pIndexingQueue.IsNull())
-        m_pIndexingQueue = CreateIndexingQueue(this);
+    if (m_pIndexingQueue.IsNull()) {
+        KELMARIDXSTREAM_ASSERT(g_makeIndexingQueue, "g_makeIndexingQueue");
+        m_pIndexingQueue = g_makeIndexingQueue(this);
+    }
     return m_pIndexingQueue;
 }
 

@@ -474,6 +474,12 @@ public:
     // closes; a new reference.
     Holdwell::CoPtr<IIndexingQueue> GetIndexingQueue();
 
+    // What makes the queue of an index. The queue lies in the indexing room, which
+    // builds on this one: it installs its maker when the library loads, so that the
+    // index never calls into that room itself.
+    using IndexingQueueMaker = Holdwell::CoPtr<IIndexingQueue> (*)(IndexImpl* impl);
+    static void SetIndexingQueueMaker(IndexingQueueMaker maker);
+
 private:
     // When the index closes a queue with keys is saved (a failure is dropped), and
     // the index lets go of it.

@@ -269,6 +269,14 @@ Holdwell::CoPtr<IIndexingQueue> CreateIndexingQueue(IndexImpl* impl)
     return Holdwell::CoPtr<IIndexingQueue>(new Holdwell::UnknownImplT<IndexingQueue>(impl));
 }
 
+namespace {
+
+// An index makes its queue through this maker (see IndexImpl::SetIndexingQueueMaker).
+[[maybe_unused]] const bool g_indexingQueueMakerSet =
+    (IndexImpl::SetIndexingQueueMaker(&CreateIndexingQueue), true);
+
+} // namespace
+
 std::vector<DocKey> ReadIndexingQueueKeys(const char* data, std::size_t size)
 {
     vosk::HashListT<DocKey> keys;
