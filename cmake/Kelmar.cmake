@@ -55,6 +55,9 @@ endif()
 # LAYERS names, in building order, the folders of source/ of a library that holds several
 # subsystems: every source lies in one of them, and the test <Name>_layers
 # (scripts/check-layers) fails when a file includes a private header of a later folder.
+# When include/ holds folders of the same names, the public headers follow the same
+# order, and these folders (not include/ itself) are the library's public include
+# directories, so callers still include a header by its name alone.
 function(kelmar_deliverable name)
     cmake_parse_arguments(ARG "" "" "LAYERS;SOURCES;LINKS;PLATFORM;PACKAGES" ${ARGN})
     # Membership, not DEFINED: set() with an empty row (Faulter) leaves the variable undefined.
@@ -67,8 +70,18 @@ function(kelmar_deliverable name)
         endif()
     endforeach()
     add_library(${name} SHARED ${ARG_SOURCES})
-    if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/include)
-        target_include_directories(${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/include)
+    # The public headers: include/, or its folders of the layers where it has them.
+    set(public_dirs)
+    foreach(layer IN LISTS ARG_LAYERS)
+        if(IS_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/include/${layer})
+            list(APPEND public_dirs ${CMAKE_CURRENT_SOURCE_DIR}/include/${layer})
+        endif()
+    endforeach()
+    if(NOT public_dirs AND EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/include)
+        set(public_dirs ${CMAKE_CURRENT_SOURCE_DIR}/include)
+    endif()
+    if(public_dirs)
+        target_include_directories(${name} PUBLIC ${public_dirs})
     endif()
     target_include_directories(${name} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/source)
     list(TRANSFORM ARG_PLATFORM PREPEND platform_)
@@ -132,10 +145,19 @@ function(kelmar_check_platform_links)
         endforeach()
     endforeach()
 endfunction()
-get_property(kelmar_platform_check_deferred GLOBAL PROPERTY KELMAR_PLATFORM_CHECK_DEFERRED)
-if(NOT kelmar_platform_check_deferred)
-    set_property(GLOBAL PROPERTY KELMAR_PLATFORM_CHECK_DEFERRED TRUE)
-    cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL kelmar_check_platform_links)
+# What the end of the configuration checks and adds once every library is declared:
+# the platform's links, and the tests of the layer check itself (on planted trees).
+function(kelmar_finish_configuration)
+    kelmar_check_platform_links()
+    if(KELMAR_TESTS)
+        add_test(NAME check_layers_script COMMAND ${PROJECT_SOURCE_DIR}/scripts/tests/check-layers-test)
+        set_tests_properties(check_layers_script PROPERTIES LABELS project)
+    endif()
+endfunction()
+get_property(kelmar_finish_deferred GLOBAL PROPERTY KELMAR_FINISH_DEFERRED)
+if(NOT kelmar_finish_deferred)
+    set_property(GLOBAL PROPERTY KELMAR_FINISH_DEFERRED TRUE)
+    cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL kelmar_finish_configuration)
 endif()
 
 # kelmar_direct_calls(<targets...>)
