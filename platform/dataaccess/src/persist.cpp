@@ -10,6 +10,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <unistd.h>
 
@@ -213,6 +214,16 @@ bool IsLong(const ColumnInfo& column)
 // element closed with "/>". Values are escaped as the system's XML files escape them:
 // the markup characters, and tab and the line ends as references so that a reader
 // keeps them; a character XML forbids (or an unpaired surrogate) becomes U+FFFD.
+// The characters an attribute value writes as references: the markup characters, and
+// tab and the line ends, which a reader would otherwise normalise to spaces.
+struct Reference
+{
+    char16_t c;
+    const char16_t* text;
+};
+constexpr Reference kReferences[] = {{u'&', u"&amp;"}, {u'<', u"&lt;"},   {u'>', u"&gt;"},  {u'"', u"&quot;"},
+                                     {u'\t', u"&#9;"}, {u'\n', u"&#10;"}, {u'\r', u"&#13;"}};
+
 class RowsetXmlWriter
 {
 public:
@@ -238,31 +249,12 @@ public:
         std::u16string escaped;
         escaped.reserve(value.size());
         for (const char16_t c : xml::ReplaceForbiddenChars(value)) {
-            switch (c) {
-            case u'&':
-                escaped += u"&amp;";
-                break;
-            case u'<':
-                escaped += u"&lt;";
-                break;
-            case u'>':
-                escaped += u"&gt;";
-                break;
-            case u'"':
-                escaped += u"&quot;";
-                break;
-            case u'\t':
-                escaped += u"&#9;";
-                break;
-            case u'\n':
-                escaped += u"&#10;";
-                break;
-            case u'\r':
-                escaped += u"&#13;";
-                break;
-            default:
+            const auto reference = std::find_if(std::begin(kReferences), std::end(kReferences),
+                                                [c](const Reference& r) { return r.c == c; });
+            if (reference != std::end(kReferences))
+                escaped += reference->text;
+            else
                 escaped += c;
-            }
         }
         m_Text += ToUtf8(escaped);
         m_Text += '"';
