@@ -84,7 +84,8 @@ public:
     // Writes the lock to the master row, drops the cached record and journals a
     // "SetDocumentLock" entry in the session's data log.
     void SetDocumentLock(const DocumentDefPtrC& documentDef, const DocKey& key, EnumLockState state) override;
-    // Raises the unsupported-service error until the batch processor is built.
+    // The batch lock-state processor over the session's environment; with the flag
+    // it reports the documents it changes as well.
     Holdwell::CoPtr<KelmarDoc::IKeyRangeProcessor> CreateDocumentLockStateProcessor(EnumLockState state,
                                                                                     bool force) override;
 

@@ -142,8 +142,9 @@ public:
                                          const DocKey& key) const override;
     // A reader of document XML for this service's session.
     Holdwell::AutoPtr<KelmarDoc::XMLDocReader> CreateXMLDocReader() override;
-    // Raises the unsupported-service error until the back end's status processor
-    // is built.
+    // The batch status processor over the session's environment: `forced` makes
+    // the changes the transition rules forbid, `flag` reports the documents it
+    // changes as well.
     Holdwell::CoPtr<KelmarDoc::IKeyRangeProcessor>
     CreateDocumentStatusProcessor(KelmarDoc::DocumentStatusEnum status, bool forced, bool flag) override;
     // With `ignoreSuffix` every suffix of the key's type and number matches.

@@ -1,5 +1,6 @@
 #include "session/kelmardb_resources.h"
 
+#include <kelmardb_batchprocessors.h>
 #include <kelmardb_cascadedstatements.h>
 #include <kelmardb_dbdocument.h>
 #include <kelmardb_dbdocumentservice.h>
@@ -273,9 +274,9 @@ void DBDocumentService::SetDocumentLock(const DocumentDefPtrC& documentDef, cons
 }
 
 Holdwell::CoPtr<KelmarDoc::IKeyRangeProcessor>
-DBDocumentService::CreateDocumentLockStateProcessor(EnumLockState, bool)
+DBDocumentService::CreateDocumentLockStateProcessor(EnumLockState state, bool logChangedDocuments)
 {
-    vosk::ThrowException_UnsupportedService("KelmarDB::DocumentLockStateProcessor");
+    return KelmarDB::CreateDocumentLockStateProcessor(GetSession()->GetServices(), state, logChangedDocuments);
 }
 
 // ---- hooks ------------------------------------------------------------------------------------

@@ -1,6 +1,7 @@
 #include "docstore/kelmardb_masterrow.h"
 #include "session/kelmardb_serviceowner.h"
 
+#include <kelmardb_batchprocessors.h>
 #include <kelmardb_cascadedstatements.h>
 #include <kelmardb_dbdocument.h>
 #include <kelmardb_dbdocumentservicebase.h>
@@ -51,12 +52,6 @@ constexpr const char* kFile = "source\\kelmardb_dbdocumentservicebase";
 
 using String = Textura::StringT<char16_t>;
 using Value = Tablora::IParameters::Value;
-
-// The operations whose units are not built yet raise instead of answering.
-[[noreturn]] void ErrNotBuilt(const char* operation)
-{
-    vosk::ThrowException_UnsupportedService(operation);
-}
 
 Holdwell::CoPtr<Tablora::DBCommand> Command(const Holdwell::CoPtrC<Tablora::IConnection>& connection,
                                             const String& text)
@@ -586,9 +581,13 @@ Holdwell::AutoPtr<KelmarDoc::XMLDocReader> DBDocumentServiceBase::CreateXMLDocRe
 }
 
 Holdwell::CoPtr<KelmarDoc::IKeyRangeProcessor>
-DBDocumentServiceBase::CreateDocumentStatusProcessor(KelmarDoc::DocumentStatusEnum, bool, bool)
+DBDocumentServiceBase::CreateDocumentStatusProcessor(KelmarDoc::DocumentStatusEnum status, bool forcibly,
+                                                     bool logChangedDocuments)
 {
-    ErrNotBuilt("KelmarDB::DocumentStatusProcessor");
+    const Holdwell::CoPtr<IUnknown> processor(static_cast<KelmarDoc::IKeyRangeProcessor*>(
+        new Holdwell::UnknownImplT<DocumentStatusProcessor>(GetSession()->GetServices(), status, forcibly,
+                                                            logChangedDocuments)));
+    return Holdwell::CoPtr<KelmarDoc::IKeyRangeProcessor>(processor);
 }
 
 bool DBDocumentServiceBase::DocumentExists(const DocumentDefPtrC& documentDef, const DocKey& key,

@@ -1,0 +1,1 @@
+#include <kelmardb_batchprocessors.h>
