@@ -281,14 +281,17 @@ void DocumentLockStateProcessor::Update_(const KelmarDoc::KeyRange& range,
 {
     const String table = GetTable_(range);
     const Holdwell::CoPtr<Tablora::IConnection> connection = GetConnection_();
-    const bool changer = connection->GetTableDefs()->ColumnExists(table, u"CHANGERID");
+    const Holdwell::CoPtr<Tablora::ITableDefs> defs = connection->GetTableDefs();
+    const bool changer = defs->ColumnExists(table, u"CHANGERID");
     const bool locking = m_LockState == KelmarDoc::lsNoReadWrite;
-    RangeStatement statement(u"UPDATE  {" + table +
-                             u"} SET LOCKSTATE=?, LOCKSESSIONID=?, LOCKDATE=?, CHDATE=?");
+    RangeStatement statement(u"UPDATE  {" + table + u"} SET LOCKSTATE=?, LOCKSESSIONID=?");
     statement.Bind(u"LOCKSTATE", Askwell::QueryValue(static_cast<int>(m_LockState)));
     statement.Bind(u"LOCKSESSIONID", Askwell::QueryValue(owner));
-    statement.Bind(u"LOCKDATE", Askwell::QueryValue(locking ? m_TimeStamp : Chronel::DateTime()));
-    statement.Bind(u"CHDATE", Askwell::QueryValue(m_TimeStamp));
+    // LOCKDATE is one of the master table's optional columns, as CHANGERID is.
+    if (defs->ColumnExists(table, u"LOCKDATE"))
+        statement.Append(u", LOCKDATE=?", u"LOCKDATE",
+                         Askwell::QueryValue(locking ? m_TimeStamp : Chronel::DateTime()));
+    statement.Append(u", CHDATE=?", u"CHDATE", Askwell::QueryValue(m_TimeStamp));
     if (changer)
         statement.Append(u", CHANGERID=?", u"CHANGERID", Askwell::QueryValue(GetClientUserID_()));
     statement.Append(u" WHERE ");
