@@ -338,8 +338,7 @@ TEST_F(Batch, StatusFollowsTheTransitionRules)
     };
     for (const StatusCase& c : cases) {
         SCOPED_TRACE(c.name);
-        RunStatements(*connection, KelmarTest::ReadFile(std::string(KELMAR_TEST_DATA) + "/docstore.sql"));
-        connection->QueryDBSchema();
+        RunScript(*connection, "docstore.sql");
         for (int i = 0; i < 3; ++i)
             Put(Key(i + 1), c.holders[i][0] == u' ' ? 0 : 2, c.holders[i], c.before[i]);
         m_Log.lines.clear();

@@ -245,6 +245,8 @@ int DocumentStatusProcessor::SelectDocumentsRange(const KelmarDoc::KeyRange& key
 
 void DocumentStatusProcessor::UpdatePooledDocuments_()
 {
+    if (m_PoolUpdates.GetCount() == 0)
+        return;
     const Holdwell::AutoPtr<KelmarDoc::DocumentService> service =
         m_pEnv->GetService<KelmarDoc::ISession>()->GetDocumentService();
     const KelmarDoc::DocumentService::LockDocumentPool lock(service.Get(), kFile, __LINE__);
