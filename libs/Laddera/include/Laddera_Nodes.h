@@ -263,6 +263,7 @@ public:
     void SetCacheChain_(CacheChainEnum chain) { m_nCacheChain = chain; }
     NodeT*& CachePrev_() { return m_pCachePrev; }
     NodeT*& CacheNext_() { return m_pCacheNext; }
+    const NodeT* CacheNext_() const { return m_pCacheNext; }
 
     Key GetElementKey() const
     {

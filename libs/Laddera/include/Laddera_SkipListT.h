@@ -203,6 +203,14 @@ public:
         TrimNodeCache();
     }
     long long GetReadCacheBytes() const { return m_nCachedBytes; }
+    // What the nodes of the read cache take as they stand, counted afresh.
+    long long SumReadCacheNodeBytes_() const
+    {
+        long long sum = 0;
+        for (const Node* node = m_ReadChain.first; node; node = node->CacheNext_())
+            sum += node->GetMemoryBytes_();
+        return sum;
+    }
     int GetReadCacheCount() const { return m_ReadChain.count; }
     // How many nodes, and how many bytes of them (counted as the read cache counts
     // them), a commit keeps beyond the read cache's bounds: none unless set. The
@@ -1430,7 +1438,9 @@ public:
             RelocateNode(n);
         } else {
             WriteNode(n);
+            RecountCached(n);
             CacheNode(n);
+            TrimNodeCache();
         }
     }
 
@@ -2736,6 +2746,18 @@ private:
             Unchain(m_CommitChain, node);
             m_nCommitBytes -= node->GetCacheBytes_();
         }
+    }
+    // A cached node whose element changed counts what it takes now, in place of
+    // what it took when its cache took it.
+    void RecountCached(Node* node)
+    {
+        const auto chain = node->GetCacheChain_();
+        if (chain != Node::kReadChain && chain != Node::kCommitChain)
+            return;
+        long long& bytes = chain == Node::kReadChain ? m_nCachedBytes : m_nCommitBytes;
+        bytes -= node->GetCacheBytes_();
+        node->SetCacheBytes_(node->GetMemoryBytes_());
+        bytes += node->GetCacheBytes_();
     }
     // Onto the front of the read cache, the chain's reference already taken.
     void ChainRead(Node* node)

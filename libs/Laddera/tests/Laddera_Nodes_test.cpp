@@ -176,6 +176,37 @@ TEST_F(NodeLinks, TheReadCacheKeepsWhatIsUsedWithinItsBytesAndTheUpperLevels)
     EXPECT_EQ(1, reopened.GetReadCacheCount());
 }
 
+// A node rewritten where it lies while cached is counted as it now stands, so that
+// the cache's bound holds what the nodes take: larger (the record moves) and smaller
+// (it stays) alike.
+TEST_F(NodeLinks, TheReadCacheCountsARewrittenNodeAsItNowStands)
+{
+    const std::string content(1000, 'c');
+    for (int id = 1; id <= 8; ++id)
+        list.Insert(id, vosk::BinaryKey(content.data(), static_cast<int>(content.size())));
+    IDList reopened(&traits);
+    reopened.SetStream(b.Interface());
+    reopened.SetReadCacheBytes(64 * 1024);
+    vosk::BinaryKey element;
+    ASSERT_TRUE(reopened.FindElement(4, element));
+    ASSERT_EQ(reopened.SumReadCacheNodeBytes_(), reopened.GetReadCacheBytes());
+    const std::string larger(4 * content.size(), 'L');
+    const std::string smaller(content.size() / 4, 's');
+    for (const std::string* next : {&larger, &smaller, &content}) {
+        SCOPED_TRACE(next->size());
+        ASSERT_TRUE(reopened.FindElement(4, element));
+        reopened.Insert(4, vosk::BinaryKey(next->data(), static_cast<int>(next->size())));
+        EXPECT_EQ(reopened.SumReadCacheNodeBytes_(), reopened.GetReadCacheBytes());
+        EXPECT_LE(reopened.GetReadCacheBytes(), 64 * 1024);
+    }
+    // A bound below what is cached trims to it, counting what the nodes take now.
+    for (int id = 1; id <= 8; ++id)
+        ASSERT_TRUE(reopened.FindElement(id, element));
+    reopened.SetReadCacheBytes(3000);
+    EXPECT_EQ(reopened.SumReadCacheNodeBytes_(), reopened.GetReadCacheBytes());
+    EXPECT_LE(reopened.GetReadCacheBytes(), 3000);
+}
+
 // What a transaction used beyond the read cache outlives its commit within the
 // commit cache's bounds, the most recently used; a load takes such a node without a
 // read; a rollback with changes lets go of them, and the file's records are read
