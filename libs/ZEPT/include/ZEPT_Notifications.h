@@ -38,6 +38,7 @@
 #include <vosk_Closures.h>
 
 #include <atomic>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -273,11 +274,13 @@ private:
     ReceiverSet m_ReceiversToAdd;
     ReceiverSet m_ReceiversToRemove;
     int m_nLockCount = 0;
-    // The thread whose lock levels are open, none while none is: a level holds the
-    // mutex, so that one thread holds them all. Written under the mutex; read without
-    // it only by a thread asking whether it is that one, which no other thread's
-    // writing can make true or false.
-    std::atomic<std::thread::id> m_LockHolder{};
+    // The token of the thread whose lock levels are open (one per thread's lifetime,
+    // never 0), 0 while none is: a level holds the mutex, so that one thread holds
+    // them all. A thread that ended with levels open leaves its token, which no later
+    // thread is given, also one that gets its id. Written under the mutex; read
+    // without it only by a thread asking whether it is that one, which no other
+    // thread's writing can make true or false.
+    std::atomic<std::uint64_t> m_LockHolder{0};
     bool m_bPerformingBroadcast = false;
     mutable MessagePtrC m_PendingMessage;
     // Set for good by the first registration or lock, before it takes the mutex.

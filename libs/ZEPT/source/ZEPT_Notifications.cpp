@@ -39,6 +39,15 @@ struct ReleaseLockLevel
     }
 };
 
+// The calling thread's token: given once per thread from a counter, so that no two
+// threads share one, whatever ids the system reuses. Never 0.
+std::uint64_t ThisThreadToken()
+{
+    constinit static std::atomic<std::uint64_t> s_nLastToken{0};
+    thread_local const std::uint64_t token = s_nLastToken.fetch_add(1, std::memory_order_relaxed) + 1;
+    return token;
+}
+
 struct LowerOnExit
 {
     int& count;
@@ -255,12 +264,12 @@ void Broadcaster::Lock(const char* file, int line)
         return;
     }
     if (++m_nLockCount == 1) {
-        m_LockHolder.store(std::this_thread::get_id(), std::memory_order_relaxed);
+        m_LockHolder.store(ThisThreadToken(), std::memory_order_relaxed);
         try {
             DoBeforeBroadcast();
         } catch (...) { // the level never opened: the caller will not unlock it
             --m_nLockCount;
-            m_LockHolder.store(std::thread::id(), std::memory_order_relaxed);
+            m_LockHolder.store(0, std::memory_order_relaxed);
             Loomtrace::DbgRelease(&m_Mutex, this);
             throw;
         }
@@ -270,7 +279,7 @@ void Broadcaster::Lock(const char* file, int line)
 bool Broadcaster::HoldsLockLevels_() const
 {
     return !Loomtrace::IsThreadDebuggerEnabled() &&
-           m_LockHolder.load(std::memory_order_relaxed) == std::this_thread::get_id();
+           m_LockHolder.load(std::memory_order_relaxed) == ThisThreadToken();
 }
 
 void Broadcaster::UnLock()
@@ -281,7 +290,7 @@ void Broadcaster::UnLock()
     const ReleaseLockLevel release{&m_Mutex, this};
     if (--m_nLockCount != 0)
         return;
-    m_LockHolder.store(std::thread::id(), std::memory_order_relaxed);
+    m_LockHolder.store(0, std::memory_order_relaxed);
     if (!m_PendingMessage.IsNull()) {
         const MessagePtrC message = m_PendingMessage;
         m_PendingMessage = nullptr;
@@ -311,7 +320,7 @@ void Broadcaster::CancelAndUnLock_()
     const ReleaseLockLevel release{&m_Mutex, this};
     m_PendingMessage = nullptr;
     if (--m_nLockCount == 0) {
-        m_LockHolder.store(std::thread::id(), std::memory_order_relaxed);
+        m_LockHolder.store(0, std::memory_order_relaxed);
         DoAfterBroadcast();
     }
 }

@@ -2,14 +2,19 @@
 
 #include "ZEPT_TestSupport.h"
 
+#include <kelmar/testing/Eventually.h>
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <unistd.h>
 
 using namespace ZEPT;
 using namespace ZEPT::Notifications;
@@ -895,4 +900,56 @@ TEST(LazyBroadcaster, ConcurrencyMadeOnceWhoeverAsksFirst)
         lazy.Get()->Broadcast(kId, VariantValue(1));
         EXPECT_EQ(std::count(log.begin(), log.end(), "r:rx 1"), 1);
     }
+}
+
+// Whether the thread `tid` of this process sleeps in a futex wait whose word lies
+// within [from, from + size).
+bool WaitsOnFutexWithin(pid_t tid, const void* from, std::size_t size)
+{
+    std::ifstream file("/proc/self/task/" + std::to_string(tid) + "/syscall");
+    long number = -1;
+    std::string word;
+    if (!(file >> number >> word) || number != 202) // SYS_futex on x86-64
+        return false;
+    const auto at = static_cast<std::uintptr_t>(std::stoull(word, nullptr, 16));
+    const auto begin = reinterpret_cast<std::uintptr_t>(from);
+    return at >= begin && at < begin + size;
+}
+
+// A thread that ended with lock levels open leaves them held by no thread alive. A
+// later thread that is given the ended one's id (as the system does at once for a
+// joined thread) is another thread: CancelAndUnLock waits for the mutex, in place of
+// closing levels as its own and releasing a mutex it never took. The mutex stays the
+// ended thread's for good, so the broadcaster is never destroyed.
+TEST(BroadcasterLockLevels, ConcurrencyAnEndedHoldersIdReusedNamesAnotherThread)
+{
+    alignas(Broadcaster) static unsigned char storage[sizeof(Broadcaster)];
+    Broadcaster& b = *new (storage) Broadcaster;
+    std::thread::id holderId;
+    std::thread([&] {
+        b.Lock(__FILE__, __LINE__);
+        holderId = std::this_thread::get_id();
+    }).join();
+
+    std::atomic<int> state{0}; // 1: another id, 2: calling, 3: returned
+    std::atomic<pid_t> tid{0};
+    std::thread next([&] {
+        if (std::this_thread::get_id() != holderId) {
+            state = 1;
+            return;
+        }
+        tid = gettid();
+        state = 2;
+        b.CancelAndUnLock();
+        state = 3;
+    });
+    ASSERT_TRUE(KelmarTest::Eventually([&] { return state != 0; }));
+    if (state == 1) {
+        next.join();
+        GTEST_SKIP() << "the id of a joined thread was not given to the next one";
+    }
+    ASSERT_TRUE(KelmarTest::Eventually(
+        [&] { return state == 3 || WaitsOnFutexWithin(tid, storage, sizeof(storage)); }));
+    EXPECT_EQ(2, state.load()) << "CancelAndUnLock closed levels the calling thread never opened";
+    next.detach(); // waits for good on the ended thread's mutex
 }
