@@ -2433,5 +2433,47 @@ TEST(IndexJournal, ATailOfManyMegabytesReachesTheFileAsWritten)
     }
 }
 
+// A family built twice from the same documents and terms holds the same files: the
+// lists draw their levels from their files alone. Masked is what names the moment
+// of the build: in the head of every list file, the time of its last commit (8
+// bytes from offset 1). The family's ID is the test's own, the same both times, and
+// a new family's header holds no time.
+TEST(IndexFamilies, BuiltTwiceAlikeHoldTheSameFiles)
+{
+    const auto build = [] {
+        FamilyFixture f;
+        f.Open(KelmarDoc::liomCreate);
+        IndexContent content{f.index.Get()};
+        {
+            const TransactionPtr t = Begin(f.index);
+            for (int n = 1; n <= 1000; ++n)
+                content.AddDocument(n);
+            const char16_t* terms[] = {u"Abtei", u"Burg", u"Chor", u"Dom", u"Erker"};
+            for (int i = 0; i < 5; ++i) {
+                std::vector<int> documents;
+                for (int n = 1 + i; n <= 1000; n += 1 + i)
+                    documents.push_back(n);
+                content.AddTerm(terms[i], documents);
+            }
+            t->Commit();
+        }
+        f.index->Close();
+        std::map<std::string, std::string> files = f.Files();
+        for (const char* list : kLists) {
+            std::string& bytes = files.at(std::string("Archive.") + list);
+            EXPECT_GT(bytes.size(), 9u) << list;
+            bytes.replace(1, 8, 8, '\0');
+        }
+        return files;
+    };
+    const std::map<std::string, std::string> first = build();
+    const std::map<std::string, std::string> second = build();
+    ASSERT_EQ(first.size(), second.size());
+    for (const auto& [name, bytes] : first) {
+        ASSERT_EQ(1u, second.count(name)) << name;
+        EXPECT_TRUE(bytes == second.at(name)) << name;
+    }
+}
+
 } // namespace
 } // namespace KelmarIdxStreamTest

@@ -2,10 +2,11 @@
 // integers: each draw below half the range adds a level, up to the sentinels' 27.
 // Level k < 27 comes out with probability 2^-k; 27 collects the rest.
 //
-// Every list draws from one shared source seeded at random when first used, unless
-// its owner gives it a source of its own (tests give one that repeats a value). The
-// shared source takes no lock: each draw takes the next step of one atomic counter,
-// whose steps are mixed into 64 random bits (SplitMix64).
+// Every list draws from a counter of its own, unless its owner gives it a source of
+// its own (tests give one that repeats a value). The counter starts from where the
+// list's stream ends when the stream is attached, and each draw takes its next step,
+// mixed into 64 random bits (SplitMix64): the same changes to the same file draw the
+// same levels in any process, so that two lists built alike are alike byte for byte.
 #pragma once
 
 #include <algorithm>
@@ -29,8 +30,6 @@ int LevelFromDraws(const LevelSource& source);
 class LevelRandom
 {
 public:
-    // Seeded from the system's entropy source.
-    LevelRandom();
     explicit LevelRandom(std::uint64_t seed) : m_Engine(seed) {}
     std::int32_t operator()() { return static_cast<std::int32_t>(m_Engine() >> 33); }
     std::uint64_t Bits() { return m_Engine(); }
@@ -49,16 +48,34 @@ inline std::uint64_t MixLevelBits(std::uint64_t counter)
     return counter ^ (counter >> 31);
 }
 
-// One draw from the shared source.
-std::int32_t SharedLevelDraw();
-
 // The level 64 random bits give, as that many draws would: each low bit that is set
 // adds a level, up to 27.
 int LevelFromBits(std::uint64_t bits);
-// A level drawn from the shared source with one draw of 64 bits.
-int SharedRandomLevel();
-// `count` levels drawn so, in turn, with one step of the shared counter.
-void SharedRandomLevels(int* levels, int count);
+
+// The draws of one list: the steps of its counter. Not thread-safe by itself (its
+// list draws under its lock).
+class ListLevels
+{
+public:
+    explicit ListLevels(long long streamEnd = 0) { Restart(streamEnd); }
+    // The counter of a list whose stream ends at `streamEnd`: the end, mixed, so that
+    // the runs of draws of a file's sessions lie far apart in the counter's cycle.
+    void Restart(long long streamEnd)
+    {
+        m_nCounter = MixLevelBits(kListLevelSeed + static_cast<std::uint64_t>(streamEnd) * kLevelStep);
+    }
+    int Next() { return LevelFromBits(MixLevelBits(m_nCounter += kLevelStep)); }
+    // `count` levels in turn, as as many calls of Next give.
+    void Next(int* levels, int count)
+    {
+        for (int i = 0; i < count; ++i)
+            levels[i] = Next();
+    }
+
+private:
+    static constexpr std::uint64_t kListLevelSeed = 0x4C61646465726131ull;
+    std::uint64_t m_nCounter = 0;
+};
 
 // The lowest level from 2 up whose nodes in a list of `count` elements number about
 // `upperNodes` at most (count >> (level - 1) <= upperNodes), 27 at most.

@@ -153,6 +153,7 @@ public:
         m_FileView.Attach(core && core->IsOpen() ? core->Handle() : -1);
         m_pFileCore = core && core->IsOpen() ? core : nullptr;
         m_nStreamSize = m_pStream ? m_pStream->Seek64(0, Streams::dirEnd) : 0;
+        m_Levels.Restart(m_nStreamSize);
         Open();
     }
 
@@ -977,9 +978,9 @@ public:
             for (int j = 0; j < n; ++j)
                 levels[j] = LevelFromDraws(m_LevelSource);
         } else if (n == 1) {
-            levels[0] = SharedRandomLevel();
+            levels[0] = m_Levels.Next();
         } else {
-            SharedRandomLevels(levels, n);
+            m_Levels.Next(levels, n);
         }
         top = n == 1 ? levels[0] : *std::max_element(levels, levels + n);
         return n;
@@ -1616,9 +1617,8 @@ public:
     // The key plays no part: levels are drawn.
     int ChooseNodeLevel(const Key&)
     {
-        return m_LevelSource ? LevelFromDraws(m_LevelSource) : GetRandomLevel();
+        return m_LevelSource ? LevelFromDraws(m_LevelSource) : m_Levels.Next();
     }
-    static int GetRandomLevel() { return SharedRandomLevel(); }
     // An empty source goes back to the shared one.
     void SetLevelSource(LevelSource source)
     {
@@ -3577,6 +3577,9 @@ private:
     // no other, nor does an element rewritten where it lies.
     unsigned long long m_nLayoutStamp = GetChangeStamp_();
     LevelSource m_LevelSource;
+    // Where levels are drawn from without a source: restarted where the stream ends
+    // when it is attached.
+    ListLevels m_Levels;
     FileView m_FileView;
     // The file core of the stream, where it has one: told to start writing each run.
     Streams::FileStreamCore* m_pFileCore = nullptr;

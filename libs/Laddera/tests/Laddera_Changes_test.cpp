@@ -27,6 +27,9 @@
 #include <utility>
 #include <vector>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 namespace {
 
 using namespace LadderaTest;
@@ -831,34 +834,115 @@ TEST(SkipListLevels, ExtremeDrawsGiveTheExtremeLevels)
     EXPECT_EQ(27, Laddera::LevelFromBits(~0ULL));
     EXPECT_EQ(27, Laddera::LevelFromBits((1ULL << 26) - 1));
     EXPECT_EQ(26, Laddera::LevelFromBits((1ULL << 25) - 1));
+    Laddera::ListLevels draws;
     for (int i = 0; i < 1000; ++i) {
-        const int level = TestList::GetRandomLevel();
+        const int level = draws.Next();
         ASSERT_GE(level, 1);
         ASSERT_LE(level, 27);
     }
 }
 
-// Threads draw from the shared source at once, one level and batches of levels.
-TEST(SkipListLevels, ConcurrencyThreadsDrawSharedLevelsAtOnce)
+// The draws of a list are its own: lists drawing on threads at once, one level and
+// batches of levels, draw what each draws alone from the same start.
+TEST(SkipListLevels, ConcurrencyListsDrawTheirOwnLevelsAtOnce)
 {
+    const auto draw = [](long long start, int t) {
+        Laddera::ListLevels draws(start);
+        std::vector<int> out;
+        int levels[64];
+        for (int i = 0; i < 2000; ++i) {
+            const int count = t % 2 == 0 ? 1 : 1 + i % 64;
+            if (count == 1)
+                levels[0] = draws.Next();
+            else
+                draws.Next(levels, count);
+            out.insert(out.end(), levels, levels + count);
+        }
+        return out;
+    };
+    std::vector<std::vector<int>> drawn(4);
     std::vector<std::thread> threads;
-    std::atomic<int> outside{0};
     for (int t = 0; t < 4; ++t)
-        threads.emplace_back([&outside, t] {
-            int levels[64];
-            for (int i = 0; i < 2000; ++i) {
-                const int count = t % 2 == 0 ? 1 : 1 + i % 64;
-                if (count == 1)
-                    levels[0] = Laddera::SharedRandomLevel();
-                else
-                    Laddera::SharedRandomLevels(levels, count);
-                for (int k = 0; k < count; ++k)
-                    outside += levels[k] < 1 || levels[k] > 27;
-            }
-        });
+        threads.emplace_back([&, t] { drawn[static_cast<std::size_t>(t)] = draw(t % 2 * 1000, t); });
     for (std::thread& thread : threads)
         thread.join();
-    EXPECT_EQ(0, outside.load());
+    for (int t = 0; t < 4; ++t)
+        EXPECT_EQ(draw(t % 2 * 1000, t), drawn[static_cast<std::size_t>(t)]) << t;
+    // A batch is the levels drawn one by one.
+    Laddera::ListLevels one(1000);
+    for (int i = 0; i < 64; ++i)
+        EXPECT_EQ(drawn[1][static_cast<std::size_t>(i)], one.Next());
+}
+
+// The levels of a list: 100,000 draws from the starts the list's stream ends give
+// come out at 1/2, 1/4, 1/8 ... within 2 % of each share, down to the levels that
+// 10,000 draws are expected to reach (where 2 % is over two standard deviations);
+// below them within four standard deviations.
+TEST(SkipListLevels, AListsDrawsAreGeometricWithOneHalf)
+{
+    static constexpr int kDraws = 100000;
+    for (const long long start : {0LL, 4096LL, 123456789LL}) {
+        SCOPED_TRACE(start);
+        Laddera::ListLevels draws(start);
+        int observed[28] = {};
+        for (int i = 0; i < kDraws; ++i)
+            ++observed[draws.Next()];
+        for (int k = 1; k <= 12; ++k) {
+            const double expected = kDraws * std::ldexp(1.0, -k);
+            const double bound = expected >= 10000 ? 0.02 * expected : 4 * std::sqrt(expected);
+            EXPECT_NEAR(expected, observed[k], bound) << "level " << k;
+        }
+    }
+}
+
+// Two lists filled with the same elements in the same order give the same file, in
+// one process and in two: the levels are a function of the list alone. The head's
+// time of the last commit (8 bytes from offset 1) is the one field that differs.
+TEST(SkipListLevels, ListsBuiltAlikeGiveTheSameFile)
+{
+    KelmarTest::TemporaryFolder folder("laddera-alike");
+    const auto build = [&folder](const std::string& name) {
+        TestTraits traits;
+        TestList list(&traits);
+        const std::string path = folder.Path(name).string();
+        // Two sessions of a transaction each: the second draws from where the file
+        // the first left ends.
+        std::mt19937 order(11);
+        for (int session = 0; session < 2; ++session) {
+            list.SetStream(
+                Holdwell::CoPtr<Streams::IBinaryReadWriteStream>(Streams::FileBinaryReadWriteStream::Create(
+                    Textura::StringT<char16_t>(std::u16string(path.begin(), path.end()).c_str()),
+                    Streams::amRead | Streams::amWrite, Streams::crOpenAlways, 0, true)));
+            list.BeginTransaction();
+            for (int i = 0; i < 5000; ++i) {
+                const auto key = static_cast<std::int32_t>(order() % 1000000);
+                list.Insert(key, Wide("element " + std::to_string(key)));
+            }
+            list.CommitTransaction();
+            list.SetStream(nullptr);
+        }
+    };
+    const auto masked = [&folder](const std::string& name) {
+        std::string bytes = KelmarTest::ReadFile(folder.Path(name));
+        if (bytes.size() > 9)
+            bytes.replace(1, 8, 8, '\0');
+        return bytes;
+    };
+    build("first");
+    build("second");
+    const pid_t child = fork();
+    ASSERT_NE(-1, child);
+    if (child == 0) {
+        build("child");
+        _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(child, waitpid(child, &status, 0));
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    const std::string first = masked("first");
+    ASSERT_GT(first.size(), 100000u);
+    EXPECT_TRUE(first == masked("second"));
+    EXPECT_TRUE(first == masked("child"));
 }
 
 // The kept upper levels: the lowest level from 2 whose nodes number at most the
@@ -903,7 +987,7 @@ TEST(SkipListLevels, LevelsAreGeometricWithOneHalf)
     Laddera::LevelRandom random(12345);
     const Laddera::LevelSource source = [&random] { return random(); };
     EXPECT_LT(chiSquare([&] { return Laddera::LevelFromDraws(source); }), 27.88);
-    // Levels from 64 bits at a time, and so the shared source's: each step of its
+    // Levels from 64 bits at a time, and so a list's: each step of its
     // counter mixed, from starts with every bit clear, every bit set and a plain number.
     std::mt19937_64 bits(54321);
     EXPECT_LT(chiSquare([&] { return Laddera::LevelFromBits(bits()); }), 27.88);
