@@ -349,7 +349,7 @@ void Block::ChildRemoved(DocNode* node)
                     }
                 }
             }
-            auto* persistent = dynamic_cast<PersistentDocument*>(document);
+            auto* persistent = document ? document->AsPersistentDocument() : nullptr;
             try {
                 if (persistent && persistent->IsNew()) {
                     const SessionPtr session = persistent->GetSession();

@@ -70,7 +70,7 @@ private:
 // sees: keys that cannot go back are merely not handed out again.
 void GiveBackKeys(Document& document, const BlockPtr& root)
 {
-    auto* persistent = dynamic_cast<PersistentDocument*>(&document);
+    auto* persistent = document.AsPersistentDocument();
     if (!persistent || !persistent->IsNew())
         return;
     try {

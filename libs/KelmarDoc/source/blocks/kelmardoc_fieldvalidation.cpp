@@ -103,7 +103,7 @@ void Field::Validate_()
     const String value = GetValue();
     if (value.IsEmpty())
         return;
-    auto* document = dynamic_cast<PersistentDocument*>(GetDocument_());
+    auto* document = GetDocument_() ? GetDocument_()->AsPersistentDocument() : nullptr;
     if (!document)
         return;
     const SessionPtr session = document->GetSession();

@@ -97,7 +97,7 @@ DynamicViewPtr DynamicView::CreateView(const Holdwell::AutoPtrC<Block>& block, c
     // Blocks of plain documents have views too; they read the setting as off.
     SessionPtrC session;
     const Holdwell::AutoPtrC<Document> document = block->GetDocument();
-    if (const auto* persistent = dynamic_cast<const PersistentDocument*>(document.Get()))
+    if (const auto* persistent = document.IsNull() ? nullptr : document->AsPersistentDocument())
         session = persistent->GetSession();
     return DynamicViewPtr(new DynamicView(block->GetSegment(), viewID, session));
 }

@@ -112,7 +112,7 @@ void DocumentService::LoadDocumentsFromFile(const String& path,
 
 void DocumentService::DocReader_GotOldDocument(const IDocReader*, const DocumentPtr& document)
 {
-    PersistentDocument* persistent = dynamic_cast<PersistentDocument*>(document.Get());
+    PersistentDocument* persistent = document.IsNull() ? nullptr : document->AsPersistentDocument();
     if (!persistent)
         Faulter::ThrowAssertException("!pPersDocument.IsEmpty()", kFile, __LINE__);
     persistent->SetIsNew(false);

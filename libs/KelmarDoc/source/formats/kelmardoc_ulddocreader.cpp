@@ -167,7 +167,7 @@ std::u16string PathKey(const FieldPtr& field)
 
 PersistentDocument* Persistent(const DocumentPtr& document)
 {
-    return dynamic_cast<PersistentDocument*>(document.Get());
+    return document.IsNull() ? nullptr : document->AsPersistentDocument();
 }
 
 } // namespace

@@ -106,7 +106,7 @@ struct RecordingGivenUp
 
 PersistentDocument* Persistent(const DocumentPtr& document)
 {
-    return dynamic_cast<PersistentDocument*>(document.Get());
+    return document.IsNull() ? nullptr : document->AsPersistentDocument();
 }
 
 } // namespace

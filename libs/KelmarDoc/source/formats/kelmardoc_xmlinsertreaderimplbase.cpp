@@ -27,7 +27,7 @@ Holdwell::AutoPtr<Session> XMLInsertReaderImplBase::Session_() const
 {
     if (!m_pSession.IsNull())
         return m_pSession;
-    auto* persistent = dynamic_cast<PersistentDocument*>(m_pTargetDocument.Get());
+    auto* persistent = m_pTargetDocument.IsNull() ? nullptr : m_pTargetDocument->AsPersistentDocument();
     return persistent ? persistent->GetSession() : Holdwell::AutoPtr<Session>();
 }
 

@@ -40,7 +40,7 @@ ListSource_FilterParser::String ListSource_FilterParser::GetDefaultFilter() cons
 Holdwell::AutoPtrC<Session> ListSource_FilterParser::GetSession() const
 {
     const Holdwell::AutoPtrC<Document> document = m_pField->GetDocument();
-    const auto* persistent = dynamic_cast<const PersistentDocument*>(document.Get());
+    const auto* persistent = document.IsNull() ? nullptr : document->AsPersistentDocument();
     if (!persistent)
         Faulter::ThrowAssertException("!pDocument.IsEmpty()", kFile, __LINE__);
     return persistent->GetSession();

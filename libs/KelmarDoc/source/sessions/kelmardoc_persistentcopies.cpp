@@ -21,7 +21,7 @@ using String = Document::String;
 PersistentDocumentPtr AsPersistent(const DocumentPtr& document)
 {
     PersistentDocumentPtr result;
-    if (auto* persistent = dynamic_cast<PersistentDocument*>(document.Get()))
+    if (auto* persistent = document.IsNull() ? nullptr : document->AsPersistentDocument())
         result.Attach(persistent, true);
     return result;
 }

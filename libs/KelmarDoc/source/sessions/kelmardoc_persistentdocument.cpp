@@ -508,7 +508,7 @@ void PersistentDocument::DoUnsafeCopy(Document* source)
 {
     if (source == nullptr)
         Faulter::ThrowAssertException("pSourceDocument != NULL", kFile, __LINE__);
-    if (dynamic_cast<PersistentDocument*>(source) == nullptr)
+    if (source->AsPersistentDocument() == nullptr)
         Faulter::ThrowException("Attempt to copy document of inappropriate type.");
     Document::DoUnsafeCopy(source);
 }

@@ -493,7 +493,7 @@ void Session::SetDocumentTemplate(const PersistentDocumentPtr& source)
         Faulter::ThrowAssertException("!pSrcDoc.IsEmpty()", kFile, __LINE__);
     const DocumentPtr clone = source->CreateClone();
     PersistentDocumentPtr persistent;
-    persistent.Attach(dynamic_cast<PersistentDocument*>(clone.Get()), true);
+    persistent.Attach(clone->AsPersistentDocument(), true);
     const String type = source->GetKey().GetType();
     m_DocumentTemplates.Remove(type);
     m_DocumentTemplates.Set(type, persistent);

@@ -29,7 +29,7 @@ Actwell::ScriptAssocPtr DocumentScriptAssocFactory::CreateScriptAssoc(bool withA
         new Holdwell::AutoObject<DocumentScriptAssoc, Holdwell::RefObject>(GetKey(), m_pDocument, impl));
     // Only a persistent document can hold its association; the new one goes away
     // unseen when the document is of another kind.
-    auto* document = dynamic_cast<KelmarDoc::PersistentDocument*>(m_pDocument.Get());
+    auto* document = m_pDocument.IsNull() ? nullptr : m_pDocument->AsPersistentDocument();
     if (!document)
         Faulter::ThrowAssertException("!pDocument.IsEmpty()", kFile, __LINE__);
     // A probe made only to be compared stays the caller's.

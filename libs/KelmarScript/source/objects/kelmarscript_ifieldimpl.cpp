@@ -514,7 +514,7 @@ HRESULT IFieldImpl::Filter_PropertyImpl(WORD flags, DISPPARAMS* params, VARIANT*
     if (filter != FilterOf(list)) {
         // A filter that would not parse into a query of bound parameters is refused
         // (raised) before it reaches the list that every such field shares.
-        if (!filter.IsEmpty() && dynamic_cast<KelmarDoc::PersistentDocument*>(field->GetDocument_()))
+        if (!filter.IsEmpty() && field->GetDocument_() && field->GetDocument_()->AsPersistentDocument())
             KelmarDoc::ListSource_FilterParser(field).Run(filter);
         SetFilterOf(list, filter);
         field->SetListSource(language, list);
