@@ -25,7 +25,9 @@ std::atomic<long long> g_allocations{0};
 
 } // namespace
 
-void* operator new(std::size_t size)
+// The replacements are never inlined: a caller that saw the delete's free on what
+// the new gave would take the pair for mismatched allocation functions.
+[[gnu::noinline]] void* operator new(std::size_t size)
 {
     g_allocations.fetch_add(1, std::memory_order_relaxed);
     if (void* p = std::malloc(size ? size : 1))
@@ -33,12 +35,12 @@ void* operator new(std::size_t size)
     throw std::bad_alloc();
 }
 
-void operator delete(void* p) noexcept
+[[gnu::noinline]] void operator delete(void* p) noexcept
 {
     std::free(p);
 }
 
-void operator delete(void* p, std::size_t) noexcept
+[[gnu::noinline]] void operator delete(void* p, std::size_t) noexcept
 {
     std::free(p);
 }
