@@ -32,30 +32,22 @@ bool ReadBool(const StringA& field)
     return it.GetBool(value) && value;
 }
 
-void CheckStream(const Streams::ITextWriteStreamAPtr& stream)
-{
-    if (stream.IsNull())
-        Faulter::ThrowAssertException("!m_pWriteStream.IsEmpty()", "kelmaridx_termhits", __LINE__);
-}
-
-// The query goes out as one item, so that separators, quotes and line breaks in it
-// read back as one field.
-void WriteQueryLine(Lexmoor::CSVWriter& writer, const StringA& query)
-{
-    if (query.IsEmpty())
-        return;
-    Lexmoor::CSVLine line;
-    line.Add(query);
-    writer.WriteLineItems(line, true);
-}
-
 } // namespace
 
 // ---- writers -------------------------------------------------------------------------
 
-TermHits_CSVWriter::TermHits_CSVWriter(const Textura::LightStringT<char16_t>& path) : CSVWriter(path) {}
-
-TermHits_CSVWriter::TermHits_CSVWriter(Streams::ITextWriteStreamAPtr stream) : CSVWriter(stream) {}
+void HitsCSVWriter::WriteQueryLine_()
+{
+    if (m_pWriteStream.IsNull())
+        Faulter::ThrowAssertException("!m_pWriteStream.IsEmpty()", "kelmaridx_termhits", __LINE__);
+    // The query goes out as one item, so that separators, quotes and line breaks in
+    // it read back as one field.
+    if (m_Query.IsEmpty())
+        return;
+    Lexmoor::CSVLine line;
+    line.Add(m_Query);
+    WriteLineItems(line, true);
+}
 
 void TermHits_CSVWriter::WriteHit_(const TermHitPtrC& hit)
 {
@@ -76,24 +68,13 @@ void TermHits_CSVWriter::WriteHit_(const TermHitPtrC& hit)
 
 void TermHits_CSVWriter::Write(vosk::IteratorT_<Holdwell::CoPtr<IUnknown>> hits)
 {
-    CheckStream(m_pWriteStream);
-    WriteQueryLine(*this, m_Query);
-    for (; !hits.AtEnd(); hits.Next())
-        WriteHit_(TermHitPtrC(hits.c_At()));
+    WriteAll_<TermHitPtrC>(hits, [this](const TermHitPtrC& hit) { WriteHit_(hit); });
 }
 
 void TermHits_CSVWriter::Write(TermHitIterator& hits)
 {
-    CheckStream(m_pWriteStream);
-    WriteQueryLine(*this, m_Query);
-    for (; !hits.AtEnd(); hits.Next())
-        WriteHit_(TermHitPtrC(hits.c_At()));
+    WriteAll_<TermHitPtrC>(hits, [this](const TermHitPtrC& hit) { WriteHit_(hit); });
 }
-
-DocumentHits_CSVWriter::DocumentHits_CSVWriter(const Textura::LightStringT<char16_t>& path) : CSVWriter(path)
-{}
-
-DocumentHits_CSVWriter::DocumentHits_CSVWriter(Streams::ITextWriteStreamAPtr stream) : CSVWriter(stream) {}
 
 void DocumentHits_CSVWriter::WriteHit_(const DocumentHitPtrC& hit)
 {
@@ -109,51 +90,19 @@ void DocumentHits_CSVWriter::WriteHit_(const DocumentHitPtrC& hit)
 
 void DocumentHits_CSVWriter::Write(vosk::IteratorT_<Holdwell::CoPtr<IUnknown>> hits)
 {
-    CheckStream(m_pWriteStream);
-    WriteQueryLine(*this, m_Query);
-    for (; !hits.AtEnd(); hits.Next())
-        WriteHit_(DocumentHitPtrC(hits.c_At()));
+    WriteAll_<DocumentHitPtrC>(hits, [this](const DocumentHitPtrC& hit) { WriteHit_(hit); });
 }
 
 void DocumentHits_CSVWriter::Write(DocumentHitIterator& hits)
 {
-    CheckStream(m_pWriteStream);
-    WriteQueryLine(*this, m_Query);
-    for (; !hits.AtEnd(); hits.Next())
-        WriteHit_(DocumentHitPtrC(hits.c_At()));
+    WriteAll_<DocumentHitPtrC>(hits, [this](const DocumentHitPtrC& hit) { WriteHit_(hit); });
 }
 
 // ---- readers -------------------------------------------------------------------------
 
-TermHits_CSVReader::TermHits_CSVReader()
-{
-    m_Reader.OnReadLine.Bind<TermHits_CSVReader, &TermHits_CSVReader::CSVReader_OnReadLine>(this);
-}
-
-bool TermHits_CSVReader::ReadFromURL(const Textura::LightStringT<char16_t>& url)
-{
-    m_nLineCount = 0;
-    m_Reader.ReadFromURL(url);
-    return true;
-}
-
-bool TermHits_CSVReader::ReadFromStream(Streams::ITextReadStreamAPtr stream)
-{
-    m_nLineCount = 0;
-    m_Reader.ReadFromStream(stream);
-    return true;
-}
-
-void TermHits_CSVReader::CSVReader_OnReadLine(const Lexmoor::CSVReader*, const Lexmoor::CSVLine& fields)
+void TermHits_CSVReader::ReadHit_(const Lexmoor::CSVLine& fields)
 {
     const int n = fields.Count();
-    if (++m_nLineCount == 1 && n == 1) {
-        const StringW query(fields[0]);
-        OnReadQuery(this, query);
-        return;
-    }
-    if (n == 0 || (n == 1 && fields[0].IsEmpty()) || OnReadTermHit.IsEmpty())
-        return;
     const TermHitPtr hit = CreateTermHit();
     for (int column = 0; column < n && column < 10; ++column) {
         const StringA& field = fields[column];
@@ -195,35 +144,9 @@ void TermHits_CSVReader::CSVReader_OnReadLine(const Lexmoor::CSVReader*, const L
     OnReadTermHit(this, hit);
 }
 
-DocumentHits_CSVReader::DocumentHits_CSVReader()
-{
-    m_Reader.OnReadLine.Bind<DocumentHits_CSVReader, &DocumentHits_CSVReader::CSVReader_OnReadLine>(this);
-}
-
-bool DocumentHits_CSVReader::ReadFromURL(const Textura::LightStringT<char16_t>& url)
-{
-    m_nLineCount = 0;
-    m_Reader.ReadFromURL(url);
-    return true;
-}
-
-bool DocumentHits_CSVReader::ReadFromStream(Streams::ITextReadStreamAPtr stream)
-{
-    m_nLineCount = 0;
-    m_Reader.ReadFromStream(stream);
-    return true;
-}
-
-void DocumentHits_CSVReader::CSVReader_OnReadLine(const Lexmoor::CSVReader*, const Lexmoor::CSVLine& fields)
+void DocumentHits_CSVReader::ReadHit_(const Lexmoor::CSVLine& fields)
 {
     const int n = fields.Count();
-    if (++m_nLineCount == 1 && n == 1) {
-        const StringW query(fields[0]);
-        OnReadQuery(this, query);
-        return;
-    }
-    if (n == 0 || (n == 1 && fields[0].IsEmpty()) || OnReadDocumentHit.IsEmpty())
-        return;
     const DocumentHitPtr hit = CreateDocumentHit();
     for (int column = 0; column < n && column < 6; ++column) {
         const StringA& field = fields[column];
