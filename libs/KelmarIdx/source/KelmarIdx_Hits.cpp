@@ -31,17 +31,17 @@ StringA Quoted(const StringW& text)
     return StringA(text).SQuote();
 }
 
-class TermHit : public Holdwell::UnknownImplBase,
-                public ITermHit,
-                public Streams::ITextDebugStreamable,
-                public IReliableIndexItem
+// What both kinds of hit hold, read, set and compare: the document's ID, key and
+// type, the block's key, the display label and the term path.
+template <class Interface, class HitPtrC>
+class HitT : public Holdwell::UnknownImplBase, public Interface, public Streams::ITextDebugStreamable
 {
 public:
     int CompareDisplayLabel(std::uint32_t locale, const Textura::LightStringT<char16_t>& text) const override
     {
         return CompareLabels(locale, m_DisplayLabel, text);
     }
-    int CompareDisplayLabel(std::uint32_t locale, const TermHitPtrC& other) const override
+    int CompareDisplayLabel(std::uint32_t locale, const HitPtrC& other) const override
     {
         const StringW label = other->GetDisplayLabel();
         return CompareLabels(locale, m_DisplayLabel, label);
@@ -50,28 +50,40 @@ public:
     {
         return CompareKeys(m_DocKey, text);
     }
-    int CompareDocKey(const TermHitPtrC& other) const override
+    int CompareDocKey(const HitPtrC& other) const override
     {
         const StringW key = other->GetDocKey();
         return CompareKeys(m_DocKey, key);
     }
-    int GetBlockInfoID() const override { return m_BlockInfoID; }
     StringW GetBlockKey() const override { return m_BlockKey; }
     StringW GetDisplayLabel() const override { return m_DisplayLabel; }
     int GetDocInfoID() const override { return m_DocInfoID; }
     StringW GetDocKey() const override { return m_DocKey; }
     StringW GetDocTypeDescr() const override { return m_DocTypeDescr; }
     StringW GetTermPath() const override { return m_TermPath; }
-    int GetZoneID() const override { return m_ZoneID; }
-    int GetTermAdjacency() const override { return m_TermAdjacency; }
-    void SetBlockInfoID(int value) override { m_BlockInfoID = value; }
     void SetBlockKey(const StringW& value) override { m_BlockKey = value; }
     void SetDisplayLabel(const StringW& value) override { m_DisplayLabel = value; }
     void SetDocInfoID(int value) override { m_DocInfoID = value; }
     void SetDocKey(const StringW& value) override { m_DocKey = value; }
     void SetDocTypeDescr(const StringW& value) override { m_DocTypeDescr = value; }
-    void SetReliable(bool value) override { m_Reliable = value; }
     void SetTermPath(const StringW& value) override { m_TermPath = value; }
+
+    int m_DocInfoID = 0;
+    StringW m_DocKey;
+    StringW m_BlockKey;
+    StringW m_DocTypeDescr;
+    StringW m_DisplayLabel;
+    StringW m_TermPath;
+};
+
+class TermHit : public HitT<ITermHit, TermHitPtrC>, public IReliableIndexItem
+{
+public:
+    int GetBlockInfoID() const override { return m_BlockInfoID; }
+    int GetZoneID() const override { return m_ZoneID; }
+    int GetTermAdjacency() const override { return m_TermAdjacency; }
+    void SetBlockInfoID(int value) override { m_BlockInfoID = value; }
+    void SetReliable(bool value) override { m_Reliable = value; }
     void SetTermAdjacency(int value) override { m_TermAdjacency = value; }
     void SetZoneID(int value) override { m_ZoneID = value; }
 
@@ -107,15 +119,9 @@ public:
 
     bool IsReliable() const override { return m_Reliable; }
 
-    int m_DocInfoID = 0;
     int m_BlockInfoID = 0;
     int m_ZoneID = 0;
     int m_TermAdjacency = 0;
-    StringW m_DocKey;
-    StringW m_BlockKey;
-    StringW m_DocTypeDescr;
-    StringW m_DisplayLabel;
-    StringW m_TermPath;
     bool m_Reliable = true;
 
 protected:
@@ -130,42 +136,9 @@ protected:
     }
 };
 
-class DocumentHit : public Holdwell::UnknownImplBase,
-                    public IDocumentHit,
-                    public Streams::ITextDebugStreamable
+class DocumentHit : public HitT<IDocumentHit, DocumentHitPtrC>
 {
 public:
-    int CompareDisplayLabel(std::uint32_t locale, const Textura::LightStringT<char16_t>& text) const override
-    {
-        return CompareLabels(locale, m_DisplayLabel, text);
-    }
-    int CompareDisplayLabel(std::uint32_t locale, const DocumentHitPtrC& other) const override
-    {
-        const StringW label = other->GetDisplayLabel();
-        return CompareLabels(locale, m_DisplayLabel, label);
-    }
-    int CompareDocKey(const Textura::LightStringT<char16_t>& text) const override
-    {
-        return CompareKeys(m_DocKey, text);
-    }
-    int CompareDocKey(const DocumentHitPtrC& other) const override
-    {
-        const StringW key = other->GetDocKey();
-        return CompareKeys(m_DocKey, key);
-    }
-    StringW GetBlockKey() const override { return m_BlockKey; }
-    StringW GetDisplayLabel() const override { return m_DisplayLabel; }
-    int GetDocInfoID() const override { return m_DocInfoID; }
-    StringW GetDocKey() const override { return m_DocKey; }
-    StringW GetDocTypeDescr() const override { return m_DocTypeDescr; }
-    StringW GetTermPath() const override { return m_TermPath; }
-    void SetBlockKey(const StringW& value) override { m_BlockKey = value; }
-    void SetDisplayLabel(const StringW& value) override { m_DisplayLabel = value; }
-    void SetDocInfoID(int value) override { m_DocInfoID = value; }
-    void SetDocKey(const StringW& value) override { m_DocKey = value; }
-    void SetDocTypeDescr(const StringW& value) override { m_DocTypeDescr = value; }
-    void SetTermPath(const StringW& value) override { m_TermPath = value; }
-
     void WriteToXML(Markwell::XMLWriteStream& stream) const override
     {
         stream.BeginWriteElement(u"DocumentHit");
@@ -186,13 +159,6 @@ public:
         text += ")";
         stream->WriteString(text);
     }
-
-    int m_DocInfoID = 0;
-    StringW m_DocKey;
-    StringW m_BlockKey;
-    StringW m_DocTypeDescr;
-    StringW m_DisplayLabel;
-    StringW m_TermPath;
 
 protected:
     HRESULT QueryInterface_(REFIID iid, void** object) override
