@@ -15,6 +15,7 @@
 #pragma once
 
 #include <KelmarIdx_Synonyms.h>
+#include <KelmarIdx_XMLReaderFrame.h>
 
 #include <Loomer_MTRefObject.h>
 #include <markwell_xmlencoding.h>
@@ -71,19 +72,15 @@ extern const Textura::LightStringT<char16_t> XML_ATTR_W_ID;
 } // namespace XMLConstants
 
 // The element handler; another format's reader may embed it for a synonym-set element.
-class XMLSynonymSetReaderImpl : public Markwell::XMLReaderImplBase
+class XMLSynonymSetReaderImpl : public XMLTokenReaderImplBase
 {
 public:
-    explicit XMLSynonymSetReaderImpl(Markwell::XMLReaderWrapper* reader);
+    explicit XMLSynonymSetReaderImpl(Markwell::XMLReaderWrapper* reader) : XMLTokenReaderImplBase(reader) {}
 
     // The set that the next elements fill; it is not emptied.
     void SetSynonymSet(const SynonymSetPtr& set) { m_pSet = set; }
-    const std::vector<Markwell::XMLToken>& GetTokenStack() const { return m_Tokens; }
     void Reset() override;
 
-    void DoCharacters(const Markwell::XMLView&) override {}
-    void DoEndDocument() override {}
-    void DoStartDocument() override {}
     void DoStartElement(const Markwell::XMLView& uri, const Markwell::XMLView& localName,
                         const Markwell::XMLView& qName, Markwell::XMLAttributesPtr attributes) override;
     void DoEndElement(const Markwell::XMLView& uri, const Markwell::XMLView& localName,
@@ -101,7 +98,6 @@ public:
 private:
     void CheckParent_(const Markwell::XMLView& element, const Textura::LightStringT<char16_t>& parent) const;
 
-    std::vector<Markwell::XMLToken> m_Tokens;
     std::vector<SynonymRingPtr> m_Rings; // the ring of each open "kx:SynonymRing"
     SynonymSetPtr m_pSet;
 };

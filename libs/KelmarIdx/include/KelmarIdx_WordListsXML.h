@@ -13,6 +13,8 @@
 // the positive-word reader.
 #pragma once
 
+#include <KelmarIdx_XMLReaderFrame.h>
+
 #include <Loomer_MTRefObject.h>
 #include <Textura_LightString.h>
 #include <Textura_String.h>
@@ -71,19 +73,14 @@ struct PositiveWordsTraits
 using WordInserter = vosk::InserterT_<const Textura::StringT<char16_t>&>;
 
 template <class Traits>
-class WordsXMLReaderImplT : public Markwell::XMLReaderImplBase
+class WordsXMLReaderImplT : public XMLTokenReaderImplBase
 {
 public:
-    explicit WordsXMLReaderImplT(Markwell::XMLReaderWrapper* reader) : XMLReaderImplBase(reader) {}
+    explicit WordsXMLReaderImplT(Markwell::XMLReaderWrapper* reader) : XMLTokenReaderImplBase(reader) {}
 
     // Keeps a copy of the inserter; an empty handle detaches.
     void AttachTo(WordInserter inserter) { m_Target = inserter; }
-    const std::vector<Markwell::XMLToken>& GetTokenStack() const { return m_Tokens; }
-    void Reset() override;
 
-    void DoCharacters(const Markwell::XMLView&) override {}
-    void DoEndDocument() override {}
-    void DoStartDocument() override {}
     void DoStartElement(const Markwell::XMLView& uri, const Markwell::XMLView& localName,
                         const Markwell::XMLView& qName, Markwell::XMLAttributesPtr attributes) override;
     void DoEndElement(const Markwell::XMLView& uri, const Markwell::XMLView& localName,
@@ -95,7 +92,6 @@ public:
     vosk::ClosureT<void(WordsXMLReaderImplT*, const Textura::StringT<char16_t>&)> OnReadWord;
 
 private:
-    std::vector<Markwell::XMLToken> m_Tokens;
     WordInserter m_Target;
 };
 

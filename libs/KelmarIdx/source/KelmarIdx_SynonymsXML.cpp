@@ -90,14 +90,9 @@ XMLView OnlyAttribute(const Markwell::XMLAttributesPtr& attributes, const XMLVie
 
 // ---- reading -----------------------------------------------------------------------------
 
-XMLSynonymSetReaderImpl::XMLSynonymSetReaderImpl(Markwell::XMLReaderWrapper* reader)
-    : XMLReaderImplBase(reader)
-{}
-
 void XMLSynonymSetReaderImpl::Reset()
 {
-    XMLReaderImplBase::Reset();
-    m_Tokens.clear();
+    XMLTokenReaderImplBase::Reset();
     m_Rings.clear();
 }
 

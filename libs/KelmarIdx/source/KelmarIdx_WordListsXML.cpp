@@ -82,13 +82,6 @@ bool IsHeaderEntry(const XMLView& name)
 // ---- reading -----------------------------------------------------------------------------
 
 template <class Traits>
-void WordsXMLReaderImplT<Traits>::Reset()
-{
-    XMLReaderImplBase::Reset();
-    m_Tokens.clear();
-}
-
-template <class Traits>
 void WordsXMLReaderImplT<Traits>::ErrDuplicateWord(const Textura::LightStringT<char16_t>& word) const
 {
     const StringW format = Private::LoadStringW(Traits::kDuplicateMessage, Traits::kDuplicateMessageName);
