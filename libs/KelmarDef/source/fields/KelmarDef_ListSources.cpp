@@ -55,20 +55,68 @@ protected:
     unsigned long m_nLanguage;
 };
 
-class EnumListSource : public Holdwell::UnknownImplBase,
-                       public IListSource,
-                       public IEnumListSource,
-                       private ListSourceBase
+// A kind of list source behind its interface I: one IUnknown for all interface bases,
+// the language, and the answer to IListSource and I.
+template <class I>
+class ListSourceT : public Holdwell::UnknownImplBase, public IListSource, public I, protected ListSourceBase
 {
 public:
-    // One IUnknown for all interface bases.
     using Holdwell::UnknownImplBase::AddRef;
     using Holdwell::UnknownImplBase::QueryInterface;
     using Holdwell::UnknownImplBase::Release;
 
-    explicit EnumListSource(unsigned long lcid) : ListSourceBase(lcid) {}
-
     unsigned long GetLanguage() const override { return m_nLanguage; }
+
+protected:
+    explicit ListSourceT(unsigned long lcid) : ListSourceBase(lcid) {}
+
+    HRESULT QueryInterface_(REFIID iid, void** object) override
+    {
+        if (Holdwell::AnswerInterface<IListSource>(iid, this, object) ||
+            Holdwell::AnswerInterface<I>(iid, this, object))
+            return S_OK;
+        *object = nullptr;
+        return E_NOINTERFACE;
+    }
+};
+
+// What both kinds of SQL list source add: the filter, the sort columns and whether
+// nulls are shown, written as the element's last attributes.
+template <class I>
+class SQLListSourceT : public ListSourceT<I>
+{
+public:
+    Textura::StringT<char16_t> GetFilter() const override { return m_Filter; }
+    bool GetShowNulls() const override { return m_bShowNulls; }
+    Textura::StringT<char16_t> GetSortColumns() const override { return m_SortColumns; }
+    void SetFilter(const Textura::StringT<char16_t>& filter) override { m_Filter = filter; }
+
+protected:
+    SQLListSourceT(unsigned long lcid, const Textura::StringT<char16_t>& filter,
+                   const Textura::StringT<char16_t>& sortColumns, bool showNulls)
+        : ListSourceT<I>(lcid), m_Filter(filter), m_SortColumns(sortColumns), m_bShowNulls(showNulls)
+    {}
+
+    // The options, then the end of the element.
+    void EndElement(Markwell::XMLWriteStream& stream) const
+    {
+        stream.WriteAttributeIfNotEmpty(u"Filter", m_Filter);
+        stream.WriteAttributeIfNotEmpty(u"SortColumns", m_SortColumns);
+        if (!m_bShowNulls)
+            stream.WriteAttribute(u"ShowNulls", false);
+        stream.EndWriteElement(u"kx:ListSource");
+    }
+
+    Textura::StringT<char16_t> m_Filter;
+    Textura::StringT<char16_t> m_SortColumns;
+    bool m_bShowNulls;
+};
+
+class EnumListSource : public ListSourceT<IEnumListSource>
+{
+public:
+    explicit EnumListSource(unsigned long lcid) : ListSourceT(lcid) {}
+
     int GetType() const override { return lstEnum; }
     void AddValue(const Textura::StringT<char16_t>& value) override { m_Values.Add(value); }
     int GetValueCount() const override { return m_Values.Count(); }
@@ -97,40 +145,17 @@ public:
         stream.EndWriteElement(u"kx:ListSource");
     }
 
-protected:
-    HRESULT QueryInterface_(REFIID iid, void** object) override
-    {
-        if (Holdwell::AnswerInterface<IListSource>(iid, this, object) ||
-            Holdwell::AnswerInterface<IEnumListSource>(iid, this, object))
-            return S_OK;
-        *object = nullptr;
-        return E_NOINTERFACE;
-    }
-
 private:
     vosk::ArrayT<Textura::StringT<char16_t>> m_Values;
 };
 
-class SQLListSource : public Holdwell::UnknownImplBase,
-                      public IListSource,
-                      public ISQLListSource,
-                      private ListSourceBase
+class SQLListSource : public SQLListSourceT<ISQLListSource>
 {
 public:
-    // One IUnknown for all interface bases.
-    using Holdwell::UnknownImplBase::AddRef;
-    using Holdwell::UnknownImplBase::QueryInterface;
-    using Holdwell::UnknownImplBase::Release;
+    explicit SQLListSource(unsigned long lcid) : SQLListSourceT(lcid, {}, {}, true) {}
 
-    explicit SQLListSource(unsigned long lcid) : ListSourceBase(lcid) {}
-
-    Textura::StringT<char16_t> GetFilter() const override { return m_Filter; }
-    unsigned long GetLanguage() const override { return m_nLanguage; }
-    bool GetShowNulls() const override { return m_bShowNulls; }
-    Textura::StringT<char16_t> GetSortColumns() const override { return m_SortColumns; }
     Textura::StringT<char16_t> GetSqlSource() const override { return m_SqlSource; }
     int GetType() const override { return lstSQL; }
-    void SetFilter(const Textura::StringT<char16_t>& filter) override { m_Filter = filter; }
     void SetShowNulls(bool show) override { m_bShowNulls = show; }
     void SetSortColumns(const Textura::StringT<char16_t>& columns) override { m_SortColumns = columns; }
     void SetSqlSource(const Textura::StringT<char16_t>& sql) override { m_SqlSource = sql; }
@@ -138,59 +163,29 @@ public:
     {
         BeginElement(stream, u"SQL");
         stream.WriteAttribute(u"SqlSource", m_SqlSource);
-        stream.WriteAttributeIfNotEmpty(u"Filter", m_Filter);
-        stream.WriteAttributeIfNotEmpty(u"SortColumns", m_SortColumns);
-        if (!m_bShowNulls)
-            stream.WriteAttribute(u"ShowNulls", false);
-        stream.EndWriteElement(u"kx:ListSource");
-    }
-
-protected:
-    HRESULT QueryInterface_(REFIID iid, void** object) override
-    {
-        if (Holdwell::AnswerInterface<IListSource>(iid, this, object) ||
-            Holdwell::AnswerInterface<ISQLListSource>(iid, this, object))
-            return S_OK;
-        *object = nullptr;
-        return E_NOINTERFACE;
+        EndElement(stream);
     }
 
 private:
     Textura::StringT<char16_t> m_SqlSource;
-    Textura::StringT<char16_t> m_Filter;
-    Textura::StringT<char16_t> m_SortColumns;
-    bool m_bShowNulls = true;
 };
 
-class SQLListSource2 : public Holdwell::UnknownImplBase,
-                       public IListSource,
-                       public ISQLListSource2,
-                       private ListSourceBase
+class SQLListSource2 : public SQLListSourceT<ISQLListSource2>
 {
 public:
-    // One IUnknown for all interface bases.
-    using Holdwell::UnknownImplBase::AddRef;
-    using Holdwell::UnknownImplBase::QueryInterface;
-    using Holdwell::UnknownImplBase::Release;
-
     SQLListSource2(unsigned long lcid, const Textura::StringT<char16_t>& table,
                    const Textura::StringT<char16_t>& primaryKey,
                    const Textura::StringT<char16_t>& displayColumns, const Textura::StringT<char16_t>& filter,
                    const Textura::StringT<char16_t>& sortColumns, bool showNulls)
-        : ListSourceBase(lcid), m_Table(table), m_PrimaryKey(primaryKey), m_DisplayColumns(displayColumns),
-          m_Filter(filter), m_SortColumns(sortColumns), m_bShowNulls(showNulls)
+        : SQLListSourceT(lcid, filter, sortColumns, showNulls), m_Table(table), m_PrimaryKey(primaryKey),
+          m_DisplayColumns(displayColumns)
     {}
 
     Textura::StringT<char16_t> GetDisplayColumns() const override { return m_DisplayColumns; }
-    Textura::StringT<char16_t> GetFilter() const override { return m_Filter; }
-    unsigned long GetLanguage() const override { return m_nLanguage; }
     Textura::StringT<char16_t> GetPrimaryKey() const override { return m_PrimaryKey; }
-    bool GetShowNulls() const override { return m_bShowNulls; }
-    Textura::StringT<char16_t> GetSortColumns() const override { return m_SortColumns; }
     Textura::StringT<char16_t> GetTable() const override { return m_Table; }
     int GetType() const override { return lstSQL2; }
     void SetDisplayColumns(const Textura::StringT<char16_t>& columns) override { m_DisplayColumns = columns; }
-    void SetFilter(const Textura::StringT<char16_t>& filter) override { m_Filter = filter; }
     void SetPrimaryKey(const Textura::StringT<char16_t>& key) override { m_PrimaryKey = key; }
     void SetTable(const Textura::StringT<char16_t>& table) override { m_Table = table; }
     void WriteXML(Markwell::XMLWriteStream& stream) const override
@@ -199,30 +194,13 @@ public:
         stream.WriteAttribute(u"Table", m_Table);
         stream.WriteAttribute(u"PrimaryKey", m_PrimaryKey);
         stream.WriteAttribute(u"DisplayColumns", m_DisplayColumns);
-        stream.WriteAttributeIfNotEmpty(u"Filter", m_Filter);
-        stream.WriteAttributeIfNotEmpty(u"SortColumns", m_SortColumns);
-        if (!m_bShowNulls)
-            stream.WriteAttribute(u"ShowNulls", false);
-        stream.EndWriteElement(u"kx:ListSource");
-    }
-
-protected:
-    HRESULT QueryInterface_(REFIID iid, void** object) override
-    {
-        if (Holdwell::AnswerInterface<IListSource>(iid, this, object) ||
-            Holdwell::AnswerInterface<ISQLListSource2>(iid, this, object))
-            return S_OK;
-        *object = nullptr;
-        return E_NOINTERFACE;
+        EndElement(stream);
     }
 
 private:
     Textura::StringT<char16_t> m_Table;
     Textura::StringT<char16_t> m_PrimaryKey;
     Textura::StringT<char16_t> m_DisplayColumns;
-    Textura::StringT<char16_t> m_Filter;
-    Textura::StringT<char16_t> m_SortColumns;
-    bool m_bShowNulls;
 };
 
 class NoneListSource : public Holdwell::UnknownImplBase, public IListSource, private ListSourceBase
