@@ -110,6 +110,22 @@ public:
     ExpressionPtr Self();
 };
 
+// What every kind of node repeats: its clone, the name it shows (the class's own
+// _GetHumanReadableTypeName) and its priority.
+template <class Derived, class Base, int kPriority>
+class ExpressionNodeT : public Base, public ZEPT::CloneableImpl<Derived, ExpressionPtr>
+{
+public:
+    Textura::StringT<char16_t> GetHumanReadableTypeName() const override
+    {
+        return Derived::_GetHumanReadableTypeName();
+    }
+    int GetPriority() const override { return kPriority; }
+
+protected:
+    using Base::Base;
+};
+
 // ---- operands ---------------------------------------------------------------------------
 
 class Term : public Expression
@@ -127,20 +143,15 @@ public:
     Holdwell::AutoPtr<Term> Self();
 };
 
-class Literal : public Term, public ZEPT::CloneableImpl<Literal, ExpressionPtr>
+class Literal : public ExpressionNodeT<Literal, Term, 1000>
 {
 public:
     explicit Literal(const Textura::StringT<char16_t>& text) : m_Text(text) {}
-    Literal(const Literal& other) : Term(), m_Text(other.m_Text) {}
+    Literal(const Literal& other) : ExpressionNodeT(), m_Text(other.m_Text) {}
 
     ExpressionPtr AppendRight(const ExpressionPtr& node) override;
     TimeRange Compile(const CompilationContext& context) const override;
     void DbgWrite(TextWriterW stream) const override;
-    Textura::StringT<char16_t> GetHumanReadableTypeName() const override
-    {
-        return _GetHumanReadableTypeName();
-    }
-    int GetPriority() const override { return 1000; }
     bool IsLiteral() const override { return true; }
     ExpressionPtr Precompile(int priority) override;
 
@@ -152,22 +163,17 @@ private:
     Textura::StringT<char16_t> m_Text;
 };
 
-class Parentheses : public Term, public ZEPT::CloneableImpl<Parentheses, ExpressionPtr>
+class Parentheses : public ExpressionNodeT<Parentheses, Term, 1000>
 {
 public:
     Parentheses() = default;
-    Parentheses(const Parentheses& other) : Term(), m_pExpression(other.m_pExpression) {}
+    Parentheses(const Parentheses& other) : ExpressionNodeT(), m_pExpression(other.m_pExpression) {}
     // The content must not be empty.
     explicit Parentheses(ExpressionPtr pExpression);
 
     ExpressionPtr AppendRight(const ExpressionPtr& node) override;
     TimeRange Compile(const CompilationContext& context) const override;
     void DbgWrite(TextWriterW stream) const override;
-    Textura::StringT<char16_t> GetHumanReadableTypeName() const override
-    {
-        return _GetHumanReadableTypeName();
-    }
-    int GetPriority() const override { return 1000; }
     bool IsParentheses() const override { return true; }
     ExpressionPtr Precompile(int priority) override;
 
@@ -181,22 +187,17 @@ private:
     ExpressionPtr m_pExpression;
 };
 
-class Brackets : public Term, public ZEPT::CloneableImpl<Brackets, ExpressionPtr>
+class Brackets : public ExpressionNodeT<Brackets, Term, 1000>
 {
 public:
     Brackets() = default;
-    Brackets(const Brackets& other) : Term(), m_pExpression(other.m_pExpression) {}
+    Brackets(const Brackets& other) : ExpressionNodeT(), m_pExpression(other.m_pExpression) {}
     // The content must not be empty.
     explicit Brackets(ExpressionPtr pExpression);
 
     ExpressionPtr AppendRight(const ExpressionPtr& node) override;
     TimeRange Compile(const CompilationContext& context) const override;
     void DbgWrite(TextWriterW stream) const override;
-    Textura::StringT<char16_t> GetHumanReadableTypeName() const override
-    {
-        return _GetHumanReadableTypeName();
-    }
-    int GetPriority() const override { return 1000; }
     bool IsBrackets() const override { return true; }
     ExpressionPtr Precompile(int priority) override;
 
@@ -266,7 +267,7 @@ protected:
     PrefixUnaryOperator(const PrefixUnaryOperator& other) = default;
 };
 
-class Modification : public PrefixUnaryOperator, public ZEPT::CloneableImpl<Modification, ExpressionPtr>
+class Modification : public ExpressionNodeT<Modification, PrefixUnaryOperator, 900>
 {
 public:
     explicit Modification(ModificationTypeEnum modificationType) : m_ModificationType(modificationType) {}
@@ -275,11 +276,6 @@ public:
 
     TimeRange Compile(const CompilationContext& context) const override;
     void DbgWrite(TextWriterW stream) const override;
-    Textura::StringT<char16_t> GetHumanReadableTypeName() const override
-    {
-        return _GetHumanReadableTypeName();
-    }
-    int GetPriority() const override { return 900; }
     bool IsModifier() const override { return true; }
     ExpressionPtr Precompile(int priority) override;
 
@@ -323,21 +319,28 @@ protected:
     ExpressionPtr m_pRight;
 };
 
-class Interval : public BinaryOperator, public ZEPT::CloneableImpl<Interval, ExpressionPtr>
+// A binary operator of no more than its two operands.
+template <class Derived, int kPriority>
+class BinaryOperatorT : public ExpressionNodeT<Derived, BinaryOperator, kPriority>
 {
 public:
-    Interval() = default;
-    Interval(const Interval& other) = default;
-    Interval(ExpressionPtr pLeft, ExpressionPtr pRight) : BinaryOperator(pLeft, pRight) {}
-    explicit Interval(ExpressionPtr pLeft) : BinaryOperator(pLeft, ExpressionPtr()) {}
+    BinaryOperatorT() = default;
+    BinaryOperatorT(const BinaryOperatorT& other) = default;
+    BinaryOperatorT(ExpressionPtr pLeft, ExpressionPtr pRight)
+        : ExpressionNodeT<Derived, BinaryOperator, kPriority>(pLeft, pRight)
+    {}
+    explicit BinaryOperatorT(ExpressionPtr pLeft)
+        : ExpressionNodeT<Derived, BinaryOperator, kPriority>(pLeft, ExpressionPtr())
+    {}
+};
+
+class Interval : public BinaryOperatorT<Interval, 600>
+{
+public:
+    using BinaryOperatorT::BinaryOperatorT;
 
     TimeRange Compile(const CompilationContext& context) const override;
     void DbgWrite(TextWriterW stream) const override;
-    Textura::StringT<char16_t> GetHumanReadableTypeName() const override
-    {
-        return _GetHumanReadableTypeName();
-    }
-    int GetPriority() const override { return 600; }
     bool IsInterval() const override { return true; }
     ExpressionPtr Precompile(int priority) override;
 
@@ -345,21 +348,13 @@ public:
     Holdwell::AutoPtr<Interval> Self();
 };
 
-class Group : public BinaryOperator, public ZEPT::CloneableImpl<Group, ExpressionPtr>
+class Group : public BinaryOperatorT<Group, 400>
 {
 public:
-    Group() = default;
-    Group(const Group& other) = default;
-    Group(ExpressionPtr pLeft, ExpressionPtr pRight) : BinaryOperator(pLeft, pRight) {}
-    explicit Group(ExpressionPtr pLeft) : BinaryOperator(pLeft, ExpressionPtr()) {}
+    using BinaryOperatorT::BinaryOperatorT;
 
     TimeRange Compile(const CompilationContext& context) const override;
     void DbgWrite(TextWriterW stream) const override;
-    Textura::StringT<char16_t> GetHumanReadableTypeName() const override
-    {
-        return _GetHumanReadableTypeName();
-    }
-    int GetPriority() const override { return 400; }
     bool IsGroup() const override { return true; }
     ExpressionPtr Precompile(int priority) override;
 
@@ -367,21 +362,13 @@ public:
     Holdwell::AutoPtr<Group> Self();
 };
 
-class Concat : public BinaryOperator, public ZEPT::CloneableImpl<Concat, ExpressionPtr>
+class Concat : public BinaryOperatorT<Concat, 700>
 {
 public:
-    Concat() = default;
-    Concat(const Concat& other) = default;
-    Concat(ExpressionPtr pLeft, ExpressionPtr pRight) : BinaryOperator(pLeft, pRight) {}
-    explicit Concat(ExpressionPtr pLeft) : BinaryOperator(pLeft, ExpressionPtr()) {}
+    using BinaryOperatorT::BinaryOperatorT;
 
     TimeRange Compile(const CompilationContext& context) const override;
     void DbgWrite(TextWriterW stream) const override;
-    Textura::StringT<char16_t> GetHumanReadableTypeName() const override
-    {
-        return _GetHumanReadableTypeName();
-    }
-    int GetPriority() const override { return 700; }
     bool IsConcat() const override { return true; }
     ExpressionPtr Precompile(int priority) override;
 
@@ -389,43 +376,30 @@ public:
     Holdwell::AutoPtr<Concat> Self();
 };
 
-class Multiply : public BinaryOperator, public ZEPT::CloneableImpl<Multiply, ExpressionPtr>
+class Multiply : public BinaryOperatorT<Multiply, 500>
 {
 public:
-    Multiply() = default;
-    Multiply(const Multiply& other) = default;
-    Multiply(ExpressionPtr pLeft, ExpressionPtr pRight) : BinaryOperator(pLeft, pRight) {}
-    explicit Multiply(ExpressionPtr pLeft) : BinaryOperator(pLeft, ExpressionPtr()) {}
+    using BinaryOperatorT::BinaryOperatorT;
 
     TimeRange Compile(const CompilationContext& context) const override;
     void DbgWrite(TextWriterW stream) const override;
-    Textura::StringT<char16_t> GetHumanReadableTypeName() const override
-    {
-        return _GetHumanReadableTypeName();
-    }
-    int GetPriority() const override { return 500; }
     ExpressionPtr Precompile(int priority) override;
 
     static Textura::StringT<char16_t> _GetHumanReadableTypeName() { return u"Multiply"; }
     Holdwell::AutoPtr<Multiply> Self();
 };
 
-class Part : public BinaryOperator, public ZEPT::CloneableImpl<Part, ExpressionPtr>
+class Part : public ExpressionNodeT<Part, BinaryOperator, 800>
 {
 public:
     Part(const Part& other) = default;
     explicit Part(PartTypeEnum partType) : m_PartType(partType) {}
     Part(ExpressionPtr pLeft, PartTypeEnum partType, ExpressionPtr pRight)
-        : BinaryOperator(pLeft, pRight), m_PartType(partType)
+        : ExpressionNodeT(pLeft, pRight), m_PartType(partType)
     {}
 
     TimeRange Compile(const CompilationContext& context) const override;
     void DbgWrite(TextWriterW stream) const override;
-    Textura::StringT<char16_t> GetHumanReadableTypeName() const override
-    {
-        return _GetHumanReadableTypeName();
-    }
-    int GetPriority() const override { return 800; }
     bool IsPart() const override { return true; }
     ExpressionPtr Precompile(int priority) override;
 
