@@ -1,5 +1,6 @@
 #include "KelmarDef_ConditionExpressions.h"
 
+#include "KelmarDef_ExpressionText.h"
 #include "KelmarDef_TagPaths.h"
 
 #include <Faulter_Errors.h>
@@ -20,25 +21,7 @@ constexpr const char* kFile = "KelmarDef_ConditionExpressions";
             ::Faulter::ThrowAssertException(text, kFile, __LINE__);                                          \
     } while (0)
 
-// The two text forms write the same characters; the narrow one converts texts to
-// the ANSI code page.
-void Put(TextW& stream, const char* ascii)
-{
-    for (; *ascii; ++ascii)
-        stream.WriteChar(static_cast<char16_t>(*ascii));
-}
-void Put(TextA& stream, const char* ascii)
-{
-    stream.WriteString(ascii);
-}
-void Put(TextW& stream, const Textura::StringT<char16_t>& text)
-{
-    stream.WriteString(text);
-}
-void Put(TextA& stream, const Textura::StringT<char16_t>& text)
-{
-    stream.WriteString(Textura::StringT<char>(text));
-}
+using Private::Put;
 
 const char* ComparisonOperator(std::uint32_t code)
 {

@@ -1,5 +1,7 @@
 #include "KelmarDef_DataPathExpressions.h"
 
+#include "KelmarDef_ExpressionText.h"
+
 #include <Faulter_Errors.h>
 #include <Streams_DynamicMemTypedStreams.h>
 
@@ -15,15 +17,7 @@ constexpr const char* kFile = "KelmarDef_DataPathExpressions";
             ::Faulter::ThrowAssertException(text, kFile, __LINE__);                                          \
     } while (0)
 
-void Put(TextW& stream, const char* ascii)
-{
-    for (; *ascii; ++ascii)
-        stream.WriteChar(static_cast<char16_t>(*ascii));
-}
-void Put(TextA& stream, const char* ascii)
-{
-    stream.WriteString(ascii);
-}
+using Private::Put;
 // The narrow form converts the text before it is quoted.
 void PutQuoted(TextA& stream, const Textura::StringT<char16_t>& text)
 {

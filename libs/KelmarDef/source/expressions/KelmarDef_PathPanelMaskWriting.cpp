@@ -2,6 +2,8 @@
 // characters; the narrow form converts the node's own texts to the ANSI code page.
 #include "KelmarDef_PathPanelMaskExpressions.h"
 
+#include "KelmarDef_ExpressionText.h"
+
 #include <Faulter_Errors.h>
 #include <Streams_DynamicMemTypedStreams.h>
 #include <markwell_xmlwritestream.h>
@@ -12,23 +14,7 @@ namespace KelmarDef::PathPanelMask {
 
 namespace {
 
-void Put(TextW& stream, const char* ascii)
-{
-    for (; *ascii; ++ascii)
-        stream.WriteChar(static_cast<char16_t>(*ascii));
-}
-void Put(TextA& stream, const char* ascii)
-{
-    stream.WriteString(ascii);
-}
-void Put(TextW& stream, const Textura::StringT<char16_t>& text)
-{
-    stream.WriteString(text);
-}
-void Put(TextA& stream, const Textura::StringT<char16_t>& text)
-{
-    stream.WriteString(Textura::StringT<char>(text));
-}
+using Private::Put;
 template <class S>
 void PutQuoted(S& stream, const Textura::StringT<char16_t>& text)
 {
