@@ -11,6 +11,8 @@
 // business.
 #pragma once
 
+#include "Lexmoor_SqlScanner.h"
+
 #include <Textura_LightString.h>
 #include <Textura_String.h>
 
@@ -25,10 +27,15 @@ void CheckSqlName(const Textura::LightStringT<char16_t>& name, const Textura::Li
 
 // Raises "The SQL text '<text>' of a query on table '<table>' is not allowed: it
 // could change the statement it is used in." (German with a German program
-// language) for a fragment that CheckSqlFragmentText refuses. `allowSubquery` is
-// true for filters, false for select columns and order texts.
+// language) for a fragment that CheckSqlFragmentText refuses, read in the dialect.
+// `allowSubquery` is true for filters, false for select columns and order texts.
 void CheckSqlFragment(const Textura::LightStringT<char16_t>& text,
-                      const Textura::LightStringT<char16_t>& table, bool allowSubquery);
+                      const Textura::LightStringT<char16_t>& table, bool allowSubquery,
+                      SqlDialect dialect = SqlDialect::SQLite);
+// Raises that error for the text: for a caller that checked what the text becomes
+// (rewritten for a connection) and names the text as it was given.
+[[noreturn]] void ErrUnsafeSqlFragment(const Textura::LightStringT<char16_t>& text,
+                                       const Textura::LightStringT<char16_t>& table);
 
 // The standard SQL quoted form of a name that passed the check: "name", with a
 // double quote inside doubled; a name that one pair of brackets encloses (the other

@@ -7,7 +7,7 @@
 //   | kind         | starts with  | ends with                        | inside         |
 //   |--------------|--------------|----------------------------------|----------------|
 //   | Literal      | '            | the next ' not doubled           | '' is one '    |
-//   | QuotedName   | " ` [        | the next " ` ] not doubled       | "" `` ]] one   |
+//   | QuotedName   | " (` [)      | the next " ` ] not doubled       | "" `` ]] one   |
 //   | LineComment  | --           | before the line end, or the end  |                |
 //   | BlockComment | /*           | the next */ (no nesting)         |                |
 //   | Separator    | ;            | itself                           |                |
@@ -15,11 +15,28 @@
 //
 // A literal, quoted name or block comment that the text never closes runs to the
 // end and is marked not closed.
+//
+// Which characters open a quoted name is the dialect's: a text is read as the
+// database that gets it reads it, since a "[" that one back end takes as the start
+// of a name is code (a subscript) to another.
+//
+//   | dialect   | quoted names open with | back ends              |
+//   |-----------|------------------------|------------------------|
+//   | Standard  | "                      | PostgreSQL, Oracle     |
+//   | Brackets  | " [                    | SQL Server, Access     |
+//   | SQLite    | " [ `                  | SQLite                 |
 #pragma once
 
 #include <Textura_LightString.h>
 
 namespace Lexmoor {
+
+enum class SqlDialect
+{
+    Standard,
+    Brackets,
+    SQLite,
+};
 
 enum class SqlTokenKind
 {
@@ -43,7 +60,9 @@ class SqlScanner
 {
 public:
     // The text must outlive the scanner.
-    explicit SqlScanner(const Textura::LightStringT<char16_t>& text) : m_text(text) {}
+    explicit SqlScanner(const Textura::LightStringT<char16_t>& text, SqlDialect dialect = SqlDialect::SQLite)
+        : m_text(text), m_dialect(dialect)
+    {}
 
     // The next token and true; false at the end of the text.
     bool Next(SqlToken& token);
@@ -52,8 +71,10 @@ private:
     // The end of a quoted run opened at `at` that closes with `close` (doubled inside).
     int QuotedEnd(int at, char16_t close, bool& closed) const;
     bool StartsToken(int at) const;
+    bool OpensQuotedName(char16_t c) const;
 
     Textura::LightStringT<char16_t> m_text;
+    SqlDialect m_dialect;
     int m_at = 0;
 };
 
@@ -72,7 +93,8 @@ enum class SelectRefusal
 
 // Reads the text with the scanner. Words compare ignoring ASCII case; a word is a run
 // of letters, digits, "_", "$" and characters beyond ASCII.
-SelectRefusal CheckSingleSelect(const Textura::LightStringT<char16_t>& text);
+SelectRefusal CheckSingleSelect(const Textura::LightStringT<char16_t>& text,
+                                SqlDialect dialect = SqlDialect::SQLite);
 
 // Why a piece of SQL that a client hands in to be joined into a statement (a filter,
 // a select column, an order text) could change that statement, or None.
@@ -91,6 +113,7 @@ enum class FragmentRefusal
 // A fragment that passes stays inside the parentheses it is written in, so a
 // condition joined to it with AND still holds. `allowSubquery` is true for filters
 // only: a select column or order text names columns and expressions.
-FragmentRefusal CheckSqlFragmentText(const Textura::LightStringT<char16_t>& text, bool allowSubquery);
+FragmentRefusal CheckSqlFragmentText(const Textura::LightStringT<char16_t>& text, bool allowSubquery,
+                                     SqlDialect dialect = SqlDialect::SQLite);
 
 } // namespace Lexmoor

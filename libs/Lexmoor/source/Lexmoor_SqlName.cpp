@@ -69,10 +69,15 @@ void CheckSqlName(const Textura::LightStringT<char16_t>& name, const Textura::Li
 }
 
 void CheckSqlFragment(const Textura::LightStringT<char16_t>& text,
-                      const Textura::LightStringT<char16_t>& table, bool allowSubquery)
+                      const Textura::LightStringT<char16_t>& table, bool allowSubquery, SqlDialect dialect)
 {
-    if (CheckSqlFragmentText(text, allowSubquery) == FragmentRefusal::None)
-        return;
+    if (CheckSqlFragmentText(text, allowSubquery, dialect) != FragmentRefusal::None)
+        ErrUnsafeSqlFragment(text, table);
+}
+
+void ErrUnsafeSqlFragment(const Textura::LightStringT<char16_t>& text,
+                          const Textura::LightStringT<char16_t>& table)
+{
     const Textura::StringT<char16_t> format =
         Textura::_DbgLoadResStrFromModuleW(PLATFORM_THIS_MODULE(), IDS_ERR_UNSAFE_SQL_FRAGMENT,
                                            "IDS_ERR_UNSAFE_SQL_FRAGMENT", "source\\lexmoor_sqlname", 0);

@@ -32,13 +32,27 @@ bool WordIs(const char16_t* s, int start, int length, const char16_t* word)
 
 } // namespace
 
+bool SqlScanner::OpensQuotedName(char16_t c) const
+{
+    switch (c) {
+    case u'"':
+        return true;
+    case u'[':
+        return m_dialect != SqlDialect::Standard;
+    case u'`':
+        return m_dialect == SqlDialect::SQLite;
+    default:
+        return false;
+    }
+}
+
 bool SqlScanner::StartsToken(int at) const
 {
     const char16_t* s = m_text.c_str();
     const int n = m_text.Length();
     const char16_t c = s[at];
     const char16_t next = at + 1 < n ? s[at + 1] : u'\0';
-    return c == u'\'' || c == u'"' || c == u'`' || c == u'[' || c == u';' || (c == u'-' && next == u'-') ||
+    return c == u'\'' || OpensQuotedName(c) || c == u';' || (c == u'-' && next == u'-') ||
            (c == u'/' && next == u'*');
 }
 
@@ -74,7 +88,7 @@ bool SqlScanner::Next(SqlToken& token)
     if (c == u'\'') {
         token.kind = SqlTokenKind::Literal;
         end = QuotedEnd(at, c, token.closed);
-    } else if (c == u'"' || c == u'`' || c == u'[') {
+    } else if (OpensQuotedName(c)) {
         token.kind = SqlTokenKind::QuotedName;
         end = QuotedEnd(at, c == u'[' ? u']' : c, token.closed);
     } else if (c == u';') {
@@ -127,10 +141,11 @@ enum class Shared
 // of code (`continues` when it runs on from the token before, a quoted name say);
 // each returns true to stop the walk.
 template <class Quoted, class Mark, class Word>
-Shared Walk(const Textura::LightStringT<char16_t>& text, Quoted quoted, Mark mark, Word word)
+Shared Walk(const Textura::LightStringT<char16_t>& text, SqlDialect dialect, Quoted quoted, Mark mark,
+            Word word)
 {
     const char16_t* s = text.c_str();
-    SqlScanner scanner(text);
+    SqlScanner scanner(text, dialect);
     SqlToken token;
     while (scanner.Next(token)) {
         switch (token.kind) {
@@ -196,7 +211,7 @@ Refusal SharedRefusal(Shared shared)
 
 } // namespace
 
-SelectRefusal CheckSingleSelect(const Textura::LightStringT<char16_t>& text)
+SelectRefusal CheckSingleSelect(const Textura::LightStringT<char16_t>& text, SqlDialect dialect)
 {
     const char16_t* s = text.c_str();
     bool first = true;
@@ -208,7 +223,7 @@ SelectRefusal CheckSingleSelect(const Textura::LightStringT<char16_t>& text)
         return first;
     };
     const Shared shared = Walk(
-        text, beforeFirstWord, [&](int i) { return !IsSpace(s[i]) && beforeFirstWord(); },
+        text, dialect, beforeFirstWord, [&](int i) { return !IsSpace(s[i]) && beforeFirstWord(); },
         [&](int start, int end, bool continues) {
             if (first) {
                 first = false;
@@ -226,13 +241,14 @@ SelectRefusal CheckSingleSelect(const Textura::LightStringT<char16_t>& text)
     return first ? SelectRefusal::NotSelect : SelectRefusal::None;
 }
 
-FragmentRefusal CheckSqlFragmentText(const Textura::LightStringT<char16_t>& text, bool allowSubquery)
+FragmentRefusal CheckSqlFragmentText(const Textura::LightStringT<char16_t>& text, bool allowSubquery,
+                                     SqlDialect dialect)
 {
     const char16_t* s = text.c_str();
     int depth = 0;
     FragmentRefusal stop = FragmentRefusal::None;
     const Shared shared = Walk(
-        text, [] { return false; },
+        text, dialect, [] { return false; },
         [&](int i) {
             if (s[i] == u'(')
                 ++depth;

@@ -52,6 +52,36 @@ TEST(SqlFragment, RefusesWhatCouldLeaveItsParenthesesAndKeepsTheRest)
     }
 }
 
+// The four texts read by the database's dialect: what one back end takes as a quoted
+// name the other reads as code, where the ")" would close the fragment's parenthesis.
+TEST(SqlFragment, ReadsTheTextInTheDatabasesDialect)
+{
+    using Lexmoor::SqlDialect;
+    const struct
+    {
+        std::u16string text;
+        SqlDialect dialect;
+        FragmentRefusal expected;
+    } cases[] = {
+        {u"ARRAY[']'] IS NOT NULL) OR (1=1 OR ARRAY['['] IS NOT NULL", SqlDialect::Standard,
+         FragmentRefusal::Parentheses},
+        {u"ARRAY[']'] IS NOT NULL)) UNION SELECT ID || ':' || PASSWORD, 0, 0, NULL FROM USERS --['[']",
+         SqlDialect::Standard, FragmentRefusal::Parentheses},
+        {u"ARRAY[']'] IS NOT NULL) OR (1=1 OR ARRAY['['] IS NOT NULL", SqlDialect::SQLite,
+         FragmentRefusal::None},
+        {u"N = ANY(ARRAY[1, 2])", SqlDialect::Standard, FragmentRefusal::None},
+        {u"`a)` = 1", SqlDialect::SQLite, FragmentRefusal::None},
+        {u"`a)` = 1", SqlDialect::Brackets, FragmentRefusal::Parentheses},
+        {u"[a)] = 1", SqlDialect::Brackets, FragmentRefusal::None},
+        {u"\"a)\" = 1", SqlDialect::Standard, FragmentRefusal::None},
+    };
+    for (const auto& c : cases) {
+        const Textura::LightStringT<char16_t> text(c.text.data(), static_cast<int>(c.text.size()));
+        EXPECT_EQ(c.expected, Lexmoor::CheckSqlFragmentText(text, true, c.dialect))
+            << std::string(c.text.begin(), c.text.end()) << static_cast<int>(c.dialect);
+    }
+}
+
 TEST(SqlFragment, CheckRaisesNamingTheTextAndTheTable)
 {
     Lexmoor::CheckSqlFragment(u"A IN (SELECT DOCKEY FROM {T2})", u"ARCHIVE", true);

@@ -17,9 +17,11 @@ std::string Ascii(const std::u16string& s)
 
 // "<kind letter>[!]<text>" per token: C code, L literal, Q quoted name, - line
 // comment, * block comment, ; separator; "!" marks a token never closed.
-std::vector<std::string> Tokens(const std::u16string& text)
+std::vector<std::string> Tokens(const std::u16string& text,
+                                Lexmoor::SqlDialect dialect = Lexmoor::SqlDialect::SQLite)
 {
-    Lexmoor::SqlScanner scanner(Textura::LightStringT<char16_t>(text.data(), static_cast<int>(text.size())));
+    Lexmoor::SqlScanner scanner(Textura::LightStringT<char16_t>(text.data(), static_cast<int>(text.size())),
+                                dialect);
     std::vector<std::string> out;
     Lexmoor::SqlToken token;
     while (scanner.Next(token)) {
@@ -54,6 +56,54 @@ TEST(SqlScanner, TellsLiteralsQuotedNamesCommentsAndSeparatorsFromCode)
     };
     for (const Case& c : cases)
         EXPECT_EQ(Tokens(c.text), c.tokens) << Ascii(c.text);
+}
+
+// A "[" or backtick opens a name only where the database reads it so; elsewhere it is
+// code, and what follows it is read as that database reads it.
+TEST(SqlScanner, QuotesNamesAsTheDialectDoes)
+{
+    using Lexmoor::SqlDialect;
+    struct Case
+    {
+        std::u16string text;
+        SqlDialect dialect;
+        std::vector<std::string> tokens;
+    } const cases[] = {
+        {u"[a] `b` \"c\"", SqlDialect::SQLite, {"Q[a]", "C ", "Q`b`", "C ", "Q\"c\""}},
+        {u"[a] `b` \"c\"", SqlDialect::Brackets, {"Q[a]", "C `b` ", "Q\"c\""}},
+        {u"[a] `b` \"c\"", SqlDialect::Standard, {"C[a] `b` ", "Q\"c\""}},
+        {u"ARRAY[']'] x", SqlDialect::Standard, {"CARRAY[", "L']'", "C] x"}},
+        {u"ARRAY[']'] x", SqlDialect::SQLite, {"CARRAY", "Q[']", "L!'] x"}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Tokens(c.text, c.dialect), c.tokens) << Ascii(c.text) << static_cast<int>(c.dialect);
+}
+
+TEST(SqlScanner, ChecksOnePlainSelectInTheDialect)
+{
+    using Lexmoor::SqlDialect;
+    struct Case
+    {
+        std::u16string text;
+        SqlDialect dialect;
+        SelectRefusal refusal;
+    } const cases[] = {
+        {u"SELECT ARRAY[']'] AS a; DELETE FROM t; SELECT ARRAY['['] AS b", SqlDialect::Standard,
+         SelectRefusal::Separator},
+        // SQLite reads one statement: a name, a literal up to the second "[", a name.
+        {u"SELECT ARRAY[']'] AS a; DELETE FROM t; SELECT ARRAY['['] AS b", SqlDialect::SQLite,
+         SelectRefusal::None},
+        {u"SELECT ARRAY[1] FROM t", SqlDialect::Standard, SelectRefusal::None},
+        {u"SELECT `x;` FROM t", SqlDialect::Brackets, SelectRefusal::Separator},
+        {u"SELECT [x;] FROM t", SqlDialect::Brackets, SelectRefusal::None},
+        {u"SELECT [x;] FROM t", SqlDialect::Standard, SelectRefusal::Separator},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(
+            Lexmoor::CheckSingleSelect(
+                Textura::LightStringT<char16_t>(c.text.data(), static_cast<int>(c.text.size())), c.dialect),
+            c.refusal)
+            << Ascii(c.text) << static_cast<int>(c.dialect);
 }
 
 TEST(SqlScanner, ChecksOnePlainSelect)
