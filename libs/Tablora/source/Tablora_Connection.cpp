@@ -2,12 +2,14 @@
 
 #include "Tablora_Command.h"
 #include "Tablora_Keys.h"
+#include "Tablora_ReadOnlyQuery.h"
 #include "Tablora_Recordset.h"
 #include "Tablora_Resources.h"
 #include "Tablora_WriteLock.h"
 
 #include <Faulter_Errors.h>
 #include <Ledgerly_EventLogFile.h>
+#include <Lexmoor_SqlName.h>
 #include <Textura_Resources.h>
 #include <vosk_ComErrors.h>
 #include <vosk_ComString.h>
@@ -24,6 +26,17 @@ constexpr const char kFile[] = "Tablora_Connection.cpp";
 // the log library's defaults.
 constexpr int kLogBufferLimit = 500;
 constexpr std::int64_t kLogFlushSeconds = 15;
+
+// A braced table name that the rewriting refuses, named with the whole text (without
+// a name when the brace never closes).
+[[noreturn]] void ErrBracedName(unsigned id, const char* idText, const String* name, const LightString& text)
+{
+    const StringA format = Private::LoadStringA(id, idText);
+    const StringA quoted = StringA(String(text)).SQuote();
+    Faulter::ThrowInformativeException(Faulter::ExceptionInfoPtr(
+        new DBExceptionInfo(name ? StringA::_Format(format.c_str(), StringA(*name).SQuote(), quoted)
+                                 : StringA::_Format(format.c_str(), quoted))));
+}
 
 bool SameIgnoringCase(const LightString& a, const LightString& b)
 {
@@ -351,11 +364,17 @@ String DBConnection::GetCommandText(const Holdwell::CoPtrC<Askwell::IQuery>& que
 
 // One pass over the text. Literals ('...' with '' for a quote) and quoted names
 // ("..." with "" for a quote, standard SQL) pass untouched by the rewriting; a quote
-// that never closes is an ordinary character. Braces name a table up to the next
-// closing brace or the end; SUBSTR and UPPER are rewritten wherever they stand
-// outside literals, quoted names and braces, also inside longer names.
+// that never closes is an ordinary character. The names the dialect quotes otherwise
+// ([...] and `...` on SQLite, [...] on SQL Server and Access) are copied as they
+// stand when they close. Braces name a table up to the next closing brace; a brace
+// that never closes, or a name that Lexmoor::IsSafeSqlName refuses, is refused, since
+// the name would leave the quoting it gets. SUBSTR and UPPER are rewritten wherever
+// they stand outside literals, quoted names and braces, also inside longer names.
 String DBConnection::PrepareCommandText(const LightString& text) const
 {
+    const Lexmoor::SqlDialect dialect = SqlDialectOf(m_driverType);
+    const bool brackets = dialect != Lexmoor::SqlDialect::Standard;
+    const bool backticks = dialect == Lexmoor::SqlDialect::SQLite;
     const int n = text.Length();
     String out;
     out.PreAlloc(n + 16);
@@ -380,8 +399,9 @@ String DBConnection::PrepareCommandText(const LightString& text) const
     };
     // Whether the character may start a rewritten piece; the others are copied as
     // runs.
-    const auto special = [](char16_t c) {
-        return c == u'\'' || c == u'"' || c == u'{' || c == u's' || c == u'S' || c == u'u' || c == u'U';
+    const auto special = [&](char16_t c) {
+        return c == u'\'' || c == u'"' || c == u'{' || c == u's' || c == u'S' || c == u'u' || c == u'U' ||
+               (brackets && c == u'[') || (backticks && c == u'`');
     };
     String inner;
     for (int i = 0; i < n;) {
@@ -400,13 +420,24 @@ String DBConnection::PrepareCommandText(const LightString& text) const
                 i = end;
                 continue;
             }
+        } else if ((brackets && c == u'[') || (backticks && c == u'`')) {
+            const int end = quoted(i, c == u'[' ? u']' : c, inner);
+            if (end >= 0) {
+                out += LightString(text.c_str() + i, end - i);
+                i = end;
+                continue;
+            }
         } else if (c == u'{') {
             int close = i + 1;
             while (close < n && text[close] != u'}')
                 ++close;
+            if (close == n)
+                ErrBracedName(Private::IDS_BRACE_NOT_CLOSED, "IDS_BRACE_NOT_CLOSED", nullptr, text);
             const String name(text.c_str() + i + 1, close - i - 1);
+            if (!Lexmoor::IsSafeSqlName(name))
+                ErrBracedName(Private::IDS_BRACED_NAME_REFUSED, "IDS_BRACED_NAME_REFUSED", &name, text);
             out += Catalogue_()->FormatTableName(name);
-            i = close < n ? close + 1 : n;
+            i = close + 1;
             continue;
         } else if ((c == u's' || c == u'S') && Private::HasAtIgnoringCase(text, i, u"SUBSTR")) {
             out += Catalogue_()->FormatFunctionName(u"SUBSTR");

@@ -4,6 +4,7 @@
 #include "Tablora_Errors.h"
 #include "Tablora_FieldValues.h"
 #include "Tablora_Keys.h"
+#include "Tablora_ReadOnlyQuery.h"
 #include "Tablora_Resources.h"
 #include "Tablora_TableDefs.h"
 
@@ -49,73 +50,6 @@ Holdwell::CoPtr<ZEPT::IEditProperties> OneResult(const ZEPT::VariantValue& value
     Faulter::ThrowException("Nicht ausf\xFChrbar: URI==%s, RequestName=%s",
                             StringA(request.GetURI()).SQuote(), StringA(request.GetName()).SQuote());
 }
-
-unsigned RefusalText(Lexmoor::SelectRefusal refusal, const char*& idText)
-{
-    switch (refusal) {
-    case Lexmoor::SelectRefusal::Separator:
-        idText = "IDS_SQL_SEPARATOR";
-        return Private::IDS_SQL_SEPARATOR;
-    case Lexmoor::SelectRefusal::Comment:
-        idText = "IDS_SQL_COMMENT";
-        return Private::IDS_SQL_COMMENT;
-    case Lexmoor::SelectRefusal::Unclosed:
-        idText = "IDS_SQL_UNCLOSED";
-        return Private::IDS_SQL_UNCLOSED;
-    case Lexmoor::SelectRefusal::Into:
-        idText = "IDS_SQL_INTO";
-        return Private::IDS_SQL_INTO;
-    case Lexmoor::SelectRefusal::DollarQuote:
-        idText = "IDS_SQL_DOLLAR_QUOTE";
-        return Private::IDS_SQL_DOLLAR_QUOTE;
-    case Lexmoor::SelectRefusal::EscapeString:
-        idText = "IDS_SQL_ESCAPE_STRING";
-        return Private::IDS_SQL_ESCAPE_STRING;
-    case Lexmoor::SelectRefusal::None:
-    case Lexmoor::SelectRefusal::NotSelect:
-        break;
-    }
-    idText = "IDS_SQL_NOT_SELECT";
-    return Private::IDS_SQL_NOT_SELECT;
-}
-
-// Runs the statement with SQLite's connection read-only, and gives the connection
-// back the setting it had.
-class SqliteQueryOnly
-{
-public:
-    explicit SqliteQueryOnly(const Holdwell::CoPtr<IConnection>& connection)
-    {
-        if (connection->GetDriverType() != dtSQLITE)
-            return;
-        bool wasOn = false;
-        {
-            // The record set's read request goes before the write request below.
-            const Holdwell::CoPtr<IRecordset> rows = connection->OpenRecordset(
-                String(u"PRAGMA query_only"), adOpenForwardOnly, adLockReadOnly, adUseClient);
-            wasOn = GetIntValue(rows->GetFields(), 0) != 0;
-        }
-        if (wasOn)
-            return;
-        connection->ExecuteCommand(String(u"PRAGMA query_only = 1"));
-        m_connection = connection;
-    }
-    ~SqliteQueryOnly()
-    {
-        if (!m_connection)
-            return;
-        Faulter::ExceptionInfoPtr error;
-        Faulter::SafeExecuteCall([this] { m_connection->ExecuteCommand(String(u"PRAGMA query_only = 0")); },
-                                 error);
-        if (!error.IsNull())
-            Faulter::LogException(error);
-    }
-    SqliteQueryOnly(const SqliteQueryOnly&) = delete;
-    SqliteQueryOnly& operator=(const SqliteQueryOnly&) = delete;
-
-private:
-    Holdwell::CoPtr<IConnection> m_connection;
-};
 
 } // namespace
 
@@ -329,19 +263,18 @@ void DynamicRequestService::AnswerSQL_(DynamicRequest& request)
     command->SetTemplateCommandText(request.GetName());
     // The text checked is the one the database gets, after the rewriting.
     const String text = command->GetCommandText();
-    const Lexmoor::SelectRefusal refusal = Lexmoor::CheckSingleSelect(text);
-    if (refusal != Lexmoor::SelectRefusal::None) {
-        const char* idText = nullptr;
-        const unsigned id = RefusalText(refusal, idText);
+    const Lexmoor::SelectRefusal refusal =
+        Lexmoor::CheckSingleSelect(text, SqlDialectOf(connection->GetDriverType()));
+    if (refusal != Lexmoor::SelectRefusal::None)
         Faulter::ThrowInformativeException(Faulter::ExceptionInfoPtr(new DBExceptionInfo(StringA::_Format(
             Private::LoadStringA(Private::IDS_SQL_REQUEST_REFUSED, "IDS_SQL_REQUEST_REFUSED").c_str(),
-            StringA(request.GetURI()).SQuote(), Private::LoadStringA(id, idText)))));
-    }
+            StringA(request.GetURI()).SQuote(), SelectRefusalText(refusal)))));
     if (const ZEPT::IPropertiesPtrC params = request.GetParams())
         command->CreateParams(params);
     Holdwell::CoPtr<IRecordset> rows;
     {
-        const SqliteQueryOnly readOnly(connection);
+        // The rows are read on the client before the scope ends.
+        const ReadOnlyScope readOnly(connection);
         rows = command->OpenRecordset(0, adOpenStatic, adLockReadOnly, adUseClient);
     }
     if (!rows || rows->GetFields()->GetCount() == 0) {

@@ -74,6 +74,16 @@ constexpr platform::ResourceString kStrings[] = {
      u"it holds a \"$\" that could begin a dollar-quoted string"},
     {IDS_SQL_ESCAPE_STRING, u"sie enth\u00E4lt eine Zeichenkette mit Escape-Folgen (E'...')",
      u"it holds an escape string (E'...')"},
+    {IDS_BRACED_NAME_REFUSED,
+     u"Der Tabellenname %s in geschweiften Klammern im SQL-Text %s ist nicht erlaubt: er k\u00F6nnte die "
+     u"Anweisung ver\u00E4ndern",
+     u"The table name %s in braces in the SQL text %s is not allowed: it could change the statement"},
+    {IDS_BRACE_NOT_CLOSED, u"Im SQL-Text %s wird eine geschweifte Klammer \"{\" nicht geschlossen",
+     u"The SQL text %s opens a brace \"{\" that it never closes"},
+    {IDS_READ_ONLY_IN_TRANSACTION,
+     u"Die Anweisung kann innerhalb einer laufenden Transaktion nicht schreibgesch\u00FCtzt ausgef\u00FChrt "
+     u"werden",
+     u"The statement cannot run read-only inside a running transaction"},
 };
 
 const platform::ResourceRegistration kResources(kStrings, platform::kLangIdEnglish);

@@ -37,6 +37,10 @@ enum : unsigned
     IDS_SQL_INTO = 2025,
     IDS_SQL_DOLLAR_QUOTE = 2026,
     IDS_SQL_ESCAPE_STRING = 2027,
+    // the rewriting of a statement's braced table names
+    IDS_BRACED_NAME_REFUSED = 2028,
+    IDS_BRACE_NOT_CLOSED = 2029,
+    IDS_READ_ONLY_IN_TRANSACTION = 2030,
 };
 
 // The text of `id` in the program's language; a missing id raises the

@@ -131,7 +131,6 @@ TEST_F(Connection, RewritesTemplatesOutsideLiteralsAndQuotedNames)
         {u"'abc {X}", u"'abc T_X"},
         {u"SELECT UPPER_NAME FROM T", u"SELECT UCASE_NAME FROM T"},
         {u"'UPPER' \"UPPER\"", u"'UPPER' \"UPPER\""},
-        {u"{X", u"T_X"},
         {u"{}", u"T_"},
         {u"substr(A, 1)", u"SUBSTR(A, 1)"},
         // Quoted names are standard SQL: "" stands for one quote, a backslash is a character.
@@ -143,6 +142,43 @@ TEST_F(Connection, RewritesTemplatesOutsideLiteralsAndQuotedNames)
     for (const auto& [text, expected] : cases)
         EXPECT_EQ(Narrow(connection->PrepareCommandText(String(text))), Narrow(String(expected)))
             << Narrow(String(text));
+}
+
+// A braced table name becomes a quoted one, blanks and parentheses included, as the
+// store's statements write definition tables; a name that could leave the quoting it
+// gets, or a brace that never closes, is refused naming the text. Names SQLite quotes
+// with brackets or backticks are copied as the database reads them.
+TEST(Rewriting, RefusesBracedNamesThatCouldLeaveTheirQuoting)
+{
+    const auto connection = Tablora::DBConnection::Create(false);
+    connection->Open(String(u"Provider=SQLite;Data Source=:memory:"));
+    const std::pair<const char16_t*, const char*> rewritten[] = {
+        {u"SELECT * FROM {T}", "SELECT * FROM \"T\""},
+        {u"{a b}", "\"a b\""},
+        {u"{a)}", "\"a)\""},
+        {u"SELECT [x{y}], `{z}`, {T}", "SELECT [x{y}], `{z}`, \"T\""},
+        {u"[open {T}", "[open \"T\""},
+    };
+    for (const auto& [text, expected] : rewritten)
+        EXPECT_EQ(Narrow(connection->PrepareCommandText(String(text))), expected) << Narrow(String(text));
+    const std::pair<const char16_t*, const char*> refused[] = {
+        {u"{'}", "The table name '''' in braces in the SQL text '{''}' is not allowed: it could change the "
+                 "statement"},
+        {u"{\"x}", nullptr},
+        {u"{`x}", nullptr},
+        {u"{a;b}", nullptr},
+        {u"{a]}", nullptr},
+        {u"SELECT * FROM {T", "The SQL text 'SELECT * FROM {T' opens a brace \"{\" that it never closes"},
+    };
+    for (const auto& [text, expected] : refused) {
+        const std::string raised =
+            KelmarTest::RaisedText([&] { connection->PrepareCommandText(String(text)); });
+        EXPECT_NE(raised, "") << Narrow(String(text));
+        if (expected) {
+            EXPECT_EQ(raised, expected);
+        }
+    }
+    connection->Close();
 }
 
 TEST_F(Connection, WithoutCatalogueOnlyTextsThatNeedNoneComeBack)

@@ -1,6 +1,7 @@
 // The request service on SQLite with the real catalogue: handlers by URI, the
 // metadata and SQL answers, and the connection a request obtains and gives back.
 #include "Tablora_TestConnection.h"
+#include "Tablora_TestEnvironment.h"
 
 #include <Tablora_ConnectionPool.h>
 #include <Tablora_DynamicRequests.h>
@@ -16,38 +17,6 @@ using ConnectionPtr = Holdwell::CoPtr<Tablora::IConnection>;
 using Request = Holdwell::CoPtr<Askwell::IDynamicRequest>;
 
 namespace {
-
-// Answers the connection services it is given.
-class Environment : public Holdwell::UnknownImplBase, public vosk::IServiceEnvironment
-{
-public:
-    using Holdwell::UnknownImplBase::AddRef;
-    using Holdwell::UnknownImplBase::QueryInterface;
-    using Holdwell::UnknownImplBase::Release;
-
-    HRESULT GetService(REFIID iid, void** service) override
-    {
-        if ((threadProvider &&
-             Holdwell::AnswerInterface<Tablora::IConnectionProvider>(iid, threadProvider.Get(), service)) ||
-            (requestProvider && Holdwell::AnswerInterface<Tablora::IDynamicRequestConnectionProvider>(
-                                    iid, requestProvider.Get(), service)))
-            return S_OK;
-        *service = nullptr;
-        return E_NOINTERFACE;
-    }
-
-    Holdwell::CoPtr<Tablora::IConnectionProvider> threadProvider;
-    Holdwell::CoPtr<Tablora::IDynamicRequestConnectionProvider> requestProvider;
-
-protected:
-    HRESULT QueryInterface_(REFIID iid, void** object) override
-    {
-        if (Holdwell::AnswerInterface<vosk::IServiceEnvironment>(iid, this, object))
-            return S_OK;
-        *object = nullptr;
-        return E_NOINTERFACE;
-    }
-};
 
 // Gives one connection per request and records what it was asked.
 class RequestProvider : public Holdwell::UnknownImplBase, public Tablora::IDynamicRequestConnectionProvider
@@ -124,7 +93,8 @@ protected:
         connection->ExecuteCommand(String(u"CREATE TABLE DOCS (DOCKEY INTEGER, DOCTITLE VARCHAR(50))"));
         connection->ExecuteCommand(String(u"INSERT INTO DOCS VALUES (7, 'Seven')"));
         connection->QueryDBSchema();
-        environment = Holdwell::CoPtr<Environment>(new Holdwell::UnknownImplT<Environment>);
+        environment =
+            Holdwell::CoPtr<TabloraTest::Environment>(new Holdwell::UnknownImplT<TabloraTest::Environment>);
         environment->threadProvider = Holdwell::CoPtr<Tablora::IConnectionProvider>(connection);
     }
     Holdwell::CoPtr<Askwell::IDynamicRequestService> Service(bool sql = false)
@@ -155,7 +125,7 @@ protected:
 
     KelmarTest::PinnedLocale locale{1031};
     Holdwell::CoPtr<Tablora::DBConnection> connection;
-    Holdwell::CoPtr<Environment> environment;
+    Holdwell::CoPtr<TabloraTest::Environment> environment;
 };
 
 } // namespace
