@@ -1085,6 +1085,8 @@ Holdwell::AutoPtrC<DBDocumentServiceBase> DBSessionBase::GetDocumentService_() c
 #include <Askwell_Query.h>
 #include <Askwell_QueryParam.h>
 #include <Ledgerly_LogFile.h>
+#include <Lexmoor_SqlScanner.h>
+#include <Tablora_ReadOnlyQuery.h>
 #include <Textura_Compare.h>
 #include <Textura_Functions.h>
 #include <ZEPT_Properties.h>
@@ -1196,7 +1198,7 @@ static Selection ReadSelection(const DBDocumentServiceBase& service, const Tablo
 {
     Selection selection;
     selection.tableDef = TableDefOf(connection, table);
-    CheckQueryTexts(query, *selection.tableDef, table, keyColumn);
+    CheckQueryTexts(connection, query, *selection.tableDef, table, keyColumn);
     selection.filter = service.GetEffectiveUserRightsFilter(query.GetFilter(), query.GetAccessRight());
     SelectColumnList(query.GetSelectColumns(), selection.columns);
     SqlText qualifier;
@@ -1268,6 +1270,15 @@ void DBDocumentServiceBase::GenerateCommand(const KelmarDoc::DocumentSQLQuery& q
     blobAdded = false;
     const SqlText text = PrepareDocumentSQLStatement(GetSession_()->GetServices(), query.GetDocumentDef(),
                                                      query.GetRawCommandText(), blobAdded);
+    // A client writes the statement: it must be one reading SELECT as the database
+    // reads the text it gets. The rights apply to the rows it returns.
+    const Holdwell::CoPtrC<Tablora::IConnection> connection = GetConnection();
+    const Lexmoor::SelectRefusal refusal = Lexmoor::CheckSingleSelect(
+        connection->PrepareCommandText(text), Tablora::SqlDialectOf(connection->GetDriverType()));
+    if (refusal != Lexmoor::SelectRefusal::None)
+        Faulter::ThrowException(
+            Private::LoadStringW(Private::IDS_SQL_QUERY_REFUSED, "IDS_SQL_QUERY_REFUSED").c_str(),
+            SqlText(Tablora::SelectRefusalText(refusal)));
     command.SetTemplateCommandText(text);
     command.CreateParams(query.GetParams());
 }
@@ -1285,7 +1296,7 @@ DBDocumentServiceBase::TranslateDocumentAnchor(const KelmarDoc::DocumentRangeQue
     const Holdwell::CoPtrC<Tablora::IConnection> connection = GetConnection();
     const SqlText table = query.GetTableName();
     const Holdwell::CoPtrC<Tablora::ITableDef> tableDef = TableDefOf(*connection, table);
-    CheckQueryTexts(query, *tableDef, table, query.GetPrimaryKeyColumn());
+    CheckQueryTexts(*connection, query, *tableDef, table, query.GetPrimaryKeyColumn());
     SqlTextArray selected;
     SelectColumnList(query.GetSelectColumns(), selected);
     SqlText qualifier;
@@ -1382,7 +1393,7 @@ DBDocumentServiceBase::BuildAnchorFilter(const KelmarDoc::DocumentRangeQuery& qu
     FAULTER_ASSERT(!proxy.IsNull(), kQueryFile, __LINE__);
     const SqlText table = query.GetTableName();
     const Holdwell::CoPtrC<Tablora::IConnection> connection = GetConnection();
-    CheckQueryTexts(query, *TableDefOf(*connection, table), table, query.GetPrimaryKeyColumn());
+    CheckQueryTexts(*connection, query, *TableDefOf(*connection, table), table, query.GetPrimaryKeyColumn());
     return AnchorFilter(query, alias.Length() > 0 ? SqlText(alias) : table, *proxy,
                         *connection->GetTableDefs());
 }
@@ -1420,7 +1431,7 @@ int DBDocumentServiceBase::GetDocumentIndex(const LightString& documentType, con
         return -1;
 
     const Holdwell::CoPtrC<Tablora::IConnection> connection = GetConnection();
-    CheckClientTexts(filter, u"", order, *TableDefOf(*connection, table), table, u"");
+    CheckClientTexts(*connection, filter, u"", order, *TableDefOf(*connection, table), table, u"");
     SqlTextArray columns;
     bool ascending = true;
     ParseOrderByText(order, columns, ascending, key);
@@ -1500,8 +1511,8 @@ int DBDocumentServiceBase::GetDocumentIndexByPartialCompareIC(const LightString&
 {
     const SqlText table(documentType);
     const Holdwell::CoPtrC<Tablora::IConnection> connection = GetConnection();
-    CheckClientTexts(filter, u"", order.IsEmpty() ? defaultOrder : order, *TableDefOf(*connection, table),
-                     table, u"");
+    CheckClientTexts(*connection, filter, u"", order.IsEmpty() ? defaultOrder : order,
+                     *TableDefOf(*connection, table), table, u"");
     SqlTextArray columns;
     bool ascending = true;
     ParseOrderByText(order, columns, ascending, defaultOrder);
@@ -1754,15 +1765,21 @@ DBDocumentServiceBase::OpenSelection_(const KelmarDoc::DocumentQuery& query, boo
     blobAdded = false;
     GenerateCommand(query, *command, blobAdded);
     reverse = query.GetReverse(Holdwell::AutoPtrC<KelmarDoc::Session>(GetSession()));
+    // A client's SQL query runs read-only, its rows read before the scope ends.
+    const bool clientStatement = dynamic_cast<const KelmarDoc::DocumentSQLQuery*>(&query) != nullptr;
     // Reading backwards needs the rows at hand, which only a client-side static
     // record set keeps; so does a table whose rows may be synchronised, since that
     // writes to the connection while the selection is open.
-    const bool materialise = query.GetClientSideCursor() || reverse ||
+    const bool materialise = clientStatement || query.GetClientSideCursor() || reverse ||
                              GetConnection()->GetTableDefs()->ColumnExists(query.GetTableName(), u"SYNC");
+    std::optional<Tablora::ReadOnlyScope> readOnly;
+    if (clientStatement)
+        readOnly.emplace(GetConnection());
     Faulter::ExceptionInfoPtr error;
     const Holdwell::CoPtr<Tablora::IRecordset> rows =
         command->SafeOpenRecordset(0, materialise ? adOpenStatic : adOpenForwardOnly, adLockReadOnly,
                                    materialise ? adUseClient : adUseServer, error);
+    readOnly.reset();
     HandOn(error, *this, onError);
     return error.IsNull() ? rows : Holdwell::CoPtr<Tablora::IRecordset>();
 }
@@ -1829,6 +1846,47 @@ bool Admits(const SqlTextArray* admitted, const SqlText& key)
             high = middle;
     }
     return false;
+}
+
+// The row's properties, each named as the store spells the columns it names itself
+// when the database gave that name in another case (PostgreSQL folds unquoted result
+// names to lower case, and a proxy's property names compare exactly); any other name
+// stays as the database gave it.
+ZEPT::IEditPropertiesPtr RowProperties(Tablora::IRecordset& rows)
+{
+    static constexpr std::u16string_view kLockAndBlockColumns[] = {u"LOCKSESSIONID", u"LOCKDATE",
+                                                                   u"CHANGERID", u"BLOCKKEY"};
+    // The store's spelling of a name it spells itself, or empty.
+    const auto storeSpelling = [](const String& name) {
+        std::u16string upper(name.c_str(), static_cast<std::size_t>(name.Length()));
+        bool changed = false;
+        for (char16_t& c : upper) {
+            if (c >= u'a' && c <= u'z') {
+                c = static_cast<char16_t>(c - 0x20);
+                changed = true;
+            }
+        }
+        if (!changed)
+            return String();
+        const bool own = DBDocumentServiceBase::IsStandardColumn(
+                             Textura::LightStringT<char16_t>(upper.data(), static_cast<int>(upper.size()))) ||
+                         std::find(std::begin(kLockAndBlockColumns), std::end(kLockAndBlockColumns), upper) !=
+                             std::end(kLockAndBlockColumns);
+        return own ? String(upper.c_str()) : String();
+    };
+    const ZEPT::IEditPropertiesPtr copy = ZEPT::CopyProperties(ZEPT::IPropertiesPtrC(rows.GetFields()));
+    bool renamed = false;
+    for (auto it = copy->PropertiesBegin(); !it.AtEnd() && !renamed; it.Next())
+        renamed = !storeSpelling(String(it.c_At().first)).IsEmpty();
+    if (!renamed)
+        return copy;
+    const ZEPT::IEditPropertiesPtr named = ZEPT::CreateEditProperties();
+    for (auto it = copy->PropertiesBegin(); !it.AtEnd(); it.Next()) {
+        const String given(it.c_At().first);
+        const String spelled = storeSpelling(given);
+        named->SetProperty(spelled.IsEmpty() ? given : spelled, it.c_At().second);
+    }
+    return named;
 }
 
 // The key a restricted selection admits a row by; an unrestricted one reads none.
@@ -1999,7 +2057,7 @@ void DBDocumentServiceBase::GetDocument_(KelmarDoc::DocumentProxyInserter& inser
                                          KelmarDoc::DocAdditionCriterionEnum criterion, const UserID& client,
                                          bool blobAdded, Holdwell::AutoPtr<KelmarDoc::XMLDocReader>& reader)
 {
-    ZEPT::IEditPropertiesPtr properties = ZEPT::CopyProperties(ZEPT::IPropertiesPtrC(rows.GetFields()));
+    ZEPT::IEditPropertiesPtr properties = RowProperties(rows);
     const Tablora::FieldsC fields(rows.GetFields());
     const SqlText key = FieldText(fields, u"DOCKEY");
     const DocumentDefPtrC documentDef = KelmarDoc::GetDocumentDef(GetSession(), DocKey(key).GetType());
@@ -2081,7 +2139,7 @@ bool FindBoundDocKey(const DBDocumentServiceBase& service,
     out = KelmarDef::DocKey();
     const Holdwell::CoPtrC<Tablora::IConnection> connection = service.GetConnection();
     const SqlText table = def->GetSqlDest();
-    CheckClientTexts(filter, u"", u"", *TableDefOf(*connection, table), table, u"");
+    CheckClientTexts(*connection, filter, u"", u"", *TableDefOf(*connection, table), table, u"");
     const Holdwell::CoPtr<Askwell::SelectQuery> query =
         Askwell::SelectQuery::Create(aggregate, table, filter, u"", false);
     const Holdwell::CoPtr<Tablora::DBCommand> command = Tablora::DBCommand::Create(connection);
@@ -2153,7 +2211,7 @@ int DBDocumentServiceBase::GetDocumentCount(const LightString& tableName, const 
     if (tableName.IsEmpty())
         Faulter::ThrowAssertException("!tableName.IsEmpty()", kCountFile, __LINE__);
     const SqlText table(tableName);
-    CheckClientTexts(filter, u"", u"", *TableDefOf(*GetConnection(), table), table, u"");
+    CheckClientTexts(*GetConnection(), filter, u"", u"", *TableDefOf(*GetConnection(), table), table, u"");
     return _GetDocumentCount(tableName, GetEffectiveUserRightsFilter(filter, right));
 }
 
@@ -2168,7 +2226,7 @@ int DBDocumentServiceBase::GetDocumentCount(const KelmarDoc::KeyRange& keyRange,
         Faulter::ThrowAssertException("!pDocumentDef.IsEmpty()", kCountFile, __LINE__);
     const Holdwell::CoPtrC<Tablora::IConnection> connection = GetConnection();
     const SqlText table = documentDef->GetSqlDest();
-    CheckClientTexts(filter, u"", u"", *TableDefOf(*connection, table), table, u"");
+    CheckClientTexts(*connection, filter, u"", u"", *TableDefOf(*connection, table), table, u"");
 
     // Every suffix of the highest number sorts below 32 "z".
     DocKey maxKey(keyRange.GetMaxKey().GetText());
@@ -2213,6 +2271,8 @@ int DBDocumentServiceBase::GetDocumentCount(const KelmarDoc::DocumentQuery& quer
         GenerateCommand(count, *command, blobAdded);
     } else if (const auto* sql = dynamic_cast<const KelmarDoc::DocumentSQLQuery*>(&query)) {
         GenerateCommand(*sql, *command, blobAdded);
+        const Tablora::ReadOnlyScope readOnly(Private::OwnerConnection(HeldSession(m_pSession)));
+        return FirstInt(*command);
     } else {
         Faulter::ThrowException(u"%s - could not generate ADO command for query of type %s",
                                 SqlText(u"DBDocumentServiceBase::GetDocumentCount"), query.GetTypeName());

@@ -11,6 +11,7 @@
 #include <KelmarDef_Segment.h>
 #include <KelmarUser_Functions.h>
 #include <Lexmoor_SqlName.h>
+#include <Tablora_ReadOnlyQuery.h>
 #include <vosk_ServiceEnvironment.h>
 
 #include <string>
@@ -513,31 +514,52 @@ size_t FindFromWord(View text)
 
 } // namespace
 
-void CheckQueryTexts(const KelmarDoc::DocumentSelectQuery& query, const Tablora::ITableDef& table,
-                     const Textura::LightStringT<char16_t>& tableName,
-                     const Textura::LightStringT<char16_t>& keyColumn)
+namespace {
+
+// A client's text as the database gets it. The rewriting refuses only braced names
+// that could leave their quoting; such a text is refused as any other unsafe one.
+void CheckClientText(const Tablora::IConnection& connection, const Textura::LightStringT<char16_t>& text,
+                     const Textura::LightStringT<char16_t>& tableName, bool allowSubquery)
 {
-    CheckClientTexts(query.GetFilter(), query.GetSelectColumns(), query.GetOrderBy(), table, tableName,
-                     keyColumn);
+    if (text.Length() == 0)
+        return;
+    SqlText prepared;
+    Faulter::ExceptionInfoPtr error;
+    Faulter::SafeExecuteCall([&] { prepared = connection.PrepareCommandText(text); }, error);
+    if (!error.IsNull() || Lexmoor::CheckSqlFragmentText(prepared, allowSubquery,
+                                                         Tablora::SqlDialectOf(connection.GetDriverType())) !=
+                               Lexmoor::FragmentRefusal::None)
+        Lexmoor::ErrUnsafeSqlFragment(text, tableName);
 }
 
-void CheckClientTexts(const Holdwell::CoPtrC<Askwell::IFilter>& filter,
+} // namespace
+
+void CheckQueryTexts(const Tablora::IConnection& connection, const KelmarDoc::DocumentSelectQuery& query,
+                     const Tablora::ITableDef& table, const Textura::LightStringT<char16_t>& tableName,
+                     const Textura::LightStringT<char16_t>& keyColumn)
+{
+    CheckClientTexts(connection, query.GetFilter(), query.GetSelectColumns(), query.GetOrderBy(), table,
+                     tableName, keyColumn);
+}
+
+void CheckClientTexts(const Tablora::IConnection& connection,
+                      const Holdwell::CoPtrC<Askwell::IFilter>& filter,
                       const Textura::LightStringT<char16_t>& columnsText,
                       const Textura::LightStringT<char16_t>& orderBy, const Tablora::ITableDef& table,
                       const Textura::LightStringT<char16_t>& tableName,
                       const Textura::LightStringT<char16_t>& keyColumn)
 {
     if (!filter.IsNull() && !filter->IsEmpty())
-        Lexmoor::CheckSqlFragment(filter->GetSQL(), tableName, true);
-    Lexmoor::CheckSqlFragment(columnsText, tableName, false);
-    Lexmoor::CheckSqlFragment(orderBy, tableName, false);
+        CheckClientText(connection, filter->GetSQL(), tableName, true);
+    CheckClientText(connection, columnsText, tableName, false);
+    CheckClientText(connection, orderBy, tableName, false);
     SqlTextArray columns;
     if (!Trimmed(ViewOf(orderBy)).empty()) {
         bool ascending = true;
         ParseOrderByText(orderBy, columns, ascending, keyColumn);
     }
     if (keyColumn.Length() > 0) {
-        Lexmoor::CheckSqlFragment(keyColumn, tableName, false);
+        CheckClientText(connection, keyColumn, tableName, false);
         columns.Add(SqlText(keyColumn));
     }
     CheckOrderColumns(columns, table);

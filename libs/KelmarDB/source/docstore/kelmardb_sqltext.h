@@ -93,14 +93,17 @@ Holdwell::CoPtrC<Askwell::IFilter> EffectiveUserRightsFilter(const DBSessionBase
 // ---- command texts
 
 // The texts a client hands in with a selection: the filter, the select columns and
-// the order text must each pass Lexmoor::CheckSqlFragment (subqueries only in the
-// filter), and every order column and the key column (when given) must be a column
-// of the table. Raises before anything is written.
-void CheckQueryTexts(const KelmarDoc::DocumentSelectQuery& query, const Tablora::ITableDef& table,
-                     const Textura::LightStringT<char16_t>& tableName,
+// the order text must each pass Lexmoor's fragment check (subqueries only in the
+// filter) as the database gets them, rewritten by the connection's PrepareCommandText
+// and read in its dialect; a text the rewriting refuses is refused alike. Every order
+// column and the key column (when given) must be a column of the table. Raises
+// Lexmoor's unsafe-fragment error, naming the text as given, before anything runs.
+void CheckQueryTexts(const Tablora::IConnection& connection, const KelmarDoc::DocumentSelectQuery& query,
+                     const Tablora::ITableDef& table, const Textura::LightStringT<char16_t>& tableName,
                      const Textura::LightStringT<char16_t>& keyColumn);
 // The same for texts handed in on their own (positions in a list).
-void CheckClientTexts(const Holdwell::CoPtrC<Askwell::IFilter>& filter,
+void CheckClientTexts(const Tablora::IConnection& connection,
+                      const Holdwell::CoPtrC<Askwell::IFilter>& filter,
                       const Textura::LightStringT<char16_t>& columns,
                       const Textura::LightStringT<char16_t>& orderBy, const Tablora::ITableDef& table,
                       const Textura::LightStringT<char16_t>& tableName,

@@ -108,6 +108,8 @@ constexpr platform::ResourceString kStrings[] = {
      u"Pr\u00FCfen Sie den eingegebenen Benutzernamen und geben Sie das "
      u"Kennwort erneut ein.",
      u"Check entered user name and type password again."},
+    {IDS_SQL_QUERY_REFUSED, u"Die Anweisung der SQL-Abfrage wurde abgelehnt: %s",
+     u"The statement of the SQL query was refused: %s"},
 };
 const platform::ResourceRegistration kResources(kStrings, platform::kLangIdEnglish);
 

@@ -39,6 +39,7 @@ enum : unsigned
     IDS_UNKNOWN_AUTH_METHOD = 1046,
     IDS_TABLE_FOR_DOCDEF_NOT_FOUND = 1051,
     IDS_WRONG_USERNAME_OR_PASSWORD = 1052,
+    IDS_SQL_QUERY_REFUSED = 1053,
 };
 
 // The text of an entry in the current language; a missing entry raises the
