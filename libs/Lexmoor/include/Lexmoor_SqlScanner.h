@@ -105,13 +105,16 @@ enum class FragmentRefusal
     Separator,    // a ";" outside literals and quoted names
     Comment,      // a comment outside literals and quoted names
     Unclosed,     // a literal or quoted name never closed
+    QuotedName,   // a quoted name that IsSafeSqlName refuses, as no stored name can be
     Subquery,     // the word SELECT where no subquery is allowed
     DollarQuote,  // a "$" that could open a dollar-quoted string
     EscapeString, // E'...', in which a backslash escapes the closing quote
 };
 
 // A fragment that passes stays inside the parentheses it is written in, so a
-// condition joined to it with AND still holds. `allowSubquery` is true for filters
+// condition joined to it with AND still holds. Its quoted names are names that the
+// store's name check lets through (a quote, ";" or a comment opener in one is where
+// the readings of two dialects part, as in "[']" on SQLite). `allowSubquery` is true for filters
 // only: a select column or order text names columns and expressions.
 FragmentRefusal CheckSqlFragmentText(const Textura::LightStringT<char16_t>& text, bool allowSubquery,
                                      SqlDialect dialect = SqlDialect::SQLite);

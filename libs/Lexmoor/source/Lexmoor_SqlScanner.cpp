@@ -1,5 +1,7 @@
 #include "Lexmoor_SqlScanner.h"
 
+#include "Lexmoor_SqlName.h"
+
 namespace Lexmoor {
 
 namespace {
@@ -136,7 +138,7 @@ enum class Shared
     Stopped,
 };
 
-// Reads the text token by token. `quoted()` sees each closed literal or quoted name,
+// Reads the text token by token. `quoted(token)` sees each closed literal or quoted name,
 // `mark(i)` each non-word character of code, `word(start, end, continues)` each word
 // of code (`continues` when it runs on from the token before, a quoted name say);
 // each returns true to stop the walk.
@@ -162,7 +164,7 @@ Shared Walk(const Textura::LightStringT<char16_t>& text, SqlDialect dialect, Quo
             if (token.kind == SqlTokenKind::Literal && token.start > 0 && Upper(s[token.start - 1]) == u'E' &&
                 (token.start == 1 || !IsWordChar(s[token.start - 2])))
                 return Shared::EscapeString;
-            if (quoted())
+            if (quoted(token))
                 return Shared::Stopped;
             break;
         case SqlTokenKind::Code: {
@@ -223,7 +225,8 @@ SelectRefusal CheckSingleSelect(const Textura::LightStringT<char16_t>& text, Sql
         return first;
     };
     const Shared shared = Walk(
-        text, dialect, beforeFirstWord, [&](int i) { return !IsSpace(s[i]) && beforeFirstWord(); },
+        text, dialect, [&](const SqlToken&) { return beforeFirstWord(); },
+        [&](int i) { return !IsSpace(s[i]) && beforeFirstWord(); },
         [&](int start, int end, bool continues) {
             if (first) {
                 first = false;
@@ -248,7 +251,14 @@ FragmentRefusal CheckSqlFragmentText(const Textura::LightStringT<char16_t>& text
     int depth = 0;
     FragmentRefusal stop = FragmentRefusal::None;
     const Shared shared = Walk(
-        text, dialect, [] { return false; },
+        text, dialect,
+        [&](const SqlToken& token) {
+            // A client names columns and tables the store's name check let through.
+            if (token.kind == SqlTokenKind::QuotedName &&
+                !IsSafeSqlName(Textura::LightStringT<char16_t>(s + token.start + 1, token.length - 2)))
+                stop = FragmentRefusal::QuotedName;
+            return stop != FragmentRefusal::None;
+        },
         [&](int i) {
             if (s[i] == u'(')
                 ++depth;
