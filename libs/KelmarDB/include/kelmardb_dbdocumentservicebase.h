@@ -55,6 +55,18 @@ class DBSessionBase;
 class MasterCommandCache;
 class MasterTableSaveStatement;
 
+// What a selection of proxies fills once and hands to GetDocument_ for every row.
+struct ReadDocumentProxy_Params
+{
+    KelmarDoc::DocumentProxyInserter& inserter;
+    KelmarDoc::DocumentProxyFactory& factory;
+    Holdwell::AutoPtr<KelmarDoc::XMLDocReader> reader; // made on first need, kept for the rows after
+    Holdwell::AutoPtrC<KelmarDoc::Session> session;
+    Holdwell::CoPtr<Tablora::IRecordset> rows; // on the current row
+    KelmarDoc::DocAdditionCriterionEnum criterion;
+    bool withBlob; // the command added BLOB for the synchronisation only
+};
+
 class DBDocumentServiceBase : public virtual Loomer::MTRefObject, public KelmarDoc::DocumentService
 {
 public:
@@ -376,10 +388,7 @@ public:
                        Holdwell::AutoPtr<KelmarDoc::XMLDocReader>& syncReader);
     // One row as a proxy of its columns, by the same rules; "BLOB" is dropped when
     // the command added it.
-    void GetDocument_(KelmarDoc::DocumentProxyInserter& inserter, KelmarDoc::DocumentProxyFactory& factory,
-                      Tablora::IRecordset& rows, KelmarDoc::DocAdditionCriterionEnum criterion,
-                      const UserID& client, bool blobAdded,
-                      Holdwell::AutoPtr<KelmarDoc::XMLDocReader>& reader);
+    void GetDocument_(ReadDocumentProxy_Params* params);
 
     // ---- key bounds and counts
 public:

@@ -2036,31 +2036,31 @@ void DBDocumentServiceBase::SelectDocuments(KelmarDoc::DocumentProxyInserter& in
     inserter.Reset();
     if (rows.IsNull() || rows->IsEmpty())
         return;
-    const KelmarDoc::DocAdditionCriterionEnum criterion = query.GetDocAdditionCriterion();
-    const UserID client = GetSession()->GetClientUserID();
     SqlTextArray admitted;
     const bool restricted = AdmittedKeys_(query, admitted);
-    Holdwell::AutoPtr<KelmarDoc::XMLDocReader> reader;
+    ReadDocumentProxy_Params params{inserter, factory,
+                                    {},       Holdwell::AutoPtrC<KelmarDoc::Session>(GetSession()),
+                                    rows,     query.GetDocAdditionCriterion(),
+                                    blobAdded};
     WalkRows(*rows, reverse, inserter, [&] {
         const SqlTextArray* const admits = restricted ? &admitted : nullptr;
         if (const SqlText key = AdmittedKey(*rows, admits); !Admits(admits, key))
             return inserter.Skip(key);
         Faulter::ExceptionInfoPtr error;
-        Faulter::SafeExecuteCall(
-            [&] { GetDocument_(inserter, factory, *rows, criterion, client, blobAdded, reader); }, error);
+        Faulter::SafeExecuteCall([&] { GetDocument_(&params); }, error);
         HandOn(error, *this, onError);
     });
 }
 
-void DBDocumentServiceBase::GetDocument_(KelmarDoc::DocumentProxyInserter& inserter,
-                                         KelmarDoc::DocumentProxyFactory& factory, Tablora::IRecordset& rows,
-                                         KelmarDoc::DocAdditionCriterionEnum criterion, const UserID& client,
-                                         bool blobAdded, Holdwell::AutoPtr<KelmarDoc::XMLDocReader>& reader)
+void DBDocumentServiceBase::GetDocument_(ReadDocumentProxy_Params* params)
 {
+    KelmarDoc::DocumentProxyInserter& inserter = params->inserter;
+    Tablora::IRecordset& rows = *params->rows;
+    Holdwell::AutoPtr<KelmarDoc::XMLDocReader>& reader = params->reader;
     ZEPT::IEditPropertiesPtr properties = RowProperties(rows);
     const Tablora::FieldsC fields(rows.GetFields());
     const SqlText key = FieldText(fields, u"DOCKEY");
-    const DocumentDefPtrC documentDef = KelmarDoc::GetDocumentDef(GetSession(), DocKey(key).GetType());
+    const DocumentDefPtrC documentDef = KelmarDoc::GetDocumentDef(params->session, DocKey(key).GetType());
     const ZEPT::IPropertiesPtrC view(properties);
     if (ZEPT::ContainsProperty(view, u"BLOB") && HasSqlDests(documentDef)) {
         if (!ZEPT::ContainsProperty(view, u"SYNC")) {
@@ -2078,20 +2078,20 @@ void DBDocumentServiceBase::GetDocument_(KelmarDoc::DocumentProxyInserter& inser
         }
     }
     // The blob was selected for the synchronisation only.
-    if (blobAdded)
+    if (params->withBlob)
         properties->RemoveProperty(u"BLOB");
     const auto insert = [&](const Holdwell::CoPtr<KelmarDoc::IDocumentInsertInfo>& info) {
-        const Holdwell::CoPtr<KelmarDoc::IDocumentProxy> proxy = factory.CreateDocumentProxy();
+        const Holdwell::CoPtr<KelmarDoc::IDocumentProxy> proxy = params->factory.CreateDocumentProxy();
         for (auto it = properties->PropertiesBegin(); !it.AtEnd(); it.Next())
             proxy->SetProperty(it.c_At().first, it.c_At().second);
         inserter.Add(proxy, info);
     };
-    if (criterion == KelmarDoc::dacIgnoreLockState)
+    if (params->criterion == KelmarDoc::dacIgnoreLockState)
         return insert(nullptr);
-    FAULTER_ASSERT(criterion == KelmarDoc::dacConsiderLockState, kQueryFile, __LINE__);
+    FAULTER_ASSERT(params->criterion == KelmarDoc::dacConsiderLockState, kQueryFile, __LINE__);
     if (FieldInt(fields, u"LOCKSTATE") == 0)
         return insert(nullptr);
-    if (FieldText(fields, u"LOCKSESSIONID") == client.Get())
+    if (FieldText(fields, u"LOCKSESSIONID") == params->session->GetClientUserID().Get())
         return insert(
             KelmarDoc::DocumentInsertWarningInfo::Create(u"document " + key.SQuote() + u" is locked"));
     inserter.Skip(key);
