@@ -10,8 +10,6 @@
 #include <Faulter_Errors.h>
 #include <Textura_Resources.h>
 
-#include <fstream>
-
 using namespace TabloraTest;
 using Tablora::String;
 
@@ -24,12 +22,8 @@ class SqlRequestOnPostgreSQL : public ::testing::Test
 protected:
     void SetUp() override
     {
-        std::ifstream file(std::string(KELMAR_PG_FIXTURE) + "/connection");
-        std::string text;
-        std::getline(file, text);
-        ASSERT_FALSE(text.empty()) << "the PostgreSQL fixture has not started";
-        connection = Tablora::DBConnection::Create(true);
-        connection->Open(String(text.c_str()));
+        connection = OpenFixtureServer(KELMAR_PG_FIXTURE);
+        ASSERT_FALSE(connection.IsNull()) << "the PostgreSQL fixture has not started";
         for (const char16_t* sql :
              {u"DROP TABLE IF EXISTS probe_docs", u"DROP SEQUENCE IF EXISTS probe_seq",
               u"CREATE TABLE probe_docs (id INTEGER)", u"INSERT INTO probe_docs VALUES (1), (2), (3)",

@@ -19,12 +19,8 @@ class PostgreSQL : public ConnectionTest
 protected:
     void SetUp() override
     {
-        std::ifstream file(std::string(KELMAR_PG_FIXTURE) + "/connection");
-        std::string text;
-        std::getline(file, text);
-        ASSERT_FALSE(text.empty()) << "the PostgreSQL fixture has not started";
-        connection = Tablora::DBConnection::Create(true);
-        connection->Open(String(text.c_str()));
+        connection = OpenFixtureServer(KELMAR_PG_FIXTURE);
+        ASSERT_FALSE(connection.IsNull()) << "the PostgreSQL fixture has not started";
     }
 
     Holdwell::CoPtr<Tablora::DBConnection> connection;

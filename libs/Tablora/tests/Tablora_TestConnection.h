@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <fstream>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -122,6 +123,20 @@ protected:
 } // namespace TabloraTest
 
 namespace TabloraTest {
+
+// A connection to the server that scripts/pg-fixture runs, whose connection string
+// the fixture wrote into `folder`; null while the fixture has not started.
+inline Holdwell::CoPtr<Tablora::DBConnection> OpenFixtureServer(const std::string& folder)
+{
+    std::ifstream file(folder + "/connection");
+    std::string text;
+    std::getline(file, text);
+    if (text.empty())
+        return {};
+    Holdwell::CoPtr<Tablora::DBConnection> connection = Tablora::DBConnection::Create(true);
+    connection->Open(Tablora::String(text.c_str()));
+    return connection;
+}
 
 // The first column of a query's rows as integers, read through the data-access
 // layer beneath the connection, so that what the layer's own record sets wrote is
