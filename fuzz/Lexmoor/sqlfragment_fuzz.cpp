@@ -2,8 +2,9 @@
 // "(" ... ")", holds no separator or comment token and never closes the parenthesis
 // around it; one that may not hold a subquery holds no code word SELECT.
 //
-// Input: the first byte chooses UTF-16 units (odd) or one character per byte (even)
-// and whether subqueries are allowed (bit 1).
+// Input: the first byte chooses UTF-16 units (odd) or one character per byte (even),
+// whether subqueries are allowed (bit 1) and the dialect the text is read in (bits 2
+// and 3: SQLite, standard, brackets).
 #include "Lexmoor_SqlScanner.h"
 
 #include <kelmar/testing/FuzzInput.h>
@@ -17,13 +18,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size < 1)
         return 0;
     const bool allowSubquery = (data[0] & 2) != 0;
+    const Lexmoor::SqlDialect dialect = (data[0] & 12) == 4   ? Lexmoor::SqlDialect::Standard
+                                        : (data[0] & 12) == 8 ? Lexmoor::SqlDialect::Brackets
+                                                              : Lexmoor::SqlDialect::SQLite;
     const std::u16string chars = KelmarTest::FuzzText(data, size, (data[0] & 1) != 0);
     const Textura::LightStringT<char16_t> text(chars.data(), static_cast<int>(chars.size()));
-    if (Lexmoor::CheckSqlFragmentText(text, allowSubquery) != Lexmoor::FragmentRefusal::None)
+    if (Lexmoor::CheckSqlFragmentText(text, allowSubquery, dialect) != Lexmoor::FragmentRefusal::None)
         return 0;
     const std::u16string wrapped = u"(" + chars + u")";
     Lexmoor::SqlScanner scanner(
-        Textura::LightStringT<char16_t>(wrapped.data(), static_cast<int>(wrapped.size())));
+        Textura::LightStringT<char16_t>(wrapped.data(), static_cast<int>(wrapped.size())), dialect);
     Lexmoor::SqlToken token;
     int depth = 0;
     while (scanner.Next(token)) {
