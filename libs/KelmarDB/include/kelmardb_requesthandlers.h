@@ -31,4 +31,30 @@ namespace KelmarDB {
 Holdwell::CoPtr<Askwell::IDynamicRequestHandler>
 CreateDynamicRequestHandler_TransactionService(vosk::IServiceEnvironment* environment);
 
+// "Kelmar/DocumentTemplateService": the templates of TEMPLATES. Every request with a
+// result replaces the caller's result set.
+//
+//   | request                         | parameters                        | result      |
+//   |---------------------------------|-----------------------------------|-------------|
+//   | "DeleteDocTemplate"             | "TemplateId"                      | none        |
+//   | "GetDocTemplatesCount"          | the query's                       | "Count"     |
+//   | "RenameDocTemplate"             | "TemplateId", "NewName"           | none        |
+//   | "SaveDocumentAsTemplate"        | "DocKey", "Title",                | none        |
+//   |                                 | "PrivateTemplate", "CATALOGKEY",  |             |
+//   |                                 | "OverwriteTemplate" (optional)    |             |
+//   | "SaveDocumentContentAsTemplate" | "Document" (bytes),               | none        |
+//   |                                 | "DocumentDefID", "Title",         |             |
+//   |                                 | "PrivateTemplate", "TemplateID",  |             |
+//   |                                 | "CATALOGKEY", "OverwriteTemplate" |             |
+//   | "SelectTemplates",              | the query's                       | "Result"    |
+//   | "SelectTemplateProxies"         |                                   | (record set)|
+//
+// A query's parameters, all optional: "SelectColumns", "Table", "OrderBy",
+// "Filter" with "FilterParams" (its values in marker order), "DocumentDefID" and
+// "CATALOGKEY" (each adds its condition). A "Table" that is not a table with the
+// standard template columns reads TEMPLATES; a filter, column list or order text
+// that could change the statement is refused before anything runs.
+Holdwell::CoPtr<Askwell::IDynamicRequestHandler>
+CreateDynamicRequestHandler_DocumentTemplateService(vosk::IServiceEnvironment* environment);
+
 } // namespace KelmarDB

@@ -79,6 +79,8 @@ constexpr platform::ResourceString kStrings[] = {
      u"Cannot create common template with name %s.\r\nThe name is reserved by user %s. Please specify "
      u"another "
      u"name."},
+    {IDS_TEMPLATE_OF_ANOTHER_USER, u"Die Vorlage %s geh\u00F6rt einem anderen Benutzer.",
+     u"Template %s belongs to another user."},
     {IDS_CANNOT_ALLOCATE_NEW_KEY_RANGE,
      u"Der neue Schl\u00FCsselbereich kann nicht vergeben werden.\r\nEinige Schl\u00FCssel des neuen "
      u"Schl\u00FCsselbereichs '%s - %s' f\u00FCr den Benutzer %s sind bereits reserviert.\r\nDer erste "
