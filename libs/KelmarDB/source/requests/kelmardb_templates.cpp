@@ -121,7 +121,9 @@ CreateTemplateQuery(const Holdwell::CoPtrC<Askwell::IDynamicRequest>& request,
             Askwell::QueryParamInserter(vosk::ArrayInserterT<Holdwell::CoPtr<Askwell::IQueryParam>>(&params)),
             values);
     }
-    Holdwell::CoPtrC<Askwell::IFilter> filter(Askwell::ParametrizedFilter::Create(filterText, params));
+    const Holdwell::CoPtrC<Askwell::IFilter> clientFilter(
+        Askwell::ParametrizedFilter::Create(filterText, params));
+    Holdwell::CoPtrC<Askwell::IFilter> filter = clientFilter;
     if (const String documentDefID = TextParam(request, u"DocumentDefID"); !documentDefID.IsEmpty())
         filter = AndEquals(filter, u"DOCDEF", documentDefID);
     if (const String catalogKey = TextParam(request, u"CATALOGKEY"); !catalogKey.IsEmpty())
@@ -135,8 +137,9 @@ CreateTemplateQuery(const Holdwell::CoPtrC<Askwell::IDynamicRequest>& request,
         table = tables.GetTableDef(TemplatesTableName());
     if (!selectColumns.IsEmpty())
         query->SetSelectColumns(selectColumns);
-    KelmarDB::CheckClientTexts(query->GetFilter(), selectColumns, orderBy, *table, query->GetTableName(),
-                               u"");
+    // The client's own text: once in parentheses beside the handler's conditions, a
+    // text that closes one of them early would balance again.
+    KelmarDB::CheckClientTexts(clientFilter, selectColumns, orderBy, *table, query->GetTableName(), u"");
     return query;
 }
 

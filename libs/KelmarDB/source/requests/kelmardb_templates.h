@@ -65,8 +65,9 @@ bool IsTemplateTable(const Tablora::ITableDefs& tables, const String& name,
 // "Filter" with "FilterParams" (taken only with a filter), "DocumentDefID" and
 // "CATALOGKEY": the filter, then "(F) AND (DOCDEF=?)", then "... AND (CATALOGKEY=?)",
 // the parameters in that order. A "Table" that IsTemplateTable refuses reads
-// TEMPLATES. The filter, the select columns and the order text pass the client-text
-// check against the table read, which raises before anything is made.
+// TEMPLATES. The client's filter (before the conditions are added), the select
+// columns and the order text pass the client-text check against the table read, which raises before anything
+// is made.
 Holdwell::AutoPtr<KelmarDoc::TemplateQuery>
 CreateTemplateQuery(const Holdwell::CoPtrC<Askwell::IDynamicRequest>& request,
                     const Tablora::ITableDefs& tables);
