@@ -118,11 +118,24 @@ TEST_F(TemplateTable, QueryTextsAndTheirParameters)
          {{u"Table", ZEPT::VariantValue(String(u"KDBDOC_DEEDS"))}},
          "SELECT * FROM {TEMPLATES}",
          ""},
+        {"another template table",
+         {{u"Table", ZEPT::VariantValue(String(u"MY_TEMPLATES"))}},
+         "SELECT * FROM {MY_TEMPLATES}",
+         ""},
+        {"a name that could change the statement",
+         {{u"Table", ZEPT::VariantValue(String(u"MY_TEMPLATES} WHERE 1=1 --"))}},
+         "SELECT * FROM {TEMPLATES}",
+         ""},
         {"an unknown table",
          {{u"Table", ZEPT::VariantValue(String(u"NO_SUCH"))}},
          "SELECT * FROM {TEMPLATES}",
          ""},
     };
+    connection->ExecuteCommand(
+        String(u"CREATE TABLE MY_TEMPLATES (ID VARCHAR(50), DOCDEF VARCHAR(50), DOCTITLE "
+               u"VARCHAR(255), CRDATE TIMESTAMP, CHDATE TIMESTAMP, CREATORID VARCHAR(36), "
+               u"BLOBENCODING INTEGER, BLOB BLOB, USERID VARCHAR(36))"));
+    connection->QueryDBSchema();
     const TemplateBlobTable table(session->environment.Get(), TemplatesTableName());
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

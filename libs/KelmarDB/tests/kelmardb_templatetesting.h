@@ -8,6 +8,7 @@
 #pragma once
 
 #include "kelmardb_DocStoreTesting.h"
+#include "kelmardb_localdatabase_schema.h"
 #include "kelmardb_securitystub.h"
 
 #include "session/kelmardb_schemaresources.h"
@@ -153,17 +154,7 @@ protected:
     // Each row of the statement, its columns joined by "|".
     std::vector<std::string> Rows(const std::string& sql) const
     {
-        std::vector<std::string> rows;
-        const Holdwell::CoPtr<Tablora::IRecordset> set =
-            connection->OpenRecordset(String(sql.c_str()), adOpenStatic, adLockReadOnly, adUseClient);
-        for (; !set->GetEOF(); set->MoveNext()) {
-            const Tablora::FieldsC fields(set->GetFields());
-            std::string row;
-            for (int i = 0; i < fields->GetCount(); ++i)
-                row += (i ? "|" : "") + Text(Tablora::GetStringValue(fields, i));
-            rows.push_back(row);
-        }
-        return rows;
+        return KelmarDBTest::Rows(Holdwell::CoPtr<Tablora::IConnection>(connection), sql);
     }
     // "ID|DOCTITLE|USERID" of every template, by ID.
     std::vector<std::string> Templates() const

@@ -56,12 +56,6 @@ constexpr char kFile[] = "source\\kelmardb_drh_templateservice";
 // The user ID of no user: the USERID of a common template.
 const char16_t kNullUserID[] = u" ";
 
-void Assert(bool condition, const char* text, int line)
-{
-    if (!condition)
-        Faulter::ThrowAssertException(text, kFile, line);
-}
-
 String Quoted(const String& text)
 {
     return text.Quote(u'"', u'\\');
@@ -93,13 +87,19 @@ bool HasRow(const RecordsetPtr& rows)
 int FirstInt(const CommandPtr& command)
 {
     const RecordsetPtr rows = Open(command);
-    Assert(!rows.IsNull() && !rows->IsEmpty(), "!pRS.IsEmpty() && !pRS->IsEmpty()", __LINE__);
+    Assert(!rows.IsNull() && !rows->IsEmpty(), "!pRS.IsEmpty() && !pRS->IsEmpty()", kFile, __LINE__);
     return rows->GetEOF() ? 0 : Tablora::GetIntValue(rows->GetFields(), 0);
 }
 
 bool BoolParam(const RequestPtrC& request, const char16_t* name)
 {
     return ZEPT::GetBoolProperty(request->GetParams(), name, false);
+}
+
+// "OverwriteTemplate", false unless the request carries it.
+bool OverwriteParam(const RequestPtrC& request)
+{
+    return request->ContainsParam(u"OverwriteTemplate") && BoolParam(request, u"OverwriteTemplate");
 }
 
 // An empty catalogue key is stored as a single blank.
@@ -178,7 +178,9 @@ private:
     // is an administrator.
     void CheckTemplateOwner(const String& templateID, const String& templateUser, const String& userID) const;
     String CurrentUserID_() const;
-    void CheckTableExists_(const ConnectionPtr& connection) const;
+    // What both saves check once their parameters are read: a logged-on session and
+    // a TEMPLATES table. Gives the current user's ID.
+    String BeginSave_(const ConnectionPtr& connection) const;
     Holdwell::CoPtrC<KelmarDef::IDocumentDef> FindDocumentDef_(const String& id) const;
 };
 
@@ -186,7 +188,7 @@ private:
 
 Holdwell::AutoPtr<TemplateBlobTable> DRH_TemplateService::GetTemplateBlobTable(const String& tableName) const
 {
-    Assert(!tableName.IsEmpty(), "!::IsEmpty(tableName)", __LINE__);
+    Assert(!tableName.IsEmpty(), "!::IsEmpty(tableName)", kFile, __LINE__);
     return Holdwell::AutoPtr<TemplateBlobTable>(new TemplateBlobTable(GetEnvironment(), tableName));
 }
 
@@ -194,7 +196,7 @@ RecordsetPtr DRH_TemplateService::SelectRows_(const KelmarDoc::TemplateQuery& qu
                                               const ConnectionPtr& connection) const
 {
     const Holdwell::AutoPtr<TemplateBlobTable> table = GetTemplateBlobTable(query.GetTableName());
-    Assert(!table.IsNull(), "!pBlobTable.IsEmpty()", __LINE__);
+    Assert(!table.IsNull(), "!pBlobTable.IsEmpty()", kFile, __LINE__);
     const CommandPtr command = Tablora::CreateCommand(ConnectionPtrC(connection));
     table->GenerateCommand(query, command);
     return Open(command);
@@ -226,7 +228,7 @@ void DRH_TemplateService::CheckTemplateNameCollision(const ConnectionPtr& connec
                                                      bool privateTemplate, const String& templateID,
                                                      const String& title) const
 {
-    Assert(!userID.IsEmpty(), "!::IsEmpty(userID)", __LINE__);
+    Assert(!userID.IsEmpty(), "!::IsEmpty(userID)", kFile, __LINE__);
     const CommandPtr count =
         Statement(connection, u"SELECT COUNT(*) FROM {" + TemplatesTableName() +
                                   u"} WHERE DOCTITLE=? AND ID <> ? AND (USERID=? OR USERID=?)");
@@ -277,18 +279,20 @@ String DRH_TemplateService::CurrentUserID_() const
     return GetEnvironment()->GetService<KelmarUser::IClientAgent>()->GetClientUserID().Get();
 }
 
-void DRH_TemplateService::CheckTableExists_(const ConnectionPtr& connection) const
+String DRH_TemplateService::BeginSave_(const ConnectionPtr& connection) const
 {
+    GetEnvironment()->GetService<KelmarDoc::ISession>()->GetSession()->CheckIsLoggedOn();
     if (!connection->GetTableDefs()->TableExists(TemplatesTableName()))
         Faulter::ThrowException(u"Couldn't create template because table %s does not exist.",
                                 Quoted(TemplatesTableName()));
+    return CurrentUserID_();
 }
 
 Holdwell::CoPtrC<KelmarDef::IDocumentDef> DRH_TemplateService::FindDocumentDef_(const String& id) const
 {
     const Holdwell::CoPtrC<KelmarDef::IDefinitionSet> definitions =
         GetEnvironment()->GetService<KelmarDoc::ISession>()->GetDefinitionSet();
-    Assert(!definitions.IsNull(), "!pDefSet.IsEmpty()", __LINE__);
+    Assert(!definitions.IsNull(), "!pDefSet.IsEmpty()", kFile, __LINE__);
     Holdwell::CoPtrC<KelmarDef::IDocumentDef> documentDef;
     if (!definitions->FindDocumentDef(id, documentDef) || documentDef.IsNull())
         Faulter::ThrowException(u"Couldn't document definition with type %s.", Quoted(id));
@@ -300,7 +304,7 @@ Holdwell::CoPtrC<KelmarDef::IDocumentDef> DRH_TemplateService::FindDocumentDef_(
 void DRH_TemplateService::ExecuteRequest_DeleteDocTemplate(Results&, Request request, Context context)
 {
     const String templateID = TextParam(request, u"TemplateId");
-    Assert(!templateID.IsEmpty(), "!templateId.IsEmpty()", __LINE__);
+    Assert(!templateID.IsEmpty(), "!templateId.IsEmpty()", kFile, __LINE__);
     const ConnectionPtr connection = GetRequestConnection(context);
     TemplateOwners owners;
     if (ReadTemplateOwners(connection, templateID, owners))
@@ -315,8 +319,8 @@ void DRH_TemplateService::ExecuteRequest_RenameDocTemplate(Results&, Request req
 {
     const String templateID = TextParam(request, u"TemplateId");
     const String newName = TextParam(request, u"NewName");
-    Assert(!templateID.IsEmpty(), "!templateId.IsEmpty()", __LINE__);
-    Assert(!newName.IsEmpty(), "!newName.IsEmpty()", __LINE__);
+    Assert(!templateID.IsEmpty(), "!templateId.IsEmpty()", kFile, __LINE__);
+    Assert(!newName.IsEmpty(), "!newName.IsEmpty()", kFile, __LINE__);
     const ConnectionPtr connection = GetRequestConnection(context);
     const Holdwell::CoPtr<KelmarDoc::ITemplateProxy> proxy =
         GetEnvironment()->GetService<KelmarDoc::ITemplateService>()->GetTemplateProxy(
@@ -329,7 +333,7 @@ void DRH_TemplateService::ExecuteRequest_RenameDocTemplate(Results&, Request req
         ZEPT::Convert(templateUser, stored);
     const bool privateTemplate = IsPrivateUser(templateUser);
     const String userID = CurrentUserID_();
-    Assert(!userID.IsEmpty(), "!::IsEmpty(userID)", __LINE__);
+    Assert(!userID.IsEmpty(), "!::IsEmpty(userID)", kFile, __LINE__);
     CheckTemplateOwner(templateID, templateUser, userID);
     // A private template keeps its owner: its title is checked among his templates.
     CheckTemplateNameCollision(connection, privateTemplate ? templateUser : userID, privateTemplate,
@@ -348,15 +352,12 @@ void DRH_TemplateService::ExecuteRequest_SaveDocumentAsTemplate(Results&, Reques
     const KelmarDef::DocKey docKey(TextParam(request, u"DocKey"));
     const String title = TextParam(request, u"Title");
     const bool privateTemplate = BoolParam(request, u"PrivateTemplate");
-    const bool overwrite =
-        request->ContainsParam(u"OverwriteTemplate") && BoolParam(request, u"OverwriteTemplate");
+    const bool overwrite = OverwriteParam(request);
     const String catalogKey = CatalogKeyParam(request);
-    Assert(!docKey.IsEmpty(), "!docKey.IsEmpty()", __LINE__);
-    Assert(!title.IsEmpty(), "!::IsEmpty(strTitle)", __LINE__);
-    GetEnvironment()->GetService<KelmarDoc::ISession>()->GetSession()->CheckIsLoggedOn();
+    Assert(!docKey.IsEmpty(), "!docKey.IsEmpty()", kFile, __LINE__);
+    Assert(!title.IsEmpty(), "!::IsEmpty(strTitle)", kFile, __LINE__);
     const ConnectionPtr connection = GetRequestConnection(context);
-    CheckTableExists_(connection);
-    const String userID = CurrentUserID_();
+    const String userID = BeginSave_(connection);
     KelmarSecurity::AccessInfo refusal;
     if (!KelmarSecurity::CanReadDocument(GetEnvironment(), docKey, false, KelmarUser::UserID(userID),
                                          &refusal))
@@ -425,16 +426,13 @@ void DRH_TemplateService::ExecuteRequest_SaveDocumentContentAsTemplate(Results&,
     const String title = TextParam(request, u"Title");
     const bool privateTemplate = BoolParam(request, u"PrivateTemplate");
     const String givenID = TextParam(request, u"TemplateID");
-    const bool overwrite =
-        request->ContainsParam(u"OverwriteTemplate") && BoolParam(request, u"OverwriteTemplate");
+    const bool overwrite = OverwriteParam(request);
     const String catalogKey = CatalogKeyParam(request);
-    Assert(!content.IsEmpty(), "!docBlob.IsEmpty()", __LINE__);
-    Assert(!documentDefID.IsEmpty(), "!::IsEmpty(strDocDefID)", __LINE__);
-    Assert(!title.IsEmpty(), "!::IsEmpty(strTitle)", __LINE__);
-    GetEnvironment()->GetService<KelmarDoc::ISession>()->GetSession()->CheckIsLoggedOn();
+    Assert(!content.IsEmpty(), "!docBlob.IsEmpty()", kFile, __LINE__);
+    Assert(!documentDefID.IsEmpty(), "!::IsEmpty(strDocDefID)", kFile, __LINE__);
+    Assert(!title.IsEmpty(), "!::IsEmpty(strTitle)", kFile, __LINE__);
     const ConnectionPtr connection = GetRequestConnection(context);
-    CheckTableExists_(connection);
-    const String userID = CurrentUserID_();
+    const String userID = BeginSave_(connection);
 
     const bool isNew = givenID.IsEmpty();
     // An update keeps the row's creator and owner; a new template is the user's.

@@ -20,12 +20,6 @@ namespace {
 
 constexpr char kFile[] = "source\\kelmardb_templates";
 
-void Assert(bool condition, const char* text, int line)
-{
-    if (!condition)
-        Faulter::ThrowAssertException(text, kFile, line);
-}
-
 Chronel::DateTime Now()
 {
     Chronel::DateTime now;
@@ -71,6 +65,12 @@ bool IsStandardTemplateColumn(const Textura::LightStringT<char16_t>& name)
                        [&](const String& column) { return column.Compare(name) == 0; });
 }
 
+void Assert(bool condition, const char* expression, const char* file, int line)
+{
+    if (!condition)
+        Faulter::ThrowAssertException(expression, file, line);
+}
+
 // ---- template queries ---------------------------------------------------------------
 
 String TextParam(const Holdwell::CoPtrC<Askwell::IDynamicRequest>& request, const char16_t* name)
@@ -107,7 +107,7 @@ Holdwell::AutoPtr<KelmarDoc::TemplateQuery>
 CreateTemplateQuery(const Holdwell::CoPtrC<Askwell::IDynamicRequest>& request,
                     const Tablora::ITableDefs& tables)
 {
-    Assert(!request.IsNull(), "!pRequest.IsEmpty()", __LINE__);
+    Assert(!request.IsNull(), "!pRequest.IsEmpty()", kFile, __LINE__);
     const String selectColumns = TextParam(request, u"SelectColumns");
     const String tableName = TextParam(request, u"Table");
     const String orderBy = TextParam(request, u"OrderBy");
@@ -174,7 +174,7 @@ Holdwell::AutoPtr<DBTemplateBlob> TemplateBlobTable::CreateNewTemplate() const
 void TemplateBlobTable::GenerateCommand(const KelmarDoc::TemplateQuery& query,
                                         const Holdwell::CoPtr<Tablora::ICommand>& command) const
 {
-    Assert(!command.IsNull(), "!pCommand.IsEmpty()", __LINE__);
+    Assert(!command.IsNull(), "!pCommand.IsEmpty()", kFile, __LINE__);
     const String columns = query.GetSelectColumns();
     String text =
         u"SELECT " + (columns.IsEmpty() ? String(u"*") : columns) + u" FROM {" + query.GetTableName() + u"}";
@@ -221,7 +221,7 @@ void TemplateTableSaveStatement::Initialize_()
     if (m_ID.IsEmpty())
         m_ID = Vexbind::COMID::Generate();
     m_pTableDef = FindTable(m_pConnection, m_strTableName);
-    Assert(!m_pTableDef.IsNull(), "!m_pTableDef.IsEmpty()", __LINE__);
+    Assert(!m_pTableDef.IsNull(), "!m_pTableDef.IsEmpty()", kFile, __LINE__);
     vosk::ArrayT<ColumnDefPtrC> columns;
     m_pTableDef->GetColumnDefs(
         vosk::InserterT_<const ColumnDefPtrC&>(vosk::ArrayInserterT<ColumnDefPtrC>(&columns)));
@@ -317,19 +317,19 @@ TemplateSaveStatementComposer::TemplateSaveStatementComposer(
     : m_pEnvironment(environment), m_pConnection(std::move(connection)), m_pBlob(std::move(blob)),
       m_UserID(userID), m_pDocDef(std::move(documentDef)), m_strTitle(title), m_bPrivate(privateTemplate)
 {
-    Assert(!m_pBlob.IsNull(), "!pBlob.IsEmpty()", __LINE__);
-    Assert(!m_pDocDef.IsNull(), "!pDocDef.IsEmpty()", __LINE__);
-    Assert(!m_UserID.IsEmpty(), "!::IsEmpty(m_UserID)", __LINE__);
-    Assert(!m_strTitle.IsEmpty(), "!::IsEmpty(strTitle)", __LINE__);
+    Assert(!m_pBlob.IsNull(), "!pBlob.IsEmpty()", kFile, __LINE__);
+    Assert(!m_pDocDef.IsNull(), "!pDocDef.IsEmpty()", kFile, __LINE__);
+    Assert(!m_UserID.IsEmpty(), "!::IsEmpty(m_UserID)", kFile, __LINE__);
+    Assert(!m_strTitle.IsEmpty(), "!::IsEmpty(strTitle)", kFile, __LINE__);
 }
 
 void TemplateSaveStatementComposer::Compose(TemplateTableSaveStatement& statement,
                                             const Holdwell::CoPtrC<ZEPT::IProperties>& extra) const
 {
-    Assert(!m_pBlob.IsNull(), "!m_pBlob.IsEmpty()", __LINE__);
-    Assert(!m_pDocDef.IsNull(), "!m_pDocDef.IsEmpty()", __LINE__);
+    Assert(!m_pBlob.IsNull(), "!m_pBlob.IsEmpty()", kFile, __LINE__);
+    Assert(!m_pDocDef.IsNull(), "!m_pDocDef.IsEmpty()", kFile, __LINE__);
     const Holdwell::CoPtrC<Tablora::ITableDef> table = FindTable(m_pConnection, TemplatesTableName());
-    Assert(!table.IsNull(), "!tableDef.IsEmpty()", __LINE__);
+    Assert(!table.IsNull(), "!tableDef.IsEmpty()", kFile, __LINE__);
     for (const String& column : StandardTemplateColumns())
         table->CheckColumnExists(column);
 

@@ -45,6 +45,10 @@ using Value = Tablora::IParameters::Value;
 using ConnectionPtrC = Holdwell::CoPtrC<Tablora::IConnection>;
 using ColumnDefPtrC = Holdwell::CoPtrC<Tablora::IColumnDef>;
 
+// Raises the assertion error with the expression text, the file and the line when
+// the condition fails.
+void Assert(bool condition, const char* expression, const char* file, int line);
+
 // "TEMPLATES".
 const String& TemplatesTableName();
 // Whether the name is one of the nine standard template columns.
