@@ -140,8 +140,7 @@ TEST_F(TemplateTable, QueryTextsAndTheirParameters)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const Holdwell::AutoPtr<KelmarDoc::TemplateQuery> query = CreateTemplateQuery(
-            Holdwell::CoPtrC<Askwell::IDynamicRequest>(Request(u"SelectTemplates", c.params)),
-            *connection->GetTableDefs());
+            Holdwell::CoPtrC<Askwell::IDynamicRequest>(Request(u"SelectTemplates", c.params)), *connection);
         const Holdwell::CoPtr<Tablora::ICommand> command =
             Tablora::CreateCommand(Holdwell::CoPtrC<Tablora::IConnection>(connection));
         table.GenerateCommand(*query, command);
@@ -153,7 +152,7 @@ TEST_F(TemplateTable, QueryTextsAndTheirParameters)
     const Holdwell::AutoPtr<KelmarDoc::TemplateQuery> count = CreateTemplateQuery(
         Holdwell::CoPtrC<Askwell::IDynamicRequest>(
             Request(u"GetDocTemplatesCount", {{u"DocumentDefID", ZEPT::VariantValue(String(u"DOC"))}})),
-        *connection->GetTableDefs());
+        *connection);
     count->SetSelectColumns(u"COUNT(*) as cnt");
     const Holdwell::CoPtr<Tablora::ICommand> command =
         Tablora::CreateCommand(Holdwell::CoPtrC<Tablora::IConnection>(connection));

@@ -206,8 +206,7 @@ void DRH_TemplateService::ExecuteRequest_GetDocTemplatesCount(Results& results, 
                                                               Context context)
 {
     const ConnectionPtr connection = GetRequestConnection(context);
-    const Holdwell::AutoPtr<KelmarDoc::TemplateQuery> query =
-        CreateTemplateQuery(request, *connection->GetTableDefs());
+    const Holdwell::AutoPtr<KelmarDoc::TemplateQuery> query = CreateTemplateQuery(request, *connection);
     query->SetSelectColumns(u"COUNT(*) as cnt");
     const RecordsetPtr rows = SelectRows_(*query, connection);
     const int count = HasRow(rows) ? Tablora::GetIntValue(rows->GetFields(), 0) : 0;
@@ -217,8 +216,7 @@ void DRH_TemplateService::ExecuteRequest_GetDocTemplatesCount(Results& results, 
 void DRH_TemplateService::ExecuteRequest_SelectTemplates(Results& results, Request request, Context context)
 {
     const ConnectionPtr connection = GetRequestConnection(context);
-    const RecordsetPtr rows =
-        SelectRows_(*CreateTemplateQuery(request, *connection->GetTableDefs()), connection);
+    const RecordsetPtr rows = SelectRows_(*CreateTemplateQuery(request, *connection), connection);
     GetReplacingResults(results).SetProperty(u"Result", Askwell::QueryValue(Holdwell::CoPtr<IUnknown>(rows)));
 }
 

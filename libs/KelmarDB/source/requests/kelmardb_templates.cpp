@@ -105,8 +105,9 @@ Holdwell::CoPtrC<Askwell::IFilter> AndEquals(const Holdwell::CoPtrC<Askwell::IFi
 
 Holdwell::AutoPtr<KelmarDoc::TemplateQuery>
 CreateTemplateQuery(const Holdwell::CoPtrC<Askwell::IDynamicRequest>& request,
-                    const Tablora::ITableDefs& tables)
+                    const Tablora::IConnection& connection)
 {
+    const Holdwell::CoPtr<Tablora::ITableDefs> tables = connection.GetTableDefs();
     Assert(!request.IsNull(), "!pRequest.IsEmpty()", kFile, __LINE__);
     const String selectColumns = TextParam(request, u"SelectColumns");
     const String tableName = TextParam(request, u"Table");
@@ -131,15 +132,16 @@ CreateTemplateQuery(const Holdwell::CoPtrC<Askwell::IDynamicRequest>& request,
 
     Holdwell::AutoPtr<KelmarDoc::TemplateQuery> query(new KelmarDoc::TemplateQuery(filter, orderBy));
     Holdwell::CoPtrC<Tablora::ITableDef> table;
-    if (IsTemplateTable(tables, tableName, table))
+    if (IsTemplateTable(*tables, tableName, table))
         query->SetTableName(tableName);
     else
-        table = tables.GetTableDef(TemplatesTableName());
+        table = tables->GetTableDef(TemplatesTableName());
     if (!selectColumns.IsEmpty())
         query->SetSelectColumns(selectColumns);
     // The client's own text: once in parentheses beside the handler's conditions, a
     // text that closes one of them early would balance again.
-    KelmarDB::CheckClientTexts(clientFilter, selectColumns, orderBy, *table, query->GetTableName(), u"");
+    KelmarDB::CheckClientTexts(connection, clientFilter, selectColumns, orderBy, *table,
+                               query->GetTableName(), u"");
     return query;
 }
 

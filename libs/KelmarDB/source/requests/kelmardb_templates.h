@@ -70,11 +70,11 @@ bool IsTemplateTable(const Tablora::ITableDefs& tables, const String& name,
 // "CATALOGKEY": the filter, then "(F) AND (DOCDEF=?)", then "... AND (CATALOGKEY=?)",
 // the parameters in that order. A "Table" that IsTemplateTable refuses reads
 // TEMPLATES. The client's filter (before the conditions are added), the select
-// columns and the order text pass the client-text check against the table read, which raises before anything
-// is made.
+// columns and the order text pass the client-text check against the table read, as the
+// connection's database gets them; the check raises before anything is made.
 Holdwell::AutoPtr<KelmarDoc::TemplateQuery>
 CreateTemplateQuery(const Holdwell::CoPtrC<Askwell::IDynamicRequest>& request,
-                    const Tablora::ITableDefs& tables);
+                    const Tablora::IConnection& connection);
 
 // The values of one template; the count is interlocked, the fields belong to the
 // request that made the record.
