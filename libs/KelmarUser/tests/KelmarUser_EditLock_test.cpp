@@ -1,0 +1,117 @@
+#include <KelmarUser_EditLock.h>
+
+#include <kelmar/testing/Raised.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using KelmarUser::UserID;
+using KelmarUser::UserServiceEditLock;
+
+const char* const kLocked = "User service could not be locked, because it is already locked by user 'alice'";
+const char* const kNotBob = "User service could not be unlocked, because it is not locked by user 'bob'";
+const char* const kNotAlice = "User service could not be unlocked, because it is not locked by user 'alice'";
+
+struct Step
+{
+    bool lock;
+    const char16_t* caller;
+    const char* error; // nullptr: accepted
+};
+
+struct Sequence
+{
+    const char* name;
+    std::vector<Step> steps;
+    const char16_t* holder; // after the last step
+    int count;
+};
+
+TEST(EditLock, SequencesOfLocksAndUnlocks)
+{
+    const std::vector<Sequence> cases = {
+        {"a second user cannot lock or unlock",
+         {{true, u"alice", nullptr}, {true, u"bob", kLocked}, {false, u"bob", kNotBob}},
+         u"alice",
+         1},
+        {"two locks need two unlocks",
+         {{true, u"alice", nullptr},
+          {true, u"alice", nullptr},
+          {false, u"alice", nullptr},
+          {true, u"bob", kLocked},
+          {false, u"alice", nullptr},
+          {true, u"bob", nullptr}},
+         u"bob",
+         1},
+        {"an unlock at count 0 is refused and changes nothing",
+         {{false, u"alice", kNotAlice},
+          {false, u"",
+           "User service could not be unlocked, because it is "
+           "not locked by user ''"},
+          {true, u"bob", nullptr}},
+         u"bob",
+         1},
+        {"the lock compares ids exactly",
+         {{true, u"alice", nullptr}, {true, u"Alice", kLocked}},
+         u"alice",
+         1},
+        {"the empty id holds the lock against others",
+         {{true, u"", nullptr},
+          {true, u"alice",
+           "User service could not be locked, because it is already "
+           "locked by user ''"},
+          {false, u"", nullptr},
+          {true, u"alice", nullptr}},
+         u"alice",
+         1},
+    };
+    for (const Sequence& c : cases) {
+        SCOPED_TRACE(c.name);
+        UserServiceEditLock lock;
+        for (const Step& step : c.steps) {
+            const UserID caller(Textura::StringW(step.caller));
+            const std::string error = KelmarTest::RaisedTextOr(
+                [&] { step.lock ? lock.LockEdit(caller) : lock.UnLockEdit(caller); }, "");
+            EXPECT_EQ(error, step.error ? step.error : "");
+        }
+        EXPECT_EQ(lock.GetHolder().Get(), Textura::StringW(c.holder));
+        EXPECT_EQ(lock.GetCount(), c.count);
+    }
+}
+
+TEST(EditLock, ConcurrencyTwoThreadsNeverBothHoldIt)
+{
+    UserServiceEditLock lock;
+    std::atomic<int> holders{0};
+    std::atomic<bool> overlap{false};
+    auto run = [&](const char16_t* name) {
+        const UserID me{Textura::StringW(name)};
+        for (int taken = 0; taken < 10000;) {
+            try {
+                lock.LockEdit(me);
+            } catch (...) {
+                std::this_thread::yield();
+                continue;
+            }
+            if (holders.fetch_add(1) != 0)
+                overlap = true;
+            holders.fetch_sub(1);
+            lock.UnLockEdit(me);
+            ++taken;
+        }
+    };
+    std::thread a(run, u"alice");
+    std::thread b(run, u"bob");
+    a.join();
+    b.join();
+    EXPECT_FALSE(overlap.load());
+    EXPECT_EQ(lock.GetCount(), 0);
+}
+
+} // namespace
