@@ -262,6 +262,8 @@ public:
         for (const char* sql : kTables)
             if (withLog || std::string(sql).find("PERMISSION_LOG") == std::string::npos)
                 Run(sql);
+        // The catalogue may have been read before the tables were made.
+        connection->GetTableDefs()->Invalidate();
         connection->QueryDBSchema();
     }
     void Fill()
