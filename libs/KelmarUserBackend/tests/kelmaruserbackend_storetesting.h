@@ -4,6 +4,8 @@
 // tables read back with the database's own rows.
 #pragma once
 
+#include "kelmaruserbackend_provider.h"
+
 #include <KelmarUserBackend_UserServiceImpl.h>
 
 #include <KelmarUser_Digest.h>
@@ -89,27 +91,6 @@ inline Strings FixtureRows()
         "INSERT INTO EFFECTIVE_USER_PERMISSION VALUES ('bob', 'D1', 1)",
     };
 }
-
-class Provider : public Holdwell::UnknownImplBase, public Tablora::IConnectionProvider
-{
-public:
-    using Holdwell::UnknownImplBase::AddRef;
-    using Holdwell::UnknownImplBase::QueryInterface;
-    using Holdwell::UnknownImplBase::Release;
-    Holdwell::CoPtr<Tablora::IConnection> connection;
-    Holdwell::CoPtr<Tablora::IConnection> GetConnection() const override { return connection; }
-    void ReleaseConnectionForThread() override {}
-    void ReserveConnectionForThread() override {}
-
-protected:
-    HRESULT QueryInterface_(REFIID iid, void** object) override
-    {
-        if (Holdwell::AnswerInterface<Tablora::IConnectionProvider>(iid, this, object))
-            return S_OK;
-        *object = nullptr;
-        return E_NOINTERFACE;
-    }
-};
 
 // Pending changes as the facade hands them over: an empty set is a null pointer.
 class Changes : public Holdwell::UnknownImplBase, public KelmarUser::IUserServiceDataIterator
