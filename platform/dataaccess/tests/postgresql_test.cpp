@@ -2,19 +2,54 @@
 #include "helpers.h"
 #include "table_case.h"
 
+#include <cstdlib>
 #include <fstream>
+#include <pwd.h>
+#include <string>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace dataaccess_test;
 
 namespace {
 
-std::u16string FixtureConnectionString()
+std::u16string FixtureConnectionString(const std::string& folder = KELMAR_PG_FIXTURE)
 {
-    std::ifstream file(std::string(KELMAR_PG_FIXTURE) + "/connection");
+    std::ifstream file(folder + "/connection");
     std::string text;
     std::getline(file, text);
     return std::u16string(text.begin(), text.end());
+}
+
+// The first column of the first row of `sql`, as text.
+std::u16string Single(ADOConnection* connection, std::u16string_view sql)
+{
+    Ptr<ADORecordset> rows;
+    EXPECT_EQ(Query(connection, sql, rows), S_OK) << Narrow(sql);
+    if (!rows)
+        return u"";
+    Var value;
+    Value(rows.Get(), u"v", value);
+    return Text(value.v);
+}
+
+// The statement fails with the server's refusal of a right the role lacks.
+void ExpectRefusedForWantOfRights(ADOConnection* connection, std::u16string_view sql)
+{
+    EXPECT_TRUE(FAILED(Exec(connection, sql))) << Narrow(sql);
+    const auto descriptions = Descriptions(connection);
+    ASSERT_FALSE(descriptions.empty()) << Narrow(sql);
+    const std::u16string& text = descriptions[0];
+    EXPECT_TRUE(text.find(u"must be superuser") != std::u16string::npos ||
+                text.find(u"permission denied") != std::u16string::npos)
+        << Narrow(sql) << ": " << Narrow(text);
+}
+
+struct stat StatOf(const std::string& path)
+{
+    struct stat info = {};
+    EXPECT_EQ(::stat(path.c_str(), &info), 0) << path;
+    return info;
 }
 
 class PostgreSQLTest : public ::testing::Test
@@ -162,4 +197,75 @@ TEST_F(PostgreSQLTest, AKeyedTableTakesAddedChangedAndDeletedRows)
         seen.push_back(std::to_string(id.v.lVal) + ":" + Narrow(Text(name.v)));
     }
     EXPECT_EQ(seen, (std::vector<std::string>{"1:'; DROP TABLE wb; --", "7:new"}));
+}
+
+// The tests' role may make and own what they need in its database but holds no right over
+// the server's account: no programs, no files, and no superuser password at hand.
+TEST_F(PostgreSQLTest, TheTestRoleOwnsItsDatabaseButIsNoSuperuser)
+{
+    EXPECT_EQ(Single(db.Get(), u"SELECT CASE WHEN rolsuper THEN 'yes' ELSE 'no' END AS v FROM pg_roles "
+                               u"WHERE rolname = current_user"),
+              u"no");
+    EXPECT_EQ(Single(db.Get(),
+                     u"SELECT CASE WHEN pg_get_userbyid(datdba) = current_user THEN 'yes' ELSE 'no' END "
+                     u"AS v FROM pg_database WHERE datname = current_database()"),
+              u"yes");
+    EXPECT_EQ(Exec(db.Get(), u"CREATE TEMP TABLE o(l text)"), S_OK);
+    ExpectRefusedForWantOfRights(db.Get(), u"COPY o FROM PROGRAM 'id'");
+    ExpectRefusedForWantOfRights(db.Get(), u"SELECT pg_read_file('PG_VERSION')");
+    ExpectRefusedForWantOfRights(db.Get(), u"ALTER SYSTEM SET log_connections = on");
+
+    const std::string connection = std::string(KELMAR_PG_FIXTURE) + "/connection";
+    EXPECT_EQ(StatOf(connection).st_mode & 0777, 0600u);
+    EXPECT_EQ(StatOf(connection).st_uid, ::getuid());
+    EXPECT_NE(text.find(u"UID=kelmar;"), std::u16string::npos);
+    struct stat password = {};
+    EXPECT_NE(::stat((std::string(KELMAR_PG_FIXTURE) + "/password").c_str(), &password), 0)
+        << "no password file is left in the fixture's folder";
+}
+
+// Two fixtures side by side: the servers run under accounts of their own (the invoking
+// user's when not root), so that the first's role reaches neither the second's data folder
+// nor its authentication, and the second's account goes with its stop.
+TEST_F(PostgreSQLTest, AFixtureIsOutOfAnotherFixturesReach)
+{
+    const std::string second = std::string(KELMAR_PG_FIXTURE) + "-second-" + std::to_string(::getpid());
+    const std::string script = KELMAR_PG_SCRIPT;
+    ASSERT_EQ(std::system((script + " start " + second + " >/dev/null").c_str()), 0);
+    const uid_t firstOwner = StatOf(std::string(KELMAR_PG_FIXTURE) + "/data").st_uid;
+    const uid_t secondOwner = StatOf(second + "/data").st_uid;
+    const passwd* nobody = ::getpwnam("nobody");
+    if (::getuid() == 0) {
+        EXPECT_NE(firstOwner, secondOwner);
+        EXPECT_NE(firstOwner, 0u);
+        if (nobody) {
+            EXPECT_NE(firstOwner, nobody->pw_uid);
+        }
+    } else {
+        EXPECT_EQ(firstOwner, ::getuid());
+    }
+    EXPECT_EQ(StatOf(second + "/socket").st_mode & 0777, 0700u);
+
+    const std::u16string hba(second.begin(), second.end());
+    ExpectRefusedForWantOfRights(db.Get(), u"SELECT pg_read_file('" + hba + u"/data/pg_hba.conf') AS v");
+    EXPECT_EQ(Exec(db.Get(), u"CREATE TEMP TABLE o(l text)"), S_OK);
+    ExpectRefusedForWantOfRights(db.Get(), u"COPY o FROM PROGRAM 'cat " + hba + u"/data/pg_hba.conf'");
+
+    const std::u16string own = FixtureConnectionString(second);
+    const std::size_t at = own.find(u"PWD=");
+    ASSERT_NE(at, std::u16string::npos);
+    {
+        Ptr<ADOConnection> without;
+        EXPECT_TRUE(FAILED(OpenConnection(own.substr(0, at), without)));
+        const auto refusal = Descriptions(without.Get());
+        ASSERT_FALSE(refusal.empty());
+        EXPECT_NE(refusal[0].find(u"password"), std::u16string::npos) << Narrow(refusal[0]);
+        Ptr<ADOConnection> with;
+        EXPECT_EQ(OpenConnection(own, with), S_OK);
+    }
+
+    ASSERT_EQ(std::system((script + " stop " + second + " >/dev/null").c_str()), 0);
+    if (::getuid() == 0) {
+        EXPECT_EQ(::getpwuid(secondOwner), nullptr) << "the second fixture's account is removed at its stop";
+    }
 }
