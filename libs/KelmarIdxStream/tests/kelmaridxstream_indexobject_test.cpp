@@ -206,6 +206,7 @@ TEST(IndexObject, IsEmptyUntilAListHoldsAnElementAndKnowsItsDeletedDocInfos)
         deleted->SetBlockKey(u"FOND    2");
         deleted->SetDeleted(true);
         f.Impl().GetDocInfos()->Insert(deleted);
+        f.Impl().GetDocInfosByID().Insert(2, f.Impl().GetDocInfos()->GetTraits()->GetElementKey(deleted));
         t->Commit();
     }
     EXPECT_FALSE(f.index->IsEmpty());

@@ -116,6 +116,9 @@ public:
 
     // About how many nodes the list keeps for its upper levels (see PinLevel).
     static constexpr long long kUpperNodes = 16384;
+    // The bytes of a new list's file besides the traits' header: the header's fields and
+    // the two sentinels. No commit leaves a file shorter than that and the header.
+    static constexpr long long kNewListBytes = 901;
 
     explicit SkipListT(T* pTraits) : m_pTraits(pTraits), m_Mutex(true) {}
     SkipListT(const SkipListT&) = delete;

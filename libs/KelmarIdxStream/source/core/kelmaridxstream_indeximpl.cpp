@@ -497,14 +497,18 @@ void IndexImpl::OpenFile_(const String& name, KelmarDoc::LocalIndexOpenModeEnum 
         }
         DeleteIndexFiles(m_BaseName);
     }
-    CreateFileStreams();
+    const bool existed = CreateFileStreams();
+    if (existed)
+        RefuseShortListFiles();
     CreateLaddera();
+    if (existed)
+        RefuseDisagreeingListCounts();
     m_KeyRangeSets.Empty();
     KelmarIdxStream::GetKeyRangeSets(m_BaseName,
                                      vosk::ArrayInserterT<KelmarDoc::KeyRangeSetPtrC>(&m_KeyRangeSets));
 }
 
-void IndexImpl::CreateFileStreams()
+bool IndexImpl::CreateFileStreams()
 {
     KELMARIDXSTREAM_ASSERT(!m_BaseName.IsEmpty(), "!m_strIndexFileNameBase.IsEmpty()");
     if (m_OpenMode == KelmarDoc::liomOpen) {
@@ -560,6 +564,67 @@ void IndexImpl::CreateFileStreams()
     m_pDocInfosByIDStream = OpenFileStream(10, u"DocInfosByID");
     m_pZonesStream = OpenFileStream(11, u"Zones");
     m_pZonesByIDStream = OpenFileStream(12, u"ZonesByID");
+    return !isNew;
+}
+
+// ---- the checks of a family's lists at its open ----
+//
+// Both run before anything is written to the lists, and read no more of them than
+// their sizes and head records.
+
+namespace {
+
+template <class Traits>
+long long HeadRecordBytes(const Traits& traits)
+{
+    return Laddera::SkipListT<Traits>::kNewListBytes + traits.GetHeaderStreamSize();
+}
+
+String CountText(long long count)
+{
+    return String(Textura::StringT<char>(std::to_string(count).c_str()));
+}
+
+} // namespace
+
+// No commit leaves a list file shorter than the head record a new list starts with: a
+// shorter one lost its bytes (a cut copy, a full disk), and attaching it would make it
+// a new, empty list and its elements gone without a word.
+void IndexImpl::RefuseShortListFiles()
+{
+    const auto check = [&](const Stream& stream, long long headBytes, const char16_t* suffix) {
+        if (stream->Seek64(0, Streams::dirEnd) < headBytes)
+            Fail(LOAD(IDS_INDEX_FILE_CORRUPTED), GetIndexFileName(m_BaseName, suffix).SQuote());
+    };
+    const Holdwell::RefPtr<BlockInfoSkipListTraits> infoTraits = CreateBlockInfoSkipListTraits();
+    check(m_pSectionsStream, HeadRecordBytes(*m_pSectionTraits), u"Sections");
+    check(m_pDescriptorsStream, HeadRecordBytes(*m_pDescriptorTraits), u"Descriptors");
+    check(m_pDescriptorsByIDStream, HeadRecordBytes(m_KeysByIDTraits), u"DescriptorsByID");
+    check(m_pDescriptorsByDocInfoIDStream, HeadRecordBytes(m_ByDocInfoTraits), u"DescriptorsByDocInfoID");
+    check(m_pBlockInfosStream, HeadRecordBytes(*infoTraits), u"BlockInfos");
+    check(m_pBlockInfosByIDStream, HeadRecordBytes(m_KeysByIDTraits), u"BlockInfosByID");
+    check(m_pDocInfosStream, HeadRecordBytes(*infoTraits), u"DocInfos");
+    check(m_pDocInfosByIDStream, HeadRecordBytes(m_KeysByIDTraits), u"DocInfosByID");
+    check(m_pZonesStream, HeadRecordBytes(*m_pZoneTraits), u"Zones");
+    check(m_pZonesByIDStream, HeadRecordBytes(m_PathsByIDTraits), u"ZonesByID");
+}
+
+// Every commit changes a list of infos or zones and the list that finds them by ID
+// together: counts that disagree mean a file lost a commit (an older copy put back, a
+// lost write). The descriptors have no such pair: one that lost its last doc pointer
+// leaves Descriptors and keeps its entry in DescriptorsByID, and a section counts only
+// the descriptors directly below it, not the nested ones.
+void IndexImpl::RefuseDisagreeingListCounts()
+{
+    const auto agree = [&](long long count, const char16_t* suffix, long long pairCount,
+                           const char16_t* pairSuffix) {
+        if (count != pairCount)
+            Fail(LOAD(IDS_INDEX_FILES_DISAGREE), GetIndexFileName(m_BaseName, suffix).SQuote(),
+                 CountText(count), GetIndexFileName(m_BaseName, pairSuffix).SQuote(), CountText(pairCount));
+    };
+    agree(m_pDocInfos->GetCount(), u"DocInfos", m_DocInfosByID.GetCount(), u"DocInfosByID");
+    agree(m_pBlockInfos->GetCount(), u"BlockInfos", m_BlockInfosByID.GetCount(), u"BlockInfosByID");
+    agree(m_Zones.GetCount(), u"Zones", m_ZonesByID.GetCount(), u"ZonesByID");
 }
 
 IndexImpl::Stream IndexImpl::OpenFileStream(int fileNumber, const char16_t* suffix)

@@ -349,7 +349,10 @@ protected:
     void OpenFile_(const String& name, KelmarDoc::LocalIndexOpenModeEnum mode,
                    const Holdwell::CoPtrC<KelmarDef::IDefinitionSet>& defSet, const String& indexID,
                    const String& indexDefID);
-    void CreateFileStreams();
+    // Whether the family was there before (its header existed).
+    bool CreateFileStreams();
+    void RefuseShortListFiles();
+    void RefuseDisagreeingListCounts();
     void CreateMemoryStreams();
     void CreateLaddera();
 

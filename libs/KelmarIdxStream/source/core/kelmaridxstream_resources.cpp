@@ -158,6 +158,15 @@ constexpr platform::ResourceString kStrings[] = {
      u"Unexpected closing parenthesis"},
     {IDS_QLP_EXPRESSION_TOO_DEEP, u"Ausdruck ist zu tief verschachtelt (mehr als %d Ebenen)",
      u"Expression is nested too deeply (more than %d levels)"},
+    {IDS_INDEX_FILE_CORRUPTED,
+     u"Die Indexdatei %s konnte nicht gelesen werden - der Index ist m\u00F6glicherweise besch\u00E4digt. "
+     u"Bitte bauen Sie die Indexdatei neu auf.",
+     u"Could not read index file %s - possibly index is corrupted. Please rebuild the index file."},
+    {IDS_INDEX_FILES_DISAGREE,
+     u"Die Indexdateien %s (%s Elemente) und %s (%s Elemente) stimmen nicht \u00FCberein - der Index ist "
+     u"m\u00F6glicherweise besch\u00E4digt. Bitte bauen Sie die Indexdatei neu auf.",
+     u"Index files %s (%s elements) and %s (%s elements) disagree - possibly index is corrupted. Please "
+     u"rebuild the index file."},
 };
 const platform::ResourceRegistration kResources(kStrings, platform::kLangIdEnglish);
 

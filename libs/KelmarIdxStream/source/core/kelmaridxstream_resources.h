@@ -77,6 +77,8 @@ enum : unsigned
     IDS_QLP_AND_EXPECTED = 1065,
     IDS_QLP_UNEXPECTED_CLOSING_PAR = 1066,
     IDS_QLP_EXPRESSION_TOO_DEEP = 1067,
+    IDS_INDEX_FILE_CORRUPTED = 1068,
+    IDS_INDEX_FILES_DISAGREE = 1069,
 };
 
 // The text of an entry in the current language; a missing entry raises the

@@ -1,0 +1,279 @@
+// Families whose files were damaged after they were closed (cut short, a byte changed,
+// a stretch zeroed, an older copy put back): the open, or the walk of every list,
+// raises an error, or they give exactly what the family held. No damage loses
+// documents without a word.
+#include "kelmaridxstream_TestContent.h"
+
+#include <KelmarIdxStream_DocPointerCursors.h>
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+
+namespace KelmarIdxStreamTest {
+namespace {
+
+using Files = std::map<std::string, std::string>;
+using TransactionPtr = Holdwell::RefPtr<KelmarIdxStream::Transaction>;
+
+constexpr const char* kListFiles[] = {
+    "Sections",     "Descriptors", "DescriptorsByID", "DescriptorsByDocInfoID",
+    "DocPointers",  "BlockInfos",  "BlockInfosByID",  "DocInfos",
+    "DocInfosByID", "Zones",       "ZonesByID"};
+
+// Everything the family holds, every doc pointer of every descriptor among it.
+std::string Walk(const IndexContent& content)
+{
+    std::string text = content.Digest();
+    IndexImpl& impl = content.Impl();
+    for (auto cursor = impl.GetDescriptors().GetFirst(); cursor.HasElement(); cursor.MoveNext()) {
+        const auto pointers =
+            KelmarIdxStream::CreateDocPointerCursor(content.index, cursor.GetElement(), false);
+        KelmarIdxStream::DocPointer buffer[256];
+        text += KelmarIdxStream::DebugText(cursor.GetElement()) + ":";
+        for (int n; (n = pointers->GetNextElements(buffer, 256)) > 0;)
+            for (int i = 0; i < n; ++i)
+                text += " " + std::to_string(buffer[i].DocInfoID);
+        text += "\n";
+    }
+    return text;
+}
+
+void AddDocuments(const IndexContent& content, int from, int to)
+{
+    for (int n = from; n <= to; ++n)
+        content.AddDocument(n);
+    std::vector<int> all, burg;
+    for (int n = from; n <= to; ++n) {
+        all.push_back(n);
+        if (n == 1 || n == 500 || n == 1000)
+            burg.push_back(n);
+    }
+    content.AddTerm(u"Abtei", all);
+    if (!burg.empty())
+        content.AddTerm(u"Burg", burg);
+}
+
+// A family of 1,000 documents, "Abtei" in all of them and "Burg" in 1, 500 and 1000,
+// committed in two: documents 1 to 999, then 1000. Kept are its files after the first
+// commit and after the close, and the walk of the closed family.
+struct DamageFamily
+{
+    Files afterFirstCommit;
+    Files closed;
+    std::string walked;
+
+    DamageFamily()
+    {
+        FamilyFixture f;
+        IndexContent content{f.index.Get()};
+        f.Open(KelmarDoc::liomCreate);
+        for (const auto& [from, to] : {std::pair{1, 999}, std::pair{1000, 1000}}) {
+            const TransactionPtr t(new KelmarIdxStream::Transaction(f.index));
+            AddDocuments(content, from, to);
+            t->Commit();
+            if (to == 999) {
+                // What the files hold once the commit is through, its journal applied.
+                f.index->Close();
+                afterFirstCommit = f.Files();
+                f.Open(KelmarDoc::liomOpen);
+            }
+        }
+        f.index->Close();
+        closed = f.Files();
+        f.Open(KelmarDoc::liomOpen);
+        walked = Walk(content);
+        f.index->Close();
+    }
+};
+
+const DamageFamily& Family()
+{
+    static const DamageFamily family;
+    return family;
+}
+
+void Put(const FamilyFixture& f, const Files& files)
+{
+    for (const auto& [name, bytes] : files)
+        KelmarTest::WriteFile(f.folder.Path(name), bytes);
+}
+
+// The open and walk of the family in the folder: the message of the error raised, or
+// the walk.
+struct Outcome
+{
+    std::string error;
+    std::string walked;
+};
+
+Outcome OpenAndWalk(FamilyFixture& f)
+{
+    Outcome outcome;
+    IndexContent content{f.index.Get()};
+    try {
+        f.Open(KelmarDoc::liomOpen);
+        outcome.walked = Walk(content);
+    } catch (const Faulter::InformativeException& e) {
+        outcome.error = MessageOf(e.GetExceptionInfo());
+        EXPECT_FALSE(outcome.error.empty());
+    }
+    f.index->Close();
+    return outcome;
+}
+
+std::string Name(const char* list)
+{
+    return std::string("Archive.") + list;
+}
+
+enum Damage
+{
+    kHalf,
+    kEmpty,
+    kMiddleByte,
+    kZerosInTheMiddle,
+};
+
+std::string Damaged(std::string bytes, Damage damage)
+{
+    switch (damage) {
+    case kHalf:
+        bytes.resize(bytes.size() / 2);
+        break;
+    case kEmpty:
+        bytes.clear();
+        break;
+    case kMiddleByte:
+        bytes[bytes.size() / 2] = static_cast<char>(bytes[bytes.size() / 2] ^ 0x5A);
+        break;
+    case kZerosInTheMiddle: {
+        const std::size_t at = bytes.size() / 2;
+        const std::size_t count = std::min<std::size_t>(4096, bytes.size() - at);
+        bytes.replace(at, count, std::string(count, '\0'));
+        break;
+    }
+    }
+    return bytes;
+}
+
+// The element counts of a walk: its lines that name a list.
+std::string Counts(const std::string& walked)
+{
+    std::string counts;
+    std::size_t at = 0;
+    while (at < walked.size()) {
+        const std::size_t end = walked.find('\n', at);
+        const std::string line = walked.substr(at, end - at);
+        if (!line.empty() && line[0] != ' ' && line.find('(') == std::string::npos)
+            counts += line + "\n";
+        at = end == std::string::npos ? walked.size() : end + 1;
+    }
+    return counts;
+}
+
+// Every file cut (to half, to nothing) is refused, or opens whole. A byte changed or a
+// stretch zeroed inside an element's bytes is seen only where it breaks a record's
+// structure: the records hold no sum of their bytes (and where the records lie in a
+// file depends on the levels the nodes drew), so such an element may read back
+// changed; its list still holds every element.
+TEST(IndexListDamage, EveryDamagedFileOfAFamilyRaisesAnErrorOrLeavesItsContentWhole)
+{
+    const DamageFamily& family = Family();
+    std::vector<const char*> names = {"IndexInfo"};
+    names.insert(names.end(), std::begin(kListFiles), std::end(kListFiles));
+    ASSERT_EQ(names.size(), 12u);
+    const char* kDamages[] = {"cut to half", "cut to 0 bytes", "middle byte changed", "4 KiB zeroed"};
+    for (const char* file : names)
+        for (const Damage damage : {kHalf, kEmpty, kMiddleByte, kZerosInTheMiddle}) {
+            const std::string where = std::string(file) + " " + kDamages[damage];
+            FamilyFixture f;
+            Files files = family.closed;
+            ASSERT_EQ(files.count(Name(file)), 1u) << where;
+            files[Name(file)] = Damaged(files[Name(file)], damage);
+            Put(f, files);
+            const Outcome outcome = OpenAndWalk(f);
+            if (!outcome.error.empty())
+                continue;
+            // (The walks are long: they are compared, not shown.)
+            EXPECT_EQ(Counts(outcome.walked), Counts(family.walked))
+                << where << ": elements lost without an error";
+            if (damage == kHalf || damage == kEmpty) {
+                EXPECT_TRUE(outcome.walked == family.walked)
+                    << where << ": opened and walked without an error, and the content differs";
+            }
+        }
+}
+
+// A list file shorter than its head record (which no commit leaves) is refused at the
+// open, by name, and the family stays as it was.
+TEST(IndexListDamage, AListFileShorterThanItsHeadRecordIsRefusedAndLeftAsItWas)
+{
+    const DamageFamily& family = Family();
+    for (const char* list : kListFiles) {
+        if (std::string(list) == "DocPointers")
+            continue; // a stream list, refused by its own check
+        for (const std::size_t length : {std::size_t(0), std::size_t(1), std::size_t(900)}) {
+            FamilyFixture f;
+            Files files = family.closed;
+            files[Name(list)].resize(length);
+            Put(f, files);
+            const Files before = f.Files();
+            const auto error = f.OpenFails(KelmarDoc::liomOpen);
+            EXPECT_EQ(MessageOf(error), "Could not read index file '" + f.File(list).string() +
+                                            "' - possibly index is corrupted. Please rebuild the index file.")
+                << list << " of " << length << " bytes";
+            EXPECT_EQ(SeverityOf(error), KelmarIdxStream::esPhysicalRead) << list;
+            f.index->Close();
+            EXPECT_EQ(f.Files(), before) << list << ": nothing on disk changes";
+        }
+    }
+}
+
+// A list put back from before the last commit disagrees with the list that indexes it.
+TEST(IndexListDamage, ListsWhoseCountsDisagreeWithTheirPairAreRefused)
+{
+    const DamageFamily& family = Family();
+    for (const char* list : {"DocInfos", "BlockInfos", "Zones", "DocInfosByID", "ZonesByID"}) {
+        FamilyFixture f;
+        Files files = family.closed;
+        files[Name(list)] = family.afterFirstCommit.at(Name(list));
+        Put(f, files);
+        const Files before = f.Files();
+        const auto error = f.OpenFails(KelmarDoc::liomOpen);
+        EXPECT_NE(MessageOf(error).find("possibly index is corrupted. Please rebuild the index file."),
+                  std::string::npos)
+            << list << ": " << MessageOf(error);
+        f.index->Close();
+        EXPECT_EQ(f.Files(), before) << list;
+    }
+}
+
+TEST(IndexListDamage, ASoundNewOrFinishedFamilyOpensAsBefore)
+{
+    const DamageFamily& family = Family();
+    {
+        FamilyFixture f;
+        Put(f, family.closed);
+        const Outcome outcome = OpenAndWalk(f);
+        EXPECT_EQ(outcome.error, "");
+        EXPECT_TRUE(outcome.walked == family.walked);
+    }
+    {
+        // A new family: head records only, and Sections' without an ID counter.
+        FamilyFixture f;
+        f.Create();
+        for (const char* list : kListFiles) {
+            if (std::string(list) == "DocPointers")
+                continue;
+            const auto size = std::filesystem::file_size(f.File(list));
+            EXPECT_TRUE(size >= 901 && size <= 905) << list << ": " << size;
+        }
+        f.Open(KelmarDoc::liomOpen);
+        EXPECT_EQ(f.Impl().GetDocInfos()->GetCount(), 0);
+    }
+}
+
+} // namespace
+} // namespace KelmarIdxStreamTest
