@@ -11,6 +11,7 @@
 // icon-class section), "quest" (references on it use the default question-mark rule).
 // In the delimiters "b" stands for a blank.
 #include "KelmarDef_DefReaderRecords.h"
+#include "KelmarDef_ScriptPathIDs.h"
 #include "model/KelmarDef_DefinitionSetImpl.h"
 
 #include <KelmarDef_DelimiterRule.h>
@@ -31,8 +32,13 @@ void DefRecordReader::The()
 {
     m_State.tokens.clear();
     const String id = m_Line.Field(13);
+    const int idColumn = m_Line.FieldColumn();
     if (id.IsEmpty())
         Fail(u"Missing THE entry identifier");
+    WarnOfScriptPathID(id, u"index section",
+                       [&](const char16_t* format, const String& kind, const String& quoted) {
+                           WarnAt(idColumn, format, kind, quoted);
+                       });
     m_Line.Field(22, DefLine::ffDirect);
     const String option = m_Line.Field(31, DefLine::ffDirect);
     String delimiterText = m_Line.Rest();

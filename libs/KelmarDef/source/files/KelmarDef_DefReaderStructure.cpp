@@ -11,6 +11,7 @@
 //   dtr     level(integer) ID(22) segment(31) key tag(40)          block chain; pushes block
 //           views Short(49) Standard(58) Extended(67), level 1 only
 #include "KelmarDef_DefReaderRecords.h"
+#include "KelmarDef_ScriptPathIDs.h"
 
 #include <KelmarDef_DocumentDef.h>
 
@@ -104,6 +105,9 @@ void DefRecordReader::Tag()
     const int idColumn = m_Line.FieldColumn();
     if (id.IsEmpty())
         Fail(u"Tag identifier expected.");
+    WarnOfScriptPathID(id, u"tag", [&](const char16_t* format, const String& kind, const String& quoted) {
+        WarnAt(idColumn, format, kind, quoted);
+    });
     tag->SetID(id);
     const String label = m_Line.Field(31);
     if (!label.IsEmpty())
@@ -135,8 +139,12 @@ void DefRecordReader::Seg()
     m_State.tokens.clear();
     const SegmentPtr segment = CreateSegment(m_State.threadSafe);
     const String id = m_Line.Field(13);
+    const int idColumn = m_Line.FieldColumn();
     if (id.IsEmpty())
         Fail(u"Segment identifier expected.");
+    WarnOfScriptPathID(id, u"segment", [&](const char16_t* format, const String& kind, const String& quoted) {
+        WarnAt(idColumn, format, kind, quoted);
+    });
     segment->SetID(id);
     const String label = m_Line.Field(31);
     if (!label.IsEmpty())
@@ -306,6 +314,10 @@ void DefRecordReader::Dtr()
     }
 
     const Holdwell::CoPtr<IBlockDef> blockDef = CreateBlockDef(m_State.threadSafe);
+    WarnOfScriptPathID(id, level == 1 ? u"document" : u"block",
+                       [&](const char16_t* format, const String& kind, const String& quoted) {
+                           WarnAt(idColumn, format, kind, quoted);
+                       });
     String blockID = id;
     if (level >= 2) {
         const Holdwell::CoPtr<IDocumentDef> document = parentBlock->GetDocumentDef();

@@ -16,6 +16,7 @@
 // "kx:DocumentDefs" ends through the base's handler: the references between
 // segments, document and block definitions are checked there, when everything they
 // may name has been read (KelmarDef_XMLDefReaderReferencesCheck.cpp).
+#include "KelmarDef_ScriptPathIDs.h"
 #include "KelmarDef_XMLDefReaderElements.h"
 #include "KelmarDef_XMLDefReaderReferencesCheck.h"
 #include "support/KelmarDef_Resources.h"
@@ -81,6 +82,10 @@ ZEPT::IValuePtr StartBlockDef(XMLDefReaderImpl& reader, const XMLDefElement& ele
         Markwell::XMLView name, value;
         attributes->Get(i, name, value);
         if (Is(name, u"ID")) {
+            WarnOfScriptPathID(String(value), parentBlockDef.IsNull() ? u"document" : u"block",
+                               [&](const char16_t* format, const String& kind, const String& quoted) {
+                                   reader.Warning(format, kind, quoted);
+                               });
             blockDef->SetID(parentBlockDef.IsNull() ? String(value)
                                                     : documentDef->GetID() + u"." + String(value));
         } else if (Is(name, u"KeyTag")) {

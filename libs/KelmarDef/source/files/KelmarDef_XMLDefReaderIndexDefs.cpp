@@ -26,6 +26,7 @@
 // "Text" whose ID and labels are its own followed by "_Hidden", which the query
 // language addresses for pattern matches. Files do not hold it (sections write
 // without it), so each read derives exactly one.
+#include "KelmarDef_ScriptPathIDs.h"
 #include "KelmarDef_XMLDefReaderSegments.h"
 #include "model/KelmarDef_SegmentImpl.h"
 #include "support/KelmarDef_Resources.h"
@@ -141,6 +142,10 @@ ZEPT::IValuePtr StartIndexDef(XMLDefReaderImpl& reader, const XMLDefElement& ele
     const DefinitionSetPtr& set = reader.GetDefinitionSet();
     const IndexDefPtr indexDef = IndexDef::Create(set->IsThreadSafe());
     indexDef->SetID(a.Required(u"ID"));
+    WarnOfScriptPathID(indexDef->GetID(), u"index",
+                       [&](const char16_t* format, const String& kind, const String& quoted) {
+                           reader.Warning(format, kind, quoted);
+                       });
     indexDef->SetType(IndexKind(a));
     indexDef->SetMinTermLength(TermLength(a.Get(u"MinTermLength")));
     indexDef->SetMaxTermLength(TermLength(a.Get(u"MaxTermLength")));
@@ -260,6 +265,10 @@ ZEPT::IValuePtr StartIndexSection(XMLDefReaderImpl& reader, const XMLDefElement&
 
     const bool threadSafe = reader.GetDefinitionSet()->IsThreadSafe();
     const IndexSectionPtr section = IndexSection::Create(threadSafe);
+    WarnOfScriptPathID(id, u"index section",
+                       [&](const char16_t* format, const String& kind, const String& quoted) {
+                           reader.Warning(format, kind, quoted);
+                       });
     section->SetID(id);
     DelimiterSetW delimiters;
     StringToDelimiters(a.Get(u"Delimiters"), delimiters);

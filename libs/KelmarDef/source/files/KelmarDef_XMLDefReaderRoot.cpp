@@ -11,6 +11,7 @@
 //   | "kx:BTextValidCodes"   | "kx:DefinitionSet"     | attributes ignored                     |
 //   | "kx:Code"              | "kx:BTextValidCodes"   | "Value" (required), a valid code       |
 //   | "kx:ViewFormat"        | any                    | a warning at every occurrence          |
+#include "KelmarDef_ScriptPathIDs.h"
 #include "KelmarDef_XMLDefReaderElements.h"
 #include "model/KelmarDef_DefinitionSetImpl.h"
 #include "support/KelmarDef_Resources.h"
@@ -42,6 +43,10 @@ ZEPT::IValuePtr StartDefinitionSet(XMLDefReaderImpl& reader, const XMLDefElement
         // Reported, not raised: whether the read goes on is the caller's error policy.
         reader.Error(LoadStringW(IDS_ERR_INVALID_NAMESPACE, "IDS_ERR_INVALID_NAMESPACE").c_str(),
                      space.SQuote(), String(ours).SQuote());
+    WarnOfScriptPathID(name, u"definition set",
+                       [&](const char16_t* format, const String& kind, const String& quoted) {
+                           reader.Warning(format, kind, quoted);
+                       });
     if (const DefinitionSetPtr& set = reader.GetDefinitionSet())
         set->SetName(name);
     return {};

@@ -17,6 +17,7 @@
 // fails with errors kept still matches its closing tag; its children then find a
 // token without a field definition.
 #include "KelmarDef_XMLDefReaderSegments.h"
+#include "KelmarDef_ScriptPathIDs.h"
 #include "model/KelmarDef_DefinitionSetImpl.h"
 #include "model/KelmarDef_SegmentImpl.h"
 #include "support/KelmarDef_Resources.h"
@@ -94,6 +95,10 @@ ZEPT::IValuePtr StartSegment(XMLDefReaderImpl& reader, const XMLDefElement& elem
     const DefinitionSetPtr& set = reader.GetDefinitionSet();
     const SegmentPtr segment = CreateSegment(set->IsThreadSafe());
     segment->SetID(a.Required(u"ID"));
+    WarnOfScriptPathID(segment->GetID(), u"segment",
+                       [&](const char16_t* format, const String& kind, const String& quoted) {
+                           reader.Warning(format, kind, quoted);
+                       });
     segment->SetKeyTag(FindTagOrFail(reader, a.Required(u"KeyTag")));
     if (a.Has(u"TitleTag1"))
         segment->SetTitleTag1(FindTagOrFail(reader, a.Get(u"TitleTag1")));

@@ -18,6 +18,7 @@
 // whose ID the set holds already is reported as a warning and dropped, with what is read
 // into it afterwards; one whose ID differs from a held one only in case is reported and
 // kept.
+#include "KelmarDef_ScriptPathIDs.h"
 #include "KelmarDef_XMLDefReaderElements.h"
 #include "model/KelmarDef_DefinitionSetImpl.h"
 #include "support/KelmarDef_Resources.h"
@@ -96,6 +97,9 @@ ZEPT::IValuePtr StartTag(XMLDefReaderImpl& reader, const XMLDefElement& element,
         tag = CreateTag(reader.IsDefinitionSetThreadSafe_());
     }
     const DefinitionSetPtr& set = reader.GetDefinitionSet();
+    WarnOfScriptPathID(id, u"tag", [&](const char16_t* format, const String& kind, const String& quoted) {
+        reader.Warning(format, kind, quoted);
+    });
     tag->SetID(id);
     FieldTypeEnum type = ttText;
     if (a.Enum(u"Type", type))

@@ -173,6 +173,11 @@ constexpr platform::ResourceString kStrings[] = {
     {IDS_WARN_REFERENCE_EXISTS,
      u"Der Verweis mit der ID %s existiert im Segment %s bereits. Der Verweis wird ignoriert.",
      u"Reference with id %s already exists in segment %s. Reference will be ignored."},
+    {IDS_WARN_ID_BREAKS_SCRIPT_PATH,
+     u"Die %s-ID %s enth\u00E4lt '/', '\\' oder ein Steuerzeichen oder ist '.' oder '..': ein Skriptpfad "
+     u"kann "
+     u"sie nicht aufnehmen",
+     u"The %s ID %s holds '/', '\\' or a control character or is '.' or '..': a script path cannot hold it"},
     {IDS_WARN_FOREIGN_KEY_REPLACED,
      u"Der Fremdschl\u00FCssel des Verweises ist bereits definiert und wird ersetzt. Alter Wert: %s, neuer "
      u"Wert: %s",
