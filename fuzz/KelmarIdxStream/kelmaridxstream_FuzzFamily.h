@@ -1,6 +1,6 @@
 // What the fuzz targets over a family of index files share: a new family of the
-// tests' definition set "Archive@Fuzz" in a temporary folder, with the bytes each of
-// its files had when it was made.
+// tests' definition set "Archive@Fuzz" in a temporary folder (with what a target
+// commits into it), with the bytes each of its files had when it was closed.
 #pragma once
 
 #include <KelmarIdxStream_Index.h>
@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <string>
 
@@ -33,7 +34,8 @@ inline void Write(const std::filesystem::path& path, const char* bytes, std::siz
 
 struct Family
 {
-    explicit Family(const char* name)
+    // `fill` commits content into the new family before it is closed.
+    explicit Family(const char* name, const std::function<void(const KelmarIdxStream::IndexPtr&)>& fill = {})
     {
         std::string pattern = std::string("/tmp/") + name + "-XXXXXX";
         folder = ::mkdtemp(pattern.data());
@@ -45,6 +47,8 @@ struct Family
         const auto index = KelmarIdxStream::Index::Create(true);
         index->OpenFile(Wide(base), KelmarDoc::liomCreate, definitions, String(u"Archive@Fuzz"),
                         String(u"Main"));
+        if (fill)
+            fill(index);
         index->Close();
         for (const auto& entry : std::filesystem::directory_iterator(folder)) {
             std::ifstream file(entry.path(), std::ios::binary);

@@ -27,6 +27,8 @@
 #include <Streams_FileTypedStreams.h>
 #include <ZEPT_Notifications.h>
 
+#include <kelmar/testing/Text.h>
+
 #include <filesystem>
 #include <memory>
 #include <set>
@@ -45,6 +47,11 @@ using PathsByID = List<KelmarIdxStream::IDSkipListTraits<String>>;
 using DescriptorList = List<KelmarIdxStream::DescriptorSkipListTraits>;
 using DescriptorsByDocInfo = List<KelmarIdxStream::DescriptorsByDocInfoID::SkipListTraits>;
 using SectionList = List<KelmarIdxStream::SectionSkipListTraits>;
+
+inline std::string Text(const String& s)
+{
+    return KelmarTest::Narrow(Textura::StringT<char>(s));
+}
 
 inline String Wide(const std::string& text)
 {

@@ -57,11 +57,6 @@ inline Textura::StringT<char> Content(const std::string& bytes)
     return Textura::StringT<char>(bytes.data(), static_cast<int>(bytes.size()));
 }
 
-inline std::string Text(const String& s)
-{
-    return KelmarTest::Narrow(Textura::StringT<char>(s));
-}
-
 // What an element's dbg_WriteTo, or the traits' debug write, puts into a text stream.
 template <class F>
 std::string Written(F write)

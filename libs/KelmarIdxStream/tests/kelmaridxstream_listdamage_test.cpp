@@ -4,10 +4,9 @@
 // documents without a word.
 #include "kelmaridxstream_TestContent.h"
 
-#include <KelmarIdxStream_DocPointerCursors.h>
-
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <map>
 #include <string>
 
@@ -21,24 +20,6 @@ constexpr const char* kListFiles[] = {
     "Sections",     "Descriptors", "DescriptorsByID", "DescriptorsByDocInfoID",
     "DocPointers",  "BlockInfos",  "BlockInfosByID",  "DocInfos",
     "DocInfosByID", "Zones",       "ZonesByID"};
-
-// Everything the family holds, every doc pointer of every descriptor among it.
-std::string Walk(const IndexContent& content)
-{
-    std::string text = content.Digest();
-    IndexImpl& impl = content.Impl();
-    for (auto cursor = impl.GetDescriptors().GetFirst(); cursor.HasElement(); cursor.MoveNext()) {
-        const auto pointers =
-            KelmarIdxStream::CreateDocPointerCursor(content.index, cursor.GetElement(), false);
-        KelmarIdxStream::DocPointer buffer[256];
-        text += KelmarIdxStream::DebugText(cursor.GetElement()) + ":";
-        for (int n; (n = pointers->GetNextElements(buffer, 256)) > 0;)
-            for (int i = 0; i < n; ++i)
-                text += " " + std::to_string(buffer[i].DocInfoID);
-        text += "\n";
-    }
-    return text;
-}
 
 void AddDocuments(const IndexContent& content, int from, int to)
 {
@@ -83,7 +64,7 @@ struct DamageFamily
         f.index->Close();
         closed = f.Files();
         f.Open(KelmarDoc::liomOpen);
-        walked = Walk(content);
+        walked = content.FullDigest();
         f.index->Close();
     }
 };
@@ -114,7 +95,7 @@ Outcome OpenAndWalk(FamilyFixture& f)
     IndexContent content{f.index.Get()};
     try {
         f.Open(KelmarDoc::liomOpen);
-        outcome.walked = Walk(content);
+        outcome.walked = content.FullDigest();
     } catch (const Faulter::InformativeException& e) {
         outcome.error = MessageOf(e.GetExceptionInfo());
         EXPECT_FALSE(outcome.error.empty());
@@ -158,21 +139,6 @@ std::string Damaged(std::string bytes, Damage damage)
     return bytes;
 }
 
-// The element counts of a walk: its lines that name a list.
-std::string Counts(const std::string& walked)
-{
-    std::string counts;
-    std::size_t at = 0;
-    while (at < walked.size()) {
-        const std::size_t end = walked.find('\n', at);
-        const std::string line = walked.substr(at, end - at);
-        if (!line.empty() && line[0] != ' ' && line.find('(') == std::string::npos)
-            counts += line + "\n";
-        at = end == std::string::npos ? walked.size() : end + 1;
-    }
-    return counts;
-}
-
 // Every file cut (to half, to nothing) is refused, or opens whole. A byte changed or a
 // stretch zeroed inside an element's bytes is seen only where it breaks a record's
 // structure: the records hold no sum of their bytes (and where the records lie in a
@@ -197,7 +163,7 @@ TEST(IndexListDamage, EveryDamagedFileOfAFamilyRaisesAnErrorOrLeavesItsContentWh
             if (!outcome.error.empty())
                 continue;
             // (The walks are long: they are compared, not shown.)
-            EXPECT_EQ(Counts(outcome.walked), Counts(family.walked))
+            EXPECT_EQ(IndexContent::Counts(outcome.walked), IndexContent::Counts(family.walked))
                 << where << ": elements lost without an error";
             if (damage == kHalf || damage == kEmpty) {
                 EXPECT_TRUE(outcome.walked == family.walked)
@@ -228,6 +194,27 @@ TEST(IndexListDamage, AListFileShorterThanItsHeadRecordIsRefusedAndLeftAsItWas)
             f.index->Close();
             EXPECT_EQ(f.Files(), before) << list << ": nothing on disk changes";
         }
+    }
+}
+
+// A head whose element count the file cannot hold (each element takes a record of 256
+// bytes at least) was written over: refused, by name.
+TEST(IndexListDamage, AListHeadCountingMoreElementsThanItsFileHoldsIsRefused)
+{
+    const DamageFamily& family = Family();
+    // The count follows the consistent flag, the time stamp and the traits' header.
+    for (const auto& [list, at] :
+         {std::pair{"Sections", 13}, std::pair{"DocInfos", 17}, std::pair{"Zones", 17}}) {
+        FamilyFixture f;
+        Files files = family.closed;
+        std::string& bytes = files[Name(list)];
+        const long long count = static_cast<long long>(bytes.size()) / 256 + 1;
+        std::memcpy(bytes.data() + at, &count, sizeof count);
+        Put(f, files);
+        EXPECT_EQ(MessageOf(f.OpenFails(KelmarDoc::liomOpen)),
+                  "Could not read index file '" + f.File(list).string() +
+                      "' - possibly index is corrupted. Please rebuild the index file.")
+            << list;
     }
 }
 

@@ -501,8 +501,10 @@ void IndexImpl::OpenFile_(const String& name, KelmarDoc::LocalIndexOpenModeEnum 
     if (existed)
         RefuseShortListFiles();
     CreateLaddera();
-    if (existed)
+    if (existed) {
+        RefuseListCountsBeyondTheirFiles();
         RefuseDisagreeingListCounts();
+    }
     m_KeyRangeSets.Empty();
     KelmarIdxStream::GetKeyRangeSets(m_BaseName,
                                      vosk::ArrayInserterT<KelmarDoc::KeyRangeSetPtrC>(&m_KeyRangeSets));
@@ -590,23 +592,48 @@ String CountText(long long count)
 // No commit leaves a list file shorter than the head record a new list starts with: a
 // shorter one lost its bytes (a cut copy, a full disk), and attaching it would make it
 // a new, empty list and its elements gone without a word.
-void IndexImpl::RefuseShortListFiles()
+template <class F>
+void IndexImpl::ForEachListFile(F each)
 {
-    const auto check = [&](const Stream& stream, long long headBytes, const char16_t* suffix) {
-        if (stream->Seek64(0, Streams::dirEnd) < headBytes)
-            Fail(LOAD(IDS_INDEX_FILE_CORRUPTED), GetIndexFileName(m_BaseName, suffix).SQuote());
+    // The count of a list, asked only once the lists are attached.
+    const auto count = [](const auto& list) { return [&list] { return list.GetCount(); }; };
+    const auto infoCount = [](const std::unique_ptr<BlockInfoList>& list) {
+        return [&list] { return list->GetCount(); };
     };
     const Holdwell::RefPtr<BlockInfoSkipListTraits> infoTraits = CreateBlockInfoSkipListTraits();
-    check(m_pSectionsStream, HeadRecordBytes(*m_pSectionTraits), u"Sections");
-    check(m_pDescriptorsStream, HeadRecordBytes(*m_pDescriptorTraits), u"Descriptors");
-    check(m_pDescriptorsByIDStream, HeadRecordBytes(m_KeysByIDTraits), u"DescriptorsByID");
-    check(m_pDescriptorsByDocInfoIDStream, HeadRecordBytes(m_ByDocInfoTraits), u"DescriptorsByDocInfoID");
-    check(m_pBlockInfosStream, HeadRecordBytes(*infoTraits), u"BlockInfos");
-    check(m_pBlockInfosByIDStream, HeadRecordBytes(m_KeysByIDTraits), u"BlockInfosByID");
-    check(m_pDocInfosStream, HeadRecordBytes(*infoTraits), u"DocInfos");
-    check(m_pDocInfosByIDStream, HeadRecordBytes(m_KeysByIDTraits), u"DocInfosByID");
-    check(m_pZonesStream, HeadRecordBytes(*m_pZoneTraits), u"Zones");
-    check(m_pZonesByIDStream, HeadRecordBytes(m_PathsByIDTraits), u"ZonesByID");
+    each(m_pSectionsStream, HeadRecordBytes(*m_pSectionTraits), u"Sections", count(m_Sections));
+    each(m_pDescriptorsStream, HeadRecordBytes(*m_pDescriptorTraits), u"Descriptors", count(m_Descriptors));
+    each(m_pDescriptorsByIDStream, HeadRecordBytes(m_KeysByIDTraits), u"DescriptorsByID",
+         count(m_DescriptorsByID));
+    each(m_pDescriptorsByDocInfoIDStream, HeadRecordBytes(m_ByDocInfoTraits), u"DescriptorsByDocInfoID",
+         count(m_DescriptorsByDocInfoID));
+    each(m_pBlockInfosStream, HeadRecordBytes(*infoTraits), u"BlockInfos", infoCount(m_pBlockInfos));
+    each(m_pBlockInfosByIDStream, HeadRecordBytes(m_KeysByIDTraits), u"BlockInfosByID",
+         count(m_BlockInfosByID));
+    each(m_pDocInfosStream, HeadRecordBytes(*infoTraits), u"DocInfos", infoCount(m_pDocInfos));
+    each(m_pDocInfosByIDStream, HeadRecordBytes(m_KeysByIDTraits), u"DocInfosByID", count(m_DocInfosByID));
+    each(m_pZonesStream, HeadRecordBytes(*m_pZoneTraits), u"Zones", count(m_Zones));
+    each(m_pZonesByIDStream, HeadRecordBytes(m_PathsByIDTraits), u"ZonesByID", count(m_ZonesByID));
+}
+
+void IndexImpl::RefuseShortListFiles()
+{
+    ForEachListFile([&](const Stream& stream, long long headBytes, const char16_t* suffix, const auto&) {
+        if (stream->Seek64(0, Streams::dirEnd) < headBytes)
+            Fail(LOAD(IDS_INDEX_FILE_CORRUPTED), GetIndexFileName(m_BaseName, suffix).SQuote());
+    });
+}
+
+// Each element is a record of at least kMinRecordSize bytes after the head record: a
+// head whose count the file cannot hold was written over.
+void IndexImpl::RefuseListCountsBeyondTheirFiles()
+{
+    ForEachListFile(
+        [&](const Stream& stream, long long headBytes, const char16_t* suffix, const auto& count) {
+            const long long room = (stream->Seek64(0, Streams::dirEnd) - headBytes) / Laddera::kMinRecordSize;
+            if (count() > room)
+                Fail(LOAD(IDS_INDEX_FILE_CORRUPTED), GetIndexFileName(m_BaseName, suffix).SQuote());
+        });
 }
 
 // Every commit changes a list of infos or zones and the list that finds them by ID

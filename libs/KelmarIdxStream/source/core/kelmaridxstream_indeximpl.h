@@ -351,7 +351,12 @@ protected:
                    const String& indexDefID);
     // Whether the family was there before (its header existed).
     bool CreateFileStreams();
+    // Calls each(stream, head record bytes, file suffix, count of the list) for the
+    // ten skip lists; the count only once they are attached.
+    template <class F>
+    void ForEachListFile(F each);
     void RefuseShortListFiles();
+    void RefuseListCountsBeyondTheirFiles();
     void RefuseDisagreeingListCounts();
     void CreateMemoryStreams();
     void CreateLaddera();
