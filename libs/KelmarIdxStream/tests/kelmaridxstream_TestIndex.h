@@ -27,8 +27,6 @@
 #include <Streams_FileTypedStreams.h>
 #include <ZEPT_Notifications.h>
 
-#include <kelmar/testing/Text.h>
-
 #include <filesystem>
 #include <memory>
 #include <set>
@@ -48,9 +46,12 @@ using DescriptorList = List<KelmarIdxStream::DescriptorSkipListTraits>;
 using DescriptorsByDocInfo = List<KelmarIdxStream::DescriptorsByDocInfoID::SkipListTraits>;
 using SectionList = List<KelmarIdxStream::SectionSkipListTraits>;
 
+// The text in the ANSI code page (this header stays free of the test helpers: the
+// benchmarks take it too).
 inline std::string Text(const String& s)
 {
-    return KelmarTest::Narrow(Textura::StringT<char>(s));
+    const Textura::StringT<char> narrow(s);
+    return std::string(narrow.c_str(), static_cast<std::size_t>(narrow.Length()));
 }
 
 inline String Wide(const std::string& text)
