@@ -80,6 +80,11 @@ const char* SysErrorText(std::uint32_t code);
 // missing file (2) from a missing folder on the way to it (3).
 std::uint32_t WinErrorFromErrno(int errnoValue, const char* path = nullptr);
 
+// Maps an errno value a socket call left to its Windows Sockets code (EAGAIN and
+// EWOULDBLOCK 10035, ECONNREFUSED 10061, ...); a value without a socket meaning goes
+// through WinErrorFromErrno.
+std::uint32_t WinSockErrorFromErrno(int errnoValue);
+
 // The calling thread's last error.
 std::uint32_t GetLastError();
 void SetLastError(std::uint32_t code);

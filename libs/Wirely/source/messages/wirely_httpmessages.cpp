@@ -1,0 +1,635 @@
+#include "wirely_httpmessages.h"
+
+#include <Faulter_Errors.h>
+#include <Squeezel_Compressor.h>
+#include <Streams_DynamicMemStreams.h>
+#include <Streams_MemStreams.h>
+#include <Textura_Functions.h>
+
+#include <cerrno>
+#include <limits>
+#include <string>
+
+namespace Wirely_HttpMessages_Impl {
+
+using Wirely::HttpMessageLimits;
+using Wirely::INetSocket;
+using Str = Textura::StringT<char>;
+
+constexpr const char* kUnit = "wirely_httpmessages";
+constexpr int kMinReceive = 2048;
+constexpr int kMaxReceive = 1048576;
+constexpr int kDeflateLevel = 3;
+
+bool StartsWithIC(const std::string& s, const char* prefix)
+{
+    const int n = static_cast<int>(std::char_traits<char>::length(prefix));
+    return static_cast<int>(s.size()) >= n && Textura::StrCompareIC(s.c_str(), n, prefix, n) == 0;
+}
+
+bool EqualsIC(const std::string& s, const char* other)
+{
+    const int n = static_cast<int>(std::char_traits<char>::length(other));
+    return Textura::StrCompareIC(s.c_str(), static_cast<int>(s.size()), other, n) == 0;
+}
+
+// Walks a start line: whitespace, tokens up to the next whitespace (that one is consumed).
+class LineScanner
+{
+public:
+    explicit LineScanner(const std::string& line) : m_line(line) {}
+
+    void SkipSpace()
+    {
+        while (m_pos < m_line.size() && Textura::IsSpace(m_line[m_pos]))
+            ++m_pos;
+    }
+    std::string Token()
+    {
+        const std::size_t start = m_pos;
+        while (m_pos < m_line.size() && !Textura::IsSpace(m_line[m_pos]))
+            ++m_pos;
+        std::string token = m_line.substr(start, m_pos - start);
+        if (m_pos < m_line.size())
+            ++m_pos;
+        return token;
+    }
+    bool Integer(int& value)
+    {
+        std::size_t p = m_pos;
+        bool negative = false;
+        if (p < m_line.size() && (m_line[p] == '-' || m_line[p] == '+'))
+            negative = m_line[p++] == '-';
+        long long v = 0;
+        const std::size_t digits = p;
+        while (p < m_line.size() && m_line[p] >= '0' && m_line[p] <= '9' &&
+               v <= std::numeric_limits<int>::max())
+            v = v * 10 + (m_line[p++] - '0');
+        if (p == digits || v > std::numeric_limits<int>::max())
+            return false;
+        m_pos = p;
+        value = static_cast<int>(negative ? -v : v);
+        return true;
+    }
+    std::string Rest()
+    {
+        std::string rest = m_line.substr(m_pos);
+        while (!rest.empty() && rest.back() == '\r')
+            rest.pop_back();
+        m_pos = m_line.size();
+        return rest;
+    }
+
+private:
+    const std::string& m_line;
+    std::size_t m_pos = 0;
+};
+
+// Buffers the bytes of one message from a socket; what arrives beyond the message
+// goes with the reader.
+class HttpMessageReader
+{
+public:
+    HttpMessageReader(Holdwell::CoPtr<INetSocket> socket, const HttpMessageLimits& limits)
+        : m_pSocket(std::move(socket)), m_Limits(limits)
+    {}
+
+    bool CanRead() { return !m_Buffer.empty() || m_pSocket->IsReceiveDirectionOpen(); }
+
+    int Read(char* destination, int n)
+    {
+        int copied = 0;
+        while (copied < n) {
+            if (m_Buffer.empty()) {
+                FAULTER_ASSERT(m_nBufPos == 0, kUnit, __LINE__);
+                FAULTER_ASSERT(m_pSocket->IsReceiveDirectionOpen(), kUnit, __LINE__);
+                const int wanted = n - copied;
+                m_Buffer.resize(
+                    static_cast<std::size_t>(std::min(std::max(wanted, kMinReceive), kMaxReceive)));
+                int count = m_pSocket->Receive(m_Buffer.data(), static_cast<int>(m_Buffer.size()), 0);
+                while (count < 0) { // a non-blocking socket without data yet
+                    m_pSocket->WaitForData(1000);
+                    count = m_pSocket->Receive(m_Buffer.data(), static_cast<int>(m_Buffer.size()), 0);
+                }
+                m_Buffer.resize(static_cast<std::size_t>(count));
+                if (count == 0)
+                    break;
+                continue;
+            }
+            const int take = std::min(n - copied, static_cast<int>(m_Buffer.size()) - m_nBufPos);
+            std::copy_n(m_Buffer.data() + m_nBufPos, take, destination + copied);
+            copied += take;
+            m_nBufPos += take;
+            if (m_nBufPos == static_cast<int>(m_Buffer.size())) {
+                m_Buffer.clear();
+                m_nBufPos = 0;
+            }
+        }
+        return copied;
+    }
+
+    // One line without its LF and a CR before it; the end of stream ends it too.
+    std::string ReadLine()
+    {
+        std::string line;
+        line.reserve(256);
+        char c;
+        while (CanRead() && Read(&c, 1) == 1) {
+            if (c == '\n')
+                break;
+            line += c;
+            // One byte beyond the limit may still be the CR of the line end.
+            if (static_cast<int>(line.size()) > m_Limits.maxLineBytes + 1)
+                LineTooLong();
+        }
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        if (static_cast<int>(line.size()) > m_Limits.maxLineBytes)
+            LineTooLong();
+        return line;
+    }
+
+    void ReadHeaders(Wirely::HttpMessageBase& message)
+    {
+        auto inserter = message.GetHeadersInserter();
+        inserter.Empty();
+        int count = 0;
+        long long bytes = 0;
+        while (CanRead()) {
+            const std::string line = ReadLine();
+            if (line.empty())
+                break;
+            bytes += static_cast<long long>(line.size());
+            if (bytes > m_Limits.maxHeaderBytes)
+                Faulter::ThrowException("Http message headers exceed %s bytes",
+                                        std::to_string(m_Limits.maxHeaderBytes).c_str());
+            if (++count > m_Limits.maxHeaders)
+                Faulter::ThrowException("Http message has more than %s headers",
+                                        std::to_string(m_Limits.maxHeaders).c_str());
+            const std::size_t colon = line.find(':');
+            std::string name = colon == std::string::npos ? line : line.substr(0, colon);
+            std::string value = colon == std::string::npos ? std::string() : line.substr(colon + 1);
+            TrimBlanks(name);
+            TrimBlanks(value);
+            Str storedName(name.c_str(), static_cast<int>(name.size()));
+            inserter.Add(Wirely::HttpHeaderPair(storedName.LowerCase(),
+                                                Str(value.c_str(), static_cast<int>(value.size()))));
+        }
+    }
+
+    // The body length "Content-Length" announces: its leading digits, 0 without any
+    // (or for a negative value); beyond the limit raises before anything is kept.
+    std::int64_t BodyLength(const Wirely::HttpMessageBase& message) const
+    {
+        Str value;
+        if (!message.FindHeader("Content-Length", value))
+            return 0;
+        const char* p = value.c_str();
+        if (*p == '-')
+            return 0;
+        if (*p == '+')
+            ++p;
+        std::uint64_t length = 0;
+        bool tooLarge = false;
+        for (; *p >= '0' && *p <= '9'; ++p) {
+            if (length > (std::numeric_limits<std::uint64_t>::max() - 9) / 10)
+                tooLarge = true;
+            else
+                length = length * 10 + static_cast<std::uint64_t>(*p - '0');
+        }
+        if (tooLarge || length > static_cast<std::uint64_t>(m_Limits.maxBodyBytes))
+            Faulter::ThrowException("Http body of %s bytes exceeds the limit of %s bytes", value.c_str(),
+                                    std::to_string(m_Limits.maxBodyBytes).c_str());
+        return static_cast<std::int64_t>(length);
+    }
+
+    Str ReadBody(std::int64_t length)
+    {
+        Str body;
+        body.Alloc(static_cast<int>(length));
+        int done = 0;
+        while (done < length && CanRead()) {
+            const int count = Read(body.str() + done, static_cast<int>(length) - done);
+            if (count == 0)
+                break;
+            done += count;
+        }
+        if (done < length)
+            Faulter::ThrowException(u"Could not read http body");
+        return body;
+    }
+
+private:
+    static void TrimBlanks(std::string& s)
+    {
+        const std::size_t first = s.find_first_not_of(' ');
+        if (first == std::string::npos) {
+            s.clear();
+            return;
+        }
+        s = s.substr(first, s.find_last_not_of(' ') - first + 1);
+    }
+    [[noreturn]] void LineTooLong() const
+    {
+        Faulter::ThrowException("Http message line exceeds %s bytes",
+                                std::to_string(m_Limits.maxLineBytes).c_str());
+    }
+
+    Holdwell::CoPtr<INetSocket> m_pSocket;
+    HttpMessageLimits m_Limits;
+    std::string m_Buffer;
+    int m_nBufPos = 0;
+};
+
+void ReadHeadersAndBody(HttpMessageReader& reader, Wirely::HttpMessageBase& message)
+{
+    reader.ReadHeaders(message);
+    message.SetBody(reader.ReadBody(reader.BodyLength(message)));
+}
+
+// Hands the whole text to the socket; each send may take part of it.
+void SendAll(INetSocket& socket, const Str& text)
+{
+    const char* data = text.c_str();
+    int left = text.Length();
+    while (left > 0) {
+        const int sent = socket.Send(data, left, 0);
+        if (sent <= 0)
+            Wirely::ThrowNetError(10060); // no progress within the send time-out
+        data += sent;
+        left -= sent;
+    }
+}
+
+bool IsUnsafeUriByte(unsigned char c)
+{
+    if (c <= 0x20 || c >= 0x7F)
+        return true;
+    for (const char* p = "\"#%<>\\^`{|}"; *p; ++p)
+        if (c == static_cast<unsigned char>(*p))
+            return true;
+    return false;
+}
+
+int HexValue(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+void AppendStr(std::string& text, const Str& s)
+{
+    text.append(s.c_str(), static_cast<std::size_t>(s.Length()));
+}
+
+void WriteText(const Holdwell::CoPtr<Streams::TextWriteStreamT<char>>& stream, const Str& text)
+{
+    stream->Write(text.c_str(), text.Length());
+}
+
+} // namespace Wirely_HttpMessages_Impl
+
+namespace Wirely {
+
+using namespace Wirely_HttpMessages_Impl;
+
+Str UrlEscape(const Str& text)
+{
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string out;
+    out.reserve(static_cast<std::size_t>(text.Length()) * 3);
+    for (int i = 0; i < text.Length(); ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (IsUnsafeUriByte(c)) {
+            out += '%';
+            out += kHex[c >> 4];
+            out += kHex[c & 15];
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    return Str(out.c_str(), static_cast<int>(out.size()));
+}
+
+Str UrlUnescape(const Str& text)
+{
+    std::string out;
+    out.reserve(static_cast<std::size_t>(text.Length()));
+    for (int i = 0; i < text.Length(); ++i) {
+        if (text[i] == '%' && i + 2 < text.Length() && HexValue(text[i + 1]) >= 0 &&
+            HexValue(text[i + 2]) >= 0) {
+            out += static_cast<char>(HexValue(text[i + 1]) * 16 + HexValue(text[i + 2]));
+            i += 2;
+        } else {
+            out += text[i];
+        }
+    }
+    return Str(out.c_str(), static_cast<int>(out.size()));
+}
+
+// ---- headers and body ----------------------------------------------------------------
+
+void HttpMessageBase::SetBody(const Str& body)
+{
+    m_sBody = body;
+    Str length;
+    length.FromInt(body.Length());
+    m_Headers.Set("Content-Length", length);
+}
+
+void HttpMessageBase::SetHeader(const Str& name, const Str& value)
+{
+    m_Headers.Set(name, value);
+}
+
+Str HttpMessageBase::GetHeader(const Str& name) const
+{
+    return m_Headers.Get(name);
+}
+
+bool HttpMessageBase::FindHeader(const Str& name, Str& value) const
+{
+    return m_Headers.Lookup(name, value);
+}
+
+bool HttpMessageBase::ContainsHeader(const Str& name) const
+{
+    return m_Headers.Contains(name);
+}
+
+void HttpMessageBase::SetHeaderInPlace_(const Str& name, const Str& value)
+{
+    HttpHeaderPair* present;
+    if (m_Headers.GetList().Find(name, present))
+        present->second = value;
+    else
+        m_Headers.Set(name, value);
+}
+
+void HttpMessageBase::SetHeaderFirst_(const Str& name, const Str& value)
+{
+    HttpHeaderPair* present;
+    HttpHeaderMap reordered;
+    reordered.Set(m_Headers.GetList().Find(name, present) ? present->first : name, value);
+    for (auto it = m_Headers.GetFirst(); it.IsValid(); ++it)
+        if (!reordered.Contains(it.cref_At().first))
+            reordered.Set(it.cref_At());
+    m_Headers = reordered;
+}
+
+void HttpMessageBase::SwapBase_(HttpMessageBase& other)
+{
+    m_sVersion.Swap(other.m_sVersion);
+    std::swap(m_Headers, other.m_Headers);
+    m_sBody.Swap(other.m_sBody);
+}
+
+void HttpMessageBase::CompressBody()
+{
+    if (m_sBody.IsEmpty())
+        return;
+    Str compressed = m_sBody;
+    if (!Squeezel::Compressor().Compress(compressed, kDeflateLevel) ||
+        compressed.Length() >= m_sBody.Length())
+        return;
+    m_sBody = compressed;
+    Str length;
+    length.FromInt(compressed.Length());
+    SetHeaderInPlace_("Content-Length", length);
+    SetHeaderFirst_("Content-Encoding", "deflate");
+}
+
+bool HttpMessageBase::DecompressBody(std::int64_t maxBody)
+{
+    Str encoding;
+    if (!FindHeader("Content-Encoding", encoding))
+        return true;
+    if (encoding.CompareIC("deflate") != 0)
+        return false;
+    const auto in = Streams::MemReadStream::Create(m_sBody.c_str(), m_sBody.c_str() + m_sBody.Length());
+    const auto out = Streams::DynamicMemWriteStream::Create();
+    const auto limit = static_cast<std::uint64_t>(maxBody < 0 ? 0 : maxBody);
+    if (!Squeezel::Compressor().Decompress(Streams::IReadStreamPtr(in), Streams::IWriteStreamPtr(out),
+                                           limit)) {
+        // Output beyond the limit is never written, so a stream stopped by the limit
+        // has written within one output buffer of it; a broken one stops anywhere.
+        const auto written = static_cast<std::uint64_t>(out->GetByteSize());
+        if (written + Squeezel::ZCompressor::kOutBufferSize > limit)
+            Faulter::ThrowException("Http body inflates beyond the limit of %s bytes",
+                                    std::to_string(limit).c_str());
+        Faulter::ThrowException("Could not inflate http body");
+    }
+    m_sBody = out->GetBuffer();
+    Str length;
+    length.FromInt(m_sBody.Length());
+    SetHeaderInPlace_("Content-Length", length);
+    m_Headers.Remove(Str("Content-Encoding"));
+    return true;
+}
+
+Markwell::XMLEncoding HttpMessageBase::GetXMLEncodingFromContentType() const
+{
+    Markwell::XMLEncoding result = Markwell::XMLUTF8;
+    Str header;
+    if (!FindHeader("Content-Type", header))
+        return result;
+    const std::string value(header.c_str(), static_cast<std::size_t>(header.Length()));
+    const auto isSeparator = [](char c) { return Textura::IsSpace(c) || c == ':' || c == ';' || c == '='; };
+    const auto token = [&](std::size_t& pos) {
+        const std::size_t start = pos;
+        while (pos < value.size() && !isSeparator(value[pos]))
+            ++pos;
+        return value.substr(start, pos - start);
+    };
+    std::size_t pos = 0;
+    while (pos < value.size()) {
+        while (pos < value.size() && Textura::IsSpace(value[pos]))
+            ++pos;
+        if (EqualsIC(token(pos), "charset")) {
+            while (pos < value.size() && isSeparator(value[pos]))
+                ++pos;
+            std::string charset = token(pos);
+            const std::size_t first = charset.find_first_not_of(' ');
+            charset = first == std::string::npos
+                          ? std::string()
+                          : charset.substr(first, charset.find_last_not_of(' ') - first + 1);
+            result = EqualsIC(charset, "unicode-1-1") ? Markwell::XMLUTF16 : Markwell::XMLUTF8;
+        }
+        if (pos < value.size())
+            ++pos;
+        while (pos < value.size() && Textura::IsSpace(value[pos]))
+            ++pos;
+    }
+    return result;
+}
+
+void HttpMessageBase::AppendRest_(Str& text) const
+{
+    std::string rest;
+    for (auto it = m_Headers.GetFirst(); it.IsValid(); ++it) {
+        AppendStr(rest, it.cref_At().first);
+        rest += ": ";
+        AppendStr(rest, it.cref_At().second);
+        rest += "\r\n";
+    }
+    rest += "\r\n";
+    AppendStr(rest, m_sBody);
+    text += Textura::LightStringT<char>(rest.c_str(), static_cast<int>(rest.size()));
+}
+
+// ---- requests and responses ----------------------------------------------------------
+
+Str HttpRequest::ToString() const
+{
+    Str text;
+    text.PreAlloc(m_sBody.Length() + 256);
+    text += m_sMethod.IsEmpty() ? Str("POST") : m_sMethod;
+    if (!m_sURI.IsEmpty()) {
+        const Str escaped = UrlEscape(m_sURI);
+        text += ' ';
+        if (std::string(escaped.c_str(), static_cast<std::size_t>(escaped.Length())).find("://") ==
+            std::string::npos)
+            text += '/';
+        text += escaped;
+    }
+    text += m_sVersion.IsEmpty() ? Str(" HTTP/1.0") : " " + m_sVersion;
+    text += "\r\n";
+    AppendRest_(text);
+    return text;
+}
+
+void HttpRequest::WriteToStream(Holdwell::CoPtr<Streams::TextWriteStreamT<char>> stream) const
+{
+    WriteText(stream, ToString());
+}
+
+void HttpRequest::Swap(HttpRequest& other)
+{
+    m_sMethod.Swap(other.m_sMethod);
+    m_sURI.Swap(other.m_sURI);
+    SwapBase_(other);
+}
+
+Str HttpResponse::ToString() const
+{
+    Str text;
+    text.PreAlloc(m_sBody.Length() + 256);
+    text += m_sVersion.IsEmpty() ? Str("HTTP/1.0") : m_sVersion;
+    if (m_nStatusCode == 0) {
+        text += " 200 OK";
+    } else {
+        Str code;
+        code.FromInt(m_nStatusCode);
+        text += " " + code + " " + m_sExplanation;
+    }
+    text += "\r\n";
+    AppendRest_(text);
+    return text;
+}
+
+void HttpResponse::WriteToStream(Holdwell::CoPtr<Streams::TextWriteStreamT<char>> stream) const
+{
+    WriteText(stream, ToString());
+}
+
+void HttpResponse::Swap(HttpResponse& other)
+{
+    std::swap(m_nStatusCode, other.m_nStatusCode);
+    m_sExplanation.Swap(other.m_sExplanation);
+    SwapBase_(other);
+}
+
+// ---- reading and writing -------------------------------------------------------------
+
+bool ReadHttpRequestFromSocket(HttpRequest& request, Holdwell::CoPtr<INetSocket> socket)
+{
+    return ReadHttpRequestFromSocket(request, std::move(socket), HttpMessageLimits());
+}
+
+bool ReadHttpRequestFromSocket(HttpRequest& request, Holdwell::CoPtr<INetSocket> socket,
+                               const HttpMessageLimits& limits)
+{
+    HttpMessageReader reader(std::move(socket), limits);
+    if (!reader.CanRead())
+        Faulter::ThrowException("Could not read http request message");
+    const std::string line = reader.ReadLine();
+    if (line.empty()) {
+        HttpRequest empty;
+        request.Swap(empty);
+        return false;
+    }
+    LineScanner scan(line);
+    scan.SkipSpace();
+    const std::string method = scan.Token();
+    if (!EqualsIC(method, "POST") && !EqualsIC(method, "GET"))
+        Faulter::ThrowException("'POST' or 'GET' http method expected at the start line: %s", line.c_str());
+    scan.SkipSpace();
+    std::string token = scan.Token();
+    std::string uri;
+    if (!StartsWithIC(token, "HTTP/1.")) {
+        uri = token;
+        if (uri.size() >= 2 && uri[0] == '/')
+            uri.erase(0, 1);
+        token = scan.Token(); // exactly one blank before the version
+        if (!StartsWithIC(token, "HTTP/1."))
+            Faulter::ThrowException("'HTTP/1.x' expected");
+    }
+    HttpRequest read;
+    read.SetMethod(Str(method.c_str(), static_cast<int>(method.size())));
+    if (!uri.empty())
+        read.SetURI(UrlUnescape(Str(uri.c_str(), static_cast<int>(uri.size()))));
+    read.SetProtocolVersion(Str(token.c_str(), static_cast<int>(token.size())));
+    ReadHeadersAndBody(reader, read);
+    request.Swap(read);
+    return true;
+}
+
+void ReadHttpResponseFromSocket(HttpResponse& response, Holdwell::CoPtr<INetSocket> socket)
+{
+    ReadHttpResponseFromSocket(response, std::move(socket), HttpMessageLimits());
+}
+
+void ReadHttpResponseFromSocket(HttpResponse& response, Holdwell::CoPtr<INetSocket> socket,
+                                const HttpMessageLimits& limits)
+{
+    HttpMessageReader reader(std::move(socket), limits);
+    if (!reader.CanRead())
+        Faulter::ThrowException("Could not read http response message");
+    const std::string line = reader.ReadLine();
+    LineScanner scan(line);
+    scan.SkipSpace();
+    const std::string version = scan.Token();
+    if (!EqualsIC(version, "HTTP/1.0") && !EqualsIC(version, "HTTP/1.1"))
+        Faulter::ThrowException("'HTTP/1.x' expected at the start line: %s", line.c_str());
+    scan.SkipSpace();
+    int code = 0;
+    if (!scan.Integer(code))
+        Faulter::ThrowException("Status code expected at the start line: %s", line.c_str());
+    scan.SkipSpace();
+    const std::string explanation = scan.Rest();
+    HttpResponse read;
+    read.SetProtocolVersion(Str(version.c_str(), static_cast<int>(version.size())));
+    read.SetStatusCode(code);
+    read.SetStatusExplanation(Str(explanation.c_str(), static_cast<int>(explanation.size())));
+    ReadHeadersAndBody(reader, read);
+    response.Swap(read);
+}
+
+void WriteHttpRequestToSocket(const HttpRequest& request, Holdwell::CoPtr<INetSocket> socket)
+{
+    if (!socket->IsSendDirectionOpen())
+        Faulter::ThrowException("Socket is either closed or has already sent EOF.");
+    SendAll(*socket, request.ToString());
+}
+
+void WriteHttpResponseToSocket(const HttpResponse& response, Holdwell::CoPtr<INetSocket> socket)
+{
+    SendAll(*socket, response.ToString());
+}
+
+} // namespace Wirely

@@ -1,0 +1,361 @@
+#include "wirely_TestSupport.h"
+
+#include "wirely_httpmessages.h"
+
+#include <Squeezel_Compressor.h>
+
+#include <csignal>
+#include <pthread.h>
+#include <string>
+#include <thread>
+
+using namespace Wirely;
+using Str = Textura::StringT<char>;
+using WirelyTest::MakeSocketPair;
+using WirelyTest::RaisedMessage;
+
+namespace {
+
+std::string Text(const Str& s)
+{
+    return std::string(s.c_str(), static_cast<std::size_t>(s.Length()));
+}
+
+std::string HeaderNames(const HttpMessageBase& message)
+{
+    std::string names;
+    for (auto it = message.GetHeaders().GetFirst(); it.IsValid(); ++it)
+        names += Text(it.cref_At().first) + "=" + Text(it.cref_At().second) + ";";
+    return names;
+}
+
+// Sends `bytes` from one end, closes it, and hands the other end to `read`.
+template <class F>
+void OverPair(const std::string& bytes, F&& read)
+{
+    auto [writer, reader] = MakeSocketPair();
+    std::thread sender([&, w = writer] {
+        int done = 0;
+        while (done < static_cast<int>(bytes.size()))
+            done += w->Send(bytes.data() + done, static_cast<int>(bytes.size()) - done, 0);
+        w->Close();
+    });
+    writer = nullptr;
+    read(reader);
+    sender.join();
+}
+
+TEST(WirelyHttpMessages, MessageTextIsWrittenByteForByte)
+{
+    HttpRequest empty;
+    EXPECT_EQ("POST HTTP/1.0\r\n\r\n", Text(empty.ToString()));
+
+    const struct
+    {
+        const char* method;
+        const char* uri;
+        const char* version;
+        const char* line;
+    } requests[] = {
+        {"GET", "", "HTTP/1.1", "GET HTTP/1.1"},
+        {"", "Kelmar/SecurityService", "", "POST /Kelmar/SecurityService HTTP/1.0"},
+        {"", "http://h:81/x", "", "POST http://h:81/x HTTP/1.0"},
+        {"", "a b", "", "POST /a%20b HTTP/1.0"},
+    };
+    for (const auto& c : requests) {
+        HttpRequest r;
+        r.SetMethod(c.method);
+        r.SetURI(c.uri);
+        r.SetProtocolVersion(c.version);
+        EXPECT_EQ(std::string(c.line) + "\r\n\r\n", Text(r.ToString())) << c.line;
+    }
+
+    HttpResponse ok;
+    EXPECT_EQ("HTTP/1.0 200 OK\r\n\r\n", Text(ok.ToString()));
+    HttpResponse missing;
+    missing.SetStatusCode(404);
+    missing.SetHeader("X-A", "1");
+    missing.SetBody("body");
+    missing.SetHeader("X-B", "2");
+    EXPECT_EQ("HTTP/1.0 404 \r\nX-A: 1\r\nContent-Length: 4\r\nX-B: 2\r\n\r\nbody", Text(missing.ToString()));
+}
+
+TEST(WirelyHttpMessages, UrlEscapingReadsBackEqual)
+{
+    std::string all;
+    for (int c = 1; c < 256; ++c)
+        all += static_cast<char>(c);
+    const Str original(all.c_str(), static_cast<int>(all.size()));
+    const Str escaped = UrlEscape(original);
+    EXPECT_EQ(all, Text(UrlUnescape(escaped)));
+    EXPECT_EQ("a/b:c%25%7B%22", Text(UrlEscape("a/b:c%{\"")));
+    EXPECT_EQ("%zz%4", Text(UrlUnescape("%zz%4"))); // a "%" without two hex digits stays
+}
+
+TEST(WirelyHttpMessages, HeaderMapKeepsOneEntryPerNameIgnoringCase)
+{
+    HttpRequest r;
+    r.SetBody("a");
+    r.SetHeader("X-Other", "o");
+    r.SetBody("abc");
+    EXPECT_EQ("X-Other=o;Content-Length=3;", HeaderNames(r));
+
+    r.SetHeader("Content-Type", "one");
+    r.SetHeader("X-Last", "l");
+    r.SetHeader("content-type", "two");
+    EXPECT_EQ("X-Other=o;Content-Length=3;X-Last=l;Content-Type=two;", HeaderNames(r));
+    Str value;
+    EXPECT_TRUE(r.FindHeader("CONTENT-TYPE", value));
+    EXPECT_EQ("two", Text(value));
+    EXPECT_FALSE(r.FindHeader("Missing", value));
+    EXPECT_TRUE(value.IsEmpty());
+}
+
+TEST(WirelyHttpMessages, RequestsReadOverASocket)
+{
+    const struct
+    {
+        const char* line;
+        const char* method;
+        const char* uri;
+        const char* version;
+    } cases[] = {
+        {"POST /Kelmar/SecurityService HTTP/1.0", "POST", "Kelmar/SecurityService", "HTTP/1.0"},
+        {"post HTTP/1.1", "post", "", "HTTP/1.1"},
+        {"GET / HTTP/1.0", "GET", "/", "HTTP/1.0"},
+        {"GET /%41 HTTP/1.1", "GET", "A", "HTTP/1.1"},
+    };
+    for (const auto& c : cases) {
+        for (const char* eol : {"\r\n", "\n"}) {
+            OverPair(std::string(c.line) + eol + "Content-Length: 2" + eol + eol + "xy", [&](auto socket) {
+                HttpRequest r;
+                ASSERT_TRUE(ReadHttpRequestFromSocket(r, socket));
+                EXPECT_EQ(c.method, Text(r.GetMethod()));
+                EXPECT_EQ(c.uri, Text(r.GetURI()));
+                EXPECT_EQ(c.version, Text(r.GetProtocolVersion()));
+                EXPECT_EQ("xy", Text(r.GetBody()));
+            });
+        }
+    }
+}
+
+TEST(WirelyHttpMessages, BadStartLinesRaiseAndLeaveTheMessage)
+{
+    const struct
+    {
+        const char* bytes;
+        bool request;
+        const char* error;
+    } cases[] = {
+        {"PUT / HTTP/1.0\r\n\r\n", true,
+         "'POST' or 'GET' http method expected at the start line: PUT / HTTP/1.0"},
+        {"POST /x  HTTP/1.0\r\n\r\n", true, "'HTTP/1.x' expected"},
+        {"HTTP/2.0 200 OK\r\n\r\n", false, "'HTTP/1.x' expected at the start line: HTTP/2.0 200 OK"},
+        {"HTTP/1.0 OK\r\n\r\n", false, "Status code expected at the start line: HTTP/1.0 OK"},
+        {"HTTP/1.0 200 OK\r\nContent-Length: 10\r\n\r\nabcd", false, "Could not read http body"},
+        {"POST HTTP/1.0\r\nContent-Length: 10\r\n\r\nabcd", true, "Could not read http body"},
+    };
+    for (const auto& c : cases) {
+        OverPair(c.bytes, [&](auto socket) {
+            HttpRequest request;
+            request.SetMethod("kept");
+            HttpResponse response;
+            response.SetStatusCode(7);
+            EXPECT_EQ(c.error, RaisedMessage([&] {
+                          if (c.request)
+                              ReadHttpRequestFromSocket(request, socket);
+                          else
+                              ReadHttpResponseFromSocket(response, socket);
+                      }));
+            EXPECT_EQ("kept", Text(request.GetMethod()));
+            EXPECT_EQ(7, response.GetStatusCode());
+        });
+    }
+}
+
+TEST(WirelyHttpMessages, PeerClosingBeforeAnyByteGivesFalseAndAnEmptyRequest)
+{
+    OverPair("", [](auto socket) {
+        HttpRequest r;
+        r.SetMethod("GET");
+        r.SetHeader("X", "1");
+        EXPECT_FALSE(ReadHttpRequestFromSocket(r, socket));
+        EXPECT_TRUE(r.GetMethod().IsEmpty());
+        EXPECT_FALSE(r.ContainsHeader("X"));
+    });
+}
+
+TEST(WirelyHttpMessages, ResponsesAndHeadersReadOverASocket)
+{
+    OverPair("HTTP/1.1 204\r\n  Mixed-Case\t :  v a \r\nX: 1\r\nno colon\r\nx: 2\r\n\r\nignored",
+             [](auto socket) {
+                 HttpResponse r;
+                 ReadHttpResponseFromSocket(r, socket);
+                 EXPECT_EQ("HTTP/1.1", Text(r.GetProtocolVersion()));
+                 EXPECT_EQ(204, r.GetStatusCode());
+                 EXPECT_EQ("", Text(r.GetStatusExplanation()));
+                 // Lower-case names, blanks trimmed and tabs kept; a repeated name keeps its last
+                 // value at its last position; no "Content-Length" means no body.
+                 EXPECT_EQ("mixed-case\t=v a;no colon=;x=2;Content-Length=0;", HeaderNames(r));
+                 EXPECT_EQ("v a", Text(r.GetHeader("MIXED-CASE\t")));
+                 EXPECT_TRUE(r.GetBody().IsEmpty());
+             });
+}
+
+TEST(WirelyHttpMessages, ReadingIsBoundedBeforeBytesAreKept)
+{
+    const std::string longLine(8193, 'a');
+    std::string manyHeaders = "POST HTTP/1.0\r\n";
+    for (int i = 0; i < 101; ++i)
+        manyHeaders += "h" + std::to_string(i) + ": v\r\n";
+    std::string bigHeaders = "POST HTTP/1.0\r\n";
+    for (int i = 0; i < 9; ++i)
+        bigHeaders += "h" + std::to_string(i) + ": " + std::string(8000, 'v') + "\r\n";
+    const struct
+    {
+        std::string bytes;
+        const char* error;
+    } cases[] = {
+        {"POST /" + longLine + " HTTP/1.0\r\n\r\n", "Http message line exceeds 8192 bytes"},
+        {"POST HTTP/1.0\r\nX: " + longLine + "\r\n\r\n", "Http message line exceeds 8192 bytes"},
+        {manyHeaders + "\r\n", "Http message has more than 100 headers"},
+        {bigHeaders + "\r\n", "Http message headers exceed 65536 bytes"},
+        {"POST HTTP/1.0\r\nContent-Length: 67108865\r\n\r\n",
+         "Http body of 67108865 bytes exceeds the limit of 67108864 bytes"},
+        {"POST HTTP/1.0\r\nContent-Length: 99999999999999999999999\r\n\r\n",
+         "Http body of 99999999999999999999999 bytes exceeds the limit of 67108864 bytes"},
+    };
+    for (const auto& c : cases) {
+        OverPair(c.bytes, [&](auto socket) {
+            HttpRequest r;
+            EXPECT_EQ(c.error, RaisedMessage([&] { ReadHttpRequestFromSocket(r, socket); }));
+        });
+    }
+    // A line of exactly the limit reads.
+    OverPair("POST HTTP/1.0\r\nX: " + std::string(8189, 'a') + "\r\n\r\n", [](auto socket) {
+        HttpRequest r;
+        EXPECT_TRUE(ReadHttpRequestFromSocket(r, socket));
+        EXPECT_EQ(8189, r.GetHeader("x").Length());
+    });
+    // The limit is settable per read.
+    OverPair("POST HTTP/1.0\r\nContent-Length: 11\r\n\r\n01234567890", [](auto socket) {
+        HttpRequest r;
+        HttpMessageLimits limits;
+        limits.maxBodyBytes = 10;
+        EXPECT_EQ("Http body of 11 bytes exceeds the limit of 10 bytes",
+                  RaisedMessage([&] { ReadHttpRequestFromSocket(r, socket, limits); }));
+    });
+}
+
+TEST(WirelyHttpMessages, CompressionKeepsOnlySmallerBodies)
+{
+    HttpResponse r;
+    r.SetHeader("X-First", "1");
+    r.SetBody(Str(std::string(1000, 'A').c_str(), 1000));
+    r.SetHeader("X-Last", "2");
+    r.CompressBody();
+    // zlib.compress(b"A" * 1000, 3)
+    const unsigned char expected[] = {0x78, 0x5e, 0x73, 0x74, 0x1c, 0x05, 0xa3, 0x21, 0x30, 0x1a,
+                                      0x02, 0xc3, 0x3d, 0x04, 0x00, 0x89, 0x0c, 0xfd, 0xe9};
+    ASSERT_EQ(19, r.GetBody().Length());
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(expected), sizeof expected), Text(r.GetBody()));
+    EXPECT_EQ("Content-Encoding=deflate;X-First=1;Content-Length=19;X-Last=2;", HeaderNames(r));
+
+    r.SetHeader("Content-Encoding", "DEFLATE");
+    EXPECT_TRUE(r.DecompressBody());
+    EXPECT_EQ(std::string(1000, 'A'), Text(r.GetBody()));
+    EXPECT_EQ("X-First=1;Content-Length=1000;X-Last=2;", HeaderNames(r));
+    EXPECT_TRUE(r.DecompressBody()); // no header: nothing to do
+
+    HttpRequest small;
+    small.SetBody("Request not handled");
+    small.CompressBody();
+    EXPECT_EQ("Request not handled", Text(small.GetBody()));
+    EXPECT_EQ("Content-Length=19;", HeaderNames(small));
+
+    small.SetHeader("Content-Encoding", "gzip");
+    EXPECT_FALSE(small.DecompressBody());
+    EXPECT_EQ("Request not handled", Text(small.GetBody()));
+}
+
+TEST(WirelyHttpMessages, DecompressRaisesForBadOrOversizedBodiesAndChangesNothing)
+{
+    HttpRequest bad;
+    bad.SetBody("not deflate at all");
+    bad.SetHeader("Content-Encoding", "deflate");
+    EXPECT_EQ("Could not inflate http body", RaisedMessage([&] { bad.DecompressBody(); }));
+    EXPECT_EQ("not deflate at all", Text(bad.GetBody()));
+    EXPECT_TRUE(bad.ContainsHeader("Content-Encoding"));
+
+    HttpRequest big;
+    const std::string inflated(200000, 'z');
+    big.SetBody(Str(inflated.c_str(), static_cast<int>(inflated.size())));
+    big.CompressBody();
+    const Str compressed = big.GetBody();
+    EXPECT_EQ("Http body inflates beyond the limit of 199999 bytes",
+              RaisedMessage([&] { big.DecompressBody(199999); }));
+    EXPECT_EQ(Text(compressed), Text(big.GetBody()));
+}
+
+TEST(WirelyHttpMessages, XmlEncodingFollowsTheLastCharset)
+{
+    const struct
+    {
+        const char* contentType;
+        Markwell::XMLEncoding encoding;
+    } cases[] = {
+        {"text/xml; charset=unicode-1-1", Markwell::XMLUTF16},
+        {"text/xml; charset=\"utf-8\"", Markwell::XMLUTF8},
+        {"text/xml; charset=\"unicode-1-1\"", Markwell::XMLUTF8},
+        {"text/xml; charset=utf-8; CHARSET = Unicode-1-1", Markwell::XMLUTF16},
+        {"text/xml; charset=unicode-1-1; charset=utf-8", Markwell::XMLUTF8},
+    };
+    for (const auto& c : cases) {
+        HttpRequest r;
+        r.SetHeader("Content-Type", c.contentType);
+        EXPECT_EQ(c.encoding, r.GetXMLEncodingFromContentType()) << c.contentType;
+    }
+    EXPECT_EQ(Markwell::XMLUTF8, HttpRequest().GetXMLEncodingFromContentType());
+}
+
+void IgnoreSignal(int) {}
+
+TEST(WirelyHttpMessagesConcurrency, LargeResponseReachesASlowPeerWholeDespiteASignal)
+{
+    struct sigaction action
+    {};
+    action.sa_handler = &IgnoreSignal; // no SA_RESTART: an interrupted send returns early
+    struct sigaction old
+    {};
+    sigaction(SIGUSR1, &action, &old);
+
+    auto [writer, reader] = MakeSocketPair();
+    const std::string body(16 << 20, 'b');
+    HttpResponse response;
+    response.SetBody(Str(body.c_str(), static_cast<int>(body.size())));
+    const pthread_t writerThread = pthread_self();
+    std::thread peer([&, r = reader] {
+        std::string received;
+        char buffer[4096];
+        bool signalled = false;
+        int count;
+        while ((count = r->Receive(buffer, sizeof buffer, 0)) > 0) {
+            received.append(buffer, count);
+            if (!signalled && received.size() > (1 << 20)) {
+                pthread_kill(writerThread, SIGUSR1);
+                signalled = true;
+            }
+            if (received.size() % (1 << 20) < sizeof buffer)
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        EXPECT_TRUE(signalled);
+        EXPECT_EQ(Text(response.ToString()).size(), received.size());
+    });
+    reader = nullptr;
+    WriteHttpResponseToSocket(response, writer);
+    writer->Close();
+    peer.join();
+    sigaction(SIGUSR1, &old, nullptr);
+}
+
+} // namespace
