@@ -39,6 +39,48 @@ TEST(SysError, ErrnoMapsToTheWindowsCodes)
     }
 }
 
+TEST(SysError, SocketErrnoMapsToTheWindowsSocketsCodes)
+{
+    struct Case
+    {
+        int errnoValue;
+        std::uint32_t code;
+        const char* text;
+    } cases[] = {
+        {EAGAIN, 10035, "A non-blocking socket operation could not be completed immediately."},
+        {EADDRINUSE, 10048,
+         "Only one usage of each socket address (protocol/network address/port) is normally permitted."},
+        {ECONNABORTED, 10053, "An established connection was aborted by the software in your host machine."},
+        {ECONNRESET, 10054, "An existing connection was forcibly closed by the remote host."},
+        {ENOBUFS, 10055,
+         "An operation on a socket could not be performed because the system lacked sufficient buffer space "
+         "or "
+         "because a queue was full."},
+        {ENOTCONN, 10057,
+         "A request to send or receive data was disallowed because the socket is not connected and (when "
+         "sending "
+         "on a datagram socket using a sendto call) no address was supplied."},
+        {ESHUTDOWN, 10058,
+         "A request to send or receive data was disallowed because the socket had already been shut down in "
+         "that "
+         "direction with a previous shutdown call."},
+        {ECONNREFUSED, 10061, "No connection could be made because the target machine actively refused it."},
+        {EHOSTUNREACH, 10065, "A socket operation was attempted to an unreachable host."},
+        {EINVAL, 10022, "An invalid argument was supplied."},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(c.code, WinSockErrorFromErrno(c.errnoValue)) << c.errnoValue;
+        ASSERT_NE(nullptr, SysErrorText(c.code));
+        EXPECT_STREQ(c.text, SysErrorText(c.code));
+    }
+    // Every code the mapping gives has a text.
+    for (int e = 1; e < 134; ++e) {
+        if (WinSockErrorFromErrno(e) >= 10000) {
+            EXPECT_NE(nullptr, SysErrorText(WinSockErrorFromErrno(e))) << e;
+        }
+    }
+}
+
 TEST(SysError, MissingFileAndMissingFolderAreTold)
 {
     const KelmarTest::TemporaryFolder folder("syserror");
