@@ -359,3 +359,26 @@ TEST(WirelyHttpMessagesConcurrency, LargeResponseReachesASlowPeerWholeDespiteASi
 }
 
 } // namespace
+
+namespace {
+
+TEST(WirelyHttpMessages, WriterRaisesTimedOutWhenAPeerStopsReading)
+{
+    auto [writer, reader] = MakeSocketPair();
+    writer->SetSendTimeout(100);
+    HttpRequest request;
+    request.SetBody(Str(std::string(16 << 20, 'q').c_str(), 16 << 20));
+    try {
+        WriteHttpRequestToSocket(request, writer);
+        ADD_FAILURE() << "nothing raised";
+    } catch (const Faulter::InformativeException& e) {
+        zunt::Pointers::RefPtr<Faulter::IExceptionWithCodeInfo> coded(e.GetExceptionInfo());
+        ASSERT_TRUE(coded);
+        EXPECT_EQ(10060, coded->GetErrorCode());
+    }
+    EXPECT_FALSE(writer->IsConnected());
+    EXPECT_EQ("Socket is either closed or has already sent EOF.",
+              RaisedMessage([&] { WriteHttpRequestToSocket(request, writer); }));
+}
+
+} // namespace
