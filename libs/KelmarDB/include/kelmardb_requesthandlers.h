@@ -57,4 +57,32 @@ CreateDynamicRequestHandler_TransactionService(vosk::IServiceEnvironment* enviro
 Holdwell::CoPtr<Askwell::IDynamicRequestHandler>
 CreateDynamicRequestHandler_DocumentTemplateService(vosk::IServiceEnvironment* environment);
 
+// "Kelmar/DocumentReferenceService": resolution of reference keys to their sources
+// (with a cache of the lookups, off when the handler is made, which the handler also
+// offers as vosk::IDiscardCache), the link rows of a target document in
+// DOC_REFERENCE_LINKS, and the values a reference copies from its source. Each request
+// that sets results first replaces the result set with a new one.
+//
+//   | request                        | parameters                    | results            |
+//   |--------------------------------|-------------------------------|--------------------|
+//   | "DiscardCache"                 | none                          | none               |
+//   | "DiscardCacheForSource"        | "Key"                         | none               |
+//   | "FindReferenceSource"          | "SegmentID", "ReferenceID",   | when found:        |
+//   |                                | "ReferenceKey"                | "Result" (true),   |
+//   |                                |                               | "DocKey","BlockKey"|
+//   | "FindReferenceSourceDocuments" | "DocKey"                      | "Result" (strings) |
+//   | "GetCachingEnabled"            | none                          | "Result" (bool)    |
+//   | "GetReferenceData"             | as FindReferenceSource        | when found:        |
+//   |                                |                               | "DocKey",          |
+//   |                                |                               | "BlockKey",        |
+//   |                                |                               | "Result" (props)   |
+//   | "GetReferenceDataSet"          | "DocKey"                      | "Result" (props of |
+//   |                                |                               | props)             |
+//   | "SetCachingEnabled"            | "Value" (bool)                | none               |
+//   | "StoreReferenceLinks"          | "DocKey"                      | none               |
+//
+// The link requests do nothing when the store has no DOC_REFERENCE_LINKS.
+Holdwell::CoPtr<Askwell::IDynamicRequestHandler>
+CreateDynamicRequestHandler_DocumentReferenceService(vosk::IServiceEnvironment* environment);
+
 } // namespace KelmarDB

@@ -271,6 +271,16 @@ private:
 using SessionPtr = Holdwell::AutoPtr<Session>;
 using SessionPtrC = Holdwell::AutoPtrC<Session>;
 
+// The mark of the document server's environment: the server session offers it, no
+// other environment does. It has no operations; code that must act differently on the
+// server (such as dropping the server's own cached thesauri before a change) asks
+// whether the environment offers it.
+struct IBackendAgent : public IUnknown
+{
+protected:
+    ~IBackendAgent() = default;
+};
+
 // The session as its environment offers it.
 struct ISession : public IUnknown
 {
@@ -336,5 +346,7 @@ Holdwell::CoPtr<KelmarDef::IDefinitionSet> CreateStorageDefinitionSet();
 
 } // namespace KelmarDoc
 
+PLATFORM_DEFINE_UUID(KelmarDoc::IBackendAgent, 0x9A41C6E3, 0x2F75, 0x4D18, 0xB0, 0x6E, 0x55, 0xC9, 0x13, 0xA8,
+                     0x7D, 0x24);
 PLATFORM_DEFINE_UUID(KelmarDoc::ISession, 0x5E5D51EE, 0x7400, 0x4B50, 0xAA, 0xF7, 0x5E, 0xD5, 0x0D, 0x77,
                      0xE5, 0x63);

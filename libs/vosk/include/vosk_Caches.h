@@ -11,6 +11,8 @@
 #include "vosk_HashLists.h"
 #include "vosk_Iterators.h"
 
+#include <platform/com.h>
+
 namespace vosk {
 
 template <class T, class HashTraits>
@@ -144,4 +146,18 @@ private:
     const Cache* m_pCache;
 };
 
+// An object that keeps a cache it can drop at its owner's word, such as a request
+// handler of a back end when its server discards every cache: DiscardCache empties
+// the cache and answers whether it did.
+struct IDiscardCache : public IUnknown
+{
+    virtual bool DiscardCache() = 0;
+
+protected:
+    ~IDiscardCache() = default;
+};
+
 } // namespace vosk
+
+PLATFORM_DEFINE_UUID(vosk::IDiscardCache, 0x3B8F41D2, 0x6C0E, 0x4E7A, 0x9D, 0x53, 0x18, 0xA4, 0x7E, 0x2C,
+                     0x90, 0x6B);

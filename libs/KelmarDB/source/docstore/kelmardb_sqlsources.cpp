@@ -2,6 +2,8 @@
 #include <kelmardb_dbdocumentservicebase.h>
 #include <kelmardb_sqlsources.h>
 
+#include "kelmardb_sqlsourcedata.h"
+
 #include <kelmardoc_field.h>
 #include <kelmardoc_interfaces.h>
 #include <kelmardoc_session.h>
@@ -28,74 +30,7 @@ using String = Textura::StringT<char16_t>;
 using FieldDefPtrC = Holdwell::AutoPtrC<KelmarDef::FieldDef>;
 using SqlDestTablePtrC = Holdwell::AutoPtrC<KelmarDef::SqlDestTable>;
 
-bool SameIC(const String& a, const String& b)
-{
-    return Textura::StrCompareIC(a.c_str(), a.Length(), b.c_str(), b.Length()) == 0;
-}
-
-// Column names as the catalogue spells them, each once (ignoring case).
-struct Columns
-{
-    std::vector<String> names;
-
-    bool Empty() const { return names.empty(); }
-    void Add(const String& name)
-    {
-        for (const String& held : names) {
-            if (SameIC(held, name))
-                return;
-        }
-        names.push_back(name);
-    }
-    String Select() const
-    {
-        String text;
-        for (const String& name : names)
-            text += (text.IsEmpty() ? u"" : u", ") + Lexmoor::QuotedSqlName(name);
-        return text;
-    }
-};
-
-// One field whose repetitions are the rows of a detail table.
-struct DetailTableInfo
-{
-    String m_strSourceTagID;
-    String m_strTableName;
-    Columns columns;
-};
-
-// What one block reads: the master columns and the detail tables of its fields.
-struct SqlSourceInfo
-{
-    String masterTable;
-    Columns masterColumns;
-    std::vector<DetailTableInfo> detailTables;
-
-    DetailTableInfo* Detail(const String& tag)
-    {
-        for (DetailTableInfo& detail : detailTables) {
-            if (detail.m_strSourceTagID == tag)
-                return &detail;
-        }
-        return nullptr;
-    }
-};
-
-// The values read for one block.
-struct SqlSourceData
-{
-    ZEPT::IEditPropertiesPtr masterRow;
-    std::vector<std::pair<String, std::vector<ZEPT::IEditPropertiesPtr>>> m_DetailTableData;
-
-    const std::vector<ZEPT::IEditPropertiesPtr>* Rows(const String& tag) const
-    {
-        for (const auto& entry : m_DetailTableData) {
-            if (entry.first == tag)
-                return &entry.second;
-        }
-        return nullptr;
-    }
-};
+} // namespace
 
 // The table's own spelling of a column it has, or empty.
 String CatalogueColumn(const Tablora::ITableDefs& tables, const String& table, const String& column)
@@ -107,6 +42,8 @@ String CatalogueColumn(const Tablora::ITableDefs& tables, const String& table, c
     return columnDef->GetName();
 }
 
+namespace {
+
 String TableOf(const KelmarDef::SqlDest& dest, const String& master)
 {
     const String table = dest.GetTableName();
@@ -117,7 +54,7 @@ bool IsDetailSource(const KelmarDef::FieldDef& fieldDef, const String& master)
 {
     for (auto it = fieldDef.GetSqlDestsIterator(); !it.AtEnd(); it.Next()) {
         const Holdwell::AutoPtr<KelmarDef::SqlDest> dest = it.c_At();
-        if (dest->GetSqlSource() && !dest->GetTableName().IsEmpty() && !SameIC(dest->GetTableName(), master))
+        if (dest->GetSqlSource() && !dest->GetTableName().IsEmpty() && !SameSqlNameIC(dest->GetTableName(), master))
             return true;
     }
     for (auto it = fieldDef.GetChildFieldDefsIterator(); !it.AtEnd(); it.Next()) {
@@ -127,18 +64,21 @@ bool IsDetailSource(const KelmarDef::FieldDef& fieldDef, const String& master)
     return false;
 }
 
-void Collect(const KelmarDef::FieldDef& fieldDef, const Tablora::ITableDefs& tables, SqlSourceInfo& info)
+} // namespace
+
+void CollectSqlSourceField(const KelmarDef::FieldDef& fieldDef, const Tablora::ITableDefs& tables,
+                           SqlSourceInfo& info, bool sourcesOnly)
 {
     for (auto it = fieldDef.GetSqlDestsIterator(); !it.AtEnd(); it.Next()) {
         const Holdwell::AutoPtr<KelmarDef::SqlDest> dest = it.c_At();
-        if (!dest->GetSqlSource())
+        if (sourcesOnly && !dest->GetSqlSource())
             continue;
         const String table = TableOf(*dest, info.masterTable);
         const String column = CatalogueColumn(tables, table, dest->GetColumnName());
         SqlDestTablePtrC destTable;
         if (column.IsEmpty() || !fieldDef.GetSegment()->FindSqlDestTable(table, destTable))
             continue;
-        if (SameIC(table, info.masterTable)) {
+        if (SameSqlNameIC(table, info.masterTable)) {
             if (info.masterColumns.Empty()) {
                 const String key = CatalogueColumn(tables, table, destTable->GetDocKeyColumn());
                 if (!key.IsEmpty())
@@ -159,15 +99,17 @@ void Collect(const KelmarDef::FieldDef& fieldDef, const Tablora::ITableDefs& tab
                 if (!name.IsEmpty())
                     detail->columns.Add(name);
             }
-        } else if (!SameIC(detail->m_strTableName, table)) {
+        } else if (!SameSqlNameIC(detail->m_strTableName, table)) {
             Faulter::ThrowAssertException("pDetailTableInfo->m_strTableName.CompareIC(strTableName) == 0",
                                           kFile, __LINE__);
         }
         detail->columns.Add(column);
     }
     for (auto it = fieldDef.GetChildFieldDefsIterator(); !it.AtEnd(); it.Next())
-        Collect(*it.c_At(), tables, info);
+        CollectSqlSourceField(*it.c_At(), tables, info, sourcesOnly);
 }
+
+namespace {
 
 SqlDestTablePtrC DestTable(const KelmarDef::ISegment& segment, const String& table)
 {
@@ -198,9 +140,11 @@ String KeyColumnOf(const Tablora::ITableDefs& tables, const String& table, const
     return name;
 }
 
-SqlSourceData Read(const Holdwell::CoPtr<Tablora::IConnection>& connection,
-                   const KelmarDef::ISegment& segment, const SqlSourceInfo& info,
-                   const KelmarDef::DocKey& docKey, const KelmarDef::BlockKey& blockKey)
+} // namespace
+
+SqlSourceData ReadSqlSourceData(const Holdwell::CoPtr<Tablora::IConnection>& connection,
+                                const KelmarDef::ISegment& segment, const SqlSourceInfo& info,
+                                const KelmarDef::DocKey& docKey, const KelmarDef::BlockKey& blockKey)
 {
     const Holdwell::CoPtrC<Tablora::ITableDefs> tables = connection->GetTableDefs();
     SqlSourceData data;
@@ -252,6 +196,8 @@ SqlSourceData Read(const Holdwell::CoPtr<Tablora::IConnection>& connection,
     return data;
 }
 
+namespace {
+
 // A column's text trimmed at both ends; a missing or null column is the empty text.
 String ValueOf(const ZEPT::IEditPropertiesPtr& row, const String& column)
 {
@@ -266,11 +212,11 @@ bool DestValue(const KelmarDef::SqlDest& dest, const String& master, const Strin
                const ZEPT::IEditPropertiesPtr& detailRow, const SqlSourceData& data, String& value)
 {
     const String table = dest.GetTableName();
-    if (!detailTable.IsEmpty() && SameIC(table, detailTable)) {
+    if (!detailTable.IsEmpty() && SameSqlNameIC(table, detailTable)) {
         value = ValueOf(detailRow, dest.GetColumnName());
         return true;
     }
-    if ((table.IsEmpty() || SameIC(table, master)) && !data.masterRow.IsNull()) {
+    if ((table.IsEmpty() || SameSqlNameIC(table, master)) && !data.masterRow.IsNull()) {
         value = ValueOf(data.masterRow, dest.GetColumnName());
         return true;
     }
@@ -290,7 +236,7 @@ void Apply(KelmarDoc::Block& block, const KelmarDef::FieldDef& fieldDef, const S
            const SqlSourceData& data)
 {
     const String tag = fieldDef.GetTagID();
-    if (const DetailTableInfo* detail = const_cast<SqlSourceInfo&>(info).Detail(tag)) {
+    if (const DetailTableInfo* detail = info.Detail(tag)) {
         const std::vector<ZEPT::IEditPropertiesPtr>* rows = data.Rows(tag);
         if (!rows)
             return;
@@ -360,8 +306,8 @@ void RefreshFromSqlSources(const Holdwell::CoPtr<Tablora::IConnection>& connecti
     }
     const Holdwell::CoPtrC<Tablora::ITableDefs> tables = connection->GetTableDefs();
     for (const FieldDefPtrC& fieldDef : fieldDefs)
-        Collect(*fieldDef, *tables, info);
-    const SqlSourceData data = Read(connection, *segment, info, docKey, block->GetKey());
+        CollectSqlSourceField(*fieldDef, *tables, info, true);
+    const SqlSourceData data = ReadSqlSourceData(connection, *segment, info, docKey, block->GetKey());
     for (const FieldDefPtrC& fieldDef : fieldDefs)
         Apply(*block, *fieldDef, info, data);
     for (int i = 0; i < block->GetChildBlockCount(); ++i)
