@@ -212,8 +212,10 @@ private:
 class SaveSession
 {
 public:
+    // Without `recordReferences` the test offers a reference service of its own.
     SaveSession(const Holdwell::CoPtr<Tablora::IConnection>& connection,
-                const KelmarDef::DefinitionSetPtr& definitions, const char16_t* user)
+                const KelmarDef::DefinitionSetPtr& definitions, const char16_t* user,
+                bool recordReferences = true)
         : security(new Holdwell::UnknownImplT<OwnerSecurityStore>),
           keyService(new Holdwell::UnknownImplT<RecordingKeyService>),
           references(new Holdwell::UnknownImplT<RecordingReferences>),
@@ -224,8 +226,9 @@ public:
         session->environment->Offer(uuidT<KelmarSecurity::ISecurityService>::uuid(), m_Security.Get());
         session->environment->Offer(uuidT<KelmarDoc::IKeyService>::uuid(),
                                     static_cast<KelmarDoc::IKeyService*>(keyService.Get()));
-        session->environment->Offer(uuidT<KelmarDoc::IDocumentReferenceService>::uuid(),
-                                    static_cast<KelmarDoc::IDocumentReferenceService*>(references.Get()));
+        if (recordReferences)
+            session->environment->Offer(uuidT<KelmarDoc::IDocumentReferenceService>::uuid(),
+                                        static_cast<KelmarDoc::IDocumentReferenceService*>(references.Get()));
     }
     ~SaveSession()
     {
