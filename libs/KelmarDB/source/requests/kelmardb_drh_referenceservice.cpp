@@ -516,7 +516,7 @@ void ReferenceServiceHandler::StoreReferenceLinks_(Results&, Request request, Co
         Holdwell::AutoPtr<KelmarDoc::Document> document;
         if (lookup->FindDocument(docKey, document, false) && !document.IsNull()) {
             QuerySet set;
-            ReferencesStatementComposer(Holdwell::CoPtr<vosk::IServiceEnvironment>(GetEnvironment()),
+            ReferencesStatementComposer(Holdwell::CoPtr<vosk::IServiceEnvironment>(GetEnvironment(), true),
                                         Holdwell::AutoPtrC<KelmarDoc::Document>(document))
                 .AppendStatements(set);
             connection->ExecuteQuerySets(set);
