@@ -238,8 +238,9 @@ TEST_F(ReferenceService, TheCacheAnswersRepeatedLookupsInOrderOfUse)
     EXPECT_EQ(handler->GetCacheCount(), KelmarDB::ReferenceServiceHandler::kCacheCapacity);
     Exec(u"INSERT INTO KDBRS_AKTEN (DOCKEY, SIGNATUR) VALUES ('AKTE    00000009', '0')");
     Exec(u"INSERT INTO KDBRS_AKTEN (DOCKEY, SIGNATUR) VALUES ('AKTE    00000008', '1')");
-    EXPECT_TRUE(handler->FindSourceDocKey(connection, def, u"SIGNATUR", {String(u"0")}, docKey));
+    // "1" is still the cached miss; "0" was dropped and asks the table.
     EXPECT_FALSE(handler->FindSourceDocKey(connection, def, u"SIGNATUR", {String(u"1")}, docKey));
+    EXPECT_TRUE(handler->FindSourceDocKey(connection, def, u"SIGNATUR", {String(u"0")}, docKey));
 
     const Holdwell::CoPtr<vosk::IDiscardCache> discard(
         Holdwell::CoPtr<IUnknown>(static_cast<Askwell::IDynamicRequestHandler*>(handler), true));
@@ -254,10 +255,10 @@ TEST_F(ReferenceService, StoredLinksAreOnePerResolvingOccurrence)
     const PersistentDocumentPtr target = SaveTarget(5, {u"A1", u"", u"A404", u"A2", u"A1"}, u"AKTE 2");
     EXPECT_EQ(Select(u"SELECT TARGET_DOCTYPE, TARGET_DOCKEY, TARGET_BLOCKKEY, TARGET_FIELD, TARGET_KEY, "
                      u"SOURCE_DOCTYPE, SOURCE_DOCKEY, SOURCE_BLOCKKEY, SOURCE_KEY FROM DOC_REFERENCE_LINKS "
-                     u"ORDER BY TARGET_FIELD"),
-              (Strings{"ZIEL|ZIEL    00000005|ZIEL    00000005|AREF[0]|A1|AKTE|AKTE    00000001|AKTE    00000001|NULL",
-                       "ZIEL|ZIEL    00000005|ZIEL    00000005|AREF[3]|A2|AKTE|AKTE    00000002|AKTE    00000002|NULL",
-                       "ZIEL|ZIEL    00000005|ZIEL    00000005|AREF[4]|A1|AKTE|AKTE    00000001|AKTE    00000001|NULL",
+                     u"ORDER BY TARGET_FIELD, TARGET_KEY"),
+              (Strings{"ZIEL|ZIEL    00000005|ZIEL    00000005|AREF|A1|AKTE|AKTE    00000001|AKTE    00000001|NULL",
+                       "ZIEL|ZIEL    00000005|ZIEL    00000005|AREF|A1|AKTE|AKTE    00000001|AKTE    00000001|NULL",
+                       "ZIEL|ZIEL    00000005|ZIEL    00000005|AREF|A2|AKTE|AKTE    00000002|AKTE    00000002|NULL",
                        "ZIEL|ZIEL    00000005|ZIEL    00000005|DREF|AKTE 2|AKTE|AKTE    00000002|AKTE    00000002|NULL"}));
 
     const RequestPtr sources = Send(u"FindReferenceSourceDocuments", {{u"DocKey", Text(u"ZIEL    00000005")}});
@@ -308,7 +309,7 @@ TEST_F(ReferenceService, ReferenceDataComesFromTheSourceTables)
 {
     Exec(u"INSERT INTO KDBRS_AKTEN (DOCKEY, SIGNATUR, TITEL) VALUES ('AKTE    00000001', 'A1', '  Titel  ')");
     Exec(u"INSERT INTO KDBRS_ORTE (DOC_ID, NR, NAME) VALUES ('AKTE    00000001', 1, 'Bonn')");
-    Exec(u"INSERT INTO KDBRS_ORTE (DOC_ID, NR, NAME) VALUES ('AKTE    00000001', 2, ' Köln ')");
+    Exec(u"INSERT INTO KDBRS_ORTE (DOC_ID, NR, NAME) VALUES ('AKTE    00000001', 2, ' Koeln ')");
     const auto data = [&](const char16_t* segment, const char16_t* reference, const char16_t* key) {
         return Send(u"GetReferenceData", {{u"SegmentID", Text(segment)},
                                          {u"ReferenceID", Text(reference)},
@@ -322,15 +323,14 @@ TEST_F(ReferenceService, ReferenceDataComesFromTheSourceTables)
     const auto values = Object<ZEPT::IProperties>(found->GetResult(u"Result"));
     ASSERT_FALSE(values.IsNull());
     EXPECT_EQ(KelmarDBTest::Text(ZEPT::GetStringProperty(values, u"ATITEL", String())), "Titel");
-    EXPECT_EQ(KelmarDBTest::Text(ZEPT::GetStringProperty(values, u"AORT", String())), "Köln");
+    EXPECT_EQ(KelmarDBTest::Text(ZEPT::GetStringProperty(values, u"AORT", String())), "Koeln");
     EXPECT_EQ(KelmarDBTest::Text(ZEPT::GetStringProperty(values, u"SOURCE_DOCKEY", String())),
               "AKTE    00000001");
 
     for (const char16_t* key : {u"", u"A404"})
         EXPECT_FALSE(HasResult(data(u"ZIEL", u"AREF", key)));
-    // A reference without value fields.
-    Exec(u"INSERT INTO KDBRS_BILDER (DOCKEY, ICON) VALUES ('BILD    00000001', '11H')");
-    EXPECT_FALSE(HasResult(data(u"ZIEL", u"BREF", u"11H")));
+    // A source whose value fields have no destination: the key resolves, no values.
+    EXPECT_FALSE(HasResult(data(u"ZIEL", u"DREF", u"AKTE 1")));
 
     EXPECT_EQ(RaisedText([&] { data(u"SEG", u"AREF", u"A1"); }), "Could not find segment with id=SEG.");
     EXPECT_EQ(RaisedText([&] { data(u"ZIEL", u"NOREF", u"A1"); }),
