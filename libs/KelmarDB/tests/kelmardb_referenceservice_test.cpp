@@ -58,7 +58,7 @@ protected:
         requests = Tablora::CreateDynamicRequestService(environment);
         const Holdwell::CoPtr<Askwell::IDynamicRequestHandler> bound =
             KelmarDB::CreateDynamicRequestHandler_DocumentReferenceService(environment);
-        handler = static_cast<KelmarDB::ReferenceServiceHandler*>(bound.Get());
+        handler = static_cast<KelmarDB::DocumentReferenceService::DynamicRequestHandler*>(bound.Get());
         Holdwell::CoPtr<Askwell::IDynamicRequestHandlerBinder>(requests)->BindHandler(kURI, bound);
         environment->Offer(uuidT<Askwell::IDynamicRequestService>::uuid(), requests.Get());
         const Holdwell::CoPtr<KelmarDoc::IDocumentReferenceService> references =
@@ -89,9 +89,9 @@ protected:
     // "DocKey|BlockKey" of FindReferenceSource, or "none" without a result.
     std::string Find(const char16_t* segment, const char16_t* reference, const char16_t* key) const
     {
-        const RequestPtr request = Send(u"FindReferenceSource", {{u"SegmentID", Text(segment)},
-                                                                {u"ReferenceID", Text(reference)},
-                                                                {u"ReferenceKey", Text(key)}});
+        const RequestPtr request = Send(
+            u"FindReferenceSource",
+            {{u"SegmentID", Text(segment)}, {u"ReferenceID", Text(reference)}, {u"ReferenceKey", Text(key)}});
         if (!HasResult(request))
             return "none";
         return KelmarDBTest::Text(ZEPT::GetStringProperty(request->GetResults(), u"DocKey", String())) + "|" +
@@ -135,7 +135,7 @@ protected:
     KelmarDef::DefinitionSetPtr definitions;
     std::unique_ptr<SaveSession> store;
     Holdwell::CoPtr<Askwell::IDynamicRequestService> requests;
-    KelmarDB::ReferenceServiceHandler* handler = nullptr;
+    KelmarDB::DocumentReferenceService::DynamicRequestHandler* handler = nullptr;
 };
 
 TEST_F(ReferenceService, KeysResolveByTheirSourceKind)
@@ -143,7 +143,8 @@ TEST_F(ReferenceService, KeysResolveByTheirSourceKind)
     Exec(u"INSERT INTO KDBRS_AKTEN (DOCKEY, SIGNATUR) VALUES ('AKTE    00000001', 'Akte 12')");
     Exec(u"INSERT INTO KDBRS_AKTEN (DOCKEY, SIGNATUR) VALUES ('AKTE    00000002', '" + Repeated(u'x', 50) +
          u"')");
-    const std::string slashFirst = KelmarDBTest::Text(KelmarDef::DocKey(u"/DOC     00000001").GetText()) + "|";
+    const std::string slashFirst =
+        KelmarDBTest::Text(KelmarDef::DocKey(u"/DOC     00000001").GetText()) + "|";
     const String longKey = Repeated(u'x', 50) + Repeated(u'y', 10);
     struct Case
     {
@@ -171,7 +172,8 @@ TEST_F(ReferenceService, KeysResolveByTheirSourceKind)
     KelmarDef::DocKey docKey(u"AKTE    00000001");
     KelmarDef::BlockKey blockKey(u"AKTE    00000001");
     Holdwell::CoPtrC<KelmarDef::ISegment> segment;
-    ASSERT_TRUE(Holdwell::CoPtrC<KelmarDef::IDefinitionSet>(definitions)->FindSegment(String(u"ZIEL"), segment));
+    ASSERT_TRUE(
+        Holdwell::CoPtrC<KelmarDef::IDefinitionSet>(definitions)->FindSegment(String(u"ZIEL"), segment));
     Holdwell::AutoPtrC<KelmarDef::Reference> reference;
     ASSERT_TRUE(segment->FindReference(String(u"AREF"), reference));
     EXPECT_FALSE(handler->ResolveReferenceSource(connection, reference, String(), docKey, blockKey));
@@ -233,9 +235,10 @@ TEST_F(ReferenceService, TheCacheAnswersRepeatedLookupsInOrderOfUse)
     Send(u"DiscardCache");
     KelmarDef::DocKey docKey;
     const Holdwell::CoPtrC<KelmarDef::IDocumentDef> def = store->Def(u"AKTE");
-    for (int i = 0; i <= KelmarDB::ReferenceServiceHandler::kCacheCapacity; ++i)
+    for (int i = 0; i <= KelmarDB::DocumentReferenceService::DynamicRequestHandler::kCacheCapacity; ++i)
         handler->FindSourceDocKey(connection, def, u"SIGNATUR", {String(std::to_string(i).c_str())}, docKey);
-    EXPECT_EQ(handler->GetCacheCount(), KelmarDB::ReferenceServiceHandler::kCacheCapacity);
+    EXPECT_EQ(handler->GetCacheCount(),
+              KelmarDB::DocumentReferenceService::DynamicRequestHandler::kCacheCapacity);
     Exec(u"INSERT INTO KDBRS_AKTEN (DOCKEY, SIGNATUR) VALUES ('AKTE    00000009', '0')");
     Exec(u"INSERT INTO KDBRS_AKTEN (DOCKEY, SIGNATUR) VALUES ('AKTE    00000008', '1')");
     // "1" is still the cached miss; "0" was dropped and asks the table.
@@ -253,18 +256,21 @@ TEST_F(ReferenceService, StoredLinksAreOnePerResolvingOccurrence)
     SaveSource(1, u"A1");
     SaveSource(2, u"A2");
     const PersistentDocumentPtr target = SaveTarget(5, {u"A1", u"", u"A404", u"A2", u"A1"}, u"AKTE 2");
-    EXPECT_EQ(Select(u"SELECT TARGET_DOCTYPE, TARGET_DOCKEY, TARGET_BLOCKKEY, TARGET_FIELD, TARGET_KEY, "
-                     u"SOURCE_DOCTYPE, SOURCE_DOCKEY, SOURCE_BLOCKKEY, SOURCE_KEY FROM DOC_REFERENCE_LINKS "
-                     u"ORDER BY TARGET_FIELD, TARGET_KEY"),
-              (Strings{"ZIEL|ZIEL    00000005|ZIEL    00000005|AREF|A1|AKTE|AKTE    00000001|AKTE    00000001|NULL",
-                       "ZIEL|ZIEL    00000005|ZIEL    00000005|AREF|A1|AKTE|AKTE    00000001|AKTE    00000001|NULL",
-                       "ZIEL|ZIEL    00000005|ZIEL    00000005|AREF|A2|AKTE|AKTE    00000002|AKTE    00000002|NULL",
-                       "ZIEL|ZIEL    00000005|ZIEL    00000005|DREF|AKTE 2|AKTE|AKTE    00000002|AKTE    00000002|NULL"}));
+    EXPECT_EQ(
+        Select(u"SELECT TARGET_DOCTYPE, TARGET_DOCKEY, TARGET_BLOCKKEY, TARGET_FIELD, TARGET_KEY, "
+               u"SOURCE_DOCTYPE, SOURCE_DOCKEY, SOURCE_BLOCKKEY, SOURCE_KEY FROM DOC_REFERENCE_LINKS "
+               u"ORDER BY TARGET_FIELD, TARGET_KEY"),
+        (Strings{"ZIEL|ZIEL    00000005|ZIEL    00000005|AREF|A1|AKTE|AKTE    00000001|AKTE    00000001|NULL",
+                 "ZIEL|ZIEL    00000005|ZIEL    00000005|AREF|A1|AKTE|AKTE    00000001|AKTE    00000001|NULL",
+                 "ZIEL|ZIEL    00000005|ZIEL    00000005|AREF|A2|AKTE|AKTE    00000002|AKTE    00000002|NULL",
+                 "ZIEL|ZIEL    00000005|ZIEL    00000005|DREF|AKTE 2|AKTE|AKTE    00000002|AKTE    "
+                 "00000002|NULL"}));
 
-    const RequestPtr sources = Send(u"FindReferenceSourceDocuments", {{u"DocKey", Text(u"ZIEL    00000005")}});
+    const RequestPtr sources =
+        Send(u"FindReferenceSourceDocuments", {{u"DocKey", Text(u"ZIEL    00000005")}});
     Strings keys;
-    for (auto it = Askwell::WrapStringsetAsIterator(
-             Object<Askwell::IStringset>(sources->GetResult(u"Result")));
+    for (auto it =
+             Askwell::WrapStringsetAsIterator(Object<Askwell::IStringset>(sources->GetResult(u"Result")));
          !it.AtEnd(); it.Next())
         keys.push_back(KelmarDBTest::Text(it.c_At()));
     std::sort(keys.begin(), keys.end());
@@ -273,8 +279,9 @@ TEST_F(ReferenceService, StoredLinksAreOnePerResolvingOccurrence)
     // A failing insert keeps the old rows.
     Exec(u"CREATE TRIGGER KDBRS_REFUSE BEFORE INSERT ON DOC_REFERENCE_LINKS "
          u"BEGIN SELECT RAISE(ABORT, 'refused'); END");
-    EXPECT_FALSE(RaisedText([&] { Send(u"StoreReferenceLinks", {{u"DocKey", Text(u"ZIEL    00000005")}}); })
-                     .empty());
+    EXPECT_FALSE(RaisedText([&] {
+                     Send(u"StoreReferenceLinks", {{u"DocKey", Text(u"ZIEL    00000005")}});
+                 }).empty());
     EXPECT_EQ(Select(u"SELECT COUNT(*) FROM DOC_REFERENCE_LINKS"), Strings{"4"});
     Exec(u"DROP TRIGGER KDBRS_REFUSE");
 
@@ -290,7 +297,8 @@ TEST_F(ReferenceService, WithoutTheLinkTableTheLinkRequestsDoNothing)
     connection->QueryDBSchema();
     SaveSource(1, u"A1");
     SaveTarget(5, {u"A1"});
-    const RequestPtr sources = Send(u"FindReferenceSourceDocuments", {{u"DocKey", Text(u"ZIEL    00000005")}});
+    const RequestPtr sources =
+        Send(u"FindReferenceSourceDocuments", {{u"DocKey", Text(u"ZIEL    00000005")}});
     EXPECT_FALSE(HasResult(sources));
 }
 
@@ -311,9 +319,9 @@ TEST_F(ReferenceService, ReferenceDataComesFromTheSourceTables)
     Exec(u"INSERT INTO KDBRS_ORTE (DOC_ID, NR, NAME) VALUES ('AKTE    00000001', 1, 'Bonn')");
     Exec(u"INSERT INTO KDBRS_ORTE (DOC_ID, NR, NAME) VALUES ('AKTE    00000001', 2, ' Koeln ')");
     const auto data = [&](const char16_t* segment, const char16_t* reference, const char16_t* key) {
-        return Send(u"GetReferenceData", {{u"SegmentID", Text(segment)},
-                                         {u"ReferenceID", Text(reference)},
-                                         {u"ReferenceKey", Text(key)}});
+        return Send(
+            u"GetReferenceData",
+            {{u"SegmentID", Text(segment)}, {u"ReferenceID", Text(reference)}, {u"ReferenceKey", Text(key)}});
     };
     const RequestPtr found = data(u"ZIEL", u"AREF", u"A1");
     EXPECT_EQ(KelmarDBTest::Text(ZEPT::GetStringProperty(found->GetResults(), u"DocKey", String())),
@@ -352,8 +360,7 @@ TEST_F(ReferenceService, TheDataSetHoldsOneEntryPerLinkName)
     const auto entries = Object<ZEPT::IProperties>(set->GetResult(u"Result"));
     ASSERT_FALSE(entries.IsNull());
     EXPECT_EQ(entries->PropertyCount(), 2);
-    const auto first =
-        Object<ZEPT::IProperties>(ZEPT::GetProperty(entries, u"ZIEL/AREF/A1"));
+    const auto first = Object<ZEPT::IProperties>(ZEPT::GetProperty(entries, u"ZIEL/AREF/A1"));
     ASSERT_FALSE(first.IsNull());
     EXPECT_EQ(KelmarDBTest::Text(ZEPT::GetStringProperty(first, u"ATITEL", String())), "Erste neu");
     EXPECT_EQ(KelmarDBTest::Text(ZEPT::GetStringProperty(first, u"SOURCE_DOCKEY", String())),

@@ -92,7 +92,8 @@ struct SqlSourceInfo
 struct SqlSourceData
 {
     ZEPT::IEditPropertiesPtr masterRow;
-    std::vector<std::pair<Textura::StringT<char16_t>, std::vector<ZEPT::IEditPropertiesPtr>>> m_DetailTableData;
+    std::vector<std::pair<Textura::StringT<char16_t>, std::vector<ZEPT::IEditPropertiesPtr>>>
+        m_DetailTableData;
 
     const std::vector<ZEPT::IEditPropertiesPtr>* Rows(const Textura::StringT<char16_t>& tag) const
     {

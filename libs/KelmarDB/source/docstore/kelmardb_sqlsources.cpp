@@ -54,7 +54,8 @@ bool IsDetailSource(const KelmarDef::FieldDef& fieldDef, const String& master)
 {
     for (auto it = fieldDef.GetSqlDestsIterator(); !it.AtEnd(); it.Next()) {
         const Holdwell::AutoPtr<KelmarDef::SqlDest> dest = it.c_At();
-        if (dest->GetSqlSource() && !dest->GetTableName().IsEmpty() && !SameSqlNameIC(dest->GetTableName(), master))
+        if (dest->GetSqlSource() && !dest->GetTableName().IsEmpty() &&
+            !SameSqlNameIC(dest->GetTableName(), master))
             return true;
     }
     for (auto it = fieldDef.GetChildFieldDefsIterator(); !it.AtEnd(); it.Next()) {

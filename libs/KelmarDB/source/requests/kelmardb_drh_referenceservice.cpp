@@ -121,7 +121,8 @@ std::vector<String> Candidates(const Holdwell::AutoPtrC<KelmarDef::Reference>& r
 RefSource EntryKey(const String& docDefID, const String& column, const std::vector<String>& candidates)
 {
     std::vector<String> sorted = candidates;
-    std::sort(sorted.begin(), sorted.end(), [](const String& a, const String& b) { return View(a) < View(b); });
+    std::sort(sorted.begin(), sorted.end(),
+              [](const String& a, const String& b) { return View(a) < View(b); });
     RefSource entry;
     entry.docDefID = docDefID;
     entry.columnName = column;
@@ -134,7 +135,8 @@ RefSource EntryKey(const String& docDefID, const String& column, const std::vect
 
 int RefSource::GetHashValue() const
 {
-    unsigned hash = static_cast<unsigned>(docDefID.GetHashValue()) * 31u + static_cast<unsigned>(columnName.GetHashValue());
+    unsigned hash = static_cast<unsigned>(docDefID.GetHashValue()) * 31u +
+                    static_cast<unsigned>(columnName.GetHashValue());
     for (int i = 0; i < values.Count(); ++i)
         hash = hash * 31u + static_cast<unsigned>(values[i].GetHashValue());
     return static_cast<int>(hash & 0x7FFFFFFFu);
@@ -152,22 +154,22 @@ bool operator==(const RefSource& a, const RefSource& b)
     return true;
 }
 
-ReferenceServiceHandler::ReferenceServiceHandler(vosk::IServiceEnvironment* environment)
+DocumentReferenceService::DynamicRequestHandler::DynamicRequestHandler(vosk::IServiceEnvironment* environment)
     : DynamicRequestHandlerBase(environment)
 {
-    RegisterRequest(u"DiscardCache", Callback<&ReferenceServiceHandler::DiscardCache_>(this));
-    RegisterRequest(u"DiscardCacheForSource", Callback<&ReferenceServiceHandler::DiscardCacheForSource_>(this));
-    RegisterRequest(u"FindReferenceSource", Callback<&ReferenceServiceHandler::FindReferenceSource_>(this));
+    RegisterRequest(u"DiscardCache", Callback<&DynamicRequestHandler::DiscardCache_>(this));
+    RegisterRequest(u"DiscardCacheForSource", Callback<&DynamicRequestHandler::DiscardCacheForSource_>(this));
+    RegisterRequest(u"FindReferenceSource", Callback<&DynamicRequestHandler::FindReferenceSource_>(this));
     RegisterRequest(u"FindReferenceSourceDocuments",
-                    Callback<&ReferenceServiceHandler::FindReferenceSourceDocuments_>(this));
-    RegisterRequest(u"GetCachingEnabled", Callback<&ReferenceServiceHandler::GetCachingEnabled_>(this));
-    RegisterRequest(u"GetReferenceData", Callback<&ReferenceServiceHandler::GetReferenceData_>(this));
-    RegisterRequest(u"GetReferenceDataSet", Callback<&ReferenceServiceHandler::GetReferenceDataSet_>(this));
-    RegisterRequest(u"SetCachingEnabled", Callback<&ReferenceServiceHandler::SetCachingEnabled_>(this));
-    RegisterRequest(u"StoreReferenceLinks", Callback<&ReferenceServiceHandler::StoreReferenceLinks_>(this));
+                    Callback<&DynamicRequestHandler::FindReferenceSourceDocuments_>(this));
+    RegisterRequest(u"GetCachingEnabled", Callback<&DynamicRequestHandler::GetCachingEnabled_>(this));
+    RegisterRequest(u"GetReferenceData", Callback<&DynamicRequestHandler::GetReferenceData_>(this));
+    RegisterRequest(u"GetReferenceDataSet", Callback<&DynamicRequestHandler::GetReferenceDataSet_>(this));
+    RegisterRequest(u"SetCachingEnabled", Callback<&DynamicRequestHandler::SetCachingEnabled_>(this));
+    RegisterRequest(u"StoreReferenceLinks", Callback<&DynamicRequestHandler::StoreReferenceLinks_>(this));
 }
 
-HRESULT ReferenceServiceHandler::QueryInterface_(REFIID iid, void** object)
+HRESULT DocumentReferenceService::DynamicRequestHandler::QueryInterface_(REFIID iid, void** object)
 {
     if (Holdwell::AnswerInterface<vosk::IDiscardCache>(iid, this, object))
         return S_OK;
@@ -176,22 +178,23 @@ HRESULT ReferenceServiceHandler::QueryInterface_(REFIID iid, void** object)
 
 // ---- resolution
 
-ReferenceServiceHandler::DocKey ReferenceServiceHandler::ParseDocKeyText(const String& text)
+DocumentReferenceService::DynamicRequestHandler::DocKey
+DocumentReferenceService::DynamicRequestHandler::ParseDocKeyText(const String& text)
 {
     return DocKey(KelmarDoc::ParseKeyText(text));
 }
 
-bool ReferenceServiceHandler::IsValidDocKey(const DocKey& docKey)
+bool DocumentReferenceService::DynamicRequestHandler::IsValidDocKey(const DocKey& docKey)
 {
     String type = docKey.GetType();
     type.TrimRight(zunt::MatchValueT<char16_t>(u' '));
     return !type.IsEmpty() && !docKey.GetNumber().IsEmpty();
 }
 
-bool ReferenceServiceHandler::ResolveReferenceSource(const Holdwell::CoPtr<Tablora::IConnection>& connection,
-                                                     const Holdwell::AutoPtrC<KelmarDef::Reference>& pRef,
-                                                     const String& referenceKey, DocKey& docKey,
-                                                     BlockKey& blockKey)
+bool DocumentReferenceService::DynamicRequestHandler::ResolveReferenceSource(
+    const Holdwell::CoPtr<Tablora::IConnection>& connection,
+    const Holdwell::AutoPtrC<KelmarDef::Reference>& pRef, const String& referenceKey, DocKey& docKey,
+    BlockKey& blockKey)
 {
     Assert(!pRef.IsNull(), "!pRef.IsEmpty()", __LINE__);
     docKey = DocKey();
@@ -204,7 +207,8 @@ bool ReferenceServiceHandler::ResolveReferenceSource(const Holdwell::CoPtr<Tablo
         const size_t slash = View(referenceKey).find(u'/');
         if (slash != std::u16string_view::npos && slash > 0) {
             docKey = DocKey(String(referenceKey.c_str(), static_cast<int>(slash)));
-            blockKey = BlockKey(String(referenceKey.c_str() + slash + 1, referenceKey.Length() - static_cast<int>(slash) - 1));
+            blockKey = BlockKey(String(referenceKey.c_str() + slash + 1,
+                                       referenceKey.Length() - static_cast<int>(slash) - 1));
         } else {
             docKey = DocKey(referenceKey);
         }
@@ -246,10 +250,10 @@ bool ReferenceServiceHandler::ResolveReferenceSource(const Holdwell::CoPtr<Tablo
     return !docKey.IsEmpty() && IsValidDocKey(docKey);
 }
 
-bool ReferenceServiceHandler::FindSourceDocKey(const Holdwell::CoPtr<Tablora::IConnection>& connection,
-                                               const Holdwell::CoPtrC<KelmarDef::IDocumentDef>& pDocDef,
-                                               const String& columnName, const std::vector<String>& candidates,
-                                               DocKey& docKey)
+bool DocumentReferenceService::DynamicRequestHandler::FindSourceDocKey(
+    const Holdwell::CoPtr<Tablora::IConnection>& connection,
+    const Holdwell::CoPtrC<KelmarDef::IDocumentDef>& pDocDef, const String& columnName,
+    const std::vector<String>& candidates, DocKey& docKey)
 {
     const String table = pDocDef->GetSqlDest();
     Assert(!table.IsEmpty(), "!pDocDef->GetSqlDest().IsEmpty()", __LINE__);
@@ -282,7 +286,8 @@ bool ReferenceServiceHandler::FindSourceDocKey(const Holdwell::CoPtr<Tablora::IC
         for (size_t i = 0; i < candidates.size(); ++i) {
             if (i > 0)
                 sql += u" UNION ";
-            sql += u"SELECT DOCKEY, " + String::_Format(u"%d", static_cast<int>(i)) + u" AS ITEM_ORDER" + where;
+            sql +=
+                u"SELECT DOCKEY, " + String::_Format(u"%d", static_cast<int>(i)) + u" AS ITEM_ORDER" + where;
         }
         sql += u" ORDER BY ITEM_ORDER";
     }
@@ -319,14 +324,14 @@ bool ReferenceServiceHandler::FindSourceDocKey(const Holdwell::CoPtr<Tablora::IC
 
 // ---- cache
 
-bool ReferenceServiceHandler::DiscardCache()
+bool DocumentReferenceService::DynamicRequestHandler::DiscardCache()
 {
     Holdwell::ThreadMutexLock lock(&m_mutex, kFile, __LINE__);
     m_cache.Empty();
     return true;
 }
 
-void ReferenceServiceHandler::DiscardCacheForSource(const DocKey& key)
+void DocumentReferenceService::DynamicRequestHandler::DiscardCacheForSource(const DocKey& key)
 {
     if (key.IsEmpty())
         return;
@@ -341,13 +346,13 @@ void ReferenceServiceHandler::DiscardCacheForSource(const DocKey& key)
         m_cache.Remove(entry);
 }
 
-bool ReferenceServiceHandler::GetCachingEnabled() const
+bool DocumentReferenceService::DynamicRequestHandler::GetCachingEnabled() const
 {
     Holdwell::ThreadMutexLock lock(&m_mutex, kFile, __LINE__);
     return m_cachingEnabled;
 }
 
-void ReferenceServiceHandler::SetCachingEnabled(bool enabled)
+void DocumentReferenceService::DynamicRequestHandler::SetCachingEnabled(bool enabled)
 {
     Holdwell::ThreadMutexLock lock(&m_mutex, kFile, __LINE__);
     m_cachingEnabled = enabled;
@@ -355,7 +360,7 @@ void ReferenceServiceHandler::SetCachingEnabled(bool enabled)
         DiscardCache();
 }
 
-int ReferenceServiceHandler::GetCacheCount() const
+int DocumentReferenceService::DynamicRequestHandler::GetCacheCount() const
 {
     Holdwell::ThreadMutexLock lock(&m_mutex, kFile, __LINE__);
     return m_cache.Count();
@@ -363,18 +368,21 @@ int ReferenceServiceHandler::GetCacheCount() const
 
 // ---- requests
 
-Holdwell::CoPtrC<KelmarDef::IDefinitionSet> ReferenceServiceHandler::Definitions_() const
+Holdwell::CoPtrC<KelmarDef::IDefinitionSet>
+DocumentReferenceService::DynamicRequestHandler::Definitions_() const
 {
     return GetEnvironment()->GetService<KelmarDoc::ISession>()->GetDefinitionSet();
 }
 
-Holdwell::AutoPtrC<KelmarDef::Reference> ReferenceServiceHandler::FindReference_(const String& segmentID,
-                                                                                 const String& referenceID) const
+Holdwell::AutoPtrC<KelmarDef::Reference>
+DocumentReferenceService::DynamicRequestHandler::FindReference_(const String& segmentID,
+                                                                const String& referenceID) const
 {
     Holdwell::CoPtrC<KelmarDef::ISegment> segment;
     if (!Definitions_()->FindSegment(segmentID, segment))
-        Faulter::ThrowException(Private::LoadStringW(Private::IDS_CANNOT_FIND_SEGMENT, "IDS_CANNOT_FIND_SEGMENT").c_str(),
-                                segmentID);
+        Faulter::ThrowException(
+            Private::LoadStringW(Private::IDS_CANNOT_FIND_SEGMENT, "IDS_CANNOT_FIND_SEGMENT").c_str(),
+            segmentID);
     Holdwell::AutoPtrC<KelmarDef::Reference> reference;
     if (!segment->FindReference(referenceID, reference))
         Faulter::ThrowException(
@@ -383,35 +391,37 @@ Holdwell::AutoPtrC<KelmarDef::Reference> ReferenceServiceHandler::FindReference_
     return reference;
 }
 
-bool ReferenceServiceHandler::LinksTableExists_() const
+bool DocumentReferenceService::DynamicRequestHandler::LinksTableExists_() const
 {
     return GetEnvironment()->GetService<KelmarDoc::ISession>()->GetSession()->TableExists(
         String(ReferencesStatementComposer::kTableName));
 }
 
-void ReferenceServiceHandler::DiscardCache_(Results&, Request, Context)
+void DocumentReferenceService::DynamicRequestHandler::DiscardCache_(Results&, Request, Context)
 {
     DiscardCache();
 }
 
-void ReferenceServiceHandler::DiscardCacheForSource_(Results&, Request request, Context)
+void DocumentReferenceService::DynamicRequestHandler::DiscardCacheForSource_(Results&, Request request,
+                                                                             Context)
 {
     DiscardCacheForSource(DocKey(StringParam(request, u"Key")));
 }
 
-void ReferenceServiceHandler::GetCachingEnabled_(Results& results, Request, Context)
+void DocumentReferenceService::DynamicRequestHandler::GetCachingEnabled_(Results& results, Request, Context)
 {
     GetReplacingResults(results).SetProperty(u"Result", ZEPT::VariantValue(GetCachingEnabled()));
 }
 
-void ReferenceServiceHandler::SetCachingEnabled_(Results&, Request request, Context)
+void DocumentReferenceService::DynamicRequestHandler::SetCachingEnabled_(Results&, Request request, Context)
 {
     bool enabled = false;
     ZEPT::Convert(enabled, request->GetParam(u"Value"));
     SetCachingEnabled(enabled);
 }
 
-void ReferenceServiceHandler::FindReferenceSource_(Results& results, Request request, Context context)
+void DocumentReferenceService::DynamicRequestHandler::FindReferenceSource_(Results& results, Request request,
+                                                                           Context context)
 {
     const String segmentID = StringParam(request, u"SegmentID");
     const String referenceID = StringParam(request, u"ReferenceID");
@@ -431,7 +441,8 @@ void ReferenceServiceHandler::FindReferenceSource_(Results& results, Request req
     out.SetProperty(u"BlockKey", ZEPT::VariantValue(blockKey.GetText()));
 }
 
-void ReferenceServiceHandler::GetReferenceData_(Results& results, Request request, Context context)
+void DocumentReferenceService::DynamicRequestHandler::GetReferenceData_(Results& results, Request request,
+                                                                        Context context)
 {
     const String segmentID = StringParam(request, u"SegmentID");
     const String referenceID = StringParam(request, u"ReferenceID");
@@ -459,7 +470,8 @@ void ReferenceServiceHandler::GetReferenceData_(Results& results, Request reques
     out.SetProperty(u"Result", ZEPT::VariantValue(Holdwell::CoPtr<ZEPT::IProperties>(values)));
 }
 
-void ReferenceServiceHandler::GetReferenceDataSet_(Results& results, Request request, Context context)
+void DocumentReferenceService::DynamicRequestHandler::GetReferenceDataSet_(Results& results, Request request,
+                                                                           Context context)
 {
     const String text = StringParam(request, u"DocKey");
     Assert(!text.IsEmpty(), "!docKey.IsEmpty()", __LINE__);
@@ -471,11 +483,13 @@ void ReferenceServiceHandler::GetReferenceDataSet_(Results& results, Request req
     DocRefecenceCollector collector(GetRequestConnection(context), docDef);
     ZEPT::IEditPropertiesPtr properties;
     collector.Collect(docKey, properties);
-    GetReplacingResults(results).SetProperty(u"Result",
-                                             ZEPT::VariantValue(Holdwell::CoPtr<ZEPT::IProperties>(properties)));
+    GetReplacingResults(results).SetProperty(
+        u"Result", ZEPT::VariantValue(Holdwell::CoPtr<ZEPT::IProperties>(properties)));
 }
 
-void ReferenceServiceHandler::FindReferenceSourceDocuments_(Results& results, Request request, Context context)
+void DocumentReferenceService::DynamicRequestHandler::FindReferenceSourceDocuments_(Results& results,
+                                                                                    Request request,
+                                                                                    Context context)
 {
     const String text = StringParam(request, u"DocKey");
     Assert(!text.IsEmpty(), "!docKey.IsEmpty()", __LINE__);
@@ -484,7 +498,8 @@ void ReferenceServiceHandler::FindReferenceSourceDocuments_(Results& results, Re
     const Holdwell::CoPtr<Tablora::DBCommand> command =
         Tablora::DBCommand::Create(Holdwell::CoPtrC<Tablora::IConnection>(GetRequestConnection(context)));
     command->SetTemplateCommandText(u"SELECT DISTINCT SOURCE_DOCKEY FROM {" +
-                                    String(ReferencesStatementComposer::kTableName) + u"} WHERE TARGET_DOCKEY=?");
+                                    String(ReferencesStatementComposer::kTableName) +
+                                    u"} WHERE TARGET_DOCKEY=?");
     command->GetParams_()->CreateParam_(u"TARGET_DOCKEY", Tablora::IParameters::Value(text));
     const Holdwell::CoPtr<Tablora::IRecordset> rows =
         command->OpenRecordset(0, adOpenStatic, adLockReadOnly, adUseClient);
@@ -493,7 +508,8 @@ void ReferenceServiceHandler::FindReferenceSourceDocuments_(Results& results, Re
                        Askwell::WrapAsStringset(Holdwell::CoPtr<Askwell::IDataset>(rows)))));
 }
 
-void ReferenceServiceHandler::StoreReferenceLinks_(Results&, Request request, Context context)
+void DocumentReferenceService::DynamicRequestHandler::StoreReferenceLinks_(Results&, Request request,
+                                                                           Context context)
 {
     const String text = StringParam(request, u"DocKey");
     Assert(!text.IsEmpty(), "!docKey.IsEmpty()", __LINE__);
@@ -528,7 +544,7 @@ void ReferenceServiceHandler::StoreReferenceLinks_(Results&, Request request, Co
 Holdwell::CoPtr<Askwell::IDynamicRequestHandler>
 CreateDynamicRequestHandler_DocumentReferenceService(vosk::IServiceEnvironment* environment)
 {
-    return CreateRequestHandlerT<ReferenceServiceHandler>(environment);
+    return CreateRequestHandlerT<DocumentReferenceService::DynamicRequestHandler>(environment);
 }
 
 } // namespace KelmarDB

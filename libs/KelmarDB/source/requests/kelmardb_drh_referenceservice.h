@@ -43,7 +43,11 @@ struct RefSource
     friend bool operator==(const RefSource& a, const RefSource& b);
 };
 
-class ReferenceServiceHandler : public DynamicRequestHandlerBase, public vosk::IDiscardCache
+// The handler of the service; the name of each service's handler is the same, so
+// each lives in a namespace of its service.
+namespace DocumentReferenceService {
+
+class DynamicRequestHandler : public DynamicRequestHandlerBase, public vosk::IDiscardCache
 {
 public:
     using String = Textura::StringT<char16_t>;
@@ -52,7 +56,7 @@ public:
 
     static constexpr int kCacheCapacity = 7000;
 
-    explicit ReferenceServiceHandler(vosk::IServiceEnvironment* environment);
+    explicit DynamicRequestHandler(vosk::IServiceEnvironment* environment);
 
     using DynamicRequestHandlerBase::AddRef;
     using DynamicRequestHandlerBase::QueryInterface;
@@ -67,8 +71,8 @@ public:
     // candidates, the earliest candidate winning; false for no match, and without
     // caching when the table or the column is missing.
     bool FindSourceDocKey(const Holdwell::CoPtr<Tablora::IConnection>& connection,
-                          const Holdwell::CoPtrC<KelmarDef::IDocumentDef>& sourceDocDef, const String& columnName,
-                          const std::vector<String>& candidates, DocKey& docKey);
+                          const Holdwell::CoPtrC<KelmarDef::IDocumentDef>& sourceDocDef,
+                          const String& columnName, const std::vector<String>& candidates, DocKey& docKey);
 
     static DocKey ParseDocKeyText(const String& text);
     // A type part that is not blank and a number part.
@@ -107,5 +111,7 @@ private:
     bool m_cachingEnabled = false;
     vosk::CacheT<RefSource, vosk::HashTableTraits_Default<RefSource>> m_cache{kCacheCapacity};
 };
+
+} // namespace DocumentReferenceService
 
 } // namespace KelmarDB

@@ -46,8 +46,8 @@ void Assert(bool holds, const char* text, int line)
         Faulter::ThrowAssertException(text, kFile, line);
 }
 
-void AddValueFields(const Holdwell::AutoPtrC<KelmarDef::Reference>& reference, const Tablora::ITableDefs& tables,
-                    SqlSourceInfo& info)
+void AddValueFields(const Holdwell::AutoPtrC<KelmarDef::Reference>& reference,
+                    const Tablora::ITableDefs& tables, SqlSourceInfo& info)
 {
     const Holdwell::CoPtrC<KelmarDef::ISegment> segment = reference->GetSourceSegment();
     Assert(!segment.IsNull(), "!sourceSegment.IsEmpty()", __LINE__);
@@ -96,7 +96,8 @@ ZEPT::IEditPropertiesPtr GetReferenceValues(const Holdwell::AutoPtrC<KelmarDef::
                     break;
                 }
                 if (IsMasterTable(dest.GetTableName(), master) && haveMaster) {
-                    values->SetProperty(name, ZEPT::VariantValue(Trimmed(data.masterRow, dest.GetColumnName())));
+                    values->SetProperty(name,
+                                        ZEPT::VariantValue(Trimmed(data.masterRow, dest.GetColumnName())));
                     set = true;
                     break;
                 }
@@ -106,7 +107,8 @@ ZEPT::IEditPropertiesPtr GetReferenceValues(const Holdwell::AutoPtrC<KelmarDef::
             for (auto dests = field->GetSqlDestsIterator(); !dests.AtEnd(); dests.Next()) {
                 const KelmarDef::SqlDest& dest = *dests.c_At();
                 if (IsMasterTable(dest.GetTableName(), master)) {
-                    values->SetProperty(name, ZEPT::VariantValue(Trimmed(data.masterRow, dest.GetColumnName())));
+                    values->SetProperty(name,
+                                        ZEPT::VariantValue(Trimmed(data.masterRow, dest.GetColumnName())));
                     break;
                 }
             }
@@ -154,8 +156,8 @@ void DocRefecenceCollector::Collect(const KelmarDef::DocKey& docKey, ZEPT::IEdit
         Holdwell::CoPtrC<KelmarDef::IBlockDef> blockDef;
         if (!m_docDef->FindBlockDef(blockKey.GetType(), blockDef))
             continue;
-        const String tagPath =
-            KelmarDoc::TagHelpers::FieldPathToTagPath(ZEPT::GetStringProperty(row, u"TARGET_FIELD", String()), false);
+        const String tagPath = KelmarDoc::TagHelpers::FieldPathToTagPath(
+            ZEPT::GetStringProperty(row, u"TARGET_FIELD", String()), false);
         const Holdwell::CoPtrC<KelmarDef::ISegment> segment = blockDef->GetSegment();
         FieldDefPtrC fieldDef;
         if (!segment->FindFieldDefByPath(tagPath, fieldDef, false))
@@ -182,7 +184,8 @@ void DocRefecenceCollector::Collect(const KelmarDef::DocKey& docKey, ZEPT::IEdit
     m_sources.clear();
 }
 
-void DocRefecenceCollector::AddBlockDef(const Holdwell::CoPtrC<KelmarDef::IBlockDef>& blockDef, bool recursive)
+void DocRefecenceCollector::AddBlockDef(const Holdwell::CoPtrC<KelmarDef::IBlockDef>& blockDef,
+                                        bool recursive)
 {
     Assert(!blockDef.IsNull(), "!blockDef.IsEmpty()", __LINE__);
     AddSegment(blockDef->GetSegment());
@@ -244,7 +247,8 @@ Holdwell::CoPtr<Askwell::IDataset> DocRefecenceCollector::SelectLinks(const Kelm
             Tablora::DBCommand::Create(Holdwell::CoPtrC<Tablora::IConnection>(m_conn));
         command->SetTemplateCommandText(sql);
         command->GetParams_()->CreateParam_(u"TARGET_DOCKEY", Tablora::IParameters::Value(docKey.GetText()));
-        command->GetParams_()->CreateParam_(u"SOURCE_DOCTYPE", Tablora::IParameters::Value(source.first->GetID()));
+        command->GetParams_()->CreateParam_(u"SOURCE_DOCTYPE",
+                                            Tablora::IParameters::Value(source.first->GetID()));
         const Holdwell::CoPtr<Tablora::IRecordset> rows =
             command->OpenRecordset(0, adOpenStatic, adLockReadOnly, adUseClient);
         if (rows.IsNull() || rows->IsEmpty() || rows->GetEOF())

@@ -61,7 +61,8 @@ private:
     Holdwell::CoPtrC<KelmarDef::IDocumentDef> m_docDef;
     // One source description per source document definition, by the definition's id
     // (a definition set holds one object per id).
-    std::map<std::u16string, std::pair<Holdwell::CoPtrC<KelmarDef::IDocumentDef>, std::shared_ptr<SqlSourceInfo>>>
+    std::map<std::u16string,
+             std::pair<Holdwell::CoPtrC<KelmarDef::IDocumentDef>, std::shared_ptr<SqlSourceInfo>>>
         m_sources;
     std::set<std::u16string> m_segments;
 };
