@@ -12,6 +12,7 @@
 #include <kelmardoc_documentreferenceservice.h>
 
 #include <Askwell_Sets.h>
+#include <Ledgerly_LogFile.h>
 #include <Tablora_Connection.h>
 #include <Tablora_DynamicRequests.h>
 
@@ -356,7 +357,16 @@ TEST_F(ReferenceService, TheDataSetHoldsOneEntryPerLinkName)
     SaveSource(2, u"A2", u"Zweite");
     SaveTarget(5, {u"A1", u"A2", u"A1"});
     Exec(u"UPDATE KDBRS_AKTEN SET TITEL='Erste neu' WHERE DOCKEY='AKTE    00000001'");
+    const std::string log = folder.Path("program.log");
+    Ledgerly::OpenLogFile(String(std::u16string(log.begin(), log.end()).c_str()),
+                          Ledgerly::GetDefaultBufferLimit(), Ledgerly::GetDefaultFlushTimerInterval());
     const RequestPtr set = Send(u"GetReferenceDataSet", {{u"DocKey", Text(u"ZIEL    00000005")}});
+    Ledgerly::CloseLogFile();
+    // AKTE keeps ORT in a detail table: one line for the one source type.
+    const std::string logged = KelmarTest::ReadFile(log);
+    const std::string line = "*** Detailed info is not supported and skipped ***";
+    ASSERT_NE(logged.find(line), std::string::npos);
+    EXPECT_EQ(logged.find(line, logged.find(line) + 1), std::string::npos);
     const auto entries = Object<ZEPT::IProperties>(set->GetResult(u"Result"));
     ASSERT_FALSE(entries.IsNull());
     EXPECT_EQ(entries->PropertyCount(), 2);

@@ -391,6 +391,20 @@ DocumentReferenceService::DynamicRequestHandler::FindReference_(const String& se
     return reference;
 }
 
+Holdwell::AutoPtrC<KelmarDef::Reference>
+DocumentReferenceService::DynamicRequestHandler::RequestedReference_(const Request& request,
+                                                                     String& referenceKey) const
+{
+    const String segmentID = StringParam(request, u"SegmentID");
+    const String referenceID = StringParam(request, u"ReferenceID");
+    referenceKey = StringParam(request, u"ReferenceKey");
+    Assert(!segmentID.IsEmpty(), "!segmentID.IsEmpty()", __LINE__);
+    Assert(!referenceID.IsEmpty(), "!referenceID.IsEmpty()", __LINE__);
+    if (referenceKey.IsEmpty())
+        return Holdwell::AutoPtrC<KelmarDef::Reference>();
+    return FindReference_(segmentID, referenceID);
+}
+
 bool DocumentReferenceService::DynamicRequestHandler::LinksTableExists_() const
 {
     return GetEnvironment()->GetService<KelmarDoc::ISession>()->GetSession()->TableExists(
@@ -423,14 +437,10 @@ void DocumentReferenceService::DynamicRequestHandler::SetCachingEnabled_(Results
 void DocumentReferenceService::DynamicRequestHandler::FindReferenceSource_(Results& results, Request request,
                                                                            Context context)
 {
-    const String segmentID = StringParam(request, u"SegmentID");
-    const String referenceID = StringParam(request, u"ReferenceID");
-    const String referenceKey = StringParam(request, u"ReferenceKey");
-    Assert(!segmentID.IsEmpty(), "!segmentID.IsEmpty()", __LINE__);
-    Assert(!referenceID.IsEmpty(), "!referenceID.IsEmpty()", __LINE__);
-    if (referenceKey.IsEmpty())
+    String referenceKey;
+    const Holdwell::AutoPtrC<KelmarDef::Reference> reference = RequestedReference_(request, referenceKey);
+    if (reference.IsNull())
         return;
-    const Holdwell::AutoPtrC<KelmarDef::Reference> reference = FindReference_(segmentID, referenceID);
     DocKey docKey;
     BlockKey blockKey;
     if (!ResolveReferenceSource(GetRequestConnection(context), reference, referenceKey, docKey, blockKey))
@@ -444,14 +454,10 @@ void DocumentReferenceService::DynamicRequestHandler::FindReferenceSource_(Resul
 void DocumentReferenceService::DynamicRequestHandler::GetReferenceData_(Results& results, Request request,
                                                                         Context context)
 {
-    const String segmentID = StringParam(request, u"SegmentID");
-    const String referenceID = StringParam(request, u"ReferenceID");
-    const String referenceKey = StringParam(request, u"ReferenceKey");
-    Assert(!segmentID.IsEmpty(), "!segmentID.IsEmpty()", __LINE__);
-    Assert(!referenceID.IsEmpty(), "!referenceID.IsEmpty()", __LINE__);
-    if (referenceKey.IsEmpty())
+    String referenceKey;
+    const Holdwell::AutoPtrC<KelmarDef::Reference> reference = RequestedReference_(request, referenceKey);
+    if (reference.IsNull())
         return;
-    const Holdwell::AutoPtrC<KelmarDef::Reference> reference = FindReference_(segmentID, referenceID);
     const Holdwell::CoPtrC<KelmarDef::ISegment> sourceSegment = reference->GetSourceSegment();
     Assert(!sourceSegment.IsNull(), "!sourceSegment.IsEmpty()", __LINE__);
     const Holdwell::CoPtr<Tablora::IConnection> connection = GetRequestConnection(context);
@@ -476,10 +482,9 @@ void DocumentReferenceService::DynamicRequestHandler::GetReferenceDataSet_(Resul
     const String text = StringParam(request, u"DocKey");
     Assert(!text.IsEmpty(), "!docKey.IsEmpty()", __LINE__);
     const DocKey docKey(text);
-    Holdwell::CoPtrC<KelmarDef::IDocumentDef> docDef;
-    Definitions_()->FindDocumentDef(docKey.GetType(), docDef);
-    if (docDef.IsNull())
-        Faulter::ThrowException(u"Could not find document definition with id=%s.", docKey.GetType());
+    const Holdwell::CoPtrC<KelmarDef::IDocumentDef> docDef = KelmarDoc::GetDocumentDef(
+        KelmarDoc::SessionPtrC(GetEnvironment()->GetService<KelmarDoc::ISession>()->GetSession()),
+        docKey.GetType());
     DocRefecenceCollector collector(GetRequestConnection(context), docDef);
     ZEPT::IEditPropertiesPtr properties;
     collector.Collect(docKey, properties);

@@ -95,6 +95,10 @@ private:
     Holdwell::CoPtrC<KelmarDef::IDefinitionSet> Definitions_() const;
     Holdwell::AutoPtrC<KelmarDef::Reference> FindReference_(const String& segmentID,
                                                             const String& referenceID) const;
+    // The reference of the request's "SegmentID" and "ReferenceID" (asserted), with
+    // its "ReferenceKey"; none for an empty key. Unknown ids raise 1041 and 1042.
+    Holdwell::AutoPtrC<KelmarDef::Reference> RequestedReference_(const Request& request,
+                                                                 String& referenceKey) const;
     bool LinksTableExists_() const;
 
     void DiscardCache_(Results&, Request, Context);
