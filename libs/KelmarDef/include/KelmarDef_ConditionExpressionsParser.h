@@ -70,7 +70,6 @@ public:
 
 private:
     Textura::StringT<char16_t> ReadWord(bool inParams);
-    bool ReadQuoted(char16_t quote, Textura::StringT<char16_t>& text);
     void CheckFieldRef(const Textura::StringT<char16_t>& word);
     // Counts a node that may deepen the tree; past the limit the text is refused.
     void Deepen();

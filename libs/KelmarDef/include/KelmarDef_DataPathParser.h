@@ -14,16 +14,14 @@
 #pragma once
 
 #include <KelmarDef_DataPathExpressions.h>
-#include <KelmarDef_TextCursor.h>
+#include <KelmarDef_HookedParser.h>
 
 #include <Holdwell_CoPtr.h>
-#include <Holdwell_RefObject.h>
-#include <Lexmoor_Reader.h>
 #include <Streams_Interfaces.h>
 
 namespace KelmarDef::DataPath {
 
-class Parser : public Holdwell::RefObject, public Lexmoor::ReaderBase, private Private::TextCursor
+class Parser : public Private::HookedParser
 {
 public:
     Parser();
@@ -44,7 +42,7 @@ public:
     void ParseNext(ExpressionPtr& root, int level, bool& carryOn);
 
     // Report to the reader base: line -1, the position as column.
-    void Error(int position, const Textura::StringT<char16_t>& message);
+    using HookedParser::Error;
     template <class... A>
     void Error(int position, const char16_t* format, const A&... args)
     {
@@ -53,13 +51,8 @@ public:
 
 private:
     ExpressionPtr GetKeywordTerm(bool isDocument);
-    // Counts a node that may deepen the tree; past the limit the error is reported
-    // and the parse ends (false).
-    bool Deepen();
 
     int m_nDepth = 0;
-    int m_nNodes = 0;
-    bool m_bStopped = false;
 };
 
 } // namespace KelmarDef::DataPath

@@ -13,17 +13,15 @@
 // again), and a mask that ends in an open operand is refused as incomplete.
 #pragma once
 
+#include <KelmarDef_HookedParser.h>
 #include <KelmarDef_PathPanelMaskExpressions.h>
-#include <KelmarDef_TextCursor.h>
 
 #include <Holdwell_CoPtr.h>
-#include <Holdwell_RefObject.h>
-#include <Lexmoor_Reader.h>
 #include <Streams_Interfaces.h>
 
 namespace KelmarDef::PathPanelMask {
 
-class Parser : public Holdwell::RefObject, public Lexmoor::ReaderBase, private Private::TextCursor
+class Parser : public Private::HookedParser
 {
 public:
     // Field paths and conditions are checked against the segment; null: no check.
@@ -43,19 +41,16 @@ public:
     ExpressionPtr GetDataLink();
     ExpressionPtr GetIfOperator();
 
-    void Error(int position, const Textura::StringT<char16_t>& message);
+    using HookedParser::Error;
 
 private:
     void Fail(const char16_t* message) { Error(Pos(), Textura::StringT<char16_t>(message)); }
     // One "[condition]{expression}" block; false after a reported error.
     bool GetBlock(ConditionExpressions::ExpressionPtr& condition, ExpressionPtr& expression);
-    bool Deepen();
 
     Holdwell::CoPtrC<ISegment> m_pSegment;
     int m_nParenthesisDepth = 0;
     int m_nBraceDepth = 0;
-    int m_nNodes = 0;
-    bool m_bStopped = false;
 };
 
 } // namespace KelmarDef::PathPanelMask

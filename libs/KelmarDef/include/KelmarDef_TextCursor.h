@@ -3,6 +3,8 @@
 // and positions in its messages are code-unit offsets into that text.
 #pragma once
 
+#include <Holdwell_CoPtr.h>
+#include <Streams_Interfaces.h>
 #include <Textura_String.h>
 
 namespace KelmarDef::Private {
@@ -10,6 +12,9 @@ namespace KelmarDef::Private {
 class TextCursor
 {
 protected:
+    // The whole of what the stream still holds.
+    static Textura::StringT<char16_t> ReadAll(Holdwell::CoPtr<Streams::TextReadStreamT<char16_t>> stream);
+
     // Takes a copy of the text and stands at its beginning.
     void SetText(const Textura::StringT<char16_t>& text);
 
@@ -23,6 +28,10 @@ protected:
     bool SkipString(const char16_t* s);
     // `keyword` is lower-case ASCII; the text's ASCII letters match in either case.
     bool SkipStringIC(const char* keyword);
+    // At the opening quote, reads up to the closing one; a doubled quote inside
+    // stands for one. False when the text ends before the closing quote (the
+    // position then stands at the end).
+    bool ReadQuoted(char16_t quote, Textura::StringT<char16_t>& text);
 
     Textura::StringT<char16_t> m_Text;
     const char16_t* m_pBegin = nullptr;

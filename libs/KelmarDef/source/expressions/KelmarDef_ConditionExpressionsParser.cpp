@@ -39,9 +39,7 @@ Parser::~Parser() = default;
 
 void Parser::Run(Holdwell::CoPtr<Streams::TextReadStreamT<char16_t>> stream, ExpressionPtr& result)
 {
-    Textura::StringT<char16_t> text;
-    stream->ReadToEnd(text);
-    Run(text, result);
+    Run(ReadAll(stream), result);
 }
 
 void Parser::Run(const Textura::StringT<char16_t>& text, ExpressionPtr& result)
@@ -78,27 +76,6 @@ Textura::StringT<char16_t> Parser::ReadWord(bool inParams)
         ++m_pCur;
     }
     return Textura::StringT<char16_t>(start, static_cast<int>(m_pCur - start));
-}
-
-bool Parser::ReadQuoted(char16_t quote, Textura::StringT<char16_t>& text)
-{
-    // At the opening quote; a doubled quote inside stands for one.
-    ++m_pCur;
-    text = Textura::StringT<char16_t>();
-    while (!AtEnd()) {
-        const char16_t* run = m_pCur;
-        while (!AtEnd() && *m_pCur != quote)
-            ++m_pCur;
-        text += Textura::StringT<char16_t>(run, static_cast<int>(m_pCur - run));
-        if (AtEnd())
-            break;
-        ++m_pCur;
-        if (!TestChar(quote))
-            return true;
-        text += quote;
-        ++m_pCur;
-    }
-    return false;
 }
 
 void Parser::Deepen()

@@ -3,28 +3,13 @@
 #include "KelmarDef_ConditionExpressionsParser.h"
 #include "support/KelmarDef_Resources.h"
 
-#include <Faulter_Errors.h>
 #include <Textura_Functions.h>
-#include <zunt_Functor.h>
 
 #include <climits>
 
 namespace KelmarDef::DataPath {
 
 namespace {
-
-struct ParseNextCall
-{
-    Parser* parser;
-    ExpressionPtr* root;
-    int level;
-    bool* carryOn;
-};
-
-void InvokeParseNext(const ParseNextCall& call)
-{
-    call.parser->ParseNext(*call.root, call.level, *call.carryOn);
-}
 
 // A decimal integer, blanks around it allowed; false for anything else or for a
 // number past the range of int.
@@ -61,81 +46,26 @@ Parser::~Parser() = default;
 
 void Parser::Run(Holdwell::CoPtr<Streams::TextReadStreamT<char16_t>> stream, ExpressionPtr& tree)
 {
-    Textura::StringT<char16_t> text;
-    stream->ReadToEnd(text);
-    Run(text, tree);
+    Run(ReadAll(stream), tree);
 }
 
 void Parser::Run(const Textura::StringT<char16_t>& text, ExpressionPtr& tree)
 {
-    SetText(text);
+    Start(text);
     m_nDepth = 0;
-    m_nNodes = 0;
-    m_bStopped = false;
     tree = ExpressionPtr();
     if (AtEnd())
         return;
-    ExpressionPtr root = GetExpression(-1);
     // Whatever is handed out can be written and evaluated: an open operand ("'a' &")
-    // is refused here.
-    if (!root.IsNull() && !root->IsComplete()) {
-        Error(Pos(), Textura::StringT<char16_t>(u"Expression is not complete."));
-        root = ExpressionPtr();
-    }
-    if (!m_bStopped)
-        tree = root;
-}
-
-void Parser::Error(int position, const Textura::StringT<char16_t>& message)
-{
-    if (m_bStopped)
-        return;
-    DoError(-1, position, message, Textura::StringT<char16_t>(), false);
-}
-
-bool Parser::Deepen()
-{
-    if (m_bStopped)
-        return false;
-    if (++m_nNodes <= ConditionExpressions::kMaxExpressionDepth)
-        return true;
-    const Textura::StringT<char16_t> format =
-        Private::LoadStringW(Private::IDS_ERR_EXPRESSION_TOO_DEEP, "IDS_ERR_EXPRESSION_TOO_DEEP");
-    Lexmoor::ReaderBase::Error(-1, Pos(), format.c_str(), Pos(), ConditionExpressions::kMaxExpressionDepth);
-    // Reported to a hook: the parse ends here, leaving every level as it is.
-    m_bStopped = true;
-    return false;
+    // is refused.
+    Finish(GetExpression(-1), tree);
 }
 
 ExpressionPtr Parser::GetExpression(int level)
 {
-    const int start = Pos();
-    SkipBlanks();
-    if (AtEnd()) {
-        Error(start, Textura::StringT<char16_t>(u"Expression expected"));
-        return ExpressionPtr();
-    }
-    ExpressionPtr root = GetTerm();
-    for (;;) {
-        if (root.IsNull() || m_bStopped)
-            return root;
-        SkipBlanks();
-        if (AtEnd())
-            return root;
-        bool carryOn = false;
-        const ParseNextCall call{this, &root, level, &carryOn};
-        zunt::ParamTraitsT<ParseNextCall>::Holder holder{&call};
-        const zunt::FunctorT<void (*)(const ParseNextCall&), zunt::ParamTraitsT<ParseNextCall>> functor(
-            &InvokeParseNext);
-        Faulter::ExceptionInfoPtr info;
-        Faulter::SafeExecute_(&functor, &holder, info);
-        if (info) {
-            Error(Pos(), Textura::StringT<char16_t>(Textura::StringT<char>(info->GetMessage())));
-            return root;
-        }
-        if (!carryOn)
-            return root;
-    }
+    return ReadExpression<ExpressionPtr>(
+        [this] { return GetTerm(); },
+        [this, level](ExpressionPtr& root, bool& carryOn) { ParseNext(root, level, carryOn); });
 }
 
 void Parser::ParseNext(ExpressionPtr& root, int level, bool& carryOn)
@@ -190,55 +120,22 @@ ExpressionPtr Parser::GetTerm()
 
 ExpressionPtr Parser::GetParentheses()
 {
-    if (!SkipChar(u'(')) {
-        Error(Pos(), Textura::StringT<char16_t>(u"Opening parenthesis expected"));
-        return ExpressionPtr();
-    }
-    if (!Deepen())
-        return ExpressionPtr();
-    ExpressionPtr inner;
-    {
-        Private::DepthScope scope(m_nDepth);
-        inner = GetExpression(-1);
-        SkipBlanks();
-        if (!SkipChar(u')')) {
-            Error(Pos(), Textura::StringT<char16_t>(u"Closing parenthesis expected"));
-            inner = ExpressionPtr();
-        }
-    }
-    if (inner.IsNull())
-        return ExpressionPtr();
-    if (!inner->IsComplete()) {
-        Error(Pos(), Textura::StringT<char16_t>(u"Expression is not complete."));
-        return ExpressionPtr();
-    }
-    return ExpressionPtr(New<Parentheses>(inner));
+    const ExpressionPtr inner =
+        ReadParenthesised<ExpressionPtr>(m_nDepth, [this] { return GetExpression(-1); });
+    return inner.IsNull() ? ExpressionPtr() : ExpressionPtr(New<Parentheses>(inner));
 }
 
 ExpressionPtr Parser::GetLiteral()
 {
-    // At the opening quote; a doubled quote inside stands for one. Without a closing
-    // quote the reading position stays at the opening one.
+    // At the opening quote. Without a closing quote the reading position stays at
+    // the opening one.
     const char16_t* start = m_pCur;
-    ++m_pCur;
     Textura::StringT<char16_t> text;
-    for (;;) {
-        const char16_t* run = m_pCur;
-        while (!AtEnd() && *m_pCur != u'\'')
-            ++m_pCur;
-        text += Textura::StringT<char16_t>(run, static_cast<int>(m_pCur - run));
-        if (AtEnd()) {
-            m_pCur = start;
-            Error(Pos(), Textura::StringT<char16_t>(u"Literal expected"));
-            return ExpressionPtr(New<Literal>(Textura::StringT<char16_t>()));
-        }
-        ++m_pCur;
-        if (!TestChar(u'\''))
-            break;
-        text += u'\'';
-        ++m_pCur;
-    }
-    return ExpressionPtr(New<Literal>(text));
+    if (ReadQuoted(u'\'', text))
+        return ExpressionPtr(New<Literal>(text));
+    m_pCur = start;
+    Error(Pos(), Textura::StringT<char16_t>(u"Literal expected"));
+    return ExpressionPtr(New<Literal>(Textura::StringT<char16_t>()));
 }
 
 ExpressionPtr Parser::GetDocument()

@@ -6,106 +6,36 @@
 
 #include <Faulter_Errors.h>
 #include <Textura_Functions.h>
-#include <zunt_Functor.h>
 
 namespace KelmarDef::PathPanelMask {
 
-namespace {
-
-struct ParseNextCall
-{
-    Parser* parser;
-    ExpressionPtr* root;
-    bool* more;
-};
-
-void InvokeParseNext(const ParseNextCall& call)
-{
-    call.parser->ParseNext(*call.root, *call.more);
-}
-
-} // namespace
+namespace {} // namespace
 
 Parser::Parser(Holdwell::CoPtrC<ISegment> segment) : m_pSegment(segment) {}
 Parser::~Parser() = default;
 
 void Parser::Run(Holdwell::CoPtr<Streams::TextReadStreamT<char16_t>> stream, ExpressionPtr& result)
 {
-    Textura::StringT<char16_t> text;
-    stream->ReadToEnd(text);
-    Run(text, result);
+    Run(ReadAll(stream), result);
 }
 
 void Parser::Run(const Textura::StringT<char16_t>& text, ExpressionPtr& result)
 {
-    SetText(text);
+    Start(text);
     m_nParenthesisDepth = 0;
     m_nBraceDepth = 0;
-    m_nNodes = 0;
-    m_bStopped = false;
     result = ExpressionPtr();
     if (AtEnd())
         return;
-    ExpressionPtr root = GetExpression();
     // What is handed out can be evaluated and written: an open operand ("'a' |")
-    // is refused here.
-    if (!root.IsNull() && !root->IsComplete()) {
-        Fail(u"Expression is not complete.");
-        root = ExpressionPtr();
-    }
-    if (!m_bStopped)
-        result = root;
-}
-
-void Parser::Error(int position, const Textura::StringT<char16_t>& message)
-{
-    if (m_bStopped)
-        return;
-    DoError(-1, position, message, Textura::StringT<char16_t>(), false);
-}
-
-bool Parser::Deepen()
-{
-    if (m_bStopped)
-        return false;
-    if (++m_nNodes <= ConditionExpressions::kMaxExpressionDepth)
-        return true;
-    const Textura::StringT<char16_t> format =
-        Private::LoadStringW(Private::IDS_ERR_EXPRESSION_TOO_DEEP, "IDS_ERR_EXPRESSION_TOO_DEEP");
-    Lexmoor::ReaderBase::Error(-1, Pos(), format.c_str(), Pos(), ConditionExpressions::kMaxExpressionDepth);
-    m_bStopped = true;
-    return false;
+    // is refused.
+    Finish(GetExpression(), result);
 }
 
 ExpressionPtr Parser::GetExpression()
 {
-    const int start = Pos();
-    SkipBlanks();
-    if (AtEnd()) {
-        Error(start, Textura::StringT<char16_t>(u"Expression expected"));
-        return ExpressionPtr();
-    }
-    ExpressionPtr root = GetTerm();
-    for (;;) {
-        if (m_bStopped || root.IsNull())
-            return root;
-        SkipBlanks();
-        if (AtEnd())
-            return root;
-        bool more = false;
-        const ParseNextCall call{this, &root, &more};
-        zunt::ParamTraitsT<ParseNextCall>::Holder holder{&call};
-        const zunt::FunctorT<void (*)(const ParseNextCall&), zunt::ParamTraitsT<ParseNextCall>> functor(
-            &InvokeParseNext);
-        Faulter::ExceptionInfoPtr info;
-        Faulter::SafeExecute_(&functor, &holder, info);
-        if (info) {
-            Error(Pos(), Textura::StringT<char16_t>(Textura::StringT<char>(info->GetMessage())));
-            return root;
-        }
-        if (!more)
-            return root;
-    }
+    return ReadExpression<ExpressionPtr>([this] { return GetTerm(); },
+                                         [this](ExpressionPtr& root, bool& more) { ParseNext(root, more); });
 }
 
 void Parser::ParseNext(ExpressionPtr& root, bool& more)
@@ -166,50 +96,17 @@ ExpressionPtr Parser::GetTerm()
 
 ExpressionPtr Parser::GetParentheses()
 {
-    if (!SkipChar(u'(')) {
-        Fail(u"Opening parenthesis expected");
-        return ExpressionPtr();
-    }
-    if (!Deepen())
-        return ExpressionPtr();
-    ExpressionPtr inner;
-    {
-        Private::DepthScope scope(m_nParenthesisDepth);
-        inner = GetExpression();
-        SkipBlanks();
-        if (!SkipChar(u')')) {
-            Fail(u"Closing parenthesis expected");
-            inner = ExpressionPtr();
-        }
-    }
-    if (inner.IsNull())
-        return ExpressionPtr();
-    if (!inner->IsComplete()) {
-        Fail(u"Expression is not complete.");
-        return ExpressionPtr();
-    }
-    return ExpressionPtr(New<Parentheses>(inner));
+    const ExpressionPtr inner =
+        ReadParenthesised<ExpressionPtr>(m_nParenthesisDepth, [this] { return GetExpression(); });
+    return inner.IsNull() ? ExpressionPtr() : ExpressionPtr(New<Parentheses>(inner));
 }
 
 ExpressionPtr Parser::GetLiteral()
 {
     const char16_t* start = m_pCur;
     Textura::StringT<char16_t> text;
-    if (SkipChar(u'\'')) {
-        for (;;) {
-            const char16_t* run = m_pCur;
-            while (!AtEnd() && *m_pCur != u'\'')
-                ++m_pCur;
-            text += Textura::StringT<char16_t>(run, static_cast<int>(m_pCur - run));
-            if (AtEnd())
-                break;
-            ++m_pCur;
-            if (!TestChar(u'\''))
-                return ExpressionPtr(New<Literal>(text));
-            text += u'\'';
-            ++m_pCur;
-        }
-    }
+    if (TestChar(u'\'') && ReadQuoted(u'\'', text))
+        return ExpressionPtr(New<Literal>(text));
     m_pCur = start;
     Fail(u"Literal expected");
     // Reported to a hook: the quote would be read again at every step, so the parse

@@ -13,6 +13,34 @@ char16_t LowerAscii(char16_t c)
 
 } // namespace
 
+Textura::StringT<char16_t> TextCursor::ReadAll(Holdwell::CoPtr<Streams::TextReadStreamT<char16_t>> stream)
+{
+    Textura::StringT<char16_t> text;
+    stream->ReadToEnd(text);
+    return text;
+}
+
+bool TextCursor::ReadQuoted(char16_t quote, Textura::StringT<char16_t>& text)
+{
+    // At the opening quote; a doubled quote inside stands for one.
+    ++m_pCur;
+    text = Textura::StringT<char16_t>();
+    while (!AtEnd()) {
+        const char16_t* run = m_pCur;
+        while (!AtEnd() && *m_pCur != quote)
+            ++m_pCur;
+        text += Textura::StringT<char16_t>(run, static_cast<int>(m_pCur - run));
+        if (AtEnd())
+            break;
+        ++m_pCur;
+        if (!TestChar(quote))
+            return true;
+        text += quote;
+        ++m_pCur;
+    }
+    return false;
+}
+
 void TextCursor::SetText(const Textura::StringT<char16_t>& text)
 {
     m_Text = text;
