@@ -82,6 +82,7 @@ public:
     void CreateParams(const Askwell::QueryParamArray& params) override;
     void CreateParams(Askwell::QueryParamIterator params) override;
     void Execute() override;
+    int ExecuteAffected() override;
     String GetCommandText() const override;
     IParameters* GetParams_() const override { return m_params.Get(); }
     Holdwell::CoPtr<IParameters> GetParams() override
@@ -265,6 +266,8 @@ private:
     int m_timeout = kDefaultTimeout;
     mutable std::vector<vosk::ComString> m_parameterNames;
     BoundValues m_bound;
+    // The rows changed by the last run of the parameters (RunOnce_).
+    int m_affected = 0;
 };
 
 Holdwell::CoPtr<ICommand> CreateCommand(const Holdwell::CoPtrC<IConnection>& connection);

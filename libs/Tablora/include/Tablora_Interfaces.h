@@ -218,6 +218,10 @@ struct ICommand : public IUnknown
     virtual void CreateParams(Askwell::QueryParamIterator params) = 0;
     // Raises a DBExceptionInfo after the log and the OnError handler had their turn.
     virtual void Execute() = 0;
+    // Runs as Execute does and returns the number of rows the statement changed, as
+    // the database counts them (0 for an UPDATE or DELETE whose condition matched no
+    // row): the test of a compare-and-set.
+    virtual int ExecuteAffected() = 0;
     virtual String GetCommandText() const = 0;
     virtual IParameters* GetParams_() const = 0;
     virtual Holdwell::CoPtr<IParameters> GetParams() = 0;

@@ -347,7 +347,11 @@ HRESULT DBCommand::RunOnce_(const Bound_* bound)
     if (bound)
         return ExecuteADOCommandWith(m_ado.Get(), bound->count, m_bound.Values_() + bound->first,
                                      m_bound.Types_() + bound->first);
-    return m_ado->Execute(nullptr, LONG{adCmdText} | LONG{adExecuteNoRecords}, nullptr);
+    VARIANT affected;
+    VariantInit(&affected);
+    const HRESULT hr = m_ado->Execute(&affected, LONG{adCmdText} | LONG{adExecuteNoRecords}, nullptr);
+    m_affected = SUCCEEDED(hr) && affected.vt == VT_I4 ? static_cast<int>(affected.lVal) : 0;
+    return hr;
 }
 
 void DBCommand::Run__(const Bound_* bound)
@@ -543,6 +547,13 @@ void DBCommand::ExecuteSafely_(bool bound)
 void DBCommand::Execute()
 {
     ExecuteSafely_(false);
+}
+
+int DBCommand::ExecuteAffected()
+{
+    m_affected = 0;
+    ExecuteSafely_(false);
+    return m_affected;
 }
 
 void DBCommand::ExecuteBound()

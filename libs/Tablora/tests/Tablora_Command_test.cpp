@@ -558,3 +558,11 @@ TEST_F(Command, TheFirstRowReadWithItsKeyBoundByPositionIsTheParametersRow)
         EXPECT_EQ(last.substr(last.find(']')), before.substr(before.find(']')));
     }
 }
+
+TEST_F(Command, ExecuteAffectedCountsTheRowsTheStatementChanged)
+{
+    const auto connection = OpenSqlite();
+    Run(connection, u"CREATE TABLE T (V INTEGER)");
+    Run(connection, u"INSERT INTO T (V) VALUES (1), (1), (2)");
+    ExpectTheRowsEachStatementChanged(connection);
+}

@@ -174,3 +174,10 @@ TEST_F(PostgreSQLCatalogue, KnowsItsUserAndFindsAKilledConnectionInvalid)
     EXPECT_FALSE(connection->IsValid());
     EXPECT_EQ(retrier.calls, 0);
 }
+
+TEST_F(PostgreSQL, ExecuteAffectedCountsTheRowsTheStatementChanged)
+{
+    Run(connection, u"CREATE TEMP TABLE T (V INTEGER)");
+    Run(connection, u"INSERT INTO T (V) VALUES (1), (1), (2)");
+    ExpectTheRowsEachStatementChanged(connection);
+}

@@ -64,6 +64,7 @@ public:
     void CreateParams(const Askwell::QueryParamArray&) override {}
     void CreateParams(Askwell::QueryParamIterator) override {}
     void Execute() override {}
+    int ExecuteAffected() override { return 0; }
     String GetCommandText() const override { return {}; }
     Tablora::IParameters* GetParams_() const override { return nullptr; }
     Holdwell::CoPtr<Tablora::IParameters> GetParams() override { return {}; }

@@ -186,3 +186,37 @@ inline std::vector<int> Column(const Holdwell::CoPtr<Tablora::DBConnection>& con
 }
 
 } // namespace TabloraTest
+
+namespace TabloraTest {
+
+// The counts that ExecuteAffected reports for the statements of a compare-and-set on
+// a table T (V INTEGER) of three rows 1, 1, 2, which the caller has made: an update
+// of two rows, an update whose condition no longer matches, a delete and an insert.
+// A second run of the same command counts its own rows, not the first run's.
+inline void ExpectTheRowsEachStatementChanged(const Holdwell::CoPtr<Tablora::DBConnection>& connection)
+{
+    using Value = Tablora::IParameters::Value;
+    const auto update = connection->CreateCommand();
+    update->SetTemplateCommandText(u"UPDATE T SET V=? WHERE V=?");
+    update->GetParams_()->CreateParam_(u"NEW", Value(3));
+    update->GetParams_()->CreateParam_(u"OLD", Value(1));
+    EXPECT_EQ(update->ExecuteAffected(), 2);
+    EXPECT_EQ(update->ExecuteAffected(), 0) << "the value read is gone: nothing is set";
+    const struct
+    {
+        const char16_t* sql;
+        int changed;
+    } cases[] = {
+        {u"DELETE FROM T WHERE V=2", 1},
+        {u"DELETE FROM T WHERE V=2", 0},
+        {u"INSERT INTO T (V) VALUES (5)", 1},
+    };
+    for (const auto& c : cases) {
+        const auto command = connection->CreateCommand();
+        command->SetCommandText(c.sql);
+        EXPECT_EQ(command->ExecuteAffected(), c.changed) << Narrow(Tablora::String(c.sql));
+    }
+    EXPECT_EQ(Column(connection, u"SELECT V FROM T ORDER BY V"), (std::vector<int>{3, 3, 5}));
+}
+
+} // namespace TabloraTest
