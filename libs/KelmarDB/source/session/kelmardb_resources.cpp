@@ -112,6 +112,26 @@ constexpr platform::ResourceString kStrings[] = {
      u"Check entered user name and type password again."},
     {IDS_SQL_QUERY_REFUSED, u"Die Anweisung der SQL-Abfrage wurde abgelehnt: %s",
      u"The statement of the SQL query was refused: %s"},
+    {IDS_NO_ACTIVE_KEY_RANGE,
+     u"F\u00FCr den Benutzer %s und die SegmentID %s ist keine aktiver Schl\u00FCsselbereich "
+     u"definiert.\r\nBitte "
+     u"wenden Sie sich an Ihren Administrator.",
+     u"For user %s and segmentID %s no active key range is defined.\r\nPlease contact your Administrator."},
+    {IDS_INVALID_ACTIVE_KEY_RANGE,
+     u"Der aktive Schl\u00FCsselbereich des Benutzers %s und der SegmentID %s ist ung\u00FCltig.\r\nBitte "
+     u"wenden Sie sich an Ihren Administrator.",
+     u"Active key range for user %s and segmentID %s is invalid.\r\nPlease contact your Administartor."},
+    {IDS_KEY_RANGE_USED_UP,
+     u"Der dem Benutzer %s zugewiesene Schl\u00FCsselbereiche\r\nf\u00FCr das Dokument %s wurde "
+     u"aufgebraucht.\r\nPlease contact your Administartor.",
+     u"The key range assigned to user %s\r\nfor the document %s has been used up.\r\nPlease contact your "
+     u"Administartor."},
+    {IDS_KEY_RANGE_CHANGED_BY_OTHER_SESSIONS,
+     u"Der aktive Schl\u00FCsselbereich des Benutzers %s und der SegmentID %s wird gerade von anderen "
+     u"Sitzungen "
+     u"ge\u00E4ndert; es wurde kein Schl\u00FCssel reserviert.",
+     u"The active key range of user %s and segmentID %s is being changed by other sessions; no key was "
+     u"reserved."},
 };
 const platform::ResourceRegistration kResources(kStrings, platform::kLangIdEnglish);
 

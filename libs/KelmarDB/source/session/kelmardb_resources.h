@@ -41,6 +41,10 @@ enum : unsigned
     IDS_TABLE_FOR_DOCDEF_NOT_FOUND = 1051,
     IDS_WRONG_USERNAME_OR_PASSWORD = 1052,
     IDS_SQL_QUERY_REFUSED = 1053,
+    IDS_NO_ACTIVE_KEY_RANGE = 1070,
+    IDS_INVALID_ACTIVE_KEY_RANGE = 1071,
+    IDS_KEY_RANGE_USED_UP = 1072,
+    IDS_KEY_RANGE_CHANGED_BY_OTHER_SESSIONS = 1073,
 };
 
 // The text of an entry in the current language; a missing entry raises the

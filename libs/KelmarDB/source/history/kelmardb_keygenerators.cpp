@@ -1,0 +1,310 @@
+#include "history/kelmardb_keygenerators.h"
+
+#include "session/kelmardb_resources.h"
+
+#include <Faulter_Errors.h>
+#include <KelmarUser_Functions.h>
+#include <KelmarUser_Interfaces.h>
+#include <Ledgerly_LogFile.h>
+#include <Tablora_Command.h>
+#include <Tablora_FieldValues.h>
+
+#include <vector>
+
+namespace KelmarDB {
+
+namespace {
+
+using String = Textura::StringT<char16_t>;
+using Value = Tablora::IParameters::Value;
+
+// Text written and matched as the USERID of the common ranges.
+constexpr char16_t kCommonUserID[] = u"Common";
+
+// CURRENTKEY as the table holds it when no key of the range is reserved: NULL, empty
+// or a single blank (a read gives the empty text for NULL).
+bool IsNoKey(const String& stored)
+{
+    for (int i = 0; i < stored.Length(); ++i)
+        if (stored[i] != u' ')
+            return false;
+    return true;
+}
+
+// The text that CURRENTKEY is set to: an empty key is a single blank.
+String StoredKey(const KelmarDoc::BlockKey& key)
+{
+    return key.IsEmpty() ? String(u" ") : key.GetText();
+}
+
+String Column(const Holdwell::CoPtr<Tablora::IRecordset>& rows, const char16_t* name)
+{
+    return Tablora::GetStringValue(Tablora::FieldsC(rows->GetFields()), Tablora::FieldSpec(name));
+}
+
+} // namespace
+
+// ---- UserKeyGenerator ----
+
+UserKeyGenerator::UserKeyGenerator(IUserKeyGeneratorOwner* owner, const UserID& userID)
+    : m_pOwner(owner), m_UserID(userID)
+{}
+
+Holdwell::CoPtr<Tablora::ICommand> UserKeyGenerator::Command_(const String& text) const
+{
+    const Holdwell::CoPtr<Tablora::IConnection> connection =
+        m_pOwner->GetServiceEnvironment()->GetService<Tablora::IConnectionProvider>()->GetConnection();
+    const Holdwell::CoPtr<Tablora::ICommand> command = Tablora::CreateCommand(connection);
+    command->SetTemplateCommandText(text);
+    Tablora::IParameters* params = command->GetParams_();
+    params->CreateParam_(u"USERID", Value(m_pOwner->IsCommon() ? String(kCommonUserID) : m_UserID.Get()));
+    params->CreateParam_(u"BLOCKTYPE", Value(m_pOwner->GetBlockType()));
+    return command;
+}
+
+Holdwell::CoPtr<Tablora::IRecordset> UserKeyGenerator::OpenRows_(Tablora::ICommand& command) const
+{
+    return command.OpenRecordset(0, adOpenStatic, adLockReadOnly, adUseClient);
+}
+
+void UserKeyGenerator::Raise_(unsigned id, const char* idText) const
+{
+    const String user = KelmarUser::GetUserDescr(
+        KelmarUser::UserServicePtrC(
+            m_pOwner->GetServiceEnvironment()->GetService<KelmarUser::IUserService>()),
+        m_UserID);
+    Faulter::ThrowException(Private::LoadStringW(id, idText).c_str(), user.SQuote(),
+                            m_pOwner->GetBlockType().SQuote());
+}
+
+KelmarDoc::KeyRange UserKeyGenerator::ReserveKeyRange(int count)
+{
+    for (int attempt = 0; attempt < kReserveAttempts; ++attempt) {
+        {
+            const auto command =
+                Command_(u"SELECT COUNT(*) FROM {KEY_RANGES} WHERE USERID=? AND BLOCKTYPE=? AND ACTIVE=1");
+            const auto rows = OpenRows_(*command);
+            if (rows.IsNull() || rows->GetEOF())
+                Raise_(Private::IDS_NO_KEY_RANGE_DEFINED, "IDS_NO_KEY_RANGE_DEFINED");
+            if (Tablora::GetLongValue(Tablora::FieldsC(rows->GetFields()), 0) > 1)
+                Raise_(Private::IDS_MORE_THAN_ONE_KEY_RANGE, "IDS_MORE_THAN_ONE_KEY_RANGE");
+        }
+        String storedMin, storedMax, storedCurrent;
+        {
+            const auto command =
+                Command_(u"SELECT * FROM {KEY_RANGES} WHERE USERID=? AND BLOCKTYPE=? AND ACTIVE=1");
+            const auto rows = OpenRows_(*command);
+            if (rows.IsNull() || rows->GetEOF())
+                Raise_(Private::IDS_NO_ACTIVE_KEY_RANGE, "IDS_NO_ACTIVE_KEY_RANGE");
+            storedCurrent = Column(rows, u"CURRENTKEY");
+            storedMin = Column(rows, u"MINKEY");
+            storedMax = Column(rows, u"MAXKEY");
+        }
+        const BlockKey currentKey(storedCurrent), minKey(storedMin), maxKey(storedMax);
+        switch (CheckActiveRange(currentKey, minKey, maxKey)) {
+        case ActiveRangeState::invalid:
+            Raise_(Private::IDS_INVALID_ACTIVE_KEY_RANGE, "IDS_INVALID_ACTIVE_KEY_RANGE");
+        case ActiveRangeState::usedUp:
+            Raise_(Private::IDS_KEY_RANGE_USED_UP, "IDS_KEY_RANGE_USED_UP");
+        case ActiveRangeState::valid:
+            break;
+        }
+        const KeyRange block = NextKeyBlock(currentKey, minKey, maxKey, count);
+        m_ReadMinKey = storedMin;
+        m_ReadCurrentKey = storedCurrent;
+        // No row changed: another session moved CURRENTKEY after the read.
+        if (UpdateCurrentKey(block.GetMaxKey()))
+            return block;
+    }
+    Raise_(Private::IDS_KEY_RANGE_CHANGED_BY_OTHER_SESSIONS, "IDS_KEY_RANGE_CHANGED_BY_OTHER_SESSIONS");
+}
+
+bool UserKeyGenerator::UpdateCurrentKey(const BlockKey& key)
+{
+    const bool none = IsNoKey(m_ReadCurrentKey);
+    const auto command = Command_(
+        String(u"UPDATE {KEY_RANGES} SET CURRENTKEY=? WHERE USERID=? AND BLOCKTYPE=? AND ACTIVE=1 AND "
+               u"MINKEY=?") +
+        (none ? u" AND (CURRENTKEY IS NULL OR CURRENTKEY='' OR CURRENTKEY=' ')" : u" AND CURRENTKEY=?"));
+    Tablora::IParameters* params = command->GetParams_();
+    // CURRENTKEY's marker comes first: the parameters bind by position.
+    params->Empty();
+    params->CreateParam_(u"CURRENTKEY", Value(StoredKey(key)));
+    params->CreateParam_(u"USERID", Value(m_pOwner->IsCommon() ? String(kCommonUserID) : m_UserID.Get()));
+    params->CreateParam_(u"BLOCKTYPE", Value(m_pOwner->GetBlockType()));
+    params->CreateParam_(u"MINKEY", Value(m_ReadMinKey));
+    if (!none)
+        params->CreateParam_(u"READKEY", Value(m_ReadCurrentKey));
+    if (command->ExecuteAffected() == 0)
+        return false;
+    m_ReadCurrentKey = StoredKey(key);
+    return true;
+}
+
+KelmarDoc::KeyRangePtr UserKeyGenerator::GetFreeKeyRange()
+{
+    const auto command =
+        Command_(u"SELECT CURRENTKEY, MAXKEY FROM {KEY_RANGES} WHERE USERID=? AND BLOCKTYPE=? AND ACTIVE=1");
+    const auto rows = OpenRows_(*command);
+    if (rows.IsNull() || rows->GetEOF())
+        return {};
+    m_ReadCurrentKey = Column(rows, u"CURRENTKEY");
+    const BlockKey currentKey(m_ReadCurrentKey), maxKey(Column(rows, u"MAXKEY"));
+    if (currentKey.IsEmpty() || CheckActiveRange(BlockKey(), currentKey, maxKey) == ActiveRangeState::invalid)
+        return {};
+    return KeyRangePtr(new KeyRange(currentKey, maxKey));
+}
+
+KelmarDoc::KeyRangePtr UserKeyGenerator::GetActiveKeyRange()
+{
+    const auto command =
+        Command_(u"SELECT MINKEY, MAXKEY FROM {KEY_RANGES} WHERE USERID=? AND BLOCKTYPE=? AND ACTIVE=1");
+    const auto rows = OpenRows_(*command);
+    if (rows.IsNull() || rows->GetEOF())
+        return {};
+    m_ReadMinKey = Column(rows, u"MINKEY");
+    const BlockKey minKey(m_ReadMinKey), maxKey(Column(rows, u"MAXKEY"));
+    if (minKey.IsEmpty() || CheckActiveRange(BlockKey(), minKey, maxKey) == ActiveRangeState::invalid)
+        return {};
+    return KeyRangePtr(new KeyRange(minKey, maxKey));
+}
+
+void UserKeyGenerator::LoadReturnedKeyRanges(KelmarDoc::KeyRangePtrArray& ranges)
+{
+    struct Stored
+    {
+        String minKey, maxKey;
+    };
+    std::vector<Stored> stored;
+    {
+        const auto command =
+            Command_(u"SELECT * FROM {RETURNED_KEY_RANGES} WHERE USERID=? AND BLOCKTYPE=? ORDER BY MINKEY");
+        const auto rows = OpenRows_(*command);
+        for (; !rows.IsNull() && !rows->GetEOF(); rows->MoveNext())
+            stored.push_back({Column(rows, u"MINKEY"), Column(rows, u"MAXKEY")});
+    }
+    for (const Stored& row : stored) {
+        const BlockKey minKey(row.minKey), maxKey(row.maxKey);
+        // A row that is no range of the block type stays where it is: handing out its
+        // keys could hand out keys of another type.
+        if (CheckActiveRange(BlockKey(), minKey, maxKey) == ActiveRangeState::invalid ||
+            minKey.GetType() != m_pOwner->GetBlockType()) {
+            Ledgerly::WriteLogFmt(u"%s: Skip invalid returned key range %s - %s in database",
+                                  u"UserKeyGenerator::LoadReturnedKeyRanges", row.minKey.SQuote(),
+                                  row.maxKey.SQuote());
+            continue;
+        }
+        // Each row is claimed by its own delete: a session that finds it gone leaves
+        // its keys to the session that deleted it.
+        const auto claim = Command_(
+            u"DELETE FROM {RETURNED_KEY_RANGES} WHERE USERID=? AND BLOCKTYPE=? AND MINKEY=? AND MAXKEY=?");
+        claim->GetParams_()->CreateParam_(u"MINKEY", Value(row.minKey));
+        claim->GetParams_()->CreateParam_(u"MAXKEY", Value(row.maxKey));
+        if (claim->ExecuteAffected() == 0)
+            continue;
+        const KeyRangePtr range(new KeyRange(minKey, maxKey));
+        Ledgerly::WriteLogFmt("%s: Load returned key range %s from database",
+                              "UserKeyGenerator::LoadReturnedKeyRanges", range->ToString(true).SQuote());
+        ranges.Add(range);
+    }
+}
+
+void UserKeyGenerator::SaveReturnedRange(const KeyRangePtr& range)
+{
+    if (range.IsNull())
+        Faulter::ThrowAssertException("!pRange.IsEmpty()", "source\\kelmardb_keygenerators", __LINE__);
+    const auto command =
+        Command_(u"INSERT INTO {RETURNED_KEY_RANGES}(USERID, BLOCKTYPE, MINKEY, MAXKEY) VALUES (?, ?, ?, ?)");
+    command->GetParams_()->CreateParam_(u"MINKEY", Value(range->GetMinKey().GetText()));
+    command->GetParams_()->CreateParam_(u"MAXKEY", Value(range->GetMaxKey().GetText()));
+    command->Execute();
+}
+
+// ---- the segment key generators ----
+
+void DBSegmentKeyGeneratorBase::ExcludeUsedKeyRange(const UserID& userID, const KelmarDoc::KeyRange& range)
+{
+    GetUserKeyGenerator(userID)->ExcludeUsedKeyRange(range);
+}
+
+KelmarDoc::BlockKey DBSegmentKeyGeneratorBase::GenerateKey(const UserID& userID)
+{
+    return GetUserKeyGenerator(userID)->GenerateKey();
+}
+
+KelmarDoc::KeyRangePtr DBSegmentKeyGeneratorBase::GenerateKeyRange(const UserID& userID,
+                                                                   const String& contextName, int count)
+{
+    return GetUserKeyGenerator(userID)->GenerateKeyRange(contextName, count);
+}
+
+void DBSegmentKeyGeneratorBase::ReturnKeyRange(const UserID& userID, const String& contextName,
+                                               const KelmarDoc::KeyRange& range)
+{
+    GetUserKeyGenerator(userID)->ReturnKeyRange(contextName, range);
+}
+
+void DBSegmentKeyGeneratorBase::ReturnKeyRange(const UserID& userID, const KelmarDoc::KeyRange& range)
+{
+    GetUserKeyGenerator(userID)->ReturnKeyRange(range);
+}
+
+HRESULT DBSegmentKeyGeneratorBase::QueryInterface_(REFIID iid, void** object)
+{
+    if (Holdwell::AnswerInterface<KelmarDoc::ISegmentKeyGenerator>(iid, this, object))
+        return S_OK;
+    *object = nullptr;
+    return E_NOINTERFACE;
+}
+
+DBCommonKeyGenerator::DBCommonKeyGenerator(vosk::IServiceEnvironment* environment, const String& blockType,
+                                           bool reservesKeyBlocks)
+    : DBSegmentKeyGeneratorBase(environment, blockType, reservesKeyBlocks),
+      m_pUserKeyGenerator(new UserKeyGenerator(this, UserID()))
+{}
+
+UserKeyGeneratorPtr DBMultiUserKeyGenerator::GetUserKeyGenerator(const UserID& userID)
+{
+    UserKeyGeneratorPtr generator;
+    if (!m_UserKeyGenerators.Lookup(userID.Get(), generator)) {
+        generator = UserKeyGeneratorPtr(new UserKeyGenerator(this, userID));
+        m_UserKeyGenerators.Set(userID.Get(), generator);
+    }
+    return generator;
+}
+
+void DBMultiUserKeyGenerator::Flush()
+{
+    for (vosk::HashMapIteratorT<String, UserKeyGeneratorPtr> it(&m_UserKeyGenerators); !it.AtEnd(); it.Next())
+        it.cref_At().second->Flush();
+}
+
+namespace {
+
+template <class Generator>
+Holdwell::CoPtr<KelmarDoc::ISegmentKeyGenerator> Create(vosk::IServiceEnvironment* environment,
+                                                        const String& blockType, bool reservesKeyBlocks)
+{
+    // The creation reference is let go once the interface holds its own.
+    const Holdwell::CoPtr<Generator> made(
+        new Holdwell::UnknownImplT<Generator>(environment, blockType, reservesKeyBlocks), false);
+    return Holdwell::CoPtr<KelmarDoc::ISegmentKeyGenerator>(made);
+}
+
+} // namespace
+
+Holdwell::CoPtr<KelmarDoc::ISegmentKeyGenerator>
+CreateDBCommonKeyGenerator(vosk::IServiceEnvironment* environment, const String& blockType,
+                           bool reservesKeyBlocks)
+{
+    return Create<DBCommonKeyGenerator>(environment, blockType, reservesKeyBlocks);
+}
+
+Holdwell::CoPtr<KelmarDoc::ISegmentKeyGenerator>
+CreateDBMultiUserKeyGenerator(vosk::IServiceEnvironment* environment, const String& blockType,
+                              bool reservesKeyBlocks)
+{
+    return Create<DBMultiUserKeyGenerator>(environment, blockType, reservesKeyBlocks);
+}
+
+} // namespace KelmarDB
