@@ -141,32 +141,28 @@ bool UserKeyGenerator::UpdateCurrentKey(const BlockKey& key)
     return true;
 }
 
-KelmarDoc::KeyRangePtr UserKeyGenerator::GetFreeKeyRange()
+KelmarDoc::KeyRangePtr UserKeyGenerator::ReadActiveRange_(const char16_t* lowColumn, String& storedLow)
 {
-    const auto command =
-        Command_(u"SELECT CURRENTKEY, MAXKEY FROM {KEY_RANGES} WHERE USERID=? AND BLOCKTYPE=? AND ACTIVE=1");
+    const auto command = Command_(String(u"SELECT ") + lowColumn +
+                                  u", MAXKEY FROM {KEY_RANGES} WHERE USERID=? AND BLOCKTYPE=? AND ACTIVE=1");
     const auto rows = OpenRows_(*command);
     if (rows.IsNull() || rows->GetEOF())
         return {};
-    m_ReadCurrentKey = Column(rows, u"CURRENTKEY");
-    const BlockKey currentKey(m_ReadCurrentKey), maxKey(Column(rows, u"MAXKEY"));
-    if (currentKey.IsEmpty() || CheckActiveRange(BlockKey(), currentKey, maxKey) == ActiveRangeState::invalid)
+    storedLow = Column(rows, lowColumn);
+    const BlockKey low(storedLow), maxKey(Column(rows, u"MAXKEY"));
+    if (low.IsEmpty() || CheckActiveRange(BlockKey(), low, maxKey) == ActiveRangeState::invalid)
         return {};
-    return KeyRangePtr(new KeyRange(currentKey, maxKey));
+    return KeyRangePtr(new KeyRange(low, maxKey));
+}
+
+KelmarDoc::KeyRangePtr UserKeyGenerator::GetFreeKeyRange()
+{
+    return ReadActiveRange_(u"CURRENTKEY", m_ReadCurrentKey);
 }
 
 KelmarDoc::KeyRangePtr UserKeyGenerator::GetActiveKeyRange()
 {
-    const auto command =
-        Command_(u"SELECT MINKEY, MAXKEY FROM {KEY_RANGES} WHERE USERID=? AND BLOCKTYPE=? AND ACTIVE=1");
-    const auto rows = OpenRows_(*command);
-    if (rows.IsNull() || rows->GetEOF())
-        return {};
-    m_ReadMinKey = Column(rows, u"MINKEY");
-    const BlockKey minKey(m_ReadMinKey), maxKey(Column(rows, u"MAXKEY"));
-    if (minKey.IsEmpty() || CheckActiveRange(BlockKey(), minKey, maxKey) == ActiveRangeState::invalid)
-        return {};
-    return KeyRangePtr(new KeyRange(minKey, maxKey));
+    return ReadActiveRange_(u"MINKEY", m_ReadMinKey);
 }
 
 void UserKeyGenerator::LoadReturnedKeyRanges(KelmarDoc::KeyRangePtrArray& ranges)

@@ -67,6 +67,9 @@ private:
     // A command of the text with USERID and BLOCKTYPE bound first.
     Holdwell::CoPtr<Tablora::ICommand> Command_(const String& text) const;
     Holdwell::CoPtr<Tablora::IRecordset> OpenRows_(Tablora::ICommand& command) const;
+    // [low column, MAXKEY] of the active row, the low column's text as stored kept in
+    // `storedLow`; empty when there is no row or no range in it.
+    KeyRangePtr ReadActiveRange_(const char16_t* lowColumn, String& storedLow);
     // The message of the string table with the user's description and the block
     // type, each in single quotes.
     [[noreturn]] void Raise_(unsigned id, const char* idText) const;
