@@ -9,6 +9,9 @@
 #include <Tablora_Command.h>
 #include <Tablora_FieldValues.h>
 
+#include <chrono>
+#include <random>
+#include <thread>
 #include <vector>
 
 namespace KelmarDB {
@@ -37,6 +40,12 @@ String StoredKey(const KelmarDoc::BlockKey& key)
     return key.IsEmpty() ? String(u" ") : key.GetText();
 }
 
+std::minstd_rand& BackOffRandom()
+{
+    thread_local std::minstd_rand random(std::random_device{}());
+    return random;
+}
+
 String Column(const Holdwell::CoPtr<Tablora::IRecordset>& rows, const char16_t* name)
 {
     return Tablora::GetStringValue(Tablora::FieldsC(rows->GetFields()), Tablora::FieldSpec(name));
@@ -50,13 +59,24 @@ UserKeyGenerator::UserKeyGenerator(IUserKeyGeneratorOwner* owner, const UserID& 
     : m_pOwner(owner), m_UserID(userID)
 {}
 
-Holdwell::CoPtr<Tablora::ICommand> UserKeyGenerator::Command_(const String& text) const
+Holdwell::CoPtr<Tablora::ICommand> UserKeyGenerator::Command_(const String& text)
 {
     const Holdwell::CoPtr<Tablora::IConnection> connection =
         m_pOwner->GetServiceEnvironment()->GetService<Tablora::IConnectionProvider>()->GetConnection();
-    const Holdwell::CoPtr<Tablora::ICommand> command = Tablora::CreateCommand(connection);
-    command->SetTemplateCommandText(text);
+    // A statement run again keeps its command, so the database reuses what it
+    // prepared for it; commands of another connection are dropped.
+    if (connection.Get() != m_CommandsConnection.Get()) {
+        m_Commands.RemoveAll();
+        m_CommandsConnection = connection;
+    }
+    Holdwell::CoPtr<Tablora::ICommand> command;
+    if (!m_Commands.Lookup(text, command)) {
+        command = Tablora::CreateCommand(connection);
+        command->SetTemplateCommandText(text);
+        m_Commands.Set(text, command);
+    }
     Tablora::IParameters* params = command->GetParams_();
+    params->Empty();
     params->CreateParam_(u"USERID", Value(m_pOwner->IsCommon() ? String(kCommonUserID) : m_UserID.Get()));
     params->CreateParam_(u"BLOCKTYPE", Value(m_pOwner->GetBlockType()));
     return command;
@@ -80,15 +100,8 @@ void UserKeyGenerator::Raise_(unsigned id, const char* idText) const
 KelmarDoc::KeyRange UserKeyGenerator::ReserveKeyRange(int count)
 {
     for (int attempt = 0; attempt < kReserveAttempts; ++attempt) {
-        {
-            const auto command =
-                Command_(u"SELECT COUNT(*) FROM {KEY_RANGES} WHERE USERID=? AND BLOCKTYPE=? AND ACTIVE=1");
-            const auto rows = OpenRows_(*command);
-            if (rows.IsNull() || rows->GetEOF())
-                Raise_(Private::IDS_NO_KEY_RANGE_DEFINED, "IDS_NO_KEY_RANGE_DEFINED");
-            if (Tablora::GetLongValue(Tablora::FieldsC(rows->GetFields()), 0) > 1)
-                Raise_(Private::IDS_MORE_THAN_ONE_KEY_RANGE, "IDS_MORE_THAN_ONE_KEY_RANGE");
-        }
+        // One read gives the count of active rows and the row: no row is the
+        // no-active-range message, two or more the multiple-ranges message.
         String storedMin, storedMax, storedCurrent;
         {
             const auto command =
@@ -99,6 +112,9 @@ KelmarDoc::KeyRange UserKeyGenerator::ReserveKeyRange(int count)
             storedCurrent = Column(rows, u"CURRENTKEY");
             storedMin = Column(rows, u"MINKEY");
             storedMax = Column(rows, u"MAXKEY");
+            rows->MoveNext();
+            if (!rows->GetEOF())
+                Raise_(Private::IDS_MORE_THAN_ONE_KEY_RANGE, "IDS_MORE_THAN_ONE_KEY_RANGE");
         }
         const BlockKey currentKey(storedCurrent), minKey(storedMin), maxKey(storedMax);
         switch (CheckActiveRange(currentKey, minKey, maxKey)) {
@@ -115,6 +131,10 @@ KelmarDoc::KeyRange UserKeyGenerator::ReserveKeyRange(int count)
         // No row changed: another session moved CURRENTKEY after the read.
         if (UpdateCurrentKey(block.GetMaxKey()))
             return block;
+        // Two sessions that draw in step would meet again at once: the one that lost
+        // waits a random while, longer after each loss.
+        std::uniform_int_distribution<int> wait(0, 200 * (attempt + 1));
+        std::this_thread::sleep_for(std::chrono::microseconds(wait(BackOffRandom())));
     }
     Raise_(Private::IDS_KEY_RANGE_CHANGED_BY_OTHER_SESSIONS, "IDS_KEY_RANGE_CHANGED_BY_OTHER_SESSIONS");
 }
@@ -153,6 +173,12 @@ KelmarDoc::KeyRangePtr UserKeyGenerator::ReadActiveRange_(const char16_t* lowCol
     if (low.IsEmpty() || CheckActiveRange(BlockKey(), low, maxKey) == ActiveRangeState::invalid)
         return {};
     return KeyRangePtr(new KeyRange(low, maxKey));
+}
+
+void UserKeyGenerator::DropCommands()
+{
+    m_Commands.RemoveAll();
+    m_CommandsConnection = nullptr;
 }
 
 KelmarDoc::KeyRangePtr UserKeyGenerator::GetFreeKeyRange()
@@ -271,8 +297,11 @@ UserKeyGeneratorPtr DBMultiUserKeyGenerator::GetUserKeyGenerator(const UserID& u
 
 void DBMultiUserKeyGenerator::Flush()
 {
-    for (vosk::HashMapIteratorT<String, UserKeyGeneratorPtr> it(&m_UserKeyGenerators); !it.AtEnd(); it.Next())
+    for (vosk::HashMapIteratorT<String, UserKeyGeneratorPtr> it(&m_UserKeyGenerators); !it.AtEnd();
+         it.Next()) {
         it.cref_At().second->Flush();
+        it.cref_At().second->DropCommands();
+    }
 }
 
 namespace {

@@ -51,6 +51,9 @@ public:
     UserKeyGenerator(IUserKeyGeneratorOwner* owner, const UserID& userID);
 
     const UserID& GetUserID() const { return m_UserID; }
+    // Lets go of the statements kept for the connection: the owner's flush comes
+    // before the session's connection is closed or changed.
+    void DropCommands();
 
 protected:
     ~UserKeyGenerator() override = default;
@@ -65,7 +68,7 @@ protected:
 
 private:
     // A command of the text with USERID and BLOCKTYPE bound first.
-    Holdwell::CoPtr<Tablora::ICommand> Command_(const String& text) const;
+    Holdwell::CoPtr<Tablora::ICommand> Command_(const String& text);
     Holdwell::CoPtr<Tablora::IRecordset> OpenRows_(Tablora::ICommand& command) const;
     // [low column, MAXKEY] of the active row, the low column's text as stored kept in
     // `storedLow`; empty when there is no row or no range in it.
@@ -80,6 +83,9 @@ private:
     // read as empty): the condition of the next update of CURRENTKEY.
     String m_ReadMinKey;
     String m_ReadCurrentKey;
+    // The commands of the statements run on m_CommandsConnection, by their text.
+    vosk::HashMapT<String, Holdwell::CoPtr<Tablora::ICommand>> m_Commands;
+    Holdwell::CoPtr<Tablora::IConnection> m_CommandsConnection;
 };
 
 using UserKeyGeneratorPtr = Holdwell::RefPtr<UserKeyGenerator>;
@@ -130,7 +136,11 @@ public:
     DBCommonKeyGenerator(vosk::IServiceEnvironment* environment, const String& blockType,
                          bool reservesKeyBlocks);
 
-    void Flush() override { m_pUserKeyGenerator->Flush(); }
+    void Flush() override
+    {
+        m_pUserKeyGenerator->Flush();
+        m_pUserKeyGenerator->DropCommands();
+    }
     bool IsCommon() const override { return true; }
 
 protected:
