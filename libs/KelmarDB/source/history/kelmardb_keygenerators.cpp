@@ -63,18 +63,8 @@ Holdwell::CoPtr<Tablora::ICommand> UserKeyGenerator::Command_(const String& text
 {
     const Holdwell::CoPtr<Tablora::IConnection> connection =
         m_pOwner->GetServiceEnvironment()->GetService<Tablora::IConnectionProvider>()->GetConnection();
-    // A statement run again keeps its command, so the database reuses what it
-    // prepared for it; commands of another connection are dropped.
-    if (connection.Get() != m_CommandsConnection.Get()) {
-        m_Commands.RemoveAll();
-        m_CommandsConnection = connection;
-    }
-    Holdwell::CoPtr<Tablora::ICommand> command;
-    if (!m_Commands.Lookup(text, command)) {
-        command = Tablora::CreateCommand(connection);
-        command->SetTemplateCommandText(text);
-        m_Commands.Set(text, command);
-    }
+    const Holdwell::CoPtr<Tablora::ICommand> command = Tablora::CreateCommand(connection);
+    command->SetTemplateCommandText(text);
     Tablora::IParameters* params = command->GetParams_();
     params->Empty();
     params->CreateParam_(u"USERID", Value(m_pOwner->IsCommon() ? String(kCommonUserID) : m_UserID.Get()));
@@ -173,12 +163,6 @@ KelmarDoc::KeyRangePtr UserKeyGenerator::ReadActiveRange_(const char16_t* lowCol
     if (low.IsEmpty() || CheckActiveRange(BlockKey(), low, maxKey) == ActiveRangeState::invalid)
         return {};
     return KeyRangePtr(new KeyRange(low, maxKey));
-}
-
-void UserKeyGenerator::DropCommands()
-{
-    m_Commands.RemoveAll();
-    m_CommandsConnection = nullptr;
 }
 
 KelmarDoc::KeyRangePtr UserKeyGenerator::GetFreeKeyRange()
@@ -300,7 +284,6 @@ void DBMultiUserKeyGenerator::Flush()
     for (vosk::HashMapIteratorT<String, UserKeyGeneratorPtr> it(&m_UserKeyGenerators); !it.AtEnd();
          it.Next()) {
         it.cref_At().second->Flush();
-        it.cref_At().second->DropCommands();
     }
 }
 

@@ -51,9 +51,6 @@ public:
     UserKeyGenerator(IUserKeyGeneratorOwner* owner, const UserID& userID);
 
     const UserID& GetUserID() const { return m_UserID; }
-    // Lets go of the statements kept for the connection: the owner's flush comes
-    // before the session's connection is closed or changed.
-    void DropCommands();
 
 protected:
     ~UserKeyGenerator() override = default;
@@ -83,9 +80,6 @@ private:
     // read as empty): the condition of the next update of CURRENTKEY.
     String m_ReadMinKey;
     String m_ReadCurrentKey;
-    // The commands of the statements run on m_CommandsConnection, by their text.
-    vosk::HashMapT<String, Holdwell::CoPtr<Tablora::ICommand>> m_Commands;
-    Holdwell::CoPtr<Tablora::IConnection> m_CommandsConnection;
 };
 
 using UserKeyGeneratorPtr = Holdwell::RefPtr<UserKeyGenerator>;
@@ -136,11 +130,7 @@ public:
     DBCommonKeyGenerator(vosk::IServiceEnvironment* environment, const String& blockType,
                          bool reservesKeyBlocks);
 
-    void Flush() override
-    {
-        m_pUserKeyGenerator->Flush();
-        m_pUserKeyGenerator->DropCommands();
-    }
+    void Flush() override { m_pUserKeyGenerator->Flush(); }
     bool IsCommon() const override { return true; }
 
 protected:
