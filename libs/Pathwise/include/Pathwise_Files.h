@@ -48,6 +48,32 @@ void DeleteFileA(const LightStringT<char16_t>& path);
 void DeleteFileA(const LightStringT<char>& path, Faulter::ExceptionInfoPtr& error);
 void DeleteFileA(const LightStringT<char16_t>& path, Faulter::ExceptionInfoPtr& error);
 
+// Puts a complete temporary file in the target's place in one step, so that the
+// target is never seen half written: the file's data is forced to disk, it gets the
+// mode of the file it replaces (with `replace` and an existing target) or else the
+// mode an ordinary new file gets (0666 less the umask), it is renamed to the target
+// (without `replace`, never over an existing file) and the folder is forced to disk.
+// The temporary file must lie on the target's file system, best in its folder.
+// False, with nothing changed, when `replace` is false and the target exists; the
+// temporary file then stays where it is, as it does when the call raises ("Could
+// not replace file '..."). After the rename a failure of the folder's sync raises
+// with the target in place.
+bool CommitTemporaryFile(const LightStringT<char16_t>& temporary, const LightStringT<char16_t>& target,
+                         bool replace);
+// Copies the file's bytes into a new temporary file of the target's folder (made
+// exclusively, mode 0600, a random name ending in ".tmp") and commits that to the
+// target as CommitTemporaryFile does. A copy cut short leaves at most the temporary
+// file, never a partial target. False when `replace` is false and the target exists
+// (nothing is left behind); failures raise ("Could not copy file '...") and remove
+// the temporary file.
+bool CopyFile(const LightStringT<char16_t>& source, const LightStringT<char16_t>& target, bool replace);
+// For tests that stop a process part-way through a copy: called after each step of
+// CopyFile that changes the disk (the temporary file made, each block written, the
+// sync, the mode, the rename, the folder's sync), with the step's number from 1.
+// Process-wide; null switches it off.
+using CopyStepHook = void (*)(int step);
+void SetCopyStepHook(CopyStepHook hook);
+
 // Both name one existing file (device and inode; links followed), however each is
 // spelled; false when either is missing.
 bool IsSameFile(const LightStringT<char>& a, const LightStringT<char>& b);

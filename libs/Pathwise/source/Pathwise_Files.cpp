@@ -10,7 +10,11 @@
 #include <platform/resources.h>
 #include <platform/syserror.h>
 
+#include <atomic>
 #include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+#include <random>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -263,7 +267,195 @@ bool SameFileT(const LightStringT<T>& a, const LightStringT<T>& b)
     return first.st_dev == second.st_dev && first.st_ino == second.st_ino;
 }
 
+std::atomic<CopyStepHook> g_copyStepHook{nullptr};
+
+void CopyStep(int step)
+{
+    if (const CopyStepHook hook = g_copyStepHook.load(std::memory_order_relaxed))
+        hook(step);
+}
+
+// The folder of a native path; "." for a bare name.
+std::string FolderOf(const std::string& path)
+{
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos)
+        return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+[[noreturn]] void RaiseErrno(const char* text, const LightStringT<char16_t>& path, int code,
+                             const std::string& native)
+{
+    platform::SetLastErrorFromErrno(code != 0 ? code : EIO, native.c_str());
+    RaiseLastError(text, path);
+    Faulter::ThrowException("%s", text);
+}
+
+// The mode a new file gets from open(..., 0666): read without changing the mask,
+// which another thread may be reading the same way.
+mode_t NewFileMode()
+{
+    if (std::FILE* status = std::fopen("/proc/self/status", "re")) {
+        char line[256];
+        unsigned mask = 0;
+        bool found = false;
+        while (!found && std::fgets(line, sizeof line, status))
+            found = std::sscanf(line, "Umask: %o", &mask) == 1;
+        std::fclose(status);
+        if (found)
+            return 0666 & ~static_cast<mode_t>(mask);
+    }
+    const mode_t mask = ::umask(022);
+    ::umask(mask);
+    return 0666 & ~mask;
+}
+
+// renameat2 with RENAME_NOREPLACE where the file system has it, else a hard link
+// (which fails on an existing name) and the removal of the old name.
+int RenameNoReplace(const std::string& from, const std::string& to)
+{
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
+        return 0;
+    if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP)
+        return errno;
+    if (::link(from.c_str(), to.c_str()) != 0)
+        return errno;
+    ::unlink(from.c_str());
+    return 0;
+}
+
+std::string RandomTemporaryName(const std::string& folder)
+{
+    static thread_local std::mt19937_64 engine{std::random_device{}()};
+    char name[32];
+    std::snprintf(name, sizeof name, "~%016llx.tmp", static_cast<unsigned long long>(engine()));
+    return folder + "/" + name;
+}
+
+// Copies the open file `in` into `out`, one step per block written.
+int CopyBytes(int in, int out)
+{
+    std::vector<char> buffer(65536);
+    for (;;) {
+        const ssize_t n = ::read(in, buffer.data(), buffer.size());
+        if (n == 0)
+            return 0;
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return errno;
+        }
+        for (ssize_t done = 0; done < n;) {
+            const ssize_t w = ::write(out, buffer.data() + done, static_cast<std::size_t>(n - done));
+            if (w < 0) {
+                if (errno == EINTR)
+                    continue;
+                return errno;
+            }
+            done += w;
+        }
+        CopyStep(2);
+    }
+}
+
 } // namespace
+
+bool CommitTemporaryFile(const LightStringT<char16_t>& temporary, const LightStringT<char16_t>& target,
+                         bool replace)
+{
+    const std::string from = NativePath(temporary);
+    const std::string to = NativePath(target);
+    const char* const text = "Could not replace file '";
+    struct stat existing
+    {};
+    const bool targetExists = ::stat(to.c_str(), &existing) == 0;
+    if (!replace && targetExists)
+        return false;
+    {
+        const int fd = ::open(from.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+        if (fd < 0)
+            RaiseErrno(text, target, errno, from);
+        int code = ::fdatasync(fd) == 0 ? 0 : errno;
+        if (code == 0) {
+            CopyStep(3);
+            const mode_t mode = replace && targetExists ? (existing.st_mode & 07777) : NewFileMode();
+            code = ::fchmod(fd, mode) == 0 ? 0 : errno;
+        }
+        ::close(fd);
+        if (code != 0)
+            RaiseErrno(text, target, code, to);
+        CopyStep(4);
+    }
+    if (replace) {
+        if (::rename(from.c_str(), to.c_str()) != 0)
+            RaiseErrno(text, target, errno, to);
+    } else if (const int code = RenameNoReplace(from, to); code != 0) {
+        if (code == EEXIST)
+            return false;
+        RaiseErrno(text, target, code, to);
+    }
+    CopyStep(5);
+    const std::string folder = FolderOf(to);
+    const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir < 0)
+        RaiseErrno(text, target, errno, folder);
+    const int code = ::fsync(dir) == 0 ? 0 : errno;
+    ::close(dir);
+    if (code != 0)
+        RaiseErrno(text, target, code, folder);
+    CopyStep(6);
+    return true;
+}
+
+bool CopyFile(const LightStringT<char16_t>& source, const LightStringT<char16_t>& target, bool replace)
+{
+    const char* const text = "Could not copy file '";
+    const std::string from = NativePath(source);
+    const std::string to = NativePath(target);
+    if (!replace && ::access(to.c_str(), F_OK) == 0)
+        return false;
+    const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
+    if (in < 0)
+        RaiseErrno(text, source, errno, from);
+    std::string temporary;
+    int out = -1;
+    while (out < 0) {
+        temporary = RandomTemporaryName(FolderOf(to));
+        out = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (out < 0 && errno != EEXIST) {
+            const int code = errno;
+            ::close(in);
+            RaiseErrno(text, source, code, temporary);
+        }
+    }
+    CopyStep(1);
+    int code = CopyBytes(in, out);
+    ::close(in);
+    if (::close(out) != 0 && code == 0)
+        code = errno;
+    if (code != 0) {
+        ::unlink(temporary.c_str());
+        RaiseErrno(text, source, code, temporary);
+    }
+    const std::u16string wide = platform::FromUtf8(temporary);
+    const StringT<char16_t> temporaryName(wide.c_str(), static_cast<int>(wide.size()));
+    bool committed = false;
+    try {
+        committed = CommitTemporaryFile(temporaryName, target, replace);
+    } catch (...) {
+        ::unlink(temporary.c_str());
+        throw;
+    }
+    if (!committed)
+        ::unlink(temporary.c_str());
+    return committed;
+}
+
+void SetCopyStepHook(CopyStepHook hook)
+{
+    g_copyStepHook.store(hook, std::memory_order_relaxed);
+}
 
 #define PATHWISE_DEFINE(T)                                                                                   \
     bool FileExists(const LightStringT<T>& path)                                                             \

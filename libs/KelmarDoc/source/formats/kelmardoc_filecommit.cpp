@@ -1,16 +1,10 @@
 #include "kelmardoc_filecommit.h"
 
-#include <Faulter_Errors.h>
 #include <Pathwise_FileSearch.h>
+#include <Pathwise_Files.h>
 
 #include <platform/codepage.h>
-#include <platform/syserror.h>
 
-#include <cerrno>
-#include <cstdio>
-
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace KelmarDoc {
@@ -24,12 +18,6 @@ std::string FolderOf(const std::string& path)
     if (slash == std::string::npos)
         return ".";
     return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-// The system's error of the last call, naming the file that was to be replaced.
-[[noreturn]] void RaiseErrno(const Textura::StringT<char16_t>& target, int error = errno)
-{
-    Faulter::ThrowSysError(platform::WinErrorFromErrno(error), u"Could not replace file '%s'", target);
 }
 
 } // namespace
@@ -82,21 +70,11 @@ void XMLFileCommit::Commit()
 {
     Streams::FileStreamCore* core = Core_();
     core->Flush();
-    struct stat st
-    {};
-    if (::stat(m_TargetPath.c_str(), &st) == 0 && ::fchmod(core->Handle(), st.st_mode & 07777) != 0)
-        RaiseErrno(m_Target);
     core->Close();
-    if (::rename(m_TempPath.c_str(), m_TargetPath.c_str()) != 0)
-        RaiseErrno(m_Target);
+    const std::u16string temporary = platform::FromUtf8(m_TempPath);
+    Pathwise::CommitTemporaryFile(
+        Textura::StringT<char16_t>(temporary.c_str(), static_cast<int>(temporary.size())), m_Target, true);
     m_bCommitted = true;
-    const int folder = ::open(FolderOf(m_TargetPath).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (folder < 0)
-        RaiseErrno(m_Target);
-    const int error = ::fsync(folder) == 0 ? 0 : errno;
-    ::close(folder);
-    if (error != 0)
-        RaiseErrno(m_Target, error);
 }
 
 } // namespace KelmarDoc

@@ -39,6 +39,7 @@
 #include <Chronel_DateTime.h>
 #include <Faulter_Errors.h>
 #include <Pathwise_FileSearch.h>
+#include <Pathwise_Files.h>
 #include <Pathwise_Folders.h>
 #include <Pathwise_Paths.h>
 #include <Pathwise_TimeStamp.h>
@@ -516,50 +517,9 @@ String CreateTemporaryFile()
     }
 }
 
-// Copies the file into `target`, which it creates exclusively, and forces it to disk.
-bool CopyDurably(const std::string& source, const std::string& target)
-{
-    const int in = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
-    if (in < 0)
-        return false;
-    const int out = ::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (out < 0) {
-        ::close(in);
-        return false;
-    }
-    bool ok = true;
-    char buffer[65536];
-    for (;;) {
-        const ssize_t n = ::read(in, buffer, sizeof buffer);
-        if (n == 0)
-            break;
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            ok = false;
-            break;
-        }
-        for (ssize_t done = 0; ok && done < n;) {
-            const ssize_t w = ::write(out, buffer + done, static_cast<std::size_t>(n - done));
-            if (w < 0 && errno == EINTR)
-                continue;
-            ok = w > 0;
-            done += w > 0 ? w : 0;
-        }
-        if (!ok)
-            break;
-    }
-    ok = ok && ::fdatasync(out) == 0;
-    ok = ::close(out) == 0 && ok;
-    ::close(in);
-    if (!ok)
-        ::unlink(target.c_str());
-    return ok;
-}
-
 // The complete result takes the destination's place in one step: a rename, or on
-// another file system a durable copy beside the destination renamed over it. The
-// destination is never deleted first.
+// another file system a durable copy committed over it. The destination is never
+// deleted first.
 bool MoveOver(const String& temporary, const String& destination)
 {
     const std::string from = Pathwise::NativePath(temporary);
@@ -568,13 +528,10 @@ bool MoveOver(const String& temporary, const String& destination)
         return true;
     if (errno != EXDEV)
         return false;
-    const std::string beside = to + "." + Narrow(NewGuidText()).c_str() + ".tmp";
-    if (!CopyDurably(from, beside))
+    Faulter::ExceptionInfoPtr error;
+    Faulter::SafeExecuteCall([&] { Pathwise::CopyFile(temporary, destination, true); }, error);
+    if (!error.IsNull())
         return false;
-    if (::rename(beside.c_str(), to.c_str()) != 0) {
-        ::unlink(beside.c_str());
-        return false;
-    }
     ::unlink(from.c_str());
     return true;
 }
