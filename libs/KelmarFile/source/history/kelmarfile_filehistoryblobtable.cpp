@@ -1,0 +1,350 @@
+#include <kelmarfile_fileconnectionservice.h>
+#include <kelmarfile_filehistoryblobtable.h>
+#include <kelmarfile_filehistoryservice.h>
+#include <kelmarfile_filesessionbase.h>
+
+#include <kelmardoc_xmldocreader.h>
+
+#include <Chronel_TimeSpan.h>
+#include <Faulter_Errors.h>
+#include <Pathwise_FileSearch.h>
+#include <Pathwise_Files.h>
+#include <Pathwise_Folders.h>
+#include <Pathwise_Paths.h>
+#include <Pathwise_TimeStamp.h>
+#include <Textura_Compare.h>
+
+#include <algorithm>
+#include <unistd.h>
+#include <vector>
+
+namespace KelmarFile {
+namespace {
+
+constexpr const char* kFile = "source\\kelmarfile_filehistoryblobtable";
+
+using String = FileHistoryBlobTable::String;
+
+// The stamp of a snapshot's name; the empty date when its digits name no moment.
+Chronel::DateTime StampOf(const String& fileName)
+{
+    Chronel::DateTime stamp;
+    Faulter::ExceptionInfoPtr error;
+    Faulter::SafeExecuteCall([&] { stamp = Pathwise::GetFileNameTimeStamp(fileName); }, error);
+    return error.IsNull() ? stamp : Chronel::DateTime();
+}
+
+// "<key text>.xml" -> "<key text>_<stamp>.xml" in `folder`.
+String SnapshotPath(const String& folder, const String& documentFile, const Chronel::DateTime& time)
+{
+    const String name = Pathwise::GetFileName(documentFile);
+    const String base = Pathwise::GetFileNameNoExt(name);
+    const String extension(name.c_str() + base.Length(), name.Length() - base.Length());
+    return Pathwise::AddTimeStampToFileName(Pathwise::CombineDirFileName(folder, base + u"_" + extension),
+                                            time);
+}
+
+} // namespace
+
+// ---- FileHistoryBlobTable ----------------------------------------------------------------------
+
+FileHistoryBlobTable::FileHistoryBlobTable(bool threadSafe) : Loomer::MTRefObject(threadSafe) {}
+
+FileHistoryBlobTable::~FileHistoryBlobTable() = default;
+
+Holdwell::AutoPtr<FileHistoryBlobTable> FileHistoryBlobTable::Create(FileHistoryService* service,
+                                                                     const String& name)
+{
+    if (!service)
+        Faulter::ThrowAssertException("pService != NULL", kFile, __LINE__);
+    const Holdwell::AutoPtr<FileHistoryBlobTable> table(new FileHistoryBlobTable(service->IsThreadSafe()));
+    table->m_Name = name.UpperCase();
+    table->m_HistTableName = table->m_Name + u"_HIST";
+    table->m_bEnabled = true;
+    table->SetHistoryService(service);
+    return table;
+}
+
+int FileHistoryBlobTable::CompareName(const String& name) const
+{
+    return Textura::StrCompare(m_Name.c_str(), m_Name.Length(), name.c_str(), name.Length());
+}
+
+int FileHistoryBlobTable::CompareName(const Holdwell::AutoPtrC<FileHistoryBlobTable>& other) const
+{
+    return CompareName(other->GetName());
+}
+
+Holdwell::AutoPtr<FileHistoryBlobTable> FileHistoryBlobTable::Self()
+{
+    Holdwell::AutoPtr<FileHistoryBlobTable> self;
+    self.Attach(this, true);
+    return self;
+}
+
+Holdwell::AutoPtrC<FileHistoryBlobTable> FileHistoryBlobTable::Self() const
+{
+    Holdwell::AutoPtrC<FileHistoryBlobTable> self;
+    self.Attach(this, true);
+    return self;
+}
+
+FileHistoryService& FileHistoryBlobTable::Service_() const
+{
+    return *m_pService;
+}
+
+Holdwell::AutoPtr<FileSessionBase> FileHistoryBlobTable::GetSession() const
+{
+    return Service_().GetSession();
+}
+
+Holdwell::CoPtrC<KelmarDef::IDefinitionSet> FileHistoryBlobTable::GetDefinitionSet() const
+{
+    return Service_().GetDefinitionSet();
+}
+
+Holdwell::CoPtrC<KelmarDef::IDocumentDef> FileHistoryBlobTable::GetDocumentDefFromKey(const DocKey& key) const
+{
+    return Service_().GetDocumentDefFromKey(key);
+}
+
+void FileHistoryBlobTable::SetHistoryService(FileHistoryService* service)
+{
+    if (m_pService.Get() == service)
+        return;
+    if (!m_pService.IsNull())
+        m_pService->Unregister_(*this);
+    m_pService = service;
+    if (service &&
+        service->m_Tables.find(std::u16string(m_Name.c_str(), m_Name.Length())) == service->m_Tables.end())
+        service->Register_(Self());
+}
+
+void FileHistoryBlobTable::CheckIsLoggedOn_() const
+{
+    GetSession()->CheckIsLoggedOn();
+}
+
+void FileHistoryBlobTable::CreateHistoryBlob(const DocKey& key) const
+{
+    CreateHistoryBlobAt(key, Chronel::DateTime::Now());
+}
+
+void FileHistoryBlobTable::CreateHistoryBlobAt(const DocKey& key, const Chronel::DateTime& time) const
+{
+    if (!m_bEnabled)
+        return;
+    CheckIsLoggedOn_();
+    const String source = Service_().GetDocumentFile(key);
+    const String folder = Service_().GetHistoryFolder(key);
+    if (!Pathwise::FileExists(source))
+        return;
+    if (!Pathwise::FolderExists(folder))
+        Pathwise::CreateFolder(folder, true);
+    // A name taken already (a second snapshot in the same millisecond) takes the
+    // next millisecond; the first is never replaced.
+    Chronel::DateTime stamp = time;
+    while (!Pathwise::CopyFile(source, SnapshotPath(folder, source, stamp), false))
+        stamp.Add(Chronel::TimeSpan(Chronel::TimeSpan::kTicksPerMillisecond));
+}
+
+FileHistoryBlobTable::StringArray FileHistoryBlobTable::CollectHistoryFiles(const DocKey& key) const
+{
+    StringArray names;
+    const String folder = Service_().GetHistoryFolder(key);
+    Pathwise::FileSearchW search;
+    Pathwise::FileInfoW info;
+    for (bool found = search.FindFirst(Pathwise::CombineDirFileName(folder, String(u"*.xml")), info); found;
+         found = search.FindNext(info))
+        if (!info.HasAttribute(Pathwise::kFileAttributeDirectory))
+            names.Add(info.Name);
+    return names;
+}
+
+FileHistoryBlobTable::StringArray FileHistoryBlobTable::SortedHistoryFiles_(const DocKey& key) const
+{
+    const StringArray names = CollectHistoryFiles(key);
+    std::vector<std::pair<Chronel::DateTime, String>> stamped;
+    for (int i = 0; i < names.Count(); ++i)
+        stamped.emplace_back(StampOf(names[i]), names[i]);
+    std::sort(stamped.begin(), stamped.end(), [](const auto& a, const auto& b) {
+        if (a.first != b.first)
+            return a.first < b.first;
+        return Textura::StrCompare(a.second.c_str(), a.second.Length(), b.second.c_str(), b.second.Length()) <
+               0;
+    });
+    StringArray sorted;
+    for (const auto& entry : stamped)
+        sorted.Add(entry.second);
+    return sorted;
+}
+
+int FileHistoryBlobTable::GetDocumentHistoryCount(const DocKey& key) const
+{
+    if (key.IsEmpty() || !m_bEnabled)
+        return 0;
+    return CollectHistoryFiles(key).Count();
+}
+
+bool FileHistoryBlobTable::GetHistory(vosk::InserterT<const Holdwell::AutoPtr<KelmarDoc::HistoryBlob>&>& out,
+                                      const DocKey& key, bool newestFirst) const
+{
+    out.Empty();
+    if (key.IsEmpty() || !m_bEnabled)
+        return false;
+    CheckIsLoggedOn_();
+    const StringArray names = SortedHistoryFiles_(key);
+    const int count = names.Count();
+    for (int i = 0; i < count; ++i)
+        out.Add(Holdwell::AutoPtr<KelmarDoc::HistoryBlob>(
+            GetHistoryBlobFromFileName(names[newestFirst ? count - 1 - i : i], key)));
+    return count > 0;
+}
+
+bool FileHistoryBlobTable::GetHistory(vosk::InserterT<const Holdwell::AutoPtr<KelmarDoc::HistoryInfo>&>& out,
+                                      const DocKey& key, bool newestFirst) const
+{
+    out.Empty();
+    if (key.IsEmpty() || !m_bEnabled)
+        return false;
+    CheckIsLoggedOn_();
+    const StringArray names = SortedHistoryFiles_(key);
+    const int count = names.Count();
+    for (int i = 0; i < count; ++i)
+        out.Add(Holdwell::AutoPtr<KelmarDoc::HistoryInfo>(
+            GetHistoryInfoFromFileName(names[newestFirst ? count - 1 - i : i])));
+    return count > 0;
+}
+
+bool FileHistoryBlobTable::GetHistoryBlob(const DocKey& key, const Chronel::DateTime& date,
+                                          Holdwell::AutoPtr<KelmarDoc::HistoryBlob>& out) const
+{
+    out = nullptr;
+    if (key.IsEmpty() || !m_bEnabled)
+        return false;
+    CheckIsLoggedOn_();
+    const String path = SnapshotPath(Service_().GetHistoryFolder(key), Service_().GetDocumentFile(key), date);
+    if (!Pathwise::FileExists(path))
+        return false;
+    out = Holdwell::AutoPtr<KelmarDoc::HistoryBlob>(
+        GetHistoryBlobFromFileName(Pathwise::GetFileName(path), key));
+    return true;
+}
+
+Holdwell::AutoPtr<FileHistoryBlob> FileHistoryBlobTable::GetHistoryBlobFromFileName(const String& fileName,
+                                                                                    const DocKey& key) const
+{
+    const Holdwell::AutoPtr<FileHistoryBlob> blob(new FileHistoryBlob(this));
+    blob->m_ID = Vexbind::COMID(fileName);
+    blob->m_Date = StampOf(fileName);
+    blob->m_DocKey = key;
+    return blob;
+}
+
+Holdwell::AutoPtr<FileHistoryInfo>
+FileHistoryBlobTable::GetHistoryInfoFromFileName(const String& fileName) const
+{
+    const Holdwell::AutoPtr<FileHistoryInfo> info(new FileHistoryInfo(this));
+    info->m_ID = Vexbind::COMID(fileName);
+    info->m_Date = StampOf(fileName);
+    return info;
+}
+
+Holdwell::AutoPtr<KelmarDoc::PersistentDocument>
+FileHistoryBlobTable::GetDocumentFromHistoryBlob(const Vexbind::COMID&) const
+{
+    return {};
+}
+
+void FileHistoryBlobTable::ClearHistory(const DocKey& key) const
+{
+    if (!m_bEnabled)
+        return;
+    CheckIsLoggedOn_();
+    const String folder = Service_().GetHistoryFolder(key);
+    const StringArray names = CollectHistoryFiles(key);
+    Faulter::ExceptionInfoPtr ignored;
+    for (int i = 0; i < names.Count(); ++i) {
+        const String path = Pathwise::CombineDirFileName(folder, names[i]);
+        if (Pathwise::FileExists(path))
+            Pathwise::DeleteFileA(path, ignored);
+    }
+    // Stays when it still holds other files.
+    ::rmdir(Pathwise::NativePath(folder).c_str());
+}
+
+void FileHistoryBlobTable::ClearHistoryBeforeDate(const DocKey& key, const Chronel::DateTime& date) const
+{
+    if (!m_bEnabled)
+        return;
+    CheckIsLoggedOn_();
+    const String folder = Service_().GetHistoryFolder(key);
+    const StringArray names = CollectHistoryFiles(key);
+    Faulter::ExceptionInfoPtr ignored;
+    for (int i = 0; i < names.Count(); ++i) {
+        const String path = Pathwise::CombineDirFileName(folder, names[i]);
+        if (Pathwise::FileExists(path) && StampOf(names[i]) < date)
+            Pathwise::DeleteFileA(path, ignored);
+    }
+}
+
+// ---- FileHistoryBlob ---------------------------------------------------------------------------
+
+FileHistoryBlob::FileHistoryBlob(const FileHistoryBlobTable* table)
+    : Loomer::MTRefObject(table ? table->IsThreadSafe() : false), m_pTable(table)
+{
+    if (!m_pTable)
+        Faulter::ThrowAssertException("m_pTable != NULL", kFile, __LINE__);
+}
+
+FileHistoryBlob::~FileHistoryBlob() = default;
+
+bool FileHistoryBlob::IsEmpty() const
+{
+    return m_ID.IsEmpty() && m_CreationDate.IsEmpty() && m_CreatorID.Get().IsEmpty() &&
+           m_ChangeDate.IsEmpty() && m_ChangerID.Get().IsEmpty() && m_OwnerID.Get().IsEmpty() &&
+           m_DocKey.IsEmpty() && m_strTitle.IsEmpty() && m_Date.IsEmpty() && m_UserID.Get().IsEmpty() &&
+           m_strUserName.IsEmpty() && m_nBlobLength == 0;
+}
+
+Holdwell::AutoPtr<KelmarDoc::PersistentDocument> FileHistoryBlob::GetDocument() const
+{
+    const Holdwell::AutoPtr<FileSessionBase> session = m_pTable->GetSession();
+    if (session.IsNull())
+        Faulter::ThrowAssertException("!session.IsNull()", kFile, __LINE__);
+    const Holdwell::AutoPtr<FileConnectionService> connService = session->GetConnectionService_();
+    if (connService.IsNull())
+        Faulter::ThrowAssertException("!connService.IsNull()", kFile, __LINE__);
+    const Holdwell::AutoPtr<KelmarDoc::PersistentDocument> document = session->CreateDocument();
+    document->SetMayAddToDocumentPool(false);
+    document->SetIsNew(false);
+    if (!connService->IsLoggedOn())
+        return document;
+    const Holdwell::AutoPtr<FileHistoryService> historyService = session->GetHistoryService_();
+    if (historyService.IsNull())
+        Faulter::ThrowAssertException("!pHistoryService.IsEmpty()", kFile, __LINE__);
+    const String path =
+        Pathwise::CombineDirFileName(historyService->GetHistoryFolder(m_DocKey), m_ID.GetString());
+    if (!Pathwise::FileExists(path))
+        return {};
+    const Holdwell::AutoPtr<KelmarDoc::XMLDocReader> reader(new KelmarDoc::XMLDocReader(IsThreadSafe()));
+    reader->SetWorkWithPoolAllowed(false);
+    if (reader->ReadSingleDocumentFromURL(path, m_pTable->GetDefinitionSet(),
+                                          KelmarDoc::DocumentPtr(document)))
+        document->SetIsNew(false);
+    return document;
+}
+
+// ---- FileHistoryInfo ---------------------------------------------------------------------------
+
+FileHistoryInfo::FileHistoryInfo(const FileHistoryBlobTable* table)
+    : Loomer::MTRefObject(table ? table->IsThreadSafe() : false), m_pTable(table)
+{
+    if (!m_pTable)
+        Faulter::ThrowAssertException("pTable != NULL", kFile, __LINE__);
+}
+
+FileHistoryInfo::~FileHistoryInfo() = default;
+
+} // namespace KelmarFile
