@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -372,6 +374,84 @@ TEST_F(SpecialFolders, FollowTheXdgVariables)
 
     setenv("TMPDIR", "/var/tmp", 1);
     EXPECT_EQ("/var/tmp/", A<char16_t>(GetTempFolder()));
+}
+
+// ---- committed copies ----
+
+mode_t ModeOf(const std::string& path)
+{
+    struct stat st
+    {};
+    EXPECT_EQ(::stat(path.c_str(), &st), 0) << path;
+    return st.st_mode & 07777;
+}
+
+std::vector<std::string> Names(const TempFolder& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder.Path()))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+TEST(CopyFile, ANewTargetGetsTheOrdinaryModeAndNoTemporaryFileStays)
+{
+    const TempFolder folder;
+    folder.File("source.xml", "content");
+    const mode_t mask = ::umask(027);
+    EXPECT_TRUE(CopyFile(S<char16_t>(folder / "source.xml"), S<char16_t>(folder / "copy.xml"), false));
+    ::umask(mask);
+    EXPECT_EQ(KelmarTest::ReadFile(folder / "copy.xml"), "content");
+    EXPECT_EQ(ModeOf(folder / "copy.xml"), 0640u);
+    EXPECT_EQ(Names(folder), (std::vector<std::string>{"copy.xml", "source.xml"}));
+}
+
+TEST(CopyFile, ATakenNameIsKeptWithoutReplaceAndReplacedWithItsModeWithReplace)
+{
+    const TempFolder folder;
+    folder.File("source.xml", "new");
+    folder.File("target.xml", "old");
+    ASSERT_EQ(::chmod((folder / "target.xml").c_str(), 0604), 0);
+    EXPECT_FALSE(CopyFile(S<char16_t>(folder / "source.xml"), S<char16_t>(folder / "target.xml"), false));
+    EXPECT_EQ(KelmarTest::ReadFile(folder / "target.xml"), "old");
+    EXPECT_EQ(Names(folder), (std::vector<std::string>{"source.xml", "target.xml"}));
+
+    EXPECT_TRUE(CopyFile(S<char16_t>(folder / "source.xml"), S<char16_t>(folder / "target.xml"), true));
+    EXPECT_EQ(KelmarTest::ReadFile(folder / "target.xml"), "new");
+    EXPECT_EQ(ModeOf(folder / "target.xml"), 0604u);
+    EXPECT_EQ(Names(folder), (std::vector<std::string>{"source.xml", "target.xml"}));
+}
+
+TEST(CopyFile, AMissingSourceOrFolderRaisesAndLeavesNothing)
+{
+    const TempFolder folder;
+    const std::string missing = folder / "missing.xml";
+    const std::string head = "Could not copy file '" + missing + "'\r\n";
+    EXPECT_EQ(KelmarTest::RaisedText([&] {
+                  CopyFile(S<char16_t>(missing), S<char16_t>(folder / "copy.xml"), false);
+              }).substr(0, head.size()),
+              head);
+    folder.File("source.xml");
+    EXPECT_NE(
+        KelmarTest::RaisedTextOr(
+            [&] { CopyFile(S<char16_t>(folder / "source.xml"), S<char16_t>(folder / "no/copy.xml"), false); },
+            ""),
+        "");
+    EXPECT_EQ(Names(folder), std::vector<std::string>{"source.xml"});
+}
+
+TEST(CommitTemporaryFile, WithoutReplaceATakenTargetLeavesBothFiles)
+{
+    const TempFolder folder;
+    folder.File("a.tmp", "temporary");
+    folder.File("target.xml", "kept");
+    EXPECT_FALSE(
+        CommitTemporaryFile(S<char16_t>(folder / "a.tmp"), S<char16_t>(folder / "target.xml"), false));
+    EXPECT_EQ(KelmarTest::ReadFile(folder / "target.xml"), "kept");
+    EXPECT_TRUE(CommitTemporaryFile(S<char16_t>(folder / "a.tmp"), S<char16_t>(folder / "other.xml"), false));
+    EXPECT_EQ(KelmarTest::ReadFile(folder / "other.xml"), "temporary");
+    EXPECT_EQ(Names(folder), (std::vector<std::string>{"other.xml", "target.xml"}));
 }
 
 } // namespace
