@@ -102,6 +102,10 @@ private:
     void CheckIsLoggedOn_() const;
     // The names sorted by stamp, then by name.
     StringArray SortedHistoryFiles_(const DocKey& key) const;
+    // Empties `out`, then adds make(name) per snapshot in the listing order.
+    template <class Record, class Make>
+    bool ListHistory_(vosk::InserterT<const Holdwell::AutoPtr<Record>&>& out, const DocKey& key,
+                      bool newestFirst, const Make& make) const;
 
     Holdwell::MemPtr<FileHistoryService> m_pService;
     String m_Name;

@@ -187,8 +187,9 @@ int FileHistoryBlobTable::GetDocumentHistoryCount(const DocKey& key) const
     return CollectHistoryFiles(key).Count();
 }
 
-bool FileHistoryBlobTable::GetHistory(vosk::InserterT<const Holdwell::AutoPtr<KelmarDoc::HistoryBlob>&>& out,
-                                      const DocKey& key, bool newestFirst) const
+template <class Record, class Make>
+bool FileHistoryBlobTable::ListHistory_(vosk::InserterT<const Holdwell::AutoPtr<Record>&>& out,
+                                        const DocKey& key, bool newestFirst, const Make& make) const
 {
     out.Empty();
     if (key.IsEmpty() || !m_bEnabled)
@@ -197,24 +198,22 @@ bool FileHistoryBlobTable::GetHistory(vosk::InserterT<const Holdwell::AutoPtr<Ke
     const StringArray names = SortedHistoryFiles_(key);
     const int count = names.Count();
     for (int i = 0; i < count; ++i)
-        out.Add(Holdwell::AutoPtr<KelmarDoc::HistoryBlob>(
-            GetHistoryBlobFromFileName(names[newestFirst ? count - 1 - i : i], key)));
+        out.Add(Holdwell::AutoPtr<Record>(make(names[newestFirst ? count - 1 - i : i])));
     return count > 0;
+}
+
+bool FileHistoryBlobTable::GetHistory(vosk::InserterT<const Holdwell::AutoPtr<KelmarDoc::HistoryBlob>&>& out,
+                                      const DocKey& key, bool newestFirst) const
+{
+    return ListHistory_(out, key, newestFirst,
+                        [&](const String& name) { return GetHistoryBlobFromFileName(name, key); });
 }
 
 bool FileHistoryBlobTable::GetHistory(vosk::InserterT<const Holdwell::AutoPtr<KelmarDoc::HistoryInfo>&>& out,
                                       const DocKey& key, bool newestFirst) const
 {
-    out.Empty();
-    if (key.IsEmpty() || !m_bEnabled)
-        return false;
-    CheckIsLoggedOn_();
-    const StringArray names = SortedHistoryFiles_(key);
-    const int count = names.Count();
-    for (int i = 0; i < count; ++i)
-        out.Add(Holdwell::AutoPtr<KelmarDoc::HistoryInfo>(
-            GetHistoryInfoFromFileName(names[newestFirst ? count - 1 - i : i])));
-    return count > 0;
+    return ListHistory_(out, key, newestFirst,
+                        [&](const String& name) { return GetHistoryInfoFromFileName(name); });
 }
 
 bool FileHistoryBlobTable::GetHistoryBlob(const DocKey& key, const Chronel::DateTime& date,
