@@ -85,4 +85,26 @@ CreateDynamicRequestHandler_DocumentTemplateService(vosk::IServiceEnvironment* e
 Holdwell::CoPtr<Askwell::IDynamicRequestHandler>
 CreateDynamicRequestHandler_DocumentReferenceService(vosk::IServiceEnvironment* environment);
 
+// "Kelmar/KeyService": the key ranges of the session's local key service
+// (KelmarDoc::ILocalKeyService, asked from the environment at each request).
+//
+//   | request                               | parameters                         | results          |
+//   |---------------------------------------|------------------------------------|------------------|
+//   | "FindKeyRangeByDocKey"                | "Key", "IgnoreSuffix" (optional,   | when found:      |
+//   |                                       | true when absent)                  | "Result" (true), |
+//   |                                       |                                    | "UserID","MinKey"|
+//   |                                       |                                    | "MaxKey",        |
+//   |                                       |                                    | "CurrentKey",    |
+//   |                                       |                                    | "IsActive"       |
+//   | "SetCurrentKeyForKeyRange"            | "Key", "UserID", "MinKey","MaxKey" | none             |
+//   | "SetIgnoreKeySuffixes"                | none read                          | none             |
+//   | "UpdateAllDocumentsOwnerFromKeyRange" | "UserId"                           | none             |
+//   | "UpdateDocumentsOwnerFromKeyRange"    | "UserId", "DocumentDefID"          | none             |
+//
+// The owner updates are for administrators (the client agent's IsClientAdmin) and run
+// on the request's connection inside the caller's transaction; a current key moves
+// only forward.
+Holdwell::CoPtr<Askwell::IDynamicRequestHandler>
+CreateDynamicRequestHandler_KeyService(vosk::IServiceEnvironment* environment);
+
 } // namespace KelmarDB

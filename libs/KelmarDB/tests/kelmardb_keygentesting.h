@@ -109,9 +109,12 @@ public:
     Holdwell::CoPtr<KelmarTest::FakeBackEnd> users;
 };
 
-// The statements of the generated schema that make the two key-range tables, in the
-// dialect of the stylesheet ("sqlite.xsl", "postgresql.xsl"), table names in braces.
-inline std::vector<String> KeyRangeTablesScript(const char* stylesheet)
+// The statements of the generated schema that make the key-range tables (by default
+// the two of the generators), in the dialect of the stylesheet ("sqlite.xsl",
+// "postgresql.xsl"), table names in braces.
+inline std::vector<String> KeyRangeTablesScript(const char* stylesheet,
+                                                const std::vector<std::string>& tables = {
+                                                    "{KEY_RANGES}", "{RETURNED_KEY_RANGES}"})
 {
     const String script = KelmarDB_MSAccessHelpers::GenerateSQLSchema(
         KelmarDB_MSAccessHelpers::GenerateXMLSchema(
@@ -120,9 +123,11 @@ inline std::vector<String> KeyRangeTablesScript(const char* stylesheet)
     std::vector<String> wanted;
     for (const String& statement : KelmarDB_MSAccessHelpers::SplitSqlScript(script)) {
         const std::string text = Text(statement);
-        if (text.find("{KEY_RANGES}") != std::string::npos ||
-            text.find("{RETURNED_KEY_RANGES}") != std::string::npos)
-            wanted.push_back(statement);
+        for (const std::string& table : tables)
+            if (text.find(table) != std::string::npos) {
+                wanted.push_back(statement);
+                break;
+            }
     }
     return wanted;
 }

@@ -22,18 +22,73 @@
 
 #include <kelmardoc_keyrange.h>
 
+#include <Faulter_ExceptionInfo.h>
 #include <Holdwell_AutoPtr.h>
 #include <Holdwell_CoPtr.h>
+#include <Holdwell_RefPtr.h>
 #include <KelmarDef_Keys.h>
 #include <KelmarUser_IDs.h>
 #include <Textura_String.h>
+#include <vosk_Arrays.h>
+#include <vosk_Closures.h>
 #include <vosk_ServiceEnvironment.h>
 
 #include <platform/com.h>
 
+namespace KelmarDef {
+struct ISegment;
+}
+
 namespace KelmarDoc {
 
 class Document;
+
+using UserKeyRangePtr = Holdwell::RefPtr<UserKeyRange>;
+using UserKeyRangePtrArray = vosk::ArrayT<UserKeyRangePtr>;
+
+// The progress of a used-key scan: (always 0, rows of the table, rows done, text).
+using ScanProgressEvent = vosk::ClosureT<void(int, int, int, const Textura::StringT<char16_t>&)>;
+
+// The back end's own key service, which holds the key generators and the bookkeeping
+// of KEY_RANGES: allocation, activation, deletion and proposals of ranges, and the
+// scan of the keys the stored documents use. Operations in slot order.
+struct ILocalKeyService : public IUnknown
+{
+    using String = Textura::StringT<char16_t>;
+    using SegmentPtrC = Holdwell::CoPtrC<KelmarDef::ISegment>;
+
+    // The allocated range; empty, with the error in `error`, when it failed.
+    virtual KeyRangePtr AllocateKeyRange(const UserKeyRange& range, bool activate,
+                                         Faulter::ExceptionInfoPtr& error) = 0;
+    virtual bool CanAllocateKeyRange(const SegmentPtrC& segment, const String& suffix) = 0;
+    virtual void ScanUsedKeys(const SegmentPtrC& segment, const ScanProgressEvent& progress) = 0;
+    virtual void DeleteKeyRange(const UserKeyRange& range) = 0;
+    virtual void DeleteUserKeyRanges(const KelmarUser::UserID& userID) = 0;
+    virtual void ReleaseKeyGenerators() = 0;
+    virtual bool FindKeyRangeByDocKey(const KelmarDef::DocKey& key, UserKeyRange& range,
+                                      bool ignoreSuffix) = 0;
+    // All block types.
+    virtual bool FindUserKeyRanges(const KelmarUser::UserID& userID, UserKeyRangePtrArray& ranges,
+                                   bool onlyNotUsedUp) = 0;
+    virtual bool FindUserKeyRanges(const KelmarUser::UserID& userID, const String& blockType,
+                                   UserKeyRangePtrArray& ranges, bool onlyNotUsedUp) = 0;
+    virtual bool GetIgnoreKeySuffixes() const = 0;
+    virtual KeyRangePtr GetKeyRange(const String& blockType, const KelmarUser::UserID& userID,
+                                    const String& sessionID, int count) = 0;
+    virtual bool IsKeyRangeUsed(const KeyRange& range) = 0;
+    virtual bool FindUsedKeyRange(const KeyRange& range, KeyRange& used) = 0;
+    virtual bool ProposeNewKeyRange(const KelmarUser::UserID& userID, const SegmentPtrC& segment, int count,
+                                    const String& suffix, UserKeyRangePtr& range) = 0;
+    virtual void ActivateKeyRange(const UserKeyRange& range) = 0;
+    virtual void ReturnKeyRange(const String& blockType, const String& sessionID,
+                                const KelmarUser::UserID& userID, const KeyRange& range) = 0;
+    virtual void SetCurrentKeyForKeyRange(const UserKeyRange& range, const KelmarDef::DocKey& key) = 0;
+    virtual void SetUserKeyRanges(const KelmarUser::UserID& userID, const UserKeyRangePtrArray& ranges) = 0;
+    virtual bool IsScannedForUsedKeys(const SegmentPtrC& segment) = 0;
+
+protected:
+    ~ILocalKeyService() = default;
+};
 
 struct IKeyService : public IUnknown
 {
@@ -67,3 +122,5 @@ Holdwell::CoPtr<IKeyService> CreateKeyService(vosk::IServiceEnvironment* environ
 
 PLATFORM_DEFINE_UUID(KelmarDoc::IKeyService, 0x145D037C, 0x0861, 0x4362, 0x86, 0xFB, 0xFD, 0x67, 0xAB, 0x13,
                      0xE2, 0xDA);
+PLATFORM_DEFINE_UUID(KelmarDoc::ILocalKeyService, 0x5C2E81A7, 0x4B3D, 0x4E6F, 0x9D, 0x17, 0x62, 0xA4, 0x0B,
+                     0xC3, 0x58, 0xF1);

@@ -132,6 +132,8 @@ constexpr platform::ResourceString kStrings[] = {
      u"ge\u00E4ndert; es wurde kein Schl\u00FCssel reserviert.",
      u"The active key range of user %s and segmentID %s is being changed by other sessions; no key was "
      u"reserved."},
+    {IDS_OWNER_UPDATE_NEEDS_ADMIN, u"Nur ein Administrator darf die Besitzer von Dokumenten \u00E4ndern.",
+     u"Only an administrator may change the owners of documents."},
 };
 const platform::ResourceRegistration kResources(kStrings, platform::kLangIdEnglish);
 

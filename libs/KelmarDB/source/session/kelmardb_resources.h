@@ -45,6 +45,7 @@ enum : unsigned
     IDS_INVALID_ACTIVE_KEY_RANGE = 1071,
     IDS_KEY_RANGE_USED_UP = 1072,
     IDS_KEY_RANGE_CHANGED_BY_OTHER_SESSIONS = 1073,
+    IDS_OWNER_UPDATE_NEEDS_ADMIN = 1080,
 };
 
 // The text of an entry in the current language; a missing entry raises the

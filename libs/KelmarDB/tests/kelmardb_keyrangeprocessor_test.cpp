@@ -1,0 +1,163 @@
+// The key-range processor on an SQLite file: proposals, allocation, activation,
+// deletion and the current key.
+#include "kelmardb_keyranges_testing.h"
+
+#include <kelmar/testing/ResourceLanguage.h>
+
+namespace KelmarDBTest {
+namespace {
+
+using KelmarTest::RaisedText;
+
+class KeyRangeProcessorTest : public DocStore
+{
+protected:
+    void SetUp() override
+    {
+        DocStore::SetUp();
+        KelmarTest::SetResourceLanguage(u"ENU");
+        static const std::vector<String> script = KeyRangeTablesScript("sqlite.xsl", KeyRangeTables());
+        MakeKeyRangeStore(*connection, script);
+        processor = std::make_unique<KelmarDB::KeyRangeProcessor>(session->GetServices().Get());
+    }
+    void TearDown() override
+    {
+        processor = nullptr;
+        DocStore::TearDown();
+    }
+    KelmarDB::KeyRangeProcessor::SegmentPtrC Segment(const char16_t* id = u"DOC") const
+    {
+        KelmarDB::KeyRangeProcessor::SegmentPtrC segment;
+        EXPECT_TRUE(Holdwell::CoPtrC<KelmarDef::IDefinitionSet>(definitions)->FindSegment(id, segment));
+        return segment;
+    }
+    void Stored(const char16_t* table, const char16_t* user, const std::string& minKey, const std::string& maxKey,
+                const char* current = " ", int active = 0)
+    {
+        connection->ExecuteCommand(
+            String(u"INSERT INTO ") + table + u" (USERID, BLOCKTYPE, MINKEY, MAXKEY" +
+            (String(table) == String(u"KEY_RANGES") ? u", CURRENTKEY, ACTIVE, SUFFIX) VALUES ('" + String(user) +
+                                                          u"', 'DOC', '" + Wide(minKey) + u"', '" + Wide(maxKey) +
+                                                          u"', '" + Wide(current) + u"', " +
+                                                          Wide(std::to_string(active)) + u", ' ')"
+                                                    : u") VALUES ('" + String(user) + u"', 'DOC', '" +
+                                                          Wide(minKey) + u"', '" + Wide(maxKey) + u"')"));
+    }
+
+    std::unique_ptr<KelmarDB::KeyRangeProcessor> processor;
+};
+
+TEST_F(KeyRangeProcessorTest, ProposesTheNextFreeRangeWithoutStoringIt)
+{
+    struct Case
+    {
+        const char* allocatedMax; // KEY_RANGES, or none
+        const char* usedMax;      // KEY_RANGES_USED, or none
+        int count;
+        bool proposed;
+        int first, last;
+    };
+    const Case cases[] = {
+        {nullptr, nullptr, 10, true, 0, 9},
+        {"DOC     99999950", nullptr, 100, true, 99999951, 99999999},
+        {"DOC     99999999", nullptr, 1, false, 0, 0},
+        {nullptr, "DOC     00000500", 5, true, 501, 505},
+        // Used keys count only when nothing is allocated.
+        {"DOC     00000040", "DOC     00000500", 5, true, 41, 45},
+    };
+    for (const Case& c : cases) {
+        connection->ExecuteCommand(String(u"DELETE FROM KEY_RANGES"));
+        connection->ExecuteCommand(String(u"DELETE FROM KEY_RANGES_USED"));
+        if (c.allocatedMax)
+            Stored(u"KEY_RANGES", u"Anna", DocKeyText(1), c.allocatedMax);
+        if (c.usedMax)
+            connection->ExecuteCommand(
+                u"INSERT INTO KEY_RANGES_USED (BLOCKTYPE, MINKEY, MAXKEY, KEYCOUNT, SUFFIX) VALUES ('DOC', '" +
+                Wide(DocKeyText(1)) + u"', '" + Wide(c.usedMax) + u"', 1, ' ')");
+        const Strings before = KeyRangeRows(*connection);
+        KelmarDoc::UserKeyRangePtr range(new UserKeyRange(URange(u"X", 1, 2)));
+        EXPECT_EQ(processor->GetNextKeyRange(Uid(u"Anna"), Segment(), c.count, String(), range), c.proposed)
+            << c.count;
+        if (c.proposed) {
+            ASSERT_TRUE(range);
+            EXPECT_EQ(Text(range->GetMinKey().GetText()), DocKeyText(c.first));
+            EXPECT_EQ(Text(range->GetMaxKey().GetText()), DocKeyText(c.last));
+            EXPECT_EQ(Text(range->GetUserID().Get()), "Anna");
+        } else {
+            EXPECT_FALSE(range);
+        }
+        EXPECT_EQ(KeyRangeRows(*connection), before);
+    }
+}
+
+TEST_F(KeyRangeProcessorTest, AllocatesAfterTheOverlapCheck)
+{
+    CheckAllocation(*connection, *processor);
+}
+
+TEST_F(KeyRangeProcessorTest, AllocationReportsMissingTablesAndColumns)
+{
+    Faulter::ExceptionInfoPtr error;
+    // NOTE's table has no MAXBLOCKKEY.
+    EXPECT_FALSE(processor->AllocateKeyRange(
+        UserKeyRange(Uid(u"Anna"), KelmarDoc::BlockKey(u"NOTE    00000001"), KelmarDoc::BlockKey(u"NOTE    00000009")),
+        false, error));
+    ASSERT_TRUE(error);
+    EXPECT_EQ(Text(error->GetDescription()),
+              "Obsolete \"KDBDOC_NOTES\" database table format detected:\r\n table column 'MAXBLOCKKEY' doesn't "
+              "exist.");
+    connection->ExecuteCommand(String(u"DROP TABLE KDBDOC_DEEDS"));
+    connection->QueryDBSchema();
+    EXPECT_FALSE(processor->AllocateKeyRange(URange(u"Anna", 1, 9), false, error));
+    ASSERT_TRUE(error);
+    EXPECT_EQ(Text(error->GetDescription()),
+              "Database doesn't containt document table 'KDBDOC_DEEDS' for document with type 'DOC'.");
+    EXPECT_TRUE(KeyRangeRows(*connection).empty());
+}
+
+TEST_F(KeyRangeProcessorTest, ActivationLeavesOneActiveRangePerUserAndType)
+{
+    Stored(u"KEY_RANGES", u"Anna", DocKeyText(1), DocKeyText(10), " ", 1);
+    Stored(u"KEY_RANGES", u"Anna", DocKeyText(11), DocKeyText(20));
+    Stored(u"KEY_RANGES", u"Bob", DocKeyText(21), DocKeyText(30), " ", 1);
+    processor->MakeKeyRangeActive(URange(u"Anna", 11, 20));
+    EXPECT_EQ(Rows(*connection, u"SELECT USERID, MINKEY, ACTIVE FROM KEY_RANGES ORDER BY MINKEY"),
+              (Strings{"Anna|" + DocKeyText(1) + "|0", "Anna|" + DocKeyText(11) + "|1", "Bob|" + DocKeyText(21) + "|1"}));
+    EXPECT_EQ(RaisedText([&] { processor->MakeKeyRangeActive(URange(u"", 1, 10)); }),
+              "Key range \"MinKey='DOC     00000001' MaxKey='DOC     00000010'\" for user Common is not allocated.");
+}
+
+TEST_F(KeyRangeProcessorTest, DeletionRemovesTheRangeAndItsReturnedRangesTogether)
+{
+    Stored(u"KEY_RANGES", u"Anna", DocKeyText(1), DocKeyText(10));
+    Stored(u"RETURNED_KEY_RANGES", u"Anna", DocKeyText(3), DocKeyText(4));
+    Stored(u"RETURNED_KEY_RANGES", u"Anna", DocKeyText(30), DocKeyText(40));
+    processor->DeleteReservedKeyRange(URange(u"Anna", 1, 10));
+    EXPECT_TRUE(KeyRangeRows(*connection).empty());
+    EXPECT_EQ(ReturnedRows(*connection), (Strings{"Anna|" + DocKeyText(30) + "|" + DocKeyText(40)}));
+    // A failing second statement leaves both tables as they were.
+    Stored(u"KEY_RANGES", u"Anna", DocKeyText(1), DocKeyText(10));
+    const Strings before = KeyRangeRows(*connection);
+    connection->ExecuteCommand(String(u"ALTER TABLE RETURNED_KEY_RANGES RENAME TO RKR_AWAY"));
+    EXPECT_FALSE(RaisedText([&] { processor->DeleteReservedKeyRange(URange(u"Anna", 1, 10)); }).empty());
+    connection->ExecuteCommand(String(u"ALTER TABLE RKR_AWAY RENAME TO RETURNED_KEY_RANGES"));
+    EXPECT_EQ(KeyRangeRows(*connection), before);
+    EXPECT_EQ(ReturnedRows(*connection), (Strings{"Anna|" + DocKeyText(30) + "|" + DocKeyText(40)}));
+}
+
+TEST_F(KeyRangeProcessorTest, TheCurrentKeyMovesOnlyForward)
+{
+    Stored(u"KEY_RANGES", u"Anna", DocKeyText(1), DocKeyText(100), " ");
+    const auto current = [&] { return Rows(*connection, u"SELECT CURRENTKEY FROM KEY_RANGES"); };
+    processor->SetCurrentKeyForKeyRange(URange(u"Anna", 1, 100), KelmarDef::DocKey(Wide(DocKeyText(50))));
+    EXPECT_EQ(current(), Strings{DocKeyText(50)});
+    processor->SetCurrentKeyForKeyRange(URange(u"Anna", 1, 100), KelmarDef::DocKey(Wide(DocKeyText(20))));
+    EXPECT_EQ(current(), Strings{DocKeyText(50)});
+    EXPECT_EQ(RaisedText([&] {
+                  processor->SetCurrentKeyForKeyRange(URange(u"Anna", 100, 1), KelmarDef::DocKey(Wide(DocKeyText(5))));
+              }).find("!keyRange.IsEmpty() && keyRange.IsValidRange()") != std::string::npos,
+              true);
+}
+
+} // namespace
+} // namespace KelmarDBTest

@@ -1,0 +1,105 @@
+// What the key-range tests share on SQLite and on the PostgreSQL test server: the
+// store fixture's session (DOC in KDBDOC_DEEDS, NOTE in KDBDOC_NOTES) with the four
+// key-range tables and a MAXBLOCKKEY column in KDBDOC_DEEDS, a processor on the
+// session's environment, and the allocation checks both databases run.
+#pragma once
+
+#include "kelmardb_keygentesting.h"
+
+#include <kelmardb_keyrangeprocessor.h>
+
+#include <kelmar/testing/Raised.h>
+
+namespace KelmarDBTest {
+
+using UserKeyRange = KelmarDoc::UserKeyRange;
+
+inline KelmarDoc::BlockKey BKey(int number, const char* suffix = "")
+{
+    return KelmarDoc::BlockKey(Wide(DocKeyText(number) + suffix));
+}
+
+inline UserKeyRange URange(const char16_t* user, int first, int last, const char* suffix = "")
+{
+    return UserKeyRange(Uid(user), BKey(first, suffix), BKey(last, suffix));
+}
+
+inline const std::vector<std::string>& KeyRangeTables()
+{
+    static const std::vector<std::string> tables = {"{KEY_RANGES}", "{RETURNED_KEY_RANGES}", "{KEY_RANGES_USED}",
+                                                    "{KEY_RANGES_SCANNED_TABLES}"};
+    return tables;
+}
+
+// The key-range tables, and MAXBLOCKKEY in the deeds table.
+inline void MakeKeyRangeStore(Tablora::IConnection& connection, const std::vector<String>& script)
+{
+    for (const String& statement : script) {
+        const auto command = connection.CreateCommand();
+        command->SetTemplateCommandText(statement);
+        command->Execute();
+    }
+    connection.ExecuteCommand(String(u"ALTER TABLE KDBDOC_DEEDS ADD MAXBLOCKKEY VARCHAR(48)"));
+    connection.QueryDBSchema();
+}
+
+// A deed row without content, whose highest block key is `maxBlockKey`.
+inline void AddDeed(Tablora::IConnection& connection, int number, const std::string& maxBlockKey)
+{
+    connection.ExecuteCommand(u"INSERT INTO KDBDOC_DEEDS (DOCKEY, BLOBLEN, MAXBLOCKKEY) VALUES ('" +
+                              Wide(DocKeyText(number)) + u"', 0, '" + Wide(maxBlockKey) + u"')");
+}
+
+// "USERID|MINKEY|MAXKEY|CURRENTKEY|ACTIVE|SUFFIX" of every KEY_RANGES row, by MINKEY.
+inline Strings KeyRangeRows(const Tablora::IConnection& connection)
+{
+    return Rows(connection,
+                u"SELECT USERID, MINKEY, MAXKEY, CURRENTKEY, ACTIVE, SUFFIX FROM KEY_RANGES ORDER BY MINKEY, USERID");
+}
+
+// Allocation: the overlap message with both ranges and users, a range equal to a
+// stored row, suffixes with and without the ignore flag, and the first CURRENTKEY
+// from the documents inside the range (the document at MinKey included).
+inline void CheckAllocation(Tablora::IConnection& connection, KelmarDB::KeyRangeProcessor& processor)
+{
+    Faulter::ExceptionInfoPtr error;
+    ASSERT_TRUE(processor.AllocateKeyRange(URange(u"Anna", 20, 30), false, error));
+    ASSERT_FALSE(error);
+    const Strings before = KeyRangeRows(connection);
+    // One shared key, 30.
+    EXPECT_FALSE(processor.AllocateKeyRange(URange(u"Bob", 30, 40), true, error));
+    ASSERT_TRUE(error);
+    EXPECT_EQ(Text(error->GetDescription()),
+              "Cannot allocate new key range.\r\nSome keys of this new key range'" + DocKeyText(30) + " - " +
+                  DocKeyText(40) +
+                  "' for user \"Bob\" have already been reserved.\r\nFirst met reserved key range is:\r\n\t '" +
+                  DocKeyText(20) + " - " + DocKeyText(30) + "' for user \"Anna\".");
+    EXPECT_EQ(KeyRangeRows(connection), before);
+    // Equal to the stored row: nothing written, the range returned.
+    const KelmarDoc::KeyRangePtr same = processor.AllocateKeyRange(URange(u"Anna", 20, 30), true, error);
+    ASSERT_TRUE(same) << (error ? Text(error->GetDescription()) : "");
+    EXPECT_EQ(*same, URange(u"Anna", 20, 30));
+    EXPECT_EQ(KeyRangeRows(connection), before);
+    // Another suffix: no conflict unless suffixes are ignored.
+    processor.SetIgnoreKeySuffixes(true);
+    EXPECT_FALSE(processor.AllocateKeyRange(URange(u"Bob", 25, 26, "X"), false, error));
+    EXPECT_TRUE(error);
+    processor.SetIgnoreKeySuffixes(false);
+    EXPECT_TRUE(processor.AllocateKeyRange(URange(u"Bob", 25, 26, "X"), false, error));
+    EXPECT_FALSE(error);
+    // The highest MAXBLOCKKEY inside the range, the document at MinKey counted.
+    AddDeed(connection, 100, DocKeyText(100));
+    AddDeed(connection, 200, DocKeyText(205));
+    AddDeed(connection, 210, DocKeyText(212));
+    ASSERT_TRUE(processor.AllocateKeyRange(URange(u"Bob", 100, 150), true, error));
+    ASSERT_TRUE(processor.AllocateKeyRange(URange(u"Bob", 200, 209), true, error));
+    ASSERT_TRUE(processor.AllocateKeyRange(URange(u"Bob", 300, 310), true, error));
+    EXPECT_EQ(KeyRangeRows(connection),
+              (Strings{"Anna|" + DocKeyText(20) + "|" + DocKeyText(30) + "| |0| ",
+                       "Bob|" + DocKeyText(25) + "X|" + DocKeyText(26) + "X| |0|X",
+                       "Bob|" + DocKeyText(100) + "|" + DocKeyText(150) + "|" + DocKeyText(100) + "|0| ",
+                       "Bob|" + DocKeyText(200) + "|" + DocKeyText(209) + "|" + DocKeyText(205) + "|0| ",
+                       "Bob|" + DocKeyText(300) + "|" + DocKeyText(310) + "| |1| "}));
+}
+
+} // namespace KelmarDBTest
