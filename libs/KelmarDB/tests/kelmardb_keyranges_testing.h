@@ -26,8 +26,8 @@ inline UserKeyRange URange(const char16_t* user, int first, int last, const char
 
 inline const std::vector<std::string>& KeyRangeTables()
 {
-    static const std::vector<std::string> tables = {"{KEY_RANGES}", "{RETURNED_KEY_RANGES}", "{KEY_RANGES_USED}",
-                                                    "{KEY_RANGES_SCANNED_TABLES}"};
+    static const std::vector<std::string> tables = {"{KEY_RANGES}", "{RETURNED_KEY_RANGES}",
+                                                    "{KEY_RANGES_USED}", "{KEY_RANGES_SCANNED_TABLES}"};
     return tables;
 }
 
@@ -53,8 +53,9 @@ inline void AddDeed(Tablora::IConnection& connection, int number, const std::str
 // "USERID|MINKEY|MAXKEY|CURRENTKEY|ACTIVE|SUFFIX" of every KEY_RANGES row, by MINKEY.
 inline Strings KeyRangeRows(const Tablora::IConnection& connection)
 {
-    return Rows(connection,
-                u"SELECT USERID, MINKEY, MAXKEY, CURRENTKEY, ACTIVE, SUFFIX FROM KEY_RANGES ORDER BY MINKEY, USERID");
+    return Rows(
+        connection,
+        u"SELECT USERID, MINKEY, MAXKEY, CURRENTKEY, ACTIVE, SUFFIX FROM KEY_RANGES ORDER BY MINKEY, USERID");
 }
 
 // Allocation: the overlap message with both ranges and users, a range equal to a
@@ -69,15 +70,16 @@ inline void CheckAllocation(Tablora::IConnection& connection, KelmarDB::KeyRange
     // One shared key, 30.
     EXPECT_FALSE(processor.AllocateKeyRange(URange(u"Bob", 30, 40), true, error));
     ASSERT_TRUE(error);
-    EXPECT_EQ(Text(error->GetDescription()),
-              "Cannot allocate new key range.\r\nSome keys of this new key range'" + DocKeyText(30) + " - " +
-                  DocKeyText(40) +
-                  "' for user \"Bob\" have already been reserved.\r\nFirst met reserved key range is:\r\n\t '" +
-                  DocKeyText(20) + " - " + DocKeyText(30) + "' for user \"Anna\".");
+    EXPECT_EQ(
+        std::string(error->GetMessage()),
+        "Cannot allocate new key range.\r\nSome keys of this new key range'" + DocKeyText(30) + " - " +
+            DocKeyText(40) +
+            "' for user \"Bob\" have already been reserved.\r\nFirst met reserved key range is:\r\n\t '" +
+            DocKeyText(20) + " - " + DocKeyText(30) + "' for user \"Anna\".");
     EXPECT_EQ(KeyRangeRows(connection), before);
     // Equal to the stored row: nothing written, the range returned.
     const KelmarDoc::KeyRangePtr same = processor.AllocateKeyRange(URange(u"Anna", 20, 30), true, error);
-    ASSERT_TRUE(same) << (error ? Text(error->GetDescription()) : "");
+    ASSERT_TRUE(same) << (error ? std::string(error->GetMessage()) : "");
     EXPECT_EQ(*same, URange(u"Anna", 20, 30));
     EXPECT_EQ(KeyRangeRows(connection), before);
     // Another suffix: no conflict unless suffixes are ignored.

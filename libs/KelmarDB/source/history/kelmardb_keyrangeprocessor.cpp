@@ -24,6 +24,13 @@
         if ((pointer).IsNull())                                                                              \
             ::Faulter::ThrowAssertException(text, __FILE__, __LINE__);                                       \
     } while (0)
+// A range's check, reported as the callers know it.
+#define KR_ASSERT_RANGE(range)                                                                               \
+    do {                                                                                                     \
+        if ((range).IsEmpty() || !(range).IsValidRange())                                                    \
+            ::Faulter::ThrowAssertException("!keyRange.IsEmpty() && keyRange.IsValidRange()", __FILE__,      \
+                                            __LINE__);                                                       \
+    } while (0)
 
 namespace KelmarDB {
 
@@ -147,7 +154,7 @@ constexpr char16_t kForwardOnly[] = u" AND (CURRENTKEY IS NULL OR CURRENTKEY=' '
 void WriteCurrentKey(const Holdwell::CoPtr<Tablora::IConnection>& connection,
                      const KelmarDoc::UserKeyRange& range, BlockKey key)
 {
-    KR_ASSERT(!range.IsEmpty() && range.IsValidRange());
+    KR_ASSERT_RANGE(range);
     key.SetSuffix(range.GetMinKey().GetSuffix());
     const CommandPtr command =
         Command(connection, String(u"UPDATE {KEY_RANGES} SET CURRENTKEY=? WHERE USERID=? AND MINKEY=? AND "
@@ -193,9 +200,9 @@ public:
         return reserved.IsEmpty() ? GetMaxUsedKey(segmentID, suffix) : reserved;
     }
 
-    BlockKey GetMaxBlockKey(const KelmarDoc::UserKeyRange& range) const
+    // The document definition of the range's type, its table name checked.
+    Holdwell::CoPtrC<KelmarDef::IDocumentDef> DocumentDefOf(const KelmarDoc::UserKeyRange& range) const
     {
-        KR_ASSERT(!range.IsEmpty() && range.IsValidRange());
         vosk::IServiceEnvironment* environment = m_pProcessor->GetEnvironment();
         const String type = range.GetMinKey().GetType();
         Holdwell::CoPtrC<KelmarDef::IDocumentDef> pDocDef;
@@ -210,8 +217,15 @@ public:
             }
         }
         KR_ASSERT_SET(pDocDef, "!pDocDef.IsEmpty()");
+        Lexmoor::CheckSqlName(pDocDef->GetSqlDest(), pDocDef->GetID());
+        return pDocDef;
+    }
+
+    BlockKey GetMaxBlockKey(const KelmarDoc::UserKeyRange& range) const
+    {
+        KR_ASSERT_RANGE(range);
+        const Holdwell::CoPtrC<KelmarDef::IDocumentDef> pDocDef = DocumentDefOf(range);
         const String table = pDocDef->GetSqlDest();
-        Lexmoor::CheckSqlName(table, pDocDef->GetID());
         const auto connection = GetConnection();
         if (!connection->GetTableDefs()->TableExists(table))
             Faulter::ThrowException(Private::LoadStringW(Private::IDS_TABLE_FOR_DOCDEF_NOT_FOUND,
@@ -244,8 +258,9 @@ public:
 
     KelmarDoc::KeyRangePtr AllocateKeyRange(const KelmarDoc::UserKeyRange& range, bool activate)
     {
-        KR_ASSERT(!range.IsEmpty());
-        KR_ASSERT(range.IsValidRange());
+        KR_ASSERT_RANGE(range);
+        // A refused table name stops the allocation before its first statement.
+        DocumentDefOf(range);
         const auto connection = GetConnection();
         Tablora::Transaction transaction(connection, true);
         LockForAllocation(connection);
@@ -488,7 +503,7 @@ void KeyRangeProcessor::DeleteAllReservedKeyRanges(const KelmarUser::UserID& use
 
 void KeyRangeProcessor::MakeKeyRangeActive(const UserKeyRange& keyRange)
 {
-    KR_ASSERT(!keyRange.IsEmpty() && keyRange.IsValidRange());
+    KR_ASSERT_RANGE(keyRange);
     const auto connection = Connection(m_pEnvironment);
     Tablora::Transaction transaction(connection, true);
     KeyRangeAllocator::LockForAllocation(connection);
@@ -554,8 +569,7 @@ void KeyRangeProcessor::DeactivateRanges(const KelmarUser::UserID& userID, const
 KeyRangeProcessor::AllocatedState KeyRangeProcessor::GetKeysAllocatedState(const UserKeyRange& keyRange,
                                                                            UserKeyRange& found)
 {
-    KR_ASSERT(!keyRange.IsEmpty());
-    KR_ASSERT(keyRange.IsValidRange());
+    KR_ASSERT_RANGE(keyRange);
     found.Empty();
     String text = u"SELECT MINKEY, MAXKEY, USERID FROM {KEY_RANGES} WHERE ";
     if (!m_bIgnoreKeySuffixes)

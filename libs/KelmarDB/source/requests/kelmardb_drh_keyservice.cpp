@@ -87,9 +87,14 @@ private:
     {
         const KelmarDef::DocKey key(TextParam(request, u"Key"));
         Check(!key.IsEmpty(), "!key.IsEmpty()", __LINE__);
-        const KelmarDoc::UserKeyRange range(KelmarUser::UserID(TextParam(request, u"UserID")),
-                                            KelmarDoc::BlockKey(TextParam(request, u"MinKey")),
-                                            KelmarDoc::BlockKey(TextParam(request, u"MaxKey")));
+        const KelmarDoc::BlockKey minKey(TextParam(request, u"MinKey")),
+            maxKey(TextParam(request, u"MaxKey"));
+        // A range is made of ordered bounds only: a reversed or missing bound is the
+        // store's own refusal of an invalid range.
+        Check(!minKey.IsEmpty() && !maxKey.IsEmpty() && minKey <= maxKey,
+              "!keyRange.IsEmpty() && keyRange.IsValidRange()", __LINE__);
+        const KelmarDoc::UserKeyRange range(KelmarUser::UserID(TextParam(request, u"UserID")), minKey,
+                                            maxKey);
         KeyService_()->SetCurrentKeyForKeyRange(range, key);
     }
 
