@@ -9,21 +9,18 @@ namespace {
 
 using KelmarTest::RaisedText;
 
-class KeyRangeProcessorTest : public DocStore
+class KeyRangeProcessorTest : public KeyRangeStore
 {
 protected:
     void SetUp() override
     {
-        DocStore::SetUp();
-        KelmarTest::SetResourceLanguage(u"ENU");
-        static const std::vector<String> script = KeyRangeTablesScript("sqlite.xsl", KeyRangeTables());
-        MakeKeyRangeStore(*connection, script);
+        KeyRangeStore::SetUp();
         processor = std::make_unique<KelmarDB::KeyRangeProcessor>(session->GetServices().Get());
     }
     void TearDown() override
     {
         processor = nullptr;
-        DocStore::TearDown();
+        KeyRangeStore::TearDown();
     }
     KelmarDB::KeyRangeProcessor::SegmentPtrC Segment(const char16_t* id = u"DOC") const
     {

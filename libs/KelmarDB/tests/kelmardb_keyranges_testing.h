@@ -9,6 +9,7 @@
 #include <kelmardb_keyrangeprocessor.h>
 
 #include <kelmar/testing/Raised.h>
+#include <kelmar/testing/ResourceLanguage.h>
 
 namespace KelmarDBTest {
 
@@ -103,5 +104,18 @@ inline void CheckAllocation(Tablora::IConnection& connection, KelmarDB::KeyRange
                        "Bob|" + DocKeyText(200) + "|" + DocKeyText(209) + "|" + DocKeyText(205) + "|0| ",
                        "Bob|" + DocKeyText(300) + "|" + DocKeyText(310) + "| |1| "}));
 }
+
+// The store fixture on SQLite with the key-range tables, English messages.
+class KeyRangeStore : public DocStore
+{
+protected:
+    void SetUp() override
+    {
+        DocStore::SetUp();
+        KelmarTest::SetResourceLanguage(u"ENU");
+        static const std::vector<String> script = KeyRangeTablesScript("sqlite.xsl", KeyRangeTables());
+        MakeKeyRangeStore(*connection, script);
+    }
+};
 
 } // namespace KelmarDBTest

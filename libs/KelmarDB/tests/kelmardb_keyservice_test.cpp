@@ -153,15 +153,12 @@ public:
     bool admin = false;
 };
 
-class KeyServiceHandler : public DocStore
+class KeyServiceHandler : public KeyRangeStore
 {
 protected:
     void SetUp() override
     {
-        DocStore::SetUp();
-        KelmarTest::SetResourceLanguage(u"ENU");
-        static const std::vector<String> script = KeyRangeTablesScript("sqlite.xsl", KeyRangeTables());
-        MakeKeyRangeStore(*connection, script);
+        KeyRangeStore::SetUp();
         DocEnvironment& environment = *session->environment;
         keys = Holdwell::CoPtr<LocalKeyService>(new Holdwell::UnknownImplT<LocalKeyService>(&environment));
         agent = Holdwell::CoPtr<Agent>(new Holdwell::UnknownImplT<Agent>);
@@ -180,7 +177,7 @@ protected:
         service = nullptr;
         keys = nullptr;
         agent = nullptr;
-        DocStore::TearDown();
+        KeyRangeStore::TearDown();
     }
     RequestPtr Run(const char16_t* name,
                    std::initializer_list<std::pair<const char16_t*, ZEPT::VariantValue>> params)

@@ -1,5 +1,6 @@
 #include <kelmardb_keyrangeprocessor.h>
 
+#include "history/kelmardb_keyrangeprocessor_statements.h"
 #include "history/kelmardb_usedkeyrangecollector.h"
 #include "session/kelmardb_resources.h"
 
@@ -39,8 +40,7 @@ namespace {
 using String = Textura::StringT<char16_t>;
 using Value = Tablora::IParameters::Value;
 using BlockKey = KelmarDoc::BlockKey;
-using CommandPtr = Holdwell::CoPtr<Tablora::ICommand>;
-using RowsPtr = Holdwell::CoPtr<Tablora::IRecordset>;
+using namespace KeyRangeStatements;
 
 constexpr char16_t kCommonUserID[] = u"Common";
 constexpr int kHighestNumber = 99999999;
@@ -66,29 +66,6 @@ bool IsBlank(const String& text)
         if (text[i] != u' ')
             return false;
     return true;
-}
-
-Holdwell::CoPtr<Tablora::IConnection> Connection(vosk::IServiceEnvironment* environment)
-{
-    return environment->GetService<Tablora::IConnectionProvider>()->GetConnection();
-}
-
-CommandPtr Command(const Holdwell::CoPtr<Tablora::IConnection>& connection, const String& text)
-{
-    const CommandPtr command = Tablora::CreateCommand(connection);
-    command->SetTemplateCommandText(text);
-    command->GetParams_()->Empty();
-    return command;
-}
-
-void Bind(const CommandPtr& command, const char16_t* name, const String& value)
-{
-    command->GetParams_()->CreateParam_(name, Value(value));
-}
-
-RowsPtr Open(const CommandPtr& command)
-{
-    return command->OpenRecordset(0, adOpenStatic, adLockReadOnly, adUseClient);
 }
 
 String Column(const RowsPtr& rows, const char16_t* name)

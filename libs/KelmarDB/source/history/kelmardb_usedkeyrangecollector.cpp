@@ -1,5 +1,7 @@
 #include "history/kelmardb_usedkeyrangecollector.h"
 
+#include "history/kelmardb_keyrangeprocessor_statements.h"
+
 #include <kelmardb_dbdocument.h>
 
 #include <kelmardoc_documentservice.h>
@@ -20,8 +22,7 @@ constexpr char kFile[] = __FILE__;
 
 using String = Textura::StringT<char16_t>;
 using Value = Tablora::IParameters::Value;
-using CommandPtr = Holdwell::CoPtr<Tablora::ICommand>;
-using RowsPtr = Holdwell::CoPtr<Tablora::IRecordset>;
+using namespace KeyRangeStatements;
 
 void Check(bool ok, const char* text)
 {
@@ -31,21 +32,7 @@ void Check(bool ok, const char* text)
 
 CommandPtr Command(vosk::IServiceEnvironment* environment, const String& text)
 {
-    const CommandPtr command =
-        Tablora::CreateCommand(environment->GetService<Tablora::IConnectionProvider>()->GetConnection());
-    command->SetTemplateCommandText(text);
-    command->GetParams_()->Empty();
-    return command;
-}
-
-void Bind(const CommandPtr& command, const char16_t* name, const String& value)
-{
-    command->GetParams_()->CreateParam_(name, Value(value));
-}
-
-RowsPtr Open(const CommandPtr& command)
-{
-    return command->OpenRecordset(0, adOpenStatic, adLockReadOnly, adUseClient);
+    return KeyRangeStatements::Command(Connection(environment), text);
 }
 
 void Report(const KelmarDoc::ScanProgressEvent& progress, int total, int done, const String& text)
