@@ -8,6 +8,7 @@
 
 #include <Askwell_RequestInterfaces.h>
 
+#include <kelmar/testing/InertDefinitions.h>
 #include <kelmar/testing/ResourceLanguage.h>
 
 namespace KelmarDBTest {
@@ -276,6 +277,54 @@ TEST_F(KeyServiceHandler, OwnerUpdatesAreForAdministrators)
     Run(u"UpdateDocumentsOwnerFromKeyRange", {{u"UserId", V(u"U-ANNA")}, {u"DocumentDefID", V(u"DOC")}});
     EXPECT_EQ(owners(), (Strings{DocKeyText(1) + "|U-ANNA", DocKeyText(5) + "|U-ANNA",
                                  DocKeyText(10) + "|U-ANNA", DocKeyText(11) + "|U-KIM"}));
+}
+
+// A definition set whose one document definition, DOC, names a table that the
+// definition library itself would refuse.
+class EvilDocumentDef : public KelmarTest::InertDocumentDef
+{
+public:
+    String GetID() const override { return u"DOC"; }
+    String GetSqlDest() const override { return u"DOCS\"; DROP TABLE KEY_RANGES; --"; }
+};
+
+class EvilDefinitionSet : public KelmarTest::InertDefinitionSet
+{
+public:
+    bool FindDocumentDef(const LightString& id, Holdwell::CoPtr<KelmarDef::IDocumentDef>& out) override
+    {
+        out = Holdwell::CoPtr<KelmarDef::IDocumentDef>(def);
+        return String(id) == String(u"DOC");
+    }
+    bool FindDocumentDef(const LightString& id, Holdwell::CoPtrC<KelmarDef::IDocumentDef>& out) const override
+    {
+        out = Holdwell::CoPtrC<KelmarDef::IDocumentDef>(def);
+        return String(id) == String(u"DOC");
+    }
+    Holdwell::CoPtr<EvilDocumentDef> def{new Holdwell::UnknownImplT<EvilDocumentDef>};
+};
+
+TEST_F(KeyServiceHandler, RefusesAnUnsafeTableNameBeforeAnyStatement)
+{
+    agent->admin = true;
+    Range(u"U-ANNA", 1, 10);
+    const Holdwell::CoPtr<EvilDefinitionSet> evil(new Holdwell::UnknownImplT<EvilDefinitionSet>);
+    session->environment->definitions = Holdwell::CoPtrC<KelmarDef::IDefinitionSet>(evil);
+    const Strings before = Rows(*connection, u"SELECT * FROM KEY_RANGES");
+    StatementLog log(*connection);
+    const std::string update = RaisedText([&] {
+        Run(u"UpdateDocumentsOwnerFromKeyRange", {{u"UserId", V(u"U-ANNA")}, {u"DocumentDefID", V(u"DOC")}});
+    });
+    EXPECT_EQ(update,
+              "SQL name 'DOCS\"; DROP TABLE KEY_RANGES; --' of 'DOC' is not allowed: it could change the "
+              "statement it is used in.");
+    Faulter::ExceptionInfoPtr error;
+    EXPECT_FALSE(keys->AllocateKeyRange(URange(u"U-ANNA", 20, 30), false, error));
+    ASSERT_TRUE(error);
+    EXPECT_EQ(std::string(error->GetMessage()), update);
+    EXPECT_TRUE(log.lines.empty());
+    session->environment->definitions = Holdwell::CoPtrC<KelmarDef::IDefinitionSet>(definitions);
+    EXPECT_EQ(Rows(*connection, u"SELECT * FROM KEY_RANGES"), before);
 }
 
 } // namespace

@@ -144,13 +144,14 @@ private:
         Holdwell::CoPtrC<KelmarDef::IDocumentDef> pDocDef;
         definitions->FindDocumentDef(docDefID, pDocDef);
         Check(!pDocDef.IsNull(), "!pDocDef.IsEmpty()", __LINE__);
+        // A refused table name stops the update before anything else is asked.
+        const String table = pDocDef->GetSqlDest();
+        Lexmoor::CheckSqlName(table, pDocDef->GetID());
         const auto root = pDocDef->GetRootBlockDef();
         Holdwell::CoPtrC<KelmarDef::ISegment> pSegment;
         if (root)
             pSegment = root->GetSegment();
         Check(!pSegment.IsNull(), "!pSegment.IsEmpty()", __LINE__);
-        const String table = pDocDef->GetSqlDest();
-        Lexmoor::CheckSqlName(table, pDocDef->GetID());
         KelmarDoc::UserKeyRangePtrArray ranges;
         if (!KeyService_()->FindUserKeyRanges(KelmarUser::UserID(userID), pSegment->GetID(), ranges, false))
             return;
