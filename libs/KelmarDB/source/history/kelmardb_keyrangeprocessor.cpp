@@ -324,10 +324,6 @@ public:
     // used key inside it, capped at MaxKey; never lower than before.
     void UpdateCurrentKeys(const KeyRangeProcessor::SegmentPtrC& segment)
     {
-        struct Row
-        {
-            KelmarDoc::UserKeyRange range;
-        };
         std::vector<KelmarDoc::UserKeyRange> ranges;
         const auto connection = GetConnection();
         {
