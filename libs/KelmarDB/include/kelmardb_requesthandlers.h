@@ -107,4 +107,15 @@ CreateDynamicRequestHandler_DocumentReferenceService(vosk::IServiceEnvironment* 
 Holdwell::CoPtr<Askwell::IDynamicRequestHandler>
 CreateDynamicRequestHandler_KeyService(vosk::IServiceEnvironment* environment);
 
+// "Kelmar/ThesService": the thesauri of KELMAR_THES, KELMAR_THES_NODES and
+// KELMAR_THES_RELS as the thesaurus model loads and saves them, and the edit locks of
+// thesauri (name to session, in memory, shared by every request to this handler).
+// Every read but "GetAllThesData" replaces the caller's result set; "GetAllThesData"
+// fills it with "Nodes" and "NodeLinks". "SaveThesaurus" and "RemoveThesaurusByName"
+// each run in one transaction and are refused while another live session holds the
+// name's lock; on the document server they first make its thesaurus service forget
+// the thesaurus.
+Holdwell::CoPtr<Askwell::IDynamicRequestHandler>
+CreateDynamicRequestHandler_Thesaurus(vosk::IServiceEnvironment* environment);
+
 } // namespace KelmarDB

@@ -134,6 +134,18 @@ constexpr platform::ResourceString kStrings[] = {
      u"reserved."},
     {IDS_OWNER_UPDATE_NEEDS_ADMIN, u"Nur ein Administrator darf die Besitzer von Dokumenten \u00E4ndern.",
      u"Only an administrator may change the owners of documents."},
+    {IDS_THES_ALREADY_LOCKED_BY_YOURSELF, u"Thesaurus '%s' ist bereits durch Sie selbst gesperrt",
+     u"Thesaurus '%s' already locked by yourself"},
+    {IDS_THES_LOCKED_BY_OTHER_USER,
+     u"'%s' kann nicht gesperrt werden, weil es bereits durch Benutzer '%s' gesperrt ist.",
+     u"'%s' cannot be locked because it is already locked by user '%s'."},
+    {IDS_THES_UNLOCK_LOCKED_BY_OTHER,
+     u"'%s' konnte nicht entsperrt werden, weil es in einer anderen Sitzung durch Benutzer '%s' gesperrt ist",
+     u"Could not unlock '%s' because it's locked in another session by '%s' user"},
+    {IDS_THES_LOCKED_CANNOT_CHANGE,
+     u"Thesaurus '%s' kann nicht ge\u00E4ndert werden, weil er in einer anderen Sitzung durch Benutzer '%s' "
+     u"gesperrt ist",
+     u"Thesaurus '%s' cannot be changed because it is locked in another session by '%s' user"},
 };
 const platform::ResourceRegistration kResources(kStrings, platform::kLangIdEnglish);
 
