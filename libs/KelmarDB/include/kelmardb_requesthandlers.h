@@ -118,4 +118,11 @@ CreateDynamicRequestHandler_KeyService(vosk::IServiceEnvironment* environment);
 Holdwell::CoPtr<Askwell::IDynamicRequestHandler>
 CreateDynamicRequestHandler_Thesaurus(vosk::IServiceEnvironment* environment);
 
+// "Kelmar/DocumentLookupService": "GetDocumentsDetailedFields" with "DocKeys" (string
+// set of document keys) and "Columns" (names separated by commas) fills "Result" with
+// one data set: a row of DOCKEY and the requested columns that the type's table has
+// for each stored document, whatever its type; a key listed twice gives one row.
+Holdwell::CoPtr<Askwell::IDynamicRequestHandler>
+CreateDynamicRequestHandler_DocumentLookupService(vosk::IServiceEnvironment* environment);
+
 } // namespace KelmarDB
