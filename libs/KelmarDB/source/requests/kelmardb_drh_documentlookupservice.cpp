@@ -12,7 +12,6 @@
 
 #include <kelmardb_requesthandlers.h>
 
-#include <kelmardoc_documentreferenceservice.h>
 #include <kelmardoc_session.h>
 
 #include <Askwell_QueryParam.h>
@@ -82,7 +81,7 @@ private:
 
         std::vector<TypeKeys> byType;
         for (; !keysSet->AtEnd(); keysSet->Next()) {
-            const DocKey key(KelmarDoc::ParseKeyText(keysSet->Peek()));
+            const DocKey key(keysSet->Peek());
             Assert(!key.GetType().IsEmpty(), "!key.GetType().IsEmpty()", __LINE__);
             TypeKeys* entry = nullptr;
             for (TypeKeys& held : byType)
