@@ -24,7 +24,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -462,6 +464,70 @@ TEST_F(Thesaurus, OnTheServerAChangeDiscardsTheThesaurusByItsNewAndOldName)
     Run(u"RemoveThesaurusByName", {{u"Name", T(u"Städte")}});
     EXPECT_EQ(thesService->discarded.back(), u"Städte");
     EXPECT_EQ(Column("SELECT ID FROM KELMAR_THES"), u"");
+}
+
+// The descriptors of the nodes an inserter receives, sorted and joined by spaces.
+std::u16string Descriptors(const std::function<void(const KelmarThes::NodeInserter&)>& list)
+{
+    vosk::ArrayT<KelmarThes::IThesNodePtr> nodes;
+    list(vosk::ArrayInserterT<KelmarThes::IThesNodePtr>(&nodes));
+    std::set<std::u16string> sorted;
+    for (int i = 0; i < nodes.Count(); ++i)
+        sorted.insert(KelmarTest::Wide(nodes[i]->GetDescriptor()));
+    std::u16string out;
+    for (const std::u16string& text : sorted)
+        out += (out.empty() ? u"" : u" ") + text;
+    return out;
+}
+
+TEST_F(Thesaurus, TheModelSavesAThesaurusThatAFreshModelLoadsLevelByLevel)
+{
+    environment->Offer(uuidT<Askwell::IDynamicRequestService>::uuid(), service.Get());
+    String weltID, berlinID, aachenID;
+    {
+        const auto model = KelmarThes::CreateThesService(environment.Get());
+        const auto thes = model->GetThesaurus(u"Orte");
+        thes->Lock();
+        const auto welt = thes->CreateNode(u"Welt", String());
+        thes->AddRoot(welt);
+        const auto berlin = thes->CreateNode(u"Berlin", String());
+        const auto aachen = thes->CreateNode(u"Aachen", String());
+        welt->AddChild(berlin);
+        welt->AddChild(aachen);
+        berlin->AddSeeAlso(aachen);
+        aachen->AddSynonym(berlin);
+        thes->Save();
+        thes->Unlock();
+        weltID = welt->GetID();
+        berlinID = berlin->GetID();
+        aachenID = aachen->GetID();
+    }
+    {
+        const auto fresh = KelmarThes::CreateThesService(environment.Get());
+        const auto thes = fresh->GetThesaurus(u"Orte");
+        EXPECT_FALSE(thes->IsNew());
+        EXPECT_EQ(thes->GetRootNodeCount(), 1);
+        // The model counts the root link from "0" as the root's parent link.
+        EXPECT_EQ(thes->GetTreeNodeCount(), 3);
+        KelmarThes::IThesNodePtr welt, berlin, aachen;
+        ASSERT_TRUE(thes->FindNodeByID(weltID, welt));
+        ASSERT_TRUE(thes->FindNodeByID(berlinID, berlin));
+        ASSERT_TRUE(thes->FindNodeByID(aachenID, aachen));
+        EXPECT_EQ(welt->GetChildCount(), 2);
+        EXPECT_EQ(Descriptors([&](const auto& out) { welt->GetChildNodes(out); }), u"Aachen Berlin");
+        EXPECT_EQ(Descriptors([&](const auto& out) { berlin->GetParentNodes(out); }), u"Welt");
+        EXPECT_EQ(Descriptors([&](const auto& out) { berlin->GetSeeAlsoNodes(out); }), u"Aachen");
+        EXPECT_EQ(Descriptors([&](const auto& out) { aachen->GetSynonymNodes(out); }), u"Berlin");
+
+        // A second save renames one node and deletes another with its links.
+        thes->Lock();
+        berlin->SetDescriptor(u"Bremen");
+        EXPECT_TRUE(aachen->Delete());
+        thes->Save();
+        thes->Unlock();
+    }
+    EXPECT_EQ(Column("SELECT DESCR FROM KELMAR_THES_NODES ORDER BY DESCR"), u"Bremen Welt");
+    EXPECT_EQ(Column("SELECT REL_TYPE FROM KELMAR_THES_RELS ORDER BY REL_TYPE"), u"ParentChild ParentChild");
 }
 
 } // namespace
