@@ -1,0 +1,570 @@
+#include "wirely_TestSupport.h"
+
+#include "wirely_httpclient.h"
+#include "wirely_webproxy.h"
+
+#include <Faulter_Errors.h>
+#include <Holdwell_ComObj.h>
+#include <vosk_EventSource.h>
+
+#include <poll.h>
+
+#include <functional>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+using namespace Wirely;
+using Str = Textura::StringT<char>;
+using WStr = Textura::StringT<char16_t>;
+using WirelyTest::RaisedMessage;
+using WirelyTest::SocketPtr;
+
+namespace {
+
+std::string Text(const Str& s)
+{
+    return std::string(s.c_str(), static_cast<std::size_t>(s.Length()));
+}
+
+WStr Wide(const std::string& s)
+{
+    return WStr(Str(s.c_str(), static_cast<int>(s.size())));
+}
+
+HttpResponse Answer(int status, const char* explanation,
+                    const std::vector<std::pair<const char*, const char*>>& headers = {},
+                    const std::string& body = "")
+{
+    HttpResponse response;
+    response.SetStatusCode(status);
+    response.SetStatusExplanation(explanation);
+    for (const auto& [name, value] : headers)
+        response.SetHeader(name, value);
+    response.SetBody(Str(body.c_str(), static_cast<int>(body.size())));
+    return response;
+}
+
+// One exchange the peer plays: the answer it sends, or silence until the client goes.
+struct Step
+{
+    HttpResponse answer;
+    bool silent = false;
+    bool sameConnection = false; // read this request on the previous step's connection
+};
+
+// A scripted HTTP peer on 127.0.0.1: records each request as the bytes that arrive and
+// answers it as its script says. Every wait is bounded, so a failing client never
+// hangs the test.
+class ScriptedPeer
+{
+public:
+    explicit ScriptedPeer(std::vector<Step> steps)
+        : ScriptedPeer([&](const std::string&) { return std::move(steps); })
+    {}
+    // The script made once the peer's own URL is known.
+    explicit ScriptedPeer(const std::function<std::vector<Step>(const std::string& url)>& script)
+    {
+        m_Listener = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t size = sizeof address;
+        EXPECT_EQ(0, ::bind(m_Listener, reinterpret_cast<sockaddr*>(&address), sizeof address));
+        EXPECT_EQ(0, ::listen(m_Listener, 8));
+        EXPECT_EQ(0, ::getsockname(m_Listener, reinterpret_cast<sockaddr*>(&address), &size));
+        m_nPort = ntohs(address.sin_port);
+        m_Steps = script(Url());
+        m_Thread = std::thread([this] { Run_(); });
+    }
+    ~ScriptedPeer()
+    {
+        Join();
+        ::close(m_Listener);
+    }
+
+    int Port() const { return m_nPort; }
+    std::string Url() const { return "http://127.0.0.1:" + std::to_string(m_nPort); }
+    // The requests received, once the script has run.
+    const std::vector<std::string>& Received()
+    {
+        Join();
+        return m_Received;
+    }
+    void Join()
+    {
+        if (m_Thread.joinable())
+            m_Thread.join();
+    }
+
+private:
+    void Run_()
+    {
+        SocketPtr connection;
+        for (const Step& step : m_Steps) {
+            try {
+                if (!step.sameConnection || !connection) {
+                    pollfd fd{m_Listener, POLLIN, 0};
+                    if (::poll(&fd, 1, 5000) != 1)
+                        return;
+                    connection = WirelyTest::WrapHandle(::accept(m_Listener, nullptr, nullptr));
+                    connection->SetReceiveTimeout(5000);
+                }
+                m_Received.push_back(ReadRequest_(*connection));
+                if (step.silent) {
+                    connection->WaitForData(5000); // until the client gives up and closes
+                    connection = nullptr;
+                    continue;
+                }
+                WriteHttpResponseToSocket(step.answer, connection);
+            } catch (const std::exception&) {
+                connection = nullptr;
+            }
+        }
+    }
+
+    static std::string ReadRequest_(INetSocket& socket)
+    {
+        std::string text;
+        char buffer[4096];
+        std::size_t headerEnd;
+        while ((headerEnd = text.find("\r\n\r\n")) == std::string::npos) {
+            const int n = socket.Receive(buffer, sizeof buffer, 0);
+            if (n <= 0)
+                return text;
+            text.append(buffer, static_cast<std::size_t>(n));
+        }
+        std::string lower = text.substr(0, headerEnd);
+        for (char& c : lower)
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        std::size_t length = 0;
+        const std::size_t at = lower.find("\r\ncontent-length: ");
+        if (at != std::string::npos)
+            length = std::stoul(lower.substr(at + 18));
+        while (text.size() < headerEnd + 4 + length) {
+            const int n = socket.Receive(buffer, sizeof buffer, 0);
+            if (n <= 0)
+                break;
+            text.append(buffer, static_cast<std::size_t>(n));
+        }
+        return text;
+    }
+
+    std::vector<Step> m_Steps;
+    int m_Listener = -1;
+    int m_nPort = 0;
+    std::vector<std::string> m_Received;
+    std::thread m_Thread;
+};
+
+std::vector<Step> Oks(int count)
+{
+    return std::vector<Step>(static_cast<std::size_t>(count), Step{Answer(200, "OK", {}, "ok")});
+}
+
+Lexmoor::ConnectionString Settings(const std::string& host,
+                                   const std::vector<std::pair<const char16_t*, std::string>>& more = {})
+{
+    Lexmoor::ConnectionString settings;
+    settings.SetValue(u"Host", Wide(host));
+    for (const auto& [key, value] : more)
+        settings.SetValue(key, Wide(value));
+    return settings;
+}
+
+Holdwell::CoPtr<IHttpClient> ClientFor(const Lexmoor::ConnectionString& settings)
+{
+    Holdwell::CoPtr<IHttpClient> client = CreateHttpClient();
+    client->SetConnectionString(settings);
+    return client;
+}
+
+HttpRequest Request(const std::string& body = "")
+{
+    HttpRequest request;
+    request.SetURI("Kelmar/SecurityService");
+    if (!body.empty())
+        request.SetBody(Str(body.c_str(), static_cast<int>(body.size())));
+    return request;
+}
+
+// A listener whose operations run the test's functions.
+class Listener : public Holdwell::UnknownImplBase, public IHttpClientEvents
+{
+public:
+    std::function<void(const HttpResponse&)> onRead;
+    std::function<void(HttpRequest&)> onWrite;
+    std::function<void(const HttpRequest&, Faulter::ExceptionInfoPtr&)> onConnect;
+
+    void OnResponseRead(const HttpResponse& response) override
+    {
+        if (onRead)
+            onRead(response);
+    }
+    void OnRequestWrite(HttpRequest& request) override
+    {
+        if (onWrite)
+            onWrite(request);
+    }
+    void OnConnectException(const HttpRequest& request, Faulter::ExceptionInfoPtr& error) override
+    {
+        if (onConnect)
+            onConnect(request, error);
+    }
+
+protected:
+    HRESULT QueryInterface_(REFIID iid, void** object) override
+    {
+        return Holdwell::AnswerInterface<IHttpClientEvents>(iid, this, object) ? S_OK : E_NOINTERFACE;
+    }
+};
+
+using ListenerPtr = Holdwell::CoPtr<Holdwell::UnknownImplT<Listener>>;
+
+ListenerPtr Attach(const Holdwell::CoPtr<IHttpClient>& client)
+{
+    ListenerPtr listener(new Holdwell::UnknownImplT<Listener>);
+    Holdwell::CoPtr<vosk::IEventSource> source(client);
+    source->RegisterListener(static_cast<IHttpClientEvents*>(listener.Get()));
+    return listener;
+}
+
+struct Raised
+{
+    std::string message;
+    int code = 0;
+    bool hasCode = false;
+    bool abort = false;
+};
+
+template <class F>
+Raised RaisedBy(F&& f)
+{
+    try {
+        f();
+    } catch (const Faulter::InformativeException& e) {
+        Raised raised{e.what()};
+        zunt::Pointers::RefPtr<Faulter::IExceptionWithCodeInfo> coded(e.GetExceptionInfo());
+        raised.hasCode = static_cast<bool>(coded);
+        raised.code = coded ? coded->GetErrorCode() : 0;
+        raised.abort = e.GetExceptionInfo()->IsAbortException();
+        return raised;
+    }
+    ADD_FAILURE() << "nothing raised";
+    return {};
+}
+
+// A loopback port nobody listens on.
+int ClosedPort()
+{
+    ScriptedPeer peer(std::vector<Step>{});
+    return peer.Port();
+}
+
+TEST(WirelyHttpClient, FirstRequestCarriesTheCallersHeadersThenTheClientsAndLeavesTheRequestAlone)
+{
+    ScriptedPeer peer(Oks(2));
+    const auto client = ClientFor(Settings(peer.Url()));
+
+    HttpRequest request = Request();
+    request.SetHeader("X-Content-Kind", "Dynamic-Request");
+    request.SetHeader("Content-Type", "text/xml; charset=\"utf-8\"");
+    request.SetHeader("X-Content-Format", "MoskXML");
+    request.SetBody("<a/>");
+    const std::string before = Text(request.ToString());
+    HttpResponse response = Answer(999, "Stale", {{"Stale", "1"}}, "old");
+    client->SendRequest(request, response);
+    EXPECT_EQ(before, Text(request.ToString()));
+    EXPECT_EQ(200, response.GetStatusCode());
+    EXPECT_FALSE(response.ContainsHeader("Stale"));
+    EXPECT_EQ("ok", Text(response.GetBody()));
+
+    client->SendRequest(Request("x"), response);
+    const auto& received = peer.Received();
+    ASSERT_EQ(2u, received.size());
+    EXPECT_EQ("POST /Kelmar/SecurityService HTTP/1.0\r\n"
+              "X-Content-Kind: Dynamic-Request\r\n"
+              "Content-Type: text/xml; charset=\"utf-8\"\r\n"
+              "X-Content-Format: MoskXML\r\n"
+              "Content-Length: 4\r\n"
+              "Accept-Encoding: identity;deflate\r\n"
+              "X-Accept-Encoding: identity;deflate\r\n"
+              "Host: 127.0.0.1\r\n\r\n<a/>",
+              received[0]);
+    EXPECT_EQ("POST /Kelmar/SecurityService HTTP/1.0\r\n"
+              "Content-Length: 1\r\n"
+              "X-Content-Kind: Request\r\n"
+              "Content-Type: text/xml; charset=\"utf-8\"\r\n"
+              "Accept-Encoding: identity;deflate\r\n"
+              "X-Accept-Encoding: identity;deflate\r\n"
+              "Host: 127.0.0.1\r\n\r\nx",
+              received[1]);
+}
+
+TEST(WirelyHttpClient, DeflatesOnlyWhileTheLastAnswerAcceptedItAndInflatesAnswers)
+{
+    HttpResponse deflated = Answer(200, "OK", {}, std::string(1000, 'b'));
+    deflated.CompressBody();
+    ScriptedPeer peer({{Answer(200, "OK", {{"X-Accept-Encoding", "identity;deflate"}})},
+                       {deflated},
+                       {Answer(200, "OK")},
+                       {Answer(200, "OK", {{"Content-Encoding", "br"}}, "x")}});
+    const auto client = ClientFor(Settings(peer.Url()));
+    const HttpRequest request = Request(std::string(1000, 'a'));
+    HttpResponse response;
+    client->SendRequest(request, response);
+    client->SendRequest(request, response);
+    EXPECT_EQ(std::string(1000, 'b'), Text(response.GetBody()));
+    EXPECT_FALSE(response.ContainsHeader("Content-Encoding"));
+    client->SendRequest(request, response);
+    EXPECT_EQ("Content-Encoding is not supported: br",
+              RaisedMessage([&] { client->SendRequest(request, response); }));
+
+    const auto& received = peer.Received();
+    ASSERT_EQ(4u, received.size());
+    const auto plain = [](const std::string& text) {
+        return text.find("Content-Encoding") == std::string::npos &&
+               text.find("Content-Length: 1000\r\n") != std::string::npos;
+    };
+    EXPECT_TRUE(plain(received[0])) << received[0];
+    EXPECT_EQ(0u, received[1].find("POST /Kelmar/SecurityService HTTP/1.0\r\nContent-Encoding: deflate\r\n"))
+        << received[1];
+    EXPECT_NE(std::string::npos, received[1].find("Content-Length: 19\r\n"));
+    EXPECT_EQ(19u, received[1].size() - received[1].find("\r\n\r\n") - 4);
+    EXPECT_TRUE(plain(received[2])) << received[2];
+}
+
+TEST(WirelyHttpClient, TargetComesFromHostAndPortSettings)
+{
+    ScriptedPeer peer(Oks(4));
+    const std::string port = std::to_string(peer.Port());
+    const Lexmoor::ConnectionString cases[] = {
+        Settings(peer.Url()),
+        Settings("127.0.0.1:" + port),
+        Settings("http://127.0.0.1:1", {{u"Port", port}}),
+        Settings(peer.Url(), {{u"Port", "none"}, {u"ConnTimeout", "soon"}}),
+    };
+    for (const auto& settings : cases) {
+        HttpResponse response;
+        ClientFor(settings)->SendRequest(Request(), response);
+        EXPECT_EQ(200, response.GetStatusCode()) << Text(Str(settings.ToString()));
+    }
+    EXPECT_EQ(4u, peer.Received().size());
+}
+
+TEST(WirelyHttpClient, ThroughAProxyConnectsToItAndWritesTheAbsoluteUrl)
+{
+    ScriptedPeer proxy(Oks(1));
+    const int target = ClosedPort();
+    const auto client = ClientFor(Settings("http://127.0.0.1:" + std::to_string(target)));
+    client->SetWebProxy(Holdwell::CoPtrC<IWebProxy>(CreateWebProxy(u"127.0.0.1", proxy.Port())));
+    EXPECT_TRUE(client->GetWebProxy());
+    HttpResponse response;
+    client->SendRequest(Request(), response);
+    ASSERT_EQ(1u, proxy.Received().size());
+    EXPECT_EQ(0u, proxy.Received()[0].find("POST http://127.0.0.1:" + std::to_string(target) +
+                                           "/Kelmar/SecurityService HTTP/1.0\r\n"))
+        << proxy.Received()[0];
+    EXPECT_NE(std::string::npos, proxy.Received()[0].find("\r\nHost: 127.0.0.1\r\n"));
+}
+
+TEST(WirelyWebProxy, HoldsHttpHostAndPortAndIsNeverBypassed)
+{
+    const auto proxy = CreateWebProxy(u"proxy", 8080);
+    const Lexmoor::URLT<char> url = proxy->GetURL();
+    EXPECT_EQ("http", Text(url.GetProtocol()));
+    EXPECT_EQ("proxy", Text(url.GetHost()));
+    EXPECT_EQ(8080, url.GetPort());
+    EXPECT_FALSE(proxy->IsBypassed(url));
+    EXPECT_FALSE(proxy->IsBypassed(Lexmoor::URLT<char>(Str("http://elsewhere"))));
+
+    EXPECT_NE(std::string::npos, RaisedMessage([] { CreateWebProxy(u"", 8080); }).find("!host.IsEmpty()"));
+    EXPECT_NE(std::string::npos, RaisedMessage([] { CreateWebProxy(u"proxy", 0); }).find("port > 0"));
+    EXPECT_EQ("Not implemented yet.", RaisedMessage([] { CreateDefaultWebProxy(); }));
+}
+
+TEST(WirelyHttpClient, ErrorAnswersRaiseTheirTextAndCode)
+{
+    const struct
+    {
+        HttpResponse answer;
+        bool proxy;
+        const char* message;
+        int code; // 0: none
+    } cases[] = {
+        {Answer(404, "Not Found"), false, "404: Not Found", 0},
+        {Answer(404, "Not Found"), true, "Proxy server returned an error:\r\nStatus 404: Not Found", 0},
+        {Answer(500, "Internal Server Error",
+                {{"X-Content-Kind", "Http-Response-Exception"}, {"X-Exception-Code", "10"}}, "it failed"),
+         false, "it failed", 10},
+        {Answer(500, "Internal Server Error", {{"X-Content-Kind", "http-response-exception"}}, "no code"),
+         false, "no code", 0},
+        {Answer(302, "Found"), false, "302: Found", 0},
+    };
+    for (const auto& c : cases) {
+        ScriptedPeer peer({{c.answer}});
+        const auto client = ClientFor(Settings(peer.Url()));
+        if (c.proxy)
+            client->SetWebProxy(Holdwell::CoPtrC<IWebProxy>(CreateWebProxy(u"127.0.0.1", peer.Port())));
+        int read = 0;
+        Attach(client)->onRead = [&](const HttpResponse&) { ++read; };
+        HttpResponse response;
+        const Raised raised = RaisedBy([&] { client->SendRequest(Request(), response); });
+        EXPECT_EQ(c.message, raised.message);
+        EXPECT_EQ(c.code != 0, raised.hasCode) << c.message;
+        EXPECT_EQ(c.code, raised.code) << c.message;
+        EXPECT_EQ(0, read) << c.message;
+    }
+
+    ScriptedPeer peer({{Answer(409, "Conflict", {{"X-Content-Kind", "Http-Error-Response"}}, "details")}});
+    const auto client = ClientFor(Settings(peer.Url()));
+    int read = 0;
+    Attach(client)->onRead = [&](const HttpResponse& response) { read += response.GetStatusCode(); };
+    HttpResponse response;
+    client->SendRequest(Request(), response);
+    EXPECT_EQ(409, read);
+    EXPECT_EQ("details", Text(response.GetBody()));
+}
+
+TEST(WirelyHttpClient, RefusedConnectRaisesTheNetworkErrorOrAUserAbortAListenerChose)
+{
+    const auto client = ClientFor(Settings("http://127.0.0.1:" + std::to_string(ClosedPort())));
+    HttpResponse response;
+    const Raised refused = RaisedBy([&] { client->SendRequest(Request(), response); });
+    EXPECT_EQ(10061, refused.code);
+    EXPECT_FALSE(refused.abort);
+
+    const auto listener = Attach(client);
+    int asked = 0;
+    listener->onConnect = [&](const HttpRequest& request, Faulter::ExceptionInfoPtr& error) {
+        ++asked;
+        EXPECT_EQ("Request", Text(request.GetHeader("X-Content-Kind"))); // the client's copy
+        error = nullptr;
+    };
+    const Raised aborted = RaisedBy([&] { client->SendRequest(Request(), response); });
+    EXPECT_TRUE(aborted.abort);
+    EXPECT_EQ(1, asked);
+}
+
+TEST(WirelyHttpClient, ANestedSendFromAListenerIsRefusedAndTheClientSendsAgainAfterwards)
+{
+    ScriptedPeer peer(Oks(1));
+    const auto client = ClientFor(Settings(peer.Url()));
+    const auto listener = Attach(client);
+    listener->onWrite = [&](HttpRequest&) {
+        HttpResponse inner;
+        client->SendRequest(Request(), inner);
+    };
+    HttpResponse response;
+    EXPECT_NE(std::string::npos,
+              RaisedMessage([&] { client->SendRequest(Request(), response); }).find("!m_bSendingRequest"));
+    listener->onWrite = [](HttpRequest& request) { request.SetHeader("X-Session", "7"); };
+    client->SendRequest(Request(), response);
+    ASSERT_EQ(1u, peer.Received().size());
+    EXPECT_NE(std::string::npos, peer.Received()[0].find("\r\nX-Session: 7\r\n"));
+}
+
+TEST(WirelyHttpClient, RedirectionMovesTheClientToTheNewLocation)
+{
+    ScriptedPeer second(Oks(2));
+    ScriptedPeer first({{Answer(302, "Found", {{"Location", second.Url().c_str()}})}});
+    const auto client =
+        ClientFor(Settings(first.Url(), {{u"Port", std::to_string(first.Port())}, {u"ConnTimeout", "soon"}}));
+    HttpRequest request = Request("body");
+    HttpResponse response;
+    client->SendRequest(request, response);
+    EXPECT_EQ(200, response.GetStatusCode());
+    const Lexmoor::ConnectionString settings = client->GetConnectionString();
+    EXPECT_EQ(2, settings.GetCount());
+    EXPECT_EQ(Text(Str(Wide(second.Url() + "/"))), Text(Str(settings.GetValueByKey(u"Host"))));
+    EXPECT_EQ("20000", Text(Str(settings.GetValueByKey(u"ConnTimeout"))));
+    client->SendRequest(request, response);
+    ASSERT_EQ(1u, first.Received().size());
+    ASSERT_EQ(2u, second.Received().size());
+    EXPECT_EQ(first.Received()[0], second.Received()[0]);
+}
+
+TEST(WirelyHttpClient, RedirectionToItselfOrEndlessChainsRaise)
+{
+    ScriptedPeer loop([](const std::string& url) {
+        return std::vector<Step>{{Answer(302, "Found", {{"location", url.c_str()}})}};
+    });
+    HttpResponse response;
+    EXPECT_EQ("Loop redirect. URL: '" + loop.Url() + "/'.",
+              RaisedMessage([&] { ClientFor(Settings(loop.Url()))->SendRequest(Request(), response); }));
+
+    ScriptedPeer chain([](const std::string& url) {
+        std::vector<Step> steps;
+        for (int i = 1; i <= 11; ++i) {
+            const std::string next = url + "/r" + std::to_string(i);
+            steps.push_back({Answer(302, "Found", {{"location", next.c_str()}})});
+        }
+        return steps;
+    });
+    EXPECT_EQ("Too many redirects. URL: '" + chain.Url() + "/r11/'.",
+              RaisedMessage([&] { ClientFor(Settings(chain.Url()))->SendRequest(Request(), response); }));
+    EXPECT_EQ(11u, chain.Received().size());
+}
+
+TEST(WirelyHttpClient, SilentServerTimesOutAndTheNewConnectionStaysInTheSlot)
+{
+    ScriptedPeer peer({{HttpResponse(), true}});
+    const auto client = ClientFor(Settings(peer.Url(), {{u"ReceiveTimeout", "200"}}));
+    SocketPtr socket;
+    HttpResponse response;
+    const Raised raised = RaisedBy([&] { client->SendRequest(Request(), response, socket); });
+    EXPECT_EQ(10060, raised.code);
+    EXPECT_TRUE(socket);
+    socket = nullptr;
+}
+
+TEST(WirelyHttpClient, AKeptConnectionCarriesTheNextRequest)
+{
+    ScriptedPeer peer({{Answer(200, "OK")}, {Answer(200, "OK"), false, true}});
+    const auto client = ClientFor(Settings(peer.Url()));
+    SocketPtr socket;
+    HttpResponse response;
+    client->SendRequest(Request("1"), response, socket);
+    ASSERT_TRUE(socket);
+    client->SendRequest(Request("2"), response, socket);
+    socket = nullptr;
+    EXPECT_EQ(2u, peer.Received().size());
+}
+
+// An object that aggregates a client and hands out its interfaces as its own.
+class Outer : public Holdwell::UnknownImplBase
+{
+public:
+    Outer() : m_pInner(CreateHttpClient(GetUnknown_())) {}
+
+protected:
+    HRESULT QueryInterface_(REFIID iid, void** object) override
+    {
+        return m_pInner->QueryInterface(iid, object);
+    }
+
+private:
+    Holdwell::CoPtr<IUnknown> m_pInner;
+};
+
+TEST(WirelyHttpClient, AnAggregatedClientAnswersThroughItsOuterObject)
+{
+    Holdwell::CoPtr<IUnknown> outer(new Holdwell::UnknownImplT<Outer>);
+    Holdwell::CoPtr<IHttpClient> client(outer);
+    void* identity = nullptr;
+    ASSERT_EQ(S_OK, client->QueryInterface(IID_IUnknown, &identity));
+    EXPECT_EQ(outer.Get(), identity);
+    static_cast<IUnknown*>(identity)->Release();
+    Holdwell::CoPtr<IHttpClientProvider> provider(outer);
+    EXPECT_EQ(client.Get(), provider->GetHttpClient().Get());
+    Holdwell::CoPtr<vosk::IEventSource> source(outer);
+    EXPECT_TRUE(source);
+    void* none = nullptr;
+    EXPECT_EQ(E_NOINTERFACE, outer->QueryInterface(uuidT<IWebProxy>::uuid(), &none));
+
+    const auto standalone = CreateHttpClient();
+    EXPECT_EQ(standalone.Get(), Holdwell::CoPtr<IHttpClientProvider>(standalone)->GetHttpClient().Get());
+}
+
+} // namespace
