@@ -25,17 +25,26 @@ inline SocketPtr WrapHandle(int handle)
     return SocketPtr(new Holdwell::UnknownImplT<Wirely::TcpSocket>(nullptr, handle, Wirely::odBoth, true));
 }
 
-// Connected blocking sockets: first the "client", second the "server" end.
-inline std::pair<SocketPtr, SocketPtr> MakeSocketPair()
+// A listening descriptor on 127.0.0.1 at a port the platform picks; `address` gets
+// where it listens.
+inline int ListenOnLoopback(sockaddr_in& address, int backlog)
 {
     const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
+    address = sockaddr_in{};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     socklen_t size = sizeof address;
     EXPECT_EQ(0, ::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address));
-    EXPECT_EQ(0, ::listen(listener, 1));
+    EXPECT_EQ(0, ::listen(listener, backlog));
     EXPECT_EQ(0, ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &size));
+    return listener;
+}
+
+// Connected blocking sockets: first the "client", second the "server" end.
+inline std::pair<SocketPtr, SocketPtr> MakeSocketPair()
+{
+    sockaddr_in address;
+    const int listener = ListenOnLoopback(address, 1);
     const int client = ::socket(AF_INET, SOCK_STREAM, 0);
     EXPECT_EQ(0, ::connect(client, reinterpret_cast<sockaddr*>(&address), sizeof address));
     const int server = ::accept(listener, nullptr, nullptr);

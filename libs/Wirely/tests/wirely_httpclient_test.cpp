@@ -66,14 +66,8 @@ public:
     // The script made once the peer's own URL is known.
     explicit ScriptedPeer(const std::function<std::vector<Step>(const std::string& url)>& script)
     {
-        m_Listener = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t size = sizeof address;
-        EXPECT_EQ(0, ::bind(m_Listener, reinterpret_cast<sockaddr*>(&address), sizeof address));
-        EXPECT_EQ(0, ::listen(m_Listener, 8));
-        EXPECT_EQ(0, ::getsockname(m_Listener, reinterpret_cast<sockaddr*>(&address), &size));
+        sockaddr_in address;
+        m_Listener = WirelyTest::ListenOnLoopback(address, 8);
         m_nPort = ntohs(address.sin_port);
         m_Steps = script(Url());
         m_Thread = std::thread([this] { Run_(); });
@@ -505,6 +499,22 @@ TEST(WirelyHttpClient, RedirectionToItselfOrEndlessChainsRaise)
     EXPECT_EQ("Too many redirects. URL: '" + chain.Url() + "/r11/'.",
               RaisedMessage([&] { ClientFor(Settings(chain.Url()))->SendRequest(Request(), response); }));
     EXPECT_EQ(11u, chain.Received().size());
+}
+
+TEST(WirelyHttpClient, MaxBodySizeBoundsAnswersReadAndInflated)
+{
+    HttpResponse deflated = Answer(200, "OK", {}, std::string(1000, 'b'));
+    deflated.CompressBody();
+    ScriptedPeer peer({{Answer(200, "OK", {}, std::string(100, 'a'))}, {deflated}, {deflated}});
+    const auto client = ClientFor(Settings(peer.Url(), {{u"MaxBodySize", "50"}}));
+    HttpResponse response;
+    EXPECT_EQ("Http body of 100 bytes exceeds the limit of 50 bytes",
+              RaisedMessage([&] { client->SendRequest(Request(), response); }));
+    EXPECT_EQ("Http body inflates beyond the limit of 50 bytes",
+              RaisedMessage([&] { client->SendRequest(Request(), response); }));
+    client->SetConnectionString(Settings(peer.Url(), {{u"MaxBodySize", "1000"}}));
+    client->SendRequest(Request(), response);
+    EXPECT_EQ(1000, response.GetBody().Length());
 }
 
 TEST(WirelyHttpClient, SilentServerTimesOutAndTheNewConnectionStaysInTheSlot)
