@@ -96,16 +96,8 @@ public:
 
     void SendRequest(const HttpRequest& request, HttpResponse& response) override
     {
+        // The only reference: the connection closes with it when the call ends.
         Holdwell::CoPtr<INetSocket> socket;
-        struct Closer
-        {
-            Holdwell::CoPtr<INetSocket>& socket;
-            ~Closer()
-            {
-                if (socket)
-                    socket->Close();
-            }
-        } closer{socket};
         SendRequest(request, response, socket);
     }
 
