@@ -22,7 +22,7 @@ set(KELMAR_LINKS_KelmarNetCli Actwell Askwell Chronel Faulter Holdwell KelmarDef
 set(KELMAR_LINKS_KelmarNetSrv Actwell Askwell Chronel Faulter Hivemark Holdwell KelmarDB KelmarDef KelmarDoc KelmarIdx KelmarIdxStream KelmarNetBase KelmarSecurity KelmarSecurityBackend KelmarSecurityTransport KelmarStorage KelmarThes KelmarUser KelmarUserBackend KelmarUserTransport Ledgerly Lexmoor Loomer Loomtrace Markwell Pathwise Squeezel Streams Tablora Textura Vexbind Wirely ZEPT vosk)
 set(KELMAR_LINKS_KelmarScript Actwell Chronel Faulter Holdwell KelmarDef KelmarDoc KelmarLtm Ledgerly Loomer Paneler Textura Vexbind ZEPT vosk)
 set(KELMAR_LINKS_KelmarSecurity Askwell Chronel Faulter Holdwell KelmarDef KelmarUser Lexmoor Loomer Loomtrace Markwell Textura ZEPT vosk)
-set(KELMAR_LINKS_KelmarSecurityBackend Askwell Chronel Faulter Holdwell KelmarDef KelmarSecurity KelmarUser Tablora Textura ZEPT vosk)
+set(KELMAR_LINKS_KelmarSecurityBackend Askwell Chronel Faulter Holdwell KelmarDef KelmarSecurity KelmarUser Lexmoor Tablora Textura ZEPT vosk)
 set(KELMAR_LINKS_KelmarSecurityTransport Askwell Chronel Faulter Holdwell KelmarSecurity Textura ZEPT vosk)
 set(KELMAR_LINKS_KelmarStorage Actwell Askwell Chronel Faulter Holdwell KelmarDoc Lexmoor Loomer Loomtrace Markwell Streams Textura Vexbind ZEPT vosk)
 set(KELMAR_LINKS_KelmarThes Askwell Chronel Faulter Holdwell Streams Textura Vexbind ZEPT vosk)
