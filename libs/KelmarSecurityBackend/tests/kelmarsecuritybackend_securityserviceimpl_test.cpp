@@ -1,0 +1,355 @@
+// The SQL security store on an SQLite file: the read side, the effective user
+// permissions and the security batches, each read back with plain SQL.
+#include "kelmarsecuritybackend_storetesting.h"
+
+#include <kelmar/testing/Files.h>
+#include <kelmar/testing/Raised.h>
+
+#include <filesystem>
+
+namespace KelmarSecurityBackendTest {
+namespace {
+
+using KelmarDef::AccessType;
+using Pairs = std::vector<vosk::PairT<StringW, StringW>>;
+
+class SQLiteStore : public ::testing::Test
+{
+protected:
+    SQLiteStore() : fixture(Open(folder.Path("security.db"))) {}
+    ~SQLiteStore() override { fixture.connection->Close(); }
+
+    static Holdwell::CoPtr<Tablora::DBConnection> Open(const std::filesystem::path& file)
+    {
+        KelmarTest::WriteFile(file, ""); // the provider opens existing files only
+        const Holdwell::CoPtr<Tablora::DBConnection> connection = Tablora::DBConnection::Create(false);
+        connection->Open(W("Provider=SQLite;Data Source=" + file.string()));
+        return connection;
+    }
+
+    void Update(std::vector<vosk::PairT<DocKey, UserID>> owners, std::vector<StringW> deletedDocuments,
+                std::vector<StringW> deletedTables,
+                std::vector<vosk::PairT<DocKey, KelmarSecurity::DACLPtrC>> documents,
+                std::vector<vosk::PairT<StringW, KelmarSecurity::DACLPtrC>> tables, Pairs copies)
+    {
+        fixture.store->UpdateSecurity(Seq(std::move(owners)), Seq(std::move(deletedDocuments)),
+                                      Seq(std::move(deletedTables)), Seq(std::move(documents)),
+                                      Seq(std::move(tables)), Seq(std::move(copies)));
+    }
+
+    platform::TemporaryRegistry registry;
+    KelmarTest::TemporaryFolder folder{"kelmarsecuritybackend"};
+    StoreFixture fixture;
+};
+
+// ---- read side ---------------------------------------------------------------------------
+
+TEST_F(SQLiteStore, CheckDACLTablesFormatReportsOutdatedMissingAndUnsafeTablesInOrder)
+{
+    fixture.Create();
+    std::vector<StringW> invalid;
+    struct Collect : vosk::Private::InserterImplT<Collect, const StringW&, std::vector<StringW>>
+    {
+        using InserterImplT::InserterImplT;
+        void Add(const StringW& name) override { m_pTarget->push_back(name); }
+        void Empty() override { m_pTarget->clear(); }
+        int Count() const override { return static_cast<int>(m_pTarget->size()); }
+    };
+    const auto check = [&](std::vector<StringW> names) {
+        invalid.clear();
+        fixture.store->CheckDACLTablesFormat(Seq(std::move(names)),
+                                             vosk::InserterT_<const StringW&>(Collect(&invalid)));
+        Strings out;
+        for (const StringW& name : invalid)
+            out.push_back(U8(name));
+        return out;
+    };
+    EXPECT_EQ(check({u"DOCUMENT_PERMISSIONS2", u"OLD_FORMAT", u"NO_VALUE", u"MISSING", u"X; DROP TABLE Y"}),
+              (Strings{"OLD_FORMAT", "NO_VALUE", "MISSING", "X; DROP TABLE Y"}));
+    EXPECT_TRUE(check({}).empty());
+}
+
+TEST_F(SQLiteStore, FindDocumentDACLAnswersOnlyTheDocumentsOwnRows)
+{
+    fixture.Create();
+    KelmarSecurity::DACLPtrC dacl = List({{SIDSpec::Everyone(), KelmarDef::Read}}, true);
+    EXPECT_FALSE(fixture.store->FindDocumentDACL(Key("DOC", "1"), dacl));
+    EXPECT_TRUE(dacl.IsNull());
+
+    fixture.Run("INSERT INTO TABLE_PERMISSIONS2 VALUES ('ARCHIV', 0, 'U2', 2)");
+    fixture.Entry(K("DOC", "1"), 0, "U1", 1);
+    ASSERT_TRUE(fixture.store->FindDocumentDACL(Key("DOC", "1"), dacl));
+    EXPECT_EQ(Describe(dacl), "0:U1=1 old");
+}
+
+TEST_F(SQLiteStore, GetDocumentDACLOverlaysTheTablesListWithTheDocumentsRows)
+{
+    fixture.Create();
+    // No definition: everyone Full, and not a statement.
+    EXPECT_EQ(Describe(fixture.store->GetDocumentDACL(DocKey(StringW(u"XYZ     00000001")))), "2:=3 new");
+    EXPECT_TRUE(fixture.log.executed.empty());
+
+    fixture.Run("INSERT INTO TABLE_PERMISSIONS2 VALUES ('ARCHIV', 0, 'U1', 1)");
+    fixture.Run("INSERT INTO TABLE_PERMISSIONS2 VALUES ('ARCHIV', 0, 'U2', 2)");
+    EXPECT_EQ(Describe(fixture.store->GetDocumentDACL(Key("DOC", "1"))), "0:U1=1 0:U2=2 2:=3 new");
+    fixture.Entry(K("DOC", "1"), 0, "U1", 3);
+    EXPECT_EQ(Describe(fixture.store->GetDocumentDACL(Key("DOC", "1"))), "0:U1=3 0:U2=2 2:=3 old");
+}
+
+TEST_F(SQLiteStore, GetTableDACLStartsFromEveryoneWithTheDefaultAccess)
+{
+    fixture.Create();
+    EXPECT_EQ(Describe(fixture.store->GetTableDACL(u"ARCHIV")), "2:=3 new");
+    // The everyone row is stored with one blank and counts as everyone.
+    fixture.Run("INSERT INTO TABLE_PERMISSIONS2 VALUES ('ARCHIV', 2, ' ', 0)");
+    const KelmarSecurity::DACLPtrC dacl = fixture.store->GetTableDACL(u"ARCHIV");
+    EXPECT_EQ(dacl->GetCount(), 1);
+    Holdwell::CoPtr<KelmarSecurity::IACE> everyone;
+    ASSERT_TRUE(dacl->FindACE(SIDSpec::Everyone(), everyone));
+    EXPECT_EQ(everyone->GetAccessType(), KelmarDef::None);
+    EXPECT_EQ(U8(everyone->GetTrusteeID().Get()), " ");
+    EXPECT_FALSE(dacl->IsNew());
+}
+
+TEST_F(SQLiteStore, TheTypeNameIsTheKeysFirstEightCharactersWithoutTrailingBlanks)
+{
+    fixture.Create();
+    fixture.Run("INSERT INTO TABLE_PERMISSIONS2 VALUES ('ARCHIV', 0, 'U1', 1)");
+    // "DOC" with and without blanks and a tail finds the table's list.
+    for (const char16_t* text : {u"DOC", u"DOC     anything"})
+        EXPECT_EQ(Describe(fixture.store->GetDocumentDACL(DocKey(StringW(text)))), "0:U1=1 2:=3 new")
+            << U8(text);
+}
+
+TEST_F(SQLiteStore, GetDocumentOwnerReadsTheOwnerColumnTheTableHas)
+{
+    fixture.Create();
+    fixture.Run("INSERT INTO ARCHIV VALUES ('" + K("DOC", "1") + "', 'OLDUSER', 'O')");
+    fixture.Run("INSERT INTO OLDARCH VALUES ('" + K("OLD", "1") + "', 'U1')");
+    EXPECT_EQ(U8(fixture.store->GetDocumentOwner(Key("DOC", "1")).Get()), "O");
+    EXPECT_EQ(U8(fixture.store->GetDocumentOwner(Key("OLD", "1")).Get()), "U1");
+    fixture.log.executed.clear();
+    EXPECT_EQ(U8(fixture.store->GetDocumentOwner(Key("NOOWN", "1")).Get()), "");
+    EXPECT_EQ(U8(fixture.store->GetDocumentOwner(Key("XYZ", "1")).Get()), "");
+    EXPECT_TRUE(fixture.log.executed.empty());
+}
+
+TEST_F(SQLiteStore, GetDocumentOwnerOfAnUnknownTableFails)
+{
+    fixture.Create(true, false);
+    EXPECT_EQ(KelmarTest::RaisedText([&] { fixture.store->GetDocumentOwner(Key("DOC", "1")); }),
+              "Table 'ARCHIV' does not exist");
+}
+
+// ---- effective permissions ---------------------------------------------------------------------
+
+TEST_F(SQLiteStore, WithoutTheEffectiveTableNoOperationRunsAStatementOnIt)
+{
+    fixture.Create(false);
+    fixture.GroupList();
+    fixture.log.executed.clear();
+    fixture.store->RebuildDocumentPermissionsForUser(UserID(StringW(u"U1")));
+    fixture.store->RebuildDocumentPermissionsForUser(UserID(StringW(u"U1")), Seq<StringW>({u"G1"}));
+    fixture.store->UpdateEffectiveUserDocumentPermissions(UserID(StringW(u"U1")), DocKey());
+    Update({}, {}, {}, {{Key("DOC", "1"), List({{User(u"U1"), KelmarDef::Read}}, false)}}, {}, {});
+    EXPECT_TRUE(fixture.log.With("EFFECTIVE_USER_PERMISSION").empty());
+}
+
+TEST_F(SQLiteStore, ADocumentListGivesEveryUserButTheOwnerAndHisRepresentativeARow)
+{
+    fixture.Create();
+    fixture.GroupList();
+    fixture.log.executed.clear();
+    // Written as a new list: all users recomputed in one statement.
+    Update({}, {}, {}, {{Key("DOC", "1"), fixture.store->GetDocumentDACL(Key("DOC", "1"))}}, {}, {});
+    EXPECT_EQ(fixture.Effective(), (Strings{"A|3", "U1|3", "U2|1", "U3|0"}));
+    EXPECT_EQ(fixture.log.With("INSERT INTO \"EFFECTIVE_USER_PERMISSION\"").size() +
+                  fixture.log.With("INSERT INTO EFFECTIVE_USER_PERMISSION").size(),
+              1u);
+}
+
+TEST_F(SQLiteStore, RebuildingForAUserWritesItsRowsAndNoneForTheAdministrator)
+{
+    fixture.Create();
+    fixture.GroupList();
+    fixture.Run("INSERT INTO EFFECTIVE_USER_PERMISSION VALUES ('A', 'X', 3)");
+    fixture.store->RebuildDocumentPermissionsForUser(UserID(StringW(u"A")));
+    fixture.store->RebuildDocumentPermissionsForUser(UserID(StringW(u"U1")));
+    EXPECT_EQ(fixture.Effective(), (Strings{"U1|3"}));
+
+    // An unknown group name is skipped: the user's condition and one per known group.
+    fixture.store->RebuildDocumentPermissionsForUser(UserID(StringW(u"U2")),
+                                                     Seq<StringW>({u"G1", u"NOPE", u"G2"}));
+    EXPECT_EQ(fixture.Effective(), (Strings{"U1|3", "U2|1"}));
+    const Strings select = fixture.log.With("SELECT DISTINCT DOCKEY");
+    ASSERT_FALSE(select.empty());
+    EXPECT_EQ(std::count(select.back().begin(), select.back().end(), '?'), 6);
+}
+
+TEST_F(SQLiteStore, UpdatingAUsersRowsVisitsOnlyDocumentsThatNameTheUserOrHisGroups)
+{
+    fixture.Create();
+    fixture.GroupList();
+    fixture.Run("INSERT INTO ARCHIV (DOCKEY, OWNERID) VALUES ('" + K("DOC", "2") + "', 'O')");
+    fixture.Entry(K("DOC", "2"), 2, " ", 3);
+    fixture.Run("INSERT INTO EFFECTIVE_USER_PERMISSION VALUES ('U2', 'STALE', 2)");
+    fixture.store->UpdateEffectiveUserDocumentPermissions(UserID(StringW(u"U2")), DocKey());
+    EXPECT_EQ(fixture.Select("SELECT USERID, DOCKEY, PERMISSION FROM EFFECTIVE_USER_PERMISSION"),
+              (Strings{"U2|" + K("DOC", "1") + "|1"}));
+}
+
+// ---- updates ---------------------------------------------------------------------------
+
+TEST_F(SQLiteStore, SixEmptySequencesRunNoStatement)
+{
+    fixture.Create();
+    fixture.log.executed.clear();
+    Update({}, {}, {}, {}, {}, {});
+    EXPECT_TRUE(fixture.log.executed.empty());
+}
+
+TEST_F(SQLiteStore, DirtyDocumentListsAreStoredUnlessTheyEqualTheTablesList)
+{
+    fixture.Create();
+    fixture.GroupList();
+    fixture.Run("INSERT INTO EFFECTIVE_USER_PERMISSION VALUES ('U1', '" + K("DOC", "1") + "', 3)");
+    const KelmarSecurity::DACLPtrC table = List({{SIDSpec::Everyone(), KelmarDef::Full}}, false);
+    // Equal and new: nothing written or deleted (the facade reads the table's list).
+    fixture.log.executed.clear();
+    Update({}, {}, {}, {{Key("DOC", "1"), List({{SIDSpec::Everyone(), KelmarDef::Full}}, true)}}, {}, {});
+    EXPECT_TRUE(fixture.log.With("DELETE").empty());
+    EXPECT_TRUE(fixture.log.With("INSERT").empty());
+    EXPECT_EQ(fixture.Select("SELECT COUNT(*) FROM DOCUMENT_PERMISSIONS2"), (Strings{"3"}));
+    // Equal and not new: the rows and effective rows go.
+    Update({}, {}, {}, {{Key("DOC", "1"), table}}, {}, {});
+    EXPECT_EQ(fixture.Select("SELECT COUNT(*) FROM DOCUMENT_PERMISSIONS2"), (Strings{"0"}));
+    EXPECT_TRUE(fixture.Effective().empty());
+    // One entry more: every entry written, then recomputed.
+    Update({}, {}, {},
+           {{Key("DOC", "1"),
+             List({{SIDSpec::Everyone(), KelmarDef::Full}, {User(u"U3"), KelmarDef::Read}}, true)}},
+           {}, {});
+    EXPECT_EQ(fixture.Select("SELECT SID_TYPE, SID_VALUE, ACCESS_TYPE FROM DOCUMENT_PERMISSIONS2"),
+              (Strings{"0|U3|1", "2| |3"}));
+    EXPECT_EQ(fixture.Effective(), (Strings{"A|3", "U1|3", "U2|3", "U3|1"}));
+}
+
+TEST_F(SQLiteStore, DirtyTableListsStoreOnlyWhatDiffersFromTheDefault)
+{
+    fixture.Create();
+    fixture.Run("INSERT INTO TABLE_PERMISSIONS2 VALUES ('ARCHIV', 0, 'U1', 1)");
+    const auto rows = [&] {
+        return fixture.Select("SELECT TABLE_NAME, SID_TYPE, SID_VALUE, ACCESS_TYPE FROM TABLE_PERMISSIONS2");
+    };
+    Update({}, {}, {}, {}, {{StringW(u"ARCHIV"), List({{SIDSpec::Everyone(), KelmarDef::Full}}, true)}}, {});
+    EXPECT_EQ(rows(), (Strings{"ARCHIV|0|U1|1"}));
+    Update({}, {}, {}, {}, {{StringW(u"ARCHIV"), List({{SIDSpec::Everyone(), KelmarDef::Full}}, false)}}, {});
+    EXPECT_TRUE(rows().empty());
+    Update({}, {}, {}, {},
+           {{StringW(u"ARCHIV"),
+             List({{SIDSpec::Everyone(), KelmarDef::Read}, {User(u"U"), KelmarDef::Full}}, true)}},
+           {});
+    EXPECT_EQ(rows(), (Strings{"ARCHIV|0|U|3", "ARCHIV|2| |1"}));
+    Update({}, {}, {}, {},
+           {{StringW(u"ARCHIV"),
+             List({{SIDSpec::Everyone(), KelmarDef::Full}, {User(u"U"), KelmarDef::Read}}, false)}},
+           {});
+    EXPECT_EQ(rows(), (Strings{"ARCHIV|0|U|1"}));
+}
+
+TEST_F(SQLiteStore, CopiesTakeTheSourcesRowsOrTheTablesList)
+{
+    fixture.Create();
+    fixture.GroupList();
+    fixture.Entry(K("DOC", "9"), 0, "U1", 1);
+    const auto rowsOf = [&](const std::string& key) {
+        return fixture.Select(
+            "SELECT SID_TYPE, SID_VALUE, ACCESS_TYPE FROM DOCUMENT_PERMISSIONS2 WHERE DOCKEY='" + key + "'");
+    };
+    // Copied keys are normalised (here: trimmed).
+    const StringW target = W(" " + K("DOC", "9") + " ");
+    // From a document without rows: the receiving rows go, none come.
+    Update({}, {}, {}, {}, {}, {{target, W(K("DOC", "5"))}});
+    EXPECT_TRUE(rowsOf(K("DOC", "9")).empty());
+    // From DOC 1: its rows.
+    Update({}, {}, {}, {}, {}, {{target, W(" " + K("DOC", "1"))}});
+    EXPECT_EQ(rowsOf(K("DOC", "9")), (Strings{"1|G1|1", "1|G2|2", "2| |0"}));
+    // With an empty source: the table's list.
+    Update({}, {}, {}, {}, {}, {{target, StringW()}});
+    EXPECT_EQ(rowsOf(K("DOC", "9")), (Strings{"2| |3"}));
+    // A deleted key string is used as sent.
+    fixture.Entry(" " + K("DOC", "1"), 0, "U1", 1);
+    Update({}, {W(" " + K("DOC", "1"))}, {}, {}, {}, {});
+    EXPECT_TRUE(rowsOf(" " + K("DOC", "1")).empty());
+    EXPECT_EQ(rowsOf(K("DOC", "1")).size(), 3u);
+}
+
+TEST_F(SQLiteStore, AFailureRollsBackTheWholeBatch)
+{
+    fixture.Create();
+    EXPECT_EQ(KelmarTest::RaisedText([&] {
+                  Update({}, {}, {}, {{Key("DOC", "1"), List({{User(u"U1"), KelmarDef::Read}}, true)}}, {},
+                         {{StringW(u"XYZ     1"), StringW()}});
+              }),
+              "Document definition 'XYZ' is not found in definition file.");
+    EXPECT_EQ(fixture.Select("SELECT COUNT(*) FROM DOCUMENT_PERMISSIONS2"), (Strings{"0"}));
+    EXPECT_TRUE(fixture.Effective().empty());
+}
+
+// ---- the mends ---------------------------------------------------------------------------
+
+TEST_F(SQLiteStore, ManyUsersGoInInChunksOfAtMostThreeHundredRows)
+{
+    std::vector<KelmarTest::Row> many;
+    for (int i = 0; i < 1000; ++i)
+        many.push_back(MakeRow(
+            {{u"ID", W("M" + std::to_string(i)).c_str()}, {u"NAME", W("m" + std::to_string(i)).c_str()}}));
+    fixture.users->users = many;
+    fixture.users->groups.clear();
+    fixture.users->memberships.clear();
+    fixture.users->representations.clear();
+    fixture.Start();
+    fixture.Create();
+    fixture.log.executed.clear();
+    Update({}, {}, {}, {{Key("DOC", "1"), List({{SIDSpec::Everyone(), KelmarDef::Read}}, true)}}, {}, {});
+    EXPECT_EQ(fixture.Select("SELECT COUNT(*) FROM EFFECTIVE_USER_PERMISSION WHERE PERMISSION=1"),
+              (Strings{"1000"}));
+    Strings inserts;
+    for (const std::string& text : fixture.log.executed)
+        if (text.find("INSERT INTO") != std::string::npos &&
+            text.find("EFFECTIVE_USER_PERMISSION") != std::string::npos)
+            inserts.push_back(text);
+    ASSERT_EQ(inserts.size(), 4u);
+    EXPECT_EQ(std::count(inserts[0].begin(), inserts[0].end(), '?'), 900);
+    EXPECT_EQ(std::count(inserts[3].begin(), inserts[3].end(), '?'), 300);
+}
+
+TEST_F(SQLiteStore, OwnerChangesWriteTheOwnerColumnAndRecomputeTheDocument)
+{
+    fixture.Create();
+    fixture.GroupList();
+    fixture.Run("INSERT INTO OLDARCH VALUES ('" + K("OLD", "1") + "', 'O')");
+    Update({}, {}, {}, {{Key("DOC", "1"), fixture.store->GetDocumentDACL(Key("DOC", "1"))}}, {}, {});
+    Update({{Key("OLD", "1"), UserID(StringW(u"U2"))},
+            {Key("DOC", "1"), UserID(StringW(u"U1"))},
+            {Key("NOOWN", "1"), UserID(StringW(u"U2"))}},
+           {}, {}, {}, {}, {});
+    EXPECT_EQ(fixture.Select("SELECT USERID FROM OLDARCH"), (Strings{"U2"}));
+    EXPECT_EQ(fixture.Select("SELECT OWNERID FROM ARCHIV"), (Strings{"U1"}));
+    EXPECT_EQ(fixture.Effective(), (Strings{"A|3", "O|0", "R|0", "U2|1", "U3|0"}));
+}
+
+TEST_F(SQLiteStore, ACopyIsRecomputedUnderTheReceivingOwner)
+{
+    fixture.Create();
+    fixture.GroupList();
+    fixture.Run("INSERT INTO ARCHIV (DOCKEY, OWNERID) VALUES ('" + K("DOC", "2") + "', 'U1')");
+    Update({}, {}, {}, {{Key("DOC", "1"), fixture.store->GetDocumentDACL(Key("DOC", "1"))}}, {}, {});
+    Update({}, {}, {}, {}, {}, {{Key("DOC", "2").GetText(), Key("DOC", "1").GetText()}});
+    EXPECT_EQ(fixture.Select("SELECT USERID, PERMISSION FROM EFFECTIVE_USER_PERMISSION WHERE DOCKEY='" +
+                             K("DOC", "2") + "'"),
+              (Strings{"A|3", "O|0", "R|0", "U2|1", "U3|0"}));
+}
+
+} // namespace
+} // namespace KelmarSecurityBackendTest
