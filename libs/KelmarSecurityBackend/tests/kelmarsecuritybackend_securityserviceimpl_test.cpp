@@ -1,11 +1,21 @@
-// The SQL security store on an SQLite file: the read side, the effective user
-// permissions and the security batches, each read back with plain SQL.
+// The SQL security store on an SQLite file, and built a second time (with
+// KELMAR_PG_FIXTURE) on the PostgreSQL test server that scripts/pg-fixture starts:
+// the read side, the effective user permissions and the security batches, each read
+// back with plain SQL. On PostgreSQL the tables live in schema public and are dropped
+// before and after each case.
 #include "kelmarsecuritybackend_storetesting.h"
 
 #include <kelmar/testing/Files.h>
 #include <kelmar/testing/Raised.h>
 
 #include <filesystem>
+#include <fstream>
+
+#ifdef KELMAR_PG_FIXTURE
+#define StoreSuite PostgreSQLStore
+#else
+#define StoreSuite SQLiteStore
+#endif
 
 namespace KelmarSecurityBackendTest {
 namespace {
@@ -13,14 +23,38 @@ namespace {
 using KelmarDef::AccessType;
 using Pairs = std::vector<vosk::PairT<StringW, StringW>>;
 
-class SQLiteStore : public ::testing::Test
+class StoreSuite : public ::testing::Test
 {
 protected:
-    SQLiteStore() : fixture(Open(folder.Path("security.db"))) {}
-    ~SQLiteStore() override { fixture.connection->Close(); }
+    StoreSuite() : fixture(Open(folder.Path("security.db"))) {}
+    ~StoreSuite() override
+    {
+#ifdef KELMAR_PG_FIXTURE
+        DropTables(*fixture.connection);
+#endif
+        fixture.connection->Close();
+    }
+
+    static void DropTables(Tablora::DBConnection& connection)
+    {
+        for (const char* table : {"DOCUMENT_PERMISSIONS2", "TABLE_PERMISSIONS2", "EFFECTIVE_USER_PERMISSION",
+                                  "ARCHIV", "OLDARCH", "NOOWNER", "OLD_FORMAT", "NO_VALUE"})
+            connection.ExecuteCommand(W(std::string("DROP TABLE IF EXISTS ") + table));
+    }
 
     static Holdwell::CoPtr<Tablora::DBConnection> Open(const std::filesystem::path& file)
     {
+#ifdef KELMAR_PG_FIXTURE
+        std::ifstream settings(std::string(KELMAR_PG_FIXTURE) + "/connection");
+        std::string text;
+        std::getline(settings, text);
+        if (text.empty())
+            throw std::runtime_error("the PostgreSQL fixture has not started");
+        const Holdwell::CoPtr<Tablora::DBConnection> server = Tablora::DBConnection::Create(false);
+        server->Open(W(text));
+        DropTables(*server);
+        return server;
+#endif
         KelmarTest::WriteFile(file, ""); // the provider opens existing files only
         const Holdwell::CoPtr<Tablora::DBConnection> connection = Tablora::DBConnection::Create(false);
         connection->Open(W("Provider=SQLite;Data Source=" + file.string()));
@@ -44,7 +78,7 @@ protected:
 
 // ---- read side ---------------------------------------------------------------------------
 
-TEST_F(SQLiteStore, CheckDACLTablesFormatReportsOutdatedMissingAndUnsafeTablesInOrder)
+TEST_F(StoreSuite, CheckDACLTablesFormatReportsOutdatedMissingAndUnsafeTablesInOrder)
 {
     fixture.Create();
     std::vector<StringW> invalid;
@@ -69,7 +103,7 @@ TEST_F(SQLiteStore, CheckDACLTablesFormatReportsOutdatedMissingAndUnsafeTablesIn
     EXPECT_TRUE(check({}).empty());
 }
 
-TEST_F(SQLiteStore, FindDocumentDACLAnswersOnlyTheDocumentsOwnRows)
+TEST_F(StoreSuite, FindDocumentDACLAnswersOnlyTheDocumentsOwnRows)
 {
     fixture.Create();
     KelmarSecurity::DACLPtrC dacl = List({{SIDSpec::Everyone(), KelmarDef::Read}}, true);
@@ -82,7 +116,7 @@ TEST_F(SQLiteStore, FindDocumentDACLAnswersOnlyTheDocumentsOwnRows)
     EXPECT_EQ(Describe(dacl), "0:U1=1 old");
 }
 
-TEST_F(SQLiteStore, GetDocumentDACLOverlaysTheTablesListWithTheDocumentsRows)
+TEST_F(StoreSuite, GetDocumentDACLOverlaysTheTablesListWithTheDocumentsRows)
 {
     fixture.Create();
     // No definition: everyone Full, and not a statement.
@@ -96,7 +130,7 @@ TEST_F(SQLiteStore, GetDocumentDACLOverlaysTheTablesListWithTheDocumentsRows)
     EXPECT_EQ(Describe(fixture.store->GetDocumentDACL(Key("DOC", "1"))), "0:U1=3 0:U2=2 2:=3 old");
 }
 
-TEST_F(SQLiteStore, GetTableDACLStartsFromEveryoneWithTheDefaultAccess)
+TEST_F(StoreSuite, GetTableDACLStartsFromEveryoneWithTheDefaultAccess)
 {
     fixture.Create();
     EXPECT_EQ(Describe(fixture.store->GetTableDACL(u"ARCHIV")), "2:=3 new");
@@ -111,7 +145,7 @@ TEST_F(SQLiteStore, GetTableDACLStartsFromEveryoneWithTheDefaultAccess)
     EXPECT_FALSE(dacl->IsNew());
 }
 
-TEST_F(SQLiteStore, TheTypeNameIsTheKeysFirstEightCharactersWithoutTrailingBlanks)
+TEST_F(StoreSuite, TheTypeNameIsTheKeysFirstEightCharactersWithoutTrailingBlanks)
 {
     fixture.Create();
     fixture.Run("INSERT INTO TABLE_PERMISSIONS2 VALUES ('ARCHIV', 0, 'U1', 1)");
@@ -121,7 +155,7 @@ TEST_F(SQLiteStore, TheTypeNameIsTheKeysFirstEightCharactersWithoutTrailingBlank
             << U8(text);
 }
 
-TEST_F(SQLiteStore, GetDocumentOwnerReadsTheOwnerColumnTheTableHas)
+TEST_F(StoreSuite, GetDocumentOwnerReadsTheOwnerColumnTheTableHas)
 {
     fixture.Create();
     fixture.Run("INSERT INTO ARCHIV VALUES ('" + K("DOC", "1") + "', 'OLDUSER', 'O')");
@@ -134,7 +168,7 @@ TEST_F(SQLiteStore, GetDocumentOwnerReadsTheOwnerColumnTheTableHas)
     EXPECT_TRUE(fixture.log.executed.empty());
 }
 
-TEST_F(SQLiteStore, GetDocumentOwnerOfAnUnknownTableFails)
+TEST_F(StoreSuite, GetDocumentOwnerOfAnUnknownTableFails)
 {
     fixture.Create(true, false);
     EXPECT_EQ(KelmarTest::RaisedText([&] { fixture.store->GetDocumentOwner(Key("DOC", "1")); }),
@@ -143,7 +177,7 @@ TEST_F(SQLiteStore, GetDocumentOwnerOfAnUnknownTableFails)
 
 // ---- effective permissions ---------------------------------------------------------------------
 
-TEST_F(SQLiteStore, WithoutTheEffectiveTableNoOperationRunsAStatementOnIt)
+TEST_F(StoreSuite, WithoutTheEffectiveTableNoOperationRunsAStatementOnIt)
 {
     fixture.Create(false);
     fixture.GroupList();
@@ -155,7 +189,7 @@ TEST_F(SQLiteStore, WithoutTheEffectiveTableNoOperationRunsAStatementOnIt)
     EXPECT_TRUE(fixture.log.With("EFFECTIVE_USER_PERMISSION").empty());
 }
 
-TEST_F(SQLiteStore, ADocumentListGivesEveryUserButTheOwnerAndHisRepresentativeARow)
+TEST_F(StoreSuite, ADocumentListGivesEveryUserButTheOwnerAndHisRepresentativeARow)
 {
     fixture.Create();
     fixture.GroupList();
@@ -163,12 +197,10 @@ TEST_F(SQLiteStore, ADocumentListGivesEveryUserButTheOwnerAndHisRepresentativeAR
     // Written as a new list: all users recomputed in one statement.
     Update({}, {}, {}, {{Key("DOC", "1"), fixture.store->GetDocumentDACL(Key("DOC", "1"))}}, {}, {});
     EXPECT_EQ(fixture.Effective(), (Strings{"A|3", "U1|3", "U2|1", "U3|0"}));
-    EXPECT_EQ(fixture.log.With("INSERT INTO \"EFFECTIVE_USER_PERMISSION\"").size() +
-                  fixture.log.With("INSERT INTO EFFECTIVE_USER_PERMISSION").size(),
-              1u);
+    EXPECT_EQ(fixture.log.InsertsInto("EFFECTIVE_USER_PERMISSION").size(), 1u);
 }
 
-TEST_F(SQLiteStore, RebuildingForAUserWritesItsRowsAndNoneForTheAdministrator)
+TEST_F(StoreSuite, RebuildingForAUserWritesItsRowsAndNoneForTheAdministrator)
 {
     fixture.Create();
     fixture.GroupList();
@@ -186,7 +218,7 @@ TEST_F(SQLiteStore, RebuildingForAUserWritesItsRowsAndNoneForTheAdministrator)
     EXPECT_EQ(std::count(select.back().begin(), select.back().end(), '?'), 6);
 }
 
-TEST_F(SQLiteStore, UpdatingAUsersRowsVisitsOnlyDocumentsThatNameTheUserOrHisGroups)
+TEST_F(StoreSuite, UpdatingAUsersRowsVisitsOnlyDocumentsThatNameTheUserOrHisGroups)
 {
     fixture.Create();
     fixture.GroupList();
@@ -200,7 +232,7 @@ TEST_F(SQLiteStore, UpdatingAUsersRowsVisitsOnlyDocumentsThatNameTheUserOrHisGro
 
 // ---- updates ---------------------------------------------------------------------------
 
-TEST_F(SQLiteStore, SixEmptySequencesRunNoStatement)
+TEST_F(StoreSuite, SixEmptySequencesRunNoStatement)
 {
     fixture.Create();
     fixture.log.executed.clear();
@@ -208,7 +240,7 @@ TEST_F(SQLiteStore, SixEmptySequencesRunNoStatement)
     EXPECT_TRUE(fixture.log.executed.empty());
 }
 
-TEST_F(SQLiteStore, DirtyDocumentListsAreStoredUnlessTheyEqualTheTablesList)
+TEST_F(StoreSuite, DirtyDocumentListsAreStoredUnlessTheyEqualTheTablesList)
 {
     fixture.Create();
     fixture.GroupList();
@@ -234,7 +266,7 @@ TEST_F(SQLiteStore, DirtyDocumentListsAreStoredUnlessTheyEqualTheTablesList)
     EXPECT_EQ(fixture.Effective(), (Strings{"A|3", "U1|3", "U2|3", "U3|1"}));
 }
 
-TEST_F(SQLiteStore, DirtyTableListsStoreOnlyWhatDiffersFromTheDefault)
+TEST_F(StoreSuite, DirtyTableListsStoreOnlyWhatDiffersFromTheDefault)
 {
     fixture.Create();
     fixture.Run("INSERT INTO TABLE_PERMISSIONS2 VALUES ('ARCHIV', 0, 'U1', 1)");
@@ -257,7 +289,7 @@ TEST_F(SQLiteStore, DirtyTableListsStoreOnlyWhatDiffersFromTheDefault)
     EXPECT_EQ(rows(), (Strings{"ARCHIV|0|U|1"}));
 }
 
-TEST_F(SQLiteStore, CopiesTakeTheSourcesRowsOrTheTablesList)
+TEST_F(StoreSuite, CopiesTakeTheSourcesRowsOrTheTablesList)
 {
     fixture.Create();
     fixture.GroupList();
@@ -284,7 +316,7 @@ TEST_F(SQLiteStore, CopiesTakeTheSourcesRowsOrTheTablesList)
     EXPECT_EQ(rowsOf(K("DOC", "1")).size(), 3u);
 }
 
-TEST_F(SQLiteStore, AFailureRollsBackTheWholeBatch)
+TEST_F(StoreSuite, AFailureRollsBackTheWholeBatch)
 {
     fixture.Create();
     EXPECT_EQ(KelmarTest::RaisedText([&] {
@@ -298,7 +330,7 @@ TEST_F(SQLiteStore, AFailureRollsBackTheWholeBatch)
 
 // ---- the mends ---------------------------------------------------------------------------
 
-TEST_F(SQLiteStore, ManyUsersGoInInChunksOfAtMostThreeHundredRows)
+TEST_F(StoreSuite, ManyUsersGoInInChunksOfAtMostThreeHundredRows)
 {
     std::vector<KelmarTest::Row> many;
     for (int i = 0; i < 1000; ++i)
@@ -314,17 +346,13 @@ TEST_F(SQLiteStore, ManyUsersGoInInChunksOfAtMostThreeHundredRows)
     Update({}, {}, {}, {{Key("DOC", "1"), List({{SIDSpec::Everyone(), KelmarDef::Read}}, true)}}, {}, {});
     EXPECT_EQ(fixture.Select("SELECT COUNT(*) FROM EFFECTIVE_USER_PERMISSION WHERE PERMISSION=1"),
               (Strings{"1000"}));
-    Strings inserts;
-    for (const std::string& text : fixture.log.executed)
-        if (text.find("INSERT INTO") != std::string::npos &&
-            text.find("EFFECTIVE_USER_PERMISSION") != std::string::npos)
-            inserts.push_back(text);
+    const Strings inserts = fixture.log.InsertsInto("EFFECTIVE_USER_PERMISSION");
     ASSERT_EQ(inserts.size(), 4u);
     EXPECT_EQ(std::count(inserts[0].begin(), inserts[0].end(), '?'), 900);
     EXPECT_EQ(std::count(inserts[3].begin(), inserts[3].end(), '?'), 300);
 }
 
-TEST_F(SQLiteStore, OwnerChangesWriteTheOwnerColumnAndRecomputeTheDocument)
+TEST_F(StoreSuite, OwnerChangesWriteTheOwnerColumnAndRecomputeTheDocument)
 {
     fixture.Create();
     fixture.GroupList();
@@ -339,7 +367,7 @@ TEST_F(SQLiteStore, OwnerChangesWriteTheOwnerColumnAndRecomputeTheDocument)
     EXPECT_EQ(fixture.Effective(), (Strings{"A|3", "O|0", "R|0", "U2|1", "U3|0"}));
 }
 
-TEST_F(SQLiteStore, ACopyIsRecomputedUnderTheReceivingOwner)
+TEST_F(StoreSuite, ACopyIsRecomputedUnderTheReceivingOwner)
 {
     fixture.Create();
     fixture.GroupList();

@@ -24,6 +24,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <string>
 #include <vector>
 
@@ -106,6 +107,21 @@ struct Statements
         Strings out;
         for (const std::string& text : executed)
             if (text.find(part) != std::string::npos)
+                out.push_back(text);
+        return out;
+    }
+    // The inserts into `table`, whatever the dialect's qualification and case.
+    Strings InsertsInto(std::string table) const
+    {
+        const auto lower = [](std::string text) {
+            std::transform(text.begin(), text.end(), text.begin(),
+                           [](unsigned char c) { return std::tolower(c); });
+            return text;
+        };
+        table = lower(table);
+        Strings out;
+        for (const std::string& text : executed)
+            if (lower(text).rfind("insert into", 0) == 0 && lower(text).find(table) != std::string::npos)
                 out.push_back(text);
         return out;
     }
