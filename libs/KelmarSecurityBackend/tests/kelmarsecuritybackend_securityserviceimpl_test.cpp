@@ -379,5 +379,21 @@ TEST_F(StoreSuite, ACopyIsRecomputedUnderTheReceivingOwner)
               (Strings{"A|3", "O|0", "R|0", "U2|1", "U3|0"}));
 }
 
+TEST_F(StoreSuite, ARebuildWithGroupsWhoseInsertFailsKeepsTheUsersRows)
+{
+    fixture.Create(false);
+    // Read access cannot be stored: the insert of U2's row fails.
+    fixture.Run("CREATE TABLE EFFECTIVE_USER_PERMISSION (USERID VARCHAR(36), DOCKEY VARCHAR(255), PERMISSION "
+                "INTEGER CHECK (PERMISSION <> 1))");
+    fixture.connection->GetTableDefs()->Invalidate();
+    fixture.connection->QueryDBSchema();
+    fixture.GroupList();
+    fixture.Run("INSERT INTO EFFECTIVE_USER_PERMISSION VALUES ('U2', '" + K("DOC", "1") + "', 2)");
+    EXPECT_THROW(
+        fixture.store->RebuildDocumentPermissionsForUser(UserID(StringW(u"U2")), Seq<StringW>({u"G1"})),
+        std::exception);
+    EXPECT_EQ(fixture.Effective(), (Strings{"U2|2"}));
+}
+
 } // namespace
 } // namespace KelmarSecurityBackendTest
