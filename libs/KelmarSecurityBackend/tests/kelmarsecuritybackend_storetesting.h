@@ -6,6 +6,8 @@
 // the facade over the store; a log of the statements the connection ran.
 #pragma once
 
+#include "../../KelmarUserBackend/tests/kelmaruserbackend_provider.h"
+
 #include <KelmarSecurityBackend_SecurityServiceImpl.h>
 
 #include <KelmarDef_DefinitionSet.h>
@@ -68,26 +70,8 @@ inline const char* const kTables[] = {
 inline const char* const kEffectiveTable =
     "CREATE TABLE EFFECTIVE_USER_PERMISSION (USERID VARCHAR(36), DOCKEY VARCHAR(255), PERMISSION INTEGER)";
 
-class Provider : public Holdwell::UnknownImplBase, public Tablora::IConnectionProvider
-{
-public:
-    using Holdwell::UnknownImplBase::AddRef;
-    using Holdwell::UnknownImplBase::QueryInterface;
-    using Holdwell::UnknownImplBase::Release;
-    Holdwell::CoPtr<Tablora::IConnection> connection;
-    Holdwell::CoPtr<Tablora::IConnection> GetConnection() const override { return connection; }
-    void ReleaseConnectionForThread() override {}
-    void ReserveConnectionForThread() override {}
-
-protected:
-    HRESULT QueryInterface_(REFIID iid, void** object) override
-    {
-        if (Holdwell::AnswerInterface<Tablora::IConnectionProvider>(iid, this, object))
-            return S_OK;
-        *object = nullptr;
-        return E_NOINTERFACE;
-    }
-};
+// The user store's test provider: every thread gets the one connection it holds.
+using KelmarUserBackendTest::Provider;
 
 struct Statements
 {
