@@ -12,6 +12,13 @@
 #include <fstream>
 
 #ifdef KELMAR_PG_FIXTURE
+#include <barrier>
+#include <map>
+#include <mutex>
+#include <thread>
+#endif
+
+#ifdef KELMAR_PG_FIXTURE
 #define StoreSuite PostgreSQLStore
 #else
 #define StoreSuite SQLiteStore
@@ -45,13 +52,7 @@ protected:
     static Holdwell::CoPtr<Tablora::DBConnection> Open(const std::filesystem::path& file)
     {
 #ifdef KELMAR_PG_FIXTURE
-        std::ifstream settings(std::string(KELMAR_PG_FIXTURE) + "/connection");
-        std::string text;
-        std::getline(settings, text);
-        if (text.empty())
-            throw std::runtime_error("the PostgreSQL fixture has not started");
-        const Holdwell::CoPtr<Tablora::DBConnection> server = Tablora::DBConnection::Create(false);
-        server->Open(W(text));
+        const Holdwell::CoPtr<Tablora::DBConnection> server = OpenServer();
         DropTables(*server);
         return server;
 #endif
@@ -60,6 +61,21 @@ protected:
         connection->Open(W("Provider=SQLite;Data Source=" + file.string()));
         return connection;
     }
+
+#ifdef KELMAR_PG_FIXTURE
+    // A further connection to the test server.
+    static Holdwell::CoPtr<Tablora::DBConnection> OpenServer()
+    {
+        std::ifstream settings(std::string(KELMAR_PG_FIXTURE) + "/connection");
+        std::string text;
+        std::getline(settings, text);
+        if (text.empty())
+            throw std::runtime_error("the PostgreSQL fixture has not started");
+        const Holdwell::CoPtr<Tablora::DBConnection> server = Tablora::DBConnection::Create(false);
+        server->Open(W(text));
+        return server;
+    }
+#endif
 
     void Update(std::vector<vosk::PairT<DocKey, UserID>> owners, std::vector<StringW> deletedDocuments,
                 std::vector<StringW> deletedTables,
@@ -394,6 +410,79 @@ TEST_F(StoreSuite, ARebuildWithGroupsWhoseInsertFailsKeepsTheUsersRows)
         std::exception);
     EXPECT_EQ(fixture.Effective(), (Strings{"U2|2"}));
 }
+
+#ifdef KELMAR_PG_FIXTURE
+// Each thread its own connection of the server, as the server's pool hands them out.
+class ThreadProvider : public Holdwell::UnknownImplBase, public Tablora::IConnectionProvider
+{
+public:
+    using Holdwell::UnknownImplBase::AddRef;
+    using Holdwell::UnknownImplBase::QueryInterface;
+    using Holdwell::UnknownImplBase::Release;
+    std::map<std::thread::id, Holdwell::CoPtr<Tablora::IConnection>> connections;
+    Holdwell::CoPtr<Tablora::IConnection> GetConnection() const override
+    {
+        const std::lock_guard<std::mutex> lock(mutex);
+        return connections.at(std::this_thread::get_id());
+    }
+    void ReleaseConnectionForThread() override {}
+    void ReserveConnectionForThread() override {}
+    mutable std::mutex mutex;
+
+protected:
+    HRESULT QueryInterface_(REFIID iid, void** object) override
+    {
+        if (Holdwell::AnswerInterface<Tablora::IConnectionProvider>(iid, this, object))
+            return S_OK;
+        *object = nullptr;
+        return E_NOINTERFACE;
+    }
+};
+
+TEST_F(StoreSuite, ConcurrencyBatchesOnTheirOwnConnectionsAllCommit)
+{
+    fixture.Create();
+    const Holdwell::CoPtr<ThreadProvider> pool(new Holdwell::UnknownImplT<ThreadProvider>);
+    pool->connections[std::this_thread::get_id()] = fixture.connection;
+    std::vector<Holdwell::CoPtr<Tablora::DBConnection>> connections;
+    for (int i = 0; i < 8; ++i)
+        connections.push_back(OpenServer());
+    fixture.environment->ClearOffers();
+    fixture.environment->Offer(uuidT<Tablora::IConnectionProvider>::uuid(),
+                               static_cast<Tablora::IConnectionProvider*>(pool.Get()));
+    fixture.environment->Offer(uuidT<KelmarDef::IDefinitionSet>::uuid(), fixture.definitions.Get());
+    fixture.environment->Offer(uuidT<KelmarSecurity::ISecurityService>::uuid(), fixture.facade.Get());
+    // The table's list once, before the threads, so that each reads it from the cache.
+    fixture.facade->GetTableDACL(u"ARCHIV");
+    std::vector<std::thread> threads;
+    std::barrier start(8);
+    for (int i = 0; i < 8; ++i) {
+        {
+            const std::lock_guard<std::mutex> lock(pool->mutex);
+            threads.emplace_back([&, i] {
+                { // until the thread's connection is registered
+                    const std::lock_guard<std::mutex> inner(pool->mutex);
+                }
+                start.arrive_and_wait();
+                const DocKey key = Key("DOC", std::to_string(i + 1).c_str());
+                fixture.store->UpdateSecurity(Seq<vosk::PairT<DocKey, UserID>>(), Seq<StringW>(),
+                                              Seq<StringW>(),
+                                              Seq<vosk::PairT<DocKey, KelmarSecurity::DACLPtrC>>(
+                                                  {{key, List({{User(u"U1"), KelmarDef::Read}}, true)}}),
+                                              Seq<vosk::PairT<StringW, KelmarSecurity::DACLPtrC>>(),
+                                              Seq<vosk::PairT<StringW, StringW>>());
+            });
+            pool->connections[threads.back().get_id()] = connections[static_cast<std::size_t>(i)];
+        }
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    for (const Holdwell::CoPtr<Tablora::DBConnection>& connection : connections)
+        connection->Close();
+    EXPECT_EQ(fixture.Select("SELECT COUNT(*) FROM DOCUMENT_PERMISSIONS2"), (Strings{"8"}));
+    EXPECT_EQ(fixture.Select("SELECT COUNT(*) FROM EFFECTIVE_USER_PERMISSION"), (Strings{"16"}));
+}
+#endif
 
 } // namespace
 } // namespace KelmarSecurityBackendTest
