@@ -11,7 +11,9 @@
 
 namespace KelmarNet {
 
-class NetDocumentAccessPermissions
+// Made as Holdwell::AutoObject<NetDocumentAccessPermissions, Holdwell::RefObject>
+// and held through Holdwell::AutoPtr; never changed after construction.
+class NetDocumentAccessPermissions : public virtual Holdwell::RefObjectBase
 {
 public:
     using Key = KelmarDef::KeyT<KelmarDef::DocKeyTraits>;
@@ -21,7 +23,6 @@ public:
         : m_KeyText(key.GetText()), m_UserAccess(userAccess), m_EveryoneAccess(everyoneAccess),
           m_bCanChangePermission(canChangePermission)
     {}
-    virtual ~NetDocumentAccessPermissions() = default;
 
     // A record for a document about which no answer is at hand: `access` for the
     // user and for everybody, no change of permissions.
