@@ -34,3 +34,13 @@ struct VocabularyEntry
 const VocabularyEntry* VocabularyEntries(std::size_t& count);
 
 } // namespace KelmarNet
+
+// The rows of the tables as declarations of the exported objects. The library's own
+// sources redefine them to define the objects.
+#define KELMARNET_NAMESPACE_BEGIN(kind) namespace kind {
+#define KELMARNET_NAMESPACE_END(kind) }
+#define KELMARNET_PAIR(prefix, tail, text)                                                                   \
+    extern const Textura::LightStringT<char> prefix##A_##tail;                                               \
+    extern const Textura::LightStringT<char16_t> prefix##W_##tail;
+#define KELMARNET_PAIR_DERIVED(prefix, tail, text) KELMARNET_PAIR(prefix, tail, text)
+#define KELMARNET_WIDE(name, text, derived) extern const Textura::LightStringT<char16_t> name;
