@@ -136,17 +136,39 @@ TEST(KelmarNetBaseVocabulary, NamesWhoseTextsDoNotSpellThem)
               Wide(RequestConstants::DocumentInfoBase::DOCINFOTYPE_DOCUMENTINDEXBYPARTIALCOMPARE));
 }
 
+// The cached hash as the view holds it: the view is three words (length, pointer,
+// hash), and no member shows the hash without computing it.
+template <class T>
+int CachedHash(const Textura::LightStringT<T>& s)
+{
+    struct Words
+    {
+        int length;
+        const T* chars;
+        int hash;
+    } words;
+    static_assert(sizeof(Words) == sizeof(Textura::LightStringT<T>));
+    std::memcpy(&words, &s, sizeof words);
+    return words.hash;
+}
+
+// Each test asks constants that no other test and nothing in the library asks.
 TEST(KelmarNetBaseVocabulary, HashIsCachedOnFirstUse)
 {
     const auto& name = ResponseConstants::GetHistoryBlob::XML_ATTR_A_DOCUMENT_TITLE;
     const auto& wide = ResponseConstants::GetHistoryBlob::XML_ATTR_W_DOCUMENT_TITLE;
+    EXPECT_EQ(-1, CachedHash(name));
+    EXPECT_EQ(-1, CachedHash(wide));
     EXPECT_EQ(Textura::_HashValue(name.c_str(), name.Length()), name.GetHashValue());
     EXPECT_EQ(Textura::_HashValue(wide.c_str(), wide.Length()), wide.GetHashValue());
+    EXPECT_EQ(name.GetHashValue(), CachedHash(name));
+    EXPECT_EQ(wide.GetHashValue(), CachedHash(wide));
 }
 
 TEST(KelmarNetBaseVocabularyConcurrency, EightThreadsAskTheHashFirst)
 {
     const auto& name = ResponseConstants::GetHistoryBlobs::XML_ATTR_A_OWNER_ID;
+    ASSERT_EQ(-1, CachedHash(name));
     const int expected = Textura::_HashValue(name.c_str(), name.Length());
     std::vector<int> seen(8, -1);
     std::vector<std::thread> threads;
@@ -156,6 +178,7 @@ TEST(KelmarNetBaseVocabularyConcurrency, EightThreadsAskTheHashFirst)
         t.join();
     for (int value : seen)
         EXPECT_EQ(expected, value);
+    EXPECT_EQ(expected, CachedHash(name));
 }
 
 } // namespace
