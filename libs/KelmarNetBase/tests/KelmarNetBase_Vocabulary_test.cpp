@@ -8,6 +8,7 @@
 #include <cstring>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -162,6 +163,22 @@ TEST(KelmarNetBaseVocabulary, HashIsCachedOnFirstUse)
     EXPECT_EQ(Textura::_HashValue(wide.c_str(), wide.Length()), wide.GetHashValue());
     EXPECT_EQ(name.GetHashValue(), CachedHash(name));
     EXPECT_EQ(wide.GetHashValue(), CachedHash(wide));
+}
+
+TEST(KelmarNetBaseVocabularyConcurrency, EightThreadsAskTheHashFirst)
+{
+    const auto& name = ResponseConstants::GetHistoryBlobs::XML_ATTR_A_OWNER_ID;
+    ASSERT_EQ(-1, CachedHash(name));
+    const int expected = Textura::_HashValue(name.c_str(), name.Length());
+    std::vector<int> seen(8, -1);
+    std::vector<std::thread> threads;
+    for (int i = 0; i < 8; ++i)
+        threads.emplace_back([&, i] { seen[i] = name.GetHashValue(); });
+    for (std::thread& t : threads)
+        t.join();
+    for (int value : seen)
+        EXPECT_EQ(expected, value);
+    EXPECT_EQ(expected, CachedHash(name));
 }
 
 } // namespace

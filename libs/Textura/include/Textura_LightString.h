@@ -5,6 +5,7 @@
 
 #include "Textura_Functions.h"
 
+#include <atomic>
 #include <platform/format.h>
 #include <string>
 #include <zunt_Match.h>
@@ -52,12 +53,18 @@ public:
     const T* c_str() const noexcept { return m_pChars; }
     T operator[](int i) const noexcept { return m_pChars[i]; }
 
-    // _HashValue of the characters, computed on first use and kept in the view.
+    // _HashValue of the characters, computed on first use and kept in the view. A
+    // view shared by threads (a library's named constant) may be filled by several
+    // at once; they store the same value, so relaxed order is enough.
     int GetHashValue() const
     {
-        if (m_nHashValue < 0)
-            m_nHashValue = _HashValue(m_pChars, m_nLength);
-        return m_nHashValue;
+        std::atomic_ref<int> cached(m_nHashValue);
+        int hash = cached.load(std::memory_order_relaxed);
+        if (hash < 0) {
+            hash = _HashValue(m_pChars, m_nLength);
+            cached.store(hash, std::memory_order_relaxed);
+        }
+        return hash;
     }
 
     // StrCompare (linguistic, user default locale).
