@@ -24,6 +24,7 @@
 
 #include "docstore/kelmardb_sqltext.h"
 #include "kelmardb_requesthandler.h"
+#include "kelmardb_requeststatements.h"
 #include "session/kelmardb_resources.h"
 
 #include <kelmardb_requesthandlers.h>
@@ -48,9 +49,7 @@ namespace KelmarDB {
 namespace {
 
 using namespace KelmarDB_Templates_Impl;
-using CommandPtr = Holdwell::CoPtr<Tablora::ICommand>;
-using ConnectionPtr = Holdwell::CoPtr<Tablora::IConnection>;
-using RecordsetPtr = Holdwell::CoPtr<Tablora::IRecordset>;
+using namespace RequestStatements;
 
 constexpr char kFile[] = "source\\kelmardb_drh_templateservice";
 // The user ID of no user: the USERID of a common template.
@@ -59,23 +58,6 @@ const char16_t kNullUserID[] = u" ";
 String Quoted(const String& text)
 {
     return text.Quote(u'"', u'\\');
-}
-
-CommandPtr Statement(const ConnectionPtr& connection, const String& text)
-{
-    const CommandPtr command = Tablora::CreateCommand(ConnectionPtrC(connection));
-    command->SetTemplateCommandText(text);
-    return command;
-}
-
-void Bind(const CommandPtr& command, const char16_t* name, const Value& value)
-{
-    command->GetParams_()->CreateParam_(name, value);
-}
-
-RecordsetPtr Open(const CommandPtr& command)
-{
-    return command->OpenRecordset(0, adOpenStatic, adLockReadOnly, adUseClient);
 }
 
 bool HasRow(const RecordsetPtr& rows)
@@ -89,11 +71,6 @@ int FirstInt(const CommandPtr& command)
     const RecordsetPtr rows = Open(command);
     Assert(!rows.IsNull() && !rows->IsEmpty(), "!pRS.IsEmpty() && !pRS->IsEmpty()", kFile, __LINE__);
     return rows->GetEOF() ? 0 : Tablora::GetIntValue(rows->GetFields(), 0);
-}
-
-bool BoolParam(const RequestPtrC& request, const char16_t* name)
-{
-    return ZEPT::GetBoolProperty(request->GetParams(), name, false);
 }
 
 // "OverwriteTemplate", false unless the request carries it.

@@ -12,6 +12,7 @@
 // removal by a live session other than the holder is refused; a client that takes no
 // lock still saves.
 #include "kelmardb_requesthandler.h"
+#include "kelmardb_requeststatements.h"
 #include "session/kelmardb_resources.h"
 
 #include <kelmardb_requesthandlers.h>
@@ -36,10 +37,8 @@ namespace KelmarDB {
 namespace {
 
 using String = Textura::StringT<char16_t>;
+using namespace RequestStatements;
 using Value = Tablora::IParameters::Value;
-using CommandPtr = Holdwell::CoPtr<Tablora::ICommand>;
-using ConnectionPtr = Holdwell::CoPtr<Tablora::IConnection>;
-using RecordsetPtr = Holdwell::CoPtr<Tablora::IRecordset>;
 using RowPtrC = Holdwell::CoPtrC<ZEPT::IProperties>;
 
 constexpr char kFile[] = "source\\kelmardb_thesaurus";
@@ -59,28 +58,6 @@ String TextParam(const RequestPtrC& request, const char16_t* name)
     String value;
     ZEPT::ConvertOrEmpty(value, request->GetParam(name));
     return value;
-}
-
-bool BoolParam(const RequestPtrC& request, const char16_t* name)
-{
-    return ZEPT::GetBoolProperty(request->GetParams(), name, false);
-}
-
-CommandPtr Statement(const ConnectionPtr& connection, const char16_t* text)
-{
-    const CommandPtr command = Tablora::CreateCommand(Holdwell::CoPtrC<Tablora::IConnection>(connection));
-    command->SetTemplateCommandText(String(text));
-    return command;
-}
-
-void Bind(const CommandPtr& command, const char16_t* name, const Value& value)
-{
-    command->GetParams_()->CreateParam_(name, value);
-}
-
-RecordsetPtr Open(const CommandPtr& command)
-{
-    return command->OpenRecordset(0, adOpenStatic, adLockReadOnly, adUseClient);
 }
 
 // The current row of a record set through its property view.
