@@ -1,1 +1,822 @@
-#include <gtest/gtest.h>
+// Both halves of the security service over dynamic requests, in process: the client
+// store sends through Tablora's request service to the handler bound under
+// "Kelmar/SecurityService", which answers with a recording store. Wire details of the
+// client alone are read off the fake request service of the tests.
+#include <KelmarSecurityTransport_SecurityService.h>
+
+#include "../../KelmarSecurity/tests/KelmarSecurity_TestSupport.h"
+
+#include <Askwell_QueryParam.h>
+#include <Askwell_Sets.h>
+#include <KelmarDef_DefinitionObjects.h>
+#include <KelmarDef_DefinitionSet.h>
+#include <KelmarNetBase_Errors.h>
+#include <KelmarSecurity_Functions.h>
+#include <KelmarSecurity_SecurityService.h>
+#include <Tablora_DynamicRequests.h>
+#include <kelmar/testing/FakeRequestService.h>
+#include <kelmar/testing/InertDefinitions.h>
+#include <kelmar/testing/Raised.h>
+#include <vosk_SnapshotIterator.h>
+
+#include <algorithm>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace KelmarSecurityTransportTest {
+namespace {
+
+using namespace KelmarSecurity;
+using KelmarDef::AccessType;
+using KelmarTest::Raised;
+using KelmarTest::RaisedCode;
+using KelmarTest::RaisedText;
+using KelmarTest::U8;
+using KelmarUser::SIDSpec;
+using KelmarUser::UserID;
+using Strings = std::vector<std::string>;
+using RequestPtr = Holdwell::CoPtr<Askwell::IDynamicRequest>;
+using Row = Holdwell::CoPtrC<ZEPT::IProperties>;
+
+const char16_t kURI[] = u"Kelmar/SecurityService";
+const DocKey kStored(StringW(u"AKTE    00000001")); // owned by u1, list {everyone Read}
+const DocKey kUnstored(StringW(u"AKTE    00000099"));
+
+// "kind:id=access" per entry, sorted, then "new" or "old".
+std::string Describe(const DACLPtrC& dacl)
+{
+    if (!dacl)
+        return "null";
+    Strings entries;
+    for (ACEIterator aces = dacl->GetACEs(); !aces.AtEnd(); aces.Next())
+        entries.push_back(std::to_string(aces.c_At()->GetSIDType()) + ":" +
+                          U8(aces.c_At()->GetTrusteeID().Get()) + "=" +
+                          std::to_string(aces.c_At()->GetAccessType()));
+    std::sort(entries.begin(), entries.end());
+    std::string text;
+    for (const std::string& entry : entries)
+        text += entry + " ";
+    return text + (dacl->IsNew() ? "new" : "old");
+}
+
+DACLPtrC List(std::initializer_list<std::pair<SIDSpec, AccessType>> entries, bool isNew)
+{
+    const Holdwell::CoPtr<IDACL> dacl = CreateDACL();
+    for (const auto& entry : entries)
+        dacl->AddACE(entry.first, entry.second);
+    dacl->SetNew(isNew);
+    return DACLPtrC(dacl);
+}
+SIDSpec Group(const char16_t* id)
+{
+    return SIDSpec::GID(KelmarUser::GroupID(StringW(id)));
+}
+
+template <class T>
+vosk::IteratorT_<T> Seq(std::vector<T> items = {})
+{
+    return vosk::MakeSnapshotIterator(std::move(items));
+}
+
+template <class T, class F>
+std::string Join(vosk::IteratorT_<T> it, F text)
+{
+    std::string out;
+    for (; !it.AtEnd(); it.Next())
+        out += (out.empty() ? "" : ",") + text(it.c_At());
+    return out;
+}
+std::string Text(const StringW& s)
+{
+    return U8(s);
+}
+
+// Records every call as "Name(arguments)" and answers what the test set.
+class RecordingStore : public Holdwell::UnknownImplBase, public ISecurityServiceImpl
+{
+public:
+    using Holdwell::UnknownImplBase::AddRef;
+    using Holdwell::UnknownImplBase::QueryInterface;
+    using Holdwell::UnknownImplBase::Release;
+
+    Strings calls;
+    std::vector<StringW> invalidTables;
+    bool found = false;
+    DACLPtrC list = List({}, true);
+    std::map<std::u16string, std::u16string> owners{{u"AKTE    00000001", u"u1"}};
+    int failCode = 0; // raised with "store failed" by every call when not 0
+
+    void CheckDACLTablesFormat(vosk::IteratorT_<StringW> tableNames,
+                               vosk::InserterT_<const StringW&> invalid) override
+    {
+        Call("CheckDACLTablesFormat(" + Join(tableNames, Text) + ")");
+        for (const StringW& name : invalidTables)
+            invalid.Add(name);
+    }
+    bool FindDocumentDACL(const DocKey& key, DACLPtrC& dacl) override
+    {
+        Call("FindDocumentDACL(" + U8(key.GetText()) + ")");
+        if (found)
+            dacl = list;
+        return found;
+    }
+    DACLPtrC GetDocumentDACL(const DocKey& key) override
+    {
+        Call("GetDocumentDACL(" + U8(key.GetText()) + ")");
+        return key.GetText() == kStored.GetText() ? List({{SIDSpec::Everyone(), KelmarDef::Read}}, false)
+                                                  : list;
+    }
+    UserID GetDocumentOwner(const DocKey& key) override
+    {
+        Call("GetDocumentOwner(" + U8(key.GetText()) + ")");
+        const auto owner = owners.find(KelmarTest::Wide(key.GetText()));
+        return UserID(owner == owners.end() ? StringW() : StringW(owner->second.c_str()));
+    }
+    DACLPtrC GetTableDACL(const StringW& tableName) override
+    {
+        Call("GetTableDACL(" + U8(tableName) + ")");
+        return list;
+    }
+    void RebuildDocumentPermissionsForUser(const UserID& user) override
+    {
+        Call("RebuildDocumentPermissionsForUser(" + U8(user.Get()) + ")");
+    }
+    void RebuildDocumentPermissionsForUser(const UserID& user, vosk::IteratorT_<StringW> groups) override
+    {
+        Call("RebuildDocumentPermissionsForUser(" + U8(user.Get()) + ";[" + Join(groups, Text) + "])");
+    }
+    void UpdateEffectiveUserDocumentPermissions(const UserID& user, const DocKey& key) override
+    {
+        Call("UpdateEffectiveUserDocumentPermissions(" + U8(user.Get()) + ",[" + U8(key.GetText()) + "])");
+    }
+    void UpdateSecurity(vosk::IteratorT_<vosk::PairT<DocKey, UserID>> owners_,
+                        vosk::IteratorT_<StringW> deletedDocuments, vosk::IteratorT_<StringW> deletedTables,
+                        vosk::IteratorT_<vosk::PairT<DocKey, DACLPtrC>> dirtyDocuments,
+                        vosk::IteratorT_<vosk::PairT<StringW, DACLPtrC>> dirtyTables,
+                        vosk::IteratorT_<vosk::PairT<StringW, StringW>> copies) override
+    {
+        Call("UpdateSecurity(" +
+             Join(owners_, [](const auto& p) { return U8(p.first.GetText()) + ":" + U8(p.second.Get()); }) +
+             "|" + Join(deletedDocuments, Text) + "|" + Join(deletedTables, Text) + "|" +
+             Join(dirtyDocuments,
+                  [](const auto& p) { return U8(p.first.GetText()) + ":" + Describe(p.second); }) +
+             "|" + Join(dirtyTables, [](const auto& p) { return U8(p.first) + ":" + Describe(p.second); }) +
+             "|" + Join(copies, [](const auto& p) { return U8(p.first) + ">" + U8(p.second); }) + ")");
+    }
+
+    // The calls of one name.
+    Strings Of(const std::string& name) const
+    {
+        Strings out;
+        for (const std::string& call : calls)
+            if (call.rfind(name + "(", 0) == 0)
+                out.push_back(call);
+        return out;
+    }
+
+protected:
+    HRESULT QueryInterface_(REFIID iid, void** object) override
+    {
+        if (Holdwell::AnswerInterface<ISecurityServiceImpl>(iid, this, object))
+            return S_OK;
+        *object = nullptr;
+        return E_NOINTERFACE;
+    }
+
+private:
+    void Call(const std::string& call)
+    {
+        calls.push_back(call);
+        if (failCode)
+            Faulter::ThrowExceptionWithCode(failCode, "store failed");
+    }
+};
+
+// The client whose requests the handler serves; `userID` empty: nobody logged on.
+class Agent : public Holdwell::UnknownImplBase, public KelmarUser::IClientAgent
+{
+public:
+    using Holdwell::UnknownImplBase::AddRef;
+    using Holdwell::UnknownImplBase::QueryInterface;
+    using Holdwell::UnknownImplBase::Release;
+    StringW userID = u"u1";
+    bool admin = false;
+    bool IsClientAdmin() const override { return admin; }
+    StringW GetClientSessionID() const override { return StringW(u"session-1"); }
+    UserID GetClientUserID() const override { return UserID(userID); }
+
+protected:
+    HRESULT QueryInterface_(REFIID iid, void** object) override
+    {
+        if (Holdwell::AnswerInterface<KelmarUser::IClientAgent>(iid, this, object))
+            return S_OK;
+        *object = nullptr;
+        return E_NOINTERFACE;
+    }
+};
+
+// One document type, "AKTE".
+class Definitions : public KelmarTest::InertDefinitionSet
+{
+public:
+    Definitions()
+    {
+        m_root->SetID(StringW(u"AKTE"));
+        m_root->SetDisplayLabel(1033, StringW(u"Akte"));
+        m_def->SetSqlDest(StringW(u"AKTEN"));
+        m_def->SetRootBlockDef(m_root);
+    }
+    using KelmarTest::InertDefinitionSet::FindDocumentDef;
+    bool FindDocumentDef(const LightString& id, Holdwell::CoPtrC<KelmarDef::IDocumentDef>& out) const override
+    {
+        if (StringW(id) != StringW(u"AKTE"))
+            return false;
+        out = m_def;
+        return true;
+    }
+    unsigned long GetLanguage() const override { return 1033; }
+
+private:
+    Holdwell::CoPtr<KelmarDef::IDocumentDef> m_def = KelmarDef::CreateDocumentDef(false);
+    Holdwell::CoPtr<KelmarDef::IBlockDef> m_root = KelmarDef::CreateBlockDef(false);
+};
+
+// The users of UsersFixture (u1 owns the stored document, u3 is an administrator),
+// the definitions, the facade over the recording store, Tablora's request service
+// with the handler bound, and the client store over that service.
+class Transport : public KelmarSecurityTest::UsersFixture
+{
+protected:
+    Transport()
+    {
+        env_->RemoveAgent();
+        env_->SetUserService(users_);
+        env_->Offer(uuidT<KelmarUser::IClientAgent>::uuid(), agent_->GetUnknown_());
+        env_->Offer(uuidT<KelmarDef::IDefinitionSet>::uuid(), definitions_->GetUnknown_());
+        const Holdwell::CoPtr<ISecurityServiceImpl> store(store_.Get(), true);
+        facade_ = Create_SecurityService(env_.Get(), store);
+        env_->Offer(uuidT<ISecurityService>::uuid(), facade_.Get());
+        service_ = Tablora::CreateDynamicRequestService(env_.Get());
+        Holdwell::CoPtr<Askwell::IDynamicRequestHandlerBinder>(service_)->BindHandler(
+            kURI, KelmarSecurityTransport::CreateDynamicRequestHandler_SecurityService(env_.Get(), store));
+        env_->Offer(uuidT<Askwell::IDynamicRequestService>::uuid(), service_.Get());
+        client_ = KelmarSecurityTransport::Create_SecurityServiceImpl(env_.Get());
+    }
+    ~Transport() override
+    {
+        client_ = nullptr;
+        service_ = nullptr;
+        facade_ = nullptr;
+        env_->ClearOffers();
+        env_->SetUserService(nullptr);
+    }
+
+    // A request to the handler, not yet executed.
+    RequestPtr Request(const char16_t* name) const
+    {
+        const RequestPtr request = service_->CreateRequest();
+        request->SetURI(kURI);
+        request->SetName(name);
+        return request;
+    }
+    RequestPtr Run(const char16_t* name,
+                   std::initializer_list<std::pair<const char16_t*, Askwell::QueryValue>> params = {}) const
+    {
+        const RequestPtr request = Request(name);
+        for (const auto& param : params)
+            request->SetParam(param.first, param.second);
+        request->Execute();
+        return request;
+    }
+
+    Holdwell::CoPtr<RecordingStore> store_{new Holdwell::UnknownImplT<RecordingStore>};
+    Holdwell::CoPtr<Agent> agent_{new Holdwell::UnknownImplT<Agent>};
+    Holdwell::CoPtr<Definitions> definitions_{new Holdwell::UnknownImplT<Definitions>};
+    Holdwell::CoPtr<ISecurityService> facade_;
+    Holdwell::CoPtr<Askwell::IDynamicRequestService> service_;
+    Holdwell::CoPtr<ISecurityServiceImpl> client_;
+};
+
+Askwell::QueryValue Strs(std::vector<StringW> strings)
+{
+    return Askwell::QueryValue(Askwell::CopyToStringset(Seq(std::move(strings))));
+}
+Row Props(std::initializer_list<std::pair<const char16_t*, Askwell::QueryValue>> properties)
+{
+    const Holdwell::CoPtr<ZEPT::IEditProperties> row = ZEPT::CreateEditProperties();
+    for (const auto& property : properties)
+        row->SetProperty(property.first, property.second);
+    return Row(row);
+}
+Askwell::QueryValue Rows(std::vector<Row> rows)
+{
+    const Holdwell::CoPtr<Askwell::IDataset> set = Askwell::CreateMemoryDataset();
+    const Holdwell::CoPtr<Askwell::IEditDataset> edit(set);
+    for (const Row& row : rows)
+        edit->Add(row);
+    return Askwell::QueryValue(set);
+}
+Askwell::QueryValue Str(const char16_t* text)
+{
+    return Askwell::QueryValue(StringW(text));
+}
+// ---- round trips -------------------------------------------------------------------------
+
+TEST_F(Transport, EveryOperationRoundTripsWithEqualArgumentsAndResults)
+{
+    const DACLPtrC g1WriteEveryoneRead =
+        List({{Group(u"G1"), KelmarDef::Write}, {SIDSpec::Everyone(), KelmarDef::Read}}, true);
+    struct Case
+    {
+        const char* name;
+        std::function<std::string()> call; // the client's call and what the caller got
+        std::string received;              // the store's call
+    };
+    const Case cases[] = {
+        {"check",
+         [&] {
+             store_->invalidTables = {StringW(u"B")};
+             std::vector<StringW> invalid{StringW(u"kept")};
+             vosk::ArrayT<StringW> out;
+             out.Add(StringW(u"kept"));
+             client_->CheckDACLTablesFormat(Seq<StringW>({StringW(u"A"), StringW(u"B"), StringW(u"C")}),
+                                            vosk::ArrayInserterT<StringW>(&out));
+             std::string text;
+             for (int i = 0; i < out.Count(); ++i)
+                 text += U8(out[i]) + ";";
+             return text;
+         },
+         "CheckDACLTablesFormat(A,B,C)"},
+        {"check valid",
+         [&] {
+             store_->invalidTables.clear();
+             vosk::ArrayT<StringW> out;
+             client_->CheckDACLTablesFormat(Seq<StringW>({StringW(u"A")}),
+                                            vosk::ArrayInserterT<StringW>(&out));
+             return std::to_string(out.Count());
+         },
+         "CheckDACLTablesFormat(A)"},
+        {"find",
+         [&] {
+             store_->found = true;
+             store_->list = g1WriteEveryoneRead;
+             DACLPtrC dacl;
+             const bool found = client_->FindDocumentDACL(kStored, dacl);
+             return std::to_string(found) + " " + Describe(dacl);
+         },
+         "FindDocumentDACL(AKTE    00000001)"},
+        {"find nothing",
+         [&] {
+             store_->found = false;
+             DACLPtrC dacl = g1WriteEveryoneRead;
+             const bool found = client_->FindDocumentDACL(kUnstored, dacl);
+             return std::to_string(found) + " " + Describe(dacl);
+         },
+         "FindDocumentDACL(AKTE    00000099)"},
+        {"document list",
+         [&] {
+             store_->list = g1WriteEveryoneRead;
+             const DACLPtrC dacl = client_->GetDocumentDACL(kUnstored);
+             return std::to_string(dacl->IsEqual(g1WriteEveryoneRead)) + " " + Describe(dacl);
+         },
+         "GetDocumentDACL(AKTE    00000099)"},
+        {"empty list",
+         [&] {
+             store_->list = List({}, false);
+             return Describe(client_->GetDocumentDACL(kUnstored));
+         },
+         "GetDocumentDACL(AKTE    00000099)"},
+        {"owner", [&] { return U8(client_->GetDocumentOwner(kStored).Get()); },
+         "GetDocumentOwner(AKTE    00000001)"},
+        {"table list",
+         [&] {
+             store_->list = List({{Group(u"G1"), KelmarDef::Full}}, false);
+             return Describe(client_->GetTableDACL(StringW(u"akten")));
+         },
+         "GetTableDACL(akten)"},
+        {"rebuild",
+         [&] {
+             client_->RebuildDocumentPermissionsForUser(UserID(StringW(u"u2")));
+             return std::string();
+         },
+         "RebuildDocumentPermissionsForUser(u2)"},
+        {"rebuild with groups",
+         [&] {
+             client_->RebuildDocumentPermissionsForUser(
+                 UserID(StringW(u"u2")), Seq<StringW>({StringW(u"Readers"), StringW(u"Writers")}));
+             return std::string();
+         },
+         "RebuildDocumentPermissionsForUser(u2;[Readers,Writers])"},
+        {"rebuild with no groups",
+         [&] {
+             client_->RebuildDocumentPermissionsForUser(UserID(StringW(u"u2")), Seq<StringW>());
+             return std::string();
+         },
+         "RebuildDocumentPermissionsForUser(u2;[])"},
+        {"effective",
+         [&] {
+             client_->UpdateEffectiveUserDocumentPermissions(UserID(StringW(u"u2")), kStored);
+             return std::string();
+         },
+         "UpdateEffectiveUserDocumentPermissions(u2,[AKTE    00000001])"},
+        {"effective, every document",
+         [&] {
+             client_->UpdateEffectiveUserDocumentPermissions(UserID(StringW(u"u2")), DocKey());
+             return std::string();
+         },
+         "UpdateEffectiveUserDocumentPermissions(u2,[])"},
+        {"batch",
+         [&] {
+             agent_->admin = true;
+             agent_->userID = u"u3";
+             client_->UpdateSecurity(
+                 Seq<vosk::PairT<DocKey, UserID>>({{kStored, UserID(StringW(u"u2"))}}),
+                 Seq<StringW>({StringW(u"AKTE    00000002")}), Seq<StringW>({StringW(u"OLD")}),
+                 Seq<vosk::PairT<DocKey, DACLPtrC>>(
+                     {{kStored, g1WriteEveryoneRead}, {kUnstored, List({}, false)}}),
+                 Seq<vosk::PairT<StringW, DACLPtrC>>(
+                     {{StringW(u"AKTEN"), List({{Group(u"G1"), KelmarDef::Read}}, false)}}),
+                 Seq<vosk::PairT<StringW, StringW>>(
+                     {{StringW(u"AKTE    00000003"), StringW(u"AKTE    00000001")}}));
+             return std::string();
+         },
+         "UpdateSecurity(AKTE    00000001:u2|AKTE    00000002|OLD|AKTE    00000001:1:G1=2 2:=1 new,AKTE    "
+         "00000099:old|AKTEN:1:G1=1 old|AKTE    00000003>AKTE    00000001)"},
+    };
+    const std::string expected[] = {"kept;B;",
+                                    "0",
+                                    "1 1:G1=2 2:=1 old",
+                                    "0 null",
+                                    "1 1:G1=2 2:=1 new",
+                                    "old",
+                                    "u1",
+                                    "1:G1=3 old",
+                                    "",
+                                    "",
+                                    "",
+                                    "",
+                                    "",
+                                    ""};
+    int i = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        store_->calls.clear();
+        EXPECT_EQ(c.call(), expected[i++]);
+        EXPECT_EQ(store_->Of(c.received.substr(0, c.received.find('('))), Strings{c.received});
+    }
+}
+
+// ---- what the client sends ---------------------------------------------------------------
+
+// The client store over the fake request service, which keeps a copy of each
+// request's parameters.
+class Wire : public ::testing::Test
+{
+protected:
+    Wire()
+    {
+        env_->Offer(uuidT<Askwell::IDynamicRequestService>::uuid(), service_->GetUnknown_());
+        client_ = KelmarSecurityTransport::Create_SecurityServiceImpl(env_.Get());
+    }
+    ~Wire() override
+    {
+        client_ = nullptr;
+        env_->ClearOffers();
+    }
+
+    const KelmarTest::FakeRequestService::Executed& Last() const { return service_->GetExecuted().back(); }
+    Strings ParamNames() const
+    {
+        Strings names;
+        if (Last().params)
+            for (ZEPT::Iterator_Pair_Prop it = Last().params->PropertiesBegin(); !it.AtEnd(); it.Next())
+                names.push_back(U8(it.c_At().first));
+        return names;
+    }
+    template <class I>
+    Holdwell::CoPtr<I> Param(const char16_t* name) const
+    {
+        return Askwell::ValueInterface<I>(
+            ZEPT::GetProperty(Holdwell::CoPtrC<ZEPT::IProperties>(Last().params), name));
+    }
+    void Answer(const char16_t* name,
+                std::initializer_list<std::pair<const char16_t*, Askwell::QueryValue>> results)
+    {
+        const Holdwell::CoPtr<ZEPT::IEditProperties> set = ZEPT::CreateEditProperties();
+        for (const auto& result : results)
+            set->SetProperty(result.first, result.second);
+        service_->SetResults(kURI, name, set);
+    }
+
+    platform::TemporaryRegistry registry_;
+    Holdwell::CoPtr<KelmarTest::Environment> env_{new Holdwell::UnknownImplT<KelmarTest::Environment>};
+    Holdwell::CoPtr<KelmarTest::FakeRequestService> service_ = KelmarTest::FakeRequestService::Create();
+    Holdwell::CoPtr<ISecurityServiceImpl> client_;
+};
+
+TEST_F(Wire, EveryRequestGoesToTheServiceURIWithItsNamespaceAndOnlyTheParametersItNeeds)
+{
+    client_->UpdateSecurity({}, {}, {}, {}, {}, {});
+    EXPECT_EQ(KelmarTest::Wide(StringW(Last().uri.c_str())), u"Kelmar/SecurityService");
+    EXPECT_EQ(Last().ns, u"http://www.kelmar.org/Kelmar/SecurityService/XMLSchema");
+    EXPECT_EQ(Last().name, u"UpdateSecurity");
+    EXPECT_EQ(ParamNames(), Strings{});
+
+    client_->UpdateEffectiveUserDocumentPermissions(UserID(StringW(u"u2")), DocKey());
+    EXPECT_EQ(ParamNames(), Strings{"UserID"});
+
+    client_->RebuildDocumentPermissionsForUser(UserID(StringW(u"u2")), Seq<StringW>());
+    EXPECT_EQ(ParamNames(), (Strings{"UserID", "Groups"}));
+    ASSERT_TRUE(Param<Askwell::IStringset>(u"Groups"));
+    EXPECT_TRUE(Param<Askwell::IStringset>(u"Groups")->AtEnd());
+
+    client_->RebuildDocumentPermissionsForUser(UserID(StringW(u"u2")));
+    EXPECT_EQ(ParamNames(), Strings{"UserID"});
+}
+
+TEST_F(Wire, ADirtyListWithoutEntriesTravelsAsARowWhoseACEsHasNoRows)
+{
+    client_->UpdateSecurity({}, {}, {}, Seq<vosk::PairT<DocKey, DACLPtrC>>({{kStored, List({}, true)}}), {},
+                            {});
+    EXPECT_EQ(ParamNames(), Strings{"DirtyDocumentDACLs"});
+    const Holdwell::CoPtr<Askwell::IDataset> rows = Param<Askwell::IDataset>(u"DirtyDocumentDACLs");
+    ASSERT_FALSE(rows->AtEnd());
+    const Row row = rows->Peek();
+    EXPECT_EQ(ZEPT::GetStringProperty(row, u"DocKey", StringW()), kStored.GetText());
+    EXPECT_TRUE(ZEPT::GetBoolProperty(row, u"IsNew", false));
+    const Holdwell::CoPtr<Askwell::IDataset> entries =
+        Askwell::ValueInterface<Askwell::IDataset>(ZEPT::GetProperty(row, u"ACEs"));
+    ASSERT_TRUE(entries);
+    EXPECT_TRUE(entries->AtEnd());
+    rows->Next();
+    EXPECT_TRUE(rows->AtEnd());
+}
+
+TEST_F(Wire, RepliesAreReadAsTheOperationNeedsThem)
+{
+    // "Result" false empties the pointer, whatever else the reply carries.
+    Answer(u"FindDocumentDACL",
+           {{u"Result", Askwell::QueryValue(false)},
+            {u"DACL",
+             Askwell::QueryValue(CopyEntriesToDataset(List({{Group(u"G1"), KelmarDef::Read}}, false)))}});
+    DACLPtrC dacl = List({}, true);
+    EXPECT_FALSE(client_->FindDocumentDACL(kStored, dacl));
+    EXPECT_TRUE(dacl.IsNull());
+
+    // No "Result": the empty owner; no "IsNew": the null conversion.
+    EXPECT_EQ(U8(client_->GetDocumentOwner(kStored).Get()), "");
+    Answer(u"GetDocumentDACL", {{u"DACL", Askwell::QueryValue(CopyEntriesToDataset(List({}, false)))}});
+    EXPECT_EQ(RaisedText([&] {
+                  client_->GetDocumentDACL(kStored);
+              }).rfind("Could not convert null variant to type ", 0),
+              0u);
+}
+
+TEST(WithoutRequestService, TheTransportIsMadeAndTheFirstOperationRaisesTheUnsupportedService)
+{
+    const Holdwell::CoPtr<KelmarTest::Environment> env(new Holdwell::UnknownImplT<KelmarTest::Environment>);
+    const Holdwell::CoPtr<ISecurityServiceImpl> client =
+        KelmarSecurityTransport::Create_SecurityServiceImpl(env.Get());
+    ASSERT_TRUE(client);
+    EXPECT_EQ(RaisedText([&] { client->GetDocumentOwner(kStored); }),
+              "Service 'Holdwell::CoPtr<Askwell::IDynamicRequestService>' is not supported.");
+}
+
+// ---- the handler --------------------------------------------------------------------------
+
+TEST_F(Transport, TheRequestsTheHandlerRefusesOrReadsWithoutTheirParameters)
+{
+    agent_->admin = true;
+    agent_->userID = u"u3";
+    struct Case
+    {
+        const char* name;
+        std::function<RequestPtr()> run;
+        std::string raised; // the start of the error, or "" for none
+        Strings received;
+    };
+    const Row noACEs = Props({{u"DocKey", Str(u"AKTE    7")}, {u"IsNew", Askwell::QueryValue(true)}});
+    const Row noIsNew = Props({{u"DocKey", Str(u"AKTE    8")}, {u"ACEs", Rows({})}});
+    const Row twice = Props({{u"DocKey", Str(u"AKTE    9")},
+                             {u"ACEs", Rows({Props({{u"SID_TYPE", Askwell::QueryValue(1)},
+                                                    {u"SID_VALUE", Str(u"G1")},
+                                                    {u"ACCESS_TYPE", Askwell::QueryValue(1)}}),
+                                             Props({{u"SID_TYPE", Askwell::QueryValue(1)},
+                                                    {u"SID_VALUE", Str(u"G1")},
+                                                    {u"ACCESS_TYPE", Askwell::QueryValue(3)}})})}});
+    const Row nullACEs = Props({{u"DocKey", Str(u"AKTE    9")}, {u"ACEs", Askwell::QueryValue()}});
+    const Case cases[] = {
+        {"case counts",
+         [&] { return Run(u"updatesecurity"); },
+         "Could not handle request 'updatesecurity' in the context of URI='Kelmar/SecurityService'",
+         {}},
+        {"no table names",
+         [&] { return Run(u"CheckDACLTablesFormat"); },
+         "Could not convert null variant to type ",
+         {}},
+        {"blank key",
+         [&] {
+             return Run(u"GetDocumentOwner", {{u"DocKey", Str(u"   ")}});
+         },
+         "",
+         {"GetDocumentOwner()"}},
+        {"list rows",
+         [&] {
+             return Run(u"UpdateSecurity", {{u"DirtyDocumentDACLs", Rows({noACEs, noIsNew, twice})}});
+         },
+         "",
+         {"UpdateSecurity(|||AKTE    00000007:new,AKTE    00000008:old,AKTE    00000009:1:G1=3 old||)"}},
+        {"null entries",
+         [&] {
+             return Run(u"UpdateSecurity", {{u"DirtyDocumentDACLs", Rows({nullACEs})}});
+         },
+         "Could not convert null variant to type ",
+         {}},
+        {"strings as sent",
+         [&] {
+             return Run(u"UpdateSecurity",
+                        {{u"DeletedDocumentDACLs", Strs({StringW(u"doc 1")})},
+                         {u"CopiedDocumentDACLs",
+                          Rows({Props({{u"Key", Str(u"AKTE 3")}, {u"Value", Str(u"AKTE 1")}})})}});
+         },
+         "",
+         {"UpdateSecurity(|doc 1||||AKTE 3>AKTE 1)"}},
+        {"no list",
+         [&] {
+             store_->list = DACLPtrC();
+             return Run(u"GetDocumentDACL", {{u"DocKey", Str(u"AKTE    2")}});
+         },
+         "Attempt to dereference null pointer ",
+         {"GetDocumentDACL(AKTE    00000002)"}},
+        {"six empty sequences", [&] { return Run(u"UpdateSecurity"); }, "", {"UpdateSecurity(|||||)"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        store_->calls.clear();
+        RequestPtr request;
+        const std::string raised = KelmarTest::RaisedTextOr([&] { request = c.run(); }, "");
+        EXPECT_EQ(raised.substr(0, c.raised.size()), c.raised) << raised;
+        EXPECT_EQ(raised.empty(), c.raised.empty()) << raised;
+        Strings received;
+        for (const std::string& call : store_->calls)
+            if (call.rfind("GetDocumentOwner", 0) != 0 || std::string(c.name) == "blank key")
+                if (call.rfind("GetDocumentDACL", 0) != 0 || std::string(c.name) == "no list")
+                    received.push_back(call);
+        EXPECT_EQ(received, c.received);
+    }
+}
+
+TEST_F(Transport, ResultsAreWrittenOnlyAfterTheStoreAnsweredAndTheListResultsInOrder)
+{
+    store_->list = List({{Group(u"G1"), KelmarDef::Write}}, true);
+    const RequestPtr request = Run(u"GetTableDACL", {{u"TableName", Str(u"AKTEN")}});
+    Strings names;
+    for (ZEPT::Iterator_Pair_Prop it = request->GetResults()->PropertiesBegin(); !it.AtEnd(); it.Next())
+        names.push_back(U8(it.c_At().first));
+    EXPECT_EQ(names, (Strings{"IsNew", "DACL"}));
+
+    store_->invalidTables.clear();
+    EXPECT_TRUE(
+        Run(u"CheckDACLTablesFormat", {{u"TableNames", Strs({StringW(u"A")})}})->GetResults().IsNull());
+
+    store_->failCode = 5;
+    const RequestPtr failing = Request(u"GetTableDACL");
+    EXPECT_EQ(RaisedCode([&] { failing->Execute(); }), 5);
+    EXPECT_TRUE(failing->GetResults().IsNull());
+}
+
+TEST_F(Transport, AnErrorOfTheStoreReachesTheCallerWithItsCodeAndTextAndChangesNoOutValue)
+{
+    store_->failCode = 5;
+    const DACLPtrC held = List({{Group(u"G1"), KelmarDef::Read}}, false);
+    DACLPtrC dacl = held;
+    const Faulter::ExceptionInfoPtr error = Raised([&] { client_->FindDocumentDACL(kStored, dacl); });
+    EXPECT_EQ(KelmarTest::CodeOf(error), 5);
+    EXPECT_EQ(RaisedText([&] { client_->FindDocumentDACL(kStored, dacl); }), "store failed");
+    EXPECT_EQ(dacl.Get(), held.Get());
+}
+
+// ---- who may ask ---------------------------------------------------------------------------
+
+TEST_F(Transport, WithoutALoggedOnClientEveryRequestIsRefusedWithCode17)
+{
+    for (const bool withAgent : {false, true}) {
+        SCOPED_TRACE(withAgent);
+        env_->ClearOffers();
+        env_->Offer(uuidT<KelmarDef::IDefinitionSet>::uuid(), definitions_->GetUnknown_());
+        env_->Offer(uuidT<ISecurityService>::uuid(), facade_.Get());
+        env_->Offer(uuidT<Askwell::IDynamicRequestService>::uuid(), service_.Get());
+        if (withAgent) {
+            agent_->userID = StringW();
+            env_->Offer(uuidT<KelmarUser::IClientAgent>::uuid(), agent_->GetUnknown_());
+        }
+        store_->calls.clear();
+        for (const char16_t* name :
+             {u"CheckDACLTablesFormat", u"FindDocumentDACL", u"GetDocumentDACL", u"GetDocumentOwner",
+              u"GetTableDACL", u"RebuildDocumentPermissionsForUser",
+              u"UpdateEffectiveUserDocumentPermissions", u"UpdateSecurity"}) {
+            const RequestPtr request = Request(name);
+            const Faulter::ExceptionInfoPtr error = Raised([&] { request->Execute(); });
+            EXPECT_EQ(KelmarTest::CodeOf(error), 17);
+            EXPECT_EQ(RaisedText([&] { request->Execute(); }),
+                      "Request '" + U8(StringW(name)) +
+                          "' of Kelmar/SecurityService needs a logged-on client.");
+        }
+        EXPECT_EQ(store_->calls, Strings{});
+    }
+}
+
+TEST_F(Transport, ABatchPassesOnlyWhenTheCallerMayChangeEveryListAndOwnerItNames)
+{
+    using Owners = std::vector<vosk::PairT<DocKey, UserID>>;
+    struct Case
+    {
+        const char* name;
+        const char16_t* user;
+        bool admin;
+        std::function<void()> batch;
+        int code; // 0: passes
+    };
+    const auto ownerOf = [&](const DocKey& key) {
+        return [this, key] {
+            client_->UpdateSecurity(Seq(Owners{{key, UserID(StringW(u"u2"))}}), {}, {}, {}, {}, {});
+        };
+    };
+    const auto deleted = [&](const DocKey& key) {
+        return [this, key] { client_->UpdateSecurity({}, Seq<StringW>({key.GetText()}), {}, {}, {}, {}); };
+    };
+    const auto copiedTo = [&](const char16_t* key) {
+        return [this, key] {
+            client_->UpdateSecurity(
+                {}, {}, {}, {}, {},
+                Seq<vosk::PairT<StringW, StringW>>({{StringW(key), kUnstored.GetText()}}));
+        };
+    };
+    const auto dirty = [&](const DocKey& key) {
+        return [this, key] {
+            client_->UpdateSecurity({}, {}, {}, Seq<vosk::PairT<DocKey, DACLPtrC>>({{key, List({}, false)}}),
+                                    {}, {});
+        };
+    };
+    const auto table = [&](bool remove) {
+        return [this, remove] {
+            if (remove)
+                client_->UpdateSecurity({}, {}, Seq<StringW>({StringW(u"AKTEN")}), {}, {}, {});
+            else
+                client_->UpdateSecurity(
+                    {}, {}, {}, {},
+                    Seq<vosk::PairT<StringW, DACLPtrC>>({{StringW(u"AKTEN"), List({}, false)}}), {});
+        };
+    };
+    const Case cases[] = {
+        {"owner changes the owner", u"u1", false, ownerOf(kStored), 0},
+        {"another user changes the owner", u"u2", false, ownerOf(kStored), 18},
+        {"another user deletes the list", u"u2", false, deleted(kStored), 18},
+        {"another user sets the list", u"u2", false, dirty(kStored), 18},
+        {"a copy onto the document (key normalised)", u"u2", false, copiedTo(u"AKTE    1"), 18},
+        {"an administrator", u"u3", false, ownerOf(kStored), 0},
+        {"a new document", u"u2", false, dirty(kUnstored), 0},
+        {"an unknown user on a new document", u"nobody", false, dirty(kUnstored), 18},
+        {"a table list", u"u2", false, table(false), 18},
+        {"a deleted table list", u"u2", false, table(true), 18},
+        {"a table list of an administrator", u"u3", true, table(false), 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        agent_->userID = c.user;
+        agent_->admin = c.admin;
+        store_->calls.clear();
+        EXPECT_EQ(KelmarTest::RaisedCode([&] {
+                      c.batch();
+                      Faulter::ThrowExceptionWithCode(0, "passed");
+                  }),
+                  c.code);
+        EXPECT_EQ(store_->Of("UpdateSecurity").size(), c.code ? 0u : 1u);
+    }
+    EXPECT_EQ(KelmarNet::ERROR_CODE_ACCESS_DENIED, 18);
+
+    agent_->userID = u"u2";
+    agent_->admin = false;
+    EXPECT_EQ(RaisedText(ownerOf(kStored)),
+              "User 'bert' has no permissions to write into Akte-document with key "
+              "'AKTE    00000001'.");
+    EXPECT_EQ(RaisedText(table(false)),
+              "Only an administrator may change the access permissions of table 'AKTEN'.");
+}
+
+TEST_F(Transport, ReadsAndRecomputationsPassForAnyLoggedOnClient)
+{
+    agent_->userID = u"u2";
+    client_->GetDocumentOwner(kStored);
+    client_->GetTableDACL(StringW(u"AKTEN"));
+    client_->RebuildDocumentPermissionsForUser(UserID(StringW(u"u1")));
+    client_->UpdateEffectiveUserDocumentPermissions(UserID(StringW(u"u1")), kStored);
+    EXPECT_EQ(store_->calls, (Strings{"GetDocumentOwner(AKTE    00000001)", "GetTableDACL(AKTEN)",
+                                      "RebuildDocumentPermissionsForUser(u1)",
+                                      "UpdateEffectiveUserDocumentPermissions(u1,[AKTE    00000001])"}));
+}
+
+} // namespace
+} // namespace KelmarSecurityTransportTest
