@@ -1,0 +1,94 @@
+// The client store through the handler to the SQL store on an SQLite file: what the
+// client reads is what the tables hold, and a batch changes them only when the client
+// may change the list. The store's fixture is the SQL store's own (its definitions
+// live beside its tests).
+#include <KelmarSecurityTransport_SecurityService.h>
+
+#pragma push_macro("KELMAR_TEST_DATA")
+#undef KELMAR_TEST_DATA
+#define KELMAR_TEST_DATA KELMAR_SECURITY_BACKEND_TEST_DATA
+#include "../../KelmarSecurityBackend/tests/kelmarsecuritybackend_storetesting.h"
+#pragma pop_macro("KELMAR_TEST_DATA")
+
+#include <Tablora_DynamicRequests.h>
+#include <kelmar/testing/Files.h>
+#include <kelmar/testing/Raised.h>
+
+namespace KelmarSecurityBackendTest {
+namespace {
+
+Holdwell::CoPtr<Tablora::DBConnection> OpenFile(const std::filesystem::path& file)
+{
+    KelmarTest::WriteFile(file, ""); // the provider opens existing files only
+    const Holdwell::CoPtr<Tablora::DBConnection> connection = Tablora::DBConnection::Create(false);
+    connection->Open(W("Provider=SQLite;Data Source=" + file.string()));
+    return connection;
+}
+
+// The server's environment of the fixture with the handler bound over its SQL store,
+// and a client environment whose store is the transport.
+class OverSQLite : public ::testing::Test
+{
+protected:
+    OverSQLite()
+    {
+        server.Create();
+        server.GroupList(); // DOC 1 owned by O: {G1 Read, G2 Write, everyone None}
+        service = Tablora::CreateDynamicRequestService(server.environment.Get());
+        Holdwell::CoPtr<Askwell::IDynamicRequestHandlerBinder>(service)->BindHandler(
+            KelmarSecurityTransport::kSecurityServiceURI,
+            KelmarSecurityTransport::CreateDynamicRequestHandler_SecurityService(server.environment.Get(),
+                                                                                 server.store));
+        client->Offer(uuidT<Askwell::IDynamicRequestService>::uuid(), service.Get());
+        transport = KelmarSecurityTransport::Create_SecurityServiceImpl(client.Get());
+    }
+    ~OverSQLite() override
+    {
+        transport = nullptr;
+        client->ClearOffers();
+        service = nullptr;
+        server.connection->Close();
+    }
+
+    void ListOfDocument1(const char16_t* user, DACL list)
+    {
+        server.environment->Agent().userID = user;
+        transport->UpdateSecurity({}, {}, {},
+                                  Seq<vosk::PairT<DocKey, KelmarSecurity::DACLPtrC>>(
+                                      {{Key("DOC", "1"), KelmarSecurity::DACLPtrC(list)}}),
+                                  {}, {});
+    }
+
+    KelmarTest::TemporaryFolder folder{"kelmarsecuritytransport"};
+    StoreFixture server{OpenFile(folder.Path("security.db"))};
+    Holdwell::CoPtr<Askwell::IDynamicRequestService> service;
+    Holdwell::CoPtr<KelmarTest::Environment> client{new Holdwell::UnknownImplT<KelmarTest::Environment>};
+    Holdwell::CoPtr<KelmarSecurity::ISecurityServiceImpl> transport;
+};
+
+TEST_F(OverSQLite, TheClientReadsWhatTheTablesHoldAndChangesThemOnlyWithTheRight)
+{
+    server.environment->Agent().userID = u"U2";
+    EXPECT_EQ(U8(transport->GetDocumentOwner(Key("DOC", "1")).Get()), "O");
+    const KelmarSecurity::DACLPtrC read = transport->GetDocumentDACL(Key("DOC", "1"));
+    EXPECT_EQ(Describe(read), Describe(server.store->GetDocumentDACL(Key("DOC", "1"))));
+    EXPECT_EQ(Describe(read), "1:G1=1 1:G2=2 2: =0 old");
+
+    // U2 is in G1 only, which may read.
+    const Strings before =
+        server.Select("SELECT SID_TYPE, SID_VALUE, ACCESS_TYPE FROM DOCUMENT_PERMISSIONS2");
+    EXPECT_EQ(KelmarTest::RaisedCode([&] {
+                  ListOfDocument1(u"U2", List({{User(u"U2"), KelmarDef::Full}}, false));
+              }),
+              18);
+    EXPECT_EQ(server.Select("SELECT SID_TYPE, SID_VALUE, ACCESS_TYPE FROM DOCUMENT_PERMISSIONS2"), before);
+
+    ListOfDocument1(u"O", List({{User(u"U1"), KelmarDef::Full}}, false));
+    EXPECT_EQ(server.Select("SELECT DOCKEY, SID_TYPE, SID_VALUE, ACCESS_TYPE FROM DOCUMENT_PERMISSIONS2"),
+              Strings{K("DOC", "1") + "|0|U1|3"});
+    EXPECT_EQ(Describe(transport->GetDocumentDACL(Key("DOC", "1"))),
+              Describe(server.store->GetDocumentDACL(Key("DOC", "1"))));
+}
+
+} // namespace
+} // namespace KelmarSecurityBackendTest
