@@ -1,14 +1,9 @@
 // The client store through the handler to the SQL store on an SQLite file: what the
 // client reads is what the tables hold, and a batch changes them only when the client
-// may change the list. The store's fixture is the SQL store's own (its definitions
-// live beside its tests).
+// may change the list. The store's fixture is the SQL store's own.
 #include <KelmarSecurityTransport_SecurityService.h>
 
-#pragma push_macro("KELMAR_TEST_DATA")
-#undef KELMAR_TEST_DATA
-#define KELMAR_TEST_DATA KELMAR_SECURITY_BACKEND_TEST_DATA
-#include "../../KelmarSecurityBackend/tests/kelmarsecuritybackend_storetesting.h"
-#pragma pop_macro("KELMAR_TEST_DATA")
+#include "kelmarsecuritytransport_testing.h"
 
 #include <Tablora_DynamicRequests.h>
 #include <kelmar/testing/Files.h>

@@ -5,6 +5,7 @@
 #include <KelmarSecurityTransport_SecurityService.h>
 
 #include "../../KelmarSecurity/tests/KelmarSecurity_TestSupport.h"
+#include "kelmarsecuritytransport_testing.h"
 
 #include <Askwell_QueryParam.h>
 #include <Askwell_Sets.h>
@@ -30,6 +31,10 @@ namespace {
 
 using namespace KelmarSecurity;
 using KelmarDef::AccessType;
+using KelmarSecurityBackendTest::Describe;
+using KelmarSecurityBackendTest::Group;
+using KelmarSecurityBackendTest::List;
+using KelmarSecurityBackendTest::Seq;
 using KelmarTest::Raised;
 using KelmarTest::RaisedCode;
 using KelmarTest::RaisedText;
@@ -43,42 +48,6 @@ using Row = Holdwell::CoPtrC<ZEPT::IProperties>;
 const char16_t kURI[] = u"Kelmar/SecurityService";
 const DocKey kStored(StringW(u"AKTE    00000001")); // owned by u1, list {everyone Read}
 const DocKey kUnstored(StringW(u"AKTE    00000099"));
-
-// "kind:id=access" per entry, sorted, then "new" or "old".
-std::string Describe(const DACLPtrC& dacl)
-{
-    if (!dacl)
-        return "null";
-    Strings entries;
-    for (ACEIterator aces = dacl->GetACEs(); !aces.AtEnd(); aces.Next())
-        entries.push_back(std::to_string(aces.c_At()->GetSIDType()) + ":" +
-                          U8(aces.c_At()->GetTrusteeID().Get()) + "=" +
-                          std::to_string(aces.c_At()->GetAccessType()));
-    std::sort(entries.begin(), entries.end());
-    std::string text;
-    for (const std::string& entry : entries)
-        text += entry + " ";
-    return text + (dacl->IsNew() ? "new" : "old");
-}
-
-DACLPtrC List(std::initializer_list<std::pair<SIDSpec, AccessType>> entries, bool isNew)
-{
-    const Holdwell::CoPtr<IDACL> dacl = CreateDACL();
-    for (const auto& entry : entries)
-        dacl->AddACE(entry.first, entry.second);
-    dacl->SetNew(isNew);
-    return DACLPtrC(dacl);
-}
-SIDSpec Group(const char16_t* id)
-{
-    return SIDSpec::GID(KelmarUser::GroupID(StringW(id)));
-}
-
-template <class T>
-vosk::IteratorT_<T> Seq(std::vector<T> items = {})
-{
-    return vosk::MakeSnapshotIterator(std::move(items));
-}
 
 template <class T, class F>
 std::string Join(vosk::IteratorT_<T> it, F text)
@@ -194,29 +163,6 @@ private:
     }
 };
 
-// The client whose requests the handler serves; `userID` empty: nobody logged on.
-class Agent : public Holdwell::UnknownImplBase, public KelmarUser::IClientAgent
-{
-public:
-    using Holdwell::UnknownImplBase::AddRef;
-    using Holdwell::UnknownImplBase::QueryInterface;
-    using Holdwell::UnknownImplBase::Release;
-    StringW userID = u"u1";
-    bool admin = false;
-    bool IsClientAdmin() const override { return admin; }
-    StringW GetClientSessionID() const override { return StringW(u"session-1"); }
-    UserID GetClientUserID() const override { return UserID(userID); }
-
-protected:
-    HRESULT QueryInterface_(REFIID iid, void** object) override
-    {
-        if (Holdwell::AnswerInterface<KelmarUser::IClientAgent>(iid, this, object))
-            return S_OK;
-        *object = nullptr;
-        return E_NOINTERFACE;
-    }
-};
-
 // One document type, "AKTE".
 class Definitions : public KelmarTest::InertDefinitionSet
 {
@@ -251,9 +197,8 @@ class Transport : public KelmarSecurityTest::UsersFixture
 protected:
     Transport()
     {
-        env_->RemoveAgent();
+        agent_->userID = u"u1";
         env_->SetUserService(users_);
-        env_->Offer(uuidT<KelmarUser::IClientAgent>::uuid(), agent_->GetUnknown_());
         env_->Offer(uuidT<KelmarDef::IDefinitionSet>::uuid(), definitions_->GetUnknown_());
         const Holdwell::CoPtr<ISecurityServiceImpl> store(store_.Get(), true);
         facade_ = Create_SecurityService(env_.Get(), store);
@@ -292,7 +237,7 @@ protected:
     }
 
     Holdwell::CoPtr<RecordingStore> store_{new Holdwell::UnknownImplT<RecordingStore>};
-    Holdwell::CoPtr<Agent> agent_{new Holdwell::UnknownImplT<Agent>};
+    KelmarTest::ClientAgent* agent_ = &env_->Agent(); // until RemoveAgent
     Holdwell::CoPtr<Definitions> definitions_{new Holdwell::UnknownImplT<Definitions>};
     Holdwell::CoPtr<ISecurityService> facade_;
     Holdwell::CoPtr<Askwell::IDynamicRequestService> service_;
@@ -372,7 +317,7 @@ TEST_F(Transport, EveryOperationRoundTripsWithEqualArgumentsAndResults)
              store_->found = false;
              DACLPtrC dacl = g1WriteEveryoneRead;
              const bool found = client_->FindDocumentDACL(kUnstored, dacl);
-             return std::to_string(found) + " " + Describe(dacl);
+             return std::to_string(found) + " " + (dacl ? Describe(dacl) : "null");
          },
          "FindDocumentDACL(AKTE    00000099)"},
         {"document list",
@@ -702,16 +647,12 @@ TEST_F(Transport, AnErrorOfTheStoreReachesTheCallerWithItsCodeAndTextAndChangesN
 
 TEST_F(Transport, WithoutALoggedOnClientEveryRequestIsRefusedWithCode17)
 {
-    for (const bool withAgent : {false, true}) {
+    for (const bool withAgent : {true, false}) {
         SCOPED_TRACE(withAgent);
-        env_->ClearOffers();
-        env_->Offer(uuidT<KelmarDef::IDefinitionSet>::uuid(), definitions_->GetUnknown_());
-        env_->Offer(uuidT<ISecurityService>::uuid(), facade_.Get());
-        env_->Offer(uuidT<Askwell::IDynamicRequestService>::uuid(), service_.Get());
-        if (withAgent) {
+        if (withAgent)
             agent_->userID = StringW();
-            env_->Offer(uuidT<KelmarUser::IClientAgent>::uuid(), agent_->GetUnknown_());
-        }
+        else
+            env_->RemoveAgent();
         store_->calls.clear();
         for (const char16_t* name :
              {u"CheckDACLTablesFormat", u"FindDocumentDACL", u"GetDocumentDACL", u"GetDocumentOwner",

@@ -138,7 +138,8 @@ public:
     using Holdwell::UnknownImplBase::Release;
     StringW sessionID = u"session-1";
     StringW userID;
-    bool IsClientAdmin() const override { return false; }
+    bool admin = false;
+    bool IsClientAdmin() const override { return admin; }
     StringW GetClientSessionID() const override { return sessionID; }
     UserID GetClientUserID() const override { return UserID(userID); }
 
