@@ -109,6 +109,9 @@ DACLPtrC ReadList(const RequestPtr& request, bool isNew)
     return DACLPtrC(dacl);
 }
 
+} // namespace
+
+// Keeps nothing but the environment.
 class SecurityServiceImpl : public Holdwell::UnknownImplBase, public KelmarSecurity::ISecurityServiceImpl
 {
 public:
@@ -234,8 +237,6 @@ private:
 
     vosk::IServiceEnvironment* m_pEnvironment; // owns the facade that holds this object
 };
-
-} // namespace
 
 Holdwell::CoPtr<KelmarSecurity::ISecurityServiceImpl>
 Create_SecurityServiceImpl(vosk::IServiceEnvironment* environment)
