@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -191,6 +192,15 @@ inline Row Link(const char16_t* first, const char* a, const char16_t* second, co
 inline Row Membership(const char* user, const char* group)
 {
     return Link(u"UserID", user, u"GroupID", group);
+}
+
+// A connection to a new, empty SQLite file.
+inline Holdwell::CoPtr<Tablora::DBConnection> OpenSQLite(const std::filesystem::path& file)
+{
+    KelmarTest::WriteFile(file, ""); // the provider opens existing files only
+    const Holdwell::CoPtr<Tablora::DBConnection> connection = Tablora::DBConnection::Create(false);
+    connection->Open(W("Provider=SQLite;Data Source=" + file.string()));
+    return connection;
 }
 
 // Records the statements the connection ran and the SQL-log entries it wrote.

@@ -40,10 +40,7 @@ public:
 
     static Holdwell::CoPtr<Tablora::DBConnection> Open(const std::filesystem::path& file)
     {
-        KelmarTest::WriteFile(file, ""); // the provider opens existing files only
-        const Holdwell::CoPtr<Tablora::DBConnection> connection = Tablora::DBConnection::Create(false);
-        connection->Open(W("Provider=SQLite;Data Source=" + file.string()));
-        return connection;
+        return OpenSQLite(file);
     }
 
     Strings Select(const std::string& sql)
