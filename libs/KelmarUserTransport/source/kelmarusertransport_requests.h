@@ -63,8 +63,10 @@ Holdwell::CoPtr<I> SetOf(const Askwell::QueryValue& value)
     const char* typeName = ZEPT::TypeNameT<Holdwell::CoPtr<I>>::Get().c_str();
     if (value.IsNull())
         ZEPT::ErrConvertNullVariant(typeName);
+    if (!ZEPT::CanConvert<Holdwell::CoPtr<IUnknown>>(value))
+        ZEPT::ErrConvert(typeName, value.GetTypeName().c_str());
     Holdwell::CoPtr<IUnknown> object;
-    ZEPT::Convert(object, value);
+    ZEPT::ConvertOrEmpty(object, value);
     if (!object)
         return Holdwell::CoPtr<I>();
     const Holdwell::CoPtr<I> set = Askwell::ValueInterface<I>(value);

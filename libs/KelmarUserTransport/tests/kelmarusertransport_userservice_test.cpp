@@ -459,7 +459,18 @@ protected:
     {
         server->Agent().userID = u"u1";
     }
-    ~Serving() override { wire.handler->inner = nullptr; }
+    ~Serving() override
+    {
+        server->SetUserService(nullptr);
+        wire.handler->inner = nullptr;
+    }
+
+    // The server's own user service, over the same store.
+    void OfferServerUsers()
+    {
+        server->SetUserService(KelmarUser::CreateUserService(
+            server.Get(), Holdwell::CoPtr<KelmarUser::IUserServiceImpl>(backEnd.Get(), true)));
+    }
 
     platform::TemporaryRegistry registry;
     Holdwell::CoPtr<Environment> server;
@@ -526,6 +537,17 @@ TEST_F(Serving, ASlotWithoutASetTravelsAsAValueWithoutASet)
     other.handler->inner = nullptr;
 }
 
+TEST_F(Serving, AChangeSetOfAnotherKindIsRefusedByItsGetter)
+{
+    OfferServerUsers();
+    const Request request = wire.Raw(u"SaveChanges");
+    request->SetParam(u"DirtyUsers", Askwell::QueryValue(StringW(u"not a set")));
+    EXPECT_EQ(KelmarTest::RaisedText([&] { request->Execute(); }),
+              "Could not convert value of type Textura::StringT<wchar_t> to type "
+              "Holdwell::CoPtr<Askwell::IDataset>");
+    EXPECT_TRUE(backEnd->saves.empty());
+}
+
 TEST_F(Serving, ASaveWithoutTheServersUserServiceChangesNothing)
 {
     EXPECT_EQ(KelmarTest::RaisedText([&] { wire.impl->SaveChanges(Make<Changes>().Get()); }),
@@ -537,9 +559,7 @@ TEST_F(Serving, ASaveWithoutTheServersUserServiceChangesNothing)
 
 TEST_F(Serving, ASaveHandsEachSetToTheStoreUnderItsOwnGetter)
 {
-    const Holdwell::CoPtr<KelmarUser::IUserService> serverUsers = KelmarUser::CreateUserService(
-        server.Get(), Holdwell::CoPtr<KelmarUser::IUserServiceImpl>(backEnd.Get(), true));
-    server->SetUserService(serverUsers);
+    OfferServerUsers();
     const Holdwell::CoPtr<Changes> changes = Make<Changes>();
     changes->deletedRepresentations = {
         MakeRow({{u"RepresentingUserID", u"u1"}, {u"RepresentedUserID", u"u2"}})};
@@ -547,7 +567,6 @@ TEST_F(Serving, ASaveHandsEachSetToTheStoreUnderItsOwnGetter)
     changes->dirtyGroups = {MakeRow({{u"GroupID", u"g1"}})};
     changes->insertedTrusts = {MakeRow({{u"TrustingUserID", u"u1"}, {u"TrustedUserID", u"u2"}})};
     wire.impl->SaveChanges(changes.Get());
-    server->SetUserService(nullptr);
     ASSERT_EQ(backEnd->saves.size(), 1u);
     EXPECT_EQ(backEnd->saves[0],
               (std::map<std::string, Strings>{
