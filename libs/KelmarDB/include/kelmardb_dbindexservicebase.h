@@ -1,109 +1,46 @@
 // What every index service of an SQL store shares, the two-tier session's and the
-// document server's alike: the default word lists, index objects that are watched
-// for closing, and the registrations of indexes in the settings storage.
+// document server's alike: on top of the word lists and the watched index objects of
+// every store's index service, the registrations of indexes in the settings storage.
 //
 // Registrations (settings documents found by path and user id):
 //
-//   | document       | user id               | block        | one child per index | properties |
-//   |----------------|-----------------------|--------------|---------------------|-------------------------------------|
-//   | "LocalIndexes" | the client's user id  | "IndexFiles" | name = index ID     | "Path", "IndexDefID",
-//   "Description" | | "Indexes"      | empty: every user's   | "IndexFiles" | name = index ID     |
-//   "IndexDefID", "Description", "Live" |
+//   | document       | user id              | block        | one child per index |
+//   |----------------|----------------------|--------------|---------------------|
+//   | "LocalIndexes" | the client's user id | "IndexFiles" | name = index ID     |
+//   | "Indexes"      | empty: every user's  | "IndexFiles" | name = index ID     |
 //
-// The word lists are read from files whose names the virtual getters give; the
-// defaults are bare names, resolved against the process's current folder. A list
-// that is not there is no error and adds nothing.
-//
-// The service lock guards the word-list loaders and whatever a derived service keeps
-// of open indexes. Index objects are made thread-safe exactly when the service's own
-// count is. The environment owns the service; the service keeps it without a
-// reference.
+// A local registration holds "Path", "IndexDefID" and "Description"; a remote one
+// "IndexDefID", "Description" and "Live".
 #pragma once
 
-#include <kelmardoc_indexservice.h>
-
 #include <Faulter_ExceptionInfo.h>
-#include <Holdwell_ComObj.h>
-#include <Holdwell_MultiThreading.h>
-#include <KelmarDef_Keys.h>
-#include <KelmarIdxStream_Index.h>
+#include <KelmarIdxStream_IndexServiceBase.h>
 #include <KelmarUser_IDs.h>
-#include <Textura_LightString.h>
-#include <ZEPT_Notifications.h>
-#include <vosk_Inserters.h>
-#include <vosk_ServiceEnvironment.h>
 
 #include <platform/com.h>
 
 namespace KelmarDB {
 
-class DBIndexServiceBase : public Holdwell::UnknownImplBase, public KelmarDoc::IIndexService
+class DBIndexServiceBase : public KelmarIdxStream::IndexServiceBase
 {
 public:
-    using String = Textura::StringT<char16_t>;
-    using LightString = Textura::LightStringT<char16_t>;
-    using IndexPtr = Holdwell::CoPtr<KelmarIdxStream::Index>;
-    using SynonymSetPtr = Holdwell::AutoPtr<KelmarIdx::SynonymSet>;
-    using WordInserter = vosk::InserterT_<const String&>;
-
     explicit DBIndexServiceBase(vosk::IServiceEnvironment* environment);
     ~DBIndexServiceBase() override;
-    DBIndexServiceBase(const DBIndexServiceBase&) = delete;
-    DBIndexServiceBase& operator=(const DBIndexServiceBase&) = delete;
 
-    using Holdwell::UnknownImplBase::AddRef;
-    using Holdwell::UnknownImplBase::QueryInterface;
-    using Holdwell::UnknownImplBase::Release;
-
-    // ---- KelmarDoc::IIndexService: the word lists
-    void LoadDefaultPositiveWords(KelmarDoc::WordSet& words) const override;
-    void LoadDefaultStopWords(KelmarDoc::WordSet& words) const override;
-    // An empty pointer fails the assertion "!pSynonymSet.IsEmpty()".
-    void LoadDefaultSynonymSet(SynonymSetPtr& synonyms) const override;
-
-    // The document in every local index, or its key out of every one; the first
-    // failure is raised as an IndexDocumentExceptionInfo.
-    virtual void IndexDocument(Holdwell::AutoPtrC<KelmarDoc::Document> document) = 0;
-    virtual void UnindexDocument(const KelmarDef::DocKey& key) = 0;
-
-    // A new index object, already watched for its closing.
-    IndexPtr CreateIndex() const;
-    // Links the service to the index's closing broadcast.
-    void RegisterIndexReceiver(const IndexPtr& index) const;
-    bool IsThreadSafe() const { return Holdwell::UnknownImplBase::IsThreadSafe(); }
-
-    virtual String GetDefaultStopWordsFileName() const;
-    virtual String GetDefaultPositiveWordsFileName() const;
-    virtual String GetDefaultSynonymSetFileName() const;
-    // True when the file was there and was read into the inserter; the readers'
-    // errors (malformed XML, a duplicate synonym) reach the caller.
-    bool LoadStopWords(const LightString& fileName, WordInserter words) const;
-    bool LoadPositiveWords(const LightString& fileName, WordInserter words) const;
-    bool LoadSynonymSet(const LightString& fileName, const SynonymSetPtr& synonyms) const;
+    using KelmarIdxStream::IndexServiceBase::AddRef;
+    using KelmarIdxStream::IndexServiceBase::QueryInterface;
+    using KelmarIdxStream::IndexServiceBase::Release;
 
     // The registration of `name` for the client's user (local) or for everyone
     // (remote), as stored; false with `out` emptied when there is none.
     bool FindLocalIndexInfo(const String& name, Holdwell::CoPtr<KelmarIdx::ILocalIndexProxy>& out) const;
     bool FindRemoteIndexInfo(const String& name, Holdwell::CoPtr<KelmarIdx::IRemoteIndexProxy>& out) const;
 
-    // The handler of the closing broadcast: unlinks the service from the index and
-    // hands it to DoAfterIndexClose.
-    void Index_AfterClose(const ZEPT::Notifications::Message& message);
-
 protected:
     HRESULT QueryInterface_(REFIID iid, void** object) override;
-    virtual IndexPtr CreateIndex_() const;
-    // Called on the closing thread, inside the index's broadcast; does nothing here.
-    virtual void DoAfterIndexClose(const IndexPtr& index);
 
-    // The environment's definition set (its unsupported-service error without one).
-    Holdwell::CoPtrC<KelmarDef::IDefinitionSet> GetDefinitionSet() const;
     // The client's user id, from the environment's client agent.
     KelmarUser::UserID GetClientUserID() const;
-
-    mutable Holdwell::ThreadMutex m_Mutex;
-    mutable ZEPT::Notifications::Receiver m_Receiver;
-    vosk::IServiceEnvironment* const m_pEnv;
 };
 
 // The failure of indexing or unindexing one document in one index. Its message,
