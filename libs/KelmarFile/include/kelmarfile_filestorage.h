@@ -5,7 +5,15 @@
 // with ".kelmarstorage" is one of those sub-folders and is never taken as a root.
 //
 // The object is closed (no root) or open at one root. It belongs to the thread of
-// its session and takes no lock.
+// its session and takes no lock of its own.
+//
+// The storage lock is the empty file ".lock" in the root, made only where none is
+// (an exclusive create, so of several storages open at one root exactly one gets
+// it). The storage that made it remembers so, and only its Close removes the file;
+// UnLock removes it whoever made it, which clears a lock left by a process that
+// ended. Nothing records who holds the lock.
+//
+// Open, Close and the destructor write their traces to the debugger output.
 #pragma once
 
 #include <Holdwell_RefObject.h>
@@ -29,15 +37,30 @@ public:
     // root location." for a sub-folder of a storage, and the errors of making the
     // layout; the object then stays as it was. An empty root is an assertion error.
     void Open(const String& root);
-    // Forgets the root; the object is closed afterwards.
+    // Removes ".lock" when this object made it and it is still there, then forgets
+    // the root; the object is closed afterwards.
     void Close();
     bool IsOpened() const { return m_bOpened; }
+    // Raises "Storage is not initialized." when closed.
+    void CheckConnected() const;
     // The root (empty when closed).
     const String& GetLocation() const { return m_RootFolder; }
     // The root joined with `child`; an empty child is an assertion error.
     String GetChildLocation(const String& child) const;
     String GetDocsLocation() const;
     String GetHistoryLocation() const;
+
+    // Whether ".lock" is in the root (false when closed).
+    bool IsLocked() const;
+    // Makes ".lock"; raises "Storage '<root>' already locked." when the file is
+    // there, whoever made it, and "Storage is not initialized." when closed.
+    void Lock();
+    // Removes ".lock"; raises "Storage '<root>' is not locked." when there is none,
+    // and "Storage is not initialized." when closed.
+    void UnLock();
+    // Whether this object made the ".lock" that is in the root now or was until
+    // another object removed it.
+    bool HoldsLock() const { return m_bHoldsLock; }
 
     // Makes `path` a storage: the folder, ".kelmar" (rewritten when present) and
     // the four sub-folders with their markers where they are missing. Raises
@@ -53,6 +76,7 @@ public:
 private:
     String m_RootFolder;
     bool m_bOpened = false;
+    bool m_bHoldsLock = false;
 };
 
 } // namespace KelmarFile

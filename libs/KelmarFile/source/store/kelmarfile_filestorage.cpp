@@ -7,6 +7,8 @@
 #include <Pathwise_Paths.h>
 #include <Streams_FileStreams.h>
 
+#include <platform/syserror.h>
+
 namespace KelmarFile {
 namespace {
 
@@ -16,6 +18,7 @@ const FileStorage::String kRootMarker(u".kelmar");
 const FileStorage::String kFolderMarker(u".kelmarstorage");
 const FileStorage::String kDocsFolder(u"docs");
 const FileStorage::String kHistoryFolder(u"history");
+const FileStorage::String kLockFile(u".lock");
 
 using String = FileStorage::String;
 
@@ -57,12 +60,22 @@ FileStorage::FileStorage() = default;
 
 FileStorage::~FileStorage()
 {
-    if (m_bOpened)
-        Close();
+    Private::Trace("FileStorage::~FileStorage >>>");
+    if (m_bOpened) {
+        // A lock file that cannot be removed stays behind for UnLock; the storage
+        // goes all the same.
+        try {
+            Close();
+        } catch (...) {
+            m_bOpened = false;
+        }
+    }
+    Private::Trace("FileStorage::~FileStorage <<<");
 }
 
 void FileStorage::Open(const String& root)
 {
+    Private::Trace("FileStorage::Open >>>");
     if (root.IsEmpty())
         Faulter::ThrowAssertException("!rootFolder.IsEmpty()", kFile, __LINE__);
     if (m_bOpened) {
@@ -80,8 +93,53 @@ void FileStorage::Open(const String& root)
 
 void FileStorage::Close()
 {
+    Private::Trace("FileStorage::Close >>>");
+    if (m_bHoldsLock && IsLocked())
+        UnLock();
+    m_bHoldsLock = false;
     m_bOpened = false;
     m_RootFolder = String();
+    Private::Trace("FileStorage::Close <<<");
+}
+
+void FileStorage::CheckConnected() const
+{
+    if (!m_bOpened)
+        Faulter::ThrowException(u"Storage is not initialized.");
+}
+
+bool FileStorage::IsLocked() const
+{
+    // A closed storage has no root, and a bare ".lock" would name the current folder's.
+    return m_bOpened && Pathwise::FileExists(GetChildLocation(kLockFile));
+}
+
+void FileStorage::Lock()
+{
+    CheckConnected();
+    const String path = GetChildLocation(kLockFile);
+    // The exclusive create is the test: of two lockers at once one finds the file.
+    const auto stream = Streams::FileWriteStream::Create();
+    stream->SetThrowExceptions(false);
+    stream->Open(path, Streams::amWrite, Streams::crCreateNew, Streams::smShareRead);
+    if (stream->GetCore()->LastError() == platform::err::FileExists)
+        Faulter::ThrowException(u"Storage %s already locked.", m_RootFolder.SQuote());
+    if (!stream->IsOpen()) {
+        // Any other failure raises the stream's own error naming the file.
+        stream->SetThrowExceptions(true);
+        stream->Open(path, Streams::amWrite, Streams::crCreateNew, Streams::smShareRead);
+    }
+    stream->Close();
+    m_bHoldsLock = true;
+}
+
+void FileStorage::UnLock()
+{
+    CheckConnected();
+    if (!IsLocked())
+        Faulter::ThrowException(u"Storage %s is not locked.", m_RootFolder.SQuote());
+    Pathwise::DeleteFileA(GetChildLocation(kLockFile));
+    m_bHoldsLock = false;
 }
 
 String FileStorage::GetChildLocation(const String& child) const
