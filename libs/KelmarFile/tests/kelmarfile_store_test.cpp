@@ -8,6 +8,10 @@
 
 #include <platform/registry_testing.h>
 
+#include <atomic>
+#include <memory>
+#include <thread>
+
 namespace KelmarFileTest {
 namespace {
 
@@ -73,6 +77,116 @@ TEST_F(Store, ASubFolderOfAStorageIsNoRootAndFilesOrMissingFoldersAreNoStorage)
     EXPECT_TRUE(FileStorage::IsStorageFolder(W(root + "/history")));
 }
 
+TEST_F(Store, OpenCloseAndTheDestructorTraceInOrder)
+{
+    {
+        FileStorage storage;
+        storage.Open(W(Root()));
+        storage.Close();
+        storage.Open(W(Root()));
+    }
+    EXPECT_EQ(trace.Take(),
+              (Journal{"FileStorage::Open >>>", "FileStorage::Close >>>", "FileStorage::Close <<<",
+                       "FileStorage::Open >>>", "FileStorage::~FileStorage >>>", "FileStorage::Close >>>",
+                       "FileStorage::Close <<<", "FileStorage::~FileStorage <<<"}));
+}
+
+TEST_F(Store, CreateStorageOverAStorageRewritesItsMarkerAndAddsNoMarkerToAnExistingFolder)
+{
+    const std::string root = Root();
+    FileStorage::CreateStorage(W(root));
+    KelmarTest::WriteFile(root + "/.kelmar", "old");
+    std::filesystem::remove(root + "/temp/.kelmarstorage");
+    std::filesystem::remove_all(root + "/index");
+    FileStorage::CreateStorage(W(root));
+    EXPECT_EQ(std::filesystem::file_size(root + "/.kelmar"), 0u);
+    EXPECT_FALSE(std::filesystem::exists(root + "/temp/.kelmarstorage"));
+    EXPECT_TRUE(std::filesystem::exists(root + "/index/.kelmarstorage"));
+}
+
+TEST_F(Store, OpenRefusesAFileAndASecondSpellingOfTheOpenRoot)
+{
+    KelmarTest::WriteFile(Root("plain"), "x");
+    FileStorage storage;
+    EXPECT_EQ(RaisedText([&] { storage.Open(W(Root("plain"))); }),
+              "File (not folder) with name '" + Root("plain") + "' already exists.");
+    EXPECT_FALSE(storage.IsOpened());
+
+    storage.Open(W(Root()));
+    storage.Open(W(Root()));
+    for (const std::string& other : {Root() + "/", Root("STORE")}) {
+        EXPECT_EQ(RaisedText([&] { storage.Open(W(other)); }),
+                  "Storage already linked to folder '" + Root() + "'.")
+            << other;
+    }
+    EXPECT_EQ(KelmarTest::U8(storage.GetLocation()), Root());
+}
+
+TEST_F(Store, TheLockIsTakenOnceAndOnlyItsTakerRemovesItOnClose)
+{
+    const std::string lock = Root() + "/.lock";
+    FileStorage first, second;
+    EXPECT_EQ(RaisedText([&] { first.Lock(); }), "Storage is not initialized.");
+    EXPECT_EQ(RaisedText([&] { first.UnLock(); }), "Storage is not initialized.");
+    EXPECT_FALSE(first.IsLocked());
+    first.Open(W(Root()));
+    second.Open(W(Root()));
+    EXPECT_EQ(RaisedText([&] { first.UnLock(); }), "Storage '" + Root() + "' is not locked.");
+
+    first.Lock();
+    EXPECT_TRUE(second.IsLocked());
+    EXPECT_EQ(RaisedText([&] { second.Lock(); }), "Storage '" + Root() + "' already locked.");
+    EXPECT_EQ(RaisedText([&] { first.Lock(); }), "Storage '" + Root() + "' already locked.");
+    second.Close();
+    EXPECT_TRUE(std::filesystem::exists(lock)) << "the storage that did not lock leaves it";
+    first.Close();
+    EXPECT_FALSE(std::filesystem::exists(lock));
+
+    // A lock left behind by a process that ended: UnLock clears it, and a storage that
+    // did not make it opens and closes around it without touching it.
+    KelmarTest::WriteFile(lock, "");
+    {
+        FileStorage later;
+        later.Open(W(Root()));
+    }
+    EXPECT_TRUE(std::filesystem::exists(lock));
+    first.Open(W(Root()));
+    first.UnLock();
+    EXPECT_FALSE(std::filesystem::exists(lock));
+    first.Lock();
+    EXPECT_TRUE(first.HoldsLock());
+}
+
+TEST_F(Store, ConcurrencySixteenStoragesLockOneRootAndExactlyOneSucceeds)
+{
+    constexpr int kThreads = 16;
+    std::vector<std::unique_ptr<FileStorage>> storages;
+    for (int i = 0; i < kThreads; ++i) {
+        storages.push_back(std::make_unique<FileStorage>());
+        storages.back()->Open(W(Root()));
+    }
+    std::atomic<int> ready{0}, locked{0}, refused{0};
+    std::vector<std::thread> threads;
+    for (int i = 0; i < kThreads; ++i) {
+        threads.emplace_back([&, i] {
+            ++ready;
+            while (ready.load() < kThreads) {
+            }
+            const std::string raised = KelmarTest::RaisedTextOr([&] { storages[i]->Lock(); }, "");
+            if (raised.empty())
+                ++locked;
+            else if (raised == "Storage '" + Root() + "' already locked.")
+                ++refused;
+        });
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(locked.load(), 1);
+    EXPECT_EQ(refused.load(), kThreads - 1);
+    storages.clear();
+    EXPECT_FALSE(std::filesystem::exists(Root() + "/.lock")) << "the one that locked removed it";
+}
+
 TEST_F(Store, AConnectionWithoutStorageFailsBeforeAnyFolderIsTouched)
 {
     const std::vector<std::string> before = Listing(folder.Root());
@@ -97,7 +211,8 @@ TEST_F(Store, OpeningAnOpenConnectionElsewhereClosesTheFirstAndTracesIt)
     connection->Open(StorageDefinition(Root("two")).m_ConnString);
     EXPECT_EQ(trace.Take(),
               (Journal{"FileConnection::Open >>>", "FileConnection::Close >>>", "FileConnection::Close::1",
-                       "FileConnection::Close <<<", "FileConnection::Open <<<"}));
+                       "FileStorage::Close >>>", "FileStorage::Close <<<", "FileConnection::Close <<<",
+                       "FileStorage::Open >>>", "FileConnection::Open <<<"}));
     EXPECT_EQ(KelmarTest::U8(connection->GetDocsLocation()), Root("two") + "/docs");
 }
 

@@ -5,8 +5,9 @@
 // The word lists are read from files whose names the virtual getters give; the
 // defaults are bare names ("StopWords.xml", "PositiveWords.xml",
 // "SynonymSetWords.xml"), resolved against the process's current folder. A list that
-// is not there is no error and adds nothing; the words of a list are added to what
-// the caller's set holds, and those a reader passed on before it failed stay.
+// is not there is no error and adds nothing. The default lists add their words to
+// what the caller's set holds (it is not emptied first), and the words a reader
+// passed on before it failed stay there.
 //
 // The service lock (re-entrant) guards each whole word-list read and whatever a
 // derived service keeps of open indexes. Index objects are made thread-safe exactly

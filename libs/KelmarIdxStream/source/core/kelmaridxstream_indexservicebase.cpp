@@ -18,7 +18,19 @@ namespace {
 constexpr const char* kFile = "source\\kelmaridxstream_indexservicebase";
 
 using String = IndexServiceBase::String;
-using WordSetInserter = vosk::HashTableInserterT<String, vosk::HashTableTraits_String<String, true>>;
+
+// Adds to the caller's word set and never empties it: the list readers empty their
+// target before they read, and a default list adds to what the set holds.
+class WordSetInserter
+    : public vosk::Private::InserterImplT<WordSetInserter, const String&, KelmarDoc::WordSet>
+{
+public:
+    explicit WordSetInserter(KelmarDoc::WordSet* words) : WordSetInserter::InserterImplT(words) {}
+
+    void Add(const String& word) override { m_pTarget->Add(word); }
+    int Count() const override { return m_pTarget->GetCount(); }
+    void Empty() override {}
+};
 
 // Under the service lock: false when the file is not there, else the list read into
 // the target.
