@@ -58,8 +58,8 @@ public:
     // Removes ".lock"; raises "Storage '<root>' is not locked." when there is none,
     // and "Storage is not initialized." when closed.
     void UnLock();
-    // Whether this object made the ".lock" that is in the root now or was until
-    // another object removed it.
+    // Whether this object made ".lock": from its Lock to its own UnLock or Close (an
+    // UnLock by another object removes the file, and Close then finds none).
     bool HoldsLock() const { return m_bHoldsLock; }
 
     // Makes `path` a storage: the folder, ".kelmar" (rewritten when present) and
