@@ -131,7 +131,7 @@ public:
     using KelmarTest::Environment::Release;
 
     void DiscardCache() override {}
-    KelmarDoc::ConnectionDef GetConnDef() const override { return {}; }
+    KelmarDoc::ConnectionDef GetConnDef() const override { return connDef; }
     Holdwell::CoPtrC<KelmarDef::IDefinitionSet> GetDefinitionSet() const override { return definitions; }
     Holdwell::AutoPtr<KelmarDoc::DocumentService> GetDocumentService() const override;
     KelmarDoc::SessionPtr GetSession() const override;
@@ -157,6 +157,8 @@ public:
     }
 
     DocSession* session = nullptr;
+    // Default-constructed unless a test sets options.
+    KelmarDoc::ConnectionDef connDef;
     Holdwell::CoPtrC<KelmarDef::IDefinitionSet> definitions;
     // Empty unless a test keeps settings documents in the store.
     Holdwell::CoPtrC<KelmarDef::IDefinitionSet> storageDefinitions;
