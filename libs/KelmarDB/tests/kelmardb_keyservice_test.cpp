@@ -1,7 +1,8 @@
-// The "Kelmar/KeyService" handler on an SQLite file, against a small local key
-// service that forwards to the key-range processor as the SQL store's service will.
+// The "Kelmar/KeyService" handler on an SQLite file, against the SQL store's local
+// key service.
 #include "kelmardb_keyranges_testing.h"
 
+#include <kelmardb_dbkeyservice.h>
 #include <kelmardb_requesthandlers.h>
 
 #include <Tablora_DynamicRequests.h>
@@ -16,135 +17,6 @@ namespace {
 
 using KelmarTest::RaisedText;
 using RequestPtr = Holdwell::CoPtr<Askwell::IDynamicRequest>;
-
-// The local key service of the tests: the range look-ups by SQL, the rest through
-// the processor; what the handler does not use raises.
-class LocalKeyService : public Holdwell::UnknownImplBase, public KelmarDoc::ILocalKeyService
-{
-public:
-    using Holdwell::UnknownImplBase::AddRef;
-    using Holdwell::UnknownImplBase::QueryInterface;
-    using Holdwell::UnknownImplBase::Release;
-
-    explicit LocalKeyService(vosk::IServiceEnvironment* environment) : processor(environment) {}
-
-    KelmarDoc::KeyRangePtr AllocateKeyRange(const UserKeyRange& range, bool activate,
-                                            Faulter::ExceptionInfoPtr& error) override
-    {
-        return processor.AllocateKeyRange(range, activate, error);
-    }
-    bool CanAllocateKeyRange(const SegmentPtrC& segment, const String& suffix) override
-    {
-        return processor.CanAllocateKeyRange(segment, suffix);
-    }
-    void ScanUsedKeys(const SegmentPtrC& segment, const KelmarDoc::ScanProgressEvent& progress) override
-    {
-        processor.ScanUsedKeys(segment, progress);
-    }
-    void DeleteKeyRange(const UserKeyRange& range) override { processor.DeleteReservedKeyRange(range); }
-    void DeleteUserKeyRanges(const KelmarUser::UserID& userID) override
-    {
-        processor.DeleteAllReservedKeyRanges(userID);
-    }
-    void ReleaseKeyGenerators() override {}
-    bool FindKeyRangeByDocKey(const KelmarDef::DocKey& key, UserKeyRange& range, bool ignoreSuffix) override
-    {
-        const auto command = Connection()->CreateCommand();
-        command->SetTemplateCommandText(
-            String(u"SELECT * FROM {KEY_RANGES} WHERE BLOCKTYPE=? AND MINKEY<=? AND MAXKEY>=?") +
-            (ignoreSuffix ? u" ORDER BY SUFFIX" : u" AND SUFFIX=?"));
-        Tablora::IParameters* params = command->GetParams_();
-        params->CreateParam_(u"BLOCKTYPE", Value(key.GetType()));
-        params->CreateParam_(u"MINKEY", Value(key.GetText()));
-        params->CreateParam_(u"MAXKEY", Value(key.GetText()));
-        if (!ignoreSuffix)
-            params->CreateParam_(u"SUFFIX",
-                                 Value(key.GetSuffix().IsEmpty() ? String(u" ") : key.GetSuffix()));
-        const auto rows = command->OpenRecordset(0, adOpenStatic, adLockReadOnly, adUseClient);
-        if (rows.IsNull() || rows->GetEOF())
-            return false;
-        range = Read(rows);
-        return true;
-    }
-    bool FindUserKeyRanges(const KelmarUser::UserID&, KelmarDoc::UserKeyRangePtrArray&, bool) override
-    {
-        Faulter::ThrowException(u"not used");
-    }
-    bool FindUserKeyRanges(const KelmarUser::UserID& userID, const String& blockType,
-                           KelmarDoc::UserKeyRangePtrArray& ranges, bool) override
-    {
-        ranges.Empty();
-        const auto command = Connection()->CreateCommand();
-        command->SetTemplateCommandText(u"SELECT * FROM {KEY_RANGES} WHERE USERID=? AND BLOCKTYPE=?");
-        command->GetParams_()->CreateParam_(u"USERID", Value(userID.Get()));
-        command->GetParams_()->CreateParam_(u"BLOCKTYPE", Value(blockType));
-        const auto rows = command->OpenRecordset(0, adOpenStatic, adLockReadOnly, adUseClient);
-        for (; !rows.IsNull() && !rows->GetEOF(); rows->MoveNext())
-            ranges.Add(KelmarDoc::UserKeyRangePtr(new UserKeyRange(Read(rows))));
-        return !ranges.IsEmpty();
-    }
-    bool GetIgnoreKeySuffixes() const override { return processor.GetIgnoreKeySuffixes(); }
-    KelmarDoc::KeyRangePtr GetKeyRange(const String&, const KelmarUser::UserID&, const String&, int) override
-    {
-        Faulter::ThrowException(u"not used");
-    }
-    bool IsKeyRangeUsed(const KelmarDoc::KeyRange&) override { Faulter::ThrowException(u"not used"); }
-    bool FindUsedKeyRange(const KelmarDoc::KeyRange&, KelmarDoc::KeyRange&) override
-    {
-        Faulter::ThrowException(u"not used");
-    }
-    bool ProposeNewKeyRange(const KelmarUser::UserID& userID, const SegmentPtrC& segment, int count,
-                            const String& suffix, KelmarDoc::UserKeyRangePtr& range) override
-    {
-        return processor.GetNextKeyRange(userID, segment, count, suffix, range);
-    }
-    void ActivateKeyRange(const UserKeyRange& range) override { processor.MakeKeyRangeActive(range); }
-    void ReturnKeyRange(const String&, const String&, const KelmarUser::UserID&,
-                        const KelmarDoc::KeyRange&) override
-    {
-        Faulter::ThrowException(u"not used");
-    }
-    void SetCurrentKeyForKeyRange(const UserKeyRange& range, const KelmarDef::DocKey& key) override
-    {
-        processor.SetCurrentKeyForKeyRange(range, key);
-    }
-    void SetUserKeyRanges(const KelmarUser::UserID&, const KelmarDoc::UserKeyRangePtrArray&) override
-    {
-        Faulter::ThrowException(u"not used");
-    }
-    bool IsScannedForUsedKeys(const SegmentPtrC& segment) override
-    {
-        return processor.UsedKeysCollectedFromDatabase(segment);
-    }
-
-    KelmarDB::KeyRangeProcessor processor;
-
-protected:
-    HRESULT QueryInterface_(REFIID iid, void** object) override
-    {
-        if (Holdwell::AnswerInterface<KelmarDoc::ILocalKeyService>(iid, this, object))
-            return S_OK;
-        *object = nullptr;
-        return E_NOINTERFACE;
-    }
-
-private:
-    using Value = Tablora::IParameters::Value;
-    Holdwell::CoPtr<Tablora::IConnection> Connection() const
-    {
-        return processor.GetEnvironment()->GetService<Tablora::IConnectionProvider>()->GetConnection();
-    }
-    static UserKeyRange Read(const Holdwell::CoPtr<Tablora::IRecordset>& rows)
-    {
-        const Tablora::FieldsC fields(rows->GetFields());
-        const auto text = [&](const char16_t* name) {
-            return Tablora::GetStringValue(fields, Tablora::FieldSpec(name));
-        };
-        return UserKeyRange(KelmarUser::UserID(text(u"USERID")), KelmarDoc::BlockKey(text(u"MINKEY")),
-                            KelmarDoc::BlockKey(text(u"MAXKEY")), KelmarDoc::BlockKey(text(u"CURRENTKEY")),
-                            Tablora::GetLongValue(fields, Tablora::FieldSpec(u"ACTIVE")) != 0);
-    }
-};
 
 // A client agent that may be an administrator.
 class Agent : public KelmarTest::ClientAgent
@@ -161,14 +33,13 @@ protected:
     {
         KeyRangeStore::SetUp();
         DocEnvironment& environment = *session->environment;
-        keys = Holdwell::CoPtr<LocalKeyService>(new Holdwell::UnknownImplT<LocalKeyService>(&environment));
+        keys = KelmarDB::CreateKeyService(&environment);
         agent = Holdwell::CoPtr<Agent>(new Holdwell::UnknownImplT<Agent>);
         agent->userID = u"U-KIM";
         environment.RemoveAgent();
         environment.Offer(uuidT<KelmarUser::IClientAgent>::uuid(),
                           static_cast<KelmarUser::IClientAgent*>(agent.Get()));
-        environment.Offer(uuidT<KelmarDoc::ILocalKeyService>::uuid(),
-                          static_cast<KelmarDoc::ILocalKeyService*>(keys.Get()));
+        environment.Offer(uuidT<KelmarDoc::ILocalKeyService>::uuid(), keys.Get());
         service = Tablora::CreateDynamicRequestService(&environment);
         Holdwell::CoPtr<Askwell::IDynamicRequestHandlerBinder>(service)->BindHandler(
             u"Kelmar/KeyService", KelmarDB::CreateDynamicRequestHandler_KeyService(&environment));
@@ -213,7 +84,7 @@ protected:
     static ZEPT::VariantValue V(const char16_t* text) { return ZEPT::VariantValue(String(text)); }
     static ZEPT::VariantValue V(const std::string& text) { return ZEPT::VariantValue(Wide(text)); }
 
-    Holdwell::CoPtr<LocalKeyService> keys;
+    Holdwell::CoPtr<KelmarDoc::ILocalKeyService> keys;
     Holdwell::CoPtr<Agent> agent;
     Holdwell::CoPtr<Askwell::IDynamicRequestService> service;
 };
