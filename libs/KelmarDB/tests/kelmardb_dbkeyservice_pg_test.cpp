@@ -2,37 +2,27 @@
 // a database of its own: the user rows of KEY_RANGES and the code-point order of the
 // key columns.
 #include "kelmardb_dbkeyservice_testing.h"
-#include "kelmardb_pgdatabase.h"
-
-#include <kelmar/testing/ResourceLanguage.h>
+#include "kelmardb_keyranges_pg_testing.h"
 
 namespace KelmarDBTest {
 namespace {
 
-class KeyServiceOnPostgreSQL : public DocStore
+class KeyServiceOnPostgreSQL : public KeyRangeStoreOnPostgreSQL
 {
 protected:
+    KeyServiceOnPostgreSQL() : KeyRangeStoreOnPostgreSQL("kdbkeyservice_") {}
     void SetUp() override
     {
-        ASSERT_TRUE(database.Started()) << "the PostgreSQL fixture has not started";
-        KelmarTest::SetResourceLanguage(u"ENU");
-        const Holdwell::CoPtr<Tablora::IConnection> opened = database.Open();
-        connection =
-            Holdwell::CoPtr<Tablora::DBConnection>(static_cast<Tablora::DBConnection*>(opened.Get()), true);
-        RunScript(*connection, "docstore.sql");
-        static const std::vector<String> script = KeyRangeTablesScript("postgresql.xsl", KeyRangeTables());
-        MakeKeyRangeStore(*connection, script);
-        definitions = LoadDefinitions();
-        session = Holdwell::AutoPtr<DocSession>(new DocSession(connection, definitions, u"U-KIM"));
-        service = MakeKeyService(*session->environment);
+        KeyRangeStoreOnPostgreSQL::SetUp();
+        if (session)
+            service = MakeKeyService(*session->environment);
     }
     void TearDown() override
     {
         service = nullptr;
-        session = nullptr;
+        KeyRangeStoreOnPostgreSQL::TearDown();
     }
 
-    OwnTestDatabase database{KELMAR_PG_FIXTURE, "kdbkeyservice_"};
     Holdwell::CoPtr<ReturnRecordingKeyService> service;
 };
 

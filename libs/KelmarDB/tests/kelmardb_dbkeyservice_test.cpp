@@ -16,43 +16,6 @@ namespace {
 using KelmarDoc::KeyRange;
 using KelmarTest::RaisedText;
 
-// The request-based key service as the environment may offer it: the flag it was
-// last given, and each call.
-class FakeKeyService : public Holdwell::UnknownImplBase, public KelmarDoc::IKeyService
-{
-public:
-    using Holdwell::UnknownImplBase::AddRef;
-    using Holdwell::UnknownImplBase::QueryInterface;
-    using Holdwell::UnknownImplBase::Release;
-
-    bool FindKeyRangeByDocKey(const KelmarDef::DocKey&, KelmarDoc::UserKeyRange&, bool) override
-    {
-        return false;
-    }
-    bool GetIgnoreKeySuffixes() const override { return ignore; }
-    void SetCurrentKeyForKeyRange(const KelmarDoc::UserKeyRange&, const KelmarDef::DocKey&) override {}
-    void SetIgnoreKeySuffixes(bool value) override
-    {
-        ignore = value;
-        sent.push_back(std::string("SetIgnoreKeySuffixes(Value=") + (value ? "true" : "false") + ")");
-    }
-    void UpdateAllDocumentsOwnerFromKeyRange(KelmarUser::UserID) override {}
-    void UpdateCurrentKeysFromDocument(Holdwell::AutoPtrC<KelmarDoc::Document>) override {}
-    void UpdateDocumentsOwnerFromKeyRange(KelmarUser::UserID, String) override {}
-
-    bool ignore = false;
-    Strings sent;
-
-protected:
-    HRESULT QueryInterface_(REFIID iid, void** object) override
-    {
-        if (Holdwell::AnswerInterface<KelmarDoc::IKeyService>(iid, this, object))
-            return S_OK;
-        *object = nullptr;
-        return E_NOINTERFACE;
-    }
-};
-
 class DBKeyServiceTest : public KeyServiceStore
 {
 protected:
@@ -320,7 +283,7 @@ TEST_F(DBKeyServiceTest, TheScannedStateIsAskedOncePerBlockTypeUntilAScan)
 
 TEST_F(DBKeyServiceTest, LogonPassesTheIgnoreSuffixOptionOnAndLogoffGivesKeysBack)
 {
-    const Holdwell::CoPtr<FakeKeyService> keys(new Holdwell::UnknownImplT<FakeKeyService>, false);
+    const Holdwell::CoPtr<RecordingKeyService> keys(new Holdwell::UnknownImplT<RecordingKeyService>, false);
     session->environment->Offer(uuidT<KelmarDoc::IKeyService>::uuid(),
                                 static_cast<KelmarDoc::IKeyService*>(keys.Get()));
     session->environment->connDef.m_bIgnoreKeySuffixes = true;

@@ -63,7 +63,8 @@ public:
     std::vector<std::pair<const char16_t*, KelmarDef::AccessType>> granted;
 };
 
-// Records the documents handed to it unless `record` is off (a benchmark's).
+// Records the documents handed to it unless `record` is off (a benchmark's), and
+// keeps the ignore-suffix flag it is given, recording each call.
 class RecordingKeyService : public Holdwell::UnknownImplBase, public KelmarDoc::IKeyService
 {
 public:
@@ -75,9 +76,13 @@ public:
     {
         return false;
     }
-    bool GetIgnoreKeySuffixes() const override { return false; }
+    bool GetIgnoreKeySuffixes() const override { return ignore; }
     void SetCurrentKeyForKeyRange(const KelmarDoc::UserKeyRange&, const KelmarDef::DocKey&) override {}
-    void SetIgnoreKeySuffixes(bool) override {}
+    void SetIgnoreKeySuffixes(bool value) override
+    {
+        ignore = value;
+        sent.push_back(std::string("SetIgnoreKeySuffixes(Value=") + (value ? "true" : "false") + ")");
+    }
     void UpdateAllDocumentsOwnerFromKeyRange(KelmarUser::UserID) override {}
     void UpdateCurrentKeysFromDocument(Holdwell::AutoPtrC<KelmarDoc::Document> document) override
     {
@@ -88,6 +93,8 @@ public:
 
     Strings documents;
     bool record = true;
+    bool ignore = false;
+    Strings sent;
 
 protected:
     HRESULT QueryInterface_(REFIID iid, void** object) override
