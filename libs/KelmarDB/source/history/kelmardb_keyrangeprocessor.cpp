@@ -43,7 +43,6 @@ using BlockKey = KelmarDoc::BlockKey;
 using namespace KeyRangeStatements;
 
 constexpr char16_t kCommonUserID[] = u"Common";
-constexpr int kHighestNumber = 99999999;
 
 String StoredUser(const KelmarUser::UserID& userID)
 {
