@@ -57,6 +57,11 @@ TEST_F(DBKeyServiceTest, GeneratesForTheRepresentedUserAndRefusesAKeyWhoseDocume
     EXPECT_TRUE(service->returned.empty());
     EXPECT_EQ(CurrentKey(*connection, u"U-KIM"), DocKeyText(3));
     EXPECT_EQ(CurrentKey(*connection, u"U-DEPUTY"), "NULL");
+    // A client's range comes from the represented user's range too: at most the keys
+    // asked for, one as the service's generators reserve single keys.
+    const KelmarDoc::KeyRangePtr range = service->GetKeyRange(u"DOC", Uid(u"U-DEPUTY"), u"S-1", 5);
+    ASSERT_TRUE(range);
+    EXPECT_EQ(Text(range->ToString(true)), "DOC 00000004");
 }
 
 TEST_F(DBKeyServiceTest, TheGeneratorsMessagesReachTheCaller)
@@ -151,10 +156,6 @@ TEST_F(DBKeyServiceTest, ReturnsABlocksKeysAfterItsLockGuard)
     service->returned.clear();
     service->ReturnBlockKeys(block, false);
     EXPECT_EQ(service->returned, Strings{"00000005-00000005@U-KIM"});
-    EXPECT_NE(RaisedText([&] {
-                  service->ReturnBlockKeys(Holdwell::AutoPtrC<KelmarDoc::Block>(), true);
-              }).find("!pBlock.IsEmpty()"),
-              std::string::npos);
 }
 
 TEST_F(DBKeyServiceTest, AKeyMarkedUsedIsNotHandedOutAgain)
@@ -164,8 +165,23 @@ TEST_F(DBKeyServiceTest, AKeyMarkedUsedIsNotHandedOutAgain)
     service->ReturnKey(KelmarDoc::BlockKey(Wide(DocKeyText(1))));
     service->MarkKeyUsed(KelmarDoc::BlockKey(Wide(DocKeyText(1))));
     EXPECT_EQ(Generate(), DocKeyText(2));
-    EXPECT_NE(RaisedText([&] { service->MarkKeyUsed(KelmarDoc::BlockKey()); }).find("!key.IsEmpty()"),
-              std::string::npos);
+}
+
+TEST_F(DBKeyServiceTest, EmptyArgumentsFailTheirAssertions)
+{
+    const KelmarDoc::UserKeyRange none;
+    const std::pair<std::function<void()>, const char*> cases[] = {
+        {[&] { service->MarkKeyUsed(KelmarDoc::BlockKey()); }, "!key.IsEmpty()"},
+        {[&] { service->ReturnBlockKeys(Holdwell::AutoPtrC<KelmarDoc::Block>(), true); },
+         "!pBlock.IsEmpty()"},
+        {[&] { service->CanAllocateKeyRange({}, u""); }, "!pSegment.IsEmpty()"},
+        {[&] { service->ScanUsedKeys({}, {}); }, "!pSegment.IsEmpty()"},
+        {[&] { service->IsScannedForUsedKeys({}); }, "!pSegment.IsEmpty()"},
+        {[&] { service->DeleteKeyRange(none); }, "!keyRange.IsEmpty()"},
+        {[&] { service->ActivateKeyRange(none); }, "!keyRange.IsEmpty()"},
+    };
+    for (const auto& [call, condition] : cases)
+        EXPECT_EQ(KelmarTest::AssertedCondition(RaisedText(call)), condition);
 }
 
 // ---- rows of KEY_RANGES --------------------------------------------------------------------
@@ -275,8 +291,6 @@ TEST_F(DBKeyServiceTest, TheScannedStateIsAskedOncePerBlockTypeUntilAScan)
     service->ScanUsedKeys(Segment(), {});
     EXPECT_TRUE(service->IsScannedForUsedKeys(Segment()));
     EXPECT_TRUE(service->CanAllocateKeyRange(Segment(), u""));
-    EXPECT_NE(RaisedText([&] { service->IsScannedForUsedKeys({}); }).find("!pSegment.IsEmpty()"),
-              std::string::npos);
 }
 
 // ---- logon, logoff and interfaces ------------------------------------------------------------

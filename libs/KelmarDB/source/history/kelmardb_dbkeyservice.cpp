@@ -430,7 +430,7 @@ bool DBKeyService::FindRangeByDocKey_(const UserID* userID, const KelmarDef::Doc
         text += u" ORDER BY SUFFIX";
     const CommandPtr command = Command(Connection(m_pEnvironment), text);
     if (userID)
-        Bind(command, u"USERID", userID->Get());
+        Bind(command, u"USERID", StoredUser(*userID));
     Bind(command, u"BLOCKTYPE", key.GetType());
     Bind(command, u"MINKEY", key.GetText());
     Bind(command, u"MAXKEY", key.GetText());
