@@ -110,7 +110,8 @@ inline void CheckHostileTexts(const QueryStore& store)
     };
     for (const auto& [name, read] : readers) {
         for (const char16_t* text : hostile)
-            EXPECT_EQ(KelmarTest::RaisedTextOr([&] { read(filterOf(text)); }, ""), refusal(text))
+            EXPECT_EQ(KelmarTest::RaisedTextOr([&, &read = read] { read(filterOf(text)); }, ""),
+                      refusal(text))
                 << name << ": " << Text(String(text));
     }
     // Read after the rewriting, a braced name with a parenthesis is a quoted name: the
@@ -135,7 +136,10 @@ inline void CheckHostileTexts(const QueryStore& store)
     for (const auto& [statement, why] : statements) {
         ProxyList proxies;
         EXPECT_EQ(KelmarTest::RaisedTextOr(
-                      [&] { service.SelectDocuments(proxies, factory, sqlQuery(statement), {}); }, ""),
+                      [&, &statement = statement] {
+                          service.SelectDocuments(proxies, factory, sqlQuery(statement), {});
+                      },
+                      ""),
                   std::string("The statement of the SQL query was refused: ") + why);
         EXPECT_TRUE(proxies.proxies.empty());
         for (const char* key : {"PAGE    00000001", "PAGE    00000002", "PAGE    00000003"})
