@@ -25,6 +25,7 @@
 #pragma once
 
 #include <KelmarDef_EvalContextBaseForExpr.h>
+#include <KelmarDef_ExpressionNode.h>
 
 #include <Faulter_Errors.h>
 #include <Holdwell_AutoPtr.h>
@@ -77,31 +78,20 @@ enum : std::uint32_t
     CMP_GT = 6,
 };
 
-// A new node of class T held by its first pointer.
-template <class T, class... A>
-Holdwell::AutoPtr<T> New(A&&... args)
-{
-    return Holdwell::AutoPtr<T>(new T(std::forward<A>(args)...));
-}
+using Private::New;
 
-class Expression : public virtual Holdwell::RefObjectBase
+// The debug text (GetDbgString) is the stored text form, which the condition
+// parser reads back.
+class Expression : public Private::ExpressionNode
 {
 public:
-    virtual ~Expression();
+    ~Expression() override;
 
     // Only a field reference rewrites itself; composite nodes do not pass it on.
     virtual void AddIndexToRepeatedGroupField(int index);
-    virtual void DbgWrite(TextA& stream) const = 0;
-    virtual void DbgWrite(TextW& stream) const = 0;
     // Replaces `result` by a new literal holding this node's value.
     virtual void Evaluate(const EvalContextBase& context, LiteralPtr& result) const = 0;
-    virtual int GetPriority() const = 0;
-    virtual bool IsBinaryExpression() const { return false; }
-    virtual bool IsComplete() const = 0;
-    virtual bool IsLiteral() const { return false; }
     virtual bool IsFieldRef() const { return false; }
-    virtual bool IsParentheses() const { return false; }
-    virtual bool IsTerm() const { return false; }
     virtual bool IsUnaryExpression() const { return false; }
     virtual bool IsVariable() const { return false; }
 
@@ -110,8 +100,6 @@ public:
     void Evaluate(const EvalContextBase& context, bool& result) const { EvaluateTruth_(context, result); }
     // The tree's value as a text; a truth value raises the invalid-cast error.
     void Evaluate(const EvalContextBase& context, Textura::StringT<char16_t>& result) const;
-    // The stored text form, which the condition parser reads back.
-    Textura::StringT<char16_t> GetDbgString() const;
 
     // What Evaluate(context, bool&) answers. A node overrides it only to answer the
     // same without making literals.
@@ -123,12 +111,8 @@ public:
                                                             Textura::StringT<char16_t>& buffer) const;
 };
 
-class Term : public Expression
-{
-public:
-    bool IsComplete() const override { return true; }
-    bool IsTerm() const override { return true; }
-};
+class Term : public Private::TermNodeT<Expression>
+{};
 
 class Literal : public Term
 {
@@ -342,27 +326,15 @@ public:
     int GetPriority() const override { return PRIORITY_BOOL_NOT; }
 };
 
-class BinaryExpression : public Expression
+class BinaryExpression : public Private::BinaryNodeT<Expression>
 {
 public:
-    BinaryExpression();
-    BinaryExpression(const ExpressionPtr& pLeft, const ExpressionPtr& pRight);
-
-    bool IsBinaryExpression() const override { return true; }
-    bool IsComplete() const override;
-
-    ExpressionPtr GetLeft() const { return m_pLeftExpr; }
-    ExpressionPtr GetRight() const { return m_pRightExpr; }
-    void SetLeft(const ExpressionPtr& pExpr) { m_pLeftExpr = pExpr; }
-    void SetRight(const ExpressionPtr& pExpr) { m_pRightExpr = pExpr; }
+    using BinaryNodeT::BinaryNodeT;
 
 protected:
     // Asserts that both operands are present and bind at least as tightly as
     // `priority`.
     void CheckOperands(int priority) const;
-
-    ExpressionPtr m_pLeftExpr;
-    ExpressionPtr m_pRightExpr;
 };
 
 class Comparison : public Holdwell::RefObject, public BinaryExpression
@@ -389,9 +361,7 @@ private:
     class Name : public Holdwell::RefObject, public BinaryExpression                                         \
     {                                                                                                        \
     public:                                                                                                  \
-        Name() = default;                                                                                    \
-        Name(const ExpressionPtr& pLeft, const ExpressionPtr& pRight) : BinaryExpression(pLeft, pRight) {}   \
-        explicit Name(const ExpressionPtr& pLeft) : BinaryExpression(pLeft, ExpressionPtr()) {}              \
+        using BinaryExpression::BinaryExpression;                                                            \
                                                                                                              \
         void DbgWrite(TextA& stream) const override;                                                         \
         void DbgWrite(TextW& stream) const override;                                                         \

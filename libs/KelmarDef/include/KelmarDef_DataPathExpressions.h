@@ -20,6 +20,7 @@
 #pragma once
 
 #include <KelmarDef_EvalContextBaseForExpr.h>
+#include <KelmarDef_ExpressionNode.h>
 
 #include <Holdwell_AutoPtr.h>
 #include <Holdwell_RefObject.h>
@@ -42,78 +43,47 @@ enum : int
     PRIORITY_ALTER = 500,
 };
 
-// A new node of class T held by its first pointer.
-template <class T, class... A>
-Holdwell::AutoPtr<T> New(A&&... args)
-{
-    return Holdwell::AutoPtr<T>(new T(std::forward<A>(args)...));
-}
+using Private::New;
 
-class Expression : public virtual Holdwell::RefObjectBase
+class Expression : public Private::SimpleTextNode
 {
 public:
-    virtual ~Expression();
+    ~Expression() override;
 
     // Places `node` in this tree and returns the new root.
     virtual ExpressionPtr AppendRight(ExpressionPtr node) = 0;
-    virtual void DbgWrite(TextA& stream) const = 0;
-    virtual void DbgWrite(TextW& stream) const = 0;
     // The node's text; false (the result as each node says) when there is none.
     virtual bool Evaluate(DataPathEvalContextBase& context, Textura::StringT<char16_t>& result) = 0;
     // The document, block or field the node reaches; false with an empty object
     // for nodes that are no objects.
     virtual bool EvaluateObject(DataPathEvalContextBase& context, ZEPT::VariantValue& object) = 0;
-    virtual int GetPriority() const = 0;
-    virtual bool IsBinaryExpression() const { return false; }
     virtual bool IsBlock() const { return false; }
-    virtual bool IsComplete() const = 0;
     virtual bool IsCompleteForStringResult() const { return false; }
     virtual bool IsDocument() const { return false; }
     virtual bool IsField() const { return false; }
-    virtual bool IsLiteral() const { return false; }
     virtual bool IsMember() const { return false; }
-    virtual bool IsParentheses() const { return false; }
-    virtual bool IsTerm() const { return false; }
-    virtual void WriteToSimple(TextA& stream) const = 0;
-    virtual void WriteToSimple(TextW& stream) const = 0;
-
-    Textura::StringT<char16_t> GetDbgString() const;
-    Textura::StringT<char16_t> GetSimpleString() const;
 };
 
-class Term : public Expression
+class Term : public Private::TermNodeT<Expression>
 {
 public:
     ExpressionPtr AppendRight(ExpressionPtr node) override;
     int GetPriority() const override { return PRIORITY_TERM; }
-    bool IsComplete() const override { return true; }
-    bool IsTerm() const override { return true; }
 };
 
-class BinaryExpression : public Expression
+class BinaryExpression : public Private::BinaryNodeT<Expression>
 {
 public:
-    BinaryExpression();
-    BinaryExpression(ExpressionPtr left, ExpressionPtr right);
+    using BinaryNodeT::BinaryNodeT;
 
     ExpressionPtr AppendRight(ExpressionPtr node) override;
-    bool IsBinaryExpression() const override { return true; }
-    bool IsComplete() const override;
     bool IsCompleteForStringResult() const override;
-
-    ExpressionPtr GetLeft() const { return m_pLeftExpr; }
-    ExpressionPtr GetRight() const { return m_pRightExpr; }
-    void SetLeft(ExpressionPtr node) { m_pLeftExpr = node; }
-    void SetRight(ExpressionPtr node) { m_pRightExpr = node; }
 
 protected:
     // Asserts that both operands are present and bind at least as tightly as this node.
     void CheckOperands() const;
     template <class S>
     void WriteOperands(S& stream, const char* op, bool parenthesised, bool simple) const;
-
-    ExpressionPtr m_pLeftExpr;
-    ExpressionPtr m_pRightExpr;
 };
 
 class Literal : public Holdwell::RefObject, public Term
@@ -228,9 +198,7 @@ private:
 class Member : public Holdwell::RefObject, public BinaryExpression
 {
 public:
-    Member() = default;
-    Member(ExpressionPtr left, ExpressionPtr right) : BinaryExpression(left, right) {}
-    explicit Member(ExpressionPtr left) : BinaryExpression(left, ExpressionPtr()) {}
+    using BinaryExpression::BinaryExpression;
 
     // Refuses, as assertions, a Document after the start of a chain and steps that
     // may not follow the chain's first term.
@@ -250,9 +218,7 @@ public:
 class Concat : public Holdwell::RefObject, public BinaryExpression
 {
 public:
-    Concat() = default;
-    Concat(ExpressionPtr left, ExpressionPtr right) : BinaryExpression(left, right) {}
-    explicit Concat(ExpressionPtr left) : BinaryExpression(left, ExpressionPtr()) {}
+    using BinaryExpression::BinaryExpression;
 
     void DbgWrite(TextA& stream) const override;
     void DbgWrite(TextW& stream) const override;
@@ -267,9 +233,7 @@ public:
 class Alter : public Holdwell::RefObject, public BinaryExpression
 {
 public:
-    Alter() = default;
-    Alter(ExpressionPtr left, ExpressionPtr right) : BinaryExpression(left, right) {}
-    explicit Alter(ExpressionPtr left) : BinaryExpression(left, ExpressionPtr()) {}
+    using BinaryExpression::BinaryExpression;
 
     void DbgWrite(TextA& stream) const override;
     void DbgWrite(TextW& stream) const override;

@@ -26,6 +26,7 @@
 #include <KelmarDef_DataPathExpressions.h>
 #include <KelmarDef_Enums.h>
 #include <KelmarDef_EvalContextBaseForExpr.h>
+#include <KelmarDef_ExpressionNode.h>
 
 #include <Holdwell_AutoPtr.h>
 #include <Holdwell_RefObject.h>
@@ -61,12 +62,7 @@ enum : int
     PRIORITY_ALTER = 500,
 };
 
-// A new node of class T held by its first pointer.
-template <class T, class... A>
-Holdwell::AutoPtr<T> New(A&&... args)
-{
-    return Holdwell::AutoPtr<T>(new T(std::forward<A>(args)...));
-}
+using Private::New;
 
 // What an IndexTerms or RepeatedGroup node pushes on the context's stack while it
 // iterates: the node and the term or repetition it is at. One scope belongs to one
@@ -97,7 +93,7 @@ private:
     int m_nCurrentGroupIndex = -1;
 };
 
-class Expression : public virtual Holdwell::RefObjectBase
+class Expression : public Private::SimpleTextNode
 {
 public:
     // The visitor of ProcessExpressions.
@@ -108,15 +104,11 @@ public:
         virtual ~ProcessExpressionFunctor() = default;
     };
 
-    virtual ~Expression();
+    ~Expression() override;
 
-    // Places `node` in this tree and returns the new root.
+    // Places `node` in this tree and returns the new root. The debug text is for
+    // diagnostics, the simple text is the mask syntax.
     virtual ExpressionPtr AppendRight(ExpressionPtr node) = 0;
-    // The debug text (diagnostics) and the simple text (the mask syntax).
-    virtual void DbgWrite(TextA& stream) const = 0;
-    virtual void DbgWrite(TextW& stream) const = 0;
-    virtual void WriteToSimple(TextA& stream) const = 0;
-    virtual void WriteToSimple(TextW& stream) const = 0;
     // The node's elements of the mask XML form, at the stream's position.
     virtual void WriteXML(Markwell::XMLWriteStream& stream) const = 0;
     // Appends the tag id paths an evaluation in `context` reads.
@@ -125,25 +117,17 @@ public:
     virtual bool Evaluate(EvalContextBase& context, Textura::StringT<char16_t>& result) const = 0;
     // A list of texts; the default appends the one text when present.
     virtual bool Evaluate(EvalContextBase& context, StringList& result) const;
-    virtual int GetPriority() const = 0;
-    virtual bool IsBinaryExpression() const { return false; }
-    virtual bool IsComplete() const = 0;
     virtual bool IsDataLink() const { return false; }
-    virtual bool IsLiteral() const { return false; }
     virtual bool IsField() const { return false; }
     virtual bool IsIndexTerms() const { return false; }
     virtual bool IsIfOperator() const { return false; }
-    virtual bool IsParentheses() const { return false; }
     virtual bool IsWrap() const { return false; }
     virtual bool IsRepeatedGroup() const { return false; }
     virtual bool IsTruncate() const { return false; }
-    virtual bool IsTerm() const { return false; }
     // Pre-order walk: the node, then what lies below it.
     virtual void ProcessExpressions(ProcessExpressionFunctor& functor);
 
     ExpressionPtr Self();
-    Textura::StringT<char16_t> GetDbgString() const;
-    Textura::StringT<char16_t> GetSimpleString() const;
 };
 
 // The four writing forms of a concrete node, all through its Write.
@@ -160,38 +144,25 @@ private:                                                                        
                                                                                                              \
 public:
 
-class Term : public Expression
+class Term : public Private::TermNodeT<Expression>
 {
 public:
     // A term after a term makes a Glue of the two.
     ExpressionPtr AppendRight(ExpressionPtr node) override;
     int GetPriority() const override { return PRIORITY_TERM; }
-    bool IsComplete() const override { return true; }
-    bool IsTerm() const override { return true; }
 };
 
-class BinaryExpression : public Expression
+class BinaryExpression : public Private::BinaryNodeT<Expression>
 {
 public:
-    BinaryExpression() = default;
-    BinaryExpression(ExpressionPtr left, ExpressionPtr right) : m_pLeftExpr(left), m_pRightExpr(right) {}
+    using BinaryNodeT::BinaryNodeT;
 
     ExpressionPtr AppendRight(ExpressionPtr node) override;
-    bool IsBinaryExpression() const override { return true; }
-    bool IsComplete() const override;
     void ProcessExpressions(ProcessExpressionFunctor& functor) override;
-
-    ExpressionPtr GetLeft() const { return m_pLeftExpr; }
-    ExpressionPtr GetRight() const { return m_pRightExpr; }
-    void SetLeft(ExpressionPtr node) { m_pLeftExpr = node; }
-    void SetRight(ExpressionPtr node) { m_pRightExpr = node; }
 
 protected:
     // Asserts that both operands are present and bind at least as tightly.
     void CheckOperands() const;
-
-    ExpressionPtr m_pLeftExpr;
-    ExpressionPtr m_pRightExpr;
 };
 
 class Literal : public Holdwell::RefObject, public Term
@@ -449,9 +420,7 @@ private:
     {                                                                                                        \
     public:                                                                                                  \
         KELMARDEF_MASK_WRITES                                                                                \
-        Name() = default;                                                                                    \
-        Name(ExpressionPtr left, ExpressionPtr right) : BinaryExpression(left, right) {}                     \
-        explicit Name(ExpressionPtr left) : BinaryExpression(left, ExpressionPtr()) {}                       \
+        using BinaryExpression::BinaryExpression;                                                            \
                                                                                                              \
         void CollectFieldTagIDs(EvalContextBase& context, StringList& tagIDs) const override;                \
         bool Evaluate(EvalContextBase& context, Textura::StringT<char16_t>& result) const override;          \

@@ -2,10 +2,10 @@
 
 #include "KelmarDef_ExpressionText.h"
 #include "KelmarDef_TagPaths.h"
+#include "support/KelmarDef_Assert.h"
 
 #include <Faulter_Errors.h>
 #include <Holdwell_Errors.h>
-#include <Streams_DynamicMemTypedStreams.h>
 #include <Textura_Compare.h>
 #include <Textura_NumberText.h>
 
@@ -14,12 +14,6 @@ namespace KelmarDef::ConditionExpressions {
 namespace {
 
 constexpr const char* kFile = "KelmarDef_ConditionExpressions";
-
-#define CONDITION_ASSERT(cond, text)                                                                         \
-    do {                                                                                                     \
-        if (!(cond))                                                                                         \
-            ::Faulter::ThrowAssertException(text, kFile, __LINE__);                                          \
-    } while (0)
 
 using Private::Put;
 
@@ -121,14 +115,6 @@ const Textura::StringT<char16_t>* Expression::EvaluateText_(const EvalContextBas
     return &buffer;
 }
 
-Textura::StringT<char16_t> Expression::GetDbgString() const
-{
-    auto stream = Streams::DynamicMemTextWriteStreamT<char16_t>::Create();
-    const Holdwell::CoPtr<TextW> writer(stream);
-    DbgWrite(*writer);
-    return stream->GetString();
-}
-
 // ---- literals -------------------------------------------------------------------------
 
 StringLiteral::StringLiteral() = default;
@@ -209,7 +195,7 @@ BoolLiteralPtr BoolLiteral::Self()
 
 FieldRef::FieldRef(const Textura::StringT<char16_t>& tagIDPath) : m_strTagIDPath(tagIDPath)
 {
-    CONDITION_ASSERT(!m_strTagIDPath.IsEmpty(), "!m_strTagIDPath.IsEmpty()");
+    KELMARDEF_ASSERT(!m_strTagIDPath.IsEmpty(), "!m_strTagIDPath.IsEmpty()");
 }
 
 void FieldRef::AddIndexToRepeatedGroupField(int index)
@@ -299,7 +285,7 @@ Parentheses::Parentheses() = default;
 
 Parentheses::Parentheses(const ExpressionPtr& pExpression) : m_pExpr(pExpression)
 {
-    CONDITION_ASSERT(!pExpression.IsNull(), "!pExpression.IsEmpty()");
+    KELMARDEF_ASSERT(!pExpression.IsNull(), "!pExpression.IsEmpty()");
 }
 
 namespace {
@@ -430,7 +416,7 @@ void Method_MatchRegExp::EvaluateTruth_(const EvalContextBase& context, bool& re
 
 bool Method_MatchRegExp::Evaluate_(const EvalContextBase& context) const
 {
-    CONDITION_ASSERT(m_Params.Count() == 2, "m_Params.Count() == 2");
+    KELMARDEF_ASSERT(m_Params.Count() == 2, "m_Params.Count() == 2");
     Textura::StringT<char16_t> textBuffer, patternBuffer;
     const Textura::StringT<char16_t>* text = m_Params[0]->EvaluateText_(context, textBuffer);
     if (!text)
@@ -483,8 +469,8 @@ namespace {
 
 void CheckUnary(const ExpressionPtr& expr, int priority)
 {
-    CONDITION_ASSERT(!expr.IsNull(), "!m_pExpr.IsEmpty()");
-    CONDITION_ASSERT(expr->GetPriority() >= priority, "m_pExpr->GetPriority() >= PRIORITY_BOOL_NOT");
+    KELMARDEF_ASSERT(!expr.IsNull(), "!m_pExpr.IsEmpty()");
+    KELMARDEF_ASSERT(expr->GetPriority() >= priority, "m_pExpr->GetPriority() >= PRIORITY_BOOL_NOT");
 }
 
 template <class S>
@@ -514,21 +500,10 @@ void BoolNot::Evaluate(const EvalContextBase& context, LiteralPtr& result) const
     result = AsLiteral(value);
 }
 
-BinaryExpression::BinaryExpression() = default;
-BinaryExpression::BinaryExpression(const ExpressionPtr& pLeft, const ExpressionPtr& pRight)
-    : m_pLeftExpr(pLeft), m_pRightExpr(pRight)
-{}
-
-bool BinaryExpression::IsComplete() const
-{
-    return !m_pRightExpr.IsNull() && m_pRightExpr->IsComplete() && !m_pLeftExpr.IsNull() &&
-           m_pLeftExpr->IsComplete();
-}
-
 void BinaryExpression::CheckOperands(int priority) const
 {
-    CONDITION_ASSERT(!m_pLeftExpr.IsNull(), "!m_pLeftExpr.IsEmpty()");
-    CONDITION_ASSERT(!m_pRightExpr.IsNull(), "!m_pRightExpr.IsEmpty()");
+    KELMARDEF_ASSERT(!m_pLeftExpr.IsNull(), "!m_pLeftExpr.IsEmpty()");
+    KELMARDEF_ASSERT(!m_pRightExpr.IsNull(), "!m_pRightExpr.IsEmpty()");
     const char* left = "m_pLeftExpr->GetPriority() >= PRIORITY_BOOL_OR";
     const char* right = "m_pRightExpr->GetPriority() >= PRIORITY_BOOL_OR";
     switch (priority) {
@@ -545,8 +520,8 @@ void BinaryExpression::CheckOperands(int priority) const
         right = "m_pRightExpr->GetPriority() >= PRIORITY_BOOL_AND";
         break;
     }
-    CONDITION_ASSERT(m_pLeftExpr->GetPriority() >= priority, left);
-    CONDITION_ASSERT(m_pRightExpr->GetPriority() >= priority, right);
+    KELMARDEF_ASSERT(m_pLeftExpr->GetPriority() >= priority, left);
+    KELMARDEF_ASSERT(m_pRightExpr->GetPriority() >= priority, right);
 }
 
 namespace {

@@ -1,21 +1,15 @@
 #include "KelmarDef_DataPathExpressions.h"
 
 #include "KelmarDef_ExpressionText.h"
+#include "support/KelmarDef_Assert.h"
 
 #include <Faulter_Errors.h>
-#include <Streams_DynamicMemTypedStreams.h>
 
 namespace KelmarDef::DataPath {
 
 namespace {
 
 constexpr const char* kFile = "KelmarDef_DataPathExpressions";
-
-#define DATAPATH_ASSERT(cond, text)                                                                         \
-    do {                                                                                                     \
-        if (!(cond))                                                                                         \
-            ::Faulter::ThrowAssertException(text, kFile, __LINE__);                                          \
-    } while (0)
 
 using Private::Put;
 // The narrow form converts the text before it is quoted.
@@ -70,44 +64,23 @@ BinaryExpression& AsBinary(const ExpressionPtr& node)
 
 Expression::~Expression() = default;
 
-Textura::StringT<char16_t> Expression::GetDbgString() const
-{
-    auto memory = Streams::DynamicMemTextWriteStreamT<char16_t>::Create();
-    const Holdwell::CoPtr<TextW> writer(memory);
-    DbgWrite(*writer);
-    return memory->GetString();
-}
-
-Textura::StringT<char16_t> Expression::GetSimpleString() const
-{
-    auto memory = Streams::DynamicMemTextWriteStreamT<char16_t>::Create();
-    const Holdwell::CoPtr<TextW> writer(memory);
-    WriteToSimple(*writer);
-    return memory->GetString();
-}
-
 // ---- placing nodes --------------------------------------------------------------------
 
 ExpressionPtr Term::AppendRight(ExpressionPtr node)
 {
     if (node->IsTerm())
         Faulter::ThrowException(u"Operator wird erwartet");
-    DATAPATH_ASSERT(node->IsBinaryExpression(), "pExpr->IsBinaryExpression()");
-    DATAPATH_ASSERT(node->GetPriority() < GetPriority(), "pExpr->GetPriority() < this->GetPriority()");
+    KELMARDEF_ASSERT(node->IsBinaryExpression(), "pExpr->IsBinaryExpression()");
+    KELMARDEF_ASSERT(node->GetPriority() < GetPriority(), "pExpr->GetPriority() < this->GetPriority()");
     AsBinary(node).SetLeft(SelfOf(this));
     return node;
 }
-
-BinaryExpression::BinaryExpression() = default;
-BinaryExpression::BinaryExpression(ExpressionPtr left, ExpressionPtr right)
-    : m_pLeftExpr(left), m_pRightExpr(right)
-{}
 
 ExpressionPtr BinaryExpression::AppendRight(ExpressionPtr node)
 {
     const ExpressionPtr self = SelfOf(this);
     if (node->GetPriority() < GetPriority()) {
-        DATAPATH_ASSERT(node->IsBinaryExpression(), "pExpr->IsBinaryExpression()");
+        KELMARDEF_ASSERT(node->IsBinaryExpression(), "pExpr->IsBinaryExpression()");
         if (!IsComplete())
             Faulter::ThrowException(u"Binary expression is not complete.");
         AsBinary(node).SetLeft(self);
@@ -119,17 +92,17 @@ ExpressionPtr BinaryExpression::AppendRight(ExpressionPtr node)
         if (node->IsTerm()) {
             m_pRightExpr->AppendRight(node);
         } else {
-            DATAPATH_ASSERT(node->IsBinaryExpression(), "pExpr->IsBinaryExpression()");
+            KELMARDEF_ASSERT(node->IsBinaryExpression(), "pExpr->IsBinaryExpression()");
             AsBinary(node).SetLeft(m_pRightExpr);
             m_pRightExpr = node;
         }
     } else {
-        DATAPATH_ASSERT(m_pRightExpr->IsBinaryExpression(), "m_pRightExpr->IsBinaryExpression()");
+        KELMARDEF_ASSERT(m_pRightExpr->IsBinaryExpression(), "m_pRightExpr->IsBinaryExpression()");
         if (m_pRightExpr->GetPriority() <= node->GetPriority()) {
             m_pRightExpr->AppendRight(node);
         } else {
-            DATAPATH_ASSERT(m_pRightExpr->IsComplete(), "m_pRightExpr->IsComplete()");
-            DATAPATH_ASSERT(node->IsBinaryExpression(), "pExpr->IsBinaryExpression()");
+            KELMARDEF_ASSERT(m_pRightExpr->IsComplete(), "m_pRightExpr->IsComplete()");
+            KELMARDEF_ASSERT(node->IsBinaryExpression(), "pExpr->IsBinaryExpression()");
             AsBinary(node).SetLeft(m_pRightExpr);
             m_pRightExpr = node;
         }
@@ -139,44 +112,38 @@ ExpressionPtr BinaryExpression::AppendRight(ExpressionPtr node)
 
 ExpressionPtr Member::AppendRight(ExpressionPtr node)
 {
-    DATAPATH_ASSERT(!node.IsNull(), "!pExpr.IsEmpty()");
-    DATAPATH_ASSERT(!node->IsDocument(), "!pExpr->IsDocument()");
+    KELMARDEF_ASSERT(!node.IsNull(), "!pExpr.IsEmpty()");
+    KELMARDEF_ASSERT(!node->IsDocument(), "!pExpr->IsDocument()");
     if (node->IsField() || node->IsBlock() || node->IsMember()) {
         const ExpressionPtr& left = m_pLeftExpr;
         const ExpressionPtr& right = m_pRightExpr;
         if (!left.IsNull() && left->IsDocument()) {
             if (right.IsNull()) {
-                DATAPATH_ASSERT(node->IsBlock(), "pExpr->IsBlock()");
+                KELMARDEF_ASSERT(node->IsBlock(), "pExpr->IsBlock()");
             } else {
-                DATAPATH_ASSERT(!right->IsDocument(), "!m_pRightExpr->IsDocument()");
+                KELMARDEF_ASSERT(!right->IsDocument(), "!m_pRightExpr->IsDocument()");
                 if (right->IsMember())
-                    DATAPATH_ASSERT(node->IsBlock() || node->IsField() || node->IsMember(),
-                                    "pExpr->IsBlock() || pExpr->IsField() || pExpr->IsMember()");
+                    KELMARDEF_ASSERT(node->IsBlock() || node->IsField() || node->IsMember(),
+                                     "pExpr->IsBlock() || pExpr->IsField() || pExpr->IsMember()");
                 else
-                    DATAPATH_ASSERT(right->IsBlock() && node->IsMember(),
-                                    "m_pRightExpr->IsBlock() && pExpr->IsMember()");
+                    KELMARDEF_ASSERT(right->IsBlock() && node->IsMember(),
+                                     "m_pRightExpr->IsBlock() && pExpr->IsMember()");
             }
         } else if (!left.IsNull() && left->IsBlock()) {
             if (right.IsNull())
-                DATAPATH_ASSERT(node->IsBlock() || node->IsField(), "pExpr->IsBlock() || pExpr->IsField()");
+                KELMARDEF_ASSERT(node->IsBlock() || node->IsField(), "pExpr->IsBlock() || pExpr->IsField()");
             else
-                DATAPATH_ASSERT(node->IsMember() || node->IsField() || node->IsBlock(),
-                                "pExpr->IsMember() || pExpr->IsField() || pExpr->IsBlock()");
+                KELMARDEF_ASSERT(node->IsMember() || node->IsField() || node->IsBlock(),
+                                 "pExpr->IsMember() || pExpr->IsField() || pExpr->IsBlock()");
         } else if (!left.IsNull() && left->IsField()) {
             if (right.IsNull())
-                DATAPATH_ASSERT(node->IsField(), "pExpr->IsField()");
+                KELMARDEF_ASSERT(node->IsField(), "pExpr->IsField()");
             else
-                DATAPATH_ASSERT(node->IsMember() || node->IsField() || node->IsBlock(),
-                                "pExpr->IsMember() || pExpr->IsField() || pExpr->IsBlock()");
+                KELMARDEF_ASSERT(node->IsMember() || node->IsField() || node->IsBlock(),
+                                 "pExpr->IsMember() || pExpr->IsField() || pExpr->IsBlock()");
         }
     }
     return BinaryExpression::AppendRight(node);
-}
-
-bool BinaryExpression::IsComplete() const
-{
-    return !m_pRightExpr.IsNull() && m_pRightExpr->IsComplete() && !m_pLeftExpr.IsNull() &&
-           m_pLeftExpr->IsComplete();
 }
 
 bool BinaryExpression::IsCompleteForStringResult() const
@@ -192,8 +159,8 @@ bool Member::IsCompleteForStringResult() const
 
 void BinaryExpression::CheckOperands() const
 {
-    DATAPATH_ASSERT(!m_pLeftExpr.IsNull(), "!m_pLeftExpr.IsEmpty()");
-    DATAPATH_ASSERT(!m_pRightExpr.IsNull(), "!m_pRightExpr.IsEmpty()");
+    KELMARDEF_ASSERT(!m_pLeftExpr.IsNull(), "!m_pLeftExpr.IsEmpty()");
+    KELMARDEF_ASSERT(!m_pRightExpr.IsNull(), "!m_pRightExpr.IsEmpty()");
     const int priority = GetPriority();
     const char* left = "m_pLeftExpr->GetPriority() >= PRIORITY_ALTER";
     const char* right = "m_pRightExpr->GetPriority() >= PRIORITY_ALTER";
@@ -204,8 +171,8 @@ void BinaryExpression::CheckOperands() const
         left = "m_pLeftExpr->GetPriority() >= PRIORITY_CONCAT";
         right = "m_pRightExpr->GetPriority() >= PRIORITY_CONCAT";
     }
-    DATAPATH_ASSERT(m_pLeftExpr->GetPriority() >= priority, left);
-    DATAPATH_ASSERT(m_pRightExpr->GetPriority() >= priority, right);
+    KELMARDEF_ASSERT(m_pLeftExpr->GetPriority() >= priority, left);
+    KELMARDEF_ASSERT(m_pRightExpr->GetPriority() >= priority, right);
 }
 
 template <class S>
@@ -290,7 +257,7 @@ bool document::Evaluate(DataPathEvalContextBase&, Textura::StringT<char16_t>&)
 
 bool document::EvaluateObject(DataPathEvalContextBase& context, ZEPT::VariantValue& object)
 {
-    DATAPATH_ASSERT(!m_pExpression.IsNull(), "!m_pExpression.IsEmpty()");
+    KELMARDEF_ASSERT(!m_pExpression.IsNull(), "!m_pExpression.IsEmpty()");
     Textura::StringT<char16_t> key;
     if (m_pExpression->Evaluate(context, key))
         return context.GetDocument(key, object);
@@ -328,7 +295,7 @@ bool block::Evaluate(DataPathEvalContextBase&, Textura::StringT<char16_t>&)
 
 bool block::EvaluateObject(DataPathEvalContextBase& context, ZEPT::VariantValue& object)
 {
-    DATAPATH_ASSERT(!m_pExpression.IsNull(), "!m_pExpression.IsEmpty()");
+    KELMARDEF_ASSERT(!m_pExpression.IsNull(), "!m_pExpression.IsEmpty()");
     Textura::StringT<char16_t> key;
     if (m_pExpression->Evaluate(context, key))
         return context.GetBlock(key, object);
@@ -395,7 +362,7 @@ Parentheses::Parentheses() = default;
 
 Parentheses::Parentheses(ExpressionPtr pExpression) : m_pExpression(pExpression)
 {
-    DATAPATH_ASSERT(!pExpression.IsNull(), "!pExpression.IsEmpty()");
+    KELMARDEF_ASSERT(!pExpression.IsNull(), "!pExpression.IsEmpty()");
 }
 
 namespace {
@@ -443,7 +410,8 @@ bool Parentheses::EvaluateObject(DataPathEvalContextBase&, ZEPT::VariantValue& o
 
 bool Parentheses::IsCompleteForStringResult() const
 {
-    return !m_pExpression.IsNull() && m_pExpression->IsComplete() && m_pExpression->IsCompleteForStringResult();
+    return !m_pExpression.IsNull() && m_pExpression->IsComplete() &&
+           m_pExpression->IsCompleteForStringResult();
 }
 
 // ---- operators ------------------------------------------------------------------------

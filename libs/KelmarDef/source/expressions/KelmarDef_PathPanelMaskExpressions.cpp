@@ -3,6 +3,7 @@
 #include "KelmarDef_DataPathParser.h"
 #include "KelmarDef_Segment.h"
 #include "KelmarDef_TagPaths.h"
+#include "support/KelmarDef_Assert.h"
 
 #include <Faulter_Errors.h>
 #include <Textura_Functions.h>
@@ -16,12 +17,6 @@ namespace KelmarDef {
 namespace {
 
 constexpr const char* kFile = "KelmarDef_PathPanelMaskExpressions";
-
-#define MASK_ASSERT(cond, text)                                                                              \
-    do {                                                                                                     \
-        if (!(cond))                                                                                         \
-            ::Faulter::ThrowAssertException(text, kFile, __LINE__);                                          \
-    } while (0)
 
 bool Contains(const Textura::StringT<char16_t>& text, char16_t c)
 {
@@ -57,7 +52,7 @@ bool EvalContextStackProcessor::NormalizeTagPath(const Textura::StringT<char16_t
     }
     for (int depth = 0; depth < m_pContext->StackCount(); ++depth) {
         const ZEPT::VariantValue entry = m_pContext->Peek(depth);
-        MASK_ASSERT(!entry.IsNull(), "!::IsEmpty(varSrcObject)");
+        KELMARDEF_ASSERT(!entry.IsNull(), "!::IsEmpty(varSrcObject)");
         const PathPanelMask::IterationScope* scope = PathPanelMask::IterationScope::From(entry);
         if (scope && scope->GetRepeatedGroup() && NormalizeTagPathInGroup(entry, path, normalized))
             return true;
@@ -151,7 +146,7 @@ Textura::StringT<char16_t> IterationScope::GetTagIDPath() const
 
 Textura::StringT<char16_t> IterationScope::GetTagIDPathWithCurrentGroupIndex() const
 {
-    MASK_ASSERT(m_nCurrentGroupIndex > -1, "m_nCurrentGroupIndex > -1");
+    KELMARDEF_ASSERT(m_nCurrentGroupIndex > -1, "m_nCurrentGroupIndex > -1");
     Textura::StringT<char16_t> path = GetTagIDPath();
     if (m_nCurrentGroupIndex > 0) {
         const std::string index = std::to_string(m_nCurrentGroupIndex);
@@ -206,8 +201,8 @@ ExpressionPtr Term::AppendRight(ExpressionPtr node)
 {
     if (node->IsTerm())
         return ExpressionPtr(New<Glue>(Self(), node));
-    MASK_ASSERT(node->IsBinaryExpression(), "pExpr->IsBinaryExpression()");
-    MASK_ASSERT(node->GetPriority() < GetPriority(), "pExpr->GetPriority() < this->GetPriority()");
+    KELMARDEF_ASSERT(node->IsBinaryExpression(), "pExpr->IsBinaryExpression()");
+    KELMARDEF_ASSERT(node->GetPriority() < GetPriority(), "pExpr->GetPriority() < this->GetPriority()");
     AsBinary(node).SetLeft(Self());
     return node;
 }
@@ -215,7 +210,7 @@ ExpressionPtr Term::AppendRight(ExpressionPtr node)
 ExpressionPtr BinaryExpression::AppendRight(ExpressionPtr node)
 {
     if (GetPriority() >= node->GetPriority()) {
-        MASK_ASSERT(node->IsBinaryExpression(), "pExpr->IsBinaryExpression()");
+        KELMARDEF_ASSERT(node->IsBinaryExpression(), "pExpr->IsBinaryExpression()");
         if (!IsComplete())
             ErrNotComplete();
         AsBinary(node).SetLeft(Self());
@@ -232,17 +227,17 @@ ExpressionPtr BinaryExpression::AppendRight(ExpressionPtr node)
                 return ExpressionPtr(New<Glue>(Self(), node));
             m_pRightExpr = m_pRightExpr->AppendRight(node);
         } else {
-            MASK_ASSERT(node->IsBinaryExpression(), "pExpr->IsBinaryExpression()");
+            KELMARDEF_ASSERT(node->IsBinaryExpression(), "pExpr->IsBinaryExpression()");
             AsBinary(node).SetLeft(m_pRightExpr);
             m_pRightExpr = node;
         }
     } else {
-        MASK_ASSERT(m_pRightExpr->IsBinaryExpression(), "m_pRightExpr->IsBinaryExpression()");
+        KELMARDEF_ASSERT(m_pRightExpr->IsBinaryExpression(), "m_pRightExpr->IsBinaryExpression()");
         if (node->GetPriority() >= m_pRightExpr->GetPriority()) {
             m_pRightExpr = m_pRightExpr->AppendRight(node);
         } else {
-            MASK_ASSERT(m_pRightExpr->IsComplete(), "m_pRightExpr->IsComplete()");
-            MASK_ASSERT(node->IsBinaryExpression(), "pExpr->IsBinaryExpression()");
+            KELMARDEF_ASSERT(m_pRightExpr->IsComplete(), "m_pRightExpr->IsComplete()");
+            KELMARDEF_ASSERT(node->IsBinaryExpression(), "pExpr->IsBinaryExpression()");
             AsBinary(node).SetLeft(m_pRightExpr);
             m_pRightExpr = node;
         }
@@ -250,16 +245,10 @@ ExpressionPtr BinaryExpression::AppendRight(ExpressionPtr node)
     return Self();
 }
 
-bool BinaryExpression::IsComplete() const
-{
-    return !m_pRightExpr.IsNull() && m_pRightExpr->IsComplete() && !m_pLeftExpr.IsNull() &&
-           m_pLeftExpr->IsComplete();
-}
-
 void BinaryExpression::CheckOperands() const
 {
-    MASK_ASSERT(!m_pLeftExpr.IsNull(), "!m_pLeftExpr.IsEmpty()");
-    MASK_ASSERT(!m_pRightExpr.IsNull(), "!m_pRightExpr.IsEmpty()");
+    KELMARDEF_ASSERT(!m_pLeftExpr.IsNull(), "!m_pLeftExpr.IsEmpty()");
+    KELMARDEF_ASSERT(!m_pRightExpr.IsNull(), "!m_pRightExpr.IsEmpty()");
     const int priority = GetPriority();
     if (m_pLeftExpr->GetPriority() < priority)
         Faulter::ThrowAssertException(
@@ -346,7 +335,7 @@ bool DataLink::Evaluate(EvalContextBase& context, Textura::StringT<char16_t>& re
 
 Parentheses::Parentheses(ExpressionPtr expression) : InnerTerm(expression)
 {
-    MASK_ASSERT(!expression.IsNull(), "!pExpression.IsEmpty()");
+    KELMARDEF_ASSERT(!expression.IsNull(), "!pExpression.IsEmpty()");
 }
 
 void Parentheses::CollectFieldTagIDs(EvalContextBase& context, StringList& tagIDs) const
@@ -534,7 +523,7 @@ IfOperator::IfOperator(ConditionExpressions::ExpressionPtr condition, Expression
     : m_pConditionExpression(condition), m_pTrueExpression(trueExpression),
       m_pFalseExpression(falseExpression)
 {
-    MASK_ASSERT(!m_pConditionExpression.IsNull(), "!m_pConditionExpression.IsEmpty()");
+    KELMARDEF_ASSERT(!m_pConditionExpression.IsNull(), "!m_pConditionExpression.IsEmpty()");
 }
 
 const ExpressionPtr& IfOperator::Select(EvalContextBase& context) const
@@ -590,7 +579,7 @@ void Separator::CollectFieldTagIDs(EvalContextBase& context, StringList& tagIDs)
 bool Separator::Evaluate(EvalContextBase& context, Textura::StringT<char16_t>& result) const
 {
     CheckOperands();
-    MASK_ASSERT(m_Mode == smLeft || m_Mode == smBoth || m_Mode == smRight, "m_Mode == smRight");
+    KELMARDEF_ASSERT(m_Mode == smLeft || m_Mode == smBoth || m_Mode == smRight, "m_Mode == smRight");
     Textura::StringT<char16_t> left, right;
     const bool hasLeft = m_pLeftExpr->Evaluate(context, left);
     const bool hasRight = m_pRightExpr->Evaluate(context, right);
@@ -609,7 +598,7 @@ bool Separator::Evaluate(EvalContextBase& context, Textura::StringT<char16_t>& r
 bool Separator::Evaluate(EvalContextBase& context, StringList& result) const
 {
     CheckOperands();
-    MASK_ASSERT(m_Mode == smLeft || m_Mode == smBoth || m_Mode == smRight, "m_Mode == smRight");
+    KELMARDEF_ASSERT(m_Mode == smLeft || m_Mode == smBoth || m_Mode == smRight, "m_Mode == smRight");
     StringList left, right;
     const bool hasLeft = m_pLeftExpr->Evaluate(context, left);
     const bool hasRight = m_pRightExpr->Evaluate(context, right);

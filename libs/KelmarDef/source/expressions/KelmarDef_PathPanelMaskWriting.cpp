@@ -32,22 +32,6 @@ void Child(S& stream, const ExpressionPtr& child, bool simple)
 
 } // namespace
 
-Textura::StringT<char16_t> Expression::GetDbgString() const
-{
-    auto memory = Streams::DynamicMemTextWriteStreamT<char16_t>::Create();
-    const Holdwell::CoPtr<TextW> writer(memory);
-    DbgWrite(*writer);
-    return memory->GetString();
-}
-
-Textura::StringT<char16_t> Expression::GetSimpleString() const
-{
-    auto memory = Streams::DynamicMemTextWriteStreamT<char16_t>::Create();
-    const Holdwell::CoPtr<TextW> writer(memory);
-    WriteToSimple(*writer);
-    return memory->GetString();
-}
-
 #define KELMARDEF_MASK_DEFINE_WRITES(Class)                                                                  \
     void Class::DbgWrite(TextA& stream) const                                                                \
     {                                                                                                        \

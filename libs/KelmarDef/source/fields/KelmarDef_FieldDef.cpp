@@ -4,6 +4,7 @@
 #include "KelmarDef_ParagraphDef.h"
 #include "model/KelmarDef_DefinitionSetImpl.h"
 #include "model/KelmarDef_SegmentImpl.h"
+#include "support/KelmarDef_Assert.h"
 #include "support/KelmarDef_Ordinal.h"
 #include "support/KelmarDef_Resources.h"
 #include "support/KelmarDef_SnapshotIterator.h"
@@ -28,12 +29,6 @@ namespace KelmarDef {
 namespace {
 
 constexpr const char* kFile = "kelmardef_fielddef";
-
-#define FIELDDEF_ASSERT(cond, text)                                                                          \
-    do {                                                                                                     \
-        if (!(cond))                                                                                         \
-            ::Faulter::ThrowAssertException(text, kFile, __LINE__);                                          \
-    } while (0)
 
 #define FIELDDEF_LOCK() const Loomtrace::DbgMTLock<FieldDef> lock_(this, kFile, __LINE__)
 
@@ -250,7 +245,7 @@ void FieldDef::ChangeTagID_(const std::vector<FieldDef*>& fields, const LightStr
         place.Leave();
     const auto putBack = [&places] {
         for (const auto& place : places)
-            FIELDDEF_ASSERT(place.Return(), "place.Return()");
+            KELMARDEF_ASSERT(place.Return(), "place.Return()");
     };
     try {
         change();
@@ -273,7 +268,7 @@ FieldDef::LightString FieldDef::GetTagIDView_(String& keep) const
 
 String FieldDef::GetTagID() const
 {
-    FIELDDEF_ASSERT(!m_pTag.IsNull(), "!m_pTag.IsEmpty()");
+    KELMARDEF_ASSERT(!m_pTag.IsNull(), "!m_pTag.IsEmpty()");
     return m_pTag->GetID();
 }
 
@@ -446,7 +441,7 @@ bool FieldDef::IsEditingAllowed(const Holdwell::CoPtrC<IUserInfoProvider>& user)
 {
     switch (m_AllowEditing) {
     case etUndefined:
-        FIELDDEF_ASSERT(!m_pTag.IsNull(), "!m_pTag.IsEmpty()");
+        KELMARDEF_ASSERT(!m_pTag.IsNull(), "!m_pTag.IsEmpty()");
         return m_pTag->IsEditingAllowed(user);
     case etAllow:
         return true;
@@ -978,10 +973,10 @@ Holdwell::AutoPtr<Reference> FieldDef::GetReference()
     const Holdwell::CoPtr<ISegment> segment = GetSegment();
     const String path = GetTagPath();
     if (!segment->FindReference(path, reference)) {
-        FIELDDEF_ASSERT(IsReferenceData(), "IsReferenceData()");
+        KELMARDEF_ASSERT(IsReferenceData(), "IsReferenceData()");
         segment->FindReferenceByFieldTagID(path, reference);
     }
-    FIELDDEF_ASSERT(!reference.IsNull(), "!pRef.IsEmpty()");
+    KELMARDEF_ASSERT(!reference.IsNull(), "!pRef.IsEmpty()");
     return reference;
 }
 
@@ -1022,7 +1017,7 @@ int FieldDef::GetShortCutCount() const
 String FieldDef::GetFunctionName(const String& event) const
 {
     const SegmentImpl* segment = SegmentImpl_();
-    FIELDDEF_ASSERT(segment != nullptr, "!pSegment.IsEmpty()");
+    KELMARDEF_ASSERT(segment != nullptr, "!pSegment.IsEmpty()");
     return segment->GetID() + u"_" + GetTagID() + u"_" + event;
 }
 
@@ -1036,7 +1031,7 @@ String FieldDef::GetScriptRootPath(const String& groupId) const
 String FieldDef::GetScriptPath(const String& groupId) const
 {
     const SegmentImpl* segment = SegmentImpl_();
-    FIELDDEF_ASSERT(segment != nullptr, "!pSegment.IsEmpty()");
+    KELMARDEF_ASSERT(segment != nullptr, "!pSegment.IsEmpty()");
     return GetScriptRootPath(groupId) + segment->GetID() + u"/" + GetTagID();
 }
 
@@ -1126,7 +1121,7 @@ void FieldDef::SetParagraphDef(Holdwell::CoPtrC<IParagraphDef> paragraph)
 
 void FieldDef::WriteXML(Markwell::XMLWriteStream& stream) const
 {
-    FIELDDEF_ASSERT(!m_pTag.IsNull(), "!m_pTag.IsEmpty()");
+    KELMARDEF_ASSERT(!m_pTag.IsNull(), "!m_pTag.IsEmpty()");
     const Side& side = SideOrEmpty_();
     stream.BeginWriteElement(u"kx:FieldDef", false);
     stream.WriteAttribute(u"Tag", m_pTag->GetID());
@@ -1194,7 +1189,7 @@ void FieldDef::WriteXML(Markwell::XMLWriteStream& stream) const
         for (const auto& dest : dests) {
             Holdwell::AutoPtrC<SqlDestTable> pSqlDestTable;
             segment->FindSqlDestTable(dest->GetTableName(), pSqlDestTable);
-            FIELDDEF_ASSERT(!pSqlDestTable.IsNull(), "!pSqlDestTable.IsEmpty()");
+            KELMARDEF_ASSERT(!pSqlDestTable.IsNull(), "!pSqlDestTable.IsEmpty()");
             dest->WriteXML(stream, pSqlDestTable);
         }
     }

@@ -1,5 +1,6 @@
 #include "KelmarDef_ParagraphDef.h"
 
+#include "support/KelmarDef_Assert.h"
 #include "support/KelmarDef_Ordinal.h"
 #include "support/KelmarDef_SnapshotIterator.h"
 
@@ -14,12 +15,6 @@ namespace {
 
 constexpr const char* kFile = "kelmardef_paragraphdef";
 
-#define PARAGRAPH_ASSERT(cond, text)                                                                         \
-    do {                                                                                                     \
-        if (!(cond))                                                                                         \
-            ::Faulter::ThrowAssertException(text, kFile, __LINE__);                                          \
-    } while (0)
-
 } // namespace
 
 IParagraphDefPtr CreateParagraph(bool threadSafe, Holdwell::AutoPtr<FieldDef> fieldDef)
@@ -29,7 +24,7 @@ IParagraphDefPtr CreateParagraph(bool threadSafe, Holdwell::AutoPtr<FieldDef> fi
 
 ParagraphDef::ParagraphDef(FieldDef* fieldDef) : m_pFieldDef(fieldDef)
 {
-    PARAGRAPH_ASSERT(fieldDef != nullptr, "pFieldDef != NULL");
+    KELMARDEF_ASSERT(fieldDef != nullptr, "pFieldDef != NULL");
     m_ID = fieldDef->GetTagID();
 }
 
@@ -62,26 +57,26 @@ int ParagraphDef::CompareID(const LightString& id) const
 
 int ParagraphDef::CompareID(const Holdwell::CoPtrC<vosk::IObjectWithID>& other) const
 {
-    PARAGRAPH_ASSERT(!other.IsNull(), "!pObj.IsEmpty()");
+    KELMARDEF_ASSERT(!other.IsNull(), "!pObj.IsEmpty()");
     return Private::OrdinalCompare(m_ID, other->GetID());
 }
 
 int ParagraphDef::CompareID(const Holdwell::CoPtrC<IParagraphDef>& other) const
 {
-    PARAGRAPH_ASSERT(!other.IsNull(), "!pObj.IsEmpty()");
+    KELMARDEF_ASSERT(!other.IsNull(), "!pObj.IsEmpty()");
     return Private::OrdinalCompare(m_ID, other->GetTagID());
 }
 
 bool ParagraphDef::ContainsFieldDef(const LightString& tagID) const
 {
-    PARAGRAPH_ASSERT(tagID.Length() > 0, "!tagID.IsEmpty()");
+    KELMARDEF_ASSERT(tagID.Length() > 0, "!tagID.IsEmpty()");
     return std::any_of(m_Views.begin(), m_Views.end(),
                        [&](const Holdwell::AutoPtr<View>& view) { return view->ContainsFieldDef(tagID); });
 }
 
 bool ParagraphDef::RequiredViewContainsFieldDef(const LightString& tagID) const
 {
-    PARAGRAPH_ASSERT(tagID.Length() > 0, "!tagID.IsEmpty()");
+    KELMARDEF_ASSERT(tagID.Length() > 0, "!tagID.IsEmpty()");
     return !m_pRequiredView.IsNull() && m_pRequiredView->ContainsFieldDef(tagID);
 }
 
@@ -112,7 +107,7 @@ void ParagraphDef::WriteXML(Markwell::XMLWriteStream& stream) const
     if (m_Location != CurrentLevel)
         stream.WriteAttribute(u"Location", EnumToStringW(m_Location));
     for (const auto& view : m_Views) {
-        PARAGRAPH_ASSERT(!view.IsNull(), "!pView.IsEmpty()");
+        KELMARDEF_ASSERT(!view.IsNull(), "!pView.IsEmpty()");
         stream.BeginWriteElement(u"kx:ViewRef", false);
         stream.WriteAttribute(u"Tag", view->GetID());
         if (view.Get() == m_pRequiredView.Get())
@@ -124,7 +119,7 @@ void ParagraphDef::WriteXML(Markwell::XMLWriteStream& stream) const
 
 void ParagraphDef::AddView(Holdwell::AutoPtr<View> view)
 {
-    PARAGRAPH_ASSERT(!view.IsNull(), "!pView.IsEmpty()");
+    KELMARDEF_ASSERT(!view.IsNull(), "!pView.IsEmpty()");
     const String id = view->GetID();
     if (std::none_of(m_Views.begin(), m_Views.end(), [&](const Holdwell::AutoPtr<View>& v) {
             return Private::OrdinalCompare(v->GetID(), id) == 0;
@@ -145,7 +140,7 @@ void ParagraphDef::RemoveRequiredView(Holdwell::AutoPtr<View> view)
 
 void ParagraphDef::RemoveView(Holdwell::AutoPtr<View> view)
 {
-    PARAGRAPH_ASSERT(!view.IsNull(), "!pView.IsEmpty()");
+    KELMARDEF_ASSERT(!view.IsNull(), "!pView.IsEmpty()");
     const String id = view->GetID();
     const auto it = std::find_if(m_Views.begin(), m_Views.end(), [&](const Holdwell::AutoPtr<View>& v) {
         return Private::OrdinalCompare(v->GetID(), id) == 0;
