@@ -189,29 +189,11 @@ DocumentDef_ScriptableObjectBase::GenerateEmptyFunction(const String& event, con
 }
 
 Actwell::ScriptableObjectBase::String
-DocumentDef_ScriptableObjectBase::GetFunctionName(const String& event) const
-{
-    return m_pDocumentDef->GetID() + u"_" + event;
-}
-
-Actwell::ScriptableObjectBase::String
 DocumentDef_ScriptableObjectBase::GetScriptRootPath(const String& groupId) const
 {
     if (groupId.IsEmpty() || Same(groupId, u"Everyone"))
         return String(u"/Scripts/Documents/");
     return String(u"/Scripts/Groups/") + groupId + u"/Documents/";
-}
-
-Actwell::ScriptableObjectBase::String
-DocumentDef_ScriptableObjectBase::GetScriptPath(const String& groupId) const
-{
-    return GetScriptRootPath(groupId) + m_pDocumentDef->GetID();
-}
-
-Actwell::ScriptStoragePtr DocumentDef_ScriptableObjectBase::GetScriptStorage() const
-{
-    const Holdwell::CoPtr<IDefinitionSet> set = m_pDocumentDef->GetDefinitionSet();
-    return set.IsNull() ? Actwell::ScriptStoragePtr() : set->GetScriptStorage();
 }
 
 void DocumentDef_ScriptableObjectBase::SetScriptEvents()

@@ -18,9 +18,10 @@
 // the block definition's (DefinitionLocks), never the other way round.
 #pragma once
 
+#include "KelmarDef_DefinitionScripts.h"
+
 #include <KelmarDef_DocumentDef.h>
 
-#include <Actwell_ScriptableObject.h>
 #include <Holdwell_ComObj.h>
 #include <Holdwell_MultiThreading.h>
 #include <Holdwell_RefObject.h>
@@ -180,20 +181,14 @@ private:
 // Names and stores a document definition's scripts: "OnAllowSave", "OnChange",
 // "OnDelete", "OnOpen", "OnSave" and "Public", below "/Scripts/Documents/" or a user
 // group's "/Scripts/Groups/<group>/Documents/".
-class DocumentDef_ScriptableObjectBase : public Actwell::ScriptableObjectBase, public Holdwell::RefObject
+class DocumentDef_ScriptableObjectBase : public Private::DefinitionScriptsT<DocumentDefImpl>
 {
 public:
-    explicit DocumentDef_ScriptableObjectBase(DocumentDefImpl* documentDef) : m_pDocumentDef(documentDef) {}
+    using DefinitionScriptsT::DefinitionScriptsT;
 
     String GenerateEmptyFunction(const String& event, const String& language) const override;
-    String GetFunctionName(const String& event) const override;
-    String GetScriptPath(const String& groupId) const override;
     String GetScriptRootPath(const String& groupId) const override;
-    Actwell::ScriptStoragePtr GetScriptStorage() const override;
     void SetScriptEvents() override;
-
-private:
-    DocumentDefImpl* m_pDocumentDef; // the owner; it outlives this object's use through it
 };
 
 class DocumentDefImpl : public Holdwell::UnknownImplBase, public vosk::IObjectWithID, public IDocumentDef

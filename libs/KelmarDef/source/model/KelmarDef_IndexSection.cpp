@@ -1,5 +1,6 @@
 #include <KelmarDef_IndexSection.h>
 
+#include "KelmarDef_DefinitionScripts.h"
 #include "support/KelmarDef_Ordinal.h"
 #include "support/KelmarDef_SnapshotIterator.h"
 #include "support/KelmarDef_TreePlace.h"
@@ -73,8 +74,8 @@ void IndexSectionNode::SetID(const Textura::StringT<char16_t>& id)
         return;
     }
     if (place.SiblingMatches([&id](const IndexSectionNode& sibling) { return sibling.CompareID(id) == 0; }))
-        Faulter::ThrowException(u"Can't give index section %s the ID %s: a sibling has it already", m_ID.SQuote(),
-                                id.SQuote());
+        Faulter::ThrowException(u"Can't give index section %s the ID %s: a sibling has it already",
+                                m_ID.SQuote(), id.SQuote());
     place.Leave();
     m_ID = id;
     place.Return();
@@ -468,8 +469,7 @@ String IndexSection::GenerateEmptyFunction(const String& event, const String& la
 
 Actwell::ScriptStoragePtr IndexSection::GetScriptStorage() const
 {
-    const Holdwell::CoPtr<IDefinitionSet> set = const_cast<IndexSection*>(this)->GetDefinitionSet();
-    return set.IsNull() ? Actwell::ScriptStoragePtr() : set->GetScriptStorage();
+    return Private::ScriptStorageOf(const_cast<IndexSection*>(this)->GetDefinitionSet());
 }
 
 // ---- the comparer ------------------------------------------------------------------------------

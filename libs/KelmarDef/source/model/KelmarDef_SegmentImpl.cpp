@@ -154,11 +154,6 @@ SegmentPtr CreateSegment(bool threadSafe)
 
 // ---- scripts ----------------------------------------------------------------------------
 
-Actwell::ScriptableObjectBase::String Segment_ScriptableObjectBase::GetFunctionName(const String& event) const
-{
-    return m_pSegment->GetID() + u"_" + event;
-}
-
 Actwell::ScriptableObjectBase::String
 Segment_ScriptableObjectBase::GetScriptRootPath(const String& groupId) const
 {
@@ -166,17 +161,6 @@ Segment_ScriptableObjectBase::GetScriptRootPath(const String& groupId) const
         Private::OrdinalCompare(groupId, Textura::LightStringT<char16_t>(u"Everyone")) == 0)
         return String(u"/Scripts/Segments/");
     return String(u"/Scripts/Groups/") + groupId + u"/Segments/";
-}
-
-Actwell::ScriptableObjectBase::String Segment_ScriptableObjectBase::GetScriptPath(const String& groupId) const
-{
-    return GetScriptRootPath(groupId) + m_pSegment->GetID();
-}
-
-Actwell::ScriptStoragePtr Segment_ScriptableObjectBase::GetScriptStorage() const
-{
-    const Holdwell::CoPtr<IDefinitionSet> set = m_pSegment->GetDefinitionSet();
-    return set.IsNull() ? Actwell::ScriptStoragePtr() : set->GetScriptStorage();
 }
 
 void Segment_ScriptableObjectBase::SetScriptEvents()

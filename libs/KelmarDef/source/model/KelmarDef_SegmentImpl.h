@@ -1,6 +1,7 @@
 // The one implementation of ISegment and the script object every segment makes.
 #pragma once
 
+#include "KelmarDef_DefinitionScripts.h"
 #include "KelmarDef_TextTable.h"
 
 #include <KelmarDef_ColumnDefs.h>
@@ -8,7 +9,6 @@
 #include <KelmarDef_PathPanelMaskExpressions.h>
 #include <KelmarDef_Segment.h>
 
-#include <Actwell_ScriptableObject.h>
 #include <Holdwell_ComObj.h>
 #include <Holdwell_MemPtr.h>
 #include <Holdwell_MultiThreading.h>
@@ -31,19 +31,13 @@ class SegmentImpl;
 
 // Names and stores a segment's scripts: "OnInitializeTagID" and "Public", below
 // "/Scripts/Segments/" or a user group's "/Scripts/Groups/<group>/Segments/".
-class Segment_ScriptableObjectBase : public Actwell::ScriptableObjectBase, public Holdwell::RefObject
+class Segment_ScriptableObjectBase : public Private::DefinitionScriptsT<SegmentImpl>
 {
 public:
-    explicit Segment_ScriptableObjectBase(SegmentImpl* segment) : m_pSegment(segment) {}
+    using DefinitionScriptsT::DefinitionScriptsT;
 
-    String GetFunctionName(const String& event) const override;
-    String GetScriptPath(const String& groupId) const override;
     String GetScriptRootPath(const String& groupId) const override;
-    Actwell::ScriptStoragePtr GetScriptStorage() const override;
     void SetScriptEvents() override;
-
-private:
-    SegmentImpl* m_pSegment; // the owner; it outlives this object's use through it
 };
 
 class SegmentImpl : public Holdwell::UnknownImplBase, public vosk::IObjectWithID, public ISegment
@@ -408,7 +402,7 @@ private:
     void EnterFieldDef_(FieldDef* field, std::u16string_view folded, std::size_t foldedHash,
                         const TextTableT<FieldDef*, 2>::Place* place = nullptr);
     std::vector<Holdwell::AutoPtr<FieldDef>> m_GenerationRuleFields;
-    std::map<std::u16string, Holdwell::AutoPtrC<IndexEntry>> m_IndexEntries;    // folded section ID
+    std::map<std::u16string, Holdwell::AutoPtrC<IndexEntry>> m_IndexEntries; // folded section ID
     // Exact table name; searched with a view of the name, which copies nothing.
     std::map<std::u16string, Holdwell::AutoPtr<SqlDestTable>, std::less<>> m_SqlDestTables;
     std::map<std::u16string, Holdwell::AutoPtr<ColumnDefGroup>> m_ColumnGroups; // ordinal name order
