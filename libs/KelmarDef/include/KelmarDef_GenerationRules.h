@@ -84,127 +84,122 @@ private:
     int m_nPadAlign = paLeft;
 };
 
-// Empties the output.
-class EmptyRule : public Holdwell::UnknownImplBase, public IGenerationRule
+namespace Private {
+
+// What every rule class shares: one IUnknown for all its interface bases, its
+// Create, and QueryInterface_ answering IGenerationRule. Derived is the rule class.
+template <class Derived>
+class GenerationRuleT : public Holdwell::UnknownImplBase, public IGenerationRule
 {
 public:
-    // One IUnknown for all interface bases.
     using Holdwell::UnknownImplBase::AddRef;
     using Holdwell::UnknownImplBase::QueryInterface;
     using Holdwell::UnknownImplBase::Release;
 
-    static Holdwell::CoPtr<EmptyRule> Create();
-    void Generate(const Textura::StringT<char16_t>& input, Textura::StringT<char16_t>& output) const override;
-    void WriteXML(Markwell::XMLWriteStream& stream) const override;
+    static Holdwell::CoPtr<Derived> Create()
+    {
+        return Holdwell::CoPtr<Derived>(new Holdwell::UnknownImplT<Derived>());
+    }
 
 protected:
-    HRESULT QueryInterface_(REFIID iid, void** object) override;
+    HRESULT QueryInterface_(REFIID iid, void** object) override
+    {
+        if (Holdwell::AnswerInterface<IGenerationRule>(iid, this, object))
+            return S_OK;
+        *object = nullptr;
+        return E_NOINTERFACE;
+    }
+};
+
+// A rule whose input can come from an SQL statement: it keeps the statement and
+// answers IGenerationRuleWithSQLSource as well.
+template <class Derived>
+class SqlSourcedRuleT : public GenerationRuleT<Derived>, public IGenerationRuleWithSQLSource
+{
+public:
+    using Holdwell::UnknownImplBase::AddRef;
+    using Holdwell::UnknownImplBase::QueryInterface;
+    using Holdwell::UnknownImplBase::Release;
+
+    void SetSqlSource(const Textura::StringT<char16_t>& sql) { m_SqlSource = sql; }
+    Textura::StringT<char16_t> GetSqlSource() const override { return m_SqlSource; }
+
+protected:
+    HRESULT QueryInterface_(REFIID iid, void** object) override
+    {
+        if (Holdwell::AnswerInterface<IGenerationRule>(iid, this, object) ||
+            Holdwell::AnswerInterface<IGenerationRuleWithSQLSource>(iid, this, object))
+            return S_OK;
+        *object = nullptr;
+        return E_NOINTERFACE;
+    }
+
+    Textura::StringT<char16_t> m_SqlSource;
+};
+
+} // namespace Private
+
+// Empties the output.
+class EmptyRule : public Private::GenerationRuleT<EmptyRule>
+{
+public:
+    void Generate(const Textura::StringT<char16_t>& input, Textura::StringT<char16_t>& output) const override;
+    void WriteXML(Markwell::XMLWriteStream& stream) const override;
 };
 
 // The output is Value, padded; the input is ignored.
-class LiteralRule : public Holdwell::UnknownImplBase, public IGenerationRule, public PaddedRuleBase
+class LiteralRule : public Private::GenerationRuleT<LiteralRule>, public PaddedRuleBase
 {
 public:
-    // One IUnknown for all interface bases.
-    using Holdwell::UnknownImplBase::AddRef;
-    using Holdwell::UnknownImplBase::QueryInterface;
-    using Holdwell::UnknownImplBase::Release;
-
-    static Holdwell::CoPtr<LiteralRule> Create();
     void SetValue(const Textura::StringT<char16_t>& value) { m_Value = value; }
     void Generate(const Textura::StringT<char16_t>& input, Textura::StringT<char16_t>& output) const override;
     void WriteXML(Markwell::XMLWriteStream& stream) const override;
-
-protected:
-    HRESULT QueryInterface_(REFIID iid, void** object) override;
 
 private:
     Textura::StringT<char16_t> m_Value;
 };
 
 // The output is the input, padded.
-class CopyRule : public Holdwell::UnknownImplBase,
-                 public IGenerationRule,
-                 public IGenerationRuleWithSQLSource,
-                 public PaddedRuleBase
+class CopyRule : public Private::SqlSourcedRuleT<CopyRule>, public PaddedRuleBase
 {
 public:
-    // One IUnknown for all interface bases.
-    using Holdwell::UnknownImplBase::AddRef;
-    using Holdwell::UnknownImplBase::QueryInterface;
-    using Holdwell::UnknownImplBase::Release;
-
-    static Holdwell::CoPtr<CopyRule> Create();
-    void SetSqlSource(const Textura::StringT<char16_t>& sql) { m_SqlSource = sql; }
-    Textura::StringT<char16_t> GetSqlSource() const override { return m_SqlSource; }
     void Generate(const Textura::StringT<char16_t>& input, Textura::StringT<char16_t>& output) const override;
     void WriteXML(Markwell::XMLWriteStream& stream) const override;
-
-protected:
-    HRESULT QueryInterface_(REFIID iid, void** object) override;
-
-private:
-    Textura::StringT<char16_t> m_SqlSource;
 };
 
 // The input increased by Step (DefaultValue for an empty input), padded.
-class IncrementRule : public Holdwell::UnknownImplBase,
-                      public IGenerationRule,
-                      public IGenerationRuleWithSQLSource,
-                      public PaddedRuleBase
+class IncrementRule : public Private::SqlSourcedRuleT<IncrementRule>, public PaddedRuleBase
 {
 public:
-    // One IUnknown for all interface bases.
-    using Holdwell::UnknownImplBase::AddRef;
-    using Holdwell::UnknownImplBase::QueryInterface;
-    using Holdwell::UnknownImplBase::Release;
-
-    static Holdwell::CoPtr<IncrementRule> Create();
     void SetStep(int step) { m_nStep = step; }
     void SetDefaultValue(int value) { m_nDefaultValue = value; }
-    void SetSqlSource(const Textura::StringT<char16_t>& sql) { m_SqlSource = sql; }
-    Textura::StringT<char16_t> GetSqlSource() const override { return m_SqlSource; }
     void Generate(const Textura::StringT<char16_t>& input, Textura::StringT<char16_t>& output) const override;
     void WriteXML(Markwell::XMLWriteStream& stream) const override;
-
-protected:
-    HRESULT QueryInterface_(REFIID iid, void** object) override;
 
 private:
     int m_nStep = 1;
     int m_nDefaultValue = 0;
-    Textura::StringT<char16_t> m_SqlSource;
 };
 
 // Runs FunctionName (Main when empty) of Code with the input as its one argument,
 // in a new script host per call.
-class ScriptRule : public Holdwell::UnknownImplBase,
-                   public IGenerationRule,
-                   public IGenerationRuleWithSQLSource
+class ScriptRule : public Private::SqlSourcedRuleT<ScriptRule>
 {
 public:
-    // One IUnknown for all interface bases.
-    using Holdwell::UnknownImplBase::AddRef;
-    using Holdwell::UnknownImplBase::QueryInterface;
-    using Holdwell::UnknownImplBase::Release;
-
-    static Holdwell::CoPtr<ScriptRule> Create();
     void SetLanguage(const Textura::StringT<char16_t>& language) { m_Language = language; }
     void SetFunctionName(const Textura::StringT<char16_t>& name) { m_FunctionName = name; }
     void AppendCode(const Textura::LightStringT<char16_t>& code) { m_Code += code; }
-    void SetSqlSource(const Textura::StringT<char16_t>& sql) { m_SqlSource = sql; }
-    Textura::StringT<char16_t> GetSqlSource() const override { return m_SqlSource; }
     void Generate(const Textura::StringT<char16_t>& input, Textura::StringT<char16_t>& output) const override;
     void WriteXML(Markwell::XMLWriteStream& stream) const override;
 
 protected:
+    // Also answers CLSID_ScriptRule, with the primary interface.
     HRESULT QueryInterface_(REFIID iid, void** object) override;
 
 private:
     Textura::StringT<char16_t> m_Language;
     Textura::StringT<char16_t> m_Code;
     Textura::StringT<char16_t> m_FunctionName;
-    Textura::StringT<char16_t> m_SqlSource;
 };
 
 // The decimal and alphabetic odometer: the text increased by `step` from its last

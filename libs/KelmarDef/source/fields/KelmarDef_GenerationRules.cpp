@@ -14,12 +14,6 @@ namespace KelmarDef {
 
 namespace {
 
-template <class R>
-Holdwell::CoPtr<R> Made()
-{
-    return Holdwell::CoPtr<R>(new Holdwell::UnknownImplT<R>());
-}
-
 bool IsAsciiLetter(char16_t c)
 {
     return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
@@ -104,11 +98,6 @@ Textura::StringT<char16_t> IncrementText(const Textura::StringT<char16_t>& text,
 
 // ---- rules ------------------------------------------------------------------------
 
-Holdwell::CoPtr<EmptyRule> EmptyRule::Create()
-{
-    return Made<EmptyRule>();
-}
-
 void EmptyRule::Generate(const Textura::StringT<char16_t>&, Textura::StringT<char16_t>& output) const
 {
     output = Textura::StringT<char16_t>();
@@ -118,19 +107,6 @@ void EmptyRule::WriteXML(Markwell::XMLWriteStream& stream) const
 {
     stream.BeginWriteElement(u"kx:Empty", false);
     stream.EndWriteElement(u"kx:Empty");
-}
-
-HRESULT EmptyRule::QueryInterface_(REFIID iid, void** object)
-{
-    if (Holdwell::AnswerInterface<IGenerationRule>(iid, this, object))
-        return S_OK;
-    *object = nullptr;
-    return E_NOINTERFACE;
-}
-
-Holdwell::CoPtr<LiteralRule> LiteralRule::Create()
-{
-    return Made<LiteralRule>();
 }
 
 void LiteralRule::Generate(const Textura::StringT<char16_t>&, Textura::StringT<char16_t>& output) const
@@ -147,19 +123,6 @@ void LiteralRule::WriteXML(Markwell::XMLWriteStream& stream) const
     stream.EndWriteElement(u"kx:Literal");
 }
 
-HRESULT LiteralRule::QueryInterface_(REFIID iid, void** object)
-{
-    if (Holdwell::AnswerInterface<IGenerationRule>(iid, this, object))
-        return S_OK;
-    *object = nullptr;
-    return E_NOINTERFACE;
-}
-
-Holdwell::CoPtr<CopyRule> CopyRule::Create()
-{
-    return Made<CopyRule>();
-}
-
 void CopyRule::Generate(const Textura::StringT<char16_t>& input, Textura::StringT<char16_t>& output) const
 {
     output = input;
@@ -172,20 +135,6 @@ void CopyRule::WriteXML(Markwell::XMLWriteStream& stream) const
     WritePadAttributes(stream);
     stream.WriteAttributeIfNotEmpty(u"SqlSource", m_SqlSource);
     stream.EndWriteElement(u"kx:Copy");
-}
-
-HRESULT CopyRule::QueryInterface_(REFIID iid, void** object)
-{
-    if (Holdwell::AnswerInterface<IGenerationRule>(iid, this, object) ||
-        Holdwell::AnswerInterface<IGenerationRuleWithSQLSource>(iid, this, object))
-        return S_OK;
-    *object = nullptr;
-    return E_NOINTERFACE;
-}
-
-Holdwell::CoPtr<IncrementRule> IncrementRule::Create()
-{
-    return Made<IncrementRule>();
 }
 
 void IncrementRule::Generate(const Textura::StringT<char16_t>& input,
@@ -209,20 +158,6 @@ void IncrementRule::WriteXML(Markwell::XMLWriteStream& stream) const
     WritePadAttributes(stream);
     stream.WriteAttributeIfNotEmpty(u"SqlSource", m_SqlSource);
     stream.EndWriteElement(u"kx:Increment");
-}
-
-HRESULT IncrementRule::QueryInterface_(REFIID iid, void** object)
-{
-    if (Holdwell::AnswerInterface<IGenerationRule>(iid, this, object) ||
-        Holdwell::AnswerInterface<IGenerationRuleWithSQLSource>(iid, this, object))
-        return S_OK;
-    *object = nullptr;
-    return E_NOINTERFACE;
-}
-
-Holdwell::CoPtr<ScriptRule> ScriptRule::Create()
-{
-    return Made<ScriptRule>();
 }
 
 Textura::StringT<char16_t> ScriptResultToText(const Vexbind::ComVariant& result)
@@ -276,17 +211,13 @@ void ScriptRule::WriteXML(Markwell::XMLWriteStream& stream) const
 
 HRESULT ScriptRule::QueryInterface_(REFIID iid, void** object)
 {
-    if (Holdwell::AnswerInterface<IGenerationRule>(iid, this, object) ||
-        Holdwell::AnswerInterface<IGenerationRuleWithSQLSource>(iid, this, object))
-        return S_OK;
     if (IsEqualGUID(iid, CLSID_ScriptRule)) {
         IGenerationRule* primary = this;
         primary->AddRef();
         *object = primary;
         return S_OK;
     }
-    *object = nullptr;
-    return E_NOINTERFACE;
+    return SqlSourcedRuleT::QueryInterface_(iid, object);
 }
 
 } // namespace KelmarDef
