@@ -50,39 +50,14 @@ template <class c>
 class MemTextWriteStreamT;
 class ITextDebugStreamable;
 
-using DynamicMemTextReadWriteStreamA = DynamicMemTextReadWriteStreamT<char>;
-using DynamicMemTextReadWriteStreamW = DynamicMemTextReadWriteStreamT<char16_t>;
-using DynamicMemTextWriteStreamA = DynamicMemTextWriteStreamT<char>;
-using DynamicMemTextWriteStreamW = DynamicMemTextWriteStreamT<char16_t>;
-using FileTextReadStreamA = FileTextReadStreamT<char>;
-using FileTextReadStreamW = FileTextReadStreamT<char16_t>;
-using FileTextReadWriteStreamA = FileTextReadWriteStreamT<char>;
-using FileTextReadWriteStreamW = FileTextReadWriteStreamT<char16_t>;
-using FileTextWriteStreamA = FileTextWriteStreamT<char>;
-using FileTextWriteStreamW = FileTextWriteStreamT<char16_t>;
-using MemTextReadStreamA = MemTextReadStreamT<char>;
-using MemTextReadStreamW = MemTextReadStreamT<char16_t>;
-using MemTextReadWriteStreamA = MemTextReadWriteStreamT<char>;
-using MemTextReadWriteStreamW = MemTextReadWriteStreamT<char16_t>;
-using MemTextWriteStreamA = MemTextWriteStreamT<char>;
-using MemTextWriteStreamW = MemTextWriteStreamT<char16_t>;
-
-using DynamicMemTextReadWriteStreamAPtr = Holdwell::CoPtr<DynamicMemTextReadWriteStreamA>;
-using DynamicMemTextReadWriteStreamWPtr = Holdwell::CoPtr<DynamicMemTextReadWriteStreamW>;
-using DynamicMemTextWriteStreamAPtr = Holdwell::CoPtr<DynamicMemTextWriteStreamA>;
-using DynamicMemTextWriteStreamWPtr = Holdwell::CoPtr<DynamicMemTextWriteStreamW>;
-using FileTextReadStreamAPtr = Holdwell::CoPtr<FileTextReadStreamA>;
-using FileTextReadStreamWPtr = Holdwell::CoPtr<FileTextReadStreamW>;
-using FileTextReadWriteStreamAPtr = Holdwell::CoPtr<FileTextReadWriteStreamA>;
-using FileTextReadWriteStreamWPtr = Holdwell::CoPtr<FileTextReadWriteStreamW>;
-using FileTextWriteStreamAPtr = Holdwell::CoPtr<FileTextWriteStreamA>;
-using FileTextWriteStreamWPtr = Holdwell::CoPtr<FileTextWriteStreamW>;
-using MemTextReadStreamAPtr = Holdwell::CoPtr<MemTextReadStreamA>;
-using MemTextReadStreamWPtr = Holdwell::CoPtr<MemTextReadStreamW>;
-using MemTextReadWriteStreamAPtr = Holdwell::CoPtr<MemTextReadWriteStreamA>;
-using MemTextReadWriteStreamWPtr = Holdwell::CoPtr<MemTextReadWriteStreamW>;
-using MemTextWriteStreamAPtr = Holdwell::CoPtr<MemTextWriteStreamA>;
-using MemTextWriteStreamWPtr = Holdwell::CoPtr<MemTextWriteStreamW>;
+STREAMS_TEXT_WIDTHS(DynamicMemTextReadWriteStream, DynamicMemTextReadWriteStreamT)
+STREAMS_TEXT_WIDTHS(DynamicMemTextWriteStream, DynamicMemTextWriteStreamT)
+STREAMS_TEXT_WIDTHS(FileTextReadStream, FileTextReadStreamT)
+STREAMS_TEXT_WIDTHS(FileTextReadWriteStream, FileTextReadWriteStreamT)
+STREAMS_TEXT_WIDTHS(FileTextWriteStream, FileTextWriteStreamT)
+STREAMS_TEXT_WIDTHS(MemTextReadStream, MemTextReadStreamT)
+STREAMS_TEXT_WIDTHS(MemTextReadWriteStream, MemTextReadWriteStreamT)
+STREAMS_TEXT_WIDTHS(MemTextWriteStream, MemTextWriteStreamT)
 
 } // namespace Streams
 

@@ -321,42 +321,40 @@ template <class Base>
 class ReadWriteStreamT : public WriteStreamImpl<ReadStreamImpl<StreamBaseImpl<Base>>>
 {};
 
+// clang-format off
+// The byte slots, in table order, of the reading, the writing or both: one order for
+// every interface, the slots of the other direction left out.
+#define STREAMS_BYTE_SLOTS(withRead, withWrite)                                                              \
+    STREAMS_SLOT(bool AtEnd())                                                                               \
+    withWrite(STREAMS_SLOT(void Flush()))                                                                    \
+    STREAMS_SLOT(int Pos32())                                                                                \
+    STREAMS_SLOT(long long Pos64())                                                                          \
+    withRead(STREAMS_SLOT(void Read(void* buffer, int count)))                                               \
+    STREAMS_SLOT(int Seek32(int offset, SeekDir origin))                                                     \
+    STREAMS_SLOT(long long Seek64(long long offset, SeekDir origin))                                         \
+    withRead(STREAMS_SLOT(int SoftRead(void* buffer, int count)))                                            \
+    withWrite(STREAMS_SLOT(int SoftWrite(const void* buffer, int count)))                                    \
+    withWrite(STREAMS_SLOT(void Write(const void* buffer, int count)))
+
+#define STREAMS_WITH(x) x
+#define STREAMS_WITHOUT(x)
+// clang-format on
+
 template <>
 class ReadStreamT<null_t> : public IUnknown
 {
 public:
-    STREAMS_SLOT(bool AtEnd())
-    STREAMS_SLOT(int Pos32())
-    STREAMS_SLOT(long long Pos64())
-    STREAMS_SLOT(void Read(void* buffer, int count))
-    STREAMS_SLOT(int Seek32(int offset, SeekDir origin))
-    STREAMS_SLOT(long long Seek64(long long offset, SeekDir origin))
-    STREAMS_SLOT(int SoftRead(void* buffer, int count))
+    STREAMS_BYTE_SLOTS(STREAMS_WITH, STREAMS_WITHOUT)
 
 protected:
     ~ReadStreamT() = default;
 };
 
-#define STREAMS_WRITE_STREAM_SLOTS(withRead)                                                                 \
-    STREAMS_SLOT(bool AtEnd())                                                                               \
-    STREAMS_SLOT(void Flush())                                                                               \
-    STREAMS_SLOT(int Pos32())                                                                                \
-    STREAMS_SLOT(long long Pos64())                                                                          \
-    withRead(STREAMS_SLOT(void Read(void* buffer, int count)))                                               \
-        STREAMS_SLOT(int Seek32(int offset, SeekDir origin))                                                 \
-            STREAMS_SLOT(long long Seek64(long long offset, SeekDir origin))                                 \
-                withRead(STREAMS_SLOT(int SoftRead(void* buffer, int count)))                                \
-                    STREAMS_SLOT(int SoftWrite(const void* buffer, int count))                               \
-                        STREAMS_SLOT(void Write(const void* buffer, int count))
-
-#define STREAMS_WITH(x) x
-#define STREAMS_WITHOUT(x)
-
 template <>
 class WriteStreamT<null_t> : public IUnknown
 {
 public:
-    STREAMS_WRITE_STREAM_SLOTS(STREAMS_WITHOUT)
+    STREAMS_BYTE_SLOTS(STREAMS_WITHOUT, STREAMS_WITH)
 
 protected:
     ~WriteStreamT() = default;
@@ -366,7 +364,7 @@ template <>
 class ReadWriteStreamT<null_t> : public IUnknown
 {
 public:
-    STREAMS_WRITE_STREAM_SLOTS(STREAMS_WITH)
+    STREAMS_BYTE_SLOTS(STREAMS_WITH, STREAMS_WITH)
 
 protected:
     ~ReadWriteStreamT() = default;
@@ -392,13 +390,7 @@ template <>
 class BinaryReadStreamT<null_t> : public IUnknown, public BinaryReadStreamBaseImpl<BinaryReadStreamT<null_t>>
 {
 public:
-    STREAMS_SLOT(bool AtEnd())
-    STREAMS_SLOT(int Pos32())
-    STREAMS_SLOT(long long Pos64())
-    STREAMS_SLOT(void Read(void* buffer, int count))
-    STREAMS_SLOT(int Seek32(int offset, SeekDir origin))
-    STREAMS_SLOT(long long Seek64(long long offset, SeekDir origin))
-    STREAMS_SLOT(int SoftRead(void* buffer, int count))
+    STREAMS_BYTE_SLOTS(STREAMS_WITH, STREAMS_WITHOUT)
     STREAMS_BINARY_READ_SLOTS
 
 protected:
@@ -410,7 +402,7 @@ class BinaryWriteStreamT<null_t> : public IUnknown,
                                    public BinaryWriteStreamBaseImpl<BinaryWriteStreamT<null_t>>
 {
 public:
-    STREAMS_WRITE_STREAM_SLOTS(STREAMS_WITHOUT)
+    STREAMS_BYTE_SLOTS(STREAMS_WITHOUT, STREAMS_WITH)
     STREAMS_BINARY_WRITE_SLOTS
 
 protected:
@@ -423,7 +415,7 @@ class BinaryReadWriteStreamT<null_t> : public IUnknown,
                                        public BinaryWriteStreamBaseImpl<BinaryReadWriteStreamT<null_t>>
 {
 public:
-    STREAMS_WRITE_STREAM_SLOTS(STREAMS_WITH)
+    STREAMS_BYTE_SLOTS(STREAMS_WITH, STREAMS_WITH)
     STREAMS_BINARY_READ_SLOTS
     STREAMS_BINARY_WRITE_SLOTS
 
@@ -454,13 +446,7 @@ class TextReadStreamT<c, null_t> : public IUnknown
 public:
     using CharType = c;
 
-    STREAMS_SLOT(bool AtEnd())
-    STREAMS_SLOT(int Pos32())
-    STREAMS_SLOT(long long Pos64())
-    STREAMS_SLOT(void Read(void* buffer, int count))
-    STREAMS_SLOT(int Seek32(int offset, SeekDir origin))
-    STREAMS_SLOT(long long Seek64(long long offset, SeekDir origin))
-    STREAMS_SLOT(int SoftRead(void* buffer, int count))
+    STREAMS_BYTE_SLOTS(STREAMS_WITH, STREAMS_WITHOUT)
     STREAMS_TEXT_READ_SLOTS_1(c)
     STREAMS_TEXT_READ_PAST_IC_SLOTS(c)
     STREAMS_TEXT_READ_SLOTS_2(c)
@@ -476,7 +462,7 @@ class TextWriteStreamT<c, null_t> : public IUnknown
 public:
     using CharType = c;
 
-    STREAMS_WRITE_STREAM_SLOTS(STREAMS_WITHOUT)
+    STREAMS_BYTE_SLOTS(STREAMS_WITHOUT, STREAMS_WITH)
     STREAMS_TEXT_WRITE_SLOTS(c)
     STREAMS_TEXT_WRITE_NAMED_OPERATIONS(c)
 
@@ -491,7 +477,7 @@ class TextReadWriteStreamT<c, null_t> : public IUnknown
 public:
     using CharType = c;
 
-    STREAMS_WRITE_STREAM_SLOTS(STREAMS_WITH)
+    STREAMS_BYTE_SLOTS(STREAMS_WITH, STREAMS_WITH)
     STREAMS_TEXT_READ_SLOTS_1(c)
     STREAMS_TEXT_READ_SLOTS_2(c)
     STREAMS_TEXT_WRITE_SLOTS(c)
@@ -504,7 +490,7 @@ protected:
 
 #undef STREAMS_WITH
 #undef STREAMS_WITHOUT
-#undef STREAMS_WRITE_STREAM_SLOTS
+#undef STREAMS_BYTE_SLOTS
 #undef STREAMS_TEXT_WRITE_SLOTS
 #undef STREAMS_TEXT_READ_SLOTS_2
 #undef STREAMS_TEXT_READ_PAST_IC_SLOTS
@@ -520,12 +506,6 @@ using IReadWriteStream = ReadWriteStreamT<null_t>;
 using IBinaryReadStream = BinaryReadStreamT<null_t>;
 using IBinaryWriteStream = BinaryWriteStreamT<null_t>;
 using IBinaryReadWriteStream = BinaryReadWriteStreamT<null_t>;
-using ITextReadStreamA = TextReadStreamT<char>;
-using ITextReadStreamW = TextReadStreamT<char16_t>;
-using ITextWriteStreamA = TextWriteStreamT<char>;
-using ITextWriteStreamW = TextWriteStreamT<char16_t>;
-using ITextReadWriteStreamA = TextReadWriteStreamT<char>;
-using ITextReadWriteStreamW = TextReadWriteStreamT<char16_t>;
 
 using IReadStreamPtr = Holdwell::CoPtr<IReadStream>;
 using IWriteStreamPtr = Holdwell::CoPtr<IWriteStream>;
@@ -533,12 +513,19 @@ using IReadWriteStreamPtr = Holdwell::CoPtr<IReadWriteStream>;
 using IBinaryReadStreamPtr = Holdwell::CoPtr<IBinaryReadStream>;
 using IBinaryWriteStreamPtr = Holdwell::CoPtr<IBinaryWriteStream>;
 using IBinaryReadWriteStreamPtr = Holdwell::CoPtr<IBinaryReadWriteStream>;
-using ITextReadStreamAPtr = Holdwell::CoPtr<ITextReadStreamA>;
-using ITextReadStreamWPtr = Holdwell::CoPtr<ITextReadStreamW>;
-using ITextWriteStreamAPtr = Holdwell::CoPtr<ITextWriteStreamA>;
-using ITextWriteStreamWPtr = Holdwell::CoPtr<ITextWriteStreamW>;
-using ITextReadWriteStreamAPtr = Holdwell::CoPtr<ITextReadWriteStreamA>;
-using ITextReadWriteStreamWPtr = Holdwell::CoPtr<ITextReadWriteStreamW>;
+
+// The narrow (A) and wide (W) forms of a text template T<c> as Name A and Name W,
+// with their pointers Name APtr and Name WPtr. Kept defined: Streams_Identities.h
+// names the text stream classes' widths with it.
+#define STREAMS_TEXT_WIDTHS(Name, T)                                                                         \
+    using Name##A = T<char>;                                                                                 \
+    using Name##W = T<char16_t>;                                                                             \
+    using Name##APtr = Holdwell::CoPtr<Name##A>;                                                             \
+    using Name##WPtr = Holdwell::CoPtr<Name##W>;
+
+STREAMS_TEXT_WIDTHS(ITextReadStream, TextReadStreamT)
+STREAMS_TEXT_WIDTHS(ITextWriteStream, TextWriteStreamT)
+STREAMS_TEXT_WIDTHS(ITextReadWriteStream, TextReadWriteStreamT)
 
 // For an abstract interface I: the same interface template over another base, and
 // the thunk family its implementation chains use (Streams_Objects.h).
