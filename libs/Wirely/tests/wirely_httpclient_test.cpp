@@ -18,6 +18,8 @@
 using namespace Wirely;
 using Str = Textura::StringT<char>;
 using WStr = Textura::StringT<char16_t>;
+using WirelyTest::Raised;
+using WirelyTest::RaisedBy;
 using WirelyTest::RaisedMessage;
 using WirelyTest::SocketPtr;
 
@@ -222,31 +224,6 @@ ListenerPtr Attach(const Holdwell::CoPtr<IHttpClient>& client)
     Holdwell::CoPtr<vosk::IEventSource> source(client);
     source->RegisterListener(static_cast<IHttpClientEvents*>(listener.Get()));
     return listener;
-}
-
-struct Raised
-{
-    std::string message;
-    int code = 0;
-    bool hasCode = false;
-    bool abort = false;
-};
-
-template <class F>
-Raised RaisedBy(F&& f)
-{
-    try {
-        f();
-    } catch (const Faulter::InformativeException& e) {
-        Raised raised{e.what()};
-        zunt::Pointers::RefPtr<Faulter::IExceptionWithCodeInfo> coded(e.GetExceptionInfo());
-        raised.hasCode = static_cast<bool>(coded);
-        raised.code = coded ? coded->GetErrorCode() : 0;
-        raised.abort = e.GetExceptionInfo()->IsAbortException();
-        return raised;
-    }
-    ADD_FAILURE() << "nothing raised";
-    return {};
 }
 
 // A loopback port nobody listens on.

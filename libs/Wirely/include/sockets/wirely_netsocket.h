@@ -53,11 +53,14 @@ protected:
     ~INetSocket() = default;
 };
 
-// A listening socket on all local IPv4 addresses.
+// A listening socket on all local IPv4 addresses, or on one.
 struct INetServerSocket : IUnknown
 {
     // Blocks until a connection arrives (an accepted socket is blocking, both
     // directions open); an empty pointer once Close has been called on another thread.
+    // Failures that concern only the pending connection (reset while it waited, network
+    // errors, a signal) are skipped; an exhausted descriptor table pauses 100 ms and
+    // tries again. Only a failure of the listening socket itself raises.
     virtual Holdwell::CoPtr<INetSocket> Accept() = 0;
     virtual void Close() = 0;
     virtual bool IsListening() = 0;
@@ -65,6 +68,9 @@ struct INetServerSocket : IUnknown
     virtual void Listen(int port) = 0;
     // The port the socket is bound to, -1 when it is not bound.
     virtual int GetBoundPort() = 0;
+    // As Listen, bound to the one local IPv4 address `address` (dotted); a text that is
+    // no such address raises 10049.
+    virtual void ListenOn(const Textura::StringT<char>& address, int port) = 0;
 
 protected:
     ~INetServerSocket() = default;

@@ -5,13 +5,45 @@
 #include <arpa/inet.h>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <thread>
 #include <unistd.h>
 
 namespace Wirely_TcpServerSocket_Impl {
 
 using namespace Wirely;
+
+// accept fails for these when the connection it was about to hand out went wrong (reset
+// by its client while it waited in the backlog, a network error the platform reports
+// through accept, a signal): the listener itself is fine and the next one is taken.
+bool IsPendingConnectionFailure(int errnoValue)
+{
+    switch (errnoValue) {
+    case ECONNABORTED:
+    case EINTR:
+    case EPROTO:
+    case ENETDOWN:
+    case ENOPROTOOPT:
+    case EHOSTDOWN:
+    case ENONET:
+    case EHOSTUNREACH:
+    case EOPNOTSUPP:
+    case ENETUNREACH:
+    case ETIMEDOUT:
+    case EAGAIN:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// No descriptor or memory for the connection now; one may be free soon.
+bool IsResourceExhaustion(int errnoValue)
+{
+    return errnoValue == EMFILE || errnoValue == ENFILE || errnoValue == ENOBUFS || errnoValue == ENOMEM;
+}
 
 class TcpServerSocket : public Holdwell::UnknownImplBase, public INetServerSocket
 {
@@ -22,23 +54,28 @@ public:
 
     Holdwell::CoPtr<INetSocket> Accept() override
     {
-        sockaddr_in peer{};
-        socklen_t size = sizeof peer;
-        int handle;
-        do {
-            handle =
+        for (;;) {
+            sockaddr_in peer{};
+            socklen_t size = sizeof peer;
+            const int handle =
                 ::accept4(m_pSocket->GetHandle(), reinterpret_cast<sockaddr*>(&peer), &size, SOCK_CLOEXEC);
-        } while (handle == -1 && errno == EINTR && !m_bClosed.load());
-        const int lastErrno = errno;
-        if (m_bClosed.load()) {
+            const int lastErrno = errno;
+            if (m_bClosed.load()) {
+                if (handle != -1)
+                    ::close(handle);
+                return {};
+            }
             if (handle != -1)
-                ::close(handle);
-            return {};
-        }
-        if (handle == -1)
+                return Holdwell::CoPtr<INetSocket>(
+                    new Holdwell::UnknownImplT<TcpSocket>(nullptr, handle, odBoth, true));
+            if (IsPendingConnectionFailure(lastErrno))
+                continue;
+            if (IsResourceExhaustion(lastErrno)) {
+                PauseUnlessClosed_();
+                continue;
+            }
             Faulter::ThrowSysError(static_cast<std::uint32_t>(m_pSocket->GetSocketError(lastErrno)));
-        return Holdwell::CoPtr<INetSocket>(
-            new Holdwell::UnknownImplT<TcpSocket>(nullptr, handle, odBoth, true));
+        }
     }
 
     void Close() override
@@ -61,19 +98,14 @@ public:
         return value == 1;
     }
 
-    void Listen(int port) override
+    void Listen(int port) override { Bind_(htonl(INADDR_ANY), port); }
+
+    void ListenOn(const Textura::StringT<char>& address, int port) override
     {
-        const int handle = m_pSocket->GetHandle();
-        // A port held only by closing connections binds again at once; a live
-        // listener on it still makes bind fail with "address in use".
-        const int one = 1;
-        CheckSocketResult(::setsockopt(handle, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one));
-        m_Address = sockaddr_in{};
-        m_Address.sin_family = AF_INET;
-        m_Address.sin_addr.s_addr = htonl(INADDR_ANY);
-        m_Address.sin_port = htons(static_cast<std::uint16_t>(port));
-        CheckSocketResult(::bind(handle, reinterpret_cast<const sockaddr*>(&m_Address), sizeof m_Address));
-        CheckSocketResult(::listen(handle, 0x7FFFFFFF));
+        in_addr parsed{};
+        if (::inet_pton(AF_INET, address.c_str(), &parsed) != 1)
+            ThrowNetError(10049); // "The requested address is not valid in its context."
+        Bind_(parsed.s_addr, port);
     }
 
     int GetBoundPort() override
@@ -104,6 +136,29 @@ protected:
     }
 
 private:
+    // `address` in network byte order.
+    void Bind_(std::uint32_t address, int port)
+    {
+        const int handle = m_pSocket->GetHandle();
+        // A port held only by closing connections binds again at once; a live
+        // listener on it still makes bind fail with "address in use".
+        const int one = 1;
+        CheckSocketResult(::setsockopt(handle, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one));
+        m_Address = sockaddr_in{};
+        m_Address.sin_family = AF_INET;
+        m_Address.sin_addr.s_addr = address;
+        m_Address.sin_port = htons(static_cast<std::uint16_t>(port));
+        CheckSocketResult(::bind(handle, reinterpret_cast<const sockaddr*>(&m_Address), sizeof m_Address));
+        CheckSocketResult(::listen(handle, 0x7FFFFFFF));
+    }
+
+    // Sleeps 100 ms in short steps so that Close ends the pause soon.
+    void PauseUnlessClosed_() const
+    {
+        for (int step = 0; step < 10 && !m_bClosed.load(); ++step)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+
     // Set by Close on another thread while Accept may be blocked.
     std::atomic<bool> m_bClosed{false};
     TcpSocket* m_pSocket; // owned, aggregated with this object

@@ -1,0 +1,578 @@
+#include "wirely_httpserver.h"
+
+#include "wirely_resources.h"
+#include "wirely_serverconnection.h"
+#include "wirely_tcpserver.h"
+
+#include <Faulter_Errors.h>
+#include <Holdwell_ComObj.h>
+#include <Loomer_Sync.h>
+#include <Loomer_Threads.h>
+#include <Loomtrace_ThreadDebugger.h>
+#include <Textura_Functions.h>
+#include <Vexbind_CoInit.h>
+#include <vosk_EventSource.h>
+#include <vosk_HashLists.h>
+#include <vosk_HashMaps.h>
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <vector>
+
+namespace Wirely_HttpServer_Impl {
+
+using namespace Wirely;
+using Str = Textura::StringT<char>;
+using Lock = Loomtrace::DbgThreadMutexLock;
+
+constexpr const char* kUnit = "wirely_httpserver";
+// A connection waiting for its next request looks at termination requests this often.
+constexpr int kIdleSliceMs = 100;
+
+class ResponseThread;
+using ResponseThreadPtr = Holdwell::CoPtr<ResponseThread>;
+using HandlerPtr = Holdwell::CoPtr<IHttpServerRequestHandler>;
+
+// What the server and its response threads share. Every thread counts it, so a server
+// released while threads still run leaves them a valid table, lock and idle event; the
+// server's part (its listeners, the handler chain) is cut off at its release.
+class ServerCore : public Holdwell::UnknownImplBase, public INetServerEvents
+{
+public:
+    using Holdwell::UnknownImplBase::AddRef;
+    using Holdwell::UnknownImplBase::QueryInterface;
+    using Holdwell::UnknownImplBase::Release;
+
+    explicit ServerCore(const HttpServerLimits& limits) : m_Limits(limits) {}
+
+    // The connection event, on the listener's accept thread under its lock.
+    void OnAccept(Holdwell::CoPtr<INetSocket> socket) override;
+
+    // Removes `thread` from the table; the idle event is signalled when it empties.
+    void Leave(const ResponseThread& thread);
+    // The next connection waiting for the busy answer, or none: then the refusal thread
+    // `self` has left the table, in the same step, so that the next busy connection
+    // starts a new one.
+    Holdwell::CoPtr<INetSocket> NextRefused(ResponseThread& self);
+
+    // Calls every listener of the server, under the server lock; none once the server
+    // is gone.
+    void Deliver(const std::function<void(IHttpServerEvents&)>& call);
+    // The handlers in chain order, each held for the walk.
+    HttpHandlerResultEnum Dispatch(HttpRequest& request, HttpResponse& response);
+
+    void AttachHandler(IHttpServerRequestHandler* handler, bool attach);
+    void DetachServer();
+    void TerminateAll();
+    // Shuts the connection of every thread and drops the busy queue.
+    void ShutAll();
+    bool WaitIdle(std::uint32_t timeout) const { return m_Idle.WaitFor(timeout); }
+
+    HttpServerLimits GetLimits()
+    {
+        Lock lock(&m_Lock, kUnit, __LINE__);
+        return m_Limits;
+    }
+    void SetLimits(const HttpServerLimits& limits)
+    {
+        Lock lock(&m_Lock, kUnit, __LINE__);
+        m_Limits = limits;
+    }
+    bool GetAcceptRequests()
+    {
+        Lock lock(&m_Lock, kUnit, __LINE__);
+        return m_bAcceptRequests;
+    }
+    void SetAcceptRequests(bool accept)
+    {
+        Lock lock(&m_Lock, kUnit, __LINE__);
+        m_bAcceptRequests = accept;
+    }
+    void SetEventOwner(IUnknown* owner) { m_pEventOwner = owner; }
+    Holdwell::ThreadMutex* GetLock() { return &m_Lock; }
+
+protected:
+    HRESULT QueryInterface_(REFIID iid, void** object) override
+    {
+        if (Holdwell::AnswerInterface<INetServerEvents>(iid, this, object))
+            return S_OK;
+        return E_NOINTERFACE;
+    }
+
+private:
+    void Enter_(const ResponseThreadPtr& thread);
+    void Refuse_(Holdwell::CoPtr<INetSocket> socket);
+
+    // The server lock: the flag, the limits, the table, the busy queue, the idle
+    // event's transitions, the event owner and every event delivery.
+    Holdwell::ThreadMutex m_Lock;
+    bool m_bAcceptRequests = false;
+    HttpServerLimits m_Limits;
+    vosk::HashMapT<std::uint32_t, ResponseThreadPtr> m_Threads;
+    int m_nConnectionThreads = 0;               // entries serving a connection
+    ResponseThread* m_pRefusalThread = nullptr; // in the table while set
+    std::deque<Holdwell::CoPtr<INetSocket>> m_Refused;
+    Loomer::Event m_Idle{true, true};  // signalled exactly while the table is empty
+    IUnknown* m_pEventOwner = nullptr; // the server's event source; null once the server is gone
+
+    // The handler lock: the chain. Plain pointers: owners detach before they let go.
+    Holdwell::ThreadMutex m_HandlerLock;
+    vosk::HashListT<IHttpServerRequestHandler*> m_Handlers;
+};
+
+using CorePtr = Holdwell::CoPtr<ServerCore>;
+
+// One accepted connection and its requests; or, without a connection of its own, the
+// refusal thread, which gives the busy answer to the queued connections one by one.
+class ResponseThread : public Loomer::Thread
+{
+public:
+    ResponseThread(CorePtr core, Holdwell::CoPtr<ServerConnection> connection)
+        : Thread(true), m_pCore(std::move(core)), m_pConnection(std::move(connection))
+    {}
+
+    bool IsRefusal() const { return m_bRefusal; }
+    void MakeRefusal() { m_bRefusal = true; }
+    // Under the server lock.
+    void Shut()
+    {
+        if (m_pConnection)
+            m_pConnection->Shut();
+    }
+    // Under the server lock, by the refusal thread itself.
+    void SetConnection(Holdwell::CoPtr<ServerConnection> connection)
+    {
+        m_pConnection = std::move(connection);
+    }
+
+protected:
+    void Execute() override;
+    void DoAfterExecute() override
+    {
+        if (m_pConnection)
+            m_pConnection->Close();
+        Thread::DoAfterExecute();
+    }
+
+private:
+    void ServeConnection_();
+    void ServeRefused_();
+    void RequestLoop_();
+    // Waits between requests of a repeated connection; false when the wait ended by a
+    // termination request or the idle time-out.
+    bool AwaitNextRequest_();
+    bool ReadRequest_();
+    void Send_(HttpResponse& response);
+    void SendExceptionAnswer_(Faulter::ExceptionInfoPtr info);
+
+    const CorePtr m_pCore;
+    Holdwell::CoPtr<ServerConnection> m_pConnection;
+    HttpRequest m_Request;
+    HttpServerLimits m_Limits;
+    bool m_bRefusal = false;
+};
+
+// ---- the shared core ------------------------------------------------------------------
+
+void ServerCore::OnAccept(Holdwell::CoPtr<INetSocket> socket)
+{
+    Lock lock(&m_Lock, kUnit, __LINE__);
+    socket->SetBlocking(true);
+    const int cap = m_Limits.MaxConnections;
+    if (!m_bAcceptRequests || (cap > 0 && m_nConnectionThreads >= cap)) {
+        Refuse_(std::move(socket));
+        return;
+    }
+    const Holdwell::CoPtr<ServerConnection> connection(new Holdwell::UnknownImplT<ServerConnection>(
+        std::move(socket), m_Limits.HeaderTimeout, m_Limits.IdleTimeout, m_Limits.SendTimeout));
+    const ResponseThreadPtr thread(
+        new Holdwell::UnknownImplT<ResponseThread>(CorePtr(this, true), connection));
+    Enter_(thread);
+    ++m_nConnectionThreads;
+    thread->Resume();
+}
+
+void ServerCore::Refuse_(Holdwell::CoPtr<INetSocket> socket)
+{
+    // The busy answer waits for the client's request; it runs on the refusal thread so
+    // that a silent client never holds up the accept thread. A full queue closes the
+    // connection at once (the socket's last reference goes here).
+    if (static_cast<int>(m_Refused.size()) >= m_Limits.MaxBusyQueue)
+        return;
+    m_Refused.push_back(std::move(socket));
+    if (m_pRefusalThread)
+        return;
+    const ResponseThreadPtr thread(new Holdwell::UnknownImplT<ResponseThread>(CorePtr(this, true), nullptr));
+    thread->MakeRefusal();
+    Enter_(thread);
+    m_pRefusalThread = thread.Get();
+    thread->Resume();
+}
+
+void ServerCore::Enter_(const ResponseThreadPtr& thread)
+{
+    m_Threads.Set(thread->GetID(), thread);
+    if (m_Threads.GetCount() == 1)
+        m_Idle.Reset();
+}
+
+void ServerCore::Leave(const ResponseThread& thread)
+{
+    Lock lock(&m_Lock, kUnit, __LINE__);
+    if (!m_Threads.Remove(thread.GetID()))
+        return;
+    if (&thread == m_pRefusalThread)
+        m_pRefusalThread = nullptr;
+    else if (!thread.IsRefusal())
+        --m_nConnectionThreads;
+    if (m_Threads.IsEmpty())
+        m_Idle.Set();
+}
+
+Holdwell::CoPtr<INetSocket> ServerCore::NextRefused(ResponseThread& self)
+{
+    Lock lock(&m_Lock, kUnit, __LINE__);
+    self.SetConnection(nullptr);
+    if (m_Refused.empty() || self.TerminateRequested()) {
+        Leave(self);
+        return {};
+    }
+    Holdwell::CoPtr<INetSocket> socket = std::move(m_Refused.front());
+    m_Refused.pop_front();
+    const int busy = m_Limits.BusyTimeout;
+    self.SetConnection(Holdwell::CoPtr<ServerConnection>(
+        new Holdwell::UnknownImplT<ServerConnection>(socket, busy, busy, busy)));
+    return socket;
+}
+
+void ServerCore::Deliver(const std::function<void(IHttpServerEvents&)>& call)
+{
+    Lock lock(&m_Lock, kUnit, __LINE__);
+    if (m_pEventOwner)
+        vosk::ForEachListener<IHttpServerEvents>(m_pEventOwner, call);
+}
+
+HttpHandlerResultEnum ServerCore::Dispatch(HttpRequest& request, HttpResponse& response)
+{
+    std::vector<HandlerPtr> chain;
+    {
+        Lock lock(&m_HandlerLock, kUnit, __LINE__);
+        for (auto it = m_Handlers.GetFirst(); !it.AtEnd(); it.Next())
+            chain.emplace_back(it.At(), true);
+    }
+    for (const HandlerPtr& handler : chain) {
+        const HttpHandlerResultEnum result = handler->HandleRequest(request, response);
+        if (result != httpNotHandled)
+            return result;
+    }
+    return httpNotHandled;
+}
+
+void ServerCore::AttachHandler(IHttpServerRequestHandler* handler, bool attach)
+{
+    Lock lock(&m_Lock, kUnit, __LINE__);
+    Lock handlerLock(&m_HandlerLock, kUnit, __LINE__);
+    if (attach)
+        m_Handlers.AddTail(handler);
+    else
+        m_Handlers.Remove(handler);
+}
+
+void ServerCore::DetachServer()
+{
+    {
+        Lock lock(&m_Lock, kUnit, __LINE__);
+        m_pEventOwner = nullptr;
+        Lock handlerLock(&m_HandlerLock, kUnit, __LINE__);
+        m_Handlers.RemoveAll();
+    }
+    ShutAll();
+}
+
+void ServerCore::TerminateAll()
+{
+    Lock lock(&m_Lock, kUnit, __LINE__);
+    for (vosk::HashMapIteratorT<std::uint32_t, ResponseThreadPtr> it(&m_Threads); !it.AtEnd(); it.Next())
+        it.cref_At().second->Terminate();
+}
+
+void ServerCore::ShutAll()
+{
+    Lock lock(&m_Lock, kUnit, __LINE__);
+    m_Refused.clear();
+    for (vosk::HashMapIteratorT<std::uint32_t, ResponseThreadPtr> it(&m_Threads); !it.AtEnd(); it.Next())
+        it.cref_At().second->Shut();
+}
+
+// ---- response threads -----------------------------------------------------------------
+
+void ResponseThread::Execute()
+{
+    m_Limits = m_pCore->GetLimits();
+    if (m_bRefusal) {
+        ServeRefused_();
+        return;
+    }
+    // The thread leaves the table however the run ends.
+    struct LeaveTable
+    {
+        ResponseThread& thread;
+        ~LeaveTable() { thread.m_pCore->Leave(thread); }
+    } leave{*this};
+    if (TerminateRequested())
+        return;
+    ServeConnection_();
+}
+
+void ResponseThread::ServeConnection_()
+{
+    const Vexbind::CoInit com(COINIT_APARTMENTTHREADED);
+    Faulter::ExceptionInfoPtr info;
+    Faulter::SafeExecuteCall([this] { RequestLoop_(); }, info);
+    // A connection shut by the server has no one left to answer.
+    if (!info || m_pConnection->IsShut())
+        return;
+    m_pCore->Deliver([&info](IHttpServerEvents& listener) { listener.OnException(info); });
+    if (info)
+        SendExceptionAnswer_(info);
+}
+
+void ResponseThread::ServeRefused_()
+{
+    while (m_pCore->NextRefused(*this)) {
+        Faulter::ExceptionInfoPtr info;
+        Faulter::SafeExecuteCall(
+            [this] {
+                if (!ReadRequest_())
+                    return;
+                HttpResponse response;
+                FillHttpResponseBusy(response);
+                Send_(response);
+            },
+            info);
+        m_pConnection->Close();
+    }
+}
+
+void ResponseThread::RequestLoop_()
+{
+    for (bool first = true;; first = false) {
+        if (TerminateRequested())
+            return;
+        if (!first && !AwaitNextRequest_())
+            return;
+        if (!ReadRequest_())
+            return;
+        HttpResponse response;
+        const HttpHandlerResultEnum result = m_pCore->Dispatch(m_Request, response);
+        if (result == httpNotHandled)
+            Faulter::ThrowException("Request not handled");
+        Send_(response);
+        if (result == httpHandled)
+            return;
+        FAULTER_ASSERT(result == httpHandledRepeat, kUnit, __LINE__);
+    }
+}
+
+bool ResponseThread::AwaitNextRequest_()
+{
+    const int idle = m_Limits.IdleTimeout;
+    for (int waited = 0; idle <= 0 || waited < idle; waited += kIdleSliceMs) {
+        if (TerminateRequested())
+            return false;
+        if (m_pConnection->WaitForData(idle <= 0 ? kIdleSliceMs : std::min(kIdleSliceMs, idle - waited)))
+            return !TerminateRequested();
+    }
+    return false;
+}
+
+bool ResponseThread::ReadRequest_()
+{
+    m_pConnection->BeginRequest();
+    HttpMessageLimits limits;
+    limits.maxBodyBytes = m_Limits.MaxBodySize;
+    const Holdwell::CoPtr<INetSocket> socket(m_pConnection);
+    if (!ReadHttpRequestFromSocket(m_Request, socket, limits))
+        return false;
+    if (!m_Request.DecompressBody(m_Limits.MaxBodySize)) {
+        HttpResponse error;
+        error.SetStatusCode(415);
+        error.SetStatusExplanation("Unsupported Media Type");
+        error.SetHeader("X-Content-Kind", "Http-Error-Response");
+        error.SetBody(Str());
+        Send_(error);
+        return false;
+    }
+    m_pCore->Deliver([this](IHttpServerEvents& listener) { listener.OnRequestRead(m_Request); });
+    return true;
+}
+
+void ResponseThread::Send_(HttpResponse& response)
+{
+    if (!response.ContainsHeader("X-Content-Kind"))
+        response.SetHeader("X-Content-Kind", "Response");
+    if (!response.ContainsHeader("Content-Type"))
+        response.SetHeader("Content-Type", "text/xml; charset=\"utf-8\"");
+    response.SetHeader("Accept-Encoding", "identity;deflate");
+    response.SetHeader("X-Accept-Encoding", "identity;deflate");
+    m_pCore->Deliver([&response](IHttpServerEvents& listener) { listener.OnResponseWrite(response); });
+    const Str accepted = m_Request.GetHeader("X-Accept-Encoding");
+    if (Textura::ContainsIC(accepted.c_str(), accepted.Length(), "deflate", 7))
+        response.CompressBody();
+    WriteHttpResponseToSocket(response, Holdwell::CoPtr<INetSocket>(m_pConnection));
+}
+
+void ResponseThread::SendExceptionAnswer_(Faulter::ExceptionInfoPtr info)
+{
+    int code = 0;
+    if (const auto* coded = dynamic_cast<const Faulter::IExceptionWithCodeInfo*>(info.Get()))
+        code = coded->GetErrorCode();
+    HttpResponse response;
+    FillHttpResponseException(response, code, Str(info->GetMessage(), info->GetMessageLength()));
+    Send_(response);
+}
+
+// ---- the server -----------------------------------------------------------------------
+
+class HttpServer : public Holdwell::UnknownImplBase, public IHttpServer, public INetServerEvents
+{
+public:
+    explicit HttpServer(const HttpServerLimits& limits)
+        : m_pCore(new Holdwell::UnknownImplT<ServerCore>(limits)),
+          m_pEvents(vosk::CreateEventSource(GetUnknown_()))
+    {
+        m_pCore->SetEventOwner(m_pEvents.Get());
+    }
+
+    void AttachRequestHandler(HandlerPtr handler, bool attach) override
+    {
+        m_pCore->AttachHandler(handler.Get(), attach);
+    }
+    bool GetAcceptRequests() override { return m_pCore->GetAcceptRequests(); }
+    void SetAcceptRequests(bool accept) override { m_pCore->SetAcceptRequests(accept); }
+
+    // The listener is called without the server lock: its accept thread takes the
+    // server lock under the listener's own lock.
+    int GetPort() override
+    {
+        const Holdwell::CoPtr<INetServer> listener = Listener_();
+        return listener ? listener->GetPort() : -1;
+    }
+    bool IsRunning() override
+    {
+        const Holdwell::CoPtr<INetServer> listener = Listener_();
+        return listener && listener->IsStarted();
+    }
+    int GetBoundPort() override
+    {
+        const Holdwell::CoPtr<INetServer> listener = Listener_();
+        return listener ? listener->GetBoundPort() : -1;
+    }
+
+    void Start(int port, const Str& bindAddress) override
+    {
+        Stop();
+        const Holdwell::CoPtr<INetServer> listener = CreateNetServer(port, bindAddress);
+        listener->AttachEvents(Sink_(), true);
+        listener->Start();
+        Lock lock(m_pCore->GetLock(), kUnit, __LINE__);
+        m_pListener = listener;
+        m_pCore->SetAcceptRequests(true);
+    }
+
+    void Stop() override
+    {
+        Holdwell::CoPtr<INetServer> listener;
+        {
+            Lock lock(m_pCore->GetLock(), kUnit, __LINE__);
+            listener = std::move(m_pListener);
+        }
+        if (!listener)
+            return;
+        listener->AttachEvents(Sink_(), false);
+        listener->Stop();
+    }
+
+    void TerminateResponseThreads() override { m_pCore->TerminateAll(); }
+
+    void WaitForResponseThreads(std::uint32_t timeout) override
+    {
+        if (!m_pCore->WaitIdle(timeout))
+            m_pCore->ShutAll();
+    }
+
+    HttpServerLimits GetLimits() override { return m_pCore->GetLimits(); }
+    void SetLimits(const HttpServerLimits& limits) override
+    {
+        Lock lock(m_pCore->GetLock(), kUnit, __LINE__);
+        if (m_pListener)
+            Faulter::ThrowException("The limits of a running HTTP server cannot be changed");
+        m_pCore->SetLimits(limits);
+    }
+
+    void OnAccept(Holdwell::CoPtr<INetSocket> socket) override { m_pCore->OnAccept(std::move(socket)); }
+
+protected:
+    ~HttpServer() override
+    {
+        Faulter::ExceptionInfoPtr ignored;
+        Faulter::SafeExecuteCall([this] { Stop(); }, ignored);
+        m_pCore->DetachServer();
+    }
+
+    HRESULT QueryInterface_(REFIID iid, void** object) override
+    {
+        if (Holdwell::AnswerInterface<IHttpServer>(iid, this, object) ||
+            Holdwell::AnswerInterface<INetServerEvents>(iid, this, object))
+            return S_OK;
+        return m_pEvents->QueryInterface(iid, object);
+    }
+
+private:
+    Holdwell::CoPtr<INetServer> Listener_()
+    {
+        Lock lock(m_pCore->GetLock(), kUnit, __LINE__);
+        return m_pListener;
+    }
+    Holdwell::CoPtr<INetServerEvents> Sink_()
+    {
+        return Holdwell::CoPtr<INetServerEvents>(m_pCore.Get(), true);
+    }
+
+    const CorePtr m_pCore;
+    Holdwell::CoPtr<IUnknown> m_pEvents;
+    Holdwell::CoPtr<INetServer> m_pListener; // under the server lock
+};
+
+} // namespace Wirely_HttpServer_Impl
+
+namespace Wirely {
+
+Holdwell::CoPtr<IHttpServer> CreateHttpServer(const HttpServerLimits& limits)
+{
+    return Holdwell::CoPtr<IHttpServer>(
+        new Holdwell::UnknownImplT<Wirely_HttpServer_Impl::HttpServer>(limits));
+}
+
+void FillHttpResponseException(HttpResponse& response, int code, const Textura::StringT<char>& message)
+{
+    response.SetStatusCode(500);
+    response.SetStatusExplanation("Internal Server Error");
+    response.SetHeader("X-Content-Kind", "Http-Response-Exception");
+    if (code != 0) {
+        Textura::StringT<char> text;
+        text.Format("%d", code);
+        response.SetHeader("X-Exception-Code", text);
+    }
+    response.SetBody(message);
+}
+
+void FillHttpResponseBusy(HttpResponse& response)
+{
+    FillHttpResponseException(response, WIRELY_ERR_SERVERBUSY,
+                              Private::LoadStringA(WIRELY_RESSTR_BASE + WIRELY_ERR_SERVERBUSY,
+                                                   "WIRELY_RESSTR_BASE + WIRELY_ERR_SERVERBUSY"));
+}
+
+} // namespace Wirely

@@ -1,0 +1,583 @@
+#include "wirely_TestSupport.h"
+#include "wirely_httpserver.h"
+
+#include <Faulter_Errors.h>
+#include <Holdwell_ComObj.h>
+#include <Loomer_Threads.h>
+#include <vosk_EventSource.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using namespace Wirely;
+using Str = Textura::StringT<char>;
+using WirelyTest::ConnectLoopback;
+using WirelyTest::ReadUntilEnd;
+using WirelyTest::SendText;
+
+using HandleFunc = std::function<HttpHandlerResultEnum(HttpRequest&, HttpResponse&)>;
+
+// A handler that runs a function and records the thread of each call.
+class Handler : public Holdwell::UnknownImplBase, public IHttpServerRequestHandler
+{
+public:
+    explicit Handler(HandleFunc f) : m_Func(std::move(f)) {}
+
+    HttpHandlerResultEnum HandleRequest(HttpRequest& request, HttpResponse& response) override
+    {
+        {
+            const std::lock_guard<std::mutex> lock(m_Mutex);
+            m_Threads.push_back(Loomer::_GetCurrentThreadId());
+        }
+        return m_Func(request, response);
+    }
+    std::vector<std::uint32_t> Threads()
+    {
+        const std::lock_guard<std::mutex> lock(m_Mutex);
+        return m_Threads;
+    }
+    std::size_t Calls() { return Threads().size(); }
+
+protected:
+    HRESULT QueryInterface_(REFIID iid, void** object) override
+    {
+        return Holdwell::AnswerInterface<IHttpServerRequestHandler>(iid, this, object) ? S_OK : E_NOINTERFACE;
+    }
+
+private:
+    HandleFunc m_Func;
+    std::mutex m_Mutex;
+    std::vector<std::uint32_t> m_Threads;
+};
+
+using HandlerPtr = Holdwell::CoPtr<Holdwell::UnknownImplT<Handler>>;
+
+HandlerPtr NewHandler(HandleFunc f)
+{
+    return HandlerPtr(new Holdwell::UnknownImplT<Handler>(std::move(f)));
+}
+
+Holdwell::CoPtr<IHttpServerRequestHandler> AsHandler(const HandlerPtr& handler)
+{
+    return Holdwell::CoPtr<IHttpServerRequestHandler>(static_cast<IHttpServerRequestHandler*>(handler.Get()),
+                                                      true);
+}
+
+HandleFunc Answer(const std::string& body, HttpHandlerResultEnum result = httpHandled)
+{
+    return [body, result](HttpRequest&, HttpResponse& response) {
+        response.SetStatusCode(200);
+        response.SetStatusExplanation("OK");
+        response.SetBody(Str(body.c_str(), static_cast<int>(body.size())));
+        return result;
+    };
+}
+
+const std::string kRequest = "POST /x HTTP/1.0\r\nContent-Length: 0\r\n\r\n";
+const std::string kDefaults = "Content-Type: text/xml; charset=\"utf-8\"\r\n"
+                              "Accept-Encoding: identity;deflate\r\n"
+                              "X-Accept-Encoding: identity;deflate\r\n";
+
+// One request on a new connection; everything the server sends until it closes.
+std::string Exchange(int port, const std::string& request, bool* ended = nullptr)
+{
+    const int fd = ConnectLoopback(port);
+    EXPECT_GE(fd, 0);
+    SendText(fd, request);
+    const std::string answer = ReadUntilEnd(fd, ended);
+    ::close(fd);
+    return answer;
+}
+
+// A started server on a port the platform picks.
+struct Running
+{
+    explicit Running(const HttpServerLimits& limits = HttpServerLimits()) : server(CreateHttpServer(limits))
+    {
+        server->Start(0);
+        port = server->GetBoundPort();
+    }
+    ~Running()
+    {
+        server->SetAcceptRequests(false);
+        server->TerminateResponseThreads();
+        server->WaitForResponseThreads(5000);
+        server->Stop();
+    }
+    void Attach(const HandlerPtr& handler, bool attach = true)
+    {
+        server->AttachRequestHandler(AsHandler(handler), attach);
+    }
+
+    Holdwell::CoPtr<IHttpServer> server;
+    int port = -1;
+};
+
+// The body after the empty line of an answer.
+std::string BodyOf(const std::string& answer)
+{
+    const std::size_t end = answer.find("\r\n\r\n");
+    return end == std::string::npos ? std::string() : answer.substr(end + 4);
+}
+
+bool HasLine(const std::string& answer, const std::string& line)
+{
+    return answer.find("\r\n" + line + "\r\n") != std::string::npos;
+}
+
+// A listener of the server's events.
+class Events : public Holdwell::UnknownImplBase, public IHttpServerEvents
+{
+public:
+    void OnRequestRead(HttpRequest&) override { ++requests; }
+    void OnResponseWrite(HttpResponse&) override { ++responses; }
+    void OnException(Faulter::ExceptionInfoPtr& info) override
+    {
+        ++exceptions;
+        if (clear)
+            info = nullptr;
+    }
+
+    std::atomic<int> requests{0};
+    std::atomic<int> responses{0};
+    std::atomic<int> exceptions{0};
+    std::atomic<bool> clear{false};
+
+protected:
+    HRESULT QueryInterface_(REFIID iid, void** object) override
+    {
+        return Holdwell::AnswerInterface<IHttpServerEvents>(iid, this, object) ? S_OK : E_NOINTERFACE;
+    }
+};
+
+using EventsPtr = Holdwell::CoPtr<Holdwell::UnknownImplT<Events>>;
+
+EventsPtr Listen(const Holdwell::CoPtr<IHttpServer>& server)
+{
+    const EventsPtr events(new Holdwell::UnknownImplT<Events>);
+    void* list = nullptr;
+    EXPECT_EQ(S_OK, server->QueryInterface(uuidT<vosk::IEventSource>::uuid(), &list));
+    const Holdwell::CoPtr<vosk::IEventSource> source(static_cast<vosk::IEventSource*>(list));
+    source->RegisterListener(events->GetUnknown_());
+    return events;
+}
+
+// A gate a handler waits at (bounded) until the test opens it.
+struct Gate
+{
+    void Open()
+    {
+        const std::lock_guard<std::mutex> lock(mutex);
+        open = true;
+        changed.notify_all();
+    }
+    void Arrive()
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        ++arrived;
+        changed.notify_all();
+        changed.wait_for(lock, std::chrono::seconds(5), [this] { return open; });
+    }
+    bool WaitArrived(int count)
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        return changed.wait_for(lock, std::chrono::seconds(5), [&] { return arrived >= count; });
+    }
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool open = false;
+    int arrived = 0;
+};
+
+TEST(WirelyHttpServer, ConcurrencyTheServersOwnAnswersAreExactBytes)
+{
+    Running running;
+    bool ended = false;
+    EXPECT_EQ("HTTP/1.0 500 Internal Server Error\r\n"
+              "X-Content-Kind: Http-Response-Exception\r\n"
+              "Content-Length: 19\r\n" +
+                  kDefaults + "\r\nRequest not handled",
+              Exchange(running.port, kRequest, &ended));
+    EXPECT_TRUE(ended);
+
+    const HandlerPtr handler = NewHandler(Answer("never"));
+    running.Attach(handler);
+    EXPECT_EQ(
+        "HTTP/1.0 415 Unsupported Media Type\r\n"
+        "X-Content-Kind: Http-Error-Response\r\n"
+        "Content-Length: 0\r\n" +
+            kDefaults + "\r\n",
+        Exchange(running.port, "POST /x HTTP/1.0\r\nContent-Encoding: gzip\r\nContent-Length: 1\r\n\r\nz"));
+    EXPECT_EQ(0u, handler->Calls());
+}
+
+TEST(WirelyHttpServer, ConcurrencyAHandlersExceptionBecomesTheExceptionAnswer)
+{
+    struct Case
+    {
+        int code;
+        const char* codeLine; // empty: no "X-Exception-Code"
+    };
+    for (const Case c : {Case{0, ""}, Case{10, "X-Exception-Code: 10"}, Case{17, "X-Exception-Code: 17"}}) {
+        Running running;
+        const HandlerPtr handler = NewHandler([&](HttpRequest&, HttpResponse&) -> HttpHandlerResultEnum {
+            if (c.code == 0)
+                Faulter::ThrowException("boom");
+            Faulter::ThrowExceptionWithCode(c.code, "boom");
+        });
+        running.Attach(handler);
+        const std::string answer = Exchange(running.port, kRequest);
+        EXPECT_EQ(0u, answer.find("HTTP/1.0 500 Internal Server Error\r\n")) << answer;
+        EXPECT_TRUE(HasLine(answer, "X-Content-Kind: Http-Response-Exception")) << answer;
+        EXPECT_EQ(*c.codeLine != 0, answer.find("X-Exception-Code") != std::string::npos) << answer;
+        if (*c.codeLine) {
+            EXPECT_TRUE(HasLine(answer, c.codeLine)) << answer;
+        }
+        EXPECT_EQ("boom", BodyOf(answer));
+    }
+}
+
+TEST(WirelyHttpServer, ConcurrencyListenersSeeEachStepAndMaySuppressTheExceptionAnswer)
+{
+    Running running;
+    const EventsPtr events = Listen(running.server);
+    const HandlerPtr handler = NewHandler(
+        [](HttpRequest&, HttpResponse&) -> HttpHandlerResultEnum { Faulter::ThrowException("boom"); });
+    running.Attach(handler);
+    EXPECT_EQ("boom", BodyOf(Exchange(running.port, kRequest)));
+    EXPECT_EQ(1, events->requests.load());
+    EXPECT_EQ(1, events->exceptions.load());
+    EXPECT_EQ(1, events->responses.load());
+
+    events->clear = true;
+    bool ended = false;
+    EXPECT_EQ("", Exchange(running.port, kRequest, &ended));
+    EXPECT_TRUE(ended);
+    EXPECT_EQ(2, events->exceptions.load());
+    EXPECT_EQ(1, events->responses.load());
+}
+
+TEST(WirelyHttpServer, ConcurrencyHandlersAreAskedInTheOrderTheyWereLastAttached)
+{
+    Running running;
+    std::vector<char> asked;
+    std::mutex mutex;
+    auto declining = [&](char name) {
+        return NewHandler([&, name](HttpRequest&, HttpResponse& response) {
+            const std::lock_guard<std::mutex> lock(mutex);
+            asked.push_back(name);
+            return httpNotHandled;
+        });
+    };
+    const HandlerPtr a = declining('A');
+    const HandlerPtr b = declining('B');
+    const HandlerPtr never = declining('N');
+    struct Step
+    {
+        std::function<void()> change;
+        std::vector<char> expected;
+    };
+    const Step steps[] = {
+        {[&] {
+             running.Attach(a);
+             running.Attach(b);
+         },
+         {'A', 'B'}},
+        {[&] { running.Attach(a); }, {'B', 'A'}},
+        {[&] { running.Attach(never, false); }, {'B', 'A'}},
+        {[&] { running.Attach(b, false); }, {'A'}},
+    };
+    for (const Step& step : steps) {
+        step.change();
+        asked.clear();
+        EXPECT_EQ("Request not handled", BodyOf(Exchange(running.port, kRequest)));
+        EXPECT_EQ(step.expected, asked);
+    }
+}
+
+TEST(WirelyHttpServer, ConcurrencyARepeatedConnectionIsReadAgainOnTheSameThread)
+{
+    Running running;
+    const HandlerPtr handler = NewHandler([](HttpRequest& request, HttpResponse& response) {
+        response.SetBody(request.GetURI());
+        return request.GetURI() == "again" ? httpHandledRepeat : httpHandled;
+    });
+    running.Attach(handler);
+    const int fd = ConnectLoopback(running.port);
+    const std::string again = "POST /again HTTP/1.0\r\nContent-Length: 0\r\n\r\n";
+    for (int i = 0; i < 2; ++i) {
+        SendText(fd, again);
+        bool ended = true;
+        const std::string answer = ReadUntilEnd(fd, &ended, 300); // the connection stays open
+        EXPECT_FALSE(ended);
+        EXPECT_EQ("again", BodyOf(answer));
+    }
+    SendText(fd, "POST /last HTTP/1.0\r\nContent-Length: 0\r\n\r\n");
+    bool ended = false;
+    EXPECT_EQ("last", BodyOf(ReadUntilEnd(fd, &ended)));
+    EXPECT_TRUE(ended); // httpHandled: no further request on this connection
+    ::close(fd);
+    const std::vector<std::uint32_t> threads = handler->Threads();
+    ASSERT_EQ(3u, threads.size());
+    EXPECT_EQ(threads[0], threads[1]);
+    EXPECT_EQ(threads[0], threads[2]);
+}
+
+TEST(WirelyHttpServer, ConcurrencyDefaultsKeepTheHandlersTypeAndDeflateOnlyOnXAcceptEncoding)
+{
+    Running running;
+    const std::string body(1000, 'a');
+    const HandlerPtr handler = NewHandler([&](HttpRequest&, HttpResponse& response) {
+        response.SetStatusCode(200);
+        response.SetStatusExplanation("OK");
+        response.SetHeader("Content-Type", "text/plain");
+        response.SetHeader("Accept-Encoding", "gzip");
+        response.SetBody(Str(body.c_str(), static_cast<int>(body.size())));
+        return httpHandled;
+    });
+    running.Attach(handler);
+
+    const std::string plain =
+        Exchange(running.port, "POST /x HTTP/1.0\r\nAccept-Encoding: deflate\r\nContent-Length: 0\r\n\r\n");
+    // The handler's "Accept-Encoding" is replaced (set anew, so it moves to the end).
+    EXPECT_EQ(
+        "HTTP/1.0 200 OK\r\nContent-Type: text/plain\r\nContent-Length: 1000\r\nX-Content-Kind: Response\r\n"
+        "Accept-Encoding: identity;deflate\r\nX-Accept-Encoding: identity;deflate\r\n\r\n" +
+            body,
+        plain);
+
+    const std::string deflated =
+        Exchange(running.port, "POST /x HTTP/1.0\r\nX-Accept-Encoding: DEFLATE\r\nContent-Length: 0\r\n\r\n");
+    EXPECT_EQ(0u, deflated.find("HTTP/1.0 200 OK\r\nContent-Encoding: deflate\r\n")) << deflated;
+    HttpResponse copy;
+    copy.SetBody(Str(body.c_str(), static_cast<int>(body.size())));
+    copy.CompressBody();
+    const Str expected = copy.GetBody();
+    EXPECT_EQ(std::string(expected.c_str(), static_cast<std::size_t>(expected.Length())), BodyOf(deflated));
+}
+
+TEST(WirelyHttpServer, ConcurrencyPortsFollowStartAndStopAndStartMovesTheServer)
+{
+    const Holdwell::CoPtr<IHttpServer> server = CreateHttpServer();
+    EXPECT_EQ(-1, server->GetPort());
+    EXPECT_EQ(-1, server->GetBoundPort());
+    EXPECT_FALSE(server->IsRunning());
+    EXPECT_FALSE(server->GetAcceptRequests());
+
+    server->Start(0);
+    EXPECT_TRUE(server->IsRunning());
+    EXPECT_TRUE(server->GetAcceptRequests());
+    EXPECT_EQ(0, server->GetPort());
+    const int first = server->GetBoundPort();
+    EXPECT_GT(first, 0);
+
+    // A port known to be free: picked by a listener that is then stopped.
+    int next = 0;
+    {
+        const Holdwell::CoPtr<IHttpServer> probe = CreateHttpServer();
+        probe->Start(0);
+        next = probe->GetBoundPort();
+    }
+    server->Start(next);
+    EXPECT_EQ(next, server->GetPort());
+    EXPECT_EQ(next, server->GetBoundPort());
+    EXPECT_EQ(-1, ConnectLoopback(first));
+    EXPECT_EQ("Request not handled", BodyOf(Exchange(next, kRequest)));
+    EXPECT_THROW(server->SetLimits(HttpServerLimits()), Faulter::InformativeException);
+
+    server->Stop();
+    EXPECT_EQ(-1, server->GetPort());
+    EXPECT_FALSE(server->IsRunning());
+    HttpServerLimits limits;
+    limits.MaxConnections = 3;
+    server->SetLimits(limits);
+    EXPECT_EQ(3, server->GetLimits().MaxConnections);
+}
+
+TEST(WirelyHttpServer, ConcurrencyABusyServerAnswersCode10AndTheBusyText)
+{
+    Running running;
+    const HandlerPtr handler = NewHandler(Answer("never"));
+    running.Attach(handler);
+    running.server->SetAcceptRequests(false);
+    const std::string text =
+        "The server is busy. The maximum number of simultaneously connected users is reached.";
+    ASSERT_EQ(84u, text.size());
+
+    const std::string plain = Exchange(running.port, kRequest);
+    EXPECT_EQ("HTTP/1.0 500 Internal Server Error\r\nX-Content-Kind: Http-Response-Exception\r\n"
+              "X-Exception-Code: 10\r\nContent-Length: 84\r\n" +
+                  kDefaults + "\r\n" + text,
+              plain);
+
+    const std::string deflated =
+        Exchange(running.port, "POST /x HTTP/1.0\r\nX-Accept-Encoding: identity;deflate\r\n\r\n");
+    EXPECT_TRUE(HasLine(deflated, "X-Exception-Code: 10")) << deflated;
+    EXPECT_TRUE(HasLine(deflated, "Content-Length: 78")) << deflated;
+    EXPECT_EQ(78u, BodyOf(deflated).size());
+
+    bool ended = false;
+    const int silent = ConnectLoopback(running.port);
+    ::shutdown(silent, SHUT_WR);
+    EXPECT_EQ("", ReadUntilEnd(silent, &ended));
+    EXPECT_TRUE(ended);
+    ::close(silent);
+    EXPECT_EQ(0u, handler->Calls());
+}
+
+TEST(WirelyHttpServer, ConcurrencyConnectionsBeyondTheCapGetTheBusyAnswerAtOnce)
+{
+    HttpServerLimits limits;
+    limits.MaxConnections = 2;
+    Running running(limits);
+    Gate gate;
+    const HandlerPtr handler = NewHandler([&](HttpRequest&, HttpResponse& response) {
+        gate.Arrive();
+        response.SetBody("done");
+        return httpHandled;
+    });
+    running.Attach(handler);
+    const int a = ConnectLoopback(running.port);
+    const int b = ConnectLoopback(running.port);
+    SendText(a, kRequest);
+    SendText(b, kRequest);
+    ASSERT_TRUE(gate.WaitArrived(2));
+    const std::string third = Exchange(running.port, kRequest);
+    EXPECT_TRUE(HasLine(third, "X-Exception-Code: 10")) << third;
+    gate.Open();
+    EXPECT_EQ("done", BodyOf(ReadUntilEnd(a)));
+    EXPECT_EQ("done", BodyOf(ReadUntilEnd(b)));
+    ::close(a);
+    ::close(b);
+}
+
+TEST(WirelyHttpServer, ConcurrencySilentAndStalledClientsAreClosedAfterTheirTimeOuts)
+{
+    HttpServerLimits limits;
+    limits.HeaderTimeout = 200;
+    limits.IdleTimeout = 200;
+    Running running(limits);
+    const HandlerPtr handler = NewHandler(Answer("never"));
+    running.Attach(handler);
+    struct Case
+    {
+        const char* name;
+        std::string sent;
+    };
+    for (const Case& c : {Case{"nothing", ""}, Case{"half a header", "POST /x HTTP/1.0\r\nContent-Le"},
+                          Case{"half a body", "POST /x HTTP/1.0\r\nContent-Length: 100\r\n\r\n0123456789"}}) {
+        const int fd = ConnectLoopback(running.port);
+        if (!c.sent.empty())
+            SendText(fd, c.sent);
+        bool ended = false;
+        const std::string answer = ReadUntilEnd(fd, &ended);
+        EXPECT_TRUE(ended) << c.name;
+        EXPECT_TRUE(answer.empty() || HasLine(answer, "X-Exception-Code: 10060")) << c.name << answer;
+        ::close(fd);
+    }
+    EXPECT_EQ(0u, handler->Calls());
+}
+
+TEST(WirelyHttpServer, ConcurrencyASilentClientOnTheBusyPathHoldsUpNoOtherClient)
+{
+    HttpServerLimits limits;
+    limits.BusyTimeout = 300;
+    Running running(limits);
+    running.server->SetAcceptRequests(false);
+    const int silent = ConnectLoopback(running.port);
+    const std::string answer = Exchange(running.port, kRequest);
+    EXPECT_TRUE(HasLine(answer, "X-Exception-Code: 10")) << answer;
+    bool ended = false;
+    EXPECT_EQ("", ReadUntilEnd(silent, &ended)); // closed after the busy time-out
+    EXPECT_TRUE(ended);
+    ::close(silent);
+}
+
+TEST(WirelyHttpServer, ConcurrencyWaitingShutsRemainingConnectionsWithoutForce)
+{
+    Running running;
+    std::atomic<bool> returned{false};
+    Gate inHandler;
+    const HandlerPtr handler = NewHandler([&](HttpRequest& request, HttpResponse& response) {
+        if (request.GetURI() == "idle")
+            return httpHandledRepeat;
+        inHandler.Arrive(); // opened at once: only counts
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+        returned = true;
+        response.SetBody("late");
+        return httpHandled;
+    });
+    inHandler.Open();
+    running.Attach(handler);
+    const int idle = ConnectLoopback(running.port);
+    SendText(idle, "POST /idle HTTP/1.0\r\n\r\n");
+    ReadUntilEnd(idle, nullptr, 300);
+    const int busy = ConnectLoopback(running.port);
+    SendText(busy, kRequest);
+    ASSERT_TRUE(inHandler.WaitArrived(1));
+
+    running.server->WaitForResponseThreads(200);
+    EXPECT_FALSE(returned.load()); // returned before the handler
+    bool ended = false;
+    EXPECT_EQ("", ReadUntilEnd(idle, &ended));
+    EXPECT_TRUE(ended);
+    ended = false;
+    EXPECT_EQ("", ReadUntilEnd(busy, &ended)); // the handler's answer is not sent
+    EXPECT_TRUE(ended);
+    ::close(idle);
+    ::close(busy);
+}
+
+TEST(WirelyHttpServer, ConcurrencyTerminatingEndsAConnectionWaitingForItsNextRequest)
+{
+    Running running;
+    const HandlerPtr handler = NewHandler(Answer("once", httpHandledRepeat));
+    running.Attach(handler);
+    const int fd = ConnectLoopback(running.port);
+    SendText(fd, kRequest);
+    EXPECT_EQ("once", BodyOf(ReadUntilEnd(fd, nullptr, 300)));
+    running.server->TerminateResponseThreads();
+    bool ended = false;
+    EXPECT_EQ("", ReadUntilEnd(fd, &ended));
+    EXPECT_TRUE(ended);
+    ::close(fd);
+}
+
+TEST(WirelyHttpServer, ConcurrencyReleasingTheServerAndThenTheHandlerWhileItRunsIsClean)
+{
+    Gate gate;
+    HandlerPtr handler = NewHandler([&](HttpRequest&, HttpResponse& response) {
+        gate.Arrive();
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        response.SetBody("late");
+        return httpHandled;
+    });
+    gate.Open();
+    Holdwell::CoPtr<IHttpServer> server = CreateHttpServer();
+    server->AttachRequestHandler(AsHandler(handler), true);
+    server->Start(0);
+    const int fd = ConnectLoopback(server->GetBoundPort());
+    SendText(fd, kRequest);
+    ASSERT_TRUE(gate.WaitArrived(1));
+    server = nullptr;
+    handler = nullptr;
+    bool ended = false;
+    EXPECT_EQ("", ReadUntilEnd(fd, &ended));
+    EXPECT_TRUE(ended);
+    ::close(fd);
+    // The thread may still be finishing its run; give it a bounded moment to end.
+    for (int i = 0; i < 50 && Loomer::IsAnyThreadRunning(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+}
+
+} // namespace
