@@ -378,7 +378,7 @@ TEST(WirelyHttpMessages, WriterRaisesTimedOutWhenAPeerStopsReading)
     }
     EXPECT_FALSE(writer->IsConnected());
     EXPECT_EQ("Socket is either closed or has already sent EOF.",
-              RaisedMessage([&] { WriteHttpRequestToSocket(request, writer); }));
+              RaisedMessage([&, &writer = writer] { WriteHttpRequestToSocket(request, writer); }));
 }
 
 } // namespace

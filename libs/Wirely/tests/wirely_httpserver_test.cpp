@@ -6,11 +6,17 @@
 #include <Loomer_Threads.h>
 #include <vosk_EventSource.h>
 
+#include <platform/resources.h>
+
 #include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/resource.h>
 
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdlib>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -578,6 +584,90 @@ TEST(WirelyHttpServer, ConcurrencyReleasingTheServerAndThenTheHandlerWhileItRuns
     // The thread may still be finishing its run; give it a bounded moment to end.
     for (int i = 0; i < 50 && Loomer::IsAnyThreadRunning(); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
+}
+
+} // namespace
+
+namespace {
+
+// A loopback socket, not yet connected, and its connect.
+int NewClient()
+{
+    return ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+}
+
+bool Connect(int fd, int port)
+{
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(static_cast<std::uint16_t>(port));
+    return ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+}
+
+// Run in a child process of its own: lowers the descriptor limit below what is in use,
+// so that the server cannot accept a waiting connection, then gives descriptors back.
+[[noreturn]] void ServeThroughExhaustedDescriptors()
+{
+    Running running;
+    const HandlerPtr handler = NewHandler(Answer("ok"));
+    running.Attach(handler);
+    // One whole exchange first, and a moment for its thread to end: the sanitizers check
+    // each object type once, through a pipe they cannot open while descriptors are
+    // exhausted, so every type must have been seen before.
+    if (BodyOf(Exchange(running.port, kRequest)) != "ok")
+        std::_Exit(2);
+    running.server->WaitForResponseThreads(5000);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const int first = NewClient();
+    const int second = NewClient();
+    rlimit limit{};
+    ::getrlimit(RLIMIT_NOFILE, &limit);
+    const rlimit lowered{3, limit.rlim_max}; // below the standard descriptors
+    if (::setrlimit(RLIMIT_NOFILE, &lowered) != 0)
+        std::_Exit(3);
+    // The accept waiting now took its descriptor before the limit came down: the first
+    // connection is served; the next accept finds no descriptor.
+    if (!Connect(first, running.port))
+        std::_Exit(4);
+    SendText(first, kRequest);
+    if (BodyOf(ReadUntilEnd(first)) != "ok")
+        std::_Exit(5);
+    if (!Connect(second, running.port))
+        std::_Exit(6);
+    SendText(second, kRequest);
+    bool ended = true;
+    if (!ReadUntilEnd(second, &ended, 300).empty() || ended) // waits in the backlog, unanswered
+        std::_Exit(7);
+    if (!running.server->IsRunning())
+        std::_Exit(8);
+    ::setrlimit(RLIMIT_NOFILE, &limit);
+    if (BodyOf(ReadUntilEnd(second)) != "ok")
+        std::_Exit(9);
+    ::close(first);
+    ::close(second);
+    std::_Exit(0);
+}
+
+TEST(WirelyHttpServer, ConcurrencyExhaustedDescriptorsPauseAcceptingUntilOneIsFree)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(ServeThroughExhaustedDescriptors(), ::testing::ExitedWithCode(0), "");
+}
+
+TEST(WirelyHttpServer, TheBusyTextHasAGermanTranslation)
+{
+    const platform::HMODULE module =
+        platform::ModuleFromAddress(reinterpret_cast<const void*>(&Wirely::FillHttpResponseBusy));
+    char16_t buffer[256];
+    ASSERT_GT(platform::LoadStringLang(module, 1010, platform::kLangIdGerman, buffer, 256), 0);
+    EXPECT_EQ(std::u16string(u"Der Server ist ausgelastet. Die maximale Anzahl gleichzeitig verbundener "
+                             u"Benutzer ist erreicht."),
+              std::u16string(buffer));
+    ASSERT_GT(platform::LoadStringLang(module, 1010, platform::kLangIdEnglish, buffer, 256), 0);
+    EXPECT_EQ(std::u16string(
+                  u"The server is busy. The maximum number of simultaneously connected users is reached."),
+              std::u16string(buffer));
 }
 
 } // namespace

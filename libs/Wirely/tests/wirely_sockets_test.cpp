@@ -178,7 +178,7 @@ TEST(WirelyTcpSocket, EndOfStreamTurnsBothIntoSendThenReceiveRaises)
     EXPECT_FALSE(a->IsReceiveDirectionOpen());
     EXPECT_TRUE(a->IsSendDirectionOpen());
     EXPECT_EQ("Attempt to read from socket which is either not connected or has received EOF already.",
-              RaisedMessage([&] { a->Receive(buffer, sizeof buffer, 0); }));
+              RaisedMessage([&, &a = a] { a->Receive(buffer, sizeof buffer, 0); }));
     // SendEOF after the end of stream finishes without reading.
     a->SendEOF();
     EXPECT_FALSE(a->IsConnected());
@@ -201,8 +201,10 @@ TEST(WirelyTcpSocket, SendAfterSendEOFRaises)
     a->SendEOF();
     EXPECT_TRUE(a->IsReceiveDirectionOpen());
     EXPECT_FALSE(a->IsSendDirectionOpen());
-    EXPECT_EQ("Socket is either closed or has already sent EOF.", RaisedMessage([&] { a->Send("x", 1, 0); }));
-    EXPECT_EQ("Socket is either closed or has already sent EOF.", RaisedMessage([&] { a->SendEOF(); }));
+    EXPECT_EQ("Socket is either closed or has already sent EOF.",
+              RaisedMessage([&, &a = a] { a->Send("x", 1, 0); }));
+    EXPECT_EQ("Socket is either closed or has already sent EOF.",
+              RaisedMessage([&, &a = a] { a->SendEOF(); }));
     char buffer[4];
     EXPECT_EQ(0, a->Receive(buffer, sizeof buffer, 0));
     EXPECT_FALSE(a->IsConnected());
@@ -224,7 +226,7 @@ TEST(WirelyTcpSocket, BlockingReceiveTimeOutRaisesTimedOutAndCloses)
     EXPECT_EQ(100, a->SetReceiveTimeout(100));
     EXPECT_EQ(100, a->GetReceiveTimeout());
     char buffer[4];
-    const auto [code, message] = RaisedNetError([&] { a->Receive(buffer, sizeof buffer, 0); });
+    const auto [code, message] = RaisedNetError([&, &a = a] { a->Receive(buffer, sizeof buffer, 0); });
     EXPECT_EQ(10060, code);
     EXPECT_EQ(
         "A connection attempt failed because the connected party did not properly respond after a period "

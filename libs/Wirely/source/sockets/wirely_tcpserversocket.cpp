@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <mutex>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <thread>
@@ -55,14 +56,25 @@ public:
     Holdwell::CoPtr<INetSocket> Accept() override
     {
         for (;;) {
+            // While m_bInAccept is set, Close leaves the descriptor open and this call
+            // closes it on its way out: a descriptor number is never closed under an
+            // accept that may still use it (a new file could get the same number).
+            m_bInAccept.store(true);
+            if (m_bClosed.load()) {
+                m_bInAccept.store(false);
+                CloseHandleOnce_();
+                return {};
+            }
             sockaddr_in peer{};
             socklen_t size = sizeof peer;
             const int handle =
                 ::accept4(m_pSocket->GetHandle(), reinterpret_cast<sockaddr*>(&peer), &size, SOCK_CLOEXEC);
             const int lastErrno = errno;
+            m_bInAccept.store(false);
             if (m_bClosed.load()) {
                 if (handle != -1)
                     ::close(handle);
+                CloseHandleOnce_();
                 return {};
             }
             if (handle != -1)
@@ -80,12 +92,16 @@ public:
 
     void Close() override
     {
-        m_bClosed.store(true);
-        // Closing a descriptor does not end an accept blocked on it on Linux; shutting
-        // the listener down does.
-        if (m_pSocket->GetHandle() != kInvalidSocket)
-            ::shutdown(m_pSocket->GetHandle(), SHUT_RDWR);
-        m_pSocket->Close();
+        {
+            const std::lock_guard<std::mutex> lock(m_CloseMutex);
+            m_bClosed.store(true);
+            // Closing a descriptor does not end an accept blocked on it on Linux;
+            // shutting the listener down does.
+            if (!m_bHandleClosed && m_pSocket->GetHandle() != kInvalidSocket)
+                ::shutdown(m_pSocket->GetHandle(), SHUT_RDWR);
+        }
+        if (!m_bInAccept.load())
+            CloseHandleOnce_();
     }
 
     bool IsListening() override
@@ -159,9 +175,21 @@ private:
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
 
+    void CloseHandleOnce_()
+    {
+        const std::lock_guard<std::mutex> lock(m_CloseMutex);
+        if (!m_bHandleClosed) {
+            m_bHandleClosed = true;
+            m_pSocket->Close();
+        }
+    }
+
     // Set by Close on another thread while Accept may be blocked.
     std::atomic<bool> m_bClosed{false};
-    TcpSocket* m_pSocket; // owned, aggregated with this object
+    std::atomic<bool> m_bInAccept{false};
+    std::mutex m_CloseMutex;
+    bool m_bHandleClosed = false; // under m_CloseMutex
+    TcpSocket* m_pSocket;         // owned, aggregated with this object
     sockaddr_in m_Address{};
 };
 
