@@ -38,8 +38,9 @@ Holdwell::CoPtr<Wirely::IHttpServer> StartServer()
     limits.SendTimeout = 500;
     limits.MaxBodySize = 1 << 20;
     Holdwell::CoPtr<Wirely::IHttpServer> server = Wirely::CreateHttpServer(limits);
-    server->AttachRequestHandler(
-        Holdwell::CoPtr<Wirely::IHttpServerRequestHandler>(new Holdwell::UnknownImplT<Echo>), true);
+    // The chain holds no reference; the handler stays for the life of the process.
+    static const Holdwell::CoPtr<Wirely::IHttpServerRequestHandler> echo(new Holdwell::UnknownImplT<Echo>);
+    server->AttachRequestHandler(echo, true);
     server->Start(0, "127.0.0.1");
     return server;
 }

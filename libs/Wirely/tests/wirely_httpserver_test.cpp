@@ -472,8 +472,9 @@ TEST(WirelyHttpServer, ConcurrencySilentAndStalledClientsAreClosedAfterTheirTime
     HttpServerLimits limits;
     limits.HeaderTimeout = 200;
     limits.IdleTimeout = 200;
+    limits.MaxConnections = 1; // the next client is served only once the closed one left the table
     Running running(limits);
-    const HandlerPtr handler = NewHandler(Answer("never"));
+    const HandlerPtr handler = NewHandler(Answer("served"));
     running.Attach(handler);
     struct Case
     {
@@ -488,10 +489,57 @@ TEST(WirelyHttpServer, ConcurrencySilentAndStalledClientsAreClosedAfterTheirTime
         bool ended = false;
         const std::string answer = ReadUntilEnd(fd, &ended);
         EXPECT_TRUE(ended) << c.name;
-        EXPECT_TRUE(answer.empty() || HasLine(answer, "X-Exception-Code: 10060")) << c.name << answer;
+        EXPECT_TRUE(HasLine(answer, "X-Exception-Code: 10060")) << c.name << answer;
         ::close(fd);
+        EXPECT_EQ("served", BodyOf(Exchange(running.port, kRequest))) << c.name;
     }
+    EXPECT_EQ(3u, handler->Calls());
+}
+
+// Holds each thread created while it is installed before its body begins. The thread
+// library hands its own procedure and argument to the creating function; the argument
+// goes on unchanged.
+struct GatedThreadStart
+{
+    static std::uint32_t Run(void* argument)
+    {
+        gate->Arrive();
+        return procedure(argument);
+    }
+    static Loomer::HANDLE Create(void* security, std::uint32_t stackSize, Loomer::ThreadProcedure body,
+                                 void* argument, std::uint32_t flags, std::uint32_t* threadId)
+    {
+        procedure = body;
+        return previous(security, stackSize, &Run, argument, flags, threadId);
+    }
+    static inline Gate* gate = nullptr;
+    static inline Loomer::CreateThreadFunc previous = nullptr;
+    static inline Loomer::ThreadProcedure procedure = nullptr;
+};
+
+TEST(WirelyHttpServer, ConcurrencyAThreadAskedToEndBeforeItBeganRunsNoRequestAndLeavesTheTable)
+{
+    HttpServerLimits limits;
+    limits.MaxConnections = 1;
+    Running running(limits);
+    const HandlerPtr handler = NewHandler(Answer("served"));
+    running.Attach(handler);
+    Gate gate;
+    GatedThreadStart::gate = &gate;
+    const Loomer::CreateThreadFunc previous = Loomer::SetCreateThreadFunc(&GatedThreadStart::Create);
+    GatedThreadStart::previous = previous ? previous : Loomer::DefaultCreateThreadFunc;
+    const int fd = ConnectLoopback(running.port);
+    SendText(fd, kRequest);
+    ASSERT_TRUE(gate.WaitArrived(1));
+    Loomer::SetCreateThreadFunc(previous);
+    running.server->TerminateResponseThreads();
+    gate.Open();
+    bool ended = false;
+    EXPECT_EQ("", ReadUntilEnd(fd, &ended));
+    EXPECT_TRUE(ended);
+    ::close(fd);
     EXPECT_EQ(0u, handler->Calls());
+    EXPECT_EQ("served", BodyOf(Exchange(running.port, kRequest)));
 }
 
 TEST(WirelyHttpServer, ConcurrencyASilentClientOnTheBusyPathHoldsUpNoOtherClient)

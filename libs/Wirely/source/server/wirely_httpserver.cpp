@@ -128,8 +128,8 @@ using CorePtr = Holdwell::CoPtr<ServerCore>;
 class ResponseThread : public Loomer::Thread
 {
 public:
-    ResponseThread(CorePtr core, Holdwell::CoPtr<ServerConnection> connection)
-        : Thread(true), m_pCore(std::move(core)), m_pConnection(std::move(connection))
+    ResponseThread(CorePtr core, Holdwell::CoPtr<ServerConnection> connection, const HttpServerLimits& limits)
+        : Thread(true), m_pCore(std::move(core)), m_pConnection(std::move(connection)), m_Limits(limits)
     {}
 
     bool IsRefusal() const { return m_bRefusal; }
@@ -169,7 +169,7 @@ private:
     const CorePtr m_pCore;
     Holdwell::CoPtr<ServerConnection> m_pConnection;
     HttpRequest m_Request;
-    HttpServerLimits m_Limits;
+    const HttpServerLimits m_Limits;
     bool m_bRefusal = false;
 };
 
@@ -177,19 +177,33 @@ private:
 
 void ServerCore::OnAccept(Holdwell::CoPtr<INetSocket> socket)
 {
-    Lock lock(&m_Lock, kUnit, __LINE__);
-    socket->SetBlocking(true);
-    const int cap = m_Limits.MaxConnections;
-    if (!m_bAcceptRequests || (cap > 0 && m_nConnectionThreads >= cap)) {
-        Refuse_(std::move(socket));
-        return;
+    // The socket is switched to blocking mode by its thread (ServerConnection::Prepare),
+    // so that the accept thread does no more than it must for each connection.
+    HttpServerLimits limits;
+    {
+        Lock lock(&m_Lock, kUnit, __LINE__);
+        const int cap = m_Limits.MaxConnections;
+        if (!m_bAcceptRequests || (cap > 0 && m_nConnectionThreads >= cap)) {
+            Refuse_(std::move(socket));
+            return;
+        }
+        ++m_nConnectionThreads; // the place is kept while the thread is made without the lock
+        limits = m_Limits;
     }
-    const Holdwell::CoPtr<ServerConnection> connection(new Holdwell::UnknownImplT<ServerConnection>(
-        std::move(socket), m_Limits.HeaderTimeout, m_Limits.IdleTimeout, m_Limits.SendTimeout));
-    const ResponseThreadPtr thread(
-        new Holdwell::UnknownImplT<ResponseThread>(CorePtr(this, true), connection));
+    // Making a thread takes long enough that response threads would queue for the lock.
+    ResponseThreadPtr thread;
+    try {
+        const Holdwell::CoPtr<ServerConnection> connection(new Holdwell::UnknownImplT<ServerConnection>(
+            std::move(socket), limits.HeaderTimeout, limits.IdleTimeout, limits.SendTimeout));
+        thread = ResponseThreadPtr(
+            new Holdwell::UnknownImplT<ResponseThread>(CorePtr(this, true), connection, limits));
+    } catch (...) {
+        Lock lock(&m_Lock, kUnit, __LINE__);
+        --m_nConnectionThreads;
+        throw;
+    }
+    Lock lock(&m_Lock, kUnit, __LINE__);
     Enter_(thread);
-    ++m_nConnectionThreads;
     thread->Resume();
 }
 
@@ -203,7 +217,8 @@ void ServerCore::Refuse_(Holdwell::CoPtr<INetSocket> socket)
     m_Refused.push_back(std::move(socket));
     if (m_pRefusalThread)
         return;
-    const ResponseThreadPtr thread(new Holdwell::UnknownImplT<ResponseThread>(CorePtr(this, true), nullptr));
+    const ResponseThreadPtr thread(
+        new Holdwell::UnknownImplT<ResponseThread>(CorePtr(this, true), nullptr, m_Limits));
     thread->MakeRefusal();
     Enter_(thread);
     m_pRefusalThread = thread.Get();
@@ -309,7 +324,6 @@ void ServerCore::ShutAll()
 
 void ResponseThread::Execute()
 {
-    m_Limits = m_pCore->GetLimits();
     if (m_bRefusal) {
         ServeRefused_();
         return;
@@ -329,7 +343,12 @@ void ResponseThread::ServeConnection_()
 {
     const Vexbind::CoInit com(COINIT_APARTMENTTHREADED);
     Faulter::ExceptionInfoPtr info;
-    Faulter::SafeExecuteCall([this] { RequestLoop_(); }, info);
+    Faulter::SafeExecuteCall(
+        [this] {
+            m_pConnection->Prepare();
+            RequestLoop_();
+        },
+        info);
     // A connection shut by the server has no one left to answer.
     if (!info || m_pConnection->IsShut())
         return;
@@ -344,6 +363,7 @@ void ResponseThread::ServeRefused_()
         Faulter::ExceptionInfoPtr info;
         Faulter::SafeExecuteCall(
             [this] {
+                m_pConnection->Prepare();
                 if (!ReadRequest_())
                     return;
                 HttpResponse response;

@@ -11,12 +11,19 @@ namespace Wirely {
 ServerConnection::ServerConnection(Holdwell::CoPtr<INetSocket> socket, int headerTimeout, int idleTimeout,
                                    int sendTimeout)
     : m_pSocket(std::move(socket)), m_nHeaderTimeout(headerTimeout), m_nIdleTimeout(idleTimeout),
-      m_nShutHandle(-1)
+      m_nSendTimeout(sendTimeout), m_nShutHandle(-1)
+{}
+
+void ServerConnection::Prepare()
 {
+    m_pSocket->SetBlocking(true);
+    if (m_nSendTimeout > 0)
+        m_pSocket->SetSendTimeout(m_nSendTimeout);
+    const std::lock_guard<std::mutex> lock(m_ShutMutex);
     if (const auto* tcp = dynamic_cast<const TcpSocket*>(m_pSocket.Get()); tcp && tcp->GetHandle() >= 0)
         m_nShutHandle = ::fcntl(tcp->GetHandle(), F_DUPFD_CLOEXEC, 0);
-    if (sendTimeout > 0)
-        m_pSocket->SetSendTimeout(sendTimeout);
+    if (m_bShut && m_nShutHandle >= 0) // shut before it was prepared
+        ::shutdown(m_nShutHandle, SHUT_RDWR);
 }
 
 ServerConnection::~ServerConnection()

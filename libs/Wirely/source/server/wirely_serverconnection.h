@@ -30,6 +30,9 @@ public:
     // `socket` must be the library's own socket object; times in ms, 0: no bound.
     ServerConnection(Holdwell::CoPtr<INetSocket> socket, int headerTimeout, int idleTimeout, int sendTimeout);
 
+    // On the thread that serves the connection, before its first use: blocking mode,
+    // the send time-out and the duplicate for Shut (a Shut before it takes effect here).
+    void Prepare();
     // The next bytes start a request: its headers must be complete within the header
     // time-out from now.
     void BeginRequest();
@@ -63,6 +66,7 @@ private:
     Holdwell::CoPtr<INetSocket> m_pSocket;
     const int m_nHeaderTimeout;
     const int m_nIdleTimeout;
+    const int m_nSendTimeout;
     bool m_bInHeaders = false;
     bool m_bAtLineStart = true;
     int m_nLines = 0;
