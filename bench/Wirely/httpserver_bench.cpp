@@ -64,6 +64,7 @@ struct Run
 {
     int done = 0;
     int failed = 0;
+    int slow = 0; // requests that took 100 ms or more
     double seconds = 0;
     double Rate() const { return seconds > 0 ? done / seconds : 0; }
 };
@@ -74,6 +75,7 @@ Run Load(int port, const char* method, const char* uri)
 {
     std::atomic<int> done{0};
     std::atomic<int> failed{0};
+    std::atomic<int> slow{0};
     const Clock::time_point start = Clock::now();
     const Clock::time_point deadline = start + kRunLimit;
     std::vector<std::thread> threads;
@@ -89,6 +91,7 @@ Run Load(int port, const char* method, const char* uri)
             request.SetMethod(method);
             request.SetURI(uri);
             for (int i = 0; i < kRequestsPerThread && Clock::now() < deadline; ++i) {
+                const Clock::time_point sent = Clock::now();
                 try {
                     Wirely::HttpResponse response;
                     client->SendRequest(request, response);
@@ -99,6 +102,8 @@ Run Load(int port, const char* method, const char* uri)
                 } catch (const Faulter::InformativeException&) {
                     ++failed;
                 }
+                if (Clock::now() - sent >= std::chrono::milliseconds(100))
+                    ++slow;
             }
         });
     }
@@ -107,6 +112,7 @@ Run Load(int port, const char* method, const char* uri)
     Run run;
     run.done = done.load();
     run.failed = failed.load();
+    run.slow = slow.load();
     run.seconds = std::chrono::duration<double>(Clock::now() - start).count();
     return run;
 }
@@ -185,8 +191,8 @@ private:
 
 void Print(const char* name, const Run& run)
 {
-    std::printf("%-10s %6d requests (%d failed) in %.2f s: %.0f requests/s\n", name, run.done, run.failed,
-                run.seconds, run.Rate());
+    std::printf("%-10s %6d requests (%d failed, %d of 100 ms or more) in %.2f s: %.0f requests/s\n", name,
+                run.done, run.failed, run.slow, run.seconds, run.Rate());
 }
 
 } // namespace
