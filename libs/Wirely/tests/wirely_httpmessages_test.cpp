@@ -185,6 +185,17 @@ TEST(WirelyHttpMessages, PeerClosingBeforeAnyByteGivesFalseAndAnEmptyRequest)
     });
 }
 
+TEST(WirelyHttpMessages, ALengthWithoutDigitsMeansNoBody)
+{
+    for (const char* length : {"Content-Length:", "Content-Length:  ", "Content-Length: x1"}) {
+        OverPair(std::string("POST /x HTTP/1.0\r\n") + length + "\r\n\r\nzz", [&](auto socket) {
+            HttpRequest r;
+            EXPECT_TRUE(ReadHttpRequestFromSocket(r, socket)) << length;
+            EXPECT_TRUE(r.GetBody().IsEmpty()) << length;
+        });
+    }
+}
+
 TEST(WirelyHttpMessages, ResponsesAndHeadersReadOverASocket)
 {
     OverPair("HTTP/1.1 204\r\n  Mixed-Case\t :  v a \r\nX: 1\r\nno colon\r\nx: 2\r\n\r\nignored",

@@ -184,7 +184,8 @@ public:
         Str value;
         if (!message.FindHeader("Content-Length", value))
             return 0;
-        const char* p = value.c_str();
+        // An empty value has no text at all.
+        const char* p = value.IsEmpty() ? "" : value.c_str();
         if (*p == '-')
             return 0;
         if (*p == '+')

@@ -438,7 +438,7 @@ void ResponseThread::Send_(HttpResponse& response)
     response.SetHeader("X-Accept-Encoding", "identity;deflate");
     m_pCore->Deliver([&response](IHttpServerEvents& listener) { listener.OnResponseWrite(response); });
     const Str accepted = m_Request.GetHeader("X-Accept-Encoding");
-    if (Textura::ContainsIC(accepted.c_str(), accepted.Length(), "deflate", 7))
+    if (!accepted.IsEmpty() && Textura::ContainsIC(accepted.c_str(), accepted.Length(), "deflate", 7))
         response.CompressBody();
     WriteHttpResponseToSocket(response, Holdwell::CoPtr<INetSocket>(m_pConnection));
 }

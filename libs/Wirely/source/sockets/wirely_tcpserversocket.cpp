@@ -119,7 +119,7 @@ public:
     void ListenOn(const Textura::StringT<char>& address, int port) override
     {
         in_addr parsed{};
-        if (::inet_pton(AF_INET, address.c_str(), &parsed) != 1)
+        if (address.IsEmpty() || ::inet_pton(AF_INET, address.c_str(), &parsed) != 1)
             ThrowNetError(10049); // "The requested address is not valid in its context."
         Bind_(parsed.s_addr, port);
     }
