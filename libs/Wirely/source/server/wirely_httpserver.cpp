@@ -250,6 +250,7 @@ Holdwell::CoPtr<INetSocket> ServerCore::NextRefused(ResponseThread& self)
     Lock lock(&m_Lock, kUnit, __LINE__);
     self.SetConnection(nullptr);
     if (m_Refused.empty() || self.TerminateRequested()) {
+        m_Refused.clear(); // asked to end: the waiting connections close unanswered
         Leave(self);
         return {};
     }
