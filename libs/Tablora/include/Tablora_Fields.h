@@ -97,6 +97,9 @@ public:
     // The record set closes: the columns' names and positions that FindField and
     // FindFields keep go with it.
     void ForgetColumns_();
+    // The name of the column at a position, as GetFieldName gives it, from the names
+    // kept for the opening: shared, not made anew for each row.
+    String ColumnName_(int index) const;
 
     // ---- typed reads of the current row, in place ----
     //
@@ -112,12 +115,12 @@ public:
         kNone,
         kOther
     };
-    Peeked PeekText(int index, String& value) const;                       // VT_BSTR
+    Peeked PeekText(int index, String& value) const; // VT_BSTR
     // As PeekText, but a column that holds the very text of `known` gives `known`
     // itself, shared, and no text is made (the columns of a row that name one user).
     Peeked PeekKnownText(int index, String& value, const String& known) const;
-    Peeked PeekInt(int index, int& value) const;                           // VT_I4
-    Peeked PeekDateTime(int index, Chronel::DateTime& value) const;        // VT_DATE
+    Peeked PeekInt(int index, int& value) const;                    // VT_I4
+    Peeked PeekDateTime(int index, Chronel::DateTime& value) const; // VT_DATE
     // VT_UI1 | VT_ARRAY, lent: `data` points at the bytes where they lie in the row,
     // `count` of them (data may be null for none). They are the row's own and live only
     // as long as PeekVariant_'s value does: until the cursor moves, the row changes or
@@ -126,6 +129,8 @@ public:
 
 private:
     void Put_(const FieldSpec& field, const VARIANT& value);
+    // Reads every column's name and fills the slots of FindField.
+    void KnowColumns_() const;
     // The column, borrowed from the kept ones for a position, else held in `keep`.
     ADOField* Column_(const FieldSpec& field, Holdwell::CoPtr<ADOField>& keep) const;
     ADOFields* Fields_() const;

@@ -70,25 +70,29 @@ std::size_t NameHash(const LightString& name)
 }
 
 // The pairs of column name and value of one row, from a position on. It counts its
-// own references and keeps the fields, and so the record set, alive.
+// own references and keeps the fields, and so the record set, alive. The names are
+// the ones the fields keep for the opening, shared: a row copied column by column
+// (a data set's Peek) makes no name.
 class FieldIterator : public vosk::Private::IteratorImplT<FieldIterator, ZEPT::Pair_Prop>
 {
 public:
-    explicit FieldIterator(Holdwell::CoPtrC<IFields> fields) : m_fields(std::move(fields)) {}
+    explicit FieldIterator(const DBFields* fields)
+        : m_fields(static_cast<const IFields*>(fields), true), m_db(fields)
+    {}
     FieldIterator(const FieldIterator& other)
         : vosk::Private::IteratorImplT<FieldIterator, ZEPT::Pair_Prop>(), m_fields(other.m_fields),
-          m_index(other.m_index)
+          m_db(other.m_db), m_index(other.m_index)
     {}
 
-    bool AtEnd() const override { return m_index >= m_fields->GetCount(); }
-    bool AtLast() const override { return m_fields->GetCount() == m_index + 1; }
+    bool AtEnd() const override { return m_index >= m_db->GetCount(); }
+    bool AtLast() const override { return m_db->GetCount() == m_index + 1; }
     ZEPT::Pair_Prop c_At() const override
     {
         if (AtEnd())
             Faulter::ThrowAssertException("!AtEnd()", kFile, __LINE__);
         IFields::Value value;
-        m_fields->GetValue(m_index, value);
-        return ZEPT::Pair_Prop(m_fields->GetFieldName(m_index), value);
+        m_db->GetValue(m_index, value);
+        return ZEPT::Pair_Prop(m_db->ColumnName_(m_index), value);
     }
     void Next() override
     {
@@ -99,7 +103,8 @@ public:
     void Reset() override { m_index = 0; }
 
 private:
-    Holdwell::CoPtrC<IFields> m_fields;
+    Holdwell::CoPtrC<IFields> m_fields; // keeps m_db alive
+    const DBFields* m_db;
     int m_index = 0;
 };
 
@@ -211,25 +216,38 @@ Holdwell::CoPtr<ADOField> DBFields::GetField(const FieldSpec& field) const
 // that a look-up by name, which readers of rows make for every row, hashes the name
 // and compares it with the columns of its hash alone. Of two columns whose names
 // agree the first is found.
+void DBFields::KnowColumns_() const
+{
+    const int count = GetCount();
+    m_names.reserve(static_cast<std::size_t>(count));
+    for (int i = 0; i < count; ++i)
+        m_names.push_back(GetFieldName(i));
+    std::size_t slots = 8;
+    while (slots < 2 * m_names.size())
+        slots *= 2;
+    m_slots.assign(slots, 0);
+    for (std::size_t i = 0; i < m_names.size(); ++i) {
+        std::size_t at = NameHash(m_names[i]) & (slots - 1);
+        while (m_slots[at] != 0 && !SameName(m_names[m_slots[at] - 1], m_names[i]))
+            at = (at + 1) & (slots - 1);
+        if (m_slots[at] == 0)
+            m_slots[at] = static_cast<int>(i) + 1;
+    }
+}
+
+String DBFields::ColumnName_(int index) const
+{
+    if (m_names.empty()) [[unlikely]]
+        KnowColumns_();
+    if (index >= 0 && index < static_cast<int>(m_names.size())) [[likely]]
+        return m_names[static_cast<std::size_t>(index)];
+    return GetFieldName(index);
+}
+
 bool DBFields::FindField(const LightString& name, int& index) const
 {
-    if (m_names.empty()) [[unlikely]] {
-        const int count = GetCount();
-        m_names.reserve(static_cast<std::size_t>(count));
-        for (int i = 0; i < count; ++i)
-            m_names.push_back(GetFieldName(i));
-        std::size_t slots = 8;
-        while (slots < 2 * m_names.size())
-            slots *= 2;
-        m_slots.assign(slots, 0);
-        for (std::size_t i = 0; i < m_names.size(); ++i) {
-            std::size_t at = NameHash(m_names[i]) & (slots - 1);
-            while (m_slots[at] != 0 && !SameName(m_names[m_slots[at] - 1], m_names[i]))
-                at = (at + 1) & (slots - 1);
-            if (m_slots[at] == 0)
-                m_slots[at] = static_cast<int>(i) + 1;
-        }
-    }
+    if (m_names.empty()) [[unlikely]]
+        KnowColumns_();
     if (!m_names.empty()) {
         const std::size_t mask = m_slots.size() - 1;
         for (std::size_t at = NameHash(name) & mask; m_slots[at] != 0; at = (at + 1) & mask) {
@@ -567,9 +585,8 @@ bool DBFields::GetProperty(const LightString& name, Value& value) const
 
 ZEPT::Iterator_Pair_Prop DBFields::PropertiesBegin() const
 {
-    const Holdwell::CoPtrC<IFields> self(static_cast<const IFields*>(this), true);
     return ZEPT::Iterator_Pair_Prop(
-        Holdwell::RefPtr<vosk::IteratorT<ZEPT::Pair_Prop>>(new FieldIterator(self)));
+        Holdwell::RefPtr<vosk::IteratorT<ZEPT::Pair_Prop>>(new FieldIterator(this)));
 }
 
 } // namespace Tablora

@@ -264,6 +264,17 @@ TEST_F(Recordset, ServesAsADataSetOfPropertySets)
         EXPECT_EQ(ZEPT::GetIntProperty(row, u"ID", 0), i + 1);
         EXPECT_EQ(Narrow(ZEPT::GetStringProperty(row, u"name", u"")), names[i]);
     }
+
+    // Opened again on another statement, the rows carry that statement's columns.
+    const auto command = connection->CreateCommand();
+    command->SetCommandText(u"SELECT NAME AS LABEL, ID, ID + 1 AS NEXT FROM T WHERE ID = 3");
+    rows->Open(command, adOpenStatic, adLockReadOnly);
+    std::string columns;
+    const auto row = dataset->Peek();
+    for (auto it = row->PropertiesBegin(); !it.AtEnd(); it.Next())
+        columns +=
+            Narrow(it.c_At().first) + "=" + Narrow(ZEPT::GetStringProperty(row, it.c_At().first, u"")) + ";";
+    EXPECT_EQ(columns, "LABEL=bx;ID=3;NEXT=4;");
 }
 
 TEST_F(Recordset, OpensFromQueriesAndSchemaRowsetsAndSavesAsXml)
