@@ -158,16 +158,8 @@ void EffectivePermissionsProcessor::InsertPermissionsOfUser(const UserID& user,
     Holdwell::CoPtr<KelmarUser::IUser> found;
     if (!users->FindUserByID(user, found) || found->IsAdmin() || !EffectiveTableExists(m_pConnection))
         return;
-    String text =
-        u"SELECT DISTINCT DOCKEY FROM {" + kDocumentPermissions + u"} WHERE (SID_TYPE=? AND SID_VALUE=?)";
-    std::vector<Param> params{{u"SID_TYPE", Value(0)}, {u"SID_VALUE", Value(user.Get())}};
-    int k = 0;
-    for (const String& group : GroupIDs(users, groupNames)) {
-        text += u" OR (SID_TYPE=? AND SID_VALUE=?)";
-        params.push_back({u"SID_TYPE" + Number(k), Value(1)});
-        params.push_back({u"SID_VALUE" + Number(k), Value(group)});
-        ++k;
-    }
+    std::vector<Param> params;
+    const String text = DocumentsOfUserQuery(users, user, groupNames, params);
     const Rows rows = Query(m_pConnection, text, params);
     int counter = 0;
     const Holdwell::CoPtr<KelmarSecurity::ISecurityService> facade = m_pStore->Facade();
@@ -184,6 +176,24 @@ void EffectivePermissionsProcessor::InsertPermissionsOfUser(const UserID& user,
             command->Execute();
         }
     }
+}
+
+String EffectivePermissionsProcessor::DocumentsOfUserQuery(const KelmarUser::UserServicePtrC& users,
+                                                           const UserID& user,
+                                                           const std::vector<String>& groupNames,
+                                                           std::vector<Param>& params)
+{
+    String text =
+        u"SELECT DISTINCT DOCKEY FROM {" + kDocumentPermissions + u"} WHERE (SID_TYPE=? AND SID_VALUE=?)";
+    params = {{u"SID_TYPE", Value(0)}, {u"SID_VALUE", Value(user.Get())}};
+    int k = 0;
+    for (const String& group : GroupIDs(users, groupNames)) {
+        text += u" OR (SID_TYPE=? AND SID_VALUE=?)";
+        params.push_back({u"SID_TYPE" + Number(k), Value(1)});
+        params.push_back({u"SID_VALUE" + Number(k), Value(group)});
+        ++k;
+    }
+    return text;
 }
 
 // ---- the operations ------------------------------------------------------------------------

@@ -118,6 +118,12 @@ public:
     void RebuildPermissionsOfUser(const UserID& user);
     void InsertPermissionsOfUser(const UserID& user, const std::vector<String>& groupNames);
 
+    // The query of the documents whose own list names the user or one of the groups
+    // `groupNames` names; `params` gets its parameters in order. A name that names no
+    // group is skipped, and the groups after it are numbered on without a gap.
+    static String DocumentsOfUserQuery(const KelmarUser::UserServicePtrC& users, const UserID& user,
+                                       const std::vector<String>& groupNames, std::vector<Param>& params);
+
 private:
     SecurityServiceImpl* m_pStore; // not owned
     Connection m_pConnection;

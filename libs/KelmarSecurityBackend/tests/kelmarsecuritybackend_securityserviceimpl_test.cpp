@@ -3,6 +3,7 @@
 // the read side, the effective user permissions and the security batches, each read
 // back with plain SQL. On PostgreSQL the tables live in schema public and are dropped
 // before and after each case.
+#include "kelmarsecuritybackend_securityserviceimpl.h"
 #include "kelmarsecuritybackend_storetesting.h"
 
 #include <kelmar/testing/Files.h>
@@ -232,6 +233,56 @@ TEST_F(StoreSuite, RebuildingForAUserWritesItsRowsAndNoneForTheAdministrator)
     const Strings select = fixture.log.With("SELECT DISTINCT DOCKEY");
     ASSERT_FALSE(select.empty());
     EXPECT_EQ(std::count(select.back().begin(), select.back().end(), '?'), 6);
+}
+
+// "NAME=value" of each parameter, in order.
+Strings Named(const std::vector<KelmarSecurityBackend::Param>& params)
+{
+    Strings out;
+    for (const KelmarSecurityBackend::Param& param : params) {
+        StringW value;
+        ZEPT::Convert(value, param.value);
+        out.push_back(U8(param.name) + "=" + U8(value));
+    }
+    return out;
+}
+
+TEST_F(StoreSuite, GroupsAfterAnUnknownGroupNameAreNumberedWithoutAGap)
+{
+    fixture.Create();
+    std::vector<KelmarSecurityBackend::Param> params;
+    const auto& store = static_cast<const KelmarSecurityBackend::SecurityServiceImpl&>(*fixture.store);
+    const StringW text = KelmarSecurityBackend::EffectivePermissionsProcessor::DocumentsOfUserQuery(
+        store.Users(), UserID(StringW(u"U2")), {u"G1", u"NOPE", u"G2"}, params);
+    EXPECT_EQ(Named(params), (Strings{"SID_TYPE=0", "SID_VALUE=U2", "SID_TYPE0=1", "SID_VALUE0=G1",
+                                      "SID_TYPE1=1", "SID_VALUE1=G2"}));
+    EXPECT_EQ(std::count(text.c_str(), text.c_str() + text.Length(), u'?'), 6);
+}
+
+TEST_F(StoreSuite, OneQualifyingUserIsWrittenByOneSingleRowInsertUnderTheFirstNumbers)
+{
+    fixture.Create();
+    // Owned by the administrator: of the others only U2 finds an entry.
+    fixture.Run("INSERT INTO ARCHIV (DOCKEY, OWNERID) VALUES ('" + K("DOC", "1") + "', 'A')");
+    const DACL dacl = List({{User(u"U2"), KelmarDef::Read}}, false);
+    auto& store = static_cast<KelmarSecurityBackend::SecurityServiceImpl&>(*fixture.store);
+    const ZEPT::IEditPropertiesPtr row = ZEPT::CreateEditProperties();
+    int counter = 0;
+    for (const char16_t* user : {u"A", u"O", u"U1", u"U2", u"U3"})
+        store.AddEffectivePermission(counter, row, UserID(StringW(user)), Key("DOC", "1"),
+                                     UserID(StringW(u"A")), dacl);
+    EXPECT_EQ(counter, 1);
+    std::vector<KelmarSecurityBackend::Param> params;
+    for (ZEPT::Iterator_Pair_Prop it = row->PropertiesBegin(); !it.AtEnd(); it.Next())
+        params.push_back({it.c_At().first, it.c_At().second});
+    EXPECT_EQ(Named(params), (Strings{"USERID_1=U2", "DOCKEY_1=" + K("DOC", "1"), "PERMISSION_1=1"}));
+
+    fixture.log.executed.clear();
+    Update({}, {}, {}, {{Key("DOC", "1"), dacl}}, {}, {});
+    const Strings inserts = fixture.log.InsertsInto("EFFECTIVE_USER_PERMISSION");
+    ASSERT_EQ(inserts.size(), 1u);
+    EXPECT_EQ(std::count(inserts[0].begin(), inserts[0].end(), '?'), 3) << inserts[0];
+    EXPECT_EQ(fixture.Effective(), Strings{"U2|1"});
 }
 
 TEST_F(StoreSuite, UpdatingAUsersRowsVisitsOnlyDocumentsThatNameTheUserOrHisGroups)
