@@ -391,7 +391,7 @@ TEST_F(KeyGenerators, AReservationGivesUpOnARowOtherSessionsKeepMoving)
     const auto other = Open();
     {
         Interleave always(
-            *connection, "SELECT *", "\"KEY_RANGES\"",
+            *connection, "SELECT CURRENTKEY, MINKEY", "\"KEY_RANGES\"",
             [&] {
                 other->ExecuteCommand(u"UPDATE KEY_RANGES SET CURRENTKEY='" + Wide(DocKeyText(++moved)) +
                                       u"'");

@@ -352,7 +352,7 @@ inline void CheckAMovedRowIsReadAgain(Tablora::IConnection& connection, const Op
     KeySession first(open()), second(open());
     const auto mine = first.MultiUser(true), theirs = second.MultiUser(true);
     {
-        Interleave between(first.Connection(), "SELECT *", "\"KEY_RANGES\"", [&] {
+        Interleave between(first.Connection(), "SELECT CURRENTKEY, MINKEY", "\"KEY_RANGES\"", [&] {
             EXPECT_EQ(Text(theirs->GenerateKey(Uid(u"U-ANNA")).GetText()), DocKeyText(1));
         });
         EXPECT_EQ(Text(mine->GenerateKey(Uid(u"U-ANNA")).GetText()), DocKeyText(16));
@@ -362,7 +362,7 @@ inline void CheckAMovedRowIsReadAgain(Tablora::IConnection& connection, const Op
     {
         // The flush read CURRENTKEY 30 and would give 17..30 back to the range; another
         // session reserves up to 45 meanwhile.
-        Interleave between(first.Connection(), "SELECT CURRENTKEY", "\"KEY_RANGES\"", [&] {
+        Interleave between(first.Connection(), "SELECT CURRENTKEY, MAXKEY", "\"KEY_RANGES\"", [&] {
             connection.ExecuteCommand(String(u"UPDATE KEY_RANGES SET CURRENTKEY='DOC     00000045'"));
         });
         mine->Flush();

@@ -2,6 +2,8 @@
 
 #include "session/kelmardb_resources.h"
 
+#include <kelmardb_cascadedstatements.h>
+
 #include <Faulter_Errors.h>
 #include <KelmarUser_Functions.h>
 #include <KelmarUser_Interfaces.h>
@@ -56,18 +58,28 @@ String Column(const Holdwell::CoPtr<Tablora::IRecordset>& rows, const char16_t* 
 // ---- UserKeyGenerator ----
 
 UserKeyGenerator::UserKeyGenerator(IUserKeyGeneratorOwner* owner, const UserID& userID)
-    : m_pOwner(owner), m_UserID(userID)
+    : m_pOwner(owner), m_UserID(userID), m_pCommands(std::make_unique<MasterCommandCache>())
 {}
+
+UserKeyGenerator::~UserKeyGenerator() = default;
+
+Holdwell::CoPtr<Tablora::IConnection> UserKeyGenerator::Connection_() const
+{
+    return m_pOwner->GetServiceEnvironment()->GetService<Tablora::IConnectionProvider>()->GetConnection();
+}
+
+String UserKeyGenerator::StoredUserID_() const
+{
+    return m_pOwner->IsCommon() ? String(kCommonUserID) : m_UserID.Get();
+}
 
 Holdwell::CoPtr<Tablora::ICommand> UserKeyGenerator::Command_(const String& text)
 {
-    const Holdwell::CoPtr<Tablora::IConnection> connection =
-        m_pOwner->GetServiceEnvironment()->GetService<Tablora::IConnectionProvider>()->GetConnection();
-    const Holdwell::CoPtr<Tablora::ICommand> command = Tablora::CreateCommand(connection);
+    const Holdwell::CoPtr<Tablora::ICommand> command = Tablora::CreateCommand(Connection_());
     command->SetTemplateCommandText(text);
     Tablora::IParameters* params = command->GetParams_();
     params->Empty();
-    params->CreateParam_(u"USERID", Value(m_pOwner->IsCommon() ? String(kCommonUserID) : m_UserID.Get()));
+    params->CreateParam_(u"USERID", Value(StoredUserID_()));
     params->CreateParam_(u"BLOCKTYPE", Value(m_pOwner->GetBlockType()));
     return command;
 }
@@ -90,21 +102,32 @@ void UserKeyGenerator::Raise_(unsigned id, const char* idText) const
 KelmarDoc::KeyRange UserKeyGenerator::ReserveKeyRange(int count)
 {
     for (int attempt = 0; attempt < kReserveAttempts; ++attempt) {
-        // One read gives the count of active rows and the row: no row is the
-        // no-active-range message, two or more the multiple-ranges message.
+        // One read of one row gives the row and the count of active rows: no row is
+        // the no-active-range message, two or more the multiple-ranges message. The
+        // row is read without a record set, every value bound by position.
         String storedMin, storedMax, storedCurrent;
         {
-            const auto command =
-                Command_(u"SELECT * FROM {KEY_RANGES} WHERE USERID=? AND BLOCKTYPE=? AND ACTIVE=1");
-            const auto rows = OpenRows_(*command);
-            if (rows.IsNull() || rows->GetEOF())
+            static const String kRead(
+                u"SELECT CURRENTKEY, MINKEY, MAXKEY, (SELECT COUNT(*) FROM {KEY_RANGES} WHERE USERID=? AND "
+                u"BLOCKTYPE=? AND ACTIVE=1) FROM {KEY_RANGES} WHERE USERID=? AND BLOCKTYPE=? AND ACTIVE=1");
+            MasterCommandCache::Lease command = m_pCommands->TakeStatement(Connection_(), kRead);
+            const Value user(StoredUserID_()), blockType(m_pOwner->GetBlockType());
+            if (command->GetBoundValues_().Count() != 4)
+                command->GetBoundValues_().Resize(4);
+            for (int pair = 0; pair < 4; pair += 2) {
+                command->Bind(pair, u"USERID", user);
+                command->Bind(pair + 1, u"BLOCKTYPE", blockType);
+            }
+            Tablora::DBRow row(4);
+            const bool found = command->ReadFirstRowBound(row);
+            command.Keep();
+            if (!found)
                 Raise_(Private::IDS_NO_ACTIVE_KEY_RANGE, "IDS_NO_ACTIVE_KEY_RANGE");
-            storedCurrent = Column(rows, u"CURRENTKEY");
-            storedMin = Column(rows, u"MINKEY");
-            storedMax = Column(rows, u"MAXKEY");
-            rows->MoveNext();
-            if (!rows->GetEOF())
+            if (Tablora::GetIntValue(row, 3) > 1)
                 Raise_(Private::IDS_MORE_THAN_ONE_KEY_RANGE, "IDS_MORE_THAN_ONE_KEY_RANGE");
+            storedCurrent = Tablora::GetStringValue(row, 0);
+            storedMin = Tablora::GetStringValue(row, 1);
+            storedMax = Tablora::GetStringValue(row, 2);
         }
         const BlockKey currentKey(storedCurrent), minKey(storedMin), maxKey(storedMax);
         switch (CheckActiveRange(currentKey, minKey, maxKey)) {
@@ -131,21 +154,24 @@ KelmarDoc::KeyRange UserKeyGenerator::ReserveKeyRange(int count)
 
 bool UserKeyGenerator::UpdateCurrentKey(const BlockKey& key)
 {
+    static const String kUpdate(
+        u"UPDATE {KEY_RANGES} SET CURRENTKEY=? WHERE USERID=? AND BLOCKTYPE=? AND ACTIVE=1 AND MINKEY=?");
+    static const String kFromNone = kUpdate + u" AND (CURRENTKEY IS NULL OR CURRENTKEY='' OR CURRENTKEY=' ')";
+    static const String kFromRead = kUpdate + u" AND CURRENTKEY=?";
     const bool none = IsNoKey(m_ReadCurrentKey);
-    const auto command = Command_(
-        String(u"UPDATE {KEY_RANGES} SET CURRENTKEY=? WHERE USERID=? AND BLOCKTYPE=? AND ACTIVE=1 AND "
-               u"MINKEY=?") +
-        (none ? u" AND (CURRENTKEY IS NULL OR CURRENTKEY='' OR CURRENTKEY=' ')" : u" AND CURRENTKEY=?"));
+    MasterCommandCache::Lease command =
+        m_pCommands->TakeStatement(Connection_(), none ? kFromNone : kFromRead);
     Tablora::IParameters* params = command->GetParams_();
     // CURRENTKEY's marker comes first: the parameters bind by position.
-    params->Empty();
     params->CreateParam_(u"CURRENTKEY", Value(StoredKey(key)));
-    params->CreateParam_(u"USERID", Value(m_pOwner->IsCommon() ? String(kCommonUserID) : m_UserID.Get()));
+    params->CreateParam_(u"USERID", Value(StoredUserID_()));
     params->CreateParam_(u"BLOCKTYPE", Value(m_pOwner->GetBlockType()));
     params->CreateParam_(u"MINKEY", Value(m_ReadMinKey));
     if (!none)
         params->CreateParam_(u"READKEY", Value(m_ReadCurrentKey));
-    if (command->ExecuteAffected() == 0)
+    const int changed = command->ExecuteAffected();
+    command.Keep();
+    if (changed == 0)
         return false;
     m_ReadCurrentKey = StoredKey(key);
     return true;

@@ -22,7 +22,11 @@
 #include <Tablora_Interfaces.h>
 #include <vosk_HashMaps.h>
 
+#include <memory>
+
 namespace KelmarDB {
+
+class MasterCommandCache;
 
 // What a user key generator asks the segment key generator that owns it.
 struct IUserKeyGeneratorOwner
@@ -53,7 +57,7 @@ public:
     const UserID& GetUserID() const { return m_UserID; }
 
 protected:
-    ~UserKeyGenerator() override = default;
+    ~UserKeyGenerator() override;
 
     bool ReservesKeyBlocks() const override { return m_pOwner->ReservesKeyBlocks(); }
     void LoadReturnedKeyRanges(KelmarDoc::KeyRangePtrArray& ranges) override;
@@ -64,6 +68,9 @@ protected:
     void SaveReturnedRange(const KeyRangePtr& range) override;
 
 private:
+    Holdwell::CoPtr<Tablora::IConnection> Connection_() const;
+    // The USERID of the rows: "Common" for the common generator.
+    String StoredUserID_() const;
     // A command of the text with USERID and BLOCKTYPE bound first.
     Holdwell::CoPtr<Tablora::ICommand> Command_(const String& text);
     Holdwell::CoPtr<Tablora::IRecordset> OpenRows_(Tablora::ICommand& command) const;
@@ -80,6 +87,9 @@ private:
     // read as empty): the condition of the next update of CURRENTKEY.
     String m_ReadMinKey;
     String m_ReadCurrentKey;
+    // The commands of the read and the compare-and-set of a reservation, which run for
+    // every key drawn without block reservation; kept by connection and text.
+    std::unique_ptr<MasterCommandCache> m_pCommands;
 };
 
 using UserKeyGeneratorPtr = Holdwell::RefPtr<UserKeyGenerator>;
