@@ -17,5 +17,10 @@ TEST_F(KeyRangesOnPostgreSQL, AllocatesAfterTheOverlapCheck)
     CheckAllocation(*connection, processor);
 }
 
+TEST_F(KeyRangesOnPostgreSQL, ConcurrencyOverlappingAllocationsAtOnceLetTheFirstThrough)
+{
+    CheckOverlappingAllocationsAtOnce([&] { return database.Open(); });
+}
+
 } // namespace
 } // namespace KelmarDBTest

@@ -92,6 +92,15 @@ TEST_F(KeyRangeProcessorTest, AllocatesAfterTheOverlapCheck)
     CheckAllocation(*connection, *processor);
 }
 
+TEST_F(KeyRangeProcessorTest, ConcurrencyOverlappingAllocationsAtOnceLetTheFirstThrough)
+{
+    CheckOverlappingAllocationsAtOnce([&] {
+        const Holdwell::CoPtr<Tablora::DBConnection> opened = Tablora::DBConnection::Create(false);
+        opened->Open(SQLiteConnString(path));
+        return Holdwell::CoPtr<Tablora::IConnection>(opened);
+    });
+}
+
 TEST_F(KeyRangeProcessorTest, AllocationReportsMissingTablesAndColumns)
 {
     Faulter::ExceptionInfoPtr error;
@@ -235,17 +244,33 @@ TEST_F(UsedKeyScan, MergesNeighbouringKeysAndMovesCurrentKeysForward)
     EXPECT_TRUE(Rows(*connection, u"SELECT * FROM KEY_RANGES_USED WHERE BLOCKTYPE='NOTE'").empty());
 }
 
-TEST_F(UsedKeyScan, ADirtyPooledDocumentContributesItsUnsavedKeys)
+TEST_F(UsedKeyScan, ADirtyPooledDocumentContributesItsUnsavedBlocks)
 {
     Deed(5);
     PersistentDocumentPtr pooled;
     ASSERT_TRUE(Service().FindDocumentByKey(Def(u"DOC"), DocKey(Wide(DocKeyText(5))), pooled, {}, false));
-    pooled->GetRootBlock()->CreateChildField(u"TITLE", String(u"neu"));
+    // A block only the pooled copy holds: its key can come from nowhere but memory.
+    const KelmarDoc::BlockPtr root = pooled->GetRootBlock();
+    Holdwell::CoPtrC<KelmarDef::IBlockDef> part;
+    ASSERT_TRUE(Holdwell::CoPtrC<KelmarDef::IDefinitionSet>(definitions)->FindBlockDef(u"DOC.DOCPART", part));
+    root->CreateChildBlock(part)->SetKey(BKey(9));
     ASSERT_TRUE(pooled->IsDirty());
-    KelmarDoc::BlockKeyArray keys;
-    pooled->CollectBlockKeys(keys);
     processor->ScanUsedKeys(Segment(), {});
-    EXPECT_EQ(Used().size(), 1u);
+    EXPECT_EQ(Used(), (Strings{"DOC|" + DocKeyText(5) + "|" + DocKeyText(5) + "|1| ",
+                               "DOC|" + DocKeyText(9) + "|" + DocKeyText(9) + "|1| "}));
+}
+
+TEST_F(UsedKeyScan, RefusesAnUnsafeTableNameBeforeAnyStatement)
+{
+    Deed(5);
+    processor->ScanUsedKeys(Segment(), {});
+    const Strings before = Used();
+    const Holdwell::CoPtrC<KelmarDef::ISegment> evil(new Holdwell::UnknownImplT<EvilSegment>);
+    StatementLog log(*connection);
+    EXPECT_EQ(RaisedText([&] { processor->ScanUsedKeys(evil, {}); }), kEvilTableRefused);
+    EXPECT_EQ(RaisedText([&] { processor->UsedKeysCollectedFromDatabase(evil); }), kEvilTableRefused);
+    EXPECT_TRUE(log.lines.empty());
+    EXPECT_EQ(Used(), before);
 }
 
 } // namespace

@@ -8,8 +8,14 @@
 
 #include <kelmardb_keyrangeprocessor.h>
 
+#include <kelmar/testing/InertDefinitions.h>
 #include <kelmar/testing/Raised.h>
 #include <kelmar/testing/ResourceLanguage.h>
+
+#include <chrono>
+#include <functional>
+#include <future>
+#include <thread>
 
 namespace KelmarDBTest {
 
@@ -104,6 +110,100 @@ inline void CheckAllocation(Tablora::IConnection& connection, KelmarDB::KeyRange
                        "Bob|" + DocKeyText(200) + "|" + DocKeyText(209) + "|" + DocKeyText(205) + "|0| ",
                        "Bob|" + DocKeyText(300) + "|" + DocKeyText(310) + "| |1| "}));
 }
+
+// Two sessions allocate overlapping ranges at once, each on a connection of its own
+// from `open`: the second allocation starts when the first has run its overlap check
+// and has not yet written, and the first goes on once the second is done or has
+// waited a second (for the first's lock). The first is allocated; the second then
+// reads its row and is refused with the overlap message, and KEY_RANGES holds the
+// first's row alone.
+inline void
+CheckOverlappingAllocationsAtOnce(const std::function<Holdwell::CoPtr<Tablora::IConnection>()>& open)
+{
+    const KelmarDef::DefinitionSetPtr definitions = LoadDefinitions();
+    const Holdwell::CoPtr<Tablora::IConnection> first = open(), second = open();
+    const Holdwell::AutoPtr<DocSession> a(new DocSession(first, definitions, u"U-KIM"));
+    const Holdwell::AutoPtr<DocSession> b(new DocSession(second, definitions, u"U-ADMIN"));
+    KelmarDB::KeyRangeProcessor anna(a->GetServices().Get()), bob(b->GetServices().Get());
+
+    Faulter::ExceptionInfoPtr firstError, secondError;
+    bool firstAllocated = false, secondAllocated = false;
+    std::promise<void> secondDone;
+    std::thread other;
+    {
+        Interleave between(*first, "SELECT MINKEY", "\"KEY_RANGES\"", [&] {
+            other = std::thread([&] {
+                secondAllocated = !bob.AllocateKeyRange(URange(u"Bob", 5, 15), false, secondError).IsNull();
+                secondDone.set_value();
+            });
+            secondDone.get_future().wait_for(std::chrono::seconds(1));
+        });
+        firstAllocated = !anna.AllocateKeyRange(URange(u"Anna", 1, 10), false, firstError).IsNull();
+        EXPECT_TRUE(between.ran) << "the overlap check did not run";
+    }
+    if (other.joinable())
+        other.join();
+    EXPECT_TRUE(firstAllocated) << (firstError ? std::string(firstError->GetMessage()) : "");
+    EXPECT_FALSE(secondAllocated);
+    ASSERT_TRUE(secondError);
+    EXPECT_EQ(std::string(secondError->GetMessage()).rfind("Cannot allocate new key range.", 0), 0u)
+        << secondError->GetMessage();
+    EXPECT_EQ(KeyRangeRows(*first), (Strings{"Anna|" + DocKeyText(1) + "|" + DocKeyText(10) + "| |0| "}));
+}
+
+// A definition set whose one document definition, DOC of segment DOC, names a table
+// that the definition library itself would refuse.
+class EvilDocumentDef : public KelmarTest::InertDocumentDef
+{
+public:
+    String GetID() const override { return u"DOC"; }
+    String GetSqlDest() const override { return u"DOCS\"; DROP TABLE KEY_RANGES; --"; }
+};
+
+class EvilDefinitionSet : public KelmarTest::InertDefinitionSet
+{
+public:
+    bool FindDocumentDef(const LightString& id, Holdwell::CoPtr<KelmarDef::IDocumentDef>& out) override
+    {
+        out = Holdwell::CoPtr<KelmarDef::IDocumentDef>(def);
+        return String(id) == String(u"DOC");
+    }
+    bool FindDocumentDef(const LightString& id, Holdwell::CoPtrC<KelmarDef::IDocumentDef>& out) const override
+    {
+        out = Holdwell::CoPtrC<KelmarDef::IDocumentDef>(def);
+        return String(id) == String(u"DOC");
+    }
+    void GetDocumentDefsBySegment(
+        const LightString& segmentID,
+        vosk::InserterT_<const Holdwell::CoPtr<KelmarDef::IDocumentDef>&> out) const override
+    {
+        if (String(segmentID) == String(u"DOC"))
+            out.Add(Holdwell::CoPtr<KelmarDef::IDocumentDef>(def));
+    }
+    Holdwell::CoPtr<EvilDocumentDef> def{new Holdwell::UnknownImplT<EvilDocumentDef>};
+};
+
+// Segment DOC of EvilDefinitionSet.
+class EvilSegment : public KelmarTest::InertSegment
+{
+public:
+    String GetID() const override { return u"DOC"; }
+    Holdwell::CoPtr<KelmarDef::IDefinitionSet> GetDefinitionSet() override
+    {
+        return Holdwell::CoPtr<KelmarDef::IDefinitionSet>(set);
+    }
+    Holdwell::CoPtrC<KelmarDef::IDefinitionSet> GetDefinitionSet() const override
+    {
+        return Holdwell::CoPtrC<KelmarDef::IDefinitionSet>(set);
+    }
+    const KelmarDef::IDefinitionSet* GetDefinitionSet_() const override { return set.Get(); }
+    Holdwell::CoPtr<EvilDefinitionSet> set{new Holdwell::UnknownImplT<EvilDefinitionSet>};
+};
+
+// The refusal of EvilDocumentDef's table.
+inline const char kEvilTableRefused[] =
+    "SQL name 'DOCS\"; DROP TABLE KEY_RANGES; --' of 'DOC' is not allowed: it could change the statement it "
+    "is used in.";
 
 // The store fixture on SQLite with the key-range tables, English messages.
 class KeyRangeStore : public DocStore

@@ -9,7 +9,6 @@
 
 #include <Askwell_RequestInterfaces.h>
 
-#include <kelmar/testing/InertDefinitions.h>
 #include <kelmar/testing/ResourceLanguage.h>
 
 namespace KelmarDBTest {
@@ -150,31 +149,6 @@ TEST_F(KeyServiceHandler, OwnerUpdatesAreForAdministrators)
                                  DocKeyText(10) + "|U-ANNA", DocKeyText(11) + "|U-KIM"}));
 }
 
-// A definition set whose one document definition, DOC, names a table that the
-// definition library itself would refuse.
-class EvilDocumentDef : public KelmarTest::InertDocumentDef
-{
-public:
-    String GetID() const override { return u"DOC"; }
-    String GetSqlDest() const override { return u"DOCS\"; DROP TABLE KEY_RANGES; --"; }
-};
-
-class EvilDefinitionSet : public KelmarTest::InertDefinitionSet
-{
-public:
-    bool FindDocumentDef(const LightString& id, Holdwell::CoPtr<KelmarDef::IDocumentDef>& out) override
-    {
-        out = Holdwell::CoPtr<KelmarDef::IDocumentDef>(def);
-        return String(id) == String(u"DOC");
-    }
-    bool FindDocumentDef(const LightString& id, Holdwell::CoPtrC<KelmarDef::IDocumentDef>& out) const override
-    {
-        out = Holdwell::CoPtrC<KelmarDef::IDocumentDef>(def);
-        return String(id) == String(u"DOC");
-    }
-    Holdwell::CoPtr<EvilDocumentDef> def{new Holdwell::UnknownImplT<EvilDocumentDef>};
-};
-
 TEST_F(KeyServiceHandler, RefusesAnUnsafeTableNameBeforeAnyStatement)
 {
     agent->admin = true;
@@ -186,9 +160,7 @@ TEST_F(KeyServiceHandler, RefusesAnUnsafeTableNameBeforeAnyStatement)
     const std::string update = RaisedText([&] {
         Run(u"UpdateDocumentsOwnerFromKeyRange", {{u"UserId", V(u"U-ANNA")}, {u"DocumentDefID", V(u"DOC")}});
     });
-    EXPECT_EQ(update,
-              "SQL name 'DOCS\"; DROP TABLE KEY_RANGES; --' of 'DOC' is not allowed: it could change the "
-              "statement it is used in.");
+    EXPECT_EQ(update, kEvilTableRefused);
     Faulter::ExceptionInfoPtr error;
     EXPECT_FALSE(keys->AllocateKeyRange(URange(u"U-ANNA", 20, 30), false, error));
     ASSERT_TRUE(error);

@@ -261,12 +261,18 @@ public:
                                                                   range.IsActive()));
     }
 
-    // PostgreSQL lets two transactions that read before either wrote both insert;
-    // SQLite's transactions are serializable already.
+    // PostgreSQL lets two transactions that read before either wrote both insert.
+    // SQLite's transactions are serializable, but one that read before another wrote
+    // can never write (its snapshot is stale, and each retry of the bounded wait fails
+    // again until the command's time-out): an update that changes no row takes the
+    // write lock first, so that the second allocation waits for the first and then
+    // reads what it wrote.
     static void LockForAllocation(const Holdwell::CoPtr<Tablora::IConnection>& connection)
     {
         if (connection->GetDriverType() == Tablora::dtPOSTGRESQL)
             Command(connection, u"LOCK TABLE {KEY_RANGES} IN SHARE ROW EXCLUSIVE MODE")->Execute();
+        else if (connection->GetDriverType() == Tablora::dtSQLITE)
+            Command(connection, u"UPDATE {KEY_RANGES} SET ACTIVE=ACTIVE WHERE 1=0")->Execute();
     }
 
     void SaveNewKeyRange(const KelmarDoc::UserKeyRange& range, const BlockKey& current, bool activate)
