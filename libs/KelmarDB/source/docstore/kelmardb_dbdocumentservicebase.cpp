@@ -33,8 +33,7 @@
 #include <Tablora_TableDefs.h>
 #include <Tablora_Transaction.h>
 #include <ZEPT_CreateValue.h>
-#include <kelmarscript_documentscriptassocfactory.h>
-#include <kelmarscript_sessionscriptassocfactory.h>
+#include <kelmarscript_documentevents.h>
 #include <vosk_ServiceEnvironment.h>
 
 #include <algorithm>
@@ -584,9 +583,9 @@ Holdwell::CoPtr<KelmarDoc::IKeyRangeProcessor>
 DBDocumentServiceBase::CreateDocumentStatusProcessor(KelmarDoc::DocumentStatusEnum status, bool forcibly,
                                                      bool logChangedDocuments)
 {
-    const Holdwell::CoPtr<IUnknown> processor(static_cast<KelmarDoc::IKeyRangeProcessor*>(
-        new Holdwell::UnknownImplT<DocumentStatusProcessor>(GetSession()->GetServices(), status, forcibly,
-                                                            logChangedDocuments)));
+    const Holdwell::CoPtr<IUnknown> processor(
+        static_cast<KelmarDoc::IKeyRangeProcessor*>(new Holdwell::UnknownImplT<DocumentStatusProcessor>(
+            GetSession()->GetServices(), status, forcibly, logChangedDocuments)));
     return Holdwell::CoPtr<KelmarDoc::IKeyRangeProcessor>(processor);
 }
 
@@ -630,47 +629,8 @@ bool DBDocumentServiceBase::FindDocumentByKey(const DocumentDefPtrC& documentDef
 Vexbind::ComVariant DBDocumentServiceBase::ExecuteDocumentEventScript(const PersistentDocumentPtr& document,
                                                                       const String& event)
 {
-    if (document.IsNull())
-        Faulter::ThrowAssertException("!pDocument.IsEmpty()", kFile, __LINE__);
-    const PersistentDocumentPtr held = document;
-    // Most sessions run no scripts: the counted session is taken only for one.
-    const Holdwell::AutoPtr<Actwell::ScriptProcessor> processor =
-        HeldSession(m_pSession).GetScriptProcessor();
-    if (processor.IsNull())
-        return Vexbind::ComVariant();
-    const DocumentDefPtrC documentDef = held->GetDocumentDef();
-    if (documentDef.IsNull())
-        return Vexbind::ComVariant();
-    const Holdwell::AutoPtrC<Actwell::ScriptableObjectBase> scriptable = documentDef->GetScriptableObject();
-    if (scriptable.IsNull())
-        return Vexbind::ComVariant();
-    const Actwell::EventScriptCollectionPtrC collection =
-        scriptable->GetScriptCollection(String(), Actwell::sstCommonAndUser);
-    String script;
-    if (collection.IsNull() || !collection->FindScriptForEvent(event, script))
-        return Vexbind::ComVariant();
-
-    // Code that does not compile fails like a script that raises: shown, no result.
-    Faulter::ExceptionInfoPtr error;
-    Faulter::SafeExecuteCall(
-        [&] { processor->SetCode(collection->GetCompleteScriptForEvent(event), u"VBScript"); }, error);
-    Vexbind::ComVariant result;
-    if (error.IsNull()) {
-        KelmarScript::DocumentScriptAssocFactory documentFactory{Holdwell::AutoPtr<KelmarDoc::Document>(held),
-                                                                 String()};
-        processor->SetScriptObject(u"Document",
-                                   processor->Get(documentFactory, false)->GetDispatchObject().Get());
-        KelmarScript::SessionScriptAssocFactory sessionFactory{GetSession(), documentDef->GetDefinitionSet(),
-                                                               String()};
-        processor->SetScriptObject(u"Session",
-                                   processor->Get(sessionFactory, false)->GetDispatchObject().Get());
-        result = processor->SafeExecute(scriptable->GetFunctionName(event), error);
-    }
-    if (!error.IsNull()) {
-        Faulter::ShowErrorMessageBox(error);
-        return Vexbind::ComVariant();
-    }
-    return result;
+    // Most sessions run no scripts: no counted session is taken for the call.
+    return KelmarScript::ExecuteDocumentEventScript(HeldSession(m_pSession), document, event);
 }
 
 bool DBDocumentServiceBase::AllowSaveDocument_DependOnScriptResult(const PersistentDocumentPtr& document)

@@ -6,7 +6,7 @@
 #include <kelmardoc_xmldocreader.h>
 #include <kelmardoc_xmldocwriter.h>
 
-#include "kelmardoc_filecommit.h"
+#include <kelmardoc_filecommit.h>
 
 #include <Faulter_Errors.h>
 #include <Pathwise_Files.h>

@@ -1,4 +1,4 @@
-#include "kelmardoc_filecommit.h"
+#include <kelmardoc_filecommit.h>
 
 #include <Pathwise_FileSearch.h>
 #include <Pathwise_Files.h>
@@ -47,8 +47,10 @@ XMLFileCommit::~XMLFileCommit()
 {
     if (m_bCommitted)
         return;
-    Core_()->SetIgnoreErrorsOnClose(true);
-    Core_()->Close();
+    if (!m_bClosed) {
+        Core_()->SetIgnoreErrorsOnClose(true);
+        Core_()->Close();
+    }
     ::unlink(m_TempPath.c_str());
 }
 
@@ -66,15 +68,16 @@ void XMLFileCommit::BeginWrite(Markwell::XMLWriter2& writer)
         writer.BeginWriteUTF16(Holdwell::CoPtr<Streams::TextWriteStreamT<char16_t>>(m_pWide), true);
 }
 
-void XMLFileCommit::Commit()
+bool XMLFileCommit::Commit(bool replace)
 {
     Streams::FileStreamCore* core = Core_();
     core->Flush();
+    m_bClosed = true;
     core->Close();
     const std::u16string temporary = platform::FromUtf8(m_TempPath);
-    Pathwise::CommitTemporaryFile(
-        Textura::StringT<char16_t>(temporary.c_str(), static_cast<int>(temporary.size())), m_Target, true);
-    m_bCommitted = true;
+    m_bCommitted = Pathwise::CommitTemporaryFile(
+        Textura::StringT<char16_t>(temporary.c_str(), static_cast<int>(temporary.size())), m_Target, replace);
+    return m_bCommitted;
 }
 
 } // namespace KelmarDoc

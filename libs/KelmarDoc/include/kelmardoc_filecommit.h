@@ -7,9 +7,13 @@
 //      crosses file systems. It begins with the byte order mark of the encoding, as a
 //      file the XML writers create themselves.
 //   2. Commit flushes it to disk (fdatasync), gives it the mode of the file it
-//      replaces, renames it over the target, then syncs the folder, so that the
-//      rename itself survives a crash.
-// Until Commit the target is untouched; without Commit the temporary file is removed.
+//      replaces (a new file: 0666 less the umask), renames it over the target, then
+//      syncs the folder, so that the rename itself survives a crash. The no-replace
+//      form renames only where no file of the target's name exists (renameat2 with
+//      RENAME_NOREPLACE, or link and unlink), so that two writers of one new file
+//      cannot both win.
+// Until Commit the target is untouched; without a successful Commit the temporary
+// file is removed.
 #pragma once
 
 #include <Holdwell_CoPtr.h>
@@ -34,8 +38,9 @@ public:
     // Starts the writer on the temporary file, with the XML declaration.
     void BeginWrite(Markwell::XMLWriter2& writer);
     // Raises the system's error when the file cannot be completed or renamed; the
-    // target is then as it was.
-    void Commit();
+    // target is then as it was. Without `replace`, false when the target exists (it
+    // is left as it is and the temporary file goes).
+    bool Commit(bool replace = true);
 
 private:
     Streams::FileStreamCore* Core_() const;
@@ -45,6 +50,7 @@ private:
     std::string m_TempPath;
     Holdwell::CoPtr<Streams::FileTextWriteStreamT<char>> m_pNarrow;   // UTF-8
     Holdwell::CoPtr<Streams::FileTextWriteStreamT<char16_t>> m_pWide; // UTF-16
+    bool m_bClosed = false;
     bool m_bCommitted = false;
 };
 
