@@ -7,9 +7,9 @@
 // "nobody", who has no row in USERS).
 #pragma once
 
-#include "kelmardb_securitystub.h"
 #include "kelmardb_sqlscript.h"
 
+#include <kelmar/testing/SecurityStoreStub.h>
 #include <kelmardb_connectionservice.h>
 #include <kelmardb_sessionbase.h>
 
@@ -75,7 +75,7 @@ public:
 
 // Records the logon preparation (and runs `onCheck` there); reports the tables of
 // `outdated` as such.
-class FakeSecurityStore : public SecurityStoreStub
+class FakeSecurityStore : public KelmarTest::SecurityStoreStub
 {
 public:
     void CheckDACLTablesFormat(vosk::IteratorT_<StringW>, vosk::InserterT_<const StringW&> invalid) override

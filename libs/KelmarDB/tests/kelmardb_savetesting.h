@@ -15,8 +15,8 @@
 
 #include "kelmardb_cascadetesting.h"
 #include "kelmardb_historytesting.h"
-#include "kelmardb_securitystub.h"
 
+#include <kelmar/testing/SecurityStoreStub.h>
 #include <kelmardb_dbhistoryblobtable.h>
 #include <kelmardb_dbhistoryservice.h>
 
@@ -44,7 +44,7 @@ namespace KelmarDBTest {
 
 // Every document belongs to U-KIM; the users of `readOnly` may only read, those of
 // `granted` hold the access given.
-class OwnerSecurityStore : public SecurityStoreStub
+class OwnerSecurityStore : public KelmarTest::SecurityStoreStub
 {
 public:
     KelmarSecurity::DACLPtrC GetDocumentDACL(const DocKey&) override

@@ -9,10 +9,10 @@
 
 #include "kelmardb_DocStoreTesting.h"
 #include "kelmardb_localdatabase_schema.h"
-#include "kelmardb_securitystub.h"
 
 #include "session/kelmardb_schemaresources.h"
 
+#include <kelmar/testing/SecurityStoreStub.h>
 #include <kelmardb_localdatabase.h>
 #include <kelmardb_requesthandlers.h>
 
@@ -30,7 +30,7 @@
 
 namespace KelmarDBTest {
 
-class UnreadableStore : public SecurityStoreStub
+class UnreadableStore : public KelmarTest::SecurityStoreStub
 {
 public:
     KelmarSecurity::DACLPtrC GetDocumentDACL(const DocKey&) override

@@ -81,15 +81,18 @@ public:
     using KelmarTest::Environment::QueryInterface;
     using KelmarTest::Environment::Release;
 
-    void AfterLogon() override { journal.push_back("AfterLogon"); }
-    void AfterLogoff() override { journal.push_back("AfterLogoff"); }
-    void BeforeLogon() override { journal.push_back("BeforeLogon"); }
-    void BeforeLogoff() override { journal.push_back("BeforeLogoff"); }
+    void AfterLogon() override { Pass("AfterLogon", &KelmarDef::ILogonEvents::AfterLogon); }
+    void AfterLogoff() override { Pass("AfterLogoff", &KelmarDef::ILogonEvents::AfterLogoff); }
+    void BeforeLogon() override { Pass("BeforeLogon", &KelmarDef::ILogonEvents::BeforeLogon); }
+    void BeforeLogoff() override { Pass("BeforeLogoff", &KelmarDef::ILogonEvents::BeforeLogoff); }
 
     void DiscardCache() override {}
     KelmarDoc::ConnectionDef GetConnDef() const override { return {}; }
     Holdwell::CoPtrC<KelmarDef::IDefinitionSet> GetDefinitionSet() const override { return definitions; }
-    Holdwell::AutoPtr<KelmarDoc::DocumentService> GetDocumentService() const override { return {}; }
+    Holdwell::AutoPtr<KelmarDoc::DocumentService> GetDocumentService() const override
+    {
+        return session->GetDocumentService();
+    }
     KelmarDoc::SessionPtr GetSession() const override { return session->KelmarDoc::Session::Self(); }
     Holdwell::CoPtrC<KelmarDef::IDefinitionSet> GetStorageDefinitionSet() const override { return {}; }
     void SetConnDef(const KelmarDoc::ConnectionDef&) override {}
@@ -108,6 +111,8 @@ public:
     Journal journal;
     KelmarFile::FileSessionBase* session = nullptr;
     Holdwell::CoPtrC<KelmarDef::IDefinitionSet> definitions;
+    // Told of every logon event after it is journalled, in order.
+    std::vector<Holdwell::CoPtr<IUnknown>> listeners;
 
 protected:
     HRESULT QueryInterface_(REFIID iid, void** object) override
@@ -116,6 +121,14 @@ protected:
             Holdwell::AnswerInterface<KelmarDoc::ISession>(iid, this, object))
             return S_OK;
         return KelmarTest::Environment::QueryInterface_(iid, object);
+    }
+
+private:
+    void Pass(const char* event, void (KelmarDef::ILogonEvents::*call)())
+    {
+        journal.push_back(event);
+        for (const auto& listener : listeners)
+            (Holdwell::CoPtr<KelmarDef::ILogonEvents>(listener).Get()->*call)();
     }
 };
 
@@ -135,17 +148,26 @@ public:
         environment->session = this;
         environment->definitions = LoadDefinitions();
     }
-    ~TestSession() override { environment->session = nullptr; }
+    ~TestSession() override
+    {
+        documents = nullptr;
+        environment->listeners.clear();
+        environment->ClearOffers();
+        environment->SetUserService({});
+        environment->session = nullptr;
+    }
 
     int GetSessionType() const override { return 0; }
     Holdwell::CoPtr<vosk::IServiceEnvironment> GetServices() const override
     {
         return Holdwell::CoPtr<vosk::IServiceEnvironment>(environment);
     }
-    Holdwell::AutoPtr<KelmarDoc::DocumentService> GetDocumentService() const override { return {}; }
+    Holdwell::AutoPtr<KelmarDoc::DocumentService> GetDocumentService() const override { return documents; }
     Holdwell::AutoPtr<KelmarDoc::SecurityService> GetSecurityService() const override { return {}; }
 
     Holdwell::CoPtr<TestEnvironment> environment;
+    // Empty unless a test gives the session one.
+    Holdwell::AutoPtr<KelmarDoc::DocumentService> documents;
 };
 
 inline Holdwell::AutoPtr<TestSession> MakeSession()

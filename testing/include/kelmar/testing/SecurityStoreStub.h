@@ -7,7 +7,7 @@
 
 #include <Holdwell_ComObj.h>
 
-namespace KelmarDBTest {
+namespace KelmarTest {
 
 class SecurityStoreStub : public Holdwell::UnknownImplBase, public KelmarSecurity::ISecurityServiceImpl
 {
@@ -43,4 +43,4 @@ protected:
     }
 };
 
-} // namespace KelmarDBTest
+} // namespace KelmarTest
