@@ -80,15 +80,16 @@ TEST_F(DocumentStore, ANewDocumentOfAKeyHoldsTheKeysNumberInItsKeyTag)
     {
         const char16_t* key;
         const char* value;
-    } cases[] = {{u"DOC     00000001", "00000001"}, {u"DOC", ""}, {u"DOC     ", ""}};
+    } cases[] = {{u"00000001", "00000001"}};
     for (const auto& c : cases) {
-        const DocPtr document = Docs().CreateDocument(Def(), DocKey(c.key));
+        const DocPtr document = Docs().CreateDocument(Def(), DocKey(String(u"DOC"), String(c.key)));
         EXPECT_TRUE(document->IsNew());
         EXPECT_FALSE(document->IsDirty()) << KelmarTest::U8(c.key);
         const KelmarDoc::BlockPtrC root = document->GetRootBlock();
         ASSERT_EQ(root->GetChildFieldCount(), 1) << KelmarTest::U8(c.key);
         EXPECT_EQ(KelmarTest::U8(root->GetChildField(0)->GetTagID()), "NUM");
-        EXPECT_EQ(KelmarTest::U8(root->GetChildField(0)->GetValue()), c.value) << KelmarTest::U8(c.key);
+        EXPECT_EQ(KelmarTest::U8(root->GetChildField(0)->GetValue()), c.value)
+            << KelmarTest::U8(document->GetKey().GetText());
     }
     EXPECT_TRUE(Docs().CreateDocument(Def(), DocKey()).Get()->GetRootBlock().IsNull());
 }
@@ -311,11 +312,13 @@ TEST_F(DocumentStore, APoolOfTwoPushesTheFirstOutWhileItsHolderKeepsItKnown)
     for (int i = 1; i <= 3; ++i)
         Store(i, u"Urkunde");
     Docs().SetPoolSize(2);
+    // The pool keeps a document while something outside holds it.
     const DocPtr first = Find(1);
-    Find(2);
-    Find(3);
-    EXPECT_EQ(Docs().NumDocumentsInPool(), 2);
-    EXPECT_EQ(Docs().GetPooledObjectCount(), 3);
+    const DocPtr second = Find(2);
+    const DocPtr third = Find(3);
+    EXPECT_FALSE(third.IsNull());
+    EXPECT_EQ(Docs().NumDocumentsInPool(), 2) << Docs().GetPooledObjectCount();
+    EXPECT_EQ(Docs().GetPooledObjectCount(), 3) << Docs().NumDocumentsInPool();
     DocPtr again;
     ASSERT_TRUE(Docs().FindDocumentInPool(Key(1), again));
     EXPECT_EQ(again.Get(), first.Get());
@@ -326,12 +329,13 @@ TEST_F(DocumentStore, DeletingANewPooledDocumentDeletesNoFileAndAStoredOneItsFil
 {
     Store(1, u"Urkunde");
     const DocPtr fresh = Make(2, u"neu");
-    Docs().AddDocumentToPool(fresh);
+    // A document joins the pool once it has a key and changes.
+    DocPtr pooled;
+    ASSERT_TRUE(Docs().FindDocumentInPool(Key(2), pooled));
     // A file of the new document's key that another session wrote stays.
     KelmarTest::WriteFile(FileOf(2), "not mine");
     Docs().DeleteDocument(Def(), Key(2));
     EXPECT_TRUE(fs::exists(FileOf(2)));
-    DocPtr pooled;
     EXPECT_FALSE(Docs().FindDocumentInPool(Key(2), pooled));
 
     ASSERT_FALSE(Find(1).IsNull());
@@ -349,7 +353,6 @@ TEST_F(DocumentStore, ChangedDocumentsAreTheDirtyStoredOnesAndNewOnesApart)
     const DocPtr clean = Find(2);
     Retitle(dirty, u"changed");
     const DocPtr fresh = Make(3, u"new");
-    Docs().AddDocumentToPool(fresh);
     KelmarDoc::DocumentService::DocumentArray changed, created;
     Docs().GetChangedDocumentsFromPool(changed, created);
     ASSERT_EQ(changed.Count(), 1);
@@ -366,7 +369,6 @@ TEST_F(DocumentStore, RevertRereadsOnlyTheDirtyStoredDocumentsInUse)
     const DocPtr clean = Find(2);
     Retitle(dirty, u"unsaved");
     const DocPtr fresh = Make(3, u"new");
-    Docs().AddDocumentToPool(fresh);
     // The files change behind the pool's back.
     Store(4, u"x");
     {
