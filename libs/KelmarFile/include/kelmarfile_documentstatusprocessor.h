@@ -26,7 +26,8 @@ public:
 
     int GetProcessedCount() const override { return m_nProcessed; }
     int GetProblematicCount() const override { return m_nProblematic; }
-    void ProcessKeyRange(const KelmarDoc::KeyRange& range, const Holdwell::CoPtrC<Askwell::IFilter>& filter) override;
+    void ProcessKeyRange(const KelmarDoc::KeyRange& range,
+                         const Holdwell::CoPtrC<Askwell::IFilter>& filter) override;
     LogHandler GetWriteToLog() const override { return m_WriteToLog; }
     void SetWriteToLog(const LogHandler& handler) override { m_WriteToLog = handler; }
     BeforeRangeHandler GetBeforeKeyRangeProcessing() const override { return m_BeforeRange; }
@@ -57,10 +58,11 @@ private:
 
 // The status processor of the document service, over the session's environment.
 Holdwell::CoPtr<KelmarDoc::IKeyRangeProcessor>
-CreateFileDocumentStatusProcessor(vosk::IServiceEnvironment* environment, KelmarDoc::DocumentStatusEnum status,
-                                  bool forcibly, bool logChangedDocuments);
+CreateFileDocumentStatusProcessor(vosk::IServiceEnvironment* environment,
+                                  KelmarDoc::DocumentStatusEnum status, bool forcibly,
+                                  bool logChangedDocuments);
 
 } // namespace KelmarFile
 
-PLATFORM_DEFINE_UUID(KelmarFile::DocumentStatusProcessor, 0x6B79FCF2, 0x5ED2, 0x4638, 0xA2, 0x38, 0xF7, 0x0B, 0x30,
-                     0x51, 0x06, 0xF2);
+PLATFORM_DEFINE_UUID(KelmarFile::DocumentStatusProcessor, 0x6B79FCF2, 0x5ED2, 0x4638, 0xA2, 0x38, 0xF7, 0x0B,
+                     0x30, 0x51, 0x06, 0xF2);

@@ -33,14 +33,15 @@ public:
     // ---- finding
     bool _FindDocumentByKey(const DocumentDefPtrC& documentDef, const DocKey& key, PersistentDocumentPtr& out,
                             StringArrayPtr messages, bool checkRead) override;
-    bool _FindDocumentByKey(const DocumentDefPtrC& documentDef, const DocKey& key, PersistentDocumentPtrC& out,
-                            StringArrayPtr messages, bool checkRead) const override;
+    bool _FindDocumentByKey(const DocumentDefPtrC& documentDef, const DocKey& key,
+                            PersistentDocumentPtrC& out, StringArrayPtr messages,
+                            bool checkRead) const override;
     // "!pDocDef.IsEmpty()". An empty key, or one whose type is not exactly the
     // definition's id, answers false before any look-up. A pooled document is handed
     // out as it is; a stored one is read from its file and pooled. "OnOpen" runs on
     // every document handed out.
-    bool FindDocumentByKeyImpl(const DocumentDefPtrC& documentDef, const DocKey& key, PersistentDocumentPtr& out,
-                               StringArrayPtr messages, bool checkRead);
+    bool FindDocumentByKeyImpl(const DocumentDefPtrC& documentDef, const DocKey& key,
+                               PersistentDocumentPtr& out, StringArrayPtr messages, bool checkRead);
 
     // ---- the pool
     int GetPoolSize() const;

@@ -64,8 +64,8 @@ public:
                         bool ignoreSuffix) const override;
     // Reads the file into `document` with a reader that uses no pool; false logged
     // off or without a file. The list is not used.
-    bool FindDocumentInStorage(const DocumentDefPtrC& documentDef, const DocKey& key, FileDocumentPtr& document,
-                               StringArrayPtr messages);
+    bool FindDocumentInStorage(const DocumentDefPtrC& documentDef, const DocKey& key,
+                               FileDocumentPtr& document, StringArrayPtr messages);
     // Reads the file into a new document of this service handed out as const.
     bool FindDocumentInStorage(const DocumentDefPtrC& documentDef, const DocKey& key,
                                FileDocumentPtrC& document, StringArrayPtr messages) const;
@@ -84,7 +84,8 @@ public:
     PersistentDocumentPtr CreateDocument(const DocumentDefPtrC& documentDef) const override;
     // A root block with one field of the key tag holding the key text from position
     // 8 (at most 40 characters); not dirty.
-    PersistentDocumentPtr CreateDocument(const DocumentDefPtrC& documentDef, const DocKey& key) const override;
+    PersistentDocumentPtr CreateDocument(const DocumentDefPtrC& documentDef,
+                                         const DocKey& key) const override;
     Holdwell::AutoPtr<KelmarDoc::XMLDocReader> CreateXMLDocReader() override;
     Holdwell::CoPtr<KelmarDoc::IKeyRangeProcessor>
     CreateDocumentStatusProcessor(KelmarDoc::DocumentStatusEnum status, bool forced, bool flag) override;
@@ -110,10 +111,12 @@ public:
     // The save itself: nothing for a document neither new nor dirty; else the save
     // right, the "OnAllowSave" gate (False aborts), the before-save hook, then the
     // file committed as described above. The file is UTF-8 whatever `encoding` says.
-    void SaveDocument__(FileDocumentPtr document, Markwell::XMLEncoding encoding, const DocumentLockInfo& lock);
+    void SaveDocument__(FileDocumentPtr document, Markwell::XMLEncoding encoding,
+                        const DocumentLockInfo& lock);
     // False only for a Boolean False from the document type's "OnAllowSave".
     virtual bool AllowSaveDocument_DependOnScriptResult(const PersistentDocumentPtr& document);
-    Vexbind::ComVariant ExecuteDocumentEventScript(const PersistentDocumentPtr& document, const String& event);
+    Vexbind::ComVariant ExecuteDocumentEventScript(const PersistentDocumentPtr& document,
+                                                   const String& event);
     // Pool insertion, then, unless the session makes its keys itself, the key
     // service's current keys and every block key, highest first, to the key
     // generator's MarkKeyUsed.
@@ -125,9 +128,12 @@ public:
     // ---- rights: the lock only
     bool CanChangeDocumentLock(const DocKey& key, bool isNew, const UserID& userID,
                                AccessInfo* info) const override;
-    bool CanDeleteDocument(const DocKey& key, bool isNew, const UserID& userID, AccessInfo* info) const override;
-    bool CanReadDocument(const DocKey& key, bool isNew, const UserID& userID, AccessInfo* info) const override;
-    bool CanSaveDocument(const DocKey& key, bool isNew, const UserID& userID, AccessInfo* info) const override;
+    bool CanDeleteDocument(const DocKey& key, bool isNew, const UserID& userID,
+                           AccessInfo* info) const override;
+    bool CanReadDocument(const DocKey& key, bool isNew, const UserID& userID,
+                         AccessInfo* info) const override;
+    bool CanSaveDocument(const DocKey& key, bool isNew, const UserID& userID,
+                         AccessInfo* info) const override;
     bool CanChangeDocumentLock(const DocumentLockInfo& lock, const UserID& userID, AccessInfo* info) const;
     bool CanDeleteDocument(const DocumentLockInfo& lock, const UserID& userID, AccessInfo* info) const;
     bool CanReadDocument(const DocumentLockInfo& lock, const UserID& userID, AccessInfo* info) const;
@@ -154,8 +160,10 @@ public:
     bool GetReverse(const KelmarDoc::DocumentRangeQuery& query) const override;
 
     // ---- not implemented
-    bool FindMaxDocKey(const DocumentDefPtrC& documentDef, const FilterPtrC& filter, DocKey& out) const override;
-    bool FindMinDocKey(const DocumentDefPtrC& documentDef, const FilterPtrC& filter, DocKey& out) const override;
+    bool FindMaxDocKey(const DocumentDefPtrC& documentDef, const FilterPtrC& filter,
+                       DocKey& out) const override;
+    bool FindMinDocKey(const DocumentDefPtrC& documentDef, const FilterPtrC& filter,
+                       DocKey& out) const override;
     // The definition form through the table form, which asserts
     // "!tableName.IsEmpty()"; the set form asserts "!keyRangeSet.IsEmpty()" and
     // sums the range form, which raises.
@@ -178,7 +186,8 @@ public:
     TranslateDocumentAnchor(const KelmarDoc::DocumentRangeQuery& query) const override;
     void UpdateDocuments(const DocumentDefPtrC& documentDef,
                          Holdwell::AutoPtr<KelmarDoc::DocumentUpdaterBase> updater) override;
-    void UpdateSqlDests(const DocumentDefPtrC& documentDef, Holdwell::CoPtr<vosk::IProgress> progress) override;
+    void UpdateSqlDests(const DocumentDefPtrC& documentDef,
+                        Holdwell::CoPtr<vosk::IProgress> progress) override;
 
 private:
     Holdwell::MemPtr<FileSessionBase> m_pSession;

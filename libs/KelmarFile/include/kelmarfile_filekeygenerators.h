@@ -74,8 +74,10 @@ public:
 
     void ExcludeUsedKeyRange(const UserID& userID, const KelmarDoc::KeyRange& range) override;
     KelmarDoc::BlockKey GenerateKey(const UserID& userID) override;
-    KelmarDoc::KeyRangePtr GenerateKeyRange(const UserID& userID, const String& contextName, int count) override;
-    void ReturnKeyRange(const UserID& userID, const String& contextName, const KelmarDoc::KeyRange& range) override;
+    KelmarDoc::KeyRangePtr GenerateKeyRange(const UserID& userID, const String& contextName,
+                                            int count) override;
+    void ReturnKeyRange(const UserID& userID, const String& contextName,
+                        const KelmarDoc::KeyRange& range) override;
     void ReturnKeyRange(const UserID& userID, const KelmarDoc::KeyRange& range) override;
     HRESULT QueryInterface_(REFIID iid, void** object) override;
     bool ReservesKeyBlocks() const override { return m_bReservesKeyBlocks; }
@@ -128,8 +130,8 @@ private:
 
 // The caller holds the only reference.
 Holdwell::CoPtr<KelmarDoc::ISegmentKeyGenerator>
-CreateFileCommonKeyGenerator(vosk::IServiceEnvironment* environment, const Textura::StringT<char16_t>& blockType,
-                             bool reservesKeyBlocks);
+CreateFileCommonKeyGenerator(vosk::IServiceEnvironment* environment,
+                             const Textura::StringT<char16_t>& blockType, bool reservesKeyBlocks);
 Holdwell::CoPtr<KelmarDoc::ISegmentKeyGenerator>
 CreateFileMultiUserKeyGenerator(vosk::IServiceEnvironment* environment,
                                 const Textura::StringT<char16_t>& blockType, bool reservesKeyBlocks);

@@ -62,7 +62,8 @@ public:
     void MakeKeyRangeActive(const KelmarDoc::UserKeyRange& range);
     void SetCurrentKeyForKeyRange(const KelmarDoc::UserKeyRange& range, const KelmarDef::DocKey& key);
     bool UsedKeysCollectedFromDatabase(const SegmentPtrC& segment);
-    [[noreturn]] void GetKeysAllocatedState(const KelmarDoc::UserKeyRange& range, KelmarDoc::UserKeyRange& found);
+    [[noreturn]] void GetKeysAllocatedState(const KelmarDoc::UserKeyRange& range,
+                                            KelmarDoc::UserKeyRange& found);
 
     // Whether the segment has its collected flag (nothing sets one in a file store).
     bool HasCollectedFlag(const String& segmentID) const;
@@ -80,7 +81,8 @@ public:
     // "pRangeProcessor != NULL".
     explicit KeyRangeAllocator(KeyRangeProcessor* pRangeProcessor);
 
-    [[noreturn]] void GetMaxReservedKey(const KelmarUser::UserID& userID, const Textura::StringT<char16_t>& segment);
+    [[noreturn]] void GetMaxReservedKey(const KelmarUser::UserID& userID,
+                                        const Textura::StringT<char16_t>& segment);
     [[noreturn]] void GetMaxUsedKey(const Textura::StringT<char16_t>& segment);
     [[noreturn]] void GetMaxBlockKey(const KelmarDoc::UserKeyRange& range, bool activate);
     [[noreturn]] void SaveNewKeyRange(const KelmarDoc::UserKeyRange& range, bool activate);

@@ -184,9 +184,10 @@ TEST_F(DocumentStore, ANewDocumentWhoseFileExistsIsRefusedAndTheFileStays)
     Store(1, u"Erste Sitzung");
     const std::string stored = KelmarTest::ReadFile(FileOf(1));
     const DocPtr second = Make(1, u"Zweite Sitzung");
-    EXPECT_EQ(RaisedText([&] { Docs().SaveDocument(second, Markwell::XMLUTF8); }),
-              "Document with key='DOC     00000001' already exists in database.\r\nPlease check your selected "
-              "KeyRange");
+    EXPECT_EQ(
+        RaisedText([&] { Docs().SaveDocument(second, Markwell::XMLUTF8); }),
+        "Document with key='DOC     00000001' already exists in database.\r\nPlease check your selected "
+        "KeyRange");
     EXPECT_TRUE(second->IsNew());
     EXPECT_EQ(KelmarTest::ReadFile(FileOf(1)), stored);
     EXPECT_EQ(Names(root + "/docs/DOCS").size(), 1u);
@@ -400,11 +401,13 @@ TEST_F(DocumentStore, ALockChangeIsJournalledAndNoLockRecordIsKept)
     const std::string text = KelmarTest::ReadFile(journal);
     const std::size_t entry = text.find("<SetDocumentLock ");
     ASSERT_NE(entry, std::string::npos) << text;
-    for (const char* attribute : {"DocKey=\"DOC     00000001\"", "LockState=", "LockUserID=\"u4\"", "Timestamp="})
+    for (const char* attribute :
+         {"DocKey=\"DOC     00000001\"", "LockState=", "LockUserID=\"u4\"", "Timestamp="})
         EXPECT_NE(text.find(attribute, entry), std::string::npos) << attribute << "\n" << text;
-    EXPECT_EQ(RaisedText([&] { Docs().GetDocumentLockInfo(Def(), Key(1), info); }),
-              "Could not retrieve document lock state:\r\nDocument with Key='DOC     00000001' is not found in "
-              "database table 'DOCS'");
+    EXPECT_EQ(
+        RaisedText([&] { Docs().GetDocumentLockInfo(Def(), Key(1), info); }),
+        "Could not retrieve document lock state:\r\nDocument with Key='DOC     00000001' is not found in "
+        "database table 'DOCS'");
     EXPECT_FALSE(Docs().CanChangeDocumentLock(Key(1), true, KelmarUser::UserID(u"u4"), nullptr));
     EXPECT_TRUE(Docs().CanSaveDocument(Key(1), false, KelmarUser::UserID(u"u4"), nullptr));
 }
@@ -424,7 +427,8 @@ TEST_F(DocumentStore, WhatAFileStoreCannotServeRaisesItsText)
          }},
         {"FileDocumentServiceBase::_GetDocumentCount is not implemented",
          [&] { Docs().GetDocumentCount(Def(), {}, KelmarDoc::arRead); }},
-        {"FileDocumentServiceBase::GetDocumentStatus is not implemented", [&] { Docs().GetDocumentStatus(Key(1)); }},
+        {"FileDocumentServiceBase::GetDocumentStatus is not implemented",
+         [&] { Docs().GetDocumentStatus(Key(1)); }},
         {"FileDocumentService::CreateDocumentLockStateProcessor is not implemented",
          [&] { Docs().CreateDocumentLockStateProcessor(KelmarDoc::lsFree, false); }},
     };
@@ -432,7 +436,8 @@ TEST_F(DocumentStore, WhatAFileStoreCannotServeRaisesItsText)
         EXPECT_EQ(RaisedText(c.call), c.expected);
     EXPECT_EQ(AssertedCondition(RaisedText([&] { Docs().GetDocumentCount(ranges, {}, KelmarDoc::arRead); })),
               "!keyRangeSet.IsEmpty()");
-    EXPECT_EQ(Docs().GetDocumentIndex(Def(), Key(1), KelmarDef::BlockKey(), {}, String(), KelmarDoc::arRead), 0);
+    EXPECT_EQ(Docs().GetDocumentIndex(Def(), Key(1), KelmarDef::BlockKey(), {}, String(), KelmarDoc::arRead),
+              0);
 }
 
 } // namespace

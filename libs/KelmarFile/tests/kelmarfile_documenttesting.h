@@ -11,8 +11,8 @@
 #include <kelmardoc_block.h>
 #include <kelmardoc_datalogs.h>
 #include <kelmardoc_documentservice.h>
-#include <kelmardoc_keyrangecollector.h>
 #include <kelmardoc_field.h>
+#include <kelmardoc_keyrangecollector.h>
 
 #include <Actwell_ScriptProcessor.h>
 #include <Actwell_ScriptableObject.h>
@@ -82,10 +82,12 @@ protected:
         const Holdwell::CoPtr<KelmarUser::IUserService> userService = KelmarUser::CreateUserService(
             session->environment.Get(), Holdwell::CoPtr<KelmarUser::IUserServiceImpl>(users));
         env.SetUserService(userService);
-        const Holdwell::CoPtr<KelmarSecurity::ISecurityService> security = KelmarSecurity::Create_SecurityService(
-            session->environment.Get(), Holdwell::CoPtr<KelmarSecurity::ISecurityServiceImpl>(owners));
+        const Holdwell::CoPtr<KelmarSecurity::ISecurityService> security =
+            KelmarSecurity::Create_SecurityService(
+                session->environment.Get(), Holdwell::CoPtr<KelmarSecurity::ISecurityServiceImpl>(owners));
         env.Offer(uuidT<KelmarSecurity::ISecurityService>::uuid(), security.Get());
-        env.Offer(uuidT<KelmarDoc::IDataLogService>::uuid(), static_cast<KelmarDoc::IDataLogService*>(dataLog.Get()));
+        env.Offer(uuidT<KelmarDoc::IDataLogService>::uuid(),
+                  static_cast<KelmarDoc::IDataLogService*>(dataLog.Get()));
         env.listeners = {Holdwell::CoPtr<IUnknown>(userService), Holdwell::CoPtr<IUnknown>(security)};
         env.Agent().userID = u"u4";
         session->documents = Holdwell::AutoPtr<KelmarDoc::DocumentService>(new Service(session.Get()));

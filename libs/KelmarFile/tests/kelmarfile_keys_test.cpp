@@ -46,8 +46,8 @@ public:
     }
     KelmarDoc::KeyRangePtr GenerateKeyRange(const UserID& user, const String& context, int count) override
     {
-        calls.push_back("GenerateKeyRange " + KelmarTest::U8(user.Get()) + " " + KelmarTest::U8(context) + " " +
-                        std::to_string(count));
+        calls.push_back("GenerateKeyRange " + KelmarTest::U8(user.Get()) + " " + KelmarTest::U8(context) +
+                        " " + std::to_string(count));
         return {};
     }
     void ReturnKeyRange(const UserID&, const String&, const KelmarDoc::KeyRange&) override
@@ -79,13 +79,13 @@ private:
     bool m_bCommon;
 };
 
-Holdwell::CoPtr<KelmarDoc::ISegmentKeyGenerator> MakeRecording(vosk::IServiceEnvironment*, const String& segment,
-                                                                bool common)
+Holdwell::CoPtr<KelmarDoc::ISegmentKeyGenerator> MakeRecording(vosk::IServiceEnvironment*,
+                                                               const String& segment, bool common)
 {
     ++RecordingGenerator::made;
     RecordingGenerator::calls.push_back("made " + KelmarTest::U8(segment) + (common ? " common" : ""));
-    const Holdwell::CoPtr<RecordingGenerator> made(new Holdwell::UnknownImplT<RecordingGenerator>(segment, common),
-                                                   false);
+    const Holdwell::CoPtr<RecordingGenerator> made(
+        new Holdwell::UnknownImplT<RecordingGenerator>(segment, common), false);
     return Holdwell::CoPtr<KelmarDoc::ISegmentKeyGenerator>(made);
 }
 
@@ -116,7 +116,8 @@ protected:
         return calls;
     }
 
-    Holdwell::CoPtr<KelmarDoc::ILocalKeyService> keys = KelmarFile::CreateKeyService(session->environment.Get());
+    Holdwell::CoPtr<KelmarDoc::ILocalKeyService> keys =
+        KelmarFile::CreateKeyService(session->environment.Get());
 };
 
 using Calls = std::vector<std::string>;
@@ -128,9 +129,10 @@ TEST_F(KeyService, AKeyIsGeneratedForTheRepresentedUserAndRefusedWhenItsFileExis
     EXPECT_EQ(KelmarTest::U8(Generator()->GenerateKey(u"DOC").GetText()), "DOC     00000001");
     // dora represents anna.
     EXPECT_EQ(Taken(), (Calls{"GenerateKey u1"}));
-    EXPECT_EQ(RaisedText([&] { Generator()->GenerateKey(u"DOC"); }),
-              "Document with key='DOC     00000002' already exists in database.\r\nPlease check your selected "
-              "KeyRange");
+    EXPECT_EQ(
+        RaisedText([&] { Generator()->GenerateKey(u"DOC"); }),
+        "Document with key='DOC     00000002' already exists in database.\r\nPlease check your selected "
+        "KeyRange");
     EXPECT_EQ(KelmarTest::U8(Generator()->GenerateKey(u"DOC").GetText()), "DOC     00000003")
         << "the refused key is not given back";
     // A segment that no definition has as its root is not checked.
@@ -157,7 +159,8 @@ TEST_F(KeyService, ReturnedKeysGoBackUnlessLockedAndUsedKeysAreExcluded)
     Generator()->MarkKeyUsed(key);
     EXPECT_EQ(Taken(), (Calls{"Exclude u4 DOC     00000007..DOC     00000007"}));
     EXPECT_EQ(AssertedCondition(RaisedText([&] { Generator()->MarkKeyUsed(BlockKey()); })), "!key.IsEmpty()");
-    EXPECT_EQ(AssertedCondition(RaisedText([&] { Generator()->ReturnBlockKeys({}, true); })), "!pBlock.IsEmpty()");
+    EXPECT_EQ(AssertedCondition(RaisedText([&] { Generator()->ReturnBlockKeys({}, true); })),
+              "!pBlock.IsEmpty()");
 
     const DocPtr document = Make(9, u"Urkunde");
     Generator()->ReturnBlockKeys(KelmarDoc::BlockPtrC(document->GetRootBlock()), true);
@@ -200,7 +203,8 @@ TEST_F(KeyService, KeyRangeRequestsGoToTheSegmentGeneratorForTheRepresentedUser)
 
 TEST_F(KeyService, TheKeyRangeAdministrationRaisesTheTextsOfAFileStore)
 {
-    const KelmarDoc::UserKeyRange range(UserID(u"u1"), BlockKey(u"DOC     00000001"), BlockKey(u"DOC     00000009"));
+    const KelmarDoc::UserKeyRange range(UserID(u"u1"), BlockKey(u"DOC     00000001"),
+                                        BlockKey(u"DOC     00000009"));
     KelmarDoc::UserKeyRangePtr proposed;
     KelmarDoc::UserKeyRange found;
     KelmarDoc::UserKeyRangePtrArray ranges;
@@ -213,7 +217,8 @@ TEST_F(KeyService, TheKeyRangeAdministrationRaisesTheTextsOfAFileStore)
          [&] { keys->CanAllocateKeyRange(Segment(), String()); }},
         {"UsedKeyRangeCollector::CollectUsedKeyRanges is not implemented",
          [&] { keys->ScanUsedKeys(Segment(), {}); }},
-        {"KeyRangeProcessor::DeleteReservedKeyRange is not implemented", [&] { keys->DeleteKeyRange(range); }},
+        {"KeyRangeProcessor::DeleteReservedKeyRange is not implemented",
+         [&] { keys->DeleteKeyRange(range); }},
         {"KeyRangeProcessor::DeleteAllReservedKeyRanges is not implemented",
          [&] { keys->DeleteUserKeyRanges(UserID(u"u1")); }},
         {"KeyRangeAllocator::GetMaxReservedKey is not implemented",
@@ -221,7 +226,8 @@ TEST_F(KeyService, TheKeyRangeAdministrationRaisesTheTextsOfAFileStore)
         {"KeyRangeProcessor::MakeKeyRangeActive is not implemented", [&] { keys->ActivateKeyRange(range); }},
         {"KeyRangeAllocator::SetCurrentKeyForKeyRange_ is not implemented",
          [&] { keys->SetCurrentKeyForKeyRange(range, KelmarDef::DocKey(u"DOC     00000002")); }},
-        {"FileKeyService::SetUserKeyRanges is not implemented", [&] { keys->SetUserKeyRanges(UserID(), ranges); }},
+        {"FileKeyService::SetUserKeyRanges is not implemented",
+         [&] { keys->SetUserKeyRanges(UserID(), ranges); }},
         {"FileKeyService::FindKeyRangeByDocKey is not implemented",
          [&] { keys->FindKeyRangeByDocKey(KelmarDef::DocKey(u"DOC     00000002"), found, false); }},
         {"FileKeyService::FindUserKeyRanges_ is not implemented",
@@ -239,7 +245,8 @@ TEST_F(KeyService, TheKeyRangeAdministrationRaisesTheTextsOfAFileStore)
     Faulter::ExceptionInfoPtr error;
     EXPECT_TRUE(keys->AllocateKeyRange(range, true, error).IsNull());
     ASSERT_FALSE(error.IsNull());
-    EXPECT_EQ(std::string(error->GetMessage()), "KeyRangeProcessor::GetKeysAllocatedState is not implemented");
+    EXPECT_EQ(std::string(error->GetMessage()),
+              "KeyRangeProcessor::GetKeysAllocatedState is not implemented");
     error = nullptr;
     EXPECT_TRUE(keys->AllocateKeyRange(KelmarDoc::UserKeyRange(), true, error).IsNull());
     ASSERT_FALSE(error.IsNull());

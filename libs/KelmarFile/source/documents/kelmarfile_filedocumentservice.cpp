@@ -61,8 +61,8 @@ bool FileDocumentService::_FindDocumentByKey(const DocumentDefPtrC& documentDef,
                                              bool checkRead) const
 {
     PersistentDocumentPtr found;
-    const bool result =
-        const_cast<FileDocumentService*>(this)->_FindDocumentByKey(documentDef, key, found, messages, checkRead);
+    const bool result = const_cast<FileDocumentService*>(this)->_FindDocumentByKey(documentDef, key, found,
+                                                                                   messages, checkRead);
     out = found;
     return result;
 }
@@ -341,9 +341,10 @@ void FileDocumentService::GetDocumentLockInfo(const DocumentDefPtrC& documentDef
                                               DocumentLockInfo& out) const
 {
     if (!FindDocumentLockInfo(documentDef, key, out))
-        Faulter::ThrowException(u"Could not retrieve document lock state:\r\nDocument with Key=%s is not found "
-                                u"in database table %s",
-                                key.GetText().SQuote(), documentDef->GetSqlDest().SQuote());
+        Faulter::ThrowException(
+            u"Could not retrieve document lock state:\r\nDocument with Key=%s is not found "
+            u"in database table %s",
+            key.GetText().SQuote(), documentDef->GetSqlDest().SQuote());
 }
 
 void FileDocumentService::AddDocumentLockInfo(const DocKey&, DocumentLockInfo info) const
@@ -381,8 +382,8 @@ void FileDocumentService::SetDocumentLock(const DocumentDefPtrC& documentDef, co
         writer->SetDocumentLock(key, state, session->GetClientUserID().Get());
 }
 
-Holdwell::CoPtr<KelmarDoc::IKeyRangeProcessor> FileDocumentService::CreateDocumentLockStateProcessor(EnumLockState,
-                                                                                                     bool)
+Holdwell::CoPtr<KelmarDoc::IKeyRangeProcessor>
+FileDocumentService::CreateDocumentLockStateProcessor(EnumLockState, bool)
 {
     Faulter::ThrowException("FileDocumentService::CreateDocumentLockStateProcessor is not implemented");
 }

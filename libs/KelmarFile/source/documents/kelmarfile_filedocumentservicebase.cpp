@@ -97,7 +97,8 @@ String FileDocumentServiceBase::GetDocumentPath(const DocumentDefPtrC& documentD
     return Pathwise::CombineDirFileName(GetDocumentFolder(documentDef), name);
 }
 
-bool FileDocumentServiceBase::DocumentExists(const DocumentDefPtrC& documentDef, const DocKey& key, bool) const
+bool FileDocumentServiceBase::DocumentExists(const DocumentDefPtrC& documentDef, const DocKey& key,
+                                             bool) const
 {
     return Pathwise::FileExists(GetDocumentPath(documentDef, key));
 }
@@ -248,8 +249,8 @@ bool FileDocumentServiceBase::FindDocumentByKey(const DocumentDefPtrC& documentD
                                                 bool checkRead) const
 {
     PersistentDocumentPtr found;
-    const bool result =
-        const_cast<FileDocumentServiceBase*>(this)->FindDocumentByKey(documentDef, key, found, messages, checkRead);
+    const bool result = const_cast<FileDocumentServiceBase*>(this)->FindDocumentByKey(documentDef, key, found,
+                                                                                      messages, checkRead);
     out = found;
     return result;
 }
@@ -550,8 +551,8 @@ void FileDocumentServiceBase::SelectDocuments(KelmarDoc::DocumentInserter&, cons
 }
 
 void FileDocumentServiceBase::SelectDocuments(KelmarDoc::DocumentProxyInserter&,
-                                              KelmarDoc::DocumentProxyFactory&, const KelmarDoc::DocumentQuery&,
-                                              const OnError&)
+                                              KelmarDoc::DocumentProxyFactory&,
+                                              const KelmarDoc::DocumentQuery&, const OnError&)
 {
     NotImplemented("SelectDocuments");
 }

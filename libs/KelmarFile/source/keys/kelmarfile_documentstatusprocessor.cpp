@@ -11,7 +11,8 @@ DocumentStatusProcessor::DocumentStatusProcessor(vosk::IServiceEnvironment* envi
       m_bLogChangedDocuments(logChangedDocuments)
 {}
 
-void DocumentStatusProcessor::ProcessKeyRange(const KelmarDoc::KeyRange&, const Holdwell::CoPtrC<Askwell::IFilter>&)
+void DocumentStatusProcessor::ProcessKeyRange(const KelmarDoc::KeyRange&,
+                                              const Holdwell::CoPtrC<Askwell::IFilter>&)
 {
     Faulter::ThrowException("DocumentStatusProcessor::ProcessKeyRange is not implemented");
 }
@@ -32,8 +33,9 @@ void DocumentStatusProcessor::DoWriteToLog(const Textura::StringT<char16_t>& mes
 }
 
 Holdwell::CoPtr<KelmarDoc::IKeyRangeProcessor>
-CreateFileDocumentStatusProcessor(vosk::IServiceEnvironment* environment, KelmarDoc::DocumentStatusEnum status,
-                                  bool forcibly, bool logChangedDocuments)
+CreateFileDocumentStatusProcessor(vosk::IServiceEnvironment* environment,
+                                  KelmarDoc::DocumentStatusEnum status, bool forcibly,
+                                  bool logChangedDocuments)
 {
     const Holdwell::CoPtr<KelmarDoc::IKeyRangeProcessor> made(
         static_cast<KelmarDoc::IKeyRangeProcessor*>(new Holdwell::UnknownImplT<DocumentStatusProcessor>(

@@ -28,7 +28,8 @@ Holdwell::CoPtr<KelmarDoc::ISegmentKeyGenerator> Create(vosk::IServiceEnvironmen
 
 // ---- the user generator: a store without key ranges ----------------------------------
 
-UserKeyGenerator::UserKeyGenerator(UserKeyGeneratorEnv* env, const UserID& userID) : m_pEnv(env), m_UserID(userID)
+UserKeyGenerator::UserKeyGenerator(UserKeyGeneratorEnv* env, const UserID& userID)
+    : m_pEnv(env), m_UserID(userID)
 {
     if (m_pEnv == nullptr)
         Faulter::ThrowAssertException("pEnv != NULL", kFile, __LINE__);
@@ -101,8 +102,8 @@ HRESULT FileSegmentKeyGeneratorBase::QueryInterface_(REFIID iid, void** object)
     return E_NOINTERFACE;
 }
 
-FileCommonKeyGenerator::FileCommonKeyGenerator(vosk::IServiceEnvironment* environment, const String& blockType,
-                                               bool reservesKeyBlocks)
+FileCommonKeyGenerator::FileCommonKeyGenerator(vosk::IServiceEnvironment* environment,
+                                               const String& blockType, bool reservesKeyBlocks)
     : FileSegmentKeyGeneratorBase(environment, blockType, reservesKeyBlocks),
       m_pUserKeyGenerator(new UserKeyGenerator(this, UserID()))
 {}
@@ -124,8 +125,8 @@ void FileMultiUserKeyGenerator::Flush()
 }
 
 Holdwell::CoPtr<KelmarDoc::ISegmentKeyGenerator>
-CreateFileCommonKeyGenerator(vosk::IServiceEnvironment* environment, const Textura::StringT<char16_t>& blockType,
-                             bool reservesKeyBlocks)
+CreateFileCommonKeyGenerator(vosk::IServiceEnvironment* environment,
+                             const Textura::StringT<char16_t>& blockType, bool reservesKeyBlocks)
 {
     return Create<FileCommonKeyGenerator>(environment, blockType, reservesKeyBlocks);
 }

@@ -94,7 +94,7 @@ public:
             const bool ignoreSuffixes = !keyService.IsNull() && keyService->GetIgnoreKeySuffixes();
             if (session->GetDocumentService()->DocumentExists(documentDef, docKey, ignoreSuffixes))
                 Faulter::ThrowException(Private::LoadStringW(Private::IDS_COULD_NOT_CREATE_DOC_EXISTS,
-                                                              "IDS_COULD_NOT_CREATE_DOC_EXISTS")
+                                                             "IDS_COULD_NOT_CREATE_DOC_EXISTS")
                                             .c_str(),
                                         docKey.GetText().SQuote());
         }
@@ -120,7 +120,8 @@ public:
         KELMARFILE_KEYS_LOCK();
         if (key.IsEmpty() || m_ReturnLocked.Contains(key))
             return;
-        const Holdwell::CoPtr<KelmarUser::IClientAgent> agent = m_pEnvironment->GetService<KelmarUser::IClientAgent>();
+        const Holdwell::CoPtr<KelmarUser::IClientAgent> agent =
+            m_pEnvironment->GetService<KelmarUser::IClientAgent>();
         ReturnKeyRange(SegmentOf(key), agent->GetClientSessionID(), agent->GetClientUserID(),
                        KelmarDoc::KeyRange(key, key));
     }
@@ -213,8 +214,8 @@ public:
 
     bool GetIgnoreKeySuffixes() const override { return m_Processor.GetIgnoreKeySuffixes(); }
 
-    KelmarDoc::KeyRangePtr GetKeyRange(const String& blockType, const UserID& userID, const String& contextName,
-                                       int count) override
+    KelmarDoc::KeyRangePtr GetKeyRange(const String& blockType, const UserID& userID,
+                                       const String& contextName, int count) override
     {
         KELMARFILE_KEYS_LOCK();
         return Generator_(blockType)->GenerateKeyRange(RepresentedUser_(userID), contextName, count);
@@ -299,7 +300,10 @@ private:
             Faulter::ThrowAssertException("!pSegment.IsEmpty()", kFile, line);
     }
 
-    UserID ClientUser_() const { return m_pEnvironment->GetService<KelmarUser::IClientAgent>()->GetClientUserID(); }
+    UserID ClientUser_() const
+    {
+        return m_pEnvironment->GetService<KelmarUser::IClientAgent>()->GetClientUserID();
+    }
 
     UserID RepresentedUser_(const UserID& userID) const
     {
@@ -344,7 +348,8 @@ private:
 Holdwell::CoPtr<KelmarDoc::ILocalKeyService> CreateKeyService(vosk::IServiceEnvironment* environment)
 {
     const Holdwell::CoPtr<KelmarDoc::IKeyGenerator> made(
-        static_cast<KelmarDoc::IKeyGenerator*>(new Holdwell::UnknownImplT<FileKeyService>(environment)), false);
+        static_cast<KelmarDoc::IKeyGenerator*>(new Holdwell::UnknownImplT<FileKeyService>(environment)),
+        false);
     return Holdwell::CoPtr<KelmarDoc::ILocalKeyService>(made);
 }
 

@@ -43,8 +43,8 @@ void KeyRangeProcessor::GetKeysAllocatedState(const KelmarDoc::UserKeyRange&, Ke
     NotImplemented("KeyRangeProcessor::GetKeysAllocatedState");
 }
 
-bool KeyRangeProcessor::AllocateKeyRange(const KelmarUser::UserID& userID, const SegmentPtrC& segment, int count,
-                                         const String&, KelmarDoc::UserKeyRangePtr&)
+bool KeyRangeProcessor::AllocateKeyRange(const KelmarUser::UserID& userID, const SegmentPtrC& segment,
+                                         int count, const String&, KelmarDoc::UserKeyRangePtr&)
 {
     CheckSegment(segment, __LINE__);
     if (count <= 0)
@@ -58,7 +58,8 @@ bool KeyRangeProcessor::CanAllocateKeyRange(const SegmentPtrC& segment, const St
     return UsedKeysCollectedFromDatabase(segment);
 }
 
-void KeyRangeProcessor::CollectUsedKeys(const SegmentPtrC& segment, const KelmarDoc::ScanProgressEvent& progress)
+void KeyRangeProcessor::CollectUsedKeys(const SegmentPtrC& segment,
+                                        const KelmarDoc::ScanProgressEvent& progress)
 {
     CheckSegment(segment, __LINE__);
     m_Collected.erase(std::u16string(segment->GetID().c_str(), segment->GetID().Length()));
@@ -81,7 +82,8 @@ void KeyRangeProcessor::MakeKeyRangeActive(const KelmarDoc::UserKeyRange&)
     NotImplemented("KeyRangeProcessor::MakeKeyRangeActive");
 }
 
-void KeyRangeProcessor::SetCurrentKeyForKeyRange(const KelmarDoc::UserKeyRange& range, const KelmarDef::DocKey& key)
+void KeyRangeProcessor::SetCurrentKeyForKeyRange(const KelmarDoc::UserKeyRange& range,
+                                                 const KelmarDef::DocKey& key)
 {
     KeyRangeAllocator(this).SetCurrentKeyForKeyRange_(range, KelmarDef::BlockKey(key.GetText()));
 }

@@ -14,7 +14,8 @@ constexpr platform::ResourceString kStrings[] = {
     {IDS_SESSION_IS_NOT_CONNECTED, u"Die Sitzung ist nicht mit der Datenbank verbunden.",
      u"Session is not connected to the database."},
     {IDS_COULD_NOT_CREATE_DOC_EXISTS,
-     u"Das Dokument mit dem Schl\u00FCssel %s existiert bereits in der Datenbank.\r\nBitte pr\u00FCfen Sie den "
+     u"Das Dokument mit dem Schl\u00FCssel %s existiert bereits in der Datenbank.\r\nBitte pr\u00FCfen Sie "
+     u"den "
      u"gew\u00E4hlten Schl\u00FCsselbereich",
      u"Document with key=%s already exists in database.\r\nPlease check your selected KeyRange"},
     {IDS_COULD_NOT_RETRIEVE_LOCK_STATE,
