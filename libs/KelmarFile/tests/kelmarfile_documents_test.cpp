@@ -371,7 +371,6 @@ TEST_F(DocumentStore, RevertRereadsOnlyTheDirtyStoredDocumentsInUse)
     Retitle(dirty, u"unsaved");
     const DocPtr fresh = Make(3, u"new");
     // The files change behind the pool's back.
-    Store(4, u"x");
     {
         const DocPtr other = Docs().CreateDocument();
         ASSERT_TRUE(other->LoadByKey(Def(), Key(2), {}));

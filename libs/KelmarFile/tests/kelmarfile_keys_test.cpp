@@ -162,9 +162,18 @@ TEST_F(KeyService, ReturnedKeysGoBackUnlessLockedAndUsedKeysAreExcluded)
     EXPECT_EQ(AssertedCondition(RaisedText([&] { Generator()->ReturnBlockKeys({}, true); })),
               "!pBlock.IsEmpty()");
 
+    // The block's key first, then those below it.
     const DocPtr document = Make(9, u"Urkunde");
-    Generator()->ReturnBlockKeys(KelmarDoc::BlockPtrC(document->GetRootBlock()), true);
+    Holdwell::CoPtrC<KelmarDef::IBlockDef> part;
+    ASSERT_TRUE(Def()->GetRootBlockDef()->FindChildBlockDefBySegmentID(u"DOC", part));
+    for (const char16_t* number : {u"00000011", u"00000010"})
+        document->GetRootBlock()->CreateChildBlock(part)->CreateChildField(u"NUM", String(number));
+    Generator()->ReturnBlockKeys(KelmarDoc::BlockPtrC(document->GetRootBlock()), false);
     EXPECT_EQ(Taken(), (Calls{"Return u4 DOC     00000009..DOC     00000009"}));
+    Generator()->ReturnBlockKeys(KelmarDoc::BlockPtrC(document->GetRootBlock()), true);
+    EXPECT_EQ(Taken(), (Calls{"Return u4 DOC     00000009..DOC     00000009",
+                              "Return u4 DOC     00000011..DOC     00000011",
+                              "Return u4 DOC     00000010..DOC     00000010"}));
 }
 
 TEST_F(KeyService, ASavedDocumentsBlockKeysAreMarkedUsedUnlessTheSessionMakesItsOwnKeys)
