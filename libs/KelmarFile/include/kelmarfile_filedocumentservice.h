@@ -15,11 +15,7 @@
 
 #include <kelmarfile_filedocumentservicebase.h>
 
-#include <Holdwell_MultiThreading.h>
-#include <KelmarDef_Keys.h>
-#include <ZEPT_Pools.h>
-#include <vosk_Caches.h>
-#include <vosk_HashTraits.h>
+#include <kelmardoc_documentpool.h>
 
 namespace KelmarFile {
 
@@ -27,7 +23,6 @@ class FileDocumentService : public FileDocumentServiceBase
 {
 public:
     explicit FileDocumentService(FileSessionBase* session);
-    // The pool goes first, then the cache.
     ~FileDocumentService() override;
 
     // ---- finding
@@ -99,27 +94,8 @@ public:
                                                                                     bool force) override;
 
 private:
-    struct LockInfoTraits
-    {
-        static int HashValue(const DocumentLockInfo& info) { return info.GetDocKey().GetHashValue(); }
-        static int HashValue(const DocKey& key) { return key.GetHashValue(); }
-        static bool Equal(const DocumentLockInfo& a, const DocumentLockInfo& b)
-        {
-            return a.GetDocKey() == b.GetDocKey();
-        }
-        static bool Equal(const DocumentLockInfo& a, const DocKey& key) { return a.GetDocKey() == key; }
-    };
-    using LockCache = vosk::CacheT<DocumentLockInfo, LockInfoTraits>;
-    using Pool = ZEPT::Pool<KelmarDoc::PersistentDocument,
-                            vosk::HashTableTraits_ByAttr<PersistentDocumentPtr, KelmarDoc::Attribute_DocKey>>;
-
-    static void DocumentPool_OnRemove(KelmarDoc::PersistentDocument* document, void* context);
-    void TakeReferencedDocuments_(Pool::PtrArray& documents);
-
-    // Taken by LockDocumentPool: a real lock only in a thread-safe session.
-    mutable Holdwell::ThreadMutex m_PoolMutex;
-    mutable LockCache m_LockCache;
-    mutable Pool m_Pool;
+    // Guarded by its mutex when the session is thread-safe.
+    KelmarDoc::DocumentPool m_Pool;
 };
 
 } // namespace KelmarFile

@@ -4,13 +4,10 @@
 #include <kelmarfile_filedocumentservice.h>
 #include <kelmarfile_filesessionbase.h>
 
-#include <kelmardoc_clock.h>
 #include <kelmardoc_datalogs.h>
-#include <kelmardoc_documentreferenceservice.h>
 #include <kelmardoc_session.h>
 
 #include <Faulter_Errors.h>
-#include <KelmarUser_Functions.h>
 #include <Loomtrace_ThreadDebugger.h>
 #include <Pathwise_Files.h>
 #include <vosk_ServiceEnvironment.h>
@@ -27,25 +24,12 @@ using String = Textura::StringT<char16_t>;
 
 } // namespace
 
-// The pool mutex is a real lock only in a thread-safe session; a disabled one costs
-// nothing to take.
-#define KELMARFILE_POOL_LOCK() const Holdwell::ThreadMutexLock poolLock(&m_PoolMutex, kFile, __LINE__)
-
 FileDocumentService::FileDocumentService(FileSessionBase* session)
     : Loomer::MTRefObject(session && session->IsThreadSafe()), FileDocumentServiceBase(session),
-      m_PoolMutex(session && session->IsThreadSafe()), m_LockCache(kLockCacheCapacity), m_Pool(kPoolSize)
-{
-    m_Pool.SetOnRemove(&DocumentPool_OnRemove, this);
-}
+      m_Pool(kPoolSize, kLockCacheCapacity, session && session->IsThreadSafe())
+{}
 
-// The pool goes first: its documents may still ask the service on their way out.
-FileDocumentService::~FileDocumentService()
-{
-    m_Pool.Empty();
-    m_LockCache.Empty();
-}
-
-void FileDocumentService::DocumentPool_OnRemove(KelmarDoc::PersistentDocument*, void*) {}
+FileDocumentService::~FileDocumentService() = default;
 
 // ---- finding ----------------------------------------------------------------------------
 
@@ -107,45 +91,38 @@ bool FileDocumentService::FindDocumentByKeyImpl(const DocumentDefPtrC& documentD
 
 int FileDocumentService::GetPoolSize() const
 {
-    KELMARFILE_POOL_LOCK();
     return m_Pool.GetSize();
 }
 
 void FileDocumentService::SetPoolSize(int size)
 {
-    if (size < 0)
-        Faulter::ThrowAssertException("newValue >= 0", kFile, __LINE__);
-    KELMARFILE_POOL_LOCK();
-    m_Pool.SetSize(size);
+    m_Pool.SetSize(size, kFile);
 }
 
 int FileDocumentService::NumDocumentsInPool() const
 {
-    KELMARFILE_POOL_LOCK();
-    return m_Pool.GetCount();
+    return m_Pool.NumHeld();
 }
 
 int FileDocumentService::GetPooledObjectCount() const
 {
-    KELMARFILE_POOL_LOCK();
-    return m_Pool.GetCount() + m_Pool.GetReferencedCount();
+    return m_Pool.GetPooledObjectCount();
 }
 
 Holdwell::ThreadMutex* FileDocumentService::GetDocumentPoolMutex()
 {
-    return IsThreadSafe() ? &m_PoolMutex : nullptr;
+    return m_Pool.GetMutex();
 }
 
 bool FileDocumentService::FindDocumentInPool(const DocKey& key, PersistentDocumentPtr& out)
 {
-    KELMARFILE_POOL_LOCK();
     return m_Pool.Find(key, out);
 }
 
 bool FileDocumentService::FindDocumentInPool(const DocKey& key, PersistentDocumentPtrC& out) const
 {
     PersistentDocumentPtr found;
-    const bool result = const_cast<FileDocumentService*>(this)->FindDocumentInPool(key, found);
+    const bool result = m_Pool.Find(key, found);
     out = found;
     return result;
 }
@@ -156,85 +133,38 @@ void FileDocumentService::AddDocumentToPool(PersistentDocumentPtr document)
     if (document.IsNull() || document->GetKey().IsEmpty())
         return;
     Private::Trace("FileDocumentService::AddDocumentToPool::1");
-    KELMARFILE_POOL_LOCK();
-    if (!m_Pool.AddNew(document))
-        Faulter::ThrowAssertException("!FindDocumentInPool(pDoc->GetKey(), pDocument)", kFile, __LINE__);
+    m_Pool.Add(document, kFile);
 }
 
 void FileDocumentService::RemoveDocumentFromPool(const DocKey& key)
 {
-    if (key.IsEmpty())
-        return;
-    KELMARFILE_POOL_LOCK();
     m_Pool.Remove(key);
 }
 
 void FileDocumentService::RemoveDocumentFromPoolReferencedObjects(const DocKey& key)
 {
-    if (key.IsEmpty())
-        return;
-    KELMARFILE_POOL_LOCK();
-    m_Pool.RemoveReferencedObject(key);
+    m_Pool.RemoveReferenced(key);
 }
 
 void FileDocumentService::DiscardCache() const
 {
-    {
-        KELMARFILE_POOL_LOCK();
-        m_Pool.Empty();
-    }
+    const_cast<KelmarDoc::DocumentPool&>(m_Pool).EmptyHeld();
     DiscardLockData();
-}
-
-void FileDocumentService::TakeReferencedDocuments_(Pool::PtrArray& documents)
-{
-    KELMARFILE_POOL_LOCK();
-    m_Pool.Empty();
-    m_Pool.GetReferencedObjects(documents);
 }
 
 void FileDocumentService::ReloadAllDocuments()
 {
-    Pool::PtrArray documents;
-    TakeReferencedDocuments_(documents);
-    for (int i = 0; i < documents.Count(); ++i)
-        documents[i]->Reload();
+    m_Pool.Reload(false);
 }
 
 void FileDocumentService::RevertAllDocuments()
 {
-    Pool::PtrArray documents;
-    TakeReferencedDocuments_(documents);
-    for (int i = 0; i < documents.Count(); ++i)
-        if (documents[i]->IsDirty())
-            documents[i]->Reload();
+    m_Pool.Reload(true);
 }
 
 void FileDocumentService::GetChangedDocumentsFromPool(DocumentArray& changed, DocumentArray& created)
 {
-    changed.RemoveAll();
-    created.RemoveAll();
-    Pool::PtrArray held, referenced;
-    {
-        KELMARFILE_POOL_LOCK();
-        m_Pool.GetHeldObjects(held);
-        m_Pool.GetReferencedObjects(referenced);
-    }
-    for (int i = 0; i < held.Count(); ++i)
-        changed.Add(held[i]);
-    for (int i = 0; i < referenced.Count(); ++i)
-        changed.Add(referenced[i]);
-    for (int i = changed.Count() - 1; i >= 0; --i) {
-        const PersistentDocumentPtr document = changed[i];
-        if (document.IsNull())
-            Faulter::ThrowAssertException("!pDoc.IsEmpty()", kFile, __LINE__);
-        if (document->IsNew()) {
-            created.Add(document);
-            changed.RemoveAt(i);
-        } else if (!document->IsDirty()) {
-            changed.RemoveAt(i);
-        }
-    }
+    m_Pool.GetChanged(changed, created, kFile);
 }
 
 // ---- deletion ---------------------------------------------------------------------------
@@ -267,9 +197,7 @@ void FileDocumentService::DeleteDocument(const DocumentDefPtrC& documentDef, con
 void FileDocumentService::DoAfterDeleteDocument(const DocumentDefPtrC& documentDef, const DocKey& key)
 {
     GetSession_()->DoAfterDeleteDocument(documentDef, key);
-    const auto references = GetSession()->GetServices()->FindService<KelmarDoc::IDocumentReferenceService>();
-    if (!references.IsNull())
-        references->StoreReferenceLinks(key);
+    KelmarDoc::StoreReferenceLinks(*GetSession(), key, false);
 }
 
 // ---- hooks ------------------------------------------------------------------------------
@@ -278,23 +206,7 @@ void FileDocumentService::DoBeforeSaveDocument(const PersistentDocumentPtr& docu
 {
     const Holdwell::AutoPtr<KelmarDoc::Session> session = GetSession();
     session->DoBeforeSaveDocument(document);
-    const Chronel::DateTime now = KelmarDoc::GetCurrentDateTime();
-    if (document->IsNew()) {
-        if (document->GetCreationDate().IsEmpty())
-            document->SetCreationDate(now);
-        const KelmarUser::UserServicePtrC users(session->GetService<KelmarUser::IUserService>());
-        KelmarUser::UserID creator = document->GetCreatorID();
-        if (creator.Get().IsEmpty() || !KelmarUser::UserExists(users, creator)) {
-            creator = session->GetClientUserID();
-            document->SetCreatorID(creator);
-        }
-        if (document->GetOwnerID().Get().IsEmpty())
-            document->SetOwnerID(KelmarUser::GetRepresentedUser(users, creator), false);
-    }
-    if (document->IsDirty() || document->GetChangeDate().IsEmpty())
-        document->SetChangeDate(now);
-    if (document->IsDirty() || document->GetChangerID().Get().IsEmpty())
-        document->SetChangerID(session->GetClientUserID());
+    KelmarDoc::StampDocumentBeforeSave(*session, *document);
 }
 
 void FileDocumentService::DoAfterSaveDocument(PersistentDocumentPtr document)
@@ -302,13 +214,7 @@ void FileDocumentService::DoAfterSaveDocument(PersistentDocumentPtr document)
     FileDocumentServiceBase::DoAfterSaveDocument(document);
     const Holdwell::AutoPtr<KelmarDoc::Session> session = GetSession();
     session->DoAfterSaveDocument(document);
-    const auto references = session->GetServices()->FindService<KelmarDoc::IDocumentReferenceService>();
-    if (references.IsNull())
-        return;
-    references->StoreReferenceLinks(document->GetKey());
-    Holdwell::CoPtr<KelmarDoc::IDocumentReferenceCache> cache;
-    if (SUCCEEDED(Holdwell::TryQueryInterface(cache, references)))
-        cache->DiscardCacheForSource(document->GetKey());
+    KelmarDoc::StoreReferenceLinks(*session, document->GetKey(), true);
 }
 
 void FileDocumentService::DoAfterCloseDocument(Holdwell::AutoPtrC<KelmarDoc::Document>) const {}
@@ -323,14 +229,8 @@ void FileDocumentService::ValidateDocument(PersistentDocumentPtr document)
 bool FileDocumentService::FindDocumentLockInfo(const DocumentDefPtrC& documentDef, const DocKey& key,
                                                DocumentLockInfo& out) const
 {
-    {
-        KELMARFILE_POOL_LOCK();
-        if (m_LockCache.Find(key, out)) {
-            if (!out.IsExpired())
-                return true;
-            m_LockCache.Remove(key);
-        }
-    }
+    if (m_Pool.FindLock(key, out))
+        return true;
     // The store keeps no records, so nothing is cached from here.
     if (!FindDocumentLockInfoInDatabase(documentDef->GetSqlDest(), key, out))
         out.Empty();
@@ -349,21 +249,17 @@ void FileDocumentService::GetDocumentLockInfo(const DocumentDefPtrC& documentDef
 
 void FileDocumentService::AddDocumentLockInfo(const DocKey&, DocumentLockInfo info) const
 {
-    info.SetAssignDate(KelmarDoc::GetCurrentDateTime());
-    KELMARFILE_POOL_LOCK();
-    m_LockCache.Add(info);
+    m_Pool.AddLock(info);
 }
 
 void FileDocumentService::InvalidateDocumentLockInfo(const DocKey& key) const
 {
-    KELMARFILE_POOL_LOCK();
-    m_LockCache.Remove(key);
+    m_Pool.InvalidateLock(key);
 }
 
 void FileDocumentService::DiscardLockData() const
 {
-    KELMARFILE_POOL_LOCK();
-    m_LockCache.Empty();
+    m_Pool.DiscardLocks();
 }
 
 void FileDocumentService::SetDocumentLock(const DocumentDefPtrC& documentDef, const DocKey& key,
@@ -387,7 +283,5 @@ FileDocumentService::CreateDocumentLockStateProcessor(EnumLockState, bool)
 {
     Faulter::ThrowException("FileDocumentService::CreateDocumentLockStateProcessor is not implemented");
 }
-
-#undef KELMARFILE_POOL_LOCK
 
 } // namespace KelmarFile
