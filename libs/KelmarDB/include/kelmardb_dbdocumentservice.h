@@ -16,10 +16,7 @@
 
 #include <kelmardb_dbdocumentservicebase.h>
 
-#include <KelmarDef_Keys.h>
-#include <ZEPT_Pools.h>
-#include <vosk_Caches.h>
-#include <vosk_HashTraits.h>
+#include <kelmardoc_documentpool.h>
 
 namespace KelmarDB {
 
@@ -118,27 +115,7 @@ public:
     virtual void DoAfterDeleteDocument(const DocumentDefPtrC& documentDef, const DocKey& key);
 
 private:
-    // Lock records keyed by their document key.
-    struct LockInfoTraits
-    {
-        static int HashValue(const DocumentLockInfo& info) { return info.GetDocKey().GetHashValue(); }
-        static int HashValue(const DocKey& key) { return key.GetHashValue(); }
-        static bool Equal(const DocumentLockInfo& a, const DocumentLockInfo& b)
-        {
-            return a.GetDocKey() == b.GetDocKey();
-        }
-        static bool Equal(const DocumentLockInfo& a, const DocKey& key) { return a.GetDocKey() == key; }
-    };
-    using LockCache = vosk::CacheT<DocumentLockInfo, LockInfoTraits>;
-    using Pool = ZEPT::Pool<KelmarDoc::PersistentDocument,
-                            vosk::HashTableTraits_ByAttr<PersistentDocumentPtr, KelmarDoc::Attribute_DocKey>>;
-
-    static void DocumentPool_OnRemove(KelmarDoc::PersistentDocument* document, void* context);
-    // The documents in use after the recent list was emptied.
-    void TakeReferencedDocuments_(Pool::PtrArray& documents);
-
-    mutable LockCache m_LockCache;
-    mutable Pool m_Pool;
+    KelmarDoc::DocumentPool m_Pool;
 };
 
 } // namespace KelmarDB

@@ -39,19 +39,10 @@ using String = Textura::StringT<char16_t>;
 
 DBDocumentService::DBDocumentService(DBSessionBase* session)
     : Loomer::MTRefObject(session && session->IsThreadSafe()), DBDocumentServiceBase(session),
-      m_LockCache(kLockCacheCapacity), m_Pool(kPoolSize)
-{
-    m_Pool.SetOnRemove(&DocumentPool_OnRemove, this);
-}
+      m_Pool(kPoolSize, kLockCacheCapacity, false)
+{}
 
-// The pool goes first: its documents may still ask the service on their way out.
-DBDocumentService::~DBDocumentService()
-{
-    m_Pool.Empty();
-    m_LockCache.Empty();
-}
-
-void DBDocumentService::DocumentPool_OnRemove(KelmarDoc::PersistentDocument*, void*) {}
+DBDocumentService::~DBDocumentService() = default;
 
 // ---- the pool ----------------------------------------------------------------------------
 
@@ -62,24 +53,22 @@ int DBDocumentService::GetPoolSize() const
 
 void DBDocumentService::SetPoolSize(int size)
 {
-    if (size < 0)
-        Faulter::ThrowAssertException("newValue >= 0", kFile, __LINE__);
-    m_Pool.SetSize(size);
+    m_Pool.SetSize(size, kFile);
 }
 
 int DBDocumentService::NumDocumentsInPool() const
 {
-    return m_Pool.GetCount();
+    return m_Pool.NumHeld();
 }
 
 int DBDocumentService::GetPooledObjectCount() const
 {
-    return m_Pool.GetCount() + m_Pool.GetReferencedCount();
+    return m_Pool.GetPooledObjectCount();
 }
 
 Holdwell::ThreadMutex* DBDocumentService::GetDocumentPoolMutex()
 {
-    return nullptr;
+    return m_Pool.GetMutex();
 }
 
 bool DBDocumentService::FindDocumentInPool(const DocKey& key, PersistentDocumentPtr& out)
@@ -94,75 +83,38 @@ bool DBDocumentService::FindDocumentInPool(const DocKey& key, PersistentDocument
 
 void DBDocumentService::AddDocumentToPool(PersistentDocumentPtr document)
 {
-    if (document.IsNull() || document->GetKey().IsEmpty())
-        return;
-    if (!m_Pool.AddNew(document))
-        Faulter::ThrowAssertException("!FindDocumentInPool(pDoc->GetKey(), pDocument)", kFile, __LINE__);
+    m_Pool.Add(document, kFile);
 }
 
 void DBDocumentService::RemoveDocumentFromPool(const DocKey& key)
 {
-    if (!key.IsEmpty())
-        m_Pool.Remove(key);
+    m_Pool.Remove(key);
 }
 
 void DBDocumentService::RemoveDocumentFromPoolReferencedObjects(const DocKey& key)
 {
-    if (!key.IsEmpty())
-        m_Pool.RemoveReferencedObject(key);
+    m_Pool.RemoveReferenced(key);
 }
 
 void DBDocumentService::DiscardCache() const
 {
-    m_Pool.Empty();
+    const_cast<KelmarDoc::DocumentPool&>(m_Pool).EmptyHeld();
     DiscardLockData();
-}
-
-void DBDocumentService::TakeReferencedDocuments_(Pool::PtrArray& documents)
-{
-    m_Pool.Empty();
-    m_Pool.GetReferencedObjects(documents);
 }
 
 void DBDocumentService::ReloadAllDocuments()
 {
-    Pool::PtrArray documents;
-    TakeReferencedDocuments_(documents);
-    for (int i = 0; i < documents.Count(); ++i)
-        documents[i]->Reload();
+    m_Pool.Reload(false);
 }
 
 void DBDocumentService::RevertAllDocuments()
 {
-    Pool::PtrArray documents;
-    TakeReferencedDocuments_(documents);
-    for (int i = 0; i < documents.Count(); ++i)
-        if (documents[i]->IsDirty())
-            documents[i]->Reload();
+    m_Pool.Reload(true);
 }
 
 void DBDocumentService::GetChangedDocumentsFromPool(DocumentArray& changed, DocumentArray& created)
 {
-    changed.RemoveAll();
-    created.RemoveAll();
-    Pool::PtrArray held, referenced;
-    m_Pool.GetHeldObjects(held);
-    m_Pool.GetReferencedObjects(referenced);
-    for (int i = 0; i < held.Count(); ++i)
-        changed.Add(held[i]);
-    for (int i = 0; i < referenced.Count(); ++i)
-        changed.Add(referenced[i]);
-    for (int i = changed.Count() - 1; i >= 0; --i) {
-        const PersistentDocumentPtr document = changed[i];
-        if (document.IsNull())
-            Faulter::ThrowAssertException("!pDoc.IsEmpty()", kFile, __LINE__);
-        if (document->IsNew()) {
-            created.Add(document);
-            changed.RemoveAt(i);
-        } else if (!document->IsDirty()) {
-            changed.RemoveAt(i);
-        }
-    }
+    m_Pool.GetChanged(changed, created, kFile);
 }
 
 // ---- finding documents ----------------------------------------------------------------------
@@ -220,11 +172,8 @@ bool DBDocumentService::FindDocumentByKeyImpl(const DocumentDefPtrC& documentDef
 bool DBDocumentService::FindDocumentLockInfo(const DocumentDefPtrC& documentDef, const DocKey& key,
                                              DocumentLockInfo& out) const
 {
-    if (m_LockCache.Find(key, out)) {
-        if (!out.IsExpired())
-            return true;
-        m_LockCache.Remove(key);
-    }
+    if (m_Pool.FindLock(key, out))
+        return true;
     if (!FindDocumentLockInfoInDatabase(documentDef->GetSqlDest(), key, out)) {
         out.Empty();
         return false;
@@ -242,18 +191,17 @@ void DBDocumentService::GetDocumentLockInfo(const DocumentDefPtrC& documentDef, 
 
 void DBDocumentService::AddDocumentLockInfo(const DocKey&, DocumentLockInfo info) const
 {
-    info.SetAssignDate(KelmarDoc::GetCurrentDateTime());
-    m_LockCache.Add(info);
+    m_Pool.AddLock(info);
 }
 
 void DBDocumentService::InvalidateDocumentLockInfo(const DocKey& key) const
 {
-    m_LockCache.Remove(key);
+    m_Pool.InvalidateLock(key);
 }
 
 void DBDocumentService::DiscardLockData() const
 {
-    m_LockCache.Empty();
+    m_Pool.DiscardLocks();
 }
 
 void DBDocumentService::SetDocumentLock(const DocumentDefPtrC& documentDef, const DocKey& key,
@@ -276,7 +224,8 @@ void DBDocumentService::SetDocumentLock(const DocumentDefPtrC& documentDef, cons
 Holdwell::CoPtr<KelmarDoc::IKeyRangeProcessor>
 DBDocumentService::CreateDocumentLockStateProcessor(EnumLockState state, bool logChangedDocuments)
 {
-    return KelmarDB::CreateDocumentLockStateProcessor(GetSession()->GetServices(), state, logChangedDocuments);
+    return KelmarDB::CreateDocumentLockStateProcessor(GetSession()->GetServices(), state,
+                                                      logChangedDocuments);
 }
 
 // ---- hooks ------------------------------------------------------------------------------------
@@ -285,23 +234,7 @@ void DBDocumentService::DoBeforeSaveDocument(const PersistentDocumentPtr& docume
 {
     const Holdwell::AutoPtr<KelmarDoc::Session> session = GetSession();
     session->DoBeforeSaveDocument(document);
-    const Chronel::DateTime now = KelmarDoc::GetCurrentDateTime();
-    if (document->IsNew()) {
-        if (document->GetCreationDate().IsEmpty())
-            document->SetCreationDate(now);
-        const KelmarUser::UserServicePtrC users(session->GetService<KelmarUser::IUserService>());
-        KelmarUser::UserID creator = document->GetCreatorID();
-        if (creator.Get().IsEmpty() || !KelmarUser::UserExists(users, creator)) {
-            creator = session->GetClientUserID();
-            document->SetCreatorID(creator);
-        }
-        if (document->GetOwnerID().Get().IsEmpty())
-            document->SetOwnerID(KelmarUser::GetRepresentedUser(users, creator), false);
-    }
-    if (document->IsDirty() || document->GetChangeDate().IsEmpty())
-        document->SetChangeDate(now);
-    if (document->IsDirty() || document->GetChangerID().Get().IsEmpty())
-        document->SetChangerID(session->GetClientUserID());
+    KelmarDoc::StampDocumentBeforeSave(*session, *document);
 }
 
 void DBDocumentService::DoAfterSaveDocument(PersistentDocumentPtr document)
@@ -309,14 +242,7 @@ void DBDocumentService::DoAfterSaveDocument(PersistentDocumentPtr document)
     DBDocumentServiceBase::DoAfterSaveDocument(document);
     const Holdwell::AutoPtr<KelmarDoc::Session> session = GetSession();
     session->DoAfterSaveDocument(document);
-    const Holdwell::CoPtr<vosk::IServiceEnvironment> services = session->GetServices();
-    const auto references = services->FindService<KelmarDoc::IDocumentReferenceService>();
-    if (references.IsNull())
-        return;
-    references->StoreReferenceLinks(document->GetKey());
-    Holdwell::CoPtr<KelmarDoc::IDocumentReferenceCache> cache;
-    if (SUCCEEDED(Holdwell::TryQueryInterface(cache, references)))
-        cache->DiscardCacheForSource(document->GetKey());
+    KelmarDoc::StoreReferenceLinks(*session, document->GetKey(), true);
 }
 
 void DBDocumentService::DoAfterCloseDocument(Holdwell::AutoPtrC<KelmarDoc::Document>) const {}
@@ -400,9 +326,7 @@ void DBDocumentService::DeleteDocument(const DocumentDefPtrC& documentDef, const
 void DBDocumentService::DoAfterDeleteDocument(const DocumentDefPtrC& documentDef, const DocKey& key)
 {
     GetSession_()->DoAfterDeleteDocument(documentDef, key);
-    const auto references = GetSession()->GetServices()->FindService<KelmarDoc::IDocumentReferenceService>();
-    if (!references.IsNull())
-        references->StoreReferenceLinks(key);
+    KelmarDoc::StoreReferenceLinks(*GetSession(), key, false);
 }
 
 } // namespace KelmarDB
