@@ -103,7 +103,7 @@ public:
         if (IsEqualGUID(iid, uuidT<KelmarDoc::ISession>::uuid()) ||
             IsEqualGUID(iid, uuidT<KelmarDef::ILogonEvents>::uuid()))
             return QueryInterface(iid, service);
-        if (IsEqualGUID(iid, uuidT<KelmarDef::IDefinitionSet>::uuid()))
+        if (IsEqualGUID(iid, uuidT<KelmarDef::IDefinitionSet>::uuid()) && !definitions.IsNull())
             return const_cast<KelmarDef::IDefinitionSet*>(definitions.Get())->QueryInterface(iid, service);
         return KelmarTest::Environment::GetService(iid, service);
     }

@@ -231,8 +231,8 @@ Holdwell::CoPtr<KelmarDoc::IKeyRangeProcessor>
 FileDocumentServiceBase::CreateDocumentStatusProcessor(KelmarDoc::DocumentStatusEnum status, bool forcibly,
                                                        bool logChangedDocuments)
 {
-    return CreateFileDocumentStatusProcessor(GetSession()->GetServices().Get(), status, forcibly,
-                                             logChangedDocuments);
+    return KelmarFile::CreateDocumentStatusProcessor(GetSession()->GetServices(), status, forcibly,
+                                                     logChangedDocuments);
 }
 
 // ---- finding ----------------------------------------------------------------------------
