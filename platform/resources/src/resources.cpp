@@ -31,12 +31,22 @@ struct StringEntry
     std::uint16_t defaultLanguage;
 };
 
+std::u16string UpperName(const char16_t* name)
+{
+    std::u16string upper(name);
+    for (char16_t& c : upper)
+        if (c >= u'a' && c <= u'z')
+            c = static_cast<char16_t>(c - 32);
+    return upper;
+}
+
 struct Module
 {
     std::vector<Registration> registrations; // in registration order
     // Indexes over the registrations; the first registration of an id wins.
     std::unordered_map<std::uint32_t, StringEntry> strings;
-    std::map<std::pair<std::uint32_t, std::uint32_t>, const ResourceData*> data; // (type, id)
+    std::map<std::pair<std::uint32_t, std::uint32_t>, const ResourceData*> data;   // (type, id)
+    std::map<std::pair<std::uint32_t, std::u16string>, const ResourceData*> named; // (type, upper-case name)
     // String blocks handed out by FindResource, by (language setting, block); they
     // live as long as the module is registered, as a loaded resource does.
     std::map<std::pair<std::uint16_t, std::uint32_t>, std::pair<std::vector<std::uint8_t>, ResourceData>>
@@ -46,11 +56,16 @@ struct Module
     {
         strings.clear();
         data.clear();
+        named.clear();
         for (const Registration& r : registrations) {
             for (std::size_t i = 0; i < r.stringCount; ++i)
                 strings.emplace(r.strings[i].id, StringEntry{&r.strings[i], r.defaultLanguage});
-            for (std::size_t i = 0; i < r.dataCount; ++i)
-                data.emplace(std::make_pair(r.data[i].type, r.data[i].id), &r.data[i]);
+            for (std::size_t i = 0; i < r.dataCount; ++i) {
+                if (r.data[i].name)
+                    named.emplace(std::make_pair(r.data[i].type, UpperName(r.data[i].name)), &r.data[i]);
+                else
+                    data.emplace(std::make_pair(r.data[i].type, r.data[i].id), &r.data[i]);
+            }
         }
     }
 };
@@ -300,6 +315,27 @@ HRSRC FindResourceEx(HMODULE module, std::uint32_t type, std::uint32_t name, std
     }
     auto it = m->data.find({type, name});
     if (it == m->data.end()) {
+        SetLastError(err::ResourceNameNotFound);
+        return nullptr;
+    }
+    return reinterpret_cast<HRSRC>(const_cast<ResourceData*>(it->second));
+}
+
+HRSRC FindResourceByName(HMODULE module, const char16_t* name, std::uint32_t type)
+{
+    if (!name) {
+        SetLastError(err::InvalidParameter);
+        return nullptr;
+    }
+    ModuleTable& table = ModuleTable::Instance();
+    std::lock_guard guard(table.mutex);
+    Module* m = table.Find(module);
+    if (!m) {
+        SetLastError(err::ResourceTypeNotFound);
+        return nullptr;
+    }
+    auto it = m->named.find({type, UpperName(name)});
+    if (it == m->named.end()) {
         SetLastError(err::ResourceNameNotFound);
         return nullptr;
     }

@@ -64,6 +64,9 @@ struct ResourceData
     std::uint32_t type; // RT_RCDATA or a type of the library's own
     const void* bytes;
     std::size_t size;
+    // A named resource (found by FindResourceByName, ignoring case); its id is then
+    // not looked up.
+    const char16_t* name = nullptr;
 };
 
 // Registers a string table and data resources for the module this object lives
@@ -121,6 +124,8 @@ int LoadStringLang(HMODULE module, std::uint32_t id, std::uint16_t language, cha
 // length and its UTF-16LE units, no terminators), in the current language.
 HRSRC FindResource(HMODULE module, std::uint32_t name, std::uint32_t type);
 HRSRC FindResourceEx(HMODULE module, std::uint32_t type, std::uint32_t name, std::uint16_t language);
+// A data resource registered by name (ASCII letters compared ignoring case).
+HRSRC FindResourceByName(HMODULE module, const char16_t* name, std::uint32_t type);
 std::uint32_t SizeofResource(HMODULE module, HRSRC resource);
 HGLOBAL LoadResource(HMODULE module, HRSRC resource);
 const void* LockResource(HGLOBAL resource);

@@ -1,0 +1,486 @@
+// Fonts through Qt's font engine, and text: metrics, extents, TextOut,
+// ExtTextOut and DrawTextEx. Glyphs are drawn without anti-aliasing in the text
+// colour only.
+#include "gdi_internal.h"
+
+#include "platform/codepage.h"
+
+#include <QGuiApplication>
+#include <QPainter>
+
+#include <mutex>
+
+namespace platform::gdi {
+
+void EnsureGuiApplication()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        if (!QCoreApplication::instance()) {
+            static int argc = 3;
+            static char name[] = "kelmar", option[] = "-platform", platform[] = "offscreen";
+            static char* argv[] = {name, option, platform, nullptr};
+            new QGuiApplication(argc, argv); // lives as long as the process
+        }
+        // Metric-compatible faces for the Windows core fonts.
+        QFont::insertSubstitution(QStringLiteral("Arial"), QStringLiteral("Liberation Sans"));
+        QFont::insertSubstitution(QStringLiteral("Times New Roman"), QStringLiteral("Liberation Serif"));
+        QFont::insertSubstitution(QStringLiteral("Courier New"), QStringLiteral("Liberation Mono"));
+    });
+}
+
+namespace {
+
+QString ToQString(std::u16string_view text)
+{
+    return QString::fromUtf16(text.data(), qsizetype(text.size()));
+}
+
+FontObj& Prepare(FontObj& f)
+{
+    if (f.qfont)
+        return f;
+    EnsureGuiApplication();
+    auto font = std::make_unique<QFont>();
+    std::u16string face(f.log.lfFaceName, Utf16Length(f.log.lfFaceName) < std::size_t(LF_FACESIZE)
+                                              ? Utf16Length(f.log.lfFaceName)
+                                              : std::size_t(LF_FACESIZE));
+    font->setFamily(face.empty() ? QStringLiteral("DejaVu Sans") : ToQString(face));
+    font->setStyleStrategy(QFont::StyleStrategy(QFont::NoAntialias | QFont::PreferMatch));
+    font->setHintingPreference(QFont::PreferFullHinting);
+    font->setKerning(false);
+    LONG weight = f.log.lfWeight == 0 ? FW_NORMAL : std::clamp<LONG>(f.log.lfWeight, 100, 900);
+    font->setWeight(QFont::Weight(weight));
+    font->setItalic(f.log.lfItalic != 0);
+    font->setUnderline(f.log.lfUnderline != 0);
+    font->setStrikeOut(f.log.lfStrikeOut != 0);
+    LONG h = f.log.lfHeight;
+    if (h < 0) {
+        font->setPixelSize(int(-h));
+    } else {
+        // A cell height: the size whose ascent and descent add up to it.
+        font->setPixelSize(100);
+        QFontMetrics probe(*font);
+        int cell = probe.ascent() + probe.descent();
+        int target = h == 0 ? 16 : int(h);
+        font->setPixelSize(std::max(1, int((target * 100 + cell / 2) / std::max(cell, 1))));
+    }
+    f.metrics = std::make_unique<QFontMetrics>(*font);
+    f.qfont = std::move(font);
+    return f;
+}
+
+std::shared_ptr<FontObj> CurrentFont(const DcObj& dc)
+{
+    auto o = FindQuiet(dc.state.font);
+    if (!o)
+        o = FindQuiet(GetStockObject(SYSTEM_FONT));
+    auto f = std::static_pointer_cast<FontObj>(o);
+    Prepare(*f);
+    return f;
+}
+
+int Advance(const FontObj& f, std::u16string_view text)
+{
+    return f.metrics->horizontalAdvance(ToQString(text));
+}
+
+// Draws the glyphs with their cell's top-left corner at the device point.
+void DrawGlyphs(Target& t, const FontObj& f, int x, int y, std::u16string_view text, const int* dx)
+{
+    if (!t.bitmap || text.empty())
+        return;
+    const QFontMetrics& m = *f.metrics;
+    const int height = m.ascent() + m.descent();
+    int width = 0;
+    if (dx)
+        for (std::size_t i = 0; i < text.size(); ++i)
+            width += dx[i];
+    else
+        width = Advance(f, text);
+    const int pad = height; // room for overhanging glyphs (italics) on either side
+    QImage glyphs(width + 2 * pad, height, QImage::Format_RGB32);
+    glyphs.fill(Qt::black);
+    {
+        QPainter painter(&glyphs);
+        painter.setRenderHint(QPainter::TextAntialiasing, false);
+        painter.setRenderHint(QPainter::Antialiasing, false);
+        painter.setFont(*f.qfont);
+        painter.setPen(Qt::white);
+        if (dx) {
+            int pos = pad;
+            for (std::size_t i = 0; i < text.size(); ++i) {
+                painter.drawText(QPoint(pos, m.ascent()), ToQString(text.substr(i, 1)));
+                pos += dx[i];
+            }
+        } else {
+            painter.drawText(QPoint(pad, m.ascent()), ToQString(text));
+        }
+    }
+    const std::uint32_t colour = t.Convert(t.dc->state.text);
+    for (int gy = 0; gy < height; ++gy) {
+        const auto* row = reinterpret_cast<const std::uint32_t*>(glyphs.constScanLine(gy));
+        for (int gx = 0; gx < glyphs.width(); ++gx) {
+            if (((row[gx] >> 8) & 0xFF) < 128)
+                continue;
+            int px = x + gx - pad, py = y + gy;
+            if (t.VisiblePoint(px, py))
+                t.Row(py + t.origin.y)[px + t.origin.x] = colour;
+        }
+    }
+}
+
+void FillBackground(Target& t, RECT device)
+{
+    auto brush = NewSolidBrush(t.dc->state.bk);
+    FillDevice(t, device, brush.get(), 0xF0);
+}
+
+} // namespace
+
+} // namespace platform::gdi
+
+namespace platform {
+using namespace gdi;
+
+HFONT CreateFontIndirectW(const LOGFONTW* font)
+{
+    if (!font) {
+        SetLastError(87);
+        return nullptr;
+    }
+    auto f = std::make_shared<FontObj>();
+    f->log = *font;
+    f->log.lfFaceName[LF_FACESIZE - 1] = 0;
+    return reinterpret_cast<HFONT>(Insert(f));
+}
+
+BOOL GetTextMetricsW(HDC hdc, TEXTMETRICW* tm)
+{
+    auto dc = FindDc(hdc);
+    if (!dc || !tm)
+        return 0;
+    auto f = CurrentFont(*dc);
+    const QFontMetrics& m = *f->metrics;
+    *tm = TEXTMETRICW{};
+    tm->tmAscent = m.ascent();
+    tm->tmDescent = m.descent();
+    tm->tmHeight = tm->tmAscent + tm->tmDescent;
+    tm->tmInternalLeading = std::max(0, tm->tmHeight - f->qfont->pixelSize());
+    tm->tmExternalLeading = std::max(0, m.leading());
+    tm->tmAveCharWidth = m.averageCharWidth();
+    tm->tmMaxCharWidth = m.maxWidth();
+    tm->tmWeight = f->log.lfWeight == 0 ? FW_NORMAL : f->log.lfWeight;
+    tm->tmDigitizedAspectX = 96;
+    tm->tmDigitizedAspectY = 96;
+    tm->tmFirstChar = u' ';
+    tm->tmLastChar = 0xFFFC;
+    tm->tmDefaultChar = u'?';
+    tm->tmBreakChar = u' ';
+    tm->tmItalic = f->log.lfItalic;
+    tm->tmUnderlined = f->log.lfUnderline;
+    tm->tmStruckOut = f->log.lfStrikeOut;
+    // TrueType, vector, and the "variable pitch" bit Windows sets for proportional faces.
+    tm->tmPitchAndFamily = BYTE(0x04 | 0x02 | (QFontInfo(*f->qfont).fixedPitch() ? 0 : 0x01));
+    tm->tmCharSet = f->log.lfCharSet;
+    return 1;
+}
+
+BOOL GetTextExtentPoint32W(HDC hdc, const char16_t* text, int count, SIZE* size)
+{
+    auto dc = FindDc(hdc);
+    if (!dc || !size || count < 0 || (!text && count > 0)) {
+        if (dc)
+            SetLastError(87);
+        return 0;
+    }
+    auto f = CurrentFont(*dc);
+    size->cx = count ? Advance(*f, std::u16string_view(text, std::size_t(count))) : 0;
+    size->cy = f->metrics->ascent() + f->metrics->descent();
+    return 1;
+}
+
+BOOL GetTextExtentPoint32A(HDC hdc, const char* text, int count, SIZE* size)
+{
+    if (count < 0 || (!text && count > 0)) {
+        SetLastError(87);
+        return 0;
+    }
+    std::u16string wide = count ? Decode(1252, std::string_view(text, std::size_t(count))) : std::u16string();
+    return GetTextExtentPoint32W(hdc, wide.c_str(), int(wide.size()), size);
+}
+
+BOOL ExtTextOutW(HDC hdc, int x, int y, UINT options, const RECT* r, const char16_t* text, UINT count,
+                 const int* dx)
+{
+    auto dc = FindDc(hdc);
+    if (!dc)
+        return 0;
+    if (!text && count > 0) {
+        SetLastError(87);
+        return 0;
+    }
+    auto f = CurrentFont(*dc);
+    std::u16string_view view(text ? text : u"", count);
+    Target t(dc);
+    POINT p = ToDevice(dc->state, x, y);
+    std::optional<Region> savedClip = dc->state.clip;
+    RECT device{};
+    if (r) {
+        POINT a = ToDevice(dc->state, r->left, r->top), b = ToDevice(dc->state, r->right, r->bottom);
+        device = {a.x, a.y, b.x, b.y};
+    }
+    if (r && (options & ETO_OPAQUE))
+        FillBackground(t, device);
+    if (r && (options & ETO_CLIPPED)) {
+        Region current =
+            dc->state.clip ? *dc->state.clip : RectRegion({-t.origin.x, -t.origin.y, 1 << 30, 1 << 30});
+        dc->state.clip = Combine(current, RectRegion(device), RGN_AND);
+    }
+    if (dc->state.bkMode == OPAQUE && !(r && (options & ETO_OPAQUE))) {
+        int width = 0;
+        if (dx)
+            for (UINT i = 0; i < count; ++i)
+                width += dx[i];
+        else
+            width = Advance(*f, view);
+        FillBackground(t, {p.x, p.y, p.x + width, p.y + f->metrics->ascent() + f->metrics->descent()});
+    }
+    DrawGlyphs(t, *f, p.x, p.y, view, dx);
+    dc->state.clip = savedClip;
+    return 1;
+}
+
+BOOL TextOutW(HDC hdc, int x, int y, const char16_t* text, int count)
+{
+    if (count < 0) {
+        SetLastError(87);
+        return 0;
+    }
+    return ExtTextOutW(hdc, x, y, 0, nullptr, text, UINT(count), nullptr);
+}
+
+BOOL TextOutA(HDC hdc, int x, int y, const char* text, int count)
+{
+    if (count < 0 || (!text && count > 0)) {
+        SetLastError(87);
+        return 0;
+    }
+    std::u16string wide = count ? Decode(1252, std::string_view(text, std::size_t(count))) : std::u16string();
+    return TextOutW(hdc, x, y, wide.c_str(), int(wide.size()));
+}
+
+namespace {
+
+struct TextLine
+{
+    std::u16string text;
+    int underline = -1; // the index of the character a single "&" marks
+};
+
+// Widths with tab stops every `tabWidth` pixels from the line's start (0: tabs measured as glyphs).
+int Measure(const FontObj& f, std::u16string_view s, int tabWidth)
+{
+    if (!tabWidth)
+        return Advance(f, s);
+    int x = 0;
+    std::size_t start = 0;
+    for (std::size_t i = 0; i <= s.size(); ++i) {
+        if (i < s.size() && s[i] != u'\t')
+            continue;
+        x += Advance(f, s.substr(start, i - start));
+        if (i < s.size())
+            x = (x / tabWidth + 1) * tabWidth;
+        start = i + 1;
+    }
+    return x;
+}
+
+TextLine StripPrefix(std::u16string_view s)
+{
+    TextLine line;
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        if (s[i] == u'&' && i + 1 < s.size()) {
+            ++i;
+            if (s[i] != u'&')
+                line.underline = int(line.text.size());
+        } else if (s[i] == u'&') {
+            continue; // a trailing "&" draws nothing
+        }
+        line.text.push_back(s[i]);
+    }
+    return line;
+}
+
+// Breaks at blanks so that each line fits `width`; a word longer than the line stays whole.
+std::vector<TextLine> WordBreak(const FontObj& f, const TextLine& in, int width, int tabWidth)
+{
+    std::vector<TextLine> out;
+    const std::u16string& s = in.text;
+    std::size_t start = 0;
+    while (start < s.size()) {
+        std::size_t end = start, lastFit = std::u16string::npos;
+        while (end <= s.size()) {
+            std::size_t next = s.find(u' ', end);
+            if (next == std::u16string::npos)
+                next = s.size();
+            if (Measure(f, std::u16string_view(s).substr(start, next - start), tabWidth) <= width ||
+                lastFit == std::u16string::npos)
+                lastFit = next;
+            else
+                break;
+            if (next == s.size())
+                break;
+            end = next + 1;
+        }
+        TextLine line;
+        line.text = s.substr(start, lastFit - start);
+        if (in.underline >= int(start) && in.underline < int(lastFit))
+            line.underline = in.underline - int(start);
+        out.push_back(std::move(line));
+        start = lastFit;
+        while (start < s.size() && s[start] == u' ')
+            ++start;
+    }
+    if (out.empty())
+        out.push_back(in);
+    return out;
+}
+
+void Ellipsize(const FontObj& f, TextLine& line, int width, int tabWidth)
+{
+    if (Measure(f, line.text, tabWidth) <= width)
+        return;
+    std::u16string prefix = line.text;
+    while (!prefix.empty() && Measure(f, prefix + u"...", tabWidth) > width)
+        prefix.pop_back();
+    line.text = prefix + u"...";
+    if (line.underline >= int(prefix.size()))
+        line.underline = -1;
+}
+
+} // namespace
+
+int DrawTextExW(HDC hdc, const char16_t* text, int count, RECT* r, UINT format, DRAWTEXTPARAMS* params)
+{
+    auto dc = FindDc(hdc);
+    if (!dc)
+        return 0;
+    if (!r || (!text && count != 0)) {
+        SetLastError(87);
+        return 0;
+    }
+    std::u16string_view all(text ? text : u"", count < 0 ? Utf16Length(text) : std::size_t(count));
+    if (params)
+        params->uiLengthDrawn = UINT(all.size());
+    if (all.empty()) {
+        if (format & DT_CALCRECT) {
+            r->right = r->left;
+            r->bottom = r->top;
+        }
+        return 0;
+    }
+    auto f = CurrentFont(*dc);
+    const QFontMetrics& m = *f->metrics;
+    const int lineHeight = m.ascent() + m.descent();
+    const int tabWidth =
+        (format & DT_EXPANDTABS)
+            ? 8 * (params && params->iTabLength > 0 ? params->iTabLength : 1) * m.averageCharWidth()
+            : 0;
+    const int width = r->right - r->left;
+    const bool single = format & DT_SINGLELINE;
+
+    // The lines as written.
+    std::vector<std::u16string> raw;
+    if (single) {
+        std::u16string s;
+        for (char16_t c : all)
+            if (c != u'\r' && c != u'\n')
+                s.push_back(c);
+        raw.push_back(std::move(s));
+    } else {
+        std::size_t start = 0;
+        for (std::size_t i = 0; i <= all.size(); ++i) {
+            if (i < all.size() && all[i] != u'\r' && all[i] != u'\n')
+                continue;
+            raw.emplace_back(all.substr(start, i - start));
+            if (i + 1 < all.size() && all[i] == u'\r' && all[i + 1] == u'\n')
+                ++i;
+            start = i + 1;
+        }
+        if (raw.size() > 1 && raw.back().empty())
+            raw.pop_back();
+    }
+    std::vector<TextLine> lines;
+    for (const std::u16string& s : raw) {
+        TextLine line = (format & DT_NOPREFIX) ? TextLine{s, -1} : StripPrefix(s);
+        if ((format & DT_WORDBREAK) && !single) {
+            for (TextLine& l : WordBreak(*f, line, width, tabWidth))
+                lines.push_back(std::move(l));
+        } else {
+            lines.push_back(std::move(line));
+        }
+    }
+    if (format & (DT_END_ELLIPSIS | DT_WORD_ELLIPSIS))
+        for (TextLine& l : lines)
+            Ellipsize(*f, l, width, tabWidth);
+
+    int widest = 0;
+    for (const TextLine& l : lines)
+        widest = std::max(widest, Measure(*f, l.text, tabWidth));
+    const int total = lineHeight * int(lines.size());
+    if (format & DT_CALCRECT) {
+        r->right = r->left + widest;
+        r->bottom = r->top + total;
+        return total;
+    }
+
+    int y = r->top;
+    if (single && (format & DT_VCENTER))
+        y = r->top + (r->bottom - r->top - lineHeight) / 2;
+    else if (single && (format & DT_BOTTOM))
+        y = r->bottom - lineHeight;
+
+    Target t(dc);
+    std::optional<Region> savedClip = dc->state.clip;
+    POINT a = ToDevice(dc->state, r->left, r->top), b = ToDevice(dc->state, r->right, r->bottom);
+    if (!(format & DT_NOCLIP)) {
+        Region current =
+            dc->state.clip ? *dc->state.clip : RectRegion({-t.origin.x, -t.origin.y, 1 << 30, 1 << 30});
+        dc->state.clip = Combine(current, RectRegion({a.x, a.y, b.x, b.y}), RGN_AND);
+    }
+    const std::uint32_t ink = t.Convert(dc->state.text);
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const TextLine& l = lines[i];
+        int lw = Measure(*f, l.text, tabWidth);
+        int x = (format & DT_CENTER)  ? r->left + (width - lw) / 2
+                : (format & DT_RIGHT) ? r->right - lw
+                                      : r->left;
+        POINT p = ToDevice(dc->state, x, y + lineHeight * int(i));
+        if (dc->state.bkMode == OPAQUE)
+            FillBackground(t, {p.x, p.y, p.x + lw, p.y + lineHeight});
+        // Tabs: each piece at its stop.
+        std::size_t start = 0;
+        for (std::size_t k = 0; k <= l.text.size(); ++k) {
+            if (k < l.text.size() && !(tabWidth && l.text[k] == u'\t'))
+                continue;
+            int offset = Measure(*f, std::u16string_view(l.text).substr(0, start), tabWidth);
+            DrawGlyphs(t, *f, p.x + offset, p.y, std::u16string_view(l.text).substr(start, k - start),
+                       nullptr);
+            start = k + 1;
+        }
+        if (l.underline >= 0) {
+            int x0 = Measure(*f, std::u16string_view(l.text).substr(0, std::size_t(l.underline)), tabWidth);
+            int x1 =
+                Measure(*f, std::u16string_view(l.text).substr(0, std::size_t(l.underline) + 1), tabWidth);
+            int uy = p.y + std::min(m.ascent() + 1, lineHeight - 1);
+            for (int ux = p.x + x0; ux < p.x + x1; ++ux)
+                if (t.VisiblePoint(ux, uy))
+                    t.Row(uy + t.origin.y)[ux + t.origin.x] = ink;
+        }
+    }
+    dc->state.clip = savedClip;
+    return (y - r->top) + total;
+}
+
+} // namespace platform

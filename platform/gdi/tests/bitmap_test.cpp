@@ -1,0 +1,245 @@
+// Bitmaps and DIB sections: structures, formats, transfers, resources and limits.
+#include "gdi_test_util.h"
+
+#include <gtest/gtest.h>
+
+#include <platform/syserror.h>
+
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <unistd.h>
+
+using namespace GdiTest;
+
+namespace {
+
+// A packed 2 x 2 DIB of 24 bits (bottom-up): red, green on the top row, blue, white below.
+const unsigned char kPackedDib[] = {40, 0, 0, 0, 2, 0, 0, 0, 2, 0, 0, 0, 1, 0, 24, 0, 0, 0, 0, 0, 16, 0, 0, 0,
+                                    0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+                                    // bottom row: blue, white (B, G, R), padded to 8 bytes
+                                    255, 0, 0, 255, 255, 255, 0, 0,
+                                    // top row: red, green
+                                    0, 0, 255, 0, 255, 0, 0, 0};
+const platform::ResourceData kBitmaps[] = {
+    {101, platform::RT_BITMAP, kPackedDib, sizeof kPackedDib},
+    {0, platform::RT_BITMAP, kPackedDib, sizeof kPackedDib, u"FLAG"},
+};
+const platform::ResourceRegistration kResources(nullptr, 0, kBitmaps, 2, platform::kLangIdNeutral);
+
+long ResidentBytes()
+{
+    std::ifstream statm("/proc/self/statm");
+    long size = 0, resident = 0;
+    statm >> size >> resident;
+    return resident * sysconf(_SC_PAGESIZE);
+}
+
+BITMAPINFO Header(int width, int height, int bpp)
+{
+    BITMAPINFO info = Info32(width, height);
+    info.bmiHeader.biBitCount = WORD(bpp);
+    return info;
+}
+
+} // namespace
+
+TEST(GdiBitmaps, ObjectStructures)
+{
+    BITMAPINFO info = Info32(3, 2);
+    void* bits = nullptr;
+    HBITMAP dib = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    ASSERT_NE(dib, nullptr);
+    DIBSECTION ds{};
+    EXPECT_EQ(GetObjectW(dib, sizeof ds, &ds), int(sizeof(DIBSECTION)));
+    EXPECT_EQ(ds.dsBm.bmBits, bits);
+    EXPECT_EQ(ds.dsBmih.biHeight, -2);
+    HBITMAP ddb = CreateBitmap(3, 2, 1, 32, nullptr);
+    EXPECT_EQ(GetObjectW(ddb, sizeof ds, &ds), int(sizeof(BITMAP)));
+    EXPECT_EQ(GetObjectW(ddb, 0, nullptr), int(sizeof(BITMAP)));
+    BITMAP bm{};
+    GetObjectW(CreateBitmap(0, 5, 1, 32, nullptr), sizeof bm, &bm);
+    EXPECT_EQ(bm.bmWidth, 1);
+    EXPECT_EQ(bm.bmBitsPixel, 1);
+    DeleteObject(dib);
+    DeleteObject(ddb);
+}
+
+TEST(GdiBitmaps, SectionBytesAreWhatBitBltCopies)
+{
+    BITMAPINFO info = Info32(2, 2);
+    void* bits = nullptr;
+    HBITMAP dib = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    const std::uint32_t written[4] = {0xFF123456, 0x00ABCDEF, 0x00000001, 0x00FFFFFF};
+    std::memcpy(bits, written, sizeof written);
+    HDC src = CreateCompatibleDC(nullptr);
+    HGDIOBJ old = SelectObject(src, dib);
+    Surface dest(2, 2);
+    BitBlt(dest.dc, 0, 0, 2, 2, src, 0, 0, SRCCOPY);
+    EXPECT_EQ(dest.Pixels(), (std::vector<std::uint32_t>{0x123456, 0xABCDEF, 0x000001, 0xFFFFFF}));
+    SelectObject(src, old);
+    DeleteObject(dib);
+    DeleteDC(src);
+}
+
+TEST(GdiBitmaps, GetDIBitsFormats)
+{
+    Surface s(3, 2, RGB(10, 20, 30));
+    BITMAPINFO info = Header(3, 2, 24);
+    info.bmiHeader.biHeight = 2;
+    EXPECT_EQ(GetDIBits(s.dc, s.bitmap, 0, 2, nullptr, &info, DIB_RGB_COLORS), 2);
+    EXPECT_EQ(info.bmiHeader.biSizeImage, 24u); // rows of 12 bytes
+    std::vector<std::uint8_t> rows(24, 0xEE);
+    EXPECT_EQ(GetDIBits(s.dc, s.bitmap, 0, 2, rows.data(), &info, DIB_RGB_COLORS), 2);
+    EXPECT_EQ(rows[0], 30);
+    EXPECT_EQ(rows[2], 10);
+    EXPECT_EQ(rows[12], 30); // the second row starts at 12
+
+    struct
+    {
+        BITMAPINFOHEADER header;
+        RGBQUAD colours[256];
+    } eight{};
+    eight.header = Header(3, 2, 8).bmiHeader;
+    GetDIBits(s.dc, s.bitmap, 0, 2, nullptr, reinterpret_cast<BITMAPINFO*>(&eight), DIB_RGB_COLORS);
+    EXPECT_EQ(eight.header.biSizeImage, 8u);
+    EXPECT_EQ(eight.colours[0].rgbRed + eight.colours[0].rgbGreen + eight.colours[0].rgbBlue, 0);
+    EXPECT_EQ(eight.colours[255].rgbRed + eight.colours[255].rgbGreen + eight.colours[255].rgbBlue, 765);
+
+    // A 16-bit 5-6-5 section reads back its colours within its precision.
+    struct
+    {
+        BITMAPINFOHEADER header;
+        DWORD masks[3];
+    } sixteen{};
+    sixteen.header = Header(2, 1, 16).bmiHeader;
+    sixteen.header.biCompression = BI_BITFIELDS;
+    sixteen.masks[0] = 0xF800;
+    sixteen.masks[1] = 0x07E0;
+    sixteen.masks[2] = 0x001F;
+    void* bits = nullptr;
+    HBITMAP dib =
+        CreateDIBSection(nullptr, reinterpret_cast<BITMAPINFO*>(&sixteen), DIB_RGB_COLORS, &bits, nullptr, 0);
+    ASSERT_NE(dib, nullptr);
+    HDC dc = CreateCompatibleDC(nullptr);
+    HGDIOBJ old = SelectObject(dc, dib);
+    RECT r{0, 0, 1, 1};
+    HBRUSH red = CreateSolidBrush(RGB(255, 0, 0));
+    FillRect(dc, &r, red);
+    EXPECT_EQ(static_cast<std::uint16_t*>(bits)[0], 0xF800);
+    EXPECT_EQ(ReadPixels(dib, 2, 1)[0], 0xFF0000u);
+    SelectObject(dc, old);
+    DeleteObject(red);
+    DeleteObject(dib);
+    DeleteDC(dc);
+}
+
+TEST(GdiBitmaps, TopDownAndBottomUpBlitAlike)
+{
+    const std::uint32_t top[2] = {0x112233, 0x445566}, bottom[2] = {0x778899, 0xAABBCC};
+    std::vector<std::vector<std::uint32_t>> results;
+    for (bool topDown : {true, false}) {
+        BITMAPINFO info = Info32(2, 2);
+        if (!topDown)
+            info.bmiHeader.biHeight = 2;
+        void* bits = nullptr;
+        HBITMAP dib = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+        auto* p = static_cast<std::uint32_t*>(bits);
+        std::memcpy(topDown ? p : p + 2, top, 8);
+        std::memcpy(topDown ? p + 2 : p, bottom, 8);
+        HDC src = CreateCompatibleDC(nullptr);
+        HGDIOBJ old = SelectObject(src, dib);
+        Surface dest(2, 2);
+        BitBlt(dest.dc, 0, 0, 2, 2, src, 0, 0, SRCCOPY);
+        results.push_back(dest.Pixels());
+        SelectObject(src, old);
+        DeleteObject(dib);
+        DeleteDC(src);
+    }
+    EXPECT_EQ(results[0], results[1]);
+    EXPECT_EQ(results[0], (std::vector<std::uint32_t>{0x112233, 0x445566, 0x778899, 0xAABBCC}));
+}
+
+TEST(GdiBitmaps, StretchDIBitsTakesTheNearestPixel)
+{
+    const std::uint32_t pixels[2] = {0x0000FF, 0xFF0000};
+    BITMAPINFO info = Info32(2, 1);
+    Surface s(4, 2);
+    EXPECT_EQ(StretchDIBits(s.dc, 0, 0, 4, 2, 0, 0, 2, 1, pixels, &info, DIB_RGB_COLORS, SRCCOPY), 1);
+    EXPECT_EQ(s.Pixels(),
+              (std::vector<std::uint32_t>{0xFF, 0xFF, 0xFF0000, 0xFF0000, 0xFF, 0xFF, 0xFF0000, 0xFF0000}));
+}
+
+TEST(GdiBitmaps, LoadImageByNumberAndByName)
+{
+    for (const char* name : {reinterpret_cast<const char*>(std::uintptr_t(101)), "flag"}) {
+        HBITMAP b = static_cast<HBITMAP>(
+            LoadImageA(PLATFORM_THIS_MODULE(), name, IMAGE_BITMAP, 0, 0, LR_DEFAULTCOLOR));
+        ASSERT_NE(b, nullptr);
+        BITMAP bm{};
+        GetObjectW(b, sizeof bm, &bm);
+        EXPECT_EQ(bm.bmWidth, 2);
+        EXPECT_EQ(bm.bmHeight, 2);
+        EXPECT_EQ(bm.bmBitsPixel, 32);
+        EXPECT_EQ(ReadPixels(b, 2, 2), (std::vector<std::uint32_t>{0xFF0000, 0x00FF00, 0x0000FF, 0xFFFFFF}));
+        DeleteObject(b);
+    }
+    SetLastError(0);
+    EXPECT_EQ(LoadImageA(PLATFORM_THIS_MODULE(), "missing", IMAGE_BITMAP, 0, 0, LR_DEFAULTCOLOR), nullptr);
+    EXPECT_NE(GetLastError(), 0u);
+}
+
+TEST(GdiErrors, HugeAndNegativeBitmapsAllocateNothing)
+{
+    long before = ResidentBytes();
+    BITMAPINFO info = Info32(100000, 100000);
+    void* bits = reinterpret_cast<void*>(1);
+    SetLastError(0);
+    EXPECT_EQ(CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0), nullptr);
+    EXPECT_EQ(GetLastError(), 8u);
+    EXPECT_EQ(bits, nullptr);
+    EXPECT_LT(std::labs(ResidentBytes() - before), 1L << 20);
+    EXPECT_EQ(CreateBitmap(100000, 100000, 1, 32, nullptr), nullptr);
+    EXPECT_EQ(GetLastError(), 8u);
+    EXPECT_EQ(CreateBitmap(-1, 4, 1, 32, nullptr), nullptr);
+    EXPECT_EQ(GetLastError(), 87u);
+    info = Info32(-4, 4);
+    EXPECT_EQ(CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0), nullptr);
+    EXPECT_EQ(GetLastError(), 87u);
+}
+
+TEST(GdiIcons, CursorsAreSharedAndIconsDraw)
+{
+    HCURSOR arrow = LoadCursorW(nullptr, MakeIntResource<const char16_t>(IDC_ARROW));
+    ASSERT_NE(arrow, nullptr);
+    EXPECT_EQ(arrow, LoadCursorA(nullptr, MakeIntResource<const char>(IDC_ARROW)));
+    EXPECT_TRUE(DestroyCursor(arrow));
+    EXPECT_EQ(arrow, LoadCursorW(nullptr, MakeIntResource<const char16_t>(IDC_ARROW)));
+
+    // A 2 x 1 icon: the left pixel opaque red, the right one transparent.
+    Surface mask(2, 1, RGB(0, 0, 0), 1);
+    {
+        RECT r{1, 0, 2, 1};
+        FillRect(mask.dc, &r, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+    }
+    Surface colour(2, 1, RGB(0, 0, 0));
+    RECT left{0, 0, 1, 1};
+    HBRUSH red = CreateSolidBrush(RGB(255, 0, 0));
+    FillRect(colour.dc, &left, red);
+    DeleteObject(red);
+    ICONINFO ii{1, 0, 0, mask.bitmap, colour.bitmap};
+    HICON icon = CreateIconIndirect(&ii);
+    ASSERT_NE(icon, nullptr);
+    Surface s(2, 1, RGB(0, 255, 0));
+    EXPECT_TRUE(DrawIconEx(s.dc, 0, 0, icon, 0, 0, 0, nullptr, DI_NORMAL));
+    EXPECT_EQ(s.Pixels(), (std::vector<std::uint32_t>{0xFF0000, 0x00FF00}));
+    ICONINFO out{};
+    EXPECT_TRUE(GetIconInfo(icon, &out));
+    EXPECT_NE(out.hbmMask, mask.bitmap);
+    DeleteObject(out.hbmMask);
+    DeleteObject(out.hbmColor);
+    HICON copy = CopyIcon(icon);
+    EXPECT_TRUE(DestroyIcon(icon));
+    EXPECT_TRUE(DestroyIcon(copy));
+    EXPECT_FALSE(DestroyIcon(copy));
+}

@@ -1,0 +1,73 @@
+// The system's colours, metrics and parameters, the device's capabilities and the
+// rectangle helpers.
+#include "gdi_test_util.h"
+
+#include <gtest/gtest.h>
+
+using namespace GdiTest;
+
+TEST(GdiSystem, ColoursAndMetrics)
+{
+    EXPECT_EQ(GetSysColor(COLOR_BTNFACE), 0x00F0F0F0u);
+    EXPECT_EQ(GetSysColor(COLOR_HIGHLIGHT), RGB(0, 120, 215));
+    EXPECT_EQ(GetSysColor(COLOR_GRAYTEXT), RGB(109, 109, 109));
+    HBRUSH face = GetSysColorBrush(COLOR_BTNFACE);
+    int index = COLOR_BTNFACE;
+    COLORREF pink = RGB(255, 0, 128);
+    EXPECT_TRUE(SetSysColors(1, &index, &pink));
+    EXPECT_EQ(GetSysColor(COLOR_BTNFACE), pink);
+    LOGBRUSH lb{};
+    GetObjectW(face, sizeof lb, &lb);
+    EXPECT_EQ(lb.lbColor, pink);
+    COLORREF grey = RGB(240, 240, 240);
+    SetSysColors(1, &index, &grey);
+    EXPECT_TRUE(DeleteObject(face)); // shared: left alone
+    EXPECT_NE(GetObjectType(face), 0u);
+
+    EXPECT_EQ(GetSystemMetrics(SM_CXEDGE), 2);
+    EXPECT_EQ(GetSystemMetrics(SM_CXVSCROLL), 17);
+    EXPECT_EQ(GetSystemMetrics(SM_CXSCREEN), 1920);
+    HDC screen = GetDC(nullptr);
+    EXPECT_EQ(GetDeviceCaps(screen, LOGPIXELSY), 96);
+    EXPECT_EQ(GetDeviceCaps(screen, HORZSIZE), 508);
+    EXPECT_EQ(GetDeviceCaps(screen, VERTSIZE), 286);
+    EXPECT_EQ(GetDeviceCaps(screen, BITSPIXEL), 32);
+    EXPECT_EQ(GetDeviceCaps(screen, NUMCOLORS), -1);
+    ReleaseDC(nullptr, screen);
+
+    NONCLIENTMETRICSW m{};
+    m.cbSize = sizeof m;
+    ASSERT_TRUE(SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof m, &m, 0));
+    EXPECT_EQ(std::u16string(m.lfCaptionFont.lfFaceName), u"Segoe UI");
+    EXPECT_EQ(m.lfCaptionFont.lfHeight, -12);
+    EXPECT_EQ(m.lfMessageFont.lfWeight, 400);
+    RECT work{};
+    EXPECT_TRUE(SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0));
+    EXPECT_EQ(work.right, 1920);
+}
+
+TEST(GdiSystem, MulDivAndRectangles)
+{
+    struct
+    {
+        int a, b, c, expect;
+    } cases[] = {{10, 3, 4, 8},  {-10, 3, 4, -8}, {5, 1, 2, 3},
+                 {-5, 1, 2, -3}, {7, 1, 0, -1},   {1 << 30, 8, 1, -1}};
+    for (const auto& c : cases)
+        EXPECT_EQ(MulDiv(c.a, c.b, c.c), c.expect) << c.a << "*" << c.b << "/" << c.c;
+    RECT a{0, 0, 4, 4}, b{2, 2, 6, 6}, r;
+    EXPECT_TRUE(IntersectRect(&r, &a, &b));
+    EXPECT_EQ(r.left, 2);
+    EXPECT_EQ(r.right, 4);
+    RECT far{10, 10, 12, 12};
+    EXPECT_FALSE(IntersectRect(&r, &a, &far));
+    EXPECT_TRUE(IsRectEmpty(&r));
+    EXPECT_TRUE(UnionRect(&r, &a, &b));
+    EXPECT_EQ(r.right, 6);
+    InflateRect(&r, 1, 2);
+    EXPECT_EQ(r.top, -2);
+    OffsetRect(&r, 1, 1);
+    EXPECT_EQ(r.left, 0);
+    EXPECT_TRUE(PtInRect(&a, POINT{0, 0}));
+    EXPECT_FALSE(PtInRect(&a, POINT{4, 0}));
+}

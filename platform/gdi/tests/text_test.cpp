@@ -1,0 +1,213 @@
+// Fonts and text, checked by measurements and by the colours text leaves.
+#include "gdi_test_util.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <set>
+
+using namespace GdiTest;
+
+namespace {
+
+// A surface with a fixed font selected: DejaVu Sans (fonts-dejavu-core), 14 pixels.
+struct TextSurface : Surface
+{
+    explicit TextSurface(int w = 120, int h = 40, LONG weight = FW_NORMAL) : Surface(w, h)
+    {
+        LOGFONTW lf{};
+        lf.lfHeight = -14;
+        lf.lfWeight = weight;
+        std::memcpy(lf.lfFaceName, u"DejaVu Sans", sizeof(u"DejaVu Sans"));
+        font = CreateFontIndirectW(&lf);
+        oldFont = SelectObject(dc, font);
+    }
+    ~TextSurface()
+    {
+        SelectObject(dc, oldFont);
+        DeleteObject(font);
+    }
+    SIZE Extent(const char16_t* text) const
+    {
+        SIZE s{};
+        GetTextExtentPoint32W(dc, text, int(std::char_traits<char16_t>::length(text)), &s);
+        return s;
+    }
+    void Clear()
+    {
+        RECT all{0, 0, width, height};
+        FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+    }
+    int Ink(int x0 = 0, int x1 = 1 << 20) const
+    {
+        int n = 0;
+        std::vector<std::uint32_t> px = Pixels();
+        for (int y = 0; y < height; ++y)
+            for (int x = std::max(0, x0); x < std::min(width, x1); ++x)
+                n += px[std::size_t(y * width + x)] != 0xFFFFFF;
+        return n;
+    }
+    HFONT font;
+    HGDIOBJ oldFont;
+};
+
+} // namespace
+
+TEST(GdiText, TextOutLeavesOnlyTheTwoColours)
+{
+    TextSurface s;
+    EXPECT_TRUE(TextOutW(s.dc, 2, 2, u"Hamburg", 7));
+    std::vector<std::uint32_t> px = s.Pixels();
+    std::set<std::uint32_t> colours(px.begin(), px.end());
+    EXPECT_EQ(colours, (std::set<std::uint32_t>{0, 0xFFFFFF}));
+    EXPECT_GT(s.Ink(), 30);
+    // The narrow form reads Windows-1252: "\xE4" is a.
+    SIZE wide = s.Extent(u"\u00E4"), narrow{};
+    GetTextExtentPoint32A(s.dc, "\xE4", 1, &narrow);
+    EXPECT_EQ(wide.cx, narrow.cx);
+}
+
+TEST(GdiText, FourthByteStaysZeroAfterText)
+{
+    BITMAPINFO info = Info32(40, 20);
+    void* bits = nullptr;
+    HBITMAP dib = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    HDC dc = CreateCompatibleDC(nullptr);
+    HGDIOBJ old = SelectObject(dc, dib);
+    PatBlt(dc, 0, 0, 40, 20, WHITENESS);
+    SetTextColor(dc, RGB(200, 10, 10));
+    TextOutW(dc, 0, 0, u"Hg", 2);
+    const auto* p = static_cast<const std::uint8_t*>(bits);
+    bool inked = false;
+    for (int i = 0; i < 40 * 20; ++i) {
+        EXPECT_EQ(p[4 * i + 3], 0) << i;
+        inked |= p[4 * i + 2] == 200;
+    }
+    EXPECT_TRUE(inked);
+    SelectObject(dc, old);
+    DeleteObject(dib);
+    DeleteDC(dc);
+}
+
+TEST(GdiText, MetricsAndExtents)
+{
+    TextSurface s;
+    TEXTMETRICW tm{};
+    ASSERT_TRUE(GetTextMetricsW(s.dc, &tm));
+    EXPECT_EQ(tm.tmHeight, tm.tmAscent + tm.tmDescent);
+    EXPECT_GE(tm.tmHeight, 14);
+    EXPECT_GT(tm.tmAveCharWidth, 0);
+    SIZE ab = s.Extent(u"ab");
+    EXPECT_EQ(ab.cy, tm.tmHeight);
+    EXPECT_GT(ab.cx, s.Extent(u"a").cx);
+
+    // A positive height is the cell height.
+    LOGFONTW lf{};
+    lf.lfHeight = 20;
+    std::memcpy(lf.lfFaceName, u"Arial", sizeof(u"Arial"));
+    HFONT cell = CreateFontIndirectW(&lf);
+    HGDIOBJ old = SelectObject(s.dc, cell);
+    GetTextMetricsW(s.dc, &tm);
+    EXPECT_NEAR(tm.tmHeight, 20, 1);
+    SelectObject(s.dc, old);
+    LOGFONTW back{};
+    EXPECT_EQ(GetObjectW(cell, sizeof back, &back), int(sizeof back));
+    EXPECT_EQ(back.lfHeight, 20);
+    DeleteObject(cell);
+}
+
+TEST(GdiText, DrawTextMeasuresAndBreaks)
+{
+    TextSurface s;
+    TEXTMETRICW tm{};
+    GetTextMetricsW(s.dc, &tm);
+
+    RECT r{0, 0, 1000, 100};
+    const char16_t* line = u"Kelmar Archiv";
+    EXPECT_EQ(DrawTextExW(s.dc, line, -1, &r, DT_CALCRECT | DT_SINGLELINE, nullptr), tm.tmHeight);
+    EXPECT_EQ(r.right, s.Extent(line).cx);
+
+    RECT narrow{0, 0, s.Extent(u"aa").cx, 100};
+    EXPECT_EQ(DrawTextExW(s.dc, u"aa bb", -1, &narrow, DT_CALCRECT | DT_WORDBREAK, nullptr), 2 * tm.tmHeight);
+    EXPECT_EQ(narrow.right, std::max(s.Extent(u"aa").cx, s.Extent(u"bb").cx)); // the widest line
+
+    // The rectangle widens for a word wider than it, and narrows for narrower text.
+    RECT tiny{0, 0, 3, 100};
+    DrawTextExW(s.dc, u"Wort", -1, &tiny, DT_CALCRECT | DT_WORDBREAK, nullptr);
+    EXPECT_EQ(tiny.right, s.Extent(u"Wort").cx);
+
+    RECT empty{5, 5, 50, 50};
+    EXPECT_EQ(DrawTextExW(s.dc, u"", 0, &empty, DT_CALCRECT, nullptr), 0);
+    EXPECT_EQ(empty.bottom, 5);
+
+    // A tab stop every eight average character widths.
+    RECT tab{0, 0, 1000, 100};
+    DrawTextExW(s.dc, u"\tx", -1, &tab, DT_CALCRECT | DT_SINGLELINE | DT_EXPANDTABS, nullptr);
+    EXPECT_EQ(tab.right, 8 * tm.tmAveCharWidth + s.Extent(u"x").cx);
+}
+
+TEST(GdiText, WordEllipsisMatchesThePrefixWithDots)
+{
+    const char16_t* word = u"Bestandsbeschreibung";
+    TextSurface a(160, 20), b(160, 20);
+    const int width = a.Extent(word).cx / 2;
+    RECT r{0, 0, width, 20};
+    DrawTextExW(a.dc, word, -1, &r, DT_SINGLELINE | DT_WORD_ELLIPSIS, nullptr);
+    EXPECT_EQ(a.Ink(width), 0); // no ink outside the rectangle
+    std::u16string prefix(word);
+    while (!prefix.empty() && b.Extent((prefix + u"...").c_str()).cx > width)
+        prefix.pop_back();
+    std::u16string shown = prefix + u"...";
+    RECT wide{0, 0, width, 20};
+    DrawTextExW(b.dc, shown.c_str(), -1, &wide, DT_SINGLELINE, nullptr);
+    EXPECT_EQ(a.Pixels(), b.Pixels());
+    EXPECT_GT(a.Ink(), 0);
+}
+
+TEST(GdiText, PrefixUnderlinesOrIsDrawn)
+{
+    TextSurface withPrefix, without, plain;
+    RECT r{0, 0, 120, 40};
+    DrawTextExW(withPrefix.dc, u"a&b", -1, &r, DT_SINGLELINE, nullptr);
+    DrawTextExW(plain.dc, u"ab", -1, &r, DT_SINGLELINE, nullptr);
+    DrawTextExW(without.dc, u"a&b", -1, &r, DT_SINGLELINE | DT_NOPREFIX, nullptr);
+    // The underline under "b" is ink that plain "ab" lacks, within b's columns.
+    const int a = plain.Extent(u"a").cx, ab = plain.Extent(u"ab").cx;
+    EXPECT_GT(withPrefix.Ink(a, ab), plain.Ink(a, ab));
+    EXPECT_EQ(withPrefix.Ink(0, a), plain.Ink(0, a));
+    // With DT_NOPREFIX the "&" is drawn: the text is as wide as "a&b".
+    EXPECT_GT(without.Ink(ab, without.Extent(u"a&b").cx), 0);
+    RECT calc{0, 0, 1000, 40};
+    DrawTextExW(without.dc, u"a&b", -1, &calc, DT_CALCRECT | DT_SINGLELINE | DT_NOPREFIX, nullptr);
+    EXPECT_EQ(calc.right, without.Extent(u"a&b").cx);
+    RECT amp{0, 0, 1000, 40};
+    DrawTextExW(without.dc, u"a&&b", -1, &amp, DT_CALCRECT | DT_SINGLELINE, nullptr);
+    EXPECT_EQ(amp.right, without.Extent(u"a&b").cx);
+}
+
+TEST(GdiText, PlacementAndClipping)
+{
+    TextSurface s(100, 40);
+    TEXTMETRICW tm{};
+    GetTextMetricsW(s.dc, &tm);
+    const int w = s.Extent(u"X").cx;
+    RECT r{0, 0, 100, 40};
+    DrawTextExW(s.dc, u"X", -1, &r, DT_SINGLELINE | DT_RIGHT | DT_BOTTOM, nullptr);
+    EXPECT_EQ(s.Ink(0, 100 - w), 0);
+    EXPECT_GT(s.Ink(100 - w, 100), 0);
+    s.Clear();
+    // Clipped to the rectangle unless DT_NOCLIP.
+    RECT small{0, 0, 2, 40};
+    DrawTextExW(s.dc, u"WWW", -1, &small, DT_SINGLELINE, nullptr);
+    EXPECT_EQ(s.Ink(2), 0);
+    DrawTextExW(s.dc, u"WWW", -1, &small, DT_SINGLELINE | DT_NOCLIP, nullptr);
+    EXPECT_GT(s.Ink(2), 0);
+    s.Clear();
+    // ExtTextOut: the opaque rectangle in the background colour, text clipped.
+    SetBkColor(s.dc, RGB(0, 0, 255));
+    RECT box{0, 0, 10, 10};
+    ExtTextOutW(s.dc, 0, 0, ETO_OPAQUE | ETO_CLIPPED, &box, u"WWW", 3, nullptr);
+    EXPECT_EQ(s.At(9, 9) == 0x0000FF || s.At(9, 9) == 0, true);
+    EXPECT_EQ(s.At(10, 2), 0xFFFFFFu);
+    EXPECT_EQ(s.Ink(10), 0);
+}
