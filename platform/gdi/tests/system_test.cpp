@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+#include <thread>
+
 using namespace GdiTest;
 
 TEST(GdiSystem, ColoursAndMetrics)
@@ -70,4 +73,32 @@ TEST(GdiSystem, MulDivAndRectangles)
     EXPECT_EQ(r.left, 0);
     EXPECT_TRUE(PtInRect(&a, POINT{0, 0}));
     EXPECT_FALSE(PtInRect(&a, POINT{4, 0}));
+}
+
+TEST(GdiSystem, ConcurrencyObjectsMadeOnManyThreadsGetDistinctHandles)
+{
+    constexpr int kThreads = 4, kEach = 200;
+    std::vector<std::vector<HGDIOBJ>> made(kThreads);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([&made, t] {
+            for (int i = 0; i < kEach; ++i) {
+                HBRUSH b = CreateSolidBrush(RGB(t, i & 0xFF, 0));
+                made[std::size_t(t)].push_back(b);
+                if (i % 2)
+                    DeleteObject(b);
+            }
+        });
+    for (std::thread& t : threads)
+        t.join();
+    std::set<HGDIOBJ> all;
+    for (const auto& v : made)
+        all.insert(v.begin(), v.end());
+    EXPECT_EQ(all.size(), std::size_t(kThreads * kEach)); // never reused
+    for (const auto& v : made)
+        for (std::size_t i = 0; i < v.size(); ++i)
+            EXPECT_EQ(GetObjectType(v[i]) != 0, i % 2 == 0);
+    for (const auto& v : made)
+        for (std::size_t i = 0; i < v.size(); i += 2)
+            DeleteObject(v[i]);
 }

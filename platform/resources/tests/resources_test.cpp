@@ -34,6 +34,7 @@ constexpr unsigned char kOther[] = {1, 2, 3};
 constexpr ResourceData kData[] = {
     {5, RT_RCDATA, kBytes, sizeof kBytes},
     {6, 0x4242, kOther, sizeof kOther},
+    {0, RT_RCDATA, kOther, sizeof kOther, u"Schema"},
 };
 const ResourceRegistration kResources(kStrings, kData, kLangIdGerman);
 
@@ -160,6 +161,18 @@ TEST_F(ResourceTest, DataResourcesComeBackWhole)
         EXPECT_EQ(nullptr, FindResource(nullptr, c.name, c.type));
         EXPECT_EQ(c.code, GetLastError()) << c.type << "/" << c.name;
     }
+}
+
+TEST_F(ResourceTest, NamedDataResourcesIgnoreCase)
+{
+    HRSRC found = FindResourceByName(nullptr, u"SCHEMA", RT_RCDATA);
+    ASSERT_NE(nullptr, found);
+    EXPECT_EQ(3u, SizeofResource(nullptr, found));
+    EXPECT_EQ(found, FindResourceByName(nullptr, u"schema", RT_RCDATA));
+    SetLastError(0);
+    EXPECT_EQ(nullptr, FindResourceByName(nullptr, u"Schema", 0x4242));
+    EXPECT_EQ(err::ResourceNameNotFound, GetLastError());
+    EXPECT_EQ(nullptr, FindResource(nullptr, 0, RT_RCDATA)); // a named resource has no number
 }
 
 // Writes the system's language setting for this program (or for `program`).
