@@ -185,7 +185,7 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const std::pair<const char*, double> targets[] = {
         {"BM_BitBlt512", 1.2}, {"BM_MaskPair16", 3.0}, {"BM_DrawText32", 1.5}, {"BM_TextExtent32", 1.3}};
-    std::printf("\n%-26s %14s %14s %8s %8s\n", "work", "gdi", "qt", "ratio", "target");
+    std::printf("\n%-26s %14s %14s %8s %8s\n", "work", "ours", "QPainter", "ratio", "target");
     for (const auto& [work, target] : targets) {
         auto g = reporter.times.find(work), q = reporter.times.find(std::string(work) + "__QPainter");
         if (g == reporter.times.end() || q == reporter.times.end())

@@ -119,27 +119,35 @@ void BltDevice(Target& t, RECT device, const Source& src, int sx, int sy, int sw
                 const int sxx0 = sx + (x0 - t.origin.x - device.left);
                 int a = std::max(x0, x0 - sxx0), b = std::min(x1, x0 + (src.image->width() - sxx0));
                 const std::uint32_t* s = srow + (sxx0 + (a - x0));
-                const bool plain = src.mono == mono;
-                for (int x = a; x < b; ++x, ++s) {
-                    std::uint32_t sp = plain ? (*s & 0xFFFFFF) : convert(*s);
-                    std::uint32_t& d = row[x];
-                    switch (rop) {
-                    case 0xCC:
-                        d = sp;
-                        break;
-                    case 0x88:
-                        d = sp & d;
-                        break;
-                    case 0xEE:
-                        d = sp | d;
-                        break;
-                    case 0x66:
-                        d = (sp ^ d) & 0xFFFFFF;
-                        break;
-                    default:
-                        d = ~sp & 0xFFFFFF;
-                        break;
-                    }
+                std::uint32_t* d = row + a;
+                const int n = b - a;
+                if (src.mono != mono) {
+                    for (int i = 0; i < n; ++i)
+                        d[i] = Rop3(rop, 0, convert(s[i]), d[i]);
+                    continue;
+                }
+                // The source's fourth byte may be a caller's (a DIB section's bytes): masked.
+                switch (rop) {
+                case 0xCC:
+                    for (int i = 0; i < n; ++i)
+                        d[i] = s[i] & 0xFFFFFF;
+                    break;
+                case 0x88:
+                    for (int i = 0; i < n; ++i)
+                        d[i] &= s[i];
+                    break;
+                case 0xEE:
+                    for (int i = 0; i < n; ++i)
+                        d[i] = (d[i] | s[i]) & 0xFFFFFF;
+                    break;
+                case 0x66:
+                    for (int i = 0; i < n; ++i)
+                        d[i] = (d[i] ^ s[i]) & 0xFFFFFF;
+                    break;
+                default:
+                    for (int i = 0; i < n; ++i)
+                        d[i] = ~s[i] & 0xFFFFFF;
+                    break;
                 }
                 continue;
             }

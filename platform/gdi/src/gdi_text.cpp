@@ -85,19 +85,25 @@ int Advance(const FontObj& f, std::u16string_view text)
     return f.metrics->horizontalAdvance(ToQString(text));
 }
 
-// Draws the glyphs with their cell's top-left corner at the device point.
-void DrawGlyphs(Target& t, const FontObj& f, int x, int y, std::u16string_view text, const int* dx)
+// The advance of the text, or the sum of the given advances.
+int TextWidth(const FontObj& f, std::u16string_view text, const int* dx)
+{
+    if (!dx)
+        return Advance(f, text);
+    int width = 0;
+    for (std::size_t i = 0; i < text.size(); ++i)
+        width += dx[i];
+    return width;
+}
+
+// Draws the glyphs with their cell's top-left corner at the device point; `width`
+// is the text's (TextWidth).
+void DrawGlyphs(Target& t, const FontObj& f, int x, int y, std::u16string_view text, const int* dx, int width)
 {
     if (!t.bitmap || text.empty())
         return;
     const QFontMetrics& m = *f.metrics;
     const int height = m.ascent() + m.descent();
-    int width = 0;
-    if (dx)
-        for (std::size_t i = 0; i < text.size(); ++i)
-            width += dx[i];
-    else
-        width = Advance(f, text);
     const int pad = height; // room for overhanging glyphs (italics) on either side
     QImage glyphs(width + 2 * pad, height, QImage::Format_RGB32);
     glyphs.fill(Qt::black);
@@ -237,16 +243,10 @@ BOOL ExtTextOutW(HDC hdc, int x, int y, UINT options, const RECT* r, const char1
             dc->state.clip ? *dc->state.clip : RectRegion({-t.origin.x, -t.origin.y, 1 << 30, 1 << 30});
         dc->state.clip = Combine(current, RectRegion(device), RGN_AND);
     }
-    if (dc->state.bkMode == OPAQUE && !(r && (options & ETO_OPAQUE))) {
-        int width = 0;
-        if (dx)
-            for (UINT i = 0; i < count; ++i)
-                width += dx[i];
-        else
-            width = Advance(*f, view);
+    const int width = TextWidth(*f, view, dx);
+    if (dc->state.bkMode == OPAQUE && !(r && (options & ETO_OPAQUE)))
         FillBackground(t, {p.x, p.y, p.x + width, p.y + f->metrics->ascent() + f->metrics->descent()});
-    }
-    DrawGlyphs(t, *f, p.x, p.y, view, dx);
+    DrawGlyphs(t, *f, p.x, p.y, view, dx, width);
     dc->state.clip = savedClip;
     return 1;
 }
@@ -276,6 +276,7 @@ struct TextLine
 {
     std::u16string text;
     int underline = -1; // the index of the character a single "&" marks
+    int width = 0;      // measured once the lines are final
 };
 
 // Widths with tab stops every `tabWidth` pixels from the line's start (0: tabs measured as glyphs).
@@ -426,8 +427,10 @@ int DrawTextExW(HDC hdc, const char16_t* text, int count, RECT* r, UINT format, 
             Ellipsize(*f, l, width, tabWidth);
 
     int widest = 0;
-    for (const TextLine& l : lines)
-        widest = std::max(widest, Measure(*f, l.text, tabWidth));
+    for (TextLine& l : lines) {
+        l.width = Measure(*f, l.text, tabWidth);
+        widest = std::max(widest, l.width);
+    }
     const int total = lineHeight * int(lines.size());
     if (format & DT_CALCRECT) {
         r->right = r->left + widest;
@@ -452,7 +455,7 @@ int DrawTextExW(HDC hdc, const char16_t* text, int count, RECT* r, UINT format, 
     const std::uint32_t ink = t.Convert(dc->state.text);
     for (std::size_t i = 0; i < lines.size(); ++i) {
         const TextLine& l = lines[i];
-        int lw = Measure(*f, l.text, tabWidth);
+        const int lw = l.width;
         int x = (format & DT_CENTER)  ? r->left + (width - lw) / 2
                 : (format & DT_RIGHT) ? r->right - lw
                                       : r->left;
@@ -464,9 +467,10 @@ int DrawTextExW(HDC hdc, const char16_t* text, int count, RECT* r, UINT format, 
         for (std::size_t k = 0; k <= l.text.size(); ++k) {
             if (k < l.text.size() && !(tabWidth && l.text[k] == u'\t'))
                 continue;
-            int offset = Measure(*f, std::u16string_view(l.text).substr(0, start), tabWidth);
-            DrawGlyphs(t, *f, p.x + offset, p.y, std::u16string_view(l.text).substr(start, k - start),
-                       nullptr);
+            std::u16string_view piece = std::u16string_view(l.text).substr(start, k - start);
+            const bool whole = start == 0 && k == l.text.size();
+            int offset = start == 0 ? 0 : Measure(*f, std::u16string_view(l.text).substr(0, start), tabWidth);
+            DrawGlyphs(t, *f, p.x + offset, p.y, piece, nullptr, whole ? lw : Advance(*f, piece));
             start = k + 1;
         }
         if (l.underline >= 0) {
