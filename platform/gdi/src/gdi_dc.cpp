@@ -53,9 +53,10 @@ Target::~Target()
         bitmap->Store();
 }
 
-std::vector<RECT> Target::Visible(RECT r) const
+const std::vector<RECT>& Target::Visible(RECT r) const
 {
-    std::vector<RECT> out;
+    thread_local std::vector<RECT> out;
+    out.clear();
     if (!bitmap)
         return out;
     RECT bounds{-origin.x, -origin.y, bitmap->width - origin.x, bitmap->height - origin.y};

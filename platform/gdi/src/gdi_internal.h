@@ -236,8 +236,9 @@ struct Target
     Target(const Target&) = delete;
     Target& operator=(const Target&) = delete;
     bool Mono() const { return bitmap && bitmap->Mono(); }
-    // The visible parts of a device rectangle, in surface coordinates.
-    std::vector<RECT> Visible(RECT device) const;
+    // The visible parts of a device rectangle, in surface coordinates: a buffer of
+    // the thread's, valid until the next call (the drawing functions never nest them).
+    const std::vector<RECT>& Visible(RECT device) const;
     bool VisiblePoint(int x, int y) const; // device coordinates
     std::uint32_t* Row(int y) const { return reinterpret_cast<std::uint32_t*>(bitmap->image.scanLine(y)); }
     // Converts a colour for this surface.
@@ -269,6 +270,7 @@ struct Source
     const QImage* image = nullptr;
     bool mono = false;
     COLORREF bk = 0xFFFFFF;
+    bool clean = false; // every fourth byte is 0
 };
 void BltDevice(Target& t, RECT device, const Source& src, int sx, int sy, int sw, int sh, DWORD rop);
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace platform::gdi {
 
@@ -129,6 +130,10 @@ void BltDevice(Target& t, RECT device, const Source& src, int sx, int sy, int sw
                 // The source's fourth byte may be a caller's (a DIB section's bytes): masked.
                 switch (rop) {
                 case 0xCC:
+                    if (src.clean) {
+                        std::memcpy(d, s, std::size_t(n) * 4);
+                        break;
+                    }
                     for (int i = 0; i < n; ++i)
                         d[i] = s[i] & 0xFFFFFF;
                     break;
@@ -553,20 +558,22 @@ BOOL BitBlt(HDC dst, int x, int y, int width, int height, HDC src, int xSrc, int
     auto sbm = SurfaceOf(*sdc, &so);
     if (!sbm) // the screen: nothing to read
         return 1;
-    sbm->Load();
+    Target t(dc);
+    if (t.bitmap != sbm)
+        sbm->Load();
     POINT sp = ToDevice(sdc->state, xSrc, ySrc);
     sp.x += so.x;
     sp.y += so.y;
+    // The same surface: read from a copy, so that overlapping moves work.
     QImage copy;
     const QImage* image = &sbm->image;
-    POINT dOrigin;
-    if (SurfaceOf(*dc, &dOrigin) == sbm) {
+    if (t.bitmap == sbm) {
         copy = sbm->image.copy();
         image = &copy;
     }
-    Target t(dc);
     POINT a = ToDevice(dc->state, x, y);
-    Source s{image, sbm->Mono(), sdc->state.bk};
+    // Only a DIB section's bytes may hold a fourth byte other than 0.
+    Source s{image, sbm->Mono(), sdc->state.bk, !sbm->dib};
     BltDevice(t, {a.x, a.y, a.x + width, a.y + height}, s, sp.x, sp.y, width, height, rop);
     return 1;
 }

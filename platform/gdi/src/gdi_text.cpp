@@ -7,6 +7,7 @@
 
 #include <QGuiApplication>
 #include <QPainter>
+#include <QRegion>
 
 #include <mutex>
 
@@ -105,35 +106,39 @@ void DrawGlyphs(Target& t, const FontObj& f, int x, int y, std::u16string_view t
     const QFontMetrics& m = *f.metrics;
     const int height = m.ascent() + m.descent();
     const int pad = height; // room for overhanging glyphs (italics) on either side
-    QImage glyphs(width + 2 * pad, height, QImage::Format_RGB32);
-    glyphs.fill(Qt::black);
+    // Qt draws the glyphs straight into the surface, clipped to its visible parts;
+    // without anti-aliasing every pixel it touches takes the pen's colour exactly.
+    QRegion clip;
+    for (const RECT& v : t.Visible({x - pad, y, x + width + pad, y + height}))
+        clip += QRect(v.left, v.top, v.right - v.left, v.bottom - v.top);
+    if (clip.isEmpty())
+        return;
+    const std::uint32_t colour = t.Convert(t.dc->state.text);
     {
-        QPainter painter(&glyphs);
+        QPainter painter(&t.bitmap->image);
+        painter.setClipRegion(clip);
         painter.setRenderHint(QPainter::TextAntialiasing, false);
         painter.setRenderHint(QPainter::Antialiasing, false);
         painter.setFont(*f.qfont);
-        painter.setPen(Qt::white);
+        painter.setPen(QColor(int((colour >> 16) & 0xFF), int((colour >> 8) & 0xFF), int(colour & 0xFF)));
+        const int sx = x + t.origin.x, baseline = y + t.origin.y + m.ascent();
         if (dx) {
-            int pos = pad;
+            int pos = sx;
             for (std::size_t i = 0; i < text.size(); ++i) {
-                painter.drawText(QPoint(pos, m.ascent()), ToQString(text.substr(i, 1)));
+                painter.drawText(QPoint(pos, baseline), ToQString(text.substr(i, 1)));
                 pos += dx[i];
             }
         } else {
-            painter.drawText(QPoint(pad, m.ascent()), ToQString(text));
+            painter.drawText(QPoint(sx, baseline), ToQString(text));
         }
     }
-    const std::uint32_t colour = t.Convert(t.dc->state.text);
-    for (int gy = 0; gy < height; ++gy) {
-        const auto* row = reinterpret_cast<const std::uint32_t*>(glyphs.constScanLine(gy));
-        for (int gx = 0; gx < glyphs.width(); ++gx) {
-            if (((row[gx] >> 8) & 0xFF) < 128)
-                continue;
-            int px = x + gx - pad, py = y + gy;
-            if (t.VisiblePoint(px, py))
-                t.Row(py + t.origin.y)[px + t.origin.x] = colour;
+    // Qt sets the fourth byte of what it drew; the surfaces keep it 0.
+    for (const QRect& r : clip)
+        for (int yy = r.top(); yy <= r.bottom(); ++yy) {
+            std::uint32_t* row = t.Row(yy);
+            for (int xx = r.left(); xx <= r.right(); ++xx)
+                row[xx] &= 0xFFFFFF;
         }
-    }
 }
 
 void FillBackground(Target& t, RECT device)
