@@ -43,8 +43,11 @@ POINT ToDevice(const DcState& s, int x, int y)
 Target::Target(std::shared_ptr<DcObj> d) : dc(std::move(d))
 {
     bitmap = SurfaceOf(*dc, &origin);
-    if (bitmap)
+    if (bitmap) {
         bitmap->Load();
+        base = bitmap->image.bits();
+        stride = bitmap->image.bytesPerLine();
+    }
 }
 
 Target::~Target()

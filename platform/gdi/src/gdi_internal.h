@@ -240,7 +240,9 @@ struct Target
     // the thread's, valid until the next call (the drawing functions never nest them).
     const std::vector<RECT>& Visible(RECT device) const;
     bool VisiblePoint(int x, int y) const; // device coordinates
-    std::uint32_t* Row(int y) const { return reinterpret_cast<std::uint32_t*>(bitmap->image.scanLine(y)); }
+    std::uint32_t* Row(int y) const { return reinterpret_cast<std::uint32_t*>(base + stride * y); }
+    std::uint8_t* base = nullptr; // the surface's first row
+    qsizetype stride = 0;
     // Converts a colour for this surface.
     std::uint32_t Convert(COLORREF c) const { return Mono() ? MonoPixel(Pixel(c)) : Pixel(c); }
 };

@@ -102,6 +102,9 @@ void BltDevice(Target& t, RECT device, const Source& src, int sx, int sy, int sw
         return s;
     };
     const bool scaled = useSource && (sw != dw || sh != dh);
+    const std::uint8_t* srcBase = useSource ? src.image->constBits() : nullptr;
+    const qsizetype srcStride = useSource ? src.image->bytesPerLine() : 0;
+    const int srcWidth = useSource ? src.image->width() : 0, srcHeight = useSource ? src.image->height() : 0;
     for (const RECT& v : t.Visible(device)) {
         for (int y = v.top; y < v.bottom; ++y) {
             std::uint32_t* row = t.Row(y);
@@ -109,16 +112,16 @@ void BltDevice(Target& t, RECT device, const Source& src, int sx, int sy, int sw
             const std::uint32_t* srow = nullptr;
             if (useSource) {
                 int syy = sy + (scaled ? int(std::int64_t(ry) * sh / dh) : ry);
-                if (syy < 0 || syy >= src.image->height())
+                if (syy < 0 || syy >= srcHeight)
                     continue;
-                srow = reinterpret_cast<const std::uint32_t*>(src.image->constScanLine(syy));
+                srow = reinterpret_cast<const std::uint32_t*>(srcBase + srcStride * syy);
             }
             const int x0 = v.left, x1 = v.right;
             // Fast paths.
             if (!scaled && srow && !usePattern &&
                 (rop == 0xCC || rop == 0x88 || rop == 0xEE || rop == 0x66 || rop == 0x33)) {
                 const int sxx0 = sx + (x0 - t.origin.x - device.left);
-                int a = std::max(x0, x0 - sxx0), b = std::min(x1, x0 + (src.image->width() - sxx0));
+                int a = std::max(x0, x0 - sxx0), b = std::min(x1, x0 + (srcWidth - sxx0));
                 const std::uint32_t* s = srow + (sxx0 + (a - x0));
                 std::uint32_t* d = row + a;
                 const int n = b - a;
@@ -166,7 +169,7 @@ void BltDevice(Target& t, RECT device, const Source& src, int sx, int sy, int sw
                 if (srow) {
                     int rx = x - t.origin.x - device.left;
                     int sxx = sx + (scaled ? int(std::int64_t(rx) * sw / dw) : rx);
-                    if (sxx < 0 || sxx >= src.image->width())
+                    if (sxx < 0 || sxx >= srcWidth)
                         continue;
                     s = convert(srow[sxx]);
                 }

@@ -132,6 +132,7 @@ void DrawGlyphs(Target& t, const FontObj& f, int x, int y, std::u16string_view t
             painter.drawText(QPoint(sx, baseline), ToQString(text));
         }
     }
+    t.base = t.bitmap->image.bits(); // in case painting detached a shared buffer
     // Qt sets the fourth byte of what it drew; the surfaces keep it 0.
     for (const QRect& r : clip)
         for (int yy = r.top(); yy <= r.bottom(); ++yy) {
