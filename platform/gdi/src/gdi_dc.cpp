@@ -31,8 +31,7 @@ std::shared_ptr<BitmapObj> SurfaceOf(const DcObj& dc, POINT* origin)
         *origin = dc.surfaceOrigin;
         return dc.windowSurface;
     }
-    auto o = FindQuiet(dc.state.bitmap);
-    return o ? std::static_pointer_cast<BitmapObj>(o) : nullptr;
+    return dc.state.surface;
 }
 
 POINT ToDevice(const DcState& s, int x, int y)
@@ -103,6 +102,7 @@ std::shared_ptr<DcObj> NewDc(DcType type)
     auto dc = std::make_shared<DcObj>();
     dc->type = type;
     dc->state.bitmap = type == DcType::Memory ? StockBitmapHandle() : nullptr;
+    dc->state.surface = type == DcType::Memory ? StockBitmap() : nullptr;
     dc->state.brush = reinterpret_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
     dc->state.pen = reinterpret_cast<HPEN>(GetStockObject(BLACK_PEN));
     dc->state.font = reinterpret_cast<HFONT>(GetStockObject(SYSTEM_FONT));
@@ -260,6 +260,7 @@ HGDIOBJ SelectObject(HDC hdc, HGDIOBJ object)
             return nullptr;
         }
         HGDIOBJ old = swap(s.bitmap);
+        s.surface = std::static_pointer_cast<BitmapObj>(o);
         s.clip.reset();
         return old;
     }

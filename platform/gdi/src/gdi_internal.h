@@ -130,6 +130,7 @@ struct IconObj : Object
 struct DcState
 {
     HBITMAP bitmap = nullptr;
+    std::shared_ptr<BitmapObj> surface; // the object of `bitmap` (selected objects cannot be deleted)
     HBRUSH brush = nullptr;
     HPEN pen = nullptr;
     HFONT font = nullptr;

@@ -305,6 +305,17 @@ void FillRegionRop2(Target& t, const Region& r, const BrushObj& brush)
             }
 }
 
+// Fills a region of logical coordinates with a brush (PATCOPY).
+void FillLogicalRegion(const std::shared_ptr<DcObj>& dc, const Region& region, const BrushObj& brush)
+{
+    Target t(dc);
+    POINT o = ToDevice(dc->state, 0, 0);
+    for (RECT rr : region.rects) {
+        OffsetRect(&rr, o.x, o.y);
+        FillDevice(t, rr, &brush, 0xF0);
+    }
+}
+
 } // namespace
 
 } // namespace platform::gdi
@@ -394,12 +405,7 @@ BOOL FillRgn(HDC hdc, HRGN region, HBRUSH brush)
     auto b = FindBrush(brush);
     if (!dc || !r || !b)
         return 0;
-    Target t(dc);
-    POINT o = ToDevice(dc->state, 0, 0);
-    for (RECT rr : r->region.rects) {
-        OffsetRect(&rr, o.x, o.y);
-        FillDevice(t, rr, b.get(), 0xF0);
-    }
+    FillLogicalRegion(dc, r->region, *b);
     return 1;
 }
 
@@ -421,12 +427,7 @@ BOOL FrameRgn(HDC hdc, HRGN region, HBRUSH brush, int width, int height)
         inner = Combine(inner, moved, RGN_AND);
     }
     Region frame = Combine(r->region, inner, RGN_DIFF);
-    Target t(dc);
-    POINT o = ToDevice(dc->state, 0, 0);
-    for (RECT rr : frame.rects) {
-        OffsetRect(&rr, o.x, o.y);
-        FillDevice(t, rr, b.get(), 0xF0);
-    }
+    FillLogicalRegion(dc, frame, *b);
     return 1;
 }
 

@@ -142,6 +142,14 @@ void DrawGlyphs(Target& t, const FontObj& f, int x, int y, std::u16string_view t
         }
 }
 
+// Narrows the device context's clip to a device rectangle (the caller restores it).
+void ClipTo(Target& t, RECT device)
+{
+    DcState& s = t.dc->state;
+    Region current = s.clip ? *s.clip : RectRegion({-t.origin.x, -t.origin.y, 1 << 30, 1 << 30});
+    s.clip = Combine(current, RectRegion(device), RGN_AND);
+}
+
 void FillBackground(Target& t, RECT device)
 {
     auto brush = NewSolidBrush(t.dc->state.bk);
@@ -245,9 +253,7 @@ BOOL ExtTextOutW(HDC hdc, int x, int y, UINT options, const RECT* r, const char1
     if (r && (options & ETO_OPAQUE))
         FillBackground(t, device);
     if (r && (options & ETO_CLIPPED)) {
-        Region current =
-            dc->state.clip ? *dc->state.clip : RectRegion({-t.origin.x, -t.origin.y, 1 << 30, 1 << 30});
-        dc->state.clip = Combine(current, RectRegion(device), RGN_AND);
+        ClipTo(t, device);
     }
     const int width = TextWidth(*f, view, dx);
     if (dc->state.bkMode == OPAQUE && !(r && (options & ETO_OPAQUE)))
@@ -454,9 +460,7 @@ int DrawTextExW(HDC hdc, const char16_t* text, int count, RECT* r, UINT format, 
     std::optional<Region> savedClip = dc->state.clip;
     POINT a = ToDevice(dc->state, r->left, r->top), b = ToDevice(dc->state, r->right, r->bottom);
     if (!(format & DT_NOCLIP)) {
-        Region current =
-            dc->state.clip ? *dc->state.clip : RectRegion({-t.origin.x, -t.origin.y, 1 << 30, 1 << 30});
-        dc->state.clip = Combine(current, RectRegion({a.x, a.y, b.x, b.y}), RGN_AND);
+        ClipTo(t, {a.x, a.y, b.x, b.y});
     }
     const std::uint32_t ink = t.Convert(dc->state.text);
     for (std::size_t i = 0; i < lines.size(); ++i) {

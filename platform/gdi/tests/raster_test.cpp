@@ -334,6 +334,28 @@ TEST(GdiRegions, PolygonFillModesAndCombinations)
         DeleteObject(r);
 }
 
+TEST(GdiRegions, FillAndFrameARegion)
+{
+    HBRUSH black = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
+    HRGN a = CreateRectRgn(0, 0, 4, 4), b = CreateRectRgn(2, 2, 6, 6);
+    CombineRgn(a, a, b, RGN_DIFF);
+    Surface s(4, 4);
+    EXPECT_TRUE(FillRgn(s.dc, a, black));
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 4; ++x)
+            EXPECT_EQ(s.At(x, y), (x >= 2 && y >= 2) ? 0xFFFFFFu : 0u) << x << "," << y;
+    Surface f(4, 4);
+    HRGN whole = CreateRectRgn(0, 0, 4, 4);
+    EXPECT_TRUE(FrameRgn(f.dc, whole, black, 1, 1));
+    int ink = 0;
+    for (std::uint32_t p : f.Pixels())
+        ink += p == 0;
+    EXPECT_EQ(ink, 12);
+    EXPECT_EQ(f.At(1, 1), 0xFFFFFFu);
+    for (HRGN r : {a, b, whole})
+        DeleteObject(r);
+}
+
 TEST(GdiRegions, ClippingAndSavedStates)
 {
     HBRUSH black = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
