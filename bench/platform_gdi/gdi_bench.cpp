@@ -22,6 +22,8 @@ namespace {
 
 constexpr int kRepeats = 10000;
 const char16_t kLine[] = u"Bestand 4711: Urkunden 1520-1580"; // 32 characters
+// Measured in turn, so that no side measures one text only once.
+const char16_t* const kLines[2] = {kLine, u"Bestand 4712: Akten 1581-1620 ff"};
 
 struct Dc
 {
@@ -140,8 +142,9 @@ void BM_TextExtent32(benchmark::State& state)
     HFONT font = BenchFont();
     HGDIOBJ old = SelectObject(dst.dc, font);
     SIZE size;
+    int i = 0;
     for (auto _ : state) {
-        GetTextExtentPoint32W(dst.dc, kLine, 32, &size);
+        GetTextExtentPoint32W(dst.dc, kLines[++i & 1], 32, &size);
         benchmark::DoNotOptimize(size);
     }
     SelectObject(dst.dc, old);
@@ -152,8 +155,9 @@ BENCHMARK(BM_TextExtent32);
 void BM_TextExtent32__QPainter(benchmark::State& state)
 {
     QFontMetrics metrics(QtFont());
+    int i = 0;
     for (auto _ : state) {
-        const QString line = QString::fromUtf16(kLine, 32);
+        const QString line = QString::fromUtf16(kLines[++i & 1], 32);
         benchmark::DoNotOptimize(metrics.horizontalAdvance(line));
     }
 }

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace platform::gdi {
@@ -110,6 +111,9 @@ struct FontObj : Object
     // Made when the font first measures or draws (the Qt application is there then).
     std::unique_ptr<QFont> qfont;
     std::unique_ptr<QFontMetrics> metrics;
+    // The last text measured and its advance.
+    std::u16string lastText;
+    int lastAdvance = 0;
 };
 
 struct PaletteObj : Object

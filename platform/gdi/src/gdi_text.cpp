@@ -81,13 +81,20 @@ std::shared_ptr<FontObj> CurrentFont(const DcObj& dc)
     return f;
 }
 
-int Advance(const FontObj& f, std::u16string_view text)
+// Remembers the last text of the font: a line is measured, then drawn.
+int Advance(FontObj& f, std::u16string_view text)
 {
-    return f.metrics->horizontalAdvance(ToQString(text));
+    if (text.empty())
+        return 0;
+    if (text != f.lastText) {
+        f.lastAdvance = f.metrics->horizontalAdvance(ToQString(text));
+        f.lastText = text;
+    }
+    return f.lastAdvance;
 }
 
 // The advance of the text, or the sum of the given advances.
-int TextWidth(const FontObj& f, std::u16string_view text, const int* dx)
+int TextWidth(FontObj& f, std::u16string_view text, const int* dx)
 {
     if (!dx)
         return Advance(f, text);
@@ -292,7 +299,7 @@ struct TextLine
 };
 
 // Widths with tab stops every `tabWidth` pixels from the line's start (0: tabs measured as glyphs).
-int Measure(const FontObj& f, std::u16string_view s, int tabWidth)
+int Measure(FontObj& f, std::u16string_view s, int tabWidth)
 {
     if (!tabWidth)
         return Advance(f, s);
@@ -326,7 +333,7 @@ TextLine StripPrefix(std::u16string_view s)
 }
 
 // Breaks at blanks so that each line fits `width`; a word longer than the line stays whole.
-std::vector<TextLine> WordBreak(const FontObj& f, const TextLine& in, int width, int tabWidth)
+std::vector<TextLine> WordBreak(FontObj& f, const TextLine& in, int width, int tabWidth)
 {
     std::vector<TextLine> out;
     const std::u16string& s = in.text;
@@ -360,7 +367,7 @@ std::vector<TextLine> WordBreak(const FontObj& f, const TextLine& in, int width,
     return out;
 }
 
-void Ellipsize(const FontObj& f, TextLine& line, int width, int tabWidth)
+void Ellipsize(FontObj& f, TextLine& line, int width, int tabWidth)
 {
     if (Measure(f, line.text, tabWidth) <= width)
         return;
