@@ -479,15 +479,15 @@ int DrawTextExW(HDC hdc, const char16_t* text, int count, RECT* r, UINT format, 
         POINT p = ToDevice(dc->state, x, y + lineHeight * int(i));
         if (dc->state.bkMode == OPAQUE)
             FillBackground(t, {p.x, p.y, p.x + lw, p.y + lineHeight});
-        // Tabs: each piece at its stop.
+        // Tabs: each run of text at its stop.
         std::size_t start = 0;
         for (std::size_t k = 0; k <= l.text.size(); ++k) {
             if (k < l.text.size() && !(tabWidth && l.text[k] == u'\t'))
                 continue;
-            std::u16string_view piece = std::u16string_view(l.text).substr(start, k - start);
+            std::u16string_view run = std::u16string_view(l.text).substr(start, k - start);
             const bool whole = start == 0 && k == l.text.size();
             int offset = start == 0 ? 0 : Measure(*f, std::u16string_view(l.text).substr(0, start), tabWidth);
-            DrawGlyphs(t, *f, p.x + offset, p.y, piece, nullptr, whole ? lw : Advance(*f, piece));
+            DrawGlyphs(t, *f, p.x + offset, p.y, run, nullptr, whole ? lw : Advance(*f, run));
             start = k + 1;
         }
         if (l.underline >= 0) {
