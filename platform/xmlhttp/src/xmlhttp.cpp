@@ -715,7 +715,8 @@ private:
         transfer.owner = this;
         transfer.curl = handle;
         transfer.body = &body;
-        if (body.present && FAILED(RewindBody(body)))
+        // A body an earlier request of this send read goes out from its start again.
+        if (body.present && (body.offset != 0 || body.done) && FAILED(RewindBody(body)))
             return Fail(body.failure, "The request body cannot be read again from its start.");
         char errors[CURL_ERROR_SIZE] = {};
 
@@ -826,7 +827,6 @@ private:
         return S_OK;
     }
 
-    // A body goes out from its start again for a further request (a redirect).
     static HRESULT RewindBody(RequestBody& body)
     {
         body.offset = 0;

@@ -173,6 +173,67 @@ TEST(XmlHttp, BodiesOfEveryKind)
     EXPECT_EQ(Count(server.Requests().back(), "ontent-"), 2u); // its type and the length
 }
 
+// A stream of unknown size that gives a few bytes, then fails.
+class FailingStream final : public IStream
+{
+public:
+    HRESULT QueryInterface(REFIID iid, void** object) override
+    {
+        if (iid == IID_IUnknown || iid == IID_ISequentialStream || iid == IID_IStream) {
+            *object = static_cast<IStream*>(this);
+            AddRef();
+            return S_OK;
+        }
+        *object = nullptr;
+        return E_NOINTERFACE;
+    }
+    std::uint32_t AddRef() override { return ++m_refs; }
+    std::uint32_t Release() override
+    {
+        std::uint32_t left = --m_refs;
+        if (left == 0)
+            delete this;
+        return left;
+    }
+    HRESULT Read(void* buffer, ULONG count, ULONG* done) override
+    {
+        if (m_reads++ > 0)
+            return STG_E_READFAULT;
+        std::memcpy(buffer, "abc", std::min<ULONG>(count, 3));
+        *done = std::min<ULONG>(count, 3);
+        return S_OK;
+    }
+    HRESULT Write(const void*, ULONG, ULONG*) override { return E_NOTIMPL; }
+    HRESULT Seek(LARGE_INTEGER, DWORD, ULARGE_INTEGER*) override { return E_NOTIMPL; }
+    HRESULT SetSize(ULARGE_INTEGER) override { return E_NOTIMPL; }
+    HRESULT CopyTo(IStream*, ULARGE_INTEGER, ULARGE_INTEGER*, ULARGE_INTEGER*) override { return E_NOTIMPL; }
+    HRESULT Commit(DWORD) override { return E_NOTIMPL; }
+    HRESULT Revert() override { return E_NOTIMPL; }
+    HRESULT LockRegion(ULARGE_INTEGER, ULARGE_INTEGER, DWORD) override { return E_NOTIMPL; }
+    HRESULT UnlockRegion(ULARGE_INTEGER, ULARGE_INTEGER, DWORD) override { return E_NOTIMPL; }
+    HRESULT Stat(STATSTG*, DWORD) override { return E_NOTIMPL; }
+    HRESULT Clone(IStream**) override { return E_NOTIMPL; }
+
+private:
+    ~FailingStream() = default;
+    std::uint32_t m_refs = 1;
+    int m_reads = 0;
+};
+
+TEST(XmlHttp, AStreamThatFailsEndsTheSend)
+{
+    RawServer server([](const std::string&) { return Ok("stored"); });
+    Request request;
+    auto* stream = new FailingStream();
+    OwnedVariant body = OwnedVariant::Unknown(stream);
+    stream->Release();
+    ASSERT_EQ(request.Open(u"PUT", server.Url("/x")), S_OK);
+    EXPECT_EQ(request.Send(body), STG_E_READFAULT);
+    EXPECT_TRUE(StartsWith(LastErrorText(), u"The request body could not be read."));
+    LONG status = 0;
+    EXPECT_EQ(request->get_status(&status), E_PENDING);
+}
+
 TEST(XmlHttp, ResponseStreamAndDocument)
 {
     std::string dtd = (std::filesystem::temp_directory_path() / "xmlhttp_test.dtd").string();
