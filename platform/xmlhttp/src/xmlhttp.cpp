@@ -357,23 +357,12 @@ public:
 
     HRESULT getResponseHeader(BSTR name, BSTR* value) override
     {
-        if (!value)
-            return E_POINTER;
-        *value = nullptr;
-        if (HRESULT hr = Answered(); FAILED(hr))
-            return hr;
-        std::optional<std::string> found = m_answer.Find(ToUtf8(View(name)));
-        return PutText(FromUtf8(found ? *found : std::string()), value);
+        return AnswerText(value, [&] { return FromUtf8(m_answer.Find(ToUtf8(View(name))).value_or("")); });
     }
 
     HRESULT getAllResponseHeaders(BSTR* headers) override
     {
-        if (!headers)
-            return E_POINTER;
-        *headers = nullptr;
-        if (HRESULT hr = Answered(); FAILED(hr))
-            return hr;
-        return PutText(FromUtf8(m_answer.All()), headers);
+        return AnswerText(headers, [&] { return FromUtf8(m_answer.All()); });
     }
 
     HRESULT get_status(LONG* status) override
@@ -388,22 +377,13 @@ public:
 
     HRESULT get_statusText(BSTR* text) override
     {
-        if (!text)
-            return E_POINTER;
-        *text = nullptr;
-        if (HRESULT hr = Answered(); FAILED(hr))
-            return hr;
-        return PutText(FromUtf8(m_answer.Reason()), text);
+        return AnswerText(text, [&] { return FromUtf8(m_answer.Reason()); });
     }
 
     HRESULT get_responseText(BSTR* text) override
     {
-        if (!text)
-            return E_POINTER;
-        *text = nullptr;
-        if (HRESULT hr = Answered(); FAILED(hr))
-            return hr;
-        return PutText(DecodeBody(*m_body, m_answer.Find("Content-Type").value_or("")), text);
+        return AnswerText(text,
+                          [&] { return DecodeBody(*m_body, m_answer.Find("Content-Type").value_or("")); });
     }
 
     HRESULT get_responseXML(platform::xml::Document* document) override
@@ -520,6 +500,18 @@ private:
     }
 
     HRESULT Answered() const { return m_answered ? S_OK : Fail(E_PENDING); }
+
+    // A text of the answer into out, once there is an answer.
+    template <class MakeText>
+    HRESULT AnswerText(BSTR* out, MakeText make) const
+    {
+        if (!out)
+            return E_POINTER;
+        *out = nullptr;
+        if (HRESULT hr = Answered(); FAILED(hr))
+            return hr;
+        return PutText(make(), out);
+    }
 
     HRESULT TakeBody(const VARIANT& body, RequestBody& request)
     {
