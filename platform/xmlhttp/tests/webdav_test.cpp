@@ -110,6 +110,22 @@ TEST_F(WebDav, BasicAuthenticationAfterTheChallenge)
     ASSERT_EQ(request.Send(), S_OK);
     EXPECT_EQ(request.Status(), 200);
     EXPECT_EQ(request.Text(), u"abc");
+
+    // A streamed body goes out again after the challenge.
+    IStream* stream = SHCreateMemStream(reinterpret_cast<const BYTE*>("streamed"), 8);
+    OwnedVariant body = OwnedVariant::Unknown(stream);
+    stream->Release();
+    const OwnedVariant alice = OwnedVariant::Text(u"alice");
+    const OwnedVariant secret = OwnedVariant::Text(u"secret");
+    ASSERT_EQ(request.Open(u"PUT", Http("dav/put.txt"), alice, secret), S_OK);
+    ASSERT_EQ(request.Send(body), S_OK);
+    EXPECT_EQ(request.Status(), 201);
+    ASSERT_EQ(request.Open(u"GET", Http("dav/put.txt"), alice, secret), S_OK);
+    ASSERT_EQ(request.Send(), S_OK);
+    EXPECT_EQ(request.Text(), u"streamed");
+    ASSERT_EQ(request.Open(u"DELETE", Http("dav/put.txt"), alice, secret), S_OK);
+    ASSERT_EQ(request.Send(), S_OK);
+    EXPECT_EQ(request.Status(), 204);
 }
 
 TEST_F(WebDav, PropfindWithADocumentAnswersAMultistatus)
