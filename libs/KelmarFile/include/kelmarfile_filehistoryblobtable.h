@@ -11,7 +11,12 @@
 // ordered by the stamp read from the names, then by name.
 //
 // FileHistoryBlob is one snapshot (its id is the file name, its date the stamp) and
-// FileHistoryInfo its id and date. Records hold their table by a plain pointer.
+// FileHistoryInfo its id and date. A blob record holds its table by a non-owning
+// pointer that the table empties when it goes: the record then raises the null-data
+// error where it needs the table. An info record holds a plain pointer it never uses.
+//
+// Snapshots have no identity besides their file: the look-ups by identifier answer
+// as if nothing were found, and a document is not rolled back.
 #pragma once
 
 #include <kelmardoc_interfaces.h>
@@ -30,8 +35,12 @@
 #include <vosk_Arrays.h>
 #include <vosk_Inserters.h>
 
+#include <mutex>
+#include <set>
+
 namespace KelmarFile {
 
+class FileDocument;
 class FileHistoryBlob;
 class FileHistoryInfo;
 class FileHistoryService;
@@ -71,6 +80,10 @@ public:
     void CreateHistoryBlob(const DocKey& key) const;
     // The same with the stamp of `time` (or the next free millisecond after it).
     void CreateHistoryBlobAt(const DocKey& key, const Chronel::DateTime& time) const;
+    // The time source of the stamps, for tests: null is the local time of now.
+    // Process-wide; answers the hook it replaces.
+    using ClockHook = Chronel::DateTime (*)();
+    static ClockHook SetClockHook(ClockHook hook);
     // The names of the snapshot files, in the order of the folder search.
     StringArray CollectHistoryFiles(const DocKey& key) const;
     int GetDocumentHistoryCount(const DocKey& key) const;
@@ -81,25 +94,51 @@ public:
     // The snapshot stamped exactly at `date`.
     bool GetHistoryBlob(const DocKey& key, const Chronel::DateTime& date,
                         Holdwell::AutoPtr<KelmarDoc::HistoryBlob>& out) const;
+    // The stamp of the last snapshot in the listing order; false (and the empty
+    // date) without snapshots.
+    bool GetLastHistoryDate(const DocKey& key, Chronel::DateTime& out) const;
+    // The record of the last snapshot in the listing order; false (and `out`
+    // emptied) without snapshots or when that one's name holds no stamp.
+    bool GetLastHistoryBlob(const DocKey& key, Holdwell::AutoPtr<KelmarDoc::HistoryBlob>& out) const;
     Holdwell::AutoPtr<FileHistoryBlob> GetHistoryBlobFromFileName(const String& fileName,
                                                                   const DocKey& key) const;
     Holdwell::AutoPtr<FileHistoryInfo> GetHistoryInfoFromFileName(const String& fileName) const;
-    // No lookup by id in a file store: empty.
+    // The look-ups by identifier find nothing: false, or the empty document. An
+    // out value is emptied only by a disabled table (the bytes never).
     Holdwell::AutoPtr<KelmarDoc::PersistentDocument>
     GetDocumentFromHistoryBlob(const Vexbind::COMID& id) const;
-    // Deletes the document's snapshots and its history folder.
+    bool FindHistoryBlobByID(const Vexbind::COMID& id, Holdwell::AutoPtr<FileHistoryBlob>& out) const;
+    bool GetHistoryBlobBytes(const Vexbind::COMID& id, vosk::ArrayT<unsigned char>& bytes) const;
+    bool HistoryBlobExists(const Vexbind::COMID& id) const;
+    bool HistoryBlobIDToDocKey(const Vexbind::COMID& id, DocKey& key) const;
+    // Raises "FileHistoryBlobTable::RollbackDocument is not implemented"; no file changes.
+    void RollbackDocument(const DocKey& key, const Vexbind::COMID& id);
+    // Deletes the document's snapshots and its history folder (which stays when
+    // it holds other files).
     void ClearHistory(const DocKey& key) const;
     // Deletes the snapshots stamped strictly before `date`; the folder stays.
     void ClearHistoryBeforeDate(const DocKey& key, const Chronel::DateTime& date) const;
-    // The type-wide forms remove nothing in a file store.
-    void ClearHistory() const {}
-    void ClearHistoryBeforeDate(const Chronel::DateTime&) const {}
+    // The type-wide forms: the per-key clear for every document folder of
+    // "<table>_HIST".
+    void ClearHistory() const;
+    void ClearHistoryBeforeDate(const Chronel::DateTime& date) const;
 
 private:
     friend class FileHistoryService;
+    friend class FileHistoryBlob;
     explicit FileHistoryBlobTable(bool threadSafe);
     FileHistoryService& Service_() const;
     void CheckIsLoggedOn_() const;
+    // The "*.xml" files of one history folder, and the two clears of one folder.
+    static StringArray CollectFiles_(const String& folder);
+    static void ClearFolder_(const String& folder);
+    static void ClearFolderBeforeDate_(const String& folder, const Chronel::DateTime& date);
+    // The document folders of "<table>_HIST".
+    StringArray DocumentFolders_() const;
+    // Records join on construction and leave on destruction; the table's
+    // destructor empties the table pointer of those still alive.
+    void Join_(FileHistoryBlob* record) const;
+    void Leave_(FileHistoryBlob* record) const;
     // The names sorted by stamp, then by name.
     StringArray SortedHistoryFiles_(const DocKey& key) const;
     // Empties `out`, then adds make(name) per snapshot in the listing order.
@@ -111,6 +150,8 @@ private:
     String m_Name;
     String m_HistTableName;
     bool m_bEnabled = false;
+    mutable std::mutex m_RecordsLock;
+    mutable std::set<FileHistoryBlob*> m_Records;
 };
 
 class FileHistoryBlob : public virtual Loomer::MTRefObject, public KelmarDoc::HistoryBlob
@@ -134,17 +175,30 @@ public:
     KelmarUser::UserID GetOwnerID() const override { return m_OwnerID; }
     KelmarUser::UserID GetUserID() const override { return m_UserID; }
     String GetUserName() const override { return m_strUserName; }
+    // Status and encoding are not looked at.
     bool IsEmpty() const override;
+    // Empties every field but the table and the encoding (the status becomes 0).
+    void Empty();
 
-    // The document the snapshot file holds: a new document of the table's session,
-    // kept out of the document pool and marked as stored, read with the XML document
-    // reader; empty when the session is logged off.
+    // The table (the null-data error once it is gone), its definition set and session.
+    const FileHistoryBlobTable& GetHistoryBlobTable() const { return *m_pTable; }
+    Holdwell::CoPtrC<KelmarDef::IDefinitionSet> GetDefinitionSet() const;
+    Holdwell::AutoPtr<FileSessionBase> GetSession() const;
+    // A snapshot has no bytes of its own: raises "Cannot find document history
+    // record with ID='<id>'".
+    void GetBytes(vosk::ArrayT<unsigned char>& bytes) const;
+    // Reads the snapshot file into `out` (marked as stored when read). Logged off:
+    // `out` stays. The file gone: `out` is emptied.
+    void GetFileDocument(Holdwell::AutoPtr<FileDocument>& out) const;
+    // A new document of the table's session, kept out of the document pool and not
+    // new, filled as above.
+    Holdwell::AutoPtr<FileDocument> GetFileDocument() const;
     Holdwell::AutoPtr<KelmarDoc::PersistentDocument> GetDocument() const;
 
 private:
     friend class FileHistoryBlobTable;
 
-    const FileHistoryBlobTable* m_pTable;
+    Holdwell::MemPtr<const FileHistoryBlobTable> m_pTable;
     Vexbind::COMID m_ID;
     KelmarDef::DocKey m_DocKey;
     String m_strTitle;

@@ -88,6 +88,8 @@ private:
     // The connection's location (history or docs) with the checks of both.
     String Location_(bool history) const;
     String TableNameOf_(const DocumentDefPtrC& documentDef) const;
+    // history location / "<table>_HIST", the name checked first.
+    String TableHistoryFolder_(const String& table) const;
     void Register_(const TablePtr& table);
     void Unregister_(const FileHistoryBlobTable& table);
 

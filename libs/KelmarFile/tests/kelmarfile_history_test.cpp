@@ -123,10 +123,10 @@ TEST_F(History, SnapshotsListByStampCountOnlyXMLAndClearByDateOrAll)
 
     Service().ClearHistoryBeforeDate(key, t2);
     EXPECT_EQ(Listed(false), std::vector<std::string>(oldestFirst.begin() + 1, oldestFirst.end()));
-    // The type-wide forms remove nothing in a file store.
-    Service().ClearHistory(String());
+    // The type-wide form clears every document folder of the type; other files stay.
     Service().ClearHistory(String(u"DOCS"));
-    EXPECT_EQ(Service().GetDocumentHistoryCount(key), 2);
+    EXPECT_EQ(Service().GetDocumentHistoryCount(key), 0);
+    EXPECT_TRUE(std::filesystem::exists(HistoryFolder() + "/notes.txt"));
 
     std::filesystem::remove(HistoryFolder() + "/notes.txt");
     std::filesystem::remove(HistoryFolder() + "/~0123456789abcdef.tmp");

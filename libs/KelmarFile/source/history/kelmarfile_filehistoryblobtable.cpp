@@ -3,8 +3,6 @@
 #include <kelmarfile_filehistoryservice.h>
 #include <kelmarfile_filesessionbase.h>
 
-#include <kelmardoc_xmldocreader.h>
-
 #include <Chronel_TimeSpan.h>
 #include <Faulter_Errors.h>
 #include <Pathwise_FileSearch.h>
@@ -15,6 +13,7 @@
 #include <Textura_Compare.h>
 
 #include <algorithm>
+#include <atomic>
 #include <unistd.h>
 #include <vector>
 
@@ -24,6 +23,8 @@ namespace {
 constexpr const char* kFile = "source\\kelmarfile_filehistoryblobtable";
 
 using String = FileHistoryBlobTable::String;
+
+std::atomic<FileHistoryBlobTable::ClockHook> g_clockHook{nullptr};
 
 // The stamp of a snapshot's name; the empty date when its digits name no moment.
 Chronel::DateTime StampOf(const String& fileName)
@@ -50,7 +51,29 @@ String SnapshotPath(const String& folder, const String& documentFile, const Chro
 
 FileHistoryBlobTable::FileHistoryBlobTable(bool threadSafe) : Loomer::MTRefObject(threadSafe) {}
 
-FileHistoryBlobTable::~FileHistoryBlobTable() = default;
+FileHistoryBlobTable::~FileHistoryBlobTable()
+{
+    const std::lock_guard<std::mutex> lock(m_RecordsLock);
+    for (FileHistoryBlob* record : m_Records)
+        record->m_pTable.Reset();
+}
+
+void FileHistoryBlobTable::Join_(FileHistoryBlob* record) const
+{
+    const std::lock_guard<std::mutex> lock(m_RecordsLock);
+    m_Records.insert(record);
+}
+
+void FileHistoryBlobTable::Leave_(FileHistoryBlob* record) const
+{
+    const std::lock_guard<std::mutex> lock(m_RecordsLock);
+    m_Records.erase(record);
+}
+
+FileHistoryBlobTable::ClockHook FileHistoryBlobTable::SetClockHook(ClockHook hook)
+{
+    return g_clockHook.exchange(hook);
+}
 
 Holdwell::AutoPtr<FileHistoryBlobTable> FileHistoryBlobTable::Create(FileHistoryService* service,
                                                                      const String& name)
@@ -128,7 +151,8 @@ void FileHistoryBlobTable::CheckIsLoggedOn_() const
 
 void FileHistoryBlobTable::CreateHistoryBlob(const DocKey& key) const
 {
-    CreateHistoryBlobAt(key, Chronel::DateTime::Now());
+    const ClockHook clock = g_clockHook.load();
+    CreateHistoryBlobAt(key, clock ? clock() : Chronel::DateTime::Now());
 }
 
 void FileHistoryBlobTable::CreateHistoryBlobAt(const DocKey& key, const Chronel::DateTime& time) const
@@ -145,14 +169,30 @@ void FileHistoryBlobTable::CreateHistoryBlobAt(const DocKey& key, const Chronel:
     // A name taken already (a second snapshot in the same millisecond) takes the
     // next millisecond; the first is never replaced.
     Chronel::DateTime stamp = time;
-    while (!Pathwise::CopyFile(source, SnapshotPath(folder, source, stamp), false))
+    for (;;) {
+        const String target = SnapshotPath(folder, source, stamp);
+        bool copied = false;
+        Faulter::ExceptionInfoPtr error;
+        Faulter::SafeExecuteCall([&] { copied = Pathwise::CopyFile(source, target, false); }, error);
+        // The copy's error names the document file; the snapshot's path tells
+        // where it could not be written.
+        if (!error.IsNull())
+            Faulter::ThrowException(u"%s\nThe snapshot '%s' was not made.", String(error->GetMessage()),
+                                    target);
+        if (copied)
+            return;
         stamp.Add(Chronel::TimeSpan(Chronel::TimeSpan::kTicksPerMillisecond));
+    }
 }
 
 FileHistoryBlobTable::StringArray FileHistoryBlobTable::CollectHistoryFiles(const DocKey& key) const
 {
+    return CollectFiles_(Service_().GetHistoryFolder(key));
+}
+
+FileHistoryBlobTable::StringArray FileHistoryBlobTable::CollectFiles_(const String& folder)
+{
     StringArray names;
-    const String folder = Service_().GetHistoryFolder(key);
     Pathwise::FileSearchW search;
     Pathwise::FileInfoW info;
     for (bool found = search.FindFirst(Pathwise::CombineDirFileName(folder, String(u"*.xml")), info); found;
@@ -231,6 +271,36 @@ bool FileHistoryBlobTable::GetHistoryBlob(const DocKey& key, const Chronel::Date
     return true;
 }
 
+bool FileHistoryBlobTable::GetLastHistoryDate(const DocKey& key, Chronel::DateTime& out) const
+{
+    out = Chronel::DateTime();
+    if (key.IsEmpty() || !m_bEnabled)
+        return false;
+    CheckIsLoggedOn_();
+    const StringArray names = SortedHistoryFiles_(key);
+    if (names.Count() == 0)
+        return false;
+    out = StampOf(names[names.Count() - 1]);
+    return true;
+}
+
+bool FileHistoryBlobTable::GetLastHistoryBlob(const DocKey& key,
+                                              Holdwell::AutoPtr<KelmarDoc::HistoryBlob>& out) const
+{
+    out = nullptr;
+    if (key.IsEmpty() || !m_bEnabled)
+        return false;
+    CheckIsLoggedOn_();
+    const StringArray names = SortedHistoryFiles_(key);
+    // The last name itself, not a name rebuilt from its stamp: a stamp of 18
+    // digits reads its first 17, and only the file found names the file.
+    if (names.Count() == 0 || StampOf(names[names.Count() - 1]).IsEmpty())
+        return false;
+    out =
+        Holdwell::AutoPtr<KelmarDoc::HistoryBlob>(GetHistoryBlobFromFileName(names[names.Count() - 1], key));
+    return true;
+}
+
 Holdwell::AutoPtr<FileHistoryBlob> FileHistoryBlobTable::GetHistoryBlobFromFileName(const String& fileName,
                                                                                     const DocKey& key) const
 {
@@ -250,19 +320,9 @@ FileHistoryBlobTable::GetHistoryInfoFromFileName(const String& fileName) const
     return info;
 }
 
-Holdwell::AutoPtr<KelmarDoc::PersistentDocument>
-FileHistoryBlobTable::GetDocumentFromHistoryBlob(const Vexbind::COMID&) const
+void FileHistoryBlobTable::ClearFolder_(const String& folder)
 {
-    return {};
-}
-
-void FileHistoryBlobTable::ClearHistory(const DocKey& key) const
-{
-    if (!m_bEnabled)
-        return;
-    CheckIsLoggedOn_();
-    const String folder = Service_().GetHistoryFolder(key);
-    const StringArray names = CollectHistoryFiles(key);
+    const StringArray names = CollectFiles_(folder);
     Faulter::ExceptionInfoPtr ignored;
     for (int i = 0; i < names.Count(); ++i) {
         const String path = Pathwise::CombineDirFileName(folder, names[i]);
@@ -273,13 +333,9 @@ void FileHistoryBlobTable::ClearHistory(const DocKey& key) const
     ::rmdir(Pathwise::NativePath(folder).c_str());
 }
 
-void FileHistoryBlobTable::ClearHistoryBeforeDate(const DocKey& key, const Chronel::DateTime& date) const
+void FileHistoryBlobTable::ClearFolderBeforeDate_(const String& folder, const Chronel::DateTime& date)
 {
-    if (!m_bEnabled)
-        return;
-    CheckIsLoggedOn_();
-    const String folder = Service_().GetHistoryFolder(key);
-    const StringArray names = CollectHistoryFiles(key);
+    const StringArray names = CollectFiles_(folder);
     Faulter::ExceptionInfoPtr ignored;
     for (int i = 0; i < names.Count(); ++i) {
         const String path = Pathwise::CombineDirFileName(folder, names[i]);
@@ -288,62 +344,55 @@ void FileHistoryBlobTable::ClearHistoryBeforeDate(const DocKey& key, const Chron
     }
 }
 
-// ---- FileHistoryBlob ---------------------------------------------------------------------------
-
-FileHistoryBlob::FileHistoryBlob(const FileHistoryBlobTable* table)
-    : Loomer::MTRefObject(table ? table->IsThreadSafe() : false), m_pTable(table)
+void FileHistoryBlobTable::ClearHistory(const DocKey& key) const
 {
-    if (!m_pTable)
-        Faulter::ThrowAssertException("m_pTable != NULL", kFile, __LINE__);
+    if (!m_bEnabled)
+        return;
+    CheckIsLoggedOn_();
+    ClearFolder_(Service_().GetHistoryFolder(key));
 }
 
-FileHistoryBlob::~FileHistoryBlob() = default;
-
-bool FileHistoryBlob::IsEmpty() const
+void FileHistoryBlobTable::ClearHistoryBeforeDate(const DocKey& key, const Chronel::DateTime& date) const
 {
-    return m_ID.IsEmpty() && m_CreationDate.IsEmpty() && m_CreatorID.Get().IsEmpty() &&
-           m_ChangeDate.IsEmpty() && m_ChangerID.Get().IsEmpty() && m_OwnerID.Get().IsEmpty() &&
-           m_DocKey.IsEmpty() && m_strTitle.IsEmpty() && m_Date.IsEmpty() && m_UserID.Get().IsEmpty() &&
-           m_strUserName.IsEmpty() && m_nBlobLength == 0;
+    if (!m_bEnabled)
+        return;
+    CheckIsLoggedOn_();
+    ClearFolderBeforeDate_(Service_().GetHistoryFolder(key), date);
 }
 
-Holdwell::AutoPtr<KelmarDoc::PersistentDocument> FileHistoryBlob::GetDocument() const
+FileHistoryBlobTable::StringArray FileHistoryBlobTable::DocumentFolders_() const
 {
-    const Holdwell::AutoPtr<FileSessionBase> session = m_pTable->GetSession();
-    if (session.IsNull())
-        Faulter::ThrowAssertException("!session.IsNull()", kFile, __LINE__);
-    const Holdwell::AutoPtr<FileConnectionService> connService = session->GetConnectionService_();
-    if (connService.IsNull())
-        Faulter::ThrowAssertException("!connService.IsNull()", kFile, __LINE__);
-    const Holdwell::AutoPtr<KelmarDoc::PersistentDocument> document = session->CreateDocument();
-    document->SetMayAddToDocumentPool(false);
-    document->SetIsNew(false);
-    if (!connService->IsLoggedOn())
-        return document;
-    const Holdwell::AutoPtr<FileHistoryService> historyService = session->GetHistoryService_();
-    if (historyService.IsNull())
-        Faulter::ThrowAssertException("!pHistoryService.IsEmpty()", kFile, __LINE__);
-    const String path =
-        Pathwise::CombineDirFileName(historyService->GetHistoryFolder(m_DocKey), m_ID.GetString());
-    if (!Pathwise::FileExists(path))
-        return {};
-    const Holdwell::AutoPtr<KelmarDoc::XMLDocReader> reader(new KelmarDoc::XMLDocReader(IsThreadSafe()));
-    reader->SetWorkWithPoolAllowed(false);
-    if (reader->ReadSingleDocumentFromURL(path, m_pTable->GetDefinitionSet(),
-                                          KelmarDoc::DocumentPtr(document)))
-        document->SetIsNew(false);
-    return document;
+    const String folder = Service_().TableHistoryFolder_(m_Name);
+    StringArray folders;
+    Pathwise::FileSearchW search;
+    Pathwise::FileInfoW info;
+    for (bool found = search.FindFirst(Pathwise::CombineDirFileName(folder, String(u"*")), info); found;
+         found = search.FindNext(info)) {
+        const bool dots = info.Name == String(u".") || info.Name == String(u"..");
+        if (!dots && info.HasAttribute(Pathwise::kFileAttributeDirectory))
+            folders.Add(Pathwise::CombineDirFileName(folder, info.Name));
+    }
+    return folders;
 }
 
-// ---- FileHistoryInfo ---------------------------------------------------------------------------
-
-FileHistoryInfo::FileHistoryInfo(const FileHistoryBlobTable* table)
-    : Loomer::MTRefObject(table ? table->IsThreadSafe() : false), m_pTable(table)
+void FileHistoryBlobTable::ClearHistory() const
 {
-    if (!m_pTable)
-        Faulter::ThrowAssertException("pTable != NULL", kFile, __LINE__);
+    if (!m_bEnabled)
+        return;
+    CheckIsLoggedOn_();
+    const StringArray folders = DocumentFolders_();
+    for (int i = 0; i < folders.Count(); ++i)
+        ClearFolder_(folders[i]);
 }
 
-FileHistoryInfo::~FileHistoryInfo() = default;
+void FileHistoryBlobTable::ClearHistoryBeforeDate(const Chronel::DateTime& date) const
+{
+    if (!m_bEnabled)
+        return;
+    CheckIsLoggedOn_();
+    const StringArray folders = DocumentFolders_();
+    for (int i = 0; i < folders.Count(); ++i)
+        ClearFolderBeforeDate_(folders[i], date);
+}
 
 } // namespace KelmarFile

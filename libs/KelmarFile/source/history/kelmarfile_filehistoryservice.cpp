@@ -118,23 +118,25 @@ String FileHistoryService::GetHistoryFolder(const DocumentDefPtrC& documentDef) 
 {
     if (documentDef.IsNull())
         Faulter::ThrowAssertException("!docDef.IsEmpty()", kFile, __LINE__);
+    return TableHistoryFolder_(TableNameOf_(documentDef));
+}
+
+String FileHistoryService::TableHistoryFolder_(const String& table) const
+{
     const String location = Location_(true);
-    const String table = TableNameOf_(documentDef);
     CheckStoreNamePart(table, StoreNamePart::TableName);
     return Pathwise::CombineDirFileName(location, table + u"_HIST");
 }
 
 String FileHistoryService::GetHistoryFolder(const DocKey& key) const
 {
-    const String location = Location_(true);
+    Location_(true);
     const DocumentDefPtrC documentDef = GetDocumentDefFromKey(key);
     if (documentDef.IsNull())
         Faulter::ThrowAssertException("!docDef.IsEmpty()", kFile, __LINE__);
-    const String table = TableNameOf_(documentDef);
-    CheckStoreNamePart(table, StoreNamePart::TableName);
+    const String folder = TableHistoryFolder_(TableNameOf_(documentDef));
     CheckStoreNamePart(key.GetText(), StoreNamePart::DocumentKey);
-    return Pathwise::CombineDirFileName(Pathwise::CombineDirFileName(location, table + u"_HIST"),
-                                        key.GetText());
+    return Pathwise::CombineDirFileName(folder, key.GetText());
 }
 
 String FileHistoryService::GetDocumentFile(const DocKey& key) const
