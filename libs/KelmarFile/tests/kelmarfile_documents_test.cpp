@@ -17,16 +17,6 @@ namespace {
 using KelmarTest::AssertedCondition;
 namespace fs = std::filesystem;
 
-std::vector<std::string> Names(const std::string& folder)
-{
-    std::vector<std::string> names;
-    if (fs::exists(folder))
-        for (const auto& entry : fs::directory_iterator(folder))
-            names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 // ---- files -----------------------------------------------------------------------------
 
 TEST_F(DocumentStore, ADocumentIsOneFileOfItsTypeFolderAndReadsBackEqual)

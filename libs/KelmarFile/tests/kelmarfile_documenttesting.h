@@ -56,6 +56,17 @@ protected:
     }
 };
 
+// The names in a folder, sorted; none for a missing folder.
+inline std::vector<std::string> Names(const std::string& folder)
+{
+    std::vector<std::string> names;
+    if (std::filesystem::exists(folder))
+        for (const auto& entry : std::filesystem::directory_iterator(folder))
+            names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
 inline std::vector<std::string> g_boxes;
 
 inline int CaptureBox(void*, const char16_t* text, const char16_t*, std::uint32_t)

@@ -31,16 +31,6 @@ Chronel::DateTime FixedClock()
     return g_Now;
 }
 
-std::vector<std::string> Names(const std::string& folder)
-{
-    std::vector<std::string> names;
-    if (fs::exists(folder))
-        for (const auto& entry : fs::directory_iterator(folder))
-            names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 class HistoryFiles : public DocumentStore
 {
 protected:
