@@ -45,9 +45,9 @@ void BM_SaveWithSnapshots(benchmark::State& state)
     for (auto _ : state) {
         state.PauseTiming();
         auto store = std::make_unique<HistoryStore>();
-        const KelmarDoc::PersistentDocumentPtr document = store->MakeLarge();
+        KelmarDoc::PersistentDocumentPtr document = store->MakeLarge();
         store->Docs().SaveDocument(document, Markwell::XMLUTF8);
-        const KelmarDoc::FieldPtr field = document->GetRootBlock()->GetChildField(String(u"TITLE"));
+        KelmarDoc::FieldPtr field = document->GetRootBlock()->GetChildField(String(u"TITLE"));
         state.ResumeTiming();
         for (int n = 0; n < kSaves; ++n) {
             // A change of one field makes the document dirty; the save snapshots the old file.
@@ -57,6 +57,9 @@ void BM_SaveWithSnapshots(benchmark::State& state)
         state.PauseTiming();
         if (store->session->GetHistoryService_()->GetDocumentHistoryCount(HistoryStore::Key(1)) != kSaves)
             std::abort();
+        // The document goes before its store.
+        field = nullptr;
+        document = nullptr;
         store.reset();
         state.ResumeTiming();
     }
