@@ -36,7 +36,8 @@ DBSession::~DBSession()
         Faulter::SafeExecuteCall([this] { KelmarDoc::Session::Logoff(); }, error);
         if (!error.IsNull()) {
             Faulter::LogException(error);
-            GetConnectionService_()->ForceLogoff();
+            // The row stays behind as after a crash; the connection goes all the same.
+            Faulter::SafeExecuteCall([this] { GetConnectionService_()->GetConnection()->Close(); }, error);
         }
     }
     m_pSecurityService = nullptr;
