@@ -303,41 +303,21 @@ TEST_F(TwoTierSession, TheServiceQueryAnswersEachServiceWithOneReferenceAndNothi
         made[name] = static_cast<IUnknown*>(identity);
         static_cast<IUnknown*>(identity)->Release();
     };
-    makers.users = [&](vosk::IServiceEnvironment* e) {
-        auto s = defaults.users(e);
-        remember("users", s.Get());
-        return s;
+    // Each maker as its default, remembering what it made.
+    const auto remembering = [&remember](const char* name, auto make) {
+        return [=](auto... arguments) {
+            auto service = make(arguments...);
+            remember(name, service.Get());
+            return service;
+        };
     };
-    makers.localKeys = [&](vosk::IServiceEnvironment* e) {
-        auto s = defaults.localKeys(e);
-        remember("localKeys", s.Get());
-        return s;
-    };
-    makers.index = [&](vosk::IServiceEnvironment* e) {
-        auto s = defaults.index(e);
-        remember("index", s.Get());
-        return s;
-    };
-    makers.thesaurus = [&](vosk::IServiceEnvironment* e) {
-        auto s = defaults.thesaurus(e);
-        remember("thesaurus", s.Get());
-        return s;
-    };
-    makers.security = [&](vosk::IServiceEnvironment* e) {
-        auto s = defaults.security(e);
-        remember("security", s.Get());
-        return s;
-    };
-    makers.dataLog = [&](vosk::IServiceEnvironment* e) {
-        auto s = defaults.dataLog(e);
-        remember("dataLog", s.Get());
-        return s;
-    };
-    makers.requests = [&](vosk::IServiceEnvironment* e, bool sql) {
-        auto s = defaults.requests(e, sql);
-        remember("requests", s.Get());
-        return s;
-    };
+    makers.users = remembering("users", defaults.users);
+    makers.localKeys = remembering("localKeys", defaults.localKeys);
+    makers.index = remembering("index", defaults.index);
+    makers.thesaurus = remembering("thesaurus", defaults.thesaurus);
+    makers.security = remembering("security", defaults.security);
+    makers.dataLog = remembering("dataLog", defaults.dataLog);
+    makers.requests = remembering("requests", defaults.requests);
     Create();
     const Holdwell::CoPtr<vosk::IServiceEnvironment> services = session->GetServices();
     void* self = nullptr;

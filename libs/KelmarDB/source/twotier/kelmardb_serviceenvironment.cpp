@@ -30,6 +30,8 @@
 #include <vosk_DynamicServices.h>
 #include <vosk_EventSource.h>
 
+#include <utility>
+
 namespace KelmarDB {
 namespace Private {
 
@@ -162,16 +164,6 @@ Holdwell::CoPtr<KelmarDef::ILogonEvents> LogonEventsOf(const Holdwell::CoPtr<T>&
     return Holdwell::CoPtr<KelmarDef::ILogonEvents>(Holdwell::CoPtr<IUnknown>(service));
 }
 
-// Stores the member's interface `iid` with a reference added; an empty member (while
-// the environment is still being made) is not there yet.
-template <class T>
-HRESULT Answer(const Holdwell::CoPtr<T>& member, REFIID iid, void** service)
-{
-    if (member.IsNull())
-        return E_NOINTERFACE;
-    return member->QueryInterface(iid, service);
-}
-
 ServiceEnvironment::ServiceEnvironment(DBSession* session)
     : m_pSession(session), m_pEventSource(vosk::CreateEventSource(GetUnknown_()))
 {
@@ -230,41 +222,34 @@ HRESULT ServiceEnvironment::GetService(REFIID iid, void** service)
         Holdwell::AnswerInterface<KelmarDoc::ISession>(iid, this, service))
         return S_OK;
     if (IsEqualGUID(iid, uuidT<vosk::IEventSource>::uuid()))
-        return Answer(m_pEventSource, iid, service);
+        return m_pEventSource ? m_pEventSource->QueryInterface(iid, service) : E_NOINTERFACE;
     if (IsEqualGUID(iid, uuidT<KelmarDef::IDefinitionSet>::uuid())) {
         // Not there until the user interface sets it.
         if (m_pDefinitionSet.IsNull())
             return E_NOINTERFACE;
         return const_cast<KelmarDef::IDefinitionSet*>(m_pDefinitionSet.Get())->QueryInterface(iid, service);
     }
-    if (IsEqualGUID(iid, uuidT<KelmarDoc::IDataLogService>::uuid()))
-        return Answer(m_pDataLogService, iid, service);
-    if (IsEqualGUID(iid, uuidT<Askwell::IDynamicRequestService>::uuid()))
-        return Answer(m_pDynamicRequestService, iid, service);
-    if (IsEqualGUID(iid, uuidT<vosk::IDynamicServices>::uuid()))
-        return Answer(m_pDynamicServices, iid, service);
-    if (IsEqualGUID(iid, uuidT<KelmarDoc::IKeyService>::uuid()))
-        return Answer(m_pKeyService, iid, service);
-    if (IsEqualGUID(iid, uuidT<KelmarUser::IUserService>::uuid()))
-        return Answer(m_pUserService, iid, service);
-    if (IsEqualGUID(iid, uuidT<KelmarDoc::ITransactionService>::uuid()))
-        return Answer(m_pTransactionService, iid, service);
     // The local key service is also the session's key generator.
-    if (IsEqualGUID(iid, uuidT<KelmarDoc::ILocalKeyService>::uuid()) ||
-        IsEqualGUID(iid, uuidT<KelmarDoc::IKeyGenerator>::uuid()))
-        return Answer(m_pLocalKeyService, iid, service);
-    if (IsEqualGUID(iid, uuidT<KelmarDoc::IIndexService>::uuid()))
-        return Answer(m_pIndexService, iid, service);
-    if (IsEqualGUID(iid, uuidT<KelmarThes::IThesService>::uuid()))
-        return Answer(m_pThesService, iid, service);
-    if (IsEqualGUID(iid, uuidT<KelmarDoc::IDocumentLookupService>::uuid()))
-        return Answer(m_pDocumentLookupService, iid, service);
-    if (IsEqualGUID(iid, uuidT<KelmarDoc::IDocumentReferenceService>::uuid()))
-        return Answer(m_pDocumentReferenceService, iid, service);
-    if (IsEqualGUID(iid, uuidT<KelmarSecurity::ISecurityService>::uuid()))
-        return Answer(m_pSecurityService, iid, service);
-    if (IsEqualGUID(iid, uuidT<KelmarDoc::ITemplateService>::uuid()))
-        return Answer(m_pTemplateService, iid, service);
+    const std::pair<GUID, IUnknown*> members[] = {
+        {uuidT<KelmarDoc::IDataLogService>::uuid(), m_pDataLogService.Get()},
+        {uuidT<Askwell::IDynamicRequestService>::uuid(), m_pDynamicRequestService.Get()},
+        {uuidT<vosk::IDynamicServices>::uuid(), m_pDynamicServices.Get()},
+        {uuidT<KelmarDoc::IKeyService>::uuid(), m_pKeyService.Get()},
+        {uuidT<KelmarUser::IUserService>::uuid(), m_pUserService.Get()},
+        {uuidT<KelmarDoc::ITransactionService>::uuid(), m_pTransactionService.Get()},
+        {uuidT<KelmarDoc::ILocalKeyService>::uuid(), m_pLocalKeyService.Get()},
+        {uuidT<KelmarDoc::IKeyGenerator>::uuid(), m_pLocalKeyService.Get()},
+        {uuidT<KelmarDoc::IIndexService>::uuid(), m_pIndexService.Get()},
+        {uuidT<KelmarThes::IThesService>::uuid(), m_pThesService.Get()},
+        {uuidT<KelmarDoc::IDocumentLookupService>::uuid(), m_pDocumentLookupService.Get()},
+        {uuidT<KelmarDoc::IDocumentReferenceService>::uuid(), m_pDocumentReferenceService.Get()},
+        {uuidT<KelmarSecurity::ISecurityService>::uuid(), m_pSecurityService.Get()},
+        {uuidT<KelmarDoc::ITemplateService>::uuid(), m_pTemplateService.Get()},
+    };
+    for (const auto& [id, member] : members) {
+        if (IsEqualGUID(iid, id))
+            return member ? member->QueryInterface(iid, service) : E_NOINTERFACE;
+    }
     return E_NOINTERFACE;
 }
 
