@@ -325,13 +325,11 @@ TEST_F(TwoTierSession, TheServiceQueryAnswersEachServiceWithOneReferenceAndNothi
     made["environment"] = static_cast<IUnknown*>(self);
     static_cast<IUnknown*>(self)->Release();
 
-    const auto identity = [](void* answer, REFIID iid) {
-        // Every answer is the interface asked for; its IUnknown names the object.
-        IUnknown* unknown = static_cast<IUnknown*>(answer);
+    // The IUnknown of an answer names its object.
+    const auto identity = [](void* answer) {
         void* id = nullptr;
-        EXPECT_EQ(unknown->QueryInterface(IID_IUnknown, &id), S_OK);
+        EXPECT_EQ(static_cast<IUnknown*>(answer)->QueryInterface(IID_IUnknown, &id), S_OK);
         static_cast<IUnknown*>(id)->Release();
-        (void)iid;
         return static_cast<IUnknown*>(id);
     };
     struct Case
@@ -377,7 +375,7 @@ TEST_F(TwoTierSession, TheServiceQueryAnswersEachServiceWithOneReferenceAndNothi
         EXPECT_EQ(static_cast<IUnknown*>(second)->AddRef(), before + 1) << "one reference per answer";
         static_cast<IUnknown*>(second)->Release();
         static_cast<IUnknown*>(second)->Release();
-        IUnknown* const object = identity(first, c.iid);
+        IUnknown* const object = identity(first);
         static_cast<IUnknown*>(first)->Release();
         if (*c.member) {
             EXPECT_EQ(object, made[c.member]);
@@ -397,8 +395,7 @@ TEST_F(TwoTierSession, TheServiceQueryAnswersEachServiceWithOneReferenceAndNothi
     }
     void* definitionSet = nullptr;
     ASSERT_EQ(services->GetService(uuidT<KelmarDef::IDefinitionSet>::uuid(), &definitionSet), S_OK);
-    EXPECT_EQ(identity(definitionSet, IID_IUnknown),
-              identity(const_cast<KelmarDef::IDefinitionSet*>(definitions.Get()), IID_IUnknown));
+    EXPECT_EQ(identity(definitionSet), identity(const_cast<KelmarDef::IDefinitionSet*>(definitions.Get())));
     static_cast<IUnknown*>(definitionSet)->Release();
 
     // Anything else: E_NOINTERFACE and an empty pointer, and no raise.
@@ -496,7 +493,7 @@ TEST_F(TwoTierSession, ALogoffThatFailsInTheDestructorIsLoggedAndTheSessionStill
     EXPECT_EQ(std::count(after.begin(), after.end(), "datalog BeforeLogoff"), 1) << "no second logoff";
     ASSERT_FALSE(after.empty());
     EXPECT_EQ(after.back(), "datalog released");
-    EXPECT_FALSE(database->IsOpen() && Column(*database, u"SELECT ID FROM USERSESSIONS").empty())
+    EXPECT_EQ(Column(*database, u"SELECT ID FROM USERSESSIONS").size(), 1u)
         << "the row of the failed logoff stays, as after a crash";
 }
 
