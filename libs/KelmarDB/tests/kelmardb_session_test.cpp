@@ -29,6 +29,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -40,29 +41,35 @@ using Makers = KelmarDB::Private::ServiceMakers;
 
 // ---- recording stand-ins ----------------------------------------------------------------
 
-// Records the logon events (and its release) under its name; raises at `raiseAt`.
+// Records the logon events (and its release) under its name; raises at `raiseAt`,
+// else passes the event on to `next`.
 class Listener : public KelmarDef::ILogonEvents
 {
 public:
-    void AfterLogon() override { Hear("AfterLogon"); }
-    void AfterLogoff() override { Hear("AfterLogoff"); }
-    void BeforeLogon() override { Hear("BeforeLogon"); }
-    void BeforeLogoff() override { Hear("BeforeLogoff"); }
+    void AfterLogon() override { Hear("AfterLogon", &KelmarDef::ILogonEvents::AfterLogon); }
+    void AfterLogoff() override { Hear("AfterLogoff", &KelmarDef::ILogonEvents::AfterLogoff); }
+    void BeforeLogon() override { Hear("BeforeLogon", &KelmarDef::ILogonEvents::BeforeLogon); }
+    void BeforeLogoff() override { Hear("BeforeLogoff", &KelmarDef::ILogonEvents::BeforeLogoff); }
 
     Journal* journal = nullptr;
     std::string name;
     std::string raiseAt;
+    Holdwell::CoPtr<KelmarDef::ILogonEvents> next;
 
 protected:
     ~Listener() { journal->push_back(name + " released"); }
-    void Hear(const std::string& event)
+    void Hear(const std::string& event, void (KelmarDef::ILogonEvents::*pass)())
     {
         journal->push_back(name + " " + event);
         if (event == raiseAt)
             Faulter::ThrowException("%s refuses %s", name.c_str(), event.c_str());
+        if (next)
+            (next.Get()->*pass)();
     }
 };
 
+// Answers I and the logon events itself and every other identifier from `rest` (the
+// real service behind a forwarding one: its transactions, its lock).
 template <class I>
 class ListeningService : public Holdwell::UnknownImplBase, public I, public Listener
 {
@@ -71,6 +78,8 @@ public:
     using Holdwell::UnknownImplBase::QueryInterface;
     using Holdwell::UnknownImplBase::Release;
 
+    Holdwell::CoPtr<IUnknown> rest;
+
 protected:
     HRESULT QueryInterface_(REFIID iid, void** object) override
     {
@@ -78,7 +87,247 @@ protected:
             Holdwell::AnswerInterface<KelmarDef::ILogonEvents>(iid, this, object))
             return S_OK;
         *object = nullptr;
-        return E_NOINTERFACE;
+        return rest ? rest->QueryInterface(iid, object) : E_NOINTERFACE;
+    }
+};
+
+// The real services of the environment, each behind one that records their events.
+class ForwardingUsers : public ListeningService<KelmarUser::IUserService>
+{
+public:
+    Holdwell::CoPtr<KelmarUser::IUserService> real;
+
+    bool CheckCredentials(const KelmarUser::StringW& userName,
+                          const KelmarUser::StringW& password) const override
+    {
+        return real->CheckCredentials(userName, password);
+    }
+    Holdwell::CoPtr<KelmarUser::IGroup> CreateGroup(const KelmarUser::StringW& name,
+                                                    const KelmarUser::StringW& descr) override
+    {
+        return real->CreateGroup(name, descr);
+    }
+    Holdwell::CoPtr<KelmarUser::IUser> CreateUser(const KelmarUser::StringW& name,
+                                                  const KelmarUser::StringW& descr,
+                                                  const KelmarUser::StringW& password) override
+    {
+        return real->CreateUser(name, descr, password);
+    }
+    void DeleteGroup(const KelmarUser::GroupID& id) override { real->DeleteGroup(id); }
+    void DeleteUser(const KelmarUser::UserID& id) override { real->DeleteUser(id); }
+    void DiscardCache() override
+    {
+        journal->push_back(name + " DiscardCache");
+        real->DiscardCache();
+    }
+    bool FindGroupByID(const KelmarUser::GroupID& id,
+                       Holdwell::CoPtr<KelmarUser::IGroup>& group) const override
+    {
+        return real->FindGroupByID(id, group);
+    }
+    bool FindGroupByName(const KelmarUser::StringW& name,
+                         Holdwell::CoPtr<KelmarUser::IGroup>& group) const override
+    {
+        return real->FindGroupByName(name, group);
+    }
+    bool FindUserByID(const KelmarUser::UserID& id, Holdwell::CoPtr<KelmarUser::IUser>& user) const override
+    {
+        return real->FindUserByID(id, user);
+    }
+    bool FindUserByName(const KelmarUser::StringW& name,
+                        Holdwell::CoPtr<KelmarUser::IUser>& user) const override
+    {
+        return real->FindUserByName(name, user);
+    }
+    Holdwell::CoPtr<KelmarUser::IUser> GetCurrentUser() const override { return real->GetCurrentUser(); }
+    vosk::IteratorT_<Holdwell::CoPtr<KelmarUser::IGroup>> GetGroups() const override
+    {
+        return real->GetGroups();
+    }
+    vosk::IteratorT_<KelmarUser::UserID> GetTrustedUserIDs(const KelmarUser::UserID& id) const override
+    {
+        return real->GetTrustedUserIDs(id);
+    }
+    vosk::IteratorT_<KelmarUser::UserID> GetTrustingUserIDs(const KelmarUser::UserID& id) const override
+    {
+        return real->GetTrustingUserIDs(id);
+    }
+    vosk::IteratorT_<Holdwell::CoPtr<KelmarUser::IUser>> GetUsers() const override
+    {
+        return real->GetUsers();
+    }
+    bool HasChanges() const override { return real->HasChanges(); }
+    bool SessionIDToUserName(const KelmarUser::StringW& sessionID,
+                             KelmarUser::StringW& userName) const override
+    {
+        return real->SessionIDToUserName(sessionID, userName);
+    }
+    bool HasTrustedUsers(const KelmarUser::UserID& id) const override { return real->HasTrustedUsers(id); }
+    bool HasTrustingUsers(const KelmarUser::UserID& id) const override { return real->HasTrustingUsers(id); }
+};
+
+class ForwardingAccessControl : public ListeningService<KelmarSecurity::ISecurityService>
+{
+public:
+    Holdwell::CoPtr<KelmarSecurity::ISecurityService> real;
+
+    void CheckDACLTablesFormat() override { real->CheckDACLTablesFormat(); }
+    void CopyDocumentDACL(const KelmarSecurity::DocKey& source,
+                          const KelmarSecurity::DocKey& destination) override
+    {
+        real->CopyDocumentDACL(source, destination);
+    }
+    void DeleteDocumentDACL(const KelmarSecurity::DocKey& key) override { real->DeleteDocumentDACL(key); }
+    void DeleteTableDACL(const KelmarSecurity::StringW& tableName) override
+    {
+        real->DeleteTableDACL(tableName);
+    }
+    void DiscardCache() override { real->DiscardCache(); }
+    KelmarSecurity::DACLPtrC GetDocumentDACL(const KelmarSecurity::DocKey& key) override
+    {
+        return real->GetDocumentDACL(key);
+    }
+    KelmarUser::UserID GetDocumentOwner(const KelmarSecurity::DocKey& key) override
+    {
+        return real->GetDocumentOwner(key);
+    }
+    KelmarSecurity::DACLPtrC GetTableDACL(const KelmarSecurity::StringW& tableName) override
+    {
+        return real->GetTableDACL(tableName);
+    }
+    bool IsModified() override { return real->IsModified(); }
+    void RebuildDocumentPermissionsForUser(const KelmarUser::UserID& user) override
+    {
+        real->RebuildDocumentPermissionsForUser(user);
+    }
+    void RebuildDocumentPermissionsForUser(const KelmarUser::UserID& user,
+                                           vosk::IteratorT_<KelmarSecurity::StringW> groups) override
+    {
+        real->RebuildDocumentPermissionsForUser(user, groups);
+    }
+    void SetDocumentDACL(const KelmarSecurity::DocKey& key, const KelmarSecurity::DACLPtrC& dacl) override
+    {
+        real->SetDocumentDACL(key, dacl);
+    }
+    void SetTableDACL(const KelmarSecurity::StringW& tableName, const KelmarSecurity::DACLPtrC& dacl) override
+    {
+        real->SetTableDACL(tableName, dacl);
+    }
+    void SetDocumentOwner(const KelmarSecurity::DocKey& key, const KelmarUser::UserID& user) override
+    {
+        real->SetDocumentOwner(key, user);
+    }
+    void UpdateEffectiveUserDocumentPermissions(const KelmarUser::UserID& user) override
+    {
+        real->UpdateEffectiveUserDocumentPermissions(user);
+    }
+    void UpdateEffectiveUserDocumentPermissions(const KelmarUser::UserID& user,
+                                                const KelmarSecurity::DocKey& key) override
+    {
+        real->UpdateEffectiveUserDocumentPermissions(user, key);
+    }
+};
+
+class ForwardingLocalKeys : public ListeningService<KelmarDoc::ILocalKeyService>,
+                            public KelmarDoc::IKeyGenerator
+{
+public:
+    using ListeningService<KelmarDoc::ILocalKeyService>::AddRef;
+    using ListeningService<KelmarDoc::ILocalKeyService>::QueryInterface;
+    using ListeningService<KelmarDoc::ILocalKeyService>::Release;
+
+    Holdwell::CoPtr<KelmarDoc::ILocalKeyService> real;
+    Holdwell::CoPtr<KelmarDoc::IKeyGenerator> generator;
+
+    KelmarDoc::KeyRangePtr AllocateKeyRange(const KelmarDoc::UserKeyRange& range, bool activate,
+                                            Faulter::ExceptionInfoPtr& error) override
+    {
+        return real->AllocateKeyRange(range, activate, error);
+    }
+    bool CanAllocateKeyRange(const SegmentPtrC& segment, const String& suffix) override
+    {
+        return real->CanAllocateKeyRange(segment, suffix);
+    }
+    void ScanUsedKeys(const SegmentPtrC& segment, const KelmarDoc::ScanProgressEvent& progress) override
+    {
+        real->ScanUsedKeys(segment, progress);
+    }
+    void DeleteKeyRange(const KelmarDoc::UserKeyRange& range) override { real->DeleteKeyRange(range); }
+    void DeleteUserKeyRanges(const KelmarUser::UserID& userID) override { real->DeleteUserKeyRanges(userID); }
+    void ReleaseKeyGenerators() override
+    {
+        journal->push_back(name + " ReleaseKeyGenerators");
+        real->ReleaseKeyGenerators();
+    }
+    bool FindKeyRangeByDocKey(const KelmarDef::DocKey& key, KelmarDoc::UserKeyRange& range,
+                              bool ignoreSuffix) override
+    {
+        return real->FindKeyRangeByDocKey(key, range, ignoreSuffix);
+    }
+    bool FindUserKeyRanges(const KelmarUser::UserID& userID, KelmarDoc::UserKeyRangePtrArray& ranges,
+                           bool onlyNotUsedUp) override
+    {
+        return real->FindUserKeyRanges(userID, ranges, onlyNotUsedUp);
+    }
+    bool FindUserKeyRanges(const KelmarUser::UserID& userID, const String& blockType,
+                           KelmarDoc::UserKeyRangePtrArray& ranges, bool onlyNotUsedUp) override
+    {
+        return real->FindUserKeyRanges(userID, blockType, ranges, onlyNotUsedUp);
+    }
+    bool GetIgnoreKeySuffixes() const override { return real->GetIgnoreKeySuffixes(); }
+    KelmarDoc::KeyRangePtr GetKeyRange(const String& blockType, const KelmarUser::UserID& userID,
+                                       const String& sessionID, int count) override
+    {
+        return real->GetKeyRange(blockType, userID, sessionID, count);
+    }
+    bool IsKeyRangeUsed(const KelmarDoc::KeyRange& range) override { return real->IsKeyRangeUsed(range); }
+    bool FindUsedKeyRange(const KelmarDoc::KeyRange& range, KelmarDoc::KeyRange& used) override
+    {
+        return real->FindUsedKeyRange(range, used);
+    }
+    bool ProposeNewKeyRange(const KelmarUser::UserID& userID, const SegmentPtrC& segment, int count,
+                            const String& suffix, KelmarDoc::UserKeyRangePtr& range) override
+    {
+        return real->ProposeNewKeyRange(userID, segment, count, suffix, range);
+    }
+    void ActivateKeyRange(const KelmarDoc::UserKeyRange& range) override { real->ActivateKeyRange(range); }
+    void ReturnKeyRange(const String& blockType, const String& sessionID, const KelmarUser::UserID& userID,
+                        const KelmarDoc::KeyRange& range) override
+    {
+        real->ReturnKeyRange(blockType, sessionID, userID, range);
+    }
+    void SetCurrentKeyForKeyRange(const KelmarDoc::UserKeyRange& range, const KelmarDef::DocKey& key) override
+    {
+        real->SetCurrentKeyForKeyRange(range, key);
+    }
+    void SetUserKeyRanges(const KelmarUser::UserID& userID,
+                          const KelmarDoc::UserKeyRangePtrArray& ranges) override
+    {
+        real->SetUserKeyRanges(userID, ranges);
+    }
+    bool IsScannedForUsedKeys(const SegmentPtrC& segment) override
+    {
+        return real->IsScannedForUsedKeys(segment);
+    }
+    KelmarDef::BlockKey GenerateKey(const Textura::StringT<char16_t>& text) override
+    {
+        return generator->GenerateKey(text);
+    }
+    void LockReturnKey(const KelmarDef::BlockKey& key) override { generator->LockReturnKey(key); }
+    void MarkKeyUsed(const KelmarDef::BlockKey& key) override { generator->MarkKeyUsed(key); }
+    void ReturnKey(const KelmarDef::BlockKey& key) override { generator->ReturnKey(key); }
+    void ReturnBlockKeys(const Holdwell::AutoPtrC<KelmarDoc::Block>& block, bool includeDescendants) override
+    {
+        generator->ReturnBlockKeys(block, includeDescendants);
+    }
+    void UnlockReturnKey(const KelmarDef::BlockKey& key) override { generator->UnlockReturnKey(key); }
+
+protected:
+    HRESULT QueryInterface_(REFIID iid, void** object) override
+    {
+        if (Holdwell::AnswerInterface<KelmarDoc::IKeyGenerator>(iid, this, object))
+            return S_OK;
+        return ListeningService<KelmarDoc::ILocalKeyService>::QueryInterface_(iid, object);
     }
 };
 
@@ -236,11 +485,12 @@ protected:
     Makers& CurrentMakers() { return KelmarDB::Private::CurrentServiceMakers(); }
 
     // Replaces the index, data log and thesaurus services and the session's document
-    // and security services by recording ones; the user, local key and security
-    // services of the environment stay real.
+    // and security services by recording ones, and puts the real user, local key and
+    // access-control services behind forwarding ones that record their events.
     void Record()
     {
         Makers& makers = CurrentMakers();
+        const Makers defaults = makers;
         makers.index = [this](vosk::IServiceEnvironment*) {
             return Make<FakeIndex, KelmarDoc::IIndexService>("index");
         };
@@ -250,12 +500,37 @@ protected:
         makers.thesaurus = [this](vosk::IServiceEnvironment*) {
             return Make<FakeThesaurus, KelmarThes::IThesService>("thesaurus");
         };
+        makers.users = [this, defaults](vosk::IServiceEnvironment* environment) {
+            return Forward<ForwardingUsers, KelmarUser::IUserService>("users", defaults.users(environment));
+        };
+        makers.security = [this, defaults](vosk::IServiceEnvironment* environment) {
+            return Forward<ForwardingAccessControl, KelmarSecurity::ISecurityService>(
+                "access control", defaults.security(environment));
+        };
+        makers.localKeys = [this, defaults](vosk::IServiceEnvironment* environment) {
+            const Holdwell::CoPtr<KelmarDoc::ILocalKeyService> real = defaults.localKeys(environment);
+            const Holdwell::CoPtr<KelmarDoc::ILocalKeyService> keys =
+                Forward<ForwardingLocalKeys, KelmarDoc::ILocalKeyService>("localkeys", real);
+            static_cast<ForwardingLocalKeys*>(keys.Get())->generator =
+                Holdwell::CoPtr<KelmarDoc::IKeyGenerator>(real);
+            return keys;
+        };
         makers.documentService = [this](KelmarDB::DBSessionBase* owner) {
             return Holdwell::AutoPtr<KelmarDoc::DocumentService>(new RecordingDocuments(owner, journal));
         };
         makers.securityService = [this](KelmarDB::DBSessionBase* owner) {
             return Holdwell::AutoPtr<KelmarDoc::SecurityService>(new RecordingSecurity(owner, journal));
         };
+    }
+    template <class T, class I>
+    Holdwell::CoPtr<I> Forward(const char* name, const Holdwell::CoPtr<I>& real)
+    {
+        const Holdwell::CoPtr<I> wrapper = Make<T, I>(name);
+        T* const forwarding = static_cast<T*>(wrapper.Get());
+        forwarding->real = real;
+        forwarding->rest = Holdwell::CoPtr<IUnknown>(real);
+        forwarding->next = Holdwell::CoPtr<KelmarDef::ILogonEvents>(forwarding->rest);
+        return wrapper;
     }
     template <class T, class I>
     Holdwell::CoPtr<I> Make(const char* name)
@@ -440,35 +715,42 @@ TEST_F(TwoTierSession, TheLogonEventsAndTheCacheDiscardsReachTheServicesInTheirO
     Record();
     Create();
     Logon();
-    EXPECT_EQ(Take(), (Journal{"index BeforeLogon", "datalog BeforeLogon", "index AfterLogon",
-                               "datalog AfterLogon"}));
+    EXPECT_EQ(Take(), (Journal{"index BeforeLogon", "localkeys BeforeLogon", "users BeforeLogon",
+                               "datalog BeforeLogon", "index AfterLogon", "localkeys AfterLogon",
+                               "users AfterLogon", "datalog AfterLogon"}));
+    const Journal discards{"thesaurus DiscardCache", "documents DiscardCache", "security DiscardCache",
+                           "localkeys ReleaseKeyGenerators", "users DiscardCache"};
     session->GetService<KelmarDoc::ISession>()->DiscardCache();
-    EXPECT_EQ(Take(), (Journal{"thesaurus DiscardCache", "documents DiscardCache", "security DiscardCache"}));
+    EXPECT_EQ(Take(), discards);
+    // The caches go before the services that still write on the way out hear of it.
+    const Journal logoff{"thesaurus DiscardCache", "index BeforeLogoff",          "documents DiscardCache",
+                         "security DiscardCache",  "access control BeforeLogoff", "localkeys BeforeLogoff",
+                         "users BeforeLogoff",     "datalog BeforeLogoff",        "index AfterLogoff",
+                         "localkeys AfterLogoff",  "users AfterLogoff",           "datalog AfterLogoff"};
     session->Logoff();
-    EXPECT_EQ(Take(), (Journal{"thesaurus DiscardCache", "index BeforeLogoff", "documents DiscardCache",
-                               "security DiscardCache", "datalog BeforeLogoff", "index AfterLogoff",
-                               "datalog AfterLogoff"}));
+    EXPECT_EQ(Take(), logoff);
 
     // Destroyed while logged on: the caches, the logoff (its row gone), then the
-    // services, the session's own before the environment's.
+    // session's services and the environment's, each in the reverse order of making.
     Logon();
     Take();
     session = nullptr;
-    EXPECT_EQ(Take(), (Journal{"thesaurus DiscardCache", "documents DiscardCache", "security DiscardCache",
-                               "thesaurus DiscardCache", "index BeforeLogoff", "documents DiscardCache",
-                               "security DiscardCache", "datalog BeforeLogoff", "index AfterLogoff",
-                               "datalog AfterLogoff", "security released", "documents released",
-                               "thesaurus released", "index released", "datalog released"}));
+    Journal expected = discards;
+    expected.insert(expected.end(), logoff.begin(), logoff.end());
+    for (const char* service :
+         {"security", "documents", "access control", "thesaurus", "index", "localkeys", "users", "datalog"})
+        expected.push_back(std::string(service) + " released");
+    EXPECT_EQ(Take(), expected);
     EXPECT_TRUE(Column(*database, u"SELECT ID FROM USERSESSIONS").empty());
 }
 
 TEST_F(TwoTierSession, AListenerThatRaisesEndsTheFanOutAndTheLogon)
 {
-    raiseAt["index"] = "BeforeLogon";
+    raiseAt["users"] = "BeforeLogon";
     Record();
     Create();
-    EXPECT_EQ(KelmarTest::RaisedText([&] { Logon(); }), "index refuses BeforeLogon");
-    EXPECT_EQ(Take(), (Journal{"index BeforeLogon"}));
+    EXPECT_EQ(KelmarTest::RaisedText([&] { Logon(); }), "users refuses BeforeLogon");
+    EXPECT_EQ(Take(), (Journal{"index BeforeLogon", "localkeys BeforeLogon", "users BeforeLogon"}));
     EXPECT_FALSE(session->IsLoggedOn());
     EXPECT_TRUE(Column(*database, u"SELECT ID FROM USERSESSIONS").empty());
 }
