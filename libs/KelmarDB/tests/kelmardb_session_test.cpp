@@ -744,6 +744,26 @@ TEST_F(TwoTierSession, TheLogonEventsAndTheCacheDiscardsReachTheServicesInTheirO
     EXPECT_TRUE(Column(*database, u"SELECT ID FROM USERSESSIONS").empty());
 }
 
+// A factory that fails reaches the caller; what was built goes with it, nothing else
+// happens on the way (no cache discard, no logoff, nothing logged).
+TEST_F(TwoTierSession, AFailingFactoryReachesTheCallerOfCreateSession)
+{
+    Record();
+    CurrentMakers().securityService =
+        [](KelmarDB::DBSessionBase*) -> Holdwell::AutoPtr<KelmarDoc::SecurityService> {
+        Faulter::ThrowException("no security service");
+    };
+    CollectingLogger logger;
+    const Faulter::ErrorLoggerPtr previous = Faulter::SetErrorLogger(Faulter::ErrorLoggerPtr(&logger));
+    EXPECT_EQ(KelmarTest::RaisedText([&] { Create(); }), "no security service");
+    Faulter::SetErrorLogger(previous);
+    EXPECT_EQ(logger.logged, (std::vector<std::string>{"no security service"})) << "logged once, as raised";
+    EXPECT_TRUE(session.IsNull());
+    EXPECT_EQ(Take(),
+              (Journal{"documents released", "access control released", "thesaurus released",
+                       "index released", "localkeys released", "users released", "datalog released"}));
+}
+
 TEST_F(TwoTierSession, AListenerThatRaisesEndsTheFanOutAndTheLogon)
 {
     raiseAt["users"] = "BeforeLogon";

@@ -275,7 +275,8 @@ HRESULT ServiceEnvironment::QueryInterface_(REFIID iid, void** object)
 
 Holdwell::CoPtr<Tablora::IConnection> ServiceEnvironment::GetConnection() const
 {
-    return m_pSession->GetConnectionService_()->GetConnection();
+    // The session base's typed access, which skips the class check after the first call.
+    return static_cast<DBSessionBase*>(m_pSession)->GetConnectionService_()->GetConnection();
 }
 
 bool ServiceEnvironment::IsClientAdmin() const
@@ -285,7 +286,7 @@ bool ServiceEnvironment::IsClientAdmin() const
 
 KelmarUser::StringW ServiceEnvironment::GetClientSessionID() const
 {
-    return m_pSession->GetConnectionService_()->GetBackendSessionID();
+    return static_cast<DBSessionBase*>(m_pSession)->GetConnectionService_()->GetBackendSessionID();
 }
 
 KelmarUser::UserID ServiceEnvironment::GetClientUserID() const

@@ -26,13 +26,15 @@ DBSession::DBSession() = default;
 DBSession::~DBSession()
 {
     Faulter::ExceptionInfoPtr error;
-    if (m_pEnvironment) {
+    // A session whose AfterConstruction failed was never handed out: it has no caches
+    // and no logon.
+    if (m_pSecurityService) {
         Faulter::SafeExecuteCall(
             [this] { m_pEnvironment->GetService<KelmarDoc::ISession>()->DiscardCache(); }, error);
         if (!error.IsNull())
             Faulter::LogException(error);
     }
-    if (m_pConnectionService) {
+    if (m_pSecurityService) {
         Faulter::SafeExecuteCall([this] { KelmarDoc::Session::Logoff(); }, error);
         if (!error.IsNull()) {
             Faulter::LogException(error);
