@@ -33,8 +33,6 @@ DBSession::~DBSession()
             [this] { m_pEnvironment->GetService<KelmarDoc::ISession>()->DiscardCache(); }, error);
         if (!error.IsNull())
             Faulter::LogException(error);
-    }
-    if (m_pSecurityService) {
         Faulter::SafeExecuteCall([this] { KelmarDoc::Session::Logoff(); }, error);
         if (!error.IsNull()) {
             Faulter::LogException(error);
