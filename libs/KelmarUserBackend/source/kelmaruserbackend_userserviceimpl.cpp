@@ -292,6 +292,8 @@ private:
         KelmarUser::IClientAgent& agent;
         bool log;
         bool admin;
+        // The save that creates the first administrator of a store without users.
+        bool founding;
     };
 
     Connection GetConnection() const
@@ -304,7 +306,9 @@ private:
     }
 
     static bool IsAdministrator(const Connection& connection, const UserID& caller);
-    static void CheckMayChange(const Connection& connection, const UserID& caller, const Changes& changes);
+    // True when the save founds the store (its first administrator), false when it is
+    // the caller's own password; raises for anything else.
+    static bool CheckMayChange(const Connection& connection, const UserID& caller, const Changes& changes);
     static void WriteLine(const Save& save, unsigned id, const char* idText,
                           std::initializer_list<String> args);
     static void CheckPassword(const Save& save, const Row& row);
@@ -391,7 +395,7 @@ bool UserServiceImpl::IsAdministrator(const Connection& connection, const UserID
 
 // Whoever is no administrator may change his own password with his old one, and may
 // create the first administrator of a store without users; nothing else.
-void UserServiceImpl::CheckMayChange(const Connection& connection, const UserID& caller, const Changes& c)
+bool UserServiceImpl::CheckMayChange(const Connection& connection, const UserID& caller, const Changes& c)
 {
     const auto isAdminName = [](const String& name) {
         return Textura::StrCompareIC(name.c_str(), name.Length(), kAdministrator.c_str(),
@@ -431,7 +435,7 @@ void UserServiceImpl::CheckMayChange(const Connection& connection, const UserID&
             founded = founded || (newUser && adminGroup);
         }
         if (onlyUsers && allNew && founded)
-            return;
+            return true;
     } else if (onlyUsers && c.dirtyGroups.empty() && c.insertedMemberships.empty() &&
                c.dirtyUsers.size() == 1 && !caller.Get().IsEmpty()) {
         // A user's own password, with nothing else of him changed.
@@ -445,7 +449,7 @@ void UserServiceImpl::CheckMayChange(const Connection& connection, const UserID&
                 const Row now = stored->Peek();
                 if (Text(now, u"NAME") == Text(row, u"Name") && Text(now, u"DESCR") == Text(row, u"Descr") &&
                     !Text(now, u"PASSWD").IsEmpty() && Text(now, u"PASSWD") == Text(row, u"OldPassword"))
-                    return;
+                    return false;
             }
         }
     }
@@ -481,9 +485,11 @@ void UserServiceImpl::CheckPassword(const Save& save, const Row& row)
     }
     if (stored == old)
         return;
-    // The proof of a password set without the old one: only an administrator may.
-    if (save.admin && old == KelmarUser::EncryptUserNamePassword(save.agent.GetClientSessionID(),
-                                                                 Text(row, u"NewPassword")))
+    // The proof of a password set without the old one: only an administrator may, and
+    // the founding save, whose new users the user service sends with it.
+    const String proof =
+        KelmarUser::EncryptUserNamePassword(save.agent.GetClientSessionID(), Text(row, u"NewPassword"));
+    if ((save.admin || save.founding) && old == proof)
         return;
     Faulter::ThrowException(
         "Could not change password for user ID=%s because an old password was not correctly specified",
@@ -535,11 +541,10 @@ void UserServiceImpl::SaveChanges(KelmarUser::IUserServiceDataIterator* iterator
     Tablora::Transaction transaction(u"UserServiceImpl::SaveData", connection, true);
     const UserID caller = agent->GetClientUserID();
     const bool admin = IsAdministrator(connection, caller);
-    if (!admin && !c.Empty())
-        CheckMayChange(connection, caller, c);
+    const bool founding = !admin && !c.Empty() && CheckMayChange(connection, caller, c);
 
     const Holdwell::CoPtr<Tablora::ITableDefs> tables = connection->GetTableDefs();
-    const Save save{connection, *agent, tables->TableExists(kPermissionLog), admin};
+    const Save save{connection, *agent, tables->TableExists(kPermissionLog), admin, founding};
     const bool effective = tables->TableExists(u"EFFECTIVE_USER_PERMISSION");
     const bool tablePermissions = tables->TableExists(u"TABLE_PERMISSIONS2");
 

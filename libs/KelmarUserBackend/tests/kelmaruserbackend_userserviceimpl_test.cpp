@@ -4,6 +4,7 @@
 
 #include <KelmarUser_Functions.h>
 #include <kelmar/testing/Raised.h>
+#include <vosk_Transactions.h>
 
 #include <sqlite3.h>
 
@@ -264,6 +265,34 @@ TEST_F(SQLiteStore, AStoreWithoutUsersAcceptsOnlyTheSaveThatCreatesItsFirstAdmin
     second->insertedMemberships = {Membership("eve", "GA")};
     EXPECT_EQ(KelmarTest::RaisedTextOr([&] { fixture.Save(second); }, ""), refused);
     EXPECT_EQ(Select("SELECT ID FROM USERS"), (Strings{"admin"}));
+}
+
+// The user service founds a store as it creates any user: the new user's row carries
+// the proof of his password (the session id over the new digest) as the old password.
+TEST_F(SQLiteStore, TheUserServiceFoundsAStoreWithoutUsers)
+{
+    for (const char* table : {"USERS", "GROUPS", "USERS_GROUPS", "USERSESSIONS"})
+        fixture.Run(std::string("DELETE FROM ") + table);
+    fixture.Client("", "S-new");
+    const Holdwell::CoPtr<KelmarUser::IUserService> service =
+        KelmarUser::CreateUserService(fixture.environment.Get(), fixture.store);
+    const Holdwell::CoPtr<vosk::ISupportTransactions> transaction(service);
+    transaction->BeginTransaction();
+    const Holdwell::CoPtr<KelmarUser::IGroup> group = service->CreateGroup(u"ADMINISTRATOR", u"");
+    group->AddUser(service->CreateUser(u"admin", u"", u"pw"));
+    transaction->CommitTransaction();
+
+    EXPECT_EQ(Select("SELECT NAME, PASSWD FROM USERS"), (Strings{"admin|" + Digest("admin", "pw")}));
+    EXPECT_EQ(Select("SELECT g.NAME FROM USERS_GROUPS ug, GROUPS g WHERE g.ID=ug.GROUPID"),
+              Strings{"ADMINISTRATOR"});
+
+    // Once founded, a caller who is nobody may create no user, proof or not.
+    service->DiscardCache();
+    transaction->BeginTransaction();
+    service->CreateUser(u"eve", u"", u"pw");
+    EXPECT_EQ(KelmarTest::RaisedTextOr([&] { transaction->CommitTransaction(); }, ""),
+              "User '' may not change users and groups: only members of the group ADMINISTRATOR may.");
+    EXPECT_EQ(Select("SELECT NAME FROM USERS"), Strings{"admin"});
 }
 
 // ---- the aggregated form ----------------------------------------------------------------------
