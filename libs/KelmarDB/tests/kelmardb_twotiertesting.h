@@ -1,11 +1,12 @@
 // What the tests of the two-tier session share: a new store made by the local-database
 // functions from tests/data/docstore_defs.xml, its first administrator ("admin",
-// password "secret", member of the new group "ADMINISTRATOR") written as rows of the
-// SQL user store, and the connection definition that logs him on
+// password "secret", member of the new group "ADMINISTRATOR") made through the user
+// service over the SQL user store, and the connection definition that logs him on
 // with "UserLogon". The store lies on an SQLite file or in a database of the
 // PostgreSQL test server.
 #pragma once
 
+#include "../../KelmarUserBackend/tests/kelmaruserbackend_storetesting.h"
 #include "kelmardb_sqlscript.h"
 
 #include <kelmardb_localdatabase.h>
@@ -22,6 +23,7 @@
 
 #include <kelmar/testing/Text.h>
 #include <kelmar/testing/UserStore.h>
+#include <vosk_Transactions.h>
 
 #include <gtest/gtest.h>
 
@@ -63,19 +65,20 @@ inline void MakeStore(const String& connectionString, const char* stylesheet)
         Local::GenerateSQLSchema(schema,
                                  String((std::string(KELMARDB_STYLESHEETS) + "/" + stylesheet).c_str())));
 
-    // The founding rows as the SQL user store writes them: the user service's own
-    // founding save sends the administrator's proof digest as the old password,
-    // which the store accepts from administrators only.
+    // The first administrator through the user service over the SQL user store: the
+    // one save a store without users accepts, from a caller who is nobody.
     const Holdwell::CoPtr<Tablora::DBConnection> connection = Tablora::DBConnection::Create(false);
     connection->Open(connectionString);
-    const String digest = KelmarUser::EncryptUserNamePassword(u"admin", u"secret");
-    connection->ExecuteCommand(connection->PrepareCommandText(
-        u"INSERT INTO {USERS} (ID, NAME, DESCR, PASSWD) VALUES ('U-ADMIN', 'admin', ' ', '" + digest +
-        u"')"));
-    connection->ExecuteCommand(connection->PrepareCommandText(
-        String(u"INSERT INTO {GROUPS} (ID, NAME, DESCR) VALUES ('G-ADMIN', 'ADMINISTRATOR', ' ')")));
-    connection->ExecuteCommand(connection->PrepareCommandText(
-        String(u"INSERT INTO {USERS_GROUPS} (USERID, GROUPID) VALUES ('U-ADMIN', 'G-ADMIN')")));
+    {
+        KelmarUserBackendTest::StoreFixture store(connection);
+        store.Client("", "S-founding");
+        const Holdwell::CoPtr<KelmarUser::IUserService> users =
+            KelmarUser::CreateUserService(store.environment.Get(), store.store);
+        const Holdwell::CoPtr<vosk::ISupportTransactions> transaction(users);
+        transaction->BeginTransaction();
+        users->CreateGroup(u"ADMINISTRATOR", u"")->AddUser(users->CreateUser(u"admin", u"", u"secret"));
+        transaction->CommitTransaction();
+    }
     connection->Close();
 }
 
