@@ -1,0 +1,52 @@
+// The work thread of the redirector: runs one dynamic request and builds its answer.
+#pragma once
+
+#include "wirely_dynamicrequestredirector.h"
+
+#include <Loomer_Threads.h>
+
+#include <atomic>
+#include <cstdint>
+
+namespace Wirely_DynamicRequests_Impl {
+
+class DynamicRequestRedirector;
+
+class WorkThread : public Loomer::Thread
+{
+public:
+    // Suspended; holds the redirector until its run ends.
+    WorkThread(Holdwell::CoPtr<DynamicRequestRedirector> redirector, const Wirely::HttpRequest& request,
+               const Textura::StringT<char>& token);
+
+    const Textura::StringT<char>& GetToken() const { return m_sToken; }
+    // Read only once the thread has ended.
+    const Wirely::HttpResponse& GetResponse() const { return m_Response; }
+    // Set once the listeners' before-call is over (also when it raised), or the run ended.
+    bool IsStarted() const;
+    // When the run ended (steady clock, ns); 0 while it runs.
+    std::int64_t GetEndedAt() const { return m_nEndedAt.load(std::memory_order_acquire); }
+
+protected:
+    void Execute() override;
+
+private:
+    void Process_();
+    void ProcessFormat_(bool soap);
+    void SetStarted_();
+    void Finish_();
+
+    Holdwell::CoPtr<DynamicRequestRedirector> m_pRedirector;
+    Wirely::HttpRequest m_Request;
+    Wirely::HttpResponse m_Response;
+    const Textura::StringT<char> m_sToken;
+    bool m_bStarted = false; // under the thread's lock
+    std::atomic<std::int64_t> m_nEndedAt{0};
+};
+
+using WorkThreadPtr = Holdwell::CoPtr<WorkThread>;
+
+// A work thread of `handler` (a redirector), suspended, for `request`.
+WorkThreadPtr MakeWorkThread(Wirely::IHttpServerRequestHandler* handler, const Wirely::HttpRequest& request);
+
+} // namespace Wirely_DynamicRequests_Impl
