@@ -1,3 +1,4 @@
+#include "wirely_ScriptedPeer.h"
 #include "wirely_TestSupport.h"
 
 #include "wirely_httpclient.h"
@@ -25,134 +26,11 @@ using WirelyTest::SocketPtr;
 
 namespace {
 
-std::string Text(const Str& s)
-{
-    return std::string(s.c_str(), static_cast<std::size_t>(s.Length()));
-}
-
-WStr Wide(const std::string& s)
-{
-    return WStr(Str(s.c_str(), static_cast<int>(s.size())));
-}
-
-HttpResponse Answer(int status, const char* explanation,
-                    const std::vector<std::pair<const char*, const char*>>& headers = {},
-                    const std::string& body = "")
-{
-    HttpResponse response;
-    response.SetStatusCode(status);
-    response.SetStatusExplanation(explanation);
-    for (const auto& [name, value] : headers)
-        response.SetHeader(name, value);
-    response.SetBody(Str(body.c_str(), static_cast<int>(body.size())));
-    return response;
-}
-
-// One exchange the peer plays: the answer it sends, or silence until the client goes.
-struct Step
-{
-    HttpResponse answer;
-    bool silent = false;
-    bool sameConnection = false; // read this request on the previous step's connection
-};
-
-// A scripted HTTP peer on 127.0.0.1: records each request as the bytes that arrive and
-// answers it as its script says. Every wait is bounded, so a failing client never
-// hangs the test.
-class ScriptedPeer
-{
-public:
-    explicit ScriptedPeer(std::vector<Step> steps)
-        : ScriptedPeer([&](const std::string&) { return std::move(steps); })
-    {}
-    // The script made once the peer's own URL is known.
-    explicit ScriptedPeer(const std::function<std::vector<Step>(const std::string& url)>& script)
-    {
-        sockaddr_in address;
-        m_Listener = WirelyTest::ListenOnLoopback(address, 8);
-        m_nPort = ntohs(address.sin_port);
-        m_Steps = script(Url());
-        m_Thread = std::thread([this] { Run_(); });
-    }
-    ~ScriptedPeer()
-    {
-        Join();
-        ::close(m_Listener);
-    }
-
-    int Port() const { return m_nPort; }
-    std::string Url() const { return "http://127.0.0.1:" + std::to_string(m_nPort); }
-    // The requests received, once the script has run.
-    const std::vector<std::string>& Received()
-    {
-        Join();
-        return m_Received;
-    }
-    void Join()
-    {
-        if (m_Thread.joinable())
-            m_Thread.join();
-    }
-
-private:
-    void Run_()
-    {
-        SocketPtr connection;
-        for (const Step& step : m_Steps) {
-            try {
-                if (!step.sameConnection || !connection) {
-                    pollfd fd{m_Listener, POLLIN, 0};
-                    if (::poll(&fd, 1, 5000) != 1)
-                        return;
-                    connection = WirelyTest::WrapHandle(::accept(m_Listener, nullptr, nullptr));
-                    connection->SetReceiveTimeout(5000);
-                }
-                m_Received.push_back(ReadRequest_(*connection));
-                if (step.silent) {
-                    connection->WaitForData(5000); // until the client gives up and closes
-                    connection = nullptr;
-                    continue;
-                }
-                WriteHttpResponseToSocket(step.answer, connection);
-            } catch (const std::exception&) {
-                connection = nullptr;
-            }
-        }
-    }
-
-    static std::string ReadRequest_(INetSocket& socket)
-    {
-        std::string text;
-        char buffer[4096];
-        std::size_t headerEnd;
-        while ((headerEnd = text.find("\r\n\r\n")) == std::string::npos) {
-            const int n = socket.Receive(buffer, sizeof buffer, 0);
-            if (n <= 0)
-                return text;
-            text.append(buffer, static_cast<std::size_t>(n));
-        }
-        std::string lower = text.substr(0, headerEnd);
-        for (char& c : lower)
-            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        std::size_t length = 0;
-        const std::size_t at = lower.find("\r\ncontent-length: ");
-        if (at != std::string::npos)
-            length = std::stoul(lower.substr(at + 18));
-        while (text.size() < headerEnd + 4 + length) {
-            const int n = socket.Receive(buffer, sizeof buffer, 0);
-            if (n <= 0)
-                break;
-            text.append(buffer, static_cast<std::size_t>(n));
-        }
-        return text;
-    }
-
-    std::vector<Step> m_Steps;
-    int m_Listener = -1;
-    int m_nPort = 0;
-    std::vector<std::string> m_Received;
-    std::thread m_Thread;
-};
+using WirelyTest::Answer;
+using WirelyTest::ScriptedPeer;
+using WirelyTest::Step;
+using WirelyTest::Text;
+using WirelyTest::Wide;
 
 std::vector<Step> Oks(int count)
 {

@@ -7,14 +7,16 @@
 // ("X-Content-Kind" compared ignoring case):
 //
 //   message        from    "X-Content-Kind"              other headers                 status  body
-//   request        client  Dynamic-Request               Content-Type text/xml;        -       the request, UTF-8
+//   request        client  Dynamic-Request               Content-Type text/xml;        -       the request,
+//   UTF-8
 //                                                        charset="utf-8"; X-Content-
 //                                                        Format MoskXML (or SOAP)
 //   follow-up      client  Dynamic-Request-Wait          Content-Type; X-Wait-Token    -       empty
 //   result         server  Dynamic-Response              Content-Type (SOAP:           200     the results
 //                                                        application/soap+xml); X-Content-Format
 //   wait           server  Dynamic-Response-Wait         Content-Type; X-Wait-Token    200     empty
-//   error          server  Dynamic-Response-Exception    X-Exception-Code (not for 0); 500     MoskXML: the message;
+//   error          server  Dynamic-Response-Exception    X-Exception-Code (not for 0); 500     MoskXML: the
+//   message;
 //                                                        SOAP: its Content-Type and            SOAP: a fault
 //                                                        X-Content-Format
 //   transport      server  Http-Response-Exception       (the HTTP server's)           500     the message

@@ -26,7 +26,8 @@ public:
     std::uint32_t AddRef() override { return Holdwell::UnknownImplBase::AddRef(); }
     std::uint32_t Release() override { return Holdwell::UnknownImplBase::Release(); }
 
-    DynamicRequest(Holdwell::CoPtr<DynamicRequestService> service, Holdwell::CoPtr<Wirely::IHttpClient> client);
+    DynamicRequest(Holdwell::CoPtr<DynamicRequestService> service,
+                   Holdwell::CoPtr<Wirely::IHttpClient> client);
 
     // Raises the null-pointer error without a parameter set.
     bool ContainsParam(const WLight& name) const override;
@@ -34,7 +35,10 @@ public:
     WStr GetName() const override { return m_sName; }
     WStr GetNamespace() const override { return m_sNamespace; }
     Askwell::QueryValue GetParam(const WLight& name) const override;
-    Holdwell::CoPtrC<ZEPT::IProperties> GetParams() const override { return ZEPT::IPropertiesPtrC(m_pParams); }
+    Holdwell::CoPtrC<ZEPT::IProperties> GetParams() const override
+    {
+        return ZEPT::IPropertiesPtrC(m_pParams);
+    }
     Askwell::QueryValue GetResult(const WLight& name) const override;
     Holdwell::CoPtrC<ZEPT::IProperties> GetResults() const override
     {
@@ -68,5 +72,5 @@ private:
 
 } // namespace Wirely_DynamicRequests_Impl
 
-PLATFORM_DEFINE_UUID(Wirely_DynamicRequests_Impl::DynamicRequest, 0x92208762, 0x02E9, 0x4163, 0x8F, 0xB8, 0x17,
-                     0xB4, 0x5C, 0x03, 0x36, 0x9E);
+PLATFORM_DEFINE_UUID(Wirely_DynamicRequests_Impl::DynamicRequest, 0x92208762, 0x02E9, 0x4163, 0x8F, 0xB8,
+                     0x17, 0xB4, 0x5C, 0x03, 0x36, 0x9E);

@@ -150,6 +150,12 @@ public:
     void WorkThreadMade() { m_nRunning.fetch_add(1, std::memory_order_acq_rel); }
     void WorkThreadEnded() { m_nRunning.fetch_sub(1, std::memory_order_acq_rel); }
 
+    int PendingAnswers()
+    {
+        const Lock lock(&m_Lock, kUnit, __LINE__);
+        return m_Table.GetCount();
+    }
+
     WorkThreadPtr NewWorkThread(const HttpRequest& request)
     {
         return WorkThreadPtr(new Holdwell::UnknownImplT<WorkThread>(
@@ -347,7 +353,8 @@ void WorkThread::ProcessFormat_(bool soap)
             const Str uriText = m_Request.GetURI();
             WStr uri;
             uri.CopyCP(kUtf8, uriText.c_str(), uriText.Length());
-            const Holdwell::CoPtr<Askwell::IDynamicRequest> request = m_pRedirector->Service().CreateRequest();
+            const Holdwell::CoPtr<Askwell::IDynamicRequest> request =
+                m_pRedirector->Service().CreateRequest();
             request->SetURI(uri);
             const Str body = m_Request.GetBody();
             const Textura::LightStringT<char> xml(body.c_str(), body.Length());
@@ -393,6 +400,11 @@ WorkThreadPtr MakeWorkThread(IHttpServerRequestHandler* handler, const HttpReque
     auto* redirector = static_cast<DynamicRequestRedirector*>(handler);
     redirector->WorkThreadMade();
     return redirector->NewWorkThread(request);
+}
+
+int PendingAnswers(IHttpServerRequestHandler* handler)
+{
+    return static_cast<DynamicRequestRedirector*>(handler)->PendingAnswers();
 }
 
 } // namespace Wirely_DynamicRequests_Impl

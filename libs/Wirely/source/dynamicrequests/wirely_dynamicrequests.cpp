@@ -54,7 +54,8 @@ public:
     using Holdwell::UnknownImplBase::QueryInterface;
     using Holdwell::UnknownImplBase::Release;
 
-    DynamicRequestService(vosk::IServiceEnvironment* environment, const DynamicRequestServiceSettings& settings)
+    DynamicRequestService(vosk::IServiceEnvironment* environment,
+                          const DynamicRequestServiceSettings& settings)
         : m_pEnvironment(environment), m_Settings(settings), m_pEvents(vosk::CreateEventSource(GetUnknown_()))
     {}
 
@@ -94,7 +95,8 @@ public:
             ForEachListener([](IDynamicRequestServiceEvents& listener) { listener.WhileWaiting(); });
             const Clock::duration spent = Clock::now() - start;
             if (spent < slice)
-                std::this_thread::sleep_for(std::chrono::duration_cast<std::chrono::milliseconds>(slice - spent));
+                std::this_thread::sleep_for(
+                    std::chrono::duration_cast<std::chrono::milliseconds>(slice - spent));
             elapsed += Clock::now() - start;
         }
     }
@@ -162,7 +164,8 @@ HRESULT DynamicRequest::QueryInterface_(REFIID iid, void** object)
 void DynamicRequest::Execute()
 {
     const RequestPtr self(static_cast<Askwell::IDynamicRequest*>(this), true);
-    m_pService->ForEachListener([&self](IDynamicRequestServiceEvents& listener) { listener.BeforeExecute(self); });
+    m_pService->ForEachListener(
+        [&self](IDynamicRequestServiceEvents& listener) { listener.BeforeExecute(self); });
     try {
         Exchange_(self);
     } catch (...) {
@@ -170,7 +173,8 @@ void DynamicRequest::Execute()
             [&self](IDynamicRequestServiceEvents& listener) { listener.AfterExecute(self); });
         throw;
     }
-    m_pService->ForEachListener([&self](IDynamicRequestServiceEvents& listener) { listener.AfterExecute(self); });
+    m_pService->ForEachListener(
+        [&self](IDynamicRequestServiceEvents& listener) { listener.AfterExecute(self); });
 }
 
 void DynamicRequest::Exchange_(RequestPtr self)
@@ -243,7 +247,8 @@ void DynamicRequest::ReadFinalAnswer_(const HttpResponse& response)
             Faulter::ThrowException("Response format=%s could not be interpreted", format.SQuote().c_str());
         if (!m_pResults)
             m_pResults = ZEPT::CreateEditProperties();
-        const Holdwell::CoPtrC<Askwell::IDynamicRequest> self(static_cast<Askwell::IDynamicRequest*>(this), true);
+        const Holdwell::CoPtrC<Askwell::IDynamicRequest> self(static_cast<Askwell::IDynamicRequest*>(this),
+                                                              true);
         const Textura::LightStringT<char> xml(body.c_str(), body.Length());
         if (soap)
             Askwell::SOAP::ReadDynamicRequestResultsFromXML(m_pResults, self, xml);
@@ -266,10 +271,12 @@ void DynamicRequest::ReadFinalAnswer_(const HttpResponse& response)
 namespace Wirely {
 
 Holdwell::CoPtr<Askwell::IDynamicRequestService>
-CreateDynamicRequestService(vosk::IServiceEnvironment* environment, const DynamicRequestServiceSettings& settings)
+CreateDynamicRequestService(vosk::IServiceEnvironment* environment,
+                            const DynamicRequestServiceSettings& settings)
 {
     return Holdwell::CoPtr<Askwell::IDynamicRequestService>(
-        new Holdwell::UnknownImplT<Wirely_DynamicRequests_Impl::DynamicRequestService>(environment, settings));
+        new Holdwell::UnknownImplT<Wirely_DynamicRequests_Impl::DynamicRequestService>(environment,
+                                                                                       settings));
 }
 
 } // namespace Wirely

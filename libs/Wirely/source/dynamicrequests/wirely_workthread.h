@@ -48,5 +48,7 @@ using WorkThreadPtr = Holdwell::CoPtr<WorkThread>;
 
 // A work thread of `handler` (a redirector), suspended, for `request`.
 WorkThreadPtr MakeWorkThread(Wirely::IHttpServerRequestHandler* handler, const Wirely::HttpRequest& request);
+// The entries of the redirector's table (answers given a wait token, not collected).
+int PendingAnswers(Wirely::IHttpServerRequestHandler* handler);
 
 } // namespace Wirely_DynamicRequests_Impl
