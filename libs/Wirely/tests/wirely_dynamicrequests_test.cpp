@@ -553,6 +553,7 @@ TEST_F(DynamicRequestLoop, QuickRequestIsAnsweredDirectlyAndFormatsAreChosenIgno
     EXPECT_EQ("MoskXML", Text(direct.GetHeader("X-Content-Format")));
     EXPECT_FALSE(direct.ContainsHeader("X-Wait-Token"));
     EXPECT_NE(std::string::npos, Text(direct.GetBody()).find("Value=\"3\""));
+    EXPECT_EQ(0, Wirely_DynamicRequests_Impl::PendingAnswers(m_pRedirector.Get()));
 
     const HttpResponse other = Exchange(Connect(), DynamicRequest("XML", kEchoBody));
     EXPECT_EQ("Http-Response-Exception", Text(other.GetHeader("X-Content-Kind")));
@@ -599,17 +600,32 @@ TEST_F(DynamicRequestLoop, ConcurrencyWorkThreadsBeyondTheBoundGetTheBusyAnswer)
     settings.MaxWorkThreads = 2;
     Restart(settings);
     const char gateBody[] = "<DynamicRequest Name=\"Gate\"/>";
-    const WirelyTest::SocketPtr first = Connect();
-    const WirelyTest::SocketPtr second = Connect();
-    EXPECT_EQ("Dynamic-Response-Wait",
-              Text(Exchange(first, DynamicRequest("MoskXML", gateBody)).GetHeader("X-Content-Kind")));
-    EXPECT_EQ("Dynamic-Response-Wait",
-              Text(Exchange(second, DynamicRequest("MoskXML", gateBody)).GetHeader("X-Content-Kind")));
+    const WirelyTest::SocketPtr sockets[] = {Connect(), Connect()};
+    Str tokens[2];
+    for (int i = 0; i < 2; ++i) {
+        const HttpResponse wait = Exchange(sockets[i], DynamicRequest("MoskXML", gateBody));
+        EXPECT_EQ("Dynamic-Response-Wait", Text(wait.GetHeader("X-Content-Kind")));
+        tokens[i] = wait.GetHeader("X-Wait-Token");
+    }
     ASSERT_TRUE(m_Gate.AwaitWaiting(2));
     const HttpResponse busy = Exchange(Connect(), DynamicRequest("MoskXML", kEchoBody));
     EXPECT_EQ("Http-Response-Exception", Text(busy.GetHeader("X-Content-Kind")));
     EXPECT_EQ("10", Text(busy.GetHeader("X-Exception-Code")));
+    EXPECT_FALSE(busy.GetBody().IsEmpty());
+    // Both run to their end, and then the bound admits a request again.
     m_Gate.Open();
+    for (int i = 0; i < 2; ++i) {
+        HttpResponse answer;
+        for (int poll = 0; poll < 100; ++poll) {
+            answer = Exchange(sockets[i], FollowUp(tokens[i]));
+            if (answer.GetHeader("X-Content-Kind").CompareIC("Dynamic-Response-Wait") != 0)
+                break;
+            std::this_thread::sleep_for(50ms);
+        }
+        EXPECT_EQ("Dynamic-Response", Text(answer.GetHeader("X-Content-Kind")));
+    }
+    EXPECT_EQ("Dynamic-Response",
+              Text(Exchange(Connect(), DynamicRequest("MoskXML", kEchoBody)).GetHeader("X-Content-Kind")));
 }
 
 TEST_F(DynamicRequestLoop, ConcurrencyAnswersNeverCollectedAreDropped)
