@@ -1,6 +1,7 @@
 // The two halves of the user-service transport: the client's requests as a recording
 // service sees them, and both halves back to back through the in-process request
-// service, with the SQL user store on SQLite (or a fake store) behind the server.
+// service (or over HTTP on loopback), with the SQL user store on SQLite (or a fake
+// store) behind the server.
 #include <KelmarUserTransport_UserService.h>
 
 #include "../../KelmarUser/tests/KelmarUser_TestSupport.h"
@@ -16,6 +17,10 @@
 #include <kelmar/testing/ResourceLanguage.h>
 #include <kelmar/testing/UserStore.h>
 #include <vosk_Transactions.h>
+#include <wirely_dynamicrequestredirector.h>
+#include <wirely_dynamicrequests.h>
+#include <wirely_httpclient.h>
+#include <wirely_httpserver.h>
 
 #include <platform/registry_testing.h>
 
@@ -278,18 +283,52 @@ TEST_F(ClientRequests, ResultsAreReadAsTheTableSays)
 
 // ---- both halves back to back ---------------------------------------------------------------
 
-// A client environment whose request service is the in-process one, the server half
-// bound to "Kelmar/UserService" over `implementation` in `server`.
+// How the client's requests reach the server half.
+enum class Transport
+{
+    InProcess, // Tablora's request service of the client, the handler bound in it
+    Http,      // Wirely's client service, to its redirector on loopback in front of a
+               // Tablora service of the server with the handler bound
+};
+
+const char* NameOf(Transport transport)
+{
+    return transport == Transport::InProcess ? "in process" : "over HTTP";
+}
+
+// A client environment whose request service reaches the server half, bound to
+// "Kelmar/UserService" over `implementation` in `server`, by `transport`.
 struct Wire
 {
-    Wire(Environment& server, Holdwell::CoPtr<KelmarUser::IUserServiceImpl> implementation)
+    Wire(Environment& server, Holdwell::CoPtr<KelmarUser::IUserServiceImpl> implementation,
+         Transport transport = Transport::InProcess)
         : client(Make<Environment>()), handler(Make<RecordingHandler>())
     {
         handler->inner =
             KelmarUserTransport::CreateDynamicRequestHandler_UserService(&server, implementation);
-        requests = Tablora::CreateDynamicRequestService(client.Get());
-        Holdwell::CoPtr<Askwell::IDynamicRequestHandlerBinder>(requests)->BindHandler(
-            u"Kelmar/UserService", Holdwell::CoPtr<Askwell::IDynamicRequestHandler>(handler.Get(), true));
+        const Holdwell::CoPtr<Askwell::IDynamicRequestHandler> bound(handler.Get(), true);
+        if (transport == Transport::InProcess) {
+            requests = Tablora::CreateDynamicRequestService(client.Get());
+            Holdwell::CoPtr<Askwell::IDynamicRequestHandlerBinder>(requests)->BindHandler(
+                u"Kelmar/UserService", bound);
+        } else {
+            serverRequests = Tablora::CreateDynamicRequestService(&server);
+            Holdwell::CoPtr<Askwell::IDynamicRequestHandlerBinder>(serverRequests)
+                ->BindHandler(u"Kelmar/UserService", bound);
+            redirector = Wirely::CreateDynamicRequestRedirector(serverRequests);
+            http = Wirely::CreateHttpServer();
+            http->AttachRequestHandler(redirector, true);
+            http->Start(0, "127.0.0.1");
+            const Holdwell::CoPtr<Wirely::IHttpClient> httpClient = Wirely::CreateHttpClient();
+            Lexmoor::ConnectionString settings;
+            settings.SetValue(u"Host",
+                              KelmarUserBackendTest::W("127.0.0.1:" + std::to_string(http->GetBoundPort())));
+            settings.SetValue(u"ReceiveTimeout", u"5000");
+            httpClient->SetConnectionString(settings);
+            client->Offer(uuidT<Wirely::IHttpClientProvider>::uuid(),
+                          Holdwell::CoPtr<Wirely::IHttpClientProvider>(httpClient).Get());
+            requests = Wirely::CreateDynamicRequestService(client.Get());
+        }
         client->Offer(uuidT<Askwell::IDynamicRequestService>::uuid(), requests.Get());
         impl = KelmarUserTransport::Create_UserServiceImpl(client.Get());
     }
@@ -298,6 +337,11 @@ struct Wire
         impl = nullptr;
         client->ClearOffers();
         requests = nullptr;
+        if (http) {
+            http->Stop();
+            http->WaitForResponseThreads(5000);
+            http->AttachRequestHandler(redirector, false);
+        }
     }
 
     // A request of the service made by hand.
@@ -314,6 +358,10 @@ struct Wire
     Holdwell::CoPtr<RecordingHandler> handler;
     Holdwell::CoPtr<Askwell::IDynamicRequestService> requests;
     Holdwell::CoPtr<KelmarUser::IUserServiceImpl> impl;
+    // Over HTTP only: the server's service, its redirector and the HTTP server.
+    Holdwell::CoPtr<Askwell::IDynamicRequestService> serverRequests;
+    Holdwell::CoPtr<Wirely::IHttpServerRequestHandler> redirector;
+    Holdwell::CoPtr<Wirely::IHttpServer> http;
 };
 
 // The SQL user store of the fixture rows (admin, bob, carol, dave; groups
@@ -418,22 +466,31 @@ TEST_F(EndToEnd, APasswordIsSetInOneTransactionOfThreeRequests)
 
 TEST_F(EndToEnd, ErrorsCrossTheWireWithTheirTexts)
 {
+    Wire overHttp(*store.environment, store.store, Transport::Http);
     // Another client holds the edit lock.
     store.Client("alice", "S-alice");
     store.store->LockEdit();
     LogOn("admin", "S-admin");
-    EXPECT_EQ(KelmarTest::RaisedText([&] { wire.impl->LockEdit(); }),
-              "User service could not be locked, because it is already locked by user 'alice'");
+    for (const auto& [transport, w] : {std::pair<Transport, Wire*>{Transport::InProcess, &wire},
+                                       std::pair<Transport, Wire*>{Transport::Http, &overHttp}}) {
+        SCOPED_TRACE(NameOf(transport));
+        EXPECT_EQ(KelmarTest::RaisedText([&] { w->impl->LockEdit(); }),
+                  "User service could not be locked, because it is already locked by user 'alice'");
 
-    // Names are exact.
-    EXPECT_EQ(KelmarTest::RaisedText([&] { wire.Raw(u"checkcredentials")->Execute(); }),
-              "Could not handle request 'checkcredentials' in the context of URI='Kelmar/UserService'");
+        // Names are exact.
+        EXPECT_EQ(KelmarTest::RaisedText([&] { w->Raw(u"checkcredentials")->Execute(); }),
+                  "Could not handle request 'checkcredentials' in the context of URI='Kelmar/UserService'");
 
-    // A parameter the request lacks fails in the conversion of the absent value.
-    const Request request = wire.Raw(u"CheckCredentials");
-    request->SetParam(u"UserName", Askwell::QueryValue(StringW(u"admin")));
-    EXPECT_EQ(KelmarTest::RaisedText([&] { request->Execute(); }),
-              NullValueError("Textura::StringT<wchar_t>"));
+        // A parameter the request lacks fails in the conversion of the absent value.
+        const Request request = w->Raw(u"CheckCredentials");
+        request->SetParam(u"UserName", Askwell::QueryValue(StringW(u"admin")));
+        EXPECT_EQ(KelmarTest::RaisedText([&] { request->Execute(); }),
+                  NullValueError("Textura::StringT<wchar_t>"));
+    }
+    // The requests of both wires reached their handlers.
+    EXPECT_EQ(overHttp.handler->names, wire.handler->names);
+    EXPECT_EQ(overHttp.handler->names.size(), 3u);
+    overHttp.handler->inner = nullptr;
 }
 
 TEST_F(EndToEnd, TheStoreRefusesANonAdministratorsRowsFromTheWire)
@@ -512,8 +569,18 @@ TEST_F(Serving, OnlyCheckCredentialsServesAClientThatIsNotLoggedOn)
               "Die Anfrage 'LockEdit' an Kelmar/UserService braucht einen angemeldeten Client.");
 }
 
-TEST_F(Serving, ASlotWithoutASetTravelsAsAValueWithoutASet)
+// The serving side over each transport.
+class ServingOver : public Serving, public ::testing::WithParamInterface<Transport>
+{};
+
+TEST_P(ServingOver, ASlotWithoutASetTravelsAsAValueWithoutASet)
 {
+    // The server half writes the slot as a data-set value without a set; MoskXML writes
+    // that value with an empty "Type" (and an "UnsupportedInterface" child), which its
+    // reader refuses: the reply fails on the client with "Missing attribute 'Type' for
+    // element 'Property'.".
+    if (GetParam() == Transport::Http)
+        GTEST_SKIP() << "over HTTP a data-set value without a set does not read back from MoskXML";
     // A store that fills users only and never names a current user.
     struct UsersOnly : FakeBackEnd
     {
@@ -523,7 +590,7 @@ TEST_F(Serving, ASlotWithoutASetTravelsAsAValueWithoutASet)
         }
     };
     const Holdwell::CoPtr<UsersOnly> usersOnly(new Holdwell::UnknownImplT<UsersOnly>);
-    Wire other(*server, Holdwell::CoPtr<KelmarUser::IUserServiceImpl>(usersOnly.Get(), true));
+    Wire other(*server, Holdwell::CoPtr<KelmarUser::IUserServiceImpl>(usersOnly.Get(), true), GetParam());
     const Request request = other.Raw(u"LoadData");
     request->Execute();
     const Askwell::QueryValue trusted = request->GetResult(u"TrustedUserMappings");
@@ -536,6 +603,11 @@ TEST_F(Serving, ASlotWithoutASetTravelsAsAValueWithoutASet)
                                         "Trusted=no set", "Represented=no set", "CurrentUserID="}));
     other.handler->inner = nullptr;
 }
+
+INSTANTIATE_TEST_SUITE_P(Transports, ServingOver, ::testing::Values(Transport::InProcess, Transport::Http),
+                         [](const ::testing::TestParamInfo<Transport>& info) {
+                             return info.param == Transport::InProcess ? "InProcess" : "Http";
+                         });
 
 TEST_F(Serving, AChangeSetOfAnotherKindIsRefusedByItsGetter)
 {
