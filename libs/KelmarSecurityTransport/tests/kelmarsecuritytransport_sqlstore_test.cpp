@@ -1,13 +1,18 @@
-// The client store through the handler to the SQL store on an SQLite file: what the
-// client reads is what the tables hold, and a batch changes them only when the client
-// may change the list. The store's fixture is the SQL store's own.
+// The client store through the handler to the SQL store on an SQLite file, in process
+// and over HTTP on loopback: what the client reads is what the tables hold, and a batch
+// changes them only when the client may change the list. The store's fixture is the SQL
+// store's own.
 #include <KelmarSecurityTransport_SecurityService.h>
 
+#include "kelmarsecuritytransport_overhttp.h"
 #include "kelmarsecuritytransport_testing.h"
 
 #include <Tablora_DynamicRequests.h>
 #include <kelmar/testing/Files.h>
 #include <kelmar/testing/Raised.h>
+
+#include <optional>
+#include <ostream>
 
 namespace KelmarSecurityBackendTest {
 namespace {
@@ -20,9 +25,24 @@ Holdwell::CoPtr<Tablora::DBConnection> OpenFile(const std::filesystem::path& fil
     return connection;
 }
 
+enum class Wire
+{
+    InProcess,
+    Http
+};
+const char* WireName(Wire wire)
+{
+    return wire == Wire::Http ? "OverHttp" : "InProcess";
+}
+void PrintTo(Wire wire, std::ostream* out)
+{
+    *out << WireName(wire);
+}
+
 // The server's environment of the fixture with the handler bound over its SQL store,
-// and a client environment whose store is the transport.
-class OverSQLite : public ::testing::Test
+// and a client environment whose store is the transport, reaching that request service
+// directly or through Wirely's over HTTP.
+class OverSQLite : public ::testing::TestWithParam<Wire>
 {
 protected:
     OverSQLite()
@@ -34,12 +54,16 @@ protected:
             KelmarSecurityTransport::kSecurityServiceURI,
             KelmarSecurityTransport::CreateDynamicRequestHandler_SecurityService(server.environment.Get(),
                                                                                  server.store));
-        client->Offer(uuidT<Askwell::IDynamicRequestService>::uuid(), service.Get());
+        if (GetParam() == Wire::Http)
+            http.emplace(service, *client);
+        else
+            client->Offer(uuidT<Askwell::IDynamicRequestService>::uuid(), service.Get());
         transport = KelmarSecurityTransport::Create_SecurityServiceImpl(client.Get());
     }
     ~OverSQLite() override
     {
         transport = nullptr;
+        http.reset();
         client->ClearOffers();
         service = nullptr;
         server.connection->Close();
@@ -58,10 +82,11 @@ protected:
     StoreFixture server{OpenFile(folder.Path("security.db"))};
     Holdwell::CoPtr<Askwell::IDynamicRequestService> service;
     Holdwell::CoPtr<KelmarTest::Environment> client{new Holdwell::UnknownImplT<KelmarTest::Environment>};
+    std::optional<KelmarSecurityTransportTest::OverHttp> http;
     Holdwell::CoPtr<KelmarSecurity::ISecurityServiceImpl> transport;
 };
 
-TEST_F(OverSQLite, TheClientReadsWhatTheTablesHoldAndChangesThemOnlyWithTheRight)
+TEST_P(OverSQLite, TheClientReadsWhatTheTablesHoldAndChangesThemOnlyWithTheRight)
 {
     server.environment->Agent().userID = u"U2";
     EXPECT_EQ(U8(transport->GetDocumentOwner(Key("DOC", "1")).Get()), "O");
@@ -84,6 +109,9 @@ TEST_F(OverSQLite, TheClientReadsWhatTheTablesHoldAndChangesThemOnlyWithTheRight
     EXPECT_EQ(Describe(transport->GetDocumentDACL(Key("DOC", "1"))),
               Describe(server.store->GetDocumentDACL(Key("DOC", "1"))));
 }
+
+INSTANTIATE_TEST_SUITE_P(Wires, OverSQLite, ::testing::Values(Wire::InProcess, Wire::Http),
+                         [](const ::testing::TestParamInfo<Wire>& info) { return WireName(info.param); });
 
 } // namespace
 } // namespace KelmarSecurityBackendTest

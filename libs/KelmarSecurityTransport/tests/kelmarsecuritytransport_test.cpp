@@ -1,10 +1,12 @@
 // Both halves of the security service over dynamic requests, in process: the client
 // store sends through Tablora's request service to the handler bound under
-// "Kelmar/SecurityService", which answers with a recording store. Wire details of the
-// client alone are read off the fake request service of the tests.
+// "Kelmar/SecurityService", which answers with a recording store (the store's errors
+// also over HTTP on loopback). Wire details of the client alone are read off the fake
+// request service of the tests.
 #include <KelmarSecurityTransport_SecurityService.h>
 
 #include "../../KelmarSecurity/tests/KelmarSecurity_TestSupport.h"
+#include "kelmarsecuritytransport_overhttp.h"
 #include "kelmarsecuritytransport_testing.h"
 
 #include <Askwell_QueryParam.h>
@@ -634,13 +636,37 @@ TEST_F(Transport, ResultsAreWrittenOnlyAfterTheStoreAnsweredAndTheListResultsInO
 
 TEST_F(Transport, AnErrorOfTheStoreReachesTheCallerWithItsCodeAndTextAndChangesNoOutValue)
 {
+    // The same request service also served over HTTP on loopback, to a client of its own.
+    const Holdwell::CoPtr<KelmarTest::Environment> remote(
+        new Holdwell::UnknownImplT<KelmarTest::Environment>);
+    const OverHttp http(service_, *remote);
+    const Holdwell::CoPtr<ISecurityServiceImpl> overHttp =
+        KelmarSecurityTransport::Create_SecurityServiceImpl(remote.Get());
+
     store_->failCode = 5;
-    const DACLPtrC held = List({{Group(u"G1"), KelmarDef::Read}}, false);
-    DACLPtrC dacl = held;
-    const Faulter::ExceptionInfoPtr error = Raised([&] { client_->FindDocumentDACL(kStored, dacl); });
-    EXPECT_EQ(KelmarTest::CodeOf(error), 5);
-    EXPECT_EQ(RaisedText([&] { client_->FindDocumentDACL(kStored, dacl); }), "store failed");
-    EXPECT_EQ(dacl.Get(), held.Get());
+    for (const auto& [wire, client] : {std::pair{"in process", client_}, std::pair{"over HTTP", overHttp}}) {
+        SCOPED_TRACE(wire);
+        store_->calls.clear();
+        const DACLPtrC held = List({{Group(u"G1"), KelmarDef::Read}}, false);
+        DACLPtrC dacl = held;
+        const Faulter::ExceptionInfoPtr error = Raised([&] { client->FindDocumentDACL(kStored, dacl); });
+        EXPECT_EQ(KelmarTest::CodeOf(error), 5);
+        EXPECT_EQ(RaisedText([&] { client->FindDocumentDACL(kStored, dacl); }), "store failed");
+        EXPECT_EQ(dacl.Get(), held.Get());
+        store_->invalidTables = {StringW(u"B")};
+        vosk::ArrayT<StringW> invalid;
+        invalid.Add(StringW(u"kept"));
+        EXPECT_EQ(RaisedCode([&] {
+                      client->CheckDACLTablesFormat(Seq<StringW>({StringW(u"A"), StringW(u"B")}),
+                                                    vosk::ArrayInserterT<StringW>(&invalid));
+                  }),
+                  5);
+        EXPECT_EQ(invalid.Count(), 1);
+        EXPECT_EQ(U8(invalid[0]), "kept");
+        EXPECT_EQ(store_->calls,
+                  (Strings{"FindDocumentDACL(" + U8(kStored.GetText()) + ")",
+                           "FindDocumentDACL(" + U8(kStored.GetText()) + ")", "CheckDACLTablesFormat(A,B)"}));
+    }
 }
 
 // ---- who may ask ---------------------------------------------------------------------------
