@@ -14,9 +14,15 @@
 //      cannot both win.
 // Until Commit the target is untouched; without a successful Commit the temporary
 // file is removed.
+// The writer writes into memory, not into the file: the file streams make one system
+// call per write, and the XML writer writes many small pieces. The bytes go to the
+// temporary file in large writes by WriteOut, or by Commit before its first durable
+// step, so that a failed write (a full disk) is raised there, before anything is
+// renamed.
 #pragma once
 
 #include <Holdwell_CoPtr.h>
+#include <Streams_DynamicMemTypedStreams.h>
 #include <Streams_FileTypedStreams.h>
 #include <Textura_String.h>
 #include <markwell_xmlencoding.h>
@@ -41,6 +47,14 @@ public:
     // target is then as it was. Without `replace`, false when the target exists (it
     // is left as it is and the temporary file goes).
     bool Commit(bool replace = true);
+    // Writes what the writer has written so far to the temporary file, when it is at
+    // least `atLeast` bytes; raises the system's error when it cannot. For a caller
+    // that must know the file is complete before it acts on the old one (Commit does
+    // it too), or that writes much and keeps the memory bounded.
+    void WriteOut(int atLeast = 0);
+    // The most bytes of one write to the temporary file; also what a long writer may
+    // gather in memory before it writes out.
+    static constexpr int kWriteOutBlock = 1 << 20;
 
 private:
     Streams::FileStreamCore* Core_() const;
@@ -50,6 +64,9 @@ private:
     std::string m_TempPath;
     Holdwell::CoPtr<Streams::FileTextWriteStreamT<char>> m_pNarrow;   // UTF-8
     Holdwell::CoPtr<Streams::FileTextWriteStreamT<char16_t>> m_pWide; // UTF-16
+    // What the writer writes, until WriteOut takes it to the file.
+    Holdwell::CoPtr<Streams::DynamicMemTextWriteStreamT<char>> m_pNarrowBuffer;
+    Holdwell::CoPtr<Streams::DynamicMemTextWriteStreamT<char16_t>> m_pWideBuffer;
     bool m_bClosed = false;
     bool m_bCommitted = false;
 };

@@ -16,8 +16,11 @@
 
 #include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <cstddef>
 #include <filesystem>
+
+#include <sys/resource.h>
 
 namespace KelmarDocTest {
 
@@ -465,6 +468,29 @@ TEST_F(ChangeFiles, AWriteThatFailsHalfWayLeavesThePreviousFile)
     EXPECT_EQ(std::filesystem::status(folder.Path("changes.xml")).permissions(),
               std::filesystem::perms(0640));
     EXPECT_EQ(Files(), (std::vector<std::string>{"changes.xml"}));
+}
+
+// The XML is gathered in memory and written to the file at the end: a write that the
+// system refuses (the file may not grow, as on a full disk) is still raised by the
+// save, and leaves the previous file and no temporary one.
+TEST_F(ChangeFiles, AWriteTheSystemRefusesIsRaisedAndLeavesThePreviousFile)
+{
+    KelmarTest::WriteFile(folder.Path("changes.xml"), "previous work");
+    const PersistentDocumentPtr good = NewFonds(1, u"Bestand");
+    struct rlimit old
+    {};
+    ::getrlimit(RLIMIT_FSIZE, &old);
+    const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit limit = old;
+    limit.rlim_cur = 32; // room for the byte order mark, not for the XML
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    const std::string raised =
+        RaisedText([&] { Store().SaveDocumentsToFile(Documents({good}), path, Markwell::XMLUTF8); });
+    ::setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, previous);
+    EXPECT_NE(raised.find("failed to write"), std::string::npos) << raised;
+    EXPECT_EQ(KelmarTest::ReadFile(folder.Path("changes.xml")), "previous work");
+    EXPECT_EQ(Files(), (std::vector<std::string>{"changes.xml"})) << "the temporary file is gone";
 }
 
 // ---- single selections and the session's forwarders ---------------------------------------

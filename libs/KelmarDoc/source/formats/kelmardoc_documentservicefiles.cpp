@@ -73,6 +73,7 @@ bool DocumentService::SaveDocumentsToFile(const DocumentArray& documents, const 
             file->BeginWrite(*writer);
         }
         writer->WriteContent(DocumentPtrC(document), false);
+        file->WriteOut(XMLFileCommit::kWriteOutBlock);
     }
     if (!file)
         return false;

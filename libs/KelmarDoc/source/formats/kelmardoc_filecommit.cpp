@@ -5,6 +5,8 @@
 
 #include <platform/codepage.h>
 
+#include <algorithm>
+
 #include <unistd.h>
 
 namespace KelmarDoc {
@@ -33,12 +35,14 @@ XMLFileCommit::XMLFileCommit(const Textura::StringT<char16_t>& target, Markwell:
         m_pWide->CreateTempFile(tempFolder, Streams::amWrite, Streams::crCreateNew, Streams::smShareRead);
         static const unsigned char kBom[] = {0xFF, 0xFE};
         m_pWide->Write(kBom, sizeof kBom);
+        m_pWideBuffer = Streams::DynamicMemTextWriteStreamT<char16_t>::Create();
     } else {
         m_pNarrow = Streams::FileTextWriteStreamT<char>::Create();
         m_pNarrow->SetThrowExceptions(true);
         m_pNarrow->CreateTempFile(tempFolder, Streams::amWrite, Streams::crCreateNew, Streams::smShareRead);
         static const unsigned char kBom[] = {0xEF, 0xBB, 0xBF};
         m_pNarrow->Write(kBom, sizeof kBom);
+        m_pNarrowBuffer = Streams::DynamicMemTextWriteStreamT<char>::Create();
     }
     m_TempPath = Pathwise::NativePath(Core_()->FileName());
 }
@@ -63,13 +67,29 @@ Streams::FileStreamCore* XMLFileCommit::Core_() const
 void XMLFileCommit::BeginWrite(Markwell::XMLWriter2& writer)
 {
     if (m_pWide.IsNull())
-        writer.BeginWriteUTF8(Holdwell::CoPtr<Streams::TextWriteStreamT<char>>(m_pNarrow), true);
+        writer.BeginWriteUTF8(Holdwell::CoPtr<Streams::TextWriteStreamT<char>>(m_pNarrowBuffer), true);
     else
-        writer.BeginWriteUTF16(Holdwell::CoPtr<Streams::TextWriteStreamT<char16_t>>(m_pWide), true);
+        writer.BeginWriteUTF16(Holdwell::CoPtr<Streams::TextWriteStreamT<char16_t>>(m_pWideBuffer), true);
+}
+
+void XMLFileCommit::WriteOut(int atLeast)
+{
+    const int buffered = m_pWide.IsNull() ? m_pNarrowBuffer->GetByteSize() : m_pWideBuffer->GetByteSize();
+    if (buffered == 0 || buffered < atLeast)
+        return;
+    Textura::StringT<char> bytes;
+    if (m_pWide.IsNull())
+        m_pNarrowBuffer->SwapBuffer(bytes);
+    else
+        m_pWideBuffer->SwapBuffer(bytes);
+    Streams::FileStreamCore* core = Core_();
+    for (int done = 0; done < bytes.Length(); done += kWriteOutBlock)
+        core->WriteBytes(bytes.c_str() + done, std::min(kWriteOutBlock, bytes.Length() - done));
 }
 
 bool XMLFileCommit::Commit(bool replace)
 {
+    WriteOut();
     Streams::FileStreamCore* core = Core_();
     core->Flush();
     m_bClosed = true;

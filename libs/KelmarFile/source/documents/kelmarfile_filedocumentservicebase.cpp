@@ -333,6 +333,8 @@ void FileDocumentServiceBase::SaveDocument__(FileDocumentPtr document, Markwell:
         writer->WriteContent(KelmarDoc::DocumentPtrC(document), false);
         writer->EndWrite();
     }
+    // A write that fails (a full disk) stops the save before the old file is copied.
+    file.WriteOut();
     if (!isNew && exists) {
         const Holdwell::AutoPtr<FileHistoryService> history = session->GetHistoryService_();
         history->GetHistoryBlobTable(documentDef)->CreateHistoryBlob(key);
