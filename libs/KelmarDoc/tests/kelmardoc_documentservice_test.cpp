@@ -482,7 +482,7 @@ TEST_F(ChangeFiles, AWriteTheSystemRefusesIsRaisedAndLeavesThePreviousFile)
     ::getrlimit(RLIMIT_FSIZE, &old);
     const auto previous = std::signal(SIGXFSZ, SIG_IGN);
     struct rlimit limit = old;
-    limit.rlim_cur = 32; // room for the byte order mark, not for the XML
+    limit.rlim_cur = 32; // room for the start of the XML only
     ::setrlimit(RLIMIT_FSIZE, &limit);
     const std::string raised =
         RaisedText([&] { Store().SaveDocumentsToFile(Documents({good}), path, Markwell::XMLUTF8); });

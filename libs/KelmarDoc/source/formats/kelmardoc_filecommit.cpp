@@ -34,15 +34,15 @@ XMLFileCommit::XMLFileCommit(const Textura::StringT<char16_t>& target, Markwell:
         m_pWide->SetThrowExceptions(true);
         m_pWide->CreateTempFile(tempFolder, Streams::amWrite, Streams::crCreateNew, Streams::smShareRead);
         static const unsigned char kBom[] = {0xFF, 0xFE};
-        m_pWide->Write(kBom, sizeof kBom);
         m_pWideBuffer = Streams::DynamicMemTextWriteStreamT<char16_t>::Create();
+        m_pWideBuffer->Write(kBom, sizeof kBom);
     } else {
         m_pNarrow = Streams::FileTextWriteStreamT<char>::Create();
         m_pNarrow->SetThrowExceptions(true);
         m_pNarrow->CreateTempFile(tempFolder, Streams::amWrite, Streams::crCreateNew, Streams::smShareRead);
         static const unsigned char kBom[] = {0xEF, 0xBB, 0xBF};
-        m_pNarrow->Write(kBom, sizeof kBom);
         m_pNarrowBuffer = Streams::DynamicMemTextWriteStreamT<char>::Create();
+        m_pNarrowBuffer->Write(kBom, sizeof kBom);
     }
     m_TempPath = Pathwise::NativePath(Core_()->FileName());
 }
