@@ -17,6 +17,7 @@
 
 #include <kelmardoc_keyrange.h>
 
+#include <Holdwell_ComObj.h>
 #include <Holdwell_RefCounted.h>
 #include <Holdwell_RefPtr.h>
 #include <KelmarDef_Keys.h>
@@ -155,3 +156,145 @@ private:
 
 PLATFORM_DEFINE_UUID(KelmarDoc::ISegmentKeyGenerator, 0x6B0E5D21, 0x3C7A, 0x4F19, 0x9A, 0x42, 0x1E, 0x8D,
                      0x57, 0xC3, 0x0B, 0x94);
+
+namespace KelmarDoc {
+
+// What a store's user key generator asks of the segment generator that owns it.
+struct IUserKeyGeneratorOwner
+{
+    virtual bool ReservesKeyBlocks() const = 0;
+    virtual Textura::StringT<char16_t> GetBlockType() const = 0;
+    virtual vosk::IServiceEnvironment* GetServiceEnvironment() const = 0;
+    // USERID is bound as "Common".
+    virtual bool IsCommon() const = 0;
+
+protected:
+    ~IUserKeyGeneratorOwner() = default;
+};
+
+// The frame every store's two segment generators share: the three values given at
+// creation, the owner's answers, and each call passed to the user generator that
+// serves the user id. `UserGenerator` is the store's user key generator over
+// UserKeyGeneratorBase, made as UserGenerator(owner, userID).
+template <class UserGenerator>
+class SegmentKeyGeneratorT : public Holdwell::UnknownImplBase,
+                             public ISegmentKeyGenerator,
+                             public IUserKeyGeneratorOwner
+{
+public:
+    using Holdwell::UnknownImplBase::AddRef;
+    using Holdwell::UnknownImplBase::QueryInterface;
+    using Holdwell::UnknownImplBase::Release;
+    using String = Textura::StringT<char16_t>;
+    using UserID = KelmarUser::UserID;
+    using UserGeneratorPtr = Holdwell::RefPtr<UserGenerator>;
+
+    void ExcludeUsedKeyRange(const UserID& userID, const KeyRange& range) override
+    {
+        GetUserKeyGenerator(userID)->ExcludeUsedKeyRange(range);
+    }
+    BlockKey GenerateKey(const UserID& userID) override { return GetUserKeyGenerator(userID)->GenerateKey(); }
+    KeyRangePtr GenerateKeyRange(const UserID& userID, const String& contextName, int count) override
+    {
+        return GetUserKeyGenerator(userID)->GenerateKeyRange(contextName, count);
+    }
+    void ReturnKeyRange(const UserID& userID, const String& contextName, const KeyRange& range) override
+    {
+        GetUserKeyGenerator(userID)->ReturnKeyRange(contextName, range);
+    }
+    void ReturnKeyRange(const UserID& userID, const KeyRange& range) override
+    {
+        GetUserKeyGenerator(userID)->ReturnKeyRange(range);
+    }
+    HRESULT QueryInterface_(REFIID iid, void** object) override
+    {
+        if (Holdwell::AnswerInterface<ISegmentKeyGenerator>(iid, this, object))
+            return S_OK;
+        *object = nullptr;
+        return E_NOINTERFACE;
+    }
+    bool ReservesKeyBlocks() const override { return m_bReservesKeyBlocks; }
+    String GetBlockType() const override { return m_BlockType; }
+    vosk::IServiceEnvironment* GetServiceEnvironment() const override { return m_pServiceEnvironment; }
+
+    // The generator that serves the user.
+    virtual UserGeneratorPtr GetUserKeyGenerator(const UserID& userID) = 0;
+
+protected:
+    SegmentKeyGeneratorT(vosk::IServiceEnvironment* environment, const String& blockType,
+                         bool reservesKeyBlocks)
+        : m_pServiceEnvironment(environment), m_BlockType(blockType), m_bReservesKeyBlocks(reservesKeyBlocks)
+    {}
+    ~SegmentKeyGeneratorT() override = default;
+
+    vosk::IServiceEnvironment* m_pServiceEnvironment;
+    String m_BlockType;
+    bool m_bReservesKeyBlocks;
+};
+
+// One user key generator for everybody, on the ranges of "Common".
+template <class UserGenerator>
+class CommonKeyGeneratorT : public SegmentKeyGeneratorT<UserGenerator>
+{
+    using Base = SegmentKeyGeneratorT<UserGenerator>;
+
+public:
+    using typename Base::String;
+    using typename Base::UserGeneratorPtr;
+    using typename Base::UserID;
+
+    CommonKeyGeneratorT(vosk::IServiceEnvironment* environment, const String& blockType,
+                        bool reservesKeyBlocks)
+        : Base(environment, blockType, reservesKeyBlocks),
+          m_pUserKeyGenerator(new UserGenerator(this, UserID()))
+    {}
+
+    void Flush() override { m_pUserKeyGenerator->Flush(); }
+    bool IsCommon() const override { return true; }
+    UserGeneratorPtr GetUserKeyGenerator(const UserID&) override { return m_pUserKeyGenerator; }
+
+private:
+    UserGeneratorPtr m_pUserKeyGenerator;
+};
+
+// One user key generator per user ID, made when the user first asks (also when that
+// call then fails); it stays until the segment generator goes.
+template <class UserGenerator>
+class MultiUserKeyGeneratorT : public SegmentKeyGeneratorT<UserGenerator>
+{
+    using Base = SegmentKeyGeneratorT<UserGenerator>;
+
+public:
+    using typename Base::String;
+    using typename Base::UserGeneratorPtr;
+    using typename Base::UserID;
+
+    MultiUserKeyGeneratorT(vosk::IServiceEnvironment* environment, const String& blockType,
+                           bool reservesKeyBlocks)
+        : Base(environment, blockType, reservesKeyBlocks)
+    {}
+
+    // Every user generator in turn; the first that raises ends the walk.
+    void Flush() override
+    {
+        for (vosk::HashMapIteratorT<String, UserGeneratorPtr> it(&m_UserKeyGenerators); !it.AtEnd();
+             it.Next())
+            it.cref_At().second->Flush();
+    }
+    bool IsCommon() const override { return false; }
+    int GetUserKeyGeneratorCount() const { return m_UserKeyGenerators.GetCount(); }
+    UserGeneratorPtr GetUserKeyGenerator(const UserID& userID) override
+    {
+        UserGeneratorPtr generator;
+        if (!m_UserKeyGenerators.Lookup(userID.Get(), generator)) {
+            generator = UserGeneratorPtr(new UserGenerator(this, userID));
+            m_UserKeyGenerators.Set(userID.Get(), generator);
+        }
+        return generator;
+    }
+
+private:
+    vosk::HashMapT<String, UserGeneratorPtr> m_UserKeyGenerators;
+};
+
+} // namespace KelmarDoc

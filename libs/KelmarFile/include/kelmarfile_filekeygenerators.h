@@ -20,17 +20,7 @@
 
 namespace KelmarFile {
 
-// What a user generator asks of its segment generator.
-struct UserKeyGeneratorEnv
-{
-    virtual bool ReservesKeyBlocks() const = 0;
-    virtual Textura::StringT<char16_t> GetBlockType() const = 0;
-    virtual vosk::IServiceEnvironment* GetServiceEnvironment() const = 0;
-    virtual bool IsCommon() const = 0;
-
-protected:
-    ~UserKeyGeneratorEnv() = default;
-};
+using UserKeyGeneratorEnv = KelmarDoc::IUserKeyGeneratorOwner;
 
 class UserKeyGenerator : public KelmarDoc::UserKeyGeneratorBase
 {
@@ -60,73 +50,9 @@ private:
 
 using UserKeyGeneratorPtr = Holdwell::RefPtr<UserKeyGenerator>;
 
-// The frame both segment generators share: each call goes to the user generator of
-// the user id.
-class FileSegmentKeyGeneratorBase : public Holdwell::UnknownImplBase,
-                                    public KelmarDoc::ISegmentKeyGenerator,
-                                    public UserKeyGeneratorEnv
-{
-public:
-    using Holdwell::UnknownImplBase::AddRef;
-    using Holdwell::UnknownImplBase::QueryInterface;
-    using Holdwell::UnknownImplBase::Release;
-    using String = Textura::StringT<char16_t>;
-
-    void ExcludeUsedKeyRange(const UserID& userID, const KelmarDoc::KeyRange& range) override;
-    KelmarDoc::BlockKey GenerateKey(const UserID& userID) override;
-    KelmarDoc::KeyRangePtr GenerateKeyRange(const UserID& userID, const String& contextName,
-                                            int count) override;
-    void ReturnKeyRange(const UserID& userID, const String& contextName,
-                        const KelmarDoc::KeyRange& range) override;
-    void ReturnKeyRange(const UserID& userID, const KelmarDoc::KeyRange& range) override;
-    HRESULT QueryInterface_(REFIID iid, void** object) override;
-    bool ReservesKeyBlocks() const override { return m_bReservesKeyBlocks; }
-    String GetBlockType() const override { return m_BlockType; }
-    vosk::IServiceEnvironment* GetServiceEnvironment() const override { return m_pServiceEnvironment; }
-
-    virtual UserKeyGeneratorPtr GetUserKeyGenerator(const UserID& userID) = 0;
-
-protected:
-    FileSegmentKeyGeneratorBase(vosk::IServiceEnvironment* environment, const String& blockType,
-                                bool reservesKeyBlocks)
-        : m_pServiceEnvironment(environment), m_BlockType(blockType), m_bReservesKeyBlocks(reservesKeyBlocks)
-    {}
-    ~FileSegmentKeyGeneratorBase() override = default;
-
-    vosk::IServiceEnvironment* m_pServiceEnvironment;
-    String m_BlockType;
-    bool m_bReservesKeyBlocks;
-};
-
-class FileCommonKeyGenerator : public FileSegmentKeyGeneratorBase
-{
-public:
-    FileCommonKeyGenerator(vosk::IServiceEnvironment* environment, const String& blockType,
-                           bool reservesKeyBlocks);
-    void Flush() override { m_pUserKeyGenerator->Flush(); }
-    bool IsCommon() const override { return true; }
-    UserKeyGeneratorPtr GetUserKeyGenerator(const UserID&) override { return m_pUserKeyGenerator; }
-
-private:
-    UserKeyGeneratorPtr m_pUserKeyGenerator;
-};
-
-class FileMultiUserKeyGenerator : public FileSegmentKeyGeneratorBase
-{
-public:
-    FileMultiUserKeyGenerator(vosk::IServiceEnvironment* environment, const String& blockType,
-                              bool reservesKeyBlocks)
-        : FileSegmentKeyGeneratorBase(environment, blockType, reservesKeyBlocks)
-    {}
-    // Every user generator in turn; the first that raises ends the walk.
-    void Flush() override;
-    bool IsCommon() const override { return false; }
-    int GetUserKeyGeneratorCount() const { return m_UserKeyGenerators.GetCount(); }
-    UserKeyGeneratorPtr GetUserKeyGenerator(const UserID& userID) override;
-
-private:
-    vosk::HashMapT<String, UserKeyGeneratorPtr> m_UserKeyGenerators;
-};
+using FileSegmentKeyGeneratorBase = KelmarDoc::SegmentKeyGeneratorT<UserKeyGenerator>;
+using FileCommonKeyGenerator = KelmarDoc::CommonKeyGeneratorT<UserKeyGenerator>;
+using FileMultiUserKeyGenerator = KelmarDoc::MultiUserKeyGeneratorT<UserKeyGenerator>;
 
 // The caller holds the only reference.
 Holdwell::CoPtr<KelmarDoc::ISegmentKeyGenerator>

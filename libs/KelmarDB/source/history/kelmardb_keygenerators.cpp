@@ -254,65 +254,6 @@ void UserKeyGenerator::SaveReturnedRange(const KeyRangePtr& range)
 
 // ---- the segment key generators ----
 
-void DBSegmentKeyGeneratorBase::ExcludeUsedKeyRange(const UserID& userID, const KelmarDoc::KeyRange& range)
-{
-    GetUserKeyGenerator(userID)->ExcludeUsedKeyRange(range);
-}
-
-KelmarDoc::BlockKey DBSegmentKeyGeneratorBase::GenerateKey(const UserID& userID)
-{
-    return GetUserKeyGenerator(userID)->GenerateKey();
-}
-
-KelmarDoc::KeyRangePtr DBSegmentKeyGeneratorBase::GenerateKeyRange(const UserID& userID,
-                                                                   const String& contextName, int count)
-{
-    return GetUserKeyGenerator(userID)->GenerateKeyRange(contextName, count);
-}
-
-void DBSegmentKeyGeneratorBase::ReturnKeyRange(const UserID& userID, const String& contextName,
-                                               const KelmarDoc::KeyRange& range)
-{
-    GetUserKeyGenerator(userID)->ReturnKeyRange(contextName, range);
-}
-
-void DBSegmentKeyGeneratorBase::ReturnKeyRange(const UserID& userID, const KelmarDoc::KeyRange& range)
-{
-    GetUserKeyGenerator(userID)->ReturnKeyRange(range);
-}
-
-HRESULT DBSegmentKeyGeneratorBase::QueryInterface_(REFIID iid, void** object)
-{
-    if (Holdwell::AnswerInterface<KelmarDoc::ISegmentKeyGenerator>(iid, this, object))
-        return S_OK;
-    *object = nullptr;
-    return E_NOINTERFACE;
-}
-
-DBCommonKeyGenerator::DBCommonKeyGenerator(vosk::IServiceEnvironment* environment, const String& blockType,
-                                           bool reservesKeyBlocks)
-    : DBSegmentKeyGeneratorBase(environment, blockType, reservesKeyBlocks),
-      m_pUserKeyGenerator(new UserKeyGenerator(this, UserID()))
-{}
-
-UserKeyGeneratorPtr DBMultiUserKeyGenerator::GetUserKeyGenerator(const UserID& userID)
-{
-    UserKeyGeneratorPtr generator;
-    if (!m_UserKeyGenerators.Lookup(userID.Get(), generator)) {
-        generator = UserKeyGeneratorPtr(new UserKeyGenerator(this, userID));
-        m_UserKeyGenerators.Set(userID.Get(), generator);
-    }
-    return generator;
-}
-
-void DBMultiUserKeyGenerator::Flush()
-{
-    for (vosk::HashMapIteratorT<String, UserKeyGeneratorPtr> it(&m_UserKeyGenerators); !it.AtEnd();
-         it.Next()) {
-        it.cref_At().second->Flush();
-    }
-}
-
 namespace {
 
 template <class Generator>

@@ -29,17 +29,7 @@ namespace KelmarDB {
 class MasterCommandCache;
 
 // What a user key generator asks the segment key generator that owns it.
-struct IUserKeyGeneratorOwner
-{
-    virtual bool ReservesKeyBlocks() const = 0;
-    virtual Textura::StringT<char16_t> GetBlockType() const = 0;
-    virtual vosk::IServiceEnvironment* GetServiceEnvironment() const = 0;
-    // USERID is bound as "Common".
-    virtual bool IsCommon() const = 0;
-
-protected:
-    ~IUserKeyGeneratorOwner() = default;
-};
+using IUserKeyGeneratorOwner = KelmarDoc::IUserKeyGeneratorOwner;
 
 class UserKeyGenerator : public KelmarDoc::UserKeyGeneratorBase
 {
@@ -94,81 +84,8 @@ private:
 
 using UserKeyGeneratorPtr = Holdwell::RefPtr<UserKeyGenerator>;
 
-// What both segment key generators share: the three values given at creation and
-// the answers of the owner interface.
-class DBSegmentKeyGeneratorBase : public Holdwell::UnknownImplBase,
-                                  public KelmarDoc::ISegmentKeyGenerator,
-                                  public IUserKeyGeneratorOwner
-{
-public:
-    using Holdwell::UnknownImplBase::AddRef;
-    using Holdwell::UnknownImplBase::QueryInterface;
-    using Holdwell::UnknownImplBase::Release;
-    using String = Textura::StringT<char16_t>;
-
-    void ExcludeUsedKeyRange(const UserID& userID, const KelmarDoc::KeyRange& range) override;
-    KelmarDoc::BlockKey GenerateKey(const UserID& userID) override;
-    KelmarDoc::KeyRangePtr GenerateKeyRange(const UserID& userID, const String& contextName,
-                                            int count) override;
-    void ReturnKeyRange(const UserID& userID, const String& contextName,
-                        const KelmarDoc::KeyRange& range) override;
-    void ReturnKeyRange(const UserID& userID, const KelmarDoc::KeyRange& range) override;
-    HRESULT QueryInterface_(REFIID iid, void** object) override;
-    bool ReservesKeyBlocks() const override { return m_bReservesKeyBlocks; }
-    String GetBlockType() const override { return m_BlockType; }
-    vosk::IServiceEnvironment* GetServiceEnvironment() const override { return m_pServiceEnvironment; }
-
-protected:
-    DBSegmentKeyGeneratorBase(vosk::IServiceEnvironment* environment, const String& blockType,
-                              bool reservesKeyBlocks)
-        : m_pServiceEnvironment(environment), m_BlockType(blockType), m_bReservesKeyBlocks(reservesKeyBlocks)
-    {}
-    ~DBSegmentKeyGeneratorBase() override = default;
-
-    // The generator that serves the user.
-    virtual UserKeyGeneratorPtr GetUserKeyGenerator(const UserID& userID) = 0;
-
-    vosk::IServiceEnvironment* m_pServiceEnvironment;
-    String m_BlockType;
-    bool m_bReservesKeyBlocks;
-};
-
-// One user key generator for everybody, on the ranges of "Common".
-class DBCommonKeyGenerator : public DBSegmentKeyGeneratorBase
-{
-public:
-    DBCommonKeyGenerator(vosk::IServiceEnvironment* environment, const String& blockType,
-                         bool reservesKeyBlocks);
-
-    void Flush() override { m_pUserKeyGenerator->Flush(); }
-    bool IsCommon() const override { return true; }
-
-protected:
-    UserKeyGeneratorPtr GetUserKeyGenerator(const UserID&) override { return m_pUserKeyGenerator; }
-
-private:
-    UserKeyGeneratorPtr m_pUserKeyGenerator;
-};
-
-// One user key generator per user ID, made when the user first asks; it stays until
-// the segment key generator goes.
-class DBMultiUserKeyGenerator : public DBSegmentKeyGeneratorBase
-{
-public:
-    DBMultiUserKeyGenerator(vosk::IServiceEnvironment* environment, const String& blockType,
-                            bool reservesKeyBlocks)
-        : DBSegmentKeyGeneratorBase(environment, blockType, reservesKeyBlocks)
-    {}
-
-    void Flush() override;
-    bool IsCommon() const override { return false; }
-    int GetUserKeyGeneratorCount() const { return m_UserKeyGenerators.GetCount(); }
-
-protected:
-    UserKeyGeneratorPtr GetUserKeyGenerator(const UserID& userID) override;
-
-private:
-    vosk::HashMapT<String, UserKeyGeneratorPtr> m_UserKeyGenerators;
-};
+using DBSegmentKeyGeneratorBase = KelmarDoc::SegmentKeyGeneratorT<UserKeyGenerator>;
+using DBCommonKeyGenerator = KelmarDoc::CommonKeyGeneratorT<UserKeyGenerator>;
+using DBMultiUserKeyGenerator = KelmarDoc::MultiUserKeyGeneratorT<UserKeyGenerator>;
 
 } // namespace KelmarDB

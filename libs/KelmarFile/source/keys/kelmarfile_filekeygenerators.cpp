@@ -67,63 +67,6 @@ void UserKeyGenerator::SaveReturnedRange(const KelmarDoc::KeyRangePtr&)
 
 // ---- the segment generators -----------------------------------------------------------
 
-void FileSegmentKeyGeneratorBase::ExcludeUsedKeyRange(const UserID& userID, const KelmarDoc::KeyRange& range)
-{
-    GetUserKeyGenerator(userID)->ExcludeUsedKeyRange(range);
-}
-
-KelmarDoc::BlockKey FileSegmentKeyGeneratorBase::GenerateKey(const UserID& userID)
-{
-    return GetUserKeyGenerator(userID)->GenerateKey();
-}
-
-KelmarDoc::KeyRangePtr FileSegmentKeyGeneratorBase::GenerateKeyRange(const UserID& userID,
-                                                                     const String& contextName, int count)
-{
-    return GetUserKeyGenerator(userID)->GenerateKeyRange(contextName, count);
-}
-
-void FileSegmentKeyGeneratorBase::ReturnKeyRange(const UserID& userID, const String& contextName,
-                                                 const KelmarDoc::KeyRange& range)
-{
-    GetUserKeyGenerator(userID)->ReturnKeyRange(contextName, range);
-}
-
-void FileSegmentKeyGeneratorBase::ReturnKeyRange(const UserID& userID, const KelmarDoc::KeyRange& range)
-{
-    GetUserKeyGenerator(userID)->ReturnKeyRange(range);
-}
-
-HRESULT FileSegmentKeyGeneratorBase::QueryInterface_(REFIID iid, void** object)
-{
-    if (Holdwell::AnswerInterface<KelmarDoc::ISegmentKeyGenerator>(iid, this, object))
-        return S_OK;
-    *object = nullptr;
-    return E_NOINTERFACE;
-}
-
-FileCommonKeyGenerator::FileCommonKeyGenerator(vosk::IServiceEnvironment* environment,
-                                               const String& blockType, bool reservesKeyBlocks)
-    : FileSegmentKeyGeneratorBase(environment, blockType, reservesKeyBlocks),
-      m_pUserKeyGenerator(new UserKeyGenerator(this, UserID()))
-{}
-
-UserKeyGeneratorPtr FileMultiUserKeyGenerator::GetUserKeyGenerator(const UserID& userID)
-{
-    UserKeyGeneratorPtr generator;
-    if (!m_UserKeyGenerators.Lookup(userID.Get(), generator)) {
-        generator = UserKeyGeneratorPtr(new UserKeyGenerator(this, userID));
-        m_UserKeyGenerators.Set(userID.Get(), generator);
-    }
-    return generator;
-}
-
-void FileMultiUserKeyGenerator::Flush()
-{
-    for (vosk::HashMapIteratorT<String, UserKeyGeneratorPtr> it(&m_UserKeyGenerators); !it.AtEnd(); it.Next())
-        it.cref_At().second->Flush();
-}
-
 Holdwell::CoPtr<KelmarDoc::ISegmentKeyGenerator>
 CreateFileCommonKeyGenerator(vosk::IServiceEnvironment* environment,
                              const Textura::StringT<char16_t>& blockType, bool reservesKeyBlocks)
