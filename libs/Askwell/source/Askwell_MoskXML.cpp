@@ -376,6 +376,8 @@ public:
             StartProperty(attributes);
         } else if (Is(name.qName, "String")) {
             StartString(first, name, attributes);
+        } else if (Is(name.qName, "UnsupportedInterface")) {
+            StartUnsupportedInterface(first, name);
         } else {
             StartOwnElement(first, name, attributes);
         }
@@ -471,6 +473,16 @@ private:
         m_Open.push_back(Open{kString});
     }
 
+    // The mark inside a property whose interface the writer could not write: read
+    // with the property (see StartUntypedProperty), it only opens and closes.
+    [[gnu::noinline, gnu::cold]] void StartUnsupportedInterface(bool first, const platform::xml::Utf8Name& name)
+    {
+        NotFirst(first, name);
+        if (m_Open.empty() || m_Open.back().name != kProperty)
+            Markwell::ErrParentElementExpected(Wide(name), kProperty);
+        m_Open.push_back(Open{kUnsupportedInterface});
+    }
+
     // A `Property` element opened on the stack, which grows out of line.
     Open& PushProperty()
     {
@@ -511,6 +523,8 @@ private:
                                           std::string_view name);
     [[noreturn, gnu::noinline, gnu::cold]] void ErrNoRow(TypeName type, std::string_view typeView,
                                                          std::string_view text);
+    [[gnu::noinline, gnu::cold]] void StartUntypedProperty(const platform::xml::Utf8Attributes& attributes,
+                                                           std::string_view name, std::string_view text);
 
     bool m_bStarted = false;
     // A `Property` of a simple value is open, which has nothing to close and is not on
@@ -532,7 +546,7 @@ void XMLReader_Base::StartProperty(const platform::xml::Utf8Attributes& attribut
     std::string_view nameView, typeView, text;
     FindPropertyAttributes(attributes, m_Known, nameView, typeView, text);
     if (typeView.empty()) [[unlikely]]
-        Markwell::ErrAttributeMissing(kProperty, kType);
+        return StartUntypedProperty(attributes, nameView, text);
     // The value is read, and a row checked, before the element opens; a set's element
     // then opens in its slot of the stack, which may move the parent's, and a simple
     // value's without one (m_bValueOpen).
@@ -560,6 +574,35 @@ void XMLReader_Base::StartProperty(const platform::xml::Utf8Attributes& attribut
         SetRowProperty(properties, nameView);
     else
         SetProperty(properties, nameView);
+}
+
+// A property with an empty "Type": the writer's form of a value it names no type for,
+// an interface that is none of the three sets (with an empty "UnsupportedInterface"
+// inside) or a value of another category (with its text). The first reads back as an
+// interface value that holds no object, so that a set slot left empty arrives as no
+// set, the second as its text. Without any "Type" the property is refused.
+void XMLReader_Base::StartUntypedProperty(const platform::xml::Utf8Attributes& attributes,
+                                          std::string_view name, std::string_view text)
+{
+    bool typed = false, valued = false;
+    for (int i = 0; i < attributes.Count(); ++i) {
+        typed = typed || Is(attributes.Name(i).qName, "Type");
+        valued = valued || Is(attributes.Name(i).qName, "Value");
+    }
+    if (!typed)
+        Markwell::ErrAttributeMissing(kProperty, kType);
+    if (m_Open.back().rows) // a row is a property set
+        ErrInvalidValue(kType, std::string_view());
+    if (valued)
+        ReadSimpleValue(TypeName::kString, text, m_Value);
+    else
+        m_Value = QueryValue(Holdwell::CoPtr<IUnknown>());
+    m_bValueOpen = true;
+    ZEPT::IEditProperties* const properties = m_Open.back().Properties();
+    if (m_Open.back().row)
+        SetRowProperty(properties, name);
+    else
+        SetProperty(properties, name);
 }
 
 // A property whose value is a set, which its children fill.

@@ -147,6 +147,19 @@ TEST(MoskXML, RequestsAndResultsRoundTrip)
              EXPECT_EQ(2, ZEPT::GetIntProperty(back->Peek(), u"ID", 0));
              EXPECT_EQ(u"Row", Wide(ZEPT::GetStringProperty(back->Peek(), u"Title", u"")));
          }},
+        {"a data-set value without a set",
+         [] {
+             const Request r = NewRequest(u"Q");
+             r->SetParam(u"None", QueryValue(Holdwell::CoPtr<IDataset>()));
+             return r;
+         },
+         "<Property Name=\"None\" Type=\"\">", 1,
+         [](const Request& read) {
+             // Back as an interface value that holds nothing: no set, but no null value either.
+             ASSERT_TRUE(read->ContainsParam(u"None"));
+             EXPECT_FALSE(read->GetParam(u"None").IsNull());
+             EXPECT_FALSE(Askwell::ValueInterface<IDataset>(read->GetParam(u"None")));
+         }},
         {"75 bytes",
          [&] {
              const Request r = NewRequest(u"Q");
@@ -334,6 +347,9 @@ TEST(MoskXML, ReadingChecksTheStructure)
                            ->GetParams();
     EXPECT_EQ(1, inner->PropertyCount());
     EXPECT_EQ(1, ZEPT::GetIntProperty(inner, u"I", 0));
+    // A value of a category the writer names no type for comes back as its text.
+    EXPECT_EQ("as text", Text(ReadRequest(head + "<Property Name='O' Type='' Value='as text'/>" + tail)
+                                  ->GetParam(u"O")));
     const struct Case
     {
         std::string xml;
@@ -352,6 +368,11 @@ TEST(MoskXML, ReadingChecksTheStructure)
         {"<DynamicRequest><Params/></DynamicRequest>",
          "Missing attribute 'Name' for element 'DynamicRequest'."},
         {head + "<Property Name='I' Value='1'/>" + tail, "Missing attribute 'Type' for element 'Property'."},
+        {head + "<Property Name='R' Type='Dataset'><Property Type=''><UnsupportedInterface/></Property></Property>" +
+             tail,
+         "Attribute 'Type' of element 'Property' may not have value ''."},
+        {head + "<UnsupportedInterface/>" + tail,
+         "'UnsupportedInterface' element must have parent element of type 'Property'."},
         {head + "<Property Name='R' Type='Dataset'><Property Type='String' Value='x'/></Property>" + tail,
          "Attribute 'Type' of element 'Property' may not have value 'String'."},
         {"<Params/>", "Element 'Params' is not valid as root element."},

@@ -575,12 +575,8 @@ class ServingOver : public Serving, public ::testing::WithParamInterface<Transpo
 
 TEST_P(ServingOver, ASlotWithoutASetTravelsAsAValueWithoutASet)
 {
-    // The server half writes the slot as a data-set value without a set; MoskXML writes
-    // that value with an empty "Type" (and an "UnsupportedInterface" child), which its
-    // reader refuses: the reply fails on the client with "Missing attribute 'Type' for
-    // element 'Property'.".
-    if (GetParam() == Transport::Http)
-        GTEST_SKIP() << "over HTTP a data-set value without a set does not read back from MoskXML";
+    // The server half writes the slot as a data-set value without a set, which comes
+    // back as such over either transport.
     // A store that fills users only and never names a current user.
     struct UsersOnly : FakeBackEnd
     {
