@@ -1,0 +1,42 @@
+// The library's load-time setup: its string table, registered for its own module;
+// an apartment-threaded COM scope that the loading thread keeps until the library
+// is unloaded; and the default authentication method.
+#include "kelmarnetcli_library.h"
+
+#include <Textura_Resources.h>
+#include <Vexbind_CoInit.h>
+
+#include <platform/resources.h>
+
+namespace KelmarNetCli {
+namespace {
+
+constexpr platform::ResourceString kStrings[] = {
+    {IDS_NETWORK_ERROR_OCCURRED, u"%s\r\nDer folgende Netzwerkfehler ist aufgetreten:\r\n%s",
+     u"%s\r\nThe following network error occurred:\r\n%s"},
+    {IDS_IMCOMPATIBLE_VERSIONS,
+     u"Die Version des Servers ist veraltet und mit der des Clients nicht vertr\u00E4glich",
+     u"Server version is outdated and it is not compatible with Client"},
+    {IDS_IMCOMPATIBLE_VERSIONS2,
+     u"Server und Client haben unvertr\u00E4gliche Versionen: Serverversion %s, Clientversion %s",
+     u"Server and client has incompatible versions: Server Version %s, Client Version %s"},
+    {IDS_USER_NAME_IS_EMPTY, u"Der Benutzername ist nicht angegeben.", u"User name is not specified."},
+    {IDS_HOST_IS_NOT_DEFINED, u"Der Host ist nicht angegeben.", u"Host is not specified."},
+};
+const platform::ResourceRegistration kResources(kStrings, platform::kLangIdEnglish);
+
+const Vexbind::CoInit kComScope(COINIT_APARTMENTTHREADED);
+
+constexpr const char* kSource = "source\\kelmarnetcli_library";
+
+} // namespace
+
+const Textura::StringT<char16_t> DEFAULT_AUTHENTICATION_METHOD(u"UserLogon");
+
+Textura::StringT<char> LoadText(unsigned id)
+{
+    return Textura::_DbgLoadResStrFromModuleA(PLATFORM_THIS_MODULE(), id, "KelmarNetCli text", kSource,
+                                              __LINE__);
+}
+
+} // namespace KelmarNetCli

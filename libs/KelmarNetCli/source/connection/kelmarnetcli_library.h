@@ -1,0 +1,22 @@
+// The library's string table (ids 1000 to 1019 are the library's), its default
+// authentication method, and the loading of its own texts.
+#pragma once
+
+#include <Textura_String.h>
+
+namespace KelmarNetCli {
+
+inline constexpr unsigned IDS_NETWORK_ERROR_OCCURRED = 1005;
+inline constexpr unsigned IDS_IMCOMPATIBLE_VERSIONS = 1010;
+inline constexpr unsigned IDS_IMCOMPATIBLE_VERSIONS2 = 1011;
+inline constexpr unsigned IDS_USER_NAME_IS_EMPTY = 1012;
+inline constexpr unsigned IDS_HOST_IS_NOT_DEFINED = 1013;
+
+// "UserLogon".
+extern const Textura::StringT<char16_t> DEFAULT_AUTHENTICATION_METHOD;
+
+// The text of one of the library's ids in the language in force; a missing id
+// raises the resource error.
+Textura::StringT<char> LoadText(unsigned id);
+
+} // namespace KelmarNetCli

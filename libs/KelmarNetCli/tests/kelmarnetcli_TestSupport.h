@@ -1,0 +1,106 @@
+// What the client's tests share: a connection logged on at the scripted server, and
+// reading the recorded requests.
+#pragma once
+
+#include <Holdwell_RefObject.h>
+#include <kelmar/testing/Raised.h>
+#include <kelmar/testing/ScriptedKelmarServer.h>
+#include <kelmarnetcli_netconnection.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace KelmarNetCliTest {
+
+using Str = Textura::StringT<char>;
+using WStr = Textura::StringT<char16_t>;
+using KelmarTest::ScriptedKelmarServer;
+
+inline const std::string kSession = "6F9619FF-8B86-D011-B42D-00C04FC964FF";
+
+inline std::string Text(const Str& s)
+{
+    return std::string(s.c_str() ? s.c_str() : "", static_cast<std::size_t>(s.Length()));
+}
+
+inline WStr Wide(const std::string& s)
+{
+    return WStr(Str(s.c_str(), static_cast<int>(s.size())));
+}
+
+inline std::string Type(const Wirely::HttpRequest& request)
+{
+    return ScriptedKelmarServer::EnvelopeAttribute(request, "Type");
+}
+
+// The logon answered with a session (and the given further attributes of "Session");
+// every other request with success.
+inline ScriptedKelmarServer::Script LogonScript(const std::string& sessionAttributes = "")
+{
+    return [sessionAttributes](const Wirely::HttpRequest& request, Wirely::HttpResponse& response) {
+        if (Type(request) == "Logon")
+            response = ScriptedKelmarServer::Success(request, "<Session ID=\"" + kSession + "\"" +
+                                                                  sessionAttributes + "/>");
+        else
+            response = ScriptedKelmarServer::Success(request);
+    };
+}
+
+// Only the logon goes its way; after it the test's script for the rest.
+inline ScriptedKelmarServer::Script AfterLogon(ScriptedKelmarServer::Script rest)
+{
+    const ScriptedKelmarServer::Script logon = LogonScript();
+    return [logon, rest](const Wirely::HttpRequest& request, Wirely::HttpResponse& response) {
+        if (Type(request) == "Logon")
+            logon(request, response);
+        else
+            rest(request, response);
+    };
+}
+
+inline Lexmoor::ConnectionString ConnectionTo(const ScriptedKelmarServer& server,
+                                              const std::string& more = "")
+{
+    const std::u16string url = server.Url();
+    return Lexmoor::ConnectionString(WStr(u"Host=") + WStr(url.c_str()) +
+                                     Wide(";User ID=bauer;Password=c2VjcmV0" + more));
+}
+
+inline KelmarNetCli::NetConnectionPtr OpenAt(const ScriptedKelmarServer& server, const std::string& more = "")
+{
+    KelmarNetCli::NetConnectionPtr connection = KelmarNetCli::CreateNetConnection();
+    connection->Open(ConnectionTo(server, more), u"UserLogon");
+    return connection;
+}
+
+// The body of a recorded request (after the empty line).
+inline std::string BodyOf(const std::string& received)
+{
+    const std::size_t at = received.find("\r\n\r\n");
+    return at == std::string::npos ? std::string() : received.substr(at + 4);
+}
+
+inline std::string HeadOf(const std::string& received)
+{
+    return received.substr(0, received.find("\r\n\r\n") + 2);
+}
+
+// The value of a header of a recorded request; "<none>" when it has none.
+inline std::string HeaderOf(const std::string& received, const std::string& name)
+{
+    const std::string head = HeadOf(received);
+    const std::size_t at = head.find("\r\n" + name + ": ");
+    if (at == std::string::npos)
+        return "<none>";
+    const std::size_t begin = at + name.size() + 4;
+    return head.substr(begin, head.find("\r\n", begin) - begin);
+}
+
+inline std::string Message(const Faulter::ExceptionInfoPtr& info)
+{
+    return info ? std::string(info->GetMessage(), static_cast<std::size_t>(info->GetMessageLength()))
+                : "<none>";
+}
+
+} // namespace KelmarNetCliTest
