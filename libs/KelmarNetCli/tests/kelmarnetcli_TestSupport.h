@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <string>
 
 namespace KelmarNetCliTest {
@@ -87,10 +88,16 @@ inline std::string HeadOf(const std::string& received)
 }
 
 // The value of a header of a recorded request; "<none>" when it has none.
+// Header names compare ignoring case, as HTTP has them.
 inline std::string HeaderOf(const std::string& received, const std::string& name)
 {
+    const auto lower = [](std::string text) {
+        for (char& c : text)
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        return text;
+    };
     const std::string head = HeadOf(received);
-    const std::size_t at = head.find("\r\n" + name + ": ");
+    const std::size_t at = lower(head).find("\r\n" + lower(name) + ": ");
     if (at == std::string::npos)
         return "<none>";
     const std::size_t begin = at + name.size() + 4;

@@ -100,7 +100,7 @@ void XMLResponseReader::OnReaderError(Lexmoor::ReaderBase*, int, int, const Info
 {
     // A hook's failure keeps its own code and text; the frame's information carries
     // the text, the position and the response as context.
-    const InfoPtr& failure = m_pHookFailure ? m_pHookFailure : info;
+    const InfoPtr failure = m_pHookFailure ? m_pHookFailure : info;
     const auto* coded = dynamic_cast<const Faulter::IExceptionWithCodeInfo*>(failure.Get());
     const int code = coded && coded->GetErrorCode() != 0 ? coded->GetErrorCode() : kNoCode;
     Textura::StringT<char> context;

@@ -8,6 +8,7 @@
 #include <Holdwell_ComObj.h>
 #include <Pathwise_Files.h>
 #include <Textura_Resources.h>
+#include <vosk_EventSource.h>
 #include <wirely_httpserver.h>
 
 #include <functional>
@@ -23,13 +24,17 @@ public:
     using Script = std::function<void(const Wirely::HttpRequest& request, Wirely::HttpResponse& response)>;
 
     // Answers every request with ScriptedKelmarServer::Success until the test says otherwise.
-    ScriptedKelmarServer() : m_pHandler(new Holdwell::UnknownImplT<Handler>(*this))
+    ScriptedKelmarServer()
+        : m_pHandler(new Holdwell::UnknownImplT<Handler>(*this)),
+          m_pEvents(new Holdwell::UnknownImplT<Events>)
     {
         m_Script = [](const Wirely::HttpRequest& request, Wirely::HttpResponse& response) {
             response = Success(request);
         };
         m_pServer = Wirely::CreateHttpServer();
         m_pServer->AttachRequestHandler(Holdwell::CoPtr<Wirely::IHttpServerRequestHandler>(m_pHandler), true);
+        const Holdwell::CoPtr<vosk::IEventSource> source(m_pServer);
+        source->RegisterListener(m_pEvents->GetUnknown_());
         m_pServer->Start(0, "127.0.0.1");
         m_nPort = m_pServer->GetBoundPort();
     }
@@ -116,6 +121,9 @@ public:
         return Answer("<Response RequestID=\"" + EnvelopeAttribute(request, "ID") + "\" Result=\"Success\">" +
                       inner + "</Response>");
     }
+    // The HTTP server gives every answer an "X-Content-Kind"; an answer marked so goes
+    // out without one, as from a server of another kind.
+    static void WithoutKind(Wirely::HttpResponse& response) { response.SetHeader(kWithoutKind, "1"); }
     // The server's exception answer.
     static Wirely::HttpResponse Exception(int code, const std::string& message)
     {
@@ -157,10 +165,44 @@ private:
         ScriptedKelmarServer& m_Server;
     };
 
+    static constexpr const char* kWithoutKind = "X-Scripted-Without-Kind";
+
+    // Drops the kind of a marked answer once the server has added its default headers.
+    class Events : public Holdwell::UnknownImplBase, public Wirely::IHttpServerEvents
+    {
+    public:
+        void OnRequestRead(Wirely::HttpRequest&) override {}
+        void OnResponseWrite(Wirely::HttpResponse& response) override
+        {
+            if (!response.ContainsHeader(kWithoutKind))
+                return;
+            std::vector<Wirely::HttpHeaderPair> kept;
+            for (auto it = response.GetHeaders().GetFirst(); it.IsValid(); ++it) {
+                const Textura::StringT<char>& name = it.cref_At().first;
+                if (name.CompareIC(Textura::LightStringT<char>(kWithoutKind)) != 0 &&
+                    name.CompareIC(Textura::LightStringT<char>("X-Content-Kind")) != 0)
+                    kept.push_back(it.cref_At());
+            }
+            auto inserter = response.GetHeadersInserter();
+            inserter.Empty();
+            for (const Wirely::HttpHeaderPair& pair : kept)
+                inserter.Add(pair);
+        }
+        void OnException(Faulter::ExceptionInfoPtr&) override {}
+
+    protected:
+        HRESULT QueryInterface_(REFIID iid, void** object) override
+        {
+            return Holdwell::AnswerInterface<Wirely::IHttpServerEvents>(iid, this, object) ? S_OK
+                                                                                           : E_NOINTERFACE;
+        }
+    };
+
     mutable std::mutex m_Mutex;
     Script m_Script;
     std::vector<std::string> m_Received;
     Holdwell::CoPtr<Holdwell::UnknownImplT<Handler>> m_pHandler;
+    Holdwell::CoPtr<Holdwell::UnknownImplT<Events>> m_pEvents;
     Holdwell::CoPtr<Wirely::IHttpServer> m_pServer;
     int m_nPort = -1;
 };
