@@ -33,10 +33,15 @@ constexpr const char* kSource = "source\\kelmarnetcli_library";
 
 const Textura::StringT<char16_t> DEFAULT_AUTHENTICATION_METHOD(u"UserLogon");
 
+platform::HMODULE GetModule()
+{
+    static const platform::HMODULE module = PLATFORM_THIS_MODULE();
+    return module;
+}
+
 Textura::StringT<char> LoadText(unsigned id)
 {
-    return Textura::_DbgLoadResStrFromModuleA(PLATFORM_THIS_MODULE(), id, "KelmarNetCli text", kSource,
-                                              __LINE__);
+    return Textura::_DbgLoadResStrFromModuleA(GetModule(), id, "KelmarNetCli text", kSource, __LINE__);
 }
 
 } // namespace KelmarNetCli

@@ -4,6 +4,8 @@
 
 #include <Textura_String.h>
 
+#include <platform/resources.h>
+
 namespace KelmarNetCli {
 
 inline constexpr unsigned IDS_NETWORK_ERROR_OCCURRED = 1005;
@@ -14,6 +16,9 @@ inline constexpr unsigned IDS_HOST_IS_NOT_DEFINED = 1013;
 
 // "UserLogon".
 extern const Textura::StringT<char16_t> DEFAULT_AUTHENTICATION_METHOD;
+
+// The library's own module, which holds its texts.
+platform::HMODULE GetModule();
 
 // The text of one of the library's ids in the language in force; a missing id
 // raises the resource error.
