@@ -22,7 +22,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const Markwell::XMLEncoding encoding = (data[0] & 2) ? Markwell::XMLUTF16 : Markwell::XMLUTF8;
     try {
         if (data[0] & 1) {
-            Holdwell::AutoObject<KelmarNetCli::Requests::Logon::Request, Holdwell::RefObject> logon(connection.Get());
+            Holdwell::AutoObject<KelmarNetCli::Requests::Logon::Request, Holdwell::RefObject> logon(
+                connection.Get());
             logon.SetRequestID(id);
             if (logon.DoReadResponse(body, length, encoding) && logon.GetSessionID().IsEmpty())
                 std::abort(); // a logon that succeeded has its session

@@ -1,10 +1,12 @@
 #include "kelmarnetcli_TestSupport.h"
 
 #include <KelmarNetBase_Errors.h>
+#include <kelmar/testing/Files.h>
 #include <kelmarnetcli_clienterrorinfo.h>
 #include <kelmarnetcli_clientrequest.h>
 #include <kelmarnetcli_request_keepalive.h>
 #include <kelmarnetcli_request_logon.h>
+#include <kelmarnetcli_xmlresponsereader.h>
 
 #include <gtest/gtest.h>
 
@@ -340,6 +342,39 @@ TEST(KelmarNetCliClientRequest, TheServerVersionMustBeTheClients)
             EXPECT_EQ(-1, KelmarTest::CodeOf(raised));
         }
     }
+}
+
+TEST(KelmarNetCliClientRequest, AResponseKeptInAFileIsReadWithTheKindsReader)
+{
+    const KelmarTest::TemporaryFolder folder("kelmarnetcli-response");
+    const NetConnectionPtr connection = CreateNetConnection();
+    Holdwell::AutoObject<Requests::Logon::Request, Holdwell::RefObject> logon(connection.Get());
+    const std::string id = Text(Str(logon.GetRequestID()));
+    KelmarTest::WriteFile(folder.Path("answer.xml"), "<Response RequestID=\"" + id +
+                                                         "\" Result=\"Success\"><Session ID=\"" + kSession +
+                                                         "\" KeepAliveInterval=\"5\"/></Response>");
+    XMLResponseReader reader(logon.ClientRequest::Self());
+    const Requests::Logon::ResponseReaderImplPtr impl(
+        new Holdwell::AutoObject<Requests::Logon::ResponseReaderImpl, Holdwell::RefObject>());
+    EXPECT_TRUE(reader.ReadResponseFromFile(Wide(folder.Path("answer.xml").string()),
+                                            Holdwell::AutoPtr<XMLResponseReaderImplBase>(impl)));
+    EXPECT_TRUE(reader.IsSuccessful());
+    EXPECT_EQ(kSession, Text(Str(logon.GetSessionID())));
+    EXPECT_EQ(5, logon.GetKeepAliveInterval());
+    EXPECT_DOUBLE_EQ(5.0, connection->GetKeepAliveInterval().GetAsSeconds());
+    EXPECT_TRUE(impl->GetRequest().Get() == &logon);
+}
+
+TEST(KelmarNetCliClientRequest, AKindsReaderOverAnotherKindsRequestRaisesTheCastError)
+{
+    const NetConnectionPtr connection = CreateNetConnection();
+    KeepAliveRequest keepAlive(connection.Get());
+    XMLResponseReader reader(keepAlive.ClientRequest::Self());
+    Holdwell::AutoObject<Requests::Logon::ResponseReaderImpl, Holdwell::RefObject> impl(&reader);
+    EXPECT_EQ(0u, KelmarTest::RaisedText([&] { impl.GetRequest(); }).find("Could not cast from "));
+    Holdwell::AutoObject<Requests::Logon::ResponseReaderImpl, Holdwell::RefObject> unbound;
+    EXPECT_EQ("m_pReader != NULL",
+              KelmarTest::AssertedCondition(KelmarTest::RaisedText([&] { unbound.SetSuccessStatus(true); })));
 }
 
 } // namespace

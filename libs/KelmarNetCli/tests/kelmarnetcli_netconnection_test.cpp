@@ -119,6 +119,7 @@ TEST(KelmarNetCliNetConnection, TheLogonAnswerDecidesWhetherTheConnectionIsOpen)
         {"interval with text after it", "<Session ID=\"" + kSession + "\" KeepAliveInterval=\"90s\"/>", "",
          true, 90},
         {"no interval", "<Session ID=\"" + kSession + "\"/>", "", true, 60},
+        {"nothing read after the session", "<Session ID=\"" + kSession + "\"/><Other/>", "", true, 60},
         {"zero", "<Session ID=\"" + kSession + "\" KeepAliveInterval=\"0\"/>",
          "Attribute 'KeepAliveInterval' of element 'Session' may not have value '0'.", false, 60},
         {"negative", "<Session ID=\"" + kSession + "\" KeepAliveInterval=\"-5\"/>",
@@ -217,6 +218,22 @@ TEST(KelmarNetCliNetConnection, CloseLogsOffOnlyANormalUnbrokenCloseAndRaisesThe
         EXPECT_FALSE(connection->IsOpen());
     }
     EXPECT_EQ(1u, CountOf(server, "Logoff"));
+}
+
+TEST(KelmarNetCliNetConnection, OpeningAgainLogsOffTheEarlierSession)
+{
+    ScriptedKelmarServer server;
+    server.SetScript(LogonScript());
+    const NetConnectionPtr connection = OpenAt(server);
+    connection->Open(ConnectionTo(server), u"UserLogon");
+    EXPECT_TRUE(connection->IsOpen());
+    EXPECT_EQ(2u, CountOf(server, "Logon"));
+    EXPECT_EQ(1u, CountOf(server, "Logoff"));
+    const std::vector<std::string> received = server.Received();
+    ASSERT_EQ(3u, received.size());
+    EXPECT_NE(std::string::npos, BodyOf(received[1]).find(" Type=\"Logoff\">\r\n</Request>\r\n\r\n"));
+    EXPECT_NE(std::string::npos, BodyOf(received[1]).find(" SessionID=\"" + kSession + "\""));
+    connection->Close(crNormal);
 }
 
 TEST(KelmarNetCliNetConnection, AConnectionDefinitionOpensWithItsUserAndTheDefaultMethod)
