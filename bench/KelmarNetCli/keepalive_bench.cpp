@@ -1,0 +1,159 @@
+// Keep-alive round trips through ClientRequest::Execute on a logged-on connection,
+// against libcurl posting the same envelope bytes and headers to the same server:
+// both with a new connection per request over HTTP/1.0, 10,000 requests each on one
+// thread. The server is the scripted document server on loopback (Wirely's HTTP
+// server), which answers each keep-alive with a success envelope. Prints both rates
+// and the ratio of the times per request (target: at most 1.3).
+#include <Holdwell_RefObject.h>
+#include <kelmar/testing/ScriptedKelmarServer.h>
+#include <kelmarnetcli_netconnection.h>
+#include <kelmarnetcli_request_keepalive.h>
+
+#include <benchmark/benchmark.h>
+#include <curl/curl.h>
+
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace {
+
+using KelmarTest::ScriptedKelmarServer;
+constexpr int kRequests = 10000;
+const std::string kSession = "6F9619FF-8B86-D011-B42D-00C04FC964FF";
+
+ScriptedKelmarServer& Server()
+{
+    static ScriptedKelmarServer server;
+    static const bool scripted = [] {
+        server.SetScript([](const Wirely::HttpRequest& request, Wirely::HttpResponse& response) {
+            if (ScriptedKelmarServer::EnvelopeAttribute(request, "Type") == "Logon")
+                response = ScriptedKelmarServer::Success(request, "<Session ID=\"" + kSession + "\"/>");
+            else
+                response = ScriptedKelmarServer::Success(request);
+        });
+        return true;
+    }();
+    (void)scripted;
+    return server;
+}
+
+KelmarNetCli::NetConnectionPtr LoggedOn()
+{
+    KelmarNetCli::NetConnectionPtr connection = KelmarNetCli::CreateNetConnection();
+    const std::u16string url = Server().Url();
+    connection->Open(Lexmoor::ConnectionString(
+                         Textura::StringT<char16_t>(u"Host=") + Textura::StringT<char16_t>(url.c_str()) +
+                         Textura::StringT<char16_t>(u";User ID=bauer;Password=c2VjcmV0")),
+                     u"UserLogon");
+    return connection;
+}
+
+void BM_KeepAliveRoundTrip(benchmark::State& state)
+{
+    const KelmarNetCli::NetConnectionPtr connection = LoggedOn();
+    for (auto _ : state) {
+        Holdwell::AutoObject<KelmarNetCli::Requests::KeepAlive::Request, Holdwell::RefObject> keepAlive(
+            connection.Get());
+        if (!keepAlive.Execute(true))
+            state.SkipWithError("keep-alive failed");
+    }
+    state.SetItemsProcessed(state.iterations());
+    connection->Close(KelmarNetCli::crNormal);
+}
+BENCHMARK(BM_KeepAliveRoundTrip)->Iterations(kRequests)->UseRealTime()->Unit(benchmark::kMicrosecond);
+
+size_t Collect(char* data, size_t size, size_t count, void* out)
+{
+    static_cast<std::string*>(out)->append(data, size * count);
+    return size * count;
+}
+
+void BM_KeepAliveRoundTrip__libcurl(benchmark::State& state)
+{
+    const KelmarNetCli::NetConnectionPtr connection = LoggedOn();
+    const std::string url = "http://127.0.0.1:" + std::to_string(Server().Port()) + "/";
+    const std::string version = ScriptedKelmarServer::ProgramVersion();
+    const std::string id = "0F0E0D0C-0B0A-0908-0706-050403020100";
+    const std::string body =
+        "<Request ID=\"" + id + "\" SessionID=\"" + kSession + "\" Type=\"KeepAlive\">\r\n</Request>\r\n\r\n";
+    curl_slist* headers = nullptr;
+    for (const std::string& header :
+         {std::string("X-Content-Kind: Kelmar-Request"), std::string("X-Kelmar-Protocol-Version: 1.0"),
+          std::string("Content-Type: text/xml; charset=\"utf-8\""),
+          std::string("Accept-Encoding: identity;deflate"),
+          std::string("X-Accept-Encoding: identity;deflate"), "X-Kelmar-Session-ID: " + kSession,
+          "X-ClientVersion: " + version, std::string("Expect:")})
+        headers = curl_slist_append(headers, header.c_str());
+    std::string answer;
+    for (auto _ : state) {
+        CURL* curl = curl_easy_init();
+        curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+        curl_easy_setopt(curl, CURLOPT_HTTP_VERSION, CURL_HTTP_VERSION_1_0);
+        curl_easy_setopt(curl, CURLOPT_FORBID_REUSE, 1L);
+        curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
+        curl_easy_setopt(curl, CURLOPT_POSTFIELDS, body.c_str());
+        curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE, static_cast<long>(body.size()));
+        curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, Collect);
+        curl_easy_setopt(curl, CURLOPT_WRITEDATA, &answer);
+        answer.clear();
+        const CURLcode result = curl_easy_perform(curl);
+        long status = 0;
+        curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+        curl_easy_cleanup(curl);
+        if (result != CURLE_OK || status != 200 || answer.find("Result=\"Success\"") == std::string::npos)
+            state.SkipWithError("libcurl exchange failed");
+    }
+    curl_slist_free_all(headers);
+    state.SetItemsProcessed(state.iterations());
+    connection->Close(KelmarNetCli::crNormal);
+}
+BENCHMARK(BM_KeepAliveRoundTrip__libcurl)
+    ->Iterations(kRequests)
+    ->UseRealTime()
+    ->Unit(benchmark::kMicrosecond);
+
+// The console report, keeping each run's time per request for the ratio.
+class RatioReporter : public benchmark::ConsoleReporter
+{
+public:
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& run : runs)
+            if (run.iterations > 0 && run.run_type == Run::RT_Iteration)
+                seconds[run.benchmark_name()] =
+                    run.real_accumulated_time / static_cast<double>(run.iterations);
+    }
+    std::map<std::string, double> seconds;
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    curl_global_init(CURL_GLOBAL_DEFAULT);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    const auto find = [&](const char* prefix) {
+        for (const auto& [name, value] : reporter.seconds)
+            if (name.rfind(prefix, 0) == 0 &&
+                (name.size() == std::string(prefix).size() || name[std::string(prefix).size()] == '/'))
+                return value;
+        return 0.0;
+    };
+    const double ours = find("BM_KeepAliveRoundTrip");
+    const double peer = find("BM_KeepAliveRoundTrip__libcurl");
+    if (ours > 0 && peer > 0) {
+        std::printf("KelmarNetCli: %.0f requests/s, libcurl: %.0f requests/s\n", 1 / ours, 1 / peer);
+        std::printf("ratio of the time per request KelmarNetCli/libcurl: %.2f (target: at most 1.3)\n",
+                    ours / peer);
+    }
+    benchmark::Shutdown();
+    curl_global_cleanup();
+    return 0;
+}
