@@ -82,7 +82,7 @@ void BM_KeepAliveRoundTrip__libcurl(benchmark::State& state)
     for (const std::string& header :
          {std::string("X-Content-Kind: Kelmar-Request"), std::string("X-Kelmar-Protocol-Version: 1.0"),
           std::string("Content-Type: text/xml; charset=\"utf-8\""),
-          std::string("Accept-Encoding: identity;deflate"),
+
           std::string("X-Accept-Encoding: identity;deflate"), "X-Kelmar-Session-ID: " + kSession,
           "X-ClientVersion: " + version, std::string("Expect:")})
         headers = curl_slist_append(headers, header.c_str());
@@ -93,6 +93,8 @@ void BM_KeepAliveRoundTrip__libcurl(benchmark::State& state)
         curl_easy_setopt(curl, CURLOPT_HTTP_VERSION, CURL_HTTP_VERSION_1_0);
         curl_easy_setopt(curl, CURLOPT_FORBID_REUSE, 1L);
         curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
+        // The server deflates its answers as it does for our client; libcurl inflates them.
+        curl_easy_setopt(curl, CURLOPT_ACCEPT_ENCODING, "deflate");
         curl_easy_setopt(curl, CURLOPT_POSTFIELDS, body.c_str());
         curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE, static_cast<long>(body.size()));
         curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, Collect);
@@ -102,8 +104,12 @@ void BM_KeepAliveRoundTrip__libcurl(benchmark::State& state)
         long status = 0;
         curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
         curl_easy_cleanup(curl);
-        if (result != CURLE_OK || status != 200 || answer.find("Result=\"Success\"") == std::string::npos)
+        if (result != CURLE_OK || status != 200 || answer.find("Result=\"Success\"") == std::string::npos) {
+            std::fprintf(stderr, "libcurl: %s, status %ld, answer %s\n", curl_easy_strerror(result), status,
+                         answer.substr(0, 200).c_str());
             state.SkipWithError("libcurl exchange failed");
+            break;
+        }
     }
     curl_slist_free_all(headers);
     state.SetItemsProcessed(state.iterations());
