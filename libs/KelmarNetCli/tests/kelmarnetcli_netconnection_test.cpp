@@ -220,6 +220,24 @@ TEST(KelmarNetCliNetConnection, CloseLogsOffOnlyANormalUnbrokenCloseAndRaisesThe
     EXPECT_EQ(1u, CountOf(server, "Logoff"));
 }
 
+TEST(KelmarNetCliNetConnection, AServerThatIsGoneFailsTheLogonButNotANormalClose)
+{
+    ScriptedKelmarServer server;
+    server.SetScript(LogonScript());
+    const NetConnectionPtr connection = OpenAt(server);
+    server.Stop();
+    // The logoff's outcome is ignored, a network failure included.
+    connection->Close(crNormal);
+    EXPECT_FALSE(connection->IsOpen());
+    EXPECT_TRUE(connection->GetSessionID().IsEmpty());
+
+    const Faulter::ExceptionInfoPtr raised =
+        KelmarTest::Raised([&] { connection->Open(ConnectionTo(server), u"UserLogon"); });
+    EXPECT_EQ(12, KelmarTest::CodeOf(raised));
+    EXPECT_EQ("Kelmar-Server does not respond.", Message(raised));
+    EXPECT_FALSE(connection->IsOpen());
+}
+
 TEST(KelmarNetCliNetConnection, OpeningAgainLogsOffTheEarlierSession)
 {
     ScriptedKelmarServer server;
