@@ -9,10 +9,10 @@
 
 #include <Faulter_ExceptionInfo.h>
 #include <Holdwell_CoPtr.h>
-#include <markwell_domdocument.h>
-#include <markwell_xmltoken.h>
 #include <Textura_String.h>
 #include <Vexbind_ComVariant.h>
+#include <markwell_domdocument.h>
+#include <markwell_xmltoken.h>
 #include <vosk_HashMaps.h>
 #include <vosk_Inserters.h>
 #include <vosk_Strings.h>
@@ -104,7 +104,8 @@ struct IDAVRequest : public IUnknown
     // VT_EMPTY: no body. True when an answer came back, whatever its status.
     virtual bool Send(Vexbind::ComVariant body, Faulter::ExceptionInfoPtr& info) = 0;
     // The document as the body; none: no body.
-    virtual bool SendDocument(std::optional<Markwell::DOM::XMLDocument> body, Faulter::ExceptionInfoPtr& info) = 0;
+    virtual bool SendDocument(std::optional<Markwell::DOM::XMLDocument> body,
+                              Faulter::ExceptionInfoPtr& info) = 0;
     virtual void SetAsync(bool async) = 0;
 
 protected:
@@ -118,7 +119,7 @@ struct IDAVResponse : public IUnknown
     // "Response code: <status>\r\nResponse status: <text>", and for the statuses the
     // library knows an empty line and their message.
     virtual String GetErrorDescription() const = 0;
-    // None when the answer is not an XML document.
+    // The parsed answer; an empty document when the answer is not an XML document.
     virtual std::optional<platform::xml::Document> GetResponseXML() const = 0;
     virtual String GetResponseHeader(const String& name) const = 0;
     virtual String GetResponseText() const = 0;
@@ -207,12 +208,21 @@ class DAVCollection;
 
 } // namespace Remotix
 
-PLATFORM_DEFINE_UUID(Remotix::IDAVObject, 0x661A3825, 0xF2F3, 0x4FE3, 0xA6, 0x59, 0x8F, 0x09, 0xF0, 0x68, 0xD7, 0x7F);
-PLATFORM_DEFINE_UUID(Remotix::IDAVCollection, 0x39042BF2, 0xA0BE, 0x4581, 0x9D, 0xF6, 0x36, 0xD7, 0x00, 0x94, 0x20, 0x09);
-PLATFORM_DEFINE_UUID(Remotix::IDAVCredentials, 0x0743582D, 0x39AE, 0x4F53, 0xA1, 0x07, 0x3D, 0xE4, 0x89, 0x23, 0x9F, 0x86);
-PLATFORM_DEFINE_UUID(Remotix::IDAVPropertyCollection, 0x0CCFD60F, 0xDFEA, 0x434E, 0x8D, 0x74, 0xF4, 0xCC, 0xC4, 0x3D, 0xD7, 0xC2);
-PLATFORM_DEFINE_UUID(Remotix::IDAVSession, 0x27EC2C63, 0xC7FA, 0x4355, 0x94, 0x73, 0x45, 0x48, 0x37, 0x42, 0xFC, 0xCE);
-PLATFORM_DEFINE_UUID(Remotix::IDAVRequest, 0xF9B0DB9D, 0x645A, 0x4838, 0xAD, 0x07, 0x4F, 0x1D, 0xEA, 0x31, 0x6D, 0xD8);
-PLATFORM_DEFINE_UUID(Remotix::IDAVResponse, 0x63D49F93, 0x808B, 0x4556, 0x9A, 0xC1, 0xBA, 0x38, 0xBE, 0x10, 0xD3, 0x04);
-PLATFORM_DEFINE_UUID(Remotix::DAVElement, 0xFA313FAE, 0x11E0, 0x4FC7, 0x8E, 0xED, 0xCE, 0x13, 0x03, 0x9A, 0xA8, 0x0E);
-PLATFORM_DEFINE_UUID(Remotix::DAVCollection, 0x234A1EF0, 0xEAA9, 0x4294, 0x96, 0xC9, 0xC7, 0x35, 0x6C, 0x2D, 0x52, 0xC2);
+PLATFORM_DEFINE_UUID(Remotix::IDAVObject, 0x661A3825, 0xF2F3, 0x4FE3, 0xA6, 0x59, 0x8F, 0x09, 0xF0, 0x68,
+                     0xD7, 0x7F);
+PLATFORM_DEFINE_UUID(Remotix::IDAVCollection, 0x39042BF2, 0xA0BE, 0x4581, 0x9D, 0xF6, 0x36, 0xD7, 0x00, 0x94,
+                     0x20, 0x09);
+PLATFORM_DEFINE_UUID(Remotix::IDAVCredentials, 0x0743582D, 0x39AE, 0x4F53, 0xA1, 0x07, 0x3D, 0xE4, 0x89, 0x23,
+                     0x9F, 0x86);
+PLATFORM_DEFINE_UUID(Remotix::IDAVPropertyCollection, 0x0CCFD60F, 0xDFEA, 0x434E, 0x8D, 0x74, 0xF4, 0xCC,
+                     0xC4, 0x3D, 0xD7, 0xC2);
+PLATFORM_DEFINE_UUID(Remotix::IDAVSession, 0x27EC2C63, 0xC7FA, 0x4355, 0x94, 0x73, 0x45, 0x48, 0x37, 0x42,
+                     0xFC, 0xCE);
+PLATFORM_DEFINE_UUID(Remotix::IDAVRequest, 0xF9B0DB9D, 0x645A, 0x4838, 0xAD, 0x07, 0x4F, 0x1D, 0xEA, 0x31,
+                     0x6D, 0xD8);
+PLATFORM_DEFINE_UUID(Remotix::IDAVResponse, 0x63D49F93, 0x808B, 0x4556, 0x9A, 0xC1, 0xBA, 0x38, 0xBE, 0x10,
+                     0xD3, 0x04);
+PLATFORM_DEFINE_UUID(Remotix::DAVElement, 0xFA313FAE, 0x11E0, 0x4FC7, 0x8E, 0xED, 0xCE, 0x13, 0x03, 0x9A,
+                     0xA8, 0x0E);
+PLATFORM_DEFINE_UUID(Remotix::DAVCollection, 0x234A1EF0, 0xEAA9, 0x4294, 0x96, 0xC9, 0xC7, 0x35, 0x6C, 0x2D,
+                     0x52, 0xC2);

@@ -49,8 +49,8 @@ std::optional<String> ChildPath(const Lexmoor::URLT<char16_t>& own, const String
 
 DAVCollection::DAVCollection(Holdwell::CoPtrC<IDAVCredentials> credentials,
                              Holdwell::CoPtr<IDAVPropertyCollection> properties)
-    : m_pImpl(new DavObjectImpl::DAVObject(Holdwell::CoPtr<IUnknown>(GetUnknown_(), true), std::move(credentials),
-                                           std::move(properties)))
+    : m_pImpl(new DavObjectImpl::DAVObject(Holdwell::CoPtr<IUnknown>(GetUnknown_(), true),
+                                           std::move(credentials), std::move(properties)))
 {}
 
 bool DAVCollection::GetCollections(ObjectInserter inserter, Faulter::ExceptionInfoPtr& info)
@@ -84,7 +84,8 @@ bool DAVCollection::GetChildren(ObjectInserter inserter, bool bGetCollections, b
         if (hrefText.IsEmpty())
             continue;
         const bool isCollection =
-            Private::SelectSingle(nodes[i], u"dav:propstat/dav:prop/dav:resourcetype/dav:collection").has_value();
+            Private::SelectSingle(nodes[i], u"dav:propstat/dav:prop/dav:resourcetype/dav:collection")
+                .has_value();
         if ((isCollection && !bGetCollections) || (!isCollection && !bGetElements))
             continue;
         const std::optional<String> path = ChildPath(ownURL, hrefText);
@@ -102,10 +103,10 @@ bool DAVCollection::GetChildren(ObjectInserter inserter, bool bGetCollections, b
                 new Holdwell::UnknownImplT<DAVCollection>(credentials, properties)));
         } else {
             // A file keeps its path as listed, also without an extension.
-            const Holdwell::CoPtr<IDAVCredentials> credentials =
-                CreateDAVElementCredentials(Private::WrittenURL(childURL, !Private::EndsInSlash(*path)), user,
-                                            password, useSSL);
-            child = Holdwell::CoPtr<IUnknown>(new Holdwell::UnknownImplT<DAVElement>(credentials, properties));
+            const Holdwell::CoPtr<IDAVCredentials> credentials = CreateDAVElementCredentials(
+                Private::WrittenURL(childURL, !Private::EndsInSlash(*path)), user, password, useSSL);
+            child =
+                Holdwell::CoPtr<IUnknown>(new Holdwell::UnknownImplT<DAVElement>(credentials, properties));
         }
         inserter.Add(child);
     }

@@ -13,7 +13,8 @@ public:
     using Holdwell::UnknownImplBase::QueryInterface;
     using Holdwell::UnknownImplBase::Release;
 
-    DAVCollection(Holdwell::CoPtrC<IDAVCredentials> credentials, Holdwell::CoPtr<IDAVPropertyCollection> properties);
+    DAVCollection(Holdwell::CoPtrC<IDAVCredentials> credentials,
+                  Holdwell::CoPtr<IDAVPropertyCollection> properties);
 
     bool GetCollections(ObjectInserter inserter, Faulter::ExceptionInfoPtr& info) override;
     bool GetElements(ObjectInserter inserter, Faulter::ExceptionInfoPtr& info) override;

@@ -22,7 +22,8 @@ struct DepthTables
             toNarrow.emplace(row.depth, narrow);
             toWide.emplace(row.depth, wide);
             fromNarrow.emplace(std::string(row.text), row.depth);
-            fromWide.emplace(std::u16string(wide.c_str(), static_cast<std::size_t>(wide.Length())), row.depth);
+            fromWide.emplace(std::u16string(wide.c_str(), static_cast<std::size_t>(wide.Length())),
+                             row.depth);
         }
     }
 
@@ -36,8 +37,8 @@ const DepthTables kDepths;
 
 } // namespace
 
-DAVLockInfo::DAVLockInfo(Holdwell::CoPtrC<IDAVCredentials> credentials, DAVDepthType depth, DAVLockScope scope,
-                         const String& owner, long timeout)
+DAVLockInfo::DAVLockInfo(Holdwell::CoPtrC<IDAVCredentials> credentials, DAVDepthType depth,
+                         DAVLockScope scope, const String& owner, long timeout)
     : Credentials(std::move(credentials)), Depth(depth), Scope(scope), Owner(owner),
       Timeout(static_cast<std::int32_t>(timeout))
 {}
@@ -64,7 +65,8 @@ Textura::StringT<char> DepthTextA(DAVDepthType depth)
 
 bool DepthFromText(const String& text, DAVDepthType& depth)
 {
-    const auto found = kDepths.fromWide.find(std::u16string(text.c_str(), static_cast<std::size_t>(text.Length())));
+    const auto found =
+        kDepths.fromWide.find(std::u16string(text.c_str(), static_cast<std::size_t>(text.Length())));
     if (found == kDepths.fromWide.end())
         return false;
     depth = found->second;
@@ -73,7 +75,8 @@ bool DepthFromText(const String& text, DAVDepthType& depth)
 
 bool DepthFromText(const Textura::StringT<char>& text, DAVDepthType& depth)
 {
-    const auto found = kDepths.fromNarrow.find(std::string(text.c_str(), static_cast<std::size_t>(text.Length())));
+    const auto found =
+        kDepths.fromNarrow.find(std::string(text.c_str(), static_cast<std::size_t>(text.Length())));
     if (found == kDepths.fromNarrow.end())
         return false;
     depth = found->second;

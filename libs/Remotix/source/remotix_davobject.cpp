@@ -29,11 +29,11 @@ int Compare(const String& a, const String& b)
     return Textura::StrCompare(a.c_str(), a.Length(), b.c_str(), b.Length());
 }
 
-// The answer's document; the stand-in gives an empty document for an answer that is
-// not XML, so that a selection finds nothing.
+// The answer's document (an empty one for an answer that is not XML).
 platform::xml::Document AnswerOf(const Holdwell::CoPtr<IDAVRequest>& request)
 {
-    std::optional<platform::xml::Document> document = Holdwell::CoPtr<IDAVResponse>(request)->GetResponseXML();
+    std::optional<platform::xml::Document> document =
+        Holdwell::CoPtr<IDAVResponse>(request)->GetResponseXML();
     if (!document)
         Holdwell::ThrowError_NullData_("platform::xml::Document*");
     return *document;
@@ -77,7 +77,8 @@ Holdwell::CoPtr<IDAVPropertyCollection> DAVObject::GetProperties(StringPairItera
     std::vector<platform::xml::Node> nodes;
     Faulter::ExceptionInfoPtr info;
     if (PropFind(davDepth0, nodes, info, selection) && nodes.size() == 1)
-        m_pProperties = DAVPropertyCollection::Create(Private::SelectSingle(nodes[0], u"dav:propstat/dav:prop"));
+        m_pProperties =
+            DAVPropertyCollection::Create(Private::SelectSingle(nodes[0], u"dav:propstat/dav:prop"));
     return m_pProperties;
 }
 
@@ -154,8 +155,8 @@ int DAVObject::GetHashValue() const
 
 DAVElement::DAVElement(Holdwell::CoPtrC<IDAVCredentials> credentials,
                        Holdwell::CoPtr<IDAVPropertyCollection> properties)
-    : m_pImpl(new DavObjectImpl::DAVObject(Holdwell::CoPtr<IUnknown>(GetUnknown_(), true), std::move(credentials),
-                                           std::move(properties)))
+    : m_pImpl(new DavObjectImpl::DAVObject(Holdwell::CoPtr<IUnknown>(GetUnknown_(), true),
+                                           std::move(credentials), std::move(properties)))
 {}
 
 HRESULT DAVElement::QueryInterface_(REFIID iid, void** object)

@@ -30,8 +30,8 @@ public:
     std::uint32_t Release() override { return m_outer.Release(); }
 
     Holdwell::CoPtrC<IDAVCredentials> GetCredentials() const override { return m_pCredentials; }
-    bool PropFind(DAVDepthType depth, std::vector<platform::xml::Node>& nodes, Faulter::ExceptionInfoPtr& info,
-                  StringPairIterator selection) override;
+    bool PropFind(DAVDepthType depth, std::vector<platform::xml::Node>& nodes,
+                  Faulter::ExceptionInfoPtr& info, StringPairIterator selection) override;
     String GetDisplayName() override;
     Holdwell::CoPtr<IDAVPropertyCollection> GetProperties(StringPairIterator selection) override;
     String GetPropertyValue(String name) override;
@@ -59,7 +59,8 @@ using DAVObjectPtr = Holdwell::DPtr<DAVObject, Holdwell::DeleteFunc<DAVObject, &
 class DAVElement : public Holdwell::UnknownImplBase
 {
 public:
-    DAVElement(Holdwell::CoPtrC<IDAVCredentials> credentials, Holdwell::CoPtr<IDAVPropertyCollection> properties);
+    DAVElement(Holdwell::CoPtrC<IDAVCredentials> credentials,
+               Holdwell::CoPtr<IDAVPropertyCollection> properties);
 
 protected:
     HRESULT QueryInterface_(REFIID iid, void** object) override;

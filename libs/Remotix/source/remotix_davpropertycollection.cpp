@@ -51,7 +51,8 @@ void SetSelectionNamespaces(platform::xml::Document& document, const String& nam
 
 } // namespace Private
 
-Holdwell::CoPtr<IDAVPropertyCollection> DAVPropertyCollection::Create(std::optional<platform::xml::Node> element)
+Holdwell::CoPtr<IDAVPropertyCollection>
+DAVPropertyCollection::Create(std::optional<platform::xml::Node> element)
 {
     return Holdwell::CoPtr<IDAVPropertyCollection>(
         new Holdwell::UnknownImplT<DAVPropertyCollection>(std::move(element)));

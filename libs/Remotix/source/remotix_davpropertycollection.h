@@ -11,7 +11,8 @@ namespace Remotix {
 class DAVPropertyCollection : public Holdwell::UnknownImplBase, public IDAVPropertyCollection
 {
 public:
-    explicit DAVPropertyCollection(std::optional<platform::xml::Node> element) : m_element(std::move(element)) {}
+    explicit DAVPropertyCollection(std::optional<platform::xml::Node> element) : m_element(std::move(element))
+    {}
 
     static Holdwell::CoPtr<IDAVPropertyCollection> Create(std::optional<platform::xml::Node> element);
 

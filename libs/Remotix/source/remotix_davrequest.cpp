@@ -180,9 +180,10 @@ String DAVRequest::GetResponseHeader(const String& name) const
 
 std::optional<platform::xml::Document> DAVRequest::GetResponseXML() const
 {
+    // An answer that is no XML document gives an empty document (S_FALSE), in which
+    // every selection finds nothing.
     platform::xml::Document document;
-    if (Private::CheckHttp(Sent_()->get_responseXML(&document)) != S_OK)
-        return std::nullopt;
+    Private::CheckHttp(Sent_()->get_responseXML(&document));
     return document;
 }
 

@@ -23,7 +23,10 @@ struct HashTableTraits_HTTPHeaderItem
 {
     using Item = vosk::PairT<String, String>;
 
-    static int HashValue(const Item& item) { return Textura::_HashValue(item.first.c_str(), item.first.Length()); }
+    static int HashValue(const Item& item)
+    {
+        return Textura::_HashValue(item.first.c_str(), item.first.Length());
+    }
     static bool Equal(const Item& a, const Item& b)
     {
         return Textura::StrCompare(a.first.c_str(), a.first.Length(), b.first.c_str(), b.first.Length()) == 0;
@@ -44,7 +47,8 @@ public:
     void SetRequestHeader(const String& name, const String& value) override;
     bool GetAsync() const override { return m_bAsync; }
     bool Send(Vexbind::ComVariant body, Faulter::ExceptionInfoPtr& info) override;
-    bool SendDocument(std::optional<Markwell::DOM::XMLDocument> body, Faulter::ExceptionInfoPtr& info) override;
+    bool SendDocument(std::optional<Markwell::DOM::XMLDocument> body,
+                      Faulter::ExceptionInfoPtr& info) override;
     void SetAsync(bool async) override { m_bAsync = async; }
 
     String GetErrorDescription() const override;

@@ -116,7 +116,8 @@ Holdwell::CoPtr<IDAVRequest> DAVSession::CreateRequest(const String& method)
     return CreateRequest(method, m_pCredentials);
 }
 
-Holdwell::CoPtr<IDAVRequest> DAVSession::CreateRequest(const String& method, Holdwell::CoPtrC<IDAVCredentials> cred)
+Holdwell::CoPtr<IDAVRequest> DAVSession::CreateRequest(const String& method,
+                                                       Holdwell::CoPtrC<IDAVCredentials> cred)
 {
     Holdwell::CoPtr<IDAVRequest> request = DAVRequest::Create(method, std::move(cred));
     request->SetAsync(m_bAsync);
@@ -309,15 +310,16 @@ bool DAVSession::UploadFile(Holdwell::CoPtrC<IDAVCredentials> pCred, const Strin
 {
     // Read and write access, an existing file only, others may read and write; a
     // failure to open raises.
-    const auto file = Streams::FileTextReadStreamT<char>::Create(fileName, 3, Streams::crOpenExisting, 6, true);
+    const auto file =
+        Streams::FileTextReadStreamT<char>::Create(fileName, 3, Streams::crOpenExisting, 6, true);
     const Holdwell::CoPtr<Streams::IReadStream> bytes(file);
     const Holdwell::CoPtr<IStream> stream = Streams::CreateIStreamAdapter(bytes);
     Vexbind::ComVariant body{Holdwell::CoPtr<IUnknown>(stream)};
     return Upload(Holdwell::CoPtr<DAVSession>(this, true), std::move(pCred), body, flag, info, error);
 }
 
-bool DAVSession::UploadXML(Holdwell::CoPtrC<IDAVCredentials> pCred, const Markwell::XMLSpec& source, bool flag,
-                           const DAVLockInfo& info, Faulter::ExceptionInfoPtr& error)
+bool DAVSession::UploadXML(Holdwell::CoPtrC<IDAVCredentials> pCred, const Markwell::XMLSpec& source,
+                           bool flag, const DAVLockInfo& info, Faulter::ExceptionInfoPtr& error)
 {
     REMOTIX_ASSERT(!pCred.IsNull(), "!pCred.IsEmpty()", kFile);
     error = nullptr;
@@ -339,7 +341,8 @@ bool DAVSession::UploadXML(Holdwell::CoPtrC<IDAVCredentials> pCred, const Markwe
 
 Markwell::DOM::XMLDocument DAVSession::CreateLockInfoXML(const DAVLockInfo& info)
 {
-    REMOTIX_ASSERT(info.Scope == davlsExclusive || info.Scope == davlsShared, "info.Scope == davlsShared", kFile);
+    REMOTIX_ASSERT(info.Scope == davlsExclusive || info.Scope == davlsShared, "info.Scope == davlsShared",
+                   kFile);
     Markwell::DOM::XMLDocument document;
     document.AddProcessingInstruction(u"xml", u"version='1.0'");
     const Markwell::DOM::Node root = document.CreateNode(1, u"D:lockinfo", u"DAV:");

@@ -67,10 +67,12 @@ TEST(Credentials, CopiesKeepTheFourValues)
 
 TEST(Credentials, AnElementKeepsAPathWithoutExtension)
 {
-    EXPECT_EQ(Wide(CreateDAVCredentials(u"http://h/dav/README", u"", u"", false)->GetURL()), u"http://h/dav/README/");
+    EXPECT_EQ(Wide(CreateDAVCredentials(u"http://h/dav/README", u"", u"", false)->GetURL()),
+              u"http://h/dav/README/");
     EXPECT_EQ(Wide(CreateDAVElementCredentials(u"http://h/dav/README", u"", u"", false)->GetURL()),
               u"http://h/dav/README");
-    EXPECT_EQ(Wide(CreateDAVElementCredentials(u"h/dav/sub/", u"", u"", true)->GetURL()), u"https://h/dav/sub/");
+    EXPECT_EQ(Wide(CreateDAVElementCredentials(u"h/dav/sub/", u"", u"", true)->GetURL()),
+              u"https://h/dav/sub/");
 }
 
 TEST(Credentials, BasicAuthorization)
@@ -82,13 +84,14 @@ TEST(Credentials, BasicAuthorization)
         std::u16string expected;
     } cases[] = {
         {u"Aladdin", u"open sesame", u"Basic QWxhZGRpbjpvcGVuIHNlc2FtZQ=="},
-        {u"b\u00E4r", u"x", u"Basic YuRyOng="},        // code page 1252, not UTF-8
-        {u"a", u"", u"Basic YTo="},                    // an empty password still has its colon
-        {u"\u0142x", u"y", u"Basic xYJ4Onk="},         // beyond 1252: the whole text in UTF-8
+        {u"b\u00E4r", u"x", u"Basic YuRyOng="},             // code page 1252, not UTF-8
+        {u"a", u"", u"Basic YTo="},                         // an empty password still has its colon
+        {u"\u0142x", u"y", u"Basic xYJ4Onk="},              // beyond 1252: the whole text in UTF-8
         {u"Zo\u00EB", u"\u20ACuro", u"Basic Wm/rOoB1cm8="}, // 1252 holds the euro sign (0x80)
     };
     for (const auto& c : cases) {
-        const auto cred = CreateDAVCredentials(u"http://h/", String(c.user.c_str()), String(c.password.c_str()), false);
+        const auto cred =
+            CreateDAVCredentials(u"http://h/", String(c.user.c_str()), String(c.password.c_str()), false);
         EXPECT_EQ(Wide(cred->GetAuthorization()), c.expected);
     }
 }
@@ -180,7 +183,7 @@ TEST(Objects, DisplayNamesDecodeThePath)
         {u"a+b.txt", u"a+b.txt"},
         {u"%F0%9F%98%80.txt", u"\xD83D\xDE00.txt"}, // beyond the basic plane: a surrogate pair
         {u"%F8%88%80%80%80.txt", u"\uFFFD.txt"},    // a five-byte form
-        {u"%FE%FF.txt", u"\u00FE\u00FF.txt"},        // bytes that start no sequence
+        {u"%FE%FF.txt", u"\u00FE\u00FF.txt"},       // bytes that start no sequence
         {u"%C3x.txt", u"\u00C0x.txt"},              // a sequence cut short keeps what it had
         {u"%e2%82%ac.txt", u"\u20AC.txt"},
     };
@@ -243,18 +246,21 @@ TEST(Objects, IdentityOfElementsAndCollections)
 TEST(Objects, FactoryErrors)
 {
     const auto cred = CreateDAVCredentials(u"http://h/a.txt", u"", u"", false);
-    EXPECT_EQ(KelmarTest::AssertedCondition(KelmarTest::RaisedText(
-                  [] { CreateDAVElement(Holdwell::CoPtrC<IDAVCredentials>(), Holdwell::CoPtr<IUnknown>()); })),
+    EXPECT_EQ(KelmarTest::AssertedCondition(KelmarTest::RaisedText([] {
+                  CreateDAVElement(Holdwell::CoPtrC<IDAVCredentials>(), Holdwell::CoPtr<IUnknown>());
+              })),
               "!m_pCredentials.IsEmpty()");
-    EXPECT_EQ(KelmarTest::AssertedCondition(KelmarTest::RaisedText(
-                  [] { CreateDAVCollection(Holdwell::CoPtrC<IDAVCredentials>(), Holdwell::CoPtr<IUnknown>()); })),
+    EXPECT_EQ(KelmarTest::AssertedCondition(KelmarTest::RaisedText([] {
+                  CreateDAVCollection(Holdwell::CoPtrC<IDAVCredentials>(), Holdwell::CoPtr<IUnknown>());
+              })),
               "!m_pCredentials.IsEmpty()");
     EXPECT_EQ(KelmarTest::AssertedCondition(
                   KelmarTest::RaisedText([] { CreateDAVSession(Holdwell::CoPtrC<IDAVCredentials>()); })),
               "!pCred.IsEmpty()");
     // Properties that are no property collection.
-    EXPECT_EQ(KelmarTest::RaisedText([&] { CreateDAVElement(cred, Holdwell::CoPtr<IUnknown>(cred)); }).rfind(
-                  "Could not cast from ", 0),
+    EXPECT_EQ(KelmarTest::RaisedText([&] {
+                  CreateDAVElement(cred, Holdwell::CoPtr<IUnknown>(cred));
+              }).rfind("Could not cast from ", 0),
               0u);
     // Given properties answer without a request.
     platform::xml::Document document;
@@ -271,14 +277,15 @@ TEST(Requests, AssertionsAndTheUnsentResponse)
     const auto cred = CreateDAVCredentials(u"http://127.0.0.1:1/", u"", u"", false);
     EXPECT_EQ(KelmarTest::AssertedCondition(KelmarTest::RaisedText([&] { DAVRequest::Create(u"", cred); })),
               "!m_strType.IsEmpty()");
-    EXPECT_EQ(KelmarTest::AssertedCondition(
-                  KelmarTest::RaisedText([&] { DAVRequest::Create(u"GET", Holdwell::CoPtrC<IDAVCredentials>()); })),
+    EXPECT_EQ(KelmarTest::AssertedCondition(KelmarTest::RaisedText(
+                  [&] { DAVRequest::Create(u"GET", Holdwell::CoPtrC<IDAVCredentials>()); })),
               "!pCred.IsEmpty()");
     const auto request = DAVRequest::Create(u"GET", cred);
     const Holdwell::CoPtr<IDAVResponse> response(request);
     EXPECT_EQ(KelmarTest::RaisedText([&] { response->GetStatus(); }), "Request was not sent.");
     EXPECT_EQ(KelmarTest::RaisedText([&] { response->GetErrorDescription(); }), "Request was not sent.");
-    EXPECT_EQ(KelmarTest::RaisedText([&] { response->GetResponseHeader(u"Lock-Token"); }), "Request was not sent.");
+    EXPECT_EQ(KelmarTest::RaisedText([&] { response->GetResponseHeader(u"Lock-Token"); }),
+              "Request was not sent.");
     EXPECT_FALSE(request->GetAsync());
 }
 
@@ -309,8 +316,9 @@ TEST(Bodies, LockInfo)
               "<D:lockinfo xmlns:D=\"DAV:\"><D:lockscope><D:shared/></D:lockscope>"
               "<D:locktype><D:write/></D:locktype><D:owner><D:href>alice</D:href></D:owner></D:lockinfo>");
     info.Scope = static_cast<DAVLockScope>(2);
-    EXPECT_EQ(KelmarTest::AssertedCondition(KelmarTest::RaisedText([&] { DAVSession::CreateLockInfoXML(info); })),
-              "info.Scope == davlsShared");
+    EXPECT_EQ(
+        KelmarTest::AssertedCondition(KelmarTest::RaisedText([&] { DAVSession::CreateLockInfoXML(info); })),
+        "info.Scope == davlsShared");
 }
 
 // Elements made with a namespace of their own carry its declaration again (the XML
@@ -329,7 +337,8 @@ TEST(Bodies, PropfindAndLogReport)
     EXPECT_EQ(Body(DAVSession::CreatePropfindXML(propfindSelected, exhausted)),
               "<d:propfind xmlns:d=\"DAV:\"><d:prop xmlns:d=\"DAV:\"/></d:propfind>");
     EXPECT_EQ(Body(DAVSession::CreatePropfindXML(propfindSelected, StringPairIterator(&one))),
-              "<d:propfind xmlns:d=\"DAV:\"><d:prop xmlns:d=\"DAV:\"><x:color xmlns:x=\"urn:x\"/></d:prop></d:propfind>");
+              "<d:propfind xmlns:d=\"DAV:\"><d:prop xmlns:d=\"DAV:\"><x:color "
+              "xmlns:x=\"urn:x\"/></d:prop></d:propfind>");
     EXPECT_EQ(KelmarTest::AssertedCondition(KelmarTest::RaisedText([&] {
                   DAVSession::CreatePropfindXML(static_cast<DAVPropfindType>(3), StringPairIterator(&none));
               })),
@@ -337,12 +346,12 @@ TEST(Bodies, PropfindAndLogReport)
 
     StringMap parameters;
     parameters.Set(u"S:start-revision", u"3");
-    const std::string report = DAVSession::CreateLogReportXML(StringPairIterator(&parameters))
-                                   .GetDocument()
-                                   .SaveToBytes(u"UTF-8");
+    const std::string report =
+        DAVSession::CreateLogReportXML(StringPairIterator(&parameters)).GetDocument().SaveToBytes(u"UTF-8");
     EXPECT_EQ(report.find("<?xml version='1.0'?>"), std::string::npos);
     EXPECT_EQ(Body(DAVSession::CreateLogReportXML(StringPairIterator(&parameters))),
-              "<S:log-report xmlns:S=\"svn:\"><S:start-revision xmlns:S=\"svn:\">3</S:start-revision></S:log-report>");
+              "<S:log-report xmlns:S=\"svn:\"><S:start-revision "
+              "xmlns:S=\"svn:\">3</S:start-revision></S:log-report>");
 }
 
 } // namespace
