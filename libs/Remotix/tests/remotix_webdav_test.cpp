@@ -16,7 +16,9 @@
 
 #include <kelmar/testing/Files.h>
 #include <kelmar/testing/Raised.h>
+#include <kelmar/testing/ResourceLanguage.h>
 #include <kelmar/testing/Text.h>
+#include <platform/registry_testing.h>
 
 #include <unistd.h>
 
@@ -152,6 +154,13 @@ TEST_F(Dav, ErrorDescriptionsAndSendingAgain)
         Wide(response->GetErrorDescription()),
         u"Response code: 404\r\nResponse status: Not Found\r\n\r\nThe requested URL was not found on this "
         u"server.");
+    {
+        platform::TemporaryRegistry registry;
+        KelmarTest::SetResourceLanguage(u"DEU");
+        EXPECT_EQ(Wide(response->GetErrorDescription()),
+                  u"Response code: 404\r\nResponse status: Not Found\r\n\r\nDie angeforderte URL wurde auf "
+                  u"diesem Server nicht gefunden.");
+    }
     status = 500;
     ASSERT_TRUE(request->Send(Vexbind::ComVariant(), info)); // an error status is an answer
     EXPECT_TRUE(info.IsNull());
@@ -411,7 +420,6 @@ TEST_F(Dav, ListingAFolder)
     Put("a.txt", "aa");
     Put("b%20c.xml", "<x/>");
     Put("README", "read me");
-    ASSERT_TRUE(Session()->MakeCollection(Alice("empty/"), info));
 
     const auto folder = CreateDAVCollection(Alice(), Holdwell::CoPtr<IUnknown>());
     vosk::ArrayT<Holdwell::CoPtr<IUnknown>> children;
@@ -443,18 +451,33 @@ TEST_F(Dav, ListingAFolder)
     EXPECT_EQ(Wide(text), u"read me");
 
     ASSERT_TRUE(folder->GetCollections(into, info));
-    ASSERT_EQ(children.Count(), 3);
+    ASSERT_EQ(children.Count(), 2);
     names.clear();
     for (int i = 0; i < children.Count(); ++i) {
         const Holdwell::CoPtr<IDAVCollection> child(children[i]);
         EXPECT_FALSE(child->IsRoot());
         names.insert(Wide(Holdwell::CoPtr<IDAVObject>(child)->GetDisplayName()));
     }
-    EXPECT_EQ(names, (std::set<std::u16string>{u"sub1", u"sub2", u"empty"}));
+    EXPECT_EQ(names, (std::set<std::u16string>{u"sub1", u"sub2"}));
     ASSERT_TRUE(folder->GetChildren(into, true, true, info));
-    EXPECT_EQ(children.Count(), 6);
+    EXPECT_EQ(children.Count(), 5);
 
-    const auto empty = CreateDAVCollection(Alice("empty/"), Holdwell::CoPtr<IUnknown>());
+    // The files come in the order the server lists them.
+    std::vector<platform::xml::Node> responses;
+    ASSERT_TRUE(
+        Holdwell::CoPtr<IDAVObject>(folder)->PropFind(davDepth1, responses, info, Private::NoPairs()));
+    std::vector<std::u16string> listed;
+    for (const platform::xml::Node& response : responses)
+        if (!response.SelectSingleNode(u"dav:propstat/dav:prop/dav:resourcetype/dav:collection"))
+            listed.push_back(Wide(Url("")).substr(0, Wide(Url("")).size() - 1) +
+                             response.SelectSingleNode(u"dav:href")->Text());
+    ASSERT_TRUE(folder->GetElements(into, info));
+    std::vector<std::u16string> inserted;
+    for (int i = 0; i < children.Count(); ++i)
+        inserted.push_back(Wide(Holdwell::CoPtr<IDAVObject>(children[i])->GetURL()));
+    EXPECT_EQ(inserted, listed);
+
+    const auto empty = CreateDAVCollection(Alice("sub1/"), Holdwell::CoPtr<IUnknown>());
     EXPECT_TRUE(empty->GetChildren(into, true, true, info));
     EXPECT_EQ(children.Count(), 0);
     Session()->Delete(Alice(), info);
