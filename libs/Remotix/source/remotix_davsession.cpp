@@ -16,6 +16,7 @@
 #include <platform/stream.h>
 
 #include <cstring>
+#include <vector>
 
 namespace Remotix {
 
@@ -23,7 +24,9 @@ namespace {
 
 constexpr const char* kFile = "source\\remotix_davsession";
 constexpr LCID kUserDefaultLocale = 1024;
-constexpr ULONG kDownloadPiece = 1024;
+// The download reads the answer in pieces of 64 KiB (a piece of 1 KiB took twice the
+// time on a 16 MiB file, bench/Remotix); a short piece ends it.
+constexpr ULONG kDownloadPiece = 64 * 1024;
 
 String TimeoutText(std::int32_t timeout)
 {
@@ -197,14 +200,14 @@ bool DAVSession::DownloadToTempFile(Holdwell::CoPtrC<IDAVCredentials> pCred, Str
         Pathwise::DeleteFileA(Textura::LightStringT<char16_t>(made), ignored);
     };
     try {
-        char buffer[kDownloadPiece];
+        std::vector<char> buffer(kDownloadPiece);
         for (;;) {
             ULONG read = 0;
-            if (stream->Read(buffer, kDownloadPiece, &read) != S_OK) {
+            if (stream->Read(buffer.data(), kDownloadPiece, &read) != S_OK) {
                 discard();
                 return false;
             }
-            file->Write(buffer, static_cast<int>(read));
+            file->Write(buffer.data(), static_cast<int>(read));
             if (read != kDownloadPiece)
                 break;
         }
