@@ -43,7 +43,7 @@ std::optional<Textura::StringT<char16_t>> StatusMessage(int status)
 Faulter::ExceptionInfoPtr CreateExceptionInfo(const Textura::StringT<char16_t>& message)
 {
     Textura::StringT<char> narrow;
-    narrow.CopyCP(1252, message.c_str(), message.Length());
+    narrow.CopyCP(0, message.c_str(), message.Length()); // the ANSI code page, 1252
     return Faulter::ExceptionInfoPtr(new Faulter::GenericExceptionInfo(narrow.c_str(), narrow.Length()));
 }
 

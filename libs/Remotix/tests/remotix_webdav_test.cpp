@@ -26,6 +26,7 @@
 #include <fstream>
 #include <map>
 #include <set>
+#include <thread>
 
 namespace RemotixTest {
 namespace {
@@ -89,8 +90,21 @@ protected:
         DAVLockInfo none(Holdwell::CoPtrC<IDAVCredentials>(Alice()), davDepth0, davlsExclusive, u"", 0);
         ASSERT_TRUE(Session()->UploadText(Alice(path), W(text), false, none, info)) << Text(info);
     }
-    // The server's access log lines "<method> <path> <status>" for this test's folder.
+    // The server's access log lines "<method> <path> <status>" for this test's folder,
+    // once no more arrive (the server writes a line just after its answer).
     std::vector<std::string> Logged() const
+    {
+        std::vector<std::string> lines = LogLines();
+        for (int tries = 0; tries < 50; ++tries) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            std::vector<std::string> again = LogLines();
+            if (again == lines)
+                break;
+            lines = std::move(again);
+        }
+        return lines;
+    }
+    std::vector<std::string> LogLines() const
     {
         std::vector<std::string> lines;
         std::ifstream log(std::string(KELMAR_DAV_FIXTURE) + "/logs/access.log");
@@ -126,6 +140,15 @@ TEST_F(Dav, HeadersGoInTheirListOrder)
         if (line == "X: x" || line.rfind("Depth:", 0) == 0 || line == "a: lower" || line == "A: upper")
             sent.push_back(line);
     EXPECT_EQ(sent, (std::vector<std::string>{"X: x", "Depth: 0", "a: lower", "A: upper"}));
+
+    const Holdwell::CoPtr<IDAVResponse> response(request);
+    EXPECT_EQ(
+        KelmarTest::AssertedCondition(KelmarTest::RaisedText([&] { response->GetResponseHeader(u""); })),
+        "!strName.IsEmpty()");
+    EXPECT_EQ(Wide(response->GetResponseHeader(u"content-length")), u"0");
+    EXPECT_FALSE(response->GetResponseStream().IsNull());
+    EXPECT_EQ(Wide(response->GetResponseText()), u"");
+    EXPECT_EQ(Wide(response->GetStatusText()), u"OK");
 }
 
 TEST_F(Dav, ErrorDescriptionsAndSendingAgain)
