@@ -91,7 +91,7 @@ bool DAVCollection::GetChildren(ObjectInserter inserter, bool bGetCollections, b
         const std::optional<String> path = ChildPath(ownURL, hrefText);
         if (!path)
             continue;
-        Lexmoor::URLT<char16_t> childURL(own->GetURL());
+        Lexmoor::URLT<char16_t> childURL = ownURL;
         childURL.SetPath(*path);
         const Holdwell::CoPtr<IDAVPropertyCollection> properties =
             DAVPropertyCollection::Create(Private::SelectSingle(nodes[i], u"dav:propstat/dav:prop"));

@@ -70,7 +70,7 @@ void DAVCredentials::SetURL(const String& url)
         return;
     }
     m_strURL = Written(url, nullptr);
-    const String protocol = Lexmoor::URLT<char16_t>(m_strURL).GetProtocol();
+    const String protocol = Lexmoor::URLT<char16_t>(url).GetProtocol();
     m_bUseSSL = Textura::StrCompareIC(protocol.c_str(), protocol.Length(), u"https", 5) == 0;
 }
 
