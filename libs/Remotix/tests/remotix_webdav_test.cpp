@@ -387,6 +387,32 @@ TEST_F(Dav, WithoutAUserNoRequestIsAuthorized)
     EXPECT_EQ(server.Requests().size(), 2u);
 }
 
+TEST_F(Dav, OnlyAnOperationsOwnStatusesSucceed)
+{
+    RawServer server([](const std::string&) { return RawServer::Answer("200 OK", "", "body"); });
+    const auto cred = CreateDAVCredentials(W(server.Url("/o.txt")), u"", u"", false);
+    const auto session = CreateDAVSession(cred);
+    const DAVLockInfo none(Holdwell::CoPtrC<IDAVCredentials>(cred), davDepth0, davlsExclusive, u"", 0);
+    Faulter::ExceptionInfoPtr info;
+    EXPECT_FALSE(session->Delete(cred, info)); // 204 only
+    EXPECT_EQ(Text(info), "Response code: 200\r\nResponse status: OK");
+    EXPECT_FALSE(session->MakeCollection(cred, info)); // 201 only
+    EXPECT_EQ(Text(info), "Response code: 200\r\nResponse status: OK");
+    EXPECT_FALSE(session->UploadText(cred, u"\u00E4", false, none, info)); // 201 or 204
+    String text;
+    EXPECT_TRUE(session->DownloadText(cred, text, info));
+    EXPECT_TRUE(info.IsNull());
+    EXPECT_EQ(Wide(text), u"body");
+    const auto requests = server.Requests();
+    ASSERT_EQ(requests.size(), 4u);
+    EXPECT_EQ(requests[0].rfind("DELETE /o.txt ", 0), 0u);
+    EXPECT_EQ(requests[1].rfind("MKCOL /o.txt ", 0), 0u);
+    EXPECT_EQ(requests[2].rfind("PUT /o.txt ", 0), 0u);
+    EXPECT_EQ(requests[2].substr(requests[2].size() - 2), "\xC3\xA4"); // the text as UTF-8
+    const auto get = HeaderLines(requests[3]);
+    EXPECT_NE(std::find(get.begin(), get.end(), "Translate: f"), get.end());
+}
+
 TEST_F(Dav, UploadsOfFilesAndDocuments)
 {
     MakeFolder();
