@@ -10,6 +10,11 @@
 // table default says (which grants everything). A new document may be read, saved
 // and deleted by every existing user; only administrators change its permissions.
 // Refusals are results: the optional AccessInfo receives the reason.
+//
+// An empty user id is refused, except for the client of a store without users: when
+// the environment's client agent names no user either and counts its client as an
+// administrator (a file session), the empty id may do everything with any document
+// that has a key, and nothing is looked up for it.
 #pragma once
 
 #include "KelmarSecurity_SecurityService.h"

@@ -70,12 +70,25 @@ OperationEnum OperationFor(AccessTypeEnum access)
     Faulter::ThrowAssertException("accessType == atDelete", kFile, __LINE__);
 }
 
+// True when the environment's client agent names no user and counts the client as
+// an administrator: the client of a store that keeps no users. An environment
+// without a client agent has no such client.
+bool IsClientOfStoreWithoutUsers(vosk::IServiceEnvironment* environment)
+{
+    const Holdwell::CoPtr<KelmarUser::IClientAgent> agent =
+        environment->FindService<KelmarUser::IClientAgent>();
+    return !agent.IsNull() && agent->GetClientUserID().Get().IsEmpty() && agent->IsClientAdmin();
+}
+
 } // namespace
 
 bool HasAccess(vosk::IServiceEnvironment* environment, AccessTypeEnum access, const DocKey& key, bool isNew,
                const KelmarUser::UserID& user, AccessInfo* info)
 {
-    if (user.Get().IsEmpty()) {
+    // The client of a store without users (a file store) has no id and counts as an
+    // administrator; an empty id is refused for everybody else.
+    const bool storeAdmin = user.Get().IsEmpty() && IsClientOfStoreWithoutUsers(environment);
+    if (user.Get().IsEmpty() && !storeAdmin) {
         Explain(info, Private::IDS_NO_USER_ID, "IDS_NO_USER_ID");
         return false;
     }
@@ -83,6 +96,8 @@ bool HasAccess(vosk::IServiceEnvironment* environment, AccessTypeEnum access, co
         Explain(info, Private::IDS_NO_DOC_KEY, "IDS_NO_DOC_KEY");
         return false;
     }
+    if (storeAdmin)
+        return true;
     // The type is looked up in place; its own copy is made only for a text or the
     // table's default.
     const Textura::LightStringT<char16_t> type = key.GetType_();

@@ -127,6 +127,8 @@ protected:
     const DocKey stored_{StringW(u"AKTE    00000001")};
 };
 
+const DocKey kEmptyKey;
+
 KelmarUser::UserID U(const char16_t* id)
 {
     return KelmarUser::UserID(StringW(id));
@@ -154,6 +156,67 @@ TEST_F(AccessTest, MissingUserKeyOrDefinition)
     EXPECT_EQ(store_->calls, 0) << "no service was asked";
     EXPECT_TRUE(HasAccess(env_.Get(), atChangePermissions, DocKey(StringW(u"OTHER   00000001")), false,
                           U(u"u6"), nullptr));
+}
+
+// A client agent that names no user and counts its client as an administrator is the
+// client of a store without users: an empty id passes every check but the key's, and
+// nothing is looked up for it. Every other empty id, and every named user, takes the
+// checks as before.
+TEST_F(AccessTest, TheAdministratorOfAStoreWithoutUsers)
+{
+    enum AgentKind
+    {
+        kNone,
+        kAdmin,
+        kNotAdmin,
+        kAdminNamed
+    };
+    const DocKey missing(StringW(u"AKTE    00000009"));
+    const struct
+    {
+        const char* what;
+        AgentKind agent;
+        const DocKey* key;
+        const char16_t* user;
+        bool granted;
+        const char* reason;
+        bool looksUp; // asks the security or the user service
+    } cases[] = {
+        {"the store's administrator", kAdmin, &stored_, u"", true, "", false},
+        {"even for a document that is not stored", kAdmin, &missing, u"", true, "", false},
+        {"but not without a key", kAdmin, &kEmptyKey, u"", false,
+         "Could not determine access permissions for the document because the document key is empty", false},
+        {"a client who is no administrator", kNotAdmin, &stored_, u"", false,
+         "Could not determine access permissions for the document because the user identifier is not "
+         "specified",
+         false},
+        {"an administrator agent that names its user", kAdminNamed, &stored_, u"", false,
+         "Could not determine access permissions for the document because the user identifier is not "
+         "specified",
+         false},
+        {"a named administrator whose document is not stored", kAdmin, &missing, u"u3", false,
+         "Akte-document with key 'AKTE    00000009' is not found in database.", true},
+        // Last: the agent does not come back.
+        {"an environment without a client agent", kNone, &stored_, u"", false,
+         "Could not determine access permissions for the document because the user identifier is not "
+         "specified",
+         false},
+    };
+    for (const auto& c : cases) {
+        if (c.agent == kNone)
+            env_->RemoveAgent();
+        else {
+            env_->Agent().admin = c.agent != kNotAdmin;
+            env_->Agent().userID = c.agent == kAdminNamed ? u"u3" : u"";
+        }
+        store_->calls = 0;
+        UsersFixture::store_->calls.clear();
+        security_->DiscardCache();
+        AccessInfo info;
+        EXPECT_EQ(CanSaveDocument(env_.Get(), *c.key, false, U(c.user), &info), c.granted) << c.what;
+        EXPECT_EQ(Reason(info), c.reason) << c.what;
+        EXPECT_EQ(store_->calls > 0 || !UsersFixture::store_->calls.empty(), c.looksUp) << c.what;
+    }
 }
 
 TEST_F(AccessTest, TheChecksInTheirOrder)
