@@ -1,23 +1,10 @@
-// The authentication guards of the SQL back end: the check of a logon credential
-// by the name of its authentication method, and one complete check against a
-// session's services.
-//
-//   | method            | a user-name credential is accepted when                 |
-//   |-------------------|---------------------------------------------------------|
-//   | "ForbiddenLogon"  | never                                                   |
-//   | "UserLogon"       | the user service accepts its name and password digest    |
-//   | "WindowsLogon"    | its name is the process's operating-system user (letter  |
-//   |                   | case aside) and the user service knows that user         |
-//
-// Every guard refuses a credential of another kind (an IP address) without asking
-// the user service. A refusal is the answer false; errors of the user service pass
-// through unchanged.
+// The authentication guards under the SQL back end's name: the document layer's
+// guards (kelmardoc_authguards.h), with the same names, behaviour and texts.
 #pragma once
 
-#include <kelmardoc_lockownership.h>
+#include <kelmardoc_authguards.h>
 
 #include <Holdwell_CoPtr.h>
-#include <Holdwell_ComObj.h>
 #include <KelmarUser_Interfaces.h>
 #include <Textura_String.h>
 #include <vosk_ServiceEnvironment.h>
@@ -25,60 +12,18 @@
 namespace KelmarDB {
 
 using String = Textura::StringT<char16_t>;
-using AuthGuardPtr = Holdwell::CoPtr<KelmarDoc::IAuthenticationGuard>;
+using AuthGuardPtr = KelmarDoc::AuthGuardPtr;
 using UserServicePtr = Holdwell::CoPtr<KelmarUser::IUserService>;
 
-// The guards keep no state besides the user service they were made with, so one
-// guard may be asked any number of times (and from several threads as far as the
-// user service allows). Made with Holdwell::UnknownImplT.
-class AuthGuardBase : public Holdwell::UnknownImplBase, public KelmarDoc::IAuthenticationGuard
-{
-public:
-    using Holdwell::UnknownImplBase::AddRef;
-    using Holdwell::UnknownImplBase::QueryInterface;
-    using Holdwell::UnknownImplBase::Release;
+using KelmarDoc::AGForbidLogon;
+using KelmarDoc::AGUserLogon;
+using KelmarDoc::AGWindowsLogon;
+using KelmarDoc::AuthGuardBase;
 
-protected:
-    HRESULT QueryInterface_(REFIID iid, void** object) override;
-};
-
-class AGForbidLogon : public AuthGuardBase
-{
-public:
-    bool CheckCredential(const KelmarDoc::AuthIDSpec& credential) override;
-};
-
-class AGUserLogon : public AuthGuardBase
-{
-public:
-    // An empty service is an assertion error.
-    explicit AGUserLogon(UserServicePtr users);
-    bool CheckCredential(const KelmarDoc::AuthIDSpec& credential) override;
-
-private:
-    UserServicePtr m_pUsers;
-};
-
-class AGWindowsLogon : public AuthGuardBase
-{
-public:
-    // An empty service is an assertion error.
-    explicit AGWindowsLogon(UserServicePtr users);
-    // The password is not read: the operating system has identified the user.
-    bool CheckCredential(const KelmarDoc::AuthIDSpec& credential) override;
-
-private:
-    UserServicePtr m_pUsers;
-};
-
-// A new guard for the method, whose name is compared ignoring letter case (blanks
-// count). Any other name, the empty one included, raises "Unknown authentication
-// method: '<name>'". "ForbiddenLogon" needs no user service.
+// KelmarDoc::CreateAuthGuardByName.
 AuthGuardPtr CreateAuthGuardByName(const String& method, UserServicePtr users);
 
-// Checks a user name with its password digest (KelmarUser::EncryptUserNamePassword)
-// by the method's guard over the environment's user service; an environment
-// without one raises the unsupported-service error.
+// KelmarDoc::CheckLogonCredential.
 bool CheckLogonCredential(vosk::IServiceEnvironment* services, const String& method, const String& userName,
                           const String& password);
 
