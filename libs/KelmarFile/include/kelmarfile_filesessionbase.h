@@ -1,6 +1,7 @@
-// What every file session shares: the connection service and the history service
-// of the file back end, made by AfterConstruction with this session base as their
-// owner and kept for the session's life, and the typed access to them.
+// What every file session shares: the history service of the file back end, made by
+// AfterConstruction with this session base as its owner and kept for the session's
+// life, the typed access to the session's services, and the two services a file
+// store does not have (a database and a query service), which raise when asked for.
 #pragma once
 
 #include <kelmardoc_interfaces.h>
@@ -11,37 +12,43 @@
 namespace KelmarFile {
 
 class FileConnectionService;
+class FileDocumentServiceBase;
 class FileHistoryService;
+class FileSecurityServiceBase;
 
 class FileSessionBase : public virtual KelmarDoc::Session
 {
 public:
     FileSessionBase();
+    // Lets go of the history service.
     ~FileSessionBase() override;
 
-    // Makes the connection and history services; the creator of a session runs it
-    // once, right after constructing it (the services read the session's thread
-    // safety, which a base cannot answer while it is being built).
-    virtual void AfterConstruction();
-
-    Holdwell::AutoPtr<KelmarDoc::ConnectionService> GetConnectionService() const override;
+    // Raise "FileSessionBase::GetDatabaseService is not implemented" and
+    // "FileSessionBase::GetQueryService is not implemented", every time.
+    Holdwell::AutoPtr<KelmarDoc::DatabaseService> GetDatabaseService() const override;
+    Holdwell::AutoPtr<KelmarDoc::QueryService> GetQueryService() const override;
+    // Never empty once AfterConstruction has run.
     Holdwell::AutoPtr<KelmarDoc::HistoryService> GetHistoryService() const override;
-    Holdwell::AutoPtr<KelmarDoc::DatabaseService> GetDatabaseService() const override { return {}; }
-    Holdwell::AutoPtr<KelmarDoc::QueryService> GetQueryService() const override { return {}; }
+    // Makes the history service; the creator of a session runs it once, right after
+    // constructing it (the services read the session's thread safety, which a base
+    // cannot answer while it is being built). A derived session makes its own
+    // services after it.
+    virtual void AfterConstruction();
     // Exactly the document layer's hook.
     void DoAfterDeleteDocument(DocumentDefPtrC documentDef, DocKey key) override;
 
-    // Empty when the session has none; a service of another class raises the
-    // smart pointer's invalid-cast error.
+    // The session's services as the file back end's classes. Empty when the session
+    // has none; a service of another class raises the smart pointer's invalid-cast
+    // error ("Could not cast from <type> to <type>").
     Holdwell::AutoPtr<FileConnectionService> GetConnectionService_() const;
     Holdwell::AutoPtr<FileHistoryService> GetHistoryService_() const;
+    Holdwell::AutoPtr<FileDocumentServiceBase> GetDocumentService_() const;
+    Holdwell::AutoPtr<FileSecurityServiceBase> GetSecurityService_() const;
 
     Holdwell::AutoPtr<FileSessionBase> Self();
     Holdwell::AutoPtrC<FileSessionBase> Self() const;
 
 protected:
-    // Released in the reverse order of their making: history, connection.
-    Holdwell::AutoPtr<KelmarDoc::ConnectionService> m_pConnectionService;
     Holdwell::AutoPtr<KelmarDoc::HistoryService> m_pHistoryService;
 };
 

@@ -1,4 +1,5 @@
-// A small file session for the tests: a file session base whose environment answers
+// A small file session for the tests of the services over users and access rights
+// that a file store itself does not have: a file session base whose environment answers
 // the session (with the definitions of tests/data/file_defs.xml) and records the
 // logon events, a store under a fresh temporary folder, and the debugger output of
 // the process collected while a test runs.
@@ -151,6 +152,7 @@ public:
     ~TestSession() override
     {
         documents = nullptr;
+        connection = nullptr;
         environment->listeners.clear();
         environment->ClearOffers();
         environment->SetUserService({});
@@ -162,10 +164,23 @@ public:
     {
         return Holdwell::CoPtr<vosk::IServiceEnvironment>(environment);
     }
+    Holdwell::AutoPtr<KelmarDoc::ConnectionService> GetConnectionService() const override
+    {
+        return connection;
+    }
     Holdwell::AutoPtr<KelmarDoc::DocumentService> GetDocumentService() const override { return documents; }
     Holdwell::AutoPtr<KelmarDoc::SecurityService> GetSecurityService() const override { return {}; }
 
+    // The history service (the base's), then the connection service.
+    void AfterConstruction() override
+    {
+        KelmarFile::FileSessionBase::AfterConstruction();
+        connection =
+            Holdwell::AutoPtr<KelmarDoc::ConnectionService>(new KelmarFile::FileConnectionService(this));
+    }
+
     Holdwell::CoPtr<TestEnvironment> environment;
+    Holdwell::AutoPtr<KelmarDoc::ConnectionService> connection;
     // Empty unless a test gives the session one.
     Holdwell::AutoPtr<KelmarDoc::DocumentService> documents;
 };

@@ -33,6 +33,7 @@ public:
     using Holdwell::UnknownImplBase::Release;
 
     RecordingGenerator(const String& segment, bool common) : m_Segment(segment), m_bCommon(common) {}
+    ~RecordingGenerator() override { ++destroyed; }
 
     void Flush() override { calls.push_back("Flush"); }
     void ExcludeUsedKeyRange(const UserID& user, const KelmarDoc::KeyRange& range) override
@@ -73,6 +74,7 @@ public:
     static inline std::vector<std::string> calls;
     static inline int next = 0;
     static inline int made = 0;
+    static inline int destroyed = 0;
 
 private:
     String m_Segment;
@@ -97,6 +99,7 @@ protected:
         RecordingGenerator::calls.clear();
         RecordingGenerator::next = 0;
         RecordingGenerator::made = 0;
+        RecordingGenerator::destroyed = 0;
         KelmarFile::SetSegmentKeyGeneratorFactory(&MakeRecording);
         session->environment->Offer(uuidT<KelmarDoc::IKeyGenerator>::uuid(), Generator());
     }
@@ -292,6 +295,17 @@ TEST_F(KeyService, LogoffFlushesTheGeneratorsAndReleasingThemLoggedOffDropsThemU
     session->GetConnectionService_()->Logon(StorageDefinition(root));
     keys->ReleaseKeyGenerators();
     EXPECT_EQ(Taken(), (Calls{"Flush"}));
+}
+
+TEST_F(KeyService, ReleasingTheServiceDestroysItsGeneratorsWithoutFlushingThem)
+{
+    Generator()->GenerateKey(u"XYZ");
+    Generator()->GenerateKey(u"DOC");
+    Taken();
+    session->environment->ClearOffers(); // its reference to the key generator
+    keys = nullptr;
+    EXPECT_EQ(RecordingGenerator::destroyed, 2);
+    EXPECT_EQ(Taken(), (Calls{})) << "logged on, and still no flush";
 }
 
 TEST_F(KeyService, TheFileStoresOwnGeneratorsHoldNoKeyRanges)

@@ -376,9 +376,11 @@ void FileDocumentServiceBase::DoAfterSaveDocument(PersistentDocumentPtr document
     // A session that makes its keys itself keeps its own books.
     if (!session->m_OnGenerateKey.IsEmpty())
         return;
+    // A file store keeps no key ranges, so the key service has no current key to move
+    // past the document's keys: its requests find no handler in a file session (and
+    // the file key service could not find a range by key either), so asking it would
+    // turn every save written to disk into an error. The generators are told.
     const Holdwell::CoPtr<vosk::IServiceEnvironment> services = session->GetServices();
-    if (const auto keyService = services->FindService<KelmarDoc::IKeyService>())
-        keyService->UpdateCurrentKeysFromDocument(Holdwell::AutoPtrC<KelmarDoc::Document>(document));
     if (const auto generator = services->FindService<KelmarDoc::IKeyGenerator>()) {
         KelmarDoc::BlockKeyArray keys;
         document->CollectBlockKeys(keys);

@@ -1,6 +1,12 @@
+#include "session/kelmarfile_typedservice.h"
+
 #include <kelmarfile_fileconnectionservice.h>
+#include <kelmarfile_filedocumentservicebase.h>
 #include <kelmarfile_filehistoryservice.h>
+#include <kelmarfile_filesecurityservice.h>
 #include <kelmarfile_filesessionbase.h>
+
+#include <Faulter_Errors.h>
 
 namespace KelmarFile {
 
@@ -9,23 +15,26 @@ FileSessionBase::FileSessionBase() = default;
 FileSessionBase::~FileSessionBase()
 {
     m_pHistoryService = nullptr;
-    m_pConnectionService = nullptr;
 }
 
-void FileSessionBase::AfterConstruction()
+Holdwell::AutoPtr<KelmarDoc::DatabaseService> FileSessionBase::GetDatabaseService() const
 {
-    m_pConnectionService = Holdwell::AutoPtr<KelmarDoc::ConnectionService>(new FileConnectionService(this));
-    m_pHistoryService = Holdwell::AutoPtr<KelmarDoc::HistoryService>(new FileHistoryService(this));
+    Faulter::ThrowException("FileSessionBase::GetDatabaseService is not implemented");
 }
 
-Holdwell::AutoPtr<KelmarDoc::ConnectionService> FileSessionBase::GetConnectionService() const
+Holdwell::AutoPtr<KelmarDoc::QueryService> FileSessionBase::GetQueryService() const
 {
-    return m_pConnectionService;
+    Faulter::ThrowException("FileSessionBase::GetQueryService is not implemented");
 }
 
 Holdwell::AutoPtr<KelmarDoc::HistoryService> FileSessionBase::GetHistoryService() const
 {
     return m_pHistoryService;
+}
+
+void FileSessionBase::AfterConstruction()
+{
+    m_pHistoryService = Holdwell::AutoPtr<KelmarDoc::HistoryService>(new FileHistoryService(this));
 }
 
 void FileSessionBase::DoAfterDeleteDocument(DocumentDefPtrC documentDef, DocKey key)
@@ -35,16 +44,22 @@ void FileSessionBase::DoAfterDeleteDocument(DocumentDefPtrC documentDef, DocKey 
 
 Holdwell::AutoPtr<FileConnectionService> FileSessionBase::GetConnectionService_() const
 {
-    Holdwell::AutoPtr<FileConnectionService> typed;
-    typed = GetConnectionService();
-    return typed;
+    return Private::TypedService<FileConnectionService>(GetConnectionService());
 }
 
 Holdwell::AutoPtr<FileHistoryService> FileSessionBase::GetHistoryService_() const
 {
-    Holdwell::AutoPtr<FileHistoryService> typed;
-    typed = GetHistoryService();
-    return typed;
+    return Private::TypedService<FileHistoryService>(GetHistoryService());
+}
+
+Holdwell::AutoPtr<FileDocumentServiceBase> FileSessionBase::GetDocumentService_() const
+{
+    return Private::TypedService<FileDocumentServiceBase>(GetDocumentService());
+}
+
+Holdwell::AutoPtr<FileSecurityServiceBase> FileSessionBase::GetSecurityService_() const
+{
+    return Private::TypedService<FileSecurityServiceBase>(GetSecurityService());
 }
 
 Holdwell::AutoPtr<FileSessionBase> FileSessionBase::Self()

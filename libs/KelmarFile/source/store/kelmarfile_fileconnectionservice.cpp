@@ -62,7 +62,8 @@ void FileConnectionService::Logon(const KelmarDoc::ConnectionDef& connectionDef)
 
 void FileConnectionService::Notify_(void (KelmarDef::ILogonEvents::*event)()) const
 {
-    const Holdwell::CoPtr<KelmarDef::ILogonEvents> events = m_pSession->GetService<KelmarDef::ILogonEvents>();
+    // The environment's own face (its interface query, not a service it offers).
+    const Holdwell::CoPtr<KelmarDef::ILogonEvents> events(m_pSession->GetServices());
     (events.Get()->*event)();
 }
 
