@@ -8,6 +8,7 @@
 #include <kelmarfile_fileconnection.h>
 #include <kelmarfile_fileconnectionservice.h>
 #include <kelmarfile_filehistoryservice.h>
+#include <kelmarfile_filesession.h>
 #include <kelmarfile_filesessionbase.h>
 
 #include <kelmardoc_session.h>
@@ -189,6 +190,14 @@ inline Holdwell::AutoPtr<TestSession> MakeSession()
 {
     const Holdwell::AutoPtr<TestSession> session(new TestSession);
     session->AfterConstruction();
+    return session;
+}
+
+// The file session itself, with the definitions of tests/data/file_defs.xml.
+inline Holdwell::AutoPtr<KelmarFile::FileSession> MakeFileSession()
+{
+    const Holdwell::AutoPtr<KelmarFile::FileSession> session = KelmarFile::FileSession::CreateSession();
+    session->SetDefinitionSet(LoadDefinitions());
     return session;
 }
 

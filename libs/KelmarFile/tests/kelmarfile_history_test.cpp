@@ -1,4 +1,5 @@
-// The history service and its blob tables on a store in a temporary folder.
+// The history service and its blob tables of a file session on a store in a
+// temporary folder.
 #include "kelmarfile_TestSession.h"
 
 #include <kelmarfile_filehistoryblobtable.h>
@@ -63,7 +64,7 @@ protected:
     std::string root = folder.Path("store").string();
     std::string content = "<?xml version=\"1.0\"?>\n<Document/>\n";
     KelmarDef::DocKey key{kKey};
-    Holdwell::AutoPtr<TestSession> session = MakeSession();
+    Holdwell::AutoPtr<KelmarFile::FileSession> session = MakeFileSession();
 };
 
 TEST_F(History, TheFolderOfAKeyKeepsItsBlanksAndNeedsALogon)
