@@ -22,6 +22,7 @@
 #include <kelmardoc_transactionservice.h>
 
 #include <Faulter_Factory.h>
+#include <KelmarSecurity_Functions.h>
 #include <KelmarUser_Functions.h>
 #include <Tablora_Interfaces.h>
 #include <vosk_DynamicServices.h>
@@ -203,6 +204,7 @@ protected:
         auto* service = new Holdwell::UnknownImplT<T>;
         service->journal = &journal;
         service->name = name;
+        service->raiseAt = raiseAt[name];
         return Holdwell::CoPtr<I>(static_cast<I*>(service));
     }
     Journal Take()
@@ -215,6 +217,8 @@ protected:
     KelmarTest::TemporaryFolder folder{"kelmarfile-session"};
     std::string root = folder.Path("store").string();
     Journal journal;
+    // The event at which a stand-in raises, by its name.
+    std::map<std::string, std::string> raiseAt;
     SessionPtr session;
 
 private:
@@ -482,6 +486,44 @@ TEST_F(FileSessionTest, DestroyingASessionLogsItOffAndRaisesNothing)
     EXPECT_LT(at("localkeys ReleaseKeyGenerators"), at("datalog BeforeLogoff"));
     EXPECT_LT(at("datalog BeforeLogoff"), at("datalog AfterLogoff"));
     EXPECT_LT(at("datalog AfterLogoff"), static_cast<long>(after.size()));
+
+    // A logoff that fails is logged, and the session goes all the same.
+    raiseAt["datalog"] = "BeforeLogoff";
+    Record();
+    Create();
+    session->Logon(StorageDefinition(root));
+    Take();
+    errors.emplace();
+    EXPECT_EQ(KelmarTest::RaisedTextOr([&] { session = nullptr; }, "none"), "none");
+    ASSERT_FALSE(errors->Logged().empty());
+    for (const std::string& entry : errors->Logged())
+        EXPECT_EQ(entry, "datalog refuses BeforeLogoff");
+    errors.reset();
+    EXPECT_EQ(Take().back(), "datalog released");
+}
+
+// The access control of a file store stands over the SQL security store, which needs
+// a database: the stored lists and the everyone checks report that, and do not answer
+// as if nothing were stored.
+TEST_F(FileSessionTest, TheStoredPermissionsOfAStoreWithoutADatabaseAreAReportedFailure)
+{
+    Create();
+    session->SetDefinitionSet(LoadDefinitions());
+    session->Logon(StorageDefinition(root));
+    const Holdwell::CoPtr<vosk::IServiceEnvironment> services = Services();
+    const Holdwell::CoPtr<KelmarSecurity::ISecurityService> security =
+        services->GetService<KelmarSecurity::ISecurityService>();
+    const KelmarDef::DocKey key(u"DOC     00000001");
+    const std::string unsupported =
+        "Service 'Holdwell::CoPtr<Tablora::IConnectionProvider>' is not supported.";
+    for (const std::function<void()>& call : std::initializer_list<std::function<void()>>{
+             [&] { security->GetDocumentDACL(key); }, [&] { security->GetTableDACL(u"DOCS"); },
+             [&] { KelmarSecurity::CanEveryoneReadDocument(services.Get(), key); },
+             [&] { KelmarSecurity::CanEveryoneSaveDocument(services.Get(), key); }})
+        EXPECT_EQ(RaisedText(call), unsupported);
+    // The access checks pass for the session's administrator client.
+    for (const bool isNew : {true, false})
+        EXPECT_TRUE(session->CanSaveDocument(key, isNew, session->GetClientUserID())) << isNew;
 }
 
 TEST_F(FileSessionTest, TheSessionsSecurityServiceKeepsNothing)
