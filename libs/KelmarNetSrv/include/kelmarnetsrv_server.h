@@ -1,0 +1,253 @@
+// The document server as its host drives it: the one object through which a host
+// process creates, configures, starts and stops the server.
+//
+// The server owns what the server runs on: the HTTP server with the dynamic-request
+// redirector in front of the session's request service, the definition set, the
+// server session with its pool of database connections, the three timers, the working
+// store and the index recovery thread. Every other part of the library reaches the
+// configuration and the shared objects through it.
+//
+// Order of use: CreateServer; the settings, the public option members and the events
+// (all before Start); Start with a port and a connection definition; Stop. A stopped
+// server may be started again, which reads the definition file again. The setters
+// whose names begin with an underscore, and the bind address, the HTTP limits, the SQL
+// switch and the server limits, change nothing while the server runs.
+//
+// Threads: the host calls the settings, Start and Stop from its own thread (or names a
+// second one with SetOwnThreadID); request threads, task threads, the indexer and the
+// timer threads call the getters at once. OnLogMessage is guarded by the log lock, the
+// registry profiler by the registry lock; the other members are written before the
+// start and only read while the server runs.
+#pragma once
+
+#include <kelmarnetsrv_serverlimits.h>
+
+#include <kelmarstorage_singularstorage.h>
+
+#include <kelmardoc_session.h>
+
+#include <Chronel_TimeSpan.h>
+#include <Hivemark_RegProfiler.h>
+#include <Holdwell_AutoPtr.h>
+#include <Holdwell_CoPtr.h>
+#include <Holdwell_ComObj.h>
+#include <Holdwell_MultiThreading.h>
+#include <KelmarDef_DefinitionSet.h>
+#include <KelmarUser_Interfaces.h>
+#include <Loomer_Timer.h>
+#include <Tablora_Interfaces.h>
+#include <Textura_LightString.h>
+#include <Textura_String.h>
+#include <Vexbind_COMID.h>
+#include <vosk_Closures.h>
+#include <wirely_httpserver.h>
+
+#include <atomic>
+#include <cstdint>
+
+namespace KelmarNetSrv {
+
+class IndexerThread;
+class ServerSession;
+
+class Server : public Holdwell::UnknownImplBase
+{
+public:
+    using String = Textura::StringT<char16_t>;
+    using StringA = Textura::StringT<char>;
+    using ServerEvent = vosk::ClosureT<void(Server*)>;
+    using CountEvent = vosk::ClosureT<void(Server*, int)>;
+    using LogEvent = vosk::ClosureT<void(Server*, const Textura::LightStringT<char16_t>&)>;
+    using QueryTerminateEvent = vosk::ClosureT<void(Server*, bool&)>;
+    using StoragePtr = Holdwell::AutoPtr<KelmarStorage::SingularStorage>;
+
+    // A stopped server with its session bound; nothing listens and no timer runs.
+    static Holdwell::CoPtr<Server> CreateServer(bool allowMultipleLogons);
+
+    explicit Server(bool allowMultipleLogons);
+    // Stops (an error is dropped), then lets everything go.
+    ~Server() override;
+
+    Holdwell::CoPtr<Server> Self();
+
+    // ---- settings; the first four change nothing while the server runs
+    void _SetIndexerThreadJobsFileName(const String& name);
+    String GetIndexerThreadJobsFileName() const { return m_IndexerThreadJobsFileName; }
+    void _SetSQLLogEnable(bool enable);
+    void _SetSQLLogFileName(const String& name);
+    void _SetSQLLogFileTimeStampEnabled(bool enable);
+    void SetStopWordsFileName(const String& name) { m_StopWordsFileName = name; }
+    void SetPositiveWordsFileName(const String& name) { m_PositiveWordsFileName = name; }
+    void SetSynonymSetFileName(const String& name) { m_SynonymSetFileName = name; }
+    String GetStopWordsFileName() const { return m_StopWordsFileName; }
+    String GetPositiveWordsFileName() const { return m_PositiveWordsFileName; }
+    String GetSynonymSetFileName() const { return m_SynonymSetFileName; }
+    void SetRegProfiler(Hivemark::RegProfilerPtrC profiler);
+    // The keep-alive timer fires every three intervals; whether it runs is kept.
+    void SetKeepAliveInterval(const Chronel::TimeSpan& interval);
+    Chronel::TimeSpan GetKeepAliveInterval() const { return m_KeepAliveInterval; }
+    Chronel::TimeSpan GetKeepAliveTimerInterval() const;
+    void SetOnLogMessage_(const LogEvent& receiver);
+    // A dotted IPv4 address to listen on; empty: every local address.
+    void SetBindAddress(const StringA& address);
+    StringA GetBindAddress() const { return m_BindAddress; }
+    // The HTTP server keeps the limits; they apply to connections made later.
+    void SetHttpServerLimits(const Wirely::HttpServerLimits& limits);
+    Wirely::HttpServerLimits GetHttpServerLimits() const;
+    // Whether clients may send requests that carry SQL text; off by default. The
+    // server's own in-process requests do not depend on it.
+    void SetSqlRequestsEnabled(bool enabled);
+    bool GetSqlRequestsEnabled() const { return m_bSqlRequestsEnabled.load(); }
+    // Refuses a value out of range (CheckServerLimits) before anything changes.
+    void SetServerLimits(const ServerLimits& limits);
+    ServerLimits GetServerLimits() const { return m_ServerLimits; }
+    // A second thread of the host that counts as one of the server's own.
+    void SetOwnThreadID(std::uint32_t id) { m_OwnThreadID = id; }
+
+    // ---- the session
+    // Keeps the session and puts the redirector of its request service in front of
+    // the HTTP server.
+    void SetSession(Holdwell::AutoPtr<ServerSession> session);
+    Holdwell::AutoPtr<KelmarDoc::Session> GetSession();
+    Holdwell::AutoPtrC<KelmarDoc::Session> GetSession() const;
+    Holdwell::AutoPtr<ServerSession> GetSession_();
+    Holdwell::AutoPtrC<ServerSession> GetSession_() const;
+    virtual Holdwell::AutoPtr<ServerSession> CreateSession();
+
+    // ---- start and stop
+    // Start_ under the exception guard; a failure is logged, the server stopped,
+    // "The server has been stopped because of some errors" logged and the failure
+    // raised again.
+    void Start(int port, const KelmarDoc::ConnectionDef& connectionDef);
+    void Start_(int port, const KelmarDoc::ConnectionDef& connectionDef);
+    // Does nothing on a stopped server.
+    void Stop();
+    // The session is logged on.
+    bool IsRunning() const;
+    // The port the listening socket is bound to; -1 when nothing listens.
+    int _GetPortNumber() const;
+    // Saves and releases the working store, before the session logs off.
+    virtual void DoBeforeLogoff();
+
+    // ---- definitions
+    Holdwell::CoPtrC<KelmarDef::IDefinitionSet> GetDefinitionSet() const;
+    Holdwell::CoPtrC<KelmarDef::IDefinitionSet> GetPropertyDefinitionSet() const;
+    bool FindSegment(const String& name, Holdwell::CoPtrC<KelmarDef::ISegment>& out) const;
+    // "Segment '<name>' is not defined in definition file." when missing.
+    Holdwell::CoPtrC<KelmarDef::ISegment> GetSegment(const String& name) const;
+    bool FindDocumentDef(const String& name, Holdwell::CoPtrC<KelmarDef::IDocumentDef>& out) const;
+    Holdwell::CoPtrC<KelmarDef::IDocumentDef> GetDocumentDef(const String& name) const;
+
+    // ---- the working store "KelmarServer"; empty while stopped
+    StoragePtr GetStorage() { return m_pSingularStorage; }
+    Holdwell::AutoPtrC<KelmarStorage::SingularStorage> GetStorage() const;
+
+    // The string value below the registry profiler, or false with the default.
+    bool GetRegItem(const String& key, const String& valueName, String& value, const String& defaultValue);
+    // The temporary folder joined with the id's text and ".tmp".
+    String GetTempFileNameFromID(const Vexbind::COMID& id) const;
+
+    // ---- the client of the calling thread
+    // On the server's own threads the server's own logon; on others the client the
+    // thread serves, empty without one.
+    Vexbind::COMID GetCurrentThreadClientSessionID() const;
+    KelmarUser::UserID GetCurrentThreadClientUserID() const;
+    // The host's threads, the indexer thread and the index recovery thread.
+    bool IsOwnThread(std::uint32_t threadID) const;
+    // Whether the calling thread serves a client, with the connection that client
+    // keeps for its open transaction (empty when none); and the setting of that
+    // connection.
+    bool GetCurrentThreadClientConnection(Holdwell::CoPtr<Tablora::IConnection>& connection) const;
+    void SetCurrentThreadClientConnection(const Holdwell::CoPtr<Tablora::IConnection>& connection);
+
+    // ---- the index service's state (false, 0 and true while the session has none)
+    bool GetRecoveringIndexes() const;
+    Chronel::TimeSpan GetIndexRecoveryTimeLeft() const;
+    bool IsIndexerThreadTerminated() const;
+    bool GetIndexRecovering() const;
+    std::uint32_t GetIndexRecoveryThreadId() const;
+    void DoIndexerThreadStarted(int jobCount) const;
+    void DoIndexerThreadStopped() const;
+    void DoIndexerThreadJobsChanged(int jobCount) const;
+    void IndexerThread_OnChangeJobs(const IndexerThread* thread, int jobCount);
+    void DoAfterRecoveringIndexes();
+    void IndexerThread_OnAddProblematicJob(const IndexerThread* thread, const String& docKey);
+
+    // ---- the server log: lines go to OnLogMessage, or nowhere without a receiver
+    void WriteToServerLog(const String& text) const;
+    void WriteToServerLog(const StringA& text) const;
+    void WriteToServerLog(const char16_t* text) const;
+    bool IsServerLogEnabled() const;
+
+    // ---- timers
+    void KeepAliveTimer_Timer(Loomer::ITimer* timer);
+    void RoutineCheckTimer_Timer(Loomer::ITimer* timer);
+    Holdwell::CoPtr<Loomer::IThreadTimer> GetKeepAliveTimer_() const { return m_pKeepAliveTimer; }
+    Holdwell::CoPtr<Loomer::IThreadTimer> GetRoutineCheckTimer_() const { return m_pRoutineCheckTimer; }
+
+    // ---- options and events the host writes before the start
+    bool m_bRecoverIndexes = true;
+    bool m_bDetailLogEnabled = false;
+    bool m_bUseWordLists = false;
+    std::uint64_t m_CriticalFreeSpace = 52428800;
+    std::uint64_t m_WarningFreeSpace = 209715200;
+    ServerEvent OnAfterRecoveringIndexes;
+    ServerEvent OnStarting;
+    CountEvent OnClientTokensChanged;
+    CountEvent OnIndexerThreadJobsChanged;
+    CountEvent OnIndexerThreadStarted;
+    ServerEvent OnIndexerThreadStopped;
+    ServerEvent OnStopped;
+    QueryTerminateEvent OnQueryTerminate;
+
+protected:
+    HRESULT QueryInterface_(REFIID iid, void** object) override;
+
+private:
+    void LoadStorage();
+    void CheckCurrentUser();
+    void CheckSession_() const;
+    Holdwell::CoPtr<vosk::IServiceEnvironment> Services_() const;
+
+    std::uint32_t m_OwnThreadID = 0;
+    std::atomic<std::uint32_t> m_StartThreadID{0};
+    // The HTTP server's chain holds no references: the server keeps the handlers it
+    // attached. The handler of framework requests comes with the request reader.
+    Holdwell::CoPtr<Wirely::IHttpServerRequestHandler> m_pRequestHandler;
+    Holdwell::CoPtr<Wirely::IHttpServer> m_pHttpServer;
+    Holdwell::CoPtr<KelmarDef::IDefinitionSet> m_pDefinitionSet;
+    Holdwell::AutoPtr<ServerSession> m_pSession;
+    Holdwell::CoPtr<Wirely::IHttpServerRequestHandler> m_pDynamicRequestRedirector;
+    // The listener registered at the redirector in the server's place (the
+    // redirector counts its listeners, the server holds the redirector).
+    Holdwell::CoPtr<IUnknown> m_pRedirectorListener;
+    Hivemark::RegProfilerPtrC m_pRegProfiler;
+    mutable Holdwell::ThreadMutex m_RegLock;
+    std::atomic<bool> m_bStopped{true};
+    bool m_bSQLLogEnabled = false;
+    String m_SQLLogFileName;
+    String m_IndexerThreadJobsFileName;
+    bool m_bSQLLogFileTimeStampEnabled = false;
+    bool m_bAllowMultipleLogons;
+    std::atomic<bool> m_bIsShuttingDown{false};
+    Holdwell::CoPtr<Loomer::IThreadTimer> m_pKeepAliveTimer;
+    Holdwell::CoPtr<Loomer::IThreadTimer> m_pLingerStopTimer;
+    Holdwell::CoPtr<Loomer::IThreadTimer> m_pRoutineCheckTimer;
+    LogEvent OnLogMessage;
+    mutable Holdwell::ThreadMutex m_LogLock;
+    String m_StopWordsFileName;
+    String m_PositiveWordsFileName;
+    String m_SynonymSetFileName;
+    StoragePtr m_pSingularStorage;
+    std::atomic<bool> m_bStopRequested{false};
+    std::atomic<bool> m_bTerminateIndexRecovery{false};
+    Chronel::TimeSpan m_KeepAliveInterval;
+    StringA m_BindAddress;
+    std::atomic<bool> m_bSqlRequestsEnabled{false};
+    ServerLimits m_ServerLimits;
+    // A stop runs once at a time: the host's, a failed start's and the session's
+    // asynchronous one may meet.
+    Holdwell::ThreadMutex m_StopLock;
+};
+
+} // namespace KelmarNetSrv

@@ -1,0 +1,26 @@
+// The bounds a host sets on the server before it starts. Every field has a range; the
+// server refuses a value outside it before anything changes, so that no setting can
+// make a request wait without end.
+//
+//   | field                       | default  | range            | taken by                     |
+//   |-----------------------------|----------|------------------|------------------------------|
+//   | MaxDatabaseConnections      | 100      | 1 ... 1,000      | the session's connection     |
+//   | ConnectionWaitMilliseconds  | 120,000  | 0 ... 600,000    | pool at each logon           |
+#pragma once
+
+namespace KelmarNetSrv {
+
+struct ServerLimits
+{
+    // Database connections open at once.
+    int MaxDatabaseConnections = 100;
+    // How long a request for a connection waits for one given back when the maximum
+    // is open.
+    int ConnectionWaitMilliseconds = 120000;
+};
+
+// Raises "Server limit '<name>' must lie between <low> and <high>." for the first
+// field outside its range; returns when every field lies in it.
+void CheckServerLimits(const ServerLimits& limits);
+
+} // namespace KelmarNetSrv

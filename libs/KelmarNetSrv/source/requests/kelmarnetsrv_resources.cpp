@@ -1,0 +1,58 @@
+#include "requests/kelmarnetsrv_resources.h"
+
+#include <Textura_Resources.h>
+
+#include <platform/resources.h>
+
+namespace KelmarNetSrv {
+namespace Private {
+
+namespace {
+
+// German, then English.
+constexpr platform::ResourceString kStrings[] = {
+    {IDS_INCOMPATIBLE_SERVER_CLIENT,
+     u"Server und Client sind nicht kompatibel: Serverversion %s, Clientversion %s",
+     u"Server and client are not compatible: server version %s, client version %s"},
+    {IDS_USER_CONNECTED, u"Benutzer %s hat sich angemeldet.", u"User %s connected."},
+    {IDS_SEGMENT_NOT_DEFINED, u"Das Segment %s ist in der Definitionsdatei nicht definiert.",
+     u"Segment %s is not defined in definition file."},
+    {IDS_SERVER_STOPPED, u"Der Server wurde wegen Fehlern angehalten",
+     u"The server has been stopped because of some errors"},
+    {IDS_SESSION_CLOSED, u"Inaktive Sitzung des Benutzers %s geschlossen.",
+     u"Inactive session for user %s closed."},
+    {IDS_USER_DISCONNECTED, u"Benutzer %s hat sich abgemeldet.", u"User %s disconnected."},
+    {IDS_INDEX_JOB_SKIPPED,
+     u"Der Indexierungs-Thread hat einen fehlerhaften Auftrag \u00fcbersprungen, DocKey=",
+     u"Indexer thread skipped a problematic job with DocKey="},
+    {IDS_NOT_ENOUGH_SPACE,
+     u"Kritisch: Auf dem Laufwerk mit dem Ordner %s sind weniger als %lu Megabyte frei. \r\nDer Server wird "
+     u"jetzt angehalten.",
+     u"Critical: the drive containing folder %s has less than %lu megabytes of free space. \r\nServer now "
+     u"will "
+     u"stop."},
+    {IDS_NOT_ENOUGH_SPACE2,
+     u"Warnung: Auf dem Laufwerk mit dem Ordner %s sind weniger als %lu Megabyte frei.",
+     u"Warning: the drive containing folder %s has less than %lu megabytes of free space."},
+    {IDS_NOT_ADMIN_ACCOUNT,
+     u"Warnung: Der Server startet mit einem Benutzerkonto ohne Administratorrechte. Das kann zu "
+     u"unerwartetem Verhalten f\u00fchren.",
+     u"Warning: server is starting with non-admin user account. This may lead to unexpected behavior."},
+    {IDS_DEFINITION_FILE_NOT_SPECIFIED, u"Die Definitionsdatei ist nicht angegeben",
+     u"Definition file is not specified"},
+    {IDS_CONNECTION_STRING_NOT_SPECIFIED, u"Die Verbindungszeichenfolge ist nicht angegeben",
+     u"Connection string is not specified"},
+    {IDS_SERVER_LIMIT_OUT_OF_RANGE, u"Der Server-Grenzwert %s muss zwischen %s und %s liegen.",
+     u"Server limit %s must lie between %s and %s."},
+};
+const platform::ResourceRegistration kResources(kStrings, platform::kLangIdEnglish);
+
+} // namespace
+
+Textura::StringT<char16_t> LoadStringW(unsigned id, const char* idText)
+{
+    return Textura::_DbgLoadResStrFromModuleW(PLATFORM_THIS_MODULE(), id, idText, "source\\kelmarnetsrv", 0);
+}
+
+} // namespace Private
+} // namespace KelmarNetSrv

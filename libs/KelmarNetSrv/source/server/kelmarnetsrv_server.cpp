@@ -1,0 +1,644 @@
+#include "requests/kelmarnetsrv_resources.h"
+
+#include <KelmarNetSrv_IndexServiceInterfaces.h>
+#include <kelmarnetsrv_server.h>
+#include <kelmarnetsrv_serverconnectionservice.h>
+#include <kelmarnetsrv_serversession.h>
+
+#include <kelmarstorage_singularstorage.h>
+
+#include <kelmardoc_connectiondefs.h>
+
+#include <Faulter_Errors.h>
+#include <KelmarNetBase_Errors.h>
+#include <KelmarUser_Functions.h>
+#include <Pathwise_Folders.h>
+#include <Pathwise_Paths.h>
+#include <Tablora_ConnectionPool.h>
+#include <Vexbind_CoInit.h>
+#include <vosk_EventSource.h>
+#include <wirely_dynamicrequestredirector.h>
+
+#include <platform/registry.h>
+#include <platform/thread.h>
+
+#include <chrono>
+#include <thread>
+
+namespace KelmarNetSrv {
+
+namespace {
+
+constexpr const char* kFile = "source\\kelmarnetsrv_server";
+constexpr const char16_t* kStoragePath = u"KelmarServer";
+
+// The COM scope of the thread that loads the library, for as long as it is loaded.
+const Vexbind::CoInit kLoadScope;
+
+Chronel::TimeSpan RoutineCheckInterval()
+{
+    Chronel::TimeSpan interval;
+    interval.SetAsSeconds(10);
+    return interval;
+}
+
+// Each timer ticks on a thread of its own with an apartment-threaded COM scope.
+Holdwell::CoPtr<Loomer::IThreadTimer> CreateTimer()
+{
+    const Holdwell::CoPtr<Loomer::IThreadTimer> timer = Loomer::CreateThreadTimer();
+    timer->SetCoInitType(Loomer::citApartmentThreaded);
+    return timer;
+}
+
+// Registered at the redirector in the server's place: the redirector holds its
+// listeners, and the server holds the redirector. While the server lives a query for
+// the redirector's events goes to the server, which answers it once its events part
+// exists; afterwards nothing answers.
+class RedirectorListener : public Holdwell::UnknownImplBase
+{
+public:
+    explicit RedirectorListener(Server* server) : m_pServer(server) {}
+    void Detach() { m_pServer = nullptr; }
+
+protected:
+    HRESULT QueryInterface_(REFIID iid, void** object) override
+    {
+        *object = nullptr;
+        if (!m_pServer || !IsEqualGUID(iid, uuidT<Wirely::IHttpServerRequestHandlerEvents>::uuid()))
+            return E_NOINTERFACE;
+        return m_pServer->QueryInterface(iid, object);
+    }
+
+private:
+    Server* m_pServer;
+};
+
+} // namespace
+
+// ---- creation ------------------------------------------------------------------------
+
+Holdwell::CoPtr<Server> Server::CreateServer(bool allowMultipleLogons)
+{
+    const Holdwell::CoPtr<Server> server(new Holdwell::UnknownImplT<Server>(allowMultipleLogons));
+    server->SetSession(server->CreateSession());
+    return server;
+}
+
+// The handler of framework requests, the client task manager and the events part come
+// with the request reader and the client tasks; their places are kept in the order.
+Server::Server(bool allowMultipleLogons)
+    : m_pHttpServer(Wirely::CreateHttpServer()), m_pDefinitionSet(KelmarDef::CreateDefinitionSet(true)),
+      m_bAllowMultipleLogons(allowMultipleLogons)
+{
+    m_pKeepAliveTimer = CreateTimer();
+    Loomer::TimerHandler keepAlive;
+    keepAlive.Bind<Server, &Server::KeepAliveTimer_Timer>(this);
+    m_pKeepAliveTimer->SetOnTimer(keepAlive);
+    SetKeepAliveInterval(KelmarNet::KELMAR_KEEPALIVE_INTERVAL);
+
+    m_pRoutineCheckTimer = CreateTimer();
+    m_pRoutineCheckTimer->SetInterval(RoutineCheckInterval());
+    Loomer::TimerHandler routineCheck;
+    routineCheck.Bind<Server, &Server::RoutineCheckTimer_Timer>(this);
+    m_pRoutineCheckTimer->SetOnTimer(routineCheck);
+
+    m_pLingerStopTimer = CreateTimer();
+}
+
+Server::~Server()
+{
+    Faulter::ExceptionInfoPtr dropped;
+    Faulter::SafeExecuteCall([this] { Stop(); }, dropped);
+    // No stop of the session's runs after this, and no timer ticks any more.
+    if (m_pSession)
+        m_pSession->DetachServer_();
+    m_pKeepAliveTimer->SetEnabled(false);
+    m_pRoutineCheckTimer->SetEnabled(false);
+    m_pLingerStopTimer->SetEnabled(false);
+    if (m_pDynamicRequestRedirector)
+        m_pHttpServer->AttachRequestHandler(m_pDynamicRequestRedirector, false);
+    if (m_pRedirectorListener)
+        static_cast<RedirectorListener*>(m_pRedirectorListener.Get())->Detach();
+    m_pSingularStorage = nullptr;
+    m_pRoutineCheckTimer = nullptr;
+    m_pLingerStopTimer = nullptr;
+    m_pKeepAliveTimer = nullptr;
+    m_pRedirectorListener = nullptr;
+    m_pDynamicRequestRedirector = nullptr;
+    m_pSession = nullptr;
+    m_pDefinitionSet = nullptr;
+    m_pHttpServer = nullptr;
+}
+
+Holdwell::CoPtr<Server> Server::Self()
+{
+    return Holdwell::CoPtr<Server>(this, true);
+}
+
+HRESULT Server::QueryInterface_(REFIID, void** object)
+{
+    *object = nullptr;
+    return E_NOINTERFACE;
+}
+
+Holdwell::AutoPtr<ServerSession> Server::CreateSession()
+{
+    return ServerSession::CreateSession(this);
+}
+
+void Server::SetSession(Holdwell::AutoPtr<ServerSession> session)
+{
+    m_pSession = session;
+    const Holdwell::CoPtr<Askwell::IDynamicRequestService> requests =
+        m_pSession->GetServices()->GetService<Askwell::IDynamicRequestService>();
+    m_pDynamicRequestRedirector = Wirely::CreateDynamicRequestRedirector(requests);
+    // The redirector runs the server's before- and after-request events around every
+    // dynamic request, on the request's work thread.
+    m_pRedirectorListener = Holdwell::CoPtr<IUnknown>(new Holdwell::UnknownImplT<RedirectorListener>(this));
+    Holdwell::CoPtr<vosk::IEventSource>(Holdwell::CoPtr<IUnknown>(m_pDynamicRequestRedirector))
+        ->RegisterListener(m_pRedirectorListener.Get());
+    m_pHttpServer->AttachRequestHandler(m_pDynamicRequestRedirector, true);
+}
+
+// ---- settings ------------------------------------------------------------------------
+
+void Server::_SetIndexerThreadJobsFileName(const String& name)
+{
+    if (!IsRunning())
+        m_IndexerThreadJobsFileName = name;
+}
+
+void Server::_SetSQLLogEnable(bool enable)
+{
+    if (!IsRunning())
+        m_bSQLLogEnabled = enable;
+}
+
+void Server::_SetSQLLogFileName(const String& name)
+{
+    if (!IsRunning())
+        m_SQLLogFileName = name;
+}
+
+void Server::_SetSQLLogFileTimeStampEnabled(bool enable)
+{
+    if (!IsRunning())
+        m_bSQLLogFileTimeStampEnabled = enable;
+}
+
+void Server::SetRegProfiler(Hivemark::RegProfilerPtrC profiler)
+{
+    const Holdwell::ThreadMutexLock lock(&m_RegLock, kFile, __LINE__);
+    m_pRegProfiler = profiler;
+}
+
+void Server::SetKeepAliveInterval(const Chronel::TimeSpan& interval)
+{
+    m_KeepAliveInterval = interval;
+    m_pKeepAliveTimer->SetInterval(Chronel::TimeSpan(interval.GetAsTicks() * 3));
+}
+
+Chronel::TimeSpan Server::GetKeepAliveTimerInterval() const
+{
+    return m_pKeepAliveTimer->GetInterval();
+}
+
+void Server::SetOnLogMessage_(const LogEvent& receiver)
+{
+    const Holdwell::ThreadMutexLock lock(&m_LogLock, kFile, __LINE__);
+    OnLogMessage = receiver;
+}
+
+void Server::SetBindAddress(const StringA& address)
+{
+    if (!IsRunning())
+        m_BindAddress = address;
+}
+
+void Server::SetHttpServerLimits(const Wirely::HttpServerLimits& limits)
+{
+    if (!IsRunning())
+        m_pHttpServer->SetLimits(limits);
+}
+
+Wirely::HttpServerLimits Server::GetHttpServerLimits() const
+{
+    return m_pHttpServer->GetLimits();
+}
+
+void Server::SetSqlRequestsEnabled(bool enabled)
+{
+    if (!IsRunning())
+        m_bSqlRequestsEnabled = enabled;
+}
+
+void Server::SetServerLimits(const ServerLimits& limits)
+{
+    CheckServerLimits(limits);
+    if (!IsRunning())
+        m_ServerLimits = limits;
+}
+
+// ---- session -------------------------------------------------------------------------
+
+Holdwell::AutoPtr<KelmarDoc::Session> Server::GetSession()
+{
+    return Holdwell::AutoPtr<KelmarDoc::Session>(m_pSession);
+}
+
+Holdwell::AutoPtrC<KelmarDoc::Session> Server::GetSession() const
+{
+    return Holdwell::AutoPtrC<KelmarDoc::Session>(m_pSession);
+}
+
+Holdwell::AutoPtr<ServerSession> Server::GetSession_()
+{
+    return m_pSession;
+}
+
+Holdwell::AutoPtrC<ServerSession> Server::GetSession_() const
+{
+    return Holdwell::AutoPtrC<ServerSession>(m_pSession);
+}
+
+void Server::CheckSession_() const
+{
+    if (m_pSession.IsNull())
+        Faulter::ThrowAssertException("!m_pSession.IsEmpty()", kFile, __LINE__);
+}
+
+Holdwell::CoPtr<vosk::IServiceEnvironment> Server::Services_() const
+{
+    CheckSession_();
+    return m_pSession->GetServices();
+}
+
+// ---- start and stop ------------------------------------------------------------------
+
+void Server::Start(int port, const KelmarDoc::ConnectionDef& connectionDef)
+{
+    m_bStopRequested = false;
+    m_bTerminateIndexRecovery = false;
+    Faulter::ExceptionInfoPtr error;
+    Faulter::SafeExecuteCall([&] { Start_(port, connectionDef); }, error);
+    if (error.IsNull())
+        return;
+    WriteToServerLog(StringA(error->GetMessage(), error->GetMessageLength()));
+    Stop();
+    WriteToServerLog(Private::LoadStringW(Private::IDS_SERVER_STOPPED, "IDS_SERVER_STOPPED"));
+    Faulter::ThrowInformativeException(error);
+}
+
+void Server::Start_(int port, const KelmarDoc::ConnectionDef& connectionDef)
+{
+    if (IsRunning())
+        return;
+    if (!m_bStopped)
+        Stop();
+    if (connectionDef.m_strDefinitionSetFileName.IsEmpty()) {
+        const String text = Private::LoadStringW(Private::IDS_DEFINITION_FILE_NOT_SPECIFIED,
+                                                 "IDS_DEFINITION_FILE_NOT_SPECIFIED");
+        Faulter::ThrowException_(text.c_str(), text.Length());
+    }
+    if (connectionDef.m_ConnString.IsEmpty()) {
+        const String text = Private::LoadStringW(Private::IDS_CONNECTION_STRING_NOT_SPECIFIED,
+                                                 "IDS_CONNECTION_STRING_NOT_SPECIFIED");
+        Faulter::ThrowException_(text.c_str(), text.Length());
+    }
+    if (m_pDefinitionSet.IsNull())
+        Faulter::ThrowAssertException("!m_pDefinitionSet.IsEmpty()", kFile, __LINE__);
+    CheckSession_();
+
+    try {
+        m_StartThreadID = platform::GetCurrentThreadId();
+        m_bStopped = false;
+        m_pDefinitionSet->SetLanguage(LCID_KELMAR_DEFAULT);
+        m_pDefinitionSet->ReadFromURL(connectionDef.m_strDefinitionSetFileName);
+
+        const Holdwell::AutoPtr<ServerConnectionService> connections = m_pSession->GetConnectionService_();
+        connections->SetLogFileName(m_SQLLogFileName);
+        connections->SetLogFileTimeStampEnabled(m_bSQLLogFileTimeStampEnabled);
+        m_pSession->EnableLogging(m_bSQLLogEnabled);
+        m_pSession->Logon(connectionDef);
+
+        LoadStorage();
+        CheckCurrentUser();
+        OnStarting(this);
+        if (const auto indexer = Services_()->FindService<IIndexerThreadService>())
+            indexer->StartIndexerThread();
+
+        if (m_pHttpServer->IsRunning())
+            Faulter::ThrowAssertException("!m_pHttpServer->IsRunning()", kFile, __LINE__);
+        m_pHttpServer->Start(port, m_BindAddress);
+        m_pHttpServer->SetAcceptRequests(true);
+
+        m_pKeepAliveTimer->SetEnabled(true);
+        m_pRoutineCheckTimer->SetEnabled(true);
+        m_bIsShuttingDown = false;
+        // The recovery thread comes with the server's index service, which it runs.
+    } catch (...) {
+        Stop();
+        throw;
+    }
+}
+
+void Server::Stop()
+{
+    const Holdwell::ThreadMutexLock lock(&m_StopLock, kFile, __LINE__);
+    if (m_bStopped)
+        return;
+    m_bStopRequested = true;
+    m_bTerminateIndexRecovery = true;
+    while (GetRecoveringIndexes())
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    m_pHttpServer->SetAcceptRequests(false);
+    m_pRoutineCheckTimer->SetEnabled(false);
+    m_pKeepAliveTimer->SetEnabled(false);
+    m_bIsShuttingDown = false;
+    m_pHttpServer->Stop();
+    if (m_pSession->IsLoggedOn())
+        DoBeforeLogoff();
+    const Holdwell::AutoPtr<ServerConnectionService> connections = m_pSession->GetConnectionService_();
+    if (connections.IsNull())
+        Faulter::ThrowAssertException("!pConnService.IsEmpty()", kFile, __LINE__);
+    connections->ForceLogoff();
+    m_pDefinitionSet->Clear();
+    m_pLingerStopTimer->SetEnabled(false);
+    OnStopped(this);
+    m_bStopRequested = false;
+    m_bTerminateIndexRecovery = false;
+    m_bStopped = true;
+}
+
+bool Server::IsRunning() const
+{
+    return !m_pSession.IsNull() && m_pSession->IsLoggedOn();
+}
+
+int Server::_GetPortNumber() const
+{
+    return m_pHttpServer->GetBoundPort();
+}
+
+// ---- the working store -----------------------------------------------------------------
+
+void Server::LoadStorage()
+{
+    CheckSession_();
+    if (!m_pSession->IsLoggedOn())
+        Faulter::ThrowAssertException("m_pSession->IsLoggedOn()", kFile, __LINE__);
+    if (!m_pSingularStorage.IsNull())
+        Faulter::ThrowAssertException("m_pSingularStorage.IsEmpty()", kFile, __LINE__);
+    const Holdwell::CoPtr<vosk::IServiceEnvironment> services = Services_();
+    const Holdwell::AutoPtr<ServerConnectionService> connections = m_pSession->GetConnectionService_();
+    const Tablora::ReserveConnectionForThread reservation(
+        services->GetService<Tablora::IConnectionProvider>());
+    const Holdwell::CoPtrC<vosk::IServiceEnvironment> environment(services);
+    m_pSingularStorage =
+        KelmarStorage::SingularStorage::Find(environment, kStoragePath, KelmarUser::UserID(), false);
+    if (m_pSingularStorage.IsNull()) {
+        m_pSingularStorage =
+            KelmarStorage::SingularStorage::Create(environment, kStoragePath, KelmarUser::UserID());
+        if (m_pSingularStorage.IsNull())
+            Faulter::ThrowAssertException("!m_pSingularStorage.IsEmpty()", kFile, __LINE__);
+        m_pSingularStorage->Save(Markwell::XMLUTF16);
+    }
+}
+
+void Server::DoBeforeLogoff()
+{
+    const Holdwell::CoPtr<vosk::IServiceEnvironment> services = Services_();
+    const Holdwell::AutoPtr<ServerConnectionService> connections = m_pSession->GetConnectionService_();
+    const Tablora::ReserveConnectionForThread reservation(
+        services->GetService<Tablora::IConnectionProvider>());
+    if (m_pSingularStorage) {
+        const StoragePtr storage = m_pSingularStorage;
+        m_pSingularStorage = nullptr;
+        storage->Save(Markwell::XMLUTF16);
+    }
+}
+
+Holdwell::AutoPtrC<KelmarStorage::SingularStorage> Server::GetStorage() const
+{
+    return Holdwell::AutoPtrC<KelmarStorage::SingularStorage>(m_pSingularStorage);
+}
+
+void Server::CheckCurrentUser()
+{
+    CheckSession_();
+    if (!m_pSession->IsLoggedOn())
+        Faulter::ThrowAssertException("m_pSession->IsLoggedOn()", kFile, __LINE__);
+    const Holdwell::CoPtr<vosk::IServiceEnvironment> services = Services_();
+    const Holdwell::AutoPtr<ServerConnectionService> connections = m_pSession->GetConnectionService_();
+    const Tablora::ReserveConnectionForThread reservation(
+        services->GetService<Tablora::IConnectionProvider>());
+    if (!KelmarUser::CurrentUserIsAdmin(
+            KelmarUser::UserServicePtrC(services->GetService<KelmarUser::IUserService>())))
+        WriteToServerLog(Private::LoadStringW(Private::IDS_NOT_ADMIN_ACCOUNT, "IDS_NOT_ADMIN_ACCOUNT"));
+}
+
+// ---- definitions ---------------------------------------------------------------------
+
+Holdwell::CoPtrC<KelmarDef::IDefinitionSet> Server::GetDefinitionSet() const
+{
+    return Holdwell::CoPtrC<KelmarDef::IDefinitionSet>(m_pDefinitionSet);
+}
+
+Holdwell::CoPtrC<KelmarDef::IDefinitionSet> Server::GetPropertyDefinitionSet() const
+{
+    CheckSession_();
+    return m_pSession->GetStorageDefinitionSet();
+}
+
+bool Server::FindSegment(const String& name, Holdwell::CoPtrC<KelmarDef::ISegment>& out) const
+{
+    if (m_pDefinitionSet.IsNull())
+        Faulter::ThrowAssertException("!m_pDefinitionSet.IsEmpty()", kFile, __LINE__);
+    const KelmarDef::IDefinitionSet& definitions = *m_pDefinitionSet;
+    if (definitions.FindSegment(name, out))
+        return true;
+    const Holdwell::CoPtrC<KelmarDef::IDefinitionSet> properties = GetPropertyDefinitionSet();
+    if (properties && properties->FindSegment(name, out))
+        return true;
+    out = nullptr;
+    return false;
+}
+
+Holdwell::CoPtrC<KelmarDef::ISegment> Server::GetSegment(const String& name) const
+{
+    Holdwell::CoPtrC<KelmarDef::ISegment> segment;
+    if (!FindSegment(name, segment)) {
+        const String text = Private::LoadStringW(Private::IDS_SEGMENT_NOT_DEFINED, "IDS_SEGMENT_NOT_DEFINED");
+        Faulter::ThrowException(text.c_str(), name.SQuote());
+    }
+    return segment;
+}
+
+bool Server::FindDocumentDef(const String& name, Holdwell::CoPtrC<KelmarDef::IDocumentDef>& out) const
+{
+    return KelmarDoc::FindDocumentDef(GetSession(), name, out);
+}
+
+Holdwell::CoPtrC<KelmarDef::IDocumentDef> Server::GetDocumentDef(const String& name) const
+{
+    return KelmarDoc::GetDocumentDef(GetSession(), name);
+}
+
+// ---- registry and temporary files -----------------------------------------------------
+
+bool Server::GetRegItem(const String& key, const String& valueName, String& value, const String& defaultValue)
+{
+    const Holdwell::ThreadMutexLock lock(&m_RegLock, kFile, __LINE__);
+    value = defaultValue;
+    if (m_pRegProfiler.IsNull() || !m_pRegProfiler->KeyExists(key))
+        return false;
+    Hivemark::RegKey regKey(true);
+    m_pRegProfiler->CreateKey(regKey, key, platform::KEY_READ);
+    regKey.GetValue(valueName, value, defaultValue);
+    return true;
+}
+
+Server::String Server::GetTempFileNameFromID(const Vexbind::COMID& id) const
+{
+    return Pathwise::CombineDirFileName(Pathwise::GetTempFolder(),
+                                        Pathwise::CombineFileNameExt(id.GetString(), u"tmp"));
+}
+
+// ---- the client of the calling thread ------------------------------------------------
+
+bool Server::IsOwnThread(std::uint32_t threadID) const
+{
+    if (threadID == 0)
+        return false;
+    if (threadID == m_OwnThreadID || threadID == m_StartThreadID.load())
+        return true;
+    if (threadID == GetIndexRecoveryThreadId())
+        return true;
+    if (m_pSession) {
+        const auto indexer = m_pSession->GetServices()->FindService<IIndexerThreadService>();
+        if (indexer && indexer->GetThreadId() == threadID)
+            return true;
+    }
+    return false;
+}
+
+bool Server::GetCurrentThreadClientConnection(Holdwell::CoPtr<Tablora::IConnection>& connection) const
+{
+    // The registry of clients binds each request thread to the client it serves;
+    // until it is kept, no thread serves a client.
+    connection = nullptr;
+    return false;
+}
+
+void Server::SetCurrentThreadClientConnection(const Holdwell::CoPtr<Tablora::IConnection>&) {}
+
+Vexbind::COMID Server::GetCurrentThreadClientSessionID() const
+{
+    if (IsOwnThread(platform::GetCurrentThreadId()))
+        return m_pSession->GetConnectionService_()->GetBackendSessionID();
+    return Vexbind::COMID();
+}
+
+KelmarUser::UserID Server::GetCurrentThreadClientUserID() const
+{
+    if (IsOwnThread(platform::GetCurrentThreadId()))
+        return KelmarUser::GetCurrentUserID(
+            KelmarUser::UserServicePtrC(Services_()->GetService<KelmarUser::IUserService>()));
+    return KelmarUser::UserID();
+}
+
+// ---- index state and the indexer's callbacks --------------------------------------------
+
+bool Server::GetRecoveringIndexes() const
+{
+    const auto index = m_pSession ? m_pSession->GetServices()->FindService<IServerIndexService>() : nullptr;
+    return index && index->GetRecoveringIndexes();
+}
+
+Chronel::TimeSpan Server::GetIndexRecoveryTimeLeft() const
+{
+    const auto index = m_pSession ? m_pSession->GetServices()->FindService<IServerIndexService>() : nullptr;
+    return index ? index->GetIndexRecoveryTimeLeft() : Chronel::TimeSpan();
+}
+
+bool Server::IsIndexerThreadTerminated() const
+{
+    const auto indexer =
+        m_pSession ? m_pSession->GetServices()->FindService<IIndexerThreadService>() : nullptr;
+    return !indexer || indexer->IsIndexerThreadTerminated();
+}
+
+bool Server::GetIndexRecovering() const
+{
+    return false;
+}
+
+std::uint32_t Server::GetIndexRecoveryThreadId() const
+{
+    return 0;
+}
+
+void Server::DoIndexerThreadStarted(int jobCount) const
+{
+    OnIndexerThreadStarted(const_cast<Server*>(this), jobCount);
+}
+
+void Server::DoIndexerThreadStopped() const
+{
+    OnIndexerThreadStopped(const_cast<Server*>(this));
+}
+
+void Server::DoIndexerThreadJobsChanged(int jobCount) const
+{
+    OnIndexerThreadJobsChanged(const_cast<Server*>(this), jobCount);
+}
+
+void Server::IndexerThread_OnChangeJobs(const IndexerThread*, int jobCount)
+{
+    OnIndexerThreadJobsChanged(this, jobCount);
+}
+
+void Server::DoAfterRecoveringIndexes()
+{
+    OnAfterRecoveringIndexes(this);
+}
+
+void Server::IndexerThread_OnAddProblematicJob(const IndexerThread*, const String& docKey)
+{
+    WriteToServerLog(Private::LoadStringW(Private::IDS_INDEX_JOB_SKIPPED, "IDS_INDEX_JOB_SKIPPED") +
+                     docKey.SQuote());
+}
+
+// ---- the server log --------------------------------------------------------------------
+
+void Server::WriteToServerLog(const String& text) const
+{
+    const Holdwell::ThreadMutexLock lock(&m_LogLock, kFile, __LINE__);
+    OnLogMessage(const_cast<Server*>(this), Textura::LightStringT<char16_t>(text.c_str(), text.Length()));
+}
+
+void Server::WriteToServerLog(const StringA& text) const
+{
+    WriteToServerLog(String(text));
+}
+
+void Server::WriteToServerLog(const char16_t* text) const
+{
+    WriteToServerLog(String(text));
+}
+
+bool Server::IsServerLogEnabled() const
+{
+    const Holdwell::ThreadMutexLock lock(&m_LogLock, kFile, __LINE__);
+    return !OnLogMessage.IsEmpty();
+}
+
+// ---- timers ----------------------------------------------------------------------------
+
+// Idle clients are dropped here once the server keeps its clients.
+void Server::KeepAliveTimer_Timer(Loomer::ITimer*) {}
+
+// The free-space watch and the session's maintenance run here with the routine check.
+void Server::RoutineCheckTimer_Timer(Loomer::ITimer*) {}
+
+} // namespace KelmarNetSrv

@@ -1,0 +1,634 @@
+#include <KelmarNetSrv_IndexServiceInterfaces.h>
+#include <kelmarnetsrv_server.h>
+#include <kelmarnetsrv_serversession.h>
+
+#include <kelmardb_dbdocumentservice.h>
+#include <kelmardb_dbkeyservice.h>
+#include <kelmardb_requesthandlers.h>
+#include <kelmardb_securityservice.h>
+
+#include <kelmardoc_connectiondefs.h>
+#include <kelmardoc_datalogs.h>
+#include <kelmardoc_documentlookupservice.h>
+#include <kelmardoc_documentreferenceservice.h>
+#include <kelmardoc_indexservice.h>
+#include <kelmardoc_keyservice.h>
+#include <kelmardoc_securityserviceevents.h>
+#include <kelmardoc_session.h>
+#include <kelmardoc_templateservice.h>
+#include <kelmardoc_transactionservice.h>
+
+#include <Chronel_DateTime.h>
+#include <Faulter_Errors.h>
+#include <Holdwell_ComObj.h>
+#include <Holdwell_Errors.h>
+#include <KelmarDef_DefinitionSet.h>
+#include <KelmarDef_LogonEvents.h>
+#include <KelmarSecurityBackend_SecurityServiceImpl.h>
+#include <KelmarSecurityTransport_SecurityService.h>
+#include <KelmarSecurity_SecurityService.h>
+#include <KelmarThes_Interfaces.h>
+#include <KelmarUserBackend_UserServiceImpl.h>
+#include <KelmarUserTransport_UserService.h>
+#include <KelmarUser_Functions.h>
+#include <Tablora_DynamicRequests.h>
+#include <Tablora_Interfaces.h>
+#include <vosk_Arrays.h>
+#include <vosk_Caches.h>
+#include <vosk_EventSource.h>
+
+#include <string>
+#include <utility>
+
+namespace KelmarNetSrv {
+
+namespace {
+
+using String = Textura::StringT<char16_t>;
+using Connection = Holdwell::CoPtr<Tablora::IConnection>;
+
+// Compared exactly, as the transaction handler looks its requests up.
+bool IsRequestNamed(const Askwell::IDynamicRequest& request, const char16_t* name)
+{
+    const String requestName = request.GetName();
+    return Textura::StrCompareBinary(requestName.c_str(), requestName.Length(), name,
+                                     static_cast<int>(std::char_traits<char16_t>::length(name))) == 0;
+}
+
+// The listener's logon events; a service without them raises the invalid-cast error.
+template <class T>
+Holdwell::CoPtr<KelmarDef::ILogonEvents> LogonEventsOf(const Holdwell::CoPtr<T>& service)
+{
+    return Holdwell::CoPtr<KelmarDef::ILogonEvents>(Holdwell::CoPtr<IUnknown>(service));
+}
+
+// Every service of the server session is made against this object and finds the
+// others through its service query. The services keep a plain pointer to it; it keeps
+// a plain pointer to the session, which owns it.
+class ServiceEnvironment : public Holdwell::UnknownImplBase,
+                           public vosk::IServiceEnvironment,
+                           public Tablora::IConnectionProvider,
+                           public Tablora::IDynamicRequestConnectionProvider,
+                           public KelmarUser::IClientAgent,
+                           public KelmarDoc::IBackendAgent,
+                           public KelmarDoc::ISession,
+                           public KelmarDef::ILogonEvents,
+                           public IServerSession,
+                           public IServerLog
+{
+public:
+    using Holdwell::UnknownImplBase::AddRef;
+    using Holdwell::UnknownImplBase::QueryInterface;
+    using Holdwell::UnknownImplBase::Release;
+
+    explicit ServiceEnvironment(ServerSession* session);
+
+    // ---- vosk::IServiceEnvironment
+    HRESULT GetService(REFIID iid, void** service) override;
+
+    // ---- Tablora::IConnectionProvider: the thread's connection of the pool; a client
+    // with an open transaction works on its transaction connection on whichever
+    // thread serves it.
+    Connection GetConnection() const override { return Pool_()->GetConnection(); }
+    void ReleaseConnectionForThread() override;
+    void ReserveConnectionForThread() override;
+
+    // ---- Tablora::IDynamicRequestConnectionProvider: the connections of service
+    // requests; a client's "BeginTransaction" takes a connection of its own, which
+    // its "CommitTransaction" or "RollbackTransaction" gives back once no
+    // transaction is open on it.
+    Connection GetConnection(Holdwell::CoPtrC<Askwell::IDynamicRequest> request) override;
+    void ReleaseConnection(Holdwell::CoPtr<Askwell::IDynamicRequest> request) override;
+
+    // ---- KelmarUser::IClientAgent: the client the calling thread serves
+    bool IsClientAdmin() const override;
+    KelmarUser::StringW GetClientSessionID() const override;
+    KelmarUser::UserID GetClientUserID() const override;
+
+    // ---- KelmarDoc::ISession
+    void DiscardCache() override;
+    KelmarDoc::ConnectionDef GetConnDef() const override;
+    Holdwell::CoPtrC<KelmarDef::IDefinitionSet> GetDefinitionSet() const override { return m_pDefinitionSet; }
+    Holdwell::AutoPtr<KelmarDoc::DocumentService> GetDocumentService() const override;
+    KelmarDoc::SessionPtr GetSession() const override;
+    Holdwell::CoPtrC<KelmarDef::IDefinitionSet> GetStorageDefinitionSet() const override
+    {
+        return m_pStorageDefinitionSet;
+    }
+    void SetConnDef(const KelmarDoc::ConnectionDef& connectionDef) override;
+    void SetDefinitionSet(const Holdwell::CoPtrC<KelmarDef::IDefinitionSet>& definitionSet) override
+    {
+        m_pDefinitionSet = definitionSet;
+    }
+
+    // ---- KelmarDef::ILogonEvents
+    void AfterLogon() override { Notify_(&KelmarDef::ILogonEvents::AfterLogon); }
+    void AfterLogoff() override { Notify_(&KelmarDef::ILogonEvents::AfterLogoff); }
+    void BeforeLogon() override { Notify_(&KelmarDef::ILogonEvents::BeforeLogon); }
+    // Each step guarded: a logoff always runs to its end.
+    void BeforeLogoff() override;
+
+    // ---- IServerSession
+    Holdwell::CoPtr<Tablora::IConnectionPool> GetConnectionPool() const override { return Pool_(); }
+    Holdwell::CoPtr<Server> GetServer() const override { return m_pSession->GetServer(); }
+    void StopServerAsyncronously() override { m_pSession->StopServerAsyncronously(); }
+
+    // ---- IServerLog
+    bool IsDetailLogEnabled() const override { return m_pSession->GetServer()->m_bDetailLogEnabled; }
+    void WriteToServerLog(const String& text) const override { m_pSession->WriteToServerLog(text); }
+
+protected:
+    HRESULT QueryInterface_(REFIID iid, void** object) override;
+
+private:
+    using Event = void (KelmarDef::ILogonEvents::*)();
+
+    Holdwell::AutoPtr<ServerConnectionService> Connections_() const
+    {
+        return m_pSession->GetConnectionService_();
+    }
+    Holdwell::CoPtr<Tablora::IConnectionPool> Pool_() const { return Connections_()->GetConnectionPool(); }
+    // BeforeLogon, AfterLogon and AfterLogoff: index, local key, user, data log.
+    void Notify_(Event event);
+    void BindRequestHandlers_(const Holdwell::CoPtr<KelmarUser::IUserServiceImpl>& users,
+                              const Holdwell::CoPtr<KelmarSecurity::ISecurityServiceImpl>& security);
+
+    // Declared in the order of making; released in the reverse.
+    ServerSession* m_pSession;
+    // The inner IUnknown of the aggregated event source.
+    Holdwell::CoPtr<IUnknown> m_pEventSource;
+    Holdwell::CoPtrC<KelmarDef::IDefinitionSet> m_pDefinitionSet;
+    Holdwell::CoPtrC<KelmarDef::IDefinitionSet> m_pStorageDefinitionSet;
+    Holdwell::CoPtr<KelmarDoc::IDataLogService> m_pDataLogService;
+    Holdwell::CoPtr<Askwell::IDynamicRequestService> m_pDynamicRequestService;
+    Holdwell::CoPtr<KelmarUser::IUserService> m_pUserService;
+    Holdwell::CoPtr<KelmarDoc::ITransactionService> m_pTransactionService;
+    Holdwell::CoPtr<KelmarDoc::ILocalKeyService> m_pLocalKeyService;
+    Holdwell::CoPtr<KelmarDoc::IKeyService> m_pKeyService;
+    // Made by the server's index service once it exists; until then the environment
+    // offers none.
+    Holdwell::CoPtr<KelmarDoc::IIndexService> m_pIndexService;
+    Holdwell::CoPtr<KelmarThes::IThesService> m_pThesService;
+    Holdwell::CoPtr<KelmarDoc::IDocumentLookupService> m_pDocumentLookupService;
+    Holdwell::CoPtr<KelmarDoc::IDocumentReferenceService> m_pDocumentReferenceService;
+    Holdwell::CoPtr<KelmarSecurity::ISecurityService> m_pSecurityService;
+    Holdwell::CoPtr<KelmarDoc::ITemplateService> m_pTemplateService;
+    Holdwell::CoPtr<Askwell::IDynamicRequestHandler> m_pReferenceHandler;
+    vosk::ArrayT<Holdwell::CoPtr<IUnknown>> m_Listeners;
+};
+
+ServiceEnvironment::ServiceEnvironment(ServerSession* session)
+    : m_pSession(session), m_pEventSource(vosk::CreateEventSource(GetUnknown_()))
+{
+    vosk::IServiceEnvironment* const self = this;
+    m_pStorageDefinitionSet = KelmarDoc::CreateStorageDefinitionSet();
+    m_pDataLogService = KelmarDoc::CreateDataLogService(self);
+    // The server's own code asks the "SQL" URI in-process (for example the last
+    // changer of a document); what clients may send is decided before a request
+    // reaches this service.
+    m_pDynamicRequestService = Tablora::CreateDynamicRequestService(self, true);
+    m_pTransactionService = KelmarDoc::CreateTransactionService(self);
+    m_pLocalKeyService = KelmarDB::CreateKeyService(self);
+    m_pKeyService = KelmarDoc::CreateKeyService(self);
+    m_pThesService = KelmarThes::CreateThesService(self);
+    m_pDocumentLookupService = KelmarDoc::Create_DocumentLookupService(self);
+    m_pDocumentReferenceService = KelmarDoc::Create_DocumentReferenceService(self);
+    m_pTemplateService = KelmarDoc::CreateTemplateService(self);
+
+    // The request handlers of the user and security services answer with the same
+    // stores as the services themselves.
+    const Holdwell::CoPtr<KelmarUser::IUserServiceImpl> users =
+        KelmarUserBackend::Create_UserServiceImpl(self);
+    m_pUserService = KelmarUser::CreateUserService(self, users);
+    const Holdwell::CoPtr<KelmarSecurity::ISecurityServiceImpl> security =
+        KelmarSecurityBackend::Create_SecurityServiceImpl(self);
+    m_pSecurityService = KelmarSecurity::Create_SecurityService(self, security);
+
+    BindRequestHandlers_(users, security);
+
+    const Holdwell::CoPtr<IUnknown> events(KelmarDoc::Create_SecurityServiceEvents(self));
+    m_Listeners.Add(events);
+    Holdwell::CoPtr<vosk::IEventSource>(Holdwell::CoPtr<IUnknown>(GetUnknown()))
+        ->RegisterListener(events.Get());
+}
+
+void ServiceEnvironment::BindRequestHandlers_(
+    const Holdwell::CoPtr<KelmarUser::IUserServiceImpl>& users,
+    const Holdwell::CoPtr<KelmarSecurity::ISecurityServiceImpl>& security)
+{
+    vosk::IServiceEnvironment* const self = this;
+    const Holdwell::CoPtr<Askwell::IDynamicRequestHandlerBinder> binder(m_pDynamicRequestService);
+    m_pReferenceHandler = KelmarDB::CreateDynamicRequestHandler_DocumentReferenceService(self);
+    // The index service's handler joins them with the index service.
+    const std::pair<const char16_t*, Holdwell::CoPtr<Askwell::IDynamicRequestHandler>> handlers[] = {
+        {u"Kelmar/SecurityService",
+         KelmarSecurityTransport::CreateDynamicRequestHandler_SecurityService(self, security)},
+        {u"Kelmar/ThesService", KelmarDB::CreateDynamicRequestHandler_Thesaurus(self)},
+        {u"Kelmar/TransactionService", KelmarDB::CreateDynamicRequestHandler_TransactionService(self)},
+        {u"Kelmar/DocumentLookupService", KelmarDB::CreateDynamicRequestHandler_DocumentLookupService(self)},
+        {u"Kelmar/DocumentTemplateService",
+         KelmarDB::CreateDynamicRequestHandler_DocumentTemplateService(self)},
+        {u"Kelmar/UserService", KelmarUserTransport::CreateDynamicRequestHandler_UserService(self, users)},
+        {u"Kelmar/KeyService", KelmarDB::CreateDynamicRequestHandler_KeyService(self)},
+        {u"Kelmar/DocumentReferenceService", m_pReferenceHandler},
+    };
+    for (const auto& [uri, handler] : handlers)
+        binder->BindHandler(uri, handler);
+}
+
+HRESULT ServiceEnvironment::GetService(REFIID iid, void** service)
+{
+    *service = nullptr;
+    if (Holdwell::AnswerInterface<vosk::IServiceEnvironment>(iid, this, service) ||
+        Holdwell::AnswerInterface<Tablora::IConnectionProvider>(iid, this, service) ||
+        Holdwell::AnswerInterface<Tablora::IDynamicRequestConnectionProvider>(iid, this, service) ||
+        Holdwell::AnswerInterface<KelmarUser::IClientAgent>(iid, this, service) ||
+        Holdwell::AnswerInterface<KelmarDoc::IBackendAgent>(iid, this, service) ||
+        Holdwell::AnswerInterface<KelmarDoc::ISession>(iid, this, service) ||
+        Holdwell::AnswerInterface<IServerSession>(iid, this, service) ||
+        Holdwell::AnswerInterface<IServerLog>(iid, this, service))
+        return S_OK;
+    if (IsEqualGUID(iid, uuidT<vosk::IEventSource>::uuid()))
+        return m_pEventSource ? m_pEventSource->QueryInterface(iid, service) : E_NOINTERFACE;
+    if (IsEqualGUID(iid, uuidT<KelmarDef::IDefinitionSet>::uuid())) {
+        if (m_pDefinitionSet.IsNull())
+            return E_NOINTERFACE;
+        return const_cast<KelmarDef::IDefinitionSet*>(m_pDefinitionSet.Get())->QueryInterface(iid, service);
+    }
+    // The local key service is also the session's key generator; the index service
+    // is also the server's index and indexer-thread service.
+    const std::pair<GUID, IUnknown*> members[] = {
+        {uuidT<KelmarDoc::IDataLogService>::uuid(), m_pDataLogService.Get()},
+        {uuidT<Askwell::IDynamicRequestService>::uuid(), m_pDynamicRequestService.Get()},
+        {uuidT<KelmarUser::IUserService>::uuid(), m_pUserService.Get()},
+        {uuidT<KelmarDoc::ITransactionService>::uuid(), m_pTransactionService.Get()},
+        {uuidT<KelmarDoc::ILocalKeyService>::uuid(), m_pLocalKeyService.Get()},
+        {uuidT<KelmarDoc::IKeyService>::uuid(), m_pKeyService.Get()},
+        {uuidT<KelmarDoc::IIndexService>::uuid(), m_pIndexService.Get()},
+        {uuidT<KelmarThes::IThesService>::uuid(), m_pThesService.Get()},
+        {uuidT<KelmarDoc::IDocumentLookupService>::uuid(), m_pDocumentLookupService.Get()},
+        {uuidT<KelmarDoc::IDocumentReferenceService>::uuid(), m_pDocumentReferenceService.Get()},
+        {uuidT<KelmarSecurity::ISecurityService>::uuid(), m_pSecurityService.Get()},
+        {uuidT<KelmarDoc::ITemplateService>::uuid(), m_pTemplateService.Get()},
+        {uuidT<KelmarDoc::IKeyGenerator>::uuid(), m_pLocalKeyService.Get()},
+        {uuidT<IServerIndexService>::uuid(), m_pIndexService.Get()},
+        {uuidT<IIndexerThreadService>::uuid(), m_pIndexService.Get()},
+    };
+    for (const auto& [id, member] : members) {
+        if (!IsEqualGUID(iid, id))
+            continue;
+        if (!member)
+            return E_NOINTERFACE;
+        const HRESULT result = member->QueryInterface(iid, service);
+        if (FAILED(result))
+            Holdwell::ThrowError_InvalidCast_(nullptr, nullptr);
+        return result;
+    }
+    return E_NOINTERFACE;
+}
+
+// The environment's own identity answers the service environment and the logon
+// events (which the connection service raises); everything else goes to the event
+// source.
+HRESULT ServiceEnvironment::QueryInterface_(REFIID iid, void** object)
+{
+    if (Holdwell::AnswerInterface<vosk::IServiceEnvironment>(iid, this, object) ||
+        Holdwell::AnswerInterface<KelmarDef::ILogonEvents>(iid, this, object))
+        return S_OK;
+    *object = nullptr;
+    if (m_pEventSource.IsNull())
+        return E_NOINTERFACE;
+    const HRESULT result = m_pEventSource->QueryInterface(iid, object);
+    if (FAILED(result))
+        *object = nullptr;
+    return result;
+}
+
+void ServiceEnvironment::ReserveConnectionForThread()
+{
+    Connection connection;
+    m_pSession->GetServer()->GetCurrentThreadClientConnection(connection);
+    if (connection.IsNull())
+        Connections_()->ReserveConnectionForThread();
+    else
+        Connections_()->ReserveConnectionForThread(connection);
+}
+
+void ServiceEnvironment::ReleaseConnectionForThread()
+{
+    Connection connection;
+    m_pSession->GetServer()->GetCurrentThreadClientConnection(connection);
+    if (connection.IsNull())
+        Connections_()->ReleaseConnectionForThread();
+    else
+        Connections_()->ReleaseConnectionForThread(connection);
+}
+
+Connection ServiceEnvironment::GetConnection(Holdwell::CoPtrC<Askwell::IDynamicRequest> request)
+{
+    const Holdwell::CoPtr<Server> server = m_pSession->GetServer();
+    const Holdwell::AutoPtr<ServerConnectionService> connections = Connections_();
+    Connection connection;
+    const bool client = server->GetCurrentThreadClientConnection(connection);
+    if (client && connection.IsNull() && IsRequestNamed(*request, u"BeginTransaction")) {
+        // A thread that holds a connection already (a request that began the
+        // transaction itself) keeps working on it; the client gets none of its own.
+        Connection reserved;
+        if (!connections->GetConnectionPool()->FindReservedConnection(reserved)) {
+            connection = connections->ObtainConnection();
+            server->SetCurrentThreadClientConnection(connection);
+        }
+    }
+    if (connection.IsNull())
+        connections->ReserveConnectionForThread();
+    else
+        connections->ReserveConnectionForThread(connection);
+    return connections->GetConnection();
+}
+
+void ServiceEnvironment::ReleaseConnection(Holdwell::CoPtr<Askwell::IDynamicRequest> request)
+{
+    const Holdwell::CoPtr<Server> server = m_pSession->GetServer();
+    const Holdwell::AutoPtr<ServerConnectionService> connections = Connections_();
+    Connection connection;
+    const bool client = server->GetCurrentThreadClientConnection(connection);
+    if (connection.IsNull())
+        connections->ReleaseConnectionForThread();
+    else
+        connections->ReleaseConnectionForThread(connection);
+    if (client && !connection.IsNull() && !connection->InTransaction() &&
+        (IsRequestNamed(*request, u"CommitTransaction") ||
+         IsRequestNamed(*request, u"RollbackTransaction"))) {
+        connections->ReturnConnection(connection);
+        server->SetCurrentThreadClientConnection(Connection());
+    }
+}
+
+bool ServiceEnvironment::IsClientAdmin() const
+{
+    return KelmarUser::UserIsAdmin(KelmarUser::UserServicePtrC(m_pUserService), GetClientUserID());
+}
+
+KelmarUser::StringW ServiceEnvironment::GetClientSessionID() const
+{
+    return m_pSession->GetServer()->GetCurrentThreadClientSessionID().GetString();
+}
+
+KelmarUser::UserID ServiceEnvironment::GetClientUserID() const
+{
+    return m_pSession->GetServer()->GetCurrentThreadClientUserID();
+}
+
+// Unguarded: the first failure ends the sequence.
+void ServiceEnvironment::DiscardCache()
+{
+    m_pThesService->DiscardCache();
+    m_pSession->GetDocumentService()->DiscardCache();
+    m_pSession->GetSecurityService()->DiscardCache();
+    LogonEventsOf(m_pSecurityService)->BeforeLogoff();
+    m_pLocalKeyService->ReleaseKeyGenerators();
+    m_pUserService->DiscardCache();
+    Holdwell::CoPtr<vosk::IDiscardCache>(m_pReferenceHandler)->DiscardCache();
+}
+
+KelmarDoc::ConnectionDef ServiceEnvironment::GetConnDef() const
+{
+    return m_pSession->KelmarDoc::Session::GetConnDef();
+}
+
+void ServiceEnvironment::SetConnDef(const KelmarDoc::ConnectionDef& connectionDef)
+{
+    m_pSession->KelmarDoc::Session::SetConnDef(connectionDef);
+}
+
+Holdwell::AutoPtr<KelmarDoc::DocumentService> ServiceEnvironment::GetDocumentService() const
+{
+    return m_pSession->GetDocumentService();
+}
+
+KelmarDoc::SessionPtr ServiceEnvironment::GetSession() const
+{
+    return KelmarDoc::SessionPtr(m_pSession->Self());
+}
+
+void ServiceEnvironment::Notify_(Event event)
+{
+    if (m_pIndexService)
+        (LogonEventsOf(m_pIndexService).Get()->*event)();
+    (LogonEventsOf(m_pLocalKeyService).Get()->*event)();
+    (LogonEventsOf(m_pUserService).Get()->*event)();
+    (LogonEventsOf(m_pDataLogService).Get()->*event)();
+}
+
+void ServiceEnvironment::BeforeLogoff()
+{
+    Faulter::ExceptionInfoPtr dropped;
+    Faulter::SafeExecuteCall([this] { m_pThesService->DiscardCache(); }, dropped);
+    if (m_pIndexService)
+        Faulter::SafeExecuteCall([this] { LogonEventsOf(m_pIndexService)->BeforeLogoff(); }, dropped);
+    Faulter::SafeExecuteCall([this] { m_pSession->GetDocumentService()->DiscardCache(); }, dropped);
+    Faulter::SafeExecuteCall([this] { m_pSession->GetSecurityService()->DiscardCache(); }, dropped);
+    Faulter::SafeExecuteCall([this] { LogonEventsOf(m_pLocalKeyService)->BeforeLogoff(); }, dropped);
+    Faulter::SafeExecuteCall([this] { LogonEventsOf(m_pUserService)->BeforeLogoff(); }, dropped);
+    Faulter::SafeExecuteCall([this] { LogonEventsOf(m_pDataLogService)->BeforeLogoff(); }, dropped);
+}
+
+// The index service's events, when the session has one.
+Holdwell::CoPtr<IServerIndexServiceEvents>
+IndexEventsOf(const Holdwell::CoPtr<vosk::IServiceEnvironment>& env)
+{
+    const Holdwell::CoPtr<KelmarDoc::IIndexService> index = env->FindService<KelmarDoc::IIndexService>();
+    return index ? Holdwell::CoPtr<IServerIndexServiceEvents>(index) : nullptr;
+}
+
+constexpr const char* kFile = "source\\kelmarnetsrv_serversession";
+
+} // namespace
+
+// ---- ServerSession ------------------------------------------------------------------
+
+Holdwell::AutoPtr<ServerSession> ServerSession::CreateSession(Server* server)
+{
+    Holdwell::AutoPtr<ServerSession> session(new ServerSession(server));
+    session->m_pServices = Holdwell::CoPtr<vosk::IServiceEnvironment>(
+        new Holdwell::UnknownImplT<ServiceEnvironment>(session.Get()));
+    // The session keeps its definition sets in the environment.
+    session->SetDefinitionSet(server->GetDefinitionSet());
+    session->AfterConstruction();
+    return session;
+}
+
+ServerSession::ServerSession(Server* server) : m_pServer(server) {}
+
+// The caches go first, so that nothing cached outlives the logon.
+ServerSession::~ServerSession()
+{
+    DetachServer_();
+    // A session whose AfterConstruction failed has no caches and no logon.
+    if (m_pSecurityService) {
+        Faulter::ExceptionInfoPtr dropped;
+        Faulter::SafeExecuteCall([this] { m_pServices->GetService<KelmarDoc::ISession>()->DiscardCache(); },
+                                 dropped);
+        Faulter::SafeExecuteCall([this] { KelmarDoc::Session::Logoff(); }, dropped);
+    }
+    m_pStopTimer = nullptr;
+    m_pSecurityService = nullptr;
+    m_pDocumentService = nullptr;
+    m_pConnectionService = nullptr;
+    m_pServices = nullptr;
+}
+
+Holdwell::AutoPtr<ServerSession> ServerSession::Self()
+{
+    Holdwell::AutoPtr<ServerSession> self;
+    self.Attach(this, true);
+    return self;
+}
+
+Holdwell::AutoPtrC<ServerSession> ServerSession::Self() const
+{
+    Holdwell::AutoPtrC<ServerSession> self;
+    self.Attach(this, true);
+    return self;
+}
+
+int ServerSession::GetSessionType() const
+{
+    return 2;
+}
+
+Holdwell::CoPtr<vosk::IServiceEnvironment> ServerSession::GetServices() const
+{
+    return m_pServices;
+}
+
+Holdwell::AutoPtr<KelmarDoc::ConnectionService> ServerSession::GetConnectionService() const
+{
+    return Holdwell::AutoPtr<KelmarDoc::ConnectionService>(m_pConnectionService);
+}
+
+Holdwell::AutoPtr<KelmarDoc::DocumentService> ServerSession::GetDocumentService() const
+{
+    return m_pDocumentService;
+}
+
+Holdwell::AutoPtr<KelmarDoc::SecurityService> ServerSession::GetSecurityService() const
+{
+    return m_pSecurityService;
+}
+
+Holdwell::CoPtr<Server> ServerSession::GetServer() const
+{
+    if (m_pServer.IsNull())
+        Holdwell::ThrowError_NullData_("m_pServer", kFile, __LINE__);
+    return Holdwell::CoPtr<Server>(m_pServer.Get(), true);
+}
+
+void ServerSession::WriteToServerLog(const String& text) const
+{
+    GetServer()->WriteToServerLog(text);
+}
+
+void ServerSession::AfterConstruction()
+{
+    KelmarDB::DBSessionBase::AfterConstruction();
+    m_pConnectionService = Holdwell::AutoPtr<ServerConnectionService>(new ServerConnectionService(this));
+    m_pDocumentService = CreateDocumentService();
+    // The server's security service, with its authentication methods, takes this
+    // place with the logon of clients.
+    m_pSecurityService = Holdwell::AutoPtr<KelmarDoc::SecurityService>(new KelmarDB::DBSecurityService(this));
+    KelmarDoc::Session::SetCheckTimeRanges(false);
+}
+
+// The SQL store's document service without a pool of its own, until the server's
+// document service with its document pool and locks takes its place.
+Holdwell::AutoPtr<KelmarDoc::DocumentService> ServerSession::CreateDocumentService()
+{
+    const Holdwell::AutoPtr<KelmarDB::DBDocumentService> service(new KelmarDB::DBDocumentService(this));
+    service->SetPoolSize(0);
+    return Holdwell::AutoPtr<KelmarDoc::DocumentService>(service);
+}
+
+void ServerSession::DoAfterDeleteDocument(DocumentDefPtrC documentDef, DocKey key)
+{
+    KelmarDB::DBSessionBase::DoAfterDeleteDocument(documentDef, key);
+    if (const auto events = IndexEventsOf(m_pServices))
+        events->AfterDeleteDocument(documentDef, key);
+}
+
+void ServerSession::DoAfterSaveDocument(KelmarDoc::PersistentDocumentPtr document)
+{
+    KelmarDoc::Session::DoAfterSaveDocument(document);
+    if (const auto events = IndexEventsOf(m_pServices))
+        events->AfterSaveDocument(document);
+}
+
+void ServerSession::DoClientTokensChanged(int oldCount, int newCount)
+{
+    if (const auto events = IndexEventsOf(m_pServices))
+        events->ClientTokensChanged(oldCount, newCount);
+}
+
+// The data-log file carries its time stamp in its name: a stamp from today's midnight
+// to tomorrow's (a clock set back) goes on; any other starts the file of now.
+void ServerSession::PerformMaintenanceTasks()
+{
+    const Holdwell::CoPtr<KelmarDoc::IDataLogService> dataLog =
+        m_pServices->GetService<KelmarDoc::IDataLogService>();
+    if (dataLog->CanInitDataLogFile()) {
+        Chronel::DateTime today = Chronel::DateTime::Now();
+        today.ClearTime();
+        Chronel::DateTime tomorrow = today;
+        Chronel::TimeSpan day;
+        day.SetAsDays(1.0);
+        tomorrow.Add(day);
+        const Chronel::DateTime stamp = KelmarDoc::Session::GetConnDef().m_DataLogTimeStamp;
+        if (stamp < today || stamp > tomorrow)
+            dataLog->InitDataLogFile();
+    }
+    const Holdwell::CoPtr<IIndexerThreadService> indexer = m_pServices->FindService<IIndexerThreadService>();
+    if (indexer)
+        indexer->HandleIndexerThreadExceptions();
+}
+
+void ServerSession::StopAllThreads(unsigned long timeout)
+{
+    const Holdwell::CoPtr<IIndexerThreadService> indexer = m_pServices->FindService<IIndexerThreadService>();
+    if (indexer)
+        indexer->StopIndexerThread(timeout);
+}
+
+void ServerSession::StopServerAsyncronously()
+{
+    // Pool errors of several threads may ask at once.
+    Holdwell::ThreadMutexLock lock(&m_StopTimerLock, kFile, __LINE__);
+    if (m_pServer.IsNull())
+        return;
+    if (m_pStopTimer.IsNull()) {
+        m_pStopTimer = Loomer::CreateThreadTimer();
+        Chronel::TimeSpan interval;
+        interval.SetAsMilliSeconds(300);
+        m_pStopTimer->SetInterval(interval);
+        Loomer::TimerHandler handler;
+        handler.Bind<ServerSession, &ServerSession::AsyncStopServerTimer_OnTimer>(this);
+        m_pStopTimer->SetOnTimer(handler);
+        m_pStopTimer->SetCoInitType(Loomer::citApartmentThreaded);
+    }
+    m_pStopTimer->SetEnabled(true);
+}
+
+void ServerSession::AsyncStopServerTimer_OnTimer(Loomer::ITimer*)
+{
+    m_pStopTimer->SetEnabled(false);
+    GetServer()->Stop();
+}
+
+void ServerSession::DetachServer_()
+{
+    Holdwell::ThreadMutexLock lock(&m_StopTimerLock, kFile, __LINE__);
+    if (m_pStopTimer)
+        m_pStopTimer->SetEnabled(false);
+    m_pServer = nullptr;
+}
+
+} // namespace KelmarNetSrv
