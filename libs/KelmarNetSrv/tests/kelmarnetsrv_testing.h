@@ -109,27 +109,32 @@ inline void AddUsers(Tablora::IConnection& connection)
 class ServerStore
 {
 public:
-    ServerStore()
+    // On an SQLite file of the test's folder, or on the database of `connectionString`
+    // (PostgreSQL).
+    explicit ServerStore(const std::string& connectionString = std::string())
     {
         KelmarTest::SetResourceLanguage(u"ENU");
         std::filesystem::copy_file(std::string(KELMAR_TEST_DATA) + "/kelmarnetsrv_defs.xml", definitions);
         namespace Local = KelmarDB_MSAccessHelpers;
-        Local::CreateEmptyDatabase(W(store.string()), u"system.mdw", u"admin");
+        const bool sqlite = connectionString.empty();
+        if (sqlite) {
+            Local::CreateEmptyDatabase(W(store.string()), u"system.mdw", u"admin");
+            m_ConnString = Local::GenerateConnectionString(u"admin", W(store.string()));
+        } else {
+            m_ConnString = W(connectionString);
+        }
         const String schema =
             Local::GenerateXMLSchema(W(definitions.string()), KelmarDoc::CreateStorageDefinitionSet(), u"");
-        Local::UploadSqlSchema(
-            ConnString(),
-            Local::GenerateSQLSchema(schema, W(std::string(KELMARDB_STYLESHEETS) + "/sqlite.xsl")));
+        const std::string stylesheet = sqlite ? "/sqlite.xsl" : "/postgresql.xsl";
+        Local::UploadSqlSchema(m_ConnString, Local::GenerateSQLSchema(
+                                                 schema, W(std::string(KELMARDB_STYLESHEETS) + stylesheet)));
         database = Tablora::DBConnection::Create(false);
-        database->Open(ConnString());
+        database->Open(m_ConnString);
         AddUsers(*database);
     }
     ~ServerStore() { database->Close(); }
 
-    String ConnString() const
-    {
-        return KelmarDB_MSAccessHelpers::GenerateConnectionString(u"admin", W(store.string()));
-    }
+    String ConnString() const { return m_ConnString; }
     KelmarDoc::ConnectionDef LogonDef(const char16_t* user = u"admin") const
     {
         KelmarDoc::ConnectionDef def;
@@ -145,6 +150,9 @@ public:
     std::filesystem::path store = folder.Path("store.db");
     std::filesystem::path definitions = folder.Path("defs.xml");
     Holdwell::CoPtr<Tablora::DBConnection> database;
+
+private:
+    String m_ConnString;
 };
 
 } // namespace KelmarNetSrvTest
