@@ -124,6 +124,13 @@ public:
     void Stop();
     // The session is logged on.
     bool IsRunning() const;
+    bool GetAllowMultipleLogons() const { return m_bAllowMultipleLogons; }
+    // A linger stop is under way.
+    bool IsShuttingDown() const { return m_bIsShuttingDown.load(); }
+    // What long operations poll: a stop is running, or the host's OnQueryTerminate
+    // asks them to end; the index recovery also ends when asked alone.
+    bool DoQueryTerminateStatus() const;
+    bool DoQueryTerminateIndexRecoveryStatus() const;
     // The port the listening socket is bound to; -1 when nothing listens.
     int _GetPortNumber() const;
     // Saves and releases the working store, before the session logs off.

@@ -150,6 +150,22 @@ TEST_F(ServerTest, AStartWithoutDefinitionFileOrConnectionStringLogsAndStaysStop
     }
 }
 
+TEST_F(ServerTest, TheServersTextsAreAlsoGerman)
+{
+    KelmarTest::SetResourceLanguage(u"DEU");
+    KelmarDoc::ConnectionDef def = LogonDef();
+    def.m_strDefinitionSetFileName = u"";
+    EXPECT_EQ(KelmarTest::RaisedText([&] { server->Start(0, def); }),
+              "Die Definitionsdatei ist nicht angegeben");
+    EXPECT_EQ(log.Take(), (Lines{"Die Definitionsdatei ist nicht angegeben",
+                                 "Der Server wurde wegen Fehlern angehalten"}));
+    EXPECT_EQ(KelmarTest::RaisedText([&] {
+                  server->SetServerLimits({0, 0});
+              }),
+              "Der Server-Grenzwert 'MaxDatabaseConnections' muss zwischen 1 und 1000 liegen.");
+    KelmarTest::SetResourceLanguage(u"ENU");
+}
+
 TEST_F(ServerTest, APortHeldByAnotherListenerFailsAfterTheLogonAndLeavesNoSession)
 {
     const Holdwell::CoPtr<Wirely::IHttpServer> other = Wirely::CreateHttpServer();

@@ -347,6 +347,7 @@ void Server::Stop()
     const Holdwell::ThreadMutexLock lock(&m_StopLock, kFile, __LINE__);
     if (m_bStopped)
         return;
+    CheckSession_();
     m_bStopRequested = true;
     m_bTerminateIndexRecovery = true;
     while (GetRecoveringIndexes())
@@ -368,6 +369,20 @@ void Server::Stop()
     m_bStopRequested = false;
     m_bTerminateIndexRecovery = false;
     m_bStopped = true;
+}
+
+bool Server::DoQueryTerminateStatus() const
+{
+    if (m_bStopRequested)
+        return true;
+    bool terminate = false;
+    OnQueryTerminate(const_cast<Server*>(this), terminate);
+    return terminate;
+}
+
+bool Server::DoQueryTerminateIndexRecoveryStatus() const
+{
+    return m_bTerminateIndexRecovery || DoQueryTerminateStatus();
 }
 
 bool Server::IsRunning() const
