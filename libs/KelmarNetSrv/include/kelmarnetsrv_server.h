@@ -34,6 +34,7 @@
 #include <Holdwell_MultiThreading.h>
 #include <KelmarDef_DefinitionSet.h>
 #include <KelmarUser_Interfaces.h>
+#include <Loomer_Threads.h>
 #include <Loomer_Timer.h>
 #include <Tablora_Interfaces.h>
 #include <Textura_LightString.h>
@@ -171,8 +172,12 @@ public:
     bool GetRecoveringIndexes() const;
     Chronel::TimeSpan GetIndexRecoveryTimeLeft() const;
     bool IsIndexerThreadTerminated() const;
+    // An index recovery thread runs (it is made at the start when the session's index
+    // service can recover), and its id, 0 without one.
     bool GetIndexRecovering() const;
     std::uint32_t GetIndexRecoveryThreadId() const;
+    // The recovery thread's last step.
+    void IndexRecoveryThreadEnded_();
     void DoIndexerThreadStarted(int jobCount) const;
     void DoIndexerThreadStopped() const;
     void DoIndexerThreadJobsChanged(int jobCount) const;
@@ -252,6 +257,8 @@ private:
     StringA m_BindAddress;
     std::atomic<bool> m_bSqlRequestsEnabled{false};
     ServerLimits m_ServerLimits;
+    Holdwell::CoPtr<Loomer::Thread> m_pIndexRecoveryThread;
+    mutable Holdwell::ThreadMutex m_RecoveryLock;
     // A stop runs once at a time: the host's, a failed start's and the session's
     // asynchronous one may meet.
     Holdwell::ThreadMutex m_StopLock;

@@ -12,6 +12,7 @@
 #include <Faulter_Errors.h>
 #include <KelmarNetBase_Errors.h>
 #include <KelmarUser_Functions.h>
+#include <Loomer_Threads.h>
 #include <Pathwise_Folders.h>
 #include <Pathwise_Paths.h>
 #include <Tablora_ConnectionPool.h>
@@ -74,6 +75,33 @@ private:
 };
 
 } // namespace
+
+namespace ServerImpl_IndexRecoveryThread {
+
+// Lets the index service repair or rebuild the server's global indexes on a thread of
+// its own, and clears the server's pointer to it when it ends, however it ends.
+class IndexRecoveryThread : public Loomer::Thread
+{
+public:
+    explicit IndexRecoveryThread(Server* server) : Loomer::Thread(true), m_pServer(server) {}
+
+protected:
+    void Execute() override
+    {
+        struct Clear
+        {
+            Server* server;
+            ~Clear() { server->IndexRecoveryThreadEnded_(); }
+        } clear{m_pServer};
+        const Vexbind::CoInit scope;
+        m_pServer->GetSession()->GetService<IServerIndexService>()->RecoverIndexes();
+    }
+
+private:
+    Server* m_pServer;
+};
+
+} // namespace ServerImpl_IndexRecoveryThread
 
 // ---- creation ------------------------------------------------------------------------
 
@@ -335,7 +363,17 @@ void Server::Start_(int port, const KelmarDoc::ConnectionDef& connectionDef)
         m_pKeepAliveTimer->SetEnabled(true);
         m_pRoutineCheckTimer->SetEnabled(true);
         m_bIsShuttingDown = false;
-        // The recovery thread comes with the server's index service, which it runs.
+        // The recovery is the index service's; a session without one has nothing to
+        // recover.
+        if (m_bRecoverIndexes && Services_()->FindService<IServerIndexService>()) {
+            const Holdwell::CoPtr<Loomer::Thread> thread(
+                new Holdwell::UnknownImplT<ServerImpl_IndexRecoveryThread::IndexRecoveryThread>(this));
+            {
+                const Holdwell::ThreadMutexLock lock(&m_RecoveryLock, kFile, __LINE__);
+                m_pIndexRecoveryThread = thread;
+            }
+            thread->Resume();
+        }
     } catch (...) {
         Stop();
         throw;
@@ -585,12 +623,21 @@ bool Server::IsIndexerThreadTerminated() const
 
 bool Server::GetIndexRecovering() const
 {
-    return false;
+    const Holdwell::ThreadMutexLock lock(&m_RecoveryLock, kFile, __LINE__);
+    return !m_pIndexRecoveryThread.IsNull();
 }
 
 std::uint32_t Server::GetIndexRecoveryThreadId() const
 {
-    return 0;
+    const Holdwell::ThreadMutexLock lock(&m_RecoveryLock, kFile, __LINE__);
+    return m_pIndexRecoveryThread ? m_pIndexRecoveryThread->GetID() : 0;
+}
+
+void Server::IndexRecoveryThreadEnded_()
+{
+    Holdwell::CoPtr<Loomer::Thread> ended;
+    const Holdwell::ThreadMutexLock lock(&m_RecoveryLock, kFile, __LINE__);
+    ended.Swap(m_pIndexRecoveryThread);
 }
 
 void Server::DoIndexerThreadStarted(int jobCount) const
