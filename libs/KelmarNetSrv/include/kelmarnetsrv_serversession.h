@@ -23,6 +23,7 @@
 // of its own, each service guards itself.
 #pragma once
 
+#include <KelmarNetSrv_ServerSessionInterfaces.h>
 #include <kelmarnetsrv_serverconnectionservice.h>
 
 #include <kelmardb_sessionbase.h>
@@ -42,17 +43,6 @@
 namespace KelmarNetSrv {
 
 class Server;
-
-// The server as the session's environment offers it.
-struct IServerSession : public IUnknown
-{
-    virtual Holdwell::CoPtr<Tablora::IConnectionPool> GetConnectionPool() const = 0;
-    virtual Holdwell::CoPtr<Server> GetServer() const = 0;
-    virtual void StopServerAsyncronously() = 0;
-
-protected:
-    ~IServerSession() = default;
-};
 
 // The server log as the session's environment offers it.
 struct IServerLog : public IUnknown
@@ -129,7 +119,5 @@ private:
 
 } // namespace KelmarNetSrv
 
-PLATFORM_DEFINE_UUID(KelmarNetSrv::IServerSession, 0x15C105B7, 0x6444, 0x4E05, 0x8C, 0xAB, 0x49, 0x1F, 0x13,
-                     0x74, 0x91, 0x36);
 PLATFORM_DEFINE_UUID(KelmarNetSrv::IServerLog, 0x44A910F0, 0x9CF8, 0x4690, 0xAA, 0x4E, 0x37, 0x48, 0xCE, 0xAC,
                      0x2F, 0xF1);
