@@ -83,6 +83,11 @@ public:
 
     // The null-data error without a server.
     Holdwell::CoPtr<Server> GetServer() const;
+    // The same two without a reference, for the path of every reservation, which
+    // eight threads at once would otherwise run through the same counters: the
+    // session holds the connection service for its life, the server the session.
+    Server& Server_() const;
+    ServerConnectionService& ConnectionService_() const { return *m_pConnectionService.Get(); }
     void WriteToServerLog(const String& text) const;
 
     // The base's services, the connection service, the document service, the

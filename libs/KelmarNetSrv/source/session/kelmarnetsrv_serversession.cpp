@@ -89,7 +89,7 @@ public:
     // ---- Tablora::IConnectionProvider: the thread's connection of the pool; a client
     // with an open transaction works on its transaction connection on whichever
     // thread serves it.
-    Connection GetConnection() const override { return Pool_()->GetConnection(); }
+    Connection GetConnection() const override { return m_pSession->ConnectionService_().GetConnection(); }
     void ReleaseConnectionForThread() override;
     void ReserveConnectionForThread() override;
 
@@ -306,22 +306,24 @@ HRESULT ServiceEnvironment::QueryInterface_(REFIID iid, void** object)
 
 void ServiceEnvironment::ReserveConnectionForThread()
 {
+    ServerConnectionService& connections = m_pSession->ConnectionService_();
     Connection connection;
-    m_pSession->GetServer()->GetCurrentThreadClientConnection(connection);
+    m_pSession->Server_().GetCurrentThreadClientConnection(connection);
     if (connection.IsNull())
-        Connections_()->ReserveConnectionForThread();
+        connections.ReserveConnectionForThread();
     else
-        Connections_()->ReserveConnectionForThread(connection);
+        connections.ReserveConnectionForThread(connection);
 }
 
 void ServiceEnvironment::ReleaseConnectionForThread()
 {
+    ServerConnectionService& connections = m_pSession->ConnectionService_();
     Connection connection;
-    m_pSession->GetServer()->GetCurrentThreadClientConnection(connection);
+    m_pSession->Server_().GetCurrentThreadClientConnection(connection);
     if (connection.IsNull())
-        Connections_()->ReleaseConnectionForThread();
+        connections.ReleaseConnectionForThread();
     else
-        Connections_()->ReleaseConnectionForThread(connection);
+        connections.ReleaseConnectionForThread(connection);
 }
 
 Connection ServiceEnvironment::GetConnection(Holdwell::CoPtrC<Askwell::IDynamicRequest> request)
@@ -515,6 +517,13 @@ Holdwell::AutoPtr<KelmarDoc::DocumentService> ServerSession::GetDocumentService(
 Holdwell::AutoPtr<KelmarDoc::SecurityService> ServerSession::GetSecurityService() const
 {
     return m_pSecurityService;
+}
+
+Server& ServerSession::Server_() const
+{
+    if (m_pServer.IsNull())
+        Holdwell::ThrowError_NullData_("m_pServer", kFile, __LINE__);
+    return *m_pServer.Get();
 }
 
 Holdwell::CoPtr<Server> ServerSession::GetServer() const
