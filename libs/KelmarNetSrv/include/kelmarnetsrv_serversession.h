@@ -108,6 +108,8 @@ public:
     // stop ran make one stop.
     void StopServerAsyncronously();
     void AsyncStopServerTimer_OnTimer(Loomer::ITimer* timer);
+    // A stop asked for and not yet run is dropped (a new start begins with none).
+    void CancelStopServerAsyncronously_();
     // The server goes: no stop runs after this returns, and none later.
     void DetachServer_();
 
@@ -120,6 +122,7 @@ private:
     Holdwell::AutoPtr<KelmarDoc::SecurityService> m_pSecurityService;
     Holdwell::CoPtr<Loomer::IThreadTimer> m_pStopTimer;
     Holdwell::ThreadMutex m_StopTimerLock;
+    bool m_bDetaching = false;
 };
 
 } // namespace KelmarNetSrv

@@ -207,6 +207,23 @@ TEST_F(ServerTest, AStartOnPortZeroListensOnThePlatformsPortUntilTheStop)
     EXPECT_TRUE(log.Take().empty());
 }
 
+TEST_F(ServerTest, ARunningServerThatGoesStopsFirst)
+{
+    int started = 0;
+    struct Counter
+    {
+        int* count;
+        void Hear(Server*) { ++*count; }
+    } counter{&started};
+    server->OnStarting.Bind<Counter, &Counter::Hear>(&counter);
+    server->Start(0, LogonDef());
+    EXPECT_EQ(started, 1);
+    const int port = server->_GetPortNumber();
+    server = nullptr;
+    EXPECT_TRUE(Sessions().empty());
+    EXPECT_FALSE(Connects(port));
+}
+
 TEST_F(ServerTest, EachStartReadsTheDefinitionFileAgain)
 {
     server->Start(0, LogonDef());

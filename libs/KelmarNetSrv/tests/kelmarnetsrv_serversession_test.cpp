@@ -223,6 +223,34 @@ TEST_F(ServerSessionTest, TwoAsynchronousStopsMakeOneTimerAndOneStop)
     EXPECT_FALSE(server->IsRunning());
 }
 
+TEST_F(ServerSessionTest, ConcurrencyTheHostsStopAndAnAsynchronousOneStopOnce)
+{
+    server->Start(0, LogonDef());
+    server->GetSession_()->StopServerAsyncronously();
+    std::this_thread::sleep_for(std::chrono::milliseconds(290));
+    server->Stop();
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    EXPECT_EQ(stops.count, 1);
+    EXPECT_FALSE(server->IsRunning());
+    // A later start and the host's stop are the server's own again.
+    server->Start(0, LogonDef());
+    EXPECT_TRUE(server->IsRunning());
+    server->Stop();
+    EXPECT_EQ(stops.count, 2);
+}
+
+TEST_F(ServerSessionTest, AStopAskedForByTheLastRunDoesNotEndTheNext)
+{
+    server->Start(0, LogonDef());
+    server->GetSession_()->StopServerAsyncronously();
+    server->Stop();
+    server->Start(0, LogonDef());
+    std::this_thread::sleep_for(std::chrono::milliseconds(600));
+    EXPECT_TRUE(server->IsRunning());
+    EXPECT_EQ(stops.count, 1);
+    server->Stop();
+}
+
 TEST_F(ServerSessionTest, TheMaintenanceKeepsTodaysDataLogAndStartsTodaysForAnyOtherDay)
 {
     struct Case

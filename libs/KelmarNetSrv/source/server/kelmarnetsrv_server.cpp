@@ -321,6 +321,9 @@ void Server::Start_(int port, const KelmarDoc::ConnectionDef& connectionDef)
 {
     if (IsRunning())
         return;
+    // A stop the last run asked for must not end this one.
+    if (m_pSession)
+        m_pSession->CancelStopServerAsyncronously_();
     if (!m_bStopped)
         Stop();
     if (connectionDef.m_strDefinitionSetFileName.IsEmpty()) {

@@ -611,7 +611,7 @@ void ServerSession::StopServerAsyncronously()
 {
     // Pool errors of several threads may ask at once.
     Holdwell::ThreadMutexLock lock(&m_StopTimerLock, kFile, __LINE__);
-    if (m_pServer.IsNull())
+    if (m_bDetaching || m_pServer.IsNull())
         return;
     if (m_pStopTimer.IsNull()) {
         m_pStopTimer = Loomer::CreateThreadTimer();
@@ -632,11 +632,27 @@ void ServerSession::AsyncStopServerTimer_OnTimer(Loomer::ITimer*)
     GetServer()->Stop();
 }
 
+// The timer is disabled without the lock held: disabling waits for a tick under way,
+// whose stop may meet a pool error that asks for another asynchronous stop.
+void ServerSession::CancelStopServerAsyncronously_()
+{
+    Holdwell::CoPtr<Loomer::IThreadTimer> timer;
+    {
+        Holdwell::ThreadMutexLock lock(&m_StopTimerLock, kFile, __LINE__);
+        timer = m_pStopTimer;
+    }
+    if (timer)
+        timer->SetEnabled(false);
+}
+
 void ServerSession::DetachServer_()
 {
+    {
+        Holdwell::ThreadMutexLock lock(&m_StopTimerLock, kFile, __LINE__);
+        m_bDetaching = true;
+    }
+    CancelStopServerAsyncronously_();
     Holdwell::ThreadMutexLock lock(&m_StopTimerLock, kFile, __LINE__);
-    if (m_pStopTimer)
-        m_pStopTimer->SetEnabled(false);
     m_pServer = nullptr;
 }
 
