@@ -41,6 +41,7 @@
 #include <Textura_String.h>
 #include <Vexbind_COMID.h>
 #include <vosk_Closures.h>
+#include <wirely_dynamicrequestredirector.h>
 #include <wirely_httpserver.h>
 
 #include <atomic>
@@ -232,7 +233,7 @@ private:
     Holdwell::CoPtr<Wirely::IHttpServerRequestHandler> m_pDynamicRequestRedirector;
     // The listener registered at the redirector in the server's place (the
     // redirector counts its listeners, the server holds the redirector).
-    Holdwell::CoPtr<IUnknown> m_pRedirectorListener;
+    Holdwell::CoPtr<Wirely::IHttpServerRequestHandlerEvents> m_pRedirectorListener;
     Hivemark::RegProfilerPtrC m_pRegProfiler;
     mutable Holdwell::ThreadMutex m_RegLock;
     std::atomic<bool> m_bStopped{true};

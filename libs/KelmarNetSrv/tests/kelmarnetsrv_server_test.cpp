@@ -9,6 +9,9 @@
 #include <Hivemark_RegKey.h>
 #include <Hivemark_RegProfiler.h>
 #include <kelmar/testing/Raised.h>
+#include <kelmar/testing/UserStore.h>
+#include <wirely_dynamicrequests.h>
+#include <wirely_httpclient.h>
 
 #include <platform/registry.h>
 #include <platform/registry_testing.h>
@@ -38,6 +41,35 @@ bool Connects(int port)
     ::close(fd);
     return connected;
 }
+
+// A client environment whose request service sends dynamic requests over HTTP to
+// the port on 127.0.0.1.
+class HttpClient
+{
+public:
+    explicit HttpClient(int port)
+    {
+        const Holdwell::CoPtr<Wirely::IHttpClient> http = Wirely::CreateHttpClient();
+        Lexmoor::ConnectionString settings;
+        settings.SetValue(u"Host", W("127.0.0.1:" + std::to_string(port)));
+        settings.SetValue(u"ReceiveTimeout", u"5000");
+        http->SetConnectionString(settings);
+        m_pClient->Offer(uuidT<Wirely::IHttpClientProvider>::uuid(),
+                         Holdwell::CoPtr<Wirely::IHttpClientProvider>(http).Get());
+        m_pService = Wirely::CreateDynamicRequestService(m_pClient.Get());
+    }
+    Holdwell::CoPtr<Askwell::IDynamicRequest> Request(const char16_t* uri, const char16_t* name)
+    {
+        const Holdwell::CoPtr<Askwell::IDynamicRequest> request = m_pService->CreateRequest();
+        request->SetURI(uri);
+        request->SetName(name);
+        return request;
+    }
+
+private:
+    Holdwell::CoPtr<KelmarTest::Environment> m_pClient{new Holdwell::UnknownImplT<KelmarTest::Environment>};
+    Holdwell::CoPtr<Askwell::IDynamicRequestService> m_pService;
+};
 
 double Seconds(const Chronel::TimeSpan& span)
 {
@@ -279,6 +311,39 @@ TEST_F(ServerTest, WithTheLoopbackBindAddressALoopbackClientConnects)
     server->SetBindAddress("127.0.0.1");
     server->Start(0, LogonDef());
     EXPECT_TRUE(Connects(server->_GetPortNumber()));
+    server->Stop();
+}
+
+TEST_F(ServerTest, AClientsDynamicRequestsReachTheSessionAndItsSqlWaitsForTheSwitch)
+{
+    server->Start(0, LogonDef());
+    {
+        HttpClient client(server->_GetPortNumber());
+        const Holdwell::CoPtr<Askwell::IDynamicRequest> exists =
+            client.Request(u"SQLMetaData", u"TableExists");
+        exists->SetParam(u"TableName", ZEPT::VariantValue(String(u"USERS")));
+        exists->Execute();
+        bool found = false;
+        ZEPT::Convert(found, exists->GetResult(u"Result"));
+        EXPECT_TRUE(found);
+        for (const char16_t* uri : {u"SQL", u"sql"}) {
+            const Holdwell::CoPtr<Askwell::IDynamicRequest> select =
+                client.Request(uri, u"SELECT NAME FROM USERS");
+            const Faulter::ExceptionInfoPtr refused = KelmarTest::Raised([&] { select->Execute(); });
+            ASSERT_FALSE(refused.IsNull());
+            EXPECT_EQ(KelmarTest::CodeOf(refused), 18);
+            EXPECT_EQ(std::string(refused->GetMessage()), "Request is not authorized: 'SQL'.");
+        }
+    }
+    server->Stop();
+    server->SetSqlRequestsEnabled(true);
+    server->Start(0, LogonDef());
+    {
+        HttpClient client(server->_GetPortNumber());
+        const Holdwell::CoPtr<Askwell::IDynamicRequest> select =
+            client.Request(u"SQL", u"SELECT NAME FROM USERS");
+        EXPECT_EQ(KelmarTest::RaisedTextOr([&] { select->Execute(); }, "answered"), "answered");
+    }
     server->Stop();
 }
 

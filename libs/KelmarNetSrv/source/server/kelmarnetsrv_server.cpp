@@ -20,6 +20,7 @@
 #include <vosk_EventSource.h>
 #include <wirely_dynamicrequestredirector.h>
 
+#include <platform/chartype.h>
 #include <platform/registry.h>
 #include <platform/thread.h>
 
@@ -52,26 +53,71 @@ Holdwell::CoPtr<Loomer::IThreadTimer> CreateTimer()
 }
 
 // Registered at the redirector in the server's place: the redirector holds its
-// listeners, and the server holds the redirector. While the server lives a query for
-// the redirector's events goes to the server, which answers it once its events part
-// exists; afterwards nothing answers.
-class RedirectorListener : public Holdwell::UnknownImplBase
+// listeners, and the server holds the redirector. While the server lives each event
+// goes to the server's events part, once the server has one.
+//
+// A client's dynamic request to the URI "SQL" carries statement text of the client's;
+// the session's request service answers it (the server's own code asks it in-process),
+// so here it is refused unless the host switched SQL requests on. The URI is read as
+// the redirector reads it (UTF-8, compared ignoring case).
+class RedirectorListener : public Holdwell::UnknownImplBase, public Wirely::IHttpServerRequestHandlerEvents
 {
 public:
+    using Holdwell::UnknownImplBase::AddRef;
+    using Holdwell::UnknownImplBase::QueryInterface;
+    using Holdwell::UnknownImplBase::Release;
+
     explicit RedirectorListener(Server* server) : m_pServer(server) {}
     void Detach() { m_pServer = nullptr; }
+
+    void BeforeHandleRequest(Wirely::HttpRequest& request, Wirely::HttpResponse& response) override
+    {
+        Server* const server = m_pServer;
+        if (!server)
+            return;
+        if (!server->GetSqlRequestsEnabled() && IsSqlUri(request.GetURI()))
+            Faulter::ThrowExceptionWithCode(KelmarNet::ERROR_CODE_ACCESS_DENIED,
+                                            KelmarNet::ERROR_UNAUTHORIZED_REQUEST.c_str(),
+                                            Textura::StringT<char>("SQL").SQuote());
+        if (const auto events = EventsOf(server))
+            events->BeforeHandleRequest(request, response);
+    }
+    void AfterHandleRequest(Wirely::HttpRequest& request, Wirely::HttpResponse& response) override
+    {
+        Server* const server = m_pServer;
+        if (!server)
+            return;
+        if (const auto events = EventsOf(server))
+            events->AfterHandleRequest(request, response);
+    }
 
 protected:
     HRESULT QueryInterface_(REFIID iid, void** object) override
     {
+        if (Holdwell::AnswerInterface<Wirely::IHttpServerRequestHandlerEvents>(iid, this, object))
+            return S_OK;
         *object = nullptr;
-        if (!m_pServer || !IsEqualGUID(iid, uuidT<Wirely::IHttpServerRequestHandlerEvents>::uuid()))
-            return E_NOINTERFACE;
-        return m_pServer->QueryInterface(iid, object);
+        return E_NOINTERFACE;
     }
 
 private:
-    Server* m_pServer;
+    static bool IsSqlUri(const Textura::StringT<char>& uriText)
+    {
+        Textura::StringT<char16_t> uri;
+        uri.CopyCP(65001, uriText.c_str(), uriText.Length());
+        // The ordinal compare of the request service itself.
+        return uri.Length() == 3 && platform::CompareStringOrdinal(uri.c_str(), 3, u"SQL", 3, true) == 2;
+    }
+    static Holdwell::CoPtr<Wirely::IHttpServerRequestHandlerEvents> EventsOf(Server* server)
+    {
+        void* events = nullptr;
+        if (FAILED(server->QueryInterface(uuidT<Wirely::IHttpServerRequestHandlerEvents>::uuid(), &events)))
+            return nullptr;
+        return Holdwell::CoPtr<Wirely::IHttpServerRequestHandlerEvents>(
+            static_cast<Wirely::IHttpServerRequestHandlerEvents*>(events));
+    }
+
+    std::atomic<Server*> m_pServer;
 };
 
 } // namespace
@@ -182,7 +228,8 @@ void Server::SetSession(Holdwell::AutoPtr<ServerSession> session)
     m_pDynamicRequestRedirector = Wirely::CreateDynamicRequestRedirector(requests);
     // The redirector runs the server's before- and after-request events around every
     // dynamic request, on the request's work thread.
-    m_pRedirectorListener = Holdwell::CoPtr<IUnknown>(new Holdwell::UnknownImplT<RedirectorListener>(this));
+    m_pRedirectorListener = Holdwell::CoPtr<Wirely::IHttpServerRequestHandlerEvents>(
+        new Holdwell::UnknownImplT<RedirectorListener>(this));
     Holdwell::CoPtr<vosk::IEventSource>(Holdwell::CoPtr<IUnknown>(m_pDynamicRequestRedirector))
         ->RegisterListener(m_pRedirectorListener.Get());
     m_pHttpServer->AttachRequestHandler(m_pDynamicRequestRedirector, true);
