@@ -29,6 +29,7 @@ struct Window
     std::uint32_t threadId = 0;
     std::weak_ptr<Queue> queue;
     WindowProc proc;
+    std::function<bool(HWND)> destroy; // the window layer's own destruction, when set
     bool destroying = false; // owner thread only: WM_DESTROY is running
     bool destroyed = false;  // under the owner queue's mutex
 };

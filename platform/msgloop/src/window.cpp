@@ -113,6 +113,30 @@ HWND CreateMessageWindow(WindowProc proc)
     return hwnd;
 }
 
+HWND CreateLayerWindow(WindowProc proc, std::function<bool(HWND hwnd)> destroy)
+{
+    const HWND hwnd = CreateMessageWindow(std::move(proc));
+    if (const auto window = hwnd ? FindWindow(hwnd) : nullptr)
+        window->destroy = std::move(destroy);
+    return hwnd;
+}
+
+bool DiscardWindow(HWND hwnd)
+{
+    const auto window = FindWindow(hwnd);
+    if (!window)
+        return Fail(err::InvalidWindowHandle);
+    const auto queue = window->queue.lock();
+    if (!queue || queue.get() != CurrentQueue())
+        return Fail(err::AccessDenied);
+    window->destroying = true;
+    const auto waiting = queue->Detach(*window);
+    msgloop::UnregisterWindows({hwnd});
+    for (const auto& sent : waiting)
+        Queue::Complete(*sent, 0, err::InvalidWindowHandle);
+    return true;
+}
+
 bool DestroyWindow(HWND hwnd)
 {
     const auto window = FindWindow(hwnd);
@@ -123,6 +147,10 @@ bool DestroyWindow(HWND hwnd)
         return Fail(err::AccessDenied);
     if (window->destroying)
         return true;
+    if (window->destroy) {
+        const auto destroy = window->destroy;
+        return destroy(hwnd);
+    }
     window->destroying = true;
 
     std::exception_ptr error;

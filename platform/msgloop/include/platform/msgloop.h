@@ -99,6 +99,16 @@ bool IsWindow(HWND hwnd);
 // the process id.
 std::uint32_t GetWindowThreadProcessId(HWND hwnd, std::uint32_t* processId = nullptr);
 
+// For the window layer built on these handles (platform/winuser): a window like
+// CreateMessageWindow's whose destruction the layer runs itself. DestroyWindow of it
+// (on the owner thread) calls `destroy` once, in place of sending WM_DESTROY, and
+// answers its result; the layer ends each of its windows with DiscardWindow.
+HWND CreateLayerWindow(WindowProc proc, std::function<bool(HWND hwnd)> destroy);
+// Removes a window of the calling thread at once and sends it nothing: its timers
+// and queued messages go, threads waiting in SendMessage to it get 0 (error 1400).
+// False with 1400 for an invalid handle, 5 for another thread's window.
+bool DiscardWindow(HWND hwnd);
+
 // --- Posting and sending ---
 
 // Queues a message for the window's owner thread; a null window posts a thread

@@ -1,0 +1,609 @@
+// The window manager: window classes, windows and their messages, geometry, focus,
+// keyboard and mouse input, painting, and the loop that runs them, with the Windows
+// names and semantics.
+//
+// A window the system shows is a Qt widget of this layer (a child window a child
+// widget, a top-level window a frameless top-level widget placed exactly where the
+// window lies); its handle, its messages and its timers are platform/msgloop's, so
+// the queue's order and rules hold for every window. Every window has a 32-bit
+// surface of platform/gdi the size of its window rectangle, which its widget shows;
+// GetDC, BeginPaint and their kin give device contexts on it. The non-client area
+// (borders, client edge, caption, scroll bars) is drawn into the surface by the
+// default processing of WM_NCPAINT.
+//
+// Input reaches a window as on Windows: Qt delivers a person's input (or SendInput's)
+// to the top-level widget, and this layer hit-tests its own windows (WM_NCHITTEST,
+// HTTRANSPARENT, disabled windows, capture) and posts the messages. Keys go to the
+// focus window as WM_KEYDOWN/WM_KEYUP (WM_SYS... while Alt is held) followed by the
+// WM_CHAR (WM_SYSCHAR) of what the key typed on platform/keyboard's layout.
+//
+// The Qt application lives on the user-interface thread, the thread that made the
+// first window. While Qt's event loop runs there, it delivers that thread's msgloop
+// queue; while GetMessageW or PeekMessageW wait there, Qt delivers its events. An
+// exception a window procedure raises while Qt delivers an event is kept and raised
+// from the pump call of this layer that was running (GetMessageW, PeekMessageW,
+// winuser::ProcessEvents, winuser::RunEventLoop), never through Qt.
+//
+// Structures holding pointers or handles have the layout of the 64-bit Windows
+// headers. Failures answer the Windows markers and set the last error
+// (platform/syserror.h); an invalid window gives 1400.
+#pragma once
+
+#include "platform/gdi.h"
+#include "platform/keyboard.h"
+#include "platform/msgloop.h"
+#include "platform/wintypes.h"
+
+#include <cstdint>
+
+namespace platform {
+
+using ATOM = WORD;
+using LONG_PTR = std::intptr_t;
+using HINSTANCE = HMODULE;
+struct HMENU__;
+using HMENU = HMENU__*;
+using WNDPROC = LRESULT (*)(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+using WNDENUMPROC = BOOL (*)(HWND hwnd, LPARAM lParam);
+
+constexpr WORD LOWORD(std::uintptr_t v)
+{
+    return WORD(v & 0xFFFF);
+}
+constexpr WORD HIWORD(std::uintptr_t v)
+{
+    return WORD((v >> 16) & 0xFFFF);
+}
+// Signed client coordinates of a mouse message's lParam.
+constexpr int GET_X_LPARAM(LPARAM l)
+{
+    return int(std::int16_t(LOWORD(std::uintptr_t(l))));
+}
+constexpr int GET_Y_LPARAM(LPARAM l)
+{
+    return int(std::int16_t(HIWORD(std::uintptr_t(l))));
+}
+constexpr LPARAM MAKELPARAM(int lo, int hi)
+{
+    return LPARAM(std::uint32_t(WORD(lo)) | (std::uint32_t(WORD(hi)) << 16));
+}
+constexpr short GET_WHEEL_DELTA_WPARAM(WPARAM w)
+{
+    return short(HIWORD(w));
+}
+
+// --- Messages ---------------------------------------------------------------------
+
+inline constexpr UINT WM_CREATE = 0x0001;
+inline constexpr UINT WM_MOVE = 0x0003;
+inline constexpr UINT WM_SIZE = 0x0005;
+inline constexpr UINT WM_ACTIVATE = 0x0006;
+inline constexpr UINT WM_SETFOCUS = 0x0007;
+inline constexpr UINT WM_KILLFOCUS = 0x0008;
+inline constexpr UINT WM_ENABLE = 0x000A;
+inline constexpr UINT WM_SETTEXT = 0x000C;
+inline constexpr UINT WM_GETTEXT = 0x000D;
+inline constexpr UINT WM_GETTEXTLENGTH = 0x000E;
+inline constexpr UINT WM_PAINT = 0x000F;
+inline constexpr UINT WM_CLOSE = 0x0010;
+inline constexpr UINT WM_ERASEBKGND = 0x0014;
+inline constexpr UINT WM_SHOWWINDOW = 0x0018;
+inline constexpr UINT WM_SETCURSOR = 0x0020;
+inline constexpr UINT WM_MOUSEACTIVATE = 0x0021;
+inline constexpr UINT WM_WINDOWPOSCHANGING = 0x0046;
+inline constexpr UINT WM_WINDOWPOSCHANGED = 0x0047;
+inline constexpr UINT WM_CONTEXTMENU = 0x007B;
+inline constexpr UINT WM_NCCREATE = 0x0081;
+inline constexpr UINT WM_NCDESTROY = 0x0082;
+inline constexpr UINT WM_NCCALCSIZE = 0x0083;
+inline constexpr UINT WM_NCHITTEST = 0x0084;
+inline constexpr UINT WM_NCPAINT = 0x0085;
+inline constexpr UINT WM_GETDLGCODE = 0x0087;
+inline constexpr UINT WM_KEYDOWN = 0x0100;
+inline constexpr UINT WM_KEYUP = 0x0101;
+inline constexpr UINT WM_CHAR = 0x0102;
+inline constexpr UINT WM_SYSKEYDOWN = 0x0104;
+inline constexpr UINT WM_SYSKEYUP = 0x0105;
+inline constexpr UINT WM_SYSCHAR = 0x0106;
+inline constexpr UINT WM_SYSCOMMAND = 0x0112;
+inline constexpr UINT WM_HSCROLL = 0x0114;
+inline constexpr UINT WM_VSCROLL = 0x0115;
+inline constexpr UINT WM_MOUSEMOVE = 0x0200;
+inline constexpr UINT WM_LBUTTONDOWN = 0x0201;
+inline constexpr UINT WM_LBUTTONUP = 0x0202;
+inline constexpr UINT WM_LBUTTONDBLCLK = 0x0203;
+inline constexpr UINT WM_RBUTTONDOWN = 0x0204;
+inline constexpr UINT WM_RBUTTONUP = 0x0205;
+inline constexpr UINT WM_RBUTTONDBLCLK = 0x0206;
+inline constexpr UINT WM_MBUTTONDOWN = 0x0207;
+inline constexpr UINT WM_MBUTTONUP = 0x0208;
+inline constexpr UINT WM_MBUTTONDBLCLK = 0x0209;
+inline constexpr UINT WM_MOUSEWHEEL = 0x020A;
+inline constexpr UINT WM_CAPTURECHANGED = 0x0215;
+inline constexpr UINT WM_MOUSELEAVE = 0x02A3;
+
+inline constexpr UINT SC_CLOSE = 0xF060;
+inline constexpr WPARAM SIZE_RESTORED = 0;
+inline constexpr WPARAM SIZE_MINIMIZED = 1;
+inline constexpr WPARAM WA_INACTIVE = 0;
+inline constexpr WPARAM WA_ACTIVE = 1;
+inline constexpr LRESULT MA_ACTIVATE = 1;
+
+inline constexpr LRESULT HTTRANSPARENT = -1;
+inline constexpr LRESULT HTNOWHERE = 0;
+inline constexpr LRESULT HTCLIENT = 1;
+inline constexpr LRESULT HTCAPTION = 2;
+inline constexpr LRESULT HTHSCROLL = 6;
+inline constexpr LRESULT HTVSCROLL = 7;
+inline constexpr LRESULT HTBORDER = 18;
+
+inline constexpr WPARAM MK_LBUTTON = 0x0001;
+inline constexpr WPARAM MK_RBUTTON = 0x0002;
+inline constexpr WPARAM MK_SHIFT = 0x0004;
+inline constexpr WPARAM MK_CONTROL = 0x0008;
+inline constexpr WPARAM MK_MBUTTON = 0x0010;
+inline constexpr int WHEEL_DELTA = 120;
+
+inline constexpr int SB_HORZ = 0;
+inline constexpr int SB_VERT = 1;
+inline constexpr int SB_CTL = 2;
+inline constexpr int SB_BOTH = 3;
+inline constexpr WORD SB_LINEUP = 0;
+inline constexpr WORD SB_LINEDOWN = 1;
+inline constexpr WORD SB_PAGEUP = 2;
+inline constexpr WORD SB_PAGEDOWN = 3;
+inline constexpr WORD SB_THUMBPOSITION = 4;
+inline constexpr WORD SB_ENDSCROLL = 8;
+inline constexpr UINT ESB_ENABLE_BOTH = 0;
+inline constexpr UINT ESB_DISABLE_BOTH = 3;
+
+// --- Classes --------------------------------------------------------------------------
+
+inline constexpr UINT CS_VREDRAW = 0x0001;
+inline constexpr UINT CS_HREDRAW = 0x0002;
+inline constexpr UINT CS_DBLCLKS = 0x0008;
+inline constexpr UINT CS_OWNDC = 0x0020;
+inline constexpr UINT CS_PARENTDC = 0x0080;
+
+struct WNDCLASSW
+{
+    UINT style;
+    WNDPROC lpfnWndProc;
+    int cbClsExtra;
+    int cbWndExtra;
+    HINSTANCE hInstance;
+    HICON hIcon;
+    HCURSOR hCursor;
+    HBRUSH hbrBackground; // a brush, or a system colour + 1
+    const char16_t* lpszMenuName;
+    const char16_t* lpszClassName;
+};
+struct WNDCLASSA
+{
+    UINT style;
+    WNDPROC lpfnWndProc;
+    int cbClsExtra;
+    int cbWndExtra;
+    HINSTANCE hInstance;
+    HICON hIcon;
+    HCURSOR hCursor;
+    HBRUSH hbrBackground;
+    const char* lpszMenuName;
+    const char* lpszClassName; // Windows-1252
+};
+struct WNDCLASSEXW
+{
+    UINT cbSize;
+    UINT style;
+    WNDPROC lpfnWndProc;
+    int cbClsExtra;
+    int cbWndExtra;
+    HINSTANCE hInstance;
+    HICON hIcon;
+    HCURSOR hCursor;
+    HBRUSH hbrBackground;
+    const char16_t* lpszMenuName;
+    const char16_t* lpszClassName;
+    HICON hIconSm;
+};
+static_assert(sizeof(WNDCLASSW) == 72 && sizeof(WNDCLASSEXW) == 80);
+
+// Class names compare without regard to case; a second class of the same name
+// fails with 1410. The atom stands for the name wherever a class name is asked
+// (MAKEINTATOM). Unregistering a class with windows fails with 1412, an unknown one
+// with 1411.
+ATOM RegisterClassW(const WNDCLASSW* wc);
+ATOM RegisterClassA(const WNDCLASSA* wc);
+ATOM RegisterClassExW(const WNDCLASSEXW* wc);
+BOOL UnregisterClassW(const char16_t* className, HINSTANCE instance);
+BOOL GetClassInfoExW(HINSTANCE instance, const char16_t* className, WNDCLASSEXW* wc);
+inline const char16_t* MAKEINTATOM(ATOM atom)
+{
+    return reinterpret_cast<const char16_t*>(static_cast<std::uintptr_t>(atom));
+}
+
+inline constexpr int GCW_ATOM = -32;
+inline constexpr int GCLP_HBRBACKGROUND = -10;
+inline constexpr int GCLP_HCURSOR = -12;
+inline constexpr int GCLP_WNDPROC = -24;
+inline constexpr int GCL_STYLE = -26;
+ULONG_PTR GetClassLongPtrW(HWND hwnd, int index);
+int GetClassNameW(HWND hwnd, char16_t* buffer, int size);
+int GetClassNameA(HWND hwnd, char* buffer, int size);
+
+// Message ids from 0xC000 for names, ignoring case; the same name gives the same id.
+UINT RegisterWindowMessageW(const char16_t* name);
+
+// --- Windows ------------------------------------------------------------------------------
+
+inline constexpr DWORD WS_OVERLAPPED = 0x00000000;
+inline constexpr DWORD WS_POPUP = 0x80000000;
+inline constexpr DWORD WS_CHILD = 0x40000000;
+inline constexpr DWORD WS_MINIMIZE = 0x20000000;
+inline constexpr DWORD WS_VISIBLE = 0x10000000;
+inline constexpr DWORD WS_DISABLED = 0x08000000;
+inline constexpr DWORD WS_CLIPSIBLINGS = 0x04000000;
+inline constexpr DWORD WS_CLIPCHILDREN = 0x02000000;
+inline constexpr DWORD WS_MAXIMIZE = 0x01000000;
+inline constexpr DWORD WS_CAPTION = 0x00C00000;
+inline constexpr DWORD WS_BORDER = 0x00800000;
+inline constexpr DWORD WS_DLGFRAME = 0x00400000;
+inline constexpr DWORD WS_VSCROLL = 0x00200000;
+inline constexpr DWORD WS_HSCROLL = 0x00100000;
+inline constexpr DWORD WS_SYSMENU = 0x00080000;
+inline constexpr DWORD WS_THICKFRAME = 0x00040000;
+inline constexpr DWORD WS_GROUP = 0x00020000;
+inline constexpr DWORD WS_TABSTOP = 0x00010000;
+inline constexpr DWORD WS_MINIMIZEBOX = 0x00020000;
+inline constexpr DWORD WS_MAXIMIZEBOX = 0x00010000;
+inline constexpr DWORD WS_OVERLAPPEDWINDOW =
+    WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_MINIMIZEBOX | WS_MAXIMIZEBOX;
+inline constexpr DWORD WS_EX_TOPMOST = 0x00000008;
+inline constexpr DWORD WS_EX_TOOLWINDOW = 0x00000080;
+inline constexpr DWORD WS_EX_CLIENTEDGE = 0x00000200;
+
+inline constexpr int CW_USEDEFAULT = int(0x80000000);
+inline const HWND HWND_MESSAGE = reinterpret_cast<HWND>(std::intptr_t(-3));
+inline const HWND HWND_TOP = nullptr;
+inline const HWND HWND_BOTTOM = reinterpret_cast<HWND>(std::intptr_t(1));
+inline const HWND HWND_TOPMOST = reinterpret_cast<HWND>(std::intptr_t(-1));
+inline const HWND HWND_NOTOPMOST = reinterpret_cast<HWND>(std::intptr_t(-2));
+
+struct CREATESTRUCTW
+{
+    void* lpCreateParams;
+    HINSTANCE hInstance;
+    HMENU hMenu;
+    HWND hwndParent;
+    int cy;
+    int cx;
+    int y;
+    int x;
+    LONG style;
+    const char16_t* lpszName;
+    const char16_t* lpszClass;
+    DWORD dwExStyle;
+};
+static_assert(sizeof(CREATESTRUCTW) == 80);
+
+// WM_NCCREATE, WM_NCCALCSIZE, WM_CREATE, WM_SIZE, WM_MOVE, then for WS_VISIBLE the
+// showing (WM_SHOWWINDOW for a top-level window). 0 from WM_NCCREATE or -1 from
+// WM_CREATE destroys the window again (WM_DESTROY, WM_NCDESTROY) and answers null.
+// A child's `menu` is its id. HWND_MESSAGE as parent makes a message-only window
+// (a platform/msgloop window with the class procedure).
+HWND CreateWindowExW(DWORD exStyle, const char16_t* className, const char16_t* windowName, DWORD style, int x,
+                     int y, int width, int height, HWND parent, HMENU menu, HINSTANCE instance, void* param);
+HWND CreateWindowExA(DWORD exStyle, const char* className, const char* windowName, DWORD style, int x, int y,
+                     int width, int height, HWND parent, HMENU menu, HINSTANCE instance, void* param);
+// DestroyWindow, IsWindow and GetWindowThreadProcessId are platform/msgloop's and
+// serve these windows too: WM_DESTROY goes to the window before its children,
+// WM_NCDESTROY to the children before the window; focus and capture are given up.
+BOOL IsChild(HWND parent, HWND hwnd);
+HWND GetParent(HWND hwnd); // a child's parent, a top-level window's owner
+HWND SetParent(HWND hwnd, HWND parent);
+
+inline constexpr UINT GW_HWNDFIRST = 0;
+inline constexpr UINT GW_HWNDLAST = 1;
+inline constexpr UINT GW_HWNDNEXT = 2;
+inline constexpr UINT GW_HWNDPREV = 3;
+inline constexpr UINT GW_OWNER = 4;
+inline constexpr UINT GW_CHILD = 5;
+HWND GetWindow(HWND hwnd, UINT relation);
+inline constexpr UINT GA_PARENT = 1;
+inline constexpr UINT GA_ROOT = 2;
+inline constexpr UINT GA_ROOTOWNER = 3;
+HWND GetAncestor(HWND hwnd, UINT flags);
+// Children and their descendants, top of the z-order first; EnumWindows the
+// top-level windows of the process, hidden ones included.
+BOOL EnumChildWindows(HWND parent, WNDENUMPROC proc, LPARAM lParam);
+BOOL EnumWindows(WNDENUMPROC proc, LPARAM lParam);
+HWND FindWindowW(const char16_t* className, const char16_t* windowName);
+HWND FindWindowA(const char* className, const char* windowName);
+
+int GetWindowTextW(HWND hwnd, char16_t* buffer, int size);
+int GetWindowTextA(HWND hwnd, char* buffer, int size); // Windows-1252
+int GetWindowTextLengthW(HWND hwnd);
+int GetWindowTextLengthA(HWND hwnd);
+BOOL SetWindowTextW(HWND hwnd, const char16_t* text);
+BOOL SetWindowTextA(HWND hwnd, const char* text);
+
+inline constexpr int GWL_EXSTYLE = -20;
+inline constexpr int GWL_STYLE = -16;
+inline constexpr int GWLP_ID = -12;
+inline constexpr int GWLP_HWNDPARENT = -8;
+inline constexpr int GWLP_HINSTANCE = -6;
+inline constexpr int GWLP_WNDPROC = -4;
+inline constexpr int GWLP_USERDATA = -21;
+// Non-negative indexes address the window's extra bytes (cbWndExtra).
+LONG_PTR GetWindowLongPtrW(HWND hwnd, int index);
+LONG_PTR GetWindowLongPtrA(HWND hwnd, int index);
+// GWLP_WNDPROC subclasses: the new procedure gets every later message and the old
+// one is answered.
+LONG_PTR SetWindowLongPtrW(HWND hwnd, int index, LONG_PTR value);
+LONG_PTR SetWindowLongPtrA(HWND hwnd, int index, LONG_PTR value);
+LONG GetWindowLongW(HWND hwnd, int index);
+LONG SetWindowLongW(HWND hwnd, int index, LONG value);
+LRESULT CallWindowProcW(WNDPROC proc, HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+LRESULT CallWindowProcA(WNDPROC proc, HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+LRESULT DefWindowProcW(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+LRESULT DefWindowProcA(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+
+// --- Messages and the loop ----------------------------------------------------------------
+
+// platform/msgloop's functions for every window of this layer; the W and A forms
+// are the same (text messages carry UTF-16).
+LRESULT SendMessageW(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+LRESULT SendMessageA(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+LRESULT SendMessageTimeoutW(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, UINT flags, UINT timeout,
+                            ULONG_PTR* result); // nonzero on success
+LRESULT SendMessageTimeoutA(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, UINT flags, UINT timeout,
+                            ULONG_PTR* result);
+BOOL PostMessageW(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+BOOL PostMessageA(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+BOOL PostThreadMessageW(DWORD threadId, UINT message, WPARAM wParam, LPARAM lParam);
+// On the user-interface thread these let Qt deliver its events while they wait.
+// A pending WM_PAINT comes when nothing else is queued.
+int GetMessageW(MSG* msg, HWND hwnd, UINT filterMin, UINT filterMax);
+BOOL PeekMessageW(MSG* msg, HWND hwnd, UINT filterMin, UINT filterMax, UINT removeMessage);
+// Posts the WM_CHAR/WM_SYSCHAR of a key-down message that this layer's input made
+// (input posts them by itself, whatever the handler does, so this answers whether
+// the message was such a key message and changes nothing else).
+BOOL TranslateMessage(const MSG* msg);
+LRESULT DispatchMessageW(const MSG* msg);
+// The time and screen position (x low, y high word) of the last message taken out
+// or input seen.
+LONG GetMessageTime();
+DWORD GetMessagePos();
+
+// --- Geometry and state -------------------------------------------------------------------
+
+inline constexpr UINT SWP_NOSIZE = 0x0001;
+inline constexpr UINT SWP_NOMOVE = 0x0002;
+inline constexpr UINT SWP_NOZORDER = 0x0004;
+inline constexpr UINT SWP_NOREDRAW = 0x0008;
+inline constexpr UINT SWP_NOACTIVATE = 0x0010;
+inline constexpr UINT SWP_FRAMECHANGED = 0x0020;
+inline constexpr UINT SWP_SHOWWINDOW = 0x0040;
+inline constexpr UINT SWP_HIDEWINDOW = 0x0080;
+inline constexpr UINT SWP_NOOWNERZORDER = 0x0200;
+inline constexpr UINT SWP_ASYNCWINDOWPOS = 0x4000;
+
+struct WINDOWPOS
+{
+    HWND hwnd;
+    HWND hwndInsertAfter;
+    int x;
+    int y;
+    int cx;
+    int cy;
+    UINT flags;
+};
+static_assert(sizeof(WINDOWPOS) == 40);
+
+// WM_WINDOWPOSCHANGING (whose handler may change position, size and flags), then
+// WM_NCCALCSIZE when the size or the frame changes, WM_WINDOWPOSCHANGED, WM_MOVE
+// and WM_SIZE when they changed. SWP_ASYNCWINDOWPOS changes nothing here: the
+// window belongs to the calling thread.
+BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UINT flags);
+BOOL MoveWindow(HWND hwnd, int x, int y, int width, int height, BOOL repaint);
+BOOL GetWindowRect(HWND hwnd, RECT* rect); // screen coordinates
+BOOL GetClientRect(HWND hwnd, RECT* rect);
+BOOL ClientToScreen(HWND hwnd, POINT* point);
+BOOL ScreenToClient(HWND hwnd, POINT* point);
+// From one window's client coordinates to another's (null: the screen). The low
+// word of the result is the horizontal shift, the high word the vertical one.
+int MapWindowPoints(HWND from, HWND to, POINT* points, UINT count);
+// The visible, enabled-or-not window deepest under the point whose WM_NCHITTEST
+// does not answer HTTRANSPARENT.
+HWND WindowFromPoint(POINT point);
+// The child containing a point of the parent's client area, the parent itself
+// when none does, null outside.
+HWND ChildWindowFromPoint(HWND parent, POINT point);
+
+inline constexpr UINT SW_HIDE = 0;
+inline constexpr UINT SW_SHOWNORMAL = 1;
+inline constexpr UINT SW_SHOWMINIMIZED = 2;
+inline constexpr UINT SW_SHOWNOACTIVATE = 4;
+inline constexpr UINT SW_SHOW = 5;
+inline constexpr UINT SW_MINIMIZE = 6;
+inline constexpr UINT SW_SHOWNA = 8;
+inline constexpr UINT SW_RESTORE = 9;
+struct WINDOWPLACEMENT
+{
+    UINT length;
+    UINT flags;
+    UINT showCmd;
+    POINT ptMinPosition;
+    POINT ptMaxPosition;
+    RECT rcNormalPosition;
+};
+BOOL GetWindowPlacement(HWND hwnd, WINDOWPLACEMENT* placement);
+// Answers whether the window was visible before.
+BOOL ShowWindow(HWND hwnd, int command);
+// Visible when it and all its ancestors are.
+BOOL IsWindowVisible(HWND hwnd);
+// WM_ENABLE on a change; a disabled window gets no mouse or key input and cannot
+// take the focus (disabling the focus window takes the focus away). Answers
+// whether the window was disabled before.
+BOOL EnableWindow(HWND hwnd, BOOL enable);
+BOOL IsWindowEnabled(HWND hwnd);
+BOOL IsIconic(HWND hwnd);
+
+inline constexpr UINT SIF_RANGE = 0x0001;
+inline constexpr UINT SIF_PAGE = 0x0002;
+inline constexpr UINT SIF_POS = 0x0004;
+inline constexpr UINT SIF_DISABLENOSCROLL = 0x0008;
+inline constexpr UINT SIF_TRACKPOS = 0x0010;
+inline constexpr UINT SIF_ALL = SIF_RANGE | SIF_PAGE | SIF_POS | SIF_TRACKPOS;
+struct SCROLLINFO
+{
+    UINT cbSize;
+    UINT fMask;
+    int nMin;
+    int nMax;
+    UINT nPage;
+    int nPos;
+    int nTrackPos;
+};
+// A window's own scroll bars (SB_HORZ, SB_VERT), SM_CXVSCROLL wide and SM_CYHSCROLL
+// high in its non-client area; showing or hiding one changes the client area.
+BOOL ShowScrollBar(HWND hwnd, int bar, BOOL show);
+BOOL EnableScrollBar(HWND hwnd, UINT bar, UINT arrows);
+int SetScrollInfo(HWND hwnd, int bar, const SCROLLINFO* info, BOOL redraw); // the new position
+BOOL GetScrollInfo(HWND hwnd, int bar, SCROLLINFO* info);
+int SetScrollPos(HWND hwnd, int bar, int pos, BOOL redraw); // the previous position
+int GetScrollPos(HWND hwnd, int bar);
+
+BOOL BringWindowToTop(HWND hwnd);
+BOOL SetForegroundWindow(HWND hwnd);
+HWND GetForegroundWindow();
+// WM_ACTIVATE (WA_INACTIVE) to the window losing activation, then WM_ACTIVATE
+// (WA_ACTIVE) to the new one; answers the previous active window.
+HWND SetActiveWindow(HWND hwnd);
+HWND GetActiveWindow();
+// True; with one user-interface thread it changes nothing.
+BOOL AttachThreadInput(DWORD attach, DWORD attachTo, BOOL doAttach);
+
+// --- Focus, keyboard and mouse ---------------------------------------------------------------
+
+// WM_KILLFOCUS (wParam the new window) to the window losing the focus, then
+// WM_SETFOCUS (wParam the old one) to the new one. Answers the previous focus
+// window; null (and no change) for a disabled or hidden window.
+HWND SetFocus(HWND hwnd);
+HWND GetFocus();
+// GetKeyState is platform/keyboard's; this layer installs its provider with the
+// keys it has seen: high bit down, low bit toggled.
+SHORT GetAsyncKeyState(int virtKey);
+
+// While set, every mouse message goes to the capturing window. WM_CAPTURECHANGED
+// (lParam the new one) goes to the window losing it.
+HWND SetCapture(HWND hwnd);
+BOOL ReleaseCapture();
+HWND GetCapture();
+
+inline constexpr DWORD TME_LEAVE = 0x00000002;
+inline constexpr DWORD TME_CANCEL = 0x80000000;
+struct TRACKMOUSEEVENT
+{
+    DWORD cbSize;
+    DWORD dwFlags;
+    HWND hwndTrack;
+    DWORD dwHoverTime;
+};
+static_assert(sizeof(TRACKMOUSEEVENT) == 24);
+// TME_LEAVE: one WM_MOUSELEAVE when the pointer leaves the window's client area.
+BOOL TrackMouseEvent(TRACKMOUSEEVENT* track);
+
+BOOL GetCursorPos(POINT* point);
+BOOL SetCursorPos(int x, int y);
+HCURSOR SetCursor(HCURSOR cursor);
+UINT GetDoubleClickTime(); // 500
+
+inline constexpr DWORD INPUT_MOUSE = 0;
+inline constexpr DWORD INPUT_KEYBOARD = 1;
+inline constexpr DWORD MOUSEEVENTF_MOVE = 0x0001;
+inline constexpr DWORD MOUSEEVENTF_LEFTDOWN = 0x0002;
+inline constexpr DWORD MOUSEEVENTF_LEFTUP = 0x0004;
+inline constexpr DWORD MOUSEEVENTF_RIGHTDOWN = 0x0008;
+inline constexpr DWORD MOUSEEVENTF_RIGHTUP = 0x0010;
+inline constexpr DWORD MOUSEEVENTF_MIDDLEDOWN = 0x0020;
+inline constexpr DWORD MOUSEEVENTF_MIDDLEUP = 0x0040;
+inline constexpr DWORD MOUSEEVENTF_WHEEL = 0x0800;
+inline constexpr DWORD MOUSEEVENTF_ABSOLUTE = 0x8000;
+inline constexpr DWORD KEYEVENTF_KEYUP = 0x0002;
+inline constexpr DWORD KEYEVENTF_UNICODE = 0x0004;
+struct MOUSEINPUT
+{
+    LONG dx;
+    LONG dy;
+    DWORD mouseData;
+    DWORD dwFlags;
+    DWORD time;
+    ULONG_PTR dwExtraInfo;
+};
+struct KEYBDINPUT
+{
+    WORD wVk;
+    WORD wScan;
+    DWORD dwFlags;
+    DWORD time;
+    ULONG_PTR dwExtraInfo;
+};
+struct INPUT
+{
+    DWORD type;
+    union {
+        MOUSEINPUT mi;
+        KEYBDINPUT ki;
+    };
+};
+static_assert(sizeof(INPUT) == 40);
+// Hands the input to Qt's input path, which delivers it as a person's. Absolute
+// coordinates are 0..65535 over the screen; relative ones move from the cursor.
+// `time` 0 is the current tick count; the time decides double clicks. Answers the
+// inputs handed on.
+UINT SendInput(UINT count, const INPUT* inputs, int size);
+
+// --- Painting ----------------------------------------------------------------------------------
+
+BOOL InvalidateRect(HWND hwnd, const RECT* rect, BOOL erase);
+BOOL InvalidateRgn(HWND hwnd, HRGN region, BOOL erase);
+BOOL ValidateRect(HWND hwnd, const RECT* rect);
+BOOL ValidateRgn(HWND hwnd, HRGN region);
+BOOL GetUpdateRect(HWND hwnd, RECT* rect, BOOL erase);
+// Sends a pending WM_PAINT at once.
+BOOL UpdateWindow(HWND hwnd);
+inline constexpr UINT RDW_INVALIDATE = 0x0001;
+inline constexpr UINT RDW_ERASE = 0x0004;
+inline constexpr UINT RDW_VALIDATE = 0x0008;
+inline constexpr UINT RDW_ALLCHILDREN = 0x0080;
+inline constexpr UINT RDW_UPDATENOW = 0x0100;
+inline constexpr UINT RDW_FRAME = 0x0400;
+BOOL RedrawWindow(HWND hwnd, const RECT* rect, HRGN region, UINT flags);
+// GetDC, GetWindowDC, ReleaseDC, BeginPaint and EndPaint are platform/gdi's and
+// work on these windows' surfaces. BeginPaint sends WM_ERASEBKGND when erasing was
+// asked and validates the window.
+inline constexpr DWORD DCX_WINDOW = 0x00000001;
+inline constexpr DWORD DCX_CACHE = 0x00000002;
+inline constexpr DWORD DCX_CLIPCHILDREN = 0x00000008;
+inline constexpr DWORD DCX_CLIPSIBLINGS = 0x00000010;
+HDC GetDCEx(HWND hwnd, HRGN clip, DWORD flags);
+
+// --- What the system needs beyond Windows' functions -------------------------------------------
+
+namespace winuser {
+
+// Lets Qt deliver its events (and with them the thread's queue) for up to
+// `milliseconds`, returning early once nothing is left to do; raises an exception a
+// window procedure raised meanwhile. Makes the Qt application when there is none.
+void ProcessEvents(std::uint32_t milliseconds = 0);
+// Runs Qt's event loop until WM_QUIT (whose exit code it answers) or until a window
+// procedure raises an exception, which it then raises.
+int RunEventLoop();
+// The window's X11 window id on Qt's xcb platform; 0 elsewhere or for a hidden or
+// child window.
+std::uint64_t GetNativeWindowId(HWND hwnd);
+
+} // namespace winuser
+
+} // namespace platform

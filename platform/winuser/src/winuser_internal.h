@@ -1,0 +1,150 @@
+// The windows behind the handles and what the units of the window manager share.
+// Everything here belongs to the user-interface thread.
+#pragma once
+
+#include "platform/winuser.h"
+
+#include <exception>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace platform::winuser {
+
+struct Class
+{
+    std::u16string name;
+    ATOM atom = 0;
+    UINT style = 0;
+    WNDPROC proc = nullptr;
+    int clsExtra = 0;
+    int wndExtra = 0;
+    HINSTANCE instance = nullptr;
+    HICON icon = nullptr;
+    HICON iconSm = nullptr;
+    HCURSOR cursor = nullptr;
+    HBRUSH background = nullptr;
+    int windows = 0;
+};
+
+struct ScrollBar
+{
+    bool enabled = true;
+    int min = 0;
+    int max = 100;
+    UINT page = 0;
+    int pos = 0;
+    int track = 0;
+};
+
+class Widget; // the Qt widget of a shown window (winuser_qtbridge)
+
+struct Wnd
+{
+    HWND hwnd = nullptr;
+    std::shared_ptr<Class> cls;
+    WNDPROC proc = nullptr;
+    DWORD style = 0;
+    DWORD exStyle = 0;
+    LONG_PTR id = 0;
+    LONG_PTR userData = 0;
+    HINSTANCE instance = nullptr;
+    HWND parent = nullptr; // a child's parent
+    HWND owner = nullptr;  // a top-level window's owner
+    std::vector<HWND> children; // top of the z-order first
+    std::u16string text;
+    RECT rect{};   // in the parent's client coordinates; the screen's for a top-level window
+    RECT client{}; // in the window's own coordinates (0, 0 its top-left corner)
+    std::vector<unsigned char> extra;
+    ScrollBar bars[2];
+    bool messageOnly = false;
+    bool created = false;    // WM_NCCREATE has answered
+    bool destroying = false; // WM_DESTROY has been sent
+    bool minimized = false;
+    // Painting.
+    bool hasUpdate = false;
+    RECT update{}; // client coordinates
+    bool erase = false;
+    bool frameDirty = true; // WM_NCPAINT is due
+    HBITMAP surface = nullptr;
+    int surfaceWidth = 0;
+    int surfaceHeight = 0;
+    Widget* widget = nullptr;
+    // Input.
+    bool trackLeave = false;
+
+    bool IsChild() const { return (style & WS_CHILD) != 0; }
+    int Width() const { return rect.right - rect.left; }
+    int Height() const { return rect.bottom - rect.top; }
+};
+
+// The window table (classes: winuser_classes; windows: winuser_windows).
+Wnd* Find(HWND hwnd);              // null with error 1400
+Wnd* FindQuiet(HWND hwnd);         // sets no error
+std::vector<HWND>& TopLevels();    // top of the z-order first
+std::shared_ptr<Class> FindClass(const char16_t* nameOrAtom, HINSTANCE instance);
+std::u16string Widen(const char* text);   // Windows-1252
+std::string Narrow(std::u16string_view text);
+bool SameName(std::u16string_view a, std::u16string_view b); // ignoring case
+LRESULT Send(HWND hwnd, UINT message, WPARAM wParam = 0, LPARAM lParam = 0);
+
+// Geometry (winuser_geometry).
+RECT NonClientInsets(const Wnd& w); // left, top, right, bottom widths
+POINT ClientOrigin(const Wnd& w);   // the client area's top-left corner on the screen
+POINT WindowOrigin(const Wnd& w);   // the window's top-left corner on the screen
+bool Visible(const Wnd& w);         // it and its ancestors
+void CalcClient(Wnd& w);            // WM_NCCALCSIZE
+void PlaceWidget(Wnd& w);           // the widget where the window lies
+RECT ScrollBarRect(const Wnd& w, int bar); // window coordinates; empty without the bar
+
+// Painting (winuser_paint).
+void EnsureSurface(Wnd& w);
+void InvalidateWhole(Wnd& w, bool erase);
+void PaintNow(Wnd& w); // WM_NCPAINT and WM_PAINT when due
+void DefNcPaint(Wnd& w);
+void DefEraseBackground(Wnd& w, HDC hdc);
+void InstallSurfaceHook();
+HWND NextPaintWindow(); // a window of the thread waiting for WM_PAINT
+void ReleaseSurface(Wnd& w);
+
+// Input (winuser_input).
+void ForgetInputOf(HWND hwnd); // a window goes: its focus, capture, activation
+struct MouseEvent
+{
+    UINT kind; // WM_MOUSEMOVE, WM_LBUTTONDOWN, ... (the down forms for presses)
+    POINT screen;
+    WPARAM keys; // MK_ flags after the event
+    int wheel;
+    DWORD time;
+};
+void RouteMouse(const MouseEvent& event);
+struct KeyEvent
+{
+    bool down;
+    int vk;
+    char16_t unicode; // KEYEVENTF_UNICODE's character, else 0
+    bool autoRepeat;
+    DWORD scan;
+    DWORD time;
+};
+void RouteKey(const KeyEvent& event);
+void SetLastInput(DWORD time, POINT screen);
+void InstallKeyState();
+
+// The Qt side (winuser_qtbridge).
+void EnsureApplication();
+void CreateWidget(Wnd& w);
+void DestroyWidget(Wnd& w);
+void ReparentWidget(Wnd& w); // after the window's parent changed
+void ShowWidget(Wnd& w, bool show, bool activate);
+void UpdateWidget(Wnd& w); // shows the surface again at the next frame
+void RaiseWidget(Wnd& w);
+void GrabMouse(Wnd* w); // null: release
+// An exception raised while Qt delivered an event: kept, then raised by the pump.
+void Keep(std::exception_ptr error);
+void RaiseKept();
+// Delivers a mouse or key event through Qt (SendInput).
+void DeliverMouse(HWND topLevel, const MouseEvent& event, UINT qtType, int qtButton);
+void DeliverKey(HWND topLevel, const KeyEvent& event);
+
+} // namespace platform::winuser

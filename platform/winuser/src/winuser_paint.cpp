@@ -1,0 +1,419 @@
+// Painting: the update areas, WM_PAINT and WM_NCPAINT, the windows' surfaces that
+// platform/gdi draws on, and the default drawing of the non-client area.
+#include "winuser_internal.h"
+
+#include <algorithm>
+
+namespace platform::winuser {
+
+namespace {
+
+RECT ClientBox(const Wnd& w)
+{
+    return RECT{0, 0, w.client.right - w.client.left, w.client.bottom - w.client.top};
+}
+
+void AddUpdate(Wnd& w, RECT r, bool erase)
+{
+    const RECT box = ClientBox(w);
+    RECT clipped;
+    if (!IntersectRect(&clipped, &r, &box))
+        return;
+    if (w.hasUpdate)
+        UnionRect(&w.update, &w.update, &clipped);
+    else
+        w.update = clipped;
+    w.hasUpdate = true;
+    w.erase = w.erase || erase;
+    UpdateWidget(w);
+}
+
+void Fill(HDC dc, RECT r, int colour)
+{
+    FillRect(dc, &r, GetSysColorBrush(colour));
+}
+
+// The sunken edge of WS_EX_CLIENTEDGE inside `r`: the outer ring's top and left in
+// COLOR_BTNSHADOW, its bottom and right in COLOR_BTNHIGHLIGHT, the inner ring's in
+// COLOR_3DDKSHADOW and COLOR_3DLIGHT; the bottom and right lines cover the corners.
+void SunkenEdge(HDC dc, RECT r)
+{
+    const int rings[2][2] = {{COLOR_BTNSHADOW, COLOR_BTNHIGHLIGHT}, {COLOR_3DDKSHADOW, COLOR_3DLIGHT}};
+    for (const auto& ring : rings) {
+        Fill(dc, RECT{r.left, r.top, r.right, r.top + 1}, ring[0]);
+        Fill(dc, RECT{r.left, r.top, r.left + 1, r.bottom}, ring[0]);
+        Fill(dc, RECT{r.left, r.bottom - 1, r.right, r.bottom}, ring[1]);
+        Fill(dc, RECT{r.right - 1, r.top, r.right, r.bottom}, ring[1]);
+        InflateRect(&r, -1, -1);
+    }
+}
+
+void Button(HDC dc, RECT r)
+{
+    Fill(dc, r, COLOR_BTNFACE);
+    FrameRect(dc, &r, GetSysColorBrush(COLOR_BTNSHADOW));
+}
+
+void DrawScrollBar(HDC dc, const Wnd& w, int bar)
+{
+    const RECT r = ScrollBarRect(w, bar);
+    if (IsRectEmpty(&r))
+        return;
+    Fill(dc, r, COLOR_SCROLLBAR);
+    const bool vertical = bar == SB_VERT;
+    const int arrow = vertical ? GetSystemMetrics(SM_CYHSCROLL) : GetSystemMetrics(SM_CXVSCROLL);
+    const int length = vertical ? r.bottom - r.top : r.right - r.left;
+    const int a = std::min(arrow, length / 2);
+    if (vertical) {
+        Button(dc, RECT{r.left, r.top, r.right, r.top + a});
+        Button(dc, RECT{r.left, r.bottom - a, r.right, r.bottom});
+    } else {
+        Button(dc, RECT{r.left, r.top, r.left + a, r.bottom});
+        Button(dc, RECT{r.right - a, r.top, r.right, r.bottom});
+    }
+    const ScrollBar& sb = w.bars[bar];
+    const int track = length - 2 * a;
+    const int range = sb.max - sb.min + 1;
+    if (!sb.enabled || track < 8 || range <= 0 || (sb.page && int(sb.page) >= range))
+        return;
+    const int thumb = std::max(8, sb.page ? int(std::int64_t(track) * sb.page / range) : arrow);
+    const int span = std::max(1, range - std::max<int>(int(sb.page) - 1, 0) - 1);
+    const int at = a + int(std::int64_t(track - thumb) * (sb.pos - sb.min) / span);
+    if (vertical)
+        Button(dc, RECT{r.left, r.top + at, r.right, r.top + at + thumb});
+    else
+        Button(dc, RECT{r.left + at, r.top, r.left + at + thumb, r.bottom});
+}
+
+struct Hook
+{
+    static bool Acquire(HWND hwnd, bool whole, bool painting, WindowSurface& surface)
+    {
+        Wnd* w = FindQuiet(hwnd);
+        if (!w || w->messageOnly)
+            return false;
+        EnsureSurface(*w);
+        surface.bitmap = w->surface;
+        surface.origin = whole ? POINT{0, 0} : POINT{w->client.left, w->client.top};
+        surface.paint = RECT{0, 0, 0, 0};
+        if (!painting)
+            return true;
+        if (w->hasUpdate)
+            surface.paint = w->update;
+        const bool erase = w->erase;
+        w->hasUpdate = false;
+        w->erase = false;
+        if (erase) {
+            if (HDC dc = GetDC(hwnd)) {
+                try {
+                    Send(hwnd, WM_ERASEBKGND, WPARAM(dc), 0);
+                } catch (...) {
+                    ReleaseDC(hwnd, dc);
+                    throw;
+                }
+                ReleaseDC(hwnd, dc);
+            }
+        }
+        return FindQuiet(hwnd) != nullptr;
+    }
+    static void Release(HWND hwnd, bool)
+    {
+        if (Wnd* w = FindQuiet(hwnd))
+            UpdateWidget(*w);
+    }
+};
+
+void CollectPaint(HWND hwnd, HWND& found)
+{
+    Wnd* w = FindQuiet(hwnd);
+    if (!w || found || !Visible(*w))
+        return;
+    if (w->hasUpdate || w->frameDirty) {
+        found = hwnd;
+        return;
+    }
+    for (HWND c : w->children)
+        CollectPaint(c, found);
+}
+
+void Redraw(Wnd& w, const RECT* rect, UINT flags)
+{
+    if (flags & RDW_INVALIDATE)
+        AddUpdate(w, rect ? *rect : ClientBox(w), (flags & RDW_ERASE) != 0);
+    if (flags & RDW_FRAME)
+        w.frameDirty = true;
+    if (flags & RDW_VALIDATE)
+        w.hasUpdate = w.erase = false;
+    const HWND hwnd = w.hwnd;
+    if (flags & RDW_UPDATENOW)
+        PaintNow(w);
+    if (!(flags & RDW_ALLCHILDREN))
+        return;
+    Wnd* again = FindQuiet(hwnd);
+    if (!again)
+        return;
+    for (HWND c : std::vector<HWND>(again->children)) {
+        Wnd* child = FindQuiet(c);
+        if (!child)
+            continue;
+        // The parent's rectangle in the child's client coordinates.
+        RECT r{};
+        if (rect) {
+            r = *rect;
+            OffsetRect(&r, -(child->rect.left + child->client.left), -(child->rect.top + child->client.top));
+        }
+        Redraw(*child, rect ? &r : nullptr, flags);
+    }
+}
+
+} // namespace
+
+void EnsureSurface(Wnd& w)
+{
+    const int width = std::max(w.Width(), 1), height = std::max(w.Height(), 1);
+    if (w.surface && w.surfaceWidth == width && w.surfaceHeight == height)
+        return;
+    HBITMAP bitmap = CreateBitmap(width, height, 1, 32, nullptr);
+    HDC to = CreateCompatibleDC(nullptr);
+    HGDIOBJ oldTo = SelectObject(to, bitmap);
+    RECT all{0, 0, width, height};
+    HBRUSH background = w.cls->background ? reinterpret_cast<std::uintptr_t>(w.cls->background) <= 64
+                                                ? GetSysColorBrush(int(reinterpret_cast<std::uintptr_t>(w.cls->background)) - 1)
+                                                : w.cls->background
+                                          : GetSysColorBrush(COLOR_WINDOW);
+    FillRect(to, &all, background);
+    if (w.surface) {
+        HDC from = CreateCompatibleDC(nullptr);
+        HGDIOBJ oldFrom = SelectObject(from, w.surface);
+        BitBlt(to, 0, 0, std::min(width, w.surfaceWidth), std::min(height, w.surfaceHeight), from, 0, 0, SRCCOPY);
+        SelectObject(from, oldFrom);
+        DeleteDC(from);
+        DeleteObject(w.surface);
+    }
+    SelectObject(to, oldTo);
+    DeleteDC(to);
+    w.surface = bitmap;
+    w.surfaceWidth = width;
+    w.surfaceHeight = height;
+}
+
+void ReleaseSurface(Wnd& w)
+{
+    if (w.surface)
+        DeleteObject(w.surface);
+    w.surface = nullptr;
+}
+
+void InvalidateWhole(Wnd& w, bool erase)
+{
+    w.frameDirty = true;
+    AddUpdate(w, ClientBox(w), erase);
+    UpdateWidget(w);
+}
+
+void PaintNow(Wnd& w)
+{
+    const HWND hwnd = w.hwnd;
+    if (!Visible(w))
+        return;
+    if (w.frameDirty) {
+        w.frameDirty = false;
+        Send(hwnd, WM_NCPAINT, 1, 0);
+    }
+    Wnd* again = FindQuiet(hwnd);
+    if (again && again->hasUpdate)
+        Send(hwnd, WM_PAINT, 0, 0);
+}
+
+void DefNcPaint(Wnd& w)
+{
+    const HWND hwnd = w.hwnd;
+    HDC dc = GetWindowDC(hwnd);
+    if (!dc)
+        return;
+    RECT r{0, 0, w.Width(), w.Height()};
+    RECT in = NonClientInsets(w);
+    int frame = 0;
+    if (!w.IsChild() && (w.style & WS_THICKFRAME))
+        frame = 4;
+    else if (w.style & WS_DLGFRAME)
+        frame = 3;
+    else if (w.style & WS_BORDER)
+        frame = 1;
+    if (frame) {
+        FrameRect(dc, &r, GetSysColorBrush(COLOR_WINDOWFRAME));
+        for (int i = 1; i < frame; ++i) {
+            RECT ring = r;
+            InflateRect(&ring, -i, -i);
+            FrameRect(dc, &ring, GetSysColorBrush(COLOR_BTNFACE));
+        }
+        InflateRect(&r, -frame, -frame);
+    }
+    if ((w.style & WS_CAPTION) == WS_CAPTION) {
+        const int caption = in.top - frame - ((w.exStyle & WS_EX_CLIENTEDGE) ? GetSystemMetrics(SM_CYEDGE) : 0);
+        const RECT band{r.left, r.top, r.right, r.top + caption};
+        Fill(dc, band, COLOR_ACTIVECAPTION);
+        if (!w.text.empty()) {
+            SetBkMode(dc, TRANSPARENT);
+            SetTextColor(dc, GetSysColor(COLOR_CAPTIONTEXT));
+            RECT text = band;
+            text.left += 4;
+            DrawTextExW(dc, w.text.c_str(), int(w.text.size()), &text,
+                        DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_END_ELLIPSIS, nullptr);
+        }
+        r.top += caption;
+    }
+    if (w.exStyle & WS_EX_CLIENTEDGE)
+        SunkenEdge(dc, r);
+    DrawScrollBar(dc, w, SB_VERT);
+    DrawScrollBar(dc, w, SB_HORZ);
+    if ((w.style & WS_VSCROLL) && (w.style & WS_HSCROLL))
+        Fill(dc,
+             RECT{w.client.right, w.client.bottom, w.client.right + GetSystemMetrics(SM_CXVSCROLL),
+                  w.client.bottom + GetSystemMetrics(SM_CYHSCROLL)},
+             COLOR_BTNFACE);
+    ReleaseDC(hwnd, dc);
+}
+
+void DefEraseBackground(Wnd& w, HDC hdc)
+{
+    const auto value = reinterpret_cast<std::uintptr_t>(w.cls->background);
+    HBRUSH brush = value <= 64 ? GetSysColorBrush(int(value) - 1) : w.cls->background;
+    const RECT box = ClientBox(w);
+    FillRect(hdc, &box, brush);
+}
+
+void InstallSurfaceHook()
+{
+    static const bool installed = [] {
+        SetWindowSurfaceHook(WindowSurfaceHook{Hook::Acquire, Hook::Release});
+        return true;
+    }();
+    (void)installed;
+}
+
+HWND NextPaintWindow()
+{
+    HWND found = nullptr;
+    for (HWND top : TopLevels())
+        CollectPaint(top, found);
+    return found;
+}
+
+} // namespace platform::winuser
+
+namespace platform {
+
+using namespace winuser;
+
+BOOL InvalidateRect(HWND hwnd, const RECT* rect, BOOL erase)
+{
+    if (!hwnd) {
+        for (HWND top : std::vector<HWND>(TopLevels()))
+            InvalidateRect(top, nullptr, erase);
+        return 1;
+    }
+    Wnd* w = Find(hwnd);
+    if (!w)
+        return 0;
+    AddUpdate(*w, rect ? *rect : ClientBox(*w), erase != 0);
+    return 1;
+}
+
+BOOL InvalidateRgn(HWND hwnd, HRGN region, BOOL erase)
+{
+    RECT box;
+    if (region && GetRgnBox(region, &box) == NULLREGION)
+        return FindQuiet(hwnd) ? 1 : 0;
+    return InvalidateRect(hwnd, region ? &box : nullptr, erase);
+}
+
+BOOL ValidateRect(HWND hwnd, const RECT* rect)
+{
+    Wnd* w = Find(hwnd);
+    if (!w)
+        return 0;
+    RECT inter;
+    if (!rect || !w->hasUpdate) {
+        w->hasUpdate = w->erase = false;
+    } else if (IntersectRect(&inter, rect, &w->update) && std::equal(&inter.left, &inter.left + 4, &w->update.left)) {
+        w->hasUpdate = w->erase = false;
+    } else if (IntersectRect(&inter, rect, &w->update)) {
+        // What is left of the update rectangle when one of its sides is cut off.
+        RECT& u = w->update;
+        if (inter.top == u.top && inter.bottom == u.bottom) {
+            if (inter.left == u.left)
+                u.left = inter.right;
+            else if (inter.right == u.right)
+                u.right = inter.left;
+        } else if (inter.left == u.left && inter.right == u.right) {
+            if (inter.top == u.top)
+                u.top = inter.bottom;
+            else if (inter.bottom == u.bottom)
+                u.bottom = inter.top;
+        }
+    }
+    return 1;
+}
+
+BOOL ValidateRgn(HWND hwnd, HRGN region)
+{
+    RECT box;
+    if (region && GetRgnBox(region, &box) == NULLREGION)
+        return FindQuiet(hwnd) ? 1 : 0;
+    return ValidateRect(hwnd, region ? &box : nullptr);
+}
+
+BOOL GetUpdateRect(HWND hwnd, RECT* rect, BOOL erase)
+{
+    Wnd* w = Find(hwnd);
+    if (!w)
+        return 0;
+    if (rect)
+        *rect = w->hasUpdate ? w->update : RECT{0, 0, 0, 0};
+    if (w->hasUpdate && erase && w->erase) {
+        w->erase = false;
+        if (HDC dc = GetDC(hwnd)) {
+            Send(hwnd, WM_ERASEBKGND, WPARAM(dc), 0);
+            ReleaseDC(hwnd, dc);
+        }
+    }
+    w = FindQuiet(hwnd);
+    return w && w->hasUpdate;
+}
+
+BOOL UpdateWindow(HWND hwnd)
+{
+    Wnd* w = Find(hwnd);
+    if (!w)
+        return 0;
+    PaintNow(*w);
+    return 1;
+}
+
+BOOL RedrawWindow(HWND hwnd, const RECT* rect, HRGN region, UINT flags)
+{
+    if (!hwnd) {
+        for (HWND top : std::vector<HWND>(TopLevels()))
+            RedrawWindow(top, rect, region, flags);
+        return 1;
+    }
+    Wnd* w = Find(hwnd);
+    if (!w)
+        return 0;
+    RECT box;
+    if (region && GetRgnBox(region, &box) != NULLREGION)
+        rect = &box;
+    Redraw(*w, rect, flags);
+    return 1;
+}
+
+HDC GetDCEx(HWND hwnd, HRGN clip, DWORD flags)
+{
+    HDC dc = (flags & DCX_WINDOW) ? GetWindowDC(hwnd) : GetDC(hwnd);
+    if (dc && clip)
+        ExtSelectClipRgn(dc, clip, RGN_AND);
+    return dc;
+}
+
+} // namespace platform

@@ -1,0 +1,678 @@
+// The Qt side: the application, each shown window's widget, Qt's input reaching
+// the windows, and the two event loops delivering each other's work.
+#include "winuser_internal.h"
+
+#include "platform/assert.h"
+
+#include <QApplication>
+#include <QEventLoop>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QSocketNotifier>
+#include <QThread>
+#include <QTimer>
+#include <QWheelEvent>
+#include <QWidget>
+#include <QWindow>
+
+#include <poll.h>
+#include <unistd.h>
+
+namespace platform::winuser {
+
+namespace {
+
+constexpr const char* kFile = "platform_winuser";
+
+QSocketNotifier* gNotifier = nullptr;
+int gWaiting = 0;       // a pump of ours is waiting in Qt's loop and takes the queue itself
+int gEventDepth = 0;    // inside a widget's event handler
+std::exception_ptr gKept;
+QEventLoop* gLoop = nullptr; // the loop of ProcessEvents or RunEventLoop
+const MouseEvent* gPendingMouse = nullptr;
+const KeyEvent* gPendingKey = nullptr;
+HDC gReadDc = nullptr;
+
+bool OnUiThread()
+{
+    return QCoreApplication::instance() && QThread::currentThread() == QCoreApplication::instance()->thread();
+}
+
+bool IsXcb()
+{
+    return QGuiApplication::platformName() == QLatin1String("xcb");
+}
+
+int VkOfQtKey(int key)
+{
+    if (key >= Qt::Key_A && key <= Qt::Key_Z)
+        return 'A' + (key - Qt::Key_A);
+    if (key >= Qt::Key_0 && key <= Qt::Key_9)
+        return '0' + (key - Qt::Key_0);
+    if (key >= Qt::Key_F1 && key <= Qt::Key_F24)
+        return VK_F1 + (key - Qt::Key_F1);
+    switch (key) {
+    case Qt::Key_Shift:
+        return VK_SHIFT;
+    case Qt::Key_Control:
+        return VK_CONTROL;
+    case Qt::Key_Alt:
+        return VK_MENU;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        return VK_RETURN;
+    case Qt::Key_Escape:
+        return VK_ESCAPE;
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab:
+        return VK_TAB;
+    case Qt::Key_Backspace:
+        return VK_BACK;
+    case Qt::Key_Space:
+        return VK_SPACE;
+    case Qt::Key_CapsLock:
+        return VK_CAPITAL;
+    case Qt::Key_PageUp:
+        return 0x21;
+    case Qt::Key_PageDown:
+        return 0x22;
+    case Qt::Key_End:
+        return 0x23;
+    case Qt::Key_Home:
+        return 0x24;
+    case Qt::Key_Left:
+        return 0x25;
+    case Qt::Key_Up:
+        return 0x26;
+    case Qt::Key_Right:
+        return 0x27;
+    case Qt::Key_Down:
+        return 0x28;
+    case Qt::Key_Insert:
+        return 0x2D;
+    case Qt::Key_Delete:
+        return 0x2E;
+    default:
+        return 0;
+    }
+}
+
+int QtKeyOfVk(int vk)
+{
+    if (vk >= 'A' && vk <= 'Z')
+        return Qt::Key_A + (vk - 'A');
+    if (vk >= '0' && vk <= '9')
+        return Qt::Key_0 + (vk - '0');
+    if (vk >= VK_F1 && vk <= VK_F1 + 23)
+        return Qt::Key_F1 + (vk - VK_F1);
+    switch (vk) {
+    case VK_SHIFT:
+    case VK_LSHIFT:
+    case VK_RSHIFT:
+        return Qt::Key_Shift;
+    case VK_CONTROL:
+    case VK_LCONTROL:
+    case VK_RCONTROL:
+        return Qt::Key_Control;
+    case VK_MENU:
+    case VK_LMENU:
+    case VK_RMENU:
+        return Qt::Key_Alt;
+    case VK_RETURN:
+        return Qt::Key_Return;
+    case VK_ESCAPE:
+        return Qt::Key_Escape;
+    case VK_TAB:
+        return Qt::Key_Tab;
+    case VK_BACK:
+        return Qt::Key_Backspace;
+    case VK_SPACE:
+        return Qt::Key_Space;
+    default:
+        return Qt::Key_unknown;
+    }
+}
+
+Qt::KeyboardModifiers Modifiers()
+{
+    Qt::KeyboardModifiers m;
+    if (GetKeyState(VK_SHIFT) < 0)
+        m |= Qt::ShiftModifier;
+    if (GetKeyState(VK_CONTROL) < 0)
+        m |= Qt::ControlModifier;
+    if (GetKeyState(VK_MENU) < 0)
+        m |= Qt::AltModifier;
+    return m;
+}
+
+void Guarded(const std::function<void()>& work)
+{
+    try {
+        work();
+    } catch (...) {
+        Keep(std::current_exception());
+    }
+}
+
+// Delivers the calling thread's queue while Qt's loop runs.
+void OnQueue()
+{
+    if (gWaiting)
+        return; // the waiting pump takes it; Qt's loop returns to it now
+    Guarded([] {
+        if (ProcessMessages())
+            return;
+        // WM_QUIT: the loop of RunEventLoop ends with it; any other loop leaves it
+        // queued for the program's own message loop.
+        if (gLoop && gLoop->property("kelmarQuitLoop").toBool()) {
+            MSG quit;
+            platform::PeekMessage(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE);
+            gLoop->exit(int(quit.wParam));
+        } else if (gNotifier) {
+            gNotifier->setEnabled(false);
+        }
+    });
+}
+
+void InstallNotifier()
+{
+    if (gNotifier)
+        return;
+    const int fd = GetMessageQueueDescriptor();
+    PLATFORM_ASSERT(fd >= 0, kFile);
+    gNotifier = new QSocketNotifier(fd, QSocketNotifier::Read, QCoreApplication::instance());
+    QObject::connect(gNotifier, &QSocketNotifier::activated, [] { OnQueue(); });
+}
+
+void Rearm()
+{
+    if (gNotifier && !gNotifier->isEnabled())
+        gNotifier->setEnabled(true);
+}
+
+bool QueueReadable()
+{
+    pollfd p{GetMessageQueueDescriptor(), POLLIN, 0};
+    return ::poll(&p, 1, 0) > 0;
+}
+
+} // namespace
+
+class Widget : public QWidget
+{
+public:
+    Widget(HWND hwnd, QWidget* parent, Qt::WindowFlags flags) : QWidget(parent, flags), hwnd_(hwnd)
+    {
+        setAttribute(Qt::WA_OpaquePaintEvent);
+        setAttribute(Qt::WA_NoSystemBackground);
+        setAutoFillBackground(false);
+        setFocusPolicy(Qt::NoFocus);
+        if (parent) {
+            setAttribute(Qt::WA_TransparentForMouseEvents);
+        } else {
+            setMouseTracking(true);
+        }
+    }
+    void Forget() { hwnd_ = nullptr; }
+
+protected:
+    bool event(QEvent* e) override
+    {
+        ++gEventDepth;
+        bool result = true;
+        switch (e->type()) {
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+            Key(static_cast<QKeyEvent*>(e));
+            break;
+        default:
+            result = QWidget::event(e);
+            break;
+        }
+        --gEventDepth;
+        return result;
+    }
+
+    void paintEvent(QPaintEvent*) override
+    {
+        const HWND hwnd = hwnd_;
+        if (!hwnd)
+            return;
+        if (Wnd* w = FindQuiet(hwnd))
+            Guarded([w] { PaintNow(*w); });
+        Wnd* w = FindQuiet(hwnd);
+        if (!w || !w->surface)
+            return;
+        if (!gReadDc)
+            gReadDc = CreateCompatibleDC(nullptr);
+        QImage image(w->surfaceWidth, w->surfaceHeight, QImage::Format_RGB32);
+        BITMAPINFO info{};
+        info.bmiHeader = BITMAPINFOHEADER{sizeof(BITMAPINFOHEADER), w->surfaceWidth, -w->surfaceHeight, 1, 32,
+                                          BI_RGB, 0, 0, 0, 0, 0};
+        GetDIBits(gReadDc, w->surface, 0, UINT(w->surfaceHeight), image.bits(), &info, DIB_RGB_COLORS);
+        QPainter painter(this);
+        painter.drawImage(0, 0, image);
+    }
+
+    void mouseMoveEvent(QMouseEvent* e) override { Mouse(e, WM_MOUSEMOVE); }
+    void mousePressEvent(QMouseEvent* e) override { Mouse(e, Kind(e->button(), true)); }
+    void mouseDoubleClickEvent(QMouseEvent* e) override { Mouse(e, Kind(e->button(), true)); }
+    void mouseReleaseEvent(QMouseEvent* e) override { Mouse(e, Kind(e->button(), false)); }
+    void wheelEvent(QWheelEvent* e) override
+    {
+        if (gPendingMouse) {
+            const MouseEvent event = *gPendingMouse;
+            gPendingMouse = nullptr;
+            Guarded([&] { RouteMouse(event); });
+            return;
+        }
+        const QPoint at = e->globalPosition().toPoint();
+        const MouseEvent event{WM_MOUSEWHEEL, POINT{at.x(), at.y()}, Keys(e->buttons(), e->modifiers()),
+                               e->angleDelta().y(), DWORD(e->timestamp())};
+        Guarded([&] { RouteMouse(event); });
+    }
+    void closeEvent(QCloseEvent* e) override
+    {
+        e->ignore();
+        if (const HWND hwnd = hwnd_)
+            Guarded([hwnd] { Send(hwnd, WM_SYSCOMMAND, SC_CLOSE, 0); });
+    }
+
+private:
+    static UINT Kind(Qt::MouseButton button, bool down)
+    {
+        switch (button) {
+        case Qt::RightButton:
+            return down ? WM_RBUTTONDOWN : WM_RBUTTONUP;
+        case Qt::MiddleButton:
+            return down ? WM_MBUTTONDOWN : WM_MBUTTONUP;
+        default:
+            return down ? WM_LBUTTONDOWN : WM_LBUTTONUP;
+        }
+    }
+    static WPARAM Keys(Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers)
+    {
+        WPARAM keys = 0;
+        if (buttons & Qt::LeftButton)
+            keys |= MK_LBUTTON;
+        if (buttons & Qt::RightButton)
+            keys |= MK_RBUTTON;
+        if (buttons & Qt::MiddleButton)
+            keys |= MK_MBUTTON;
+        if (modifiers & Qt::ShiftModifier)
+            keys |= MK_SHIFT;
+        if (modifiers & Qt::ControlModifier)
+            keys |= MK_CONTROL;
+        return keys;
+    }
+    void Mouse(QMouseEvent* e, UINT kind)
+    {
+        if (gPendingMouse) {
+            const MouseEvent event = *gPendingMouse;
+            gPendingMouse = nullptr;
+            Guarded([&] { RouteMouse(event); });
+            return;
+        }
+        const QPoint at = e->globalPosition().toPoint();
+        const MouseEvent event{kind, POINT{at.x(), at.y()}, Keys(e->buttons(), e->modifiers()), 0,
+                               DWORD(e->timestamp())};
+        Guarded([&] { RouteMouse(event); });
+    }
+    void Key(QKeyEvent* e)
+    {
+        if (gPendingKey) {
+            const KeyEvent event = *gPendingKey;
+            gPendingKey = nullptr;
+            Guarded([&] { RouteKey(event); });
+            return;
+        }
+        int vk = VkOfQtKey(e->key());
+        char16_t unicode = 0;
+        if (!vk) {
+            if (e->type() != QEvent::KeyPress || e->text().isEmpty())
+                return;
+            vk = 0xE7; // VK_PACKET: a character without a key of its own
+            unicode = char16_t(e->text().at(0).unicode());
+        }
+        const KeyEvent event{e->type() == QEvent::KeyPress, vk, unicode, e->isAutoRepeat(),
+                             DWORD(e->nativeScanCode() & 0xFF), DWORD(e->timestamp())};
+        Guarded([&] { RouteKey(event); });
+    }
+
+    HWND hwnd_;
+};
+
+void Keep(std::exception_ptr error)
+{
+    if (!gKept)
+        gKept = std::move(error);
+    if (gLoop)
+        gLoop->exit(-1);
+}
+
+void RaiseKept()
+{
+    if (gKept) {
+        std::exception_ptr error = std::move(gKept);
+        gKept = nullptr;
+        std::rethrow_exception(error);
+    }
+}
+
+void EnsureApplication()
+{
+    if (!QCoreApplication::instance()) {
+        static int argc = 1;
+        static char name[] = "kelmar";
+        static char* argv[] = {name, nullptr};
+        new QApplication(argc, argv); // lives as long as the process
+    }
+    PLATFORM_ASSERT(qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr, kFile);
+    if (OnUiThread())
+        InstallNotifier();
+}
+
+void CreateWidget(Wnd& w)
+{
+    QWidget* parent = nullptr;
+    if (w.parent) {
+        Wnd* p = FindQuiet(w.parent);
+        if (!p || !p->widget)
+            return;
+        parent = p->widget;
+    }
+    Qt::WindowFlags flags;
+    if (!parent) {
+        flags = Qt::Window | Qt::FramelessWindowHint;
+        if (w.exStyle & WS_EX_TOOLWINDOW)
+            flags |= Qt::Tool;
+        if (w.exStyle & WS_EX_TOPMOST)
+            flags |= Qt::WindowStaysOnTopHint;
+    }
+    w.widget = new Widget(w.hwnd, parent, flags);
+    w.widget->hide();
+}
+
+void ReparentWidget(Wnd& w)
+{
+    if (!w.widget) {
+        CreateWidget(w);
+        return;
+    }
+    QWidget* parent = nullptr;
+    if (w.parent) {
+        Wnd* p = FindQuiet(w.parent);
+        parent = p ? p->widget : nullptr;
+    }
+    w.widget->setParent(parent, parent ? Qt::WindowFlags() : (Qt::Window | Qt::FramelessWindowHint));
+    w.widget->setAttribute(Qt::WA_TransparentForMouseEvents, parent != nullptr);
+    w.widget->setMouseTracking(parent == nullptr);
+}
+
+void DestroyWidget(Wnd& w)
+{
+    Widget* widget = w.widget;
+    w.widget = nullptr;
+    if (!widget)
+        return;
+    widget->Forget();
+    widget->hide();
+    // Qt children that are still there belong to windows going with this one.
+    widget->setParent(nullptr);
+    if (gEventDepth > 0)
+        widget->deleteLater();
+    else
+        delete widget;
+}
+
+void PlaceWidget(Wnd& w)
+{
+    if (!w.widget)
+        return;
+    QRect geometry(w.rect.left, w.rect.top, std::max(w.Width(), 1), std::max(w.Height(), 1));
+    if (w.parent) {
+        if (Wnd* p = FindQuiet(w.parent))
+            geometry.translate(p->client.left, p->client.top);
+    }
+    w.widget->setGeometry(geometry);
+    w.widget->update();
+}
+
+void ShowWidget(Wnd& w, bool show, bool activate)
+{
+    if (!w.widget)
+        return;
+    if (!show) {
+        w.widget->hide();
+        return;
+    }
+    w.widget->setAttribute(Qt::WA_ShowWithoutActivating, !activate);
+    w.widget->show();
+    if (activate && !w.parent)
+        w.widget->activateWindow();
+}
+
+void UpdateWidget(Wnd& w)
+{
+    if (w.widget)
+        w.widget->update();
+}
+
+void RaiseWidget(Wnd& w)
+{
+    // The offscreen platform has no stacking of top-level windows.
+    if (w.widget && (w.parent || QGuiApplication::platformName() != QLatin1String("offscreen")))
+        w.widget->raise();
+}
+
+void GrabMouse(Wnd* w)
+{
+    if (!QCoreApplication::instance() || !IsXcb())
+        return;
+    if (QWidget* grabber = QWidget::mouseGrabber())
+        grabber->releaseMouse();
+    if (w && w->widget && w->widget->isVisible())
+        w->widget->grabMouse();
+}
+
+void DeliverMouse(HWND topLevel, const MouseEvent& event, UINT, int button)
+{
+    Wnd* w = FindQuiet(topLevel);
+    if (!w || !w->widget) {
+        RouteMouse(event);
+        return;
+    }
+    QWidget* widget = w->widget;
+    const QPointF global(event.screen.x, event.screen.y);
+    const QPointF local = global - QPointF(widget->geometry().topLeft());
+    Qt::MouseButtons buttons;
+    if (event.keys & MK_LBUTTON)
+        buttons |= Qt::LeftButton;
+    if (event.keys & MK_RBUTTON)
+        buttons |= Qt::RightButton;
+    if (event.keys & MK_MBUTTON)
+        buttons |= Qt::MiddleButton;
+    const Qt::MouseButton which = button == int(MK_RBUTTON)   ? Qt::RightButton
+                                  : button == int(MK_MBUTTON) ? Qt::MiddleButton
+                                  : button == int(MK_LBUTTON) ? Qt::LeftButton
+                                                              : Qt::NoButton;
+    QObject* receiver = widget->windowHandle() ? static_cast<QObject*>(widget->windowHandle()) : widget;
+    gPendingMouse = &event;
+    if (event.kind == WM_MOUSEWHEEL) {
+        QWheelEvent wheel(local, global, QPoint(), QPoint(0, event.wheel), buttons, Modifiers(), Qt::NoScrollPhase,
+                          false);
+        wheel.setTimestamp(event.time);
+        QCoreApplication::sendEvent(receiver, &wheel);
+    } else {
+        const QEvent::Type type = event.kind == WM_MOUSEMOVE ? QEvent::MouseMove
+                                  : (event.kind == WM_LBUTTONDOWN || event.kind == WM_RBUTTONDOWN ||
+                                     event.kind == WM_MBUTTONDOWN)
+                                      ? QEvent::MouseButtonPress
+                                      : QEvent::MouseButtonRelease;
+        QMouseEvent mouse(type, local, local, global, which, buttons, Modifiers());
+        mouse.setTimestamp(event.time);
+        QCoreApplication::sendEvent(receiver, &mouse);
+    }
+    // Qt may keep an event from the widget (one outside every window of ours).
+    if (gPendingMouse) {
+        gPendingMouse = nullptr;
+        RouteMouse(event);
+    }
+}
+
+void DeliverKey(HWND topLevel, const KeyEvent& event)
+{
+    Wnd* w = FindQuiet(topLevel);
+    if (!w || !w->widget) {
+        RouteKey(event);
+        return;
+    }
+    QWidget* widget = w->widget;
+    QObject* receiver = widget->windowHandle() ? static_cast<QObject*>(widget->windowHandle()) : widget;
+    const QString text = event.unicode ? QString(QChar(event.unicode)) : QString();
+    QKeyEvent key(event.down ? QEvent::KeyPress : QEvent::KeyRelease, event.unicode ? Qt::Key_unknown : QtKeyOfVk(event.vk),
+                  Modifiers(), event.scan, quint32(event.vk), 0, text, event.autoRepeat);
+    key.setTimestamp(event.time);
+    gPendingKey = &event;
+    QCoreApplication::sendEvent(receiver, &key);
+    if (gPendingKey) {
+        gPendingKey = nullptr;
+        RouteKey(event);
+    }
+}
+
+} // namespace platform::winuser
+
+namespace platform {
+
+using namespace winuser;
+
+namespace {
+
+bool PaintPasses(HWND hwnd, UINT min, UINT max)
+{
+    (void)hwnd;
+    return (!min && !max) || (min <= WM_PAINT && WM_PAINT <= max);
+}
+
+bool NextPaint(MSG* msg, HWND hwnd, UINT min, UINT max)
+{
+    if (!PaintPasses(hwnd, min, max))
+        return false;
+    const HWND target = NextPaintWindow();
+    if (!target || (hwnd && target != hwnd && !IsChild(hwnd, target)))
+        return false;
+    *msg = MSG{target, WM_PAINT, 0, 0, DWORD(GetMessageTime())};
+    return true;
+}
+
+} // namespace
+
+int GetMessageW(MSG* msg, HWND hwnd, UINT filterMin, UINT filterMax)
+{
+    if (!OnUiThread()) {
+        const int r = platform::GetMessage(msg, hwnd, filterMin, filterMax);
+        return r;
+    }
+    for (;;) {
+        RaiseKept();
+        Rearm();
+        if (platform::PeekMessage(msg, hwnd, filterMin, filterMax, PM_REMOVE))
+            return msg->message == WM_QUIT ? 0 : 1;
+        if (NextPaint(msg, hwnd, filterMin, filterMax))
+            return 1;
+        ++gWaiting;
+        try {
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        } catch (...) {
+            --gWaiting;
+            throw;
+        }
+        --gWaiting;
+        // Something queued that the filter passes over: wait a little instead of spinning.
+        if (QueueReadable() && !platform::PeekMessage(msg, hwnd, filterMin, filterMax, PM_NOREMOVE))
+            ::usleep(1000);
+    }
+}
+
+BOOL PeekMessageW(MSG* msg, HWND hwnd, UINT filterMin, UINT filterMax, UINT removeMessage)
+{
+    if (OnUiThread()) {
+        RaiseKept();
+        Rearm();
+        ++gWaiting;
+        try {
+            QCoreApplication::processEvents(QEventLoop::AllEvents);
+        } catch (...) {
+            --gWaiting;
+            throw;
+        }
+        --gWaiting;
+        RaiseKept();
+    }
+    if (platform::PeekMessage(msg, hwnd, filterMin, filterMax, removeMessage))
+        return 1;
+    return NextPaint(msg, hwnd, filterMin, filterMax) ? 1 : 0;
+}
+
+LRESULT DispatchMessageW(const MSG* msg)
+{
+    if (msg && msg->message == WM_PAINT) {
+        if (Wnd* w = FindQuiet(msg->hwnd)) {
+            if (w->frameDirty) {
+                w->frameDirty = false;
+                Send(msg->hwnd, WM_NCPAINT, 1, 0);
+            }
+            return FindQuiet(msg->hwnd) ? Send(msg->hwnd, WM_PAINT, 0, 0) : 0;
+        }
+    }
+    return platform::DispatchMessage(msg);
+}
+
+namespace winuser {
+
+void ProcessEvents(std::uint32_t milliseconds)
+{
+    EnsureApplication();
+    RaiseKept();
+    Rearm();
+    if (milliseconds == 0) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+    } else {
+        QEventLoop loop;
+        QTimer::singleShot(int(milliseconds), &loop, [&loop] { loop.exit(0); });
+        QEventLoop* outer = gLoop;
+        gLoop = &loop;
+        loop.exec();
+        gLoop = outer;
+    }
+    RaiseKept();
+}
+
+int RunEventLoop()
+{
+    EnsureApplication();
+    RaiseKept();
+    Rearm();
+    QEventLoop loop;
+    loop.setProperty("kelmarQuitLoop", true);
+    QEventLoop* outer = gLoop;
+    gLoop = &loop;
+    const int code = loop.exec();
+    gLoop = outer;
+    RaiseKept();
+    return code;
+}
+
+std::uint64_t GetNativeWindowId(HWND hwnd)
+{
+    Wnd* w = FindQuiet(hwnd);
+    if (!w || !w->widget || w->parent || !w->widget->isVisible() || !IsXcb())
+        return 0;
+    return std::uint64_t(w->widget->winId());
+}
+
+} // namespace winuser
+
+} // namespace platform

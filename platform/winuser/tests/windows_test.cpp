@@ -1,0 +1,295 @@
+// Classes, creation and destruction, the tree, text, window longs and positions.
+#include "winuser_test_util.h"
+
+#include "platform/syserror.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+using namespace WinTest;
+
+namespace {
+
+class WindowsTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        Rec().Clear();
+        TestClass(u"T");
+    }
+    void TearDown() override { Rec().Clear(); }
+};
+
+HWND Child(HWND parent, int x, int y, int w, int h, DWORD style = 0, DWORD exStyle = 0, void* param = nullptr)
+{
+    return CreateWindowExW(exStyle, u"T", u"", WS_CHILD | WS_VISIBLE | style, x, y, w, h, parent, nullptr, nullptr,
+                           param);
+}
+
+TEST_F(WindowsTest, CreationSendsItsMessagesInWindowsOrder)
+{
+    Owned top(Popup(u"T", 0, 0, 300, 200));
+    Rec().log.clear();
+    int param = 7;
+    // The structure lives only while the messages of creation run.
+    std::vector<CREATESTRUCTW> seen;
+    Rec().answer = [&](HWND, UINT m, WPARAM, LPARAM l) -> std::optional<LRESULT> {
+        if (m == WM_NCCREATE || m == WM_CREATE)
+            seen.push_back(*reinterpret_cast<const CREATESTRUCTW*>(l));
+        return std::nullopt;
+    };
+    Owned child(Child(top, 10, 20, 100, 50, 0, WS_EX_CLIENTEDGE, &param));
+    ASSERT_TRUE(child.hwnd);
+    Rec().answer = nullptr;
+    EXPECT_EQ(Messages(child, {WM_NCCREATE, WM_NCCALCSIZE, WM_CREATE, WM_SIZE, WM_MOVE, WM_SHOWWINDOW}),
+              (std::vector<UINT>{WM_NCCREATE, WM_NCCALCSIZE, WM_CREATE, WM_SIZE, WM_MOVE}));
+    ASSERT_EQ(seen.size(), 2u);
+    for (const CREATESTRUCTW& cs : seen) {
+        EXPECT_EQ(cs.lpCreateParams, &param);
+        EXPECT_EQ(cs.hwndParent, top.hwnd);
+        EXPECT_EQ(cs.x, 10);
+        EXPECT_EQ(cs.cx, 100);
+        EXPECT_EQ(DWORD(cs.dwExStyle), WS_EX_CLIENTEDGE);
+    }
+    EXPECT_EQ(First(child, WM_SIZE)->lParam, MAKELPARAM(96, 46));
+    EXPECT_EQ(First(child, WM_MOVE)->lParam, MAKELPARAM(12, 22));
+    RECT r;
+    ASSERT_TRUE(GetClientRect(child, &r));
+    EXPECT_EQ((std::vector<LONG>{r.left, r.top, r.right, r.bottom}), (std::vector<LONG>{0, 0, 96, 46}));
+
+    Owned scrolled(Child(top, 10, 20, 100, 50, WS_VSCROLL, WS_EX_CLIENTEDGE));
+    GetClientRect(scrolled, &r);
+    EXPECT_EQ((std::vector<LONG>{r.left, r.top, r.right, r.bottom}), (std::vector<LONG>{0, 0, 79, 46}));
+    // A top-level window made visible hears of it.
+    Owned shown(Popup(u"T", 0, 0, 50, 50));
+    EXPECT_EQ(Messages(shown, {WM_SHOWWINDOW}), std::vector<UINT>{WM_SHOWWINDOW});
+}
+
+TEST_F(WindowsTest, AFailedCreationIsUndoneAndAnswersNull)
+{
+    Owned top(Popup(u"T", 0, 0, 300, 200));
+    struct Case
+    {
+        UINT message;
+        LRESULT answer;
+    };
+    for (const Case c : {Case{WM_CREATE, -1}, Case{WM_NCCREATE, 0}}) {
+        Rec().log.clear();
+        Rec().answer = [c](HWND, UINT m, WPARAM, LPARAM) -> std::optional<LRESULT> {
+            if (m == c.message)
+                return c.answer;
+            return std::nullopt;
+        };
+        EXPECT_EQ(Child(top, 0, 0, 10, 10), nullptr) << c.message;
+        ASSERT_FALSE(Rec().log.empty());
+        const HWND gone = Rec().log.front().hwnd;
+        const auto tail = Messages(gone, {WM_DESTROY, WM_NCDESTROY});
+        EXPECT_EQ(tail, (std::vector<UINT>{WM_DESTROY, WM_NCDESTROY})) << c.message;
+        EXPECT_FALSE(IsWindow(gone));
+        EXPECT_EQ(GetWindow(top, GW_CHILD), nullptr);
+    }
+}
+
+TEST_F(WindowsTest, DestructionTellsParentsFirstAndChildrenLast)
+{
+    const HWND top = Popup(u"T", 0, 0, 300, 200);
+    const HWND child = Child(top, 0, 0, 50, 50);
+    const HWND grandchild = Child(child, 0, 0, 10, 10);
+    SetFocus(grandchild);
+    Rec().log.clear();
+    ASSERT_TRUE(DestroyWindow(top));
+    std::vector<std::pair<HWND, UINT>> order;
+    for (const Msg& m : Rec().log) {
+        if (m.message == WM_DESTROY || m.message == WM_NCDESTROY)
+            order.emplace_back(m.hwnd, m.message);
+    }
+    EXPECT_EQ(order, (std::vector<std::pair<HWND, UINT>>{{top, WM_DESTROY},
+                                                          {child, WM_DESTROY},
+                                                          {grandchild, WM_DESTROY},
+                                                          {grandchild, WM_NCDESTROY},
+                                                          {child, WM_NCDESTROY},
+                                                          {top, WM_NCDESTROY}}));
+    for (HWND h : {top, child, grandchild})
+        EXPECT_FALSE(IsWindow(h));
+    EXPECT_EQ(GetFocus(), nullptr);
+    EXPECT_FALSE(SendMessageW(child, WM_USER, 0, 0));
+    EXPECT_EQ(GetLastError(), platform::err::InvalidWindowHandle);
+}
+
+LRESULT gLastSeen = 0;
+WNDPROC gOriginal = nullptr;
+LRESULT Subclass(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_USER + 1) {
+        gLastSeen = LRESULT(wParam);
+        wParam += 1;
+    }
+    return CallWindowProcW(gOriginal, hwnd, message, wParam, lParam);
+}
+
+TEST_F(WindowsTest, SubclassingSeesEveryMessageFirst)
+{
+    Owned top(Popup(u"T", 0, 0, 100, 100));
+    gOriginal = reinterpret_cast<WNDPROC>(SetWindowLongPtrW(top, GWLP_WNDPROC, LONG_PTR(&Subclass)));
+    EXPECT_EQ(gOriginal, &RecordingProc);
+    EXPECT_EQ(GetWindowLongPtrW(top, GWLP_WNDPROC), LONG_PTR(&Subclass));
+    Rec().log.clear();
+    SendMessageW(top, WM_USER + 1, 41, 0);
+    EXPECT_EQ(gLastSeen, 41);
+    ASSERT_TRUE(First(top, WM_USER + 1));
+    EXPECT_EQ(First(top, WM_USER + 1)->wParam, 42u); // the class procedure got what the subclass passed on
+
+    const LONG_PTR big = LONG_PTR(0x123456789ABCull);
+    SetWindowLongPtrW(top, GWLP_USERDATA, big);
+    EXPECT_EQ(GetWindowLongPtrW(top, GWLP_USERDATA), big);
+    SetWindowLongPtrW(top, GWLP_ID, 17);
+    EXPECT_EQ(GetWindowLongW(top, GWLP_ID), 17);
+    EXPECT_EQ(DWORD(GetWindowLongW(top, GWL_STYLE)) & (WS_POPUP | WS_VISIBLE), WS_POPUP | WS_VISIBLE);
+    EXPECT_EQ(GetWindowLongPtrW(top, 400), 0);
+    EXPECT_EQ(GetLastError(), 1413u);
+}
+
+TEST_F(WindowsTest, ClassesByNameAndAtom)
+{
+    WNDCLASSEXW info{};
+    info.cbSize = sizeof info;
+    const ATOM atom = ATOM(GetClassInfoExW(nullptr, u"t", &info)); // names ignore case
+    ASSERT_NE(atom, 0);
+    EXPECT_EQ(info.lpfnWndProc, &RecordingProc);
+    WNDCLASSEXW again = info;
+    again.lpszClassName = u"T";
+    EXPECT_EQ(RegisterClassExW(&again), 0);
+    EXPECT_EQ(GetLastError(), 1410u);
+
+    Owned byAtom(CreateWindowExW(0, MAKEINTATOM(atom), u"x", WS_POPUP, 0, 0, 5, 5, nullptr, nullptr, nullptr, nullptr));
+    ASSERT_TRUE(byAtom.hwnd);
+    EXPECT_EQ(GetClassLongPtrW(byAtom, GCW_ATOM), atom);
+    char name[8];
+    EXPECT_EQ(GetClassNameA(byAtom, name, sizeof name), 1);
+    EXPECT_STREQ(name, "T");
+    EXPECT_FALSE(UnregisterClassW(u"T", nullptr));
+    EXPECT_EQ(GetLastError(), 1412u);
+    EXPECT_EQ(CreateWindowExW(0, u"NoSuchClass", u"", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr),
+              nullptr);
+    EXPECT_EQ(GetLastError(), 1407u);
+
+    const UINT id = RegisterWindowMessageW(u"KelmarTestMessage");
+    EXPECT_GE(id, 0xC000u);
+    EXPECT_EQ(RegisterWindowMessageW(u"kelmartestmessage"), id);
+}
+
+BOOL Collect(HWND hwnd, LPARAM lParam)
+{
+    reinterpret_cast<std::vector<HWND>*>(lParam)->push_back(hwnd);
+    return 1;
+}
+
+TEST_F(WindowsTest, TextEnumerationAndFinding)
+{
+    Owned shown(CreateWindowExW(0, u"T", u"Z\u00fcrich", WS_POPUP | WS_VISIBLE, 0, 0, 20, 20, nullptr, nullptr,
+                                nullptr, nullptr));
+    Owned hidden(CreateWindowExA(0, "T", "Bern", WS_POPUP, 0, 0, 20, 20, nullptr, nullptr, nullptr, nullptr));
+    char text[16];
+    EXPECT_EQ(GetWindowTextA(shown, text, sizeof text), 6);
+    EXPECT_EQ(std::string(text), "Z\xFCrich");
+    EXPECT_EQ(GetWindowTextLengthW(shown), 6);
+    char16_t wide[3];
+    EXPECT_EQ(GetWindowTextW(shown, wide, 3), 2); // cut to the buffer, terminated
+    EXPECT_EQ(std::u16string(wide), u"Z\u00fc");
+
+    std::vector<HWND> tops;
+    EnumWindows(Collect, LPARAM(&tops));
+    EXPECT_NE(std::find(tops.begin(), tops.end(), shown.hwnd), tops.end());
+    EXPECT_NE(std::find(tops.begin(), tops.end(), hidden.hwnd), tops.end());
+
+    EXPECT_EQ(FindWindowW(nullptr, u"Bern"), hidden.hwnd);
+    EXPECT_EQ(FindWindowW(u"T", u"Z\u00fcrich"), shown.hwnd);
+    EXPECT_EQ(FindWindowA("T", "Bern"), hidden.hwnd);
+    EXPECT_EQ(FindWindowW(u"T", u"Basel"), nullptr);
+    ASSERT_TRUE(SetWindowTextW(hidden, u"Basel"));
+    EXPECT_EQ(FindWindowW(u"T", u"Basel"), hidden.hwnd);
+
+    Owned child(Child(shown, 0, 0, 5, 5));
+    std::vector<HWND> children;
+    EnumChildWindows(shown, Collect, LPARAM(&children));
+    EXPECT_EQ(children, std::vector<HWND>{child.hwnd});
+    EXPECT_EQ(GetParent(child), shown.hwnd);
+    EXPECT_TRUE(IsChild(shown, child));
+    EXPECT_EQ(GetAncestor(child, GA_ROOT), shown.hwnd);
+    std::uint32_t pid = 0;
+    EXPECT_EQ(GetWindowThreadProcessId(child, &pid), platform::GetCurrentThreadId());
+    EXPECT_NE(pid, 0u);
+}
+
+TEST_F(WindowsTest, SetWindowPosSendsItsMessagesAndHonoursTheHandler)
+{
+    Owned top(Popup(u"T", 100, 100, 300, 200));
+    Owned child(Child(top, 10, 20, 100, 50, 0, WS_EX_CLIENTEDGE));
+    Rec().log.clear();
+    ASSERT_TRUE(SetWindowPos(child, nullptr, 5, 5, 200, 80, SWP_NOZORDER));
+    EXPECT_EQ(Messages(child, {WM_WINDOWPOSCHANGING, WM_WINDOWPOSCHANGED, WM_MOVE, WM_SIZE}),
+              (std::vector<UINT>{WM_WINDOWPOSCHANGING, WM_WINDOWPOSCHANGED, WM_MOVE, WM_SIZE}));
+    EXPECT_EQ(First(child, WM_SIZE)->lParam, MAKELPARAM(196, 76));
+
+    Rec().log.clear();
+    Rec().answer = [](HWND, UINT m, WPARAM, LPARAM l) -> std::optional<LRESULT> {
+        if (m == WM_WINDOWPOSCHANGING)
+            reinterpret_cast<WINDOWPOS*>(l)->flags |= SWP_NOSIZE;
+        return std::nullopt;
+    };
+    SetWindowPos(child, nullptr, 30, 40, 10, 10, SWP_NOZORDER);
+    RECT r;
+    GetWindowRect(child, &r);
+    RECT t;
+    GetWindowRect(top, &t);
+    EXPECT_EQ((std::vector<LONG>{r.left - t.left, r.top - t.top, r.right - r.left, r.bottom - r.top}),
+              (std::vector<LONG>{30, 40, 200, 80}));
+    EXPECT_TRUE(Messages(child, {WM_SIZE}).empty());
+
+    POINT p{0, 0};
+    ClientToScreen(child, &p);
+    EXPECT_EQ(p.x, r.left + 2);
+    EXPECT_EQ(p.y, r.top + 2);
+    POINT q = p;
+    ScreenToClient(child, &q);
+    EXPECT_EQ(q.x, 0);
+    POINT mapped{0, 0};
+    MapWindowPoints(child, top, &mapped, 1);
+    EXPECT_EQ(mapped.x, 32);
+    EXPECT_EQ(mapped.y, 42);
+    EXPECT_EQ(ChildWindowFromPoint(top, POINT{35, 45}), child.hwnd);
+    EXPECT_EQ(ChildWindowFromPoint(top, POINT{1, 1}), top.hwnd);
+}
+
+TEST_F(WindowsTest, ShowingEnablingAndScrollBars)
+{
+    Owned top(Popup(u"T", 0, 0, 200, 100, false));
+    Rec().log.clear();
+    EXPECT_FALSE(ShowWindow(top, SW_SHOWNA));
+    EXPECT_TRUE(IsWindowVisible(top));
+    EXPECT_TRUE(ShowWindow(top, SW_HIDE));
+    EXPECT_EQ(Messages(top, {WM_SHOWWINDOW}), (std::vector<UINT>{WM_SHOWWINDOW, WM_SHOWWINDOW}));
+    EXPECT_FALSE(IsWindowVisible(top));
+
+    Rec().log.clear();
+    EXPECT_FALSE(EnableWindow(top, 0));
+    EXPECT_FALSE(IsWindowEnabled(top));
+    EXPECT_TRUE(EnableWindow(top, 1));
+    EXPECT_EQ(Messages(top, {WM_ENABLE}), (std::vector<UINT>{WM_ENABLE, WM_ENABLE}));
+
+    RECT r;
+    ShowScrollBar(top, SB_VERT, 1);
+    GetClientRect(top, &r);
+    EXPECT_EQ(r.right, 200 - GetSystemMetrics(SM_CXVSCROLL));
+    SCROLLINFO si{sizeof si, SIF_RANGE | SIF_PAGE | SIF_POS, 0, 100, 10, 500, 0};
+    EXPECT_EQ(SetScrollInfo(top, SB_VERT, &si, 0), 91); // the last full page
+    EXPECT_EQ(SetScrollPos(top, SB_VERT, 5, 0), 91);
+    EXPECT_EQ(GetScrollPos(top, SB_VERT), 5);
+    ShowScrollBar(top, SB_VERT, 0);
+    GetClientRect(top, &r);
+    EXPECT_EQ(r.right, 200);
+}
+
+} // namespace

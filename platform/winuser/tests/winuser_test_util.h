@@ -1,0 +1,87 @@
+// Windows of test classes whose procedure records every message, input through
+// SendInput, and a window's pixels read back through GetDC and GetDIBits.
+#pragma once
+
+#include "platform/winuser.h"
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <vector>
+
+namespace WinTest {
+
+using namespace platform;
+
+struct Msg
+{
+    HWND hwnd;
+    UINT message;
+    WPARAM wParam;
+    LPARAM lParam;
+};
+
+// What the recording procedure does: it logs the message, then asks `answer`,
+// whose value (when it gives one) is the result; otherwise DefWindowProcW.
+struct Recorder
+{
+    std::vector<Msg> log;
+    std::function<std::optional<LRESULT>(HWND, UINT, WPARAM, LPARAM)> answer;
+    void Clear()
+    {
+        log.clear();
+        answer = nullptr;
+    }
+};
+Recorder& Rec();
+LRESULT RecordingProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+
+// Registers a class of the recording procedure once per process.
+ATOM TestClass(const char16_t* name, UINT style = 0, HBRUSH background = nullptr);
+
+// The messages of one window, in order, with only those of `only` when given.
+std::vector<UINT> Messages(HWND hwnd, std::vector<UINT> only = {});
+// The first logged message of a window with this id.
+std::optional<Msg> First(HWND hwnd, UINT message);
+
+// Destroys the window at the end of the scope when it still exists.
+struct Owned
+{
+    HWND hwnd = nullptr;
+    explicit Owned(HWND h = nullptr) : hwnd(h) {}
+    ~Owned()
+    {
+        if (hwnd && IsWindow(hwnd))
+            DestroyWindow(hwnd);
+    }
+    Owned(const Owned&) = delete;
+    Owned& operator=(const Owned&) = delete;
+    operator HWND() const { return hwnd; }
+};
+
+// A top-level WS_POPUP window of the class at (x, y), shown when asked.
+HWND Popup(const char16_t* cls, int x, int y, int w, int h, bool show = true, DWORD exStyle = 0);
+
+// The client area's pixels (0x00RRGGBB, top row first) through GetDC; the whole
+// window's through GetWindowDC when `whole`.
+std::vector<std::uint32_t> Pixels(HWND hwnd, bool whole = false);
+// A window and its visible descendants composed as the screen shows them, each
+// read through GetWindowDC (width x height of the window, top row first).
+std::vector<std::uint32_t> Composed(HWND hwnd);
+
+// Input through SendInput.
+void MoveTo(POINT screen, DWORD time = 0);
+void Button(DWORD flag, POINT screen, DWORD time = 0);
+void Click(POINT screen, DWORD time = 0);
+void Key(int vk, bool down);
+void Tap(int vk);
+
+// Lets Qt deliver events (and the queue) for a while.
+void Pump(std::uint32_t milliseconds = 20);
+
+constexpr std::uint32_t Px(COLORREF c)
+{
+    return (std::uint32_t(GetRValue(c)) << 16) | (std::uint32_t(GetGValue(c)) << 8) | GetBValue(c);
+}
+
+} // namespace WinTest
