@@ -2,7 +2,9 @@
 // key input to the windows.
 #include "winuser_internal.h"
 
+#include <algorithm>
 #include <array>
+#include <deque>
 #include <chrono>
 #include <cstdlib>
 
@@ -18,7 +20,19 @@ HCURSOR gCursorShape = nullptr;
 POINT gCursor{0, 0};
 DWORD gLastTime = 0;
 POINT gLastPos{0, 0};
-std::array<std::uint8_t, 256> gKeys{}; // bit 7 down, bit 0 toggled
+// Bit 7 down, bit 0 toggled. The input's state changes at once (GetAsyncKeyState);
+// the thread's state (GetKeyState) when the key message that changed it reaches its
+// window, so that a handler sees the keys as they were for its message.
+std::array<std::uint8_t, 256> gKeys{};
+std::array<std::uint8_t, 256> gSyncKeys{};
+struct PendingKey
+{
+    HWND hwnd;
+    UINT message;
+    int vk;
+    bool down;
+};
+std::deque<PendingKey> gPendingKeys;
 
 struct LastClick
 {
@@ -30,12 +44,17 @@ struct LastClick
 
 constexpr int VK_PACKET = 0xE7;
 
-std::int16_t KeyState(int vk)
+std::int16_t StateOf(const std::array<std::uint8_t, 256>& keys, int vk)
 {
     if (vk < 0 || vk > 255)
         return 0;
-    const std::uint8_t k = gKeys[std::size_t(vk)];
+    const std::uint8_t k = keys[std::size_t(vk)];
     return std::int16_t(((k & 0x80) ? 0x8000 : 0) | (k & 1));
+}
+
+std::int16_t KeyState(int vk)
+{
+    return StateOf(gSyncKeys, vk);
 }
 
 bool Down(int vk)
@@ -43,9 +62,9 @@ bool Down(int vk)
     return (gKeys[std::size_t(vk)] & 0x80) != 0;
 }
 
-void SetKey(int vk, bool down)
+void SetKey(std::array<std::uint8_t, 256>& keys, int vk, bool down)
 {
-    auto& k = gKeys[std::size_t(vk & 0xFF)];
+    auto& k = keys[std::size_t(vk & 0xFF)];
     if (down) {
         if (!(k & 0x80))
             k ^= 1;
@@ -56,14 +75,14 @@ void SetKey(int vk, bool down)
 }
 
 // The generic and the sided codes of a modifier move together.
-void TrackKey(int vk, bool down)
+void TrackKey(std::array<std::uint8_t, 256>& keys, int vk, bool down)
 {
-    SetKey(vk, down);
+    SetKey(keys, vk, down);
     const auto pair = [&](int generic, int left, int right) {
         if (vk == generic)
-            SetKey(left, down);
+            SetKey(keys, left, down);
         else if (vk == left || vk == right)
-            SetKey(generic, down || Down(vk == left ? right : left));
+            SetKey(keys, generic, down || (keys[std::size_t(vk == left ? right : left)] & 0x80));
     };
     pair(VK_SHIFT, VK_LSHIFT, VK_RSHIFT);
     pair(VK_CONTROL, VK_LCONTROL, VK_RCONTROL);
@@ -281,14 +300,31 @@ void RouteMouse(const MouseEvent& e)
     Post(target, message, e.keys, MAKELPARAM(e.screen.x - o.x, e.screen.y - o.y));
 }
 
+void KeyMessageArrives(HWND hwnd, UINT message, WPARAM wParam)
+{
+    if (message != WM_KEYDOWN && message != WM_KEYUP && message != WM_SYSKEYDOWN && message != WM_SYSKEYUP)
+        return;
+    const auto it = std::find_if(gPendingKeys.begin(), gPendingKeys.end(), [&](const PendingKey& k) {
+        return k.hwnd == hwnd && k.message == message && WPARAM(k.vk) == wParam;
+    });
+    if (it == gPendingKeys.end())
+        return;
+    // Those before it were dropped with their windows; their keys changed all the same.
+    for (auto k = gPendingKeys.begin(); k != it + 1; ++k)
+        TrackKey(gSyncKeys, k->vk, k->down);
+    gPendingKeys.erase(gPendingKeys.begin(), it + 1);
+}
+
 void RouteKey(const KeyEvent& e)
 {
     const bool wasDown = Down(e.vk & 0xFF);
-    TrackKey(e.vk, e.down);
+    TrackKey(gKeys, e.vk, e.down);
     HWND target = gFocus ? gFocus : gActive;
     Wnd* w = target ? FindQuiet(target) : nullptr;
-    if (!w || Disabled(*w))
+    if (!w || Disabled(*w)) {
+        TrackKey(gSyncKeys, e.vk, e.down);
         return;
+    }
     const bool alt = Down(VK_MENU);
     const bool sys = (alt && !Down(VK_CONTROL)) || e.vk == VK_F10 || (e.vk == VK_MENU && !Down(VK_CONTROL));
     LPARAM lParam = LPARAM(1 | ((e.scan & 0xFF) << 16));
@@ -299,6 +335,7 @@ void RouteKey(const KeyEvent& e)
     if (!e.down)
         lParam |= LPARAM(std::uint32_t(1) << 31);
     const UINT message = e.down ? (sys ? WM_SYSKEYDOWN : WM_KEYDOWN) : (sys ? WM_SYSKEYUP : WM_KEYUP);
+    gPendingKeys.push_back(PendingKey{target, message, e.vk, e.down});
     Post(target, message, WPARAM(e.vk), lParam);
     if (!e.down)
         return;
@@ -352,7 +389,7 @@ HWND GetFocus()
 
 SHORT GetAsyncKeyState(int virtKey)
 {
-    return KeyState(virtKey);
+    return StateOf(gKeys, virtKey);
 }
 
 HWND SetActiveWindow(HWND hwnd)
@@ -588,7 +625,7 @@ UINT SendInput(UINT count, const INPUT* inputs, int size)
             if (top)
                 DeliverKey(top, e);
             else
-                TrackKey(e.vk, e.down);
+                RouteKey(e);
         } else {
             SetLastError(err::InvalidParameter);
             break;

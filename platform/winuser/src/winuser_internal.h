@@ -128,6 +128,8 @@ struct KeyEvent
     DWORD time;
 };
 void RouteKey(const KeyEvent& event);
+// A key message reaches its window: the thread's key state takes its change.
+void KeyMessageArrives(HWND hwnd, UINT message, WPARAM wParam);
 void SetLastInput(DWORD time, POINT screen);
 void InstallKeyState();
 

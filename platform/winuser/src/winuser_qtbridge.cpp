@@ -646,6 +646,9 @@ void ProcessEvents(std::uint32_t milliseconds)
         gLoop = &loop;
         loop.exec();
         gLoop = outer;
+        // What became due while the time ran out is delivered too.
+        if (!gKept)
+            QCoreApplication::processEvents(QEventLoop::AllEvents);
     }
     RaiseKept();
 }

@@ -29,6 +29,7 @@ LRESULT Dispatch(HWND hwnd, std::uint32_t message, WPARAM wParam, LPARAM lParam)
     Wnd* w = FindQuiet(hwnd);
     if (!w || !w->proc)
         return 0;
+    KeyMessageArrives(hwnd, message, wParam);
     return w->proc(hwnd, message, wParam, lParam);
 }
 

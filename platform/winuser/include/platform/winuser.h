@@ -593,9 +593,10 @@ HDC GetDCEx(HWND hwnd, HRGN clip, DWORD flags);
 
 namespace winuser {
 
-// Lets Qt deliver its events (and with them the thread's queue) for up to
-// `milliseconds`, returning early once nothing is left to do; raises an exception a
-// window procedure raised meanwhile. Makes the Qt application when there is none.
+// Lets Qt deliver its events (and with them the thread's queue) for `milliseconds`
+// and then what is pending (0: only what is pending); raises an exception a window
+// procedure raised meanwhile, which ends the wait. Makes the Qt application when
+// there is none.
 void ProcessEvents(std::uint32_t milliseconds = 0);
 // Runs Qt's event loop until WM_QUIT (whose exit code it answers) or until a window
 // procedure raises an exception, which it then raises.

@@ -1,0 +1,142 @@
+// The two loops keeping each other alive: timers and posted messages inside Qt's
+// loop and inside GetMessageW, messages from other threads, and exceptions.
+#include "winuser_test_util.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <stdexcept>
+#include <thread>
+
+using namespace WinTest;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+class LoopTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        Rec().Clear();
+        TestClass(u"T");
+        top_.hwnd = Popup(u"T", 0, 0, 100, 100);
+        Pump(0);
+        Rec().log.clear();
+    }
+    void TearDown() override
+    {
+        Rec().Clear();
+        if (IsWindow(top_))
+            DestroyWindow(top_);
+        Pump(0);
+    }
+    Owned top_;
+};
+
+bool Seen(HWND hwnd, UINT message)
+{
+    return First(hwnd, message).has_value();
+}
+
+// Waits inside Qt's loop until the window got the message, at most `guard`.
+bool PumpUntil(HWND hwnd, UINT message, std::chrono::milliseconds guard = std::chrono::seconds(10))
+{
+    const auto end = Clock::now() + guard;
+    while (!Seen(hwnd, message) && Clock::now() < end)
+        Pump(5);
+    return Seen(hwnd, message);
+}
+
+TEST_F(LoopTest, ATimerFiresInQtsLoopAndInGetMessage)
+{
+    const auto armed = Clock::now();
+    ASSERT_TRUE(SetTimer(top_, 1, 200));
+    ASSERT_TRUE(PumpUntil(top_, WM_TIMER));
+    EXPECT_GE(Clock::now() - armed, std::chrono::milliseconds(200));
+    KillTimer(top_, 1);
+
+    Rec().log.clear();
+    const auto again = Clock::now();
+    ASSERT_TRUE(SetTimer(top_, 2, 200));
+    MSG msg;
+    while (!Seen(top_, WM_TIMER) && GetMessageW(&msg, nullptr, 0, 0) > 0) {
+        TranslateMessage(&msg);
+        DispatchMessageW(&msg);
+    }
+    EXPECT_GE(Clock::now() - again, std::chrono::milliseconds(200));
+    EXPECT_EQ(First(top_, WM_TIMER)->wParam, 2u);
+    KillTimer(top_, 2);
+}
+
+TEST_F(LoopTest, GetMessageLetsQtPaintAndAnswersPendingPaints)
+{
+    InvalidateRect(top_, nullptr, 1);
+    MSG msg;
+    ASSERT_EQ(GetMessageW(&msg, nullptr, 0, 0), 1);
+    EXPECT_EQ(msg.message, UINT(WM_PAINT));
+    EXPECT_EQ(msg.hwnd, top_.hwnd);
+    DispatchMessageW(&msg); // the default procedure validates
+    RECT r;
+    EXPECT_FALSE(GetUpdateRect(top_, &r, 0));
+    PostQuitMessage(3);
+    EXPECT_EQ(GetMessageW(&msg, nullptr, 0, 0), 0);
+    EXPECT_EQ(msg.wParam, 3u);
+}
+
+TEST_F(LoopTest, RunEventLoopEndsWithTheQuitMessage)
+{
+    PostMessageW(top_, WM_USER, 0, 0);
+    Rec().answer = [](HWND, UINT m, WPARAM, LPARAM) -> std::optional<LRESULT> {
+        if (m == WM_USER)
+            PostQuitMessage(9);
+        return std::nullopt;
+    };
+    EXPECT_EQ(winuser::RunEventLoop(), 9);
+    EXPECT_TRUE(Seen(top_, WM_USER));
+}
+
+TEST_F(LoopTest, MessagesFromAnotherThreadReachTheWindowOnItsOwnThreadConcurrency)
+{
+    const auto uiThread = std::this_thread::get_id();
+    std::vector<std::thread::id> ranOn;
+    Rec().answer = [&](HWND, UINT m, WPARAM, LPARAM) -> std::optional<LRESULT> {
+        if (m == WM_USER || m == WM_USER + 1)
+            ranOn.push_back(std::this_thread::get_id());
+        return m == WM_USER + 1 ? std::optional<LRESULT>(77) : std::nullopt;
+    };
+    const HWND hwnd = top_.hwnd;
+    LRESULT answered = 0;
+    std::thread other([&] {
+        PostMessageW(hwnd, WM_USER, 1, 2);
+        answered = SendMessageW(hwnd, WM_USER + 1, 0, 0);
+    });
+    ASSERT_TRUE(PumpUntil(hwnd, WM_USER + 1));
+    other.join();
+    EXPECT_EQ(answered, 77);
+    ASSERT_EQ(ranOn.size(), 2u);
+    EXPECT_EQ(ranOn[0], uiThread);
+    EXPECT_EQ(ranOn[1], uiThread);
+}
+
+TEST_F(LoopTest, AnExceptionOfAProcedureLeavesThroughThePumpNotThroughQt)
+{
+    // Thrown by a message the queue delivers inside Qt's loop, and by one that Qt's
+    // delivery of the click asks for at once.
+    for (const UINT thrower : {UINT(WM_LBUTTONDOWN), UINT(WM_NCHITTEST)}) {
+        Rec().log.clear();
+        Rec().answer = [thrower](HWND, UINT m, WPARAM, LPARAM) -> std::optional<LRESULT> {
+            if (m == thrower)
+                throw std::runtime_error("from the procedure");
+            return std::nullopt;
+        };
+        Click(POINT{50, 50}, 40000 + thrower);
+        EXPECT_THROW(Pump(50), std::runtime_error) << thrower;
+        Rec().answer = nullptr;
+        EXPECT_NO_THROW(Pump(10)); // raised once
+        MoveTo(POINT{500, 500}, 41000 + thrower);
+        Pump(0);
+    }
+}
+
+} // namespace

@@ -1,0 +1,132 @@
+// Painting: update areas, WM_ERASEBKGND and WM_PAINT, and the pixels a window's
+// device contexts read back.
+#include "winuser_test_util.h"
+
+#include <gtest/gtest.h>
+
+using namespace WinTest;
+
+namespace {
+
+class PaintTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        Rec().Clear();
+        TestClass(u"T");
+        top_.hwnd = Popup(u"T", 0, 0, 200, 100);
+        Pump(0);
+        Rec().log.clear();
+    }
+    void TearDown() override
+    {
+        Rec().Clear();
+        DestroyWindow(top_);
+    }
+    Owned top_;
+};
+
+// Paints each window's client area in its own colour.
+std::optional<LRESULT> PaintIn(HWND hwnd, UINT m, const std::vector<std::pair<HWND, COLORREF>>& colours)
+{
+    if (m != WM_PAINT)
+        return std::nullopt;
+    for (const auto& [h, colour] : colours) {
+        if (h != hwnd)
+            continue;
+        PAINTSTRUCT ps;
+        HDC dc = BeginPaint(hwnd, &ps);
+        HBRUSH brush = CreateSolidBrush(colour);
+        RECT r;
+        GetClientRect(hwnd, &r);
+        FillRect(dc, &r, brush);
+        DeleteObject(brush);
+        EndPaint(hwnd, &ps);
+        return 0;
+    }
+    return std::nullopt;
+}
+
+TEST_F(PaintTest, InvalidateAndUpdateEraseThenPaint)
+{
+    const HWND hwnd = top_.hwnd;
+    UpdateWindow(hwnd);
+    Rec().log.clear();
+    Rec().answer = [&](HWND h, UINT m, WPARAM, LPARAM) { return PaintIn(h, m, {{hwnd, RGB(255, 0, 0)}}); };
+    RECT part{10, 10, 20, 20};
+    ASSERT_TRUE(InvalidateRect(hwnd, &part, 1));
+    RECT update;
+    ASSERT_TRUE(GetUpdateRect(hwnd, &update, 0));
+    EXPECT_EQ((std::vector<LONG>{update.left, update.top, update.right, update.bottom}),
+              (std::vector<LONG>{10, 10, 20, 20}));
+    InvalidateRect(hwnd, nullptr, 1);
+    UpdateWindow(hwnd);
+    // BeginPaint sends WM_ERASEBKGND from inside WM_PAINT: the erase comes before
+    // the painting that follows BeginPaint.
+    EXPECT_EQ(Messages(hwnd, {WM_ERASEBKGND, WM_PAINT}), (std::vector<UINT>{WM_PAINT, WM_ERASEBKGND}));
+    EXPECT_FALSE(GetUpdateRect(hwnd, &update, 0));
+    const auto pixels = Pixels(hwnd);
+    ASSERT_EQ(pixels.size(), 200u * 100u);
+    for (const auto& [x, y] : std::vector<std::pair<int, int>>{{0, 0}, {199, 0}, {100, 50}, {0, 99}, {199, 99}})
+        EXPECT_EQ(pixels[std::size_t(y * 200 + x)], Px(RGB(255, 0, 0))) << x << "," << y;
+
+    // Without erasing, no WM_ERASEBKGND; validating leaves nothing to paint.
+    Rec().log.clear();
+    InvalidateRect(hwnd, nullptr, 0);
+    UpdateWindow(hwnd);
+    EXPECT_EQ(Messages(hwnd, {WM_ERASEBKGND, WM_PAINT}), std::vector<UINT>{WM_PAINT});
+    Rec().log.clear();
+    InvalidateRect(hwnd, nullptr, 1);
+    ValidateRect(hwnd, nullptr);
+    UpdateWindow(hwnd);
+    EXPECT_TRUE(Messages(hwnd, {WM_ERASEBKGND, WM_PAINT}).empty());
+}
+
+TEST_F(PaintTest, TheEraseUsesTheClassBrushAndGetDcDrawsOutsidePaint)
+{
+    TestClass(u"TBlue", 0, CreateSolidBrush(RGB(0, 0, 255)));
+    Owned child(CreateWindowExW(0, u"TBlue", u"", WS_CHILD | WS_VISIBLE, 10, 10, 40, 30, top_, nullptr, nullptr,
+                                nullptr));
+    UpdateWindow(child);
+    auto pixels = Pixels(child);
+    EXPECT_EQ(pixels.front(), Px(RGB(0, 0, 255)));
+    EXPECT_EQ(pixels.back(), Px(RGB(0, 0, 255)));
+
+    HDC dc = GetDC(child);
+    RECT dot{5, 6, 6, 7};
+    FillRect(dc, &dot, reinterpret_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+    ReleaseDC(child, dc);
+    pixels = Pixels(child);
+    EXPECT_EQ(pixels[6 * 40 + 5], 0u);
+    EXPECT_EQ(pixels[6 * 40 + 4], Px(RGB(0, 0, 255)));
+    // RedrawWindow over the children erases them again.
+    RedrawWindow(top_, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+    EXPECT_EQ(Pixels(child)[6 * 40 + 5], Px(RGB(0, 0, 255)));
+}
+
+TEST_F(PaintTest, ASiblingDoesNotDrawOverAWindowWithClipSiblings)
+{
+    const DWORD style = WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS;
+    Owned below(CreateWindowExW(0, u"T", u"", style, 10, 10, 60, 40, top_, nullptr, nullptr, nullptr));
+    Owned above(CreateWindowExW(0, u"T", u"", style, 40, 20, 60, 40, top_, nullptr, nullptr, nullptr));
+    const HWND a = above.hwnd, b = below.hwnd;
+    Rec().answer = [&](HWND h, UINT m, WPARAM, LPARAM) {
+        return PaintIn(h, m, {{a, RGB(0, 255, 0)}, {b, RGB(0, 0, 255)}, {top_.hwnd, RGB(255, 255, 255)}});
+    };
+    UpdateWindow(a);
+    UpdateWindow(b); // the lower one paints last
+    UpdateWindow(top_);
+    const auto screen = Composed(top_);
+    const auto at = [&](int x, int y) { return screen[std::size_t(y * 200 + x)]; };
+    EXPECT_EQ(at(45, 25), Px(RGB(0, 255, 0))); // the overlap shows the upper window
+    EXPECT_EQ(at(15, 15), Px(RGB(0, 0, 255)));
+    EXPECT_EQ(at(95, 55), Px(RGB(0, 255, 0)));
+    EXPECT_EQ(at(150, 80), Px(RGB(255, 255, 255)));
+    EXPECT_EQ(Pixels(a)[0], Px(RGB(0, 255, 0)));
+    // Hidden windows leave the composition.
+    ShowWindow(a, SW_HIDE);
+    EXPECT_EQ(Composed(top_)[25 * 200 + 45], Px(RGB(0, 0, 255)));
+}
+
+} // namespace
