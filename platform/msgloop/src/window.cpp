@@ -147,11 +147,11 @@ bool DestroyWindow(HWND hwnd)
         return Fail(err::AccessDenied);
     if (window->destroying)
         return true;
+    window->destroying = true;
     if (window->destroy) {
         const auto destroy = window->destroy;
         return destroy(hwnd);
     }
-    window->destroying = true;
 
     std::exception_ptr error;
     if (window->proc) {

@@ -302,3 +302,56 @@ TEST(ThreadEnd, TakesTheQueueItsWindowsAndWhatWasPostedAlong)
 }
 
 } // namespace
+
+namespace {
+
+using namespace platform;
+using namespace msgloop_test;
+
+TEST(LayerWindow, DestroyWindowRunsTheLayersDestructionWhichDiscardsTheWindow)
+{
+    OnOwnThread([] {
+        std::vector<std::uint32_t> seen;
+        int destroyCalls = 0;
+        HWND window = nullptr;
+        window = CreateLayerWindow(
+            [&](HWND, std::uint32_t message, WPARAM, LPARAM) {
+                seen.push_back(message);
+                return LRESULT{0};
+            },
+            [&](HWND hwnd) {
+                ++destroyCalls;
+                EXPECT_TRUE(DestroyWindow(hwnd)); // again while the layer runs it: nothing more
+                SendMessage(hwnd, WM_USER + 1, 0, 0);
+                return DiscardWindow(hwnd);
+            });
+        ASSERT_TRUE(window);
+        ASSERT_TRUE(PostMessage(window, WM_USER, 0, 0));
+        ASSERT_TRUE(SetTimer(window, 1, 10));
+        EXPECT_TRUE(DestroyWindow(window));
+        EXPECT_EQ(destroyCalls, 1);
+        EXPECT_FALSE(IsWindow(window));
+        // No WM_DESTROY of msgloop's own; what was queued for it is gone.
+        EXPECT_EQ(seen, std::vector<std::uint32_t>{WM_USER + 1});
+        MSG msg;
+        EXPECT_FALSE(PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE));
+        EXPECT_FALSE(DiscardWindow(window));
+        EXPECT_EQ(GetLastError(), err::InvalidWindowHandle);
+    });
+}
+
+TEST(LayerWindow, OnlyTheOwnerThreadMayDiscardAWindow)
+{
+    OnOwnThread([] {
+        HWND window = CreateLayerWindow({}, [](HWND hwnd) { return DiscardWindow(hwnd); });
+        std::thread([&] {
+            EXPECT_FALSE(DiscardWindow(window));
+            EXPECT_EQ(GetLastError(), err::AccessDenied);
+        }).join();
+        EXPECT_TRUE(IsWindow(window));
+        EXPECT_TRUE(DestroyWindow(window));
+        EXPECT_FALSE(IsWindow(window));
+    });
+}
+
+} // namespace

@@ -102,7 +102,8 @@ std::uint32_t GetWindowThreadProcessId(HWND hwnd, std::uint32_t* processId = nul
 // For the window layer built on these handles (platform/winuser): a window like
 // CreateMessageWindow's whose destruction the layer runs itself. DestroyWindow of it
 // (on the owner thread) calls `destroy` once, in place of sending WM_DESTROY, and
-// answers its result; the layer ends each of its windows with DiscardWindow.
+// answers its result (a DestroyWindow meanwhile answers true and does nothing); the
+// layer ends each of its windows with DiscardWindow.
 HWND CreateLayerWindow(WindowProc proc, std::function<bool(HWND hwnd)> destroy);
 // Removes a window of the calling thread at once and sends it nothing: its timers
 // and queued messages go, threads waiting in SendMessage to it get 0 (error 1400).
