@@ -9,7 +9,11 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <map>
+#include <string>
+#include <vector>
 
 using namespace platform;
 
@@ -139,6 +143,19 @@ void BM_MouseMove__QtEventFilter(benchmark::State& state)
 }
 BENCHMARK(BM_MouseMove__QtEventFilter);
 
+// Collects the CPU time of each run for the ratios.
+class RatioReporter : public benchmark::ConsoleReporter
+{
+public:
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        for (const Run& r : runs)
+            times[r.benchmark_name()] = r.GetAdjustedCPUTime();
+        ConsoleReporter::ReportRuns(runs);
+    }
+    std::map<std::string, double> times;
+};
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -146,7 +163,24 @@ int main(int argc, char** argv)
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    struct Pair
+    {
+        const char* work;
+        const char* peer;
+        double target;
+    };
+    const Pair pairs[] = {{"BM_SendMessageSubclassed", "msgloop", 1.3}, {"BM_MouseMove", "QtEventFilter", 2.0}};
+    std::printf("\n%-26s %12s %12s %8s %8s\n", "work", "ours (ns)", "peer (ns)", "ratio", "target");
+    for (const Pair& p : pairs) {
+        const auto ours = reporter.times.find(p.work);
+        const auto peer = reporter.times.find(std::string(p.work) + "__" + p.peer);
+        if (ours == reporter.times.end() || peer == reporter.times.end())
+            continue;
+        std::printf("%-26s %12.1f %12.1f %8.2f %8.1f\n", p.work, ours->second, peer->second,
+                    ours->second / peer->second, p.target);
+    }
     benchmark::Shutdown();
     return 0;
 }

@@ -135,6 +135,7 @@ void InstallKeyState();
 
 // The Qt side (winuser_qtbridge).
 void EnsureApplication();
+bool IsUiThread(); // the thread of the Qt application
 void CreateWidget(Wnd& w);
 void DestroyWidget(Wnd& w);
 void ReparentWidget(Wnd& w); // after the window's parent changed

@@ -360,6 +360,11 @@ void RaiseKept()
     }
 }
 
+bool IsUiThread()
+{
+    return OnUiThread();
+}
+
 void EnsureApplication()
 {
     if (!QCoreApplication::instance()) {

@@ -153,8 +153,14 @@ HWND Create(DWORD exStyle, const char16_t* className, const char16_t* windowName
         SetLastError(1406); // cannot create a top-level child window
         return nullptr;
     }
-    if (!messageOnly)
+    if (!messageOnly) {
         EnsureApplication();
+        // Qt's widgets live on the thread of the Qt application.
+        if (!IsUiThread()) {
+            SetLastError(err::InvalidThreadId);
+            return nullptr;
+        }
+    }
     InstallSurfaceHook();
     InstallKeyState();
 

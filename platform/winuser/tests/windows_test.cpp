@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 
 using namespace WinTest;
 
@@ -290,6 +291,20 @@ TEST_F(WindowsTest, ShowingEnablingAndScrollBars)
     ShowScrollBar(top, SB_VERT, 0);
     GetClientRect(top, &r);
     EXPECT_EQ(r.right, 200);
+}
+
+TEST_F(WindowsTest, OnlyMessageOnlyWindowsAreMadeOnOtherThreadsConcurrency)
+{
+    std::thread([] {
+        EXPECT_EQ(Popup(u"T", 0, 0, 10, 10), nullptr);
+        EXPECT_EQ(GetLastError(), platform::err::InvalidThreadId);
+        const HWND message =
+            CreateWindowExW(0, u"T", u"m", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
+        ASSERT_TRUE(message);
+        EXPECT_EQ(SendMessageW(message, WM_GETTEXTLENGTH, 0, 0), 1);
+        EXPECT_TRUE(DestroyWindow(message));
+        EXPECT_FALSE(IsWindow(message));
+    }).join();
 }
 
 } // namespace
