@@ -249,4 +249,43 @@ TEST_F(InputTest, RightButtonUpAsksForTheContextMenuUpTheTree)
     EXPECT_EQ(GET_X_LPARAM(menu->lParam), 110);
 }
 
+TEST_F(InputTest, TheWheelGoesToTheFocusWindowAndScrollBarsScroll)
+{
+    Owned focus(Child(u"T", 0, 0, 100, 100));
+    Owned scrolled(CreateWindowExW(0, u"T", u"", WS_CHILD | WS_VISIBLE | WS_VSCROLL, 150, 0, 100, 100, top_,
+                                   nullptr, nullptr, nullptr));
+    SCROLLINFO si{sizeof si, SIF_RANGE | SIF_PAGE | SIF_POS, 0, 100, 10, 50, 0};
+    SetScrollInfo(scrolled, SB_VERT, &si, 1);
+    SetFocus(focus);
+    Rec().log.clear();
+    INPUT wheel{};
+    wheel.type = INPUT_MOUSE;
+    wheel.mi.dwFlags = MOUSEEVENTF_WHEEL;
+    wheel.mi.mouseData = DWORD(-WHEEL_DELTA);
+    MoveTo(POINT{300, 150}, 50000); // over the other window: the wheel still goes to the focus
+    SendInput(1, &wheel, sizeof wheel);
+    Pump();
+    const auto got = Input(focus, WM_MOUSEWHEEL, WM_MOUSEWHEEL);
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(GET_WHEEL_DELTA_WPARAM(got[0].wParam), -WHEEL_DELTA);
+    EXPECT_EQ(GET_X_LPARAM(got[0].lParam), 300); // screen coordinates
+
+    // The bar lies right of the client area (83 wide): its arrows and the track.
+    struct Case
+    {
+        int y;
+        WORD code;
+    };
+    for (const Case c : {Case{105, SB_LINEUP}, Case{195, SB_LINEDOWN}, Case{120, SB_PAGEUP}, Case{180, SB_PAGEDOWN}}) {
+        Rec().log.clear();
+        Click(POINT{100 + 150 + 90, c.y}, 60000 + DWORD(c.y) * 1000);
+        Pump();
+        const auto scroll = Input(scrolled, WM_VSCROLL, WM_VSCROLL);
+        ASSERT_EQ(scroll.size(), 2u) << c.y;
+        EXPECT_EQ(LOWORD(scroll[0].wParam), c.code) << c.y;
+        EXPECT_EQ(LOWORD(scroll[1].wParam), SB_ENDSCROLL);
+        EXPECT_TRUE(Input(scrolled, WM_LBUTTONDOWN, WM_LBUTTONDOWN).empty());
+    }
+}
+
 } // namespace

@@ -291,6 +291,23 @@ TEST_F(WindowsTest, ShowingEnablingAndScrollBars)
     ShowScrollBar(top, SB_VERT, 0);
     GetClientRect(top, &r);
     EXPECT_EQ(r.right, 200);
+
+    ShowWindow(top, SW_SHOW);
+    Rec().log.clear();
+    ShowWindow(top, SW_MINIMIZE);
+    EXPECT_TRUE(IsIconic(top));
+    EXPECT_FALSE(IsWindowVisible(top));
+    ShowWindow(top, SW_RESTORE);
+    EXPECT_FALSE(IsIconic(top));
+    EXPECT_TRUE(IsWindowVisible(top));
+    std::vector<WPARAM> kinds;
+    for (const Msg& m : Rec().log) {
+        if (m.hwnd == top.hwnd && m.message == WM_SIZE)
+            kinds.push_back(m.wParam);
+    }
+    EXPECT_EQ(kinds, (std::vector<WPARAM>{SIZE_MINIMIZED, SIZE_RESTORED}));
+    // No X window on the offscreen platform.
+    EXPECT_EQ(winuser::GetNativeWindowId(top), 0u);
 }
 
 TEST_F(WindowsTest, OnlyMessageOnlyWindowsAreMadeOnOtherThreadsConcurrency)
