@@ -516,6 +516,11 @@ HCURSOR SetCursor(HCURSOR cursor)
     return old;
 }
 
+HCURSOR GetCursor()
+{
+    return gCursorShape;
+}
+
 UINT GetDoubleClickTime()
 {
     return 500;

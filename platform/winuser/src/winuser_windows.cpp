@@ -765,12 +765,15 @@ LRESULT DefWindowProcW(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
             return Send(w->parent, WM_CONTEXTMENU, wParam, lParam);
         return 0;
     case WM_SETCURSOR:
-        if (LOWORD(std::uintptr_t(lParam)) == HTCLIENT && HWND(wParam) == hwnd && w->cls->cursor) {
+        // The parent is asked first.
+        if (w->IsChild() && w->parent && Send(w->parent, WM_SETCURSOR, wParam, lParam))
+            return 1;
+        // Only the window under the cursor sets its own class cursor.
+        if ((w = FindQuiet(hwnd)) && HWND(wParam) == hwnd && LOWORD(std::uintptr_t(lParam)) == HTCLIENT &&
+            w->cls->cursor) {
             SetCursor(w->cls->cursor);
             return 1;
         }
-        if (w->IsChild() && w->parent && Send(w->parent, WM_SETCURSOR, wParam, lParam))
-            return 1;
         return 0;
     case WM_MOUSEACTIVATE:
         if (w->IsChild() && w->parent) {

@@ -237,6 +237,29 @@ TEST_F(InputTest, AltF4InAChildClosesTheTopLevelWindow)
     EXPECT_FALSE(IsWindow(child));
 }
 
+TEST_F(InputTest, TheWindowUnderTheCursorSetsItsClassCursor)
+{
+    WNDCLASSEXW wc{};
+    wc.cbSize = sizeof wc;
+    wc.lpfnWndProc = RecordingProc;
+    wc.hCursor = LoadCursorW(nullptr, MakeIntResource<const char16_t>(IDC_IBEAM));
+    wc.lpszClassName = u"TBeam";
+    WNDCLASSEXW existing{};
+    existing.cbSize = sizeof existing;
+    if (!GetClassInfoExW(nullptr, u"TBeam", &existing)) {
+        ASSERT_TRUE(RegisterClassExW(&wc));
+    }
+    Owned beam(Child(u"TBeam", 0, 0, 100, 100));
+    SetCursor(nullptr);
+    MoveTo(POINT{150, 150}, 70000);
+    Pump();
+    EXPECT_EQ(GetCursor(), wc.hCursor);
+    // The parent was asked first (its class has no cursor, so it answered 0).
+    const auto asked = Messages(top_, {WM_SETCURSOR});
+    ASSERT_FALSE(asked.empty());
+    EXPECT_EQ(First(top_, WM_SETCURSOR)->wParam, WPARAM(beam.hwnd));
+}
+
 TEST_F(InputTest, RightButtonUpAsksForTheContextMenuUpTheTree)
 {
     Owned child(Child(u"T", 0, 0, 100, 100));

@@ -366,9 +366,9 @@ BOOL PostThreadMessageW(DWORD threadId, UINT message, WPARAM wParam, LPARAM lPar
 // A pending WM_PAINT comes when nothing else is queued.
 int GetMessageW(MSG* msg, HWND hwnd, UINT filterMin, UINT filterMax);
 BOOL PeekMessageW(MSG* msg, HWND hwnd, UINT filterMin, UINT filterMax, UINT removeMessage);
-// Posts the WM_CHAR/WM_SYSCHAR of a key-down message that this layer's input made
-// (input posts them by itself, whatever the handler does, so this answers whether
-// the message was such a key message and changes nothing else).
+// The characters a key typed are posted by the input itself, right behind its
+// key-down message and whatever the handler does; so this posts nothing and answers
+// whether the message is a key-down message.
 BOOL TranslateMessage(const MSG* msg);
 LRESULT DispatchMessageW(const MSG* msg);
 // The time and screen position (x low, y high word) of the last message taken out
@@ -517,7 +517,9 @@ BOOL TrackMouseEvent(TRACKMOUSEEVENT* track);
 
 BOOL GetCursorPos(POINT* point);
 BOOL SetCursorPos(int x, int y);
+// The cursor shape is the stand-in's own; Qt's cursor is left as it is.
 HCURSOR SetCursor(HCURSOR cursor);
+HCURSOR GetCursor();
 UINT GetDoubleClickTime(); // 500
 
 inline constexpr DWORD INPUT_MOUSE = 0;
