@@ -22,6 +22,7 @@ protected:
     }
     void TearDown() override
     {
+        Rec().answer = nullptr; // it may hold references to the test's own variables
         ReleaseCapture();
         DestroyWindow(top_);
         Pump(0);
@@ -164,8 +165,8 @@ TEST_F(InputTest, CaptureAndMouseLeave)
 TEST_F(InputTest, TransparentHitTestPassesTheClickToTheParent)
 {
     Owned child(Child(u"T", 0, 0, 100, 100));
-    Rec().answer = [&](HWND h, UINT m, WPARAM, LPARAM) -> std::optional<LRESULT> {
-        if (h == child.hwnd && m == WM_NCHITTEST)
+    Rec().answer = [c = child.hwnd](HWND h, UINT m, WPARAM, LPARAM) -> std::optional<LRESULT> {
+        if (h == c && m == WM_NCHITTEST)
             return HTTRANSPARENT;
         return std::nullopt;
     };

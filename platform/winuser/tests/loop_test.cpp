@@ -26,6 +26,7 @@ protected:
     }
     void TearDown() override
     {
+        Rec().answer = nullptr; // it may hold references to the test's own variables
         Rec().Clear();
         if (IsWindow(top_))
             DestroyWindow(top_);

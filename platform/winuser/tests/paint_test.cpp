@@ -21,6 +21,7 @@ protected:
     }
     void TearDown() override
     {
+        Rec().answer = nullptr; // it may hold references to the test's own variables
         Rec().Clear();
         DestroyWindow(top_);
     }
@@ -53,7 +54,7 @@ TEST_F(PaintTest, InvalidateAndUpdateEraseThenPaint)
     const HWND hwnd = top_.hwnd;
     UpdateWindow(hwnd);
     Rec().log.clear();
-    Rec().answer = [&](HWND h, UINT m, WPARAM, LPARAM) { return PaintIn(h, m, {{hwnd, RGB(255, 0, 0)}}); };
+    Rec().answer = [hwnd](HWND h, UINT m, WPARAM, LPARAM) { return PaintIn(h, m, {{hwnd, RGB(255, 0, 0)}}); };
     RECT part{10, 10, 20, 20};
     ASSERT_TRUE(InvalidateRect(hwnd, &part, 1));
     RECT update;
@@ -111,8 +112,8 @@ TEST_F(PaintTest, ASiblingDoesNotDrawOverAWindowWithClipSiblings)
     Owned below(CreateWindowExW(0, u"T", u"", style, 10, 10, 60, 40, top_, nullptr, nullptr, nullptr));
     Owned above(CreateWindowExW(0, u"T", u"", style, 40, 20, 60, 40, top_, nullptr, nullptr, nullptr));
     const HWND a = above.hwnd, b = below.hwnd;
-    Rec().answer = [&](HWND h, UINT m, WPARAM, LPARAM) {
-        return PaintIn(h, m, {{a, RGB(0, 255, 0)}, {b, RGB(0, 0, 255)}, {top_.hwnd, RGB(255, 255, 255)}});
+    Rec().answer = [a, b, top = top_.hwnd](HWND h, UINT m, WPARAM, LPARAM) {
+        return PaintIn(h, m, {{a, RGB(0, 255, 0)}, {b, RGB(0, 0, 255)}, {top, RGB(255, 255, 255)}});
     };
     UpdateWindow(a);
     UpdateWindow(b); // the lower one paints last
