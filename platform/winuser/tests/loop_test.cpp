@@ -2,6 +2,8 @@
 // loop and inside GetMessageW, messages from other threads, and exceptions.
 #include "winuser_test_util.h"
 
+#include <QTimer>
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -83,6 +85,19 @@ TEST_F(LoopTest, GetMessageLetsQtPaintAndAnswersPendingPaints)
     PostQuitMessage(3);
     EXPECT_EQ(GetMessageW(&msg, nullptr, 0, 0), 0);
     EXPECT_EQ(msg.wParam, 3u);
+}
+
+TEST_F(LoopTest, GetMessageLetsQtDeliverItsOwnEventsWhileItWaits)
+{
+    // Only a Qt timer, run by Qt's loop, posts the message GetMessageW waits for.
+    const HWND hwnd = top_.hwnd;
+    QTimer::singleShot(50, [hwnd] { PostMessageW(hwnd, WM_USER + 5, 0, 0); });
+    MSG msg;
+    do {
+        ASSERT_EQ(GetMessageW(&msg, nullptr, 0, 0), 1);
+        DispatchMessageW(&msg);
+    } while (msg.message != WM_USER + 5);
+    EXPECT_EQ(msg.hwnd, hwnd);
 }
 
 TEST_F(LoopTest, RunEventLoopEndsWithTheQuitMessage)
