@@ -158,6 +158,7 @@ std::uint32_t MsgWaitForMultipleObjects(std::uint32_t count, const int* descript
         fds[i] = pollfd{descriptors[i], POLLIN, 0};
     fds[count] = pollfd{queue->Descriptor(), POLLIN, 0};
 
+    queue->SyncDescriptor();
     std::optional<Clock::time_point> deadline;
     if (milliseconds != INFINITE)
         deadline = Clock::now() + std::chrono::milliseconds(milliseconds);
@@ -218,7 +219,10 @@ bool KillTimer(HWND hwnd, std::uintptr_t idEvent)
 int GetMessageQueueDescriptor()
 {
     Queue* queue = CurrentQueue();
-    return queue ? queue->Descriptor() : -1;
+    if (!queue)
+        return -1;
+    queue->SyncDescriptor();
+    return queue->Descriptor();
 }
 
 std::optional<std::chrono::steady_clock::time_point> GetNextTimerDeadline()

@@ -39,7 +39,7 @@ void Queue::Changed()
     changed_.notify_all();
 }
 
-void Queue::Rearm()
+void Queue::Rearm(bool now)
 {
     if (!alive_)
         return;
@@ -53,8 +53,18 @@ void Queue::Rearm()
                  return a.due < b.due;
              })->due;
     }
-    if (want == armed_ && (want != Armed::At || at == armedAt_))
+    if (want == armed_ && (want != Armed::At || at == armedAt_)) {
+        deferred_ = false;
         return;
+    }
+    // What the owner thread queues for itself is delivered by its own pump before it
+    // waits; the descriptor is armed for it only when the owner is about to wait
+    // (SyncDescriptor), which spares two system calls for each such message.
+    if (want == Armed::Now && !now && GetCurrentThreadId() == threadId_) {
+        deferred_ = true;
+        return;
+    }
+    deferred_ = false;
     itimerspec arm{};
     if (want != Armed::None) {
         // An absolute time in the past fires at once; {0, 0} would disarm.
@@ -69,6 +79,13 @@ void Queue::Rearm()
     ::timerfd_settime(fd_, TFD_TIMER_ABSTIME, &arm, nullptr);
     armed_ = want;
     armedAt_ = at;
+}
+
+void Queue::SyncDescriptor()
+{
+    std::lock_guard lock(mutex_);
+    if (deferred_)
+        Rearm(true);
 }
 
 bool Queue::Post(const Window* window, HWND hwnd, std::uint32_t message, WPARAM wParam, LPARAM lParam)

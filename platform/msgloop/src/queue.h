@@ -112,6 +112,10 @@ public:
     bool WaitForReply(const std::shared_ptr<SentMessage>& sent, bool block,
                       std::optional<Clock::time_point> deadline);
 
+    // Arms the descriptor for what the owner thread queued itself (which arms it only
+    // when the owner is about to wait: see Rearm).
+    void SyncDescriptor();
+
     std::uintptr_t SetTimer(const Window* window, HWND hwnd, std::uintptr_t idEvent, Clock::duration interval,
                             TimerProc proc);
     bool KillTimer(HWND hwnd, std::uintptr_t idEvent);
@@ -149,7 +153,7 @@ private:
 
     // Everything below under mutex_.
     void Changed();
-    void Rearm();
+    void Rearm(bool now = false);
     Timer* FindTimer_(HWND hwnd, std::uintptr_t idEvent);
     Timer* DueTimer_(const Filter& filter, Clock::time_point now);
     static MSG Tick_(Timer& timer, Clock::time_point now, bool remove);
@@ -175,6 +179,7 @@ private:
         At
     } armed_ = Armed::None;
     Clock::time_point armedAt_{};
+    bool deferred_ = false; // the owner queued something; armed when it is about to wait
 };
 
 // Runs a message another thread sent, on the window's owner thread, and releases

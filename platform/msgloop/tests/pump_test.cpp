@@ -277,4 +277,25 @@ TEST(QueueDescriptor, IsReadableWhileSomethingIsQueuedOrATimerIsDue)
     });
 }
 
+TEST(QueueDescriptor, WhatTheOwnerQueuesItselfMakesItReadableForItsNextWait)
+{
+    OnOwnThread([] {
+        const int fd = GetMessageQueueDescriptor();
+        ASSERT_TRUE(PostMessage(nullptr, WM_APP, 0, 0));
+        // A loop asks for the descriptor before it waits; MsgWaitForMultipleObjects
+        // waits on it itself.
+        EXPECT_EQ(WAIT_OBJECT_0, MsgWaitForMultipleObjects(0, nullptr, 0));
+        EXPECT_EQ(fd, GetMessageQueueDescriptor());
+        EXPECT_TRUE(Readable(fd));
+        MSG msg;
+        ASSERT_TRUE(PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE));
+        EXPECT_FALSE(Readable(fd));
+        // Posted and taken out again before any wait: nothing is left readable.
+        ASSERT_TRUE(PostMessage(nullptr, WM_APP, 0, 0));
+        ASSERT_TRUE(PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE));
+        EXPECT_EQ(fd, GetMessageQueueDescriptor());
+        EXPECT_FALSE(Readable(fd));
+    });
+}
+
 } // namespace

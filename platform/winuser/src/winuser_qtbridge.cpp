@@ -4,6 +4,7 @@
 
 #include "platform/assert.h"
 
+#include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QEventLoop>
 #include <QKeyEvent>
@@ -183,6 +184,10 @@ void InstallNotifier()
     PLATFORM_ASSERT(fd >= 0, kFile);
     gNotifier = new QSocketNotifier(fd, QSocketNotifier::Read, QCoreApplication::instance());
     QObject::connect(gNotifier, &QSocketNotifier::activated, [] { OnQueue(); });
+    // What this thread posted to itself makes the descriptor readable once Qt is
+    // about to wait.
+    QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock,
+                     [] { GetMessageQueueDescriptor(); });
 }
 
 void Rearm()

@@ -28,7 +28,9 @@
 // All deadlines and waits use the steady clock; a change of the wall clock does not
 // move them. Graphical event loops embed the queue through its descriptor (readable
 // while the queue holds something to deliver or a timer is due) and the next-deadline
-// query; they call ProcessMessages when it is readable.
+// query; they call ProcessMessages when it is readable, and GetMessageQueueDescriptor
+// each time before they wait: what the owner thread queues for itself makes the
+// descriptor readable only then (its own pump delivers it before it waits).
 //
 // Failures return the Windows markers and set the thread's last error
 // (platform/syserror.h).
@@ -190,7 +192,8 @@ bool KillTimer(HWND hwnd, std::uintptr_t idEvent);
 // --- Embedding in another event loop (the calling thread's queue) ---
 
 // A descriptor that is readable while the queue holds something to deliver or one
-// of its timers is due. It belongs to the queue: never read, write or close it.
+// of its timers is due; for what the calling thread queued itself, from this call on.
+// It belongs to the queue: never read, write or close it.
 int GetMessageQueueDescriptor();
 // The deadline of the nearest timer (in the past while a tick is pending), none
 // without timers.
