@@ -390,6 +390,12 @@ TEST_F(KeyGenerators, AReservationGivesUpOnARowOtherSessionsKeepMoving)
     int moved = 0;
     const auto other = Open();
     {
+        // With no wait to keep trying for, the count alone decides.
+        struct NoWait
+        {
+            std::chrono::milliseconds before = KelmarDB::UserKeyGenerator::SetReserveWait({});
+            ~NoWait() { KelmarDB::UserKeyGenerator::SetReserveWait(before); }
+        } noWait;
         Interleave always(
             *connection, "SELECT CURRENTKEY, MINKEY", "\"KEY_RANGES\"",
             [&] {
@@ -404,6 +410,27 @@ TEST_F(KeyGenerators, AReservationGivesUpOnARowOtherSessionsKeepMoving)
     }
     EXPECT_EQ(moved, KelmarDB::UserKeyGenerator::kReserveAttempts);
     EXPECT_EQ(Drawn(generator), DocKeyText(51));
+}
+
+// A session that loses its reservation to others more often than the count still gets
+// its key while the wait lasts.
+TEST_F(KeyGenerators, AReservationKeepsTryingWhileItsWaitLasts)
+{
+    Range(DocKeyText(1), DocKeyText(1000), nullptr);
+    const auto generator = Session().MultiUser(false);
+    const int losses = 2 * KelmarDB::UserKeyGenerator::kReserveAttempts;
+    int moved = 0;
+    const auto other = Open();
+    Interleave twice(
+        *connection, "SELECT CURRENTKEY, MINKEY", "\"KEY_RANGES\"",
+        [&] {
+            if (moved < losses)
+                other->ExecuteCommand(u"UPDATE KEY_RANGES SET CURRENTKEY='" + Wide(DocKeyText(++moved)) +
+                                      u"'");
+        },
+        true);
+    EXPECT_EQ(Drawn(generator), DocKeyText(losses + 1));
+    EXPECT_EQ(moved, losses);
 }
 
 TEST_F(KeyGenerators, AMovedRowIsReadAgainAndAFlushBehindAnotherSessionStoresItsKeys)

@@ -11,7 +11,10 @@
 #include <Tablora_Command.h>
 #include <Tablora_FieldValues.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <random>
 #include <thread>
 #include <vector>
@@ -99,9 +102,24 @@ void UserKeyGenerator::Raise_(unsigned id, const char* idText) const
                             m_pOwner->GetBlockType().SQuote());
 }
 
+namespace {
+std::atomic<std::int64_t> g_ReserveWaitMs{10000};
+}
+
+std::chrono::milliseconds UserKeyGenerator::GetReserveWait()
+{
+    return std::chrono::milliseconds(g_ReserveWaitMs.load());
+}
+
+std::chrono::milliseconds UserKeyGenerator::SetReserveWait(std::chrono::milliseconds wait)
+{
+    return std::chrono::milliseconds(g_ReserveWaitMs.exchange(wait.count()));
+}
+
 KelmarDoc::KeyRange UserKeyGenerator::ReserveKeyRange(int count)
 {
-    for (int attempt = 0; attempt < kReserveAttempts; ++attempt) {
+    const auto deadline = std::chrono::steady_clock::now() + GetReserveWait();
+    for (int attempt = 0;; ++attempt) {
         // One read of one row gives the row and the count of active rows: no row is
         // the no-active-range message, two or more the multiple-ranges message. The
         // row is read without a record set, every value bound by position.
@@ -144,9 +162,11 @@ KelmarDoc::KeyRange UserKeyGenerator::ReserveKeyRange(int count)
         // No row changed: another session moved CURRENTKEY after the read.
         if (UpdateCurrentKey(block.GetMaxKey()))
             return block;
+        if (attempt + 1 >= kReserveAttempts && std::chrono::steady_clock::now() >= deadline)
+            break;
         // Two sessions that draw in step would meet again at once: the one that lost
-        // waits a random while, longer after each loss.
-        std::uniform_int_distribution<int> wait(0, 200 * (attempt + 1));
+        // waits a random while, longer after each loss, up to 10 ms.
+        std::uniform_int_distribution<int> wait(0, 200 * std::min(attempt + 1, kReserveAttempts));
         std::this_thread::sleep_for(std::chrono::microseconds(wait(BackOffRandom())));
     }
     Raise_(Private::IDS_KEY_RANGE_CHANGED_BY_OTHER_SESSIONS, "IDS_KEY_RANGE_CHANGED_BY_OTHER_SESSIONS");

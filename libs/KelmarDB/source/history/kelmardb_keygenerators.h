@@ -9,7 +9,8 @@
 //   | reserve, give back    | MINKEY and CURRENTKEY as read (NULL, '' or ' ' read as none) |
 //   | load returned ranges  | each row deleted by its own key; kept only when deleted    |
 //
-// A reservation that finds the row moved reads it again, at most 50 times.
+// A reservation that finds the row moved reads it again, until it has lost 50 times
+// and the reservation wait has passed.
 #pragma once
 
 #include <kelmardb_keygenerators.h>
@@ -22,6 +23,7 @@
 #include <Tablora_Interfaces.h>
 #include <vosk_HashMaps.h>
 
+#include <chrono>
 #include <memory>
 
 namespace KelmarDB {
@@ -39,8 +41,14 @@ public:
     using KeyRange = KelmarDoc::KeyRange;
     using KeyRangePtr = KelmarDoc::KeyRangePtr;
 
-    // A reservation gives up after this many rows found moved by other sessions.
+    // A reservation gives up once it has found the row moved by other sessions this
+    // many times and for at least the reservation wait: a session that loses to a busy
+    // one over and over (a slow connection beside a fast one) keeps its place until the
+    // other is done, and only a row that others move for longer is given up on.
     static constexpr int kReserveAttempts = 50;
+    static std::chrono::milliseconds GetReserveWait();
+    // The wait for every generator of the process (10 s unless set); returns the last.
+    static std::chrono::milliseconds SetReserveWait(std::chrono::milliseconds wait);
 
     UserKeyGenerator(IUserKeyGeneratorOwner* owner, const UserID& userID);
 
