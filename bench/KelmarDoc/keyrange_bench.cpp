@@ -19,15 +19,15 @@ using KelmarDoc::BlockKey;
 
 constexpr int kKeys = 100000;
 
-std::vector<int> Numbers(bool ascending)
+std::vector<int> Numbers(bool ascending, int keys = kKeys)
 {
-    std::vector<int> numbers(kKeys);
+    std::vector<int> numbers(keys);
     if (ascending) {
-        for (int i = 0; i < kKeys; ++i)
+        for (int i = 0; i < keys; ++i)
             numbers[i] = i + 1;
     } else {
         std::mt19937 random(42);
-        std::uniform_int_distribution<int> draw(1, 4 * kKeys);
+        std::uniform_int_distribution<int> draw(1, 4 * keys);
         for (int& n : numbers)
             n = draw(random);
     }
@@ -43,28 +43,28 @@ std::vector<BlockKey> Keys(const std::vector<int>& numbers)
     return keys;
 }
 
-void SetAddKey(benchmark::State& state, bool ascending)
+void SetAddKey(benchmark::State& state, bool ascending, int count = kKeys)
 {
-    const std::vector<BlockKey> keys = Keys(Numbers(ascending));
+    const std::vector<BlockKey> keys = Keys(Numbers(ascending, count));
     for (auto _ : state) {
         KelmarDoc::KeyRangeSet set;
         for (const BlockKey& key : keys)
             set.AddKey(key);
         benchmark::DoNotOptimize(set.GetKeyCount());
     }
-    state.SetItemsProcessed(state.iterations() * kKeys);
+    state.SetItemsProcessed(state.iterations() * count);
 }
 
-void IclAdd(benchmark::State& state, bool ascending)
+void IclAdd(benchmark::State& state, bool ascending, int count = kKeys)
 {
-    const std::vector<int> numbers = Numbers(ascending);
+    const std::vector<int> numbers = Numbers(ascending, count);
     for (auto _ : state) {
         boost::icl::interval_set<int> set;
         for (int n : numbers)
             set.add(n);
         benchmark::DoNotOptimize(set.size());
     }
-    state.SetItemsProcessed(state.iterations() * kKeys);
+    state.SetItemsProcessed(state.iterations() * count);
 }
 
 void BM_KeyRangeSetAddKeyAscending(benchmark::State& state)
@@ -82,6 +82,17 @@ void BM_KeyRangeSetAddKeyRandom(benchmark::State& state)
 void BM_KeyRangeSetAddKeyRandom__icl(benchmark::State& state)
 {
     IclAdd(state, false);
+}
+
+// The same random fill at 10^4, 10^5 and 10^6 keys: main prints the growth of the
+// time per tenfold, which stays near 10 for n log n.
+void BM_KeyRangeSetAddKeyRandomGrowth(benchmark::State& state)
+{
+    SetAddKey(state, false, static_cast<int>(state.range(0)));
+}
+void BM_KeyRangeSetAddKeyRandomGrowth__icl(benchmark::State& state)
+{
+    IclAdd(state, false, static_cast<int>(state.range(0)));
 }
 
 // Every number of the random draw's domain is asked once.
@@ -156,6 +167,11 @@ BENCHMARK(BM_KeyRangeSetAddKeyAscending)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_KeyRangeSetAddKeyAscending__icl)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_KeyRangeSetAddKeyRandom)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_KeyRangeSetAddKeyRandom__icl)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_KeyRangeSetAddKeyRandomGrowth)->RangeMultiplier(10)->Range(10000, 1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_KeyRangeSetAddKeyRandomGrowth__icl)
+    ->RangeMultiplier(10)
+    ->Range(10000, 1000000)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_KeyRangeSetContains)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_KeyRangeSetContains__icl)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_KeyRangeCollectorAddKeyAscending)->Unit(benchmark::kMillisecond);

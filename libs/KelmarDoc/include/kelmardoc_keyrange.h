@@ -87,6 +87,9 @@ public:
 
     // Asserts one type, not the order.
     void SetRange(const BlockKey& minKey, const BlockKey& maxKey);
+    // One end, for a caller that keeps the type and the order.
+    void SetMinKey_(const BlockKey& key) { m_MinKey = key; }
+    void SetMaxKey_(const BlockKey& key) { m_MaxKey = key; }
     void Empty();
     const BlockKey& GetMinKey() const { return m_MinKey; }
     const BlockKey& GetMaxKey() const { return m_MaxKey; }

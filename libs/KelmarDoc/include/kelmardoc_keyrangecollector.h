@@ -22,22 +22,31 @@
 #include <Holdwell_RefObject.h>
 #include <vosk_Iterators.h>
 
+#include <memory>
+
 namespace KelmarDoc {
+
+namespace Private {
+struct KeyRangeBounds;
+struct KeyRangeRunPos;
+class KeyRangeRuns;
+} // namespace Private
 
 class KeyRangeSet : public Holdwell::RefObject
 {
 public:
     using String = Textura::StringT<char16_t>;
 
-    KeyRangeSet() = default;
+    KeyRangeSet();
     KeyRangeSet(const KeyRangeSet& other);
     KeyRangeSet& operator=(const KeyRangeSet& other);
-    ~KeyRangeSet() override = default;
+    ~KeyRangeSet() override;
 
-    bool IsEmpty() const { return m_Ranges.IsEmpty(); }
-    int Count() const { return m_Ranges.Count(); }
-    KeyRange GetRange(int index) const { return *m_Ranges[index]; }
-    KeyRangePtrC At(int index) const { return KeyRangePtrC(m_Ranges[index]); }
+    bool IsEmpty() const;
+    int Count() const;
+    // Each found by walking one path of the ranges' tree.
+    KeyRange GetRange(int index) const;
+    KeyRangePtrC At(int index) const;
     const BlockKey& GetMinKey() const { return m_MinKey; }
     const BlockKey& GetMaxKey() const { return m_MaxKey; }
     int GetKeyCount() const { return m_nKeyCount; }
@@ -79,32 +88,36 @@ public:
     void ReadFrom(Streams::BinaryReadStreamT<Streams::null_t>& stream);
 
 private:
-    // The numbers of a range whose keys have number fields of 8 digits; -1 for any
-    // other range. Kept beside the ranges, so that searches read no range object.
-    struct Bounds
-    {
-        int m_nMin;
-        int m_nMax;
-    };
+    using Bounds = Private::KeyRangeBounds;
+    using Pos = Private::KeyRangeRunPos;
+
     static Bounds BoundsOf_(const KeyRange& range);
     bool AllPlain_() const { return m_nIrregular == 0; }
 
-    // Every change of the list goes through these, which keep the bounds in step.
+    // Every change of the ranges goes through these, which keep the bounds in step.
     void InsertAt_(int index, const KeyRangePtr& range);
+    Pos Insert_(Pos pos, const KeyRangePtr& range);
     void RemoveAt_(int index);
+    Pos Erase_(Pos pos);
     void RemoveAll_();
     // The range at `index` for a change in place, copied first when another owner
     // shares it; Refresh_ afterwards.
     KeyRange& Unshared_(int index);
     void Refresh_(int index);
     void Insert_(const KeyRangePtr& range);
-    // Where the range goes in set order.
-    int Place_(const KeyRangePtr& range) const;
-    // The first range whose max number is not below the key's.
-    int FirstEndingAtOrAbove_(const BlockKey& key) const;
+    // Where the range goes in set order, and its index.
+    Pos Place_(const KeyRange& range) const;
+    int PlaceIndex_(const KeyRange& range) const;
+    // The first range whose max number is not below the key's, and its index.
+    Pos FirstEndingAtOrAbove_(const BlockKey& key) const;
+    int FirstIndexEndingAtOrAbove_(const BlockKey& key) const;
+    // AddKey for a key with a number field of 8 digits in a set of such ranges;
+    // false (having changed nothing) where AddRange would do more than compare
+    // numbers.
+    bool AddPlainKey_(const BlockKey& key, int number);
 
-    KeyRangePtrArray m_Ranges;
-    vosk::ArrayT<Bounds> m_Bounds;
+    // The ranges in set order, each with its bounds.
+    std::unique_ptr<Private::KeyRangeRuns> m_pRanges;
     int m_nIrregular = 0;
     BlockKey m_MinKey;
     BlockKey m_MaxKey;

@@ -1,6 +1,8 @@
 #include <kelmardoc_connectiondefs.h>
 #include <kelmardoc_keyrangecollector.h>
 
+#include "services/kelmardoc_keyrangeruns.h"
+
 #include <Faulter_ExceptionInfo.h>
 #include <Streams_DynamicMemTypedStreams.h>
 #include <Streams_MemTypedStreams.h>
@@ -452,6 +454,234 @@ TEST_F(KeyRangeSetTest, RandomlyCollectedKeysAreAllCovered)
             added.insert(n);
             ASSERT_EQ(added, Covered(collector)) << "round " << round << ", key " << n;
         }
+    }
+}
+
+// AddRange as the set did it over one sorted array of ranges: the reference for the
+// set's tree of ranges and for its reckoning of keys on their numbers.
+void ReferenceAdd(std::vector<KeyRange>& ranges, const KeyRange& range)
+{
+    if (ranges.empty() || (ranges.front().CompareMinKey(range.GetMinKey()) >= 0 &&
+                           ranges.back().CompareMaxKey(range.GetMinKey()) <= 0)) {
+        ranges = {range};
+        return;
+    }
+    const auto before = [](const KeyRange& a, const KeyRange& b) {
+        const int byMin = a.CompareMinKey(b.GetMinKey());
+        return (byMin != 0 ? byMin : a.CompareMaxKey(b.GetMaxKey())) < 0;
+    };
+    KeyRange added = range;
+    std::size_t place = std::lower_bound(ranges.begin(), ranges.end(), added, before) - ranges.begin();
+    bool merged = false;
+    const auto absorb = [&](std::size_t index) {
+        if (!added.Intersects(ranges[index]) && !added.IsNeighbor(ranges[index]))
+            return false;
+        added.Merge_(ranges[index]);
+        ranges.erase(ranges.begin() + static_cast<std::ptrdiff_t>(index));
+        merged = true;
+        return true;
+    };
+    for (; place > 0; --place) {
+        if (!merged && ranges[place - 1].Includes(added))
+            return;
+        if (!absorb(place - 1))
+            break;
+    }
+    while (place < ranges.size()) {
+        if (!merged && ranges[place].Includes(added))
+            return;
+        if (!absorb(place))
+            break;
+    }
+    ranges.insert(std::lower_bound(ranges.begin(), ranges.end(), added, before), added);
+}
+
+// Every range's key texts, then the set's count and bounds.
+std::vector<std::string> Described(const KeyRangeSet& set)
+{
+    std::vector<std::string> out;
+    for (int i = 0; i < set.Count(); ++i)
+        out.push_back(Text(set.At(i)->GetMinKey().GetText()) + "|" + Text(set.At(i)->GetMaxKey().GetText()));
+    out.push_back(std::to_string(set.GetKeyCount()) + " " + Text(set.GetMinKey().GetText()) + "|" +
+                  Text(set.GetMaxKey().GetText()));
+    return out;
+}
+
+std::vector<std::string> Described(const std::vector<KeyRange>& ranges)
+{
+    std::vector<std::string> out;
+    long long count = 0;
+    for (const KeyRange& range : ranges) {
+        out.push_back(Text(range.GetMinKey().GetText()) + "|" + Text(range.GetMaxKey().GetText()));
+        count += range.GetMaxKey().GetNumberDistance(range.GetMinKey()) + 1;
+    }
+    out.push_back(std::to_string(count) + " " +
+                  (ranges.empty() ? "|"
+                                  : Text(ranges.front().GetMinKey().GetText()) + "|" +
+                                        Text(ranges.back().GetMaxKey().GetText())));
+    return out;
+}
+
+// Keys of 8 digits with and without suffixes (equal numbers in other texts), at both
+// ends of the numbers, numbers with letters, whose order is linguistic, and keys of
+// another type, which the set refuses.
+TEST_F(KeyRangeSetTest, AddedKeysAgreeWithTheSortedArrayOfRanges)
+{
+    const std::vector<const char16_t*> suffixes = {u"", u"", u"", u"a", u"B"};
+    for (const bool letters : {false, true}) {
+        std::mt19937 random(letters ? 11 : 5);
+        KeyRangeSet set;
+        std::vector<KeyRange> reference;
+        std::vector<std::pair<KeyRangeSet, std::vector<std::string>>> copies;
+        for (int step = 0; step < 4000; ++step) {
+            const unsigned draw = random() % 100;
+            BlockKey key;
+            if (draw < 3) {
+                key = Key(draw == 0 ? 0 : 99999999 - (draw - 1));
+            } else if (draw < 5) {
+                key = Key(random() % 120, u"BLK");
+            } else if (letters && draw < 15) {
+                key = BlockKey(u"DOC", String().FromInt(static_cast<int>(random() % 120)) + u"A");
+            } else {
+                String code = String().FromInt(static_cast<int>(random() % 120));
+                while (code.Length() < 8)
+                    code = u"0" + code;
+                key = BlockKey(u"DOC", code + suffixes[random() % suffixes.size()]);
+            }
+            bool setRaised = false, referenceRaised = false;
+            try {
+                set.AddKey(key);
+            } catch (...) {
+                setRaised = true;
+            }
+            try {
+                ReferenceAdd(reference, KeyRange(key, key));
+            } catch (...) {
+                referenceRaised = true;
+            }
+            ASSERT_EQ(referenceRaised, setRaised) << "step " << step << ", key " << Text(key.GetText());
+            ASSERT_EQ(Described(reference), Described(set)) << "step " << step << ", key " << Text(key.GetText());
+            if (step % 400 == 0)
+                copies.emplace_back(set, Described(set));
+        }
+        // The set widened or joined ranges that its copies share: they kept theirs.
+        for (const auto& [copy, described] : copies)
+            EXPECT_EQ(described, Described(copy));
+    }
+}
+
+TEST_F(KeyRangeSetTest, KeysJoinTheirNeighboursAndRemovalsAtTheEnds)
+{
+    const BlockKey one(u"DOC", u"00000001a"), three(u"DOC", u"00000003"), five(u"DOC", u"00000005"),
+        seven(u"DOC", u"00000007b");
+    KeyRangeSet set;
+    set.AddRange(KeyRange(one, three));
+    set.AddRange(KeyRange(five, seven));
+    const KelmarDoc::KeyRangePtrC lower = set.At(0); // shared: widened as a copy
+    set.AddKey(Key(4));
+    ASSERT_EQ(1, set.Count());
+    EXPECT_EQ("00000001a-00000007b", Text(set.ToStringW(false)));
+    EXPECT_EQ("DOC 00000001a-00000003", Text(lower->ToString(true)));
+    EXPECT_EQ(7, set.GetKeyCount());
+
+    set.AddKey(BlockKey(u"DOC", u"00000004c")); // held by number
+    set.AddKey(BlockKey(u"DOC", u"00000008c"));
+    set.AddKey(BlockKey(u"DOC", u"00000000c"));
+    EXPECT_EQ("00000000c-00000008c", Text(set.ToStringW(false)));
+    set.RemoveKey(Key(0));
+    set.RemoveKey(Key(8));
+    EXPECT_EQ("(DOC) 00000001c-00000007c", Text(set.ToStringW(true)));
+    EXPECT_EQ("DOC     00000001c", Text(set.GetMinKey().GetText()));
+    EXPECT_EQ("DOC     00000007c", Text(set.GetMaxKey().GetText()));
+    EXPECT_EQ(7, set.GetKeyCount());
+    set.RemoveRange(Range(1, 7));
+    EXPECT_TRUE(set.IsEmpty());
+    EXPECT_TRUE(set.GetMinKey().IsEmpty());
+
+    // A set of one number takes a key of that number in its place.
+    set.AddKey(BlockKey(u"DOC", u"00000005a"));
+    set.AddKey(BlockKey(u"DOC", u"00000005b"));
+    EXPECT_EQ("00000005b", Text(set.ToStringW(false)));
+}
+
+// The tree of ranges against an array: insertions and removals anywhere, growing to
+// three levels, emptied and grown again, with positions, indexes and copies.
+TEST(KeyRangeRunsTest, AgreesWithAnArray)
+{
+    using KelmarDoc::Private::KeyRangeRuns;
+    std::mt19937 random(3);
+    KeyRangeRuns runs;
+    std::vector<int> model;
+    const auto check = [&](const KeyRangeRuns& tree, const std::vector<int>& expected) {
+        ASSERT_EQ(static_cast<int>(expected.size()), tree.Count());
+        int index = 0;
+        for (auto pos = tree.Begin(); !tree.IsEnd(pos); pos = tree.Next(pos), ++index) {
+            ASSERT_EQ(expected[index], tree.At(pos).m_Bounds.m_nMin) << index;
+            ASSERT_EQ(index, tree.IndexOf(pos));
+        }
+        ASSERT_EQ(static_cast<int>(expected.size()), index);
+        if (expected.empty())
+            return;
+        auto pos = tree.End();
+        for (int i = static_cast<int>(expected.size()) - 1; i >= 0; --i) {
+            pos = tree.Prev(pos);
+            ASSERT_EQ(expected[i], tree.At(pos).m_Bounds.m_nMin) << i;
+        }
+        ASSERT_TRUE(tree.IsBegin(pos));
+        ASSERT_EQ(expected.front(), tree.First().m_Bounds.m_nMin);
+        ASSERT_EQ(expected.back(), tree.Last().m_Bounds.m_nMax);
+    };
+    const auto entry = [](int n) { return KelmarDoc::Private::KeyRangeEntry{{n, n}, KeyRangePtr()}; };
+    int next = 0;
+    for (const int target : {9000, 0, 3000, 100}) {
+        while (static_cast<int>(model.size()) != target) {
+            if (static_cast<int>(model.size()) < target ? random() % 4 != 0 : random() % 4 == 0) {
+                const int index = static_cast<int>(random() % (model.size() + 1));
+                const int value = next++;
+                runs.InsertAt(index, entry(value));
+                model.insert(model.begin() + index, value);
+            } else if (!model.empty()) {
+                const int index = static_cast<int>(random() % model.size());
+                const auto after = runs.Erase(runs.Locate(index));
+                model.erase(model.begin() + index);
+                if (index < static_cast<int>(model.size()))
+                    ASSERT_EQ(model[index], runs.At(after).m_Bounds.m_nMin);
+                else
+                    ASSERT_TRUE(runs.IsEnd(after));
+            }
+            if (!model.empty()) {
+                const int index = static_cast<int>(random() % model.size());
+                ASSERT_EQ(model[index], runs[index].m_Bounds.m_nMin);
+            }
+            if (model.size() % 1000 == 0) {
+                check(runs, model);
+                if (HasFatalFailure())
+                    return;
+            }
+        }
+        const KeyRangeRuns copy = runs;
+        runs.InsertAt(0, entry(-1)); // the copy keeps its own tree
+        check(copy, model);
+        runs.RemoveAt(0);
+        check(runs, model);
+        if (HasFatalFailure())
+            return;
+    }
+
+    // Sorted insertion at the place the search finds, and the search of every bound.
+    runs.Clear();
+    std::vector<int> sorted;
+    for (int i = 0; i < 6000; ++i) {
+        const int value = static_cast<int>(random() % 100000);
+        runs.Insert(runs.Search([value](const KelmarDoc::Private::KeyRangeBounds& at) { return at.m_nMin < value; }),
+                    entry(value));
+        sorted.insert(std::lower_bound(sorted.begin(), sorted.end(), value), value);
+    }
+    check(runs, sorted);
+    for (const int value : {-1, 0, 500, 50000, 99999, 100000}) {
+        const auto pos = runs.Search([value](const KelmarDoc::Private::KeyRangeBounds& at) { return at.m_nMin < value; });
+        const auto expected = std::lower_bound(sorted.begin(), sorted.end(), value) - sorted.begin();
+        EXPECT_EQ(expected, runs.IsEnd(pos) ? runs.Count() : runs.IndexOf(pos)) << value;
     }
 }
 

@@ -1,6 +1,7 @@
 #include "kelmardoc_keyrangecollector.h"
 
 #include "kelmardoc_keyrangehelpers.h"
+#include "kelmardoc_keyrangeruns.h"
 #include "kelmardoc_servicesresources.h"
 
 #include <Faulter_Errors.h>
@@ -17,20 +18,12 @@ using String = Textura::StringT<char16_t>;
 using Private::CompareKeys;
 using Private::CompareNumbers;
 using Private::SameType;
+using Runs = Private::KeyRangeRuns;
+using Entry = Private::KeyRangeEntry;
 
 constexpr char kFile[] = "kelmardoc_keyrangecollector";
 
 #define COLLECTOR_ASSERT(cond, text) KELMARDOC_ASSERT(cond, text, kFile)
-
-// Set order: by min number, then by max number.
-struct SetOrder
-{
-    int Compare(const KeyRangePtr& a, const KeyRangePtr& b) const
-    {
-        const int byMin = CompareNumbers(a->GetMinKey(), b->GetMinKey());
-        return byMin != 0 ? byMin : CompareNumbers(a->GetMaxKey(), b->GetMaxKey());
-    }
-};
 
 // The keys of a range as the set counts them.
 long long KeysOf(const KeyRange& range)
@@ -149,21 +142,44 @@ private:
 
 // ---- KeyRangeSet -----------------------------------------------------------------------
 
+KeyRangeSet::KeyRangeSet() : m_pRanges(std::make_unique<Private::KeyRangeRuns>()) {}
+
 KeyRangeSet::KeyRangeSet(const KeyRangeSet& other)
-    : Holdwell::RefObject(), m_Ranges(other.m_Ranges), m_Bounds(other.m_Bounds),
+    : Holdwell::RefObject(), m_pRanges(std::make_unique<Private::KeyRangeRuns>(*other.m_pRanges)),
       m_nIrregular(other.m_nIrregular), m_MinKey(other.m_MinKey), m_MaxKey(other.m_MaxKey),
       m_nKeyCount(other.m_nKeyCount)
 {}
 
 KeyRangeSet& KeyRangeSet::operator=(const KeyRangeSet& other)
 {
-    m_Ranges = other.m_Ranges;
-    m_Bounds = other.m_Bounds;
+    *m_pRanges = *other.m_pRanges;
     m_nIrregular = other.m_nIrregular;
     m_MinKey = other.m_MinKey;
     m_MaxKey = other.m_MaxKey;
     m_nKeyCount = other.m_nKeyCount;
     return *this;
+}
+
+KeyRangeSet::~KeyRangeSet() = default;
+
+bool KeyRangeSet::IsEmpty() const
+{
+    return m_pRanges->Count() == 0;
+}
+
+int KeyRangeSet::Count() const
+{
+    return m_pRanges->Count();
+}
+
+KeyRange KeyRangeSet::GetRange(int index) const
+{
+    return *(*m_pRanges)[index].m_pRange;
+}
+
+KeyRangePtrC KeyRangeSet::At(int index) const
+{
+    return KeyRangePtrC((*m_pRanges)[index].m_pRange);
 }
 
 KeyRangeSet::String KeyRangeSet::GetType() const
@@ -173,19 +189,21 @@ KeyRangeSet::String KeyRangeSet::GetType() const
 
 bool KeyRangeSet::Contains(const BlockKey& key) const
 {
-    const int index = FirstEndingAtOrAbove_(key);
-    if (index >= m_Ranges.Count())
-        return false;
+    const Runs& ranges = *m_pRanges;
     long long number;
-    if (AllPlain_() && Private::DigitValue(key, number)) // the ranges share the set's type
-        return m_Bounds[index].m_nMin <= number && SameType(key, m_MaxKey);
-    return m_Ranges[index]->Contains(key);
+    if (AllPlain_() && Private::DigitValue(key, number)) { // the ranges share the set's type
+        const Pos pos = FirstEndingAtOrAbove_(key);
+        return !ranges.IsEnd(pos) && ranges.At(pos).m_Bounds.m_nMin <= number && SameType(key, m_MaxKey);
+    }
+    const int index = FirstIndexEndingAtOrAbove_(key);
+    return index < ranges.Count() && ranges[index].m_pRange->Contains(key);
 }
 
 bool KeyRangeSet::Intersects(const KeyRange& range) const
 {
-    for (int i = 0; i < m_Ranges.Count(); ++i) {
-        if (m_Ranges[i]->Intersects(range))
+    const Runs& ranges = *m_pRanges;
+    for (Pos pos = ranges.Begin(); !ranges.IsEnd(pos); pos = ranges.Next(pos)) {
+        if (ranges.At(pos).m_pRange->Intersects(range))
             return true;
     }
     return false;
@@ -193,11 +211,13 @@ bool KeyRangeSet::Intersects(const KeyRange& range) const
 
 bool KeyRangeSet::Includes(const KeyRangeSet& other) const
 {
-    for (int r = 0; r < other.m_Ranges.Count(); ++r) {
-        const KeyRange::MatchByInclude match{KeyRangePtrC(other.m_Ranges[r])};
+    const Runs& ranges = *m_pRanges;
+    const Runs& others = *other.m_pRanges;
+    for (Pos r = others.Begin(); !others.IsEnd(r); r = others.Next(r)) {
+        const KeyRange::MatchByInclude match{KeyRangePtrC(others.At(r).m_pRange)};
         bool found = false;
-        for (int i = 0; i < m_Ranges.Count() && !found; ++i)
-            found = match(KeyRangePtrC(m_Ranges[i]));
+        for (Pos i = ranges.Begin(); !ranges.IsEnd(i) && !found; i = ranges.Next(i))
+            found = match(KeyRangePtrC(ranges.At(i).m_pRange));
         if (!found)
             return false;
     }
@@ -206,11 +226,13 @@ bool KeyRangeSet::Includes(const KeyRangeSet& other) const
 
 bool KeyRangeSet::operator==(const KeyRangeSet& other) const
 {
+    const Runs& ranges = *m_pRanges;
+    const Runs& others = *other.m_pRanges;
     if (CompareKeys(m_MinKey, other.m_MinKey) != 0 || CompareKeys(m_MaxKey, other.m_MaxKey) != 0 ||
-        m_nKeyCount != other.m_nKeyCount || m_Ranges.Count() != other.m_Ranges.Count())
+        m_nKeyCount != other.m_nKeyCount || ranges.Count() != others.Count())
         return false;
-    for (int i = 0; i < m_Ranges.Count(); ++i) {
-        if (m_Ranges[i].Get() != other.m_Ranges[i].Get())
+    for (Pos i = ranges.Begin(), o = others.Begin(); !ranges.IsEnd(i); i = ranges.Next(i), o = others.Next(o)) {
+        if (ranges.At(i).m_pRange.Get() != others.At(o).m_pRange.Get())
             return false;
     }
     return true;
@@ -253,50 +275,128 @@ void KeyRangeSet::AddRange(const KeyRange& range)
         SetRange(range); // the set's keys all share the number the range starts at
         return;
     }
+    Runs& ranges = *m_pRanges;
     const KeyRangePtr added(new KeyRange(range));
-    int place = Place_(added);
+    Pos place = Place_(*added);
     long long count = m_nKeyCount;
     bool merged = false;
     // False for a range that neither overlaps nor touches the new one: the walk in
     // that direction ends there.
-    const auto absorb = [&](int index) {
-        const KeyRange& present = *m_Ranges[index];
+    const auto absorb = [&](Pos pos) {
+        const KeyRange& present = *ranges.At(pos).m_pRange;
         if (!added->Intersects(present) && !added->IsNeighbor(present))
             return false;
         added->Merge_(present);
         count -= KeysOf(present);
-        RemoveAt_(index);
         merged = true;
         return true;
     };
-    for (int below = place - 1; below >= 0; --below, --place) {
-        if (!merged && m_Ranges[below]->Includes(*added))
+    while (!ranges.IsBegin(place)) {
+        const Pos below = ranges.Prev(place);
+        if (!merged && ranges.At(below).m_pRange->Includes(*added))
             return; // held already: nothing changes
         if (!absorb(below))
             break;
+        place = Erase_(below);
     }
-    while (place < m_Ranges.Count()) {
-        if (!merged && m_Ranges[place]->Includes(*added))
+    while (!ranges.IsEnd(place)) {
+        if (!merged && ranges.At(place).m_pRange->Includes(*added))
             return;
         if (!absorb(place))
             break;
+        place = Erase_(place);
     }
     Insert_(added);
     m_nKeyCount = static_cast<int>(count + KeysOf(*added));
-    m_MinKey = m_Ranges[0]->GetMinKey();
-    m_MaxKey = m_Ranges[m_Ranges.Count() - 1]->GetMaxKey();
+    m_MinKey = ranges.First().m_pRange->GetMinKey();
+    m_MaxKey = ranges.Last().m_pRange->GetMaxKey();
+}
+
+// AddRange of the key's range, reckoned on the bounds. In a set of such ranges, which
+// share one type and neither overlap nor touch, AddRange looks at the ranges right
+// below and above the key's place only, its tests of them compare their numbers, and
+// what it puts in their place is the range below or above widened by the key, or the
+// two joined: that range is widened here in place, unless another owner shares it.
+bool KeyRangeSet::AddPlainKey_(const BlockKey& key, int number)
+{
+    Runs& ranges = *m_pRanges;
+    if (!SameType(key, m_MaxKey))
+        return false; // AddRange raises what it raises
+    if (number <= ranges.First().m_Bounds.m_nMin && number >= ranges.Last().m_Bounds.m_nMax)
+        return false; // AddRange makes the key the whole set
+    // Place_ of the key's range: the first range that starts at or above the number.
+    const Pos above = ranges.Search([number](const Bounds& at) { return at.m_nMin < number; });
+    Pos below{};
+    bool joinsBelow = false;
+    if (!ranges.IsBegin(above)) {
+        below = ranges.Prev(above);
+        const Bounds& bounds = ranges.At(below).m_Bounds;
+        if (bounds.m_nMax >= number)
+            return true; // held already
+        joinsBelow = bounds.m_nMax == number - 1;
+    }
+    bool joinsAbove = false;
+    if (!ranges.IsEnd(above)) {
+        const Bounds& bounds = ranges.At(above).m_Bounds;
+        if (bounds.m_nMin == number)
+            return true;
+        joinsAbove = bounds.m_nMin == number + 1;
+    }
+    // The bounds follow from the numbers, and only the end that moves is written.
+    const auto unshared = [&](Pos pos) -> KeyRange& {
+        const Runs::Ref entry = ranges.At(pos);
+        if (entry.m_pRange->GetRefCount() > 1)
+            entry.m_pRange = KeyRangePtr(new KeyRange(*entry.m_pRange));
+        return *entry.m_pRange;
+    };
+    Pos changed;
+    if (joinsBelow && joinsAbove) {
+        const KeyRangePtr upper = ranges.At(above).m_pRange;
+        const int max = ranges.At(above).m_Bounds.m_nMax;
+        Erase_(above); // leaves `below` where it is
+        unshared(below).SetMaxKey_(upper->GetMaxKey());
+        ranges.At(below).m_Bounds.m_nMax = max;
+        changed = below;
+    } else if (joinsBelow) {
+        unshared(below).SetMaxKey_(key);
+        ranges.At(below).m_Bounds.m_nMax = number;
+        changed = below;
+    } else if (joinsAbove) {
+        unshared(above).SetMinKey_(key);
+        ranges.At(above).m_Bounds.m_nMin = number;
+        changed = above;
+    } else {
+        changed = Insert_(above, KeyRangePtr(new KeyRange(key, key)));
+    }
+    ranges.Refreshed(changed);
+    ++m_nKeyCount;
+    if (ranges.IsBegin(changed))
+        m_MinKey = ranges.At(changed).m_pRange->GetMinKey();
+    if (ranges.IsEnd(ranges.Next(changed)))
+        m_MaxKey = ranges.At(changed).m_pRange->GetMaxKey();
+    return true;
 }
 
 void KeyRangeSet::AddKey(const BlockKey& key)
 {
     COLLECTOR_ASSERT(!key.IsEmpty(), "!key.IsEmpty()");
+    long long number;
+    if (AllPlain_() && !IsEmpty() && Private::DigitValue(key, number) &&
+        AddPlainKey_(key, static_cast<int>(number)))
+        return;
     AddRange(KeyRange(key, key));
 }
 
 void KeyRangeSet::AppendRanges(const KeyRangeSet& other)
 {
-    for (int i = 0; i < other.m_Ranges.Count(); ++i)
-        AddRange(*other.m_Ranges[i]);
+    if (&other == this) {
+        const KeyRangeSet copy(other); // the walk must not see the ranges change
+        AppendRanges(copy);
+        return;
+    }
+    const Runs& others = *other.m_pRanges;
+    for (Pos pos = others.Begin(); !others.IsEnd(pos); pos = others.Next(pos))
+        AddRange(*others.At(pos).m_pRange);
 }
 
 // Only the ranges that the removed one overlaps can change; they are treated from the
@@ -305,17 +405,18 @@ void KeyRangeSet::RemoveRange(const KeyRange& range)
 {
     if (IsEmpty() || range.KeyRange::IsEmpty())
         return;
-    const int first = FirstEndingAtOrAbove_(range.GetMinKey());
+    Runs& ranges = *m_pRanges;
+    const int first = FirstIndexEndingAtOrAbove_(range.GetMinKey());
     int last = first;
-    while (last < m_Ranges.Count() && CompareNumbers(m_Ranges[last]->GetMinKey(), range.GetMaxKey()) <= 0)
+    while (last < ranges.Count() && CompareNumbers(ranges[last].m_pRange->GetMinKey(), range.GetMaxKey()) <= 0)
         ++last;
     long long before = 0;
     for (int i = first; i < last; ++i)
-        before += KeysOf(*m_Ranges[i]);
-    const int countBefore = m_Ranges.Count();
+        before += KeysOf(*ranges[i].m_pRange);
+    const int countBefore = ranges.Count();
 
     for (int i = last - 1; i >= first; --i) {
-        const KeyRange& present = *m_Ranges[i];
+        const KeyRange& present = *ranges[i].m_pRange;
         if (present == range && SameType(present.GetMaxKey(), range.GetMaxKey())) {
             RemoveAt_(i);
             break;
@@ -346,16 +447,16 @@ void KeyRangeSet::RemoveRange(const KeyRange& range)
     }
 
     long long after = 0;
-    const int changedEnd = last + m_Ranges.Count() - countBefore;
+    const int changedEnd = last + ranges.Count() - countBefore;
     for (int i = first; i < changedEnd; ++i)
-        after += KeysOf(*m_Ranges[i]);
-    if (m_Ranges.IsEmpty()) {
+        after += KeysOf(*ranges[i].m_pRange);
+    if (IsEmpty()) {
         Empty();
         return;
     }
     m_nKeyCount = static_cast<int>(m_nKeyCount - before + after);
-    m_MinKey = m_Ranges[0]->GetMinKey();
-    m_MaxKey = m_Ranges[m_Ranges.Count() - 1]->GetMaxKey();
+    m_MinKey = ranges.First().m_pRange->GetMinKey();
+    m_MaxKey = ranges.Last().m_pRange->GetMaxKey();
 }
 
 void KeyRangeSet::RemoveKey(const BlockKey& key)
@@ -369,10 +470,13 @@ void KeyRangeSet::UpdateState()
     m_nKeyCount = 0;
     m_MinKey = BlockKey();
     m_MaxKey = BlockKey();
+    const Runs& ranges = *m_pRanges;
+    if (ranges.Count() == 0)
+        return;
     long long count = 0;
-    for (int i = m_Ranges.Count() - 1; i >= 0; --i) {
-        const KeyRange& range = *m_Ranges[i];
-        if (i == m_Ranges.Count() - 1) {
+    for (Pos pos = ranges.Prev(ranges.End());; pos = ranges.Prev(pos)) {
+        const KeyRange& range = *ranges.At(pos).m_pRange;
+        if (ranges.IsEnd(ranges.Next(pos))) {
             m_MinKey = range.GetMinKey();
             m_MaxKey = range.GetMaxKey();
         } else {
@@ -382,6 +486,8 @@ void KeyRangeSet::UpdateState()
                 m_MaxKey = range.GetMaxKey();
         }
         count += KeysOf(range);
+        if (ranges.IsBegin(pos))
+            break;
     }
     m_nKeyCount = static_cast<int>(count);
 }
@@ -397,77 +503,128 @@ KeyRangeSet::Bounds KeyRangeSet::BoundsOf_(const KeyRange& range)
 void KeyRangeSet::InsertAt_(int index, const KeyRangePtr& range)
 {
     const Bounds bounds = BoundsOf_(*range);
-    m_Bounds.InsertAt(index, bounds);
-    try {
-        m_Ranges.InsertAt(index, range);
-    } catch (...) {
-        m_Bounds.RemoveAt(index);
-        throw;
-    }
+    m_pRanges->InsertAt(index, Entry{bounds, range});
     if (bounds.m_nMin < 0)
         ++m_nIrregular;
 }
 
+KeyRangeSet::Pos KeyRangeSet::Insert_(Pos pos, const KeyRangePtr& range)
+{
+    const Bounds bounds = BoundsOf_(*range);
+    pos = m_pRanges->Insert(pos, Entry{bounds, range});
+    if (bounds.m_nMin < 0)
+        ++m_nIrregular;
+    return pos;
+}
+
 void KeyRangeSet::RemoveAt_(int index)
 {
-    if (m_Bounds[index].m_nMin < 0)
+    Erase_(m_pRanges->Locate(index));
+}
+
+KeyRangeSet::Pos KeyRangeSet::Erase_(Pos pos)
+{
+    if (m_pRanges->At(pos).m_Bounds.m_nMin < 0)
         --m_nIrregular;
-    m_Bounds.RemoveAt(index);
-    m_Ranges.RemoveAt(index);
+    return m_pRanges->Erase(pos);
 }
 
 void KeyRangeSet::RemoveAll_()
 {
-    m_Ranges.RemoveAll();
-    m_Bounds.RemoveAll();
+    m_pRanges->Clear();
     m_nIrregular = 0;
 }
 
 KeyRange& KeyRangeSet::Unshared_(int index)
 {
-    if (m_Ranges[index]->GetRefCount() > 1)
-        m_Ranges[index] = KeyRangePtr(new KeyRange(*m_Ranges[index]));
-    return *m_Ranges[index];
+    const Runs::Ref entry = (*m_pRanges)[index];
+    if (entry.m_pRange->GetRefCount() > 1)
+        entry.m_pRange = KeyRangePtr(new KeyRange(*entry.m_pRange));
+    return *entry.m_pRange;
 }
 
 void KeyRangeSet::Refresh_(int index)
 {
-    const Bounds bounds = BoundsOf_(*m_Ranges[index]);
-    m_nIrregular += (bounds.m_nMin < 0) - (m_Bounds[index].m_nMin < 0);
-    m_Bounds[index] = bounds;
+    const Pos pos = m_pRanges->Locate(index);
+    const Runs::Ref entry = m_pRanges->At(pos);
+    const Bounds bounds = BoundsOf_(*entry.m_pRange);
+    m_nIrregular += (bounds.m_nMin < 0) - (entry.m_Bounds.m_nMin < 0);
+    entry.m_Bounds = bounds;
+    m_pRanges->Refreshed(pos);
 }
 
 void KeyRangeSet::Insert_(const KeyRangePtr& range)
 {
-    InsertAt_(Place_(range), range);
+    if (AllPlain_() && BoundsOf_(*range).m_nMin >= 0)
+        Insert_(Place_(*range), range);
+    else
+        InsertAt_(PlaceIndex_(*range), range);
 }
 
-int KeyRangeSet::Place_(const KeyRangePtr& range) const
+KeyRangeSet::Pos KeyRangeSet::Place_(const KeyRange& range) const
 {
-    const Bounds bounds = BoundsOf_(*range);
-    if (!AllPlain_() || bounds.m_nMin < 0)
-        return m_Ranges.FindInsertPosition(SetOrder(), range);
-    int low = 0, high = m_Bounds.Count();
-    while (low < high) {
-        const int middle = low + (high - low) / 2;
-        const Bounds& at = m_Bounds[middle];
-        if (at.m_nMin < bounds.m_nMin || (at.m_nMin == bounds.m_nMin && at.m_nMax < bounds.m_nMax))
-            low = middle + 1;
-        else
-            high = middle;
+    const Bounds bounds = BoundsOf_(range);
+    if (!AllPlain_() || bounds.m_nMin < 0) {
+        const int index = PlaceIndex_(range);
+        return index == m_pRanges->Count() ? m_pRanges->End() : m_pRanges->Locate(index);
     }
-    return low;
+    return m_pRanges->Search([&bounds](const Bounds& at) {
+        return at.m_nMin < bounds.m_nMin || (at.m_nMin == bounds.m_nMin && at.m_nMax < bounds.m_nMax);
+    });
+}
+
+// The halving of a sorted array (its first index of an equal range, or of the first
+// greater one), by index: where the linguistic order of irregular numbers is not that
+// of the bounds.
+int KeyRangeSet::PlaceIndex_(const KeyRange& range) const
+{
+    const Runs& ranges = *m_pRanges;
+    const int n = ranges.Count();
+    if (n == 0)
+        return 0;
+    const auto compare = [&](int index) {
+        const KeyRange& at = *ranges[index].m_pRange;
+        const int byMin = CompareNumbers(at.GetMinKey(), range.GetMinKey());
+        return byMin != 0 ? byMin : CompareNumbers(at.GetMaxKey(), range.GetMaxKey());
+    };
+    int low = 0, high = n - 1;
+    while (low <= high) {
+        const int middle = low + (high - low) / 2;
+        const int c = compare(middle);
+        if (c < 0)
+            low = middle + 1;
+        else if (c > 0)
+            high = middle - 1;
+        else
+            return middle;
+    }
+    if (low < n && compare(low) >= 0)
+        return low;
+    return high + 1;
 }
 
 // The ranges of a set are sorted and disjoint, so their max numbers ascend as well.
-int KeyRangeSet::FirstEndingAtOrAbove_(const BlockKey& key) const
+KeyRangeSet::Pos KeyRangeSet::FirstEndingAtOrAbove_(const BlockKey& key) const
 {
     long long number;
-    const bool plain = AllPlain_() && Private::DigitValue(key, number);
-    int low = 0, high = m_Ranges.Count();
+    if (AllPlain_() && Private::DigitValue(key, number))
+        return m_pRanges->Search([number](const Bounds& at) { return at.m_nMax < number; });
+    const int index = FirstIndexEndingAtOrAbove_(key);
+    return index == m_pRanges->Count() ? m_pRanges->End() : m_pRanges->Locate(index);
+}
+
+int KeyRangeSet::FirstIndexEndingAtOrAbove_(const BlockKey& key) const
+{
+    const Runs& ranges = *m_pRanges;
+    long long number;
+    if (AllPlain_() && Private::DigitValue(key, number)) {
+        const Pos pos = FirstEndingAtOrAbove_(key);
+        return ranges.IsEnd(pos) ? ranges.Count() : ranges.IndexOf(pos);
+    }
+    int low = 0, high = ranges.Count();
     while (low < high) {
         const int middle = low + (high - low) / 2;
-        if (plain ? m_Bounds[middle].m_nMax < number : CompareNumbers(m_Ranges[middle]->GetMaxKey(), key) < 0)
+        if (CompareNumbers(ranges[middle].m_pRange->GetMaxKey(), key) < 0)
             low = middle + 1;
         else
             high = middle;
@@ -482,10 +639,11 @@ KeyRangeSet::String KeyRangeSet::ToStringW(bool withType) const
         return text;
     if (withType)
         text = u"(" + GetType() + u") ";
-    for (int i = 0; i < m_Ranges.Count(); ++i) {
-        if (i > 0)
+    const Runs& ranges = *m_pRanges;
+    for (Pos pos = ranges.Begin(); !ranges.IsEnd(pos); pos = ranges.Next(pos)) {
+        if (!ranges.IsBegin(pos))
             text += u", ";
-        text += m_Ranges[i]->ToString(false);
+        text += ranges.At(pos).m_pRange->ToString(false);
     }
     return text;
 }
@@ -537,9 +695,10 @@ void KeyRangeSet::LoadFromString_(const String& text, Faulter::ExceptionInfoPtr&
 
 void KeyRangeSet::WriteTo(Streams::BinaryWriteStreamT<Streams::null_t>& stream) const
 {
-    stream.WriteValue(m_Ranges.Count());
-    for (int i = 0; i < m_Ranges.Count(); ++i)
-        m_Ranges[i]->WriteTo(stream);
+    const Runs& ranges = *m_pRanges;
+    stream.WriteValue(ranges.Count());
+    for (Pos pos = ranges.Begin(); !ranges.IsEnd(pos); pos = ranges.Next(pos))
+        ranges.At(pos).m_pRange->WriteTo(stream);
     stream.WriteString(m_MinKey.GetText());
     stream.WriteString(m_MaxKey.GetText());
     stream.WriteValue(m_nKeyCount);
@@ -557,8 +716,6 @@ void KeyRangeSet::ReadFrom(Streams::BinaryReadStreamT<Streams::null_t>& stream)
         KELMARDOC_SERVICES_ERROR(Private::IDS_ERR_STORED_KEYRANGE_COUNT, count, position);
 
     KeyRangeSet read;
-    read.m_Ranges.Reserve(count);
-    read.m_Bounds.Reserve(count);
     for (int i = 0; i < count; ++i) {
         const KeyRangePtr range(new KeyRange);
         range->ReadFrom(stream);
@@ -566,8 +723,8 @@ void KeyRangeSet::ReadFrom(Streams::BinaryReadStreamT<Streams::null_t>& stream)
             KELMARDOC_SERVICES_ERROR(Private::IDS_ERR_STORED_KEYRANGE_INVALID, String().SQuote(),
                                      String().SQuote(), stream.Pos64());
         if (i > 0) {
-            const KeyRange& previous = *read.m_Ranges[i - 1];
-            if (!SameType(range->GetMaxKey(), read.m_Ranges[0]->GetMaxKey()) ||
+            const KeyRange& previous = *read.m_pRanges->Last().m_pRange;
+            if (!SameType(range->GetMaxKey(), read.m_pRanges->First().m_pRange->GetMaxKey()) ||
                 previous.CompareMaxKey(range->GetMinKey()) >= 0 || range->IsNeighbor(previous))
                 KELMARDOC_SERVICES_ERROR(Private::IDS_ERR_STORED_KEYRANGE_ORDER,
                                          range->GetMinKey().GetText().SQuote(),
@@ -582,8 +739,7 @@ void KeyRangeSet::ReadFrom(Streams::BinaryReadStreamT<Streams::null_t>& stream)
     read.UpdateState();
     if (!(minKey == read.m_MinKey) || !(maxKey == read.m_MaxKey) || keyCount != read.m_nKeyCount)
         KELMARDOC_SERVICES_ERROR(Private::IDS_ERR_STORED_KEYRANGESET_STATE, stream.Pos64());
-    m_Ranges.Swap(read.m_Ranges);
-    m_Bounds.Swap(read.m_Bounds);
+    m_pRanges.swap(read.m_pRanges);
     m_nIrregular = read.m_nIrregular;
     m_MinKey = read.m_MinKey;
     m_MaxKey = read.m_MaxKey;

@@ -1,0 +1,194 @@
+// The ranges of a key-range set in set order: a B+ tree whose leaves hold runs of at
+// most kLeafLength entries and whose inner nodes hold at most kFanOut children, each
+// with the entry count of its subtree and the bounds of its last entry. An insertion
+// or a removal shifts the entries of one leaf and walks one path, so that a set
+// filled in any order takes n log n; a search by bounds and an access by index walk
+// one path too.
+//
+// A leaf that runs empty leaves the tree, and so does an inner node that runs out of
+// children; nodes are not merged otherwise, so that a tree emptied in part stays as
+// deep as it grew. A copy of the tree shares the range objects (KeyRangePtr copies).
+#pragma once
+
+#include <kelmardoc_keyrange.h>
+
+#include <memory>
+#include <utility>
+
+namespace KelmarDoc {
+namespace Private {
+
+// The numbers of a range whose keys have number fields of 8 digits; -1 for any
+// other range. Kept beside the ranges, so that searches read no range object.
+struct KeyRangeBounds
+{
+    int m_nMin;
+    int m_nMax;
+};
+
+struct KeyRangeEntry
+{
+    KeyRangeBounds m_Bounds;
+    KeyRangePtr m_pRange;
+};
+
+// An entry where it stands in the tree, whose leaves keep bounds and ranges apart.
+struct KeyRangeEntryRef
+{
+    KeyRangeBounds& m_Bounds;
+    KeyRangePtr& m_pRange;
+};
+struct KeyRangeEntryCRef
+{
+    const KeyRangeBounds& m_Bounds;
+    const KeyRangePtr& m_pRange;
+};
+
+class KeyRangeRuns;
+
+// An entry of the tree: its leaf and its place there; the end has no leaf. A
+// position stays valid until the tree changes elsewhere than through it.
+struct KeyRangeRunPos
+{
+    const void* m_pLeaf = nullptr;
+    int m_nAt = 0;
+};
+
+class KeyRangeRuns
+{
+public:
+    using Bounds = KeyRangeBounds;
+    using Entry = KeyRangeEntry;
+    using Ref = KeyRangeEntryRef;
+    using CRef = KeyRangeEntryCRef;
+    using Pos = KeyRangeRunPos;
+
+    KeyRangeRuns() = default;
+    KeyRangeRuns(const KeyRangeRuns& other);
+    KeyRangeRuns& operator=(const KeyRangeRuns& other);
+    ~KeyRangeRuns();
+
+    int Count() const { return m_pRoot ? m_pRoot->m_nCount : 0; }
+    CRef operator[](int index) const { return At(Locate(index)); }
+    Ref operator[](int index) { return At(Locate(index)); }
+    CRef At(Pos pos) const { return CRef{LeafOf(pos)->m_Bounds[pos.m_nAt], LeafOf(pos)->m_Ranges[pos.m_nAt]}; }
+    Ref At(Pos pos) { return Ref{LeafOf(pos)->m_Bounds[pos.m_nAt], LeafOf(pos)->m_Ranges[pos.m_nAt]}; }
+    // Of a tree that is not empty.
+    CRef First() const { return At(Begin()); }
+    CRef Last() const { return At(Pos{m_pLast, m_pLast->m_nCount - 1}); }
+
+    Pos Begin() const { return Pos{m_pFirst, 0}; }
+    Pos End() const { return Pos{}; }
+    bool IsBegin(Pos pos) const { return pos.m_pLeaf == m_pFirst && pos.m_nAt == 0; }
+    bool IsEnd(Pos pos) const { return pos.m_pLeaf == nullptr; }
+    Pos Next(Pos pos) const;
+    // Of a position that is not the beginning.
+    Pos Prev(Pos pos) const;
+    // 0 <= index < Count().
+    Pos Locate(int index) const;
+    // Of a position that is not the end.
+    int IndexOf(Pos pos) const;
+
+    // The first entry whose bounds are not below(bounds), or the end: the entries for
+    // which below holds come first. Only for a tree whose bounds all hold numbers.
+    template <class Below>
+    Pos Search(const Below& below) const;
+
+    // The position of the inserted entry, respectively of the one after the removed
+    // one.
+    Pos Insert(Pos pos, Entry entry);
+    Pos Erase(Pos pos);
+    void InsertAt(int index, Entry entry) { Insert(index == Count() ? End() : Locate(index), std::move(entry)); }
+    void RemoveAt(int index) { Erase(Locate(index)); }
+    // The bounds of the entry at the position were changed in place.
+    void Refreshed(Pos pos);
+    void Clear();
+    void Swap(KeyRangeRuns& other) noexcept;
+
+private:
+    static constexpr int kLeafLength = 64;
+    static constexpr int kFanOut = 64;
+
+    // The arrays stand in the nodes, right after the counts that a search reads
+    // first; each has room for one more than it keeps, which a split takes out.
+    struct Inner;
+    struct Node
+    {
+        explicit Node(bool leaf) : m_bLeaf(leaf) {}
+        virtual ~Node() = default;
+        Inner* m_pParent = nullptr;
+        // The entries of the subtree; of a leaf, its own.
+        int m_nCount = 0;
+        const bool m_bLeaf;
+    };
+    struct Leaf final : Node
+    {
+        Leaf() : Node(true) {}
+        Bounds m_Bounds[kLeafLength + 1];
+        Leaf* m_pPrev = nullptr;
+        Leaf* m_pNext = nullptr;
+        KeyRangePtr m_Ranges[kLeafLength + 1];
+    };
+    struct Inner final : Node
+    {
+        Inner() : Node(false) {}
+        int m_nChildren = 0;
+        // The bounds of each child's last entry.
+        Bounds m_Lasts[kFanOut + 1];
+        std::unique_ptr<Node> m_Children[kFanOut + 1];
+    };
+
+    static Leaf* LeafOf(Pos pos) { return static_cast<Leaf*>(const_cast<void*>(pos.m_pLeaf)); }
+    static int IndexIn(const Inner* parent, const Node* child);
+    // The path from the node up: counts changed by delta, last bounds taken again.
+    void Propagate_(Node* node, int delta);
+    void SplitLeaf_(Leaf* leaf);
+    void SplitInner_(Inner* inner);
+    // Puts the new node right after `left` in left's parent, growing a root when
+    // `left` is the root.
+    void InsertAfter_(Node* left, std::unique_ptr<Node> right);
+    void RemoveLeaf_(Leaf* leaf);
+    static Bounds LastOf(const Node* node);
+    std::unique_ptr<Node> Clone_(const Node* node, Inner* parent, Leaf*& previous);
+
+    std::unique_ptr<Node> m_pRoot;
+    Leaf* m_pFirst = nullptr;
+    Leaf* m_pLast = nullptr;
+};
+
+template <class Below>
+KeyRangeRuns::Pos KeyRangeRuns::Search(const Below& below) const
+{
+    const Node* node = m_pRoot.get();
+    if (!node)
+        return End();
+    while (!node->m_bLeaf) {
+        const Inner* inner = static_cast<const Inner*>(node);
+        int low = 0, high = inner->m_nChildren;
+        while (low < high) {
+            const int middle = low + (high - low) / 2;
+            if (below(inner->m_Lasts[middle]))
+                low = middle + 1;
+            else
+                high = middle;
+        }
+        if (low == inner->m_nChildren)
+            return End();
+        node = inner->m_Children[low].get();
+    }
+    const Leaf* leaf = static_cast<const Leaf*>(node);
+    int low = 0, high = leaf->m_nCount;
+    while (low < high) {
+        const int middle = low + (high - low) / 2;
+        if (below(leaf->m_Bounds[middle]))
+            low = middle + 1;
+        else
+            high = middle;
+    }
+    if (low == leaf->m_nCount)
+        return End(); // only at the root leaf: an inner node chose a leaf whose last is not below
+    return Pos{leaf, low};
+}
+
+} // namespace Private
+} // namespace KelmarDoc
