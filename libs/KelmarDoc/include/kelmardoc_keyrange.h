@@ -234,11 +234,12 @@ private:
 };
 
 // The order of keys in the tables of ranges: by the key's ordinal order, hashed by
-// the key text.
+// the key text. Keys are ordinally equal exactly when their texts are equal unit for
+// unit, which == tells without the comparison.
 struct KeyOrderTraits
 {
     static int HashValue(const BlockKey& key) { return key.GetHashValue(); }
-    static bool Equal(const BlockKey& a, const BlockKey& b) { return a.CompareOrdinal(b) == 0; }
+    static bool Equal(const BlockKey& a, const BlockKey& b) { return a == b; }
 };
 
 struct Attribute_MinKey

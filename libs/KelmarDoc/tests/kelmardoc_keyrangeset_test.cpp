@@ -604,6 +604,54 @@ TEST_F(KeyRangeSetTest, KeysJoinTheirNeighboursAndRemovalsAtTheEnds)
     EXPECT_EQ("00000005b", Text(set.ToStringW(false)));
 }
 
+// AddKey joins ranges without making a range for the key; AddRange of the key's
+// range is the path it must agree with, down to the order the tables walk.
+TEST_F(KeyRangeSetTest, CollectedKeysAgreeWithCollectedRangesOfOneKey)
+{
+    std::mt19937 random(17);
+    KeyRangeCollector byKey, byRange;
+    const std::vector<const char16_t*> types = {u"DOC", u"DOC", u"DOC", u"BLK", u""};
+    const std::vector<const char16_t*> suffixes = {u"", u"", u"x", u"Y"};
+    for (int step = 0; step < 3000; ++step) {
+        const unsigned draw = random() % 100;
+        BlockKey key;
+        if (draw < 4) {
+            key = Key(draw < 2 ? draw : 99999999 - (draw - 2));
+        } else if (draw < 10) {
+            key = BlockKey(u"DOC", String().FromInt(static_cast<int>(random() % 60)) + u"A");
+        } else {
+            String code = String().FromInt(static_cast<int>(random() % 150));
+            while (code.Length() < 8)
+                code = u"0" + code;
+            key = BlockKey(types[random() % types.size()], code + suffixes[random() % suffixes.size()]);
+        }
+        bool keyRaised = false, rangeRaised = false;
+        try {
+            byKey.AddKey(key);
+        } catch (...) {
+            keyRaised = true;
+        }
+        try {
+            byRange.AddRange(KeyRangePtr(new KeyRange(key, key)));
+        } catch (...) {
+            rangeRaised = true;
+        }
+        ASSERT_EQ(rangeRaised, keyRaised) << step;
+        if (step % 5 != 4)
+            continue;
+        KelmarDoc::KeyRangePtrArray keyRanges, rangeRanges;
+        byKey.GetKeysRanges(keyRanges);
+        byRange.GetKeysRanges(rangeRanges);
+        ASSERT_EQ(rangeRanges.Count(), keyRanges.Count()) << step;
+        for (int i = 0; i < keyRanges.Count(); ++i) {
+            ASSERT_EQ(Text(rangeRanges[i]->GetMinKey().GetText()), Text(keyRanges[i]->GetMinKey().GetText()))
+                << step;
+            ASSERT_EQ(Text(rangeRanges[i]->GetMaxKey().GetText()), Text(keyRanges[i]->GetMaxKey().GetText()))
+                << step;
+        }
+    }
+}
+
 // The tree of ranges against an array: insertions and removals anywhere, growing to
 // three levels, emptied and grown again, with positions, indexes and copies.
 TEST(KeyRangeRunsTest, AgreesWithAnArray)

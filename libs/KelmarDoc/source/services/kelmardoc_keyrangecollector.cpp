@@ -10,6 +10,8 @@
 #include <zunt_Functor.h>
 #include <zunt_Match.h>
 
+#include <algorithm>
+
 namespace KelmarDoc {
 
 namespace {
@@ -29,6 +31,36 @@ constexpr char kFile[] = "kelmardoc_keyrangecollector";
 long long KeysOf(const KeyRange& range)
 {
     return range.GetMaxKey().GetNumberDistance(range.GetMinKey()) + 1;
+}
+
+// CanIncrement(1) and key + 1 (delta 1), or CanDecrement(1) and key - 1 (delta -1),
+// in one step. A key whose text reads as itself (a type part that starts with no
+// space, a trimmed suffix) with 8 digits is counted in a copy of its text, which is
+// the text counting gives; `exact` then says that the counted key counts back to the
+// key's very text.
+bool CountedByOne(const BlockKey& key, int delta, BlockKey& result, bool& exact)
+{
+    const String& text = key.GetText();
+    const int n = text.Length();
+    const char16_t* c = text.c_str();
+    long long value;
+    exact = n >= 16 && n <= 48 && c[0] != u' ' && (n == 16 || (c[16] != u' ' && c[n - 1] != u' ')) &&
+            Private::DigitValue(key, value);
+    if (exact) {
+        value += delta;
+        if (value < 0 || value > Private::kLargestKeyNumber)
+            return false;
+        char16_t units[48];
+        std::copy_n(c, n, units);
+        for (int i = 15; i >= 8; --i, value /= 10)
+            units[i] = static_cast<char16_t>(u'0' + value % 10);
+        result = BlockKey(Textura::LightStringT<char16_t>(units, n));
+        return true;
+    }
+    if (delta > 0 ? !key.CanIncrement(1) : !key.CanDecrement(1))
+        return false;
+    result = delta > 0 ? key + 1 : key - 1;
+    return true;
 }
 
 // ---- the text form -----------------------------------------------------------------------
@@ -748,9 +780,67 @@ void KeyRangeSet::ReadFrom(Streams::BinaryReadStreamT<Streams::null_t>& stream)
 
 // ---- KeyRangeCollector -----------------------------------------------------------------
 
+// AddRange of the key's range, whose object is made only when it is kept: a key that
+// joins a range moves that range's end. The table by max key, which the ranges are
+// walked in, sees the same removals and additions in the same order, so that it holds
+// and walks the same ranges; the table by min key, which is only asked, keeps a range
+// whose min key stays instead of taking it out and in again, and is asked only where
+// the answer can differ.
 void KeyRangeCollector::AddKey(const BlockKey& key)
 {
-    AddRange(KeyRangePtr(new KeyRange(key, key)));
+    if (key.IsEmpty()) {
+        AddRange(KeyRangePtr(new KeyRange(key, key))); // raises AddRange's error
+        return;
+    }
+    BlockKey above, below;
+    bool exactAbove = false, exactBelow = false;
+    KeyRangePtr pUpperAdjacentRange;
+    if (CountedByOne(key, 1, above, exactAbove) && m_RangesByMinKey.Lookup(above, pUpperAdjacentRange)) {
+        RemoveRangeFromCollections(pUpperAdjacentRange);
+        // The range starts with `above`, whose count down is the key's text.
+        if (exactAbove)
+            pUpperAdjacentRange->SetMinKey_(key);
+        else
+            pUpperAdjacentRange->AppendLowerRange(KeyRange(key, key));
+    }
+    KeyRangePtr pLowerAdjacentRange;
+    if (CountedByOne(key, -1, below, exactBelow) && m_RangesByMaxKey.Lookup(below, pLowerAdjacentRange)) {
+        if (!pUpperAdjacentRange.IsNull()) {
+            RemoveRangeFromCollections(pLowerAdjacentRange);
+            pUpperAdjacentRange->AppendLowerRange(*pLowerAdjacentRange);
+        } else {
+            m_RangesByMaxKey.Remove(pLowerAdjacentRange);
+            if (exactBelow)
+                pLowerAdjacentRange->SetMaxKey_(key);
+            else
+                pLowerAdjacentRange->AppendUpperRange(KeyRange(key, key));
+            // No other range starts with the min key the range held; one that ends
+            // with the key takes the range in, as AddRangeToCollections does.
+            HashTable_KeyRanges_ByMaxKey::Item* item;
+            if (m_RangesByMaxKey.Insert(pLowerAdjacentRange, item))
+                return;
+            m_RangesByMinKey.Remove(pLowerAdjacentRange);
+            AddRangeToCollections(pLowerAdjacentRange);
+            return;
+        }
+    }
+    if (!pUpperAdjacentRange.IsNull()) {
+        AddRangeToCollections(pUpperAdjacentRange);
+        return;
+    }
+    // AddRangeToCollections of a range that no range holds: each table is searched
+    // once, where it takes the range in.
+    const KeyRangePtr range(new KeyRange(key, key));
+    HashTable_KeyRanges_ByMinKey::Item* byMin;
+    if (!m_RangesByMinKey.Insert(range, byMin)) {
+        AddRangeToCollections(range);
+        return;
+    }
+    HashTable_KeyRanges_ByMaxKey::Item* byMax;
+    if (m_RangesByMaxKey.Insert(range, byMax))
+        return;
+    m_RangesByMinKey.Remove(range);
+    AddRangeToCollections(range);
 }
 
 void KeyRangeCollector::AddRange(const KeyRangePtr& pRange)
