@@ -167,7 +167,10 @@ BENCHMARK(BM_KeyRangeSetAddKeyAscending)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_KeyRangeSetAddKeyAscending__icl)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_KeyRangeSetAddKeyRandom)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_KeyRangeSetAddKeyRandom__icl)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_KeyRangeSetAddKeyRandomGrowth)->RangeMultiplier(10)->Range(10000, 1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_KeyRangeSetAddKeyRandomGrowth)
+    ->RangeMultiplier(10)
+    ->Range(10000, 1000000)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_KeyRangeSetAddKeyRandomGrowth__icl)
     ->RangeMultiplier(10)
     ->Range(10000, 1000000)

@@ -560,7 +560,8 @@ TEST_F(KeyRangeSetTest, AddedKeysAgreeWithTheSortedArrayOfRanges)
                 referenceRaised = true;
             }
             ASSERT_EQ(referenceRaised, setRaised) << "step " << step << ", key " << Text(key.GetText());
-            ASSERT_EQ(Described(reference), Described(set)) << "step " << step << ", key " << Text(key.GetText());
+            ASSERT_EQ(Described(reference), Described(set))
+                << "step " << step << ", key " << Text(key.GetText());
             if (step % 400 == 0)
                 copies.emplace_back(set, Described(set));
         }
@@ -721,13 +722,15 @@ TEST(KeyRangeRunsTest, AgreesWithAnArray)
     std::vector<int> sorted;
     for (int i = 0; i < 6000; ++i) {
         const int value = static_cast<int>(random() % 100000);
-        runs.Insert(runs.Search([value](const KelmarDoc::Private::KeyRangeBounds& at) { return at.m_nMin < value; }),
-                    entry(value));
+        runs.Insert(
+            runs.Search([value](const KelmarDoc::Private::KeyRangeBounds& at) { return at.m_nMin < value; }),
+            entry(value));
         sorted.insert(std::lower_bound(sorted.begin(), sorted.end(), value), value);
     }
     check(runs, sorted);
     for (const int value : {-1, 0, 500, 50000, 99999, 100000}) {
-        const auto pos = runs.Search([value](const KelmarDoc::Private::KeyRangeBounds& at) { return at.m_nMin < value; });
+        const auto pos =
+            runs.Search([value](const KelmarDoc::Private::KeyRangeBounds& at) { return at.m_nMin < value; });
         const auto expected = std::lower_bound(sorted.begin(), sorted.end(), value) - sorted.begin();
         EXPECT_EQ(expected, runs.IsEnd(pos) ? runs.Count() : runs.IndexOf(pos)) << value;
     }

@@ -263,7 +263,8 @@ bool KeyRangeSet::operator==(const KeyRangeSet& other) const
     if (CompareKeys(m_MinKey, other.m_MinKey) != 0 || CompareKeys(m_MaxKey, other.m_MaxKey) != 0 ||
         m_nKeyCount != other.m_nKeyCount || ranges.Count() != others.Count())
         return false;
-    for (Pos i = ranges.Begin(), o = others.Begin(); !ranges.IsEnd(i); i = ranges.Next(i), o = others.Next(o)) {
+    for (Pos i = ranges.Begin(), o = others.Begin(); !ranges.IsEnd(i);
+         i = ranges.Next(i), o = others.Next(o)) {
         if (ranges.At(i).m_pRange.Get() != others.At(o).m_pRange.Get())
             return false;
     }
@@ -440,7 +441,8 @@ void KeyRangeSet::RemoveRange(const KeyRange& range)
     Runs& ranges = *m_pRanges;
     const int first = FirstIndexEndingAtOrAbove_(range.GetMinKey());
     int last = first;
-    while (last < ranges.Count() && CompareNumbers(ranges[last].m_pRange->GetMinKey(), range.GetMaxKey()) <= 0)
+    while (last < ranges.Count() &&
+           CompareNumbers(ranges[last].m_pRange->GetMinKey(), range.GetMaxKey()) <= 0)
         ++last;
     long long before = 0;
     for (int i = first; i < last; ++i)

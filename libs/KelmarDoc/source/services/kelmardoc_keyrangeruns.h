@@ -46,8 +46,10 @@ struct KeyRangeEntryCRef
 
 class KeyRangeRuns;
 
-// An entry of the tree: its leaf and its place there; the end has no leaf. A
-// position stays valid until the tree changes elsewhere than through it.
+// An entry of the tree: its leaf and its place there; the end has no leaf. A change
+// of the tree moves the entries after it in its leaf (and a split half a leaf), so a
+// position is taken again after a change, except one before a removed entry, which
+// stays where it was.
 struct KeyRangeRunPos
 {
     const void* m_pLeaf = nullptr;
@@ -71,7 +73,10 @@ public:
     int Count() const { return m_pRoot ? m_pRoot->m_nCount : 0; }
     CRef operator[](int index) const { return At(Locate(index)); }
     Ref operator[](int index) { return At(Locate(index)); }
-    CRef At(Pos pos) const { return CRef{LeafOf(pos)->m_Bounds[pos.m_nAt], LeafOf(pos)->m_Ranges[pos.m_nAt]}; }
+    CRef At(Pos pos) const
+    {
+        return CRef{LeafOf(pos)->m_Bounds[pos.m_nAt], LeafOf(pos)->m_Ranges[pos.m_nAt]};
+    }
     Ref At(Pos pos) { return Ref{LeafOf(pos)->m_Bounds[pos.m_nAt], LeafOf(pos)->m_Ranges[pos.m_nAt]}; }
     // Of a tree that is not empty.
     CRef First() const { return At(Begin()); }
@@ -98,7 +103,10 @@ public:
     // one.
     Pos Insert(Pos pos, Entry entry);
     Pos Erase(Pos pos);
-    void InsertAt(int index, Entry entry) { Insert(index == Count() ? End() : Locate(index), std::move(entry)); }
+    void InsertAt(int index, Entry entry)
+    {
+        Insert(index == Count() ? End() : Locate(index), std::move(entry));
+    }
     void RemoveAt(int index) { Erase(Locate(index)); }
     // The bounds of the entry at the position were changed in place.
     void Refreshed(Pos pos);
