@@ -1,35 +1,51 @@
 #include "kelmarnetcli_request_logon.h"
 
 #include "kelmarnetcli_names.h"
+#include "kelmarnetcli_responseattributereader.h"
 
 #include <Chronel_TimeSpan.h>
-#include <Holdwell_Errors.h>
 #include <KelmarNetBase_RequestConstants.h>
 #include <KelmarNetBase_ResponseConstants.h>
-#include <Textura_NumberText.h>
 #include <kelmarnetcli_netconnection.h>
 #include <kelmarnetcli_xmlresponsereader.h>
 #include <markwell_xmlhelpers.h>
 #include <markwell_xmlwritestream.h>
-
-#include <platform/typename.h>
 
 namespace KelmarNetCli::Requests::Logon {
 namespace {
 
 namespace RQ = KelmarNet::RequestConstants::Logon;
 namespace RS = KelmarNet::ResponseConstants::Logon;
+using Attributes = ResponseAttributeReader;
 
-constexpr const char* kSource = "source\\kelmarnetcli_request_logon";
+constexpr const char* kSource = "source/kelmarnetcli_request_logon";
 
-template <class To, class From>
-To* CastRequest(From* request)
+// The session id only in the form both ends compare alike: the 36 characters of a
+// GUID's text, hexadecimal digits in groups of 8, 4, 4, 4 and 12 joined by hyphens,
+// in either letter case (kept as received).
+bool ToSessionID(const Attributes::Text& text, Textura::StringT<char16_t>& id)
 {
-    To* to = dynamic_cast<To*>(request);
-    if (request && !to)
-        Holdwell::ThrowError_InvalidCast_(platform::TypeName<From*>().c_str(),
-                                          platform::TypeName<To*>().c_str(), kSource, __LINE__);
-    return to;
+    if (text.Length() != 36)
+        return false;
+    for (int i = 0; i < 36; ++i) {
+        const char16_t c = text.c_str()[i];
+        const bool hyphen = i == 8 || i == 13 || i == 18 || i == 23;
+        const bool digit = (c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'F') || (c >= u'a' && c <= u'f');
+        if (hyphen ? c != u'-' : !digit)
+            return false;
+    }
+    id = Textura::StringT<char16_t>(text);
+    return true;
+}
+
+// Whole seconds, at least one.
+bool ToInterval(const Attributes::Text& text, int& seconds)
+{
+    int value = 0;
+    if (!Attributes::ToInt(text, value) || value < 1)
+        return false;
+    seconds = value;
+    return true;
 }
 
 } // namespace
@@ -76,14 +92,16 @@ Holdwell::AutoPtr<Request> Request::Self()
 RequestPtr ResponseReaderImpl::GetRequest()
 {
     RequestPtr request;
-    request.Attach(CastRequest<Request>(XMLResponseReaderImplBase::GetRequest().Get()), true);
+    request.Attach(CastRequest<Request>(XMLResponseReaderImplBase::GetRequest().Get(), kSource, __LINE__),
+                   true);
     return request;
 }
 
 RequestPtrC ResponseReaderImpl::GetRequest() const
 {
     RequestPtrC request;
-    request.Attach(CastRequest<const Request>(XMLResponseReaderImplBase::GetRequest().Get()), true);
+    request.Attach(
+        CastRequest<const Request>(XMLResponseReaderImplBase::GetRequest().Get(), kSource, __LINE__), true);
     return request;
 }
 
@@ -92,29 +110,20 @@ void ResponseReaderImpl::DoStartElement(const Markwell::XMLView&, const Markwell
 {
     if (!SameName(qName, RS::XML_ELEM_W_SESSION))
         Markwell::ErrUnrecognizedElement(qName);
-    Textura::StringT<char16_t> id, interval;
-    for (int i = 0; i < attributes->Count(); ++i) {
-        Markwell::XMLView name, value;
-        attributes->Get(i, name, value);
-        if (SameName(name, RS::XML_ATTR_W_ID))
-            id = Textura::StringT<char16_t>(value);
-        else if (SameName(name, RS::XML_ATTR_W_KEEP_ALIVE_INTERVAL))
-            interval = Textura::StringT<char16_t>(value);
-        else
-            Markwell::ErrUnrecognizedAttribute(qName, name);
-    }
-    if (id.IsEmpty())
-        Markwell::ErrAttributeMissing(qName, RS::XML_ATTR_W_ID);
+    // "Session" wherever it stands: its place is not checked.
+    Textura::StringT<char16_t> id;
+    int interval = -1;
+    Attributes::Slot slots[] = {
+        Attributes::With<Textura::StringT<char16_t>, ToSessionID>(RS::XML_ATTR_W_ID, true, id),
+        Attributes::With<int, ToInterval>(RS::XML_ATTR_W_KEEP_ALIVE_INTERVAL, false, interval),
+    };
+    Attributes::Read(qName, *attributes, slots);
     const RequestPtr request = GetRequest();
     request->m_SessionID = Vexbind::COMID(id);
-    if (!interval.IsEmpty()) {
-        int seconds = 0;
-        Textura::StringIteratorT<char16_t> it(interval.c_str(), interval.Length());
-        if (!it.GetInt(seconds, 0) || seconds < 1)
-            Markwell::ErrInvalidAttributeValue(qName, RS::XML_ATTR_W_KEEP_ALIVE_INTERVAL, interval);
-        request->m_nKeepAliveInterval = seconds;
+    if (interval != -1) {
+        request->m_nKeepAliveInterval = interval;
         Chronel::TimeSpan span;
-        span.SetAsSeconds(static_cast<double>(seconds));
+        span.SetAsSeconds(static_cast<double>(interval));
         const Holdwell::AutoPtrC<NetConnection> connection = request->GetConnection();
         const_cast<NetConnection*>(connection.Get())->SetKeepAliveInterval(span);
     }

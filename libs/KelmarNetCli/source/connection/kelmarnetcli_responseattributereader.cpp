@@ -1,0 +1,78 @@
+#include "kelmarnetcli_responseattributereader.h"
+
+#include "kelmarnetcli_names.h"
+
+#include <Textura_NumberText.h>
+#include <markwell_xmlhelpers.h>
+
+namespace KelmarNetCli {
+
+void ResponseAttributeReader::Read(const Text& element, const Markwell::XMLElementAttributes& attributes,
+                                   Slot* slots, int count)
+{
+    for (int i = 0; i < count; ++i)
+        slots[i].m_Value = Text();
+    // Every name first: an unknown attribute fails the element before any value counts.
+    for (int i = 0; i < attributes.Count(); ++i) {
+        Text name, value;
+        attributes.Get(i, name, value);
+        Slot* slot = nullptr;
+        for (int s = 0; s < count && !slot; ++s)
+            if (SameName(name, slots[s].m_Name))
+                slot = &slots[s];
+        if (!slot)
+            Markwell::ErrUnrecognizedAttribute(element, name);
+        slot->m_Value = value;
+    }
+    for (int s = 0; s < count; ++s) {
+        const Slot& slot = slots[s];
+        if (slot.m_Value.Length() == 0) {
+            if (slot.m_bRequired)
+                Markwell::ErrAttributeMissing(element, slot.m_Name);
+            continue;
+        }
+        if (!slot.m_Convert(slot.m_Value, slot.m_pTarget))
+            Markwell::ErrInvalidAttributeValue(element, slot.m_Name, slot.m_Value);
+    }
+}
+
+void ResponseAttributeReader::MustBeRoot(const Text& element, const vosk::ArrayT<Markwell::XMLToken>& open)
+{
+    if (open.Count() != 0)
+        Markwell::ErrMustBeRootElement(element);
+}
+
+void ResponseAttributeReader::MustBeChildOf(const Text& element, const Text& parent,
+                                            const vosk::ArrayT<Markwell::XMLToken>& open)
+{
+    if (open.Count() == 0)
+        Markwell::ErrInvalidRootElement(element);
+    if (!(open[open.Count() - 1] == parent))
+        Markwell::ErrParentElementExpected(element, parent);
+}
+
+bool ResponseAttributeReader::ToInt(const Text& text, int& value)
+{
+    Textura::StringIteratorT<char16_t> it(text.c_str(), text.Length());
+    return it._GetInt(value, 0);
+}
+
+bool ResponseAttributeReader::ToInt64(const Text& text, long long& value)
+{
+    Textura::StringIteratorT<char16_t> it(text.c_str(), text.Length());
+    return it._GetInt<long long>(value, 0);
+}
+
+bool ResponseAttributeReader::ToBool(const Text& text, bool& value)
+{
+    Textura::StringIteratorT<char16_t> it(text.c_str(), text.Length());
+    return it.GetBool(value);
+}
+
+bool ResponseAttributeReader::ToText(const Text& text, Textura::StringT<char16_t>& value)
+{
+    value = Textura::StringT<char16_t>(text);
+    return true;
+}
+
+} // namespace KelmarNetCli
