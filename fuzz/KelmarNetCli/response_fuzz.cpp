@@ -25,8 +25,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             Holdwell::AutoObject<KelmarNetCli::Requests::Logon::Request, Holdwell::RefObject> logon(
                 connection.Get());
             logon.SetRequestID(id);
-            if (logon.DoReadResponse(body, length, encoding) && logon.GetSessionID().IsEmpty())
-                std::abort(); // a logon that succeeded has its session
+            // A logon that succeeded has its session, in the 36-character form.
+            if (logon.DoReadResponse(body, length, encoding) &&
+                logon.GetSessionID().GetString().Length() != 36)
+                std::abort();
         } else {
             Holdwell::AutoObject<KelmarNetCli::Requests::KeepAlive::Request, Holdwell::RefObject> keepAlive(
                 connection.Get());
