@@ -12,8 +12,11 @@ class Request : public ClientRequest
 {
 public:
     explicit Request(const NetConnection* pConnection) : ClientRequest(pConnection) {}
+    ~Request() override;
 
     Textura::StringT<char> GetRequestType() const override;
+    bool RequestOutputExpected() const override { return false; }
+    bool DoReadResponse(const char* data, int length, Markwell::XMLEncoding encoding) override;
     void DoWriteRequest(Holdwell::CoPtr<Streams::TextWriteStreamT<char>>) override {}
 
     Holdwell::AutoPtr<Request> Self();

@@ -20,6 +20,7 @@ class Request : public ClientRequest
 {
 public:
     explicit Request(const NetConnection* pConnection);
+    ~Request() override;
 
     Textura::StringT<char> GetRequestType() const override;
     bool RequestOutputExpected() const override { return true; }

@@ -271,10 +271,11 @@ public:
 
 bool Request::DoReadResponse(const char* data, int length, Markwell::XMLEncoding encoding)
 {
-    const Holdwell::AutoPtr<XMLResponseReaderImplBase> reader(
-        new Holdwell::AutoObject<ResponseReaderImpl, Holdwell::RefObject>());
+    Holdwell::AutoObject<ResponseReaderImpl, Holdwell::RefObject> reader;
+    Holdwell::AutoPtr<XMLResponseReaderImplBase> readerPtr;
+    readerPtr.Attach(&reader, true);
     XMLResponseReader response(Self());
-    return response.ReadResponse(reader, data, length, encoding);
+    return response.ReadResponse(readerPtr, data, length, encoding);
 }
 
 using Object = Holdwell::AutoObject<Request, Holdwell::RefObject>;

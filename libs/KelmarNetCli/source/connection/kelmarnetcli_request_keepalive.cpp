@@ -1,8 +1,17 @@
 #include "kelmarnetcli_request_keepalive.h"
 
 #include <KelmarNetBase_RequestConstants.h>
+#include <kelmarnetcli_xmlresponsereader.h>
 
 namespace KelmarNetCli::Requests::KeepAlive {
+
+Request::~Request() = default;
+
+bool Request::DoReadResponse(const char* data, int length, Markwell::XMLEncoding encoding)
+{
+    XMLResponseReader response(ClientRequest::Self());
+    return response.ReadResponse(data, length, encoding);
+}
 
 Textura::StringT<char> Request::GetRequestType() const
 {

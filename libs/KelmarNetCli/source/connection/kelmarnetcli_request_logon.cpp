@@ -52,6 +52,8 @@ bool ToInterval(const Attributes::Text& text, int& seconds)
 
 Request::Request(const NetConnection* pConnection) : ClientRequest(pConnection) {}
 
+Request::~Request() = default;
+
 Textura::StringT<char> Request::GetRequestType() const
 {
     return Textura::StringT<char>(KelmarNet::RequestConstants::REQUEST_A_LOGON);
@@ -76,10 +78,13 @@ void Request::_DoWriteRequest(Markwell::XMLWriteStream& stream)
 
 bool Request::DoReadResponse(const char* data, int length, Markwell::XMLEncoding encoding)
 {
-    const ResponseReaderImplPtr reader(new Holdwell::AutoObject<ResponseReaderImpl, Holdwell::RefObject>());
+    // Both the reader and the request are automatic objects: the pointers attach to
+    // their counts and let them go before this returns.
+    Holdwell::AutoObject<ResponseReaderImpl, Holdwell::RefObject> reader;
+    Holdwell::AutoPtr<XMLResponseReaderImplBase> readerPtr;
+    readerPtr.Attach(&reader, true);
     XMLResponseReader response(ClientRequest::Self());
-    return response.ReadResponse(Holdwell::AutoPtr<XMLResponseReaderImplBase>(reader), data, length,
-                                 encoding);
+    return response.ReadResponse(readerPtr, data, length, encoding);
 }
 
 Holdwell::AutoPtr<Request> Request::Self()
