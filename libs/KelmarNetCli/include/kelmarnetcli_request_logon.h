@@ -4,8 +4,11 @@
 //   request body   <Logon User="<user>" Password="<password>" AuthenticationMethod="<method>"/>
 //                  (all three always written; the password text as the caller gives it)
 //   response       <Session ID="<session id>" KeepAliveInterval="<seconds>"/> wherever it
-//                  stands; "ID" required; "KeepAliveInterval" optional, an integer of at
-//                  least 1 (text after the number ignored), set on the connection at once
+//                  stands; "ID" required, a GUID's 36-character text (hexadecimal digits
+//                  in groups of 8, 4, 4, 4 and 12 joined by hyphens, kept as received);
+//                  "KeepAliveInterval" optional, an integer of at least 1 (text after the
+//                  number ignored), set on the connection at once; nothing is stored
+//                  unless every attribute passed
 #pragma once
 
 #include <Holdwell_AutoPtr.h>
