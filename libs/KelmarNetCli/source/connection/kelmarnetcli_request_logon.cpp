@@ -18,7 +18,7 @@ namespace RQ = KelmarNet::RequestConstants::Logon;
 namespace RS = KelmarNet::ResponseConstants::Logon;
 using Attributes = ResponseAttributeReader;
 
-constexpr const char* kSource = "source/kelmarnetcli_request_logon";
+constexpr const char* kSource = "source\\kelmarnetcli_request_logon";
 
 // The session id only in the form both ends compare alike: the 36 characters of a
 // GUID's text, hexadecimal digits in groups of 8, 4, 4, 4 and 12 joined by hyphens,
