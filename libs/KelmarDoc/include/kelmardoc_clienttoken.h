@@ -41,6 +41,9 @@ public:
     Holdwell::CoPtrC<KelmarUser::IUserService> GetUserService() const;
     bool IsAdmin() const;
 
+    // The token's lock, for the scoped locks of Loomtrace (DbgMTLock<ClientToken>).
+    Holdwell::ThreadMutex* GetThreadMutex() const { return &m_Mutex; }
+
 protected:
     // For the derived tokens' own state.
     mutable Holdwell::ThreadMutex m_Mutex;

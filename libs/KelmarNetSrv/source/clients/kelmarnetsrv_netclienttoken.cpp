@@ -1,0 +1,420 @@
+#include <kelmarnetsrv_netclienttoken.h>
+
+#include <KelmarNetSrv_IndexServiceInterfaces.h>
+#include <KelmarNetSrv_ServerSessionInterfaces.h>
+
+#include <kelmardoc_indexservice.h>
+#include <kelmardoc_session.h>
+
+#include <Faulter_Errors.h>
+#include <KelmarDef_DefinitionSet.h>
+#include <KelmarUser_Functions.h>
+#include <KelmarUser_Interfaces.h>
+#include <Loomtrace_ThreadDebugger.h>
+#include <Textura_Compare.h>
+#include <kelmardoc_clock.h>
+
+#include <platform/typename.h>
+
+namespace KelmarNetSrv {
+namespace {
+
+constexpr const char* kFile = "kelmarnetsrv_netclienttoken";
+
+using Lock = Loomtrace::DbgMTLock<KelmarDoc::ClientToken>;
+using String = NetClientToken::String;
+using LightString = NetClientToken::LightString;
+
+bool MatchesType(KelmarDoc::DocumentClientType recorded, KelmarDoc::DocumentClientType asked)
+{
+    return asked == KelmarDoc::dctAny || asked == recorded;
+}
+
+template <class Table, class Cursor>
+void RegisterCursor(Table& table, const Cursor& cursor, const char* assertion, int line)
+{
+    const String id = Holdwell::CoPtrC<vosk::IObjectWithID>(cursor)->GetID();
+    typename Table::Item* present;
+    if (table.Find(LightString(id), present))
+        Faulter::ThrowAssertException(assertion, kFile, line);
+    table.Add(cursor);
+}
+
+template <class Table>
+auto FindCursor(const Table& table, const LightString& id, const char16_t* notFound)
+{
+    typename Table::Item* item;
+    if (!table.Find(id, item))
+        Faulter::ThrowException(notFound, String(id).SQuote());
+    return item->m_Value;
+}
+
+template <class Index>
+void AssertIndex(const Index& index, int line)
+{
+    if (index.IsNull())
+        Faulter::ThrowAssertException("!pIndex.IsEmpty()", kFile, line);
+}
+
+} // namespace
+
+NetClientToken::NetClientToken(vosk::IServiceEnvironment* env, const UserID& userID, const String& sessionID)
+    : KelmarDoc::ClientToken(userID, true), m_pEnv(env), m_SessionID(sessionID),
+      m_LogonTime(KelmarDoc::GetCurrentDateTime()), m_LastUsedTime(KelmarDoc::GetCurrentDateTime())
+{}
+
+NetClientToken::~NetClientToken()
+{
+    if (!m_pTransactionedConnection.IsNull()) {
+        // The client went with its transaction open: nothing of it is kept, and the
+        // connection serves the pool again.
+        try {
+            while (m_pTransactionedConnection->InTransaction())
+                m_pTransactionedConnection->RollbackTransaction();
+            GetSession_()->GetConnectionPool()->ReturnConnection(m_pTransactionedConnection);
+        } catch (...) {
+        }
+        m_pTransactionedConnection.Reset();
+    }
+}
+
+int NetClientToken::CompareSessionID(const NetClientToken& other) const
+{
+    return CompareSessionID(other.m_SessionID);
+}
+
+int NetClientToken::CompareSessionID(const String& sessionID) const
+{
+    return Textura::StrCompareBinary(m_SessionID.c_str(), m_SessionID.Length(), sessionID.c_str(),
+                                     sessionID.Length());
+}
+
+vosk::IServiceEnvironment* NetClientToken::Env(int line) const
+{
+    if (!m_pEnv)
+        Faulter::ThrowAssertException("m_pEnv != NULL", kFile, line);
+    return m_pEnv;
+}
+
+// ---- environment and session ------------------------------------------------------------
+
+Holdwell::AutoPtr<KelmarDoc::Session> NetClientToken::GetSession()
+{
+    return Env(__LINE__)->GetService<KelmarDoc::ISession>()->GetSession();
+}
+
+Holdwell::AutoPtrC<KelmarDoc::Session> NetClientToken::GetSession() const
+{
+    Holdwell::AutoPtrC<KelmarDoc::Session> session;
+    session = Env(__LINE__)->GetService<KelmarDoc::ISession>()->GetSession();
+    return session;
+}
+
+Holdwell::CoPtr<IServerSession> NetClientToken::GetSession_() const
+{
+    return Env(__LINE__)->GetService<IServerSession>();
+}
+
+Holdwell::CoPtrC<KelmarDef::IDefinitionSet> NetClientToken::GetDefinitionSet() const
+{
+    return Holdwell::CoPtrC<KelmarDef::IDefinitionSet>(
+        Env(__LINE__)->GetService<KelmarDef::IDefinitionSet>());
+}
+
+bool NetClientToken::IsAdmin() const
+{
+    // An environment that lacks the service raises; one that answers it empty makes
+    // nobody an administrator.
+    void* service = nullptr;
+    if (FAILED(Env(__LINE__)->GetService(uuidT<KelmarUser::IUserService>::uuid(), &service)))
+        vosk::ThrowException_UnsupportedService(
+            platform::TypeName<Holdwell::CoPtr<KelmarUser::IUserService>>().c_str());
+    const Holdwell::CoPtr<KelmarUser::IUserService> users(static_cast<KelmarUser::IUserService*>(service));
+    if (users.IsNull())
+        return false;
+    return KelmarUser::UserIsAdmin(KelmarUser::UserServicePtrC(users), GetUserID());
+}
+
+// ---- times -------------------------------------------------------------------------------
+
+Chronel::DateTime NetClientToken::GetLogonTime() const
+{
+    const Lock lock(this, kFile, __LINE__);
+    return m_LogonTime;
+}
+
+Chronel::DateTime NetClientToken::GetLastUsedTime() const
+{
+    const Lock lock(this, kFile, __LINE__);
+    return m_LastUsedTime;
+}
+
+Chronel::TimeSpan NetClientToken::GetIdleTimeSpan() const
+{
+    const Lock lock(this, kFile, __LINE__);
+    return Chronel::TimeSpan(m_LastUsedTime, KelmarDoc::GetCurrentDateTime());
+}
+
+bool NetClientToken::IdleTimeExceeds(const Chronel::TimeSpan& limit) const
+{
+    const Lock lock(this, kFile, __LINE__);
+    return GetIdleTimeSpan().GetAsTicks() > limit.GetAsTicks();
+}
+
+void NetClientToken::UpdateLastUsedTime()
+{
+    const Lock lock(this, kFile, __LINE__);
+    m_LastUsedTime = KelmarDoc::GetCurrentDateTime();
+}
+
+// ---- document clients --------------------------------------------------------------------
+
+void NetClientToken::RegisterDocumentClient(const DocKey& key, KelmarDoc::DocumentClientType type)
+{
+    const Lock lock(this, kFile, __LINE__);
+    m_DocumentClients.Set(key, type);
+}
+
+void NetClientToken::UnRegisterDocumentClient(const DocKey& key)
+{
+    const Lock lock(this, kFile, __LINE__);
+    m_DocumentClients.Remove(key);
+}
+
+bool NetClientToken::IsDocumentClient(const DocKey& key, KelmarDoc::DocumentClientType type) const
+{
+    const Lock lock(this, kFile, __LINE__);
+    KelmarDoc::DocumentClientType recorded;
+    return m_DocumentClients.Lookup(key, recorded) && MatchesType(recorded, type);
+}
+
+void NetClientToken::GetClientDocuments(const KelmarDoc::KeyRange& range, KelmarDoc::DocumentClientType type,
+                                        DocKeyInserter& out) const
+{
+    const Lock lock(this, kFile, __LINE__);
+    for (vosk::HashMapIteratorT<DocKey, KelmarDoc::DocumentClientType, vosk::HashTableTraits_Default<DocKey>>
+             it(&m_DocumentClients);
+         !it.AtEnd(); it.Next()) {
+        const auto& client = it.cref_At();
+        // Ranges hold block keys: the document key's parts make the block key.
+        if (MatchesType(client.second, type) && range.Contains(KelmarDef::BlockKey(client.first.GetText())))
+            out.Add(client.first);
+    }
+}
+
+// ---- index cursors -----------------------------------------------------------------------
+
+Holdwell::CoPtr<KelmarIdx::IIndex> NetClientToken::OpenIndex(const String& indexID)
+{
+    const Lock lock(this, kFile, __LINE__);
+    const Holdwell::CoPtr<KelmarIdx::IIndex> index =
+        Env(__LINE__)->GetService<KelmarDoc::IIndexService>()->OpenRemoteIndex(indexID);
+    if (index.IsNull())
+        Faulter::ThrowException(u"Index with ID=%s is not found on middle-tier server", indexID.SQuote());
+    return index;
+}
+
+void NetClientToken::OpenIndexSectionCursor(const String& indexID, KelmarNet::OpenCursorModeEnum mode,
+                                            Holdwell::CoPtr<KelmarIdx::ISectionCursor>& cursor)
+{
+    const Lock lock(this, kFile, __LINE__);
+    const Holdwell::CoPtr<KelmarIdx::IIndex> index = OpenIndex(indexID);
+    AssertIndex(index, __LINE__);
+    cursor = mode == KelmarNet::ocmBegin ? index->GetSectionsBegin() : index->GetSectionsEnd();
+    m_IndexSectionCursors.Add(cursor);
+}
+
+bool NetClientToken::OpenIndexDescriptorCursor(const String& indexID,
+                                               const KelmarIdx::DescriptorLocation& location,
+                                               KelmarNet::OpenCursorModeEnum mode,
+                                               Holdwell::CoPtr<KelmarIdx::IDescriptorCursor>& cursor)
+{
+    const Lock lock(this, kFile, __LINE__);
+    const Holdwell::CoPtr<KelmarIdx::IIndex> index = OpenIndex(indexID);
+    AssertIndex(index, __LINE__);
+    if (location.GetParentDescriptorID() != 0)
+        Faulter::ThrowAssertException("location.GetParentDescriptorID() == 0", kFile, __LINE__);
+    Holdwell::CoPtr<KelmarIdx::ISection> section;
+    if (!index->FindSection(location.GetSectionSpec(), section))
+        return false;
+    cursor = mode == KelmarNet::ocmBegin ? section->GetDescriptorsBegin() : section->GetDescriptorsEnd();
+    m_IndexDescriptorCursors.Add(cursor);
+    return true;
+}
+
+namespace {
+
+// The descriptor of the term at the location's section, for the cursors below a
+// term; false when the section or the term is not there.
+bool FindTermDescriptor(const Holdwell::CoPtr<KelmarIdx::IIndex>& index,
+                        const KelmarIdx::DescriptorLocation& location, const KelmarIdx::TermUnit& term,
+                        Holdwell::CoPtr<KelmarIdx::IDescriptor>& descriptor)
+{
+    Holdwell::CoPtr<KelmarIdx::ISection> section;
+    if (!index->FindSection(location.GetSectionSpec(), section))
+        return false;
+    if (section.IsNull())
+        Faulter::ThrowAssertException("!pSection.IsEmpty()", kFile, __LINE__);
+    return section->FindDescriptor(term, KelmarIdx::ccCaseSensitive, false, descriptor, true);
+}
+
+} // namespace
+
+bool NetClientToken::OpenNestedIndexDescriptorCursor(const String& indexID,
+                                                     const KelmarIdx::DescriptorLocation& location,
+                                                     const KelmarIdx::TermUnit& term,
+                                                     KelmarNet::OpenCursorModeEnum mode,
+                                                     Holdwell::CoPtr<KelmarIdx::IDescriptorCursor>& cursor)
+{
+    const Lock lock(this, kFile, __LINE__);
+    const Holdwell::CoPtr<KelmarIdx::IIndex> index = OpenIndex(indexID);
+    AssertIndex(index, __LINE__);
+    Holdwell::CoPtr<KelmarIdx::IDescriptor> descriptor;
+    if (!FindTermDescriptor(index, location, term, descriptor))
+        return false;
+    cursor = mode == KelmarNet::ocmBegin ? descriptor->GetNestedDescriptorsBegin()
+                                         : descriptor->GetNestedDescriptorsEnd();
+    m_IndexDescriptorCursors.Add(cursor);
+    return true;
+}
+
+bool NetClientToken::OpenIndexTermHitCursor(const String& indexID,
+                                            const KelmarIdx::DescriptorLocation& location,
+                                            const KelmarIdx::TermUnit& term,
+                                            KelmarNet::OpenCursorModeEnum mode,
+                                            Holdwell::CoPtr<KelmarIdx::ITermHitCursor>& cursor)
+{
+    const Lock lock(this, kFile, __LINE__);
+    const Holdwell::CoPtr<KelmarIdx::IIndex> index = OpenIndex(indexID);
+    AssertIndex(index, __LINE__);
+    Holdwell::CoPtr<KelmarIdx::IDescriptor> descriptor;
+    if (!FindTermDescriptor(index, location, term, descriptor))
+        return false;
+    cursor = mode == KelmarNet::ocmBegin ? descriptor->GetTermHitsBegin() : descriptor->GetTermHitsEnd();
+    m_IndexTermHitCursors.Add(cursor);
+    return true;
+}
+
+bool NetClientToken::OpenIndexQueryCursor(const String& indexID,
+                                          const Holdwell::CoPtrC<KelmarIdx::IIndexQuery>& query,
+                                          Holdwell::CoPtr<KelmarIdx::IQueryCursor>& cursor)
+{
+    // No document is indexed while the query runs; the token's other requests go on
+    // meanwhile, as the query holds the token's lock only in OpenIndex and to add.
+    const TempLockIndexing indexing(Env(__LINE__)->GetService<IIndexerThreadService>());
+    const Holdwell::CoPtr<KelmarIdx::IIndex> index = OpenIndex(indexID);
+    AssertIndex(index, __LINE__);
+    const bool ran = index->Query(query, cursor);
+    if (ran) {
+        const Lock lock(this, kFile, __LINE__);
+        m_IndexQueryCursors.Add(cursor);
+    }
+    return ran;
+}
+
+void NetClientToken::RegisterIndexSectionCursor(const Holdwell::CoPtr<KelmarIdx::ISectionCursor>& cursor)
+{
+    const Lock lock(this, kFile, __LINE__);
+    RegisterCursor(m_IndexSectionCursors, cursor,
+                   "!m_IndexSectionCursors.Find(IObjectWithIDPtrC(pCursor)->GetID(), pCur)", __LINE__);
+}
+
+void NetClientToken::RegisterIndexDescriptorCursor(
+    const Holdwell::CoPtr<KelmarIdx::IDescriptorCursor>& cursor)
+{
+    const Lock lock(this, kFile, __LINE__);
+    RegisterCursor(m_IndexDescriptorCursors, cursor,
+                   "!m_IndexDescriptorCursors.Find(IObjectWithIDPtrC(pCursor)->GetID(), pCur)", __LINE__);
+}
+
+void NetClientToken::RegisterIndexTermHitCursor(const Holdwell::CoPtr<KelmarIdx::ITermHitCursor>& cursor)
+{
+    const Lock lock(this, kFile, __LINE__);
+    RegisterCursor(m_IndexTermHitCursors, cursor,
+                   "!m_IndexTermHitCursors.Find(IObjectWithIDPtrC(pCursor)->GetID(), pCur)", __LINE__);
+}
+
+Holdwell::CoPtr<KelmarIdx::ISectionCursor> NetClientToken::GetIndexSectionCursor(const LightString& id) const
+{
+    const Lock lock(this, kFile, __LINE__);
+    return FindCursor(m_IndexSectionCursors, id,
+                      u"Index section cursor with ID=%s is not found on middle-tier server");
+}
+
+Holdwell::CoPtr<KelmarIdx::IDescriptorCursor>
+NetClientToken::GetIndexDescriptorCursor(const LightString& id) const
+{
+    const Lock lock(this, kFile, __LINE__);
+    return FindCursor(m_IndexDescriptorCursors, id,
+                      u"Index descriptor cursor with ID=%s is not found on middle-tier server");
+}
+
+Holdwell::CoPtr<KelmarIdx::ITermHitCursor> NetClientToken::GetIndexTermHitCursor(const LightString& id) const
+{
+    const Lock lock(this, kFile, __LINE__);
+    return FindCursor(m_IndexTermHitCursors, id,
+                      u"Index DocumentHit cursor with ID=%s is not found on middle-tier server");
+}
+
+Holdwell::CoPtr<KelmarIdx::IQueryCursor> NetClientToken::GetIndexQueryCursor(const LightString& id) const
+{
+    const Lock lock(this, kFile, __LINE__);
+    return FindCursor(m_IndexQueryCursors, id,
+                      u"Index query cursor with ID=%s is not found on middle-tier server");
+}
+
+bool NetClientToken::CloseIndexSectionCursor(const LightString& id)
+{
+    const Lock lock(this, kFile, __LINE__);
+    return m_IndexSectionCursors.RemoveByKey(id);
+}
+
+bool NetClientToken::CloseIndexDescriptorCursor(const LightString& id)
+{
+    const Lock lock(this, kFile, __LINE__);
+    return m_IndexDescriptorCursors.RemoveByKey(id);
+}
+
+bool NetClientToken::CloseIndexTermHitCursor(const LightString& id)
+{
+    const Lock lock(this, kFile, __LINE__);
+    return m_IndexTermHitCursors.RemoveByKey(id);
+}
+
+bool NetClientToken::CloseIndexQueryCursor(const LightString& id)
+{
+    const Lock lock(this, kFile, __LINE__);
+    return m_IndexQueryCursors.RemoveByKey(id);
+}
+
+// ---- transaction connection and selection file -------------------------------------------
+
+// Two requests of one client may run at once (a keep-alive beside a commit), so the
+// two pointers are read and changed under the token's lock too: a copy taken while
+// another thread lets go of the object would count a freed object.
+
+Holdwell::CoPtr<Tablora::IConnection> NetClientToken::GetTransactionedConnection() const
+{
+    const Lock lock(this, kFile, __LINE__);
+    return m_pTransactionedConnection;
+}
+
+void NetClientToken::SetTransactionedConnection(const Holdwell::CoPtr<Tablora::IConnection>& connection)
+{
+    const Lock lock(this, kFile, __LINE__);
+    m_pTransactionedConnection = connection;
+}
+
+Holdwell::CoPtr<Streams::FileReadStream> NetClientToken::GetFileReadStream()
+{
+    const Lock lock(this, kFile, __LINE__);
+    return m_pFileReadStream;
+}
+
+void NetClientToken::SetFileReadStream(Holdwell::CoPtr<Streams::FileReadStream> stream)
+{
+    const Lock lock(this, kFile, __LINE__);
+    m_pFileReadStream = std::move(stream);
+}
+
+} // namespace KelmarNetSrv
