@@ -20,7 +20,9 @@
 // start and only read while the server runs.
 #pragma once
 
+#include <kelmarnetsrv_responses.h>
 #include <kelmarnetsrv_serverlimits.h>
+#include <kelmarnetsrv_xmlrequestreader.h>
 
 #include <kelmarstorage_singularstorage.h>
 
@@ -50,7 +52,32 @@
 namespace KelmarNetSrv {
 
 class IndexerThread;
+class Server;
 class ServerSession;
+
+namespace ServerImpl {
+
+// The server's part that runs before and after every framework request and every
+// dynamic request: the version check and the server's version header; the refusal of
+// a client's "SQL" while SQL requests are off; a dynamic request refused with 17
+// unless its session id finds a logged-on client; the binding of that client to the
+// calling thread, and its removal afterwards. Aggregated on the server's identity.
+class HttpServerRequestHandlerEvents : public Wirely::IHttpServerRequestHandlerEvents
+{
+public:
+    explicit HttpServerRequestHandlerEvents(Server* server) : m_pServer(server) {}
+
+    HRESULT QueryInterface(REFIID iid, void** object) override;
+    std::uint32_t AddRef() override;
+    std::uint32_t Release() override;
+    void AfterHandleRequest(Wirely::HttpRequest& request, Wirely::HttpResponse& response) override;
+    void BeforeHandleRequest(Wirely::HttpRequest& request, Wirely::HttpResponse& response) override;
+
+private:
+    Server* m_pServer;
+};
+
+} // namespace ServerImpl
 
 class Server : public Holdwell::UnknownImplBase
 {
@@ -169,6 +196,25 @@ public:
     bool GetCurrentThreadClientConnection(Holdwell::CoPtr<Tablora::IConnection>& connection) const;
     void SetCurrentThreadClientConnection(const Holdwell::CoPtr<Tablora::IConnection>& connection);
 
+    // ---- framework requests
+    // A new reader for one request body.
+    virtual Holdwell::AutoPtr<XMLRequestReader> CreateXMLRequestReader(const Wirely::HttpRequest& request);
+    // The response of a save request of the token's client, for documents of the
+    // definition set, new or not; empty while the server saves no documents (the
+    // reader then answers 20).
+    virtual Holdwell::AutoPtr<Response> CreateSaveDocumentResponse(
+        const NetClientTokenPtr& token, const Holdwell::CoPtrC<KelmarDef::IDefinitionSet>& definitionSet,
+        bool isNewDocument);
+    // The request types the server serves.
+    const RequestTable& GetRequestTable_() const { return m_RequestTable; }
+    // The version the server compares with its clients' and sends back; read from the
+    // running program's version record at the first framework request, unless set
+    // here before (empty: no version).
+    void SetProductVersion_(const StringA& version);
+    StringA GetProductVersion_();
+    // A logged-on client has the session id (the text of "X-Kelmar-Session-ID").
+    bool HasClientOfSession_(const StringA& sessionID) const;
+
     // ---- the index service's state (false, 0 and true while the session has none)
     bool GetRecoveringIndexes() const;
     Chronel::TimeSpan GetIndexRecoveryTimeLeft() const;
@@ -217,6 +263,8 @@ protected:
     HRESULT QueryInterface_(REFIID iid, void** object) override;
 
 private:
+    friend class ServerImpl::HttpServerRequestHandlerEvents;
+
     void LoadStorage();
     void CheckCurrentUser();
     void CheckSession_() const;
@@ -227,6 +275,11 @@ private:
     // The HTTP server's chain holds no references: the server keeps the handlers it
     // attached. The handler of framework requests comes with the request reader.
     Holdwell::CoPtr<Wirely::IHttpServerRequestHandler> m_pRequestHandler;
+    ServerImpl::HttpServerRequestHandlerEvents m_HandlerEvents{this};
+    RequestTable m_RequestTable;
+    StringA m_ProductVersion;
+    bool m_bVersionLoaded = false;
+    Holdwell::ThreadMutex m_VersionLock;
     Holdwell::CoPtr<Wirely::IHttpServer> m_pHttpServer;
     Holdwell::CoPtr<KelmarDef::IDefinitionSet> m_pDefinitionSet;
     Holdwell::AutoPtr<ServerSession> m_pSession;

@@ -314,7 +314,9 @@ TEST_F(ServerTest, WithTheLoopbackBindAddressALoopbackClientConnects)
     server->Stop();
 }
 
-TEST_F(ServerTest, AClientsDynamicRequestsReachTheSessionAndItsSqlWaitsForTheSwitch)
+// A client's dynamic requests reach the session's services only as a logged-on client;
+// "SQL" is refused by its own text while the switch is off.
+TEST_F(ServerTest, AClientsDynamicRequestsNeedALogonAndItsSqlWaitsForTheSwitch)
 {
     server->Start(0, LogonDef());
     {
@@ -322,17 +324,17 @@ TEST_F(ServerTest, AClientsDynamicRequestsReachTheSessionAndItsSqlWaitsForTheSwi
         const Holdwell::CoPtr<Askwell::IDynamicRequest> exists =
             client.Request(u"SQLMetaData", u"TableExists");
         exists->SetParam(u"TableName", ZEPT::VariantValue(String(u"USERS")));
-        exists->Execute();
-        bool found = false;
-        ZEPT::Convert(found, exists->GetResult(u"Result"));
-        EXPECT_TRUE(found);
+        const Faulter::ExceptionInfoPtr unauthorized = KelmarTest::Raised([&] { exists->Execute(); });
+        ASSERT_FALSE(unauthorized.IsNull());
+        EXPECT_EQ(KelmarTest::CodeOf(unauthorized), 17);
+        EXPECT_EQ(std::string(unauthorized->GetMessage()), "Request is not authorized: 'SQLMetaData'.");
         for (const char16_t* uri : {u"SQL", u"sql"}) {
             const Holdwell::CoPtr<Askwell::IDynamicRequest> select =
                 client.Request(uri, u"SELECT NAME FROM USERS");
             const Faulter::ExceptionInfoPtr refused = KelmarTest::Raised([&] { select->Execute(); });
             ASSERT_FALSE(refused.IsNull());
-            EXPECT_EQ(KelmarTest::CodeOf(refused), 18);
-            EXPECT_EQ(std::string(refused->GetMessage()), "Request is not authorized: 'SQL'.");
+            EXPECT_EQ(KelmarTest::CodeOf(refused), -1); // no code
+            EXPECT_EQ(std::string(refused->GetMessage()), "The SQL request is not enabled for this service");
         }
     }
     server->Stop();
@@ -342,7 +344,7 @@ TEST_F(ServerTest, AClientsDynamicRequestsReachTheSessionAndItsSqlWaitsForTheSwi
         HttpClient client(server->_GetPortNumber());
         const Holdwell::CoPtr<Askwell::IDynamicRequest> select =
             client.Request(u"SQL", u"SELECT NAME FROM USERS");
-        EXPECT_EQ(KelmarTest::RaisedTextOr([&] { select->Execute(); }, "answered"), "answered");
+        EXPECT_EQ(KelmarTest::CodeOf(KelmarTest::Raised([&] { select->Execute(); })), 17);
     }
     server->Stop();
 }

@@ -1,3 +1,4 @@
+#include "requests/kelmarnetsrv_requestrows.h"
 #include "requests/kelmarnetsrv_resources.h"
 
 #include <KelmarNetSrv_IndexServiceInterfaces.h>
@@ -15,6 +16,8 @@
 #include <Loomer_Threads.h>
 #include <Pathwise_Folders.h>
 #include <Pathwise_Paths.h>
+#include <Streams_DynamicMemTypedStreams.h>
+#include <Textura_Resources.h>
 #include <Tablora_ConnectionPool.h>
 #include <Vexbind_CoInit.h>
 #include <vosk_EventSource.h>
@@ -22,9 +25,12 @@
 
 #include <platform/chartype.h>
 #include <platform/registry.h>
+#include <platform/resources.h>
 #include <platform/thread.h>
 
+#include <cctype>
 #include <chrono>
+#include <cstring>
 #include <thread>
 
 namespace KelmarNetSrv {
@@ -52,14 +58,49 @@ Holdwell::CoPtr<Loomer::IThreadTimer> CreateTimer()
     return timer;
 }
 
+bool EqualsIgnoringCase(const Textura::StringT<char>& text, const char* name)
+{
+    const std::size_t length = std::strlen(name);
+    if (static_cast<std::size_t>(text.Length()) != length)
+        return false;
+    for (std::size_t i = 0; i < length; ++i) {
+        const auto a = static_cast<unsigned char>(text.c_str()[i]);
+        const auto b = static_cast<unsigned char>(name[i]);
+        if (std::tolower(a) != std::tolower(b))
+            return false;
+    }
+    return true;
+}
+
+// The server's events part, found on the server as the Part's query gives it (an
+// invalid cast when the server has none).
+Holdwell::CoPtr<Wirely::IHttpServerRequestHandlerEvents> EventsOf(Server* server)
+{
+    void* events = nullptr;
+    if (FAILED(server->QueryInterface(uuidT<Wirely::IHttpServerRequestHandlerEvents>::uuid(), &events)))
+        Faulter::ThrowException("Invalid cast: the server has no request handler events");
+    return Holdwell::CoPtr<Wirely::IHttpServerRequestHandlerEvents>(
+        static_cast<Wirely::IHttpServerRequestHandlerEvents*>(events));
+}
+
+// The URI read as the session's request service reads it (UTF-8, ordinal, ignoring
+// case).
+bool IsSqlUri(const Textura::StringT<char>& uriText)
+{
+    Textura::StringT<char16_t> uri;
+    uri.CopyCP(65001, uriText.c_str(), uriText.Length());
+    return uri.Length() == 3 && platform::CompareStringOrdinal(uri.c_str(), 3, u"SQL", 3, true) == 2;
+}
+
+constexpr const char* kContentKind = "X-Content-Kind";
+constexpr const char* kProtocolVersion = "X-Kelmar-Protocol-Version";
+constexpr const char* kSessionID = "X-Kelmar-Session-ID";
+constexpr const char* kClientVersion = "X-ClientVersion";
+constexpr const char* kServerVersion = "X-ServerVersion";
+
 // Registered at the redirector in the server's place: the redirector holds its
 // listeners, and the server holds the redirector. While the server lives each event
-// goes to the server's events part, once the server has one.
-//
-// A client's dynamic request to the URI "SQL" carries statement text of the client's;
-// the session's request service answers it (the server's own code asks it in-process),
-// so here it is refused unless the host switched SQL requests on. The URI is read as
-// the redirector reads it (UTF-8, compared ignoring case).
+// goes to the server's events part.
 class RedirectorListener : public Holdwell::UnknownImplBase, public Wirely::IHttpServerRequestHandlerEvents
 {
 public:
@@ -72,23 +113,13 @@ public:
 
     void BeforeHandleRequest(Wirely::HttpRequest& request, Wirely::HttpResponse& response) override
     {
-        Server* const server = m_pServer;
-        if (!server)
-            return;
-        if (!server->GetSqlRequestsEnabled() && IsSqlUri(request.GetURI()))
-            Faulter::ThrowExceptionWithCode(KelmarNet::ERROR_CODE_ACCESS_DENIED,
-                                            KelmarNet::ERROR_UNAUTHORIZED_REQUEST.c_str(),
-                                            Textura::StringT<char>("SQL").SQuote());
-        if (const auto events = EventsOf(server))
-            events->BeforeHandleRequest(request, response);
+        if (Server* const server = m_pServer)
+            EventsOf(server)->BeforeHandleRequest(request, response);
     }
     void AfterHandleRequest(Wirely::HttpRequest& request, Wirely::HttpResponse& response) override
     {
-        Server* const server = m_pServer;
-        if (!server)
-            return;
-        if (const auto events = EventsOf(server))
-            events->AfterHandleRequest(request, response);
+        if (Server* const server = m_pServer)
+            EventsOf(server)->AfterHandleRequest(request, response);
     }
 
 protected:
@@ -101,26 +132,162 @@ protected:
     }
 
 private:
-    static bool IsSqlUri(const Textura::StringT<char>& uriText)
-    {
-        Textura::StringT<char16_t> uri;
-        uri.CopyCP(65001, uriText.c_str(), uriText.Length());
-        // The ordinal compare of the request service itself.
-        return uri.Length() == 3 && platform::CompareStringOrdinal(uri.c_str(), 3, u"SQL", 3, true) == 2;
-    }
-    static Holdwell::CoPtr<Wirely::IHttpServerRequestHandlerEvents> EventsOf(Server* server)
-    {
-        void* events = nullptr;
-        if (FAILED(server->QueryInterface(uuidT<Wirely::IHttpServerRequestHandlerEvents>::uuid(), &events)))
-            return nullptr;
-        return Holdwell::CoPtr<Wirely::IHttpServerRequestHandlerEvents>(
-            static_cast<Wirely::IHttpServerRequestHandlerEvents*>(events));
-    }
-
     std::atomic<Server*> m_pServer;
 };
 
 } // namespace
+
+namespace ServerImpl {
+
+// The one handler of framework requests at the HTTP server: a request whose
+// "X-Content-Kind" is "Kelmar-Request" (any letter case) is read, run and answered
+// here, every failure as the HTTP server's exception answer with the failure's code
+// (4 without one); other requests are left to the chain.
+class HttpServerRequestHandler : public Holdwell::UnknownImplBase, public Wirely::IHttpServerRequestHandler
+{
+public:
+    using Holdwell::UnknownImplBase::AddRef;
+    using Holdwell::UnknownImplBase::QueryInterface;
+    using Holdwell::UnknownImplBase::Release;
+
+    explicit HttpServerRequestHandler(Server* server) : m_pServer(server) {}
+
+    Wirely::HttpHandlerResultEnum HandleRequest(Wirely::HttpRequest& request, Wirely::HttpResponse& response) override
+    {
+        if (!EqualsIgnoringCase(request.GetHeader(kContentKind), "Kelmar-Request"))
+            return Wirely::httpNotHandled;
+        EventsOf(m_pServer);
+        // The after-event runs however the request ends, the before-event's failure
+        // included (which goes on to the HTTP server).
+        struct After
+        {
+            Server* server;
+            Wirely::HttpRequest& request;
+            Wirely::HttpResponse& response;
+            ~After()
+            {
+                Faulter::ExceptionInfoPtr dropped;
+                Faulter::SafeExecuteCall([this] { EventsOf(server)->AfterHandleRequest(request, response); },
+                                         dropped);
+            }
+        } after{m_pServer, request, response};
+        EventsOf(m_pServer)->BeforeHandleRequest(request, response);
+        Faulter::ExceptionInfoPtr info;
+        Faulter::SafeExecuteCall([&] { HandleRequest_(request, response); }, info);
+        if (info) {
+            const Textura::StringT<char> message = Textura::GetMessage(info);
+            int code = 4;
+            const zunt::Pointers::RefPtr<Faulter::IExceptionWithCodeInfo> coded(info);
+            if (coded && coded->GetErrorCode() != 0)
+                code = coded->GetErrorCode();
+            Wirely::FillHttpResponseException(response, code, message);
+        }
+        return Wirely::httpHandled;
+    }
+
+    void HandleRequest_(Wirely::HttpRequest& request, Wirely::HttpResponse& response)
+    {
+        const Markwell::XMLEncoding encoding = request.GetXMLEncodingFromContentType();
+        if (!request.ContainsHeader(kProtocolVersion))
+            Faulter::ThrowException("HTTP request packet does not conform to Kelmar-Protocol");
+        Holdwell::AutoPtr<XMLRequestReader> reader = m_pServer->CreateXMLRequestReader(request);
+        const Textura::StringT<char> body = request.GetBody();
+        Holdwell::AutoPtr<Response> answer = reader->GetResponse(body.c_str(), body.Length(), encoding);
+        if (!answer)
+            Faulter::ThrowAssertException("!pResponse.IsEmpty()", kFile, __LINE__);
+        {
+            const Tablora::ReserveConnectionForThread reservation(
+                m_pServer->GetSession_()->GetServices()->GetService<Tablora::IConnectionProvider>());
+            answer->Execute();
+        }
+        const auto stream = Streams::DynamicMemTextWriteStreamT<char>::Create();
+        stream->SetNoIndent(true);
+        answer->WriteResponse(TextWriteStreamPtr(stream));
+        response.SetHeader(kContentKind, "Kelmar-Response");
+        response.SetHeader(kProtocolVersion, "1.0");
+        response.SetBody(stream->GetString());
+        answer = nullptr;
+        reader = nullptr;
+    }
+
+protected:
+    HRESULT QueryInterface_(REFIID iid, void** object) override
+    {
+        if (Holdwell::AnswerInterface<Wirely::IHttpServerRequestHandler>(iid, this, object))
+            return S_OK;
+        *object = nullptr;
+        return E_NOINTERFACE;
+    }
+
+private:
+    Server* m_pServer;
+};
+
+HRESULT HttpServerRequestHandlerEvents::QueryInterface(REFIID iid, void** object)
+{
+    return m_pServer->QueryInterface(iid, object);
+}
+
+std::uint32_t HttpServerRequestHandlerEvents::AddRef()
+{
+    return m_pServer->AddRef();
+}
+
+std::uint32_t HttpServerRequestHandlerEvents::Release()
+{
+    return m_pServer->Release();
+}
+
+void HttpServerRequestHandlerEvents::BeforeHandleRequest(Wirely::HttpRequest& request,
+                                                         Wirely::HttpResponse& response)
+{
+    Server& server = *m_pServer;
+    Textura::StringT<char> version;
+    {
+        const Holdwell::ThreadMutexLock lock(&server.m_VersionLock, kFile, __LINE__);
+        if (!server.m_bVersionLoaded) {
+            const std::u16string module = platform::ModuleFileName(nullptr);
+            Textura::StringT<char> fileName;
+            fileName.CopyCP(1252, module.c_str(), static_cast<int>(module.size()));
+            Textura::LoadVersionStringFromFile(fileName, "ProductVersion", server.m_ProductVersion);
+            server.m_bVersionLoaded = true;
+        }
+        version = server.m_ProductVersion;
+        if (!version.IsEmpty()) {
+            Textura::StringT<char> client;
+            if (!request.FindHeader(kClientVersion, client))
+                Faulter::ThrowException("Client application is outdated and not compatible with server");
+            if (client != version) {
+                const Textura::StringT<char16_t> text =
+                    Private::LoadStringW(Private::IDS_INCOMPATIBLE_SERVER_CLIENT, "IDS_INCOMPATIBLE_SERVER_CLIENT");
+                Textura::StringT<char> format;
+                format.CopyCP(65001, text.c_str(), text.Length());
+                Faulter::ThrowException(format.c_str(), version.SQuote(), client.SQuote());
+            }
+        }
+    }
+    if (EqualsIgnoringCase(request.GetHeader(kContentKind), "Dynamic-Request")) {
+        // A client's statement text runs only when the host allows it.
+        if (!server.GetSqlRequestsEnabled() && IsSqlUri(request.GetURI()))
+            Faulter::ThrowException("The SQL request is not enabled for this service");
+        // A named service runs for a logged-on client only: the redirector has no
+        // reader that would refuse anyone else.
+        const Textura::StringT<char> sessionID = request.GetHeader(kSessionID);
+        if (sessionID.IsEmpty() || !server.HasClientOfSession_(sessionID))
+            ThrowServerError(17, KelmarNet::ERROR_UNAUTHORIZED_REQUEST.c_str(), request.GetURI().SQuote());
+    }
+    // The client of the session id is bound to the thread here once the server keeps
+    // its logged-on clients.
+    if (!version.IsEmpty())
+        response.SetHeader(kServerVersion, version);
+}
+
+void HttpServerRequestHandlerEvents::AfterHandleRequest(Wirely::HttpRequest&, Wirely::HttpResponse&)
+{
+    // Removes the thread's binding to its client, once there are bindings.
+}
+
+} // namespace ServerImpl
 
 namespace ServerImpl_IndexRecoveryThread {
 
@@ -177,6 +344,12 @@ Server::Server(bool allowMultipleLogons)
     m_pRoutineCheckTimer->SetOnTimer(routineCheck);
 
     m_pLingerStopTimer = CreateTimer();
+
+    // The request table, each folder's rows in the table's order.
+    AddRequestRows_requests(m_RequestTable);
+    m_pRequestHandler = Holdwell::CoPtr<Wirely::IHttpServerRequestHandler>(
+        new Holdwell::UnknownImplT<ServerImpl::HttpServerRequestHandler>(this));
+    m_pHttpServer->AttachRequestHandler(m_pRequestHandler, true);
 }
 
 Server::~Server()
@@ -191,6 +364,8 @@ Server::~Server()
     m_pLingerStopTimer->SetEnabled(false);
     if (m_pDynamicRequestRedirector)
         m_pHttpServer->AttachRequestHandler(m_pDynamicRequestRedirector, false);
+    if (m_pRequestHandler)
+        m_pHttpServer->AttachRequestHandler(m_pRequestHandler, false);
     if (m_pRedirectorListener)
         static_cast<RedirectorListener*>(m_pRedirectorListener.Get())->Detach();
     m_pSingularStorage = nullptr;
@@ -199,6 +374,7 @@ Server::~Server()
     m_pKeepAliveTimer = nullptr;
     m_pRedirectorListener = nullptr;
     m_pDynamicRequestRedirector = nullptr;
+    m_pRequestHandler = nullptr;
     m_pSession = nullptr;
     m_pDefinitionSet = nullptr;
     m_pHttpServer = nullptr;
@@ -209,10 +385,43 @@ Holdwell::CoPtr<Server> Server::Self()
     return Holdwell::CoPtr<Server>(this, true);
 }
 
-HRESULT Server::QueryInterface_(REFIID, void** object)
+HRESULT Server::QueryInterface_(REFIID iid, void** object)
 {
+    if (Holdwell::AnswerInterface<Wirely::IHttpServerRequestHandlerEvents>(iid, &m_HandlerEvents, object))
+        return S_OK;
     *object = nullptr;
     return E_NOINTERFACE;
+}
+
+Holdwell::AutoPtr<XMLRequestReader> Server::CreateXMLRequestReader(const Wirely::HttpRequest&)
+{
+    return Holdwell::AutoPtr<XMLRequestReader>(new XMLRequestReader(this));
+}
+
+Holdwell::AutoPtr<Response> Server::CreateSaveDocumentResponse(const NetClientTokenPtr&,
+                                                               const Holdwell::CoPtrC<KelmarDef::IDefinitionSet>&,
+                                                               bool)
+{
+    return Holdwell::AutoPtr<Response>();
+}
+
+void Server::SetProductVersion_(const StringA& version)
+{
+    const Holdwell::ThreadMutexLock lock(&m_VersionLock, kFile, __LINE__);
+    m_ProductVersion = version;
+    m_bVersionLoaded = true;
+}
+
+Server::StringA Server::GetProductVersion_()
+{
+    const Holdwell::ThreadMutexLock lock(&m_VersionLock, kFile, __LINE__);
+    return m_ProductVersion;
+}
+
+bool Server::HasClientOfSession_(const StringA&) const
+{
+    // The registry of logged-on clients answers this once the server keeps one.
+    return false;
 }
 
 Holdwell::AutoPtr<ServerSession> Server::CreateSession()
