@@ -339,6 +339,35 @@ TEST_F(RequestHandlerTest, ACodedFailureOfExecuteReachesTheClientAfterItsConnect
     EXPECT_EQ(g_ReservedAtRelease.load(), 0);
 }
 
+// Requests on many threads at once: each answer is its own, and no failed request
+// leaves its thread's connection reserved.
+TEST_F(RequestHandlerTest, ConcurrencyRequestsOnManyThreadsAnswerEachTheirOwn)
+{
+    server->SetProductVersion_("");
+    Start();
+    g_ReservedInExecute = 0;
+    g_ReservedAtRelease = 0;
+    std::atomic<int> good{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 6; ++t)
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < 10; ++i) {
+                const std::string id = "R" + std::to_string(t) + "-" + std::to_string(i);
+                const bool raise = (i % 2) == 1;
+                const Answer answer =
+                    Post(port, "", Framework(), Envelope(raise ? "TestRaise" : "KeepAlive", "", " ID=\"" + id + "\""));
+                if (raise ? answer.Header("X-Exception-Code") == "5"
+                          : answer.body == "<Response RequestID=\"" + id + "\" Result=\"Success\">\r\n</Response>")
+                    ++good;
+            }
+        });
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(good.load(), 60);
+    EXPECT_EQ(g_ReservedInExecute.load(), 30);
+    EXPECT_EQ(g_ReservedAtRelease.load(), 0);
+}
+
 // ---- the reader over HTTP ----------------------------------------------------------------------
 
 TEST_F(RequestHandlerTest, WithoutCallerOnlyLogonPassesTheAuthorisationCheck)
