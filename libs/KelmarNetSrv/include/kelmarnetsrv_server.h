@@ -156,6 +156,8 @@ public:
     bool GetAllowMultipleLogons() const { return m_bAllowMultipleLogons; }
     // A linger stop is under way.
     bool IsShuttingDown() const { return m_bIsShuttingDown.load(); }
+    // What the linger stop sets while it runs; for tests also by hand.
+    void SetShuttingDown_(bool shuttingDown) { m_bIsShuttingDown = shuttingDown; }
     // What long operations poll: a stop is running, or the host's OnQueryTerminate
     // asks them to end; the index recovery also ends when asked alone.
     bool DoQueryTerminateStatus() const;

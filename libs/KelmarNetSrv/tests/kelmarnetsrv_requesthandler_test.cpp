@@ -11,6 +11,7 @@
 #include <Faulter_Errors.h>
 #include <Streams_DynamicMemTypedStreams.h>
 #include <markwell_xmlhelpers.h>
+#include <markwell_xmlwritestream.h>
 #include <kelmar/testing/Raised.h>
 #include <KelmarNetBase_Errors.h>
 #include <Tablora_ConnectionPool.h>
@@ -323,6 +324,43 @@ TEST_F(RequestHandlerTest, AKeepAliveAnswersTheEmptyEnvelopeWithoutIndentation)
     const Answer without = Post(port, "", Framework(), Envelope("KeepAlive"));
     EXPECT_EQ(without.body, "<Response Result=\"Success\">\r\n</Response>");
     EXPECT_EQ(without.body.size(), 40u);
+    server->SetShuttingDown_(true);
+    const Answer shuttingDown = Post(port, "", Framework(), Envelope("KeepAlive"));
+    EXPECT_EQ(shuttingDown.status, 500);
+    EXPECT_EQ(shuttingDown.Header("X-Exception-Code"), "21");
+    EXPECT_EQ(shuttingDown.body, "Kelmar-Server is shutting down.\r\nPlease save your data and close Kelmar");
+    server->SetShuttingDown_(false);
+}
+
+// Content stands one indentation step in when the stream indents, and is followed by
+// a line end; the handler's stream does not indent.
+TEST(ResponseTest, TheEnvelopeHoldsTheContentOneStepIn)
+{
+    class ItemResponse : public Response
+    {
+    public:
+        ItemResponse() : Response(nullptr) {}
+        void Execute() override {}
+        void _DoWriteResponse(Markwell::XMLWriteStream& writer) override
+        {
+            writer.BeginWriteElement(u"Item", false);
+            writer.EndWriteElement(u"");
+        }
+    };
+    for (const bool noIndent : {false, true}) {
+        const Holdwell::AutoPtr<Response> response(new ItemResponse);
+        response->SetID(Vexbind::COMID(Textura::LightStringT<char16_t>(u"R2")));
+        const auto stream = Streams::DynamicMemTextWriteStreamT<char>::Create();
+        stream->SetNoIndent(noIndent);
+        response->WriteResponse(TextWriteStreamPtr(stream));
+        const Textura::StringT<char> text = stream->GetString();
+        EXPECT_EQ(std::string(text.c_str(), text.Length()),
+                  std::string("<Response RequestID=\"R2\" Result=\"Success\">\r\n") + (noIndent ? "" : "  ") +
+                      "<Item/>\r\n</Response>");
+    }
+    EXPECT_EQ(KelmarTest::RaisedText([] { ItemResponse().GetDefinitionSet(); }).find("m_pServer != NULL") !=
+                  std::string::npos,
+              true);
 }
 
 TEST_F(RequestHandlerTest, ACodedFailureOfExecuteReachesTheClientAfterItsConnectionWasReleased)
