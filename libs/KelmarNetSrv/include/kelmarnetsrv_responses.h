@@ -9,7 +9,7 @@
 // the answer (WriteResponse), all on the request's thread.
 #pragma once
 
-#include <kelmardoc_clienttoken.h>
+#include <kelmarnetsrv_netclienttoken.h>
 #include <kelmardoc_session.h>
 
 #include <Faulter_ExceptionInfo.h>
@@ -34,10 +34,6 @@ namespace KelmarNetSrv {
 class Server;
 class ServerSession;
 
-// The token of a logged-on client, held through the document layer's client token
-// until the server's own token class is at hand here.
-using NetClientTokenPtr = Holdwell::AutoPtr<KelmarDoc::ClientToken>;
-using NetClientTokenPtrC = Holdwell::AutoPtrC<KelmarDoc::ClientToken>;
 using TextWriteStreamPtr = Holdwell::CoPtr<Streams::TextWriteStreamT<char>>;
 
 class Response : public Loomer::ThreadSafeRefObject

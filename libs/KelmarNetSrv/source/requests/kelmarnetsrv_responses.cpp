@@ -15,12 +15,6 @@ namespace {
 
 constexpr const char* kFile = "source\\kelmarnetsrv_responses";
 
-void RefreshToken(KelmarDoc::ClientToken&)
-{
-    // The server's own token class keeps the last-used time; the document layer's
-    // token has none to move.
-}
-
 } // namespace
 
 // ---- Response --------------------------------------------------------------------------
@@ -166,8 +160,8 @@ AuthenticResponse::~AuthenticResponse()
     if (!m_pClientToken)
         return;
     Faulter::ExceptionInfoPtr dropped;
-    KelmarDoc::ClientToken* const token = m_pClientToken.Get();
-    Faulter::SafeExecuteCall([token] { RefreshToken(*token); }, dropped);
+    NetClientToken* const token = m_pClientToken.Get();
+    Faulter::SafeExecuteCall([token] { token->UpdateLastUsedTime(); }, dropped);
 }
 
 // ---- KeepAliveResponse -------------------------------------------------------------------
