@@ -72,7 +72,7 @@ bool EqualsIgnoringCase(const Textura::StringT<char>& text, const char* name)
     return true;
 }
 
-// The server's events part, found on the server as the Part's query gives it (an
+// The server's events part, found through the server's interface query (an
 // invalid cast when the server has none).
 Holdwell::CoPtr<Wirely::IHttpServerRequestHandlerEvents> EventsOf(Server* server)
 {
