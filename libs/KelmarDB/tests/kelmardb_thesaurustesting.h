@@ -23,6 +23,7 @@
 #include <kelmar/testing/Raised.h>
 #include <kelmar/testing/ResourceLanguage.h>
 #include <kelmar/testing/UserStore.h>
+#include <platform/registry_testing.h>
 
 #include <gtest/gtest.h>
 
@@ -152,6 +153,9 @@ inline std::u16string Descriptors(const std::function<void(const KelmarThes::Nod
 class Thesaurus : public ::testing::Test
 {
 protected:
+    // The resource language a test sets stays its own (test programs run side by side).
+    platform::TemporaryRegistry registry;
+
     void SetUp() override
     {
         connection = OpenStore();

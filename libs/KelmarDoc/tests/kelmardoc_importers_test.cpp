@@ -12,6 +12,7 @@
 #include <Squeezel_Compressor.h>
 #include <Streams_DynamicMemTypedStreams.h>
 #include <kelmar/testing/ResourceLanguage.h>
+#include <platform/registry_testing.h>
 
 #include <unistd.h>
 
@@ -102,6 +103,9 @@ std::string SetText(const std::vector<PersistentDocumentPtr>& documents)
 class Importer : public DataLogFixture
 {
 protected:
+    // The resource language a test sets stays its own (test programs run side by side).
+    platform::TemporaryRegistry registry_;
+
     Importer()
     {
         KelmarTest::SetResourceLanguage(u"ENU");

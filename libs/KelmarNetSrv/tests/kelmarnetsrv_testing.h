@@ -18,6 +18,7 @@
 #include <Tablora_FieldValues.h>
 #include <kelmar/testing/Files.h>
 #include <kelmar/testing/ResourceLanguage.h>
+#include <platform/registry_testing.h>
 
 #include <gtest/gtest.h>
 
@@ -146,6 +147,9 @@ public:
     }
     Lines Sessions() { return Column(*database, u"SELECT USERID FROM USERSESSIONS"); }
 
+    // The program's settings, its resource language among them, stay the test's own:
+    // test programs run side by side, and one that reads another's German fails.
+    platform::TemporaryRegistry registry;
     KelmarTest::TemporaryFolder folder{"kelmarnetsrv"};
     std::filesystem::path store = folder.Path("store.db");
     std::filesystem::path definitions = folder.Path("defs.xml");
