@@ -20,6 +20,7 @@
 // start and only read while the server runs.
 #pragma once
 
+#include <kelmarnetsrv_netclienttoken.h>
 #include <kelmarnetsrv_responses.h>
 #include <kelmarnetsrv_serverlimits.h>
 #include <kelmarnetsrv_xmlrequestreader.h>
@@ -42,6 +43,7 @@
 #include <Textura_LightString.h>
 #include <Textura_String.h>
 #include <Vexbind_COMID.h>
+#include <vosk_Arrays.h>
 #include <vosk_Closures.h>
 #include <wirely_dynamicrequestredirector.h>
 #include <wirely_httpserver.h>
@@ -217,6 +219,49 @@ public:
     // A logged-on client has the session id (the text of "X-Kelmar-Session-ID").
     bool HasClientOfSession_(const StringA& sessionID) const;
 
+    // ---- the client-token registry: one token per logged-on client session
+    using ClientTokenPtr = Holdwell::AutoPtr<NetClientToken>;
+    using DocKey = KelmarDef::KeyT<KelmarDef::DocKeyTraits>;
+    // Registers a token of a logon and its "USERSESSIONS" row; a failed insert leaves
+    // the registry as it was and passes the failure on.
+    void AddClientToken(ClientTokenPtr token);
+    // Unregisters a token (inactive: dropped as idle, else a logoff) and deletes its
+    // row; the token leaves the registry even when the delete fails.
+    void RemoveClientToken(ClientTokenPtr token, bool inactive);
+    // Drops the tokens idle for longer than six keep-alive timer intervals.
+    void RemoveOrphanClientTokens();
+    // Empties the registry; the rows go with the stop's forced logoff.
+    void RemoveAllClientTokens();
+    bool FindClientTokenBySessionID(const String& sessionID, ClientTokenPtr& token) const;
+    bool IsUserConnected(const KelmarUser::UserID& userID) const;
+    // The user name of each registered token (tokens whose user has no name left out).
+    void GetConnectedUsers(vosk::ArrayT<String>& names) const;
+    int GetClientTokenCount() const;
+    // The token bound to the calling thread, or empty.
+    ClientTokenPtr GetCurrentThreadClientToken() const;
+    // Binds the calling thread to the token of the session id (false and no binding
+    // when no token has it), and removes the binding; what the request events call
+    // around each request.
+    bool BindCurrentThreadClientToken(const String& sessionID);
+    void UnbindCurrentThreadClientToken();
+    // The keys in the range that a client other than the calling thread's registered
+    // with the type.
+    void GetOtherClientsDocKeys(const KelmarDoc::KeyRange& range, KelmarDoc::DocumentClientType type,
+                                vosk::InserterT<const DocKey&>& keys) const;
+    // The user id of every token that is a client of the document, once per token.
+    void GetDocumentClients(const DocKey& key, vosk::InserterT_<const KelmarUser::UserID&> users,
+                            KelmarDoc::DocumentClientType type);
+    bool DocumentHasClient(const DocKey& key, KelmarDoc::DocumentClientType type) const;
+    // Tokens of `userID` itself (in any session) do not count.
+    bool DocumentHasAnotherClient(const DocKey& key, KelmarDoc::DocumentClientType type,
+                                  const KelmarUser::UserID& userID) const;
+    // Lets the session's document layer drop its caches, on a connection reserved for
+    // the calling thread.
+    void DiscardSessionData();
+    virtual void DoDiscardSessionData();
+    IUnknown* GetUnknown();
+    Holdwell::CoPtrC<Server> SelfV() const;
+
     // ---- the index service's state (false, 0 and true while the session has none)
     bool GetRecoveringIndexes() const;
     Chronel::TimeSpan GetIndexRecoveryTimeLeft() const;
@@ -315,6 +360,22 @@ private:
     ServerLimits m_ServerLimits;
     Holdwell::CoPtr<Loomer::Thread> m_pIndexRecoveryThread;
     mutable Holdwell::ThreadMutex m_RecoveryLock;
+    // The client-token registry, guarded by m_TokenLock (recursive).
+    struct ClientTokenTraits
+    {
+        static int HashValue(const ClientTokenPtr& token) { return token->GetSessionID().GetHashValue(); }
+        static int HashValue(const String& sessionID) { return sessionID.GetHashValue(); }
+        static bool Equal(const ClientTokenPtr& a, const ClientTokenPtr& b) { return a->CompareSessionID(*b) == 0; }
+        static bool Equal(const ClientTokenPtr& a, const String& sessionID)
+        {
+            return a->CompareSessionID(sessionID) == 0;
+        }
+    };
+    void ClientTokensChanged_(int oldCount, int newCount);
+    vosk::ArrayT<KelmarUser::UserID> m_ConnectedUserIDs;
+    vosk::HashTableT<ClientTokenPtr, ClientTokenTraits> m_ClientTokens;
+    vosk::HashMapT<std::uint32_t, ClientTokenPtr> m_ThreadClientTokens;
+    mutable Holdwell::ThreadMutex m_TokenLock;
     // A stop runs once at a time: the host's, a failed start's and the session's
     // asynchronous one may meet.
     Holdwell::ThreadMutex m_StopLock;

@@ -10,15 +10,19 @@
 
 #include <kelmardoc_connectiondefs.h>
 
+#include <Chronel_DateTime.h>
 #include <Faulter_Errors.h>
 #include <KelmarNetBase_Errors.h>
 #include <KelmarUser_Functions.h>
 #include <Loomer_Threads.h>
+#include <Loomtrace_ThreadDebugger.h>
 #include <Pathwise_Folders.h>
 #include <Pathwise_Paths.h>
 #include <Streams_DynamicMemTypedStreams.h>
+#include <Tablora_Command.h>
 #include <Textura_Resources.h>
 #include <Tablora_ConnectionPool.h>
+#include <Textura_Compare.h>
 #include <Vexbind_CoInit.h>
 #include <vosk_EventSource.h>
 #include <wirely_dynamicrequestredirector.h>
@@ -660,6 +664,7 @@ void Server::Stop()
     if (connections.IsNull())
         Faulter::ThrowAssertException("!pConnService.IsEmpty()", kFile, __LINE__);
     connections->ForceLogoff();
+    RemoveAllClientTokens();
     m_pDefinitionSet->Clear();
     m_pLingerStopTimer->SetEnabled(false);
     OnStopped(this);
@@ -836,19 +841,26 @@ bool Server::IsOwnThread(std::uint32_t threadID) const
 
 bool Server::GetCurrentThreadClientConnection(Holdwell::CoPtr<Tablora::IConnection>& connection) const
 {
-    // The registry of clients binds each request thread to the client it serves;
-    // until it is kept, no thread serves a client.
-    connection = nullptr;
-    return false;
+    const ClientTokenPtr token = GetCurrentThreadClientToken();
+    connection = token ? token->GetTransactionedConnection() : nullptr;
+    return !token.IsNull();
 }
 
-void Server::SetCurrentThreadClientConnection(const Holdwell::CoPtr<Tablora::IConnection>&) {}
+void Server::SetCurrentThreadClientConnection(const Holdwell::CoPtr<Tablora::IConnection>& connection)
+{
+    if (const ClientTokenPtr token = GetCurrentThreadClientToken())
+        token->SetTransactionedConnection(connection);
+}
 
 Vexbind::COMID Server::GetCurrentThreadClientSessionID() const
 {
     if (IsOwnThread(platform::GetCurrentThreadId()))
         return m_pSession->GetConnectionService_()->GetBackendSessionID();
-    return Vexbind::COMID();
+    const ClientTokenPtr token = GetCurrentThreadClientToken();
+    if (!token)
+        return Vexbind::COMID();
+    const String sessionID = token->GetSessionID();
+    return Vexbind::COMID(Textura::LightStringT<char16_t>(sessionID.c_str(), sessionID.Length()));
 }
 
 KelmarUser::UserID Server::GetCurrentThreadClientUserID() const
@@ -856,7 +868,285 @@ KelmarUser::UserID Server::GetCurrentThreadClientUserID() const
     if (IsOwnThread(platform::GetCurrentThreadId()))
         return KelmarUser::GetCurrentUserID(
             KelmarUser::UserServicePtrC(Services_()->GetService<KelmarUser::IUserService>()));
-    return KelmarUser::UserID();
+    const ClientTokenPtr token = GetCurrentThreadClientToken();
+    return token ? token->GetUserID() : KelmarUser::UserID();
+}
+
+// ---- the client-token registry ----------------------------------------------------------
+
+namespace {
+
+using TokenLock = Loomtrace::DbgThreadMutexLock;
+using SqlValue = Tablora::IParameters::Value;
+
+bool SameUserID(const KelmarUser::UserID& a, const KelmarUser::UserID& b)
+{
+    return Textura::StrCompareBinary(a.Get().c_str(), a.Get().Length(), b.Get().c_str(), b.Get().Length()) == 0;
+}
+
+Holdwell::CoPtr<Tablora::ICommand> SessionCommand(const Holdwell::CoPtr<Tablora::IConnection>& connection,
+                                                  const char16_t* text)
+{
+    const Holdwell::CoPtr<Tablora::ICommand> command =
+        Tablora::CreateCommand(Holdwell::CoPtrC<Tablora::IConnection>(connection));
+    command->SetTemplateCommandText(text);
+    return command;
+}
+
+} // namespace
+
+void Server::ClientTokensChanged_(int oldCount, int newCount)
+{
+    m_pSession->DoClientTokensChanged(oldCount, newCount);
+    OnClientTokensChanged(this, newCount);
+}
+
+void Server::AddClientToken(ClientTokenPtr token)
+{
+    if (token.IsNull())
+        Faulter::ThrowAssertException("!pToken.IsEmpty()", kFile, __LINE__);
+    if (m_pSession.IsNull())
+        Faulter::ThrowAssertException("!m_pSession.IsEmpty()", kFile, __LINE__);
+    if (!m_pSession->IsLoggedOn())
+        Faulter::ThrowAssertException("m_pSession->IsLoggedOn()", kFile, __LINE__);
+    const TokenLock lock(&m_TokenLock, kFile, __LINE__);
+    const int oldCount = m_ConnectedUserIDs.Count();
+    const KelmarUser::UserID userID = token->GetUserID();
+    // A second token of a session id already registered is not added.
+    if (m_ClientTokens.Contains(token->GetSessionID()))
+        return;
+    {
+        const Holdwell::CoPtr<vosk::IServiceEnvironment> services = Services_();
+        const Holdwell::AutoPtr<ServerConnectionService> connections = m_pSession->GetConnectionService_();
+        const Tablora::ReserveConnectionForThread reservation(
+            services->GetService<Tablora::IConnectionProvider>());
+        Chronel::DateTime now;
+        now.GetCurrentDateTime();
+        const Holdwell::CoPtr<Tablora::ICommand> insert = SessionCommand(
+            connections->GetConnection(),
+            u"INSERT INTO {USERSESSIONS}(ID, USERID, LASTUPDATE, ADMINLOGON) VALUES(?, ?, ?, ?)");
+        Tablora::IParameters* params = insert->GetParams_();
+        params->CreateParam_(u"ID", SqlValue(token->GetSessionID()));
+        params->CreateParam_(u"USERID", SqlValue(userID.Get()));
+        params->CreateParam_(u"LASTUDATE", SqlValue(now));
+        params->CreateParam_(u"ADMINLOGON", SqlValue(false));
+        insert->Execute();
+    }
+    // Only a client whose row is written counts as connected.
+    m_ConnectedUserIDs.Add(userID);
+    m_ClientTokens.Add(token);
+    if (IsServerLogEnabled())
+        WriteToServerLog(String::_Format(
+            Private::LoadStringW(Private::IDS_USER_CONNECTED, "IDS_USER_CONNECTED").c_str(),
+            KelmarUser::GetUserDescr(
+                KelmarUser::UserServicePtrC(Services_()->GetService<KelmarUser::IUserService>()), userID)
+                .SQuote()));
+    ClientTokensChanged_(oldCount, m_ConnectedUserIDs.Count());
+}
+
+void Server::RemoveClientToken(ClientTokenPtr token, bool inactive)
+{
+    if (token.IsNull())
+        Faulter::ThrowAssertException("!pToken.IsEmpty()", kFile, __LINE__);
+    CheckSession_();
+    const TokenLock lock(&m_TokenLock, kFile, __LINE__);
+    const int oldCount = m_ConnectedUserIDs.Count();
+    const KelmarUser::UserID userID = token->GetUserID();
+    // The latest registration of the user goes first.
+    for (int i = m_ConnectedUserIDs.Count() - 1; i >= 0; --i) {
+        if (SameUserID(m_ConnectedUserIDs[i], userID)) {
+            m_ConnectedUserIDs.RemoveAt(i);
+            break;
+        }
+    }
+    m_ClientTokens.RemoveByKey(token->GetSessionID());
+    {
+        const Holdwell::CoPtr<vosk::IServiceEnvironment> services = Services_();
+        const Holdwell::AutoPtr<ServerConnectionService> connections = m_pSession->GetConnectionService_();
+        const Tablora::ReserveConnectionForThread reservation(
+            services->GetService<Tablora::IConnectionProvider>());
+        const Holdwell::CoPtr<Tablora::ICommand> remove =
+            SessionCommand(connections->GetConnection(), u"DELETE FROM {USERSESSIONS} WHERE ID=?");
+        remove->GetParams_()->CreateParam_(u"ID", SqlValue(token->GetSessionID()));
+        remove->Execute();
+    }
+    if (IsServerLogEnabled()) {
+        const String text = inactive
+                                ? Private::LoadStringW(Private::IDS_SESSION_CLOSED, "IDS_SESSION_CLOSED")
+                                : Private::LoadStringW(Private::IDS_USER_DISCONNECTED, "IDS_USER_DISCONNECTED");
+        WriteToServerLog(String::_Format(
+            text.c_str(),
+            KelmarUser::GetUserDescr(
+                KelmarUser::UserServicePtrC(Services_()->GetService<KelmarUser::IUserService>()), userID)
+                .SQuote()));
+    }
+    ClientTokensChanged_(oldCount, m_ConnectedUserIDs.Count());
+    // The linger stop ends half a second after the last client has gone.
+    if (m_ConnectedUserIDs.IsEmpty() && m_bIsShuttingDown && m_pLingerStopTimer->GetEnabled()) {
+        m_pLingerStopTimer->SetEnabled(false);
+        Chronel::TimeSpan interval;
+        interval.SetAsMilliSeconds(500);
+        m_pLingerStopTimer->SetInterval(interval);
+        m_pLingerStopTimer->SetEnabled(true);
+    }
+}
+
+void Server::RemoveOrphanClientTokens()
+{
+    const TokenLock lock(&m_TokenLock, kFile, __LINE__);
+    if (m_ClientTokens.IsEmpty())
+        return;
+    CheckSession_();
+    const Holdwell::CoPtr<vosk::IServiceEnvironment> services = Services_();
+    const Holdwell::AutoPtr<ServerConnectionService> connections = m_pSession->GetConnectionService_();
+    const Tablora::ReserveConnectionForThread reservation(services->GetService<Tablora::IConnectionProvider>());
+    Chronel::TimeSpan limit;
+    limit.SetAsMilliSeconds(GetKeepAliveTimerInterval().GetAsMilliSeconds() * 6);
+    // No client task runs yet, so no idle token is kept for one.
+    vosk::ArrayT<ClientTokenPtr> idle;
+    for (auto it = m_ClientTokens.GetFirst(); !it.AtEnd(); it.Next())
+        if (it.cref_At()->IdleTimeExceeds(limit))
+            idle.Add(it.cref_At());
+    for (int i = 0; i < idle.Count(); ++i)
+        RemoveClientToken(idle[i], true);
+}
+
+void Server::RemoveAllClientTokens()
+{
+    const TokenLock lock(&m_TokenLock, kFile, __LINE__);
+    const int oldCount = m_ConnectedUserIDs.Count();
+    m_ConnectedUserIDs.RemoveAll();
+    m_ClientTokens.RemoveAll();
+    if (m_pSession)
+        ClientTokensChanged_(oldCount, 0);
+}
+
+bool Server::FindClientTokenBySessionID(const String& sessionID, ClientTokenPtr& token) const
+{
+    const TokenLock lock(&m_TokenLock, kFile, __LINE__);
+    return m_ClientTokens.Lookup(sessionID, token);
+}
+
+bool Server::IsUserConnected(const KelmarUser::UserID& userID) const
+{
+    const TokenLock lock(&m_TokenLock, kFile, __LINE__);
+    for (int i = 0; i < m_ConnectedUserIDs.Count(); ++i)
+        if (SameUserID(m_ConnectedUserIDs[i], userID))
+            return true;
+    return false;
+}
+
+void Server::GetConnectedUsers(vosk::ArrayT<String>& names) const
+{
+    names.RemoveAll();
+    const KelmarUser::UserServicePtrC users(Services_()->GetService<KelmarUser::IUserService>());
+    const TokenLock lock(&m_TokenLock, kFile, __LINE__);
+    for (auto it = m_ClientTokens.GetFirst(); !it.AtEnd(); it.Next()) {
+        String name;
+        if (KelmarUser::UserIDToName(users, it.cref_At()->GetUserID(), name))
+            names.Add(name);
+    }
+}
+
+int Server::GetClientTokenCount() const
+{
+    const TokenLock lock(&m_TokenLock, kFile, __LINE__);
+    return m_ConnectedUserIDs.Count();
+}
+
+Server::ClientTokenPtr Server::GetCurrentThreadClientToken() const
+{
+    ClientTokenPtr token;
+    {
+        const TokenLock lock(&m_TokenLock, kFile, __LINE__);
+        if (m_ThreadClientTokens.Lookup(platform::GetCurrentThreadId(), token))
+            return token;
+    }
+    // Client task threads are found through the task manager, once tasks run.
+    return ClientTokenPtr();
+}
+
+bool Server::BindCurrentThreadClientToken(const String& sessionID)
+{
+    const TokenLock lock(&m_TokenLock, kFile, __LINE__);
+    ClientTokenPtr token;
+    if (!m_ClientTokens.Lookup(sessionID, token))
+        return false;
+    m_ThreadClientTokens.Set(platform::GetCurrentThreadId(), token);
+    return true;
+}
+
+void Server::UnbindCurrentThreadClientToken()
+{
+    ClientTokenPtr released;
+    const TokenLock lock(&m_TokenLock, kFile, __LINE__);
+    m_ThreadClientTokens.Lookup(platform::GetCurrentThreadId(), released);
+    m_ThreadClientTokens.Remove(platform::GetCurrentThreadId());
+}
+
+void Server::GetOtherClientsDocKeys(const KelmarDoc::KeyRange& range, KelmarDoc::DocumentClientType type,
+                                    vosk::InserterT<const DocKey&>& keys) const
+{
+    keys.Empty();
+    const ClientTokenPtr own = GetCurrentThreadClientToken();
+    const TokenLock lock(&m_TokenLock, kFile, __LINE__);
+    for (auto it = m_ClientTokens.GetFirst(); !it.AtEnd(); it.Next())
+        if (it.cref_At().Get() != own.Get())
+            it.cref_At()->GetClientDocuments(range, type, keys);
+}
+
+void Server::GetDocumentClients(const DocKey& key, vosk::InserterT_<const KelmarUser::UserID&> users,
+                                KelmarDoc::DocumentClientType type)
+{
+    users.Empty();
+    const TokenLock lock(&m_TokenLock, kFile, __LINE__);
+    for (auto it = m_ClientTokens.GetFirst(); !it.AtEnd(); it.Next())
+        if (it.cref_At()->IsDocumentClient(key, type))
+            users.Add(it.cref_At()->GetUserID());
+}
+
+bool Server::DocumentHasClient(const DocKey& key, KelmarDoc::DocumentClientType type) const
+{
+    const TokenLock lock(&m_TokenLock, kFile, __LINE__);
+    for (auto it = m_ClientTokens.GetFirst(); !it.AtEnd(); it.Next())
+        if (it.cref_At()->IsDocumentClient(key, type))
+            return true;
+    return false;
+}
+
+bool Server::DocumentHasAnotherClient(const DocKey& key, KelmarDoc::DocumentClientType type,
+                                      const KelmarUser::UserID& userID) const
+{
+    const TokenLock lock(&m_TokenLock, kFile, __LINE__);
+    for (auto it = m_ClientTokens.GetFirst(); !it.AtEnd(); it.Next())
+        if (!SameUserID(it.cref_At()->GetUserID(), userID) && it.cref_At()->IsDocumentClient(key, type))
+            return true;
+    return false;
+}
+
+void Server::DiscardSessionData()
+{
+    CheckSession_();
+    const Holdwell::CoPtr<vosk::IServiceEnvironment> services = Services_();
+    const Holdwell::AutoPtr<ServerConnectionService> connections = m_pSession->GetConnectionService_();
+    const Tablora::ReserveConnectionForThread reservation(services->GetService<Tablora::IConnectionProvider>());
+    DoDiscardSessionData();
+}
+
+void Server::DoDiscardSessionData()
+{
+    if (m_pSession)
+        m_pSession->GetServices()->GetService<KelmarDoc::ISession>()->DiscardCache();
+}
+
+IUnknown* Server::GetUnknown()
+{
+    return static_cast<IUnknown*>(this);
+}
+
+Holdwell::CoPtrC<Server> Server::SelfV() const
+{
+    return Holdwell::CoPtrC<Server>(this, true);
 }
 
 // ---- index state and the indexer's callbacks --------------------------------------------
@@ -956,8 +1246,11 @@ bool Server::IsServerLogEnabled() const
 
 // ---- timers ----------------------------------------------------------------------------
 
-// Idle clients are dropped here once the server keeps its clients.
-void Server::KeepAliveTimer_Timer(Loomer::ITimer*) {}
+// Drops the idle clients.
+void Server::KeepAliveTimer_Timer(Loomer::ITimer*)
+{
+    RemoveOrphanClientTokens();
+}
 
 // The free-space watch and the session's maintenance run here with the routine check.
 void Server::RoutineCheckTimer_Timer(Loomer::ITimer*) {}
