@@ -372,6 +372,7 @@ private:
         }
     };
     void ClientTokensChanged_(int oldCount, int newCount);
+    void DeleteClientSessionRows_();
     vosk::ArrayT<KelmarUser::UserID> m_ConnectedUserIDs;
     vosk::HashTableT<ClientTokenPtr, ClientTokenTraits> m_ClientTokens;
     vosk::HashMapT<std::uint32_t, ClientTokenPtr> m_ThreadClientTokens;

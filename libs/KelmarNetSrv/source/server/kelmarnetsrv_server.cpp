@@ -663,6 +663,7 @@ void Server::Stop()
     const Holdwell::AutoPtr<ServerConnectionService> connections = m_pSession->GetConnectionService_();
     if (connections.IsNull())
         Faulter::ThrowAssertException("!pConnService.IsEmpty()", kFile, __LINE__);
+    DeleteClientSessionRows_();
     connections->ForceLogoff();
     RemoveAllClientTokens();
     m_pDefinitionSet->Clear();
@@ -1009,6 +1010,34 @@ void Server::RemoveOrphanClientTokens()
             idle.Add(it.cref_At());
     for (int i = 0; i < idle.Count(); ++i)
         RemoveClientToken(idle[i], true);
+}
+
+// The forced logoff deletes the server's own row only; the rows of the clients still
+// registered go while the pool is open. A failure leaves the stop to go on.
+void Server::DeleteClientSessionRows_()
+{
+    if (!m_pSession->IsLoggedOn())
+        return;
+    Faulter::ExceptionInfoPtr dropped;
+    Faulter::SafeExecuteCall(
+        [this] {
+            const TokenLock lock(&m_TokenLock, kFile, __LINE__);
+            if (m_ClientTokens.IsEmpty())
+                return;
+            const Holdwell::CoPtr<vosk::IServiceEnvironment> services = Services_();
+            const Holdwell::AutoPtr<ServerConnectionService> connections = m_pSession->GetConnectionService_();
+            const Tablora::ReserveConnectionForThread reservation(
+                services->GetService<Tablora::IConnectionProvider>());
+            for (auto it = m_ClientTokens.GetFirst(); !it.AtEnd(); it.Next()) {
+                const Holdwell::CoPtr<Tablora::ICommand> remove =
+                    SessionCommand(connections->GetConnection(), u"DELETE FROM {USERSESSIONS} WHERE ID=?");
+                remove->GetParams_()->CreateParam_(u"ID", SqlValue(it.cref_At()->GetSessionID()));
+                remove->Execute();
+            }
+        },
+        dropped);
+    if (dropped)
+        WriteToServerLog(StringA(dropped->GetMessage()));
 }
 
 void Server::RemoveAllClientTokens()
