@@ -4,7 +4,10 @@
 #include "../../KelmarDB/tests/kelmardb_pgdatabase.h"
 #include "kelmarnetsrv_testing.h"
 
+#include <kelmarnetsrv_netclienttoken.h>
+
 #include <Tablora_ConnectionPool.h>
+#include <Vexbind_COMID.h>
 
 #include <condition_variable>
 #include <mutex>
@@ -55,6 +58,39 @@ TEST_F(ServerOnPostgreSQL, StartsAndStopsOneAfterTheOther)
         EXPECT_TRUE(store->Sessions().empty());
     }
     EXPECT_TRUE(log.Take().empty());
+}
+
+TEST_F(ServerOnPostgreSQL, TheRegistryWritesAndDeletesTheClientsRows)
+{
+    ASSERT_TRUE(store) << "the PostgreSQL fixture has not started";
+    store->database->ExecuteCommand(String(u"INSERT INTO USERS (ID, NAME, DESCR) VALUES ('U-KIM', 'kim', 'Kim Bauer')"));
+    const Holdwell::CoPtr<Server> server = Server::CreateServer(true);
+    LogReceiver log;
+    log.Attach(*server);
+    server->Start(0, store->LogonDef());
+    const auto token = [&](const String& sessionID) {
+        return KelmarNetSrv::NetClientTokenPtr(new KelmarNetSrv::NetClientToken(
+            server->GetSession()->GetServices().Get(), KelmarUser::UserID(String(u"U-KIM")), sessionID));
+    };
+    const KelmarNetSrv::NetClientTokenPtr first = token(Vexbind::COMID::Generate().GetString());
+    const KelmarNetSrv::NetClientTokenPtr second = token(Vexbind::COMID::Generate().GetString());
+    server->AddClientToken(first);
+    server->AddClientToken(second);
+    const auto rows = [&] {
+        return Column(*store->database,
+                      u"SELECT USERID || ':' || CAST(ADMINLOGON AS INTEGER) FROM USERSESSIONS WHERE USERID = 'U-KIM'");
+    };
+    EXPECT_EQ(rows(), (Lines{"U-KIM:0", "U-KIM:0"}));
+    // A session id the server's own row holds: the insert fails and nothing is registered.
+    EXPECT_THROW(server->AddClientToken(token(server->GetCurrentThreadClientSessionID().GetString())),
+                 std::exception);
+    EXPECT_EQ(server->GetClientTokenCount(), 2);
+    server->RemoveClientToken(first, false);
+    EXPECT_TRUE(server->IsUserConnected(KelmarUser::UserID(String(u"U-KIM"))));
+    EXPECT_EQ(rows(), (Lines{"U-KIM:0"}));
+    server->Stop();
+    EXPECT_TRUE(store->Sessions().empty());
+    EXPECT_EQ(log.Take(), (Lines{"User 'kim' connected.", "User 'kim' connected.", "User 'kim' disconnected."}));
 }
 
 TEST_F(ServerOnPostgreSQL, TheFirstAndALaterConnectionCarryTheDefinitionsSchemaAndOwner)
