@@ -192,6 +192,27 @@ TEST_F(RegistryTest, AnIdleClientIsDroppedByTheKeepAliveTimerWhileARefreshedOneS
     EXPECT_EQ(ClientRows(), (Lines{"U-CLERK:0"}));
 }
 
+TEST_F(RegistryTest, AnIdleClientWhoseRowCannotBeDeletedLeavesTheRegistryAndTheFailureIsLogged)
+{
+    Chronel::TimeSpan interval;
+    interval.SetAsMilliSeconds(100);
+    server->SetKeepAliveInterval(interval);
+    Start();
+    const NetClientTokenPtr idle = Token();
+    server->AddClientToken(idle);
+    log.Take();
+    database->ExecuteCommand(String(u"ALTER TABLE USERSESSIONS RENAME TO USERSESSIONS_AWAY"));
+    std::this_thread::sleep_for(std::chrono::milliseconds(2700));
+    database->ExecuteCommand(String(u"ALTER TABLE USERSESSIONS_AWAY RENAME TO USERSESSIONS"));
+    NetClientTokenPtr found;
+    EXPECT_FALSE(server->FindClientTokenBySessionID(idle->GetSessionID(), found));
+    EXPECT_EQ(server->GetClientTokenCount(), 0);
+    const Lines lines = log.Take();
+    ASSERT_FALSE(lines.empty());
+    EXPECT_NE(lines.front().find("USERSESSIONS"), std::string::npos) << lines.front();
+    EXPECT_TRUE(server->GetKeepAliveTimer_()->GetEnabled());
+}
+
 TEST_F(RegistryTest, TheCallingThreadsClientComesFromItsBindingAndTheServersOwnThreadsAreTheBackend)
 {
     Start();

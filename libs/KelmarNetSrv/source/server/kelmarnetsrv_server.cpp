@@ -1042,10 +1042,12 @@ void Server::DeleteClientSessionRows_()
 
 void Server::RemoveAllClientTokens()
 {
+    // The tokens are let go after the lock: a token's end may roll back a connection.
+    vosk::HashTableT<ClientTokenPtr, ClientTokenTraits> dropped;
     const TokenLock lock(&m_TokenLock, kFile, __LINE__);
     const int oldCount = m_ConnectedUserIDs.Count();
     m_ConnectedUserIDs.RemoveAll();
-    m_ClientTokens.RemoveAll();
+    dropped.Swap(m_ClientTokens);
     if (m_pSession)
         ClientTokensChanged_(oldCount, 0);
 }
@@ -1275,10 +1277,14 @@ bool Server::IsServerLogEnabled() const
 
 // ---- timers ----------------------------------------------------------------------------
 
-// Drops the idle clients.
+// Drops the idle clients. A failure (a row that cannot be deleted, a pool error) goes
+// to the server log: nothing on the timer's thread would catch it.
 void Server::KeepAliveTimer_Timer(Loomer::ITimer*)
 {
-    RemoveOrphanClientTokens();
+    Faulter::ExceptionInfoPtr error;
+    Faulter::SafeExecuteCall([this] { RemoveOrphanClientTokens(); }, error);
+    if (error)
+        WriteToServerLog(StringA(error->GetMessage()));
 }
 
 // The free-space watch and the session's maintenance run here with the routine check.
