@@ -4,6 +4,7 @@
 // until the server keeps its clients), and adds rows of its own.
 #include "kelmarnetsrv_testing.h"
 
+#include <kelmarnetsrv_netclienttoken.h>
 #include <kelmarnetsrv_requestreaderimplbase.h>
 #include <kelmarnetsrv_responses.h>
 #include <kelmarnetsrv_xmlrequestreader.h>
@@ -521,6 +522,32 @@ protected:
         return {KelmarTest::CodeOf(info), info->GetMessage()};
     }
 };
+
+// The events part binds the client of the session id to the request's thread, where
+// the reader finds it; once the client is removed its session id is refused.
+TEST_F(RequestHandlerTest, ARegisteredClientsSessionIdPassesUntilTheClientIsRemoved)
+{
+    server->SetProductVersion_("");
+    raw->withCaller = false;
+    Start();
+    const std::string sessionID = "{6F9619FF-8B86-D011-B42D-00C04FC964FF}";
+    const NetClientTokenPtr token(new KelmarNetSrv::NetClientToken(
+        server->GetSession()->GetServices().Get(), KelmarUser::UserID(String(u"U-CLERK")), W(sessionID)));
+    server->AddClientToken(token);
+    Headers headers = Framework();
+    headers.emplace_back("X-Kelmar-Session-ID", sessionID);
+    const Answer passed = Post(port, "", headers, Envelope("KeepAlive"));
+    EXPECT_EQ(passed.status, 200) << passed.body;
+    EXPECT_EQ(passed.body, "<Response Result=\"Success\">\r\n</Response>");
+    Headers dynamic = Dynamic();
+    dynamic.emplace_back("X-Kelmar-Session-ID", sessionID);
+    EXPECT_FALSE(Post(port, "Kelmar/UserService", dynamic, "<Request/>").Has("X-Exception-Code"));
+    EXPECT_TRUE(server->GetCurrentThreadClientToken().IsNull());
+    server->RemoveClientToken(token, true);
+    const Answer refused = Post(port, "", headers, Envelope("KeepAlive"));
+    EXPECT_EQ(refused.Header("X-Exception-Code"), "17");
+    EXPECT_EQ(Post(port, "Kelmar/UserService", dynamic, "<Request/>").Header("X-Exception-Code"), "17");
+}
 
 TEST_F(ReaderTest, OnlyTheTablesNamesAsWrittenReachTheirRows)
 {

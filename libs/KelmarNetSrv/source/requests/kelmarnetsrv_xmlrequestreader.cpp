@@ -207,10 +207,9 @@ void XMLRequestReader::DoBeginReadRequest(const Textura::LightStringT<char16_t>&
 
 bool XMLRequestReader::FindCallerToken_(NetClientTokenPtr& token)
 {
-    // The registry of logged-on clients binds each request thread to its client;
-    // until the server keeps one, no thread has a caller.
-    token = nullptr;
-    return false;
+    // The events part bound the request's client to this thread.
+    token = m_pServer->GetCurrentThreadClientToken();
+    return !token.IsNull();
 }
 
 void XMLRequestReader::BeginReadRequest(NetClientTokenPtr token, const Vexbind::COMID& id,

@@ -280,15 +280,20 @@ void HttpServerRequestHandlerEvents::BeforeHandleRequest(Wirely::HttpRequest& re
         if (sessionID.IsEmpty() || !server.HasClientOfSession_(sessionID))
             ThrowServerError(17, KelmarNet::ERROR_UNAUTHORIZED_REQUEST.c_str(), request.GetURI().SQuote());
     }
-    // The client of the session id is bound to the thread here once the server keeps
-    // its logged-on clients.
+    // The client of the session id serves the request on this thread.
+    const Textura::StringT<char> sessionID = request.GetHeader(kSessionID);
+    if (!sessionID.IsEmpty()) {
+        Textura::StringT<char16_t> id;
+        id.CopyCP(65001, sessionID.c_str(), sessionID.Length());
+        server.BindCurrentThreadClientToken(id);
+    }
     if (!version.IsEmpty())
         response.SetHeader(kServerVersion, version);
 }
 
 void HttpServerRequestHandlerEvents::AfterHandleRequest(Wirely::HttpRequest&, Wirely::HttpResponse&)
 {
-    // Removes the thread's binding to its client, once there are bindings.
+    m_pServer->UnbindCurrentThreadClientToken();
 }
 
 } // namespace ServerImpl
@@ -422,10 +427,12 @@ Server::StringA Server::GetProductVersion_()
     return m_ProductVersion;
 }
 
-bool Server::HasClientOfSession_(const StringA&) const
+bool Server::HasClientOfSession_(const StringA& sessionID) const
 {
-    // The registry of logged-on clients answers this once the server keeps one.
-    return false;
+    String id;
+    id.CopyCP(65001, sessionID.c_str(), sessionID.Length());
+    ClientTokenPtr token;
+    return FindClientTokenBySessionID(id, token);
 }
 
 Holdwell::AutoPtr<ServerSession> Server::CreateSession()
