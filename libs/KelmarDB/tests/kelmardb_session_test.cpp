@@ -110,7 +110,7 @@ protected:
 
 // ---- the fixture ------------------------------------------------------------------------------
 
-class TwoTierSession : public ::testing::Test
+class TwoTierSession : public ::testing::Test, public KelmarTest::Recording::Recorder
 {
 protected:
     TwoTierSession()
@@ -141,31 +141,7 @@ protected:
     void Record()
     {
         Makers& makers = CurrentMakers();
-        const Makers defaults = makers;
-        makers.index = [this](vosk::IServiceEnvironment*) {
-            return Make<FakeIndex, KelmarDoc::IIndexService>("index");
-        };
-        makers.dataLog = [this](vosk::IServiceEnvironment*) {
-            return Make<FakeDataLog, KelmarDoc::IDataLogService>("datalog");
-        };
-        makers.thesaurus = [this](vosk::IServiceEnvironment*) {
-            return Make<FakeThesaurus, KelmarThes::IThesService>("thesaurus");
-        };
-        makers.users = [this, defaults](vosk::IServiceEnvironment* environment) {
-            return Forward<ForwardingUsers, KelmarUser::IUserService>("users", defaults.users(environment));
-        };
-        makers.security = [this, defaults](vosk::IServiceEnvironment* environment) {
-            return Forward<ForwardingAccessControl, KelmarSecurity::ISecurityService>(
-                "access control", defaults.security(environment));
-        };
-        makers.localKeys = [this, defaults](vosk::IServiceEnvironment* environment) {
-            const Holdwell::CoPtr<KelmarDoc::ILocalKeyService> real = defaults.localKeys(environment);
-            const Holdwell::CoPtr<KelmarDoc::ILocalKeyService> keys =
-                Forward<ForwardingLocalKeys, KelmarDoc::ILocalKeyService>("localkeys", real);
-            static_cast<ForwardingLocalKeys*>(keys.Get())->generator =
-                Holdwell::CoPtr<KelmarDoc::IKeyGenerator>(real);
-            return keys;
-        };
+        RecordServices(makers);
         makers.documentService = [this](KelmarDB::DBSessionBase* owner) {
             return Holdwell::AutoPtr<KelmarDoc::DocumentService>(new RecordingDocuments(owner, journal));
         };
@@ -173,39 +149,12 @@ protected:
             return Holdwell::AutoPtr<KelmarDoc::SecurityService>(new RecordingSecurity(owner, journal));
         };
     }
-    template <class T, class I>
-    Holdwell::CoPtr<I> Forward(const char* name, const Holdwell::CoPtr<I>& real)
-    {
-        const Holdwell::CoPtr<I> wrapper = Make<T, I>(name);
-        T* const forwarding = static_cast<T*>(wrapper.Get());
-        forwarding->real = real;
-        forwarding->rest = Holdwell::CoPtr<IUnknown>(real);
-        forwarding->next = Holdwell::CoPtr<KelmarDef::ILogonEvents>(forwarding->rest);
-        return wrapper;
-    }
-    template <class T, class I>
-    Holdwell::CoPtr<I> Make(const char* name)
-    {
-        auto* service = new Holdwell::UnknownImplT<T>;
-        service->journal = &journal;
-        service->name = name;
-        service->raiseAt = raiseAt[name];
-        return Holdwell::CoPtr<I>(static_cast<I*>(service));
-    }
     void Create() { session = KelmarDB::DBSession::CreateSession(); }
     void Logon() { session->Logon(AdminLogonDef(ConnString())); }
-    Journal Take()
-    {
-        Journal taken;
-        taken.swap(journal);
-        return taken;
-    }
 
     KelmarTest::TemporaryFolder folder{"kelmardb-twotier"};
     std::filesystem::path path = folder.Path("store.db");
     Holdwell::CoPtr<Tablora::DBConnection> database;
-    Journal journal;
-    std::map<std::string, std::string> raiseAt;
     KelmarDoc::SessionPtr session;
 
 private:

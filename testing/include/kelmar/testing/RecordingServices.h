@@ -21,6 +21,7 @@
 #include <KelmarThes_ServiceInterfaces.h>
 #include <KelmarUser_Interfaces.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -380,6 +381,75 @@ public:
 
 private:
     int m_nCount = 1;
+};
+
+// What a session test records: the journal of the stand-ins' events, the event at which
+// each stand-in raises (by its name), and the stand-ins themselves. A store's test puts
+// them into its service makers with RecordServices and adds its own document and
+// security services.
+class Recorder
+{
+public:
+    // Recording index, data-log and thesaurus services; the real user, local key and
+    // access-control services of `makers` behind forwarding ones that record their events.
+    template <class Makers>
+    void RecordServices(Makers& makers)
+    {
+        const Makers defaults = makers;
+        makers.index = [this](vosk::IServiceEnvironment*) {
+            return Make<FakeIndex, KelmarDoc::IIndexService>("index");
+        };
+        makers.dataLog = [this](vosk::IServiceEnvironment*) {
+            return Make<FakeDataLog, KelmarDoc::IDataLogService>("datalog");
+        };
+        makers.thesaurus = [this](vosk::IServiceEnvironment*) {
+            return Make<FakeThesaurus, KelmarThes::IThesService>("thesaurus");
+        };
+        makers.users = [this, defaults](vosk::IServiceEnvironment* environment) {
+            return Forward<ForwardingUsers, KelmarUser::IUserService>("users", defaults.users(environment));
+        };
+        makers.security = [this, defaults](vosk::IServiceEnvironment* environment) {
+            return Forward<ForwardingAccessControl, KelmarSecurity::ISecurityService>(
+                "access control", defaults.security(environment));
+        };
+        makers.localKeys = [this, defaults](vosk::IServiceEnvironment* environment) {
+            const Holdwell::CoPtr<KelmarDoc::ILocalKeyService> real = defaults.localKeys(environment);
+            const Holdwell::CoPtr<KelmarDoc::ILocalKeyService> keys =
+                Forward<ForwardingLocalKeys, KelmarDoc::ILocalKeyService>("localkeys", real);
+            static_cast<ForwardingLocalKeys*>(keys.Get())->generator =
+                Holdwell::CoPtr<KelmarDoc::IKeyGenerator>(real);
+            return keys;
+        };
+    }
+    template <class T, class I>
+    Holdwell::CoPtr<I> Forward(const char* name, const Holdwell::CoPtr<I>& real)
+    {
+        const Holdwell::CoPtr<I> wrapper = Make<T, I>(name);
+        T* const forwarding = static_cast<T*>(wrapper.Get());
+        forwarding->real = real;
+        forwarding->rest = Holdwell::CoPtr<IUnknown>(real);
+        forwarding->next = Holdwell::CoPtr<KelmarDef::ILogonEvents>(forwarding->rest);
+        return wrapper;
+    }
+    template <class T, class I>
+    Holdwell::CoPtr<I> Make(const char* name)
+    {
+        auto* service = new Holdwell::UnknownImplT<T>;
+        service->journal = &journal;
+        service->name = name;
+        service->raiseAt = raiseAt[name];
+        return Holdwell::CoPtr<I>(static_cast<I*>(service));
+    }
+    // The events recorded so far, which the journal then forgets.
+    Journal Take()
+    {
+        Journal taken;
+        taken.swap(journal);
+        return taken;
+    }
+
+    Journal journal;
+    std::map<std::string, std::string> raiseAt;
 };
 
 } // namespace Recording
