@@ -593,7 +593,24 @@ private:
             transfer->tooLarge = true;
             return 0;
         }
-        transfer->bytes.append(data, n);
+        // No exception may cross libcurl: memory that runs out ends the transfer as
+        // a body too large would.
+        try {
+            if (transfer->bytes.empty()) {
+                // One allocation for a body of announced length, not a doubling run of
+                // copies into fresh pages. A server may announce more than it sends, so
+                // the announcement buys at most kReserveLimit in advance.
+                constexpr curl_off_t kReserveLimit = 64 << 20;
+                curl_off_t announced = -1;
+                if (curl_easy_getinfo(transfer->curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced) == CURLE_OK &&
+                    announced > 0 && static_cast<std::uint64_t>(announced) <= g_maxResponseSize.load())
+                    transfer->bytes.reserve(static_cast<std::size_t>(std::min(announced, kReserveLimit)));
+            }
+            transfer->bytes.append(data, n);
+        } catch (const std::bad_alloc&) {
+            transfer->tooLarge = true;
+            return 0;
+        }
         return n;
     }
 
