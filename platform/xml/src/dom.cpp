@@ -235,29 +235,34 @@ struct XPathObjectFree
 {
     void operator()(xmlXPathObjectPtr p) const { xmlXPathFreeObject(p); }
 };
-struct XPathContextFree
-{
-    void operator()(xmlXPathContextPtr p) const { xmlXPathFreeContext(p); }
-};
-
 std::vector<Node> Select(const std::shared_ptr<DocumentState>& state, xmlNodePtr context,
                          std::u16string_view xpath, bool first)
 {
     detail::EnsureInitialised();
     detail::ErrorCollector collector;
     detail::OperationScope scope(false, collector);
-    std::unique_ptr<xmlXPathContext, XPathContextFree> x(xmlXPathNewContext(context->doc));
-    if (!x)
-        throw std::bad_alloc();
+    if (!state->xpath) {
+        state->xpath.reset(xmlXPathNewContext(context->doc));
+        if (!state->xpath)
+            throw std::bad_alloc();
+    }
     // No error callback of the context: libxml2 fills in the message text only on
-    // its general path, which the operation scope collects.
-    for (const auto& [prefix, uri] : state->selectionNamespaces)
-        xmlXPathRegisterNs(x.get(), X(prefix), X(uri));
+    // its general path, which the operation scope collects. The context starts each
+    // selection as a new one would: the node's own tree (it may be one a load has
+    // retired), no position, and the namespaces as they are set now.
+    xmlXPathContextPtr x = state->xpath.get();
+    x->doc = context->doc;
     x->node = context;
+    x->contextSize = -1;
+    x->proximityPosition = -1;
+    xmlResetError(&x->lastError);
+    xmlXPathRegisteredNsCleanup(x);
+    for (const auto& [prefix, uri] : state->selectionNamespaces)
+        xmlXPathRegisterNs(x, X(prefix), X(uri));
     // XPath does not see the declaration as a processing instruction.
     detail::DeclarationAside aside(context->doc);
     std::string expression = detail::ToUtf8(xpath);
-    std::unique_ptr<xmlXPathObject, XPathObjectFree> result(xmlXPathEvalExpression(X(expression), x.get()));
+    std::unique_ptr<xmlXPathObject, XPathObjectFree> result(xmlXPathEvalExpression(X(expression), x));
     if (!result || collector.HasErrors()) {
         for (ErrorInfo& e : collector.errors)
             e.message += u" in XPath expression \"" + std::u16string(xpath) + u"\"";

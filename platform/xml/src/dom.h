@@ -4,6 +4,7 @@
 #include "platform/xmldom.h"
 
 #include <libxml/tree.h>
+#include <libxml/xpath.h>
 
 #include <memory>
 #include <string>
@@ -11,6 +12,11 @@
 #include <vector>
 
 namespace platform::xml {
+
+struct XPathContextFree
+{
+    void operator()(xmlXPathContextPtr p) const { xmlXPathFreeContext(p); }
+};
 
 // One libxml2 document and the nodes of it that are not placed in its tree.
 // Nodes are never freed while the tree lives (a Node may still refer to them);
@@ -35,6 +41,9 @@ struct DocumentState
     std::u16string selectionNamespacesText;
     DomParseError lastError;
     std::u16string declaredEncoding;
+    // The XPath context of the selections, made by the first: making one registers
+    // every XPath function anew, which costs more than most selections.
+    std::unique_ptr<xmlXPathContext, XPathContextFree> xpath;
 
     DomTree& TreeOf(xmlNodePtr node);
 };

@@ -189,6 +189,31 @@ TEST(Dom, XPathPrefixesComeFromSelectionNamespaces)
     EXPECT_THROW(doc.SetProperty(u"SelectionLanguage", u"XSLPattern"), XmlError);
 }
 
+// Selections share one XPath context per document; each must still see only the
+// namespaces set at its time and the tree of its own node.
+TEST(Dom, EachSelectionSeesTheNamespacesAndTreeOfItsTime)
+{
+    Document doc;
+    ASSERT_TRUE(doc.LoadXml(u"<r xmlns='urn:a'><i>1</i><i>2</i></r>"));
+    doc.SetProperty(u"SelectionNamespaces", u"xmlns:a='urn:a'");
+    std::optional<Node> oldRoot = doc.DocumentElement();
+    ASSERT_TRUE(oldRoot);
+    EXPECT_EQ(doc.SelectNodes(u"/a:r/a:i").size(), 2u);
+    EXPECT_THROW(doc.SelectNodes(u"//a:i["), XmlError);
+    EXPECT_EQ(doc.SelectSingleNode(u"/a:r/a:i[last()]")->Text(), u"2"); // no position left over
+
+    doc.SetProperty(u"SelectionNamespaces", u"xmlns:b='urn:a'");
+    EXPECT_THROW(doc.SelectNodes(u"//a:i"), XmlError); // the old prefix is gone
+    EXPECT_EQ(doc.SelectNodes(u"//b:i").size(), 2u);
+
+    ASSERT_TRUE(doc.LoadXml(u"<r xmlns='urn:a'><i>3</i></r>"));
+    EXPECT_EQ(doc.SelectNodes(u"//b:i").size(), 1u);
+    std::vector<Node> old = oldRoot->SelectNodes(u"b:i"); // the replaced tree, from its node
+    ASSERT_EQ(old.size(), 2u);
+    EXPECT_EQ(old[1].Text(), u"2");
+    EXPECT_EQ(doc.SelectSingleNode(u"//b:i")->Text(), u"3");
+}
+
 TEST(Dom, WhiteSpaceOnlyTextIsDroppedUnlessPreserved)
 {
     const char16_t* xml = u"<r>\n  <a> </a>\n  <b> x </b>\n  <c xml:space='preserve'> <d>\t</d></c>\n</r>";
