@@ -2,8 +2,6 @@
 // Apache server that scripts/dav-fixture runs (/dav/ behind Basic authentication,
 // /open/ without, /svn/ a Subversion repository) and, for answers Apache will not give
 // and for reading back the exact bytes of a request, a raw server on a loopback port.
-#include "client.h"
-
 #include "remotix_davcollection.h"
 #include "remotix_davlockinfo.h"
 #include "remotix_davrequest.h"
@@ -18,6 +16,7 @@
 #include <kelmar/testing/Raised.h>
 #include <kelmar/testing/ResourceLanguage.h>
 #include <kelmar/testing/Text.h>
+#include <kelmar/testing/XmlHttpClient.h>
 #include <platform/registry_testing.h>
 
 #include <unistd.h>

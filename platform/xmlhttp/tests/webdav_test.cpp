@@ -1,7 +1,6 @@
 // Against the private Apache server that scripts/dav-fixture runs.
-#include "client.h"
-
 #include <kelmar/testing/Files.h>
+#include <kelmar/testing/XmlHttpClient.h>
 #include <platform/codepage.h>
 
 #include <fstream>

@@ -1,6 +1,5 @@
-#include "client.h"
-
 #include <kelmar/testing/Files.h>
+#include <kelmar/testing/XmlHttpClient.h>
 #include <platform/codepage.h>
 
 #include <cstdlib>
