@@ -182,7 +182,7 @@ std::shared_ptr<T> FindAs(const void* handle, Kind kind)
         SetLastError(6);
         return nullptr;
     }
-    return std::static_pointer_cast<T>(o);
+    return std::static_pointer_cast<T>(std::move(o));
 }
 inline std::shared_ptr<DcObj> FindDc(HDC h)
 {

@@ -105,6 +105,73 @@ void BltDevice(Target& t, RECT device, const Source& src, int sx, int sy, int sw
     const std::uint8_t* srcBase = useSource ? src.image->constBits() : nullptr;
     const qsizetype srcStride = useSource ? src.image->bytesPerLine() : 0;
     const int srcWidth = useSource ? src.image->width() : 0, srcHeight = useSource ? src.image->height() : 0;
+    // The common copies and masks of an unscaled source without a pattern: the
+    // columns each visible part reads are worked out once, not per row.
+    if (!scaled && useSource && !usePattern &&
+        (rop == 0xCC || rop == 0x88 || rop == 0xEE || rop == 0x66 || rop == 0x33)) {
+        for (const RECT& v : t.Visible(device)) {
+            const int sx0 = sx + (v.left - t.origin.x - device.left); // the source column of v.left
+            const int a = std::max(v.left, v.left - sx0), b = std::min(v.right, v.left + (srcWidth - sx0));
+            const int n = b - a;
+            if (n <= 0)
+                continue; // the source has no column here
+            const int sa = sx0 + (a - v.left);
+            // The operation is chosen once; each row is then one tight loop.
+            auto rows = [&](auto op) {
+                for (int y = v.top; y < v.bottom; ++y) {
+                    const int syy = sy + (y - t.origin.y - device.top);
+                    if (syy < 0 || syy >= srcHeight)
+                        continue;
+                    op(t.Row(y) + a, reinterpret_cast<const std::uint32_t*>(srcBase + srcStride * syy) + sa);
+                }
+            };
+            using Px = std::uint32_t;
+            if (src.mono != mono) {
+                rows([&](Px* d, const Px* s) {
+                    for (int i = 0; i < n; ++i)
+                        d[i] = Rop3(rop, 0, convert(s[i]), d[i]);
+                });
+                continue;
+            }
+            // The source's fourth byte may be a caller's (a DIB section's bytes): masked.
+            switch (rop) {
+            case 0xCC:
+                if (src.clean)
+                    rows([&](Px* d, const Px* s) { std::memcpy(d, s, std::size_t(n) * 4); });
+                else
+                    rows([&](Px* d, const Px* s) {
+                        for (int i = 0; i < n; ++i)
+                            d[i] = s[i] & 0xFFFFFF;
+                    });
+                break;
+            case 0x88:
+                rows([&](Px* d, const Px* s) {
+                    for (int i = 0; i < n; ++i)
+                        d[i] &= s[i];
+                });
+                break;
+            case 0xEE:
+                rows([&](Px* d, const Px* s) {
+                    for (int i = 0; i < n; ++i)
+                        d[i] = (d[i] | s[i]) & 0xFFFFFF;
+                });
+                break;
+            case 0x66:
+                rows([&](Px* d, const Px* s) {
+                    for (int i = 0; i < n; ++i)
+                        d[i] = (d[i] ^ s[i]) & 0xFFFFFF;
+                });
+                break;
+            default:
+                rows([&](Px* d, const Px* s) {
+                    for (int i = 0; i < n; ++i)
+                        d[i] = ~s[i] & 0xFFFFFF;
+                });
+                break;
+            }
+        }
+        return;
+    }
     for (const RECT& v : t.Visible(device)) {
         for (int y = v.top; y < v.bottom; ++y) {
             std::uint32_t* row = t.Row(y);
@@ -117,48 +184,6 @@ void BltDevice(Target& t, RECT device, const Source& src, int sx, int sy, int sw
                 srow = reinterpret_cast<const std::uint32_t*>(srcBase + srcStride * syy);
             }
             const int x0 = v.left, x1 = v.right;
-            // Fast paths.
-            if (!scaled && srow && !usePattern &&
-                (rop == 0xCC || rop == 0x88 || rop == 0xEE || rop == 0x66 || rop == 0x33)) {
-                const int sxx0 = sx + (x0 - t.origin.x - device.left);
-                int a = std::max(x0, x0 - sxx0), b = std::min(x1, x0 + (srcWidth - sxx0));
-                const std::uint32_t* s = srow + (sxx0 + (a - x0));
-                std::uint32_t* d = row + a;
-                const int n = b - a;
-                if (src.mono != mono) {
-                    for (int i = 0; i < n; ++i)
-                        d[i] = Rop3(rop, 0, convert(s[i]), d[i]);
-                    continue;
-                }
-                // The source's fourth byte may be a caller's (a DIB section's bytes): masked.
-                switch (rop) {
-                case 0xCC:
-                    if (src.clean) {
-                        std::memcpy(d, s, std::size_t(n) * 4);
-                        break;
-                    }
-                    for (int i = 0; i < n; ++i)
-                        d[i] = s[i] & 0xFFFFFF;
-                    break;
-                case 0x88:
-                    for (int i = 0; i < n; ++i)
-                        d[i] &= s[i];
-                    break;
-                case 0xEE:
-                    for (int i = 0; i < n; ++i)
-                        d[i] = (d[i] | s[i]) & 0xFFFFFF;
-                    break;
-                case 0x66:
-                    for (int i = 0; i < n; ++i)
-                        d[i] = (d[i] ^ s[i]) & 0xFFFFFF;
-                    break;
-                default:
-                    for (int i = 0; i < n; ++i)
-                        d[i] = ~s[i] & 0xFFFFFF;
-                    break;
-                }
-                continue;
-            }
             if (!useSource && (rop == 0x00 || rop == 0xFF || rop == 0x55)) {
                 for (int x = x0; x < x1; ++x)
                     row[x] = rop == 0x00 ? 0 : rop == 0xFF ? 0xFFFFFF : (~row[x] & 0xFFFFFF);

@@ -95,6 +95,40 @@ TEST(GdiRaster, TernaryOperationsFollowTheBitRule)
               ((p & ~kSource[1]) | (kDest[1] & kSource[1])) & 0xFFFFFF);
 }
 
+// A source rectangle that reaches past its bitmap copies what lies inside it and
+// leaves the other destination pixels alone, for a device-dependent source (whose
+// copy is a plain block move) and a DIB section alike.
+TEST(GdiRaster, SourcePastItsBitmapCopiesOnlyWhatIsThere)
+{
+    std::vector<std::uint32_t> row = kSource;
+    for (std::uint32_t& p : row)
+        p &= 0xFFFFFF;
+    HBITMAP ddb = CreateBitmap(4, 1, 1, 32, row.data());
+    HDC ddbDc = CreateCompatibleDC(nullptr);
+    HGDIOBJ oldDdb = SelectObject(ddbDc, ddb);
+    Picture dib(4, 1, row);
+    for (HDC source : {ddbDc, dib.dc})
+        for (DWORD rop : {SRCCOPY, SRCAND, SRCPAINT})
+            for (int xSrc : {-2, 2, 5, 40, -40}) {
+                SCOPED_TRACE(testing::Message() << (source == ddbDc ? "ddb" : "dib") << " rop " << std::hex << rop
+                                                << std::dec << " from " << xSrc);
+                Picture dest(4, 1, kDest);
+                ASSERT_TRUE(BitBlt(dest.dc, 0, 0, 4, 1, source, xSrc, 0, rop));
+                std::vector<std::uint32_t> got = ReadPixels(dest.bitmap, 4, 1);
+                for (int x = 0; x < 4; ++x) {
+                    const int sx = xSrc + x;
+                    const std::uint32_t d = kDest[x] & 0xFFFFFF;
+                    std::uint32_t want = d;
+                    if (sx >= 0 && sx < 4)
+                        want = rop == SRCCOPY ? row[sx] : rop == SRCAND ? (row[sx] & d) : (row[sx] | d);
+                    EXPECT_EQ(got[x], want) << "pixel " << x;
+                }
+            }
+    SelectObject(ddbDc, oldDdb);
+    DeleteObject(ddb);
+    DeleteDC(ddbDc);
+}
+
 TEST(GdiRaster, BinaryDrawingModesOnALine)
 {
     const std::uint32_t background = 0x5A0FC3, pen = 0x33AA11;
