@@ -55,6 +55,7 @@ namespace KelmarNetSrv {
 
 class IndexerThread;
 class Server;
+class ServerSecurityService;
 class ServerSession;
 
 namespace ServerImpl {
@@ -134,6 +135,9 @@ public:
     ServerLimits GetServerLimits() const { return m_ServerLimits; }
     // A second thread of the host that counts as one of the server's own.
     void SetOwnThreadID(std::uint32_t id) { m_OwnThreadID = id; }
+    // The authentication methods a logon may name (ServerSecurityService); an empty
+    // list allows "UserLogon". Takes effect at once, also while the server runs.
+    void SetAuthenticationMethods(vosk::IteratorT_<String> methods);
 
     // ---- the session
     // Keeps the session and puts the redirector of its request service in front of
@@ -234,6 +238,9 @@ public:
     void RemoveAllClientTokens();
     bool FindClientTokenBySessionID(const String& sessionID, ClientTokenPtr& token) const;
     bool IsUserConnected(const KelmarUser::UserID& userID) const;
+    // The registry's lock (recursive), for a caller that must check and register
+    // under one hold (the logon's one-session rule).
+    Holdwell::ThreadMutex& GetClientTokenLock_() const { return m_TokenLock; }
     // The user name of each registered token (tokens whose user has no name left out).
     void GetConnectedUsers(vosk::ArrayT<String>& names) const;
     int GetClientTokenCount() const;

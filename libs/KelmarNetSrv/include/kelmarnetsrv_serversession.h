@@ -25,6 +25,7 @@
 
 #include <KelmarNetSrv_ServerSessionInterfaces.h>
 #include <kelmarnetsrv_serverconnectionservice.h>
+#include <kelmarnetsrv_serversecurityservice.h>
 
 #include <kelmardb_sessionbase.h>
 
@@ -77,9 +78,8 @@ public:
     Holdwell::AutoPtr<KelmarDoc::DocumentService> GetDocumentService() const override;
     Holdwell::AutoPtr<KelmarDoc::SecurityService> GetSecurityService() const override;
     Holdwell::AutoPtr<ServerConnectionService> GetConnectionService_() const { return m_pConnectionService; }
-    // Empty until the server's security service is made (the SQL store's serves
-    // meanwhile).
-    Holdwell::AutoPtr<KelmarDoc::SecurityService> GetSecurityService_() const { return {}; }
+    // The security service as the server's, with its authentication methods.
+    Holdwell::AutoPtr<ServerSecurityService> GetSecurityService_() const;
 
     // The null-data error without a server.
     Holdwell::CoPtr<Server> GetServer() const;

@@ -2,6 +2,7 @@
 // database of the test's own made through postgresql.xsl: starts and stops one after
 // the other, and the schema and owner names that every connection of the pool gets.
 #include "../../KelmarDB/tests/kelmardb_pgdatabase.h"
+#include "kelmarnetsrv_logontesting.h"
 #include "kelmarnetsrv_testing.h"
 
 #include <kelmarnetsrv_netclienttoken.h>
@@ -19,20 +20,22 @@ namespace {
 
 using KelmarNetSrv::Server;
 
+// The connection string of the test's own database.
+std::string OwnConnectionString(KelmarDBTest::OwnTestDatabase& database)
+{
+    const Holdwell::CoPtr<Tablora::IConnection> opened = database.Open();
+    const std::string text = U8(opened->GetConnectionString().ToString());
+    opened->Close();
+    return text;
+}
+
 class ServerOnPostgreSQL : public ::testing::Test
 {
 protected:
     ServerOnPostgreSQL()
     {
         if (database.Started())
-            store.emplace(OwnConnectionString());
-    }
-    std::string OwnConnectionString()
-    {
-        const Holdwell::CoPtr<Tablora::IConnection> opened = database.Open();
-        const std::string text = U8(opened->GetConnectionString().ToString());
-        opened->Close();
-        return text;
+            store.emplace(OwnConnectionString(database));
     }
 
     KelmarDBTest::OwnTestDatabase database{KELMAR_PG_FIXTURE, "kelmarnetsrv_"};
@@ -142,6 +145,37 @@ TEST_F(ServerOnPostgreSQL, TheFirstAndALaterConnectionCarryTheDefinitionsSchemaA
     EXPECT_EQ(firstSchema, "public");
     EXPECT_EQ(firstOwner, "kelmar_owner");
     connections->DoLogoff();
+}
+
+// ---- logon and logoff over loopback -------------------------------------------------------
+
+class LogonOnPostgreSQL : public ::testing::Test
+{
+protected:
+    LogonOnPostgreSQL()
+    {
+        if (database.Started())
+            world.emplace(false, OwnConnectionString(database));
+    }
+
+    KelmarDBTest::OwnTestDatabase database{KELMAR_PG_FIXTURE, "kelmarnetsrv_"};
+    std::optional<LogonServer> world;
+};
+
+TEST_F(LogonOnPostgreSQL, ALogonRegistersItsSessionUntilTheLogoff)
+{
+    ASSERT_TRUE(world) << "the PostgreSQL fixture has not started";
+    world->Start();
+    EXPECT_EQ(world->LogonKim("wrong").Header("X-Exception-Code"), "25");
+    const Answer logon = world->LogonKim();
+    const std::optional<std::string> session = SessionOf(logon);
+    ASSERT_TRUE(session) << logon.body;
+    EXPECT_EQ(world->ClientRows(), (Lines{"U-KIM"}));
+    EXPECT_EQ(world->LogonKim().body, "User is already logged on.");
+    EXPECT_EQ(world->Send("KeepAlive", *session).status, 200);
+    EXPECT_EQ(world->Send("Logoff", *session).status, 200);
+    EXPECT_TRUE(world->ClientRows().empty());
+    EXPECT_EQ(world->Send("KeepAlive", *session).Header("X-Exception-Code"), "17");
 }
 
 } // namespace

@@ -83,7 +83,11 @@ TEST_F(ServerSessionTest, TheSessionIsTheServersWithoutTimeRangeChecks)
     EXPECT_FALSE(session->GetCheckTimeRanges());
     EXPECT_EQ(session->GetDefinitionSet().Get(), server->GetDefinitionSet().Get());
     EXPECT_EQ(server->GetSession_()->GetServer().Get(), server.Get());
-    EXPECT_TRUE(server->GetSession_()->GetSecurityService_().IsNull());
+    // The security service is the server's, the same object in both forms.
+    const Holdwell::AutoPtr<KelmarNetSrv::ServerSecurityService> security =
+        server->GetSession_()->GetSecurityService_();
+    ASSERT_FALSE(security.IsNull());
+    EXPECT_EQ(static_cast<KelmarDoc::SecurityService*>(security.Get()), session->GetSecurityService().Get());
 }
 
 TEST_F(ServerSessionTest, TheServiceQueryAnswersEachServiceWithAReferenceAndNothingElse)

@@ -1,6 +1,8 @@
 #include "requests/kelmarnetsrv_requestrows.h"
 
 #include <kelmarnetsrv_requestreaderimplbase.h>
+#include <kelmarnetsrv_response_logoff.h>
+#include <kelmarnetsrv_response_logon.h>
 #include <kelmarnetsrv_server.h>
 #include <kelmarnetsrv_xmlrequestreader.h>
 
@@ -50,6 +52,11 @@ void KeepAliveSetUp(XMLRequestReader& reader, const NetClientTokenPtr& token, co
     reader.BeginRead1<KeepAliveResponse>(id, token);
 }
 
+void LogoffSetUp(XMLRequestReader& reader, const NetClientTokenPtr& token, const Vexbind::COMID& id)
+{
+    reader.BeginRead1<Responses::Logoff::Response>(id, token);
+}
+
 } // namespace
 
 // ---- the rows of this folder --------------------------------------------------------------
@@ -62,6 +69,7 @@ void AddRequestRows_requests(RequestTable& table)
     table.Add(RC::REQUEST_W_SAVENEWPROPERTYDOCUMENT, &SaveSetUp<S::sdtSaveNewPropertyDocument>);
     table.Add(RC::REQUEST_W_SAVEPROPERTYDOCUMENT, &SaveSetUp<S::sdtSavePropertyDocument>);
     table.Add(RC::REQUEST_W_KEEPALIVE, &KeepAliveSetUp);
+    table.Add(RC::REQUEST_W_LOGOFF, &LogoffSetUp);
 }
 
 // ---- RequestTable -------------------------------------------------------------------------
@@ -196,8 +204,13 @@ void XMLRequestReader::DoBeginReadRequest(const Textura::LightStringT<char16_t>&
     const Vexbind::COMID id(idText);
     const Textura::LightStringT<char16_t> logon = RC::REQUEST_W_LOGON;
     if (platform::CompareStringOrdinal(type.c_str(), type.Length(), logon.c_str(), logon.Length(), true) == 2) {
-        // The logon needs no caller. Its response and body reader come with the logon.
-        ErrUnrecognizedRequest(type);
+        // The logon needs no caller: a plain response and its body reader.
+        Holdwell::AutoPtr<Responses::Logon::Response> response(new Responses::Logon::Response(m_pServer));
+        response->SetID(id);
+        m_pResponse = Holdwell::AutoPtr<Response>(response);
+        SetReaderImpl(Holdwell::AutoPtr<RequestReaderImplBase>(
+            new Responses::Logon::RequestReaderImpl(this, m_pResponse)));
+        return;
     }
     NetClientTokenPtr token;
     if (!FindCallerToken_(token))

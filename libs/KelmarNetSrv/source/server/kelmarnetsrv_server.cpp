@@ -4,6 +4,7 @@
 #include <KelmarNetSrv_IndexServiceInterfaces.h>
 #include <kelmarnetsrv_server.h>
 #include <kelmarnetsrv_serverconnectionservice.h>
+#include <kelmarnetsrv_serversecurityservice.h>
 #include <kelmarnetsrv_serversession.h>
 
 #include <kelmarstorage_singularstorage.h>
@@ -532,6 +533,13 @@ void Server::SetServerLimits(const ServerLimits& limits)
     CheckServerLimits(limits);
     if (!IsRunning())
         m_ServerLimits = limits;
+}
+
+void Server::SetAuthenticationMethods(vosk::IteratorT_<String> methods)
+{
+    if (m_pSession.IsNull())
+        Faulter::ThrowAssertException("!m_pSession.IsEmpty()", kFile, __LINE__);
+    m_pSession->GetSecurityService_()->SetAuthenticationMethods(std::move(methods));
 }
 
 // ---- session -------------------------------------------------------------------------

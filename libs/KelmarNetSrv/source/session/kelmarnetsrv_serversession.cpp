@@ -1,5 +1,6 @@
 #include <KelmarNetSrv_IndexServiceInterfaces.h>
 #include <kelmarnetsrv_server.h>
+#include <kelmarnetsrv_serversecurityservice.h>
 #include <kelmarnetsrv_serversession.h>
 
 #include <kelmardb_dbdocumentservice.h>
@@ -519,6 +520,13 @@ Holdwell::AutoPtr<KelmarDoc::SecurityService> ServerSession::GetSecurityService(
     return m_pSecurityService;
 }
 
+Holdwell::AutoPtr<ServerSecurityService> ServerSession::GetSecurityService_() const
+{
+    Holdwell::AutoPtr<ServerSecurityService> service;
+    service.Attach(dynamic_cast<ServerSecurityService*>(m_pSecurityService.Get()), true);
+    return service;
+}
+
 Server& ServerSession::Server_() const
 {
     if (m_pServer.IsNull())
@@ -543,9 +551,7 @@ void ServerSession::AfterConstruction()
     KelmarDB::DBSessionBase::AfterConstruction();
     m_pConnectionService = Holdwell::AutoPtr<ServerConnectionService>(new ServerConnectionService(this));
     m_pDocumentService = CreateDocumentService();
-    // The server's security service, with its authentication methods, takes this
-    // place with the logon of clients.
-    m_pSecurityService = Holdwell::AutoPtr<KelmarDoc::SecurityService>(new KelmarDB::DBSecurityService(this));
+    m_pSecurityService = Holdwell::AutoPtr<KelmarDoc::SecurityService>(new ServerSecurityService(this));
     KelmarDoc::Session::SetCheckTimeRanges(false);
 }
 
