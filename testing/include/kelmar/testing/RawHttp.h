@@ -1,0 +1,110 @@
+// A raw HTTP client of the tests over loopback: it writes a request's bytes itself
+// and reads the answer's status, headers and body as they were sent; with the headers
+// and envelopes of the framework's requests. One connection per request
+// ("Connection: close"); every wait is bounded (10 s without a byte).
+#pragma once
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace KelmarTest::RawHttp {
+
+struct Answer
+{
+    int status = 0;
+    std::map<std::string, std::string> headers; // names as sent
+    std::string body;
+
+    bool Has(const std::string& name) const { return headers.count(name) != 0; }
+    std::string Header(const std::string& name) const
+    {
+        const auto found = headers.find(name);
+        return found == headers.end() ? std::string() : found->second;
+    }
+};
+
+inline std::string Exchange(int port, const std::string& request)
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<std::uint16_t>(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+        ::close(fd);
+        return std::string();
+    }
+    for (std::size_t sent = 0; sent < request.size();) {
+        const ssize_t n = ::send(fd, request.data() + sent, request.size() - sent, MSG_NOSIGNAL);
+        if (n <= 0)
+            break;
+        sent += static_cast<std::size_t>(n);
+    }
+    std::string received;
+    char buffer[4096];
+    for (;;) {
+        pollfd wait{fd, POLLIN, 0};
+        if (::poll(&wait, 1, 10000) <= 0)
+            break;
+        const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+        if (n <= 0)
+            break;
+        received.append(buffer, static_cast<std::size_t>(n));
+    }
+    ::close(fd);
+    return received;
+}
+
+inline Answer Post(int port, const std::string& uri,
+                   const std::vector<std::pair<std::string, std::string>>& headers, const std::string& body)
+{
+    std::string request = "POST /" + uri + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n";
+    for (const auto& [name, value] : headers)
+        request += name + ": " + value + "\r\n";
+    request += "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
+    const std::string raw = Exchange(port, request);
+    Answer answer;
+    const std::size_t end = raw.find("\r\n\r\n");
+    if (end == std::string::npos) {
+        // Status 0: no connection, or no answer; the body is what came.
+        answer.body = raw;
+        return answer;
+    }
+    answer.body = raw.substr(end + 4);
+    std::size_t line = raw.find("\r\n");
+    answer.status = std::atoi(raw.substr(raw.find(' ') + 1, 3).c_str());
+    while (line < end) {
+        const std::size_t next = raw.find("\r\n", line + 2);
+        const std::string header = raw.substr(line + 2, next - line - 2);
+        const std::size_t colon = header.find(':');
+        if (colon != std::string::npos)
+            answer.headers[header.substr(0, colon)] = header.substr(colon + 2);
+        line = next;
+    }
+    return answer;
+}
+
+using Headers = std::vector<std::pair<std::string, std::string>>;
+
+inline Headers Framework(const std::string& kind = "Kelmar-Request")
+{
+    return {{"X-Content-Kind", kind}, {"X-Kelmar-Protocol-Version", "1.0"}};
+}
+
+inline std::string Envelope(const std::string& type, const std::string& inside = std::string(),
+                            const std::string& attributes = std::string())
+{
+    return "<Request Type=\"" + type + "\"" + attributes + ">" + inside + "</Request>";
+}
+
+} // namespace KelmarTest::RawHttp
