@@ -1,11 +1,12 @@
 // Keep-alive round trips through ClientRequest::Execute on a logged-on connection,
 // against libcurl posting the same envelope bytes and headers to the same server:
 // both with a new connection per request over HTTP/1.0, 10,000 requests each on one
-// thread. The server is the scripted document server on loopback (Wirely's HTTP
-// server), which answers each keep-alive with a success envelope. Prints both rates
-// and the ratio of the times per request (target: at most 1.3).
+// thread. The server is the real document server on loopback (KelmarNetSrv over an
+// SQLite store), on which the client has logged on; libcurl sends the session id of
+// that logon. Prints both rates and the ratio of the times per request (target: at
+// most 1.3).
 #include <Holdwell_RefObject.h>
-#include <kelmar/testing/ScriptedKelmarServer.h>
+#include <kelmar/testing/LoopbackKelmarServer.h>
 #include <kelmarnetcli_netconnection.h>
 #include <kelmarnetcli_request_keepalive.h>
 
@@ -19,35 +20,35 @@
 
 namespace {
 
-using KelmarTest::ScriptedKelmarServer;
+using KelmarTest::LoopbackKelmarServer;
 constexpr int kRequests = 10000;
-const std::string kSession = "6F9619FF-8B86-D011-B42D-00C04FC964FF";
 
-ScriptedKelmarServer& Server()
+// Started once; each benchmark logs on a session of its own.
+LoopbackKelmarServer& Server()
 {
-    static ScriptedKelmarServer server;
-    static const bool scripted = [] {
-        server.SetScript([](const Wirely::HttpRequest& request, Wirely::HttpResponse& response) {
-            if (ScriptedKelmarServer::EnvelopeAttribute(request, "Type") == "Logon")
-                response = ScriptedKelmarServer::Success(request, "<Session ID=\"" + kSession + "\"/>");
-            else
-                response = ScriptedKelmarServer::Success(request);
-        });
+    static LoopbackKelmarServer server({{"U-KIM", "kim", "secret"}}, true);
+    static const bool started = [] {
+        server.Start();
         return true;
     }();
-    (void)scripted;
+    (void)started;
     return server;
 }
 
 KelmarNetCli::NetConnectionPtr LoggedOn()
 {
     KelmarNetCli::NetConnectionPtr connection = KelmarNetCli::CreateNetConnection();
-    const std::u16string url = Server().Url();
-    connection->Open(Lexmoor::ConnectionString(
-                         Textura::StringT<char16_t>(u"Host=") + Textura::StringT<char16_t>(url.c_str()) +
-                         Textura::StringT<char16_t>(u";User ID=bauer;Password=c2VjcmV0")),
-                     u"UserLogon");
+    connection->Open(Server().ConnectionString("kim", "secret"), u"UserLogon");
     return connection;
+}
+
+std::string SessionOf(const KelmarNetCli::NetConnection& connection)
+{
+    const Textura::StringT<char16_t> id = connection.GetSessionID().GetString();
+    std::string text;
+    for (int i = 0; i < id.Length(); ++i)
+        text += static_cast<char>(id[i]);
+    return text;
 }
 
 void BM_KeepAliveRoundTrip(benchmark::State& state)
@@ -73,17 +74,18 @@ size_t Collect(char* data, size_t size, size_t count, void* out)
 void BM_KeepAliveRoundTrip__libcurl(benchmark::State& state)
 {
     const KelmarNetCli::NetConnectionPtr connection = LoggedOn();
+    const std::string session = SessionOf(*connection);
     const std::string url = "http://127.0.0.1:" + std::to_string(Server().Port()) + "/";
-    const std::string version = ScriptedKelmarServer::ProgramVersion();
+    const std::string version = Server().ServerVersion();
     const std::string id = "0F0E0D0C-0B0A-0908-0706-050403020100";
     const std::string body =
-        "<Request ID=\"" + id + "\" SessionID=\"" + kSession + "\" Type=\"KeepAlive\">\r\n</Request>\r\n\r\n";
+        "<Request ID=\"" + id + "\" SessionID=\"" + session + "\" Type=\"KeepAlive\">\r\n</Request>\r\n\r\n";
     curl_slist* headers = nullptr;
     for (const std::string& header :
          {std::string("X-Content-Kind: Kelmar-Request"), std::string("X-Kelmar-Protocol-Version: 1.0"),
           std::string("Content-Type: text/xml; charset=\"utf-8\""),
 
-          std::string("X-Accept-Encoding: identity;deflate"), "X-Kelmar-Session-ID: " + kSession,
+          std::string("X-Accept-Encoding: identity;deflate"), "X-Kelmar-Session-ID: " + session,
           "X-ClientVersion: " + version, std::string("Expect:")})
         headers = curl_slist_append(headers, header.c_str());
     std::string answer;
