@@ -60,6 +60,8 @@ void Response::Execute()
     if (m_UserName.IsEmpty())
         Faulter::ThrowAssertException("!m_UserName.IsEmpty()", kFile, __LINE__);
     Server* const server = GetServer();
+    if (!server)
+        Faulter::ThrowAssertException("m_pServer != NULL", kFile, __LINE__);
     if (server->IsShuttingDown())
         ThrowServerError(21, KelmarNet::ERROR_SERVER_IS_SHUTTING_DOWN);
     const Holdwell::AutoPtr<ServerSession> session = GetSession_();
