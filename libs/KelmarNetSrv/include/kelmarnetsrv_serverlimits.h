@@ -6,6 +6,8 @@
 //   |-----------------------------|----------|------------------|------------------------------|
 //   | MaxDatabaseConnections      | 100      | 1 ... 1,000      | the session's connection     |
 //   | ConnectionWaitMilliseconds  | 120,000  | 0 ... 600,000    | pool at each logon           |
+//   | MaxClientTasksPerClient     | 16       | 1 ... 1,000      | each new client task         |
+//   | StopTimeoutMilliseconds     | 30,000   | 0 ... 600,000    | the stop's wait for threads  |
 #pragma once
 
 namespace KelmarNetSrv {
@@ -17,6 +19,11 @@ struct ServerLimits
     // How long a request for a connection waits for one given back when the maximum
     // is open.
     int ConnectionWaitMilliseconds = 120000;
+    // Client tasks one client may have registered at once; one more is refused.
+    int MaxClientTasksPerClient = 16;
+    // How long the stop waits for the index recovery, the client tasks and the HTTP
+    // response threads, each.
+    int StopTimeoutMilliseconds = 30000;
 };
 
 // Raises "Server limit '<name>' must lie between <low> and <high>." for the first

@@ -44,6 +44,14 @@ constexpr platform::ResourceString kStrings[] = {
      u"Connection string is not specified"},
     {IDS_SERVER_LIMIT_OUT_OF_RANGE, u"Der Server-Grenzwert %s muss zwischen %s und %s liegen.",
      u"Server limit %s must lie between %s and %s."},
+    {IDS_TOO_MANY_CLIENT_TASKS,
+     u"Der Client hat %s laufende Aufgaben; warten Sie, bis eine endet, bevor Sie eine weitere starten.",
+     u"Client has %s running tasks; wait for one to end before starting another."},
+    {IDS_INDEX_RECOVERY_NOT_ENDED,
+     u"Die Indexwiederherstellung endete nicht innerhalb von %s ms nach dem Anhalten.",
+     u"The index recovery did not end within %s ms of the stop."},
+    {IDS_CLIENT_TASKS_NOT_ENDED, u"%s Client-Aufgaben endeten nicht innerhalb von %s ms nach dem Anhalten.",
+     u"%s client tasks did not end within %s ms of the stop."},
 };
 const platform::ResourceRegistration kResources(kStrings, platform::kLangIdEnglish);
 

@@ -21,6 +21,9 @@ enum : unsigned
     IDS_DEFINITION_FILE_NOT_SPECIFIED = 1069,
     IDS_CONNECTION_STRING_NOT_SPECIFIED = 1070,
     IDS_SERVER_LIMIT_OUT_OF_RANGE = 1120,
+    IDS_TOO_MANY_CLIENT_TASKS = 1121,
+    IDS_INDEX_RECOVERY_NOT_ENDED = 1122,
+    IDS_CLIENT_TASKS_NOT_ENDED = 1123,
 };
 
 // The text of entry `id` in the current language; a missing entry raises the

@@ -32,6 +32,8 @@ void CheckServerLimits(const ServerLimits& limits)
 {
     CheckRange(u"MaxDatabaseConnections", limits.MaxDatabaseConnections, 1, 1000);
     CheckRange(u"ConnectionWaitMilliseconds", limits.ConnectionWaitMilliseconds, 0, 600000);
+    CheckRange(u"MaxClientTasksPerClient", limits.MaxClientTasksPerClient, 1, 1000);
+    CheckRange(u"StopTimeoutMilliseconds", limits.StopTimeoutMilliseconds, 0, 600000);
 }
 
 } // namespace KelmarNetSrv
