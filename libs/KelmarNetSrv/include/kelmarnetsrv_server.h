@@ -20,6 +20,7 @@
 // start and only read while the server runs.
 #pragma once
 
+#include <kelmarnetsrv_clienttaskmanager.h>
 #include <kelmarnetsrv_netclienttoken.h>
 #include <kelmarnetsrv_responses.h>
 #include <kelmarnetsrv_serverlimits.h>
@@ -50,6 +51,10 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <string>
 
 namespace KelmarNetSrv {
 
@@ -57,6 +62,14 @@ class IndexerThread;
 class Server;
 class ServerSecurityService;
 class ServerSession;
+struct IServerIndexService;
+
+// What a linger stop ended with.
+enum LingerStopStatus
+{
+    lssStopped = 1,
+    lssClientsConnected = 2,
+};
 
 namespace ServerImpl {
 
@@ -91,6 +104,9 @@ public:
     using CountEvent = vosk::ClosureT<void(Server*, int)>;
     using LogEvent = vosk::ClosureT<void(Server*, const Textura::LightStringT<char16_t>&)>;
     using QueryTerminateEvent = vosk::ClosureT<void(Server*, bool&)>;
+    // The server, how the linger stop ended and the names of the users still
+    // connected.
+    using LingerStopCompletion = vosk::ClosureT<void(Server*, LingerStopStatus, const vosk::ArrayT<String>&)>;
     using StoragePtr = Holdwell::AutoPtr<KelmarStorage::SingularStorage>;
 
     // A stopped server with its session bound; nothing listens and no timer runs.
@@ -155,12 +171,20 @@ public:
     // raised again.
     void Start(int port, const KelmarDoc::ConnectionDef& connectionDef);
     void Start_(int port, const KelmarDoc::ConnectionDef& connectionDef);
-    // Does nothing on a stopped server.
+    // Does nothing on a stopped server. One stop runs at a time: a second one waits
+    // for it and returns. A stop asked for by one of the server's timers (the end of
+    // a linger stop, a critical shortage of disk space) while another runs returns at
+    // once, since the running stop waits for that timer's tick.
     void Stop();
+    // Asks the index recovery, the client tasks and the HTTP response threads to end
+    // and waits up to `timeout` ms for each; what still runs is left to end on its
+    // own (a task stays registered until it does; text 1123 is logged); then the
+    // session's threads.
+    void StopAllThreads(unsigned long timeout);
     // The session is logged on.
     bool IsRunning() const;
     bool GetAllowMultipleLogons() const { return m_bAllowMultipleLogons; }
-    // A linger stop is under way.
+    // A linger stop is under way: logons and keep-alives are refused.
     bool IsShuttingDown() const { return m_bIsShuttingDown.load(); }
     // What the linger stop sets while it runs; for tests also by hand.
     void SetShuttingDown_(bool shuttingDown) { m_bIsShuttingDown = shuttingDown; }
@@ -168,6 +192,21 @@ public:
     // asks them to end; the index recovery also ends when asked alone.
     bool DoQueryTerminateStatus() const;
     bool DoQueryTerminateIndexRecoveryStatus() const;
+    void terminateIndexRecovery() { m_bTerminateIndexRecovery = true; }
+
+    // ---- the linger stop: the server stops once its clients have gone
+    // New logons are refused from now on. Without clients the server stops at once;
+    // otherwise the linger-stop timer ends it after `timeout`, or half a second
+    // after the last client has gone. The completion routine is told either way.
+    void LingerStop(const LingerStopCompletion& completion, const Chronel::TimeSpan& timeout);
+    // "completionRoutine != NULL" for an empty routine.
+    void LingerStopBegin(const LingerStopCompletion& completion, const Chronel::TimeSpan& timeout);
+    // Stops when no user is connected (lssStopped), else keeps running and refusing
+    // logons (lssClientsConnected); tells the completion routine and forgets it.
+    void LingerStopEnd();
+    // Logons are accepted again; the routine is forgotten untold.
+    void CancelLingerStop();
+    Holdwell::CoPtr<Loomer::IThreadTimer> GetLingerStopTimer_() const { return m_pLingerStopTimer; }
     // The port the listening socket is bound to; -1 when nothing listens.
     int _GetPortNumber() const;
     // Saves and releases the working store, before the session logs off.
@@ -292,9 +331,27 @@ public:
     void WriteToServerLog(const char16_t* text) const;
     bool IsServerLogEnabled() const;
 
-    // ---- timers
+    // ---- timers; each handler logs its failure
     void KeepAliveTimer_Timer(Loomer::ITimer* timer);
     void RoutineCheckTimer_Timer(Loomer::ITimer* timer);
+    // "m_bIsShuttingDown" outside a linger stop.
+    void LingerStopTimer_Timer(Loomer::ITimer* timer);
+    // The low-space check, then the session's maintenance (which is left out once
+    // the check has stopped the server).
+    virtual void DoRoutineCheck();
+
+    // ---- the free-space watch of the working folders
+    // Every working folder's free space for the caller (statvfs): below
+    // m_CriticalFreeSpace text 1066 is logged and the server stops (the other
+    // folders are not looked at); otherwise the warning rule below.
+    void ProcessLowSpaceSituation();
+    // Warned (text 1067) once until the folder's free space is at or above the
+    // warning limit at a later check.
+    void ProcessLowSpaceSituation(const String& folder, bool lowFreeSpaceWarning);
+    // The folders of the indexes and the current folder, missing ones created; made
+    // once per run.
+    void AcquireWorkingFolderPaths();
+    std::set<std::u16string> GetWorkingFolders_() const;
     Holdwell::CoPtr<Loomer::IThreadTimer> GetKeepAliveTimer_() const { return m_pKeepAliveTimer; }
     Holdwell::CoPtr<Loomer::IThreadTimer> GetRoutineCheckTimer_() const { return m_pRoutineCheckTimer; }
 
@@ -315,11 +372,17 @@ public:
 
 protected:
     HRESULT QueryInterface_(REFIID iid, void** object) override;
+    // The session's server index service, empty without one; the index state, the
+    // stop's wait for the recovery and the working folders ask it.
+    virtual Holdwell::CoPtr<IServerIndexService> FindIndexService_() const;
 
 private:
     friend class ServerImpl::HttpServerRequestHandlerEvents;
 
     void LoadStorage();
+    void Stop_();
+    void LingerStopEnd_(bool onTimer);
+    void WriteToServerLog_(unsigned id, const char* idText, const String& first, const String& second) const;
     void CheckCurrentUser();
     void CheckSession_() const;
     Holdwell::CoPtr<vosk::IServiceEnvironment> Services_() const;
@@ -384,9 +447,18 @@ private:
     vosk::HashTableT<ClientTokenPtr, ClientTokenTraits> m_ClientTokens;
     vosk::HashMapT<std::uint32_t, ClientTokenPtr> m_ThreadClientTokens;
     mutable Holdwell::ThreadMutex m_TokenLock;
-    // A stop runs once at a time: the host's, a failed start's and the session's
-    // asynchronous one may meet.
-    Holdwell::ThreadMutex m_StopLock;
+    // A stop runs once at a time: the host's, a failed start's, the timers' and the
+    // session's asynchronous one may meet.
+    std::recursive_mutex m_StopLock;
+    // The completion routine of the linger stop under way.
+    LingerStopCompletion m_LingerStopCompletion;
+    Holdwell::ThreadMutex m_LingerLock;
+    // The working folders and those warned about, guarded by m_FolderLock.
+    std::set<std::u16string> m_WorkingFolders;
+    std::set<std::u16string> m_LowSpaceWarnedFolders;
+    mutable Holdwell::ThreadMutex m_FolderLock;
+    // The client tasks; made with the server, let go after the last stop.
+    std::unique_ptr<ServerImpl::ClientTaskManager, void (*)(ServerImpl::ClientTaskManager*)> m_pClientTaskManager;
 };
 
 } // namespace KelmarNetSrv

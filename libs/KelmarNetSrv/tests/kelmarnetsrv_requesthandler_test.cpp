@@ -467,7 +467,7 @@ TEST_F(ReaderTest, OnlyTheTablesNamesAsWrittenReachTheirRows)
         EXPECT_EQ(Failure(Envelope(type)),
                   std::make_pair(20, "Request is not recognized: '" + type + "'."));
     }
-    EXPECT_EQ(server->GetRequestTable_().Count(), 6);
+    EXPECT_EQ(server->GetRequestTable_().Count(), 8);
 }
 
 TEST_F(ReaderTest, ASaveRequestTakesItsDefinitionSetAndKind)

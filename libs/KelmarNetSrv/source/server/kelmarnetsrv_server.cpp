@@ -1,5 +1,6 @@
 #include "requests/kelmarnetsrv_requestrows.h"
 #include "requests/kelmarnetsrv_resources.h"
+#include "tasks/kelmarnetsrv_response_taskstatus.h"
 
 #include <KelmarNetSrv_IndexServiceInterfaces.h>
 #include <kelmarnetsrv_server.h>
@@ -17,6 +18,8 @@
 #include <KelmarUser_Functions.h>
 #include <Loomer_Threads.h>
 #include <Loomtrace_ThreadDebugger.h>
+#include <Pathwise_FileSearch.h>
+#include <Pathwise_Files.h>
 #include <Pathwise_Folders.h>
 #include <Pathwise_Paths.h>
 #include <Streams_DynamicMemTypedStreams.h>
@@ -31,7 +34,12 @@
 #include <platform/chartype.h>
 #include <platform/registry.h>
 #include <platform/resources.h>
+#include <platform/syserror.h>
 #include <platform/thread.h>
+
+#include <sys/statvfs.h>
+
+#include <cerrno>
 
 #include <cctype>
 #include <chrono>
@@ -53,6 +61,36 @@ Chronel::TimeSpan RoutineCheckInterval()
     Chronel::TimeSpan interval;
     interval.SetAsSeconds(10);
     return interval;
+}
+
+// Set on the thread of one of the server's timers while its handler runs: a stop
+// asked for there does not wait for a running stop, which waits for the tick.
+thread_local bool t_InServerTimer = false;
+
+struct ServerTimerScope
+{
+    ServerTimerScope() { t_InServerTimer = true; }
+    ~ServerTimerScope() { t_InServerTimer = false; }
+    ServerTimerScope(const ServerTimerScope&) = delete;
+    ServerTimerScope& operator=(const ServerTimerScope&) = delete;
+};
+
+Textura::StringT<char16_t> Decimal(unsigned long value)
+{
+    Textura::StringT<char16_t> text;
+    text.FromInt(value);
+    return text;
+}
+
+// The bytes the calling user may still write on the folder's file system.
+std::uint64_t FreeBytesFor(const Textura::StringT<char16_t>& folder)
+{
+    struct statvfs info
+    {};
+    const std::string path = Pathwise::NativePath(folder);
+    if (::statvfs(path.c_str(), &info) != 0)
+        Faulter::ThrowSysError(platform::WinErrorFromErrno(errno, path.c_str()));
+    return static_cast<std::uint64_t>(info.f_bavail) * static_cast<std::uint64_t>(info.f_frsize);
 }
 
 // Each timer ticks on a thread of its own with an apartment-threaded COM scope.
@@ -339,7 +377,8 @@ Holdwell::CoPtr<Server> Server::CreateServer(bool allowMultipleLogons)
 // with the request reader and the client tasks; their places are kept in the order.
 Server::Server(bool allowMultipleLogons)
     : m_pHttpServer(Wirely::CreateHttpServer()), m_pDefinitionSet(KelmarDef::CreateDefinitionSet(true)),
-      m_bAllowMultipleLogons(allowMultipleLogons)
+      m_bAllowMultipleLogons(allowMultipleLogons),
+      m_pClientTaskManager(new ServerImpl::ClientTaskManager(this), &ServerImpl::Delete_ClientTaskManager)
 {
     m_pKeepAliveTimer = CreateTimer();
     Loomer::TimerHandler keepAlive;
@@ -354,9 +393,13 @@ Server::Server(bool allowMultipleLogons)
     m_pRoutineCheckTimer->SetOnTimer(routineCheck);
 
     m_pLingerStopTimer = CreateTimer();
+    Loomer::TimerHandler lingerStop;
+    lingerStop.Bind<Server, &Server::LingerStopTimer_Timer>(this);
+    m_pLingerStopTimer->SetOnTimer(lingerStop);
 
     // The request table, each folder's rows in the table's order.
     AddRequestRows_requests(m_RequestTable);
+    AddRequestRows_tasks(m_RequestTable);
     m_pRequestHandler = Holdwell::CoPtr<Wirely::IHttpServerRequestHandler>(
         new Holdwell::UnknownImplT<ServerImpl::HttpServerRequestHandler>(this));
     m_pHttpServer->AttachRequestHandler(m_pRequestHandler, true);
@@ -366,6 +409,10 @@ Server::~Server()
 {
     Faulter::ExceptionInfoPtr dropped;
     Faulter::SafeExecuteCall([this] { Stop(); }, dropped);
+    // A task left running by the stop still reaches the server through its client's
+    // session: the server goes once the last one has ended.
+    while (m_pClientTaskManager->GetTaskCount() != 0)
+        m_pClientTaskManager->WaitForAllTasks(1000);
     // No stop of the session's runs after this, and no timer ticks any more.
     if (m_pSession)
         m_pSession->DetachServer_();
@@ -379,6 +426,7 @@ Server::~Server()
     if (m_pRedirectorListener)
         static_cast<RedirectorListener*>(m_pRedirectorListener.Get())->Detach();
     m_pSingularStorage = nullptr;
+    m_pClientTaskManager.reset();
     m_pRoutineCheckTimer = nullptr;
     m_pLingerStopTimer = nullptr;
     m_pKeepAliveTimer = nullptr;
@@ -398,6 +446,9 @@ Holdwell::CoPtr<Server> Server::Self()
 HRESULT Server::QueryInterface_(REFIID iid, void** object)
 {
     if (Holdwell::AnswerInterface<Wirely::IHttpServerRequestHandlerEvents>(iid, &m_HandlerEvents, object))
+        return S_OK;
+    if (m_pClientTaskManager &&
+        Holdwell::AnswerInterface<Authenticators::IClientTaskManager>(iid, m_pClientTaskManager.get(), object))
         return S_OK;
     *object = nullptr;
     return E_NOINTERFACE;
@@ -660,18 +711,40 @@ void Server::Start_(int port, const KelmarDoc::ConnectionDef& connectionDef)
 
 void Server::Stop()
 {
-    const Holdwell::ThreadMutexLock lock(&m_StopLock, kFile, __LINE__);
+    if (t_InServerTimer) {
+        const std::unique_lock<std::recursive_mutex> lock(m_StopLock, std::try_to_lock);
+        if (lock.owns_lock())
+            Stop_();
+        return;
+    }
+    const std::lock_guard<std::recursive_mutex> lock(m_StopLock);
+    Stop_();
+}
+
+// A timer's own tick is not waited for when the stop runs on the timer's thread.
+void Server::Stop_()
+{
     if (m_bStopped)
         return;
     CheckSession_();
     m_bStopRequested = true;
     m_bTerminateIndexRecovery = true;
-    while (GetRecoveringIndexes())
+    const unsigned long timeout = static_cast<unsigned long>(m_ServerLimits.StopTimeoutMilliseconds);
+    // A recovery that does not end within the time-out is left asked to end.
+    const auto waitEnd = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout);
+    while (GetRecoveringIndexes()) {
+        if (std::chrono::steady_clock::now() >= waitEnd) {
+            WriteToServerLog_(Private::IDS_INDEX_RECOVERY_NOT_ENDED, "IDS_INDEX_RECOVERY_NOT_ENDED",
+                              Decimal(timeout), String());
+            break;
+        }
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
     m_pHttpServer->SetAcceptRequests(false);
     m_pRoutineCheckTimer->SetEnabled(false);
     m_pKeepAliveTimer->SetEnabled(false);
     m_bIsShuttingDown = false;
+    StopAllThreads(timeout);
     m_pHttpServer->Stop();
     if (m_pSession->IsLoggedOn())
         DoBeforeLogoff();
@@ -683,10 +756,37 @@ void Server::Stop()
     RemoveAllClientTokens();
     m_pDefinitionSet->Clear();
     m_pLingerStopTimer->SetEnabled(false);
+    {
+        const Holdwell::ThreadMutexLock lock(&m_FolderLock, kFile, __LINE__);
+        m_WorkingFolders.clear();
+    }
+    m_pClientTaskManager->ClearTaskErrorMessages();
     OnStopped(this);
     m_bStopRequested = false;
     m_bTerminateIndexRecovery = false;
     m_bStopped = true;
+}
+
+void Server::StopAllThreads(unsigned long timeout)
+{
+    Holdwell::CoPtr<Loomer::Thread> recovery;
+    {
+        const Holdwell::ThreadMutexLock lock(&m_RecoveryLock, kFile, __LINE__);
+        recovery = m_pIndexRecoveryThread;
+    }
+    // Nothing is ended forcibly: the recovery clears its pointer when it ends.
+    if (recovery)
+        recovery->TerminateAndWait(static_cast<std::uint32_t>(timeout));
+    recovery = nullptr;
+    m_pClientTaskManager->TerminateAllTasks();
+    m_pHttpServer->TerminateResponseThreads();
+    m_pClientTaskManager->WaitForAllTasks(timeout);
+    if (const int running = m_pClientTaskManager->GetTaskCount())
+        WriteToServerLog_(Private::IDS_CLIENT_TASKS_NOT_ENDED, "IDS_CLIENT_TASKS_NOT_ENDED",
+                          Decimal(static_cast<unsigned long>(running)), Decimal(timeout));
+    // The HTTP server shuts the connections of the threads still running then.
+    m_pHttpServer->WaitForResponseThreads(static_cast<std::uint32_t>(timeout));
+    m_pSession->StopAllThreads(timeout);
 }
 
 bool Server::DoQueryTerminateStatus() const
@@ -997,6 +1097,8 @@ void Server::RemoveClientToken(ClientTokenPtr token, bool inactive)
                 .SQuote()));
     }
     ClientTokensChanged_(oldCount, m_ConnectedUserIDs.Count());
+    // The tasks of a client that left would run on for nobody.
+    m_pClientTaskManager->TerminateClientTasks(token);
     // The linger stop ends half a second after the last client has gone.
     if (m_ConnectedUserIDs.IsEmpty() && m_bIsShuttingDown && m_pLingerStopTimer->GetEnabled()) {
         m_pLingerStopTimer->SetEnabled(false);
@@ -1018,10 +1120,10 @@ void Server::RemoveOrphanClientTokens()
     const Tablora::ReserveConnectionForThread reservation(services->GetService<Tablora::IConnectionProvider>());
     Chronel::TimeSpan limit;
     limit.SetAsMilliSeconds(GetKeepAliveTimerInterval().GetAsMilliSeconds() * 6);
-    // No client task runs yet, so no idle token is kept for one.
+    // A client whose task still runs is not idle.
     vosk::ArrayT<ClientTokenPtr> idle;
     for (auto it = m_ClientTokens.GetFirst(); !it.AtEnd(); it.Next())
-        if (it.cref_At()->IdleTimeExceeds(limit))
+        if (it.cref_At()->IdleTimeExceeds(limit) && !m_pClientTaskManager->HasClientTasks(it.cref_At()))
             idle.Add(it.cref_At());
     for (int i = 0; i < idle.Count(); ++i)
         RemoveClientToken(idle[i], true);
@@ -1108,7 +1210,10 @@ Server::ClientTokenPtr Server::GetCurrentThreadClientToken() const
         if (m_ThreadClientTokens.Lookup(platform::GetCurrentThreadId(), token))
             return token;
     }
-    // Client task threads are found through the task manager, once tasks run.
+    // A client task's thread serves the task's client.
+    ClientTaskThreadPtr task;
+    if (m_pClientTaskManager->FindTaskByThreadID(platform::GetCurrentThreadId(), task))
+        return task->GetClientToken();
     return ClientTokenPtr();
 }
 
@@ -1197,15 +1302,20 @@ Holdwell::CoPtrC<Server> Server::SelfV() const
 
 // ---- index state and the indexer's callbacks --------------------------------------------
 
+Holdwell::CoPtr<IServerIndexService> Server::FindIndexService_() const
+{
+    return m_pSession ? m_pSession->GetServices()->FindService<IServerIndexService>() : nullptr;
+}
+
 bool Server::GetRecoveringIndexes() const
 {
-    const auto index = m_pSession ? m_pSession->GetServices()->FindService<IServerIndexService>() : nullptr;
+    const auto index = FindIndexService_();
     return index && index->GetRecoveringIndexes();
 }
 
 Chronel::TimeSpan Server::GetIndexRecoveryTimeLeft() const
 {
-    const auto index = m_pSession ? m_pSession->GetServices()->FindService<IServerIndexService>() : nullptr;
+    const auto index = FindIndexService_();
     return index ? index->GetIndexRecoveryTimeLeft() : Chronel::TimeSpan();
 }
 
@@ -1296,13 +1406,182 @@ bool Server::IsServerLogEnabled() const
 // to the server log: nothing on the timer's thread would catch it.
 void Server::KeepAliveTimer_Timer(Loomer::ITimer*)
 {
+    const ServerTimerScope scope;
     Faulter::ExceptionInfoPtr error;
     Faulter::SafeExecuteCall([this] { RemoveOrphanClientTokens(); }, error);
     if (error)
         WriteToServerLog(StringA(error->GetMessage()));
 }
 
-// The free-space watch and the session's maintenance run here with the routine check.
-void Server::RoutineCheckTimer_Timer(Loomer::ITimer*) {}
+void Server::RoutineCheckTimer_Timer(Loomer::ITimer*)
+{
+    const ServerTimerScope scope;
+    Faulter::ExceptionInfoPtr error;
+    Faulter::SafeExecuteCall([this] { DoRoutineCheck(); }, error);
+    if (error)
+        WriteToServerLog(StringA(error->GetMessage()));
+}
+
+void Server::LingerStopTimer_Timer(Loomer::ITimer*)
+{
+    const ServerTimerScope scope;
+    Faulter::ExceptionInfoPtr error;
+    Faulter::SafeExecuteCall(
+        [this] {
+            if (!m_bIsShuttingDown)
+                Faulter::ThrowAssertException("m_bIsShuttingDown", kFile, __LINE__);
+            LingerStopEnd();
+        },
+        error);
+    if (error)
+        WriteToServerLog(StringA(error->GetMessage()));
+}
+
+void Server::DoRoutineCheck()
+{
+    ProcessLowSpaceSituation();
+    if (!IsRunning())
+        return;
+    const Holdwell::AutoPtr<ServerConnectionService> connections = m_pSession->GetConnectionService_();
+    const Tablora::ReserveConnectionForThread reservation(
+        Services_()->GetService<Tablora::IConnectionProvider>());
+    m_pSession->PerformMaintenanceTasks();
+}
+
+// ---- the linger stop -------------------------------------------------------------------
+
+void Server::LingerStop(const LingerStopCompletion& completion, const Chronel::TimeSpan& timeout)
+{
+    LingerStopBegin(completion, timeout);
+}
+
+void Server::LingerStopBegin(const LingerStopCompletion& completion, const Chronel::TimeSpan& timeout)
+{
+    if (completion.IsEmpty())
+        Faulter::ThrowAssertException("completionRoutine != NULL", kFile, __LINE__);
+    m_pLingerStopTimer->SetEnabled(false);
+    m_bIsShuttingDown = true;
+    {
+        const Holdwell::ThreadMutexLock lock(&m_LingerLock, kFile, __LINE__);
+        m_LingerStopCompletion = completion;
+    }
+    {
+        // The timer is armed under the registry lock, so that a last client leaving
+        // meanwhile finds it armed and shortens it.
+        const TokenLock lock(&m_TokenLock, kFile, __LINE__);
+        if (!m_ClientTokens.IsEmpty()) {
+            m_pLingerStopTimer->SetInterval(timeout);
+            m_pLingerStopTimer->SetEnabled(true);
+            return;
+        }
+    }
+    LingerStopEnd();
+}
+
+void Server::LingerStopEnd()
+{
+    m_pLingerStopTimer->SetEnabled(false);
+    vosk::ArrayT<String> users;
+    if (m_pSession && m_pSession->IsLoggedOn())
+        GetConnectedUsers(users);
+    LingerStopStatus status = lssClientsConnected;
+    if (users.IsEmpty()) {
+        Stop();
+        status = lssStopped;
+    }
+    LingerStopCompletion completion;
+    {
+        const Holdwell::ThreadMutexLock lock(&m_LingerLock, kFile, __LINE__);
+        completion = m_LingerStopCompletion;
+        m_LingerStopCompletion = LingerStopCompletion();
+    }
+    if (!completion.IsEmpty())
+        completion(this, status, users);
+}
+
+void Server::CancelLingerStop()
+{
+    m_pLingerStopTimer->SetEnabled(false);
+    m_bIsShuttingDown = false;
+    const Holdwell::ThreadMutexLock lock(&m_LingerLock, kFile, __LINE__);
+    m_LingerStopCompletion = LingerStopCompletion();
+}
+
+// ---- the free-space watch ---------------------------------------------------------------
+
+void Server::AcquireWorkingFolderPaths()
+{
+    {
+        const Holdwell::ThreadMutexLock lock(&m_FolderLock, kFile, __LINE__);
+        if (!m_WorkingFolders.empty())
+            return;
+    }
+    CheckSession_();
+    const Holdwell::AutoPtr<ServerConnectionService> connections = m_pSession->GetConnectionService_();
+    const Tablora::ReserveConnectionForThread reservation(
+        Services_()->GetService<Tablora::IConnectionProvider>());
+    vosk::ArrayT<String> folders;
+    if (const Holdwell::CoPtr<IServerIndexService> index = FindIndexService_())
+        index->GetIndexesFolders(folders, false);
+    folders.Add(Pathwise::GetCurrentDirectoryW());
+    const Holdwell::ThreadMutexLock lock(&m_FolderLock, kFile, __LINE__);
+    for (int i = 0; i < folders.Count(); ++i) {
+        const String& folder = folders[i];
+        if (folder.IsEmpty())
+            continue;
+        if (!m_WorkingFolders.emplace(folder.c_str(), static_cast<std::size_t>(folder.Length())).second)
+            continue;
+        if (!Pathwise::FolderExists(folder))
+            Pathwise::CreateFolder(folder, true);
+    }
+}
+
+std::set<std::u16string> Server::GetWorkingFolders_() const
+{
+    const Holdwell::ThreadMutexLock lock(&m_FolderLock, kFile, __LINE__);
+    return m_WorkingFolders;
+}
+
+void Server::ProcessLowSpaceSituation()
+{
+    AcquireWorkingFolderPaths();
+    for (const std::u16string& name : GetWorkingFolders_()) {
+        const String folder(name.c_str(), static_cast<int>(name.size()));
+        const std::uint64_t free = FreeBytesFor(folder);
+        if (free < m_CriticalFreeSpace) {
+            WriteToServerLog(String::_Format(
+                Private::LoadStringW(Private::IDS_NOT_ENOUGH_SPACE, "IDS_NOT_ENOUGH_SPACE").c_str(),
+                folder.SQuote(), static_cast<unsigned long>(m_CriticalFreeSpace / 1048576)));
+            Stop();
+            return;
+        }
+        ProcessLowSpaceSituation(folder, free < m_WarningFreeSpace);
+    }
+}
+
+void Server::ProcessLowSpaceSituation(const String& folder, bool lowFreeSpaceWarning)
+{
+    const std::u16string name(folder.c_str(), static_cast<std::size_t>(folder.Length()));
+    {
+        const Holdwell::ThreadMutexLock lock(&m_FolderLock, kFile, __LINE__);
+        if (!lowFreeSpaceWarning) {
+            m_LowSpaceWarnedFolders.erase(name);
+            return;
+        }
+        if (!m_LowSpaceWarnedFolders.insert(name).second)
+            return;
+    }
+    WriteToServerLog(
+        String::_Format(Private::LoadStringW(Private::IDS_NOT_ENOUGH_SPACE2, "IDS_NOT_ENOUGH_SPACE2").c_str(),
+                        folder.SQuote(), static_cast<unsigned long>(m_WarningFreeSpace / 1048576)));
+}
+
+// The resource text with one or two texts put in.
+void Server::WriteToServerLog_(unsigned id, const char* idText, const String& first, const String& second) const
+{
+    const String text = Private::LoadStringW(id, idText);
+    WriteToServerLog(second.IsEmpty() ? String::_Format(text.c_str(), first)
+                                      : String::_Format(text.c_str(), first, second));
+}
 
 } // namespace KelmarNetSrv
