@@ -22,7 +22,7 @@ TEST_F(TaskServerTest, ARunningTaskReportsItsProgressAndAnEndedOneMinusOne)
     const Answer running = Status(kim, id);
     EXPECT_EQ(running.status, 200);
     EXPECT_EQ(Progress(running), kRunning);
-    // The thread of a task serves the task's client.
+    EXPECT_EQ(tasks.servedOwnClient.load(), 1) << "the task's thread serves the task's client";
     KelmarNetSrv::ClientTaskThreadPtr task;
     ASSERT_TRUE(Manager()->FindTask(Vexbind::COMID(W(id)), task));
     EXPECT_TRUE(Manager()->HasClientTasks(kim));

@@ -387,14 +387,20 @@ TEST_F(ServerTest, ServerLimitsOutOfRangeAreRefusedBeforeAnythingChanges)
         {{1001, 120000}, "Server limit 'MaxDatabaseConnections' must lie between 1 and 1000."},
         {{100, 600001}, "Server limit 'ConnectionWaitMilliseconds' must lie between 0 and 600000."},
         {{100, -1}, "Server limit 'ConnectionWaitMilliseconds' must lie between 0 and 600000."},
+        {{100, 120000, 0}, "Server limit 'MaxClientTasksPerClient' must lie between 1 and 1000."},
+        {{100, 120000, 1001}, "Server limit 'MaxClientTasksPerClient' must lie between 1 and 1000."},
+        {{100, 120000, 16, -1}, "Server limit 'StopTimeoutMilliseconds' must lie between 0 and 600000."},
+        {{100, 120000, 16, 600001}, "Server limit 'StopTimeoutMilliseconds' must lie between 0 and 600000."},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(KelmarTest::RaisedText([&] { server->SetServerLimits(c.limits); }), c.text);
         EXPECT_EQ(server->GetServerLimits().MaxDatabaseConnections, 100);
         EXPECT_EQ(server->GetServerLimits().ConnectionWaitMilliseconds, 120000);
     }
-    server->SetServerLimits({1000, 600000});
+    server->SetServerLimits({1000, 600000, 1000, 600000});
     EXPECT_EQ(server->GetServerLimits().MaxDatabaseConnections, 1000);
+    EXPECT_EQ(server->GetServerLimits().MaxClientTasksPerClient, 1000);
+    EXPECT_EQ(server->GetServerLimits().StopTimeoutMilliseconds, 600000);
 }
 
 } // namespace

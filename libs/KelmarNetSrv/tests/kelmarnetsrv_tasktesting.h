@@ -127,6 +127,7 @@ public:
     bool released = false;
     int started = 0;
     std::atomic<int> endedWork{0};
+    std::atomic<int> servedOwnClient{0};
 };
 
 inline TaskControl* g_Tasks = nullptr;
@@ -154,6 +155,9 @@ protected:
     void DoExecute() override
     {
         TaskControl& control = *g_Tasks;
+        // The task's thread serves the task's client.
+        if (GetServer()->GetCurrentThreadClientToken().Get() == GetClientToken().Get())
+            ++control.servedOwnClient;
         {
             std::unique_lock<std::mutex> lock(control.mutex);
             ++control.started;
