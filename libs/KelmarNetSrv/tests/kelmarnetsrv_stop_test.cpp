@@ -260,6 +260,27 @@ TEST_F(StopTest, ConcurrencyALingerStopThatTimesOutReportsTheClientsAndRefusesUn
     EXPECT_TRUE(server->IsRunning());
 }
 
+// The last client leaves while the linger stop's time-out ends it: whichever comes
+// first, the routine is told once, and nothing waits for the other.
+TEST_F(StopTest, ConcurrencyALastLogoffAtTheEndOfTheLingerTimeOutHangsNothing)
+{
+    for (int round = 0; round < 10; ++round) {
+        Start();
+        const NetClientTokenPtr kim = Logon();
+        Completion completion;
+        server->LingerStop(completion.Routine(), Seconds(0.2));
+        std::this_thread::sleep_for(std::chrono::microseconds(190000 + round * 2000));
+        server->RemoveClientToken(kim, false);
+        ASSERT_TRUE(completion.Wait()) << "round " << round;
+        if (completion.Status() == KelmarNetSrv::lssClientsConnected) {
+            EXPECT_EQ(completion.Users(), (Lines{"kim"}));
+            server->CancelLingerStop();
+            server->Stop();
+        }
+        ASSERT_TRUE(KelmarTest::Eventually([&] { return !server->IsRunning(); })) << "round " << round;
+    }
+}
+
 // ---- the free-space watch -----------------------------------------------------------------------
 
 class FreeSpaceTest : public TaskServerTest
