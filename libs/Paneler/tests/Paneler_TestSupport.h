@@ -26,3 +26,82 @@ inline std::string Bytes(const Paneler::GlobalMemory& memory)
 }
 
 } // namespace PanelerTest
+
+#include "Paneler_Bitmap.h"
+#include "Paneler_Canvas.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace PanelerTest {
+
+// 0x00RRGGBB of a colour.
+constexpr std::uint32_t Px(platform::COLORREF c)
+{
+    return (std::uint32_t(platform::GetRValue(c)) << 16) | (std::uint32_t(platform::GetGValue(c)) << 8) |
+           platform::GetBValue(c);
+}
+constexpr std::uint32_t Grey(int v)
+{
+    return (std::uint32_t(v) << 16) | (std::uint32_t(v) << 8) | std::uint32_t(v);
+}
+
+// The pixels of any bitmap through GetDIBits at 32 bits (0x00RRGGBB, top row first).
+inline std::vector<std::uint32_t> Pixels(platform::HBITMAP bitmap, int width, int height)
+{
+    std::vector<std::uint32_t> out(std::size_t(width) * std::size_t(height));
+    platform::BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof(platform::BITMAPINFOHEADER);
+    info.bmiHeader.biWidth = width;
+    info.bmiHeader.biHeight = -height;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    Paneler::Canvas screen;
+    screen.GetDC(nullptr);
+    platform::GetDIBits(screen.GetHandle(), bitmap, 0, UINT(height), out.data(), &info,
+                        platform::DIB_RGB_COLORS);
+    for (auto& p : out)
+        p &= 0xFFFFFF;
+    return out;
+}
+
+// A canvas on a memory device context holding a 32-bit bitmap filled with `fill`.
+struct MemCanvas
+{
+    MemCanvas(int w, int h, platform::COLORREF fill = platform::RGB(255, 255, 255)) : width(w), height(h)
+    {
+        canvas.CreateMemDC();
+        bitmap.CreateMemBitmap(w, h);
+        previous = platform::SelectObject(canvas.GetHandle(), bitmap.GetHandle());
+        canvas.FillRect(Paneler::Rect(0, 0, w, h), Paneler::Color(fill));
+    }
+    ~MemCanvas() { Deselect(); }
+    // The bitmap leaves the device context (a bitmap is selected into one at a time).
+    void Deselect()
+    {
+        if (previous)
+            platform::SelectObject(canvas.GetHandle(), previous);
+        previous = nullptr;
+    }
+    MemCanvas(const MemCanvas&) = delete;
+    MemCanvas& operator=(const MemCanvas&) = delete;
+
+    std::vector<std::uint32_t> Pixels() const
+    {
+        return PanelerTest::Pixels(bitmap.GetHandle(), width, height);
+    }
+    std::uint32_t At(int x, int y) const { return Pixels()[std::size_t(y * width + x)]; }
+
+    int width, height;
+    Paneler::Canvas canvas;
+    Paneler::Bitmap bitmap;
+    platform::HGDIOBJ previous = nullptr;
+};
+
+// Whether the handle still names an object of the system.
+inline bool Alive(platform::HGDIOBJ handle)
+{
+    return platform::GetObjectType(handle) != 0;
+}
+
+} // namespace PanelerTest
