@@ -30,7 +30,7 @@ std::vector<std::uint8_t> InfoBlock(const clsBITMAPINFOHEADER& header, const DWO
 {
     clsBITMAPINFOHEADER h = header;
     if (h.biBitCount <= 8)
-        h.biClrUsed = 0;
+        h.biClrUsed = h.biClrImportant = 0;
     std::vector<std::uint8_t> block(40 + std::size_t(h.GetPaletteSize()));
     h.biSize = 40;
     std::memcpy(block.data(), &h, 40);

@@ -238,9 +238,9 @@ void DIB::CopyFromDIB(const Bitmap& bitmap, const Palette& palette)
     platform::RealizePalette(dc);
     const clsDIBSECTION section(bitmap.GetHandle());
     clsBITMAPINFOHEADER header = section.GetBitmapInfoHeader();
-    // GetDIBits fills a table of 2^bits colours for up to 8 bits.
+    // GetDIBits fills a table of 2^bits colours for up to 8 bits, all of them counted.
     if (header.biBitCount <= 8)
-        header.biClrUsed = 0;
+        header.biClrUsed = header.biClrImportant = 0;
     std::vector<std::uint8_t> block(header.GetDIBSize());
     std::memcpy(block.data(), &header, 40);
     auto* h = reinterpret_cast<clsBITMAPINFOHEADER*>(block.data());

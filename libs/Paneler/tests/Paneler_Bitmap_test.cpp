@@ -437,6 +437,12 @@ TEST(Bitmap, ReaderTakesWhatItWrites)
     ReadBitmap(bitmap, v4);
     EXPECT_EQ((std::vector<std::uint32_t>{0xFF0000}), Pixels(bitmap.GetHandle(), 1, 1));
 
+    // The packed DIB drawn, stretched to twice its size.
+    const DIB packed(bitmap);
+    PanelerTest::MemCanvas surface(2, 2);
+    EXPECT_EQ(1, packed.StretchDIBits(surface.canvas, Rect(0, 0, 2, 2), platform::SRCCOPY));
+    EXPECT_EQ(std::vector<std::uint32_t>(4, 0xFF0000), surface.Pixels());
+
     // Empty, and a DIB of no pixels.
     ReadBitmap(bitmap, "");
     EXPECT_TRUE(bitmap.IsEmpty());

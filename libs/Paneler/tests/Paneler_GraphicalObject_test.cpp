@@ -12,6 +12,7 @@
 
 #include <functional>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -299,6 +300,29 @@ TEST(SelectGraphicalObject, PutsThePreviousObjectBack)
     const platform::HPALETTE stock = palette.GetHandle();
     palette.Empty();
     EXPECT_TRUE(Alive(stock)); // the stock palette is never deleted
+}
+
+} // namespace
+
+namespace {
+
+TEST(GraphicalObjectConcurrency, ReferencesCountedFromTwoThreads)
+{
+    Paneler::Brush* brush = new Paneler::Brush;
+    brush->CreateSolidBrush(Paneler::ColorConstants::Red);
+    const platform::HGDIOBJ handle = brush->GetHandle();
+    const auto work = [brush] {
+        for (int i = 0; i < 20000; ++i) {
+            brush->AddRef();
+            brush->Release();
+        }
+    };
+    std::thread first(work), second(work);
+    first.join();
+    second.join();
+    EXPECT_TRUE(PanelerTest::Alive(handle));
+    EXPECT_EQ(0, brush->Release());
+    EXPECT_FALSE(PanelerTest::Alive(handle));
 }
 
 } // namespace
