@@ -281,6 +281,28 @@ struct Source
 };
 void BltDevice(Target& t, RECT device, const Source& src, int sx, int sy, int sw, int sh, DWORD rop);
 
+// How a source pixel becomes one of the destination's: a monochrome source's 1 takes
+// the destination's background colour and its 0 the text colour; a colour source on
+// a monochrome destination gives white where it has the source's background colour.
+struct SourceConversion
+{
+    SourceConversion(const Source& src, const Target& t)
+        : srcMono(src.mono), mono(t.Mono()), srcBk(Pixel(src.bk)), text(Pixel(t.dc->state.text)),
+          bk(Pixel(t.dc->state.bk))
+    {}
+    std::uint32_t operator()(std::uint32_t s) const
+    {
+        s &= 0xFFFFFF;
+        if (srcMono && !mono)
+            return s ? bk : text;
+        if (!srcMono && mono)
+            return s == srcBk ? 0xFFFFFFu : 0u;
+        return s;
+    }
+    bool srcMono, mono;
+    std::uint32_t srcBk, text, bk;
+};
+
 void EnsureGuiApplication();
 
 // The default 256-colour table (the 20 static colours first ten and last ten) and

@@ -90,17 +90,7 @@ void BltDevice(Target& t, RECT device, const Source& src, int sx, int sy, int sw
     if (dw <= 0 || dh <= 0)
         return;
     const bool mono = t.Mono();
-    // How a source pixel becomes one of the destination's.
-    const std::uint32_t srcBk = Pixel(src.bk);
-    const std::uint32_t text = Pixel(t.dc->state.text), bk = Pixel(t.dc->state.bk);
-    auto convert = [&](std::uint32_t s) -> std::uint32_t {
-        s &= 0xFFFFFF;
-        if (src.mono && !mono)
-            return s ? bk : text;
-        if (!src.mono && mono)
-            return s == srcBk ? 0xFFFFFFu : 0u;
-        return s;
-    };
+    const SourceConversion convert(src, t);
     const bool scaled = useSource && (sw != dw || sh != dh);
     const std::uint8_t* srcBase = useSource ? src.image->constBits() : nullptr;
     const qsizetype srcStride = useSource ? src.image->bytesPerLine() : 0;
@@ -604,6 +594,78 @@ BOOL BitBlt(HDC dst, int x, int y, int width, int height, HDC src, int xSrc, int
     // Only a DIB section's bytes may hold a fourth byte other than 0.
     Source s{image, sbm->Mono(), sdc->state.bk, !sbm->dib};
     BltDevice(t, {a.x, a.y, a.x + width, a.y + height}, s, sp.x, sp.y, width, height, rop);
+    return 1;
+}
+
+BOOL TransparentBlt(HDC dst, int x, int y, int width, int height, HDC src, int xSrc, int ySrc, int srcWidth,
+                    int srcHeight, UINT transparent)
+{
+    auto dc = FindDc(dst);
+    if (!dc)
+        return 0;
+    auto sdc = FindDc(src);
+    if (!sdc)
+        return 0;
+    if (width < 0 || height < 0 || srcWidth < 0 || srcHeight < 0) {
+        SetLastError(87);
+        return 0;
+    }
+    POINT so;
+    auto sbm = SurfaceOf(*sdc, &so);
+    if (!sbm || width == 0 || height == 0 || srcWidth == 0 || srcHeight == 0)
+        return 1;
+    Target t(dc);
+    if (!t.bitmap)
+        return 1;
+    if (t.bitmap != sbm)
+        sbm->Load();
+    QImage copy;
+    const QImage* image = &sbm->image;
+    if (t.bitmap == sbm) {
+        copy = sbm->image.copy();
+        image = &copy;
+    }
+    POINT sp = ToDevice(sdc->state, xSrc, ySrc);
+    sp.x += so.x;
+    sp.y += so.y;
+    const POINT a = ToDevice(dc->state, x, y);
+    const RECT device{a.x, a.y, a.x + width, a.y + height};
+    const SourceConversion convert(Source{image, sbm->Mono(), sdc->state.bk, !sbm->dib}, t);
+    const std::uint32_t key = Pixel(transparent);
+    const bool scaled = srcWidth != width || srcHeight != height;
+    const std::uint8_t* srcBase = image->constBits();
+    const qsizetype srcStride = image->bytesPerLine();
+    for (const RECT& v : t.Visible(device)) {
+        for (int yy = v.top; yy < v.bottom; ++yy) {
+            const int ry = yy - t.origin.y - device.top;
+            const int syy = sp.y + (scaled ? int(std::int64_t(ry) * srcHeight / height) : ry);
+            if (syy < 0 || syy >= image->height())
+                continue;
+            const auto* srow = reinterpret_cast<const std::uint32_t*>(srcBase + srcStride * syy);
+            std::uint32_t* row = t.Row(yy);
+            if (!scaled && !convert.srcMono && !convert.mono) { // the common case, a span at a time
+                const int sxx0 = sp.x + (v.left - t.origin.x - device.left);
+                const int from = std::max(v.left, v.left - sxx0);
+                const int to = std::min(v.right, v.left + (image->width() - sxx0));
+                const std::uint32_t* in = srow + sxx0 + (from - v.left);
+                std::uint32_t* out = row + from;
+                for (int i = 0; i < to - from; ++i) {
+                    const std::uint32_t p = in[i] & 0xFFFFFF;
+                    out[i] = p == key ? out[i] : p;
+                }
+                continue;
+            }
+            for (int xx = v.left; xx < v.right; ++xx) {
+                const int rx = xx - t.origin.x - device.left;
+                const int sxx = sp.x + (scaled ? int(std::int64_t(rx) * srcWidth / width) : rx);
+                if (sxx < 0 || sxx >= image->width())
+                    continue;
+                const std::uint32_t s = srow[sxx] & 0xFFFFFF;
+                if (s != key)
+                    row[xx] = convert(s);
+            }
+        }
+    }
     return 1;
 }
 

@@ -13,6 +13,13 @@ using namespace GdiTest;
 namespace {
 
 // A 32-bit DIB section in its own memory device context, filled from `pixels` (top row first).
+// Sets pixel x of a one-row monochrome surface white.
+void SetPixelRow(const Surface& s, int x)
+{
+    RECT r{x, 0, x + 1, 1};
+    FillRect(s.dc, &r, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+}
+
 struct Picture
 {
     Picture(int w, int h, const std::vector<std::uint32_t>& pixels)
@@ -430,6 +437,45 @@ TEST(GdiRegions, ClippingAndSavedStates)
         SelectClipRgn(s.dc, nullptr);
         EXPECT_TRUE(PtVisible(s.dc, 0, 0));
     }
+}
+
+TEST(GdiRaster, TransparentBltLeavesTheKeyedPixels)
+{
+    constexpr std::uint32_t M = 0xFF00FF, R = 0xFF0000, G = 0x00FF00;
+    const COLORREF key = RGB(255, 0, 255);
+    const struct
+    {
+        std::vector<std::uint32_t> source; // 3 x 1
+        std::vector<std::uint32_t> expected;
+    } cases[] = {
+        {{R, G, R}, {0xFF, R, G, R, 0xFF}},
+        {{M, M, M}, {0xFF, 0xFF, 0xFF, 0xFF, 0xFF}},
+        {{M, R, M}, {0xFF, 0xFF, R, 0xFF, 0xFF}},
+        {{0xFF00FF | 0x01000000u, G, M}, {0xFF, 0xFF, G, 0xFF, 0xFF}}, // the fourth byte does not count
+    };
+    for (const auto& c : cases) {
+        Picture source(3, 1, c.source);
+        Surface dest(5, 1, RGB(0, 0, 255));
+        ASSERT_TRUE(TransparentBlt(dest.dc, 1, 0, 3, 1, source.dc, 0, 0, 3, 1, key));
+        EXPECT_EQ(dest.Pixels(), c.expected);
+    }
+    // Scaled to twice the size, under a window origin and a clip.
+    Picture source(2, 1, {R, M});
+    Surface dest(6, 1, RGB(0, 0, 255));
+    SetWindowOrgEx(dest.dc, 1, 0, nullptr);
+    IntersectClipRect(dest.dc, 1, 0, 4, 1);
+    ASSERT_TRUE(TransparentBlt(dest.dc, 1, 0, 4, 1, source.dc, 0, 0, 2, 1, key));
+    EXPECT_EQ(dest.Pixels(), (std::vector<std::uint32_t>{R, R, 0xFF, 0xFF, 0xFF, 0xFF}));
+    // A monochrome source takes the destination's colours.
+    Surface mono(2, 1, RGB(0, 0, 0), 1);
+    SetPixelRow(mono, 1);
+    Surface coloured(2, 1, RGB(0, 0, 255));
+    SetBkColor(coloured.dc, RGB(0, 255, 0));
+    ASSERT_TRUE(TransparentBlt(coloured.dc, 0, 0, 2, 1, mono.dc, 0, 0, 2, 1, RGB(0, 0, 0)));
+    EXPECT_EQ(coloured.Pixels(), (std::vector<std::uint32_t>{0xFF, G}));
+    SetLastError(0);
+    EXPECT_FALSE(TransparentBlt(dest.dc, 0, 0, -1, 1, source.dc, 0, 0, 2, 1, key));
+    EXPECT_EQ(GetLastError(), 87u);
 }
 
 TEST(GdiDc, WindowOriginMovesDrawing)

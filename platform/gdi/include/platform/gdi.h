@@ -375,6 +375,11 @@ BOOL Rectangle(HDC hdc, int left, int top, int right, int bottom);
 BOOL Polygon(HDC hdc, const POINT* points, int count);
 BOOL PatBlt(HDC hdc, int x, int y, int width, int height, DWORD rop);
 BOOL BitBlt(HDC dst, int x, int y, int width, int height, HDC src, int xSrc, int ySrc, DWORD rop);
+// Copies the source rectangle (scaled to the nearest pixel when the sizes differ)
+// except where the source pixel has the transparent colour, which leaves the
+// destination as it is; pixels convert between monochrome and colour as in BitBlt.
+BOOL TransparentBlt(HDC dst, int x, int y, int width, int height, HDC src, int xSrc, int ySrc, int srcWidth,
+                    int srcHeight, UINT transparent);
 
 // --- Bitmaps -------------------------------------------------------------------------------
 
