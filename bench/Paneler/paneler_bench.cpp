@@ -185,6 +185,8 @@ void BM_BitmapWriteTo(benchmark::State& state)
     for (auto _ : state) {
         Streams::DynamicMemBinaryWriteStream stream;
         bitmap.WriteTo(stream);
+        if (stream.GetByteSize() != 54 + 4 * kBmpW * kBmpH)
+            state.SkipWithError("the bitmap was not written");
         benchmark::DoNotOptimize(stream.GetByteSize());
     }
 }
@@ -213,6 +215,8 @@ void BM_BitmapReadFrom(benchmark::State& state)
         Streams::MemBinaryReadStream stream(written.GetData(), written.GetByteSize());
         Bitmap back;
         back.ReadFrom(stream);
+        if (back.GetWidth() != kBmpW || back.GetHeight() != kBmpH)
+            state.SkipWithError("the bitmap did not read back");
         benchmark::DoNotOptimize(back.GetHandle());
     }
 }
@@ -231,6 +235,8 @@ void BM_BitmapReadFrom__Qt(benchmark::State& state)
         buffer.open(QIODevice::ReadOnly);
         QImage image;
         image.load(&buffer, "BMP");
+        if (image.width() != kBmpW)
+            state.SkipWithError("the image did not load");
         benchmark::DoNotOptimize(image.bits());
     }
 }

@@ -117,6 +117,11 @@ public:
 
     // Both written in the file form with an empty palette give the same bytes.
     bool BinaryEqual(const Bitmap& other) const;
+
+private:
+    // Empties the bitmap and makes the DIB section of the DIB's header and colour
+    // table; returns its pixels (null when there is none).
+    void* CreateSectionFor_(const DIB& dib);
 };
 
 } // namespace Paneler

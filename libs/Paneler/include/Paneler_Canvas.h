@@ -92,8 +92,8 @@ public:
         DrawTransparent(point.x, point.y, bitmap, transparent, buffered);
     }
     // Copies the source rectangle to (x, y), leaving the destination as it is wherever
-    // the source pixel has the transparent colour. Buffered, the work is done in an
-    // off-screen copy of the destination area, which is then copied back in one blit.
+    // the source pixel has the transparent colour. The work is done in an off-screen
+    // copy of the destination area, which is copied back in one blit, buffered or not.
     void TransparentBlt(int x, int y, const Canvas& source, const Rect& sourceRect, const Color& transparent,
                         bool buffered);
     void TransparentBlt(const Point& point, const Canvas& source, const Rect& sourceRect,
@@ -179,6 +179,8 @@ public:
     void RealizePalette();
 
 private:
+    void Draw3DFramePiece_(const Rect& rect, int width, const Brush& brush, bool topLeft);
+
     std::atomic<int> m_nRefCount{1};
     platform::HWND m_hWnd = nullptr;
     platform::HDC m_hDC = nullptr;

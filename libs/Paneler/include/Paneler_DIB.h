@@ -20,9 +20,10 @@
 // heights from 1 to 32,768, at most 2^bits colours (2^24 above 24 bits) and pixels of
 // at most 256 MiB, computing every size in 64 bits; anything else, and a biSizeImage
 // smaller than the rows need, raises kInvalidBitmapHeaderMessage. A larger
-// biSizeImage is read whole, so that the stream stays in step. The block grows only
-// as the stream's bytes arrive, so a short stream raises its own read error before
-// more than a chunk beyond its bytes is allocated.
+// biSizeImage is read whole, so that the stream stays in step. The block is sized
+// at once only when the stream holds its bytes; otherwise it grows as they arrive,
+// so a short stream raises its own read error before more than a chunk beyond its
+// bytes is allocated.
 #pragma once
 
 #include <Streams_Interfaces.h>
@@ -30,6 +31,9 @@
 #include <platform/gdi.h>
 
 #include <cstdint>
+#include <memory>
+#include <new>
+#include <utility>
 #include <vector>
 
 namespace Paneler {
@@ -108,6 +112,33 @@ public:
 
 namespace Private {
 
+// An allocator that leaves new bytes unset, for blocks filled right after they grow.
+template <class T>
+struct UninitializedAllocator : std::allocator<T>
+{
+    template <class U>
+    struct rebind
+    {
+        using other = UninitializedAllocator<U>;
+    };
+    UninitializedAllocator() = default;
+    template <class U>
+    UninitializedAllocator(const UninitializedAllocator<U>&) noexcept
+    {}
+    template <class U>
+    void construct(U* p) noexcept
+    {
+        ::new (static_cast<void*>(p)) U;
+    }
+    template <class U, class... A>
+    void construct(U* p, A&&... args)
+    {
+        ::new (static_cast<void*>(p)) U(std::forward<A>(args)...);
+    }
+};
+
+using Block = std::vector<std::uint8_t, UninitializedAllocator<std::uint8_t>>;
+
 // What the readers and writers need of a stream, whatever its type.
 class BitmapSource
 {
@@ -116,6 +147,8 @@ public:
     // Exactly count bytes, or the stream's error.
     virtual void Read(void* buffer, int count) = 0;
     virtual void SeekBack(int count) = 0;
+    // The bytes left to read.
+    virtual long long Remaining() = 0;
 
 protected:
     ~BitmapSource() = default;
@@ -130,6 +163,10 @@ protected:
     ~BitmapSink() = default;
 };
 
+// Appends count bytes of the stream to the block: at once when the stream holds them,
+// else a chunk at a time.
+void ReadInto(BitmapSource& source, Block& block, std::uint64_t count);
+
 template <class S>
 class StreamSource final : public BitmapSource
 {
@@ -138,6 +175,13 @@ public:
     bool AtEnd() override { return m_Stream.AtEnd(); }
     void Read(void* buffer, int count) override { m_Stream.Read(buffer, count); }
     void SeekBack(int count) override { m_Stream.Seek64(-static_cast<long long>(count), Streams::dirCur); }
+    long long Remaining() override
+    {
+        const long long at = m_Stream.Pos64();
+        const long long end = m_Stream.Seek64(0, Streams::dirEnd);
+        m_Stream.Seek64(at, Streams::dirBegin);
+        return end - at;
+    }
 
 private:
     S& m_Stream;
@@ -170,9 +214,13 @@ public:
     DIB& operator=(const DIB&) = delete;
 
     void Copy(const Bitmap& bitmap, const Palette& palette);
-    void CopyFromDIB(const Bitmap& bitmap, const Palette& palette);
+    void CopyFromDIB(const Bitmap& bitmap, const Palette& palette) { CopyFromDIB_(bitmap, palette, true); }
+    // Without `pixels` the block ends after the colour table (its header still counts
+    // the pixels): for writing the section's pixels from where they are. Returns the
+    // section's pixels.
+    const void* CopyFromDIB_(const Bitmap& bitmap, const Palette& palette, bool pixels);
     void CopyFromDDB(const Bitmap& bitmap, const Palette& palette);
-    void Empty() { std::vector<std::uint8_t>().swap(m_Block); }
+    void Empty() { Private::Block().swap(m_Block); }
     bool IsEmpty() const { return m_Block.empty(); }
 
     // The block as a header and as bytes; null when empty.
@@ -196,12 +244,16 @@ public:
         Private::StreamSink<S> sink(stream);
         WriteTo_(sink);
     }
-    void ReadFrom_(Private::BitmapSource& source);
+    // Without `pixels` the block ends after the colour table; the stream then stands at
+    // the pixels, which its header counts.
+    void ReadFrom_(Private::BitmapSource& source, bool pixels = true);
     void WriteTo_(Private::BitmapSink& sink) const;
 
+    Private::Block& Block_() { return m_Block; }
+
 private:
-    // The block is kept in a vector, which new[] aligns for the header.
-    mutable std::vector<std::uint8_t> m_Block;
+    // The block is kept in a vector, whose allocation is aligned for the header.
+    mutable Private::Block m_Block;
 };
 
 } // namespace Paneler

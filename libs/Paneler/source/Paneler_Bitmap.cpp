@@ -8,6 +8,7 @@
 
 #include <platform/syserror.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -70,6 +71,12 @@ void FillColorTable(clsBITMAPINFOHEADER& header)
             table[246 + i] = quad(stock[10 + i]);
         }
     }
+}
+
+// The bytes of the rows the header describes.
+std::size_t RowBytes(const clsBITMAPINFOHEADER& header)
+{
+    return std::size_t(header.GetNumBytesPerLine()) * std::size_t(std::abs(header.biHeight));
 }
 
 platform::HBITMAP CreateSection(const std::vector<std::uint8_t>& block, void** bits)
@@ -189,9 +196,20 @@ void Bitmap::CreateDIB(const clsDIBSECTION& info, void** bits)
 
 void Bitmap::CreateDIB(const DIB& dib)
 {
+    void* bits = CreateSectionFor_(dib);
+    if (!bits)
+        return;
+    const clsBITMAPINFOHEADER& header = *dib.GetHeader();
+    const std::size_t stored = header.biSizeImage;
+    const std::size_t rows = RowBytes(header);
+    std::memcpy(bits, dib.GetBits(), stored < rows ? stored : rows);
+}
+
+void* Bitmap::CreateSectionFor_(const DIB& dib)
+{
     Empty();
     if (dib.IsEmpty() || dib.GetHeader()->biSizeImage == 0)
-        return;
+        return nullptr;
     const clsBITMAPINFOHEADER& header = *dib.GetHeader();
     // The section is made from a 40-byte header: the masks of a longer header stand
     // in its own fields, which CreateDIBSection does not read.
@@ -209,11 +227,7 @@ void Bitmap::CreateDIB(const DIB& dib)
     std::memcpy(block.data() + 40 + (bitFields ? 12 : 0), table, std::size_t(header.GetNumColors()) * 4);
     void* bits = nullptr;
     Own_(CreateSection(block, &bits));
-    if (!bits)
-        return;
-    const std::size_t rows = std::size_t(h.GetNumBytesPerLine()) * std::size_t(std::abs(h.biHeight));
-    const std::size_t stored = header.biSizeImage;
-    std::memcpy(bits, dib.GetBits(), stored < rows ? stored : rows);
+    return bits;
 }
 
 void Bitmap::Copy(const Bitmap& sourceBmp)
@@ -394,14 +408,35 @@ void Bitmap::ReadFrom_(Private::BitmapSource& source)
         Faulter::ThrowException_(kNoBMSignatureMessage,
                                  static_cast<int>(std::char_traits<char16_t>::length(kNoBMSignatureMessage)));
     }
+    // Where the stream holds the pixels they are read straight into the section;
+    // otherwise into the DIB, which raises the stream's error for a short stream before
+    // anything beyond its bytes is allocated.
     DIB dib;
-    dib.ReadFrom_(source);
-    CreateDIB(dib);
+    dib.ReadFrom_(source, false);
+    const std::uint64_t stored = dib.IsEmpty() ? 0 : dib.GetHeader()->biSizeImage;
+    if (stored == 0 || static_cast<long long>(stored) > source.Remaining()) {
+        Private::ReadInto(source, dib.Block_(), stored);
+        CreateDIB(dib);
+        return;
+    }
+    const std::uint64_t rows = RowBytes(*dib.GetHeader());
+    void* bits = CreateSectionFor_(dib);
+    const std::uint64_t direct = bits ? std::min(rows, stored) : 0;
+    if (direct > 0)
+        source.Read(bits, int(direct));
+    if (stored > direct)
+        Private::ReadInto(source, dib.Block_(), stored - direct); // read whole, so the stream stays in step
 }
 
 void Bitmap::WriteTo_(Private::BitmapSink& sink, const Palette& palette) const
 {
-    const DIB dib(*this, palette);
+    // A DIB section's pixels go to the stream from where they are.
+    DIB dib;
+    const void* bits = nullptr;
+    if (IsDIB())
+        bits = dib.CopyFromDIB_(*this, palette, false);
+    else
+        dib.Copy(*this, palette);
     if (dib.IsEmpty())
         return;
     std::uint8_t header[14] = {};
@@ -414,7 +449,12 @@ void Bitmap::WriteTo_(Private::BitmapSink& sink, const Palette& palette) const
     put32(2, 14 + dib.GetDIBSize());
     put32(10, 14 + dib.GetOffsetToBits());
     sink.Write(header, sizeof header);
-    dib.WriteTo_(sink);
+    if (bits) {
+        sink.Write(dib.GetBuffer(), int(dib.GetOffsetToBits()));
+        sink.Write(bits, int(dib.GetHeader()->biSizeImage));
+    } else {
+        dib.WriteTo_(sink);
+    }
 }
 
 bool Bitmap::BinaryEqual(const Bitmap& other) const

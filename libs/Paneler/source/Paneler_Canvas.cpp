@@ -13,45 +13,27 @@ void CheckCall(bool ok)
         Faulter::CheckSysError(platform::GetLastError());
 }
 
-// A memory device context holding a bitmap of its own for the scope's lifetime.
-struct MemoryBitmap
+// Solid brushes of the colours the shapes were last drawn in, kept by each thread,
+// so that drawing a grid's frames does not make and delete brushes for every cell.
+const Brush& SolidBrush(const Color& color)
 {
-    Canvas canvas;
-    Bitmap bitmap;
-    platform::HGDIOBJ previous = nullptr;
-
-    MemoryBitmap(platform::HDC compatible, platform::HDC bitmapFor, int width, int height, bool monochrome)
+    struct Kept
     {
-        canvas.CreateCompatibleDC(compatible);
-        if (monochrome)
-            bitmap.CreateBitmap(width, height, 1, 1, nullptr);
-        else
-            bitmap.CreateCompatibleBitmap(bitmapFor, width, height);
-        previous = platform::SelectObject(canvas.GetHandle(), bitmap.GetHandle());
-    }
-    ~MemoryBitmap()
-    {
-        if (previous)
-            platform::SelectObject(canvas.GetHandle(), previous);
-    }
-};
-
-// The colours a monochrome source takes when it is blitted onto a colour canvas:
-// 1 becomes the background colour, 0 the text colour. The mask steps need white and
-// black; the canvas's own colours are put back afterwards.
-struct MonochromeColours
-{
-    Canvas& canvas;
-    Color text, back;
-    explicit MonochromeColours(Canvas& c)
-        : canvas(c), text(c.SetTextColor(ColorConstants::Black)), back(c.SetBkColor(ColorConstants::White))
-    {}
-    ~MonochromeColours()
-    {
-        canvas.SetTextColor(text);
-        canvas.SetBkColor(back);
-    }
-};
+        platform::COLORREF colour = platform::CLR_INVALID;
+        Brush brush;
+    };
+    thread_local Kept kept[8];
+    thread_local int next = 0;
+    const platform::COLORREF colour = color.ToRGB();
+    for (Kept& k : kept)
+        if (k.colour == colour && !k.brush.IsEmpty())
+            return k.brush;
+    Kept& k = kept[next];
+    next = (next + 1) % 8;
+    k.brush.CreateSolidBrush(colour);
+    k.colour = colour;
+    return k.brush;
+}
 
 } // namespace
 
@@ -177,38 +159,16 @@ void Canvas::DrawTransparent(int x, int y, const Bitmap& bitmap, const Color& tr
     TransparentBlt(x, y, memory, bitmap.GetClientRect(), transparent, buffered);
 }
 
+// The system's transparent blit gives the pixels of the mask steps (the key's pixels
+// keep the destination, the others take the source) in one pass that writes the
+// destination once, so the buffered form, whose point is that the destination never
+// shows a half-done state, needs no buffer of its own.
 void Canvas::TransparentBlt(int x, int y, const Canvas& source, const Rect& sourceRect,
                             const Color& transparent, bool buffered)
 {
     const int w = sourceRect._GetWidth(), h = sourceRect._GetHeight();
-    const Rect full(0, 0, w, h);
-    Canvas screen;
-    screen.GetDC(nullptr);
-    if (buffered) {
-        MemoryBitmap buffer(screen.GetHandle(), screen.GetHandle(), w, h, false);
-        buffer.canvas.BitBlt(0, 0, *this, Rect::Extent(x, y, w, h), platform::SRCCOPY);
-        buffer.canvas.TransparentBlt(0, 0, source, sourceRect, transparent, false);
-        BitBlt(x, y, buffer.canvas, full, platform::SRCCOPY);
-        return;
-    }
-    // The image of the source; the mask, white where the image has the key; the
-    // inverse mask, which blackens the key in the image. The mask then keeps the
-    // destination under the key and blackens it elsewhere, and the image is or'ed in.
-    MemoryBitmap image(screen.GetHandle(), screen.GetHandle(), w, h, false);
-    image.canvas.BitBlt(0, 0, source, sourceRect, platform::SRCCOPY);
-    MemoryBitmap mask(m_hDC, m_hDC, w, h, true);
-    const Color back = image.canvas.SetBkColor(transparent);
-    mask.canvas.BitBlt(0, 0, image.canvas, full, platform::SRCCOPY);
-    image.canvas.SetBkColor(back);
-    MemoryBitmap inverse(m_hDC, m_hDC, w, h, true);
-    inverse.canvas.BitBlt(0, 0, mask.canvas, full, platform::NOTSRCCOPY);
-    {
-        const MonochromeColours colours(image.canvas);
-        image.canvas.BitBlt(0, 0, inverse.canvas, full, platform::SRCAND);
-    }
-    const MonochromeColours colours(*this);
-    BitBlt(x, y, mask.canvas, full, platform::SRCAND);
-    BitBlt(x, y, image.canvas, full, platform::SRCPAINT);
+    platform::TransparentBlt(m_hDC, x, y, w, h, source.GetHandle(), sourceRect.left, sourceRect.top, w, h,
+                             transparent.ToRGB());
 }
 
 // --- shapes ---
@@ -239,9 +199,7 @@ void Canvas::LineBy(int dx, int dy)
 
 void Canvas::FillRect(const Rect& rect, const Color& color)
 {
-    Brush brush;
-    brush.CreateSolidBrush(color);
-    FillRect(rect, brush);
+    FillRect(rect, SolidBrush(color));
 }
 
 void Canvas::FillRect(const Rect& rect, const Brush& brush)
@@ -251,9 +209,7 @@ void Canvas::FillRect(const Rect& rect, const Brush& brush)
 
 void Canvas::FrameRect(const Rect& rect, const Color& color)
 {
-    Brush brush;
-    brush.CreateSolidBrush(color);
-    FrameRect(rect, brush);
+    FrameRect(rect, SolidBrush(color));
 }
 
 void Canvas::FrameRect(const Rect& rect, const Brush& brush)
@@ -263,9 +219,7 @@ void Canvas::FrameRect(const Rect& rect, const Brush& brush)
 
 void Canvas::FillRgn(const Region& region, const Color& color)
 {
-    Brush brush;
-    brush.CreateSolidBrush(color);
-    FillRgn(region, brush);
+    FillRgn(region, SolidBrush(color));
 }
 
 void Canvas::FillRgn(const Region& region, const Brush& brush)
@@ -275,9 +229,7 @@ void Canvas::FillRgn(const Region& region, const Brush& brush)
 
 void Canvas::FillPolygon(const Polygon& polygon, const Color& color)
 {
-    Brush brush;
-    brush.CreateSolidBrush(color);
-    FillPolygon(polygon, brush);
+    FillPolygon(polygon, SolidBrush(color));
 }
 
 void Canvas::FillPolygon(const Polygon& polygon, const Brush& brush)
@@ -294,9 +246,7 @@ void Canvas::DrawFocusRect(const Rect& rect)
 
 void Canvas::DrawFrame(Rect& rect, int width, const Color& color)
 {
-    Brush brush;
-    brush.CreateSolidBrush(color);
-    DrawFrame(rect, width, brush);
+    DrawFrame(rect, width, SolidBrush(color));
 }
 
 void Canvas::DrawFrame(Rect& rect, int width, const Brush& brush)
@@ -310,34 +260,81 @@ void Canvas::DrawFrame(Rect& rect, int width, const Brush& brush)
 
 void Canvas::Draw3DFrame(Rect& rect, int width, const Color& topLeft, const Color& bottomRight)
 {
-    Brush first, second;
-    first.CreateSolidBrush(topLeft);
-    second.CreateSolidBrush(bottomRight);
-    Draw3DFrame(rect, width, first, second);
+    // The second brush is looked up after the first is drawn with: the kept brushes
+    // may reuse a slot.
+    const Brush& first = SolidBrush(topLeft);
+    Draw3DFramePiece_(rect, width, first, true);
+    Draw3DFramePiece_(rect, width, SolidBrush(bottomRight), false);
+    if (!rect.IsEmpty() && width > 0)
+        rect.Inflate(-width, -width);
 }
 
 void Canvas::Draw3DFrame(Rect& rect, int width, const Brush& topLeft, const Brush& bottomRight)
 {
+    Draw3DFramePiece_(rect, width, topLeft, true);
+    Draw3DFramePiece_(rect, width, bottomRight, false);
+    if (!rect.IsEmpty() && width > 0)
+        rect.Inflate(-width, -width);
+}
+
+// The top-left piece has the corners (L, T), (R, T), (R - w, T + w), (L + w, T + w),
+// (L + w, B - w), (L, B), the bottom-right one (R - w, T + w), (R, T), (R, B), (L, B),
+// (L + w, B - w), (R - w, B - w); a pixel whose centre lies on a diagonal seam belongs
+// to the bottom-right piece. Where the rectangle holds both pieces side by side, the
+// rows of each piece are filled as rectangles, which gives the pixels of the two
+// polygons; a narrower one is filled through the polygons themselves.
+void Canvas::Draw3DFramePiece_(const Rect& rect, int width, const Brush& brush, bool topLeft)
+{
     if (rect.IsEmpty() || width <= 0)
         return;
     const LONG l = rect.left, t = rect.top, r = rect.right, b = rect.bottom, w = width;
-    Polygon piece;
-    piece.Alloc(6);
-    piece[0] = Point(l, t);
-    piece[1] = Point(r, t);
-    piece[2] = Point(r - w, t + w);
-    piece[3] = Point(l + w, t + w);
-    piece[4] = Point(l + w, b - w);
-    piece[5] = Point(l, b);
-    FillPolygon(piece, topLeft);
-    piece[0] = Point(r - w, t + w);
-    piece[1] = Point(r, t);
-    piece[2] = Point(r, b);
-    piece[3] = Point(l, b);
-    piece[4] = Point(l + w, b - w);
-    piece[5] = Point(r - w, b - w);
-    FillPolygon(piece, bottomRight);
-    rect.Inflate(-w, -w);
+    if (rect._GetWidth() < 2 * w || rect._GetHeight() < 2 * w) {
+        Polygon piece;
+        piece.Alloc(6);
+        if (topLeft) {
+            piece[0] = Point(l, t);
+            piece[1] = Point(r, t);
+            piece[2] = Point(r - w, t + w);
+            piece[3] = Point(l + w, t + w);
+            piece[4] = Point(l + w, b - w);
+            piece[5] = Point(l, b);
+        } else {
+            piece[0] = Point(r - w, t + w);
+            piece[1] = Point(r, t);
+            piece[2] = Point(r, b);
+            piece[3] = Point(l, b);
+            piece[4] = Point(l + w, b - w);
+            piece[5] = Point(r - w, b - w);
+        }
+        FillPolygon(piece, brush);
+        return;
+    }
+    // Row t + i of the top band splits at r - i - 1, row b - w + j of the bottom band at
+    // l + w - j - 1; the rows between split at l + w and r - w.
+    const auto fill = [&](LONG left, LONG top, LONG right, LONG bottom) {
+        if (left < right && top < bottom) {
+            const Rect part(left, top, right, bottom);
+            FillRect(part, brush);
+        }
+    };
+    for (LONG i = 0; i < w; ++i) {
+        const LONG split = r - i - 1;
+        if (topLeft)
+            fill(l, t + i, split, t + i + 1);
+        else
+            fill(split, t + i, r, t + i + 1);
+    }
+    if (topLeft)
+        fill(l, t + w, l + w, b - w);
+    else
+        fill(r - w, t + w, r, b - w);
+    for (LONG j = 0; j < w; ++j) {
+        const LONG split = l + w - j - 1;
+        if (topLeft)
+            fill(l, b - w + j, split, b - w + j + 1);
+        else
+            fill(split, b - w + j, r, b - w + j + 1);
+    }
 }
 
 void Canvas::Draw3DBevel(Rect& rect, int width, BevelType type, const Color& base)

@@ -35,9 +35,18 @@ void CheckGetObject(int written)
         Faulter::CheckSysError(platform::GetLastError());
 }
 
-// Appends count bytes of the stream to the block, a chunk at a time.
-void ReadInto(Private::BitmapSource& source, std::vector<std::uint8_t>& block, std::uint64_t count)
+} // namespace
+
+// Appends count bytes of the stream to the block: at once when the stream holds them,
+// else a chunk at a time.
+void Private::ReadInto(Private::BitmapSource& source, Private::Block& block, std::uint64_t count)
 {
+    if (count > 0 && static_cast<long long>(count) <= source.Remaining()) {
+        const std::size_t at = block.size();
+        block.resize(at + std::size_t(count));
+        source.Read(block.data() + at, int(count));
+        return;
+    }
     while (count > 0) {
         const std::size_t chunk = count < kReadChunk ? std::size_t(count) : kReadChunk;
         const std::size_t at = block.size();
@@ -46,6 +55,8 @@ void ReadInto(Private::BitmapSource& source, std::vector<std::uint8_t>& block, s
         count -= chunk;
     }
 }
+
+namespace {
 
 // The checks of a header read from a stream; the sizes that follow from it are
 // computed in 64 bits, so that none of them wraps.
@@ -216,6 +227,7 @@ DIB::DIB(const Bitmap& bitmap)
 
 DIB::DIB(int headerSize, int numColors) : m_Block(std::size_t(headerSize) + std::size_t(numColors) * 4 + 12)
 {
+    std::memset(m_Block.data(), 0, m_Block.size());
     GetHeader()->biSize = DWORD(headerSize);
 }
 
@@ -227,11 +239,11 @@ void DIB::Copy(const Bitmap& bitmap, const Palette& palette)
         CopyFromDDB(bitmap, palette);
 }
 
-void DIB::CopyFromDIB(const Bitmap& bitmap, const Palette& palette)
+const void* DIB::CopyFromDIB_(const Bitmap& bitmap, const Palette& palette, bool pixels)
 {
     Empty();
     if (bitmap.IsEmpty())
-        return;
+        return nullptr;
     const SelectedBitmap memory(nullptr);
     const platform::HDC dc = memory.canvas.GetHandle();
     platform::SelectPalette(dc, palette.GetHandle(), false);
@@ -241,16 +253,31 @@ void DIB::CopyFromDIB(const Bitmap& bitmap, const Palette& palette)
     // GetDIBits fills a table of 2^bits colours for up to 8 bits, all of them counted.
     if (header.biBitCount <= 8)
         header.biClrUsed = header.biClrImportant = 0;
-    std::vector<std::uint8_t> block(header.GetDIBSize());
+    const void* bits = section.dsBm.bmBits;
+    if (!bits)
+        pixels = true; // GetDIBits gives them
+    Private::Block block(pixels ? header.GetDIBSize() : header.GetOffsetToBits());
+    std::memset(block.data(), 0, header.GetOffsetToBits());
     std::memcpy(block.data(), &header, 40);
     auto* h = reinterpret_cast<clsBITMAPINFOHEADER*>(block.data());
     if (h->IsBitFields())
         std::memcpy(block.data() + 40, section.dsBitfields, 12);
-    platform::GetDIBits(dc, bitmap.GetHandle(), 0, UINT(std::abs(h->biHeight)),
-                        block.data() + h->GetOffsetToBits(),
-                        reinterpret_cast<platform::BITMAPINFO*>(block.data()), platform::DIB_RGB_COLORS);
+    // The header is the section's own format, so its pixels are the section's bytes
+    // as they stand (GetDIBits gives the same, less exactly for colour indexes that
+    // repeat a colour); GetDIBits fills the colour table.
+    const UINT lines = UINT(std::abs(h->biHeight));
+    auto* info = reinterpret_cast<platform::BITMAPINFO*>(block.data());
+    if (h->biBitCount <= 8)
+        platform::GetDIBits(dc, bitmap.GetHandle(), 0, lines, nullptr, info, platform::DIB_RGB_COLORS);
+    h->biSizeImage = header.biSizeImage;
+    if (bits && pixels)
+        std::memcpy(block.data() + h->GetOffsetToBits(), bits, h->biSizeImage);
+    else if (!bits)
+        platform::GetDIBits(dc, bitmap.GetHandle(), 0, lines, block.data() + h->GetOffsetToBits(), info,
+                            platform::DIB_RGB_COLORS);
     h->FixBitFields();
     m_Block.swap(block);
+    return bits;
 }
 
 void DIB::CopyFromDDB(const Bitmap& bitmap, const Palette& palette)
@@ -286,7 +313,7 @@ int DIB::StretchDIBits(Canvas& canvas, const Rect& dest, DWORD rop) const
                                    platform::DIB_RGB_COLORS, rop);
 }
 
-void DIB::ReadFrom_(Private::BitmapSource& source)
+void DIB::ReadFrom_(Private::BitmapSource& source, bool pixels)
 {
     Empty();
     if (source.AtEnd())
@@ -295,7 +322,8 @@ void DIB::ReadFrom_(Private::BitmapSource& source)
     source.Read(&size, sizeof size);
     if (size != 40 && size != 52 && size != 56 && size != 108 && size != 124)
         ErrInvalidHeader();
-    std::vector<std::uint8_t> block(size);
+    Private::Block block(size);
+    std::memset(block.data(), 0, size);
     std::memcpy(block.data(), &size, sizeof size);
     source.Read(block.data() + sizeof size, int(size - sizeof size));
     clsBITMAPINFOHEADER header;
@@ -306,8 +334,9 @@ void DIB::ReadFrom_(Private::BitmapSource& source)
     std::memcpy(block.data(), &header, 40);
     const std::uint64_t table = std::uint64_t(header.GetNumColors()) * 4 + (header.IsBitFields() ? 12 : 0);
     ReadInto(source, block, table);
-    ReadInto(source, block, header.biSizeImage);
     m_Block.swap(block);
+    if (pixels)
+        ReadInto(source, m_Block, header.biSizeImage);
 }
 
 void DIB::WriteTo_(Private::BitmapSink& sink) const

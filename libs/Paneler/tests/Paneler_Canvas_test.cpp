@@ -166,6 +166,43 @@ TEST(Canvas, FramesLeaveTheRectangleShrunk)
                 << x << "," << y;
 }
 
+// The frame's two pieces are the polygons of their corners, however they are filled.
+TEST(Canvas, Draw3DFrameGivesThePixelsOfItsTwoPolygons)
+{
+    const struct
+    {
+        Rect rect;
+        int width;
+    } cases[] = {
+        {{0, 0, 10, 10}, 1}, {{0, 0, 10, 10}, 3}, {{1, 2, 8, 14}, 2}, {{2, 2, 6, 6}, 2},
+        {{0, 0, 4, 9}, 2},   {{0, 0, 3, 3}, 2},   {{3, 1, 15, 6}, 5}, {{0, 0, 12, 12}, 6},
+    };
+    for (const auto& c : cases) {
+        for (const Point origin : {Point(0, 0), Point(3, -2)}) {
+            MemCanvas drawn(16, 16), expected(16, 16);
+            drawn.canvas.SetWindowOrg(origin.x, origin.y);
+            expected.canvas.SetWindowOrg(origin.x, origin.y);
+            Rect r = c.rect;
+            drawn.canvas.Draw3DFrame(r, c.width, ColorConstants::Red, ColorConstants::Blue);
+            const LONG l = c.rect.left, t = c.rect.top, rr = c.rect.right, b = c.rect.bottom, w = c.width;
+            Polygon piece;
+            piece.Alloc(6);
+            const Point topLeft[] = {{l, t},         {rr, t},        {rr - w, t + w},
+                                     {l + w, t + w}, {l + w, b - w}, {l, b}};
+            const Point bottomRight[] = {{rr - w, t + w}, {rr, t},        {rr, b},
+                                         {l, b},          {l + w, b - w}, {rr - w, b - w}};
+            for (int i = 0; i < 6; ++i)
+                piece[i] = topLeft[i];
+            expected.canvas.FillPolygon(piece, ColorConstants::Red);
+            for (int i = 0; i < 6; ++i)
+                piece[i] = bottomRight[i];
+            expected.canvas.FillPolygon(piece, ColorConstants::Blue);
+            EXPECT_EQ(expected.Pixels(), drawn.Pixels())
+                << Edges(c.rect) << " width " << c.width << " origin " << origin.x << "," << origin.y;
+        }
+    }
+}
+
 TEST(Canvas, BevelRingsFollowTheBaseColour)
 {
     const struct
