@@ -19,7 +19,6 @@
 #include "Paneler_GraphicalObject.h"
 #include "Paneler_Palette.h"
 
-#include <Faulter_Errors.h>
 #include <Textura_LightString.h>
 
 #include <platform/resources.h>

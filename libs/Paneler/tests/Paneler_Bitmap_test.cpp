@@ -115,6 +115,22 @@ TEST(Bitmap, WritesTheFileFormAndReadsItBack)
               Pixels(back.GetHandle(), 2, 2));
     EXPECT_EQ(file, Written(back));
     EXPECT_TRUE(back.BinaryEqual(bitmap));
+
+    // The same through the stream interfaces.
+    const auto memory = Streams::DynamicMemBinaryReadWriteStream::Create();
+    bitmap.WriteTo(*Holdwell::CoPtr<Streams::IBinaryWriteStream>(memory));
+    EXPECT_EQ(file, std::string(memory->GetData(), std::size_t(memory->GetByteSize())));
+    memory->Seek32(0, Streams::dirBegin);
+    Bitmap viaInterface;
+    viaInterface.ReadFrom(*Holdwell::CoPtr<Streams::IBinaryReadStream>(memory));
+    EXPECT_TRUE(viaInterface.BinaryEqual(bitmap));
+    DIB dib;
+    Streams::MemBinaryReadStream packed(file.data() + 14, int(file.size() - 14));
+    dib.ReadFrom(packed);
+    EXPECT_EQ(56u, dib.GetDIBSize());
+    Streams::DynamicMemBinaryWriteStream packedOut;
+    dib.WriteTo(packedOut);
+    EXPECT_EQ(file.substr(14), std::string(packedOut.GetData(), std::size_t(packedOut.GetByteSize())));
 }
 
 TEST(Bitmap, BitFieldsWithoutMasksGetTheStandardOnes)
