@@ -561,7 +561,7 @@ public:
     bool m_bGateOpen = false;
     bool m_bAbandoned = false;
     bool m_bFinished = false;
-    bool m_bStarted = false; // its id is known
+    bool m_bStarted = false; // its id is known (told by the creator, else by the thread)
     std::uint32_t m_nId = 0;
     int m_nPriority = 0;
     std::function<std::uint32_t()> m_Body;
@@ -595,9 +595,11 @@ public:
         std::function<std::uint32_t()> body;
         {
             std::unique_lock<std::mutex> lock(self->m_Lock);
-            self->m_nId = platform::GetCurrentThreadId();
-            self->m_bStarted = true;
-            self->m_Changed.notify_all();
+            if (!self->m_bStarted) { // the creator could not tell the id and waits for it
+                self->m_nId = platform::GetCurrentThreadId();
+                self->m_bStarted = true;
+                self->m_Changed.notify_all();
+            }
             self->m_Changed.wait(lock, [&] { return self->m_bGateOpen; });
             body.swap(self->m_Body);
             if (self->m_bAbandoned)
@@ -612,6 +614,20 @@ public:
         return nullptr;
     }
 };
+
+// The system's id of a thread that pthread_create has just made, without waiting for
+// the thread to run; 0 when it cannot be told. The system sets the id in the thread's
+// descriptor before pthread_create returns, and the thread's CPU-time clock is made
+// from it: the clock id holds the bitwise complement of the id above its three low
+// bits (the kernel's encoding of per-thread CPU clocks, CPUCLOCK_PERTHREAD).
+std::uint32_t SystemThreadId(pthread_t thread)
+{
+    clockid_t clock{};
+    if (pthread_getcpuclockid(thread, &clock) != 0 || (clock & 7) != 6)
+        return 0;
+    const long id = ~(static_cast<long>(clock) >> 3);
+    return id > 0 && id <= 0x3fffffff ? static_cast<std::uint32_t>(id) : 0;
+}
 
 // Windows priority -> nice value.
 int NiceFor(int priority)
@@ -775,15 +791,22 @@ HANDLE CreateThread(std::function<std::uint32_t()> body, std::uint32_t flags, st
     pthread_attr_setdetachstate(&attr, PTHREAD_CREATE_DETACHED);
     auto* start = new std::shared_ptr<ThreadObject>(thread);
     pthread_t id;
-    const int result = pthread_create(&id, &attr, &ThreadObject::Run, start);
-    pthread_attr_destroy(&attr);
-    if (result != 0) {
-        delete start;
-        return Fail<HANDLE>(platform::WinErrorFromErrno(result), nullptr);
-    }
     {
+        // The new thread takes this lock first thing, so it is still alive (and its id
+        // its own) while the id is read here; the creator need not wait for it to run.
         std::unique_lock<std::mutex> lock(thread->m_Lock);
-        thread->m_Changed.wait(lock, [&] { return thread->m_bStarted; });
+        const int result = pthread_create(&id, &attr, &ThreadObject::Run, start);
+        pthread_attr_destroy(&attr);
+        if (result != 0) {
+            delete start;
+            return Fail<HANDLE>(platform::WinErrorFromErrno(result), nullptr);
+        }
+        if (const std::uint32_t known = SystemThreadId(id); known != 0) {
+            thread->m_nId = known;
+            thread->m_bStarted = true;
+        } else {
+            thread->m_Changed.wait(lock, [&] { return thread->m_bStarted; });
+        }
         if (threadId)
             *threadId = thread->m_nId;
     }

@@ -74,7 +74,9 @@ void* MapViewOfFile(HANDLE mapping);
 // Threads. The thread runs `body` as soon as it is created, or, with
 // `suspended`, once ResumeThread opens its start gate. The handle is signalled when
 // the body has returned. A thread never resumed does not run; it ends when its
-// last handle is closed.
+// last handle is closed. `threadId` gets the thread's system id (the one
+// platform::GetCurrentThreadId gives on it) as soon as the system has made the thread;
+// the creator does not wait for the thread to run.
 inline constexpr std::uint32_t CREATE_SUSPENDED = 4;
 HANDLE CreateThread(std::function<std::uint32_t()> body, std::uint32_t flags, std::uint32_t* threadId);
 // The previous suspend count (1 for a thread held at its gate, 0 for a running one).

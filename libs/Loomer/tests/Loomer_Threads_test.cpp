@@ -6,6 +6,9 @@
 
 #include <atomic>
 #include <chrono>
+#include <memory>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -215,6 +218,54 @@ TEST_F(Threads, ResumingAndTerminatingAllAtOnceNeverBlockEachOther)
     }
     stop = true;
     terminator.join();
+}
+
+// The creator is told the id without waiting for the new thread to run, so the id must
+// still be that thread's own when the thread ends at once, and when creators race.
+TEST_F(Threads, ConcurrencyEachThreadRunsUnderTheIdItsCreatorWasGiven)
+{
+    constexpr int kCreators = 4;
+    constexpr int kEach = 50;
+    std::atomic<int> mismatches{0};
+    std::vector<std::thread> creators;
+    for (int c = 0; c < kCreators; ++c) {
+        creators.emplace_back([&, c] {
+            for (int i = 0; i < kEach; ++i) {
+                // Straight from the kernel layer, started at once or at the gate.
+                auto seen = std::make_shared<std::atomic<std::uint32_t>>(0);
+                std::uint32_t told = 0;
+                const std::uint32_t flags = (i + c) % 2 ? Loomer::Kernel::CREATE_SUSPENDED : 0;
+                Loomer::HANDLE handle = Loomer::Kernel::CreateThread(
+                    [seen] {
+                        *seen = Loomer::_GetCurrentThreadId();
+                        return 0u;
+                    },
+                    flags, &told);
+                if (!handle) {
+                    ++mismatches;
+                    continue;
+                }
+                if (flags)
+                    Loomer::Kernel::ResumeThread(handle);
+                Loomer::Kernel::WaitForSingleObject(handle, kInfinite);
+                Loomer::Kernel::CloseHandle(handle);
+                if (told == 0 || *seen != told)
+                    ++mismatches;
+
+                // Through the thread class.
+                std::atomic<std::uint32_t> inside{0};
+                ThreadPtr thread = MakeThread([&](TestThread&) { inside = Loomer::_GetCurrentThreadId(); });
+                const std::uint32_t id = thread->GetID();
+                thread->Resume();
+                thread->WaitFor(kInfinite);
+                if (inside != id)
+                    ++mismatches;
+            }
+        });
+    }
+    for (std::thread& creator : creators)
+        creator.join();
+    EXPECT_EQ(0, mismatches);
 }
 
 std::atomic<int> g_nCreated{0};
