@@ -19,6 +19,7 @@
 #include <cstdlib>
 #include <functional>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -337,6 +338,29 @@ TEST(WirelyHttpServer, ConcurrencyARepeatedConnectionIsReadAgainOnTheSameThread)
     ASSERT_EQ(3u, threads.size());
     EXPECT_EQ(threads[0], threads[1]);
     EXPECT_EQ(threads[0], threads[2]);
+}
+
+TEST(WirelyHttpServer, ConcurrencyConnectionsOneAfterAnotherShareAThreadThatStartsAfreshForEach)
+{
+    Running running;
+    const HandlerPtr handler = NewHandler(Answer(std::string(1000, 'a')));
+    running.Attach(handler);
+    const std::string deflate = "POST /x HTTP/1.0\r\nX-Accept-Encoding: deflate\r\nContent-Length: 0\r\n\r\n";
+    for (int i = 0; i < 5; ++i) {
+        const std::string answer = Exchange(running.port, deflate);
+        EXPECT_TRUE(HasLine(answer, "Content-Encoding: deflate")) << answer;
+    }
+    const std::vector<std::uint32_t> threads = handler->Threads();
+    ASSERT_EQ(5u, threads.size());
+    EXPECT_LT(std::set<std::uint32_t>(threads.begin(), threads.end()).size(), threads.size());
+
+    // The next connection's request cannot be read: its exception answer (which quotes
+    // the line, long enough to be worth deflating) owes nothing to the request before it
+    // on the same thread.
+    const std::string refused = Exchange(running.port, "PUT /" + std::string(200, 'x') + " HTTP/1.0\r\n\r\n");
+    EXPECT_EQ(0u, refused.find("HTTP/1.0 500 Internal Server Error\r\n")) << refused;
+    EXPECT_FALSE(HasLine(refused, "Content-Encoding: deflate")) << refused;
+    EXPECT_EQ(0u, BodyOf(refused).find("'POST' or 'GET' http method expected")) << refused;
 }
 
 TEST(WirelyHttpServer, ConcurrencyDefaultsKeepTheHandlersTypeAndDeflateOnlyOnXAcceptEncoding)
@@ -666,6 +690,9 @@ bool Connect(int fd, int port)
     if (BodyOf(Exchange(running.port, kRequest)) != "ok")
         std::_Exit(2);
     running.server->WaitForResponseThreads(5000);
+    // The thread waits for a next connection; refusing requests for a moment ends it.
+    running.server->SetAcceptRequests(false);
+    running.server->SetAcceptRequests(true);
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     const int first = NewClient();
     const int second = NewClient();

@@ -15,9 +15,12 @@
 #include <vosk_HashLists.h>
 #include <vosk_HashMaps.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <mutex>
 #include <vector>
 
 namespace Wirely_HttpServer_Impl {
@@ -29,6 +32,11 @@ using Lock = Loomtrace::DbgThreadMutexLock;
 constexpr const char* kUnit = "wirely_httpserver";
 // A connection waiting for its next request looks at termination requests this often.
 constexpr int kIdleSliceMs = 100;
+// A response thread whose connection has ended waits this long for the next accepted
+// connection before it ends, and at most this many wait at a time: a server under load
+// then makes no thread per connection.
+constexpr int kParkMs = 1000;
+constexpr std::size_t kMaxParked = 16;
 
 class ResponseThread;
 using ResponseThreadPtr = Holdwell::CoPtr<ResponseThread>;
@@ -51,6 +59,14 @@ public:
 
     // Removes `thread` from the table; the idle event is signalled when it empties.
     void Leave(const ResponseThread& thread);
+    // A thread whose connection has ended offers itself for the next one: false when
+    // the server takes no more connections, is going, or has threads enough waiting.
+    bool Park(ResponseThread& thread);
+    // After the wait of a parked thread: true when a connection was handed to it (its
+    // place in the table is taken already); otherwise it is no longer parked.
+    bool Unpark(ResponseThread& thread);
+    // The server starts or stops listening; parked threads end when it stops.
+    void SetListening(bool listening);
     // The next connection waiting for the busy answer, or none: then the refusal thread
     // `self` has left the table, in the same step, so that the next busy connection
     // starts a new one.
@@ -88,6 +104,8 @@ public:
     {
         Lock lock(&m_Lock, kUnit, __LINE__);
         m_bAcceptRequests = accept;
+        if (!accept)
+            ReleaseParked_();
     }
     void SetEventOwner(IUnknown* owner) { m_pEventOwner = owner; }
     Holdwell::ThreadMutex* GetLock() { return &m_Lock; }
@@ -103,9 +121,12 @@ protected:
 private:
     void Enter_(const ResponseThreadPtr& thread);
     void Refuse_(Holdwell::CoPtr<INetSocket> socket);
+    // Under the server lock: every parked thread ends.
+    void ReleaseParked_();
 
-    // The server lock: the flag, the limits, the table, the busy queue, the idle
-    // event's transitions, the event owner and every event delivery.
+    // The server lock: the flag, the limits, the table, the busy queue, the parked
+    // threads and their hand-overs, the idle event's transitions, the event owner and
+    // every event delivery.
     Holdwell::ThreadMutex m_Lock;
     bool m_bAcceptRequests = false;
     HttpServerLimits m_Limits;
@@ -113,6 +134,10 @@ private:
     int m_nConnectionThreads = 0;               // entries serving a connection
     ResponseThread* m_pRefusalThread = nullptr; // in the table while set
     std::deque<Holdwell::CoPtr<INetSocket>> m_Refused;
+    // Threads between connections, not in the table; the last parked is handed the next
+    // connection. Only while listening.
+    std::vector<ResponseThreadPtr> m_Parked;
+    bool m_bListening = false;
     Loomer::Event m_Idle{true, true};  // signalled exactly while the table is empty
     IUnknown* m_pEventOwner = nullptr; // the server's event source; null once the server is gone
 
@@ -123,8 +148,10 @@ private:
 
 using CorePtr = Holdwell::CoPtr<ServerCore>;
 
-// One accepted connection and its requests; or, without a connection of its own, the
-// refusal thread, which gives the busy answer to the queued connections one by one.
+// An accepted connection and its requests, then, while the server is busy, the further
+// connections handed to it one at a time (it is in the table while it serves one); or,
+// without a connection of its own, the refusal thread, which gives the busy answer to
+// the queued connections one by one.
 class ResponseThread : public Loomer::Thread
 {
 public:
@@ -134,6 +161,36 @@ public:
 
     bool IsRefusal() const { return m_bRefusal; }
     void MakeRefusal() { m_bRefusal = true; }
+
+    // A parked thread also wakes to see the request.
+    bool Terminate() override
+    {
+        const bool running = Thread::Terminate();
+        Wake();
+        return running;
+    }
+    // Under the server lock: the next connection of a parked thread, and its wake-up.
+    void HandOver(Holdwell::CoPtr<ServerConnection> connection, const HttpServerLimits& limits)
+    {
+        m_pNext = std::move(connection);
+        m_NextLimits = limits;
+        Wake();
+    }
+    // Under the server lock, by the thread itself: takes the handed connection.
+    bool TakeHandedConnection()
+    {
+        if (!m_pNext)
+            return false;
+        m_pConnection = std::move(m_pNext);
+        m_Limits = m_NextLimits;
+        return true;
+    }
+    void Wake()
+    {
+        const std::lock_guard<std::mutex> lock(m_WakeLock);
+        m_bWoken = true;
+        m_Woken.notify_one();
+    }
     // Under the server lock.
     void Shut()
     {
@@ -156,6 +213,10 @@ protected:
     }
 
 private:
+    // One connection, while the thread is in the table.
+    void ServeOne_();
+    // The wait of a parked thread; true when a connection was handed to it.
+    bool AwaitConnection_();
     void ServeConnection_();
     void ServeRefused_();
     void RequestLoop_();
@@ -169,8 +230,15 @@ private:
     const CorePtr m_pCore;
     Holdwell::CoPtr<ServerConnection> m_pConnection;
     HttpRequest m_Request;
-    const HttpServerLimits m_Limits;
+    HttpServerLimits m_Limits;
     bool m_bRefusal = false;
+    // Handed over while parked, under the server lock.
+    Holdwell::CoPtr<ServerConnection> m_pNext;
+    HttpServerLimits m_NextLimits;
+    // The parked thread's wake-up, latched.
+    std::mutex m_WakeLock;
+    std::condition_variable m_Woken;
+    bool m_bWoken = false;
 };
 
 // ---- the shared core ------------------------------------------------------------------
@@ -189,6 +257,22 @@ void ServerCore::OnAccept(Holdwell::CoPtr<INetSocket> socket)
         }
         ++m_nConnectionThreads; // the place is kept while the thread is made without the lock
         limits = m_Limits;
+        if (!m_Parked.empty()) {
+            // A thread waits for a connection: no thread to make.
+            try {
+                const Holdwell::CoPtr<ServerConnection> connection(
+                    new Holdwell::UnknownImplT<ServerConnection>(std::move(socket), limits.HeaderTimeout,
+                                                                 limits.IdleTimeout, limits.SendTimeout));
+                const ResponseThreadPtr thread = std::move(m_Parked.back());
+                m_Parked.pop_back();
+                Enter_(thread);
+                thread->HandOver(connection, limits);
+            } catch (...) {
+                --m_nConnectionThreads;
+                throw;
+            }
+            return;
+        }
     }
     // Making a thread takes long enough that response threads would queue for the lock.
     ResponseThreadPtr thread;
@@ -230,6 +314,46 @@ void ServerCore::Enter_(const ResponseThreadPtr& thread)
     m_Threads.Set(thread->GetID(), thread);
     if (m_Threads.GetCount() == 1)
         m_Idle.Reset();
+}
+
+bool ServerCore::Park(ResponseThread& thread)
+{
+    Lock lock(&m_Lock, kUnit, __LINE__);
+    if (!m_bListening || !m_bAcceptRequests || !m_pEventOwner || m_Parked.size() >= kMaxParked ||
+        thread.TerminateRequested())
+        return false;
+    m_Parked.emplace_back(&thread, true);
+    return true;
+}
+
+bool ServerCore::Unpark(ResponseThread& thread)
+{
+    Lock lock(&m_Lock, kUnit, __LINE__);
+    if (thread.TakeHandedConnection())
+        return true;
+    for (auto it = m_Parked.begin(); it != m_Parked.end(); ++it) {
+        if (it->Get() == &thread) {
+            m_Parked.erase(it);
+            break;
+        }
+    }
+    return false;
+}
+
+void ServerCore::SetListening(bool listening)
+{
+    Lock lock(&m_Lock, kUnit, __LINE__);
+    m_bListening = listening;
+    if (!listening)
+        ReleaseParked_();
+}
+
+void ServerCore::ReleaseParked_()
+{
+    // A parked thread keeps itself alive while it runs: none goes with this reference.
+    for (const ResponseThreadPtr& thread : m_Parked)
+        thread->Wake();
+    m_Parked.clear();
 }
 
 void ServerCore::Leave(const ResponseThread& thread)
@@ -300,6 +424,8 @@ void ServerCore::DetachServer()
     {
         Lock lock(&m_Lock, kUnit, __LINE__);
         m_pEventOwner = nullptr;
+        m_bListening = false;
+        ReleaseParked_();
         Lock handlerLock(&m_HandlerLock, kUnit, __LINE__);
         m_Handlers.RemoveAll();
     }
@@ -311,6 +437,7 @@ void ServerCore::TerminateAll()
     Lock lock(&m_Lock, kUnit, __LINE__);
     for (vosk::HashMapIteratorT<std::uint32_t, ResponseThreadPtr> it(&m_Threads); !it.AtEnd(); it.Next())
         it.cref_At().second->Terminate();
+    ReleaseParked_();
 }
 
 void ServerCore::ShutAll()
@@ -329,15 +456,49 @@ void ResponseThread::Execute()
         ServeRefused_();
         return;
     }
-    // The thread leaves the table however the run ends.
+    for (;;) {
+        ServeOne_();
+        m_Request = HttpRequest(); // the next connection starts afresh
+        {
+            // A wake-up from before the thread parks concerns it no longer; a
+            // termination request from before is seen by Park.
+            const std::lock_guard<std::mutex> lock(m_WakeLock);
+            m_bWoken = false;
+        }
+        // Parked before the connection closes, so that the client's next connection,
+        // made once it sees the close, finds the thread waiting.
+        const bool parked = m_pCore->Park(*this);
+        try {
+            const Holdwell::CoPtr<ServerConnection> connection = std::move(m_pConnection);
+            connection->Close();
+        } catch (...) {
+            // Nothing may end a parked thread; a failed close has released the descriptor.
+        }
+        if (!parked || !AwaitConnection_())
+            return;
+    }
+}
+
+void ResponseThread::ServeOne_()
+{
+    // The thread leaves the table however the connection's run ends.
     struct LeaveTable
     {
         ResponseThread& thread;
         ~LeaveTable() { thread.m_pCore->Leave(thread); }
     } leave{*this};
-    if (TerminateRequested())
-        return;
-    ServeConnection_();
+    if (!TerminateRequested())
+        ServeConnection_();
+}
+
+bool ResponseThread::AwaitConnection_()
+{
+    {
+        std::unique_lock<std::mutex> lock(m_WakeLock);
+        m_Woken.wait_for(lock, std::chrono::milliseconds(kParkMs), [this] { return m_bWoken; });
+        m_bWoken = false;
+    }
+    return m_pCore->Unpark(*this);
 }
 
 void ResponseThread::ServeConnection_()
@@ -500,6 +661,7 @@ public:
         Lock lock(m_pCore->GetLock(), kUnit, __LINE__);
         m_pListener = listener;
         m_pCore->SetAcceptRequests(true);
+        m_pCore->SetListening(true);
     }
 
     void Stop() override
@@ -513,6 +675,7 @@ public:
             return;
         listener->AttachEvents(Sink_(), false);
         listener->Stop();
+        m_pCore->SetListening(false);
     }
 
     void TerminateResponseThreads() override { m_pCore->TerminateAll(); }
