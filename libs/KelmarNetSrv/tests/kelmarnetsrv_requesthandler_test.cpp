@@ -10,8 +10,11 @@
 #include <kelmarnetsrv_responses.h>
 #include <kelmarnetsrv_xmlrequestreader.h>
 
+#include <Askwell_RequestInterfaces.h>
 #include <Faulter_Errors.h>
+#include <Holdwell_ComObj.h>
 #include <Streams_DynamicMemTypedStreams.h>
+#include <ZEPT_Properties.h>
 #include <markwell_xmlhelpers.h>
 #include <markwell_xmlwritestream.h>
 #include <kelmar/testing/Raised.h>
@@ -404,6 +407,66 @@ TEST_F(RequestHandlerTest, ADynamicRequestWithoutALoggedOnClientIsRefusedBeforeI
     const Answer answer = Post(port, "SQL", Dynamic(), "<Request/>");
     EXPECT_EQ(answer.Header("X-Exception-Code"), "17");
     EXPECT_EQ(answer.body, "Request is not authorized: 'SQL'.");
+}
+
+// A handler of the tests bound at the session's request service: counts its calls.
+class CountingHandler : public Holdwell::UnknownImplBase, public Askwell::IDynamicRequestHandler
+{
+public:
+    using Holdwell::UnknownImplBase::AddRef;
+    using Holdwell::UnknownImplBase::QueryInterface;
+    using Holdwell::UnknownImplBase::Release;
+
+    explicit CountingHandler(std::atomic<int>& calls) : m_calls(calls) {}
+
+    void HandleRequest(Holdwell::CoPtr<ZEPT::IEditProperties>& results, Holdwell::CoPtrC<Askwell::IDynamicRequest>,
+                       Holdwell::CoPtr<IUnknown>) override
+    {
+        ++m_calls;
+        results = ZEPT::CreateEditProperties();
+    }
+
+protected:
+    HRESULT QueryInterface_(REFIID iid, void** object) override
+    {
+        if (Holdwell::AnswerInterface<Askwell::IDynamicRequestHandler>(iid, this, object))
+            return S_OK;
+        *object = nullptr;
+        return E_NOINTERFACE;
+    }
+
+private:
+    std::atomic<int>& m_calls;
+};
+
+// The refusal comes before the service: a handler bound to a URI never runs for a
+// caller without a logged-on client, and runs once for one with.
+TEST_F(RequestHandlerTest, ABoundHandlerRunsOnlyForALoggedOnClient)
+{
+    server->SetProductVersion_("");
+    raw->withCaller = false;
+    Start();
+    std::atomic<int> calls{0};
+    const Holdwell::CoPtr<Askwell::IDynamicRequestHandlerBinder> binder(
+        server->GetSession()->GetServices()->GetService<Askwell::IDynamicRequestService>());
+    ASSERT_FALSE(binder.IsNull());
+    binder->BindHandler(u"Test/Counted", Holdwell::CoPtr<Askwell::IDynamicRequestHandler>(
+                                              new Holdwell::UnknownImplT<CountingHandler>(calls)));
+    const std::string sessionID = "{6F9619FF-8B86-D011-B42D-00C04FC964FE}";
+    Headers unknown = Dynamic();
+    unknown.emplace_back("X-Kelmar-Session-ID", sessionID);
+    for (const Headers& headers : {Dynamic(), unknown})
+        EXPECT_EQ(Post(port, "Test/Counted", headers, "<Request/>").Header("X-Exception-Code"), "17");
+    EXPECT_EQ(calls.load(), 0);
+
+    const NetClientTokenPtr token(new KelmarNetSrv::NetClientToken(
+        server->GetSession()->GetServices().Get(), KelmarUser::UserID(String(u"U-CLERK")), W(sessionID)));
+    server->AddClientToken(token);
+    const Answer passed = Post(port, "Test/Counted", unknown, "<Request/>");
+    EXPECT_FALSE(passed.Has("X-Exception-Code")) << passed.body;
+    EXPECT_EQ(calls.load(), 1);
+    server->RemoveClientToken(token, true);
+    binder->UnbindHandler(u"Test/Counted");
 }
 
 // ---- the reader fed directly ---------------------------------------------------------------
