@@ -530,7 +530,7 @@ TEST_F(ReaderTest, OnlyTheTablesNamesAsWrittenReachTheirRows)
         EXPECT_EQ(Failure(Envelope(type)),
                   std::make_pair(20, "Request is not recognized: '" + type + "'."));
     }
-    EXPECT_EQ(server->GetRequestTable_().Count(), 8);
+    EXPECT_EQ(server->GetRequestTable_().Count(), 10);
 }
 
 TEST_F(ReaderTest, ASaveRequestTakesItsDefinitionSetAndKind)
