@@ -27,6 +27,7 @@
 #include <KelmarDef_LogonEvents.h>
 #include <KelmarSecurityBackend_SecurityServiceImpl.h>
 #include <KelmarSecurityTransport_SecurityService.h>
+#include <KelmarSecurity_Functions.h>
 #include <KelmarSecurity_SecurityService.h>
 #include <KelmarThes_Interfaces.h>
 #include <KelmarUserBackend_UserServiceImpl.h>
@@ -446,6 +447,148 @@ IndexEventsOf(const Holdwell::CoPtr<vosk::IServiceEnvironment>& env)
 
 constexpr const char* kFile = "source\\kelmarnetsrv_serversession";
 
+// The session's document service until the server's own takes its place: the SQL
+// store's, shared by every request thread, with what the server needs of it.
+//
+//  * The read and delete checks ask the access control for the client of the calling
+//    thread (the store's own accept everything); a refusal raises its reason, before
+//    anything is read or deleted.
+//  * The pool and the lock-record cache, which the store keeps for one thread, are
+//    guarded by one recursive mutex: the document-pool lock of the service. Nothing
+//    takes a pooled document's lock while holding it.
+class StandInDocumentService : public KelmarDB::DBDocumentService
+{
+public:
+    explicit StandInDocumentService(KelmarDB::DBSessionBase* session)
+        : Loomer::MTRefObject(session && session->IsThreadSafe()), KelmarDB::DBDocumentService(session)
+    {}
+
+    void CheckCanReadDocument(const DocKey& key, bool isNew) const override
+    {
+        Check_(&KelmarSecurity::CanReadDocument, key, isNew);
+    }
+    void CheckCanDeleteDocument(const DocKey& key, bool isNew) const override
+    {
+        Check_(&KelmarSecurity::CanDeleteDocument, key, isNew);
+    }
+
+    Holdwell::ThreadMutex* GetDocumentPoolMutex() override { return &m_PoolMutex; }
+    int GetPooledObjectCount() const override
+    {
+        const Lock lock(this);
+        return DBDocumentService::GetPooledObjectCount();
+    }
+    bool FindDocumentInPool(const DocKey& key, PersistentDocumentPtr& out) override
+    {
+        const Lock lock(this);
+        return DBDocumentService::FindDocumentInPool(key, out);
+    }
+    bool FindDocumentInPool(const DocKey& key, PersistentDocumentPtrC& out) const override
+    {
+        const Lock lock(this);
+        return DBDocumentService::FindDocumentInPool(key, out);
+    }
+    void AddDocumentToPool(PersistentDocumentPtr document) override
+    {
+        const Lock lock(this);
+        DBDocumentService::AddDocumentToPool(document);
+    }
+    void RemoveDocumentFromPool(const DocKey& key) override
+    {
+        const Lock lock(this);
+        DBDocumentService::RemoveDocumentFromPool(key);
+    }
+    void RemoveDocumentFromPoolReferencedObjects(const DocKey& key) override
+    {
+        const Lock lock(this);
+        DBDocumentService::RemoveDocumentFromPoolReferencedObjects(key);
+    }
+    void DiscardCache() const override
+    {
+        const Lock lock(this);
+        DBDocumentService::DiscardCache();
+    }
+    void ReloadAllDocuments() override
+    {
+        const Lock lock(this);
+        DBDocumentService::ReloadAllDocuments();
+    }
+    void RevertAllDocuments() override
+    {
+        const Lock lock(this);
+        DBDocumentService::RevertAllDocuments();
+    }
+    void GetChangedDocumentsFromPool(DocumentArray& changed, DocumentArray& created) override
+    {
+        const Lock lock(this);
+        DBDocumentService::GetChangedDocumentsFromPool(changed, created);
+    }
+    // The look-up in the pool, the load and the entry into the pool are one step, so
+    // that two threads never load one key side by side. The read check follows it
+    // without a document's lock: whoever lets go of a pooled document takes the
+    // document's lock first and the pool's second, and "GetDocument" holds the pool's
+    // while it finds. A document loaded here is stored; a pooled one is new while its
+    // row is missing.
+    bool _FindDocumentByKey(const DocumentDefPtrC& documentDef, const DocKey& key, PersistentDocumentPtr& out,
+                            StringArrayPtr messages, bool checkRead) override
+    {
+        bool isNew = false;
+        {
+            const Lock lock(this);
+            PersistentDocumentPtr pooled;
+            const bool wasPooled = DBDocumentService::FindDocumentInPool(key, pooled);
+            if (!DBDocumentService::_FindDocumentByKey(documentDef, key, out, messages, false))
+                return false;
+            if (wasPooled)
+                isNew = !DocumentExists(documentDef, key, false);
+        }
+        if (checkRead)
+            CheckCanReadDocument(key, isNew);
+        return true;
+    }
+    bool FindDocumentLockInfo(const DocumentDefPtrC& documentDef, const DocKey& key,
+                              DocumentLockInfo& out) const override
+    {
+        const Lock lock(this);
+        return DBDocumentService::FindDocumentLockInfo(documentDef, key, out);
+    }
+    void InvalidateDocumentLockInfo(const DocKey& key) const override
+    {
+        const Lock lock(this);
+        DBDocumentService::InvalidateDocumentLockInfo(key);
+    }
+    void DiscardLockData() const override
+    {
+        const Lock lock(this);
+        DBDocumentService::DiscardLockData();
+    }
+
+private:
+    using Right = bool (*)(vosk::IServiceEnvironment*, const DocKey&, bool, const KelmarUser::UserID&,
+                           KelmarSecurity::AccessInfo*);
+
+    class Lock
+    {
+    public:
+        explicit Lock(const StandInDocumentService* service) : m_Lock(&service->m_PoolMutex, kFile, __LINE__)
+        {}
+
+    private:
+        Holdwell::ThreadMutexLock m_Lock;
+    };
+
+    void Check_(Right right, const DocKey& key, bool isNew) const
+    {
+        const Holdwell::CoPtr<vosk::IServiceEnvironment> services = GetSession()->GetServices();
+        const KelmarUser::UserID user = services->GetService<KelmarUser::IClientAgent>()->GetClientUserID();
+        KelmarSecurity::AccessInfo access;
+        if (!right(services.Get(), key, isNew, user, &access))
+            Faulter::ThrowException_(access.GetReason().c_str(), access.GetReason().Length());
+    }
+
+    mutable Holdwell::ThreadMutex m_PoolMutex;
+};
+
 } // namespace
 
 // ---- ServerSession ------------------------------------------------------------------
@@ -559,7 +702,7 @@ void ServerSession::AfterConstruction()
 // document service with its document pool and locks takes its place.
 Holdwell::AutoPtr<KelmarDoc::DocumentService> ServerSession::CreateDocumentService()
 {
-    const Holdwell::AutoPtr<KelmarDB::DBDocumentService> service(new KelmarDB::DBDocumentService(this));
+    const Holdwell::AutoPtr<KelmarDB::DBDocumentService> service(new StandInDocumentService(this));
     service->SetPoolSize(0);
     return Holdwell::AutoPtr<KelmarDoc::DocumentService>(service);
 }
