@@ -1,3 +1,4 @@
+#include "documents/kelmarnetsrv_documentrequests.h"
 #include "requests/kelmarnetsrv_requestrows.h"
 #include "requests/kelmarnetsrv_resources.h"
 #include "tasks/kelmarnetsrv_response_taskstatus.h"
@@ -400,6 +401,7 @@ Server::Server(bool allowMultipleLogons)
     // The request table, each folder's rows in the table's order.
     AddRequestRows_requests(m_RequestTable);
     AddRequestRows_tasks(m_RequestTable);
+    AddRequestRows_documents(m_RequestTable);
     m_pRequestHandler = Holdwell::CoPtr<Wirely::IHttpServerRequestHandler>(
         new Holdwell::UnknownImplT<ServerImpl::HttpServerRequestHandler>(this));
     m_pHttpServer->AttachRequestHandler(m_pRequestHandler, true);

@@ -1,0 +1,69 @@
+#include "documents/kelmarnetsrv_documentrequests.h"
+
+#include <kelmarnetsrv_requestreaderimplbase.h>
+#include <kelmarnetsrv_response_deletedocument.h>
+#include <kelmarnetsrv_response_getdocument.h>
+
+#include <KelmarNetBase_RequestConstants.h>
+#include <markwell_xmlhelpers.h>
+
+#include <string_view>
+
+namespace KelmarNetSrv {
+
+namespace {
+
+namespace RC = KelmarNet::RequestConstants;
+
+bool Is(const Textura::LightStringT<char16_t>& text, const Textura::LightStringT<char16_t>& name)
+{
+    return std::u16string_view(text.c_str(), static_cast<std::size_t>(text.Length())) ==
+           std::u16string_view(name.c_str(), static_cast<std::size_t>(name.Length()));
+}
+
+void GetDocumentSetUp(XMLRequestReader& reader, const NetClientTokenPtr& token, const Vexbind::COMID& id)
+{
+    reader.BeginRead2<GetDocumentResponse, GetDocumentRequestReaderImpl>(id, token);
+}
+
+void DeleteDocumentSetUp(XMLRequestReader& reader, const NetClientTokenPtr& token, const Vexbind::COMID& id)
+{
+    reader.BeginRead2<Responses::DeleteDocument::Response, Responses::DeleteDocument::RequestReaderImpl>(
+        id, token);
+}
+
+} // namespace
+
+void AddRequestRows_documents(RequestTable& table)
+{
+    table.Add(RC::REQUEST_W_GETDOCUMENT, &GetDocumentSetUp);
+    table.Add(RC::REQUEST_W_DELETEDOCUMENT, &DeleteDocumentSetUp);
+}
+
+KelmarDef::DocKey ReadDocumentKeyElement(const Markwell::XMLView& qName,
+                                         const Markwell::XMLAttributesPtr& attributes,
+                                         const Textura::LightStringT<char16_t>& element,
+                                         const Textura::LightStringT<char16_t>& keyAttribute)
+{
+    if (!Is(qName, element))
+        Markwell::ErrUnrecognizedElement(qName);
+    Markwell::XMLView text;
+    const int count = attributes ? attributes->Count() : 0;
+    for (int i = 0; i < count; ++i) {
+        Markwell::XMLView name;
+        Markwell::XMLView value;
+        attributes->Get(i, name, value);
+        if (Is(name, keyAttribute))
+            text = value;
+        else
+            Markwell::ErrUnrecognizedAttribute(element, name);
+    }
+    if (text.IsEmpty())
+        Markwell::ErrAttributeMissing(element, keyAttribute);
+    KelmarDef::DocKey key(text);
+    if (key.IsEmpty())
+        Markwell::ErrAttributeMissing(element, keyAttribute);
+    return key;
+}
+
+} // namespace KelmarNetSrv
