@@ -528,7 +528,7 @@ public:
     // without a document's lock: whoever lets go of a pooled document takes the
     // document's lock first and the pool's second, and "GetDocument" holds the pool's
     // while it finds. A document loaded here is stored; a pooled one is new while its
-    // row is missing.
+    // row is missing (as the cached lock record of the row tells).
     bool _FindDocumentByKey(const DocumentDefPtrC& documentDef, const DocKey& key, PersistentDocumentPtr& out,
                             StringArrayPtr messages, bool checkRead) override
     {
@@ -539,8 +539,9 @@ public:
             const bool wasPooled = DBDocumentService::FindDocumentInPool(key, pooled);
             if (!DBDocumentService::_FindDocumentByKey(documentDef, key, out, messages, false))
                 return false;
+            DocumentLockInfo lockInfo;
             if (wasPooled)
-                isNew = !DocumentExists(documentDef, key, false);
+                isNew = !FindDocumentLockInfo(documentDef, key, lockInfo);
         }
         if (checkRead)
             CheckCanReadDocument(key, isNew);
