@@ -1,8 +1,9 @@
 // Requests per second of "GetDocument" on loopback: one pooled deed of about 4 KB,
-// asked for by one logged-on client who is no administrator ("kim"), each answer running the read check
-// against the permission tables; against lighttpd serving the same answer bytes as a static file with
-// keep-alive off. Both are loaded by the HTTP server's benchmark load (wirely_httpload.h): 8 threads of 2,500
-// requests each, a new connection per request, at most 60 s per server. Prints both rates and the ratio.
+// asked for by one logged-on client who is no administrator ("kim"), each answer
+// running the read check against the permission tables; against lighttpd serving the
+// same answer bytes as a static file with keep-alive off. Both are loaded by the HTTP
+// server's benchmark load (wirely_httpload.h): 8 threads of 2,500 requests each, a new
+// connection per request, at most 60 s per server. Prints both rates and the ratio.
 #include "kelmarnetsrv_documenttesting.h"
 #include "wirely_httpload.h"
 

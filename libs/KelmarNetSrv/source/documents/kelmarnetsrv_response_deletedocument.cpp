@@ -25,9 +25,9 @@ Response::Response(Server* server, NetClientTokenPtr token) : AuthenticResponse(
 
 Response::~Response() = default;
 
-// The session's document service deletes for the calling client: the SQL store's,
-// whose delete checks the row, its lock and the delete right of the client's user
-// (the session adds the right where the store accepts everything).
+// The session's document service deletes for the calling client: for now the SQL
+// store's, whose delete checks the row, its lock and the delete right of the client's
+// user. The server's document service takes its place with DeleteDocumentForUser.
 void Response::Execute()
 {
     if (m_DocKey.IsEmpty())

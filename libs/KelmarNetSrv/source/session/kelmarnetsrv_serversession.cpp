@@ -454,8 +454,10 @@ constexpr const char* kFile = "source\\kelmarnetsrv_serversession";
 //    thread (the store's own accept everything); a refusal raises its reason, before
 //    anything is read or deleted.
 //  * The pool and the lock-record cache, which the store keeps for one thread, are
-//    guarded by one recursive mutex: the document-pool lock of the service. Nothing
-//    takes a pooled document's lock while holding it.
+//    guarded by one recursive mutex: the document-pool lock of the service. A
+//    document's release takes the document's lock and then this one, so nothing on
+//    the request paths takes a pooled document's lock while holding it (reloading the
+//    pool and listing its changed documents do, and no request asks for them).
 class StandInDocumentService : public KelmarDB::DBDocumentService
 {
 public:
