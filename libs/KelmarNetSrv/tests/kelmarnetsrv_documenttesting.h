@@ -4,7 +4,7 @@
 // HTTP with their answers read back.
 #pragma once
 
-#include "kelmarnetsrv_httptesting.h"
+#include "kelmarnetsrv_rawhttp.h"
 #include "kelmarnetsrv_testing.h"
 
 #include <kelmarnetsrv_netclienttoken.h>
