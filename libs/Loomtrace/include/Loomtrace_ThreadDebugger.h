@@ -111,6 +111,27 @@ private:
     DbgThreadMutexLock m_Lock;
 };
 
+// The scoped lock of a guarded object: takes `mutex` exactly as DbgThreadMutexLock
+// does and reaches the object through -> and * while the accessor lives. Copies and
+// moves are refused, so the object is never reached after the lock went.
+template <class T>
+class DbgThreadMutexAccessor
+{
+public:
+    DbgThreadMutexAccessor(T& object, Holdwell::ThreadMutex* mutex, const char* file, int line)
+        : m_Lock(mutex, file, line), m_Object(object)
+    {}
+    DbgThreadMutexAccessor(const DbgThreadMutexAccessor&) = delete;
+    DbgThreadMutexAccessor& operator=(const DbgThreadMutexAccessor&) = delete;
+
+    T* operator->() const { return &m_Object; }
+    T& operator*() const { return m_Object; }
+
+private:
+    DbgThreadMutexLock m_Lock;
+    T& m_Object;
+};
+
 } // namespace Loomtrace
 
 PLATFORM_DEFINE_UUID(Loomtrace::IThreadDebugger, 0x81C47678, 0x3B00, 0x4543, 0x84, 0x61, 0xCC, 0x0D, 0x1C,

@@ -248,4 +248,32 @@ TEST(LockTracer, SwitchOffOnlyTakesTheMutex)
     EXPECT_EQ(0, m.GetLockCount());
 }
 
+// The accessor holds the mutex exactly while it lives, records where it was taken,
+// and reaches the guarded object itself, with the switch off and on.
+TEST(LockTracer, AccessorGuardsItsObjectWhileItLives)
+{
+    Holdwell::ThreadMutex m;
+    std::string guarded = "abc";
+    for (bool on : {false, true}) {
+        Loomtrace::SetThreadDebuggerEnabled(on);
+        {
+            Loomtrace::DbgThreadMutexAccessor<std::string> access(guarded, &m, "source\\guarded", 7);
+            EXPECT_EQ(1, m.GetLockCount());
+            EXPECT_EQ(&guarded, &*access);
+            access->push_back('d');
+            EXPECT_EQ(on ? 5u : 4u, (*access).size());
+            if (on) {
+                const std::string xml = KelmarTest::Narrow(Loomtrace::GetThreadDebugger()->GetThreadLocksXML());
+                EXPECT_NE(std::string::npos, xml.find("FileName=\"guarded\" Line=\"7\"")) << xml;
+            }
+        }
+        EXPECT_EQ(0, m.GetLockCount());
+    }
+    Loomtrace::SetThreadDebuggerEnabled(false);
+    EXPECT_EQ("abcdd", guarded);
+    // A null mutex guards nothing but still reaches the object.
+    Loomtrace::DbgThreadMutexAccessor<std::string> bare(guarded, nullptr, "x.cpp", 1);
+    EXPECT_EQ("abcdd", *bare);
+}
+
 } // namespace
