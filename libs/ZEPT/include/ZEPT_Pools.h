@@ -142,6 +142,13 @@ public:
         m_pOnRemoveContext = context;
     }
 
+    // Off (the default), an object leaves at its last outside release from whichever
+    // part holds it. On, a held object stays held (the pool is then a cache of its
+    // size), and a referenced one leaves only when its owner's lock shows no other
+    // holder: an object found again between the release's test and the hook stays.
+    void SetKeepHeldOnRelease(bool keep) { m_bKeepHeldOnRelease = keep; }
+    bool GetKeepHeldOnRelease() const { return m_bKeepHeldOnRelease; }
+
     int GetSize() const { return m_nSize; }
     // A smaller size drops the oldest held entries at once.
     void SetSize(int newValue)
@@ -427,7 +434,15 @@ private:
     {
         Ptr keep;
         keep.Attach(object, true);
-        Leave_(keep, Traits::HashValue(keep));
+        const int hash = Traits::HashValue(keep);
+        if (m_bKeepHeldOnRelease) {
+            if (Entry_* held = FindIn_(m_Held, Hashed_<Ptr>{hash, keep}); held && held->object.Get() == object)
+                return;
+            // The reference being released and `keep` are two; a third holder came in.
+            if (OutsideReferences_(*object) > 2)
+                return;
+        }
+        Leave_(keep, hash);
     }
 
     template <class C>
@@ -444,6 +459,7 @@ private:
     Held m_Held;
     Referenced m_Referenced;
     int m_nSize;
+    bool m_bKeepHeldOnRelease = false;
     Callback m_OnAdd = nullptr;
     void* m_pOnAddContext = nullptr;
     Callback m_OnRemove = nullptr;

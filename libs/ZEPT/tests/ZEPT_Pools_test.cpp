@@ -125,6 +125,40 @@ TEST_F(PoolTest, TheLastOutsideReleaseTakesAHeldObjectOutOnce)
     EXPECT_FALSE(Finds(u"A"));
 }
 
+// Kept on release, the pool is a cache of its size: a held object nobody holds stays
+// until the pool pushes it out, which then destroys it; a referenced one still leaves
+// at its last release.
+TEST_F(PoolTest, KeptOnReleaseAHeldObjectStaysUntilItIsPushedOut)
+{
+    m_pool.SetKeepHeldOnRelease(true);
+    m_pool.SetSize(2);
+    m_pool.Add(Make(u"A"));
+    EXPECT_EQ(1, m_pool.GetCount());
+    EXPECT_TRUE(Finds(u"A"));
+    EXPECT_EQ(0, m_destroyed);
+    {
+        ThingPtr found;
+        ASSERT_TRUE(m_pool.Find(String(u"A"), found));
+    } // another last release: still held
+    EXPECT_EQ(1, m_pool.GetCount());
+    EXPECT_TRUE(m_removed.empty());
+
+    ThingPtr b = Make(u"B");
+    m_pool.Add(b);
+    m_pool.Add(Make(u"C")); // A goes, nobody holds it
+    EXPECT_EQ(std::vector<std::u16string>{u"A"}, m_removed);
+    EXPECT_EQ(1, m_destroyed);
+    m_pool.Add(Make(u"D")); // B is held here: to the referenced set
+    EXPECT_EQ(2, m_pool.GetCount());
+    EXPECT_EQ(1, m_pool.GetReferencedCount());
+    EXPECT_TRUE(Finds(u"B"));
+    b.Reset();
+    EXPECT_EQ((std::vector<std::u16string>{u"A", u"B"}), m_removed);
+    EXPECT_EQ(2, m_destroyed);
+    EXPECT_FALSE(Finds(u"B"));
+    EXPECT_TRUE(m_bRemovedWhileUnpooled);
+}
+
 TEST_F(PoolTest, ARemovedReferencedObjectWaitsInTheReferencedSetUntilItsLastRelease)
 {
     ThingPtr a = Make(u"A");
