@@ -52,6 +52,11 @@ constexpr platform::ResourceString kStrings[] = {
      u"The index recovery did not end within %s ms of the stop."},
     {IDS_CLIENT_TASKS_NOT_ENDED, u"%s Client-Aufgaben endeten nicht innerhalb von %s ms nach dem Anhalten.",
      u"%s client tasks did not end within %s ms of the stop."},
+    // documents: the server document service
+    {IDS_OWNER_CHANGE_NEEDS_PERMISSIONS,
+     u"Der Besitzer des Dokuments %s kann nur von einem Benutzer ge\u00e4ndert werden, der seine Berechtigungen "
+     u"\u00e4ndern darf.",
+     u"The owner of document %s can only be changed by a user who may change its permissions."},
 };
 const platform::ResourceRegistration kResources(kStrings, platform::kLangIdEnglish);
 

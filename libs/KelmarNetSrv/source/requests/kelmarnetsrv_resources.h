@@ -24,6 +24,8 @@ enum : unsigned
     IDS_TOO_MANY_CLIENT_TASKS = 1121,
     IDS_INDEX_RECOVERY_NOT_ENDED = 1122,
     IDS_CLIENT_TASKS_NOT_ENDED = 1123,
+    // documents: the server document service
+    IDS_OWNER_CHANGE_NEEDS_PERMISSIONS = 1105,
 };
 
 // The text of entry `id` in the current language; a missing entry raises the

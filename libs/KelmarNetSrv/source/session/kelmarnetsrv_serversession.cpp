@@ -1,6 +1,7 @@
 #include <KelmarNetSrv_IndexServiceInterfaces.h>
 #include <kelmarnetsrv_server.h>
 #include <kelmarnetsrv_serversecurityservice.h>
+#include <kelmarnetsrv_serverdocumentservice.h>
 #include <kelmarnetsrv_serversession.h>
 
 #include <kelmardb_dbdocumentservice.h>
@@ -701,13 +702,10 @@ void ServerSession::AfterConstruction()
     KelmarDoc::Session::SetCheckTimeRanges(false);
 }
 
-// The SQL store's document service without a pool of its own, until the server's
-// document service with its document pool and locks takes its place.
+// The one document service of every client, with its document pool and lock records.
 Holdwell::AutoPtr<KelmarDoc::DocumentService> ServerSession::CreateDocumentService()
 {
-    const Holdwell::AutoPtr<KelmarDB::DBDocumentService> service(new StandInDocumentService(this));
-    service->SetPoolSize(0);
-    return Holdwell::AutoPtr<KelmarDoc::DocumentService>(service);
+    return Holdwell::AutoPtr<KelmarDoc::DocumentService>(new ServerDocumentService(this));
 }
 
 void ServerSession::DoAfterDeleteDocument(DocumentDefPtrC documentDef, DocKey key)
