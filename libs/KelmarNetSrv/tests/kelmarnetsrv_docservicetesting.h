@@ -18,7 +18,10 @@
 #include <Tablora_ConnectionPool.h>
 #include <Vexbind_COMID.h>
 
+#include <exception>
+#include <functional>
 #include <memory>
+#include <thread>
 #include <optional>
 
 namespace KelmarNetSrvTest {
@@ -34,7 +37,9 @@ inline DocKey Key(int number)
 }
 
 // A client registered with the server and bound to the calling thread, its connection
-// reserved, for the life of the object.
+// reserved, for the life of the object. The thread that started the server is the
+// server's own (its client is the server's logon), so clients work on threads of
+// their own (AsClient).
 class BoundClient
 {
 public:
@@ -81,6 +86,22 @@ public:
 
     void Start(const KelmarDoc::ConnectionDef& def) { server->Start(0, def); }
     void Start() { Start(LogonDef()); }
+
+    // `work` on a new thread for a client of the user; what it raises is raised here.
+    void AsClient(const char16_t* user, const std::function<void()>& work) const
+    {
+        std::exception_ptr raised;
+        std::thread([&] {
+            try {
+                const BoundClient client(*server, user);
+                work();
+            } catch (...) {
+                raised = std::current_exception();
+            }
+        }).join();
+        if (raised)
+            std::rethrow_exception(raised);
+    }
 
     ServerDocumentService& Service() const
     {

@@ -7,17 +7,61 @@
 #include <kelmardoc_clock.h>
 
 #include <Faulter_ExceptionInfo.h>
+#include <kelmar/testing/Files.h>
 #include <kelmar/testing/Raised.h>
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <filesystem>
 #include <vector>
 
 namespace KelmarNetSrvTest {
 namespace {
 
+using KelmarDoc::lsFree;
+using KelmarDoc::lsNoReadWrite;
+using KelmarDoc::lsReadOnly;
 using KelmarTest::AssertedCondition;
 using KelmarTest::RaisedText;
+using LockInfo = KelmarDoc::DocumentLockInfo;
+
+// The document layer's wall clock fixed and its steady clock moved by hand, for the
+// life of the object.
+class ManualClock
+{
+public:
+    ManualClock()
+    {
+        s_Steady = std::chrono::steady_clock::now();
+        s_Now.Combine(2026, 3, 14, 9, 30, 0, 0);
+        m_PreviousSteady = KelmarDoc::SetSteadyTimeFunction([] { return s_Steady; });
+        m_PreviousNow = KelmarDoc::SetCurrentDateTimeFunction([] { return s_Now; });
+    }
+    ~ManualClock()
+    {
+        KelmarDoc::SetSteadyTimeFunction(m_PreviousSteady);
+        KelmarDoc::SetCurrentDateTimeFunction(m_PreviousNow);
+    }
+    ManualClock(const ManualClock&) = delete;
+    ManualClock& operator=(const ManualClock&) = delete;
+
+    // Both clocks move on.
+    void Advance(int seconds)
+    {
+        s_Steady += std::chrono::seconds(seconds);
+        Chronel::TimeSpan span;
+        span.SetAsSeconds(seconds);
+        s_Now.Add(span);
+    }
+    static Chronel::DateTime Now() { return s_Now; }
+
+private:
+    static inline std::chrono::steady_clock::time_point s_Steady;
+    static inline Chronel::DateTime s_Now;
+    KelmarDoc::SteadyTimeFunction m_PreviousSteady;
+    KelmarDoc::CurrentDateTimeFunction m_PreviousNow;
+};
 
 // A document of the service that counts its destruction.
 class Probe : public KelmarDB::DBDocument
@@ -53,9 +97,10 @@ class DocService : public ::testing::Test, public DocServiceStore
 protected:
     // The server's own settings documents are let go: each test counts from an
     // empty pool.
-    DocService()
+    void SetUp() override { StartEmpty(LogonDef()); }
+    void StartEmpty(const KelmarDoc::ConnectionDef& def)
     {
-        Start();
+        Start(def);
         Service().DoBeforeLogoff();
     }
 
@@ -193,6 +238,161 @@ TEST_F(DocService, ChangedDocumentsOfThePoolAreTheDirtyStoredAndTheNewOnes)
     };
     EXPECT_EQ(numbers(created), (std::vector<std::string>{"00000004", "00000001"}));
     EXPECT_EQ(numbers(changed), (std::vector<std::string>{"00000002", "00000005"}));
+}
+
+TEST_F(DocService, FindingForAClientUsesThePoolElseLoadsEveryFieldWithoutPooling)
+{
+    AsClient(u"U-KIM", [&] {
+        ServerDocumentService& service = Service();
+        Stored(1, u"First");
+        ASSERT_FALSE(Pooled(1));
+
+        PersistentDocumentPtr out = Make(60);
+        EXPECT_FALSE(service.FindDocumentByKeyForUser(Def(), Key(99), true, out, {}));
+        EXPECT_TRUE(out.IsNull());
+
+        // The columns named play no part: the whole document is read.
+        const KelmarDoc::DocumentService::StringArrayPtr columns(new vosk::ArrayT<String>());
+        columns->Add(String(u"NUM"));
+        ASSERT_TRUE(service.FindDocumentByKeyForUser(Def(), Key(1), true, out, columns));
+        EXPECT_EQ(U8(Title(*out)), "First");
+        EXPECT_EQ(out->GetRootBlock()->GetChildFieldCount(), 2);
+        EXPECT_FALSE(out->IsNew());
+        EXPECT_FALSE(Pooled(1)) << "a loaded document is not pooled";
+        PersistentDocumentPtr again;
+        ASSERT_TRUE(service.FindDocumentByKeyForUser(Def(), Key(1), false, again, {}));
+        EXPECT_NE(again.Get(), out.Get());
+
+        // A pooled document comes back as itself, through the base's find too.
+        service.AddDocumentToPool(out);
+        ASSERT_TRUE(service.FindDocumentByKeyForUser(Def(), Key(1), true, again, {}));
+        EXPECT_EQ(again.Get(), out.Get());
+        KelmarDoc::PersistentDocumentPtrC constFound;
+        ASSERT_TRUE(static_cast<const ServerDocumentService&>(service).FindDocumentByKey(Def(), Key(1), constFound, {},
+                                                                                         true));
+        EXPECT_EQ(constFound.Get(), out.Get());
+    });
+}
+
+TEST_F(DocService, LockRecordsAreTrustedForTenSeconds)
+{
+    AsClient(u"U-KIM", [&] {
+        ServerDocumentService& service = Service();
+        Stored(1);
+        Stored(2);
+        ManualClock clock;
+        const Chronel::DateTime first = ManualClock::Now();
+        LockInfo info;
+        ASSERT_TRUE(service.FindDocumentLockInfo(Def(), Key(1), info));
+        EXPECT_EQ(info.GetLockState(), lsFree);
+        EXPECT_TRUE(info.GetAssignDate().IsEmpty()) << "the store's values, not the cached copy";
+
+        database->ExecuteCommand(
+            String(u"UPDATE KNS_DEEDS SET LOCKSTATE=1, LOCKSESSIONID='U-OTTO' WHERE DOCKEY='DOC     00000001'"));
+        clock.Advance(9);
+        ASSERT_TRUE(service.FindDocumentLockInfo(Def(), Key(1), info));
+        EXPECT_EQ(info.GetLockState(), lsFree) << "from the cache";
+        EXPECT_TRUE(info.GetAssignDate() == first);
+        clock.Advance(2);
+        ASSERT_TRUE(service.FindDocumentLockInfo(Def(), Key(1), info));
+        EXPECT_EQ(info.GetLockState(), lsReadOnly) << "read again";
+        EXPECT_EQ(U8(info.GetUserID().Get()), "U-OTTO");
+
+        // A key without row: false, the record emptied, nothing cached.
+        EXPECT_FALSE(service.FindDocumentLockInfo(Def(), Key(99), info));
+        EXPECT_TRUE(info.GetDocKey().IsEmpty());
+        EXPECT_EQ(info.GetLockState(), lsFree);
+        EXPECT_EQ(RaisedText([&] { service.GetDocumentLockInfo(Def(), Key(99), info); }),
+                  "Could not retrieve document lock state:\r\nDocument with Key='DOC     00000099' is not found in "
+                  "database table 'KNS_DEEDS'");
+
+        // A save drops the key's record.
+        ASSERT_TRUE(service.FindDocumentLockInfo(Def(), Key(2), info));
+        database->ExecuteCommand(
+            String(u"UPDATE KNS_DEEDS SET LOCKSTATE=1, LOCKSESSIONID='U-TEAM' WHERE DOCKEY='DOC     00000002'"));
+        PersistentDocumentPtr stored;
+        ASSERT_TRUE(service.FindDocumentByKeyForUser(Def(), Key(2), true, stored, {}));
+        stored->GetRootBlock()->SetChildFieldValue(u"TITLE", String(u"Changed"));
+        stored->Save(Markwell::XMLUTF8);
+        ASSERT_TRUE(service.FindDocumentLockInfo(Def(), Key(2), info));
+        EXPECT_EQ(info.GetLockState(), lsReadOnly);
+    });
+}
+
+TEST_F(DocService, TheLockCacheDropsTheLeastRecentlyUsedBeyondAHundred)
+{
+    AsClient(u"U-KIM", [&] {
+        ServerDocumentService& service = Service();
+        for (int number = 1; number <= 101; ++number)
+            Stored(number);
+        service.DiscardLockData();
+        LockInfo info;
+        for (int number = 1; number <= 101; ++number)
+            ASSERT_TRUE(service.FindDocumentLockInfo(Def(), Key(number), info));
+        database->ExecuteCommand(String(u"UPDATE KNS_DEEDS SET LOCKSTATE=2, LOCKSESSIONID='U-OTTO'"));
+        ASSERT_TRUE(service.FindDocumentLockInfo(Def(), Key(101), info));
+        EXPECT_EQ(info.GetLockState(), lsFree) << "still cached";
+        ASSERT_TRUE(service.FindDocumentLockInfo(Def(), Key(1), info));
+        EXPECT_EQ(info.GetLockState(), lsNoReadWrite) << "dropped, read again";
+    });
+}
+
+// Every "SetDocumentLock" element of the data-log files in the folder.
+std::vector<std::string> JournalEntries(const std::filesystem::path& folder)
+{
+    std::vector<std::string> entries;
+    for (const auto& file : std::filesystem::directory_iterator(folder)) {
+        const std::string text = KelmarTest::ReadFile(file.path().string());
+        for (std::size_t at = text.find("<SetDocumentLock "); at != std::string::npos;
+             at = text.find("<SetDocumentLock ", at + 1))
+            entries.push_back(text.substr(at, text.find('>', at) - at + 1));
+    }
+    return entries;
+}
+
+TEST_F(DocService, SettingALockWritesTheRowDropsTheRecordAndJournalsIt)
+{
+    server->Stop();
+    KelmarDoc::ConnectionDef def = LogonDef();
+    def.m_bDataLogEnabled = true;
+    const std::filesystem::path journals = folder.Path("journals");
+    std::filesystem::create_directory(journals);
+    def.SetDataLogFileName(W((journals / "data.xml").string()));
+    StartEmpty(def);
+    AsClient(u"U-KIM", [&] {
+        ServerDocumentService& service = Service();
+        Stored(1);
+        Stored(2);
+        LockInfo info;
+        ASSERT_TRUE(service.FindDocumentLockInfo(Def(), Key(1), info));
+        service.SetDocumentLock(Def(), Key(1), lsReadOnly);
+        ASSERT_TRUE(service.FindDocumentLockInfo(Def(), Key(1), info));
+        EXPECT_EQ(info.GetLockState(), lsReadOnly);
+        EXPECT_EQ(U8(info.GetUserID().Get()), "U-TEAM") << "the user kim acts as";
+        EXPECT_EQ(RowValue(u"LOCKSTATE", 1), "1");
+        service.SetDocumentLock(Def(), Key(1), lsFree);
+        ASSERT_TRUE(service.FindDocumentLockInfo(Def(), Key(1), info));
+        EXPECT_EQ(info.GetLockState(), lsFree);
+
+        // Another user's lock refuses the change: nothing cached, nothing journalled.
+        // (The journal's entry of the save read the record of the key again.)
+        service.InvalidateDocumentLockInfo(Key(2));
+        database->ExecuteCommand(
+            String(u"UPDATE KNS_DEEDS SET LOCKSTATE=1, LOCKSESSIONID='U-OTTO' WHERE DOCKEY='DOC     00000002'"));
+        EXPECT_EQ(RaisedText([&] { service.SetDocumentLock(Def(), Key(2), lsNoReadWrite); }),
+                  "Could not set lock on document with Key=DOC     00000002, because it is locked by user U-OTTO");
+        database->ExecuteCommand(String(u"UPDATE KNS_DEEDS SET LOCKSTATE=2 WHERE DOCKEY='DOC     00000002'"));
+        ASSERT_TRUE(service.FindDocumentLockInfo(Def(), Key(2), info));
+        EXPECT_EQ(info.GetLockState(), lsNoReadWrite);
+    });
+    server->Stop();
+    const std::vector<std::string> entries = JournalEntries(journals);
+    ASSERT_EQ(entries.size(), 2u);
+    for (const std::string& needle : {std::string("DocKey=\"DOC     00000001\""), std::string("LockState=\"lsReadOnly\""),
+                                      std::string("LockUserID=\"U-KIM\""), std::string("Timestamp=\"")})
+        EXPECT_NE(entries[0].find(needle), std::string::npos) << needle << " in " << entries[0];
+    EXPECT_NE(entries[1].find("LockState=\"lsFree\""), std::string::npos) << entries[1];
+    EXPECT_EQ(entries[1].find("LockUserID"), std::string::npos) << entries[1];
 }
 
 } // namespace
