@@ -6,6 +6,11 @@
 
 #include <kelmardoc_clock.h>
 
+#include <KelmarSecurity_ACL.h>
+#include <KelmarSecurity_Functions.h>
+#include <KelmarUser_SIDSpec.h>
+#include <Ledgerly_LogFile.h>
+
 #include <Faulter_ExceptionInfo.h>
 #include <kelmar/testing/Files.h>
 #include <kelmar/testing/Raised.h>
@@ -393,6 +398,155 @@ TEST_F(DocService, SettingALockWritesTheRowDropsTheRecordAndJournalsIt)
         EXPECT_NE(entries[0].find(needle), std::string::npos) << needle << " in " << entries[0];
     EXPECT_NE(entries[1].find("LockState=\"lsFree\""), std::string::npos) << entries[1];
     EXPECT_EQ(entries[1].find("LockUserID"), std::string::npos) << entries[1];
+}
+
+// The stamps of a save, one document per case: `arrange` prepares it (for a stored
+// one after otto stored it and kim found it again), kim saves it at the clock's now.
+TEST_F(DocService, SavingStampsCreatorOwnerAndChanges)
+{
+    ManualClock clock;
+    Chronel::DateTime earlier;
+    earlier.Combine(2020, 1, 2, 3, 4, 5, 0);
+    AsClient(u"U-OTTO", [&] {
+        for (int number : {3, 4})
+            Stored(number);
+    });
+    const Chronel::DateTime stamped = ManualClock::Now();
+    clock.Advance(60);
+    const Chronel::DateTime now = ManualClock::Now();
+    struct Case
+    {
+        const char* name;
+        int number;
+        bool stored;
+        std::function<void(KelmarDoc::PersistentDocument&)> arrange;
+        const char* creator;
+        const char* owner;
+        Chronel::DateTime creation;
+        const char* changer;
+        Chronel::DateTime change;
+    };
+    const std::vector<Case> cases = {
+        {"new, its creator deleted", 1, false,
+         [](KelmarDoc::PersistentDocument& d) { d.SetCreatorID(KelmarUser::UserID(String(u"U-GONE"))); }, "U-KIM",
+         "U-TEAM", now, "U-KIM", now},
+        {"new, creator and owner existing users", 2, false,
+         [&](KelmarDoc::PersistentDocument& d) {
+             d.SetCreatorID(KelmarUser::UserID(String(u"U-OTTO")));
+             d.SetOwnerID(KelmarUser::UserID(String(u"U-WOLF")), false);
+             d.SetCreationDate(earlier);
+         },
+         "U-OTTO", "U-WOLF", earlier, "U-KIM", now},
+        {"stored, clean", 3, true, [](KelmarDoc::PersistentDocument&) {}, "U-OTTO", "U-OTTO", stamped, "U-OTTO",
+         stamped},
+        {"stored, dirty", 4, true,
+         [](KelmarDoc::PersistentDocument& d) { d.GetRootBlock()->SetChildFieldValue(u"TITLE", String(u"New")); },
+         "U-OTTO", "U-OTTO", stamped, "U-KIM", now},
+    };
+    AsClient(u"U-KIM", [&] {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            PersistentDocumentPtr document;
+            if (c.stored)
+                ASSERT_TRUE(Service().FindDocumentByKeyForUser(Def(), Key(c.number), true, document, {}));
+            else
+                document = Make(c.number);
+            c.arrange(*document);
+            document->Save(Markwell::XMLUTF8);
+            EXPECT_EQ(U8(document->GetCreatorID().Get()), c.creator);
+            EXPECT_EQ(U8(document->GetOwnerID().Get()), c.owner);
+            EXPECT_TRUE(document->GetCreationDate() == c.creation);
+            EXPECT_EQ(U8(document->GetChangerID().Get()), c.changer);
+            EXPECT_TRUE(document->GetChangeDate() == c.change);
+            EXPECT_EQ(RowValue(u"CREATORID", c.number), c.creator);
+            EXPECT_EQ(RowValue(u"OWNERID", c.number), c.owner);
+            EXPECT_EQ(RowValue(u"CHANGERID", c.number), c.changer);
+        }
+    });
+}
+
+TEST_F(DocService, SavingReplacesAPooledCopyAndPoolsWhatMayEnter)
+{
+    const std::filesystem::path logFile = folder.Path("process.log");
+    Chronel::TimeSpan flush;
+    flush.SetAsSeconds(60);
+    Ledgerly::OpenLogFile(W(logFile.string()), 1 << 20, flush);
+    AsClient(u"U-KIM", [&] {
+        ServerDocumentService& service = Service();
+        // A copy of the key that nothing else holds, and the client's document of
+        // the same key, which may not enter the pool.
+        service.AddDocumentToPool(NewProbe(1));
+        const PersistentDocumentPtr sent = NewProbe(1);
+        sent->GetRootBlock()->CreateChildField(u"TITLE", String());
+        sent->GetRootBlock()->SetChildFieldValue(u"TITLE", String(u"Sent"));
+        sent->SetMayAddToDocumentPool(false);
+        ASSERT_EQ(destroyed, 0);
+        sent->Save(Markwell::XMLUTF8);
+        EXPECT_EQ(destroyed, 1) << "the pooled copy";
+        EXPECT_FALSE(Pooled(1));
+        EXPECT_EQ(RowValue(u"DOCTITLE", 1), "Sent");
+
+        // One that may enter is pooled by its save, and once only by the next.
+        const PersistentDocumentPtr allowed = NewProbe(2);
+        allowed->GetRootBlock()->CreateChildField(u"TITLE", String());
+        allowed->GetRootBlock()->SetChildFieldValue(u"TITLE", String(u"Allowed"));
+        allowed->Save(Markwell::XMLUTF8);
+        PersistentDocumentPtr found;
+        ASSERT_TRUE(service.FindDocumentInPool(Key(2), found));
+        EXPECT_EQ(found.Get(), allowed.Get());
+        found.Reset();
+        allowed->GetRootBlock()->SetChildFieldValue(u"TITLE", String(u"Again"));
+        allowed->Save(Markwell::XMLUTF8);
+        EXPECT_EQ(service.GetPooledObjectCount(), 1);
+        EXPECT_EQ(RowValue(u"DOCTITLE", 2), "Again");
+    });
+    Ledgerly::FlushLogFile();
+    Ledgerly::CloseLogFile();
+    EXPECT_NE(KelmarTest::ReadFile(logFile).find("ServerDocumentService::SaveDocument : Key='DOC     00000001'"),
+              std::string::npos)
+        << KelmarTest::ReadFile(logFile);
+}
+
+// The document's list as the security service keeps it: one entry.
+void SetEntry(KelmarNetSrv::Server& server, const DocKey& key, const char16_t* user, KelmarDef::AccessType access)
+{
+    const Holdwell::CoPtr<KelmarSecurity::IDACL> dacl = KelmarSecurity::CreateDACL();
+    dacl->AddACE(KelmarUser::SIDSpec::UID(KelmarUser::UserID(String(user))), access);
+    server.GetSession()->GetServices()->GetService<KelmarSecurity::ISecurityService>()->SetDocumentDACL(
+        key, KelmarSecurity::DACLPtrC(dacl));
+}
+
+TEST_F(DocService, FindingForAClientChecksItsReadRight)
+{
+    AsClient(u"U-OTTO", [&] {
+        Stored(1);
+        SetEntry(*server, Key(1), u"U-WOLF", KelmarDef::None);
+    });
+    struct Case
+    {
+        const char16_t* user;
+        bool checkRead;
+        bool refused;
+    };
+    for (const Case& c : {Case{u"U-WOLF", true, true}, Case{u"U-WOLF", false, false}, Case{u"U-ADMIN", true, false},
+                          Case{u"U-ADMIN", false, false}}) {
+        SCOPED_TRACE(U8(String(c.user)) + (c.checkRead ? " checking" : " not checking"));
+        AsClient(c.user, [&] {
+            PersistentDocumentPtr out;
+            if (c.refused) {
+                KelmarSecurity::AccessInfo refusal;
+                ASSERT_FALSE(KelmarSecurity::CanReadDocument(server->GetSession()->GetServices().Get(), Key(1), false,
+                                                             KelmarUser::UserID(String(c.user)), &refusal));
+                ASSERT_FALSE(refusal.GetReason().IsEmpty());
+                EXPECT_EQ(RaisedText([&] { Service().FindDocumentByKeyForUser(Def(), Key(1), true, out, {}); }),
+                          U8(refusal.GetReason()));
+                EXPECT_TRUE(out.IsNull());
+            } else {
+                EXPECT_TRUE(Service().FindDocumentByKeyForUser(Def(), Key(1), c.checkRead, out, {}));
+                EXPECT_FALSE(out.IsNull());
+            }
+        });
+    }
 }
 
 } // namespace
