@@ -81,6 +81,17 @@ public:
                  u"'U-TEAM')",
              })
             database->ExecuteCommand(String(row));
+        // The lock-state processor names the states by the labels of the definitions.
+        std::string text = KelmarTest::ReadFile(definitions);
+        const std::size_t tags = text.find("  <kx:Tags>");
+        text.insert(tags, "  <kx:EnumTypeDefs>\n"
+                          "    <kx:EnumTypeDef ID=\"LockState\">\n"
+                          "      <kx:EnumItem Value=\"0\"><kx:DisplayLabel Language=\"0x409\" Value=\"Free\"/></kx:EnumItem>\n"
+                          "      <kx:EnumItem Value=\"1\"><kx:DisplayLabel Language=\"0x409\" Value=\"Read only\"/></kx:EnumItem>\n"
+                          "      <kx:EnumItem Value=\"2\"><kx:DisplayLabel Language=\"0x409\" Value=\"Locked\"/></kx:EnumItem>\n"
+                          "    </kx:EnumTypeDef>\n"
+                          "  </kx:EnumTypeDefs>\n");
+        KelmarTest::WriteFile(definitions, text);
     }
     ~DocServiceStore() { server->Stop(); }
 

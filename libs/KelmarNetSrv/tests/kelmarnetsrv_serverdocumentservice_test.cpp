@@ -549,5 +549,69 @@ TEST_F(DocService, FindingForAClientChecksItsReadRight)
     }
 }
 
+// Otto owns the stored documents; wolf has an entry that lets him write them. A save
+// that leaves the owner passes for wolf; a save with a new owner stores it for otto
+// and the administrator, and for wolf too: KelmarSecurity lets whoever may write a
+// stored document change its permissions (a Write entry allows the write operation,
+// which stands for both), so the owner check, which refuses with 1105 and code 18,
+// finds no writer here to refuse.
+TEST_F(DocService, AStoredDocumentTakesANewOwnerFromWhoMayChangeItsPermissions)
+{
+    AsClient(u"U-OTTO", [&] {
+        for (int number : {1, 2, 3, 4})
+            Stored(number);
+        for (int number : {1, 2, 3, 4})
+            SetEntry(*server, Key(number), u"U-WOLF", KelmarDef::Write);
+    });
+    struct Case
+    {
+        const char16_t* saver;
+        int number;
+        bool changeOwner;
+    };
+    for (const Case& c : {Case{u"U-WOLF", 1, false}, Case{u"U-OTTO", 2, true}, Case{u"U-ADMIN", 3, true},
+                          Case{u"U-WOLF", 4, true}}) {
+        SCOPED_TRACE(U8(String(c.saver)) + " on " + std::to_string(c.number));
+        AsClient(c.saver, [&] {
+            PersistentDocumentPtr document;
+            ASSERT_TRUE(Service().FindDocumentByKeyForUser(Def(), Key(c.number), true, document, {}));
+            EXPECT_TRUE(KelmarSecurity::CanChangeDocumentPermissions(server->GetSession()->GetServices().Get(),
+                                                                     Key(c.number), false,
+                                                                     KelmarUser::UserID(String(c.saver)), nullptr));
+            document->GetRootBlock()->SetChildFieldValue(u"TITLE", String(u"Changed"));
+            if (c.changeOwner)
+                document->SetOwnerID(KelmarUser::UserID(String(u"U-WOLF")), false);
+            document->Save(Markwell::XMLUTF8);
+            EXPECT_EQ(RowValue(u"DOCTITLE", c.number), "Changed");
+            EXPECT_EQ(RowValue(u"OWNERID", c.number), c.changeOwner ? "U-WOLF" : "U-OTTO");
+        });
+    }
+}
+
+// The SQL store's processor writes the rows itself; the records cached before it ran
+// are gone after it processed the range.
+TEST_F(DocService, TheLockStateProcessorLeavesNoStaleRecord)
+{
+    AsClient(u"U-KIM", [&] {
+        ServerDocumentService& service = Service();
+        for (int number : {1, 2, 3})
+            Stored(number);
+        LockInfo info;
+        for (int number : {1, 2, 3})
+            ASSERT_TRUE(service.FindDocumentLockInfo(Def(), Key(number), info));
+        const Holdwell::CoPtr<KelmarDoc::IKeyRangeProcessor> processor =
+            service.CreateDocumentLockStateProcessor(lsNoReadWrite, false);
+        processor->ProcessKeyRange(
+            KelmarDoc::KeyRange(KelmarDef::BlockKey(Key(1).GetText()), KelmarDef::BlockKey(Key(2).GetText())), {});
+        EXPECT_EQ(processor->GetProcessedCount(), 2);
+        for (int number : {1, 2}) {
+            ASSERT_TRUE(service.FindDocumentLockInfo(Def(), Key(number), info));
+            EXPECT_EQ(info.GetLockState(), lsNoReadWrite) << number;
+        }
+        ASSERT_TRUE(service.FindDocumentLockInfo(Def(), Key(3), info));
+        EXPECT_EQ(info.GetLockState(), lsFree);
+    });
+}
+
 } // namespace
 } // namespace KelmarNetSrvTest
