@@ -9,6 +9,7 @@
 
 #include <kelmarnetsrv_netclienttoken.h>
 #include <kelmarnetsrv_serverdocumentservice.h>
+#include <kelmarnetsrv_serverlimits.h>
 
 #include <kelmardb_dbdocument.h>
 
@@ -18,6 +19,10 @@
 #include <Tablora_ConnectionPool.h>
 #include <Vexbind_COMID.h>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -43,14 +48,23 @@ inline DocKey Key(int number)
 class BoundClient
 {
 public:
-    BoundClient(KelmarNetSrv::Server& server, const char16_t* user) : m_Server(server)
+    BoundClient(KelmarNetSrv::Server& server, const char16_t* user) : BoundClient(server, Register(server, user)) {}
+    // A client registered already; without `reserve` each piece of work reserves the
+    // connection itself.
+    BoundClient(KelmarNetSrv::Server& server, KelmarNetSrv::NetClientTokenPtr token, bool reserve = true)
+        : m_Server(server), m_pToken(std::move(token))
     {
-        const Holdwell::CoPtr<vosk::IServiceEnvironment> services = server.GetSession()->GetServices();
-        m_pToken = KelmarNetSrv::NetClientTokenPtr(new KelmarNetSrv::NetClientToken(
-            services.Get(), KelmarUser::UserID(String(user)), Vexbind::COMID::Generate().GetString()));
-        server.AddClientToken(m_pToken);
         EXPECT_TRUE(server.BindCurrentThreadClientToken(m_pToken->GetSessionID()));
-        m_Reservation.emplace(services->GetService<Tablora::IConnectionProvider>());
+        if (reserve)
+            m_Reservation.emplace(server.GetSession()->GetServices()->GetService<Tablora::IConnectionProvider>());
+    }
+    static KelmarNetSrv::NetClientTokenPtr Register(KelmarNetSrv::Server& server, const char16_t* user)
+    {
+        const KelmarNetSrv::NetClientTokenPtr token(
+            new KelmarNetSrv::NetClientToken(server.GetSession()->GetServices().Get(), KelmarUser::UserID(String(user)),
+                                             Vexbind::COMID::Generate().GetString()));
+        server.AddClientToken(token);
+        return token;
     }
     ~BoundClient()
     {
@@ -157,5 +171,95 @@ public:
 
     Holdwell::CoPtr<KelmarNetSrv::Server> server = KelmarNetSrv::Server::CreateServer(true);
 };
+
+// 8 clients save 200 documents over 4 shared keys, every other save one that may
+// enter the pool, and find the keys between their saves. Every save is in the history
+// or the row, each row's title is its content's, nothing waits for ever (30 s), and
+// the pool stays within its bound and what the threads hold. With `reserved` each
+// client keeps its own connection throughout.
+inline void SaveSharedKeysFromManyThreads(DocServiceStore& store, bool reserved)
+{
+    constexpr int kThreads = 8, kSavesPerThread = 25, kKeys = 4;
+    const Holdwell::CoPtr<Tablora::IConnectionProvider> provider =
+        store.server->GetSession()->GetServices()->GetService<Tablora::IConnectionProvider>();
+    store.AsClient(u"U-OTTO", [&] {
+        for (int number = 1; number <= kKeys; ++number)
+            store.Stored(number, u"initial");
+    });
+    // Registered first: the registry writes the client's row on a connection of its
+    // own, and takes it under its lock, which every thread's client look-up takes too.
+    std::vector<KelmarNetSrv::NetClientTokenPtr> tokens;
+    for (int t = 0; t < kThreads; ++t)
+        tokens.push_back(BoundClient::Register(*store.server, u"U-WOLF"));
+    std::atomic<int> finished{0};
+    std::atomic<int> overfull{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([&, t] {
+            try {
+                const BoundClient client(*store.server, tokens[t], reserved);
+                ServerDocumentService& service = store.Service();
+                for (int i = 0; i < kSavesPerThread; ++i) {
+                    const DocKey key = Key(1 + (t + i) % kKeys);
+                    {
+                        std::optional<Tablora::ReserveConnectionForThread> reservation;
+                        if (!reserved)
+                            reservation.emplace(provider);
+                        // As a client sends it: a copy of its own, loaded from the store.
+                        const KelmarDB::DBDocumentPtr sent(service.CreateDocument());
+                        if (!sent->LoadByKey(store.Def(), key, {})) {
+                            ADD_FAILURE() << "no row";
+                            break;
+                        }
+                        sent->GetRootBlock()->SetChildFieldValue(
+                            u"TITLE", W("t" + std::to_string(t) + "-" + std::to_string(i)));
+                        sent->SetMayAddToDocumentPool(i % 2 == 0);
+                        sent->Save(Markwell::XMLUTF8);
+                    }
+                    std::optional<Tablora::ReserveConnectionForThread> reservation;
+                    if (!reserved)
+                        reservation.emplace(provider);
+                    PersistentDocumentPtr found;
+                    if (!service.FindDocumentByKeyForUser(store.Def(), Key(1 + i % kKeys), true, found, {}))
+                        ADD_FAILURE() << "not found";
+                    if (service.GetPooledObjectCount() > 100 + kThreads)
+                        ++overfull;
+                }
+            } catch (const std::exception& e) {
+                ADD_FAILURE() << "thread " << t << ": " << e.what();
+            }
+            ++finished;
+        });
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (finished.load() < kThreads && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    if (finished.load() < kThreads) {
+        ADD_FAILURE() << "deadlock: " << finished.load() << " of " << kThreads << " threads finished in 30 s";
+        std::abort();
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(overfull.load(), 0);
+    EXPECT_LE(store.Service().GetPooledObjectCount(), 100);
+
+    Lines saved = Column(*store.database, u"SELECT DOCTITLE FROM KNS_DEEDS_HIST");
+    for (const std::string& title : Column(*store.database, u"SELECT DOCTITLE FROM KNS_DEEDS"))
+        saved.push_back(title);
+    std::sort(saved.begin(), saved.end());
+    Lines expected(kKeys, "initial");
+    for (int t = 0; t < kThreads; ++t)
+        for (int i = 0; i < kSavesPerThread; ++i)
+            expected.push_back("t" + std::to_string(t) + "-" + std::to_string(i));
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(saved, expected);
+    store.AsClient(u"U-OTTO", [&] {
+        for (int number = 1; number <= kKeys; ++number) {
+            const KelmarDB::DBDocumentPtr stored(store.Service().CreateDocument());
+            ASSERT_TRUE(stored->LoadByKey(store.Def(), Key(number), {}));
+            EXPECT_EQ(U8(store.Title(*stored)), store.RowValue(u"DOCTITLE", number))
+                << "the row and its content agree";
+        }
+    });
+}
 
 } // namespace KelmarNetSrvTest

@@ -17,7 +17,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <vector>
 
@@ -611,6 +614,19 @@ TEST_F(DocService, TheLockStateProcessorLeavesNoStaleRecord)
         ASSERT_TRUE(service.FindDocumentLockInfo(Def(), Key(3), info));
         EXPECT_EQ(info.GetLockState(), lsFree);
     });
+}
+
+// SQLite lets one transaction write at a time, and two that have read wait for each
+// other until the command's time-out: the pool has one connection here, which each
+// save and find reserves for itself, as a request does for its work.
+TEST_F(DocService, ConcurrencySavesAndFindsOfSharedKeys)
+{
+    server->Stop();
+    KelmarNetSrv::ServerLimits limits;
+    limits.MaxDatabaseConnections = 1;
+    server->SetServerLimits(limits);
+    StartEmpty(LogonDef());
+    SaveSharedKeysFromManyThreads(*this, false);
 }
 
 } // namespace
