@@ -32,6 +32,13 @@
 #include <vosk_Caches.h>
 #include <vosk_HashTraits.h>
 
+#include <condition_variable>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <unordered_map>
+#include <utility>
+
 namespace KelmarNetSrv {
 
 class ServerSession;
@@ -107,8 +114,10 @@ public:
                                                                                     bool detailedLog) override;
 
     // ---- saving
-    // Under a write request on the thread's connection: a different pooled copy of
-    // the key leaves the pooled set, then the base's save under the document's lock.
+    // One save of a key at a time across threads (another thread's save of the key
+    // waits; the same thread may save it again inside), then under a write request on
+    // the thread's connection: a different pooled copy of the key leaves the pooled
+    // set, then the base's save under the document's lock.
     void SaveDocument(PersistentDocumentPtr document, Markwell::XMLEncoding encoding) override;
     // The session's hook, the owner check of a stored document, then the stamps.
     void DoBeforeSaveDocument(const PersistentDocumentPtr& document) override;
@@ -144,6 +153,15 @@ private:
     using LockInfoCache = vosk::CacheT<DocumentLockInfo, LockInfoTraits>;
     using DocumentPool = ZEPT::Pool<PersistentDocument, vosk::HashTableTraits_ByAttr<PersistentDocumentPtr,
                                                                                       KelmarDoc::Attribute_DocKey>>;
+
+    friend class SavingKey;
+
+    // The keys being saved, with the saving thread and its depth. Two saves of one
+    // key on two connections would otherwise both copy the same row into the history
+    // and the later one's update would hide the earlier save.
+    std::mutex m_SavingKeysMutex;
+    std::condition_variable m_SavingKeysChanged;
+    std::unordered_map<std::u16string, std::pair<std::thread::id, int>> m_SavingKeys;
 
     // Declared in the order of making; the pool goes before the cache.
     mutable LockInfoCache m_LockInfoCache;

@@ -99,6 +99,43 @@ private:
 
 } // namespace
 
+// The save of a key by the calling thread for the life of the object: another
+// thread's save of the key waits until this one is done.
+class SavingKey
+{
+public:
+    SavingKey(ServerDocumentService& service, const KelmarDef::DocKey& key)
+        : m_Service(service), m_Key(key.GetText().c_str(), key.GetText().Length())
+    {
+        const std::thread::id self = std::this_thread::get_id();
+        std::unique_lock<std::mutex> lock(m_Service.m_SavingKeysMutex);
+        m_Service.m_SavingKeysChanged.wait(lock, [&] {
+            const auto found = m_Service.m_SavingKeys.find(m_Key);
+            return found == m_Service.m_SavingKeys.end() || found->second.first == self;
+        });
+        auto& entry = m_Service.m_SavingKeys[m_Key];
+        entry.first = self;
+        ++entry.second;
+    }
+    ~SavingKey()
+    {
+        {
+            const std::lock_guard<std::mutex> lock(m_Service.m_SavingKeysMutex);
+            const auto found = m_Service.m_SavingKeys.find(m_Key);
+            if (--found->second.second > 0)
+                return;
+            m_Service.m_SavingKeys.erase(found);
+        }
+        m_Service.m_SavingKeysChanged.notify_all();
+    }
+    SavingKey(const SavingKey&) = delete;
+    SavingKey& operator=(const SavingKey&) = delete;
+
+private:
+    ServerDocumentService& m_Service;
+    std::u16string m_Key;
+};
+
 // The pool and the cache are reached only through these two.
 #define POOL_ACCESS(name)                                                                                   \
     const Loomtrace::DbgThreadMutexAccessor<DocumentPool> name(m_DocumentPool, &m_DocumentPoolMutex, kFile, \
@@ -418,6 +455,7 @@ void ServerDocumentService::SaveDocument(PersistentDocumentPtr document, Markwel
     const DocKey key = document->GetKey();
     Ledgerly::WriteLogFmt(u"%s : Key=%s", String(u"ServerDocumentService::SaveDocument"),
                           String(key.GetText()).SQuote());
+    const SavingKey saving(*this, key);
     const Holdwell::CoPtr<Tablora::IConnection> connection = GetConnection();
     const Loomer::WriteRequest write(connection->GetSync().Get(),
                                      static_cast<int>(Loomer::_GetCurrentThreadId()));
