@@ -616,6 +616,39 @@ TEST_F(DocService, TheLockStateProcessorLeavesNoStaleRecord)
     });
 }
 
+// Deleting for a client: a stored free document goes with its row and from the
+// pool; a missing one, one locked by another user and one the client may not delete
+// stay, each with its text.
+TEST_F(DocService, DeletingChecksTheRightAndTheLock)
+{
+    AsClient(u"U-OTTO", [&] {
+        for (int number : {1, 2, 3})
+            Stored(number);
+        SetEntry(*server, Key(3), u"U-WOLF", KelmarDef::None);
+    });
+    database->ExecuteCommand(
+        String(u"UPDATE KNS_DEEDS SET LOCKSTATE=1, LOCKSESSIONID='U-OTTO' WHERE DOCKEY='DOC     00000002'"));
+    AsClient(u"U-WOLF", [&] {
+        ServerDocumentService& service = Service();
+        PersistentDocumentPtr held;
+        ASSERT_TRUE(service.FindDocumentByKeyForUser(Def(), Key(1), true, held, {}));
+        service.AddDocumentToPool(held);
+        service.DeleteDocument(Def(), Key(1));
+        EXPECT_EQ(RowValue(u"DOCKEY", 1), "<no row>");
+        EXPECT_FALSE(Pooled(1)) << "held here all the same";
+        EXPECT_EQ(RaisedText([&] { service.DeleteDocument(Def(), Key(1)); }),
+                  "Could not delete document with Key=DOC     00000001, because it does not exist in database");
+        EXPECT_EQ(RaisedText([&] { service.DeleteDocument(Def(), Key(2)); }),
+                  "Could not delete document with Key=DOC     00000002, because it is locked by user U-OTTO");
+        EXPECT_EQ(RowValue(u"DOCKEY", 2), "DOC     00000002");
+        KelmarSecurity::AccessInfo refusal;
+        ASSERT_FALSE(KelmarSecurity::CanDeleteDocument(server->GetSession()->GetServices().Get(), Key(3), false,
+                                                       KelmarUser::UserID(String(u"U-WOLF")), &refusal));
+        EXPECT_EQ(RaisedText([&] { service.DeleteDocument(Def(), Key(3)); }), U8(refusal.GetReason()));
+        EXPECT_EQ(RowValue(u"DOCKEY", 3), "DOC     00000003");
+    });
+}
+
 // SQLite lets one transaction write at a time, and two that have read wait for each
 // other until the command's time-out: the pool has one connection here, which each
 // save and find reserves for itself, as a request does for its work.

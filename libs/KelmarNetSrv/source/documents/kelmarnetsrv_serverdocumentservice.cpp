@@ -531,9 +531,11 @@ void ServerDocumentService::DeleteDocument(const DocumentDefPtrC& documentDef, c
     const Holdwell::AutoPtr<KelmarDoc::Session> session = GetSession();
     if (const Holdwell::AutoPtr<KelmarDoc::SecurityService> security = session->GetSecurityService())
         security->InvalidateCachedSecurityInfo(key);
-    CheckCanDeleteDocument(key, !DocumentExists(documentDef, key, false));
+    const bool exists = DocumentExists(documentDef, key, false);
+    CheckCanDeleteDocument(key, !exists);
+    // A record cached before the row went would answer for a document no longer there.
     DocumentLockInfo lock;
-    if (!FindDocumentLockInfo(documentDef, key, lock))
+    if (!exists || !FindDocumentLockInfo(documentDef, key, lock))
         Faulter::ThrowException(u"Could not delete document with Key=%s, because it does not exist in database",
                                 key.GetText());
     if (lock.GetLockState() != KelmarDoc::lsFree &&
@@ -553,6 +555,7 @@ void ServerDocumentService::DeleteDocument(const DocumentDefPtrC& documentDef, c
     remove->GetParams_()->CreateParam_(u"DOCKEY", Tablora::IParameters::Value(key.GetText()));
     remove->Execute();
     transaction.Commit(false);
+    InvalidateDocumentLockInfo(key);
 
     RemoveDocumentFromPool(key);
     RemoveDocumentFromPoolReferencedObjects(key);
