@@ -3,6 +3,7 @@
 // the lock records and their journal, saving with its stamps and pool changes, the
 // rights, and saves and finds from many threads.
 #include "kelmarnetsrv_docservicetesting.h"
+#include "requests/kelmarnetsrv_resources.h"
 
 #include <kelmardoc_clock.h>
 
@@ -14,6 +15,7 @@
 #include <Faulter_ExceptionInfo.h>
 #include <kelmar/testing/Files.h>
 #include <kelmar/testing/Raised.h>
+#include <kelmar/testing/ResourceLanguage.h>
 
 #include <gtest/gtest.h>
 
@@ -589,6 +591,28 @@ TEST_F(DocService, AStoredDocumentTakesANewOwnerFromWhoMayChangeItsPermissions)
             EXPECT_EQ(RowValue(u"OWNERID", c.number), c.changeOwner ? "U-WOLF" : "U-OTTO");
         });
     }
+}
+
+// The refusal of an owner change, in both languages (no writer of the built access
+// rules reaches it, see above).
+TEST_F(DocService, TheOwnerChangeRefusalIsEnglishAndGerman)
+{
+    const struct
+    {
+        const char16_t* language;
+        const char* text;
+    } cases[] = {
+        {u"ENU", "The owner of document %s can only be changed by a user who may change its permissions."},
+        {u"DEU", "Der Besitzer des Dokuments %s kann nur von einem Benutzer ge?ndert werden, der seine "
+                 "Berechtigungen ?ndern darf."},
+    };
+    for (const auto& c : cases) {
+        KelmarTest::SetResourceLanguage(c.language);
+        EXPECT_EQ(U8(KelmarNetSrv::Private::LoadStringW(KelmarNetSrv::Private::IDS_OWNER_CHANGE_NEEDS_PERMISSIONS,
+                                                        "IDS_OWNER_CHANGE_NEEDS_PERMISSIONS")),
+                  c.text);
+    }
+    KelmarTest::SetResourceLanguage(u"ENU");
 }
 
 // The SQL store's processor writes the rows itself; the records cached before it ran
