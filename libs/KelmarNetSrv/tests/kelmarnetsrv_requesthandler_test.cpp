@@ -453,16 +453,17 @@ TEST_F(RequestHandlerTest, ABoundHandlerRunsOnlyForALoggedOnClient)
     binder->BindHandler(u"Test/Counted", Holdwell::CoPtr<Askwell::IDynamicRequestHandler>(
                                               new Holdwell::UnknownImplT<CountingHandler>(calls)));
     const std::string sessionID = "{6F9619FF-8B86-D011-B42D-00C04FC964FE}";
+    const std::string kCounted = "<DynamicRequest Name=\"Count\"/>";
     Headers unknown = Dynamic();
     unknown.emplace_back("X-Kelmar-Session-ID", sessionID);
     for (const Headers& headers : {Dynamic(), unknown})
-        EXPECT_EQ(Post(port, "Test/Counted", headers, "<Request/>").Header("X-Exception-Code"), "17");
+        EXPECT_EQ(Post(port, "Test/Counted", headers, kCounted).Header("X-Exception-Code"), "17");
     EXPECT_EQ(calls.load(), 0);
 
     const NetClientTokenPtr token(new KelmarNetSrv::NetClientToken(
         server->GetSession()->GetServices().Get(), KelmarUser::UserID(String(u"U-CLERK")), W(sessionID)));
     server->AddClientToken(token);
-    const Answer passed = Post(port, "Test/Counted", unknown, "<Request/>");
+    const Answer passed = Post(port, "Test/Counted", unknown, kCounted);
     EXPECT_FALSE(passed.Has("X-Exception-Code")) << passed.body;
     EXPECT_EQ(calls.load(), 1);
     server->RemoveClientToken(token, true);
