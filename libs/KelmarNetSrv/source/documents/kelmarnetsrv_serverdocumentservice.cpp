@@ -319,9 +319,14 @@ bool ServerDocumentService::FindDocumentByKeyForUser(const DocumentDefPtrC& docu
     }
     if (found.IsNull())
         return false;
-    // A refused client gets nothing.
-    if (checkRead)
-        CheckCanReadDocument(key, found->IsNew());
+    // A refused client gets nothing. The check takes no document's lock: whoever lets
+    // go of a pooled document takes the document's lock first and the pool's second,
+    // and "GetDocument" holds the pool's while it finds. A document loaded here is
+    // stored; a pooled one is new while its row is missing, as its lock record tells.
+    if (checkRead) {
+        KelmarDoc::DocumentLockInfo lockInfo;
+        CheckCanReadDocument(key, pooled && !FindDocumentLockInfo(documentDef, key, lockInfo));
+    }
     out = found;
     return true;
 }
