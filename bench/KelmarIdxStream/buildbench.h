@@ -5,7 +5,11 @@
 // "<case>/<size>"), a case that runs once with manual time, and the closing lines that
 // print ours / peer in time for every size, and in bytes written where the system
 // tells them (a case that writes many times what a peer writes waits on the disk,
-// and more so on a disk others share).
+// and more so on a disk others share). Work that runs on more threads than the
+// benchmark's is measured as a process: the cases count the CPU time of every thread
+// of the process (MeasureProcessCPUTime) beside their wall time, and each reports the
+// peak resident memory of the process while it ran (its peak reset before it, so that
+// an earlier case's does not hide it).
 #pragma once
 
 #include "corpus.h"
@@ -28,11 +32,13 @@
 #include <xapian.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <initializer_list>
+#include <malloc.h>
 #include <map>
 #include <stdexcept>
 #include <string>
@@ -178,12 +184,6 @@ inline double IndexInXapian(const std::vector<CorpusRecord>& records, std::size_
     return seconds;
 }
 
-inline std::map<std::string, double>& Seconds()
-{
-    static std::map<std::string, double> seconds;
-    return seconds;
-}
-
 // The bytes the process (all its threads) has had written to storage so far:
 // write_bytes of /proc/self/io; -1 where the system tells none.
 inline long long WrittenBytes()
@@ -197,56 +197,181 @@ inline long long WrittenBytes()
     return -1;
 }
 
-// The bytes each case had written while it ran (by "<case>/<size>"), where known.
-inline std::map<std::string, long long>& Written()
+// The state of the case TimedCase runs, for Untimed.
+inline benchmark::State*& TimedState()
 {
-    static std::map<std::string, long long> written;
-    return written;
+    static benchmark::State* state = nullptr;
+    return state;
+}
+
+// Work of a case that is not measured (making its documents): its time, and the CPU
+// time of the process meanwhile, are left out.
+class Untimed
+{
+public:
+    Untimed()
+    {
+        if (TimedState())
+            TimedState()->PauseTiming();
+    }
+    ~Untimed()
+    {
+        if (TimedState())
+            TimedState()->ResumeTiming();
+    }
+    Untimed(const Untimed&) = delete;
+    Untimed& operator=(const Untimed&) = delete;
+};
+
+// The peak resident memory of the process from now on: what earlier cases freed goes
+// back to the system, and the peak is set back to what the process holds now.
+inline void ResetPeakResident()
+{
+    ::malloc_trim(0);
+    std::ofstream("/proc/self/clear_refs") << "5";
+}
+
+// The peak resident memory of the process in bytes since ResetPeakResident (VmHWM);
+// -1 where the system tells none.
+inline long long PeakResidentBytes()
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmHWM:", 0) == 0)
+            return std::stoll(line.substr(6)) * 1024;
+    return -1;
+}
+
+// The figures of each case (by "<case>/<size>"): its measured seconds (wall time),
+// the CPU time of the process over them, the bytes it had written while it ran and
+// its peak resident memory, -1 where not known.
+struct CaseFigures
+{
+    double seconds = 0;
+    double cpuSeconds = -1;
+    long long written = -1;
+    long long peakResident = -1;
+};
+inline std::map<std::string, CaseFigures>& Figures()
+{
+    static std::map<std::string, CaseFigures> figures;
+    return figures;
 }
 
 // Runs `run` with the case's size (state.range(0)), which answers the seconds it
-// measured; reports documents per second and the MB it had written (all of its
-// run, its files' removal included, which drops what is not written yet), and keeps
-// both under `name`.
+// measured; reports documents per second, the MB it had written (all of its run, its
+// files' removal included, which drops what is not written yet) and the peak resident
+// MB of the process, and keeps them under `name`. Registered with
+// MeasureProcessCPUTime, the case's CPU time is that of every thread of the process;
+// work inside Untimed is not counted.
 template <class Run>
 void TimedCase(benchmark::State& state, const char* name, Run run)
 {
     double seconds = 0;
+    ResetPeakResident();
     const long long before = WrittenBytes();
+    TimedState() = &state;
     for (auto _ : state) {
         seconds = run(static_cast<int>(state.range(0)));
         state.SetIterationTime(seconds);
     }
+    TimedState() = nullptr;
     const long long after = WrittenBytes();
     const std::string key = std::string(name) + "/" + std::to_string(state.range(0));
+    CaseFigures& figures = Figures()[key];
+    figures.seconds = seconds;
     state.counters["docs_per_s"] = static_cast<double>(state.range(0)) / seconds;
     if (before >= 0 && after >= before) {
         state.counters["written_MB"] = static_cast<double>(after - before) / 1e6;
-        Written()[key] = after - before;
+        figures.written = after - before;
     }
-    Seconds()[key] = seconds;
+    figures.peakResident = PeakResidentBytes();
+    if (figures.peakResident >= 0)
+        state.counters["peak_RSS_MB"] = static_cast<double>(figures.peakResident) / (1 << 20);
 }
 
-// Runs the benchmarks, then prints, for each size "ours" ran, ours / peer in time.
-inline int RunAndPrintRatios(int argc, char** argv, std::initializer_list<const char*> peers)
+// Keeps the CPU time of each case (of the process, where it measures the process) for
+// the closing lines.
+class FiguresReporter : public benchmark::ConsoleReporter
+{
+public:
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        for (const Run& run : runs) {
+            if (run.error_occurred || run.run_type != Run::RT_Iteration)
+                continue;
+            m_Cpu[run.run_name.function_name + "/" + run.run_name.args] = run.GetAdjustedCPUTime();
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+    // The CPU seconds of the benchmark function at the size, -1 when it did not run.
+    double CpuSeconds(const std::string& function, const std::string& size) const
+    {
+        const auto it = m_Cpu.find(function + "/" + size);
+        return it == m_Cpu.end() ? -1 : it->second;
+    }
+
+private:
+    std::map<std::string, double> m_Cpu;
+};
+
+// Runs the benchmarks, then prints, for each size "ours" ran, ours / peer in wall
+// time, in the CPU time of the process, in bytes written and in peak resident memory.
+// `function` names the benchmark of ours; a peer's is "<function>__<peer>" but for a
+// peer named with a leading "ours", a case of ours ("ours-one-commit" is
+// "<function>_OneCommit").
+inline int RunAndPrintRatios(int argc, char** argv, const char* function,
+                             std::initializer_list<const char*> peers)
 {
     benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    FiguresReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
-    for (const auto& [name, ours] : Seconds()) {
+    const auto benchmarkOf = [&](const std::string& name) {
+        if (name == "ours")
+            return std::string(function);
+        if (name.rfind("ours-", 0) == 0) {
+            std::string own = "_";
+            bool upper = true;
+            for (const char c : name.substr(5)) {
+                if (c == '-') {
+                    upper = true;
+                    continue;
+                }
+                own += upper ? static_cast<char>(std::toupper(static_cast<unsigned char>(c))) : c;
+                upper = false;
+            }
+            return std::string(function) + own;
+        }
+        return std::string(function) + "__" + name;
+    };
+    for (auto& [name, figures] : Figures()) {
+        const auto slash = name.find('/');
+        figures.cpuSeconds = reporter.CpuSeconds(benchmarkOf(name.substr(0, slash)), name.substr(slash + 1));
+    }
+    for (const auto& [name, ours] : Figures()) {
         if (name.rfind("ours/", 0) != 0)
             continue;
         const std::string size = name.substr(5);
-        std::printf("%s documents: ours %.0f documents/s\n", size.c_str(), std::stod(size) / ours);
+        std::printf("%s documents: ours %.0f documents/s, process CPU %.2f s, peak resident %.0f MB\n",
+                    size.c_str(), std::stod(size) / ours.seconds, ours.cpuSeconds,
+                    static_cast<double>(ours.peakResident) / (1 << 20));
         for (const char* peer : peers) {
-            const auto it = Seconds().find(std::string(peer) + "/" + size);
-            if (it != Seconds().end())
-                std::printf("  ours / %s in time: %.2f\n", peer, ours / it->second);
-            const auto ourBytes = Written().find(name);
-            const auto peerBytes = Written().find(std::string(peer) + "/" + size);
-            if (ourBytes != Written().end() && peerBytes != Written().end() && peerBytes->second > 0)
+            const auto it = Figures().find(std::string(peer) + "/" + size);
+            if (it == Figures().end())
+                continue;
+            const CaseFigures& theirs = it->second;
+            std::printf("  ours / %s in wall time: %.2f\n", peer, ours.seconds / theirs.seconds);
+            if (ours.cpuSeconds > 0 && theirs.cpuSeconds > 0)
+                std::printf("  ours / %s in process CPU time: %.2f\n", peer, ours.cpuSeconds / theirs.cpuSeconds);
+            if (ours.written >= 0 && theirs.written > 0)
                 std::printf("  ours / %s in bytes written: %.1f\n", peer,
-                            static_cast<double>(ourBytes->second) / static_cast<double>(peerBytes->second));
+                            static_cast<double>(ours.written) / static_cast<double>(theirs.written));
+            if (ours.peakResident > 0 && theirs.peakResident > 0)
+                std::printf("  ours / %s in peak resident memory: %.2f (%s %.0f MB)\n", peer,
+                            static_cast<double>(ours.peakResident) / static_cast<double>(theirs.peakResident),
+                            peer, static_cast<double>(theirs.peakResident) / (1 << 20));
         }
     }
     return 0;

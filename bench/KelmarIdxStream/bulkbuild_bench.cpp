@@ -5,8 +5,11 @@
 // committed with the commit journal's durability (journaled and synced). Beside it,
 // the same texts in SQLite FTS5 (one transaction, synchronous=FULL) and in Xapian
 // (WritableDatabase, committed at the end). Documents are made outside the measured
-// time, 500 at a time; each case reports documents per second, and the program prints
-// ours / SQLite and ours / Xapian in time. The 1,000 documents are few enough for a
+// time, 500 at a time (and the corpus before the case), outside the measured CPU time
+// too; each case reports documents per second, the CPU time of the whole process (the
+// build sorts and appends on threads of its own) and its peak resident memory, and
+// the program prints ours / SQLite and ours / Xapian in wall time, process CPU time,
+// bytes written and peak resident memory. The 1,000 documents are few enough for a
 // run under callgrind (--benchmark_filter=BM_BuildIndex/1000/). With
 // KELMAR_BULKBUILD_KEEP set to a folder, the index files of each size are copied into
 // "<folder>/<size>" once the index is closed, so that two builds can be compared byte
@@ -99,8 +102,11 @@ double Ours(int count)
     double seconds = 0;
     const Holdwell::RefPtr<KelmarIdxStream::Transaction> transaction(new KelmarIdxStream::Transaction(index));
     for (std::size_t start = 0; start < records.size(); start += kBatch) {
-        const std::vector<KelmarDoc::DocumentPtr> batch =
-            KelmarBench::MakeDocuments(documentDef, records, start, kBatch);
+        std::vector<KelmarDoc::DocumentPtr> batch;
+        {
+            const KelmarBench::Untimed untimed;
+            batch = KelmarBench::MakeDocuments(documentDef, records, start, kBatch);
+        }
         const auto begin = Clock::now();
         for (const KelmarDoc::DocumentPtr& document : batch)
             indexer->IndexDocument(Holdwell::AutoPtrC<KelmarDoc::Document>(document));
@@ -133,25 +139,34 @@ double Ours(int count)
 
 void BM_BuildIndex(benchmark::State& state)
 {
+    TheCorpus(static_cast<int>(state.range(0)));
     KelmarBench::TimedCase(state, "ours", Ours);
 }
 void BM_BuildIndex__SQLite(benchmark::State& state)
 {
     // One transaction, as the bulk build commits once.
+    TheCorpus(static_cast<int>(state.range(0)));
     KelmarBench::TimedCase(state, "SQLite", [](int n) {
         return KelmarBench::IndexInSQLite(TheCorpus(n).Records(), static_cast<std::size_t>(n));
     });
 }
 void BM_BuildIndex__Xapian(benchmark::State& state)
 {
+    TheCorpus(static_cast<int>(state.range(0)));
     KelmarBench::TimedCase(state, "Xapian", [](int n) {
         return KelmarBench::IndexInXapian(TheCorpus(n).Records(), static_cast<std::size_t>(n));
     });
 }
 
 #define KELMAR_BULKBUILD_CASE(name)                                                                          \
-    BENCHMARK(name)->Arg(1000)->Arg(10000)->Arg(100000)->Iterations(1)->UseManualTime()->Unit(               \
-        benchmark::kSecond)
+    BENCHMARK(name)                                                                                          \
+        ->Arg(1000)                                                                                          \
+        ->Arg(10000)                                                                                         \
+        ->Arg(100000)                                                                                        \
+        ->Iterations(1)                                                                                      \
+        ->MeasureProcessCPUTime()                                                                            \
+        ->UseManualTime()                                                                                    \
+        ->Unit(benchmark::kSecond)
 KELMAR_BULKBUILD_CASE(BM_BuildIndex);
 KELMAR_BULKBUILD_CASE(BM_BuildIndex__SQLite);
 KELMAR_BULKBUILD_CASE(BM_BuildIndex__Xapian);
@@ -160,5 +175,5 @@ KELMAR_BULKBUILD_CASE(BM_BuildIndex__Xapian);
 
 int main(int argc, char** argv)
 {
-    return KelmarBench::RunAndPrintRatios(argc, argv, {"SQLite", "Xapian"});
+    return KelmarBench::RunAndPrintRatios(argc, argv, "BM_BuildIndex", {"SQLite", "Xapian"});
 }

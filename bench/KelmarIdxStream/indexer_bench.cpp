@@ -5,10 +5,13 @@
 // Beside it, the same titles in SQLite FTS5 (a transaction committed every 500,
 // synchronous=FULL) and in Xapian (WritableDatabase, commit every 500). A second case
 // of ours commits only once at the end, which shows what the 200 durable commits
-// cost. Documents are made outside the measured time; each case reports documents
-// per second, and the program prints ours / SQLite and ours / Xapian in time. Our
-// case splits its time between indexing and committing, each in wall and CPU time
-// of the indexing thread; the peers report their CPU time.
+// cost. Documents are made outside the measured time (wall and CPU; the corpus before
+// the case); each case reports documents per second, the CPU time of the whole process
+// (our commits hand work to threads of their own), its peak resident memory and the
+// bytes written per commit, and the program prints ours / SQLite and ours / Xapian in
+// wall time, process CPU time, bytes written and peak resident memory. Our case splits
+// its time between indexing and committing, each in wall and CPU time of the indexing
+// thread; the peers report the CPU time of their thread as well.
 #include "buildbench.h"
 #include "corpus.h"
 
@@ -93,8 +96,11 @@ double Ours(int count, bool commitEvery500)
     double seconds = 0;
     Holdwell::RefPtr<KelmarIdxStream::Transaction> transaction;
     for (std::size_t start = 0; start < records.size(); start += kCommitEvery) {
-        const std::vector<KelmarDoc::DocumentPtr> batch =
-            KelmarBench::MakeDocuments(indexing.documentDef, records, start, kCommitEvery);
+        std::vector<KelmarDoc::DocumentPtr> batch;
+        {
+            const KelmarBench::Untimed untimed;
+            batch = KelmarBench::MakeDocuments(indexing.documentDef, records, start, kCommitEvery);
+        }
         const auto begin = Clock::now();
         IndexBatch(indexing, batch, transaction, commitEvery500 || start + kCommitEvery >= records.size());
         seconds += std::chrono::duration<double>(Clock::now() - begin).count();
@@ -108,10 +114,21 @@ double Ours(int count, bool commitEvery500)
     return seconds + closed;
 }
 
+// The KB written per commit of the case (every 500 documents and at the end).
+void PerCommit(benchmark::State& state)
+{
+    const auto it = state.counters.find("written_MB");
+    if (it != state.counters.end())
+        state.counters["written_KB_per_commit"] =
+            it->second.value * 1e3 / static_cast<double>((state.range(0) + kCommitEvery - 1) / kCommitEvery);
+}
+
 void BM_IndexDocuments(benchmark::State& state)
 {
     g_Split = Split();
+    TheCorpus(static_cast<int>(state.range(0)));
     KelmarBench::TimedCase(state, "ours", [](int n) { return Ours(n, true); });
+    PerCommit(state);
     state.counters["index_s"] = g_Split.indexWall;
     state.counters["index_cpu_s"] = g_Split.indexCpu;
     state.counters["commit_s"] = g_Split.commitWall;
@@ -120,6 +137,7 @@ void BM_IndexDocuments(benchmark::State& state)
 }
 void BM_IndexDocuments_OneCommit(benchmark::State& state)
 {
+    TheCorpus(static_cast<int>(state.range(0)));
     KelmarBench::TimedCase(state, "ours-one-commit", [](int n) { return Ours(n, false); });
 }
 // A peer's CPU time beside its measured time (its setup included: opening the
@@ -128,6 +146,7 @@ template <class Run>
 void PeerCase(benchmark::State& state, const char* name, Run run)
 {
     double cpu = 0;
+    TheCorpus(static_cast<int>(state.range(0)));
     KelmarBench::TimedCase(state, name, [&](int n) {
         const double before = ThreadSeconds();
         const double seconds = run(n);
@@ -135,6 +154,7 @@ void PeerCase(benchmark::State& state, const char* name, Run run)
         return seconds;
     });
     state.counters["cpu_s"] = cpu;
+    PerCommit(state);
 }
 void BM_IndexDocuments__SQLite(benchmark::State& state)
 {
@@ -148,7 +168,13 @@ void BM_IndexDocuments__Xapian(benchmark::State& state)
 }
 
 #define KELMAR_INDEXER_CASE(name)                                                                            \
-    BENCHMARK(name)->Arg(10000)->Arg(100000)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond)
+    BENCHMARK(name)                                                                                          \
+        ->Arg(10000)                                                                                         \
+        ->Arg(100000)                                                                                        \
+        ->Iterations(1)                                                                                      \
+        ->MeasureProcessCPUTime()                                                                            \
+        ->UseManualTime()                                                                                    \
+        ->Unit(benchmark::kSecond)
 KELMAR_INDEXER_CASE(BM_IndexDocuments);
 KELMAR_INDEXER_CASE(BM_IndexDocuments__SQLite);
 KELMAR_INDEXER_CASE(BM_IndexDocuments__Xapian);
@@ -158,5 +184,5 @@ KELMAR_INDEXER_CASE(BM_IndexDocuments_OneCommit);
 
 int main(int argc, char** argv)
 {
-    return KelmarBench::RunAndPrintRatios(argc, argv, {"SQLite", "Xapian", "ours-one-commit"});
+    return KelmarBench::RunAndPrintRatios(argc, argv, "BM_IndexDocuments", {"SQLite", "Xapian", "ours-one-commit"});
 }
