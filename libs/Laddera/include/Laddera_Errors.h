@@ -19,6 +19,9 @@ namespace Laddera {
                                      const Textura::StringT<char>& node2);
 // "Skip list file is corrupt: the record at position <position> <what>."
 [[noreturn]] void ErrCorruptRecord(std::int64_t position, const char* what);
+// "Skip list: the record at position <position> was appended and let go before the
+// commit; it is read once committed." (SkipListT::ReleaseAppendedAhead)
+[[noreturn]] void ErrReleasedRecord(std::int64_t position);
 // "Skip list file is corrupt: its header <what>."
 [[noreturn]] void ErrCorruptHeader(const char* what);
 // "Stream list file is corrupt: the page at position <position> gives a count of

@@ -532,6 +532,8 @@ public:
             std::memcpy(&size, bytes, 4);
             node = ReadRecord(position, bytes, size);
             m_bAppendedLoaded = true;
+        } else if (IsReleasedAppended(position)) {
+            ErrReleasedRecord(position);
         } else {
             node = ReadRecordFromStream(position);
         }
@@ -869,6 +871,80 @@ public:
                 m_AheadOpen.push_back(last.position);
         return from;
     }
+    // Lets go of the memory of the appended records TakeAppendedAhead has taken, for a
+    // caller that has handed them to the file and reads none of them before the
+    // commit (a bulk load holds no more of them than lag behind the file's writes):
+    // only those the commit still writes stay (the ones that may have changed since
+    // they were taken, which end a level or did), moved out of the chunks let go. The
+    // chunks whose records are all gone are kept for the next records, a few of them,
+    // their pages touched already; the others go back. The commit writes what it
+    // would have written. A read before the commit of a record let go raises
+    // ErrReleasedRecord. Answers the bytes of record memory let go.
+    std::size_t ReleaseAppendedAhead()
+    {
+        LADDERA_LIST_LOCK();
+        if (m_nAheadCount == 0 || m_nAppendedChunks == 0)
+            return 0;
+        // The first chunk that still holds a record not taken: it and the later ones
+        // stay, and the current one, which takes the next records.
+        const std::size_t keepFrom =
+            std::min(m_nAheadCount < m_Appended.size()
+                         ? static_cast<std::size_t>(m_Appended[m_nAheadCount].at >> 32)
+                         : m_nAppendedChunks - 1,
+                     m_nAppendedChunks - 1);
+        // Of the records taken, those the commit writes again stay listed.
+        std::sort(m_AheadOpen.begin(), m_AheadOpen.end());
+        m_AheadOpen.erase(std::unique(m_AheadOpen.begin(), m_AheadOpen.end()), m_AheadOpen.end());
+        const long long releasedBelow =
+            m_nAheadCount < m_Appended.size() ? m_Appended[m_nAheadCount].position : m_nStreamSize;
+        std::size_t kept = 0;
+        std::size_t open = 0;
+        for (std::size_t i = 0; i < m_nAheadCount; ++i) {
+            const long long position = m_Appended[i].position;
+            while (open < m_AheadOpen.size() && m_AheadOpen[open] < position)
+                ++open;
+            if (open < m_AheadOpen.size() && m_AheadOpen[open] == position)
+                m_Appended[kept++] = m_Appended[i];
+        }
+        m_Appended.erase(m_Appended.begin() + static_cast<std::ptrdiff_t>(kept),
+                         m_Appended.begin() + static_cast<std::ptrdiff_t>(m_nAheadCount));
+        m_nAheadCount = kept;
+        if (m_nReleasedFrom < 0)
+            m_nReleasedFrom = m_nAppendedFrom;
+        m_nReleasedBelow = std::max(m_nReleasedBelow, releasedBelow);
+        if (keepFrom <= m_nReleasedChunks)
+            return 0;
+        // The records that stay move out of the chunks let go, into the current one
+        // (or the next), where the levels' ends find them.
+        for (std::size_t i = 0; i < kept; ++i) {
+            AppendedRecord& record = m_Appended[i];
+            if (static_cast<std::size_t>(record.at >> 32) >= keepFrom)
+                continue;
+            const char* from = AppendedBytes(record.at);
+            std::int32_t size;
+            std::memcpy(&size, from, 4);
+            const std::uint64_t at = AppendedRoom(size);
+            std::memcpy(AppendedBytes(at), AppendedBytes(record.at), static_cast<std::size_t>(size));
+            for (AppendedRecord& last : m_AppendedLast)
+                if (last.position == record.position)
+                    last.at = at;
+            record.at = at;
+        }
+        std::size_t released = 0;
+        const std::size_t chunks = std::min(keepFrom, m_nAppendedChunks - 1);
+        for (std::size_t c = m_nReleasedChunks; c < chunks; ++c) {
+            // Out of its slot first: a spare kept goes to the end of the chunks.
+            AppendedChunk spare;
+            spare.bytes = std::move(m_AppendedChunks[c].bytes);
+            spare.size = std::exchange(m_AppendedChunks[c].size, 0);
+            released += spare.size;
+            if (spare.bytes && spare.size == kAppendedChunkBytes &&
+                m_AppendedChunks.size() - m_nAppendedChunks < kSpareReleasedChunks)
+                m_AppendedChunks.push_back(std::move(spare));
+        }
+        m_nReleasedChunks = std::max(m_nReleasedChunks, chunks);
+        return released;
+    }
     // Memory for the records AppendNewRecords_ lays out, made on a thread other than
     // the one appending: a chunk each, touched on every page, so that the appends do
     // not meet its pages fresh (a fault each on the first write, a third of a bulk
@@ -1194,6 +1270,8 @@ public:
                 last[i].at = at;
                 last[i].link = links + 8 * i;
             }
+            if (m_Appended.empty() && m_nAppendedFrom < 0)
+                m_nAppendedFrom = position;
             m_Appended.push_back(AppendedRecord{position, at});
             end += std::max(size, kMinRecordSize);
         }
@@ -1852,6 +1930,9 @@ private:
             std::memcpy(&level, bytes + 4, 4);
             return level < 1 || level > SKIPLIST_MAXLEVEL || size < 8 + 16 * level ? nullptr : bytes;
         }
+        // One let go is not in the file yet: the node's read raises.
+        if (IsReleasedAppended(position))
+            return nullptr;
         const long long available = m_nStreamSize - position;
         if (available < kMinRecordSize)
             return nullptr;
@@ -3263,6 +3344,8 @@ private:
         std::uint64_t at = 0;
     };
     static constexpr std::size_t kAppendedChunkBytes = std::size_t(1) << 20;
+    // The chunks ReleaseAppendedAhead keeps for the next records at most.
+    static constexpr std::size_t kSpareReleasedChunks = 8;
 
     // What the chunks and the list of the records keep, each, for the next
     // transaction's records once a commit or a rollback is done with them: memory
@@ -3310,6 +3393,12 @@ private:
         std::memcpy(&level, bytes + 4, 4);
         return bytes + size - 16 * level + 8 * i;
     }
+    // Whether the position is that of an appended record ReleaseAppendedAhead let go
+    // (one not listed any more: FindAppended found none).
+    bool IsReleasedAppended(long long position) const
+    {
+        return m_nReleasedFrom >= 0 && position >= m_nReleasedFrom && position < m_nReleasedBelow;
+    }
     // The appended record at the position, null where none is.
     const AppendedRecord* FindAppended(long long position) const
     {
@@ -3323,6 +3412,10 @@ private:
     void DropAppended()
     {
         m_nAheadCount = 0;
+        m_nAppendedFrom = -1;
+        m_nReleasedFrom = -1;
+        m_nReleasedBelow = -1;
+        m_nReleasedChunks = 0;
         m_AheadOpen.clear();
         m_Appended.clear();
         if (m_Appended.capacity() * sizeof(AppendedRecord) > kKeptAppendedBytes)
@@ -3517,6 +3610,14 @@ private:
     // of them, those at these positions may have changed since (TakeAppendedAhead).
     std::size_t m_nAheadCount = 0;
     std::vector<long long> m_AheadOpen;
+    // The stream position of the transaction's first appended record (-1 before one);
+    // the records between m_nReleasedFrom and m_nReleasedBelow that are not listed any
+    // more were let go (ReleaseAppendedAhead), as were the chunks below
+    // m_nReleasedChunks.
+    long long m_nAppendedFrom = -1;
+    long long m_nReleasedFrom = -1;
+    long long m_nReleasedBelow = -1;
+    std::size_t m_nReleasedChunks = 0;
     // The nodes the open transaction changed, each once (see QueueRecord); the forms
     // queued before a SetElement; the queue sorted for the write-out; its run buffer.
     struct QueuedForm

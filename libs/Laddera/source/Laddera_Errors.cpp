@@ -37,6 +37,13 @@ void ErrCorruptRecord(std::int64_t position, const char* what)
                             static_cast<long long>(position), what);
 }
 
+void ErrReleasedRecord(std::int64_t position)
+{
+    Faulter::ThrowException("Skip list: the record at position %lld was appended and let go before the "
+                            "commit; it is read once committed.",
+                            static_cast<long long>(position));
+}
+
 void ErrCorruptHeader(const char* what)
 {
     Faulter::ThrowException("Skip list file is corrupt: its header %s.", what);

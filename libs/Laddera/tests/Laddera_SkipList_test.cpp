@@ -1,5 +1,6 @@
 #include "Laddera_TestSupport.h"
 
+#include <Faulter_Exceptions.h>
 #include <Laddera_Cursors.h>
 #include <Laddera_ElementTraits.h>
 #include <Laddera_SkipListT.h>
@@ -1023,6 +1024,105 @@ TEST(SkipListChanges, ABatchAppendShowsWhatAppendingOneByOneShows)
                 EXPECT_TRUE(one.bytes == chunked.bytes);
             }
         }
+    }
+}
+
+TEST(SkipListChanges, RecordsLetGoOnceWrittenAheadCommitTheSameFile)
+{
+    // Enough records appended in batches, each batch taken ahead and written to the
+    // file, for their memory to span several chunks: with the memory of the records
+    // taken let go after each take (ReleaseAppendedAhead), the commit writes the
+    // file it writes with all of them held, and a rollback leaves the file as it was;
+    // a read of a record let go raises before the commit, and the list reads whole
+    // after it.
+    const auto element = [](int id) {
+        const std::string text = "element " + std::to_string(id) + std::string(40, '.');
+        return vosk::BinaryKey(text.data(), static_cast<int>(text.size()));
+    };
+    constexpr int kCount = 60000;
+    struct Result
+    {
+        std::string bytes;
+        long long count = 0;
+        std::size_t released = 0;
+        bool readRaised = false;
+    };
+    const auto build = [&](bool release, bool commit) {
+        Result r;
+        Backing b;
+        ByID traits;
+        IDList list(&traits);
+        list.SetStream(b.Interface());
+        std::uint32_t state = 4242u;
+        list.SetLevelSource([&state] {
+            state = state * 1103515245u + 12345u;
+            return static_cast<std::int32_t>(state >> 1);
+        });
+        {
+            Laddera::TransactionT<ByID> t(&list);
+            list.Insert(1, element(1));
+            t.Commit();
+        }
+        const std::string before = b.Bytes();
+        Laddera::TransactionT<ByID> t(&list);
+        IDList::InsertPoint point;
+        std::vector<int> keys;
+        std::vector<vosk::BinaryKey> elements;
+        for (int id = 2; id <= kCount; ++id) {
+            keys.push_back(id);
+            elements.push_back(element(id));
+            if (keys.size() < 256 && id < kCount)
+                continue;
+            list.AppendMovedRecords(&point, keys.data(), elements.data(), static_cast<int>(keys.size()));
+            keys.clear();
+            elements.clear();
+            for (std::string bytes;;) {
+                const long long at = list.TakeAppendedAhead(bytes, 1 << 16);
+                if (at < 0)
+                    break;
+                std::string& file = b.Bytes();
+                if (file.size() < static_cast<std::size_t>(at) + bytes.size())
+                    file.resize(static_cast<std::size_t>(at) + bytes.size());
+                file.replace(static_cast<std::size_t>(at), bytes.size(), bytes);
+            }
+            if (release)
+                r.released += list.ReleaseAppendedAhead();
+        }
+        point.Clear();
+        if (release) {
+            vosk::BinaryKey found;
+            try {
+                list.FindElement(kCount / 2, found);
+            } catch (const Faulter::InformativeException&) {
+                r.readRaised = true;
+            }
+        }
+        if (commit) {
+            t.Commit();
+        } else {
+            b.Bytes().resize(before.size());
+            t.Rollback();
+            EXPECT_TRUE(b.Bytes() == before);
+        }
+        IDList reopened(&traits);
+        reopened.SetStream(b.Interface());
+        EXPECT_NO_THROW(reopened.CheckInvariants("IDs"));
+        vosk::BinaryKey found;
+        EXPECT_EQ(commit, reopened.FindElement(kCount / 2, found));
+        EXPECT_EQ(commit, reopened.FindElement(kCount, found));
+        r.count = reopened.GetCount();
+        r.bytes = WithoutStamp(b.Bytes());
+        return r;
+    };
+    for (const bool commit : {true, false}) {
+        SCOPED_TRACE(commit ? "committed" : "rolled back");
+        const Result held = build(false, commit);
+        const Result released = build(true, commit);
+        EXPECT_EQ(commit ? kCount : 1, held.count);
+        EXPECT_EQ(held.count, released.count);
+        EXPECT_TRUE(held.bytes == released.bytes);
+        EXPECT_GT(released.released, std::size_t(2) << 20);
+        EXPECT_TRUE(released.readRaised);
     }
 }
 

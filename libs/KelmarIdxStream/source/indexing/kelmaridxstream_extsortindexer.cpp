@@ -381,9 +381,11 @@ constexpr std::size_t kAheadBytes = 4 << 20;
 // ahead yet, to its file ahead of the commit by the file's own thread, where that
 // thread takes more (JournalCore::WriteAhead): the commit then writes of them only
 // those whose links changed since. False where none went, also where the journal
-// has no such file.
+// has no such file. With `release`, for a list that nothing reads before the commit
+// (the entries by document of a build), the memory of the records handed over goes
+// (ReleaseAppendedAhead): the build then holds no more of them than lag behind.
 template <class List>
-bool WriteOnceAhead(List& list, JournalCore* file)
+bool WriteOnceAhead(List& list, JournalCore* file, bool release = false)
 {
     if (!file || !file->MayWriteAhead())
         return false;
@@ -392,16 +394,21 @@ bool WriteOnceAhead(List& list, JournalCore* file)
     if (at < 0)
         return false;
     file->WriteAhead(at, std::move(bytes));
+    if constexpr (requires { list.ReleaseAppendedAhead(); }) {
+        if (release)
+            list.ReleaseAppendedAhead();
+    }
     return true;
 }
 
 // The same, as long as the thread takes more and at least `least` bytes are left;
 // with `wait`, waiting for the thread to take more instead of stopping.
 template <class List>
-void WriteAppendedAhead(List& list, JournalCore* file, std::size_t least = 1, bool wait = false)
+void WriteAppendedAhead(List& list, JournalCore* file, std::size_t least = 1, bool wait = false,
+                        bool release = false)
 {
     while (file && list.GetAppendedAheadLeft() >= least) {
-        if ((wait && !file->WaitToWriteAhead()) || !WriteOnceAhead(list, file))
+        if ((wait && !file->WaitToWriteAhead()) || !WriteOnceAhead(list, file, release))
             return;
     }
 }
@@ -658,7 +665,7 @@ private:
         if (ahead && m_nSinceAhead >= kAheadRecords &&
             m_List.GetAppendedAheadLeft() >= kAheadMostRecords + kAheadLagRecords) {
             m_nSinceAhead = 0;
-            WriteOnceAhead(m_List, ahead);
+            WriteOnceAhead(m_List, ahead, true);
         }
     }
 
@@ -1410,7 +1417,7 @@ std::size_t ExtFileTermStorage::AppendLoggedByDocInfo(const std::vector<std::uin
         if (sinceAhead >= kAheadRecords &&
             list.GetAppendedAheadLeft() >= kAheadMostRecords + kAheadLagRecords) {
             sinceAhead = 0;
-            WriteOnceAhead(list, ahead);
+            WriteOnceAhead(list, ahead, true);
         }
     };
     // The keys and their bytes lie all over memory: those of the entries a few ahead
@@ -1518,7 +1525,7 @@ std::size_t ExtFileTermStorage::AppendLoggedByDocInfo(const std::vector<std::uin
     // The records not written ahead yet, hundreds of MB where the terms came faster
     // than the file's thread wrote them, go now, while the other kinds are filled,
     // as fast as that thread takes them: the commit would write them itself.
-    WriteAppendedAhead(list, ahead, 1, true);
+    WriteAppendedAhead(list, ahead, 1, true, true);
     return m_LoggedTerms.size();
 }
 
