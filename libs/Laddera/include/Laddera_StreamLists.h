@@ -29,6 +29,7 @@
 
 #include "Laddera_ContainerNodePool.h"
 #include "Laddera_Errors.h"
+#include "Laddera_FileView.h"
 #include "Laddera_Records.h"
 
 #include <Chronel_DateTime.h>
@@ -36,6 +37,7 @@
 #include <Holdwell_RefCounted.h>
 #include <Holdwell_RefPtr.h>
 #include <Streams_DynamicMemTypedStreams.h>
+#include <Streams_FileStreamCore.h>
 #include <Streams_Identities.h>
 #include <Streams_MemTypedStreams.h>
 #include <Streams_Objects.h>
@@ -182,6 +184,11 @@ public:
         m_AheadCleared.clear();
         ForgetCommitted();
         m_pStream = stream;
+        // Pages of a file are read around the stream, from its mapping, where it
+        // keeps none of the file's bytes in a capture of its own.
+        Streams::FileStreamCore* core = m_pStream ? Streams::FileStreamCoreOf(m_pStream.Get()) : nullptr;
+        m_FileView.Attach(core && core->IsOpen() ? core->Handle() : -1);
+        m_pKept = m_pStream ? Streams::KeptFileBytesOf(m_pStream.Get()) : nullptr;
         StreamLock lock(m_pTraits, "ZEPT_StreamLists", __LINE__);
         m_nEndPos = m_pStream ? m_pStream->Seek64(0, Streams::dirEnd) : 0;
         ReadOrCreateHeader();
@@ -239,8 +246,16 @@ public:
             return;
         }
         CheckPagePosition(position);
-        m_pStream->Seek64(position, Streams::dirBegin);
-        page->Read(*m_pStream, position, m_nEndPos - position);
+        int mappedSize = 0;
+        if (const char* mapped = MappedPage(position, mappedSize)) {
+            // In place: a query reads a few pages of each of its terms' lists, and a
+            // read of the stream each cost a system call more than the page.
+            Streams::MemBinaryReadStream image(mapped, mappedSize);
+            page->Read(image, position, m_nEndPos - position);
+        } else {
+            m_pStream->Seek64(position, Streams::dirBegin);
+            page->Read(*m_pStream, position, m_nEndPos - position);
+        }
         // Pending links are as much the transaction's page as a queued image.
         const bool linked = !m_LinkChanges.empty() && ApplyLinkChanges(*page);
         TraceLoad(operation, linked ? "WriteCache" : "Stream", *page);
@@ -475,6 +490,28 @@ private:
                         "BinarySize=%d }",
                         operation, from, page.m_nPosition, page.m_nPrevPage, page.m_nNextPage, page.Count(),
                         page.GetBinarySize());
+    }
+
+    // The whole page the file holds at the position, in its mapping; null where the
+    // file is not mapped, a capture of the stream keeps bytes of the file (what the
+    // file holds may not be the stream's), or the page does not lie whole below the
+    // stream's end and inside the file (LoadPage then reads the stream, and refuses
+    // a page that does not fit as ever).
+    const char* MappedPage(long long position, int& size)
+    {
+        if (!m_FileView.IsAttached() || !m_FileView.CanMap() || (m_pKept && m_pKept->KeptBelow() > 0))
+            return nullptr;
+        const char* header = m_FileView.Bytes(position, kStreamListPageHeaderSize);
+        if (!header)
+            return nullptr;
+        std::int32_t count = 0;
+        std::memcpy(&count, header + 16, 4);
+        const long long bytes =
+            kStreamListPageHeaderSize + static_cast<long long>(count) * kStreamListElementSize<Elem>;
+        if (count < 0 || bytes > m_nEndPos - position || bytes > INT32_MAX)
+            return nullptr;
+        size = static_cast<int>(bytes);
+        return m_FileView.Bytes(position, bytes);
     }
 
     // The header of the page the stream holds at the position, checked as LoadPage
@@ -812,6 +849,10 @@ private:
 
     Traits* m_pTraits;
     Stream m_pStream;
+    // The stream's file, read around it (MappedPage), and what it keeps of the file's
+    // bytes while capturing, null for a stream that never does.
+    Laddera::FileView m_FileView;
+    Streams::KeptFileBytes* m_pKept = nullptr;
     long long m_nEndPos = 0;
     // Where the header ends and pages may begin.
     long long m_nDataStart = 0;

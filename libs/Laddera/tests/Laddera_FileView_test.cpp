@@ -1,11 +1,13 @@
 // Node records of a list in a real file are read around its stream: from a
 // read-only mapping that follows the file's growth, or with pread.
+#include "Laddera_StreamListSupport.h"
 #include "Laddera_TestSupport.h"
 
 #include <Laddera_Cursors.h>
 #include <Laddera_ElementTraits.h>
 #include <Laddera_FileView.h>
 #include <Laddera_SkipListT.h>
+#include <Laddera_StreamLists.h>
 #include <Streams_FileTypedStreams.h>
 
 #include <kelmar/testing/Files.h>
@@ -15,6 +17,8 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <random>
 #include <string>
@@ -116,6 +120,86 @@ void WriteList(const std::string& path, int from, int to)
     IDList list(&traits);
     list.SetStream(Interface(OpenFile(path)));
     Fill(list, from, to);
+}
+
+TEST(StreamListFileView, PagesOfAMappedFileReadAsTheStreamReadsThem)
+{
+    // Pages of a list in a file are read from its mapping, without a read of the
+    // stream; what they hold, and the refusal of a page whose count does not fit the
+    // file, are what the same bytes read through a stream in memory give.
+    using Storage = ZEPT::StreamListStorageT<LadderaTest::DocPointer, LadderaTest::SignTraits>;
+    using List = ZEPT::StreamListT<LadderaTest::DocPointer, LadderaTest::SignTraits>;
+    using Update = ZEPT::StreamListUpdateT<LadderaTest::DocPointer, LadderaTest::SignTraits>;
+    using Iterator = ZEPT::StreamListIteratorT<LadderaTest::DocPointer, LadderaTest::SignTraits>;
+    const KelmarTest::TemporaryFolder folder("laddera-pages");
+    const std::string path = folder.Path("pages").string();
+    long long first = -1;
+    long long last = -1;
+    int count = 0;
+    {
+        LadderaTest::SignTraits traits;
+        Storage storage(&traits);
+        storage.Attach(Interface(OpenFile(path)));
+        List list(&storage);
+        for (int from = 0; from < 3000; from += 700) {
+            Update update(&list, "test", __LINE__);
+            for (int i = from; i < std::min(from + 700, 3000); ++i)
+                update.Add({i, -i});
+        }
+        first = list.GetFirstPage();
+        last = list.GetLastPage();
+        count = list.GetCount();
+    }
+    const auto bytesOf = [&] {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    // Both ways; the documents read, or the refusal.
+    const auto read = [&](const Holdwell::CoPtr<Streams::IBinaryReadWriteStream>& stream) {
+        LadderaTest::SignTraits traits;
+        Storage storage(&traits);
+        storage.Attach(stream);
+        List list(&storage);
+        list.Restore(count, first, last);
+        std::string shown;
+        try {
+            for (Iterator it(&list, false); !it.AtEnd(); it.Next())
+                shown += std::to_string(it.cref_At().doc) + "/" + std::to_string(it.cref_At().pos) + " ";
+            for (Iterator it(&list, true); !it.AtEnd(); it.Prev())
+                shown += std::to_string(it.cref_At().doc) + " ";
+        } catch (const Faulter::InformativeException& e) {
+            shown += e.what();
+        }
+        return shown;
+    };
+    const auto inMemory = [&] {
+        LadderaTest::Backing backing;
+        backing.Bytes() = bytesOf();
+        return read(backing.Interface());
+    };
+    const std::string expected = inMemory();
+    EXPECT_NE(std::string::npos, expected.find("0/0 1/-1 "));
+    EXPECT_NE(std::string::npos, expected.find("2999/-2999 2999 2998 "));
+    // The stream reads the storage's header alone.
+    auto header = OpenFile(path);
+    {
+        LadderaTest::SignTraits traits;
+        Storage storage(&traits);
+        storage.Attach(Interface(header));
+    }
+    auto stream = OpenFile(path);
+    EXPECT_EQ(expected, read(Interface(stream)));
+    EXPECT_EQ(header->GetCore()->m_nReads, stream->GetCore()->m_nReads);
+    // The last page's count past the file's end.
+    {
+        std::fstream file(path, std::ios::binary | std::ios::in | std::ios::out);
+        file.seekp(last + 16);
+        const std::int32_t tooMany = 5000;
+        file.write(reinterpret_cast<const char*>(&tooMany), 4);
+    }
+    const std::string refused = inMemory();
+    EXPECT_NE(std::string::npos, refused.find("more than the file holds"));
+    EXPECT_EQ(refused, read(Interface(OpenFile(path))));
 }
 
 TEST(SkipListFileView, LookupsAndScansOfAMappedFileMakeNoStreamReads)
