@@ -306,6 +306,19 @@ public:
         index = m_pIndex;
         return true;
     }
+    // The records read ahead (a block read first where none are): `count` of them at
+    // `records`, valid until Pass or the next read; false at the input's end. Pass
+    // takes the first `count` of them as read; GetIndex is the index they are bound to.
+    bool Ahead(const DocPointer*& records, int& count)
+    {
+        if (m_nAt == m_nCount && !Fill())
+            return false;
+        records = m_Block.data() + m_nAt;
+        count = m_nCount - m_nAt;
+        return true;
+    }
+    void Pass(int count) { m_nAt += count; }
+    Index* GetIndex() const { return m_pIndex; }
     // Up to `capacity` of the next records, those read ahead first, and the index of
     // the last; fewer only at the input's end.
     int Take(DocPointer* buffer, int capacity, Index*& index);
@@ -352,6 +365,21 @@ inline int CompareRecords(RecordGranularity granularity, const DocPointer& a, co
     }
 }
 
+// CompareRecords for a granularity known where it is compiled.
+template <RecordGranularity granularity>
+inline int CompareRecordsAs(const DocPointer& a, const DocPointer& b)
+{
+    const auto sign = [](std::int32_t x, std::int32_t y) { return (x > y) - (x < y); };
+    if constexpr (granularity == RecordGranularity::Document)
+        return sign(a.DocInfoID, b.DocInfoID);
+    else if constexpr (granularity == RecordGranularity::Block)
+        return sign(a.BlockInfoID, b.BlockInfoID);
+    else if constexpr (granularity == RecordGranularity::Field)
+        return sign(a.ZoneID, b.ZoneID);
+    else
+        return ComparePlaces(a, b);
+}
+
 // The elements of a that have an equal element in b, of two inputs that offer records:
 // vosk's Create_MergeAnd2Sequence element for element, each input read in blocks.
 class MergeAndRecordsSequence : public DocPointerRecordStream
@@ -377,6 +405,10 @@ protected:
     HRESULT QueryInterface_(REFIID iid, void** object) override;
 
 private:
+    // ReadRecords_ under the granularity's rule, over the records of a read ahead.
+    template <RecordGranularity granularity>
+    int ReadIn(DocPointer* buffer, int capacity, Index*& index);
+
     RecordGranularity m_Granularity;
     BlockRecordReader m_A, m_B;
     bool m_bHaveB = false;

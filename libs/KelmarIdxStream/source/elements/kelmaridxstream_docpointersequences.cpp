@@ -730,27 +730,53 @@ Holdwell::CoPtr<vosk::ISequence> MergeAndRecordsSequence::Create(RecordGranulari
 
 // An element of b stays until one of a is above it, so that every element of a equal
 // to it passes.
+// The granularity is chosen once per call, so that each comparison is the one it
+// needs, and a's records are compared where they were read ahead.
 int MergeAndRecordsSequence::ReadRecords_(DocPointer* buffer, int capacity, Index*& index)
 {
+    switch (m_Granularity) {
+    case RecordGranularity::Document:
+        return ReadIn<RecordGranularity::Document>(buffer, capacity, index);
+    case RecordGranularity::Block:
+        return ReadIn<RecordGranularity::Block>(buffer, capacity, index);
+    case RecordGranularity::Field:
+        return ReadIn<RecordGranularity::Field>(buffer, capacity, index);
+    default:
+        return ReadIn<RecordGranularity::Data>(buffer, capacity, index);
+    }
+}
+
+template <RecordGranularity granularity>
+int MergeAndRecordsSequence::ReadIn(DocPointer* buffer, int capacity, Index*& index)
+{
     int taken = 0;
-    DocPointer a;
-    Index* from = nullptr;
-    while (taken < capacity && m_A.Next(a, from)) {
-        for (;;) {
-            Index* ignored = nullptr;
-            if (!m_bHaveB && !(m_bHaveB = m_B.Next(m_HeadB, ignored)))
-                return taken;
-            const int c = CompareRecords(m_Granularity, a, m_HeadB);
+    const DocPointer* records = nullptr;
+    int count = 0;
+    while (taken < capacity && m_A.Ahead(records, count)) {
+        int used = 0;
+        while (used < count && taken < capacity) {
+            const DocPointer& a = records[used];
+            if (!m_bHaveB) {
+                Index* ignored = nullptr;
+                if (!(m_bHaveB = m_B.Next(m_HeadB, ignored))) {
+                    // b has ended: a's record is taken as read, as it went.
+                    m_A.Pass(used + 1);
+                    return taken;
+                }
+            }
+            const int c = CompareRecordsAs<granularity>(a, m_HeadB);
             if (c == 0) {
                 buffer[taken++] = a;
-                index = from;
-                break;
+                index = m_A.GetIndex();
+                ++used;
+            } else if (c > 0) {
+                // a above b's head: no element of b left equals it.
+                ++used;
+            } else {
+                m_bHaveB = false;
             }
-            // a above b's head: no element of b left equals it.
-            if (c > 0)
-                break;
-            m_bHaveB = false;
         }
+        m_A.Pass(used);
     }
     return taken;
 }
