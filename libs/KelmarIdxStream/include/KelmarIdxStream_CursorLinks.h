@@ -9,6 +9,8 @@
 #include <ZEPT_Notifications.h>
 #include <vosk_ObjectWithID.h>
 
+#include <mutex>
+
 namespace KelmarIdxStream {
 
 // A cursor's index while it is open. The link registers with the index's change
@@ -40,15 +42,21 @@ class CursorIdentity : public vosk::IObjectWithID
 public:
     int CompareID(const Textura::LightStringT<char16_t>& id) const override;
     int CompareID(const Holdwell::CoPtrC<vosk::IObjectWithID>& other) const override;
-    Textura::StringT<char16_t> GetID() const override { return m_strID; }
-    int GetIDHashValue() const override { return m_strID.GetHashValue(); }
+    Textura::StringT<char16_t> GetID() const override { return ID(); }
+    int GetIDHashValue() const override { return ID().GetHashValue(); }
 
 protected:
-    CursorIdentity();
+    CursorIdentity() = default;
     ~CursorIdentity() = default;
 
 private:
-    Textura::StringT<char16_t> m_strID;
+    // The GUID's text, made at the first question about the identity (once, also
+    // when two threads ask at the same time): a query makes cursors that are never
+    // asked, and making a GUID and its text cost a rare term's query some 3%.
+    const Textura::StringT<char16_t>& ID() const;
+
+    mutable std::once_flag m_Made;
+    mutable Textura::StringT<char16_t> m_strID;
 };
 
 } // namespace KelmarIdxStream

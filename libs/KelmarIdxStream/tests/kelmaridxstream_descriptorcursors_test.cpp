@@ -5,6 +5,10 @@
 
 #include <gmock/gmock.h>
 
+#include <string>
+#include <thread>
+#include <vector>
+
 namespace KelmarIdxStreamTest {
 namespace {
 
@@ -171,6 +175,35 @@ TEST(DescriptorCursors, SearchTheirLocationOnly)
     const Holdwell::CoPtr<vosk::IObjectWithID> a(orte);
     const Holdwell::CoPtr<vosk::IObjectWithID> b(clone);
     EXPECT_NE(Text(a->GetID()), Text(b->GetID()));
+}
+
+TEST(DescriptorCursors, ConcurrencyACursorsIdentityIsMadeOnceWhoeverAsksFirst)
+{
+    // The identity is made at the first question, from whichever thread and by
+    // whichever question: every later one answers the same, and it compares equal to
+    // its own text, with the hash of that text.
+    DescriptorsFixture f;
+    const auto identity = [](const auto& cursor) { return Holdwell::CoPtr<vosk::IObjectWithID>(cursor); };
+    const auto first = identity(f.Begin(kOrte));
+    std::vector<std::string> seen(8);
+    std::vector<std::thread> threads;
+    for (std::size_t i = 0; i < seen.size(); ++i)
+        threads.emplace_back([&, i] { seen[i] = Text(first->GetID()); });
+    for (std::thread& thread : threads)
+        thread.join();
+    for (const std::string& id : seen)
+        EXPECT_EQ(seen[0], id);
+    const String id = first->GetID();
+    EXPECT_EQ(0, first->CompareID(Textura::LightStringT<char16_t>(id)));
+    EXPECT_EQ(id.GetHashValue(), first->GetIDHashValue());
+    // Asked first by its hash or by a comparison, the next cursors' are their own.
+    const auto second = identity(f.Begin(kOrte));
+    const int hash = second->GetIDHashValue();
+    EXPECT_EQ(second->GetID().GetHashValue(), hash);
+    const auto third = identity(f.Begin(kOrte));
+    EXPECT_NE(0, third->CompareID(Holdwell::CoPtrC<vosk::IObjectWithID>(first)));
+    EXPECT_NE(Text(third->GetID()), Text(second->GetID()));
+    EXPECT_NE(Text(third->GetID()), seen[0]);
 }
 
 TEST(DescriptorCursors, SectionsFindTheirDescriptorsAndAreReliableThroughThem)

@@ -32,11 +32,16 @@ void IndexLink::Index_Closed(const ZEPT::Notifications::Message&)
     m_pIndex = nullptr;
 }
 
-CursorIdentity::CursorIdentity() : m_strID(Vexbind::COMID::Generate().GetString()) {}
+const Textura::StringT<char16_t>& CursorIdentity::ID() const
+{
+    std::call_once(m_Made, [this] { m_strID = Vexbind::COMID::Generate().GetString(); });
+    return m_strID;
+}
 
 int CursorIdentity::CompareID(const Textura::LightStringT<char16_t>& id) const
 {
-    return Textura::StrCompareBinary(m_strID.c_str(), m_strID.Length(), id.c_str(), id.Length());
+    const Textura::StringT<char16_t>& own = ID();
+    return Textura::StrCompareBinary(own.c_str(), own.Length(), id.c_str(), id.Length());
 }
 
 int CursorIdentity::CompareID(const Holdwell::CoPtrC<vosk::IObjectWithID>& other) const
