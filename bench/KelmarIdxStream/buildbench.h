@@ -364,7 +364,8 @@ inline int RunAndPrintRatios(int argc, char** argv, const char* function,
             const CaseFigures& theirs = it->second;
             std::printf("  ours / %s in wall time: %.2f\n", peer, ours.seconds / theirs.seconds);
             if (ours.cpuSeconds > 0 && theirs.cpuSeconds > 0)
-                std::printf("  ours / %s in process CPU time: %.2f\n", peer, ours.cpuSeconds / theirs.cpuSeconds);
+                std::printf("  ours / %s in process CPU time: %.2f\n", peer,
+                            ours.cpuSeconds / theirs.cpuSeconds);
             if (ours.written >= 0 && theirs.written > 0)
                 std::printf("  ours / %s in bytes written: %.1f\n", peer,
                             static_cast<double>(ours.written) / static_cast<double>(theirs.written));

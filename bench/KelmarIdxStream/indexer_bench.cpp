@@ -168,13 +168,8 @@ void BM_IndexDocuments__Xapian(benchmark::State& state)
 }
 
 #define KELMAR_INDEXER_CASE(name)                                                                            \
-    BENCHMARK(name)                                                                                          \
-        ->Arg(10000)                                                                                         \
-        ->Arg(100000)                                                                                        \
-        ->Iterations(1)                                                                                      \
-        ->MeasureProcessCPUTime()                                                                            \
-        ->UseManualTime()                                                                                    \
-        ->Unit(benchmark::kSecond)
+    BENCHMARK(name)->Arg(10000)->Arg(100000)->Iterations(1)->MeasureProcessCPUTime()->UseManualTime()->Unit( \
+        benchmark::kSecond)
 KELMAR_INDEXER_CASE(BM_IndexDocuments);
 KELMAR_INDEXER_CASE(BM_IndexDocuments__SQLite);
 KELMAR_INDEXER_CASE(BM_IndexDocuments__Xapian);
@@ -184,5 +179,6 @@ KELMAR_INDEXER_CASE(BM_IndexDocuments_OneCommit);
 
 int main(int argc, char** argv)
 {
-    return KelmarBench::RunAndPrintRatios(argc, argv, "BM_IndexDocuments", {"SQLite", "Xapian", "ours-one-commit"});
+    return KelmarBench::RunAndPrintRatios(argc, argv, "BM_IndexDocuments",
+                                          {"SQLite", "Xapian", "ours-one-commit"});
 }

@@ -887,11 +887,10 @@ public:
             return 0;
         // The first chunk that still holds a record not taken: it and the later ones
         // stay, and the current one, which takes the next records.
-        const std::size_t keepFrom =
-            std::min(m_nAheadCount < m_Appended.size()
-                         ? static_cast<std::size_t>(m_Appended[m_nAheadCount].at >> 32)
-                         : m_nAppendedChunks - 1,
-                     m_nAppendedChunks - 1);
+        const std::size_t keepFrom = std::min(
+            m_nAheadCount < m_Appended.size() ? static_cast<std::size_t>(m_Appended[m_nAheadCount].at >> 32)
+                                              : m_nAppendedChunks - 1,
+            m_nAppendedChunks - 1);
         // Of the records taken, those the commit writes again stay listed.
         std::sort(m_AheadOpen.begin(), m_AheadOpen.end());
         m_AheadOpen.erase(std::unique(m_AheadOpen.begin(), m_AheadOpen.end()), m_AheadOpen.end());
