@@ -34,15 +34,20 @@ protected:
 
 // The count starts at 1, the creator's reference, which the first AutoPtr adopts.
 //
+// A class whose DoBeforeRelease_ does work asks for it in its constructor
+// (CallBeforeRelease_); the releases of every other object are one interlocked
+// decrement, and the last of them deletes the object. For an object that asked,
 // Release_ runs DoBeforeRelease_ before every outermost release; references taken and
 // dropped inside it only count (the release depth marks the nesting), so the hook may
 // use the object freely and keep it alive by keeping a reference. At 0 the count is
 // overwritten with 0xFFFF and the object deleted through its virtual destructor.
 //
-// Not thread-safe: the release depth is shared by all threads, so concurrent releases
-// of one object may take the nested path (no hook, and a last release there leaves the
-// object alive). Counting itself stays exact, and no release touches an object another
-// thread may already have destroyed. Threads share the multi-threaded variant.
+// Not thread-safe for an object with a hook: the release depth is shared by all
+// threads, so concurrent releases of one object may take the nested path (no hook,
+// and a last release there leaves the object alive). Counting itself stays exact, and
+// no release touches an object another thread may already have destroyed. Objects
+// without a hook may be released from any thread. Threads share the multi-threaded
+// variant.
 class RefObject : public virtual RefObjectBase
 {
 public:
@@ -64,9 +69,17 @@ public:
     AutoPtr<RefObject> Self_();
     AutoPtrC<RefObject> Self_() const;
 
+protected:
+    // Called by the constructor of a class whose DoBeforeRelease_ does work.
+    void CallBeforeRelease_() { m_beforeRelease = true; }
+
 private:
+    int ReleaseWithHook_();
+    void Destroy_();
+
     std::atomic<std::int32_t> m_count{1};
     std::atomic<std::int32_t> m_releaseDepth{0};
+    bool m_beforeRelease = false;
 };
 
 // Completes T, a class that derives virtually from RefObjectBase and declares its own

@@ -14,6 +14,16 @@ int RefObject::GetRefCount_() const
 
 int RefObject::Release_()
 {
+    if (m_beforeRelease)
+        return ReleaseWithHook_();
+    const int count = m_count.fetch_sub(1, std::memory_order_acq_rel) - 1;
+    if (count == 0)
+        Destroy_();
+    return count;
+}
+
+int RefObject::ReleaseWithHook_()
+{
     if (m_releaseDepth.load(std::memory_order_acquire) != 0)
         return m_count.fetch_sub(1, std::memory_order_acq_rel) - 1; // nested: never destroys
 
@@ -28,13 +38,17 @@ int RefObject::Release_()
     // thread's release may destroy the object, so nothing of it is touched afterwards.
     m_releaseDepth.fetch_sub(1, std::memory_order_acq_rel);
     const int count = m_count.fetch_sub(1, std::memory_order_acq_rel) - 1;
-    if (count == 0) {
-        // No one else holds it now. References the destructor takes and drops only count.
-        m_count.store(0xFFFF, std::memory_order_relaxed);
-        m_releaseDepth.store(1, std::memory_order_relaxed);
-        delete this;
-    }
+    if (count == 0)
+        Destroy_();
     return count;
+}
+
+// No one else holds it now. References the destructor takes and drops only count.
+void RefObject::Destroy_()
+{
+    m_count.store(0xFFFF, std::memory_order_relaxed);
+    m_releaseDepth.store(1, std::memory_order_relaxed);
+    delete this;
 }
 
 AutoPtr<RefObject> RefObject::Self_()

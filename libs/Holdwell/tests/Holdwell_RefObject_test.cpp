@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace Shapes {
@@ -30,7 +32,9 @@ public:
 
     Hooked(HookEnum hook, int& destroyed, int& hookCalls)
         : hookCalls(hookCalls), m_hook(hook), m_destroyed(destroyed)
-    {}
+    {
+        CallBeforeRelease_();
+    }
     ~Hooked() override { ++m_destroyed; }
 
     void DoBeforeRelease_() override
@@ -101,6 +105,68 @@ TEST(RefObject, ReferencesTakenByTheDestructorNeitherRunTheHookNorDestroyAgain)
     EXPECT_EQ(0, object->Release_());
     EXPECT_EQ(2, hookCalls); // one per outermost release, none from the destructor
     EXPECT_EQ(1, destroyed);
+}
+
+// Overrides the hook without asking for it: its releases never call it.
+class Unasked : public RefObject
+{
+public:
+    explicit Unasked(int& hookCalls) : m_hookCalls(hookCalls) {}
+    void DoBeforeRelease_() override { ++m_hookCalls; }
+
+private:
+    int& m_hookCalls;
+};
+
+TEST(RefObject, AnObjectThatDidNotAskForTheHookReleasesWithoutIt)
+{
+    int hookCalls = 0;
+    auto* object = new Unasked(hookCalls);
+    EXPECT_EQ(2, object->AddRef_());
+    EXPECT_EQ(1, object->Release_());
+    EXPECT_EQ(0, object->Release_());
+    EXPECT_EQ(0, hookCalls);
+}
+
+// Counts its destructions; no hook.
+class Counted : public RefObject
+{
+public:
+    explicit Counted(std::atomic<int>& destroyed) : m_destroyed(destroyed) {}
+    ~Counted() override { m_destroyed.fetch_add(1); }
+
+private:
+    std::atomic<int>& m_destroyed;
+};
+
+// Threads copy and drop pointers to one object while the creator drops its own, so
+// that the last release races new references taken from the others: the object goes
+// exactly once, after every thread has let it go.
+TEST(RefObject, ConcurrencyTheLastReleaseRacingNewReferencesDestroysOnce)
+{
+    for (int round = 0; round < 20; ++round) {
+        std::atomic<int> destroyed{0};
+        std::atomic<bool> go{false};
+        AutoPtr<Counted> creator(new Counted(destroyed));
+        std::vector<std::thread> threads;
+        for (int t = 0; t < 8; ++t) {
+            threads.emplace_back([held = creator, &go]() mutable {
+                while (!go.load())
+                    std::this_thread::yield();
+                for (int i = 0; i < 2000; ++i) {
+                    AutoPtr<Counted> copy = held;
+                    AutoPtr<Counted> again(copy);
+                    copy.Reset();
+                }
+                held.Reset();
+            });
+        }
+        go.store(true);
+        creator.Reset();
+        for (auto& thread : threads)
+            thread.join();
+        EXPECT_EQ(1, destroyed.load()) << "round " << round;
+    }
 }
 
 TEST(RefObject, BaseOperationsAndClassNames)

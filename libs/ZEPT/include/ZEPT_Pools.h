@@ -51,10 +51,12 @@ template <class T, class Traits>
 class Pool;
 
 // The pool part of an object. The final class combines it with the counting base
-// (Holdwell::RefObject or its kin) and routes its own DoBeforeRelease_ here:
+// (Holdwell::RefObject or its kin), asks the base for the hook in its constructor and
+// routes its own DoBeforeRelease_ here:
 //
 //     class Document : public Holdwell::RefObject, public ZEPT::PoolObject<Document>
 //     {
+//         Document() { CallBeforeRelease_(); }
 //         void DoBeforeRelease_() override { ZEPT::PoolObject<Document>::DoBeforeRelease_(); }
 //     };
 template <class T>

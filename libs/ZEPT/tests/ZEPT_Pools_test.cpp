@@ -22,7 +22,7 @@ using String = Textura::StringT<char16_t>;
 class Thing : public Holdwell::RefObject, public ZEPT::PoolObject<Thing>
 {
 public:
-    Thing(const char16_t* key, int& destroyed) : m_Key(key), m_destroyed(destroyed) {}
+    Thing(const char16_t* key, int& destroyed) : m_Key(key), m_destroyed(destroyed) { CallBeforeRelease_(); }
     ~Thing() override { ++m_destroyed; }
 
     const String& GetKey() const { return m_Key; }
