@@ -323,6 +323,7 @@ public:
     void DbgWrite(TextA& stream) const override;
     void DbgWrite(TextW& stream) const override;
     void Evaluate(const EvalContextBase& context, LiteralPtr& result) const override;
+    void EvaluateTruth_(const EvalContextBase& context, bool& result) const override;
     int GetPriority() const override { return PRIORITY_BOOL_NOT; }
 };
 
@@ -346,6 +347,7 @@ public:
     void DbgWrite(TextA& stream) const override;
     void DbgWrite(TextW& stream) const override;
     void Evaluate(const EvalContextBase& context, LiteralPtr& result) const override;
+    void EvaluateTruth_(const EvalContextBase& context, bool& result) const override;
     int GetPriority() const override { return PRIORITY_COMPARISON; }
 
     std::uint32_t GetCode() const { return m_Code; }
@@ -357,7 +359,7 @@ private:
     std::uint32_t m_Code;
 };
 
-#define KELMARDEF_CONDITION_BINARY(Name, Priority)                                                           \
+#define KELMARDEF_CONDITION_BINARY(Name, Priority, Extra)                                                    \
     class Name : public Holdwell::RefObject, public BinaryExpression                                         \
     {                                                                                                        \
     public:                                                                                                  \
@@ -367,12 +369,16 @@ private:
         void DbgWrite(TextW& stream) const override;                                                         \
         void Evaluate(const EvalContextBase& context, LiteralPtr& result) const override;                    \
         int GetPriority() const override { return Priority; }                                                \
+        Extra                                                                                                \
     };
 
-KELMARDEF_CONDITION_BINARY(Concat, PRIORITY_CONCAT)
-KELMARDEF_CONDITION_BINARY(BoolAnd, PRIORITY_BOOL_AND)
-KELMARDEF_CONDITION_BINARY(BoolOr, PRIORITY_BOOL_OR)
+#define KELMARDEF_CONDITION_TRUTH void EvaluateTruth_(const EvalContextBase& context, bool& result) const override;
 
+KELMARDEF_CONDITION_BINARY(Concat, PRIORITY_CONCAT, )
+KELMARDEF_CONDITION_BINARY(BoolAnd, PRIORITY_BOOL_AND, KELMARDEF_CONDITION_TRUTH)
+KELMARDEF_CONDITION_BINARY(BoolOr, PRIORITY_BOOL_OR, KELMARDEF_CONDITION_TRUTH)
+
+#undef KELMARDEF_CONDITION_TRUTH
 #undef KELMARDEF_CONDITION_BINARY
 
 // Places `node` into the tree `tree` by the priorities and returns the new root;

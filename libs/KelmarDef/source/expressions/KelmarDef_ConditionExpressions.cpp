@@ -55,7 +55,7 @@ bool ComparisonHolds(std::uint32_t code, int c)
     return false;
 }
 
-// The operand's value as a text, or as a truth value, in a literal of its own.
+// The operand's value as a text in a literal of its own.
 StringLiteralPtr EvaluateText(const Expression& expression, const EvalContextBase& context)
 {
     LiteralPtr value(New<StringLiteral>());
@@ -63,11 +63,18 @@ StringLiteralPtr EvaluateText(const Expression& expression, const EvalContextBas
     return value->AsStringLiteral();
 }
 
-BoolLiteralPtr EvaluateBool(const Expression& expression, const EvalContextBase& context)
+// The operand's value as a text without a literal where it has one: the text it holds
+// or `buffer` filled; a truth value is evaluated again as one and written as its text,
+// as its literal would give it.
+const Textura::StringT<char16_t>& TextOf(const Expression& expression, const EvalContextBase& context,
+                                         Textura::StringT<char16_t>& buffer)
 {
-    LiteralPtr value(New<StringLiteral>());
-    expression.Evaluate(context, value);
-    return value->AsBoolLiteral();
+    if (const Textura::StringT<char16_t>* text = expression.EvaluateText_(context, buffer))
+        return *text;
+    bool truth = false;
+    expression.EvaluateTruth_(context, truth);
+    buffer.FromBool(truth);
+    return buffer;
 }
 
 template <class P>
@@ -494,10 +501,17 @@ void BoolNot::DbgWrite(TextW& stream) const
 
 void BoolNot::Evaluate(const EvalContextBase& context, LiteralPtr& result) const
 {
+    bool value = false;
+    EvaluateTruth_(context, value);
+    result = AsLiteral(New<BoolLiteral>(value));
+}
+
+void BoolNot::EvaluateTruth_(const EvalContextBase& context, bool& result) const
+{
     CheckUnary(m_pExpr, PRIORITY_BOOL_NOT);
-    BoolLiteralPtr value = EvaluateBool(*m_pExpr, context);
-    value->SetValue(!value->GetValue());
-    result = AsLiteral(value);
+    bool value = false;
+    m_pExpr->EvaluateTruth_(context, value);
+    result = !value;
 }
 
 void BinaryExpression::CheckOperands(int priority) const
@@ -559,12 +573,18 @@ void Comparison::DbgWrite(TextW& stream) const
 
 void Comparison::Evaluate(const EvalContextBase& context, LiteralPtr& result) const
 {
-    const StringLiteralPtr left = EvaluateText(*m_pLeftExpr, context);
-    const StringLiteralPtr right = EvaluateText(*m_pRightExpr, context);
-    const Textura::StringT<char16_t>& a = left->GetValue();
-    const Textura::StringT<char16_t>& b = right->GetValue();
+    bool value = false;
+    EvaluateTruth_(context, value);
+    result = AsLiteral(New<BoolLiteral>(value));
+}
+
+void Comparison::EvaluateTruth_(const EvalContextBase& context, bool& result) const
+{
+    Textura::StringT<char16_t> leftBuffer, rightBuffer;
+    const Textura::StringT<char16_t>& a = TextOf(*m_pLeftExpr, context, leftBuffer);
+    const Textura::StringT<char16_t>& b = TextOf(*m_pRightExpr, context, rightBuffer);
     const int c = Textura::StrCompare(a.c_str(), a.Length(), b.c_str(), b.Length());
-    result = AsLiteral(New<BoolLiteral>(ComparisonHolds(m_Code, c)));
+    result = ComparisonHolds(m_Code, c);
 }
 
 void Concat::DbgWrite(TextA& stream) const
@@ -599,11 +619,21 @@ void BoolAnd::DbgWrite(TextW& stream) const
 
 void BoolAnd::Evaluate(const EvalContextBase& context, LiteralPtr& result) const
 {
-    CheckOperands(PRIORITY_BOOL_AND);
-    bool value = EvaluateBool(*m_pLeftExpr, context)->GetValue();
-    if (value)
-        value = EvaluateBool(*m_pRightExpr, context)->GetValue();
+    bool value = false;
+    EvaluateTruth_(context, value);
     result = AsLiteral(New<BoolLiteral>(value));
+}
+
+void BoolAnd::EvaluateTruth_(const EvalContextBase& context, bool& result) const
+{
+    CheckOperands(PRIORITY_BOOL_AND);
+    bool value = false;
+    m_pLeftExpr->EvaluateTruth_(context, value);
+    if (value) {
+        value = false;
+        m_pRightExpr->EvaluateTruth_(context, value);
+    }
+    result = value;
 }
 
 void BoolOr::DbgWrite(TextA& stream) const
@@ -619,11 +649,19 @@ void BoolOr::DbgWrite(TextW& stream) const
 
 void BoolOr::Evaluate(const EvalContextBase& context, LiteralPtr& result) const
 {
-    CheckOperands(PRIORITY_BOOL_OR);
-    bool value = EvaluateBool(*m_pLeftExpr, context)->GetValue();
-    if (!value)
-        value = EvaluateBool(*m_pRightExpr, context)->GetValue();
+    bool value = false;
+    EvaluateTruth_(context, value);
     result = AsLiteral(New<BoolLiteral>(value));
+}
+
+void BoolOr::EvaluateTruth_(const EvalContextBase& context, bool& result) const
+{
+    CheckOperands(PRIORITY_BOOL_OR);
+    bool value = false;
+    m_pLeftExpr->EvaluateTruth_(context, value);
+    if (!value)
+        m_pRightExpr->EvaluateTruth_(context, value);
+    result = value;
 }
 
 } // namespace KelmarDef::ConditionExpressions
