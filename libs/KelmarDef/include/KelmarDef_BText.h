@@ -123,6 +123,7 @@ public:
 
 protected:
     bool IsValidSequence_(const char* rest, int length) const;
+    bool IsChainValid_(const char* chain, int length) const;
 
     // Where the next output character goes; keys the replace map.
     virtual int GetOutputPosition_() const { return m_OutputBuffer.Length(); }
@@ -132,6 +133,7 @@ protected:
 
     // The chain that produced the output from `start` on, when there is any.
     void RecordReplacement_(int start, const Textura::StringT<char>& chain);
+    void SetKey_(int pos, int letters, const Textura::StringT<char>& chain);
     bool HasModifier_(char letter) const;
 
     vosk::HashMapT<Textura::StringT<char>, char> m_FontModifierMap;
@@ -146,9 +148,17 @@ protected:
     StringMapping m_LatinCombinedCharMapping;
     StringMapping m_LatinDoubleCombinedCharMapping;
     int m_nReadPosition = 0;
-    // The replacements of the conversion in the order made; the map is built from
-    // them when it is asked for, so that converting never pays for it.
-    vosk::ArrayT<vosk::PairT<int, Textura::StringT<char>>> m_Replacements;
+    // The replacements of the conversion in the order made, their chains one after
+    // the other in m_ReplacementKeys; the map is built from them when it is asked
+    // for, so that converting never pays for it.
+    struct Replacement
+    {
+        int start;
+        int keyOffset;
+        int keyLength;
+    };
+    vosk::ArrayT<Replacement> m_Replacements;
+    Textura::StringT<char> m_ReplacementKeys;
     mutable ReplaceMap m_ReplaceMap;
     mutable bool m_bReplaceMapCurrent = true;
     Textura::StringT<char> m_Key; // scratch for table keys
@@ -174,10 +184,25 @@ public:
     using BTextConverterBase::FlushText2Stream;
 
 protected:
-    int GetOutputPosition_() const override { return m_Output.Length(); }
+    int GetOutputPosition_() const override { return m_nOutput; }
 
-    // UTF-16 units written in this conversion.
+    // Room for `units` more units at the end of the output, counted as written.
+    char16_t* AppendOutput_(int units)
+    {
+        if (units > m_nOutputRoom - m_nOutput)
+            GrowOutput_(units);
+        char16_t* out = m_pOutput + m_nOutput;
+        m_nOutput += units;
+        return out;
+    }
+    void GrowOutput_(int units);
+
+    // The block of this conversion's UTF-16 units: the first m_nOutput of its
+    // m_nOutputRoom units are written, at m_pOutput.
     Textura::StringT<char16_t> m_Output;
+    char16_t* m_pOutput = nullptr;
+    int m_nOutput = 0;
+    int m_nOutputRoom = 0;
 };
 
 // Plain text: base letters only; separate marks, ligatures and accented Greek

@@ -30,22 +30,91 @@ bool IsChain(const StringA& chain, const char* literal)
     return chain.Length() == 3 && std::memcmp(chain.c_str(), literal, 3) == 0;
 }
 
-bool IsDoubleLetterCode(const StringA& chain)
+// What a three-byte chain is, by the two bytes after its "^": the vocabulary the
+// constructor puts into the chain tables, looked up without hashing a string.
+enum : unsigned char
 {
-    return IsChain(chain, "^BR") || IsChain(chain, "^BD") || IsChain(chain, "^BS") || IsChain(chain, "^BE");
+    kStandalone = 1,   // m_StandaloneChains
+    kModifier = 2,     // m_ModifierChains
+    kPrefixed = 4,     // m_PrefixedMarks
+    kDoubleLetter = 8, // a code that combines two base letters
+    kLetterShift = 4,  // bits 4 to 6: 1 + the slot of the switch's letter (m_FontModifierMap)
+};
+
+constexpr const char* kStandaloneCodes[] = {"^ma", "^fe", "^ku", "^gr", "^ka", "^BG", "^pp"};
+constexpr const char* kPrefixedCodes[] = {"^BT"};
+constexpr const char* kDoubleLetterCodes[] = {"^BR", "^BD", "^BS", "^BE"};
+struct Switch
+{
+    const char* chain;
+    char letter;
+};
+constexpr Switch kSwitches[] = {{"^fe", 'B'}, {"^ku", 'I'}, {"^gr", 'G'}, {"^ka", 'K'}};
+
+constexpr int ChainIndex(const char* chain)
+{
+    return static_cast<unsigned char>(chain[1]) << 8 | static_cast<unsigned char>(chain[2]);
+}
+
+struct ChainKindTable
+{
+    unsigned char kinds[1 << 16];
+};
+
+constexpr ChainKindTable MakeChainKinds()
+{
+    ChainKindTable table{};
+    for (const char* chain : kStandaloneCodes)
+        table.kinds[ChainIndex(chain)] |= kStandalone;
+    for (const char* chain : kModifierCodes)
+        table.kinds[ChainIndex(chain)] |= kModifier;
+    for (const char* chain : kPrefixedCodes)
+        table.kinds[ChainIndex(chain)] |= kPrefixed;
+    for (const char* chain : kDoubleLetterCodes)
+        table.kinds[ChainIndex(chain)] |= kDoubleLetter;
+    for (const Switch& s : kSwitches) {
+        int slot = 0;
+        while (kModifierLetters[slot] != s.letter)
+            ++slot;
+        table.kinds[ChainIndex(s.chain)] |= static_cast<unsigned char>((slot + 1) << kLetterShift);
+    }
+    return table;
+}
+
+constexpr ChainKindTable kChainKinds = MakeChainKinds();
+
+// The kinds of the chain of `length` bytes at `chain`; 0 for one that is not three
+// bytes from a "^".
+unsigned char KindsOf(const char* chain, int length)
+{
+    if (length != 3 || chain[0] != '^')
+        return 0;
+    return kChainKinds.kinds[ChainIndex(chain)];
+}
+
+unsigned char KindsOf(const StringA& chain)
+{
+    return KindsOf(chain.c_str(), chain.Length());
+}
+
+// The value of `key` in a mapping table, in place; null for an absent key.
+template <class Map, class Key>
+const StringA* FindValue(const Map& map, const Key& key)
+{
+    typename Map::Pair* present;
+    return map.GetList().Find(key, present) ? &present->second : nullptr;
 }
 
 } // namespace
 
 BTextConverterBase::BTextConverterBase()
 {
-    m_FontModifierMap.Set("^fe", 'B');
-    m_FontModifierMap.Set("^ku", 'I');
-    m_FontModifierMap.Set("^gr", 'G');
-    m_FontModifierMap.Set("^ka", 'K');
-    for (const char* chain : {"^ma", "^fe", "^ku", "^gr", "^ka", "^BG", "^pp"})
+    for (const Switch& s : kSwitches)
+        m_FontModifierMap.Set(s.chain, s.letter);
+    for (const char* chain : kStandaloneCodes)
         m_StandaloneChains.Add(chain);
-    m_PrefixedMarks.Add("^BT");
+    for (const char* chain : kPrefixedCodes)
+        m_PrefixedMarks.Add(chain);
     for (const char* code : kModifierCodes)
         m_ModifierChains.Add(code);
 }
@@ -68,6 +137,7 @@ void BTextConverterBase::Init(const StringA& text)
     m_InputText = text;
     m_OutputBuffer.Empty();
     m_Replacements.Empty();
+    m_ReplacementKeys.Empty();
     m_bReplaceMapCurrent = false;
 }
 
@@ -75,8 +145,10 @@ const BTextConverterBase::ReplaceMap& BTextConverterBase::GetReplaceMap() const
 {
     if (!m_bReplaceMapCurrent) {
         m_ReplaceMap.RemoveAll();
-        for (int i = 0; i < m_Replacements.Count(); ++i)
-            m_ReplaceMap.Set(m_Replacements[i].first, StringW(m_Replacements[i].second));
+        for (int i = 0; i < m_Replacements.Count(); ++i) {
+            const Replacement& r = m_Replacements[i];
+            m_ReplaceMap.Set(r.start, StringW(StringA(m_ReplacementKeys.c_str() + r.keyOffset, r.keyLength)));
+        }
         m_bReplaceMapCurrent = true;
     }
     return m_ReplaceMap;
@@ -105,21 +177,24 @@ bool BTextConverterBase::RefreshFontModifiers(const StringA& chain)
         }
         return true;
     }
-    char letter;
-    if (!m_FontModifierMap.Lookup(chain, letter))
+    const int slot = (KindsOf(chain) >> kLetterShift) - 1;
+    if (slot < 0)
         return false;
-    m_FontModifiers += letter;
-    const int slot = LetterSlot(letter);
-    if (slot >= 0)
-        ++m_ModifierCounts[slot];
+    m_FontModifiers += kModifierLetters[slot];
+    ++m_ModifierCounts[slot];
     return true;
 }
 
 bool BTextConverterBase::IsChainValid(const StringA& chain) const
 {
+    return IsChainValid_(chain.c_str(), chain.Length());
+}
+
+bool BTextConverterBase::IsChainValid_(const char* chain, int length) const
+{
     if (m_ValidCodes.IsEmpty())
-        return m_StandaloneChains.Contains(chain) || m_ModifierChains.Contains(chain);
-    return m_ValidCodes.Contains(StringW(chain));
+        return (KindsOf(chain, length) & (kStandalone | kModifier)) != 0;
+    return m_ValidCodes.Contains(StringW(StringA(chain, length)));
 }
 
 bool BTextConverterBase::IsDiacriticChar(const StringA& chain) const
@@ -140,19 +215,23 @@ int BTextConverterBase::GetControlChain(StringA& chain, bool& valid)
         return n;
     }
     const int p = static_cast<int>(static_cast<const char*>(found) - text);
-    chain.Copy(text + p, n - p < 3 ? n - p : 3);
-    valid = IsChainValid(chain);
+    const int length = n - p < 3 ? n - p : 3;
+    chain.Copy(text + p, length);
+    valid = IsChainValid_(text + p, length);
 
     // Inside a Greek passage two codes after a letter form one six-byte chain, their
     // codes in byte order, so that either order finds the one table key.
     if (valid && p > m_nReadPosition && p + 3 < n && text[p + 3] == '^' &&
-        !m_StandaloneChains.Contains(chain) && m_ModifierChains.Contains(chain) && HasModifier_('G')) {
-        const StringA second(text + p + 3, n - p - 3 < 3 ? n - p - 3 : 3);
-        if (!m_StandaloneChains.Contains(second) && IsChainValid(second)) {
-            if (Textura::StrCompareBinary(chain.c_str(), chain.Length(), second.c_str(), second.Length()) > 0)
-                chain = second + chain;
-            else
-                chain = chain + second;
+        (KindsOf(text + p, length) & (kStandalone | kModifier)) == kModifier && HasModifier_('G')) {
+        const char* second = text + p + 3;
+        const int secondLength = n - p - 3 < 3 ? n - p - 3 : 3;
+        if (!(KindsOf(second, secondLength) & kStandalone) && IsChainValid_(second, secondLength)) {
+            if (Textura::StrCompareBinary(chain.c_str(), chain.Length(), second, secondLength) > 0) {
+                chain.Copy(second, secondLength);
+                chain += Textura::LightStringT<char>(text + p, length);
+            } else {
+                chain += Textura::LightStringT<char>(second, secondLength);
+            }
         }
     }
     return p;
@@ -184,13 +263,15 @@ void BTextConverterBase::WriteBody()
 
 void BTextConverterBase::RecordReplacement_(int start, const StringA& chain)
 {
-    if (GetOutputPosition_() > start)
-        m_Replacements.Add(vosk::PairT<int, StringA>(start, chain));
+    if (GetOutputPosition_() > start) {
+        m_Replacements.Add(Replacement{start, m_ReplacementKeys.Length(), chain.Length()});
+        m_ReplacementKeys += chain;
+    }
 }
 
 void BTextConverterBase::ProcessStandaloneChain(const StringA& chain, int pos, bool& handled)
 {
-    handled = m_StandaloneChains.Contains(chain);
+    handled = (KindsOf(chain) & kStandalone) != 0;
     if (!handled)
         return;
     FlushText2Stream(m_nReadPosition, pos - m_nReadPosition);
@@ -209,14 +290,28 @@ void BTextConverterBase::ProcessStandaloneChain(const StringA& chain, int pos, b
     RecordReplacement_(start, chain);
 }
 
+// The key of `chain` at `pos` with the `letters` input bytes before it: copied in
+// one piece where the chain is the text at `pos` (it is not for two Greek codes read
+// in the other order).
+void BTextConverterBase::SetKey_(int pos, int letters, const StringA& chain)
+{
+    const char* at = m_InputText.c_str() + pos;
+    const int n = chain.Length();
+    if (n <= m_InputText.Length() - pos && std::memcmp(at, chain.c_str(), static_cast<size_t>(n)) == 0) {
+        m_Key.Copy(at - letters, letters + n);
+        return;
+    }
+    m_Key.Copy(at - letters, letters);
+    m_Key += chain;
+}
+
 void BTextConverterBase::ProcessDoubleCharModifierChain(const StringA& chain, int pos, bool& handled)
 {
     const int d = pos - m_nReadPosition;
-    handled = IsDoubleLetterCode(chain) && d > 1;
+    handled = (KindsOf(chain) & kDoubleLetter) != 0 && d > 1;
     if (!handled)
         return;
-    m_Key.Copy(m_InputText.c_str() + pos - 2, 2);
-    m_Key += chain;
+    SetKey_(pos, 2, chain);
     handled = ProcessLatinDoubleCombinedChars(m_Key, d - 2);
 }
 
@@ -225,8 +320,7 @@ void BTextConverterBase::ProcessSingleCharModifierChain(const StringA& chain, in
     const int d = pos - m_nReadPosition;
     if (d == 0)
         return; // no base character: the code is dropped
-    m_Key.Copy(m_InputText.c_str() + pos - 1, 1);
-    m_Key += chain;
+    SetKey_(pos, 1, chain);
     bool done;
     if (HasModifier_('G'))
         done = ProcessGreekCombinedChars(m_Key, d - 1);
@@ -238,37 +332,37 @@ void BTextConverterBase::ProcessSingleCharModifierChain(const StringA& chain, in
 
 bool BTextConverterBase::ProcessGreekCombinedChars(const StringA& key, int count)
 {
-    StringA value;
-    if (!m_GreekCombinedCharMapping.Lookup(key, value))
+    const StringA* value = FindValue(m_GreekCombinedCharMapping, key);
+    if (!value)
         return false;
     FlushText2Stream(m_nReadPosition, count);
     const int start = GetOutputPosition_();
-    FlushBytes2Stream(value, GetStyle(), false);
+    FlushBytes2Stream(*value, GetStyle(), false);
     RecordReplacement_(start, key);
     return true;
 }
 
 bool BTextConverterBase::ProcessLatinDoubleCombinedChars(const StringA& key, int count)
 {
-    StringA value;
-    if (!m_LatinDoubleCombinedCharMapping.Lookup(key, value))
+    const StringA* value = FindValue(m_LatinDoubleCombinedCharMapping, key);
+    if (!value)
         return false;
     FlushText2Stream(m_nReadPosition, count);
     const int start = GetOutputPosition_();
-    FlushBytes2Stream(value, GetStyle(), false);
+    FlushBytes2Stream(*value, GetStyle(), false);
     RecordReplacement_(start, key);
     return true;
 }
 
 bool BTextConverterBase::ProcessLatinCombinedChars(const StringA& key, int count)
 {
-    StringA value;
-    if (!m_LatinCombinedCharMapping.Lookup(key, value))
+    const StringA* value = FindValue(m_LatinCombinedCharMapping, key);
+    if (!value)
         return false;
-    if (!value.IsEmpty()) {
+    if (!value->IsEmpty()) {
         FlushText2Stream(m_nReadPosition, count);
         const int start = GetOutputPosition_();
-        FlushBytes2Stream(value, GetStyle(), false);
+        FlushBytes2Stream(*value, GetStyle(), false);
         RecordReplacement_(start, key);
         return true;
     }
@@ -286,17 +380,17 @@ bool BTextConverterBase::ProcessLatinCombinedChars(const StringA& key, int count
 
 bool BTextConverterBase::ProcessDiacriticChars(const StringA& chain, int count)
 {
-    StringA value;
-    if (!m_DiacriticCharMapping.Lookup(chain, value))
+    const StringA* value = FindValue(m_DiacriticCharMapping, chain);
+    if (!value)
         return false;
-    if (m_PrefixedMarks.Contains(chain)) {
+    if (KindsOf(chain) & kPrefixed) {
         if (count > 1)
             FlushText2Stream(m_nReadPosition, count - 1);
-        FlushBytes2Stream(value, GetStyle(), false);
+        FlushBytes2Stream(*value, GetStyle(), false);
         FlushText2Stream(m_nReadPosition + count - 1, 1);
     } else {
         FlushText2Stream(m_nReadPosition, count);
-        FlushBytes2Stream(value, GetStyle(), false);
+        FlushBytes2Stream(*value, GetStyle(), false);
     }
     return true;
 }
@@ -314,10 +408,9 @@ void BTextConverterBase::FlushText2Stream(int start, int count)
 
 void BTextConverterBase::FlushGreekText2Stream(const Textura::LightStringT<char>& text, BTextStyle style)
 {
-    StringA value;
     for (int i = 0; i < text.Length(); ++i) {
-        if (m_GreekCharMapping.Lookup(text[i], value))
-            FlushBytes2Stream(value, style, false);
+        if (const StringA* value = FindValue(m_GreekCharMapping, text[i]))
+            FlushBytes2Stream(*value, style, false);
         else
             FlushText2Stream(Textura::LightStringT<char>(text.c_str() + i, 1), style, true);
     }

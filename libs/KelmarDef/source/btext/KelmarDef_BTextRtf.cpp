@@ -12,6 +12,10 @@
 
 #include <KelmarDef_BText.h>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace KelmarDef_BText {
 namespace {
 
@@ -42,6 +46,34 @@ constexpr const char* kParagraph = "\\par \\pard\\fi0\\li0\\ql\\ri0\\sb0\\sa0\\i
 bool NeedsEscape(char c)
 {
     return c == '\\' || c == '{' || c == '}' || c == '\t' || c == '\n' || c == '\r';
+}
+
+// The position of the first byte from `i` on that needs an escape, or n; sixteen
+// bytes at a time where the processor compares so many at once.
+int NextEscape(const char* p, int i, int n)
+{
+#ifdef __SSE2__
+    const __m128i backslash = _mm_set1_epi8('\\');
+    const __m128i open = _mm_set1_epi8('{');
+    const __m128i close = _mm_set1_epi8('}');
+    const __m128i tab = _mm_set1_epi8('\t');
+    const __m128i lineFeed = _mm_set1_epi8('\n');
+    const __m128i carriageReturn = _mm_set1_epi8('\r');
+    for (; i + 16 <= n; i += 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+        const __m128i hits = _mm_or_si128(
+            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, backslash), _mm_cmpeq_epi8(bytes, open)),
+                         _mm_or_si128(_mm_cmpeq_epi8(bytes, close), _mm_cmpeq_epi8(bytes, tab))),
+            _mm_or_si128(_mm_cmpeq_epi8(bytes, lineFeed), _mm_cmpeq_epi8(bytes, carriageReturn)));
+        const int mask = _mm_movemask_epi8(hits);
+        if (mask != 0)
+            return i + __builtin_ctz(static_cast<unsigned>(mask));
+    }
+#endif
+    for (; i < n; ++i)
+        if (NeedsEscape(p[i]))
+            return i;
+    return n;
 }
 
 } // namespace
@@ -134,9 +166,7 @@ void BText2RtfConverter::AppendEncoded_(const Textura::LightStringT<char>& text)
     const char* p = text.c_str();
     const int n = text.Length();
     int start = 0;
-    for (int i = 0; i < n; ++i) {
-        if (!NeedsEscape(p[i]))
-            continue;
+    for (int i = NextEscape(p, 0, n); i < n; i = NextEscape(p, i + 1, n)) {
         if (i > start)
             m_OutputBuffer += Textura::LightStringT<char>(p + start, i - start);
         StringA replacement;

@@ -17,17 +17,22 @@ StringA UnitBytes(char16_t unit)
     return StringA(bytes, 2);
 }
 
-// Appends n units to the string in one step.
-char16_t* AppendRoom(StringW& s, int n)
+// Code page 1252 byte by byte, as the code page conversion gives each byte alone.
+const char16_t* AnsiUnits()
 {
-    const int old = s.Length();
-    if (n > StringW::kMaxLength - old)
-        throw std::bad_alloc();
-    if (!s.HasCapacityFor(old + n) || s.IsShared())
-        s.PreAlloc(old + n > 2 * old ? old + n : 2 * old);
-    s.ReAlloc(old + n);
-    return s.str() + old;
+    static const auto* const table = [] {
+        auto* units = new char16_t[256];
+        for (int c = 0; c < 256; ++c) {
+            const char byte = static_cast<char>(c);
+            Textura::StrMemCopyCP(Textura::CP_ACP, units + c, &byte, 1);
+        }
+        return units;
+    }();
+    return table;
 }
+
+// Shorter runs of text are converted through the table, longer ones by the code page.
+constexpr int kShortText = 16;
 
 } // namespace
 
@@ -36,10 +41,32 @@ void BText2UnicodeConverter::Convert(const StringA& text, StringW& result)
     InitMappings();
     Init(text);
     m_Output.Empty();
+    m_pOutput = nullptr;
+    m_nOutput = m_nOutputRoom = 0;
     WriteBody();
+    m_Output.ReAlloc(m_nOutput);
     result = m_Output;
     // The result shares the block; drop ours so the next conversion does not copy it.
     m_Output = StringW();
+    m_pOutput = nullptr;
+    m_nOutput = m_nOutputRoom = 0;
+}
+
+// The block grows geometrically; its length is the room, and the units written are
+// the first m_nOutput of it.
+void BText2UnicodeConverter::GrowOutput_(int units)
+{
+    if (units > StringW::kMaxLength - m_nOutput)
+        throw std::bad_alloc();
+    const int needed = m_nOutput + units;
+    int room = m_nOutputRoom > StringW::kMaxLength / 2 ? StringW::kMaxLength : 2 * m_nOutputRoom;
+    if (room < needed)
+        room = needed;
+    m_Output.ReAlloc(m_nOutput);
+    m_Output.PreAlloc(room);
+    m_Output.ReAlloc(room);
+    m_pOutput = m_Output.str();
+    m_nOutputRoom = room;
 }
 
 StringA BText2UnicodeConverter::EncodeWideChar(const StringA& value)
@@ -65,7 +92,7 @@ void BText2UnicodeConverter::FlushBytes2Stream(const Textura::LightStringT<char>
     const int units = bytes.Length() / 2;
     if (units == 0)
         return;
-    char16_t* out = AppendRoom(m_Output, units);
+    char16_t* out = AppendOutput_(units);
     for (int i = 0; i < units; ++i) {
         const auto lo = static_cast<unsigned char>(bytes[2 * i]);
         const auto hi = static_cast<unsigned char>(bytes[2 * i + 1]);
@@ -75,12 +102,20 @@ void BText2UnicodeConverter::FlushBytes2Stream(const Textura::LightStringT<char>
 
 void BText2UnicodeConverter::FlushText2Stream(const Textura::LightStringT<char>& text, BTextStyle, bool)
 {
-    if (text.IsEmpty())
+    const int n = text.Length();
+    if (n == 0)
         return;
-    // Code page 1252 gives one unit per byte.
-    const int units = Textura::StrLenCP(Textura::CP_ACP, text.c_str(), text.Length());
-    char16_t* out = AppendRoom(m_Output, units);
-    Textura::StrMemCopyCP(Textura::CP_ACP, out, text.c_str(), text.Length());
+    if (n <= kShortText) {
+        // Code page 1252 gives one unit per byte.
+        const char16_t* units = AnsiUnits();
+        char16_t* out = AppendOutput_(n);
+        for (int i = 0; i < n; ++i)
+            out[i] = units[static_cast<unsigned char>(text[i])];
+        return;
+    }
+    const int units = Textura::StrLenCP(Textura::CP_ACP, text.c_str(), n);
+    char16_t* out = AppendOutput_(units);
+    Textura::StrMemCopyCP(Textura::CP_ACP, out, text.c_str(), n);
 }
 
 void BText2PlainTextConverter::InitMappings()
