@@ -151,6 +151,30 @@ TEST_F(ConditionExpressions, MissingFieldsAndVariables)
     EXPECT_EQ(u"true", Text(Plus(Bool(true), Lit(u"")), context));
 }
 
+// A comparison's operand that is itself a truth value compares as its truth word,
+// and is evaluated once.
+TEST_F(ConditionExpressions, ComparisonsOfTruthValuesUseTheirWordsAndReadOnce)
+{
+    TestContext context(TestContext::Table{{u"A", u"x"}});
+    const struct
+    {
+        ExpressionPtr tree;
+        bool value;
+        int reads;
+    } cases[] = {
+        {Cmp(CMP_EQ, Cmp(CMP_EQ, Field(u"A"), Lit(u"x")), Lit(u"true")), true, 1},
+        {Cmp(CMP_EQ, Lit(u"false"), Not(Field(u"A"))), true, 1},
+        {Cmp(CMP_EQ, Paren(Field(u"A")), Field(u"A")), true, 2},
+        {Cmp(CMP_EQ, Bool(true), Lit(u"true")), true, 0},
+        {Cmp(CMP_NE, Plus(Field(u"A"), Lit(u"y")), Lit(u"xy")), false, 1},
+    };
+    for (const auto& c : cases) {
+        const int before = context.Reads();
+        EXPECT_EQ(c.value, Truth(c.tree, context)) << NarrowForm(c.tree);
+        EXPECT_EQ(c.reads, context.Reads() - before) << NarrowForm(c.tree);
+    }
+}
+
 TEST_F(ConditionExpressions, ComparisonsAreTextualUnderTheUsersCollation)
 {
     TestContext context;

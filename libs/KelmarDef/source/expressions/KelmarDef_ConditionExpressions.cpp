@@ -63,18 +63,18 @@ StringLiteralPtr EvaluateText(const Expression& expression, const EvalContextBas
     return value->AsStringLiteral();
 }
 
-// The operand's value as a text without a literal where it has one: the text it holds
-// or `buffer` filled; a truth value is evaluated again as one and written as its text,
-// as its literal would give it.
+// The operand's value as a text, evaluated once: a text literal's own text or a
+// field's read into `buffer`; any other node through a literal, which `held` keeps.
 const Textura::StringT<char16_t>& TextOf(const Expression& expression, const EvalContextBase& context,
-                                         Textura::StringT<char16_t>& buffer)
+                                         Textura::StringT<char16_t>& buffer, StringLiteralPtr& held)
 {
-    if (const Textura::StringT<char16_t>* text = expression.EvaluateText_(context, buffer))
-        return *text;
-    bool truth = false;
-    expression.EvaluateTruth_(context, truth);
-    buffer.FromBool(truth);
-    return buffer;
+    if (expression.IsFieldRef() ||
+        (expression.IsLiteral() && static_cast<const Literal&>(expression).IsStringLiteral())) {
+        if (const Textura::StringT<char16_t>* text = expression.EvaluateText_(context, buffer))
+            return *text;
+    }
+    held = EvaluateText(expression, context);
+    return held->GetValue();
 }
 
 template <class P>
@@ -581,8 +581,9 @@ void Comparison::Evaluate(const EvalContextBase& context, LiteralPtr& result) co
 void Comparison::EvaluateTruth_(const EvalContextBase& context, bool& result) const
 {
     Textura::StringT<char16_t> leftBuffer, rightBuffer;
-    const Textura::StringT<char16_t>& a = TextOf(*m_pLeftExpr, context, leftBuffer);
-    const Textura::StringT<char16_t>& b = TextOf(*m_pRightExpr, context, rightBuffer);
+    StringLiteralPtr leftHeld, rightHeld;
+    const Textura::StringT<char16_t>& a = TextOf(*m_pLeftExpr, context, leftBuffer, leftHeld);
+    const Textura::StringT<char16_t>& b = TextOf(*m_pRightExpr, context, rightBuffer, rightHeld);
     const int c = Textura::StrCompare(a.c_str(), a.Length(), b.c_str(), b.Length());
     result = ComparisonHolds(m_Code, c);
 }
