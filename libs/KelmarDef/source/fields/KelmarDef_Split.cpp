@@ -67,14 +67,18 @@ void FromDelimiters(const vosk::HashListT<c>& delimiters, Textura::StringT<c>& o
     out = Textura::StringT<c>(chars.data(), static_cast<int>(chars.size()));
 }
 
+// The text is read from a copy of its own unless `inPlace` tells that emptying `out`
+// cannot take it away (the text may lie in a string `out` holds).
 template <class c>
 void SplitInto(vosk::InserterT<const Textura::StringT<c>&>& out, const Textura::LightStringT<c>& text,
-               const vosk::HashListT<c>& delimiters, DelimiterModeEnum mode, bool keepEmpty)
+               const vosk::HashListT<c>& delimiters, DelimiterModeEnum mode, bool keepEmpty,
+               bool inPlace = false)
 {
     const vosk::HashListT<c> set(delimiters);
     out.Empty();
-    const Textura::StringT<c> copy(text);
-    Streams::MemTextReadStreamT<c> stream(copy);
+    const Textura::StringT<c> copy = inPlace ? Textura::StringT<c>() : Textura::StringT<c>(text);
+    const Textura::LightStringT<c> source = inPlace ? text : Textura::LightStringT<c>(copy);
+    Streams::MemTextReadStreamT<c> stream(source.c_str(), source.Length());
     const Textura::LightStringT<c> none;
     Textura::StringT<c> term;
     int count = 0;
@@ -171,8 +175,10 @@ void Split(vosk::InserterT<const Textura::StringT<char>&>& out, const Textura::L
 void Split(vosk::ArrayT<Textura::StringT<char16_t>>& out, const Textura::LightStringT<char16_t>& text,
            const DelimiterSetW& delimiters, bool, DelimiterModeEnum mode, bool, bool keepEmpty)
 {
+    // An empty array holds no string the text could lie in.
+    const bool inPlace = out.Count() == 0;
     vosk::ArrayInserterT<Textura::StringT<char16_t>> inserter(&out);
-    SplitInto<char16_t>(inserter, text, delimiters, mode, keepEmpty);
+    SplitInto<char16_t>(inserter, text, delimiters, mode, keepEmpty, inPlace);
 }
 
 // ---- DelimiterRule ----------------------------------------------------------------
