@@ -251,9 +251,19 @@ public:
     void WriteStyle(BTextStyle style);
     Textura::StringT<char> EncodeContentChars(const Textura::LightStringT<char>& text) const;
 
+protected:
+    int GetOutputPosition_() const override { return m_nOutput; }
+
 private:
     void AppendEncoded_(const Textura::LightStringT<char>& text);
+    void Put_(const Textura::LightStringT<char>& bytes);
+    void GrowOutput_(int n);
 
+    // From WriteHeader to the end of Convert the output block's length is its room:
+    // the first m_nOutput of its m_nOutputRoom bytes are written, at m_pOutput.
+    char* m_pOutput = nullptr;
+    int m_nOutput = 0;
+    int m_nOutputRoom = 0;
     int m_nCurrentStyle = -1;
     Textura::StringT<char> m_FontName;
     int m_nFontSize = -1;

@@ -12,6 +12,9 @@
 
 #include <KelmarDef_BText.h>
 
+#include <cstring>
+#include <new>
+
 #ifdef __SSE2__
 #include <emmintrin.h>
 #endif
@@ -114,27 +117,60 @@ void BText2RtfConverter::Convert(const StringA& text, StringA& rtf)
     WriteHeader();
     WriteBody();
     WriteFooter();
+    m_OutputBuffer.ReAlloc(m_nOutput);
     rtf = m_OutputBuffer;
     m_OutputBuffer = StringA(); // the result keeps the block
+    m_pOutput = nullptr;
+    m_nOutput = m_nOutputRoom = 0;
 }
 
 void BText2RtfConverter::WriteHeader()
 {
     m_OutputBuffer.Format(kHeader, m_FontName);
+    m_nOutput = m_nOutputRoom = m_OutputBuffer.Length();
+    m_pOutput = m_nOutput > 0 ? m_OutputBuffer.str() : nullptr;
 }
 
 void BText2RtfConverter::WriteFooter()
 {
     const int n = m_InputText.Length();
     if (n > 0 && m_InputText[n - 1] == '\n')
-        m_OutputBuffer += kParagraph;
-    m_OutputBuffer += '}';
+        Put_(Textura::LightStringT<char>(kParagraph));
+    Put_(Textura::LightStringT<char>("}", 1));
 }
 
 void BText2RtfConverter::WriteStyle(BTextStyle style)
 {
     if (style >= 0 && style < 9)
-        m_OutputBuffer += m_StyleStrings[style];
+        Put_(m_StyleStrings[style]);
+}
+
+void BText2RtfConverter::Put_(const Textura::LightStringT<char>& bytes)
+{
+    const int n = bytes.Length();
+    if (n == 0)
+        return;
+    if (n > m_nOutputRoom - m_nOutput)
+        GrowOutput_(n);
+    std::memcpy(m_pOutput + m_nOutput, bytes.c_str(), static_cast<std::size_t>(n));
+    m_nOutput += n;
+}
+
+// The block grows geometrically; its length is the room, and the bytes written are
+// the first m_nOutput of it.
+void BText2RtfConverter::GrowOutput_(int n)
+{
+    if (n > StringA::kMaxLength - m_nOutput)
+        throw std::bad_alloc();
+    const int needed = m_nOutput + n;
+    int room = m_nOutputRoom > StringA::kMaxLength / 2 ? StringA::kMaxLength : 2 * m_nOutputRoom;
+    if (room < needed)
+        room = needed;
+    m_OutputBuffer.ReAlloc(m_nOutput);
+    m_OutputBuffer.PreAlloc(room);
+    m_OutputBuffer.ReAlloc(room);
+    m_pOutput = m_OutputBuffer.str();
+    m_nOutputRoom = room;
 }
 
 StringA BText2RtfConverter::EncodeWideChar(const StringA& value)
@@ -158,7 +194,7 @@ void BText2RtfConverter::FlushText2Stream(const Textura::LightStringT<char>& tex
     if (encode)
         AppendEncoded_(text);
     else
-        m_OutputBuffer += text;
+        Put_(text);
 }
 
 void BText2RtfConverter::AppendEncoded_(const Textura::LightStringT<char>& text)
@@ -168,14 +204,14 @@ void BText2RtfConverter::AppendEncoded_(const Textura::LightStringT<char>& text)
     int start = 0;
     for (int i = NextEscape(p, 0, n); i < n; i = NextEscape(p, i + 1, n)) {
         if (i > start)
-            m_OutputBuffer += Textura::LightStringT<char>(p + start, i - start);
+            Put_(Textura::LightStringT<char>(p + start, i - start));
         StringA replacement;
         if (m_EscapeMap.Lookup(p[i], replacement))
-            m_OutputBuffer += replacement;
+            Put_(replacement);
         start = i + 1;
     }
     if (n > start)
-        m_OutputBuffer += Textura::LightStringT<char>(p + start, n - start);
+        Put_(Textura::LightStringT<char>(p + start, n - start));
 }
 
 StringA BText2RtfConverter::EncodeContentChars(const Textura::LightStringT<char>& text) const
