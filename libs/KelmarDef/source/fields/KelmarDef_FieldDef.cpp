@@ -498,18 +498,22 @@ bool FieldDef::FindChild(const LightString& tagID, bool ignoreCase, FieldDef*& o
     out = nullptr;
     if (ignoreCase) {
         const auto& childrenIC = SideOrEmpty_().m_ChildrenIC;
-        const auto it = childrenIC.find(FoldedKey(tagID));
+        const FoldedView folded(tagID);
+        const auto it = childrenIC.find(std::u16string(folded.View()));
         if (it != childrenIC.end())
             out = it->second;
     } else {
         // The child that holds the folded key is nearly always the one; the others
         // are looked at only when its tag ID differs in case.
+        // The tag ID is compared where the tag holds it, and the key folded on the
+        // stack (ASCII by its letters).
         const auto hasTagID = [&tagID](const FieldDef* child) {
-            const Holdwell::CoPtrC<ITag> tag = child->GetTag();
-            return Private::OrdinalCompare(tag.IsNull() ? String() : tag->GetID(), tagID) == 0;
+            String keep;
+            return Private::OrdinalCompare(child->GetTagIDView_(keep), tagID) == 0;
         };
         const auto& childrenIC = SideOrEmpty_().m_ChildrenIC;
-        const auto it = childrenIC.find(FoldedKey(tagID));
+        const FoldedView folded(tagID);
+        const auto it = childrenIC.find(std::u16string(folded.View()));
         if (it != childrenIC.end() && hasTagID(it->second)) {
             out = it->second;
         } else if (it != childrenIC.end()) {
