@@ -162,6 +162,7 @@ protected:
     mutable ReplaceMap m_ReplaceMap;
     mutable bool m_bReplaceMapCurrent = true;
     Textura::StringT<char> m_Key; // scratch for table keys
+    Textura::StringT<char> m_StandaloneBG; // "^BG" in the output encoding, once encoded
     Textura::StringT<char> m_InputText;
     Textura::StringT<char> m_OutputBuffer;
     // The stack of modifier letters, oldest first, with a count per letter beside it

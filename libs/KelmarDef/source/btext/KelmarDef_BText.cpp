@@ -281,8 +281,10 @@ void BTextConverterBase::ProcessStandaloneChain(const StringA& chain, int pos, b
         return;
     const int start = GetOutputPosition_();
     if (IsChain(chain, "^BG")) {
-        const StringA value = EncodeWideChar("\\u936;");
-        FlushBytes2Stream(value, GetStyle(), false);
+        // Encoded once per converter: the description never changes.
+        if (m_StandaloneBG.IsEmpty())
+            m_StandaloneBG = EncodeWideChar("\\u936;");
+        FlushBytes2Stream(m_StandaloneBG, GetStyle(), false);
     } else if (IsChain(chain, "^pp")) {
         const char sectionSign = static_cast<char>(0xA7);
         FlushText2Stream(Textura::LightStringT<char>(&sectionSign, 1), GetStyle(), false);
