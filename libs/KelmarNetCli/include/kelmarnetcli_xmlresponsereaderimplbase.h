@@ -44,6 +44,10 @@ public:
     int GetOpenElementCount() const { return m_ElementStack.Count(); }
 
 protected:
+    // The response reader bound to this body reader: the reader wrapper of a reader
+    // this one embeds.
+    XMLResponseReader* GetResponseReader() const { return m_pReader; }
+
     vosk::ArrayT<Markwell::XMLToken> m_ElementStack;
 
 private:
