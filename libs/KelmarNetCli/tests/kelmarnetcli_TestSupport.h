@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <memory>
+#include <mutex>
 #include <string>
 
 namespace KelmarNetCliTest {
@@ -108,6 +110,58 @@ inline std::string Message(const Faulter::ExceptionInfoPtr& info)
 {
     return info ? std::string(info->GetMessage(), static_cast<std::size_t>(info->GetMessageLength()))
                 : "<none>";
+}
+
+// A script whose answer the test changes between requests: every request is answered
+// with success around the current inner text.
+class Answering
+{
+public:
+    explicit Answering(ScriptedKelmarServer& server) : m_pInner(std::make_shared<State>())
+    {
+        const std::shared_ptr<State> state = m_pInner;
+        server.SetScript([state](const Wirely::HttpRequest& request, Wirely::HttpResponse& response) {
+            const std::lock_guard<std::mutex> lock(state->mutex);
+            response = ScriptedKelmarServer::Success(request, state->inner);
+        });
+    }
+    void Set(const std::string& inner)
+    {
+        const std::lock_guard<std::mutex> lock(m_pInner->mutex);
+        m_pInner->inner = inner;
+    }
+
+private:
+    struct State
+    {
+        std::mutex mutex;
+        std::string inner;
+    };
+    std::shared_ptr<State> m_pInner;
+};
+
+// The line of the body inside a recorded envelope; "<none>" without one.
+inline std::string BodyLine(const std::string& received)
+{
+    const std::string body = BodyOf(received);
+    const std::size_t first = body.find("\r\n");
+    const std::size_t second = body.find("\r\n", first + 2);
+    if (first == std::string::npos || second == std::string::npos ||
+        body.compare(first + 2, 10, "</Request>") == 0)
+        return "<none>";
+    return body.substr(first + 2, second - first - 2);
+}
+
+// Every line of the body inside a recorded envelope, each ended by CR LF; empty
+// without a body.
+inline std::string BodyLines(const std::string& received)
+{
+    const std::string body = BodyOf(received);
+    const std::size_t first = body.find("\r\n");
+    const std::size_t end = body.find("</Request>");
+    if (first == std::string::npos || end == std::string::npos || end < first + 2)
+        return std::string();
+    return body.substr(first + 2, end - first - 2);
 }
 
 } // namespace KelmarNetCliTest

@@ -29,46 +29,6 @@ using KeepAliveRequest = Holdwell::AutoObject<Requests::KeepAlive::Request, Hold
 
 const std::string kG = "0A1B2C3D-0000-4000-8000-00000000ABCD";
 
-// A script whose answer the test changes between requests: every request is answered
-// with success around the current inner text.
-class Answering
-{
-public:
-    explicit Answering(ScriptedKelmarServer& server) : m_pInner(std::make_shared<State>())
-    {
-        const std::shared_ptr<State> state = m_pInner;
-        server.SetScript([state](const Wirely::HttpRequest& request, Wirely::HttpResponse& response) {
-            const std::lock_guard<std::mutex> lock(state->mutex);
-            response = ScriptedKelmarServer::Success(request, state->inner);
-        });
-    }
-    void Set(const std::string& inner)
-    {
-        const std::lock_guard<std::mutex> lock(m_pInner->mutex);
-        m_pInner->inner = inner;
-    }
-
-private:
-    struct State
-    {
-        std::mutex mutex;
-        std::string inner;
-    };
-    std::shared_ptr<State> m_pInner;
-};
-
-// The line of the body inside a recorded envelope; "<none>" without one.
-std::string BodyLine(const std::string& received)
-{
-    const std::string body = BodyOf(received);
-    const std::size_t first = body.find("\r\n");
-    const std::size_t second = body.find("\r\n", first + 2);
-    if (first == std::string::npos || second == std::string::npos ||
-        body.compare(first + 2, 10, "</Request>") == 0)
-        return "<none>";
-    return body.substr(first + 2, second - first - 2);
-}
-
 TEST(KelmarNetCliRequests, TheSessionEnvelopesAsTheServerReceivesThem)
 {
     ScriptedKelmarServer server;
