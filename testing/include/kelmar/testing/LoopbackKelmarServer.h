@@ -107,6 +107,10 @@ public:
     void Stop() { m_pServer->Stop(); }
 
     KelmarNetSrv::Server& Server() const { return *m_pServer.Get(); }
+    // The store's own connection text and the definition file, for a two-tier session
+    // of the test's own on the same store.
+    const String& StoreConnectionString() const { return m_ConnString; }
+    const std::filesystem::path& DefinitionFile() const { return m_Definitions; }
     // The last port the server listened on.
     int Port() const { return m_nPort; }
     std::u16string Url() const

@@ -1,0 +1,248 @@
+// Loading a document through the scripted server: the answer carries a document that a
+// two-tier SQL session on the loopback server's store wrote, and the request reads it
+// into a persistent document of that session.
+#include "kelmarnetcli_TestSupport.h"
+
+#include <kelmardb_session.h>
+#include <kelmardoc_documentservice.h>
+#include <kelmardoc_session.h>
+#include <kelmardoc_xmldocwriter.h>
+#include <markwell_xmlwritestream.h>
+#include <Streams_DynamicMemTypedStreams.h>
+#include <kelmarnetcli_request_getdocument.h>
+
+#include <KelmarDef_DefinitionSet.h>
+#include <KelmarDef_DocumentDef.h>
+#include <KelmarDef_XMLDefReader.h>
+#include <kelmar/testing/LoopbackKelmarServer.h>
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+
+namespace {
+
+using namespace KelmarNetCliTest;
+using namespace KelmarNetCli;
+using Load = Requests::GetDocument::Request;
+using DocKey = KelmarDef::KeyT<KelmarDef::DocKeyTraits>;
+
+const DocKey kKey(u"DOC     00000007");
+
+// The scripted server answers; the session on the loopback server's store (the server
+// is not started) makes the documents.
+class GetDocumentRequest : public ::testing::Test
+{
+protected:
+    GetDocumentRequest()
+    {
+        server.SetScript(LogonScript());
+        connection = OpenAt(server);
+        answer.emplace(server);
+
+        const KelmarDef::DefinitionSetPtr set = KelmarDef::CreateDefinitionSet(false);
+        KelmarDef::XMLDefReader reader(false);
+        reader.ReadFromURL(WStr(store.DefinitionFile().string().c_str()), set);
+        definitions = Holdwell::CoPtrC<KelmarDef::IDefinitionSet>(set);
+        session = KelmarDB::DBSession::CreateSession();
+        session->SetDefinitionSet(definitions);
+        KelmarDoc::ConnectionDef def;
+        def.m_strName = u"store";
+        def.m_ConnString = Lexmoor::ConnectionString(store.StoreConnectionString());
+        def.SetUserID(u"kim");
+        def.SetPassword(u"secret");
+        def.m_strAuthenticationMethod = u"UserLogon";
+        session->Logon(def);
+        EXPECT_TRUE(definitions->FindDocumentDef(u"DOC", deeds));
+    }
+    ~GetDocumentRequest() override
+    {
+        if (session && session->IsLoggedOn())
+            session->Logoff();
+    }
+
+    // The key out of the session's pool, held and referenced.
+    void Unpool()
+    {
+        session->GetDocumentService()->RemoveDocumentFromPool(kKey);
+        session->GetDocumentService()->RemoveDocumentFromPoolReferencedObjects(kKey);
+    }
+
+    // A document of the key with a title, out of the session's pool.
+    KelmarDoc::PersistentDocumentPtr Source(const std::u16string& title)
+    {
+        const KelmarDoc::PersistentDocumentPtr source = session->CreateDocument(deeds, kKey);
+        source->GetRootBlock()->CreateChildField(u"TITLE", WStr(title.c_str()));
+        Unpool();
+        return source;
+    }
+
+    // The answer's element as the server writes it: the status, and the document's
+    // content with its own namespace declaration.
+    static std::string Answer(const std::string& status, const KelmarDoc::PersistentDocumentPtr& document)
+    {
+        const auto memory = Streams::DynamicMemTextWriteStreamT<char>::Create();
+        {
+            Markwell::XMLWriteStream xml(Holdwell::CoPtr<Streams::TextWriteStreamT<char>>(memory), false);
+            xml.BeginWriteElement(u"GetDocument", false);
+            xml.WriteAttribute(u"DocumentStatus", Wide(status));
+            const Holdwell::AutoPtr<KelmarDoc::XMLDocWriter> writer(new KelmarDoc::XMLDocWriter(true));
+            writer->WriteContent(Holdwell::RefPtr<Markwell::XMLWriteStream>(&xml, true),
+                                 KelmarDoc::DocumentPtrC(document), true);
+            xml.EndWriteElement();
+        }
+        return Text(memory->GetString());
+    }
+
+    // The document element of a document's XML blob (the blob's frame has the time of
+    // writing).
+    static std::string DocumentElement(const KelmarDoc::PersistentDocumentPtr& document)
+    {
+        Textura::StringT<char> xml;
+        document->WriteToXMLBlob(xml);
+        const std::string text = Text(xml);
+        const std::size_t begin = text.find("<kx:Document ");
+        const std::size_t end = text.find("</kx:Document>");
+        if (begin == std::string::npos || end == std::string::npos)
+            return "<no document in " + text + ">";
+        return text.substr(begin, end - begin);
+    }
+
+    Holdwell::AutoPtr<Load> Request(const KelmarDoc::PersistentDocumentPtr& target, bool pool)
+    {
+        Holdwell::AutoPtr<Load> load(new Holdwell::AutoObject<Load, Holdwell::RefObject>(connection.Get(), definitions));
+        load->SetDocKey(kKey);
+        load->SetTargetDocument(target);
+        load->SetWorkWithPoolAllowed(pool);
+        return load;
+    }
+
+    KelmarTest::LoopbackKelmarServer store;
+    ScriptedKelmarServer server;
+    NetConnectionPtr connection;
+    std::optional<Answering> answer;
+    Holdwell::CoPtrC<KelmarDef::IDefinitionSet> definitions;
+    KelmarDoc::SessionPtr session;
+    Holdwell::CoPtrC<KelmarDef::IDocumentDef> deeds;
+};
+
+TEST_F(GetDocumentRequest, TheAnswersDocumentFillsTheTargetWithTheAnswersStatus)
+{
+    const KelmarDoc::PersistentDocumentPtr source = Source(u"Charter of the mill");
+    const std::string stored = DocumentElement(source);
+    ASSERT_NE(std::string::npos, stored.find("Charter of the mill")) << stored;
+    EXPECT_FALSE(Request(session->CreateDocument(), false)->GetWorkWithPoolAllowed());
+    EXPECT_TRUE(Holdwell::AutoPtr<Load>(new Holdwell::AutoObject<Load, Holdwell::RefObject>(connection.Get(),
+                                                                                           definitions))
+                    ->GetWorkWithPoolAllowed());
+
+    const struct
+    {
+        const char* text;
+        KelmarDoc::DocumentStatusEnum status;
+    } statuses[] = {{"dsNew", KelmarDoc::DocumentStatusEnum(0)},
+                    {"dsUpdated", KelmarDoc::DocumentStatusEnum(1)},
+                    {"dsReviewed", KelmarDoc::DocumentStatusEnum(2)},
+                    {"dsPublished", KelmarDoc::DocumentStatusEnum(3)}};
+    std::optional<bool> dirty;
+    for (const auto& c : statuses) {
+        SCOPED_TRACE(c.text);
+        answer->Set(Answer(c.text, source));
+        const KelmarDoc::PersistentDocumentPtr target = session->CreateDocument();
+        EXPECT_TRUE(Request(target, false)->Execute(true));
+        EXPECT_EQ(kKey.GetText(), target->GetKey().GetText());
+        EXPECT_EQ(stored, DocumentElement(target));
+        EXPECT_EQ(c.status, target->GetDocumentStatus());
+        // The status from the answer leaves the dirty state as the reading left it.
+        if (!dirty)
+            dirty = target->IsDirty();
+        EXPECT_EQ(*dirty, target->IsDirty());
+        Unpool();
+    }
+    EXPECT_EQ(5u, server.Count());
+}
+
+TEST_F(GetDocumentRequest, WithThePoolTheKeyMustNotBePooledAlready)
+{
+    answer->Set(Answer("dsPublished", Source(u"Charter of the mill")));
+
+    // Pooled (a new document of a key enters the pool): the assertion raises before
+    // anything of the answer is read.
+    const KelmarDoc::PersistentDocumentPtr target = session->CreateDocument(deeds, kKey);
+    KelmarDoc::PersistentDocumentPtr pooled;
+    ASSERT_TRUE(session->GetDocumentService()->FindDocumentInPool(kKey, pooled));
+    const std::string condition =
+        "!pRequest->GetWorkWithPoolAllowed() || "
+        "!pDoc->GetSession()->GetDocumentService()->FindDocumentInPool(pDoc->GetKey(), pOldDoc)";
+    const std::string message = KelmarTest::RaisedText([&] { Request(target, true)->Execute(true); });
+    EXPECT_EQ(condition, KelmarTest::AssertedCondition(message));
+    EXPECT_EQ(0u, message.find(KelmarTest::AssertionHead(condition) + "source\\kelmarnetcli_request_getdocument\r\n"))
+        << message;
+    EXPECT_EQ(std::string::npos, DocumentElement(target).find("Charter"));
+    EXPECT_EQ(KelmarDoc::DocumentStatusEnum(0), target->GetDocumentStatus());
+
+    // Not pooled: the document read goes into the pool.
+    Unpool();
+    pooled = nullptr;
+    ASSERT_FALSE(session->GetDocumentService()->FindDocumentInPool(kKey, pooled));
+    const KelmarDoc::PersistentDocumentPtr fresh = session->CreateDocument();
+    EXPECT_TRUE(Request(fresh, true)->Execute(true));
+    pooled = nullptr;
+    ASSERT_TRUE(session->GetDocumentService()->FindDocumentInPool(kKey, pooled));
+    EXPECT_EQ(fresh.Get(), pooled.Get());
+}
+
+TEST_F(GetDocumentRequest, TheAnswersFaults)
+{
+    const std::string good = Answer("dsNew", Source(u"Charter of the mill"));
+    // The document's content inside the answer's element.
+    const std::string xml = good.substr(good.find('>') + 1, good.rfind("</GetDocument>") - good.find('>') - 1);
+    const std::string invalid = "Attribute 'DocumentStatus' of element 'GetDocument' may not have value ";
+    const struct
+    {
+        const char* name;
+        std::string inner;
+        std::string raised; // empty: none
+        bool result;
+    } cases[] = {
+        {"no status", "<GetDocument>" + xml + "</GetDocument>", invalid + "''.", false},
+        {"empty status", "<GetDocument DocumentStatus=\"\">" + xml + "</GetDocument>", invalid + "''.", false},
+        {"a status of no name", "<GetDocument DocumentStatus=\"dsDraft\">" + xml + "</GetDocument>",
+         invalid + "'dsDraft'.", false},
+        {"an unknown attribute", "<GetDocument DocumentStatus=\"dsNew\" Key=\"x\">" + xml + "</GetDocument>",
+         "Unrecognized attribute 'Key' of 'GetDocument' element.", false},
+        {"another element", "<Document DocumentStatus=\"dsNew\">" + xml + "</Document>",
+         "Unrecognized element 'Document'.", false},
+        {"no answer element", "", "", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        answer->Set(c.inner);
+        const KelmarDoc::PersistentDocumentPtr target = session->CreateDocument();
+        const Holdwell::AutoPtr<Load> load = Request(target, false);
+        std::optional<bool> result;
+        EXPECT_EQ(c.raised, KelmarTest::RaisedTextOr([&] { result = load->Execute(true); }, ""));
+        if (c.raised.empty()) {
+            EXPECT_EQ(c.result, result);
+            EXPECT_EQ(0, load->_GetErrorCode());
+        } else {
+            EXPECT_EQ(4, load->_GetErrorCode());
+        }
+        EXPECT_TRUE(target->GetKey().IsEmpty());
+    }
+
+    // The document reader's own errors end the reading through the same response reader.
+    std::string broken = xml;
+    const std::size_t block = broken.find("\"DOC\"");
+    ASSERT_NE(std::string::npos, block) << broken;
+    broken.replace(block, 5, "\"NOPE\"");
+    answer->Set("<GetDocument DocumentStatus=\"dsNew\">" + broken + "</GetDocument>");
+    const Holdwell::AutoPtr<Load> load = Request(session->CreateDocument(), false);
+    EXPECT_FALSE(load->Execute(false));
+    EXPECT_EQ(4, load->_GetErrorCode());
+    EXPECT_NE(std::string::npos, Text(load->_GetErrorMessage()).find("NOPE")) << Text(load->_GetErrorMessage());
+    EXPECT_TRUE(connection->IsOpen());
+}
+
+} // namespace
