@@ -21,14 +21,22 @@ using Attributes = ResponseAttributeReader;
 
 constexpr const char* kSource = "source\\kelmarnetcli_request_getdocumentaccessinfo";
 
-// The date's 64-bit value in its own radix; what does not convert is no date.
-bool ToLockDate(const Attributes::Text& text, Chronel::DateTime& date)
+// A lock date that was given: its 64-bit value in its own radix, 0 when it does not
+// convert.
+struct LockDate
+{
+    bool given = false;
+    Chronel::DateTime date;
+};
+
+bool ToLockDate(const Attributes::Text& text, LockDate& lockDate)
 {
     long long value = 0;
     if (!Attributes::ToInt64(text, value))
         value = 0;
     const auto bits = static_cast<unsigned long long>(value);
-    date.Copy(FILETIME{static_cast<DWORD>(bits), static_cast<DWORD>(bits >> 32)});
+    lockDate.date.Copy(FILETIME{static_cast<DWORD>(bits), static_cast<DWORD>(bits >> 32)});
+    lockDate.given = true;
     return true;
 }
 
@@ -92,12 +100,12 @@ void ResponseReaderImpl::DoStartElement(const Markwell::XMLView&, const Markwell
     } else if (SameName(qName, RS::XML_ELEM_W_LOCK_INFO)) {
         KelmarDoc::EnumLockState state = KelmarDoc::lsFree;
         Textura::StringT<char16_t> user, key;
-        Chronel::DateTime date;
+        LockDate date;
         Attributes::Slot slots[] = {
             Attributes::Required(RS::XML_ATTR_W_LOCK_STATE, state),
             Attributes::Optional(RS::XML_ATTR_W_USERID, user),
             Attributes::Optional(RS::XML_ATTR_W_DOCKEY, key),
-            Attributes::With<Chronel::DateTime, ToLockDate>(RS::XML_ATTR_W_LOCK_DATE, false, date),
+            Attributes::With<LockDate, ToLockDate>(RS::XML_ATTR_W_LOCK_DATE, false, date),
         };
         Attributes::Read(qName, *attributes, slots);
         const RequestPtr request = GetRequest();
@@ -105,8 +113,8 @@ void ResponseReaderImpl::DoStartElement(const Markwell::XMLView&, const Markwell
         info.SetDocKey(key.IsEmpty() ? Request::DocKey() : Request::DocKey(key));
         info.SetLockState(state);
         info.SetUserID(KelmarUser::UserID(user));
-        if (!date.IsEmpty())
-            info.SetCreationDate(date);
+        if (date.given)
+            info.SetCreationDate(date.date);
         request->m_bLockInfoRead = true;
         SetSuccessStatus(!request->m_pPermissions.IsNull());
     } else if (SameName(qName, RS::XML_ELEM_W_SECURITY_INFO)) {
