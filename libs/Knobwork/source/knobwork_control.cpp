@@ -8,6 +8,7 @@
 #include <platform/keyboard.h>
 #include <platform/syserror.h>
 
+#include <exception>
 #include <vector>
 
 namespace Knobwork {
@@ -29,6 +30,22 @@ public:
 private:
     bool& m_Flag;
 };
+
+// The window that the procedure last served on this thread and its control: messages
+// come in runs to one window, and the stand-in's look-up of GWLP_USERDATA takes a lock.
+// Dropped when that window is destroyed and when its control ends.
+struct LastWindow
+{
+    platform::HWND hwnd = nullptr;
+    Control* control = nullptr;
+};
+thread_local LastWindow t_lastWindow;
+
+void ForgetWindow(platform::HWND hwnd)
+{
+    if (t_lastWindow.hwnd == hwnd)
+        t_lastWindow = LastWindow();
+}
 
 Loomer::ITimerPtr MakeClickTimer()
 {
@@ -79,6 +96,8 @@ Control::~Control()
     } catch (...) {
         // A destructor raises nothing; the window is gone with its thread at the latest.
     }
+    if (t_lastWindow.control == this)
+        t_lastWindow = LastWindow();
     if (m_ClickTimer)
         m_ClickTimer->SetEnabled(false);
     if (m_RightClickTimer)
@@ -161,7 +180,9 @@ void Control::DestroyWnd()
     DoBeforeWindowDestroy();
     if (!m_bDestroying)
         SaveControlState();
+    ForgetWindow(m_hWnd);
     platform::DestroyWindow(m_hWnd);
+    ForgetWindow(m_hWnd);
     DoAfterWindowDestroy();
 }
 
@@ -655,17 +676,32 @@ platform::LRESULT Control::_WndProc(platform::HWND hwnd, UINT msg, platform::WPA
     if (msg == platform::WM_NCCREATE)
         return platform::DefWindowProcA(hwnd, msg, wParam, lParam);
     Control* control = nullptr;
-    if (msg == platform::WM_CREATE)
+    if (msg == platform::WM_CREATE) {
         control = static_cast<Control*>(reinterpret_cast<platform::CREATESTRUCTW*>(lParam)->lpCreateParams);
-    else
+    } else if (hwnd == t_lastWindow.hwnd && msg != platform::WM_NCDESTROY) {
+        control = t_lastWindow.control;
+    } else {
         control = reinterpret_cast<Control*>(platform::GetWindowLongPtrW(hwnd, platform::GWLP_USERDATA));
+        if (msg == platform::WM_NCDESTROY)
+            ForgetWindow(hwnd);
+        else if (control != nullptr)
+            t_lastWindow = LastWindow{hwnd, control};
+    }
     if (control == nullptr)
         return 0;
     WinMessage message{hwnd, msg, wParam, lParam, 0, true};
-    Faulter::ExceptionInfoPtr info;
-    Faulter::SafeExecuteCall([control, &message] { control->WndProc(message); }, info);
-    if (info)
-        Faulter::ShowErrorMessageBox(info);
+    try {
+        control->WndProc(message);
+    } catch (...) {
+        // The exception goes through the error library's guard as if the handler had
+        // run under it, so it becomes the same error information; a message that
+        // raises nothing (nearly all) does not pay for the guard's look-up.
+        const std::exception_ptr raised = std::current_exception();
+        Faulter::ExceptionInfoPtr info;
+        Faulter::SafeExecuteCall([&raised] { std::rethrow_exception(raised); }, info);
+        if (info)
+            Faulter::ShowErrorMessageBox(info);
+    }
     return message.Result;
 }
 

@@ -89,6 +89,20 @@ struct Sink
         killFocusResult = SendMessageW(c->GetHandle(), WM_KILLFOCUS, 0, 0);
     }
     void KillFocus(Control*, HWND) { Add("killfocus"); }
+    void Change(Control* c) { Add("change " + std::string(c->GetText().c_str() ? "text" : "empty")); }
+    void Resized(Control*) { Add("resize"); }
+    void AdjustSizeEvent(Control*) { Add("adjust"); }
+    void AutoSize(Control*, bool& autoSize) { autoSize = true; }
+    void MouseMove(Control*, Knobwork::SpecialKeys keys, int x, int y)
+    {
+        Add("move " + std::to_string(keys) + " " + std::to_string(x) + "," + std::to_string(y));
+    }
+    void MouseLeave(Control*) { Add("leave"); }
+    void ContextMenu(Control*, WPARAM& wParam, LPARAM& lParam)
+    {
+        Add("menu " + std::to_string(GET_X_LPARAM(lParam)) + "," + std::to_string(GET_Y_LPARAM(lParam)) +
+            (reinterpret_cast<HWND>(wParam) == control->GetHandle() ? " self" : " other"));
+    }
     void Restore(Control* c)
     {
         Add("restore");
@@ -558,6 +572,73 @@ TEST_F(ControlTest, WhileDesigningClicksReachTheWindowBeneath)
     EXPECT_EQ(ClassMessages(popup, WM_LBUTTONDOWN).size(), 1u);
     control->SetDesigning(false);
     EXPECT_EQ(control->designingChanges, 2);
+}
+
+// --- text, font, size and the remaining events ---
+
+TEST_F(ControlTest, TextGoesToTheWindowAndChangesAreReported)
+{
+    control->OnChange = Knobwork::Bind(&sink, &Sink::Change);
+    control->SetText(u"before"); // no window: stored only
+    EXPECT_EQ(sink.Count("change text"), 0);
+    Create();
+    EXPECT_EQ(sink.Count("change text"), 0); // restoring reports nothing
+    control->SetText(u"abc");
+    control->SetText(u"abc");
+    EXPECT_EQ(sink.Count("change text"), 1);
+    char16_t text[16] = {};
+    GetWindowTextW(control->GetHandle(), text, 16);
+    EXPECT_EQ(std::u16string(text), u"abc");
+    SetWindowTextW(control->GetHandle(), u"typed");
+    control->UpdateTextFromControl();
+    EXPECT_EQ(control->GetText(), u"typed");
+    EXPECT_EQ(control->GetTextLength(), 5);
+}
+
+TEST_F(ControlTest, ANewFontReachesTheWindowAndAdjustsTheSize)
+{
+    Create();
+    control->OnAdjustSize = Knobwork::Bind(&sink, &Sink::AdjustSizeEvent);
+    WinTest::Rec().Clear();
+    Paneler::LogFont bigger = control->GetLogFont();
+    bigger.SetSize(bigger.GetSize() * 2 + 2);
+    control->SetLogFont(bigger);
+    const auto setFont = WinTest::First(control->GetHandle(), WM_SETFONT);
+    ASSERT_TRUE(setFont.has_value());
+    EXPECT_EQ(setFont->wParam, reinterpret_cast<WPARAM>(control->GetFont()->GetHandle()));
+    EXPECT_EQ(sink.Count("adjust"), 1);
+    control->SetLogFont(bigger); // the same description changes nothing
+    EXPECT_EQ(sink.Count("adjust"), 1);
+}
+
+TEST_F(ControlTest, MoveLeaveContextMenuResizeAndAutoSizeEvents)
+{
+    control->OnMouseMove = Knobwork::Bind(&sink, &Sink::MouseMove);
+    control->OnMouseLeave = Knobwork::Bind(&sink, &Sink::MouseLeave);
+    control->OnResize = Knobwork::Bind(&sink, &Sink::Resized);
+    Create();
+    WinTest::MoveTo(At(30, 20), g_time += 1000);
+    WinTest::Pump();
+    WinTest::MoveTo(At(200, 20), g_time += 1000);
+    WinTest::Pump();
+    EXPECT_EQ(sink.Count("move 0 30,20"), 1);
+    EXPECT_EQ(sink.Count("leave"), 1);
+
+    // Without a handler the class gets the message; with one it does not.
+    WinTest::Rec().Clear();
+    control->SendMessageA(WM_CONTEXTMENU, reinterpret_cast<WPARAM>(control->GetHandle()), MAKELPARAM(7, 9));
+    EXPECT_EQ(ClassMessages(control->GetHandle(), WM_CONTEXTMENU).size(), 1u);
+    control->OnContextMenu = Knobwork::Bind(&sink, &Sink::ContextMenu);
+    control->SendMessageA(WM_CONTEXTMENU, reinterpret_cast<WPARAM>(control->GetHandle()), MAKELPARAM(7, 9));
+    EXPECT_EQ(ClassMessages(control->GetHandle(), WM_CONTEXTMENU).size(), 1u);
+    EXPECT_EQ(sink.Count("menu 7,9 self"), 1);
+
+    control->SetBounds(10, 10, 120, 60);
+    EXPECT_GE(sink.Count("resize"), 1);
+
+    EXPECT_FALSE(control->GetAutoSize());
+    control->OnGetAutoSize = Knobwork::Bind(&sink, &Sink::AutoSize);
+    EXPECT_TRUE(control->GetAutoSize());
 }
 
 // --- drawing ---

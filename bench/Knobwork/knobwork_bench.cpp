@@ -1,0 +1,123 @@
+// The control's window procedure against a plain subclass procedure of the window
+// stand-in: one million messages that no handler takes (WM_NULL), through
+// Control::_WndProc and the three steps of the control's WndProc, and through a
+// subclass procedure that only calls the class procedure. BM_<work>__Plain is the
+// peer of BM_<work>; after the run the program prints both times and the ratio.
+#include <knobwork_control.h>
+
+#include <QApplication>
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <map>
+#include <string>
+
+using namespace platform;
+
+namespace {
+
+constexpr int kMessages = 1'000'000;
+constexpr const char16_t* kClass = u"KnobworkBenchClass";
+
+LRESULT ClassProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    return DefWindowProcW(hwnd, message, wParam, lParam);
+}
+
+void RegisterBenchClass()
+{
+    static const ATOM atom = [] {
+        WNDCLASSW wc{};
+        wc.lpfnWndProc = &ClassProc;
+        wc.lpszClassName = kClass;
+        return RegisterClassW(&wc);
+    }();
+    (void)atom;
+}
+
+class BenchControl : public Knobwork::Control
+{
+public:
+    Knobwork::StringW GetWindowClassName() const override { return kClass; }
+};
+
+WNDPROC g_previous = nullptr;
+LRESULT PlainSubclassProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    return CallWindowProcW(g_previous, hwnd, message, wParam, lParam);
+}
+
+HWND TopLevel()
+{
+    RegisterBenchClass();
+    return CreateWindowExW(0, kClass, u"", WS_POPUP, 0, 0, 200, 100, nullptr, nullptr, nullptr, nullptr);
+}
+
+void BM_ControlWndProc(benchmark::State& state)
+{
+    const HWND top = TopLevel();
+    auto* control = new BenchControl;
+    control->SetBounds(0, 0, 100, 20);
+    control->CreateWnd(top);
+    const HWND hwnd = control->GetHandle();
+    for (auto _ : state) {
+        for (int i = 0; i < kMessages; ++i)
+            benchmark::DoNotOptimize(Knobwork::Control::_WndProc(hwnd, WM_NULL, 0, 0));
+    }
+    control->Release();
+    DestroyWindow(top);
+}
+BENCHMARK(BM_ControlWndProc)->Unit(benchmark::kMillisecond);
+
+void BM_ControlWndProc__Plain(benchmark::State& state)
+{
+    const HWND top = TopLevel();
+    const HWND hwnd =
+        CreateWindowExW(0, kClass, u"", WS_CHILD | WS_VISIBLE, 0, 0, 100, 20, top, nullptr, nullptr, nullptr);
+    g_previous = reinterpret_cast<WNDPROC>(
+        SetWindowLongPtrW(hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&PlainSubclassProc)));
+    for (auto _ : state) {
+        for (int i = 0; i < kMessages; ++i)
+            benchmark::DoNotOptimize(PlainSubclassProc(hwnd, WM_NULL, 0, 0));
+    }
+    DestroyWindow(top);
+}
+BENCHMARK(BM_ControlWndProc__Plain)->Unit(benchmark::kMillisecond);
+
+// Collects the CPU time of each run for the ratio.
+class RatioReporter : public benchmark::ConsoleReporter
+{
+public:
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        for (const Run& r : runs)
+            times[r.benchmark_name()] = r.GetAdjustedCPUTime();
+        ConsoleReporter::ReportRuns(runs);
+    }
+    std::map<std::string, double> times;
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    static int qtArgc = 3;
+    static char name[] = "bench", option[] = "-platform", platform[] = "offscreen";
+    static char* qtArgv[] = {name, option, platform, nullptr};
+    QApplication app(qtArgc, qtArgv);
+    benchmark::Initialize(&argc, argv);
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    const std::pair<const char*, double> targets[] = {{"BM_ControlWndProc", 2.0}};
+    std::printf("\n%-32s %12s %12s %8s %8s\n", "work", "ours (ms)", "plain (ms)", "ratio", "target");
+    for (const auto& [work, target] : targets) {
+        auto ours = reporter.times.find(work), plain = reporter.times.find(std::string(work) + "__Plain");
+        if (ours == reporter.times.end() || plain == reporter.times.end())
+            continue;
+        std::printf("%-32s %12.2f %12.2f %8.2f %8.1f\n", work, ours->second, plain->second,
+                    ours->second / plain->second, target);
+    }
+    benchmark::Shutdown();
+    return 0;
+}
