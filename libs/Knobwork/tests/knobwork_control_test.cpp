@@ -8,6 +8,8 @@
 #include <Faulter_Errors.h>
 #include <Paneler_Canvas.h>
 
+#include <kelmar/testing/Raised.h>
+
 #include <platform/gdi.h>
 #include <platform/messagebox.h>
 
@@ -30,6 +32,7 @@ class TestControl : public Control
 {
 public:
     bool clickTimers = true;
+    bool createOnDestroy = false;
     Paneler::Rect content;
     int designingChanges = 0;
 
@@ -37,6 +40,12 @@ public:
     bool UseClickTimers() const override { return clickTimers; }
     void GetContentRect(Paneler::Rect, Paneler::Rect& out) const override { out = content; }
     void DesigningChanged() override { ++designingChanges; }
+    void DoAfterWindowDestroy() override
+    {
+        Control::DoAfterWindowDestroy();
+        if (createOnDestroy)
+            CreateWnd(nullptr);
+    }
 };
 
 // Records the events in order as short texts.
@@ -48,6 +57,7 @@ struct Sink
     bool refuseResize = false;
     bool raiseOnClick = false;
     bool destroyOnRestore = false;
+    bool recreateOnRestore = false;
     LRESULT killFocusResult = 99;
 
     void Add(const std::string& s) { log.push_back(s); }
@@ -108,6 +118,8 @@ struct Sink
         Add("restore");
         if (destroyOnRestore)
             c->DestroyWnd();
+        if (recreateOnRestore)
+            c->RecreateWnd();
     }
 
     void BindAll(Control& c)
@@ -434,6 +446,45 @@ TEST_F(ControlTest, PhaseRulesAndAFailedCreation)
     EXPECT_FALSE(control->HandleAllocated());
     EXPECT_EQ(control->SendMessageA(WM_GETTEXTLENGTH, 0, 0), 0);
     EXPECT_EQ(control->PostMessageA(WM_NULL, 0, 0), 0);
+}
+
+TEST_F(ControlTest, PhaseAssertions)
+{
+    struct Case
+    {
+        const char* condition;
+        std::function<void()> run;
+    };
+    const Case cases[] = {
+        {"!m_bRestoring",
+         [&] {
+             sink.recreateOnRestore = true;
+             Create();
+         }},
+        {"!m_bRecreating",
+         [&] {
+             sink.recreateOnRestore = false;
+             Create();
+             sink.recreateOnRestore = true;
+             control->RecreateWnd();
+         }},
+        {"!m_bDestroyingWindow",
+         [&] {
+             sink.recreateOnRestore = false;
+             Create();
+             control->createOnDestroy = true;
+             control->DestroyWnd();
+         }},
+    };
+    for (const Case& c : cases) {
+        const std::string text = KelmarTest::RaisedText(c.run);
+        EXPECT_EQ(KelmarTest::AssertedCondition(text), c.condition);
+        EXPECT_NE(text.find("FILE=source\\knobwork_control"), std::string::npos) << text;
+        sink.recreateOnRestore = false;
+        control->createOnDestroy = false;
+        control->DestroyWnd();
+        EXPECT_FALSE(control->HandleAllocated()) << c.condition;
+    }
 }
 
 // --- scroll bars ---
