@@ -5,7 +5,10 @@
 //
 // The index is one array of slots, each the element's hash and its list item, searched
 // by linear probing; at most half the slots are used, and a removal shifts the rest
-// of its run back instead of leaving a marker. An element costs the index no block of
+// of its run back instead of leaving a marker. An element's first slot comes from the
+// high bits of its hash times an odd constant, not from the hash's low bits: hashes
+// that fold texts character by character, as the key texts' do, differ little in
+// their low bits and would crowd a few runs. An element costs the index no block of
 // its own: only the array grows, doubling. A short list (most child lists of a tree
 // are) has no index and is walked: the index is made when an addition takes the list
 // beyond a walk, and goes when the list is emptied.
@@ -28,7 +31,9 @@
 #include <Holdwell_DPtr.h>
 
 #include <algorithm>
+#include <bit>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -55,6 +60,7 @@ public:
     {
         m_pSlots.swap(other.m_pSlots);
         std::swap(m_nSlots, other.m_nSlots);
+        std::swap(m_nShift, other.m_nShift);
         std::swap(m_nCount, other.m_nCount);
     }
 
@@ -65,7 +71,7 @@ public:
         if (m_nCount == 0)
             return nullptr;
         const std::size_t hash = Hash(key);
-        for (std::size_t i = hash & Mask();; i = (i + 1) & Mask()) {
+        for (std::size_t i = Home(hash);; i = (i + 1) & Mask()) {
             const Slot& slot = m_pSlots[i];
             if (!slot.item)
                 return nullptr;
@@ -83,7 +89,7 @@ public:
         while (slots < 2 * count)
             slots *= 2;
         m_pSlots.reset(new Slot[slots]);
-        m_nSlots = slots;
+        SetSlots(slots);
         for (Item* item = first; item; item = item->m_pNext)
             Place(Hash(item->m_Value), item);
         m_nCount = count;
@@ -104,7 +110,7 @@ public:
         if (m_nCount == 0)
             return nullptr;
         const std::size_t hash = Hash(key);
-        std::size_t i = hash & Mask();
+        std::size_t i = Home(hash);
         while (m_pSlots[i].item && !(m_pSlots[i].hash == hash && TT::Equal(m_pSlots[i].item->m_Value, key)))
             i = (i + 1) & Mask();
         Item* removed = m_pSlots[i].item;
@@ -115,7 +121,7 @@ public:
         // Backward shift: a later slot of the run moves into the gap unless its home
         // lies cyclically after the gap (then it is reachable where it is).
         for (std::size_t j = (i + 1) & Mask(); m_pSlots[j].item; j = (j + 1) & Mask()) {
-            const std::size_t home = m_pSlots[j].hash & Mask();
+            const std::size_t home = Home(m_pSlots[j].hash);
             const bool reachable = i <= j ? (i < home && home <= j) : (i < home || home <= j);
             if (reachable)
                 continue;
@@ -147,9 +153,21 @@ private:
         return static_cast<std::size_t>(hashValue);
     }
     std::size_t Mask() const { return m_nSlots - 1; }
+    // The first slot searched for a hash: the top bits of the product (Fibonacci
+    // hashing), as many as the slots' count has.
+    std::size_t Home(std::size_t hash) const
+    {
+        return static_cast<std::size_t>((static_cast<std::uint64_t>(hash) * 0x9E3779B97F4A7C15ull) >>
+                                        m_nShift);
+    }
+    void SetSlots(std::size_t slots)
+    {
+        m_nSlots = slots;
+        m_nShift = 64 - static_cast<unsigned>(std::countr_zero(static_cast<std::uint64_t>(slots)));
+    }
     void Place(std::size_t hash, Item* item)
     {
-        std::size_t i = hash & Mask();
+        std::size_t i = Home(hash);
         while (m_pSlots[i].item)
             i = (i + 1) & Mask();
         m_pSlots[i] = Slot{hash, item};
@@ -160,7 +178,7 @@ private:
         std::unique_ptr<Slot[]> old(new Slot[slots]);
         old.swap(m_pSlots);
         const std::size_t oldSlots = m_nSlots;
-        m_nSlots = slots;
+        SetSlots(slots);
         for (std::size_t i = 0; i < oldSlots; ++i) {
             if (old[i].item)
                 Place(old[i].hash, old[i].item);
@@ -169,6 +187,7 @@ private:
 
     std::unique_ptr<Slot[]> m_pSlots; // a power of two of them, or none
     std::size_t m_nSlots = 0;
+    unsigned m_nShift = 64; // 64 - log2(m_nSlots)
     std::size_t m_nCount = 0;
 };
 

@@ -212,8 +212,15 @@ TEST(HashListT, SortOrdersInPlaceKeepingIteratorsAndIndex)
 struct CollidingKey
 {
     int value = 0;
-    // Half of them at the last slots of any table, half at the first ones.
-    int GetHashValue() const { return value % 2 ? 0x7FFFFFFF - value % 3 : value % 3; }
+    // Half of them at the last slots of any table, half at the first ones: the index
+    // takes a first slot from the top bits of the hash times 0x9E3779B97F4A7C15, and
+    // the top 20 bits of these hashes' products are all ones or all zeros.
+    int GetHashValue() const
+    {
+        static constexpr int kLast[] = {832040, 2178309, 3010349};
+        static constexpr int kFirst[] = {0, 514229, 1346269};
+        return value % 2 ? kLast[value % 3] : kFirst[value % 3];
+    }
     bool operator==(const CollidingKey& other) const { return value == other.value; }
 };
 
