@@ -13,6 +13,8 @@
 #include <bit>
 #include <cstdint>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -213,6 +215,59 @@ TEST(DocumentProxy, HashTraitsCompareKeysAndPropertyNamesNotValues)
     EXPECT_TRUE(cache.Find(probe, found));
     EXPECT_EQ(found.Get(), first.Get());
     EXPECT_FALSE(cache.Find(NewProxy(u"AKTE    00000001", u"UNIT    00000008"), found));
+}
+
+// Equality by keys and names where a key's property is present with an empty text or
+// absent, set under its reserved name or a fresh copy of it, in either order: each
+// pair both ways, and a cache finds the first by the second exactly when they are equal.
+TEST(DocumentProxy, EqualityByNamesCountsAKeyPropertyOnlyWhereItIsSet)
+{
+    using Props = std::vector<std::pair<const char16_t*, const char16_t*>>;
+    const auto build = [](const Props& props) {
+        const DocumentProxyPtr proxy(DocumentProxy::Create());
+        for (const auto& [name, text] : props)
+            proxy->SetProperty(String(name), ZEPT::VariantValue(String(text)));
+        return proxy;
+    };
+    struct Case
+    {
+        Props a, b;
+        bool equal;
+    };
+    const Case cases[] = {
+        {{{u"DOCKEY", u"K"}, {u"LABEL", u"x"}}, {{u"LABEL", u""}, {u"DOCKEY", u"K"}}, true},
+        {{{u"DOCKEY", u""}, {u"LABEL", u"x"}}, {{u"OTHER", u""}, {u"LABEL", u"x"}}, false},
+        {{{u"DOCKEY", u""}, {u"BLOCKKEY", u"B"}}, {{u"OTHER", u""}, {u"BLOCKKEY", u"B"}}, false},
+        {{{u"BLOCKKEY", u""}, {u"DOCKEY", u"K"}}, {{u"DOCKEY", u"K"}, {u"OTHER", u""}}, false},
+        {{{u"BLOCKKEY", u""}, {u"DOCKEY", u"K"}}, {{u"DOCKEY", u"K"}, {u"BLOCKKEY", u""}}, true},
+        {{{u"BLOCKKEY", u"B"}, {u"DOCKEY", u"K"}, {u"A", u""}},
+         {{u"DOCKEY", u"K"}, {u"A", u"1"}, {u"BLOCKKEY", u"B"}},
+         true},
+        {{{u"BLOCKKEY", u"B"}, {u"DOCKEY", u"K"}, {u"A", u""}},
+         {{u"DOCKEY", u"K"}, {u"a", u""}, {u"BLOCKKEY", u"B"}},
+         false},
+    };
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const DocumentProxyPtr a = build(cases[i].a);
+        const DocumentProxyPtr b = build(cases[i].b);
+        EXPECT_EQ(a->EqualByKeysAndPropNames(b), cases[i].equal) << i;
+        EXPECT_EQ(b->EqualByKeysAndPropNames(a), cases[i].equal) << i;
+        // The reserved names' own texts as well as fresh copies of them.
+        const DocumentProxyPtr keyed = NewProxy();
+        for (const auto& [name, text] : cases[i].a) {
+            const std::u16string_view own(name);
+            keyed->SetProperty(own == u"DOCKEY"     ? DocumentProxy::DOCKEY
+                               : own == u"BLOCKKEY" ? DocumentProxy::BLOCKKEY
+                                                    : String(name),
+                               ZEPT::VariantValue(String(text)));
+        }
+        EXPECT_EQ(keyed->EqualByKeysAndPropNames(b), cases[i].equal) << i;
+        EXPECT_EQ(b->EqualByKeysAndPropNames(keyed), cases[i].equal) << i;
+        vosk::CacheT<DocumentProxyPtr, KelmarDoc::DocumentProxy_HashTraits> cache(4);
+        cache.Add(keyed);
+        DocumentProxyPtr found;
+        EXPECT_EQ(cache.Find(b, found), cases[i].equal) << i;
+    }
 }
 
 // The collation gives no weight to a soft hyphen, so the two key texts sort as equal

@@ -34,6 +34,14 @@ bool SameText(const LightString& a, const LightString& b)
     return Textura::StrCompareBinary(a.c_str(), a.Length(), b.c_str(), b.Length()) == 0;
 }
 
+// SameText for a name against one of the reserved names, which the table's names
+// mostly share their text with.
+bool IsName(const String& name, const String& reserved)
+{
+    return name.Length() == reserved.Length() &&
+           (name.c_str() == reserved.c_str() || SameText(name, reserved));
+}
+
 } // namespace
 
 namespace Private {
@@ -251,8 +259,14 @@ bool DocumentProxy::EqualByKeysAndPropNames(const Holdwell::CoPtrC<IDocumentProx
                !SameText(m_strBlockKey, Private::ProxyValueText(other->GetProperty(BLOCKKEY)))) {
         return false;
     }
+    // The other proxy holds a key's name when its key text, equal to this one's by now,
+    // is not empty: that name needs no look-up in its table.
+    const bool docKeyHeld = !m_strDocKey.IsEmpty();
+    const bool blockKeyHeld = !m_strBlockKey.IsEmpty();
     for (auto it = m_Properties.m_Table.GetFirst(); !it.AtEnd(); it.Next()) {
         const String& name = it.cref_At().first;
+        if ((docKeyHeld && IsName(name, DOCKEY)) || (blockKeyHeld && IsName(name, BLOCKKEY)))
+            continue;
         if (!(same ? same->m_Properties.Contains(name) : other->ContainsProperty(name)))
             return false;
     }
