@@ -266,7 +266,18 @@ int DefinitionPosition(const KelmarDef::FieldDef& fieldDef)
 bool Private::SortsBehind(const Field& last, const KelmarDef::FieldDef& fieldDef)
 {
     const KelmarDef::FieldDef* lastDef = last.GetFieldDef_();
-    return lastDef == &fieldDef || DefinitionPosition(*lastDef) <= DefinitionPosition(fieldDef);
+    if (lastDef == &fieldDef)
+        return true;
+    // Two definitions of one list, as a block's or a field's children mostly have: the
+    // position of the later one is the greater, and a field arriving in definition
+    // order finds its definition a step or so on from the last one's, instead of
+    // counting both positions from the front.
+    const bool oneList =
+        lastDef->GetParent_() == fieldDef.GetParent_() &&
+        (lastDef->GetParent_() || (lastDef->GetTree() && lastDef->GetTree() == fieldDef.GetTree()));
+    if (oneList)
+        return FollowsAmongSiblings(*lastDef, fieldDef);
+    return DefinitionPosition(*lastDef) <= DefinitionPosition(fieldDef);
 }
 
 bool Private::FollowsAmongSiblings(const KelmarDef::FieldDef& before, const KelmarDef::FieldDef& fieldDef)
