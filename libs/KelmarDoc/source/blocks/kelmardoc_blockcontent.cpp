@@ -356,16 +356,18 @@ void Block::CreateAllDefinedFields_(const Holdwell::AutoPtrC<DynamicView>& view)
     const Holdwell::CoPtrC<KelmarDef::ISegment> segment = GetSegment();
     if (segment.IsNull())
         Faulter::ThrowAssertException("!pSegment.IsEmpty()", kFile, __LINE__);
+    static const String kStatusTag(u"Status");
     const BlockPtrC self = Self();
     for (auto it = segment->GetRootFieldDefsIterator(); !it.AtEnd(); it.Next()) {
         const FieldDefPtrC fieldDef(it.c_At());
         if (!view->Contains(self, fieldDef))
             continue;
+        const String tagID = fieldDef->GetTagID();
         // The status field exists only in the root block.
-        if (GetParent_() && SameText(fieldDef->GetTagID(), String(u"Status")))
+        if (GetParent_() && SameText(tagID, kStatusTag))
             continue;
         FieldPtr field;
-        if (FindChildField(fieldDef->GetTagID(), field, true) && field->IsGroup())
+        if (FindChildField(tagID, field, true) && field->IsGroup())
             field->CreateAllDefinedFields(view, true);
     }
 }
