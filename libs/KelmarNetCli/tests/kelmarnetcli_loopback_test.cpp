@@ -1,10 +1,18 @@
 // The connection's logon, keep-alive and logoff against the real document server on
 // loopback (KelmarNetSrv over an SQLite store with the user "kim"), the credential in
-// the form the server decodes.
+// the form the server decodes; the loading and deletion of the documents it stores.
 #include "kelmarnetcli_TestSupport.h"
 
 #include <Chronel_TimeSpan.h>
+#include <KelmarDef_DefinitionSet.h>
+#include <KelmarDef_XMLDefReader.h>
+#include <Tablora_ConnectionPool.h>
 #include <kelmar/testing/LoopbackKelmarServer.h>
+#include <kelmardb_session.h>
+#include <kelmardoc_documentservice.h>
+#include <kelmardoc_session.h>
+#include <kelmarnetcli_request_deletedocument.h>
+#include <kelmarnetcli_request_getdocument.h>
 #include <kelmarnetcli_request_keepalive.h>
 
 #include <platform/msgloop.h>
@@ -12,14 +20,19 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
+#include <optional>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 namespace {
 
 using namespace KelmarNetCliTest;
 using namespace KelmarNetCli;
 using KelmarTest::LoopbackKelmarServer;
+using DocKey = KelmarDef::KeyT<KelmarDef::DocKeyTraits>;
 
 using KeepAlive = Holdwell::AutoObject<Requests::KeepAlive::Request, Holdwell::RefObject>;
 
@@ -150,6 +163,163 @@ TEST_F(LoopbackTest, AfterTheServerStartedAgainTheNextRequestIsRefusedAndClosesT
     EXPECT_EQ(keepAlive._GetErrorCode(), 17);
     EXPECT_FALSE(connection->IsOpen());
     EXPECT_TRUE(connection->GetSessionID().IsEmpty());
+}
+
+// ---- documents ------------------------------------------------------------------------
+
+using Load = Holdwell::AutoObject<Requests::GetDocument::Request, Holdwell::RefObject>;
+using Delete = Holdwell::AutoObject<DeleteDocumentRequest, Holdwell::RefObject>;
+
+// A started server with stored deeds, a connection of kim's, and a two-tier session of
+// kim's on the same store whose documents the loads fill.
+class LoopbackDocumentTest : public LoopbackTest
+{
+protected:
+    LoopbackDocumentTest()
+    {
+        connection = Open();
+        const KelmarDef::DefinitionSetPtr set = KelmarDef::CreateDefinitionSet(false);
+        KelmarDef::XMLDefReader reader(false);
+        reader.ReadFromURL(WStr(server.DefinitionFile().string().c_str()), set);
+        definitions = Holdwell::CoPtrC<KelmarDef::IDefinitionSet>(set);
+        session = KelmarDB::DBSession::CreateSession();
+        session->SetDefinitionSet(definitions);
+        KelmarDoc::ConnectionDef def;
+        def.m_strName = u"store";
+        def.m_ConnString = Lexmoor::ConnectionString(server.StoreConnectionString());
+        def.SetUserID(u"kim");
+        def.SetPassword(u"secret");
+        def.m_strAuthenticationMethod = u"UserLogon";
+        session->Logon(def);
+    }
+    ~LoopbackDocumentTest() override
+    {
+        if (connection->IsOpen())
+            connection->Close(crNormal);
+        if (session && session->IsLoggedOn())
+            session->Logoff();
+    }
+
+    // A deed saved by the server's own logon; the saved document.
+    KelmarDoc::PersistentDocumentPtr Store(const DocKey& key, const std::string& title,
+                                           KelmarDoc::DocumentStatusEnum status) const
+    {
+        const Holdwell::AutoPtr<KelmarDoc::Session> own = server.Server().GetSession();
+        const Tablora::ReserveConnectionForThread reservation(
+            own->GetServices()->GetService<Tablora::IConnectionProvider>());
+        const KelmarDoc::PersistentDocumentPtr document =
+            own->CreateDocument(server.Server().GetDocumentDef(u"DOC"), key);
+        document->GetRootBlock()->CreateChildField(u"TITLE", WStr());
+        document->GetRootBlock()->SetChildFieldValue(u"TITLE", Wide(title));
+        document->SetDocumentStatus(status);
+        document->Save(Markwell::XMLUTF8);
+        return document;
+    }
+
+    // The document element of a document's XML blob (its frame has the time of writing).
+    static std::string DocumentElement(const KelmarDoc::PersistentDocumentPtr& document)
+    {
+        Textura::StringT<char> xml;
+        document->WriteToXMLBlob(xml);
+        const std::string text = Text(xml);
+        const std::size_t begin = text.find("<kx:Document ");
+        const std::size_t end = text.find("</kx:Document>");
+        if (begin == std::string::npos || end == std::string::npos)
+            return "<no document in " + text + ">";
+        return text.substr(begin, end - begin);
+    }
+
+    // Loads the key into a new document of the session (the pool left alone).
+    KelmarDoc::PersistentDocumentPtr Get(const DocKey& key, bool& result)
+    {
+        const KelmarDoc::PersistentDocumentPtr target = session->CreateDocument();
+        Load load(connection.Get(), definitions);
+        load.SetDocKey(key);
+        load.SetTargetDocument(target);
+        load.SetWorkWithPoolAllowed(false);
+        result = load.Execute(true);
+        return target;
+    }
+
+    NetConnectionPtr connection;
+    Holdwell::CoPtrC<KelmarDef::IDefinitionSet> definitions;
+    KelmarDoc::SessionPtr session;
+};
+
+TEST_F(LoopbackDocumentTest, GetDocumentFillsTheTargetWithTheStoredDocumentAndItsStatus)
+{
+    const struct
+    {
+        KelmarDoc::DocumentStatusEnum status;
+        int number;
+    } cases[] = {
+        {KelmarDoc::dsNew, 0},
+        {KelmarDoc::dsUpdated, 1},
+        {KelmarDoc::dsReviewed, 2},
+        {KelmarDoc::dsPublished, 3},
+    };
+    // A dozen deeds, every status three times.
+    std::vector<std::pair<DocKey, std::string>> stored;
+    for (int i = 1; i <= 12; ++i) {
+        const DocKey key(u"DOC", Wide(std::to_string(i)));
+        const auto& c = cases[i % 4];
+        stored.emplace_back(key, DocumentElement(Store(key, "Deed " + std::to_string(i) + " of the mill", c.status)));
+    }
+    std::optional<bool> dirty;
+    for (int i = 1; i <= 12; ++i) {
+        const auto& c = cases[i % 4];
+        SCOPED_TRACE(i);
+        bool result = false;
+        const KelmarDoc::PersistentDocumentPtr target = Get(stored[i - 1].first, result);
+        EXPECT_TRUE(result);
+        EXPECT_EQ(stored[i - 1].first.GetText(), target->GetKey().GetText());
+        EXPECT_EQ(stored[i - 1].second, DocumentElement(target));
+        EXPECT_NE(std::string::npos, DocumentElement(target).find("Deed " + std::to_string(i) + " "));
+        EXPECT_EQ(c.number, static_cast<int>(target->GetDocumentStatus()));
+        // The status from the answer leaves the dirty state as the reading left it.
+        if (!dirty)
+            dirty = target->IsDirty();
+        EXPECT_EQ(*dirty, target->IsDirty());
+    }
+    EXPECT_TRUE(connection->IsOpen());
+}
+
+TEST_F(LoopbackDocumentTest, DeleteRemovesTheStoredDocumentAndAMissingKeyRaisesTheServersCodeAndText)
+{
+    const DocKey gone(u"DOC", u"7");
+    const DocKey kept(u"DOC", u"8");
+    Store(gone, "Charter of the mill", KelmarDoc::dsUpdated);
+    const std::string keptElement = DocumentElement(Store(kept, "Lease of the meadow", KelmarDoc::dsUpdated));
+
+    Delete remove(connection.Get(), gone);
+    EXPECT_TRUE(remove.Execute(true));
+    EXPECT_EQ(0, remove._GetErrorCode());
+
+    const struct
+    {
+        const char* name;
+        std::function<void()> run;
+        int code;
+        std::string message;
+    } cases[] = {
+        {"never stored", [&] { bool r; Get(DocKey(u"DOC", u"99"), r); }, 5,
+         "Document with key 'DOC     00000099' is not found in database."},
+        {"deleted", [&] { bool r; Get(gone, r); }, 5,
+         "Document with key 'DOC     00000007' is not found in database."},
+        {"deleted again", [&] { Delete(connection.Get(), gone).Execute(true); }, 4,
+         "Could not delete document with Key=DOC     00000007, because it does not exist in database"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Faulter::ExceptionInfoPtr raised = KelmarTest::Raised(c.run);
+        EXPECT_EQ(c.code, KelmarTest::CodeOf(raised));
+        EXPECT_EQ(c.message, Message(raised));
+        EXPECT_TRUE(connection->IsOpen());
+    }
+    // The other deed is still there, whole.
+    bool result = false;
+    EXPECT_EQ(keptElement, DocumentElement(Get(kept, result)));
+    EXPECT_TRUE(result);
 }
 
 } // namespace
