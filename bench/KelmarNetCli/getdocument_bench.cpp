@@ -1,0 +1,236 @@
+// Loading documents through "GetDocument" on a logged-on connection, against the
+// two-tier SQL session loading the same documents from the same store with
+// FindDocumentByKey and the read check, its pool emptied after every cycle: 100 stored
+// deeds of 200 fields each, 10 cycles over all of them, on one thread. The server is
+// the real document server on loopback (KelmarNetSrv over an SQLite store); the
+// loaded documents go into new documents of the two-tier session, outside its pool.
+// Prints both times per cycle and their ratio (target: at most 3).
+#include <Holdwell_RefObject.h>
+#include <KelmarDef_DefinitionSet.h>
+#include <KelmarDef_XMLDefReader.h>
+#include <Tablora_ConnectionPool.h>
+#include <kelmar/testing/LoopbackKelmarServer.h>
+#include <kelmardb_session.h>
+#include <kelmardoc_documentservice.h>
+#include <kelmardoc_session.h>
+#include <kelmarnetcli_netconnection.h>
+#include <kelmarnetcli_request_getdocument.h>
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace {
+
+using KelmarTest::LoopbackKelmarServer;
+using WStr = Textura::StringT<char16_t>;
+using DocKey = KelmarDef::KeyT<KelmarDef::DocKeyTraits>;
+using Load = Holdwell::AutoObject<KelmarNetCli::Requests::GetDocument::Request, Holdwell::RefObject>;
+
+constexpr int kDocuments = 100;
+constexpr int kFields = 200;
+constexpr int kCycles = 10;
+
+WStr Wide(const std::string& text)
+{
+    return WStr(std::u16string(text.begin(), text.end()).c_str());
+}
+
+// The loopback server's definitions with "TITLE" repeated, so that a deed holds 200
+// fields; read by the server at its start and by the session. The store's tables do not
+// depend on it (the field has no column of its own).
+void RepeatTitles(const std::filesystem::path& file)
+{
+    std::string text;
+    {
+        std::ifstream in(file, std::ios::binary);
+        text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    const std::string plain = "<kx:FieldDef Tag=\"TITLE\"/>";
+    const std::size_t at = text.find(plain);
+    if (at == std::string::npos) {
+        std::fprintf(stderr, "no TITLE field in %s\n", file.string().c_str());
+        std::abort();
+    }
+    text.replace(at, plain.size(), "<kx:FieldDef Tag=\"TITLE\" Repeated=\"true\"/>");
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << text;
+}
+
+// The started server with the stored deeds, kim's connection and kim's two-tier
+// session on the same store; made once.
+struct World
+{
+    World() : server({{"U-KIM", "kim", "secret"}}, true)
+    {
+        RepeatTitles(server.DefinitionFile());
+        server.Start();
+        {
+            const Holdwell::AutoPtr<KelmarDoc::Session> own = server.Server().GetSession();
+            const Tablora::ReserveConnectionForThread reservation(
+                own->GetServices()->GetService<Tablora::IConnectionProvider>());
+            for (int i = 1; i <= kDocuments; ++i) {
+                const DocKey key(u"DOC", Wide(std::to_string(i)));
+                const KelmarDoc::PersistentDocumentPtr document =
+                    own->CreateDocument(server.Server().GetDocumentDef(u"DOC"), key);
+                for (int f = 0; f < kFields; ++f)
+                    document->GetRootBlock()->CreateChildField(
+                        u"TITLE", Wide("Field " + std::to_string(f) + " of deed " + std::to_string(i)));
+                document->SetDocumentStatus(KelmarDoc::dsUpdated);
+                document->Save(Markwell::XMLUTF8);
+                keys.push_back(key);
+            }
+        }
+        connection = KelmarNetCli::CreateNetConnection();
+        connection->Open(server.ConnectionString("kim", "secret"), u"UserLogon");
+
+        const KelmarDef::DefinitionSetPtr set = KelmarDef::CreateDefinitionSet(false);
+        KelmarDef::XMLDefReader reader(false);
+        reader.ReadFromURL(WStr(server.DefinitionFile().string().c_str()), set);
+        definitions = Holdwell::CoPtrC<KelmarDef::IDefinitionSet>(set);
+        definitions->FindDocumentDef(u"DOC", deeds);
+        session = KelmarDB::DBSession::CreateSession();
+        session->SetDefinitionSet(definitions);
+        KelmarDoc::ConnectionDef def;
+        def.m_strName = u"store";
+        def.m_ConnString = Lexmoor::ConnectionString(server.StoreConnectionString());
+        def.SetUserID(u"kim");
+        def.SetPassword(u"secret");
+        def.m_strAuthenticationMethod = u"UserLogon";
+        session->Logon(def);
+    }
+    ~World()
+    {
+        connection->Close(KelmarNetCli::crNormal);
+        session->Logoff();
+    }
+
+    // The key out of the session's pool, held and referenced.
+    void Unpool(const DocKey& key)
+    {
+        session->GetDocumentService()->RemoveDocumentFromPool(key);
+        session->GetDocumentService()->RemoveDocumentFromPoolReferencedObjects(key);
+    }
+
+    LoopbackKelmarServer server;
+    std::vector<DocKey> keys;
+    KelmarNetCli::NetConnectionPtr connection;
+    Holdwell::CoPtrC<KelmarDef::IDefinitionSet> definitions;
+    Holdwell::CoPtrC<KelmarDef::IDocumentDef> deeds;
+    KelmarDoc::SessionPtr session;
+};
+
+// Made in main before the benchmarks run and ended there after them, before the
+// program's own statics go.
+World* g_pWorld = nullptr;
+
+World& TheWorld()
+{
+    return *g_pWorld;
+}
+
+// The fields of a loaded deed, to see that it came whole.
+int FieldCount(const KelmarDoc::PersistentDocumentPtr& document)
+{
+    return document && document->HasRootBlock() ? document->GetRootBlock()->GetChildFieldCount() : -1;
+}
+
+void BM_GetDocument(benchmark::State& state)
+{
+    World& world = TheWorld();
+    for (auto _ : state) {
+        for (const DocKey& key : world.keys) {
+            const KelmarDoc::PersistentDocumentPtr target = world.session->CreateDocument();
+            Load load(world.connection.Get(), world.definitions);
+            load.SetDocKey(key);
+            load.SetTargetDocument(target);
+            load.SetWorkWithPoolAllowed(false);
+            const bool loaded = load.Execute(true);
+            if (!loaded || FieldCount(target) < kFields) {
+                std::fprintf(stderr, "GetDocument: %d, %d fields\n", loaded ? 1 : 0, FieldCount(target));
+                state.SkipWithError("GetDocument did not load the deed whole");
+                return;
+            }
+        }
+        for (const DocKey& key : world.keys)
+            world.Unpool(key);
+    }
+    state.SetItemsProcessed(state.iterations() * kDocuments);
+}
+BENCHMARK(BM_GetDocument)->Iterations(kCycles)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+void BM_GetDocument__FindDocumentByKey(benchmark::State& state)
+{
+    World& world = TheWorld();
+    for (const DocKey& key : world.keys)
+        world.Unpool(key);
+    for (auto _ : state) {
+        for (const DocKey& key : world.keys) {
+            KelmarDoc::PersistentDocumentPtr document;
+            const bool found = world.session->GetDocumentService()->FindDocumentByKey(
+                world.deeds, key, document, KelmarDoc::DocumentService::StringArrayPtr(), true);
+            if (!found || FieldCount(document) < kFields) {
+                std::fprintf(stderr, "FindDocumentByKey: %d, %d fields\n", found ? 1 : 0, FieldCount(document));
+                state.SkipWithError("FindDocumentByKey did not load the deed whole");
+                return;
+            }
+        }
+        for (const DocKey& key : world.keys)
+            world.Unpool(key);
+    }
+    state.SetItemsProcessed(state.iterations() * kDocuments);
+}
+BENCHMARK(BM_GetDocument__FindDocumentByKey)->Iterations(kCycles)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+// The console report, keeping each run's time per cycle for the ratio.
+class RatioReporter : public benchmark::ConsoleReporter
+{
+public:
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& run : runs)
+            if (run.iterations > 0 && run.run_type == Run::RT_Iteration)
+                seconds[run.benchmark_name()] =
+                    run.real_accumulated_time / static_cast<double>(run.iterations);
+    }
+    std::map<std::string, double> seconds;
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    RatioReporter reporter;
+    {
+        World world;
+        g_pWorld = &world;
+        benchmark::RunSpecifiedBenchmarks(&reporter);
+        g_pWorld = nullptr;
+    }
+    const auto find = [&](const std::string& prefix) {
+        for (const auto& [name, value] : reporter.seconds)
+            if (name.rfind(prefix, 0) == 0 && (name.size() == prefix.size() || name[prefix.size()] == '/'))
+                return value;
+        return 0.0;
+    };
+    const double ours = find("BM_GetDocument");
+    const double peer = find("BM_GetDocument__FindDocumentByKey");
+    if (ours > 0 && peer > 0) {
+        std::printf("GetDocument: %.1f ms per cycle of %d deeds, FindDocumentByKey: %.1f ms\n", ours * 1e3,
+                    kDocuments, peer * 1e3);
+        std::printf("ratio of the time per cycle GetDocument/FindDocumentByKey: %.2f (target: at most 3)\n",
+                    ours / peer);
+    }
+    benchmark::Shutdown();
+    return 0;
+}
