@@ -269,6 +269,8 @@ function(kelmar_bench name)
     cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
     add_executable(bench_${name} ${ARG_SOURCES})
     target_link_libraries(bench_${name} PRIVATE ${ARG_LIBS} benchmark::benchmark)
+    # The reporters and helpers every benchmark program may use (bench/include/kelmar/bench).
+    target_include_directories(bench_${name} PRIVATE ${PROJECT_SOURCE_DIR}/bench/include)
 endfunction()
 
 # kelmar_fuzz(<name> SOURCES <files...> LIBS <targets...>): a libFuzzer target.

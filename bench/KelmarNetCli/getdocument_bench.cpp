@@ -17,6 +17,7 @@
 #include <kelmarnetcli_request_getdocument.h>
 
 #include <benchmark/benchmark.h>
+#include <kelmar/bench/RatioReporter.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -188,20 +189,7 @@ void BM_GetDocument__FindDocumentByKey(benchmark::State& state)
 }
 BENCHMARK(BM_GetDocument__FindDocumentByKey)->Iterations(kCycles)->UseRealTime()->Unit(benchmark::kMillisecond);
 
-// The console report, keeping each run's time per cycle for the ratio.
-class RatioReporter : public benchmark::ConsoleReporter
-{
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs)
-            if (run.iterations > 0 && run.run_type == Run::RT_Iteration)
-                seconds[run.benchmark_name()] =
-                    run.real_accumulated_time / static_cast<double>(run.iterations);
-    }
-    std::map<std::string, double> seconds;
-};
+using RatioReporter = KelmarBench::RealTimeReporter;
 
 } // namespace
 

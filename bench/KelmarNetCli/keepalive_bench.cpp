@@ -11,6 +11,7 @@
 #include <kelmarnetcli_request_keepalive.h>
 
 #include <benchmark/benchmark.h>
+#include <kelmar/bench/RatioReporter.h>
 #include <curl/curl.h>
 
 #include <cstdio>
@@ -122,20 +123,7 @@ BENCHMARK(BM_KeepAliveRoundTrip__libcurl)
     ->UseRealTime()
     ->Unit(benchmark::kMicrosecond);
 
-// The console report, keeping each run's time per request for the ratio.
-class RatioReporter : public benchmark::ConsoleReporter
-{
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs)
-            if (run.iterations > 0 && run.run_type == Run::RT_Iteration)
-                seconds[run.benchmark_name()] =
-                    run.real_accumulated_time / static_cast<double>(run.iterations);
-    }
-    std::map<std::string, double> seconds;
-};
+using RatioReporter = KelmarBench::RealTimeReporter;
 
 } // namespace
 

@@ -8,6 +8,7 @@
 #include <QApplication>
 
 #include <benchmark/benchmark.h>
+#include <kelmar/bench/RatioReporter.h>
 
 #include <cstdio>
 #include <map>
@@ -85,18 +86,7 @@ void BM_ControlWndProc__Plain(benchmark::State& state)
 }
 BENCHMARK(BM_ControlWndProc__Plain)->Unit(benchmark::kMillisecond);
 
-// Collects the CPU time of each run for the ratio.
-class RatioReporter : public benchmark::ConsoleReporter
-{
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& r : runs)
-            times[r.benchmark_name()] = r.GetAdjustedCPUTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> times;
-};
+using RatioReporter = KelmarBench::CpuTimeReporter;
 
 } // namespace
 

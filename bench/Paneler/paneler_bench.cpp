@@ -17,6 +17,7 @@
 #include <QPainter>
 
 #include <benchmark/benchmark.h>
+#include <kelmar/bench/RatioReporter.h>
 
 #include <cstdio>
 #include <map>
@@ -242,18 +243,7 @@ void BM_BitmapReadFrom__Qt(benchmark::State& state)
 }
 BENCHMARK(BM_BitmapReadFrom__Qt)->Unit(benchmark::kMillisecond);
 
-// Collects the CPU time of each run for the ratios.
-class RatioReporter : public benchmark::ConsoleReporter
-{
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& r : runs)
-            times[r.benchmark_name()] = r.GetAdjustedCPUTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> times;
-};
+using RatioReporter = KelmarBench::CpuTimeReporter;
 
 } // namespace
 

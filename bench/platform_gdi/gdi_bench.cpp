@@ -10,6 +10,7 @@
 #include <QPainter>
 
 #include <benchmark/benchmark.h>
+#include <kelmar/bench/RatioReporter.h>
 
 #include <cstdio>
 #include <cstring>
@@ -163,18 +164,7 @@ void BM_TextExtent32__QPainter(benchmark::State& state)
 }
 BENCHMARK(BM_TextExtent32__QPainter);
 
-// Collects the CPU time of each run for the ratios.
-class RatioReporter : public benchmark::ConsoleReporter
-{
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& r : runs)
-            times[r.benchmark_name()] = r.GetAdjustedCPUTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> times;
-};
+using RatioReporter = KelmarBench::CpuTimeReporter;
 
 } // namespace
 

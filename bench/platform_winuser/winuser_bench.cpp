@@ -8,6 +8,7 @@
 #include <QWindow>
 
 #include <benchmark/benchmark.h>
+#include <kelmar/bench/RatioReporter.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -143,18 +144,7 @@ void BM_MouseMove__QtEventFilter(benchmark::State& state)
 }
 BENCHMARK(BM_MouseMove__QtEventFilter);
 
-// Collects the CPU time of each run for the ratios.
-class RatioReporter : public benchmark::ConsoleReporter
-{
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& r : runs)
-            times[r.benchmark_name()] = r.GetAdjustedCPUTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> times;
-};
+using RatioReporter = KelmarBench::CpuTimeReporter;
 
 } // namespace
 
