@@ -21,6 +21,7 @@
 // returned, so a failing attribute leaves the request as it was.
 #pragma once
 
+#include <Holdwell_AutoPtr.h>
 #include <Holdwell_Errors.h>
 #include <Textura_LightString.h>
 #include <Textura_String.h>
@@ -155,6 +156,23 @@ To* CastRequest(From* request, const char* module, int line)
         Holdwell::ThrowError_InvalidCast_(platform::TypeName<From*>().c_str(),
                                           platform::TypeName<To*>().c_str(), module, line);
     return to;
+}
+
+// The base reader's request as the kind's class, held, with CastRequest's check: the
+// body of every kind's GetRequest().
+template <class To, class From>
+Holdwell::AutoPtr<To> HeldRequest(From* request, const char* module, int line)
+{
+    Holdwell::AutoPtr<To> held;
+    held.Attach(CastRequest<To>(request, module, line), true);
+    return held;
+}
+template <class To, class From>
+Holdwell::AutoPtrC<To> HeldRequestC(const From* request, const char* module, int line)
+{
+    Holdwell::AutoPtrC<To> held;
+    held.Attach(CastRequest<const To>(request, module, line), true);
+    return held;
 }
 
 } // namespace KelmarNetCli

@@ -78,18 +78,12 @@ Holdwell::AutoPtr<Request> Request::Self()
 
 RequestPtr ResponseReaderImpl::GetRequest()
 {
-    RequestPtr request;
-    request.Attach(CastRequest<Request>(XMLResponseReaderImplBase::GetRequest().Get(), kSource, __LINE__),
-                   true);
-    return request;
+    return HeldRequest<Request>(XMLResponseReaderImplBase::GetRequest().Get(), kSource, __LINE__);
 }
 
 RequestPtrC ResponseReaderImpl::GetRequest() const
 {
-    RequestPtrC request;
-    request.Attach(
-        CastRequest<const Request>(XMLResponseReaderImplBase::GetRequest().Get(), kSource, __LINE__), true);
-    return request;
+    return HeldRequestC<Request>(XMLResponseReaderImplBase::GetRequest().Get(), kSource, __LINE__);
 }
 
 void ResponseReaderImpl::DoStartElement(const Markwell::XMLView&, const Markwell::XMLView&,

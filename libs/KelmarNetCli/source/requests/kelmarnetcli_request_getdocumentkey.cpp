@@ -67,19 +67,12 @@ Textura::StringT<char> RequestMax::GetRequestType() const
 
 RequestPtr ResponseReaderImpl::GetRequest()
 {
-    RequestPtr request;
-    request.Attach(
-        CastRequest<RequestBase>(XMLResponseReaderImplBase::GetRequest().Get(), kSource, __LINE__), true);
-    return request;
+    return HeldRequest<RequestBase>(XMLResponseReaderImplBase::GetRequest().Get(), kSource, __LINE__);
 }
 
 RequestPtrC ResponseReaderImpl::GetRequest() const
 {
-    RequestPtrC request;
-    request.Attach(
-        CastRequest<const RequestBase>(XMLResponseReaderImplBase::GetRequest().Get(), kSource, __LINE__),
-        true);
-    return request;
+    return HeldRequestC<RequestBase>(XMLResponseReaderImplBase::GetRequest().Get(), kSource, __LINE__);
 }
 
 void ResponseReaderImpl::DoStartElement(const Markwell::XMLView&, const Markwell::XMLView&,
