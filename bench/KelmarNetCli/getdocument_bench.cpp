@@ -7,7 +7,6 @@
 // Prints both times per cycle and their ratio (target: at most 3).
 #include <Holdwell_RefObject.h>
 #include <KelmarDef_DefinitionSet.h>
-#include <KelmarDef_XMLDefReader.h>
 #include <Tablora_ConnectionPool.h>
 #include <kelmar/testing/LoopbackKelmarServer.h>
 #include <kelmardb_session.h>
@@ -91,20 +90,9 @@ struct World
         connection = KelmarNetCli::CreateNetConnection();
         connection->Open(server.ConnectionString("kim", "secret"), u"UserLogon");
 
-        const KelmarDef::DefinitionSetPtr set = KelmarDef::CreateDefinitionSet(false);
-        KelmarDef::XMLDefReader reader(false);
-        reader.ReadFromURL(WStr(server.DefinitionFile().string().c_str()), set);
-        definitions = Holdwell::CoPtrC<KelmarDef::IDefinitionSet>(set);
+        definitions = server.ReadDefinitions();
         definitions->FindDocumentDef(u"DOC", deeds);
-        session = KelmarDB::DBSession::CreateSession();
-        session->SetDefinitionSet(definitions);
-        KelmarDoc::ConnectionDef def;
-        def.m_strName = u"store";
-        def.m_ConnString = Lexmoor::ConnectionString(server.StoreConnectionString());
-        def.SetUserID(u"kim");
-        def.SetPassword(u"secret");
-        def.m_strAuthenticationMethod = u"UserLogon";
-        session->Logon(def);
+        session = server.StoreSession(definitions, u"kim", u"secret");
     }
     ~World()
     {

@@ -13,7 +13,6 @@
 
 #include <KelmarDef_DefinitionSet.h>
 #include <KelmarDef_DocumentDef.h>
-#include <KelmarDef_XMLDefReader.h>
 #include <kelmar/testing/LoopbackKelmarServer.h>
 
 #include <gtest/gtest.h>
@@ -41,19 +40,8 @@ protected:
         connection = OpenAt(server);
         answer.emplace(server);
 
-        const KelmarDef::DefinitionSetPtr set = KelmarDef::CreateDefinitionSet(false);
-        KelmarDef::XMLDefReader reader(false);
-        reader.ReadFromURL(WStr(store.DefinitionFile().string().c_str()), set);
-        definitions = Holdwell::CoPtrC<KelmarDef::IDefinitionSet>(set);
-        session = KelmarDB::DBSession::CreateSession();
-        session->SetDefinitionSet(definitions);
-        KelmarDoc::ConnectionDef def;
-        def.m_strName = u"store";
-        def.m_ConnString = Lexmoor::ConnectionString(store.StoreConnectionString());
-        def.SetUserID(u"kim");
-        def.SetPassword(u"secret");
-        def.m_strAuthenticationMethod = u"UserLogon";
-        session->Logon(def);
+        definitions = store.ReadDefinitions();
+        session = store.StoreSession(definitions, u"kim", u"secret");
         EXPECT_TRUE(definitions->FindDocumentDef(u"DOC", deeds));
     }
     ~GetDocumentRequest() override

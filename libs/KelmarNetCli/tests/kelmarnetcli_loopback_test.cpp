@@ -5,7 +5,6 @@
 
 #include <Chronel_TimeSpan.h>
 #include <KelmarDef_DefinitionSet.h>
-#include <KelmarDef_XMLDefReader.h>
 #include <Tablora_ConnectionPool.h>
 #include <kelmar/testing/LoopbackKelmarServer.h>
 #include <kelmardb_session.h>
@@ -178,19 +177,8 @@ protected:
     LoopbackDocumentTest()
     {
         connection = Open();
-        const KelmarDef::DefinitionSetPtr set = KelmarDef::CreateDefinitionSet(false);
-        KelmarDef::XMLDefReader reader(false);
-        reader.ReadFromURL(WStr(server.DefinitionFile().string().c_str()), set);
-        definitions = Holdwell::CoPtrC<KelmarDef::IDefinitionSet>(set);
-        session = KelmarDB::DBSession::CreateSession();
-        session->SetDefinitionSet(definitions);
-        KelmarDoc::ConnectionDef def;
-        def.m_strName = u"store";
-        def.m_ConnString = Lexmoor::ConnectionString(server.StoreConnectionString());
-        def.SetUserID(u"kim");
-        def.SetPassword(u"secret");
-        def.m_strAuthenticationMethod = u"UserLogon";
-        session->Logon(def);
+        definitions = server.ReadDefinitions();
+        session = server.StoreSession(definitions, u"kim", u"secret");
     }
     ~LoopbackDocumentTest() override
     {

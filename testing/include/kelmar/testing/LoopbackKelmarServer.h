@@ -15,9 +15,12 @@
 #include <kelmarnetsrv_serversession.h>
 
 #include <kelmardb_localdatabase.h>
+#include <kelmardb_session.h>
 #include <kelmardoc_connectiondefs.h>
 
 #include <Hivemark_RegKey.h>
+#include <KelmarDef_DefinitionSet.h>
+#include <KelmarDef_XMLDefReader.h>
 #include <Holdwell_ComObj.h>
 #include <Holdwell_RefObject.h>
 #include <KelmarUser_Digest.h>
@@ -111,6 +114,29 @@ public:
     // of the test's own on the same store.
     const String& StoreConnectionString() const { return m_ConnString; }
     const std::filesystem::path& DefinitionFile() const { return m_Definitions; }
+    // The definitions of that file, read anew.
+    Holdwell::CoPtrC<KelmarDef::IDefinitionSet> ReadDefinitions() const
+    {
+        const KelmarDef::DefinitionSetPtr set = KelmarDef::CreateDefinitionSet(false);
+        KelmarDef::XMLDefReader reader(false);
+        reader.ReadFromURL(Wide(m_Definitions.string()), set);
+        return Holdwell::CoPtrC<KelmarDef::IDefinitionSet>(set);
+    }
+    // A two-tier session of `user` on the store, over `definitions`, logged on.
+    Holdwell::AutoPtr<KelmarDoc::Session> StoreSession(const Holdwell::CoPtrC<KelmarDef::IDefinitionSet>& definitions,
+                                                       const char16_t* user, const char16_t* password) const
+    {
+        const Holdwell::AutoPtr<KelmarDoc::Session> session = KelmarDB::DBSession::CreateSession();
+        session->SetDefinitionSet(definitions);
+        KelmarDoc::ConnectionDef def;
+        def.m_strName = u"store";
+        def.m_ConnString = Lexmoor::ConnectionString(m_ConnString);
+        def.SetUserID(user);
+        def.SetPassword(password);
+        def.m_strAuthenticationMethod = u"UserLogon";
+        session->Logon(def);
+        return session;
+    }
     // The last port the server listened on.
     int Port() const { return m_nPort; }
     std::u16string Url() const
