@@ -2,9 +2,14 @@
 //
 // A connection opens in WAL mode with a busy time-out of 0: a writer that meets
 // another's lock fails at once with the "currently locked" text, and the caller's
-// bounded wait decides whether to try again. Transactions begin deferred, so that
-// only the statement that writes meets the lock. The command time-out interrupts a
-// statement from SQLite's progress callback.
+// bounded wait decides whether to try again. A transaction begins immediately: it
+// takes the write lock at its start, waiting up to kBeginWait for another
+// connection's transaction to end. Begun deferred, two transactions that each read
+// and then write would meet in WAL mode with no way out for the second: its snapshot
+// predates the first one's commit, so every later try of its write fails busy as
+// well, until the command time-out gives up the work of a save. Nothing is done yet
+// while a transaction waits to begin, so that wait is safe. The command time-out
+// interrupts a statement from SQLite's progress callback.
 #include "newfile.h"
 #include "provider.h"
 #include "rowstore.h"
@@ -109,6 +114,10 @@ private:
 };
 
 using DatabasePtr = std::shared_ptr<Database>;
+
+// How long a transaction waits to begin while another connection's holds the write
+// lock: the command time-out a command has by default.
+constexpr int kBeginWaitMilliseconds = 30'000;
 
 std::u16string Message(sqlite3* db)
 {
@@ -1143,7 +1152,14 @@ private:
             if (const HRESULT hr = PrepareEndStep_(which, stmt); FAILED(hr))
                 return hr;
         m_db->Arm(0);
+        // Only the begin waits for the lock; SQLite's own busy handler does the
+        // waiting, no statement of this session running meanwhile.
+        const bool begin = step == TransactionStep::Begin;
+        if (begin)
+            sqlite3_busy_timeout(m_db->Get(), kBeginWaitMilliseconds);
         const int rc = sqlite3_step(stmt);
+        if (begin)
+            sqlite3_busy_timeout(m_db->Get(), 0);
         const HRESULT hr = rc == SQLITE_DONE ? S_OK : RecordFailure(m_errors, m_db.get(), rc, false);
         sqlite3_reset(stmt);
         return hr;
@@ -1151,7 +1167,7 @@ private:
 
     [[gnu::noinline]] HRESULT PrepareEndStep_(std::size_t which, sqlite3_stmt*& stmt)
     {
-        static const std::u16string kTexts[] = {u"BEGIN", u"COMMIT", u"ROLLBACK"};
+        static const std::u16string kTexts[] = {u"BEGIN IMMEDIATE", u"COMMIT", u"ROLLBACK"};
         return Prepare(kTexts[which], stmt);
     }
 

@@ -5,6 +5,10 @@
 
 #include <sys/stat.h>
 
+#include <atomic>
+#include <numeric>
+#include <thread>
+
 using namespace dataaccess_test;
 
 namespace {
@@ -233,6 +237,54 @@ TEST(SqliteFileTest, SecondWriterMeetsTheLockAtOnce)
 
     ASSERT_EQ(first->CommitTrans(), S_OK);
     EXPECT_EQ(Exec(second.Get(), u"INSERT INTO t VALUES (2)"), S_OK);
+}
+
+// Two connections whose transactions each read the table and then write what they
+// read take turns: the second waits to begin while the first holds the lock, and
+// reads what the first wrote. None of their writes fails, and no number is taken twice.
+TEST(SqliteFileConcurrencyTest, TransactionsThatReadThenWriteTakeTurns)
+{
+    KelmarTest::TemporaryFolder folder("dataaccess");
+    const std::string path = folder.Path("turns.db").string();
+    const std::u16string text = u"Provider=SQLite;Data Source=" + std::u16string(path.begin(), path.end());
+    Ptr<ADOConnection> made;
+    ASSERT_EQ(ADOXCatalogCreate(Bstr(text), made.Out()), S_OK);
+    ASSERT_EQ(Exec(made.Get(), u"CREATE TABLE t (n INTEGER UNIQUE)"), S_OK);
+
+    constexpr int kRounds = 25;
+    const auto Digits = [](LONG n) {
+        const std::string digits = std::to_string(n);
+        return std::u16string(digits.begin(), digits.end());
+    };
+    std::atomic<int> failures{0};
+    const auto writer = [&] {
+        Ptr<ADOConnection> own;
+        if (OpenConnection(text, own) != S_OK) {
+            ++failures;
+            return;
+        }
+        for (int round = 0; round < kRounds; ++round) {
+            Ptr<ADORecordset> rows;
+            const bool done = own->BeginTrans(nullptr) == S_OK &&
+                              Query(own.Get(), u"SELECT coalesce(max(n), 0) AS n FROM t", rows) == S_OK &&
+                              Exec(own.Get(), u"INSERT INTO t VALUES (" +
+                                                  Digits(Column(rows.Get(), u"n").at(0) + 1) + u")") == S_OK &&
+                              own->CommitTrans() == S_OK;
+            if (!done) {
+                ++failures;
+                own->RollbackTrans();
+            }
+        }
+    };
+    std::thread first(writer), second(writer);
+    first.join();
+    second.join();
+    EXPECT_EQ(failures.load(), 0);
+    Ptr<ADORecordset> rows;
+    ASSERT_EQ(Query(made.Get(), u"SELECT n FROM t ORDER BY n", rows), S_OK);
+    std::vector<LONG> expected(2 * kRounds);
+    std::iota(expected.begin(), expected.end(), 1);
+    EXPECT_EQ(Column(rows.Get(), u"n"), expected);
 }
 
 TEST(SqliteFileTest, CreateMakesAPrivateNewFileOnly)
