@@ -3,10 +3,13 @@
 // premultiplied alpha channel), 3-D bevels on grid cells (against QPainter filling
 // the same eight edge strips), and a 1,024 x 768 bitmap written and read in the file
 // form through memory streams (against QImage saving and loading "BMP" through a
-// QBuffer). BM_<work>__Qt is the peer of BM_<work>; after the run the program prints
+// QBuffer), and an image strip of 200 images of 16 x 16 added one by one and every
+// image drawn 100 times (against QPainter growing a QImage strip the same way and
+// drawing its parts). BM_<work>__Qt is the peer of BM_<work>; after the run the program prints
 // both times and the ratio of each pair against its target.
 #include <Paneler_Bitmap.h>
 #include <Paneler_Canvas.h>
+#include <Paneler_ImageArray.h>
 
 #include <Streams_DynamicMemTypedStreams.h>
 #include <Streams_MemTypedStreams.h>
@@ -22,6 +25,8 @@
 #include <cstdio>
 #include <map>
 #include <string>
+#include <utility>
+#include <vector>
 
 using namespace Paneler;
 
@@ -32,6 +37,8 @@ constexpr int kImage = 16;
 // The cells of a grid: 25 x 25 cells of 20 x 16 pixels, drawn 16 times.
 constexpr int kCellW = 20, kCellH = 16, kCells = 25, kRounds = 16;
 constexpr int kBmpW = 1024, kBmpH = 768;
+// The image strip: 200 images, each drawn 100 times onto a grid of 20 x 10 places.
+constexpr int kStripImages = 200, kStripDraws = 100;
 
 // A canvas on a memory device context with a 32-bit bitmap.
 struct Surface
@@ -243,6 +250,65 @@ void BM_BitmapReadFrom__Qt(benchmark::State& state)
 }
 BENCHMARK(BM_BitmapReadFrom__Qt)->Unit(benchmark::kMillisecond);
 
+// The colour of image i of the strip.
+std::uint32_t StripColour(int i)
+{
+    return std::uint32_t(i * 2654435761u) & 0xFFFFFF;
+}
+
+void BM_ImageArrayAddAndDraw(benchmark::State& state)
+{
+    std::vector<Bitmap> images(kStripImages);
+    for (int i = 0; i < kStripImages; ++i) {
+        images[std::size_t(i)].CreateMemBitmap(kImage, kImage);
+        Canvas canvas;
+        canvas.CreateMemDC();
+        const SelectGraphicalObject select(canvas, images[std::size_t(i)]);
+        canvas.FillRect(Rect(0, 0, kImage, kImage), Color(StripColour(i)));
+    }
+    Surface target(20 * kImage, 10 * kImage);
+    for (auto _ : state) {
+        ImageArray array;
+        for (const Bitmap& image : images)
+            array.AddImages(image);
+        if (array.GetCount() != kStripImages)
+            state.SkipWithError("the images were not added");
+        for (int round = 0; round < kStripDraws; ++round)
+            for (int i = 0; i < kStripImages; ++i)
+                array.Draw(i, target.canvas, (i % 20) * kImage, (i / 20) * kImage);
+    }
+}
+BENCHMARK(BM_ImageArrayAddAndDraw)->Unit(benchmark::kMillisecond);
+
+void BM_ImageArrayAddAndDraw__Qt(benchmark::State& state)
+{
+    std::vector<QImage> images;
+    for (int i = 0; i < kStripImages; ++i) {
+        images.emplace_back(kImage, kImage, QImage::Format_RGB32);
+        images.back().fill(QColor(QRgb(StripColour(i))));
+    }
+    QImage target(20 * kImage, 10 * kImage, QImage::Format_RGB32);
+    target.fill(Qt::white);
+    for (auto _ : state) {
+        QImage strip;
+        for (const QImage& image : images) {
+            QImage next(strip.width() + kImage, kImage, QImage::Format_RGB32);
+            QPainter p(&next);
+            if (!strip.isNull())
+                p.drawImage(0, 0, strip);
+            p.drawImage(strip.width(), 0, image);
+            p.end();
+            strip = std::move(next);
+        }
+        QPainter p(&target);
+        for (int round = 0; round < kStripDraws; ++round)
+            for (int i = 0; i < kStripImages; ++i)
+                p.drawImage(QPoint((i % 20) * kImage, (i / 20) * kImage), strip,
+                            QRect(i * kImage, 0, kImage, kImage));
+    }
+}
+BENCHMARK(BM_ImageArrayAddAndDraw__Qt)->Unit(benchmark::kMillisecond);
+
 using RatioReporter = KelmarBench::CpuTimeReporter;
 
 } // namespace
@@ -260,7 +326,8 @@ int main(int argc, char** argv)
                                                       {"BM_TransparentBlt16Unbuffered", 4.0},
                                                       {"BM_Draw3DBevel", 3.0},
                                                       {"BM_BitmapWriteTo", 1.5},
-                                                      {"BM_BitmapReadFrom", 1.5}};
+                                                      {"BM_BitmapReadFrom", 1.5},
+                                                      {"BM_ImageArrayAddAndDraw", 3.0}};
     std::printf("\n%-32s %12s %12s %8s %8s\n", "work", "ours (ms)", "Qt (ms)", "ratio", "target");
     for (const auto& [work, target] : targets) {
         auto ours = reporter.times.find(work), qt = reporter.times.find(std::string(work) + "__Qt");
