@@ -197,15 +197,21 @@ TEST(ImageArray, AddedBitmapsAreCentredVertically)
     for (int y = 0; y < 16; ++y)
         EXPECT_EQ(PanelerTest::Grey((y + 2) * 10), tallPixels[std::size_t(y * 32 + 20)]) << y;
 
-    // An odd difference is truncated: 16 - 13 = 3 puts the first row at 1.
-    ImageArray odd;
-    Fill(odd, {A});
-    Bitmap thirteen;
-    Rows(thirteen, 16, 13);
-    odd.AddImages(thirteen);
-    const auto oddPixels = StripPixels(odd);
-    EXPECT_EQ(PanelerTest::Grey(0), oddPixels[std::size_t(1 * 32 + 16)]);
-    EXPECT_EQ(PanelerTest::Grey(120), oddPixels[std::size_t(13 * 32 + 16)]);
+    // An odd difference is truncated toward zero: 16 - 13 = 3 puts the bitmap's first
+    // row at 1, 16 - 21 = -5 puts its row 2 at the strip's row 0.
+    const struct
+    {
+        int height, stripRow, bitmapRow;
+    } odd[] = {{13, 1, 0}, {13, 13, 12}, {21, 0, 2}, {21, 15, 17}};
+    for (const auto& o : odd) {
+        ImageArray array;
+        Fill(array, {A});
+        Bitmap bitmap;
+        Rows(bitmap, 16, o.height);
+        array.AddImages(bitmap);
+        EXPECT_EQ(PanelerTest::Grey(o.bitmapRow * 10), StripPixels(array)[std::size_t(o.stripRow * 32 + 16)])
+            << o.height << " rows, strip row " << o.stripRow;
+    }
 }
 
 TEST(ImageArray, WidthZeroCountsNoImageAndAddsSquareImagesAfterTheStrip)
@@ -490,6 +496,30 @@ TEST(ImageArray, WritesTheStreamFormAndReadsItBack)
     EXPECT_TRUE(in.AtEnd());
     EXPECT_TRUE(first.BinaryEqual(array));
     EXPECT_TRUE(second.BinaryEqual(empty));
+}
+
+TEST(ImageArray, AStripReadBackIsADIBSectionThatEveryChangeKeeps)
+{
+    ImageArray written;
+    Fill(written, {A, B, C});
+    ImageArray array;
+    Read(array, Written(written));
+    ASSERT_TRUE(array.GetBitmap().IsDIB());
+    Bitmap more;
+    Blocks(more, 16, {{16, D}});
+    array.AddImages(more);
+    array.Move(3, 0);
+    array.Exchange(1, 2);
+    array.Remove(3);
+    EXPECT_TRUE(array.GetBitmap().IsDIB());
+    EXPECT_EQ((std::vector<std::uint32_t>{D, B, A}), Images(array));
+    Bitmap image;
+    array.GetImage(1, image);
+    EXPECT_TRUE(image.IsDIB());
+    EXPECT_EQ(std::vector<std::uint32_t>(256, B), Pixels(image.GetHandle(), 16, 16));
+    PanelerTest::MemCanvas target(16, 16);
+    array.DrawTransparent(2, target.canvas, 0, 0, true);
+    EXPECT_EQ(std::vector<std::uint32_t>(256, A), target.Pixels());
 }
 
 TEST(ImageArray, SystemColoursAreWrittenAsTheirValueOfTheMoment)
