@@ -24,8 +24,17 @@ bool IsAtom(const char16_t* name)
     return reinterpret_cast<std::uintptr_t>(name) <= 0xFFFF;
 }
 
+// The classes every process has; new ones go at the end.
+const SystemClass kSystemClasses[] = {
+    {u"Button", ButtonProc, CS_DBLCLKS | CS_HREDRAW | CS_VREDRAW},
+    {u"STATIC", StaticProc, CS_DBLCLKS},
+};
+
+void RegisterSystemClassesLocked();
+
 std::shared_ptr<Class> FindLocked(const char16_t* name)
 {
+    RegisterSystemClassesLocked();
     if (!name)
         return nullptr;
     for (const auto& c : gClasses) {
@@ -33,6 +42,39 @@ std::shared_ptr<Class> FindLocked(const char16_t* name)
             return c;
     }
     return nullptr;
+}
+
+std::shared_ptr<Class> NewClass(const WNDCLASSEXW& wc)
+{
+    auto c = std::make_shared<Class>();
+    c->name = wc.lpszClassName;
+    c->atom = gNextAtom++;
+    c->style = wc.style;
+    c->proc = wc.lpfnWndProc ? wc.lpfnWndProc : DefWindowProcW;
+    c->clsExtra = wc.cbClsExtra;
+    c->wndExtra = wc.cbWndExtra;
+    c->instance = wc.hInstance;
+    c->icon = wc.hIcon;
+    c->iconSm = wc.hIconSm;
+    c->cursor = wc.hCursor;
+    c->background = wc.hbrBackground;
+    return c;
+}
+
+void RegisterSystemClassesLocked()
+{
+    static bool registered = false;
+    if (registered)
+        return;
+    registered = true;
+    for (const SystemClass& sc : kSystemClasses) {
+        WNDCLASSEXW wc{};
+        wc.cbSize = sizeof(wc);
+        wc.style = sc.style;
+        wc.lpfnWndProc = sc.proc;
+        wc.lpszClassName = sc.name;
+        gClasses.push_back(NewClass(wc));
+    }
 }
 
 ATOM Register(const WNDCLASSEXW& wc)
@@ -47,18 +89,7 @@ ATOM Register(const WNDCLASSEXW& wc)
         SetLastError(1410); // class already exists
         return 0;
     }
-    auto c = std::make_shared<Class>();
-    c->name = wc.lpszClassName;
-    c->atom = gNextAtom++;
-    c->style = wc.style;
-    c->proc = wc.lpfnWndProc ? wc.lpfnWndProc : DefWindowProcW;
-    c->clsExtra = wc.cbClsExtra;
-    c->wndExtra = wc.cbWndExtra;
-    c->instance = wc.hInstance;
-    c->icon = wc.hIcon;
-    c->iconSm = wc.hIconSm;
-    c->cursor = wc.hCursor;
-    c->background = wc.hbrBackground;
+    auto c = NewClass(wc);
     gClasses.push_back(c);
     return c->atom;
 }

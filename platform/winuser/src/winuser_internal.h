@@ -133,6 +133,17 @@ void KeyMessageArrives(HWND hwnd, UINT message, WPARAM wParam);
 void SetLastInput(DWORD time, POINT screen);
 void InstallKeyState();
 
+// The system's window classes, registered with the first class look-up: each a
+// name, a procedure and class styles (kSystemClasses in winuser_classes).
+struct SystemClass
+{
+    const char16_t* name;
+    WNDPROC proc;
+    UINT style;
+};
+LRESULT ButtonProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam); // winuser_button
+LRESULT StaticProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam); // winuser_static
+
 // The Qt side (winuser_qtbridge).
 void EnsureApplication();
 bool IsUiThread(); // the thread of the Qt application

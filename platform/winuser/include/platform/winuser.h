@@ -596,6 +596,74 @@ inline constexpr DWORD DCX_CLIPCHILDREN = 0x00000008;
 inline constexpr DWORD DCX_CLIPSIBLINGS = 0x00000010;
 HDC GetDCEx(HWND hwnd, HRGN clip, DWORD flags);
 
+// --- The system's button and static window classes ------------------------------------------
+
+// "Button": check boxes and push buttons, drawn with the look of Qt's style. A click
+// (press and release inside, Space while focused, or BM_CLICK) sends BN_CLICKED in a
+// WM_COMMAND to the parent; only the automatic styles change their check state by
+// themselves. WM_SETTEXT's "&" marks the mnemonic; WM_SETFONT sets the caption's font.
+inline constexpr DWORD BS_PUSHBUTTON = 0x00000000;
+inline constexpr DWORD BS_DEFPUSHBUTTON = 0x00000001;
+inline constexpr DWORD BS_CHECKBOX = 0x00000002;
+inline constexpr DWORD BS_AUTOCHECKBOX = 0x00000003;
+inline constexpr DWORD BS_3STATE = 0x00000005;
+inline constexpr DWORD BS_AUTO3STATE = 0x00000006;
+inline constexpr DWORD BS_TYPEMASK = 0x0000000F;
+inline constexpr DWORD BS_LEFTTEXT = 0x00000020;
+inline constexpr DWORD BS_VCENTER = 0x00000C00;
+inline constexpr UINT BM_GETCHECK = 0x00F0;
+inline constexpr UINT BM_SETCHECK = 0x00F1;
+inline constexpr UINT BM_GETSTATE = 0x00F2;
+inline constexpr UINT BM_CLICK = 0x00F5;
+inline constexpr WPARAM BST_UNCHECKED = 0;
+inline constexpr WPARAM BST_CHECKED = 1;
+inline constexpr WPARAM BST_INDETERMINATE = 2;
+inline constexpr LRESULT BST_PUSHED = 0x0004;
+inline constexpr LRESULT BST_FOCUS = 0x0008;
+inline constexpr WORD BN_CLICKED = 0;
+
+// "STATIC": a caption drawn with DrawTextExW (SS_LEFT, SS_CENTER, SS_RIGHT; words wrap),
+// or, with SS_OWNERDRAW, nothing of its own: every paint sends WM_DRAWITEM (ODT_STATIC,
+// the control's id, its client rectangle and the paint's device context) to the parent.
+// A static window never takes the focus; without SS_NOTIFY it answers WM_NCHITTEST
+// with HTTRANSPARENT, so that the mouse reaches the window beneath; with it a press
+// sends STN_CLICKED (STN_DBLCLK for a double click) to the parent.
+inline constexpr DWORD SS_LEFT = 0x00000000;
+inline constexpr DWORD SS_CENTER = 0x00000001;
+inline constexpr DWORD SS_RIGHT = 0x00000002;
+inline constexpr DWORD SS_OWNERDRAW = 0x0000000D;
+inline constexpr DWORD SS_TYPEMASK = 0x0000001F;
+inline constexpr DWORD SS_NOPREFIX = 0x00000080;
+inline constexpr DWORD SS_NOTIFY = 0x00000100;
+inline constexpr WORD STN_CLICKED = 0;
+inline constexpr WORD STN_DBLCLK = 1;
+inline constexpr LRESULT DLGC_BUTTON = 0x2000;
+inline constexpr LRESULT DLGC_STATIC = 0x0100;
+
+inline constexpr UINT WM_DRAWITEM = 0x002B;
+inline constexpr UINT ODT_BUTTON = 4;
+inline constexpr UINT ODT_STATIC = 5;
+inline constexpr UINT ODA_DRAWENTIRE = 0x0001;
+inline constexpr UINT ODS_DISABLED = 0x0004;
+struct DRAWITEMSTRUCT
+{
+    UINT CtlType;
+    UINT CtlID;
+    UINT itemID;
+    UINT itemAction;
+    UINT itemState;
+    HWND hwndItem;
+    HDC hDC;
+    RECT rcItem;
+    ULONG_PTR itemData;
+};
+static_assert(sizeof(DRAWITEMSTRUCT) == 64);
+
+constexpr WPARAM MAKEWPARAM(int lo, int hi)
+{
+    return WPARAM(std::uint32_t(WORD(lo)) | (std::uint32_t(WORD(hi)) << 16));
+}
+
 // --- What the system needs beyond Windows' functions -------------------------------------------
 
 namespace winuser {
