@@ -490,6 +490,10 @@ void Control::DoChanged()
 
 void Control::UpdateTextFromControl()
 {
+    // Without a window the text field is the only copy of the text: a change reported
+    // then (a check box's state set before its window exists) keeps it.
+    if (m_hWnd == nullptr)
+        return;
     m_Text = GetTextFromControl();
 }
 
