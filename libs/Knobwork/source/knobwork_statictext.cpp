@@ -110,7 +110,8 @@ void StaticText::SetBottomMargin(int margin)
 void StaticText::SetAllMargins(int margin)
 {
     margin = std::max(margin, 0);
-    if (m_LeftMargin == margin && m_TopMargin == margin && m_RightMargin == margin && m_BottomMargin == margin)
+    if (m_LeftMargin == margin && m_TopMargin == margin && m_RightMargin == margin &&
+        m_BottomMargin == margin)
         return;
     m_LeftMargin = m_TopMargin = m_RightMargin = m_BottomMargin = margin;
     AdjustSize();

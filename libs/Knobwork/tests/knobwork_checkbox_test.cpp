@@ -114,14 +114,16 @@ TEST_F(CheckBoxTest, StateChanges)
         int changes;
     };
     const Case cases[] = {
-        {"toggle grayed", true, CheckBox::stGrayed, [](CheckBox& b) { b.Toggle(); }, CheckBox::stUnchecked, 1},
+        {"toggle grayed", true, CheckBox::stGrayed, [](CheckBox& b) { b.Toggle(); }, CheckBox::stUnchecked,
+         1},
         {"toggle twice", false, CheckBox::stUnchecked,
          [](CheckBox& b) {
              b.Toggle();
              b.Toggle();
          },
          CheckBox::stUnchecked, 2},
-        {"toggle checked", false, CheckBox::stChecked, [](CheckBox& b) { b.Toggle(); }, CheckBox::stUnchecked, 1},
+        {"toggle checked", false, CheckBox::stChecked, [](CheckBox& b) { b.Toggle(); }, CheckBox::stUnchecked,
+         1},
         {"same state", false, CheckBox::stChecked, [](CheckBox& b) { b._SetState(CheckBox::stChecked); },
          CheckBox::stChecked, 0},
         {"grayed no longer allowed", true, CheckBox::stGrayed, [](CheckBox& b) { b._SetAllowGrayed(false); },

@@ -139,7 +139,8 @@ protected:
         text->OnGetAutoSize = Knobwork::Bind(&owner, &Owner::AutoSize);
         text->OnGetAutoSizeOrientation = Knobwork::Bind(&owner, &Owner::Orientation);
         // The owner's part: the parent's WM_DRAWITEM for the control goes to Draw.
-        WinTest::Rec().answer = [this](HWND hwnd, UINT message, WPARAM, LPARAM lParam) -> std::optional<LRESULT> {
+        WinTest::Rec().answer = [this](HWND hwnd, UINT message, WPARAM,
+                                       LPARAM lParam) -> std::optional<LRESULT> {
             if (hwnd != parent.hwnd || message != WM_DRAWITEM)
                 return std::nullopt;
             const auto* item = reinterpret_cast<const DRAWITEMSTRUCT*>(lParam);
@@ -225,10 +226,8 @@ TEST_F(StaticTextTest, CaptionOrDefaultCaptionOrOnlyTheBackground)
         bool ink;
     };
     const Case cases[] = {
-        {"empty, no default", u"", nullptr, false},
-        {"empty, empty default", u"", u"", false},
-        {"empty, default", u"", u"Default", true},
-        {"caption over default", u"Own", u"Default", true},
+        {"empty, no default", u"", nullptr, false}, {"empty, empty default", u"", u"", false},
+        {"empty, default", u"", u"Default", true},  {"caption over default", u"Own", u"Default", true},
         {"blanks", u"   ", nullptr, false},
     };
     Create(200, 50);
@@ -281,8 +280,10 @@ TEST_F(StaticTextTest, Margins)
         std::function<int(const StaticText&)> get;
     };
     const Case cases[] = {
-        {"left", [](StaticText& t, int m) { t.SetLeftMargin(m); }, [](const StaticText& t) { return t.GetLeftMargin(); }},
-        {"top", [](StaticText& t, int m) { t.SetTopMargin(m); }, [](const StaticText& t) { return t.GetTopMargin(); }},
+        {"left", [](StaticText& t, int m) { t.SetLeftMargin(m); },
+         [](const StaticText& t) { return t.GetLeftMargin(); }},
+        {"top", [](StaticText& t, int m) { t.SetTopMargin(m); },
+         [](const StaticText& t) { return t.GetTopMargin(); }},
         {"right", [](StaticText& t, int m) { t.SetRightMargin(m); },
          [](const StaticText& t) { return t.GetRightMargin(); }},
         {"bottom", [](StaticText& t, int m) { t.SetBottomMargin(m); },
@@ -306,7 +307,8 @@ TEST_F(StaticTextTest, Margins)
     text->SetAllMargins(4);
     EXPECT_EQ(owner.canResize, 1);
     text->SetAllMargins(-3);
-    EXPECT_EQ(text->GetLeftMargin() + text->GetTopMargin() + text->GetRightMargin() + text->GetBottomMargin(), 0);
+    EXPECT_EQ(text->GetLeftMargin() + text->GetTopMargin() + text->GetRightMargin() + text->GetBottomMargin(),
+              0);
     EXPECT_EQ(owner.canResize, 2);
 
     // Margins larger than the control leave an area of no extent at the left and top margins.
@@ -343,10 +345,10 @@ TEST_F(StaticTextTest, SizeRules)
          int(line.cx) + 8, 90},
         {"horizontal, border", true, StaticText::orHorizontal, true, false, u"Hello there world", 10, 90,
          int(line.cx) + 8 + edgeX, 90},
-        {"vertical, wrapped", true, StaticText::orVertical, false, true, u"WWW WWW WWW", int(word.cx) + 8 + 4, 200,
-         int(word.cx) + 8 + 4, 3 * int(word.cy) + 10},
-        {"vertical, one line", true, StaticText::orVertical, false, false, u"WWW WWW WWW", int(word.cx) + 12, 200,
-         int(word.cx) + 12, int(word.cy) + 10},
+        {"vertical, wrapped", true, StaticText::orVertical, false, true, u"WWW WWW WWW", int(word.cx) + 8 + 4,
+         200, int(word.cx) + 8 + 4, 3 * int(word.cy) + 10},
+        {"vertical, one line", true, StaticText::orVertical, false, false, u"WWW WWW WWW", int(word.cx) + 12,
+         200, int(word.cx) + 12, int(word.cy) + 10},
         {"no auto size, small", false, StaticText::orVertical, false, false, u"Hello", 1, 1, int(w.cx) + 8,
          int(w.cy) + 10},
         {"no auto size, small, border", false, StaticText::orVertical, true, false, u"Hello", 1, 1,

@@ -57,8 +57,8 @@ void PutImage(HDC hdc, int x, int y, const QImage& image)
     info.bmiHeader.biPlanes = 1;
     info.bmiHeader.biBitCount = 32;
     info.bmiHeader.biCompression = BI_RGB;
-    StretchDIBits(hdc, x, y, image.width(), image.height(), 0, 0, image.width(), image.height(), image.constBits(),
-                  &info, DIB_RGB_COLORS, SRCCOPY);
+    StretchDIBits(hdc, x, y, image.width(), image.height(), 0, 0, image.width(), image.height(),
+                  image.constBits(), &info, DIB_RGB_COLORS, SRCCOPY);
 }
 
 QColor Qt(COLORREF c)

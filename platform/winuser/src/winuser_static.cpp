@@ -69,7 +69,8 @@ void Paint(HWND hwnd)
         if (style & SS_NOPREFIX)
             format |= DT_NOPREFIX;
         const auto found = Fonts().find(hwnd);
-        const HGDIOBJ oldFont = found != Fonts().end() && found->second ? SelectObject(hdc, found->second) : nullptr;
+        const HGDIOBJ oldFont =
+            found != Fonts().end() && found->second ? SelectObject(hdc, found->second) : nullptr;
         SetBkMode(hdc, TRANSPARENT);
         SetTextColor(hdc, GetSysColor(IsWindowEnabled(hwnd) ? COLOR_WINDOWTEXT : COLOR_GRAYTEXT));
         DrawTextExW(hdc, buffer, length, &client, format, nullptr);

@@ -32,8 +32,8 @@ protected:
         Pump(0);
         Rec().Clear();
     }
-    HWND Child(const char16_t* cls, DWORD style, const char16_t* text = u"", int x = 10, int y = 10, int w = 120,
-               int h = 30)
+    HWND Child(const char16_t* cls, DWORD style, const char16_t* text = u"", int x = 10, int y = 10,
+               int w = 120, int h = 30)
     {
         return CreateWindowExW(0, cls, text, WS_CHILD | WS_VISIBLE | style, x, y, w, h, top_,
                                reinterpret_cast<HMENU>(std::intptr_t(kId)), nullptr, nullptr);
@@ -99,7 +99,8 @@ TEST_F(ControlsTest, ClickSendsClickedAndOnlyAutomaticStylesChangeTheirState)
             Rec().log.clear();
             Click(Screen(button, 5 + int(i), 10), 10000 + DWORD(i) * 2000);
             Pump();
-            EXPECT_EQ(Commands(), (std::vector<std::tuple<WORD, WORD, HWND>>{{BN_CLICKED, kId, button.hwnd}}));
+            EXPECT_EQ(Commands(),
+                      (std::vector<std::tuple<WORD, WORD, HWND>>{{BN_CLICKED, kId, button.hwnd}}));
             EXPECT_EQ(SendMessageW(button, BM_GETCHECK, 0, 0), c.after[i]);
         }
         EXPECT_EQ(GetFocus(), button.hwnd); // a press focuses the button
@@ -151,8 +152,9 @@ TEST_F(ControlsTest, SetCheckReadsBack)
         LRESULT got;
     };
     const Case cases[] = {
-        {BS_3STATE, BST_INDETERMINATE, 2}, {BS_3STATE, BST_CHECKED, 1},        {BS_AUTO3STATE, BST_INDETERMINATE, 2},
-        {BS_CHECKBOX, BST_INDETERMINATE, 1}, {BS_AUTOCHECKBOX, BST_UNCHECKED, 0}, {BS_PUSHBUTTON, BST_CHECKED, 0},
+        {BS_3STATE, BST_INDETERMINATE, 2},     {BS_3STATE, BST_CHECKED, 1},
+        {BS_AUTO3STATE, BST_INDETERMINATE, 2}, {BS_CHECKBOX, BST_INDETERMINATE, 1},
+        {BS_AUTOCHECKBOX, BST_UNCHECKED, 0},   {BS_PUSHBUTTON, BST_CHECKED, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.style << " " << c.set);
