@@ -362,6 +362,8 @@ HWND SetFocus(HWND hwnd)
         Wnd* w = Find(hwnd);
         if (!w || Disabled(*w) || w->messageOnly)
             return nullptr;
+        if (w->cls->proc == StaticProc) // a static window never takes the focus
+            return nullptr;
         if (hwnd == gFocus)
             return gFocus;
         const HWND root = GetAncestor(hwnd, GA_ROOT);

@@ -240,6 +240,9 @@ TEST_F(ControlsTest, StaticClickReachesTheParentUnlessItNotifies)
     EXPECT_TRUE(Messages(top_, {WM_LBUTTONDOWN, WM_LBUTTONUP}).empty());
     EXPECT_EQ(Commands(), (std::vector<std::tuple<WORD, WORD, HWND>>{{STN_CLICKED, kId, notify.hwnd}}));
     EXPECT_EQ(GetFocus(), top_.hwnd); // a static window takes no focus
+    EXPECT_EQ(SetFocus(notify), nullptr);
+    EXPECT_EQ(SetFocus(quiet), nullptr);
+    EXPECT_EQ(GetFocus(), top_.hwnd);
 }
 
 TEST_F(ControlsTest, StaticCaptionAlignment)

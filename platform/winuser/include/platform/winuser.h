@@ -625,7 +625,7 @@ inline constexpr WORD BN_CLICKED = 0;
 // "STATIC": a caption drawn with DrawTextExW (SS_LEFT, SS_CENTER, SS_RIGHT; words wrap),
 // or, with SS_OWNERDRAW, nothing of its own: every paint sends WM_DRAWITEM (ODT_STATIC,
 // the control's id, its client rectangle and the paint's device context) to the parent.
-// A static window never takes the focus; without SS_NOTIFY it answers WM_NCHITTEST
+// A static window never takes the focus (SetFocus answers null); without SS_NOTIFY it answers WM_NCHITTEST
 // with HTTRANSPARENT, so that the mouse reaches the window beneath; with it a press
 // sends STN_CLICKED (STN_DBLCLK for a double click) to the parent.
 inline constexpr DWORD SS_LEFT = 0x00000000;
