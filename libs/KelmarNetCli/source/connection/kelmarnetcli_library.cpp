@@ -22,6 +22,10 @@ constexpr platform::ResourceString kStrings[] = {
      u"Server and client has incompatible versions: Server Version %s, Client Version %s"},
     {IDS_USER_NAME_IS_EMPTY, u"Der Benutzername ist nicht angegeben.", u"User name is not specified."},
     {IDS_HOST_IS_NOT_DEFINED, u"Der Host ist nicht angegeben.", u"Host is not specified."},
+    {IDS_DOWNLOAD_NOT_DECOMPRESSED, u"Die heruntergeladenen Daten konnten nicht entpackt werden.",
+     u"Downloaded data could not be decompressed."},
+    {IDS_DOWNLOAD_EXCEEDS_LIMIT, u"Die heruntergeladenen Daten \u00FCberschreiten die Grenze von %s Bytes.",
+     u"Downloaded data exceeds the limit of %s bytes."},
 };
 const platform::ResourceRegistration kResources(kStrings, platform::kLangIdEnglish);
 

@@ -1,4 +1,4 @@
-// The library's string table (ids 1000 to 1019 are the library's), its default
+// The library's string table (ids 1000 to 1021 are the library's), its default
 // authentication method, and the loading of its own texts.
 #pragma once
 
@@ -13,6 +13,9 @@ inline constexpr unsigned IDS_IMCOMPATIBLE_VERSIONS = 1010;
 inline constexpr unsigned IDS_IMCOMPATIBLE_VERSIONS2 = 1011;
 inline constexpr unsigned IDS_USER_NAME_IS_EMPTY = 1012;
 inline constexpr unsigned IDS_HOST_IS_NOT_DEFINED = 1013;
+// The downloads' inflation of what the server sent.
+inline constexpr unsigned IDS_DOWNLOAD_NOT_DECOMPRESSED = 1020;
+inline constexpr unsigned IDS_DOWNLOAD_EXCEEDS_LIMIT = 1021;
 
 // "UserLogon".
 extern const Textura::StringT<char16_t> DEFAULT_AUTHENTICATION_METHOD;
