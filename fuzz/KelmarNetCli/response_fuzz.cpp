@@ -1,26 +1,46 @@
 // Any bytes as the body of a server's answer, read by the envelope reader (a request
-// without output), by the logon's reader and by the readers of the document requests
-// (document information, query count, key, access information): every outcome is a
-// result or an error of the system's family. The first byte chooses the reader (bits
-// 2 to 4; 0 leaves the choice to bit 0: the logon or the envelope alone) and the
-// encoding (bit 1).
+// without output), by the logon's reader, by the readers of the document requests
+// (document information, query count, key, access information) and by those of the
+// lock, status, index, word-list and transfer requests: every outcome is a result or
+// an error of the system's family. The first byte chooses the reader (bits 2 to 6; 0
+// leaves the choice to bit 0: the logon or the envelope alone) and the encoding
+// (bit 1). The downloads inflate into memory and into a file of a temporary folder,
+// at most 1 MiB each.
 #include <Faulter_Exceptions.h>
 #include <Holdwell_RefObject.h>
 #include <kelmarnetcli_netconnection.h>
+#include <kelmarnetcli_request_changedocumentlockstate.h>
+#include <kelmarnetcli_request_changedocumentstatus.h>
+#include <kelmarnetcli_request_discoverindexes.h>
 #include <kelmarnetcli_request_documentexists.h>
+#include <kelmarnetcli_request_downloaddatalog.h>
+#include <kelmarnetcli_request_downloaddefinitionset.h>
+#include <kelmarnetcli_request_fieldvalues.h>
+#include <kelmarnetcli_request_getdefaultpositivewords.h>
+#include <kelmarnetcli_request_getdefaultstopwords.h>
+#include <kelmarnetcli_request_getdefaultsynonymset.h>
 #include <kelmarnetcli_request_getdocumentaccessinfo.h>
 #include <kelmarnetcli_request_getdocumentcountex.h>
 #include <kelmarnetcli_request_getdocumentkey.h>
+#include <kelmarnetcli_request_getdocumentstatus.h>
+#include <kelmarnetcli_request_getdocumentusers.h>
 #include <kelmarnetcli_request_keepalive.h>
 #include <kelmarnetcli_request_logon.h>
 
 #include <KelmarDef_DefinitionSet.h>
 #include <KelmarDef_DocumentDef.h>
+#include <KelmarDef_FieldDef.h>
 #include <KelmarDef_XMLDefReader.h>
+#include <KelmarIdx_Synonyms.h>
+#include <Streams_DynamicMemStreams.h>
 #include <kelmardoc_documentqueries.h>
 
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include <unistd.h>
 
 namespace {
 
@@ -28,8 +48,8 @@ namespace R = KelmarNetCli::Requests;
 template <class T>
 using Object = Holdwell::AutoObject<T, Holdwell::RefObject>;
 
-// The query the count by query is made with: one type of its own.
-Holdwell::AutoPtrC<KelmarDoc::DocumentQuery> Query()
+// The definitions of the query and the field, once.
+const KelmarDef::DefinitionSetPtr& Definitions()
 {
     static const KelmarDef::DefinitionSetPtr set = [] {
         const KelmarDef::DefinitionSetPtr made = KelmarDef::CreateDefinitionSet(false);
@@ -44,13 +64,55 @@ Holdwell::AutoPtrC<KelmarDoc::DocumentQuery> Query()
             made);
         return made;
     }();
+    return set;
+}
+
+// The query the count by query is made with: one type of its own.
+Holdwell::AutoPtrC<KelmarDoc::DocumentQuery> Query()
+{
+    const KelmarDef::DefinitionSetPtr& set = Definitions();
     Holdwell::CoPtrC<KelmarDef::IDocumentDef> def;
     if (!set->FindDocumentDef(u"DOC", def))
         std::abort();
-    return Holdwell::AutoPtrC<KelmarDoc::DocumentQuery>(
-        new KelmarDoc::DocumentSelectQuery(def, Holdwell::CoPtrC<Askwell::IFilter>(), Textura::StringT<char16_t>(),
-                                           KelmarDoc::arRead, KelmarDoc::DocAdditionCriterionEnum(0)));
+    return Holdwell::AutoPtrC<KelmarDoc::DocumentQuery>(new KelmarDoc::DocumentSelectQuery(
+        def, Holdwell::CoPtrC<Askwell::IFilter>(), Textura::StringT<char16_t>(), KelmarDoc::arRead,
+        KelmarDoc::DocAdditionCriterionEnum(0)));
 }
+
+// The local definition file the definition-set answers replace, in a folder of its
+// own that goes with the process.
+class DefinitionFolder
+{
+public:
+    DefinitionFolder()
+    {
+        char folder[] = "/tmp/fuzz-kelmarnetcli-XXXXXX";
+        if (!::mkdtemp(folder))
+            std::abort();
+        m_Folder = folder;
+        const std::string file = m_Folder + "/Archiv.xml";
+        m_File = Textura::StringT<char16_t>(Textura::StringT<char>(file.c_str()));
+    }
+    ~DefinitionFolder()
+    {
+        // The file and any temporary file a replacement left.
+        std::error_code ignored;
+        std::filesystem::remove_all(m_Folder, ignored);
+    }
+    const Textura::StringT<char16_t>& File() const { return m_File; }
+
+private:
+    std::string m_Folder;
+    Textura::StringT<char16_t> m_File;
+};
+
+const Textura::StringT<char16_t>& DefinitionFile()
+{
+    static const DefinitionFolder folder;
+    return folder.File();
+}
+
+constexpr std::uint64_t kDownloadLimit = 1 << 20;
 
 } // namespace
 
@@ -66,9 +128,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const int length = static_cast<int>(size) - 1;
     const Markwell::XMLEncoding encoding = (data[0] & 2) ? Markwell::XMLUTF16 : Markwell::XMLUTF8;
     try {
-        switch ((data[0] >> 2) & 7) {
+        const KelmarDoc::KeyRange range(KelmarDef::BlockKey(u"DOC     00000001"),
+                                        KelmarDef::BlockKey(u"DOC     00000009"));
+        switch ((data[0] >> 2) & 31) {
         case 1: {
-            Object<R::DocumentExists::Request> exists(connection.Get(), Textura::StringT<char16_t>(u"DOC"), key);
+            Object<R::DocumentExists::Request> exists(connection.Get(), Textura::StringT<char16_t>(u"DOC"),
+                                                      key);
             exists.SetRequestID(id);
             // An answer read has its value: "Value" is required.
             if (exists.DoReadResponse(body, length, encoding) && exists.GetValue().IsEmpty())
@@ -85,7 +150,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         case 3: {
             Object<R::GetDocumentKey::RequestMin> min(connection.Get(), Textura::StringT<char16_t>(u"DOC"),
-                                                     Holdwell::CoPtrC<Askwell::IFilter>());
+                                                      Holdwell::CoPtrC<Askwell::IFilter>());
             min.SetRequestID(id);
             min.DoReadResponse(body, length, encoding);
             break;
@@ -100,12 +165,101 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             access.GetLockInfo(lock);
             break;
         }
+        case 5: {
+            Object<R::ChangeDocumentLockState::Request> lock(connection.Get(), KelmarDoc::lsReadOnly, false,
+                                                             range, Holdwell::CoPtrC<Askwell::IFilter>());
+            lock.SetRequestID(id);
+            lock.DoReadResponse(body, length, encoding);
+            break;
+        }
+        case 6: {
+            Object<R::ChangeDocumentStatus::Request> status(connection.Get(), KelmarDoc::dsReviewed, false,
+                                                            false, range,
+                                                            Holdwell::CoPtrC<Askwell::IFilter>());
+            status.SetRequestID(id);
+            status.DoReadResponse(body, length, encoding);
+            break;
+        }
+        case 7: {
+            Object<R::GetDocumentStatus::Request> status(connection.Get(), key);
+            status.SetRequestID(id);
+            // A status read is one of the four.
+            if (status.DoReadResponse(body, length, encoding) &&
+                (!status.IsStatusReceived() || status.GetStatus() < 0 || status.GetStatus() > 3))
+                std::abort();
+            break;
+        }
+        case 8: {
+            Object<R::GetDocumentClients::Request> clients(connection.Get(), key, KelmarDoc::dctEdit);
+            clients.SetRequestID(id);
+            clients.DoReadResponse(body, length, encoding);
+            for (auto it = clients.GetUserIDs(); !it.AtEnd(); it.Next())
+                if (it.c_At().Get().IsEmpty())
+                    std::abort(); // "ID" is required
+            break;
+        }
+        case 9: {
+            R::DiscoverIndexes::Request::Proxies proxies;
+            Object<R::DiscoverIndexes::Request> discover(connection.Get(), &proxies);
+            discover.SetRequestID(id);
+            discover.DoReadResponse(body, length, encoding);
+            for (int i = 0; i < proxies.Count(); ++i)
+                if (proxies[i]->GetID().IsEmpty() || proxies[i]->GetIndexDefID().IsEmpty())
+                    std::abort();
+            break;
+        }
+        case 10: {
+            Object<R::GetDefaultPositiveWords::Request> words(connection.Get());
+            words.SetRequestID(id);
+            words.DoReadResponse(body, length, encoding);
+            break;
+        }
+        case 11: {
+            Object<R::GetDefaultStopWords::Request> words(connection.Get());
+            words.SetRequestID(id);
+            words.DoReadResponse(body, length, encoding);
+            break;
+        }
+        case 12: {
+            Object<R::GetDefaultSynonymSet::Request> synonyms(
+                connection.Get(), KelmarIdx::SynonymSetPtr(new KelmarIdx::SynonymSet(false)));
+            synonyms.SetRequestID(id);
+            synonyms.DoReadResponse(body, length, encoding);
+            break;
+        }
+        case 13: {
+            const auto target = Streams::DynamicMemWriteStream::Create();
+            Object<R::DownloadDataLog::Request> log(connection.Get(), Chronel::DateTime(),
+                                                    Streams::IWriteStreamPtr(target));
+            log.SetRequestID(id);
+            log.SetOutputLimit(kDownloadLimit);
+            log.DoReadResponse(body, length, encoding);
+            if (static_cast<std::uint64_t>(target->GetByteSize()) > kDownloadLimit)
+                std::abort();
+            break;
+        }
+        case 14: {
+            Object<R::DownloadDefinitionSet::Request> definitions(connection.Get(), DefinitionFile());
+            definitions.SetRequestID(id);
+            definitions.SetOutputLimit(kDownloadLimit);
+            definitions.DoReadResponse(body, length, encoding);
+            break;
+        }
+        case 15: {
+            Object<R::FieldValues::Request> values(connection.Get(),
+                                                   KelmarDef::GetFieldDef(Definitions(), u"DOC/NUM"), 1031,
+                                                   Holdwell::CoPtrC<Askwell::IQuery>());
+            values.SetRequestID(id);
+            values.DoReadResponse(body, length, encoding);
+            break;
+        }
         default:
             if (data[0] & 1) {
                 Object<R::Logon::Request> logon(connection.Get());
                 logon.SetRequestID(id);
                 // A logon that succeeded has its session, in the 36-character form.
-                if (logon.DoReadResponse(body, length, encoding) && logon.GetSessionID().GetString().Length() != 36)
+                if (logon.DoReadResponse(body, length, encoding) &&
+                    logon.GetSessionID().GetString().Length() != 36)
                     std::abort();
             } else {
                 Object<R::KeepAlive::Request> keepAlive(connection.Get());
