@@ -15,6 +15,7 @@
 #include <Squeezel_Compressor.h>
 #include <Streams_DynamicMemStreams.h>
 #include <kelmar/testing/Files.h>
+#include <kelmar/testing/ResourceLanguage.h>
 #include <kelmarnetcli_request_changedocumentlockstate.h>
 #include <kelmarnetcli_request_changedocumentstatus.h>
 #include <kelmarnetcli_request_closeindex.h>
@@ -29,6 +30,8 @@
 #include <kelmarnetcli_request_getdocumentusers.h>
 
 #include "requests/kelmarnetcli_definitionfilereplacement.h"
+
+#include <platform/registry_testing.h>
 
 #include <gtest/gtest.h>
 
@@ -547,6 +550,34 @@ TEST_F(TransferRequests, ADownloadThatInflatesBeyondItsLimitFails)
     EXPECT_EQ("", Executed(*again, result));
     EXPECT_TRUE(again->IsReceived());
     EXPECT_EQ(3 << 19, unbounded->GetByteSize());
+}
+
+TEST_F(TransferRequests, TheDownloadFailuresFollowTheLanguageSetting)
+{
+    platform::TemporaryRegistry registry;
+    KelmarTest::SetResourceLanguage(u"DEU");
+    const std::string bytes = ZlibHex(std::string(3 << 19, 'x'));
+    const struct
+    {
+        std::string bytes;
+        std::uint64_t limit;
+        std::string raised;
+    } cases[] = {
+        {"3C6E65772F3E", 1 << 20, "Die heruntergeladenen Daten konnten nicht entpackt werden."},
+        {bytes, 1 << 20,
+         "Die heruntergeladenen Daten \xFC"
+         "berschreiten die Grenze von 1048576 Bytes."},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.raised);
+        answer->Set("<DataLog SyncTime=\"7\" Bytes=\"" + k.bytes + "\"/>");
+        const auto request = MakeKind<R::DownloadDataLog::Request>(
+            connection.Get(), Chronel::DateTime(),
+            Streams::IWriteStreamPtr(Streams::DynamicMemWriteStream::Create()));
+        request->SetOutputLimit(k.limit);
+        std::optional<bool> result;
+        EXPECT_EQ(k.raised, Executed(*request, result));
+    }
 }
 
 // The names in the folder, sorted.
