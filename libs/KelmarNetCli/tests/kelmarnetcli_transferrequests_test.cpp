@@ -707,7 +707,8 @@ int ReplacedAndKilled(const std::string& path, const std::string& content,
     return status;
 }
 
-TEST_F(TransferRequests, AReplacementKilledAtAnyPointLeavesAWholeFile)
+// Without a server: the child of the fork runs the replacement alone.
+TEST(DefinitionFileReplacement, AReplacementKilledAtAnyPointLeavesAWholeFile)
 {
     const struct
     {
