@@ -19,6 +19,7 @@
 #include <platform/com.h>
 
 #include <cstdint>
+#include <memory>
 
 namespace Askwell {
 struct IFilter;
@@ -157,6 +158,34 @@ Holdwell::CoPtr<IDataLogWriteFile> CreateDataLogWriteFile();
 Holdwell::CoPtr<IDataLogWriteFile>
 CreateDataLogWriteFile(const Textura::StringT<char16_t>& fileName,
                        const Textura::StringT<char16_t>& connectionDefName);
+
+// Keeps a write file closed for a scope, under the write file's lock, so that no
+// entry is written and the journal can be read whole: the constructor takes the
+// lock and closes the file when it is open; the destructor reopens the file it
+// closed, then lets the lock go, whatever ended the scope. An empty write file is
+// neither locked nor touched.
+class TempCloseDataLogWriteFile
+{
+public:
+    explicit TempCloseDataLogWriteFile(const Holdwell::CoPtr<IDataLogWriteFile>& file);
+    // A reopen that fails here is dropped: the file stays closed, as a failed Open
+    // leaves it.
+    ~TempCloseDataLogWriteFile();
+    TempCloseDataLogWriteFile(const TempCloseDataLogWriteFile&) = delete;
+    TempCloseDataLogWriteFile& operator=(const TempCloseDataLogWriteFile&) = delete;
+
+    // Reopens now, when the scope closed the file, raising what fails; the lock is
+    // still held, and the destructor has nothing left to reopen.
+    void Reopen();
+    // Whether the scope closed the file and has not reopened it yet.
+    bool HasClosed() const { return m_bClosed; }
+
+private:
+    struct Lock;
+    Holdwell::CoPtr<IDataLogWriteFile> m_pFile;
+    std::unique_ptr<Lock> m_pLock;
+    bool m_bClosed = false;
+};
 
 // The data-log service of a session; it also answers KelmarDef::ILogonEvents, through
 // which the session opens the journal after logon (when its connection definition

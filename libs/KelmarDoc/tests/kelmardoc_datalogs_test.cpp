@@ -412,6 +412,77 @@ TEST_F(DataLogFixture, AWriteFileIsClosedOpenedAndReopenedKeepingItsNames)
     Writer("two.xml", u"A");
 }
 
+TEST_F(DataLogFixture, ATemporaryCloseReopensOnEveryPathOnlyWhatItClosed)
+{
+    const String journal = NameOf(PathOf("file.xml"));
+    const Holdwell::CoPtr<IDataLogWriteFile> file = CreateDataLogWriteFile(journal, String(u"Archiv"));
+    {
+        const TempCloseDataLogWriteFile closed(file);
+        EXPECT_TRUE(closed.HasClosed());
+        EXPECT_FALSE(file->IsOpen());
+        // Closed, the journal is whole and another writer may take the file.
+        Writer("file.xml", u"Archiv")->DeleteDocument(FondsKey(1));
+    }
+    ASSERT_TRUE(file->IsOpen());
+    file->GetWriter()->DeleteDocument(FondsKey(2));
+    EXPECT_EQ(Bytes("file.xml"), Opening("Archiv") + DeleteLine(1) + DeleteLine(2) + kClosing);
+
+    // A scope left by a failure reopens too.
+    EXPECT_NE(RaisedText([&] {
+                  const TempCloseDataLogWriteFile closed(file);
+                  Faulter::ThrowException(u"inside");
+              }),
+              "");
+    EXPECT_TRUE(file->IsOpen());
+
+    // Reopened early, the scope leaves the file alone at its end.
+    {
+        TempCloseDataLogWriteFile closed(file);
+        closed.Reopen();
+        EXPECT_FALSE(closed.HasClosed());
+        EXPECT_TRUE(file->IsOpen());
+        file->Close();
+    }
+    EXPECT_FALSE(file->IsOpen());
+
+    // A file closed before stays closed; an empty one is no fault.
+    {
+        const TempCloseDataLogWriteFile closed(file);
+        EXPECT_FALSE(closed.HasClosed());
+    }
+    EXPECT_FALSE(file->IsOpen());
+    const TempCloseDataLogWriteFile none{Holdwell::CoPtr<IDataLogWriteFile>()};
+    EXPECT_FALSE(none.HasClosed());
+}
+
+TEST_F(DataLogFixture, ATemporaryCloseWhoseReopenFailsLeavesTheFileClosed)
+{
+    const Holdwell::CoPtr<IDataLogWriteFile> file =
+        CreateDataLogWriteFile(NameOf(PathOf("file.xml")), String(u"Archiv"));
+    {
+        Holdwell::CoPtr<IDataLogWriter> other;
+        {
+            // Another writer holds the file when the scope ends: its reopen is
+            // refused, and the destructor raises nothing.
+            const TempCloseDataLogWriteFile closed(file);
+            other = Writer("file.xml", u"Archiv");
+        }
+        EXPECT_FALSE(file->IsOpen());
+    }
+    {
+        // Reopened by hand, the refusal is raised.
+        file->Reopen();
+        Holdwell::CoPtr<IDataLogWriter> other;
+        TempCloseDataLogWriteFile closed(file);
+        other = Writer("file.xml", u"Archiv");
+        EXPECT_NE(RaisedText([&] { closed.Reopen(); }), "");
+        EXPECT_FALSE(closed.HasClosed());
+    }
+    EXPECT_FALSE(file->IsOpen());
+    file->Reopen();
+    EXPECT_TRUE(file->IsOpen());
+}
+
 class DataLogServiceFixture : public DataLogFixture
 {
 protected:

@@ -348,4 +348,42 @@ Holdwell::CoPtr<IDataLogWriteFile> CreateDataLogWriteFile(const String& fileName
     return file;
 }
 
+// ---- TempCloseDataLogWriteFile ------------------------------------------------------------
+
+struct TempCloseDataLogWriteFile::Lock
+{
+    explicit Lock(IDataLogWriteFile* file) : lock(file, kFile, __LINE__) {}
+    Loomtrace::DbgThreadMutexLock lock;
+};
+
+TempCloseDataLogWriteFile::TempCloseDataLogWriteFile(const Holdwell::CoPtr<IDataLogWriteFile>& file)
+    : m_pFile(file)
+{
+    if (m_pFile.IsNull())
+        return;
+    m_pLock = std::make_unique<Lock>(m_pFile.Get());
+    if (m_pFile->IsOpen()) {
+        m_pFile->Close();
+        m_bClosed = true;
+    }
+}
+
+TempCloseDataLogWriteFile::~TempCloseDataLogWriteFile()
+{
+    try {
+        Reopen();
+    } catch (...) {
+        // A destructor never raises; the file stays closed.
+    }
+    m_pLock.reset();
+}
+
+void TempCloseDataLogWriteFile::Reopen()
+{
+    if (!m_bClosed)
+        return;
+    m_bClosed = false;
+    m_pFile->Reopen();
+}
+
 } // namespace KelmarDoc
