@@ -29,6 +29,7 @@
 
 #include <kelmardb_sessionbase.h>
 
+#include <Chronel_DateTime.h>
 #include <Holdwell_AutoPtr.h>
 #include <Holdwell_CoPtr.h>
 #include <Holdwell_MemPtr.h>
@@ -102,6 +103,19 @@ public:
     // The routine check's work: a data-log file of a day before today or after
     // tomorrow is closed and today's started; the indexer's failures are handled.
     void PerformMaintenanceTasks();
+    // The journal entries a replica has not seen, merged into one new data-log file
+    // (connection definition "$DBMS$") in the temporary folder: from the data-log
+    // files of the journal's folder last written at or after `since` (every one when
+    // it is zero), read in the order of their names, the deletions and the saves
+    // newer than `since` (every one when it is zero; saves of unlocked or read-only
+    // documents only otherwise) of documents the calling client may read, a lock
+    // change as a save of the stored document with the new lock, no status changes.
+    // The journal being written stays closed, under its lock, for the whole run.
+    // `lastTime` becomes the time stamp of the last entry read, `fileName` the file,
+    // which the caller deletes. False, and no file left, when the folder is missing,
+    // no file qualifies or nothing was written; a failure leaves no file either.
+    bool GetConsolidatedDataLog(const Chronel::DateTime& since, String& fileName,
+                                Chronel::DateTime& lastTime) const;
     // Stops the indexer thread, waiting up to `timeout` ms.
     void StopAllThreads(unsigned long timeout);
     // Stops the server 300 ms later on the stop timer's thread; calls before the

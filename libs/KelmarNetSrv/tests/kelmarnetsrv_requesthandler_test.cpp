@@ -526,12 +526,13 @@ TEST_F(ReaderTest, OnlyTheTablesNamesAsWrittenReachTheirRows)
     ASSERT_TRUE(keepAlive);
     EXPECT_NE(dynamic_cast<KeepAliveResponse*>(keepAlive.Get()), nullptr);
     EXPECT_EQ(U8(keepAlive->GetID().GetString()), "R7");
-    for (const char* typeText : {"keepalive", "KEEPALIVE", "Transaction", "ReturnKeyRange", "logoff", ""}) {
+    for (const char* typeText :
+         {"keepalive", "KEEPALIVE", "Transaction", "ReturnKeyRange", "logoff", "", "downloaddatalog"}) {
         const std::string type = typeText;
         EXPECT_EQ(Failure(Envelope(type)),
                   std::make_pair(20, "Request is not recognized: '" + type + "'."));
     }
-    EXPECT_EQ(server->GetRequestTable_().Count(), 10);
+    EXPECT_EQ(server->GetRequestTable_().Count(), 12);
 }
 
 TEST_F(ReaderTest, ASaveRequestTakesItsDefinitionSetAndKind)

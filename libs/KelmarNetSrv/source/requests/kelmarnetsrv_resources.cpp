@@ -57,6 +57,13 @@ constexpr platform::ResourceString kStrings[] = {
      u"Der Besitzer des Dokuments %s kann nur von einem Benutzer ge\u00e4ndert werden, der seine Berechtigungen "
      u"\u00e4ndern darf.",
      u"The owner of document %s can only be changed by a user who may change its permissions."},
+    // downloads: the data-log download and the compression of both downloads
+    {IDS_DATALOG_TOO_LARGE,
+     u"Das Datenprotokoll seit %s ist f\u00fcr eine Antwort zu gro\u00df (%s Bytes); synchronisieren Sie "
+     u"\u00f6fter oder erh\u00f6hen Sie die Gr\u00f6\u00dfengrenze des Servers.",
+     u"The data log since %s is too large for one answer (%s bytes); synchronise more often or raise the "
+     u"server's body limit."},
+    {IDS_COMPRESSION_FAILED, u"%s konnte nicht komprimiert werden.", u"%s could not be compressed."},
 };
 const platform::ResourceRegistration kResources(kStrings, platform::kLangIdEnglish);
 

@@ -26,6 +26,9 @@ enum : unsigned
     IDS_CLIENT_TASKS_NOT_ENDED = 1123,
     // documents: the server document service
     IDS_OWNER_CHANGE_NEEDS_PERMISSIONS = 1105,
+    // downloads: the data-log download and the compression of both downloads
+    IDS_DATALOG_TOO_LARGE = 1125,
+    IDS_COMPRESSION_FAILED = 1126,
 };
 
 // The text of entry `id` in the current language; a missing entry raises the

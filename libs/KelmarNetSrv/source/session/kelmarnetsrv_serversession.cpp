@@ -13,8 +13,10 @@
 #include <kelmardoc_datalogs.h>
 #include <kelmardoc_documentlookupservice.h>
 #include <kelmardoc_documentreferenceservice.h>
+#include <kelmardoc_documentservice.h>
 #include <kelmardoc_indexservice.h>
 #include <kelmardoc_keyservice.h>
+#include <kelmardoc_persistentdocument.h>
 #include <kelmardoc_securityserviceevents.h>
 #include <kelmardoc_session.h>
 #include <kelmardoc_templateservice.h>
@@ -34,14 +36,23 @@
 #include <KelmarUserBackend_UserServiceImpl.h>
 #include <KelmarUserTransport_UserService.h>
 #include <KelmarUser_Functions.h>
+#include <Ledgerly_LogFile.h>
+#include <Pathwise_FileSearch.h>
+#include <Pathwise_Files.h>
+#include <Pathwise_Folders.h>
+#include <Pathwise_Paths.h>
+#include <Streams_FileStreams.h>
 #include <Tablora_DynamicRequests.h>
 #include <Tablora_Interfaces.h>
 #include <vosk_Arrays.h>
 #include <vosk_Caches.h>
 #include <vosk_EventSource.h>
 
+#include <algorithm>
 #include <string>
+#include <string_view>
 #include <utility>
+#include <vector>
 
 namespace KelmarNetSrv {
 
@@ -448,6 +459,176 @@ IndexEventsOf(const Holdwell::CoPtr<vosk::IServiceEnvironment>& env)
 
 constexpr const char* kFile = "source\\kelmarnetsrv_serversession";
 
+// ---- the consolidated data log --------------------------------------------------------
+
+// Takes the entries of the journal files a replica has not seen into one new journal.
+// An entry is newer when its time stamp is later than the lower date; with a lower
+// date of zero every entry counts. A document the calling client may not read is left
+// out wherever it appears; a deletion carries only a key and always goes. A lock change
+// becomes a save of the document as it is stored, loaded apart from the pool: the
+// journal's lock is held here, and the pool's lock comes before it. The first error
+// of a journal is kept and raised once the file is read.
+class DataLogConsolidator : public Holdwell::UnknownImplBase, public KelmarDoc::IDataLogReaderEvents
+{
+public:
+    using Holdwell::UnknownImplBase::AddRef;
+    using Holdwell::UnknownImplBase::QueryInterface;
+    using Holdwell::UnknownImplBase::Release;
+
+    DataLogConsolidator(Holdwell::AutoPtr<ServerSession> session, const Chronel::DateTime& since,
+                        Holdwell::CoPtr<KelmarDoc::IDataLogWriter> writer)
+        : m_pSession(std::move(session)), m_Since(since), m_pWriter(std::move(writer))
+    {}
+
+    int GetCount() const { return m_nCount; }
+    const Chronel::DateTime& GetTimestamp() const { return m_Timestamp; }
+    // The first error of the journal read last, naming the file, line and position.
+    void RaiseError(const String& fileName)
+    {
+        if (m_Error.IsEmpty())
+            return;
+        const String message = m_Error;
+        m_Error.Empty();
+        Faulter::ThrowException(u"%s (%s, line %d, position %d)", message, fileName, m_nErrorLine,
+                                m_nErrorPosition);
+    }
+    void DropWriter() { m_pWriter = nullptr; }
+
+    // ---- KelmarDoc::IDataLogReaderEvents
+    void SetTimestamp(const Chronel::DateTime& timestamp) override { m_Timestamp = timestamp; }
+
+    void DeleteDocument(const KelmarDef::DocKey& key) override
+    {
+        if (!All_() && !Newer_())
+            return;
+        m_pWriter->DeleteDocument(key);
+        ++m_nCount;
+    }
+
+    void SaveDocument(Holdwell::AutoPtr<KelmarDoc::PersistentDocument> document,
+                      KelmarDoc::EnumLockState lockState, const String& lockUserID) override
+    {
+        if (!All_() && (!Newer_() || lockState == KelmarDoc::lsNoReadWrite))
+            return;
+        // The writer leaves the storage set's documents out; so does the count.
+        const Holdwell::CoPtrC<KelmarDef::IDefinitionSet> set = document->GetDefinitionSet();
+        if (!set.IsNull() && set->IsStorageDefinitionSet())
+            return;
+        if (!MayRead_(document->GetKey()))
+            return;
+        m_pWriter->SaveDocument(Holdwell::AutoPtrC<KelmarDoc::PersistentDocument>(document), lockState,
+                                lockUserID);
+        ++m_nCount;
+    }
+
+    void SetDocumentLock(const KelmarDef::DocKey& key, KelmarDoc::EnumLockState lockState,
+                         const String& lockUserID) override
+    {
+        if (!All_() && (!Newer_() || lockState == KelmarDoc::lsNoReadWrite))
+            return;
+        if (!MayRead_(key))
+            return;
+        const KelmarDoc::SessionPtr session(m_pSession);
+        const Holdwell::CoPtrC<KelmarDef::IDocumentDef> documentDef =
+            KelmarDoc::GetDocumentDef(KelmarDoc::SessionPtrC(session), key.GetType_());
+        const KelmarDoc::PersistentDocumentPtr document = m_pSession->GetDocumentService()->CreateDocument();
+        document->SetMayAddToDocumentPool(false);
+        if (!document->LoadByKey(documentDef, key, KelmarDoc::DocumentService::StringArrayPtr()))
+            return;
+        m_pWriter->SaveDocument(Holdwell::AutoPtrC<KelmarDoc::PersistentDocument>(document), lockState,
+                                lockUserID);
+        ++m_nCount;
+    }
+
+    void ChangeDocumentStatus(const KelmarDoc::KeyRange&, KelmarDoc::DocumentStatusEnum, bool,
+                              const Holdwell::CoPtrC<Askwell::IFilter>&) override
+    {}
+    void Error(int line, int position, const String& message) override
+    {
+        if (!m_Error.IsEmpty())
+            return;
+        m_Error = message.IsEmpty() ? String(u"?") : message;
+        m_nErrorLine = line;
+        m_nErrorPosition = position;
+    }
+    Holdwell::AutoPtr<KelmarDoc::Session> GetSession() override
+    {
+        return Holdwell::AutoPtr<KelmarDoc::Session>(m_pSession);
+    }
+    void Progress(std::uint64_t, std::uint64_t, std::uint64_t) override {}
+    // Every server's journal is taken, whatever connection wrote it.
+    void VerifyConnectionDef(const String&) override {}
+    void Warning(int, int, const String&) override {}
+
+protected:
+    HRESULT QueryInterface_(REFIID iid, void** object) override
+    {
+        if (Holdwell::AnswerInterface<KelmarDoc::IDataLogReaderEvents>(iid, this, object))
+            return S_OK;
+        *object = nullptr;
+        return E_NOINTERFACE;
+    }
+
+private:
+    bool All_() const { return m_Since.GetValue() == 0; }
+    bool Newer_() const { return m_Timestamp > m_Since; }
+    bool MayRead_(const KelmarDef::DocKey& key) const
+    {
+        KelmarSecurity::AccessInfo access;
+        return KelmarSecurity::CanReadDocument(m_pSession->GetServices().Get(), key, false,
+                                               m_pSession->GetClientUserID(), &access);
+    }
+
+    Holdwell::AutoPtr<ServerSession> m_pSession;
+    Chronel::DateTime m_Since;
+    Chronel::DateTime m_Timestamp;
+    Holdwell::CoPtr<KelmarDoc::IDataLogWriter> m_pWriter;
+    int m_nCount = 0;
+    String m_Error;
+    int m_nErrorLine = 0;
+    int m_nErrorPosition = 0;
+};
+
+// The consolidated file, deleted when the scope ends unless it was handed on; the
+// deletion's failure is dropped there (a failure is already being raised).
+class TemporaryFile
+{
+public:
+    explicit TemporaryFile(const String& name) : m_Name(name) {}
+    ~TemporaryFile()
+    {
+        if (m_Name.IsEmpty())
+            return;
+        Faulter::ExceptionInfoPtr dropped;
+        Pathwise::DeleteFileA(m_Name, dropped);
+    }
+    TemporaryFile(const TemporaryFile&) = delete;
+    TemporaryFile& operator=(const TemporaryFile&) = delete;
+
+    // Deletes the file now, raising the system's error.
+    void Delete()
+    {
+        const String name = m_Name;
+        m_Name.Empty();
+        Pathwise::DeleteFileA(name);
+    }
+    String Release()
+    {
+        String name = m_Name;
+        m_Name.Empty();
+        return name;
+    }
+
+private:
+    String m_Name;
+};
+
+bool ByName(const String& a, const String& b)
+{
+    return std::u16string_view(a.c_str(), static_cast<std::size_t>(a.Length())) <
+           std::u16string_view(b.c_str(), static_cast<std::size_t>(b.Length()));
+}
+
 } // namespace
 
 // ---- ServerSession ------------------------------------------------------------------
@@ -603,6 +784,80 @@ void ServerSession::PerformMaintenanceTasks()
     const Holdwell::CoPtr<IIndexerThreadService> indexer = m_pServices->FindService<IIndexerThreadService>();
     if (indexer)
         indexer->HandleIndexerThreadExceptions();
+}
+
+// The folder is the one the journal is written into: that of the effective name,
+// which places a name without folder in the default log folder.
+bool ServerSession::GetConsolidatedDataLog(const Chronel::DateTime& since, String& fileName,
+                                           Chronel::DateTime& lastTime) const
+{
+    const KelmarDoc::ConnectionDef definition = KelmarDoc::Session::GetConnDef();
+    const String folder = Pathwise::GetFileDir(definition.GetEffectiveDataLogFileName());
+    if (folder.IsEmpty() || !Pathwise::FolderExists(folder))
+        return false;
+
+    const Holdwell::CoPtr<KelmarDoc::IDataLogService> service =
+        m_pServices->GetService<KelmarDoc::IDataLogService>();
+    KelmarDoc::TempCloseDataLogWriteFile closed(service->GetDataLogWriteFile());
+
+    std::vector<String> files;
+    {
+        Pathwise::FileSearchW search;
+        Pathwise::FileInfoW info;
+        for (bool found = search.FindFirst(Pathwise::CombineDirFileName(folder, u"*.xml"), info); found;
+             found = search.FindNext(info)) {
+            if (info.HasAttribute(0x10))
+                continue;
+            const String path = Pathwise::CombineDirFileName(folder, info.Name);
+            if (since.GetValue() != 0 && info.LastWriteTime < since)
+                continue;
+            if (KelmarDoc::IsDataLogFile(path))
+                files.push_back(path);
+        }
+    }
+    if (files.empty())
+        return false;
+    std::sort(files.begin(), files.end(), ByName);
+
+    String name;
+    {
+        const Streams::FileWriteStreamPtr stream = Streams::FileWriteStream::Create();
+        stream->CreateTempFile(Pathwise::GetTempFolder(), Streams::amWrite, Streams::crCreateNew, 0);
+        name = stream->FileName();
+        stream->Close();
+    }
+    TemporaryFile temporary(name);
+
+    int count = 0;
+    Chronel::DateTime last;
+    {
+        const Holdwell::CoPtr<KelmarDoc::IDataLogReader> reader = KelmarDoc::CreateDataLogReader();
+        const Holdwell::CoPtr<DataLogConsolidator> consolidator(
+            new Holdwell::UnknownImplT<DataLogConsolidator>(
+                const_cast<ServerSession*>(this)->Self(), since,
+                KelmarDoc::CreateDataLogWriter(name, String(u"$DBMS$"), true)));
+        const Holdwell::CoPtr<KelmarDoc::IDataLogReaderEvents> events(consolidator);
+        reader->SetEvents(events, true);
+        for (const String& path : files) {
+            Ledgerly::WriteLog(path.c_str());
+            reader->Read(path);
+            consolidator->RaiseError(path);
+        }
+        reader->SetEvents(events, false);
+        count = consolidator->GetCount();
+        last = consolidator->GetTimestamp();
+        // The writer lets go of the file before anyone reads it.
+        consolidator->DropWriter();
+    }
+    closed.Reopen();
+
+    lastTime = last;
+    if (count == 0) {
+        temporary.Delete();
+        return false;
+    }
+    fileName = temporary.Release();
+    return true;
 }
 
 void ServerSession::StopAllThreads(unsigned long timeout)
