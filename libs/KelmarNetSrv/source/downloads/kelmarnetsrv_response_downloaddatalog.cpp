@@ -79,8 +79,11 @@ void Response::_DoWriteResponse(Markwell::XMLWriteStream& writer)
                                             Streams::smShareRead | Streams::smShareWrite, true);
         Downloads_::Compress(Streams::IReadStreamPtr(file), Streams::IWriteStreamPtr(compressed), m_FileName);
     }
-    const long long hexSize = 2LL * compressed->GetByteSize();
-    if (hexSize > GetServer()->GetHttpServerLimits().MaxBodySize) {
+    // Two digits a byte and a line end after every 70 bytes; a limit of 0 is none.
+    const long long bytes = compressed->GetByteSize();
+    const long long hexSize = 2 * bytes + 2 * (bytes / 70);
+    const std::int64_t limit = GetServer()->GetHttpServerLimits().MaxBodySize;
+    if (limit > 0 && hexSize > limit) {
         const Textura::StringT<char16_t> text = Textura::StringT<char16_t>::_Format(
             Private::LoadStringW(Private::IDS_DATALOG_TOO_LARGE, "IDS_DATALOG_TOO_LARGE").c_str(),
             Decimal(m_SyncTime.GetValue()), Decimal(hexSize));
