@@ -620,6 +620,14 @@ TEST(DownloadDefinitionSet, SendsTheFileOnlyWhenTheNameMatchesAndTheTimeDiffers)
         // The time sent back is up to date.
         EXPECT_NE(download(c.name, remote).body.find("<UpToDate/>"), std::string::npos);
     }
+
+    // Without the server's file its time is 0: a copy of time 0 is up to date, any other
+    // asks for a file that cannot be opened.
+    fs::remove(s.definitions);
+    EXPECT_NE(download("defs.xml", "x").body.find("<UpToDate/>"), std::string::npos);
+    const Answer missing = download("defs.xml", "1");
+    EXPECT_EQ(missing.status, 500);
+    EXPECT_EQ(missing.Header("X-Exception-Code"), "4");
 }
 
 TEST(DownloadDefinitionSet, RefusesWhatTheBodyMayNotHold)

@@ -1,4 +1,4 @@
-// "DownloadDataLog": the journal entries a replica has not seen, in one piece. The
+// "DownloadDataLog": the journal entries a replica has not seen, all in one answer. The
 // client sends the sync time it was given last (none, empty or 0: everything):
 //
 //   request body   <DownloadDataLog SyncTime="133500000000000000"/>
