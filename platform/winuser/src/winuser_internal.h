@@ -58,6 +58,10 @@ struct Wnd
     std::vector<unsigned char> extra;
     ScrollBar bars[2];
     bool messageOnly = false;
+    // A hidden top-level window made on a thread other than the user-interface
+    // thread: listed among the top-level windows, but without a widget (as a
+    // message-only window), so it is never shown on the screen.
+    bool threadTop = false;
     bool created = false;    // WM_NCCREATE has answered
     bool destroying = false; // WM_DESTROY has been sent
     bool minimized = false;
@@ -82,6 +86,8 @@ struct Wnd
 Wnd* Find(HWND hwnd);              // null with error 1400
 Wnd* FindQuiet(HWND hwnd);         // sets no error
 std::vector<HWND>& TopLevels();    // top of the z-order first
+// The hidden top-level windows of other threads, newest first (a copy).
+std::vector<HWND> ThreadTopLevels();
 std::shared_ptr<Class> FindClass(const char16_t* nameOrAtom, HINSTANCE instance);
 std::u16string Widen(const char* text);   // Windows-1252
 std::string Narrow(std::u16string_view text);
@@ -147,6 +153,7 @@ LRESULT StaticProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam); // wi
 // The Qt side (winuser_qtbridge).
 void EnsureApplication();
 bool IsUiThread(); // the thread of the Qt application
+bool HasApplication();
 void CreateWidget(Wnd& w);
 void DestroyWidget(Wnd& w);
 void ReparentWidget(Wnd& w); // after the window's parent changed

@@ -370,6 +370,11 @@ bool IsUiThread()
     return OnUiThread();
 }
 
+bool HasApplication()
+{
+    return QCoreApplication::instance() != nullptr;
+}
+
 void EnsureApplication()
 {
     if (!QCoreApplication::instance()) {

@@ -16,6 +16,7 @@ namespace {
 std::mutex gMutex;
 std::unordered_map<HWND, std::unique_ptr<Wnd>> gWindows;
 std::vector<HWND> gTopLevels;
+std::vector<HWND> gThreadTopLevels; // under gMutex
 
 bool Fail(std::uint32_t error)
 {
@@ -38,6 +39,9 @@ void Unlink(Wnd& w)
     if (w.parent) {
         if (Wnd* p = FindQuiet(w.parent))
             std::erase(p->children, w.hwnd);
+    } else if (w.threadTop) {
+        std::lock_guard lock(gMutex);
+        std::erase(gThreadTopLevels, w.hwnd);
     } else {
         std::erase(gTopLevels, w.hwnd);
     }
@@ -143,7 +147,11 @@ HWND Create(DWORD exStyle, const char16_t* className, const char16_t* windowName
         SetLastError(1407); // cannot find window class
         return nullptr;
     }
-    const bool messageOnly = parent == HWND_MESSAGE;
+    // A hidden top-level window of another thread than the user-interface thread
+    // (a response window of its own thread) is made without a widget.
+    const bool threadTop = parent == nullptr && !(style & (WS_CHILD | WS_VISIBLE)) && HasApplication() &&
+                           !IsUiThread();
+    const bool messageOnly = parent == HWND_MESSAGE || threadTop;
     if (messageOnly)
         parent = nullptr;
     Wnd* parentWnd = parent ? Find(parent) : nullptr;
@@ -172,6 +180,7 @@ HWND Create(DWORD exStyle, const char16_t* className, const char16_t* windowName
     w->exStyle = exStyle;
     w->instance = instance;
     w->messageOnly = messageOnly;
+    w->threadTop = threadTop;
     w->extra.assign(std::size_t(cls->wndExtra), 0);
     if (style & WS_CHILD) {
         w->parent = parent;
@@ -200,7 +209,10 @@ HWND Create(DWORD exStyle, const char16_t* className, const char16_t* windowName
     ++cls->windows;
     if (w->parent)
         parentWnd->children.insert(parentWnd->children.begin(), hwnd);
-    else if (!messageOnly)
+    else if (threadTop) {
+        std::lock_guard lock(gMutex);
+        gThreadTopLevels.insert(gThreadTopLevels.begin(), hwnd);
+    } else if (!messageOnly)
         gTopLevels.insert(gTopLevels.begin(), hwnd);
     if (!messageOnly)
         CreateWidget(*w);
@@ -282,6 +294,12 @@ Wnd* Find(HWND hwnd)
 std::vector<HWND>& TopLevels()
 {
     return gTopLevels;
+}
+
+std::vector<HWND> ThreadTopLevels()
+{
+    std::lock_guard lock(gMutex);
+    return gThreadTopLevels;
 }
 
 LRESULT Send(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
@@ -450,7 +468,10 @@ BOOL EnumWindows(WNDENUMPROC proc, LPARAM lParam)
         SetLastError(err::InvalidParameter);
         return 0;
     }
-    for (HWND top : std::vector<HWND>(gTopLevels)) {
+    std::vector<HWND> tops = gTopLevels;
+    const std::vector<HWND> threadTops = ThreadTopLevels();
+    tops.insert(tops.end(), threadTops.begin(), threadTops.end());
+    for (HWND top : tops) {
         if (FindQuiet(top) && !proc(top, lParam))
             return 1;
     }
@@ -467,7 +488,10 @@ HWND FindWindowW(const char16_t* className, const char16_t* windowName)
             return nullptr;
         }
     }
-    for (HWND top : gTopLevels) {
+    std::vector<HWND> tops = gTopLevels;
+    const std::vector<HWND> threadTops = ThreadTopLevels();
+    tops.insert(tops.end(), threadTops.begin(), threadTops.end());
+    for (HWND top : tops) {
         Wnd* w = FindQuiet(top);
         if (w && (!cls || w->cls == cls) && (!windowName || w->text == windowName))
             return top;

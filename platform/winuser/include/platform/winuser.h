@@ -294,8 +294,11 @@ static_assert(sizeof(CREATESTRUCTW) == 80);
 // showing (WM_SHOWWINDOW for a top-level window). 0 from WM_NCCREATE or -1 from
 // WM_CREATE destroys the window again (WM_DESTROY, WM_NCDESTROY) and answers null.
 // A child's `menu` is its id. HWND_MESSAGE as parent makes a message-only window
-// (no widget; any thread). Other windows are made on the user-interface thread
-// (error 1444 elsewhere).
+// (no widget; any thread). A hidden top-level window without parent made on another
+// thread than the user-interface thread (once the Qt application exists) belongs to
+// that thread and has no widget: it is listed among the top-level windows and
+// answers its messages on its thread, but is never drawn. Other windows are made on
+// the user-interface thread (error 1444 elsewhere).
 HWND CreateWindowExW(DWORD exStyle, const char16_t* className, const char16_t* windowName, DWORD style, int x,
                      int y, int width, int height, HWND parent, HMENU menu, HINSTANCE instance, void* param);
 HWND CreateWindowExA(DWORD exStyle, const char* className, const char* windowName, DWORD style, int x, int y,
