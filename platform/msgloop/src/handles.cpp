@@ -14,8 +14,9 @@ struct Tables
     std::unordered_map<std::uintptr_t, std::shared_ptr<Window>> windows;
     std::unordered_map<std::uint32_t, std::weak_ptr<Queue>> threads;
     // Handles are never reused, so a stale one can never reach a newer window. They
-    // step by 4 and start high, like the handles of the original platform.
-    std::uintptr_t nextHandle = 0x10010;
+    // hold the process id in bits 32-63 and below it the process's own window number,
+    // which steps by 4 and starts high, like the handles of the original platform.
+    std::uintptr_t nextHandle = (std::uintptr_t(std::uint32_t(::getpid())) << 32) | 0x10010;
 };
 
 // Never destroyed: threads still running while the process exits may end, and
@@ -97,7 +98,7 @@ HWND RegisterWindow(std::shared_ptr<Window> window)
     Tables& tables = GetTables();
     std::lock_guard lock(tables.mutex);
     const std::uintptr_t handle = tables.nextHandle;
-    tables.nextHandle += 4;
+    tables.nextHandle = (handle & ~std::uintptr_t(0xFFFFFFFF)) | std::uint32_t(handle + 4);
     window->handle = reinterpret_cast<HWND>(handle);
     tables.windows.emplace(handle, std::move(window));
     return reinterpret_cast<HWND>(handle);

@@ -113,9 +113,16 @@ bool Queue::Send(const Window& window, std::shared_ptr<SentMessage> sent)
     std::lock_guard lock(mutex_);
     if (!alive_ || window.destroyed)
         return false;
+    sent->queuedAt = Clock::now();
     sent_.push_back(std::move(sent));
     Changed();
     return true;
+}
+
+bool Queue::Hung(Clock::duration limit)
+{
+    std::lock_guard lock(mutex_);
+    return !sent_.empty() && Clock::now() - sent_.front()->queuedAt > limit;
 }
 
 bool Queue::Withdraw(const std::shared_ptr<SentMessage>& sent)

@@ -43,6 +43,7 @@ struct SentMessage
     WPARAM wParam = 0;
     LPARAM lParam = 0;
     std::shared_ptr<Queue> sender;
+    Clock::time_point queuedAt{};
     // Under the sender queue's mutex.
     bool done = false;
     LRESULT result = 0;
@@ -98,6 +99,9 @@ public:
     bool Post(const Window* window, HWND hwnd, std::uint32_t message, WPARAM wParam, LPARAM lParam);
     bool PostTask(std::function<void()> task);
     bool Send(const Window& window, std::shared_ptr<SentMessage> sent);
+    // Whether a message sent to the queue has waited longer than `limit` for the
+    // owner to take it: the owner has not pumped for that long.
+    bool Hung(Clock::duration limit);
     // Takes a sent message back that the owner has not started; false when it has.
     bool Withdraw(const std::shared_ptr<SentMessage>& sent);
     void PostQuit(int exitCode);

@@ -1,6 +1,7 @@
 // Hidden windows, posting and sending.
 #include "queue.h"
 
+#include <atomic>
 #include <exception>
 #include <unistd.h>
 
@@ -27,8 +28,17 @@ bool OwnedByCaller(const msgloop::Window& window)
     return caller && window.queue.lock().get() == caller;
 }
 
+constexpr auto kHungAfter = std::chrono::seconds(5);
+
+std::atomic<const ForeignWindowHooks*> g_foreign{nullptr};
+
+bool Foreign(HWND hwnd)
+{
+    return hwnd && HandleProcessId(hwnd) != std::uint32_t(::getpid());
+}
+
 // The common part of SendMessage and SendMessageTimeout; true when the procedure ran.
-bool Send(HWND hwnd, std::uint32_t message, WPARAM wParam, LPARAM lParam, bool block,
+bool Send(HWND hwnd, std::uint32_t message, WPARAM wParam, LPARAM lParam, bool block, bool abortIfHung,
           std::optional<Clock::time_point> deadline, LRESULT* result)
 {
     const auto window = FindWindow(hwnd);
@@ -42,6 +52,8 @@ bool Send(HWND hwnd, std::uint32_t message, WPARAM wParam, LPARAM lParam, bool b
     }
     if (!self)
         return Fail(err::InvalidThreadId);
+    if (abortIfHung && target->Hung(kHungAfter))
+        return Fail(err::Timeout);
 
     auto sent = std::make_shared<SentMessage>();
     sent->hwnd = hwnd;
@@ -170,13 +182,36 @@ bool DestroyWindow(HWND hwnd)
     return true;
 }
 
+std::uint32_t HandleProcessId(HWND hwnd)
+{
+    return std::uint32_t(reinterpret_cast<std::uintptr_t>(hwnd) >> 32);
+}
+
+void SetForeignWindowHooks(const ForeignWindowHooks* hooks)
+{
+    g_foreign.store(hooks);
+}
+
 bool IsWindow(HWND hwnd)
 {
+    if (Foreign(hwnd)) {
+        const ForeignWindowHooks* hooks = g_foreign.load();
+        return hooks && hooks->isWindow(hwnd);
+    }
     return FindWindow(hwnd) != nullptr;
 }
 
 std::uint32_t GetWindowThreadProcessId(HWND hwnd, std::uint32_t* processId)
 {
+    if (Foreign(hwnd)) {
+        const ForeignWindowHooks* hooks = g_foreign.load();
+        const std::uint32_t thread = hooks ? hooks->threadId(hwnd) : 0;
+        if (!thread)
+            Fail(err::InvalidWindowHandle);
+        else if (processId)
+            *processId = HandleProcessId(hwnd);
+        return thread;
+    }
     const auto window = FindWindow(hwnd);
     if (!window) {
         Fail(err::InvalidWindowHandle);
@@ -222,7 +257,7 @@ bool PostThreadTask(std::uint32_t threadId, std::function<void()> task)
 LRESULT SendMessage(HWND hwnd, std::uint32_t message, WPARAM wParam, LPARAM lParam)
 {
     LRESULT result = 0;
-    if (!Send(hwnd, message, wParam, lParam, false, std::nullopt, &result))
+    if (!Send(hwnd, message, wParam, lParam, false, false, std::nullopt, &result))
         return 0;
     SetLastError(err::Success);
     return result;
@@ -235,7 +270,8 @@ bool SendMessageTimeout(HWND hwnd, std::uint32_t message, WPARAM wParam, LPARAM 
     if (milliseconds != INFINITE)
         deadline = Clock::now() + std::chrono::milliseconds(milliseconds);
     LRESULT answer = 0;
-    if (!Send(hwnd, message, wParam, lParam, (flags & SMTO_BLOCK) != 0, deadline, &answer))
+    if (!Send(hwnd, message, wParam, lParam, (flags & SMTO_BLOCK) != 0, (flags & SMTO_ABORTIFHUNG) != 0, deadline,
+              &answer))
         return false;
     if (result)
         *result = answer;

@@ -355,3 +355,62 @@ TEST(LayerWindow, OnlyTheOwnerThreadMayDiscardAWindow)
 }
 
 } // namespace
+
+namespace {
+
+using namespace platform;
+using namespace msgloop_test;
+
+TEST(WindowHandles, HoldTheProcessIdAboveTheProcesssOwnNumber)
+{
+    OnOwnThread([] {
+        const HWND a = CreateMessageWindow({});
+        const HWND b = CreateMessageWindow({});
+        EXPECT_EQ(HandleProcessId(a), std::uint32_t(getpid()));
+        EXPECT_EQ(HandleProcessId(b), std::uint32_t(getpid()));
+        EXPECT_GT(std::uint32_t(reinterpret_cast<std::uintptr_t>(b)), std::uint32_t(reinterpret_cast<std::uintptr_t>(a)));
+        std::uint32_t pid = 0;
+        EXPECT_EQ(GetWindowThreadProcessId(a, &pid), GetCurrentThreadId());
+        EXPECT_EQ(pid, std::uint32_t(getpid()));
+        // Another process's handle is no window without the window layer's hooks.
+        const HWND foreign = reinterpret_cast<HWND>((std::uintptr_t(getpid()) + 1) << 32 | 0x10010);
+        EXPECT_FALSE(IsWindow(foreign));
+        EXPECT_EQ(GetWindowThreadProcessId(foreign, &pid), 0u);
+        EXPECT_EQ(GetLastError(), err::InvalidWindowHandle);
+        DestroyWindow(a);
+        DestroyWindow(b);
+    });
+}
+
+TEST(SendMessageTimeout, ConcurrencyAbortIfHungFailsAtOnceForAThreadThatLeftASentMessageWaiting)
+{
+    std::promise<HWND> made;
+    std::promise<void> release;
+    std::thread owner([&] {
+        made.set_value(CreateMessageWindow([](HWND, std::uint32_t, WPARAM, LPARAM) { return LRESULT{7}; }));
+        release.get_future().wait(); // busy, not pumping
+        MSG msg;
+        while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        } // the waiting sender is answered; the window goes with the thread
+    });
+    const HWND window = made.get_future().get();
+    // A sender that waits long enough for the owner to count as hung.
+    std::thread waiting([&] {
+        LRESULT result = 0;
+        EXPECT_TRUE(SendMessageTimeout(window, WM_USER, 0, 0, SMTO_NORMAL, 20000, &result));
+    });
+    LRESULT result = 0;
+    const auto start = Clock::now();
+    EXPECT_FALSE(SendMessageTimeout(window, WM_USER, 0, 0, SMTO_ABORTIFHUNG, 100, &result)); // not hung yet: times out
+    EXPECT_EQ(GetLastError(), err::Timeout);
+    std::this_thread::sleep_until(start + 5500ms);
+    const auto asked = Clock::now();
+    EXPECT_FALSE(SendMessageTimeout(window, WM_USER, 0, 0, SMTO_ABORTIFHUNG, 3000, &result));
+    EXPECT_EQ(GetLastError(), err::Timeout);
+    EXPECT_LT(Clock::now() - asked, 2000ms); // at once, not after its time-out
+    release.set_value();
+    waiting.join();
+    owner.join();
+}
+
+} // namespace

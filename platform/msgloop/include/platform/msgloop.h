@@ -20,7 +20,8 @@
 //
 // A hidden window is a handle owned by the thread that created it; messages and
 // timers are addressed to it from any thread and delivered on its owner thread.
-// Handles are never reused in a process, so a stale handle is simply invalid:
+// A handle holds its process's id in bits 32-63 and the process's own window number
+// below. Handles are never reused in a process, so a stale handle is simply invalid:
 // posting, sending or dispatching to a destroyed window does nothing and never
 // reaches the window procedure. When a thread ends, its queue and windows go with
 // it (without WM_DESTROY), and threads waiting in SendMessage to it are released.
@@ -67,7 +68,9 @@ inline constexpr std::uint32_t USER_TIMER_MINIMUM = 0x0000000A;
 inline constexpr std::uint32_t USER_TIMER_MAXIMUM = 0x7FFFFFFF;
 
 // SendMessageTimeout: SMTO_BLOCK keeps the waiting thread from running messages sent
-// to it meanwhile; SMTO_ABORTIFHUNG is accepted and has no effect.
+// to it meanwhile; SMTO_ABORTIFHUNG fails at once (error 1460) when the window's
+// thread has left a message sent to it waiting for more than 5 seconds (it has not
+// pumped for that long).
 inline constexpr std::uint32_t SMTO_NORMAL = 0x0000;
 inline constexpr std::uint32_t SMTO_BLOCK = 0x0001;
 inline constexpr std::uint32_t SMTO_ABORTIFHUNG = 0x0002;
@@ -96,10 +99,23 @@ HWND CreateMessageWindow(WindowProc proc);
 // still queued for it; threads waiting in SendMessage to it get 0. Only the owner
 // thread may destroy a window (error 5 otherwise); an invalid handle gives 1400.
 bool DestroyWindow(HWND hwnd);
+// A handle of another process is answered by the hooks below, invalid without them.
 bool IsWindow(HWND hwnd);
 // The owner thread's id, 0 for an invalid handle. `processId`, when given, receives
 // the process id.
 std::uint32_t GetWindowThreadProcessId(HWND hwnd, std::uint32_t* processId = nullptr);
+// The process id a handle holds.
+std::uint32_t HandleProcessId(HWND hwnd);
+
+// For the window layer that reaches windows of other processes (platform/winuser):
+// IsWindow and GetWindowThreadProcessId of their handles (thread id 0: no window).
+// Set once, before other threads use them; the hooks live for the process.
+struct ForeignWindowHooks
+{
+    bool (*isWindow)(HWND hwnd);
+    std::uint32_t (*threadId)(HWND hwnd);
+};
+void SetForeignWindowHooks(const ForeignWindowHooks* hooks);
 
 // For the window layer built on these handles (platform/winuser): a window like
 // CreateMessageWindow's whose destruction the layer runs itself. DestroyWindow of it
