@@ -221,6 +221,15 @@ ULONG_PTR GetClassLongPtrW(HWND hwnd, int index)
 
 int GetClassNameW(HWND hwnd, char16_t* buffer, int size)
 {
+    if (IsForeign(hwnd)) {
+        std::u16string name;
+        if (!remote::ClassName(hwnd, name) || !buffer || size <= 0)
+            return 0;
+        const int n = std::min<int>(int(name.size()), size - 1);
+        std::copy_n(name.data(), n, buffer);
+        buffer[n] = 0;
+        return n;
+    }
     Wnd* w = Find(hwnd);
     if (!w || !buffer || size <= 0) {
         if (w)
@@ -235,6 +244,16 @@ int GetClassNameW(HWND hwnd, char16_t* buffer, int size)
 
 int GetClassNameA(HWND hwnd, char* buffer, int size)
 {
+    if (IsForeign(hwnd)) {
+        std::u16string name;
+        if (!remote::ClassName(hwnd, name) || !buffer || size <= 0)
+            return 0;
+        const std::string narrow = Narrow(name);
+        const int n = std::min<int>(int(narrow.size()), size - 1);
+        std::copy_n(narrow.data(), n, buffer);
+        buffer[n] = 0;
+        return n;
+    }
     Wnd* w = Find(hwnd);
     if (!w || !buffer || size <= 0) {
         if (w)

@@ -127,6 +127,8 @@ using namespace winuser;
 
 BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UINT flags)
 {
+    if (IsForeign(hwnd))
+        return remote::SetPos(hwnd, insertAfter, x, y, cx, cy, flags);
     Wnd* w = Find(hwnd);
     if (!w)
         return 0;
@@ -276,6 +278,8 @@ BOOL GetWindowPlacement(HWND hwnd, WINDOWPLACEMENT* placement)
 
 BOOL ShowWindow(HWND hwnd, int command)
 {
+    if (IsForeign(hwnd))
+        return remote::Show(hwnd, command);
     Wnd* w = Find(hwnd);
     if (!w)
         return 0;
@@ -330,6 +334,8 @@ BOOL ShowWindow(HWND hwnd, int command)
 
 BOOL IsWindowVisible(HWND hwnd)
 {
+    if (IsForeign(hwnd))
+        return remote::Visible(hwnd);
     Wnd* w = FindQuiet(hwnd);
     return w && Visible(*w);
 }

@@ -423,6 +423,8 @@ HWND GetActiveWindow()
 
 BOOL SetForegroundWindow(HWND hwnd)
 {
+    if (IsForeign(hwnd))
+        return remote::Foreground(hwnd);
     if (!Find(hwnd))
         return 0;
     SetActiveWindow(hwnd);

@@ -94,6 +94,28 @@ std::string Narrow(std::u16string_view text);
 bool SameName(std::u16string_view a, std::u16string_view b); // ignoring case
 LRESULT Send(HWND hwnd, UINT message, WPARAM wParam = 0, LPARAM lParam = 0);
 
+// The desktop of the user's processes (winuser_desktop). The owner thread of a
+// top-level window publishes it when it is made, its text when it changes, and
+// takes it back when it goes.
+inline constexpr UINT kDesktopCall = 0xFFFF0001; // a call on the owner thread; never a Windows message
+void PublishWindow(HWND hwnd, std::uint32_t threadId, const std::u16string& className, const std::u16string& text);
+void PublishText(HWND hwnd, const std::u16string& text);
+void UnpublishWindow(HWND hwnd);
+LRESULT RunDesktopCall(LPARAM id);
+bool IsForeign(HWND hwnd); // a window of another process
+namespace remote {
+// The other processes' top-level windows, in process-id order.
+void Enumerate(std::vector<HWND>& out);
+bool ClassName(HWND hwnd, std::u16string& name);
+bool Text(HWND hwnd, std::u16string& text);
+bool Visible(HWND hwnd);
+BOOL SetPos(HWND hwnd, HWND after, int x, int y, int cx, int cy, UINT flags);
+BOOL Show(HWND hwnd, int command);
+BOOL Foreground(HWND hwnd);
+// Sets the last error.
+bool Send(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, UINT flags, UINT timeout, LRESULT* result);
+} // namespace remote
+
 // Geometry (winuser_geometry).
 RECT NonClientInsets(const Wnd& w); // left, top, right, bottom widths
 POINT ClientOrigin(const Wnd& w);   // the client area's top-left corner on the screen

@@ -27,6 +27,8 @@ bool Fail(std::uint32_t error)
 // The procedure msgloop calls for every message to one of our windows.
 LRESULT Dispatch(HWND hwnd, std::uint32_t message, WPARAM wParam, LPARAM lParam)
 {
+    if (message == kDesktopCall)
+        return RunDesktopCall(lParam);
     Wnd* w = FindQuiet(hwnd);
     if (!w || !w->proc)
         return 0;
@@ -40,9 +42,11 @@ void Unlink(Wnd& w)
         if (Wnd* p = FindQuiet(w.parent))
             std::erase(p->children, w.hwnd);
     } else if (w.threadTop) {
+        UnpublishWindow(w.hwnd);
         std::lock_guard lock(gMutex);
         std::erase(gThreadTopLevels, w.hwnd);
     } else {
+        UnpublishWindow(w.hwnd);
         std::erase(gTopLevels, w.hwnd);
     }
 }
@@ -248,6 +252,8 @@ HWND Create(DWORD exStyle, const char16_t* className, const char16_t* windowName
         const POINT origin{w->rect.left + w->client.left, w->rect.top + w->client.top};
         Send(hwnd, WM_MOVE, 0, MAKELPARAM(origin.x, origin.y));
     }
+    if ((w = FindQuiet(hwnd)) && (!messageOnly || threadTop) && !w->IsChild())
+        PublishWindow(hwnd, GetCurrentThreadId(), cls->name, w->text);
     if ((w = FindQuiet(hwnd)) && !messageOnly) {
         PlaceWidget(*w);
         if ((style & WS_VISIBLE) && w->IsChild()) {
@@ -475,6 +481,13 @@ BOOL EnumWindows(WNDENUMPROC proc, LPARAM lParam)
         if (FindQuiet(top) && !proc(top, lParam))
             return 1;
     }
+    // Then the other processes' windows, in process-id order.
+    std::vector<HWND> others;
+    remote::Enumerate(others);
+    for (HWND top : others) {
+        if (!proc(top, lParam))
+            return 1;
+    }
     return 1;
 }
 
@@ -483,7 +496,8 @@ HWND FindWindowW(const char16_t* className, const char16_t* windowName)
     std::shared_ptr<Class> cls;
     if (className) {
         cls = FindClass(className, nullptr);
-        if (!cls) {
+        // A class of this process's own atoms must exist; one named may be another process's.
+        if (!cls && reinterpret_cast<std::uintptr_t>(className) <= 0xFFFF) {
             SetLastError(1407);
             return nullptr;
         }
@@ -495,6 +509,19 @@ HWND FindWindowW(const char16_t* className, const char16_t* windowName)
         Wnd* w = FindQuiet(top);
         if (w && (!cls || w->cls == cls) && (!windowName || w->text == windowName))
             return top;
+    }
+    // The other processes' windows, by name (an atom is this process's own).
+    const bool atom = className && reinterpret_cast<std::uintptr_t>(className) <= 0xFFFF;
+    std::vector<HWND> others;
+    remote::Enumerate(others);
+    for (HWND top : others) {
+        std::u16string name, text;
+        if (className && (!remote::ClassName(top, name) ||
+                          !SameName(name, atom ? std::u16string_view(cls->name) : std::u16string_view(className))))
+            continue;
+        if (windowName && (!remote::Text(top, text) || text != windowName))
+            continue;
+        return top;
     }
     SetLastError(err::Success);
     return nullptr;
@@ -511,6 +538,11 @@ HWND FindWindowA(const char* className, const char* windowName)
 
 int GetWindowTextW(HWND hwnd, char16_t* buffer, int size)
 {
+    if (IsForeign(hwnd)) {
+        // Another process's window: its own text, without a message.
+        std::u16string text;
+        return remote::Text(hwnd, text) ? CopyOut(text, buffer, size) : 0;
+    }
     if (!Find(hwnd))
         return 0;
     if (!buffer || size <= 0)
@@ -520,6 +552,10 @@ int GetWindowTextW(HWND hwnd, char16_t* buffer, int size)
 
 int GetWindowTextA(HWND hwnd, char* buffer, int size)
 {
+    if (IsForeign(hwnd)) {
+        std::u16string text;
+        return remote::Text(hwnd, text) ? CopyOut(Narrow(text), buffer, size) : 0;
+    }
     const int length = GetWindowTextLengthW(hwnd);
     if (!buffer || size <= 0 || !FindQuiet(hwnd))
         return 0;
@@ -531,6 +567,10 @@ int GetWindowTextA(HWND hwnd, char* buffer, int size)
 
 int GetWindowTextLengthW(HWND hwnd)
 {
+    if (IsForeign(hwnd)) {
+        std::u16string text;
+        return remote::Text(hwnd, text) ? int(text.size()) : 0;
+    }
     return Find(hwnd) ? int(Send(hwnd, WM_GETTEXTLENGTH)) : 0;
 }
 
@@ -726,6 +766,8 @@ LRESULT DefWindowProcW(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
     }
     case WM_SETTEXT:
         w->text = lParam ? reinterpret_cast<const char16_t*>(lParam) : u"";
+        if (!w->IsChild())
+            PublishText(hwnd, w->text);
         if (!w->IsChild() && (w->style & WS_CAPTION) == WS_CAPTION)
             w->frameDirty = true;
         return 1;
@@ -840,19 +882,24 @@ LRESULT DefWindowProcA(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
 
 LRESULT SendMessageW(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
 {
+    if (IsForeign(hwnd)) {
+        LRESULT answer = 0;
+        return remote::Send(hwnd, message, wParam, lParam, SMTO_NORMAL, INFINITE, &answer) ? answer : 0;
+    }
     return platform::SendMessage(hwnd, message, wParam, lParam);
 }
 
 LRESULT SendMessageA(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    return platform::SendMessage(hwnd, message, wParam, lParam);
+    return SendMessageW(hwnd, message, wParam, lParam);
 }
 
 LRESULT SendMessageTimeoutW(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, UINT flags, UINT timeout,
                             ULONG_PTR* result)
 {
     LRESULT answer = 0;
-    if (!platform::SendMessageTimeout(hwnd, message, wParam, lParam, flags, timeout, &answer))
+    if (IsForeign(hwnd) ? !remote::Send(hwnd, message, wParam, lParam, flags, timeout, &answer)
+                        : !platform::SendMessageTimeout(hwnd, message, wParam, lParam, flags, timeout, &answer))
         return 0;
     if (result)
         *result = ULONG_PTR(answer);

@@ -35,6 +35,7 @@
 #include "platform/wintypes.h"
 
 #include <cstdint>
+#include <string>
 
 namespace platform {
 
@@ -682,6 +683,11 @@ int RunEventLoop();
 // The window's X11 window id on Qt's xcb platform; 0 elsewhere or for a hidden or
 // child window.
 std::uint64_t GetNativeWindowId(HWND hwnd);
+// The folder in which the processes of the user publish their top-level windows:
+// `kelmar-desktop` in $XDG_RUNTIME_DIR, else `kelmar-desktop-<uid>` in the temporary
+// folder. Empty when it is refused (not the user's, or writable by others): then this
+// process publishes nothing and sees no other process's windows.
+std::string DesktopFolder();
 
 } // namespace winuser
 
