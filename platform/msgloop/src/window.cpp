@@ -34,7 +34,8 @@ std::atomic<const ForeignWindowHooks*> g_foreign{nullptr};
 
 bool Foreign(HWND hwnd)
 {
-    return hwnd && HandleProcessId(hwnd) != std::uint32_t(::getpid());
+    const std::uint32_t pid = hwnd ? HandleProcessId(hwnd) : 0;
+    return pid != 0 && pid != std::uint32_t(::getpid()) && reinterpret_cast<std::intptr_t>(hwnd) > 0;
 }
 
 // The common part of SendMessage and SendMessageTimeout; true when the procedure ran.
