@@ -1,6 +1,7 @@
 #include "Paneler_AppRequester.h"
 
 #include <Holdwell_ComObj.h>
+#include <kelmar/testing/ChildProcess.h>
 #include <kelmar/testing/Eventually.h>
 #include <kelmar/testing/Raised.h>
 
@@ -12,6 +13,7 @@
 #include <fstream>
 #include <string>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -165,6 +167,130 @@ TEST(AppRequester, TheExecutablesOfTheRunningProcessesIncludeThisOne)
     }
     EXPECT_TRUE(self);
     EXPECT_FALSE(stale);
+}
+
+} // namespace
+
+// --- Other running instances: real processes ---
+
+namespace {
+
+using KelmarTest::ChildProcess;
+
+struct Instance
+{
+    explicit Instance(const std::string& name, const std::string& className = "InstanceClass")
+        : process({KELMAR_PANELER_INSTANCE, name, className})
+    {
+        const auto line = process.ReadLine();
+        if (line && line->rfind("ready ", 0) == 0) {
+            std::size_t end = 0;
+            response = Handle(std::stoull(line->substr(6), &end, 16));
+            window = Handle(std::stoull(line->substr(6 + end), nullptr, 16));
+        }
+    }
+    static platform::HWND Handle(unsigned long long value)
+    {
+        return reinterpret_cast<platform::HWND>(std::uintptr_t(value));
+    }
+    unsigned long Pid() const { return static_cast<unsigned long>(process.Pid()); }
+
+    ChildProcess process;
+    platform::HWND response = nullptr;
+    platform::HWND window = nullptr;
+};
+
+TEST(AppRequester, TwoRunningInstancesAreFoundWithTheirExecutables)
+{
+    const std::string name = Own("Kelmar-T2");
+    Instance first(name), second(name);
+    ASSERT_TRUE(first.response && second.response);
+    vosk::ArrayT<Paneler::WindowDataPtr> found;
+    ASSERT_TRUE(AppRequester::FindRunningApplicationData(name.c_str(), found));
+    ASSERT_EQ(found.Count(), 2);
+    for (int i = 0; i < found.Count(); ++i) {
+        const Instance& instance = found[i]->GetPid() == first.Pid() ? first : second;
+        EXPECT_EQ(found[i]->GetPid(), instance.Pid());
+        EXPECT_EQ(found[i]->GetWindowHandle(), instance.response);
+        EXPECT_EQ(found[i]->GetBusyTime().GetAsSeconds(), 0.0);
+        EXPECT_EQ(Narrow(found[i]->GetMainModulePath()), ExePath(pid_t(instance.Pid())));
+    }
+    EXPECT_NE(found[0]->GetPid(), found[1]->GetPid());
+    EXPECT_FALSE(AppRequester::FindRunningApplicationData(Own("Kelmar-Unknown").c_str(), found));
+    EXPECT_TRUE(found.IsEmpty());
+}
+
+TEST(AppRequester, TheBlockTimeComesFromTheResponseThreadWhileTheMainThreadIsBlocked)
+{
+    Instance instance(Own("Kelmar-Block"));
+    ASSERT_TRUE(instance.response);
+    int seconds = -1;
+    ASSERT_TRUE(AppRequester::QueryBlockTime(instance.response, seconds));
+    EXPECT_GE(seconds, 0);
+    EXPECT_LE(seconds, 1);
+
+    const auto asked = std::chrono::steady_clock::now();
+    ASSERT_TRUE(instance.process.WriteLine("block"));
+    std::this_thread::sleep_for(std::chrono::milliseconds(3300));
+    ASSERT_TRUE(AppRequester::QueryBlockTime(instance.response, seconds));
+    const auto passed = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - asked);
+    EXPECT_GE(seconds, 3);
+    EXPECT_LE(seconds, int(passed.count()) + 1);
+    instance.process.WriteLine("unblock");
+}
+
+TEST(AppRequester, AStoppedInstanceGivesNoBlockTime)
+{
+    Instance instance(Own("Kelmar-Stop"));
+    ASSERT_TRUE(instance.response);
+    ASSERT_EQ(kill(instance.process.Pid(), SIGSTOP), 0);
+    const auto start = std::chrono::steady_clock::now();
+    int seconds = -1;
+    EXPECT_FALSE(AppRequester::QueryBlockTime(instance.response, seconds));
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500));
+    kill(instance.process.Pid(), SIGCONT);
+}
+
+TEST(AppRequester, AnInstanceIsRaisedByItsClassAndTerminatedByItsId)
+{
+    Instance instance(Own("Kelmar-Raise"));
+    ASSERT_TRUE(instance.window);
+    EXPECT_FALSE(platform::IsWindowVisible(instance.window));
+
+    // The collector takes the instance's window of the class, not this process's own.
+    platform::WNDCLASSA wc{};
+    wc.lpfnWndProc = platform::DefWindowProcW;
+    wc.lpszClassName = "InstanceClass";
+    platform::RegisterClassA(&wc);
+    const platform::HWND own = platform::CreateWindowExA(0, "InstanceClass", "own", platform::WS_OVERLAPPED, 0, 0, 10,
+                                                        10, nullptr, nullptr, nullptr, nullptr);
+    Paneler::WindowArrayPtr array(new vosk::ArrayT<void*>);
+    Paneler::WindowsCollectorByPidWindowClass collector;
+    ASSERT_TRUE(collector.FindWindows(std::uint32_t(instance.Pid()), "InstanceClass", array));
+    ASSERT_EQ(array->Count(), 1);
+    EXPECT_EQ((*array)[0], instance.window);
+    platform::DestroyWindow(own);
+
+    EXPECT_FALSE(AppRequester::BringWindowToFront(instance.Pid(), "OtherClass"));
+    EXPECT_TRUE(AppRequester::BringWindowToFront(instance.Pid(), "InstanceClass"));
+    EXPECT_TRUE(KelmarTest::Eventually([&] { return platform::IsWindowVisible(instance.window) != 0; }));
+
+    // Its executable comes before its libraries among the running processes' modules.
+    vosk::ArrayT<Textura::StringT<char>> paths;
+    Paneler::GetCurrentProcessExecutables(paths);
+    const std::string exe = ExePath(instance.process.Pid());
+    bool before = false;
+    for (int i = 0; i + 1 < paths.Count() && !before; ++i) {
+        const std::string next(paths[i + 1].c_str() ? paths[i + 1].c_str() : "");
+        before = std::string(paths[i].c_str() ? paths[i].c_str() : "") == exe && next.find(".so") != std::string::npos;
+    }
+    EXPECT_TRUE(before);
+
+    Textura::StringT<char16_t> message;
+    EXPECT_TRUE(AppRequester::TerminateProcess(instance.Pid(), message));
+    const int status = instance.process.Wait();
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+    EXPECT_FALSE(platform::IsWindow(instance.response));
 }
 
 } // namespace
