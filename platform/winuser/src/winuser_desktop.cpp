@@ -131,6 +131,7 @@ enum class Wait
 {
     Ready,
     TimedOut,
+    Closed, // the peer closed the connection before a frame began
     Failed
 };
 
@@ -174,33 +175,45 @@ Wait WaitReadable(int fd, std::optional<Clock::time_point> deadline, bool block)
     }
 }
 
-// Reads one frame's body (its length bounded) before the deadline.
-Wait ReadFrame(int fd, std::optional<Clock::time_point> deadline, bool block, std::string& body)
+// Reads one frame's body (its length bounded) before the deadline. One frame at a
+// time is ever on its way on a connection (a request, then its reply), so whatever
+// arrives belongs to it. Without a deadline the first bytes may be waited for as
+// long as it takes (an idle connection); the rest of the frame then has `rest`.
+Wait ReadFrame(int fd, std::optional<Clock::time_point> deadline, bool block, std::string& body,
+               std::optional<Clock::duration> rest = std::nullopt)
 {
     std::string bytes;
     std::size_t want = 4;
-    bool haveLength = false;
     while (bytes.size() < want) {
-        const Wait w = WaitReadable(fd, deadline, block);
-        if (w != Wait::Ready)
-            return w;
         char chunk[4096];
-        const ssize_t n = ::recv(fd, chunk, std::min(sizeof(chunk), want - bytes.size()), 0);
+        ssize_t n = ::recv(fd, chunk, std::min(sizeof(chunk), want == 4 ? sizeof(chunk) : want - bytes.size()),
+                           MSG_DONTWAIT);
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            const Wait w = WaitReadable(fd, deadline, block);
+            if (w != Wait::Ready)
+                return w;
+            continue;
+        }
         if (n < 0 && errno == EINTR)
             continue;
+        if (n == 0 && bytes.empty())
+            return Wait::Closed;
         if (n <= 0)
             return Wait::Failed;
+        if (bytes.empty() && rest)
+            deadline = Clock::now() + *rest;
         bytes.append(chunk, std::size_t(n));
-        if (!haveLength && bytes.size() == 4) {
+        if (want == 4 && bytes.size() >= 4) {
             std::uint32_t size = 0;
             for (int i = 0; i < 4; ++i)
                 size |= std::uint32_t(std::uint8_t(bytes[std::size_t(i)])) << (8 * i);
             if (size > kMaxFrame)
                 return Wait::Failed;
-            haveLength = true;
-            want = 4 + size;
+            want = 4 + std::size_t(size);
         }
     }
+    if (bytes.size() != want)
+        return Wait::Failed; // more than the frame: the peer does not keep to the protocol
     body = bytes.substr(4);
     return Wait::Ready;
 }
@@ -390,24 +403,32 @@ void Execute(const Request& request, Reply& reply, const std::function<void()>& 
     }
 }
 
+// One connection: its requests one after the other, until the peer closes it or
+// sends a malformed frame.
 void Serve(int fd)
 {
     // Only the user's own processes are answered (the folder is theirs alone; the
     // check holds even if its mode were changed meanwhile).
     ucred peer{};
     socklen_t length = sizeof(peer);
-    std::string body;
-    if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &length) == 0 && peer.uid == ::geteuid() &&
-        ReadFrame(fd, Clock::now() + kRequestRead, true, body) == Wait::Ready) {
-        if (const auto request = DecodeRequest(body)) {
+    if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &length) == 0 && peer.uid == ::geteuid()) {
+        for (;;) {
+            // A connection may wait idle for its next request; a frame once begun must
+            // arrive whole in time.
+            std::string body;
+            if (ReadFrame(fd, std::nullopt, true, body, kRequestRead) != Wait::Ready)
+                break;
+            const auto request = DecodeRequest(body);
+            if (!request)
+                break;
             Reply reply;
             bool sent = false;
             Execute(*request, reply, [&] {
                 sent = true;
                 WriteAll(fd, EncodeReply(reply));
             });
-            if (!sent)
-                WriteAll(fd, EncodeReply(reply));
+            if (!sent && !WriteAll(fd, EncodeReply(reply)))
+                break;
         }
     }
     ::close(fd);
@@ -457,35 +478,78 @@ enum class Asked
     Failed
 };
 
-Asked Ask(std::uint32_t pid, const Request& request, std::optional<Clock::time_point> deadline, bool block,
-          Reply& reply)
+// Each thread keeps one connection to each process it has asked, closed when the
+// thread ends; a connection whose request failed or timed out is dropped (a late
+// reply must never answer the next request).
+struct Connections
+{
+    std::unordered_map<std::uint32_t, int> open;
+    ~Connections()
+    {
+        for (const auto& [pid, fd] : open)
+            ::close(fd);
+    }
+    void Drop(std::uint32_t pid)
+    {
+        const auto it = open.find(pid);
+        if (it != open.end()) {
+            ::close(it->second);
+            open.erase(it);
+        }
+    }
+};
+thread_local Connections t_connections;
+
+int Connect(std::uint32_t pid)
 {
     const std::string path = SocketPath(pid);
-    if (path.empty() || pid == SelfPid())
-        return Asked::NoProcess;
+    if (path.empty())
+        return -1;
     const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0)
-        return Asked::Failed;
+        return -1;
     const sockaddr_un address = Address(path);
     if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0) {
         ::close(fd);
-        return Asked::NoProcess;
+        return -1;
     }
-    Asked result = Asked::Failed;
-    std::string body;
-    if (WriteAll(fd, EncodeRequest(request))) {
-        const Wait w = ReadFrame(fd, deadline, block, body);
-        if (w == Wait::TimedOut) {
-            result = Asked::TimedOut;
-        } else if (w == Wait::Ready) {
+    return fd;
+}
+
+Asked Ask(std::uint32_t pid, const Request& request, std::optional<Clock::time_point> deadline, bool block,
+          Reply& reply)
+{
+    if (pid == 0 || pid == SelfPid())
+        return Asked::NoProcess;
+    const std::string frame = EncodeRequest(request);
+    // A kept connection may have been closed by its process meanwhile: then once more
+    // on a new one (the request was not read).
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        bool kept = true;
+        auto it = t_connections.open.find(pid);
+        if (it == t_connections.open.end()) {
+            const int fd = Connect(pid);
+            if (fd < 0)
+                return Asked::NoProcess;
+            it = t_connections.open.emplace(pid, fd).first;
+            kept = false;
+        }
+        const int fd = it->second;
+        std::string body;
+        const Wait w = WriteAll(fd, frame) ? ReadFrame(fd, deadline, block, body) : Wait::Closed;
+        if (w == Wait::Ready) {
             if (auto decoded = DecodeReply(body)) {
                 reply = std::move(*decoded);
-                result = Asked::Answered;
+                return Asked::Answered;
             }
         }
+        t_connections.Drop(pid);
+        if (w == Wait::TimedOut)
+            return Asked::TimedOut;
+        if (w != Wait::Closed || !kept)
+            return Asked::Failed;
     }
-    ::close(fd);
-    return result;
+    return Asked::Failed;
 }
 
 Request For(Op op, HWND hwnd)

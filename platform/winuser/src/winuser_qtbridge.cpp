@@ -606,7 +606,10 @@ int GetMessageW(MSG* msg, HWND hwnd, UINT filterMin, UINT filterMax)
         }
         --gWaiting;
         // Something queued that the filter passes over: wait a little instead of spinning.
-        if (QueueReadable() && !platform::PeekMessage(msg, hwnd, filterMin, filterMax, PM_NOREMOVE))
+        // The look runs the messages other threads sent, which leaves the queue empty
+        // again: then there is nothing to wait for.
+        if (QueueReadable() && !platform::PeekMessage(msg, hwnd, filterMin, filterMax, PM_NOREMOVE) &&
+            QueueReadable())
             ::usleep(1000);
     }
 }
