@@ -9,12 +9,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <fstream>
 #include <string>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -216,6 +218,21 @@ TEST(AppRequester, TwoRunningInstancesAreFoundWithTheirExecutables)
         EXPECT_EQ(Narrow(found[i]->GetMainModulePath()), ExePath(pid_t(instance.Pid())));
     }
     EXPECT_NE(found[0]->GetPid(), found[1]->GetPid());
+
+    // The desktop lists both instances' windows, the hidden response windows among them.
+    std::vector<platform::HWND> windows;
+    platform::EnumWindows(
+        [](platform::HWND hwnd, platform::LPARAM lParam) {
+            reinterpret_cast<std::vector<platform::HWND>*>(lParam)->push_back(hwnd);
+            return platform::BOOL(1);
+        },
+        platform::LPARAM(&windows));
+    for (const Instance* instance : {&first, &second}) {
+        for (platform::HWND w : {instance->response, instance->window})
+            EXPECT_NE(std::find(windows.begin(), windows.end(), w), windows.end());
+        EXPECT_FALSE(platform::IsWindowVisible(instance->response));
+    }
+
     EXPECT_FALSE(AppRequester::FindRunningApplicationData(Own("Kelmar-Unknown").c_str(), found));
     EXPECT_TRUE(found.IsEmpty());
 }

@@ -617,6 +617,15 @@ void PublishText(HWND hwnd, const std::u16string& text)
         it->second.text = text;
 }
 
+bool PublishedText(HWND hwnd, std::u16string& text)
+{
+    Published published;
+    if (!Known(hwnd, &published))
+        return false;
+    text = published.text;
+    return true;
+}
+
 void UnpublishWindow(HWND hwnd)
 {
     Desktop& d = State();

@@ -4,6 +4,7 @@
 
 #include "platform/winuser.h"
 
+#include <atomic>
 #include <exception>
 #include <memory>
 #include <string>
@@ -24,7 +25,7 @@ struct Class
     HICON iconSm = nullptr;
     HCURSOR cursor = nullptr;
     HBRUSH background = nullptr;
-    int windows = 0;
+    std::atomic<int> windows{0}; // windows of any thread (hidden top-level ones of other threads too)
 };
 
 struct ScrollBar
@@ -101,6 +102,7 @@ inline constexpr UINT kDesktopCall = 0xFFFF0001; // a call on the owner thread; 
 void PublishWindow(HWND hwnd, std::uint32_t threadId, const std::u16string& className, const std::u16string& text);
 void PublishText(HWND hwnd, const std::u16string& text);
 void UnpublishWindow(HWND hwnd);
+bool PublishedText(HWND hwnd, std::u16string& text); // false for a window not published (yet)
 LRESULT RunDesktopCall(LPARAM id);
 bool IsForeign(HWND hwnd); // a window of another process
 namespace remote {

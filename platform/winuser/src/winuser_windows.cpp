@@ -507,7 +507,13 @@ HWND FindWindowW(const char16_t* className, const char16_t* windowName)
     tops.insert(tops.end(), threadTops.begin(), threadTops.end());
     for (HWND top : tops) {
         Wnd* w = FindQuiet(top);
-        if (w && (!cls || w->cls == cls) && (!windowName || w->text == windowName))
+        if (!w || (cls && w->cls != cls))
+            continue;
+        // Another thread's window: its text as published, never the owner's field.
+        std::u16string text;
+        if (windowName && w->threadTop && !PublishedText(top, text))
+            continue;
+        if (!windowName || (w->threadTop ? text : w->text) == windowName)
             return top;
     }
     // The other processes' windows, by name (an atom is this process's own).
