@@ -28,6 +28,7 @@ bool IsAtom(const char16_t* name)
 const SystemClass kSystemClasses[] = {
     {u"Button", ButtonProc, CS_DBLCLKS | CS_HREDRAW | CS_VREDRAW},
     {u"STATIC", StaticProc, CS_DBLCLKS},
+    {u"Edit", EditProc, CS_DBLCLKS},
 };
 
 void RegisterSystemClassesLocked();

@@ -173,6 +173,7 @@ struct SystemClass
 };
 LRESULT ButtonProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam); // winuser_button
 LRESULT StaticProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam); // winuser_static
+LRESULT EditProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);   // winuser_edit
 
 // The Qt side (winuser_qtbridge).
 void EnsureApplication();

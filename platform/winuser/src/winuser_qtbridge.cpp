@@ -75,25 +75,25 @@ int VkOfQtKey(int key)
     case Qt::Key_CapsLock:
         return VK_CAPITAL;
     case Qt::Key_PageUp:
-        return 0x21;
+        return VK_PRIOR;
     case Qt::Key_PageDown:
-        return 0x22;
+        return VK_NEXT;
     case Qt::Key_End:
-        return 0x23;
+        return VK_END;
     case Qt::Key_Home:
-        return 0x24;
+        return VK_HOME;
     case Qt::Key_Left:
-        return 0x25;
+        return VK_LEFT;
     case Qt::Key_Up:
-        return 0x26;
+        return VK_UP;
     case Qt::Key_Right:
-        return 0x27;
+        return VK_RIGHT;
     case Qt::Key_Down:
-        return 0x28;
+        return VK_DOWN;
     case Qt::Key_Insert:
-        return 0x2D;
+        return VK_INSERT;
     case Qt::Key_Delete:
-        return 0x2E;
+        return VK_DELETE;
     default:
         return 0;
     }
@@ -130,6 +130,26 @@ int QtKeyOfVk(int vk)
         return Qt::Key_Backspace;
     case VK_SPACE:
         return Qt::Key_Space;
+    case VK_PRIOR:
+        return Qt::Key_PageUp;
+    case VK_NEXT:
+        return Qt::Key_PageDown;
+    case VK_END:
+        return Qt::Key_End;
+    case VK_HOME:
+        return Qt::Key_Home;
+    case VK_LEFT:
+        return Qt::Key_Left;
+    case VK_UP:
+        return Qt::Key_Up;
+    case VK_RIGHT:
+        return Qt::Key_Right;
+    case VK_DOWN:
+        return Qt::Key_Down;
+    case VK_INSERT:
+        return Qt::Key_Insert;
+    case VK_DELETE:
+        return Qt::Key_Delete;
     default:
         return Qt::Key_unknown;
     }

@@ -1,0 +1,764 @@
+// The system's "Edit" class: the text, the selection, a one-step undo, the limit, the
+// read-only state, the margins, the keyboard and the mouse, the clipboard, and the
+// drawing into the window's surface through platform/gdi.
+//
+// The text is the window's own (Wnd::text), so WM_GETTEXT and WM_GETTEXTLENGTH are
+// the default processing's; the rest of an edit's state lives here by handle, from
+// WM_NCCREATE to WM_NCDESTROY. The selection runs from the anchor to the caret, the
+// caret being the end that moves.
+#include "winuser_internal.h"
+
+#include "platform/clipboard.h"
+#include "platform/globalmem.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <map>
+#include <memory>
+
+namespace platform::winuser {
+
+namespace {
+
+constexpr std::uint64_t kDefaultLimit = 32767;
+constexpr std::uint64_t kLargestSingleLine = 0x7FFFFFFE;
+constexpr std::uint64_t kLargestMultiLine = 0xFFFFFFFF;
+
+struct Edit
+{
+    int anchor = 0;
+    int caret = 0;
+    std::uint64_t limit = kDefaultLimit;
+    char16_t password = 0;
+    HFONT font = nullptr;
+    int leftMargin = 0;
+    int rightMargin = 0;
+    bool focused = false;
+    bool dragging = false;
+    // One step of undo: the text and selection before the last undoable change.
+    bool canUndo = false;
+    bool typing = false; // the last change was typed: further typing joins its undo step
+    std::u16string undoText;
+    int undoAnchor = 0;
+    int undoCaret = 0;
+    // Scrolling: the first line shown and how far the lines are shifted left.
+    int firstLine = 0;
+    int scrollX = 0;
+};
+
+std::map<HWND, std::unique_ptr<Edit>> gEdits;
+
+struct Line
+{
+    int start;
+    int length;
+};
+
+bool Multi(const Wnd& w)
+{
+    return (w.style & ES_MULTILINE) != 0;
+}
+
+bool ReadOnly(const Wnd& w)
+{
+    return (w.style & ES_READONLY) != 0;
+}
+
+int Length(const Wnd& w)
+{
+    return int(w.text.size());
+}
+
+int SelMin(const Edit& e)
+{
+    return std::min(e.anchor, e.caret);
+}
+
+int SelMax(const Edit& e)
+{
+    return std::max(e.anchor, e.caret);
+}
+
+// The lines of the text: CR LF ends one in a multi-line edit; a single-line edit
+// has one line whatever it holds.
+std::vector<Line> Lines(const Wnd& w)
+{
+    std::vector<Line> lines;
+    const std::u16string& t = w.text;
+    if (!Multi(w)) {
+        lines.push_back({0, int(t.size())});
+        return lines;
+    }
+    int start = 0;
+    for (int i = 0; i + 1 < int(t.size()); ++i) {
+        if (t[i] == u'\r' && t[i + 1] == u'\n') {
+            lines.push_back({start, i - start});
+            start = i + 2;
+            ++i;
+        }
+    }
+    lines.push_back({start, int(t.size()) - start});
+    return lines;
+}
+
+int LineOf(const std::vector<Line>& lines, int pos)
+{
+    for (int i = int(lines.size()) - 1; i >= 0; --i) {
+        if (pos >= lines[i].start)
+            return i;
+    }
+    return 0;
+}
+
+// A position never falls between the CR and the LF of a line break.
+int Snap(const Wnd& w, int pos)
+{
+    pos = std::clamp(pos, 0, Length(w));
+    if (Multi(w) && pos > 0 && pos < Length(w) && w.text[pos - 1] == u'\r' && w.text[pos] == u'\n')
+        --pos;
+    return pos;
+}
+
+void Notify(const Wnd& w, WORD code)
+{
+    const HWND parent = w.IsChild() ? w.parent : w.owner;
+    if (parent)
+        Send(parent, WM_COMMAND, MAKEWPARAM(int(w.id), code), reinterpret_cast<LPARAM>(w.hwnd));
+}
+
+HFONT FontOf(const Edit& e)
+{
+    return e.font ? e.font : static_cast<HFONT>(GetStockObject(SYSTEM_FONT));
+}
+
+// A device context on the window with the edit's font, for measuring.
+class Measure
+{
+public:
+    Measure(const Wnd& w, const Edit& e) : m_hwnd(w.hwnd), m_dc(GetDC(w.hwnd))
+    {
+        m_old = SelectObject(m_dc, FontOf(e));
+    }
+    ~Measure()
+    {
+        SelectObject(m_dc, m_old);
+        ReleaseDC(m_hwnd, m_dc);
+    }
+    Measure(const Measure&) = delete;
+    Measure& operator=(const Measure&) = delete;
+
+    int Width(const std::u16string& s) const
+    {
+        if (s.empty())
+            return 0;
+        SIZE size{};
+        GetTextExtentPoint32W(m_dc, s.data(), int(s.size()), &size);
+        return size.cx;
+    }
+    int LineHeight() const
+    {
+        TEXTMETRICW tm{};
+        GetTextMetricsW(m_dc, &tm);
+        return std::max<int>(1, tm.tmHeight);
+    }
+
+private:
+    HWND m_hwnd;
+    HDC m_dc;
+    HGDIOBJ m_old;
+};
+
+// What a line shows: the password character in place of every character.
+std::u16string Shown(const Wnd& w, const Edit& e, const Line& line)
+{
+    std::u16string s = w.text.substr(std::size_t(line.start), std::size_t(line.length));
+    if (e.password && (w.style & ES_PASSWORD))
+        std::fill(s.begin(), s.end(), e.password);
+    return s;
+}
+
+int ClientWidth(const Wnd& w)
+{
+    return w.client.right - w.client.left;
+}
+
+int ClientHeight(const Wnd& w)
+{
+    return w.client.bottom - w.client.top;
+}
+
+// Where a line's first character stands, in client coordinates.
+int LineX(const Wnd& w, const Edit& e, int width)
+{
+    const int room = ClientWidth(w) - e.leftMargin - e.rightMargin;
+    if (width <= room) {
+        if (w.style & ES_CENTER)
+            return e.leftMargin + (room - width) / 2;
+        if (w.style & ES_RIGHT)
+            return e.leftMargin + room - width;
+    }
+    return e.leftMargin - e.scrollX;
+}
+
+void Redraw(Wnd& w)
+{
+    InvalidateRect(w.hwnd, nullptr, 0);
+}
+
+// Scrolls so that the caret shows.
+void ScrollToCaret(Wnd& w, Edit& e)
+{
+    const auto lines = Lines(w);
+    const int li = LineOf(lines, e.caret);
+    Measure m(w, e);
+    if (Multi(w)) {
+        const int visible = std::max(1, ClientHeight(w) / m.LineHeight());
+        if (li < e.firstLine)
+            e.firstLine = li;
+        else if (li >= e.firstLine + visible)
+            e.firstLine = li - visible + 1;
+    }
+    const std::u16string shown = Shown(w, e, lines[li]);
+    const int room = std::max(1, ClientWidth(w) - e.leftMargin - e.rightMargin);
+    if (m.Width(shown) <= room && (w.style & (ES_CENTER | ES_RIGHT))) {
+        e.scrollX = 0;
+        return;
+    }
+    const int x = m.Width(shown.substr(0, std::size_t(e.caret - lines[li].start)));
+    if (x < e.scrollX)
+        e.scrollX = std::max(0, x - room / 4);
+    else if (x - e.scrollX >= room)
+        e.scrollX = x - room + 1 + room / 4;
+}
+
+void SetSelection(Wnd& w, Edit& e, int anchor, int caret)
+{
+    e.anchor = Snap(w, anchor);
+    e.caret = Snap(w, caret);
+    e.typing = false;
+    ScrollToCaret(w, e);
+    Redraw(w);
+}
+
+// Replaces the selection with `insert`. The limit holds for what the user types or
+// pastes and for EM_REPLACESEL (what does not fit is left out, and EN_MAXTEXT tells
+// so); a single-line edit without ES_AUTOHSCROLL takes nothing its width cannot show.
+// Answers whether the text changed.
+bool Replace(Wnd& w, Edit& e, std::u16string insert, bool undoable, bool typed)
+{
+    const int a = SelMin(e);
+    const int b = SelMax(e);
+    const std::uint64_t kept = std::uint64_t(Length(w) - (b - a));
+    bool maxed = false;
+    if (kept + insert.size() > e.limit) {
+        insert.resize(std::size_t(e.limit > kept ? e.limit - kept : 0));
+        maxed = true;
+    }
+    if (!Multi(w) && !(w.style & ES_AUTOHSCROLL) && !insert.empty()) {
+        std::u16string after = w.text;
+        after.replace(std::size_t(a), std::size_t(b - a), insert);
+        Measure m(w, e);
+        if (m.Width(after) > ClientWidth(w) - e.leftMargin - e.rightMargin) {
+            insert.clear();
+            maxed = true;
+        }
+    }
+    if (insert.empty() && a == b) {
+        if (maxed)
+            Notify(w, EN_MAXTEXT);
+        return false;
+    }
+    if (!undoable) {
+        e.canUndo = false;
+        e.typing = false;
+    } else if (!(typed && e.typing && a == b && e.canUndo)) {
+        e.undoText = w.text;
+        e.undoAnchor = e.anchor;
+        e.undoCaret = e.caret;
+        e.canUndo = true;
+        e.typing = typed;
+    }
+    w.text.replace(std::size_t(a), std::size_t(b - a), insert);
+    e.anchor = e.caret = a + int(insert.size());
+    ScrollToCaret(w, e);
+    Redraw(w);
+    if (maxed)
+        Notify(w, EN_MAXTEXT);
+    Notify(w, EN_CHANGE);
+    return true;
+}
+
+std::u16string Selected(const Wnd& w, const Edit& e)
+{
+    return w.text.substr(std::size_t(SelMin(e)), std::size_t(SelMax(e) - SelMin(e)));
+}
+
+bool Copy(const Wnd& w, const Edit& e)
+{
+    if (SelMin(e) == SelMax(e) || (w.style & ES_PASSWORD))
+        return false;
+    const std::u16string text = Selected(w, e);
+    if (!OpenClipboard(w.hwnd))
+        return false;
+    EmptyClipboard();
+    const HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, (text.size() + 1) * sizeof(char16_t));
+    bool put = false;
+    if (block) {
+        auto* p = static_cast<char16_t*>(GlobalLock(block));
+        std::copy(text.begin(), text.end(), p);
+        p[text.size()] = 0;
+        GlobalUnlock(block);
+        put = SetClipboardData(CF_UNICODETEXT, block) != nullptr;
+        if (!put)
+            GlobalFree(block);
+    }
+    CloseClipboard();
+    return put;
+}
+
+void Paste(Wnd& w, Edit& e)
+{
+    if (ReadOnly(w) || !OpenClipboard(w.hwnd))
+        return;
+    std::u16string text;
+    if (const HGLOBAL block = GetClipboardData(CF_UNICODETEXT)) {
+        const auto* p = static_cast<const char16_t*>(GlobalLock(block));
+        const std::size_t max = GlobalSize(block) / sizeof(char16_t);
+        if (p) {
+            std::size_t n = 0;
+            while (n < max && p[n])
+                ++n;
+            text.assign(p, n);
+        }
+        GlobalUnlock(block);
+    }
+    CloseClipboard();
+    if (!Multi(w)) {
+        const std::size_t end = text.find_first_of(u"\r\n");
+        if (end != std::u16string::npos)
+            text.resize(end);
+    }
+    if (!text.empty())
+        Replace(w, e, text, true, false);
+}
+
+void Clear(Wnd& w, Edit& e)
+{
+    if (!ReadOnly(w) && SelMin(e) != SelMax(e))
+        Replace(w, e, std::u16string(), true, false);
+}
+
+// One position to the left or right, a line break counting as one.
+int Step(const Wnd& w, int pos, int dir)
+{
+    if (dir < 0) {
+        if (pos <= 0)
+            return 0;
+        if (Multi(w) && pos >= 2 && w.text[pos - 2] == u'\r' && w.text[pos - 1] == u'\n')
+            return pos - 2;
+        return pos - 1;
+    }
+    if (pos >= Length(w))
+        return Length(w);
+    if (Multi(w) && pos + 1 < Length(w) && w.text[pos] == u'\r' && w.text[pos + 1] == u'\n')
+        return pos + 2;
+    return pos + 1;
+}
+
+// The position nearest to x on a line.
+int PosOnLine(const Wnd& w, const Edit& e, const Line& line, int x)
+{
+    Measure m(w, e);
+    const std::u16string shown = Shown(w, e, line);
+    const int x0 = LineX(w, e, m.Width(shown));
+    int best = 0;
+    int bestDistance = std::abs(x - x0);
+    for (int i = 1; i <= line.length; ++i) {
+        const int d = std::abs(x - (x0 + m.Width(shown.substr(0, std::size_t(i)))));
+        if (d < bestDistance) {
+            best = i;
+            bestDistance = d;
+        }
+    }
+    return line.start + best;
+}
+
+int PosFromPoint(const Wnd& w, const Edit& e, int x, int y)
+{
+    const auto lines = Lines(w);
+    int li = e.firstLine;
+    if (Multi(w)) {
+        Measure m(w, e);
+        li = std::clamp(e.firstLine + (y < 0 ? -1 : y / m.LineHeight()), 0, int(lines.size()) - 1);
+    }
+    return PosOnLine(w, e, lines[std::size_t(li)], x);
+}
+
+int XOf(const Wnd& w, const Edit& e, const Line& line, int pos)
+{
+    Measure m(w, e);
+    const std::u16string shown = Shown(w, e, line);
+    return LineX(w, e, m.Width(shown)) + m.Width(shown.substr(0, std::size_t(pos - line.start)));
+}
+
+// The caret a line up (negative) or down, at about the same place across.
+int LineMove(const Wnd& w, const Edit& e, int delta)
+{
+    const auto lines = Lines(w);
+    const int li = LineOf(lines, e.caret);
+    const int to = std::clamp(li + delta, 0, int(lines.size()) - 1);
+    if (to == li)
+        return delta < 0 ? lines[std::size_t(li)].start : lines[std::size_t(li)].start + lines[std::size_t(li)].length;
+    return PosOnLine(w, e, lines[std::size_t(to)], XOf(w, e, lines[std::size_t(li)], e.caret));
+}
+
+bool Down(int vk)
+{
+    return GetKeyState(vk) < 0;
+}
+
+void KeyDown(Wnd& w, Edit& e, int vk)
+{
+    const bool shift = Down(VK_SHIFT);
+    const bool ctrl = Down(VK_CONTROL);
+    const auto lines = Lines(w);
+    const Line& line = lines[std::size_t(LineOf(lines, e.caret))];
+    int to = -1;
+    switch (vk) {
+    case VK_LEFT: to = Step(w, e.caret, -1); break;
+    case VK_RIGHT: to = Step(w, e.caret, 1); break;
+    case VK_HOME: to = ctrl ? 0 : line.start; break;
+    case VK_END: to = ctrl ? Length(w) : line.start + line.length; break;
+    case VK_UP: to = Multi(w) ? LineMove(w, e, -1) : Step(w, e.caret, -1); break;
+    case VK_DOWN: to = Multi(w) ? LineMove(w, e, 1) : Step(w, e.caret, 1); break;
+    case VK_PRIOR:
+    case VK_NEXT:
+        if (Multi(w)) {
+            Measure m(w, e);
+            const int page = std::max(1, ClientHeight(w) / m.LineHeight());
+            to = LineMove(w, e, vk == VK_PRIOR ? -page : page);
+        }
+        break;
+    case VK_DELETE:
+        if (shift) {
+            if (!ReadOnly(w) && Copy(w, e))
+                Clear(w, e);
+        } else if (!ReadOnly(w)) {
+            if (SelMin(e) == SelMax(e))
+                e.caret = Step(w, e.caret, 1);
+            if (SelMin(e) != SelMax(e))
+                Replace(w, e, std::u16string(), true, false);
+        }
+        return;
+    case VK_INSERT:
+        if (ctrl)
+            Copy(w, e);
+        else if (shift)
+            Paste(w, e);
+        return;
+    default: return;
+    }
+    if (to >= 0)
+        SetSelection(w, e, shift ? e.anchor : to, to);
+}
+
+void Char(Wnd& w, Edit& e, char16_t ch)
+{
+    switch (ch) {
+    case 1: SetSelection(w, e, 0, Length(w)); return;          // Ctrl+A
+    case 3: Copy(w, e); return;                                 // Ctrl+C
+    case 22: Paste(w, e); return;                               // Ctrl+V
+    case 24:                                                    // Ctrl+X
+        if (!ReadOnly(w) && Copy(w, e))
+            Clear(w, e);
+        return;
+    case 26: Send(w.hwnd, EM_UNDO); return;                     // Ctrl+Z
+    default: break;
+    }
+    if (ReadOnly(w))
+        return;
+    if (ch == u'\b') {
+        if (SelMin(e) == SelMax(e))
+            e.anchor = Step(w, e.caret, -1);
+        if (SelMin(e) != SelMax(e))
+            Replace(w, e, std::u16string(), true, false);
+        return;
+    }
+    if (ch == u'\r') {
+        if (Multi(w))
+            Replace(w, e, u"\r\n", true, true);
+        return;
+    }
+    if (ch == u'\t') {
+        if (Multi(w))
+            Replace(w, e, u"\t", true, true);
+        return;
+    }
+    if (ch < 0x20 || ch == 0x7F)
+        return;
+    Replace(w, e, std::u16string(1, ch), true, true);
+}
+
+void FillWith(HDC dc, RECT r, int colour)
+{
+    FillRect(dc, &r, GetSysColorBrush(colour));
+}
+
+void Paint(Wnd& w, Edit& e)
+{
+    PAINTSTRUCT ps;
+    const HDC dc = BeginPaint(w.hwnd, &ps);
+    const bool enabled = (w.style & WS_DISABLED) == 0;
+    const RECT client{0, 0, ClientWidth(w), ClientHeight(w)};
+    FillWith(dc, client, enabled && !ReadOnly(w) ? COLOR_WINDOW : COLOR_BTNFACE);
+    const HGDIOBJ oldFont = SelectObject(dc, FontOf(e));
+    SetBkMode(dc, TRANSPARENT);
+    const auto lines = Lines(w);
+    const bool showSelection = e.focused || (w.style & ES_NOHIDESEL);
+    int caretX = -1;
+    int caretY = 0;
+    int height = 1;
+    {
+        Measure m(w, e);
+        height = m.LineHeight();
+        for (int li = e.firstLine; li < int(lines.size()); ++li) {
+            const int y = (li - e.firstLine) * height;
+            if (y >= client.bottom)
+                break;
+            const Line& line = lines[std::size_t(li)];
+            const std::u16string shown = Shown(w, e, line);
+            const int x0 = LineX(w, e, m.Width(shown));
+            SetTextColor(dc, GetSysColor(enabled ? COLOR_WINDOWTEXT : COLOR_GRAYTEXT));
+            TextOutW(dc, x0, y, shown.data(), int(shown.size()));
+            const int s = std::clamp(SelMin(e) - line.start, 0, line.length);
+            const int t = std::clamp(SelMax(e) - line.start, 0, line.length);
+            if (showSelection && s < t) {
+                const int xs = x0 + m.Width(shown.substr(0, std::size_t(s)));
+                const int xt = x0 + m.Width(shown.substr(0, std::size_t(t)));
+                FillWith(dc, RECT{xs, y, xt, y + height}, COLOR_HIGHLIGHT);
+                SetTextColor(dc, GetSysColor(COLOR_HIGHLIGHTTEXT));
+                TextOutW(dc, xs, y, shown.data() + s, t - s);
+            }
+            if (e.caret >= line.start && e.caret <= line.start + line.length && LineOf(lines, e.caret) == li) {
+                caretX = x0 + m.Width(shown.substr(0, std::size_t(e.caret - line.start)));
+                caretY = y;
+            }
+        }
+    }
+    if (e.focused && caretX >= 0)
+        FillWith(dc, RECT{caretX, caretY, caretX + 1, caretY + height}, COLOR_WINDOWTEXT);
+    SelectObject(dc, oldFont);
+    EndPaint(w.hwnd, &ps);
+}
+
+LRESULT PackSel(int start, int end)
+{
+    if (start > 0xFFFF || end > 0xFFFF)
+        return -1;
+    return LRESULT(std::uint32_t(start) | (std::uint32_t(end) << 16));
+}
+
+LRESULT Message(Wnd& w, Edit& e, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    const HWND hwnd = w.hwnd;
+    switch (message) {
+    case WM_SETTEXT:
+        w.text = lParam ? reinterpret_cast<const char16_t*>(lParam) : u"";
+        e.anchor = e.caret = 0;
+        e.firstLine = e.scrollX = 0;
+        e.canUndo = e.typing = false;
+        Redraw(w);
+        Notify(w, EN_CHANGE);
+        return 1;
+    case EM_GETSEL:
+        if (wParam)
+            *reinterpret_cast<DWORD*>(wParam) = DWORD(SelMin(e));
+        if (lParam)
+            *reinterpret_cast<DWORD*>(lParam) = DWORD(SelMax(e));
+        return PackSel(SelMin(e), SelMax(e));
+    case EM_SETSEL: {
+        const int start = int(wParam);
+        const int end = int(lParam);
+        if (start == -1)
+            SetSelection(w, e, e.caret, e.caret);
+        else
+            SetSelection(w, e, start < 0 ? 0 : start, end < 0 ? Length(w) : end);
+        return 0;
+    }
+    case EM_REPLACESEL: {
+        const auto* text = reinterpret_cast<const char16_t*>(lParam);
+        Replace(w, e, text ? std::u16string(text) : std::u16string(), wParam != 0, false);
+        return 0;
+    }
+    case EM_CANUNDO: return e.canUndo ? 1 : 0;
+    case EM_UNDO: {
+        if (!e.canUndo)
+            return 0;
+        std::u16string before = w.text;
+        const int anchor = e.anchor;
+        const int caret = e.caret;
+        w.text = std::move(e.undoText);
+        e.undoText = std::move(before);
+        e.anchor = Snap(w, e.undoAnchor);
+        e.caret = Snap(w, e.undoCaret);
+        e.undoAnchor = anchor;
+        e.undoCaret = caret;
+        e.typing = false;
+        ScrollToCaret(w, e);
+        Redraw(w);
+        Notify(w, EN_CHANGE);
+        return 1;
+    }
+    case EM_EMPTYUNDOBUFFER:
+        e.canUndo = e.typing = false;
+        e.undoText.clear();
+        return 0;
+    case EM_LIMITTEXT:
+        e.limit = wParam != 0 ? std::uint64_t(std::uint32_t(wParam))
+                              : (Multi(w) ? kLargestMultiLine : kLargestSingleLine);
+        return 0;
+    case EM_GETLIMITTEXT: return LRESULT(e.limit);
+    case EM_SETREADONLY:
+        w.style = wParam ? (w.style | ES_READONLY) : (w.style & ~ES_READONLY);
+        Redraw(w);
+        return 1;
+    case EM_SETPASSWORDCHAR:
+        e.password = char16_t(wParam);
+        w.style = e.password ? (w.style | ES_PASSWORD) : (w.style & ~ES_PASSWORD);
+        Redraw(w);
+        return 0;
+    case EM_GETPASSWORDCHAR: return e.password;
+    case EM_GETLINECOUNT: return LRESULT(Lines(w).size());
+    case EM_LINEFROMCHAR: {
+        const int pos = int(wParam) == -1 ? SelMin(e) : int(wParam);
+        return LineOf(Lines(w), std::clamp(pos, 0, Length(w)));
+    }
+    case EM_LINEINDEX: {
+        const auto lines = Lines(w);
+        const int li = int(wParam) == -1 ? LineOf(lines, e.caret) : int(wParam);
+        return li >= 0 && li < int(lines.size()) ? lines[std::size_t(li)].start : -1;
+    }
+    case EM_LINELENGTH: {
+        const auto lines = Lines(w);
+        if (int(wParam) == -1) {
+            const Line& first = lines[std::size_t(LineOf(lines, SelMin(e)))];
+            const Line& last = lines[std::size_t(LineOf(lines, SelMax(e)))];
+            return (SelMin(e) - first.start) + (last.start + last.length - SelMax(e));
+        }
+        const int pos = int(wParam);
+        if (pos < 0 || pos > Length(w))
+            return 0;
+        return lines[std::size_t(LineOf(lines, pos))].length;
+    }
+    case EM_SCROLLCARET:
+        ScrollToCaret(w, e);
+        Redraw(w);
+        return 1;
+    case EM_GETMARGINS: return MAKELPARAM(e.leftMargin, e.rightMargin);
+    case EM_SETMARGINS:
+        if (wParam & EC_LEFTMARGIN)
+            e.leftMargin = LOWORD(std::uintptr_t(lParam));
+        if (wParam & EC_RIGHTMARGIN)
+            e.rightMargin = HIWORD(std::uintptr_t(lParam));
+        ScrollToCaret(w, e);
+        Redraw(w);
+        return 0;
+    case WM_CUT:
+        if (!ReadOnly(w) && Copy(w, e))
+            Clear(w, e);
+        return 0;
+    case WM_COPY: Copy(w, e); return 0;
+    case WM_PASTE: Paste(w, e); return 0;
+    case WM_CLEAR: Clear(w, e); return 0;
+    case WM_SETFONT:
+        e.font = reinterpret_cast<HFONT>(wParam);
+        if (LOWORD(std::uintptr_t(lParam)))
+            Redraw(w);
+        return 0;
+    case WM_GETFONT: return reinterpret_cast<LRESULT>(e.font);
+    case WM_GETDLGCODE:
+        return DLGC_WANTCHARS | DLGC_HASSETSEL | DLGC_WANTARROWS | (Multi(w) ? DLGC_WANTALLKEYS : 0);
+    case WM_SETFOCUS:
+        e.focused = true;
+        Redraw(w);
+        Notify(w, EN_SETFOCUS);
+        return 0;
+    case WM_KILLFOCUS:
+        e.focused = false;
+        e.dragging = false;
+        Redraw(w);
+        Notify(w, EN_KILLFOCUS);
+        return 0;
+    case WM_KEYDOWN: KeyDown(w, e, int(wParam)); return 0;
+    case WM_CHAR: Char(w, e, char16_t(wParam)); return 0;
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONDBLCLK: {
+        if (GetFocus() != hwnd)
+            SetFocus(hwnd);
+        if (!FindQuiet(hwnd) || !gEdits.count(hwnd))
+            return 0; // gone while taking the focus
+        const int pos = PosFromPoint(w, e, GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
+        if (message == WM_LBUTTONDBLCLK) {
+            int s = pos;
+            int t = pos;
+            const auto space = [](char16_t c) { return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n'; };
+            while (s > 0 && !space(w.text[std::size_t(s - 1)]))
+                --s;
+            while (t < Length(w) && !space(w.text[std::size_t(t)]))
+                ++t;
+            SetSelection(w, e, s, t);
+            return 0;
+        }
+        SetSelection(w, e, (wParam & MK_SHIFT) ? e.anchor : pos, pos);
+        e.dragging = true;
+        SetCapture(hwnd);
+        return 0;
+    }
+    case WM_MOUSEMOVE:
+        if (e.dragging && (wParam & MK_LBUTTON))
+            SetSelection(w, e, e.anchor, PosFromPoint(w, e, GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)));
+        return 0;
+    case WM_LBUTTONUP:
+        if (e.dragging) {
+            e.dragging = false;
+            if (GetCapture() == hwnd)
+                ReleaseCapture();
+        }
+        return 0;
+    case WM_CAPTURECHANGED: e.dragging = false; return 0;
+    case WM_ERASEBKGND: return 1; // the painting fills the whole client area
+    case WM_PAINT: Paint(w, e); return 0;
+    case WM_SIZE:
+    case WM_ENABLE:
+        ScrollToCaret(w, e);
+        Redraw(w);
+        return DefWindowProcW(hwnd, message, wParam, lParam);
+    default: return DefWindowProcW(hwnd, message, wParam, lParam);
+    }
+}
+
+} // namespace
+
+LRESULT EditProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    Wnd* w = FindQuiet(hwnd);
+    if (!w)
+        return 0;
+    if (message == WM_NCCREATE) {
+        auto e = std::make_unique<Edit>();
+        if (w->style & ES_PASSWORD)
+            e->password = u'*';
+        gEdits[hwnd] = std::move(e);
+        return DefWindowProcW(hwnd, message, wParam, lParam);
+    }
+    if (message == WM_NCDESTROY) {
+        gEdits.erase(hwnd);
+        return DefWindowProcW(hwnd, message, wParam, lParam);
+    }
+    const auto it = gEdits.find(hwnd);
+    if (it == gEdits.end())
+        return DefWindowProcW(hwnd, message, wParam, lParam);
+    return Message(*w, *it->second, message, wParam, lParam);
+}
+
+} // namespace platform::winuser
