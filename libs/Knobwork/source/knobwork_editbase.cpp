@@ -19,9 +19,12 @@ constexpr unsigned kAlignmentBits = platform::ES_CENTER | platform::ES_RIGHT;
 unsigned AlignmentStyle(TextAlignmentEnum alignment)
 {
     switch (alignment) {
-    case talCenter: return platform::ES_CENTER;
-    case talRightJustify: return platform::ES_RIGHT;
-    default: return platform::ES_LEFT;
+    case talCenter:
+        return platform::ES_CENTER;
+    case talRightJustify:
+        return platform::ES_RIGHT;
+    default:
+        return platform::ES_LEFT;
     }
 }
 
@@ -46,7 +49,10 @@ public:
     explicit ClipboardServer(EditBase* owner) : m_pOwner(owner), m_Unknown(owner->GetUnknown_()) {}
     virtual ~ClipboardServer() = default;
 
-    HRESULT QueryInterface(REFIID iid, void** object) override { return m_Unknown.QueryInterface(iid, object); }
+    HRESULT QueryInterface(REFIID iid, void** object) override
+    {
+        return m_Unknown.QueryInterface(iid, object);
+    }
     std::uint32_t AddRef() override { return m_Unknown.AddRef(); }
     std::uint32_t Release() override { return m_Unknown.Release(); }
 
@@ -74,7 +80,10 @@ public:
     explicit ClipboardClient(EditBase* owner) : m_pOwner(owner), m_Unknown(owner->GetUnknown_()) {}
     virtual ~ClipboardClient() = default;
 
-    HRESULT QueryInterface(REFIID iid, void** object) override { return m_Unknown.QueryInterface(iid, object); }
+    HRESULT QueryInterface(REFIID iid, void** object) override
+    {
+        return m_Unknown.QueryInterface(iid, object);
+    }
     std::uint32_t AddRef() override { return m_Unknown.AddRef(); }
     std::uint32_t Release() override { return m_Unknown.Release(); }
 
@@ -96,7 +105,10 @@ public:
     explicit EditControl(EditBase* owner) : m_pOwner(owner), m_Unknown(owner->GetUnknown_()) {}
     virtual ~EditControl() = default;
 
-    HRESULT QueryInterface(REFIID iid, void** object) override { return m_Unknown.QueryInterface(iid, object); }
+    HRESULT QueryInterface(REFIID iid, void** object) override
+    {
+        return m_Unknown.QueryInterface(iid, object);
+    }
     std::uint32_t AddRef() override { return m_Unknown.AddRef(); }
     std::uint32_t Release() override { return m_Unknown.Release(); }
 
@@ -119,11 +131,13 @@ public:
     }
     void SetLeftMargin(short margin) override
     {
-        m_pOwner->SendMessageA(platform::EM_SETMARGINS, platform::EC_LEFTMARGIN, platform::MAKELPARAM(margin, 0));
+        m_pOwner->SendMessageA(platform::EM_SETMARGINS, platform::EC_LEFTMARGIN,
+                               platform::MAKELPARAM(margin, 0));
     }
     void SetRightMargin(short margin) override
     {
-        m_pOwner->SendMessageA(platform::EM_SETMARGINS, platform::EC_RIGHTMARGIN, platform::MAKELPARAM(0, margin));
+        m_pOwner->SendMessageA(platform::EM_SETMARGINS, platform::EC_RIGHTMARGIN,
+                               platform::MAKELPARAM(0, margin));
     }
 
     void Notify(int direction)
@@ -150,7 +164,10 @@ public:
     explicit TextSelection(EditBase* owner) : m_pOwner(owner), m_Unknown(owner->GetUnknown_()) {}
     virtual ~TextSelection() = default;
 
-    HRESULT QueryInterface(REFIID iid, void** object) override { return m_Unknown.QueryInterface(iid, object); }
+    HRESULT QueryInterface(REFIID iid, void** object) override
+    {
+        return m_Unknown.QueryInterface(iid, object);
+    }
     std::uint32_t AddRef() override { return m_Unknown.AddRef(); }
     std::uint32_t Release() override { return m_Unknown.Release(); }
 
@@ -177,8 +194,7 @@ EditBase::EditBase()
       m_pClipboardClient(std::make_unique<ClipboardClient>(this)),
       m_pEditControl(std::make_unique<EditControl>(this)),
       m_pTextSelection(std::make_unique<TextSelection>(this))
-{
-}
+{}
 
 EditBase::~EditBase()
 {
@@ -308,11 +324,13 @@ void EditBase::SetSelText(const Textura::LightStringT<char16_t>& text)
     if (Textura::IsRichText(text)) {
         // Rich text goes in as its plain text, which cannot be undone.
         const StringW plain = vosk::RTFToPlain(text, vosk::rtfLineEndCrLf);
-        SendMessageA(platform::EM_REPLACESEL, 0, reinterpret_cast<platform::LPARAM>(plain.c_str() ? plain.c_str() : u""));
+        SendMessageA(platform::EM_REPLACESEL, 0,
+                     reinterpret_cast<platform::LPARAM>(plain.c_str() ? plain.c_str() : u""));
         return;
     }
     const StringW copy(text);
-    SendMessageA(platform::EM_REPLACESEL, 1, reinterpret_cast<platform::LPARAM>(copy.c_str() ? copy.c_str() : u""));
+    SendMessageA(platform::EM_REPLACESEL, 1,
+                 reinterpret_cast<platform::LPARAM>(copy.c_str() ? copy.c_str() : u""));
 }
 
 void EditBase::_SetSelText(const StringW& text)
@@ -371,7 +389,8 @@ void EditBase::DoKeyDown(unsigned& key, SpecialKeys keys)
         if (m_pEditControl->GetCurrentLine() == 0)
             NotifyLeaveControl(key == unsigned(platform::VK_UP) ? kLeaveLineUp : kLeavePageUp);
         break;
-    default: break;
+    default:
+        break;
     }
     Control::DoKeyDown(key, keys);
 }
@@ -435,7 +454,8 @@ void EditBase::RestoreControlState()
 {
     Control::RestoreControlState();
     if (!(m_nSavedSelStart == 0 && m_nSavedSelEnd == -1)) {
-        SendMessageA(platform::EM_SETSEL, platform::WPARAM(m_nSavedSelStart), platform::LPARAM(m_nSavedSelEnd));
+        SendMessageA(platform::EM_SETSEL, platform::WPARAM(m_nSavedSelStart),
+                     platform::LPARAM(m_nSavedSelEnd));
         m_nSavedSelStart = 0;
         m_nSavedSelEnd = -1;
     }

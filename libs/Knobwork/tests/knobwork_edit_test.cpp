@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -70,10 +71,14 @@ struct Events
 {
     std::vector<std::string> log;
     EditBase* edit = nullptr;
-    void KeyDown(Knobwork::Control*, unsigned& key, Knobwork::SpecialKeys) { log.push_back("key " + std::to_string(key)); }
+    void KeyDown(Knobwork::Control*, unsigned& key, Knobwork::SpecialKeys)
+    {
+        log.push_back("key " + std::to_string(key));
+    }
     void SetFocus(Knobwork::Control*, HWND)
     {
-        log.push_back("setfocus " + std::to_string(edit->GetSelStart()) + "+" + std::to_string(edit->GetSelLength()));
+        log.push_back("setfocus " + std::to_string(edit->GetSelStart()) + "+" +
+                      std::to_string(edit->GetSelLength()));
     }
     void AutoSize(Knobwork::Control*, bool& autoSize) { autoSize = true; }
 };
@@ -143,9 +148,12 @@ TEST_F(EditControlTest, DefaultsAndInterfaces)
     IUnknown* identity = nullptr;
     ASSERT_EQ(edit->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(&identity)), S_OK);
     const int count = edit->GetRefCount();
-    const IID iids[] = {uuidT<Knobwork::Edit>::uuid(),           uuidT<EditBase>::uuid(),
-                        uuidT<Knobwork::Control>::uuid(),        uuidT<Knobwork::IClipboardServer>::uuid(),
-                        uuidT<Knobwork::IClipboardClient>::uuid(), uuidT<Knobwork::IEditControl>::uuid(),
+    const IID iids[] = {uuidT<Knobwork::Edit>::uuid(),
+                        uuidT<EditBase>::uuid(),
+                        uuidT<Knobwork::Control>::uuid(),
+                        uuidT<Knobwork::IClipboardServer>::uuid(),
+                        uuidT<Knobwork::IClipboardClient>::uuid(),
+                        uuidT<Knobwork::IEditControl>::uuid(),
                         uuidT<Knobwork::ITextSelection>::uuid()};
     for (const IID& iid : iids) {
         IUnknown* answer = nullptr;
@@ -201,6 +209,31 @@ TEST_F(EditControlTest, AlignmentReachesTheWindowStyle)
     }
 }
 
+// An edit whose owner sets the alignment before the window exists shows its text
+// centred: the columns of ink are as far from both sides, within a pixel.
+TEST_F(EditControlTest, AlignmentSetBeforeTheWindowShowsInItsPixels)
+{
+    Held<Knobwork::Edit> edit{Make<Knobwork::Edit>(u"centred")};
+    edit->_SetAlignment(Knobwork::talCenter);
+    edit->CreateWnd(popup);
+    UpdateWindow(edit->GetHandle());
+    RECT r;
+    GetClientRect(edit->GetHandle(), &r);
+    const auto px = WinTest::Pixels(edit->GetHandle());
+    const std::uint32_t background = WinTest::Px(GetSysColor(COLOR_WINDOW));
+    int first = r.right, last = -1;
+    for (int y = 0; y < r.bottom; ++y) {
+        for (int x = 0; x < r.right; ++x) {
+            if (px[std::size_t(y * r.right + x)] != background) {
+                first = std::min(first, x);
+                last = std::max(last, x);
+            }
+        }
+    }
+    ASSERT_LE(first, last) << "no text drawn";
+    EXPECT_LE(std::abs(first - (r.right - 1 - last)), 1) << first << " " << last;
+}
+
 TEST_F(EditControlTest, SelectionOperations)
 {
     Held<Knobwork::Edit> edit{Make<Knobwork::Edit>(u"abcdef")};
@@ -226,7 +259,8 @@ TEST_F(EditControlTest, SelectionOperations)
         bool canUndo;
     };
     for (const Case c : {Case{u"{\\rtf1 x}", u"axcdef", false}, Case{u"x", u"axcdef", true}}) {
-        SCOPED_TRACE(testing::Message() << std::string(c.text, c.text + std::char_traits<char16_t>::length(c.text)));
+        SCOPED_TRACE(testing::Message()
+                     << std::string(c.text, c.text + std::char_traits<char16_t>::length(c.text)));
         SetWindowTextW(h, u"abcdef");
         edit->Select(1, 1);
         edit->_SetSelText(c.text);

@@ -408,7 +408,8 @@ int LineMove(const Wnd& w, const Edit& e, int delta)
     const int li = LineOf(lines, e.caret);
     const int to = std::clamp(li + delta, 0, int(lines.size()) - 1);
     if (to == li)
-        return delta < 0 ? lines[std::size_t(li)].start : lines[std::size_t(li)].start + lines[std::size_t(li)].length;
+        return delta < 0 ? lines[std::size_t(li)].start
+                         : lines[std::size_t(li)].start + lines[std::size_t(li)].length;
     return PosOnLine(w, e, lines[std::size_t(to)], XOf(w, e, lines[std::size_t(li)], e.caret));
 }
 
@@ -425,12 +426,24 @@ void KeyDown(Wnd& w, Edit& e, int vk)
     const Line& line = lines[std::size_t(LineOf(lines, e.caret))];
     int to = -1;
     switch (vk) {
-    case VK_LEFT: to = Step(w, e.caret, -1); break;
-    case VK_RIGHT: to = Step(w, e.caret, 1); break;
-    case VK_HOME: to = ctrl ? 0 : line.start; break;
-    case VK_END: to = ctrl ? Length(w) : line.start + line.length; break;
-    case VK_UP: to = Multi(w) ? LineMove(w, e, -1) : Step(w, e.caret, -1); break;
-    case VK_DOWN: to = Multi(w) ? LineMove(w, e, 1) : Step(w, e.caret, 1); break;
+    case VK_LEFT:
+        to = Step(w, e.caret, -1);
+        break;
+    case VK_RIGHT:
+        to = Step(w, e.caret, 1);
+        break;
+    case VK_HOME:
+        to = ctrl ? 0 : line.start;
+        break;
+    case VK_END:
+        to = ctrl ? Length(w) : line.start + line.length;
+        break;
+    case VK_UP:
+        to = Multi(w) ? LineMove(w, e, -1) : Step(w, e.caret, -1);
+        break;
+    case VK_DOWN:
+        to = Multi(w) ? LineMove(w, e, 1) : Step(w, e.caret, 1);
+        break;
     case VK_PRIOR:
     case VK_NEXT:
         if (Multi(w)) {
@@ -456,7 +469,8 @@ void KeyDown(Wnd& w, Edit& e, int vk)
         else if (shift)
             Paste(w, e);
         return;
-    default: return;
+    default:
+        return;
     }
     if (to >= 0)
         SetSelection(w, e, shift ? e.anchor : to, to);
@@ -465,15 +479,24 @@ void KeyDown(Wnd& w, Edit& e, int vk)
 void Char(Wnd& w, Edit& e, char16_t ch)
 {
     switch (ch) {
-    case 1: SetSelection(w, e, 0, Length(w)); return;          // Ctrl+A
-    case 3: Copy(w, e); return;                                 // Ctrl+C
-    case 22: Paste(w, e); return;                               // Ctrl+V
-    case 24:                                                    // Ctrl+X
+    case 1:
+        SetSelection(w, e, 0, Length(w));
+        return; // Ctrl+A
+    case 3:
+        Copy(w, e);
+        return; // Ctrl+C
+    case 22:
+        Paste(w, e);
+        return; // Ctrl+V
+    case 24:    // Ctrl+X
         if (!ReadOnly(w) && Copy(w, e))
             Clear(w, e);
         return;
-    case 26: Send(w.hwnd, EM_UNDO); return;                     // Ctrl+Z
-    default: break;
+    case 26:
+        Send(w.hwnd, EM_UNDO);
+        return; // Ctrl+Z
+    default:
+        break;
     }
     if (ReadOnly(w))
         return;
@@ -539,7 +562,8 @@ void Paint(Wnd& w, Edit& e)
                 SetTextColor(dc, GetSysColor(COLOR_HIGHLIGHTTEXT));
                 TextOutW(dc, xs, y, shown.data() + s, t - s);
             }
-            if (e.caret >= line.start && e.caret <= line.start + line.length && LineOf(lines, e.caret) == li) {
+            if (e.caret >= line.start && e.caret <= line.start + line.length &&
+                LineOf(lines, e.caret) == li) {
                 caretX = x0 + m.Width(shown.substr(0, std::size_t(e.caret - line.start)));
                 caretY = y;
             }
@@ -590,7 +614,8 @@ LRESULT Message(Wnd& w, Edit& e, UINT message, WPARAM wParam, LPARAM lParam)
         Replace(w, e, text ? std::u16string(text) : std::u16string(), wParam != 0, false);
         return 0;
     }
-    case EM_CANUNDO: return e.canUndo ? 1 : 0;
+    case EM_CANUNDO:
+        return e.canUndo ? 1 : 0;
     case EM_UNDO: {
         if (!e.canUndo)
             return 0;
@@ -617,7 +642,8 @@ LRESULT Message(Wnd& w, Edit& e, UINT message, WPARAM wParam, LPARAM lParam)
         e.limit = wParam != 0 ? std::uint64_t(std::uint32_t(wParam))
                               : (Multi(w) ? kLargestMultiLine : kLargestSingleLine);
         return 0;
-    case EM_GETLIMITTEXT: return LRESULT(e.limit);
+    case EM_GETLIMITTEXT:
+        return LRESULT(e.limit);
     case EM_SETREADONLY:
         w.style = wParam ? (w.style | ES_READONLY) : (w.style & ~ES_READONLY);
         Redraw(w);
@@ -627,8 +653,10 @@ LRESULT Message(Wnd& w, Edit& e, UINT message, WPARAM wParam, LPARAM lParam)
         w.style = e.password ? (w.style | ES_PASSWORD) : (w.style & ~ES_PASSWORD);
         Redraw(w);
         return 0;
-    case EM_GETPASSWORDCHAR: return e.password;
-    case EM_GETLINECOUNT: return LRESULT(Lines(w).size());
+    case EM_GETPASSWORDCHAR:
+        return e.password;
+    case EM_GETLINECOUNT:
+        return LRESULT(Lines(w).size());
     case EM_LINEFROMCHAR: {
         const int pos = int(wParam) == -1 ? SelMin(e) : int(wParam);
         return LineOf(Lines(w), std::clamp(pos, 0, Length(w)));
@@ -654,7 +682,8 @@ LRESULT Message(Wnd& w, Edit& e, UINT message, WPARAM wParam, LPARAM lParam)
         ScrollToCaret(w, e);
         Redraw(w);
         return 1;
-    case EM_GETMARGINS: return MAKELPARAM(e.leftMargin, e.rightMargin);
+    case EM_GETMARGINS:
+        return MAKELPARAM(e.leftMargin, e.rightMargin);
     case EM_SETMARGINS:
         if (wParam & EC_LEFTMARGIN)
             e.leftMargin = LOWORD(std::uintptr_t(lParam));
@@ -667,15 +696,22 @@ LRESULT Message(Wnd& w, Edit& e, UINT message, WPARAM wParam, LPARAM lParam)
         if (!ReadOnly(w) && Copy(w, e))
             Clear(w, e);
         return 0;
-    case WM_COPY: Copy(w, e); return 0;
-    case WM_PASTE: Paste(w, e); return 0;
-    case WM_CLEAR: Clear(w, e); return 0;
+    case WM_COPY:
+        Copy(w, e);
+        return 0;
+    case WM_PASTE:
+        Paste(w, e);
+        return 0;
+    case WM_CLEAR:
+        Clear(w, e);
+        return 0;
     case WM_SETFONT:
         e.font = reinterpret_cast<HFONT>(wParam);
         if (LOWORD(std::uintptr_t(lParam)))
             Redraw(w);
         return 0;
-    case WM_GETFONT: return reinterpret_cast<LRESULT>(e.font);
+    case WM_GETFONT:
+        return reinterpret_cast<LRESULT>(e.font);
     case WM_GETDLGCODE:
         return DLGC_WANTCHARS | DLGC_HASSETSEL | DLGC_WANTARROWS | (Multi(w) ? DLGC_WANTALLKEYS : 0);
     case WM_SETFOCUS:
@@ -689,8 +725,12 @@ LRESULT Message(Wnd& w, Edit& e, UINT message, WPARAM wParam, LPARAM lParam)
         Redraw(w);
         Notify(w, EN_KILLFOCUS);
         return 0;
-    case WM_KEYDOWN: KeyDown(w, e, int(wParam)); return 0;
-    case WM_CHAR: Char(w, e, char16_t(wParam)); return 0;
+    case WM_KEYDOWN:
+        KeyDown(w, e, int(wParam));
+        return 0;
+    case WM_CHAR:
+        Char(w, e, char16_t(wParam));
+        return 0;
     case WM_LBUTTONDOWN:
     case WM_LBUTTONDBLCLK: {
         if (GetFocus() != hwnd)
@@ -725,15 +765,21 @@ LRESULT Message(Wnd& w, Edit& e, UINT message, WPARAM wParam, LPARAM lParam)
                 ReleaseCapture();
         }
         return 0;
-    case WM_CAPTURECHANGED: e.dragging = false; return 0;
-    case WM_ERASEBKGND: return 1; // the painting fills the whole client area
-    case WM_PAINT: Paint(w, e); return 0;
+    case WM_CAPTURECHANGED:
+        e.dragging = false;
+        return 0;
+    case WM_ERASEBKGND:
+        return 1; // the painting fills the whole client area
+    case WM_PAINT:
+        Paint(w, e);
+        return 0;
     case WM_SIZE:
     case WM_ENABLE:
         ScrollToCaret(w, e);
         Redraw(w);
         return DefWindowProcW(hwnd, message, wParam, lParam);
-    default: return DefWindowProcW(hwnd, message, wParam, lParam);
+    default:
+        return DefWindowProcW(hwnd, message, wParam, lParam);
     }
 }
 

@@ -177,9 +177,9 @@ TEST_F(EditTest, MultiLineEditCountsLinesBetweenCrLf)
         LRESULT expected;
     };
     const Case cases[] = {
-        {EM_GETLINECOUNT, 0, 3}, {EM_LINEFROMCHAR, 0, 0}, {EM_LINEFROMCHAR, 4, 1}, {EM_LINEFROMCHAR, 7, 2},
-        {EM_LINEINDEX, 1, 3},    {EM_LINEINDEX, 2, 7},    {EM_LINEINDEX, 3, -1},   {EM_LINELENGTH, 3, 2},
-        {EM_LINELENGTH, 8, 1},
+        {EM_GETLINECOUNT, 0, 3}, {EM_LINEFROMCHAR, 0, 0}, {EM_LINEFROMCHAR, 4, 1},
+        {EM_LINEFROMCHAR, 7, 2}, {EM_LINEINDEX, 1, 3},    {EM_LINEINDEX, 2, 7},
+        {EM_LINEINDEX, 3, -1},   {EM_LINELENGTH, 3, 2},   {EM_LINELENGTH, 8, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << std::hex << c.message << " " << c.wParam);
@@ -388,6 +388,26 @@ TEST_F(EditTest, ClickPlacesTheCaretAndTakesTheFocus)
     Click(POINT{r.left, r.top + 10}, 3000);
     Pump();
     EXPECT_EQ(Sel(edit), std::make_pair(0, 0));
+}
+
+TEST_F(EditTest, DraggingSelectsAndTheClassNameIsTaken)
+{
+    Owned edit(Make(ES_AUTOHSCROLL, u"abcdef", 200, 24));
+    RECT r;
+    GetWindowRect(edit, &r);
+    Button(MOUSEEVENTF_LEFTDOWN, POINT{r.left + 1, r.top + 10}, 5000);
+    MoveTo(POINT{r.left + 190, r.top + 10}, 5010);
+    Button(MOUSEEVENTF_LEFTUP, POINT{r.left + 190, r.top + 10}, 5020);
+    Pump();
+    EXPECT_EQ(Sel(edit), std::make_pair(0, 6));
+    EXPECT_EQ(GetCapture(), nullptr);
+
+    // The class is the system's: a program's class cannot take its name.
+    const WNDCLASSW mine{0, DefWindowProcW, 0, 0, nullptr, nullptr, nullptr, nullptr, nullptr, u"EDIT"};
+    EXPECT_EQ(RegisterClassW(&mine), 0);
+    EXPECT_EQ(GetLastError(), 1410u);
+    WNDCLASSEXW info{};
+    EXPECT_NE(GetClassInfoExW(nullptr, u"edit", &info), 0);
 }
 
 } // namespace
