@@ -79,9 +79,9 @@ int SelMax(const Edit& e)
     return std::max(e.anchor, e.caret);
 }
 
-// The lines of the text: CR LF ends one in a multi-line edit; a single-line edit
-// has one line whatever it holds.
-std::vector<Line> Lines(const Wnd& w)
+// The lines between line breaks: CR LF ends one in a multi-line edit; a single-line
+// edit has one line whatever it holds.
+std::vector<Line> HardLines(const Wnd& w)
 {
     std::vector<Line> lines;
     const std::u16string& t = w.text;
@@ -200,6 +200,50 @@ int LineX(const Wnd& w, const Edit& e, int width)
     return e.leftMargin - e.scrollX;
 }
 
+bool IsBlank(char16_t c)
+{
+    return c == u' ' || c == u'\t';
+}
+
+// The lines as shown. A multi-line edit without ES_AUTOHSCROLL wraps its lines to its
+// width: a line ends after the last blank that fits, its blanks staying with it, or
+// inside a word too long for a line of its own.
+std::vector<Line> Lines(const Wnd& w, const Edit& e)
+{
+    std::vector<Line> hard = HardLines(w);
+    const int room = ClientWidth(w) - e.leftMargin - e.rightMargin;
+    if (!Multi(w) || (w.style & ES_AUTOHSCROLL) || room <= 0)
+        return hard;
+    Measure m(w, e);
+    const auto width = [&](int from, int to) {
+        return m.Width(w.text.substr(std::size_t(from), std::size_t(to - from)));
+    };
+    std::vector<Line> lines;
+    for (const Line& h : hard) {
+        const int end = h.start + h.length;
+        int pos = h.start;
+        while (width(pos, end) > room) {
+            int fit = pos + 1; // at least one character a line
+            while (fit < end && width(pos, fit + 1) <= room)
+                ++fit;
+            int cut = fit;
+            while (cut > pos && !IsBlank(w.text[std::size_t(cut - 1)]))
+                --cut;
+            if (cut == pos)
+                cut = fit;
+            while (cut < end && IsBlank(w.text[std::size_t(cut)]))
+                ++cut;
+            lines.push_back({pos, cut - pos});
+            pos = cut;
+            if (pos == end)
+                break;
+        }
+        if (pos < end || h.length == 0) // the rest, or the empty line itself
+            lines.push_back({pos, end - pos});
+    }
+    return lines;
+}
+
 void Redraw(Wnd& w)
 {
     InvalidateRect(w.hwnd, nullptr, 0);
@@ -208,7 +252,7 @@ void Redraw(Wnd& w)
 // Scrolls so that the caret shows.
 void ScrollToCaret(Wnd& w, Edit& e)
 {
-    const auto lines = Lines(w);
+    const auto lines = Lines(w, e);
     const int li = LineOf(lines, e.caret);
     Measure m(w, e);
     if (Multi(w)) {
@@ -282,8 +326,12 @@ bool Replace(Wnd& w, Edit& e, std::u16string insert, bool undoable, bool typed)
     e.anchor = e.caret = a + int(insert.size());
     ScrollToCaret(w, e);
     Redraw(w);
-    if (maxed)
+    const HWND hwnd = w.hwnd;
+    if (maxed) {
         Notify(w, EN_MAXTEXT);
+        if (!gEdits.count(hwnd))
+            return true; // the parent destroyed the edit
+    }
     Notify(w, EN_CHANGE);
     return true;
 }
@@ -385,7 +433,7 @@ int PosOnLine(const Wnd& w, const Edit& e, const Line& line, int x)
 
 int PosFromPoint(const Wnd& w, const Edit& e, int x, int y)
 {
-    const auto lines = Lines(w);
+    const auto lines = Lines(w, e);
     int li = e.firstLine;
     if (Multi(w)) {
         Measure m(w, e);
@@ -404,7 +452,7 @@ int XOf(const Wnd& w, const Edit& e, const Line& line, int pos)
 // The caret a line up (negative) or down, at about the same place across.
 int LineMove(const Wnd& w, const Edit& e, int delta)
 {
-    const auto lines = Lines(w);
+    const auto lines = Lines(w, e);
     const int li = LineOf(lines, e.caret);
     const int to = std::clamp(li + delta, 0, int(lines.size()) - 1);
     if (to == li)
@@ -422,7 +470,7 @@ void KeyDown(Wnd& w, Edit& e, int vk)
 {
     const bool shift = Down(VK_SHIFT);
     const bool ctrl = Down(VK_CONTROL);
-    const auto lines = Lines(w);
+    const auto lines = Lines(w, e);
     const Line& line = lines[std::size_t(LineOf(lines, e.caret))];
     int to = -1;
     switch (vk) {
@@ -536,7 +584,7 @@ void Paint(Wnd& w, Edit& e)
     FillWith(dc, client, enabled && !ReadOnly(w) ? COLOR_WINDOW : COLOR_BTNFACE);
     const HGDIOBJ oldFont = SelectObject(dc, FontOf(e));
     SetBkMode(dc, TRANSPARENT);
-    const auto lines = Lines(w);
+    const auto lines = Lines(w, e);
     const bool showSelection = e.focused || (w.style & ES_NOHIDESEL);
     int caretX = -1;
     int caretY = 0;
@@ -656,18 +704,18 @@ LRESULT Message(Wnd& w, Edit& e, UINT message, WPARAM wParam, LPARAM lParam)
     case EM_GETPASSWORDCHAR:
         return e.password;
     case EM_GETLINECOUNT:
-        return LRESULT(Lines(w).size());
+        return LRESULT(Lines(w, e).size());
     case EM_LINEFROMCHAR: {
         const int pos = int(wParam) == -1 ? SelMin(e) : int(wParam);
-        return LineOf(Lines(w), std::clamp(pos, 0, Length(w)));
+        return LineOf(Lines(w, e), std::clamp(pos, 0, Length(w)));
     }
     case EM_LINEINDEX: {
-        const auto lines = Lines(w);
+        const auto lines = Lines(w, e);
         const int li = int(wParam) == -1 ? LineOf(lines, e.caret) : int(wParam);
         return li >= 0 && li < int(lines.size()) ? lines[std::size_t(li)].start : -1;
     }
     case EM_LINELENGTH: {
-        const auto lines = Lines(w);
+        const auto lines = Lines(w, e);
         if (int(wParam) == -1) {
             const Line& first = lines[std::size_t(LineOf(lines, SelMin(e)))];
             const Line& last = lines[std::size_t(LineOf(lines, SelMax(e)))];

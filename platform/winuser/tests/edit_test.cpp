@@ -212,6 +212,43 @@ TEST_F(EditTest, MultiLineEditCountsLinesBetweenCrLf)
     EXPECT_EQ(Text(single), u"a\r\nb");
 }
 
+TEST_F(EditTest, MultiLineEditWithoutAutoHScrollWrapsAtBlanks)
+{
+    // As wide as one word and its blank, narrower than two words.
+    const HDC dc = GetDC(top_);
+    const HGDIOBJ old = SelectObject(dc, GetStockObject(SYSTEM_FONT));
+    SIZE one{}, two{};
+    GetTextExtentPoint32W(dc, u"aaaa ", 5, &one);
+    GetTextExtentPoint32W(dc, u"aaaa bbbb", 9, &two);
+    SelectObject(dc, old);
+    ReleaseDC(top_, dc);
+    ASSERT_LT(one.cx + 1, two.cx);
+    const int width = (one.cx + two.cx) / 2;
+
+    Owned wrapped(Make(ES_MULTILINE, u"aaaa bbbb cccc\r\ndd", width, 120));
+    struct Case
+    {
+        UINT message;
+        WPARAM wParam;
+        LRESULT expected;
+    };
+    const Case cases[] = {
+        {EM_GETLINECOUNT, 0, 4}, {EM_LINEINDEX, 1, 5},     {EM_LINEINDEX, 2, 10},  {EM_LINEINDEX, 3, 16},
+        {EM_LINEFROMCHAR, 7, 1}, {EM_LINEFROMCHAR, 17, 3}, {EM_LINELENGTH, 12, 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << std::hex << c.message << " " << c.wParam);
+        EXPECT_EQ(SendMessageW(wrapped, c.message, c.wParam, 0), c.expected);
+    }
+    // A word longer than a line breaks inside; nothing of the text is lost.
+    SendMessageW(wrapped, WM_SETTEXT, 0, LPARAM(u"wwwwwwwwwwwwwwwwwwww"));
+    EXPECT_GE(SendMessageW(wrapped, EM_GETLINECOUNT, 0, 0), 2);
+    EXPECT_EQ(Text(wrapped), u"wwwwwwwwwwwwwwwwwwww");
+
+    Owned scrolled(Make(ES_MULTILINE | ES_AUTOHSCROLL, u"aaaa bbbb cccc", width, 120));
+    EXPECT_EQ(SendMessageW(scrolled, EM_GETLINECOUNT, 0, 0), 1);
+}
+
 TEST_F(EditTest, LimitStopsTypingButNotCode)
 {
     Owned edit(Make(ES_AUTOHSCROLL));
