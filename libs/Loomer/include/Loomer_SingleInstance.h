@@ -1,7 +1,8 @@
 // SingleInstance: lets a second start of a program find the first one and bring its
 // main window to the front. The first instance registers a named shared block of
-// 4 bytes holding its main window's handle; the block lives exactly as long as the
-// registering object (or its process).
+// 8 bytes holding its main window's handle, the whole of it: a window handle here
+// carries its process in its upper half, which another process needs to reach the
+// window. The block lives exactly as long as the registering object (or its process).
 #pragma once
 
 #include <Textura_String.h>
@@ -32,7 +33,7 @@ private:
 
 // Brings the window of the first instance to the front (restoring it when
 // minimised). The user interface installs it; by default nothing happens.
-using ActivateWindowFunc = void (*)(std::uint32_t window);
+using ActivateWindowFunc = void (*)(std::uint64_t window);
 ActivateWindowFunc SetActivateWindowFunc(ActivateWindowFunc function);
 
 } // namespace Loomer

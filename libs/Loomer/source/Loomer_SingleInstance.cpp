@@ -30,10 +30,10 @@ SingleInstance::~SingleInstance()
         Kernel::CloseHandle(m_hBlock);
 }
 
-// The block (4 bytes, little-endian): the main window handle as a 32-bit value.
+// The block (8 bytes, little-endian): the main window handle as a 64-bit value.
 void SingleInstance::Register(void* mainWindow)
 {
-    Kernel::HANDLE block = Kernel::CreateFileMappingW(4, m_Name.c_str());
+    Kernel::HANDLE block = Kernel::CreateFileMappingW(sizeof(std::uint64_t), m_Name.c_str());
     const std::uint32_t error = platform::GetLastError();
     if (error == platform::err::AlreadyExists) {
         Kernel::CloseHandle(block);
@@ -45,7 +45,7 @@ void SingleInstance::Register(void* mainWindow)
     if (m_hBlock)
         Kernel::CloseHandle(m_hBlock);
     m_hBlock = block;
-    const auto window = static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(mainWindow));
+    const auto window = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(mainWindow));
     std::memcpy(Kernel::MapViewOfFile(block), &window, sizeof window);
 }
 
@@ -54,7 +54,7 @@ bool SingleInstance::PrevInstanceIsRunning() const
     Kernel::HANDLE block = Kernel::OpenFileMappingW(m_Name.c_str());
     if (!block)
         return false;
-    std::uint32_t window = 0;
+    std::uint64_t window = 0;
     std::memcpy(&window, Kernel::MapViewOfFile(block), sizeof window);
     Kernel::CloseHandle(block);
     if (ActivateWindowFunc activate = g_ActivateWindow.load())

@@ -197,8 +197,8 @@ TEST(ProcessMutex, NamedMutexExcludesAnotherProcessAndSurvivesItsHolderBeingKill
     }
 }
 
-std::uint32_t g_nActivated = 0;
-void RememberWindow(std::uint32_t window)
+std::uint64_t g_nActivated = 0;
+void RememberWindow(std::uint64_t window)
 {
     g_nActivated = window;
 }
@@ -210,11 +210,13 @@ TEST(SingleInstance, FindsTheRegisteredInstanceOfAnotherProcessWhileItLives)
     Loomer::ActivateWindowFunc previous = Loomer::SetActivateWindowFunc(&RememberWindow);
     EXPECT_FALSE(second.PrevInstanceIsRunning());
     {
-        Helper first({"register", Narrow(name), "0x1234"});
+        // A window handle with its process in the upper half reaches the second
+        // instance whole.
+        Helper first({"register", Narrow(name), "0x2a0000001234"});
         ASSERT_EQ("registered", first.ReadLine());
         g_nActivated = 0;
         EXPECT_TRUE(second.PrevInstanceIsRunning());
-        EXPECT_EQ(0x1234u, g_nActivated);
+        EXPECT_EQ(0x2a0000001234u, g_nActivated);
         EXPECT_EQ(0, first.Finish());
     }
     EXPECT_FALSE(second.PrevInstanceIsRunning());

@@ -54,7 +54,7 @@ int main(int argc, char** argv)
         Loomer::SingleInstance instance(Wide(argv[2]));
         if (instance.PrevInstanceIsRunning())
             return 4;
-        instance.Register(reinterpret_cast<void*>(std::strtoul(argv[3], nullptr, 0)));
+        instance.Register(reinterpret_cast<void*>(std::strtoull(argv[3], nullptr, 0)));
         Say("registered");
         WaitForInputToClose();
         return 0;
