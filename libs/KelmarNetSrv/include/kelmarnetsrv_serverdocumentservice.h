@@ -132,11 +132,17 @@ public:
     void ValidateDocument(PersistentDocumentPtr document) override;
 
     // ---- deleting
-    // Under a write request on the thread's connection: the client's delete right, a
-    // row whose lock is free or the client's (else "Could not delete document with
-    // Key=..., because it does not exist in database" or "... is locked by user
-    // ..."), then in one transaction the detail rows, a snapshot and the row; the key
-    // leaves both sets of the pool and the session's after-delete hook runs.
+    // For the client the thread serves, under a write request on the thread's
+    // connection: the client's delete right, then in one transaction the row's lock
+    // as it stands now (no row: "Das Dokument mit dem Schlüssel=<key> kann nicht
+    // gelöscht werden, weil es in der Datenbank nicht existiert"; a lock the client
+    // does not own: "..., weil es vom Benutzer <holder> gesperrt ist"; no code), the
+    // session's before-delete hook, the detail rows, a snapshot in the history and the
+    // row. After the commit the key's lock record is dropped, the key leaves both sets
+    // of the pool and the session's after-delete hook runs. True; every failure raises,
+    // and one before the commit changes nothing stored.
+    bool DeleteDocumentForUser(const DocumentDefPtrC& documentDef, const DocKey& key);
+    // DeleteDocumentForUser.
     void DeleteDocument(const DocumentDefPtrC& documentDef, const DocKey& key) override;
 
 private:

@@ -41,8 +41,10 @@ TEST_F(DocumentRequestsOnPostgreSQL, ADeletedRowIsGoneAndTheStoresRefusalsReachT
         std::string key;
         std::string body;
     } refusals[] = {
-        {key, "Could not delete document with Key=DOC     00000007, because it does not exist in database"},
-        {locked, "Could not delete document with Key=DOC     00000008, because it is locked by user U-ADMIN"},
+        {key, "Das Dokument mit dem Schl\xFCssel=DOC     00000007 kann nicht gel\xF6scht werden, weil es in der Datenbank nicht "
+                  "existiert"},
+        {locked, "Das Dokument mit dem Schl\xFCssel=DOC     00000008 kann nicht gel\xF6scht werden, weil es vom Benutzer U-ADMIN "
+                  "gesperrt ist"},
     };
     for (const auto& r : refusals) {
         const Answer answer = store->Send(store->kim, "DeleteDocument", "<Document Key=\"" + r.key + "\"/>");

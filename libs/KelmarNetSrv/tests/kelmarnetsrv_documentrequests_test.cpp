@@ -211,7 +211,8 @@ TEST_F(DocumentRequestsTest, ADeletedDocumentsRowIsGoneAndASecondDeleteIsRefused
     EXPECT_EQ(again.status, 500);
     EXPECT_EQ(again.Header("X-Exception-Code"), "4");
     EXPECT_EQ(again.body,
-              "Could not delete document with Key=DOC     00000007, because it does not exist in database");
+              "Das Dokument mit dem Schl\xFCssel=DOC     00000007 kann nicht gel\xF6scht werden, weil es in der Datenbank nicht "
+                  "existiert");
     // A deleted document is not found any more either.
     EXPECT_EQ(Send(admin, "GetDocument", "<Document Key=\"" + key + "\"/>").Header("X-Exception-Code"), "5");
 }
@@ -223,7 +224,8 @@ TEST_F(DocumentRequestsTest, ADocumentLockedByAdminIsNotDeletedForKim)
     const Answer answer = Send(kim, "DeleteDocument", "<Document Key=\"" + key + "\"/>");
     EXPECT_EQ(answer.status, 500);
     EXPECT_EQ(answer.body,
-              "Could not delete document with Key=DOC     00000007, because it is locked by user U-ADMIN");
+              "Das Dokument mit dem Schl\xFCssel=DOC     00000007 kann nicht gel\xF6scht werden, weil es vom Benutzer U-ADMIN "
+                  "gesperrt ist");
     EXPECT_EQ(Keys(), (Lines{key}));
     EXPECT_EQ(Send(admin, "DeleteDocument", "<Document Key=\"" + key + "\"/>").body, kEmptyAnswer);
     EXPECT_EQ(Keys(), Lines{});

@@ -1,6 +1,7 @@
 #include "documents/kelmarnetsrv_documentrequests.h"
 
 #include <kelmarnetsrv_response_deletedocument.h>
+#include <kelmarnetsrv_serverdocumentservice.h>
 #include <kelmarnetsrv_serversession.h>
 
 #include <kelmardoc_documentservice.h>
@@ -25,22 +26,21 @@ Response::Response(Server* server, NetClientTokenPtr token) : AuthenticResponse(
 
 Response::~Response() = default;
 
-// The session's document service deletes for the calling client: for now the SQL
-// store's, whose delete checks the row, its lock and the delete right of the client's
-// user. The server's document service takes its place with DeleteDocumentForUser.
+// The server's document service deletes for the calling client, with the delete
+// right of the client's user and the lock the row holds.
 void Response::Execute()
 {
     if (m_DocKey.IsEmpty())
         Faulter::ThrowAssertException("!m_DocKey.IsEmpty()", kFile, __LINE__);
     const Holdwell::AutoPtr<ServerSession> session = GetSession_();
-    const Holdwell::AutoPtr<KelmarDoc::DocumentService> service = session->GetDocumentService();
+    const Holdwell::AutoPtr<ServerDocumentService> service(session->GetDocumentService());
     const Holdwell::CoPtrC<KelmarDef::IDocumentDef> documentDef = GetDocumentDef(m_DocKey.GetType_());
     const NetClientTokenPtr pClientToken = GetClientToken();
     if (pClientToken.IsNull())
         Faulter::ThrowAssertException("!pClientToken.IsEmpty()", kFile, __LINE__);
     const Tablora::ReserveConnectionForThread reservation(
         session->GetService<Tablora::IConnectionProvider>());
-    service->DeleteDocument(documentDef, m_DocKey);
+    service->DeleteDocumentForUser(documentDef, m_DocKey);
 }
 
 void Response::DoWriteResponse(const TextWriteStreamPtr&) {}

@@ -524,11 +524,14 @@ void ServerDocumentService::DoAfterSaveDocument(PersistentDocumentPtr document)
 // ---- deleting ---------------------------------------------------------------------------------
 //
 // Under a write request on the thread's connection, in one transaction:
+//   the lock as the row holds it now (a record cached as free may predate another
+//   user's lock, set through another connection, server or the batch processor)
 //   DELETE FROM {detail} ... (the rows of every SQL destination of the type)
 //   the snapshot of the master row in the history table
 //   DELETE FROM {T} WHERE DOCKEY=?
+// After the commit the key's cached lock record goes with the row.
 
-void ServerDocumentService::DeleteDocument(const DocumentDefPtrC& documentDef, const DocKey& key)
+bool ServerDocumentService::DeleteDocumentForUser(const DocumentDefPtrC& documentDef, const DocKey& key)
 {
     const Holdwell::CoPtr<Tablora::IConnection> connection = GetConnection();
     const Loomer::WriteRequest write(connection->GetSync().Get(),
@@ -538,20 +541,22 @@ void ServerDocumentService::DeleteDocument(const DocumentDefPtrC& documentDef, c
         security->InvalidateCachedSecurityInfo(key);
     const bool exists = DocumentExists(documentDef, key, false);
     CheckCanDeleteDocument(key, !exists);
-    // A record cached before the row went would answer for a document no longer there.
-    DocumentLockInfo lock;
-    if (!exists || !FindDocumentLockInfo(documentDef, key, lock))
-        Faulter::ThrowException(u"Could not delete document with Key=%s, because it does not exist in database",
-                                key.GetText());
-    if (lock.GetLockState() != KelmarDoc::lsFree &&
-        !KelmarDoc::OwnsLock(session->GetServices().Get(), lock, session->GetClientUserID()))
-        Faulter::ThrowException(u"Could not delete document with Key=%s, because it is locked by user %s",
-                                key.GetText(), lock.GetUserID().Get());
-    session->DoBeforeDeleteDocument(documentDef, key);
 
     Tablora::QuerySets deletes;
     AppendDetailDeletes_(deletes, documentDef, key);
     Tablora::Transaction transaction(connection, true);
+    DocumentLockInfo lock;
+    if (!ReadLockRow_(documentDef->GetSqlDest(), key, lock, nullptr))
+        Faulter::ThrowException(u"Das Dokument mit dem Schl\u00fcssel=%s kann nicht gel\u00f6scht werden, weil es in "
+                                u"der Datenbank nicht existiert",
+                                key.GetText());
+    if (lock.GetLockState() != KelmarDoc::lsFree &&
+        !KelmarDoc::OwnsLock(session->GetServices().Get(), lock, session->GetClientUserID()))
+        Faulter::ThrowException(u"Das Dokument mit dem Schl\u00fcssel=%s kann nicht gel\u00f6scht werden, weil es vom "
+                                u"Benutzer %s gesperrt ist",
+                                key.GetText(), lock.GetUserID().Get());
+    session->DoBeforeDeleteDocument(documentDef, key);
+
     connection->ExecuteQuerySets(deletes);
     GetSession_()->GetHistoryService_()->GetHistoryBlobTable(documentDef)->CreateHistoryBlob(key);
     const Holdwell::CoPtr<Tablora::DBCommand> remove =
@@ -565,6 +570,12 @@ void ServerDocumentService::DeleteDocument(const DocumentDefPtrC& documentDef, c
     RemoveDocumentFromPool(key);
     RemoveDocumentFromPoolReferencedObjects(key);
     GetSession_()->DoAfterDeleteDocument(documentDef, key);
+    return true;
+}
+
+void ServerDocumentService::DeleteDocument(const DocumentDefPtrC& documentDef, const DocKey& key)
+{
+    DeleteDocumentForUser(documentDef, key);
 }
 
 // ---- nothing on the server ------------------------------------------------------------------
