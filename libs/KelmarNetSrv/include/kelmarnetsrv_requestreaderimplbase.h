@@ -23,6 +23,9 @@ public:
     RequestReaderImplBase(XMLRequestReader* reader, Holdwell::AutoPtr<Response> response);
     ~RequestReaderImplBase() override;
 
+    // The reader of the envelope, whose parser a nested reader of an embedded format
+    // shares.
+    XMLRequestReader* GetRequestReader() const { return m_pRequestReader; }
     Holdwell::AutoPtr<Response> GetResponse() { return m_pResponse; }
     Holdwell::AutoPtrC<Response> GetResponse() const { return Holdwell::AutoPtrC<Response>(m_pResponse); }
     Server* GetServer();
@@ -43,6 +46,7 @@ protected:
     // The last step of a derived reader's start handling of an accepted element.
     void PushElement(const Markwell::XMLView& qName) { m_OpenElements.emplace_back(qName); }
 
+    XMLRequestReader* m_pRequestReader;
     Holdwell::AutoPtr<Response> m_pResponse;
     std::vector<Textura::StringT<char16_t>> m_OpenElements;
 };

@@ -252,6 +252,10 @@ public:
     virtual Holdwell::AutoPtr<Response> CreateSaveDocumentResponse(
         const NetClientTokenPtr& token, const Holdwell::CoPtrC<KelmarDef::IDefinitionSet>& definitionSet,
         bool isNewDocument);
+    // The body reader over a response of CreateSaveDocumentResponse; empty while the
+    // server saves no documents.
+    virtual Holdwell::AutoPtr<RequestReaderImplBase> CreateSaveDocumentReaderImpl(
+        XMLRequestReader& reader, const Holdwell::AutoPtr<Response>& response);
     // The request types the server serves.
     const RequestTable& GetRequestTable_() const { return m_RequestTable; }
     // The version the server compares with its clients' and sends back; read from the

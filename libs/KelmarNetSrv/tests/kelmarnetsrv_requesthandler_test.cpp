@@ -535,14 +535,17 @@ TEST_F(ReaderTest, OnlyTheTablesNamesAsWrittenReachTheirRows)
     EXPECT_EQ(server->GetRequestTable_().Count(), 12);
 }
 
+// The save types reach the server's factory with their definition set and kind; the
+// body is then the save reader's.
 TEST_F(ReaderTest, ASaveRequestTakesItsDefinitionSetAndKind)
 {
     EXPECT_EQ(Failure(Envelope("SaveNewPropertyDocument", "<SaveDocument/>")),
-              std::make_pair(20, std::string("Request is not recognized: 'SaveNewPropertyDocument'.")));
+              std::make_pair(-1, std::string("Missing attribute 'DocumentStatus' for element 'SaveDocument'.")));
     EXPECT_EQ(raw->saves.load(), 1);
     EXPECT_TRUE(raw->saveWasProperty);
     EXPECT_TRUE(raw->saveWasNew);
-    EXPECT_EQ(Failure(Envelope("SaveDocument")).first, 20);
+    EXPECT_EQ(Failure(Envelope("SaveDocument", "<SaveDocument DocumentStatus=\"dsDone\"/>")).second,
+              "Attribute 'DocumentStatus' of element 'SaveDocument' may not have value 'dsDone'.");
     EXPECT_FALSE(raw->saveWasProperty);
     EXPECT_FALSE(raw->saveWasNew);
 }

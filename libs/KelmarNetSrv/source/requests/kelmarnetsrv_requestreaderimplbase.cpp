@@ -15,7 +15,7 @@ constexpr const char* kFile = "source\\kelmarnetsrv_xmlrequestreader";
 } // namespace
 
 RequestReaderImplBase::RequestReaderImplBase(XMLRequestReader* reader, Holdwell::AutoPtr<Response> response)
-    : Markwell::XMLReaderImplBase(reader), m_pResponse(response)
+    : Markwell::XMLReaderImplBase(reader), m_pRequestReader(reader), m_pResponse(response)
 {
     if (!response)
         Faulter::ThrowAssertException("!pResponse.IsEmpty()", kFile, __LINE__);

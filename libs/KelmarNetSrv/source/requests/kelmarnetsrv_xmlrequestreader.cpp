@@ -252,6 +252,7 @@ void XMLRequestReader::BeginReadSaveDocumentRequest(const Vexbind::COMID& id, co
     }
     response->SetID(id);
     m_pResponse = response;
+    SetReaderImpl(m_pServer->CreateSaveDocumentReaderImpl(*this, response));
 }
 
 void XMLRequestReader::EndReadRequest()

@@ -5,6 +5,7 @@
 #include "tasks/kelmarnetsrv_response_taskstatus.h"
 
 #include <KelmarNetSrv_IndexServiceInterfaces.h>
+#include <kelmarnetsrv_response_savedocument.h>
 #include <kelmarnetsrv_server.h>
 #include <kelmarnetsrv_serverconnectionservice.h>
 #include <kelmarnetsrv_serversecurityservice.h>
@@ -463,11 +464,22 @@ Holdwell::AutoPtr<XMLRequestReader> Server::CreateXMLRequestReader(const Wirely:
     return Holdwell::AutoPtr<XMLRequestReader>(new XMLRequestReader(this));
 }
 
-Holdwell::AutoPtr<Response> Server::CreateSaveDocumentResponse(const NetClientTokenPtr&,
-                                                               const Holdwell::CoPtrC<KelmarDef::IDefinitionSet>&,
-                                                               bool)
+Holdwell::AutoPtr<Response> Server::CreateSaveDocumentResponse(
+    const NetClientTokenPtr& token, const Holdwell::CoPtrC<KelmarDef::IDefinitionSet>& definitionSet,
+    bool isNewDocument)
 {
-    return Holdwell::AutoPtr<Response>();
+    const Holdwell::AutoPtr<Responses::SaveDocumentResponse::Response> response(
+        new Responses::SaveDocumentResponse::Response(this, token));
+    response->SetDefinitionSet(definitionSet);
+    response->SetIsNewDocument(isNewDocument);
+    return Holdwell::AutoPtr<Response>(response);
+}
+
+Holdwell::AutoPtr<RequestReaderImplBase> Server::CreateSaveDocumentReaderImpl(XMLRequestReader& reader,
+                                                                              const Holdwell::AutoPtr<Response>& response)
+{
+    return Holdwell::AutoPtr<RequestReaderImplBase>(
+        new Responses::SaveDocumentResponse::RequestReaderImpl(&reader, response));
 }
 
 void Server::SetProductVersion_(const StringA& version)

@@ -1,0 +1,168 @@
+#include <kelmarnetsrv_response_savedocument.h>
+#include <kelmarnetsrv_serversession.h>
+
+#include <kelmardb_dbdocument.h>
+
+#include <kelmardoc_documentservice.h>
+
+#include <Faulter_Errors.h>
+#include <KelmarNetBase_RequestConstants.h>
+#include <Tablora_ConnectionPool.h>
+#include <markwell_xmlhelpers.h>
+
+#include <string_view>
+
+namespace KelmarNetSrv {
+namespace Responses {
+namespace SaveDocumentResponse {
+
+namespace {
+
+constexpr const char* kFile = "source\\kelmarnetsrv_response_savedocument";
+
+namespace RC = KelmarNet::RequestConstants::SaveDocument;
+
+bool Is(const Markwell::XMLView& text, const Textura::LightStringT<char16_t>& name)
+{
+    return std::u16string_view(text.c_str(), static_cast<std::size_t>(text.Length())) ==
+           std::u16string_view(name.c_str(), static_cast<std::size_t>(name.Length()));
+}
+
+} // namespace
+
+// ---- the response ------------------------------------------------------------------------
+
+Response::Response(Server* server, NetClientTokenPtr token) : AuthenticResponse(server, token) {}
+
+Response::~Response() = default;
+
+void Response::SetDocument(const Holdwell::AutoPtr<KelmarDoc::PersistentDocument>& document)
+{
+    m_pDocument = document;
+    m_pDocumentDef = document ? document->GetDocumentDef() : Holdwell::CoPtrC<KelmarDef::IDocumentDef>();
+    m_DocKey = document ? document->GetKey() : KelmarDef::DocKey();
+}
+
+void Response::Execute()
+{
+    if (m_pDocument.IsNull())
+        Faulter::ThrowAssertException("!m_pDocument.IsEmpty()", kFile, __LINE__);
+    // The copy a client sent never enters the pool: after the save the service drops
+    // any pooled copy of the key, and later readers load the saved row.
+    m_pDocument->SetMayAddToDocumentPool(false);
+    if (GetClientToken().IsNull())
+        Faulter::ThrowAssertException("!pClientToken.IsEmpty()", kFile, __LINE__);
+    const Tablora::ReserveConnectionForThread reservation(
+        GetSession()->GetService<Tablora::IConnectionProvider>());
+    SaveDocument();
+}
+
+void Response::SaveDocument()
+{
+    const Holdwell::AutoPtr<KelmarDB::DBDocument> document(m_pDocument);
+    const KelmarDoc::Document::WriteLock lock(document.Get(), kFile, __LINE__);
+    document->SetIsNew(m_bIsNewDocument);
+    // The store writes a stored document only when it is changed; the client's copy
+    // is written whatever it holds.
+    if (!m_bIsNewDocument)
+        document->SetDirtyState();
+    document->SetDocumentStatus(m_DocumentStatus);
+    GetSession()->GetDocumentService()->SaveDocument(KelmarDoc::PersistentDocumentPtr(document),
+                                                     Markwell::XMLUTF8);
+}
+
+// ---- the body reader ---------------------------------------------------------------------
+
+RequestReaderImpl::~RequestReaderImpl() = default;
+
+Response& RequestReaderImpl::SaveResponse_()
+{
+    return static_cast<Response&>(*m_pResponse);
+}
+
+void RequestReaderImpl::DoStartElement(const Markwell::XMLView& namespaceURI, const Markwell::XMLView& localName,
+                                       const Markwell::XMLView& qName, Markwell::XMLAttributesPtr attributes)
+{
+    if (m_pDocReaderImpl) {
+        m_pDocReaderImpl->StartElement(namespaceURI, localName, qName, attributes);
+        return;
+    }
+    if (!Is(qName, RC::XML_ELEM_W_SAVE_DOCUMENT))
+        Markwell::ErrUnrecognizedElement(qName);
+    Markwell::XMLView statusText;
+    const int count = attributes ? attributes->Count() : 0;
+    for (int i = 0; i < count; ++i) {
+        Markwell::XMLView name;
+        Markwell::XMLView value;
+        attributes->Get(i, name, value);
+        if (Is(name, RC::XML_ATTR_W_DOCUMENT_STATUS))
+            statusText = value;
+        else
+            Markwell::ErrUnrecognizedAttribute(RC::XML_ELEM_W_SAVE_DOCUMENT, name);
+    }
+    if (statusText.IsEmpty())
+        Markwell::ErrAttributeMissing(RC::XML_ELEM_W_SAVE_DOCUMENT, RC::XML_ATTR_W_DOCUMENT_STATUS);
+    KelmarDoc::DocumentStatusEnum status = KelmarDoc::dsNew;
+    if (!KelmarDoc::StringWToEnum(statusText, status))
+        Markwell::ErrInvalidAttributeValue(RC::XML_ELEM_W_SAVE_DOCUMENT, RC::XML_ATTR_W_DOCUMENT_STATUS,
+                                           statusText);
+    SaveResponse_().SetDocumentStatus(status);
+
+    m_pDocReaderImpl = std::make_unique<KelmarDoc::XMLDocReaderImpl>(GetRequestReader());
+    m_pDocReaderImpl->SetWorkWithPoolAllowed(false);
+    m_pDocReaderImpl->SetSession(m_pResponse->GetSession());
+    m_pDocReaderImpl->SetDefinitionSet(SaveResponse_().GetSaveDefinitionSet());
+    m_pDocReaderImpl->SingleDocument = true;
+    m_pDocReaderImpl->OnGotDocument.Bind<RequestReaderImpl, &RequestReaderImpl::DocReader_OnGotDocument>(this);
+    PushElement(RC::XML_ELEM_W_SAVE_DOCUMENT);
+}
+
+void RequestReaderImpl::DoEndElement(const Markwell::XMLView& namespaceURI, const Markwell::XMLView& localName,
+                                     const Markwell::XMLView& qName)
+{
+    if (m_pDocReaderImpl) {
+        // With no element of the document open, the end tag is this reader's own.
+        const bool own = m_pDocReaderImpl->GetOpenedXMLElementsCount() == 0;
+        int status = 1;
+        if (!own) {
+            m_pDocReaderImpl->EndElement(namespaceURI, localName, qName);
+            status = m_pDocReaderImpl->GetCompletionStatus();
+        }
+        if (status == 1 || status == 2) {
+            m_pDocReaderImpl->Reset();
+            m_pDocReaderImpl.reset();
+        }
+        if (!own)
+            return;
+    }
+    RequestReaderImplBase::DoEndElement(namespaceURI, localName, qName);
+}
+
+void RequestReaderImpl::DoCharacters(const Markwell::XMLView& text)
+{
+    if (m_pDocReaderImpl)
+        m_pDocReaderImpl->DoCharacters(text);
+}
+
+void RequestReaderImpl::DoStartDocument()
+{
+    if (m_pDocReaderImpl)
+        m_pDocReaderImpl->DoStartDocument();
+}
+
+void RequestReaderImpl::DoEndDocument()
+{
+    if (m_pDocReaderImpl)
+        m_pDocReaderImpl->DoEndDocument();
+}
+
+void RequestReaderImpl::DocReader_OnGotDocument(KelmarDoc::XMLDocReaderImpl*, const KelmarDoc::DocumentPtr& document)
+{
+    if (document.IsNull())
+        Faulter::ThrowAssertException("!pDocument.IsEmpty()", kFile, __LINE__);
+    SaveResponse_().SetDocument(Holdwell::AutoPtr<KelmarDoc::PersistentDocument>(document));
+}
+
+} // namespace SaveDocumentResponse
+} // namespace Responses
+} // namespace KelmarNetSrv
