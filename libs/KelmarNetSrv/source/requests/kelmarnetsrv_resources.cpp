@@ -57,6 +57,19 @@ constexpr platform::ResourceString kStrings[] = {
      u"Der Besitzer des Dokuments %s kann nur von einem Benutzer ge\u00e4ndert werden, der seine Berechtigungen "
      u"\u00e4ndern darf.",
      u"The owner of document %s can only be changed by a user who may change its permissions."},
+    // documents: what the server takes from clients
+    {IDS_CLIENT_SQL_NOT_ENABLED, u"SQL-Anweisungen von Clients sind auf diesem Server nicht freigegeben: Anfrage %s.",
+     u"SQL statements of clients are not enabled on this server: request %s."},
+    {IDS_CLIENT_SQL_REFUSED,
+     u"Die SQL-Anweisung der Anfrage %s wurde abgelehnt: sie muss eine einzige SELECT-Anweisung ohne \";\", "
+     u"Kommentare oder INTO sein.",
+     u"The SQL statement of request %s was refused: it must be one SELECT statement without \";\", comments or "
+     u"INTO."},
+    {IDS_CLIENT_TABLE_REFUSED,
+     u"Die Tabelle %s der Anfrage %s ist keine Tabelle der Definitionsdateien des Servers.",
+     u"Table %s of request %s is not a table of the server's definition sets."},
+    {IDS_CLIENT_ACCESS_RIGHT_NONE, u"Die Anfrage %s darf keine Dokumente mit dem Zugriffsrecht None ausw\u00e4hlen.",
+     u"Request %s may not select documents by the access right None."},
     // downloads: the data-log download and the compression of both downloads
     {IDS_DATALOG_TOO_LARGE,
      u"Das Datenprotokoll seit %s ist f\u00fcr eine Antwort zu gro\u00df (%s Bytes); synchronisieren Sie "

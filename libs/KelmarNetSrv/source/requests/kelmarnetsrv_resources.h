@@ -26,6 +26,11 @@ enum : unsigned
     IDS_CLIENT_TASKS_NOT_ENDED = 1123,
     // documents: the server document service
     IDS_OWNER_CHANGE_NEEDS_PERMISSIONS = 1105,
+    // documents: what the server takes from clients
+    IDS_CLIENT_SQL_NOT_ENABLED = 1101,
+    IDS_CLIENT_SQL_REFUSED = 1102,
+    IDS_CLIENT_TABLE_REFUSED = 1103,
+    IDS_CLIENT_ACCESS_RIGHT_NONE = 1104,
     // downloads: the data-log download and the compression of both downloads
     IDS_DATALOG_TOO_LARGE = 1125,
     IDS_COMPRESSION_FAILED = 1126,

@@ -1,0 +1,51 @@
+// The checks of what a logged-on client hands the server to run on its behalf: the
+// access right by which a query selects documents, an SQL statement, and a table name
+// in place of a document table. Every request module that takes such a thing from a
+// client calls these, so one rule holds for all of them.
+//
+//   | check                   | refused                                    | text | code |
+//   |-------------------------|--------------------------------------------|------|------|
+//   | CheckClientAccessRight  | "None" for a client that is no administrator | 1104 | 18   |
+//   | CheckClientSqlStatement | any statement while the server's SQL switch | 1101 | 18   |
+//   |                         | is off; else one that is not a single plain  | 1102 | 3    |
+//   |                         | SELECT as the database gets it               |      |      |
+//   | CheckClientTableName    | a table no definition set of the server names | 1103 | 18   |
+//
+// Code 18 leaves the client logged on (17 would make it close its connection); code 3
+// marks a request that exceeds what the server accepts. The request type is quoted in
+// every text.
+#pragma once
+
+#include <kelmarnetsrv_netclienttoken.h>
+
+#include <kelmardoc_enums.h>
+
+#include <Textura_LightString.h>
+#include <Textura_String.h>
+
+namespace KelmarNetSrv {
+
+class Server;
+
+// The right a query of this client selects by. An administrator's is unchanged.
+// Otherwise "Any", which adds no rights filter, becomes "Read", and "None", which
+// selects exactly the documents the client is barred from, is refused; "Read",
+// "Write" and "Full" stay.
+KelmarDoc::AccessRight CheckClientAccessRight(const NetClientTokenPtrC& clientToken, KelmarDoc::AccessRight right,
+                                              const Textura::LightStringT<char16_t>& requestType);
+
+// While the server's switch for SQL text from clients is off (the default), any
+// statement is refused. When it is on, the statement must pass Lexmoor's single-SELECT
+// check as the thread's connection rewrites it for its database (a connection is
+// reserved for the thread while the check runs). Nothing runs.
+void CheckClientSqlStatement(Server& server, const Textura::StringT<char16_t>& statement,
+                             const Textura::LightStringT<char16_t>& requestType);
+
+// A table a client names in place of a document table must be one that the server's
+// definition sets (the main and the property set) name: the table of a document
+// definition, or the SQL destination table of a segment or of a field. Names compare
+// ignoring case, as the catalogue compares them.
+void CheckClientTableName(const Server& server, const Textura::StringT<char16_t>& table,
+                          const Textura::LightStringT<char16_t>& requestType);
+
+} // namespace KelmarNetSrv
