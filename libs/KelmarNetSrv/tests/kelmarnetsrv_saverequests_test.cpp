@@ -1,0 +1,227 @@
+// The four save requests over real HTTP on loopback, against a started server on an
+// SQLite store: what each kind writes, what the store refuses, the errors of the body,
+// and that a client's copy never stays in the pool or the lock-record cache.
+#include "kelmarnetsrv_documenttesting.h"
+
+#include <kelmarnetsrv_serverdocumentservice.h>
+
+#include <Actwell_ScriptProcessor.h>
+#include <Actwell_ScriptableObject.h>
+#include <Tablora_ConnectionPool.h>
+
+#include <chrono>
+#include <thread>
+
+namespace KelmarNetSrvTest {
+namespace {
+
+const std::string kEmptyAnswer = "<Response Result=\"Success\">\r\n</Response>";
+
+std::string Replaced(std::string text, const std::string& from, const std::string& to)
+{
+    for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+        text.replace(at, from.size(), to);
+    return text;
+}
+
+class SaveRequestsTest : public ::testing::Test, public DocumentServer
+{
+protected:
+    SaveRequestsTest()
+    {
+        Start();
+        template_ = Store(1, u"Template deed");
+    }
+
+    // The document element of the stored deed as "GetDocument" sends it.
+    std::string DocumentXml(const std::string& key) const
+    {
+        const std::string answer = Send(admin, "GetDocument", "<Document Key=\"" + key + "\"/>").body;
+        const std::size_t begin = answer.find("<kx:Document ");
+        const std::size_t end = answer.rfind("</kx:Document>");
+        if (begin == std::string::npos || end == std::string::npos) {
+            ADD_FAILURE() << answer;
+            return std::string();
+        }
+        return answer.substr(begin, end + 14 - begin);
+    }
+    // A deed that is not stored: the stored deed 1's element under the number.
+    std::string NewDocumentXml(int number, const std::string& title) const
+    {
+        const std::string digits = std::to_string(100000000 + number).substr(1);
+        return Replaced(Replaced(DocumentXml(template_), "00000001", digits), "Template deed", title);
+    }
+    static std::string Body(const std::string& status, const std::string& inside)
+    {
+        return "<SaveDocument DocumentStatus=\"" + status + "\">" + inside + "</SaveDocument>";
+    }
+    std::string Row(const char16_t* column, const std::string& key) const
+    {
+        const Lines rows = Column(*database, (String(u"SELECT ") + column + u" FROM KNS_DEEDS WHERE DOCKEY='" +
+                                              W(key) + u"'")
+                                                 .c_str());
+        return rows.empty() ? "<no row>" : rows.front();
+    }
+    int HistoryRows(const std::string& key) const
+    {
+        return static_cast<int>(
+            Column(*database, (u"SELECT DOCKEY FROM KNS_DEEDS_HIST WHERE DOCKEY='" + W(key) + u"'").c_str()).size());
+    }
+    int HistoryRows() const { return static_cast<int>(Column(*database, u"SELECT DOCKEY FROM KNS_DEEDS_HIST").size()); }
+    // Neither the pool nor the lock-record cache answers for the key: a lock written
+    // to the row behind the service's back is what the next find reads.
+    void ExpectNeitherPooledNorCached(const std::string& key) const
+    {
+        const Tablora::ReserveConnectionForThread reservation(Provider());
+        const Holdwell::AutoPtr<KelmarNetSrv::ServerDocumentService> service(Service());
+        KelmarDoc::PersistentDocumentPtr pooled;
+        EXPECT_FALSE(service->FindDocumentInPool(KelmarDef::DocKey(W(key)), pooled)) << key;
+        database->ExecuteCommand(String(u"UPDATE KNS_DEEDS SET LOCKSTATE=1, LOCKSESSIONID='U-CLERK' WHERE DOCKEY='") +
+                                 W(key) + u"'");
+        KelmarDoc::DocumentLockInfo lock;
+        if (service->FindDocumentLockInfo(Def(), KelmarDef::DocKey(W(key)), lock)) {
+            EXPECT_EQ(lock.GetLockState(), KelmarDoc::lsReadOnly) << key;
+        }
+        database->ExecuteCommand(String(u"UPDATE KNS_DEEDS SET LOCKSTATE=0, LOCKSESSIONID=NULL WHERE DOCKEY='") +
+                                 W(key) + u"'");
+    }
+
+    std::string template_;
+};
+
+// One table of the kinds: what each writes and what the store or the reader refuses.
+TEST_F(SaveRequestsTest, EachKindWritesOrRefusesAsItsStoreSays)
+{
+    const std::string stored = Store(7, u"Charter of the mill");
+    // Warm both caches for the stored deed, as a reader of it would.
+    Find(stored);
+    {
+        const Tablora::ReserveConnectionForThread reservation(Provider());
+        KelmarDoc::DocumentLockInfo lock;
+        ASSERT_TRUE(Service()->FindDocumentLockInfo(Def(), KelmarDef::DocKey(W(stored)), lock));
+    }
+    const std::string storedChange = Row(u"CHDATE", stored);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1100)); // a change date of a later second
+
+    struct Case
+    {
+        std::string type;
+        std::string status;
+        std::string document;
+        std::string key;
+        bool saved;
+        std::string statusColumn;
+        std::string title;
+        int historyRows;
+        std::string refusal;
+    };
+    const std::string newKey = "DOC     00000009";
+    const Case cases[] = {
+        {"SaveNewDocument", "dsReviewed", NewDocumentXml(9, "Deed of gift"), newKey, true, "2", "Deed of gift", 0, ""},
+        // Sent unchanged, the stored deed is written all the same: a snapshot of the
+        // row before, a new change date.
+        {"SaveDocument", "dsPublished", DocumentXml(stored), stored, true, "3", "Charter of the mill", 1, ""},
+        // The key is stored: the insert fails and the row stays as it was.
+        {"SaveNewDocument", "dsNew", Replaced(DocumentXml(stored), "Charter of the mill", "Other"), stored, false,
+         "3", "Charter of the mill", 1, "UNIQUE constraint failed: KNS_DEEDS.DOCKEY"},
+        // The deed's type is not one of the property definition set.
+        {"SavePropertyDocument", "dsNew", Replaced(DocumentXml(stored), "Charter of the mill", "Other"), stored,
+         false, "3", "Charter of the mill", 1, "Block type 'DOC' is not defined."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.type + " " + c.key);
+        const Answer answer = Send(kim, c.type, Body(c.status, c.document));
+        if (c.saved) {
+            EXPECT_EQ(answer.status, 200) << answer.body;
+            EXPECT_EQ(answer.body, kEmptyAnswer);
+        } else {
+            EXPECT_EQ(answer.status, 500) << answer.body;
+            EXPECT_EQ(answer.Header("X-Exception-Code"), "4");
+            EXPECT_EQ(answer.body, c.refusal);
+        }
+        EXPECT_EQ(Row(u"STATUS", c.key), c.statusColumn);
+        EXPECT_EQ(Row(u"DOCTITLE", c.key), c.title);
+        EXPECT_EQ(HistoryRows(c.key), c.historyRows);
+        ExpectNeitherPooledNorCached(c.key);
+    }
+    EXPECT_NE(Row(u"CHDATE", stored), storedChange);
+    EXPECT_EQ(Keys(), (Lines{template_, stored, newKey}));
+}
+
+// The body's errors end the request with code 4 and the reader's text; nothing is
+// saved.
+TEST_F(SaveRequestsTest, BodyErrorsSaveNothing)
+{
+    const std::string stored = Store(7, u"Charter of the mill");
+    const std::string changed = Replaced(DocumentXml(stored), "Charter of the mill", "Changed");
+    const std::string fresh = NewDocumentXml(9, "Deed of gift");
+    struct Case
+    {
+        std::string type;
+        std::string body;
+        std::string message; // empty: any
+    };
+    const Case cases[] = {
+        {"SaveDocument", "<SaveDocument>" + changed + "</SaveDocument>",
+         "Missing attribute 'DocumentStatus' for element 'SaveDocument'."},
+        {"SaveNewDocument", "<SaveDocument>" + fresh + "</SaveDocument>",
+         "Missing attribute 'DocumentStatus' for element 'SaveDocument'."},
+        {"SaveNewDocument", "<SaveDocument DocumentStatus=\"\">" + fresh + "</SaveDocument>",
+         "Missing attribute 'DocumentStatus' for element 'SaveDocument'."},
+        {"SaveDocument", Body("dsDone", changed),
+         "Attribute 'DocumentStatus' of element 'SaveDocument' may not have value 'dsDone'."},
+        {"SaveDocument", "<SaveDocument DocumentStatus=\"dsNew\" X=\"1\">" + changed + "</SaveDocument>",
+         "Unrecognized attribute 'X' of 'SaveDocument' element."},
+        {"SaveNewDocument", Body("dsNew", fresh + fresh), "Unrecognized element 'kx:Document'."},
+        {"SaveNewDocument", "<SaveDoc DocumentStatus=\"dsNew\">" + fresh + "</SaveDoc>",
+         "Unrecognized element 'SaveDoc'."},
+        // Read whole, the body holds no document to save.
+        {"SaveDocument", Body("dsNew", ""), ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.body.substr(0, 60));
+        const Answer answer = Send(kim, c.type, c.body);
+        EXPECT_EQ(answer.status, 500) << answer.body;
+        EXPECT_EQ(answer.Header("X-Exception-Code"), "4");
+        if (!c.message.empty()) {
+            EXPECT_EQ(answer.body, c.message);
+        }
+    }
+    EXPECT_EQ(Keys(), (Lines{template_, stored}));
+    EXPECT_EQ(Row(u"DOCTITLE", stored), "Charter of the mill");
+    EXPECT_EQ(HistoryRows(), 0);
+}
+
+// The type's "OnAllowSave" script refuses: the store's refusal reaches the client and
+// the row stays.
+TEST_F(SaveRequestsTest, TheSaveScriptsRefusalReachesTheClient)
+{
+    const std::string stored = Store(7, u"Charter of the mill");
+    const std::string changed = Replaced(DocumentXml(stored), "Charter of the mill", "Changed");
+    const Actwell::ScriptProcessorPtr processor = Actwell::NewScriptProcessor(true);
+    server->GetSession()->SetScriptProcessor(processor);
+    const Holdwell::AutoPtr<Actwell::ScriptableObjectBase> scripts =
+        const_cast<KelmarDef::IDocumentDef&>(*Def()).GetScriptableObject();
+    const Actwell::EventScriptCollectionPtr collection =
+        scripts->GetScriptCollection(String(), Actwell::sstCommonAndUser);
+    const String allowing = scripts->GenerateEmptyFunction(u"OnAllowSave", u"VBScript");
+    std::u16string refusing(allowing.c_str(), static_cast<std::size_t>(allowing.Length()));
+    ASSERT_NE(refusing.find(u"= True"), std::u16string::npos) << U8(allowing);
+    refusing.replace(refusing.find(u"= True"), 6, u"= False");
+    collection->SetUserEventScript(u"OnAllowSave", String(refusing.c_str()));
+
+    const Answer answer = Send(kim, "SaveDocument", Body("dsUpdated", changed));
+    collection->Empty(false);
+    processor->EmptyScriptStorage();
+    processor->Reset();
+    server->GetSession()->SetScriptProcessor({});
+    EXPECT_EQ(answer.status, 500) << answer.body;
+    EXPECT_EQ(answer.Header("X-Exception-Code"), "4");
+    // The store ends a save its script refuses with the abort.
+    EXPECT_EQ(answer.body, "Operation aborted");
+    EXPECT_EQ(Row(u"DOCTITLE", stored), "Charter of the mill");
+    EXPECT_EQ(HistoryRows(stored), 0);
+}
+
+} // namespace
+} // namespace KelmarNetSrvTest
