@@ -12,7 +12,7 @@
 //     <DocumentRangeQuery DocumentDefID="" Count="" Columns="" OrderBy="" Direction=""
 //                         PrimaryKeyColumn="" TableName="">
 //       <Filter .../>
-//       <Anchor Type="Undefined|AnchorRow|AnchorValue|Keys">     the query's anchor
+//       <Anchor Type="Undefined|ByAnchorRow|ByAnchorValue|ByKeys"> the query's anchor
 //         <Proxy><Property Name="" Value=""/></Proxy>             the anchor's proxy
 //
 // Elements that stand elsewhere than shown have no effect ("Param" directly in a

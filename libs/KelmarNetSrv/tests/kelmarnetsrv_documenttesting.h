@@ -53,8 +53,9 @@ inline int Count(const std::string& text, const std::string& part)
 class DocumentServer : public ServerStore
 {
 public:
-    explicit DocumentServer(const std::string& connectionString = std::string())
-        : ServerStore(connectionString)
+    explicit DocumentServer(const std::string& connectionString = std::string(),
+                            const std::string& definitionsFile = "kelmarnetsrv_defs.xml")
+        : ServerStore(connectionString, definitionsFile)
     {
         database->ExecuteCommand(
             String(u"INSERT INTO USERS (ID, NAME, DESCR) VALUES ('U-KIM', 'kim', 'Kim Bauer')"));

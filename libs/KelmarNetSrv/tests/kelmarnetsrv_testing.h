@@ -111,11 +111,12 @@ class ServerStore
 {
 public:
     // On an SQLite file of the test's folder, or on the database of `connectionString`
-    // (PostgreSQL).
-    explicit ServerStore(const std::string& connectionString = std::string())
+    // (PostgreSQL); the definitions are those of the file of tests/data named.
+    explicit ServerStore(const std::string& connectionString = std::string(),
+                         const std::string& definitionsFile = "kelmarnetsrv_defs.xml")
     {
         KelmarTest::SetResourceLanguage(u"ENU");
-        std::filesystem::copy_file(std::string(KELMAR_TEST_DATA) + "/kelmarnetsrv_defs.xml", definitions);
+        std::filesystem::copy_file(std::string(KELMAR_TEST_DATA) + "/" + definitionsFile, definitions);
         namespace Local = KelmarDB_MSAccessHelpers;
         const bool sqlite = connectionString.empty();
         if (sqlite) {
