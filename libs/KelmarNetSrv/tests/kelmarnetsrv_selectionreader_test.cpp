@@ -75,7 +75,11 @@ std::string XML(const Holdwell::AutoPtr<KelmarDoc::DocumentQuery>& query)
 class SelectionReaderTest : public ::testing::Test, public DocumentServer
 {
 protected:
-    SelectionReaderTest() { Start(); }
+    explicit SelectionReaderTest(const std::string& definitionsFile = "kelmarnetsrv_defs.xml")
+        : DocumentServer(std::string(), definitionsFile)
+    {
+        Start();
+    }
 
     Holdwell::AutoPtr<TestSelectResponse> Read(const LoggedOnClient& client, const std::string& inside)
     {
@@ -192,6 +196,146 @@ TEST_F(SelectionReaderTest, BodiesGiveTheirQueries)
     };
     for (const auto& c : cases)
         EXPECT_EQ(Query(admin, c.body), c.query) << c.body;
+}
+
+// Every rejection of the reader, with its text; the reading errors carry no code.
+TEST_F(SelectionReaderTest, RejectionsNameWhatAndWhere)
+{
+    const std::string range = "<DocumentRangeQuery DocumentDefID=\"DOC\" Count=\"5\">";
+    const struct
+    {
+        std::string body;
+        std::string message;
+    } cases[] = {
+        {kQuery + kQuery + "</Query></Query>", "Element 'Query' must be a root element."},
+        {"<Param Name=\"A\" Type=\"String\"/>", "Element 'Param' is not valid as root element."},
+        {"<Anchor Type=\"ByKeys\"/>", "Element 'Anchor' is not valid as root element."},
+        {"<Proxy/>", "Element 'Proxy' is not valid as root element."},
+        {"<Property Name=\"A\"/>", "Element 'Property' is not valid as root element."},
+        {kQuery + range + "<Anchor Type=\"ByKeys\"><Property Name=\"DOCKEY\" Value=\"1\"/></Anchor>"
+                          "</DocumentRangeQuery></Query>",
+         "'Property' element must have parent element of type 'Proxy'."},
+        {kQuery + range + "<Anchor Type=\"ByKeys\" X=\"1\"/></DocumentRangeQuery></Query>",
+         "Unrecognized attribute 'X' of 'Anchor' element."},
+        {kQuery + range + "<Anchor/></DocumentRangeQuery></Query>", "Missing attribute 'Type' for element 'Anchor'."},
+        {kQuery + range + "<Anchor Type=\"ByKeys\"><Proxy><Property Name=\"A\" Type=\"String\"/></Proxy>"
+                          "</Anchor></DocumentRangeQuery></Query>",
+         "Unrecognized attribute 'Type' of 'Property' element."},
+        {kQuery + "<DocumentRangeQuery DocumentDefID=\"DOC\"/></Query>",
+         "Missing attribute 'Count' for element 'DocumentRangeQuery'."},
+        {kQuery + "<DocumentSQLQuery DocumentDefID=\"DOC\"/></Query>",
+         "Missing attribute 'Statement' for element 'DocumentSQLQuery'."},
+        {kQuery + "<DocumentSelectQuery Columns=\"TITLE\"/></Query>",
+         "Missing attribute 'DocumentDefID' for element 'DocumentSelectQuery'."},
+        {kQuery + "<DocumentSelectQuery DocumentDefID=\"DOC\"><Filter/></DocumentSelectQuery></Query>",
+         "Missing attribute 'SQL' for element 'Filter'."},
+        {kQuery + "<DocumentSelectQuery DocumentDefID=\"DOC\"><Filter SQL=\"A=?\"><Param Name=\"A\"/></Filter>"
+                  "</DocumentSelectQuery></Query>",
+         "Missing attribute 'Type' for element 'Param'."},
+        {"<Query DocAdditionCriterion=\"dacAll\" ConsiderDocumentClients=\"false\"/>",
+         "Attribute 'DocAdditionCriterion' of element 'Query' may not have value 'dacAll'."},
+        {"<Query ConsiderDocumentClients=\"false\"/>",
+         "Attribute 'DocAdditionCriterion' of element 'Query' may not have value ''."},
+        {"<Query DocAdditionCriterion=\"dacIgnoreLockState\"/>",
+         "Attribute 'ConsiderDocumentClients' of element 'Query' may not have value ''."},
+        {"<Query DocAdditionCriterion=\"dacIgnoreLockState\" ConsiderDocumentClients=\"maybe\"/>",
+         "Attribute 'ConsiderDocumentClients' of element 'Query' may not have value 'maybe'."},
+        {"<Query DocAdditionCriterion=\"dacIgnoreLockState\" ConsiderDocumentClients=\"n\" ClientSideCursor=\"x1\"/>",
+         "Attribute 'ClientSideCursor' of element 'Query' may not have value 'x1'."},
+        {kQuery + "<DocumentSelectQuery DocumentDefID=\"X\"/></Query>",
+         "The document definition 'X' was not found in the definition file."},
+        {"<DocumentSelectQuery DocumentDefID=\"DOC\"/>",
+         "'DocumentSelectQuery' element must have parent element of type 'Query'."},
+        {kQuery + "<DocumentSelectQuery DocumentDefID=\"DOC\"><DocumentRangeQuery DocumentDefID=\"DOC\" "
+                  "Count=\"1\"/></DocumentSelectQuery></Query>",
+         "'DocumentRangeQuery' element must have parent element of type 'Query'."},
+        {"<Filter SQL=\"A=1\"/>",
+         "'Filter' element must have parent element of type 'DocumentSelectQuery' or 'DocumentRangeQuery'."},
+        {kQuery + "<Select/></Query>", "Unrecognized element 'Select'."},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Failure(admin, c.body), std::make_pair(-1, c.message)) << c.body;
+}
+
+// The access right of a client that is no administrator: "Any" (also absent or
+// unknown) reads as "Read", "None" is refused with code 18, the others stay.
+TEST_F(SelectionReaderTest, AClientSelectsOnlyWhatItMayRead)
+{
+    const auto body = [](const std::string& right) {
+        return "<Query " + right + "DocAdditionCriterion=\"dacIgnoreLockState\" ConsiderDocumentClients=\"false\">"
+               "<DocumentSelectQuery DocumentDefID=\"DOC\"/></Query>";
+    };
+    const auto right = [](const std::string& xml) {
+        const std::size_t at = xml.find("AccessRight=\"");
+        return at == std::string::npos ? xml : xml.substr(at + 13, xml.find('"', at + 13) - at - 13);
+    };
+    const struct
+    {
+        std::string attribute;
+        std::string right;
+    } cases[] = {
+        {"", "Read"},
+        {"AccessRight=\"Any\" ", "Read"},
+        {"AccessRight=\"read\" ", "Read"},
+        {"AccessRight=\"Read\" ", "Read"},
+        {"AccessRight=\"Write\" ", "Write"},
+        {"AccessRight=\"Full\" ", "Full"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(right(Query(kim, body(c.attribute))), c.right) << c.attribute;
+    EXPECT_EQ(Failure(kim, body("AccessRight=\"None\" ")),
+              std::make_pair(18, std::string("Request 'SelectDocumentProxies' may not select documents by the access "
+                                             "right None.")));
+    EXPECT_EQ(right(Query(admin, body("AccessRight=\"None\" "))), "None");
+    EXPECT_EQ(right(Query(admin, body(""))), "Any");
+}
+
+// SQL statements of clients: refused with code 18 while the server's switch is off
+// (the default); with it on only one plain SELECT passes, as the database would get it.
+TEST_F(SelectionReaderTest, SqlStatementsOfClientsPassOnlyWhenEnabledAndOnlyAsOneSelect)
+{
+    Store(1, u"Charter of the mill");
+    const auto body = [](const std::string& statement) {
+        return kQuery + "<DocumentSQLQuery DocumentDefID=\"DOC\" Statement=\"" + statement + "\"/></Query>";
+    };
+    const std::string select = "SELECT * FROM {KNS_DEEDS} WHERE DOCKEY=?";
+    ASSERT_FALSE(server->GetSqlRequestsEnabled());
+    EXPECT_EQ(Failure(admin, body(select)),
+              std::make_pair(18, std::string("SQL statements of clients are not enabled on this server: request "
+                                             "'SelectDocumentProxies'.")));
+    EnableSql();
+    EXPECT_NE(Query(kim, body(select)).find("Statement=\"" + select + "\""), std::string::npos);
+    const std::string refused = "The SQL statement of request 'SelectDocumentProxies' was refused: it must be one "
+                                "SELECT statement without \";\", comments or INTO.";
+    for (const std::string statement : {"DELETE FROM {KNS_DEEDS}", "SELECT 1; DELETE FROM {KNS_DEEDS}",
+                                        "SELECT * INTO X FROM {KNS_DEEDS}", "SELECT 1 -- comment",
+                                        "UPDATE {KNS_DEEDS} SET DOCTITLE='x'"})
+        EXPECT_EQ(Failure(admin, body(statement)), std::make_pair(3, refused)) << statement;
+    EXPECT_EQ(Keys(), (Lines{"DOC     00000001"}));
+    EXPECT_EQ(Column(*database, u"SELECT DOCTITLE FROM KNS_DEEDS"), (Lines{"Charter of the mill"}));
+}
+
+// A table of a client in place of the document table must be one the definitions name:
+// a document table or a field's destination table, in any case.
+class SelectionReaderTablesTest : public SelectionReaderTest
+{
+protected:
+    SelectionReaderTablesTest() : SelectionReaderTest("kelmarnetsrv_sqldest_defs.xml") {}
+};
+
+TEST_F(SelectionReaderTablesTest, TableNamesMustBeTablesOfTheDefinitions)
+{
+    const auto body = [](const std::string& table) {
+        return kQuery + "<DocumentSelectQuery DocumentDefID=\"DOC\" TableName=\"" + table + "\"/></Query>";
+    };
+    for (const std::string table : {"KNS_DEEDS", "kns_deeds", "KNS_PLACES", "Kns_Witnesses"})
+        EXPECT_NE(Query(kim, body(table)).find("TableName=\"" + table + "\""), std::string::npos) << table;
+    for (const std::string table : {"USERS", "sqlite_master", "KNS_DEEDS; --", "KNS_DEEDS_HIST", "DOCUMENT_PERMISSIONS2"})
+        EXPECT_EQ(Failure(admin, body(table)),
+                  std::make_pair(18, "Table '" + table +
+                                         "' of request 'SelectDocumentProxies' is not a table of the server's "
+                                         "definition sets."))
+            << table;
 }
 
 } // namespace
