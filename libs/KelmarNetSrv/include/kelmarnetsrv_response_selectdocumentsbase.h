@@ -58,7 +58,10 @@ public:
     ~Response() override;
 
     // Replaces the held query.
-    void SetDocumentQuery(const Holdwell::AutoPtr<KelmarDoc::DocumentQuery>& query) { m_pDocumentQuery = query; }
+    void SetDocumentQuery(const Holdwell::AutoPtr<KelmarDoc::DocumentQuery>& query)
+    {
+        m_pDocumentQuery = query;
+    }
     // Empty until a query element has been read whole.
     Holdwell::AutoPtr<KelmarDoc::DocumentQuery> GetDocumentQuery() const { return m_pDocumentQuery; }
     // Every proxy made for the request comes from here.

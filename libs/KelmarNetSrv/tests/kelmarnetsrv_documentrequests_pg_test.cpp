@@ -2,6 +2,7 @@
 // database of the test's own: the row goes, a second delete and a foreign lock are
 // refused with the store's texts.
 #include "../../KelmarDB/tests/kelmardb_pgdatabase.h"
+#include "kelmarnetsrv_deletetesting.h"
 #include "kelmarnetsrv_documenttesting.h"
 
 #include <optional>
@@ -41,10 +42,8 @@ TEST_F(DocumentRequestsOnPostgreSQL, ADeletedRowIsGoneAndTheStoresRefusalsReachT
         std::string key;
         std::string body;
     } refusals[] = {
-        {key, "Das Dokument mit dem Schl\xFCssel=DOC     00000007 kann nicht gel\xF6scht werden, weil es in der Datenbank nicht "
-                  "existiert"},
-        {locked, "Das Dokument mit dem Schl\xFCssel=DOC     00000008 kann nicht gel\xF6scht werden, weil es vom Benutzer U-ADMIN "
-                  "gesperrt ist"},
+        {key, NotStoredText("DOC     00000007")},
+        {locked, LockedText("DOC     00000008", "U-ADMIN")},
     };
     for (const auto& r : refusals) {
         const Answer answer = store->Send(store->kim, "DeleteDocument", "<Document Key=\"" + r.key + "\"/>");
@@ -55,6 +54,49 @@ TEST_F(DocumentRequestsOnPostgreSQL, ADeletedRowIsGoneAndTheStoresRefusalsReachT
     const Answer read = store->Send(store->kim, "GetDocument", "<Document Key=\"" + locked + "\"/>");
     EXPECT_EQ(store->Fields(store->ReadBack(read.body)),
               (Lines{"NUM=00000008", "TITLE=Lease of the meadow"}));
+}
+
+// The deletes of the SQLite tests on deeds with two detail tables.
+class DeleteRequestsOnPostgreSQL : public ::testing::Test
+{
+protected:
+    DeleteRequestsOnPostgreSQL()
+    {
+        if (!database.Started())
+            return;
+        const Holdwell::CoPtr<Tablora::IConnection> opened = database.Open();
+        const std::string connectionString = U8(opened->GetConnectionString().ToString());
+        opened->Close();
+        store.emplace(connectionString, "kelmarnetsrv_sqldest_defs.xml");
+        store->Start();
+        cases.emplace(*store);
+    }
+
+    KelmarDBTest::OwnTestDatabase database{KELMAR_PG_FIXTURE, "kelmarnetsrv_"};
+    std::optional<DocumentServer> store;
+    std::optional<DeleteCases> cases;
+};
+
+TEST_F(DeleteRequestsOnPostgreSQL, RefusalsLocksAndDetailRows)
+{
+    ASSERT_TRUE(store) << "the PostgreSQL fixture has not started";
+    cases->RefusalsLocksAndDetailRows();
+}
+
+TEST_F(DeleteRequestsOnPostgreSQL, AFailedDetailDeleteChangesNothing)
+{
+    ASSERT_TRUE(store) << "the PostgreSQL fixture has not started";
+    cases->AFailedDetailDeleteChangesNothing(
+        {u"CREATE FUNCTION KEEP_WITNESSES() RETURNS trigger AS $$ BEGIN RAISE EXCEPTION 'kept'; END $$ "
+         u"LANGUAGE plpgsql",
+         u"CREATE TRIGGER KEEP_WITNESSES BEFORE DELETE ON KNS_WITNESSES FOR EACH ROW EXECUTE FUNCTION "
+         u"KEEP_WITNESSES()"});
+}
+
+TEST_F(DeleteRequestsOnPostgreSQL, TheLockIsTheRowsAndNoRecordOutlivesTheDelete)
+{
+    ASSERT_TRUE(store) << "the PostgreSQL fixture has not started";
+    cases->TheLockIsTheRowsAndNoRecordOutlivesTheDelete();
 }
 
 } // namespace

@@ -211,8 +211,8 @@ TEST_F(DocumentRequestsTest, ADeletedDocumentsRowIsGoneAndASecondDeleteIsRefused
     EXPECT_EQ(again.status, 500);
     EXPECT_EQ(again.Header("X-Exception-Code"), "4");
     EXPECT_EQ(again.body,
-              "Das Dokument mit dem Schl\xFCssel=DOC     00000007 kann nicht gel\xF6scht werden, weil es in der Datenbank nicht "
-                  "existiert");
+              "Das Dokument mit dem Schl\xFCssel=DOC     00000007 kann nicht gel\xF6scht werden, weil es "
+              "in der Datenbank nicht existiert");
     // A deleted document is not found any more either.
     EXPECT_EQ(Send(admin, "GetDocument", "<Document Key=\"" + key + "\"/>").Header("X-Exception-Code"), "5");
 }
@@ -224,8 +224,8 @@ TEST_F(DocumentRequestsTest, ADocumentLockedByAdminIsNotDeletedForKim)
     const Answer answer = Send(kim, "DeleteDocument", "<Document Key=\"" + key + "\"/>");
     EXPECT_EQ(answer.status, 500);
     EXPECT_EQ(answer.body,
-              "Das Dokument mit dem Schl\xFCssel=DOC     00000007 kann nicht gel\xF6scht werden, weil es vom Benutzer U-ADMIN "
-                  "gesperrt ist");
+              "Das Dokument mit dem Schl\xFCssel=DOC     00000007 kann nicht gel\xF6scht werden, weil es "
+              "vom Benutzer U-ADMIN gesperrt ist");
     EXPECT_EQ(Keys(), (Lines{key}));
     EXPECT_EQ(Send(admin, "DeleteDocument", "<Document Key=\"" + key + "\"/>").body, kEmptyAnswer);
     EXPECT_EQ(Keys(), Lines{});

@@ -57,17 +57,21 @@ protected:
     }
     std::string Row(const char16_t* column, const std::string& key) const
     {
-        const Lines rows = Column(*database, (String(u"SELECT ") + column + u" FROM KNS_DEEDS WHERE DOCKEY='" +
-                                              W(key) + u"'")
-                                                 .c_str());
+        const Lines rows =
+            Column(*database,
+                   (String(u"SELECT ") + column + u" FROM KNS_DEEDS WHERE DOCKEY='" + W(key) + u"'").c_str());
         return rows.empty() ? "<no row>" : rows.front();
     }
     int HistoryRows(const std::string& key) const
     {
         return static_cast<int>(
-            Column(*database, (u"SELECT DOCKEY FROM KNS_DEEDS_HIST WHERE DOCKEY='" + W(key) + u"'").c_str()).size());
+            Column(*database, (u"SELECT DOCKEY FROM KNS_DEEDS_HIST WHERE DOCKEY='" + W(key) + u"'").c_str())
+                .size());
     }
-    int HistoryRows() const { return static_cast<int>(Column(*database, u"SELECT DOCKEY FROM KNS_DEEDS_HIST").size()); }
+    int HistoryRows() const
+    {
+        return static_cast<int>(Column(*database, u"SELECT DOCKEY FROM KNS_DEEDS_HIST").size());
+    }
     // Neither the pool nor the lock-record cache answers for the key: a lock written
     // to the row behind the service's back is what the next find reads.
     void ExpectNeitherPooledNorCached(const std::string& key) const
@@ -76,14 +80,15 @@ protected:
         const Holdwell::AutoPtr<KelmarNetSrv::ServerDocumentService> service(Service());
         KelmarDoc::PersistentDocumentPtr pooled;
         EXPECT_FALSE(service->FindDocumentInPool(KelmarDef::DocKey(W(key)), pooled)) << key;
-        database->ExecuteCommand(String(u"UPDATE KNS_DEEDS SET LOCKSTATE=1, LOCKSESSIONID='U-CLERK' WHERE DOCKEY='") +
-                                 W(key) + u"'");
+        database->ExecuteCommand(
+            String(u"UPDATE KNS_DEEDS SET LOCKSTATE=1, LOCKSESSIONID='U-CLERK' WHERE DOCKEY='") + W(key) +
+            u"'");
         KelmarDoc::DocumentLockInfo lock;
         if (service->FindDocumentLockInfo(Def(), KelmarDef::DocKey(W(key)), lock)) {
             EXPECT_EQ(lock.GetLockState(), KelmarDoc::lsReadOnly) << key;
         }
-        database->ExecuteCommand(String(u"UPDATE KNS_DEEDS SET LOCKSTATE=0, LOCKSESSIONID=NULL WHERE DOCKEY='") +
-                                 W(key) + u"'");
+        database->ExecuteCommand(
+            String(u"UPDATE KNS_DEEDS SET LOCKSTATE=0, LOCKSESSIONID=NULL WHERE DOCKEY='") + W(key) + u"'");
     }
 
     std::string template_;
@@ -117,16 +122,17 @@ TEST_F(SaveRequestsTest, EachKindWritesOrRefusesAsItsStoreSays)
     };
     const std::string newKey = "DOC     00000009";
     const Case cases[] = {
-        {"SaveNewDocument", "dsReviewed", NewDocumentXml(9, "Deed of gift"), newKey, true, "2", "Deed of gift", 0, ""},
+        {"SaveNewDocument", "dsReviewed", NewDocumentXml(9, "Deed of gift"), newKey, true, "2",
+         "Deed of gift", 0, ""},
         // Sent unchanged, the stored deed is written all the same: a snapshot of the
         // row before, a new change date.
         {"SaveDocument", "dsPublished", DocumentXml(stored), stored, true, "3", "Charter of the mill", 1, ""},
         // The key is stored: the insert fails and the row stays as it was.
-        {"SaveNewDocument", "dsNew", Replaced(DocumentXml(stored), "Charter of the mill", "Other"), stored, false,
-         "3", "Charter of the mill", 1, "UNIQUE constraint failed: KNS_DEEDS.DOCKEY"},
+        {"SaveNewDocument", "dsNew", Replaced(DocumentXml(stored), "Charter of the mill", "Other"), stored,
+         false, "3", "Charter of the mill", 1, "UNIQUE constraint failed: KNS_DEEDS.DOCKEY"},
         // The deed's type is not one of the property definition set.
-        {"SavePropertyDocument", "dsNew", Replaced(DocumentXml(stored), "Charter of the mill", "Other"), stored,
-         false, "3", "Charter of the mill", 1, "Block type 'DOC' is not defined."},
+        {"SavePropertyDocument", "dsNew", Replaced(DocumentXml(stored), "Charter of the mill", "Other"),
+         stored, false, "3", "Charter of the mill", 1, "Block type 'DOC' is not defined."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.type + " " + c.key);

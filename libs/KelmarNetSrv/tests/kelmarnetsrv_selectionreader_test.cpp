@@ -84,7 +84,8 @@ protected:
     Holdwell::AutoPtr<TestSelectResponse> Read(const LoggedOnClient& client, const std::string& inside)
     {
         const std::string body = Envelope("TestSelect", inside);
-        const Holdwell::AutoPtr<KelmarNetSrv::XMLRequestReader> reader(new SelectReader(server.Get(), client.token));
+        const Holdwell::AutoPtr<KelmarNetSrv::XMLRequestReader> reader(
+            new SelectReader(server.Get(), client.token));
         const Holdwell::AutoPtr<KelmarNetSrv::Response> response =
             reader->GetResponse(body.data(), static_cast<int>(body.size()), Markwell::XMLUTF8);
         return Holdwell::AutoPtr<TestSelectResponse>(response);
@@ -110,7 +111,8 @@ protected:
     }
 };
 
-const std::string kQuery = "<Query DocAdditionCriterion=\"dacIgnoreLockState\" ConsiderDocumentClients=\"false\">";
+const std::string kQuery =
+    "<Query DocAdditionCriterion=\"dacIgnoreLockState\" ConsiderDocumentClients=\"false\">";
 
 // One table of bodies and the queries they give an administrator, whose rights stay
 // as sent.
@@ -128,40 +130,48 @@ TEST_F(SelectionReaderTest, BodiesGiveTheirQueries)
          " DocAdditionCriterion=\"dacIgnoreLockState\" ConsiderDocumentClients=\"false\""
          " ClientSideCursor=\"false\">|<DocumentSelectQuery DocumentDefID=\"DOC\""
          " TableName=\"KNS_DEEDS\"/>|</Query>"},
-        {"<Query AccessRight=\"Write\" DocAdditionCriterion=\"dacConsiderLockState\" ConsiderDocumentClients=\"yes\" "
-         "ClientSideCursor=\"t\" Other=\"ignored\"><DocumentSelectQuery DocumentDefID=\"DOC\" Columns=\"TITLE\" "
-         "OrderBy=\"TITLE DESC\" TableName=\"kns_deeds\" X=\"ignored\"><Filter SQL=\"TITLE=?\"><Param Name=\"T\" "
+        {"<Query AccessRight=\"Write\" DocAdditionCriterion=\"dacConsiderLockState\" "
+         "ConsiderDocumentClients=\"yes\" "
+         "ClientSideCursor=\"t\" Other=\"ignored\"><DocumentSelectQuery DocumentDefID=\"DOC\" "
+         "Columns=\"TITLE\" "
+         "OrderBy=\"TITLE DESC\" TableName=\"kns_deeds\" X=\"ignored\"><Filter SQL=\"TITLE=?\"><Param "
+         "Name=\"T\" "
          "Type=\"String\" Value=\"Mill\"/></Filter></DocumentSelectQuery></Query>",
          "<Query Type=\"DocumentSelectQuery\" TableName=\"kns_deeds\" AccessRight=\"Write\""
          " DocAdditionCriterion=\"dacConsiderLockState\" ConsiderDocumentClients=\"true\""
          " ClientSideCursor=\"true\">|<DocumentSelectQuery DocumentDefID=\"DOC\" TableName=\"kns_deeds\""
          " Columns=\"TITLE\" OrderBy=\"TITLE DESC\">|<Filter SQL=\"TITLE=?\">|<Param Name=\"T\""
          " Type=\"String\" Value=\"Mill\"/>|</Filter>|</DocumentSelectQuery>|</Query>"},
-        {"<Query AccessRight=\"read\" DocAdditionCriterion=\"dacIgnoreLockState\" ConsiderDocumentClients=\"0\" "
+        {"<Query AccessRight=\"read\" DocAdditionCriterion=\"dacIgnoreLockState\" "
+         "ConsiderDocumentClients=\"0\" "
          "ClientSideCursor=\"\"><DocumentSelectQuery DocumentDefID=\"DOC\"><Param Name=\"P\" Type=\"String\" "
          "Value=\"x\"/></DocumentSelectQuery></Query>",
          "<Query Type=\"DocumentSelectQuery\" TableName=\"KNS_DEEDS\" AccessRight=\"Any\""
          " DocAdditionCriterion=\"dacIgnoreLockState\" ConsiderDocumentClients=\"false\""
          " ClientSideCursor=\"false\">|<DocumentSelectQuery DocumentDefID=\"DOC\""
          " TableName=\"KNS_DEEDS\"/>|</Query>"},
-        {"<Query DocAdditionCriterion=\"dacIgnoreLockState\" ConsiderDocumentClients=\" 2\"><DocumentSQLQuery "
-         "DocumentDefID=\"DOC\" Statement=\"SELECT * FROM {KNS_DEEDS} WHERE DOCKEY=?\"><Param Name=\"DOCKEY\" "
+        {"<Query DocAdditionCriterion=\"dacIgnoreLockState\" ConsiderDocumentClients=\" "
+         "2\"><DocumentSQLQuery "
+         "DocumentDefID=\"DOC\" Statement=\"SELECT * FROM {KNS_DEEDS} WHERE DOCKEY=?\"><Param "
+         "Name=\"DOCKEY\" "
          "Type=\"String\" Value=\"DOC     00000001\"/><Filter SQL=\"X=1\"/></DocumentSQLQuery></Query>",
          "<Query Type=\"DocumentSQLQuery\" TableName=\"KNS_DEEDS\" AccessRight=\"Any\""
          " DocAdditionCriterion=\"dacIgnoreLockState\" ConsiderDocumentClients=\"true\""
          " ClientSideCursor=\"false\">|<DocumentSQLQuery DocumentDefID=\"DOC\" TableName=\"KNS_DEEDS\""
          " Statement=\"SELECT * FROM {KNS_DEEDS} WHERE DOCKEY=?\">|<Param Name=\"DOCKEY\" Type=\"String\""
          " Value=\"DOC     00000001\"/>|</DocumentSQLQuery>|</Query>"},
-        {kQuery + "<DocumentRangeQuery DocumentDefID=\"DOC\" Count=\"abc\" Direction=\"next\"/></Query>", "<Query Type=\"DocumentRangeQuery\" TableName=\"KNS_DEEDS\" AccessRight=\"Any\""
+        {kQuery + "<DocumentRangeQuery DocumentDefID=\"DOC\" Count=\"abc\" Direction=\"next\"/></Query>",
+         "<Query Type=\"DocumentRangeQuery\" TableName=\"KNS_DEEDS\" AccessRight=\"Any\""
          " DocAdditionCriterion=\"dacIgnoreLockState\" ConsiderDocumentClients=\"false\""
          " ClientSideCursor=\"false\">|<DocumentRangeQuery DocumentDefID=\"DOC\" TableName=\"KNS_DEEDS\""
          " Direction=\"First\" Count=\"0\" PrimaryKeyColumn=\"\">|<Anchor"
          " Type=\"Undefined\"/>|</DocumentRangeQuery>|</Query>"},
-        {kQuery + "<DocumentRangeQuery DocumentDefID=\"DOC\" Count=\"25 rows\" Direction=\"Last\" "
-                  "PrimaryKeyColumn=\"DOCKEY\"><Filter SQL=\"TITLE LIKE ?\"><Param Name=\"T\" Type=\"String\" "
-                  "Value=\"M%\"/></Filter><Anchor Type=\"ByKeys\"><Proxy><Property Name=\"DOCKEY\" "
-                  "Value=\"DOC     00000003\"/><Property Name=\"BLOCKKEY\" Value=\"DOC     00000003\"/></Proxy>"
-                  "</Anchor></DocumentRangeQuery></Query>",
+        {kQuery +
+             "<DocumentRangeQuery DocumentDefID=\"DOC\" Count=\"25 rows\" Direction=\"Last\" "
+             "PrimaryKeyColumn=\"DOCKEY\"><Filter SQL=\"TITLE LIKE ?\"><Param Name=\"T\" Type=\"String\" "
+             "Value=\"M%\"/></Filter><Anchor Type=\"ByKeys\"><Proxy><Property Name=\"DOCKEY\" "
+             "Value=\"DOC     00000003\"/><Property Name=\"BLOCKKEY\" Value=\"DOC     00000003\"/></Proxy>"
+             "</Anchor></DocumentRangeQuery></Query>",
          "<Query Type=\"DocumentRangeQuery\" TableName=\"KNS_DEEDS\" AccessRight=\"Any\""
          " DocAdditionCriterion=\"dacIgnoreLockState\" ConsiderDocumentClients=\"false\""
          " ClientSideCursor=\"false\">|<DocumentRangeQuery DocumentDefID=\"DOC\" TableName=\"KNS_DEEDS\""
@@ -212,14 +222,17 @@ TEST_F(SelectionReaderTest, RejectionsNameWhatAndWhere)
         {"<Anchor Type=\"ByKeys\"/>", "Element 'Anchor' is not valid as root element."},
         {"<Proxy/>", "Element 'Proxy' is not valid as root element."},
         {"<Property Name=\"A\"/>", "Element 'Property' is not valid as root element."},
-        {kQuery + range + "<Anchor Type=\"ByKeys\"><Property Name=\"DOCKEY\" Value=\"1\"/></Anchor>"
-                          "</DocumentRangeQuery></Query>",
+        {kQuery + range +
+             "<Anchor Type=\"ByKeys\"><Property Name=\"DOCKEY\" Value=\"1\"/></Anchor>"
+             "</DocumentRangeQuery></Query>",
          "'Property' element must have parent element of type 'Proxy'."},
         {kQuery + range + "<Anchor Type=\"ByKeys\" X=\"1\"/></DocumentRangeQuery></Query>",
          "Unrecognized attribute 'X' of 'Anchor' element."},
-        {kQuery + range + "<Anchor/></DocumentRangeQuery></Query>", "Missing attribute 'Type' for element 'Anchor'."},
-        {kQuery + range + "<Anchor Type=\"ByKeys\"><Proxy><Property Name=\"A\" Type=\"String\"/></Proxy>"
-                          "</Anchor></DocumentRangeQuery></Query>",
+        {kQuery + range + "<Anchor/></DocumentRangeQuery></Query>",
+         "Missing attribute 'Type' for element 'Anchor'."},
+        {kQuery + range +
+             "<Anchor Type=\"ByKeys\"><Proxy><Property Name=\"A\" Type=\"String\"/></Proxy>"
+             "</Anchor></DocumentRangeQuery></Query>",
          "Unrecognized attribute 'Type' of 'Property' element."},
         {kQuery + "<DocumentRangeQuery DocumentDefID=\"DOC\"/></Query>",
          "Missing attribute 'Count' for element 'DocumentRangeQuery'."},
@@ -229,8 +242,9 @@ TEST_F(SelectionReaderTest, RejectionsNameWhatAndWhere)
          "Missing attribute 'DocumentDefID' for element 'DocumentSelectQuery'."},
         {kQuery + "<DocumentSelectQuery DocumentDefID=\"DOC\"><Filter/></DocumentSelectQuery></Query>",
          "Missing attribute 'SQL' for element 'Filter'."},
-        {kQuery + "<DocumentSelectQuery DocumentDefID=\"DOC\"><Filter SQL=\"A=?\"><Param Name=\"A\"/></Filter>"
-                  "</DocumentSelectQuery></Query>",
+        {kQuery +
+             "<DocumentSelectQuery DocumentDefID=\"DOC\"><Filter SQL=\"A=?\"><Param Name=\"A\"/></Filter>"
+             "</DocumentSelectQuery></Query>",
          "Missing attribute 'Type' for element 'Param'."},
         {"<Query DocAdditionCriterion=\"dacAll\" ConsiderDocumentClients=\"false\"/>",
          "Attribute 'DocAdditionCriterion' of element 'Query' may not have value 'dacAll'."},
@@ -240,7 +254,8 @@ TEST_F(SelectionReaderTest, RejectionsNameWhatAndWhere)
          "Attribute 'ConsiderDocumentClients' of element 'Query' may not have value ''."},
         {"<Query DocAdditionCriterion=\"dacIgnoreLockState\" ConsiderDocumentClients=\"maybe\"/>",
          "Attribute 'ConsiderDocumentClients' of element 'Query' may not have value 'maybe'."},
-        {"<Query DocAdditionCriterion=\"dacIgnoreLockState\" ConsiderDocumentClients=\"n\" ClientSideCursor=\"x1\"/>",
+        {"<Query DocAdditionCriterion=\"dacIgnoreLockState\" ConsiderDocumentClients=\"n\" "
+         "ClientSideCursor=\"x1\"/>",
          "Attribute 'ClientSideCursor' of element 'Query' may not have value 'x1'."},
         {kQuery + "<DocumentSelectQuery DocumentDefID=\"X\"/></Query>",
          "The document definition 'X' was not found in the definition file."},
@@ -262,7 +277,8 @@ TEST_F(SelectionReaderTest, RejectionsNameWhatAndWhere)
 TEST_F(SelectionReaderTest, AClientSelectsOnlyWhatItMayRead)
 {
     const auto body = [](const std::string& right) {
-        return "<Query " + right + "DocAdditionCriterion=\"dacIgnoreLockState\" ConsiderDocumentClients=\"false\">"
+        return "<Query " + right +
+               "DocAdditionCriterion=\"dacIgnoreLockState\" ConsiderDocumentClients=\"false\">"
                "<DocumentSelectQuery DocumentDefID=\"DOC\"/></Query>";
     };
     const auto right = [](const std::string& xml) {
@@ -284,8 +300,9 @@ TEST_F(SelectionReaderTest, AClientSelectsOnlyWhatItMayRead)
     for (const auto& c : cases)
         EXPECT_EQ(right(Query(kim, body(c.attribute))), c.right) << c.attribute;
     EXPECT_EQ(Failure(kim, body("AccessRight=\"None\" ")),
-              std::make_pair(18, std::string("Request 'SelectDocumentProxies' may not select documents by the access "
-                                             "right None.")));
+              std::make_pair(
+                  18, std::string("Request 'SelectDocumentProxies' may not select documents by the access "
+                                  "right None.")));
     EXPECT_EQ(right(Query(admin, body("AccessRight=\"None\" "))), "None");
     EXPECT_EQ(right(Query(admin, body(""))), "Any");
 }
@@ -300,16 +317,18 @@ TEST_F(SelectionReaderTest, SqlStatementsOfClientsPassOnlyWhenEnabledAndOnlyAsOn
     };
     const std::string select = "SELECT * FROM {KNS_DEEDS} WHERE DOCKEY=?";
     ASSERT_FALSE(server->GetSqlRequestsEnabled());
-    EXPECT_EQ(Failure(admin, body(select)),
-              std::make_pair(18, std::string("SQL statements of clients are not enabled on this server: request "
-                                             "'SelectDocumentProxies'.")));
+    EXPECT_EQ(
+        Failure(admin, body(select)),
+        std::make_pair(18, std::string("SQL statements of clients are not enabled on this server: request "
+                                       "'SelectDocumentProxies'.")));
     EnableSql();
     EXPECT_NE(Query(kim, body(select)).find("Statement=\"" + select + "\""), std::string::npos);
-    const std::string refused = "The SQL statement of request 'SelectDocumentProxies' was refused: it must be one "
-                                "SELECT statement without \";\", comments or INTO.";
-    for (const std::string statement : {"DELETE FROM {KNS_DEEDS}", "SELECT 1; DELETE FROM {KNS_DEEDS}",
-                                        "SELECT * INTO X FROM {KNS_DEEDS}", "SELECT 1 -- comment",
-                                        "UPDATE {KNS_DEEDS} SET DOCTITLE='x'"})
+    const std::string refused =
+        "The SQL statement of request 'SelectDocumentProxies' was refused: it must be one "
+        "SELECT statement without \";\", comments or INTO.";
+    for (const std::string statement :
+         {"DELETE FROM {KNS_DEEDS}", "SELECT 1; DELETE FROM {KNS_DEEDS}", "SELECT * INTO X FROM {KNS_DEEDS}",
+          "SELECT 1 -- comment", "UPDATE {KNS_DEEDS} SET DOCTITLE='x'"})
         EXPECT_EQ(Failure(admin, body(statement)), std::make_pair(3, refused)) << statement;
     EXPECT_EQ(Keys(), (Lines{"DOC     00000001"}));
     EXPECT_EQ(Column(*database, u"SELECT DOCTITLE FROM KNS_DEEDS"), (Lines{"Charter of the mill"}));
@@ -330,11 +349,13 @@ TEST_F(SelectionReaderTablesTest, TableNamesMustBeTablesOfTheDefinitions)
     };
     for (const std::string table : {"KNS_DEEDS", "kns_deeds", "KNS_PLACES", "Kns_Witnesses"})
         EXPECT_NE(Query(kim, body(table)).find("TableName=\"" + table + "\""), std::string::npos) << table;
-    for (const std::string table : {"USERS", "sqlite_master", "KNS_DEEDS; --", "KNS_DEEDS_HIST", "DOCUMENT_PERMISSIONS2"})
-        EXPECT_EQ(Failure(admin, body(table)),
-                  std::make_pair(18, "Table '" + table +
-                                         "' of request 'SelectDocumentProxies' is not a table of the server's "
-                                         "definition sets."))
+    for (const std::string table :
+         {"USERS", "sqlite_master", "KNS_DEEDS; --", "KNS_DEEDS_HIST", "DOCUMENT_PERMISSIONS2"})
+        EXPECT_EQ(
+            Failure(admin, body(table)),
+            std::make_pair(18, "Table '" + table +
+                                   "' of request 'SelectDocumentProxies' is not a table of the server's "
+                                   "definition sets."))
             << table;
 }
 

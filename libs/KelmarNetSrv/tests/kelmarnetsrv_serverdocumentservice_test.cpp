@@ -661,11 +661,11 @@ TEST_F(DocService, DeletingChecksTheRightAndTheLock)
         EXPECT_EQ(RowValue(u"DOCKEY", 1), "<no row>");
         EXPECT_FALSE(Pooled(1)) << "held here all the same";
         EXPECT_EQ(RaisedText([&] { service.DeleteDocument(Def(), Key(1)); }),
-                  "Das Dokument mit dem Schl\xFCssel=DOC     00000001 kann nicht gel\xF6scht werden, weil es in der Datenbank nicht "
-                  "existiert");
+                  "Das Dokument mit dem Schl\xFCssel=DOC     00000001 kann nicht gel\xF6scht werden, weil es "
+                  "in der Datenbank nicht existiert");
         EXPECT_EQ(RaisedText([&] { service.DeleteDocument(Def(), Key(2)); }),
-                  "Das Dokument mit dem Schl\xFCssel=DOC     00000002 kann nicht gel\xF6scht werden, weil es vom Benutzer U-OTTO "
-                  "gesperrt ist");
+                  "Das Dokument mit dem Schl\xFCssel=DOC     00000002 kann nicht gel\xF6scht werden, weil es "
+                  "vom Benutzer U-OTTO gesperrt ist");
         EXPECT_EQ(RowValue(u"DOCKEY", 2), "DOC     00000002");
         KelmarSecurity::AccessInfo refusal;
         ASSERT_FALSE(KelmarSecurity::CanDeleteDocument(server->GetSession()->GetServices().Get(), Key(3), false,

@@ -71,8 +71,8 @@ bool NamesTable(const Holdwell::CoPtrC<KelmarDef::IDefinitionSet>& set, const Li
 
 } // namespace
 
-KelmarDoc::AccessRight CheckClientAccessRight(const NetClientTokenPtrC& clientToken, KelmarDoc::AccessRight right,
-                                              const LightString& requestType)
+KelmarDoc::AccessRight CheckClientAccessRight(const NetClientTokenPtrC& clientToken,
+                                              KelmarDoc::AccessRight right, const LightString& requestType)
 {
     if (!clientToken.IsNull() && clientToken->IsAdmin())
         return right;
@@ -81,7 +81,8 @@ KelmarDoc::AccessRight CheckClientAccessRight(const NetClientTokenPtrC& clientTo
     if (right == KelmarDoc::arNone)
         Faulter::ThrowExceptionWithCode(
             KelmarNet::ERROR_CODE_ACCESS_DENIED,
-            Private::LoadStringW(Private::IDS_CLIENT_ACCESS_RIGHT_NONE, "IDS_CLIENT_ACCESS_RIGHT_NONE").c_str(),
+            Private::LoadStringW(Private::IDS_CLIENT_ACCESS_RIGHT_NONE, "IDS_CLIENT_ACCESS_RIGHT_NONE")
+                .c_str(),
             Quoted(requestType));
     return right;
 }
@@ -113,8 +114,8 @@ void CheckClientTableName(const Server& server, const String& table, const Light
         return;
     Faulter::ThrowExceptionWithCode(
         KelmarNet::ERROR_CODE_ACCESS_DENIED,
-        Private::LoadStringW(Private::IDS_CLIENT_TABLE_REFUSED, "IDS_CLIENT_TABLE_REFUSED").c_str(), Quoted(table),
-        Quoted(requestType));
+        Private::LoadStringW(Private::IDS_CLIENT_TABLE_REFUSED, "IDS_CLIENT_TABLE_REFUSED").c_str(),
+        Quoted(table), Quoted(requestType));
 }
 
 } // namespace KelmarNetSrv

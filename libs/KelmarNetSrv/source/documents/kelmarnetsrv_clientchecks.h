@@ -31,7 +31,8 @@ class Server;
 // Otherwise "Any", which adds no rights filter, becomes "Read", and "None", which
 // selects exactly the documents the client is barred from, is refused; "Read",
 // "Write" and "Full" stay.
-KelmarDoc::AccessRight CheckClientAccessRight(const NetClientTokenPtrC& clientToken, KelmarDoc::AccessRight right,
+KelmarDoc::AccessRight CheckClientAccessRight(const NetClientTokenPtrC& clientToken,
+                                              KelmarDoc::AccessRight right,
                                               const Textura::LightStringT<char16_t>& requestType);
 
 // While the server's switch for SQL text from clients is off (the default), any

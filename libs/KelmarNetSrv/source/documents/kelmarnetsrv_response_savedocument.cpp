@@ -80,8 +80,9 @@ Response& RequestReaderImpl::SaveResponse_()
     return static_cast<Response&>(*m_pResponse);
 }
 
-void RequestReaderImpl::DoStartElement(const Markwell::XMLView& namespaceURI, const Markwell::XMLView& localName,
-                                       const Markwell::XMLView& qName, Markwell::XMLAttributesPtr attributes)
+void RequestReaderImpl::DoStartElement(const Markwell::XMLView& namespaceURI,
+                                       const Markwell::XMLView& localName, const Markwell::XMLView& qName,
+                                       Markwell::XMLAttributesPtr attributes)
 {
     if (m_pDocReaderImpl) {
         m_pDocReaderImpl->StartElement(namespaceURI, localName, qName, attributes);
@@ -113,12 +114,13 @@ void RequestReaderImpl::DoStartElement(const Markwell::XMLView& namespaceURI, co
     m_pDocReaderImpl->SetSession(m_pResponse->GetSession());
     m_pDocReaderImpl->SetDefinitionSet(SaveResponse_().GetSaveDefinitionSet());
     m_pDocReaderImpl->SingleDocument = true;
-    m_pDocReaderImpl->OnGotDocument.Bind<RequestReaderImpl, &RequestReaderImpl::DocReader_OnGotDocument>(this);
+    m_pDocReaderImpl->OnGotDocument.Bind<RequestReaderImpl, &RequestReaderImpl::DocReader_OnGotDocument>(
+        this);
     PushElement(RC::XML_ELEM_W_SAVE_DOCUMENT);
 }
 
-void RequestReaderImpl::DoEndElement(const Markwell::XMLView& namespaceURI, const Markwell::XMLView& localName,
-                                     const Markwell::XMLView& qName)
+void RequestReaderImpl::DoEndElement(const Markwell::XMLView& namespaceURI,
+                                     const Markwell::XMLView& localName, const Markwell::XMLView& qName)
 {
     if (m_pDocReaderImpl) {
         // With no element of the document open, the end tag is this reader's own.
@@ -156,7 +158,8 @@ void RequestReaderImpl::DoEndDocument()
         m_pDocReaderImpl->DoEndDocument();
 }
 
-void RequestReaderImpl::DocReader_OnGotDocument(KelmarDoc::XMLDocReaderImpl*, const KelmarDoc::DocumentPtr& document)
+void RequestReaderImpl::DocReader_OnGotDocument(KelmarDoc::XMLDocReaderImpl*,
+                                                const KelmarDoc::DocumentPtr& document)
 {
     if (document.IsNull())
         Faulter::ThrowAssertException("!pDocument.IsEmpty()", kFile, __LINE__);

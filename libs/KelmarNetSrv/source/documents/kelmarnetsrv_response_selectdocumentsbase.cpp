@@ -45,7 +45,8 @@ constexpr char16_t kValue[] = u"Value";
 
 bool Is(const LightString& text, const char16_t* name)
 {
-    return std::u16string_view(text.c_str(), static_cast<std::size_t>(text.Length())) == std::u16string_view(name);
+    return std::u16string_view(text.c_str(), static_cast<std::size_t>(text.Length())) ==
+           std::u16string_view(name);
 }
 
 // The settings of "Query", carried to the query element inside it.
@@ -68,7 +69,8 @@ public:
         const int count = attributes ? attributes->Count() : 0;
         m_Items.resize(static_cast<std::size_t>(count));
         for (int i = 0; i < count; ++i)
-            attributes->Get(i, m_Items[static_cast<std::size_t>(i)].first, m_Items[static_cast<std::size_t>(i)].second);
+            attributes->Get(i, m_Items[static_cast<std::size_t>(i)].first,
+                            m_Items[static_cast<std::size_t>(i)].second);
     }
     // The value, empty when the attribute is absent.
     String Get(const char16_t* name) const
@@ -131,12 +133,13 @@ Response::~Response() = default;
 
 // ---- the body reader ---------------------------------------------------------------------
 
-RequestReaderImpl::RequestReaderImpl(XMLRequestReader* reader, Holdwell::AutoPtr<KelmarNetSrv::Response> response)
+RequestReaderImpl::RequestReaderImpl(XMLRequestReader* reader,
+                                     Holdwell::AutoPtr<KelmarNetSrv::Response> response)
     : RequestReaderImplBase(reader, response)
 {
     if (dynamic_cast<Response*>(m_pResponse.Get()) == nullptr)
-        Faulter::ThrowAssertException("dynamic_cast<SelectDocumentsBase::Response*>(pResponse) != NULL", kFile,
-                                      __LINE__);
+        Faulter::ThrowAssertException("dynamic_cast<SelectDocumentsBase::Response*>(pResponse) != NULL",
+                                      kFile, __LINE__);
 }
 
 RequestReaderImpl::~RequestReaderImpl() = default;
@@ -157,7 +160,8 @@ void RequestReaderImpl::DoStartElement(const XMLView&, const XMLView&, const XML
 {
     if (Is(qName, kQuery))
         StartQuery_(qName, attributes);
-    else if (Is(qName, DQ::XML_ELEM_W_DOCUMENT_SQL_QUERY) || Is(qName, DQ::XML_ELEM_W_DOCUMENT_SELECT_QUERY) ||
+    else if (Is(qName, DQ::XML_ELEM_W_DOCUMENT_SQL_QUERY) ||
+             Is(qName, DQ::XML_ELEM_W_DOCUMENT_SELECT_QUERY) ||
              Is(qName, DQ::XML_ELEM_W_DOCUMENT_RANGE_QUERY))
         StartQueryElement_(qName, attributes);
     else if (Is(qName, kFilter))
@@ -180,8 +184,8 @@ void RequestReaderImpl::StartQuery_(const XMLView& qName, const Markwell::XMLAtt
         Markwell::ErrMustBeRootElement(qName);
     const Attributes read(attributes);
     const Holdwell::AutoPtr<QueryData> data(new QueryData);
-    data->accessRight = KelmarDoc::DocumentQuery::StrToAccessRight(read.Get(DQ::XML_ATTR_W_ACCESS_RIGHT),
-                                                                   KelmarDoc::arAny);
+    data->accessRight =
+        KelmarDoc::DocumentQuery::StrToAccessRight(read.Get(DQ::XML_ATTR_W_ACCESS_RIGHT), KelmarDoc::arAny);
 
     const String criterion = read.Get(DQ::XML_ATTR_W_DOC_ADDITION_CRITERION);
     if (criterion.IsEmpty() || !KelmarDoc::StringWToEnum(criterion, data->criterion))
@@ -237,16 +241,17 @@ void RequestReaderImpl::StartQueryElement_(const XMLView& qName, const Markwell:
         Textura::StringIteratorT<char16_t> it(countText.c_str(), countText.Length());
         if (!it.GetInt(count, 10))
             count = 0;
-        const KelmarDoc::DocumentRangeQuery::DirectionEnum direction = KelmarDoc::DocumentRangeQuery::StrToDirection(
-            read.Get(DQ::XML_ATTR_W_DIRECTION), KelmarDoc::DocumentRangeQuery::dirFirst);
+        const KelmarDoc::DocumentRangeQuery::DirectionEnum direction =
+            KelmarDoc::DocumentRangeQuery::StrToDirection(read.Get(DQ::XML_ATTR_W_DIRECTION),
+                                                          KelmarDoc::DocumentRangeQuery::dirFirst);
         query = Holdwell::AutoPtr<KelmarDoc::DocumentQuery>(new KelmarDoc::DocumentRangeQuery(
-            read.Get(kColumns), documentDef, {}, read.Get(kOrderBy), direction, count, KelmarDoc::DocumentAnchor(),
-            data.accessRight, read.Get(DQ::XML_ATTR_W_PRIMARYKEYCOLUMN), data.criterion,
-            data.considerDocumentClients));
+            read.Get(kColumns), documentDef, {}, read.Get(kOrderBy), direction, count,
+            KelmarDoc::DocumentAnchor(), data.accessRight, read.Get(DQ::XML_ATTR_W_PRIMARYKEYCOLUMN),
+            data.criterion, data.considerDocumentClients));
     } else {
-        query = Holdwell::AutoPtr<KelmarDoc::DocumentQuery>(
-            new KelmarDoc::DocumentSelectQuery(read.Get(kColumns), documentDef, {}, read.Get(kOrderBy),
-                                               data.accessRight, data.criterion, data.considerDocumentClients));
+        query = Holdwell::AutoPtr<KelmarDoc::DocumentQuery>(new KelmarDoc::DocumentSelectQuery(
+            read.Get(kColumns), documentDef, {}, read.Get(kOrderBy), data.accessRight, data.criterion,
+            data.considerDocumentClients));
     }
     if (!table.IsEmpty())
         query->SetTableName(table);
@@ -293,9 +298,9 @@ void RequestReaderImpl::StartAnchor_(const XMLView& qName, const Markwell::XMLAt
     const Attributes read(attributes);
     read.OnlyThese(qName, {DQ::XML_ATTR_W_TYPE});
     const String type = read.Required(qName, DQ::XML_ATTR_W_TYPE);
-    const Holdwell::AutoPtr<KelmarDoc::DocumentAnchor> anchor(
-        new KelmarDoc::DocumentAnchor(KelmarDoc::DocumentAnchor::StrToType(type, KelmarDoc::DocumentAnchor::atUndefined),
-                                      SelectResponse_().GetProxyFactory().CreateDocumentProxy()));
+    const Holdwell::AutoPtr<KelmarDoc::DocumentAnchor> anchor(new KelmarDoc::DocumentAnchor(
+        KelmarDoc::DocumentAnchor::StrToType(type, KelmarDoc::DocumentAnchor::atUndefined),
+        SelectResponse_().GetProxyFactory().CreateDocumentProxy()));
     Push_(qName, OpenValue{{}, {}, {}, anchor, {}});
 }
 
@@ -323,7 +328,8 @@ void RequestReaderImpl::StartProperty_(const XMLView& qName, const Markwell::XML
     Push_(qName, OpenValue{});
 }
 
-void RequestReaderImpl::DoEndElement(const XMLView& namespaceURI, const XMLView& localName, const XMLView& qName)
+void RequestReaderImpl::DoEndElement(const XMLView& namespaceURI, const XMLView& localName,
+                                     const XMLView& qName)
 {
     if (m_OpenElements.empty())
         Markwell::ErrElementNotOpen(qName);
@@ -335,7 +341,8 @@ void RequestReaderImpl::DoEndElement(const XMLView& namespaceURI, const XMLView&
         SelectResponse_().SetDocumentQuery(value.query);
     } else if (value.anchor && m_OpenElements.size() >= 2 &&
                Is(m_OpenElements[m_OpenElements.size() - 2], DQ::XML_ELEM_W_DOCUMENT_RANGE_QUERY)) {
-        static_cast<KelmarDoc::DocumentRangeQuery&>(*m_Values[m_Values.size() - 2].query).SetAnchor(*value.anchor);
+        static_cast<KelmarDoc::DocumentRangeQuery&>(*m_Values[m_Values.size() - 2].query)
+            .SetAnchor(*value.anchor);
     }
     RequestReaderImplBase::DoEndElement(namespaceURI, localName, qName);
     m_Values.pop_back();

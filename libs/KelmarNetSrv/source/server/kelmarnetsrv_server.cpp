@@ -475,8 +475,8 @@ Holdwell::AutoPtr<Response> Server::CreateSaveDocumentResponse(
     return Holdwell::AutoPtr<Response>(response);
 }
 
-Holdwell::AutoPtr<RequestReaderImplBase> Server::CreateSaveDocumentReaderImpl(XMLRequestReader& reader,
-                                                                              const Holdwell::AutoPtr<Response>& response)
+Holdwell::AutoPtr<RequestReaderImplBase>
+Server::CreateSaveDocumentReaderImpl(XMLRequestReader& reader, const Holdwell::AutoPtr<Response>& response)
 {
     return Holdwell::AutoPtr<RequestReaderImplBase>(
         new Responses::SaveDocumentResponse::RequestReaderImpl(&reader, response));
