@@ -5,6 +5,8 @@
 // the server (access rights, SQL statements, table names).
 #include "kelmarnetsrv_documenttesting.h"
 
+#include "requests/kelmarnetsrv_resources.h"
+
 #include <kelmarnetsrv_response_selectdocumentsbase.h>
 
 #include <Streams_DynamicMemTypedStreams.h>
@@ -357,6 +359,38 @@ TEST_F(SelectionReaderTablesTest, TableNamesMustBeTablesOfTheDefinitions)
                                    "' of request 'SelectDocumentProxies' is not a table of the server's "
                                    "definition sets."))
             << table;
+}
+
+// The refusals of the client checks in both languages.
+TEST(ClientCheckTexts, AreEnglishAndGerman)
+{
+    namespace P = KelmarNetSrv::Private;
+    const struct
+    {
+        unsigned id;
+        const char* english;
+        const char* german;
+    } cases[] = {
+        {P::IDS_CLIENT_SQL_NOT_ENABLED, "SQL statements of clients are not enabled on this server: request %s.",
+         "SQL-Anweisungen von Clients sind auf diesem Server nicht freigegeben: Anfrage %s."},
+        {P::IDS_CLIENT_SQL_REFUSED,
+         "The SQL statement of request %s was refused: it must be one SELECT statement without \";\", comments "
+         "or INTO.",
+         "Die SQL-Anweisung der Anfrage %s wurde abgelehnt: sie muss eine einzige SELECT-Anweisung ohne \";\", "
+         "Kommentare oder INTO sein."},
+        {P::IDS_CLIENT_TABLE_REFUSED, "Table %s of request %s is not a table of the server's definition sets.",
+         "Die Tabelle %s der Anfrage %s ist keine Tabelle der Definitionsdateien des Servers."},
+        {P::IDS_CLIENT_ACCESS_RIGHT_NONE, "Request %s may not select documents by the access right None.",
+         "Die Anfrage %s darf keine Dokumente mit dem Zugriffsrecht None ausw?hlen."},
+    };
+    const platform::TemporaryRegistry registry;
+    for (const auto& c : cases) {
+        KelmarTest::SetResourceLanguage(u"ENU");
+        EXPECT_EQ(U8(P::LoadStringW(c.id, "id")), c.english);
+        KelmarTest::SetResourceLanguage(u"DEU");
+        EXPECT_EQ(U8(P::LoadStringW(c.id, "id")), c.german);
+    }
+    KelmarTest::SetResourceLanguage(u"ENU");
 }
 
 } // namespace
