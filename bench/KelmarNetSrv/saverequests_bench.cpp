@@ -56,7 +56,7 @@ struct Fixture
         const std::string element = answer.substr(begin, end + 14 - begin);
         for (int number = 1; number <= kSaves; ++number) {
             std::string body = "<SaveDocument DocumentStatus=\"dsUpdated\">" + element + "</SaveDocument>";
-            for (std::size_t at = body.find(Digits(1)); at != std::string::npos; at = body.find(Digits(1), at))
+            for (std::size_t at = body.find(Digits(1)); at != std::string::npos; at = body.find(Digits(1), at + 8))
                 body.replace(at, 8, Digits(number));
             bodies.push_back(body);
         }
