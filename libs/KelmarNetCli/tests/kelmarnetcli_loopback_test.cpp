@@ -295,7 +295,8 @@ TEST_F(LoopbackDocumentTest, DeleteRemovesTheStoredDocumentAndAMissingKeyRaisesT
         {"deleted", [&] { bool r; Get(gone, r); }, 5,
          "Document with key 'DOC     00000007' is not found in database."},
         {"deleted again", [&] { Delete(connection.Get(), gone).Execute(true); }, 4,
-         "Could not delete document with Key=DOC     00000007, because it does not exist in database"},
+         "Das Dokument mit dem Schl\xFCssel=DOC     00000007 kann nicht gel\xF6scht werden, weil es in der "
+         "Datenbank nicht existiert"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
