@@ -1,7 +1,8 @@
-// What the server and its session ask of the server's index service: the indexer
-// thread, the recovery of the global indexes, the folders of the index files, and the
-// document and client events that queue indexing work. The index service answers all
-// three interfaces (and KelmarDef::ILogonEvents) through the session's environment.
+// What the server, its session, its requests and its threads ask of the server's
+// index service: the registry and opening of the global indexes, the recovery, the
+// indexer thread, and the document and client events that queue indexing work. The
+// index service answers all three interfaces (and KelmarDef::ILogonEvents,
+// KelmarDB::IAsyncIndexingService) through the session's environment.
 #pragma once
 
 #include <kelmardoc_persistentdocument.h>
@@ -10,6 +11,9 @@
 #include <Holdwell_CoPtr.h>
 #include <KelmarDef_DocumentDef.h>
 #include <KelmarDef_Keys.h>
+#include <KelmarIdx_IndexInterfaces.h>
+#include <KelmarIdx_IndexProxies.h>
+#include <Faulter_ExceptionInfo.h>
 #include <Textura_String.h>
 #include <vosk_Arrays.h>
 
@@ -19,42 +23,77 @@
 
 namespace KelmarNetSrv {
 
+// The server's global indexes: their registry, opening with repair, the recovery and
+// the indexing of single documents. Operations in slot order.
 struct IServerIndexService : public IUnknown
 {
     using String = Textura::StringT<char16_t>;
+    using IndexProxies = vosk::ArrayT<Holdwell::CoPtr<KelmarIdx::IIndexProxy>>;
 
-    // The folders of the index files; `folders` is replaced.
-    virtual void GetIndexesFolders(vosk::ArrayT<String>& folders, bool existingOnly) const = 0;
+    // Queues the document and the documents that refer to it for the indexer;
+    // nothing happens without an indexer thread or while the calling thread holds
+    // an index lock (IndexLockForThread).
+    virtual void AsyncIndexDocument(const KelmarDef::DocKey& key) = 0;
+    virtual void AsyncUnindexDocument(const KelmarDef::DocKey& key) = 0;
+    virtual void CloseAllRemoteIndexes() = 0;
+    // The registered indexes marked live, in registry order; `indexes` is replaced.
+    virtual void DiscoverLiveRemoteIndexes(IndexProxies& indexes) = 0;
+    virtual void EmptyRemoteIndexDefinitions() = 0;
+    // The registered path without its extension; empty for an unknown id.
+    virtual String GetIndexFilePathBase(const String& indexID) const = 0;
+    // The folders of the index files, each once; `folders` is replaced.
+    virtual void GetIndexesFolders(vosk::ArrayT<String>& folders, bool includeNotLive) const = 0;
+    virtual bool GetIndexHierarchicalFields() = 0;
     // True while the recovery repairs or rebuilds indexes.
     virtual bool GetRecoveringIndexes() const = 0;
     virtual Chronel::TimeSpan GetIndexRecoveryTimeLeft() const = 0;
-    // Repairs or rebuilds the server's global indexes; tells the server
+    // Loads the stored document and indexes it in every live index.
+    virtual void IndexDocument(const KelmarDef::DocKey& key) = 0;
+    // Repairs or rebuilds the server's live indexes; tells the server
     // (Server::DoAfterRecoveringIndexes) when done.
     virtual void RecoverIndexes() = 0;
-    // Queues the document and the documents that refer to it for the indexer;
-    // nothing happens without an indexer thread or while the calling thread holds
-    // the indexing lock.
-    virtual void AsyncIndexDocument(const KelmarDef::DocKey& key) = 0;
+    virtual void RegisterIndexLockForThread() = 0;
+    // Copies the backup over the index's files; a failure is logged, not raised.
+    virtual void RestoreIndex(const Holdwell::CoPtrC<KelmarIdx::IIndexProxy>& proxy) = 0;
+    // Opens the index; a damaged one is repaired from its backup or made anew.
+    virtual Holdwell::CoPtr<KelmarIdx::IIndex>
+    SafeOpenRemoteIndex(const Holdwell::CoPtrC<KelmarIdx::IIndexProxy>& proxy) = 0;
+    virtual void SetBackupIndexFolder(const String& folder) = 0;
+    virtual void SetLockAllIndexTimeStamps(bool lock) = 0;
+    // Adds or updates the registry entry of the proxy's index with the main file.
+    virtual void SyncRemoteIndexDefinition(const Holdwell::CoPtr<KelmarIdx::IRemoteIndexProxy>& proxy,
+                                           const String& path) = 0;
+    virtual void UnindexDocument(const KelmarDef::DocKey& key) = 0;
+    virtual void UnregisterIndexLockForThread() = 0;
 
 protected:
     ~IServerIndexService() = default;
 };
 
+// The indexer thread as the server, its session and the thread itself drive it.
 struct IIndexerThreadService : public IUnknown
 {
-    virtual void StartIndexerThread() = 0;
-    virtual bool IsIndexerThreadTerminated() const = 0;
+    using String = Textura::StringT<char16_t>;
+
+    // Keeps the failure of one job step for HandleIndexerThreadExceptions.
+    virtual void AddIndexerThreadExceptionInfo(const Faulter::ExceptionInfoPtr& info) = 0;
+    virtual String GetIndexerThreadJobsFileName() const = 0;
+    virtual int GetIndexingJobCount() const = 0;
     virtual std::uint32_t GetThreadId() const = 0;
     // Handles the failures the indexer thread recorded, one at a time; a failed
     // document job is kept as a problematic job.
     virtual void HandleIndexerThreadExceptions() = 0;
-    // Asks the indexer thread to end and waits up to `milliseconds`, then ends it
-    // forcibly; tells the server that the thread stopped.
-    virtual void StopIndexerThread(unsigned long milliseconds) = 0;
-    // Holds the indexer back from indexing documents until the matching unlock;
-    // the locks of one thread nest. Use TempLockIndexing.
+    virtual void IndexerThreadJobsChanged(int jobCount) = 0;
+    virtual bool IsIndexerThreadTerminated() const = 0;
+    // Holds the indexer back from indexing documents until the matching unlock on
+    // the same thread; the locks nest. Use TempLockIndexing.
     virtual void LockIndexing() = 0;
-    virtual void UnlockIndexing() = 0;
+    virtual void RestartIndexerThread() = 0;
+    virtual void StartIndexerThread() = 0;
+    // Asks the indexer thread to end and waits for it; past `milliseconds` it logs
+    // so and waits for the job step under way. Tells the server that it stopped.
+    virtual void StopIndexerThread(unsigned long milliseconds) = 0;
+    virtual void UnLockIndexing() = 0;
 
 protected:
     ~IIndexerThreadService() = default;
@@ -76,25 +115,47 @@ protected:
     ~IServerIndexServiceEvents() = default;
 };
 
-// Keeps the indexer from indexing documents for the life of the object.
+// Keeps the indexer from changing indexes for the life of the object. It unlocks
+// exactly when it locked: the service unlocks the very indexer thread it locked,
+// even when that thread was stopped or replaced in between.
 class TempLockIndexing
 {
 public:
     explicit TempLockIndexing(const Holdwell::CoPtr<IIndexerThreadService>& service) : m_pService(service)
     {
-        if (m_pService)
+        if (m_pService && !m_pService->IsIndexerThreadTerminated()) {
             m_pService->LockIndexing();
+            m_bLocked = true;
+        }
     }
     ~TempLockIndexing()
     {
-        if (m_pService)
-            m_pService->UnlockIndexing();
+        if (m_bLocked)
+            m_pService->UnLockIndexing();
     }
     TempLockIndexing(const TempLockIndexing&) = delete;
     TempLockIndexing& operator=(const TempLockIndexing&) = delete;
 
 private:
     Holdwell::CoPtr<IIndexerThreadService> m_pService;
+    bool m_bLocked = false;
+};
+
+// Marks the calling thread as holding an index lock for the life of the object:
+// its saves and deletes queue no indexing.
+class IndexLockForThread
+{
+public:
+    explicit IndexLockForThread(const Holdwell::CoPtr<IServerIndexService>& service) : m_pService(service)
+    {
+        m_pService->RegisterIndexLockForThread();
+    }
+    ~IndexLockForThread() { m_pService->UnregisterIndexLockForThread(); }
+    IndexLockForThread(const IndexLockForThread&) = delete;
+    IndexLockForThread& operator=(const IndexLockForThread&) = delete;
+
+private:
+    Holdwell::CoPtr<IServerIndexService> m_pService;
 };
 
 } // namespace KelmarNetSrv

@@ -51,6 +51,25 @@ public:
     Chronel::TimeSpan GetIndexRecoveryTimeLeft() const override { return Chronel::TimeSpan(); }
     void RecoverIndexes() override {}
     void AsyncIndexDocument(const KelmarDef::DocKey&) override {}
+    // Not offered by the stand-in.
+    void AsyncUnindexDocument(const KelmarDef::DocKey&) override {}
+    void CloseAllRemoteIndexes() override {}
+    void DiscoverLiveRemoteIndexes(IndexProxies& indexes) override { indexes.RemoveAll(); }
+    void EmptyRemoteIndexDefinitions() override {}
+    String GetIndexFilePathBase(const String&) const override { return String(); }
+    bool GetIndexHierarchicalFields() override { return false; }
+    void IndexDocument(const KelmarDef::DocKey&) override {}
+    void RegisterIndexLockForThread() override {}
+    void RestoreIndex(const Holdwell::CoPtrC<KelmarIdx::IIndexProxy>&) override {}
+    Holdwell::CoPtr<KelmarIdx::IIndex> SafeOpenRemoteIndex(const Holdwell::CoPtrC<KelmarIdx::IIndexProxy>&) override
+    {
+        return nullptr;
+    }
+    void SetBackupIndexFolder(const String&) override {}
+    void SetLockAllIndexTimeStamps(bool) override {}
+    void SyncRemoteIndexDefinition(const Holdwell::CoPtr<KelmarIdx::IRemoteIndexProxy>&, const String&) override {}
+    void UnindexDocument(const KelmarDef::DocKey&) override {}
+    void UnregisterIndexLockForThread() override {}
 
     void AddFolder(const std::string& folder)
     {

@@ -206,13 +206,18 @@ public:
     using Holdwell::UnknownImplBase::QueryInterface;
     using Holdwell::UnknownImplBase::Release;
 
+    void AddIndexerThreadExceptionInfo(const Faulter::ExceptionInfoPtr&) override {}
+    String GetIndexerThreadJobsFileName() const override { return String(); }
+    int GetIndexingJobCount() const override { return 0; }
     void HandleIndexerThreadExceptions() override {}
     std::uint32_t GetThreadId() const override { return 0; }
+    void IndexerThreadJobsChanged(int) override {}
     bool IsIndexerThreadTerminated() const override { return false; }
     void LockIndexing() override { ++locks; }
+    void RestartIndexerThread() override {}
     void StartIndexerThread() override {}
     void StopIndexerThread(unsigned long) override {}
-    void UnlockIndexing() override { ++unlocks; }
+    void UnLockIndexing() override { ++unlocks; }
 
     std::atomic<int> locks{0};
     std::atomic<int> unlocks{0};
