@@ -365,6 +365,15 @@ public:
     bool m_bUseWordLists = false;
     std::uint64_t m_CriticalFreeSpace = 52428800;
     std::uint64_t m_WarningFreeSpace = 209715200;
+    // The read caches of every global index opened (the index service hands them to
+    // the index's setters; 0 leaves each cache at its default).
+    std::int32_t m_SectionsReadCacheSize = 0;
+    std::int32_t m_DescriptorsReadCacheSize = 0;
+    std::int32_t m_DescriptorsByIDReadCacheSize = 0;
+    std::int32_t m_BlockinfosReadCacheSize = 0;
+    std::int32_t m_BlockinfosByIDReadCacheSize = 0;
+    std::int32_t m_ZonesReadCacheSize = 0;
+    std::int32_t m_ZonesByIDReadCacheSize = 0;
     ServerEvent OnAfterRecoveringIndexes;
     ServerEvent OnStarting;
     CountEvent OnClientTokensChanged;

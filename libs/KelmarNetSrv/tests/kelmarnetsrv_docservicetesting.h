@@ -154,6 +154,9 @@ public:
         const PersistentDocumentPtr document = Make(number, title);
         document->SetMayAddToDocumentPool(false);
         document->Save(Markwell::XMLUTF8);
+        // The index service reads the lock record after each save, which leaves it in
+        // the cache; the tests change the stored lock state behind the service's back.
+        Service().InvalidateDocumentLockInfo(Key(number));
         return document;
     }
     String Title(const KelmarDoc::Document& document) const

@@ -44,9 +44,9 @@ TEST_F(ServerTokenTest, TheServerSessionsEnvironmentAnswersTheTokensQuestions)
     EXPECT_FALSE(admin->GetSession_()->GetConnectionPool().IsNull());
     EXPECT_TRUE(admin->IsAdmin());
     EXPECT_FALSE(Token(u"U-CLERK")->IsAdmin());
-    // The server's index service comes later: opening an index is not supported yet.
-    EXPECT_EQ(KelmarTest::RaisedText([&] { admin->OpenIndex(String(u"Main")); }),
-              "Service 'Holdwell::CoPtr<KelmarDoc::IIndexService>' is not supported.");
+    // The server's index service looks the id up in its registry, which a server
+    // that has not started cannot reach.
+    EXPECT_EQ(KelmarTest::RaisedText([&] { admin->OpenIndex(String(u"Main")); }), "Cannot find reserved connection.");
 }
 
 TEST_F(ServerTokenTest, ATransactionLeftOpenIsRolledBackAndItsConnectionIsThePoolsFreeOneAgain)

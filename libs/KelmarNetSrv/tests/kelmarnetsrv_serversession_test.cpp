@@ -4,6 +4,7 @@
 #include "kelmarnetsrv_testing.h"
 
 #include <KelmarNetSrv_IndexServiceInterfaces.h>
+#include <kelmardb_sqlsources.h>
 
 #include <kelmardoc_datalogs.h>
 #include <kelmardoc_documentlookupservice.h>
@@ -116,8 +117,13 @@ TEST_F(ServerSessionTest, TheServiceQueryAnswersEachServiceWithAReferenceAndNoth
         Id<KelmarSecurity::ISecurityService>(),
         Id<KelmarDoc::ITemplateService>(),
         Id<KelmarDoc::IKeyGenerator>(),
+        Id<KelmarDoc::IIndexService>(),
+        Id<KelmarNetSrv::IServerIndexService>(),
+        Id<KelmarNetSrv::IIndexerThreadService>(),
+        Id<KelmarNetSrv::IServerIndexServiceEvents>(),
+        Id<KelmarDB::IAsyncIndexingService>(),
     };
-    EXPECT_EQ(std::size(ids), 22u);
+    EXPECT_EQ(std::size(ids), 27u);
     for (const GUID& id : ids) {
         void* first = nullptr;
         ASSERT_EQ(services->GetService(id, &first), S_OK);
@@ -133,10 +139,7 @@ TEST_F(ServerSessionTest, TheServiceQueryAnswersEachServiceWithAReferenceAndNoth
         held->Release();
         held->Release();
     }
-    // Until the server's index service exists.
-    const GUID none[] = {Id<KelmarDoc::IIndexService>(), Id<KelmarNetSrv::IServerIndexService>(),
-                         Id<KelmarNetSrv::IIndexerThreadService>(), Id<KelmarDef::ILogonEvents>(),
-                         Id<Tablora::IConnectionPool>()};
+    const GUID none[] = {Id<KelmarDef::ILogonEvents>(), Id<Tablora::IConnectionPool>()};
     for (const GUID& id : none) {
         void* out = reinterpret_cast<void*>(1);
         EXPECT_EQ(services->GetService(id, &out), static_cast<HRESULT>(0x80004002));

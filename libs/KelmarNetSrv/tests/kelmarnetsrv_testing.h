@@ -57,6 +57,8 @@ public:
     void Receive(KelmarNetSrv::Server*, const Textura::LightStringT<char16_t>& text)
     {
         const std::lock_guard<std::mutex> lock(m_Mutex);
+        if (!keepIndexerLifecycle && IsIndexerLifecycleLine(U8(text)))
+            return;
         m_Lines.push_back(U8(text));
     }
     Lines Take()
@@ -66,6 +68,15 @@ public:
         taken.swap(m_Lines);
         return taken;
     }
+    // The lines of the indexer thread's start and stop that every server without
+    // live indexes writes; left out unless asked for.
+    static bool IsIndexerLifecycleLine(const std::string& line)
+    {
+        return line == "Starting indexer thread..." ||
+               line == "There are no live global indexes defined. Indexer thread has not been started." ||
+               line == "Stopping indexer thread..." || line == "Indexer thread has been stopped.";
+    }
+    bool keepIndexerLifecycle = false;
     void Attach(KelmarNetSrv::Server& server)
     {
         KelmarNetSrv::Server::LogEvent receiver;

@@ -1,4 +1,5 @@
 #include <KelmarNetSrv_IndexServiceInterfaces.h>
+#include <kelmarnetsrv_serverindexservice.h>
 #include <kelmarnetsrv_server.h>
 #include <kelmarnetsrv_serversecurityservice.h>
 #include <kelmarnetsrv_serverdocumentservice.h>
@@ -179,8 +180,7 @@ private:
     Holdwell::CoPtr<KelmarDoc::ITransactionService> m_pTransactionService;
     Holdwell::CoPtr<KelmarDoc::ILocalKeyService> m_pLocalKeyService;
     Holdwell::CoPtr<KelmarDoc::IKeyService> m_pKeyService;
-    // Made by the server's index service once it exists; until then the environment
-    // offers none.
+    // The server's index service (also its indexer-thread service and index events).
     Holdwell::CoPtr<KelmarDoc::IIndexService> m_pIndexService;
     Holdwell::CoPtr<KelmarThes::IThesService> m_pThesService;
     Holdwell::CoPtr<KelmarDoc::IDocumentLookupService> m_pDocumentLookupService;
@@ -208,6 +208,7 @@ ServiceEnvironment::ServiceEnvironment(ServerSession* session)
     m_pDocumentLookupService = KelmarDoc::Create_DocumentLookupService(self);
     m_pDocumentReferenceService = KelmarDoc::Create_DocumentReferenceService(self);
     m_pTemplateService = KelmarDoc::CreateTemplateService(self);
+    m_pIndexService = CreateIndexService(self);
 
     // The request handlers of the user and security services answer with the same
     // stores as the services themselves.
@@ -287,6 +288,8 @@ HRESULT ServiceEnvironment::GetService(REFIID iid, void** service)
         {uuidT<KelmarDoc::IKeyGenerator>::uuid(), m_pLocalKeyService.Get()},
         {uuidT<IServerIndexService>::uuid(), m_pIndexService.Get()},
         {uuidT<IIndexerThreadService>::uuid(), m_pIndexService.Get()},
+        {uuidT<IServerIndexServiceEvents>::uuid(), m_pIndexService.Get()},
+        {uuidT<KelmarDB::IAsyncIndexingService>::uuid(), m_pIndexService.Get()},
     };
     for (const auto& [id, member] : members) {
         if (!IsEqualGUID(iid, id))
