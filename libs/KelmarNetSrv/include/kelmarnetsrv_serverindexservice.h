@@ -151,7 +151,8 @@ public:
     void UnindexDocument_(const RemoteIndexProxyPtrC& proxy, const DocKey& key);
     void Indexer_OnAllowIndexing(KelmarIdxStream::IndexerBase* indexer, DocumentPtrC document, bool& allow);
     void Indexer_IndexClonedDocument(KelmarIdxStream::IndexerBase* indexer, const DocKey& key, bool& allow);
-    void AddProblematicJob(const Holdwell::RefPtr<KelmarDB::IndexDocumentExceptionInfo>& info);
+    // The failed job of the document (the wrapper's key and indexing type).
+    void AddProblematicJob(KelmarDB::IndexDocumentExceptionInfo::IndexingTypeEnum type, const DocKey& key);
     void FlushProblematicJobs();
     // "<folder>/<name>_Problematic_Jobs.<ext>" beside the jobs file.
     String GetProblematicJobsFileName() const;

@@ -61,6 +61,11 @@ public:
             return;
         m_Lines.push_back(U8(text));
     }
+    Lines Peek() const
+    {
+        const std::lock_guard<std::mutex> lock(m_Mutex);
+        return m_Lines;
+    }
     Lines Take()
     {
         const std::lock_guard<std::mutex> lock(m_Mutex);
@@ -85,7 +90,7 @@ public:
     }
 
 private:
-    std::mutex m_Mutex;
+    mutable std::mutex m_Mutex;
     Lines m_Lines;
 };
 

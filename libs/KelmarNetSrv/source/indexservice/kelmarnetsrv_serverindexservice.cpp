@@ -894,12 +894,11 @@ void ServerIndexService::HandleIndexerThreadExceptions()
             info = m_IndexerExceptions.front();
             m_IndexerExceptions.pop_front();
         }
-        Holdwell::RefPtr<KelmarDB::IndexDocumentExceptionInfo> wrapper(
-            dynamic_cast<KelmarDB::IndexDocumentExceptionInfo*>(info.Get()));
+        const auto* wrapper = dynamic_cast<const KelmarDB::IndexDocumentExceptionInfo*>(info.Get());
         Faulter::ExceptionInfoPtr inner = info;
         if (wrapper) {
             inner = wrapper->GetExceptionInfo();
-            AddProblematicJob(wrapper);
+            AddProblematicJob(wrapper->GetIndexingType(), wrapper->GetDocKey());
         }
         const auto* indexError = dynamic_cast<const KelmarIdxStream::IndexExceptionInfo*>(inner.Get());
         if (wrapper && indexError && indexError->GetErrorSeverity() != KelmarIdxStream::esManipulation) {
@@ -924,12 +923,13 @@ void ServerIndexService::HandleIndexerThreadExceptions()
     }
 }
 
-void ServerIndexService::AddProblematicJob(const Holdwell::RefPtr<KelmarDB::IndexDocumentExceptionInfo>& info)
+void ServerIndexService::AddProblematicJob(KelmarDB::IndexDocumentExceptionInfo::IndexingTypeEnum indexingType,
+                                           const DocKey& key)
 {
     const Loomtrace::DbgThreadMutexLock lock(&m_ProblematicJobsLock, kFile, __LINE__);
     IndexerThreadJobType type = jtIndexing;
-    if (info->GetIndexingType() != KelmarDB::IndexDocumentExceptionInfo::itIndex) {
-        if (info->GetIndexingType() != KelmarDB::IndexDocumentExceptionInfo::itUnindex)
+    if (indexingType != KelmarDB::IndexDocumentExceptionInfo::itIndex) {
+        if (indexingType != KelmarDB::IndexDocumentExceptionInfo::itUnindex)
             Faulter::ThrowAssertException(
                 "pIndexDocumentExceptionInfo->GetIndexingType() == IndexDocumentExceptionInfo::itUnindexing",
                 kFile, __LINE__);
@@ -937,7 +937,7 @@ void ServerIndexService::AddProblematicJob(const Holdwell::RefPtr<KelmarDB::Inde
     }
     // One entry per document: a document that keeps failing is recorded once, with
     // the kind of its latest failure.
-    const IndexerThreadJob job(type, info->GetDocKey());
+    const IndexerThreadJob job(type, key);
     const auto found = std::find(m_ProblematicJobs.begin(), m_ProblematicJobs.end(), job);
     if (found != m_ProblematicJobs.end()) {
         *found = job;

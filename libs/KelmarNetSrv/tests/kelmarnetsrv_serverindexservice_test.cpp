@@ -1,0 +1,574 @@
+// The server's index service in a started server over SQLite with real index files:
+// the registry and opening, the background indexing from a save to the live index,
+// the judging of the indexer's failures, the thread's stop, the recovery and the
+// repair. The server log is read through the host's log callback.
+#include "kelmarnetsrv_indexservicetesting.h"
+
+#include <kelmardb_dbindexservicebase.h>
+
+#include <Faulter_Errors.h>
+#include <KelmarIdxStream_IndexErrors.h>
+#include <KelmarIdxStream_IndexFiles.h>
+#include <Loomtrace_ThreadDebugger.h>
+#include <kelmar/testing/Raised.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+namespace {
+
+using namespace KelmarNetSrvTest;
+
+class IndexService : public ::testing::Test, public IndexServiceStore
+{
+protected:
+    void SetUp() override { Start(); }
+    // The lines logged from here on.
+    void Mark() { log.Take(); }
+};
+
+// ---- registry and opening -----------------------------------------------------------------
+
+TEST_F(IndexService, TheRegistryListsItsEntriesWithTheirDescriptionsAndLiveMarks)
+{
+    Indexes()->SyncRemoteIndexDefinition(Proxy("Main", true, ""), IndexPath("Main"));
+    Indexes()->SyncRemoteIndexDefinition(Proxy("main", false, "Second"), IndexPath("main"));
+    Indexes()->SyncRemoteIndexDefinition(Proxy("Odd", true, "", "NoSuchDef"), IndexPath("Odd"));
+    KelmarDoc::IIndexService::IndexProxies all;
+    Indexes()->DiscoverRemoteIndexes(all);
+    ASSERT_EQ(all.Count(), 3);
+    EXPECT_EQ(U8(all[0]->GetID()), "Main");
+    EXPECT_EQ(U8(all[0]->GetDescription()), "Main index") << "the definition's label";
+    EXPECT_EQ(U8(all[1]->GetID()), "main") << "ids are compared exactly";
+    EXPECT_EQ(U8(all[2]->GetDescription()), "") << "an unknown definition leaves it empty";
+    KelmarDoc::IIndexService::IndexProxies live;
+    Indexes()->DiscoverLiveRemoteIndexes(live);
+    ASSERT_EQ(live.Count(), 2);
+    EXPECT_EQ(U8(live[1]->GetID()), "Odd");
+
+    // "Live" with a text that is no boolean is not live.
+    {
+        const Tablora::ReserveConnectionForThread reservation(
+            server->GetSession()->GetServices()->GetService<Tablora::IConnectionProvider>());
+        const KelmarStorage::SingularStoragePtr storage = KelmarStorage::SingularStorage::Load(
+            KelmarStorage::SingularStorage::EnvironmentPtrC(server->GetSession()->GetServices().Get(), true),
+            String(u"Indexes"), KelmarUser::UserID(), true);
+        KelmarStorage::SingularStorage::BlockPtr files, entry;
+        ASSERT_TRUE(storage->FindBlockByPath(String(u"IndexFiles"), files, KelmarStorage::SingularStorage::BlockPtr()));
+        ASSERT_TRUE(storage->FindChildBlockByName(String(u"Main"), entry, files));
+        storage->SetProperty(String(u"Live"), String(u"maybe"), entry);
+        storage->Save(Markwell::XMLUTF8);
+    }
+    Indexes()->SyncRemoteIndexDefinition(Proxy("main", false, "Second"), IndexPath("main"));
+    Indexes()->DiscoverLiveRemoteIndexes(live);
+    ASSERT_EQ(live.Count(), 1);
+    EXPECT_EQ(U8(live[0]->GetID()), "Odd");
+
+    Indexes()->EmptyRemoteIndexDefinitions();
+    Indexes()->DiscoverRemoteIndexes(all);
+    EXPECT_EQ(all.Count(), 0);
+}
+
+TEST_F(IndexService, ASyncWithTheSameValuesSavesNothingButTheNextDiscoveryReadsAgain)
+{
+    Register("Main");
+    const auto changeDate = [&] {
+        return Column(*database, u"SELECT CHDATE FROM OBJMODEL WHERE PATH='Indexes'");
+    };
+    const Lines before = changeDate();
+    ASSERT_EQ(before.size(), 1u);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+    Register("Main");
+    EXPECT_EQ(changeDate(), before);
+    KelmarDoc::IIndexService::IndexProxies all;
+    Indexes()->DiscoverRemoteIndexes(all);
+    Indexes()->SyncRemoteIndexDefinition(Proxy("Main", true, "Renamed"), IndexPath("Main"));
+    Indexes()->DiscoverRemoteIndexes(all);
+    ASSERT_EQ(all.Count(), 1);
+    EXPECT_EQ(U8(all[0]->GetDescription()), "Renamed");
+}
+
+TEST_F(IndexService, AnIndexOpensOnceIsSharedAndLocalIndexesAreRefused)
+{
+    Register("Main");
+    Register("main", false);
+    Mark();
+    const auto first = Open("Main");
+    ASSERT_FALSE(first.IsNull());
+    EXPECT_EQ(log.Take(), (Lines{
+                              "Invalid value for Sections cache size. Default value is used instead.",
+                              "Invalid value for Descriptors cache size. Default value is used instead.",
+                              "Invalid value for Descriptors by id cache size. Default value is used instead.",
+                              "Invalid value for Block infos cache size. Default value is used instead.",
+                              "Invalid value for Block infos by id cache size. Default value is used instead.",
+                              "Invalid value for Zones cache size. Default value is used instead.",
+                              "Invalid value for Zones by id cache size. Default value is used instead.",
+                          }));
+    EXPECT_EQ(Open("Main").Get(), first.Get());
+    EXPECT_TRUE(log.Take().empty()) << "the second open touches nothing";
+    EXPECT_NE(Open("main").Get(), first.Get());
+    EXPECT_TRUE(Open("Nothing").IsNull());
+    EXPECT_EQ(Indexes()->GetOpenIndexCount_(), 2);
+
+    server->m_SectionsReadCacheSize = 5000;
+    Indexes()->CloseAllRemoteIndexes();
+    EXPECT_EQ(Indexes()->GetOpenIndexCount_(), 0);
+    Mark();
+    Open("Main");
+    ASSERT_FALSE(log.Peek().empty());
+    EXPECT_EQ(log.Peek()[0], "Laddera Sections cache size is 5000.");
+
+    EXPECT_EQ(KelmarTest::RaisedText([&] { Indexes()->OpenLocalIndex(String(u"Main"), KelmarDoc::liomOpen); }),
+              "Local indexes are not supported by middle-tier server");
+    const Holdwell::CoPtrC<KelmarIdx::ILocalIndexProxy> local(Holdwell::CoPtr<KelmarIdx::ILocalIndexProxy>(
+        KelmarIdx::LocalIndexProxy::Create(W(folder.Path("local.kix").string()), u"Local", u"Main", u"")));
+    EXPECT_FALSE(Indexes()->OpenLocalIndex(local, KelmarDoc::liomOpenOrCreate).IsNull());
+    EXPECT_EQ(Indexes()->GetOpenIndexCount_(), 1) << "not kept";
+}
+
+TEST_F(IndexService, TheFoldersOfTheIndexesAreListedOnceAndNotLiveOnesOnlyWhenAsked)
+{
+    std::filesystem::create_directories(folder.Path("other"));
+    Register("A");
+    Register("B");
+    Indexes()->SyncRemoteIndexDefinition(Proxy("C", false), W(folder.Path("other/C.kix").string()));
+    vosk::ArrayT<String> folders;
+    Indexes()->GetIndexesFolders(folders, false);
+    ASSERT_EQ(folders.Count(), 1);
+    Indexes()->GetIndexesFolders(folders, true);
+    EXPECT_EQ(folders.Count(), 2);
+    EXPECT_EQ(U8(Indexes()->GetIndexFilePathBase(String(u"A"))), folder.Path("A").string());
+    EXPECT_EQ(U8(Indexes()->GetIndexFilePathBase(String(u"Nothing"))), "");
+}
+
+// ---- background indexing --------------------------------------------------------------------
+
+class BackgroundIndexing : public IndexService
+{
+protected:
+    void SetUp() override
+    {
+        IndexService::SetUp();
+        Register("Main");
+        Indexes()->StartIndexerThread();
+        ASSERT_FALSE(Indexes()->IsIndexerThreadTerminated());
+    }
+};
+
+TEST_F(BackgroundIndexing, ASavedDocumentReachesTheLiveIndexAndADeleteTakesItOut)
+{
+    Saved(1, u"alpha beta");
+    ASSERT_TRUE(WaitFor("Document queued for indexing:  " + Quoted(1)));
+    ASSERT_TRUE(WaitFor("Document successfully indexed: " + Quoted(1)));
+    EXPECT_TRUE(Holds("Main", 1));
+    AsClient(u"U-OTTO", [&] { Service().DeleteDocument(Def(), Key(1)); });
+    ASSERT_TRUE(WaitFor("Document queued for unindexing:  " + Quoted(1)));
+    ASSERT_TRUE(WaitFor("Document successfully unindexed: " + Quoted(1)));
+    EXPECT_FALSE(Holds("Main", 1));
+}
+
+TEST_F(BackgroundIndexing, SavesThatQueueNothing)
+{
+    // A thread that holds an index lock.
+    AsClient(u"U-OTTO", [&] {
+        const KelmarNetSrv::IndexLockForThread lock{Holdwell::CoPtr<KelmarNetSrv::IServerIndexService>(Indexes())};
+        Stored(1, u"held");
+    });
+    // A document nobody may read: its save as the session reports it.
+    const PersistentDocumentPtr locked = Saved(2, u"locked");
+    ASSERT_TRUE(WaitFor("Document successfully indexed: " + Quoted(2)));
+    database->ExecuteCommand(String(u"UPDATE KNS_DEEDS SET LOCKSTATE=2, LOCKSESSIONID='U-WOLF' WHERE DOCKEY='") +
+                             Key(2).GetText() + u"'");
+    Mark();
+    AsClient(u"U-OTTO", [&] {
+        Service().InvalidateDocumentLockInfo(Key(2));
+        Indexes()->AfterSaveDocument(locked);
+    });
+    Saved(3, u"marker");
+    ASSERT_TRUE(WaitFor("Document successfully indexed: " + Quoted(3)));
+    EXPECT_EQ(Count("Document queued for indexing:  " + Quoted(1)), 0);
+    EXPECT_EQ(Count("Document queued for indexing:  " + Quoted(2)), 0);
+    EXPECT_FALSE(Holds("Main", 1));
+}
+
+TEST_F(BackgroundIndexing, TwoSavesBeforeTheThreadRunsAreOneJob)
+{
+    Indexes()->LockIndexing();
+    const PersistentDocumentPtr document = Saved(1, u"first");
+    AsClient(u"U-OTTO", [&] {
+        document->GetRootBlock()->SetChildFieldValue(u"TITLE", String(u"second"));
+        document->Save(Markwell::XMLUTF8);
+    });
+    EXPECT_EQ(Count("Document queued for indexing:  " + Quoted(1)), 2);
+    EXPECT_EQ(Indexes()->GetIndexingJobCount(), 1);
+    std::this_thread::sleep_for(std::chrono::milliseconds(700));
+    EXPECT_EQ(Count("Document successfully indexed: " + Quoted(1)), 0) << "locked";
+    Indexes()->UnLockIndexing();
+    ASSERT_TRUE(WaitFor("Document successfully indexed: " + Quoted(1)));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(Count("Document successfully indexed: " + Quoted(1)), 1);
+}
+
+TEST_F(BackgroundIndexing, AStopWritesTheWaitingJobsAndAStartReadsThemBackInOrder)
+{
+    Indexes()->LockIndexing();
+    for (int number = 1; number <= 300; ++number)
+        Indexes()->AsyncIndexDocument(Key(number));
+    Indexes()->UnLockIndexing();
+    Indexes()->LockIndexing();
+    Indexes()->StopIndexerThread(10000);
+    ASSERT_TRUE(std::filesystem::exists(jobsFile));
+    Indexes()->UnLockIndexing() ;
+    Mark();
+    Indexes()->StartIndexerThread();
+    Indexes()->LockIndexing();
+    ASSERT_TRUE(WaitFor("Reading indexer jobs finished."));
+    const Holdwell::CoPtr<KelmarNetSrv::IndexerThread> thread = Indexes()->GetIndexerThread_();
+    const Lines lines = log.Peek();
+    std::vector<std::string> queued;
+    for (const std::string& line : lines)
+        if (line.rfind("Document queued for indexing:  ", 0) == 0)
+            queued.push_back(line.substr(31));
+    ASSERT_EQ(queued.size(), 300u);
+    for (int number = 1; number <= 300; ++number)
+        EXPECT_EQ(queued[number - 1], Quoted(number));
+    EXPECT_EQ(thread->GetJobCount(), 300);
+    Indexes()->UnLockIndexing();
+}
+
+// Three live indexes, the second of them in a folder that cannot be made: every
+// document reaches the first, never the third, fails three times and leaves the
+// queue; the next document is taken all the same.
+TEST_F(BackgroundIndexing, ADocumentThatKeepsFailingIsSkippedAfterThreeTriesAndTheNextIsIndexed)
+{
+    KelmarTest::WriteFile(folder.Path("plain"), "a file, not a folder");
+    Indexes()->SyncRemoteIndexDefinition(Proxy("Bad", true), W(folder.Path("plain/Bad.kix").string()));
+    Register("Third");
+    Saved(1, u"one");
+    Saved(2, u"two");
+    ASSERT_TRUE(WaitFor("Indexer thread skipped a problematic job with DocKey=" + Quoted(1)));
+    ASSERT_TRUE(WaitFor("Indexer thread skipped a problematic job with DocKey=" + Quoted(2)));
+    EXPECT_EQ(Count("Document successfully indexed: " + Quoted(1)), 0);
+    EXPECT_TRUE(Holds("Main", 1));
+    EXPECT_TRUE(Holds("Main", 2));
+    EXPECT_FALSE(Holds("Third", 1));
+    EXPECT_EQ(Indexes()->GetIndexingJobCount(), 0);
+    Mark();
+    Indexes()->HandleIndexerThreadExceptions();
+    // The index that cannot be made is a damaged one: no backup repairs it, so the
+    // thread stops.
+    const Lines lines = log.Take();
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines[0].rfind("Critical error in indexer thread: ", 0), 0u) << lines[0];
+    EXPECT_EQ(lines.back(), "Indexer thread has been stopped.");
+    const std::string problems = KelmarTest::ReadFile(folder.Path("jobs_Problematic_Jobs.xml"));
+    EXPECT_NE(problems.find(U8(Key(1).GetText())), std::string::npos);
+}
+
+// ---- the judging of failures ------------------------------------------------------------
+
+Faulter::ExceptionInfoPtr IndexFailure(KelmarIdxStream::ExceptionSeverityEnum severity)
+{
+    const Faulter::ExceptionInfoPtr cause = KelmarTest::Raised([] { Faulter::ThrowException("broken file"); });
+    return KelmarTest::Raised([&] { KelmarIdxStream::ThrowIndexException(cause, severity); });
+}
+
+TEST_F(BackgroundIndexing, FailuresAreJudgedByTheirKind)
+{
+    const auto wrap = [&](Faulter::ExceptionInfoPtr inner, int number) {
+        KelmarDoc::IIndexService::IndexProxies live;
+        Indexes()->DiscoverLiveRemoteIndexes(live);
+        return Faulter::ExceptionInfoPtr(new KelmarDB::IndexDocumentExceptionInfo(
+            std::move(inner), Key(number), Holdwell::CoPtrC<KelmarIdx::IIndexProxy>(live[0]),
+            KelmarDB::IndexDocumentExceptionInfo::itIndex));
+    };
+    Mark();
+    Indexes()->AddIndexerThreadExceptionInfo(wrap(IndexFailure(KelmarIdxStream::esManipulation), 1));
+    Indexes()->HandleIndexerThreadExceptions();
+    EXPECT_EQ(log.Take(), (Lines{"Non-critical error in indexer thread: broken file"}));
+    EXPECT_TRUE(std::filesystem::exists(folder.Path("jobs_Problematic_Jobs.xml"))) << "the first at once";
+
+    // A damaged index file without a backup: the repair fails and the thread stops.
+    Indexes()->AddIndexerThreadExceptionInfo(wrap(IndexFailure(KelmarIdxStream::esPhysicalRead), 2));
+    Indexes()->HandleIndexerThreadExceptions();
+    const Lines lines = log.Take();
+    ASSERT_GE(lines.size(), 5u);
+    EXPECT_EQ(lines[0], "Critical error in indexer thread: broken file");
+    EXPECT_EQ(lines[1], "Index repairment started: 'Index'");
+    EXPECT_EQ(lines[2], "Error while repairing index: Index repairment failed - there is no valid backup for index: "
+                        "'Index'");
+    EXPECT_EQ(lines[3], "Stopping indexer thread...");
+    EXPECT_EQ(lines.back(), "Indexer thread has been stopped.");
+    EXPECT_TRUE(Indexes()->IsIndexerThreadTerminated());
+
+    Indexes()->StartIndexerThread();
+    Mark();
+    Indexes()->AddIndexerThreadExceptionInfo(KelmarTest::Raised([] { Faulter::Abort(); }));
+    Indexes()->HandleIndexerThreadExceptions();
+    const Lines aborted = log.Take();
+    ASSERT_FALSE(aborted.empty());
+    EXPECT_EQ(aborted[0].rfind("Critical error in indexer thread: ", 0), 0u);
+    EXPECT_NE(aborted[0].find("Indexing thread will be stopped."), std::string::npos);
+    EXPECT_TRUE(Indexes()->IsIndexerThreadTerminated());
+}
+
+TEST_F(BackgroundIndexing, OneDocumentsFailuresAreOneProblematicJob)
+{
+    KelmarDoc::IIndexService::IndexProxies live;
+    Indexes()->DiscoverLiveRemoteIndexes(live);
+    for (int i = 0; i < 1000; ++i)
+        Indexes()->AddProblematicJob(KelmarDB::IndexDocumentExceptionInfo::IndexingTypeEnum(0), Key(7));
+    Indexes()->AddProblematicJob(KelmarDB::IndexDocumentExceptionInfo::itUnindex, Key(8));
+    const std::filesystem::path file = folder.Path("jobs_Problematic_Jobs.xml");
+    std::string text = KelmarTest::ReadFile(file);
+    EXPECT_EQ(text.find(U8(Key(8).GetText())), std::string::npos) << "the second waits for the next flush";
+    Indexes()->FlushProblematicJobs();
+    text = KelmarTest::ReadFile(file);
+    EXPECT_NE(text.find("Value=\"" + U8(Key(8).GetText()) + "\" Type=\"jtUnindexing\""), std::string::npos);
+    const std::string seven = "Value=\"" + U8(Key(7).GetText()) + "\"";
+    EXPECT_NE(text.find(seven), std::string::npos);
+    EXPECT_EQ(text.find(seven, text.find(seven) + 1), std::string::npos);
+}
+
+TEST_F(BackgroundIndexing, TheClientCountSetsThePriorityAndAStartWithoutLiveIndexesStartsNothing)
+{
+    Mark();
+    const struct
+    {
+        int from, to;
+        Lines lines;
+    } cases[] = {
+        {0, 1, {"Indexer thread priority decreased to Low"}},
+        {1, 2, {}},
+        {2, 1, {}},
+        {0, 2, {}},
+        {1, 0, {"Indexer thread priority increased to Normal"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.from) + " -> " + std::to_string(c.to));
+        Indexes()->ClientTokensChanged(c.from, c.to);
+        EXPECT_EQ(log.Take(), c.lines);
+    }
+    Indexes()->StartIndexerThread();
+    EXPECT_EQ(log.Take(), (Lines{"Starting indexer thread...", "Indexer thread has been started."}));
+    Indexes()->StopIndexerThread(10000);
+    Register("Main", false);
+    Mark();
+    Indexes()->StartIndexerThread();
+    EXPECT_EQ(log.Take(), (Lines{"Starting indexer thread...",
+                                 "There are no live global indexes defined. Indexer thread has not been started."}));
+    EXPECT_TRUE(Indexes()->IsIndexerThreadTerminated());
+}
+
+// A job step held for 3 s: the stop logs that it waits, returns after the step, and
+// the jobs file is written; a restart during a step waits for it without that line.
+TEST_F(BackgroundIndexing, ConcurrencyAStopPastItsTimeWaitsForTheJobStepUnderWay)
+{
+    Saved(1, u"first");
+    ASSERT_TRUE(WaitFor("Document successfully indexed: " + Quoted(1)));
+    const auto index = Open("Main");
+    std::thread holder;
+    {
+        // Holding the index's own lock holds the indexer inside its step.
+        std::atomic<bool> held{false};
+        holder = std::thread([&] {
+            const Loomtrace::DbgThreadMutexLock lock(static_cast<IUnknown*>(index.Get()), "test", __LINE__);
+            held = true;
+            std::this_thread::sleep_for(std::chrono::seconds(3));
+        });
+        ASSERT_TRUE(KelmarTest::Eventually([&] { return held.load(); }));
+    }
+    Indexes()->LockIndexing();
+    Indexes()->AsyncIndexDocument(Key(2));
+    Indexes()->AsyncIndexDocument(Key(1));
+    Indexes()->UnLockIndexing();
+    Saved(2, u"second");
+    ASSERT_TRUE(WaitFor("Document queued for indexing:  " + Quoted(2), 2));
+    std::this_thread::sleep_for(std::chrono::milliseconds(700));
+    Indexes()->StopIndexerThread(500);
+    EXPECT_EQ(Count("Indexer thread has not stopped within 500 ms; waiting for its current job to end."), 1);
+    EXPECT_TRUE(Indexes()->IsIndexerThreadTerminated());
+    EXPECT_TRUE(std::filesystem::exists(jobsFile)) << "the job after the held one waits in the file";
+    holder.join();
+
+    Indexes()->StartIndexerThread();
+    Mark();
+    std::thread again([&] {
+        const Loomtrace::DbgThreadMutexLock lock(static_cast<IUnknown*>(Open("Main").Get()), "test", __LINE__);
+        std::this_thread::sleep_for(std::chrono::seconds(2));
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    Indexes()->RestartIndexerThread();
+    again.join();
+    EXPECT_EQ(Count("Indexer thread has not stopped within 10000 ms; waiting for its current job to end."), 0);
+    EXPECT_FALSE(Indexes()->IsIndexerThreadTerminated());
+}
+
+TEST_F(IndexService, ConcurrencyOpensAndClosesMeetCloseAllWithoutATornTable)
+{
+    for (const char* id : {"A", "B", "C", "D"})
+        Register(id);
+    std::atomic<bool> stop{false};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 8; ++t)
+        threads.emplace_back([&, t] {
+            const std::string id(1, static_cast<char>('A' + t % 4));
+            while (!stop.load()) {
+                const auto index = Open(id);
+                if (t % 2 == 0)
+                    index->Close();
+            }
+        });
+    for (int i = 0; i < 50; ++i)
+        Indexes()->CloseAllRemoteIndexes();
+    stop = true;
+    for (std::thread& thread : threads)
+        thread.join();
+    Indexes()->CloseAllRemoteIndexes();
+    EXPECT_EQ(Indexes()->GetOpenIndexCount_(), 0);
+}
+
+// ---- repair and deletion ------------------------------------------------------------------
+
+TEST_F(IndexService, ADamagedIndexIsRepairedFromItsBackupOrMadeAnew)
+{
+    Register("Main", true, "");
+    Indexes()->StartIndexerThread();
+    Saved(1, u"alpha");
+    ASSERT_TRUE(WaitFor("Document successfully indexed: " + Quoted(1)));
+    Indexes()->StopIndexerThread(10000);
+    Indexes()->CloseAllRemoteIndexes();
+    // The backup: a copy of the index with the document.
+    std::filesystem::create_directories(folder.Path("backup"));
+    vosk::ArrayT<String> files;
+    KelmarIdxStream::GetIndexFileNames(vosk::InserterT_<const String&>(vosk::ArrayInserterT<String>(&files)),
+                                       W(folder.Path("Main").string()));
+    for (int i = 0; i < files.Count(); ++i)
+        if (std::filesystem::exists(U8(files[i])))
+            std::filesystem::copy_file(U8(files[i]), folder.Path("backup") / std::filesystem::path(U8(files[i])).filename());
+    Indexes()->SetBackupIndexFolder(W(folder.Path("backup").string()));
+    const auto damage = [&] {
+        Indexes()->CloseAllRemoteIndexes();
+        std::filesystem::resize_file(folder.Path("Main.IndexInfo"), 0);
+    };
+    // Without a description the repair names the index by its id.
+    const Holdwell::CoPtrC<KelmarIdx::IIndexProxy> proxy(Holdwell::CoPtr<KelmarIdx::IIndexProxy>(Proxy("Main", true, "")));
+    // The lines of the service's work, without the read-cache lines of each open.
+    const auto work = [&] {
+        Lines kept;
+        for (const std::string& line : log.Take())
+            if (line.rfind("Invalid value for ", 0) != 0)
+                kept.push_back(line);
+        return kept;
+    };
+
+    damage();
+    Mark();
+    const Tablora::ReserveConnectionForThread reservation(
+        server->GetSession()->GetServices()->GetService<Tablora::IConnectionProvider>());
+    Holdwell::CoPtr<KelmarIdxStream::Index> index(Indexes()->SafeOpenRemoteIndex(proxy));
+    Lines lines = work();
+    ASSERT_GE(lines.size(), 5u);
+    EXPECT_EQ(lines[0].rfind("While opening index with ID=\"Main\" the following critical error occured:\r\n", 0), 0u)
+        << lines[0];
+    EXPECT_EQ(lines[1], "Trying to repair index...");
+    EXPECT_EQ(lines[2], "Index repairment started: 'Main'") << "named by its id";
+    EXPECT_EQ(lines[3], "Index repairment successfully finished: 'Main'");
+    EXPECT_EQ(lines.back(), "New index has been created successfully.");
+    Holdwell::CoPtr<KelmarIdxStream::IBlockInfo> info;
+    EXPECT_TRUE(index->FindDocInfoByDocKey(Key(1), info)) << "the backup's content";
+    EXPECT_FALSE(std::filesystem::exists(folder.Path("backup/temp")));
+
+    std::filesystem::remove_all(folder.Path("backup"));
+    damage();
+    Mark();
+    index = Holdwell::CoPtr<KelmarIdxStream::Index>(Indexes()->SafeOpenRemoteIndex(proxy));
+    lines = work();
+    ASSERT_GE(lines.size(), 7u);
+    EXPECT_EQ(lines[1], "Trying to repair index...");
+    EXPECT_EQ(lines[2], "Index repairment started: 'Main'");
+    EXPECT_EQ(lines[3].rfind("Could not repair current index because of the following critical error:\r\n ", 0), 0u);
+    EXPECT_EQ(lines[4], "Deleting current index and creating a new one...");
+    EXPECT_EQ(lines[5], "Current index has been deleted successfully.");
+    EXPECT_EQ(lines[6], "New index has been created successfully.");
+    EXPECT_TRUE(index->IsEmpty());
+
+    Mark();
+    Indexes()->RestoreIndex(proxy);
+    EXPECT_EQ(log.Take(), (Lines{"Index repairment started: 'Main'",
+                                 "Error while repairing index: Index repairment failed - there is no valid backup "
+                                 "for index: 'Main'"}));
+    EXPECT_TRUE(KelmarIdxStream::ValidIndex(W(folder.Path("Main").string()))) << "the files stay";
+    Indexes()->RestoreIndex(nullptr);
+    Indexes()->DeleteIndex(nullptr);
+    EXPECT_EQ(log.Take(), (Lines{"Could not repair index since index access information is not present",
+                                 "Could not delete index since index access information is not present"}));
+}
+
+// ---- recovery -------------------------------------------------------------------------------
+
+TEST_F(IndexService, TheRecoveryRebuildsAnEmptyIndexAndThenFindsItUpToDate)
+{
+    struct Counter
+    {
+        int count = 0;
+        void Ended(KelmarNetSrv::Server*) { ++count; }
+    } ended;
+    server->OnAfterRecoveringIndexes.Bind<Counter, &Counter::Ended>(&ended);
+    int& after = ended.count;
+    Indexes()->RecoverIndexes();
+    EXPECT_EQ(after, 1) << "no live index";
+    Register("Main");
+    for (int number = 1; number <= 20; ++number)
+        Saved(number, u"title words");
+    database->ExecuteCommand(String(u"UPDATE KNS_DEEDS SET LOCKSTATE=2 WHERE DOCKEY='") + Key(20).GetText() + u"'");
+    Mark();
+    Indexes()->RecoverIndexes();
+    Lines lines = log.Take();
+    std::vector<std::string> kept;
+    for (const std::string& line : lines)
+        if (line.rfind("Document successfully indexed", 0) != 0 && line.rfind("Laddera", 0) != 0 &&
+            line.rfind("Invalid value", 0) != 0)
+            kept.push_back(line);
+    ASSERT_GE(kept.size(), 6u) << ::testing::PrintToString(lines);
+    EXPECT_EQ(kept[0], "Calculating number of documents to index...");
+    EXPECT_EQ(kept[1], "Indexing all documents in the database");
+    EXPECT_EQ(kept[2], "Indexing documents using external storage");
+    EXPECT_EQ(kept[3], "Starting index external sorting phase");
+    EXPECT_NE(std::find(kept.begin(), kept.end(), "Finished index external sorting phase"), kept.end());
+    EXPECT_EQ(kept.back(), "Indexed 19 documents");
+    EXPECT_EQ(kept[kept.size() - 2].rfind("Index (ID='Main', Description='Index') has been build successfully in ", 0),
+              0u);
+    EXPECT_FALSE(std::filesystem::exists(folder.Path("Main.IndexFileLock")));
+    EXPECT_EQ(after, 2);
+    EXPECT_TRUE(Holds("Main", 1));
+    EXPECT_FALSE(Holds("Main", 20)) << "nobody may read it";
+
+    Mark();
+    Indexes()->RecoverIndexes();
+    lines = log.Take();
+    EXPECT_EQ(lines, (Lines{"Calculating number of documents to index...",
+                            "There were no documents to index (index is up to date)"}));
+    EXPECT_FALSE(Indexes()->GetRecoveringIndexes());
+}
+
+TEST_F(IndexService, ALockFileLeftBehindMeansTheIndexIsBuiltAgain)
+{
+    Register("Main");
+    Saved(1, u"alpha");
+    Indexes()->RecoverIndexes();
+    ASSERT_TRUE(Holds("Main", 1));
+    Indexes()->CloseAllRemoteIndexes();
+    KelmarTest::WriteFile(folder.Path("Main.IndexFileLock"), KelmarNetSrv::kIndexFileLockText);
+    Mark();
+    Indexes()->RecoverIndexes();
+    const Lines lines = log.Peek();
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "Deleted incomplete index file"), lines.end());
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "Indexing all documents in the database"), lines.end());
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "Indexed 1 documents"), lines.end());
+    EXPECT_TRUE(Holds("Main", 1));
+}
+
+} // namespace
