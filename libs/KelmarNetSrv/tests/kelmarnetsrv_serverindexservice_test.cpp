@@ -267,6 +267,50 @@ TEST_F(BackgroundIndexing, ADocumentThatKeepsFailingIsSkippedAfterThreeTriesAndT
     EXPECT_NE(problems.find(U8(Key(1).GetText())), std::string::npos);
 }
 
+// The queue on the server's environment: 1,200 jobs keep their order across the
+// unload files, one waiting job per key, and the job handed out stays until removed.
+TEST_F(IndexService, TheQueueKeepsItsOrderAcrossItsUnloadFilesAndTheJobHandedOut)
+{
+    const Holdwell::CoPtr<KelmarNetSrv::IIndexQueue> queue =
+        KelmarNetSrv::CreateIndexQueue(server->GetSession()->GetServices().Get());
+    for (int number = 1; number <= 1200; ++number)
+        queue->Enqueue(KelmarNetSrv::jtIndexing, Key(number));
+    const auto* impl = dynamic_cast<KelmarNetSrv::IndexQueue*>(queue.Get());
+    ASSERT_NE(impl, nullptr);
+    const std::vector<String> files = impl->GetUnloadFiles_();
+    EXPECT_EQ(files.size(), 2u);
+    EXPECT_EQ(queue->GetJobCount(), 1200);
+    // A key queued again while it waits in memory moves to the end.
+    queue->Enqueue(KelmarNetSrv::jtUnindexing, Key(1100));
+    EXPECT_EQ(queue->GetJobCount(), 1200);
+    KelmarNetSrv::IndexerThreadJobType type = KelmarNetSrv::jtUnknown;
+    KelmarDef::DocKey key;
+    std::vector<int> order;
+    for (int step = 0; queue->PeekJob(type, key); ++step) {
+        if (step == 0) {
+            // The head handed out is not replaced by a new job of its key.
+            queue->Enqueue(KelmarNetSrv::jtIndexing, Key(1));
+            KelmarDef::DocKey again;
+            ASSERT_TRUE(queue->PeekJob(type, again));
+            EXPECT_EQ(U8(again.GetText()), U8(key.GetText()));
+        }
+        order.push_back(std::stoi(U8(key.GetText()).substr(8)));
+        queue->RemoveJob();
+    }
+    ASSERT_EQ(order.size(), 1201u);
+    for (int i = 0; i < 1099; ++i)
+        EXPECT_EQ(order[i], i + 1);
+    EXPECT_EQ(order[1099], 1101);
+    EXPECT_EQ(order[1198], 1200);
+    EXPECT_EQ(order[1199], 1100);
+    EXPECT_EQ(order[1200], 1) << "queued again while handed out";
+    for (const String& file : files)
+        EXPECT_FALSE(std::filesystem::exists(U8(file))) << "read back and gone";
+    EXPECT_FALSE(queue->PeekJob(type, key));
+    EXPECT_EQ(type, KelmarNetSrv::jtUnknown);
+    EXPECT_TRUE(key.IsEmpty());
+}
+
 // ---- the judging of failures ------------------------------------------------------------
 
 Faulter::ExceptionInfoPtr IndexFailure(KelmarIdxStream::ExceptionSeverityEnum severity)
@@ -569,6 +613,43 @@ TEST_F(IndexService, ALockFileLeftBehindMeansTheIndexIsBuiltAgain)
     EXPECT_NE(std::find(lines.begin(), lines.end(), "Indexing all documents in the database"), lines.end());
     EXPECT_NE(std::find(lines.begin(), lines.end(), "Indexed 1 documents"), lines.end());
     EXPECT_TRUE(Holds("Main", 1));
+}
+
+} // namespace
+
+namespace {
+
+class HierarchicalIndexService : public ::testing::Test, public IndexServiceStore
+{
+protected:
+    HierarchicalIndexService() : IndexServiceStore(std::string(), " HierarchicalDescriptorDelimiter=\"/\"") {}
+    void SetUp() override { Start(); }
+};
+
+// The rebuild of an index whose section splits values at a delimiter goes through the
+// ordinary storage (no external phase) and holds what indexing one by one gives.
+TEST_F(HierarchicalIndexService, ARebuildHoldsTheNestedDescriptorsOfIndexingOneByOne)
+{
+    Register("A");
+    const char16_t* titles[] = {u"north/river", u"north/hill", u"south/river/mouth"};
+    for (int number = 1; number <= 3; ++number)
+        Saved(number, titles[number - 1]);
+    log.Take();
+    Indexes()->RecoverIndexes();
+    const Lines lines = log.Take();
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "Indexing all documents in the database"), lines.end());
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "Indexing documents using external storage"), lines.end());
+    EXPECT_EQ(std::find(lines.begin(), lines.end(), "Starting index external sorting phase"), lines.end());
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "Indexed 3 documents"), lines.end());
+    EXPECT_FALSE(std::filesystem::exists(folder.Path("A.IndexFileLock")));
+
+    Register("A", false);
+    Register("B");
+    for (int number = 1; number <= 3; ++number)
+        Indexes()->IndexDocument(Key(number));
+    const std::string rebuilt = Open("A")->dbg_DumpDescriptors().c_str();
+    EXPECT_NE(rebuilt.find("river"), std::string::npos) << rebuilt;
+    EXPECT_EQ(rebuilt, std::string(Open("B")->dbg_DumpDescriptors().c_str()));
 }
 
 } // namespace
