@@ -8,12 +8,12 @@
 #include <kelmardoc_persistentdocument.h>
 
 #include <Chronel_TimeSpan.h>
+#include <Faulter_ExceptionInfo.h>
 #include <Holdwell_CoPtr.h>
 #include <KelmarDef_DocumentDef.h>
 #include <KelmarDef_Keys.h>
 #include <KelmarIdx_IndexInterfaces.h>
 #include <KelmarIdx_IndexProxies.h>
-#include <Faulter_ExceptionInfo.h>
 #include <Textura_String.h>
 #include <vosk_Arrays.h>
 

@@ -54,7 +54,10 @@ public:
     const DocKey& GetKey() const { return m_Key; }
     int GetHashValue() const { return m_Key.GetHashValue(); }
 
-    friend bool operator==(const IndexerThreadJob& a, const IndexerThreadJob& b) { return a.m_Key == b.m_Key; }
+    friend bool operator==(const IndexerThreadJob& a, const IndexerThreadJob& b)
+    {
+        return a.m_Key == b.m_Key;
+    }
     friend bool operator!=(const IndexerThreadJob& a, const IndexerThreadJob& b) { return !(a == b); }
 
 private:
@@ -66,8 +69,8 @@ struct IndexerThreadJobHash
 {
     std::size_t operator()(const IndexerThreadJob& job) const
     {
-        return std::hash<std::u16string>()(std::u16string(job.GetKey().GetText().c_str(),
-                                                          job.GetKey().GetText().Length()));
+        return std::hash<std::u16string>()(
+            std::u16string(job.GetKey().GetText().c_str(), job.GetKey().GetText().Length()));
     }
 };
 

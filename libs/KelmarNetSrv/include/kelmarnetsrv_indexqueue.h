@@ -13,8 +13,8 @@
 
 #include <kelmarnetsrv_indexerthreadjobs.h>
 
-#include <Holdwell_ComObj.h>
 #include <Holdwell_CoPtr.h>
+#include <Holdwell_ComObj.h>
 #include <Holdwell_MultiThreading.h>
 #include <vosk_ServiceEnvironment.h>
 #include <vosk_TerminateRequested.h>
@@ -37,7 +37,8 @@ struct IIndexQueue : public IUnknown
     virtual bool PeekJob(IndexerThreadJobType& type, DocKey& key) = 0;
     // Removes the job PeekJob handed out.
     virtual void RemoveJob() = 0;
-    virtual void ReadJobs(const String& fileName, const Holdwell::CoPtrC<vosk::ITerminateRequested>& terminate) = 0;
+    virtual void ReadJobs(const String& fileName,
+                          const Holdwell::CoPtrC<vosk::ITerminateRequested>& terminate) = 0;
     // Writes the waiting jobs to the file, or deletes it when none waits; an empty
     // name writes nothing.
     virtual void WriteJobs(const String& fileName) = 0;
@@ -64,7 +65,8 @@ public:
     bool IsEmpty() const override;
     bool PeekJob(IndexerThreadJobType& type, DocKey& key) override;
     void RemoveJob() override;
-    void ReadJobs(const String& fileName, const Holdwell::CoPtrC<vosk::ITerminateRequested>& terminate) override;
+    void ReadJobs(const String& fileName,
+                  const Holdwell::CoPtrC<vosk::ITerminateRequested>& terminate) override;
     void WriteJobs(const String& fileName) override;
 
     // The temporary files that hold jobs now, oldest first.
@@ -101,5 +103,5 @@ Holdwell::CoPtr<IIndexQueue> CreateIndexQueue(vosk::IServiceEnvironment* environ
 
 } // namespace KelmarNetSrv
 
-PLATFORM_DEFINE_UUID(KelmarNetSrv::IIndexQueue, 0x6F0D3C52, 0x1A2B, 0x4C7E, 0x9D, 0x41, 0x5B, 0x7E, 0x20, 0xC3,
-                     0x88, 0x1D);
+PLATFORM_DEFINE_UUID(KelmarNetSrv::IIndexQueue, 0x6F0D3C52, 0x1A2B, 0x4C7E, 0x9D, 0x41, 0x5B, 0x7E, 0x20,
+                     0xC3, 0x88, 0x1D);

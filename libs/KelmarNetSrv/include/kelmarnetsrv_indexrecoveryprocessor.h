@@ -16,8 +16,8 @@
 
 #include <Chronel_DateTime.h>
 #include <Chronel_TimeSpan.h>
-#include <Holdwell_ComObj.h>
 #include <Holdwell_CoPtr.h>
+#include <Holdwell_ComObj.h>
 #include <Holdwell_MultiThreading.h>
 #include <KelmarIdx_IndexProxies.h>
 #include <vosk_ServiceEnvironment.h>
@@ -44,5 +44,5 @@ Holdwell::CoPtr<IIndexRecoveryProcessor> CreateIndexRecoveryProcessor(vosk::ISer
 
 } // namespace KelmarNetSrv
 
-PLATFORM_DEFINE_UUID(KelmarNetSrv::IIndexRecoveryProcessor, 0x2C6A91E4, 0x7B3D, 0x4E58, 0xA0, 0x9F, 0x14, 0xE2,
-                     0x6D, 0x3B, 0xC5, 0x80);
+PLATFORM_DEFINE_UUID(KelmarNetSrv::IIndexRecoveryProcessor, 0x2C6A91E4, 0x7B3D, 0x4E58, 0xA0, 0x9F, 0x14,
+                     0xE2, 0x6D, 0x3B, 0xC5, 0x80);

@@ -81,8 +81,9 @@ public:
     Holdwell::CoPtr<KelmarIdx::IIndex> OpenLocalIndex(const String& name,
                                                       KelmarDoc::LocalIndexOpenModeEnum mode) const override;
     // Opens the proxy's files; the index is not kept.
-    Holdwell::CoPtr<KelmarIdx::IIndex> OpenLocalIndex(const Holdwell::CoPtrC<KelmarIdx::ILocalIndexProxy>& proxy,
-                                                      KelmarDoc::LocalIndexOpenModeEnum mode) const override;
+    Holdwell::CoPtr<KelmarIdx::IIndex>
+    OpenLocalIndex(const Holdwell::CoPtrC<KelmarIdx::ILocalIndexProxy>& proxy,
+                   KelmarDoc::LocalIndexOpenModeEnum mode) const override;
     // The open index of the id, opened (mode liomOpenOrCreate) when needed; empty for
     // an id the registry lacks.
     Holdwell::CoPtr<KelmarIdx::IIndex> OpenRemoteIndex(const String& indexID) const override;
@@ -219,5 +220,5 @@ Holdwell::CoPtr<KelmarDoc::IIndexService> CreateIndexService(vosk::IServiceEnvir
 
 } // namespace KelmarNetSrv
 
-PLATFORM_DEFINE_UUID(KelmarNetSrv::ServerIndexService, 0x9B2E4D17, 0x3C85, 0x4A6F, 0x8E, 0x0B, 0x61, 0xD9, 0x2A,
-                     0x54, 0xF7, 0x3C);
+PLATFORM_DEFINE_UUID(KelmarNetSrv::ServerIndexService, 0x9B2E4D17, 0x3C85, 0x4A6F, 0x8E, 0x0B, 0x61, 0xD9,
+                     0x2A, 0x54, 0xF7, 0x3C);

@@ -54,7 +54,8 @@ struct Read
     std::string error;
 };
 
-Read ReadJobsFile(const std::filesystem::path& path, Holdwell::CoPtrC<vosk::ITerminateRequested> stop = nullptr)
+Read ReadJobsFile(const std::filesystem::path& path,
+                  Holdwell::CoPtrC<vosk::ITerminateRequested> stop = nullptr)
 {
     Read read;
     Jobs::XMLReader reader(
@@ -114,16 +115,19 @@ TEST_F(JobsFile, TheReaderRefusesWhatTheFormatDoesNotAllow)
     };
     const Case cases[] = {
         {"<Jobs><Job Value=\"DOC     00000001\" Type=\"JTINDEXING\"/></Jobs>",
-         "Attribute 'Type' of element 'Job' may not have value 'JTINDEXING'.", {}},
+         "Attribute 'Type' of element 'Job' may not have value 'JTINDEXING'.",
+         {}},
         {"<Jobs><Job Value=\"\" Type=\"jtIndexing\"/></Jobs>", "Value", {}},
         {"<Jobs><Job Value=\"DOC     00000001\" Type=\"jtIndexing\" Extra=\"1\"/></Jobs>", "Extra", {}},
         {"<Jobs><Job Value=\"DOC     00000001\" Type=\"jtIndexing\"><Job Value=\"DOC     00000002\" "
          "Type=\"jtIndexing\"/></Job></Jobs>",
-         "'Job' element must have parent element of type 'Jobs'.", {"DOC     00000001|jtIndexing"}},
+         "'Job' element must have parent element of type 'Jobs'.",
+         {"DOC     00000001|jtIndexing"}},
         {"<Jobs><Jobs/></Jobs>", "is not valid as root element.", {}},
         {"<Job Value=\"DOC     00000001\" Type=\"jtIndexing\"/>", "is not valid as root element.", {}},
         {"<Jobs><Other/></Jobs>", "Missing closing tag for element 'Jobs'.", {}},
-        {"<Jobs Any=\"1\"><Job Value=\"DOC     00000001\" Type=\"jtUnknown\"/></Jobs>", "",
+        {"<Jobs Any=\"1\"><Job Value=\"DOC     00000001\" Type=\"jtUnknown\"/></Jobs>",
+         "",
          {"DOC     00000001|jtUnknown"}},
     };
     for (const Case& c : cases) {

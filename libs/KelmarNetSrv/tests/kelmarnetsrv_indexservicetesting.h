@@ -24,7 +24,8 @@ using KelmarNetSrv::ServerIndexService;
 class IndexServiceStore : public DocServiceStore
 {
 public:
-    explicit IndexServiceStore(const std::string& connectionString = std::string(), const char* sectionAttributes = "")
+    explicit IndexServiceStore(const std::string& connectionString = std::string(),
+                               const char* sectionAttributes = "")
         : DocServiceStore(connectionString)
     {
         std::string text = KelmarTest::ReadFile(definitions);
@@ -71,8 +72,8 @@ public:
     }
     String IndexPath(const std::string& id) const { return W(folder.Path(id + ".kix").string()); }
     Holdwell::CoPtr<KelmarIdx::IRemoteIndexProxy> Proxy(const std::string& id, bool live,
-                                                         const std::string& description = "Index",
-                                                         const std::string& indexDefID = "Main") const
+                                                        const std::string& description = "Index",
+                                                        const std::string& indexDefID = "Main") const
     {
         return Holdwell::CoPtr<KelmarIdx::IRemoteIndexProxy>(
             KelmarIdx::RemoteIndexProxy::Create(W(id), W(indexDefID), W(description), live));

@@ -24,7 +24,12 @@ using KelmarNetSrv::Server;
 class ServerTokenTest : public ::testing::Test, public ServerStore
 {
 protected:
-    ServerTokenTest() { server->Start(0, LogonDef()); }
+    // Without the index recovery's thread, which takes a connection of the pool.
+    ServerTokenTest()
+    {
+        server->m_bRecoverIndexes = false;
+        server->Start(0, LogonDef());
+    }
     ~ServerTokenTest() override { server->Stop(); }
 
     NetClientTokenPtr Token(const char16_t* user) const
@@ -46,7 +51,8 @@ TEST_F(ServerTokenTest, TheServerSessionsEnvironmentAnswersTheTokensQuestions)
     EXPECT_FALSE(Token(u"U-CLERK")->IsAdmin());
     // The server's index service looks the id up in its registry, which a server
     // that has not started cannot reach.
-    EXPECT_EQ(KelmarTest::RaisedText([&] { admin->OpenIndex(String(u"Main")); }), "Cannot find reserved connection.");
+    EXPECT_EQ(KelmarTest::RaisedText([&] { admin->OpenIndex(String(u"Main")); }),
+              "Cannot find reserved connection.");
 }
 
 TEST_F(ServerTokenTest, ATransactionLeftOpenIsRolledBackAndItsConnectionIsThePoolsFreeOneAgain)

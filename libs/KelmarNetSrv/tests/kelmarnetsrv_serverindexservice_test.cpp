@@ -56,7 +56,8 @@ TEST_F(IndexService, TheRegistryListsItsEntriesWithTheirDescriptionsAndLiveMarks
             KelmarStorage::SingularStorage::EnvironmentPtrC(server->GetSession()->GetServices().Get(), true),
             String(u"Indexes"), KelmarUser::UserID(), true);
         KelmarStorage::SingularStorage::BlockPtr files, entry;
-        ASSERT_TRUE(storage->FindBlockByPath(String(u"IndexFiles"), files, KelmarStorage::SingularStorage::BlockPtr()));
+        ASSERT_TRUE(storage->FindBlockByPath(String(u"IndexFiles"), files,
+                                             KelmarStorage::SingularStorage::BlockPtr()));
         ASSERT_TRUE(storage->FindChildBlockByName(String(u"Main"), entry, files));
         storage->SetProperty(String(u"Live"), String(u"maybe"), entry);
         storage->Save(Markwell::XMLUTF8);
@@ -97,15 +98,16 @@ TEST_F(IndexService, AnIndexOpensOnceIsSharedAndLocalIndexesAreRefused)
     Mark();
     const auto first = Open("Main");
     ASSERT_FALSE(first.IsNull());
-    EXPECT_EQ(log.Take(), (Lines{
-                              "Invalid value for Sections cache size. Default value is used instead.",
-                              "Invalid value for Descriptors cache size. Default value is used instead.",
-                              "Invalid value for Descriptors by id cache size. Default value is used instead.",
-                              "Invalid value for Block infos cache size. Default value is used instead.",
-                              "Invalid value for Block infos by id cache size. Default value is used instead.",
-                              "Invalid value for Zones cache size. Default value is used instead.",
-                              "Invalid value for Zones by id cache size. Default value is used instead.",
-                          }));
+    EXPECT_EQ(log.Take(),
+              (Lines{
+                  "Invalid value for Sections cache size. Default value is used instead.",
+                  "Invalid value for Descriptors cache size. Default value is used instead.",
+                  "Invalid value for Descriptors by id cache size. Default value is used instead.",
+                  "Invalid value for Block infos cache size. Default value is used instead.",
+                  "Invalid value for Block infos by id cache size. Default value is used instead.",
+                  "Invalid value for Zones cache size. Default value is used instead.",
+                  "Invalid value for Zones by id cache size. Default value is used instead.",
+              }));
     EXPECT_EQ(Open("Main").Get(), first.Get());
     EXPECT_TRUE(log.Take().empty()) << "the second open touches nothing";
     EXPECT_NE(Open("main").Get(), first.Get());
@@ -120,8 +122,9 @@ TEST_F(IndexService, AnIndexOpensOnceIsSharedAndLocalIndexesAreRefused)
     ASSERT_FALSE(log.Peek().empty());
     EXPECT_EQ(log.Peek()[0], "Laddera Sections cache size is 5000.");
 
-    EXPECT_EQ(KelmarTest::RaisedText([&] { Indexes()->OpenLocalIndex(String(u"Main"), KelmarDoc::liomOpen); }),
-              "Local indexes are not supported by middle-tier server");
+    EXPECT_EQ(
+        KelmarTest::RaisedText([&] { Indexes()->OpenLocalIndex(String(u"Main"), KelmarDoc::liomOpen); }),
+        "Local indexes are not supported by middle-tier server");
     const Holdwell::CoPtrC<KelmarIdx::ILocalIndexProxy> local(Holdwell::CoPtr<KelmarIdx::ILocalIndexProxy>(
         KelmarIdx::LocalIndexProxy::Create(W(folder.Path("local.kix").string()), u"Local", u"Main", u"")));
     EXPECT_FALSE(Indexes()->OpenLocalIndex(local, KelmarDoc::liomOpenOrCreate).IsNull());
@@ -173,14 +176,16 @@ TEST_F(BackgroundIndexing, SavesThatQueueNothing)
 {
     // A thread that holds an index lock.
     AsClient(u"U-OTTO", [&] {
-        const KelmarNetSrv::IndexLockForThread lock{Holdwell::CoPtr<KelmarNetSrv::IServerIndexService>(Indexes())};
+        const KelmarNetSrv::IndexLockForThread lock{
+            Holdwell::CoPtr<KelmarNetSrv::IServerIndexService>(Indexes())};
         Stored(1, u"held");
     });
     // A document nobody may read: its save as the session reports it.
     const PersistentDocumentPtr locked = Saved(2, u"locked");
     ASSERT_TRUE(WaitFor("Document successfully indexed: " + Quoted(2)));
-    database->ExecuteCommand(String(u"UPDATE KNS_DEEDS SET LOCKSTATE=2, LOCKSESSIONID='U-WOLF' WHERE DOCKEY='") +
-                             Key(2).GetText() + u"'");
+    database->ExecuteCommand(
+        String(u"UPDATE KNS_DEEDS SET LOCKSTATE=2, LOCKSESSIONID='U-WOLF' WHERE DOCKEY='") +
+        Key(2).GetText() + u"'");
     Mark();
     AsClient(u"U-OTTO", [&] {
         Service().InvalidateDocumentLockInfo(Key(2));
@@ -220,7 +225,7 @@ TEST_F(BackgroundIndexing, AStopWritesTheWaitingJobsAndAStartReadsThemBackInOrde
     Indexes()->LockIndexing();
     Indexes()->StopIndexerThread(10000);
     ASSERT_TRUE(std::filesystem::exists(jobsFile));
-    Indexes()->UnLockIndexing() ;
+    Indexes()->UnLockIndexing();
     Mark();
     Indexes()->StartIndexerThread();
     Indexes()->LockIndexing();
@@ -315,7 +320,8 @@ TEST_F(IndexService, TheQueueKeepsItsOrderAcrossItsUnloadFilesAndTheJobHandedOut
 
 Faulter::ExceptionInfoPtr IndexFailure(KelmarIdxStream::ExceptionSeverityEnum severity)
 {
-    const Faulter::ExceptionInfoPtr cause = KelmarTest::Raised([] { Faulter::ThrowException("broken file"); });
+    const Faulter::ExceptionInfoPtr cause =
+        KelmarTest::Raised([] { Faulter::ThrowException("broken file"); });
     return KelmarTest::Raised([&] { KelmarIdxStream::ThrowIndexException(cause, severity); });
 }
 
@@ -341,8 +347,9 @@ TEST_F(BackgroundIndexing, FailuresAreJudgedByTheirKind)
     ASSERT_GE(lines.size(), 5u);
     EXPECT_EQ(lines[0], "Critical error in indexer thread: broken file");
     EXPECT_EQ(lines[1], "Index repairment started: 'Index'");
-    EXPECT_EQ(lines[2], "Error while repairing index: Index repairment failed - there is no valid backup for index: "
-                        "'Index'");
+    EXPECT_EQ(lines[2],
+              "Error while repairing index: Index repairment failed - there is no valid backup for index: "
+              "'Index'");
     EXPECT_EQ(lines[3], "Stopping indexer thread...");
     EXPECT_EQ(lines.back(), "Indexer thread has been stopped.");
     EXPECT_TRUE(Indexes()->IsIndexerThreadTerminated());
@@ -384,10 +391,7 @@ TEST_F(BackgroundIndexing, TheClientCountSetsThePriorityAndAStartWithoutLiveInde
         int from, to;
         Lines lines;
     } cases[] = {
-        {0, 1, {"Indexer thread priority decreased to Low"}},
-        {1, 2, {}},
-        {2, 1, {}},
-        {0, 2, {}},
+        {0, 1, {"Indexer thread priority decreased to Low"}},    {1, 2, {}}, {2, 1, {}}, {0, 2, {}},
         {1, 0, {"Indexer thread priority increased to Normal"}},
     };
     for (const auto& c : cases) {
@@ -401,8 +405,9 @@ TEST_F(BackgroundIndexing, TheClientCountSetsThePriorityAndAStartWithoutLiveInde
     Register("Main", false);
     Mark();
     Indexes()->StartIndexerThread();
-    EXPECT_EQ(log.Take(), (Lines{"Starting indexer thread...",
-                                 "There are no live global indexes defined. Indexer thread has not been started."}));
+    EXPECT_EQ(log.Take(),
+              (Lines{"Starting indexer thread...",
+                     "There are no live global indexes defined. Indexer thread has not been started."}));
     EXPECT_TRUE(Indexes()->IsIndexerThreadTerminated());
 }
 
@@ -440,13 +445,15 @@ TEST_F(BackgroundIndexing, ConcurrencyAStopPastItsTimeWaitsForTheJobStepUnderWay
     Indexes()->StartIndexerThread();
     Mark();
     std::thread again([&] {
-        const Loomtrace::DbgThreadMutexLock lock(static_cast<IUnknown*>(Open("Main").Get()), "test", __LINE__);
+        const Loomtrace::DbgThreadMutexLock lock(static_cast<IUnknown*>(Open("Main").Get()), "test",
+                                                 __LINE__);
         std::this_thread::sleep_for(std::chrono::seconds(2));
     });
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     Indexes()->RestartIndexerThread();
     again.join();
-    EXPECT_EQ(Count("Indexer thread has not stopped within 10000 ms; waiting for its current job to end."), 0);
+    EXPECT_EQ(Count("Indexer thread has not stopped within 10000 ms; waiting for its current job to end."),
+              0);
     EXPECT_FALSE(Indexes()->IsIndexerThreadTerminated());
 }
 
@@ -491,14 +498,16 @@ TEST_F(IndexService, ADamagedIndexIsRepairedFromItsBackupOrMadeAnew)
                                        W(folder.Path("Main").string()));
     for (int i = 0; i < files.Count(); ++i)
         if (std::filesystem::exists(U8(files[i])))
-            std::filesystem::copy_file(U8(files[i]), folder.Path("backup") / std::filesystem::path(U8(files[i])).filename());
+            std::filesystem::copy_file(U8(files[i]), folder.Path("backup") /
+                                                         std::filesystem::path(U8(files[i])).filename());
     Indexes()->SetBackupIndexFolder(W(folder.Path("backup").string()));
     const auto damage = [&] {
         Indexes()->CloseAllRemoteIndexes();
         std::filesystem::resize_file(folder.Path("Main.IndexInfo"), 0);
     };
     // Without a description the repair names the index by its id.
-    const Holdwell::CoPtrC<KelmarIdx::IIndexProxy> proxy(Holdwell::CoPtr<KelmarIdx::IIndexProxy>(Proxy("Main", true, "")));
+    const Holdwell::CoPtrC<KelmarIdx::IIndexProxy> proxy(
+        Holdwell::CoPtr<KelmarIdx::IIndexProxy>(Proxy("Main", true, "")));
     // The lines of the service's work, without the read-cache lines of each open.
     const auto work = [&] {
         Lines kept;
@@ -515,7 +524,9 @@ TEST_F(IndexService, ADamagedIndexIsRepairedFromItsBackupOrMadeAnew)
     Holdwell::CoPtr<KelmarIdxStream::Index> index(Indexes()->SafeOpenRemoteIndex(proxy));
     Lines lines = work();
     ASSERT_GE(lines.size(), 5u);
-    EXPECT_EQ(lines[0].rfind("While opening index with ID=\"Main\" the following critical error occured:\r\n", 0), 0u)
+    EXPECT_EQ(
+        lines[0].rfind("While opening index with ID=\"Main\" the following critical error occured:\r\n", 0),
+        0u)
         << lines[0];
     EXPECT_EQ(lines[1], "Trying to repair index...");
     EXPECT_EQ(lines[2], "Index repairment started: 'Main'") << "named by its id";
@@ -533,7 +544,9 @@ TEST_F(IndexService, ADamagedIndexIsRepairedFromItsBackupOrMadeAnew)
     ASSERT_GE(lines.size(), 7u);
     EXPECT_EQ(lines[1], "Trying to repair index...");
     EXPECT_EQ(lines[2], "Index repairment started: 'Main'");
-    EXPECT_EQ(lines[3].rfind("Could not repair current index because of the following critical error:\r\n ", 0), 0u);
+    EXPECT_EQ(
+        lines[3].rfind("Could not repair current index because of the following critical error:\r\n ", 0),
+        0u);
     EXPECT_EQ(lines[4], "Deleting current index and creating a new one...");
     EXPECT_EQ(lines[5], "Current index has been deleted successfully.");
     EXPECT_EQ(lines[6], "New index has been created successfully.");
@@ -541,9 +554,10 @@ TEST_F(IndexService, ADamagedIndexIsRepairedFromItsBackupOrMadeAnew)
 
     Mark();
     Indexes()->RestoreIndex(proxy);
-    EXPECT_EQ(log.Take(), (Lines{"Index repairment started: 'Main'",
-                                 "Error while repairing index: Index repairment failed - there is no valid backup "
-                                 "for index: 'Main'"}));
+    EXPECT_EQ(log.Take(),
+              (Lines{"Index repairment started: 'Main'",
+                     "Error while repairing index: Index repairment failed - there is no valid backup "
+                     "for index: 'Main'"}));
     EXPECT_TRUE(KelmarIdxStream::ValidIndex(W(folder.Path("Main").string()))) << "the files stay";
     Indexes()->RestoreIndex(nullptr);
     Indexes()->DeleteIndex(nullptr);
@@ -567,7 +581,8 @@ TEST_F(IndexService, TheRecoveryRebuildsAnEmptyIndexAndThenFindsItUpToDate)
     Register("Main");
     for (int number = 1; number <= 20; ++number)
         Saved(number, u"title words");
-    database->ExecuteCommand(String(u"UPDATE KNS_DEEDS SET LOCKSTATE=2 WHERE DOCKEY='") + Key(20).GetText() + u"'");
+    database->ExecuteCommand(String(u"UPDATE KNS_DEEDS SET LOCKSTATE=2 WHERE DOCKEY='") + Key(20).GetText() +
+                             u"'");
     Mark();
     Indexes()->RecoverIndexes();
     Lines lines = log.Take();
@@ -583,7 +598,8 @@ TEST_F(IndexService, TheRecoveryRebuildsAnEmptyIndexAndThenFindsItUpToDate)
     EXPECT_EQ(kept[3], "Starting index external sorting phase");
     EXPECT_NE(std::find(kept.begin(), kept.end(), "Finished index external sorting phase"), kept.end());
     EXPECT_EQ(kept.back(), "Indexed 19 documents");
-    EXPECT_EQ(kept[kept.size() - 2].rfind("Index (ID='Main', Description='Index') has been build successfully in ", 0),
+    EXPECT_EQ(kept[kept.size() - 2].rfind(
+                  "Index (ID='Main', Description='Index') has been build successfully in ", 0),
               0u);
     EXPECT_FALSE(std::filesystem::exists(folder.Path("Main.IndexFileLock")));
     EXPECT_EQ(after, 2);
@@ -596,6 +612,52 @@ TEST_F(IndexService, TheRecoveryRebuildsAnEmptyIndexAndThenFindsItUpToDate)
     EXPECT_EQ(lines, (Lines{"Calculating number of documents to index...",
                             "There were no documents to index (index is up to date)"}));
     EXPECT_FALSE(Indexes()->GetRecoveringIndexes());
+}
+
+// The host asks the recovery to end from its third question on (the first is asked
+// before the index, the second at the first document).
+struct TerminateFromThird
+{
+    int asked = 0;
+    void Ask(KelmarNetSrv::Server*, bool& terminate) { terminate = ++asked >= 3; }
+};
+
+TEST_F(IndexService, ATerminateRequestEndsARebuildWithTheIndexDeletedAndAnUpdateWithWhatItIndexed)
+{
+    Register("Main");
+    for (int number = 1; number <= 3; ++number)
+        Saved(number, u"first words");
+    const auto has = [](const Lines& lines, const std::string& line) {
+        return std::find(lines.begin(), lines.end(), line) != lines.end();
+    };
+    TerminateFromThird host;
+    server->OnQueryTerminate.Bind<TerminateFromThird, &TerminateFromThird::Ask>(&host);
+    Mark();
+    Indexes()->RecoverIndexes();
+    Lines lines = log.Take();
+    EXPECT_TRUE(has(lines, "Indexing all documents in the database"));
+    EXPECT_TRUE(has(lines, "Indexing process has been terminated by user."));
+    EXPECT_FALSE(has(lines, "Indexed 1 documents"));
+    EXPECT_TRUE(has(lines, "Deleted incomplete index file"));
+    EXPECT_FALSE(std::filesystem::exists(folder.Path("Main.IndexFileLock")));
+
+    server->OnQueryTerminate = KelmarNetSrv::Server::QueryTerminateEvent();
+    Indexes()->RecoverIndexes();
+    ASSERT_TRUE(Holds("Main", 3));
+    for (int number = 4; number <= 6; ++number)
+        Saved(number, u"later words");
+    host.asked = 0;
+    server->OnQueryTerminate.Bind<TerminateFromThird, &TerminateFromThird::Ask>(&host);
+    Mark();
+    Indexes()->RecoverIndexes();
+    lines = log.Take();
+    server->OnQueryTerminate = KelmarNetSrv::Server::QueryTerminateEvent();
+    EXPECT_TRUE(has(lines, "Indexing updated and new documents in the database"));
+    EXPECT_TRUE(has(lines, "Indexing process has been terminated by user."));
+    EXPECT_TRUE(has(lines, "Indexed 1 documents") || has(lines, "Indexed 2 documents") ||
+                has(lines, "Indexed 3 documents"))
+        << ::testing::PrintToString(lines);
+    EXPECT_TRUE(Holds("Main", 3)) << "the index keeps what it had";
 }
 
 TEST_F(IndexService, ALockFileLeftBehindMeansTheIndexIsBuiltAgain)
@@ -638,7 +700,8 @@ TEST_F(HierarchicalIndexService, ARebuildHoldsTheNestedDescriptorsOfIndexingOneB
     Indexes()->RecoverIndexes();
     const Lines lines = log.Take();
     EXPECT_NE(std::find(lines.begin(), lines.end(), "Indexing all documents in the database"), lines.end());
-    EXPECT_NE(std::find(lines.begin(), lines.end(), "Indexing documents using external storage"), lines.end());
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "Indexing documents using external storage"),
+              lines.end());
     EXPECT_EQ(std::find(lines.begin(), lines.end(), "Starting index external sorting phase"), lines.end());
     EXPECT_NE(std::find(lines.begin(), lines.end(), "Indexed 3 documents"), lines.end());
     EXPECT_FALSE(std::filesystem::exists(folder.Path("A.IndexFileLock")));

@@ -61,13 +61,16 @@ public:
     void IndexDocument(const KelmarDef::DocKey&) override {}
     void RegisterIndexLockForThread() override {}
     void RestoreIndex(const Holdwell::CoPtrC<KelmarIdx::IIndexProxy>&) override {}
-    Holdwell::CoPtr<KelmarIdx::IIndex> SafeOpenRemoteIndex(const Holdwell::CoPtrC<KelmarIdx::IIndexProxy>&) override
+    Holdwell::CoPtr<KelmarIdx::IIndex>
+    SafeOpenRemoteIndex(const Holdwell::CoPtrC<KelmarIdx::IIndexProxy>&) override
     {
         return nullptr;
     }
     void SetBackupIndexFolder(const String&) override {}
     void SetLockAllIndexTimeStamps(bool) override {}
-    void SyncRemoteIndexDefinition(const Holdwell::CoPtr<KelmarIdx::IRemoteIndexProxy>&, const String&) override {}
+    void SyncRemoteIndexDefinition(const Holdwell::CoPtr<KelmarIdx::IRemoteIndexProxy>&,
+                                   const String&) override
+    {}
     void UnindexDocument(const KelmarDef::DocKey&) override {}
     void UnregisterIndexLockForThread() override {}
 

@@ -104,8 +104,8 @@ void WriteJobsToFile(const StringW& fileName, const Jobs& jobs)
     // A name of this process's own beside the target: two processes, or two threads
     // of one, never write into the same temporary file.
     static std::atomic<unsigned> serial{0};
-    const StringW temporary = StringW::_Format(u"%s.%d.%u.tmp", fileName, static_cast<int>(::getpid()),
-                                               serial.fetch_add(1));
+    const StringW temporary =
+        StringW::_Format(u"%s.%d.%u.tmp", fileName, static_cast<int>(::getpid()), serial.fetch_add(1));
     try {
         {
             Markwell::XMLWriter2 writer;

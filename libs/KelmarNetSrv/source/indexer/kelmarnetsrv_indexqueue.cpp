@@ -33,10 +33,9 @@ String NewUnloadFileName()
     ::localtime_r(&now, &parts);
     char stamp[32];
     std::strftime(stamp, sizeof stamp, "%Y%m%d%H%M%S", &parts);
-    return Pathwise::CombineDirFileName(
-        Pathwise::GetTempFolder(),
-        String::_Format(u"IndexQueue%s_%d_%u.xml", String(stamp), static_cast<int>(::getpid()),
-                        serial.fetch_add(1)));
+    return Pathwise::CombineDirFileName(Pathwise::GetTempFolder(),
+                                        String::_Format(u"IndexQueue%s_%d_%u.xml", String(stamp),
+                                                        static_cast<int>(::getpid()), serial.fetch_add(1)));
 }
 
 // Removes the job of the key from the deque, leaving the first `keep` entries alone.
@@ -70,7 +69,7 @@ HRESULT IndexQueue::QueryInterface_(REFIID iid, void** object)
     if (Holdwell::AnswerInterface<IIndexQueue>(iid, this, object))
         return S_OK;
     *object = nullptr;
-        return E_NOINTERFACE;
+    return E_NOINTERFACE;
 }
 
 void IndexQueue::Log_(const String& text) const
@@ -193,7 +192,8 @@ void IndexQueue::RemoveJob()
     ReportCount_(count);
 }
 
-void IndexQueue::ReadJobs(const String& fileName, const Holdwell::CoPtrC<vosk::ITerminateRequested>& terminate)
+void IndexQueue::ReadJobs(const String& fileName,
+                          const Holdwell::CoPtrC<vosk::ITerminateRequested>& terminate)
 {
     const Loomtrace::DbgThreadMutexLock lock(&m_Mutex, kFile, __LINE__);
     Log_(Private::LoadStringW(Private::IDS_READING_JOBS, "IDS_READING_JOBS") + fileName.SQuote() + u"...");

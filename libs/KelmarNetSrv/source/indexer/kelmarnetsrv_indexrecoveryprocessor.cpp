@@ -74,7 +74,8 @@ Holdwell::CoPtrC<Askwell::IFilter> ChangedFilter(const Chronel::DateTime& stamp)
     return Holdwell::CoPtrC<Askwell::IFilter>(
         Holdwell::CoPtr<Askwell::IFilter>(new Holdwell::UnknownImplT<Askwell::ParametrizedFilter>(
             String(u"CHDATE>? AND LOCKSTATE<>?"), Askwell::QueryParam(u"CHDATE", Askwell::QueryValue(stamp)),
-            Askwell::QueryParam(u"LOCKSTATE", Askwell::QueryValue(static_cast<int>(KelmarDoc::lsNoReadWrite))))));
+            Askwell::QueryParam(u"LOCKSTATE",
+                                Askwell::QueryValue(static_cast<int>(KelmarDoc::lsNoReadWrite))))));
 }
 
 class IndexRecoveryProcessor : public Holdwell::UnknownImplBase, public IIndexRecoveryProcessor
@@ -125,7 +126,10 @@ private:
     };
 
     Holdwell::CoPtr<Server> Server_() const { return m_pEnv->GetService<IServerSession>()->GetServer(); }
-    Holdwell::CoPtr<IServerIndexService> Service_() const { return m_pEnv->GetService<IServerIndexService>(); }
+    Holdwell::CoPtr<IServerIndexService> Service_() const
+    {
+        return m_pEnv->GetService<IServerIndexService>();
+    }
     Holdwell::AutoPtr<KelmarDoc::DocumentService> Documents_() const
     {
         return m_pEnv->GetService<KelmarDoc::ISession>()->GetSession()->GetDocumentService();
@@ -194,7 +198,8 @@ void IndexRecoveryProcessor::RecoverIndexes()
     const Holdwell::CoPtr<IServerIndexService> service = Service_();
     IServerIndexService::IndexProxies live;
     {
-        const Tablora::ReserveConnectionForThread reservation(m_pEnv->GetService<Tablora::IConnectionProvider>());
+        const Tablora::ReserveConnectionForThread reservation(
+            m_pEnv->GetService<Tablora::IConnectionProvider>());
         service->DiscoverLiveRemoteIndexes(live);
     }
     service->SetLockAllIndexTimeStamps(false);
@@ -236,7 +241,8 @@ void IndexRecoveryProcessor::RecoverIndex(const Holdwell::CoPtrC<KelmarIdx::IInd
     Holdwell::AutoPtr<KelmarIdx::SynonymSet> synonyms;
     const bool wordLists = server->m_bUseWordLists;
     if (wordLists) {
-        const Holdwell::CoPtr<KelmarDoc::IIndexService> lists = m_pEnv->GetService<KelmarDoc::IIndexService>();
+        const Holdwell::CoPtr<KelmarDoc::IIndexService> lists =
+            m_pEnv->GetService<KelmarDoc::IIndexService>();
         positive = Holdwell::RefDataPtr<KelmarDoc::WordSet>(new KelmarDoc::WordSet);
         lists->LoadDefaultPositiveWords(*positive);
         stop = Holdwell::RefDataPtr<KelmarDoc::WordSet>(new KelmarDoc::WordSet);
@@ -299,16 +305,18 @@ void IndexRecoveryProcessor::RecoverIndex(const Holdwell::CoPtrC<KelmarIdx::IInd
             indexer->SetSynonyms(KelmarIdx::SynonymSetPtrC(synonyms));
         }
         const Holdwell::AutoPtr<KelmarIdxStream::IndexDocumentInserter> held(
-            new Holdwell::AutoObject<KelmarIdxStream::IndexDocumentInserter>(KelmarIdxStream::IndexerPtr(indexer),
-                                                                             false));
+            new Holdwell::AutoObject<KelmarIdxStream::IndexDocumentInserter>(
+                KelmarIdxStream::IndexerPtr(indexer), false));
         KelmarIdxStream::IndexDocumentInserter& inserter = *held;
         inserter.OnAddError.Bind<IndexRecoveryProcessor, &IndexRecoveryProcessor::OnDocumentError>(this);
-        inserter.OnDocumentAdded.Bind<IndexRecoveryProcessor, &IndexRecoveryProcessor::OnDocumentIndexed>(this);
-        inserter.OnQueryTerminateStatus.Bind<IndexRecoveryProcessor, &IndexRecoveryProcessor::OnQueryTerminate>(
+        inserter.OnDocumentAdded.Bind<IndexRecoveryProcessor, &IndexRecoveryProcessor::OnDocumentIndexed>(
             this);
+        inserter.OnQueryTerminateStatus
+            .Bind<IndexRecoveryProcessor, &IndexRecoveryProcessor::OnQueryTerminate>(this);
         inserter.OnInsertWarning.Bind<IndexRecoveryProcessor, &IndexRecoveryProcessor::OnWarning>(this);
         {
-            const Holdwell::RefPtr<KelmarIdxStream::Transaction> transaction(new KelmarIdxStream::Transaction(index));
+            const Holdwell::RefPtr<KelmarIdxStream::Transaction> transaction(
+                new KelmarIdxStream::Transaction(index));
             const Loomtrace::DbgThreadMutexLock lock(&m_Mutex, kFile, __LINE__);
             m_pTransaction = transaction;
         }
@@ -369,15 +377,16 @@ int IndexRecoveryProcessor::CountDocumentsToIndex(const IndexPtr& index)
     int total = 0;
     for (auto defs = definitions->GetDocumentDefsIterator(); !defs.AtEnd(); defs.Next()) {
         const Holdwell::CoPtrC<KelmarDef::IDocumentDef> documentDef(defs.c_At());
-        total += documents->GetDocumentCount(documentDef, ChangedFilter(index->GetTimeStamp(documentDef->GetID())),
-                                             KelmarDoc::arAny);
+        total += documents->GetDocumentCount(
+            documentDef, ChangedFilter(index->GetTimeStamp(documentDef->GetID())), KelmarDoc::arAny);
     }
     return total;
 }
 
 void IndexRecoveryProcessor::IndexDocuments(KelmarIdxStream::IndexDocumentInserter& inserter,
                                             const IndexPtr& index,
-                                            const KelmarIdxStream::IndexTermStoragePtr& storage, bool external)
+                                            const KelmarIdxStream::IndexTermStoragePtr& storage,
+                                            bool external)
 {
     Holdwell::RefPtr<KelmarIdxStream::Transaction> transaction;
     bool full = false;
@@ -394,8 +403,9 @@ void IndexRecoveryProcessor::IndexDocuments(KelmarIdxStream::IndexDocumentInsert
     bool terminated = false;
     for (auto defs = definitions->GetDocumentDefsIterator(); !defs.AtEnd(); defs.Next()) {
         const Holdwell::CoPtrC<KelmarDef::IDocumentDef> documentDef(defs.c_At());
-        KelmarDoc::DocumentSelectQuery query(documentDef, ChangedFilter(index->GetTimeStamp(documentDef->GetID())),
-                                             String(u"CHDATE"), KelmarDoc::arAny, KelmarDoc::dacConsiderLockState);
+        KelmarDoc::DocumentSelectQuery query(
+            documentDef, ChangedFilter(index->GetTimeStamp(documentDef->GetID())), String(u"CHDATE"),
+            KelmarDoc::arAny, KelmarDoc::dacConsiderLockState);
         query.SetAllowAddToPool(false);
         documents->SelectDocuments(inserter, query, onError);
         transaction->Pulse();
@@ -466,7 +476,8 @@ void IndexRecoveryProcessor::OnDocumentIndexed(KelmarIdxStream::IndexDocumentIns
         ++m_nDocumentsIndexed;
         m_TimeLeft = left;
     }
-    WriteLog(String::_Format(KELMAR_TEXT(IDS_INDEX_DOC_SUCCESSFULLY).c_str(), document->GetKey().GetText().SQuote()));
+    WriteLog(String::_Format(KELMAR_TEXT(IDS_INDEX_DOC_SUCCESSFULLY).c_str(),
+                             document->GetKey().GetText().SQuote()));
 }
 
 void IndexRecoveryProcessor::OnTermProgress(KelmarIdxStream::IndexerBase*, std::int32_t count)
@@ -521,7 +532,8 @@ void IndexRecoveryProcessor::DeleteIncompleteIndex(const IndexPtr& index)
 
 Holdwell::CoPtr<IIndexRecoveryProcessor> CreateIndexRecoveryProcessor(vosk::IServiceEnvironment* environment)
 {
-    return Holdwell::CoPtr<IIndexRecoveryProcessor>(new Holdwell::UnknownImplT<IndexRecoveryProcessor>(environment));
+    return Holdwell::CoPtr<IIndexRecoveryProcessor>(
+        new Holdwell::UnknownImplT<IndexRecoveryProcessor>(environment));
 }
 
 } // namespace KelmarNetSrv

@@ -97,8 +97,8 @@ bool MoveFile(const String& from, const String& to)
         return true;
     if (error != std::errc::cross_device_link)
         return false;
-    if (!std::filesystem::copy_file(FsPath(from), FsPath(to), std::filesystem::copy_options::overwrite_existing,
-                                    error))
+    if (!std::filesystem::copy_file(FsPath(from), FsPath(to),
+                                    std::filesystem::copy_options::overwrite_existing, error))
         return false;
     std::filesystem::remove(FsPath(from), error);
     return true;
@@ -138,6 +138,15 @@ ServerIndexService::ServerIndexService(vosk::IServiceEnvironment* environment)
 
 ServerIndexService::~ServerIndexService()
 {
+    // A thread still running works on the environment that goes with the service.
+    Holdwell::CoPtr<IndexerThread> thread;
+    {
+        const Loomtrace::DbgThreadMutexLock lock(&m_IndexerThreadLock, kFile, __LINE__);
+        thread.Swap(m_pIndexerThread);
+    }
+    if (thread && !thread->TerminateAndWait(kStopTimeout))
+        while (!thread->WaitFor(1000)) {
+        }
     {
         const std::lock_guard<std::mutex> lock(m_OpenIndexesLock);
         m_OpenIndexes.clear();
@@ -379,7 +388,7 @@ Holdwell::CoPtr<KelmarIdx::IIndex> ServerIndexService::OpenExistingLocalIndex(co
 }
 
 Holdwell::CoPtr<KelmarIdx::IIndex> ServerIndexService::OpenLocalIndex(const String&,
-                                                                    KelmarDoc::LocalIndexOpenModeEnum) const
+                                                                      KelmarDoc::LocalIndexOpenModeEnum) const
 {
     Faulter::ThrowException(u"%s", KELMAR_TEXT(IDS_LOCAL_INDEXES_NOT_SUPPORTED));
 }
@@ -415,8 +424,9 @@ ServerIndexService::IndexPtr ServerIndexService::TakeOpenIndex_(const String& in
 
 void ServerIndexService::SetTimeStampState_(const IndexPtr& index) const
 {
-    index->SetTimeStampsUpdateState(m_bLockAllIndexTimeStamps ? KelmarIdxStream::TimeStampsUpdateStateEnum(1)
-                                                              : KelmarIdxStream::TimeStampsUpdateStateEnum(0));
+    index->SetTimeStampsUpdateState(m_bLockAllIndexTimeStamps
+                                        ? KelmarIdxStream::TimeStampsUpdateStateEnum(1)
+                                        : KelmarIdxStream::TimeStampsUpdateStateEnum(0));
 }
 
 Holdwell::CoPtr<KelmarIdx::IIndex> ServerIndexService::OpenRemoteIndex(const String& indexID) const
@@ -465,8 +475,8 @@ void ServerIndexService::SetIndexReadCacheSize(const IndexPtr& index) const
          Private::IDS_CACHE_DESCRIPTORS_BY_ID_SIZE, "IDS_CACHE_DESCRIPTORS_BY_ID_SIZE",
          Private::IDS_CACHE_DESCRIPTORS_BY_ID_INVALID, "IDS_CACHE_DESCRIPTORS_BY_ID_INVALID"},
         {&KelmarIdxStream::Index::SetBlockinfosReadCacheSize, server->m_BlockinfosReadCacheSize,
-         Private::IDS_CACHE_BLOCKINFOS_SIZE, "IDS_CACHE_BLOCKINFOS_SIZE", Private::IDS_CACHE_BLOCKINFOS_INVALID,
-         "IDS_CACHE_BLOCKINFOS_INVALID"},
+         Private::IDS_CACHE_BLOCKINFOS_SIZE, "IDS_CACHE_BLOCKINFOS_SIZE",
+         Private::IDS_CACHE_BLOCKINFOS_INVALID, "IDS_CACHE_BLOCKINFOS_INVALID"},
         {&KelmarIdxStream::Index::SetBlockinfosByIDReadCacheSize, server->m_BlockinfosByIDReadCacheSize,
          Private::IDS_CACHE_BLOCKINFOS_BY_ID_SIZE, "IDS_CACHE_BLOCKINFOS_BY_ID_SIZE",
          Private::IDS_CACHE_BLOCKINFOS_BY_ID_INVALID, "IDS_CACHE_BLOCKINFOS_BY_ID_INVALID"},
@@ -474,8 +484,8 @@ void ServerIndexService::SetIndexReadCacheSize(const IndexPtr& index) const
          Private::IDS_CACHE_ZONES_SIZE, "IDS_CACHE_ZONES_SIZE", Private::IDS_CACHE_ZONES_INVALID,
          "IDS_CACHE_ZONES_INVALID"},
         {&KelmarIdxStream::Index::SetZonesByIDReadCacheSize, server->m_ZonesByIDReadCacheSize,
-         Private::IDS_CACHE_ZONES_BY_ID_SIZE, "IDS_CACHE_ZONES_BY_ID_SIZE", Private::IDS_CACHE_ZONES_BY_ID_INVALID,
-         "IDS_CACHE_ZONES_BY_ID_INVALID"},
+         Private::IDS_CACHE_ZONES_BY_ID_SIZE, "IDS_CACHE_ZONES_BY_ID_SIZE",
+         Private::IDS_CACHE_ZONES_BY_ID_INVALID, "IDS_CACHE_ZONES_BY_ID_INVALID"},
     };
     for (const Cache& cache : caches) {
         if (((*index).*cache.setter)(cache.value))
@@ -651,7 +661,8 @@ void ServerIndexService::IndexDocument(DocumentPtrC document)
 {
     IndexProxies indexes;
     DiscoverLiveRemoteIndexes(indexes);
-    const Loomtrace::DbgThreadMutexLock documentLock(KelmarDoc::GetSyncObject(document.Get()), kFile, __LINE__);
+    const Loomtrace::DbgThreadMutexLock documentLock(KelmarDoc::GetSyncObject(document.Get()), kFile,
+                                                     __LINE__);
     for (int i = 0; i < indexes.Count(); ++i) {
         const RemoteIndexProxyPtrC proxy(Holdwell::CoPtr<KelmarIdx::IRemoteIndexProxy>(indexes[i]));
         Faulter::ExceptionInfoPtr info;
@@ -676,8 +687,9 @@ void ServerIndexService::UnindexDocument(const DocKey& key)
     WriteLog_(String::_Format(KELMAR_TEXT(IDS_DOC_UNINDEXED).c_str(), key.GetText().SQuote()));
 }
 
-void ServerIndexService::RunIndexer_(const RemoteIndexProxyPtrC& proxy,
-                                     const std::function<void(const IndexPtr&, KelmarIdxStream::Indexer&)>& work)
+void ServerIndexService::RunIndexer_(
+    const RemoteIndexProxyPtrC& proxy,
+    const std::function<void(const IndexPtr&, KelmarIdxStream::Indexer&)>& work)
 {
     for (int round = 1;; ++round) {
         const IndexPtr index(OpenRemoteIndex(proxy->GetID()));
@@ -687,7 +699,8 @@ void ServerIndexService::RunIndexer_(const RemoteIndexProxyPtrC& proxy,
         if (!IsOpen(*index) && round < kOpenRounds)
             continue;
         const Holdwell::AutoPtr<KelmarIdxStream::Indexer> indexer(
-            new Holdwell::AutoObject<KelmarIdxStream::Indexer>(KelmarIdxStream::IndexTermInserter::Create(index)));
+            new Holdwell::AutoObject<KelmarIdxStream::Indexer>(
+                KelmarIdxStream::IndexTermInserter::Create(index)));
         indexer->SetIndex(index);
         work(index, *indexer);
         return;
@@ -702,8 +715,10 @@ void ServerIndexService::IndexDocument_(const RemoteIndexProxyPtrC& proxy, const
     const bool hierarchical = GetIndexHierarchicalFields();
     RunIndexer_(proxy, [&](const IndexPtr&, KelmarIdxStream::Indexer& indexer) {
         indexer.GetIndexTermInserter()->SetIndexHierarchicalFields(hierarchical);
-        indexer.OnBeforeIndexDocument.Bind<ServerIndexService, &ServerIndexService::Indexer_OnAllowIndexing>(this);
-        indexer.OnQueryIndexClone.Bind<ServerIndexService, &ServerIndexService::Indexer_IndexClonedDocument>(this);
+        indexer.OnBeforeIndexDocument.Bind<ServerIndexService, &ServerIndexService::Indexer_OnAllowIndexing>(
+            this);
+        indexer.OnQueryIndexClone.Bind<ServerIndexService, &ServerIndexService::Indexer_IndexClonedDocument>(
+            this);
         ApplyWordLists_(indexer);
         indexer.IndexDocument(document);
     });
@@ -714,17 +729,20 @@ void ServerIndexService::IndexDocument_(const RemoteIndexProxyPtrC& proxy, const
 
 void ServerIndexService::UnindexDocument_(const RemoteIndexProxyPtrC& proxy, const DocKey& key)
 {
-    RunIndexer_(proxy, [&](const IndexPtr&, KelmarIdxStream::Indexer& indexer) { indexer.UnindexDocument(key); });
+    RunIndexer_(proxy,
+                [&](const IndexPtr&, KelmarIdxStream::Indexer& indexer) { indexer.UnindexDocument(key); });
 }
 
-void ServerIndexService::Indexer_OnAllowIndexing(KelmarIdxStream::IndexerBase*, DocumentPtrC document, bool& allow)
+void ServerIndexService::Indexer_OnAllowIndexing(KelmarIdxStream::IndexerBase*, DocumentPtrC document,
+                                                 bool& allow)
 {
     const KelmarDoc::SessionPtr session = m_pEnv->GetService<KelmarDoc::ISession>()->GetSession();
     if (session->IsDocumentLockedByAnotherUser(document->GetKey()))
         allow = false;
 }
 
-void ServerIndexService::Indexer_IndexClonedDocument(KelmarIdxStream::IndexerBase*, const DocKey&, bool& allow)
+void ServerIndexService::Indexer_IndexClonedDocument(KelmarIdxStream::IndexerBase*, const DocKey&,
+                                                     bool& allow)
 {
     allow = false;
 }
@@ -923,8 +941,8 @@ void ServerIndexService::HandleIndexerThreadExceptions()
     }
 }
 
-void ServerIndexService::AddProblematicJob(KelmarDB::IndexDocumentExceptionInfo::IndexingTypeEnum indexingType,
-                                           const DocKey& key)
+void ServerIndexService::AddProblematicJob(
+    KelmarDB::IndexDocumentExceptionInfo::IndexingTypeEnum indexingType, const DocKey& key)
 {
     const Loomtrace::DbgThreadMutexLock lock(&m_ProblematicJobsLock, kFile, __LINE__);
     IndexerThreadJobType type = jtIndexing;
@@ -988,7 +1006,8 @@ void ServerIndexService::RepairIndex(const IndexProxyPtrC& proxy)
     const String pathBase = GetIndexFilePathBase(proxy->GetID());
     const String backupBase = Pathwise::CombineDirFileName(backupFolder, Pathwise::GetFileName(pathBase));
     if (backupFolder.IsEmpty() || pathBase.IsEmpty() || !KelmarIdxStream::ValidIndex(backupBase))
-        Faulter::ThrowException(u"%s", String::_Format(KELMAR_TEXT(IDS_INDEX_REPAIR_NO_BACKUP).c_str(), name));
+        Faulter::ThrowException(u"%s",
+                                String::_Format(KELMAR_TEXT(IDS_INDEX_REPAIR_NO_BACKUP).c_str(), name));
     vosk::ArrayT<String> files;
     KelmarIdxStream::GetIndexFileNames(vosk::InserterT_<const String&>(vosk::ArrayInserterT<String>(&files)),
                                        pathBase);

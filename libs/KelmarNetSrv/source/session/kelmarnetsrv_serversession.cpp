@@ -1,8 +1,8 @@
 #include <KelmarNetSrv_IndexServiceInterfaces.h>
-#include <kelmarnetsrv_serverindexservice.h>
 #include <kelmarnetsrv_server.h>
-#include <kelmarnetsrv_serversecurityservice.h>
 #include <kelmarnetsrv_serverdocumentservice.h>
+#include <kelmarnetsrv_serverindexservice.h>
+#include <kelmarnetsrv_serversecurityservice.h>
 #include <kelmarnetsrv_serversession.h>
 
 #include <kelmardb_dbdocumentservice.h>
