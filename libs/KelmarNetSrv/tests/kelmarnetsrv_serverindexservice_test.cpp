@@ -365,6 +365,35 @@ TEST_F(BackgroundIndexing, FailuresAreJudgedByTheirKind)
     EXPECT_TRUE(Indexes()->IsIndexerThreadTerminated());
 }
 
+// A damaged index file with a valid backup: the index is repaired and the thread
+// goes on.
+TEST_F(BackgroundIndexing, AReadFailureWithABackupRepairsTheIndex)
+{
+    Saved(1, u"alpha");
+    ASSERT_TRUE(WaitFor("Document successfully indexed: " + Quoted(1)));
+    Indexes()->LockIndexing();
+    Indexes()->CloseAllRemoteIndexes();
+    std::filesystem::create_directories(folder.Path("backup"));
+    for (const auto& entry : std::filesystem::directory_iterator(folder.Path("")))
+        if (entry.path().stem() == "Main")
+            std::filesystem::copy_file(entry.path(), folder.Path("backup") / entry.path().filename());
+    Indexes()->SetBackupIndexFolder(W(folder.Path("backup").string()));
+    KelmarDoc::IIndexService::IndexProxies live;
+    Indexes()->DiscoverLiveRemoteIndexes(live);
+    Indexes()->AddIndexerThreadExceptionInfo(Faulter::ExceptionInfoPtr(
+        new KelmarDB::IndexDocumentExceptionInfo(IndexFailure(KelmarIdxStream::esPhysicalRead), Key(1),
+                                                 Holdwell::CoPtrC<KelmarIdx::IIndexProxy>(live[0]),
+                                                 KelmarDB::IndexDocumentExceptionInfo::itIndex)));
+    Mark();
+    Indexes()->HandleIndexerThreadExceptions();
+    EXPECT_EQ(log.Take(),
+              (Lines{"Critical error in indexer thread: broken file", "Index repairment started: 'Index'",
+                     "Index repairment successfully finished: 'Index'"}));
+    EXPECT_FALSE(Indexes()->IsIndexerThreadTerminated());
+    Indexes()->UnLockIndexing();
+    EXPECT_TRUE(Holds("Main", 1)) << "the backup's content";
+}
+
 TEST_F(BackgroundIndexing, OneDocumentsFailuresAreOneProblematicJob)
 {
     KelmarDoc::IIndexService::IndexProxies live;
@@ -563,6 +592,43 @@ TEST_F(IndexService, ADamagedIndexIsRepairedFromItsBackupOrMadeAnew)
     Indexes()->DeleteIndex(nullptr);
     EXPECT_EQ(log.Take(), (Lines{"Could not repair index since index access information is not present",
                                  "Could not delete index since index access information is not present"}));
+}
+
+// An index deleted while other threads open it: each open gets the old index or a
+// new one, never an error, and the table ends with the new one.
+TEST_F(IndexService, ConcurrencyADeleteClosesTheOpenIndexFirstWhileOthersOpenIt)
+{
+    Register("Main");
+    Open("Main");
+    const Holdwell::CoPtrC<KelmarIdx::IIndexProxy> proxy(
+        Holdwell::CoPtr<KelmarIdx::IIndexProxy>(Proxy("Main", true)));
+    std::atomic<bool> stop{false};
+    std::atomic<int> failures{0};
+    std::atomic<int> opens{0};
+    std::vector<std::thread> openers;
+    for (int t = 0; t < 4; ++t)
+        openers.emplace_back([&] {
+            while (!stop.load()) {
+                Faulter::ExceptionInfoPtr error;
+                Faulter::SafeExecuteCall(
+                    [&] {
+                        if (Open("Main").IsNull())
+                            ++failures;
+                    },
+                    error);
+                if (!error.IsNull())
+                    ++failures;
+                ++opens;
+            }
+        });
+    for (int i = 0; i < 20; ++i)
+        Indexes()->DeleteIndex(proxy);
+    stop = true;
+    for (std::thread& opener : openers)
+        opener.join();
+    EXPECT_EQ(failures.load(), 0);
+    EXPECT_GT(opens.load(), 0);
+    EXPECT_TRUE(Open("Main")->IsEmpty());
 }
 
 // ---- recovery -------------------------------------------------------------------------------
