@@ -645,9 +645,10 @@ TEST_F(IndexService, TheRecoveryRebuildsAnEmptyIndexAndThenFindsItUpToDate)
     Indexes()->RecoverIndexes();
     EXPECT_EQ(after, 1) << "no live index";
     Register("Main");
-    for (int number = 1; number <= 20; ++number)
+    // More than the 100 documents after which an update pulses its transaction.
+    for (int number = 1; number <= 120; ++number)
         Saved(number, u"title words");
-    database->ExecuteCommand(String(u"UPDATE KNS_DEEDS SET LOCKSTATE=2 WHERE DOCKEY='") + Key(20).GetText() +
+    database->ExecuteCommand(String(u"UPDATE KNS_DEEDS SET LOCKSTATE=2 WHERE DOCKEY='") + Key(120).GetText() +
                              u"'");
     Mark();
     Indexes()->RecoverIndexes();
@@ -663,14 +664,14 @@ TEST_F(IndexService, TheRecoveryRebuildsAnEmptyIndexAndThenFindsItUpToDate)
     EXPECT_EQ(kept[2], "Indexing documents using external storage");
     EXPECT_EQ(kept[3], "Starting index external sorting phase");
     EXPECT_NE(std::find(kept.begin(), kept.end(), "Finished index external sorting phase"), kept.end());
-    EXPECT_EQ(kept.back(), "Indexed 19 documents");
+    EXPECT_EQ(kept.back(), "Indexed 119 documents");
     EXPECT_EQ(kept[kept.size() - 2].rfind(
                   "Index (ID='Main', Description='Index') has been build successfully in ", 0),
               0u);
     EXPECT_FALSE(std::filesystem::exists(folder.Path("Main.IndexFileLock")));
     EXPECT_EQ(after, 2);
     EXPECT_TRUE(Holds("Main", 1));
-    EXPECT_FALSE(Holds("Main", 20)) << "nobody may read it";
+    EXPECT_FALSE(Holds("Main", 120)) << "nobody may read it";
 
     Mark();
     Indexes()->RecoverIndexes();

@@ -138,6 +138,7 @@ private:
     int CountDocumentsToIndex(const IndexPtr& index);
     void DeleteIncompleteIndex(const IndexPtr& index);
     void IndexDocuments(KelmarIdxStream::IndexDocumentInserter& inserter, const IndexPtr& index,
+                        const Holdwell::RefPtr<KelmarIdxStream::Transaction>& transaction,
                         const KelmarIdxStream::IndexTermStoragePtr& storage, bool external);
 
     void OnDocumentIndexed(KelmarIdxStream::IndexDocumentInserter*, KelmarDoc::PersistentDocumentPtr document,
@@ -181,6 +182,8 @@ private:
     int m_nExternalSteps = 0;
     Chronel::DateTime m_ExternalStartTime;
     String m_LastProgressMessage;
+    // The text of each indexed document's line, loaded once per recovery.
+    String m_IndexedFormat;
 };
 
 void IndexRecoveryProcessor::RecoverIndexes()
@@ -224,6 +227,7 @@ void IndexRecoveryProcessor::RecoverIndex(const Holdwell::CoPtrC<KelmarIdx::IInd
         WriteLog(KELMAR_TEXT(IDS_NOTHING_TO_INDEX));
         return;
     }
+    m_IndexedFormat = KELMAR_TEXT(IDS_INDEX_DOC_SUCCESSFULLY);
     const bool full = index->IsEmpty();
     WriteLog(full ? KELMAR_TEXT(IDS_INDEX_ALL) : KELMAR_TEXT(IDS_INDEX_UPDATED_AND_NEW));
     {
@@ -314,9 +318,11 @@ void IndexRecoveryProcessor::RecoverIndex(const Holdwell::CoPtrC<KelmarIdx::IInd
         inserter.OnQueryTerminateStatus
             .Bind<IndexRecoveryProcessor, &IndexRecoveryProcessor::OnQueryTerminate>(this);
         inserter.OnInsertWarning.Bind<IndexRecoveryProcessor, &IndexRecoveryProcessor::OnWarning>(this);
-        {
-            const Holdwell::RefPtr<KelmarIdxStream::Transaction> transaction(
-                new KelmarIdxStream::Transaction(index));
+        // The external-sort storage leaves the index inconsistent until it has built
+        // it: that transaction is committed once, at the end, and never pulsed.
+        const Holdwell::RefPtr<KelmarIdxStream::Transaction> transaction(
+            new KelmarIdxStream::Transaction(index));
+        if (!external) {
             const Loomtrace::DbgThreadMutexLock lock(&m_Mutex, kFile, __LINE__);
             m_pTransaction = transaction;
         }
@@ -333,7 +339,8 @@ void IndexRecoveryProcessor::RecoverIndex(const Holdwell::CoPtrC<KelmarIdx::IInd
                 processor->m_pIndexer = nullptr;
             }
         } clear{this};
-        Faulter::SafeExecuteCall([&] { IndexDocuments(inserter, index, storage, external); }, failure);
+        Faulter::SafeExecuteCall([&] { IndexDocuments(inserter, index, transaction, storage, external); },
+                                 failure);
         if (failure.IsNull()) {
             skipped = indexer->GetSkippedDocumentsCount();
             indexed = indexer->GetIndexedDocumentsCount();
@@ -385,14 +392,13 @@ int IndexRecoveryProcessor::CountDocumentsToIndex(const IndexPtr& index)
 
 void IndexRecoveryProcessor::IndexDocuments(KelmarIdxStream::IndexDocumentInserter& inserter,
                                             const IndexPtr& index,
+                                            const Holdwell::RefPtr<KelmarIdxStream::Transaction>& transaction,
                                             const KelmarIdxStream::IndexTermStoragePtr& storage,
                                             bool external)
 {
-    Holdwell::RefPtr<KelmarIdxStream::Transaction> transaction;
     bool full = false;
     {
         const Loomtrace::DbgThreadMutexLock lock(&m_Mutex, kFile, __LINE__);
-        transaction = m_pTransaction;
         full = m_bFullRebuild;
     }
     const Holdwell::AutoPtr<KelmarDoc::DocumentService> documents = Documents_();
@@ -408,7 +414,8 @@ void IndexRecoveryProcessor::IndexDocuments(KelmarIdxStream::IndexDocumentInsert
             KelmarDoc::arAny, KelmarDoc::dacConsiderLockState);
         query.SetAllowAddToPool(false);
         documents->SelectDocuments(inserter, query, onError);
-        transaction->Pulse();
+        if (!external)
+            transaction->Pulse();
         if (inserter.TerminateRequested()) {
             const Loomtrace::DbgThreadMutexLock lock(&m_Mutex, kFile, __LINE__);
             m_bTerminated = terminated = true;
@@ -476,8 +483,7 @@ void IndexRecoveryProcessor::OnDocumentIndexed(KelmarIdxStream::IndexDocumentIns
         ++m_nDocumentsIndexed;
         m_TimeLeft = left;
     }
-    WriteLog(String::_Format(KELMAR_TEXT(IDS_INDEX_DOC_SUCCESSFULLY).c_str(),
-                             document->GetKey().GetText().SQuote()));
+    WriteLog(String::_Format(m_IndexedFormat.c_str(), document->GetKey().GetText().SQuote()));
 }
 
 void IndexRecoveryProcessor::OnTermProgress(KelmarIdxStream::IndexerBase*, std::int32_t count)
