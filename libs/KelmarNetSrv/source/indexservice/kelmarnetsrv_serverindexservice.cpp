@@ -664,7 +664,7 @@ void ServerIndexService::IndexDocument(DocumentPtrC document)
     const Loomtrace::DbgThreadMutexLock documentLock(KelmarDoc::GetSyncObject(document.Get()), kFile,
                                                      __LINE__);
     for (int i = 0; i < indexes.Count(); ++i) {
-        const RemoteIndexProxyPtrC proxy(Holdwell::CoPtr<KelmarIdx::IRemoteIndexProxy>(indexes[i]));
+        const RemoteIndexProxyPtrC proxy{Holdwell::CoPtr<KelmarIdx::IRemoteIndexProxy>(indexes[i])};
         Faulter::ExceptionInfoPtr info;
         Faulter::SafeExecuteCall([&] { IndexDocument_(proxy, document); }, info);
         if (!info.IsNull())
@@ -678,7 +678,7 @@ void ServerIndexService::UnindexDocument(const DocKey& key)
     IndexProxies indexes;
     DiscoverLiveRemoteIndexes(indexes);
     for (int i = 0; i < indexes.Count(); ++i) {
-        const RemoteIndexProxyPtrC proxy(Holdwell::CoPtr<KelmarIdx::IRemoteIndexProxy>(indexes[i]));
+        const RemoteIndexProxyPtrC proxy{Holdwell::CoPtr<KelmarIdx::IRemoteIndexProxy>(indexes[i])};
         Faulter::ExceptionInfoPtr info;
         Faulter::SafeExecuteCall([&] { UnindexDocument_(proxy, key); }, info);
         if (!info.IsNull())
