@@ -2,6 +2,7 @@
 // the registry and opening, the background indexing from a save to the live index,
 // the judging of the indexer's failures, the thread's stop, the recovery and the
 // repair. The server log is read through the host's log callback.
+#include "kelmarnetsrv_documenttesting.h"
 #include "kelmarnetsrv_indexservicetesting.h"
 
 #include <kelmardb_dbindexservicebase.h>
@@ -167,6 +168,42 @@ TEST_F(BackgroundIndexing, ASavedDocumentReachesTheLiveIndexAndADeleteTakesItOut
     ASSERT_TRUE(WaitFor("Document successfully indexed: " + Quoted(1)));
     EXPECT_TRUE(Holds("Main", 1));
     AsClient(u"U-OTTO", [&] { Service().DeleteDocument(Def(), Key(1)); });
+    ASSERT_TRUE(WaitFor("Document queued for unindexing:  " + Quoted(1)));
+    ASSERT_TRUE(WaitFor("Document successfully unindexed: " + Quoted(1)));
+    EXPECT_FALSE(Holds("Main", 1));
+}
+
+// The same through the requests of a client over HTTP: a "SaveDocument" is indexed
+// again, a "DeleteDocument" takes the deed out of the live index.
+TEST_F(BackgroundIndexing, ASaveAndADeleteOverHttpReachTheLiveIndex)
+{
+    Saved(1, u"alpha");
+    ASSERT_TRUE(WaitFor("Document successfully indexed: " + Quoted(1)));
+    const int port = server->_GetPortNumber();
+    const LoggedOnClient kim = LogOn(*server, u"U-KIM");
+    const auto send = [&](const std::string& type, const std::string& inside) {
+        Headers headers = Framework();
+        headers.emplace_back("X-Kelmar-Session-ID", kim.sessionID);
+        return Post(port, "", headers, Envelope(type, inside, std::string()));
+    };
+    const std::string key = U8(Key(1).GetText());
+    const std::string got = send("GetDocument", "<Document Key=\"" + key + "\"/>").body;
+    const std::size_t begin = got.find("<kx:Document ");
+    const std::size_t end = got.rfind("</kx:Document>");
+    ASSERT_TRUE(begin != std::string::npos && end != std::string::npos) << got;
+    std::string document = got.substr(begin, end + 14 - begin);
+    const std::size_t title = document.find("alpha");
+    ASSERT_NE(title, std::string::npos) << document;
+    document.replace(title, 5, "gamma");
+
+    const Answer saved = send("SaveDocument", "<SaveDocument DocumentStatus=\"dsUpdated\">" + document + "</SaveDocument>");
+    ASSERT_EQ(saved.status, 200) << saved.body;
+    ASSERT_TRUE(WaitFor("Document queued for indexing:  " + Quoted(1), 2));
+    ASSERT_TRUE(WaitFor("Document successfully indexed: " + Quoted(1), 2));
+    EXPECT_TRUE(Holds("Main", 1));
+
+    const Answer deleted = send("DeleteDocument", "<Document Key=\"" + key + "\"/>");
+    ASSERT_EQ(deleted.status, 200) << deleted.body;
     ASSERT_TRUE(WaitFor("Document queued for unindexing:  " + Quoted(1)));
     ASSERT_TRUE(WaitFor("Document successfully unindexed: " + Quoted(1)));
     EXPECT_FALSE(Holds("Main", 1));
