@@ -104,6 +104,28 @@ function(kelmar_deliverable name)
     endif()
 endfunction()
 
+# kelmar_program(<name> SOURCES <files...> [LINKS <deliverables...>] [PLATFORM <stand-ins...>]
+#                [LIBS <other targets...>])
+# Declares a program of the system: an executable whose LINKS are checked against its
+# row in cmake/KelmarLinks.cmake as a deliverable's are, carrying the version record
+# ("ProductVersion" and its kin) that the running program reads from its own file.
+# LIBS names targets of the program's own folder (its units, linked by its tests too).
+function(kelmar_program name)
+    cmake_parse_arguments(ARG "" "" "SOURCES;LINKS;PLATFORM;LIBS" ${ARGN})
+    if(NOT name IN_LIST KELMAR_DELIVERABLES)
+        message(FATAL_ERROR "${name} is not a deliverable of the system")
+    endif()
+    foreach(dep IN LISTS ARG_LINKS)
+        if(NOT dep IN_LIST KELMAR_LINKS_${name})
+            message(FATAL_ERROR "${name} may not link ${dep} (allowed: ${KELMAR_LINKS_${name}})")
+        endif()
+    endforeach()
+    add_executable(${name} ${ARG_SOURCES})
+    list(TRANSFORM ARG_PLATFORM PREPEND platform_)
+    target_link_libraries(${name} PRIVATE kelmar_templates ${ARG_LIBS} ${ARG_LINKS} ${ARG_PLATFORM})
+    kelmar_version_record(${name})
+endfunction()
+
 # kelmar_platform(<name> [SOURCES <files...>] [PLATFORM <stand-ins...>] [PACKAGES <targets...>])
 # Declares the stand-in platform_<name> in platform/<name>: a shared library, or a
 # header-only interface target when it has no sources. Headers live in the folder itself.
@@ -233,14 +255,19 @@ function(kelmar_hot_layout target file)
     set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${order})
 endfunction()
 
-# kelmar_tests(<target> SOURCES <files...> [LIBS <more targets...>])
-# A GoogleTest program <target>_tests, registered with ctest under the label <target>,
+# kelmar_tests(<target> [LABEL <label>] SOURCES <files...> [LIBS <more targets...>])
+# A GoogleTest program <target>_tests, registered with ctest under the label <target>
+# (or <label>),
 # with the shared test helpers (kelmar_testing) at hand.
 function(kelmar_tests target)
     if(NOT KELMAR_TESTS)
         return()
     endif()
-    cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+    cmake_parse_arguments(ARG "" "LABEL" "SOURCES;LIBS" ${ARGN})
+    set(label ${target})
+    if(ARG_LABEL)
+        set(label ${ARG_LABEL})
+    endif()
     add_executable(${target}_tests ${ARG_SOURCES})
     target_link_libraries(${target}_tests PRIVATE ${target} ${ARG_LIBS} kelmar_testing GTest::gtest_main GTest::gmock)
     # A library's tests may also reach its private headers.
@@ -256,12 +283,12 @@ function(kelmar_tests target)
         DISCOVERY_MODE PRE_TEST
         DISCOVERY_TIMEOUT 120
         TEST_FILTER "-*Concurrency*"
-        PROPERTIES LABELS ${target})
+        PROPERTIES LABELS ${label})
     gtest_discover_tests(${target}_tests
         DISCOVERY_MODE PRE_TEST
         DISCOVERY_TIMEOUT 120
         TEST_FILTER "*Concurrency*"
-        PROPERTIES LABELS ${target}.concurrency)
+        PROPERTIES LABELS ${label}.concurrency)
 endfunction()
 
 # kelmar_bench(<name> SOURCES <files...> LIBS <targets...>): a Google Benchmark program.

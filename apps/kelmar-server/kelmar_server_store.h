@@ -1,0 +1,40 @@
+// The server's store: whether it exists yet, and on the first start the store made
+// with the schema of the definition file and the administrator the server logs on
+// with. Failures raise StartError with the program's exit codes.
+#pragma once
+
+#include "kelmar_server_options.h"
+
+#include <kelmardoc_connectiondefs.h>
+
+#include <Textura_String.h>
+
+#include <optional>
+#include <string>
+
+namespace KelmarServer {
+
+// The administrator's password for the first start: the first line of the password
+// file (refused when others may read it), else KELMAR_ADMIN_PASSWORD, else none.
+std::optional<std::string> ReadAdminPassword(const Options& options);
+
+// The connection text the server and the program open the store with.
+Textura::StringT<char16_t> StoreConnectionString(const Options& options);
+
+// The store holds the server's tables (SQLite: the file exists; PostgreSQL: the
+// catalogue has a USERS table). Raises ecCannotOpenStore when it cannot be reached.
+bool StoreExists(const Options& options);
+
+// Makes the store with its schema and the administrator (a member of ADMINISTRATOR,
+// with the digest of name and password), and the key ranges of the server's working
+// store. An SQLite store is made beside its place and moved there when complete, so
+// that a failed first start leaves no store behind.
+void CreateStore(const Options& options, const std::string& password);
+
+// The connection definition the server starts with.
+KelmarDoc::ConnectionDef ServerConnectionDef(const Options& options);
+
+// The message of an exception of the system, one line, passwords masked.
+std::string ErrorText(const std::exception& error);
+
+} // namespace KelmarServer
