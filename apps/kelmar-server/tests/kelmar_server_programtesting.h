@@ -264,7 +264,7 @@ protected:
             EXPECT_EQ(first.Wait(10s), std::optional<int>(0)) << first.Err();
             const std::string err = first.Err();
             EXPECT_NE(err.find("User 'admin' connected."), std::string::npos) << err;
-            EXPECT_EQ(err.find("Administrator"), std::string::npos) << err; // the non-admin warning
+            EXPECT_EQ(err.find("non-admin"), std::string::npos) << err;
             EXPECT_TRUE(
                 std::regex_search(err, std::regex("^[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9]{2}:[0-9]{2}:[0-9]{2}"
                                                   "\\.[0-9]{3}Z ")))
@@ -283,6 +283,8 @@ protected:
         const std::string session = Logon(*port);
         EXPECT_EQ(Title(*port, session), "Gr\xC3\xBC\xC3\x9F"
                                          "e");
+        // A second signal during the stop changes nothing.
+        second.Signal(SIGINT);
         second.Signal(SIGINT);
         EXPECT_EQ(second.Wait(10s), std::optional<int>(0)) << second.Err();
     }
