@@ -251,7 +251,7 @@ int Run(int argc, char* argv[])
         while (::sigwait(&signals, &taken) != 0) {
         }
         if (taken == SIGUSR1) {
-            Message("the server has stopped");
+            Message("the server has stopped by itself; its log above tells why");
             result = ecFailure;
         }
         // Signals that come during the stop stay pending and are never taken.

@@ -218,3 +218,25 @@ TEST_F(KelmarServerProgram, AStoreThatCannotBeOpenedGivesCodeFive)
 
 } // namespace
 } // namespace KelmarServerTest
+
+namespace KelmarServerTest {
+namespace {
+
+TEST_F(KelmarServerProgram, EndsWithCodeOneWhenTheServerStopsByItself)
+{
+    // Every folder is below the critical free space, so the server's routine check
+    // (every ten seconds) stops it.
+    std::vector<std::string> arguments = Arguments();
+    arguments.insert(arguments.end(),
+                     {"--free-space-warning", "1073741824", "--free-space-critical", "1073741824"});
+    Program program(m_Folder.Path(""), arguments, {"KELMAR_ADMIN_PASSWORD=secret"});
+    ASSERT_TRUE(program.ListeningPort()) << program.Err();
+    EXPECT_EQ(program.Wait(40s), std::optional<int>(1)) << program.Err();
+    EXPECT_NE(
+        program.Err().find("kelmar-server: the server has stopped by itself; its log above tells why\n"),
+        std::string::npos)
+        << program.Err();
+}
+
+} // namespace
+} // namespace KelmarServerTest
