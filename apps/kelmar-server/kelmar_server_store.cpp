@@ -3,13 +3,19 @@
 #include <kelmardb_localdatabase.h>
 #include <kelmardoc_session.h>
 
-#include <KelmarUser_Digest.h>
+#include <Holdwell_ComObj.h>
+#include <KelmarUserBackend_UserServiceImpl.h>
+#include <KelmarUser_Functions.h>
+#include <KelmarUser_Interfaces.h>
 #include <Lexmoor_ConnectionString.h>
 #include <Tablora_Command.h>
 #include <Tablora_Connection.h>
 #include <Tablora_TableDefs.h>
 #include <Tablora_Transaction.h>
 #include <ZEPT_Value.h>
+#include <vosk_EventSource.h>
+#include <vosk_ServiceEnvironment.h>
+#include <vosk_Transactions.h>
 
 #include <platform/codepage.h>
 
@@ -59,27 +65,117 @@ void Run(const Holdwell::CoPtr<Tablora::DBConnection>& connection, const char16_
     command->Execute();
 }
 
-// The administrator, its group and the key ranges of the settings documents of the
-// server's working store, in one transaction.
+// The caller of the founding save: nobody yet, in a session of the program's own.
+class FoundingClient : public Holdwell::UnknownImplBase, public KelmarUser::IClientAgent
+{
+public:
+    using Holdwell::UnknownImplBase::AddRef;
+    using Holdwell::UnknownImplBase::QueryInterface;
+    using Holdwell::UnknownImplBase::Release;
+    bool IsClientAdmin() const override { return false; }
+    KelmarUser::StringW GetClientSessionID() const override
+    {
+        return KelmarUser::StringW(u"kelmar-server-setup");
+    }
+    KelmarUser::UserID GetClientUserID() const override { return KelmarUser::UserID(); }
+
+protected:
+    HRESULT QueryInterface_(REFIID iid, void** object) override
+    {
+        if (Holdwell::AnswerInterface<KelmarUser::IClientAgent>(iid, this, object))
+            return S_OK;
+        *object = nullptr;
+        return E_NOINTERFACE;
+    }
+};
+
+// Every thread gets the one connection of the founding.
+class FoundingConnection : public Holdwell::UnknownImplBase, public Tablora::IConnectionProvider
+{
+public:
+    using Holdwell::UnknownImplBase::AddRef;
+    using Holdwell::UnknownImplBase::QueryInterface;
+    using Holdwell::UnknownImplBase::Release;
+    Holdwell::CoPtr<Tablora::IConnection> connection;
+    Holdwell::CoPtr<Tablora::IConnection> GetConnection() const override { return connection; }
+    void ReleaseConnectionForThread() override {}
+    void ReserveConnectionForThread() override {}
+
+protected:
+    HRESULT QueryInterface_(REFIID iid, void** object) override
+    {
+        if (Holdwell::AnswerInterface<Tablora::IConnectionProvider>(iid, this, object))
+            return S_OK;
+        *object = nullptr;
+        return E_NOINTERFACE;
+    }
+};
+
+// What the SQL user store asks its environment for: the client, the connection and
+// an event source.
+class FoundingEnvironment : public Holdwell::UnknownImplBase, public vosk::IServiceEnvironment
+{
+public:
+    using Holdwell::UnknownImplBase::AddRef;
+    using Holdwell::UnknownImplBase::QueryInterface;
+    using Holdwell::UnknownImplBase::Release;
+    explicit FoundingEnvironment(const Holdwell::CoPtr<Tablora::IConnection>& connection)
+        : m_pClient(new Holdwell::UnknownImplT<FoundingClient>),
+          m_pConnection(new Holdwell::UnknownImplT<FoundingConnection>),
+          m_pEvents(vosk::CreateEventSource(nullptr))
+    {
+        m_pConnection->connection = connection;
+    }
+    HRESULT GetService(REFIID iid, void** service) override
+    {
+        *service = nullptr;
+        if (IsEqualGUID(iid, uuidT<KelmarUser::IClientAgent>::uuid()))
+            return m_pClient->QueryInterface(iid, service);
+        if (IsEqualGUID(iid, uuidT<Tablora::IConnectionProvider>::uuid()))
+            return m_pConnection->QueryInterface(iid, service);
+        if (IsEqualGUID(iid, uuidT<vosk::IEventSource>::uuid()))
+            return m_pEvents->QueryInterface(iid, service);
+        return E_NOINTERFACE;
+    }
+
+protected:
+    HRESULT QueryInterface_(REFIID iid, void** object) override
+    {
+        if (Holdwell::AnswerInterface<vosk::IServiceEnvironment>(iid, this, object))
+            return S_OK;
+        *object = nullptr;
+        return E_NOINTERFACE;
+    }
+
+private:
+    Holdwell::CoPtr<FoundingClient> m_pClient;
+    Holdwell::CoPtr<FoundingConnection> m_pConnection;
+    Holdwell::CoPtr<IUnknown> m_pEvents;
+};
+
+// The administrator and the group ADMINISTRATOR, made through the SQL user store as
+// the founding save of a store without users, on a connection of its own; then the
+// key ranges of the settings documents of the server's working store.
 void AddAdministrator(const String& connectionString, const Options& options, const std::string& password)
 {
     const Holdwell::CoPtr<Tablora::DBConnection> connection = Tablora::DBConnection::Create(false);
     connection->Open(connectionString);
     {
+        const Holdwell::CoPtr<FoundingEnvironment> environment(
+            new Holdwell::UnknownImplT<FoundingEnvironment>(
+                Holdwell::CoPtr<Tablora::IConnection>(connection)));
+        const Holdwell::CoPtr<KelmarUser::IUserService> users = KelmarUser::CreateUserService(
+            environment.Get(), KelmarUserBackend::Create_UserServiceImpl(environment.Get()));
+        const Holdwell::CoPtr<vosk::ISupportTransactions> transaction(users);
+        transaction->BeginTransaction();
+        const Holdwell::CoPtr<KelmarUser::IGroup> group =
+            users->CreateGroup(KelmarUser::StringW(u"ADMINISTRATOR"), KelmarUser::StringW(u"Administrators"));
+        group->AddUser(users->CreateUser(Wide(options.adminUser), KelmarUser::StringW(u"Administrator"),
+                                         Wide(password)));
+        transaction->CommitTransaction();
+    }
+    {
         Tablora::Transaction transaction(*connection, true);
-        std::string id = "U-";
-        for (char c : options.adminUser)
-            id += (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-        const String name = Wide(options.adminUser);
-        const String digest = KelmarUser::EncryptUserNamePassword(name, Wide(password));
-        Run(connection, u"INSERT INTO {USERS} (ID, NAME, DESCR, PASSWD) VALUES (?, ?, ?, ?)",
-            {{u"ID", Wide(id)}, {u"NAME", name}, {u"DESCR", String(u"Administrator")}, {u"PASSWD", digest}});
-        Run(connection, u"INSERT INTO {GROUPS} (ID, NAME, DESCR) VALUES (?, ?, ?)",
-            {{u"ID", String(u"G-ADMIN")},
-             {u"NAME", String(u"ADMINISTRATOR")},
-             {u"DESCR", String(u"Administrators")}});
-        Run(connection, u"INSERT INTO {USERS_GROUPS} (USERID, GROUPID) VALUES (?, ?)",
-            {{u"USERID", Wide(id)}, {u"GROUPID", String(u"G-ADMIN")}});
         for (const auto& [type, low, high] :
              {std::tuple{u"RootProp", u"RootProp00000001", u"RootProp00099999"},
               std::tuple{u"PropSet", u"PropSet 00000001", u"PropSet 00099999"}})

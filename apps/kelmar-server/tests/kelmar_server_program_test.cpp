@@ -189,6 +189,12 @@ TEST_F(KelmarServerProgram, TheFirstStartNeedsAPassword)
     const std::optional<int> port = program.ListeningPort();
     ASSERT_TRUE(port) << program.Err();
     EXPECT_FALSE(Logon(*port).empty());
+    // The stored digest is of the file's password alone.
+    const Answer wrong = Send(*port, "", "Logon",
+                              "<Logon User=\"admin\" Password=\"" + Credential("admin", "secret\n") +
+                                  "\" AuthenticationMethod=\"UserLogon\"/>");
+    EXPECT_NE(wrong.status, 200) << wrong.body;
+    EXPECT_EQ(wrong.body.find("<Session "), std::string::npos) << wrong.body;
     program.Signal(SIGTERM);
     EXPECT_EQ(program.Wait(10s), std::optional<int>(0));
 }
