@@ -150,6 +150,11 @@ TEST_F(KelmarServerProgram, RefusesAPortInUseWithCodeFour)
                      "permitted.\n"),
         std::string::npos)
         << run.err;
+    // An address of no local interface (a documentation network).
+    const Finished foreign = RunToEnd(Arguments("192.0.2.1:0"), {"KELMAR_ADMIN_PASSWORD=secret"});
+    EXPECT_EQ(foreign.code, 4);
+    EXPECT_NE(foreign.err.find("kelmar-server: cannot listen on 192.0.2.1:0: "), std::string::npos)
+        << foreign.err;
 }
 
 TEST_F(KelmarServerProgram, TheFirstStartNeedsAPassword)
