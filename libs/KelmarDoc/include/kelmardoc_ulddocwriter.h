@@ -126,6 +126,9 @@ protected:
 private:
     bool IsConcatenated_(const Field& field, const BlockPtrC& block) const;
     void WriteBytes_(const char* bytes, int count);
+    // Writes a text that fits on one line without the wrapping; false for any other.
+    bool WriteShortLine_(const Textura::StringT<char>& bytes);
+    bool WriteShortField_(const String& tag, const String& value);
 
     Holdwell::CoPtr<Streams::IWriteStream> m_pStream;
     // The bytes of the output line and of the word being built; emptied, they keep

@@ -143,6 +143,49 @@ TEST(ULDDocWriter, WrapsValuesAtSixtyCharacters)
     }
 }
 
+// Values that fit on one line go out as they are; only the last of the spaces they end
+// with is dropped, as the wrapping would.
+TEST(ULDDocWriter, WritesValuesShorterThanALineAsTheyAreLessOneTrailingSpace)
+{
+    struct ShortCase
+    {
+        const char* what;
+        std::string value;
+        bool leadingWhitespace;
+        bool apostropheBreak;
+        std::string expected;
+    };
+    const std::vector<ShortCase> cases = {
+        {"one word", "word", true, false, "word\r\n"},
+        {"one trailing space", "word ", true, false, "word\r\n"},
+        {"three trailing spaces", "word   ", true, false, "word  \r\n"},
+        {"only a space", " ", true, false, "\r\n"},
+        {"only three spaces", "   ", true, false, "  \r\n"},
+        {"leading spaces", "  word", true, false, "  word\r\n"},
+        {"leading spaces, option off", "  word", false, false, "  word\r\n"},
+        {"a dash with the break", "one - two -three- ", true, true, "one - two -three-\r\n"},
+        {"59 characters", Repeat('y', 58) + "z", true, true, Repeat('y', 58) + "z\r\n"},
+        {"59 characters ending in a space", Repeat('y', 58) + " ", true, false, Repeat('y', 58) + "\r\n"},
+        {"60 characters ending in a dash", Repeat('y', 52) + " a - b -", true, true,
+         Repeat('y', 52) + " a - b -\r\n"},
+        {"a control character", "a\tb\x01", true, false, "a\tb\x01\r\n"},
+    };
+    for (const ShortCase& c : cases) {
+        EXPECT_EQ(ValueULD(Wide(c.value),
+                           [&](ULDDocWriter& writer) {
+                               writer.m_bWriteLeadingWhitespace = c.leadingWhitespace;
+                               writer.m_bApostropheBreak = c.apostropheBreak;
+                           }),
+                  c.expected)
+            << c.what;
+    }
+    // Code pages that do not keep ASCII as it is still convert the short value.
+    EXPECT_EQ(ValueULD(u"ab", [](ULDDocWriter& w) { w.m_nCodePage = 1200; }), std::string("a\0b\0\r\n", 6));
+    for (const int codePage : {0, 1, 850, 1252, 20127, 28591, 65001})
+        EXPECT_EQ(ValueULD(u"KEY 7", [&](ULDDocWriter& w) { w.m_nCodePage = codePage; }), "KEY 7\r\n")
+            << codePage;
+}
+
 TEST(ULDDocWriter, KeepsASpacedDashWithTheWordsBesideItWithTheApostropheBreak)
 {
     const std::string head = Repeat('a', 50) + " word";

@@ -203,8 +203,11 @@ void ULDDocWriter::Write(const FieldPtrC& field, bool withChildren)
         const BlockPtrC block = field->GetBlock();
         const String value = !block.IsNull() && IsConcatenated_(*field, block) ? GetRepeatedFieldValue(field)
                                                                                : field->GetValue();
-        Write(field->GetTagID() + u"= ");
-        WriteLine(value);
+        const String tag = field->GetTagID();
+        if (!WriteShortField_(tag, value)) {
+            Write(tag + u"= ");
+            WriteLine(value);
+        }
     }
     if (withChildren && passes) {
         const int count = field->GetChildFieldCount();
@@ -319,6 +322,62 @@ bool ULDDocWriter::DetectApostropheBreak(Cursor& text, int column, bool& atLineE
     return answer(column + (text.PosChar32() - start) > kLineWidth - 1);
 }
 
+// A text shorter than a line and without line breaks is neither wrapped nor broken
+// at a dash (both need a column of 60): the state machine below would give its bytes
+// as they are, less the last of the spaces they end with (a pending space is only
+// written before a word), and the line end.
+bool ULDDocWriter::WriteShortLine_(const Textura::StringT<char>& bytes)
+{
+    const int length = bytes.Length();
+    if (length >= kLineWidth)
+        return false;
+    const char* text = bytes.c_str();
+    for (int i = 0; i < length; ++i) {
+        if (AtLineBreak(text[i]))
+            return false;
+    }
+    const int kept = length > 0 && text[length - 1] == ' ' ? length - 1 : length;
+    m_WordBuffer.clear();
+    m_LineBuffer.assign(text, static_cast<std::size_t>(kept));
+    m_LineBuffer += "\r\n";
+    WriteBytes_(m_LineBuffer.data(), static_cast<int>(m_LineBuffer.size()));
+    m_LineBuffer.clear();
+    return true;
+}
+
+// A field line whose tag and value are ASCII in a code page that keeps ASCII, with a
+// value that WriteShortLine_ takes, goes out as one piece: the same bytes as the tag
+// written with its "= " and the value written as a line.
+bool ULDDocWriter::WriteShortField_(const String& tag, const String& value)
+{
+    const int length = value.Length();
+    if (m_bExportPlainText || length >= kLineWidth || !Private::KeepsAscii(m_nCodePage))
+        return false;
+    const char16_t* chars = value.c_str();
+    for (int i = 0; i < length; ++i) {
+        if (chars[i] >= 0x80 || AtLineBreak(static_cast<char>(chars[i])))
+            return false;
+    }
+    const char16_t* tagChars = tag.c_str();
+    for (int i = 0; i < tag.Length(); ++i) {
+        if (tagChars[i] >= 0x80)
+            return false;
+    }
+    const int kept = length > 0 && chars[length - 1] == u' ' ? length - 1 : length;
+    m_bLineStarted = true;
+    m_WordBuffer.clear();
+    m_LineBuffer.clear();
+    for (int i = 0; i < tag.Length(); ++i)
+        m_LineBuffer.push_back(static_cast<char>(tagChars[i]));
+    m_LineBuffer += "= ";
+    for (int i = 0; i < kept; ++i)
+        m_LineBuffer.push_back(static_cast<char>(chars[i]));
+    m_LineBuffer += "\r\n";
+    WriteBytes_(m_LineBuffer.data(), static_cast<int>(m_LineBuffer.size()));
+    m_LineBuffer.clear();
+    return true;
+}
+
 // A state machine over the bytes of the text: the word being read collects in the
 // word buffer, finished words go onto the line buffer, and the line goes to the
 // stream when it is ended by a line break of the text, a wrap at column 60 or an
@@ -327,6 +386,9 @@ void ULDDocWriter::WriteLine(const String& text)
 {
     const String source = m_bExportPlainText ? vosk::RTFToPlain(text, vosk::rtfLineEndCrLf) : text;
     const Narrow bytes = Private::ToULDCodePage(m_nCodePage, source);
+    m_bLineStarted = true;
+    if (WriteShortLine_(bytes))
+        return;
     Cursor cursor(bytes);
 
     int column = 0;
@@ -335,7 +397,6 @@ void ULDDocWriter::WriteLine(const String& text)
     bool wrapped = false;
     bool apostropheBroken = false;
     bool brokenAtLineEnd = false;
-    m_bLineStarted = true;
     m_WordBuffer.clear();
     m_LineBuffer.clear();
 
