@@ -11,6 +11,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <memory>
 
 namespace Markwell {
 
@@ -388,19 +389,38 @@ int XMLReaderBase::CalcEndLineCount(const void* data, int byteCount, XMLEncoding
     return m_nEndLineCount;
 }
 
+// The file is counted in pieces as it is read: a file that begins with the UTF-16
+// byte order mark counts its line feed units (whole ones only), any other its line
+// feed bytes.
 int XMLReaderBase::CalcEndLineCountInFile(const XMLView& fileName)
 {
     std::ifstream file(platform::Encode(65001, Plain(fileName)), std::ios::binary);
-    const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    const bool wide = bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFF &&
-                      static_cast<unsigned char>(bytes[1]) == 0xFE;
-    std::u16string units;
-    if (wide) {
-        units.resize(bytes.size() / 2);
-        std::copy_n(bytes.data(), units.size() * 2, reinterpret_cast<char*>(units.data()));
+    constexpr std::size_t kPiece = std::size_t(1) << 16; // even, so no unit is split
+    const std::unique_ptr<char[]> piece(new char[kPiece]);
+    bool first = true;
+    bool wide = false;
+    std::size_t count = 0;
+    while (file) {
+        file.read(piece.get(), static_cast<std::streamsize>(kPiece));
+        const std::size_t got = static_cast<std::size_t>(file.gcount());
+        if (got == 0)
+            break;
+        if (first) {
+            wide = got >= 2 && static_cast<unsigned char>(piece[0]) == 0xFF &&
+                   static_cast<unsigned char>(piece[1]) == 0xFE;
+            first = false;
+        }
+        if (wide) {
+            for (std::size_t i = 0; i + 1 < got; i += 2) {
+                if (piece[i] == '\n' && piece[i + 1] == 0)
+                    ++count;
+            }
+        } else {
+            count += static_cast<std::size_t>(std::count(piece.get(), piece.get() + got, '\n'));
+        }
     }
-    return wide ? CalcEndLineCount(units.data(), static_cast<int>(units.size() * 2), XMLUTF16)
-                : CalcEndLineCount(bytes.data(), static_cast<int>(bytes.size()), XMLUTF8);
+    m_nEndLineCount = static_cast<int>(count);
+    return m_nEndLineCount;
 }
 
 } // namespace Markwell

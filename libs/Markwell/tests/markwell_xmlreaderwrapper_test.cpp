@@ -201,6 +201,37 @@ TEST_F(XMLReaderFrame, ABSTRIsReadInPlace)
     EXPECT_EQ((std::vector<std::string>{"b"}), reader.Impl().seen);
 }
 
+// A file's line feeds are counted as bytes, or as UTF-16 units after the byte order
+// mark, also where they fall on either side of the pieces the file is read in.
+TEST_F(XMLReaderFrame, CountsTheLineFeedsOfAFileAsBytesOrAsUTF16Units)
+{
+    const std::string bom = "\xFF\xFE";
+    std::string atPieceEnd(65535, 'a');
+    atPieceEnd += "\n\n";
+    std::string wideAcross = bom + std::string(65532, 'b');
+    wideAcross += std::string("\n\0\n\0", 4);
+    const struct
+    {
+        const char* what;
+        std::string content;
+        int expected;
+    } cases[] = {
+        {"empty", "", 0},
+        {"no line feed", "<Catalog/>", 0},
+        {"line feeds and CR LF", "<a>\n<b/>\r\n</a>\n", 3},
+        {"line feeds on both sides of a piece's end", atPieceEnd, 2},
+        {"UTF-16 line feeds", bom + std::string("<\0a\0>\0\n\0\n\0", 10), 2},
+        {"UTF-16: a 0x0A byte of another unit", bom + std::string("\x0A\x01\n\0", 4), 1},
+        {"UTF-16: a last odd byte", bom + std::string("\n\0\n", 3), 1},
+        {"UTF-16 units on both sides of a piece's end", wideAcross, 2},
+        {"one byte of a byte order mark", "\xFF\n", 1},
+    };
+    Reader reader;
+    for (const auto& c : cases)
+        EXPECT_EQ(c.expected, reader.CalcEndLineCountInFile(File("lines.xml", c.content))) << c.what;
+    EXPECT_EQ(0, reader.CalcEndLineCountInFile(u"/nonexistent/markwell/lines.xml"));
+}
+
 TEST_F(XMLReaderFrame, CompletionStatusTwoStopsTheParseAndIsResetAfterIt)
 {
     Reader reader;
@@ -403,7 +434,10 @@ public:
     std::vector<std::string> log;
 
 private:
-    static XMLView View(std::u16string_view text) { return XMLView(text.data(), static_cast<int>(text.size())); }
+    static XMLView View(std::u16string_view text)
+    {
+        return XMLView(text.data(), static_cast<int>(text.size()));
+    }
 };
 
 TEST(XMLReader, FinalHooksTakeTheEventsDirectly)
