@@ -39,6 +39,7 @@
 
 #include <initializer_list>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace KelmarDoc {
@@ -79,6 +80,24 @@ bool Same(const XMLView& a, const XMLView& b)
     return Private::SameName(a, b);
 }
 
+// A text of 1 to 18 ASCII digits and nothing else, as the integer reading takes it
+// (no radix prefix or "r" can occur in it, and it cannot overflow).
+bool PlainDecimal(const XMLView& text, long long& value)
+{
+    const int length = text.Length();
+    if (length < 1 || length > 18)
+        return false;
+    long long result = 0;
+    for (int i = 0; i < length; ++i) {
+        const char16_t c = text.c_str()[i];
+        if (c < u'0' || c > u'9')
+            return false;
+        result = result * 10 + (c - u'0');
+    }
+    value = result;
+    return true;
+}
+
 // The attributes of one start tag by name; namespace declarations are never
 // attributes of the format.
 class EntryAttributes
@@ -95,12 +114,9 @@ public:
         const int index = Index_(name);
         return index < 0 ? String() : String(m_pAttributes->GetValue(index));
     }
-    String Required(const XMLView& name) const
-    {
-        if (!Has(name))
-            Markwell::ErrAttributeMissing(m_Element, name);
-        return Optional(name);
-    }
+    String Required(const XMLView& name) const { return String(RequiredView_(name)); }
+    // The missing-attribute error when absent.
+    void Require(const XMLView& name) const { RequiredView_(name); }
     void RefuseOthers(std::initializer_list<XMLView> known) const
     {
         Private::RefuseOtherAttributes(m_pAttributes, m_Element, known);
@@ -109,11 +125,13 @@ public:
     // A 64-bit integer after optional spaces and sign; what follows it is ignored.
     Chronel::DateTime Timestamp() const
     {
-        const String text = Required(kTimestamp);
-        Textura::StringIteratorW it(text.c_str(), text.Length());
+        const XMLView text = RequiredView_(kTimestamp);
         long long value = 0;
-        if (!it._GetInt(value, 10))
-            Markwell::ErrInvalidAttributeValue(m_Element, kTimestamp, text);
+        if (!PlainDecimal(text, value)) {
+            Textura::StringIteratorW it(text.c_str(), text.Length());
+            if (!it._GetInt(value, 10))
+                Markwell::ErrInvalidAttributeValue(m_Element, kTimestamp, String(text));
+        }
         const auto bits = static_cast<unsigned long long>(value);
         Chronel::DateTime time;
         time.Copy(FILETIME{static_cast<std::uint32_t>(bits), static_cast<std::uint32_t>(bits >> 32)});
@@ -122,10 +140,10 @@ public:
     template <class E>
     E Enum(const XMLView& name) const
     {
-        const String text = Required(name);
+        const XMLView text = RequiredView_(name);
         E value{};
         if (!StringWToEnum(text, value))
-            Markwell::ErrInvalidAttributeValue(m_Element, name, text);
+            Markwell::ErrInvalidAttributeValue(m_Element, name, String(text));
         return value;
     }
     bool Boolean(const XMLView& name) const
@@ -140,6 +158,14 @@ public:
 
 private:
     int Index_(const XMLView& name) const { return m_pAttributes ? m_pAttributes->Find(name) : -1; }
+    // The value where the parser holds it, valid while the start tag is handled.
+    XMLView RequiredView_(const XMLView& name) const
+    {
+        const int index = Index_(name);
+        if (index < 0)
+            Markwell::ErrAttributeMissing(m_Element, name);
+        return m_pAttributes->GetValue(index);
+    }
 
     Attributes m_pAttributes;
     XMLView m_Element;
@@ -217,7 +243,8 @@ public:
 private:
     struct Token
     {
-        String name;
+        // One of the element name constants above.
+        XMLView name;
         // "SaveDocument"
         EnumLockState lockState = lsFree;
         String lockUserID;
@@ -251,7 +278,7 @@ private:
     {
         if (m_Stack.empty() || !Same(m_Stack.back().name, parent))
             Markwell::ErrParentElementExpected(name, parent);
-        m_Stack.push_back(Token{String(name)});
+        m_Stack.push_back(Token{name});
         return m_Stack.back();
     }
     Token& Parent_() { return m_Stack[m_Stack.size() - 2]; }
@@ -278,13 +305,13 @@ private:
         if (Same(name, kDataLog)) {
             if (!m_Stack.empty())
                 Markwell::ErrMustBeRootElement(name);
-            m_Stack.push_back(Token{String(name)});
+            m_Stack.push_back(Token{kDataLog});
             a.RefuseOthers({kConnectionDef});
             const String connection = a.Required(kConnectionDef);
             if (!m_pEvents.IsNull())
                 m_pEvents->VerifyConnectionDef(connection);
         } else if (Same(name, kSaveDocument)) {
-            Token& token = Push_(name, kDataLog);
+            Token& token = Push_(kSaveDocument, kDataLog);
             const Holdwell::AutoPtr<Session> session =
                 Session_(u"Could not save document because session is not open");
             a.RefuseOthers({kTimestamp, kLockState, kLockUserID});
@@ -293,44 +320,44 @@ private:
             token.lockUserID = a.Optional(kLockUserID);
             BeginDocument_(session);
         } else if (Same(name, kSetDocumentLock)) {
-            Push_(name, kDataLog);
+            Push_(kSetDocumentLock, kDataLog);
             Session_(u"Could not set document lock because session is not open");
             a.RefuseOthers({kTimestamp, kDocKey, kLockState, kLockUserID});
-            a.Required(kTimestamp);
+            a.Require(kTimestamp);
             const KelmarDef::DocKey key(a.Required(kDocKey));
             SetTimestamp_(a);
             const EnumLockState state = a.Enum<EnumLockState>(kLockState);
             if (!m_pEvents.IsNull())
                 m_pEvents->SetDocumentLock(key, state, a.Optional(kLockUserID));
         } else if (Same(name, kChangeDocumentStatus)) {
-            Token& token = Push_(name, kDataLog);
+            Token& token = Push_(kChangeDocumentStatus, kDataLog);
             a.RefuseOthers({kStatus, kForcedChange, kTimestamp});
             token.status = a.Enum<DocumentStatusEnum>(kStatus);
             if (a.Has(kForcedChange))
                 token.forcedChange = a.Boolean(kForcedChange);
             SetTimestamp_(a);
         } else if (Same(name, kDeleteDocument)) {
-            Push_(name, kDataLog);
+            Push_(kDeleteDocument, kDataLog);
             a.RefuseOthers({kDocKey, kTimestamp});
             const KelmarDef::DocKey key(a.Required(kDocKey));
-            a.Required(kTimestamp);
+            a.Require(kTimestamp);
             SetTimestamp_(a);
             if (!m_pEvents.IsNull())
                 m_pEvents->DeleteDocument(key);
         } else if (Same(name, kKeyRange)) {
-            Push_(name, kChangeDocumentStatus);
+            Push_(kKeyRange, kChangeDocumentStatus);
             const KelmarDef::BlockKey minKey(a.Required(kMinKey));
             const KelmarDef::BlockKey maxKey(a.Required(kMaxKey));
             Holdwell::RefPtr<KeyRange> range(new KeyRange);
             range->SetRange(minKey, maxKey);
             Parent_().range = range;
         } else if (Same(name, kFilter)) {
-            Token& token = Push_(name, kChangeDocumentStatus);
+            Token& token = Push_(kFilter, kChangeDocumentStatus);
             a.RefuseOthers({kSQL});
             token.parametrized = Askwell::ParametrizedFilter::Create(a.Optional(kSQL));
             Parent_().filter = Holdwell::CoPtr<Askwell::IFilter>(token.parametrized);
         } else if (Same(name, kParam)) {
-            Push_(name, kFilter);
+            Push_(kParam, kFilter);
             const String type = a.Required(kType);
             Parent_().parametrized->AddParam(
                 Askwell::QueryParam(a.Optional(kName), Textura::StringT<char>(type), a.Optional(kValue)));
@@ -345,7 +372,7 @@ private:
             Markwell::ErrElementNotOpen(name);
         if (!Same(m_Stack.back().name, name))
             Markwell::ErrElementNotClosed(m_Stack.back().name);
-        const Token token = m_Stack.back();
+        const Token token = std::move(m_Stack.back());
         m_Stack.pop_back();
         if (!Same(token.name, kChangeDocumentStatus))
             return;
