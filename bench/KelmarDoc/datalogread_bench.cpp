@@ -51,9 +51,16 @@ const std::string& JournalPath()
         }
         text += "</DataLog>";
         std::ofstream(name, std::ios::binary) << text;
-        std::atexit([] { std::filesystem::remove(JournalPath()); });
         return name;
     }();
+    // Registered once the path is made, so that the file goes before the path does
+    // (a handler registered while the path was being made ran after its destructor
+    // and removed nothing).
+    static const bool removedAtExit = [] {
+        std::atexit([] { std::filesystem::remove(path); });
+        return true;
+    }();
+    (void)removedAtExit;
     return path;
 }
 
