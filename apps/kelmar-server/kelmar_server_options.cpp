@@ -44,13 +44,13 @@ bool ParseBool(const Origin& origin, const std::string& value)
 std::int64_t ParseNumber(const Origin& origin, const std::string& value, std::int64_t low, std::int64_t high)
 {
     std::int64_t number = 0;
+    // At most 12 digits, so that the number cannot overflow while it is read.
     bool ok = !value.empty() && value.size() <= 12;
-    for (char c : value) {
-        if (!std::isdigit(static_cast<unsigned char>(c))) {
-            ok = false;
-            break;
-        }
-        number = number * 10 + (c - '0');
+    for (std::size_t i = 0; ok && i < value.size(); ++i) {
+        const char c = value[i];
+        ok = std::isdigit(static_cast<unsigned char>(c)) != 0;
+        if (ok)
+            number = number * 10 + (c - '0');
     }
     if (!ok || number < low || number > high)
         Bad(origin, origin.Option() + " wants a whole number from " + std::to_string(low) + " to " +

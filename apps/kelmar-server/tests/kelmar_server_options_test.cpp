@@ -91,6 +91,9 @@ TEST(KelmarServerOptions, RefusesBadArgumentsByName)
         {{"--data", "/d", "--store", "sqlite:"}, store + "'sqlite:'"},
         {{"--data", "/d", "--store", "odbc:Password=s3cret"}, store + "'odbc:Password=***'"},
         {{"--data", "/d", "--keep-alive", "0"}, "--keep-alive wants a whole number from 1 to 86400: '0'"},
+        // Too many digits to be read without overflow.
+        {{"--data", "/d", "--keep-alive", "88888888888888888888"},
+         "--keep-alive wants a whole number from 1 to 86400: '88888888888888888888'"},
         {{"--data", "/d", "--db-connections", "1001"},
          "--db-connections wants a whole number from 1 to 1000: '1001'"},
         {{"--data", "/d", "--recover-indexes", "maybe"}, "--recover-indexes wants true or false: 'maybe'"},
