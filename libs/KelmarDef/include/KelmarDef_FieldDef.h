@@ -368,6 +368,7 @@ public:
 
 private:
     friend class TagImpl;
+    friend class SegmentImpl; // walks field paths by FindChild, without a reference per step
 
     SegmentImpl* SegmentImpl_() const;
     // Runs `change`, which gives each of the field definitions the tag ID `id`. The
@@ -383,7 +384,8 @@ private:
     // field definitions, and one without them stays a few cache lines.
     struct Side
     {
-        std::map<std::u16string, FieldDef*> m_ChildrenIC; // folded tag ID; the first child holds a key
+        // Folded tag ID; the first child holds a key. Searched by views: no key string per look-up.
+        std::map<std::u16string, FieldDef*, std::less<>> m_ChildrenIC;
         std::vector<Ptr> m_Dependents;
         LanguageTexts m_Hints;
         LanguageTexts m_EmptyDisplayValues;

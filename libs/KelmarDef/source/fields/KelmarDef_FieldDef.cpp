@@ -499,7 +499,7 @@ bool FieldDef::FindChild(const LightString& tagID, bool ignoreCase, FieldDef*& o
     if (ignoreCase) {
         const auto& childrenIC = SideOrEmpty_().m_ChildrenIC;
         const FoldedView folded(tagID);
-        const auto it = childrenIC.find(std::u16string(folded.View()));
+        const auto it = childrenIC.find(folded.View());
         if (it != childrenIC.end())
             out = it->second;
     } else {
@@ -513,7 +513,7 @@ bool FieldDef::FindChild(const LightString& tagID, bool ignoreCase, FieldDef*& o
         };
         const auto& childrenIC = SideOrEmpty_().m_ChildrenIC;
         const FoldedView folded(tagID);
-        const auto it = childrenIC.find(std::u16string(folded.View()));
+        const auto it = childrenIC.find(folded.View());
         if (it != childrenIC.end() && hasTagID(it->second)) {
             out = it->second;
         } else if (it != childrenIC.end()) {

@@ -740,7 +740,14 @@ bool SegmentImpl::FindFieldDefByPath(const LightString& path, Holdwell::AutoPtr<
         while (p < end && Textura::IsSpace(*p))
             ++p;
     };
-    Holdwell::AutoPtr<FieldDef> current;
+    // The walk holds raw pointers: every definition it passes stays in this segment's
+    // tree for the look-up, and only the one found is counted.
+    FillExact_();
+    const auto find = [](const FieldTable& table, const LightString& key) -> FieldDef* {
+        const auto it = table.find(KeyView(key));
+        return it == table.end() ? nullptr : it->second;
+    };
+    FieldDef* current = nullptr;
     bool first = true;
     const char16_t* cursor = begin;
     skipSpace(cursor);
@@ -749,7 +756,7 @@ bool SegmentImpl::FindFieldDefByPath(const LightString& path, Holdwell::AutoPtr<
         const char16_t* nameStart = cursor;
         while (cursor < end && *cursor != u'.' && *cursor != u'[')
             ++cursor;
-        if (cursor == nameStart && current.IsNull())
+        if (cursor == nameStart && !current)
             return false;
         const LightString element(elementStart, static_cast<int>(cursor - elementStart));
         if (cursor < end) {
@@ -765,13 +772,15 @@ bool SegmentImpl::FindFieldDefByPath(const LightString& path, Holdwell::AutoPtr<
             if (cursor < end && *cursor == u'.')
                 ++cursor;
         }
-        Holdwell::AutoPtr<FieldDef> found;
-        bool resolved;
-        if (first)
-            resolved = FindRootFieldDef(element, found) || (!rootOnly && FindFieldDef(element, found));
-        else
-            resolved = current->FindChildFieldDef(element, found);
-        if (resolved) {
+        FieldDef* found = nullptr;
+        if (first) {
+            found = find(m_RootFieldsExact, element);
+            if (!found && !rootOnly)
+                found = find(m_AllFields, element);
+        } else {
+            current->FindChild(element, false, found);
+        }
+        if (found) {
             current = found;
             elementStart = cursor;
             first = false;
@@ -780,8 +789,8 @@ bool SegmentImpl::FindFieldDefByPath(const LightString& path, Holdwell::AutoPtr<
         }
         skipSpace(cursor);
     }
-    out = current;
-    return !out.IsNull();
+    out = Held(current);
+    return current != nullptr;
 }
 
 bool SegmentImpl::FindFieldDefByPath(const LightString& path, Holdwell::AutoPtrC<FieldDef>& out,
