@@ -97,6 +97,22 @@ TEST(KelmarDefBTextRtf, GoldenTexts)
         EXPECT_EQ(Rtf(converter, c.text), Header() + c.body + "}") << c.text;
 }
 
+// Runs of text of every length from 1 to 40, alone and between escapes, come out
+// whole and in order: short pieces are written by fixed-size moves that overlap.
+TEST(KelmarDefBTextRtf, RunsOfEveryLengthComeOutWhole)
+{
+    BText2RtfConverter converter;
+    for (std::size_t length = 1; length <= 40; ++length) {
+        std::string run;
+        for (std::size_t i = 0; i < length; ++i)
+            run += static_cast<char>('a' + (i * 7 + length) % 26);
+        EXPECT_EQ(Rtf(converter, run), Header() + kPlain + run + "}") << length;
+        EXPECT_EQ(Rtf(converter, "{" + run + "}" + run.substr(0, length / 2) + "\\"),
+                  Header() + kPlain + "\\{" + run + "\\}" + run.substr(0, length / 2) + "\\\\}")
+            << length;
+    }
+}
+
 TEST(KelmarDefBTextRtf, FontSizeAndName)
 {
     BText2RtfConverter converter;

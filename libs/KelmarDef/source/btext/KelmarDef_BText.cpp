@@ -204,16 +204,17 @@ bool BTextConverterBase::IsDiacriticChar(const StringA& chain) const
 
 int BTextConverterBase::GetControlChain(StringA& chain, bool& valid)
 {
-    chain.Empty();
     const int n = m_InputText.Length();
     const char* text = m_InputText.c_str();
     const void* found = m_nReadPosition < n ? std::memchr(text + m_nReadPosition, '^',
                                                           static_cast<size_t>(n - m_nReadPosition))
                                             : nullptr;
     if (!found) {
+        chain.Empty();
         valid = false;
         return n;
     }
+    // The copy below sets the chain whole: it is not emptied first.
     const int p = static_cast<int>(static_cast<const char*>(found) - text);
     const int length = n - p < 3 ? n - p : 3;
     chain.Copy(text + p, length);

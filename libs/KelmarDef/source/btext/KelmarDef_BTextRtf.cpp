@@ -12,6 +12,7 @@
 
 #include <KelmarDef_BText.h>
 
+#include <cstdint>
 #include <cstring>
 #include <new>
 
@@ -21,6 +22,32 @@
 
 namespace KelmarDef_BText {
 namespace {
+
+// Copies 1 to 16 bytes by moves of a fixed size, which stay inline: most pieces the
+// converter writes (a letter, a control word, an escape) are that short, and a call
+// into the C library's copy costs more than the bytes.
+inline void CopyShort(char* to, const char* from, int n)
+{
+    if (n >= 8) {
+        std::uint64_t head, tail;
+        std::memcpy(&head, from, 8);
+        std::memcpy(&tail, from + n - 8, 8);
+        std::memcpy(to, &head, 8);
+        std::memcpy(to + n - 8, &tail, 8);
+    } else if (n >= 4) {
+        std::uint32_t head, tail;
+        std::memcpy(&head, from, 4);
+        std::memcpy(&tail, from + n - 4, 4);
+        std::memcpy(to, &head, 4);
+        std::memcpy(to + n - 4, &tail, 4);
+    } else {
+        to[0] = from[0];
+        if (n > 1)
+            to[1] = from[1];
+        if (n > 2)
+            to[2] = from[2];
+    }
+}
 
 using StringA = Textura::StringT<char>;
 using StringW = Textura::StringT<char16_t>;
@@ -152,7 +179,10 @@ void BText2RtfConverter::Put_(const Textura::LightStringT<char>& bytes)
         return;
     if (n > m_nOutputRoom - m_nOutput)
         GrowOutput_(n);
-    std::memcpy(m_pOutput + m_nOutput, bytes.c_str(), static_cast<std::size_t>(n));
+    if (n <= 16)
+        CopyShort(m_pOutput + m_nOutput, bytes.c_str(), n);
+    else
+        std::memcpy(m_pOutput + m_nOutput, bytes.c_str(), static_cast<std::size_t>(n));
     m_nOutput += n;
 }
 
