@@ -314,6 +314,9 @@ public:
 
     // ---- the index service's state (false, 0 and true while the session has none)
     bool GetRecoveringIndexes() const;
+    // The session's server index service (FindIndexService_), empty while there is
+    // none; the requests whose index work is skipped without one ask here.
+    Holdwell::CoPtr<IServerIndexService> FindServerIndexService() const;
     Chronel::TimeSpan GetIndexRecoveryTimeLeft() const;
     bool IsIndexerThreadTerminated() const;
     // An index recovery thread runs (it is made at the start when the session's index

@@ -108,6 +108,16 @@ void CheckClientSqlStatement(Server& server, const String& statement, const Ligh
             Quoted(requestType));
 }
 
+void CheckClientSqlCondition(Server& server, const String& condition, const LightString& requestType)
+{
+    if (condition.IsEmpty())
+        return;
+    String statement(u"SELECT 1 FROM T WHERE (");
+    statement += condition;
+    statement += u")";
+    CheckClientSqlStatement(server, statement, requestType);
+}
+
 void CheckClientTableName(const Server& server, const String& table, const LightString& requestType)
 {
     if (NamesTable(server.GetDefinitionSet(), table) || NamesTable(server.GetPropertyDefinitionSet(), table))

@@ -10,6 +10,8 @@
 //   |                         | is off; else one that is not a single plain  | 1102 | 3    |
 //   |                         | SELECT as the database gets it               |      |      |
 //   | CheckClientTableName    | a table no definition set of the server names | 1103 | 18   |
+//   | CheckClientSqlCondition | as CheckClientSqlStatement, for the condition | 1101 | 18   |
+//   |                         | inside "SELECT 1 FROM T WHERE (...)"          | 1102 | 3    |
 //
 // Code 18 leaves the client logged on (17 would make it close its connection); code 3
 // marks a request that exceeds what the server accepts. The request type is quoted in
@@ -40,6 +42,13 @@ KelmarDoc::AccessRight CheckClientAccessRight(const NetClientTokenPtrC& clientTo
 // check as the thread's connection rewrites it for its database (a connection is
 // reserved for the thread while the check runs). Nothing runs.
 void CheckClientSqlStatement(Server& server, const Textura::StringT<char16_t>& statement,
+                             const Textura::LightStringT<char16_t>& requestType);
+
+// A condition a client hands the server for a WHERE clause. An empty condition is
+// none and passes. Otherwise it is refused as CheckClientSqlStatement refuses
+// "SELECT 1 FROM T WHERE (" + condition + ")": always while the SQL switch is off,
+// else when that is not one plain SELECT (no ";", comments or INTO).
+void CheckClientSqlCondition(Server& server, const Textura::StringT<char16_t>& condition,
                              const Textura::LightStringT<char16_t>& requestType);
 
 // A table a client names in place of a document table must be one that the server's

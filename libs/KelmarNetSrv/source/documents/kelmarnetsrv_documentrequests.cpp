@@ -3,6 +3,11 @@
 #include <kelmarnetsrv_requestreaderimplbase.h>
 #include <kelmarnetsrv_response_deletedocument.h>
 #include <kelmarnetsrv_response_getdocument.h>
+#include <kelmarnetsrv_response_changedocumentlockstate.h>
+#include <kelmarnetsrv_response_changedocumentstatus.h>
+#include <kelmarnetsrv_response_getdocumentaccessinfo.h>
+#include <kelmarnetsrv_response_getdocumentclients.h>
+#include <kelmarnetsrv_response_getdocumentstatus.h>
 
 #include <KelmarNetBase_RequestConstants.h>
 #include <markwell_xmlhelpers.h>
@@ -32,12 +37,30 @@ void DeleteDocumentSetUp(XMLRequestReader& reader, const NetClientTokenPtr& toke
         id, token);
 }
 
+// The reader and the response of one request module of this folder.
+template <class ResponseT, class ReaderT>
+void ModuleSetUp(XMLRequestReader& reader, const NetClientTokenPtr& token, const Vexbind::COMID& id)
+{
+    reader.BeginRead2<ResponseT, ReaderT>(id, token);
+}
+
 } // namespace
 
 void AddRequestRows_documents(RequestTable& table)
 {
     table.Add(RC::REQUEST_W_GETDOCUMENT, &GetDocumentSetUp);
     table.Add(RC::REQUEST_W_DELETEDOCUMENT, &DeleteDocumentSetUp);
+    namespace R = Responses;
+    table.Add(RC::REQUEST_W_CHANGEDOCUMENTLOCKSTATE,
+              &ModuleSetUp<R::ChangeDocumentLockState::Response, R::ChangeDocumentLockState::RequestReaderImpl>);
+    table.Add(RC::REQUEST_W_CHANGEDOCUMENTSTATUS,
+              &ModuleSetUp<R::ChangeDocumentStatus::Response, R::ChangeDocumentStatus::RequestReaderImpl>);
+    table.Add(RC::REQUEST_W_GETDOCUMENTSTATUS,
+              &ModuleSetUp<R::GetDocumentStatus::Response, R::GetDocumentStatus::RequestReaderImpl>);
+    table.Add(RC::REQUEST_W_GETDOCUMENTACCESSINFO,
+              &ModuleSetUp<R::GetDocumentAccessInfo::Response, R::GetDocumentAccessInfo::RequestReaderImpl>);
+    table.Add(RC::REQUEST_W_GETDOCUMENTCLIENTS,
+              &ModuleSetUp<R::GetDocumentClients::Response, R::GetDocumentClients::RequestReaderImpl>);
 }
 
 KelmarDef::DocKey ReadDocumentKeyElement(const Markwell::XMLView& qName,

@@ -9,7 +9,8 @@
 
 namespace KelmarNetSrv {
 
-// "GetDocument" and "DeleteDocument", added by the server object after the rows of
+// "GetDocument", "DeleteDocument", the two batch requests over a key range,
+// "GetDocumentStatus", "GetDocumentAccessInfo" and "GetDocumentClients", added by the server object after the rows of
 // the request folder.
 void AddRequestRows_documents(RequestTable& table);
 

@@ -208,6 +208,9 @@ constexpr platform::ResourceString kStrings[] = {
      u"Document queued for unindexing:  "},
     {IDS_INDEXER_NOT_STOPPED, u"Der Indexer-Thread hat nach %s ms noch nicht angehalten; er beendet seinen laufenden Auftrag.",
      u"Indexer thread has not stopped within %s ms; waiting for its current job to end."},
+    // documents: the batch requests over a key range
+    {IDS_REQUEST_NEEDS_ADMIN, u"Die Anfrage %s darf nur von einem Administrator gesendet werden.",
+     u"Request %s may only be sent by an administrator."},
 };
 const platform::ResourceRegistration kResources(kStrings, platform::kLangIdEnglish);
 

@@ -100,6 +100,8 @@ enum : unsigned
     IDS_DOC_QUEUED_FOR_INDEXING = 1075,
     IDS_DOC_QUEUED_FOR_UNINDEXING = 1076,
     IDS_INDEXER_NOT_STOPPED = 1106,
+    // documents: the batch requests over a key range
+    IDS_REQUEST_NEEDS_ADMIN = 1124,
 };
 
 // The text of entry `id` in the current language; a missing entry raises the

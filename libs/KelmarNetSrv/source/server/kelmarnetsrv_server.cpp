@@ -1323,6 +1323,11 @@ Holdwell::CoPtr<IServerIndexService> Server::FindIndexService_() const
     return m_pSession ? m_pSession->GetServices()->FindService<IServerIndexService>() : nullptr;
 }
 
+Holdwell::CoPtr<IServerIndexService> Server::FindServerIndexService() const
+{
+    return FindIndexService_();
+}
+
 bool Server::GetRecoveringIndexes() const
 {
     const auto index = FindIndexService_();
