@@ -53,9 +53,13 @@ inline int Count(const std::string& text, const std::string& part)
 class DocumentServer : public ServerStore
 {
 public:
+    // `serverObject`, when given, is the server to start (a test's own kind, its
+    // session set); else the server's own kind.
     explicit DocumentServer(const std::string& connectionString = std::string(),
-                            const std::string& definitionsFile = "kelmarnetsrv_defs.xml")
-        : ServerStore(connectionString, definitionsFile)
+                            const std::string& definitionsFile = "kelmarnetsrv_defs.xml",
+                            Holdwell::CoPtr<KelmarNetSrv::Server> serverObject = {})
+        : ServerStore(connectionString, definitionsFile),
+          server(serverObject ? serverObject : KelmarNetSrv::Server::CreateServer(true))
     {
         database->ExecuteCommand(
             String(u"INSERT INTO USERS (ID, NAME, DESCR) VALUES ('U-KIM', 'kim', 'Kim Bauer')"));
@@ -171,7 +175,7 @@ public:
             W(key) + u"', 0, '" + String(userID) + u"', " + W(std::to_string(access)) + u")");
     }
 
-    Holdwell::CoPtr<KelmarNetSrv::Server> server = KelmarNetSrv::Server::CreateServer(true);
+    Holdwell::CoPtr<KelmarNetSrv::Server> server;
     int port = -1;
     LoggedOnClient kim;
     LoggedOnClient admin;
