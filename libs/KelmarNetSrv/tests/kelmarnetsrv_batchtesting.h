@@ -179,6 +179,8 @@ public:
         EXPECT_EQ(s.Counts(freed, "ChangeDocumentLockState"), "4/0") << freed.body;
         EXPECT_EQ(s.Rows(u"LOCKSTATE"), s.Expected({6, 7, 8, 9, 10}, "2", "0"));
         EXPECT_EQ(s.Index().recoveries.load(), 1);
+        // The server's stop waits for a recovery that runs.
+        s.Index().recovering = false;
     }
 
     // "dsPublished" by force over deeds 1 to 10: each processed deed is queued once,

@@ -382,6 +382,8 @@ TEST(ClientCheckTexts, AreEnglishAndGerman)
          "Die Tabelle %s der Anfrage %s ist keine Tabelle der Definitionsdateien des Servers."},
         {P::IDS_CLIENT_ACCESS_RIGHT_NONE, "Request %s may not select documents by the access right None.",
          "Die Anfrage %s darf keine Dokumente mit dem Zugriffsrecht None ausw?hlen."},
+        {P::IDS_REQUEST_NEEDS_ADMIN, "Request %s may only be sent by an administrator.",
+         "Die Anfrage %s darf nur von einem Administrator gesendet werden."},
     };
     const platform::TemporaryRegistry registry;
     for (const auto& c : cases) {
