@@ -29,16 +29,19 @@ public:
     {
         switch (m_Kind) {
         case 0:
-            BeginRead2<R::ChangeDocumentLockState::Response, R::ChangeDocumentLockState::RequestReaderImpl>(id, token);
+            BeginRead2<R::ChangeDocumentLockState::Response, R::ChangeDocumentLockState::RequestReaderImpl>(
+                id, token);
             break;
         case 1:
-            BeginRead2<R::ChangeDocumentStatus::Response, R::ChangeDocumentStatus::RequestReaderImpl>(id, token);
+            BeginRead2<R::ChangeDocumentStatus::Response, R::ChangeDocumentStatus::RequestReaderImpl>(id,
+                                                                                                      token);
             break;
         case 2:
             BeginRead2<R::GetDocumentStatus::Response, R::GetDocumentStatus::RequestReaderImpl>(id, token);
             break;
         case 3:
-            BeginRead2<R::GetDocumentAccessInfo::Response, R::GetDocumentAccessInfo::RequestReaderImpl>(id, token);
+            BeginRead2<R::GetDocumentAccessInfo::Response, R::GetDocumentAccessInfo::RequestReaderImpl>(
+                id, token);
             break;
         default:
             BeginRead2<R::GetDocumentClients::Response, R::GetDocumentClients::RequestReaderImpl>(id, token);
@@ -69,8 +72,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const int length = static_cast<int>(size) - 1;
     const Markwell::XMLEncoding encoding = (data[0] & 2) ? Markwell::XMLUTF16 : Markwell::XMLUTF8;
     try {
-        const Holdwell::AutoPtr<KelmarNetSrv::XMLRequestReader> reader(new StateReader(server, (data[0] >> 2) % 5));
-        const Holdwell::AutoPtr<KelmarNetSrv::Response> response = reader->GetResponse(body, length, encoding);
+        const Holdwell::AutoPtr<KelmarNetSrv::XMLRequestReader> reader(
+            new StateReader(server, (data[0] >> 2) % 5));
+        const Holdwell::AutoPtr<KelmarNetSrv::Response> response =
+            reader->GetResponse(body, length, encoding);
         if (response && response->GetServer() != server)
             std::abort(); // a response runs on the server that read it
     } catch (const Faulter::InformativeException&) {

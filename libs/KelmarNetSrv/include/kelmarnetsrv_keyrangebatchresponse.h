@@ -33,7 +33,8 @@ public:
     using String = Textura::StringT<char16_t>;
 
     // `requestType` names the request in refusals, `answerElement` the answer.
-    KeyRangeBatchResponse(Server* server, NetClientTokenPtr token, const Textura::LightStringT<char16_t>& requestType,
+    KeyRangeBatchResponse(Server* server, NetClientTokenPtr token,
+                          const Textura::LightStringT<char16_t>& requestType,
                           const Textura::LightStringT<char16_t>& answerElement);
     ~KeyRangeBatchResponse() override;
 
@@ -98,7 +99,8 @@ protected:
     // A required boolean: absent or empty raises the missing-attribute error, a text
     // that is no boolean the invalid-value error.
     static bool ReadBoolAttribute_(const Textura::LightStringT<char16_t>& element,
-                                   const Textura::LightStringT<char16_t>& attribute, const Markwell::XMLView& text);
+                                   const Textura::LightStringT<char16_t>& attribute,
+                                   const Markwell::XMLView& text);
     KeyRangeBatchResponse& BatchResponse_() { return static_cast<KeyRangeBatchResponse&>(*m_pResponse); }
 };
 

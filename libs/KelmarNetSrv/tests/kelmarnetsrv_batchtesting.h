@@ -67,7 +67,8 @@ public:
 
     static Holdwell::CoPtr<KelmarNetSrv::Server> Create()
     {
-        const Holdwell::CoPtr<RecordingIndexServer> server(new Holdwell::UnknownImplT<RecordingIndexServer>(true));
+        const Holdwell::CoPtr<RecordingIndexServer> server(
+            new Holdwell::UnknownImplT<RecordingIndexServer>(true));
         server->SetSession(server->CreateSession());
         return Holdwell::CoPtr<KelmarNetSrv::Server>(server);
     }
@@ -97,7 +98,10 @@ public:
 
     IndexRecorder& Index() const { return *static_cast<RecordingIndexServer&>(*server).index; }
 
-    static std::string Key(int number) { return U8(KelmarDef::DocKey(u"DOC", W(std::to_string(number))).GetText()); }
+    static std::string Key(int number)
+    {
+        return U8(KelmarDef::DocKey(u"DOC", W(std::to_string(number))).GetText());
+    }
     static std::string Range(int from, int to, const std::string& extra = std::string())
     {
         return "<KeyRange MinKey=\"" + Key(from) + "\" MaxKey=\"" + Key(to) + "\"" + extra + "/>";
@@ -117,7 +121,8 @@ public:
     }
     // The value of `column` for deeds 1 to 20: `changed` for the numbers in `numbers`,
     // `other` for the rest.
-    static Lines Expected(const std::vector<int>& numbers, const std::string& changed, const std::string& other)
+    static Lines Expected(const std::vector<int>& numbers, const std::string& changed,
+                          const std::string& other)
     {
         Lines lines(20, other);
         for (int number : numbers)
@@ -168,7 +173,8 @@ public:
                    s.LockBody("LockState=\"lsNoReadWrite\" DetailedLogFile=\"false\"", s.Range(1, 10)));
         // The processor counts the deed it leaves among the processed ones.
         EXPECT_EQ(s.Counts(locked, "ChangeDocumentLockState"), "10/1") << locked.body;
-        EXPECT_NE(s.Attribute(locked.body, "ChangeDocumentLockState", "LogMessage").find(s.Key(5)), std::string::npos)
+        EXPECT_NE(s.Attribute(locked.body, "ChangeDocumentLockState", "LogMessage").find(s.Key(5)),
+                  std::string::npos)
             << locked.body;
         EXPECT_EQ(s.Rows(u"LOCKSTATE"), s.Expected({1, 2, 3, 4, 6, 7, 8, 9, 10}, "2", "0"));
         EXPECT_EQ(s.Index().recoveries.load(), 1);
@@ -189,7 +195,8 @@ public:
     {
         const Answer answer =
             s.Send(s.admin, "ChangeDocumentStatus",
-                   s.StatusBody("Status=\"dsPublished\" Forcibly=\"true\" DetailedLogFile=\"false\"", s.Range(1, 10)));
+                   s.StatusBody("Status=\"dsPublished\" Forcibly=\"true\" DetailedLogFile=\"false\"",
+                                s.Range(1, 10)));
         EXPECT_EQ(s.Counts(answer, "ChangeDocumentStatus"), "10/0") << answer.body;
         Lines expected = s.Statuses();
         for (int number = 1; number <= 10; ++number)
@@ -205,15 +212,18 @@ public:
     // off (as it is here) no condition passes.
     void RefuseNonAdministratorsAndSqlWhileTheSwitchIsOff()
     {
-        const std::string lock = s.LockBody("LockState=\"lsNoReadWrite\" DetailedLogFile=\"false\"", s.Range(1, 20));
-        const std::string status =
-            s.StatusBody("Status=\"dsPublished\" Forcibly=\"true\" DetailedLogFile=\"false\"", s.Range(1, 20));
+        const std::string lock =
+            s.LockBody("LockState=\"lsNoReadWrite\" DetailedLogFile=\"false\"", s.Range(1, 20));
+        const std::string status = s.StatusBody(
+            "Status=\"dsPublished\" Forcibly=\"true\" DetailedLogFile=\"false\"", s.Range(1, 20));
         EXPECT_EQ(s.Counts(s.Send(s.kim, "ChangeDocumentLockState", lock), "ChangeDocumentLockState"),
                   "18: Request 'ChangeDocumentLockState' may only be sent by an administrator.");
         EXPECT_EQ(s.Counts(s.Send(s.kim, "ChangeDocumentStatus", status), "ChangeDocumentStatus"),
                   "18: Request 'ChangeDocumentStatus' may only be sent by an administrator.");
-        EXPECT_EQ(s.Counts(s.Send(s.admin, "ChangeDocumentStatus", StatusWhere("STATUS=1")), "ChangeDocumentStatus"),
-                  "18: SQL statements of clients are not enabled on this server: request 'ChangeDocumentStatus'.");
+        EXPECT_EQ(
+            s.Counts(s.Send(s.admin, "ChangeDocumentStatus", StatusWhere("STATUS=1")),
+                     "ChangeDocumentStatus"),
+            "18: SQL statements of clients are not enabled on this server: request 'ChangeDocumentStatus'.");
         ExpectNothingChanged();
     }
 
@@ -222,13 +232,15 @@ public:
     // not pass.
     void CheckSqlConditionsWhileTheSwitchIsOn()
     {
-        const std::string refused = "3: The SQL statement of request 'ChangeDocumentStatus' was refused: it must be "
-                                    "one SELECT statement without \";\", comments or INTO.";
+        const std::string refused =
+            "3: The SQL statement of request 'ChangeDocumentStatus' was refused: it must be "
+            "one SELECT statement without \";\", comments or INTO.";
         for (const char* sql : {"1=1; DELETE FROM KNS_DEEDS", "STATUS IN (SELECT PASSWORD FROM USERS) --",
                                 "1=1) OR (1=1 /* */"}) {
             SCOPED_TRACE(sql);
-            EXPECT_EQ(s.Counts(s.Send(s.admin, "ChangeDocumentStatus", StatusWhere(sql)), "ChangeDocumentStatus"),
-                      refused);
+            EXPECT_EQ(
+                s.Counts(s.Send(s.admin, "ChangeDocumentStatus", StatusWhere(sql)), "ChangeDocumentStatus"),
+                refused);
         }
         ExpectNothingChanged();
 
@@ -238,7 +250,8 @@ public:
         for (int number : {1, 3, 5, 7, 9})
             expected[number - 1] = "3";
         EXPECT_EQ(s.Rows(u"STATUS"), expected);
-        EXPECT_EQ(s.Index().Queued(), (std::vector<std::string>{s.Key(1), s.Key(3), s.Key(5), s.Key(7), s.Key(9)}));
+        EXPECT_EQ(s.Index().Queued(),
+                  (std::vector<std::string>{s.Key(1), s.Key(3), s.Key(5), s.Key(7), s.Key(9)}));
     }
 
 private:

@@ -54,8 +54,9 @@ TEST_F(StateRequestsTest, TheCallersOwnEditDocumentIsLocked)
 {
     admin.token->RegisterDocumentClient(KelmarDef::DocKey(W(Key(3))), KelmarDoc::dctEdit);
     kim.token->RegisterDocumentClient(KelmarDef::DocKey(W(Key(4))), KelmarDoc::dctReadOnly);
-    const Answer answer = Send(admin, "ChangeDocumentLockState",
-                               LockBody("LockState=\"lsNoReadWrite\" DetailedLogFile=\"false\"", Range(1, 10)));
+    const Answer answer =
+        Send(admin, "ChangeDocumentLockState",
+             LockBody("LockState=\"lsNoReadWrite\" DetailedLogFile=\"false\"", Range(1, 10)));
     EXPECT_EQ(Counts(answer, "ChangeDocumentLockState"), "10/0") << answer.body;
     EXPECT_EQ(Attribute(answer.body, "ChangeDocumentLockState", "LogMessage"), "");
     EXPECT_EQ(Rows(u"LOCKSTATE"), Expected({1, 2, 3, 4, 5, 6, 7, 8, 9, 10}, "2", "0"));
@@ -77,32 +78,57 @@ TEST_F(StateRequestsTest, BatchBodies)
     const Case cases[] = {
         {"ChangeDocumentLockState", LockBody(plain + " UserID=\"U-KIM\"", Range(2, 3)), "2/0", {2, 3}},
         // The last range counts; a range's extra attribute is skipped.
-        {"ChangeDocumentLockState", LockBody(plain, Range(1, 3) + Range(11, 12, " Active=\"1\"")), "2/0", {11, 12}},
-        {"ChangeDocumentLockState", LockBody("LockState=\"lsReadOnly\" DetailedLogFile=\"false\"", Range(1, 3)),
-         "4: *m_LockState == KelmarDoc::lsNoReadWrite", {}},
-        {"ChangeDocumentLockState", LockBody("LockState=\"free\" DetailedLogFile=\"false\"", Range(1, 3)),
-         "4: Attribute 'LockState' of element 'ChangeDocumentLockState' may not have value 'free'.", {}},
-        {"ChangeDocumentLockState", LockBody("DetailedLogFile=\"false\"", Range(1, 3)),
-         "4: Attribute 'LockState' of element 'ChangeDocumentLockState' may not have value ''.", {}},
-        {"ChangeDocumentLockState", LockBody("LockState=\"lsNoReadWrite\"", Range(1, 3)),
-         "4: Missing attribute 'DetailedLogFile' for element 'ChangeDocumentLockState'.", {}},
-        {"ChangeDocumentLockState", LockBody("LockState=\"lsNoReadWrite\" DetailedLogFile=\"maybe\"", Range(1, 3)),
-         "4: Attribute 'DetailedLogFile' of element 'ChangeDocumentLockState' may not have value 'maybe'.", {}},
-        {"ChangeDocumentLockState", LockBody(plain + " Force=\"1\"", Range(1, 3)),
-         "4: Unrecognized attribute 'Force' of 'ChangeDocumentLockState' element.", {}},
+        {"ChangeDocumentLockState",
+         LockBody(plain, Range(1, 3) + Range(11, 12, " Active=\"1\"")),
+         "2/0",
+         {11, 12}},
+        {"ChangeDocumentLockState",
+         LockBody("LockState=\"lsReadOnly\" DetailedLogFile=\"false\"", Range(1, 3)),
+         "4: *m_LockState == KelmarDoc::lsNoReadWrite",
+         {}},
+        {"ChangeDocumentLockState",
+         LockBody("LockState=\"free\" DetailedLogFile=\"false\"", Range(1, 3)),
+         "4: Attribute 'LockState' of element 'ChangeDocumentLockState' may not have value 'free'.",
+         {}},
+        {"ChangeDocumentLockState",
+         LockBody("DetailedLogFile=\"false\"", Range(1, 3)),
+         "4: Attribute 'LockState' of element 'ChangeDocumentLockState' may not have value ''.",
+         {}},
+        {"ChangeDocumentLockState",
+         LockBody("LockState=\"lsNoReadWrite\"", Range(1, 3)),
+         "4: Missing attribute 'DetailedLogFile' for element 'ChangeDocumentLockState'.",
+         {}},
+        {"ChangeDocumentLockState",
+         LockBody("LockState=\"lsNoReadWrite\" DetailedLogFile=\"maybe\"", Range(1, 3)),
+         "4: Attribute 'DetailedLogFile' of element 'ChangeDocumentLockState' may not have value 'maybe'.",
+         {}},
+        {"ChangeDocumentLockState",
+         LockBody(plain + " Force=\"1\"", Range(1, 3)),
+         "4: Unrecognized attribute 'Force' of 'ChangeDocumentLockState' element.",
+         {}},
         {"ChangeDocumentLockState", LockBody(plain, ""), "4: *!m_pKeyRange.IsEmpty()", {}},
-        {"ChangeDocumentLockState", LockBody(plain, "<KeyRange MaxKey=\"" + Key(3) + "\"/>"),
-         "4: Missing attribute 'MinKey' for element 'KeyRange'.", {}},
-        {"ChangeDocumentLockState", LockBody(plain, Range(1, 3) + "<Filter SQL=\"\" Kind=\"x\"/>"),
-         "4: Unrecognized attribute 'Kind' of 'Filter' element.", {}},
-        {"ChangeDocumentLockState", LockBody(plain, Range(1, 3) + "<Filter><Param/></Filter>"),
-         "4: Unrecognized element 'Param'.", {}},
+        {"ChangeDocumentLockState",
+         LockBody(plain, "<KeyRange MaxKey=\"" + Key(3) + "\"/>"),
+         "4: Missing attribute 'MinKey' for element 'KeyRange'.",
+         {}},
+        {"ChangeDocumentLockState",
+         LockBody(plain, Range(1, 3) + "<Filter SQL=\"\" Kind=\"x\"/>"),
+         "4: Unrecognized attribute 'Kind' of 'Filter' element.",
+         {}},
+        {"ChangeDocumentLockState",
+         LockBody(plain, Range(1, 3) + "<Filter><Param/></Filter>"),
+         "4: Unrecognized element 'Param'.",
+         {}},
         // An empty condition is none; deeds 2 and 3 are locked already.
         {"ChangeDocumentLockState", LockBody(plain, Range(1, 3) + "<Filter SQL=\"\"/>"), "3/2", {1}},
-        {"ChangeDocumentStatus", StatusBody("Status=\"dsPublished\" DetailedLogFile=\"false\"", Range(1, 3)),
-         "4: Missing attribute 'Forcibly' for element 'ChangeDocumentStatus'.", {}},
-        {"ChangeDocumentStatus", StatusBody("Status=\"published\" Forcibly=\"y\" DetailedLogFile=\"n\"", Range(1, 3)),
-         "4: Attribute 'Status' of element 'ChangeDocumentStatus' may not have value 'published'.", {}},
+        {"ChangeDocumentStatus",
+         StatusBody("Status=\"dsPublished\" DetailedLogFile=\"false\"", Range(1, 3)),
+         "4: Missing attribute 'Forcibly' for element 'ChangeDocumentStatus'.",
+         {}},
+        {"ChangeDocumentStatus",
+         StatusBody("Status=\"published\" Forcibly=\"y\" DetailedLogFile=\"n\"", Range(1, 3)),
+         "4: Attribute 'Status' of element 'ChangeDocumentStatus' may not have value 'published'.",
+         {}},
         {"ChangeDocumentStatus", StatusBody(status, ""), "4: *!m_pKeyRange.IsEmpty()", {}},
     };
     std::vector<int> locked;
@@ -148,7 +174,8 @@ TEST_F(StateRequestsTest, GetDocumentStatus)
         {"<GetDocumentStatus DocKey=\"" + Key(99) + "\"/>", "dsNew"},
         {"<GetDocumentStatus Key=\"" + Key(4) + "\"/>",
          "4: Missing attribute 'DocKey' for element 'GetDocumentStatus'."},
-        {"<GetDocumentStatus DocKey=\"   \"/>", "4: Missing attribute 'DocKey' for element 'GetDocumentStatus'."},
+        {"<GetDocumentStatus DocKey=\"   \"/>",
+         "4: Missing attribute 'DocKey' for element 'GetDocumentStatus'."},
         {"<Document DocKey=\"" + Key(4) + "\"/>", "4: Unrecognized element 'Document'."},
     };
     for (const Case& c : cases) {
@@ -167,7 +194,8 @@ TEST_F(StateRequestsTest, GetDocumentStatus)
 std::string FileTime(const std::string& text)
 {
     int month = 0, day = 0, year = 0, hour = 0, minute = 0, second = 0, milli = 0;
-    if (std::sscanf(text.c_str(), "%d/%d/%d %d:%d:%d:%d", &month, &day, &year, &hour, &minute, &second, &milli) != 7)
+    if (std::sscanf(text.c_str(), "%d/%d/%d %d:%d:%d:%d", &month, &day, &year, &hour, &minute, &second,
+                    &milli) != 7)
         return "<not a date: " + text + ">";
     const auto days = std::chrono::sys_days(std::chrono::year(year) / month / day) -
                       std::chrono::sys_days(std::chrono::year(1601) / 1 / 1);
@@ -178,9 +206,11 @@ std::string FileTime(const std::string& text)
 class AccessInfoTest : public StateRequestsTest
 {
 protected:
-    std::string Info(const LoggedOnClient& client, const std::string& key, const std::string& extra = "") const
+    std::string Info(const LoggedOnClient& client, const std::string& key,
+                     const std::string& extra = "") const
     {
-        const Answer answer = Send(client, "GetDocumentAccessInfo", "<Document Key=\"" + key + "\"" + extra + "/>");
+        const Answer answer =
+            Send(client, "GetDocumentAccessInfo", "<Document Key=\"" + key + "\"" + extra + "/>");
         if (answer.status != 200)
             return answer.Header("X-Exception-Code") + ": " + answer.body;
         const std::size_t begin = answer.body.find("<DocumentInfo>");
@@ -193,14 +223,17 @@ protected:
 
 TEST_F(AccessInfoTest, LockRecords)
 {
-    EXPECT_EQ(Info(admin, Key(7)), "<DocumentInfo>\r\n<LockInfo LockState=\"lsFree\"/>\r\n<SecurityInfo "
-                                   "UserAccess=\"Full\" EveryoneAccess=\"Full\" CanChangePermission=\"true\"/>\r\n"
-                                   "</DocumentInfo>");
-    const Answer locked = Send(admin, "ChangeDocumentLockState",
-                               LockBody("LockState=\"lsNoReadWrite\" DetailedLogFile=\"false\"", Range(7, 7)));
+    EXPECT_EQ(Info(admin, Key(7)),
+              "<DocumentInfo>\r\n<LockInfo LockState=\"lsFree\"/>\r\n<SecurityInfo "
+              "UserAccess=\"Full\" EveryoneAccess=\"Full\" CanChangePermission=\"true\"/>\r\n"
+              "</DocumentInfo>");
+    const Answer locked =
+        Send(admin, "ChangeDocumentLockState",
+             LockBody("LockState=\"lsNoReadWrite\" DetailedLogFile=\"false\"", Range(7, 7)));
     ASSERT_EQ(Counts(locked, "ChangeDocumentLockState"), "1/0");
     const std::string lockDate = FileTime(
-        Column(*database, (u"SELECT LOCKDATE FROM KNS_DEEDS WHERE DOCKEY='" + W(Key(7)) + u"'").c_str()).front());
+        Column(*database, (u"SELECT LOCKDATE FROM KNS_DEEDS WHERE DOCKEY='" + W(Key(7)) + u"'").c_str())
+            .front());
     const std::string info = Info(kim, Key(7), " Extra=\"yes\"");
     EXPECT_NE(info.find("<LockInfo LockState=\"lsNoReadWrite\" DocKey=\"" + Key(7) +
                         "\" UserID=\"U-ADMIN\" LockDate=\"" + lockDate + "\"/>"),
@@ -236,7 +269,8 @@ TEST_F(AccessInfoTest, Rights)
         EXPECT_NE(info.find("<LockInfo LockState=\"lsFree\"/>"), std::string::npos) << info;
         EXPECT_NE(info.find("<SecurityInfo " + c.security + "/>"), std::string::npos) << info;
     }
-    EXPECT_EQ(Info(kim, "XYZ     00000001"), "4: The document definition 'XYZ' was not found in the definition file.");
+    EXPECT_EQ(Info(kim, "XYZ     00000001"),
+              "4: The document definition 'XYZ' was not found in the definition file.");
     EXPECT_EQ(Info(kim, ""), "4: Missing attribute 'Key' for element 'Document'.");
 }
 
@@ -257,7 +291,8 @@ TEST_F(StateRequestsTest, GetDocumentClients)
     const Case cases[] = {
         // Two sessions of "kim" edit the deed: one user.
         {"Key=\"" + Key(7) + "\" ClientType=\"dctEdit\"", "<Users>\r\n<User ID=\"U-KIM\"/>\r\n</Users>"},
-        {"Key=\"" + Key(7) + "\" ClientType=\"dctReadOnly\"", "<Users>\r\n<User ID=\"U-ADMIN\"/>\r\n</Users>"},
+        {"Key=\"" + Key(7) + "\" ClientType=\"dctReadOnly\"",
+         "<Users>\r\n<User ID=\"U-ADMIN\"/>\r\n</Users>"},
         {"Key=\"" + Key(8) + "\" ClientType=\"dctAny\"", "<Users/>"},
         {"Key=\"" + Key(7) + "\"", "4: Attribute 'ClientType' of element 'Document' may not have value ''."},
         {"Key=\"" + Key(7) + "\" ClientType=\"edit\"",
@@ -273,13 +308,15 @@ TEST_F(StateRequestsTest, GetDocumentClients)
         if (answer.status == 200) {
             const std::size_t begin = answer.body.find("<Users");
             const std::size_t close = answer.body.find("</Users>");
-            got = close != std::string::npos ? answer.body.substr(begin, close + 8 - begin)
-                                             : answer.body.substr(begin, answer.body.find("/>", begin) + 2 - begin);
+            got = close != std::string::npos
+                      ? answer.body.substr(begin, close + 8 - begin)
+                      : answer.body.substr(begin, answer.body.find("/>", begin) + 2 - begin);
         }
         EXPECT_EQ(got, c.answer) << answer.body;
     }
     // Every registering user once, the caller's own user included, in the registry's order.
-    const Answer any = Send(kim, "GetDocumentClients", "<Document Key=\"" + Key(7) + "\" ClientType=\"dctAny\"/>");
+    const Answer any =
+        Send(kim, "GetDocumentClients", "<Document Key=\"" + Key(7) + "\" ClientType=\"dctAny\"/>");
     EXPECT_EQ(Count(any.body, "<User ID=\"U-KIM\"/>"), 1) << any.body;
     EXPECT_EQ(Count(any.body, "<User ID=\"U-ADMIN\"/>"), 1) << any.body;
     EXPECT_EQ(Count(any.body, "<User "), 2) << any.body;

@@ -1,10 +1,10 @@
 #include "documents/kelmarnetsrv_documentrequests.h"
 
 #include <kelmarnetsrv_requestreaderimplbase.h>
-#include <kelmarnetsrv_response_deletedocument.h>
-#include <kelmarnetsrv_response_getdocument.h>
 #include <kelmarnetsrv_response_changedocumentlockstate.h>
 #include <kelmarnetsrv_response_changedocumentstatus.h>
+#include <kelmarnetsrv_response_deletedocument.h>
+#include <kelmarnetsrv_response_getdocument.h>
 #include <kelmarnetsrv_response_getdocumentaccessinfo.h>
 #include <kelmarnetsrv_response_getdocumentclients.h>
 #include <kelmarnetsrv_response_getdocumentstatus.h>
@@ -51,8 +51,9 @@ void AddRequestRows_documents(RequestTable& table)
     table.Add(RC::REQUEST_W_GETDOCUMENT, &GetDocumentSetUp);
     table.Add(RC::REQUEST_W_DELETEDOCUMENT, &DeleteDocumentSetUp);
     namespace R = Responses;
-    table.Add(RC::REQUEST_W_CHANGEDOCUMENTLOCKSTATE,
-              &ModuleSetUp<R::ChangeDocumentLockState::Response, R::ChangeDocumentLockState::RequestReaderImpl>);
+    table.Add(
+        RC::REQUEST_W_CHANGEDOCUMENTLOCKSTATE,
+        &ModuleSetUp<R::ChangeDocumentLockState::Response, R::ChangeDocumentLockState::RequestReaderImpl>);
     table.Add(RC::REQUEST_W_CHANGEDOCUMENTSTATUS,
               &ModuleSetUp<R::ChangeDocumentStatus::Response, R::ChangeDocumentStatus::RequestReaderImpl>);
     table.Add(RC::REQUEST_W_GETDOCUMENTSTATUS,

@@ -32,8 +32,9 @@ bool Is(const Markwell::XMLView& text, const Textura::LightStringT<char16_t>& na
 } // namespace
 
 Response::Response(Server* server, NetClientTokenPtr token)
-    : KeyRangeBatchResponse(server, token, KelmarNet::RequestConstants::REQUEST_W_CHANGEDOCUMENTLOCKSTATE,
-                            KelmarNet::ResponseConstants::ChangeDocumentLockState::XML_ELEM_W_CHANGE_DOCUMENT_LOCKSTATE)
+    : KeyRangeBatchResponse(
+          server, token, KelmarNet::RequestConstants::REQUEST_W_CHANGEDOCUMENTLOCKSTATE,
+          KelmarNet::ResponseConstants::ChangeDocumentLockState::XML_ELEM_W_CHANGE_DOCUMENT_LOCKSTATE)
 {}
 
 Response::~Response() = default;
@@ -83,8 +84,8 @@ void RequestReaderImpl::DoStartElement(const Markwell::XMLView&, const Markwell:
     if (!KelmarDoc::StringWToEnum(stateText, state))
         Markwell::ErrInvalidAttributeValue(RC::XML_ELEM_W_CHANGE_DOCUMENTLOCKSTATE, RC::XML_ATTR_W_LOCKSTATE,
                                            stateText);
-    const bool detailed =
-        ReadBoolAttribute_(RC::XML_ELEM_W_CHANGE_DOCUMENTLOCKSTATE, RC::XML_ATTR_W_DETAILED_LOGFILE, detailedText);
+    const bool detailed = ReadBoolAttribute_(RC::XML_ELEM_W_CHANGE_DOCUMENTLOCKSTATE,
+                                             RC::XML_ATTR_W_DETAILED_LOGFILE, detailedText);
     Response& response = static_cast<Response&>(BatchResponse_());
     response.SetLockState(state);
     response.SetDetailedLog(detailed);

@@ -34,8 +34,9 @@ bool Is(const Markwell::XMLView& text, const Textura::LightStringT<char16_t>& na
 } // namespace
 
 Response::Response(Server* server, NetClientTokenPtr token)
-    : KeyRangeBatchResponse(server, token, KelmarNet::RequestConstants::REQUEST_W_CHANGEDOCUMENTSTATUS,
-                            KelmarNet::ResponseConstants::ChangeDocumentStatus::XML_ELEM_W_CHANGE_DOCUMENT_STATUS)
+    : KeyRangeBatchResponse(
+          server, token, KelmarNet::RequestConstants::REQUEST_W_CHANGEDOCUMENTSTATUS,
+          KelmarNet::ResponseConstants::ChangeDocumentStatus::XML_ELEM_W_CHANGE_DOCUMENT_STATUS)
 {}
 
 Response::~Response() = default;
@@ -84,11 +85,12 @@ void RequestReaderImpl::DoStartElement(const Markwell::XMLView&, const Markwell:
     }
     KelmarDoc::DocumentStatusEnum status = KelmarDoc::dsNew;
     if (!KelmarDoc::StringWToEnum(statusText, status))
-        Markwell::ErrInvalidAttributeValue(RC::XML_ELEM_W_CHANGE_DOCUMENTSTATUS, RC::XML_ATTR_W_STATUS, statusText);
+        Markwell::ErrInvalidAttributeValue(RC::XML_ELEM_W_CHANGE_DOCUMENTSTATUS, RC::XML_ATTR_W_STATUS,
+                                           statusText);
     const bool forcibly =
         ReadBoolAttribute_(RC::XML_ELEM_W_CHANGE_DOCUMENTSTATUS, RC::XML_ATTR_W_FORCIBLY, forciblyText);
-    const bool detailed =
-        ReadBoolAttribute_(RC::XML_ELEM_W_CHANGE_DOCUMENTSTATUS, RC::XML_ATTR_W_DETAILED_LOGFILE, detailedText);
+    const bool detailed = ReadBoolAttribute_(RC::XML_ELEM_W_CHANGE_DOCUMENTSTATUS,
+                                             RC::XML_ATTR_W_DETAILED_LOGFILE, detailedText);
     Response& response = static_cast<Response&>(BatchResponse_());
     response.SetStatus(status);
     response.SetForcibly(forcibly);

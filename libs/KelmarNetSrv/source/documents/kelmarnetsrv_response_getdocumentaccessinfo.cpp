@@ -68,7 +68,8 @@ void Response::Execute()
                             KelmarSecurity::CanSaveDocument(env, m_DocKey, isNew, userID, nullptr));
     m_EveryoneAccess = AccessOf(KelmarSecurity::CanEveryoneReadDocument(env, m_DocKey),
                                 KelmarSecurity::CanEveryoneSaveDocument(env, m_DocKey));
-    m_bCanChangePermission = KelmarSecurity::CanChangeDocumentPermissions(env, m_DocKey, isNew, userID, nullptr);
+    m_bCanChangePermission =
+        KelmarSecurity::CanChangeDocumentPermissions(env, m_DocKey, isNew, userID, nullptr);
 }
 
 void Response::_DoWriteResponse(Markwell::XMLWriteStream& writer)
