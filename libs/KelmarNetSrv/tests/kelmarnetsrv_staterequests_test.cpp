@@ -249,6 +249,7 @@ TEST_F(AccessInfoTest, Rights)
     Permit(Key(2), u"U-KIM", KelmarDef::Write);
     Permit(Key(3), u"U-KIM", KelmarDef::Read);
     Permit(Key(3), u"U-ADMIN", KelmarDef::Full);
+    Permit(Key(5), u"U-KIM", KelmarDef::None);
     struct Case
     {
         int number;
@@ -256,9 +257,11 @@ TEST_F(AccessInfoTest, Rights)
     };
     const Case cases[] = {
         {1, "UserAccess=\"Full\" EveryoneAccess=\"Full\" CanChangePermission=\"true\""},
+        // An entry that lets write lets read as well.
         {2, "UserAccess=\"Full\" EveryoneAccess=\"Full\" CanChangePermission=\"true\""},
         // Read alone.
         {3, "UserAccess=\"Read\" EveryoneAccess=\"Full\" CanChangePermission=\"false\""},
+        {5, "UserAccess=\"None\" EveryoneAccess=\"Full\" CanChangePermission=\"false\""},
         {4, "UserAccess=\"Full\" EveryoneAccess=\"Full\" CanChangePermission=\"true\""},
         // No deed: a new document's rights, which do not include changing permissions.
         {99, "UserAccess=\"Full\" EveryoneAccess=\"Full\" CanChangePermission=\"false\""},
