@@ -6,6 +6,7 @@
 #pragma once
 
 #include "kelmarnetsrv_documenttesting.h"
+#include "kelmarnetsrv_tasktesting.h"
 
 #include <KelmarNetSrv_IndexServiceInterfaces.h>
 #include <kelmarnetsrv_server.h>
@@ -19,43 +20,27 @@
 
 namespace KelmarNetSrvTest {
 
-// The index service the server asks after a batch: it records what it is told.
-class IndexRecorder : public Holdwell::UnknownImplBase, public KelmarNetSrv::IServerIndexService
+// The index service the server asks after a batch: the stand-in of the task tests,
+// recording the recoveries and the documents it is told to index.
+class IndexRecorder : public IndexStandIn
 {
 public:
-    using Holdwell::UnknownImplBase::AddRef;
-    using Holdwell::UnknownImplBase::QueryInterface;
-    using Holdwell::UnknownImplBase::Release;
-
-    void GetIndexesFolders(vosk::ArrayT<String>& folders, bool) const override { folders.RemoveAll(); }
-    bool GetRecoveringIndexes() const override { return recovering.load(); }
-    Chronel::TimeSpan GetIndexRecoveryTimeLeft() const override { return Chronel::TimeSpan(); }
     void RecoverIndexes() override { ++recoveries; }
     void AsyncIndexDocument(const KelmarDef::DocKey& key) override
     {
-        const std::lock_guard<std::mutex> lock(m_Mutex);
+        const std::lock_guard<std::mutex> lock(m_QueuedMutex);
         m_Queued.push_back(U8(key.GetText()));
     }
 
     std::vector<std::string> Queued() const
     {
-        const std::lock_guard<std::mutex> lock(m_Mutex);
+        const std::lock_guard<std::mutex> lock(m_QueuedMutex);
         return m_Queued;
     }
-    std::atomic<bool> recovering{false};
     std::atomic<int> recoveries{0};
 
-protected:
-    HRESULT QueryInterface_(REFIID iid, void** object) override
-    {
-        if (Holdwell::AnswerInterface<KelmarNetSrv::IServerIndexService>(iid, this, object))
-            return S_OK;
-        *object = nullptr;
-        return E_NOINTERFACE;
-    }
-
 private:
-    mutable std::mutex m_Mutex;
+    mutable std::mutex m_QueuedMutex;
     std::vector<std::string> m_Queued;
 };
 

@@ -206,6 +206,9 @@ public:
 
     void Close() override
     {
+        // One close at a time: a shared index closed from two threads at once would
+        // release its journal and its files twice.
+        const Holdwell::ThreadMutexLock lock(&m_Mutex, __FILE__, __LINE__);
         m_pImpl->Close();
         BroadcastIndexClosed(m_Changed, this);
     }
