@@ -29,6 +29,8 @@ const SystemClass kSystemClasses[] = {
     {u"Button", ButtonProc, CS_DBLCLKS | CS_HREDRAW | CS_VREDRAW},
     {u"STATIC", StaticProc, CS_DBLCLKS},
     {u"Edit", EditProc, CS_DBLCLKS},
+    {u"COMBOBOX", ComboBoxProc, CS_DBLCLKS},
+    {u"ComboLBox", ComboListProc, CS_DBLCLKS},
 };
 
 void RegisterSystemClassesLocked();

@@ -174,6 +174,8 @@ struct SystemClass
 LRESULT ButtonProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam); // winuser_button
 LRESULT StaticProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam); // winuser_static
 LRESULT EditProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);   // winuser_edit
+LRESULT ComboBoxProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam); // winuser_combobox
+LRESULT ComboListProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam); // winuser_combobox
 
 // The Qt side (winuser_qtbridge).
 void EnsureApplication();

@@ -719,6 +719,92 @@ inline constexpr LRESULT DLGC_WANTALLKEYS = 0x0004;
 inline constexpr LRESULT DLGC_HASSETSEL = 0x0008;
 inline constexpr LRESULT DLGC_WANTCHARS = 0x0080;
 
+// --- The "COMBOBOX" class -----------------------------------------------------------------------
+//
+// Registered for every process, drawn into the window's surface with the look of Qt's
+// combo box. CBS_DROPDOWN and CBS_SIMPLE carry a child "Edit" window for the text;
+// the list is a popup of the class "ComboLBox", shown while the box is dropped down.
+// Outside CBS_SIMPLE the window's height is fixed at the selection field's height
+// (CB_GETITEMHEIGHT -1) + 2 x SM_CYEDGE + 2; the height asked for (at creation or by
+// SetWindowPos) is the height of the dropped-down control, list included
+// (CB_GETDROPPEDCONTROLRECT). CBS_SORT keeps the list in CompareStringW order of the
+// user's locale, ignoring case. The choice and the text reach the parent as WM_COMMAND
+// (control id, CBN_...): a click on an item of the open list sends CBN_SELCHANGE,
+// CBN_CLOSEUP, CBN_SELENDOK; Escape (or WM_CANCELMODE) CBN_CLOSEUP, CBN_SELENDCANCEL.
+// With CBS_OWNERDRAWFIXED the parent answers WM_MEASUREITEM once for the selection
+// field (itemID -1) and once for the items at creation, and draws every item it shows
+// and the selection field (ODS_COMBOBOXEDIT) on WM_DRAWITEM.
+inline constexpr DWORD CBS_SIMPLE = 0x0001;
+inline constexpr DWORD CBS_DROPDOWN = 0x0002;
+inline constexpr DWORD CBS_DROPDOWNLIST = 0x0003;
+inline constexpr DWORD CBS_OWNERDRAWFIXED = 0x0010;
+inline constexpr DWORD CBS_AUTOHSCROLL = 0x0040;
+inline constexpr DWORD CBS_SORT = 0x0100;
+inline constexpr DWORD CBS_HASSTRINGS = 0x0200;
+
+inline constexpr UINT CB_GETEDITSEL = 0x0140;
+inline constexpr UINT CB_SETEDITSEL = 0x0142;
+inline constexpr UINT CB_ADDSTRING = 0x0143;
+inline constexpr UINT CB_DELETESTRING = 0x0144;
+inline constexpr UINT CB_GETCOUNT = 0x0146;
+inline constexpr UINT CB_GETCURSEL = 0x0147;
+inline constexpr UINT CB_GETLBTEXT = 0x0148;
+inline constexpr UINT CB_GETLBTEXTLEN = 0x0149;
+inline constexpr UINT CB_INSERTSTRING = 0x014A;
+inline constexpr UINT CB_RESETCONTENT = 0x014B;
+inline constexpr UINT CB_SETCURSEL = 0x014E;
+inline constexpr UINT CB_SHOWDROPDOWN = 0x014F;
+inline constexpr UINT CB_GETITEMDATA = 0x0150;
+inline constexpr UINT CB_SETITEMDATA = 0x0151;
+inline constexpr UINT CB_GETDROPPEDCONTROLRECT = 0x0152;
+inline constexpr UINT CB_SETITEMHEIGHT = 0x0153;
+inline constexpr UINT CB_GETITEMHEIGHT = 0x0154;
+inline constexpr UINT CB_GETDROPPEDSTATE = 0x0157;
+inline constexpr UINT CB_FINDSTRINGEXACT = 0x0158;
+inline constexpr UINT CB_SETMINVISIBLE = 0x1701;
+inline constexpr UINT CB_GETMINVISIBLE = 0x1702;
+inline constexpr LRESULT CB_ERR = -1;
+
+inline constexpr WORD CBN_SELCHANGE = 1;
+inline constexpr WORD CBN_SETFOCUS = 3;
+inline constexpr WORD CBN_KILLFOCUS = 4;
+inline constexpr WORD CBN_EDITCHANGE = 5;
+inline constexpr WORD CBN_DROPDOWN = 7;
+inline constexpr WORD CBN_CLOSEUP = 8;
+inline constexpr WORD CBN_SELENDOK = 9;
+inline constexpr WORD CBN_SELENDCANCEL = 10;
+
+inline constexpr UINT WM_MEASUREITEM = 0x002C;
+inline constexpr UINT ODT_COMBOBOX = 3;
+inline constexpr UINT ODS_SELECTED = 0x0001;
+inline constexpr UINT ODS_FOCUS = 0x0010;
+inline constexpr UINT ODS_COMBOBOXEDIT = 0x1000;
+struct MEASUREITEMSTRUCT
+{
+    UINT CtlType;
+    UINT CtlID;
+    UINT itemID;
+    UINT itemWidth;
+    UINT itemHeight;
+    ULONG_PTR itemData;
+};
+static_assert(sizeof(MEASUREITEMSTRUCT) == 32);
+
+inline constexpr DWORD STATE_SYSTEM_PRESSED = 0x00000008;
+inline constexpr DWORD STATE_SYSTEM_INVISIBLE = 0x00008000;
+struct COMBOBOXINFO
+{
+    DWORD cbSize; // sizeof(COMBOBOXINFO), else the call fails with ERROR_INVALID_PARAMETER
+    RECT rcItem;  // the selection field, client coordinates
+    RECT rcButton;
+    DWORD stateButton;
+    HWND hwndCombo;
+    HWND hwndItem; // the edit field; null for CBS_DROPDOWNLIST
+    HWND hwndList;
+};
+static_assert(sizeof(COMBOBOXINFO) == 64);
+BOOL GetComboBoxInfo(HWND hwnd, COMBOBOXINFO* info);
+
 constexpr WPARAM MAKEWPARAM(int lo, int hi)
 {
     return WPARAM(std::uint32_t(WORD(lo)) | (std::uint32_t(WORD(hi)) << 16));

@@ -1,0 +1,312 @@
+// The "COMBOBOX" class: boxes on a recording top-level window, clicked and typed into
+// through SendInput, their notices read from the parent's log.
+#include "winuser_test_util.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+using namespace WinTest;
+
+namespace {
+
+constexpr int kId = 9;
+
+class ComboBoxTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        Rec().Clear();
+        TestClass(u"ComboParent");
+        top_.hwnd = Popup(u"ComboParent", 100, 100, 300, 200);
+        Pump(0);
+        Rec().log.clear();
+    }
+    void TearDown() override
+    {
+        ReleaseCapture();
+        DestroyWindow(top_);
+        Pump(0);
+        Rec().Clear();
+    }
+    HWND Make(DWORD style, int h = 150)
+    {
+        return CreateWindowExW(0, u"COMBOBOX", u"", WS_CHILD | WS_VISIBLE | style, 10, 10, 150, h, top_,
+                               reinterpret_cast<HMENU>(std::intptr_t(kId)), nullptr, nullptr);
+    }
+    std::vector<WORD> Notices(HWND box) const
+    {
+        std::vector<WORD> out;
+        for (const Msg& m : Rec().log) {
+            if (m.hwnd == top_.hwnd && m.message == WM_COMMAND && m.lParam == LPARAM(box)) {
+                EXPECT_EQ(LOWORD(m.wParam), kId);
+                out.push_back(HIWORD(m.wParam));
+            }
+        }
+        return out;
+    }
+    static std::u16string ItemText(HWND box, int index)
+    {
+        const LRESULT n = SendMessageW(box, CB_GETLBTEXTLEN, WPARAM(index), 0);
+        if (n == CB_ERR)
+            return u"<err>";
+        std::u16string s(std::size_t(n) + 1, u'\0');
+        EXPECT_EQ(SendMessageW(box, CB_GETLBTEXT, WPARAM(index), LPARAM(s.data())), n);
+        s.resize(std::size_t(n));
+        return s;
+    }
+    static std::u16string Text(HWND hwnd)
+    {
+        std::u16string s(std::size_t(GetWindowTextLengthW(hwnd)) + 1, u'\0');
+        s.resize(std::size_t(GetWindowTextW(hwnd, s.data(), int(s.size()))));
+        return s;
+    }
+    static void Add(HWND box, std::initializer_list<const char16_t*> texts)
+    {
+        for (const char16_t* t : texts)
+            SendMessageW(box, CB_ADDSTRING, 0, LPARAM(t));
+    }
+    Owned top_;
+};
+
+TEST_F(ComboBoxTest, SortedListFollowsTheLocaleIgnoringCase)
+{
+    Owned box(Make(CBS_DROPDOWNLIST | CBS_SORT | CBS_HASSTRINGS));
+    Add(box, {u"b", u"a", u"c", u"B"});
+    EXPECT_EQ(ItemText(box, 0), u"a");
+    EXPECT_EQ(ItemText(box, 3), u"c");
+    EXPECT_EQ(SendMessageW(box, CB_GETCOUNT, 0, 0), 4);
+    // An unsorted box keeps the order of adding; CB_INSERTSTRING puts where it is told.
+    Owned plain(Make(CBS_DROPDOWNLIST));
+    Add(plain, {u"b", u"a"});
+    EXPECT_EQ(SendMessageW(plain, CB_INSERTSTRING, 1, LPARAM(u"m")), 1);
+    EXPECT_EQ(SendMessageW(plain, CB_INSERTSTRING, 9, LPARAM(u"x")), CB_ERR);
+    EXPECT_EQ(ItemText(plain, 0) + ItemText(plain, 1) + ItemText(plain, 2), u"bma");
+    EXPECT_EQ(SendMessageW(plain, CB_FINDSTRINGEXACT, WPARAM(-1), LPARAM(u"M")), 1);
+    EXPECT_EQ(SendMessageW(plain, CB_FINDSTRINGEXACT, WPARAM(-1), LPARAM(u"zz")), CB_ERR);
+}
+
+TEST_F(ComboBoxTest, BadIndexesAnswerErr)
+{
+    Owned box(Make(CBS_DROPDOWNLIST));
+    Add(box, {u"one"});
+    for (const WPARAM bad : {WPARAM(1), WPARAM(-1), WPARAM(100)}) {
+        SCOPED_TRACE(std::intptr_t(bad));
+        EXPECT_EQ(SendMessageW(box, CB_GETLBTEXTLEN, bad, 0), CB_ERR);
+        EXPECT_EQ(SendMessageW(box, CB_GETITEMDATA, bad, 0), CB_ERR);
+        EXPECT_EQ(SendMessageW(box, CB_SETITEMDATA, bad, 5), CB_ERR);
+        EXPECT_EQ(SendMessageW(box, CB_DELETESTRING, bad, 0), CB_ERR);
+        EXPECT_EQ(SendMessageW(box, CB_SETCURSEL, bad, 0), CB_ERR);
+    }
+    EXPECT_EQ(SendMessageW(box, CB_GETCURSEL, 0, 0), CB_ERR);
+    EXPECT_EQ(SendMessageW(box, CB_GETCOUNT, 0, 0), 1);
+}
+
+TEST_F(ComboBoxTest, ItemDataIsPointerSized)
+{
+    Owned box(Make(CBS_DROPDOWNLIST));
+    Add(box, {u"a", u"b"});
+    const LPARAM big = LPARAM(0x123456789ABCull);
+    EXPECT_NE(SendMessageW(box, CB_SETITEMDATA, 1, big), CB_ERR);
+    EXPECT_EQ(SendMessageW(box, CB_GETITEMDATA, 1, 0), big);
+    EXPECT_EQ(SendMessageW(box, CB_GETITEMDATA, 0, 0), 0);
+    // The data moves with its item.
+    SendMessageW(box, CB_DELETESTRING, 0, 0);
+    EXPECT_EQ(SendMessageW(box, CB_GETITEMDATA, 0, 0), big);
+}
+
+TEST_F(ComboBoxTest, ChoiceSetsTheTextAndDeletingAdjustsIt)
+{
+    for (const DWORD kind : {CBS_DROPDOWNLIST, CBS_DROPDOWN}) {
+        SCOPED_TRACE(kind);
+        Owned box(Make(kind));
+        Add(box, {u"a", u"b", u"c"});
+        EXPECT_EQ(SendMessageW(box, CB_SETCURSEL, 2, 0), 2);
+        EXPECT_EQ(Text(box), u"c");
+        SendMessageW(box, CB_DELETESTRING, 0, 0);
+        EXPECT_EQ(SendMessageW(box, CB_GETCURSEL, 0, 0), 1);
+        SendMessageW(box, CB_DELETESTRING, 1, 0);
+        EXPECT_EQ(SendMessageW(box, CB_GETCURSEL, 0, 0), CB_ERR);
+        EXPECT_TRUE(Notices(box).empty() || kind == CBS_DROPDOWN);
+        SendMessageW(box, CB_RESETCONTENT, 0, 0);
+        EXPECT_EQ(SendMessageW(box, CB_GETCOUNT, 0, 0), 0);
+    }
+}
+
+TEST_F(ComboBoxTest, ClickOnAnItemOfTheOpenListNotifiesInWindowsOrder)
+{
+    Owned box(Make(CBS_DROPDOWNLIST | CBS_HASSTRINGS));
+    Add(box, {u"first", u"second", u"third"});
+    RECT r;
+    GetWindowRect(box, &r);
+    Click(POINT{r.left + 20, r.top + 5});
+    Pump();
+    ASSERT_EQ(SendMessageW(box, CB_GETDROPPEDSTATE, 0, 0), 1);
+    COMBOBOXINFO info{};
+    info.cbSize = sizeof(info);
+    ASSERT_TRUE(GetComboBoxInfo(box, &info));
+    ASSERT_TRUE(IsWindowVisible(info.hwndList));
+    Rec().log.clear();
+    const int h = int(SendMessageW(box, CB_GETITEMHEIGHT, 0, 0));
+    POINT second{10, h + h / 2}; // the list's client coordinates
+    ClientToScreen(info.hwndList, &second);
+    Click(second);
+    Pump();
+    EXPECT_EQ(Notices(box), (std::vector<WORD>{CBN_SELCHANGE, CBN_CLOSEUP, CBN_SELENDOK}));
+    EXPECT_EQ(SendMessageW(box, CB_GETCURSEL, 0, 0), 1);
+    EXPECT_EQ(Text(box), u"second");
+    EXPECT_FALSE(IsWindowVisible(info.hwndList));
+}
+
+TEST_F(ComboBoxTest, KeysMoveTheChoiceAndEscapeCancels)
+{
+    Owned box(Make(CBS_DROPDOWNLIST));
+    Add(box, {u"a", u"b"});
+    SetFocus(box);
+    Pump();
+    EXPECT_EQ(Notices(box), std::vector<WORD>{CBN_SETFOCUS});
+    Tap(VK_F4);
+    Pump();
+    EXPECT_EQ(SendMessageW(box, CB_GETDROPPEDSTATE, 0, 0), 1);
+    Tap(VK_DOWN);
+    Pump();
+    Rec().log.clear();
+    Tap(VK_ESCAPE);
+    Pump();
+    EXPECT_EQ(Notices(box), (std::vector<WORD>{CBN_CLOSEUP, CBN_SELENDCANCEL}));
+    EXPECT_EQ(SendMessageW(box, CB_GETDROPPEDSTATE, 0, 0), 0);
+    // CB_SHOWDROPDOWN opens with CBN_DROPDOWN and closes with CBN_CLOSEUP alone;
+    // WM_CANCELMODE closes as Escape does.
+    Rec().log.clear();
+    SendMessageW(box, CB_SHOWDROPDOWN, 1, 0);
+    SendMessageW(box, CB_SHOWDROPDOWN, 0, 0);
+    SendMessageW(box, CB_SHOWDROPDOWN, 1, 0);
+    SendMessageW(box, WM_CANCELMODE, 0, 0);
+    EXPECT_EQ(Notices(box),
+              (std::vector<WORD>{CBN_DROPDOWN, CBN_CLOSEUP, CBN_DROPDOWN, CBN_CLOSEUP, CBN_SELENDCANCEL}));
+}
+
+TEST_F(ComboBoxTest, DropDownNamesItsEditFieldWhichTakesTheText)
+{
+    Owned box(Make(CBS_DROPDOWN | CBS_AUTOHSCROLL));
+    COMBOBOXINFO info{};
+    info.cbSize = sizeof(info);
+    ASSERT_TRUE(GetComboBoxInfo(box, &info));
+    EXPECT_EQ(info.hwndCombo, box.hwnd);
+    ASSERT_NE(info.hwndItem, nullptr);
+    EXPECT_TRUE(IsChild(box, info.hwndItem));
+    EXPECT_NE(info.hwndList, nullptr);
+    SetWindowTextW(box, u"typed");
+    EXPECT_EQ(Text(info.hwndItem), u"typed");
+    EXPECT_EQ(Text(box), u"typed");
+    SendMessageW(box, CB_SETEDITSEL, 0, MAKELPARAM(1, 3));
+    DWORD start = 0, end = 0;
+    SendMessageW(box, CB_GETEDITSEL, WPARAM(&start), LPARAM(&end));
+    EXPECT_EQ(start, 1u);
+    EXPECT_EQ(end, 3u);
+    // Typing is the user's change: CBN_EDITCHANGE; the box's own setting is not.
+    EXPECT_TRUE(Notices(box).empty());
+    SetFocus(box);
+    Pump();
+    EXPECT_EQ(GetFocus(), info.hwndItem);
+    Tap('X');
+    Pump();
+    EXPECT_EQ(Notices(box), (std::vector<WORD>{CBN_SETFOCUS, CBN_EDITCHANGE}));
+
+    // A drop-down list has no edit field; a wrong size of the record fails.
+    Owned list(Make(CBS_DROPDOWNLIST));
+    ASSERT_TRUE(GetComboBoxInfo(list, &info));
+    EXPECT_EQ(info.hwndItem, nullptr);
+    info.cbSize = 52;
+    EXPECT_FALSE(GetComboBoxInfo(list, &info));
+    info.cbSize = sizeof(info);
+    EXPECT_FALSE(GetComboBoxInfo(top_, &info));
+}
+
+TEST_F(ComboBoxTest, HeightIsTheSelectionFieldsAndTheRestGoesToTheList)
+{
+    Owned box(Make(CBS_DROPDOWNLIST, 120));
+    const int field = int(SendMessageW(box, CB_GETITEMHEIGHT, WPARAM(-1), 0));
+    const int fixed = field + 2 * GetSystemMetrics(SM_CYEDGE) + 2;
+    RECT r;
+    GetWindowRect(box, &r);
+    EXPECT_EQ(r.bottom - r.top, fixed);
+    RECT dropped;
+    SendMessageW(box, CB_GETDROPPEDCONTROLRECT, 0, LPARAM(&dropped));
+    EXPECT_EQ(dropped.bottom - dropped.top, 120);
+    SetWindowPos(box, nullptr, 0, 0, 150, 200, SWP_NOMOVE | SWP_NOZORDER);
+    GetWindowRect(box, &r);
+    EXPECT_EQ(r.bottom - r.top, fixed);
+    SendMessageW(box, CB_GETDROPPEDCONTROLRECT, 0, LPARAM(&dropped));
+    EXPECT_EQ(dropped.bottom - dropped.top, 200);
+    EXPECT_EQ(SendMessageW(box, CB_SETITEMHEIGHT, WPARAM(-1), 30), 0);
+    GetWindowRect(box, &r);
+    EXPECT_EQ(r.bottom - r.top, 30 + 2 * GetSystemMetrics(SM_CYEDGE) + 2);
+    EXPECT_EQ(SendMessageW(box, CB_SETITEMHEIGHT, 0, 0), CB_ERR);
+    SendMessageW(box, CB_SHOWDROPDOWN, 1, 0);
+    COMBOBOXINFO info{};
+    info.cbSize = sizeof(info);
+    GetComboBoxInfo(box, &info);
+    RECT lr;
+    GetWindowRect(info.hwndList, &lr);
+    EXPECT_EQ(lr.bottom - lr.top, 200 - (30 + 2 * GetSystemMetrics(SM_CYEDGE) + 2));
+    SendMessageW(box, CB_SHOWDROPDOWN, 0, 0);
+}
+
+TEST_F(ComboBoxTest, OwnerDrawnBoxAsksTheParentToMeasureAndDraw)
+{
+    std::vector<MEASUREITEMSTRUCT> measured;
+    std::vector<DRAWITEMSTRUCT> drawn;
+    Rec().answer = [&](HWND, UINT message, WPARAM, LPARAM lParam) -> std::optional<LRESULT> {
+        if (message == WM_MEASUREITEM) {
+            auto* mis = reinterpret_cast<MEASUREITEMSTRUCT*>(lParam);
+            measured.push_back(*mis);
+            mis->itemHeight = mis->itemID == UINT(-1) ? 21 : 17;
+            return 1;
+        }
+        if (message == WM_DRAWITEM) {
+            drawn.push_back(*reinterpret_cast<DRAWITEMSTRUCT*>(lParam));
+            return 1;
+        }
+        return std::nullopt;
+    };
+    Owned box(Make(CBS_DROPDOWNLIST | CBS_OWNERDRAWFIXED | CBS_HASSTRINGS));
+    ASSERT_EQ(measured.size(), 2u);
+    EXPECT_EQ(measured[0].CtlType, ODT_COMBOBOX);
+    EXPECT_EQ(measured[0].CtlID, UINT(kId));
+    EXPECT_EQ(measured[0].itemID, UINT(-1));
+    EXPECT_EQ(measured[1].itemID, 0u);
+    EXPECT_EQ(SendMessageW(box, CB_GETITEMHEIGHT, WPARAM(-1), 0), 21);
+    EXPECT_EQ(SendMessageW(box, CB_GETITEMHEIGHT, 0, 0), 17);
+    UpdateWindow(box);
+    ASSERT_FALSE(drawn.empty());
+    EXPECT_EQ(drawn.back().CtlType, ODT_COMBOBOX);
+    EXPECT_EQ(drawn.back().itemID, UINT(-1));
+    EXPECT_TRUE(drawn.back().itemState & ODS_COMBOBOXEDIT);
+    EXPECT_EQ(drawn.back().hwndItem, box.hwnd);
+    // The open list asks for every item it shows, the chosen one selected.
+    Add(box, {u"a", u"b"});
+    SendMessageW(box, CB_SETITEMDATA, 1, 77);
+    SendMessageW(box, CB_SETCURSEL, 1, 0);
+    drawn.clear();
+    SendMessageW(box, CB_SHOWDROPDOWN, 1, 0);
+    COMBOBOXINFO info{};
+    info.cbSize = sizeof(info);
+    GetComboBoxInfo(box, &info);
+    UpdateWindow(info.hwndList);
+    std::vector<UINT> items;
+    for (const DRAWITEMSTRUCT& d : drawn) {
+        if (!(d.itemState & ODS_COMBOBOXEDIT)) {
+            items.push_back(d.itemID);
+            EXPECT_EQ(d.rcItem.bottom - d.rcItem.top, 17);
+            EXPECT_EQ((d.itemState & ODS_SELECTED) != 0, d.itemID == 1);
+            EXPECT_EQ(d.itemData, d.itemID == 1 ? 77u : 0u);
+        }
+    }
+    EXPECT_EQ(items, (std::vector<UINT>{0, 1}));
+    SendMessageW(box, CB_SHOWDROPDOWN, 0, 0);
+    Rec().answer = nullptr;
+}
+
+} // namespace
