@@ -155,6 +155,9 @@ public:
     bool IsRestoring() const { return m_bRestoring; }
     bool IsShowing() const { return m_bShowing; }
     bool IsMouseDown() const { return m_bLeftButtonDown || m_bRightButtonDown; }
+    bool IsRecreating() const { return m_bRecreating; }
+    bool IsDestroying() const { return m_bDestroying; }
+    bool IsInSetFocus() const { return m_bInSetFocus; }
 
     // --- bounds and rectangles ---
     int GetLeft() const { return m_Bounds.left; }
@@ -254,6 +257,14 @@ public:
     NotifyEvent OnRightClick;
     NotifyEvent OnRightDblClick;
     FocusEvent OnSetFocus;
+
+protected:
+    // The mouse buttons' messages (down, up, double click, left and right) before and
+    // after the window's default processing, as WndProc runs them; a subclass that
+    // serves the messages of another window (an edit field inside the control) runs
+    // them the same way. Answer whether the message was one of them.
+    bool MouseButtonBeforeDefault(WinMessage& message);
+    bool MouseButtonAfterDefault(WinMessage& message);
 
 private:
     // The reference count: the last Release destroys the control.

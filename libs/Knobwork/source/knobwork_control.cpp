@@ -733,27 +733,13 @@ void Control::WndProc(WinMessage& message)
         }
         break;
     case p::WM_LBUTTONDOWN:
-        DoBeforeMouseDown();
-        m_bLeftButtonDown = true;
-        WMLButtonDown(message);
-        break;
     case p::WM_LBUTTONUP:
-        if (m_bLeftButtonDown)
-            WMLButtonUp(message);
-        break;
-    case p::WM_LBUTTONDBLCLK: WMLDblClick(message); break;
+    case p::WM_LBUTTONDBLCLK:
+    case p::WM_RBUTTONDOWN:
+    case p::WM_RBUTTONUP:
+    case p::WM_RBUTTONDBLCLK: MouseButtonBeforeDefault(message); break;
     case p::WM_MOVE: WMMove(message); break;
     case p::WM_NCHITTEST: WMNCHitTest(message); break;
-    case p::WM_RBUTTONDOWN:
-        DoBeforeMouseDown();
-        m_bRightButtonDown = true;
-        WMRButtonDown(message);
-        break;
-    case p::WM_RBUTTONUP:
-        if (m_bRightButtonDown)
-            WMRButtonUp(message);
-        break;
-    case p::WM_RBUTTONDBLCLK: WMRDblClick(message); break;
     case p::WM_SETFOCUS: {
         FlagScope inSetFocus(m_bInSetFocus);
         WMSetFocus(message);
@@ -777,27 +763,67 @@ void Control::WndProc(WinMessage& message)
         DefaultWndProc(message);
 
     // Step 3: after the default processing.
+    if (MouseButtonAfterDefault(message))
+        return;
     switch (message.Msg) {
-    case p::WM_LBUTTONDOWN:
-        if (m_bLeftButtonDown)
-            ButtonDownAfterDefault(false);
-        break;
-    case p::WM_LBUTTONUP:
-        if (m_bLeftButtonDown)
-            ButtonUpAfterDefault(message, m_bLeftButtonDown, m_ClickTimer.Get());
-        break;
-    case p::WM_RBUTTONDOWN:
-        if (m_bRightButtonDown)
-            ButtonDownAfterDefault(true);
-        break;
-    case p::WM_RBUTTONUP:
-        if (m_bRightButtonDown)
-            ButtonUpAfterDefault(message, m_bRightButtonDown, m_RightClickTimer.Get());
-        break;
     case p::WM_PAINT: WMPaint(message); break;
     case p::WM_SETTEXT: AdjustSize(); break;
     case p::WM_SIZE: Resize(); break;
     default: break;
+    }
+}
+
+bool Control::MouseButtonBeforeDefault(WinMessage& message)
+{
+    namespace p = platform;
+    switch (message.Msg) {
+    case p::WM_LBUTTONDOWN:
+        DoBeforeMouseDown();
+        m_bLeftButtonDown = true;
+        WMLButtonDown(message);
+        return true;
+    case p::WM_LBUTTONUP:
+        if (m_bLeftButtonDown)
+            WMLButtonUp(message);
+        return true;
+    case p::WM_LBUTTONDBLCLK: WMLDblClick(message); return true;
+    case p::WM_RBUTTONDOWN:
+        DoBeforeMouseDown();
+        m_bRightButtonDown = true;
+        WMRButtonDown(message);
+        return true;
+    case p::WM_RBUTTONUP:
+        if (m_bRightButtonDown)
+            WMRButtonUp(message);
+        return true;
+    case p::WM_RBUTTONDBLCLK: WMRDblClick(message); return true;
+    default: return false;
+    }
+}
+
+bool Control::MouseButtonAfterDefault(WinMessage& message)
+{
+    namespace p = platform;
+    switch (message.Msg) {
+    case p::WM_LBUTTONDOWN:
+        if (m_bLeftButtonDown)
+            ButtonDownAfterDefault(false);
+        return true;
+    case p::WM_LBUTTONUP:
+        if (m_bLeftButtonDown)
+            ButtonUpAfterDefault(message, m_bLeftButtonDown, m_ClickTimer.Get());
+        return true;
+    case p::WM_RBUTTONDOWN:
+        if (m_bRightButtonDown)
+            ButtonDownAfterDefault(true);
+        return true;
+    case p::WM_RBUTTONUP:
+        if (m_bRightButtonDown)
+            ButtonUpAfterDefault(message, m_bRightButtonDown, m_RightClickTimer.Get());
+        return true;
+    case p::WM_LBUTTONDBLCLK:
+    case p::WM_RBUTTONDBLCLK: return true;
+    default: return false;
     }
 }
 

@@ -1,0 +1,479 @@
+// The combo box on the window stand-in's "COMBOBOX" class (offscreen): on a top-level
+// window of a recording class that hands the box its drawing, measuring and
+// notifications as the owner of a real form does; driven by SendInput.
+#include "knobwork_combobox.h"
+
+#include "winuser_test_util.h"
+
+#include <platform/gdi.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+using namespace platform;
+using Knobwork::ComboBox;
+using Knobwork::StringW;
+
+namespace {
+
+constexpr const char16_t* kParentClass = u"KnobworkComboParent";
+
+// A string datum that counts its deletions.
+struct Probe : public Knobwork::ComboBoxStringItemData
+{
+    static inline int deleted = 0;
+    explicit Probe(const char16_t* text = u"") : ComboBoxStringItemData(StringW(text)) {}
+    ~Probe() override { ++deleted; }
+};
+
+struct Events
+{
+    std::vector<std::string> log;
+    void CloseUp(Knobwork::Control*) { log.push_back("closeup"); }
+    void DropDown(Knobwork::Control*) { log.push_back("dropdown"); }
+    void SelChange(Knobwork::Control*) { log.push_back("selchange"); }
+    void SelEndCancel(Knobwork::Control*) { log.push_back("selendcancel"); }
+    void SelEndOK(Knobwork::Control*) { log.push_back("selendok"); }
+    void SetFocus(Knobwork::Control*, HWND) { log.push_back("setfocus"); }
+    void KillFocus(Knobwork::Control*, HWND) { log.push_back("killfocus"); }
+    void MouseDown(Knobwork::Control*, Knobwork::SpecialKeys, int, int) { log.push_back("mousedown"); }
+    void Bind(ComboBox& box)
+    {
+        box.OnCloseUp = Knobwork::Bind(this, &Events::CloseUp);
+        box.OnDropDown = Knobwork::Bind(this, &Events::DropDown);
+        box.OnSelChange = Knobwork::Bind(this, &Events::SelChange);
+        box.OnSelEndCancel = Knobwork::Bind(this, &Events::SelEndCancel);
+        box.OnSelEndOK = Knobwork::Bind(this, &Events::SelEndOK);
+        box.OnSetFocus = Knobwork::Bind(this, &Events::SetFocus);
+        box.OnKillFocus = Knobwork::Bind(this, &Events::KillFocus);
+        box.OnMouseDown = Knobwork::Bind(this, &Events::MouseDown);
+    }
+    int Count(const std::string& what) const { return int(std::count(log.begin(), log.end(), what)); }
+};
+
+ComboBox* g_box = nullptr; // the box the parent serves
+
+// The parent's side of the box, as the owner of a form does it.
+std::optional<LRESULT> Forward(HWND, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (!g_box)
+        return std::nullopt;
+    switch (message) {
+    case WM_MEASUREITEM:
+        g_box->MeasureItem(reinterpret_cast<MEASUREITEMSTRUCT*>(lParam));
+        return 1;
+    case WM_DRAWITEM: {
+        auto* dis = reinterpret_cast<DRAWITEMSTRUCT*>(lParam);
+        if (dis->hwndItem != g_box->GetHandle())
+            return std::nullopt;
+        g_box->DrawItem(dis);
+        return 1;
+    }
+    case WM_COMMAND:
+        if (reinterpret_cast<HWND>(lParam) != g_box->GetHandle() || !g_box->HandleAllocated())
+            return std::nullopt;
+        switch (HIWORD(wParam)) {
+        case CBN_CLOSEUP: g_box->DoCloseUp(); break;
+        case CBN_DROPDOWN: g_box->DoDropDown(); break;
+        case CBN_SELCHANGE: g_box->DoSelChange(); break;
+        case CBN_SELENDCANCEL: g_box->DoSelEndCancel(); break;
+        case CBN_SELENDOK: g_box->DoSelEndOK(); break;
+        case CBN_EDITCHANGE: g_box->DoChanged(); break;
+        default: break;
+        }
+        return 0;
+    default:
+        return std::nullopt;
+    }
+}
+
+template <class T>
+struct Held
+{
+    T* p;
+    ~Held()
+    {
+        if (g_box == p)
+            g_box = nullptr;
+        p->Release();
+    }
+    T* operator->() const { return p; }
+    T& operator*() const { return *p; }
+};
+
+class ComboBoxControlTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        WinTest::TestClass(kParentClass);
+        WinTest::Rec().Clear();
+        WinTest::Rec().answer = Forward;
+        popup.hwnd = WinTest::Popup(kParentClass, 100, 100, 300, 250);
+        WinTest::Pump();
+        Probe::deleted = 0;
+    }
+    void TearDown() override
+    {
+        g_box = nullptr;
+        WinTest::Pump(0);
+        WinTest::Rec().Clear();
+    }
+    Held<ComboBox> Make(Knobwork::ComboBoxStyleEnum style = Knobwork::stDropDownList, bool create = true)
+    {
+        auto* box = new ComboBox;
+        box->SetStyle(style);
+        box->SetBounds(10, 10, 150, 30);
+        g_box = box;
+        if (create)
+            box->CreateWnd(popup);
+        return Held<ComboBox>{box};
+    }
+    static void AddThree(ComboBox& box)
+    {
+        box.AddItem(StringW(u"a"), new Probe(u"1"));
+        box.AddItem(StringW(u"b"), new Probe(u"2"));
+        box.AddItem(StringW(u"c"), static_cast<Knobwork::ComboBoxItemData*>(nullptr));
+    }
+    static StringW Window(HWND hwnd)
+    {
+        char16_t text[64] = {};
+        GetWindowTextW(hwnd, text, 64);
+        return StringW(text);
+    }
+    WinTest::Owned popup;
+};
+
+TEST_F(ComboBoxControlTest, DefaultsAndInterfaces)
+{
+    Held<ComboBox> box{new ComboBox};
+    EXPECT_EQ(box->GetWindowStyle(), 0x40210250u | CBS_DROPDOWNLIST);
+    EXPECT_EQ(box->GetStyle(), Knobwork::stDropDownList);
+    EXPECT_EQ(box->GetDropDownCount(), 8);
+    EXPECT_EQ(box->GetItemIndex(), -1);
+    EXPECT_EQ(box->GetBounds().left, 0);
+    EXPECT_EQ(box->GetWidth(), 145);
+    EXPECT_EQ(box->GetHeight(), box->GetItemHeight(-1) + 2 * GetSystemMetrics(SM_CYEDGE) + 2);
+    EXPECT_EQ(box->GetWindowClassName(), u"COMBOBOX");
+    void* object = nullptr;
+    ASSERT_EQ(box->QueryInterface(uuidT<ComboBox>::uuid(), &object), S_OK);
+    EXPECT_EQ(object, static_cast<void*>(box.p));
+    box->Release();
+    Knobwork::IClipboardServer* server = nullptr;
+    ASSERT_EQ(box->QueryInterface(uuidT<Knobwork::IClipboardServer>::uuid(), reinterpret_cast<void**>(&server)), S_OK);
+    EXPECT_FALSE(server->CanCopyToClipboard()); // no window yet
+    server->Release();
+    Knobwork::IClipboardClient* client = nullptr;
+    ASSERT_EQ(box->QueryInterface(uuidT<Knobwork::IClipboardClient>::uuid(), reinterpret_cast<void**>(&client)), S_OK);
+    client->Release();
+    // A style other than the three fails the style assertion.
+    EXPECT_THROW(box->SetStyle(static_cast<Knobwork::ComboBoxStyleEnum>(7)), std::exception);
+}
+
+TEST_F(ComboBoxControlTest, PendingItemsReachTheWindowAndOutliveRecreation)
+{
+    Held<ComboBox> box = Make(Knobwork::stDropDownList, false);
+    auto* one = new Probe(u"1");
+    box->AddItem(StringW(u"x"), one);
+    box->AddItem(StringW(u"y"), static_cast<Knobwork::ComboBoxItemData*>(nullptr));
+    box->SetItemIndex(1);
+    EXPECT_EQ(box->GetItemCount(), 2);
+    box->CreateWnd(popup);
+    ASSERT_TRUE(box->HandleAllocated());
+    auto check = [&](const char* when) {
+        SCOPED_TRACE(when);
+        EXPECT_EQ(SendMessageW(box->GetHandle(), CB_GETCOUNT, 0, 0), 2);
+        EXPECT_EQ(box->GetItemText(0), u"x");
+        EXPECT_EQ(box->GetItemText(1), u"y");
+        EXPECT_EQ(box->GetItemData(0), one);
+        EXPECT_EQ(box->GetItemData(1), nullptr);
+        EXPECT_EQ(box->GetStringItemData(0), u"1");
+        EXPECT_EQ(box->GetItemIndex(), 1);
+        EXPECT_EQ(box->GetText(), u"y");
+    };
+    check("created");
+    HWND before = box->GetHandle();
+    box->SetSorted(true);
+    EXPECT_NE(box->GetHandle(), before);
+    EXPECT_TRUE(GetWindowLongPtrW(box->GetHandle(), GWL_STYLE) & CBS_SORT);
+    check("sorted");
+    before = box->GetHandle();
+    box->SetStyle(Knobwork::stDropDown);
+    EXPECT_NE(box->GetHandle(), before);
+    EXPECT_NE(box->GetEditWindowHandle(), nullptr);
+    check("drop-down");
+    EXPECT_EQ(Probe::deleted, 0);
+}
+
+TEST_F(ComboBoxControlTest, Finding)
+{
+    Held<ComboBox> list = Make(Knobwork::stDropDownList);
+    list->AddItem(StringW(u"apple"), new Probe(u"red"));
+    list->AddItem(StringW(u"banana"), static_cast<Knobwork::ComboBoxItemData*>(nullptr));
+    list->AddItem(StringW(u"cherry"), new Probe(u"dark"));
+    struct Case
+    {
+        const char16_t* text;
+        bool partial;
+        int expected;
+    } cases[] = {
+        {u"", true, 0},          {u"ban", true, 1},   {u"banana split", true, -1},
+        {u"cherry", false, 2},   {u"cher", false, -1}, {u"zz", false, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.text, c.text + std::char_traits<char16_t>::length(c.text)));
+        int index = 99;
+        const Textura::LightStringT<char16_t> text(c.text);
+        EXPECT_EQ(c.partial ? list->FindItemPartial(text, index) : list->FindItem(text, index), c.expected >= 0);
+        EXPECT_EQ(index, c.expected);
+    }
+    int index = 99;
+    EXPECT_TRUE(list->FindItemData(StringW(), index)); // the first item without data
+    EXPECT_EQ(index, 1);
+    EXPECT_TRUE(list->FindItemData(StringW(u"dark"), index));
+    EXPECT_EQ(index, 2);
+    Probe red(u"red");
+    EXPECT_TRUE(list->FindItemData(&red, index));
+    EXPECT_EQ(index, 0);
+    EXPECT_FALSE(list->FindItemData(StringW(u"blue"), index));
+    EXPECT_EQ(index, -1);
+
+    // Selecting a text no item has: a list empties its text, a drop-down shows it.
+    EXPECT_EQ(list->SelectItem(StringW(u"banana")), 1);
+    EXPECT_EQ(list->SelectItem(StringW(u"zz")), -1);
+    EXPECT_EQ(list->GetItemIndex(), -1);
+    EXPECT_EQ(list->GetText(), u"");
+    EXPECT_EQ(list->SelectItemByData(StringW(u"dark")), 2);
+    EXPECT_EQ(list->GetText(), u"cherry");
+    list->SetItems(vosk::ArrayT<StringW>());
+    EXPECT_EQ(list->GetItemCount(), 0);
+
+    Held<ComboBox> drop = Make(Knobwork::stDropDown);
+    drop->AddItem(StringW(u"apple"), new Probe(u"red"));
+    EXPECT_EQ(drop->SelectItem(StringW(u"zz")), -1);
+    EXPECT_EQ(Window(drop->GetEditWindowHandle()), u"zz");
+    EXPECT_EQ(drop->SelectItemByData(StringW(u"unknown")), -1);
+    EXPECT_EQ(drop->GetText(), u"unknown");
+}
+
+TEST_F(ComboBoxControlTest, CancelledChoicePutsTheOldItemBackAndConfirmedOneStays)
+{
+    Events events; // outlives the box, which reports its last closing
+    Held<ComboBox> box = Make();
+    events.Bind(*box);
+    AddThree(*box);
+    box->SetItemIndex(0);
+    box->SetFocus();
+    WinTest::Pump();
+    events.log.clear();
+
+    box->DropDown();
+    WinTest::Tap(VK_DOWN);
+    WinTest::Pump();
+    EXPECT_EQ(box->GetText(), u"b");
+    WinTest::Tap(VK_ESCAPE);
+    WinTest::Pump();
+    EXPECT_EQ(box->GetItemIndex(), 0);
+    EXPECT_EQ(box->GetText(), u"a");
+    EXPECT_EQ(Window(box->GetHandle()), u"a");
+    EXPECT_EQ(events.Count("selendok"), 0);
+    EXPECT_EQ(events.Count("selendcancel"), 1);
+
+    events.log.clear();
+    box->DropDown();
+    WinTest::Tap(VK_DOWN);
+    WinTest::Tap(VK_RETURN);
+    WinTest::Pump();
+    EXPECT_EQ(box->GetItemIndex(), 1);
+    EXPECT_EQ(box->GetText(), u"b");
+    EXPECT_EQ(events.Count("selendok"), 1);
+    EXPECT_FALSE(box->GetDroppedDown());
+
+    // Read-only: a confirmed choice goes back, without OnSelEndOK.
+    box->SetReadOnly(true);
+    events.log.clear();
+    box->DropDown();
+    WinTest::Tap(VK_DOWN);
+    WinTest::Tap(VK_RETURN);
+    WinTest::Pump();
+    EXPECT_EQ(box->GetItemIndex(), 1);
+    EXPECT_EQ(events.Count("selendok"), 0);
+
+    // From code: OnSelChange, and for a new choice OnSelEndOK.
+    box->SetReadOnly(false);
+    events.log.clear();
+    box->SetItemIndex(2);
+    EXPECT_EQ(events.log, (std::vector<std::string>{"selchange", "selendok"}));
+    box->SetItemIndex(2);
+    EXPECT_EQ(events.log.size(), 2u);
+}
+
+TEST_F(ComboBoxControlTest, ClickOnAnItemOfTheOpenListKeepsIt)
+{
+    Events events; // outlives the box, which reports its last closing
+    Held<ComboBox> box = Make();
+    events.Bind(*box);
+    AddThree(*box);
+    box->SetItemIndex(0);
+    box->DropDown();
+    WinTest::Pump();
+    const HWND list = box->GetListWindowHandle();
+    ASSERT_TRUE(IsWindowVisible(list));
+    POINT second{10, box->GetItemHeight(0) + box->GetItemHeight(0) / 2};
+    ClientToScreen(list, &second);
+    events.log.clear();
+    WinTest::Click(second);
+    WinTest::Pump();
+    EXPECT_EQ(box->GetItemIndex(), 1);
+    EXPECT_EQ(box->GetText(), u"b");
+    EXPECT_EQ(events.Count("selendok"), 1);
+}
+
+TEST_F(ComboBoxControlTest, OwnershipOfTheDataObjects)
+{
+    {
+        Held<ComboBox> box = Make();
+        AddThree(*box);
+        box->Clear();
+        EXPECT_EQ(Probe::deleted, 2);
+        EXPECT_EQ(box->GetItemCount(), 0);
+    }
+    EXPECT_EQ(Probe::deleted, 2);
+
+    Probe::deleted = 0;
+    {
+        Held<ComboBox> box = Make();
+        AddThree(*box);
+        auto* fresh = new Probe(u"9");
+        box->SetItemData(0, fresh);
+        EXPECT_EQ(Probe::deleted, 1);
+        box->SetItemData(0, fresh);
+        EXPECT_EQ(Probe::deleted, 1);
+        EXPECT_EQ(box->GetStringItemData(0), u"9");
+        box->DeleteItem(1);
+        EXPECT_EQ(Probe::deleted, 2);
+        box->DeleteItem(10); // no such item: nothing deleted
+        EXPECT_EQ(box->GetItemCount(), 2);
+    }
+    EXPECT_EQ(Probe::deleted, 3);
+
+    Probe::deleted = 0;
+    {
+        Held<ComboBox> box = Make(Knobwork::stDropDownList, false);
+        AddThree(*box);
+        box->DeleteItem(0);
+        EXPECT_EQ(Probe::deleted, 1);
+        EXPECT_EQ(box->GetItemText(0), u"b");
+    }
+    EXPECT_EQ(Probe::deleted, 2);
+}
+
+TEST_F(ComboBoxControlTest, SizesOfTheBoxAndItsList)
+{
+    Held<ComboBox> box = Make();
+    const int fixed = box->GetItemHeight(-1) + 2 * GetSystemMetrics(SM_CYEDGE) + 2;
+    box->SetBounds(10, 10, 150, 100);
+    EXPECT_EQ(box->GetHeight(), fixed);
+    RECT r;
+    GetWindowRect(box->GetHandle(), &r);
+    EXPECT_EQ(r.bottom - r.top, fixed);
+
+    for (const auto& [items, rows] : {std::pair{3, 4}, std::pair{20, 9}, std::pair{0, 2}}) {
+        SCOPED_TRACE(items);
+        box->Clear();
+        for (int i = 0; i < items; ++i)
+            box->AddItem(StringW(u"i"), static_cast<Knobwork::ComboBoxItemData*>(nullptr));
+        box->AdjustDropDown();
+        RECT dropped{};
+        SendMessageW(box->GetHandle(), CB_GETDROPPEDCONTROLRECT, 0, LPARAM(&dropped));
+        EXPECT_EQ(dropped.bottom - dropped.top, box->GetItemHeight(-1) + rows * box->GetItemHeight(0) + 2);
+        EXPECT_EQ(box->GetHeight(), fixed);
+    }
+
+    MEASUREITEMSTRUCT mis{};
+    EXPECT_TRUE(box->MeasureItem(&mis));
+    EXPECT_EQ(int(mis.itemHeight), box->GetItemHeight(-1) - 2 * GetSystemMetrics(SM_CYEDGE) - 2);
+}
+
+TEST_F(ComboBoxControlTest, FocusBetweenBoxAndEditFieldFiresNothing)
+{
+    Events events; // outlives the box, which reports its last closing
+    Held<ComboBox> box = Make(Knobwork::stDropDown);
+    events.Bind(*box);
+    const HWND edit = box->GetEditWindowHandle();
+    ASSERT_NE(edit, nullptr);
+    EXPECT_TRUE(IsChild(box->GetHandle(), edit));
+    box->SetFocus();
+    WinTest::Pump();
+    EXPECT_EQ(GetFocus(), edit);
+    EXPECT_TRUE(box->IsFocused());
+    events.log.clear();
+    SetFocus(box->GetHandle());
+    SetFocus(edit);
+    WinTest::Pump();
+    EXPECT_EQ(events.Count("setfocus"), 0);
+    EXPECT_EQ(events.Count("killfocus"), 0);
+    SetFocus(popup);
+    EXPECT_EQ(events.Count("killfocus"), 1);
+
+    // A click in the edit field reaches the box's OnMouseDown.
+    events.log.clear();
+    RECT er;
+    GetWindowRect(edit, &er);
+    WinTest::Click(POINT{er.left + 5, er.top + 3});
+    WinTest::Pump();
+    EXPECT_EQ(events.Count("mousedown"), 1);
+    EXPECT_EQ(GetFocus(), edit);
+}
+
+TEST_F(ComboBoxControlTest, DrawItemPaintsOnlyTheItemRectangle)
+{
+    Held<ComboBox> box = Make();
+    box->AddItem(StringW(u"ab"), static_cast<Knobwork::ComboBoxItemData*>(nullptr));
+    ShowWindow(box->GetHandle(), SW_HIDE);
+    constexpr COLORREF kSentinel = RGB(1, 2, 3);
+    const HDC dc = GetDC(popup);
+    RECT client;
+    GetClientRect(popup, &client);
+    const HBRUSH sentinel = CreateSolidBrush(kSentinel);
+    FillRect(dc, &client, sentinel);
+    DeleteObject(sentinel);
+    DRAWITEMSTRUCT dis{};
+    dis.CtlType = ODT_COMBOBOX;
+    dis.itemID = 0;
+    dis.itemState = ODS_SELECTED | ODS_FOCUS;
+    dis.hwndItem = box->GetHandle();
+    dis.hDC = dc;
+    dis.rcItem = RECT{10, 5, 60, 25};
+    EXPECT_TRUE(box->DrawItem(&dis));
+    ReleaseDC(popup, dc);
+    const std::vector<std::uint32_t> px = WinTest::Pixels(popup);
+    const int width = client.right;
+    const std::uint32_t highlight = 0x0078D7;
+    ASSERT_EQ(WinTest::Px(GetSysColor(COLOR_HIGHLIGHT)), highlight);
+    const std::uint32_t inverted = highlight ^ 0xFFFFFF;
+    int textPixels = 0;
+    for (int y = 0; y < client.bottom; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const std::uint32_t p = px[std::size_t(y * width + x)];
+            const bool inside = x >= 10 && x < 60 && y >= 5 && y < 25;
+            if (!inside) {
+                ASSERT_EQ(p, WinTest::Px(kSentinel)) << x << "," << y;
+                continue;
+            }
+            const int lx = x - 10, ly = y - 5;
+            const bool frame = lx == 0 || ly == 0 || lx == 49 || ly == 19;
+            if (frame) {
+                // The focus rectangle's dots: every other pixel inverted.
+                EXPECT_EQ(p, ((lx + ly) & 1) == 0 ? inverted : highlight) << lx << "," << ly;
+            } else if (p != highlight) {
+                ++textPixels;
+            }
+        }
+    }
+    EXPECT_GT(textPixels, 0);
+}
+
+} // namespace
