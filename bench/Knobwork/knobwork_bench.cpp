@@ -1,9 +1,15 @@
 // The control's window procedure against a plain subclass procedure of the window
 // stand-in: one million messages that no handler takes (WM_NULL), through
 // Control::_WndProc and the three steps of the control's WndProc, and through a
-// subclass procedure that only calls the class procedure. BM_<work>__Plain is the
-// peer of BM_<work>; after the run the program prints both times and the ratio.
+// subclass procedure that only calls the class procedure; and the combo box's adding
+// of 10,000 items with string data and finding the last datum, against the same
+// messages (CB_ADDSTRING, CB_SETITEMDATA, a walk of CB_GETITEMDATA comparing the same
+// way) sent straight to a window of the stand-in's "COMBOBOX" class. BM_<work>__Plain
+// is the peer of BM_<work>; after the run the program prints both times and the ratio.
+#include <knobwork_combobox.h>
 #include <knobwork_control.h>
+
+#include <Textura_Compare.h>
 
 #include <QApplication>
 
@@ -13,6 +19,7 @@
 #include <cstdio>
 #include <map>
 #include <string>
+#include <vector>
 
 using namespace platform;
 
@@ -86,6 +93,77 @@ void BM_ControlWndProc__Plain(benchmark::State& state)
 }
 BENCHMARK(BM_ControlWndProc__Plain)->Unit(benchmark::kMillisecond);
 
+constexpr int kItems = 10'000;
+
+std::vector<Knobwork::StringW> Texts(const char* prefix)
+{
+    std::vector<Knobwork::StringW> texts;
+    texts.reserve(kItems);
+    for (int i = 0; i < kItems; ++i) {
+        const std::string s = prefix + std::to_string(i);
+        texts.emplace_back(s.c_str());
+    }
+    return texts;
+}
+
+void BM_ComboBoxAddAndFind(benchmark::State& state)
+{
+    const HWND top = TopLevel();
+    const std::vector<Knobwork::StringW> texts = Texts("item "), data = Texts("datum ");
+    auto* box = new Knobwork::ComboBox;
+    box->CreateWnd(top);
+    for (auto _ : state) {
+        for (int i = 0; i < kItems; ++i)
+            box->AddItem(texts[std::size_t(i)], data[std::size_t(i)]);
+        int index = -1;
+        benchmark::DoNotOptimize(box->FindItemData(data.back(), index));
+        if (index != kItems - 1)
+            state.SkipWithError("the last datum was not found");
+        state.PauseTiming();
+        box->Clear();
+        state.ResumeTiming();
+    }
+    box->Release();
+    DestroyWindow(top);
+}
+BENCHMARK(BM_ComboBoxAddAndFind)->Unit(benchmark::kMillisecond);
+
+void BM_ComboBoxAddAndFind__Plain(benchmark::State& state)
+{
+    const HWND top = TopLevel();
+    const std::vector<Knobwork::StringW> texts = Texts("item "), data = Texts("datum ");
+    const HWND hwnd = CreateWindowExW(0, u"COMBOBOX", u"",
+                                      WS_CHILD | WS_VISIBLE | WS_VSCROLL | CBS_DROPDOWNLIST | CBS_HASSTRINGS |
+                                          CBS_AUTOHSCROLL | CBS_OWNERDRAWFIXED,
+                                      0, 0, 145, 19, top, nullptr, nullptr, nullptr);
+    for (auto _ : state) {
+        for (int i = 0; i < kItems; ++i) {
+            const LRESULT at = SendMessageW(hwnd, CB_ADDSTRING, 0, LPARAM(texts[std::size_t(i)].c_str()));
+            SendMessageW(hwnd, CB_SETITEMDATA, WPARAM(at),
+                         LPARAM(new Knobwork::ComboBoxStringItemData(data[std::size_t(i)])));
+        }
+        const Knobwork::StringW& wanted = data.back();
+        int index = -1;
+        const int count = int(SendMessageW(hwnd, CB_GETCOUNT, 0, 0));
+        for (int i = 0; i < count && index < 0; ++i) {
+            const auto* d = reinterpret_cast<const Knobwork::ComboBoxItemData*>(SendMessageW(hwnd, CB_GETITEMDATA, i, 0));
+            const Knobwork::StringW s = d->GetString();
+            if (Textura::StrCompare(s.c_str(), s.Length(), wanted.c_str(), wanted.Length()) == 0)
+                index = i;
+        }
+        benchmark::DoNotOptimize(index);
+        if (index != kItems - 1)
+            state.SkipWithError("the last datum was not found");
+        state.PauseTiming();
+        for (int i = 0; i < count; ++i)
+            delete reinterpret_cast<Knobwork::ComboBoxItemData*>(SendMessageW(hwnd, CB_GETITEMDATA, i, 0));
+        SendMessageW(hwnd, CB_RESETCONTENT, 0, 0);
+        state.ResumeTiming();
+    }
+    DestroyWindow(top);
+}
+BENCHMARK(BM_ComboBoxAddAndFind__Plain)->Unit(benchmark::kMillisecond);
+
 using RatioReporter = KelmarBench::CpuTimeReporter;
 
 } // namespace
@@ -99,7 +177,7 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    const std::pair<const char*, double> targets[] = {{"BM_ControlWndProc", 2.0}};
+    const std::pair<const char*, double> targets[] = {{"BM_ControlWndProc", 2.0}, {"BM_ComboBoxAddAndFind", 1.5}};
     std::printf("\n%-32s %12s %12s %8s %8s\n", "work", "ours (ms)", "plain (ms)", "ratio", "target");
     for (const auto& [work, target] : targets) {
         auto ours = reporter.times.find(work), plain = reporter.times.find(std::string(work) + "__Plain");
