@@ -115,6 +115,10 @@ ComboBox::ComboBox()
 {
     SetBounds(0, 0, 145, 19);
     SetWindowStyle(kInitialStyle);
+    // WS_VSCROLL is the list's scroll bar: the base's scroll-bar update after every
+    // change of the text must keep it, or it would re-create the window (and destroy
+    // the edit field the user types in) on the first change.
+    ShowScrollBars(ssbNever, ssbAlways);
     ApplyComboBoxStyle();
 }
 

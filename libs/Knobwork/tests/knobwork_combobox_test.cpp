@@ -476,4 +476,95 @@ TEST_F(ComboBoxControlTest, DrawItemPaintsOnlyTheItemRectangle)
     EXPECT_GT(textPixels, 0);
 }
 
+TEST_F(ComboBoxControlTest, EditFieldSelectionClipboardAndState)
+{
+    Held<ComboBox> box = Make(Knobwork::stDropDown);
+    const HWND edit = box->GetEditWindowHandle();
+    ASSERT_NE(edit, nullptr);
+    box->SetText(StringW(u"hello"));
+    EXPECT_EQ(box->GetEditWindowHandle(), edit);
+    EXPECT_TRUE(IsWindow(edit));
+    EXPECT_EQ(Window(edit), u"hello");
+    box->Select(1, 3);
+    EXPECT_EQ(box->GetSelStart(), 1);
+    EXPECT_EQ(box->GetSelLength(), 3);
+    EXPECT_EQ(box->GetSelText(), u"ell");
+    box->SelectAll();
+    EXPECT_EQ(box->GetSelLength(), 5);
+    box->SetSelStart(2);
+    EXPECT_EQ(box->GetSelLength(), 0);
+    box->SetSelLength(2);
+    EXPECT_EQ(box->GetSelText(), u"ll");
+    box->_SetSelText(StringW(u"XY"));
+    EXPECT_EQ(Window(edit), u"heXYo");
+    box->SelectAll();
+    box->_SetSelText(StringW(u"{\\rtf1\\ansi plain}"));
+    EXPECT_EQ(Window(edit), u"plain");
+
+    // The clipboard objects follow the text and the read-only state.
+    Knobwork::IClipboardServer* server = nullptr;
+    Knobwork::IClipboardClient* client = nullptr;
+    ASSERT_EQ(box->QueryInterface(uuidT<Knobwork::IClipboardServer>::uuid(), reinterpret_cast<void**>(&server)),
+              S_OK);
+    ASSERT_EQ(box->QueryInterface(uuidT<Knobwork::IClipboardClient>::uuid(), reinterpret_cast<void**>(&client)),
+              S_OK);
+    EXPECT_TRUE(server->CanCopyToClipboard());
+    EXPECT_TRUE(server->CanCutToClipboard());
+    EXPECT_TRUE(client->CanPasteFromClipboard());
+    box->SetReadOnly(true);
+    EXPECT_TRUE(GetWindowLongPtrW(edit, GWL_STYLE) & ES_READONLY);
+    EXPECT_TRUE(server->CanCopyToClipboard());
+    EXPECT_FALSE(server->CanCutToClipboard());
+    EXPECT_FALSE(client->CanPasteFromClipboard());
+    server->Release();
+    client->Release();
+    box->SetReadOnly(false);
+    box->SetEnabled(false);
+    EXPECT_FALSE(IsWindowEnabled(edit));
+    EXPECT_FALSE(IsWindowEnabled(box->GetHandle()));
+    box->SetEnabled(true);
+    EXPECT_TRUE(IsWindowEnabled(edit));
+
+    // A drop-down list's selection is its whole text, and nothing replaces it.
+    Held<ComboBox> list = Make(Knobwork::stDropDownList);
+    list->AddItem(StringW(u"alpha"), static_cast<Knobwork::ComboBoxItemData*>(nullptr));
+    list->SetItemIndex(0);
+    EXPECT_EQ(list->GetSelStart(), 0);
+    EXPECT_EQ(list->GetSelLength(), 5);
+    EXPECT_EQ(list->GetSelText(), u"alpha");
+    list->_SetSelText(StringW(u"zz"));
+    EXPECT_EQ(list->GetText(), u"alpha");
+    EXPECT_EQ(list->GetEditWindowHandle(), nullptr);
+}
+
+TEST_F(ComboBoxControlTest, CancelledDropDownGivesTheTypedTextBack)
+{
+    Events events; // outlives the box, which reports its last closing
+    Held<ComboBox> box = Make(Knobwork::stDropDown);
+    events.Bind(*box);
+    AddThree(*box);
+    box->SetFocus();
+    WinTest::Pump();
+    WinTest::Tap('Q');
+    WinTest::Pump();
+    EXPECT_EQ(box->GetText(), u"q");
+    box->DropDown();
+    WinTest::Tap(VK_DOWN);
+    WinTest::Pump();
+    EXPECT_EQ(box->GetText(), u"a");
+    WinTest::Tap(VK_ESCAPE);
+    WinTest::Pump();
+    EXPECT_FALSE(box->GetDroppedDown());
+    EXPECT_EQ(box->GetText(), u"q");
+    EXPECT_EQ(Window(box->GetEditWindowHandle()), u"q");
+    EXPECT_EQ(events.Count("closeup"), 1);
+    EXPECT_EQ(events.Count("selendcancel"), 1);
+    EXPECT_EQ(events.Count("selendok"), 0);
+
+    // WM_CANCELMODE closes an open list.
+    box->DropDown();
+    SendMessageW(box->GetHandle(), WM_CANCELMODE, 0, 0);
+    EXPECT_FALSE(box->GetDroppedDown());
+}
+
 } // namespace

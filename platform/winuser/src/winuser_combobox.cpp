@@ -48,6 +48,7 @@ struct Combo
     HFONT font = nullptr;
     bool focused = false;
     bool settingEdit = false; // the box itself changes the edit field's text
+    bool ending = false;      // CBN_SELENDOK or CBN_SELENDCANCEL of a closing is being sent
 };
 
 std::unordered_map<HWND, Combo>& Combos()
@@ -213,15 +214,21 @@ enum class Close
 void CloseList(HWND hwnd, Close how)
 {
     Combo* c = StateOf(hwnd);
-    if (!c || !c->dropped)
+    if (!c || !c->dropped || c->ending)
         return;
     c->dropped = false;
     if (c->list)
         ShowWindow(c->list, SW_HIDE);
     InvalidateRect(hwnd, nullptr, 0);
     Notify(hwnd, CBN_CLOSEUP);
-    if (how != Close::Quiet && IsWindow(hwnd))
+    // The end of the choice still belongs to the open list: CB_GETDROPPEDSTATE answers
+    // 1 while the parent hears it.
+    if (how != Close::Quiet && (c = StateOf(hwnd)) != nullptr) {
+        c->ending = true;
         Notify(hwnd, how == Close::Ok ? CBN_SELENDOK : CBN_SELENDCANCEL);
+        if ((c = StateOf(hwnd)) != nullptr)
+            c->ending = false;
+    }
 }
 
 // The user moves the choice (keys, the list): CBN_SELCHANGE, and outside an open list
@@ -781,7 +788,7 @@ LRESULT ComboBoxProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
             CloseList(hwnd, Close::Quiet);
         return 1;
     case CB_GETDROPPEDSTATE:
-        return c->dropped ? 1 : 0;
+        return c->dropped || c->ending ? 1 : 0;
     case CB_GETDROPPEDCONTROLRECT: {
         auto* r = reinterpret_cast<RECT*>(lParam);
         if (!r)
