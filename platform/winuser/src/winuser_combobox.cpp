@@ -123,6 +123,14 @@ RECT ButtonRect(HWND hwnd)
     return RECT{std::max<int>(0, int(c.right) - ex - ButtonWidth()), ey, c.right - ex, c.bottom - ey};
 }
 
+// The list of a simple box, in client coordinates: below the selection field.
+RECT SimpleListRect(HWND hwnd)
+{
+    const RECT c = ClientOf(hwnd);
+    const int top = std::min<int>(c.bottom, FieldRect(hwnd).bottom + GetSystemMetrics(SM_CYEDGE));
+    return RECT{0, top, c.right, std::max<int>(top, c.bottom)};
+}
+
 void Notify(HWND hwnd, WORD code)
 {
     const HWND parent = GetParent(hwnd);
@@ -393,9 +401,14 @@ void Create(HWND hwnd, const CREATESTRUCTW& cs)
     if ((style & 3) != CBS_SIMPLE) {
         c.list = CreateWindowExW(WS_EX_TOOLWINDOW, u"ComboLBox", u"", WS_POPUP | WS_BORDER, 0, 0, 10, 10, hwnd,
                                  nullptr, cs.hInstance, nullptr);
-        if (c.list)
-            SetWindowLongPtrW(c.list, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(hwnd));
+    } else {
+        // A simple box shows its list at all times, below the field.
+        const RECT r = SimpleListRect(hwnd);
+        c.list = CreateWindowExW(0, u"ComboLBox", u"", WS_CHILD | WS_VISIBLE | WS_BORDER, r.left, r.top,
+                                 r.right - r.left, r.bottom - r.top, hwnd, nullptr, cs.hInstance, nullptr);
     }
+    if (c.list)
+        SetWindowLongPtrW(c.list, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(hwnd));
 }
 
 QColor Qt(COLORREF c)
@@ -561,7 +574,7 @@ LRESULT Insert(HWND hwnd, Combo& c, int index, LPARAM lParam, bool sorted)
     c.items.insert(c.items.begin() + index, std::move(item));
     if (c.sel >= index)
         ++c.sel;
-    if (c.dropped)
+    if (c.list)
         InvalidateRect(c.list, nullptr, 1);
     return index;
 }
@@ -585,7 +598,7 @@ LRESULT ComboBoxProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
         return 0;
     }
     case WM_DESTROY:
-        if (c->list) {
+        if (c->list && Kind(hwnd) != CBS_SIMPLE) {
             const HWND list = c->list;
             c->list = nullptr;
             DestroyWindow(list);
@@ -615,6 +628,10 @@ LRESULT ComboBoxProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
         if (c->edit) {
             const RECT f = FieldRect(hwnd);
             MoveWindow(c->edit, f.left, f.top, f.right - f.left, f.bottom - f.top, 1);
+        }
+        if (c->list && Kind(hwnd) == CBS_SIMPLE) {
+            const RECT r = SimpleListRect(hwnd);
+            MoveWindow(c->list, r.left, r.top, r.right - r.left, r.bottom - r.top, 1);
         }
         InvalidateRect(hwnd, nullptr, 0);
         return 0;
@@ -836,6 +853,11 @@ LRESULT ComboListProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
         return 1;
     case WM_MOUSEACTIVATE:
         return 3; // MA_NOACTIVATE: the list never takes the activation
+    case WM_LBUTTONDOWN:
+        // The always-shown list of a simple box takes the box's focus (the popup never does).
+        if (Combo* c = StateOf(box); c && !c->dropped && GetFocus() != box && GetFocus() != c->edit)
+            SetFocus(box);
+        return 0;
     case WM_LBUTTONUP: {
         Combo* c = StateOf(box);
         if (!c)
@@ -844,6 +866,10 @@ LRESULT ComboListProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
         const int index = c->top + (y < 0 ? -1 : y / std::max(1, c->itemHeight));
         if (y < 0 || index >= int(c->items.size()))
             return 0;
+        if (!c->dropped) { // the list of a simple box: the choice is final at once
+            UserSelect(box, index);
+            return 0;
+        }
         if (index != c->sel) {
             Select(box, *c, index);
             Notify(box, CBN_SELCHANGE);

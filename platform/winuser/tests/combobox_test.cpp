@@ -159,6 +159,34 @@ TEST_F(ComboBoxTest, ClickOnAnItemOfTheOpenListNotifiesInWindowsOrder)
     EXPECT_FALSE(IsWindowVisible(info.hwndList));
 }
 
+TEST_F(ComboBoxTest, SimpleBoxShowsItsListBelowTheField)
+{
+    Owned box(Make(CBS_SIMPLE, 120));
+    Add(box, {u"first", u"second"});
+    RECT r;
+    GetWindowRect(box, &r);
+    EXPECT_EQ(r.bottom - r.top, 120); // a simple box keeps the height asked for
+    COMBOBOXINFO info{};
+    info.cbSize = sizeof(info);
+    ASSERT_TRUE(GetComboBoxInfo(box, &info));
+    ASSERT_NE(info.hwndItem, nullptr);
+    ASSERT_NE(info.hwndList, nullptr);
+    EXPECT_TRUE(IsChild(box, info.hwndList));
+    EXPECT_TRUE(IsWindowVisible(info.hwndList));
+    EXPECT_EQ(info.stateButton, STATE_SYSTEM_INVISIBLE);
+    SendMessageW(box, CB_SHOWDROPDOWN, 1, 0);
+    EXPECT_EQ(SendMessageW(box, CB_GETDROPPEDSTATE, 0, 0), 0);
+    Pump();
+    Rec().log.clear();
+    const int h = int(SendMessageW(box, CB_GETITEMHEIGHT, 0, 0));
+    POINT second{10, h + h / 2};
+    ClientToScreen(info.hwndList, &second);
+    Click(second);
+    Pump();
+    EXPECT_EQ(Notices(box), (std::vector<WORD>{CBN_SETFOCUS, CBN_SELCHANGE, CBN_SELENDOK}));
+    EXPECT_EQ(Text(info.hwndItem), u"second");
+}
+
 TEST_F(ComboBoxTest, KeysMoveTheChoiceAndEscapeCancels)
 {
     Owned box(Make(CBS_DROPDOWNLIST));

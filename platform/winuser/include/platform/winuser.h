@@ -723,7 +723,9 @@ inline constexpr LRESULT DLGC_WANTCHARS = 0x0080;
 //
 // Registered for every process, drawn into the window's surface with the look of Qt's
 // combo box. CBS_DROPDOWN and CBS_SIMPLE carry a child "Edit" window for the text;
-// the list is a popup of the class "ComboLBox", shown while the box is dropped down.
+// the list is a popup of the class "ComboLBox", shown while the box is dropped down
+// (for CBS_SIMPLE a child of the box below the field, shown at all times, whose click
+// chooses at once: CBN_SELCHANGE, CBN_SELENDOK).
 // Outside CBS_SIMPLE the window's height is fixed at the selection field's height
 // (CB_GETITEMHEIGHT -1) + 2 x SM_CYEDGE + 2; the height asked for (at creation or by
 // SetWindowPos) is the height of the dropped-down control, list included
