@@ -432,48 +432,69 @@ TEST_F(ComboBoxControlTest, DrawItemPaintsOnlyTheItemRectangle)
 {
     Held<ComboBox> box = Make();
     box->AddItem(StringW(u"ab"), static_cast<Knobwork::ComboBoxItemData*>(nullptr));
+    box->_SetColor(Paneler::Color(RGB(200, 210, 220)));
+    box->_SetTextColor(Paneler::Color(RGB(10, 20, 30)));
     ShowWindow(box->GetHandle(), SW_HIDE);
     constexpr COLORREF kSentinel = RGB(1, 2, 3);
-    const HDC dc = GetDC(popup);
-    RECT client;
-    GetClientRect(popup, &client);
-    const HBRUSH sentinel = CreateSolidBrush(kSentinel);
-    FillRect(dc, &client, sentinel);
-    DeleteObject(sentinel);
-    DRAWITEMSTRUCT dis{};
-    dis.CtlType = ODT_COMBOBOX;
-    dis.itemID = 0;
-    dis.itemState = ODS_SELECTED | ODS_FOCUS;
-    dis.hwndItem = box->GetHandle();
-    dis.hDC = dc;
-    dis.rcItem = RECT{10, 5, 60, 25};
-    EXPECT_TRUE(box->DrawItem(&dis));
-    ReleaseDC(popup, dc);
-    const std::vector<std::uint32_t> px = WinTest::Pixels(popup);
-    const int width = client.right;
     const std::uint32_t highlight = 0x0078D7;
     ASSERT_EQ(WinTest::Px(GetSysColor(COLOR_HIGHLIGHT)), highlight);
-    const std::uint32_t inverted = highlight ^ 0xFFFFFF;
-    int textPixels = 0;
-    for (int y = 0; y < client.bottom; ++y) {
-        for (int x = 0; x < width; ++x) {
-            const std::uint32_t p = px[std::size_t(y * width + x)];
-            const bool inside = x >= 10 && x < 60 && y >= 5 && y < 25;
-            if (!inside) {
-                ASSERT_EQ(p, WinTest::Px(kSentinel)) << x << "," << y;
-                continue;
-            }
-            const int lx = x - 10, ly = y - 5;
-            const bool frame = lx == 0 || ly == 0 || lx == 49 || ly == 19;
-            if (frame) {
-                // The focus rectangle's dots: every other pixel inverted.
-                EXPECT_EQ(p, ((lx + ly) & 1) == 0 ? inverted : highlight) << lx << "," << ly;
-            } else if (p != highlight) {
-                ++textPixels;
+    struct Case
+    {
+        UINT itemID;
+        UINT state;
+        const char16_t* text; // of the box, shown for itemID -1
+        std::uint32_t background;
+        bool textDrawn;
+    } cases[] = {
+        {0, ODS_SELECTED | ODS_FOCUS, u"", highlight, true},
+        {0, 0, u"", 0xC8D2DC, true},
+        {UINT(-1), ODS_COMBOBOXEDIT, u"", 0xC8D2DC, false},
+        {UINT(-1), ODS_COMBOBOXEDIT | ODS_SELECTED, u"shown", highlight, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << int(c.itemID) << " state " << c.state);
+        box->SetText(StringW(c.text));
+        const HDC dc = GetDC(popup);
+        RECT client;
+        GetClientRect(popup, &client);
+        const HBRUSH sentinel = CreateSolidBrush(kSentinel);
+        FillRect(dc, &client, sentinel);
+        DeleteObject(sentinel);
+        DRAWITEMSTRUCT dis{};
+        dis.CtlType = ODT_COMBOBOX;
+        dis.itemID = c.itemID;
+        dis.itemState = c.state;
+        dis.hwndItem = box->GetHandle();
+        dis.hDC = dc;
+        dis.rcItem = RECT{10, 5, 60, 25};
+        EXPECT_TRUE(box->DrawItem(&dis));
+        ReleaseDC(popup, dc);
+        const std::vector<std::uint32_t> px = WinTest::Pixels(popup);
+        const int width = client.right;
+        const bool selected = (c.state & ODS_SELECTED) != 0;
+        int textPixels = 0;
+        for (int y = 0; y < client.bottom; ++y) {
+            for (int x = 0; x < width; ++x) {
+                const std::uint32_t p = px[std::size_t(y * width + x)];
+                const bool inside = x >= 10 && x < 60 && y >= 5 && y < 25;
+                if (!inside) {
+                    ASSERT_EQ(p, WinTest::Px(kSentinel)) << x << "," << y;
+                    continue;
+                }
+                const int lx = x - 10, ly = y - 5;
+                const bool frame = lx == 0 || ly == 0 || lx == 49 || ly == 19;
+                if (frame && selected) {
+                    // The focus rectangle's dots: every other pixel inverted.
+                    EXPECT_EQ(p, ((lx + ly) & 1) == 0 ? (highlight ^ 0xFFFFFF) : highlight) << lx << "," << ly;
+                } else if (frame) {
+                    EXPECT_EQ(p, c.background) << lx << "," << ly;
+                } else if (p != c.background) {
+                    ++textPixels;
+                }
             }
         }
+        EXPECT_EQ(textPixels > 0, c.textDrawn);
     }
-    EXPECT_GT(textPixels, 0);
 }
 
 TEST_F(ComboBoxControlTest, EditFieldSelectionClipboardAndState)
