@@ -146,7 +146,8 @@ void BM_ComboBoxAddAndFind__Plain(benchmark::State& state)
         int index = -1;
         const int count = int(SendMessageW(hwnd, CB_GETCOUNT, 0, 0));
         for (int i = 0; i < count && index < 0; ++i) {
-            const auto* d = reinterpret_cast<const Knobwork::ComboBoxItemData*>(SendMessageW(hwnd, CB_GETITEMDATA, i, 0));
+            const auto* d =
+                reinterpret_cast<const Knobwork::ComboBoxItemData*>(SendMessageW(hwnd, CB_GETITEMDATA, i, 0));
             const Knobwork::StringW s = d->GetString();
             if (Textura::StrCompare(s.c_str(), s.Length(), wanted.c_str(), wanted.Length()) == 0)
                 index = i;
@@ -177,7 +178,8 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    const std::pair<const char*, double> targets[] = {{"BM_ControlWndProc", 2.0}, {"BM_ComboBoxAddAndFind", 1.5}};
+    const std::pair<const char*, double> targets[] = {{"BM_ControlWndProc", 2.0},
+                                                      {"BM_ComboBoxAddAndFind", 1.5}};
     std::printf("\n%-32s %12s %12s %8s %8s\n", "work", "ours (ms)", "plain (ms)", "ratio", "target");
     for (const auto& [work, target] : targets) {
         auto ours = reporter.times.find(work), plain = reporter.times.find(std::string(work) + "__Plain");

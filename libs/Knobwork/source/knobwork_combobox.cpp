@@ -63,11 +63,17 @@ public:
     explicit ClipboardServer(ComboBox* owner) : m_pOwner(owner), m_Unknown(owner->GetUnknown_()) {}
     virtual ~ClipboardServer() = default;
 
-    HRESULT QueryInterface(REFIID iid, void** object) override { return m_Unknown.QueryInterface(iid, object); }
+    HRESULT QueryInterface(REFIID iid, void** object) override
+    {
+        return m_Unknown.QueryInterface(iid, object);
+    }
     std::uint32_t AddRef() override { return m_Unknown.AddRef(); }
     std::uint32_t Release() override { return m_Unknown.Release(); }
 
-    bool CanCopyToClipboard() override { return m_pOwner->HandleAllocated() && m_pOwner->GetTextLength() > 0; }
+    bool CanCopyToClipboard() override
+    {
+        return m_pOwner->HandleAllocated() && m_pOwner->GetTextLength() > 0;
+    }
     bool CanCutToClipboard() override { return CanCopyToClipboard() && !m_pOwner->GetReadOnly(); }
     void CopyToClipboard() override
     {
@@ -91,7 +97,10 @@ public:
     explicit ClipboardClient(ComboBox* owner) : m_pOwner(owner), m_Unknown(owner->GetUnknown_()) {}
     virtual ~ClipboardClient() = default;
 
-    HRESULT QueryInterface(REFIID iid, void** object) override { return m_Unknown.QueryInterface(iid, object); }
+    HRESULT QueryInterface(REFIID iid, void** object) override
+    {
+        return m_Unknown.QueryInterface(iid, object);
+    }
     std::uint32_t AddRef() override { return m_Unknown.AddRef(); }
     std::uint32_t Release() override { return m_Unknown.Release(); }
 
@@ -161,7 +170,8 @@ int ComboBox::AddItemCore(const StringW& text, ComboBoxItemData* data)
         const auto index = static_cast<int>(
             SendMessageA(platform::CB_ADDSTRING, 0, reinterpret_cast<platform::LPARAM>(TextArg(text))));
         if (data != nullptr)
-            SendMessageA(platform::CB_SETITEMDATA, platform::WPARAM(index), reinterpret_cast<platform::LPARAM>(data));
+            SendMessageA(platform::CB_SETITEMDATA, platform::WPARAM(index),
+                         reinterpret_cast<platform::LPARAM>(data));
         return index;
     }
     EnsurePending();
@@ -176,7 +186,8 @@ int ComboBox::InsertItemCore(int index, const StringW& text, ComboBoxItemData* d
         const auto at = static_cast<int>(SendMessageA(platform::CB_INSERTSTRING, platform::WPARAM(index),
                                                       reinterpret_cast<platform::LPARAM>(TextArg(text))));
         if (data != nullptr)
-            SendMessageA(platform::CB_SETITEMDATA, platform::WPARAM(at), reinterpret_cast<platform::LPARAM>(data));
+            SendMessageA(platform::CB_SETITEMDATA, platform::WPARAM(at),
+                         reinterpret_cast<platform::LPARAM>(data));
         return at;
     }
     EnsurePending();
@@ -343,7 +354,8 @@ void ComboBox::SetItemData(int index, ComboBoxItemData* data)
     // The box owns the data: a replaced object goes, the same one stays.
     ComboBoxItemData* old = GetItemData(index);
     if (HandleAllocated())
-        SendMessageA(platform::CB_SETITEMDATA, platform::WPARAM(index), reinterpret_cast<platform::LPARAM>(data));
+        SendMessageA(platform::CB_SETITEMDATA, platform::WPARAM(index),
+                     reinterpret_cast<platform::LPARAM>(data));
     else if (!m_PendingData.IsNull())
         (*m_PendingData)[index] = data;
     if (old != nullptr && old != data)
@@ -735,8 +747,10 @@ void ComboBox::SetSelText(const Textura::LightStringT<char16_t>& text)
     const platform::HWND edit = GetEditWindowHandle();
     if (edit == nullptr)
         return;
-    const StringW plain = Textura::IsRichText(text) ? vosk::RTFToPlain(text, vosk::rtfLineEndCrLf) : StringW(text);
-    platform::SendMessageW(edit, platform::EM_REPLACESEL, 0, reinterpret_cast<platform::LPARAM>(TextArg(plain)));
+    const StringW plain =
+        Textura::IsRichText(text) ? vosk::RTFToPlain(text, vosk::rtfLineEndCrLf) : StringW(text);
+    platform::SendMessageW(edit, platform::EM_REPLACESEL, 0,
+                           reinterpret_cast<platform::LPARAM>(TextArg(plain)));
 }
 
 void ComboBox::_SetSelText(const StringW& text)
@@ -864,7 +878,8 @@ bool ComboBox::DrawItem(platform::DRAWITEMSTRUCT* dis) const
     const Paneler::Color foreground =
         selected ? Paneler::Color(platform::GetSysColor(platform::COLOR_HIGHLIGHTTEXT)) : GetTextColor();
     memory.FillRect(local, background);
-    const StringW text = static_cast<int>(dis->itemID) >= 0 ? GetItemText(static_cast<int>(dis->itemID)) : GetText();
+    const StringW text =
+        static_cast<int>(dis->itemID) >= 0 ? GetItemText(static_cast<int>(dis->itemID)) : GetText();
     if (text.Length() > 0) {
         memory.SetBkColor(background);
         memory.SetTextColor(foreground);
@@ -927,7 +942,8 @@ void ComboBox::DoSelEndCancel()
         RevertChoice();
     if (m_Style == stDropDown && GetDroppedDown()) {
         const StringW current = GetItemText(GetItemIndex());
-        if (Textura::StrCompare(m_TypedText.c_str(), m_TypedText.Length(), current.c_str(), current.Length()) != 0) {
+        if (Textura::StrCompare(m_TypedText.c_str(), m_TypedText.Length(), current.c_str(),
+                                current.Length()) != 0) {
             SetText(m_TypedText);
         } else if (GetItemIndex() != m_nSavedItemIndex && m_nSavedItemIndex != -1) {
             const int saved = m_nSavedItemIndex;
@@ -970,7 +986,8 @@ void ComboBox::DoAfterWindowCreate()
     if (const platform::HWND edit = GetEditWindowHandle()) {
         m_PrevEditWndProc = reinterpret_cast<platform::WNDPROC>(platform::SetWindowLongPtrW(
             edit, platform::GWLP_WNDPROC, reinterpret_cast<platform::LONG_PTR>(&ComboBox::_Edit_WndProc)));
-        platform::SetWindowLongPtrW(edit, platform::GWLP_USERDATA, reinterpret_cast<platform::LONG_PTR>(this));
+        platform::SetWindowLongPtrW(edit, platform::GWLP_USERDATA,
+                                    reinterpret_cast<platform::LONG_PTR>(this));
     }
 }
 
@@ -1004,19 +1021,25 @@ platform::LRESULT ComboBox::_Edit_WndProc(platform::HWND hwnd, UINT msg, platfor
 
 void ComboBox::DefaultEditWndProc(WinMessage& message)
 {
-    message.Result = m_PrevEditWndProc ? platform::CallWindowProcW(m_PrevEditWndProc, message.Wnd, message.Msg,
-                                                                   message.WParam, message.LParam)
-                                       : platform::DefWindowProcW(message.Wnd, message.Msg, message.WParam,
-                                                                  message.LParam);
+    message.Result = m_PrevEditWndProc
+                         ? platform::CallWindowProcW(m_PrevEditWndProc, message.Wnd, message.Msg,
+                                                     message.WParam, message.LParam)
+                         : platform::DefWindowProcW(message.Wnd, message.Msg, message.WParam, message.LParam);
 }
 
 void ComboBox::EditWndProc(WinMessage& message)
 {
     namespace p = platform;
     switch (message.Msg) {
-    case p::WM_KEYDOWN: WMKeyDown(message); break;
-    case p::WM_SYSCOMMAND: WMSysCommand(message); break;
-    case p::WM_SYSKEYDOWN: WMSysKeyDown(message); break;
+    case p::WM_KEYDOWN:
+        WMKeyDown(message);
+        break;
+    case p::WM_SYSCOMMAND:
+        WMSysCommand(message);
+        break;
+    case p::WM_SYSKEYDOWN:
+        WMSysKeyDown(message);
+        break;
     case p::WM_KILLFOCUS:
         if (IsInSetFocus()) {
             message.Result = 0;
@@ -1025,7 +1048,9 @@ void ComboBox::EditWndProc(WinMessage& message)
             WMKillFocus(message);
         }
         break;
-    default: MouseButtonBeforeDefault(message); break;
+    default:
+        MouseButtonBeforeDefault(message);
+        break;
     }
     if (message.CallDefault)
         DefaultEditWndProc(message);

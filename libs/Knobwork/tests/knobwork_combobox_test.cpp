@@ -75,13 +75,26 @@ std::optional<LRESULT> Forward(HWND, UINT message, WPARAM wParam, LPARAM lParam)
         if (reinterpret_cast<HWND>(lParam) != g_box->GetHandle() || !g_box->HandleAllocated())
             return std::nullopt;
         switch (HIWORD(wParam)) {
-        case CBN_CLOSEUP: g_box->DoCloseUp(); break;
-        case CBN_DROPDOWN: g_box->DoDropDown(); break;
-        case CBN_SELCHANGE: g_box->DoSelChange(); break;
-        case CBN_SELENDCANCEL: g_box->DoSelEndCancel(); break;
-        case CBN_SELENDOK: g_box->DoSelEndOK(); break;
-        case CBN_EDITCHANGE: g_box->DoChanged(); break;
-        default: break;
+        case CBN_CLOSEUP:
+            g_box->DoCloseUp();
+            break;
+        case CBN_DROPDOWN:
+            g_box->DoDropDown();
+            break;
+        case CBN_SELCHANGE:
+            g_box->DoSelChange();
+            break;
+        case CBN_SELENDCANCEL:
+            g_box->DoSelEndCancel();
+            break;
+        case CBN_SELENDOK:
+            g_box->DoSelEndOK();
+            break;
+        case CBN_EDITCHANGE:
+            g_box->DoChanged();
+            break;
+        default:
+            break;
         }
         return 0;
     default:
@@ -162,11 +175,15 @@ TEST_F(ComboBoxControlTest, DefaultsAndInterfaces)
     EXPECT_EQ(object, static_cast<void*>(box.p));
     box->Release();
     Knobwork::IClipboardServer* server = nullptr;
-    ASSERT_EQ(box->QueryInterface(uuidT<Knobwork::IClipboardServer>::uuid(), reinterpret_cast<void**>(&server)), S_OK);
+    ASSERT_EQ(
+        box->QueryInterface(uuidT<Knobwork::IClipboardServer>::uuid(), reinterpret_cast<void**>(&server)),
+        S_OK);
     EXPECT_FALSE(server->CanCopyToClipboard()); // no window yet
     server->Release();
     Knobwork::IClipboardClient* client = nullptr;
-    ASSERT_EQ(box->QueryInterface(uuidT<Knobwork::IClipboardClient>::uuid(), reinterpret_cast<void**>(&client)), S_OK);
+    ASSERT_EQ(
+        box->QueryInterface(uuidT<Knobwork::IClipboardClient>::uuid(), reinterpret_cast<void**>(&client)),
+        S_OK);
     client->Release();
     // A style other than the three fails the style assertion.
     EXPECT_THROW(box->SetStyle(static_cast<Knobwork::ComboBoxStyleEnum>(7)), std::exception);
@@ -219,14 +236,15 @@ TEST_F(ComboBoxControlTest, Finding)
         bool partial;
         int expected;
     } cases[] = {
-        {u"", true, 0},          {u"ban", true, 1},   {u"banana split", true, -1},
-        {u"cherry", false, 2},   {u"cher", false, -1}, {u"zz", false, -1},
+        {u"", true, 0},        {u"ban", true, 1},    {u"banana split", true, -1},
+        {u"cherry", false, 2}, {u"cher", false, -1}, {u"zz", false, -1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.text, c.text + std::char_traits<char16_t>::length(c.text)));
         int index = 99;
         const Textura::LightStringT<char16_t> text(c.text);
-        EXPECT_EQ(c.partial ? list->FindItemPartial(text, index) : list->FindItem(text, index), c.expected >= 0);
+        EXPECT_EQ(c.partial ? list->FindItemPartial(text, index) : list->FindItem(text, index),
+                  c.expected >= 0);
         EXPECT_EQ(index, c.expected);
     }
     int index = 99;
@@ -485,7 +503,8 @@ TEST_F(ComboBoxControlTest, DrawItemPaintsOnlyTheItemRectangle)
                 const bool frame = lx == 0 || ly == 0 || lx == 49 || ly == 19;
                 if (frame && selected) {
                     // The focus rectangle's dots: every other pixel inverted.
-                    EXPECT_EQ(p, ((lx + ly) & 1) == 0 ? (highlight ^ 0xFFFFFF) : highlight) << lx << "," << ly;
+                    EXPECT_EQ(p, ((lx + ly) & 1) == 0 ? (highlight ^ 0xFFFFFF) : highlight)
+                        << lx << "," << ly;
                 } else if (frame) {
                     EXPECT_EQ(p, c.background) << lx << "," << ly;
                 } else if (p != c.background) {
@@ -525,10 +544,12 @@ TEST_F(ComboBoxControlTest, EditFieldSelectionClipboardAndState)
     // The clipboard objects follow the text and the read-only state.
     Knobwork::IClipboardServer* server = nullptr;
     Knobwork::IClipboardClient* client = nullptr;
-    ASSERT_EQ(box->QueryInterface(uuidT<Knobwork::IClipboardServer>::uuid(), reinterpret_cast<void**>(&server)),
-              S_OK);
-    ASSERT_EQ(box->QueryInterface(uuidT<Knobwork::IClipboardClient>::uuid(), reinterpret_cast<void**>(&client)),
-              S_OK);
+    ASSERT_EQ(
+        box->QueryInterface(uuidT<Knobwork::IClipboardServer>::uuid(), reinterpret_cast<void**>(&server)),
+        S_OK);
+    ASSERT_EQ(
+        box->QueryInterface(uuidT<Knobwork::IClipboardClient>::uuid(), reinterpret_cast<void**>(&client)),
+        S_OK);
     EXPECT_TRUE(server->CanCopyToClipboard());
     EXPECT_TRUE(server->CanCutToClipboard());
     EXPECT_TRUE(client->CanPasteFromClipboard());

@@ -108,7 +108,8 @@ RECT FieldRect(HWND hwnd)
     const int ex = GetSystemMetrics(SM_CXEDGE);
     const int ey = GetSystemMetrics(SM_CYEDGE);
     const Combo* s = StateOf(hwnd);
-    const int bottom = Kind(hwnd) == CBS_SIMPLE && s ? std::min<int>(c.bottom, ey + s->fieldHeight + 2) : c.bottom - ey;
+    const int bottom =
+        Kind(hwnd) == CBS_SIMPLE && s ? std::min<int>(c.bottom, ey + s->fieldHeight + 2) : c.bottom - ey;
     const int button = Kind(hwnd) == CBS_SIMPLE ? 0 : ButtonWidth();
     return RECT{ex, ey, std::max<int>(ex, int(c.right) - ex - button), std::max<int>(ey, bottom)};
 }
@@ -281,7 +282,8 @@ bool Key(HWND hwnd, WPARAM vk, bool alt)
             return true;
         }
         if (count > 0)
-            UserSelect(hwnd, c->sel < 0 ? 0 : std::clamp(c->sel + (int(vk) == VK_DOWN ? 1 : -1), 0, count - 1));
+            UserSelect(hwnd,
+                       c->sel < 0 ? 0 : std::clamp(c->sel + (int(vk) == VK_DOWN ? 1 : -1), 0, count - 1));
         return true;
     case VK_HOME:
         if (c->edit)
@@ -359,8 +361,12 @@ void MeasureItems(HWND hwnd, Combo& c)
     if (!parent)
         return;
     for (const int id : {-1, 0}) {
-        MEASUREITEMSTRUCT mis{ODT_COMBOBOX, UINT(GetWindowLongPtrW(hwnd, GWLP_ID)), UINT(id), 0,
-                              UINT(id < 0 ? c.fieldHeight : c.itemHeight), 0};
+        MEASUREITEMSTRUCT mis{ODT_COMBOBOX,
+                              UINT(GetWindowLongPtrW(hwnd, GWLP_ID)),
+                              UINT(id),
+                              0,
+                              UINT(id < 0 ? c.fieldHeight : c.itemHeight),
+                              0};
         SendMessageW(parent, WM_MEASUREITEM, WPARAM(mis.CtlID), reinterpret_cast<LPARAM>(&mis));
         if (mis.itemHeight > 0)
             (id < 0 ? c.fieldHeight : c.itemHeight) = int(mis.itemHeight);
@@ -399,8 +405,8 @@ void Create(HWND hwnd, const CREATESTRUCTW& cs)
         }
     }
     if ((style & 3) != CBS_SIMPLE) {
-        c.list = CreateWindowExW(WS_EX_TOOLWINDOW, u"ComboLBox", u"", WS_POPUP | WS_BORDER, 0, 0, 10, 10, hwnd,
-                                 nullptr, cs.hInstance, nullptr);
+        c.list = CreateWindowExW(WS_EX_TOOLWINDOW, u"ComboLBox", u"", WS_POPUP | WS_BORDER, 0, 0, 10, 10,
+                                 hwnd, nullptr, cs.hInstance, nullptr);
     } else {
         // A simple box shows its list at all times, below the field.
         const RECT r = SimpleListRect(hwnd);
@@ -465,7 +471,8 @@ void DrawOne(HWND hwnd, const Combo& c, HDC hdc, int index, const RECT& r, UINT 
         SetBkMode(hdc, TRANSPARENT);
         SetTextColor(hdc, GetSysColor(selected ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT));
         RECT tr{r.left + 2, r.top, r.right, r.bottom};
-        DrawTextExW(hdc, text.data(), int(text.size()), &tr, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX, nullptr);
+        DrawTextExW(hdc, text.data(), int(text.size()), &tr, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX,
+                    nullptr);
         if (old)
             SelectObject(hdc, old);
     }
@@ -540,8 +547,8 @@ int Find(const Combo& c, int after, const char16_t* text)
     const int start = after < 0 || after >= n ? 0 : after + 1;
     for (int k = 0; k < n; ++k) {
         const int i = (start + k) % n;
-        if (CompareStringW(LOCALE_USER_DEFAULT, NORM_IGNORECASE, c.items[std::size_t(i)].text.c_str(), -1, text,
-                           -1) == CSTR_EQUAL)
+        if (CompareStringW(LOCALE_USER_DEFAULT, NORM_IGNORECASE, c.items[std::size_t(i)].text.c_str(), -1,
+                           text, -1) == CSTR_EQUAL)
             return i;
     }
     return int(CB_ERR);
@@ -654,8 +661,9 @@ LRESULT ComboBoxProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
     case EM_REPLACESEL:
         if (c->edit)
             return SendMessageW(c->edit, message, wParam, lParam);
-        return message == WM_GETTEXT || message == WM_GETTEXTLENGTH ? DefWindowProcW(hwnd, message, wParam, lParam)
-                                                                     : 0;
+        return message == WM_GETTEXT || message == WM_GETTEXTLENGTH
+                   ? DefWindowProcW(hwnd, message, wParam, lParam)
+                   : 0;
     case WM_SETFONT:
         c->font = reinterpret_cast<HFONT>(wParam);
         if (c->edit)
@@ -753,8 +761,9 @@ LRESULT ComboBoxProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
         Select(hwnd, *c, Valid(*c, wParam) ? int(wParam) : -1);
         return c->sel >= 0 ? LRESULT(c->sel) : CB_ERR;
     case CB_GETLBTEXTLEN:
-        return Valid(*c, wParam) ? LRESULT(HasStrings(hwnd) ? c->items[wParam].text.size() : sizeof(ULONG_PTR))
-                                 : CB_ERR;
+        return Valid(*c, wParam)
+                   ? LRESULT(HasStrings(hwnd) ? c->items[wParam].text.size() : sizeof(ULONG_PTR))
+                   : CB_ERR;
     case CB_GETLBTEXT: {
         if (!Valid(*c, wParam) || !lParam)
             return CB_ERR;
