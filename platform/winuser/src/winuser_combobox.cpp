@@ -170,17 +170,43 @@ int ListRows(const Combo& c)
     return std::max(1, height / std::max(1, c.itemHeight));
 }
 
+// The list's scroll bar, shown when the items do not fit (WS_VSCROLL of the box).
+void UpdateListBar(Combo& c)
+{
+    const int count = int(c.items.size());
+    const bool need = count > ListRows(c);
+    ShowScrollBar(c.list, SB_VERT, need ? 1 : 0);
+    if (!need)
+        return;
+    SCROLLINFO si{};
+    si.cbSize = sizeof(si);
+    si.fMask = SIF_RANGE | SIF_PAGE | SIF_POS;
+    si.nMin = 0;
+    si.nMax = count - 1;
+    si.nPage = UINT(ListRows(c));
+    si.nPos = c.top;
+    SetScrollInfo(c.list, SB_VERT, &si, 1);
+}
+
+void ScrollListTo(Combo& c, int top)
+{
+    c.top = std::clamp(top, 0, std::max(0, int(c.items.size()) - ListRows(c)));
+    UpdateListBar(c);
+    InvalidateRect(c.list, nullptr, 1);
+}
+
 void ShowSelected(Combo& c)
 {
     if (!c.list)
         return;
+    UpdateListBar(c);
     const int rows = ListRows(c);
-    if (c.sel >= 0 && c.sel < c.top)
-        c.top = c.sel;
-    else if (c.sel >= c.top + rows)
-        c.top = c.sel - rows + 1;
-    c.top = std::clamp(c.top, 0, std::max(0, int(c.items.size()) - rows));
-    InvalidateRect(c.list, nullptr, 1);
+    int top = c.top;
+    if (c.sel >= 0 && c.sel < top)
+        top = c.sel;
+    else if (c.sel >= top + rows)
+        top = c.sel - rows + 1;
+    ScrollListTo(c, top);
 }
 
 void Select(HWND hwnd, Combo& c, int index)
@@ -886,12 +912,34 @@ LRESULT ComboListProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
         CloseList(box, Close::Ok);
         return 0;
     }
-    case WM_MOUSEWHEEL: {
+    case WM_MOUSEWHEEL:
+        if (Combo* c = StateOf(box))
+            ScrollListTo(*c, c->top + (GET_WHEEL_DELTA_WPARAM(wParam) < 0 ? 3 : -3));
+        return 0;
+    case WM_VSCROLL: {
         Combo* c = StateOf(box);
-        if (c) {
-            c->top = std::clamp(c->top + (GET_WHEEL_DELTA_WPARAM(wParam) < 0 ? 3 : -3), 0,
-                                std::max(0, int(c->items.size()) - ListRows(*c)));
-            InvalidateRect(hwnd, nullptr, 1);
+        if (!c)
+            return 0;
+        const int rows = ListRows(*c);
+        switch (LOWORD(wParam)) {
+        case SB_LINEUP:
+            ScrollListTo(*c, c->top - 1);
+            break;
+        case SB_LINEDOWN:
+            ScrollListTo(*c, c->top + 1);
+            break;
+        case SB_PAGEUP:
+            ScrollListTo(*c, c->top - rows);
+            break;
+        case SB_PAGEDOWN:
+            ScrollListTo(*c, c->top + rows);
+            break;
+        case SB_THUMBPOSITION:
+        case SB_THUMBTRACK:
+            ScrollListTo(*c, int(HIWORD(wParam)));
+            break;
+        default:
+            break;
         }
         return 0;
     }

@@ -215,6 +215,39 @@ TEST_F(ComboBoxTest, KeysMoveTheChoiceAndEscapeCancels)
               (std::vector<WORD>{CBN_DROPDOWN, CBN_CLOSEUP, CBN_DROPDOWN, CBN_CLOSEUP, CBN_SELENDCANCEL}));
 }
 
+TEST_F(ComboBoxTest, OpenListScrollsToTheChoiceWithItsScrollBar)
+{
+    Owned box(Make(CBS_DROPDOWNLIST | WS_VSCROLL, 100));
+    for (int i = 0; i < 20; ++i) {
+        const std::u16string t = u"item " + std::u16string(1, char16_t(u'a' + i));
+        SendMessageW(box, CB_ADDSTRING, 0, LPARAM(t.c_str()));
+    }
+    SendMessageW(box, CB_SETCURSEL, 15, 0);
+    SendMessageW(box, CB_SHOWDROPDOWN, 1, 0);
+    COMBOBOXINFO info{};
+    info.cbSize = sizeof(info);
+    ASSERT_TRUE(GetComboBoxInfo(box, &info));
+    SCROLLINFO si{};
+    si.cbSize = sizeof(si);
+    si.fMask = SIF_ALL;
+    ASSERT_TRUE(GetScrollInfo(info.hwndList, SB_VERT, &si));
+    const int h = int(SendMessageW(box, CB_GETITEMHEIGHT, 0, 0));
+    RECT client;
+    GetClientRect(info.hwndList, &client);
+    const int rows = client.bottom / h;
+    ASSERT_LT(rows, 20);
+    EXPECT_EQ(si.nMax, 19);
+    EXPECT_EQ(int(si.nPage), rows);
+    EXPECT_EQ(si.nPos, 15 - rows + 1); // the choice is the last row shown
+    SendMessageW(info.hwndList, WM_VSCROLL, MAKEWPARAM(SB_PAGEDOWN, 0), 0);
+    GetScrollInfo(info.hwndList, SB_VERT, &si);
+    EXPECT_EQ(si.nPos, 20 - rows); // no further than the last page
+    SendMessageW(info.hwndList, WM_VSCROLL, MAKEWPARAM(SB_THUMBTRACK, 2), 0);
+    GetScrollInfo(info.hwndList, SB_VERT, &si);
+    EXPECT_EQ(si.nPos, 2);
+    SendMessageW(box, CB_SHOWDROPDOWN, 0, 0);
+}
+
 TEST_F(ComboBoxTest, DropDownNamesItsEditFieldWhichTakesTheText)
 {
     Owned box(Make(CBS_DROPDOWN | CBS_AUTOHSCROLL));

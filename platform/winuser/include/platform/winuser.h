@@ -158,6 +158,7 @@ inline constexpr WORD SB_LINEDOWN = 1;
 inline constexpr WORD SB_PAGEUP = 2;
 inline constexpr WORD SB_PAGEDOWN = 3;
 inline constexpr WORD SB_THUMBPOSITION = 4;
+inline constexpr WORD SB_THUMBTRACK = 5;
 inline constexpr WORD SB_ENDSCROLL = 8;
 inline constexpr UINT ESB_ENABLE_BOTH = 0;
 inline constexpr UINT ESB_DISABLE_BOTH = 3;
