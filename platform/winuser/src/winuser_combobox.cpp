@@ -746,6 +746,22 @@ LRESULT ComboBoxProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
             Open(hwnd, *c);
         return 0;
     }
+    case WM_CHAR:
+        // A drop-down list moves to the next item that begins with the typed character.
+        if (!c->edit && wParam >= 0x20 && !c->items.empty()) {
+            const char16_t typed[2] = {char16_t(wParam), 0};
+            const int n = int(c->items.size());
+            for (int k = 1; k <= n; ++k) {
+                const int i = (std::max(c->sel, -1) + k + n) % n;
+                const std::u16string& t = c->items[std::size_t(i)].text;
+                if (!t.empty() && CompareStringW(LOCALE_USER_DEFAULT, NORM_IGNORECASE, t.c_str(), 1, typed,
+                                                 1) == CSTR_EQUAL) {
+                    UserSelect(hwnd, i);
+                    break;
+                }
+            }
+        }
+        return 0;
     case WM_MOUSEWHEEL:
         if (!c->dropped && !c->items.empty())
             UserSelect(hwnd, std::clamp(c->sel + (GET_WHEEL_DELTA_WPARAM(wParam) < 0 ? 1 : -1), 0,

@@ -204,6 +204,15 @@ TEST_F(ComboBoxTest, KeysMoveTheChoiceAndEscapeCancels)
     Pump();
     EXPECT_EQ(Notices(box), (std::vector<WORD>{CBN_CLOSEUP, CBN_SELENDCANCEL}));
     EXPECT_EQ(SendMessageW(box, CB_GETDROPPEDSTATE, 0, 0), 0);
+    // A typed letter moves to the next item that begins with it, ignoring case.
+    Add(box, {u"Beta", u"alpha"});
+    SendMessageW(box, CB_SETCURSEL, 0, 0);
+    for (const auto& [key, expected] :
+         {std::pair{'B', 1}, std::pair{'B', 2}, std::pair{'B', 1}, std::pair{'A', 3}}) {
+        Tap(key);
+        Pump();
+        EXPECT_EQ(SendMessageW(box, CB_GETCURSEL, 0, 0), expected) << key;
+    }
     // CB_SHOWDROPDOWN opens with CBN_DROPDOWN and closes with CBN_CLOSEUP alone;
     // WM_CANCELMODE closes as Escape does.
     Rec().log.clear();
