@@ -614,12 +614,16 @@ void ServerIndexService::AfterDeleteDocument(const Holdwell::CoPtrC<KelmarDef::I
         AsyncUnindexDocument(key);
 }
 
+// The thread is taken under its lock and given the jobs without it: finding the
+// documents that refer to the key asks the store on the client's connection, which is
+// found under the server's client-token lock, and a logon holds that lock while it
+// tells this service the new client count (ClientTokensChanged takes the thread's lock).
 void ServerIndexService::AsyncIndexDocument(const DocKey& key)
 {
-    const Loomtrace::DbgThreadMutexLock lock(&m_IndexerThreadLock, kFile, __LINE__);
-    if (m_pIndexerThread.IsNull() || IsIndexLockForThreadSet())
+    const Holdwell::CoPtr<IndexerThread> thread = GetIndexerThread_();
+    if (thread.IsNull() || IsIndexLockForThreadSet())
         return;
-    m_pIndexerThread->AddIndexingJob(key);
+    thread->AddIndexingJob(key);
     const auto references = m_pEnv->FindService<KelmarDoc::IDocumentReferenceService>();
     if (references.IsNull())
         return;
@@ -627,15 +631,15 @@ void ServerIndexService::AsyncIndexDocument(const DocKey& key)
     if (references->FindReferenceSourceDocuments(
             key, vosk::InserterT_<const DocKey&>(vosk::ArrayInserterT<DocKey>(&sources))))
         for (int i = 0; i < sources.Count(); ++i)
-            m_pIndexerThread->AddIndexingJob(sources[i]);
+            thread->AddIndexingJob(sources[i]);
 }
 
 void ServerIndexService::AsyncUnindexDocument(const DocKey& key)
 {
-    const Loomtrace::DbgThreadMutexLock lock(&m_IndexerThreadLock, kFile, __LINE__);
-    if (m_pIndexerThread.IsNull() || IsIndexLockForThreadSet())
+    const Holdwell::CoPtr<IndexerThread> thread = GetIndexerThread_();
+    if (thread.IsNull() || IsIndexLockForThreadSet())
         return;
-    m_pIndexerThread->AddUnindexingJob(key);
+    thread->AddUnindexingJob(key);
 }
 
 void ServerIndexService::IndexDocument(const DocKey& key)
