@@ -1,6 +1,7 @@
 #include <kelmarnetsrv_keyrangebatchresponse.h>
 
 #include "documents/kelmarnetsrv_clientchecks.h"
+#include "requests/kelmarnetsrv_names.h"
 #include "requests/kelmarnetsrv_resources.h"
 
 #include <KelmarNetSrv_IndexServiceInterfaces.h>
@@ -24,12 +25,6 @@ namespace {
 // Both kinds answer with the same attribute names.
 namespace AC = KelmarNet::ResponseConstants::ChangeDocumentLockState;
 namespace KC = KelmarDoc::KeyRangesConstants;
-
-bool Is(const Markwell::XMLView& text, const Textura::LightStringT<char16_t>& name)
-{
-    return std::u16string_view(text.c_str(), static_cast<std::size_t>(text.Length())) ==
-           std::u16string_view(name.c_str(), static_cast<std::size_t>(name.Length()));
-}
 
 } // namespace
 
@@ -124,16 +119,16 @@ bool KeyRangeBatchReaderImpl::ReadChildElement_(const Markwell::XMLView& qName,
                                                 const Markwell::XMLAttributesPtr& attributes)
 {
     const int count = attributes ? attributes->Count() : 0;
-    if (Is(qName, KC::XML_ELEM_W_KEY_RANGE)) {
+    if (Private::IsName(qName, KC::XML_ELEM_W_KEY_RANGE)) {
         Markwell::XMLView minText;
         Markwell::XMLView maxText;
         for (int i = 0; i < count; ++i) {
             Markwell::XMLView name;
             Markwell::XMLView value;
             attributes->Get(i, name, value);
-            if (Is(name, KC::XML_ATTR_W_MIN_KEY))
+            if (Private::IsName(name, KC::XML_ATTR_W_MIN_KEY))
                 minText = value;
-            else if (Is(name, KC::XML_ATTR_W_MAX_KEY))
+            else if (Private::IsName(name, KC::XML_ATTR_W_MAX_KEY))
                 maxText = value;
         }
         if (minText.IsEmpty())
@@ -146,13 +141,13 @@ bool KeyRangeBatchReaderImpl::ReadChildElement_(const Markwell::XMLView& qName,
         PushElement(KC::XML_ELEM_W_KEY_RANGE);
         return true;
     }
-    if (Is(qName, Askwell::XMLConstants::XML_ELEM_W_FILTER)) {
+    if (Private::IsName(qName, Askwell::XMLConstants::XML_ELEM_W_FILTER)) {
         Markwell::XMLView sql;
         for (int i = 0; i < count; ++i) {
             Markwell::XMLView name;
             Markwell::XMLView value;
             attributes->Get(i, name, value);
-            if (Is(name, Askwell::XMLConstants::XML_ATTR_W_SQL))
+            if (Private::IsName(name, Askwell::XMLConstants::XML_ATTR_W_SQL))
                 sql = value;
             else
                 Markwell::ErrUnrecognizedAttribute(Askwell::XMLConstants::XML_ELEM_W_FILTER, name);

@@ -1,3 +1,4 @@
+#include "requests/kelmarnetsrv_names.h"
 #include <kelmarnetsrv_response_changedocumentstatus.h>
 
 #include <KelmarNetSrv_IndexServiceInterfaces.h>
@@ -24,12 +25,6 @@ namespace {
 constexpr const char* kFile = "source\\kelmarnetsrv_response_changedocumentstatus";
 
 namespace RC = KelmarNet::RequestConstants::ChangeDocumentStatus;
-
-bool Is(const Markwell::XMLView& text, const Textura::LightStringT<char16_t>& name)
-{
-    return std::u16string_view(text.c_str(), static_cast<std::size_t>(text.Length())) ==
-           std::u16string_view(name.c_str(), static_cast<std::size_t>(name.Length()));
-}
 
 } // namespace
 
@@ -62,7 +57,7 @@ void RequestReaderImpl::DoStartElement(const Markwell::XMLView&, const Markwell:
 {
     if (ReadChildElement_(qName, attributes))
         return;
-    if (!Is(qName, RC::XML_ELEM_W_CHANGE_DOCUMENTSTATUS))
+    if (!Private::IsName(qName, RC::XML_ELEM_W_CHANGE_DOCUMENTSTATUS))
         Markwell::ErrUnrecognizedElement(qName);
     Markwell::XMLView statusText;
     Markwell::XMLView forciblyText;
@@ -72,13 +67,13 @@ void RequestReaderImpl::DoStartElement(const Markwell::XMLView&, const Markwell:
         Markwell::XMLView name;
         Markwell::XMLView value;
         attributes->Get(i, name, value);
-        if (Is(name, RC::XML_ATTR_W_USERID))
+        if (Private::IsName(name, RC::XML_ATTR_W_USERID))
             continue;
-        if (Is(name, RC::XML_ATTR_W_STATUS))
+        if (Private::IsName(name, RC::XML_ATTR_W_STATUS))
             statusText = value;
-        else if (Is(name, RC::XML_ATTR_W_FORCIBLY))
+        else if (Private::IsName(name, RC::XML_ATTR_W_FORCIBLY))
             forciblyText = value;
-        else if (Is(name, RC::XML_ATTR_W_DETAILED_LOGFILE))
+        else if (Private::IsName(name, RC::XML_ATTR_W_DETAILED_LOGFILE))
             detailedText = value;
         else
             Markwell::ErrUnrecognizedAttribute(RC::XML_ELEM_W_CHANGE_DOCUMENTSTATUS, name);

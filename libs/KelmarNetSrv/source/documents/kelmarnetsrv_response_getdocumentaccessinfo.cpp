@@ -1,3 +1,4 @@
+#include "requests/kelmarnetsrv_names.h"
 #include <kelmarnetsrv_response_getdocumentaccessinfo.h>
 #include <kelmarnetsrv_serversession.h>
 
@@ -22,12 +23,6 @@ constexpr const char* kFile = "source\\kelmarnetsrv_response_getdocumentaccessin
 
 namespace RC = KelmarNet::RequestConstants::GetDocumentAccessInfo;
 namespace AC = KelmarNet::ResponseConstants::GetDocumentAccessInfo;
-
-bool Is(const Markwell::XMLView& text, const Textura::LightStringT<char16_t>& name)
-{
-    return std::u16string_view(text.c_str(), static_cast<std::size_t>(text.Length())) ==
-           std::u16string_view(name.c_str(), static_cast<std::size_t>(name.Length()));
-}
 
 KelmarDef::AccessType AccessOf(bool read, bool write)
 {
@@ -96,7 +91,7 @@ void Response::_DoWriteResponse(Markwell::XMLWriteStream& writer)
 void RequestReaderImpl::DoStartElement(const Markwell::XMLView&, const Markwell::XMLView&,
                                        const Markwell::XMLView& qName, Markwell::XMLAttributesPtr attributes)
 {
-    if (!Is(qName, RC::XML_ELEM_W_DOCUMENT))
+    if (!Private::IsName(qName, RC::XML_ELEM_W_DOCUMENT))
         Markwell::ErrUnrecognizedElement(qName);
     Markwell::XMLView text;
     const int count = attributes ? attributes->Count() : 0;
@@ -104,7 +99,7 @@ void RequestReaderImpl::DoStartElement(const Markwell::XMLView&, const Markwell:
         Markwell::XMLView name;
         Markwell::XMLView value;
         attributes->Get(i, name, value);
-        if (Is(name, RC::XML_ATTR_W_KEY))
+        if (Private::IsName(name, RC::XML_ATTR_W_KEY))
             text = value;
     }
     if (text.IsEmpty())

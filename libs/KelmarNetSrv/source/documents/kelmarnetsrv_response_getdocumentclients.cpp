@@ -1,3 +1,4 @@
+#include "requests/kelmarnetsrv_names.h"
 #include <kelmarnetsrv_response_getdocumentclients.h>
 #include <kelmarnetsrv_server.h>
 #include <kelmarnetsrv_serversession.h>
@@ -22,12 +23,6 @@ constexpr const char* kFile = "source\\kelmarnetsrv_response_getdocumentclients"
 
 namespace RC = KelmarNet::RequestConstants::GetDocumentClients;
 namespace AC = KelmarNet::ResponseConstants::GetDocumentClients;
-
-bool Is(const Markwell::XMLView& text, const Textura::LightStringT<char16_t>& name)
-{
-    return std::u16string_view(text.c_str(), static_cast<std::size_t>(text.Length())) ==
-           std::u16string_view(name.c_str(), static_cast<std::size_t>(name.Length()));
-}
 
 } // namespace
 
@@ -65,7 +60,7 @@ void Response::_DoWriteResponse(Markwell::XMLWriteStream& writer)
 void RequestReaderImpl::DoStartElement(const Markwell::XMLView&, const Markwell::XMLView&,
                                        const Markwell::XMLView& qName, Markwell::XMLAttributesPtr attributes)
 {
-    if (!Is(qName, RC::XML_ELEM_W_DOCUMENT))
+    if (!Private::IsName(qName, RC::XML_ELEM_W_DOCUMENT))
         Markwell::ErrUnrecognizedElement(qName);
     PushElement(RC::XML_ELEM_W_DOCUMENT);
     Markwell::XMLView keyText;
@@ -75,9 +70,9 @@ void RequestReaderImpl::DoStartElement(const Markwell::XMLView&, const Markwell:
         Markwell::XMLView name;
         Markwell::XMLView value;
         attributes->Get(i, name, value);
-        if (Is(name, RC::XML_ATTR_W_KEY))
+        if (Private::IsName(name, RC::XML_ATTR_W_KEY))
             keyText = value;
-        else if (Is(name, RC::XML_ATTR_W_CLIENT_TYPE))
+        else if (Private::IsName(name, RC::XML_ATTR_W_CLIENT_TYPE))
             typeText = value;
         else
             Markwell::ErrUnrecognizedAttribute(RC::XML_ELEM_W_DOCUMENT, name);

@@ -1,3 +1,4 @@
+#include "requests/kelmarnetsrv_names.h"
 #include <kelmarnetsrv_response_getdocumentstatus.h>
 #include <kelmarnetsrv_serversession.h>
 
@@ -22,12 +23,6 @@ constexpr const char* kFile = "source\\kelmarnetsrv_response_getdocumentstatus";
 
 namespace RC = KelmarNet::RequestConstants::GetDocumentStatus;
 namespace AC = KelmarNet::ResponseConstants::GetDocumentStatus;
-
-bool Is(const Markwell::XMLView& text, const Textura::LightStringT<char16_t>& name)
-{
-    return std::u16string_view(text.c_str(), static_cast<std::size_t>(text.Length())) ==
-           std::u16string_view(name.c_str(), static_cast<std::size_t>(name.Length()));
-}
 
 } // namespace
 
@@ -58,7 +53,7 @@ void Response::_DoWriteResponse(Markwell::XMLWriteStream& writer)
 void RequestReaderImpl::DoStartElement(const Markwell::XMLView&, const Markwell::XMLView&,
                                        const Markwell::XMLView& qName, Markwell::XMLAttributesPtr attributes)
 {
-    if (!Is(qName, RC::XML_ELEM_W_GETDOCUMENTSTATUS))
+    if (!Private::IsName(qName, RC::XML_ELEM_W_GETDOCUMENTSTATUS))
         Markwell::ErrUnrecognizedElement(qName);
     Markwell::XMLView text;
     const int count = attributes ? attributes->Count() : 0;
@@ -66,7 +61,7 @@ void RequestReaderImpl::DoStartElement(const Markwell::XMLView&, const Markwell:
         Markwell::XMLView name;
         Markwell::XMLView value;
         attributes->Get(i, name, value);
-        if (Is(name, RC::XML_ATTR_W_DOCKEY))
+        if (Private::IsName(name, RC::XML_ATTR_W_DOCKEY))
             text = value;
     }
     if (text.IsEmpty())

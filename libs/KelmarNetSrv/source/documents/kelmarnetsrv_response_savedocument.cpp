@@ -1,6 +1,7 @@
 #include <kelmarnetsrv_response_savedocument.h>
 #include <kelmarnetsrv_serversession.h>
 
+#include "requests/kelmarnetsrv_names.h"
 #include <kelmardb_dbdocument.h>
 
 #include <kelmardoc_documentservice.h>
@@ -21,12 +22,6 @@ namespace {
 constexpr const char* kFile = "source\\kelmarnetsrv_response_savedocument";
 
 namespace RC = KelmarNet::RequestConstants::SaveDocument;
-
-bool Is(const Markwell::XMLView& text, const Textura::LightStringT<char16_t>& name)
-{
-    return std::u16string_view(text.c_str(), static_cast<std::size_t>(text.Length())) ==
-           std::u16string_view(name.c_str(), static_cast<std::size_t>(name.Length()));
-}
 
 } // namespace
 
@@ -88,7 +83,7 @@ void RequestReaderImpl::DoStartElement(const Markwell::XMLView& namespaceURI,
         m_pDocReaderImpl->StartElement(namespaceURI, localName, qName, attributes);
         return;
     }
-    if (!Is(qName, RC::XML_ELEM_W_SAVE_DOCUMENT))
+    if (!Private::IsName(qName, RC::XML_ELEM_W_SAVE_DOCUMENT))
         Markwell::ErrUnrecognizedElement(qName);
     Markwell::XMLView statusText;
     const int count = attributes ? attributes->Count() : 0;
@@ -96,7 +91,7 @@ void RequestReaderImpl::DoStartElement(const Markwell::XMLView& namespaceURI,
         Markwell::XMLView name;
         Markwell::XMLView value;
         attributes->Get(i, name, value);
-        if (Is(name, RC::XML_ATTR_W_DOCUMENT_STATUS))
+        if (Private::IsName(name, RC::XML_ATTR_W_DOCUMENT_STATUS))
             statusText = value;
         else
             Markwell::ErrUnrecognizedAttribute(RC::XML_ELEM_W_SAVE_DOCUMENT, name);

@@ -1,5 +1,6 @@
 #include "downloads/kelmarnetsrv_response_downloaddatalog.h"
 #include "downloads/kelmarnetsrv_downloads.h"
+#include "requests/kelmarnetsrv_names.h"
 #include "requests/kelmarnetsrv_resources.h"
 
 #include <kelmarnetsrv_server.h>
@@ -23,11 +24,6 @@ namespace {
 constexpr const char* kFile = "source\\kelmarnetsrv_response_downloaddatalog";
 constexpr const char16_t* kElement = u"DownloadDataLog";
 constexpr const char16_t* kSyncTime = u"SyncTime";
-
-bool Is(const Markwell::XMLView& text, const char16_t* name)
-{
-    return std::u16string_view(text.c_str(), static_cast<std::size_t>(text.Length())) == name;
-}
 
 Textura::StringT<char16_t> Decimal(long long value)
 {
@@ -103,7 +99,7 @@ void Response::_DoWriteResponse(Markwell::XMLWriteStream& writer)
 void RequestReaderImpl::DoStartElement(const Markwell::XMLView&, const Markwell::XMLView&,
                                        const Markwell::XMLView& qName, Markwell::XMLAttributesPtr attributes)
 {
-    if (!Is(qName, kElement))
+    if (!Private::IsName(qName, kElement))
         Markwell::ErrUnrecognizedElement(qName);
     if (!m_OpenElements.empty())
         Markwell::ErrMustBeRootElement(qName);
@@ -113,7 +109,7 @@ void RequestReaderImpl::DoStartElement(const Markwell::XMLView&, const Markwell:
         Markwell::XMLView name;
         Markwell::XMLView value;
         attributes->Get(i, name, value);
-        if (Is(name, kSyncTime))
+        if (Private::IsName(name, kSyncTime))
             syncTime = value;
         else
             Markwell::ErrUnrecognizedAttribute(qName, name);

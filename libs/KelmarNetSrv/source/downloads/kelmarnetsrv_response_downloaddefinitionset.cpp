@@ -1,5 +1,6 @@
 #include "downloads/kelmarnetsrv_response_downloaddefinitionset.h"
 #include "downloads/kelmarnetsrv_downloads.h"
+#include "requests/kelmarnetsrv_names.h"
 
 #include <kelmardoc_connectiondefs.h>
 
@@ -20,11 +21,6 @@ namespace {
 constexpr const char16_t* kElement = u"DownloadDefinitionSet";
 constexpr const char16_t* kLocalFileName = u"LocalFileName";
 constexpr const char16_t* kLocalFileLastWriteTime = u"LocalFileLastWriteTime";
-
-bool Is(const Markwell::XMLView& text, const char16_t* name)
-{
-    return std::u16string_view(text.c_str(), static_cast<std::size_t>(text.Length())) == name;
-}
 
 } // namespace
 
@@ -63,7 +59,7 @@ void Response::_DoWriteResponse(Markwell::XMLWriteStream& writer)
 void RequestReaderImpl::DoStartElement(const Markwell::XMLView&, const Markwell::XMLView&,
                                        const Markwell::XMLView& qName, Markwell::XMLAttributesPtr attributes)
 {
-    if (!Is(qName, kElement))
+    if (!Private::IsName(qName, kElement))
         Markwell::ErrUnrecognizedElement(qName);
     if (!m_OpenElements.empty())
         Markwell::ErrMustBeRootElement(qName);
@@ -74,9 +70,9 @@ void RequestReaderImpl::DoStartElement(const Markwell::XMLView&, const Markwell:
         Markwell::XMLView name;
         Markwell::XMLView value;
         attributes->Get(i, name, value);
-        if (Is(name, kLocalFileName))
+        if (Private::IsName(name, kLocalFileName))
             fileName = value;
-        else if (Is(name, kLocalFileLastWriteTime))
+        else if (Private::IsName(name, kLocalFileLastWriteTime))
             lastWriteTime = value;
         else
             Markwell::ErrUnrecognizedAttribute(qName, name);

@@ -1,3 +1,4 @@
+#include "requests/kelmarnetsrv_names.h"
 #include <kelmarnetsrv_response_logon.h>
 #include <kelmarnetsrv_server.h>
 #include <kelmarnetsrv_serversecurityservice.h>
@@ -25,12 +26,6 @@ constexpr const char* kFile = "source\\kelmarnetsrv_response_logon";
 
 namespace RQ = KelmarNet::RequestConstants::Logon;
 namespace RS = KelmarNet::ResponseConstants::Logon;
-
-bool Is(const Markwell::XMLView& text, const Textura::LightStringT<char16_t>& name)
-{
-    return std::u16string_view(text.c_str(), static_cast<std::size_t>(text.Length())) ==
-           std::u16string_view(name.c_str(), static_cast<std::size_t>(name.Length()));
-}
 
 Textura::StringT<char> Narrow(const Textura::StringT<char16_t>& text)
 {
@@ -115,7 +110,7 @@ RequestReaderImpl::RequestReaderImpl(XMLRequestReader* reader,
 void RequestReaderImpl::DoStartElement(const Markwell::XMLView&, const Markwell::XMLView&,
                                        const Markwell::XMLView& qName, Markwell::XMLAttributesPtr attributes)
 {
-    if (!Is(qName, RQ::XML_ELEM_W_LOGON))
+    if (!Private::IsName(qName, RQ::XML_ELEM_W_LOGON))
         Markwell::ErrUnrecognizedElement(qName);
     Textura::StringT<char16_t> user;
     Markwell::XMLView password;
@@ -125,11 +120,11 @@ void RequestReaderImpl::DoStartElement(const Markwell::XMLView&, const Markwell:
         Markwell::XMLView name;
         Markwell::XMLView value;
         attributes->Get(i, name, value);
-        if (Is(name, RQ::XML_ATTR_W_USER))
+        if (Private::IsName(name, RQ::XML_ATTR_W_USER))
             user = Textura::StringT<char16_t>(value);
-        else if (Is(name, RQ::XML_ATTR_W_PASSWORD))
+        else if (Private::IsName(name, RQ::XML_ATTR_W_PASSWORD))
             password = value;
-        else if (Is(name, RQ::XML_ATTR_W_AUTHENTICATION_METHOD))
+        else if (Private::IsName(name, RQ::XML_ATTR_W_AUTHENTICATION_METHOD))
             method = Textura::StringT<char16_t>(value);
         else
             Markwell::ErrUnrecognizedAttribute(RQ::XML_ELEM_W_LOGON, name);
