@@ -48,6 +48,30 @@ unsigned long long Value(platform::HWND hwnd)
     return static_cast<unsigned long long>(reinterpret_cast<std::uintptr_t>(hwnd));
 }
 
+platform::HWND OwnResponseWindow(const std::string& name)
+{
+    struct Search
+    {
+        const std::string& name;
+        platform::HWND found = nullptr;
+    } search{name};
+    platform::EnumWindows(
+        [](platform::HWND hwnd, platform::LPARAM lParam) {
+            auto& search = *reinterpret_cast<Search*>(lParam);
+            std::uint32_t pid = 0;
+            char className[64] = {}, text[256] = {};
+            if (platform::GetWindowThreadProcessId(hwnd, &pid) == 0 || pid != std::uint32_t(::getpid()) ||
+                platform::GetClassNameA(hwnd, className, int(sizeof(className))) <= 0 ||
+                std::string(className) != Paneler::kAppResponseWindowClass ||
+                platform::GetWindowTextA(hwnd, text, int(sizeof(text))) < 0 || search.name != text)
+                return platform::BOOL(1);
+            search.found = hwnd;
+            return platform::BOOL(0);
+        },
+        platform::LPARAM(&search));
+    return search.found;
+}
+
 void Echo()
 {
     char buffer[4096];
@@ -79,8 +103,10 @@ int main(int argc, char** argv)
         window = platform::CreateWindowExA(0, argv[2], (name + " main").c_str(), platform::WS_OVERLAPPEDWINDOW, 30,
                                            30, 160, 80, nullptr, nullptr, nullptr, nullptr);
     }
+    // The response window of this process: FindWindowA would search the whole desktop,
+    // where a second instance of the same name may find the first one's window.
     platform::HWND response = nullptr;
-    while (!(response = platform::FindWindowA(Paneler::kAppResponseWindowClass, name.c_str())))
+    while (!(response = OwnResponseWindow(name)))
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     std::printf("ready %llx %llx\n", Value(response), Value(window));
     std::fflush(stdout);
