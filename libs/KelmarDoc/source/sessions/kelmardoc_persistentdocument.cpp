@@ -191,10 +191,12 @@ PersistentDocumentPtrC PersistentDocument::Self() const
 // ---- pool membership --------------------------------------------------------------------
 
 // The counts are tested again under the write lock: another thread may have taken a
-// reference between the first test and the lock.
+// reference between the first test and the lock. A document in no pool has nothing to
+// leave and takes no lock: a pool drops the documents that left it under its owner's
+// lock, which must never wait for a document's.
 void PersistentDocument::DoBeforeRelease_()
 {
-    if (GetRefCount_() - GetPoolCount() != 1)
+    if (GetPoolCount() == 0 || GetRefCount_() - GetPoolCount() != 1)
         return;
     const WriteLock lock(this, kFile, __LINE__);
     CheckRemoveFromPool();
