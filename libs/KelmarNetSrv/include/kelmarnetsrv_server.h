@@ -398,6 +398,9 @@ private:
     void LoadStorage();
     void Stop_();
     void LingerStopEnd_(bool onTimer);
+    bool RemoveClientToken_(const ClientTokenPtr& token, bool inactive);
+    bool RemoveOrphanClientTokens_();
+    void ShortenLingerStop_();
     void WriteToServerLog_(unsigned id, const char* idText, const String& first, const String& second) const;
     void CheckCurrentUser();
     void CheckSession_() const;

@@ -1081,6 +1081,13 @@ void Server::RemoveClientToken(ClientTokenPtr token, bool inactive)
     if (token.IsNull())
         Faulter::ThrowAssertException("!pToken.IsEmpty()", kFile, __LINE__);
     CheckSession_();
+    if (RemoveClientToken_(token, inactive))
+        ShortenLingerStop_();
+}
+
+// Under the registry lock; true when the last client of a linger stop has gone.
+bool Server::RemoveClientToken_(const ClientTokenPtr& token, bool inactive)
+{
     const TokenLock lock(&m_TokenLock, kFile, __LINE__);
     const int oldCount = m_ConnectedUserIDs.Count();
     const KelmarUser::UserID userID = token->GetUserID();
@@ -1115,21 +1122,36 @@ void Server::RemoveClientToken(ClientTokenPtr token, bool inactive)
     ClientTokensChanged_(oldCount, m_ConnectedUserIDs.Count());
     // The tasks of a client that left would run on for nobody.
     m_pClientTaskManager->TerminateClientTasks(token);
-    // The linger stop ends half a second after the last client has gone.
-    if (m_ConnectedUserIDs.IsEmpty() && m_bIsShuttingDown && m_pLingerStopTimer->GetEnabled()) {
-        m_pLingerStopTimer->SetEnabled(false);
-        Chronel::TimeSpan interval;
-        interval.SetAsMilliSeconds(500);
-        m_pLingerStopTimer->SetInterval(interval);
-        m_pLingerStopTimer->SetEnabled(true);
-    }
+    return m_ConnectedUserIDs.IsEmpty() && m_bIsShuttingDown && m_pLingerStopTimer->GetEnabled();
+}
+
+// The linger stop ends half a second after the last client has gone. Outside the
+// registry lock: stopping the timer waits for a tick under way, and the linger stop's
+// tick asks the registry for the connected users. A tick that ends the stop meanwhile
+// leaves the timer off, and the second end it is armed for here finds the server
+// stopped already.
+void Server::ShortenLingerStop_()
+{
+    if (!m_pLingerStopTimer->GetEnabled())
+        return;
+    m_pLingerStopTimer->SetEnabled(false);
+    Chronel::TimeSpan interval;
+    interval.SetAsMilliSeconds(500);
+    m_pLingerStopTimer->SetInterval(interval);
+    m_pLingerStopTimer->SetEnabled(true);
 }
 
 void Server::RemoveOrphanClientTokens()
 {
+    if (RemoveOrphanClientTokens_())
+        ShortenLingerStop_();
+}
+
+bool Server::RemoveOrphanClientTokens_()
+{
     const TokenLock lock(&m_TokenLock, kFile, __LINE__);
     if (m_ClientTokens.IsEmpty())
-        return;
+        return false;
     CheckSession_();
     const Holdwell::CoPtr<vosk::IServiceEnvironment> services = Services_();
     const Holdwell::AutoPtr<ServerConnectionService> connections = m_pSession->GetConnectionService_();
@@ -1141,8 +1163,10 @@ void Server::RemoveOrphanClientTokens()
     for (auto it = m_ClientTokens.GetFirst(); !it.AtEnd(); it.Next())
         if (it.cref_At()->IdleTimeExceeds(limit) && !m_pClientTaskManager->HasClientTasks(it.cref_At()))
             idle.Add(it.cref_At());
+    bool lastGone = false;
     for (int i = 0; i < idle.Count(); ++i)
-        RemoveClientToken(idle[i], true);
+        lastGone = RemoveClientToken_(idle[i], true) || lastGone;
+    return lastGone;
 }
 
 // The forced logoff deletes the server's own row only; the rows of the clients still
