@@ -247,7 +247,11 @@ public:
             const auto oldest = m_Held.GetFirst();
             const bool bElementToRemoveExists = oldest.IsValid();
             Check(bElementToRemoveExists, "bElementToRemoveExists", __LINE__);
-            const Entry_ entry = oldest.cref_At();
+            // The entry itself is the key, not a copy: a copy would be a reference
+            // outside the pool, which would send an object nobody else holds to the
+            // referenced set and out again through its hook, its last release then
+            // coming from here.
+            const Entry_& entry = oldest.cref_At();
             Remove_(Hashed_<Ptr>{entry.hash, entry.object});
         }
     }

@@ -301,8 +301,11 @@ bool PersistentDocument::GetEffectiveReadOnlyFromDatabase() const
     return !session->CanSaveDocument(GetKey(), IsNew(), session->GetClientUserID());
 }
 
+// Under the document's lock from the start: the update bracket takes the
+// broadcasters' locks, which come after the document's everywhere else.
 bool PersistentDocument::Reload()
 {
+    const WriteLock lock(this, kFile, __LINE__);
     if (IsNew())
         return false;
     const DocKey key = GetKey();
@@ -461,12 +464,15 @@ void PersistentDocument::SelectSQL(const BlockPtrC& block, const String& sql, vo
 
 // ---- key changes and scripts --------------------------------------------------------------
 
+// The document's lock before the pool's, the order of every other path that holds
+// both (a save, a release that leaves the pool).
 void PersistentDocument::UpdateKey()
 {
     if (!m_bMayAddToDocumentPool) {
         Document::UpdateKey();
         return;
     }
+    const WriteLock documentLock(this, kFile, __LINE__);
     const DocKey oldKey = GetKey();
     const DocKey newKey = GetKeyFromDocument();
     if (oldKey == newKey)

@@ -273,10 +273,16 @@ void ServerDocumentService::GetChangedDocumentsFromPool(DocumentArray& changed, 
     }
 }
 
+// The documents emptied out of the pool are let go after its mutex: a document's
+// last release takes the document's lock, and its destruction its broadcaster's,
+// neither of which may be waited for under the pool's mutex. Held here, every one
+// moves to the referenced set and leaves through its own last release.
 void ServerDocumentService::DiscardCache() const
 {
     {
+        DocumentPool::PtrArray held; // let go after the mutex
         POOL_ACCESS(pool);
+        pool->GetHeldObjects(held);
         pool->Empty();
     }
     DiscardLockData();
@@ -284,8 +290,9 @@ void ServerDocumentService::DiscardCache() const
 
 void ServerDocumentService::DoBeforeLogoff()
 {
-    DocumentPool::PtrArray referenced; // let go after the mutex
+    DocumentPool::PtrArray held, referenced; // let go after the mutex
     POOL_ACCESS(pool);
+    pool->GetHeldObjects(held);
     pool->Empty();
     pool->GetReferencedObjects(referenced);
     for (int i = 0; i < referenced.Count(); ++i)
