@@ -3,6 +3,13 @@
 // "admin" an administrator).
 #include "kelmarnetsrv_historytesting.h"
 
+#include <Tablora_ConnectionPool.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
 namespace KelmarNetSrvTest {
 namespace {
 
@@ -237,10 +244,26 @@ TEST_F(HistoryRequestsTest, KimReadsNoHistoryOfADocumentSheMayNotRead)
 }
 
 // A table name from a client must be a document table's: anything else is refused
-// before the history is touched.
+// before any statement runs (the SQL log stays as it was).
 TEST_F(HistoryRequestsTest, TableNamesMustBeDocumentTables)
 {
     const std::string id = SnapshotIDs("KNS_DEEDS", Deed(1))[0];
+    const std::filesystem::path log = folder.Path("sql.log");
+    server->Stop();
+    server->_SetSQLLogEnable(true);
+    server->_SetSQLLogFileName(W(log.string()));
+    Start();
+    const Holdwell::CoPtr<Tablora::IConnectionPool> pool =
+        server->GetSession_()->GetConnectionService_()->GetConnectionPool();
+    const std::filesystem::path written = U8(pool->GetEffectiveLogFileName());
+    ASSERT_FALSE(written.empty());
+    const auto logged = [&] {
+        pool->FlushLogFile();
+        std::ifstream in(written, std::ios::binary);
+        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    };
+    EXPECT_EQ(Count(admin, Deed(1)), "3");
+    EXPECT_NE(logged(), "") << "the log records the statements of the history";
     struct Case
     {
         std::string type;
@@ -260,9 +283,11 @@ TEST_F(HistoryRequestsTest, TableNamesMustBeDocumentTables)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.body);
+        const std::string before = logged();
         EXPECT_EQ(Outcome(Send(admin, c.type, c.body)),
                   "18: Table '" + c.table + "' of request '" + c.type +
                       "' is not a table of the server's definition sets.");
+        EXPECT_EQ(logged(), before);
     }
     EXPECT_EQ(Snapshots("KNS_DEEDS"), 9u);
     EXPECT_EQ(Keys().size(), 4u);
