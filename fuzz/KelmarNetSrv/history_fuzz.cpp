@@ -34,11 +34,12 @@ public:
             BeginRead2<R::ClearHistory::Response, R::ClearHistory::RequestReaderImpl>(id, token);
             break;
         case 1:
-            BeginRead2<R::ClearHistoryBeforeDate::Response, R::ClearHistoryBeforeDate::RequestReaderImpl>(id,
-                                                                                                          token);
+            BeginRead2<R::ClearHistoryBeforeDate::Response, R::ClearHistoryBeforeDate::RequestReaderImpl>(
+                id, token);
             break;
         case 2:
-            BeginRead2<R::FindHistoryBlobByID::Response, R::FindHistoryBlobByID::RequestReaderImpl>(id, token);
+            BeginRead2<R::FindHistoryBlobByID::Response, R::FindHistoryBlobByID::RequestReaderImpl>(id,
+                                                                                                    token);
             break;
         case 3:
             BeginRead2<R::GetDocumentHistoryCount::Response, R::GetDocumentHistoryCount::RequestReaderImpl>(
@@ -48,7 +49,8 @@ public:
             BeginRead2<R::GetHistoryBlob::Response, R::GetHistoryBlob::RequestReaderImpl>(id, token);
             break;
         case 5:
-            BeginRead2<R::GetHistoryBlobBytes::Response, R::GetHistoryBlobBytes::RequestReaderImpl>(id, token);
+            BeginRead2<R::GetHistoryBlobBytes::Response, R::GetHistoryBlobBytes::RequestReaderImpl>(id,
+                                                                                                    token);
             break;
         case 6:
             BeginRead2<R::GetHistoryBlobs::Response, R::GetHistoryBlobs::RequestReaderImpl>(id, token);

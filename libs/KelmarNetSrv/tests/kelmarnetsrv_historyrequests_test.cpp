@@ -22,7 +22,8 @@ protected:
 
     Answer Infos(const LoggedOnClient& client, const std::string& attributes) const
     {
-        return Send(client, "GetHistoryInfos", "<GetHistoryInfos DocKey=\"" + Deed(1) + "\"" + attributes + "/>");
+        return Send(client, "GetHistoryInfos",
+                    "<GetHistoryInfos DocKey=\"" + Deed(1) + "\"" + attributes + "/>");
     }
     // The names of the first `element`'s attributes, in order.
     static Lines AttributeNames(const std::string& body, const std::string& element)
@@ -61,16 +62,19 @@ TEST_F(HistoryRequestsTest, ListAndFindSnapshotsByKey)
         std::string attributes;
         Lines ids;
     };
-    const Case orders[] = {{"", ids}, {" ReverseOrder=\"\"", ids}, {" ReverseOrder=\"no\"", ids},
-                           {" ReverseOrder=\"yes\"", reversed}, {" ReverseOrder=\"1\"", reversed}};
+    const Case orders[] = {{"", ids},
+                           {" ReverseOrder=\"\"", ids},
+                           {" ReverseOrder=\"no\"", ids},
+                           {" ReverseOrder=\"yes\"", reversed},
+                           {" ReverseOrder=\"1\"", reversed}};
     for (const Case& c : orders) {
         SCOPED_TRACE(c.attributes);
         const Answer infos = Infos(kim, c.attributes);
         EXPECT_EQ(infos.body.find("<HistoryInfos>"), infos.body.find('>') + 3) << infos.body;
         EXPECT_EQ(Attributes(infos.body, "Info", "ID"), c.ids) << infos.body;
         EXPECT_EQ(AttributeNames(infos.body, "Info"), (Lines{"ID", "Date"}));
-        const Answer blobs = Send(kim, "GetHistoryBlobs",
-                                  "<GetHistoryBlobs DocKey=\"" + Deed(1) + "\"" + c.attributes + "/>");
+        const Answer blobs =
+            Send(kim, "GetHistoryBlobs", "<GetHistoryBlobs DocKey=\"" + Deed(1) + "\"" + c.attributes + "/>");
         EXPECT_EQ(Attributes(blobs.body, "Blob", "ID"), c.ids) << blobs.body;
     }
     EXPECT_EQ(Outcome(Infos(kim, " ReverseOrder=\"maybe\"")),
@@ -93,11 +97,12 @@ TEST_F(HistoryRequestsTest, ListAndFindSnapshotsByKey)
     EXPECT_EQ(Attribute(found.body, "Blob", "CreatorID"), "U-ADMIN");
     EXPECT_EQ(Attribute(found.body, "Blob", "BlobEncoding"), "XMLUTF8");
     EXPECT_EQ(Attribute(found.body, "Blob", "DocumentStatus"), "dsReviewed");
-    EXPECT_EQ(Attribute(found.body, "Blob", "BlobLength"),
-              Column(*database, W("SELECT BLOBLEN FROM KNS_DEEDS_HIST WHERE ID='" + ids[1] + "'").c_str())[0]);
+    EXPECT_EQ(
+        Attribute(found.body, "Blob", "BlobLength"),
+        Column(*database, W("SELECT BLOBLEN FROM KNS_DEEDS_HIST WHERE ID='" + ids[1] + "'").c_str())[0]);
 
-    const Answer missed =
-        Send(kim, "GetHistoryBlob", "<GetHistoryBlob DocKey=\"" + Deed(1) + "\" Date=\"1/1/2020 10:00:00\"/>");
+    const Answer missed = Send(kim, "GetHistoryBlob",
+                               "<GetHistoryBlob DocKey=\"" + Deed(1) + "\" Date=\"1/1/2020 10:00:00\"/>");
     EXPECT_EQ(Outcome(missed),
               "<Response Result=\"Success\">\r\n<GetHistoryBlob Found=\"false\"/>\r\n</Response>");
 }
@@ -171,7 +176,8 @@ TEST_F(HistoryRequestsTest, Bodies)
         {"GetHistoryBlob", "<GetHistoryBlob DocKey=\"" + deed + "\" Date=\"gestern\"/>",
          "4: Attribute 'Date' of element 'GetHistoryBlob' may not have value 'gestern'."},
         // "DocKey" is checked before "Date", "BaseTableName" before "ID".
-        {"GetHistoryBlob", "<GetHistoryBlob/>", "4: Missing attribute 'DocKey' for element 'GetHistoryBlob'."},
+        {"GetHistoryBlob", "<GetHistoryBlob/>",
+         "4: Missing attribute 'DocKey' for element 'GetHistoryBlob'."},
         {"GetHistoryBlob", "<GetHistoryBlob DocKey=\"" + deed + "\"/>",
          "4: Missing attribute 'Date' for element 'GetHistoryBlob'."},
         {"FindHistoryBlobByID", "<FindHistoryBlobByID/>",
@@ -182,8 +188,9 @@ TEST_F(HistoryRequestsTest, Bodies)
          "4: Missing attribute 'DocKey' for element 'GetDocumentHistoryCount'."},
         {"GetHistoryInfos", "<GetHistoryInfos DocKey=\"" + deed + "\" TableName=\"KNS_DEEDS\"/>",
          "4: Unrecognized attribute 'TableName' of 'GetHistoryInfos' element."},
-        {"GetHistoryInfos", "<GetHistoryInfos DocKey=\"" + deed + "\"><GetHistoryInfos DocKey=\"" + deed +
-                                "\"/></GetHistoryInfos>",
+        {"GetHistoryInfos",
+         "<GetHistoryInfos DocKey=\"" + deed + "\"><GetHistoryInfos DocKey=\"" + deed +
+             "\"/></GetHistoryInfos>",
          "4: Element 'GetHistoryInfos' must be a root element."},
         {"ClearHistory", "<ClearHistory><Table/></ClearHistory>", "4: Unrecognized element 'Table'."},
         {"GetDocumentHistoryCount", "<GetHistoryInfos DocKey=\"" + deed + "\"/>",
@@ -235,7 +242,8 @@ TEST_F(HistoryRequestsTest, KimReadsNoHistoryOfADocumentSheMayNotRead)
         SCOPED_TRACE(type);
         const Answer refused = Send(kim, type, body);
         EXPECT_EQ(refused.status, 500);
-        EXPECT_EQ(refused.body, "User 'kim' has no permissions to read DOC-document with key 'DOC     00000002'.");
+        EXPECT_EQ(refused.body,
+                  "User 'kim' has no permissions to read DOC-document with key 'DOC     00000002'.");
         const Answer allowed = Send(admin, type, body);
         EXPECT_EQ(allowed.status, 200) << allowed.body;
         EXPECT_EQ(allowed.body.find("Found=\"false\""), std::string::npos) << allowed.body;

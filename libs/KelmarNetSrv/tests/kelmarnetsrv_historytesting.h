@@ -103,7 +103,8 @@ public:
     {
         const Answer answer =
             Send(client, "GetDocumentHistoryCount", "<GetDocumentHistoryCount DocKey=\"" + key + "\"/>");
-        return answer.status == 200 ? Attribute(answer.body, "GetDocumentHistoryCount", "Count") : Outcome(answer);
+        return answer.status == 200 ? Attribute(answer.body, "GetDocumentHistoryCount", "Count")
+                                    : Outcome(answer);
     }
 };
 
@@ -133,27 +134,30 @@ public:
         ASSERT_EQ(dates.size(), 3u);
         const std::string refused = "18: Request '%' may only be sent by an administrator.";
         for (const std::string type : {"ClearHistory", "ClearHistoryBeforeDate"}) {
-            const std::string body = type == "ClearHistory" ? "<ClearHistory/>"
-                                                            : "<ClearHistoryBeforeDate Date=\"" + dates[2] + "\"/>";
+            const std::string body = type == "ClearHistory"
+                                         ? "<ClearHistory/>"
+                                         : "<ClearHistoryBeforeDate Date=\"" + dates[2] + "\"/>";
             EXPECT_EQ(HistoryServer::Outcome(s.Send(s.kim, type, body)),
                       std::regex_replace(refused, std::regex("%"), type));
         }
         EXPECT_EQ(s.Snapshots("KNS_DEEDS"), 9u);
         EXPECT_EQ(s.Snapshots("KNS_NOTES"), 3u);
 
-        EXPECT_EQ(HistoryServer::Outcome(s.Send(
-                      s.admin, "ClearHistoryBeforeDate",
-                      "<ClearHistoryBeforeDate Date=\"" + dates[1] + "\" TableName=\"KNS_DEEDS\"/>")),
+        EXPECT_EQ(HistoryServer::Outcome(
+                      s.Send(s.admin, "ClearHistoryBeforeDate",
+                             "<ClearHistoryBeforeDate Date=\"" + dates[1] + "\" TableName=\"KNS_DEEDS\"/>")),
                   kEmptyHistoryAnswer);
         EXPECT_EQ(s.Count(s.admin, s.Deed(1)), "2");
         EXPECT_EQ(s.Snapshots("KNS_DEEDS"), 8u);
         EXPECT_EQ(s.Snapshots("KNS_NOTES"), 3u);
 
-        EXPECT_EQ(HistoryServer::Outcome(s.Send(s.admin, "ClearHistory", "<ClearHistory TableName=\"KNS_MAPS\"/>")),
-                  kEmptyHistoryAnswer);
+        EXPECT_EQ(
+            HistoryServer::Outcome(s.Send(s.admin, "ClearHistory", "<ClearHistory TableName=\"KNS_MAPS\"/>")),
+            kEmptyHistoryAnswer);
         EXPECT_EQ(s.Snapshots("KNS_DEEDS"), 8u);
 
-        EXPECT_EQ(HistoryServer::Outcome(s.Send(s.admin, "ClearHistory", "<ClearHistory/>")), kEmptyHistoryAnswer);
+        EXPECT_EQ(HistoryServer::Outcome(s.Send(s.admin, "ClearHistory", "<ClearHistory/>")),
+                  kEmptyHistoryAnswer);
         EXPECT_EQ(s.Snapshots("KNS_DEEDS"), 0u);
         EXPECT_EQ(s.Snapshots("KNS_NOTES"), 0u);
         EXPECT_EQ(s.Count(s.kim, s.Deed(2)), "0");

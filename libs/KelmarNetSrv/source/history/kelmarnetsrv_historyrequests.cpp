@@ -43,8 +43,9 @@ void ModuleSetUp(XMLRequestReader& reader, const NetClientTokenPtr& token, const
 void AddRequestRows_history(RequestTable& table)
 {
     namespace R = Responses;
-    table.Add(RC::REQUEST_W_GET_HISTORY_COUNT,
-              &ModuleSetUp<R::GetDocumentHistoryCount::Response, R::GetDocumentHistoryCount::RequestReaderImpl>);
+    table.Add(
+        RC::REQUEST_W_GET_HISTORY_COUNT,
+        &ModuleSetUp<R::GetDocumentHistoryCount::Response, R::GetDocumentHistoryCount::RequestReaderImpl>);
     table.Add(RC::REQUEST_W_GET_HISTORY_BLOB,
               &ModuleSetUp<R::GetHistoryBlob::Response, R::GetHistoryBlob::RequestReaderImpl>);
     table.Add(RC::REQUEST_W_GET_HISTORY_BLOB_BYTES,
@@ -55,8 +56,9 @@ void AddRequestRows_history(RequestTable& table)
               &ModuleSetUp<R::GetHistoryInfos::Response, R::GetHistoryInfos::RequestReaderImpl>);
     table.Add(RC::REQUEST_W_CLEAR_HISTORY,
               &ModuleSetUp<R::ClearHistory::Response, R::ClearHistory::RequestReaderImpl>);
-    table.Add(RC::REQUEST_W_CLEAR_HISTORY_BEFORE_DATE,
-              &ModuleSetUp<R::ClearHistoryBeforeDate::Response, R::ClearHistoryBeforeDate::RequestReaderImpl>);
+    table.Add(
+        RC::REQUEST_W_CLEAR_HISTORY_BEFORE_DATE,
+        &ModuleSetUp<R::ClearHistoryBeforeDate::Response, R::ClearHistoryBeforeDate::RequestReaderImpl>);
     table.Add(RC::REQUEST_W_FIND_HISTORY_BLOB_BY_ID,
               &ModuleSetUp<R::FindHistoryBlobByID::Response, R::FindHistoryBlobByID::RequestReaderImpl>);
 }
@@ -127,7 +129,8 @@ void CheckCanReadHistory(ServerSession& session, const NetClientToken& client, c
         session.GetHistoryService_()->GetDocumentDefFromKey(key);
     const bool isNew = !session.GetDocumentService()->DocumentExists(documentDef, key, false);
     KelmarSecurity::AccessInfo access;
-    if (!KelmarSecurity::CanReadDocument(session.GetServices().Get(), key, isNew, client.GetUserID(), &access))
+    if (!KelmarSecurity::CanReadDocument(session.GetServices().Get(), key, isNew, client.GetUserID(),
+                                         &access))
         Faulter::ThrowException_(access.GetReason().c_str(), access.GetReason().Length());
 }
 
@@ -147,8 +150,9 @@ void WriteBlob(Markwell::XMLWriteStream& writer, const KelmarDoc::HistoryBlob& b
     writer.WriteAttribute(AC::XML_ATTR_W_CHDATE, blob.GetChangeDate().ToStringW(language));
     writer.WriteAttribute(AC::XML_ATTR_W_CHANGER_ID, blob.GetChangerID().Get());
     writer.WriteAttribute(AC::XML_ATTR_W_OWNER_ID, blob.GetOwnerID().Get());
-    writer.WriteAttribute(AC::XML_ATTR_W_BLOB_ENCODING,
-                          Markwell::EnumToStringW(static_cast<Markwell::XMLEncoding>(blob.GetBlobEncoding())));
+    writer.WriteAttribute(
+        AC::XML_ATTR_W_BLOB_ENCODING,
+        Markwell::EnumToStringW(static_cast<Markwell::XMLEncoding>(blob.GetBlobEncoding())));
     writer.WriteAttribute(AC::XML_ATTR_W_BLOB_LENGTH, blob.GetBlobLength());
     writer.WriteAttribute(AC::XML_ATTR_W_DATE, blob.GetDate().ToStringW(language));
     writer.WriteAttribute(AC::XML_ATTR_W_USER_ID, blob.GetUserID().Get());

@@ -2,13 +2,15 @@
 // request table, the reading of their one body element, the checks they make of the
 // client before the history service is reached, and the "Blob" element of a snapshot.
 //
-//   | request                 | refused                                       | text | code |
-//   |-------------------------|-----------------------------------------------|------|------|
-//   | ClearHistory,           | a client that is no administrator             | 1124 | 18   |
-//   | ClearHistoryBeforeDate  | a "TableName" that names no document table    | 1103 | 18   |
-//   | FindHistoryBlobByID,    | a "BaseTableName" that names no document table| 1103 | 18   |
-//   | GetHistoryBlobBytes     | a snapshot of a document the client may not read | the access check's reason |
-//   | the four asked by key   | a document the client may not read            | the access check's reason |
+//   | request                 | refused                                | text            | code |
+//   |-------------------------|----------------------------------------|-----------------|------|
+//   | ClearHistory,           | a client that is no administrator      | 1124            | 18   |
+//   | ClearHistoryBeforeDate  | a "TableName" naming no document table | 1103            | 18   |
+//   | FindHistoryBlobByID,    | a "BaseTableName" naming no document   | 1103            | 18   |
+//   | GetHistoryBlobBytes     | table; a snapshot of a document the    | the access      |      |
+//   |                         | client may not read                    | check's reason  |      |
+//   | the four asked by key   | a document the client may not read     | the access      |      |
+//   |                         |                                        | check's reason  |      |
 //
 // Snapshots are old versions of documents: whoever may not read a document reads
 // none of its snapshots either.
@@ -63,7 +65,8 @@ Chronel::DateTime ReadDate(const LightString& element, const LightString& attrib
 
 // "ReverseOrder": false when omitted or empty; a text that is no boolean raises the
 // invalid-value error.
-bool ReadReverseOrder(const LightString& element, const LightString& attribute, const Markwell::XMLView& text);
+bool ReadReverseOrder(const LightString& element, const LightString& attribute,
+                      const Markwell::XMLView& text);
 
 // A client that is no administrator is refused the request (code 18, text 1124).
 void CheckAdministrator(const NetClientToken& client, const LightString& requestType);

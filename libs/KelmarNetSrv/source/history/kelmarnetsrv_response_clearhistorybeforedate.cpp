@@ -45,12 +45,12 @@ void RequestReaderImpl::DoStartElement(const Markwell::XMLView&, const Markwell:
 {
     Markwell::XMLView date;
     Markwell::XMLView tableName;
-    HistoryRequests::ReadBodyElement(qName, attributes, RC::XML_ELEM_W_CLEAR_HISTORY_BEFORE_DATE, false,
-                                     !m_OpenElements.empty(),
-                                     {{RC::XML_ATTR_W_DATE, &date}, {RC::XML_ATTR_W_TABLE_NAME, &tableName}}, 1);
+    HistoryRequests::ReadBodyElement(
+        qName, attributes, RC::XML_ELEM_W_CLEAR_HISTORY_BEFORE_DATE, false, !m_OpenElements.empty(),
+        {{RC::XML_ATTR_W_DATE, &date}, {RC::XML_ATTR_W_TABLE_NAME, &tableName}}, 1);
     Response& response = static_cast<Response&>(*m_pResponse);
-    response.SetDate(HistoryRequests::ReadDate(RC::XML_ELEM_W_CLEAR_HISTORY_BEFORE_DATE, RC::XML_ATTR_W_DATE, date,
-                                               GetDefinitionSet()->GetLanguage()));
+    response.SetDate(HistoryRequests::ReadDate(RC::XML_ELEM_W_CLEAR_HISTORY_BEFORE_DATE, RC::XML_ATTR_W_DATE,
+                                               date, GetDefinitionSet()->GetLanguage()));
     response.SetTableName(Textura::StringT<char16_t>(tableName));
     PushElement(RC::XML_ELEM_W_CLEAR_HISTORY_BEFORE_DATE);
 }

@@ -40,11 +40,13 @@ void Response::Execute()
     if (pClientToken.IsNull())
         Faulter::ThrowAssertException("!pClientToken.IsEmpty()", kFile, __LINE__);
     // The name goes into the statements with "_HIST" appended: a document table's only.
-    CheckClientTableName(*GetServer(), m_BaseTableName, KelmarNet::RequestConstants::REQUEST_W_FIND_HISTORY_BLOB_BY_ID);
+    CheckClientTableName(*GetServer(), m_BaseTableName,
+                         KelmarNet::RequestConstants::REQUEST_W_FIND_HISTORY_BLOB_BY_ID);
     const Tablora::ReserveConnectionForThread reservation(
         session->GetService<Tablora::IConnectionProvider>());
     Holdwell::AutoPtr<KelmarDB::DBHistoryBlob> found;
-    const bool isFound = pHistoryService->GetHistoryBlobTable(m_BaseTableName)->FindHistoryBlobByID(m_HistoryBlobID, found);
+    const bool isFound =
+        pHistoryService->GetHistoryBlobTable(m_BaseTableName)->FindHistoryBlobByID(m_HistoryBlobID, found);
     // A snapshot is an old version of its document: it is the client's to see only
     // when the document is.
     if (isFound)
@@ -67,9 +69,9 @@ void RequestReaderImpl::DoStartElement(const Markwell::XMLView&, const Markwell:
 {
     Markwell::XMLView tableName;
     Markwell::XMLView id;
-    HistoryRequests::ReadBodyElement(qName, attributes, RC::XML_ELEM_W_FIND_HISTORY_BLOB_BY_ID, true,
-                                     !m_OpenElements.empty(),
-                                     {{RC::XML_ATTR_W_BASE_TABLE_NAME, &tableName}, {RC::XML_ATTR_W_ID, &id}}, 2);
+    HistoryRequests::ReadBodyElement(
+        qName, attributes, RC::XML_ELEM_W_FIND_HISTORY_BLOB_BY_ID, true, !m_OpenElements.empty(),
+        {{RC::XML_ATTR_W_BASE_TABLE_NAME, &tableName}, {RC::XML_ATTR_W_ID, &id}}, 2);
     Response& response = static_cast<Response&>(*m_pResponse);
     response.SetBaseTableName(Textura::StringT<char16_t>(tableName));
     response.SetHistoryBlobID(Vexbind::COMID(id));

@@ -39,7 +39,8 @@ void Response::Execute()
     const NetClientTokenPtr pClientToken = GetClientToken();
     if (pClientToken.IsNull())
         Faulter::ThrowAssertException("!pClientToken.IsEmpty()", kFile, __LINE__);
-    CheckClientTableName(*GetServer(), m_BaseTableName, KelmarNet::RequestConstants::REQUEST_W_GET_HISTORY_BLOB_BYTES);
+    CheckClientTableName(*GetServer(), m_BaseTableName,
+                         KelmarNet::RequestConstants::REQUEST_W_GET_HISTORY_BLOB_BYTES);
     const Tablora::ReserveConnectionForThread reservation(
         session->GetService<Tablora::IConnectionProvider>());
     const Holdwell::AutoPtr<KelmarDB::DBHistoryBlobTable> table =
@@ -73,9 +74,9 @@ void RequestReaderImpl::DoStartElement(const Markwell::XMLView&, const Markwell:
 {
     Markwell::XMLView tableName;
     Markwell::XMLView id;
-    HistoryRequests::ReadBodyElement(qName, attributes, RC::XML_ELEM_W_GET_HISTORY_BLOB_BYTES, true,
-                                     !m_OpenElements.empty(),
-                                     {{RC::XML_ATTR_W_BASE_TABLE_NAME, &tableName}, {RC::XML_ATTR_W_ID, &id}}, 2);
+    HistoryRequests::ReadBodyElement(
+        qName, attributes, RC::XML_ELEM_W_GET_HISTORY_BLOB_BYTES, true, !m_OpenElements.empty(),
+        {{RC::XML_ATTR_W_BASE_TABLE_NAME, &tableName}, {RC::XML_ATTR_W_ID, &id}}, 2);
     Response& response = static_cast<Response&>(*m_pResponse);
     response.SetBaseTableName(Textura::StringT<char16_t>(tableName));
     response.SetHistoryBlobID(Vexbind::COMID(id));

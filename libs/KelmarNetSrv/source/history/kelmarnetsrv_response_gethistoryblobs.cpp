@@ -57,13 +57,13 @@ void RequestReaderImpl::DoStartElement(const Markwell::XMLView&, const Markwell:
 {
     Markwell::XMLView key;
     Markwell::XMLView reverse;
-    HistoryRequests::ReadBodyElement(qName, attributes, RC::XML_ELEM_W_GET_HISTORY_BLOBS, true,
-                                     !m_OpenElements.empty(),
-                                     {{RC::XML_ATTR_W_DOCKEY, &key}, {RC::XML_ATTR_W_REVERSE_ORDER, &reverse}}, 1);
+    HistoryRequests::ReadBodyElement(
+        qName, attributes, RC::XML_ELEM_W_GET_HISTORY_BLOBS, true, !m_OpenElements.empty(),
+        {{RC::XML_ATTR_W_DOCKEY, &key}, {RC::XML_ATTR_W_REVERSE_ORDER, &reverse}}, 1);
     Response& response = static_cast<Response&>(*m_pResponse);
     response.SetDocKey(KelmarDef::DocKey(key));
-    response.SetReverseOrder(
-        HistoryRequests::ReadReverseOrder(RC::XML_ELEM_W_GET_HISTORY_BLOBS, RC::XML_ATTR_W_REVERSE_ORDER, reverse));
+    response.SetReverseOrder(HistoryRequests::ReadReverseOrder(RC::XML_ELEM_W_GET_HISTORY_BLOBS,
+                                                               RC::XML_ATTR_W_REVERSE_ORDER, reverse));
     PushElement(RC::XML_ELEM_W_GET_HISTORY_BLOBS);
 }
 
