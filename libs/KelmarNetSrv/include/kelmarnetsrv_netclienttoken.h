@@ -96,6 +96,9 @@ public:
 
     // A key already recorded takes the new type.
     void RegisterDocumentClient(const DocKey& key, KelmarDoc::DocumentClientType type);
+    // As above while fewer than `limit` keys are recorded or the key is one of them;
+    // else nothing changes, the answer is false and `count` the keys recorded.
+    bool RegisterDocumentClient(const DocKey& key, KelmarDoc::DocumentClientType type, int limit, int& count);
     void UnRegisterDocumentClient(const DocKey& key);
     // The key is recorded, and `type` is dctAny or the recorded type (a key recorded
     // as dctAny answers only dctAny).

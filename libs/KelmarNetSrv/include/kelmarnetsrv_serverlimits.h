@@ -8,6 +8,7 @@
 //   | ConnectionWaitMilliseconds  | 120,000  | 0 ... 600,000    | pool at each logon           |
 //   | MaxClientTasksPerClient     | 16       | 1 ... 1,000      | each new client task         |
 //   | StopTimeoutMilliseconds     | 30,000   | 0 ... 600,000    | the stop's wait for threads  |
+//   | MaxDocumentClientsPerClient | 10,000   | 1 ... 1,000,000  | each new document client     |
 #pragma once
 
 namespace KelmarNetSrv {
@@ -24,6 +25,9 @@ struct ServerLimits
     // How long the stop waits for the index recovery, the client tasks and the HTTP
     // response threads, each.
     int StopTimeoutMilliseconds = 30000;
+    // Documents one client may have registered as their client at once; one more key
+    // is refused (a key registered already takes its new type).
+    int MaxDocumentClientsPerClient = 10000;
 };
 
 // Raises "Server limit '<name>' must lie between <low> and <high>." for the first

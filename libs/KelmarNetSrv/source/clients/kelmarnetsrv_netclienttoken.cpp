@@ -175,6 +175,18 @@ void NetClientToken::RegisterDocumentClient(const DocKey& key, KelmarDoc::Docume
     m_DocumentClients.Set(key, type);
 }
 
+bool NetClientToken::RegisterDocumentClient(const DocKey& key, KelmarDoc::DocumentClientType type, int limit,
+                                            int& count)
+{
+    const Lock lock(this, kFile, __LINE__);
+    count = m_DocumentClients.GetCount();
+    KelmarDoc::DocumentClientType recorded;
+    if (count >= limit && !m_DocumentClients.Lookup(key, recorded))
+        return false;
+    m_DocumentClients.Set(key, type);
+    return true;
+}
+
 void NetClientToken::UnRegisterDocumentClient(const DocKey& key)
 {
     const Lock lock(this, kFile, __LINE__);

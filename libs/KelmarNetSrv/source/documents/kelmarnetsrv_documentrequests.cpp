@@ -8,6 +8,8 @@
 #include <kelmarnetsrv_response_getdocumentaccessinfo.h>
 #include <kelmarnetsrv_response_getdocumentclients.h>
 #include <kelmarnetsrv_response_getdocumentstatus.h>
+#include <kelmarnetsrv_response_documentclient.h>
+#include <kelmarnetsrv_response_setdocumentlock.h>
 
 #include <KelmarNetBase_RequestConstants.h>
 #include <markwell_xmlhelpers.h>
@@ -62,6 +64,12 @@ void AddRequestRows_documents(RequestTable& table)
               &ModuleSetUp<R::GetDocumentAccessInfo::Response, R::GetDocumentAccessInfo::RequestReaderImpl>);
     table.Add(RC::REQUEST_W_GETDOCUMENTCLIENTS,
               &ModuleSetUp<R::GetDocumentClients::Response, R::GetDocumentClients::RequestReaderImpl>);
+    table.Add(RC::REQUEST_W_SETDOCUMENTLOCK,
+              &ModuleSetUp<R::SetDocumentLock::Response, R::SetDocumentLock::RequestReaderImpl>);
+    table.Add(RC::REQUEST_W_REGISTERDOCUMENTCLIENT,
+              &ModuleSetUp<R::RegisterDocumentClient::Response, R::RegisterDocumentClient::RequestReaderImpl>);
+    table.Add(RC::REQUEST_W_UNREGISTERDOCUMENTCLIENT,
+              &ModuleSetUp<R::UnRegisterDocumentClient::Response, R::UnRegisterDocumentClient::RequestReaderImpl>);
 }
 
 KelmarDef::DocKey ReadDocumentKeyElement(const Markwell::XMLView& qName,

@@ -211,6 +211,10 @@ constexpr platform::ResourceString kStrings[] = {
     // documents: the batch requests over a key range
     {IDS_REQUEST_NEEDS_ADMIN, u"Die Anfrage %s darf nur von einem Administrator gesendet werden.",
      u"Request %s may only be sent by an administrator."},
+    // documents: the document clients
+    {IDS_TOO_MANY_DOCUMENT_CLIENTS,
+     u"Der Client hat %s Dokumente angemeldet; melden Sie Dokumente ab, bevor Sie weitere anmelden.",
+     u"Client has registered %s documents; unregister documents before registering more."},
 };
 const platform::ResourceRegistration kResources(kStrings, platform::kLangIdEnglish);
 

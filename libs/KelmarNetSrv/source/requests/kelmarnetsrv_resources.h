@@ -102,6 +102,8 @@ enum : unsigned
     IDS_INDEXER_NOT_STOPPED = 1106,
     // documents: the batch requests over a key range
     IDS_REQUEST_NEEDS_ADMIN = 1124,
+    // documents: the document clients
+    IDS_TOO_MANY_DOCUMENT_CLIENTS = 1108,
 };
 
 // The text of entry `id` in the current language; a missing entry raises the

@@ -1,6 +1,7 @@
 #include "documents/kelmarnetsrv_documentrequests.h"
 #include "downloads/kelmarnetsrv_downloads.h"
 #include "history/kelmarnetsrv_historyrequests.h"
+#include "indexservice/kelmarnetsrv_indexrequests.h"
 #include "requests/kelmarnetsrv_requestrows.h"
 #include "requests/kelmarnetsrv_resources.h"
 #include "tasks/kelmarnetsrv_response_taskstatus.h"
@@ -407,6 +408,7 @@ Server::Server(bool allowMultipleLogons)
     AddRequestRows_documents(m_RequestTable);
     AddRequestRows_downloads(m_RequestTable);
     AddRequestRows_history(m_RequestTable);
+    AddRequestRows_indexservice(m_RequestTable);
     m_pRequestHandler = Holdwell::CoPtr<Wirely::IHttpServerRequestHandler>(
         new Holdwell::UnknownImplT<ServerImpl::HttpServerRequestHandler>(this));
     m_pHttpServer->AttachRequestHandler(m_pRequestHandler, true);

@@ -34,6 +34,7 @@ void CheckServerLimits(const ServerLimits& limits)
     CheckRange(u"ConnectionWaitMilliseconds", limits.ConnectionWaitMilliseconds, 0, 600000);
     CheckRange(u"MaxClientTasksPerClient", limits.MaxClientTasksPerClient, 1, 1000);
     CheckRange(u"StopTimeoutMilliseconds", limits.StopTimeoutMilliseconds, 0, 600000);
+    CheckRange(u"MaxDocumentClientsPerClient", limits.MaxDocumentClientsPerClient, 1, 1000000);
 }
 
 } // namespace KelmarNetSrv
