@@ -391,6 +391,10 @@ TEST_F(ServerTest, ServerLimitsOutOfRangeAreRefusedBeforeAnythingChanges)
         {{100, 120000, 1001}, "Server limit 'MaxClientTasksPerClient' must lie between 1 and 1000."},
         {{100, 120000, 16, -1}, "Server limit 'StopTimeoutMilliseconds' must lie between 0 and 600000."},
         {{100, 120000, 16, 600001}, "Server limit 'StopTimeoutMilliseconds' must lie between 0 and 600000."},
+        {{100, 120000, 16, 30000, 0},
+         "Server limit 'MaxDocumentClientsPerClient' must lie between 1 and 1000000."},
+        {{100, 120000, 16, 30000, 1000001},
+         "Server limit 'MaxDocumentClientsPerClient' must lie between 1 and 1000000."},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(KelmarTest::RaisedText([&] { server->SetServerLimits(c.limits); }), c.text);
