@@ -15,6 +15,7 @@
 #include <Textura_String.h>
 #include <markwell_xmlreaderbase.h>
 #include <markwell_xmlwritestream.h>
+#include <vosk_Iterators.h>
 #include <vosk_TerminateRequested.h>
 
 #include <cstdint>
@@ -87,6 +88,11 @@ void WriteJobs(const Holdwell::RefPtr<Markwell::XMLWriteStream>& stream, const J
 // process that dies while writing leaves the earlier file whole; the stream's error
 // is raised when the file cannot be written.
 void WriteJobsToFile(const Textura::StringT<char16_t>& fileName, const Jobs& jobs);
+// The same over an iterator, each job taken as it is written. Without `replace` an
+// existing file at the name is left alone and false returned (nothing is left behind).
+void WriteJobs(const Holdwell::RefPtr<Markwell::XMLWriteStream>& stream, vosk::IteratorT<IndexerThreadJob>& jobs);
+bool WriteJobsToFile(const Textura::StringT<char16_t>& fileName, vosk::IteratorT<IndexerThreadJob>& jobs,
+                     bool replace = true);
 
 // Reads a jobs file with ReadFromURL. An error of the format ends the read with the
 // XML layer's reading error (the jobs read before stay with the inserter); a stop

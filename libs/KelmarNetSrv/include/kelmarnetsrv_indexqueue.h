@@ -1,14 +1,20 @@
-// The queue of the indexer thread: one waiting job per document key, kept in order.
-// At most 500 jobs wait in memory at the input; when that many wait they move to a
-// temporary jobs file ("IndexQueue" with a time stamp, in the temporary folder),
-// which is read back when the jobs before it are done. The queue writes its changes
-// to the server log and tells the indexer-thread service of each new job count.
+// The queue of the indexer thread: jobs taken oldest first. At most 500 of the newest
+// jobs wait in memory at the input, one per document key (a key queued again there
+// replaces its job and moves to the newest place). When 500 wait, they move to an
+// unload file ("IndexQueue" with a time stamp, in the temporary folder), which is read
+// back into the output when the jobs before it are done. The queue writes its jobs to
+// the server log (when the detail log is on) and tells the indexer-thread service of
+// every new job count.
 //
-// The job that PeekJob handed out stays at the head until RemoveJob takes it, even
-// when the same key is queued meanwhile: the new job then waits at the end.
+// The job that PeekJob handed out stays at the front until RemoveJob takes it, even
+// when the same key is queued meanwhile: the new job then waits as a job of its own.
 //
-// Threads: every operation takes the queue's own mutex (re-entrant); the job count
-// is reported after it is released.
+// A reload that fails leaves the queue as it was and raises, again at the next call.
+// An unload file that has gone (the temporary folder is cleaned by the system) is
+// dropped with its jobs: the count falls by them and the log says so.
+//
+// Threads: every operation holds the queue's re-entrant lock for its whole run, file
+// work, count announcements and log lines included.
 #pragma once
 
 #include <kelmarnetsrv_indexerthreadjobs.h>
@@ -16,12 +22,17 @@
 #include <Holdwell_CoPtr.h>
 #include <Holdwell_ComObj.h>
 #include <Holdwell_MultiThreading.h>
+#include <vosk_HashLists.h>
+#include <vosk_Inserters.h>
+#include <vosk_Iterators.h>
+#include <vosk_Lists.h>
 #include <vosk_ServiceEnvironment.h>
 #include <vosk_TerminateRequested.h>
 
 #include <platform/com.h>
 
-#include <deque>
+#include <cstdint>
+#include <vector>
 
 namespace KelmarNetSrv {
 
@@ -35,16 +46,29 @@ struct IIndexQueue : public IUnknown
     virtual bool IsEmpty() const = 0;
     // The next job, which stays queued; false with jtUnknown and an empty key.
     virtual bool PeekJob(IndexerThreadJobType& type, DocKey& key) = 0;
-    // Removes the job PeekJob handed out.
-    virtual void RemoveJob() = 0;
+    // Queues the jobs of a jobs file in its order; the file stays.
     virtual void ReadJobs(const String& fileName,
                           const Holdwell::CoPtrC<vosk::ITerminateRequested>& terminate) = 0;
-    // Writes the waiting jobs to the file, or deletes it when none waits; an empty
-    // name writes nothing.
+    // Removes the next job; an empty queue is an assertion.
+    virtual void RemoveJob() = 0;
+    // Moves every job into the file, oldest first, or deletes the file when none
+    // waits; an empty name writes nothing.
     virtual void WriteJobs(const String& fileName) = 0;
 
 protected:
     ~IIndexQueue() = default;
+};
+
+// The count of every job the queue holds, announced at each change.
+struct IndexQueueJobCounter
+{
+    explicit IndexQueueJobCounter(vosk::IServiceEnvironment* services) : m_pServices(services) {}
+
+    // Adds `delta` and announces the new count.
+    void Change(std::int32_t delta);
+
+    vosk::IServiceEnvironment* const m_pServices;
+    std::int32_t m_nJobCount = 0;
 };
 
 class IndexQueue : public Holdwell::UnknownImplBase, public IIndexQueue
@@ -64,42 +88,80 @@ public:
     int GetJobCount() const override;
     bool IsEmpty() const override;
     bool PeekJob(IndexerThreadJobType& type, DocKey& key) override;
-    void RemoveJob() override;
     void ReadJobs(const String& fileName,
                   const Holdwell::CoPtrC<vosk::ITerminateRequested>& terminate) override;
+    void RemoveJob() override;
     void WriteJobs(const String& fileName) override;
 
-    // The temporary files that hold jobs now, oldest first.
+    // The unload files that hold jobs now, oldest first.
     std::vector<String> GetUnloadFiles_() const;
 
 protected:
     HRESULT QueryInterface_(REFIID iid, void** object) override;
 
 private:
+    friend class FetchIterator;
+
     struct UnloadFile
     {
-        String name;
-        int count;
+        String path;
+        // The jobs written to it.
+        std::int32_t count = 0;
     };
-    void Enqueue_(const IndexerThreadJob& job);
+
     void Unload_();
-    // Moves the oldest file into the output when the output is used up.
+    // Reloads the oldest file when the output is used up, dropping files that are gone.
     void Reload_();
-    int Count_() const;
+    // The next job (reloading first); an empty queue is an assertion.
+    const IndexerThreadJob& Front_();
     void Log_(const String& text) const;
-    void ReportCount_(int count) const;
 
     vosk::IServiceEnvironment* const m_pEnv;
     mutable Holdwell::ThreadMutex m_Mutex;
-    // Oldest first: the output (read back from a file), the files, the input.
-    std::deque<IndexerThreadJob> m_Output;
-    std::deque<UnloadFile> m_Files;
-    std::deque<IndexerThreadJob> m_Input;
-    // The head was handed out by PeekJob and is not yet removed.
-    bool m_bPeeked = false;
+    IndexQueueJobCounter m_JobCounter;
+    // First the newest job, last the oldest, in every list.
+    vosk::HashListT<IndexerThreadJob> m_InputQueue;
+    vosk::ListT<IndexerThreadJob> m_OutputQueue;
+    vosk::ListT<UnloadFile> m_UnloadedFiles;
+    // The front was handed out by PeekJob and is not yet removed.
+    bool m_bFrontHandedOut = false;
 };
 
 Holdwell::CoPtr<IIndexQueue> CreateIndexQueue(vosk::IServiceEnvironment* environment);
+
+// Queues every job given through Enqueue; its count is the queue's, and emptying it
+// leaves the queue alone.
+class EnqueueInserter : public vosk::Private::CountedT<vosk::InserterT<const IndexerThreadJob&>>
+{
+public:
+    explicit EnqueueInserter(IIndexQueue* queue) : m_pQueue(queue) {}
+
+    void Add(const IndexerThreadJob& job) override { m_pQueue->Enqueue(job.GetType(), job.GetKey()); }
+    int Count() const override { return m_pQueue->GetJobCount(); }
+    Holdwell::RefPtr<vosk::InserterT<const IndexerThreadJob&>> CreateInserterClone() const override;
+    void Empty() override {}
+
+private:
+    IIndexQueue* const m_pQueue;
+};
+
+// Takes the queue's jobs oldest first: the current element is the front, Next removes
+// it, and the end is an empty queue. Reset does nothing.
+class FetchIterator : public vosk::Private::CountedT<vosk::IteratorT<IndexerThreadJob>>
+{
+public:
+    explicit FetchIterator(IndexQueue* queue) : m_pQueue(queue) {}
+
+    bool AtEnd() const override { return m_pQueue->GetJobCount() == 0; }
+    bool AtLast() const override { return m_pQueue->GetJobCount() == 1; }
+    IndexerThreadJob c_At() const override { return m_pQueue->Front_(); }
+    Holdwell::RefPtr<vosk::IteratorT<IndexerThreadJob>> CreateIteratorClone() const override;
+    void Next() override { m_pQueue->RemoveJob(); }
+    void Reset() override {}
+
+private:
+    IndexQueue* const m_pQueue;
+};
 
 } // namespace KelmarNetSrv
 

@@ -87,19 +87,20 @@ bool IndexerThreadJobTypeFromString(const Textura::LightStringT<char16_t>& text,
 namespace IndexerThreadJobs {
 namespace XMLPersistency {
 
-void WriteJobs(const Holdwell::RefPtr<Markwell::XMLWriteStream>& stream, const Jobs& jobs)
+namespace {
+
+void WriteJob(Markwell::XMLWriteStream& stream, const IndexerThreadJob& job)
 {
-    stream->BeginWriteElement(kJobs);
-    for (const IndexerThreadJob& job : jobs) {
-        stream->BeginWriteElement(kJob);
-        stream->WriteAttribute(kValue, job.GetKey().GetText());
-        stream->WriteAttribute(kType, IndexerThreadJobTypeToStringW(job.GetType()));
-        stream->EndWriteElement(kJob);
-    }
-    stream->EndWriteElement(kJobs);
+    stream.BeginWriteElement(kJob);
+    stream.WriteAttribute(kValue, job.GetKey().GetText());
+    stream.WriteAttribute(kType, IndexerThreadJobTypeToStringW(job.GetType()));
+    stream.EndWriteElement(kJob);
 }
 
-void WriteJobsToFile(const StringW& fileName, const Jobs& jobs)
+// Writes beside the target and commits the whole file over it (or next to nothing
+// when `replace` is false and the target exists).
+template <class WriteBody>
+bool WriteFile(const StringW& fileName, bool replace, WriteBody writeBody)
 {
     // A name of this process's own beside the target: two processes, or two threads
     // of one, never write into the same temporary file.
@@ -110,16 +111,53 @@ void WriteJobsToFile(const StringW& fileName, const Jobs& jobs)
         {
             Markwell::XMLWriter2 writer;
             writer.BeginWriteFile(temporary, Markwell::XMLUTF8, true);
-            WriteJobs(writer.GetStream(), jobs);
+            writeBody(writer.GetStream());
             writer.EndWrite();
         }
-        Pathwise::CommitTemporaryFile(temporary, fileName, true);
+        if (Pathwise::CommitTemporaryFile(temporary, fileName, replace))
+            return true;
     } catch (...) {
         Faulter::ExceptionInfoPtr ignored;
         if (Pathwise::FileExists(temporary))
             Pathwise::DeleteFileA(temporary, ignored);
         throw;
     }
+    Faulter::ExceptionInfoPtr ignored;
+    if (Pathwise::FileExists(temporary))
+        Pathwise::DeleteFileA(temporary, ignored);
+    return false;
+}
+
+} // namespace
+
+void WriteJobs(const Holdwell::RefPtr<Markwell::XMLWriteStream>& stream, const Jobs& jobs)
+{
+    stream->BeginWriteElement(kJobs);
+    for (const IndexerThreadJob& job : jobs)
+        WriteJob(*stream, job);
+    stream->EndWriteElement(kJobs);
+}
+
+void WriteJobs(const Holdwell::RefPtr<Markwell::XMLWriteStream>& stream, vosk::IteratorT<IndexerThreadJob>& jobs)
+{
+    stream->BeginWriteElement(kJobs);
+    for (; !jobs.AtEnd(); jobs.Next())
+        WriteJob(*stream, jobs.c_At());
+    stream->EndWriteElement(kJobs);
+}
+
+void WriteJobsToFile(const StringW& fileName, const Jobs& jobs)
+{
+    WriteFile(fileName, true, [&jobs](const Holdwell::RefPtr<Markwell::XMLWriteStream>& stream) {
+        WriteJobs(stream, jobs);
+    });
+}
+
+bool WriteJobsToFile(const StringW& fileName, vosk::IteratorT<IndexerThreadJob>& jobs, bool replace)
+{
+    return WriteFile(fileName, replace, [&jobs](const Holdwell::RefPtr<Markwell::XMLWriteStream>& stream) {
+        WriteJobs(stream, jobs);
+    });
 }
 
 XMLReader::XMLReader(JobInserter inserter, Holdwell::CoPtrC<vosk::ITerminateRequested> terminate)

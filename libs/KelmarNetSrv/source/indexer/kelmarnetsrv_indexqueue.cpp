@@ -5,16 +5,13 @@
 
 #include "requests/kelmarnetsrv_resources.h"
 
+#include <Chronel_DateTime.h>
 #include <Faulter_Errors.h>
 #include <Loomtrace_ThreadDebugger.h>
 #include <Pathwise_Files.h>
 #include <Pathwise_Folders.h>
 #include <Pathwise_Paths.h>
-
-#include <algorithm>
-#include <atomic>
-#include <ctime>
-#include <unistd.h>
+#include <Pathwise_TimeStamp.h>
 
 namespace KelmarNetSrv {
 
@@ -24,44 +21,59 @@ constexpr const char* kFile = "source\\kelmarnetsrv_indexqueue";
 using String = IIndexQueue::String;
 namespace Jobs = IndexerThreadJobs::XMLPersistency;
 
-// "IndexQueue" with the time, the process and a serial number, in the temporary folder.
-String NewUnloadFileName()
+// "IndexQueue" with the time stamp of now, in the temporary folder.
+String UnloadFileName()
 {
-    static std::atomic<unsigned> serial{0};
-    const std::time_t now = std::time(nullptr);
-    std::tm parts{};
-    ::localtime_r(&now, &parts);
-    char stamp[32];
-    std::strftime(stamp, sizeof stamp, "%Y%m%d%H%M%S", &parts);
+    Chronel::DateTime now;
+    now.GetCurrentDateTime();
     return Pathwise::CombineDirFileName(Pathwise::GetTempFolder(),
-                                        String::_Format(u"IndexQueue%s_%d_%u.xml", String(stamp),
-                                                        static_cast<int>(::getpid()), serial.fetch_add(1)));
+                                        Pathwise::AddTimeStampToFileName(String(u"IndexQueue"), now));
 }
 
-// Removes the job of the key from the deque, leaving the first `keep` entries alone.
-void RemoveKey(std::deque<IndexerThreadJob>& jobs, const IndexerThreadJob& job, std::size_t keep)
+// The iterator the unload file is written from: the input queue newest first.
+class InputIterator : public vosk::Private::CountedT<vosk::IteratorT<IndexerThreadJob>>
 {
-    const auto from = jobs.begin() + static_cast<std::ptrdiff_t>(std::min(keep, jobs.size()));
-    const auto found = std::find(from, jobs.end(), job);
-    if (found != jobs.end())
-        jobs.erase(found);
-}
+public:
+    explicit InputIterator(const vosk::ListIteratorT<IndexerThreadJob>& first) : m_It(first), m_First(first) {}
+
+    bool AtEnd() const override { return m_It.AtEnd(); }
+    bool AtLast() const override { return m_It.AtLast(); }
+    IndexerThreadJob c_At() const override { return m_It.c_At(); }
+    Holdwell::RefPtr<vosk::IteratorT<IndexerThreadJob>> CreateIteratorClone() const override
+    {
+        return Holdwell::RefPtr<vosk::IteratorT<IndexerThreadJob>>(new InputIterator(*this));
+    }
+    void Next() override { m_It.Next(); }
+    void Reset() override { m_It = m_First; }
+
+private:
+    vosk::ListIteratorT<IndexerThreadJob> m_It;
+    vosk::ListIteratorT<IndexerThreadJob> m_First;
+};
 
 } // namespace
 
-IndexQueue::IndexQueue(vosk::IServiceEnvironment* environment) : m_pEnv(environment) {}
-
-IndexQueue::~IndexQueue()
+void IndexQueueJobCounter::Change(std::int32_t delta)
 {
-    for (const UnloadFile& file : m_Files) {
-        Faulter::ExceptionInfoPtr ignored;
-        Pathwise::DeleteFileA(file.name, ignored);
-    }
+    m_nJobCount += delta;
+    m_pServices->GetService<IIndexerThreadService>()->IndexerThreadJobsChanged(m_nJobCount);
 }
+
+IndexQueue::IndexQueue(vosk::IServiceEnvironment* environment) : m_pEnv(environment), m_JobCounter(environment)
+{}
+
+// The unload files stay: after a clean end WriteJobs has consumed them.
+IndexQueue::~IndexQueue() = default;
 
 Holdwell::CoPtr<IIndexQueue> CreateIndexQueue(vosk::IServiceEnvironment* environment)
 {
-    return Holdwell::CoPtr<IIndexQueue>(new Holdwell::UnknownImplT<IndexQueue>(environment));
+    auto* const object = new Holdwell::UnknownImplT<IndexQueue>(environment);
+    void* queue = nullptr;
+    const HRESULT result = object->QueryInterface(uuidT<IIndexQueue>::uuid(), &queue);
+    object->Release();
+    if (result < 0 || !queue)
+        Holdwell::Private::InvalidCast<IndexQueue*, Holdwell::CoPtr<IIndexQueue>>("Holdwell_CoPtr", __LINE__);
+    return Holdwell::CoPtr<IIndexQueue>(static_cast<IIndexQueue*>(queue));
 }
 
 HRESULT IndexQueue::QueryInterface_(REFIID iid, void** object)
@@ -74,133 +86,151 @@ HRESULT IndexQueue::QueryInterface_(REFIID iid, void** object)
 
 void IndexQueue::Log_(const String& text) const
 {
-    m_pEnv->GetService<IServerLog>()->WriteToServerLog(text);
-}
-
-void IndexQueue::ReportCount_(int count) const
-{
-    if (const auto service = m_pEnv->FindService<IIndexerThreadService>())
-        service->IndexerThreadJobsChanged(count);
-}
-
-int IndexQueue::Count_() const
-{
-    int count = static_cast<int>(m_Output.size() + m_Input.size());
-    for (const UnloadFile& file : m_Files)
-        count += file.count;
-    return count;
+    const Holdwell::CoPtr<IServerLog> log = m_pEnv->GetService<IServerLog>();
+    if (log->IsDetailLogEnabled())
+        log->WriteToServerLog(text);
 }
 
 void IndexQueue::Enqueue(IndexerThreadJobType type, const DocKey& key)
 {
-    int count = 0;
-    {
-        const Loomtrace::DbgThreadMutexLock lock(&m_Mutex, kFile, __LINE__);
-        Enqueue_(IndexerThreadJob(type, key));
-        count = Count_();
-    }
-    ReportCount_(count);
-}
-
-void IndexQueue::Enqueue_(const IndexerThreadJob& job)
-{
-    // One waiting job per key in memory; the head handed out stays.
-    RemoveKey(m_Output, job, m_bPeeked ? 1 : 0);
-    RemoveKey(m_Input, job, m_bPeeked && m_Output.empty() && m_Files.empty() ? 1 : 0);
-    if (static_cast<int>(m_Input.size()) >= kInputLimit)
+    const Loomtrace::DbgThreadMutexLock lock(&m_Mutex, kFile, __LINE__);
+    if (m_InputQueue.GetCount() == kInputLimit)
         Unload_();
-    m_Input.push_back(job);
-    const unsigned id = job.GetType() == jtIndexing ? Private::IDS_DOC_QUEUED_FOR_INDEXING
-                                                    : Private::IDS_DOC_QUEUED_FOR_UNINDEXING;
-    Log_(Private::LoadStringW(id, job.GetType() == jtIndexing ? "IDS_DOC_QUEUED_FOR_INDEXING"
-                                                              : "IDS_DOC_QUEUED_FOR_UNINDEXING") +
-         job.GetKey().GetText().SQuote());
+    const IndexerThreadJob job(type, key);
+    vosk::HashListT<IndexerThreadJob>::Iterator found;
+    vosk::HashListT<IndexerThreadJob>::Iterator added;
+    if (m_InputQueue.Find(job, found)) {
+        // The front handed out stays the front, so that RemoveJob takes it and not
+        // the job after it: it moves to the output, which is empty while the front
+        // lies in the input, and the new job counts as a job of its own.
+        const bool handedOut = m_bFrontHandedOut && m_OutputQueue.IsEmpty() && m_UnloadedFiles.IsEmpty() &&
+                               found.GetListIterator_().AtLast();
+        if (handedOut)
+            m_OutputQueue.AddTail(found.cref_At());
+        m_InputQueue.Remove(found);
+        m_InputQueue.AddHead(job, added);
+        if (handedOut)
+            m_JobCounter.Change(1);
+    } else {
+        m_InputQueue.AddHead(job, added);
+        m_JobCounter.Change(1);
+    }
+    if (type == jtIndexing)
+        Log_(Private::LoadStringW(Private::IDS_DOC_QUEUED_FOR_INDEX, "IDS_DOC_QUEUED_FOR_INDEX") +
+             key.GetText().SQuote());
+    else
+        Log_(Private::LoadStringW(Private::IDS_DOC_QUEUED_FOR_UNINDEX, "IDS_DOC_QUEUED_FOR_UNINDEX") +
+             key.GetText().SQuote());
 }
 
 void IndexQueue::Unload_()
 {
-    // The head handed out stays in memory, so that RemoveJob finds it.
-    const bool keepHead = m_bPeeked && m_Output.empty() && m_Files.empty();
-    Jobs::Jobs jobs(m_Input.begin() + (keepHead ? 1 : 0), m_Input.end());
-    if (jobs.empty())
+    // A name taken meanwhile (another queue in the same moment) is not overwritten: a
+    // new moment is taken.
+    for (;;) {
+        String path = UnloadFileName();
+        while (Pathwise::FileExists(path))
+            path = UnloadFileName();
+        InputIterator jobs(m_InputQueue.GetFirst().GetListIterator_());
+        if (!Jobs::WriteJobsToFile(path, jobs, false))
+            continue;
+        m_UnloadedFiles.AddHead(UnloadFile{path, m_InputQueue.GetCount()});
+        m_InputQueue.RemoveAll();
         return;
-    const String name = NewUnloadFileName();
-    Jobs::WriteJobsToFile(name, jobs);
-    m_Files.push_back(UnloadFile{name, static_cast<int>(jobs.size())});
-    m_Input.erase(m_Input.begin() + (keepHead ? 1 : 0), m_Input.end());
-    if (keepHead) {
-        // The head moves to the output, before the file.
-        m_Output.push_back(m_Input.front());
-        m_Input.pop_front();
     }
 }
 
 void IndexQueue::Reload_()
 {
-    if (!m_Output.empty() || m_Files.empty())
-        return;
-    const UnloadFile file = m_Files.front();
-    std::deque<IndexerThreadJob> jobs;
-    Jobs::XMLReader reader([&jobs](const IndexerThreadJob& job) { jobs.push_back(job); }, nullptr);
-    reader.ReadFromURL(Markwell::XMLView(file.name));
-    m_Files.pop_front();
-    m_Output.swap(jobs);
-    Faulter::ExceptionInfoPtr ignored;
-    Pathwise::DeleteFileA(file.name, ignored);
+    while (m_OutputQueue.IsEmpty() && !m_UnloadedFiles.IsEmpty()) {
+        const UnloadFile file = m_UnloadedFiles.GetLastIterator().cref_At();
+        if (!Pathwise::FileExists(file.path)) {
+            // Gone with the temporary folder's cleaning: its jobs cannot come back.
+            m_UnloadedFiles.RemoveTail();
+            m_JobCounter.Change(-file.count);
+            Log_(String::_Format(Private::LoadStringW(Private::IDS_INDEX_QUEUE_FILE_MISSING,
+                                                      "IDS_INDEX_QUEUE_FILE_MISSING")
+                                     .c_str(),
+                                 file.path.SQuote(), String::_Format(u"%d", file.count)));
+            continue;
+        }
+        // Read aside: a read that fails leaves the queue as it was.
+        vosk::ListT<IndexerThreadJob> jobs;
+        Jobs::XMLReader reader([&jobs](const IndexerThreadJob& job) { jobs.AddTail(job); },
+                               Holdwell::CoPtrC<vosk::ITerminateRequested>());
+        reader.ReadFromURL(Markwell::XMLView(file.path));
+        m_OutputQueue.Swap(jobs);
+        Faulter::ExceptionInfoPtr ignored;
+        Pathwise::DeleteFileA(file.path, ignored);
+        m_UnloadedFiles.RemoveTail();
+    }
+}
+
+const IndexerThreadJob& IndexQueue::Front_()
+{
+    Reload_();
+    if (!m_OutputQueue.IsEmpty())
+        return m_OutputQueue.GetLastIterator().cref_At();
+    if (m_InputQueue.IsEmpty())
+        Faulter::ThrowAssertException("!IsEmpty()", kFile, __LINE__);
+    return m_InputQueue.GetLast().cref_At();
 }
 
 int IndexQueue::GetJobCount() const
 {
     const Loomtrace::DbgThreadMutexLock lock(&m_Mutex, kFile, __LINE__);
-    return Count_();
+    return m_JobCounter.m_nJobCount;
 }
 
 bool IndexQueue::IsEmpty() const
 {
-    return GetJobCount() == 0;
+    const Loomtrace::DbgThreadMutexLock lock(&m_Mutex, kFile, __LINE__);
+    return m_JobCounter.m_nJobCount == 0;
 }
 
 bool IndexQueue::PeekJob(IndexerThreadJobType& type, DocKey& key)
 {
     const Loomtrace::DbgThreadMutexLock lock(&m_Mutex, kFile, __LINE__);
-    Reload_();
-    const std::deque<IndexerThreadJob>& from = m_Output.empty() ? m_Input : m_Output;
-    if (from.empty()) {
-        type = jtUnknown;
-        key = DocKey();
-        return false;
+    if (m_JobCounter.m_nJobCount != 0) {
+        Reload_();
+        if (m_JobCounter.m_nJobCount != 0) {
+            const IndexerThreadJob& front = Front_();
+            type = front.GetType();
+            key = front.GetKey();
+            m_bFrontHandedOut = true;
+            return true;
+        }
     }
-    type = from.front().GetType();
-    key = from.front().GetKey();
-    m_bPeeked = true;
-    return true;
+    type = jtUnknown;
+    key = DocKey();
+    return false;
 }
 
 void IndexQueue::RemoveJob()
 {
-    int count = 0;
-    {
-        const Loomtrace::DbgThreadMutexLock lock(&m_Mutex, kFile, __LINE__);
-        Reload_();
-        std::deque<IndexerThreadJob>& from = m_Output.empty() ? m_Input : m_Output;
-        if (from.empty())
-            Faulter::ThrowAssertException("!IsEmpty()", kFile, __LINE__);
-        from.pop_front();
-        m_bPeeked = false;
-        count = Count_();
-    }
-    ReportCount_(count);
+    const Loomtrace::DbgThreadMutexLock lock(&m_Mutex, kFile, __LINE__);
+    Front_();
+    if (!m_OutputQueue.IsEmpty())
+        m_OutputQueue.RemoveTail();
+    else
+        m_InputQueue.Remove(m_InputQueue.GetLast());
+    m_bFrontHandedOut = false;
+    m_JobCounter.Change(-1);
 }
 
 void IndexQueue::ReadJobs(const String& fileName,
                           const Holdwell::CoPtrC<vosk::ITerminateRequested>& terminate)
 {
     const Loomtrace::DbgThreadMutexLock lock(&m_Mutex, kFile, __LINE__);
-    Log_(Private::LoadStringW(Private::IDS_READING_JOBS, "IDS_READING_JOBS") + fileName.SQuote() + u"...");
-    Jobs::XMLReader reader([this](const IndexerThreadJob& job) { Enqueue(job.GetType(), job.GetKey()); },
-                           terminate);
+    Log_(Private::LoadStringW(Private::IDS_READ_INDEX_JOBS, "IDS_READ_INDEX_JOBS") + fileName.SQuote() + u"...");
+    const Holdwell::RefPtr<EnqueueInserter> inserter(new EnqueueInserter(this));
+    Jobs::XMLReader reader([&inserter](const IndexerThreadJob& job) { inserter->Add(job); }, terminate);
     reader.ReadFromURL(Markwell::XMLView(fileName));
-    Log_(Private::LoadStringW(Private::IDS_READING_JOBS_FINISHED, "IDS_READING_JOBS_FINISHED"));
+    // A read given up on the thread's stop request ends here too: the jobs read stay
+    // queued and the reading is not reported as finished.
+    if (reader.IsAborted())
+        Faulter::Abort();
+    Log_(Private::LoadStringW(Private::IDS_READ_INDEX_JOBS_COMPLETE, "IDS_READ_INDEX_JOBS_COMPLETE"));
 }
 
 void IndexQueue::WriteJobs(const String& fileName)
@@ -208,29 +238,34 @@ void IndexQueue::WriteJobs(const String& fileName)
     const Loomtrace::DbgThreadMutexLock lock(&m_Mutex, kFile, __LINE__);
     if (fileName.IsEmpty())
         return;
-    if (Count_() == 0) {
-        if (Pathwise::FileExists(fileName))
-            Pathwise::DeleteFileA(fileName);
-        return;
+    const Holdwell::RefPtr<FetchIterator> jobs(new FetchIterator(this));
+    if (m_JobCounter.m_nJobCount != 0) {
+        Log_(Private::LoadStringW(Private::IDS_WRITE_INDEX_JOBS, "IDS_WRITE_INDEX_JOBS") + fileName.SQuote() +
+             u"...");
+        Jobs::WriteJobsToFile(fileName, *jobs);
+        Log_(Private::LoadStringW(Private::IDS_WRITE_INDEX_JOBS_COMPLETE, "IDS_WRITE_INDEX_JOBS_COMPLETE"));
+    } else if (Pathwise::FileExists(fileName)) {
+        Pathwise::DeleteFileA(fileName);
     }
-    Log_(Private::LoadStringW(Private::IDS_WRITING_JOBS, "IDS_WRITING_JOBS") + fileName.SQuote() + u"...");
-    Jobs::Jobs jobs(m_Output.begin(), m_Output.end());
-    for (const UnloadFile& file : m_Files) {
-        Jobs::XMLReader reader([&jobs](const IndexerThreadJob& job) { jobs.push_back(job); }, nullptr);
-        reader.ReadFromURL(Markwell::XMLView(file.name));
-    }
-    jobs.insert(jobs.end(), m_Input.begin(), m_Input.end());
-    Jobs::WriteJobsToFile(fileName, jobs);
-    Log_(Private::LoadStringW(Private::IDS_WRITING_JOBS_FINISHED, "IDS_WRITING_JOBS_FINISHED"));
 }
 
 std::vector<String> IndexQueue::GetUnloadFiles_() const
 {
     const Loomtrace::DbgThreadMutexLock lock(&m_Mutex, kFile, __LINE__);
-    std::vector<String> names;
-    for (const UnloadFile& file : m_Files)
-        names.push_back(file.name);
-    return names;
+    std::vector<String> paths;
+    for (auto it = m_UnloadedFiles.GetLastIterator(); !it.AtEnd(); it.Prev())
+        paths.push_back(it.cref_At().path);
+    return paths;
+}
+
+Holdwell::RefPtr<vosk::InserterT<const IndexerThreadJob&>> EnqueueInserter::CreateInserterClone() const
+{
+    return Holdwell::RefPtr<vosk::InserterT<const IndexerThreadJob&>>(new EnqueueInserter(m_pQueue));
+}
+
+Holdwell::RefPtr<vosk::IteratorT<IndexerThreadJob>> FetchIterator::CreateIteratorClone() const
+{
+    return Holdwell::RefPtr<vosk::IteratorT<IndexerThreadJob>>(new FetchIterator(m_pQueue));
 }
 
 } // namespace KelmarNetSrv

@@ -93,17 +93,19 @@ enum : unsigned
     IDS_WARNING_LOG = 1056,
     IDS_START_EXT_PHASE = 1057,
     IDS_FINISH_EXT_PHASE = 1058,
-    IDS_READING_JOBS = 1071,
-    IDS_READING_JOBS_FINISHED = 1072,
-    IDS_WRITING_JOBS = 1073,
-    IDS_WRITING_JOBS_FINISHED = 1074,
-    IDS_DOC_QUEUED_FOR_INDEXING = 1075,
-    IDS_DOC_QUEUED_FOR_UNINDEXING = 1076,
+    IDS_READ_INDEX_JOBS = 1071,
+    IDS_READ_INDEX_JOBS_COMPLETE = 1072,
+    IDS_WRITE_INDEX_JOBS = 1073,
+    IDS_WRITE_INDEX_JOBS_COMPLETE = 1074,
+    IDS_DOC_QUEUED_FOR_INDEX = 1075,
+    IDS_DOC_QUEUED_FOR_UNINDEX = 1076,
     IDS_INDEXER_NOT_STOPPED = 1106,
     // documents: the batch requests over a key range
     IDS_REQUEST_NEEDS_ADMIN = 1124,
     // documents: the document clients
     IDS_TOO_MANY_DOCUMENT_CLIENTS = 1108,
+    // the index queue
+    IDS_INDEX_QUEUE_FILE_MISSING = 1140,
 };
 
 // The text of entry `id` in the current language; a missing entry raises the
