@@ -114,7 +114,9 @@ private:
     void Reload_();
     // The next job (reloading first); an empty queue is an assertion.
     const IndexerThreadJob& Front_();
-    void Log_(const String& text) const;
+    // Writes text() when the detail log is on.
+    template <class Text>
+    void Log_(const Text& text) const;
 
     vosk::IServiceEnvironment* const m_pEnv;
     mutable Holdwell::ThreadMutex m_Mutex;

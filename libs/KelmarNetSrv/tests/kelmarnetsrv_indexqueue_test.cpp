@@ -1,6 +1,7 @@
 // The indexer's queue on its own: its order across the unload files, the duplicate
 // rules, the jobs file, the services it reports to, its inserter and iterator, a
 // reload that fails or finds its file gone, and many threads at once.
+#include "kelmarnetsrv_indexqueuetesting.h"
 #include "kelmarnetsrv_testing.h"
 
 #include "requests/kelmarnetsrv_resources.h"
@@ -48,86 +49,6 @@ DocKey Key(const std::string& text)
 // Two keys in their stored form.
 const std::string kA = "A       00000001";
 const std::string kB = "B       00000001";
-
-// The services the queue looks up: a server log and an indexer-thread service that
-// keep what they are told, each of which a test may take away.
-class Services : public Holdwell::UnknownImplBase,
-                 public vosk::IServiceEnvironment,
-                 public KelmarNetSrv::IServerLog,
-                 public KelmarNetSrv::IIndexerThreadService
-{
-public:
-    using Holdwell::UnknownImplBase::AddRef;
-    using Holdwell::UnknownImplBase::QueryInterface;
-    using Holdwell::UnknownImplBase::Release;
-    using vosk::IServiceEnvironment::GetService;
-
-    bool hasLog = true;
-    bool hasThreadService = true;
-    bool logEnabled = true;
-
-    HRESULT GetService(REFIID iid, void** service) override
-    {
-        if ((hasLog && Holdwell::AnswerInterface<KelmarNetSrv::IServerLog>(iid, this, service)) ||
-            (hasThreadService && Holdwell::AnswerInterface<KelmarNetSrv::IIndexerThreadService>(iid, this, service)))
-            return S_OK;
-        *service = nullptr;
-        return E_NOINTERFACE;
-    }
-
-    bool IsDetailLogEnabled() const override { return logEnabled; }
-    void WriteToServerLog(const String& text) const override
-    {
-        const std::lock_guard<std::mutex> lock(m_Mutex);
-        m_Lines.push_back(U8(text));
-    }
-    void IndexerThreadJobsChanged(int jobCount) override
-    {
-        const std::lock_guard<std::mutex> lock(m_Mutex);
-        m_Counts.push_back(jobCount);
-    }
-
-    Lines TakeLines()
-    {
-        const std::lock_guard<std::mutex> lock(m_Mutex);
-        Lines taken;
-        taken.swap(m_Lines);
-        return taken;
-    }
-    std::vector<int> TakeCounts()
-    {
-        const std::lock_guard<std::mutex> lock(m_Mutex);
-        std::vector<int> taken;
-        taken.swap(m_Counts);
-        return taken;
-    }
-
-    void AddIndexerThreadExceptionInfo(const Faulter::ExceptionInfoPtr&) override {}
-    String GetIndexerThreadJobsFileName() const override { return String(); }
-    int GetIndexingJobCount() const override { return 0; }
-    std::uint32_t GetThreadId() const override { return 0; }
-    void HandleIndexerThreadExceptions() override {}
-    bool IsIndexerThreadTerminated() const override { return false; }
-    void LockIndexing() override {}
-    void RestartIndexerThread() override {}
-    void StartIndexerThread() override {}
-    void StopIndexerThread(unsigned long) override {}
-    void UnLockIndexing() override {}
-
-protected:
-    HRESULT QueryInterface_(REFIID iid, void** object) override
-    {
-        if (Holdwell::AnswerInterface<vosk::IServiceEnvironment>(iid, this, object))
-            return S_OK;
-        *object = nullptr;
-        return E_NOINTERFACE;
-    }
-
-private:
-    mutable std::mutex m_Mutex;
-    mutable Lines m_Lines;
-    std::vector<int> m_Counts;
-};
 
 // Answers "go on" a number of times, then "stop".
 class StopAfter : public Holdwell::UnknownImplBase, public vosk::ITerminateRequested
@@ -214,7 +135,7 @@ protected:
 
     const platform::TemporaryRegistry registry;
     const KelmarTest::TemporaryFolder temp{"indexqueue"};
-    const Holdwell::CoPtr<Services> services{new Holdwell::UnknownImplT<Services>()};
+    const Holdwell::CoPtr<QueueServices> services{new Holdwell::UnknownImplT<QueueServices>()};
 
 private:
     std::string m_OldTemp;
@@ -272,7 +193,8 @@ TEST_F(IndexQueue, ANewQueueIsEmptyAndAnswersOnlyItsInterface)
     EXPECT_FALSE(queue->PeekJob(type, key));
     EXPECT_EQ(type, jtUnknown);
     EXPECT_TRUE(key.IsEmpty());
-    EXPECT_EQ(KelmarTest::AssertedCondition(KelmarTest::RaisedText([&] { queue->RemoveJob(); })), "!IsEmpty()");
+    EXPECT_EQ(KelmarTest::AssertedCondition(KelmarTest::RaisedText([&] { queue->RemoveJob(); })),
+              "!IsEmpty()");
 
     void* object = nullptr;
     EXPECT_EQ(queue->QueryInterface(uuidT<KelmarNetSrv::IIndexQueue>::uuid(), &object), S_OK);
@@ -377,9 +299,9 @@ TEST_F(IndexQueue, AKeyQueuedAgainIsReplacedOnlyWhileItWaitsInTheInput)
         c.fill(*queue);
         EXPECT_EQ(queue->GetJobCount(), c.count);
         if (c.count == 2) {
-            EXPECT_EQ(services->TakeLines(),
-                      (Lines{"Document queued for indexing:  '" + kA + "'", "Document queued for indexing:  '" + kB + "'",
-                             "Document queued for unindexing:  '" + kA + "'"}));
+            EXPECT_EQ(services->TakeLines(), (Lines{"Document queued for indexing:  '" + kA + "'",
+                                                    "Document queued for indexing:  '" + kB + "'",
+                                                    "Document queued for unindexing:  '" + kA + "'"}));
         }
         c.check(TakeAll(*queue));
         EXPECT_EQ(queue->GetJobCount(), 0);
@@ -435,8 +357,8 @@ TEST_F(IndexQueue, WriteJobsMovesEveryJobIntoTheFileAndReadJobsBringsThemBack)
         EXPECT_TRUE(UnloadFiles().empty());
         EXPECT_EQ(queue->GetJobCount(), 0);
         EXPECT_EQ(services->TakeCounts(), Range(1199, 0));
-        EXPECT_EQ(services->TakeLines(),
-                  (Lines{"Writing indexer thread jobs to '" + jobsFile + "'...", "Writing thread indexer jobs finished."}));
+        EXPECT_EQ(services->TakeLines(), (Lines{"Writing indexer thread jobs to '" + jobsFile + "'...",
+                                                "Writing thread indexer jobs finished."}));
     }
     {
         SCOPED_TRACE("read into a new queue");
@@ -463,9 +385,9 @@ TEST_F(IndexQueue, ReadJobsQueuesAnUnknownTypeAsUnindexingAndStopsWhenAsked)
             W(jobsFile), {IndexerThreadJob(jtUnknown, Key(kA))});
         const auto queue = NewQueue();
         queue->ReadJobs(W(jobsFile), Holdwell::CoPtrC<vosk::ITerminateRequested>());
-        EXPECT_EQ(services->TakeLines(), (Lines{"Reading indexer jobs from '" + jobsFile + "'...",
-                                                "Document queued for unindexing:  '" + kA + "'",
-                                                "Reading indexer jobs finished."}));
+        EXPECT_EQ(services->TakeLines(),
+                  (Lines{"Reading indexer jobs from '" + jobsFile + "'...",
+                         "Document queued for unindexing:  '" + kA + "'", "Reading indexer jobs finished."}));
         const std::vector<Taken> taken = TakeAll(*queue);
         ASSERT_EQ(taken.size(), 1u);
         EXPECT_EQ(taken[0].type, jtUnknown);
@@ -483,7 +405,8 @@ TEST_F(IndexQueue, ReadJobsQueuesAnUnknownTypeAsUnindexingAndStopsWhenAsked)
         EXPECT_EQ(queue->GetJobCount(), 10);
         const Lines lines = services->TakeLines();
         ASSERT_EQ(lines.size(), 11u);
-        EXPECT_EQ(lines.back(), "Document queued for indexing:  '" + Number(10) + "'") << "no completion line";
+        EXPECT_EQ(lines.back(), "Document queued for indexing:  '" + Number(10) + "'")
+            << "no completion line";
         EXPECT_EQ(Keys(TakeAll(*queue)), Numbers(1, 10));
     }
 }
@@ -504,8 +427,9 @@ TEST_F(IndexQueue, TheServicesAreLookedUpAtEveryUse)
         SCOPED_TRACE("no server log: the job is queued before the line fails");
         services->hasLog = false;
         const auto queue = NewQueue();
-        EXPECT_NE(KelmarTest::RaisedText([&] { queue->Enqueue(jtIndexing, Key(kA)); })
-                      .find("KelmarNetSrv::IServerLog"),
+        EXPECT_NE(KelmarTest::RaisedText([&] {
+                      queue->Enqueue(jtIndexing, Key(kA));
+                  }).find("KelmarNetSrv::IServerLog"),
                   std::string::npos);
         EXPECT_EQ(queue->GetJobCount(), 1);
         EXPECT_EQ(services->TakeCounts(), (std::vector<int>{1}));
@@ -517,8 +441,9 @@ TEST_F(IndexQueue, TheServicesAreLookedUpAtEveryUse)
         SCOPED_TRACE("no indexer-thread service: the announcement fails");
         services->hasThreadService = false;
         const auto queue = NewQueue();
-        EXPECT_NE(KelmarTest::RaisedText([&] { queue->Enqueue(jtIndexing, Key(kA)); })
-                      .find("KelmarNetSrv::IIndexerThreadService"),
+        EXPECT_NE(KelmarTest::RaisedText([&] {
+                      queue->Enqueue(jtIndexing, Key(kA));
+                  }).find("KelmarNetSrv::IIndexerThreadService"),
                   std::string::npos);
         EXPECT_TRUE(services->TakeLines().empty()) << "raised before the line";
         services->hasThreadService = true;
@@ -545,15 +470,16 @@ TEST_F(IndexQueue, TheInserterAndTheIteratorWorkOnTheQueueItself)
     };
     const Step steps[] = {
         {"a new queue", [] {}, 0, true, false, nullptr},
-        {"insert", [&] { inserter->Add(IndexerThreadJob(jtIndexing, Key(kA))); }, 1, false, true, "A       00000001"},
-        {"a clone inserts into the same queue",
-         [&] { inserter->CreateInserterClone()->Add(IndexerThreadJob(jtIndexing, Key(kB))); }, 2, false, false,
+        {"insert", [&] { inserter->Add(IndexerThreadJob(jtIndexing, Key(kA))); }, 1, false, true,
          "A       00000001"},
+        {"a clone inserts into the same queue",
+         [&] { inserter->CreateInserterClone()->Add(IndexerThreadJob(jtIndexing, Key(kB))); }, 2, false,
+         false, "A       00000001"},
         {"clear leaves the jobs", [&] { inserter->Empty(); }, 2, false, false, "A       00000001"},
         {"reset changes nothing", [&] { iterator->Reset(); }, 2, false, false, "A       00000001"},
         {"next removes the front", [&] { iterator->Next(); }, 1, false, true, "B       00000001"},
-        {"a clone takes from the same queue", [&] { iterator->CreateIteratorClone()->Next(); }, 0, true, false,
-         nullptr},
+        {"a clone takes from the same queue", [&] { iterator->CreateIteratorClone()->Next(); }, 0, true,
+         false, nullptr},
     };
     for (const Step& step : steps) {
         SCOPED_TRACE(step.name);
@@ -628,13 +554,16 @@ TEST_F(IndexQueue, TheLogTextsInBothLanguages)
         const char* german;
     } cases[] = {
         {P::IDS_READ_INDEX_JOBS, "Reading indexer jobs from ", "Indexer-Auftr?ge werden gelesen aus "},
-        {P::IDS_READ_INDEX_JOBS_COMPLETE, "Reading indexer jobs finished.", "Lesen der Indexer-Auftr?ge beendet."},
-        {P::IDS_WRITE_INDEX_JOBS, "Writing indexer thread jobs to ", "Indexer-Auftr?ge werden geschrieben nach "},
+        {P::IDS_READ_INDEX_JOBS_COMPLETE, "Reading indexer jobs finished.",
+         "Lesen der Indexer-Auftr?ge beendet."},
+        {P::IDS_WRITE_INDEX_JOBS, "Writing indexer thread jobs to ",
+         "Indexer-Auftr?ge werden geschrieben nach "},
         {P::IDS_WRITE_INDEX_JOBS_COMPLETE, "Writing thread indexer jobs finished.",
          "Schreiben der Indexer-Auftr?ge beendet."},
-        {P::IDS_DOC_QUEUED_FOR_INDEX, "Document queued for indexing:  ", "Dokument zur Indexierung eingereiht:  "},
-        {P::IDS_DOC_QUEUED_FOR_UNINDEX, "Document queued for unindexing:  ",
-         "Dokument zur Entfernung aus dem Index eingereiht:  "},
+        {P::IDS_DOC_QUEUED_FOR_INDEX,
+         "Document queued for indexing:  ", "Dokument zur Indexierung eingereiht:  "},
+        {P::IDS_DOC_QUEUED_FOR_UNINDEX,
+         "Document queued for unindexing:  ", "Dokument zur Entfernung aus dem Index eingereiht:  "},
         {P::IDS_INDEX_QUEUE_FILE_MISSING, "Index queue file %s is missing; %s waiting jobs are dropped.",
          "Die Datei %s der Indexwarteschlange fehlt; %s wartende Auftr?ge werden verworfen."},
     };

@@ -34,7 +34,8 @@ String UnloadFileName()
 class InputIterator : public vosk::Private::CountedT<vosk::IteratorT<IndexerThreadJob>>
 {
 public:
-    explicit InputIterator(const vosk::ListIteratorT<IndexerThreadJob>& first) : m_It(first), m_First(first) {}
+    explicit InputIterator(const vosk::ListIteratorT<IndexerThreadJob>& first) : m_It(first), m_First(first)
+    {}
 
     bool AtEnd() const override { return m_It.AtEnd(); }
     bool AtLast() const override { return m_It.AtLast(); }
@@ -59,7 +60,8 @@ void IndexQueueJobCounter::Change(std::int32_t delta)
     m_pServices->GetService<IIndexerThreadService>()->IndexerThreadJobsChanged(m_nJobCount);
 }
 
-IndexQueue::IndexQueue(vosk::IServiceEnvironment* environment) : m_pEnv(environment), m_JobCounter(environment)
+IndexQueue::IndexQueue(vosk::IServiceEnvironment* environment)
+    : m_pEnv(environment), m_JobCounter(environment)
 {}
 
 // The unload files stay: after a clean end WriteJobs has consumed them.
@@ -84,11 +86,13 @@ HRESULT IndexQueue::QueryInterface_(REFIID iid, void** object)
     return E_NOINTERFACE;
 }
 
-void IndexQueue::Log_(const String& text) const
+template <class Text>
+void IndexQueue::Log_(const Text& text) const
 {
+    // The text is made only for a log that wants it: looking a string up is dear.
     const Holdwell::CoPtr<IServerLog> log = m_pEnv->GetService<IServerLog>();
     if (log->IsDetailLogEnabled())
-        log->WriteToServerLog(text);
+        log->WriteToServerLog(text());
 }
 
 void IndexQueue::Enqueue(IndexerThreadJobType type, const DocKey& key)
@@ -116,11 +120,17 @@ void IndexQueue::Enqueue(IndexerThreadJobType type, const DocKey& key)
         m_JobCounter.Change(1);
     }
     if (type == jtIndexing)
-        Log_(Private::LoadStringW(Private::IDS_DOC_QUEUED_FOR_INDEX, "IDS_DOC_QUEUED_FOR_INDEX") +
-             key.GetText().SQuote());
+        Log_([&] {
+            return String(
+                Private::LoadStringW(Private::IDS_DOC_QUEUED_FOR_INDEX, "IDS_DOC_QUEUED_FOR_INDEX") +
+                key.GetText().SQuote());
+        });
     else
-        Log_(Private::LoadStringW(Private::IDS_DOC_QUEUED_FOR_UNINDEX, "IDS_DOC_QUEUED_FOR_UNINDEX") +
-             key.GetText().SQuote());
+        Log_([&] {
+            return String(
+                Private::LoadStringW(Private::IDS_DOC_QUEUED_FOR_UNINDEX, "IDS_DOC_QUEUED_FOR_UNINDEX") +
+                key.GetText().SQuote());
+        });
 }
 
 void IndexQueue::Unload_()
@@ -148,10 +158,12 @@ void IndexQueue::Reload_()
             // Gone with the temporary folder's cleaning: its jobs cannot come back.
             m_UnloadedFiles.RemoveTail();
             m_JobCounter.Change(-file.count);
-            Log_(String::_Format(Private::LoadStringW(Private::IDS_INDEX_QUEUE_FILE_MISSING,
-                                                      "IDS_INDEX_QUEUE_FILE_MISSING")
-                                     .c_str(),
-                                 file.path.SQuote(), String::_Format(u"%d", file.count)));
+            Log_([&] {
+                return String(String::_Format(Private::LoadStringW(Private::IDS_INDEX_QUEUE_FILE_MISSING,
+                                                                   "IDS_INDEX_QUEUE_FILE_MISSING")
+                                                  .c_str(),
+                                              file.path.SQuote(), String::_Format(u"%d", file.count)));
+            });
             continue;
         }
         // Read aside: a read that fails leaves the queue as it was.
@@ -222,7 +234,10 @@ void IndexQueue::ReadJobs(const String& fileName,
                           const Holdwell::CoPtrC<vosk::ITerminateRequested>& terminate)
 {
     const Loomtrace::DbgThreadMutexLock lock(&m_Mutex, kFile, __LINE__);
-    Log_(Private::LoadStringW(Private::IDS_READ_INDEX_JOBS, "IDS_READ_INDEX_JOBS") + fileName.SQuote() + u"...");
+    Log_([&] {
+        return String(Private::LoadStringW(Private::IDS_READ_INDEX_JOBS, "IDS_READ_INDEX_JOBS") +
+                      fileName.SQuote() + u"...");
+    });
     const Holdwell::RefPtr<EnqueueInserter> inserter(new EnqueueInserter(this));
     Jobs::XMLReader reader([&inserter](const IndexerThreadJob& job) { inserter->Add(job); }, terminate);
     reader.ReadFromURL(Markwell::XMLView(fileName));
@@ -230,7 +245,10 @@ void IndexQueue::ReadJobs(const String& fileName,
     // queued and the reading is not reported as finished.
     if (reader.IsAborted())
         Faulter::Abort();
-    Log_(Private::LoadStringW(Private::IDS_READ_INDEX_JOBS_COMPLETE, "IDS_READ_INDEX_JOBS_COMPLETE"));
+    Log_([&] {
+        return String(
+            Private::LoadStringW(Private::IDS_READ_INDEX_JOBS_COMPLETE, "IDS_READ_INDEX_JOBS_COMPLETE"));
+    });
 }
 
 void IndexQueue::WriteJobs(const String& fileName)
@@ -240,10 +258,15 @@ void IndexQueue::WriteJobs(const String& fileName)
         return;
     const Holdwell::RefPtr<FetchIterator> jobs(new FetchIterator(this));
     if (m_JobCounter.m_nJobCount != 0) {
-        Log_(Private::LoadStringW(Private::IDS_WRITE_INDEX_JOBS, "IDS_WRITE_INDEX_JOBS") + fileName.SQuote() +
-             u"...");
+        Log_([&] {
+            return String(Private::LoadStringW(Private::IDS_WRITE_INDEX_JOBS, "IDS_WRITE_INDEX_JOBS") +
+                          fileName.SQuote() + u"...");
+        });
         Jobs::WriteJobsToFile(fileName, *jobs);
-        Log_(Private::LoadStringW(Private::IDS_WRITE_INDEX_JOBS_COMPLETE, "IDS_WRITE_INDEX_JOBS_COMPLETE"));
+        Log_([&] {
+            return String(Private::LoadStringW(Private::IDS_WRITE_INDEX_JOBS_COMPLETE,
+                                               "IDS_WRITE_INDEX_JOBS_COMPLETE"));
+        });
     } else if (Pathwise::FileExists(fileName)) {
         Pathwise::DeleteFileA(fileName);
     }
