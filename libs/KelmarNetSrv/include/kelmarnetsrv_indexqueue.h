@@ -3,7 +3,7 @@
 // replaces its job and moves to the newest place). When 500 wait, they move to an
 // unload file ("IndexQueue" with a time stamp, in the temporary folder), which is read
 // back into the output when the jobs before it are done. The queue writes its jobs to
-// the server log (when the detail log is on) and tells the indexer-thread service of
+// the server log (when it is enabled) and tells the indexer-thread service of
 // every new job count.
 //
 // The job that PeekJob handed out stays at the front until RemoveJob takes it, even
@@ -114,7 +114,7 @@ private:
     void Reload_();
     // The next job (reloading first); an empty queue is an assertion.
     const IndexerThreadJob& Front_();
-    // Writes text() when the detail log is on.
+    // Writes text() when the server log is enabled.
     template <class Text>
     void Log_(const Text& text) const;
 

@@ -52,6 +52,8 @@ struct IServerLog : public IUnknown
     // Whether detail lines are wanted (the server's m_bDetailLogEnabled).
     virtual bool IsDetailLogEnabled() const = 0;
     virtual void WriteToServerLog(const Textura::StringT<char16_t>& text) const = 0;
+    // Whether the server log has a receiver (the server's IsServerLogEnabled).
+    virtual bool IsServerLogEnabled() const = 0;
 
 protected:
     ~IServerLog() = default;

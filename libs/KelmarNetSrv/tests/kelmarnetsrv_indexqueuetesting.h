@@ -43,6 +43,7 @@ public:
     }
 
     bool IsDetailLogEnabled() const override { return logEnabled; }
+    bool IsServerLogEnabled() const override { return logEnabled; }
     void WriteToServerLog(const String& text) const override
     {
         const std::lock_guard<std::mutex> lock(m_Mutex);

@@ -89,9 +89,9 @@ HRESULT IndexQueue::QueryInterface_(REFIID iid, void** object)
 template <class Text>
 void IndexQueue::Log_(const Text& text) const
 {
-    // The text is made only for a log that wants it: looking a string up is dear.
+    // The text is made only for a log that is enabled: looking a string up is dear.
     const Holdwell::CoPtr<IServerLog> log = m_pEnv->GetService<IServerLog>();
-    if (log->IsDetailLogEnabled())
+    if (log->IsServerLogEnabled())
         log->WriteToServerLog(text());
 }
 

@@ -151,6 +151,7 @@ public:
     // ---- IServerLog
     bool IsDetailLogEnabled() const override { return m_pSession->GetServer()->m_bDetailLogEnabled; }
     void WriteToServerLog(const String& text) const override { m_pSession->WriteToServerLog(text); }
+    bool IsServerLogEnabled() const override { return m_pSession->GetServer()->IsServerLogEnabled(); }
 
 protected:
     HRESULT QueryInterface_(REFIID iid, void** object) override;
