@@ -2,6 +2,8 @@
 
 #include <Faulter_Errors.h>
 #include <Pathwise_Files.h>
+#include <Streams_DynamicMemTypedStreams.h>
+#include <Streams_FileTypedStreams.h>
 #include <markwell_xmlhelpers.h>
 #include <markwell_xmlwriter2.h>
 
@@ -108,11 +110,23 @@ bool WriteFile(const StringW& fileName, bool replace, WriteBody writeBody)
     const StringW temporary =
         StringW::_Format(u"%s.%d.%u.tmp", fileName, static_cast<int>(::getpid()), serial.fetch_add(1));
     try {
+        // The document is made in memory and goes to the file in one write: the
+        // writer's pieces are small, and a system call for each one is dear.
+        const auto memory = Streams::DynamicMemTextWriteStreamT<char>::Create();
         {
             Markwell::XMLWriter2 writer;
-            writer.BeginWriteFile(temporary, Markwell::XMLUTF8, true);
+            writer.BeginWriteUTF8(Holdwell::CoPtr<Streams::TextWriteStreamT<char>>(memory), true);
             writeBody(writer.GetStream());
             writer.EndWrite();
+        }
+        {
+            const Textura::StringT<char> text = memory->GetString();
+            const auto file = Streams::FileTextWriteStreamT<char>::Create(
+                temporary, Streams::amRead | Streams::amWrite, Streams::crCreateAlways, Streams::smShareRead,
+                true);
+            static const unsigned char kBom[] = {0xEF, 0xBB, 0xBF};
+            file->Write(kBom, sizeof kBom);
+            file->Write(text.c_str(), text.Length());
         }
         if (Pathwise::CommitTemporaryFile(temporary, fileName, replace))
             return true;
@@ -138,7 +152,8 @@ void WriteJobs(const Holdwell::RefPtr<Markwell::XMLWriteStream>& stream, const J
     stream->EndWriteElement(kJobs);
 }
 
-void WriteJobs(const Holdwell::RefPtr<Markwell::XMLWriteStream>& stream, vosk::IteratorT<IndexerThreadJob>& jobs)
+void WriteJobs(const Holdwell::RefPtr<Markwell::XMLWriteStream>& stream,
+               vosk::IteratorT<IndexerThreadJob>& jobs)
 {
     stream->BeginWriteElement(kJobs);
     for (; !jobs.AtEnd(); jobs.Next())
@@ -148,9 +163,8 @@ void WriteJobs(const Holdwell::RefPtr<Markwell::XMLWriteStream>& stream, vosk::I
 
 void WriteJobsToFile(const StringW& fileName, const Jobs& jobs)
 {
-    WriteFile(fileName, true, [&jobs](const Holdwell::RefPtr<Markwell::XMLWriteStream>& stream) {
-        WriteJobs(stream, jobs);
-    });
+    WriteFile(fileName, true,
+              [&jobs](const Holdwell::RefPtr<Markwell::XMLWriteStream>& stream) { WriteJobs(stream, jobs); });
 }
 
 bool WriteJobsToFile(const StringW& fileName, vosk::IteratorT<IndexerThreadJob>& jobs, bool replace)
