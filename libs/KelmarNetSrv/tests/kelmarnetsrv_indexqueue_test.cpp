@@ -544,6 +544,28 @@ TEST_F(IndexQueue, AnUnloadFileThatIsGoneIsDroppedWithItsJobs)
     EXPECT_EQ(services->TakeCounts().back(), 0);
 }
 
+// An unload file that cannot be written leaves the input as it was and the new job
+// out; the next job unloads them once the folder can take the file.
+TEST_F(IndexQueue, AnUnloadThatCannotBeWrittenChangesNothing)
+{
+    const auto queue = NewQueue();
+    EnqueueNumbers(*queue, 1, 500);
+    services->TakeCounts();
+    services->TakeLines();
+    const fs::path notAFolder = temp.Path("not-a-folder");
+    KelmarTest::WriteFile(notAFolder, "");
+    ::setenv("TMPDIR", notAFolder.c_str(), 1);
+    EXPECT_FALSE(KelmarTest::RaisedText([&] { queue->Enqueue(jtIndexing, Key(Number(501))); }).empty());
+    ::setenv("TMPDIR", temp.Root().c_str(), 1);
+    EXPECT_EQ(queue->GetJobCount(), 500);
+    EXPECT_TRUE(services->TakeCounts().empty());
+    EXPECT_TRUE(services->TakeLines().empty());
+    EXPECT_TRUE(UnloadFiles().empty());
+    queue->Enqueue(jtIndexing, Key(Number(501)));
+    EXPECT_EQ(UnloadFiles().size(), 1u);
+    EXPECT_EQ(Keys(TakeAll(*queue)), Numbers(1, 501));
+}
+
 TEST_F(IndexQueue, TheLogTextsInBothLanguages)
 {
     namespace P = KelmarNetSrv::Private;
