@@ -55,6 +55,7 @@
 #include <mutex>
 #include <set>
 #include <string>
+#include <unordered_map>
 
 namespace KelmarNetSrv {
 
@@ -94,6 +95,22 @@ private:
 };
 
 } // namespace ServerImpl
+
+// The hold of one user's key ranges (Server::LockUserKeyRanges): while it lasts, no
+// other request of that user reads, hands out or writes back the user's ranges.
+class UserKeyRangesLock
+{
+public:
+    UserKeyRangesLock(Server& server, const KelmarUser::UserID& userID);
+    ~UserKeyRangesLock();
+    UserKeyRangesLock(const UserKeyRangesLock&) = delete;
+    UserKeyRangesLock& operator=(const UserKeyRangesLock&) = delete;
+
+private:
+    Server& m_Server;
+    std::u16string m_UserID;
+    std::mutex* m_pMutex;
+};
 
 class Server : public Holdwell::UnknownImplBase
 {
@@ -309,6 +326,11 @@ public:
     // the calling thread.
     void DiscardSessionData();
     virtual void DoDiscardSessionData();
+    // Serialises the requests that read and write back one user's key ranges (the
+    // hand-out of a range, the merge of a client's ranges, their return), so that
+    // a range handed out between the read and the write-back of another request is
+    // not overwritten by the older list. One mutex per user, dropped when unused.
+    UserKeyRangesLock LockUserKeyRanges(const KelmarUser::UserID& userID);
     IUnknown* GetUnknown();
     Holdwell::CoPtrC<Server> SelfV() const;
 
@@ -476,6 +498,16 @@ private:
     std::set<std::u16string> m_WorkingFolders;
     std::set<std::u16string> m_LowSpaceWarnedFolders;
     mutable Holdwell::ThreadMutex m_FolderLock;
+    // The mutexes of LockUserKeyRanges by user id, with the count of their holders
+    // and waiters; guarded by m_UserKeyRangeLocksLock.
+    friend class UserKeyRangesLock;
+    struct UserKeyRangeMutex
+    {
+        std::mutex mutex;
+        int users = 0;
+    };
+    std::unordered_map<std::u16string, std::unique_ptr<UserKeyRangeMutex>> m_UserKeyRangeLocks;
+    std::mutex m_UserKeyRangeLocksLock;
     // The client tasks; made with the server, let go after the last stop.
     std::unique_ptr<ServerImpl::ClientTaskManager, void (*)(ServerImpl::ClientTaskManager*)> m_pClientTaskManager;
 };

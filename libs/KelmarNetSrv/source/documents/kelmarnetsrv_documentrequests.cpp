@@ -4,11 +4,13 @@
 #include <kelmarnetsrv_response_changedocumentlockstate.h>
 #include <kelmarnetsrv_response_changedocumentstatus.h>
 #include <kelmarnetsrv_response_deletedocument.h>
+#include <kelmarnetsrv_response_documentclient.h>
 #include <kelmarnetsrv_response_getdocument.h>
 #include <kelmarnetsrv_response_getdocumentaccessinfo.h>
 #include <kelmarnetsrv_response_getdocumentclients.h>
+#include <kelmarnetsrv_response_getdocumentcountex.h>
 #include <kelmarnetsrv_response_getdocumentstatus.h>
-#include <kelmarnetsrv_response_documentclient.h>
+#include <kelmarnetsrv_response_lookuparray.h>
 #include <kelmarnetsrv_response_setdocumentlock.h>
 
 #include <KelmarNetBase_RequestConstants.h>
@@ -66,10 +68,18 @@ void AddRequestRows_documents(RequestTable& table)
               &ModuleSetUp<R::GetDocumentClients::Response, R::GetDocumentClients::RequestReaderImpl>);
     table.Add(RC::REQUEST_W_SETDOCUMENTLOCK,
               &ModuleSetUp<R::SetDocumentLock::Response, R::SetDocumentLock::RequestReaderImpl>);
-    table.Add(RC::REQUEST_W_REGISTERDOCUMENTCLIENT,
-              &ModuleSetUp<R::RegisterDocumentClient::Response, R::RegisterDocumentClient::RequestReaderImpl>);
-    table.Add(RC::REQUEST_W_UNREGISTERDOCUMENTCLIENT,
-              &ModuleSetUp<R::UnRegisterDocumentClient::Response, R::UnRegisterDocumentClient::RequestReaderImpl>);
+    table.Add(
+        RC::REQUEST_W_REGISTERDOCUMENTCLIENT,
+        &ModuleSetUp<R::RegisterDocumentClient::Response, R::RegisterDocumentClient::RequestReaderImpl>);
+    table.Add(
+        RC::REQUEST_W_UNREGISTERDOCUMENTCLIENT,
+        &ModuleSetUp<R::UnRegisterDocumentClient::Response, R::UnRegisterDocumentClient::RequestReaderImpl>);
+    table.Add(RC::REQUEST_W_FIELDVALUES,
+              &ModuleSetUp<R::FieldValues::Response, R::FieldValues::RequestReaderImpl>);
+    table.Add(RC::REQUEST_W_LOOKUPARRAY,
+              &ModuleSetUp<R::LookupArray::Response, R::LookupArray::RequestReaderImpl>);
+    table.Add(RC::REQUEST_W_GET_DOCUMENT_COUNT_EX,
+              &ModuleSetUp<R::GetDocumentCountEx::Response, R::GetDocumentCountEx::RequestReaderImpl>);
 }
 
 KelmarDef::DocKey ReadDocumentKeyElement(const Markwell::XMLView& qName,

@@ -2,6 +2,7 @@
 #include "downloads/kelmarnetsrv_downloads.h"
 #include "history/kelmarnetsrv_historyrequests.h"
 #include "indexservice/kelmarnetsrv_indexrequests.h"
+#include "keys/kelmarnetsrv_keyrequests.h"
 #include "requests/kelmarnetsrv_requestrows.h"
 #include "requests/kelmarnetsrv_resources.h"
 #include "tasks/kelmarnetsrv_response_taskstatus.h"
@@ -29,9 +30,9 @@
 #include <Pathwise_Paths.h>
 #include <Streams_DynamicMemTypedStreams.h>
 #include <Tablora_Command.h>
-#include <Textura_Resources.h>
 #include <Tablora_ConnectionPool.h>
 #include <Textura_Compare.h>
+#include <Textura_Resources.h>
 #include <Vexbind_CoInit.h>
 #include <vosk_EventSource.h>
 #include <wirely_dynamicrequestredirector.h>
@@ -200,7 +201,8 @@ public:
 
     explicit HttpServerRequestHandler(Server* server) : m_pServer(server) {}
 
-    Wirely::HttpHandlerResultEnum HandleRequest(Wirely::HttpRequest& request, Wirely::HttpResponse& response) override
+    Wirely::HttpHandlerResultEnum HandleRequest(Wirely::HttpRequest& request,
+                                                Wirely::HttpResponse& response) override
     {
         if (!EqualsIgnoringCase(request.GetHeader(kContentKind), "Kelmar-Request"))
             return Wirely::httpNotHandled;
@@ -306,8 +308,8 @@ void HttpServerRequestHandlerEvents::BeforeHandleRequest(Wirely::HttpRequest& re
             if (!request.FindHeader(kClientVersion, client))
                 Faulter::ThrowException("Client application is outdated and not compatible with server");
             if (client != version) {
-                const Textura::StringT<char16_t> text =
-                    Private::LoadStringW(Private::IDS_INCOMPATIBLE_SERVER_CLIENT, "IDS_INCOMPATIBLE_SERVER_CLIENT");
+                const Textura::StringT<char16_t> text = Private::LoadStringW(
+                    Private::IDS_INCOMPATIBLE_SERVER_CLIENT, "IDS_INCOMPATIBLE_SERVER_CLIENT");
                 Textura::StringT<char> format;
                 format.CopyCP(65001, text.c_str(), text.Length());
                 Faulter::ThrowException(format.c_str(), version.SQuote(), client.SQuote());
@@ -406,6 +408,7 @@ Server::Server(bool allowMultipleLogons)
     AddRequestRows_requests(m_RequestTable);
     AddRequestRows_tasks(m_RequestTable);
     AddRequestRows_documents(m_RequestTable);
+    AddRequestRows_keys(m_RequestTable);
     AddRequestRows_downloads(m_RequestTable);
     AddRequestRows_history(m_RequestTable);
     AddRequestRows_indexservice(m_RequestTable);
@@ -456,8 +459,8 @@ HRESULT Server::QueryInterface_(REFIID iid, void** object)
 {
     if (Holdwell::AnswerInterface<Wirely::IHttpServerRequestHandlerEvents>(iid, &m_HandlerEvents, object))
         return S_OK;
-    if (m_pClientTaskManager &&
-        Holdwell::AnswerInterface<Authenticators::IClientTaskManager>(iid, m_pClientTaskManager.get(), object))
+    if (m_pClientTaskManager && Holdwell::AnswerInterface<Authenticators::IClientTaskManager>(
+                                    iid, m_pClientTaskManager.get(), object))
         return S_OK;
     *object = nullptr;
     return E_NOINTERFACE;
@@ -468,9 +471,10 @@ Holdwell::AutoPtr<XMLRequestReader> Server::CreateXMLRequestReader(const Wirely:
     return Holdwell::AutoPtr<XMLRequestReader>(new XMLRequestReader(this));
 }
 
-Holdwell::AutoPtr<Response> Server::CreateSaveDocumentResponse(
-    const NetClientTokenPtr& token, const Holdwell::CoPtrC<KelmarDef::IDefinitionSet>& definitionSet,
-    bool isNewDocument)
+Holdwell::AutoPtr<Response>
+Server::CreateSaveDocumentResponse(const NetClientTokenPtr& token,
+                                   const Holdwell::CoPtrC<KelmarDef::IDefinitionSet>& definitionSet,
+                                   bool isNewDocument)
 {
     const Holdwell::AutoPtr<Responses::SaveDocumentResponse::Response> response(
         new Responses::SaveDocumentResponse::Response(this, token));
@@ -1017,7 +1021,8 @@ using SqlValue = Tablora::IParameters::Value;
 
 bool SameUserID(const KelmarUser::UserID& a, const KelmarUser::UserID& b)
 {
-    return Textura::StrCompareBinary(a.Get().c_str(), a.Get().Length(), b.Get().c_str(), b.Get().Length()) == 0;
+    return Textura::StrCompareBinary(a.Get().c_str(), a.Get().Length(), b.Get().c_str(), b.Get().Length()) ==
+           0;
 }
 
 Holdwell::CoPtr<Tablora::ICommand> SessionCommand(const Holdwell::CoPtr<Tablora::IConnection>& connection,
@@ -1114,9 +1119,9 @@ bool Server::RemoveClientToken_(const ClientTokenPtr& token, bool inactive)
         remove->Execute();
     }
     if (IsServerLogEnabled()) {
-        const String text = inactive
-                                ? Private::LoadStringW(Private::IDS_SESSION_CLOSED, "IDS_SESSION_CLOSED")
-                                : Private::LoadStringW(Private::IDS_USER_DISCONNECTED, "IDS_USER_DISCONNECTED");
+        const String text =
+            inactive ? Private::LoadStringW(Private::IDS_SESSION_CLOSED, "IDS_SESSION_CLOSED")
+                     : Private::LoadStringW(Private::IDS_USER_DISCONNECTED, "IDS_USER_DISCONNECTED");
         WriteToServerLog(String::_Format(
             text.c_str(),
             KelmarUser::GetUserDescr(
@@ -1159,7 +1164,8 @@ bool Server::RemoveOrphanClientTokens_()
     CheckSession_();
     const Holdwell::CoPtr<vosk::IServiceEnvironment> services = Services_();
     const Holdwell::AutoPtr<ServerConnectionService> connections = m_pSession->GetConnectionService_();
-    const Tablora::ReserveConnectionForThread reservation(services->GetService<Tablora::IConnectionProvider>());
+    const Tablora::ReserveConnectionForThread reservation(
+        services->GetService<Tablora::IConnectionProvider>());
     Chronel::TimeSpan limit;
     limit.SetAsMilliSeconds(GetKeepAliveTimerInterval().GetAsMilliSeconds() * 6);
     // A client whose task still runs is not idle.
@@ -1186,7 +1192,8 @@ void Server::DeleteClientSessionRows_()
             if (m_ClientTokens.IsEmpty())
                 return;
             const Holdwell::CoPtr<vosk::IServiceEnvironment> services = Services_();
-            const Holdwell::AutoPtr<ServerConnectionService> connections = m_pSession->GetConnectionService_();
+            const Holdwell::AutoPtr<ServerConnectionService> connections =
+                m_pSession->GetConnectionService_();
             const Tablora::ReserveConnectionForThread reservation(
                 services->GetService<Tablora::IConnectionProvider>());
             for (auto it = m_ClientTokens.GetFirst(); !it.AtEnd(); it.Next()) {
@@ -1319,12 +1326,42 @@ bool Server::DocumentHasAnotherClient(const DocKey& key, KelmarDoc::DocumentClie
     return false;
 }
 
+UserKeyRangesLock::UserKeyRangesLock(Server& server, const KelmarUser::UserID& userID)
+    : m_Server(server), m_UserID(userID.Get().c_str(), static_cast<std::size_t>(userID.Get().Length()))
+{
+    {
+        const std::lock_guard<std::mutex> table(server.m_UserKeyRangeLocksLock);
+        std::unique_ptr<Server::UserKeyRangeMutex>& entry = server.m_UserKeyRangeLocks[m_UserID];
+        if (!entry)
+            entry = std::make_unique<Server::UserKeyRangeMutex>();
+        ++entry->users;
+        m_pMutex = &entry->mutex;
+    }
+    // Taken outside the table's lock: the entry stays while this holder counts in it.
+    m_pMutex->lock();
+}
+
+UserKeyRangesLock::~UserKeyRangesLock()
+{
+    m_pMutex->unlock();
+    const std::lock_guard<std::mutex> table(m_Server.m_UserKeyRangeLocksLock);
+    const auto entry = m_Server.m_UserKeyRangeLocks.find(m_UserID);
+    if (entry != m_Server.m_UserKeyRangeLocks.end() && --entry->second->users == 0)
+        m_Server.m_UserKeyRangeLocks.erase(entry);
+}
+
+UserKeyRangesLock Server::LockUserKeyRanges(const KelmarUser::UserID& userID)
+{
+    return UserKeyRangesLock(*this, userID);
+}
+
 void Server::DiscardSessionData()
 {
     CheckSession_();
     const Holdwell::CoPtr<vosk::IServiceEnvironment> services = Services_();
     const Holdwell::AutoPtr<ServerConnectionService> connections = m_pSession->GetConnectionService_();
-    const Tablora::ReserveConnectionForThread reservation(services->GetService<Tablora::IConnectionProvider>());
+    const Tablora::ReserveConnectionForThread reservation(
+        services->GetService<Tablora::IConnectionProvider>());
     DoDiscardSessionData();
 }
 
@@ -1626,7 +1663,8 @@ void Server::ProcessLowSpaceSituation(const String& folder, bool lowFreeSpaceWar
 }
 
 // The resource text with one or two texts put in.
-void Server::WriteToServerLog_(unsigned id, const char* idText, const String& first, const String& second) const
+void Server::WriteToServerLog_(unsigned id, const char* idText, const String& first,
+                               const String& second) const
 {
     const String text = Private::LoadStringW(id, idText);
     WriteToServerLog(second.IsEmpty() ? String::_Format(text.c_str(), first)
