@@ -27,7 +27,7 @@ public:
     void _DoWriteResponse(Markwell::XMLWriteStream& writer) override;
 
     void SetSegmentID(const Textura::StringT<char16_t>& id) { m_SegmentID = id; }
-    // -1: the key service's own count.
+    // -1: none given, which asks for one key.
     void SetCount(int count) { m_nCount = count; }
     const Textura::StringT<char16_t>& GetSegmentID() const { return m_SegmentID; }
     int GetCount() const { return m_nCount; }

@@ -66,7 +66,10 @@ void Response::Execute()
     {
         // A merge of the same user's ranges reads and writes back around this.
         const UserKeyRangesLock lock = GetServer()->LockUserKeyRanges(token->GetUserID());
-        range = keys->GetKeyRange(m_SegmentID, token->GetUserID(), token->GetSessionID(), m_nCount);
+        // A body without a count asks for the least range, one key: the key service
+        // takes no count below 1.
+        range = keys->GetKeyRange(m_SegmentID, token->GetUserID(), token->GetSessionID(),
+                                  m_nCount < 1 ? 1 : m_nCount);
     }
     if (range.IsNull())
         Faulter::ThrowAssertException("!pRange.IsEmpty()", kFile, __LINE__);
