@@ -1,8 +1,8 @@
 // The server's memory of one logged-on client between its requests: who it is and the
 // session id it sends with every request, when it logged on and was last served, the
 // index cursors it keeps open on the server, the documents it declared itself a
-// client of, the connection of its open transaction and the selection file it is
-// downloading.
+// client of, the connection of its open transaction, the selection results it started
+// and the selection file it is downloading.
 //
 // Tokens are shared by the request threads of their client, its task threads and the
 // registry's idle check. The token's lock (the base's mutex, recursive) guards the
@@ -33,11 +33,16 @@
 #include <Tablora_Interfaces.h>
 #include <Textura_LightString.h>
 #include <Textura_String.h>
+#include <Vexbind_COMID.h>
 #include <vosk_HashMaps.h>
 #include <vosk_HashTables.h>
 #include <vosk_Inserters.h>
 #include <vosk_ObjectWithIDTraits.h>
 #include <vosk_ServiceEnvironment.h>
+
+#include <mutex>
+#include <utility>
+#include <vector>
 
 namespace KelmarDef {
 struct IDefinitionSet;
@@ -59,7 +64,9 @@ public:
     // neither owned nor counted. Both times are now.
     NetClientToken(vosk::IServiceEnvironment* env, const UserID& userID, const String& sessionID);
     // Rolls back every open level of the transaction connection and gives it back to
-    // the server session's pool; a failure there is dropped.
+    // the server session's pool; closes the selection file being downloaded and
+    // deletes the files of the selection results still recorded. Failures there are
+    // dropped.
     ~NetClientToken() override;
 
     String GetSessionID() const { return m_SessionID; }
@@ -165,6 +172,23 @@ public:
     void SetTransactionedConnection(const Holdwell::CoPtr<Tablora::IConnection>& connection);
     Holdwell::CoPtr<Streams::FileReadStream> GetFileReadStream();
     void SetFileReadStream(Holdwell::CoPtr<Streams::FileReadStream> stream);
+    // The held stream with the task id of the result it reads (empty with it).
+    Holdwell::CoPtr<Streams::FileReadStream> GetFileReadStream(Vexbind::COMID& taskID);
+    void SetFileReadStream(Holdwell::CoPtr<Streams::FileReadStream> stream, const Vexbind::COMID& taskID);
+    // Held by a selection-file download for its whole run: the downloads of one
+    // client take their turns on the one stream slot.
+    std::mutex& GetDownloadMutex_() { return m_DownloadMutex; }
+
+    // ---- the client's selection results (under the lock) ----
+    //
+    // The id of every selection task the client started, with its result file, until
+    // the download of the file has ended. A result belongs to its client alone: the
+    // requests on a result look here first.
+
+    // An id recorded already takes the new file name.
+    void RegisterSelectionResult(const Vexbind::COMID& taskID, const String& fileName);
+    bool HasSelectionResult(const Vexbind::COMID& taskID) const;
+    void UnregisterSelectionResult(const Vexbind::COMID& taskID);
 
 private:
     template <class I>
@@ -186,6 +210,9 @@ private:
     Holdwell::CoPtr<Tablora::IConnection> m_pTransactionedConnection;
     DocumentClients m_DocumentClients;
     Holdwell::CoPtr<Streams::FileReadStream> m_pFileReadStream;
+    Vexbind::COMID m_FileReadStreamTaskID;
+    std::vector<std::pair<Vexbind::COMID, String>> m_SelectionResults;
+    std::mutex m_DownloadMutex;
 };
 
 using NetClientTokenPtr = Holdwell::AutoPtr<NetClientToken>;

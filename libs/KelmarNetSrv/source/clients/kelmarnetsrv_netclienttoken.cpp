@@ -11,10 +11,13 @@
 #include <KelmarUser_Functions.h>
 #include <KelmarUser_Interfaces.h>
 #include <Loomtrace_ThreadDebugger.h>
+#include <Pathwise_Files.h>
 #include <Textura_Compare.h>
 #include <kelmardoc_clock.h>
 
 #include <platform/typename.h>
+
+#include <string_view>
 
 namespace KelmarNetSrv {
 namespace {
@@ -56,6 +59,15 @@ void AssertIndex(const Index& index, int line)
         Faulter::ThrowAssertException("!pIndex.IsEmpty()", kFile, line);
 }
 
+// Task ids are compared exactly: they name files.
+bool SameTaskID(const Vexbind::COMID& a, const Vexbind::COMID& b)
+{
+    const String& x = a.GetString();
+    const String& y = b.GetString();
+    return std::u16string_view(x.c_str(), static_cast<std::size_t>(x.Length())) ==
+           std::u16string_view(y.c_str(), static_cast<std::size_t>(y.Length()));
+}
+
 } // namespace
 
 NetClientToken::NetClientToken(vosk::IServiceEnvironment* env, const UserID& userID, const String& sessionID)
@@ -75,6 +87,13 @@ NetClientToken::~NetClientToken()
         } catch (...) {
         }
         m_pTransactionedConnection.Reset();
+    }
+    // No task writes a recorded result any more: each task holds the token while it
+    // runs. What the client did not download to its end goes with it.
+    m_pFileReadStream.Reset();
+    for (const auto& result : m_SelectionResults) {
+        Faulter::ExceptionInfoPtr dropped;
+        Pathwise::DeleteFileA(result.second, dropped);
     }
 }
 
@@ -427,6 +446,52 @@ void NetClientToken::SetFileReadStream(Holdwell::CoPtr<Streams::FileReadStream> 
 {
     const Lock lock(this, kFile, __LINE__);
     m_pFileReadStream = std::move(stream);
+    m_FileReadStreamTaskID = Vexbind::COMID();
+}
+
+Holdwell::CoPtr<Streams::FileReadStream> NetClientToken::GetFileReadStream(Vexbind::COMID& taskID)
+{
+    const Lock lock(this, kFile, __LINE__);
+    taskID = m_FileReadStreamTaskID;
+    return m_pFileReadStream;
+}
+
+void NetClientToken::SetFileReadStream(Holdwell::CoPtr<Streams::FileReadStream> stream,
+                                       const Vexbind::COMID& taskID)
+{
+    const Lock lock(this, kFile, __LINE__);
+    m_FileReadStreamTaskID = stream.IsNull() ? Vexbind::COMID() : taskID;
+    m_pFileReadStream = std::move(stream);
+}
+
+void NetClientToken::RegisterSelectionResult(const Vexbind::COMID& taskID, const String& fileName)
+{
+    const Lock lock(this, kFile, __LINE__);
+    for (auto& result : m_SelectionResults)
+        if (SameTaskID(result.first, taskID)) {
+            result.second = fileName;
+            return;
+        }
+    m_SelectionResults.emplace_back(taskID, fileName);
+}
+
+bool NetClientToken::HasSelectionResult(const Vexbind::COMID& taskID) const
+{
+    const Lock lock(this, kFile, __LINE__);
+    for (const auto& result : m_SelectionResults)
+        if (SameTaskID(result.first, taskID))
+            return true;
+    return false;
+}
+
+void NetClientToken::UnregisterSelectionResult(const Vexbind::COMID& taskID)
+{
+    const Lock lock(this, kFile, __LINE__);
+    for (auto it = m_SelectionResults.begin(); it != m_SelectionResults.end(); ++it)
+        if (SameTaskID(it->first, taskID)) {
+            m_SelectionResults.erase(it);
+            return;
+        }
 }
 
 } // namespace KelmarNetSrv

@@ -10,8 +10,13 @@
 #include <kelmarnetsrv_response_getdocumentclients.h>
 #include <kelmarnetsrv_response_getdocumentcountex.h>
 #include <kelmarnetsrv_response_getdocumentstatus.h>
+#include <kelmarnetsrv_response_getselectdocumentsfile.h>
 #include <kelmarnetsrv_response_lookuparray.h>
+#include <kelmarnetsrv_response_selectdocumentproxies.h>
+#include <kelmarnetsrv_response_selectdocumentsphase1.h>
+#include <kelmarnetsrv_response_selectdocumentsphase2.h>
 #include <kelmarnetsrv_response_setdocumentlock.h>
+#include <kelmarnetsrv_response_translatedocumentanchor.h>
 
 #include <KelmarNetBase_RequestConstants.h>
 #include <markwell_xmlhelpers.h>
@@ -80,6 +85,19 @@ void AddRequestRows_documents(RequestTable& table)
               &ModuleSetUp<R::LookupArray::Response, R::LookupArray::RequestReaderImpl>);
     table.Add(RC::REQUEST_W_GET_DOCUMENT_COUNT_EX,
               &ModuleSetUp<R::GetDocumentCountEx::Response, R::GetDocumentCountEx::RequestReaderImpl>);
+    // The selections: proxies, the anchor, and the two phases with the result download.
+    table.Add(RC::REQUEST_W_SELECTDOCUMENTPROXIES,
+              &ModuleSetUp<R::SelectDocumentProxies::Response, R::SelectDocumentProxies::RequestReaderImpl>);
+    table.Add(
+        RC::REQUEST_W_TRANSLATE_DOCUMENTANCHOR,
+        &ModuleSetUp<R::TranslateDocumentAnchor::Response, R::TranslateDocumentAnchor::RequestReaderImpl>);
+    table.Add(RC::REQUEST_W_SELECTDOCUMENTSPHASE1,
+              &ModuleSetUp<R::SelectDocumentsPhase1::Response, R::SelectDocumentsPhase1::RequestReaderImpl>);
+    table.Add(
+        RC::REQUEST_W_GET_SELECT_DOCUMENTS_FILE,
+        &ModuleSetUp<R::GetSelectDocumentsFile::Response, R::GetSelectDocumentsFile::RequestReaderImpl>);
+    table.Add(RC::REQUEST_W_SELECTDOCUMENTSPHASE2,
+              &ModuleSetUp<R::SelectDocumentsPhase2::Response, R::SelectDocumentsPhase2::RequestReaderImpl>);
 }
 
 KelmarDef::DocKey ReadDocumentKeyElement(const Markwell::XMLView& qName,

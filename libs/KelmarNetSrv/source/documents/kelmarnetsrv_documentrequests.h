@@ -12,8 +12,9 @@ namespace KelmarNetSrv {
 // "GetDocument", "DeleteDocument", the two batch requests over a key range,
 // "GetDocumentStatus", "GetDocumentAccessInfo", "GetDocumentClients", then
 // "SetDocumentLock", "RegisterDocumentClient", "UnRegisterDocumentClient", "FieldValues",
-// "LookupArray" and "GetDocumentCountEx", added by the server object after the rows of the
-// request folder.
+// "LookupArray", "GetDocumentCountEx" and the selection requests ("SelectDocumentProxies",
+// "TranslateDocumentAnchor", "SelectDocumentsPhase1", "GetSelectDocumentsFile",
+// "SelectDocumentsPhase2"), added by the server object after the rows of the request folder.
 void AddRequestRows_documents(RequestTable& table);
 
 // The body element of a request on one document: `element` with the one attribute
