@@ -166,6 +166,9 @@ TEST_F(SelectionsTest, TwoPhasesSelectPollAndDownloadTheDocuments)
         const std::string status = Status(admin, id);
         if (status.find("/-1") != std::string::npos)
             break;
+        // The total is counted when the task has begun.
+        if (status == "0/0/0")
+            continue;
         const std::size_t slash = status.rfind('/');
         EXPECT_EQ(status.substr(0, slash), "0/25");
         const long long current = std::stoll(status.substr(slash + 1));
