@@ -183,12 +183,14 @@ public:
     // refuses the save ("Document with key=... is locked by user ..."), and the row
     // keeps the lock it holds.
     void SaveDocument(PersistentDocumentPtr document, Markwell::XMLEncoding encoding) override;
-    // The save that writes the lock record given (the document server's own).
+    // The save that writes the lock record given (the document server's own). The
+    // row's lock of a stored document is weighed as above first.
     void SaveDocument_(PersistentDocumentPtr document, Markwell::XMLEncoding encoding,
                        const DocumentLockInfo& lock);
 
 protected:
-    // The two entries above in one: `lock` null reads and weighs the row's lock.
+    // The two entries above in one: the row's lock is read and weighed; `lock` null
+    // writes it back, else `lock` is written.
     // The document's own lock is held throughout. A failure before the commit rolls
     // the transaction back, restores the new-document flag, gives the error the
     // session as its context and runs the session's SaveDocumentError hook; a

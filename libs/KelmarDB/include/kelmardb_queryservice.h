@@ -59,6 +59,11 @@ public:
     // No column names and no rows for an empty result.
     void SelectSQL(const Holdwell::CoPtrC<Askwell::IQuery>& query, vosk::Array2T<String>& rows,
                    StringArray& columnNames) const override;
+    // The same reading at most `maxRows` rows (all when 0 or less), the database
+    // asked for one row more and no further row fetched; the column names also for
+    // a result without rows. True when the result held more rows than were read.
+    bool SelectSQL(const Holdwell::CoPtrC<Askwell::IQuery>& query, vosk::Array2T<String>& rows,
+                   StringArray& columnNames, int maxRows) const;
     void SelectValue(const Holdwell::CoPtrC<Askwell::IQuery>& query, String& out,
                      const String& defaultValue) const override;
     void SelectValue(const Holdwell::CoPtrC<Askwell::IQuery>& query, int& out,

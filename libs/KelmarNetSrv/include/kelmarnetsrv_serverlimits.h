@@ -9,6 +9,8 @@
 //   | MaxClientTasksPerClient     | 16       | 1 ... 1,000      | each new client task         |
 //   | StopTimeoutMilliseconds     | 30,000   | 0 ... 600,000    | the stop's wait for threads  |
 //   | MaxDocumentClientsPerClient | 10,000   | 1 ... 1,000,000  | each new document client     |
+//   | MaxUploadedDocumentSize     | 64 MiB   | 1 ... 1 GiB      | "UploadDocument"'s inflating |
+//   | MaxSqlDataRows              | 100,000  | 1 ... 10,000,000 | "GetSQLData"'s rows read     |
 #pragma once
 
 namespace KelmarNetSrv {
@@ -28,6 +30,11 @@ struct ServerLimits
     // Documents one client may have registered as their client at once; one more key
     // is refused (a key registered already takes its new type).
     int MaxDocumentClientsPerClient = 10000;
+    // Bytes of document XML one uploaded blob may inflate to.
+    int MaxUploadedDocumentSize = 64 * 1024 * 1024;
+    // Rows one "GetSQLData" reads when it asks for all of them; a result with more
+    // is refused.
+    int MaxSqlDataRows = 100000;
 };
 
 // Raises "Server limit '<name>' must lie between <low> and <high>." for the first

@@ -724,11 +724,11 @@ void DBDocumentServiceBase::SaveDocument__(const DBDocumentPtr& document, Markwe
         transaction.StartTransaction();
         if (!ReadLockRow_(documentDef->GetSqlDest(), key, rowLock, &stored))
             ErrLockRowMissing(key, documentDef->GetSqlDest());
-        if (!lock) {
-            AccessInfo refused;
-            if (!CanSaveDocument(rowLock, client, &refused))
-                Faulter::ThrowException_(refused.GetReason().c_str(), refused.GetReason().Length());
-        }
+        // Weighed also when a lock record is given: that record must not write over
+        // a lock another user holds on the row.
+        AccessInfo refused;
+        if (!CanSaveDocument(rowLock, client, &refused))
+            Faulter::ThrowException_(refused.GetReason().c_str(), refused.GetReason().Length());
     }
     const DocumentLockInfo& written = lock ? *lock : rowLock;
 

@@ -14,6 +14,8 @@
 #include <Tablora_FieldValues.h>
 #include <ZEPT_TextUtils.h>
 
+#include <climits>
+
 namespace KelmarDB {
 
 const Textura::StringT<char16_t> IS_DEFAULT_COLUMN(u"IS_DEFAULT");
@@ -330,6 +332,42 @@ void DBQueryService::SelectSQL(const Holdwell::CoPtrC<Askwell::IQuery>& query, v
             cells->Add(Tablora::GetStringValue(row, i));
         rows.AddRow(cells);
     }
+}
+
+bool DBQueryService::SelectSQL(const Holdwell::CoPtrC<Askwell::IQuery>& query, vosk::Array2T<String>& rows,
+                               StringArray& columnNames, int maxRows) const
+{
+    rows.SetSize(0, 0);
+    columnNames.RemoveAll();
+    const bool bounded = maxRows > 0;
+    const Holdwell::CoPtrC<Tablora::IConnection> connection = GetConnection();
+    const Holdwell::CoPtr<Tablora::DBCommand> command = Tablora::DBCommand::Create(connection);
+    command->SetCommandText(connection->GetCommandText(query));
+    command->CreateParams(query->GetParams());
+    // One row over the bound tells that there were more.
+    const Holdwell::CoPtr<Tablora::IRecordset> set = command->OpenRecordset(
+        bounded && maxRows < INT_MAX ? maxRows + 1 : 0, adOpenForwardOnly, adLockReadOnly, adUseClient);
+    if (set.IsNull())
+        Faulter::ThrowAssertException("!pRecordset.IsEmpty()", kFile, __LINE__);
+    const Tablora::FieldsC fields(set->GetFields());
+    const int count = fields->GetCount();
+    for (int i = 0; i < count; ++i)
+        columnNames.Add(fields->GetFieldName(i));
+    rows.SetSize(count, 0);
+    if (set->IsEmpty())
+        return false;
+    int read = 0;
+    for (; !set->GetEOF(); set->MoveNext()) {
+        if (bounded && read == maxRows)
+            return true;
+        const Tablora::FieldsC row(set->GetFields());
+        const vosk::Array2T<String>::RowPtr cells(new vosk::ArrayT<String>);
+        for (int i = 0; i < count; ++i)
+            cells->Add(Tablora::GetStringValue(row, i));
+        rows.AddRow(cells);
+        ++read;
+    }
+    return false;
 }
 
 void DBQueryService::SelectValue(const Holdwell::CoPtrC<Askwell::IQuery>& query, String& out,

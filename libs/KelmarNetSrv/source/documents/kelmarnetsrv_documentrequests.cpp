@@ -17,6 +17,11 @@
 #include <kelmarnetsrv_response_selectdocumentsphase2.h>
 #include <kelmarnetsrv_response_setdocumentlock.h>
 #include <kelmarnetsrv_response_translatedocumentanchor.h>
+#include <kelmarnetsrv_response_getdocumentinfo.h>
+#include <kelmarnetsrv_response_getsqldata.h>
+#include <kelmarnetsrv_response_returnkeyranges.h>
+#include <kelmarnetsrv_response_tableexists.h>
+#include <kelmarnetsrv_response_uploaddocument.h>
 
 #include <KelmarNetBase_RequestConstants.h>
 #include <markwell_xmlhelpers.h>
@@ -28,6 +33,9 @@ namespace KelmarNetSrv {
 namespace {
 
 namespace RC = KelmarNet::RequestConstants;
+
+// The request type the shared vocabulary does not name.
+constexpr char16_t kUploadDocument[] = u"UploadDocument";
 
 bool Is(const Textura::LightStringT<char16_t>& text, const Textura::LightStringT<char16_t>& name)
 {
@@ -98,6 +106,13 @@ void AddRequestRows_documents(RequestTable& table)
         &ModuleSetUp<R::GetSelectDocumentsFile::Response, R::GetSelectDocumentsFile::RequestReaderImpl>);
     table.Add(RC::REQUEST_W_SELECTDOCUMENTSPHASE2,
               &ModuleSetUp<R::SelectDocumentsPhase2::Response, R::SelectDocumentsPhase2::RequestReaderImpl>);
+    table.Add(RC::REQUEST_W_RETURNKEYRANGES,
+              &ModuleSetUp<R::ReturnKeyRange::Response, R::ReturnKeyRange::RequestReaderImpl>);
+    table.Add(RC::REQUEST_W_GETDOCUMENTINFO,
+              &ModuleSetUp<R::GetDocumentInfo::Response, R::GetDocumentInfo::RequestReaderImpl>);
+    table.Add(kUploadDocument, &ModuleSetUp<R::UploadDocument::Response, R::UploadDocument::RequestReaderImpl>);
+    table.Add(RC::REQUEST_W_SQLDATA, &ModuleSetUp<SQLDataResponse, SQLDataRequestReaderImpl>);
+    table.Add(RC::REQUEST_W_TABLE_EXISTS, &ModuleSetUp<R::TableExists::Response, R::TableExists::RequestReaderImpl>);
 }
 
 KelmarDef::DocKey ReadDocumentKeyElement(const Markwell::XMLView& qName,

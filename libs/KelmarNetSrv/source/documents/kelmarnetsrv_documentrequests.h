@@ -12,9 +12,11 @@ namespace KelmarNetSrv {
 // "GetDocument", "DeleteDocument", the two batch requests over a key range,
 // "GetDocumentStatus", "GetDocumentAccessInfo", "GetDocumentClients", then
 // "SetDocumentLock", "RegisterDocumentClient", "UnRegisterDocumentClient", "FieldValues",
-// "LookupArray", "GetDocumentCountEx" and the selection requests ("SelectDocumentProxies",
+// "LookupArray", "GetDocumentCountEx", the selection requests ("SelectDocumentProxies",
 // "TranslateDocumentAnchor", "SelectDocumentsPhase1", "GetSelectDocumentsFile",
-// "SelectDocumentsPhase2"), added by the server object after the rows of the request folder.
+// "SelectDocumentsPhase2"), "ReturnKeyRanges", "GetDocumentInfo", "UploadDocument",
+// "GetSQLData", "TableExists" and the two bulk updates, added by the server object after
+// the rows of the request folder.
 void AddRequestRows_documents(RequestTable& table);
 
 // The body element of a request on one document: `element` with the one attribute

@@ -217,6 +217,11 @@ constexpr platform::ResourceString kStrings[] = {
      u"Client has registered %s documents; unregister documents before registering more."},
     {IDS_INDEX_QUEUE_FILE_MISSING, u"Die Datei %s der Indexwarteschlange fehlt; %s wartende Auftr\u00e4ge werden verworfen.",
      u"Index queue file %s is missing; %s waiting jobs are dropped."},
+    // documents: SQL data and key ranges a client returns
+    {IDS_SQL_DATA_TOO_MANY_ROWS, u"Das Ergebnis der Anfrage %s hat mehr als %s Zeilen.",
+     u"The result of request %s has more than %s rows."},
+    {IDS_KEY_RANGE_NOT_OF_USER, u"Der Schl\u00fcsselbereich %s - %s ist kein Schl\u00fcsselbereich des Benutzers %s.",
+     u"Key range %s - %s is not a key range of user %s."},
 };
 const platform::ResourceRegistration kResources(kStrings, platform::kLangIdEnglish);
 

@@ -106,6 +106,9 @@ enum : unsigned
     IDS_TOO_MANY_DOCUMENT_CLIENTS = 1108,
     // the index queue
     IDS_INDEX_QUEUE_FILE_MISSING = 1140,
+    // documents: SQL data and key ranges a client returns
+    IDS_SQL_DATA_TOO_MANY_ROWS = 1111,
+    IDS_KEY_RANGE_NOT_OF_USER = 1112,
 };
 
 // The text of entry `id` in the current language; a missing entry raises the

@@ -35,6 +35,8 @@ void CheckServerLimits(const ServerLimits& limits)
     CheckRange(u"MaxClientTasksPerClient", limits.MaxClientTasksPerClient, 1, 1000);
     CheckRange(u"StopTimeoutMilliseconds", limits.StopTimeoutMilliseconds, 0, 600000);
     CheckRange(u"MaxDocumentClientsPerClient", limits.MaxDocumentClientsPerClient, 1, 1000000);
+    CheckRange(u"MaxUploadedDocumentSize", limits.MaxUploadedDocumentSize, 1, 1024 * 1024 * 1024);
+    CheckRange(u"MaxSqlDataRows", limits.MaxSqlDataRows, 1, 10000000);
 }
 
 } // namespace KelmarNetSrv

@@ -1,0 +1,201 @@
+#include "documents/kelmarnetsrv_bodyattributes.h"
+#include "documents/kelmarnetsrv_clientchecks.h"
+#include "requests/kelmarnetsrv_names.h"
+#include "requests/kelmarnetsrv_resources.h"
+
+#include <kelmarnetsrv_response_getsqldata.h>
+#include <kelmarnetsrv_server.h>
+#include <kelmarnetsrv_serversession.h>
+
+#include <kelmardb_queryservice.h>
+
+#include <Askwell_QueryParam.h>
+#include <Faulter_Errors.h>
+#include <KelmarNetBase_Errors.h>
+#include <KelmarNetBase_RequestConstants.h>
+#include <KelmarNetBase_ResponseConstants.h>
+#include <Tablora_ConnectionPool.h>
+#include <Textura_NumberText.h>
+#include <markwell_xmlhelpers.h>
+#include <markwell_xmlwritestream.h>
+
+#include <algorithm>
+
+namespace KelmarNetSrv {
+
+namespace {
+
+constexpr const char* kFile = "source\\kelmarnetsrv_response_getsqldata";
+
+using String = Textura::StringT<char16_t>;
+using Private::IsName;
+namespace RC = KelmarNet::RequestConstants::SQLData;
+namespace AC = KelmarNet::ResponseConstants::SQLData;
+
+// The query model's element and attribute names.
+constexpr char16_t kQuery[] = u"Query";
+constexpr char16_t kSQL[] = u"SQL";
+constexpr char16_t kSelect[] = u"Select";
+constexpr char16_t kFilter[] = u"Filter";
+constexpr char16_t kParam[] = u"Param";
+constexpr char16_t kStatement[] = u"Statement";
+constexpr char16_t kTable[] = u"Table";
+constexpr char16_t kColumns[] = u"Columns";
+constexpr char16_t kDistinct[] = u"Distinct";
+constexpr char16_t kName[] = u"Name";
+constexpr char16_t kType[] = u"Type";
+constexpr char16_t kValue[] = u"Value";
+
+constexpr char16_t kRequestType[] = u"GetSQLData";
+// A request beyond what the server accepts.
+constexpr int kCodeBoundExceeded = 3;
+
+String Decimal(int value)
+{
+    String text;
+    text.FromInt(value);
+    return text;
+}
+
+} // namespace
+
+// ---- the response ------------------------------------------------------------------------
+
+SQLDataResponse::SQLDataResponse(Server* server, NetClientTokenPtr token) : AuthenticResponse(server, token) {}
+
+SQLDataResponse::~SQLDataResponse() = default;
+
+void SQLDataResponse::Execute()
+{
+    if (m_pQuery.IsNull())
+        Faulter::ThrowException(KelmarNet::ERROR_BAD_REQUEST.c_str(), String(kRequestType).SQuote());
+    const Holdwell::AutoPtr<ServerSession> session = GetSession_();
+    const Holdwell::AutoPtr<KelmarDB::DBQueryService> service = session->GetQueryService_();
+    if (GetClientToken().IsNull())
+        Faulter::ThrowAssertException("!pClientToken.IsEmpty()", kFile, __LINE__);
+    const Holdwell::CoPtr<Tablora::IConnectionProvider> provider =
+        session->GetService<Tablora::IConnectionProvider>();
+    const Tablora::ReserveConnectionForThread reservation(provider);
+    // Either form is checked as the text the database would get.
+    CheckClientSqlStatement(*GetServer(), provider->GetConnection()->GetCommandText(m_pQuery), kRequestType);
+    const int bound = GetServer()->GetServerLimits().MaxSqlDataRows;
+    const int limit = m_nRequestedRowCount > 0 ? std::min(m_nRequestedRowCount, bound) : bound;
+    const bool more = service->SelectSQL(m_pQuery, m_Rows, m_ColumnNames, limit);
+    if (more && limit == bound)
+        Faulter::ThrowExceptionWithCode(
+            kCodeBoundExceeded,
+            Private::LoadStringW(Private::IDS_SQL_DATA_TOO_MANY_ROWS, "IDS_SQL_DATA_TOO_MANY_ROWS").c_str(),
+            String(kRequestType).SQuote(), Decimal(bound));
+}
+
+void SQLDataResponse::_DoWriteResponse(Markwell::XMLWriteStream& writer)
+{
+    writer.BeginWriteElement(AC::XML_ELEM_W_DATA);
+    if (m_ColumnNames.Count() > 0) {
+        writer.BeginWriteElement(AC::XML_ELEM_W_HEADER);
+        for (int i = 0; i < m_ColumnNames.Count(); ++i) {
+            writer.BeginWriteElement(AC::XML_ELEM_W_COLUMN);
+            writer.WriteAttribute(AC::XML_ATTR_W_VALUE, m_ColumnNames[i]);
+            writer.EndWriteElement(AC::XML_ELEM_W_COLUMN);
+        }
+        writer.EndWriteElement(AC::XML_ELEM_W_HEADER);
+    }
+    int rows = m_Rows.GetRowCount();
+    if (m_nRequestedRowCount > 0)
+        rows = std::min(rows, m_nRequestedRowCount);
+    const int columns = m_Rows.GetColCount();
+    if (rows > 0 && columns > 0) {
+        writer.BeginWriteElement(AC::XML_ELEM_W_ROWS);
+        for (int r = 0; r < rows; ++r) {
+            writer.BeginWriteElement(AC::XML_ELEM_W_ROW);
+            for (int c = 0; c < columns; ++c) {
+                writer.BeginWriteElement(AC::XML_ELEM_W_COLUMN);
+                writer.WriteAttribute(AC::XML_ATTR_W_VALUE, m_Rows.GetAt(c, r));
+                writer.EndWriteElement(AC::XML_ELEM_W_COLUMN);
+            }
+            writer.EndWriteElement(AC::XML_ELEM_W_ROW);
+        }
+        writer.EndWriteElement(AC::XML_ELEM_W_ROWS);
+    }
+    writer.EndWriteElement(AC::XML_ELEM_W_DATA);
+}
+
+// ---- the body reader -----------------------------------------------------------------------
+
+SQLDataRequestReaderImpl::SQLDataRequestReaderImpl(XMLRequestReader* reader, Holdwell::AutoPtr<Response> response)
+    : RequestReaderImplBase(reader, response)
+{}
+
+SQLDataRequestReaderImpl::~SQLDataRequestReaderImpl() = default;
+
+void SQLDataRequestReaderImpl::DoStartElement(const Markwell::XMLView&, const Markwell::XMLView&,
+                                              const Markwell::XMLView& qName, Markwell::XMLAttributesPtr attributes)
+{
+    const Private::BodyAttributes read(attributes);
+    OpenValue value;
+    if (IsName(qName, kQuery)) {
+        if (!m_OpenElements.empty())
+            Markwell::ErrMustBeRootElement(qName);
+        const String count = read.Get(RC::XML_ATTR_W_REQUESTED_ROW_COUNT);
+        if (!count.IsEmpty()) {
+            int number = 0;
+            Textura::StringIteratorT<char16_t> it(count.c_str(), count.Length());
+            if (!it.GetInt(number, 10))
+                number = 0;
+            SqlResponse_().SetRequestedRowCount(number);
+        }
+    } else if (IsName(qName, kSQL)) {
+        if (m_OpenElements.empty())
+            Markwell::ErrInvalidRootElement(qName);
+        value.sql = Askwell::SQLQuery::Create(read.Required(qName, kStatement));
+    } else if (IsName(qName, kSelect)) {
+        if (m_OpenElements.empty())
+            Markwell::ErrInvalidRootElement(qName);
+        const String table = read.Required(qName, kTable);
+        const String columns = read.Required(qName, kColumns);
+        bool distinct = false;
+        if (!Private::ReadBool(read.Get(kDistinct), distinct))
+            distinct = false;
+        value.select = Askwell::SelectQuery::Create(columns, table, {}, String(), distinct);
+    } else if (IsName(qName, kFilter)) {
+        if (m_OpenElements.empty())
+            Markwell::ErrInvalidRootElement(qName);
+        value.filter = Askwell::ParametrizedFilter::Create(read.Required(qName, kSQL));
+    } else if (IsName(qName, kParam)) {
+        if (m_OpenElements.empty())
+            Markwell::ErrInvalidRootElement(qName);
+        const String type = read.Required(qName, kType);
+        Textura::StringT<char> narrowType;
+        narrowType.CopyCP(65001, type.c_str(), type.Length());
+        const Askwell::QueryParam param(read.Get(kName), narrowType, read.Get(kValue));
+        const OpenValue& parent = m_Values.back();
+        if (IsName(m_OpenElements.back(), kSQL))
+            parent.sql->AddParam(param);
+        else if (IsName(m_OpenElements.back(), kFilter))
+            parent.filter->AddParam(param);
+    } else {
+        Markwell::ErrUnrecognizedElement(qName);
+    }
+    m_Values.push_back(value);
+    PushElement(qName);
+}
+
+void SQLDataRequestReaderImpl::DoEndElement(const Markwell::XMLView& namespaceURI, const Markwell::XMLView& localName,
+                                            const Markwell::XMLView& qName)
+{
+    // A tag that does not close the open element is the base's error.
+    if (!m_OpenElements.empty() && IsName(qName, m_OpenElements.back())) {
+        const OpenValue value = m_Values.back();
+        const std::size_t depth = m_Values.size();
+        if (!value.sql.IsNull())
+            SqlResponse_().SetQuery(Holdwell::CoPtrC<Askwell::IQuery>(value.sql));
+        else if (!value.select.IsNull())
+            SqlResponse_().SetQuery(Holdwell::CoPtrC<Askwell::IQuery>(value.select));
+        else if (!value.filter.IsNull() && depth >= 2 && IsName(m_OpenElements[depth - 2], kSelect))
+            m_Values[depth - 2].select->SetFilter(Holdwell::CoPtrC<Askwell::IFilter>(value.filter));
+        m_Values.pop_back();
+    }
+    RequestReaderImplBase::DoEndElement(namespaceURI, localName, qName);
+}
+
+} // namespace KelmarNetSrv
