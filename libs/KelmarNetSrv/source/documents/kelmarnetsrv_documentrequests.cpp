@@ -22,6 +22,7 @@
 #include <kelmarnetsrv_response_returnkeyranges.h>
 #include <kelmarnetsrv_response_tableexists.h>
 #include <kelmarnetsrv_response_uploaddocument.h>
+#include <kelmarnetsrv_updatedocumentstasks.h>
 
 #include <KelmarNetBase_RequestConstants.h>
 #include <markwell_xmlhelpers.h>
@@ -113,6 +114,8 @@ void AddRequestRows_documents(RequestTable& table)
     table.Add(kUploadDocument, &ModuleSetUp<R::UploadDocument::Response, R::UploadDocument::RequestReaderImpl>);
     table.Add(RC::REQUEST_W_SQLDATA, &ModuleSetUp<SQLDataResponse, SQLDataRequestReaderImpl>);
     table.Add(RC::REQUEST_W_TABLE_EXISTS, &ModuleSetUp<R::TableExists::Response, R::TableExists::RequestReaderImpl>);
+    table.Add(RC::REQUEST_W_UPDATEDOCUMENTS, &ModuleSetUp<UpdateDocumentsResponse, UpdateDocumentsRequestReaderImpl>);
+    table.Add(RC::REQUEST_W_UPDATESQLDESTS, &ModuleSetUp<UpdateSqlDestsResponse, UpdateSqlDestsRequestReaderImpl>);
 }
 
 KelmarDef::DocKey ReadDocumentKeyElement(const Markwell::XMLView& qName,

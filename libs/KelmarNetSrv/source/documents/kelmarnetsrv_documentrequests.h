@@ -17,6 +17,9 @@ namespace KelmarNetSrv {
 // "SelectDocumentsPhase2"), "ReturnKeyRanges", "GetDocumentInfo", "UploadDocument",
 // "GetSQLData", "TableExists" and the two bulk updates, added by the server object after
 // the rows of the request folder.
+// "GetDocumentStatus", "GetDocumentAccessInfo", "GetDocumentClients", "ReturnKeyRanges",
+// "GetDocumentInfo", "UploadDocument", "GetSQLData", "TableExists", "UpdateDocuments" and
+// "UpdateSqlDests", added by the server object after the rows of the request folder.
 void AddRequestRows_documents(RequestTable& table);
 
 // The body element of a request on one document: `element` with the one attribute
