@@ -166,8 +166,11 @@ void RequestReaderImpl::DoStartElement(const Markwell::XMLView&, const Markwell:
     } else if (IsName(qName, kKeyRange)) {
         const String minKey = read.Required(qName, kMinKey);
         const String maxKey = read.Required(qName, kMaxKey);
-        response.m_pKeyRange = Holdwell::RefPtr<KelmarDoc::KeyRange>(
-            new KelmarDoc::KeyRange(KelmarDoc::BlockKey(minKey), KelmarDoc::BlockKey(maxKey)));
+        const KelmarDoc::BlockKey low(minKey);
+        const KelmarDoc::BlockKey high(maxKey);
+        if (!(low.GetType() == high.GetType()) || high < low)
+            Markwell::ErrInvalidAttributes(qName, kMinKey, kMaxKey);
+        response.m_pKeyRange = Holdwell::RefPtr<KelmarDoc::KeyRange>(new KelmarDoc::KeyRange(low, high));
     } else if (IsName(qName, kFilter)) {
         response.m_strFilterSql = read.Get(kSQL);
         m_pFilter = Askwell::ParametrizedFilter::Create(response.m_strFilterSql);

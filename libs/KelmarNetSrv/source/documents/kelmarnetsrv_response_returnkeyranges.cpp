@@ -115,8 +115,12 @@ void RequestReaderImpl::DoStartElement(const Markwell::XMLView&, const Markwell:
     read.OnlyThese(qName, {RC::XML_ATTR_W_VALUE, RC::XML_ATTR_W_VALUE2});
     const String minText = read.Required(qName, RC::XML_ATTR_W_VALUE);
     const String maxText = read.Required(qName, RC::XML_ATTR_W_VALUE2);
-    const Holdwell::RefPtr<KelmarDoc::KeyRange> range(
-        new KelmarDoc::KeyRange(KelmarDoc::BlockKey(minText), KelmarDoc::BlockKey(maxText)));
+    const KelmarDoc::BlockKey minKey(minText);
+    const KelmarDoc::BlockKey maxKey(maxText);
+    // Keys of two types or a reversed pair make no range at all.
+    if (minKey.IsEmpty() || maxKey.IsEmpty() || !(minKey.GetType() == maxKey.GetType()) || maxKey < minKey)
+        Markwell::ErrInvalidAttributes(qName, RC::XML_ATTR_W_VALUE, RC::XML_ATTR_W_VALUE2);
+    const Holdwell::RefPtr<KelmarDoc::KeyRange> range(new KelmarDoc::KeyRange(minKey, maxKey));
     if (range->IsEmpty() || !range->IsValidRange())
         Markwell::ErrInvalidAttributes(qName, RC::XML_ATTR_W_VALUE, RC::XML_ATTR_W_VALUE2);
     static_cast<Response&>(*m_pResponse).AddKeyRange(range);
