@@ -345,6 +345,34 @@ TEST_F(Services, SelectsReadValuesAsStrings)
               "Table 'kdb_plain' does not contain column 'C'");
 }
 
+// The bounded form reads at most the rows asked for, tells whether there were more,
+// and names the columns also of a result without rows.
+TEST_F(Services, SelectSqlWithABoundStopsReadingAtIt)
+{
+    const Holdwell::CoPtrC<Askwell::IQuery> ranked(
+        Askwell::SQLQuery::Create(u"SELECT NAME, RANK FROM {kdb_colours} WHERE RANK < 5 ORDER BY RANK"));
+    const struct
+    {
+        int bound;
+        bool more;
+        int rows;
+    } cases[] = {{1, true, 1}, {3, true, 3}, {4, false, 4}, {5, false, 4}, {0, false, 4}, {-1, false, 4}};
+    for (const auto& c : cases) {
+        vosk::Array2T<String> rows;
+        vosk::ArrayT<String> names;
+        EXPECT_EQ(Query().SelectSQL(ranked, rows, names, c.bound), c.more) << c.bound;
+        EXPECT_EQ(rows.GetRowCount(), c.rows) << c.bound;
+        EXPECT_EQ(Texts(names), (Strings{"NAME", "RANK"})) << c.bound;
+    }
+    vosk::Array2T<String> rows;
+    vosk::ArrayT<String> names;
+    EXPECT_FALSE(Query().SelectSQL(
+        Holdwell::CoPtrC<Askwell::IQuery>(Askwell::SQLQuery::Create(u"SELECT NAME, RANK FROM {kdb_colours} WHERE RANK > 9")),
+        rows, names, 5));
+    EXPECT_EQ(rows.GetRowCount(), 0);
+    EXPECT_EQ(Texts(names), (Strings{"NAME", "RANK"}));
+}
+
 // ---- the security service ------------------------------------------------------------------
 
 TEST_F(Services, EffectivePermissionsAreRemovedByDocumentByUserOrBoth)

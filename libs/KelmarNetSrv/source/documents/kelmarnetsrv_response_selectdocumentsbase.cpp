@@ -1,3 +1,4 @@
+#include "documents/kelmarnetsrv_bodyattributes.h"
 #include "documents/kelmarnetsrv_clientchecks.h"
 
 #include <kelmarnetsrv_response_selectdocumentsbase.h>
@@ -59,58 +60,10 @@ public:
     bool clientSideCursor = false;
 };
 
-// The attributes of one element, in document order; of a name given twice the last
-// counts.
-class Attributes
-{
-public:
-    explicit Attributes(const Markwell::XMLAttributesPtr& attributes)
-    {
-        const int count = attributes ? attributes->Count() : 0;
-        m_Items.resize(static_cast<std::size_t>(count));
-        for (int i = 0; i < count; ++i)
-            attributes->Get(i, m_Items[static_cast<std::size_t>(i)].first,
-                            m_Items[static_cast<std::size_t>(i)].second);
-    }
-    // The value, empty when the attribute is absent.
-    String Get(const char16_t* name) const
-    {
-        for (auto it = m_Items.rbegin(); it != m_Items.rend(); ++it)
-            if (Is(it->first, name))
-                return String(it->second);
-        return String();
-    }
-    // The value of a required attribute: absent or empty raises the missing-attribute
-    // error.
-    String Required(const LightString& element, const char16_t* name) const
-    {
-        String value = Get(name);
-        if (value.IsEmpty())
-            Markwell::ErrAttributeMissing(element, name);
-        return value;
-    }
-    // Raises the unrecognised-attribute error for a name not among `allowed`.
-    void OnlyThese(const LightString& element, std::initializer_list<const char16_t*> allowed) const
-    {
-        for (const auto& item : m_Items) {
-            bool known = false;
-            for (const char16_t* name : allowed)
-                known = known || Is(item.first, name);
-            if (!known)
-                Markwell::ErrUnrecognizedAttribute(element, item.first);
-        }
-    }
-
-private:
-    std::vector<std::pair<XMLView, XMLView>> m_Items;
-};
-
-// A boolean from the start of the text; false when the text is none.
-bool ReadBool(const String& text, bool& value)
-{
-    Textura::StringIteratorT<char16_t> it(text.c_str(), text.Length());
-    return it.GetBool(value);
-}
+// The attributes of one element and the boolean reading, as every body reader of the
+// folder takes them.
+using Attributes = Private::BodyAttributes;
+using Private::ReadBool;
 
 } // namespace
 
