@@ -175,6 +175,24 @@ TEST_F(DocumentInfoTest, ReadingErrorsAndRefusedQuestions)
     }
 }
 
+// A key that differs from a stored one only in its suffix exists exactly when the key
+// service ignores suffixes, as the logon set it.
+class SuffixTest : public ::testing::TestWithParam<bool>, public InfoServer
+{};
+
+TEST_P(SuffixTest, DocumentExistsWeighsTheSuffixAsTheKeyServiceDoes)
+{
+    StartAll(GetParam());
+    Store(3, u"Deed");
+    const auto exists = [&](const std::string& key) {
+        return Info(admin, "<DocumentInfo Type=\"DocumentExists\" DocumentDefID=\"DOC\" Key=\"" + key + "\"/>");
+    };
+    EXPECT_EQ(exists("DOC     00000003"), "true");
+    EXPECT_EQ(exists("DOC     00000003XY"), GetParam() ? "true" : "false");
+    EXPECT_EQ(exists("DOC     00000004XY"), "false");
+}
+INSTANTIATE_TEST_SUITE_P(IgnoringOrNot, SuffixTest, ::testing::Bool());
+
 // The store weighs rights through its table of effective permissions: kim may not
 // read deed 2.
 class DocumentRightsTest : public DocumentInfoTest

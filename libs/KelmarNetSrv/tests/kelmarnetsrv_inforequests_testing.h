@@ -70,9 +70,16 @@ public:
             database->ExecuteCommand(String(row));
     }
 
-    void StartAll()
+    // Started as Start starts, the logon's setting of key suffixes as given; clerk logs
+    // on as well.
+    void StartAll(bool ignoreKeySuffixes = false)
     {
-        Start();
+        KelmarDoc::ConnectionDef def = LogonDef();
+        def.m_bIgnoreKeySuffixes = ignoreKeySuffixes;
+        server->Start(0, def);
+        port = server->_GetPortNumber();
+        kim = LogOn(*server, u"U-KIM");
+        admin = LogOn(*server, u"U-ADMIN");
         clerk = LogOn(*server, u"U-CLERK");
     }
 
