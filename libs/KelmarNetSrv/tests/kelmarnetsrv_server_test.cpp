@@ -395,11 +395,14 @@ TEST_F(ServerTest, ServerLimitsOutOfRangeAreRefusedBeforeAnythingChanges)
          "Server limit 'MaxDocumentClientsPerClient' must lie between 1 and 1000000."},
         {{100, 120000, 16, 30000, 1000001},
          "Server limit 'MaxDocumentClientsPerClient' must lie between 1 and 1000000."},
-        {{100, 120000, 16, 30000, 0}, "Server limit 'MaxUploadedDocumentSize' must lie between 1 and 1073741824."},
-        {{100, 120000, 16, 30000, 1073741824 + 1},
+        {{100, 120000, 16, 30000, 10000, 0},
          "Server limit 'MaxUploadedDocumentSize' must lie between 1 and 1073741824."},
-        {{100, 120000, 16, 30000, 1024, 0}, "Server limit 'MaxSqlDataRows' must lie between 1 and 10000000."},
-        {{100, 120000, 16, 30000, 1024, 10000001}, "Server limit 'MaxSqlDataRows' must lie between 1 and 10000000."},
+        {{100, 120000, 16, 30000, 10000, 1073741824 + 1},
+         "Server limit 'MaxUploadedDocumentSize' must lie between 1 and 1073741824."},
+        {{100, 120000, 16, 30000, 10000, 1024, 0},
+         "Server limit 'MaxSqlDataRows' must lie between 1 and 10000000."},
+        {{100, 120000, 16, 30000, 10000, 1024, 10000001},
+         "Server limit 'MaxSqlDataRows' must lie between 1 and 10000000."},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(KelmarTest::RaisedText([&] { server->SetServerLimits(c.limits); }), c.text);

@@ -9,18 +9,18 @@
 #include <kelmarnetsrv_response_getdocumentaccessinfo.h>
 #include <kelmarnetsrv_response_getdocumentclients.h>
 #include <kelmarnetsrv_response_getdocumentcountex.h>
+#include <kelmarnetsrv_response_getdocumentinfo.h>
 #include <kelmarnetsrv_response_getdocumentstatus.h>
 #include <kelmarnetsrv_response_getselectdocumentsfile.h>
+#include <kelmarnetsrv_response_getsqldata.h>
 #include <kelmarnetsrv_response_lookuparray.h>
+#include <kelmarnetsrv_response_returnkeyranges.h>
 #include <kelmarnetsrv_response_selectdocumentproxies.h>
 #include <kelmarnetsrv_response_selectdocumentsphase1.h>
 #include <kelmarnetsrv_response_selectdocumentsphase2.h>
 #include <kelmarnetsrv_response_setdocumentlock.h>
-#include <kelmarnetsrv_response_translatedocumentanchor.h>
-#include <kelmarnetsrv_response_getdocumentinfo.h>
-#include <kelmarnetsrv_response_getsqldata.h>
-#include <kelmarnetsrv_response_returnkeyranges.h>
 #include <kelmarnetsrv_response_tableexists.h>
+#include <kelmarnetsrv_response_translatedocumentanchor.h>
 #include <kelmarnetsrv_response_uploaddocument.h>
 #include <kelmarnetsrv_updatedocumentstasks.h>
 
@@ -111,11 +111,15 @@ void AddRequestRows_documents(RequestTable& table)
               &ModuleSetUp<R::ReturnKeyRange::Response, R::ReturnKeyRange::RequestReaderImpl>);
     table.Add(RC::REQUEST_W_GETDOCUMENTINFO,
               &ModuleSetUp<R::GetDocumentInfo::Response, R::GetDocumentInfo::RequestReaderImpl>);
-    table.Add(kUploadDocument, &ModuleSetUp<R::UploadDocument::Response, R::UploadDocument::RequestReaderImpl>);
+    table.Add(kUploadDocument,
+              &ModuleSetUp<R::UploadDocument::Response, R::UploadDocument::RequestReaderImpl>);
     table.Add(RC::REQUEST_W_SQLDATA, &ModuleSetUp<SQLDataResponse, SQLDataRequestReaderImpl>);
-    table.Add(RC::REQUEST_W_TABLE_EXISTS, &ModuleSetUp<R::TableExists::Response, R::TableExists::RequestReaderImpl>);
-    table.Add(RC::REQUEST_W_UPDATEDOCUMENTS, &ModuleSetUp<UpdateDocumentsResponse, UpdateDocumentsRequestReaderImpl>);
-    table.Add(RC::REQUEST_W_UPDATESQLDESTS, &ModuleSetUp<UpdateSqlDestsResponse, UpdateSqlDestsRequestReaderImpl>);
+    table.Add(RC::REQUEST_W_TABLE_EXISTS,
+              &ModuleSetUp<R::TableExists::Response, R::TableExists::RequestReaderImpl>);
+    table.Add(RC::REQUEST_W_UPDATEDOCUMENTS,
+              &ModuleSetUp<UpdateDocumentsResponse, UpdateDocumentsRequestReaderImpl>);
+    table.Add(RC::REQUEST_W_UPDATESQLDESTS,
+              &ModuleSetUp<UpdateSqlDestsResponse, UpdateSqlDestsRequestReaderImpl>);
 }
 
 KelmarDef::DocKey ReadDocumentKeyElement(const Markwell::XMLView& qName,

@@ -15,11 +15,8 @@ namespace KelmarNetSrv {
 // "LookupArray", "GetDocumentCountEx", the selection requests ("SelectDocumentProxies",
 // "TranslateDocumentAnchor", "SelectDocumentsPhase1", "GetSelectDocumentsFile",
 // "SelectDocumentsPhase2"), "ReturnKeyRanges", "GetDocumentInfo", "UploadDocument",
-// "GetSQLData", "TableExists" and the two bulk updates, added by the server object after
+// "GetSQLData", "TableExists", "UpdateDocuments" and "UpdateSqlDests", added by the server object after
 // the rows of the request folder.
-// "GetDocumentStatus", "GetDocumentAccessInfo", "GetDocumentClients", "ReturnKeyRanges",
-// "GetDocumentInfo", "UploadDocument", "GetSQLData", "TableExists", "UpdateDocuments" and
-// "UpdateSqlDests", added by the server object after the rows of the request folder.
 void AddRequestRows_documents(RequestTable& table);
 
 // The body element of a request on one document: `element` with the one attribute
