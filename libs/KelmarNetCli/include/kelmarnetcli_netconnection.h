@@ -51,6 +51,7 @@ namespace KelmarNetCli {
 
 class HttpClientEvents;
 class NetConnectionService;
+class SessionBase;
 
 void Delete_HttpClientEvents(const HttpClientEvents* events);
 
@@ -76,14 +77,18 @@ public:
               const Textura::StringT<char16_t>& password,
               const Textura::StringT<char16_t>& authenticationMethod);
     void Open(KelmarDoc::ConnectionDef definition);
-    // Without a connection service a reason other than crNormal raises the matching
-    // client error (12, 27 or 17) once the connection is closed.
+    // With a connection service the closure is reported to it; without one a reason
+    // other than crNormal raises the matching client error (12, 27 or 17) once the
+    // connection is closed.
     void Close(CloseConnectionReason reason);
 
     bool IsOpen() const { return m_bOpen; }
     Vexbind::COMID GetSessionID() const { return m_SessionID; }
     Vexbind::COMID GenerateRequestID() const;
-    NetConnectionService* GetConnectionService() const { return m_pConnectionService; }
+    // The service that owns the connection, and its session; empty without a service.
+    Holdwell::AutoPtr<NetConnectionService> GetConnectionService() const;
+    Holdwell::AutoPtr<SessionBase> GetSession();
+    Holdwell::AutoPtrC<SessionBase> GetSession() const;
     void SetNetConnectionService(NetConnectionService* pService) { m_pConnectionService = pService; }
     Holdwell::CoPtr<Wirely::IHttpClient> GetHttpClient() const { return m_pHttpClient; }
     Textura::StringT<char16_t> GetDefaultAuthenticationMethod() const;
@@ -101,7 +106,8 @@ public:
     void _ClientRequestExecutionEnd() const;
 
     // What a failure of reading a response means for the connection: may close it and
-    // may raise; `code` and `message` come back as the request keeps them.
+    // may raise; `code` and `message` come back as the request keeps them. The
+    // session's own handling, when the connection has a session, runs first.
     void HandleReadResponseException(Faulter::ExceptionInfoPtr pXInfo, bool raise, int& code,
                                      Textura::StringT<char>& message) const;
 

@@ -4,15 +4,21 @@
 
 #include <Faulter_Errors.h>
 #include <KelmarDef_DefinitionSet.h>
+#include <KelmarDef_LogonEvents.h>
+#include <KelmarUser_Interfaces.h>
+#include <kelmardoc_datalogs.h>
 #include <KelmarNetBase_Errors.h>
 #include <KelmarNetBase_RequestConstants.h>
 #include <Streams_DynamicMemTypedStreams.h>
 #include <kelmarnetcli_clienterrorinfo.h>
 #include <kelmarnetcli_netconnection.h>
+#include <kelmarnetcli_sessionbase.h>
 #include <kelmarnetcli_xmlresponsereader.h>
 #include <markwell_xmlwritestream.h>
 #include <wirely_httpmessages.h>
 #include <wirely_netsocket.h>
+
+#include <utility>
 
 namespace KelmarNetCli {
 namespace {
@@ -28,6 +34,22 @@ constexpr int kCodeProxyServerDoesNotRespond = 27;
 Textura::StringT<char> MessageOf(const Faulter::ExceptionInfoPtr& info)
 {
     return Textura::StringT<char>(info->GetMessage(), info->GetMessageLength());
+}
+
+// The logon event of the session's data-log service, then of its user service, when
+// the connection has a session. A missing service raises the unsupported-service
+// error, one without the events the invalid-cast error.
+void TellDataLogAndUsers(const Holdwell::AutoPtrC<SessionBase>& session, void (KelmarDef::ILogonEvents::*event)())
+{
+    if (!session)
+        return;
+    const Holdwell::CoPtr<vosk::IServiceEnvironment> services = session->GetServices();
+    const Holdwell::CoPtr<KelmarDef::ILogonEvents> dataLog(
+        Holdwell::CoPtr<IUnknown>(services->GetService<KelmarDoc::IDataLogService>()));
+    (dataLog.Get()->*event)();
+    const Holdwell::CoPtr<KelmarDef::ILogonEvents> users(
+        Holdwell::CoPtr<IUnknown>(services->GetService<KelmarUser::IUserService>()));
+    (users.Get()->*event)();
 }
 
 const Faulter::IExceptionWithCodeInfo* CodeOf(const Faulter::ExceptionInfoPtr& info)
@@ -96,9 +118,14 @@ bool ClientRequest::Execute(bool raise)
     NetConnection& connection = const_cast<NetConnection&>(*m_pConnection);
 
     if (dynamic_cast<const Wirely::NetworkErrorInfo*>(info.Get())) {
+        // The session's services hear of the logoff around the closure, which the
+        // connection service reports; without a service the closure raises the plain
+        // text itself.
+        const Holdwell::AutoPtrC<SessionBase> session = std::as_const(connection).GetSession();
+        TellDataLogAndUsers(session, &KelmarDef::ILogonEvents::BeforeLogoff);
         const bool proxy = !connection.GetHttpClient()->GetWebProxy().IsNull();
-        // Without a connection service the closure raises the plain text itself.
         connection.Close(proxy ? crProxyServerDoesNotRespond : crServerDoesNotRespond);
+        TellDataLogAndUsers(session, &KelmarDef::ILogonEvents::AfterLogoff);
         ThrowClientError(proxy ? kCodeProxyServerDoesNotRespond : kCodeServerDoesNotRespond,
                          LoadText(IDS_NETWORK_ERROR_OCCURRED).c_str(),
                          proxy ? KelmarNet::ERROR_PROXYSERVERDOESNOTRESPOND

@@ -12,9 +12,11 @@
 #include <Textura_NumberText.h>
 #include <kelmardoc_connectiondefs.h>
 #include <kelmarnetcli_clienterrorinfo.h>
+#include <kelmarnetcli_netconnectionservice.h>
 #include <kelmarnetcli_request_keepalive.h>
 #include <kelmarnetcli_request_logoff.h>
 #include <kelmarnetcli_request_logon.h>
+#include <kelmarnetcli_sessionbase.h>
 #include <vosk_EventSource.h>
 
 #include <fcntl.h>
@@ -177,7 +179,9 @@ void NetConnection::Close(CloseConnectionReason Reason)
     m_SessionID = Vexbind::COMID();
     // The connection service, once a connection has one, is told here and reports the
     // closure itself; without one the reason is raised.
-    if (!m_pConnectionService) {
+    if (m_pConnectionService) {
+        m_pConnectionService->DoAfterCloseConnection(this, Reason, Textura::StringT<char16_t>());
+    } else {
         switch (Reason) {
         case crNormal:
             break;
@@ -198,6 +202,26 @@ void NetConnection::Close(CloseConnectionReason Reason)
 void NetConnection::Close_(CloseConnectionReason reason) const
 {
     const_cast<NetConnection*>(this)->Close(reason);
+}
+
+Holdwell::AutoPtr<NetConnectionService> NetConnection::GetConnectionService() const
+{
+    Holdwell::AutoPtr<NetConnectionService> service;
+    if (m_pConnectionService)
+        service.Attach(m_pConnectionService, true);
+    return service;
+}
+
+Holdwell::AutoPtr<SessionBase> NetConnection::GetSession()
+{
+    return m_pConnectionService ? m_pConnectionService->GetSession_() : Holdwell::AutoPtr<SessionBase>();
+}
+
+Holdwell::AutoPtrC<SessionBase> NetConnection::GetSession() const
+{
+    return m_pConnectionService
+               ? static_cast<const NetConnectionService*>(m_pConnectionService)->GetSession_()
+               : Holdwell::AutoPtrC<SessionBase>();
 }
 
 Vexbind::COMID NetConnection::GenerateRequestID() const
@@ -284,6 +308,8 @@ void NetConnection::HandleReadResponseException(Faulter::ExceptionInfoPtr pXInfo
 {
     if (pXInfo.IsNull())
         Faulter::ThrowAssertException("!pXInfo.IsEmpty()", kSource, __LINE__);
+    if (const Holdwell::AutoPtrC<SessionBase> session = GetSession())
+        session->HandleReadResponseException(pXInfo, raise, code, message);
     if (dynamic_cast<const Wirely::NetworkErrorInfo*>(pXInfo.Get())) {
         Close_(crServerDoesNotRespond);
         Faulter::ThrowInformativeException(pXInfo);
