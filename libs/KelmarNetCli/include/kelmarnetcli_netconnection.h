@@ -119,6 +119,8 @@ public:
     void _SetLogFileTimeStamp(bool value);
     void _SetLoggingEnabled(bool value);
     bool _GetLoggingEnabled() const { return m_bLoggingEnabled; }
+    const Textura::StringT<char16_t>& _GetLogFileName() const { return m_strLogFileName; }
+    bool _GetLogFileTimeStamp() const { return m_bLogFileTimeStamp; }
 
 private:
     friend class HttpClientEvents;

@@ -76,7 +76,8 @@ public:
     void DoAfterCloseConnection(NetConnection* connection, CloseConnectionReason reason, const String& message);
 
 protected:
-    // Logoff, BeforeLogon, the definition kept, a new connection opened with the
+    // Logoff, BeforeLogon, the definition kept, a new connection (with the packet
+    // log's name and time-stamp flag of the one held before) opened with the
     // definition's connection string and authentication method, AfterLogon. A failure
     // runs Logoff (which finds nothing open) and passes on: the session stays logged
     // off with the new definition and an unopened connection, after BeforeLogon alone.
@@ -85,11 +86,15 @@ protected:
 private:
     // Holds a new connection bound to this service; the old one forgets the service.
     void ReplaceConnection_(const NetConnectionPtr& connection);
+    // Remembers the packet log's name and time-stamp flag of the held connection.
+    void KeepLogFile_();
 
     Holdwell::MemPtr<SessionBase> m_pSession;
     NetConnectionPtr m_pConnection;
     bool m_bLoggingEnabled = false;
     KelmarDoc::ConnectionDef m_ConnDef;
+    Textura::StringT<char16_t> m_strLogFileName;
+    bool m_bLogFileTimeStamp = false;
 };
 
 } // namespace KelmarNetCli

@@ -83,7 +83,11 @@ void NetConnectionService::PerformLogon(const KelmarDoc::ConnectionDef& connecti
     LogonEvents(*m_pSession)->BeforeLogon();
     try {
         m_ConnDef = connectionDef;
+        // The packet log's file name and time-stamp flag, set on a connection held
+        // before, pass on to the new one: without a name the log could not be opened.
         ReplaceConnection_(CreateNetConnection(this));
+        m_pConnection->_SetLogFileName(m_strLogFileName);
+        m_pConnection->_SetLogFileTimeStamp(m_bLogFileTimeStamp);
         m_pConnection->_SetLoggingEnabled(m_bLoggingEnabled);
         m_pConnection->Open(m_ConnDef.m_ConnString, m_ConnDef.m_strAuthenticationMethod);
     } catch (...) {
@@ -100,13 +104,21 @@ void NetConnectionService::Logoff()
     const Holdwell::CoPtr<KelmarDef::ILogonEvents> events = LogonEvents(*m_pSession);
     events->BeforeLogoff();
     m_pConnection->Close(crNormal);
-    m_pConnection->SetNetConnectionService(nullptr);
-    m_pConnection = nullptr;
+    ReplaceConnection_(NetConnectionPtr());
     events->AfterLogoff();
+}
+
+void NetConnectionService::KeepLogFile_()
+{
+    if (!m_pConnection)
+        return;
+    m_strLogFileName = m_pConnection->_GetLogFileName();
+    m_bLogFileTimeStamp = m_pConnection->_GetLogFileTimeStamp();
 }
 
 void NetConnectionService::ReplaceConnection_(const NetConnectionPtr& connection)
 {
+    KeepLogFile_();
     if (m_pConnection)
         m_pConnection->SetNetConnectionService(nullptr);
     m_pConnection = connection;
