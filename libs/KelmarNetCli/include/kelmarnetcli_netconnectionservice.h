@@ -73,7 +73,8 @@ public:
 
     // Called by a connection that knows this service when it has closed, held or not:
     // broadcasts MID_KELMARNETCLI_SESSION_AFTER_CLOSE_CONNECTION.
-    void DoAfterCloseConnection(NetConnection* connection, CloseConnectionReason reason, const String& message);
+    void DoAfterCloseConnection(NetConnection* connection, CloseConnectionReason reason,
+                                const String& message);
 
 protected:
     // Logoff, BeforeLogon, the definition kept, a new connection (with the packet

@@ -17,8 +17,8 @@ struct IRemoteKeyService : public IUnknown
     virtual void ResetKeyGenerators() = 0;
     // Empties `merged`, sends the ranges with `text`; true with the server's ranges in
     // `merged` when it merged them.
-    virtual bool MergeUserKeyRanges(const Textura::StringT<char16_t>& text, const UserKeyRangePtrArray& ranges,
-                                    UserKeyRangePtrArray& merged) = 0;
+    virtual bool MergeUserKeyRanges(const Textura::StringT<char16_t>& text,
+                                    const UserKeyRangePtrArray& ranges, UserKeyRangePtrArray& merged) = 0;
     // Every generator gives its remaining range back and takes a new one.
     virtual void RenewKeyRanges() = 0;
 

@@ -70,7 +70,8 @@ public:
     // The data log of the changes since `lastSync` into `target`: true with the
     // server's new synchronisation time in `newSync`; false, and the zero time, when
     // the server had nothing new. Request errors are raised.
-    bool DownloadDataLog(const Chronel::DateTime& lastSync, Holdwell::CoPtr<Streams::WriteStreamT<Streams::null_t>> target,
+    bool DownloadDataLog(const Chronel::DateTime& lastSync,
+                         Holdwell::CoPtr<Streams::WriteStreamT<Streams::null_t>> target,
                          Chronel::DateTime& newSync) const;
     // True when the server sent a newer definition file and `fileName` was replaced.
     bool DownloadDefinitionSet(const Textura::StringT<char16_t>& fileName) const;

@@ -115,8 +115,8 @@ TEST_F(SessionTest, ANewSessionIsLoggedOffWithAnUnopenedConnectionAndNoDatabaseS
     EXPECT_EQ(RaisedText([&] { Service().GetBackendSessionID(); }),
               "Cannot acquire session ID. Session is not active.");
 
-    const std::string cast = RaisedText(
-        [&] { Private::TypedService<OtherConnectionService>(session->GetConnectionService()); });
+    const std::string cast =
+        RaisedText([&] { Private::TypedService<OtherConnectionService>(session->GetConnectionService()); });
     EXPECT_EQ(cast.rfind("Could not cast from ", 0), 0u) << cast;
     EXPECT_NE(cast.find(" to "), std::string::npos) << cast;
 
@@ -203,11 +203,15 @@ TEST_F(SessionTest, TheEnvironmentAnswersItselfItsMembersAndNothingElse)
               std::make_pair(S_OK, Identity(set.Get())));
 
     // The HTTP client is the held connection's; with none held the null-data error.
-    const Holdwell::CoPtr<Wirely::IHttpClientProvider> provider = services->GetService<Wirely::IHttpClientProvider>();
+    const Holdwell::CoPtr<Wirely::IHttpClientProvider> provider =
+        services->GetService<Wirely::IHttpClientProvider>();
     EXPECT_EQ(provider->GetHttpClient().Get(), session->GetConnection()->GetHttpClient().Get());
     Service().SetNetConnection(NetConnectionPtr());
     const std::string raised = RaisedText([&] { provider->GetHttpClient(); });
-    EXPECT_NE(raised.find("Attempt to dereference NULL AutoPointer of class Holdwell::AutoPtr<KelmarNetCli::NetConnection>."), std::string::npos) << raised;
+    EXPECT_NE(raised.find("Attempt to dereference NULL AutoPointer of class "
+                          "Holdwell::AutoPtr<KelmarNetCli::NetConnection>."),
+              std::string::npos)
+        << raised;
 }
 
 // The services of the session base, the environment's members, the document service:
@@ -254,8 +258,8 @@ TEST_F(SessionTest, TheServicesAreMadeInTheirOrderAndReleasedInTheReverse)
         if (entry.find(" released") != std::string::npos)
             released.push_back(entry);
     EXPECT_EQ(released, (Journal{"documents released", "access control released", "thesaurus released",
-                                 "index released", "remote keys released", "users released", "datalog released",
-                                 "security released"}));
+                                 "index released", "remote keys released", "users released",
+                                 "datalog released", "security released"}));
 }
 
 TEST_F(SessionTest, TheLogonEventsAndTheDiscardReachTheServicesInTheirOrders)
@@ -441,7 +445,8 @@ TEST_F(SessionTest, ClosuresOfTheServicesConnectionsReachTheSessionsReceivers)
         if (!session->IsLoggedOn())
             AdoptOpened();
         journal.clear();
-        Holdwell::AutoObject<Requests::KeepAlive::Request, Holdwell::RefObject> request(&*session->GetConnection());
+        Holdwell::AutoObject<Requests::KeepAlive::Request, Holdwell::RefObject> request(
+            &*session->GetConnection());
         const Faulter::ExceptionInfoPtr info = Raised([&] { request.Execute(raise); });
         EXPECT_EQ(KelmarTest::CodeOf(info), 17) << raise;
         EXPECT_EQ(info.IsNull() ? "" : std::string(info->GetMessage()),

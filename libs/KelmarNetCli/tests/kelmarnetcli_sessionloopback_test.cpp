@@ -60,7 +60,8 @@ protected:
         // bauer is an administrator.
         const Holdwell::CoPtr<Tablora::DBConnection> store = Tablora::DBConnection::Create(false);
         store->Open(server.StoreConnectionString());
-        store->ExecuteCommand(WStr(u"INSERT INTO USERS_GROUPS (USERID, GROUPID) VALUES ('U-BAUER', 'G-ADMIN')"));
+        store->ExecuteCommand(
+            WStr(u"INSERT INTO USERS_GROUPS (USERID, GROUPID) VALUES ('U-BAUER', 'G-ADMIN')"));
         store->Close();
         server.Start();
     }
@@ -98,7 +99,8 @@ TEST_F(SessionLoopbackTest, LogonGivesTheServersSessionAndTheUsersIdentityOnTheS
         const char* id;
         bool admin;
     };
-    for (const Row& row : {Row{"bauer", "secret", "U-BAUER", true}, Row{"kranz", "geheim", "U-KRANZ", false}}) {
+    for (const Row& row :
+         {Row{"bauer", "secret", "U-BAUER", true}, Row{"kranz", "geheim", "U-KRANZ", false}}) {
         Create();
         session->Logon(Definition(row.user, row.password));
         ASSERT_TRUE(session->IsLoggedOn()) << row.user;
@@ -113,7 +115,8 @@ TEST_F(SessionLoopbackTest, LogonGivesTheServersSessionAndTheUsersIdentityOnTheS
         EXPECT_EQ(agent->IsClientAdmin(), row.admin) << row.user;
         EXPECT_EQ(Text(Str(static_cast<const WStr&>(session->GetClientUserID()))), row.id) << row.user;
         Holdwell::CoPtr<KelmarUser::IUser> other;
-        EXPECT_TRUE(session->GetService<KelmarUser::IUserService>()->FindUserByName(u"kranz", other)) << row.user;
+        EXPECT_TRUE(session->GetService<KelmarUser::IUserService>()->FindUserByName(u"kranz", other))
+            << row.user;
         session->Logoff();
         EXPECT_FALSE(ServerKnows(id)) << row.user;
     }

@@ -39,7 +39,8 @@ Textura::StringT<char> MessageOf(const Faulter::ExceptionInfoPtr& info)
 // The logon event of the session's data-log service, then of its user service, when
 // the connection has a session. A missing service raises the unsupported-service
 // error, one without the events the invalid-cast error.
-void TellDataLogAndUsers(const Holdwell::AutoPtrC<SessionBase>& session, void (KelmarDef::ILogonEvents::*event)())
+void TellDataLogAndUsers(const Holdwell::AutoPtrC<SessionBase>& session,
+                         void (KelmarDef::ILogonEvents::*event)())
 {
     if (!session)
         return;

@@ -33,7 +33,8 @@ ServiceMakers ServiceMakers::Defaults()
         return Wirely::CreateDynamicRequestService(environment);
     };
     makers.users = [](vosk::IServiceEnvironment* environment) {
-        return KelmarUser::CreateUserService(environment, KelmarUserTransport::Create_UserServiceImpl(environment));
+        return KelmarUser::CreateUserService(environment,
+                                             KelmarUserTransport::Create_UserServiceImpl(environment));
     };
     makers.transactions = &KelmarDoc::CreateTransactionService;
     makers.keys = &KelmarDoc::CreateKeyService;
@@ -224,7 +225,8 @@ HRESULT ServiceEnvironment::GetService(REFIID iid, void** service)
         // The remote key service's own answer; a refusal raises the invalid-cast error.
         if (m_pRemoteKeyService.IsNull())
             return E_NOINTERFACE;
-        const Holdwell::CoPtr<KelmarDoc::IKeyGenerator> generator{Holdwell::CoPtr<IUnknown>(m_pRemoteKeyService)};
+        const Holdwell::CoPtr<KelmarDoc::IKeyGenerator> generator{
+            Holdwell::CoPtr<IUnknown>(m_pRemoteKeyService)};
         generator->AddRef();
         *service = generator.Get();
         return S_OK;
@@ -364,7 +366,8 @@ namespace Private {
 
 Holdwell::CoPtr<vosk::IServiceEnvironment> CreateServiceEnvironment(Session* session)
 {
-    return Holdwell::CoPtr<vosk::IServiceEnvironment>(new Holdwell::UnknownImplT<ServiceEnvironment>(session));
+    return Holdwell::CoPtr<vosk::IServiceEnvironment>(
+        new Holdwell::UnknownImplT<ServiceEnvironment>(session));
 }
 
 } // namespace Private

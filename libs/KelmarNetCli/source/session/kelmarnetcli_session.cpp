@@ -71,8 +71,8 @@ bool Session::DownloadDataLog(const Chronel::DateTime& lastSync,
                               Chronel::DateTime& newSync) const
 {
     const NetConnectionPtr connection = GetConnection();
-    Holdwell::AutoObject<Requests::DownloadDataLog::Request, Holdwell::RefObject> request(&*connection, lastSync,
-                                                                                         target);
+    Holdwell::AutoObject<Requests::DownloadDataLog::Request, Holdwell::RefObject> request(&*connection,
+                                                                                          lastSync, target);
     request.Execute(true);
     if (request.IsReceived()) {
         newSync = request.GetNewSyncTime();
@@ -86,7 +86,7 @@ bool Session::DownloadDefinitionSet(const Textura::StringT<char16_t>& fileName) 
 {
     const NetConnectionPtr connection = GetConnection();
     Holdwell::AutoObject<Requests::DownloadDefinitionSet::Request, Holdwell::RefObject> request(&*connection,
-                                                                                               fileName);
+                                                                                                fileName);
     request.Execute(true);
     return request.IsReplaced();
 }
@@ -100,8 +100,8 @@ void Session::UploadDocument(Holdwell::AutoPtrC<KelmarDoc::Document> document) c
     Textura::StringT<char> blob;
     clone->WriteToXMLBlob(blob);
     vosk::ArrayT<unsigned char> compressed;
-    Squeezel::Compressor().Compress(reinterpret_cast<const unsigned char*>(blob.c_str()), blob.Length(), compressed,
-                                    3);
+    Squeezel::Compressor().Compress(reinterpret_cast<const unsigned char*>(blob.c_str()), blob.Length(),
+                                    compressed, 3);
     // The upload request that sends the clone's key and the compressed blob comes with
     // the client's documents.
     Faulter::ThrowException("%s - method not implemented", "Session::UploadDocument");

@@ -68,8 +68,8 @@ Holdwell::AutoPtr<KelmarDoc::SecurityService> SessionBase::GetSecurityService() 
 void SessionBase::AfterConstruction()
 {
     const Private::ServiceMakers& makers = Private::CurrentServiceMakers();
-    m_pConnectionService =
-        Holdwell::AutoPtr<KelmarDoc::ConnectionService>(new Holdwell::AutoObjectBase<NetConnectionService>(this));
+    m_pConnectionService = Holdwell::AutoPtr<KelmarDoc::ConnectionService>(
+        new Holdwell::AutoObjectBase<NetConnectionService>(this));
     if (makers.securityService)
         m_pSecurityService = makers.securityService(this);
     if (makers.queryService)
