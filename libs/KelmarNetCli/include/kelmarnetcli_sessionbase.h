@@ -39,6 +39,10 @@ public:
 
     // 1: a network client.
     int GetSessionType() const override;
+    // Empty: the derived session answers with its environment. While the base is
+    // destroyed (after the derived part), its second logoff reaches this one and
+    // fails as an error of its guard instead of calling a function without a body.
+    Holdwell::CoPtr<vosk::IServiceEnvironment> GetServices() const override;
     Holdwell::AutoPtr<KelmarDoc::ConnectionService> GetConnectionService() const override;
     // Raises "SessionBase::GetDatabaseService - method not implemented", every time.
     Holdwell::AutoPtr<KelmarDoc::DatabaseService> GetDatabaseService() const override;

@@ -461,4 +461,26 @@ TEST_F(SessionTest, ClosuresOfTheServicesConnectionsReachTheSessionsReceivers)
     EXPECT_TRUE(journal.empty());
 }
 
+// A discard that fails skips the session's logoff; the base's second logoff, after the
+// session's part is gone, fails as well; both errors reach the logger and nothing
+// leaves the release.
+TEST_F(SessionTest, ReleasingASessionWhoseDiscardFailsLogsTheErrorsAndRaisesNothing)
+{
+    Record();
+    raiseAt["access control"] = "BeforeLogoff";
+    Create();
+    AdoptOpened();
+    const LoggedErrors logged;
+    session = nullptr;
+    // The logger may hear an error more than once; the errors in their order.
+    Journal errors;
+    for (const std::string& entry : logged.Logged())
+        if (errors.empty() || errors.back() != entry)
+            errors.push_back(entry);
+    ASSERT_EQ(errors.size(), 2u);
+    EXPECT_EQ(errors[0], "access control refuses BeforeLogoff");
+    EXPECT_EQ(errors[1].rfind("Attempt to dereference null pointer KelmarDef::ILogonEvents*.", 0), 0u)
+        << errors[1];
+}
+
 } // namespace

@@ -40,6 +40,11 @@ int SessionBase::GetSessionType() const
     return 1;
 }
 
+Holdwell::CoPtr<vosk::IServiceEnvironment> SessionBase::GetServices() const
+{
+    return Holdwell::CoPtr<vosk::IServiceEnvironment>();
+}
+
 Holdwell::AutoPtr<KelmarDoc::ConnectionService> SessionBase::GetConnectionService() const
 {
     return m_pConnectionService;
