@@ -214,6 +214,25 @@ TEST_F(SessionTest, TheEnvironmentAnswersItselfItsMembersAndNothingElse)
         << raised;
 }
 
+// The slots that later services fill: the lookup gives what their makers made; the key
+// generator is asked of the remote key service, and one without it is a failed cast.
+TEST_F(SessionTest, TheRemoteKeyAndIndexSlotsAnswerWhatTheirMakersMade)
+{
+    Record();
+    Create();
+    const Holdwell::CoPtr<vosk::IServiceEnvironment> services = Services();
+    const Holdwell::CoPtr<KelmarDoc::IRemoteKeyService> keys =
+        services->GetService<KelmarDoc::IRemoteKeyService>();
+    const Holdwell::CoPtr<KelmarDoc::IIndexService> index = services->GetService<KelmarDoc::IIndexService>();
+    EXPECT_EQ(Answer(*services, uuidT<KelmarDoc::IRemoteKeyService>::uuid()),
+              std::make_pair(S_OK, Identity(keys.Get())));
+    EXPECT_EQ(Answer(*services, uuidT<KelmarDoc::IIndexService>::uuid()),
+              std::make_pair(S_OK, Identity(index.Get())));
+    const std::string raised =
+        RaisedText([&] { Answer(*services, uuidT<KelmarDoc::IKeyGenerator>::uuid()); });
+    EXPECT_EQ(raised.rfind("Could not cast from ", 0), 0u) << raised;
+}
+
 // The services of the session base, the environment's members, the document service:
 // made in this order, slots not built yet included, and let go in the reverse order.
 TEST_F(SessionTest, TheServicesAreMadeInTheirOrderAndReleasedInTheReverse)

@@ -261,7 +261,11 @@ TEST_F(SessionLoopbackTest, ReleasingTheSessionLogsItOffAndRaisesNothingWhenTheS
     Create();
     session->Logon(Definition("bauer", "secret"));
     const Vexbind::COMID id = Service().GetBackendSessionID();
-    session = nullptr;
+    {
+        const LoggedErrors none;
+        session = nullptr;
+        EXPECT_EQ(none.Logged(), std::vector<std::string>{});
+    }
     EXPECT_FALSE(ServerKnows(id));
 
     const LoggedErrors logged;
