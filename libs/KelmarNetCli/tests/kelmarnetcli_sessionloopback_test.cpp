@@ -152,7 +152,7 @@ TEST_F(SessionLoopbackTest, LogonAndLogoffSendTheirEventsInTheirOrder)
     EXPECT_FALSE(session->GetConnection()->IsOpen());
 }
 
-TEST_F(SessionLoopbackTest, LoggingSwitchedOnBeforeTheLogonLogsTheLogonRequest)
+TEST_F(SessionLoopbackTest, LoggingSwitchedOnBeforeTheLogonLogsTheLogonAndTheUserServicesRequests)
 {
     KelmarTest::TemporaryFolder folder{"kelmarnetcli-sessionlog"};
     const std::string log = folder.Path("packets.log").string();
@@ -162,9 +162,15 @@ TEST_F(SessionLoopbackTest, LoggingSwitchedOnBeforeTheLogonLogsTheLogonRequest)
     EXPECT_TRUE(session->GetLoggingEnabled());
     session->Logon(Definition("bauer", "secret"));
     EXPECT_TRUE(session->GetConnection()->_GetLoggingEnabled());
+    // A request of the user service travels on the session's connection (its log),
+    // with the session's id: the server answers it only for a logged-on client. (The
+    // log shows a request as it was before the connection added its headers.)
+    Holdwell::CoPtr<KelmarUser::IUser> user;
+    EXPECT_TRUE(session->GetService<KelmarUser::IUserService>()->FindUserByName(u"kranz", user));
     session->Logoff();
     const std::string text = KelmarTest::ReadFile(log);
     EXPECT_NE(text.find("Type=\"Logon\""), std::string::npos) << text;
+    EXPECT_NE(text.find("POST /Kelmar/UserService"), std::string::npos) << text;
     EXPECT_EQ(text.find(LoopbackKelmarServer::Credential("bauer", "secret")), std::string::npos);
 }
 
