@@ -107,7 +107,7 @@ public:
 
     // What a failure of reading a response means for the connection: may close it and
     // may raise; `code` and `message` come back as the request keeps them. The
-    // session's own handling, when the connection has a session, runs first.
+    // session's own handling runs first when this is the connection its service holds.
     void HandleReadResponseException(Faulter::ExceptionInfoPtr pXInfo, bool raise, int& code,
                                      Textura::StringT<char>& message) const;
 

@@ -478,6 +478,23 @@ TEST_F(SessionTest, ClosuresOfTheServicesConnectionsReachTheSessionsReceivers)
     journal.clear();
     session->Logoff();
     EXPECT_TRUE(journal.empty());
+
+    // The same answer on a connection of the service that it does not hold closes that
+    // one, not the session's.
+    server.SetScript(LogonScript());
+    AdoptOpened();
+    const NetConnectionPtr other = CreateNetConnection(&Service());
+    other->Open(ConnectionTo(server), u"UserLogon");
+    server.SetScript(AfterLogon([](const Wirely::HttpRequest&, Wirely::HttpResponse& response) {
+        response = ScriptedKelmarServer::Answer("<Error Code=\"17\" Message=\"gone\"/>");
+    }));
+    journal.clear();
+    Holdwell::AutoObject<Requests::KeepAlive::Request, Holdwell::RefObject> request(other.Get());
+    EXPECT_EQ(KelmarTest::RaisedCode([&] { request.Execute(false); }), 17);
+    EXPECT_EQ(journal, (Journal{"closed 1 ''"}));
+    EXPECT_FALSE(other->IsOpen());
+    EXPECT_TRUE(session->IsLoggedOn());
+    other->SetNetConnectionService(nullptr);
 }
 
 // A discard that fails skips the session's logoff; the base's second logoff, after the

@@ -308,8 +308,13 @@ void NetConnection::HandleReadResponseException(Faulter::ExceptionInfoPtr pXInfo
 {
     if (pXInfo.IsNull())
         Faulter::ThrowAssertException("!pXInfo.IsEmpty()", kSource, __LINE__);
-    if (const Holdwell::AutoPtrC<SessionBase> session = GetSession())
-        session->HandleReadResponseException(pXInfo, raise, code, message);
+    // The session's handling closes the connection its service holds: it is asked only
+    // for that one, so that a failure on another connection of the service (a
+    // connection test of its own) does not close the session's.
+    if (m_pConnectionService && m_pConnectionService->GetConnection().Get() == this) {
+        if (const Holdwell::AutoPtrC<SessionBase> session = GetSession())
+            session->HandleReadResponseException(pXInfo, raise, code, message);
+    }
     if (dynamic_cast<const Wirely::NetworkErrorInfo*>(pXInfo.Get())) {
         Close_(crServerDoesNotRespond);
         Faulter::ThrowInformativeException(pXInfo);
