@@ -291,3 +291,58 @@ TEST_F(ResourceTest, ModulesKnowTheirFilesAndLoseTheirResourcesWhenUnloaded)
 }
 
 } // namespace
+
+namespace {
+
+int gLoads = 0;
+int gFrees = 0;
+
+void CountLoad()
+{
+    ++gLoads;
+}
+
+void CountFree()
+{
+    ++gFrees;
+}
+
+} // namespace
+
+TEST(ModuleTable, LoadsAreCountedAndTheFirstAndLastRunTheHooks)
+{
+    const ModuleRegistration registration(u"Counted.dll", PLATFORM_THIS_MODULE(), CountLoad, CountFree);
+    EXPECT_EQ(nullptr, GetModuleHandleW(u"Counted.dll")); // registered, not loaded
+    EXPECT_EQ(126u, GetLastError());
+    const struct
+    {
+        const char16_t* name;
+        bool found;
+    } names[] = {{u"Counted.dll", true}, {u"COUNTED.DLL", true}, {u"counted", true},
+                 {u"C:\\Windows\\Counted.dll", true}, {u"Counted.dl", false}, {u"NoSuch.dll", false}};
+    std::vector<HMODULE> loaded;
+    for (const auto& n : names) {
+        const HMODULE m = LoadLibraryExW(n.name, nullptr, 0);
+        EXPECT_EQ(n.found, m != nullptr);
+        if (m)
+            loaded.push_back(m);
+        else
+            EXPECT_EQ(126u, GetLastError());
+    }
+    EXPECT_EQ(1, gLoads);
+    EXPECT_EQ(PLATFORM_THIS_MODULE(), GetModuleHandleW(u"counted.dll"));
+    for (std::size_t i = 0; i < loaded.size(); ++i) {
+        EXPECT_EQ(0, gFrees);
+        EXPECT_TRUE(FreeLibrary(loaded[i]));
+    }
+    EXPECT_EQ(1, gFrees);
+    EXPECT_FALSE(FreeLibrary(loaded[0]));
+    EXPECT_EQ(6u, GetLastError());
+    EXPECT_EQ(nullptr, LoadLibraryW(nullptr));
+    // Loaded again, the hook runs again.
+    const HMODULE again = LoadLibraryW(u"Counted.dll");
+    EXPECT_EQ(2, gLoads);
+    FreeLibrary(again);
+    EXPECT_EQ(2, gFrees);
+    EXPECT_EQ(ExecutableModule(), GetModuleHandleW(nullptr));
+}

@@ -98,6 +98,36 @@ HMODULE ModuleFromAddress(const void* address);
 // The executable's module (what a null HMODULE stands for).
 HMODULE ExecutableModule();
 
+// Libraries loaded by name. A stand-in that plays a Windows library registers its
+// name (say "Riched20.dll") with the module it lives in, as a namespace-scope
+// constant of its own:
+//
+//     const platform::ModuleRegistration kModule(u"Riched20.dll", PLATFORM_THIS_MODULE(), OnLoad, OnFree);
+//
+// LoadLibraryExW finds a registered name ignoring case and any folder before it (a
+// name without extension gets ".dll") and counts the load; `load` runs at the first
+// load, `free` when the last FreeLibrary takes the count to 0; a later load runs
+// `load` again. Both run without the table's lock held, on the calling thread. An
+// unknown name gives null and error 126; FreeLibrary of a handle that is not
+// loaded gives false and error 6. GetModuleHandleW answers a loaded module without
+// counting (null: the executable).
+class ModuleRegistration
+{
+public:
+    ModuleRegistration(const char16_t* name, HMODULE module, void (*load)(), void (*free)());
+    ~ModuleRegistration();
+    ModuleRegistration(const ModuleRegistration&) = delete;
+    ModuleRegistration& operator=(const ModuleRegistration&) = delete;
+
+private:
+    const char16_t* m_name;
+};
+
+HMODULE LoadLibraryExW(const char16_t* name, void* file, std::uint32_t flags);
+HMODULE LoadLibraryW(const char16_t* name);
+int FreeLibrary(HMODULE module); // Windows BOOL
+HMODULE GetModuleHandleW(const char16_t* name);
+
 // The module's full file name, Windows-style: at most size - 1 units and a
 // terminator; the length without it is returned. When the name does not fit, it is
 // cut, the size returned and the last error set to 122. 0 on failure (126 for an

@@ -664,6 +664,17 @@ struct DRAWITEMSTRUCT
 };
 static_assert(sizeof(DRAWITEMSTRUCT) == 64);
 
+// A control's notice to its parent: WM_NOTIFY with the control id in wParam and a
+// structure beginning with this header in lParam.
+inline constexpr UINT WM_NOTIFY = 0x004E;
+struct NMHDR
+{
+    HWND hwndFrom;
+    ULONG_PTR idFrom;
+    UINT code;
+};
+static_assert(sizeof(NMHDR) == 24);
+
 // --- The "Edit" class -------------------------------------------------------------------------
 //
 // Registered for every process. A single-line edit, or with ES_MULTILINE one of

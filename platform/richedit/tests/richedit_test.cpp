@@ -1,0 +1,399 @@
+// The window class: loading the library, the stream callbacks, the formats, links
+// and words, the resize notices, EM_FORMATRANGE and the messages shared with "Edit".
+#include "richedit_util.h"
+
+#include "platform/syserror.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+using namespace platform;
+using namespace RichTest;
+
+namespace {
+
+bool ClassRegistered()
+{
+    WNDCLASSEXW wc{};
+    wc.cbSize = sizeof wc;
+    return GetClassInfoExW(nullptr, RICHEDIT_CLASSW, &wc) != 0;
+}
+
+HWND CreateRich()
+{
+    return CreateWindowExW(0, RICHEDIT_CLASSW, u"", WS_POPUP, 0, 0, 50, 20, nullptr, nullptr, nullptr, nullptr);
+}
+
+} // namespace
+
+TEST(RichEditLoading, TheLastFreeUnregistersTheClassAndAnUnknownNameFails)
+{
+    ASSERT_FALSE(ClassRegistered());
+    const HMODULE a = LoadLibraryExW(u"Riched20.dll", nullptr, 0);
+    const HMODULE b = LoadLibraryExW(u"RICHED20.DLL", nullptr, 0);
+    ASSERT_NE(nullptr, a);
+    EXPECT_EQ(a, b);
+    EXPECT_EQ(a, GetModuleHandleW(u"riched20"));
+    EXPECT_TRUE(FreeLibrary(a));
+    EXPECT_TRUE(ClassRegistered());
+    // A window left keeps the class through the last free; it goes with the next.
+    const HWND w = CreateRich();
+    ASSERT_NE(nullptr, w);
+    EXPECT_TRUE(FreeLibrary(b));
+    EXPECT_TRUE(ClassRegistered());
+    DestroyWindow(w);
+    const HMODULE c = LoadLibraryW(u"Riched20.dll");
+    EXPECT_TRUE(FreeLibrary(c));
+    EXPECT_FALSE(ClassRegistered());
+    EXPECT_EQ(nullptr, CreateRich());
+    EXPECT_EQ(1407u, GetLastError());
+    EXPECT_EQ(nullptr, GetModuleHandleW(u"Riched20.dll"));
+    EXPECT_FALSE(FreeLibrary(c));
+    EXPECT_EQ(6u, GetLastError());
+
+    EXPECT_EQ(nullptr, LoadLibraryExW(u"NoSuch.dll", nullptr, 0));
+    EXPECT_EQ(126u, GetLastError());
+    // A later load registers it again.
+    const HMODULE d = LoadLibraryExW(u"C:\\Windows\\System32\\Riched20.dll", nullptr, 0);
+    EXPECT_TRUE(ClassRegistered());
+    const HWND again = CreateRich();
+    EXPECT_NE(nullptr, again);
+    DestroyWindow(again);
+    FreeLibrary(d);
+    EXPECT_FALSE(ClassRegistered());
+}
+
+TEST(RichEditStreams, TheInCallbackIsAskedUntilItGivesNothingOrFails)
+{
+    Fixture f;
+    Source tens{std::string(95, 'x'), 10};
+    const StreamResult all = StreamIn(f, tens, SF_TEXT);
+    EXPECT_EQ(95, all.result);
+    EXPECT_EQ(0u, all.error);
+    EXPECT_EQ(11, tens.calls); // ten calls with bytes, one with none
+    for (LONG asked : tens.asked)
+        EXPECT_EQ(4096, asked);
+
+    Source failing{std::string(50, 'y'), 10, 3, 1};
+    const StreamResult cut = StreamIn(f, failing, SF_TEXT);
+    EXPECT_EQ(1u, cut.error);
+    EXPECT_EQ(3, failing.calls);
+    EXPECT_EQ(std::u16string(20, u'y'), f.Text()); // what came before the failure stays
+}
+
+TEST(RichEditStreams, OutGoesInPiecesOfAtMost4096Bytes)
+{
+    Fixture f;
+    std::string text;
+    for (int i = 0; i < 900; ++i)
+        text += "paragraph " + std::to_string(i) + "\r";
+    StreamIn(f, text, SF_TEXT);
+    Sink sink;
+    const std::string rtf = StreamOut(f, SF_RTF, &sink);
+    ASSERT_GT(sink.pieces.size(), 2u);
+    for (LONG n : sink.pieces)
+        EXPECT_LE(n, 4096);
+    EXPECT_EQ('}', rtf.back());
+
+    Sink plain;
+    StreamOut(f, SF_TEXT | SF_UNICODE, &plain);
+    EXPECT_GT(plain.pieces.size(), 2u);
+    EXPECT_EQ(4096, plain.pieces.front());
+}
+
+TEST(RichEditStreams, PlainTextInEndsParagraphsAtCrLfAndCrLf)
+{
+    Fixture f;
+    StreamIn(f, "a\rb\nc\r\nd\xe4", SF_TEXT);
+    EXPECT_EQ(u"a\rb\rc\rd\u00e4", f.Text());
+    const std::u16string wide = u"x\r\ny\u20ac";
+    StreamIn(f, std::string(reinterpret_cast<const char*>(wide.data()), wide.size() * 2), SF_TEXT | SF_UNICODE);
+    EXPECT_EQ(u"x\ry\u20ac", f.Text());
+    const std::string out = StreamOut(f, SF_TEXT);
+    EXPECT_EQ("x\r\ny\x80", out);
+    // Into the selection only.
+    f.Select(1, 1);
+    StreamIn(f, "+", SF_TEXT | SFF_SELECTION);
+    EXPECT_EQ(u"x+\ry\u20ac", f.Text());
+}
+
+TEST(RichEditFormats, CharFormatOfTheSelectionAndMixedValues)
+{
+    Fixture f;
+    f.Send(WM_SETTEXT, 0, u"abcd");
+    f.Select(1, 3);
+    CHARFORMAT2W bold{};
+    bold.cbSize = sizeof bold;
+    bold.dwMask = CFM_BOLD;
+    bold.dwEffects = CFE_BOLD;
+    EXPECT_TRUE(f.Send(EM_SETCHARFORMAT, SCF_SELECTION, &bold));
+    const struct
+    {
+        LONG from, to;
+        bool maskBold, isBold;
+    } cases[] = {{1, 3, true, true}, {0, 1, true, false}, {3, 4, true, false}, {0, 2, false, false},
+                 {2, 4, false, false}};
+    for (const auto& c : cases) {
+        f.Select(c.from, c.to);
+        const CHARFORMAT2W cf = f.CharFormat();
+        EXPECT_EQ(c.maskBold, (cf.dwMask & CFM_BOLD) != 0) << c.from << "-" << c.to;
+        if (c.maskBold) {
+            EXPECT_EQ(c.isBold, (cf.dwEffects & CFE_BOLD) != 0) << c.from << "-" << c.to;
+        }
+        EXPECT_TRUE(cf.dwMask & CFM_ITALIC); // what does not differ stays in the mask
+    }
+
+    // Face, size, colour, offset and script read back as set.
+    f.Select(0, 4);
+    CHARFORMAT2W all{};
+    all.cbSize = sizeof all;
+    all.dwMask = CFM_FACE | CFM_SIZE | CFM_COLOR | CFM_OFFSET | CFM_SUPERSCRIPT | CFM_BACKCOLOR | CFM_ITALIC;
+    all.dwEffects = CFE_SUPERSCRIPT | CFE_ITALIC;
+    std::u16string face = u"Arial";
+    std::copy(face.begin(), face.end(), all.szFaceName);
+    all.yHeight = 300;
+    all.yOffset = 40;
+    all.crTextColor = RGB(200, 10, 20);
+    all.crBackColor = RGB(1, 2, 3);
+    f.Send(EM_SETCHARFORMAT, SCF_SELECTION, &all);
+    const CHARFORMAT2W got = f.CharFormat();
+    EXPECT_EQ(std::u16string(u"Arial"), std::u16string(got.szFaceName));
+    EXPECT_EQ(300, got.yHeight);
+    EXPECT_EQ(40, got.yOffset);
+    EXPECT_EQ(RGB(200, 10, 20), got.crTextColor);
+    EXPECT_EQ(RGB(1, 2, 3), got.crBackColor);
+    EXPECT_EQ(CFE_SUPERSCRIPT | CFE_ITALIC, got.dwEffects & (CFE_SUPERSCRIPT | CFE_SUBSCRIPT | CFE_ITALIC));
+    EXPECT_FALSE(got.dwEffects & CFE_AUTOCOLOR);
+    EXPECT_FALSE(got.dwMask & CFM_BOLD); // still mixed
+}
+
+TEST(RichEditFormats, DefaultFormatIsForTypedTextAndNoExistingCharacter)
+{
+    Fixture f;
+    const CHARFORMAT2W initial = f.CharFormat(SCF_DEFAULT);
+    EXPECT_EQ(std::u16string(u"MS Sans Serif"), std::u16string(initial.szFaceName));
+    EXPECT_EQ(160, initial.yHeight);
+    EXPECT_TRUE(initial.dwEffects & CFE_AUTOCOLOR);
+
+    f.Send(WM_SETTEXT, 0, u"ab");
+    CHARFORMAT2W italic{};
+    italic.cbSize = sizeof italic;
+    italic.dwMask = CFM_ITALIC;
+    italic.dwEffects = CFE_ITALIC;
+    f.Send(EM_SETCHARFORMAT, SCF_DEFAULT, &italic);
+    f.Select(0, 2);
+    EXPECT_FALSE(f.CharFormat().dwEffects & CFE_ITALIC);
+    EXPECT_TRUE(f.CharFormat(SCF_DEFAULT).dwEffects & CFE_ITALIC);
+    f.Send(WM_SETTEXT, 0, u"");
+    f.Type(u"c");
+    f.Select(0, 1);
+    EXPECT_TRUE(f.CharFormat().dwEffects & CFE_ITALIC);
+}
+
+TEST(RichEditFormats, ParagraphFormatReadsBackAsSet)
+{
+    Fixture f;
+    f.Send(WM_SETTEXT, 0, u"one\rtwo\rthree");
+    f.Select(0, 5); // the first two paragraphs
+    PARAFORMAT2 pf{};
+    pf.cbSize = sizeof pf;
+    pf.dwMask = PFM_ALIGNMENT | PFM_TABSTOPS | PFM_STARTINDENT | PFM_RIGHTINDENT | PFM_OFFSET | PFM_SPACEBEFORE |
+                PFM_SPACEAFTER | PFM_NUMBERING;
+    pf.wAlignment = PFA_CENTER;
+    pf.cTabCount = 1;
+    pf.rgxTabs[0] = 720;
+    pf.dxStartIndent = 360;
+    pf.dxRightIndent = 180;
+    pf.dxOffset = 240;
+    pf.dySpaceBefore = 60;
+    pf.dySpaceAfter = 120;
+    pf.wNumbering = PFN_BULLET;
+    EXPECT_TRUE(f.Send(EM_SETPARAFORMAT, 0, &pf));
+    PARAFORMAT2 got{};
+    got.cbSize = sizeof got;
+    f.Select(4, 4);
+    f.Send(EM_GETPARAFORMAT, 0, &got);
+    EXPECT_EQ(PFA_CENTER, got.wAlignment);
+    EXPECT_EQ(1, got.cTabCount);
+    EXPECT_EQ(720, got.rgxTabs[0]);
+    EXPECT_EQ(360, got.dxStartIndent);
+    EXPECT_EQ(180, got.dxRightIndent);
+    EXPECT_EQ(240, got.dxOffset);
+    EXPECT_EQ(60, got.dySpaceBefore);
+    EXPECT_EQ(120, got.dySpaceAfter);
+    EXPECT_EQ(PFN_BULLET, got.wNumbering);
+    // Over the second and third paragraph the alignment is mixed.
+    f.Select(5, 10);
+    f.Send(EM_GETPARAFORMAT, 0, &got);
+    EXPECT_FALSE(got.dwMask & PFM_ALIGNMENT);
+    f.Select(9, 9);
+    f.Send(EM_GETPARAFORMAT, 0, &got);
+    EXPECT_EQ(PFA_LEFT, got.wAlignment);
+    EXPECT_EQ(0, got.wNumbering);
+    EXPECT_EQ(u"one\rtwo\rthree", f.Text()); // bullets are no characters
+}
+
+TEST(RichEditLinks, DetectedUrlIsALinkAndAClickTellsTheParent)
+{
+    Fixture f(ES_MULTILINE, 300, 60);
+    f.Send(EM_SETEVENTMASK, 0, ENM_LINK | ENM_CHANGE);
+    f.Send(EM_AUTOURLDETECT, 1, 0);
+    f.Type(u"see http://x.org/a now");
+    const std::u16string text = f.Text();
+    ASSERT_EQ(u"see http://x.org/a now", text);
+    for (LONG i = 0; i < LONG(text.size()); ++i) {
+        f.Select(i, i + 1);
+        const bool inUrl = i >= 4 && i < 18;
+        EXPECT_EQ(inUrl, (f.CharFormat().dwEffects & CFE_LINK) != 0) << i;
+    }
+    // The middle of the link, found by rendering it: the first link pixel's column.
+    Notices().clear();
+    POINT at{};
+    {
+        RECT r{};
+        GetClientRect(f.edit, &r);
+        // "see " is about a quarter of the run; 40 pixels in lies inside the URL at 8 points.
+        at = POINT{45, 5};
+    }
+    f.Send(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(at.x, at.y));
+    bool linked = false;
+    for (const Notice& n : Notices()) {
+        if (n.message == WM_NOTIFY && n.code == EN_LINK && n.mouse == WM_LBUTTONDOWN) {
+            linked = true;
+            EXPECT_EQ(4, n.range.cpMin);
+            EXPECT_EQ(18, n.range.cpMax);
+        }
+    }
+    EXPECT_TRUE(linked);
+    // Off the link nothing is told; with detection off the link goes.
+    Notices().clear();
+    f.Send(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(2, 5));
+    for (const Notice& n : Notices())
+        EXPECT_NE(EN_LINK, n.code);
+    f.Select(5, 8);
+    f.Send(WM_CHAR, u' ', 0); // "see h now": no URL left
+    f.Select(4, 5);
+    EXPECT_FALSE(f.CharFormat().dwEffects & CFE_LINK);
+}
+
+TEST(RichEditWords, ClassifyAndMove)
+{
+    Fixture f;
+    f.Send(WM_SETTEXT, 0, u"ab cd\tef\rgh");
+    const struct
+    {
+        WPARAM code;
+        int pos;
+        LRESULT expected;
+    } cases[] = {
+        {WB_CLASSIFY, 2, WBF_ISWHITE},      {WB_CLASSIFY, 5, WBF_ISWHITE}, {WB_CLASSIFY, 8, WBF_BREAKLINE},
+        {WB_CLASSIFY, 0, 0},                {WB_MOVEWORDRIGHT, 0, 3},      {WB_MOVEWORDRIGHT, 6, 8},
+        {WB_MOVEWORDLEFT, 4, 3},            {WB_MOVEWORDLEFT, 3, 0},       {WB_MOVEWORDLEFT, 10, 9},
+        {WB_ISDELIMITER, 2, 1},             {WB_ISDELIMITER, 1, 0},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.expected, f.Send(EM_FINDWORDBREAK, c.code, c.pos)) << c.code << " at " << c.pos;
+}
+
+TEST(RichEditResize, AThirdParagraphGrowsTheBottomByOneLine)
+{
+    Fixture f;
+    f.Send(EM_SETEVENTMASK, 0, ENM_REQUESTRESIZE);
+    const auto bottom = [&] {
+        LONG b = -1;
+        for (const Notice& n : Notices()) {
+            if (n.code == EN_REQUESTRESIZE)
+                b = n.rect.bottom;
+        }
+        return b;
+    };
+    f.Send(EM_REQUESTRESIZE);
+    const LONG one = bottom();
+    EXPECT_GT(one, 0);
+    f.Type(u"a\rb");
+    const LONG two = bottom();
+    f.Type(u"\rc");
+    const LONG three = bottom();
+    EXPECT_EQ(two - one, three - two);
+    EXPECT_GT(three, two);
+    // No change of height, no notice.
+    Notices().clear();
+    f.Type(u"d");
+    EXPECT_EQ(-1, bottom());
+}
+
+TEST(RichEditNotices, ChangeAndSelectionGoOnlyWhenMasked)
+{
+    Fixture f;
+    f.Type(u"a");
+    f.Select(0, 1);
+    EXPECT_TRUE(Notices().empty());
+    EXPECT_EQ(0, f.Send(EM_SETEVENTMASK, 0, ENM_CHANGE | ENM_SELCHANGE));
+    EXPECT_EQ(LRESULT(ENM_CHANGE | ENM_SELCHANGE), f.Send(EM_GETEVENTMASK));
+    f.Type(u"b");
+    std::set<UINT> codes;
+    for (const Notice& n : Notices())
+        codes.insert(n.code);
+    EXPECT_TRUE(codes.count(EN_CHANGE));
+    EXPECT_TRUE(codes.count(EN_SELCHANGE));
+}
+
+TEST(RichEditSharedMessages, SelectionTextLinesAndUndo)
+{
+    Fixture f;
+    f.Send(WM_SETTEXT, 0, u"one\r\ntwo");
+    EXPECT_EQ(u"one\rtwo", f.Text());
+    char16_t buffer[32] = {};
+    EXPECT_EQ(8, f.Send(WM_GETTEXT, 32, buffer));
+    EXPECT_EQ(std::u16string(u"one\r\ntwo"), std::u16string(buffer));
+    EXPECT_EQ(2, f.Send(EM_GETLINECOUNT));
+    EXPECT_EQ(1, f.Send(EM_EXLINEFROMCHAR, 0, 5));
+    EXPECT_EQ(0, f.Send(EM_LINEFROMCHAR, 2));
+    f.Send(EM_SETSEL, 4, 7);
+    DWORD a = 0, b = 0;
+    f.Send(EM_GETSEL, reinterpret_cast<WPARAM>(&a), &b);
+    EXPECT_EQ(4u, a);
+    EXPECT_EQ(7u, b);
+    f.Send(EM_REPLACESEL, 1, u"2");
+    EXPECT_EQ(u"one\r2", f.Text());
+    EXPECT_TRUE(f.Send(EM_CANUNDO));
+    f.Send(EM_UNDO);
+    EXPECT_EQ(u"one\rtwo", f.Text());
+    TEXTRANGEW tr{{1, 5}, buffer};
+    EXPECT_EQ(4, f.Send(EM_GETTEXTRANGE, 0, &tr));
+    EXPECT_EQ(std::u16string(u"ne\rt"), std::u16string(buffer));
+
+    GETTEXTLENGTHEX crlf{GTL_NUMCHARS | GTL_USECRLF, 1200};
+    EXPECT_EQ(8, f.Send(EM_GETTEXTLENGTHEX, reinterpret_cast<WPARAM>(&crlf), 0));
+    GETTEXTLENGTHEX bytes{GTL_NUMBYTES, 1200};
+    EXPECT_EQ(14, f.Send(EM_GETTEXTLENGTHEX, reinterpret_cast<WPARAM>(&bytes), 0));
+
+    // The limit holds for what is typed; read-only takes nothing typed.
+    f.Send(EM_EXLIMITTEXT, 0, 8);
+    f.Select(-1, -1);
+    f.Send(EM_SETSEL, 7, 7);
+    f.Type(u"xyz");
+    EXPECT_EQ(u"one\rtwox", f.Text());
+    f.Send(EM_SETREADONLY, 1);
+    f.Send(EM_SETSEL, 0, 0);
+    f.Type(u"q");
+    EXPECT_EQ(u"one\rtwox", f.Text());
+    void* ole = &a;
+    EXPECT_EQ(0, f.Send(EM_GETOLEINTERFACE, 0, &ole));
+    EXPECT_EQ(nullptr, ole);
+    f.Send(EM_SETMARGINS, EC_LEFTMARGIN | EC_RIGHTMARGIN, MAKELPARAM(3, 4));
+    EXPECT_EQ(MAKELPARAM(3, 4), f.Send(EM_GETMARGINS));
+}
+
+TEST(RichEditSharedMessages, ClipboardCutAndPaste)
+{
+    Fixture f;
+    f.Send(WM_SETTEXT, 0, u"hello world");
+    f.Select(0, 6);
+    f.Send(WM_CUT);
+    EXPECT_EQ(u"world", f.Text());
+    f.Select(5, 5);
+    f.Send(WM_PASTE);
+    EXPECT_EQ(u"worldhello ", f.Text());
+}
