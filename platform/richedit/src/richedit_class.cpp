@@ -367,10 +367,12 @@ LRESULT StreamIn(HWND hwnd, Rich& r, WPARAM format, EDITSTREAM* es)
         InsertPlain(c, Decode(ResolveCodePage(0), in), (format & SFF_SELECTION) ? TypingFormat(r) : r.defaultFormat);
     }
     const int read = Length(r) - before;
-    if (format & SFF_SELECTION)
+    if (format & SFF_SELECTION) {
         r.anchor = r.caret = c.position();
-    else
+    } else {
         r.anchor = r.caret = 0;
+        r.doc->clearUndoRedoStacks(); // a new content is no step to undo
+    }
     Changed(hwnd, r);
     return read;
 }

@@ -397,3 +397,124 @@ TEST(RichEditSharedMessages, ClipboardCutAndPaste)
     f.Send(WM_PASTE);
     EXPECT_EQ(u"worldhello ", f.Text());
 }
+
+namespace {
+
+// The client area's pixels as 0x00RRGGBB, top row first.
+std::vector<std::uint32_t> ClientPixels(HWND hwnd, int w, int h)
+{
+    const HDC dc = GetDC(hwnd);
+    const HDC mem = CreateCompatibleDC(dc);
+    BITMAPINFO bi{};
+    bi.bmiHeader.biSize = sizeof bi.bmiHeader;
+    bi.bmiHeader.biWidth = w;
+    bi.bmiHeader.biHeight = -h;
+    bi.bmiHeader.biPlanes = 1;
+    bi.bmiHeader.biBitCount = 32;
+    bi.bmiHeader.biCompression = BI_RGB;
+    void* bits = nullptr;
+    const HBITMAP section = CreateDIBSection(mem, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+    const HGDIOBJ old = SelectObject(mem, section);
+    BitBlt(mem, 0, 0, w, h, dc, 0, 0, SRCCOPY);
+    std::vector<std::uint32_t> out(std::size_t(w) * std::size_t(h));
+    SelectObject(mem, old);
+    GetDIBits(mem, section, 0, UINT(h), out.data(), &bi, DIB_RGB_COLORS);
+    DeleteObject(section);
+    DeleteDC(mem);
+    ReleaseDC(hwnd, dc);
+    return out;
+}
+
+} // namespace
+
+TEST(RichEditPaint, TheWindowShowsItsBackgroundAndTextInItsColours)
+{
+    Fixture f(ES_MULTILINE, 120, 40);
+    f.Send(EM_SETBKGNDCOLOR, 0, LPARAM(RGB(0, 128, 0)));
+    StreamIn(f, R"({\rtf1{\colortbl;\red255\green255\blue0;}\fs32 WW\cf1 WW})", SF_RTF);
+    UpdateWindow(f.edit);
+    const auto pixels = ClientPixels(f.edit, 120, 40);
+    std::set<std::uint32_t> colours(pixels.begin(), pixels.end());
+    const std::uint32_t text = ((GetSysColor(COLOR_WINDOWTEXT) & 0xFF) << 16) |
+                               (GetSysColor(COLOR_WINDOWTEXT) & 0xFF00) | ((GetSysColor(COLOR_WINDOWTEXT) >> 16) & 0xFF);
+    EXPECT_EQ((std::set<std::uint32_t>{0x008000, 0xFFFF00, text}), colours);
+    // The bottom rows below the one line are background only.
+    for (int x = 0; x < 120; ++x)
+        EXPECT_EQ(0x008000u, pixels[std::size_t(39 * 120 + x)]) << x;
+    // Back to the system colour: the window's colour.
+    EXPECT_EQ(LRESULT(RGB(0, 128, 0)), f.Send(EM_SETBKGNDCOLOR, 1, 0));
+    UpdateWindow(f.edit);
+    const COLORREF window = GetSysColor(COLOR_WINDOW);
+    EXPECT_EQ(((window & 0xFF) << 16) | (window & 0xFF00) | ((window >> 16) & 0xFF),
+              ClientPixels(f.edit, 120, 40)[std::size_t(39 * 120)]);
+}
+
+TEST(RichEditKeyboard, KeysMoveTheCaretAndEditText)
+{
+    Fixture f;
+    f.Send(WM_SETTEXT, 0, u"abc\rdef");
+    const struct
+    {
+        LONG caret;
+        std::vector<WPARAM> keys;
+        LONG expected;
+    } moves[] = {
+        {0, {VK_RIGHT, VK_RIGHT}, 2}, {2, {VK_LEFT}, 1}, {1, {VK_END}, 3}, {3, {VK_RIGHT}, 4},
+        {5, {VK_HOME}, 4},            {5, {VK_UP}, 1},   {1, {VK_DOWN}, 5},
+    };
+    for (const auto& m : moves) {
+        f.Select(m.caret, m.caret);
+        for (WPARAM k : m.keys)
+            f.Send(WM_KEYDOWN, k, 0);
+        CHARRANGE cr{};
+        f.Send(EM_EXGETSEL, 0, &cr);
+        EXPECT_EQ(m.expected, cr.cpMax) << "from " << m.caret;
+        EXPECT_EQ(cr.cpMin, cr.cpMax);
+    }
+    f.Select(4, 4);
+    f.Send(WM_CHAR, u'\b', 0); // joins the paragraphs
+    EXPECT_EQ(u"abcdef", f.Text());
+    f.Send(WM_KEYDOWN, VK_DELETE, 0);
+    EXPECT_EQ(u"abcef", f.Text());
+    f.Send(WM_CHAR, u'\r', 0);
+    EXPECT_EQ(u"abc\ref", f.Text());
+    f.Send(WM_CHAR, 1, 0); // Ctrl+A selects everything
+    CHARRANGE cr{};
+    f.Send(EM_EXGETSEL, 0, &cr);
+    EXPECT_EQ(0, cr.cpMin);
+    EXPECT_EQ(6, cr.cpMax);
+}
+
+TEST(RichEditSharedMessages, TextExForms)
+{
+    Fixture f;
+    f.Send(WM_SETTEXT, 0, u"\u00e4b\rc\u20ac");
+    f.Select(1, 4);
+    const struct
+    {
+        DWORD flags;
+        UINT codepage;
+        std::string expected; // UTF-16 given as its low bytes for 1200
+    } cases[] = {
+        {GT_DEFAULT, 1252, "\xe4" "b\rc\x80"},
+        {GT_USECRLF, 1252, "\xe4" "b\r\nc\x80"},
+        {GT_SELECTION, 1252, "b\rc"},
+        {GT_SELECTION | GT_USECRLF, 1252, "b\r\nc"},
+    };
+    for (const auto& c : cases) {
+        char buffer[32] = {};
+        GETTEXTEX gt{};
+        gt.cb = sizeof buffer;
+        gt.flags = c.flags;
+        gt.codepage = c.codepage;
+        const LRESULT n = f.Send(EM_GETTEXTEX, reinterpret_cast<WPARAM>(&gt), buffer);
+        EXPECT_EQ(c.expected, std::string(buffer, std::size_t(n))) << c.flags;
+    }
+    // A buffer too small takes what fits and its terminator.
+    char16_t small[3] = {u'x', u'x', u'x'};
+    GETTEXTEX gt{};
+    gt.cb = sizeof small;
+    gt.codepage = 1200;
+    EXPECT_EQ(2, f.Send(EM_GETTEXTEX, reinterpret_cast<WPARAM>(&gt), small));
+    EXPECT_EQ(std::u16string(u"\u00e4b"), std::u16string(small));
+}
