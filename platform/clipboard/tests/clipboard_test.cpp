@@ -103,6 +103,25 @@ TEST_F(Clipboard, ABlockPutOnTheClipboardIsItsUntilReplaced)
     EXPECT_TRUE(CloseClipboard());
 }
 
+TEST_F(Clipboard, TextOfTheEditControlsReplacesTheContentAndReadsToItsZero)
+{
+    ASSERT_TRUE(OpenClipboard(nullptr));
+    SetClipboardData(CF_TEXT, Block("old"));
+    CloseClipboard();
+    ASSERT_TRUE(PutClipboardText(nullptr, u"caf\u00e9\r\nzwei"));
+    EXPECT_EQ(1, CountClipboardFormats());
+    std::u16string text;
+    ASSERT_TRUE(GetClipboardText(nullptr, text));
+    EXPECT_EQ(u"caf\u00e9\r\nzwei", text);
+    // Without CF_UNICODETEXT there is no text.
+    ASSERT_TRUE(OpenClipboard(nullptr));
+    EmptyClipboard();
+    SetClipboardData(CF_TEXT, Block("narrow"));
+    CloseClipboard();
+    EXPECT_FALSE(GetClipboardText(nullptr, text));
+    EXPECT_TRUE(text.empty());
+}
+
 TEST_F(Clipboard, BadFormatsAndHandlesAreRefused)
 {
     ASSERT_TRUE(OpenClipboard(nullptr));

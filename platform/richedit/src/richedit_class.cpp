@@ -5,7 +5,6 @@
 
 #include "platform/clipboard.h"
 #include "platform/codepage.h"
-#include "platform/globalmem.h"
 #include "platform/syserror.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -806,42 +805,13 @@ bool Copy(HWND hwnd, Rich& r)
 {
     if (SelMin(r) == SelMax(r))
         return false;
-    const std::u16string text = WithCrLf(PlainText(*r.doc, SelMin(r), SelMax(r)));
-    if (!OpenClipboard(hwnd))
-        return false;
-    EmptyClipboard();
-    bool put = false;
-    if (const HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, (text.size() + 1) * sizeof(char16_t))) {
-        auto* p = static_cast<char16_t*>(GlobalLock(block));
-        std::copy(text.begin(), text.end(), p);
-        p[text.size()] = 0;
-        GlobalUnlock(block);
-        put = SetClipboardData(CF_UNICODETEXT, block) != nullptr;
-        if (!put)
-            GlobalFree(block);
-    }
-    CloseClipboard();
-    return put;
+    return PutClipboardText(hwnd, WithCrLf(PlainText(*r.doc, SelMin(r), SelMax(r))));
 }
 
 void Paste(HWND hwnd, Rich& r)
 {
-    if (ReadOnly(hwnd) || !OpenClipboard(hwnd))
-        return;
     std::u16string text;
-    if (const HGLOBAL block = GetClipboardData(CF_UNICODETEXT)) {
-        const auto* p = static_cast<const char16_t*>(GlobalLock(block));
-        const std::size_t max = GlobalSize(block) / sizeof(char16_t);
-        if (p) {
-            std::size_t n = 0;
-            while (n < max && p[n])
-                ++n;
-            text.assign(p, n);
-        }
-        GlobalUnlock(block);
-    }
-    CloseClipboard();
-    if (!text.empty())
+    if (!ReadOnly(hwnd) && GetClipboardText(hwnd, text) && !text.empty())
         Replace(hwnd, r, text, true);
 }
 
@@ -1310,6 +1280,13 @@ HMODULE TheModule()
 
 void OnLoad()
 {
+    // Measuring once through platform/gdi installs its substitutions of the Windows
+    // core faces, which the documents' layout then resolves its faces through.
+    if (const HDC dc = CreateCompatibleDC(nullptr)) {
+        TEXTMETRICW tm{};
+        GetTextMetricsW(dc, &tm);
+        DeleteDC(dc);
+    }
     WNDCLASSEXW wc{};
     wc.cbSize = sizeof wc;
     wc.style = CS_DBLCLKS;

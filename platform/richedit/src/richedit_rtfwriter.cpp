@@ -178,7 +178,8 @@ private:
         else if (f.verticalAlignment() == QTextCharFormat::AlignSubScript)
             props += "\\sub";
         props += ' ';
-        const bool link = f.isAnchor() && !f.anchorHref().isEmpty();
+        // A link of URL detection is no field: detection marks it again when read.
+        const bool link = f.isAnchor() && !f.anchorHref().isEmpty() && !f.boolProperty(kPropAutoLink);
         if (link) {
             out += "{\\field{\\*\\fldinst{HYPERLINK \"";
             Text(f.anchorHref(), out, true);

@@ -9,7 +9,6 @@
 #include "winuser_internal.h"
 
 #include "platform/clipboard.h"
-#include "platform/globalmem.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -345,42 +344,14 @@ bool Copy(const Wnd& w, const Edit& e)
 {
     if (SelMin(e) == SelMax(e) || (w.style & ES_PASSWORD))
         return false;
-    const std::u16string text = Selected(w, e);
-    if (!OpenClipboard(w.hwnd))
-        return false;
-    EmptyClipboard();
-    const HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, (text.size() + 1) * sizeof(char16_t));
-    bool put = false;
-    if (block) {
-        auto* p = static_cast<char16_t*>(GlobalLock(block));
-        std::copy(text.begin(), text.end(), p);
-        p[text.size()] = 0;
-        GlobalUnlock(block);
-        put = SetClipboardData(CF_UNICODETEXT, block) != nullptr;
-        if (!put)
-            GlobalFree(block);
-    }
-    CloseClipboard();
-    return put;
+    return PutClipboardText(w.hwnd, Selected(w, e));
 }
 
 void Paste(Wnd& w, Edit& e)
 {
-    if (ReadOnly(w) || !OpenClipboard(w.hwnd))
-        return;
     std::u16string text;
-    if (const HGLOBAL block = GetClipboardData(CF_UNICODETEXT)) {
-        const auto* p = static_cast<const char16_t*>(GlobalLock(block));
-        const std::size_t max = GlobalSize(block) / sizeof(char16_t);
-        if (p) {
-            std::size_t n = 0;
-            while (n < max && p[n])
-                ++n;
-            text.assign(p, n);
-        }
-        GlobalUnlock(block);
-    }
-    CloseClipboard();
+    if (ReadOnly(w) || !GetClipboardText(w.hwnd, text))
+        return;
     if (!Multi(w)) {
         const std::size_t end = text.find_first_of(u"\r\n");
         if (end != std::u16string::npos)

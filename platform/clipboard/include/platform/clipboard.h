@@ -76,6 +76,13 @@ UINT RegisterClipboardFormatA(const char* name);
 // buffer of no size.
 int GetClipboardFormatNameW(UINT format, char16_t* buffer, int size);
 
+// What the edit controls exchange: `text` as the clipboard's only content, CF_UNICODETEXT
+// (opening and closing the clipboard for `owner`); and the CF_UNICODETEXT text up to its
+// first zero character. Both false when the clipboard cannot be opened or the text not
+// put, or (reading) when there is no such text.
+bool PutClipboardText(HWND owner, std::u16string_view text);
+bool GetClipboardText(HWND owner, std::u16string& text);
+
 // --- The backend ---
 //
 // A backend names formats by MIME type. The clipboard maps its formats so:
