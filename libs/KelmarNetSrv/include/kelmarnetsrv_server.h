@@ -419,7 +419,6 @@ private:
 
     void LoadStorage();
     void Stop_();
-    void LingerStopEnd_(bool onTimer);
     bool RemoveClientToken_(const ClientTokenPtr& token, bool inactive);
     bool RemoveOrphanClientTokens_();
     void ShortenLingerStop_();

@@ -14,6 +14,8 @@
 // Lock order: the registry's mutex before a thread's own mutex, everywhere.
 #pragma once
 
+#include <atomic>
+
 #include <Faulter_ExceptionInfo.h>
 #include <Holdwell_CoPtr.h>
 #include <Holdwell_ComObj.h>
@@ -175,7 +177,9 @@ private:
     HANDLE m_hThread = nullptr;
     std::uint32_t m_nID = 0;
     ThreadStateEnum m_State;
-    bool m_bTerminateRequested = false;
+    // Set once, by Terminate; read without the lock, so that a thread's step may ask it
+    // while holding locks of its own.
+    std::atomic<bool> m_bTerminateRequested{false};
     int m_nPhase = 0; // 0 not started, 1 executing, 2 finished
     mutable Holdwell::ThreadMutex m_ExceptionMutex{true};
     Faulter::ExceptionInfoPtr m_pExceptionInfo;

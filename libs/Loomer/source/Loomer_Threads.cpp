@@ -434,8 +434,7 @@ void Thread::TerminateForcibly(std::uint32_t exitCode)
 
 bool Thread::TerminateRequested() const
 {
-    Loomtrace::DbgMTLock<Thread> lock(this, kSource, __LINE__);
-    return m_bTerminateRequested;
+    return m_bTerminateRequested.load();
 }
 
 Faulter::ExceptionInfoPtr Thread::GetExceptionInfo() const
