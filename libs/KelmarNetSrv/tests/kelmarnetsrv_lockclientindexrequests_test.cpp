@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 
@@ -90,7 +91,8 @@ protected:
     void Permit(int number, const char16_t* userID, KelmarDef::AccessType access) const
     {
         database->ExecuteCommand(
-            String(u"INSERT INTO DOCUMENT_PERMISSIONS2 (DOCKEY, SID_TYPE, SID_VALUE, ACCESS_TYPE) VALUES ('") +
+            String(
+                u"INSERT INTO DOCUMENT_PERMISSIONS2 (DOCKEY, SID_TYPE, SID_VALUE, ACCESS_TYPE) VALUES ('") +
             Key(number).GetText() + u"', 0, '" + String(userID) + u"', " + W(std::to_string(access)) + u")");
     }
     std::string LockRow(int number)
@@ -99,7 +101,8 @@ protected:
         row.erase(row.find_last_not_of(' ') + 1);
         return row;
     }
-    // The users the server lists as clients of the deed of that type.
+    // The users the server lists as clients of the deed of that type, sorted: the server
+    // lists them in the order of its client tokens, which is none in particular.
     Lines Clients(int number, KelmarDoc::DocumentClientType type)
     {
         vosk::ArrayT<KelmarUser::UserID> users;
@@ -108,6 +111,7 @@ protected:
         Lines ids;
         for (int i = 0; i < users.Count(); ++i)
             ids.push_back(U8(users[i].Get()));
+        std::sort(ids.begin(), ids.end());
         return ids;
     }
 
@@ -161,15 +165,20 @@ TEST_F(LockClientIndexRequests, RefusedLocksWriteNothingAndQueueNothing)
         {"<SetDocumentLock Key=\"XYZ     00000001\" LockState=\"lsReadOnly\"/>",
          "4: The document definition 'XYZ' was not found in the definition file."},
         {Lock(99, "lsReadOnly"), "4: Could not retrieve document lock state:*"},
-        {"<SetDocumentLock Key=\"" + key + "\" LockState=\"lsFree\">" + Lock(1, "lsReadOnly") + "</SetDocumentLock>",
+        {"<SetDocumentLock Key=\"" + key + "\" LockState=\"lsFree\">" + Lock(1, "lsReadOnly") +
+             "</SetDocumentLock>",
          "4: Element 'SetDocumentLock' must be a root element."},
-        {"<SetDocumentLock LockState=\"lsReadOnly\"/>", "4: Missing attribute 'Key' for element 'SetDocumentLock'."},
+        {"<SetDocumentLock LockState=\"lsReadOnly\"/>",
+         "4: Missing attribute 'Key' for element 'SetDocumentLock'."},
         {"<SetDocumentLock Key=\"        \" LockState=\"lsReadOnly\"/>",
          "4: Missing attribute 'Key' for element 'SetDocumentLock'."},
-        {"<SetDocumentLock Key=\"" + key + "\"/>", "4: Missing attribute 'LockState' for element 'SetDocumentLock'."},
+        {"<SetDocumentLock Key=\"" + key + "\"/>",
+         "4: Missing attribute 'LockState' for element 'SetDocumentLock'."},
         {Lock(1, ""), "4: Missing attribute 'LockState' for element 'SetDocumentLock'."},
-        {Lock(1, "locked"), "4: Attribute 'LockState' of element 'SetDocumentLock' may not have value 'locked'."},
-        {Lock(1, "lsReadOnly", " Force=\"1\""), "4: Unrecognized attribute 'Force' of 'SetDocumentLock' element."},
+        {Lock(1, "locked"),
+         "4: Attribute 'LockState' of element 'SetDocumentLock' may not have value 'locked'."},
+        {Lock(1, "lsReadOnly", " Force=\"1\""),
+         "4: Unrecognized attribute 'Force' of 'SetDocumentLock' element."},
         {"<Lock Key=\"" + key + "\"/>", "4: Unrecognized element 'Lock'."},
     };
     for (const Case& c : cases) {
@@ -214,7 +223,8 @@ TEST_F(LockClientIndexRequests, RegisteringKeepsTheLastTypeUntilUnregisteredOrLo
     StoreDeeds(2);
     EXPECT_EQ(Outcome(Send(otto, "RegisterDocumentClient", Document(1, " ClientType=\"dctEdit\""))), "ok");
     EXPECT_EQ(Clients(1, KelmarDoc::dctEdit), Lines{"U-OTTO"});
-    EXPECT_EQ(Outcome(Send(otto, "RegisterDocumentClient", Document(1, " ClientType=\"dctReadOnly\""))), "ok");
+    EXPECT_EQ(Outcome(Send(otto, "RegisterDocumentClient", Document(1, " ClientType=\"dctReadOnly\""))),
+              "ok");
     EXPECT_EQ(Clients(1, KelmarDoc::dctReadOnly), Lines{"U-OTTO"});
     EXPECT_EQ(Clients(1, KelmarDoc::dctEdit), Lines{});
 
@@ -281,8 +291,8 @@ TEST_F(LockClientIndexRequests, RegistrationsNeedTheirRightAndAreBounded)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.number) + " " + c.type);
-        const Answer answer =
-            Send(wolf, "RegisterDocumentClient", Document(c.number, std::string(" ClientType=\"") + c.type + "\""));
+        const Answer answer = Send(wolf, "RegisterDocumentClient",
+                                   Document(c.number, std::string(" ClientType=\"") + c.type + "\""));
         if (c.accepted) {
             EXPECT_EQ(Outcome(answer), "ok");
         } else {
@@ -298,16 +308,19 @@ TEST_F(LockClientIndexRequests, RegistrationsNeedTheirRightAndAreBounded)
     // The bound is 3: deed 1 and two more, then a fourth key is refused, while a key
     // registered already takes its new type, and one freed makes room.
     for (int number : {3, 4})
-        EXPECT_EQ(Outcome(Send(wolf, "RegisterDocumentClient", Document(number, " ClientType=\"dctEdit\""))), "ok");
+        EXPECT_EQ(Outcome(Send(wolf, "RegisterDocumentClient", Document(number, " ClientType=\"dctEdit\""))),
+                  "ok");
     EXPECT_EQ(Outcome(Send(wolf, "RegisterDocumentClient", Document(5, " ClientType=\"dctEdit\""))),
               "3: Client has registered 3 documents; unregister documents before registering more.");
     EXPECT_EQ(Clients(5, KelmarDoc::dctAny), Lines{});
-    EXPECT_EQ(Outcome(Send(wolf, "RegisterDocumentClient", Document(3, " ClientType=\"dctReadOnly\""))), "ok");
+    EXPECT_EQ(Outcome(Send(wolf, "RegisterDocumentClient", Document(3, " ClientType=\"dctReadOnly\""))),
+              "ok");
     EXPECT_EQ(Clients(3, KelmarDoc::dctReadOnly), Lines{"U-WOLF"});
     // The bound is each client's own.
     EXPECT_EQ(Outcome(Send(otto, "RegisterDocumentClient", Document(5, " ClientType=\"dctEdit\""))), "ok");
     EXPECT_EQ(Outcome(Send(wolf, "UnRegisterDocumentClient", Document(4))), "ok");
-    EXPECT_EQ(Outcome(Send(wolf, "RegisterDocumentClient", Document(5, " ClientType=\"dctReadOnly\""))), "ok");
+    EXPECT_EQ(Outcome(Send(wolf, "RegisterDocumentClient", Document(5, " ClientType=\"dctReadOnly\""))),
+              "ok");
     EXPECT_EQ(Clients(5, KelmarDoc::dctAny), (Lines{"U-OTTO", "U-WOLF"}));
 }
 
@@ -331,10 +344,11 @@ TEST_F(LockClientIndexRequests, DiscoverIndexesListsTheRegistryAndLeavesOutEmpty
 {
     // A definition the set lacks gives the entry no description.
     Indexes()->SyncRemoteIndexDefinition(Proxy("Second", false, "", "NoSuchDef"), IndexPath("Second"));
-    const std::string expected = "<IndexProxies>"
-                                 "<IndexProxy IndexID=\"Main\" IndexDefID=\"Main\" Description=\"Main index\"/>"
-                                 "<IndexProxy IndexID=\"Second\" IndexDefID=\"NoSuchDef\"/>"
-                                 "</IndexProxies>";
+    const std::string expected =
+        "<IndexProxies>"
+        "<IndexProxy IndexID=\"Main\" IndexDefID=\"Main\" Description=\"Main index\"/>"
+        "<IndexProxy IndexID=\"Second\" IndexDefID=\"NoSuchDef\"/>"
+        "</IndexProxies>";
     for (const char* body : {"<DiscoverIndexes/>", "<DiscoverIndexes Live=\"true\" Anything=\"x\"/>"}) {
         SCOPED_TRACE(body);
         const Answer answer = Send(kim, "DiscoverIndexes", body);
@@ -362,12 +376,14 @@ TEST_F(LockClientIndexRequests, OpenIndexAnswersTheLanguageAndDefinitionOfAnOffe
     const Case cases[] = {
         {"<OpenIndex/>", "4: Missing attribute 'IndexID' for element 'OpenIndex'."},
         {"<OpenIndex IndexID=\"\"/>", "4: Missing attribute 'IndexID' for element 'OpenIndex'."},
-        {"<OpenIndex IndexID=\"Main\" Mode=\"read\"/>", "4: Unrecognized attribute 'Mode' of 'OpenIndex' element."},
+        {"<OpenIndex IndexID=\"Main\" Mode=\"read\"/>",
+         "4: Unrecognized attribute 'Mode' of 'OpenIndex' element."},
         {"<OpenIndex IndexID=\"X\"/>", "4: Index with ID='X' is not found on middle-tier server"},
         {"<OpenIndex IndexID=\"Main\"><OpenIndex IndexID=\"Main\"/></OpenIndex>",
          "4: Element 'OpenIndex' must be a root element."},
         {"<CloseIndex/>", "4: Missing attribute 'IndexID' for element 'CloseIndex'."},
-        {"<CloseIndex IndexID=\"Main\" Force=\"1\"/>", "4: Unrecognized attribute 'Force' of 'CloseIndex' element."},
+        {"<CloseIndex IndexID=\"Main\" Force=\"1\"/>",
+         "4: Unrecognized attribute 'Force' of 'CloseIndex' element."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.body);
