@@ -31,7 +31,8 @@ protected:
     {
         return "<DocumentUpdater DocumentDefID=\"DOC\" SQL=\"" + sql + "\">" + items + "</DocumentUpdater>";
     }
-    static std::string Field(const std::string& id, const std::string& value, const std::string& parent = "pfRootBlock")
+    static std::string Field(const std::string& id, const std::string& value,
+                             const std::string& parent = "pfRootBlock")
     {
         // A value is a mask: a constant stands in quotes.
         return "<Field ID=\"" + id + "\" Value=\"'" + value + "'\"" +
@@ -108,8 +109,8 @@ TEST_F(BulkUpdateTest, ConcurrencyTerminateStopsBeforeTheNextDocumentAndKeepsWha
     // The deeds done form a prefix in key order, and not all were done.
     const Lines titles = Titles();
     std::size_t done = 0;
-    while (done < titles.size() && titles[done] != "Old" && !(titles[done] == "Kept" && done + 1 < titles.size() &&
-                                                                 titles[done + 1] == "Old"))
+    while (done < titles.size() && titles[done] != "Old" &&
+           !(titles[done] == "Kept" && done + 1 < titles.size() && titles[done + 1] == "Old"))
         ++done;
     for (std::size_t i = done; i < titles.size(); ++i)
         EXPECT_EQ(titles[i], i % 2 ? "Kept" : "Old") << i;
@@ -125,17 +126,22 @@ TEST_F(BulkUpdateTest, BodyErrorsFailBeforeAnyTaskStarts)
         std::string body;
         std::string message;
     } cases[] = {
-        {"UpdateDocuments", Updater("<Item><SearchFields>" + Field("TITLE", "Old", "") + "</SearchFields></Item>"),
+        {"UpdateDocuments",
+         Updater("<Item><SearchFields>" + Field("TITLE", "Old", "") + "</SearchFields></Item>"),
          "Attribute 'Parent' of element 'Field' may not have value ''."},
         {"UpdateDocuments", Updater("<Item>" + Field("TITLE", "Old") + "</Item>"),
          "'Field' element must have parent element of type 'SearchFields' or 'TargetFields'."},
-        {"UpdateDocuments", Updater("<SearchFields/>"), "'SearchFields' element must have parent element of type 'Item'."},
+        {"UpdateDocuments", Updater("<SearchFields/>"),
+         "'SearchFields' element must have parent element of type 'Item'."},
         {"UpdateDocuments", "<Item/>", "'Item' element must have parent element of type 'DocumentUpdater'."},
         {"UpdateDocuments", "<DocumentUpdater DocumentDefID=\"DOC\"/>",
          "Missing attribute 'SQL' for element 'DocumentUpdater'."},
         {"UpdateDocuments", "<DocumentUpdater DocumentDefID=\"NOPE\" SQL=\"" + kSelectAll + "\"/>", ""},
-        {"UpdateDocuments", Updater(OldToNew(), "DELETE FROM {KNS_DEEDS}"), ""},
-        {"UpdateSqlDests", "<DocumentUpdater/>", "Missing attribute 'DocumentDefID' for element 'DocumentUpdater'."},
+        {"UpdateDocuments", Updater(OldToNew(), "DELETE FROM {KNS_DEEDS}"),
+         "The SQL statement of request 'UpdateDocuments' was refused: it must be one SELECT statement "
+         "without \";\", comments or INTO."},
+        {"UpdateSqlDests", "<DocumentUpdater/>",
+         "Missing attribute 'DocumentDefID' for element 'DocumentUpdater'."},
         {"UpdateSqlDests", "<Item/>", "Unrecognized element 'Item'."},
     };
     for (const auto& c : cases) {
@@ -172,9 +178,10 @@ protected:
 TEST_F(BulkUpdateSqlOffTest, UpdateDocumentsIsRefusedBeforeAnyStatementRuns)
 {
     StoreDeeds(2);
-    EXPECT_EQ(Failure(kim, "UpdateDocuments", Updater(OldToNew())),
-              std::make_pair(18, std::string("SQL statements of clients are not enabled on this server: request "
-                                             "'UpdateDocuments'.")));
+    EXPECT_EQ(
+        Failure(kim, "UpdateDocuments", Updater(OldToNew())),
+        std::make_pair(18, std::string("SQL statements of clients are not enabled on this server: request "
+                                       "'UpdateDocuments'.")));
     EXPECT_EQ(Titles(), (Lines{"Old", "Kept"}));
 }
 

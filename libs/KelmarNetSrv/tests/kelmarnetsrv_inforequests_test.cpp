@@ -62,14 +62,17 @@ TEST_F(InfoRequestsTest, ABadBodyOrARangeNotOfTheUserReturnsNothing)
         int code;
         std::string message;
     } cases[] = {
-        {KeyRanges(Range("DOC     00000110", "DOC     00000111") + Range("DOC     00000120", "DOC     00000110")), 4,
-         "Combination of values of attributes 'Value' and 'Value2' is not valid in element 'KeyRange'."},
-        {Range("DOC     00000110", "DOC     00000120"), 4, "Element 'KeyRange' is not valid as root element."},
+        {KeyRanges(Range("DOC     00000110", "DOC     00000111") +
+                   Range("DOC     00000120", "DOC     00000110")),
+         4, "Combination of values of attributes 'Value' and 'Value2' is not valid in element 'KeyRange'."},
+        {Range("DOC     00000110", "DOC     00000120"), 4,
+         "Element 'KeyRange' is not valid as root element."},
         {KeyRanges("<KeyRange Value=\"DOC     00000110\"/>"), 4,
          "Missing attribute 'Value2' for element 'KeyRange'."},
         // Another user's range, and one half outside the own.
-        {KeyRanges(Range("DOC     00000110", "DOC     00000111") + Range("DOC     00000210", "DOC     00000220")), 18,
-         "Key range 'DOC     00000210' - 'DOC     00000220' is not a key range of user 'U-KIM'."},
+        {KeyRanges(Range("DOC     00000110", "DOC     00000111") +
+                   Range("DOC     00000210", "DOC     00000220")),
+         18, "Key range 'DOC     00000210' - 'DOC     00000220' is not a key range of user 'U-KIM'."},
         {KeyRanges(Range("DOC     00000190", "DOC     00000210")), 18,
          "Key range 'DOC     00000190' - 'DOC     00000210' is not a key range of user 'U-KIM'."},
         {KeyRanges(Range("XYZ     00000001", "XYZ     00000002")), 18,
@@ -110,7 +113,8 @@ TEST_F(DocumentInfoTest, CountsPositionsAndExistence)
         {"<DocumentInfo Type=\"documentcount\" DocumentDefID=\"DOC\"/>", "5"},
         {"<DocumentInfo Type=\"DocumentCount\" DocumentDefID=\"DOC\" AccessRight=\"read\"/>", "5"},
         // A later range replaces the earlier.
-        {"<DocumentInfo Type=\"DocumentCount\"><KeyRange MinKey=\"DOC     00000001\" MaxKey=\"DOC     00000005\"/>"
+        {"<DocumentInfo Type=\"DocumentCount\"><KeyRange MinKey=\"DOC     00000001\" MaxKey=\"DOC     "
+         "00000005\"/>"
          "<KeyRange MinKey=\"DOC     00000002\" MaxKey=\"DOC     00000003\"/></DocumentInfo>",
          "2"},
         {"<DocumentInfo Type=\"DocumentCount\" DocumentDefID=\"DOC\"><Param Name=\"x\" Type=\"String\" "
@@ -120,7 +124,8 @@ TEST_F(DocumentInfoTest, CountsPositionsAndExistence)
         {"<DocumentInfo Type=\"DocumentExists\" DocumentDefID=\"DOC\" Key=\"DOC     00000003\"/>", "true"},
         {"<DocumentInfo Type=\"DocumentExists\" DocumentDefID=\"DOC\" Key=\"DOC     00000009\"/>", "false"},
         // Acta, Brief, MULLER, Müllerei, Zollbuch: Müllerei stands fourth.
-        {"<DocumentInfo Type=\"DocumentIndex\" DocumentDefID=\"DOC\" DocKey=\"DOC     00000003\" OrderBy=\"DOCTITLE\"/>",
+        {"<DocumentInfo Type=\"DocumentIndex\" DocumentDefID=\"DOC\" DocKey=\"DOC     00000003\" "
+         "OrderBy=\"DOCTITLE\"/>",
          "3"},
         // SQLite's UPPER leaves "ü" as it is: the compare of "müll" is the PostgreSQL test's.
         {"<DocumentInfo Type=\"DocumentIndexByPartialCompare\" Table=\"KNS_DEEDS\" Column=\"DOCTITLE\" "
@@ -148,8 +153,8 @@ TEST_F(DocumentInfoTest, ReadingErrorsAndRefusedQuestions)
          "DocumentExists request is not valid with table specified.", ""},
         {&admin, "<DocumentInfo Type=\"DocumentCount\"/>", 4, "", "!m_pKeyRange->IsEmpty()"},
         {&admin, "<DocumentInfo/>", 4, "Missing attribute 'Type' for element 'DocumentInfo'.", ""},
-        {&admin, "<DocumentInfo Type=\"Sum\"/>", 4, "Attribute 'Type' of element 'DocumentInfo' may not have value 'Sum'.",
-         ""},
+        {&admin, "<DocumentInfo Type=\"Sum\"/>", 4,
+         "Attribute 'Type' of element 'DocumentInfo' may not have value 'Sum'.", ""},
         {&admin, "<DocumentInfo Type=\"DocumentIndex\" DocumentDefID=\"DOC\"/>", 4,
          "Missing attribute 'Key' for element 'DocumentInfo'.", ""},
         {&admin, "<DocumentInfo Type=\"DocumentCount\" DocumentDefID=\"DOC\" BothSides=\"perhaps\"/>", 4,
@@ -160,7 +165,8 @@ TEST_F(DocumentInfoTest, ReadingErrorsAndRefusedQuestions)
         {&kim, "<DocumentInfo Type=\"DocumentCount\" Table=\"USERS\"/>", 18,
          "Table 'USERS' of request 'GetDocumentInfo' is not a table of the server's definition sets.", ""},
         // A condition is SQL text from the client: refused while the switch is off.
-        {&admin, "<DocumentInfo Type=\"DocumentCount\" DocumentDefID=\"DOC\"><Filter SQL=\"1=1\"/></DocumentInfo>",
+        {&admin,
+         "<DocumentInfo Type=\"DocumentCount\" DocumentDefID=\"DOC\"><Filter SQL=\"1=1\"/></DocumentInfo>",
          18, "", "SQL"},
     };
     for (const auto& c : cases) {
@@ -185,7 +191,8 @@ TEST_P(SuffixTest, DocumentExistsWeighsTheSuffixAsTheKeyServiceDoes)
     StartAll(GetParam());
     Store(3, u"Deed");
     const auto exists = [&](const std::string& key) {
-        return Info(admin, "<DocumentInfo Type=\"DocumentExists\" DocumentDefID=\"DOC\" Key=\"" + key + "\"/>");
+        return Info(admin,
+                    "<DocumentInfo Type=\"DocumentExists\" DocumentDefID=\"DOC\" Key=\"" + key + "\"/>");
     };
     EXPECT_EQ(exists("DOC     00000003"), "true");
     EXPECT_EQ(exists("DOC     00000003XY"), GetParam() ? "true" : "false");
@@ -200,11 +207,12 @@ class DocumentRightsTest : public DocumentInfoTest
 protected:
     void Configure() override
     {
-        database->ExecuteCommand(
-            String(u"CREATE TABLE EFFECTIVE_USER_PERMISSION (DOCKEY VARCHAR(40), USERID VARCHAR(40), PERMISSION INTEGER)"));
+        database->ExecuteCommand(String(u"CREATE TABLE EFFECTIVE_USER_PERMISSION (DOCKEY VARCHAR(40), USERID "
+                                        u"VARCHAR(40), PERMISSION INTEGER)"));
         for (const int number : {1, 2, 3, 4, 5})
-            database->ExecuteCommand(String(u"INSERT INTO EFFECTIVE_USER_PERMISSION (DOCKEY, USERID, PERMISSION) VALUES ('") +
-                                     W(DeedKey(number)) + u"', 'U-KIM', " + (number == 2 ? u"0" : u"1") + u")");
+            database->ExecuteCommand(
+                String(u"INSERT INTO EFFECTIVE_USER_PERMISSION (DOCKEY, USERID, PERMISSION) VALUES ('") +
+                W(DeedKey(number)) + u"', 'U-KIM', " + (number == 2 ? u"0" : u"1") + u")");
         server->SetSqlRequestsEnabled(true);
     }
 };
@@ -213,11 +221,14 @@ TEST_F(DocumentRightsTest, AClientCountsOnlyWhatItMayRead)
 {
     const std::string count = "<DocumentInfo Type=\"DocumentCount\" DocumentDefID=\"DOC\"/>";
     EXPECT_EQ(Info(kim, count), "4");
-    EXPECT_EQ(Info(kim, "<DocumentInfo Type=\"DocumentCount\" DocumentDefID=\"DOC\" AccessRight=\"Any\"/>"), "4");
+    EXPECT_EQ(Info(kim, "<DocumentInfo Type=\"DocumentCount\" DocumentDefID=\"DOC\" AccessRight=\"Any\"/>"),
+              "4");
     EXPECT_EQ(Info(admin, count), "5");
-    EXPECT_EQ(Info(kim, "<DocumentInfo Type=\"DocumentCount\" DocumentDefID=\"DOC\"><Filter SQL=\"DOCTITLE LIKE :t\">"
-                        "<Param Name=\"t\" Type=\"String\" Value=\"%u%\"/></Filter></DocumentInfo>"),
-              "2")
+    EXPECT_EQ(
+        Info(kim,
+             "<DocumentInfo Type=\"DocumentCount\" DocumentDefID=\"DOC\"><Filter SQL=\"DOCTITLE LIKE :t\">"
+             "<Param Name=\"t\" Type=\"String\" Value=\"%u%\"/></Filter></DocumentInfo>"),
+        "2")
         << "Zollbuch and MULLER";
 }
 
@@ -235,8 +246,8 @@ protected:
     // The stored deed 1's element under the number and title.
     std::string DeedXml(int number, const std::string& title) const
     {
-        return Replaced(Replaced(DocumentXml(template_), "00000001", DeedKey(number).substr(8)), "Template deed",
-                        title);
+        return Replaced(Replaced(DocumentXml(template_), "00000001", DeedKey(number).substr(8)),
+                        "Template deed", title);
     }
     static std::string Upload(const std::string& key, const std::string& xml)
     {
@@ -249,7 +260,8 @@ protected:
 TEST_F(UploadTest, ADocumentOfTheUsersRangeIsInsertedOrUpdatedUnderTheUploadersLock)
 {
     Store(150, u"Old charter");
-    for (const auto& [number, title] : {std::pair<int, std::string>{120, "New charter"}, {150, "Changed charter"}}) {
+    for (const auto& [number, title] :
+         {std::pair<int, std::string>{120, "New charter"}, {150, "Changed charter"}}) {
         const std::string key = DeedKey(number);
         EXPECT_EQ(Send(kim, "UploadDocument", Upload(key, DeedXml(number, title))).body, kEmptyAnswer) << key;
         EXPECT_EQ(Row(u"DOCTITLE", key), title);
@@ -272,17 +284,20 @@ TEST_F(UploadTest, WhatIsRefusedStoresNothing)
         std::string message; // empty: any
     } cases[] = {
         {Upload(DeedKey(250), DeedXml(250, "Clerk's")),
-         "Could not upload document 'DOC     00000250' to the server since it does not belong to allowed key range"},
+         "Could not upload document 'DOC     00000250' to the server since it does not belong to allowed key "
+         "range"},
         {Upload(DeedKey(130), DeedXml(131, "Other key")),
-         "Could not upload document 'DOC     00000131' to the server since it does not belong to allowed key range"},
+         "Could not upload document 'DOC     00000131' to the server since it does not belong to allowed key "
+         "range"},
         {Upload(DeedKey(160), DeedXml(160, "Taken over")),
          "Document with key='DOC     00000160' is locked by user 'clerk'."},
         {notHex, ""},
-        {notDeflated,
-         "Attribute 'Blob' of element 'UploadDocument' is not a compressed document of at most 67108864 bytes."},
+        {notDeflated, "Attribute 'Blob' of element 'UploadDocument' is not a compressed document of at most "
+                      "67108864 bytes."},
         {"<Upload>" + Upload(DeedKey(130), DeedXml(130, "Inside")) + "</Upload>",
          "Element 'Upload' must be a root element."},
-        {"<UploadDocument DocKey=\"" + DeedKey(130) + "\"/>", "Missing attribute 'Blob' for element 'UploadDocument'."},
+        {"<UploadDocument DocKey=\"" + DeedKey(130) + "\"/>",
+         "Missing attribute 'Blob' for element 'UploadDocument'."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.body.substr(0, 80));
@@ -310,9 +325,10 @@ TEST_F(BoundedUploadTest, ABlobThatInflatesBeyondTheBoundIsRefusedWhileReading)
     const std::string xml = Replaced(DeedXml(140, "Big"), "Big", std::string(2 * 1024 * 1024, 'x'));
     const std::string body = Upload(DeedKey(140), xml);
     ASSERT_LT(body.size(), 64u * 1024u);
-    EXPECT_EQ(Failure(kim, "UploadDocument", body),
-              std::make_pair(4, std::string("Attribute 'Blob' of element 'UploadDocument' is not a compressed "
-                                            "document of at most 1048576 bytes.")));
+    EXPECT_EQ(
+        Failure(kim, "UploadDocument", body),
+        std::make_pair(4, std::string("Attribute 'Blob' of element 'UploadDocument' is not a compressed "
+                                      "document of at most 1048576 bytes.")));
     EXPECT_EQ(Keys(), (Lines{template_}));
     // Within the bound the same deed goes in.
     EXPECT_EQ(Send(kim, "UploadDocument", Upload(DeedKey(140), DeedXml(140, "Small"))).body, kEmptyAnswer);
@@ -322,7 +338,9 @@ TEST_F(BoundedUploadTest, ABlobThatInflatesBeyondTheBoundIsRefusedWhileReading)
 
 TEST_F(InfoRequestsTest, TableExistsAnswersFromTheDatabase)
 {
-    const auto value = [&](const std::string& body) { return AttributeOf(Send(kim, "TableExists", body).body, "Value"); };
+    const auto value = [&](const std::string& body) {
+        return AttributeOf(Send(kim, "TableExists", body).body, "Value");
+    };
     EXPECT_EQ(value("<TableExists TableName=\"KNS_DEEDS\"/>"), "true");
     EXPECT_EQ(value("<TableExists TableName=\"NO_SUCH_TABLE\"/>"), "false");
     EXPECT_EQ(Failure(kim, "TableExists", "<TableExists TableName=\"DOCS\" Name=\"DOCS\"/>"),
@@ -341,7 +359,8 @@ class SqlDataTest : public InfoRequestsTest
 protected:
     SqlDataTest()
     {
-        database->ExecuteCommand(String(u"CREATE TABLE KNS_NUMBERS (N INTEGER, T VARCHAR(20), E VARCHAR(20))"));
+        database->ExecuteCommand(
+            String(u"CREATE TABLE KNS_NUMBERS (N INTEGER, T VARCHAR(20), E VARCHAR(20))"));
         database->ExecuteCommand(String(u"INSERT INTO KNS_NUMBERS (N, T, E) VALUES (42, '\u00e4', NULL)"));
         database->ExecuteCommand(String(u"INSERT INTO KNS_NUMBERS (N, T, E) VALUES (43, 'b', 'x')"));
         database->ExecuteCommand(String(u"INSERT INTO KNS_NUMBERS (N, T, E) VALUES (44, 'c', 'y')"));
@@ -375,7 +394,8 @@ TEST_F(SqlDataTest, RowsAreCutToTheRequestedCount)
 
 TEST_F(SqlDataTest, FiltersParamsAndTheStatementForm)
 {
-    const std::string filter = "<Filter SQL=\"N &gt; :n\"><Param Name=\"n\" Type=\"Integer\" Value=\"42\"/></Filter>";
+    const std::string filter =
+        "<Filter SQL=\"N &gt; :n\"><Param Name=\"n\" Type=\"Integer\" Value=\"42\"/></Filter>";
     const struct
     {
         std::string body;
@@ -385,11 +405,13 @@ TEST_F(SqlDataTest, FiltersParamsAndTheStatementForm)
         {Select("", filter), 2, true},
         // A "Param" right in "Select" has no effect.
         {Select("", "<Param Name=\"n\" Type=\"Integer\" Value=\"1\"/>"), 3, true},
-        {"<Query><SQL Statement=\"SELECT N FROM KNS_NUMBERS WHERE N = :n\"><Param Name=\"n\" Type=\"Integer\" "
+        {"<Query><SQL Statement=\"SELECT N FROM KNS_NUMBERS WHERE N = :n\"><Param Name=\"n\" "
+         "Type=\"Integer\" "
          "Value=\"43\"/></SQL></Query>",
          1, true},
         // A "Filter" inside "SQL" has no effect.
-        {"<Query><SQL Statement=\"SELECT N FROM KNS_NUMBERS\"><Filter SQL=\"N = 1\"/></SQL></Query>", 3, true},
+        {"<Query><SQL Statement=\"SELECT N FROM KNS_NUMBERS\"><Filter SQL=\"N = 1\"/></SQL></Query>", 3,
+         true},
         // Columns and no rows: a header alone.
         {"<Query><SQL Statement=\"SELECT N, T FROM KNS_NUMBERS WHERE N = 0\"/></Query>", 0, true},
         // The later query replaces the earlier.
@@ -416,14 +438,13 @@ TEST_F(SqlDataTest, RefusedBodiesAndStatements)
         {"<Query><SQL Statement=\"SELECT N FROM KNS_NUMBERS\"><Param Name=\"n\"/></SQL></Query>", 4,
          "Missing attribute 'Type' for element 'Param'."},
         {"<Query/>", 4, "Bad Request: 'GetSQLData'."},
-        {"<Query><Select Table=\"KNS_NUMBERS\"/></Query>", 4, "Missing attribute 'Columns' for element 'Select'."},
+        {"<Query><Select Table=\"KNS_NUMBERS\"/></Query>", 4,
+         "Missing attribute 'Columns' for element 'Select'."},
         {"<SQL Statement=\"SELECT 1\"/>", 4, "Element 'SQL' is not valid as root element."},
         {"<Query><Query/></Query>", 4, "Element 'Query' must be a root element."},
         {"<Query><Rows/></Query>", 4, "Unrecognized element 'Rows'."},
-        {"<Query><SQL Statement=\"DELETE FROM {DOCS}\"/></Query>", 3,
-         kRefused},
-        {"<Query><Select Table=\"DOCS\" Columns=\"1 FROM DOCS; DELETE FROM DOCS --\"/></Query>", 3,
-         kRefused},
+        {"<Query><SQL Statement=\"DELETE FROM {DOCS}\"/></Query>", 3, kRefused},
+        {"<Query><Select Table=\"DOCS\" Columns=\"1 FROM DOCS; DELETE FROM DOCS --\"/></Query>", 3, kRefused},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.body);
@@ -440,10 +461,12 @@ protected:
 
 TEST_F(SqlSwitchedOffTest, EitherFormIsRefusedBeforeAnythingRuns)
 {
-    for (const std::string& body : {Select(""), std::string("<Query><SQL Statement=\"DELETE FROM KNS_NUMBERS\"/></Query>")})
+    for (const std::string& body :
+         {Select(""), std::string("<Query><SQL Statement=\"DELETE FROM KNS_NUMBERS\"/></Query>")})
         EXPECT_EQ(Failure(kim, "GetSQLData", body),
-                  std::make_pair(18, std::string("SQL statements of clients are not enabled on this server: request "
-                                                 "'GetSQLData'.")))
+                  std::make_pair(
+                      18, std::string("SQL statements of clients are not enabled on this server: request "
+                                      "'GetSQLData'.")))
             << body;
     EXPECT_EQ(Column(*database, u"SELECT N FROM KNS_NUMBERS").size(), 3u);
 }
@@ -461,12 +484,14 @@ protected:
 TEST_F(BoundedSqlDataTest, AResultBeyondTheServersBoundIsRefused)
 {
     for (int n = 0; n < 8; ++n)
-        database->ExecuteCommand(String(u"INSERT INTO KNS_NUMBERS (N, T, E) VALUES (") + W(std::to_string(n)) +
-                                 u", 'n', 'n')");
+        database->ExecuteCommand(String(u"INSERT INTO KNS_NUMBERS (N, T, E) VALUES (") +
+                                 W(std::to_string(n)) + u", 'n', 'n')");
     EXPECT_EQ(Failure(kim, "GetSQLData", Select("")),
               std::make_pair(3, std::string("The result of request 'GetSQLData' has more than 10 rows.")));
     EXPECT_EQ(Count(Send(kim, "GetSQLData", Select("5")).body, "<Row>"), 5);
-    // A requested count above the bound is held to it.
+    // A count of exactly the bound is what the client asked for; one above the bound would
+    // be cut without the client knowing, and is refused.
+    EXPECT_EQ(Count(Send(kim, "GetSQLData", Select("10")).body, "<Row>"), 10);
     EXPECT_EQ(Failure(kim, "GetSQLData", Select("11")).first, 3);
     EXPECT_EQ(Count(Send(kim, "GetSQLData", Select("", "", "<Filter SQL=\"N &gt; 0\"/>")).body, "<Row>"), 10);
 }

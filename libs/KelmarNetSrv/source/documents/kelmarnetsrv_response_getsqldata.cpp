@@ -61,7 +61,8 @@ String Decimal(int value)
 
 // ---- the response ------------------------------------------------------------------------
 
-SQLDataResponse::SQLDataResponse(Server* server, NetClientTokenPtr token) : AuthenticResponse(server, token) {}
+SQLDataResponse::SQLDataResponse(Server* server, NetClientTokenPtr token) : AuthenticResponse(server, token)
+{}
 
 SQLDataResponse::~SQLDataResponse() = default;
 
@@ -79,9 +80,12 @@ void SQLDataResponse::Execute()
     // Either form is checked as the text the database would get.
     CheckClientSqlStatement(*GetServer(), provider->GetConnection()->GetCommandText(m_pQuery), kRequestType);
     const int bound = GetServer()->GetServerLimits().MaxSqlDataRows;
-    const int limit = m_nRequestedRowCount > 0 ? std::min(m_nRequestedRowCount, bound) : bound;
+    // A client that asked for at most the bound gets the rows it asked for; one that asked
+    // for all rows, or for more than the bound, is refused a result the bound would cut.
+    const bool asked = m_nRequestedRowCount > 0 && m_nRequestedRowCount <= bound;
+    const int limit = asked ? m_nRequestedRowCount : bound;
     const bool more = service->SelectSQL(m_pQuery, m_Rows, m_ColumnNames, limit);
-    if (more && limit == bound)
+    if (more && !asked)
         Faulter::ThrowExceptionWithCode(
             kCodeBoundExceeded,
             Private::LoadStringW(Private::IDS_SQL_DATA_TOO_MANY_ROWS, "IDS_SQL_DATA_TOO_MANY_ROWS").c_str(),
@@ -122,14 +126,16 @@ void SQLDataResponse::_DoWriteResponse(Markwell::XMLWriteStream& writer)
 
 // ---- the body reader -----------------------------------------------------------------------
 
-SQLDataRequestReaderImpl::SQLDataRequestReaderImpl(XMLRequestReader* reader, Holdwell::AutoPtr<Response> response)
+SQLDataRequestReaderImpl::SQLDataRequestReaderImpl(XMLRequestReader* reader,
+                                                   Holdwell::AutoPtr<Response> response)
     : RequestReaderImplBase(reader, response)
 {}
 
 SQLDataRequestReaderImpl::~SQLDataRequestReaderImpl() = default;
 
 void SQLDataRequestReaderImpl::DoStartElement(const Markwell::XMLView&, const Markwell::XMLView&,
-                                              const Markwell::XMLView& qName, Markwell::XMLAttributesPtr attributes)
+                                              const Markwell::XMLView& qName,
+                                              Markwell::XMLAttributesPtr attributes)
 {
     const Private::BodyAttributes read(attributes);
     OpenValue value;
@@ -180,7 +186,8 @@ void SQLDataRequestReaderImpl::DoStartElement(const Markwell::XMLView&, const Ma
     PushElement(qName);
 }
 
-void SQLDataRequestReaderImpl::DoEndElement(const Markwell::XMLView& namespaceURI, const Markwell::XMLView& localName,
+void SQLDataRequestReaderImpl::DoEndElement(const Markwell::XMLView& namespaceURI,
+                                            const Markwell::XMLView& localName,
                                             const Markwell::XMLView& qName)
 {
     // A tag that does not close the open element is the base's error.
