@@ -83,6 +83,10 @@ public:
     void Close(CloseConnectionReason reason);
 
     bool IsOpen() const { return m_bOpen; }
+    // Open with the session of a finished logon and not closing: a network failure of its
+    // requests ends a logged-on session. A logon still under way, or the logoff request of
+    // a closing connection, is not.
+    bool IsEstablished() const { return m_bOpen && !m_bClosing && !m_SessionID.IsEmpty(); }
     Vexbind::COMID GetSessionID() const { return m_SessionID; }
     Vexbind::COMID GenerateRequestID() const;
     // The service that owns the connection, and its session; empty without a service.
@@ -132,6 +136,9 @@ private:
         m_pEvents;
     Holdwell::CoPtr<Wirely::IHttpClient> m_pHttpClient;
     bool m_bOpen = false;
+    // While Close sends the logoff request: a closure that request's failure asks for is
+    // the one already under way.
+    bool m_bClosing = false;
     Vexbind::COMID m_SessionID;
     bool m_bLoggingEnabled = false;
     bool m_bLogFileTimeStamp = false;

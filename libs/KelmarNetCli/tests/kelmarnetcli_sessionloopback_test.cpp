@@ -243,6 +243,31 @@ TEST_F(SessionLoopbackTest, WhenTheServerGoesAwayTheNextRequestClosesTheSessionA
     EXPECT_FALSE(session->IsLoggedOn());
 }
 
+// A logon that meets no server was never a logon: no logoff events and no closure follow
+// its BeforeLogon. A logoff while the server is gone closes once, inside the one pair of
+// logoff events.
+TEST_F(SessionLoopbackTest, ALogonOrALogoffWithoutTheServerClosesAtMostOnce)
+{
+    Record();
+    Create();
+    const ClosureRecorder closures(*session, journal);
+    const auto seen = [this] { return Only(Take(), {"users ", "datalog ", "closed "}); };
+    const int port = server.Port();
+    server.Stop();
+    EXPECT_EQ(KelmarTest::CodeOf(Raised([&] { session->Logon(Definition("bauer", "secret")); })), 12);
+    EXPECT_FALSE(session->IsLoggedOn());
+    EXPECT_EQ(seen(), (Journal{"users BeforeLogon", "datalog BeforeLogon"}));
+
+    server.Start(port);
+    session->Logon(Definition("bauer", "secret"));
+    server.Stop();
+    Take();
+    session->Logoff();
+    EXPECT_FALSE(session->IsLoggedOn());
+    EXPECT_EQ(seen(), (Journal{"users BeforeLogoff", "datalog BeforeLogoff", "closed 0 ''",
+                               "users AfterLogoff", "datalog AfterLogoff"}));
+}
+
 TEST_F(SessionLoopbackTest, TheDownloadsSayWhetherTheServerHadSomethingNewer)
 {
     KelmarTest::TemporaryFolder folder{"kelmarnetcli-sessiondownloads"};

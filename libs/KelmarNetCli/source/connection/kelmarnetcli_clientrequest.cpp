@@ -5,11 +5,11 @@
 #include <Faulter_Errors.h>
 #include <KelmarDef_DefinitionSet.h>
 #include <KelmarDef_LogonEvents.h>
-#include <KelmarUser_Interfaces.h>
-#include <kelmardoc_datalogs.h>
 #include <KelmarNetBase_Errors.h>
 #include <KelmarNetBase_RequestConstants.h>
+#include <KelmarUser_Interfaces.h>
 #include <Streams_DynamicMemTypedStreams.h>
+#include <kelmardoc_datalogs.h>
 #include <kelmarnetcli_clienterrorinfo.h>
 #include <kelmarnetcli_netconnection.h>
 #include <kelmarnetcli_sessionbase.h>
@@ -121,8 +121,11 @@ bool ClientRequest::Execute(bool raise)
     if (dynamic_cast<const Wirely::NetworkErrorInfo*>(info.Get())) {
         // The session's services hear of the logoff around the closure, which the
         // connection service reports; without a service the closure raises the plain
-        // text itself.
-        const Holdwell::AutoPtrC<SessionBase> session = std::as_const(connection).GetSession();
+        // text itself. A logon that fails so was no logon, and a closing connection's
+        // logoff request belongs to that closure: neither tells of a logoff.
+        const Holdwell::AutoPtrC<SessionBase> session = connection.IsEstablished()
+                                                            ? std::as_const(connection).GetSession()
+                                                            : Holdwell::AutoPtrC<SessionBase>();
         TellDataLogAndUsers(session, &KelmarDef::ILogonEvents::BeforeLogoff);
         const bool proxy = !connection.GetHttpClient()->GetWebProxy().IsNull();
         connection.Close(proxy ? crProxyServerDoesNotRespond : crServerDoesNotRespond);

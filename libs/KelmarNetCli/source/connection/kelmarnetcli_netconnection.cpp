@@ -165,22 +165,26 @@ void NetConnection::Open(KelmarDoc::ConnectionDef definition)
 
 void NetConnection::Close(CloseConnectionReason Reason)
 {
-    if (!m_bOpen)
+    if (!m_bOpen || m_bClosing)
         return;
     m_pKeepAliveTimer->SetEnabled(false);
-    if (Reason == crNormal && !m_bConnectionBroken) {
+    const Vexbind::COMID session = m_SessionID;
+    if (Reason == crNormal && !m_bConnectionBroken && !session.IsEmpty()) {
         // The logoff's outcome is ignored, a server that is gone included.
+        m_bClosing = true;
         Holdwell::AutoObject<LogoffRequest, Holdwell::RefObject> logoff(this);
         Faulter::ExceptionInfoPtr ignored;
         Faulter::SafeExecuteCall([&] { logoff.Execute(false); }, ignored);
+        m_bClosing = false;
     }
-    const Vexbind::COMID session = m_SessionID;
     m_bOpen = false;
     m_SessionID = Vexbind::COMID();
     // The connection service, once a connection has one, is told here and reports the
-    // closure itself; without one the reason is raised.
+    // closure itself (of a connection that was logged on: a failed logon closes nothing
+    // the service had); without one the reason is raised.
     if (m_pConnectionService) {
-        m_pConnectionService->DoAfterCloseConnection(this, Reason, Textura::StringT<char16_t>());
+        if (!session.IsEmpty())
+            m_pConnectionService->DoAfterCloseConnection(this, Reason, Textura::StringT<char16_t>());
     } else {
         switch (Reason) {
         case crNormal:
