@@ -41,7 +41,7 @@ set(KELMAR_LINKS_KmGrids Actwell Askwell Chronel Faulter Hivemark Holdwell Kelma
 set(KELMAR_LINKS_KmIdxCtl Actwell Chronel Faulter Holdwell KelmarDef KelmarDoc KelmarIdx KelmarIdxStream kmdefctl kmdocctl KmScriptCtl Loomer OvGrids OvRegCtl OvVCLX Paneler Streams Textura ZEPT vosk)
 set(KELMAR_LINKS_KmNetCtl Faulter Hivemark Holdwell KelmarDoc KelmarNetCli KelmarUser kmdefctl kmdocctl KmScriptCtl Lexmoor OvGrids OvRegCtl OvVCLX Squeezel Streams Textura ZEPT vosk)
 set(KELMAR_LINKS_KmScriptCtl Actwell Faulter Holdwell KelmarScript Knobwork OvVCLX Paneler Textura Vexbind vosk)
-set(KELMAR_LINKS_Knobwork Chronel Faulter Holdwell Loomer Paneler Streams Textura vosk)
+set(KELMAR_LINKS_Knobwork Chronel Faulter Holdwell Loomer Paneler Streams Textura ZEPT vosk)
 set(KELMAR_LINKS_Laddera Faulter Holdwell Streams Textura)
 set(KELMAR_LINKS_Ledgerly Chronel Faulter Holdwell Loomer Loomtrace Streams Textura vosk)
 set(KELMAR_LINKS_Lexmoor Faulter Holdwell Streams Textura ZEPT vosk)
