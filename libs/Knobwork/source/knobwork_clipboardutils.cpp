@@ -20,7 +20,8 @@ void RestoreContent(const Paneler::GlobalMemory& saved, UINT format)
 
 } // namespace
 
-void PasteStringWithHelpOfClipboard(IClipboardClient* pClient, Textura::StringT<char16_t> text, bool keepClipboard)
+void PasteStringWithHelpOfClipboard(IClipboardClient* pClient, Textura::StringT<char16_t> text,
+                                    bool keepClipboard)
 {
     FAULTER_ASSERT(pClient != NULL, kModule, __LINE__);
     Paneler::GlobalMemory saved; // freed on every way out

@@ -146,9 +146,9 @@ void Control::CreateWnd(platform::HWND parentWindow)
     FlagScope creating(m_bCreatingWindow);
     DoBeforeWindowCreate();
     const StringW className = GetWindowClassName();
-    m_hWnd = platform::CreateWindowExW(m_dwExStyle, className.c_str() ? className.c_str() : u"", nullptr, m_dwStyle,
-                                       m_Bounds.left, m_Bounds.top, GetWidth(), GetHeight(), parentWindow,
-                                       nullptr, GetModuleInstance(), this);
+    m_hWnd = platform::CreateWindowExW(m_dwExStyle, className.c_str() ? className.c_str() : u"", nullptr,
+                                       m_dwStyle, m_Bounds.left, m_Bounds.top, GetWidth(), GetHeight(),
+                                       parentWindow, nullptr, GetModuleInstance(), this);
     DoAfterWindowCreate();
     if (m_hWnd != nullptr)
         platform::ShowWindow(m_hWnd, platform::SW_SHOW);
@@ -167,8 +167,8 @@ void Control::DoAfterWindowCreate()
     m_PrevWndProc = reinterpret_cast<platform::WNDPROC>(platform::SetWindowLongPtrW(
         m_hWnd, platform::GWLP_WNDPROC, reinterpret_cast<platform::LONG_PTR>(&Control::_WndProc)));
     platform::SetWindowLongPtrW(m_hWnd, platform::GWLP_USERDATA, reinterpret_cast<platform::LONG_PTR>(this));
-    platform::SendMessageW(m_hWnd, platform::WM_SETFONT, reinterpret_cast<platform::WPARAM>(GetFont()->GetHandle()),
-                           0);
+    platform::SendMessageW(m_hWnd, platform::WM_SETFONT,
+                           reinterpret_cast<platform::WPARAM>(GetFont()->GetHandle()), 0);
 }
 
 void Control::DestroyWnd()
@@ -380,7 +380,8 @@ void Control::SetShowBorder(bool show)
 
 void Control::SetShowBorderToControl(bool show)
 {
-    SetWindowExStyle(show ? (m_dwExStyle | platform::WS_EX_CLIENTEDGE) : (m_dwExStyle & ~platform::WS_EX_CLIENTEDGE));
+    SetWindowExStyle(show ? (m_dwExStyle | platform::WS_EX_CLIENTEDGE)
+                          : (m_dwExStyle & ~platform::WS_EX_CLIENTEDGE));
 }
 
 void Control::ShowScrollBars(ShowScrollBarEnum horz, ShowScrollBarEnum vert)
@@ -505,8 +506,8 @@ StringW Control::GetTextFromControl() const
     if (n <= 0)
         return StringW();
     std::vector<char16_t> buffer(static_cast<std::size_t>(n) + 1, u'\0');
-    const auto got = static_cast<int>(platform::SendMessageW(m_hWnd, platform::WM_GETTEXT, n + 1,
-                                                             reinterpret_cast<platform::LPARAM>(buffer.data())));
+    const auto got = static_cast<int>(platform::SendMessageW(
+        m_hWnd, platform::WM_GETTEXT, n + 1, reinterpret_cast<platform::LPARAM>(buffer.data())));
     return StringW(buffer.data(), got < 0 ? 0 : (got > n ? n : got));
 }
 
@@ -560,8 +561,8 @@ void Control::FontChanged()
 {
     if (m_hWnd == nullptr)
         return;
-    platform::SendMessageW(m_hWnd, platform::WM_SETFONT, reinterpret_cast<platform::WPARAM>(GetFont()->GetHandle()),
-                           0);
+    platform::SendMessageW(m_hWnd, platform::WM_SETFONT,
+                           reinterpret_cast<platform::WPARAM>(GetFont()->GetHandle()), 0);
     AdjustSize();
     Invalidate(true);
 }
@@ -668,10 +669,10 @@ SpecialKeys Control::GetSpecialKeys() const
 
 void Control::DefaultWndProc(WinMessage& message)
 {
-    message.Result =
-        m_PrevWndProc
-            ? platform::CallWindowProcW(m_PrevWndProc, message.Wnd, message.Msg, message.WParam, message.LParam)
-            : platform::DefWindowProcW(message.Wnd, message.Msg, message.WParam, message.LParam);
+    message.Result = m_PrevWndProc
+                         ? platform::CallWindowProcW(m_PrevWndProc, message.Wnd, message.Msg, message.WParam,
+                                                     message.LParam)
+                         : platform::DefWindowProcW(message.Wnd, message.Msg, message.WParam, message.LParam);
 }
 
 platform::LRESULT Control::_WndProc(platform::HWND hwnd, UINT msg, platform::WPARAM wParam,
@@ -714,16 +715,36 @@ void Control::WndProc(WinMessage& message)
     namespace p = platform;
     // Step 1: the handler.
     switch (message.Msg) {
-    case p::WM_COMMAND: WMCommand(message); break;
-    case p::WM_CANCELMODE: WMCancelMode(message); break;
-    case p::WM_CONTEXTMENU: WMContextMenu(message); break;
-    case p::WM_ERASEBKGND: WMEraseBkgnd(message); break;
-    case p::WM_GETDLGCODE: WMGetDlgCode(message); break;
-    case p::WM_GETTEXT: WMGetText(message); break;
-    case p::WM_MOUSEMOVE: WMMouseMove(message); break;
-    case p::WM_MOUSELEAVE: WMMouseLeave(message); break;
-    case p::WM_KEYDOWN: WMKeyDown(message); break;
-    case p::WM_KEYUP: WMKeyUp(message); break;
+    case p::WM_COMMAND:
+        WMCommand(message);
+        break;
+    case p::WM_CANCELMODE:
+        WMCancelMode(message);
+        break;
+    case p::WM_CONTEXTMENU:
+        WMContextMenu(message);
+        break;
+    case p::WM_ERASEBKGND:
+        WMEraseBkgnd(message);
+        break;
+    case p::WM_GETDLGCODE:
+        WMGetDlgCode(message);
+        break;
+    case p::WM_GETTEXT:
+        WMGetText(message);
+        break;
+    case p::WM_MOUSEMOVE:
+        WMMouseMove(message);
+        break;
+    case p::WM_MOUSELEAVE:
+        WMMouseLeave(message);
+        break;
+    case p::WM_KEYDOWN:
+        WMKeyDown(message);
+        break;
+    case p::WM_KEYUP:
+        WMKeyUp(message);
+        break;
     case p::WM_KILLFOCUS:
         if (m_bInSetFocus) {
             message.Result = 0;
@@ -737,25 +758,44 @@ void Control::WndProc(WinMessage& message)
     case p::WM_LBUTTONDBLCLK:
     case p::WM_RBUTTONDOWN:
     case p::WM_RBUTTONUP:
-    case p::WM_RBUTTONDBLCLK: MouseButtonBeforeDefault(message); break;
-    case p::WM_MOVE: WMMove(message); break;
-    case p::WM_NCHITTEST: WMNCHitTest(message); break;
+    case p::WM_RBUTTONDBLCLK:
+        MouseButtonBeforeDefault(message);
+        break;
+    case p::WM_MOVE:
+        WMMove(message);
+        break;
+    case p::WM_NCHITTEST:
+        WMNCHitTest(message);
+        break;
     case p::WM_SETFOCUS: {
         FlagScope inSetFocus(m_bInSetFocus);
         WMSetFocus(message);
         break;
     }
-    case p::WM_SETTEXT: WMSetText(message); break;
+    case p::WM_SETTEXT:
+        WMSetText(message);
+        break;
     case p::WM_SHOWWINDOW:
         m_bShowing = message.WParam == 1;
         WMShowWindow(message);
         break;
-    case p::WM_SIZE: WMSize(message); break;
-    case p::WM_SYSCOMMAND: WMSysCommand(message); break;
-    case p::WM_SYSKEYDOWN: WMSysKeyDown(message); break;
-    case p::WM_WINDOWPOSCHANGED: WMWindowPosChanged(message); break;
-    case p::WM_WINDOWPOSCHANGING: WMWindowPosChanging(message); break;
-    default: break;
+    case p::WM_SIZE:
+        WMSize(message);
+        break;
+    case p::WM_SYSCOMMAND:
+        WMSysCommand(message);
+        break;
+    case p::WM_SYSKEYDOWN:
+        WMSysKeyDown(message);
+        break;
+    case p::WM_WINDOWPOSCHANGED:
+        WMWindowPosChanged(message);
+        break;
+    case p::WM_WINDOWPOSCHANGING:
+        WMWindowPosChanging(message);
+        break;
+    default:
+        break;
     }
 
     // Step 2: the class's own processing.
@@ -766,10 +806,17 @@ void Control::WndProc(WinMessage& message)
     if (MouseButtonAfterDefault(message))
         return;
     switch (message.Msg) {
-    case p::WM_PAINT: WMPaint(message); break;
-    case p::WM_SETTEXT: AdjustSize(); break;
-    case p::WM_SIZE: Resize(); break;
-    default: break;
+    case p::WM_PAINT:
+        WMPaint(message);
+        break;
+    case p::WM_SETTEXT:
+        AdjustSize();
+        break;
+    case p::WM_SIZE:
+        Resize();
+        break;
+    default:
+        break;
     }
 }
 
@@ -786,7 +833,9 @@ bool Control::MouseButtonBeforeDefault(WinMessage& message)
         if (m_bLeftButtonDown)
             WMLButtonUp(message);
         return true;
-    case p::WM_LBUTTONDBLCLK: WMLDblClick(message); return true;
+    case p::WM_LBUTTONDBLCLK:
+        WMLDblClick(message);
+        return true;
     case p::WM_RBUTTONDOWN:
         DoBeforeMouseDown();
         m_bRightButtonDown = true;
@@ -796,8 +845,11 @@ bool Control::MouseButtonBeforeDefault(WinMessage& message)
         if (m_bRightButtonDown)
             WMRButtonUp(message);
         return true;
-    case p::WM_RBUTTONDBLCLK: WMRDblClick(message); return true;
-    default: return false;
+    case p::WM_RBUTTONDBLCLK:
+        WMRDblClick(message);
+        return true;
+    default:
+        return false;
     }
 }
 
@@ -822,8 +874,10 @@ bool Control::MouseButtonAfterDefault(WinMessage& message)
             ButtonUpAfterDefault(message, m_bRightButtonDown, m_RightClickTimer.Get());
         return true;
     case p::WM_LBUTTONDBLCLK:
-    case p::WM_RBUTTONDBLCLK: return true;
-    default: return false;
+    case p::WM_RBUTTONDBLCLK:
+        return true;
+    default:
+        return false;
     }
 }
 

@@ -18,7 +18,8 @@ constexpr int kFontAssertLine = 111;
 Memo::Memo()
 {
     SetBounds(0, 0, 145, 120);
-    SetWindowStyle(platform::WS_CHILD | platform::WS_TABSTOP | platform::ES_AUTOVSCROLL | platform::ES_MULTILINE);
+    SetWindowStyle(platform::WS_CHILD | platform::WS_TABSTOP | platform::ES_AUTOVSCROLL |
+                   platform::ES_MULTILINE);
 }
 
 Memo::~Memo() = default;

@@ -26,7 +26,8 @@ constexpr const char16_t* kLibraryName = u"Riched20.dll";
 
 constexpr DWORD kDisableNoScroll = 0x2000; // ES_DISABLENOSCROLL
 constexpr unsigned kLimitText = 0x7ffffff0;
-constexpr DWORD kEventMask = p::ENM_CHANGE | p::ENM_REQUESTRESIZE | p::ENM_SELCHANGE | p::ENM_LINK; // 0x040C0001
+constexpr DWORD kEventMask =
+    p::ENM_CHANGE | p::ENM_REQUESTRESIZE | p::ENM_SELCHANGE | p::ENM_LINK; // 0x040C0001
 constexpr UINT kUnicodeCodePage = 1200;
 constexpr double kTwipsPerPixel = 15.0; // at 96 dots per inch
 

@@ -533,11 +533,12 @@ RichTextControl::~RichTextControl()
 
 void RichTextControl::CreateProperties_()
 {
-    m_pDefaultFormat = Holdwell::CoPtr<FontPropertiesImpl>(new Holdwell::UnknownImplT<FontPropertiesImpl>(m_pOwner, 0));
+    m_pDefaultFormat =
+        Holdwell::CoPtr<FontPropertiesImpl>(new Holdwell::UnknownImplT<FontPropertiesImpl>(m_pOwner, 0));
     m_pSelectionFormat =
         Holdwell::CoPtr<FontPropertiesImpl>(new Holdwell::UnknownImplT<FontPropertiesImpl>(m_pOwner, 1));
-    m_pParagraph =
-        Holdwell::CoPtr<ParagraphPropertiesImpl>(new Holdwell::UnknownImplT<ParagraphPropertiesImpl>(m_pOwner));
+    m_pParagraph = Holdwell::CoPtr<ParagraphPropertiesImpl>(
+        new Holdwell::UnknownImplT<ParagraphPropertiesImpl>(m_pOwner));
 }
 
 Holdwell::CoPtr<IFontProperties> RichTextControl::GetDefaultFontProperties()

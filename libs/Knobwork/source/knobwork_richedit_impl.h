@@ -93,7 +93,9 @@ private:
     int m_nScope;
 };
 
-class ParagraphPropertiesImpl : public Holdwell::UnknownImplBase, public IParagraphProperties, public OwnerLink
+class ParagraphPropertiesImpl : public Holdwell::UnknownImplBase,
+                                public IParagraphProperties,
+                                public OwnerLink
 {
 public:
     explicit ParagraphPropertiesImpl(RichEdit* owner);
@@ -136,7 +138,10 @@ public:
     RichTextControl(const RichTextControl&) = delete;
     RichTextControl& operator=(const RichTextControl&) = delete;
 
-    HRESULT QueryInterface(REFIID iid, void** object) override { return m_Unknown.QueryInterface(iid, object); }
+    HRESULT QueryInterface(REFIID iid, void** object) override
+    {
+        return m_Unknown.QueryInterface(iid, object);
+    }
     std::uint32_t AddRef() override { return m_Unknown.AddRef(); }
     std::uint32_t Release() override { return m_Unknown.Release(); }
 
