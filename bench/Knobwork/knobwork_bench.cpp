@@ -4,12 +4,18 @@
 // subclass procedure that only calls the class procedure; and the combo box's adding
 // of 10,000 items with string data and finding the last datum, against the same
 // messages (CB_ADDSTRING, CB_SETITEMDATA, a walk of CB_GETITEMDATA comparing the same
-// way) sent straight to a window of the stand-in's "COMBOBOX" class. BM_<work>__Plain
+// way) sent straight to a window of the stand-in's "COMBOBOX" class; and the rich
+// edit's SetTextToControl and GetTextFromControl of a 200 KiB RTF text, against
+// EM_STREAMIN and EM_STREAMOUT with a callback over the same bytes sent straight to a
+// "RichEdit20W" window. BM_<work>__Plain
 // is the peer of BM_<work>; after the run the program prints both times and the ratio.
 #include <knobwork_combobox.h>
 #include <knobwork_control.h>
+#include <knobwork_richedit.h>
 
 #include <Textura_Compare.h>
+
+#include <platform/richedit.h>
 
 #include <QApplication>
 
@@ -17,6 +23,7 @@
 #include <kelmar/bench/RatioReporter.h>
 
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <string>
 #include <vector>
@@ -165,6 +172,83 @@ void BM_ComboBoxAddAndFind__Plain(benchmark::State& state)
 }
 BENCHMARK(BM_ComboBoxAddAndFind__Plain)->Unit(benchmark::kMillisecond);
 
+// About 200 KiB of RTF: paragraphs with bold and italic runs.
+std::string RtfText()
+{
+    std::string rtf = "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}\\f0\\fs20 ";
+    for (int i = 0; rtf.size() < 200 * 1024; ++i)
+        rtf += "Zeile " + std::to_string(i) + " mit \\b fettem\\b0  und \\i kursivem\\i0  Text.\\par\n";
+    rtf += "}";
+    return rtf;
+}
+
+void BM_RichEditText(benchmark::State& state)
+{
+    const HWND top = TopLevel();
+    const std::string rtf = RtfText();
+    const Knobwork::StringW text(rtf.c_str(), int(rtf.size()));
+    auto* edit = new Knobwork::RichEdit;
+    edit->SetBounds(0, 0, 400, 300);
+    edit->CreateWnd(top);
+    for (auto _ : state) {
+        edit->SetTextToControl(text);
+        const Knobwork::StringW out = edit->GetTextFromControl();
+        if (out.Length() < 1000)
+            state.SkipWithError("no text came out");
+        benchmark::DoNotOptimize(out.c_str());
+    }
+    edit->Release();
+    DestroyWindow(top);
+}
+BENCHMARK(BM_RichEditText)->Unit(benchmark::kMillisecond);
+
+struct Cursor
+{
+    const std::string* bytes;
+    std::size_t at;
+};
+
+DWORD ReadBytes(ULONG_PTR cookie, BYTE* buffer, LONG cb, LONG* pcb)
+{
+    auto* c = reinterpret_cast<Cursor*>(cookie);
+    const std::size_t n = std::min<std::size_t>(std::size_t(cb), c->bytes->size() - c->at);
+    std::memcpy(buffer, c->bytes->data() + c->at, n);
+    c->at += n;
+    *pcb = LONG(n);
+    return 0;
+}
+
+DWORD WriteBytes(ULONG_PTR cookie, BYTE* buffer, LONG cb, LONG* pcb)
+{
+    reinterpret_cast<std::string*>(cookie)->append(reinterpret_cast<const char*>(buffer), std::size_t(cb));
+    *pcb = cb;
+    return 0;
+}
+
+void BM_RichEditText__Plain(benchmark::State& state)
+{
+    const HWND top = TopLevel();
+    const std::string rtf = RtfText();
+    const HMODULE module = LoadLibraryW(u"Riched20.dll");
+    const HWND hwnd = CreateWindowExW(0, RICHEDIT_CLASSW, u"", WS_CHILD | WS_VISIBLE | ES_MULTILINE, 0, 0,
+                                      400, 300, top, nullptr, nullptr, nullptr);
+    for (auto _ : state) {
+        Cursor in{&rtf, 0};
+        EDITSTREAM es{reinterpret_cast<ULONG_PTR>(&in), 0, &ReadBytes};
+        SendMessageW(hwnd, EM_STREAMIN, SF_RTF, reinterpret_cast<LPARAM>(&es));
+        std::string out;
+        EDITSTREAM os{reinterpret_cast<ULONG_PTR>(&out), 0, &WriteBytes};
+        SendMessageW(hwnd, EM_STREAMOUT, SF_RTF, reinterpret_cast<LPARAM>(&os));
+        if (out.size() < 1000)
+            state.SkipWithError("no text came out");
+        benchmark::DoNotOptimize(out.data());
+    }
+    DestroyWindow(hwnd);
+    FreeLibrary(module);
+    DestroyWindow(top);
+}
+BENCHMARK(BM_RichEditText__Plain)->Unit(benchmark::kMillisecond);
+
 using RatioReporter = KelmarBench::CpuTimeReporter;
 
 } // namespace
@@ -178,8 +262,8 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    const std::pair<const char*, double> targets[] = {{"BM_ControlWndProc", 2.0},
-                                                      {"BM_ComboBoxAddAndFind", 1.5}};
+    const std::pair<const char*, double> targets[] = {
+        {"BM_ControlWndProc", 2.0}, {"BM_ComboBoxAddAndFind", 1.5}, {"BM_RichEditText", 1.3}};
     std::printf("\n%-32s %12s %12s %8s %8s\n", "work", "ours (ms)", "plain (ms)", "ratio", "target");
     for (const auto& [work, target] : targets) {
         auto ours = reporter.times.find(work), plain = reporter.times.find(std::string(work) + "__Plain");
