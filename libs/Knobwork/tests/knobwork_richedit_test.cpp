@@ -120,6 +120,10 @@ TEST_F(RichEditTest, DefaultsAndInterfaces)
     EXPECT_EQ(word, u"");
     EXPECT_EQ(edit->GetRichTextFromControl().Length(), 0);
     EXPECT_EQ(edit->GetLineCount(), 0);
+    // The text field alone carries a text set before the window: its plain text.
+    edit->SetText(u"{\\rtf1\\ansi eins\\par zwei}");
+    EXPECT_EQ(edit->GetPlainText(), u"eins\rzwei");
+    EXPECT_EQ(edit->GetPlainTextLength(), 0);
 }
 
 TEST_F(RichEditTest, RichTextGoesInFormattedAndAnythingElseLiterally)
