@@ -294,6 +294,35 @@ TEST_F(RichEditTest, TheOwnerLearnsTheTextSizeFromTheResizeRequest)
               std::vector<LONG>({5, 7, 5 + (rc.right - rc.left), 7 + (rc.bottom - rc.top) + 1}));
 }
 
+TEST_F(RichEditTest, AlignmentScrollBarsWrapAndFocusGoThroughTheWindow)
+{
+    Held edit{Make(u"eins zwei")};
+    edit->_SetAlignment(Knobwork::talRightJustify);
+    EXPECT_EQ(edit->GetAlignmentFromControl(), Knobwork::talRightJustify);
+    edit->RecreateWnd();
+    EXPECT_EQ(edit->GetAlignmentFromControl(), Knobwork::talRightJustify);
+
+    // The window shows its bars itself: no re-creation, the style field stays.
+    const HWND hwnd = edit->GetHandle();
+    edit->ShowScrollBars(Knobwork::ssbAlways, Knobwork::ssbNever);
+    EXPECT_EQ(edit->GetHandle(), hwnd);
+    EXPECT_EQ(edit->GetWindowStyle() & (WS_HSCROLL | WS_VSCROLL), 0u);
+    EXPECT_EQ(DWORD(GetWindowLongW(hwnd, GWL_STYLE)) & (WS_HSCROLL | WS_VSCROLL), DWORD(WS_HSCROLL));
+
+    // Word wrap re-creates the window with the text.
+    edit->_SetWordWrap(false);
+    EXPECT_NE(edit->GetHandle(), hwnd);
+    EXPECT_EQ(DWORD(GetWindowLongW(edit->GetHandle(), GWL_STYLE)) & ES_AUTOHSCROLL, DWORD(ES_AUTOHSCROLL));
+    EXPECT_EQ(edit->GetPlainText(), u"eins zwei");
+
+    // Auto select takes the whole text in the rich edit's own way.
+    edit->Select(2, 0);
+    edit->AutoSelect = true;
+    edit->DoSetFocus(nullptr);
+    EXPECT_EQ(edit->GetSelStart(), 0);
+    EXPECT_EQ(edit->GetSelLength(), 9);
+}
+
 TEST_F(RichEditTest, DrawRendersIntoTheRectangleOnly)
 {
     Held edit{Make()};
