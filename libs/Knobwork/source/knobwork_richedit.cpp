@@ -11,6 +11,9 @@
 
 #include <platform/richedit.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
