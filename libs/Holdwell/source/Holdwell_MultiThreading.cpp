@@ -50,8 +50,11 @@ void ThreadMutex::LetGo_()
     // The lock is recursive: taking it succeeds at once when this thread holds it, and
     // waits while another thread does, rather than unlocking that thread's lock from
     // here. Once this thread has it, the count is this thread's own earlier
-    // acquisitions: another thread's end before this one gets the lock.
-    m_Lock.lock();
+    // acquisitions: another thread's end before this one gets the lock. Tried first:
+    // a mutex let go as its owner dies is free or this thread's own, and a try orders it
+    // after no other lock.
+    if (!m_Lock.try_lock())
+        m_Lock.lock();
     for (int n = m_nLockCount.load(std::memory_order_relaxed); n > 0; --n)
         m_Lock.unlock();
     m_nLockCount.store(0, std::memory_order_relaxed);
