@@ -10,6 +10,10 @@
 #include <QTextCursor>
 #include <QTextDocument>
 
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <limits>
 #include <string>
 #include <string_view>
 
@@ -67,6 +71,25 @@ DWORD DifferingParaMask(const PARAFORMAT2& a, const PARAFORMAT2& b);
 // Puts the block into a list of the numbering (PFN_...), or out of every list (0).
 void SetNumbering(QTextBlock block, WORD numbering);
 WORD NumberingOf(const QTextBlock& block);
+// A paragraph's indents, spaces and line spacing stay within 22 inches either way,
+// whatever a peer or a caller asks: Qt lays out in 26.6 fixed point.
+inline constexpr int kMaxParaMeasure = 31680; // twips
+inline int ClampParaMeasure(long long twips)
+{
+    return int(std::clamp<long long>(twips, -kMaxParaMeasure, kMaxParaMeasure));
+}
+// Pixels as a LONG, saturated at its range (0 for what is no number).
+inline LONG SaturatedLong(qreal pixels)
+{
+    if (!(pixels == pixels))
+        return 0;
+    const qreal up = std::ceil(pixels);
+    if (up >= qreal(std::numeric_limits<LONG>::max()))
+        return std::numeric_limits<LONG>::max();
+    if (up <= qreal(std::numeric_limits<LONG>::min()))
+        return std::numeric_limits<LONG>::min();
+    return LONG(up);
+}
 // Qt's pixels at 96 dots per inch for twips, and back.
 inline qreal TwipsToPixels(int twips)
 {
@@ -84,20 +107,23 @@ void InsertPlain(QTextCursor& cursor, std::u16string_view text, const QTextCharF
 // when the text was refused for nesting more than kRtfMaxDepth groups; what was read
 // before stays in the document.
 bool ReadRtf(QTextCursor& cursor, std::string_view rtf, const QTextCharFormat& base);
+// The code page of a font's character set (\fcharset, CHARFORMAT's bCharSet); `ansi`
+// for the ANSI and default sets and those without a code page of their own.
+std::uint32_t CodePageOfCharset(int charset, std::uint32_t ansi);
 // Writes [from, to) of the document as RTF, 7-bit text.
 std::string WriteRtf(const QTextDocument& doc, int from, int to);
 
 // How a rendering draws besides the text.
 struct RenderOptions
 {
-    COLORREF autoColor = 0;         // the colour of text in the automatic colour
-    bool fill = false;              // fills the rectangle with `background` first
+    COLORREF autoColor = 0; // the colour of text in the automatic colour
+    bool fill = false;      // fills the rectangle with `background` first
     COLORREF background = 0xFFFFFF;
-    int selectionStart = 0;         // a selection drawn highlighted when not empty
+    int selectionStart = 0; // a selection drawn highlighted when not empty
     int selectionEnd = 0;
-    int caret = -1;                 // a caret drawn before this character
-    qreal scrollY = 0;              // pixels of the document scrolled away above
-    qreal left = 0;                 // pixels left free at the left edge
+    int caret = -1;    // a caret drawn before this character
+    qreal scrollY = 0; // pixels of the document scrolled away above
+    qreal left = 0;    // pixels left free at the left edge
 };
 
 // Renders the characters [from, to) of the document into `dc` within `pixels`, a

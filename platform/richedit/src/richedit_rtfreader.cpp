@@ -43,12 +43,12 @@ struct CharProps
     bool italic = false;
     bool underline = false;
     bool strike = false;
-    int font = -1;      // -1: the default font
+    int font = -1; // -1: the default font
     int halfPoints = 24;
-    int color = 0;      // index into the colour table; 0 automatic
+    int color = 0; // index into the colour table; 0 automatic
     int back = 0;
-    int offset = 0;     // twips
-    int script = 0;     // 1 sub, 2 super
+    int offset = 0; // twips
+    int script = 0; // 1 sub, 2 super
     QString href;
     bool operator==(const CharProps&) const = default;
 };
@@ -81,6 +81,8 @@ struct Font
     std::uint32_t codePage = 1252;
     int charset = 0;
 };
+
+} // namespace
 
 std::uint32_t CodePageOfCharset(int charset, std::uint32_t ansi)
 {
@@ -117,6 +119,8 @@ std::uint32_t CodePageOfCharset(int charset, std::uint32_t ansi)
         return ansi;
     }
 }
+
+namespace {
 
 WORD NumberingOfNfc(int nfc)
 {
@@ -161,11 +165,11 @@ int HexValue(char c)
 bool IsSkippedDestination(std::string_view w)
 {
     static constexpr std::array<std::string_view, 40> kSkipped = {
-        "author",   "buptim",   "comment",   "creatim",    "doccomm",   "footer",     "footerf",  "footerl",
-        "footerr",  "footnote", "ftncn",     "ftnsep",     "ftnsepc",   "header",     "headerf",  "headerl",
-        "headerr",  "info",     "keywords",  "operator",   "pict",      "printim",    "private",  "revtim",
-        "rxe",      "stylesheet", "subject", "tc",         "title",     "txe",        "xe",       "object",
-        "shp",      "shppict",  "nonshppict", "pntext",    "listtext",  "pntxta",     "pntxtb",   "themedata"};
+        "author",  "buptim",     "comment",    "creatim",  "doccomm",  "footer",  "footerf", "footerl",
+        "footerr", "footnote",   "ftncn",      "ftnsep",   "ftnsepc",  "header",  "headerf", "headerl",
+        "headerr", "info",       "keywords",   "operator", "pict",     "printim", "private", "revtim",
+        "rxe",     "stylesheet", "subject",    "tc",       "title",    "txe",     "xe",      "object",
+        "shp",     "shppict",    "nonshppict", "pntext",   "listtext", "pntxta",  "pntxtb",  "themedata"};
     for (std::string_view s : kSkipped) {
         if (s == w)
             return true;
@@ -187,6 +191,8 @@ public:
         bool refused = false;
         while (m_p < m_end) {
             const char c = *m_p++;
+            if (c != '\\' && c != '\r' && c != '\n')
+                m_ignorable = false; // \* marks only the control word right after it
             if (c == '{') {
                 if (m_stack.size() >= std::size_t(kRtfMaxDepth)) {
                     refused = true;
@@ -240,41 +246,43 @@ private:
         m_state = m_stack.back();
         m_stack.pop_back();
         m_skip = 0;
-        if (inner.dest == Dest::FieldInst && m_state.dest != Dest::FieldInst && m_state.field)
+        if (inner.dest == Dest::FieldInst && m_state.dest != Dest::FieldInst && m_state.field) {
+            FlushFieldBytes();
             m_state.chars.href = LinkOf(m_fieldInst);
+        }
         if (inner.dest == Dest::FontTable && m_state.dest != Dest::FontTable)
             EndFont();
         if (inner.dest == Dest::ColorTable && m_state.dest != Dest::ColorTable && m_colourAny)
             EndColour();
     }
 
-    // "HYPERLINK "url"" or HYPERLINK url.
-    static QString LinkOf(const std::string& inst)
+    // "HYPERLINK "url"" or HYPERLINK url. Within the quotes \" is a quote and \\ a
+    // backslash, as field instructions escape them.
+    static QString LinkOf(const std::u16string& inst)
     {
-        const std::size_t at = inst.find("HYPERLINK");
-        if (at == std::string::npos)
+        const std::size_t at = inst.find(u"HYPERLINK");
+        if (at == std::u16string::npos)
             return {};
         std::size_t i = at + 9;
-        while (i < inst.size() && inst[i] == ' ')
+        while (i < inst.size() && inst[i] == u' ')
             ++i;
-        while (i + 1 < inst.size() && inst[i] == '\\' && inst[i + 1] != '"') { // switches before the target
-            while (i < inst.size() && inst[i] != ' ')
+        while (i + 1 < inst.size() && inst[i] == u'\\' && inst[i + 1] != u'"') { // switches before the target
+            while (i < inst.size() && inst[i] != u' ')
                 ++i;
-            while (i < inst.size() && inst[i] == ' ')
+            while (i < inst.size() && inst[i] == u' ')
                 ++i;
         }
-        std::size_t end;
-        if (i < inst.size() && inst[i] == '"') {
-            ++i;
-            end = inst.find('"', i);
-            if (end == std::string::npos)
-                end = inst.size();
+        std::u16string url;
+        if (i < inst.size() && inst[i] == u'"') {
+            for (++i; i < inst.size() && inst[i] != u'"'; ++i) {
+                if (inst[i] == u'\\' && i + 1 < inst.size() && (inst[i + 1] == u'"' || inst[i + 1] == u'\\'))
+                    ++i;
+                url.push_back(inst[i]);
+            }
         } else {
-            end = inst.find(' ', i);
-            if (end == std::string::npos)
-                end = inst.size();
+            const std::size_t end = inst.find(u' ', i);
+            url = inst.substr(i, end == std::u16string::npos ? std::u16string::npos : end - i);
         }
-        const std::u16string url = Decode(1252, std::string_view(inst).substr(i, end - i));
         return QString::fromUtf16(url.data(), qsizetype(url.size()));
     }
 
@@ -286,6 +294,8 @@ private:
         const char c = *m_p;
         if (!IsLetter(c)) {
             ++m_p;
+            if (c != '*')
+                m_ignorable = false;
             Symbol(c);
             return;
         }
@@ -329,7 +339,9 @@ private:
                 return;
             const int hi = HexValue(m_p[0]);
             const int lo = HexValue(m_p[1]);
-            m_p += 2;
+            // A brace or backslash in place of a digit belongs to what follows.
+            for (int i = 0; i < 2 && m_p[0] != '{' && m_p[0] != '}' && m_p[0] != '\\'; ++i)
+                ++m_p;
             if (hi < 0 || lo < 0)
                 return;
             if (m_skip > 0) {
@@ -409,6 +421,7 @@ private:
         }
         if (w == "fldinst") {
             m_fieldInst.clear();
+            m_fieldBytes.clear();
             return Destination(Dest::FieldInst);
         }
         if (w == "fldrslt")
@@ -428,7 +441,7 @@ private:
         }
         switch (m_state.dest) {
         case Dest::FontTable:
-            return FontWord(w, has, n);
+            return FontWord(w, has, n, unicode);
         case Dest::ColorTable:
             return ColourWord(w, n);
         case Dest::ListTable:
@@ -525,17 +538,17 @@ private:
         } else if (w == "qj") {
             m_para.alignment = PFA_JUSTIFY;
         } else if (w == "li") {
-            m_para.left = n;
+            m_para.left = ClampParaMeasure(n);
         } else if (w == "ri") {
-            m_para.right = n;
+            m_para.right = ClampParaMeasure(n);
         } else if (w == "fi") {
-            m_para.first = n;
+            m_para.first = ClampParaMeasure(n);
         } else if (w == "sb") {
-            m_para.before = n;
+            m_para.before = ClampParaMeasure(n);
         } else if (w == "sa") {
-            m_para.after = n;
+            m_para.after = ClampParaMeasure(n);
         } else if (w == "sl") {
-            m_para.spacing = n;
+            m_para.spacing = ClampParaMeasure(n);
         } else if (w == "slmult") {
             m_para.spacingMultiple = n;
         } else if (w == "tx") {
@@ -555,14 +568,23 @@ private:
         return int(std::clamp<std::int64_t>(std::int64_t(v) * k, INT_MIN, INT_MAX));
     }
 
-    void FontWord(std::string_view w, bool has, int n)
+    void FontWord(std::string_view w, bool has, int n, char16_t unicode)
     {
-        if (w == "f" && has) {
+        if (w == "u") {
+            if (m_fontNumber != INT_MIN) {
+                FlushFontBytes();
+                m_fontName.push_back(unicode);
+            }
+            m_skip = m_state.uc;
+        } else if (w == "uc") {
+            m_state.uc = std::clamp(n, 0, 64);
+        } else if (w == "f" && has) {
             EndFont();
             m_fontNumber = n;
             m_fontCharset = 0;
             m_fontCodePage = 0;
             m_fontName.clear();
+            m_fontBytes.clear();
         } else if (w == "fcharset") {
             m_fontCharset = n;
         } else if (w == "cpg") {
@@ -577,7 +599,17 @@ private:
             return;
         }
         if (m_fontNumber != INT_MIN)
-            m_fontName.push_back(c);
+            m_fontBytes.push_back(c);
+    }
+
+    // The name's bytes so far in the code page of the font.
+    void FlushFontBytes()
+    {
+        if (m_fontBytes.empty())
+            return;
+        const std::uint32_t cp = m_fontCodePage ? m_fontCodePage : CodePageOfCharset(m_fontCharset, m_ansi);
+        m_fontName += Decode(cp, m_fontBytes);
+        m_fontBytes.clear();
     }
 
     void EndFont()
@@ -587,7 +619,8 @@ private:
         Font font;
         font.charset = m_fontCharset;
         font.codePage = m_fontCodePage ? m_fontCodePage : CodePageOfCharset(m_fontCharset, m_ansi);
-        std::u16string name = Decode(font.codePage, m_fontName);
+        FlushFontBytes();
+        std::u16string name = std::move(m_fontName);
         while (!name.empty() && name.back() == u' ')
             name.pop_back();
         while (!name.empty() && name.front() == u' ')
@@ -596,6 +629,7 @@ private:
         m_fonts.insert_or_assign(m_fontNumber, std::move(font));
         m_fontNumber = INT_MIN;
         m_fontName.clear();
+        m_fontBytes.clear();
     }
 
     void ColourWord(std::string_view w, int n)
@@ -664,9 +698,14 @@ private:
             if (c == ';')
                 EndColour();
             return;
-        case Dest::FieldInst:
-            m_fieldInst.push_back(c);
+        case Dest::FieldInst: {
+            const std::uint32_t cp = CodePage();
+            if (cp != m_fieldCodePage)
+                FlushFieldBytes();
+            m_fieldCodePage = cp;
+            m_fieldBytes.push_back(c);
             return;
+        }
         default:
             return;
         }
@@ -681,10 +720,8 @@ private:
     void Unit(char16_t u)
     {
         if (m_state.dest == Dest::FieldInst) {
-            if (u < 0x80)
-                m_fieldInst.push_back(char(u));
-            else
-                m_fieldInst += ToUtf8(std::u16string_view(&u, 1));
+            FlushFieldBytes();
+            m_fieldInst.push_back(u);
             return;
         }
         if (!Text())
@@ -693,6 +730,14 @@ private:
         Run(m_state.chars);
         m_text.push_back(u);
         m_paragraphUsed = true;
+    }
+
+    void FlushFieldBytes()
+    {
+        if (m_fieldBytes.empty())
+            return;
+        m_fieldInst += Decode(m_fieldCodePage, m_fieldBytes);
+        m_fieldBytes.clear();
     }
 
     const Font* FontOf(int number) const
@@ -790,8 +835,8 @@ private:
         pf.wAlignment = m_para.alignment;
         // RTF: \li the other lines, \fi the first against them; here the first line's
         // indent and the others' offset against it.
-        pf.dxStartIndent = int(std::clamp<std::int64_t>(std::int64_t(m_para.left) + m_para.first, INT_MIN / 2,
-                                                        INT_MAX / 2));
+        pf.dxStartIndent =
+            int(std::clamp<std::int64_t>(std::int64_t(m_para.left) + m_para.first, INT_MIN / 2, INT_MAX / 2));
         pf.dxOffset = int(std::clamp<std::int64_t>(-std::int64_t(m_para.first), INT_MIN / 2, INT_MAX / 2));
         pf.dxRightIndent = m_para.right;
         pf.cTabCount = SHORT(m_para.tabs.size());
@@ -830,11 +875,14 @@ private:
     int m_fontNumber = INT_MIN;
     int m_fontCharset = 0;
     std::uint32_t m_fontCodePage = 0;
-    std::string m_fontName;
+    std::string m_fontBytes;   // of the name, not yet decoded
+    std::u16string m_fontName; // decoded so far
     std::vector<std::optional<COLORREF>> m_colours;
     bool m_colourAny = false;
     BYTE m_red = 0, m_green = 0, m_blue = 0;
-    std::string m_fieldInst;
+    std::u16string m_fieldInst;
+    std::string m_fieldBytes; // not yet decoded, in m_fieldCodePage
+    std::uint32_t m_fieldCodePage = 1252;
     std::map<int, int> m_listNfc;
     std::map<int, int> m_lsToList;
     int m_listLevels = 0;

@@ -1,7 +1,8 @@
 // The RTF writer: a font table of the faces used, a colour table of the colours
 // used, then per paragraph its properties and its runs, \par between paragraphs and
-// none after the last. The text is 7-bit: \'hh for Windows-1252 characters above
-// 127, \uN? for the rest.
+// none after the last. The text is 7-bit: \'hh for a character above 127 that the
+// code page of its font's character set holds in one byte, \uN? for the rest (and
+// for every such character of a hyperlink's target).
 #include "richedit_internal.h"
 
 #include "platform/codepage.h"
@@ -10,6 +11,7 @@
 #include <QTextBlock>
 
 #include <map>
+#include <unordered_map>
 #include <vector>
 
 namespace platform::richedit {
@@ -49,15 +51,15 @@ public:
         std::string out = "{\\rtf1\\ansi\\ansicpg1252\\deff0\\deflang1031{\\fonttbl";
         for (std::size_t i = 0; i < m_faces.size(); ++i) {
             out += "{\\f" + std::to_string(i) + "\\fnil\\fcharset" + std::to_string(m_charsets[i]) + ' ';
-            Text(m_faces[i], out);
+            Text(m_faces[i], out, CodePageOfCharset(m_charsets[i], kCp1252), Kind::FontName);
             out += ";}";
         }
         out += "}\r\n";
         if (!m_colours.empty()) {
             out += "{\\colortbl ;";
             for (COLORREF c : m_colours)
-                out += "\\red" + std::to_string(c & 0xFF) + "\\green" + std::to_string((c >> 8) & 0xFF) + "\\blue" +
-                       std::to_string((c >> 16) & 0xFF) + ';';
+                out += "\\red" + std::to_string(c & 0xFF) + "\\green" + std::to_string((c >> 8) & 0xFF) +
+                       "\\blue" + std::to_string((c >> 16) & 0xFF) + ';';
             out += "}\r\n";
         }
         out += "\\uc1";
@@ -141,7 +143,7 @@ private:
             break;
         default:
             out += "{\\*\\pn\\pnlvlbody";
-            out += pf.wNumbering == PFN_LCLETTER  ? "\\pnlcltr"
+            out += pf.wNumbering == PFN_LCLETTER   ? "\\pnlcltr"
                    : pf.wNumbering == PFN_UCLETTER ? "\\pnucltr"
                    : pf.wNumbering == PFN_LCROMAN  ? "\\pnlcrm"
                    : pf.wNumbering == PFN_UCROMAN  ? "\\pnucrm"
@@ -182,45 +184,77 @@ private:
         const bool link = f.isAnchor() && !f.anchorHref().isEmpty() && !f.boolProperty(kPropAutoLink);
         if (link) {
             out += "{\\field{\\*\\fldinst{HYPERLINK \"";
-            Text(f.anchorHref(), out, true);
+            Text(f.anchorHref(), out, kCp1252, Kind::FieldInst);
             out += "\"}}{\\fldrslt{";
         }
         out += props;
-        Text(text, out);
+        Text(text, out, CodePageOfCharset(f.intProperty(kPropCharset), kCp1252), Kind::Body);
         if (link)
             out += "}}}";
     }
 
-    static void Text(const QString& text, std::string& out, bool quoted = false)
+    enum class Kind
+    {
+        Body,
+        FontName,  // a ';' would end the entry
+        FieldInst, // within the quotes of HYPERLINK "..."
+    };
+
+    // The byte of `c` in the single-byte form of `cp`, or -1 when the code page has
+    // none that reads back as `c`.
+    int ByteOf(char16_t c, std::uint32_t cp)
+    {
+        if (cp == kCp1252) {
+            const char byte = WideToAnsi(c);
+            return byte != '?' && AnsiToWide(static_cast<unsigned char>(byte)) == c
+                       ? static_cast<unsigned char>(byte)
+                       : -1;
+        }
+        const std::uint64_t key = (std::uint64_t(cp) << 16) | c;
+        const auto it = m_bytes.find(key);
+        if (it != m_bytes.end())
+            return it->second;
+        bool usedDefault = false;
+        const std::string bytes = Encode(cp, std::u16string_view(&c, 1), &usedDefault);
+        const int byte = !usedDefault && bytes.size() == 1 && Decode(cp, bytes) == std::u16string(1, c)
+                             ? static_cast<unsigned char>(bytes[0])
+                             : -1;
+        m_bytes.emplace(key, byte);
+        return byte;
+    }
+
+    void Text(const QString& text, std::string& out, std::uint32_t cp, Kind kind)
     {
         for (const QChar qc : text) {
             const char16_t c = qc.unicode();
-            if (c == u'\\' || c == u'{' || c == u'}') {
+            if (kind == Kind::FieldInst && (c == u'\\' || c == u'"')) {
+                out += "\\\\"; // the instruction's own escape, a backslash before it
+                if (c == u'\\')
+                    out += "\\\\";
+                else
+                    out += '"';
+            } else if (c == u'\\' || c == u'{' || c == u'}') {
                 out += '\\';
                 out += char(c);
+            } else if (c == u';' && kind == Kind::FontName) {
+                out += "\\u59?";
             } else if (c == u'\t') {
                 out += "\\tab ";
             } else if (c == 0x2028) {
                 out += "\\line ";
-            } else if (c == u'"' && quoted) {
-                out += "\\'22";
             } else if (c >= 0x20 && c < 0x80) {
                 out += char(c);
             } else if (c < 0x20) {
                 continue;
+            } else if (const int b = kind == Kind::FieldInst ? -1 : ByteOf(c, cp); b >= 0) {
+                static const char kHex[] = "0123456789abcdef";
+                out += "\\'";
+                out += kHex[b >> 4];
+                out += kHex[b & 15];
             } else {
-                const char byte = WideToAnsi(c);
-                if (byte != '?' && AnsiToWide(static_cast<unsigned char>(byte)) == c) {
-                    static const char kHex[] = "0123456789abcdef";
-                    const auto b = static_cast<unsigned char>(byte);
-                    out += "\\'";
-                    out += kHex[b >> 4];
-                    out += kHex[b & 15];
-                } else {
-                    out += "\\u";
-                    out += std::to_string(int(std::int16_t(c)));
-                    out += '?';
-                }
+                out += "\\u";
+                out += std::to_string(int(std::int16_t(c)));
+                out += '?';
             }
         }
     }
@@ -230,6 +264,7 @@ private:
     std::vector<int> m_charsets;
     std::map<std::pair<QString, int>, int> m_faceIndex;
     std::vector<COLORREF> m_colours;
+    std::unordered_map<std::uint64_t, int> m_bytes; // ByteOf's answers for other code pages
 };
 
 } // namespace

@@ -1,9 +1,12 @@
 // RTF in and out: fixtures read through EM_STREAMIN and checked against Debian's
 // unrtf, round trips through the writer read back by unrtf, hostile input, and
 // EM_FORMATRANGE's pixels.
+#include "richedit_internal.h"
 #include "richedit_util.h"
 
 #include "platform/codepage.h"
+
+#include <QTextBlock>
 
 #include <gtest/gtest.h>
 
@@ -211,8 +214,8 @@ TEST(RichEditRtf, FormatsFixtureKeepsEverythingThroughTheWriter)
         {u"out", CFE_STRIKEOUT, 200, 0xFFFFFFFF, 0, u"Times New Roman"},
         {u"under", CFE_UNDERLINE, 200, 0xFFFFFFFF, 0, u"Times New Roman"},
     };
-    const DWORD effects = CFE_BOLD | CFE_ITALIC | CFE_UNDERLINE | CFE_STRIKEOUT | CFE_LINK | CFE_SUPERSCRIPT |
-                          CFE_SUBSCRIPT;
+    const DWORD effects =
+        CFE_BOLD | CFE_ITALIC | CFE_UNDERLINE | CFE_STRIKEOUT | CFE_LINK | CFE_SUPERSCRIPT | CFE_SUBSCRIPT;
     const auto checkChars = [&](const char* pass) {
         for (const auto& c : chars) {
             const LONG i = at(c.word);
@@ -261,7 +264,8 @@ TEST(RichEditRtf, FormatsFixtureKeepsEverythingThroughTheWriter)
             EXPECT_EQ(p.right, pf.dxRightIndent) << pass << " " << word;
             EXPECT_EQ(p.before, pf.dySpaceBefore) << pass << " " << word;
             EXPECT_EQ(p.after, pf.dySpaceAfter) << pass << " " << word;
-            EXPECT_EQ(std::vector<LONG>(pf.rgxTabs, pf.rgxTabs + pf.cTabCount), p.tabs) << pass << " " << word;
+            EXPECT_EQ(std::vector<LONG>(pf.rgxTabs, pf.rgxTabs + pf.cTabCount), p.tabs)
+                << pass << " " << word;
             EXPECT_EQ(p.numbering, pf.wNumbering) << pass << " " << word;
         }
     };
@@ -309,6 +313,10 @@ TEST(RichEditRtf, HostileInputIsBounded)
         {"{\\rtf1 {\\b unterminated", u"unterminated"},
         {"{\\rtf1\\fs99999999999 \\f77777\\cf99999 big\\li-99999999999 x}", u"bigx"},
         {"{\\rtf1 \\'zz\\'4", u"4"}, // a cut \'hh is no character
+        // \* marks only a control word right after it; a brace is never a digit.
+        {"{\\rtf1 {\\*x}a\\b b}", u"xab"},
+        {"{\\rtf1 {\\*\\'41}\\b c}", u"Ac"},
+        {"{\\rtf1 a{\\*\\foo\\'4}b}", u"ab"},
         {"not rtf at all", u"not rtf at all"},
     };
     for (const auto& c : cases) {
@@ -456,4 +464,81 @@ TEST(RichEditFormatRange, AutomaticColourFollowsTheSystemColour)
     }
     EXPECT_EQ((std::set<std::uint32_t>{Rgb(kPaper), 0x0000FF, 0xFF0000}), colours);
     EXPECT_LT(rightmostBlue, leftmostRed); // the automatic run first, then the red one
+}
+
+namespace {
+
+// Each run of a document: its text, face, character set and link target.
+struct RunOf
+{
+    std::u16string text;
+    QString face;
+    int charset;
+    QString href;
+    bool operator==(const RunOf&) const = default;
+};
+
+void PrintTo(const RunOf& r, std::ostream* os)
+{
+    *os << "{\"" << ToUtf8(r.text) << "\", " << r.face.toStdString() << ", " << r.charset << ", "
+        << r.href.toStdString() << "}";
+}
+
+std::vector<RunOf> RunsOf(const QTextDocument& doc)
+{
+    std::vector<RunOf> runs;
+    for (QTextBlock block = doc.begin(); block.isValid(); block = block.next()) {
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextCharFormat f = it.fragment().charFormat();
+            const QString text = it.fragment().text();
+            runs.push_back(
+                {std::u16string(reinterpret_cast<const char16_t*>(text.utf16()), std::size_t(text.size())),
+                 richedit::FaceOf(f), f.intProperty(richedit::kPropCharset),
+                 f.isAnchor() ? f.anchorHref() : QString()});
+        }
+    }
+    return runs;
+}
+
+std::vector<RunOf> ReadRuns(const std::string& rtf, QTextDocument& doc)
+{
+    QTextCursor cursor(&doc);
+    EXPECT_TRUE(richedit::ReadRtf(cursor, rtf, richedit::DefaultCharFormat())) << rtf;
+    return RunsOf(doc);
+}
+
+} // namespace
+
+TEST(RichEditRtf, WrittenTextReadsBackInItsFontsCodePage)
+{
+    const struct
+    {
+        const char* rtf;
+        std::vector<RunOf> runs; // as read, and as read again from the writer's output
+    } cases[] = {
+        // A Latin character in a Cyrillic font, which 1251 cannot hold, beside one it can.
+        {R"({\rtf1{\fonttbl{\f0\fcharset204 Arial Cyr;}}\f0 caf\u233?\'e4})",
+         {{u"caf\u00e9\u0434", "Arial Cyr", 204, {}}}},
+        {R"({\rtf1{\fonttbl{\f0\fcharset238 Arial CE;}}\f0 \u345?\u228?\u339?})",
+         {{u"\u0159\u00e4\u0153", "Arial CE", 238, {}}}},
+        // Face names outside 1252, one with \uc2 and two bytes to skip, one with a ';'.
+        {R"({\rtf1{\fonttbl{\f0\fcharset204 \u1040?\u1041? Sans;}{\f1{\uc2\u1046xy}Mono\u59?1;}}\f0 a\f1 b})",
+         {{u"a", QString::fromUtf16(u"\u0410\u0411 Sans"), 204, {}},
+          {u"b", QString::fromUtf16(u"\u0416Mono;1"), 0, {}}}},
+        // Link targets with characters outside 1252, a quote and a backslash.
+        {R"({\rtf1 {\field{\*\fldinst HYPERLINK "http://x.org/\u1046?\u8364?"}{\fldrslt a}}})",
+         {{u"a", "MS Sans Serif", 0, QString::fromUtf16(u"http://x.org/\u0416\u20ac")}}},
+        {R"({\rtf1 {\field{\*\fldinst HYPERLINK "http://x.org/?q=\\"a\\"&p=\'e4"}{\fldrslt b}}})",
+         {{u"b", "MS Sans Serif", 0, QString::fromUtf16(u"http://x.org/?q=\"a\"&p=\u00e4")}}},
+        {R"({\rtf1 {\field{\*\fldinst {HYPERLINK "file://srv/a\\\\b"}}{\fldrslt c}}})",
+         {{u"c", "MS Sans Serif", 0, "file://srv/a\\b"}}},
+    };
+    for (const auto& c : cases) {
+        QTextDocument first;
+        EXPECT_EQ(c.runs, ReadRuns(c.rtf, first)) << c.rtf;
+        const std::string out = richedit::WriteRtf(first, 0, richedit::TextLength(first));
+        EXPECT_TRUE(SevenBit(out)) << out;
+        QTextDocument again;
+        EXPECT_EQ(c.runs, ReadRuns(out, again)) << out;
+    }
 }
