@@ -16,6 +16,7 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <vector>
 
 namespace platform::richedit {
 
@@ -133,7 +134,7 @@ void RequestResize(HWND hwnd, Rich& r, bool force)
     const RECT c = Client(hwnd);
     REQRESIZE rr{};
     Header(hwnd, EN_REQUESTRESIZE, rr.nmhdr);
-    rr.rc = RECT{0, 0, c.right - c.left, LONG(std::ceil(height))};
+    rr.rc = RECT{0, 0, c.right - c.left, SaturatedLong(height)};
     NotifyParent(hwnd, rr.nmhdr);
 }
 
@@ -179,7 +180,23 @@ std::vector<std::pair<int, int>> UrlRuns(const QString& text)
     return runs;
 }
 
-// Marks the URLs as links and takes the mark off runs that are no URL any more.
+// Whether a character of [from, to) of the block (positions within it) is text of a
+// hyperlink field: a link that detection did not make.
+bool InFieldLink(const QTextBlock& block, int from, int to)
+{
+    for (auto it = block.begin(); !it.atEnd(); ++it) {
+        const QTextFragment frag = it.fragment();
+        const int a = frag.position() - block.position();
+        const QTextCharFormat f = frag.charFormat();
+        if (a < to && a + frag.length() > from && f.isAnchor() && !f.anchorHref().isEmpty() &&
+            !f.boolProperty(kPropAutoLink))
+            return true;
+    }
+    return false;
+}
+
+// Marks the URLs as links and takes the mark off runs that are no URL any more; the
+// text of a hyperlink field keeps its own target.
 void DetectUrls(Rich& r)
 {
     if (!r.autoUrl)
@@ -188,7 +205,8 @@ void DetectUrls(Rich& r)
     c.joinPreviousEditBlock();
     for (QTextBlock block = r.doc->begin(); block.isValid(); block = block.next()) {
         const QString text = block.text();
-        const auto runs = UrlRuns(text);
+        auto runs = UrlRuns(text);
+        std::erase_if(runs, [&](const auto& run) { return InFieldLink(block, run.first, run.second); });
         // Marks no longer wanted.
         for (auto it = block.begin(); !it.atEnd(); ++it) {
             const QTextFragment frag = it.fragment();
@@ -247,8 +265,7 @@ void Changed(HWND hwnd, Rich& r)
     Redraw(hwnd);
     if (r.eventMask & ENM_CHANGE) {
         if (const HWND parent = Parent(hwnd))
-            SendMessageW(parent, WM_COMMAND,
-                         MAKEWPARAM(int(GetWindowLongPtrW(hwnd, GWLP_ID)), EN_CHANGE),
+            SendMessageW(parent, WM_COMMAND, MAKEWPARAM(int(GetWindowLongPtrW(hwnd, GWLP_ID)), EN_CHANGE),
                          reinterpret_cast<LPARAM>(hwnd));
     }
     if (Rich* still = Find(hwnd))
@@ -328,7 +345,8 @@ std::string ReadStream(EDITSTREAM& es)
         }
         if (got <= 0)
             break;
-        in.append(reinterpret_cast<const char*>(buffer), std::size_t(std::min<LONG>(got, LONG(kStreamPiece))));
+        in.append(reinterpret_cast<const char*>(buffer),
+                  std::size_t(std::min<LONG>(got, LONG(kStreamPiece))));
     }
     return in;
 }
@@ -363,7 +381,8 @@ LRESULT StreamIn(HWND hwnd, Rich& r, WPARAM format, EDITSTREAM* es)
             text[i] = char16_t(BYTE(in[2 * i]) | (BYTE(in[2 * i + 1]) << 8));
         InsertPlain(c, text, (format & SFF_SELECTION) ? TypingFormat(r) : r.defaultFormat);
     } else {
-        InsertPlain(c, Decode(ResolveCodePage(0), in), (format & SFF_SELECTION) ? TypingFormat(r) : r.defaultFormat);
+        InsertPlain(c, Decode(ResolveCodePage(0), in),
+                    (format & SFF_SELECTION) ? TypingFormat(r) : r.defaultFormat);
     }
     const int read = Length(r) - before;
     if (format & SFF_SELECTION) {
@@ -582,18 +601,32 @@ LRESULT GetCharFormat(Rich& r, WPARAM scope, CHARFORMAT2W* cf)
     } else if (SelMin(r) == SelMax(r)) {
         ReadCharFormat(TypingFormat(r), out);
     } else {
-        QTextCursor probe(r.doc.get());
-        probe.setPosition(SelMin(r) + 1);
-        ReadCharFormat(probe.charFormat(), out);
+        // Fragment by fragment: a run of one format is read once, however long.
+        const int from = SelMin(r);
+        const int to = SelMax(r);
+        bool any = false;
         DWORD mixed = 0;
-        for (int pos = SelMin(r) + 2; pos <= SelMax(r); ++pos) {
-            if (r.doc->characterAt(pos - 1) == QChar(0x2029))
-                continue;
-            probe.setPosition(pos);
-            CHARFORMAT2W other{};
-            other.cbSize = sizeof other;
-            ReadCharFormat(probe.charFormat(), other);
-            mixed |= DifferingCharMask(out, other);
+        for (QTextBlock block = r.doc->findBlock(from); block.isValid() && block.position() < to;
+             block = block.next()) {
+            for (auto it = block.begin(); !it.atEnd(); ++it) {
+                const QTextFragment frag = it.fragment();
+                if (frag.position() >= to || frag.position() + frag.length() <= from)
+                    continue;
+                if (!any) {
+                    ReadCharFormat(frag.charFormat(), out);
+                    any = true;
+                    continue;
+                }
+                CHARFORMAT2W other{};
+                other.cbSize = sizeof other;
+                ReadCharFormat(frag.charFormat(), other);
+                mixed |= DifferingCharMask(out, other);
+            }
+        }
+        if (!any) { // only paragraph ends
+            QTextCursor probe(r.doc.get());
+            probe.setPosition(from + 1);
+            ReadCharFormat(probe.charFormat(), out);
         }
         out.dwMask &= ~mixed;
     }
@@ -694,8 +727,8 @@ LRESULT Classify(char16_t c)
         return WBF_ISWHITE;
     if (c == kParagraphEnd || c == kLineBreak)
         return WBF_BREAKLINE;
-    if (c < 0x80 && !((c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') ||
-                      c == u'_'))
+    if (c < 0x80 &&
+        !((c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || c == u'_'))
         return 1 | WBF_BREAKAFTER; // punctuation
     return 0;
 }
@@ -745,8 +778,7 @@ int CharAt(HWND hwnd, Rich& r, int x, int y)
 int PosAt(HWND hwnd, Rich& r, int x, int y)
 {
     Layout(hwnd, r);
-    const int pos =
-        r.doc->documentLayout()->hitTest(QPointF(x - r.leftMargin, y + r.scrollY), Qt::FuzzyHit);
+    const int pos = r.doc->documentLayout()->hitTest(QPointF(x - r.leftMargin, y + r.scrollY), Qt::FuzzyHit);
     return pos < 0 ? Length(r) : std::min(pos, Length(r));
 }
 
@@ -1034,7 +1066,8 @@ LRESULT Message(HWND hwnd, Rich& r, UINT message, WPARAM wParam, LPARAM lParam)
             SetSelection(hwnd, r, r.caret, r.caret);
         else
             SetSelection(hwnd, r, cr->cpMin, cr->cpMax);
-        return SelMax(r);
+        const Rich* still = Find(hwnd); // EN_SELCHANGE may have destroyed the window
+        return still ? SelMax(*still) : 0;
     }
     case EM_REPLACESEL: {
         const auto* text = reinterpret_cast<const char16_t*>(lParam);
@@ -1126,7 +1159,8 @@ LRESULT Message(HWND hwnd, Rich& r, UINT message, WPARAM wParam, LPARAM lParam)
     case EM_GETLIMITTEXT:
         return LRESULT(r.limit);
     case EM_SETREADONLY:
-        SetWindowLongPtrW(hwnd, GWL_STYLE, LONG_PTR(wParam ? (Style(hwnd) | ES_READONLY) : (Style(hwnd) & ~ES_READONLY)));
+        SetWindowLongPtrW(hwnd, GWL_STYLE,
+                          LONG_PTR(wParam ? (Style(hwnd) | ES_READONLY) : (Style(hwnd) & ~ES_READONLY)));
         Redraw(hwnd);
         return 1;
     case EM_GETLINECOUNT:
@@ -1134,9 +1168,9 @@ LRESULT Message(HWND hwnd, Rich& r, UINT message, WPARAM wParam, LPARAM lParam)
     case EM_LINEFROMCHAR:
     case EM_EXLINEFROMCHAR: {
         const int pos = int(lParam == -1 && message == EM_EXLINEFROMCHAR ? SelMin(r)
-                            : message == EM_EXLINEFROMCHAR             ? lParam
-                            : int(wParam) == -1                        ? SelMin(r)
-                                                                       : int(wParam));
+                            : message == EM_EXLINEFROMCHAR               ? lParam
+                            : int(wParam) == -1                          ? SelMin(r)
+                                                                         : int(wParam));
         return LineOf(Lines(hwnd, r), std::clamp(pos, 0, Length(r)));
     }
     case EM_LINEINDEX: {
@@ -1207,6 +1241,8 @@ LRESULT Message(HWND hwnd, Rich& r, UINT message, WPARAM wParam, LPARAM lParam)
                 return 0;
             const int pos = PosAt(hwnd, *still, x, y);
             SetSelection(hwnd, *still, (wParam & MK_SHIFT) ? still->anchor : pos, pos);
+            if (!(still = Find(hwnd))) // EN_SELCHANGE may have destroyed the window
+                return 0;
             still->dragging = true;
             SetCapture(hwnd);
         } else if (message == WM_MOUSEMOVE && still->dragging && (wParam & MK_LBUTTON)) {

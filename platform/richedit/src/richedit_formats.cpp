@@ -180,7 +180,8 @@ DWORD DifferingCharMask(const CHARFORMAT2W& a, const CHARFORMAT2W& b)
     }
     if ((a.dwEffects & CFE_AUTOCOLOR) != (b.dwEffects & CFE_AUTOCOLOR) || a.crTextColor != b.crTextColor)
         differ |= CFM_COLOR;
-    if ((a.dwEffects & CFE_AUTOBACKCOLOR) != (b.dwEffects & CFE_AUTOBACKCOLOR) || a.crBackColor != b.crBackColor)
+    if ((a.dwEffects & CFE_AUTOBACKCOLOR) != (b.dwEffects & CFE_AUTOBACKCOLOR) ||
+        a.crBackColor != b.crBackColor)
         differ |= CFM_BACKCOLOR;
     if (std::memcmp(a.szFaceName, b.szFaceName, sizeof a.szFaceName) != 0)
         differ |= CFM_FACE;
@@ -218,11 +219,11 @@ void ApplyParaFormat(const PARAFORMAT2& pf, QTextBlockFormat& f)
     int start = f.intProperty(kPropStartIndent);
     int offset = f.intProperty(kPropOffsetIndent);
     if (m & PFM_STARTINDENT)
-        start = pf.dxStartIndent;
+        start = ClampParaMeasure(pf.dxStartIndent);
     if (m & PFM_OFFSETINDENT)
-        start += pf.dxStartIndent;
+        start = ClampParaMeasure(static_cast<long long>(start) + pf.dxStartIndent);
     if (m & PFM_OFFSET)
-        offset = pf.dxOffset;
+        offset = ClampParaMeasure(pf.dxOffset);
     if (m & (PFM_STARTINDENT | PFM_OFFSETINDENT | PFM_OFFSET)) {
         f.setProperty(kPropStartIndent, start);
         f.setProperty(kPropOffsetIndent, offset);
@@ -231,8 +232,9 @@ void ApplyParaFormat(const PARAFORMAT2& pf, QTextBlockFormat& f)
         f.setTextIndent(-TwipsToPixels(offset));
     }
     if (m & PFM_RIGHTINDENT) {
-        f.setProperty(kPropRightIndent, int(pf.dxRightIndent));
-        f.setRightMargin(TwipsToPixels(pf.dxRightIndent));
+        const int right = ClampParaMeasure(pf.dxRightIndent);
+        f.setProperty(kPropRightIndent, right);
+        f.setRightMargin(TwipsToPixels(right));
     }
     if (m & PFM_TABSTOPS) {
         const int count = std::clamp<int>(pf.cTabCount, 0, MAX_TAB_STOPS);
@@ -247,24 +249,26 @@ void ApplyParaFormat(const PARAFORMAT2& pf, QTextBlockFormat& f)
         f.setTabPositions(tabs);
     }
     if (m & PFM_SPACEBEFORE) {
-        f.setProperty(kPropSpaceBefore, int(pf.dySpaceBefore));
-        f.setTopMargin(TwipsToPixels(pf.dySpaceBefore));
+        const int before = ClampParaMeasure(pf.dySpaceBefore);
+        f.setProperty(kPropSpaceBefore, before);
+        f.setTopMargin(TwipsToPixels(before));
     }
     if (m & PFM_SPACEAFTER) {
-        f.setProperty(kPropSpaceAfter, int(pf.dySpaceAfter));
-        f.setBottomMargin(TwipsToPixels(pf.dySpaceAfter));
+        const int after = ClampParaMeasure(pf.dySpaceAfter);
+        f.setProperty(kPropSpaceAfter, after);
+        f.setBottomMargin(TwipsToPixels(after));
     }
     if (m & PFM_LINESPACING) {
-        f.setProperty(kPropLineSpacing, int(pf.dyLineSpacing));
+        const int spacing = ClampParaMeasure(pf.dyLineSpacing);
+        f.setProperty(kPropLineSpacing, spacing);
         f.setProperty(kPropLineRule, int(pf.bLineSpacingRule));
         if (pf.bLineSpacingRule == 1)
             f.setLineHeight(150, QTextBlockFormat::ProportionalHeight);
         else if (pf.bLineSpacingRule == 2)
             f.setLineHeight(200, QTextBlockFormat::ProportionalHeight);
-        else if ((pf.bLineSpacingRule == 3 || pf.bLineSpacingRule == 4) && pf.dyLineSpacing > 0)
-            f.setLineHeight(TwipsToPixels(pf.dyLineSpacing),
-                            pf.bLineSpacingRule == 3 ? QTextBlockFormat::MinimumHeight
-                                                     : QTextBlockFormat::FixedHeight);
+        else if ((pf.bLineSpacingRule == 3 || pf.bLineSpacingRule == 4) && spacing > 0)
+            f.setLineHeight(TwipsToPixels(spacing), pf.bLineSpacingRule == 3 ? QTextBlockFormat::MinimumHeight
+                                                                             : QTextBlockFormat::FixedHeight);
         else
             f.setLineHeight(100, QTextBlockFormat::SingleHeight);
     }
@@ -276,8 +280,8 @@ void ReadParaFormat(const QTextBlock& block, PARAFORMAT2& pf)
     std::memset(&pf, 0, sizeof pf);
     pf.cbSize = size;
     const QTextBlockFormat f = block.blockFormat();
-    pf.dwMask = PFM_ALIGNMENT | PFM_STARTINDENT | PFM_OFFSET | PFM_RIGHTINDENT | PFM_NUMBERING | PFM_TABSTOPS |
-                PFM_SPACEBEFORE | PFM_SPACEAFTER | PFM_LINESPACING;
+    pf.dwMask = PFM_ALIGNMENT | PFM_STARTINDENT | PFM_OFFSET | PFM_RIGHTINDENT | PFM_NUMBERING |
+                PFM_TABSTOPS | PFM_SPACEBEFORE | PFM_SPACEAFTER | PFM_LINESPACING;
     const int alignment = f.intProperty(QTextFormat::UserProperty + 40);
     pf.wAlignment = WORD(alignment ? alignment : PFA_LEFT);
     pf.dxStartIndent = f.intProperty(kPropStartIndent);

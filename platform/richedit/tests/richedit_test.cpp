@@ -1,11 +1,15 @@
 // The window class: loading the library, the stream callbacks, the formats, links
 // and words, the resize notices, EM_FORMATRANGE and the messages shared with "Edit".
+#include "richedit_internal.h"
 #include "richedit_util.h"
 
 #include "platform/syserror.h"
 
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <cmath>
+#include <limits>
 #include <set>
 
 using namespace platform;
@@ -22,7 +26,8 @@ bool ClassRegistered()
 
 HWND CreateRich()
 {
-    return CreateWindowExW(0, RICHEDIT_CLASSW, u"", WS_POPUP, 0, 0, 50, 20, nullptr, nullptr, nullptr, nullptr);
+    return CreateWindowExW(0, RICHEDIT_CLASSW, u"", WS_POPUP, 0, 0, 50, 20, nullptr, nullptr, nullptr,
+                           nullptr);
 }
 
 } // namespace
@@ -108,7 +113,8 @@ TEST(RichEditStreams, PlainTextInEndsParagraphsAtCrLfAndCrLf)
     StreamIn(f, "a\rb\nc\r\nd\xe4", SF_TEXT);
     EXPECT_EQ(u"a\rb\rc\rd\u00e4", f.Text());
     const std::u16string wide = u"x\r\ny\u20ac";
-    StreamIn(f, std::string(reinterpret_cast<const char*>(wide.data()), wide.size() * 2), SF_TEXT | SF_UNICODE);
+    StreamIn(f, std::string(reinterpret_cast<const char*>(wide.data()), wide.size() * 2),
+             SF_TEXT | SF_UNICODE);
     EXPECT_EQ(u"x\ry\u20ac", f.Text());
     const std::string out = StreamOut(f, SF_TEXT);
     EXPECT_EQ("x\r\ny\x80", out);
@@ -132,7 +138,10 @@ TEST(RichEditFormats, CharFormatOfTheSelectionAndMixedValues)
     {
         LONG from, to;
         bool maskBold, isBold;
-    } cases[] = {{1, 3, true, true}, {0, 1, true, false}, {3, 4, true, false}, {0, 2, false, false},
+    } cases[] = {{1, 3, true, true},
+                 {0, 1, true, false},
+                 {3, 4, true, false},
+                 {0, 2, false, false},
                  {2, 4, false, false}};
     for (const auto& c : cases) {
         f.Select(c.from, c.to);
@@ -198,8 +207,8 @@ TEST(RichEditFormats, ParagraphFormatReadsBackAsSet)
     f.Select(0, 5); // the first two paragraphs
     PARAFORMAT2 pf{};
     pf.cbSize = sizeof pf;
-    pf.dwMask = PFM_ALIGNMENT | PFM_TABSTOPS | PFM_STARTINDENT | PFM_RIGHTINDENT | PFM_OFFSET | PFM_SPACEBEFORE |
-                PFM_SPACEAFTER | PFM_NUMBERING;
+    pf.dwMask = PFM_ALIGNMENT | PFM_TABSTOPS | PFM_STARTINDENT | PFM_RIGHTINDENT | PFM_OFFSET |
+                PFM_SPACEBEFORE | PFM_SPACEAFTER | PFM_NUMBERING;
     pf.wAlignment = PFA_CENTER;
     pf.cTabCount = 1;
     pf.rgxTabs[0] = 720;
@@ -277,6 +286,24 @@ TEST(RichEditLinks, DetectedUrlIsALinkAndAClickTellsTheParent)
     EXPECT_FALSE(f.CharFormat().dwEffects & CFE_LINK);
 }
 
+TEST(RichEditLinks, DetectionLeavesTheTextOfAHyperlinkFieldAlone)
+{
+    const std::string rtf =
+        R"({\rtf1 {\field{\*\fldinst HYPERLINK "http://example.org/x"}{\fldrslt www.example.org}}})";
+    for (const bool detectFirst : {true, false}) {
+        Fixture f;
+        if (detectFirst)
+            f.Send(EM_AUTOURLDETECT, 1, 0);
+        StreamIn(f, rtf, SF_RTF);
+        if (!detectFirst)
+            f.Send(EM_AUTOURLDETECT, 1, 0);
+        f.Select(0, 15);
+        EXPECT_TRUE(f.CharFormat().dwEffects & CFE_LINK) << detectFirst;
+        const std::string out = StreamOut(f, SF_RTF);
+        EXPECT_NE(std::string::npos, out.find("HYPERLINK \"http://example.org/x\"")) << detectFirst << out;
+    }
+}
+
 TEST(RichEditWords, ClassifyAndMove)
 {
     Fixture f;
@@ -287,10 +314,10 @@ TEST(RichEditWords, ClassifyAndMove)
         int pos;
         LRESULT expected;
     } cases[] = {
-        {WB_CLASSIFY, 2, WBF_ISWHITE},      {WB_CLASSIFY, 5, WBF_ISWHITE}, {WB_CLASSIFY, 8, WBF_BREAKLINE},
-        {WB_CLASSIFY, 0, 0},                {WB_MOVEWORDRIGHT, 0, 3},      {WB_MOVEWORDRIGHT, 6, 8},
-        {WB_MOVEWORDLEFT, 4, 3},            {WB_MOVEWORDLEFT, 3, 0},       {WB_MOVEWORDLEFT, 10, 9},
-        {WB_ISDELIMITER, 2, 1},             {WB_ISDELIMITER, 1, 0},
+        {WB_CLASSIFY, 2, WBF_ISWHITE}, {WB_CLASSIFY, 5, WBF_ISWHITE}, {WB_CLASSIFY, 8, WBF_BREAKLINE},
+        {WB_CLASSIFY, 0, 0},           {WB_MOVEWORDRIGHT, 0, 3},      {WB_MOVEWORDRIGHT, 6, 8},
+        {WB_MOVEWORDLEFT, 4, 3},       {WB_MOVEWORDLEFT, 3, 0},       {WB_MOVEWORDLEFT, 10, 9},
+        {WB_ISDELIMITER, 2, 1},        {WB_ISDELIMITER, 1, 0},
     };
     for (const auto& c : cases)
         EXPECT_EQ(c.expected, f.Send(EM_FINDWORDBREAK, c.code, c.pos)) << c.code << " at " << c.pos;
@@ -321,6 +348,103 @@ TEST(RichEditResize, AThirdParagraphGrowsTheBottomByOneLine)
     Notices().clear();
     f.Type(u"d");
     EXPECT_EQ(-1, bottom());
+}
+
+TEST(RichEditResize, ParagraphMeasuresStayWithin22Inches)
+{
+    constexpr LONG kMax = 31680;
+    Fixture f;
+    f.Send(EM_SETEVENTMASK, 0, ENM_REQUESTRESIZE);
+    StreamIn(f, R"({\rtf1\li99999999\ri-2147483648\fi-99999999\sb2147483647\sa99999999\sl99999999 x\par y})",
+             SF_RTF);
+    PARAFORMAT2 pf{};
+    pf.cbSize = sizeof pf;
+    f.Send(EM_GETPARAFORMAT, 0, &pf);
+    EXPECT_EQ(0, pf.dxStartIndent); // \li and \fi each at the bound, and so the first line at 0
+    EXPECT_EQ(kMax, pf.dxOffset);
+    EXPECT_EQ(-kMax, pf.dxRightIndent);
+    EXPECT_EQ(kMax, pf.dySpaceBefore);
+    EXPECT_EQ(kMax, pf.dySpaceAfter);
+    EXPECT_EQ(kMax, pf.dyLineSpacing);
+    // The content's height: two paragraphs of at most 3 x 22 inches at 96 dpi each.
+    Notices().clear();
+    f.Send(EM_REQUESTRESIZE);
+    ASSERT_FALSE(Notices().empty());
+    EXPECT_GT(Notices().back().rect.bottom, 2 * kMax / 15);
+    EXPECT_LE(Notices().back().rect.bottom, 2 * 3 * kMax / 15 + 100);
+
+    const struct
+    {
+        DWORD mask;
+        LONG value;
+        LONG expected;
+    } cases[] = {
+        {PFM_STARTINDENT, INT_MAX, kMax}, {PFM_STARTINDENT, INT_MIN, -kMax}, {PFM_OFFSET, INT_MIN, -kMax},
+        {PFM_RIGHTINDENT, INT_MAX, kMax}, {PFM_SPACEBEFORE, INT_MAX, kMax},  {PFM_SPACEAFTER, INT_MIN, -kMax},
+        {PFM_LINESPACING, INT_MAX, kMax}, {PFM_OFFSETINDENT, INT_MAX, kMax}, {PFM_STARTINDENT, 1440, 1440},
+    };
+    for (const auto& c : cases) {
+        f.Select(0, 0);
+        PARAFORMAT2 set{};
+        set.cbSize = sizeof set;
+        set.dwMask = c.mask;
+        set.dxStartIndent = set.dxOffset = set.dxRightIndent = set.dySpaceBefore = set.dySpaceAfter =
+            set.dyLineSpacing = c.value;
+        set.bLineSpacingRule = 4;
+        if (c.mask == PFM_OFFSETINDENT) { // relative: twice the most, still the most
+            f.Send(EM_SETPARAFORMAT, 0, &set);
+            f.Send(EM_SETPARAFORMAT, 0, &set);
+        } else {
+            f.Send(EM_SETPARAFORMAT, 0, &set);
+        }
+        PARAFORMAT2 got{};
+        got.cbSize = sizeof got;
+        f.Send(EM_GETPARAFORMAT, 0, &got);
+        const LONG read = (c.mask & (PFM_STARTINDENT | PFM_OFFSETINDENT)) ? got.dxStartIndent
+                          : c.mask == PFM_OFFSET                          ? got.dxOffset
+                          : c.mask == PFM_RIGHTINDENT                     ? got.dxRightIndent
+                          : c.mask == PFM_SPACEBEFORE                     ? got.dySpaceBefore
+                          : c.mask == PFM_SPACEAFTER                      ? got.dySpaceAfter
+                                                                          : got.dyLineSpacing;
+        EXPECT_EQ(c.expected, read) << std::hex << c.mask << std::dec << " " << c.value;
+    }
+    f.Send(EM_REQUESTRESIZE);
+    EXPECT_GT(Notices().back().rect.bottom, 0);
+    // Pixels beyond a LONG saturate.
+    for (const auto& [pixels, expected] :
+         std::initializer_list<std::pair<double, LONG>>{{1.2, 2},
+                                                        {-1.5, -1},
+                                                        {1e12, std::numeric_limits<LONG>::max()},
+                                                        {-1e12, std::numeric_limits<LONG>::min()},
+                                                        {std::nan(""), 0}})
+        EXPECT_EQ(expected, richedit::SaturatedLong(pixels)) << pixels;
+}
+
+TEST(RichEditNotices, AParentDestroyingTheControlOnASelectionNotice)
+{
+    const struct
+    {
+        UINT message;
+        WPARAM wParam;
+        LPARAM lParam;
+    } cases[] = {
+        {EM_SETSEL, 1, 3},       {WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(30, 5)},
+        {WM_KEYDOWN, VK_END, 0}, {WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(30, 5)},
+        {WM_CHAR, u'x', 0},      {EM_EXSETSEL, 0, 0}, // with a CHARRANGE, below
+    };
+    for (const auto& c : cases) {
+        Fixture f;
+        f.Send(WM_SETTEXT, 0, u"abc def ghi");
+        f.Send(EM_SETEVENTMASK, 0, ENM_SELCHANGE);
+        DestroyOnNotice() = EN_SELCHANGE;
+        CHARRANGE range{2, 4};
+        if (c.message == EM_EXSETSEL)
+            f.Send(EM_EXSETSEL, 0, &range);
+        else
+            f.Send(c.message, c.wParam, c.lParam);
+        DestroyOnNotice() = 0;
+        EXPECT_FALSE(IsWindow(f.edit)) << c.message;
+    }
 }
 
 TEST(RichEditNotices, ChangeAndSelectionGoOnlyWhenMasked)
@@ -436,7 +560,8 @@ TEST(RichEditPaint, TheWindowShowsItsBackgroundAndTextInItsColours)
     const auto pixels = ClientPixels(f.edit, 120, 40);
     std::set<std::uint32_t> colours(pixels.begin(), pixels.end());
     const std::uint32_t text = ((GetSysColor(COLOR_WINDOWTEXT) & 0xFF) << 16) |
-                               (GetSysColor(COLOR_WINDOWTEXT) & 0xFF00) | ((GetSysColor(COLOR_WINDOWTEXT) >> 16) & 0xFF);
+                               (GetSysColor(COLOR_WINDOWTEXT) & 0xFF00) |
+                               ((GetSysColor(COLOR_WINDOWTEXT) >> 16) & 0xFF);
     EXPECT_EQ((std::set<std::uint32_t>{0x008000, 0xFFFF00, text}), colours);
     // The bottom rows below the one line are background only.
     for (int x = 0; x < 120; ++x)
@@ -459,8 +584,13 @@ TEST(RichEditKeyboard, KeysMoveTheCaretAndEditText)
         std::vector<WPARAM> keys;
         LONG expected;
     } moves[] = {
-        {0, {VK_RIGHT, VK_RIGHT}, 2}, {2, {VK_LEFT}, 1}, {1, {VK_END}, 3}, {3, {VK_RIGHT}, 4},
-        {5, {VK_HOME}, 4},            {5, {VK_UP}, 1},   {1, {VK_DOWN}, 5},
+        {0, {VK_RIGHT, VK_RIGHT}, 2},
+        {2, {VK_LEFT}, 1},
+        {1, {VK_END}, 3},
+        {3, {VK_RIGHT}, 4},
+        {5, {VK_HOME}, 4},
+        {5, {VK_UP}, 1},
+        {1, {VK_DOWN}, 5},
     };
     for (const auto& m : moves) {
         f.Select(m.caret, m.caret);
@@ -496,8 +626,12 @@ TEST(RichEditSharedMessages, TextExForms)
         UINT codepage;
         std::string expected; // UTF-16 given as its low bytes for 1200
     } cases[] = {
-        {GT_DEFAULT, 1252, "\xe4" "b\rc\x80"},
-        {GT_USECRLF, 1252, "\xe4" "b\r\nc\x80"},
+        {GT_DEFAULT, 1252,
+         "\xe4"
+         "b\rc\x80"},
+        {GT_USECRLF, 1252,
+         "\xe4"
+         "b\r\nc\x80"},
         {GT_SELECTION, 1252, "b\rc"},
         {GT_SELECTION | GT_USECRLF, 1252, "b\r\nc"},
     };

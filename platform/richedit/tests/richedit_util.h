@@ -27,6 +27,13 @@ inline std::vector<Notice>& Notices()
     return notices;
 }
 
+// A notice code on which the parent destroys the control that sent it (0: none).
+inline UINT& DestroyOnNotice()
+{
+    static UINT code = 0;
+    return code;
+}
+
 inline LRESULT ParentProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
 {
     if (message == WM_COMMAND) {
@@ -45,6 +52,8 @@ inline LRESULT ParentProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
         if (h->code == EN_SELCHANGE)
             n.range = reinterpret_cast<const SELCHANGE*>(lParam)->chrg;
         Notices().push_back(n);
+        if (DestroyOnNotice() && h->code == DestroyOnNotice())
+            DestroyWindow(h->hwndFrom);
         return 0;
     }
     return DefWindowProcW(hwnd, message, wParam, lParam);
@@ -70,8 +79,8 @@ struct Fixture
         (void)atom;
         parent = CreateWindowExW(0, u"RichTestParent", u"", WS_POPUP | WS_VISIBLE, 0, 0, 400, 300, nullptr,
                                  nullptr, nullptr, nullptr);
-        edit = CreateWindowExW(0, RICHEDIT_CLASSW, u"", WS_CHILD | WS_VISIBLE | style, 0, 0, width, height, parent,
-                               reinterpret_cast<HMENU>(std::uintptr_t(7)), nullptr, nullptr);
+        edit = CreateWindowExW(0, RICHEDIT_CLASSW, u"", WS_CHILD | WS_VISIBLE | style, 0, 0, width, height,
+                               parent, reinterpret_cast<HMENU>(std::uintptr_t(7)), nullptr, nullptr);
         Notices().clear();
     }
     ~Fixture()
