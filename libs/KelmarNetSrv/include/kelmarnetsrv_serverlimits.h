@@ -11,6 +11,7 @@
 //   | MaxDocumentClientsPerClient | 10,000   | 1 ... 1,000,000  | each new document client     |
 //   | MaxUploadedDocumentSize     | 64 MiB   | 1 ... 1 GiB      | "UploadDocument"'s inflating |
 //   | MaxSqlDataRows              | 100,000  | 1 ... 10,000,000 | "GetSQLData"'s rows read     |
+//   | TaskWaitTimeout             | 60,000   | 1 ... 600,000    | a request's wait for a task  |
 #pragma once
 
 namespace KelmarNetSrv {
@@ -35,6 +36,9 @@ struct ServerLimits
     // Rows one "GetSQLData" reads when it asks for all of them; a result with more
     // is refused.
     int MaxSqlDataRows = 100000;
+    // Milliseconds a request waits for a client task to hand it a result (a file
+    // transfer's next chunk) before it answers that the task is still running.
+    int TaskWaitTimeout = 60000;
 };
 
 // Raises "Server limit '<name>' must lie between <low> and <high>." for the first

@@ -403,6 +403,10 @@ TEST_F(ServerTest, ServerLimitsOutOfRangeAreRefusedBeforeAnythingChanges)
          "Server limit 'MaxSqlDataRows' must lie between 1 and 10000000."},
         {{100, 120000, 16, 30000, 10000, 1024, 10000001},
          "Server limit 'MaxSqlDataRows' must lie between 1 and 10000000."},
+        {{100, 120000, 16, 30000, 10000, 1024, 100, 0},
+         "Server limit 'TaskWaitTimeout' must lie between 1 and 600000."},
+        {{100, 120000, 16, 30000, 10000, 1024, 100, 600001},
+         "Server limit 'TaskWaitTimeout' must lie between 1 and 600000."},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(KelmarTest::RaisedText([&] { server->SetServerLimits(c.limits); }), c.text);

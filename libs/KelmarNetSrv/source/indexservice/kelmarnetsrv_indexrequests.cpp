@@ -3,6 +3,7 @@
 
 #include <kelmarnetsrv_requestreaderimplbase.h>
 #include <kelmarnetsrv_response_closeindex.h>
+#include <kelmarnetsrv_response_defaultwordlists.h>
 #include <kelmarnetsrv_response_discoverindexes.h>
 #include <kelmarnetsrv_response_openindex.h>
 
@@ -30,6 +31,12 @@ void AddRequestRows_indexservice(RequestTable& table)
     table.Add(RC::REQUEST_W_CLOSE_INDEX, &ModuleSetUp<R::CloseIndex::Response, R::CloseIndex::RequestReaderImpl>);
     table.Add(RC::REQUEST_W_DISCOVER_INDEXES,
               &ModuleSetUp<R::DiscoverIndexes::Response, R::DiscoverIndexes::RequestReaderImpl>);
+    table.Add(RC::REQUEST_W_GETDEFAULTSTOPWORDS,
+              &ModuleSetUp<R::GetDefaultStopWords::Response, R::GetDefaultStopWords::RequestReaderImpl>);
+    table.Add(RC::REQUEST_W_GETDEFAULTPOSITIVEWORDS,
+              &ModuleSetUp<R::GetDefaultPositiveWords::Response, R::GetDefaultPositiveWords::RequestReaderImpl>);
+    table.Add(RC::REQUEST_W_GETDEFAULTSYNONYMSET,
+              &ModuleSetUp<R::GetDefaultSynonymSet::Response, R::GetDefaultSynonymSet::RequestReaderImpl>);
 }
 
 Textura::StringT<char16_t> ReadIndexIDElement(const Markwell::XMLView& qName,

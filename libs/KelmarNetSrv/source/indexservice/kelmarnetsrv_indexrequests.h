@@ -11,8 +11,8 @@
 
 namespace KelmarNetSrv {
 
-// "OpenIndex", "CloseIndex" and "DiscoverIndexes", added by the server object after the
-// rows of the downloads folder.
+// "OpenIndex", "CloseIndex", "DiscoverIndexes" and the three default word lists, added
+// by the server object after the rows of the downloads folder.
 void AddRequestRows_indexservice(RequestTable& table);
 
 // The root element `element` with the one attribute "IndexID". Another element raises

@@ -37,6 +37,7 @@ void CheckServerLimits(const ServerLimits& limits)
     CheckRange(u"MaxDocumentClientsPerClient", limits.MaxDocumentClientsPerClient, 1, 1000000);
     CheckRange(u"MaxUploadedDocumentSize", limits.MaxUploadedDocumentSize, 1, 1024 * 1024 * 1024);
     CheckRange(u"MaxSqlDataRows", limits.MaxSqlDataRows, 1, 10000000);
+    CheckRange(u"TaskWaitTimeout", limits.TaskWaitTimeout, 1, 600000);
 }
 
 } // namespace KelmarNetSrv

@@ -1,0 +1,91 @@
+// The file transfer task: holds a file of the server open for a client that copies it
+// in chunks, and reads one chunk ahead on a thread of its own while the client handles
+// the one before.
+//
+//   request thread                      task thread
+//   construct (opens the file), Resume
+//   RequestChunk  ------------------->  reads a chunk of at most 1 MiB
+//   TakeChunk     <-------------------  chunk ready
+//   RequestChunk (or Terminate at the end of the file) ...
+//
+// An empty file has its one empty chunk ready without a request. A file whose size is
+// a multiple of the chunk size ends with its last full chunk: no empty chunk follows.
+// Once the file is read to its end the task waits at the lowest priority until it is
+// terminated; its end closes the file.
+//
+// TakeChunk never waits without end: it returns the ready chunk, or raises when the
+// task ended without one (after a read failure the task's own code-4 text, else the
+// unknown-task assertion a request after the task's end meets), or when
+// ServerLimits::TaskWaitTimeout passed first (code 16, "Task is still running.").
+#pragma once
+
+#include <kelmarnetsrv_clienttaskthread.h>
+
+#include <Holdwell_CoPtr.h>
+#include <Holdwell_MultiThreading.h>
+#include <Holdwell_RefPtr.h>
+#include <Loomer_Sync.h>
+#include <Streams_FileTypedStreams.h>
+#include <Textura_String.h>
+#include <ZEPT_Value.h>
+
+#include <platform/com.h>
+
+#include <cstdint>
+
+namespace KelmarNetSrv {
+
+class FileTransferTaskThread : public ClientTaskThread
+{
+public:
+    static constexpr int kChunkSize = 1048576;
+
+    // Opens the file for reading (an existing file, others may read and write it) and
+    // raises the stream's open error before the task is registered, so that a file
+    // that cannot be opened leaves no task behind.
+    FileTransferTaskThread(NetClientTokenPtr token, const Textura::StringT<char16_t>& fileName);
+
+    // The size of the file of the task's name at this moment.
+    std::uint64_t GetFileSize() const;
+    // Asks the task thread to read the next chunk.
+    void RequestChunk();
+    // The chunk the task read last, and whether the file was read to its end with it.
+    void TakeChunk(ZEPT::ByteArrayValuePtr& chunk, bool& endOfFile);
+
+    const Textura::StringT<char16_t>& GetFileName() const { return m_FileName; }
+
+    // Leaves the four values as passed: the transfer reports no progress.
+    void GetProgress(std::int64_t& minimum, std::int64_t& maximum, std::int64_t& current,
+                     Textura::StringT<char16_t>& message) override;
+
+protected:
+    ~FileTransferTaskThread() override;
+
+    // The class's own interface id answers the task itself.
+    HRESULT QueryInterface_(REFIID iid, void** object) override;
+    // Closes the file, then the base's.
+    void DoAfterExecute() override;
+    void DoExecute() override;
+
+private:
+    FileTransferTaskThread(NetClientTokenPtr token, const Textura::StringT<char16_t>& fileName,
+                           Holdwell::CoPtr<Streams::FileBinaryReadStream> file);
+    void ReadChunk_();
+    void Handout_(ZEPT::ByteArrayValuePtr& chunk, bool& endOfFile);
+
+    Textura::StringT<char16_t> m_FileName;
+    Holdwell::CoPtr<Streams::FileBinaryReadStream> m_pFile;
+    Loomer::Event m_ChunkRequested{false, false};
+    Loomer::Event m_ChunkReady{false, false};
+    // Guards the chunk, its end-of-file flag, the end of the task and its failure.
+    Holdwell::ThreadMutex m_ChunkLock{true};
+    ZEPT::ByteArrayValuePtr m_pChunk;
+    bool m_bChunkAtEnd = false;
+    bool m_bEnded = false;
+    Textura::StringT<char> m_Failure;
+};
+
+} // namespace KelmarNetSrv
+
+PLATFORM_DEFINE_UUID(KelmarNetSrv::FileTransferTaskThread, 0x338AFD54, 0x6899, 0x466E, 0xA3, 0x30, 0x48, 0x4E,
+                     0xE1, 0xF3, 0x53, 0x91);
