@@ -26,8 +26,8 @@
 #include <kelmarnetsrv_clienttaskthread.h>
 
 #include <Askwell_RequestInterfaces.h>
-#include <Holdwell_ComObj.h>
 #include <Holdwell_CoPtr.h>
+#include <Holdwell_ComObj.h>
 #include <KelmarIdx_Enums.h>
 #include <KelmarIdx_IndexInterfaces.h>
 #include <Textura_String.h>

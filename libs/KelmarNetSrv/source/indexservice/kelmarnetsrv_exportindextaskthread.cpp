@@ -11,14 +11,16 @@ namespace KelmarNetSrv {
 
 namespace {
 
-constexpr const char* kFailureHead = "Kelmar-Server experienced the following error(s) while index exporting:\r\n\r\n";
+constexpr const char* kFailureHead =
+    "Kelmar-Server experienced the following error(s) while index exporting:\r\n\r\n";
 constexpr std::uint32_t kIdleStepMilliseconds = 500;
 
 } // namespace
 
 // ---- ExportIndexTaskThread ----------------------------------------------------------------
 
-ExportIndexTaskThread::ExportIndexTaskThread(NetClientTokenPtr token, Holdwell::CoPtrC<KelmarIdx::IIndex> index,
+ExportIndexTaskThread::ExportIndexTaskThread(NetClientTokenPtr token,
+                                             Holdwell::CoPtrC<KelmarIdx::IIndex> index,
                                              KelmarIdx::ExportFormatType format,
                                              const Textura::StringT<char16_t>& fileName,
                                              Holdwell::CoPtr<Askwell::IStringset> sectionIDs)
@@ -40,7 +42,8 @@ void ExportIndexTaskThread::SetProgress(int minimum, int maximum, int current)
     m_nCurrent = current;
 }
 
-void ExportIndexTaskThread::GetEngineProgress(std::int64_t& minimum, std::int64_t& maximum, std::int64_t& current)
+void ExportIndexTaskThread::GetEngineProgress(std::int64_t& minimum, std::int64_t& maximum,
+                                              std::int64_t& current)
 {
     const std::lock_guard<std::mutex> lock(m_ProgressLock);
     minimum = m_nMinimum;
@@ -95,8 +98,9 @@ void ExportIndexTaskThread::DoExecute()
         },
         failure);
     if (!failure.IsNull())
-        Faulter::ThrowInformativeException(Faulter::ExceptionInfoPtr(new ServerErrorInfo(
-            4, Textura::StringT<char>(kFailureHead) + Textura::GetMessage(failure), Textura::StringT<char>())));
+        Faulter::ThrowInformativeException(Faulter::ExceptionInfoPtr(
+            new ServerErrorInfo(4, Textura::StringT<char>(kFailureHead) + Textura::GetMessage(failure),
+                                Textura::StringT<char>())));
     SetPriority(Loomer::tpIdle);
     while (!TerminateRequested())
         Sleep(kIdleStepMilliseconds);

@@ -28,11 +28,13 @@ Holdwell::CoPtr<Streams::FileBinaryReadStream> OpenForTransfer(const Textura::St
 
 } // namespace
 
-FileTransferTaskThread::FileTransferTaskThread(NetClientTokenPtr token, const Textura::StringT<char16_t>& fileName)
+FileTransferTaskThread::FileTransferTaskThread(NetClientTokenPtr token,
+                                               const Textura::StringT<char16_t>& fileName)
     : FileTransferTaskThread(token, fileName, OpenForTransfer(fileName))
 {}
 
-FileTransferTaskThread::FileTransferTaskThread(NetClientTokenPtr token, const Textura::StringT<char16_t>& fileName,
+FileTransferTaskThread::FileTransferTaskThread(NetClientTokenPtr token,
+                                               const Textura::StringT<char16_t>& fileName,
                                                Holdwell::CoPtr<Streams::FileBinaryReadStream> file)
     : ClientTaskThread(token), m_FileName(fileName), m_pFile(std::move(file))
 {}
@@ -52,10 +54,10 @@ void FileTransferTaskThread::RequestChunk()
 void FileTransferTaskThread::TakeChunk(ZEPT::ByteArrayValuePtr& chunk, bool& endOfFile)
 {
     using Clock = std::chrono::steady_clock;
-    const auto deadline = Clock::now() + std::chrono::milliseconds(GetServer()->GetServerLimits().TaskWaitTimeout);
+    const auto deadline =
+        Clock::now() + std::chrono::milliseconds(GetServer()->GetServerLimits().TaskWaitTimeout);
     for (;;) {
-        const auto left =
-            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
         const auto step = static_cast<std::uint32_t>(std::clamp<long long>(left, 0, kTakeStepMilliseconds));
         if (m_ChunkReady.WaitFor(step)) {
             Handout_(chunk, endOfFile);
@@ -77,10 +79,10 @@ void FileTransferTaskThread::TakeChunk(ZEPT::ByteArrayValuePtr& chunk, bool& end
             if (!failure.IsEmpty())
                 ThrowServerError(4, failure);
             // What a request for the task's id meets once the task has left the manager.
-            Faulter::ThrowAssertException("pClientTaskManager->FindClientTaskThreadByTaskID(taskID, p)", kFile,
-                                          __LINE__);
+            Faulter::ThrowAssertException("pClientTaskManager->FindClientTaskThreadByTaskID(taskID, p)",
+                                          kFile, __LINE__);
         }
-        if (left <= 0)
+        if (Clock::now() >= deadline)
             ThrowServerError(16, KelmarNet::ERROR_TASKSTILLRUNNING);
     }
 }
@@ -92,7 +94,8 @@ void FileTransferTaskThread::Handout_(ZEPT::ByteArrayValuePtr& chunk, bool& endO
     endOfFile = m_bChunkAtEnd;
 }
 
-void FileTransferTaskThread::GetProgress(std::int64_t&, std::int64_t&, std::int64_t&, Textura::StringT<char16_t>&)
+void FileTransferTaskThread::GetProgress(std::int64_t&, std::int64_t&, std::int64_t&,
+                                         Textura::StringT<char16_t>&)
 {
     const Holdwell::ThreadMutexLock lock(GetThreadMutex(), kFile, __LINE__);
 }

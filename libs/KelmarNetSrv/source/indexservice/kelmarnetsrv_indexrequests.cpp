@@ -27,14 +27,17 @@ void ModuleSetUp(XMLRequestReader& reader, const NetClientTokenPtr& token, const
 void AddRequestRows_indexservice(RequestTable& table)
 {
     namespace R = Responses;
-    table.Add(RC::REQUEST_W_OPEN_INDEX, &ModuleSetUp<R::OpenIndex::Response, R::OpenIndex::RequestReaderImpl>);
-    table.Add(RC::REQUEST_W_CLOSE_INDEX, &ModuleSetUp<R::CloseIndex::Response, R::CloseIndex::RequestReaderImpl>);
+    table.Add(RC::REQUEST_W_OPEN_INDEX,
+              &ModuleSetUp<R::OpenIndex::Response, R::OpenIndex::RequestReaderImpl>);
+    table.Add(RC::REQUEST_W_CLOSE_INDEX,
+              &ModuleSetUp<R::CloseIndex::Response, R::CloseIndex::RequestReaderImpl>);
     table.Add(RC::REQUEST_W_DISCOVER_INDEXES,
               &ModuleSetUp<R::DiscoverIndexes::Response, R::DiscoverIndexes::RequestReaderImpl>);
     table.Add(RC::REQUEST_W_GETDEFAULTSTOPWORDS,
               &ModuleSetUp<R::GetDefaultStopWords::Response, R::GetDefaultStopWords::RequestReaderImpl>);
-    table.Add(RC::REQUEST_W_GETDEFAULTPOSITIVEWORDS,
-              &ModuleSetUp<R::GetDefaultPositiveWords::Response, R::GetDefaultPositiveWords::RequestReaderImpl>);
+    table.Add(
+        RC::REQUEST_W_GETDEFAULTPOSITIVEWORDS,
+        &ModuleSetUp<R::GetDefaultPositiveWords::Response, R::GetDefaultPositiveWords::RequestReaderImpl>);
     table.Add(RC::REQUEST_W_GETDEFAULTSYNONYMSET,
               &ModuleSetUp<R::GetDefaultSynonymSet::Response, R::GetDefaultSynonymSet::RequestReaderImpl>);
 }

@@ -7,6 +7,7 @@
 #include <KelmarIdx_WordListsXML.h>
 #include <KelmarNetBase_RequestConstants.h>
 #include <Tablora_ConnectionPool.h>
+#include <Textura_Resources.h>
 #include <kelmardoc_indexservice.h>
 #include <markwell_xmlhelpers.h>
 #include <markwell_xmlwritestream.h>
@@ -30,6 +31,17 @@ void ReadBodyElement(const Markwell::XMLView& qName, const Textura::LightStringT
         Markwell::ErrMustBeRootElement(element);
 }
 
+// A list the reader refuses fails the request with the reader's text and code 4: the
+// XML layer's own error numbers are no wire codes, and would read as ones.
+template <class F>
+void LoadChecked(F load)
+{
+    Faulter::ExceptionInfoPtr failure;
+    Faulter::SafeExecuteCall(load, failure);
+    if (!failure.IsNull())
+        ThrowServerError(4, Textura::GetMessage(failure));
+}
+
 void CheckToken(const NetClientTokenPtr& token)
 {
     if (token.IsNull())
@@ -44,7 +56,9 @@ void LoadWords(Response& response, KelmarDoc::WordSet& words, Load load)
     words.RemoveAll();
     const Tablora::ReserveConnectionForThread reservation(
         response.GetSession_()->GetService<Tablora::IConnectionProvider>());
-    load(*response.GetSession_()->GetService<KelmarDoc::IIndexService>(), words);
+    const Holdwell::CoPtr<KelmarDoc::IIndexService> service =
+        response.GetSession_()->GetService<KelmarDoc::IIndexService>();
+    LoadChecked([&] { load(*service, words); });
 }
 
 template <class Writer>
@@ -131,7 +145,9 @@ Response::~Response() = default;
 void Response::Execute()
 {
     CheckToken(GetClientToken());
-    GetSession_()->GetService<KelmarDoc::IIndexService>()->LoadDefaultSynonymSet(m_pSynonymSet);
+    const Holdwell::CoPtr<KelmarDoc::IIndexService> service =
+        GetSession_()->GetService<KelmarDoc::IIndexService>();
+    LoadChecked([&] { service->LoadDefaultSynonymSet(m_pSynonymSet); });
 }
 
 void Response::_DoWriteResponse(Markwell::XMLWriteStream& writer)
