@@ -400,13 +400,24 @@ TEST_F(IndexTasks, AFileThatCannotBeOpenedStartsNoTask)
 
 // A task that ended without a chunk answers a waiting TakeChunk as a request after its
 // end is answered; a task whose read failed answers its own stored text.
-TEST_F(IndexTasks, TakeChunkOfAnEndedTaskRaisesWhatARequestAfterItsEndMeets)
+TEST_F(IndexTasks, ATransferTaskIsFoundByItsClassAndAnEndedOneAnswersAsARequestAfterItsEnd)
 {
     const std::filesystem::path file = folder.Path("file");
     KelmarTest::WriteFile(file, "0123456789");
     const TransferTaskPtr task = Transfer(file);
     task->Resume();
     EXPECT_EQ(OpenCount(file), 1);
+    // The task found by its id turns into its class; a task of another class does not.
+    KelmarNetSrv::ClientTaskThreadPtr found;
+    ASSERT_TRUE(Manager()->FindTask(task->GetTaskID(), found));
+    TransferTaskPtr transfer;
+    EXPECT_GE(Holdwell::TryQueryInterface(transfer, found), 0);
+    EXPECT_EQ(transfer.Get(), task.Get());
+    const ExportTaskPtr other = Export(folder.Path("other.xml"));
+    EXPECT_LT(Holdwell::TryQueryInterface(transfer, KelmarNetSrv::ClientTaskThreadPtr(other)), 0);
+    End(other);
+    found = nullptr;
+    transfer = nullptr;
     End(task);
     EXPECT_EQ(OpenCount(file), 0);
     ZEPT::ByteArrayValuePtr chunk;
