@@ -195,6 +195,8 @@ TEST_F(KeyRequestsSqlOnTest, FieldValuesAndLookups)
                                    "<Param Name=\"r\" Type=\"Integer\" Value=\"1\"/></SQL></Query>";
     const Case cases[] = {
         {"FieldValues", "<Field FieldDefPath=\"DOC/KIND\" LCID=\"1033\"/>", all},
+        // The language in hexadecimal, as the network client writes it.
+        {"FieldValues", "<Field FieldDefPath=\"DOC/KIND\" LCID=\"0x409\"/>", all},
         // The client's condition, with its parameter; the later "SQL" counts.
         {"FieldValues",
          "<Field FieldDefPath=\"DOC/KIND\" LCID=\"1033\"><Query><SQL Statement=\"RANK = 0\"/></Query>" +

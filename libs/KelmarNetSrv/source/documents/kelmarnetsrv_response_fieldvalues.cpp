@@ -36,12 +36,14 @@ String Text(const Markwell::XMLView& view)
     return String(view.c_str(), view.Length());
 }
 
-// The number the text begins with; 0 for a text that is none.
+// The number the text begins with, decimal or in the radix its prefix names (the
+// network client writes the language in hexadecimal, "0x409"); 0 for a text that is
+// none.
 unsigned long ReadLanguage(const Markwell::XMLView& text)
 {
     Textura::StringIteratorT<char16_t> it(text.c_str(), text.Length());
     long long value = 0;
-    if (!it._GetInt(value, 10))
+    if (!it._GetInt(value, 0))
         return 0;
     return static_cast<unsigned long>(static_cast<std::uint32_t>(value));
 }
