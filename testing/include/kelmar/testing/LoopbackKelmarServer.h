@@ -59,13 +59,14 @@ public:
     };
 
     // The store and the server, not started. Users: "kim" (password "secret") unless
-    // the test names others.
+    // the test names others; the definition file's text the small set of one type
+    // unless the test gives its own.
     explicit LoopbackKelmarServer(std::vector<User> users = {{"U-KIM", "kim", "secret"}},
-                                  bool allowMultipleLogons = false)
+                                  bool allowMultipleLogons = false, const char* definitions = kDefinitions)
     {
         KelmarTest::SetResourceLanguage(u"ENU");
         PinDigest();
-        WriteFile(m_Definitions, kDefinitions);
+        WriteFile(m_Definitions, definitions);
         namespace Local = KelmarDB_MSAccessHelpers;
         Local::CreateEmptyDatabase(Wide(m_Store.string()), u"system.mdw", u"admin");
         m_ConnString = Local::GenerateConnectionString(u"admin", Wide(m_Store.string()));
@@ -104,10 +105,23 @@ public:
         def.m_strDefinitionSetFileName = Wide(m_Definitions.string());
         def.m_ConnString = Lexmoor::ConnectionString(m_ConnString);
         def.SetUserID(u"admin");
+        if (!m_DataLog.empty()) {
+            def.m_bDataLogEnabled = true;
+            def.m_strDataLogFileName = Wide(m_DataLog.string());
+        }
         m_pServer->Start(port, def);
         m_nPort = m_pServer->_GetPortNumber();
     }
     void Stop() { m_pServer->Stop(); }
+    // The server journals what it stores into the data log "logs/server.xml" of its
+    // folder from its next start on.
+    void EnableDataLog()
+    {
+        std::filesystem::create_directories(m_Folder.Path("logs"));
+        m_DataLog = m_Folder.Path("logs") / "server.xml";
+    }
+    // A folder of the fixture's own, removed with it.
+    std::filesystem::path FolderPath(const std::string& name) const { return m_Folder.Path(name); }
 
     KelmarNetSrv::Server& Server() const { return *m_pServer.Get(); }
     // The store's own connection text and the definition file, for a two-tier session
@@ -196,6 +210,8 @@ public:
             rows.push_back(Narrow(Tablora::GetStringValue(Tablora::FieldsC(set->GetFields()), 0)));
         return rows;
     }
+    // A statement run on the store's own connection.
+    void Execute(const std::string& command) { m_pDatabase->ExecuteCommand(Wide(command)); }
     void AddUser(const User& user)
     {
         const String digest = KelmarUser::EncryptUserNamePassword(Wide(user.name), Wide(user.password));
@@ -262,13 +278,13 @@ private:
                    Hivemark::kKeyReadWrite);
         key.SetValue(String(u"EncryptionMethod"), String(u"MD5"));
     }
-    void Execute(const std::string& command) { m_pDatabase->ExecuteCommand(Wide(command)); }
 
     // Declared in the order of making: the hive first, the server last.
     platform::TemporaryRegistry m_Registry;
     TemporaryFolder m_Folder{"kelmar-loopback"};
     std::filesystem::path m_Store = m_Folder.Path("store.db");
     std::filesystem::path m_Definitions = m_Folder.Path("defs.xml");
+    std::filesystem::path m_DataLog;
     String m_ConnString;
     Holdwell::CoPtr<Tablora::DBConnection> m_pDatabase;
     Holdwell::CoPtr<CountingServer> m_pServer;
