@@ -257,6 +257,9 @@ TEST_F(EndToEnd, TheInformationCountsAndKeysAreTheStoresOwn)
         {"count of a key range",
          Info(MakeKind<R::GetDocumentCount::Request>(c, nine, none, KelmarDoc::arRead)), false, 9,
          store->GetDocumentCount(nine, none, KelmarDoc::arRead)},
+        {"count of a key range, filtered",
+         Info(MakeKind<R::GetDocumentCount::Request>(c, nine, tens, KelmarDoc::arRead)), false, 1,
+         store->GetDocumentCount(nine, tens, KelmarDoc::arRead)},
         {"count of a type without documents",
          Info(MakeKind<R::GetDocumentCount::Request>(c, WStr(u"NOTE"), none, KelmarDoc::arRead)), false, 0,
          store->GetDocumentCount(Def(u"NOTE"), none, KelmarDoc::arRead)},
@@ -408,22 +411,28 @@ TEST_F(EndToEnd, TheAdministratorsBatchChangesShowInTheLockAndStatusOfEveryDeed)
                                                                        false, kAll, FilterPtrC());
     const auto reviewAll = MakeKind<R::ChangeDocumentStatus::Request>(bauer.Get(), KelmarDoc::dsReviewed,
                                                                       false, false, kAll, FilterPtrC());
+    // Deeds 1 and 10 to 12.
+    const auto publishTens = MakeKind<R::ChangeDocumentStatus::Request>(
+        bauer.Get(), KelmarDoc::dsPublished, false, false, kAll, FilterOf(u"DOCTITLE LIKE 'Deed 1%'"));
     const struct
     {
         const char* name;
         ClientRequest* request;
         std::function<int()> processed;
         std::function<int()> problematic;
+        int count;
     } batches[] = {
         {"status", reviewAll.Get(), [&] { return reviewAll->GetProcessedCount(); },
-         [&] { return reviewAll->GetProblematicCount(); }},
+         [&] { return reviewAll->GetProblematicCount(); }, 12},
+        {"status, filtered", publishTens.Get(), [&] { return publishTens->GetProcessedCount(); },
+         [&] { return publishTens->GetProblematicCount(); }, 4},
         {"lock state", lockAll.Get(), [&] { return lockAll->GetProcessedCount(); },
-         [&] { return lockAll->GetProblematicCount(); }},
+         [&] { return lockAll->GetProblematicCount(); }, 12},
     };
     for (const auto& b : batches) {
         SCOPED_TRACE(b.name);
         EXPECT_TRUE(b.request->Execute(true));
-        EXPECT_EQ(12, b.processed());
+        EXPECT_EQ(b.count, b.processed());
         EXPECT_EQ(0, b.problematic());
     }
     // A key without document is answered as a new one.
@@ -441,8 +450,10 @@ TEST_F(EndToEnd, TheAdministratorsBatchChangesShowInTheLockAndStatusOfEveryDeed)
         const auto status = MakeKind<R::GetDocumentStatus::Request>(kim.Get(), Deed(i));
         EXPECT_TRUE(status->Execute(true));
         EXPECT_TRUE(status->IsStatusReceived());
-        EXPECT_EQ(KelmarDoc::dsReviewed, status->GetStatus());
-        EXPECT_EQ(KelmarDoc::dsReviewed, Store()->GetDocumentStatus(Deed(i)));
+        const KelmarDoc::DocumentStatusEnum expected =
+            i == 1 || i >= 10 ? KelmarDoc::dsPublished : KelmarDoc::dsReviewed;
+        EXPECT_EQ(expected, status->GetStatus());
+        EXPECT_EQ(expected, Store()->GetDocumentStatus(Deed(i)));
     }
 }
 
