@@ -506,6 +506,7 @@ TEST_F(EndToEnd, TheClientsOfADocumentAreTheUsersRegisteredForIt)
     } cases[] = {
         {Deed(5), KelmarDoc::dctEdit, {"U-OTTO"}},
         {Deed(5), KelmarDoc::dctReadOnly, {"U-BAUER"}},
+        {Deed(5), KelmarDoc::dctAny, {"U-BAUER", "U-OTTO"}},
         {Deed(6), KelmarDoc::dctEdit, {}},
     };
     for (const auto& c : cases) {
@@ -515,6 +516,8 @@ TEST_F(EndToEnd, TheClientsOfADocumentAreTheUsersRegisteredForIt)
         std::vector<std::string> users;
         for (auto it = clients->GetUserIDs(); !it.AtEnd(); it.Next())
             users.push_back(Narrow(it.c_At().Get()));
+        // The server lists the clients in no particular order.
+        std::sort(users.begin(), users.end());
         EXPECT_EQ(c.users, users);
     }
 }
@@ -615,6 +618,8 @@ TEST_F(EndToEnd, TheDefinitionSetReplacesAnOutdatedCopyOfItsNameOnly)
     fs::create_directories(server.FolderPath("client"));
     const fs::path copy = server.FolderPath("client") / server.DefinitionFile().filename();
     const fs::path other = server.FolderPath("client/other.xml");
+    fs::create_directories(server.FolderPath("fresh"));
+    const fs::path fresh = server.FolderPath("fresh") / server.DefinitionFile().filename();
     for (const fs::path& path : {copy, other}) {
         KelmarTest::WriteFile(path, "<old/>");
         fs::last_write_time(path, fs::last_write_time(server.DefinitionFile()) - std::chrono::hours(24));
@@ -629,6 +634,7 @@ TEST_F(EndToEnd, TheDefinitionSetReplacesAnOutdatedCopyOfItsNameOnly)
         {"an outdated copy", copy, true, served},
         {"at once again", copy, false, served},
         {"a file of another name", other, false, "<old/>"},
+        {"no copy yet", fresh, true, served},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -636,9 +642,11 @@ TEST_F(EndToEnd, TheDefinitionSetReplacesAnOutdatedCopyOfItsNameOnly)
         EXPECT_TRUE(download->Execute(true));
         EXPECT_EQ(c.replaced, download->IsReplaced());
         EXPECT_EQ(c.content, KelmarTest::ReadFile(c.local));
+        if (c.replaced) {
+            EXPECT_EQ(Pathwise::GetFileLastWriteTime(servedName).GetValue(),
+                      Pathwise::GetFileLastWriteTime(Wide(c.local.string())).GetValue());
+        }
     }
-    EXPECT_EQ(Pathwise::GetFileLastWriteTime(servedName).GetValue(),
-              Pathwise::GetFileLastWriteTime(Wide(copy.string())).GetValue());
     EXPECT_EQ((std::vector<std::string>{"defs.xml", "other.xml"}), [&] {
         std::vector<std::string> names;
         for (const auto& entry : fs::directory_iterator(server.FolderPath("client")))
