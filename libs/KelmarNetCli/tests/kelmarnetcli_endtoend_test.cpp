@@ -3,7 +3,8 @@
 // a field with a table list source, a second type without documents and a journal),
 // each answer compared with what the store itself gives through a two-tier session of
 // its own; the refusals with the server's codes and texts, the connection staying open.
-// The users: kim and otto, ordinary users, and the administrator bauer.
+// The users: kim and otto, ordinary users, and the administrator bauer. The loading
+// and deletion of documents run end to end in kelmarnetcli_loopback_test.cpp.
 #include "kelmarnetcli_TestSupport.h"
 
 #include <Askwell_Filter.h>
@@ -124,8 +125,9 @@ const KelmarDoc::KeyRange kAll(BlockKey(u"DOC     00000001"), BlockKey(u"DOC    
 using Attributes = std::vector<std::pair<const char16_t*, WStr>>;
 
 // A request of the test's own: a body element of attributes alone, no answer read
-// but the envelope. It stands for the requests of the client's document service
-// that other tests build. Made as Holdwell::AutoObject<PlainRequest, Holdwell::RefObject>.
+// but the envelope. A second client locks and registers documents with it (the
+// client's own requests for these belong to its document service).
+// Made as Holdwell::AutoObject<PlainRequest, Holdwell::RefObject>.
 class PlainRequest : public ClientRequest
 {
 public:
