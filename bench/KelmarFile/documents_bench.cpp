@@ -122,7 +122,7 @@ void BM_LoadDocuments(benchmark::State& state)
     for (auto _ : state) {
         for (int n = 1; n <= kDocuments; ++n) {
             const KelmarDoc::PersistentDocumentPtr document = store.Docs().CreateDocument();
-            if (!document->LoadByKey(store.Def(), BenchStore::Key(n), {}))
+            if (!document->LoadByKey(store.Def(), store.Key(n), {}))
                 std::abort();
         }
     }

@@ -55,7 +55,7 @@ void BM_SaveWithSnapshots(benchmark::State& state)
             store->Docs().SaveDocument(document, Markwell::XMLUTF8);
         }
         state.PauseTiming();
-        if (store->session->GetHistoryService_()->GetDocumentHistoryCount(HistoryStore::Key(1)) != kSaves)
+        if (store->session->GetHistoryService_()->GetDocumentHistoryCount(store->Key(1)) != kSaves)
             std::abort();
         // The document goes before its store.
         field = nullptr;

@@ -117,23 +117,25 @@ protected:
     }
 
     Service& Docs() { return static_cast<Service&>(*session->documents); }
-    Holdwell::CoPtrC<KelmarDef::IDocumentDef> Def(const char16_t* id = u"DOC")
+    // The type of the helpers below, or the one named.
+    Holdwell::CoPtrC<KelmarDef::IDocumentDef> Def(const char16_t* id = nullptr)
     {
         Holdwell::CoPtrC<KelmarDef::IDocumentDef> def;
-        EXPECT_TRUE(session->environment->definitions->FindDocumentDef(id, def));
+        EXPECT_TRUE(session->environment->definitions->FindDocumentDef(id ? id : docType, def));
         return def;
     }
-    static DocKey Key(int number)
+    // "<type padded to 8><number in 8 digits>", such as "DOC     00000007".
+    DocKey Key(int number) const
     {
-        return DocKey(String(u"DOC     ") + String(std::to_string(10000000 + number).substr(1).c_str()));
+        return DocKey(String(docType), String(std::to_string(10000000 + number).substr(1).c_str()));
     }
     std::string FileOf(int number) const
     {
-        return root + "/docs/DOCS/" + KelmarTest::U8(Key(number).GetText()) + ".xml";
+        return root + "/docs/" + docTable + "/" + KelmarTest::U8(Key(number).GetText()) + ".xml";
     }
     std::string SnapshotFolder(int number) const
     {
-        return root + "/history/DOCS_HIST/" + KelmarTest::U8(Key(number).GetText());
+        return root + "/history/" + docTable + "_HIST/" + KelmarTest::U8(Key(number).GetText());
     }
     // A new document of the key with TITLE `title`, dirty.
     DocPtr Make(int number, const char16_t* title)
@@ -189,6 +191,9 @@ protected:
             collection->SetUserEventScript(event, script);
     }
 
+    // The type of Def, Key, Make, Store and Find, and its table.
+    const char16_t* docType = u"DOC";
+    std::string docTable = "DOCS";
     KelmarTest::TemporaryFolder folder{"kelmarfile-documents"};
     std::string root = folder.Path("store").string();
     Holdwell::AutoPtr<TestSession> session = MakeSession();

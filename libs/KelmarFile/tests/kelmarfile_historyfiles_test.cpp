@@ -9,6 +9,8 @@
 
 #include <kelmar/testing/Raised.h>
 
+#include <functional>
+
 namespace KelmarFileTest {
 namespace {
 
@@ -34,7 +36,12 @@ Chronel::DateTime FixedClock()
 class HistoryFiles : public DocumentStore
 {
 protected:
-    HistoryFiles() { previousClock = Table::SetClockHook(&FixedClock); }
+    HistoryFiles()
+    {
+        docType = u"AKTE";
+        docTable = "AKTE";
+        previousClock = Table::SetClockHook(&FixedClock);
+    }
     ~HistoryFiles() override { Table::SetClockHook(previousClock); }
 
     KelmarFile::FileHistoryService& History() { return *session->GetHistoryService_(); }
@@ -46,8 +53,8 @@ protected:
         Docs().SaveDocument(document, Markwell::XMLUTF8);
         Docs().RemoveDocumentFromPool(document->GetKey());
     }
-    // "DOC     0000000<n>_<stamp of t>.xml"
-    static std::string SnapshotName(int number, const Chronel::DateTime& t)
+    // "AKTE    0000000<n>_<stamp of t>.xml"
+    std::string SnapshotName(int number, const Chronel::DateTime& t)
     {
         return KelmarTest::U8(Key(number).GetText()) + "_" + KelmarTest::U8(t.TimeStampW()) + ".xml";
     }
@@ -88,16 +95,17 @@ TEST_F(HistoryFiles, ASaveSnapshotsTheVersionBeforeItAndTwoInOneMillisecondBothS
     const std::string first = KelmarTest::ReadFile(FileOf(7));
 
     Save(7, u"second");
-    const std::string firstSnapshot = "DOC     00000007_20261219080509007.xml";
+    const std::string firstSnapshot = "AKTE    00000007_20261219080509007.xml";
     EXPECT_EQ(Names(SnapshotFolder(7)), std::vector<std::string>{firstSnapshot});
+    EXPECT_TRUE(fs::exists(root + "/history/AKTE_HIST/AKTE    00000007/" + firstSnapshot));
     EXPECT_EQ(KelmarTest::ReadFile(SnapshotFolder(7) + "/" + firstSnapshot), first);
     const std::string second = KelmarTest::ReadFile(FileOf(7));
 
     Save(7, u"third");
     EXPECT_EQ(Names(SnapshotFolder(7)),
-              (std::vector<std::string>{firstSnapshot, "DOC     00000007_20261219080509008.xml"}));
+              (std::vector<std::string>{firstSnapshot, "AKTE    00000007_20261219080509008.xml"}));
     EXPECT_EQ(KelmarTest::ReadFile(SnapshotFolder(7) + "/" + firstSnapshot), first);
-    EXPECT_EQ(KelmarTest::ReadFile(SnapshotFolder(7) + "/DOC     00000007_20261219080509008.xml"), second);
+    EXPECT_EQ(KelmarTest::ReadFile(SnapshotFolder(7) + "/AKTE    00000007_20261219080509008.xml"), second);
 }
 
 TEST_F(HistoryFiles, TheStampIsReadFromTheDigitsAfterTheLastUnderscore)
@@ -163,7 +171,7 @@ TEST_F(HistoryFiles, ARecordOfAFileHoldsNameStampAndKeyAndReadsTheFirstVersion)
     ASSERT_TRUE(Tab()->GetLastHistoryBlob(Key(7), found));
     Holdwell::AutoPtr<KelmarFile::FileHistoryBlob> blob;
     blob = found;
-    EXPECT_EQ(KelmarTest::U8(blob->GetID().GetString()), "DOC     00000007_20261219080509007.xml");
+    EXPECT_EQ(KelmarTest::U8(blob->GetID().GetString()), "AKTE    00000007_20261219080509007.xml");
     EXPECT_EQ(blob->GetDate(), t3);
     EXPECT_EQ(blob->GetDocKey(), Key(7));
     EXPECT_EQ(blob->GetBlobLength(), 0);
@@ -178,7 +186,7 @@ TEST_F(HistoryFiles, ARecordOfAFileHoldsNameStampAndKeyAndReadsTheFirstVersion)
 
     vosk::ArrayT<unsigned char> bytes;
     EXPECT_EQ(RaisedText([&] { blob->GetBytes(bytes); }),
-              "Cannot find document history record with ID='DOC     00000007_20261219080509007.xml'");
+              "Cannot find document history record with ID='AKTE    00000007_20261219080509007.xml'");
 
     const DocPtr document = blob->GetDocument();
     ASSERT_FALSE(document.IsNull());
@@ -188,7 +196,7 @@ TEST_F(HistoryFiles, ARecordOfAFileHoldsNameStampAndKeyAndReadsTheFirstVersion)
     EXPECT_FALSE(document->GetMayAddToDocumentPool());
     EXPECT_EQ(Title(*Find(7)), "second") << "the pooled document is the stored version";
 
-    fs::remove(SnapshotFolder(7) + "/DOC     00000007_20261219080509007.xml");
+    fs::remove(SnapshotFolder(7) + "/AKTE    00000007_20261219080509007.xml");
     EXPECT_TRUE(blob->GetDocument().IsNull());
 
     blob->Empty();
@@ -225,14 +233,22 @@ TEST_F(HistoryFiles, ClearsByKeyAndForTheWholeTypeDeleteWhatTheyName)
     Store(8, u"other");
     for (const Chronel::DateTime& t : {t1, t3})
         Tab()->CreateHistoryBlobAt(Key(8), t);
-    History().ClearHistoryBeforeDate(t3, String(u"DOCS"));
+    History().ClearHistoryBeforeDate(t3, String(u"AKTE"));
     EXPECT_EQ(Names(SnapshotFolder(7)), std::vector<std::string>{SnapshotName(7, t3)});
     EXPECT_EQ(Names(SnapshotFolder(8)), std::vector<std::string>{SnapshotName(8, t3)});
+
+    // A table that the definitions spell in mixed case keeps its history in "Notes_HIST".
+    const DocKey note(String(u"Note"), String(u"00000001"));
+    Docs().SaveDocument(Docs().CreateDocument(Def(u"Note"), note), Markwell::XMLUTF8);
+    History().GetHistoryBlobTable(Def(u"Note"))->CreateHistoryBlobAt(note, t1);
+    const std::string noteFolder = root + "/history/Notes_HIST/" + KelmarTest::U8(note.GetText());
+    ASSERT_EQ(Names(noteFolder).size(), 1u);
 
     History().ClearHistory(String());
     EXPECT_FALSE(fs::exists(SnapshotFolder(7)));
     EXPECT_FALSE(fs::exists(SnapshotFolder(8)));
-    EXPECT_TRUE(fs::exists(root + "/history/DOCS_HIST"));
+    EXPECT_FALSE(fs::exists(noteFolder));
+    EXPECT_TRUE(fs::exists(root + "/history/AKTE_HIST"));
     EXPECT_TRUE(fs::exists(FileOf(7)) && fs::exists(FileOf(8)));
 }
 
@@ -255,19 +271,39 @@ TEST_F(HistoryFiles, ASessionThatIsNotLoggedOnIsRefusedByEveryOperationThatReads
         EXPECT_EQ(RaisedText(operations[i]), expected) << "operation " << i;
 }
 
-TEST_F(HistoryFiles, ACopyThatFailsStopsTheSaveAndTheStoredVersionStays)
+TEST_F(HistoryFiles, ASnapshotThatCannotBeMadeStopsTheSaveAndTheStoredVersionStays)
 {
     g_Now = t3;
-    Store(7, u"first");
-    const std::string first = KelmarTest::ReadFile(FileOf(7));
-    // No file can be made in /proc, not even by root.
-    fs::create_directories(fs::path(SnapshotFolder(7)).parent_path());
-    fs::create_directory_symlink("/proc", SnapshotFolder(7));
-    const std::string raised = RaisedText([&] { Save(7, u"second"); });
-    EXPECT_NE(raised.find("Could not copy file"), std::string::npos) << raised;
-    EXPECT_NE(raised.find(SnapshotFolder(7)), std::string::npos) << raised;
-    EXPECT_EQ(KelmarTest::ReadFile(FileOf(7)), first);
-    EXPECT_EQ(Names(root + "/docs/DOCS"), std::vector<std::string>{"DOC     00000007.xml"})
+    const std::string tableFolder = root + "/history/AKTE_HIST";
+    const struct
+    {
+        int number;
+        std::function<void()> spoil, mend;
+        const char* error;
+    } cases[] = {
+        // The table's folder is a file: the document's history folder cannot be made.
+        {8, [&] { KelmarTest::WriteFile(tableFolder, "x"); }, [&] { fs::remove(tableFolder); },
+         "Could not create folder"},
+        // No file can be made in /proc, not even by root.
+        {7,
+         [&] {
+             fs::create_directories(tableFolder);
+             fs::create_directory_symlink("/proc", SnapshotFolder(7));
+         },
+         [] {}, "Could not copy file"},
+    };
+    for (const auto& c : cases) {
+        Store(c.number, u"first");
+        const std::string first = KelmarTest::ReadFile(FileOf(c.number));
+        c.spoil();
+        const std::string raised = RaisedText([&] { Save(c.number, u"second"); });
+        EXPECT_NE(raised.find(c.error), std::string::npos) << raised;
+        EXPECT_NE(raised.find(SnapshotFolder(c.number)), std::string::npos) << raised;
+        EXPECT_EQ(KelmarTest::ReadFile(FileOf(c.number)), first);
+        c.mend();
+    }
+    EXPECT_EQ(Names(root + "/docs/AKTE"),
+              (std::vector<std::string>{"AKTE    00000007.xml", "AKTE    00000008.xml"}))
         << "no temporary is left";
 }
 

@@ -2,6 +2,7 @@
 #include <kelmarfile_filehistoryblobtable.h>
 #include <kelmarfile_filehistoryservice.h>
 #include <kelmarfile_filesessionbase.h>
+#include <kelmarfile_storenames.h>
 
 #include <Chronel_TimeSpan.h>
 #include <Faulter_Errors.h>
@@ -164,8 +165,6 @@ void FileHistoryBlobTable::CreateHistoryBlobAt(const DocKey& key, const Chronel:
     const String folder = Service_().GetHistoryFolder(key);
     if (!Pathwise::FileExists(source))
         return;
-    if (!Pathwise::FolderExists(folder))
-        Pathwise::CreateFolder(folder, true);
     // A name taken already (a second snapshot in the same millisecond) takes the
     // next millisecond; the first is never replaced.
     Chronel::DateTime stamp = time;
@@ -173,9 +172,15 @@ void FileHistoryBlobTable::CreateHistoryBlobAt(const DocKey& key, const Chronel:
         const String target = SnapshotPath(folder, source, stamp);
         bool copied = false;
         Faulter::ExceptionInfoPtr error;
-        Faulter::SafeExecuteCall([&] { copied = Pathwise::CopyFile(source, target, false); }, error);
-        // The copy's error names the document file; the snapshot's path tells
-        // where it could not be written.
+        Faulter::SafeExecuteCall(
+            [&] {
+                if (!Pathwise::FolderExists(folder))
+                    Pathwise::CreateFolder(folder, true);
+                copied = Pathwise::CopyFile(source, target, false);
+            },
+            error);
+        // The error names the folder that could not be made or the document file
+        // that could not be copied; the snapshot's path tells where it was to go.
         if (!error.IsNull())
             Faulter::ThrowException(u"%s\nThe snapshot '%s' was not made.", String(error->GetMessage()),
                                     target);
@@ -362,15 +367,29 @@ void FileHistoryBlobTable::ClearHistoryBeforeDate(const DocKey& key, const Chron
 
 FileHistoryBlobTable::StringArray FileHistoryBlobTable::DocumentFolders_() const
 {
-    const String folder = Service_().TableHistoryFolder_(m_Name);
+    // The table's name is upper-cased, but the history folder of a type is named by
+    // the table name as the definitions spell it ("Notes" keeps "Notes_HIST"): every
+    // folder of the history location that is "<table>_HIST" ignoring case is walked.
+    CheckStoreNamePart(m_Name, StoreNamePart::TableName);
+    const String location = Service_().Location_(true);
     StringArray folders;
-    Pathwise::FileSearchW search;
-    Pathwise::FileInfoW info;
-    for (bool found = search.FindFirst(Pathwise::CombineDirFileName(folder, String(u"*")), info); found;
-         found = search.FindNext(info)) {
-        const bool dots = info.Name == String(u".") || info.Name == String(u"..");
-        if (!dots && info.HasAttribute(Pathwise::kFileAttributeDirectory))
-            folders.Add(Pathwise::CombineDirFileName(folder, info.Name));
+    Pathwise::FileSearchW tables;
+    Pathwise::FileInfoW table;
+    for (bool found = tables.FindFirst(Pathwise::CombineDirFileName(location, String(u"*")), table); found;
+         found = tables.FindNext(table)) {
+        if (!table.HasAttribute(Pathwise::kFileAttributeDirectory) ||
+            String(table.Name).UpperCase() != m_HistTableName)
+            continue;
+        const String tableFolder = Pathwise::CombineDirFileName(location, table.Name);
+        Pathwise::FileSearchW documents;
+        Pathwise::FileInfoW document;
+        for (bool more =
+                 documents.FindFirst(Pathwise::CombineDirFileName(tableFolder, String(u"*")), document);
+             more; more = documents.FindNext(document)) {
+            const bool dots = document.Name == String(u".") || document.Name == String(u"..");
+            if (!dots && document.HasAttribute(Pathwise::kFileAttributeDirectory))
+                folders.Add(Pathwise::CombineDirFileName(tableFolder, document.Name));
+        }
     }
     return folders;
 }
