@@ -211,9 +211,15 @@ TEST_F(HistoryFiles, ARecordWhoseTableIsGoneRaisesTheNullDataError)
         const Holdwell::AutoPtr<Table> table = Table::Create(&History(), String(u"GONE"));
         EXPECT_EQ(History().GetHistoryBlobTable(String(u"GONE")).Get(), table.Get());
         table->SetHistoryService(&History());
-        table->SetHistoryService(nullptr);
+        EXPECT_EQ(History().GetHistoryBlobTable(String(u"GONE")).Get(), table.Get());
+        const Holdwell::AutoPtr<KelmarFile::FileHistoryService> other(
+            new KelmarFile::FileHistoryService(session.Get()));
+        table->SetHistoryService(other.Get());
+        EXPECT_EQ(other->GetHistoryBlobTable(String(u"GONE")).Get(), table.Get());
         EXPECT_NE(History().GetHistoryBlobTable(String(u"GONE")).Get(), table.Get())
-            << "the table left the service's registry";
+            << "the table left the first service's registry";
+        table->SetHistoryService(nullptr);
+        EXPECT_NE(other->GetHistoryBlobTable(String(u"GONE")).Get(), table.Get());
         blob = table->GetHistoryBlobFromFileName(String(u"x.xml"), Key(7));
     }
     EXPECT_NE(RaisedText([&] { blob->GetSession(); }).find("Attempt to dereference null pointer"),
@@ -243,11 +249,17 @@ TEST_F(HistoryFiles, ClearsByKeyAndForTheWholeTypeDeleteWhatTheyName)
     History().GetHistoryBlobTable(Def(u"Note"))->CreateHistoryBlobAt(note, t1);
     const std::string noteFolder = root + "/history/Notes_HIST/" + KelmarTest::U8(note.GetText());
     ASSERT_EQ(Names(noteFolder).size(), 1u);
+    // A link among the document folders leads outside the store: not followed.
+    const std::string outside = folder.Path("outside").string();
+    fs::create_directories(outside);
+    KelmarTest::WriteFile(outside + "/kept.xml", "<kept/>");
+    fs::create_directory_symlink(outside, root + "/history/AKTE_HIST/elsewhere");
 
     History().ClearHistory(String());
     EXPECT_FALSE(fs::exists(SnapshotFolder(7)));
     EXPECT_FALSE(fs::exists(SnapshotFolder(8)));
     EXPECT_FALSE(fs::exists(noteFolder));
+    EXPECT_EQ(Names(outside), std::vector<std::string>{"kept.xml"});
     EXPECT_TRUE(fs::exists(root + "/history/AKTE_HIST"));
     EXPECT_TRUE(fs::exists(FileOf(7)) && fs::exists(FileOf(8)));
 }

@@ -46,6 +46,13 @@ String SnapshotPath(const String& folder, const String& documentFile, const Chro
                                             time);
 }
 
+// A folder that is not a link to one.
+bool IsPlainFolder(const Pathwise::FileInfoW& entry)
+{
+    return entry.HasAttribute(Pathwise::kFileAttributeDirectory) &&
+           !entry.HasAttribute(Pathwise::kFileAttributeReparsePoint);
+}
+
 } // namespace
 
 // ---- FileHistoryBlobTable ----------------------------------------------------------------------
@@ -370,6 +377,7 @@ FileHistoryBlobTable::StringArray FileHistoryBlobTable::DocumentFolders_() const
     // The table's name is upper-cased, but the history folder of a type is named by
     // the table name as the definitions spell it ("Notes" keeps "Notes_HIST"): every
     // folder of the history location that is "<table>_HIST" ignoring case is walked.
+    // Links are not followed: what the walk deletes lies inside the store.
     CheckStoreNamePart(m_Name, StoreNamePart::TableName);
     const String location = Service_().Location_(true);
     StringArray folders;
@@ -377,8 +385,7 @@ FileHistoryBlobTable::StringArray FileHistoryBlobTable::DocumentFolders_() const
     Pathwise::FileInfoW table;
     for (bool found = tables.FindFirst(Pathwise::CombineDirFileName(location, String(u"*")), table); found;
          found = tables.FindNext(table)) {
-        if (!table.HasAttribute(Pathwise::kFileAttributeDirectory) ||
-            String(table.Name).UpperCase() != m_HistTableName)
+        if (!IsPlainFolder(table) || String(table.Name).UpperCase() != m_HistTableName)
             continue;
         const String tableFolder = Pathwise::CombineDirFileName(location, table.Name);
         Pathwise::FileSearchW documents;
@@ -387,7 +394,7 @@ FileHistoryBlobTable::StringArray FileHistoryBlobTable::DocumentFolders_() const
                  documents.FindFirst(Pathwise::CombineDirFileName(tableFolder, String(u"*")), document);
              more; more = documents.FindNext(document)) {
             const bool dots = document.Name == String(u".") || document.Name == String(u"..");
-            if (!dots && document.HasAttribute(Pathwise::kFileAttributeDirectory))
+            if (!dots && IsPlainFolder(document))
                 folders.Add(Pathwise::CombineDirFileName(tableFolder, document.Name));
         }
     }
