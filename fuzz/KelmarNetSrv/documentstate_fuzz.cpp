@@ -1,84 +1,29 @@
-// Any bytes as the body of a lock-state, status, access-information or
-// document-clients request, read by that request's body reader on a stopped server:
-// every outcome is a response or an error of the system's family. The first byte
-// chooses the encoding (bit 1) and the reader (the bits above it).
+// Any bytes as the body of a lock-state, status, access-information or document-clients request, read by that
+// request's body reader on a stopped server (see bodyreader.h).
+#include "bodyreader.h"
+
 #include <kelmarnetsrv_response_changedocumentlockstate.h>
 #include <kelmarnetsrv_response_changedocumentstatus.h>
 #include <kelmarnetsrv_response_getdocumentaccessinfo.h>
 #include <kelmarnetsrv_response_getdocumentclients.h>
 #include <kelmarnetsrv_response_getdocumentstatus.h>
-#include <kelmarnetsrv_server.h>
-#include <kelmarnetsrv_xmlrequestreader.h>
-
-#include <Faulter_Exceptions.h>
-
-#include <cstdint>
-#include <cstdlib>
 
 namespace {
 
 namespace R = KelmarNetSrv::Responses;
+using KelmarNetSrvFuzz::Begin;
 
-// Every request type is read by the reader the first byte chose.
-class StateReader : public KelmarNetSrv::XMLRequestReader
-{
-public:
-    StateReader(KelmarNetSrv::Server* server, int kind) : XMLRequestReader(server), m_Kind(kind) {}
-    void BeginReadRequest(KelmarNetSrv::NetClientTokenPtr token, const Vexbind::COMID& id,
-                          const Textura::LightStringT<char16_t>&) override
-    {
-        switch (m_Kind) {
-        case 0:
-            BeginRead2<R::ChangeDocumentLockState::Response, R::ChangeDocumentLockState::RequestReaderImpl>(
-                id, token);
-            break;
-        case 1:
-            BeginRead2<R::ChangeDocumentStatus::Response, R::ChangeDocumentStatus::RequestReaderImpl>(id,
-                                                                                                      token);
-            break;
-        case 2:
-            BeginRead2<R::GetDocumentStatus::Response, R::GetDocumentStatus::RequestReaderImpl>(id, token);
-            break;
-        case 3:
-            BeginRead2<R::GetDocumentAccessInfo::Response, R::GetDocumentAccessInfo::RequestReaderImpl>(
-                id, token);
-            break;
-        default:
-            BeginRead2<R::GetDocumentClients::Response, R::GetDocumentClients::RequestReaderImpl>(id, token);
-            break;
-        }
-    }
-
-protected:
-    bool FindCallerToken_(KelmarNetSrv::NetClientTokenPtr& token) override
-    {
-        token = nullptr;
-        return true;
-    }
-
-private:
-    int m_Kind;
+const KelmarNetSrvFuzz::BeginRead kReaders[] = {
+    &Begin<R::ChangeDocumentLockState::Response, R::ChangeDocumentLockState::RequestReaderImpl>,
+    &Begin<R::ChangeDocumentStatus::Response, R::ChangeDocumentStatus::RequestReaderImpl>,
+    &Begin<R::GetDocumentStatus::Response, R::GetDocumentStatus::RequestReaderImpl>,
+    &Begin<R::GetDocumentAccessInfo::Response, R::GetDocumentAccessInfo::RequestReaderImpl>,
+    &Begin<R::GetDocumentClients::Response, R::GetDocumentClients::RequestReaderImpl>,
 };
 
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    if (size == 0 || size > 65536)
-        return 0;
-    static const Holdwell::CoPtr<KelmarNetSrv::Server> held = KelmarNetSrv::Server::CreateServer(false);
-    KelmarNetSrv::Server* const server = held.Get();
-    const char* body = reinterpret_cast<const char*>(data) + 1;
-    const int length = static_cast<int>(size) - 1;
-    const Markwell::XMLEncoding encoding = (data[0] & 2) ? Markwell::XMLUTF16 : Markwell::XMLUTF8;
-    try {
-        const Holdwell::AutoPtr<KelmarNetSrv::XMLRequestReader> reader(
-            new StateReader(server, (data[0] >> 2) % 5));
-        const Holdwell::AutoPtr<KelmarNetSrv::Response> response =
-            reader->GetResponse(body, length, encoding);
-        if (response && response->GetServer() != server)
-            std::abort(); // a response runs on the server that read it
-    } catch (const Faulter::InformativeException&) {
-    }
-    return 0;
+    return KelmarNetSrvFuzz::ReadBody(data, size, kReaders);
 }

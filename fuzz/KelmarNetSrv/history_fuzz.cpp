@@ -1,6 +1,7 @@
-// Any bytes as the body of a history request, read by that request's body reader on a
-// stopped server: every outcome is a response or an error of the system's family. The
-// first byte chooses the encoding (bit 1) and the reader (the bits above it).
+// Any bytes as the body of a history request, read by that request's body reader
+// on a stopped server (see bodyreader.h).
+#include "bodyreader.h"
+
 #include "history/kelmarnetsrv_response_clearhistory.h"
 #include "history/kelmarnetsrv_response_clearhistorybeforedate.h"
 #include "history/kelmarnetsrv_response_findhistoryblobbyid.h"
@@ -9,88 +10,26 @@
 #include "history/kelmarnetsrv_response_gethistoryblobbytes.h"
 #include "history/kelmarnetsrv_response_gethistoryblobs.h"
 #include "history/kelmarnetsrv_response_gethistoryinfos.h"
-#include <kelmarnetsrv_server.h>
-#include <kelmarnetsrv_xmlrequestreader.h>
-
-#include <Faulter_Exceptions.h>
-
-#include <cstdint>
-#include <cstdlib>
 
 namespace {
 
 namespace R = KelmarNetSrv::Responses;
+using KelmarNetSrvFuzz::Begin;
 
-// Every request type is read by the reader the first byte chose.
-class HistoryReader : public KelmarNetSrv::XMLRequestReader
-{
-public:
-    HistoryReader(KelmarNetSrv::Server* server, int kind) : XMLRequestReader(server), m_Kind(kind) {}
-    void BeginReadRequest(KelmarNetSrv::NetClientTokenPtr token, const Vexbind::COMID& id,
-                          const Textura::LightStringT<char16_t>&) override
-    {
-        switch (m_Kind) {
-        case 0:
-            BeginRead2<R::ClearHistory::Response, R::ClearHistory::RequestReaderImpl>(id, token);
-            break;
-        case 1:
-            BeginRead2<R::ClearHistoryBeforeDate::Response, R::ClearHistoryBeforeDate::RequestReaderImpl>(
-                id, token);
-            break;
-        case 2:
-            BeginRead2<R::FindHistoryBlobByID::Response, R::FindHistoryBlobByID::RequestReaderImpl>(id,
-                                                                                                    token);
-            break;
-        case 3:
-            BeginRead2<R::GetDocumentHistoryCount::Response, R::GetDocumentHistoryCount::RequestReaderImpl>(
-                id, token);
-            break;
-        case 4:
-            BeginRead2<R::GetHistoryBlob::Response, R::GetHistoryBlob::RequestReaderImpl>(id, token);
-            break;
-        case 5:
-            BeginRead2<R::GetHistoryBlobBytes::Response, R::GetHistoryBlobBytes::RequestReaderImpl>(id,
-                                                                                                    token);
-            break;
-        case 6:
-            BeginRead2<R::GetHistoryBlobs::Response, R::GetHistoryBlobs::RequestReaderImpl>(id, token);
-            break;
-        default:
-            BeginRead2<R::GetHistoryInfos::Response, R::GetHistoryInfos::RequestReaderImpl>(id, token);
-            break;
-        }
-    }
-
-protected:
-    bool FindCallerToken_(KelmarNetSrv::NetClientTokenPtr& token) override
-    {
-        token = nullptr;
-        return true;
-    }
-
-private:
-    int m_Kind;
+const KelmarNetSrvFuzz::BeginRead kReaders[] = {
+    &Begin<R::ClearHistory::Response, R::ClearHistory::RequestReaderImpl>,
+    &Begin<R::ClearHistoryBeforeDate::Response, R::ClearHistoryBeforeDate::RequestReaderImpl>,
+    &Begin<R::FindHistoryBlobByID::Response, R::FindHistoryBlobByID::RequestReaderImpl>,
+    &Begin<R::GetDocumentHistoryCount::Response, R::GetDocumentHistoryCount::RequestReaderImpl>,
+    &Begin<R::GetHistoryBlob::Response, R::GetHistoryBlob::RequestReaderImpl>,
+    &Begin<R::GetHistoryBlobBytes::Response, R::GetHistoryBlobBytes::RequestReaderImpl>,
+    &Begin<R::GetHistoryBlobs::Response, R::GetHistoryBlobs::RequestReaderImpl>,
+    &Begin<R::GetHistoryInfos::Response, R::GetHistoryInfos::RequestReaderImpl>,
 };
 
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    if (size == 0 || size > 65536)
-        return 0;
-    static const Holdwell::CoPtr<KelmarNetSrv::Server> held = KelmarNetSrv::Server::CreateServer(false);
-    KelmarNetSrv::Server* const server = held.Get();
-    const char* body = reinterpret_cast<const char*>(data) + 1;
-    const int length = static_cast<int>(size) - 1;
-    const Markwell::XMLEncoding encoding = (data[0] & 2) ? Markwell::XMLUTF16 : Markwell::XMLUTF8;
-    try {
-        const Holdwell::AutoPtr<KelmarNetSrv::XMLRequestReader> reader(
-            new HistoryReader(server, (data[0] >> 2) % 8));
-        const Holdwell::AutoPtr<KelmarNetSrv::Response> response =
-            reader->GetResponse(body, length, encoding);
-        if (response && response->GetServer() != server)
-            std::abort(); // a response runs on the server that read it
-    } catch (const Faulter::InformativeException&) {
-    }
-    return 0;
+    return KelmarNetSrvFuzz::ReadBody(data, size, kReaders);
 }
