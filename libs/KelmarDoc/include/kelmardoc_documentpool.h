@@ -55,6 +55,8 @@ public:
     void Remove(const DocKey& key);
     void RemoveReferenced(const DocKey& key);
     void EmptyHeld();
+    // The held documents, oldest first.
+    void GetHeld(DocumentArray& out) const;
     // Empties the held list, then reloads every document still in use, or only the
     // dirty ones.
     void Reload(bool onlyDirty);
@@ -98,6 +100,9 @@ private:
 // user as changer. An environment without a user service raises its error for a new
 // document.
 void StampDocumentBeforeSave(Session& session, PersistentDocument& document);
+// The lock change in the session's data log, with the client user: while the write
+// file's lock is held, its writer records it; nothing without a file or a writer.
+void JournalDocumentLock(Session& session, const KelmarDef::DocKey& key, EnumLockState state);
 // "StoreReferenceLinks" of the key through the environment's reference service, if
 // it has one; with `discardCache` its reference cache also forgets the key.
 void StoreReferenceLinks(Session& session, const KelmarDef::DocKey& key, bool discardCache);

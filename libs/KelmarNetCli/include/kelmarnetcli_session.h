@@ -6,7 +6,7 @@
 //
 // AfterConstruction makes, in this order: the services of the session base (see
 // kelmarnetcli_sessionbase.h), the service environment with its members, and the
-// document service (empty until the client's documents are built).
+// document service (a NetDocumentService).
 //
 // The environment answers, in this order of interface ids (the first match wins):
 // the environment itself (vosk::IServiceEnvironment, Wirely::IHttpClientProvider,
@@ -75,8 +75,9 @@ public:
                          Chronel::DateTime& newSync) const;
     // True when the server sent a newer definition file and `fileName` was replaced.
     bool DownloadDefinitionSet(const Textura::StringT<char16_t>& fileName) const;
-    // Sends a clone of `document` whose creator and owner are the current user; the
-    // document itself is not changed. Raises until the upload request is built.
+    // Sends a clone of `document` whose creator and owner are the current user, as its
+    // compressed XML blob; the document itself is not changed. Request errors are
+    // raised.
     void UploadDocument(Holdwell::AutoPtrC<KelmarDoc::Document> document) const;
 
 private:

@@ -27,7 +27,9 @@
 
 namespace KelmarNetCli {
 
+class ClientRequest;
 class NetConnectionService;
+class NetDocument;
 
 class SessionBase : public virtual KelmarDoc::Session, public virtual Holdwell::RefObjectBase
 {
@@ -64,9 +66,10 @@ public:
     // The document layer's work; the client's security service, once built, adds its
     // own after it.
     void DoAfterSaveDocument(KelmarDoc::PersistentDocumentPtr document) override;
-    // The request that saves a document (CreateSaveDocumentRequest, on a connection
-    // and a client document) joins here, after DoAfterSaveDocument, with the client's
-    // documents.
+    // The request that saves `document` on `connection`: a SaveDocumentRequest.
+    virtual Holdwell::AutoPtr<ClientRequest>
+    CreateSaveDocumentRequest(Holdwell::AutoPtr<NetConnection> connection,
+                              Holdwell::AutoPtr<NetDocument> document);
 
     // The services as their client classes: empty when the session has none; a
     // service of another class raises the invalid-cast error ("Could not cast from

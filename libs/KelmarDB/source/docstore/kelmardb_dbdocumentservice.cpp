@@ -20,7 +20,6 @@
 #include <KelmarUser_Functions.h>
 #include <Loomer_ReadWriteSync.h>
 #include <Loomer_Threads.h>
-#include <Loomtrace_ThreadDebugger.h>
 #include <Tablora_Command.h>
 #include <Tablora_Transaction.h>
 #include <vosk_ServiceEnvironment.h>
@@ -209,16 +208,7 @@ void DBDocumentService::SetDocumentLock(const DocumentDefPtrC& documentDef, cons
 {
     SetDocumentLockToDatabase(documentDef->GetSqlDest(), key, state);
     InvalidateDocumentLockInfo(key);
-
-    const Holdwell::AutoPtr<KelmarDoc::Session> session = GetSession();
-    const Holdwell::CoPtr<KelmarDoc::IDataLogWriteFile> file =
-        session->GetService<KelmarDoc::IDataLogService>()->GetDataLogWriteFile();
-    // The write file's lock from asking for the writer until the entry is written.
-    const Loomtrace::DbgThreadMutexLock lock(file.Get(), kFile, __LINE__);
-    const Holdwell::CoPtr<KelmarDoc::IDataLogWriter> writer =
-        file.IsNull() ? Holdwell::CoPtr<KelmarDoc::IDataLogWriter>() : file->GetWriter();
-    if (!writer.IsNull())
-        writer->SetDocumentLock(key, state, session->GetClientUserID().Get());
+    KelmarDoc::JournalDocumentLock(*GetSession(), key, state);
 }
 
 Holdwell::CoPtr<KelmarDoc::IKeyRangeProcessor>

@@ -1,4 +1,5 @@
 #include <kelmardoc_clock.h>
+#include <kelmardoc_datalogs.h>
 #include <kelmardoc_documentpool.h>
 #include <kelmardoc_documentreferenceservice.h>
 #include <kelmardoc_session.h>
@@ -104,6 +105,18 @@ void DocumentPool::EmptyHeld()
     m_Pool.Empty();
 }
 
+void DocumentPool::GetHeld(DocumentArray& out) const
+{
+    Pool::PtrArray held;
+    {
+        const PoolLock lock(m_Mutex);
+        m_Pool.GetHeldObjects(held);
+    }
+    out.RemoveAll();
+    for (int i = 0; i < held.Count(); ++i)
+        out.Add(held[i]);
+}
+
 void DocumentPool::Reload(bool onlyDirty)
 {
     Pool::PtrArray documents;
@@ -193,6 +206,18 @@ void StampDocumentBeforeSave(Session& session, PersistentDocument& document)
         document.SetChangeDate(now);
     if (document.IsDirty() || document.GetChangerID().Get().IsEmpty())
         document.SetChangerID(session.GetClientUserID());
+}
+
+void JournalDocumentLock(Session& session, const KelmarDef::DocKey& key, EnumLockState state)
+{
+    const Holdwell::CoPtr<IDataLogWriteFile> file =
+        session.GetService<IDataLogService>()->GetDataLogWriteFile();
+    // The write file's lock from asking for the writer until the entry is written.
+    const Loomtrace::DbgThreadMutexLock lock(file.Get(), "source\\kelmardoc_documentpool", __LINE__);
+    const Holdwell::CoPtr<IDataLogWriter> writer =
+        file.IsNull() ? Holdwell::CoPtr<IDataLogWriter>() : file->GetWriter();
+    if (!writer.IsNull())
+        writer->SetDocumentLock(key, state, session.GetClientUserID().Get());
 }
 
 void StoreReferenceLinks(Session& session, const KelmarDef::DocKey& key, bool discardCache)

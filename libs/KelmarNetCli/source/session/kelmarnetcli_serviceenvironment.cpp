@@ -1,6 +1,7 @@
 #include "session/kelmarnetcli_serviceenvironment.h"
 
 #include <kelmarnetcli_netconnectionservice.h>
+#include <kelmarnetcli_netdocumentservice.h>
 #include <kelmarnetcli_session.h>
 #include <kelmarnetcli_sessionbase.h>
 
@@ -49,6 +50,10 @@ ServiceMakers ServiceMakers::Defaults()
     makers.dynamicServices = &KelmarDoc::CreateDynamicServices;
     makers.securityEvents = [](vosk::IServiceEnvironment* environment) {
         return Holdwell::CoPtr<IUnknown>(KelmarDoc::Create_SecurityServiceEvents(environment));
+    };
+    makers.documentService = [](SessionBase* session) {
+        return Holdwell::AutoPtr<KelmarDoc::DocumentService>(
+            new Holdwell::AutoObjectBase<NetDocumentService>(session));
     };
     return makers;
 }

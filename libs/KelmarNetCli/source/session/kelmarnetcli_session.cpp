@@ -3,6 +3,7 @@
 #include <kelmarnetcli_netconnectionservice.h>
 #include <kelmarnetcli_request_downloaddatalog.h>
 #include <kelmarnetcli_request_downloaddefinitionset.h>
+#include <kelmarnetcli_request_uploaddocument.h>
 #include <kelmarnetcli_session.h>
 
 #include <Faulter_Errors.h>
@@ -99,12 +100,11 @@ void Session::UploadDocument(Holdwell::AutoPtrC<KelmarDoc::Document> document) c
     clone->SetOwnerID(user, false);
     Textura::StringT<char> blob;
     clone->WriteToXMLBlob(blob);
-    vosk::ArrayT<unsigned char> compressed;
-    Squeezel::Compressor().Compress(reinterpret_cast<const unsigned char*>(blob.c_str()), blob.Length(),
-                                    compressed, 3);
-    // The upload request that sends the clone's key and the compressed blob comes with
-    // the client's documents.
-    Faulter::ThrowException("%s - method not implemented", "Session::UploadDocument");
+    Squeezel::Compressor().Compress(blob, 3);
+    const NetConnectionPtr connection = GetConnection();
+    Holdwell::AutoObject<Requests::UploadDocument::Request, Holdwell::RefObject> request(
+        &*connection, clone->GetKey(), blob);
+    request.Execute(true);
 }
 
 bool CanSendLogonRequest(vosk::IServiceEnvironment* environment)

@@ -3,6 +3,8 @@
 
 #include <kelmarnetcli_clienterrorinfo.h>
 #include <kelmarnetcli_netconnectionservice.h>
+#include <kelmarnetcli_netdocument.h>
+#include <kelmarnetcli_request_savedocument.h>
 #include <kelmarnetcli_sessionbase.h>
 
 #include <Faulter_Errors.h>
@@ -116,6 +118,15 @@ void SessionBase::DoAfterSaveDocument(KelmarDoc::PersistentDocumentPtr document)
     // The client's security service, once there is one, drops the document's cached
     // permissions here, after the document layer's work.
     KelmarDoc::Session::DoAfterSaveDocument(document);
+}
+
+Holdwell::AutoPtr<ClientRequest>
+SessionBase::CreateSaveDocumentRequest(Holdwell::AutoPtr<NetConnection> connection,
+                                       Holdwell::AutoPtr<NetDocument> document)
+{
+    return Holdwell::AutoPtr<ClientRequest>(
+        new Holdwell::AutoObject<SaveDocumentRequest, Holdwell::RefObject>(
+            connection.Get(), Holdwell::AutoPtrC<NetDocument>(document)));
 }
 
 Holdwell::AutoPtr<NetConnectionService> SessionBase::GetConnectionService_() const
