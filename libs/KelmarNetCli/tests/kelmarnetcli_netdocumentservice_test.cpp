@@ -529,6 +529,40 @@ TEST_F(NetDocuments, OnAClosedConnectionTheOperationsRaiseInsteadOfAnsweringNoth
     EXPECT_TRUE(bound.IsEmpty());
 }
 
+// A "DeleteDocument" answered without success and without an error: nothing of the
+// document changes, on the client or in its journal.
+TEST_F(NetDocuments, ADeletionTheServerDoesNotConfirmChangesNothing)
+{
+    KelmarTest::TemporaryFolder folder{"kelmarnetcli-netdocuments"};
+    const PersistentDocumentPtr stored = Stored(u"Kept");
+    const DeleteHooks hooks(*kim);
+    ScriptedKelmarServer peer;
+    peer.SetScript(AfterLogon([](const Wirely::HttpRequest& request, Wirely::HttpResponse& response) {
+        const std::string id = ScriptedKelmarServer::EnvelopeAttribute(request, "ID");
+        if (Type(request) == "GetDocumentInfo")
+            response = ScriptedKelmarServer::Success(request, "<DocumentInfo Value=\"true\"/>");
+        else if (Type(request) == "DeleteDocument")
+            response =
+                ScriptedKelmarServer::Answer("<Response RequestID=\"" + id + "\" Result=\"Failure\"/>");
+        else
+            response = ScriptedKelmarServer::Success(request);
+    }));
+    kim->GetConnectionService_()->SetNetConnection(OpenAt(peer));
+    const std::string file = folder.Path("journal.xml").string();
+    logs.front()->file = KelmarDoc::CreateDataLogWriteFile(Wide(file), WStr(u"kim"));
+
+    const Faulter::ExceptionInfoPtr raised =
+        Outcome([&] { Service(kim).DeleteDocument(def, stored->GetKey()); });
+    EXPECT_EQ(KelmarTest::CodeOf(raised), 11);
+    EXPECT_EQ(Message(raised), "Server does not answer properly.");
+    PersistentDocumentPtr pooled;
+    EXPECT_TRUE(Service(kim).FindDocumentInPool(stored->GetKey(), pooled));
+    EXPECT_EQ(hooks.after, 0);
+    logs.front()->file->Close();
+    logs.front()->file = nullptr;
+    EXPECT_EQ(KelmarTest::ReadFile(file).find("DeleteDocument"), std::string::npos);
+}
+
 TEST_F(NetDocuments, TheRightsFollowTheServersLockRecords)
 {
     const PersistentDocumentPtr readOnly = Stored(u"Read only");
