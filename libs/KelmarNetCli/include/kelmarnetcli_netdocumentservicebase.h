@@ -140,6 +140,8 @@ public:
     // Asserts "!keyRangeSet.IsEmpty()"; one request a range, in the set's order, summed.
     int GetDocumentCount(const KelmarDoc::KeyRangeSet& keyRangeSet, const FilterPtrC& filter,
                          KelmarDoc::AccessRight right) const override;
+    // "GetDocumentCountEx"; the query is counted for the request, so it must be held by
+    // a counted pointer (as every query is).
     int GetDocumentCount(const KelmarDoc::DocumentQuery& query) const override;
     int GetDocumentIndex(const DocumentDefPtrC& documentDef, const DocKey& docKey, const BlockKey& blockKey,
                          const FilterPtrC& filter, const String& order,

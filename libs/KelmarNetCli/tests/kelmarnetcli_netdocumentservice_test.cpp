@@ -510,6 +510,13 @@ TEST_F(NetDocuments, OnAClosedConnectionTheOperationsRaiseInsteadOfAnsweringNoth
         {"count", [&] { service.GetDocumentCount(def, {}, KelmarDoc::arAny); }},
         {"status", [&] { service.GetDocumentStatus(stored->GetKey()); }},
         {"exists", [&] { service.DocumentExists(def, stored->GetKey(), false); }},
+        {"index", [&] { service.GetDocumentIndex(def, stored->GetKey(), {}, {}, WStr(), KelmarDoc::arAny); }},
+        {"clients",
+         [&] {
+             vosk::ArrayT<KelmarUser::UserID> users;
+             vosk::ArrayInserterT<KelmarUser::UserID> inserter(&users);
+             service.GetDocumentClients(stored->GetKey(), inserter, KelmarDoc::dctAny);
+         }},
         {"lock", [&] { service.SetDocumentLock(def, stored->GetKey(), KelmarDoc::lsReadOnly); }},
         {"save", [&] { service.SaveDocument(unsaved, kUTF8); }},
         {"delete", [&] { service.DeleteDocument(def, stored->GetKey()); }},

@@ -70,7 +70,8 @@ struct ServiceMakers
     std::function<Holdwell::CoPtr<vosk::IDynamicServices>(bool)> dynamicServices;
     Maker<IUnknown> securityEvents;
 
-    // ---- members of the session, each empty until the client's service is built
+    // ---- members of the session, each empty until the client's service is built (the
+    //      document service is: a NetDocumentService)
     SessionMaker<KelmarDoc::SecurityService> securityService;
     SessionMaker<KelmarDoc::QueryService> queryService;
     SessionMaker<KelmarDoc::HistoryService> historyService;
