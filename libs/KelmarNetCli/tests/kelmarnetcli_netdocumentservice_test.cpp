@@ -570,6 +570,28 @@ TEST_F(NetDocuments, ADeletionTheServerDoesNotConfirmChangesNothing)
     EXPECT_EQ(KelmarTest::ReadFile(file).find("DeleteDocument"), std::string::npos);
 }
 
+// A "GetDocument" the server answers with an error other than "not found" raises its
+// text; "not found" is an ordinary answer.
+TEST_F(NetDocuments, ALoadTheServerFailsRaisesItsMessage)
+{
+    ScriptedKelmarServer peer;
+    peer.SetScript(AfterLogon([](const Wirely::HttpRequest& request, Wirely::HttpResponse& response) {
+        const std::string id = ScriptedKelmarServer::EnvelopeAttribute(request, "ID");
+        const bool missing = BodyOf(request.ToString().c_str()).find("00000005") != std::string::npos;
+        response = ScriptedKelmarServer::Answer("<Response RequestID=\"" + id +
+                                                "\" Result=\"Error\"><Error Code=\"" + (missing ? "5" : "3") +
+                                                "\" Message=\"store unavailable\"/></Response>");
+    }));
+    kim->GetConnectionService_()->SetNetConnection(OpenAt(peer));
+    PersistentDocumentPtr loaded = Service(kim).CreateDocument();
+    const std::string raised =
+        RaisedText([&] { Service(kim).FindDocumentByKey(def, Key(4), loaded, {}, false); });
+    EXPECT_NE(raised.find("\r\n\r\nstore unavailable"), std::string::npos) << raised;
+    EXPECT_FALSE(loaded.IsNull());
+    EXPECT_FALSE(Service(kim).FindDocumentByKey(def, Key(5), loaded, {}, false));
+    EXPECT_TRUE(loaded.IsNull());
+}
+
 TEST_F(NetDocuments, TheRightsFollowTheServersLockRecords)
 {
     const PersistentDocumentPtr readOnly = Stored(u"Read only");
