@@ -21,6 +21,7 @@
 #include <Actwell_ScriptProcessor.h>
 #include <KelmarDef_DefinitionSet.h>
 #include <KelmarDef_DocumentDef.h>
+#include <KelmarDef_XMLDefReader.h>
 #include <KelmarSecurity_Functions.h>
 #include <Tablora_Connection.h>
 #include <kelmar/testing/Files.h>
@@ -590,6 +591,54 @@ TEST_F(NetDocuments, ALoadTheServerFailsRaisesItsMessage)
     EXPECT_FALSE(loaded.IsNull());
     EXPECT_FALSE(Service(kim).FindDocumentByKey(def, Key(5), loaded, {}, false));
     EXPECT_TRUE(loaded.IsNull());
+}
+
+// Through the service the save type follows the new flag that the first save clears,
+// and the definition set's exact name (to the scripted peer, which takes every save).
+TEST_F(NetDocuments, TheFirstSaveGoesOutAsNewTheNextAsStored)
+{
+    const std::string text = KelmarTest::ReadFile(server.DefinitionFile().string());
+    const struct
+    {
+        const char* set;
+        int key;
+        std::vector<std::string> saves;
+    } cases[] = {
+        {"KelmarStorageDefinitionSet", 7, {"SaveNewPropertyDocument", "SavePropertyDocument"}},
+        {"kelmarstoragedefinitionset", 8, {"SaveNewDocument", "SaveDocument"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.set);
+        std::string renamed = text;
+        renamed.replace(renamed.find("Name=\"Loopback\""), 15, std::string("Name=\"") + c.set + "\"");
+        const KelmarDef::DefinitionSetPtr set = KelmarDef::CreateDefinitionSet(false);
+        KelmarDef::XMLDefReader reader(false);
+        ASSERT_TRUE(reader.ReadFromString(
+            Textura::LightStringT<char>(renamed.c_str(), static_cast<int>(renamed.size())), set));
+        kim->SetDefinitionSet(Holdwell::CoPtrC<KelmarDef::IDefinitionSet>(set));
+        Holdwell::CoPtrC<KelmarDef::IDocumentDef> typeDef;
+        ASSERT_TRUE(Holdwell::CoPtrC<KelmarDef::IDefinitionSet>(set)->FindDocumentDef(u"DOC", typeDef));
+        const PersistentDocumentPtr document = Service(kim).CreateDocument(typeDef, Key(c.key));
+        document->GetRootBlock()->CreateChildField(u"TITLE", WStr(u"Settings"));
+
+        ScriptedKelmarServer peer;
+        peer.SetScript(LogonScript());
+        kim->GetConnectionService_()->SetNetConnection(OpenAt(peer));
+        Service(kim).SaveDocument(document, kUTF8);
+        KelmarDoc::FieldPtr title;
+        ASSERT_TRUE(document->GetRootBlock()->FindChildField(u"TITLE", title, false));
+        title->SetValue(WStr(u"Settings, changed"));
+        Service(kim).SaveDocument(document, kUTF8);
+        std::vector<std::string> saves;
+        for (const std::string& received : peer.Received()) {
+            const std::string body = BodyOf(received);
+            const std::size_t at = body.find(" Type=\"Save");
+            if (at != std::string::npos)
+                saves.push_back(body.substr(at + 7, body.find('"', at + 7) - at - 7));
+        }
+        EXPECT_EQ(saves, c.saves);
+        kim->GetConnectionService_()->SetNetConnection(NetConnectionPtr());
+    }
 }
 
 TEST_F(NetDocuments, TheRightsFollowTheServersLockRecords)
