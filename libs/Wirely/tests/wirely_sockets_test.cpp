@@ -112,6 +112,9 @@ TEST(WirelyClientSocket, UnresolvableNameRaisesTheResolveText)
     EXPECT_EQ("Cannot resolve address 'no-such-host.invalid'",
               RaisedMessage([] { CreateClientSocket("no-such-host.invalid", 80, 1000); }));
     SetHostResolver(old);
+    // No host at all (a URL without one) is refused the same way, before any resolver.
+    for (const char* host : {static_cast<const char*>(nullptr), ""})
+        EXPECT_EQ("Cannot resolve address ''", RaisedMessage([host] { CreateClientSocket(host, 80, 1000); }));
 }
 
 bool ResolveToLoopback(const char*, std::uint32_t& address)

@@ -38,6 +38,12 @@ HostResolver SetHostResolver(HostResolver resolver)
 
 std::uint32_t ResolveAddress(const char* name, bool raise)
 {
+    // No host (an address without one) names no machine.
+    if (!name || !*name) {
+        if (raise)
+            Faulter::ThrowException("Cannot resolve address %s", Textura::StringT<char>().SQuote().c_str());
+        return INADDR_NONE;
+    }
     in_addr dotted{};
     if (::inet_pton(AF_INET, name, &dotted) == 1 && dotted.s_addr != INADDR_NONE)
         return dotted.s_addr;
