@@ -129,6 +129,15 @@ public:
     // index service does not know.
     Holdwell::CoPtr<KelmarIdx::IIndex> OpenIndex(const String& indexID);
 
+    // A client holds at most the server's MaxIndexCursorsPerClient cursors of the four
+    // kinds together (a token outside a server session, the default bound). Every
+    // open and register checks the bound first, under the lock, and refuses one more
+    // with code 3 and "Client holds <n> index cursors; close cursors before opening
+    // more." before it opens anything; a caller about to make a cursor itself (a
+    // clone) checks first with CheckIndexCursorBound.
+    int GetIndexCursorCount() const;
+    void CheckIndexCursorBound() const;
+
     void OpenIndexSectionCursor(const String& indexID, KelmarNet::OpenCursorModeEnum mode,
                                 Holdwell::CoPtr<KelmarIdx::ISectionCursor>& cursor);
     // Top-level locations only: a parent descriptor fails
@@ -198,6 +207,8 @@ private:
         vosk::HashMapT<DocKey, KelmarDoc::DocumentClientType, vosk::HashTableTraits_Default<DocKey>>;
 
     vosk::IServiceEnvironment* Env(int line) const;
+    // Under the lock.
+    void CheckIndexCursorBound_() const;
 
     vosk::IServiceEnvironment* m_pEnv;
     const String m_SessionID;

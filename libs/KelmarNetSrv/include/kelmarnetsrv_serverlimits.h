@@ -12,6 +12,9 @@
 //   | MaxUploadedDocumentSize     | 64 MiB   | 1 ... 1 GiB      | "UploadDocument"'s inflating |
 //   | MaxSqlDataRows              | 100,000  | 1 ... 10,000,000 | "GetSQLData"'s rows read     |
 //   | TaskWaitTimeout             | 60,000   | 1 ... 600,000    | a request's wait for a task  |
+//   | MaxIndexCursorsPerClient    | 1,000    | 1 ... 1,000,000  | each new index cursor        |
+//   | MaxElementsPerFetch         | 100,000  | 1 ... 10,000,000 | each cursor fetch's answer   |
+//   | MaxHitsPerFetch             | 100,000  | 1 ... 10,000,000 | each query-cursor fetch task |
 #pragma once
 
 namespace KelmarNetSrv {
@@ -39,6 +42,15 @@ struct ServerLimits
     // Milliseconds a request waits for a client task to hand it a result (a file
     // transfer's next chunk) before it answers that the task is still running.
     int TaskWaitTimeout = 60000;
+    // Index cursors (section, term-hit, descriptor and query cursors together) one
+    // client may hold at once; one more open or clone is refused.
+    int MaxIndexCursorsPerClient = 1000;
+    // Elements one cursor fetch hands over, whatever count the client asks for; the
+    // answer's edge status then tells that more remain.
+    int MaxElementsPerFetch = 100000;
+    // Document hits one query-cursor fetch task keeps; a task that stopped at the
+    // bound reports its fetch truncated.
+    int MaxHitsPerFetch = 100000;
 };
 
 // Raises "Server limit '<name>' must lie between <low> and <high>." for the first

@@ -1,4 +1,9 @@
+#include "requests/kelmarnetsrv_resources.h"
+
 #include <kelmarnetsrv_netclienttoken.h>
+#include <kelmarnetsrv_responses.h>
+#include <kelmarnetsrv_server.h>
+#include <kelmarnetsrv_serverlimits.h>
 
 #include <KelmarNetSrv_IndexServiceInterfaces.h>
 #include <KelmarNetSrv_ServerSessionInterfaces.h>
@@ -249,6 +254,7 @@ void NetClientToken::OpenIndexSectionCursor(const String& indexID, KelmarNet::Op
                                             Holdwell::CoPtr<KelmarIdx::ISectionCursor>& cursor)
 {
     const Lock lock(this, kFile, __LINE__);
+    CheckIndexCursorBound_();
     const Holdwell::CoPtr<KelmarIdx::IIndex> index = OpenIndex(indexID);
     AssertIndex(index, __LINE__);
     cursor = mode == KelmarNet::ocmBegin ? index->GetSectionsBegin() : index->GetSectionsEnd();
@@ -261,6 +267,7 @@ bool NetClientToken::OpenIndexDescriptorCursor(const String& indexID,
                                                Holdwell::CoPtr<KelmarIdx::IDescriptorCursor>& cursor)
 {
     const Lock lock(this, kFile, __LINE__);
+    CheckIndexCursorBound_();
     const Holdwell::CoPtr<KelmarIdx::IIndex> index = OpenIndex(indexID);
     AssertIndex(index, __LINE__);
     if (location.GetParentDescriptorID() != 0)
@@ -298,6 +305,7 @@ bool NetClientToken::OpenNestedIndexDescriptorCursor(const String& indexID,
                                                      Holdwell::CoPtr<KelmarIdx::IDescriptorCursor>& cursor)
 {
     const Lock lock(this, kFile, __LINE__);
+    CheckIndexCursorBound_();
     const Holdwell::CoPtr<KelmarIdx::IIndex> index = OpenIndex(indexID);
     AssertIndex(index, __LINE__);
     Holdwell::CoPtr<KelmarIdx::IDescriptor> descriptor;
@@ -316,6 +324,7 @@ bool NetClientToken::OpenIndexTermHitCursor(const String& indexID,
                                             Holdwell::CoPtr<KelmarIdx::ITermHitCursor>& cursor)
 {
     const Lock lock(this, kFile, __LINE__);
+    CheckIndexCursorBound_();
     const Holdwell::CoPtr<KelmarIdx::IIndex> index = OpenIndex(indexID);
     AssertIndex(index, __LINE__);
     Holdwell::CoPtr<KelmarIdx::IDescriptor> descriptor;
@@ -332,6 +341,7 @@ bool NetClientToken::OpenIndexQueryCursor(const String& indexID,
 {
     // No document is indexed while the query runs; the token's other requests go on
     // meanwhile, as the query holds the token's lock only in OpenIndex and to add.
+    CheckIndexCursorBound();
     const TempLockIndexing indexing(Env(__LINE__)->GetService<IIndexerThreadService>());
     const Holdwell::CoPtr<KelmarIdx::IIndex> index = OpenIndex(indexID);
     AssertIndex(index, __LINE__);
@@ -343,9 +353,44 @@ bool NetClientToken::OpenIndexQueryCursor(const String& indexID,
     return ran;
 }
 
+int NetClientToken::GetIndexCursorCount() const
+{
+    const Lock lock(this, kFile, __LINE__);
+    return m_IndexSectionCursors.GetCount() + m_IndexDescriptorCursors.GetCount() +
+           m_IndexTermHitCursors.GetCount() + m_IndexQueryCursors.GetCount();
+}
+
+void NetClientToken::CheckIndexCursorBound() const
+{
+    const Lock lock(this, kFile, __LINE__);
+    CheckIndexCursorBound_();
+}
+
+void NetClientToken::CheckIndexCursorBound_() const
+{
+    // Each cursor holds its index and a share of the lock tracer; a client that opens
+    // without closing would hold them without end.
+    const Holdwell::CoPtr<IServerSession> session = Env(__LINE__)->FindService<IServerSession>();
+    const Holdwell::CoPtr<Server> server =
+        session.IsNull() ? Holdwell::CoPtr<Server>() : session->GetServer();
+    const int limit = server.IsNull() ? ServerLimits().MaxIndexCursorsPerClient
+                                      : server->GetServerLimits().MaxIndexCursorsPerClient;
+    const int held = m_IndexSectionCursors.GetCount() + m_IndexDescriptorCursors.GetCount() +
+                     m_IndexTermHitCursors.GetCount() + m_IndexQueryCursors.GetCount();
+    if (held < limit)
+        return;
+    String count;
+    count.FromInt(held);
+    const String text = String::_Format(
+        Private::LoadStringW(Private::IDS_TOO_MANY_INDEX_CURSORS, "IDS_TOO_MANY_INDEX_CURSORS").c_str(),
+        count);
+    ThrowServerError(3, Textura::StringT<char>(text));
+}
+
 void NetClientToken::RegisterIndexSectionCursor(const Holdwell::CoPtr<KelmarIdx::ISectionCursor>& cursor)
 {
     const Lock lock(this, kFile, __LINE__);
+    CheckIndexCursorBound_();
     RegisterCursor(m_IndexSectionCursors, cursor,
                    "!m_IndexSectionCursors.Find(IObjectWithIDPtrC(pCursor)->GetID(), pCur)", __LINE__);
 }
@@ -354,6 +399,7 @@ void NetClientToken::RegisterIndexDescriptorCursor(
     const Holdwell::CoPtr<KelmarIdx::IDescriptorCursor>& cursor)
 {
     const Lock lock(this, kFile, __LINE__);
+    CheckIndexCursorBound_();
     RegisterCursor(m_IndexDescriptorCursors, cursor,
                    "!m_IndexDescriptorCursors.Find(IObjectWithIDPtrC(pCursor)->GetID(), pCur)", __LINE__);
 }
@@ -361,6 +407,7 @@ void NetClientToken::RegisterIndexDescriptorCursor(
 void NetClientToken::RegisterIndexTermHitCursor(const Holdwell::CoPtr<KelmarIdx::ITermHitCursor>& cursor)
 {
     const Lock lock(this, kFile, __LINE__);
+    CheckIndexCursorBound_();
     RegisterCursor(m_IndexTermHitCursors, cursor,
                    "!m_IndexTermHitCursors.Find(IObjectWithIDPtrC(pCursor)->GetID(), pCur)", __LINE__);
 }

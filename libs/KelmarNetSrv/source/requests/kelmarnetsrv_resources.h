@@ -109,6 +109,8 @@ enum : unsigned
     // documents: SQL data and key ranges a client returns
     IDS_SQL_DATA_TOO_MANY_ROWS = 1111,
     IDS_KEY_RANGE_NOT_OF_USER = 1112,
+    // clients: the index cursors a client holds
+    IDS_TOO_MANY_INDEX_CURSORS = 1107,
 };
 
 // The text of entry `id` in the current language; a missing entry raises the

@@ -1,6 +1,7 @@
 #include "documents/kelmarnetsrv_documentrequests.h"
 #include "downloads/kelmarnetsrv_downloads.h"
 #include "history/kelmarnetsrv_historyrequests.h"
+#include "indexcursors/kelmarnetsrv_cursorrequestbase.h"
 #include "indexservice/kelmarnetsrv_indexrequests.h"
 #include "keys/kelmarnetsrv_keyrequests.h"
 #include "requests/kelmarnetsrv_requestrows.h"
@@ -412,6 +413,7 @@ Server::Server(bool allowMultipleLogons)
     AddRequestRows_downloads(m_RequestTable);
     AddRequestRows_history(m_RequestTable);
     AddRequestRows_indexservice(m_RequestTable);
+    AddRequestRows_indexcursors(m_RequestTable);
     m_pRequestHandler = Holdwell::CoPtr<Wirely::IHttpServerRequestHandler>(
         new Holdwell::UnknownImplT<ServerImpl::HttpServerRequestHandler>(this));
     m_pHttpServer->AttachRequestHandler(m_pRequestHandler, true);

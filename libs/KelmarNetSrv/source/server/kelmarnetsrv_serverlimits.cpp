@@ -38,6 +38,9 @@ void CheckServerLimits(const ServerLimits& limits)
     CheckRange(u"MaxUploadedDocumentSize", limits.MaxUploadedDocumentSize, 1, 1024 * 1024 * 1024);
     CheckRange(u"MaxSqlDataRows", limits.MaxSqlDataRows, 1, 10000000);
     CheckRange(u"TaskWaitTimeout", limits.TaskWaitTimeout, 1, 600000);
+    CheckRange(u"MaxIndexCursorsPerClient", limits.MaxIndexCursorsPerClient, 1, 1000000);
+    CheckRange(u"MaxElementsPerFetch", limits.MaxElementsPerFetch, 1, 10000000);
+    CheckRange(u"MaxHitsPerFetch", limits.MaxHitsPerFetch, 1, 10000000);
 }
 
 } // namespace KelmarNetSrv
