@@ -16,6 +16,10 @@ namespace KelmarIdxStream {
 // A cursor's index while it is open. The link registers with the index's change
 // broadcaster and lets go of the index when MID_KELMARIDXSTREAM_INDEX_CLOSED
 // arrives; it never links again. A link made without an index is closed.
+//
+// The link also counts a reference on the index object for its whole life, closed or
+// not: a cursor's list positions take the lists' locks as they end, and the lists
+// live as long as the object does (a close only detaches their files).
 class IndexLink
 {
 public:
@@ -31,6 +35,8 @@ public:
 private:
     void Index_Closed(const ZEPT::Notifications::Message& message);
 
+    // Released after the receiver has unregistered.
+    Holdwell::CoPtr<KelmarIdx::IIndex> m_pHeld;
     ZEPT::Notifications::Receiver m_Receiver;
     Index* m_pIndex;
 };

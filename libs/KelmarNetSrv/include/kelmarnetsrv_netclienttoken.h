@@ -171,6 +171,9 @@ public:
     bool CloseIndexDescriptorCursor(const LightString& id);
     bool CloseIndexTermHitCursor(const LightString& id);
     bool CloseIndexQueryCursor(const LightString& id);
+    // Lets go of every cursor of the four tables (after the lock), so that none
+    // outlives the indexes the server closes when it stops.
+    void CloseAllIndexCursors();
 
     // ---- the client's transaction connection and selection file ----
     //

@@ -6,7 +6,7 @@
 
 namespace KelmarIdxStream {
 
-IndexLink::IndexLink(Index* index) : m_pIndex(index)
+IndexLink::IndexLink(Index* index) : m_pHeld(index, true), m_pIndex(index)
 {
     if (!m_pIndex)
         return;

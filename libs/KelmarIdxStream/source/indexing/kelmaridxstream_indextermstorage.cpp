@@ -674,6 +674,9 @@ void IndexTermStorage::InsertAny_(const TermOrigin& origin,
             leafEntry->node = descriptors.PlaceAfter(at.descriptors);
     }
     impl.AddDescriptorByDocInfo(docInfoID, leafKey);
+    // A new leaf is found by its ID as well (a new parent is, through WriteBack).
+    if (leafNew)
+        impl.GetDescriptorsByID().Insert(leaf->GetID(), leafKey);
     if (previousNew || (leafNew && !parent.IsNull()))
         WriteBack(impl, parent, previousKey);
     // Under the key it was searched by: the section's own key in the index language.

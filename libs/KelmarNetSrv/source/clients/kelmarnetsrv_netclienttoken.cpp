@@ -465,6 +465,20 @@ bool NetClientToken::CloseIndexQueryCursor(const LightString& id)
     return m_IndexQueryCursors.RemoveByKey(id);
 }
 
+void NetClientToken::CloseAllIndexCursors()
+{
+    CursorTable<KelmarIdx::ISectionCursor> sections;
+    CursorTable<KelmarIdx::IDescriptorCursor> descriptors;
+    CursorTable<KelmarIdx::ITermHitCursor> termHits;
+    CursorTable<KelmarIdx::IQueryCursor> queries;
+    // A cursor's end takes its index's locks: not under the token's.
+    const Lock lock(this, kFile, __LINE__);
+    sections.Swap(m_IndexSectionCursors);
+    descriptors.Swap(m_IndexDescriptorCursors);
+    termHits.Swap(m_IndexTermHitCursors);
+    queries.Swap(m_IndexQueryCursors);
+}
+
 // ---- transaction connection and selection file -------------------------------------------
 
 // Two requests of one client may run at once (a keep-alive beside a commit), so the

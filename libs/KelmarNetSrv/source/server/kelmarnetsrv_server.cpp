@@ -52,6 +52,7 @@
 #include <chrono>
 #include <cstring>
 #include <thread>
+#include <vector>
 
 namespace KelmarNetSrv {
 
@@ -778,6 +779,17 @@ void Server::Stop_()
     if (connections.IsNull())
         Faulter::ThrowAssertException("!pConnService.IsEmpty()", kFile, __LINE__);
     DeleteClientSessionRows_();
+    // The logoff frees the indexes; no client's cursor may outlive its index.
+    {
+        std::vector<ClientTokenPtr> tokens;
+        {
+            const Loomtrace::DbgThreadMutexLock lock(&m_TokenLock, kFile, __LINE__);
+            for (auto it = m_ClientTokens.GetFirst(); !it.AtEnd(); it.Next())
+                tokens.push_back(it.cref_At());
+        }
+        for (const ClientTokenPtr& token : tokens)
+            token->CloseAllIndexCursors();
+    }
     connections->ForceLogoff();
     RemoveAllClientTokens();
     m_pDefinitionSet->Clear();
