@@ -30,9 +30,10 @@
 namespace KelmarNetSrv {
 
 // What the query engine asks while it works for a task: whether the task was asked to
-// end. It refers to its task without owning it; the task detaches it when its thread
-// ends, and from then on it answers false (the work it belonged to ran to its end;
-// later fetches come with a status of their own).
+// end. It refers to its task without owning it; the task detaches it once its query or
+// fetch has ended, and at the latest when its thread ends. From then on it answers
+// false (the work it belonged to ran to its end; later fetches come with a status of
+// their own).
 class QueryTerminateStatus : public Holdwell::UnknownImplBase, public vosk::IQueryTerminateStatus
 {
 public:

@@ -24,8 +24,9 @@ using KelmarNetSrv::ServerIndexService;
 class IndexServiceStore : public DocServiceStore
 {
 public:
+    // `sectionLabel`, when given, is the section's display label in English.
     explicit IndexServiceStore(const std::string& connectionString = std::string(),
-                               const char* sectionAttributes = "")
+                               const char* sectionAttributes = "", const char* sectionLabel = nullptr)
         : DocServiceStore(connectionString)
     {
         std::string text = KelmarTest::ReadFile(definitions);
@@ -36,7 +37,9 @@ public:
                                 "      <kx:IndexSections>\n"
                                 "        <kx:IndexSection ID=\"TI\" Delimiters=\" \"") +
                         sectionAttributes +
-                        "/>\n"
+                        (sectionLabel ? std::string("><kx:DisplayLabel Language=\"0x409\" Value=\"") + sectionLabel +
+                                            "\"/></kx:IndexSection>\n"
+                                      : std::string("/>\n")) +
                         "      </kx:IndexSections>\n"
                         "    </kx:IndexDef>\n"
                         "  </kx:IndexDefs>\n");

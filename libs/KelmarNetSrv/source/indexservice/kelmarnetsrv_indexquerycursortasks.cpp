@@ -134,6 +134,9 @@ void OpenIndexQueryCursorTaskThread::DoExecute()
         m_bResult = result;
         m_nCurrent = m_nMaximum;
     }
+    // The query ran to its end: a termination from now on must not empty the
+    // fetches of the cursor, which the query's status may still be asked for.
+    status->Detach();
     Ledgerly::WriteLog("OpenIndexQueryCursorTaskThread::DoExecuteTask switch to wait-loop");
     while (!TerminateRequested())
         Sleep(kWaitStepMilliseconds);
@@ -232,6 +235,7 @@ void IndexQueryCursorFetchElementsTaskThread::DoExecute()
             asked == bound && m_nCount != bound && m_Hits.Count() >= bound && !m_pQueryCursor->AtEnd();
         m_TruncateStatus = delivered && !bounded ? KelmarIdx::tsAllRequestedRange : KelmarIdx::tsTruncated;
         m_nPosition = 0;
+        status->Detach();
     }
     {
         const std::lock_guard<std::mutex> lock(m_Lock);

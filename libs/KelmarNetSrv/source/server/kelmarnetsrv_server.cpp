@@ -364,7 +364,9 @@ protected:
             ~Clear() { server->IndexRecoveryThreadEnded_(); }
         } clear{m_pServer};
         const Vexbind::CoInit scope;
-        m_pServer->GetSession()->GetService<IServerIndexService>()->RecoverIndexes();
+        // Through the server's lookup, which a host's test double may replace.
+        if (const Holdwell::CoPtr<IServerIndexService> index = m_pServer->FindServerIndexService())
+            index->RecoverIndexes();
     }
 
 private:
