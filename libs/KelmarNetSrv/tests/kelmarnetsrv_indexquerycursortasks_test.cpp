@@ -56,12 +56,13 @@ OpenTask NewOpen(const KelmarNetSrv::NetClientTokenPtr& token, const char16_t* t
 
 // ---- the stand-in server: recovery and early termination --------------------------------
 
-class RecoveringIndex : public IndexStandIn
+// Keeps the server's index recovery thread in its last step while `hold` is set.
+struct RecoveryHold
 {
-public:
-    void RecoverIndexes() override
+    std::atomic<bool> hold{true};
+    void Wait(KelmarNetSrv::Server*)
     {
-        while (recovering.load())
+        while (hold.load())
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
 };
@@ -71,13 +72,13 @@ class QueryTasksWithoutIndex : public TaskServerTest
 protected:
     void SetUp() override
     {
-        server->index = Holdwell::CoPtr<IndexStandIn>(new Holdwell::UnknownImplT<RecoveringIndex>);
-        server->index->recovering = true;
+        server->OnAfterRecoveringIndexes.Bind<RecoveryHold, &RecoveryHold::Wait>(&recovery);
         Start();
         kim = Logon();
     }
-    void TearDown() override { server->index->recovering = false; }
+    void TearDown() override { recovery.hold = false; }
 
+    RecoveryHold recovery;
     KelmarNetSrv::NetClientTokenPtr kim;
 };
 
@@ -104,7 +105,7 @@ TEST_F(QueryTasksWithoutIndex, ATaskStartedDuringARecoveryFailsAtOnce)
 
 TEST_F(QueryTasksWithoutIndex, ATaskTerminatedBeforeItRanEndsWithoutResultOrError)
 {
-    server->index->recovering = false;
+    recovery.hold = false;
     ASSERT_TRUE(KelmarTest::Eventually([&] { return !server->GetIndexRecovering(); }));
     const OpenTask open = NewOpen(kim, u"Title[TI] = 'deed'");
     const std::string id = U8(open->GetTaskID().GetString());

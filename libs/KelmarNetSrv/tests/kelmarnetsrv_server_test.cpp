@@ -407,6 +407,18 @@ TEST_F(ServerTest, ServerLimitsOutOfRangeAreRefusedBeforeAnythingChanges)
          "Server limit 'TaskWaitTimeout' must lie between 1 and 600000."},
         {{100, 120000, 16, 30000, 10000, 1024, 100, 600001},
          "Server limit 'TaskWaitTimeout' must lie between 1 and 600000."},
+        {{100, 120000, 16, 30000, 10000, 1024, 100000, 60000, 0},
+         "Server limit 'MaxIndexCursorsPerClient' must lie between 1 and 1000000."},
+        {{100, 120000, 16, 30000, 10000, 1024, 100000, 60000, 1000001},
+         "Server limit 'MaxIndexCursorsPerClient' must lie between 1 and 1000000."},
+        {{100, 120000, 16, 30000, 10000, 1024, 100000, 60000, 1000, 0},
+         "Server limit 'MaxElementsPerFetch' must lie between 1 and 10000000."},
+        {{100, 120000, 16, 30000, 10000, 1024, 100000, 60000, 1000, 10000001},
+         "Server limit 'MaxElementsPerFetch' must lie between 1 and 10000000."},
+        {{100, 120000, 16, 30000, 10000, 1024, 100000, 60000, 1000, 100000, 0},
+         "Server limit 'MaxHitsPerFetch' must lie between 1 and 10000000."},
+        {{100, 120000, 16, 30000, 10000, 1024, 100000, 60000, 1000, 100000, 10000001},
+         "Server limit 'MaxHitsPerFetch' must lie between 1 and 10000000."},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(KelmarTest::RaisedText([&] { server->SetServerLimits(c.limits); }), c.text);

@@ -370,9 +370,13 @@ void NetClientToken::CheckIndexCursorBound_() const
 {
     // Each cursor holds its index and a share of the lock tracer; a client that opens
     // without closing would hold them without end.
+    // A session that has no server to give (a host's own) keeps the default bound.
     const Holdwell::CoPtr<IServerSession> session = Env(__LINE__)->FindService<IServerSession>();
-    const Holdwell::CoPtr<Server> server =
-        session.IsNull() ? Holdwell::CoPtr<Server>() : session->GetServer();
+    Holdwell::CoPtr<Server> server;
+    if (!session.IsNull()) {
+        Faulter::ExceptionInfoPtr ignored;
+        Faulter::SafeExecuteCall([&] { server = session->GetServer(); }, ignored);
+    }
     const int limit = server.IsNull() ? ServerLimits().MaxIndexCursorsPerClient
                                       : server->GetServerLimits().MaxIndexCursorsPerClient;
     const int held = m_IndexSectionCursors.GetCount() + m_IndexDescriptorCursors.GetCount() +

@@ -364,9 +364,7 @@ protected:
             ~Clear() { server->IndexRecoveryThreadEnded_(); }
         } clear{m_pServer};
         const Vexbind::CoInit scope;
-        // Through the server's lookup, which a host's test double may replace.
-        if (const Holdwell::CoPtr<IServerIndexService> index = m_pServer->FindServerIndexService())
-            index->RecoverIndexes();
+        m_pServer->GetSession()->GetService<IServerIndexService>()->RecoverIndexes();
     }
 
 private:
