@@ -78,18 +78,18 @@ TEST(IndexTermStorage, AValueBecomesAChainOfNestedDescriptorsWithTheDocPointerOn
         const char16_t* section;
         const char16_t* value;
         const char* tree;
-        int byID; // DescriptorsByID entries: only parents written back have one
+        int byID; // DescriptorsByID entries: one per new descriptor, parents and leaves
     };
     const Case cases[] = {
-        {u"HI", u"A / B / 3", "count 1\nA t0 n1\n  B t0 n1\n    3 t2 n0 1:1@0\n", 2},
-        {u"HI", u"A//2", "count 1\nA t0 n1\n  2 t2 n0 1:1@0\n", 1},
+        {u"HI", u"A / B / 3", "count 1\nA t0 n1\n  B t0 n1\n    3 t2 n0 1:1@0\n", 3},
+        {u"HI", u"A//2", "count 1\nA t0 n1\n  2 t2 n0 1:1@0\n", 2},
         {u"HI", u" / // ", "no section", 0},
-        {u"HI", u"7", "count 1\n7 t2 n0 1:1@0\n", 0},
-        {u"TI", u"A / B", "count 1\nA / B t0 n0 1:1@0\n", 0},
+        {u"HI", u"7", "count 1\n7 t2 n0 1:1@0\n", 1},
+        {u"TI", u"A / B", "count 1\nA / B t0 n0 1:1@0\n", 1},
         {u"TI", u"", "no section", 0},
         {u"TI", u"  \t ", "no section", 0},
         // A time range keeps its delimiters and blanks.
-        {u"DT", u"1900/1950 x", "count 1\n1900/1950 x t4 n0 1:1@0\n", 0},
+        {u"DT", u"1900/1950 x", "count 1\n1900/1950 x t4 n0 1:1@0\n", 1},
     };
     for (const Case& c : cases) {
         StorageFixture f;
@@ -119,8 +119,8 @@ TEST(IndexTermStorage, ASecondChainSharesItsParentsAndRaisesTheirNestedCounts)
                              "  5 t2 n0 1:1@2\n"
                              "C t0 n1\n"
                              "  6 t2 n0 1:1@3\n");
-    // A, B and C are parents; IDs run on from the list's last.
-    EXPECT_EQ(f.Impl().GetDescriptorsByID().GetCount(), 3);
+    // Every descriptor is found by its ID; IDs run on from the list's last.
+    EXPECT_EQ(f.Impl().GetDescriptorsByID().GetCount(), 7);
     EXPECT_EQ(f.Impl().GetDescriptors().GetTraits()->GetLastID(), 7);
 }
 
