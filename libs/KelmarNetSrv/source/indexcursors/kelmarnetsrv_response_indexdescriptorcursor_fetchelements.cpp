@@ -20,6 +20,18 @@ constexpr const char* kFile = "source\\kelmarnetsrv_response_indexdescriptorcurs
 namespace RC = KelmarNet::RequestConstants::IndexDescriptorCursorFetchElements;
 namespace AC = KelmarNet::ResponseConstants::IndexDescriptorCursorFetchElements;
 
+// The term-type texts, made once: a fetch writes one per descriptor.
+const Response::String& TermTypeText(KelmarDef::FieldTypeEnum type)
+{
+    static const Response::String texts[] = {
+        KelmarDef::EnumToStringW(KelmarDef::ttText), KelmarDef::EnumToStringW(KelmarDef::ttAlphaNum),
+        KelmarDef::EnumToStringW(KelmarDef::ttInteger), KelmarDef::EnumToStringW(KelmarDef::ttFloat),
+        KelmarDef::EnumToStringW(KelmarDef::ttTimeRange)};
+    static const Response::String other;
+    const int index = static_cast<int>(type);
+    return index >= 0 && index < 5 ? texts[index] : other;
+}
+
 } // namespace
 
 Response::Response(Server* server, NetClientTokenPtr token) : AuthenticResponse(server, token) {}
@@ -72,7 +84,7 @@ void Response::_DoWriteResponse(Markwell::XMLWriteStream& writer)
         const Holdwell::CoPtrC<KelmarIdx::IReliableIndexItem> reliable(descriptor);
         const KelmarIdx::TermUnit term = descriptor->GetTermUnit();
         writer.BeginWriteElement(AC::XML_ELEM_W_INDEX_DESCRIPTOR);
-        writer.WriteAttribute(AC::XML_ATTR_W_TERM_TYPE, KelmarDef::EnumToStringW(term.GetTermType()));
+        writer.WriteAttribute(AC::XML_ATTR_W_TERM_TYPE, TermTypeText(term.GetTermType()));
         writer.WriteAttribute(AC::XML_ATTR_W_TERM_VALUE, term.GetTerm());
         writer.WriteAttribute(AC::XML_ATTR_W_DESCRIPTOR_ID, descriptor->GetID());
         if (const int nested = descriptor->GetNestedDescriptorCount(); nested != 0)
