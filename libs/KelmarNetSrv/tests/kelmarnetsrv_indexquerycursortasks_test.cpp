@@ -182,13 +182,13 @@ protected:
 
 TEST_F(QueryTasks, AQueryTheLanguageRejectsFailsTheTaskAndRegistersNoCursor)
 {
-    const OpenTask open = NewOpen(kim.token, u"Title[TI] = ");
+    const OpenTask open = NewOpen(kim.token, u"Title[TI] = 'ten' AND");
     const std::string id = U8(open->GetTaskID().GetString());
     open->Resume();
     ASSERT_TRUE(KelmarTest::Eventually([&] { return TaskStatus(id).status != 200; }));
     const Answer answer = TaskStatus(id);
     EXPECT_EQ(answer.Header("X-Exception-Code"), "4");
-    EXPECT_FALSE(answer.body.empty());
+    EXPECT_EQ(answer.body, "DocAND expression is not complete: right part is missing");
     EXPECT_EQ(kim.token->GetIndexCursorCount(), 0);
     EXPECT_FALSE(open->GetResult());
 }
