@@ -318,6 +318,27 @@ TEST_F(IndexCursors, TheSectionCountOfAnIndexAndAQueryCursorCloseWithoutBody)
     EXPECT_EQ(kim.token->GetIndexCursorCount(), 0);
 }
 
+TEST_F(IndexCursors, EachTypeBeforeLogonIsNotAuthorized)
+{
+    const LoggedOnClient nobody;
+    const std::string id = OpenSection();
+    const char* const types[] = {"IndexDescriptorCursorOpen",
+                                 "IndexNestedDescriptorsCursorOpen",
+                                 "IndexDescriptorCursorClone",
+                                 "IndexDescriptorCursorClose",
+                                 "IndexDescriptorCursorGetEdgeStatus",
+                                 "IndexDescriptorCursorMove",
+                                 "IndexDescriptorCursorFetchElements",
+                                 "IndexDescriptorCursorFindByTermUnit",
+                                 "IndexFindDescriptorByID",
+                                 "IndexGetSectionCount",
+                                 "IndexQueryCursorClose"};
+    for (const char* type : types)
+        EXPECT_EQ(Request(type, "ID=\"" + id + "\"", &nobody),
+                  std::string("17: Request is not authorized: '") + type + "'.");
+    EXPECT_EQ(kim.token->GetIndexCursorCount(), 1) << "nothing was opened or closed";
+}
+
 // ---- the bounds ---------------------------------------------------------------------------
 
 class BoundedIndexCursors : public ::testing::Test, public IndexCursorStore
