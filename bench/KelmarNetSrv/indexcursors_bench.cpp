@@ -78,7 +78,6 @@ Fixture& Shared()
 void BM_FetchDescriptorsOverLoopback(benchmark::State& state)
 {
     Fixture& f = Shared();
-    const KelmarIdx::SectionSpec spec(String(u"Title"), String(u"TI"));
     for (auto _ : state) {
         const std::string opened = f.Send("IndexDescriptorCursorOpen",
                                           "IndexID=\"Main\" SectionID=\"TI\" SectionDisplayLabel=\"Title\" "
