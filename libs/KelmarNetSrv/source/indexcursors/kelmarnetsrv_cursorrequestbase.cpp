@@ -73,12 +73,6 @@ void AddRequestRows_indexcursors(RequestTable& table)
 
 namespace IndexCursors {
 
-namespace {
-
-constexpr const char* kFile = "source\\kelmarnetsrv_cursorrequestbase";
-
-} // namespace
-
 CursorBody::CursorBody(const Markwell::XMLView& qName, const Markwell::XMLAttributesPtr& attributes,
                        const LightString& element, std::initializer_list<LightString> names,
                        const std::vector<String>& openElements)
