@@ -5,7 +5,8 @@
 // The text is the window's own (Wnd::text), so WM_GETTEXT and WM_GETTEXTLENGTH are
 // the default processing's; the rest of an edit's state lives here by handle, from
 // WM_NCCREATE to WM_NCDESTROY. The selection runs from the anchor to the caret, the
-// caret being the end that moves.
+// caret being the end that moves. Every change of the text, the selection or the
+// scrolling ends in Redraw, which brings the scroll bars and the caret after it.
 #include "winuser_internal.h"
 
 #include "platform/clipboard.h"
@@ -125,6 +126,16 @@ void Notify(const Wnd& w, WORD code)
         Send(parent, WM_COMMAND, MAKEWPARAM(int(w.id), code), reinterpret_cast<LPARAM>(w.hwnd));
 }
 
+// The text changed: EN_UPDATE while the change is not yet drawn, then EN_CHANGE,
+// unless the parent destroyed the edit in between.
+void NotifyChange(const Wnd& w)
+{
+    const HWND hwnd = w.hwnd;
+    Notify(w, EN_UPDATE);
+    if (gEdits.count(hwnd))
+        Notify(w, EN_CHANGE);
+}
+
 HFONT FontOf(const Edit& e)
 {
     return e.font ? e.font : static_cast<HFONT>(GetStockObject(SYSTEM_FONT));
@@ -159,6 +170,12 @@ public:
         TEXTMETRICW tm{};
         GetTextMetricsW(m_dc, &tm);
         return std::max<int>(1, tm.tmHeight);
+    }
+    int AverageWidth() const
+    {
+        TEXTMETRICW tm{};
+        GetTextMetricsW(m_dc, &tm);
+        return std::max<int>(1, tm.tmAveCharWidth);
     }
 
 private:
@@ -243,8 +260,88 @@ std::vector<Line> Lines(const Wnd& w, const Edit& e)
     return lines;
 }
 
-void Redraw(Wnd& w)
+// The whole lines the edit's height shows, at least one.
+int VisibleLines(const Wnd& w, const Measure& m)
 {
+    return std::max(1, ClientHeight(w) / m.LineHeight());
+}
+
+// The widest line's width and the room for a line.
+int WidestLine(const Wnd& w, const Edit& e, const std::vector<Line>& lines, const Measure& m)
+{
+    int widest = 0;
+    for (const Line& line : lines)
+        widest = std::max(widest, m.Width(Shown(w, e, line)));
+    return widest;
+}
+
+int Room(const Wnd& w, const Edit& e)
+{
+    return std::max(1, ClientWidth(w) - e.leftMargin - e.rightMargin);
+}
+
+// The farthest the lines scroll up: the last line at the bottom.
+int LastFirstLine(const Wnd& w, const std::vector<Line>& lines, const Measure& m)
+{
+    return std::max(0, int(lines.size()) - VisibleLines(w, m));
+}
+
+// A multi-line edit's scroll bars: SB_VERT in lines (its page the lines shown),
+// SB_HORZ in pixels of the widest line (its page the room for a line).
+void UpdateScrollBars(Wnd& w, Edit& e)
+{
+    if (!Multi(w))
+        return;
+    const auto lines = Lines(w, e);
+    Measure m(w, e);
+    e.firstLine = std::clamp(e.firstLine, 0, LastFirstLine(w, lines, m));
+    const HWND hwnd = w.hwnd;
+    const DWORD style = w.style;
+    if (style & WS_VSCROLL) {
+        const SCROLLINFO si{sizeof(SCROLLINFO),
+                            SIF_RANGE | SIF_PAGE | SIF_POS,
+                            0,
+                            int(lines.size()) - 1,
+                            UINT(VisibleLines(w, m)),
+                            e.firstLine,
+                            0};
+        SetScrollInfo(hwnd, SB_VERT, &si, 1);
+    }
+    if (style & WS_HSCROLL) {
+        const int room = Room(w, e);
+        const int extent = std::max(WidestLine(w, e, lines, m), e.scrollX + room);
+        const SCROLLINFO si{
+            sizeof(SCROLLINFO), SIF_RANGE | SIF_PAGE | SIF_POS, 0, extent - 1, UINT(room), e.scrollX, 0};
+        SetScrollInfo(hwnd, SB_HORZ, &si, 1);
+    }
+}
+
+// Where the caret stands, in client coordinates, and the line height.
+POINT CaretPoint(const Wnd& w, const Edit& e, int& height)
+{
+    const auto lines = Lines(w, e);
+    const int li = LineOf(lines, e.caret);
+    const Line& line = lines[std::size_t(li)];
+    Measure m(w, e);
+    height = m.LineHeight();
+    const std::u16string shown = Shown(w, e, line);
+    const int x = LineX(w, e, m.Width(shown)) + m.Width(shown.substr(0, std::size_t(e.caret - line.start)));
+    return POINT{x, (li - e.firstLine) * height};
+}
+
+void PlaceCaret(const Wnd& w, const Edit& e)
+{
+    if (!e.focused)
+        return;
+    int height = 1;
+    const POINT at = CaretPoint(w, e, height);
+    SetCaretPos(at.x, at.y);
+}
+
+void Redraw(Wnd& w, Edit& e)
+{
+    UpdateScrollBars(w, e);
+    PlaceCaret(w, e);
     InvalidateRect(w.hwnd, nullptr, 0);
 }
 
@@ -255,7 +352,7 @@ void ScrollToCaret(Wnd& w, Edit& e)
     const int li = LineOf(lines, e.caret);
     Measure m(w, e);
     if (Multi(w)) {
-        const int visible = std::max(1, ClientHeight(w) / m.LineHeight());
+        const int visible = VisibleLines(w, m);
         if (li < e.firstLine)
             e.firstLine = li;
         else if (li >= e.firstLine + visible)
@@ -280,12 +377,27 @@ void SetSelection(Wnd& w, Edit& e, int anchor, int caret)
     e.caret = Snap(w, caret);
     e.typing = false;
     ScrollToCaret(w, e);
-    Redraw(w);
+    Redraw(w, e);
+}
+
+// Whether putting `insert` in place of [a, b) adds lines where the edit's height
+// has none: more lines than before, and more than it shows.
+bool AddsLinesBelow(Wnd& w, const Edit& e, int a, int b, const std::u16string& insert)
+{
+    const std::size_t before = Lines(w, e).size();
+    std::u16string text = w.text;
+    text.replace(std::size_t(a), std::size_t(b - a), insert);
+    std::swap(w.text, text);
+    const std::size_t after = Lines(w, e).size();
+    std::swap(w.text, text);
+    Measure m(w, e);
+    return after > before && after > std::size_t(VisibleLines(w, m));
 }
 
 // Replaces the selection with `insert`. The limit holds for what the user types or
 // pastes and for EM_REPLACESEL (what does not fit is left out, and EN_MAXTEXT tells
-// so); a single-line edit without ES_AUTOHSCROLL takes nothing its width cannot show.
+// so); a single-line edit without ES_AUTOHSCROLL takes nothing its width cannot show,
+// a multi-line one without ES_AUTOVSCROLL nothing that needs lines below its height.
 // Answers whether the text changed.
 bool Replace(Wnd& w, Edit& e, std::u16string insert, bool undoable, bool typed)
 {
@@ -306,6 +418,10 @@ bool Replace(Wnd& w, Edit& e, std::u16string insert, bool undoable, bool typed)
             maxed = true;
         }
     }
+    if (Multi(w) && !(w.style & ES_AUTOVSCROLL) && !insert.empty() && AddsLinesBelow(w, e, a, b, insert)) {
+        insert.clear();
+        maxed = true;
+    }
     if (insert.empty() && a == b) {
         if (maxed)
             Notify(w, EN_MAXTEXT);
@@ -324,14 +440,14 @@ bool Replace(Wnd& w, Edit& e, std::u16string insert, bool undoable, bool typed)
     w.text.replace(std::size_t(a), std::size_t(b - a), insert);
     e.anchor = e.caret = a + int(insert.size());
     ScrollToCaret(w, e);
-    Redraw(w);
+    Redraw(w, e);
     const HWND hwnd = w.hwnd;
     if (maxed) {
         Notify(w, EN_MAXTEXT);
         if (!gEdits.count(hwnd))
             return true; // the parent destroyed the edit
     }
-    Notify(w, EN_CHANGE);
+    NotifyChange(w);
     return true;
 }
 
@@ -557,12 +673,9 @@ void Paint(Wnd& w, Edit& e)
     SetBkMode(dc, TRANSPARENT);
     const auto lines = Lines(w, e);
     const bool showSelection = e.focused || (w.style & ES_NOHIDESEL);
-    int caretX = -1;
-    int caretY = 0;
-    int height = 1;
     {
         Measure m(w, e);
-        height = m.LineHeight();
+        const int height = m.LineHeight();
         for (int li = e.firstLine; li < int(lines.size()); ++li) {
             const int y = (li - e.firstLine) * height;
             if (y >= client.bottom)
@@ -581,17 +694,129 @@ void Paint(Wnd& w, Edit& e)
                 SetTextColor(dc, GetSysColor(COLOR_HIGHLIGHTTEXT));
                 TextOutW(dc, xs, y, shown.data() + s, t - s);
             }
-            if (e.caret >= line.start && e.caret <= line.start + line.length &&
-                LineOf(lines, e.caret) == li) {
-                caretX = x0 + m.Width(shown.substr(0, std::size_t(e.caret - line.start)));
-                caretY = y;
-            }
         }
     }
-    if (e.focused && caretX >= 0)
-        FillWith(dc, RECT{caretX, caretY, caretX + 1, caretY + height}, COLOR_WINDOWTEXT);
     SelectObject(dc, oldFont);
     EndPaint(w.hwnd, &ps);
+}
+
+// Scrolls the lines to `first` (clamped); answers whether they moved.
+bool ScrollLinesTo(Wnd& w, Edit& e, int first)
+{
+    if (!Multi(w))
+        return false;
+    const auto lines = Lines(w, e);
+    Measure m(w, e);
+    first = std::clamp(first, 0, LastFirstLine(w, lines, m));
+    if (first == e.firstLine)
+        return false;
+    e.firstLine = first;
+    return true;
+}
+
+// Shifts the lines left to `x` pixels (clamped to the widest line); answers whether
+// they moved.
+bool ScrollAcrossTo(Wnd& w, Edit& e, int x)
+{
+    const auto lines = Lines(w, e);
+    Measure m(w, e);
+    x = std::clamp(x, 0, std::max(0, WidestLine(w, e, lines, m) - Room(w, e)));
+    if (x == e.scrollX)
+        return false;
+    e.scrollX = x;
+    return true;
+}
+
+// The line a scroll-bar code of SB_VERT scrolls to; -1 for a code that does not scroll.
+int VerticalTarget(const Wnd& w, const Edit& e, WPARAM wParam)
+{
+    const auto lines = Lines(w, e);
+    Measure m(w, e);
+    const int page = VisibleLines(w, m);
+    switch (LOWORD(wParam)) {
+    case SB_LINEUP:
+        return std::max(0, e.firstLine - 1);
+    case SB_LINEDOWN:
+        return e.firstLine + 1;
+    case SB_PAGEUP:
+        return std::max(0, e.firstLine - page);
+    case SB_PAGEDOWN:
+        return e.firstLine + page;
+    case SB_THUMBPOSITION:
+    case SB_THUMBTRACK:
+        return HIWORD(wParam);
+    case SB_TOP:
+        return 0;
+    case SB_BOTTOM:
+        return LastFirstLine(w, lines, m);
+    default:
+        return -1;
+    }
+}
+
+// The same for SB_HORZ, in pixels: a line is an average character, a page the room.
+int HorizontalTarget(const Wnd& w, const Edit& e, WPARAM wParam)
+{
+    const auto lines = Lines(w, e);
+    Measure m(w, e);
+    const int room = Room(w, e);
+    switch (LOWORD(wParam)) {
+    case SB_LINELEFT:
+        return std::max(0, e.scrollX - m.AverageWidth());
+    case SB_LINERIGHT:
+        return e.scrollX + m.AverageWidth();
+    case SB_PAGELEFT:
+        return std::max(0, e.scrollX - room);
+    case SB_PAGERIGHT:
+        return e.scrollX + room;
+    case SB_THUMBPOSITION:
+    case SB_THUMBTRACK:
+        return HIWORD(wParam);
+    case SB_LEFT:
+        return 0;
+    case SB_RIGHT:
+        return WidestLine(w, e, lines, m);
+    default:
+        return -1;
+    }
+}
+
+// A single-line edit's first character shown: the first that begins at or right
+// of the scrolled-off part.
+int FirstVisibleChar(const Wnd& w, const Edit& e)
+{
+    Measure m(w, e);
+    const std::u16string shown = Shown(w, e, Line{0, Length(w)});
+    int i = 0;
+    while (i < int(shown.size()) && m.Width(shown.substr(0, std::size_t(i))) < e.scrollX)
+        ++i;
+    return i;
+}
+
+// Takes the margins of EM_SETMARGINS: a width, or EC_USEFONTINFO for half the font's
+// average character width (0 while the edit has no font of its own).
+void SetMargins(const Wnd& w, Edit& e, WPARAM which, LPARAM widths)
+{
+    const auto fromFont = [&] {
+        if (!e.font)
+            return 0;
+        Measure m(w, e);
+        return m.AverageWidth() / 2;
+    };
+    const WORD left = LOWORD(std::uintptr_t(widths));
+    const WORD right = HIWORD(std::uintptr_t(widths));
+    if (which & EC_LEFTMARGIN)
+        e.leftMargin = left == EC_USEFONTINFO ? fromFont() : left;
+    if (which & EC_RIGHTMARGIN)
+        e.rightMargin = right == EC_USEFONTINFO ? fromFont() : right;
+}
+
+void ShowOwnCaret(Wnd& w, Edit& e)
+{
+    Measure m(w, e);
+    CreateCaret(w.hwnd, nullptr, 1, m.LineHeight());
+    PlaceCaret(w, e);
+    ShowCaret(w.hwnd);
 }
 
 LRESULT PackSel(int start, int end)
@@ -610,8 +835,8 @@ LRESULT Message(Wnd& w, Edit& e, UINT message, WPARAM wParam, LPARAM lParam)
         e.anchor = e.caret = 0;
         e.firstLine = e.scrollX = 0;
         e.canUndo = e.typing = false;
-        Redraw(w);
-        Notify(w, EN_CHANGE);
+        Redraw(w, e);
+        NotifyChange(w);
         return 1;
     case EM_GETSEL:
         if (wParam)
@@ -649,8 +874,8 @@ LRESULT Message(Wnd& w, Edit& e, UINT message, WPARAM wParam, LPARAM lParam)
         e.undoCaret = caret;
         e.typing = false;
         ScrollToCaret(w, e);
-        Redraw(w);
-        Notify(w, EN_CHANGE);
+        Redraw(w, e);
+        NotifyChange(w);
         return 1;
     }
     case EM_EMPTYUNDOBUFFER:
@@ -665,12 +890,12 @@ LRESULT Message(Wnd& w, Edit& e, UINT message, WPARAM wParam, LPARAM lParam)
         return LRESULT(e.limit);
     case EM_SETREADONLY:
         w.style = wParam ? (w.style | ES_READONLY) : (w.style & ~ES_READONLY);
-        Redraw(w);
+        Redraw(w, e);
         return 1;
     case EM_SETPASSWORDCHAR:
         e.password = char16_t(wParam);
         w.style = e.password ? (w.style | ES_PASSWORD) : (w.style & ~ES_PASSWORD);
-        Redraw(w);
+        Redraw(w, e);
         return 0;
     case EM_GETPASSWORDCHAR:
         return e.password;
@@ -697,19 +922,51 @@ LRESULT Message(Wnd& w, Edit& e, UINT message, WPARAM wParam, LPARAM lParam)
             return 0;
         return lines[std::size_t(LineOf(lines, pos))].length;
     }
+    case WM_VSCROLL:
+    case WM_HSCROLL: {
+        const bool vertical = message == WM_VSCROLL;
+        const int to = vertical ? VerticalTarget(w, e, wParam) : HorizontalTarget(w, e, wParam);
+        if (to < 0 || !(vertical ? ScrollLinesTo(w, e, to) : ScrollAcrossTo(w, e, to)))
+            return 0;
+        Notify(w, vertical ? EN_VSCROLL : EN_HSCROLL); // before the scrolled lines are drawn
+        if (gEdits.count(hwnd))
+            Redraw(w, e);
+        return 0;
+    }
+    case EM_LINESCROLL: {
+        if (!Multi(w))
+            return 0;
+        int across = 0;
+        {
+            Measure m(w, e);
+            across = int(wParam) * m.AverageWidth();
+        }
+        const bool moved = ScrollAcrossTo(w, e, e.scrollX + across);
+        if (ScrollLinesTo(w, e, e.firstLine + int(lParam)) || moved)
+            Redraw(w, e);
+        return 1;
+    }
+    case EM_SCROLL: {
+        const WORD code = LOWORD(wParam);
+        if (!Multi(w) || code > SB_PAGEDOWN)
+            return 0;
+        const int before = e.firstLine;
+        if (ScrollLinesTo(w, e, VerticalTarget(w, e, code)))
+            Redraw(w, e);
+        return LRESULT(std::uint32_t(WORD(e.firstLine - before)) | (1u << 16));
+    }
+    case EM_GETFIRSTVISIBLELINE:
+        return Multi(w) ? e.firstLine : FirstVisibleChar(w, e);
     case EM_SCROLLCARET:
         ScrollToCaret(w, e);
-        Redraw(w);
+        Redraw(w, e);
         return 1;
     case EM_GETMARGINS:
         return MAKELPARAM(e.leftMargin, e.rightMargin);
     case EM_SETMARGINS:
-        if (wParam & EC_LEFTMARGIN)
-            e.leftMargin = LOWORD(std::uintptr_t(lParam));
-        if (wParam & EC_RIGHTMARGIN)
-            e.rightMargin = HIWORD(std::uintptr_t(lParam));
+        SetMargins(w, e, wParam, lParam);
         ScrollToCaret(w, e);
-        Redraw(w);
+        Redraw(w, e);
         return 0;
     case WM_CUT:
         if (!ReadOnly(w) && Copy(w, e))
@@ -726,8 +983,10 @@ LRESULT Message(Wnd& w, Edit& e, UINT message, WPARAM wParam, LPARAM lParam)
         return 0;
     case WM_SETFONT:
         e.font = reinterpret_cast<HFONT>(wParam);
+        if (e.focused)
+            ShowOwnCaret(w, e); // as high as the new font's lines
         if (LOWORD(std::uintptr_t(lParam)))
-            Redraw(w);
+            Redraw(w, e);
         return 0;
     case WM_GETFONT:
         return reinterpret_cast<LRESULT>(e.font);
@@ -735,13 +994,15 @@ LRESULT Message(Wnd& w, Edit& e, UINT message, WPARAM wParam, LPARAM lParam)
         return DLGC_WANTCHARS | DLGC_HASSETSEL | DLGC_WANTARROWS | (Multi(w) ? DLGC_WANTALLKEYS : 0);
     case WM_SETFOCUS:
         e.focused = true;
-        Redraw(w);
+        ShowOwnCaret(w, e);
+        Redraw(w, e);
         Notify(w, EN_SETFOCUS);
         return 0;
     case WM_KILLFOCUS:
         e.focused = false;
         e.dragging = false;
-        Redraw(w);
+        DestroyCaret();
+        Redraw(w, e);
         Notify(w, EN_KILLFOCUS);
         return 0;
     case WM_KEYDOWN:
@@ -795,7 +1056,7 @@ LRESULT Message(Wnd& w, Edit& e, UINT message, WPARAM wParam, LPARAM lParam)
     case WM_SIZE:
     case WM_ENABLE:
         ScrollToCaret(w, e);
-        Redraw(w);
+        Redraw(w, e);
         return DefWindowProcW(hwnd, message, wParam, lParam);
     default:
         return DefWindowProcW(hwnd, message, wParam, lParam);

@@ -139,6 +139,11 @@ void ReleaseSurface(Wnd& w);
 
 // Input (winuser_input).
 void ForgetInputOf(HWND hwnd); // a window goes: its focus, capture, activation
+
+// The caret (winuser_caret): off the owner's surface while it paints.
+void CaretPaintBegins(HWND hwnd);
+void CaretPaintEnds(HWND hwnd);
+void ForgetCaretOf(HWND hwnd);
 struct MouseEvent
 {
     UINT kind; // WM_MOUSEMOVE, WM_LBUTTONDOWN, ... (the down forms for presses)

@@ -98,6 +98,7 @@ struct Hook
         surface.paint = RECT{0, 0, 0, 0};
         if (!painting)
             return true;
+        CaretPaintBegins(hwnd);
         if (w->hasUpdate)
             surface.paint = w->update;
         const bool erase = w->erase;
@@ -116,8 +117,10 @@ struct Hook
         }
         return FindQuiet(hwnd) != nullptr;
     }
-    static void Release(HWND hwnd, bool)
+    static void Release(HWND hwnd, bool painting)
     {
+        if (painting)
+            CaretPaintEnds(hwnd);
         if (Wnd* w = FindQuiet(hwnd))
             UpdateWidget(*w);
     }

@@ -103,8 +103,10 @@ bool Destroy(HWND hwnd)
     }
     std::vector<HWND> tree;
     CollectTree(hwnd, tree);
-    for (HWND h : tree)
+    for (HWND h : tree) {
         ForgetInputOf(h);
+        ForgetCaretOf(h);
+    }
     if ((w = FindQuiet(hwnd)) && w->widget && !w->IsChild())
         ShowWidget(*w, false, false);
     try {

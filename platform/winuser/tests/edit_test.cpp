@@ -104,7 +104,8 @@ TEST_F(EditTest, TypingChangesTheTextAndNotifiesEveryCharacter)
     Rec().log.clear();
     Type("abc");
     EXPECT_EQ(Text(edit), u"abc");
-    EXPECT_EQ(Notices(edit), (std::vector<WORD>{EN_CHANGE, EN_CHANGE, EN_CHANGE}));
+    EXPECT_EQ(Notices(edit),
+              (std::vector<WORD>{EN_UPDATE, EN_CHANGE, EN_UPDATE, EN_CHANGE, EN_UPDATE, EN_CHANGE}));
     EXPECT_EQ(Sel(edit), std::make_pair(3, 3));
 
     SendMessageW(edit, EM_SETSEL, 1, -1);
@@ -152,7 +153,7 @@ TEST_F(EditTest, ReplacingTheSelectionCanBeUndoneOnlyWhenAsked)
         SendMessageW(edit, EM_REPLACESEL, c.undoable, LPARAM(u"XYZ"));
         EXPECT_EQ(Text(edit), u"aXYZc");
         EXPECT_EQ(Sel(edit), std::make_pair(4, 4));
-        EXPECT_EQ(Notices(edit), std::vector<WORD>{EN_CHANGE});
+        EXPECT_EQ(Notices(edit), (std::vector<WORD>{EN_UPDATE, EN_CHANGE}));
         EXPECT_EQ(SendMessageW(edit, EM_CANUNDO, 0, 0) != 0, c.canUndo);
         EXPECT_EQ(SendMessageW(edit, EM_UNDO, 0, 0) != 0, c.canUndo);
         EXPECT_EQ(Text(edit), c.canUndo ? u"abc" : u"aXYZc");
@@ -162,7 +163,7 @@ TEST_F(EditTest, ReplacingTheSelectionCanBeUndoneOnlyWhenAsked)
     SendMessageW(edit, EM_REPLACESEL, 1, LPARAM(u"x"));
     Rec().log.clear();
     EXPECT_EQ(SendMessageW(edit, WM_SETTEXT, 0, LPARAM(u"new")), 1);
-    EXPECT_EQ(Notices(edit), std::vector<WORD>{EN_CHANGE});
+    EXPECT_EQ(Notices(edit), (std::vector<WORD>{EN_UPDATE, EN_CHANGE}));
     EXPECT_EQ(SendMessageW(edit, EM_CANUNDO, 0, 0), 0);
     EXPECT_EQ(SendMessageW(edit, WM_GETTEXTLENGTH, 0, 0), 3);
 }
@@ -258,7 +259,7 @@ TEST_F(EditTest, LimitStopsTypingButNotCode)
     Rec().log.clear();
     Type("xyz");
     EXPECT_EQ(Text(edit), u"xy");
-    EXPECT_EQ(Notices(edit), (std::vector<WORD>{EN_CHANGE, EN_CHANGE, EN_MAXTEXT}));
+    EXPECT_EQ(Notices(edit), (std::vector<WORD>{EN_UPDATE, EN_CHANGE, EN_UPDATE, EN_CHANGE, EN_MAXTEXT}));
     SendMessageW(edit, WM_SETTEXT, 0, LPARAM(u"longer"));
     EXPECT_EQ(Text(edit), u"longer");
 

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using namespace WinTest;
 
 namespace {
@@ -69,7 +71,8 @@ TEST_F(PaintTest, InvalidateAndUpdateEraseThenPaint)
     EXPECT_FALSE(GetUpdateRect(hwnd, &update, 0));
     const auto pixels = Pixels(hwnd);
     ASSERT_EQ(pixels.size(), 200u * 100u);
-    for (const auto& [x, y] : std::vector<std::pair<int, int>>{{0, 0}, {199, 0}, {100, 50}, {0, 99}, {199, 99}})
+    for (const auto& [x, y] :
+         std::vector<std::pair<int, int>>{{0, 0}, {199, 0}, {100, 50}, {0, 99}, {199, 99}})
         EXPECT_EQ(pixels[std::size_t(y * 200 + x)], Px(RGB(255, 0, 0))) << x << "," << y;
 
     // Without erasing, no WM_ERASEBKGND; validating leaves nothing to paint.
@@ -87,8 +90,8 @@ TEST_F(PaintTest, InvalidateAndUpdateEraseThenPaint)
 TEST_F(PaintTest, TheEraseUsesTheClassBrushAndGetDcDrawsOutsidePaint)
 {
     TestClass(u"TBlue", 0, CreateSolidBrush(RGB(0, 0, 255)));
-    Owned child(CreateWindowExW(0, u"TBlue", u"", WS_CHILD | WS_VISIBLE, 10, 10, 40, 30, top_, nullptr, nullptr,
-                                nullptr));
+    Owned child(CreateWindowExW(0, u"TBlue", u"", WS_CHILD | WS_VISIBLE, 10, 10, 40, 30, top_, nullptr,
+                                nullptr, nullptr));
     UpdateWindow(child);
     auto pixels = Pixels(child);
     EXPECT_EQ(pixels.front(), Px(RGB(0, 0, 255)));
@@ -128,6 +131,101 @@ TEST_F(PaintTest, ASiblingDoesNotDrawOverAWindowWithClipSiblings)
     // Hidden windows leave the composition.
     ShowWindow(a, SW_HIDE);
     EXPECT_EQ(Composed(top_)[25 * 200 + 45], Px(RGB(0, 0, 255)));
+}
+
+// The pixels (x, y) that differ between two pictures of a window `width` wide.
+std::vector<std::pair<int, int>> Changed(const std::vector<std::uint32_t>& a,
+                                         const std::vector<std::uint32_t>& b, int width)
+{
+    std::vector<std::pair<int, int>> out;
+    for (std::size_t i = 0; i < a.size() && i < b.size(); ++i) {
+        if (a[i] != b[i])
+            out.emplace_back(int(i % std::size_t(width)), int(i / std::size_t(width)));
+    }
+    return out;
+}
+
+std::vector<std::pair<int, int>> Cells(RECT r)
+{
+    std::vector<std::pair<int, int>> out;
+    for (int y = r.top; y < r.bottom; ++y) {
+        for (int x = r.left; x < r.right; ++x)
+            out.emplace_back(x, y);
+    }
+    return out;
+}
+
+TEST_F(PaintTest, TheCaretInvertsItsRectangleWhileShownAndStaysOverAPaint)
+{
+    const HWND hwnd = top_.hwnd;
+    const auto fill = [hwnd](HWND h, UINT m, WPARAM, LPARAM) {
+        return PaintIn(h, m, {{hwnd, RGB(255, 255, 255)}});
+    };
+    Rec().answer = fill;
+    InvalidateRect(hwnd, nullptr, 1);
+    UpdateWindow(hwnd);
+    const auto plain = Pixels(hwnd);
+    EXPECT_EQ(GetCaretBlinkTime(), 530u);
+    ASSERT_TRUE(SetCaretBlinkTime(60000)); // no blink while the steps are checked
+
+    Owned other(Popup(u"T", 300, 0, 50, 50));
+    ASSERT_TRUE(CreateCaret(hwnd, nullptr, 2, 5));
+    struct Step
+    {
+        const char* name;
+        std::function<BOOL()> call;
+        BOOL answer;
+        RECT shown; // empty: no caret on the surface
+    };
+    const Step steps[] = {
+        {"created hidden", [] { return BOOL(1); }, 1, {}},
+        {"shown", [&] { return ShowCaret(hwnd); }, 1, {0, 0, 2, 5}},
+        {"moved", [] { return SetCaretPos(10, 3); }, 1, {10, 3, 12, 8}},
+        {"painted under",
+         [&] {
+             InvalidateRect(hwnd, nullptr, 1);
+             return UpdateWindow(hwnd);
+         },
+         1,
+         {10, 3, 12, 8}},
+        {"hidden twice", [&] { return HideCaret(hwnd) && HideCaret(hwnd); }, 1, {}},
+        {"shown once of two", [&] { return ShowCaret(hwnd); }, 1, {}},
+        {"shown again", [&] { return ShowCaret(nullptr); }, 1, {10, 3, 12, 8}},
+        {"shown beyond", [&] { return ShowCaret(hwnd); }, 0, {10, 3, 12, 8}},
+        {"another window's", [&] { return HideCaret(other); }, 0, {10, 3, 12, 8}},
+        {"clipped to the client area", [] { return SetCaretPos(199, -2); }, 1, {199, 0, 200, 3}},
+        {"destroyed", [] { return DestroyCaret(); }, 1, {}},
+        {"destroyed again", [] { return DestroyCaret(); }, 0, {}},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        EXPECT_EQ(step.call(), step.answer);
+        EXPECT_EQ(Changed(plain, Pixels(hwnd), 200), Cells(step.shown));
+    }
+    POINT at{};
+    EXPECT_TRUE(GetCaretPos(&at));
+
+    // Shown, it blinks: off and on again, at the blink time.
+    ASSERT_TRUE(CreateCaret(hwnd, nullptr, 1, 4));
+    ShowCaret(hwnd);
+    SetCaretBlinkTime(20);
+    const auto until = [&](bool lit) {
+        for (int i = 0; i < 200; ++i) {
+            if (Changed(plain, Pixels(hwnd), 200).empty() != lit)
+                return true;
+            Pump(5);
+        }
+        return false;
+    };
+    EXPECT_TRUE(until(false));
+    EXPECT_TRUE(until(true));
+    // It goes with its window.
+    Owned child(
+        CreateWindowExW(0, u"T", u"", WS_CHILD | WS_VISIBLE, 0, 0, 20, 20, hwnd, nullptr, nullptr, nullptr));
+    ASSERT_TRUE(CreateCaret(child, nullptr, 1, 4));
+    DestroyWindow(child);
+    EXPECT_FALSE(DestroyCaret());
+    SetCaretBlinkTime(530);
 }
 
 } // namespace

@@ -159,7 +159,15 @@ inline constexpr WORD SB_PAGEUP = 2;
 inline constexpr WORD SB_PAGEDOWN = 3;
 inline constexpr WORD SB_THUMBPOSITION = 4;
 inline constexpr WORD SB_THUMBTRACK = 5;
+inline constexpr WORD SB_TOP = 6;
+inline constexpr WORD SB_BOTTOM = 7;
 inline constexpr WORD SB_ENDSCROLL = 8;
+inline constexpr WORD SB_LINELEFT = SB_LINEUP;
+inline constexpr WORD SB_LINERIGHT = SB_LINEDOWN;
+inline constexpr WORD SB_PAGELEFT = SB_PAGEUP;
+inline constexpr WORD SB_PAGERIGHT = SB_PAGEDOWN;
+inline constexpr WORD SB_LEFT = SB_TOP;
+inline constexpr WORD SB_RIGHT = SB_BOTTOM;
 inline constexpr UINT ESB_ENABLE_BOTH = 0;
 inline constexpr UINT ESB_DISABLE_BOTH = 3;
 
@@ -601,6 +609,22 @@ inline constexpr DWORD DCX_CLIPCHILDREN = 0x00000008;
 inline constexpr DWORD DCX_CLIPSIBLINGS = 0x00000010;
 HDC GetDCEx(HWND hwnd, HRGN clip, DWORD flags);
 
+// The caret: one for the thread, owned by the window that created it, hidden until
+// ShowCaret has answered every HideCaret (a new caret starts hidden once). While
+// shown it blinks every GetCaretBlinkTime milliseconds (530 unless set), drawn by
+// inverting its rectangle in the owner's surface; BeginPaint takes it off the
+// surface and EndPaint puts it back, so a window paints under it. A null bitmap
+// (or 1, the grey one) gives a solid caret; other bitmaps are not drawn. It goes
+// with its window. Calls naming another window than the owner fail.
+BOOL CreateCaret(HWND hwnd, HBITMAP bitmap, int width, int height);
+BOOL DestroyCaret();
+BOOL ShowCaret(HWND hwnd);
+BOOL HideCaret(HWND hwnd);
+BOOL SetCaretPos(int x, int y); // client coordinates of the owner
+BOOL GetCaretPos(POINT* point);
+UINT GetCaretBlinkTime();
+BOOL SetCaretBlinkTime(UINT milliseconds);
+
 // --- The system's button and static window classes ------------------------------------------
 
 // "Button": check boxes and push buttons, drawn with the look of Qt's style. A click
@@ -680,8 +704,13 @@ static_assert(sizeof(NMHDR) == 24);
 // Registered for every process. A single-line edit, or with ES_MULTILINE one of
 // several lines (CR LF between them, in and out), drawn into the window's surface
 // with the font of WM_SETFONT. Changes of the text by the user, WM_SETTEXT and
-// EM_REPLACESEL reach the parent as WM_COMMAND (control id, EN_CHANGE); the clipboard
-// messages exchange CF_UNICODETEXT.
+// EM_REPLACESEL reach the parent as WM_COMMAND (control id, EN_UPDATE, then EN_CHANGE);
+// the clipboard messages exchange CF_UNICODETEXT. A multi-line edit without
+// ES_AUTOVSCROLL takes from the user (and EM_REPLACESEL) no text that would add lines
+// below its height (EN_MAXTEXT instead); with WS_VSCROLL or WS_HSCROLL its scroll bars
+// follow the lines (SB_VERT: a unit a line) and the widest line (SB_HORZ: a unit a
+// pixel), and WM_VSCROLL and WM_HSCROLL scroll it (EN_VSCROLL, EN_HSCROLL). With the
+// focus the edit shows the caret at the insertion point.
 
 inline constexpr DWORD ES_LEFT = 0x0000;
 inline constexpr DWORD ES_CENTER = 0x0001;
@@ -695,6 +724,8 @@ inline constexpr DWORD ES_READONLY = 0x0800;
 
 inline constexpr UINT EM_GETSEL = 0x00B0;
 inline constexpr UINT EM_SETSEL = 0x00B1;
+inline constexpr UINT EM_SCROLL = 0x00B5;
+inline constexpr UINT EM_LINESCROLL = 0x00B6;
 inline constexpr UINT EM_SCROLLCARET = 0x00B7;
 inline constexpr UINT EM_GETLINECOUNT = 0x00BA;
 inline constexpr UINT EM_LINEINDEX = 0x00BB;
@@ -706,6 +737,7 @@ inline constexpr UINT EM_CANUNDO = 0x00C6;
 inline constexpr UINT EM_UNDO = 0x00C7;
 inline constexpr UINT EM_LINEFROMCHAR = 0x00C9;
 inline constexpr UINT EM_EMPTYUNDOBUFFER = 0x00CD;
+inline constexpr UINT EM_GETFIRSTVISIBLELINE = 0x00CE;
 inline constexpr UINT EM_SETPASSWORDCHAR = 0x00CC;
 inline constexpr UINT EM_SETREADONLY = 0x00CF;
 inline constexpr UINT EM_GETPASSWORDCHAR = 0x00D2;
@@ -715,11 +747,16 @@ inline constexpr UINT EM_GETLIMITTEXT = 0x00D5;
 
 inline constexpr WPARAM EC_LEFTMARGIN = 0x0001;
 inline constexpr WPARAM EC_RIGHTMARGIN = 0x0002;
+// As a margin of EM_SETMARGINS: half the average character width of the edit's font.
+inline constexpr WORD EC_USEFONTINFO = 0xFFFF;
 
 inline constexpr WORD EN_SETFOCUS = 0x0100;
 inline constexpr WORD EN_KILLFOCUS = 0x0200;
 inline constexpr WORD EN_CHANGE = 0x0300;
+inline constexpr WORD EN_UPDATE = 0x0400; // the text changed and is about to be drawn
 inline constexpr WORD EN_MAXTEXT = 0x0501;
+inline constexpr WORD EN_HSCROLL = 0x0601; // the user scrolled through the scroll bar
+inline constexpr WORD EN_VSCROLL = 0x0602;
 
 inline constexpr UINT WM_CUT = 0x0300;
 inline constexpr UINT WM_COPY = 0x0301;
