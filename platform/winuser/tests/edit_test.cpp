@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 
 using namespace WinTest;
@@ -446,6 +447,352 @@ TEST_F(EditTest, DraggingSelectsAndTheClassNameIsTaken)
     EXPECT_EQ(GetLastError(), 1410u);
     WNDCLASSEXW info{};
     EXPECT_NE(GetClassInfoExW(nullptr, u"edit", &info), 0);
+}
+
+// The height of a line and the average character width in a font (the system font
+// for null).
+TEXTMETRICW Metrics(HWND hwnd, HGDIOBJ font)
+{
+    const HDC dc = GetDC(hwnd);
+    const HGDIOBJ old = SelectObject(dc, font ? font : GetStockObject(SYSTEM_FONT));
+    TEXTMETRICW tm{};
+    GetTextMetricsW(dc, &tm);
+    SelectObject(dc, old);
+    ReleaseDC(hwnd, dc);
+    return tm;
+}
+
+TEST_F(EditTest, WithoutAutoVScrollAMultiLineEditTakesNoLinesBelowItsHeight)
+{
+    const int line = Metrics(top_, nullptr).tmHeight;
+    struct Case
+    {
+        const char* name;
+        std::function<void(HWND)> change;
+        const char16_t* grown; // the text once the change is taken
+    };
+    const Case cases[] = {
+        {"Return typed", [](HWND) { Tap(VK_RETURN); }, u"a\r\nb\r\n"},
+        {"a paste", [](HWND h) { SendMessageW(h, WM_PASTE, 0, 0); }, u"a\r\nbx\r\ny"},
+        {"EM_REPLACESEL", [](HWND h) { SendMessageW(h, EM_REPLACESEL, 1, LPARAM(u"\r\nz")); },
+         u"a\r\nb\r\nz"},
+    };
+    for (const Case& c : cases) {
+        for (const bool autoV : {false, true}) {
+            SCOPED_TRACE(testing::Message() << c.name << (autoV ? " with" : " without") << " ES_AUTOVSCROLL");
+            Owned edit(
+                Make(ES_MULTILINE | (autoV ? ES_AUTOVSCROLL : 0), u"a\r\nb", 100, 2 * line + line / 2));
+            PutClipboard(u"x\r\ny");
+            SetFocus(edit);
+            SendMessageW(edit, EM_SETSEL, 4, 4);
+            Rec().log.clear();
+            c.change(edit);
+            Pump();
+            EXPECT_EQ(Text(edit), autoV ? c.grown : u"a\r\nb");
+            EXPECT_EQ(Notices(edit),
+                      (autoV ? std::vector<WORD>{EN_UPDATE, EN_CHANGE} : std::vector<WORD>{EN_MAXTEXT}));
+            EXPECT_EQ(SendMessageW(edit, EM_GETFIRSTVISIBLELINE, 0, 0), autoV ? 1 : 0);
+        }
+    }
+    // What stays within the lines it has is taken; code may still set more lines.
+    Owned edit(Make(ES_MULTILINE, u"a\r\nb", 100, 2 * line + line / 2));
+    SetFocus(edit);
+    SendMessageW(edit, EM_SETSEL, 4, 4);
+    Type("c");
+    EXPECT_EQ(Text(edit), u"a\r\nbc");
+    SendMessageW(edit, WM_SETTEXT, 0, LPARAM(u"1\r\n2\r\n3\r\n4"));
+    EXPECT_EQ(SendMessageW(edit, EM_GETLINECOUNT, 0, 0), 4);
+    SendMessageW(edit, EM_SETSEL, 1, 1);
+    Type("d");
+    EXPECT_EQ(Text(edit), u"1d\r\n2\r\n3\r\n4");
+}
+
+TEST_F(EditTest, UseFontInfoMarginsAreHalfTheAverageCharacterWidth)
+{
+    const HGDIOBJ font = GetStockObject(DEFAULT_GUI_FONT);
+    const int half = Metrics(top_, font).tmAveCharWidth / 2;
+    ASSERT_GT(half, 0);
+    struct Case
+    {
+        bool font;
+        WPARAM which;
+        LPARAM widths;
+        LRESULT margins; // from (5, 6)
+    };
+    const Case cases[] = {
+        {true, EC_LEFTMARGIN | EC_RIGHTMARGIN, MAKELPARAM(EC_USEFONTINFO, EC_USEFONTINFO),
+         MAKELPARAM(half, half)},
+        {true, EC_LEFTMARGIN, MAKELPARAM(EC_USEFONTINFO, EC_USEFONTINFO), MAKELPARAM(half, 6)},
+        {true, EC_RIGHTMARGIN | EC_LEFTMARGIN, MAKELPARAM(3, EC_USEFONTINFO), MAKELPARAM(3, half)},
+        {false, EC_LEFTMARGIN | EC_RIGHTMARGIN, MAKELPARAM(EC_USEFONTINFO, EC_USEFONTINFO), MAKELPARAM(0, 0)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.font << " " << c.which << " " << std::hex << c.widths);
+        Owned edit(Make(ES_AUTOHSCROLL, u"", 100, 20));
+        if (c.font)
+            SendMessageW(edit, WM_SETFONT, WPARAM(font), 0);
+        SendMessageW(edit, EM_SETMARGINS, EC_LEFTMARGIN | EC_RIGHTMARGIN, MAKELPARAM(5, 6));
+        SendMessageW(edit, EM_SETMARGINS, c.which, c.widths);
+        EXPECT_EQ(SendMessageW(edit, EM_GETMARGINS, 0, 0), c.margins);
+    }
+    // The text moves right by the margin.
+    const std::uint32_t window = Px(GetSysColor(COLOR_WINDOW));
+    Owned plain(Make(ES_AUTOHSCROLL, u"Wide text", 120, 20));
+    Owned margin(Make(ES_AUTOHSCROLL, u"Wide text", 120, 20));
+    for (HWND h : {plain.hwnd, margin.hwnd})
+        SendMessageW(h, WM_SETFONT, WPARAM(font), 0);
+    SendMessageW(margin, EM_SETMARGINS, EC_LEFTMARGIN, MAKELPARAM(EC_USEFONTINFO, 0));
+    UpdateWindow(plain);
+    UpdateWindow(margin);
+    EXPECT_EQ(InkColumns(margin, window).first, InkColumns(plain, window).first + half);
+}
+
+TEST_F(EditTest, ScrollBarsFollowTheLinesAndScrollTheText)
+{
+    const int line = Metrics(top_, nullptr).tmHeight;
+    const std::u16string ten = u"l0\r\nl1\r\nl2\r\nl3\r\nl4\r\nl5\r\nl6\r\nl7\r\nl8\r\nl9";
+    const DWORD style = ES_MULTILINE | ES_AUTOVSCROLL | ES_AUTOHSCROLL | WS_VSCROLL | WS_HSCROLL;
+    const int height = 3 * line + GetSystemMetrics(SM_CYHSCROLL);
+    Owned edit(Make(style, ten.c_str(), 120, height));
+    const auto info = [&](int bar) {
+        SCROLLINFO si{sizeof(SCROLLINFO), SIF_ALL, 0, 0, 0, 0, 0};
+        GetScrollInfo(edit, bar, &si);
+        return std::vector<int>{si.nMin, si.nMax, int(si.nPage), si.nPos};
+    };
+    EXPECT_EQ(info(SB_VERT), (std::vector<int>{0, 9, 3, 0}));
+
+    struct Case
+    {
+        WPARAM code;
+        int first;   // EM_GETFIRSTVISIBLELINE and the bar's position after
+        bool notice; // EN_VSCROLL
+    };
+    const Case cases[] = {
+        {SB_LINEDOWN, 1, true}, {SB_PAGEDOWN, 4, true},  {MAKEWPARAM(SB_THUMBTRACK, 5), 5, true},
+        {SB_BOTTOM, 7, true},   {SB_LINEDOWN, 7, false}, {SB_ENDSCROLL, 7, false},
+        {SB_PAGEUP, 4, true},   {SB_LINEUP, 3, true},    {SB_TOP, 0, true},
+        {SB_LINEUP, 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.code);
+        Rec().log.clear();
+        SendMessageW(edit, WM_VSCROLL, c.code, 0);
+        EXPECT_EQ(SendMessageW(edit, EM_GETFIRSTVISIBLELINE, 0, 0), c.first);
+        EXPECT_EQ(GetScrollPos(edit, SB_VERT), c.first);
+        EXPECT_EQ(Notices(edit), (c.notice ? std::vector<WORD>{EN_VSCROLL} : std::vector<WORD>{}));
+    }
+
+    // Scrolled to a line, it draws what an edit whose text begins there draws.
+    SendMessageW(edit, WM_VSCROLL, MAKEWPARAM(SB_THUMBPOSITION, 5), 0);
+    {
+        Owned rest(Make(style, ten.substr(20).c_str(), 120, height));
+        UpdateWindow(edit);
+        UpdateWindow(rest);
+        EXPECT_EQ(Pixels(edit), Pixels(rest));
+    }
+
+    // A click on the bar's lower arrow scrolls a line down.
+    RECT r;
+    GetWindowRect(edit, &r);
+    Rec().log.clear();
+    Click(POINT{r.right - GetSystemMetrics(SM_CXVSCROLL) / 2, r.bottom - GetSystemMetrics(SM_CYHSCROLL) - 2},
+          9000);
+    Pump();
+    EXPECT_EQ(SendMessageW(edit, EM_GETFIRSTVISIBLELINE, 0, 0), 6);
+    EXPECT_EQ(Notices(edit), std::vector<WORD>{EN_VSCROLL});
+
+    // The content drives the range: fewer lines, and a line wider than the edit.
+    SendMessageW(edit, WM_SETTEXT, 0, LPARAM(u"a\r\nwwwwwwwwwwwwwwwwwwwwwwwwwwww"));
+    const int room = 120 - GetSystemMetrics(SM_CXVSCROLL);
+    SIZE wide{};
+    {
+        const HDC dc = GetDC(edit);
+        const HGDIOBJ old = SelectObject(dc, GetStockObject(SYSTEM_FONT));
+        GetTextExtentPoint32W(dc, u"wwwwwwwwwwwwwwwwwwwwwwwwwwww", 28, &wide);
+        SelectObject(dc, old);
+        ReleaseDC(edit, dc);
+    }
+    ASSERT_GT(wide.cx, room);
+    EXPECT_EQ(info(SB_VERT), (std::vector<int>{0, 1, 2, 0})); // the page no longer than the range
+    EXPECT_EQ(info(SB_HORZ), (std::vector<int>{0, int(wide.cx) - 1, room, 0}));
+    const int average = Metrics(top_, nullptr).tmAveCharWidth;
+    const Case across[] = {
+        {SB_LINERIGHT, average, true},
+        {SB_RIGHT, int(wide.cx) - room, true},
+        {SB_PAGERIGHT, int(wide.cx) - room, false},
+        {SB_LEFT, 0, true},
+    };
+    for (const Case& c : across) {
+        SCOPED_TRACE(testing::Message() << "across " << c.code);
+        Rec().log.clear();
+        SendMessageW(edit, WM_HSCROLL, c.code, 0);
+        EXPECT_EQ(GetScrollPos(edit, SB_HORZ), c.first);
+        EXPECT_EQ(Notices(edit), (c.notice ? std::vector<WORD>{EN_HSCROLL} : std::vector<WORD>{}));
+    }
+}
+
+TEST_F(EditTest, LineScrollAndScrollMoveTheLinesWithoutNotices)
+{
+    const int line = Metrics(top_, nullptr).tmHeight;
+    Owned edit(Make(ES_MULTILINE | ES_AUTOVSCROLL, u"0\r\n1\r\n2\r\n3\r\n4\r\n5\r\n6\r\n7", 100, 3 * line));
+    struct Case
+    {
+        UINT message;
+        WPARAM wParam;
+        LPARAM lParam;
+        LRESULT answer;
+        int first;
+    };
+    const Case cases[] = {
+        {EM_LINESCROLL, 0, 2, 1, 2},
+        {EM_LINESCROLL, 0, -5, 1, 0},
+        {EM_LINESCROLL, 0, 99, 1, 5},
+        {EM_SCROLL, SB_PAGEUP, 0, MAKELPARAM(WORD(-3), 1), 2},
+        {EM_SCROLL, SB_LINEDOWN, 0, MAKELPARAM(1, 1), 3},
+        {EM_SCROLL, SB_PAGEDOWN, 0, MAKELPARAM(2, 1), 5},
+        {EM_SCROLL, SB_TOP, 0, 0, 5}, // not a code of EM_SCROLL
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << std::hex << c.message << " " << c.wParam << " " << c.lParam);
+        Rec().log.clear();
+        EXPECT_EQ(SendMessageW(edit, c.message, c.wParam, c.lParam), c.answer);
+        EXPECT_EQ(SendMessageW(edit, EM_GETFIRSTVISIBLELINE, 0, 0), c.first);
+        EXPECT_TRUE(Notices(edit).empty());
+    }
+    // A single-line edit does not scroll by lines; its first visible line is the
+    // first character it shows.
+    Owned single(Make(ES_AUTOHSCROLL, u"", 40, 20));
+    EXPECT_EQ(SendMessageW(single, EM_LINESCROLL, 0, 1), 0);
+    EXPECT_EQ(SendMessageW(single, EM_SCROLL, SB_LINEDOWN, 0), 0);
+    EXPECT_EQ(SendMessageW(single, EM_GETFIRSTVISIBLELINE, 0, 0), 0);
+    SendMessageW(single, WM_SETTEXT, 0, LPARAM(u"abcdefghijklmnopqrstuvwxyz"));
+    SendMessageW(single, EM_SETSEL, 26, 26);
+    EXPECT_GT(SendMessageW(single, EM_GETFIRSTVISIBLELINE, 0, 0), 0);
+}
+
+TEST_F(EditTest, UpdateComesWithTheNewTextBeforeItIsDrawn)
+{
+    Owned edit(Make(ES_AUTOHSCROLL, u"abc", 100, 20));
+    struct Case
+    {
+        const char* name;
+        std::function<void()> change;
+        const char16_t* text;
+    };
+    const Case cases[] = {
+        {"WM_SETTEXT", [&] { SendMessageW(edit, WM_SETTEXT, 0, LPARAM(u"xyz")); }, u"xyz"},
+        {"EM_REPLACESEL",
+         [&] {
+             SendMessageW(edit, EM_SETSEL, 0, 1);
+             SendMessageW(edit, EM_REPLACESEL, 1, LPARAM(u"W"));
+         },
+         u"Wyz"},
+        {"EM_UNDO", [&] { SendMessageW(edit, EM_UNDO, 0, 0); }, u"xyz"},
+        {"typing", [&] { Type("m"); }, u"xyzm"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (std::string(c.name) == "typing") {
+            SetFocus(edit);
+            HideCaret(edit); // the caret blinks: kept out of the pictures
+            SendMessageW(edit, EM_SETSEL, 3, 3);
+        }
+        UpdateWindow(edit);
+        const auto before = Pixels(edit);
+        std::u16string seenText;
+        std::vector<std::uint32_t> seenPixels;
+        Rec().answer = [&](HWND h, UINT m, WPARAM wParam, LPARAM lParam) -> std::optional<LRESULT> {
+            if (h == top_.hwnd && m == WM_COMMAND && lParam == LPARAM(edit.hwnd) &&
+                HIWORD(wParam) == EN_UPDATE) {
+                seenText = Text(edit);
+                seenPixels = Pixels(edit);
+            }
+            return std::nullopt;
+        };
+        Rec().log.clear();
+        c.change();
+        Rec().answer = nullptr;
+        EXPECT_EQ(Notices(edit), (std::vector<WORD>{EN_UPDATE, EN_CHANGE}));
+        EXPECT_EQ(seenText, c.text);
+        EXPECT_EQ(seenPixels, before);
+        UpdateWindow(edit);
+        EXPECT_NE(Pixels(edit), before);
+    }
+}
+
+TEST_F(EditTest, TheCaretShowsAtTheInsertionPointOnlyWithTheFocus)
+{
+    EXPECT_EQ(GetCaretBlinkTime(), 530u);
+    SetCaretBlinkTime(60000); // still while the pictures are compared
+    const int line = Metrics(top_, nullptr).tmHeight;
+    Owned edit(Make(ES_AUTOHSCROLL, u"abc", 100, line + 4));
+    Owned other(Make(ES_AUTOHSCROLL, u"", 100, 20));
+    UpdateWindow(edit);
+    const auto unfocused = Pixels(edit);
+    const auto caretAt = [&](int pos) {
+        SendMessageW(edit, EM_SETSEL, pos, pos);
+        UpdateWindow(edit);
+        // The pixels that differ from the picture without the focus.
+        const auto now = Pixels(edit);
+        std::vector<std::pair<int, int>> changed;
+        for (std::size_t i = 0; i < now.size(); ++i) {
+            if (now[i] != unfocused[i])
+                changed.emplace_back(int(i % 100), int(i / 100));
+        }
+        return changed;
+    };
+    const auto column = [&](int x) {
+        std::vector<std::pair<int, int>> cells;
+        for (int y = 0; y < line; ++y)
+            cells.emplace_back(x, y);
+        return cells;
+    };
+    const auto widthOf = [&](const char16_t* s, int n) {
+        const HDC dc = GetDC(edit);
+        const HGDIOBJ old = SelectObject(dc, GetStockObject(SYSTEM_FONT));
+        SIZE size{};
+        GetTextExtentPoint32W(dc, s, n, &size);
+        SelectObject(dc, old);
+        ReleaseDC(edit, dc);
+        return int(size.cx);
+    };
+    EXPECT_TRUE(caretAt(1).empty());
+    SetFocus(edit);
+    struct Case
+    {
+        int pos;
+        int x;
+    };
+    for (const Case c : {Case{1, widthOf(u"a", 1)}, Case{3, widthOf(u"abc", 3)}, Case{0, 0}}) {
+        SCOPED_TRACE(c.pos);
+        EXPECT_EQ(caretAt(c.pos), column(c.x));
+        POINT at{};
+        GetCaretPos(&at);
+        EXPECT_EQ(std::make_pair(int(at.x), int(at.y)), std::make_pair(c.x, 0));
+    }
+    // A repaint draws under the caret, which stays.
+    InvalidateRect(edit, nullptr, 1);
+    UpdateWindow(edit);
+    EXPECT_EQ(caretAt(0), column(0));
+
+    // It blinks: off, then on again.
+    SetCaretBlinkTime(20);
+    const auto until = [&](bool lit) {
+        for (int i = 0; i < 200; ++i) {
+            if (caretAt(0).empty() != lit)
+                return true;
+            Pump(5);
+        }
+        return false;
+    };
+    EXPECT_TRUE(until(false));
+    EXPECT_TRUE(until(true));
+
+    // Without the focus it is gone.
+    SetFocus(other);
+    EXPECT_TRUE(caretAt(2).empty());
+    EXPECT_FALSE(HideCaret(edit));
+    SetCaretBlinkTime(530);
 }
 
 } // namespace
