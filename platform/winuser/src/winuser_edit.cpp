@@ -266,7 +266,7 @@ int VisibleLines(const Wnd& w, const Measure& m)
     return std::max(1, ClientHeight(w) / m.LineHeight());
 }
 
-// The widest line's width and the room for a line.
+// The width of the widest line as shown.
 int WidestLine(const Wnd& w, const Edit& e, const std::vector<Line>& lines, const Measure& m)
 {
     int widest = 0;
@@ -275,6 +275,7 @@ int WidestLine(const Wnd& w, const Edit& e, const std::vector<Line>& lines, cons
     return widest;
 }
 
+// The room for a line between the margins.
 int Room(const Wnd& w, const Edit& e)
 {
     return std::max(1, ClientWidth(w) - e.leftMargin - e.rightMargin);
@@ -316,26 +317,19 @@ void UpdateScrollBars(Wnd& w, Edit& e)
     }
 }
 
-// Where the caret stands, in client coordinates, and the line height.
-POINT CaretPoint(const Wnd& w, const Edit& e, int& height)
-{
-    const auto lines = Lines(w, e);
-    const int li = LineOf(lines, e.caret);
-    const Line& line = lines[std::size_t(li)];
-    Measure m(w, e);
-    height = m.LineHeight();
-    const std::u16string shown = Shown(w, e, line);
-    const int x = LineX(w, e, m.Width(shown)) + m.Width(shown.substr(0, std::size_t(e.caret - line.start)));
-    return POINT{x, (li - e.firstLine) * height};
-}
-
+// The system caret to the insertion point, in client coordinates (off the client
+// area when its line is scrolled away: the caret is then not drawn).
 void PlaceCaret(const Wnd& w, const Edit& e)
 {
     if (!e.focused)
         return;
-    int height = 1;
-    const POINT at = CaretPoint(w, e, height);
-    SetCaretPos(at.x, at.y);
+    const auto lines = Lines(w, e);
+    const int li = LineOf(lines, e.caret);
+    const Line& line = lines[std::size_t(li)];
+    Measure m(w, e);
+    const std::u16string shown = Shown(w, e, line);
+    const int x = LineX(w, e, m.Width(shown)) + m.Width(shown.substr(0, std::size_t(e.caret - line.start)));
+    SetCaretPos(x, (li - e.firstLine) * m.LineHeight());
 }
 
 void Redraw(Wnd& w, Edit& e)
