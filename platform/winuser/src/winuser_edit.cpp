@@ -44,6 +44,7 @@ struct Edit
     // Scrolling: the first line shown and how far the lines are shifted left.
     int firstLine = 0;
     int scrollX = 0;
+    int wheel = 0; // the wheel's turn not yet scrolled, less than a notch
 };
 
 std::map<HWND, std::unique_ptr<Edit>> gEdits;
@@ -923,6 +924,20 @@ LRESULT Message(Wnd& w, Edit& e, UINT message, WPARAM wParam, LPARAM lParam)
         if (to < 0 || !(vertical ? ScrollLinesTo(w, e, to) : ScrollAcrossTo(w, e, to)))
             return 0;
         Notify(w, vertical ? EN_VSCROLL : EN_HSCROLL); // before the scrolled lines are drawn
+        if (gEdits.count(hwnd))
+            Redraw(w, e);
+        return 0;
+    }
+    case WM_MOUSEWHEEL: {
+        if (!Multi(w))
+            return DefWindowProcW(hwnd, message, wParam, lParam);
+        // Three lines a notch; what is left of a notch waits for the next turn.
+        e.wheel += GET_WHEEL_DELTA_WPARAM(wParam);
+        const int lines = e.wheel / WHEEL_DELTA * 3;
+        e.wheel %= WHEEL_DELTA;
+        if (lines == 0 || !ScrollLinesTo(w, e, e.firstLine - lines))
+            return 0;
+        Notify(w, EN_VSCROLL);
         if (gEdits.count(hwnd))
             Redraw(w, e);
         return 0;

@@ -547,7 +547,7 @@ TEST_F(EditTest, UseFontInfoMarginsAreHalfTheAverageCharacterWidth)
     EXPECT_EQ(InkColumns(margin, window).first, InkColumns(plain, window).first + half);
 }
 
-TEST_F(EditTest, ScrollBarsFollowTheLinesAndScrollTheText)
+TEST_F(EditTest, ScrollBarsAndTheWheelFollowTheLinesAndScrollTheText)
 {
     const int line = Metrics(top_, nullptr).tmHeight;
     const std::u16string ten = u"l0\r\nl1\r\nl2\r\nl3\r\nl4\r\nl5\r\nl6\r\nl7\r\nl8\r\nl9";
@@ -600,6 +600,30 @@ TEST_F(EditTest, ScrollBarsFollowTheLinesAndScrollTheText)
     Pump();
     EXPECT_EQ(SendMessageW(edit, EM_GETFIRSTVISIBLELINE, 0, 0), 6);
     EXPECT_EQ(Notices(edit), std::vector<WORD>{EN_VSCROLL});
+
+    // The wheel over the focused edit: three lines a notch.
+    SetFocus(edit);
+    HideCaret(edit);
+    INPUT wheel{};
+    wheel.type = INPUT_MOUSE;
+    wheel.mi.dwFlags = MOUSEEVENTF_WHEEL;
+    struct Turn
+    {
+        int delta;
+        int first;
+        bool notice;
+    };
+    // Up a notch, then down a notch in two halves: the first half waits.
+    for (const Turn t :
+         {Turn{WHEEL_DELTA, 3, true}, Turn{-WHEEL_DELTA / 2, 3, false}, Turn{-WHEEL_DELTA / 2, 6, true}}) {
+        SCOPED_TRACE(t.delta);
+        Rec().log.clear();
+        wheel.mi.mouseData = DWORD(t.delta);
+        SendInput(1, &wheel, sizeof wheel);
+        Pump();
+        EXPECT_EQ(SendMessageW(edit, EM_GETFIRSTVISIBLELINE, 0, 0), t.first);
+        EXPECT_EQ(Notices(edit), (t.notice ? std::vector<WORD>{EN_VSCROLL} : std::vector<WORD>{}));
+    }
 
     // The content drives the range: fewer lines, and a line wider than the edit.
     SendMessageW(edit, WM_SETTEXT, 0, LPARAM(u"a\r\nwwwwwwwwwwwwwwwwwwwwwwwwwwww"));

@@ -572,7 +572,8 @@ struct KEYBDINPUT
 struct INPUT
 {
     DWORD type;
-    union {
+    union
+    {
         MOUSEINPUT mi;
         KEYBDINPUT ki;
     };
@@ -709,8 +710,9 @@ static_assert(sizeof(NMHDR) == 24);
 // ES_AUTOVSCROLL takes from the user (and EM_REPLACESEL) no text that would add lines
 // below its height (EN_MAXTEXT instead); with WS_VSCROLL or WS_HSCROLL its scroll bars
 // follow the lines (SB_VERT: a unit a line) and the widest line (SB_HORZ: a unit a
-// pixel), and WM_VSCROLL and WM_HSCROLL scroll it (EN_VSCROLL, EN_HSCROLL). With the
-// focus the edit shows the caret at the insertion point.
+// pixel), and WM_VSCROLL, WM_HSCROLL and the wheel (three lines a notch) scroll it
+// (EN_VSCROLL, EN_HSCROLL). With the focus the edit shows the caret at the insertion
+// point.
 
 inline constexpr DWORD ES_LEFT = 0x0000;
 inline constexpr DWORD ES_CENTER = 0x0001;
