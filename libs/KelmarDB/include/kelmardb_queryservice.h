@@ -16,8 +16,11 @@
 #include <Askwell_QueryInterfaces.h>
 #include <Holdwell_CoPtr.h>
 #include <Loomer_MTRefObject.h>
+#include <Tablora_FieldValues.h>
 #include <Tablora_Interfaces.h>
 #include <Textura_LightString.h>
+
+#include <functional>
 
 namespace KelmarDB {
 
@@ -64,6 +67,11 @@ public:
     // a result without rows. True when the result held more rows than were read.
     bool SelectSQL(const Holdwell::CoPtrC<Askwell::IQuery>& query, vosk::Array2T<String>& rows,
                    StringArray& columnNames, int maxRows) const;
+    // The same bounded reading handing each row's fields to `row` as they are fetched
+    // (`columns` of them), for a caller that keeps the values in a form of its own.
+    using RowReader = std::function<void(const Tablora::FieldsC& row, int columns)>;
+    bool SelectSQL(const Holdwell::CoPtrC<Askwell::IQuery>& query, StringArray& columnNames, int maxRows,
+                   const RowReader& row) const;
     void SelectValue(const Holdwell::CoPtrC<Askwell::IQuery>& query, String& out,
                      const String& defaultValue) const override;
     void SelectValue(const Holdwell::CoPtrC<Askwell::IQuery>& query, int& out,

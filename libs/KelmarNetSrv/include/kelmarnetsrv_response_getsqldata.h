@@ -24,6 +24,8 @@
 #include <Textura_String.h>
 #include <vosk_Arrays.h>
 
+#include <cstddef>
+#include <string>
 #include <vector>
 
 namespace KelmarNetSrv {
@@ -48,7 +50,11 @@ private:
     int m_nRequestedRowCount = 0;
     Holdwell::CoPtrC<Askwell::IQuery> m_pQuery;
     vosk::ArrayT<String> m_ColumnNames;
-    vosk::Array2T<String> m_Rows;
+    // The cells row after row, all in one text: cell i ends at m_CellEnds[i] of
+    // m_Cells, so that a result costs no allocation of its own for each cell.
+    int m_nColumns = 0;
+    std::u16string m_Cells;
+    std::vector<std::size_t> m_CellEnds;
 };
 
 class SQLDataRequestReaderImpl : public RequestReaderImplBase

@@ -392,6 +392,77 @@ TEST_F(SqlDataTest, RowsAreCutToTheRequestedCount)
         EXPECT_NE(body.find(part), std::string::npos) << part << body;
 }
 
+// The answer byte for byte: one item a line, every value escaped in its attribute.
+TEST_F(SqlDataTest, TheAnswerIsLaidOutItemByItem)
+{
+    database->ExecuteCommand(
+        String(u"INSERT INTO KNS_NUMBERS (N, T, E) VALUES (-7, 'a<b>&\"c''d', '\U0001F600 x\ty')"));
+    const std::string all =
+        Send(kim, "GetSQLData",
+             "<Query><SQL Statement=\"SELECT N, T, E FROM KNS_NUMBERS ORDER BY N\"/></Query>")
+            .body;
+    const std::string none =
+        Send(kim, "GetSQLData", "<Query><SQL Statement=\"SELECT N FROM KNS_NUMBERS WHERE N = 0\"/></Query>")
+            .body;
+    const auto lines = [](std::initializer_list<const char*> items) {
+        std::string text;
+        for (const char* item : items)
+            text += (text.empty() ? "" : "\r\n") + std::string(item);
+        return text;
+    };
+    EXPECT_EQ(all, lines({"<Response Result=\"Success\">",
+                          "<Data>",
+                          "<Header>",
+                          "<Column Value=\"N\"/>",
+                          "<Column Value=\"T\"/>",
+                          "<Column Value=\"E\"/>",
+                          "</Header>",
+                          "<Rows>",
+                          "<Row>",
+                          "<Column Value=\"-7\"/>",
+                          "<Column Value=\"a&lt;b&gt;&amp;&quot;c'd\"/>",
+                          "<Column Value=\"😀 x&#x09;y\"/>",
+                          "</Row>",
+                          "<Row>",
+                          "<Column Value=\"42\"/>",
+                          "<Column Value=\"ä\"/>",
+                          "<Column Value=\"\"/>",
+                          "</Row>",
+                          "<Row>",
+                          "<Column Value=\"43\"/>",
+                          "<Column Value=\"b\"/>",
+                          "<Column Value=\"x\"/>",
+                          "</Row>",
+                          "<Row>",
+                          "<Column Value=\"44\"/>",
+                          "<Column Value=\"c\"/>",
+                          "<Column Value=\"y\"/>",
+                          "</Row>",
+                          "</Rows>",
+                          "</Data>",
+                          "</Response>"}));
+    EXPECT_EQ(none, lines({"<Response Result=\"Success\">", "<Data>", "<Header>", "<Column Value=\"N\"/>",
+                           "</Header>", "</Data>", "</Response>"}));
+
+    // A long answer reaches the stream in several writes, which join as one text.
+    database->ExecuteCommand(String(u"BEGIN"));
+    std::string rows;
+    for (int i = 1000; i < 1600; ++i) {
+        database->ExecuteCommand(String(u"INSERT INTO KNS_NUMBERS (N, T) VALUES (") + W(std::to_string(i)) +
+                                 u", 't" + W(std::to_string(i)) + u"')");
+        rows += "\r\n<Row>\r\n<Column Value=\"" + std::to_string(i) + "\"/>\r\n<Column Value=\"t" +
+                std::to_string(i) + "\"/>\r\n</Row>";
+    }
+    database->ExecuteCommand(String(u"COMMIT"));
+    EXPECT_EQ(
+        Send(kim, "GetSQLData",
+             "<Query><SQL Statement=\"SELECT N, T FROM KNS_NUMBERS WHERE N >= 1000 ORDER BY N\"/></Query>")
+            .body,
+        lines({"<Response Result=\"Success\">", "<Data>", "<Header>", "<Column Value=\"N\"/>",
+               "<Column Value=\"T\"/>", "</Header>", "<Rows>"}) +
+            rows + "\r\n" + lines({"</Rows>", "</Data>", "</Response>"}));
+}
+
 TEST_F(SqlDataTest, FiltersParamsAndTheStatementForm)
 {
     const std::string filter =

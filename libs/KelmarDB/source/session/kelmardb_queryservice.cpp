@@ -338,6 +338,23 @@ bool DBQueryService::SelectSQL(const Holdwell::CoPtrC<Askwell::IQuery>& query, v
                                StringArray& columnNames, int maxRows) const
 {
     rows.SetSize(0, 0);
+    const bool more =
+        SelectSQL(query, columnNames, maxRows, [&rows](const Tablora::FieldsC& row, int columns) {
+            if (rows.GetRowCount() == 0)
+                rows.SetSize(columns, 0);
+            const vosk::Array2T<String>::RowPtr cells(new vosk::ArrayT<String>);
+            for (int i = 0; i < columns; ++i)
+                cells->Add(Tablora::GetStringValue(row, i));
+            rows.AddRow(cells);
+        });
+    if (rows.GetRowCount() == 0)
+        rows.SetSize(columnNames.Count(), 0);
+    return more;
+}
+
+bool DBQueryService::SelectSQL(const Holdwell::CoPtrC<Askwell::IQuery>& query, StringArray& columnNames,
+                               int maxRows, const RowReader& row) const
+{
     columnNames.RemoveAll();
     const bool bounded = maxRows > 0;
     const Holdwell::CoPtrC<Tablora::IConnection> connection = GetConnection();
@@ -353,18 +370,13 @@ bool DBQueryService::SelectSQL(const Holdwell::CoPtrC<Askwell::IQuery>& query, v
     const int count = fields->GetCount();
     for (int i = 0; i < count; ++i)
         columnNames.Add(fields->GetFieldName(i));
-    rows.SetSize(count, 0);
     if (set->IsEmpty())
         return false;
     int read = 0;
     for (; !set->GetEOF(); set->MoveNext()) {
         if (bounded && read == maxRows)
             return true;
-        const Tablora::FieldsC row(set->GetFields());
-        const vosk::Array2T<String>::RowPtr cells(new vosk::ArrayT<String>);
-        for (int i = 0; i < count; ++i)
-            cells->Add(Tablora::GetStringValue(row, i));
-        rows.AddRow(cells);
+        row(Tablora::FieldsC(set->GetFields()), count);
         ++read;
     }
     return false;

@@ -15,11 +15,13 @@
 #include <KelmarNetBase_RequestConstants.h>
 #include <KelmarNetBase_ResponseConstants.h>
 #include <Tablora_ConnectionPool.h>
+#include <Tablora_FieldValues.h>
 #include <Textura_NumberText.h>
 #include <markwell_xmlhelpers.h>
 #include <markwell_xmlwritestream.h>
 
 #include <algorithm>
+#include <cstdint>
 
 namespace KelmarNetSrv {
 
@@ -84,7 +86,18 @@ void SQLDataResponse::Execute()
     // for all rows, or for more than the bound, is refused a result the bound would cut.
     const bool asked = m_nRequestedRowCount > 0 && m_nRequestedRowCount <= bound;
     const int limit = asked ? m_nRequestedRowCount : bound;
-    const bool more = service->SelectSQL(m_pQuery, m_Rows, m_ColumnNames, limit);
+    m_Cells.clear();
+    m_CellEnds.clear();
+    m_nColumns = 0;
+    const bool more =
+        service->SelectSQL(m_pQuery, m_ColumnNames, limit, [this](const Tablora::FieldsC& row, int columns) {
+            m_nColumns = columns;
+            for (int i = 0; i < columns; ++i) {
+                const String text = Tablora::GetStringValue(row, i);
+                m_Cells.append(text.c_str(), static_cast<std::size_t>(text.Length()));
+                m_CellEnds.push_back(m_Cells.size());
+            }
+        });
     if (more && !asked)
         Faulter::ThrowExceptionWithCode(
             kCodeBoundExceeded,
@@ -94,34 +107,51 @@ void SQLDataResponse::Execute()
 
 void SQLDataResponse::_DoWriteResponse(Markwell::XMLWriteStream& writer)
 {
+    // Every header and row cell is an empty "Column" of one "Value", whose markup is
+    // laid out once; the answer is held and reaches the stream in large writes.
+    static const Markwell::XMLEmptyElementTemplate cell(AC::XML_ELEM_W_COLUMN, {AC::XML_ATTR_W_VALUE});
+    using Name = Markwell::XMLWriteStream::Name;
+    writer.SetHoldOutput(true);
     writer.BeginWriteElement(AC::XML_ELEM_W_DATA);
+    std::vector<Name> values;
+    std::vector<std::uint8_t> ones;
     if (m_ColumnNames.Count() > 0) {
         writer.BeginWriteElement(AC::XML_ELEM_W_HEADER);
-        for (int i = 0; i < m_ColumnNames.Count(); ++i) {
-            writer.BeginWriteElement(AC::XML_ELEM_W_COLUMN);
-            writer.WriteAttribute(AC::XML_ATTR_W_VALUE, m_ColumnNames[i]);
-            writer.EndWriteElement(AC::XML_ELEM_W_COLUMN);
-        }
+        for (int i = 0; i < m_ColumnNames.Count(); ++i)
+            values.emplace_back(m_ColumnNames[i].c_str(), m_ColumnNames[i].Length());
+        ones.assign(values.size(), 1);
+        writer.WriteEmptyElements(cell, values, ones);
         writer.EndWriteElement(AC::XML_ELEM_W_HEADER);
     }
-    int rows = m_Rows.GetRowCount();
+    const int columns = m_nColumns;
+    int rows = columns > 0 ? static_cast<int>(m_CellEnds.size() / static_cast<std::size_t>(columns)) : 0;
     if (m_nRequestedRowCount > 0)
         rows = std::min(rows, m_nRequestedRowCount);
-    const int columns = m_Rows.GetColCount();
-    if (rows > 0 && columns > 0) {
+    if (rows > 0) {
+        // What is held goes out every so many rows: the buffer stays small.
+        constexpr int kRowsHeld = 256;
+        values.resize(static_cast<std::size_t>(columns));
+        ones.assign(values.size(), 1);
         writer.BeginWriteElement(AC::XML_ELEM_W_ROWS);
+        std::size_t at = 0;
+        std::size_t start = 0;
         for (int r = 0; r < rows; ++r) {
-            writer.BeginWriteElement(AC::XML_ELEM_W_ROW);
-            for (int c = 0; c < columns; ++c) {
-                writer.BeginWriteElement(AC::XML_ELEM_W_COLUMN);
-                writer.WriteAttribute(AC::XML_ATTR_W_VALUE, m_Rows.GetAt(c, r));
-                writer.EndWriteElement(AC::XML_ELEM_W_COLUMN);
+            for (int c = 0; c < columns; ++c, ++at) {
+                const std::size_t end = m_CellEnds[at];
+                values[static_cast<std::size_t>(c)] =
+                    Name(m_Cells.data() + start, static_cast<int>(end - start));
+                start = end;
             }
+            writer.BeginWriteElement(AC::XML_ELEM_W_ROW);
+            writer.WriteEmptyElements(cell, values, ones);
             writer.EndWriteElement(AC::XML_ELEM_W_ROW);
+            if ((r + 1) % kRowsHeld == 0)
+                writer.FlushHeldOutput();
         }
         writer.EndWriteElement(AC::XML_ELEM_W_ROWS);
     }
     writer.EndWriteElement(AC::XML_ELEM_W_DATA);
+    writer.SetHoldOutput(false);
 }
 
 // ---- the body reader -----------------------------------------------------------------------
