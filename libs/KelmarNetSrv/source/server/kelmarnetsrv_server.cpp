@@ -190,6 +190,62 @@ private:
 
 namespace ServerImpl {
 
+// The text stream an answer is written into: each response thread keeps one and
+// writes answer after answer into it, so that its storage, grown by one large answer,
+// takes the next ones in place instead of growing again through fresh memory. The
+// body shares the storage until the answer is sent, which is over before the
+// thread's next request; an answer written while the thread's stream is in use gets
+// a stream of its own, and a storage grown beyond kKeptBytes goes with its answer.
+class AnswerStream
+{
+public:
+    using Stream = Streams::DynamicMemTextWriteStreamT<char>;
+
+    AnswerStream() : m_Kept(Kept_())
+    {
+        if (m_Kept.busy) {
+            m_pStream = Stream::Create();
+            return;
+        }
+        m_Kept.busy = true;
+        m_pStream = m_Kept.stream;
+        // Every answer starts as a new stream would.
+        m_pStream->Clear();
+        static_cast<Streams::TextWriteStreamStateT<char>&>(*m_pStream->GetCore()) =
+            Streams::TextWriteStreamStateT<char>();
+    }
+    ~AnswerStream()
+    {
+        if (m_pStream != m_Kept.stream)
+            return;
+        if (m_pStream->GetBuffer().CharsAllocated() > kKeptBytes) {
+            Textura::StringT<char> none;
+            m_pStream->SwapBuffer(none);
+        }
+        m_Kept.busy = false;
+    }
+    AnswerStream(const AnswerStream&) = delete;
+    AnswerStream& operator=(const AnswerStream&) = delete;
+
+    const Holdwell::CoPtr<Stream>& Get() const { return m_pStream; }
+
+private:
+    static constexpr int kKeptBytes = 16 << 20;
+    struct Kept
+    {
+        Holdwell::CoPtr<Stream> stream = Stream::Create();
+        bool busy = false;
+    };
+    static Kept& Kept_()
+    {
+        thread_local Kept kept;
+        return kept;
+    }
+
+    Kept& m_Kept;
+    Holdwell::CoPtr<Stream> m_pStream;
+};
+
 // The one handler of framework requests at the HTTP server: a request whose
 // "X-Content-Kind" is "Kelmar-Request" (any letter case) is read, run and answered
 // here, every failure as the HTTP server's exception answer with the failure's code
@@ -252,7 +308,8 @@ public:
                 m_pServer->GetSession_()->GetServices()->GetService<Tablora::IConnectionProvider>());
             answer->Execute();
         }
-        const auto stream = Streams::DynamicMemTextWriteStreamT<char>::Create();
+        const AnswerStream kept;
+        const auto& stream = kept.Get();
         stream->SetNoIndent(true);
         answer->WriteResponse(TextWriteStreamPtr(stream));
         response.SetHeader(kContentKind, "Kelmar-Response");

@@ -479,8 +479,10 @@ void HttpMessageBase::AppendRest_(Str& text) const
         rest += "\r\n";
     }
     rest += "\r\n";
-    AppendStr(rest, m_sBody);
+    // The body is copied once, into room made for all of it.
+    text.PreAlloc(text.Length() + static_cast<int>(rest.size()) + m_sBody.Length());
     text += Textura::LightStringT<char>(rest.c_str(), static_cast<int>(rest.size()));
+    text += m_sBody;
 }
 
 // ---- requests and responses ----------------------------------------------------------
