@@ -11,6 +11,7 @@
 #include <vosk_Arrays.h>
 
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace Tablora {
@@ -41,6 +42,9 @@ long GetLongValue(const FieldsC& fields, const FieldSpec& field);
 // prefix or decimal digits); 0 where the text does not begin with one.
 long long GetInt64Value(const FieldsC& fields, const FieldSpec& field);
 String GetStringValue(const FieldsC& fields, const FieldSpec& field);
+// The text GetStringValue gives, appended to `text`: a text, an integer or NULL
+// without a string made for it.
+void AppendStringValue(const FieldsC& fields, const FieldSpec& field, std::u16string& text);
 
 // One row read by DBCommand::ReadFirstRow: the values of its first columns by
 // position, with their columns' types, read as the fields of a record set on the

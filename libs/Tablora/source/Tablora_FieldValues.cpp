@@ -7,6 +7,7 @@
 #include <ZEPT_CreateValue.h>
 
 #include <algorithm>
+#include <charconv>
 #include <climits>
 #include <cstring>
 #include <optional>
@@ -46,6 +47,15 @@ T ReadHeld(const VARIANT& held)
     } else if constexpr (std::is_same_v<T, String>) {
         if (held.vt == VT_BSTR)
             return String(held.bstrVal, static_cast<int>(SysStringLen(held.bstrVal)));
+        // An integer's decimal digits, as ZEPT writes them, without the generic value.
+        if (held.vt == VT_I4 || held.vt == VT_I8) {
+            String text;
+            if (held.vt == VT_I4)
+                text.FromInt(static_cast<int>(held.lVal), 10, true);
+            else
+                text.FromInt(static_cast<long long>(held.llVal), 10, true);
+            return text;
+        }
     }
     if (held.vt == VT_EMPTY || held.vt == VT_NULL)
         return T();
@@ -133,6 +143,40 @@ long GetLongValue(const FieldsC& fields, const FieldSpec& field)
 String GetStringValue(const FieldsC& fields, const FieldSpec& field)
 {
     return Read<String>(fields, field);
+}
+
+void AppendStringValue(const FieldsC& fields, const FieldSpec& field, std::u16string& text)
+{
+    const IFields& any = *fields;
+    if (typeid(any) == typeid(DBFields)) [[likely]] {
+        std::optional<Vexbind::ComVariant> scratch;
+        const VARIANT& held = static_cast<const DBFields&>(any).PeekVariant_(field, scratch);
+        // Text, nothing and integers in place; the digits as ZEPT writes them.
+        switch (held.vt) {
+        case VT_BSTR:
+            if (held.bstrVal)
+                text.append(held.bstrVal, SysStringLen(held.bstrVal));
+            return;
+        case VT_EMPTY:
+        case VT_NULL:
+            return;
+        case VT_I4:
+        case VT_I8: {
+            char digits[24];
+            const long long value = held.vt == VT_I4 ? static_cast<long long>(held.lVal) : held.llVal;
+            const char* const end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+            text.insert(text.end(), static_cast<const char*>(digits), end);
+            return;
+        }
+        default: {
+            const String read = ReadHeld<String>(held);
+            text.append(read.c_str(), static_cast<std::size_t>(read.Length()));
+            return;
+        }
+        }
+    }
+    const String read = GetStringValue(fields, field);
+    text.append(read.c_str(), static_cast<std::size_t>(read.Length()));
 }
 
 long long GetInt64Value(const FieldsC& fields, const FieldSpec& field)

@@ -185,15 +185,14 @@ TEST_F(Fields, ColumnsAreFoundByPositionOrByNameIgnoringCase)
 TEST_F(Fields, NamesBeyondAsciiAreFoundIgnoringCase)
 {
     Run(connection, u"CREATE TABLE U (K INTEGER, \"\u00C4RA\" TEXT, \"AB\u00D6\" TEXT)");
-    const Holdwell::CoPtr<Tablora::IRecordset> columns = connection->OpenRecordset(
-        String(u"SELECT * FROM U"), adOpenStatic, adLockReadOnly, adUseClient);
+    const Holdwell::CoPtr<Tablora::IRecordset> columns =
+        connection->OpenRecordset(String(u"SELECT * FROM U"), adOpenStatic, adLockReadOnly, adUseClient);
     const struct
     {
         const char16_t* name;
         int index;
-    } cases[] = {{u"k", 0},          {u"\u212A", 0},       {u"\u00E4ra", 1},   {u"\u00C4RA", 1},
-                 {u"\u00E4rb", -1}, {u"ab\u00F6", 2},     {u"ac\u00F6", -1},  {u"AB\u00D6X", -1},
-                 {u"", -1},         {u"\u00C4R", -1}};
+    } cases[] = {{u"k", 0},        {u"\u212A", 0},    {u"\u00E4ra", 1},   {u"\u00C4RA", 1}, {u"\u00E4rb", -1},
+                 {u"ab\u00F6", 2}, {u"ac\u00F6", -1}, {u"AB\u00D6X", -1}, {u"", -1},        {u"\u00C4R", -1}};
     for (const auto& c : cases) {
         int index = 7;
         EXPECT_EQ(columns->FindField(c.name, index), c.index >= 0) << Text(c.name);
@@ -222,8 +221,8 @@ TEST_F(Fields, AWideRowFindsEveryColumnAndOfAgreeingNamesTheFirst)
     {
         const char16_t* name;
         int index;
-    } cases[] = {{u"\u00E4x", 40}, {u"\u00C4X", 40}, {u"C7", 7},  {u"\u212A", 43},
-                 {u"C40", -1},     {u"C", -1},        {u"C07", -1}, {u"\u00E4", -1}};
+    } cases[] = {{u"\u00E4x", 40}, {u"\u00C4X", 40}, {u"C7", 7},   {u"\u212A", 43},
+                 {u"C40", -1},     {u"C", -1},       {u"C07", -1}, {u"\u00E4", -1}};
     for (const auto& c : cases) {
         int index = 7;
         EXPECT_EQ(wide->FindField(c.name, index), c.index >= 0) << Text(c.name);
@@ -336,6 +335,47 @@ TEST_F(Fields, TypedReadsInPlaceAgreeWithTheGeneralRead)
                 EXPECT_EQ(count, held.Count()) << where;
                 EXPECT_TRUE(count == 0 || std::memcmp(bytes, held.GetData(), count) == 0) << where;
             }
+        }
+    }
+}
+
+// Integers of either width read as text give the digits the generic value gives.
+TEST_F(Fields, IntegersReadAsTextAreWhatTheGenericValueWrites)
+{
+    Run(connection, u"CREATE TABLE I (N INTEGER)");
+    const char* const numbers[] = {
+        "0", "-5", "2147483647", "-2147483648", "2147483648", "-9223372036854775808", "9223372036854775807"};
+    for (const char* number : numbers)
+        Run(connection, (String(u"INSERT INTO I VALUES (") + String(number) + u")").c_str());
+    const Holdwell::CoPtr<Tablora::IRecordset> read = connection->OpenRecordset(
+        String(u"SELECT N FROM I ORDER BY rowid"), adOpenForwardOnly, adLockReadOnly, adUseClient);
+    for (const char* number : numbers) {
+        ASSERT_FALSE(read->GetEOF()) << number;
+        const FieldsC fields(read->GetFields());
+        Tablora::IFields::Value value;
+        fields->GetValue(0, value);
+        String generic;
+        ZEPT::Convert(generic, value);
+        std::u16string appended(u"x");
+        Tablora::AppendStringValue(fields, 0, appended);
+        EXPECT_EQ(Text(Tablora::GetStringValue(fields, 0)), number);
+        EXPECT_EQ(Text(generic), number);
+        EXPECT_EQ(Text(String(appended.c_str())), std::string("x") + number);
+        read->MoveNext();
+    }
+}
+
+// Appended, every column's text is what GetStringValue gives: text, NULL, NUMERIC, BLOB.
+TEST_F(Fields, AppendedTextIsTheStringValue)
+{
+    for (const int row : {1, 2}) {
+        rows->SetAbsolutePosition(row);
+        const FieldsC fields(rows->GetFields());
+        for (const char16_t* column : {u"ID", u"NAME", u"NUM", u"DATA", u"W"}) {
+            std::u16string appended(u"x");
+            Tablora::AppendStringValue(fields, column, appended);
+            EXPECT_EQ(String(appended.c_str()), String(u"x") + Tablora::GetStringValue(fields, column))
+                << row << Text(String(column));
         }
     }
 }

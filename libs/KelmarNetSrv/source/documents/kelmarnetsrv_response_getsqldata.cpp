@@ -93,8 +93,7 @@ void SQLDataResponse::Execute()
         service->SelectSQL(m_pQuery, m_ColumnNames, limit, [this](const Tablora::FieldsC& row, int columns) {
             m_nColumns = columns;
             for (int i = 0; i < columns; ++i) {
-                const String text = Tablora::GetStringValue(row, i);
-                m_Cells.append(text.c_str(), static_cast<std::size_t>(text.Length()));
+                Tablora::AppendStringValue(row, i, m_Cells);
                 m_CellEnds.push_back(m_Cells.size());
             }
         });
