@@ -164,8 +164,12 @@ void AppendStringValue(const FieldsC& fields, const FieldSpec& field, std::u16st
         case VT_I8: {
             char digits[24];
             const long long value = held.vt == VT_I4 ? static_cast<long long>(held.lVal) : held.llVal;
-            const char* const end = std::to_chars(digits, digits + sizeof digits, value).ptr;
-            text.insert(text.end(), static_cast<const char*>(digits), end);
+            const auto count =
+                static_cast<std::size_t>(std::to_chars(digits, digits + sizeof digits, value).ptr - digits);
+            const std::size_t at = text.size();
+            text.resize(at + count);
+            for (std::size_t i = 0; i < count; ++i)
+                text[at + i] = static_cast<char16_t>(digits[i]);
             return;
         }
         default: {

@@ -376,7 +376,8 @@ bool DBQueryService::SelectSQL(const Holdwell::CoPtrC<Askwell::IQuery>& query, S
     for (; !set->GetEOF(); set->MoveNext()) {
         if (bounded && read == maxRows)
             return true;
-        row(Tablora::FieldsC(set->GetFields()), count);
+        // The fields are the record set's own and show each row it moves to.
+        row(fields, count);
         ++read;
     }
     return false;

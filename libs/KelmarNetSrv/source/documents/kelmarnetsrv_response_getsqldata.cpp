@@ -109,6 +109,7 @@ void SQLDataResponse::_DoWriteResponse(Markwell::XMLWriteStream& writer)
     // Every header and row cell is an empty "Column" of one "Value", whose markup is
     // laid out once; the answer is held and reaches the stream in large writes.
     static const Markwell::XMLEmptyElementTemplate cell(AC::XML_ELEM_W_COLUMN, {AC::XML_ATTR_W_VALUE});
+    static const Markwell::XMLStartTagTemplate row(AC::XML_ELEM_W_ROW, {});
     using Name = Markwell::XMLWriteStream::Name;
     writer.SetHoldOutput(true);
     writer.BeginWriteElement(AC::XML_ELEM_W_DATA);
@@ -141,7 +142,7 @@ void SQLDataResponse::_DoWriteResponse(Markwell::XMLWriteStream& writer)
                     Name(m_Cells.data() + start, static_cast<int>(end - start));
                 start = end;
             }
-            writer.BeginWriteElement(AC::XML_ELEM_W_ROW);
+            writer.WriteStartTag(row, {});
             writer.WriteEmptyElements(cell, values, ones);
             writer.EndWriteElement(AC::XML_ELEM_W_ROW);
             if ((r + 1) % kRowsHeld == 0)
