@@ -648,6 +648,32 @@ std::optional<DATE> FixedFormDate(sqlite3_value* in, bool utf8)
     return DateFromParts(parts);
 }
 
+// A short text read over the string `cell` holds (its value of the row before), which
+// takes it in place when its block has room: a column of texts of about one length is
+// then not allocated anew for every row. False when the text is longer or did not fit;
+// `cell` then holds what it held, and the caller reads the value anew.
+bool ReadTextOver(sqlite3_value* in, bool utf8, Value& cell)
+{
+    constexpr std::size_t kShort = 256;
+    char16_t units[kShort];
+    std::size_t count = 0;
+    bool fits = true;
+    ReadTextWith(in, utf8, [&](std::size_t length) -> char16_t* {
+        if (length > kShort) {
+            fits = false;
+            return nullptr;
+        }
+        count = length;
+        return units;
+    });
+    if (!fits)
+        return false;
+    VARIANT held = cell.Detach();
+    const bool placed = SysReAllocStringLen(&held.bstrVal, units, static_cast<UINT>(count)) != 0;
+    *cell.Put() = held;
+    return placed;
+}
+
 Value ReadText(sqlite3_value* in, bool utf8)
 {
     Value v;
@@ -888,12 +914,18 @@ public:
     {
         if (const HRESULT hr = Step(); hr != S_OK)
             return hr;
-        row.clear();
-        row.reserve(m_read.columns.size());
-        for (int i = 0; i < static_cast<int>(m_read.columns.size()); ++i) {
-            sqlite3_value* in = sqlite3_column_value(m_stmt, i);
-            row.push_back(ReadValue(in, m_read.columns[static_cast<std::size_t>(i)].type, m_utf8,
-                                    sqlite3_value_type(in)));
+        // The cells of the row before are read over: a text cell whose column reads
+        // text as it is (every type but a timestamp's) takes the new text in place.
+        const std::size_t count = m_read.columns.size();
+        row.resize(count);
+        for (std::size_t i = 0; i < count; ++i) {
+            sqlite3_value* in = sqlite3_column_value(m_stmt, static_cast<int>(i));
+            const DataTypeEnum type = m_read.columns[i].type;
+            const int storage = sqlite3_value_type(in);
+            if (storage == SQLITE_TEXT && type != adDBTimeStamp && row[i].Type() == VT_BSTR &&
+                ReadTextOver(in, m_utf8, row[i]))
+                continue;
+            row[i] = ReadValue(in, type, m_utf8, storage);
         }
         return S_OK;
     }

@@ -265,11 +265,12 @@ TEST(SqliteFileConcurrencyTest, TransactionsThatReadThenWriteTakeTurns)
         }
         for (int round = 0; round < kRounds; ++round) {
             Ptr<ADORecordset> rows;
-            const bool done = own->BeginTrans(nullptr) == S_OK &&
-                              Query(own.Get(), u"SELECT coalesce(max(n), 0) AS n FROM t", rows) == S_OK &&
-                              Exec(own.Get(), u"INSERT INTO t VALUES (" +
-                                                  Digits(Column(rows.Get(), u"n").at(0) + 1) + u")") == S_OK &&
-                              own->CommitTrans() == S_OK;
+            const bool done =
+                own->BeginTrans(nullptr) == S_OK &&
+                Query(own.Get(), u"SELECT coalesce(max(n), 0) AS n FROM t", rows) == S_OK &&
+                Exec(own.Get(),
+                     u"INSERT INTO t VALUES (" + Digits(Column(rows.Get(), u"n").at(0) + 1) + u")") == S_OK &&
+                own->CommitTrans() == S_OK;
             if (!done) {
                 ++failures;
                 own->RollbackTrans();
@@ -1581,4 +1582,47 @@ TEST_F(SqliteTest, AKeptStatementRunAgainBindsEachRunsValues)
                     others),
               S_OK);
     EXPECT_EQ(Column(others.Get(), u"n"), std::vector<LONG>{static_cast<LONG>(runs.size())});
+}
+
+// A forward-only record set reads each row over the cells of the one before: whatever
+// a column held before (longer or shorter text, NULL, a number, a date), each row reads
+// as it is, and a value taken from a row keeps its text when the cursor moves on.
+TEST(SqliteTextTest, EachRowReadsAsItIsWhateverTheRowBeforeHeld)
+{
+    Ptr<ADOConnection> db;
+    ASSERT_EQ(OpenConnection(u"Provider=SQLite;Data Source=:memory:", db), S_OK);
+    ASSERT_EQ(Exec(db.Get(), u"CREATE TABLE t (n INTEGER, a TEXT, i INTEGER, d DATETIME)"), S_OK);
+    ASSERT_EQ(Exec(db.Get(), u"INSERT INTO t VALUES (1, 'a long first text', 'text in a number', 'no date'), "
+                             u"(2, 'short', 7, '2024-05-06 07:08:09.000'), (3, NULL, 'x', 'later'), "
+                             u"(4, '\u00e4\u20ac', NULL, NULL), (5, '', '', ''), "
+                             u"(6, 'a text longer than every one before it', 'again text', 'z')"),
+              S_OK);
+    Ptr<ADORecordset> rows;
+    ASSERT_EQ(Query(db.Get(), u"SELECT a, i, d FROM t ORDER BY n", rows, adOpenForwardOnly), S_OK);
+    std::vector<std::string> read;
+    Var first;
+    VARIANT_BOOL eof = VARIANT_FALSE;
+    for (rows->get_EOF(&eof); !eof; rows->MoveNext(), rows->get_EOF(&eof)) {
+        std::string line;
+        for (const char16_t* name : {u"a", u"i", u"d"}) {
+            Var v;
+            Value(rows.Get(), name, v);
+            line +=
+                std::to_string(v.v.vt) + ":" + (v.v.vt == VT_BSTR ? Narrow(Text(v.v)) : std::string()) + "|";
+        }
+        if (read.empty())
+            Value(rows.Get(), u"a", first);
+        read.push_back(line);
+    }
+    const std::string text = std::to_string(VT_BSTR) + ":";
+    const std::string null = std::to_string(VT_NULL) + ":|";
+    EXPECT_EQ(read, (std::vector<std::string>{
+                        text + "a long first text|" + text + "text in a number|" + text + "no date|",
+                        text + "short|" + std::to_string(VT_I4) + ":|" + std::to_string(VT_DATE) + ":|",
+                        null + text + "x|" + text + "later|",
+                        text + "??|" + null + null, // Narrow shows a unit beyond ASCII as "?"
+                        text + "|" + text + "|" + text + "|",
+                        text + "a text longer than every one before it|" + text + "again text|" + text + "z|",
+                    }));
+    EXPECT_EQ(Narrow(Text(first.v)), "a long first text");
 }
