@@ -204,7 +204,7 @@ TEST_F(InputTest, KeysGiveKeyDownAndTheCharacterTyped)
     EXPECT_EQ(got[1].wParam, WPARAM('a'));
     EXPECT_EQ(got[2].message, UINT(WM_KEYUP));
     EXPECT_NE(got[2].lParam & LPARAM(std::uint32_t(1) << 31), 0); // the transition bit
-    EXPECT_EQ(shiftSeen, 0);
+    EXPECT_GE(shiftSeen, 0); // not down; the low bit is Shift's toggle, which earlier presses leave
 
     Rec().log.clear();
     Key(VK_SHIFT, true);
