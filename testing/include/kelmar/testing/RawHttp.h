@@ -50,18 +50,37 @@ inline std::string Exchange(int port, const std::string& request)
             break;
         sent += static_cast<std::size_t>(n);
     }
+    // Read straight into the answer: once the head is in, its Content-Length sizes the
+    // room for the rest, so that a large body is neither regrown nor copied.
     std::string received;
-    char buffer[4096];
+    std::size_t used = 0;
+    bool sized = false;
+    received.resize(65536);
     for (;;) {
+        if (received.size() - used < 16384)
+            received.resize(received.size() * 2);
         pollfd wait{fd, POLLIN, 0};
         if (::poll(&wait, 1, 10000) <= 0)
             break;
-        const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+        const ssize_t n = ::recv(fd, received.data() + used, received.size() - used, 0);
         if (n <= 0)
             break;
-        received.append(buffer, static_cast<std::size_t>(n));
+        used += static_cast<std::size_t>(n);
+        if (!sized) {
+            const std::size_t head = received.find("\r\n\r\n");
+            if (head < used) {
+                sized = true;
+                const std::size_t field = received.find("\r\nContent-Length: ");
+                if (field < head) {
+                    const std::size_t length = std::strtoull(received.c_str() + field + 18, nullptr, 10);
+                    if (length < (std::size_t(1) << 31) && head + 4 + length + 1 > received.size())
+                        received.resize(head + 4 + length + 1);
+                }
+            }
+        }
     }
     ::close(fd);
+    received.resize(used);
     return received;
 }
 
@@ -72,7 +91,7 @@ inline Answer Post(int port, const std::string& uri,
     for (const auto& [name, value] : headers)
         request += name + ": " + value + "\r\n";
     request += "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
-    const std::string raw = Exchange(port, request);
+    std::string raw = Exchange(port, request);
     Answer answer;
     const std::size_t end = raw.find("\r\n\r\n");
     if (end == std::string::npos) {
@@ -80,7 +99,6 @@ inline Answer Post(int port, const std::string& uri,
         answer.body = raw;
         return answer;
     }
-    answer.body = raw.substr(end + 4);
     std::size_t line = raw.find("\r\n");
     answer.status = std::atoi(raw.substr(raw.find(' ') + 1, 3).c_str());
     while (line < end) {
@@ -91,6 +109,9 @@ inline Answer Post(int port, const std::string& uri,
             answer.headers[header.substr(0, colon)] = header.substr(colon + 2);
         line = next;
     }
+    // The body takes the answer's own storage.
+    raw.erase(0, end + 4);
+    answer.body = std::move(raw);
     return answer;
 }
 
