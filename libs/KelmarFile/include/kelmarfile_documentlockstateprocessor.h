@@ -64,7 +64,7 @@ public:
     void ProcessKeyRange(const KelmarDoc::KeyRange& range,
                          const Holdwell::CoPtrC<Askwell::IFilter>& filter) override;
     // The processor's interface and its own class id.
-    HRESULT QueryInterface_(REFIID iid, void** object);
+    HRESULT QueryInterface_(REFIID iid, void** object) override;
 
     KelmarDoc::EnumLockState GetLockState() const { return m_LockState; }
     bool GetLogChangedDocuments() const { return m_bLogChangedDocuments; }

@@ -25,7 +25,7 @@ public:
 
     void ProcessKeyRange(const KelmarDoc::KeyRange& range,
                          const Holdwell::CoPtrC<Askwell::IFilter>& filter) override;
-    HRESULT QueryInterface_(REFIID iid, void** object);
+    HRESULT QueryInterface_(REFIID iid, void** object) override;
 
     KelmarDoc::DocumentStatusEnum GetStatus() const { return m_Status; }
     bool IsForcibly() const { return m_bForcibly; }
