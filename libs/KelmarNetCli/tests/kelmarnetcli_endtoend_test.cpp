@@ -1,10 +1,11 @@
-// The document, lock and status, data-transfer and index requests against the real
-// document server on loopback (KelmarNetSrv over an SQLite store with a dozen deeds,
-// a field with a table list source, a second type without documents and a journal),
-// each answer compared with what the store itself gives through a two-tier session of
-// its own; the refusals with the server's codes and texts, the connection staying open.
-// The users: kim and otto, ordinary users, and the administrator bauer. The loading
-// and deletion of documents run end to end in kelmarnetcli_loopback_test.cpp.
+// The document, lock and status, data-transfer, index and word-list requests against
+// the real document server on loopback (KelmarNetSrv over an SQLite store with a dozen
+// deeds, a field with a table list source, a second type without documents, a journal
+// and word-list files of the test's own), each answer compared with what the store or
+// the list's own reader gives; the refusals with the server's codes and texts, the
+// connection staying open. The users: kim and otto, ordinary users, and the
+// administrator bauer. The loading and deletion of documents run end to end in
+// kelmarnetcli_loopback_test.cpp.
 #include "kelmarnetcli_TestSupport.h"
 
 #include <Askwell_Filter.h>
@@ -13,6 +14,9 @@
 #include <KelmarDef_DefinitionSet.h>
 #include <KelmarDef_FieldDef.h>
 #include <KelmarIdx_IndexProxies.h>
+#include <KelmarIdx_Synonyms.h>
+#include <KelmarIdx_SynonymsXML.h>
+#include <KelmarIdx_WordListsXML.h>
 #include <KelmarNetSrv_IndexServiceInterfaces.h>
 #include <Pathwise_Files.h>
 #include <Streams_DynamicMemStreams.h>
@@ -31,6 +35,9 @@
 #include <kelmarnetcli_request_downloaddatalog.h>
 #include <kelmarnetcli_request_downloaddefinitionset.h>
 #include <kelmarnetcli_request_fieldvalues.h>
+#include <kelmarnetcli_request_getdefaultpositivewords.h>
+#include <kelmarnetcli_request_getdefaultstopwords.h>
+#include <kelmarnetcli_request_getdefaultsynonymset.h>
 #include <kelmarnetcli_request_getdocumentaccessinfo.h>
 #include <kelmarnetcli_request_getdocumentcount.h>
 #include <kelmarnetcli_request_getdocumentcountex.h>
@@ -47,6 +54,7 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -724,6 +732,207 @@ TEST_F(EndToEnd, DiscoverIndexesGivesTheServersIndexesAndClosingOneSucceeds)
     EXPECT_TRUE(close->Execute(true));
     EXPECT_EQ(0, close->_GetErrorCode());
     EXPECT_TRUE(kim->IsOpen());
+}
+
+// ---- the default word lists ---------------------------------------------------------------
+
+using Words = std::vector<std::u16string>;
+
+template <class Table>
+Words SortedWords(const Table& table)
+{
+    Words out;
+    for (auto it = table.GetFirst(); !it.AtEnd(); it.Next())
+        out.emplace_back(it.cref_At().c_str(), static_cast<std::size_t>(it.cref_At().Length()));
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+// One text a ring, "R1: Lutetia Paris", rings and words sorted: a set keeps them hashed.
+Words SortedRings(const KelmarIdx::SynonymSetPtr& set)
+{
+    vosk::ArrayT<KelmarIdx::SynonymRingPtr> rings;
+    set->GetRings(rings);
+    Words out;
+    for (int i = 0; i < rings.Count(); ++i) {
+        vosk::ArrayT<WStr> synonyms;
+        rings[i]->GetSynonyms(synonyms);
+        Words words;
+        for (int j = 0; j < synonyms.Count(); ++j)
+            words.emplace_back(synonyms[j].c_str(), static_cast<std::size_t>(synonyms[j].Length()));
+        std::sort(words.begin(), words.end());
+        std::u16string ring(rings[i]->GetID().c_str(), static_cast<std::size_t>(rings[i]->GetID().Length()));
+        ring += u":";
+        for (const std::u16string& word : words)
+            ring += u" " + word;
+        out.push_back(ring);
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+// The server reads its three lists from files of the fixture's folder; each list the
+// server has reaches the client as its file holds it, no file is an empty list, and a
+// file the server's list reader refuses fails the client's request with that reader's
+// own text under code 4, the connection staying usable.
+TEST_F(EndToEnd, TheDefaultWordListsAreTheServersFilesAsItsListReadersReadThem)
+{
+    enum class List
+    {
+        stop,
+        positive,
+        synonyms
+    };
+    const fs::path folder = server.FolderPath("lists");
+    fs::create_directories(folder);
+    const auto path = [&](List list) {
+        return folder / (list == List::stop       ? "stop.xml"
+                         : list == List::positive ? "positive.xml"
+                                                  : "synonyms.xml");
+    };
+    server.Server().SetStopWordsFileName(Wide(path(List::stop).string()));
+    server.Server().SetPositiveWordsFileName(Wide(path(List::positive).string()));
+    server.Server().SetSynonymSetFileName(Wide(path(List::synonyms).string()));
+
+    // The list as the client reads it from the server, or the text and code it raises.
+    const auto fetch = [&](List list, std::string& raised, int& code) {
+        Words read;
+        raised.clear();
+        code = 0;
+        const auto run = [&](ClientRequest& request, const std::function<void()>& take) {
+            try {
+                EXPECT_TRUE(request.Execute(true));
+                take();
+            } catch (const Faulter::InformativeException& e) {
+                raised = Message(e.GetExceptionInfo());
+                code = KelmarTest::CodeOf(e.GetExceptionInfo());
+                EXPECT_EQ(code, request._GetErrorCode());
+            }
+        };
+        if (list == List::synonyms) {
+            const KelmarIdx::SynonymSetPtr set(new KelmarIdx::SynonymSet(false));
+            const auto request = MakeKind<R::GetDefaultSynonymSet::Request>(kim.Get(), set);
+            run(*request, [&] { read = SortedRings(request->GetSynonymSet()); });
+        } else if (list == List::stop) {
+            const auto request = MakeKind<R::GetDefaultStopWords::Request>(kim.Get());
+            run(*request, [&] { read = SortedWords(request->GetWords()); });
+        } else {
+            const auto request = MakeKind<R::GetDefaultPositiveWords::Request>(kim.Get());
+            run(*request, [&] { read = SortedWords(request->GetWords()); });
+        }
+        return read;
+    };
+    // The text the list's own reader raises for the file.
+    const auto readerText = [&](List list) {
+        const WStr name = Wide(path(list).string());
+        return KelmarTest::RaisedText([&] {
+            if (list == List::synonyms) {
+                KelmarIdx::XMLSynonymSetReader(false).ReadFromURL(
+                    name, KelmarIdx::SynonymSetPtr(new KelmarIdx::SynonymSet(false)));
+            } else {
+                vosk::ArrayT<WStr> words;
+                const KelmarIdx::WordInserter into{vosk::ArrayInserterT<WStr>(&words)};
+                if (list == List::stop)
+                    KelmarIdx::XMLStopWordsReader(false).ReadFromURL(name, into);
+                else
+                    KelmarIdx::XMLPositiveWordsReader(false).ReadFromURL(name, into);
+            }
+        });
+    };
+
+    const std::string ns = " xmlns:kx=\"http://kelmar.org/Kelmar/DefService/XMLSchema\"";
+    const std::string head = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
+    const struct
+    {
+        const char* name;
+        List list;
+        std::optional<std::string> file; // none: no file of that name
+        Words read;
+        bool refused;
+    } cases[] = {
+        {"stop words",
+         List::stop,
+         head + "<kx:StopWordSet" + ns +
+             "><kx:StopWords><kx:StopWord Value=\"der\"/><kx:StopWord Value=\"\xC3\xBC"
+             "ber\"/>"
+             "<kx:StopWord Value=\"das\"/></kx:StopWords></kx:StopWordSet>",
+         {u"das", u"der", u"\u00FCber"},
+         false},
+        {"positive words",
+         List::positive,
+         head + "<kx:PositiveWordSet" + ns +
+             "><kx:PositiveWords><kx:PositiveWord Value=\"C++\"/><kx:PositiveWord Value=\"IBM\"/>"
+             "</kx:PositiveWords></kx:PositiveWordSet>",
+         {u"C++", u"IBM"},
+         false},
+        {"synonym set",
+         List::synonyms,
+         head + "<kx:SynonymSet" + ns +
+             " Name=\"Orte\"><kx:SynonymRing ID=\"R1\"><kx:SynonymWord Value=\"Paris\"/>"
+             "<kx:SynonymWord Value=\"Lutetia\"/></kx:SynonymRing><kx:SynonymRing ID=\"R2\">"
+             "<kx:SynonymWord Value=\"Wien\"/><kx:SynonymWord Value=\"Vindobona\"/></kx:SynonymRing>"
+             "</kx:SynonymSet>",
+         {u"R1: Lutetia Paris", u"R2: Vindobona Wien"},
+         false},
+        {"an empty stop-word list",
+         List::stop,
+         "<kx:StopWordSet" + ns + "><kx:StopWords/></kx:StopWordSet>",
+         {},
+         false},
+        {"no stop-word file", List::stop, std::nullopt, {}, false},
+        {"no positive-word file", List::positive, std::nullopt, {}, false},
+        {"no synonym file", List::synonyms, std::nullopt, {}, false},
+        // The server loads its list into a set, which keeps a repeated word once: the
+        // client's duplicate error is for an answer that repeats one, which this server
+        // never sends.
+        {"a stop word twice in the file",
+         List::stop,
+         "<kx:StopWordSet" + ns +
+             "><kx:StopWords><kx:StopWord Value=\"der\"/><kx:StopWord Value=\"die\"/>"
+             "<kx:StopWord Value=\"der\"/></kx:StopWords></kx:StopWordSet>",
+         {u"der", u"die"},
+         false},
+        {"a stop word without a value",
+         List::stop,
+         "<kx:StopWordSet" + ns + "><kx:StopWords><kx:StopWord/></kx:StopWords></kx:StopWordSet>",
+         {},
+         true},
+        {"a positive-word file cut short",
+         List::positive,
+         "<kx:PositiveWordSet" + ns + "><kx:PositiveWords></kx:Positive",
+         {},
+         true},
+        {"a word in two synonym rings",
+         List::synonyms,
+         "<kx:SynonymSet" + ns +
+             "><kx:SynonymRing ID=\"R1\"><kx:SynonymWord Value=\"Paris\"/></kx:SynonymRing>"
+             "<kx:SynonymRing ID=\"R2\"><kx:SynonymWord Value=\"paris\"/></kx:SynonymRing></kx:SynonymSet>",
+         {},
+         true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove(path(c.list));
+        if (c.file)
+            KelmarTest::WriteFile(path(c.list), *c.file);
+        std::string raised;
+        int code = 0;
+        const Words read = fetch(c.list, raised, code);
+        EXPECT_EQ(c.read, read);
+        if (c.refused) {
+            const std::string text = readerText(c.list);
+            ASSERT_NE("<nothing raised>", text);
+            EXPECT_EQ(text, raised);
+            EXPECT_EQ(4, code);
+            EXPECT_TRUE(kim->IsOpen());
+            // The same connection goes on: with the file gone the list is empty.
+            fs::remove(path(c.list));
+            EXPECT_EQ(Words{}, fetch(c.list, raised, code));
+            EXPECT_EQ("", raised);
+        } else {
+            EXPECT_EQ("", raised);
+        }
+    }
 }
 
 } // namespace
