@@ -337,7 +337,7 @@ TEST(StoreNames, PathPartsThatCouldLeaveTheirFolderOrHitAMarkerAreRefused)
                                                            {u"..x", true}};
     for (const auto& [text, accepted] : keyCases) {
         const std::string raised = KelmarTest::RaisedTextOr(
-            [&] { KelmarFile::CheckStoreNamePart(text, StoreNamePart::DocumentKey); }, "");
+            [&, &text = text] { KelmarFile::CheckStoreNamePart(text, StoreNamePart::DocumentKey); }, "");
         EXPECT_EQ(raised.empty(), accepted) << KelmarTest::U8(text) << ": " << raised;
     }
     EXPECT_EQ(RaisedText([] { KelmarFile::CheckStoreNamePart(u"DOC     ../x", StoreNamePart::DocumentKey); }),

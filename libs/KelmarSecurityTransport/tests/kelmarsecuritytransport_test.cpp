@@ -649,14 +649,16 @@ TEST_F(Transport, AnErrorOfTheStoreReachesTheCallerWithItsCodeAndTextAndChangesN
         store_->calls.clear();
         const DACLPtrC held = List({{Group(u"G1"), KelmarDef::Read}}, false);
         DACLPtrC dacl = held;
-        const Faulter::ExceptionInfoPtr error = Raised([&] { client->FindDocumentDACL(kStored, dacl); });
+        const Faulter::ExceptionInfoPtr error =
+            Raised([&, &client = client] { client->FindDocumentDACL(kStored, dacl); });
         EXPECT_EQ(KelmarTest::CodeOf(error), 5);
-        EXPECT_EQ(RaisedText([&] { client->FindDocumentDACL(kStored, dacl); }), "store failed");
+        EXPECT_EQ(RaisedText([&, &client = client] { client->FindDocumentDACL(kStored, dacl); }),
+                  "store failed");
         EXPECT_EQ(dacl.Get(), held.Get());
         store_->invalidTables = {StringW(u"B")};
         vosk::ArrayT<StringW> invalid;
         invalid.Add(StringW(u"kept"));
-        EXPECT_EQ(RaisedCode([&] {
+        EXPECT_EQ(RaisedCode([&, &client = client] {
                       client->CheckDACLTablesFormat(Seq<StringW>({StringW(u"A"), StringW(u"B")}),
                                                     vosk::ArrayInserterT<StringW>(&invalid));
                   }),

@@ -474,11 +474,11 @@ TEST_F(EndToEnd, ErrorsCrossTheWireWithTheirTexts)
     for (const auto& [transport, w] : {std::pair<Transport, Wire*>{Transport::InProcess, &wire},
                                        std::pair<Transport, Wire*>{Transport::Http, &overHttp}}) {
         SCOPED_TRACE(NameOf(transport));
-        EXPECT_EQ(KelmarTest::RaisedText([&] { w->impl->LockEdit(); }),
+        EXPECT_EQ(KelmarTest::RaisedText([&, &w = w] { w->impl->LockEdit(); }),
                   "User service could not be locked, because it is already locked by user 'alice'");
 
         // Names are exact.
-        EXPECT_EQ(KelmarTest::RaisedText([&] { w->Raw(u"checkcredentials")->Execute(); }),
+        EXPECT_EQ(KelmarTest::RaisedText([&, &w = w] { w->Raw(u"checkcredentials")->Execute(); }),
                   "Could not handle request 'checkcredentials' in the context of URI='Kelmar/UserService'");
 
         // A parameter the request lacks fails in the conversion of the absent value.

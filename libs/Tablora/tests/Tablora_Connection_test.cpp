@@ -172,7 +172,7 @@ TEST(Rewriting, RefusesBracedNamesThatCouldLeaveTheirQuoting)
     };
     for (const auto& [text, expected] : refused) {
         const std::string raised =
-            KelmarTest::RaisedText([&] { connection->PrepareCommandText(String(text)); });
+            KelmarTest::RaisedText([&, &text = text] { connection->PrepareCommandText(String(text)); });
         EXPECT_NE(raised, "") << Narrow(String(text));
         if (expected) {
             EXPECT_EQ(raised, expected);

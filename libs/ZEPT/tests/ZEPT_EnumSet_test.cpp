@@ -59,7 +59,8 @@ TEST(EnumSet, CopiesAreIndependentValues)
     c = a;
     EXPECT_FALSE(c.Contains(shFar));
     EXPECT_TRUE(c == a);
-    c = c;
+    const auto& same = c; // assigned to itself
+    c = same;
     EXPECT_TRUE(c == a);
     EXPECT_FALSE(a == b);
 

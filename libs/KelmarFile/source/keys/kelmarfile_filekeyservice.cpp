@@ -66,7 +66,7 @@ public:
         : m_pEnvironment(environment), m_Processor(environment), m_Mutex(true)
     {}
 
-    HRESULT QueryInterface_(REFIID iid, void** object)
+    HRESULT QueryInterface_(REFIID iid, void** object) override
     {
         if (Holdwell::AnswerInterface<KelmarDoc::IKeyGenerator>(iid, this, object) ||
             Holdwell::AnswerInterface<KelmarDoc::ILocalKeyService>(iid, this, object) ||
