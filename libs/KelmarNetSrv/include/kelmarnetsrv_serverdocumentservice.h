@@ -88,7 +88,8 @@ public:
     bool _FindDocumentByKey(const DocumentDefPtrC& documentDef, const DocKey& key, PersistentDocumentPtr& out,
                             StringArrayPtr columns, bool checkRead) override;
     bool _FindDocumentByKey(const DocumentDefPtrC& documentDef, const DocKey& key,
-                            PersistentDocumentPtrC& out, StringArrayPtr columns, bool checkRead) const override;
+                            PersistentDocumentPtrC& out, StringArrayPtr columns,
+                            bool checkRead) const override;
     // KelmarSecurity's answer for the client's user; a refusal raises its reason.
     void CheckCanReadDocument(const DocKey& key, bool isNew) const override;
     void CheckCanDeleteDocument(const DocKey& key, bool isNew) const override;
@@ -110,8 +111,8 @@ public:
     void SetDocumentLock(const DocumentDefPtrC& documentDef, const DocKey& key, EnumLockState state) override;
     // The SQL store's processor over the session's environment; after each key range
     // it processed (or failed in) the lock-record cache is emptied.
-    Holdwell::CoPtr<KelmarDoc::IKeyRangeProcessor> CreateDocumentLockStateProcessor(EnumLockState state,
-                                                                                    bool detailedLog) override;
+    Holdwell::CoPtr<KelmarDoc::IKeyRangeProcessor>
+    CreateDocumentLockStateProcessor(EnumLockState state, bool detailedLog) override;
 
     // ---- saving
     // One save of a key at a time across threads (another thread's save of the key
@@ -157,8 +158,9 @@ private:
         static bool Equal(const DocumentLockInfo& a, const DocKey& key) { return a.GetDocKey() == key; }
     };
     using LockInfoCache = vosk::CacheT<DocumentLockInfo, LockInfoTraits>;
-    using DocumentPool = ZEPT::Pool<PersistentDocument, vosk::HashTableTraits_ByAttr<PersistentDocumentPtr,
-                                                                                      KelmarDoc::Attribute_DocKey>>;
+    using DocumentPool =
+        ZEPT::Pool<PersistentDocument,
+                   vosk::HashTableTraits_ByAttr<PersistentDocumentPtr, KelmarDoc::Attribute_DocKey>>;
 
     friend class SavingKey;
 
@@ -174,6 +176,13 @@ private:
     mutable Holdwell::ThreadMutex m_LockInfoMutex{true};
     mutable DocumentPool m_DocumentPool;
     mutable Holdwell::ThreadMutex m_DocumentPoolMutex{true};
+    // Documents pushed out of the pool while the pool mutex was held around the
+    // call that pushed them (a reader's document end, a key change): held here, under
+    // the pool mutex, until a later pool call lets go of them outside it.
+    mutable DocumentPool::PtrArray m_Departing;
+
+    // Lets go of the departing documents when the calling thread holds no pool mutex.
+    void ReleaseDeparting_() const;
 };
 
 } // namespace KelmarNetSrv

@@ -249,13 +249,21 @@ void DocumentStatusProcessor::UpdatePooledDocuments_()
         return;
     const Holdwell::AutoPtr<KelmarDoc::DocumentService> service =
         m_pEnv->GetService<KelmarDoc::ISession>()->GetDocumentService();
-    const KelmarDoc::DocumentService::LockDocumentPool lock(service.Get(), kFile, __LINE__);
-    for (auto it = m_PoolUpdates.GetFirstIterator(); !it.AtEnd(); it.Next()) {
-        KelmarDoc::PersistentDocumentPtr pooled;
-        if (!service->FindDocumentInPool(it.c_At(), pooled))
-            continue;
-        const KelmarDoc::Document::LockDirtyState clean{KelmarDoc::DocumentPtr(pooled)};
-        pooled->SetDocumentStatus(m_Status);
+    // The pooled documents are collected under the pool's lock and changed after it:
+    // a document's lock and its broadcasters' come before the pool's.
+    vosk::ArrayT<KelmarDoc::PersistentDocumentPtr> pooled;
+    {
+        const KelmarDoc::DocumentService::LockDocumentPool lock(service.Get(), kFile, __LINE__);
+        for (auto it = m_PoolUpdates.GetFirstIterator(); !it.AtEnd(); it.Next()) {
+            KelmarDoc::PersistentDocumentPtr found;
+            if (service->FindDocumentInPool(it.c_At(), found))
+                pooled.Add(found);
+        }
+    }
+    for (int i = 0; i < pooled.Count(); ++i) {
+        const KelmarDoc::Document::WriteLock documentLock(pooled[i].Get(), kFile, __LINE__);
+        const KelmarDoc::Document::LockDirtyState clean{KelmarDoc::DocumentPtr(pooled[i])};
+        pooled[i]->SetDocumentStatus(m_Status);
     }
     m_PoolUpdates.RemoveAll();
 }

@@ -124,6 +124,8 @@ bool XMLDocReader::ReadSingle_(const DefinitionSetPtrC& definitions, const Docum
     if (target.IsNull())
         Faulter::ThrowAssertException("!pTargetDocument.IsEmpty()", kFile, __LINE__);
     XMLDocReaderImpl* impl = Impl_();
+    // The target's lock before its update bracket, which takes its broadcasters'.
+    const Document::WriteLock lock(target.Get(), kFile, __LINE__);
     target->BeginUpdate();
     bool result = false;
     try {

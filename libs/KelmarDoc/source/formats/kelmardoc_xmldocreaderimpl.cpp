@@ -763,10 +763,15 @@ void XMLDocReaderImpl::UpdatePool_(const DocumentPtr& document)
         Faulter::ThrowAssertException("!bFoundInPool || pOldDoc == pPersDocument || (!pOldDoc->IsDirty() && "
                                       "pOldDoc->GetExternalRefCount() < 2)",
                                       kFile, __LINE__);
+    // The document's lock before the pool's. The document replaced leaves both parts
+    // of the pool at once, so that the key is free for the new one, and is let go
+    // through `pooled` after both locks: its destruction takes its broadcasters'
+    // locks, which never come after the pool's.
+    const Document::WriteLock documentLock(document.Get(), kFile, __LINE__);
     const DocumentService::LockDocumentPool lock(service.Get(), kFile, __LINE__);
     if (found) {
-        pooled.Reset();
         service->RemoveDocumentFromPool(key);
+        service->RemoveDocumentFromPoolReferencedObjects(key);
     }
     persistent->SetMayAddToDocumentPool(true);
     service->AddDocumentToPool(persistent->Self());

@@ -194,16 +194,30 @@ Textura::StringT<char16_t> FieldDefNotFoundInFieldDefText(const Textura::StringT
                                                           const Textura::StringT<char16_t>& tagID);
 
 // The two broadcasters of a document that a reader builds or changes, held while it
-// works: `locked` keeps the document, and a second lock is an assertion failure. The
-// unlock drops what the second broadcaster held, and what the changed one held too
-// when `cancel` is set; otherwise the changed one delivers.
+// works, and the document's own lock before them (a document's lock always comes
+// before its broadcasters'): `locked` keeps the document, and a second lock is an
+// assertion failure. The unlock drops what the second broadcaster held, and what the
+// changed one held too when `cancel` is set; otherwise the changed one delivers. The
+// document's lock goes last.
 inline void LockReaderBroadcasts(DocumentPtr& locked, const DocumentPtr& document, const char* file, int line)
 {
     if (!locked.IsNull())
         Faulter::ThrowAssertException("m_pLockedDocument.IsEmpty()", file, line);
+    Holdwell::ThreadMutex* sync = GetSyncObject(document.Get());
+    sync->Acquire();
+    try {
+        document->GetChangedBroadcaster().Lock(file, line);
+        try {
+            document->GetNotificationBroadcaster().Lock(file, line);
+        } catch (...) {
+            document->GetChangedBroadcaster().CancelAndUnLock();
+            throw;
+        }
+    } catch (...) {
+        sync->Release();
+        throw;
+    }
     locked = document;
-    document->GetChangedBroadcaster().Lock(file, line);
-    document->GetNotificationBroadcaster().Lock(file, line);
 }
 
 inline void UnlockReaderBroadcasts(DocumentPtr& locked, bool cancel)
@@ -217,6 +231,7 @@ inline void UnlockReaderBroadcasts(DocumentPtr& locked, bool cancel)
         document->GetChangedBroadcaster().CancelAndUnLock();
     else
         document->GetChangedBroadcaster().UnLock();
+    GetSyncObject(document.Get())->Release();
 }
 
 // One read of an insert reader: the parse, then the implementation's FinishRead,

@@ -190,15 +190,15 @@ PersistentDocumentPtrC PersistentDocument::Self() const
 
 // ---- pool membership --------------------------------------------------------------------
 
-// The counts are tested again under the write lock: another thread may have taken a
-// reference between the first test and the lock. A document in no pool has nothing to
-// leave and takes no lock: a pool drops the documents that left it under its owner's
-// lock, which must never wait for a document's.
+// A document in no pool has nothing to leave and takes no lock. The release takes no
+// document lock either, only the pool's: a document's last outside reference may go
+// while its pool's lock or a data-log file's lock is held, and those come after the
+// documents' locks. The pool hands out references only under its lock, so the
+// counts are tested again under it.
 void PersistentDocument::DoBeforeRelease_()
 {
     if (GetPoolCount() == 0 || GetRefCount_() - GetPoolCount() != 1)
         return;
-    const WriteLock lock(this, kFile, __LINE__);
     CheckRemoveFromPool();
 }
 
@@ -212,7 +212,10 @@ void PersistentDocument::DoRemoveFromPool()
         return;
     }
     const DocumentService::LockDocumentPool lock(service.Get(), kFile, __LINE__);
-    RemoveFromPool();
+    // Another thread may have found the document, or taken it out of the pool,
+    // since the release's first test.
+    if (IsPooled() && GetRefCount_() - GetPoolCount() == 1)
+        RemoveFromPool();
 }
 
 Holdwell::AutoPtr<Actwell::ScriptProcessor> PersistentDocument::GetScriptProcessor()

@@ -27,6 +27,26 @@
 #include <Tablora_Transaction.h>
 #include <vosk_ServiceEnvironment.h>
 
+// The order of the locks, outermost first. A thread that holds one of them takes
+// only those further down the list, and never waits for one above:
+//
+//   1. a document's lock (`KelmarDoc::Document::ReadLock`/`WriteLock`), of one
+//      document at a time;
+//   2. the data-log write file's lock (the journal of a save or a lock change);
+//   3. that document's broadcasters (its update bracket, a reader's lock of its
+//      broadcasts, a broadcast, and its destruction);
+//   4. the pool mutex (`LockDocumentPool`, `GetDocumentPoolMutex`; recursive);
+//   5. the lock-information mutex of the cache.
+//
+// Hence: a path that changes pool membership and a document takes the document's
+// lock before the pool's (a save, a key change, a reader's document end, an add to
+// the pool); nothing takes a document's lock or its broadcasters' under the pool
+// mutex. The pool never lets go of a document's last reference under its mutex:
+// whatever may leave the pool is held in a local declared before the lock and let
+// go after it, when it leaves through its own release. That release takes the pool
+// mutex alone (no document lock), so it may happen under any lock of 1 to 4. The
+// journal of a lock change takes the write file's lock before the pool's.
+
 namespace KelmarNetSrv {
 
 namespace {
@@ -41,7 +61,8 @@ using DocumentLock = KelmarDoc::Document::WriteLock;
 // User ids compare code unit by code unit.
 bool SameUser(const KelmarUser::UserID& a, const KelmarUser::UserID& b)
 {
-    return Textura::StrCompareBinary(a.Get().c_str(), a.Get().Length(), b.Get().c_str(), b.Get().Length()) == 0;
+    return Textura::StrCompareBinary(a.Get().c_str(), a.Get().Length(), b.Get().c_str(), b.Get().Length()) ==
+           0;
 }
 
 // The SQL store's lock-state processor, after whose key ranges the service's lock
@@ -61,7 +82,8 @@ public:
 
     int GetProcessedCount() const override { return m_pProcessor->GetProcessedCount(); }
     int GetProblematicCount() const override { return m_pProcessor->GetProblematicCount(); }
-    void ProcessKeyRange(const KelmarDoc::KeyRange& range, const Holdwell::CoPtrC<Askwell::IFilter>& filter) override
+    void ProcessKeyRange(const KelmarDoc::KeyRange& range,
+                         const Holdwell::CoPtrC<Askwell::IFilter>& filter) override
     {
         try {
             m_pProcessor->ProcessKeyRange(range, filter);
@@ -137,13 +159,13 @@ private:
 };
 
 // The pool and the cache are reached only through these two.
-#define POOL_ACCESS(name)                                                                                   \
-    const Loomtrace::DbgThreadMutexAccessor<DocumentPool> name(m_DocumentPool, &m_DocumentPoolMutex, kFile, \
+#define POOL_ACCESS(name)                                                                                    \
+    const Loomtrace::DbgThreadMutexAccessor<DocumentPool> name(m_DocumentPool, &m_DocumentPoolMutex, kFile,  \
+                                                               __LINE__)
+#define LOCKINFO_ACCESS(name)                                                                                \
+    const Loomtrace::DbgThreadMutexAccessor<LockInfoCache> name(m_LockInfoCache, &m_LockInfoMutex, kFile,    \
                                                                 __LINE__)
-#define LOCKINFO_ACCESS(name)                                                                               \
-    const Loomtrace::DbgThreadMutexAccessor<LockInfoCache> name(m_LockInfoCache, &m_LockInfoMutex, kFile,   \
-                                                                 __LINE__)
-#define POOL_LOCK(name)                                                                                     \
+#define POOL_LOCK(name)                                                                                      \
     const KelmarDoc::DocumentService::LockDocumentPool name(const_cast<ServerDocumentService*>(this), kFile, \
                                                             __LINE__)
 
@@ -179,8 +201,19 @@ Holdwell::ThreadMutex* ServerDocumentService::GetDocumentPoolMutex()
     return &m_DocumentPoolMutex;
 }
 
+// The departing documents leave the pool here, outside its mutex: each one's own
+// release takes the mutex, and its destruction its broadcasters' locks.
+void ServerDocumentService::ReleaseDeparting_() const
+{
+    DocumentPool::PtrArray departing; // let go after the mutex
+    POOL_ACCESS(pool);
+    if (!m_Departing.IsEmpty() && m_DocumentPoolMutex.GetLockCount() == 1)
+        departing.Swap(m_Departing);
+}
+
 int ServerDocumentService::GetPooledObjectCount() const
 {
+    ReleaseDeparting_();
     POOL_ACCESS(pool);
     return pool->GetCount() + pool->GetReferencedCount();
 }
@@ -190,9 +223,12 @@ int ServerDocumentService::GetPooledObjectCount() const
 bool ServerDocumentService::FindDocumentInPool(const DocKey& key, PersistentDocumentPtr& out)
 {
     PersistentDocumentPtr found;
+    DocumentPool::PtrArray departing; // let go after the mutex
     bool result;
     {
         POOL_ACCESS(pool);
+        if (!m_Departing.IsEmpty() && m_DocumentPoolMutex.GetLockCount() == 1) [[unlikely]]
+            departing.Swap(m_Departing);
         // A key is never in both sets here (an add of a pooled key is refused), so
         // the order of the two look-ups decides nothing.
         result = pool->Find(key, found);
@@ -215,8 +251,24 @@ void ServerDocumentService::AddDocumentToPool(PersistentDocumentPtr document)
     const KelmarDoc::Document::ReadLock lock(document.Get(), kFile, __LINE__);
     bool added;
     {
+        // A full pool pushes its oldest out: held here, it moves to the referenced
+        // set and leaves through its own release, after the mutex; under a pool
+        // mutex that the caller holds, it waits among the departing documents.
+        DocumentPool::PtrArray held;
         POOL_ACCESS(pool);
+        if (pool->GetCount() >= pool->GetSize())
+            pool->GetHeldObjects(held);
         added = pool->AddNew(document);
+        if (!held.IsEmpty()) {
+            // The oldest ones, which the add pushed out; the others stay held.
+            const int pushed = added ? held.Count() + 1 - pool->GetCount() : 0;
+            if (pushed < held.Count())
+                held.RemoveAt(pushed, held.Count() - pushed);
+            if (m_DocumentPoolMutex.GetLockCount() > 1) {
+                m_Departing.Append(held);
+                held.RemoveAll();
+            }
+        }
     }
     if (!added)
         Faulter::ThrowAssertException("!FindDocumentInPool(pDoc->GetKey(), pTmpDoc)", kFile, __LINE__);
@@ -226,14 +278,14 @@ void ServerDocumentService::RemoveDocumentFromPool(const DocKey& key)
 {
     if (key.IsEmpty())
         return;
-    PersistentDocumentPtr found;
-    if (!FindDocumentInPool(key, found))
-        return;
     // Held here, the document moves to the referenced set and leaves it when `found`
-    // goes, after both locks.
-    const DocumentLock lock(found.Get(), kFile, __LINE__);
+    // goes, after the mutex. No document lock: callers hold the pool mutex already
+    // (a reader's document end, a key change), and a document's lock never comes
+    // after it.
+    PersistentDocumentPtr found;
     POOL_ACCESS(pool);
-    pool->Remove(key);
+    if (pool->Find(key, found))
+        pool->Remove(key);
 }
 
 void ServerDocumentService::RemoveDocumentFromPoolReferencedObjects(const DocKey& key)
@@ -431,18 +483,24 @@ void ServerDocumentService::SetDocumentLock(const DocumentDefPtrC& documentDef, 
     // after every lock below, never by the store under them.
     PersistentDocumentPtr pooled;
     FindDocumentInPool(key, pooled);
-    Holdwell::CoPtr<KelmarDoc::IDataLogWriteFile> file;
-    POOL_LOCK(poolLock);
-    LOCKINFO_ACCESS(cache);
-    SetDocumentLockToDatabase(documentDef->GetSqlDest(), key, state);
-    cache->Remove(key);
-
     const Holdwell::AutoPtr<KelmarDoc::Session> session = GetSession();
-    file = session->GetService<KelmarDoc::IDataLogService>()->GetDataLogWriteFile();
+    const Holdwell::CoPtr<KelmarDoc::IDataLogService> log =
+        session->GetServices()->FindService<KelmarDoc::IDataLogService>();
+    const Holdwell::CoPtr<KelmarDoc::IDataLogWriteFile> file =
+        log.IsNull() ? Holdwell::CoPtr<KelmarDoc::IDataLogWriteFile>() : log->GetDataLogWriteFile();
+    // The write file's lock, before the pool's, from the row until the entry is
+    // written: lock changes are journalled in the order of their rows.
+    const Loomtrace::DbgThreadMutexLock fileLock(file.Get(), kFile, __LINE__);
+    {
+        POOL_LOCK(poolLock);
+        LOCKINFO_ACCESS(cache);
+        SetDocumentLockToDatabase(documentDef->GetSqlDest(), key, state);
+        cache->Remove(key);
+    }
+    if (log.IsNull())
+        session->GetService<KelmarDoc::IDataLogService>(); // raises the unsupported-service error
     if (file.IsNull())
         return;
-    // The write file's lock from asking for the writer until the entry is written.
-    const Loomtrace::DbgThreadMutexLock fileLock(file.Get(), kFile, __LINE__);
     const Holdwell::CoPtr<KelmarDoc::IDataLogWriter> writer = file->GetWriter();
     if (!writer.IsNull())
         writer->SetDocumentLock(key, state, session->GetClientUserID().Get());
@@ -451,8 +509,8 @@ void ServerDocumentService::SetDocumentLock(const DocumentDefPtrC& documentDef, 
 Holdwell::CoPtr<KelmarDoc::IKeyRangeProcessor>
 ServerDocumentService::CreateDocumentLockStateProcessor(EnumLockState state, bool detailedLog)
 {
-    const Holdwell::CoPtr<IUnknown> processor(static_cast<KelmarDoc::IKeyRangeProcessor*>(
-        new Holdwell::UnknownImplT<LockStateProcessor>(
+    const Holdwell::CoPtr<IUnknown> processor(
+        static_cast<KelmarDoc::IKeyRangeProcessor*>(new Holdwell::UnknownImplT<LockStateProcessor>(
             KelmarDB::CreateDocumentLockStateProcessor(GetSession()->GetServices(), state, detailedLog),
             Self())));
     return Holdwell::CoPtr<KelmarDoc::IKeyRangeProcessor>(processor);
@@ -498,13 +556,13 @@ void ServerDocumentService::DoBeforeSaveDocument(const PersistentDocumentPtr& do
         const KelmarUser::UserID owner =
             services->GetService<KelmarSecurity::ISecurityService>()->GetDocumentOwner(key);
         if (!SameUser(owner, stored->GetOwnerID()) &&
-            !KelmarSecurity::CanChangeDocumentPermissions(services.Get(), key, false, session->GetClientUserID(),
-                                                          nullptr))
-            Faulter::ThrowExceptionWithCode(
-                KelmarNet::ERROR_CODE_ACCESS_DENIED,
-                Private::LoadStringW(Private::IDS_OWNER_CHANGE_NEEDS_PERMISSIONS, "IDS_OWNER_CHANGE_NEEDS_PERMISSIONS")
-                    .c_str(),
-                String(key.GetText()).SQuote());
+            !KelmarSecurity::CanChangeDocumentPermissions(services.Get(), key, false,
+                                                          session->GetClientUserID(), nullptr))
+            Faulter::ThrowExceptionWithCode(KelmarNet::ERROR_CODE_ACCESS_DENIED,
+                                            Private::LoadStringW(Private::IDS_OWNER_CHANGE_NEEDS_PERMISSIONS,
+                                                                 "IDS_OWNER_CHANGE_NEEDS_PERMISSIONS")
+                                                .c_str(),
+                                            String(key.GetText()).SQuote());
     }
     KelmarDoc::StampDocumentBeforeSave(*session, *stored);
 }
@@ -517,10 +575,13 @@ void ServerDocumentService::DoAfterSaveDocument(PersistentDocumentPtr document)
     const DocumentLock lock(document.Get(), kFile, __LINE__);
     KelmarDB::DBDocumentServiceBase::DoAfterSaveDocument(document);
     if (document->GetMayAddToDocumentPool()) {
-        PersistentDocumentPtr found; // let go after the pool lock
-        POOL_LOCK(poolLock);
-        if (!FindDocumentInPool(key, found))
-            AddDocumentToPool(document);
+        {
+            PersistentDocumentPtr found; // let go after the pool lock
+            POOL_LOCK(poolLock);
+            if (!FindDocumentInPool(key, found))
+                AddDocumentToPool(document);
+        }
+        ReleaseDeparting_();
     } else {
         RemoveDocumentFromPool(key);
     }
@@ -554,14 +615,16 @@ bool ServerDocumentService::DeleteDocumentForUser(const DocumentDefPtrC& documen
     Tablora::Transaction transaction(connection, true);
     DocumentLockInfo lock;
     if (!ReadLockRow_(documentDef->GetSqlDest(), key, lock, nullptr))
-        Faulter::ThrowException(u"Das Dokument mit dem Schl\u00fcssel=%s kann nicht gel\u00f6scht werden, weil es in "
-                                u"der Datenbank nicht existiert",
-                                key.GetText());
+        Faulter::ThrowException(
+            u"Das Dokument mit dem Schl\u00fcssel=%s kann nicht gel\u00f6scht werden, weil es in "
+            u"der Datenbank nicht existiert",
+            key.GetText());
     if (lock.GetLockState() != KelmarDoc::lsFree &&
         !KelmarDoc::OwnsLock(session->GetServices().Get(), lock, session->GetClientUserID()))
-        Faulter::ThrowException(u"Das Dokument mit dem Schl\u00fcssel=%s kann nicht gel\u00f6scht werden, weil es vom "
-                                u"Benutzer %s gesperrt ist",
-                                key.GetText(), lock.GetUserID().Get());
+        Faulter::ThrowException(
+            u"Das Dokument mit dem Schl\u00fcssel=%s kann nicht gel\u00f6scht werden, weil es vom "
+            u"Benutzer %s gesperrt ist",
+            key.GetText(), lock.GetUserID().Get());
     session->DoBeforeDeleteDocument(documentDef, key);
 
     connection->ExecuteQuerySets(deletes);
