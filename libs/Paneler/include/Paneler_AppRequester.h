@@ -32,13 +32,14 @@ namespace Paneler {
 inline constexpr const char* kAppResponseWindowClass = "EABF561C-1877-4C95-9261-AF36B804D102";
 inline constexpr unsigned kAppBlockTimeQuery = platform::WM_USER + 1001; // 2025
 
-// Starts running at once; create it as Holdwell::UnknownImplT<AppResponseThread> and
-// end it with Terminate or TerminateAndWait, after which (within about 100 ms) the
-// window is gone.
+// Made and started by Start and ended with Terminate or TerminateAndWait, after which
+// (within about 100 ms) the window is gone. The thread runs only once the whole object
+// is made: started from its own constructor, it would call the object while the
+// counted wrapper's constructor still writes it.
 class AppResponseThread : public Loomer::Thread
 {
 public:
-    explicit AppResponseThread(const Textura::LightStringT<char>& name);
+    static Holdwell::CoPtr<AppResponseThread> Start(const Textura::LightStringT<char>& name);
 
     // The application's main thread is alive now.
     void UpdateTimeStamp();
@@ -47,6 +48,7 @@ public:
     platform::LRESULT WndProc(unsigned msg, platform::WPARAM wParam, platform::LPARAM lParam);
 
 protected:
+    explicit AppResponseThread(const Textura::LightStringT<char>& name);
     ~AppResponseThread() override;
     void Execute() override;
 

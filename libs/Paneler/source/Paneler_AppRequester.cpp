@@ -1,6 +1,7 @@
 #include "Paneler_AppRequester.h"
 
 #include <Faulter_Errors.h>
+#include <Holdwell_ComObj.h>
 #include <Loomtrace_ThreadDebugger.h>
 
 #include <platform/codepage.h>
@@ -52,10 +53,16 @@ Textura::StringT<char16_t> MainModulePath(std::uint32_t processId)
 
 // --- AppResponseThread ---
 
+Holdwell::CoPtr<AppResponseThread> AppResponseThread::Start(const Textura::LightStringT<char>& name)
+{
+    const Holdwell::CoPtr<AppResponseThread> thread(new Holdwell::UnknownImplT<AppResponseThread>(name));
+    thread->Resume();
+    return thread;
+}
+
 AppResponseThread::AppResponseThread(const Textura::LightStringT<char>& name) : Thread(true), m_sName(name)
 {
     m_TimeStamp.GetCurrentDateTime();
-    Resume();
 }
 
 AppResponseThread::~AppResponseThread() = default;
@@ -81,7 +88,8 @@ void AppResponseThread::Execute()
                                           nullptr, this);
     if (m_hWindow) {
         platform::ShowWindow(m_hWindow, platform::SW_HIDE);
-        platform::SetWindowLongPtrA(m_hWindow, platform::GWLP_USERDATA, reinterpret_cast<platform::LONG_PTR>(this));
+        platform::SetWindowLongPtrA(m_hWindow, platform::GWLP_USERDATA,
+                                    reinterpret_cast<platform::LONG_PTR>(this));
     }
     while (!TerminateRequested()) {
         platform::MSG msg;
@@ -96,16 +104,18 @@ void AppResponseThread::Execute()
     m_hWindow = nullptr;
 }
 
-platform::LRESULT AppResponseThread::WindowProcedure(platform::HWND window, UINT msg,
-                                                     platform::WPARAM wParam, platform::LPARAM lParam)
+platform::LRESULT AppResponseThread::WindowProcedure(platform::HWND window, UINT msg, platform::WPARAM wParam,
+                                                     platform::LPARAM lParam)
 {
     if (msg == platform::WM_NCCREATE)
         return platform::DefWindowProcA(window, msg, wParam, lParam);
     AppResponseThread* thread = nullptr;
     if (msg == platform::WM_CREATE)
-        thread = static_cast<AppResponseThread*>(reinterpret_cast<platform::CREATESTRUCTW*>(lParam)->lpCreateParams);
+        thread = static_cast<AppResponseThread*>(
+            reinterpret_cast<platform::CREATESTRUCTW*>(lParam)->lpCreateParams);
     else
-        thread = reinterpret_cast<AppResponseThread*>(platform::GetWindowLongPtrA(window, platform::GWLP_USERDATA));
+        thread = reinterpret_cast<AppResponseThread*>(
+            platform::GetWindowLongPtrA(window, platform::GWLP_USERDATA));
     if (!thread)
         return 0;
     if (!thread->m_hWindow)
@@ -145,8 +155,8 @@ platform::LRESULT AppResponseThread::WndProc(unsigned msg, platform::WPARAM wPar
 
 WindowData::WindowData(void* windowHandle, unsigned long processId, Textura::StringT<char16_t> mainModulePath,
                        Chronel::TimeSpan busyTime)
-    : m_hWindow(windowHandle), m_nProcessId(std::uint32_t(processId)), m_sMainModulePath(std::move(mainModulePath)),
-      m_BusyTime(busyTime)
+    : m_hWindow(windowHandle), m_nProcessId(std::uint32_t(processId)),
+      m_sMainModulePath(std::move(mainModulePath)), m_BusyTime(busyTime)
 {
     if (windowHandle == nullptr)
         Faulter::ThrowAssertException("windowHandle != NULL", kFile, 189);
@@ -183,7 +193,8 @@ bool AppRequester::FindRunningApplicationData(const Textura::LightStringT<char>&
         void* window = (*pWinArray)[i];
         std::uint32_t processId = 0;
         platform::GetWindowThreadProcessId(Hwnd(window), &processId);
-        result.Add(WindowDataPtr(new WindowData(window, processId, MainModulePath(processId), Chronel::TimeSpan(0))));
+        result.Add(WindowDataPtr(
+            new WindowData(window, processId, MainModulePath(processId), Chronel::TimeSpan(0))));
     }
     return true;
 }
@@ -202,7 +213,8 @@ bool AppRequester::QueryBlockTime(void* window, int& seconds)
 
 bool AppRequester::TerminateProcess(unsigned long processId, Textura::StringT<char16_t>& errorMessage)
 {
-    platform::HANDLE process = platform::OpenProcess(platform::PROCESS_TERMINATE, 0, std::uint32_t(processId));
+    platform::HANDLE process =
+        platform::OpenProcess(platform::PROCESS_TERMINATE, 0, std::uint32_t(processId));
     if (!process) {
         errorMessage.Format(u"Cannot open process with id %d", int(processId));
         return false;

@@ -46,7 +46,7 @@ std::string Narrow(const Textura::StringT<char16_t>& text)
 
 ResponseThreadPtr StartResponder(const std::string& name)
 {
-    return ResponseThreadPtr(new Holdwell::UnknownImplT<Paneler::AppResponseThread>(name.c_str()));
+    return Paneler::AppResponseThread::Start(name.c_str());
 }
 
 // The response window of `name`, once the thread has made it.
@@ -90,8 +90,8 @@ TEST(AppRequester, AResponseThreadOfThisProcessIsFoundAndAnswers)
     EXPECT_EQ(copied, 4u);
     EXPECT_EQ(std::u16string(text), u"Kelm");
     EXPECT_EQ(text[5], u'#');
-    ASSERT_TRUE(platform::SendMessageTimeoutA(window, platform::WM_GETTEXTLENGTH, 0, 0, platform::SMTO_BLOCK, 2000,
-                                              &copied));
+    ASSERT_TRUE(platform::SendMessageTimeoutA(window, platform::WM_GETTEXTLENGTH, 0, 0, platform::SMTO_BLOCK,
+                                              2000, &copied));
     EXPECT_EQ(copied, name.size());
 
     ASSERT_TRUE(thread->TerminateAndWait(5000));
@@ -110,9 +110,11 @@ TEST(AppRequester, ConcurrencyTwoResponseThreadsShareOneWindowClass)
     ASSERT_TRUE(a && b);
     platform::WNDCLASSEXW info{};
     info.cbSize = sizeof(info);
-    const platform::BOOL atom = platform::GetClassInfoExW(nullptr, u"EABF561C-1877-4C95-9261-AF36B804D102", &info);
+    const platform::BOOL atom =
+        platform::GetClassInfoExW(nullptr, u"EABF561C-1877-4C95-9261-AF36B804D102", &info);
     ASSERT_NE(atom, 0);
-    EXPECT_EQ(platform::GetClassLongPtrW(a, platform::GCW_ATOM), platform::GetClassLongPtrW(b, platform::GCW_ATOM));
+    EXPECT_EQ(platform::GetClassLongPtrW(a, platform::GCW_ATOM),
+              platform::GetClassLongPtrW(b, platform::GCW_ATOM));
     EXPECT_EQ(ULONG_PTR(atom), platform::GetClassLongPtrW(a, platform::GCW_ATOM));
     ASSERT_TRUE(first->TerminateAndWait(5000));
     ASSERT_TRUE(second->TerminateAndWait(5000));
@@ -135,8 +137,9 @@ TEST(AppRequester, FailuresAreReportedInWordsAndAssertions)
 
     EXPECT_FALSE(AppRequester::BringWindowToFront(unsigned(getpid()), "NoSuchClassAnywhere"));
 
-    EXPECT_EQ(KelmarTest::AssertedCondition(KelmarTest::RaisedText(
-                  [] { new Paneler::WindowData(nullptr, 1, Textura::StringT<char16_t>(), Chronel::TimeSpan(0)); })),
+    EXPECT_EQ(KelmarTest::AssertedCondition(KelmarTest::RaisedText([] {
+                  new Paneler::WindowData(nullptr, 1, Textura::StringT<char16_t>(), Chronel::TimeSpan(0));
+              })),
               "windowHandle != NULL");
 }
 
@@ -250,7 +253,8 @@ TEST(AppRequester, TheBlockTimeComesFromTheResponseThreadWhileTheMainThreadIsBlo
     ASSERT_TRUE(instance.process.WriteLine("block"));
     std::this_thread::sleep_for(std::chrono::milliseconds(3300));
     ASSERT_TRUE(AppRequester::QueryBlockTime(instance.response, seconds));
-    const auto passed = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - asked);
+    const auto passed =
+        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - asked);
     EXPECT_GE(seconds, 3);
     EXPECT_LE(seconds, int(passed.count()) + 1);
     instance.process.WriteLine("unblock");
@@ -279,8 +283,8 @@ TEST(AppRequester, AnInstanceIsRaisedByItsClassAndTerminatedByItsId)
     wc.lpfnWndProc = platform::DefWindowProcW;
     wc.lpszClassName = "InstanceClass";
     platform::RegisterClassA(&wc);
-    const platform::HWND own = platform::CreateWindowExA(0, "InstanceClass", "own", platform::WS_OVERLAPPED, 0, 0, 10,
-                                                        10, nullptr, nullptr, nullptr, nullptr);
+    const platform::HWND own = platform::CreateWindowExA(0, "InstanceClass", "own", platform::WS_OVERLAPPED,
+                                                         0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
     Paneler::WindowArrayPtr array(new vosk::ArrayT<void*>);
     Paneler::WindowsCollectorByPidWindowClass collector;
     ASSERT_TRUE(collector.FindWindows(std::uint32_t(instance.Pid()), "InstanceClass", array));
@@ -299,7 +303,8 @@ TEST(AppRequester, AnInstanceIsRaisedByItsClassAndTerminatedByItsId)
     bool before = false;
     for (int i = 0; i + 1 < paths.Count() && !before; ++i) {
         const std::string next(paths[i + 1].c_str() ? paths[i + 1].c_str() : "");
-        before = std::string(paths[i].c_str() ? paths[i].c_str() : "") == exe && next.find(".so") != std::string::npos;
+        before = std::string(paths[i].c_str() ? paths[i].c_str() : "") == exe &&
+                 next.find(".so") != std::string::npos;
     }
     EXPECT_TRUE(before);
 

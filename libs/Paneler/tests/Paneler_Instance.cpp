@@ -16,11 +16,11 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
 #include <iostream>
 #include <mutex>
 #include <string>
 #include <thread>
-#include <fcntl.h>
 #include <unistd.h>
 
 extern "C" const char* __lsan_default_suppressions()
@@ -91,8 +91,8 @@ int main(int argc, char** argv)
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     QApplication app(argc, argv);
     const std::string name = argv[1];
-    const Holdwell::CoPtr<Paneler::AppResponseThread> responder(
-        new Holdwell::UnknownImplT<Paneler::AppResponseThread>(name.c_str()));
+    const Holdwell::CoPtr<Paneler::AppResponseThread> responder =
+        Paneler::AppResponseThread::Start(name.c_str());
 
     platform::HWND window = nullptr;
     if (argc > 2) {
@@ -100,8 +100,9 @@ int main(int argc, char** argv)
         wc.lpfnWndProc = Plain;
         wc.lpszClassName = argv[2];
         platform::RegisterClassA(&wc);
-        window = platform::CreateWindowExA(0, argv[2], (name + " main").c_str(), platform::WS_OVERLAPPEDWINDOW, 30,
-                                           30, 160, 80, nullptr, nullptr, nullptr, nullptr);
+        window =
+            platform::CreateWindowExA(0, argv[2], (name + " main").c_str(), platform::WS_OVERLAPPEDWINDOW, 30,
+                                      30, 160, 80, nullptr, nullptr, nullptr, nullptr);
     }
     // The response window of this process: FindWindowA would search the whole desktop,
     // where a second instance of the same name may find the first one's window.
