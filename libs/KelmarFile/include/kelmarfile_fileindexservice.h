@@ -97,6 +97,9 @@ private:
     using IndexTable = vosk::HashTableT<IndexPtr, vosk::HashTableTraits_ByStringID<IndexPtr>>;
 
     mutable IndexTable m_OpenIndexes;
+    // Opens by proxy go one at a time, so that two of one ID make one index. It is taken
+    // before an index's broadcaster and before the table's lock, never inside them.
+    mutable Holdwell::ThreadMutex m_OpenMutex{true};
 };
 
 // The file session's index service, as its environment keeps it.

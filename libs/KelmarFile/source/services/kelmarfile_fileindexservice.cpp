@@ -110,16 +110,31 @@ Holdwell::CoPtr<KelmarIdx::IIndex>
 FileIndexService::OpenLocalIndex(const LocalIndexProxyPtrC& proxy,
                                  KelmarDoc::LocalIndexOpenModeEnum mode) const
 {
-    const Loomtrace::DbgThreadMutexLock lock(&m_Mutex, kFile, __LINE__);
+    // The table's lock is held only to look up and to add: a new index links itself to
+    // the service through its broadcaster, inside which a closing index takes the lock.
+    const Loomtrace::DbgThreadMutexLock opening(&m_OpenMutex, kFile, __LINE__);
     const String id = proxy->GetID();
     IndexPtr index;
-    if (!m_OpenIndexes.Lookup(id, index)) {
-        // A failed open leaves the table as it was; the new object goes with its
-        // link to the service.
-        index = CreateIndex();
-        index->OpenFile(proxy->GetFileName(), mode, GetDefinitionSet(), id, proxy->GetIndexDefID());
-        m_OpenIndexes.Add(index);
+    {
+        const Loomtrace::DbgThreadMutexLock lock(&m_Mutex, kFile, __LINE__);
+        if (m_OpenIndexes.Lookup(id, index))
+            return Holdwell::CoPtr<KelmarIdx::IIndex>(index);
     }
+    // A failed open leaves the table as it was; the new object goes with its link to
+    // the service.
+    const IndexPtr opened = CreateIndex();
+    opened->OpenFile(proxy->GetFileName(), mode, GetDefinitionSet(), id, proxy->GetIndexDefID());
+    bool kept = false;
+    {
+        const Loomtrace::DbgThreadMutexLock lock(&m_Mutex, kFile, __LINE__);
+        // An index of that ID opened from its file meanwhile stays in the table.
+        kept = m_OpenIndexes.Add(opened);
+        if (!kept)
+            m_OpenIndexes.Lookup(id, index);
+    }
+    if (kept)
+        return Holdwell::CoPtr<KelmarIdx::IIndex>(opened);
+    UnregisterIndexReceiver(opened);
     return Holdwell::CoPtr<KelmarIdx::IIndex>(index);
 }
 
