@@ -30,6 +30,7 @@ namespace KelmarNetCli {
 class ClientRequest;
 class NetConnectionService;
 class NetDocument;
+class NetDocumentServiceBase;
 
 class SessionBase : public virtual KelmarDoc::Session, public virtual Holdwell::RefObjectBase
 {
@@ -76,6 +77,8 @@ public:
     // <type> to <type>"). The security and document services' typed getters
     // (GetSecurityService_, GetDocumentService_) come with their client classes.
     Holdwell::AutoPtr<NetConnectionService> GetConnectionService_() const;
+    // The document service as the client's; defined with that class.
+    Holdwell::AutoPtr<NetDocumentServiceBase> GetDocumentService_() const;
     // The connection service's current connection, possibly empty.
     NetConnectionPtr GetConnection() const;
 

@@ -1,5 +1,10 @@
+#include "documents/kelmarnetcli_executeorraise.h"
+#include "session/kelmarnetcli_typedservice.h"
+
 #include <kelmarnetcli_clienterrorinfo.h>
 #include <kelmarnetcli_netdocument.h>
+#include <kelmarnetcli_netdocumentlockstateprocessor.h>
+#include <kelmarnetcli_netdocumentstatusprocessor.h>
 #include <kelmarnetcli_netdocumentservicebase.h>
 #include <kelmarnetcli_request_deletedocument.h>
 #include <kelmarnetcli_request_documentexists.h>
@@ -46,16 +51,7 @@ using String = Textura::StringT<char16_t>;
 template <class R>
 using Made = Holdwell::AutoObject<R, Holdwell::RefObject>;
 
-// A request that reports no success raises what it recorded (22 for a connection
-// that is not open), or 11 when it recorded nothing: a caller never gets the unset
-// answer of a request that did not happen.
-void ExecuteOrRaise(ClientRequest& request)
-{
-    if (request.Execute(true))
-        return;
-    request.ThrowLastError();
-    ThrowClientError(11, KelmarNet::ERROR_SERVERDOESNOTANSWERPROPERLY);
-}
+using Private::ExecuteOrRaise;
 
 // The connection a request goes out on; a session without one is not connected.
 const NetConnection* Wire(const Holdwell::AutoPtrC<NetConnection>& connection)
@@ -108,6 +104,11 @@ Holdwell::AutoPtr<SessionBase> NetDocumentServiceBase::GetSession_()
     if (m_pSession.IsNull())
         Faulter::ThrowAssertException("m_pSession != NULL", kFile, __LINE__);
     return m_pSession->Self();
+}
+
+Holdwell::AutoPtr<NetDocumentServiceBase> SessionBase::GetDocumentService_() const
+{
+    return Private::TypedService<NetDocumentServiceBase>(GetDocumentService());
 }
 
 Holdwell::AutoPtrC<SessionBase> NetDocumentServiceBase::GetSession_() const
@@ -189,15 +190,16 @@ Holdwell::AutoPtr<KelmarDoc::XMLDocReader> NetDocumentServiceBase::CreateXMLDocR
 }
 
 Holdwell::CoPtr<KelmarDoc::IKeyRangeProcessor>
-NetDocumentServiceBase::CreateDocumentLockStateProcessor(EnumLockState, bool)
+NetDocumentServiceBase::CreateDocumentLockStateProcessor(EnumLockState state, bool detailedLogFile)
 {
-    ErrNotImplemented("NetDocumentServiceBase::CreateDocumentLockStateProcessor");
+    return KelmarNetCli::CreateDocumentLockStateProcessor(GetSession_(), state, detailedLogFile);
 }
 
 Holdwell::CoPtr<KelmarDoc::IKeyRangeProcessor>
-NetDocumentServiceBase::CreateDocumentStatusProcessor(KelmarDoc::DocumentStatusEnum, bool, bool)
+NetDocumentServiceBase::CreateDocumentStatusProcessor(KelmarDoc::DocumentStatusEnum status, bool forcibly,
+                                                      bool detailedLogFile)
 {
-    ErrNotImplemented("NetDocumentServiceBase::CreateDocumentStatusProcessor");
+    return KelmarNetCli::CreateDocumentStatusProcessor(GetSession_(), status, forcibly, detailedLogFile);
 }
 
 // ---- existence, counts, bounds, positions, status -----------------------------------------
