@@ -23,6 +23,7 @@
 #include <Tablora_ConnectionPool.h>
 #include <kelmar/testing/Files.h>
 #include <kelmar/testing/LoopbackKelmarServer.h>
+#include <kelmardoc_connectiondefs.h>
 #include <kelmardoc_datalogs.h>
 #include <kelmardoc_documentqueries.h>
 #include <kelmardoc_documentservice.h>
@@ -46,6 +47,8 @@
 #include <kelmarnetcli_request_getdocumentkey.h>
 #include <kelmarnetcli_request_getdocumentstatus.h>
 #include <kelmarnetcli_request_getdocumentusers.h>
+#include <kelmarnetcli_request_keepalive.h>
+#include <kelmarnetcli_session.h>
 #include <markwell_xmlwritestream.h>
 
 #include <gtest/gtest.h>
@@ -933,6 +936,54 @@ TEST_F(EndToEnd, TheDefaultWordListsAreTheServersFilesAsItsListReadersReadThem)
             EXPECT_EQ("", raised);
         }
     }
+// ---- the batch processors of a client session ----------------------------------------------
+
+// A client session of the user's on the server.
+Holdwell::AutoPtr<KelmarNetCli::Session> ClientSession(const LoopbackKelmarServer& server,
+                                                       const Holdwell::CoPtrC<KelmarDef::IDefinitionSet>& set,
+                                                       const std::string& user, const std::string& password)
+{
+    const Holdwell::AutoPtr<KelmarNetCli::Session> client = KelmarNetCli::Session::CreateSession();
+    client->SetDefinitionSet(set);
+    KelmarDoc::ConnectionDef logon;
+    logon.m_strName = Wide(user);
+    logon.m_ConnString = server.ConnectionString(user, password);
+    logon.m_strAuthenticationMethod = u"UserLogon";
+    client->Logon(logon);
+    EXPECT_TRUE(client->IsLoggedOn()) << user;
+    return client;
+}
+
+TEST_F(EndToEnd, OnlyAnAdministratorsProcessorChangesTheStoredStatuses)
+{
+    const auto status = [&](int number) {
+        const auto request = MakeKind<R::GetDocumentStatus::Request>(kim.Get(), Deed(number));
+        EXPECT_TRUE(request->Execute(true));
+        return request->GetStatus();
+    };
+    const KelmarDoc::KeyRange five(BlockKey(u"DOC     00000001"), BlockKey(u"DOC     00000005"));
+    bauer->Close(crNormal); // one logon a user
+    const auto administrator = ClientSession(server, definitions, "bauer", "bauer");
+    const Holdwell::CoPtr<KelmarDoc::IKeyRangeProcessor> processor =
+        administrator->GetDocumentService()->CreateDocumentStatusProcessor(KelmarDoc::dsPublished, true,
+                                                                           false);
+    processor->ProcessKeyRange(five, {});
+    EXPECT_EQ(5, processor->GetProcessedCount());
+    EXPECT_EQ(KelmarDoc::dsPublished, status(3));
+    EXPECT_EQ(KelmarDoc::dsNew, status(6));
+
+    const auto user = ClientSession(server, definitions, "otto", "otto");
+    const Holdwell::CoPtr<KelmarDoc::IKeyRangeProcessor> refused =
+        user->GetDocumentService()->CreateDocumentStatusProcessor(KelmarDoc::dsReviewed, false, false);
+    Faulter::ExceptionInfoPtr error;
+    Faulter::SafeExecuteCall([&] { refused->ProcessKeyRange(five, {}); }, error);
+    EXPECT_EQ(18, KelmarTest::CodeOf(error));
+    EXPECT_EQ(0, refused->GetProcessedCount());
+    EXPECT_EQ(KelmarDoc::dsPublished, status(3));
+    ASSERT_TRUE(user->GetConnection()->IsOpen());
+    EXPECT_TRUE(MakeKind<R::KeepAlive::Request>(user->GetConnection().Get())->Execute(false));
+    user->Logoff();
+    administrator->Logoff();
 }
 
 } // namespace

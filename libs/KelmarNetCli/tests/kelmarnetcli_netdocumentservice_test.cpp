@@ -7,8 +7,13 @@
 
 #include <kelmarnetcli_clienterrorinfo.h>
 #include <kelmarnetcli_netdocument.h>
+#include <kelmarnetcli_netdocumentlockstateprocessor.h>
 #include <kelmarnetcli_netdocumentservice.h>
+#include <kelmarnetcli_netdocumentstatusprocessor.h>
+#include <kelmarnetcli_request_getkeyrange.h>
 #include <kelmarnetcli_request_keepalive.h>
+#include <kelmarnetcli_request_mergeuserkeyranges.h>
+#include <kelmarnetcli_request_returnkeyrange.h>
 
 #include <kelmardoc_block.h>
 #include <kelmardoc_datalogs.h>
@@ -837,6 +842,371 @@ TEST_F(NetDocuments, AnUploadedDocumentIsStoredUnderItsKey)
     ASSERT_TRUE(Service(kim).FindDocumentByKey(def, Key(500), loaded, {}, true));
     EXPECT_EQ(FieldText(loaded, u"TITLE"), std::string(100, 'x'));
     EXPECT_EQ(Narrow(loaded->GetCreatorID().Get()), "U-KIM");
+}
+
+// ---- the batch processors and the key ranges ---------------------------------------------
+
+using Processor = Holdwell::CoPtr<KelmarDoc::IKeyRangeProcessor>;
+using BlockKey = KelmarDef::BlockKey;
+
+KelmarDoc::KeyRange Range(int first, int last)
+{
+    return KelmarDoc::KeyRange(BlockKey(Key(first).GetText()), BlockKey(Key(last).GetText()));
+}
+
+// Receives the processors' log messages.
+struct LogLines
+{
+    void Write(const KelmarDoc::IKeyRangeProcessor* from, const WStr& line)
+    {
+        senders.push_back(from);
+        lines.push_back(Narrow(line));
+    }
+    void Before(KelmarDoc::IKeyRangeProcessor*, const KelmarDoc::KeyRange&, vosk::InserterT<const DocKey&>&)
+    {
+        ++befores;
+    }
+    KelmarDoc::IKeyRangeProcessor::LogHandler Handler()
+    {
+        KelmarDoc::IKeyRangeProcessor::LogHandler handler;
+        handler.Bind<LogLines, &LogLines::Write>(this);
+        return handler;
+    }
+    std::vector<const KelmarDoc::IKeyRangeProcessor*> senders;
+    std::vector<std::string> lines;
+    int befores = 0;
+};
+
+// kim's connection moved to a scripted peer that answers both batch kinds with the
+// next of `answers` (attributes of the answer's element) and records their bodies.
+class BatchPeer
+{
+public:
+    BatchPeer(const SessionPtr& session, std::vector<std::string> answers) : m_Answers(std::move(answers))
+    {
+        m_Peer.SetScript(
+            AfterLogon([this](const Wirely::HttpRequest& request, Wirely::HttpResponse& response) {
+                const std::string type = Type(request);
+                if (type == "ChangeDocumentStatus" || type == "ChangeDocumentLockState") {
+                    const std::lock_guard<std::mutex> lock(m_Mutex);
+                    const std::string attributes = m_Next < m_Answers.size() ? m_Answers[m_Next++] : "";
+                    response = ScriptedKelmarServer::Success(request, "<" + type + " " + attributes + "/>");
+                } else {
+                    response = ScriptedKelmarServer::Success(request);
+                }
+            }));
+        session->GetConnectionService_()->SetNetConnection(OpenAt(m_Peer));
+    }
+    // The bodies of the batch requests received, in order.
+    std::vector<std::string> Batches() const
+    {
+        std::vector<std::string> bodies;
+        for (const std::string& received : m_Peer.Received()) {
+            const std::string body = BodyLines(received);
+            if (body.find("<ChangeDocument") != std::string::npos)
+                bodies.push_back(body);
+        }
+        return bodies;
+    }
+    std::vector<std::string> Received() const { return m_Peer.Received(); }
+
+private:
+    std::mutex m_Mutex;
+    std::vector<std::string> m_Answers;
+    std::size_t m_Next = 0;
+    ScriptedKelmarServer m_Peer;
+};
+
+class Processors : public NetDocuments
+{
+protected:
+    Processors()
+    {
+        server.Execute(
+            "INSERT INTO KEY_RANGES (USERID, BLOCKTYPE, MINKEY, MAXKEY, CURRENTKEY, ACTIVE, SUFFIX) "
+            "VALUES ('U-KIM', 'DOC', 'DOC     00000001', 'DOC     00000999', ' ', 1, ' ')");
+        for (const char16_t* title : {u"One", u"Two", u"Three", u"Four"})
+            pooled.push_back(Stored(title));
+    }
+    Processor Status(const SessionPtr& session, bool forcibly = true, bool detailed = true)
+    {
+        return Service(session).CreateDocumentStatusProcessor(KelmarDoc::dsPublished, forcibly, detailed);
+    }
+    Processor LockState(const SessionPtr& session)
+    {
+        return Service(session).CreateDocumentLockStateProcessor(KelmarDoc::lsReadOnly, true);
+    }
+    // The statuses of the pooled documents, one letter each (N, U, R, P), and '*' after
+    // a dirty one.
+    std::string PoolStatuses() const
+    {
+        std::string statuses;
+        for (const PersistentDocumentPtr& document : pooled) {
+            statuses += "NURP"[document->GetDocumentStatus()];
+            if (document->IsDirty())
+                statuses += '*';
+        }
+        return statuses;
+    }
+    std::string OpenJournal()
+    {
+        const std::string file = folder.Path("journal" + std::to_string(++journals) + ".xml").string();
+        logs.front()->file = KelmarDoc::CreateDataLogWriteFile(Wide(file), WStr(u"kim"));
+        return file;
+    }
+    std::string CloseJournal(const std::string& file)
+    {
+        logs.front()->file->Close();
+        logs.front()->file = nullptr;
+        return KelmarTest::ReadFile(file);
+    }
+
+    KelmarTest::TemporaryFolder folder{"kelmarnetcli-processors"};
+    // DOC 100 to 103, in kim's pool; the range 100-102 holds the first three.
+    std::vector<PersistentDocumentPtr> pooled;
+    const KelmarDoc::KeyRange range = Range(100, 102);
+    int journals = 0;
+};
+
+TEST_F(Processors, EachAnswersItsInterfaceAndItsOwnClassOnly)
+{
+    const struct
+    {
+        const char* name;
+        Processor processor;
+        GUID own;
+        GUID other;
+    } cases[] = {
+        {"lock state", LockState(kim), uuidT<NetDocumentLockStateProcessor>::uuid(),
+         uuidT<NetDocumentStatusProcessor>::uuid()},
+        {"status", Status(kim), uuidT<NetDocumentStatusProcessor>::uuid(),
+         uuidT<NetDocumentLockStateProcessor>::uuid()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        IUnknown* const object = c.processor.Get();
+        for (const GUID& iid : {uuidT<KelmarDoc::IKeyRangeProcessor>::uuid(), c.own}) {
+            void* answered = nullptr;
+            EXPECT_EQ(S_OK, object->QueryInterface(iid, &answered));
+            ASSERT_NE(nullptr, answered);
+            EXPECT_EQ(Identity(object), Identity(static_cast<IUnknown*>(answered)));
+            EXPECT_EQ(3u, object->AddRef()); // the holder's, the answer's and this one
+            object->Release();
+            object->Release();
+        }
+        void* answered = &answered;
+        EXPECT_EQ(E_NOINTERFACE, object->QueryInterface(c.other, &answered));
+        EXPECT_EQ(nullptr, answered);
+        void* unknown = nullptr;
+        EXPECT_EQ(S_OK, object->QueryInterface(IID_IUnknown, &unknown));
+        static_cast<IUnknown*>(unknown)->Release();
+    }
+}
+
+TEST_F(Processors, CountsAddUpAndOnlyAMessageReachesTheHandler)
+{
+    LogLines log;
+    KelmarDoc::DocumentLockInfo info;
+    EXPECT_TRUE(Service(kim).FindDocumentLockInfo(def, pooled[0]->GetKey(), info));
+    const BatchPeer peer(kim, {"ProcessedCount=\"3\" ProblematicCount=\"1\" LogMessage=\"done\"",
+                               "ProcessedCount=\"2\" ProblematicCount=\"0\" LogMessage=\"\"",
+                               "ProcessedCount=\"4\" ProblematicCount=\"2\" LogMessage=\"quiet\""});
+    const Processor processor = LockState(kim);
+    processor->SetWriteToLog(log.Handler());
+    processor->ProcessKeyRange(range, {});
+    processor->ProcessKeyRange(range, {});
+    EXPECT_EQ(5, processor->GetProcessedCount());
+    EXPECT_EQ(1, processor->GetProblematicCount());
+    EXPECT_EQ(std::vector<std::string>{"done"}, log.lines);
+    EXPECT_EQ(std::vector<const KelmarDoc::IKeyRangeProcessor*>{processor.Get()}, log.senders);
+    processor->SetWriteToLog({});
+    EXPECT_TRUE(processor->GetWriteToLog().IsEmpty());
+    processor->ProcessKeyRange(range, {});
+    EXPECT_EQ(9, processor->GetProcessedCount());
+    EXPECT_EQ(3, processor->GetProblematicCount());
+    EXPECT_EQ(1u, log.lines.size());
+    EXPECT_NE(RaisedText([&] {
+                  processor->ProcessKeyRange(KelmarDoc::KeyRange(), {});
+              }).find("!keyRange.IsEmpty()"),
+              std::string::npos);
+    EXPECT_EQ(3u, peer.Batches().size());
+    // Neither the pool nor the lock records: no "GetDocumentAccessInfo" follows.
+    const std::size_t before = peer.Received().size();
+    EXPECT_TRUE(Service(kim).FindDocumentLockInfo(def, pooled[0]->GetKey(), info));
+    EXPECT_EQ(before, peer.Received().size());
+    EXPECT_EQ("NNNN", PoolStatuses());
+}
+
+TEST_F(Processors, TheStatusChangeIsJournalledAndShownInThePoolWithoutDirtying)
+{
+    const Holdwell::CoPtrC<Askwell::IFilter> filter(Askwell::Filter::Create(u"TITLE LIKE 'T%'"));
+    const struct
+    {
+        const char* name;
+        bool forcibly;
+        bool journal;
+        std::string sent;
+        std::string entry; // empty: no entry
+    } cases[] = {
+        {"forcibly", true, true, "Status=\"dsPublished\" Forcibly=\"true\" DetailedLogFile=\"true\"",
+         "ForcedChange=\"true\""},
+        {"not forcibly", false, true, "Status=\"dsPublished\" Forcibly=\"false\" DetailedLogFile=\"true\"",
+         "Status=\"dsPublished\""},
+        {"no write file", true, false, "Status=\"dsPublished\" Forcibly=\"true\"", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const PersistentDocumentPtr& document : pooled) {
+            const KelmarDoc::Document::LockDirtyState clean{KelmarDoc::DocumentPtr(document)};
+            document->SetDocumentStatus(KelmarDoc::dsNew);
+        }
+        const BatchPeer peer(kim, {"ProcessedCount=\"3\" ProblematicCount=\"0\""});
+        const std::string file = c.journal ? OpenJournal() : "";
+        const Processor processor = Status(kim, c.forcibly, true);
+        processor->ProcessKeyRange(range, filter);
+        const std::string journal = c.journal ? CloseJournal(file) : "";
+        EXPECT_EQ(3, processor->GetProcessedCount());
+        EXPECT_EQ("PPPN", PoolStatuses());
+        ASSERT_EQ(1u, peer.Batches().size());
+        const std::string sent = peer.Batches()[0];
+        EXPECT_NE(sent.find(c.sent), std::string::npos) << sent;
+        EXPECT_NE(sent.find("MinKey=\"DOC     00000100\" MaxKey=\"DOC     00000102\""), std::string::npos)
+            << sent;
+        EXPECT_NE(sent.find("TITLE LIKE 'T%'"), std::string::npos) << sent;
+        if (!c.journal)
+            continue;
+        const std::size_t entry = journal.find("<ChangeDocumentStatus");
+        ASSERT_NE(entry, std::string::npos) << journal;
+        EXPECT_EQ(journal.find("<ChangeDocumentStatus", entry + 1), std::string::npos) << journal;
+        const std::string tail = journal.substr(entry);
+        EXPECT_NE(tail.find(c.entry), std::string::npos) << tail;
+        EXPECT_EQ(tail.find("ForcedChange") != std::string::npos, c.forcibly) << tail;
+        EXPECT_EQ(tail.find("DetailedLogFile"), std::string::npos) << tail;
+        EXPECT_NE(tail.find("DOC     00000102"), std::string::npos) << tail;
+        EXPECT_NE(tail.find("TITLE LIKE 'T%'"), std::string::npos) << tail;
+    }
+}
+
+TEST_F(Processors, AChangeNotSentRaisesAndChangesNothing)
+{
+    const struct
+    {
+        const char* name;
+        std::function<Processor()> make;
+        std::function<void()> prepare;
+        int code;
+    } cases[] = {
+        {"lock state, not connected", [&] { return LockState(kim); }, [&] { Close(kim); }, 22},
+        {"status, not connected", [&] { return Status(kim); }, [&] { Close(kim); }, 22},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Processor processor = c.make();
+        LogLines log;
+        processor->SetWriteToLog(log.Handler());
+        c.prepare();
+        const std::string file = OpenJournal();
+        const Faulter::ExceptionInfoPtr raised = Outcome([&] { processor->ProcessKeyRange(range, {}); });
+        EXPECT_EQ(c.code, KelmarTest::CodeOf(raised));
+        EXPECT_EQ("Client is not connected.", Message(raised));
+        EXPECT_EQ(0, processor->GetProcessedCount());
+        EXPECT_EQ(0, processor->GetProblematicCount());
+        EXPECT_TRUE(log.lines.empty());
+        EXPECT_EQ("NNNN", PoolStatuses());
+        EXPECT_EQ(CloseJournal(file).find("<ChangeDocumentStatus"), std::string::npos);
+    }
+    // An answer without its result element: code 11, nothing changed.
+    ScriptedKelmarServer peer;
+    peer.SetScript(AfterLogon([](const Wirely::HttpRequest& request, Wirely::HttpResponse& response) {
+        response = ScriptedKelmarServer::Success(request);
+    }));
+    kim->GetConnectionService_()->SetNetConnection(OpenAt(peer));
+    const Processor processor = Status(kim);
+    const Faulter::ExceptionInfoPtr raised = Outcome([&] { processor->ProcessKeyRange(range, {}); });
+    EXPECT_EQ(11, KelmarTest::CodeOf(raised));
+    EXPECT_EQ("Server does not answer properly.", Message(raised));
+    EXPECT_EQ("NNNN", PoolStatuses());
+}
+
+TEST_F(Processors, TheFactoriesHandOutProcessorsThatKeepTheirHookAndTheirFlags)
+{
+    LogLines hook;
+    KelmarDoc::IKeyRangeProcessor::BeforeRangeHandler before;
+    before.Bind<LogLines, &LogLines::Before>(&hook);
+    const BatchPeer peer(
+        kim, {"ProcessedCount=\"1\" ProblematicCount=\"0\"", "ProcessedCount=\"1\" ProblematicCount=\"0\""});
+    for (const Processor& processor : {LockState(kim), Status(kim)}) {
+        EXPECT_TRUE(processor->GetBeforeKeyRangeProcessing().IsEmpty());
+        processor->SetBeforeKeyRangeProcessing(before);
+        EXPECT_FALSE(processor->GetBeforeKeyRangeProcessing().IsEmpty());
+        processor->ProcessKeyRange(range, {});
+    }
+    EXPECT_EQ(0, hook.befores);
+    ASSERT_EQ(2u, peer.Batches().size());
+    EXPECT_NE(
+        peer.Batches()[0].find("<ChangeDocumentLockState LockState=\"lsReadOnly\" DetailedLogFile=\"true\""),
+        std::string::npos)
+        << peer.Batches()[0];
+    Holdwell::CoPtr<NetDocumentLockStateProcessor> own;
+    EXPECT_EQ(S_OK, LockState(kim)->QueryInterface(uuidT<NetDocumentLockStateProcessor>::uuid(),
+                                                   reinterpret_cast<void**>(&own)));
+    EXPECT_FALSE(own.IsNull());
+}
+
+TEST_F(Processors, ASessionWithoutADocumentServiceHasNoProcessors)
+{
+    CurrentMakers().documentService = [](SessionBase*) {
+        return Holdwell::AutoPtr<KelmarDoc::DocumentService>();
+    };
+    const SessionPtr bare = Session::CreateSession();
+    const std::string raised = RaisedText([&] {
+        CreateDocumentStatusProcessor(Holdwell::AutoPtr<SessionBase>(bare), KelmarDoc::dsNew, false, false);
+    });
+    EXPECT_NE(raised.find("!m_pDocService.IsEmpty()"), std::string::npos) << raised;
+}
+
+TEST_F(Processors, KimsKeyRangesComeFromTheServerGoBackAndMerge)
+{
+    namespace R = Requests;
+    const NetConnection* connection = kim->GetConnection().Get();
+    BlockKey first[2];
+    BlockKey last[2];
+    for (int i = 0; i < 2; ++i) {
+        Holdwell::AutoObject<R::GetKeyRange::Request, Holdwell::RefObject> request(connection, 10);
+        request.SetType(u"DOC");
+        EXPECT_TRUE(request.Execute(true));
+        request.GetKeys(first[i], last[i]);
+        // The server reserves what its key service hands out: valid ranges of "DOC".
+        EXPECT_TRUE(KelmarDoc::KeyRange(first[i], last[i]).IsValidRange()) << Narrow(first[i].GetText());
+        EXPECT_EQ("DOC", Narrow(first[i].GetType()));
+    }
+    EXPECT_FALSE(KelmarDoc::KeyRange(first[0], last[0]).Intersects(KelmarDoc::KeyRange(first[1], last[1])));
+
+    Holdwell::AutoObject<R::ReturnKeyRange::Request, Holdwell::RefObject> back(connection);
+    back.AddRange(KelmarDoc::KeyRangePtr(new KelmarDoc::KeyRange(first[1], last[1])));
+    EXPECT_TRUE(back.Execute(true));
+    Holdwell::AutoObject<R::ReturnKeyRange::Request, Holdwell::RefObject> outside(connection);
+    outside.AddRange(KelmarDoc::KeyRangePtr(new KelmarDoc::KeyRange(Range(5000, 5009))));
+    EXPECT_EQ(18, KelmarTest::CodeOf(Outcome([&] { outside.Execute(true); })));
+    EXPECT_TRUE(kim->GetConnection()->IsOpen());
+
+    const KelmarUser::UserID user(u"U-KIM");
+    // kim's stored range with its current key moved on past what the server handed out.
+    const BlockKey moveOn(Key(120).GetText());
+    R::MergeUserKeyRanges::Request::RangeArray ranges;
+    ranges.Add(KelmarDoc::UserKeyRangePtr(new KelmarDoc::UserKeyRange(
+        user, BlockKey(u"DOC     00000001"), BlockKey(u"DOC     00000999"), moveOn, true)));
+    Holdwell::AutoObject<R::MergeUserKeyRanges::Request, Holdwell::RefObject> merge(connection, user, ranges);
+    EXPECT_TRUE(merge.Execute(true));
+    EXPECT_TRUE(merge.GetResult());
+    const auto merged = merge.GetUserKeyRanges();
+    ASSERT_GE(merged.Count(), 1);
+    bool moved = false;
+    for (int i = 0; i < merged.Count(); ++i) {
+        EXPECT_EQ("U-KIM", Narrow(merged[i]->GetUserID().Get()));
+        moved = moved || merged[i]->GetCurrentKey() == moveOn;
+    }
+    EXPECT_TRUE(moved);
 }
 
 } // namespace
