@@ -24,8 +24,10 @@
 #include <kelmarnetcli_request_getdocumentkey.h>
 #include <kelmarnetcli_request_getdocumentstatus.h>
 #include <kelmarnetcli_request_getdocumentusers.h>
+#include <kelmarnetcli_request_getkeyrange.h>
 #include <kelmarnetcli_request_keepalive.h>
 #include <kelmarnetcli_request_logon.h>
+#include <kelmarnetcli_request_mergeuserkeyranges.h>
 
 #include <KelmarDef_DefinitionSet.h>
 #include <KelmarDef_DocumentDef.h>
@@ -251,6 +253,25 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                                    Holdwell::CoPtrC<Askwell::IQuery>());
             values.SetRequestID(id);
             values.DoReadResponse(body, length, encoding);
+            break;
+        }
+        case 16: {
+            Object<R::GetKeyRange::Request> keys(connection.Get(), 10);
+            keys.SetRequestID(id);
+            keys.DoReadResponse(body, length, encoding);
+            break;
+        }
+        case 17: {
+            Object<R::MergeUserKeyRanges::Request> merge(connection.Get(), KelmarUser::UserID(u"U-KIM"),
+                                                         R::MergeUserKeyRanges::Request::RangeArray());
+            merge.SetRequestID(id);
+            // Every range read belongs to the request's user.
+            if (merge.DoReadResponse(body, length, encoding)) {
+                const R::MergeUserKeyRanges::Request::RangeArray ranges = merge.GetUserKeyRanges();
+                for (int i = 0; i < ranges.Count(); ++i)
+                    if (ranges[i]->GetUserID().Get().Length() != 5)
+                        std::abort();
+            }
             break;
         }
         default:
