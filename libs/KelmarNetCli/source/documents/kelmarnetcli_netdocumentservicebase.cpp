@@ -4,8 +4,8 @@
 #include <kelmarnetcli_clienterrorinfo.h>
 #include <kelmarnetcli_netdocument.h>
 #include <kelmarnetcli_netdocumentlockstateprocessor.h>
-#include <kelmarnetcli_netdocumentstatusprocessor.h>
 #include <kelmarnetcli_netdocumentservicebase.h>
+#include <kelmarnetcli_netdocumentstatusprocessor.h>
 #include <kelmarnetcli_request_deletedocument.h>
 #include <kelmarnetcli_request_documentexists.h>
 #include <kelmarnetcli_request_getdocument.h>
