@@ -1158,11 +1158,27 @@ TEST_F(Processors, ASessionWithoutADocumentServiceHasNoProcessors)
     CurrentMakers().documentService = [](SessionBase*) {
         return Holdwell::AutoPtr<KelmarDoc::DocumentService>();
     };
-    const SessionPtr bare = Session::CreateSession();
-    const std::string raised = RaisedText([&] {
-        CreateDocumentStatusProcessor(Holdwell::AutoPtr<SessionBase>(bare), KelmarDoc::dsNew, false, false);
-    });
-    EXPECT_NE(raised.find("!m_pDocService.IsEmpty()"), std::string::npos) << raised;
+    const Holdwell::AutoPtr<SessionBase> bare(Session::CreateSession());
+    const struct
+    {
+        const char* name;
+        std::function<void()> make;
+        std::string condition;
+        std::string module;
+    } cases[] = {
+        {"status", [&] { CreateDocumentStatusProcessor(bare, KelmarDoc::dsNew, false, false); },
+         "!m_pDocService.IsEmpty()", "netdocumentstatusprocessor"},
+        {"lock state", [&] { CreateDocumentLockStateProcessor(bare, KelmarDoc::lsFree, false); },
+         "!m_pDocService.IsEmpty()", "netdocumentlockstateprocessor"},
+        {"no session", [&] { CreateDocumentLockStateProcessor({}, KelmarDoc::lsFree, false); },
+         "!m_pSession.IsEmpty()", "netdocumentlockstateprocessor"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string raised = RaisedText(c.make);
+        EXPECT_NE(raised.find(c.condition), std::string::npos) << raised;
+        EXPECT_NE(raised.find(c.module), std::string::npos) << raised;
+    }
 }
 
 TEST_F(Processors, KimsKeyRangesComeFromTheServerGoBackAndMerge)
