@@ -1,0 +1,101 @@
+#include "kelmarnetcli_request_gethistoryblobs.h"
+
+#include "connection/kelmarnetcli_names.h"
+#include "connection/kelmarnetcli_responseattributereader.h"
+#include "requests/kelmarnetcli_historyrecords.h"
+
+#include <Faulter_Errors.h>
+#include <KelmarNetBase_RequestConstants.h>
+#include <KelmarNetBase_ResponseConstants.h>
+#include <kelmarnetcli_xmlresponsereader.h>
+#include <markwell_xmlhelpers.h>
+#include <markwell_xmlwritestream.h>
+
+namespace KelmarNetCli::Requests::GetHistoryBlobs {
+namespace {
+
+namespace RQ = KelmarNet::RequestConstants::GetHistoryBlobs;
+namespace RS = KelmarNet::ResponseConstants::GetHistoryBlobs;
+using Attributes = ResponseAttributeReader;
+using Text = Textura::LightStringT<char16_t>;
+
+constexpr const char* kSource = "source\\kelmarnetcli_request_gethistoryblobs";
+
+} // namespace
+
+Request::Request(const NetConnection* pConnection, Inserter& inserter, const NetHistoryBlobTablePtr& table,
+                 const KelmarDef::DocKey& docKey, bool reverseOrder)
+    : ClientRequest(pConnection), m_pTable(table), m_DocKey(docKey), m_bReverseOrder(reverseOrder),
+      m_pInserter(&inserter)
+{}
+
+Request::~Request() = default;
+
+Textura::StringT<char> Request::GetRequestType() const
+{
+    return Textura::StringT<char>(KelmarNet::RequestConstants::REQUEST_A_GET_HISTORY_BLOBS);
+}
+
+bool Request::DoReadResponse(const char* data, int length, Markwell::XMLEncoding encoding)
+{
+    Holdwell::AutoObject<ResponseReaderImpl, Holdwell::RefObject> reader;
+    Holdwell::AutoPtr<XMLResponseReaderImplBase> readerPtr;
+    readerPtr.Attach(&reader, true);
+    XMLResponseReader response(ClientRequest::Self());
+    return response.ReadResponse(readerPtr, data, length, encoding);
+}
+
+void Request::_DoWriteRequest(Markwell::XMLWriteStream& stream)
+{
+    stream.BeginWriteElement(RQ::XML_ELEM_W_GET_HISTORY_BLOBS, false);
+    stream.WriteAttribute(RQ::XML_ATTR_W_DOCKEY, m_DocKey.GetText());
+    stream.WriteAttribute(RQ::XML_ATTR_W_REVERSE_ORDER, m_bReverseOrder);
+    stream.EndWriteElement();
+}
+
+Holdwell::AutoPtr<Request> Request::Self()
+{
+    Holdwell::AutoPtr<Request> self;
+    self.Attach(this, true);
+    return self;
+}
+
+RequestPtr ResponseReaderImpl::GetRequest()
+{
+    return HeldRequest<Request>(XMLResponseReaderImplBase::GetRequest().Get(), kSource, __LINE__);
+}
+
+RequestPtrC ResponseReaderImpl::GetRequest() const
+{
+    return HeldRequestC<Request>(XMLResponseReaderImplBase::GetRequest().Get(), kSource, __LINE__);
+}
+
+void ResponseReaderImpl::DoStartElement(const Markwell::XMLView&, const Markwell::XMLView&,
+                                        const Markwell::XMLView& qName, Markwell::XMLAttributesPtr attributes)
+{
+    const RequestPtr request = GetRequest();
+    if (SameName(qName, RS::XML_ELEM_W_HISTORY_BLOBS)) {
+        Attributes::MustBeRoot(qName, m_ElementStack);
+        request->m_pInserter->Empty();
+    } else if (SameName(qName, RS::XML_ELEM_W_BLOB)) {
+        Attributes::MustBeChildOf(qName, RS::XML_ELEM_W_HISTORY_BLOBS, m_ElementStack);
+        const Holdwell::AutoPtr<KelmarDoc::HistoryBlob> blob(HistoryRecords::ReadBlob(
+            qName, *attributes, *request->m_pTable, HistoryRecords::BlobForm::Identifier,
+            Text(request->m_DocKey.GetText())));
+        request->m_pInserter->Add(blob);
+        request->m_bResult = true;
+    } else {
+        Markwell::ErrUnrecognizedElement(qName);
+    }
+    m_ElementStack.Add(Markwell::XMLToken(Textura::StringT<char16_t>(qName)));
+}
+
+void ResponseReaderImpl::DoEndElement(const Markwell::XMLView& namespaceURI,
+                                      const Markwell::XMLView& localName, const Markwell::XMLView& qName)
+{
+    XMLResponseReaderImplBase::DoEndElement(namespaceURI, localName, qName);
+    if (SameName(qName, RS::XML_ELEM_W_HISTORY_BLOBS))
+        SetSuccessStatus(true);
+}
+
+} // namespace KelmarNetCli::Requests::GetHistoryBlobs
