@@ -1,7 +1,8 @@
 // Any bytes as the body of a server's answer, read by the envelope reader (a request
 // without output), by the logon's reader, by the readers of the document requests
 // (document information, query count, key, access information) and by those of the
-// lock, status, index, word-list and transfer requests: every outcome is a result or
+// lock, status, index, word-list and transfer requests and by those of the history
+// requests (over a history table of the definitions, its language German): every outcome is a result or
 // an error of the system's family. The first byte chooses the reader (bits 2 to 6; 0
 // leaves the choice to bit 0: the logon or the envelope alone) and the encoding
 // (bit 1). The downloads inflate into memory and into a file of a temporary folder,
@@ -9,6 +10,7 @@
 #include <Faulter_Exceptions.h>
 #include <Holdwell_RefObject.h>
 #include <kelmarnetcli_netconnection.h>
+#include <kelmarnetcli_nethistoryblobtable.h>
 #include <kelmarnetcli_request_changedocumentlockstate.h>
 #include <kelmarnetcli_request_changedocumentstatus.h>
 #include <kelmarnetcli_request_discoverindexes.h>
@@ -16,15 +18,21 @@
 #include <kelmarnetcli_request_downloaddatalog.h>
 #include <kelmarnetcli_request_downloaddefinitionset.h>
 #include <kelmarnetcli_request_fieldvalues.h>
+#include <kelmarnetcli_request_findhistoryblobbyid.h>
 #include <kelmarnetcli_request_getdefaultpositivewords.h>
 #include <kelmarnetcli_request_getdefaultstopwords.h>
 #include <kelmarnetcli_request_getdefaultsynonymset.h>
 #include <kelmarnetcli_request_getdocumentaccessinfo.h>
 #include <kelmarnetcli_request_getdocumentcountex.h>
+#include <kelmarnetcli_request_getdocumenthistorycount.h>
 #include <kelmarnetcli_request_getdocumentkey.h>
 #include <kelmarnetcli_request_getdocumentstatus.h>
 #include <kelmarnetcli_request_getdocumentusers.h>
 #include <kelmarnetcli_request_getkeyrange.h>
+#include <kelmarnetcli_request_gethistoryblob.h>
+#include <kelmarnetcli_request_gethistoryblobbytes.h>
+#include <kelmarnetcli_request_gethistoryblobs.h>
+#include <kelmarnetcli_request_gethistoryinfos.h>
 #include <kelmarnetcli_request_keepalive.h>
 #include <kelmarnetcli_request_logon.h>
 #include <kelmarnetcli_request_mergeuserkeyranges.h>
@@ -115,6 +123,77 @@ const Textura::StringT<char16_t>& DefinitionFile()
 }
 
 constexpr std::uint64_t kDownloadLimit = 1 << 20;
+
+// The history answers, each over a table of its own; what a reader must leave: a list
+// with its result flag has an element, a lookup not found has no record, the bytes
+// of an answer not found are the caller's as they were.
+void HistoryAnswer(int kind, const char* body, int length, Markwell::XMLEncoding encoding,
+                   const Vexbind::COMID& id, const KelmarDef::DocKey& key)
+{
+    static const KelmarNetCli::NetConnectionPtr connection = KelmarNetCli::CreateNetConnection();
+    const KelmarNetCli::NetHistoryBlobTablePtr table(new KelmarNetCli::NetHistoryBlobTable(false));
+    table->SetHistoryBaseTable(u"t");
+    static const Holdwell::CoPtrC<KelmarDef::IDefinitionSet> german = [] {
+        const KelmarDef::DefinitionSetPtr set = KelmarDef::CreateDefinitionSet(false);
+        set->SetLanguage(1031);
+        return Holdwell::CoPtrC<KelmarDef::IDefinitionSet>(set);
+    }();
+    table->SetDefinitionSet(german);
+    switch (kind) {
+    case 24: {
+        Object<R::GetDocumentHistoryCount::Request> count(connection.Get(), key);
+        count.SetRequestID(id);
+        count.DoReadResponse(body, length, encoding);
+        break;
+    }
+    case 25: {
+        vosk::ArrayT<Holdwell::AutoPtr<KelmarDoc::HistoryInfo>> infos;
+        vosk::ArrayInserterT<Holdwell::AutoPtr<KelmarDoc::HistoryInfo>> inserter(&infos);
+        Object<R::GetHistoryInfos::Request> list(connection.Get(), inserter, table, key, false);
+        list.SetRequestID(id);
+        list.DoReadResponse(body, length, encoding);
+        if (list.GetResult() && infos.Count() == 0)
+            std::abort();
+        break;
+    }
+    case 26: {
+        vosk::ArrayT<Holdwell::AutoPtr<KelmarDoc::HistoryBlob>> blobs;
+        vosk::ArrayInserterT<Holdwell::AutoPtr<KelmarDoc::HistoryBlob>> inserter(&blobs);
+        Object<R::GetHistoryBlobs::Request> list(connection.Get(), inserter, table, key, true);
+        list.SetRequestID(id);
+        list.DoReadResponse(body, length, encoding);
+        if (list.GetResult() && blobs.Count() == 0)
+            std::abort();
+        break;
+    }
+    case 27: {
+        Object<R::GetHistoryBlob::Request> lookup(connection.Get(), table, key, Chronel::DateTime());
+        lookup.SetRequestID(id);
+        lookup.DoReadResponse(body, length, encoding);
+        if (!lookup.GetResult() && !lookup.GetBlob().IsNull())
+            std::abort();
+        break;
+    }
+    case 28: {
+        Object<R::FindHistoryBlobByID::Request> lookup(connection.Get(), table, id);
+        lookup.SetRequestID(id);
+        lookup.DoReadResponse(body, length, encoding);
+        if (!lookup.GetResult() && !lookup.GetBlob().IsNull())
+            std::abort();
+        break;
+    }
+    default: {
+        vosk::ArrayT<unsigned char> bytes;
+        bytes.Add(0xEE);
+        Object<R::GetHistoryBlobBytes::Request> download(
+            connection.Get(), KelmarNetCli::NetHistoryBlobTablePtrC(table), id, bytes);
+        download.SetRequestID(id);
+        download.DoReadResponse(body, length, encoding);
+        if (!download.GetResult() && (bytes.Count() != 1 || bytes[0] != 0xEE))
+            std::abort();
+    }
+    }
+}
 
 } // namespace
 
@@ -274,6 +353,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             }
             break;
         }
+        case 24:
+        case 25:
+        case 26:
+        case 27:
+        case 28:
+        case 29:
+            HistoryAnswer((data[0] >> 2) & 31, body, length, encoding, id, key);
+            break;
         default:
             if (data[0] & 1) {
                 Object<R::Logon::Request> logon(connection.Get());
