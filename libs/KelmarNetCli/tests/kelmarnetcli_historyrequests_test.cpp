@@ -490,4 +490,29 @@ TEST_F(HistoryRequests, DatesAreReadInTheLanguageOfTheTablesDefinitions)
     }
 }
 
+// The table's names and the records it makes; a record without a table is refused.
+TEST(HistoryRecords, TheTableNamesItselfInUpperCaseAndMakesEmptyRecords)
+{
+    const NetHistoryBlobTablePtr table = TableIn(kGerman, u"Kns_Deeds");
+    EXPECT_EQ("KNS_DEEDS", Narrow(table->GetBaseTableName()));
+    EXPECT_EQ("KNS_DEEDS_HIST", Narrow(table->GetHistoryTableName()));
+    EXPECT_EQ(kGerman, table->GetLanguage());
+
+    const NetHistoryBlobPtr blob = table->CreateHistoryBlob();
+    EXPECT_TRUE(blob->IsEmpty());
+    EXPECT_EQ(table.Get(), blob->GetHistoryBlobTable().Get());
+    // The encoding and the status are not looked at.
+    blob->SetBlobEncoding(Markwell::XMLUTF16);
+    blob->SetDocumentStatus(KelmarDoc::dsPublished);
+    EXPECT_TRUE(blob->IsEmpty());
+    blob->SetBlobLength(1);
+    EXPECT_FALSE(blob->IsEmpty());
+    EXPECT_TRUE(table->CreateHistoryInfo()->GetID().IsEmpty());
+
+    EXPECT_NE(std::string::npos,
+              KelmarTest::RaisedTextOr([] { NetHistoryBlob{nullptr}; }, "").find("m_pTable != NULL"));
+    EXPECT_NE(std::string::npos,
+              KelmarTest::RaisedTextOr([] { NetHistoryInfo{nullptr}; }, "").find("pTable != NULL"));
+}
+
 } // namespace
