@@ -936,6 +936,8 @@ TEST_F(EndToEnd, TheDefaultWordListsAreTheServersFilesAsItsListReadersReadThem)
             EXPECT_EQ("", raised);
         }
     }
+}
+
 // ---- the batch processors of a client session ----------------------------------------------
 
 // A client session of the user's on the server.
