@@ -10,6 +10,13 @@
 #include "indexcursors/kelmarnetsrv_response_indexgetsectioncount.h"
 #include "indexcursors/kelmarnetsrv_response_indexnesteddescriptorscursor_open.h"
 #include "indexcursors/kelmarnetsrv_response_indexquerycursor_close.h"
+#include "indexcursors/kelmarnetsrv_response_indexsectioncursor_clone.h"
+#include "indexcursors/kelmarnetsrv_response_indexsectioncursor_close.h"
+#include "indexcursors/kelmarnetsrv_response_indexsectioncursor_fetchelements.h"
+#include "indexcursors/kelmarnetsrv_response_indexsectioncursor_find.h"
+#include "indexcursors/kelmarnetsrv_response_indexsectioncursor_getedgestatus.h"
+#include "indexcursors/kelmarnetsrv_response_indexsectioncursor_move.h"
+#include "indexcursors/kelmarnetsrv_response_indexsectioncursor_open.h"
 
 #include <kelmarnetsrv_server.h>
 #include <kelmarnetsrv_serverlimits.h>
@@ -69,6 +76,27 @@ void AddRequestRows_indexcursors(RequestTable& table)
               &ModuleSetUp<R::IndexGetSectionCount::Response, R::IndexGetSectionCount::RequestReaderImpl>);
     table.Add(RC::REQUEST_W_INDEX_QUERY_CURSOR_CLOSE,
               &ModuleSetUp<R::IndexQueryCursorClose::Response, R::IndexQueryCursorClose::RequestReaderImpl>);
+    table.Add(
+        RC::REQUEST_W_INDEX_SECTION_CURSOR_OPEN,
+        &ModuleSetUp<R::IndexSectionCursorOpen::Response, R::IndexSectionCursorOpen::RequestReaderImpl>);
+    table.Add(
+        RC::REQUEST_W_INDEX_SECTION_CURSOR_CLONE,
+        &ModuleSetUp<R::IndexSectionCursorClone::Response, R::IndexSectionCursorClone::RequestReaderImpl>);
+    table.Add(
+        RC::REQUEST_W_INDEX_SECTION_CURSOR_CLOSE,
+        &ModuleSetUp<R::IndexSectionCursorClose::Response, R::IndexSectionCursorClose::RequestReaderImpl>);
+    table.Add(RC::REQUEST_W_INDEX_SECTION_CURSOR_GET_EDGE_STATUS,
+              &ModuleSetUp<R::IndexSectionCursorGetEdgeStatus::Response,
+                           R::IndexSectionCursorGetEdgeStatus::RequestReaderImpl>);
+    table.Add(
+        RC::REQUEST_W_INDEX_SECTION_CURSOR_MOVE,
+        &ModuleSetUp<R::IndexSectionCursorMove::Response, R::IndexSectionCursorMove::RequestReaderImpl>);
+    table.Add(RC::REQUEST_W_INDEX_SECTION_CURSOR_FETCH_ELEMENTS,
+              &ModuleSetUp<R::IndexSectionCursorFetchElements::Response,
+                           R::IndexSectionCursorFetchElements::RequestReaderImpl>);
+    table.Add(
+        RC::REQUEST_W_INDEX_SECTION_CURSOR_FIND,
+        &ModuleSetUp<R::IndexSectionCursorFind::Response, R::IndexSectionCursorFind::RequestReaderImpl>);
 }
 
 namespace IndexCursors {
@@ -154,18 +182,44 @@ NetClientTokenPtr ClientTokenOf(AuthenticResponse& response, const char* file, i
     return token;
 }
 
-KelmarNet::CursorEdgeStatusEnum EndEdgeStatus(const KelmarIdx::IDescriptorCursor& cursor)
+namespace {
+
+template <class CursorT>
+KelmarNet::CursorEdgeStatusEnum EndEdgeStatusOf(const CursorT& cursor)
 {
     if (cursor.AtEnd())
         return KelmarNet::cesAfterEdge;
     return cursor.AtLast() ? KelmarNet::cesAtEdge : KelmarNet::cesBeforeEdge;
 }
 
-KelmarNet::CursorEdgeStatusEnum StartEdgeStatus(const KelmarIdx::IDescriptorCursor& cursor)
+template <class CursorT>
+KelmarNet::CursorEdgeStatusEnum StartEdgeStatusOf(const CursorT& cursor)
 {
     if (cursor.AtStart())
         return KelmarNet::cesAfterEdge;
     return cursor.AtFirst() ? KelmarNet::cesAtEdge : KelmarNet::cesBeforeEdge;
+}
+
+} // namespace
+
+KelmarNet::CursorEdgeStatusEnum EndEdgeStatus(const KelmarIdx::IDescriptorCursor& cursor)
+{
+    return EndEdgeStatusOf(cursor);
+}
+
+KelmarNet::CursorEdgeStatusEnum StartEdgeStatus(const KelmarIdx::IDescriptorCursor& cursor)
+{
+    return StartEdgeStatusOf(cursor);
+}
+
+KelmarNet::CursorEdgeStatusEnum EndEdgeStatus(const KelmarIdx::ISectionCursor& cursor)
+{
+    return EndEdgeStatusOf(cursor);
+}
+
+KelmarNet::CursorEdgeStatusEnum StartEdgeStatus(const KelmarIdx::ISectionCursor& cursor)
+{
+    return StartEdgeStatusOf(cursor);
 }
 
 int BoundedFetchCount(const Server& server, int count)

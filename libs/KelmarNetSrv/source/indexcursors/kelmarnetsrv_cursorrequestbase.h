@@ -107,10 +107,12 @@ private:
 // The response's client token; an empty one fails "!pClientToken.IsEmpty()".
 NetClientTokenPtr ClientTokenOf(AuthenticResponse& response, const char* file, int line);
 
-// "cesAfterEdge" past the last descriptor (or without index), "cesAtEdge" on the last,
+// "cesAfterEdge" past the last element (or without index), "cesAtEdge" on the last,
 // else "cesBeforeEdge"; the start status the same towards the first.
 KelmarNet::CursorEdgeStatusEnum EndEdgeStatus(const KelmarIdx::IDescriptorCursor& cursor);
 KelmarNet::CursorEdgeStatusEnum StartEdgeStatus(const KelmarIdx::IDescriptorCursor& cursor);
+KelmarNet::CursorEdgeStatusEnum EndEdgeStatus(const KelmarIdx::ISectionCursor& cursor);
+KelmarNet::CursorEdgeStatusEnum StartEdgeStatus(const KelmarIdx::ISectionCursor& cursor);
 
 // The count one fetch hands to the engine: a negative count (every remaining
 // element) or one above the server's MaxElementsPerFetch becomes that bound.
