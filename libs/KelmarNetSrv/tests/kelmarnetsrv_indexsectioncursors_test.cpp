@@ -3,7 +3,10 @@
 // (15 terms each, "north/one" and the like whole), "TI" with its 12 top-level terms.
 #include "kelmarnetsrv_indexcursortesting.h"
 
+#include "indexcursors/kelmarnetsrv_response_indexsectioncursor_clone.h"
+
 #include <kelmar/testing/Files.h>
+#include <kelmar/testing/Raised.h>
 
 #include <gtest/gtest.h>
 
@@ -117,6 +120,13 @@ TEST_F(IndexSectionCursors, BodiesAreCheckedInTheTablesOrder)
     }
     EXPECT_EQ(kim.token->GetIndexCursorCount(), 1) << "a failed request registers nothing";
     EXPECT_EQ(Edges(id), "cesAtEdge cesBeforeEdge") << "and moves nothing";
+
+    // A request without body element fails in the envelope before it runs; a Clone run
+    // without a cursor id is a fault of the caller.
+    const Holdwell::AutoPtr<KelmarNetSrv::Response> clone(
+        new KelmarNetSrv::Responses::IndexSectionCursorClone::Response(server.Get(), kim.token));
+    EXPECT_NE(KelmarTest::RaisedText([&] { clone->Execute(); }).find("!m_strCursorID.IsEmpty()"),
+              std::string::npos);
 
     // "Count" reads the integer at its start, in the radix of its prefix.
     for (const auto& [count, moved] :
@@ -245,6 +255,17 @@ TEST_F(IndexSectionCursors, ConcurrencyOfTwoClientsWhileDocumentsAreIndexed)
         EXPECT_TRUE(WaitFor("Document successfully indexed: " + Quoted(number)));
     EXPECT_EQ(failures.load(), 0);
     EXPECT_EQ(kim.token->GetIndexCursorCount() + other.token->GetIndexCursorCount(), 0);
+}
+
+TEST_F(IndexSectionCursors, EachTypeBeforeLogonIsNotAuthorized)
+{
+    const LoggedOnClient nobody;
+    const std::string id = Open();
+    for (const char* kind : {"Open", "Clone", "Close", "GetEdgeStatus", "Move", "FetchElements", "Find"}) {
+        const std::string type = std::string("IndexSectionCursor") + kind;
+        EXPECT_EQ(On(type, id, "", &nobody), "17: Request is not authorized: '" + type + "'.");
+    }
+    EXPECT_EQ(kim.token->GetIndexCursorCount(), 1) << "nothing was opened or closed";
 }
 
 // ---- the bounds ---------------------------------------------------------------------------
