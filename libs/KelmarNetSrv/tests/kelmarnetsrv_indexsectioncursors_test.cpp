@@ -268,6 +268,24 @@ TEST_F(IndexSectionCursors, EachTypeBeforeLogonIsNotAuthorized)
     EXPECT_EQ(kim.token->GetIndexCursorCount(), 1) << "nothing was opened or closed";
 }
 
+class OneSectionCursors : public ::testing::Test, public IndexCursorStore
+{
+protected:
+    void SetUp() override { StartIndexed(); }
+};
+
+TEST_F(OneSectionCursors, TheOneSectionIsAtBothEdges)
+{
+    for (const std::string mode : {"ocmBegin", "ocmEnd"}) {
+        const std::string id =
+            Attribute(Request("IndexSectionCursorOpen", "IndexID=\"Main\" Mode=\"" + mode + "\""), "ID");
+        EXPECT_EQ(Request("IndexSectionCursorGetEdgeStatus", "ID=\"" + id + "\""),
+                  kOk + "<IndexSectionCursorInfo StartEdgeStatus=\"cesAtEdge\" "
+                        "EndEdgeStatus=\"cesAtEdge\"/></Response>")
+            << mode;
+    }
+}
+
 // ---- the bounds ---------------------------------------------------------------------------
 
 class BoundedIndexSectionCursors : public ::testing::Test, public SectionCursorStore
