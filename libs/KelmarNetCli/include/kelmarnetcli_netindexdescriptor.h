@@ -1,0 +1,99 @@
+// The client's proxy of one descriptor of a server index, made from what the server
+// told about it (a descriptor fetch or look-up). It keeps a plain pointer to its
+// index, which must outlive it. Its values are answered from what it holds; the
+// term comparisons, its term hits, its nested descriptors, its parent and its
+// section raise "NetIndexDescriptor::<operation> - not implemented." for now.
+#pragma once
+
+#include <KelmarIdx_Hits.h>
+#include <KelmarIdx_IndexInterfaces.h>
+
+#include <Holdwell_CoPtr.h>
+#include <Holdwell_ComObj.h>
+
+namespace KelmarNetCli {
+
+class NetIndex;
+
+class NetIndexDescriptor : public Holdwell::UnknownImplBase,
+                           public KelmarIdx::IDescriptor,
+                           public KelmarIdx::IReliableIndexItem
+{
+public:
+    using String = Textura::StringT<char16_t>;
+
+    static Holdwell::CoPtr<NetIndexDescriptor> Create(const NetIndex* index, int descriptorID,
+                                                      const KelmarIdx::DescriptorLocation& location,
+                                                      const KelmarIdx::TermUnit& term, int termHitCount,
+                                                      int nestedDescriptorCount, bool reliable);
+
+    // The one IUnknown of all the interface bases.
+    HRESULT QueryInterface(REFIID iid, void** object) override
+    {
+        return Holdwell::UnknownImplBase::QueryInterface(iid, object);
+    }
+    std::uint32_t AddRef() override { return Holdwell::UnknownImplBase::AddRef(); }
+    std::uint32_t Release() override { return Holdwell::UnknownImplBase::Release(); }
+
+    // ---- KelmarIdx::IDescriptor ----
+    int CompareContent(unsigned long language, KelmarIdx::ComparisonCaseEnum comparisonCase,
+                       const Holdwell::CoPtrC<KelmarIdx::IDescriptor>& other) const override;
+    int CompareContent(unsigned long language, KelmarIdx::ComparisonCaseEnum comparisonCase,
+                       const KelmarIdx::DescriptorLocation& location,
+                       const KelmarIdx::TermUnit& term) const override;
+    int CompareID(int id) const override;
+    int CompareLocation(unsigned long language, const KelmarIdx::DescriptorLocation& location) const override;
+    int CompareSectionDisplayLabel(unsigned long language,
+                                   const Textura::LightStringT<char16_t>& label) const override;
+    int CompareSectionDisplayLabelPartial(unsigned long language,
+                                          const Textura::LightStringT<char16_t>& label) const override;
+    int SortCompareTermUnit(unsigned long language, KelmarIdx::ComparisonCaseEnum comparisonCase,
+                            const KelmarIdx::TermUnit& term) const override;
+    int SortCompareTermUnitPartial(unsigned long language, KelmarIdx::ComparisonCaseEnum comparisonCase,
+                                   const KelmarIdx::TermUnit& term) const override;
+    int SearchCompareTermUnit(unsigned long language, KelmarIdx::ComparisonCaseEnum comparisonCase,
+                              const KelmarIdx::TermUnit& term) const override;
+    int SearchCompareTermUnitPartial(unsigned long language, KelmarIdx::ComparisonCaseEnum comparisonCase,
+                                     const KelmarIdx::TermUnit& term) const override;
+    int GetTermHitCount() const override { return m_nTermHitCount; }
+    Holdwell::CoPtr<KelmarIdx::ITermHitCursor> GetTermHitsBegin() const override;
+    Holdwell::CoPtr<KelmarIdx::ITermHitCursor> GetTermHitsEnd() const override;
+    int GetID() const override { return m_nID; }
+    KelmarIdx::DescriptorLocation GetLocation() const override { return m_Location; }
+    int GetNestedDescriptorCount() const override { return m_nNestedDescriptorCount; }
+    Holdwell::CoPtr<KelmarIdx::IDescriptorCursor> GetNestedDescriptorsBegin() const override;
+    Holdwell::CoPtr<KelmarIdx::IDescriptorCursor> GetNestedDescriptorsEnd() const override;
+    int GetParentDescriptorID() const override { return m_Location.GetParentDescriptorID(); }
+    Holdwell::CoPtr<KelmarIdx::IDescriptor> GetParentDescriptor() override;
+    Holdwell::CoPtrC<KelmarIdx::IDescriptor> GetParentDescriptor() const override;
+    Holdwell::CoPtr<KelmarIdx::ISection> GetSection() override;
+    Holdwell::CoPtrC<KelmarIdx::ISection> GetSection() const override;
+    String GetSectionDisplayLabel() const override { return m_Location.GetSectionSpec().GetDisplayLabel(); }
+    String GetSectionID() const override { return m_Location.GetSectionSpec().GetID(); }
+    KelmarIdx::SectionSpec GetSectionSpec() const override { return m_Location.GetSectionSpec(); }
+    KelmarIdx::TermUnit GetTermUnit() const override { return m_TermUnit; }
+    String GetTermUnitText() const override { return m_TermUnit.GetTerm(); }
+    bool IsReversed() const override;
+
+    // ---- KelmarIdx::IReliableIndexItem ----
+    bool IsReliable() const override { return m_bReliable; }
+
+    const NetIndex* GetIndex_() const { return m_pIndex; }
+
+protected:
+    NetIndexDescriptor(const NetIndex* index, int descriptorID, const KelmarIdx::DescriptorLocation& location,
+                       const KelmarIdx::TermUnit& term, int termHitCount, int nestedDescriptorCount,
+                       bool reliable);
+    HRESULT QueryInterface_(REFIID iid, void** object) override;
+
+private:
+    const NetIndex* m_pIndex;
+    int m_nID;
+    KelmarIdx::DescriptorLocation m_Location;
+    KelmarIdx::TermUnit m_TermUnit;
+    int m_nTermHitCount;
+    int m_nNestedDescriptorCount;
+    bool m_bReliable;
+};
+
+} // namespace KelmarNetCli

@@ -1,0 +1,67 @@
+// Where a descriptor cursor stands against both ends. The body is written as text:
+//
+//   request body   <IndexDescriptorCursorGetEdgeStatus ID="<cursor>"/>
+//   response       <IndexDescriptorCursorInfo EndEdgeStatus="<ces>" StartEdgeStatus="<ces>"/>
+//                  success once the element has been read
+#pragma once
+
+#include <KelmarIdx_IndexInterfaces.h>
+#include <KelmarNetBase_CursorEnums.h>
+#include <kelmarnetcli_clientrequest.h>
+#include <kelmarnetcli_xmlresponsereaderimplbase.h>
+
+#include <Holdwell_AutoPtr.h>
+#include <Holdwell_RefObject.h>
+#include <Textura_String.h>
+
+namespace KelmarNetCli {
+class NetIndex;
+}
+
+namespace KelmarNetCli::Requests::IndexDescriptorCursorGetEdgeStatus {
+
+// Made as Holdwell::AutoObject<Request, Holdwell::RefObject>; the index must outlive
+// the request.
+class Request : public ClientRequest
+{
+public:
+    using String = Textura::StringT<char16_t>;
+
+    Request(const NetConnection* pConnection, const String& cursorID);
+    ~Request() override;
+
+    Textura::StringT<char> GetRequestType() const override;
+    bool RequestOutputExpected() const override { return true; }
+    bool DoReadResponse(const char* data, int length, Markwell::XMLEncoding encoding) override;
+    Holdwell::AutoPtr<Request> Self();
+    void DoWriteRequest(Holdwell::CoPtr<Streams::TextWriteStreamT<char>> stream) override;
+
+    KelmarNet::CursorEdgeStatusEnum GetStartEdgeStatus() const { return m_StartEdgeStatus; }
+    KelmarNet::CursorEdgeStatusEnum GetEndEdgeStatus() const { return m_EndEdgeStatus; }
+
+private:
+    friend class ResponseReaderImpl;
+    String m_strCursorID;
+    KelmarNet::CursorEdgeStatusEnum m_StartEdgeStatus = KelmarNet::cesUnknown;
+    KelmarNet::CursorEdgeStatusEnum m_EndEdgeStatus = KelmarNet::cesUnknown;
+};
+
+using RequestPtr = Holdwell::AutoPtr<Request>;
+using RequestPtrC = Holdwell::AutoPtrC<Request>;
+
+// Made as Holdwell::AutoObject<ResponseReaderImpl, Holdwell::RefObject>.
+class ResponseReaderImpl : public XMLResponseReaderImplBase
+{
+public:
+    ResponseReaderImpl() = default;
+    explicit ResponseReaderImpl(XMLResponseReader* reader) : XMLResponseReaderImplBase(reader) {}
+
+    RequestPtr GetRequest();
+    RequestPtrC GetRequest() const;
+    void DoStartElement(const Markwell::XMLView& namespaceURI, const Markwell::XMLView& localName,
+                        const Markwell::XMLView& qName, Markwell::XMLAttributesPtr attributes) override;
+};
+
+using ResponseReaderImplPtr = Holdwell::AutoPtr<ResponseReaderImpl>;
+
+} // namespace KelmarNetCli::Requests::IndexDescriptorCursorGetEdgeStatus
