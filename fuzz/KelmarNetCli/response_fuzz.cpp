@@ -36,6 +36,11 @@
 #include <kelmarnetcli_request_keepalive.h>
 #include <kelmarnetcli_request_logon.h>
 #include <kelmarnetcli_request_mergeuserkeyranges.h>
+#include <kelmarnetcli_request_indexdescriptorcursor_getedgestatus.h>
+#include <kelmarnetcli_request_indexgetsectioncount.h>
+#include <kelmarnetcli_request_keepalive.h>
+#include <kelmarnetcli_request_logon.h>
+#include <kelmarnetcli_request_openindex.h>
 
 #include <KelmarDef_DefinitionSet.h>
 #include <KelmarDef_DocumentDef.h>
@@ -361,6 +366,31 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         case 29:
             HistoryAnswer((data[0] >> 2) & 31, body, length, encoding, id, key);
             break;
+            Object<R::OpenIndex::Request> open(connection.Get(), Textura::StringT<char16_t>(u"I1"));
+            open.SetRequestID(id);
+            // An opened index names its definition.
+            if (open.DoReadResponse(body, length, encoding) && open.GetIndexDefID().IsEmpty())
+                std::abort();
+            break;
+        }
+        case 17: {
+            Object<R::IndexGetSectionCount::Request> count(connection.Get(),
+                                                           Textura::StringT<char16_t>(u"I1"));
+            count.SetRequestID(id);
+            count.DoReadResponse(body, length, encoding);
+            break;
+        }
+        case 18: {
+            Object<R::IndexDescriptorCursorGetEdgeStatus::Request> edges(connection.Get(),
+                                                                         Textura::StringT<char16_t>(u"c1"));
+            edges.SetRequestID(id);
+            // A status read is one of the four.
+            if (edges.DoReadResponse(body, length, encoding) &&
+                (edges.GetStartEdgeStatus() > KelmarNet::cesAfterEdge ||
+                 edges.GetEndEdgeStatus() > KelmarNet::cesAfterEdge))
+                std::abort();
+            break;
+        }
         default:
             if (data[0] & 1) {
                 Object<R::Logon::Request> logon(connection.Get());
