@@ -28,18 +28,16 @@
 #include <kelmarnetcli_request_getdocumentkey.h>
 #include <kelmarnetcli_request_getdocumentstatus.h>
 #include <kelmarnetcli_request_getdocumentusers.h>
-#include <kelmarnetcli_request_getkeyrange.h>
 #include <kelmarnetcli_request_gethistoryblob.h>
 #include <kelmarnetcli_request_gethistoryblobbytes.h>
 #include <kelmarnetcli_request_gethistoryblobs.h>
 #include <kelmarnetcli_request_gethistoryinfos.h>
-#include <kelmarnetcli_request_keepalive.h>
-#include <kelmarnetcli_request_logon.h>
-#include <kelmarnetcli_request_mergeuserkeyranges.h>
+#include <kelmarnetcli_request_getkeyrange.h>
 #include <kelmarnetcli_request_indexdescriptorcursor_getedgestatus.h>
 #include <kelmarnetcli_request_indexgetsectioncount.h>
 #include <kelmarnetcli_request_keepalive.h>
 #include <kelmarnetcli_request_logon.h>
+#include <kelmarnetcli_request_mergeuserkeyranges.h>
 #include <kelmarnetcli_request_openindex.h>
 
 #include <KelmarDef_DefinitionSet.h>
@@ -366,6 +364,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         case 29:
             HistoryAnswer((data[0] >> 2) & 31, body, length, encoding, id, key);
             break;
+        case 19: {
             Object<R::OpenIndex::Request> open(connection.Get(), Textura::StringT<char16_t>(u"I1"));
             open.SetRequestID(id);
             // An opened index names its definition.
@@ -373,14 +372,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 std::abort();
             break;
         }
-        case 17: {
+        case 20: {
             Object<R::IndexGetSectionCount::Request> count(connection.Get(),
                                                            Textura::StringT<char16_t>(u"I1"));
             count.SetRequestID(id);
             count.DoReadResponse(body, length, encoding);
             break;
         }
-        case 18: {
+        case 21: {
             Object<R::IndexDescriptorCursorGetEdgeStatus::Request> edges(connection.Get(),
                                                                          Textura::StringT<char16_t>(u"c1"));
             edges.SetRequestID(id);
