@@ -1,0 +1,268 @@
+// Following a server task and starting and fetching a document selection, against
+// the scripted server over HTTP on loopback: the bodies the requests write, the
+// assertions of their constructors, and every path of their answers' readers.
+#include "kelmarnetcli_TestSupport.h"
+
+#include <Askwell_Filter.h>
+#include <KelmarDef_DefinitionSet.h>
+#include <KelmarDef_DocumentDef.h>
+#include <KelmarDef_XMLDefReader.h>
+#include <Streams_DynamicMemTypedStreams.h>
+#include <ZEPT_PropertyMap.h>
+#include <kelmardoc_documentqueries.h>
+#include <kelmarnetcli_request_getselectdocumentsfile.h>
+#include <kelmarnetcli_request_selectdocumentsphase1.h>
+#include <kelmarnetcli_request_taskstatus.h>
+#include <kelmarnetcli_request_taskterminate.h>
+#include <markwell_xmlwritestream.h>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <optional>
+#include <string>
+
+namespace {
+
+using namespace KelmarNetCliTest;
+using namespace KelmarNetCli;
+namespace R = KelmarNetCli::Requests;
+
+template <class Kind, class... A>
+Holdwell::AutoPtr<Kind> Make(A&&... args)
+{
+    return Holdwell::AutoPtr<Kind>(
+        new Holdwell::AutoObject<Kind, Holdwell::RefObject>(std::forward<A>(args)...));
+}
+
+const std::string kTask = "3F4DACA4-160D-11D2-A8E9-00104B365C9F";
+const Vexbind::COMID kTaskID(WStr(u"3F4DACA4-160D-11D2-A8E9-00104B365C9F"));
+
+// Runs the request with failures raised: the text raised, or empty with the result.
+std::string Executed(ClientRequest& request, std::optional<bool>& result)
+{
+    result.reset();
+    return KelmarTest::RaisedTextOr([&] { result = request.Execute(true); }, "");
+}
+
+// A connection logged on at a scripted server whose answers the test sets.
+class TaskRequests : public ::testing::Test
+{
+protected:
+    TaskRequests()
+    {
+        server.SetScript(LogonScript());
+        connection = OpenAt(server);
+        answer.emplace(server);
+    }
+
+    ScriptedKelmarServer server;
+    NetConnectionPtr connection;
+    std::optional<Answering> answer;
+};
+
+TEST_F(TaskRequests, TheProgressAnswer)
+{
+    const struct
+    {
+        std::string inner;
+        std::string raised; // empty: none
+        std::optional<bool> result;
+        int min, max, current;
+        std::string message;
+    } cases[] = {
+        {"<Progress Min=\"0\" Max=\"10\" Current=\"3\" Message=\"m\"/>", "", true, 0, 10, 3, "m"},
+        {"<Progress Min=\"1\" Max=\"2\" Current=\"1\"/>", "", true, 1, 2, 1, ""},
+        {"<Progress Min=\"abc\" Max=\"5\" Current=\"2\"/>", "", true, 0, 5, 2, ""},
+        {"<Progress Min=\"0\" Max=\"0\" Current=\"-1\"/>", "", true, 0, 0, -1, ""},
+        {"<Progress Min=\"0\" Max=\"0x20\" Current=\"0x10\"/>", "", true, 0, 32, 16, ""},
+        {"<Progress Min=\"\" Max=\"5\" Current=\"2\"/>",
+         "Missing attribute 'Min' for element 'Progress'.",
+         {}},
+        {"<Progress Min=\"1\"/>", "Missing attribute 'Max' for element 'Progress'.", {}},
+        {"<Progress Min=\"1\" Max=\"2\" Current=\"\"/>",
+         "Missing attribute 'Current' for element 'Progress'.",
+         {}},
+        {"<Progress Min=\"0\" Max=\"1\" Current=\"0\" Extra=\"x\"/>",
+         "Unrecognized attribute 'Extra' of 'Progress' element.",
+         {}},
+        {"<Task ID=\"" + kTask + "\"/>", "Unrecognized element 'Task'.", {}},
+        // A success envelope without a body: no error of its own, nothing read.
+        {"", "", false, 7, 7, 7, "kept"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.inner);
+        answer->Set(c.inner);
+        const auto request = Make<R::TaskStatus::Request>(connection.Get(), kTaskID);
+        request->SetProgressData(WStr(u"7"), WStr(u"7"), WStr(u"7"), WStr(u"kept"));
+        std::optional<bool> result;
+        EXPECT_EQ(c.raised, Executed(*request, result));
+        EXPECT_EQ(c.result, result);
+        if (c.raised.empty()) {
+            int min = -9, max = -9, current = -9;
+            WStr message;
+            request->GetProgress(min, max, current, message);
+            EXPECT_EQ(c.min, min);
+            EXPECT_EQ(c.max, max);
+            EXPECT_EQ(c.current, current);
+            EXPECT_EQ(c.message, Text(Str(message)));
+        } else {
+            EXPECT_EQ(4, request->_GetErrorCode());
+        }
+    }
+    EXPECT_TRUE(connection->IsOpen());
+}
+
+TEST_F(TaskRequests, BothKindsSendTheTaskIdAsTheyReceivedIt)
+{
+    answer->Set("<Progress Min=\"0\" Max=\"4\" Current=\"4\"/>");
+    const auto status = Make<R::TaskStatus::Request>(connection.Get(), kTaskID);
+    EXPECT_TRUE(status->RequestOutputExpected());
+    EXPECT_EQ("TaskStatus", Text(status->GetRequestType()));
+    EXPECT_TRUE(status->Execute(true));
+    EXPECT_EQ("  <Task ID=\"" + kTask + "\"/>\r\n", BodyLines(server.Received().back()));
+
+    // Aimed at another task, the object keeps what it read until the next answer.
+    const std::string other = "0A1B2C3D-0000-1111-2222-333344445555";
+    status->SetTaskID(Vexbind::COMID(Wide(other)));
+    int min = 0, max = 0, current = 0;
+    status->GetProgress(min, max, current);
+    EXPECT_EQ(4, current);
+    answer->Set("<Progress Min=\"0\" Max=\"0\" Current=\"-1\"/>");
+    EXPECT_TRUE(status->Execute(true));
+    EXPECT_EQ("  <Task ID=\"" + other + "\"/>\r\n", BodyLines(server.Received().back()));
+    status->GetProgress(min, max, current);
+    EXPECT_EQ(-1, current);
+
+    answer->Set("");
+    const auto terminate = Make<R::TaskTerminate::Request>(connection.Get(), kTaskID);
+    EXPECT_FALSE(terminate->RequestOutputExpected());
+    EXPECT_EQ("TaskTerminate", Text(terminate->GetRequestType()));
+    EXPECT_TRUE(terminate->Execute(true));
+    EXPECT_EQ("  <Task ID=\"" + kTask + "\"/>\r\n", BodyLines(server.Received().back()));
+}
+
+TEST_F(TaskRequests, AnEmptyTaskIdIsRefusedBeforeAnythingIsSent)
+{
+    const NetConnection* c = connection.Get();
+    const struct
+    {
+        const char* name;
+        std::function<void()> run;
+        std::string condition;
+        std::string module;
+    } cases[] = {
+        {"status", [&] { Make<R::TaskStatus::Request>(c, Vexbind::COMID()); }, "!taskID.IsEmpty()",
+         "taskstatus"},
+        {"status, re-aimed", [&] { Make<R::TaskStatus::Request>(c, kTaskID)->SetTaskID(Vexbind::COMID()); },
+         "!id.IsEmpty()", "taskstatus"},
+        {"terminate", [&] { Make<R::TaskTerminate::Request>(c, Vexbind::COMID()); }, "!taskID.IsEmpty()",
+         "taskterminate"},
+        {"terminate, re-aimed",
+         [&] { Make<R::TaskTerminate::Request>(c, kTaskID)->SetTaskID(Vexbind::COMID()); }, "!id.IsEmpty()",
+         "taskterminate"},
+        {"phase 1, query",
+         [&] { Make<R::SelectDocumentsPhase1::Request>(c, R::SelectDocumentsPhase1::Request::QueryPtrC()); },
+         "!pQuery.IsEmpty()", "selectdocumentsphase1"},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        const std::size_t before = server.Count();
+        const std::string message = KelmarTest::RaisedText(k.run);
+        EXPECT_EQ(k.condition, KelmarTest::AssertedCondition(message));
+        EXPECT_EQ(0u, message.find(KelmarTest::AssertionHead(k.condition) + "source\\kelmarnetcli_request_" +
+                                   k.module + "\r\nLINE="))
+            << message;
+        EXPECT_EQ(before, server.Count());
+    }
+}
+
+// One document type "DOC" over the table KNS_DEEDS.
+KelmarDef::DefinitionSetPtr OneType()
+{
+    static const char* const kDefinitions =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+        "<kx:DefinitionSet xmlns:kx=\"http://kelmar.org/Kelmar/DefService/XMLSchema\" Name=\"One\">\n"
+        "  <kx:Tags><kx:Tag ID=\"NUM\"/><kx:Tag ID=\"TITLE\" Size=\"100\"/></kx:Tags>\n"
+        "  <kx:Segments><kx:Segment ID=\"DOC\" KeyTag=\"NUM\" TitleTag1=\"TITLE\">\n"
+        "    <kx:FieldDefs><kx:FieldDef Tag=\"NUM\"/><kx:FieldDef Tag=\"TITLE\"/></kx:FieldDefs>\n"
+        "  </kx:Segment></kx:Segments>\n"
+        "  <kx:DocumentDefs><kx:DocumentDef SqlDest=\"KNS_DEEDS\"><kx:BlockDef ID=\"DOC\" "
+        "Segment=\"DOC\"/></kx:DocumentDef></kx:DocumentDefs>\n"
+        "</kx:DefinitionSet>\n";
+    const KelmarDef::DefinitionSetPtr set = KelmarDef::CreateDefinitionSet(false);
+    KelmarDef::XMLDefReader reader(false);
+    EXPECT_TRUE(reader.ReadFromString(Textura::LightStringT<char>(kDefinitions), set));
+    return set;
+}
+
+// What the query writes of itself, laid out as inside the envelope.
+std::string QueryBody(const KelmarDoc::DocumentQuery& query)
+{
+    const auto memory = Streams::DynamicMemTextWriteStreamT<char>::Create();
+    const Holdwell::CoPtr<Streams::TextWriteStreamT<char>> stream(memory);
+    stream->SetIndentStep(2);
+    stream->Indent();
+    {
+        Markwell::XMLWriteStream xml(stream, false);
+        query.WriteToXML(xml, ZEPT::PropertyMap());
+    }
+    return Text(memory->GetString()) + "\r\n";
+}
+
+TEST_F(TaskRequests, PhaseOneSendsTheQueryAndReadsTheTask)
+{
+    const KelmarDef::DefinitionSetPtr definitions = OneType();
+    Holdwell::CoPtrC<KelmarDef::IDocumentDef> def;
+    ASSERT_TRUE(definitions->FindDocumentDef(u"DOC", def));
+    const R::SelectDocumentsPhase1::Request::QueryPtrC query(new KelmarDoc::DocumentSelectQuery(
+        def, Holdwell::CoPtrC<Askwell::IFilter>(Askwell::Filter::Create(u"TITLE = 'x'")), WStr(u"TITLE"),
+        KelmarDoc::arRead, KelmarDoc::DocAdditionCriterionEnum(0)));
+    const struct
+    {
+        std::string inner;
+        std::string raised;
+        std::string task;
+    } cases[] = {
+        {"<Task ID=\"" + kTask + "\"/>", "", kTask},
+        {"<Task ID=\"\"/>", "Missing attribute 'ID' for element 'Task'.", ""},
+        {"<Task/>", "Missing attribute 'ID' for element 'Task'.", ""},
+        {"<Task ID=\"" + kTask + "\" Other=\"1\"/>", "Unrecognized attribute 'Other' of 'Task' element.", ""},
+        {"<Progress/>", "Unrecognized element 'Progress'.", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.inner);
+        answer->Set(c.inner);
+        const auto request = Make<R::SelectDocumentsPhase1::Request>(connection.Get(), query);
+        std::optional<bool> result;
+        EXPECT_EQ(c.raised, Executed(*request, result));
+        EXPECT_EQ(c.task, Text(Str(request->GetTaskID().GetString())));
+        {
+            Wirely::HttpRequest sent;
+            sent.SetBody(Str(BodyOf(server.Received().back()).c_str()));
+            EXPECT_EQ("SelectDocumentsPhase1", Type(sent));
+        }
+        EXPECT_EQ(QueryBody(*query), BodyLines(server.Received().back()));
+    }
+}
+
+TEST_F(TaskRequests, OneDownloadObjectHoldsEachPieceInTurn)
+{
+    const auto request = Make<R::GetSelectDocumentsFile::Request>(connection.Get(), kTaskID);
+    EXPECT_EQ("GetSelectDocumentsFile", Text(request->GetRequestType()));
+    EXPECT_TRUE(request->GetContent().IsEmpty());
+    const char* const pieces[] = {"<Content Value=\"QUJD\"/>", "<Content Value=\"REVG\"/>", "<Content/>"};
+    const char* const contents[] = {"QUJD", "REVG", ""};
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        answer->Set(pieces[i]);
+        EXPECT_TRUE(request->Execute(true));
+        EXPECT_EQ(contents[i], Text(Str(request->GetContent())));
+        EXPECT_EQ("  <Content Value=\"" + kTask + "\"/>\r\n", BodyLines(server.Received().back()));
+    }
+    answer->Set("<Content Value=\"x\" Size=\"1\"/>");
+    std::optional<bool> result;
+    EXPECT_EQ("Unrecognized attribute 'Size' of 'Content' element.", Executed(*request, result));
+}
+
+} // namespace
