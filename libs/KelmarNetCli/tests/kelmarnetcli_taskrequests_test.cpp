@@ -9,11 +9,15 @@
 #include <KelmarDef_XMLDefReader.h>
 #include <Streams_DynamicMemTypedStreams.h>
 #include <ZEPT_PropertyMap.h>
+#include <ZEPT_Value.h>
+#include <kelmardoc_documentproxy.h>
 #include <kelmardoc_documentqueries.h>
 #include <kelmarnetcli_request_getselectdocumentsfile.h>
+#include <kelmarnetcli_request_selectdocumentproxies.h>
 #include <kelmarnetcli_request_selectdocumentsphase1.h>
 #include <kelmarnetcli_request_taskstatus.h>
 #include <kelmarnetcli_request_taskterminate.h>
+#include <kelmarnetcli_request_translatedocumentanchor.h>
 #include <markwell_xmlwritestream.h>
 
 #include <gtest/gtest.h>
@@ -263,6 +267,115 @@ TEST_F(TaskRequests, OneDownloadObjectHoldsEachPieceInTurn)
     answer->Set("<Content Value=\"x\" Size=\"1\"/>");
     std::optional<bool> result;
     EXPECT_EQ("Unrecognized attribute 'Size' of 'Content' element.", Executed(*request, result));
+}
+
+// "name=value;" for each property, in name order.
+std::string Properties(const Holdwell::CoPtr<KelmarDoc::IDocumentProxy>& proxy)
+{
+    std::vector<std::string> names;
+    std::string text;
+    for (const char16_t* name : {u"", u"A", u"B"}) {
+        if (!proxy->ContainsProperty(name))
+            continue;
+        const auto* value =
+            dynamic_cast<const ZEPT::StringWValue*>(proxy->GetProperty(name).GetValue().Get());
+        text += Text(Str(WStr(name))) + "=" + (value ? Text(Str(value->GetValue())) : "<no string>") + ";";
+    }
+    return text;
+}
+
+// Records what reaches it: "+<properties>" for a proxy, "-<key>" for a skipped key.
+class ProxyLog : public KelmarDoc::DocumentProxyInserter
+{
+public:
+    ProxyLog() { OnDocumentSkipped.Bind<ProxyLog, &ProxyLog::Skipped>(this); }
+    void Add(Holdwell::CoPtr<KelmarDoc::IDocumentProxy> proxy, DocumentInfoPtr) override
+    {
+        log += "+" + Properties(proxy) + " ";
+    }
+    void Alloc(int) override {}
+    void Reset() override {}
+    void Skipped(const KelmarDoc::DocumentProxyInserter*, const String& key)
+    {
+        log += "-" + Text(Str(key)) + " ";
+    }
+
+    std::string log;
+};
+
+Holdwell::AutoPtrC<KelmarDoc::DocumentRangeQuery> RangeQuery(const KelmarDef::DefinitionSetPtr& set)
+{
+    Holdwell::CoPtrC<KelmarDef::IDocumentDef> def;
+    EXPECT_TRUE(set->FindDocumentDef(u"DOC", def));
+    return Holdwell::AutoPtrC<KelmarDoc::DocumentRangeQuery>(new KelmarDoc::DocumentRangeQuery(
+        WStr(u"DOCKEY"), def, Holdwell::CoPtrC<Askwell::IFilter>(Askwell::Filter::Create(u"")),
+        WStr(u"DOCKEY"), KelmarDoc::DocumentRangeQuery::dirNext, 1, KelmarDoc::DocumentAnchor(),
+        KelmarDoc::arRead, WStr(u"DOCKEY"), KelmarDoc::dacIgnoreLockState, false));
+}
+
+TEST_F(TaskRequests, TheProxyAnswers)
+{
+    const KelmarDef::DefinitionSetPtr definitions = OneType();
+    const auto range = RangeQuery(definitions);
+    const Holdwell::AutoPtrC<KelmarDoc::DocumentQuery> select(range);
+    const std::string p = "<Proxy><Property Name=\"A\" Value=\"1\"/></Proxy>";
+    const std::string q = "<Proxy><Property Name=\"B\" Value=\"2\"/></Proxy>";
+    const struct
+    {
+        std::string inner;
+        // The selection: what reached the inserter, the error raised.
+        std::string added, raised;
+        // The anchor translation: the proxy kept, the error raised.
+        std::string kept, anchorRaised;
+    } cases[] = {
+        {"<Proxies/>", "", "", "<none>", ""},
+        {"<Proxies><Proxy/></Proxies>", "+ ", "", "", ""},
+        {"<Proxies>" + p + q + "</Proxies>", "+A=1; +B=2; ", "", "B=2;", ""},
+        {"<Proxies><Proxy><Property Value=\"v\"/><Property Name=\"A\"/></Proxy></Proxies>", "+=v;A=; ", "",
+         "=v;A=;", ""},
+        {"<Proxies><SkippedProxy DocKey=\"K1\"/>" + p + "</Proxies>", "-K1 +A=1; ", "", "<none>",
+         "Unrecognized element 'SkippedProxy'."},
+        {"<Proxies><SkippedProxy DocKey=\"\"/></Proxies>", "",
+         "Missing attribute 'DocKey' for element 'SkippedProxy'.", "<none>",
+         "Unrecognized element 'SkippedProxy'."},
+        {"<Proxy/>", "", "Element 'Proxy' is not valid as root element.", "<none>",
+         "Element 'Proxy' is not valid as root element."},
+        {"<Proxies><Property Name=\"A\"/></Proxies>", "",
+         "'Property' element must have parent element of type 'Proxy'.", "<none>",
+         "'Property' element must have parent element of type 'Proxy'."},
+        {"<Proxies><Proxy><Proxy/></Proxy></Proxies>", "",
+         "'Proxy' element must have parent element of type 'Proxies'.", "", ""},
+        {"<Proxies><Proxies/></Proxies>", "", "Element 'Proxies' must be a root element.", "<none>",
+         "Element 'Proxies' must be a root element."},
+        {"<Proxies><Proxy><Property Name=\"A\" Type=\"x\"/></Proxy></Proxies>", "",
+         "Unrecognized attribute 'Type' of 'Property' element.", "",
+         "Unrecognized attribute 'Type' of 'Property' element."},
+        // No list at all: no success, and no error of the reader's own.
+        {"", "", "", "<none>", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.inner);
+        answer->Set(c.inner);
+        KelmarDoc::DocumentProxyFactory factory;
+        ProxyLog log;
+        const auto selection =
+            Make<R::SelectDocumentProxies::Request>(connection.Get(), log, factory, select);
+        std::optional<bool> result;
+        EXPECT_EQ(c.raised, Executed(*selection, result));
+        EXPECT_EQ(c.added, log.log);
+        if (c.raised.empty()) {
+            EXPECT_EQ(!c.inner.empty(), result);
+        }
+        EXPECT_EQ("SelectDocumentProxies", Text(selection->GetRequestType()));
+
+        const auto anchor = Make<R::TranslateDocumentAnchor::Request>(connection.Get(), factory, range);
+        EXPECT_EQ(c.anchorRaised, Executed(*anchor, result));
+        EXPECT_EQ(c.kept, anchor->GetProxy() ? Properties(anchor->GetProxy()) : "<none>");
+        if (c.anchorRaised.empty()) {
+            EXPECT_EQ(!c.inner.empty(), result);
+        }
+        EXPECT_EQ(QueryBody(*range), BodyLines(server.Received().back()));
+    }
 }
 
 } // namespace
