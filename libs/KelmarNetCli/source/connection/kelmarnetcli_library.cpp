@@ -12,6 +12,10 @@ namespace KelmarNetCli {
 namespace {
 
 constexpr platform::ResourceString kStrings[] = {
+    {IDS_DOC_IS_EDITED_BY_USER, u"Dokument %s wird gerade von einem anderen Benutzer bearbeitet",
+     u"Document %s is currently being edited by another user"},
+    {IDS_DOC_IS_EDITED_BY_USER2, u"und Dokument %s wird gerade von einem anderen Benutzer bearbeitet",
+     u"and document %s is currently being edited by another user"},
     {IDS_NETWORK_ERROR_OCCURRED, u"%s\r\nDer folgende Netzwerkfehler ist aufgetreten:\r\n%s",
      u"%s\r\nThe following network error occurred:\r\n%s"},
     {IDS_IMCOMPATIBLE_VERSIONS,

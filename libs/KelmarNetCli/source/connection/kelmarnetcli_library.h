@@ -13,6 +13,9 @@ inline constexpr unsigned IDS_IMCOMPATIBLE_VERSIONS = 1010;
 inline constexpr unsigned IDS_IMCOMPATIBLE_VERSIONS2 = 1011;
 inline constexpr unsigned IDS_USER_NAME_IS_EMPTY = 1012;
 inline constexpr unsigned IDS_HOST_IS_NOT_DEFINED = 1013;
+// The warnings of a selection for a document that another user edits.
+inline constexpr unsigned IDS_DOC_IS_EDITED_BY_USER = 1000;
+inline constexpr unsigned IDS_DOC_IS_EDITED_BY_USER2 = 1001;
 // The downloads' inflation of what the server sent.
 inline constexpr unsigned IDS_DOWNLOAD_NOT_DECOMPRESSED = 1020;
 inline constexpr unsigned IDS_DOWNLOAD_EXCEEDS_LIMIT = 1021;
