@@ -3,12 +3,15 @@
 // (document information, query count, key, access information) and by those of the
 // lock, status, index, word-list and transfer requests and by those of the history
 // requests (over a history table of the definitions, its language German): every outcome is a result or
+// lock, status, index, word-list and transfer requests, and by those of the task,
+// selection and anchor requests: every outcome is a result or
 // an error of the system's family. The first byte chooses the reader (bits 2 to 6; 0
 // leaves the choice to bit 0: the logon or the envelope alone) and the encoding
 // (bit 1). The downloads inflate into memory and into a file of a temporary folder,
 // at most 1 MiB each.
 #include <Faulter_Exceptions.h>
 #include <Holdwell_RefObject.h>
+#include <kelmardoc_documentproxy.h>
 #include <kelmarnetcli_netconnection.h>
 #include <kelmarnetcli_nethistoryblobtable.h>
 #include <kelmarnetcli_request_changedocumentlockstate.h>
@@ -39,6 +42,13 @@
 #include <kelmarnetcli_request_logon.h>
 #include <kelmarnetcli_request_mergeuserkeyranges.h>
 #include <kelmarnetcli_request_openindex.h>
+#include <kelmarnetcli_request_getselectdocumentsfile.h>
+#include <kelmarnetcli_request_keepalive.h>
+#include <kelmarnetcli_request_logon.h>
+#include <kelmarnetcli_request_selectdocumentproxies.h>
+#include <kelmarnetcli_request_selectdocumentsphase1.h>
+#include <kelmarnetcli_request_taskstatus.h>
+#include <kelmarnetcli_request_translatedocumentanchor.h>
 
 #include <KelmarDef_DefinitionSet.h>
 #include <KelmarDef_DocumentDef.h>
@@ -388,6 +398,55 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 (edges.GetStartEdgeStatus() > KelmarNet::cesAfterEdge ||
                  edges.GetEndEdgeStatus() > KelmarNet::cesAfterEdge))
                 std::abort();
+            break;
+        }
+        // The task and selection answers.
+        case 20: {
+            Object<R::TaskStatus::Request> status(connection.Get(), id);
+            status.SetRequestID(id);
+            status.DoReadResponse(body, length, encoding);
+            break;
+        }
+        case 21: {
+            Object<R::SelectDocumentsPhase1::Request> phase1(connection.Get(), Query());
+            phase1.SetRequestID(id);
+            // An answer read names its task.
+            if (phase1.DoReadResponse(body, length, encoding) && phase1.GetTaskID().IsEmpty())
+                std::abort();
+            break;
+        }
+        case 22: {
+            Object<R::GetSelectDocumentsFile::Request> piece(connection.Get(), id);
+            piece.SetRequestID(id);
+            piece.DoReadResponse(body, length, encoding);
+            break;
+        }
+        case 23: {
+            struct Dropped : KelmarDoc::DocumentProxyInserter
+            {
+                void Add(KelmarDoc::DocumentProxyPtr, DocumentInfoPtr) override {}
+                void Alloc(int) override {}
+                void Reset() override {}
+            } inserter;
+            KelmarDoc::DocumentProxyFactory factory;
+            Object<R::SelectDocumentProxies::Request> proxies(connection.Get(), inserter, factory, Query());
+            proxies.SetRequestID(id);
+            proxies.DoReadResponse(body, length, encoding);
+            break;
+        }
+        case 24: {
+            Holdwell::CoPtrC<KelmarDef::IDocumentDef> def;
+            if (!Definitions()->FindDocumentDef(u"DOC", def))
+                std::abort();
+            const Holdwell::AutoPtrC<KelmarDoc::DocumentRangeQuery> range(new KelmarDoc::DocumentRangeQuery(
+                Textura::StringT<char16_t>(), def, Holdwell::CoPtrC<Askwell::IFilter>(),
+                Textura::StringT<char16_t>(), KelmarDoc::DocumentRangeQuery::dirNext, 1,
+                KelmarDoc::DocumentAnchor(), KelmarDoc::arRead, Textura::StringT<char16_t>(),
+                KelmarDoc::DocAdditionCriterionEnum(0), false));
+            KelmarDoc::DocumentProxyFactory factory;
+            Object<R::TranslateDocumentAnchor::Request> anchor(connection.Get(), factory, range);
+            anchor.SetRequestID(id);
+            anchor.DoReadResponse(body, length, encoding);
             break;
         }
         default:
