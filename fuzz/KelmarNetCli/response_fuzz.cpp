@@ -1,10 +1,9 @@
 // Any bytes as the body of a server's answer, read by the envelope reader (a request
 // without output), by the logon's reader, by the readers of the document requests
 // (document information, query count, key, access information) and by those of the
-// lock, status, index, word-list and transfer requests and by those of the history
-// requests (over a history table of the definitions, its language German): every outcome is a result or
-// lock, status, index, word-list and transfer requests, and by those of the task,
-// selection and anchor requests: every outcome is a result or
+// lock, status, index, word-list and transfer requests, by those of the history
+// requests (over a history table of the definitions, its language German) and by those
+// of the task, selection and anchor requests: every outcome is a result or
 // an error of the system's family. The first byte chooses the reader (bits 2 to 6; 0
 // leaves the choice to bit 0: the logon or the envelope alone) and the encoding
 // (bit 1). The downloads inflate into memory and into a file of a temporary folder,
@@ -36,15 +35,13 @@
 #include <kelmarnetcli_request_gethistoryblobs.h>
 #include <kelmarnetcli_request_gethistoryinfos.h>
 #include <kelmarnetcli_request_getkeyrange.h>
+#include <kelmarnetcli_request_getselectdocumentsfile.h>
 #include <kelmarnetcli_request_indexdescriptorcursor_getedgestatus.h>
 #include <kelmarnetcli_request_indexgetsectioncount.h>
 #include <kelmarnetcli_request_keepalive.h>
 #include <kelmarnetcli_request_logon.h>
 #include <kelmarnetcli_request_mergeuserkeyranges.h>
 #include <kelmarnetcli_request_openindex.h>
-#include <kelmarnetcli_request_getselectdocumentsfile.h>
-#include <kelmarnetcli_request_keepalive.h>
-#include <kelmarnetcli_request_logon.h>
 #include <kelmarnetcli_request_selectdocumentproxies.h>
 #include <kelmarnetcli_request_selectdocumentsphase1.h>
 #include <kelmarnetcli_request_taskstatus.h>
@@ -401,13 +398,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             break;
         }
         // The task and selection answers.
-        case 20: {
+        case 18: {
             Object<R::TaskStatus::Request> status(connection.Get(), id);
             status.SetRequestID(id);
             status.DoReadResponse(body, length, encoding);
             break;
         }
-        case 21: {
+        case 22: {
             Object<R::SelectDocumentsPhase1::Request> phase1(connection.Get(), Query());
             phase1.SetRequestID(id);
             // An answer read names its task.
@@ -415,13 +412,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 std::abort();
             break;
         }
-        case 22: {
+        case 23: {
             Object<R::GetSelectDocumentsFile::Request> piece(connection.Get(), id);
             piece.SetRequestID(id);
             piece.DoReadResponse(body, length, encoding);
             break;
         }
-        case 23: {
+        case 30: {
             struct Dropped : KelmarDoc::DocumentProxyInserter
             {
                 void Add(KelmarDoc::DocumentProxyPtr, DocumentInfoPtr) override {}
@@ -434,7 +431,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             proxies.DoReadResponse(body, length, encoding);
             break;
         }
-        case 24: {
+        case 31: {
             Holdwell::CoPtrC<KelmarDef::IDocumentDef> def;
             if (!Definitions()->FindDocumentDef(u"DOC", def))
                 std::abort();
