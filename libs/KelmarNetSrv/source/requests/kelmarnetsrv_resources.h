@@ -111,6 +111,9 @@ enum : unsigned
     IDS_KEY_RANGE_NOT_OF_USER = 1112,
     // clients: the index cursors a client holds
     IDS_TOO_MANY_INDEX_CURSORS = 1107,
+    // indexservice: the named index service's file transfer and export
+    IDS_FILE_NOT_FOR_TRANSFER = 1109,
+    IDS_REQUEST_NEEDS_ADMINISTRATOR = 1110,
 };
 
 // The text of entry `id` in the current language; a missing entry raises the

@@ -1,4 +1,5 @@
 #include <KelmarNetSrv_IndexServiceInterfaces.h>
+#include <kelmarnetsrv_indexservicehandler.h>
 #include <kelmarnetsrv_server.h>
 #include <kelmarnetsrv_serverdocumentservice.h>
 #include <kelmarnetsrv_serverindexservice.h>
@@ -235,7 +236,6 @@ void ServiceEnvironment::BindRequestHandlers_(
     vosk::IServiceEnvironment* const self = this;
     const Holdwell::CoPtr<Askwell::IDynamicRequestHandlerBinder> binder(m_pDynamicRequestService);
     m_pReferenceHandler = KelmarDB::CreateDynamicRequestHandler_DocumentReferenceService(self);
-    // The index service's handler joins them with the index service.
     const std::pair<const char16_t*, Holdwell::CoPtr<Askwell::IDynamicRequestHandler>> handlers[] = {
         {u"Kelmar/SecurityService",
          KelmarSecurityTransport::CreateDynamicRequestHandler_SecurityService(self, security)},
@@ -246,6 +246,7 @@ void ServiceEnvironment::BindRequestHandlers_(
          KelmarDB::CreateDynamicRequestHandler_DocumentTemplateService(self)},
         {u"Kelmar/UserService", KelmarUserTransport::CreateDynamicRequestHandler_UserService(self, users)},
         {u"Kelmar/KeyService", KelmarDB::CreateDynamicRequestHandler_KeyService(self)},
+        {u"Kelmar/IndexService", CreateDynamicRequestHandler_IndexService(self)},
         {u"Kelmar/DocumentReferenceService", m_pReferenceHandler},
     };
     for (const auto& [uri, handler] : handlers)
