@@ -7,6 +7,7 @@
 #include <kelmardoc_documentservice.h>
 #include <kelmardoc_indexservice.h>
 #include <kelmardoc_keyrange.h>
+#include <kelmardoc_localindex.h>
 #include <kelmardoc_session.h>
 
 #include <Askwell_Filter.h>
@@ -160,17 +161,18 @@ void CreateIndexRemotelyTaskThread::Build_()
     }
     const NetClientTokenPtr token = GetClientToken();
     vosk::IServiceEnvironment* const environment = token->GetServices();
-    const Holdwell::CoPtr<KelmarIdx::LocalIndexProxy> proxy =
-        KelmarIdx::LocalIndexProxy::Create(placement, work.indexID, work.indexDefID, String());
-    const KelmarIdxStream::IndexPtr index(environment->GetService<KelmarDoc::IIndexService>()->OpenLocalIndex(
-        Holdwell::CoPtrC<KelmarIdx::ILocalIndexProxy>(proxy),
-        static_cast<KelmarDoc::LocalIndexOpenModeEnum>(0)));
-    if (index.IsNull())
-        Faulter::ThrowAssertException("!pIndex.IsEmpty()", kFile, __LINE__);
-    // From here on a failure takes the placement's files with it.
+    // A failure takes the placement's files with it, also those of a half-made index.
+    KelmarIdxStream::IndexPtr index;
     Faulter::ExceptionInfoPtr failure;
     Faulter::SafeExecuteCall(
         [&] {
+            const Holdwell::CoPtr<KelmarIdx::LocalIndexProxy> proxy =
+                KelmarIdx::LocalIndexProxy::Create(placement, work.indexID, work.indexDefID, String());
+            index =
+                KelmarIdxStream::IndexPtr(environment->GetService<KelmarDoc::IIndexService>()->OpenLocalIndex(
+                    Holdwell::CoPtrC<KelmarIdx::ILocalIndexProxy>(proxy), KelmarDoc::liomCreate));
+            if (index.IsNull())
+                Faulter::ThrowAssertException("!pIndex.IsEmpty()", kFile, __LINE__);
             const Holdwell::CoPtrC<KelmarDef::IDefinitionSet> definitions =
                 environment->GetService<KelmarDef::IDefinitionSet>();
             const Tablora::ReserveConnectionForThread reservation(
@@ -288,8 +290,9 @@ void CreateIndexRemotelyTaskThread::Build_()
         },
         failure);
     if (!failure.IsNull()) {
-        index->Close();
         Faulter::ExceptionInfoPtr ignored;
+        if (!index.IsNull())
+            Faulter::SafeExecuteCall([&] { index->Close(); }, ignored);
         Faulter::SafeExecuteCall([&] { KelmarIdxStream::DeleteIndexFiles(placement); }, ignored);
         Faulter::ThrowInformativeException(failure);
     }

@@ -1,0 +1,510 @@
+// The requests of "Kelmar/IndexService" as a client sends them: dynamic requests over
+// HTTP on loopback with the session header of a logged-on client, against a started
+// server whose live index "Main" indexes the deeds' titles; the server's temporary
+// folder is the test's own.
+#include "kelmarnetsrv_documenttesting.h"
+#include "kelmarnetsrv_indexservicetesting.h"
+
+#include <kelmarnetsrv_clienttaskmanager.h>
+#include <kelmarnetsrv_serverlimits.h>
+
+#include <kelmardoc_keyrangecollector.h>
+
+#include <Askwell_QueryParam.h>
+#include <Askwell_Sets.h>
+#include <Holdwell_ComObj.h>
+#include <ZEPT_Properties.h>
+#include <ZEPT_TextUtils.h>
+#include <kelmar/testing/Raised.h>
+#include <kelmar/testing/UserStore.h>
+#include <vosk_EventSource.h>
+#include <wirely_dynamicrequests.h>
+#include <wirely_httpclient.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace KelmarNetSrvTest;
+using Request = Holdwell::CoPtr<Askwell::IDynamicRequest>;
+
+const std::string kUnknownTask = "pClientTaskManager->FindClientTaskThreadByTaskID(taskID, p)";
+
+// Adds the client's session header to every request.
+class SessionHeader : public Holdwell::UnknownImplBase, public Wirely::IHttpClientEvents
+{
+public:
+    using Holdwell::UnknownImplBase::AddRef;
+    using Holdwell::UnknownImplBase::QueryInterface;
+    using Holdwell::UnknownImplBase::Release;
+
+    explicit SessionHeader(std::string sessionID) : m_SessionID(std::move(sessionID)) {}
+    void OnResponseRead(const Wirely::HttpResponse&) override {}
+    void OnRequestWrite(Wirely::HttpRequest& request) override
+    {
+        request.SetHeader("X-Kelmar-Session-ID", Textura::StringT<char>(m_SessionID.c_str()));
+    }
+    void OnConnectException(const Wirely::HttpRequest&, Faulter::ExceptionInfoPtr&) override {}
+
+protected:
+    HRESULT QueryInterface_(REFIID iid, void** object) override
+    {
+        if (Holdwell::AnswerInterface<Wirely::IHttpClientEvents>(iid, this, object))
+            return S_OK;
+        *object = nullptr;
+        return E_NOINTERFACE;
+    }
+
+private:
+    std::string m_SessionID;
+};
+
+// One client's dynamic requests to "Kelmar/IndexService".
+class ServiceClient
+{
+public:
+    ServiceClient(int port, const std::string& sessionID)
+    {
+        const Holdwell::CoPtr<Wirely::IHttpClient> http = Wirely::CreateHttpClient();
+        Lexmoor::ConnectionString settings;
+        settings.SetValue(u"Host", W("127.0.0.1:" + std::to_string(port)));
+        settings.SetValue(u"ReceiveTimeout", u"30000");
+        http->SetConnectionString(settings);
+        m_pEvents = Holdwell::CoPtr<Wirely::IHttpClientEvents>(
+            static_cast<Wirely::IHttpClientEvents*>(new Holdwell::UnknownImplT<SessionHeader>(sessionID)));
+        Holdwell::CoPtr<vosk::IEventSource>(http)->RegisterListener(m_pEvents.Get());
+        m_pClient->Offer(uuidT<Wirely::IHttpClientProvider>::uuid(),
+                         Holdwell::CoPtr<Wirely::IHttpClientProvider>(http).Get());
+        m_pService = Wirely::CreateDynamicRequestService(m_pClient.Get());
+    }
+    Request Make(const char16_t* name)
+    {
+        const Request request = m_pService->CreateRequest();
+        request->SetURI(u"Kelmar/IndexService");
+        request->SetName(name);
+        return request;
+    }
+    // The request sent; its failure as raised.
+    Faulter::ExceptionInfoPtr Send(const Request& request)
+    {
+        try {
+            request->Execute();
+        } catch (const Faulter::InformativeException& e) {
+            return e.GetExceptionInfo();
+        }
+        return {};
+    }
+
+private:
+    Holdwell::CoPtr<KelmarTest::Environment> m_pClient{new Holdwell::UnknownImplT<KelmarTest::Environment>};
+    Holdwell::CoPtr<Wirely::IHttpClientEvents> m_pEvents;
+    Holdwell::CoPtr<Askwell::IDynamicRequestService> m_pService;
+};
+
+std::string Text(const Request& request, const char16_t* name)
+{
+    String value;
+    ZEPT::Convert(value, request->GetResult(name));
+    return U8(value);
+}
+
+std::string Message(const Faulter::ExceptionInfoPtr& error)
+{
+    return error.IsNull() ? "<none>" : std::string(error->GetMessage());
+}
+
+Holdwell::CoPtr<Askwell::IStringset> Strings(const std::vector<std::string>& texts)
+{
+    const Holdwell::CoPtr<Askwell::IStringset> set = Askwell::CreateMemoryStringset();
+    Holdwell::CoPtr<Askwell::IEditStringset> edit;
+    Holdwell::TryQueryInterface(edit, set);
+    for (const std::string& text : texts)
+        edit->Add(W(text));
+    return set;
+}
+
+std::vector<std::string> Names(const Request& request)
+{
+    std::vector<std::string> names;
+    const Holdwell::CoPtr<Askwell::IStringset> set =
+        Askwell::ValueInterface<Askwell::IStringset>(request->GetResult(u"FileNames"));
+    for (; set && !set->AtEnd(); set->Next())
+        names.push_back(U8(set->Peek()));
+    return names;
+}
+
+class IndexServiceHandler : public ::testing::Test, public IndexServiceStore
+{
+protected:
+    IndexServiceHandler()
+    {
+        std::filesystem::create_directory(temp);
+        ::setenv("TMPDIR", temp.c_str(), 1);
+    }
+    ~IndexServiceHandler() override
+    {
+        if (previousTemp.empty())
+            ::unsetenv("TMPDIR");
+        else
+            ::setenv("TMPDIR", previousTemp.c_str(), 1);
+    }
+    void SetUp() override
+    {
+        server->SetServerLimits(limits);
+        Start();
+        Register("Main", true, "Main index");
+        port = server->_GetPortNumber();
+        kim = LogOn(*server, u"U-KIM");
+        wolf = LogOn(*server, u"U-WOLF");
+        admin = LogOn(*server, u"U-ADMIN");
+    }
+    void TearDown() override
+    {
+        Manager()->TerminateAllTasks();
+        KelmarTest::Eventually([&] { return Manager()->GetTaskCount() == 0; });
+    }
+    Holdwell::CoPtr<Authenticators::IClientTaskManager> Manager()
+    {
+        return KelmarNetSrv::GetClientTaskManager(server.Get());
+    }
+    bool Known(const std::string& id)
+    {
+        KelmarNetSrv::ClientTaskThreadPtr task;
+        return Manager()->FindTask(Vexbind::COMID(W(id)), task);
+    }
+    std::string StoredError(const std::string& id)
+    {
+        Textura::StringT<char> message;
+        return Manager()->FindTaskErrorMessage(Vexbind::COMID(W(id)), message)
+                   ? std::string(message.c_str(), message.Length())
+                   : "<no error>";
+    }
+    void Terminate(const std::string& id)
+    {
+        KelmarNetSrv::ClientTaskThreadPtr task;
+        if (Manager()->FindTask(Vexbind::COMID(W(id)), task))
+            task->Terminate();
+        EXPECT_TRUE(KelmarTest::Eventually([&] { return !Known(id); }));
+    }
+    std::string Initiate(ServiceClient& client, const std::string& file,
+                         Faulter::ExceptionInfoPtr* error = nullptr)
+    {
+        const Request request = client.Make(u"InitiateFileTransfer");
+        request->SetParam(u"FileNameOnServer", ZEPT::VariantValue(W(file)));
+        const Faulter::ExceptionInfoPtr raised = client.Send(request);
+        if (error)
+            *error = raised;
+        else
+            EXPECT_TRUE(raised.IsNull()) << Message(raised);
+        return raised.IsNull() ? Text(request, u"TaskID") : std::string();
+    }
+    // The whole file through "ContinueFileTransfer", one decoded chunk each.
+    std::vector<std::string> Chunks(ServiceClient& client, const std::string& taskID)
+    {
+        std::vector<std::string> chunks;
+        for (int round = 0; round < 100; ++round) {
+            const Request request = client.Make(u"ContinueFileTransfer");
+            request->SetParam(u"FileTransferTaskID", ZEPT::VariantValue(W(taskID)));
+            const Faulter::ExceptionInfoPtr error = client.Send(request);
+            EXPECT_TRUE(error.IsNull()) << Message(error);
+            if (!error.IsNull())
+                break;
+            String hex;
+            ZEPT::Convert(hex, request->GetResult(u"ReadBytes"));
+            vosk::ArrayT<unsigned char> bytes;
+            ZEPT::DecodeHex(hex, bytes);
+            chunks.emplace_back(reinterpret_cast<const char*>(bytes.GetData()), bytes.Count());
+            bool end = false;
+            ZEPT::Convert(end, request->GetResult(u"EndOfFile"));
+            if (end)
+                break;
+        }
+        return chunks;
+    }
+    std::string Continue(ServiceClient& client, const std::string& taskID)
+    {
+        const Request request = client.Make(u"ContinueFileTransfer");
+        request->SetParam(u"FileTransferTaskID", ZEPT::VariantValue(W(taskID)));
+        return Message(client.Send(request));
+    }
+    static std::string Range(int first, int last)
+    {
+        KelmarDoc::KeyRangeSet set;
+        set.SetRange(KelmarDoc::KeyRange(KelmarDef::BlockKey(Key(first).GetText()),
+                                         KelmarDef::BlockKey(Key(last).GetText())));
+        return U8(set.ToStringW(true));
+    }
+    Request Create(ServiceClient& client, const std::vector<std::string>& ranges)
+    {
+        const Request request = client.Make(u"CreateIndexRemotely");
+        request->SetParam(u"IndexID", ZEPT::VariantValue(String(u"Copy")));
+        request->SetParam(u"IndexDefID", ZEPT::VariantValue(String(u"Main")));
+        for (const char16_t* flag : {u"CheckupAllowedIndexSectionsOnly", u"CheckupReliableDescriptorsOnly",
+                                     u"IndexHierarchicalFields", u"FastIndexing"})
+            request->SetParam(flag, ZEPT::VariantValue(false));
+        request->SetParam(u"KeyRangeSets", Askwell::QueryValue(Strings(ranges)));
+        return request;
+    }
+    Request FileNames(ServiceClient& client, const std::string& taskID)
+    {
+        const Request request = client.Make(u"GetIndexFileNamesOnServer");
+        request->SetParam(u"TaskID", ZEPT::VariantValue(W(taskID)));
+        return request;
+    }
+    std::vector<std::string> RemoteFiles() const
+    {
+        std::vector<std::string> files;
+        for (const auto& entry : std::filesystem::directory_iterator(temp))
+            if (entry.path().filename().string().rfind("RemoteIndex_", 0) == 0)
+                files.push_back(entry.path().string());
+        return files;
+    }
+    void WriteFile(const std::filesystem::path& file, std::size_t size)
+    {
+        std::string bytes(size, '\0');
+        std::mt19937 random(7);
+        for (char& byte : bytes)
+            byte = static_cast<char>(random());
+        KelmarTest::WriteFile(file, bytes);
+    }
+
+    KelmarNetSrv::ServerLimits limits;
+    std::filesystem::path temp = folder.Path("temp");
+    std::string previousTemp = std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "";
+    int port = -1;
+    LoggedOnClient kim, wolf, admin;
+};
+
+// ---- the handler ---------------------------------------------------------------------------
+
+TEST_F(IndexServiceHandler, NamesAreExactAndParametersAreReadBeforeAnythingElse)
+{
+    ServiceClient client(port, admin.sessionID);
+    EXPECT_EQ(Message(client.Send(client.Make(u"exportindex"))),
+              "Could not handle request 'exportindex' in the context of URI='Kelmar/IndexService'");
+    // Without "SectionIDs" the null conversion comes before the unknown index.
+    const Request noSections = client.Make(u"ExportIndex");
+    noSections->SetParam(u"IndexID", ZEPT::VariantValue(String(u"Nowhere")));
+    EXPECT_EQ(Message(client.Send(noSections)),
+              "Could not convert null variant to type Holdwell::CoPtr<Askwell::IStringset>");
+    // The empty cursor id is refused before the cursor is looked for.
+    const Request peek = client.Make(u"TermHitCursor_PeekTermHit");
+    EXPECT_NE(Message(client.Send(peek)).find("!cursorID.IsEmpty()"), std::string::npos);
+}
+
+TEST_F(IndexServiceHandler, OnlyAnAdministratorExportsAndAnEmptyOrUnknownFormatIsXML)
+{
+    ServiceClient ordinary(port, kim.sessionID);
+    ServiceClient administrator(port, admin.sessionID);
+    const std::filesystem::path file = folder.Path("export.xml");
+    for (const char* format : {"", "XML", "etXML"}) {
+        SCOPED_TRACE(format);
+        std::filesystem::remove(file);
+        for (ServiceClient* client : {&ordinary, &administrator}) {
+            const Request request = client->Make(u"ExportIndex");
+            request->SetParam(u"IndexID", ZEPT::VariantValue(String(u"Main")));
+            request->SetParam(u"FileName", ZEPT::VariantValue(W(file.string())));
+            request->SetParam(u"SectionIDs", Askwell::QueryValue(Strings({"TI"})));
+            request->SetParam(u"ExportFormatType", ZEPT::VariantValue(W(format)));
+            const Faulter::ExceptionInfoPtr error = client->Send(request);
+            if (client == &ordinary) {
+                EXPECT_EQ(Message(error), "Request 'ExportIndex' needs an administrator.");
+                EXPECT_EQ(KelmarTest::CodeOf(error), 18);
+                EXPECT_FALSE(std::filesystem::exists(file));
+                continue;
+            }
+            ASSERT_TRUE(error.IsNull()) << Message(error);
+            const std::string id = Text(request, u"TaskID");
+            EXPECT_TRUE(KelmarTest::Eventually([&] { return std::filesystem::exists(file); }));
+            Terminate(id);
+        }
+        EXPECT_EQ(KelmarTest::ReadFile(file).rfind("<?xml", 0), 0u);
+    }
+}
+
+// ---- file transfer ---------------------------------------------------------------------------
+
+TEST_F(IndexServiceHandler, AFileTransfersInChunksOfOneMebibyteAsHexLines)
+{
+    ServiceClient client(port, admin.sessionID);
+    struct Case
+    {
+        std::size_t size;
+        std::vector<std::size_t> chunks;
+    };
+    for (const Case& item : {Case{0, {0}}, Case{2097152, {1048576, 1048576}}, Case{1048577, {1048576, 1}}}) {
+        SCOPED_TRACE(item.size);
+        const std::filesystem::path file = folder.Path("file.bin");
+        WriteFile(file, item.size);
+        const Request request = client.Make(u"InitiateFileTransfer");
+        request->SetParam(u"FileNameOnServer", ZEPT::VariantValue(W(file.string())));
+        ASSERT_TRUE(client.Send(request).IsNull());
+        unsigned long long size = 99;
+        ZEPT::Convert(size, request->GetResult(u"FileSize"));
+        EXPECT_EQ(size, item.size);
+        const std::string id = Text(request, u"TaskID");
+        const std::vector<std::string> chunks = Chunks(client, id);
+        std::vector<std::size_t> sizes;
+        std::string all;
+        for (const std::string& chunk : chunks) {
+            sizes.push_back(chunk.size());
+            all += chunk;
+        }
+        EXPECT_EQ(sizes, item.chunks);
+        EXPECT_TRUE(all == KelmarTest::ReadFile(file));
+        Terminate(id);
+        EXPECT_NE(Continue(client, id).find(kUnknownTask), std::string::npos);
+    }
+    // The hex text itself: 140 upper-case digits and CR LF per line.
+    const std::filesystem::path file = folder.Path("lines.bin");
+    WriteFile(file, 200);
+    const std::string id = Initiate(client, file.string());
+    const Request request = client.Make(u"ContinueFileTransfer");
+    request->SetParam(u"FileTransferTaskID", ZEPT::VariantValue(W(id)));
+    ASSERT_TRUE(client.Send(request).IsNull());
+    const std::string hex = Text(request, u"ReadBytes");
+    const std::size_t firstBreak = hex.find("\r\n");
+    EXPECT_EQ(firstBreak, 140u);
+    EXPECT_EQ(hex.find_first_not_of("0123456789ABCDEF\r\n"), std::string::npos);
+    Terminate(id);
+}
+
+TEST_F(IndexServiceHandler, AClientThatIsNoAdministratorTransfersOnlyItsOwnRemoteIndexFiles)
+{
+    ServiceClient ordinary(port, kim.sessionID);
+    ServiceClient other(port, wolf.sessionID);
+    ServiceClient administrator(port, admin.sessionID);
+    const Request create = Create(other, {});
+    ASSERT_TRUE(other.Send(create).IsNull());
+    const std::string wolfsTask = Text(create, u"TaskID");
+    const Request names = FileNames(other, wolfsTask);
+    ASSERT_TRUE(other.Send(names).IsNull());
+    const std::vector<std::string> wolfsFiles = Names(names);
+    ASSERT_FALSE(wolfsFiles.empty());
+
+    for (const std::string& path : {std::string("/etc/passwd"), store.string(), wolfsFiles.front()}) {
+        SCOPED_TRACE(path);
+        const int before = Manager()->GetTaskCount();
+        Faulter::ExceptionInfoPtr error;
+        Initiate(ordinary, path, &error);
+        EXPECT_EQ(Message(error), "File '" + path + "' is not available for transfer to this client.");
+        EXPECT_EQ(KelmarTest::CodeOf(error), 18);
+        EXPECT_EQ(Manager()->GetTaskCount(), before);
+    }
+    // Its owner and an administrator may; another client cannot go on with the owner's.
+    const std::string own = Initiate(other, wolfsFiles.front());
+    EXPECT_NE(Continue(ordinary, own).find(kUnknownTask), std::string::npos);
+    EXPECT_NE(Message(ordinary.Send(FileNames(ordinary, wolfsTask))).find(kUnknownTask), std::string::npos);
+    const std::vector<std::string> chunks = Chunks(other, own);
+    EXPECT_TRUE(!chunks.empty() &&
+                chunks.back().size() == KelmarTest::ReadFile(wolfsFiles.front()).size() % 1048576);
+    Terminate(own);
+    const std::string any = Initiate(administrator, "/etc/passwd");
+    EXPECT_EQ(Chunks(administrator, any).front(), KelmarTest::ReadFile("/etc/passwd"));
+    Terminate(any);
+    // A transfer task is no creation task.
+    const std::string transfer = Initiate(administrator, "/etc/passwd");
+    EXPECT_NE(Message(administrator.Send(FileNames(administrator, transfer))), "<none>");
+    Terminate(transfer);
+    Terminate(wolfsTask);
+}
+
+// ---- remote index creation ---------------------------------------------------------------
+
+TEST_F(IndexServiceHandler, ARemoteIndexHoldsTheDocumentsOfItsRangesAndGoesWithItsTask)
+{
+    for (int number = 1; number <= 12; ++number)
+        Saved(number, number % 2 ? u"alte Burg" : u"neue Stadt");
+    ServiceClient client(port, kim.sessionID);
+    const Request create = Create(client, {Range(1, 8)});
+    ASSERT_TRUE(client.Send(create).IsNull());
+    const std::string id = Text(create, u"TaskID");
+    const Request names = FileNames(client, id);
+    ASSERT_TRUE(client.Send(names).IsNull()) << Message(client.Send(names));
+    const std::vector<std::string> files = Names(names);
+    ASSERT_FALSE(files.empty());
+    long long total = 0, size = -1;
+    std::string family;
+    for (const std::string& file : files) {
+        const std::string name = std::filesystem::path(file).filename().string();
+        EXPECT_EQ(std::filesystem::path(file).parent_path(), temp);
+        EXPECT_EQ(name.rfind("RemoteIndex_", 0), 0u);
+        const std::string stem = name.substr(0, 12 + 36);
+        EXPECT_TRUE(family.empty() || family == stem);
+        family = stem;
+        total += static_cast<long long>(std::filesystem::file_size(file));
+    }
+    ZEPT::Convert(size, names->GetResult(u"AllFilesSize"));
+    EXPECT_EQ(size, total);
+    KelmarNetSrv::ClientTaskThreadPtr task;
+    ASSERT_TRUE(Manager()->FindTask(Vexbind::COMID(W(id)), task));
+    std::int64_t minimum = 0, maximum = 0, current = 0;
+    String message;
+    task->GetProgress(minimum, maximum, current, message);
+    EXPECT_EQ(maximum, 8 + 2);
+    EXPECT_EQ(current, maximum);
+    // The new index holds the eight deeds and no other.
+    {
+        const Holdwell::CoPtr<KelmarIdx::LocalIndexProxy> proxy = KelmarIdx::LocalIndexProxy::Create(
+            W((temp / family).string()), String(u"Copy"), String(u"Main"), String());
+        const Tablora::ReserveConnectionForThread reservation(
+            server->GetSession()->GetServices()->GetService<Tablora::IConnectionProvider>());
+        const Holdwell::CoPtr<KelmarIdxStream::Index> index(
+            server->GetSession()->GetServices()->GetService<KelmarDoc::IIndexService>()->OpenLocalIndex(
+                Holdwell::CoPtrC<KelmarIdx::ILocalIndexProxy>(proxy), KelmarDoc::liomOpen));
+        ASSERT_FALSE(index.IsNull());
+        for (int number = 1; number <= 12; ++number) {
+            Holdwell::CoPtr<KelmarIdxStream::IBlockInfo> info;
+            EXPECT_EQ(index->FindDocInfoByDocKey(Key(number), info), number <= 8) << number;
+        }
+        index->Close();
+    }
+    Terminate(id);
+    EXPECT_TRUE(RemoteFiles().empty());
+
+    // Two at once, one of them over no ranges: two placements, max 2 for the empty one.
+    const Request first = Create(client, {});
+    const Request second = Create(client, {Range(9, 12)});
+    ASSERT_TRUE(client.Send(first).IsNull());
+    ASSERT_TRUE(client.Send(second).IsNull());
+    const Request firstNames = FileNames(client, Text(first, u"TaskID"));
+    const Request secondNames = FileNames(client, Text(second, u"TaskID"));
+    ASSERT_TRUE(client.Send(firstNames).IsNull());
+    ASSERT_TRUE(client.Send(secondNames).IsNull());
+    const std::vector<std::string> firstFiles = Names(firstNames), secondFiles = Names(secondNames);
+    ASSERT_FALSE(firstFiles.empty());
+    ASSERT_FALSE(secondFiles.empty()) << StoredError(Text(second, u"TaskID"));
+    EXPECT_NE(firstFiles.front(), secondFiles.front());
+    ASSERT_TRUE(Manager()->FindTask(Vexbind::COMID(W(Text(first, u"TaskID"))), task));
+    task->GetProgress(minimum, maximum, current, message);
+    EXPECT_EQ(maximum, 2);
+    Terminate(Text(first, u"TaskID"));
+    Terminate(Text(second, u"TaskID"));
+    EXPECT_TRUE(RemoteFiles().empty());
+}
+
+TEST_F(IndexServiceHandler, AFailedBuildLeavesNoFilesAndAnUnknownDefinitionFailsIt)
+{
+    ServiceClient client(port, kim.sessionID);
+    const Request create = Create(client, {Range(1, 3)});
+    create->SetParam(u"IndexDefID", ZEPT::VariantValue(String(u"NoSuchDef")));
+    ASSERT_TRUE(client.Send(create).IsNull());
+    const std::string id = Text(create, u"TaskID");
+    const Request names = FileNames(client, id);
+    const Faulter::ExceptionInfoPtr error = client.Send(names);
+    if (error.IsNull()) {
+        EXPECT_TRUE(Names(names).empty());
+    } else {
+        EXPECT_NE(Message(error).find(kUnknownTask), std::string::npos) << Message(error);
+    }
+    EXPECT_TRUE(KelmarTest::Eventually([&] { return !Known(id); }));
+    EXPECT_TRUE(RemoteFiles().empty());
+}
+
+} // namespace
