@@ -147,7 +147,7 @@ TEST_F(ServerSessionTest, TheServiceQueryAnswersEachServiceWithAReferenceAndNoth
     }
 }
 
-TEST_F(ServerSessionTest, TheNamedServicesHaveHandlersAndTheIndexServiceNoneYet)
+TEST_F(ServerSessionTest, EveryNamedServiceHasAHandler)
 {
     server->Start(0, LogonDef());
     const Holdwell::CoPtr<Askwell::IDynamicRequestService> requests =
@@ -168,14 +168,15 @@ TEST_F(ServerSessionTest, TheNamedServicesHaveHandlersAndTheIndexServiceNoneYet)
     for (const char16_t* uri :
          {u"Kelmar/SecurityService", u"Kelmar/ThesService", u"Kelmar/TransactionService",
           u"Kelmar/DocumentLookupService", u"Kelmar/DocumentTemplateService", u"Kelmar/UserService",
-          u"Kelmar/KeyService", u"Kelmar/DocumentReferenceService"}) {
+          u"Kelmar/KeyService", u"Kelmar/IndexService", u"Kelmar/DocumentReferenceService"}) {
         const std::string name = U8(String(uri));
         SCOPED_TRACE(name);
         const std::string text = answer(uri);
         EXPECT_NE(text, "");
         EXPECT_NE(text, unbound(name));
     }
-    EXPECT_EQ(answer(u"Kelmar/IndexService"), unbound("Kelmar/IndexService"));
+    EXPECT_EQ(answer(u"Kelmar/IndexService"),
+              "Could not handle request 'NoSuchRequest' in the context of URI='Kelmar/IndexService'");
     server->Stop();
 }
 
