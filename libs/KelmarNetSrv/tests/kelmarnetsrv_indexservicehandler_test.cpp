@@ -6,6 +6,7 @@
 #include "kelmarnetsrv_indexservicetesting.h"
 
 #include <kelmarnetsrv_clienttaskmanager.h>
+#include <kelmarnetsrv_createindexremotelytaskthread.h>
 #include <kelmarnetsrv_serverlimits.h>
 
 #include <kelmardoc_keyrangecollector.h>
@@ -23,10 +24,12 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -505,6 +508,62 @@ TEST_F(IndexServiceHandler, AFailedBuildLeavesNoFilesAndAnUnknownDefinitionFails
     }
     EXPECT_TRUE(KelmarTest::Eventually([&] { return !Known(id); }));
     EXPECT_TRUE(RemoteFiles().empty());
+}
+
+} // namespace
+
+namespace {
+
+class FileNamesWait : public IndexServiceHandler
+{
+protected:
+    FileNamesWait() { limits.TaskWaitTimeout = 200; }
+
+    // A creation task of the client over no ranges, registered and not yet resumed.
+    Holdwell::CoPtr<KelmarNetSrv::CreateIndexRemotelyTaskThread> Suspended(const LoggedOnClient& client)
+    {
+        return Holdwell::CoPtr<KelmarNetSrv::CreateIndexRemotelyTaskThread>(
+            new Holdwell::UnknownImplT<KelmarNetSrv::CreateIndexRemotelyTaskThread>(
+                client.token, Holdwell::CoPtr<KelmarIdx::IIndex>(), String(u"Copy"), String(u"Main"), false,
+                false, false, KelmarNetSrv::CreateIndexRemotelyTaskThread::KeyRangeSets(),
+                Holdwell::CoPtrC<Askwell::IFilter>(), false));
+    }
+};
+
+// The wait for the file names ends: at the server's limit while the build has not
+// finished (code 16), at once with nothing once the task ended without its build.
+TEST_F(FileNamesWait, TheFileNamesWaitEndsAtTheLimitOrWithTheTask)
+{
+    ServiceClient client(port, kim.sessionID);
+    const auto task = Suspended(kim);
+    const std::string id = U8(task->GetTaskID().GetString());
+    const auto started = std::chrono::steady_clock::now();
+    const Faulter::ExceptionInfoPtr running = client.Send(FileNames(client, id));
+    const auto waited = std::chrono::steady_clock::now() - started;
+    EXPECT_EQ(Message(running), "Task is still running.");
+    EXPECT_EQ(KelmarTest::CodeOf(running), 16);
+    EXPECT_GE(waited, std::chrono::milliseconds(200));
+
+    // Ended before it ran: the request that found it answers 0 and no names.
+    const Request names = FileNames(client, id);
+    Faulter::ExceptionInfoPtr ended;
+    std::thread request([&] { ended = client.Send(names); });
+    // Well inside the limit, so that the request is most likely waiting already.
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    task->Terminate();
+    task->Resume();
+    request.join();
+    if (ended.IsNull()) {
+        long long size = -1;
+        ZEPT::Convert(size, names->GetResult(u"AllFilesSize"));
+        EXPECT_EQ(size, 0);
+        EXPECT_TRUE(Names(names).empty());
+    } else {
+        // The task had already left the manager when the request looked for it.
+        EXPECT_NE(Message(ended).find(kUnknownTask), std::string::npos) << Message(ended);
+    }
+    EXPECT_TRUE(KelmarTest::Eventually([&] { return !Known(id); }));
+    EXPECT_NE(Message(client.Send(FileNames(client, "no task id"))).find(kUnknownTask), std::string::npos);
 }
 
 } // namespace
