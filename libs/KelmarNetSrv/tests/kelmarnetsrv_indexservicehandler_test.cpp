@@ -192,6 +192,25 @@ protected:
                 files.push_back(entry.path().string());
         return files;
     }
+    // The deeds 1 to `last` that the remote index of the file family holds.
+    std::vector<int> Held(const std::string& family, int last)
+    {
+        const Holdwell::CoPtr<KelmarIdx::LocalIndexProxy> proxy = KelmarIdx::LocalIndexProxy::Create(
+            W((temp / family).string()), String(u"Copy"), String(u"Main"), String());
+        const Tablora::ReserveConnectionForThread reservation(
+            server->GetSession()->GetServices()->GetService<Tablora::IConnectionProvider>());
+        const Holdwell::CoPtr<KelmarIdxStream::Index> index(
+            server->GetSession()->GetServices()->GetService<KelmarDoc::IIndexService>()->OpenLocalIndex(
+                Holdwell::CoPtrC<KelmarIdx::ILocalIndexProxy>(proxy), KelmarDoc::liomOpen));
+        std::vector<int> held;
+        for (int number = 1; number <= last; ++number) {
+            Holdwell::CoPtr<KelmarIdxStream::IBlockInfo> info;
+            if (index->FindDocInfoByDocKey(Key(number), info))
+                held.push_back(number);
+        }
+        index->Close();
+        return held;
+    }
     void WriteFile(const std::filesystem::path& file, std::size_t size)
     {
         std::string bytes(size, '\0');
@@ -377,21 +396,7 @@ TEST_F(IndexServiceHandler, ARemoteIndexHoldsTheDocumentsOfItsRangesAndGoesWithI
     EXPECT_EQ(maximum, 8 + 2);
     EXPECT_EQ(current, maximum);
     // The new index holds the eight deeds and no other.
-    {
-        const Holdwell::CoPtr<KelmarIdx::LocalIndexProxy> proxy = KelmarIdx::LocalIndexProxy::Create(
-            W((temp / family).string()), String(u"Copy"), String(u"Main"), String());
-        const Tablora::ReserveConnectionForThread reservation(
-            server->GetSession()->GetServices()->GetService<Tablora::IConnectionProvider>());
-        const Holdwell::CoPtr<KelmarIdxStream::Index> index(
-            server->GetSession()->GetServices()->GetService<KelmarDoc::IIndexService>()->OpenLocalIndex(
-                Holdwell::CoPtrC<KelmarIdx::ILocalIndexProxy>(proxy), KelmarDoc::liomOpen));
-        ASSERT_FALSE(index.IsNull());
-        for (int number = 1; number <= 12; ++number) {
-            Holdwell::CoPtr<KelmarIdxStream::IBlockInfo> info;
-            EXPECT_EQ(index->FindDocInfoByDocKey(Key(number), info), number <= 8) << number;
-        }
-        index->Close();
-    }
+    EXPECT_EQ(Held(family, 12), std::vector<int>({1, 2, 3, 4, 5, 6, 7, 8}));
     Terminate(id);
     EXPECT_TRUE(RemoteFiles().empty());
 
