@@ -496,3 +496,61 @@ TEST_F(FileNamesWait, TheFileNamesWaitEndsAtTheLimitOrWithTheTask)
 }
 
 } // namespace
+
+namespace {
+
+class ClientSql : public IndexServiceHandler
+{
+protected:
+    void SetUp() override
+    {
+        server->SetSqlRequestsEnabled(enabled);
+        IndexServiceHandler::SetUp();
+    }
+    static Holdwell::CoPtr<ZEPT::IProperties> Filter(const char16_t* sql)
+    {
+        const Holdwell::CoPtr<ZEPT::IEditProperties> filter = ZEPT::CreateEditProperties();
+        filter->SetProperty(u"SQL", ZEPT::VariantValue(String(sql)));
+        return Holdwell::CoPtr<ZEPT::IProperties>(filter);
+    }
+
+    bool enabled = true;
+};
+
+class ClientSqlOff : public ClientSql
+{
+protected:
+    ClientSqlOff() { enabled = false; }
+};
+
+// A filter narrows the build to the matching deeds of the ranges.
+TEST_F(ClientSql, AFilterIndexesOnlyTheMatchingDeedsOfTheRanges)
+{
+    for (int number = 1; number <= 6; ++number)
+        Saved(number, u"alte Burg");
+    ServiceClient client(port, kim.sessionID);
+    const Request create = Create(client, {Range(1, 6)});
+    create->SetParam(u"Filter", Askwell::QueryValue(Filter(u"DOCKEY > 'DOC     00000003'")));
+    ASSERT_TRUE(client.Send(create).IsNull());
+    const std::string id = Text(create, u"TaskID");
+    const Request names = FileNames(client, id);
+    ASSERT_TRUE(client.Send(names).IsNull());
+    const std::vector<std::string> files = Names(names);
+    ASSERT_FALSE(files.empty()) << StoredError(id);
+    EXPECT_EQ(Held(std::filesystem::path(files.front()).filename().string().substr(0, 48), 6),
+              std::vector<int>({4, 5, 6}));
+    Terminate(id);
+}
+
+// While the server takes no SQL from clients a filter is refused and no task starts.
+TEST_F(ClientSqlOff, AFilterIsRefusedWhileTheServerTakesNoClientSql)
+{
+    ServiceClient client(port, kim.sessionID);
+    const Request create = Create(client, {Range(1, 6)});
+    create->SetParam(u"Filter", Askwell::QueryValue(Filter(u"DOCKEY > 'DOC     00000003'")));
+    const Faulter::ExceptionInfoPtr error = client.Send(create);
+    EXPECT_EQ(KelmarTest::CodeOf(error), 18) << Message(error);
+    EXPECT_EQ(Manager()->GetTaskCount(), 0);
+}
+
+} // namespace

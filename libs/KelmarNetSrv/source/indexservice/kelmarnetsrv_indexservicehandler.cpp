@@ -7,6 +7,7 @@
 #include <kelmarnetsrv_responses.h>
 #include <kelmarnetsrv_server.h>
 
+#include "documents/kelmarnetsrv_clientchecks.h"
 #include "requests/kelmarnetsrv_resources.h"
 
 #include <kelmardoc_keyrangecollector.h>
@@ -264,6 +265,10 @@ private:
                 sets.Add(Holdwell::AutoPtrC<KelmarDoc::KeyRangeSet>(set));
             }
         const NetClientTokenPtr token = ClientToken_();
+        // The filter is the client's SQL: refused unless the server takes SQL from
+        // clients, and then only as a plain condition.
+        if (!filter.IsNull())
+            CheckClientSqlCondition(*Server_(), filter->GetSQL(), u"CreateIndexRemotely");
         Holdwell::CoPtr<KelmarIdx::IIndex> checkup;
         if (!checkupIndexID.IsEmpty()) {
             checkup = token->OpenIndex(checkupIndexID);
