@@ -554,3 +554,45 @@ TEST_F(ClientSqlOff, AFilterIsRefusedWhileTheServerTakesNoClientSql)
 }
 
 } // namespace
+
+namespace {
+
+// The store's table of effective rights: kim, who acts for the team, may read the
+// deeds 1, 3, 5 and 6.
+class ReadRights : public IndexServiceHandler
+{
+protected:
+    void SetUp() override
+    {
+        database->ExecuteCommand(
+            String(u"CREATE TABLE EFFECTIVE_USER_PERMISSION (DOCKEY TEXT, USERID TEXT, PERMISSION INTEGER)"));
+        for (int number : {1, 3, 5, 6})
+            database->ExecuteCommand(String(u"INSERT INTO EFFECTIVE_USER_PERMISSION VALUES ('") +
+                                     Key(number).GetText() + u"', 'U-TEAM', 1)");
+        IndexServiceHandler::SetUp();
+    }
+};
+
+// A client's remote index holds only the deeds it may read; an administrator's all.
+TEST_F(ReadRights, ARemoteIndexHoldsOnlyTheDeedsItsClientMayRead)
+{
+    for (int number = 1; number <= 6; ++number)
+        Saved(number, u"alte Burg");
+    ServiceClient ordinary(port, kim.sessionID);
+    ServiceClient administrator(port, admin.sessionID);
+    for (ServiceClient* client : {&ordinary, &administrator}) {
+        const Request create = Create(*client, {Range(1, 6)});
+        ASSERT_TRUE(client->Send(create).IsNull());
+        const std::string id = Text(create, u"TaskID");
+        const Request names = FileNames(*client, id);
+        ASSERT_TRUE(client->Send(names).IsNull());
+        const std::vector<std::string> files = Names(names);
+        ASSERT_FALSE(files.empty()) << StoredError(id);
+        EXPECT_EQ(Held(std::filesystem::path(files.front()).filename().string().substr(0, 48), 6),
+                  client == &ordinary ? std::vector<int>({1, 3, 5, 6})
+                                      : std::vector<int>({1, 2, 3, 4, 5, 6}));
+        Terminate(id);
+    }
+}
+
+} // namespace
