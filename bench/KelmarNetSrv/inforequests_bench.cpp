@@ -43,15 +43,15 @@ struct Fixture
         text.insert(text.find("      </kx:FieldDefs>"), fields);
         KelmarTest::WriteFile(store.definitions, text);
         // Kim's range holds every uploaded key; the in-process saves take the keys above.
-        store.database->ExecuteCommand(
-            String(u"UPDATE KEY_RANGES SET MAXKEY='DOC     00009999' WHERE USERID='U-KIM' AND BLOCKTYPE='DOC'"));
-        store.database->ExecuteCommand(
-            String(u"CREATE TABLE KNS_ROWS (A INTEGER, B VARCHAR(40), C VARCHAR(40), D INTEGER, E VARCHAR(40))"));
+        store.database->ExecuteCommand(String(
+            u"UPDATE KEY_RANGES SET MAXKEY='DOC     00009999' WHERE USERID='U-KIM' AND BLOCKTYPE='DOC'"));
+        store.database->ExecuteCommand(String(
+            u"CREATE TABLE KNS_ROWS (A INTEGER, B VARCHAR(40), C VARCHAR(40), D INTEGER, E VARCHAR(40))"));
         store.database->ExecuteCommand(String(u"BEGIN"));
         for (int i = 0; i < kRows; ++i)
-            store.database->ExecuteCommand(String(u"INSERT INTO KNS_ROWS VALUES (") + W(std::to_string(i)) +
-                                           u", 'text of row " + W(std::to_string(i)) + u"', 'second column', " +
-                                           W(std::to_string(i * 7)) + u", 'fifth')");
+            store.database->ExecuteCommand(
+                String(u"INSERT INTO KNS_ROWS VALUES (") + W(std::to_string(i)) + u", 'text of row " +
+                W(std::to_string(i)) + u"', 'second column', " + W(std::to_string(i * 7)) + u", 'fifth')");
         store.database->ExecuteCommand(String(u"COMMIT"));
         store.server->SetSqlRequestsEnabled(true);
         store.StartAll();
@@ -71,7 +71,8 @@ struct Fixture
         for (int number = 100; number < 100 + kUploads; ++number) {
             const std::string deed =
                 Replaced(Replaced(xml, "00000001", DeedKey(number).substr(8)), "Template deed", "Deed");
-            uploads.push_back("<UploadDocument DocKey=\"" + DeedKey(number) + "\" Blob=\"" + Blob(deed) + "\"/>");
+            uploads.push_back("<UploadDocument DocKey=\"" + DeedKey(number) + "\" Blob=\"" + Blob(deed) +
+                              "\"/>");
             // The in-process saves insert deeds of keys of their own.
             documents.push_back(Replaced(Replaced(xml, "00000001", DeedKey(number + 2000).substr(8)),
                                          "Template deed", "Deed"));
@@ -153,7 +154,8 @@ void BM_UploadDocument__InProcess(benchmark::State& state)
         reader->SetWorkWithPoolAllowed(false);
         const std::string& xml = f.documents[at++ % f.documents.size()];
         reader->ReadSingleDocumentFromByteArray(xml.data(), static_cast<int>(xml.size()),
-                                                f.store.server->GetDefinitionSet(), document, Markwell::XMLUTF8);
+                                                f.store.server->GetDefinitionSet(), document,
+                                                Markwell::XMLUTF8);
         KelmarDB::DBDocumentPtr(document)->SetIsNew(true);
         document->SetDirtyState();
         KelmarDoc::DocumentLockInfo lock(KelmarUser::UserID(String(u"U-KIM")), KelmarDoc::lsNoReadWrite);

@@ -25,8 +25,9 @@ namespace {
 
 std::string MakeRtf()
 {
-    std::string rtf = "{\\rtf1\\ansi\\ansicpg1252\\deff0{\\fonttbl{\\f0\\fswiss Arial;}{\\f1\\froman Times New Roman;}"
-                      "{\\f2\\fmodern Courier New;}}{\\colortbl ;\\red200\\green0\\blue0;\\red0\\green0\\blue160;}\n";
+    std::string rtf =
+        "{\\rtf1\\ansi\\ansicpg1252\\deff0{\\fonttbl{\\f0\\fswiss Arial;}{\\f1\\froman Times New Roman;}"
+        "{\\f2\\fmodern Courier New;}}{\\colortbl ;\\red200\\green0\\blue0;\\red0\\green0\\blue160;}\n";
     const char* const aligns[] = {"", "\\qc", "\\qr", "\\qj"};
     for (int i = 0; i < 5000; ++i) {
         rtf += "\\pard";
@@ -34,7 +35,8 @@ std::string MakeRtf()
         if (i % 3 == 0)
             rtf += "\\li360\\fi-180\\tx720";
         rtf += "\\f" + std::to_string(i % 3) + "\\fs" + std::to_string(18 + 2 * (i % 5)) + " Absatz " +
-               std::to_string(i) + " mit {\\b fett} und {\\i kursiv \\cf1 roten} Text, \\'e4\\'f6\\'fc "
+               std::to_string(i) +
+               " mit {\\b fett} und {\\i kursiv \\cf1 roten} Text, \\'e4\\'f6\\'fc "
                "und \\u8364? {\\ul unterstrichen\\ulnone} W\\'f6rtern{\\super 2}, "
                "Bestand {\\cf2\\b0 Urkunden 1520-1580} Sig. ";
         rtf += std::to_string(4711 + i) + "/" + std::to_string(i % 97) + ".\\par\n";
@@ -75,8 +77,8 @@ DWORD Out(ULONG_PTR cookie, BYTE* buffer, LONG cb, LONG* pcb)
 struct Window
 {
     HMODULE module = LoadLibraryExW(u"Riched20.dll", nullptr, 0);
-    HWND hwnd = CreateWindowExW(0, RICHEDIT_CLASSW, u"", WS_POPUP | ES_MULTILINE, 0, 0, 600, 400, nullptr, nullptr,
-                                nullptr, nullptr);
+    HWND hwnd = CreateWindowExW(0, RICHEDIT_CLASSW, u"", WS_POPUP | ES_MULTILINE, 0, 0, 600, 400, nullptr,
+                                nullptr, nullptr, nullptr);
     ~Window()
     {
         DestroyWindow(hwnd);
@@ -105,11 +107,12 @@ const QString& Html()
         QTextDocument doc;
         QString h = QStringLiteral("<html><body>");
         for (int i = 0; i < 5000; ++i) {
-            h += QStringLiteral("<p align=\"%1\" style=\"font-family:%2; font-size:%3pt\">Absatz %4 mit <b>fett</b> "
-                                "und <i>kursiv <span style=\"color:#c80000\">roten</span></i> Text, &auml;&ouml;&uuml; "
-                                "und &euro; <u>unterstrichen</u> W&ouml;rtern<sup>2</sup>, Bestand "
-                                "<span style=\"color:#0000a0\">Urkunden 1520-1580</span> Sig. "
-                                "%5/%6.</p>\n")
+            h += QStringLiteral(
+                     "<p align=\"%1\" style=\"font-family:%2; font-size:%3pt\">Absatz %4 mit <b>fett</b> "
+                     "und <i>kursiv <span style=\"color:#c80000\">roten</span></i> Text, &auml;&ouml;&uuml; "
+                     "und &euro; <u>unterstrichen</u> W&ouml;rtern<sup>2</sup>, Bestand "
+                     "<span style=\"color:#0000a0\">Urkunden 1520-1580</span> Sig. "
+                     "%5/%6.</p>\n")
                      .arg(QStringList{"left", "center", "right", "justify"}[i % 4])
                      .arg(QStringList{"Arial", "Times New Roman", "Courier New"}[i % 3])
                      .arg(9 + i % 5)
@@ -175,7 +178,8 @@ double UnrtfMilliseconds()
     double ms = -1;
     if (written) {
         const auto start = std::chrono::steady_clock::now();
-        const int rc = std::system((std::string("unrtf --nopict --text ") + path + " >/dev/null 2>&1").c_str());
+        const int rc =
+            std::system((std::string("unrtf --nopict --text ") + path + " >/dev/null 2>&1").c_str());
         const auto end = std::chrono::steady_clock::now();
         if (rc == 0)
             ms = std::chrono::duration<double, std::milli>(end - start).count();
@@ -204,7 +208,8 @@ int main(int argc, char** argv)
         auto g = reporter.times.find(work), q = reporter.times.find(std::string(work) + "__Qt");
         if (g == reporter.times.end() || q == reporter.times.end())
             continue;
-        std::printf("%-16s %14.1f %14.1f %8.2f %8.1f\n", work, g->second, q->second, g->second / q->second, 2.0);
+        std::printf("%-16s %14.1f %14.1f %8.2f %8.1f\n", work, g->second, q->second, g->second / q->second,
+                    2.0);
     }
     std::printf("unrtf --text of the same file (whole process, reference): %.1f ms\n", UnrtfMilliseconds());
     benchmark::Shutdown();

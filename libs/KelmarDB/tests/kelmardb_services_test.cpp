@@ -366,9 +366,9 @@ TEST_F(Services, SelectSqlWithABoundStopsReadingAtIt)
     }
     vosk::Array2T<String> rows;
     vosk::ArrayT<String> names;
-    EXPECT_FALSE(Query().SelectSQL(
-        Holdwell::CoPtrC<Askwell::IQuery>(Askwell::SQLQuery::Create(u"SELECT NAME, RANK FROM {kdb_colours} WHERE RANK > 9")),
-        rows, names, 5));
+    EXPECT_FALSE(Query().SelectSQL(Holdwell::CoPtrC<Askwell::IQuery>(Askwell::SQLQuery::Create(
+                                       u"SELECT NAME, RANK FROM {kdb_colours} WHERE RANK > 9")),
+                                   rows, names, 5));
     EXPECT_EQ(rows.GetRowCount(), 0);
     EXPECT_EQ(Texts(names), (Strings{"NAME", "RANK"}));
 }

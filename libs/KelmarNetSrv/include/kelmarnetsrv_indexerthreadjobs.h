@@ -90,7 +90,8 @@ void WriteJobs(const Holdwell::RefPtr<Markwell::XMLWriteStream>& stream, const J
 void WriteJobsToFile(const Textura::StringT<char16_t>& fileName, const Jobs& jobs);
 // The same over an iterator, each job taken as it is written. Without `replace` an
 // existing file at the name is left alone and false returned (nothing is left behind).
-void WriteJobs(const Holdwell::RefPtr<Markwell::XMLWriteStream>& stream, vosk::IteratorT<IndexerThreadJob>& jobs);
+void WriteJobs(const Holdwell::RefPtr<Markwell::XMLWriteStream>& stream,
+               vosk::IteratorT<IndexerThreadJob>& jobs);
 bool WriteJobsToFile(const Textura::StringT<char16_t>& fileName, vosk::IteratorT<IndexerThreadJob>& jobs,
                      bool replace = true);
 

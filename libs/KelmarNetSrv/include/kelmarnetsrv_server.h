@@ -266,13 +266,14 @@ public:
     // The response of a save request of the token's client, for documents of the
     // definition set, new or not; empty while the server saves no documents (the
     // reader then answers 20).
-    virtual Holdwell::AutoPtr<Response> CreateSaveDocumentResponse(
-        const NetClientTokenPtr& token, const Holdwell::CoPtrC<KelmarDef::IDefinitionSet>& definitionSet,
-        bool isNewDocument);
+    virtual Holdwell::AutoPtr<Response>
+    CreateSaveDocumentResponse(const NetClientTokenPtr& token,
+                               const Holdwell::CoPtrC<KelmarDef::IDefinitionSet>& definitionSet,
+                               bool isNewDocument);
     // The body reader over a response of CreateSaveDocumentResponse; empty while the
     // server saves no documents.
-    virtual Holdwell::AutoPtr<RequestReaderImplBase> CreateSaveDocumentReaderImpl(
-        XMLRequestReader& reader, const Holdwell::AutoPtr<Response>& response);
+    virtual Holdwell::AutoPtr<RequestReaderImplBase>
+    CreateSaveDocumentReaderImpl(XMLRequestReader& reader, const Holdwell::AutoPtr<Response>& response);
     // The request types the server serves.
     const RequestTable& GetRequestTable_() const { return m_RequestTable; }
     // The version the server compares with its clients' and sends back; read from the
@@ -475,7 +476,10 @@ private:
     {
         static int HashValue(const ClientTokenPtr& token) { return token->GetSessionID().GetHashValue(); }
         static int HashValue(const String& sessionID) { return sessionID.GetHashValue(); }
-        static bool Equal(const ClientTokenPtr& a, const ClientTokenPtr& b) { return a->CompareSessionID(*b) == 0; }
+        static bool Equal(const ClientTokenPtr& a, const ClientTokenPtr& b)
+        {
+            return a->CompareSessionID(*b) == 0;
+        }
         static bool Equal(const ClientTokenPtr& a, const String& sessionID)
         {
             return a->CompareSessionID(sessionID) == 0;
@@ -508,7 +512,8 @@ private:
     std::unordered_map<std::u16string, std::unique_ptr<UserKeyRangeMutex>> m_UserKeyRangeLocks;
     std::mutex m_UserKeyRangeLocksLock;
     // The client tasks; made with the server, let go after the last stop.
-    std::unique_ptr<ServerImpl::ClientTaskManager, void (*)(ServerImpl::ClientTaskManager*)> m_pClientTaskManager;
+    std::unique_ptr<ServerImpl::ClientTaskManager, void (*)(ServerImpl::ClientTaskManager*)>
+        m_pClientTaskManager;
 };
 
 } // namespace KelmarNetSrv

@@ -109,7 +109,8 @@ public:
 class UpdateDocumentsTaskThread : public ClientTaskThread
 {
 public:
-    UpdateDocumentsTaskThread(NetClientTokenPtr token, const Holdwell::AutoPtr<KelmarDoc::DocumentUpdaterBase>& updater,
+    UpdateDocumentsTaskThread(NetClientTokenPtr token,
+                              const Holdwell::AutoPtr<KelmarDoc::DocumentUpdaterBase>& updater,
                               const Holdwell::CoPtrC<KelmarDef::IDocumentDef>& documentDef);
 
     // Min and Max 0, Current the documents done.
@@ -136,7 +137,8 @@ private:
 class UpdateSqlDestsTaskThread : public ClientTaskThread
 {
 public:
-    UpdateSqlDestsTaskThread(NetClientTokenPtr token, const Holdwell::CoPtrC<KelmarDef::IDocumentDef>& documentDef);
+    UpdateSqlDestsTaskThread(NetClientTokenPtr token,
+                             const Holdwell::CoPtrC<KelmarDef::IDocumentDef>& documentDef);
 
     // Always 0, 0, 0.
     void GetProgress(std::int64_t& minimum, std::int64_t& maximum, std::int64_t& current,

@@ -37,8 +37,8 @@ public:
                                 "      <kx:IndexSections>\n"
                                 "        <kx:IndexSection ID=\"TI\" Delimiters=\" \"") +
                         sectionAttributes +
-                        (sectionLabel ? std::string("><kx:DisplayLabel Language=\"0x409\" Value=\"") + sectionLabel +
-                                            "\"/></kx:IndexSection>\n"
+                        (sectionLabel ? std::string("><kx:DisplayLabel Language=\"0x409\" Value=\"") +
+                                            sectionLabel + "\"/></kx:IndexSection>\n"
                                       : std::string("/>\n")) +
                         "      </kx:IndexSections>\n"
                         "    </kx:IndexDef>\n"

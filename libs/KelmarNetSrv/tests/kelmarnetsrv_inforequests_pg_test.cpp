@@ -19,9 +19,10 @@ protected:
         const std::string connectionString = U8(opened->GetConnectionString().ToString());
         opened->Close();
         store.emplace(connectionString);
-        store->database->ExecuteCommand(String(u"CREATE TABLE KNS_NUMBERS (N INTEGER, T VARCHAR(20), E VARCHAR(20))"));
         store->database->ExecuteCommand(
-            String(u"INSERT INTO KNS_NUMBERS (N, T, E) VALUES (42, '\u00e4', NULL), (43, 'b', 'x'), (44, 'c', 'y')"));
+            String(u"CREATE TABLE KNS_NUMBERS (N INTEGER, T VARCHAR(20), E VARCHAR(20))"));
+        store->database->ExecuteCommand(String(u"INSERT INTO KNS_NUMBERS (N, T, E) VALUES (42, '\u00e4', "
+                                               u"NULL), (43, 'b', 'x'), (44, 'c', 'y')"));
         store->server->SetSqlRequestsEnabled(true);
         store->StartAll();
     }
@@ -43,13 +44,15 @@ TEST_F(InfoRequestsOnPostgreSQL, CountsAndPositions)
         std::string value;
     } cases[] = {
         {"<DocumentInfo Type=\"documentcount\" DocumentDefID=\"DOC\"/>", "4"},
-        {"<DocumentInfo Type=\"DocumentCount\"><KeyRange MinKey=\"DOC     00000001\" MaxKey=\"DOC     00000004\"/>"
+        {"<DocumentInfo Type=\"DocumentCount\"><KeyRange MinKey=\"DOC     00000001\" MaxKey=\"DOC     "
+         "00000004\"/>"
          "<KeyRange MinKey=\"DOC     00000002\" MaxKey=\"DOC     00000003\"/></DocumentInfo>",
          "2"},
         {"<DocumentInfo Type=\"DocumentCount\" Table=\"KNS_DEEDS\"/>", "4"},
         {"<DocumentInfo Type=\"DocumentExists\" DocumentDefID=\"DOC\" Key=\"DOC     00000003\"/>", "true"},
         // Acta, Brief, Müllerei, Zollbuch.
-        {"<DocumentInfo Type=\"DocumentIndex\" DocumentDefID=\"DOC\" DocKey=\"DOC     00000003\" OrderBy=\"DOCTITLE\"/>",
+        {"<DocumentInfo Type=\"DocumentIndex\" DocumentDefID=\"DOC\" DocKey=\"DOC     00000003\" "
+         "OrderBy=\"DOCTITLE\"/>",
          "2"},
         // The fixture's database runs in the C.UTF-8 locale, whose UPPER leaves "ü" as it
         // is: the compare ignores the case of ASCII letters only.
@@ -78,18 +81,21 @@ TEST_F(InfoRequestsOnPostgreSQL, UploadsInsertUpdateAndRespectAnotherUsersLock)
         const std::string deed = Replaced(Replaced(xml, "00000001", key.substr(8)), "Template deed", title);
         return "<UploadDocument DocKey=\"" + key + "\" Blob=\"" + Blob(deed) + "\"/>";
     };
-    for (const auto& [number, title] : {std::pair<int, std::string>{120, "New charter"}, {150, "Changed charter"}}) {
+    for (const auto& [number, title] :
+         {std::pair<int, std::string>{120, "New charter"}, {150, "Changed charter"}}) {
         const std::string key = DeedKey(number);
         EXPECT_EQ(store->Send(store->kim, "UploadDocument", upload(number, title)).body, kEmptyAnswer) << key;
         EXPECT_EQ(store->Row(u"DOCTITLE", key), title);
         EXPECT_EQ(store->Row(u"LOCKSTATE", key), "2");
         EXPECT_EQ(store->Row(u"LOCKSESSIONID", key), "U-KIM");
     }
-    EXPECT_EQ(store->Failure(store->kim, "UploadDocument", upload(160, "Taken over")),
-              std::make_pair(4, std::string("Document with key='DOC     00000160' is locked by user 'clerk'.")));
-    EXPECT_EQ(store->Failure(store->kim, "UploadDocument", upload(250, "Clerk's")).second,
-              "Could not upload document 'DOC     00000250' to the server since it does not belong to allowed key "
-              "range");
+    EXPECT_EQ(
+        store->Failure(store->kim, "UploadDocument", upload(160, "Taken over")),
+        std::make_pair(4, std::string("Document with key='DOC     00000160' is locked by user 'clerk'.")));
+    EXPECT_EQ(
+        store->Failure(store->kim, "UploadDocument", upload(250, "Clerk's")).second,
+        "Could not upload document 'DOC     00000250' to the server since it does not belong to allowed key "
+        "range");
     EXPECT_EQ(store->Row(u"DOCTITLE", DeedKey(160)), "Locked charter");
     EXPECT_EQ(store->Row(u"LOCKSESSIONID", DeedKey(160)), "U-CLERK");
     EXPECT_EQ(store->Keys(), (Lines{templateKey, DeedKey(120), DeedKey(150), DeedKey(160)}));
@@ -107,13 +113,18 @@ TEST_F(InfoRequestsOnPostgreSQL, SqlDataAndTableExistence)
     const std::string body = store->Send(store->kim, "GetSQLData", select("0")).body;
     for (const char* part : {"<Column Value=\"42\"/>", "<Column Value=\"\u00e4\"/>", "<Column Value=\"\"/>"})
         EXPECT_NE(body.find(part), std::string::npos) << part << body;
-    EXPECT_EQ(store->Failure(store->kim, "GetSQLData", "<Query><SQL Statement=\"DELETE FROM {KNS_NUMBERS}\"/></Query>")
+    EXPECT_EQ(store
+                  ->Failure(store->kim, "GetSQLData",
+                            "<Query><SQL Statement=\"DELETE FROM {KNS_NUMBERS}\"/></Query>")
                   .first,
               3);
     EXPECT_EQ(Column(*store->database, u"SELECT N FROM KNS_NUMBERS").size(), 3u);
-    EXPECT_EQ(AttributeOf(store->Send(store->kim, "TableExists", "<TableExists TableName=\"KNS_DEEDS\"/>").body, "Value"),
-              "true");
-    EXPECT_EQ(AttributeOf(store->Send(store->kim, "TableExists", "<TableExists TableName=\"NO_SUCH\"/>").body, "Value"),
+    EXPECT_EQ(
+        AttributeOf(store->Send(store->kim, "TableExists", "<TableExists TableName=\"KNS_DEEDS\"/>").body,
+                    "Value"),
+        "true");
+    EXPECT_EQ(AttributeOf(store->Send(store->kim, "TableExists", "<TableExists TableName=\"NO_SUCH\"/>").body,
+                          "Value"),
               "false");
 }
 

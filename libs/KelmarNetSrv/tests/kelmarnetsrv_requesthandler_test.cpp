@@ -13,13 +13,13 @@
 #include <Askwell_RequestInterfaces.h>
 #include <Faulter_Errors.h>
 #include <Holdwell_ComObj.h>
+#include <KelmarNetBase_Errors.h>
 #include <Streams_DynamicMemTypedStreams.h>
+#include <Tablora_ConnectionPool.h>
 #include <ZEPT_Properties.h>
+#include <kelmar/testing/Raised.h>
 #include <markwell_xmlhelpers.h>
 #include <markwell_xmlwritestream.h>
-#include <kelmar/testing/Raised.h>
-#include <KelmarNetBase_Errors.h>
-#include <Tablora_ConnectionPool.h>
 
 #include <atomic>
 #include <fstream>
@@ -123,9 +123,10 @@ public:
             return Server::CreateXMLRequestReader(request);
         return Holdwell::AutoPtr<XMLRequestReader>(new TestReader(this));
     }
-    Holdwell::AutoPtr<Response> CreateSaveDocumentResponse(
-        const NetClientTokenPtr& token, const Holdwell::CoPtrC<KelmarDef::IDefinitionSet>& definitionSet,
-        bool isNewDocument) override
+    Holdwell::AutoPtr<Response>
+    CreateSaveDocumentResponse(const NetClientTokenPtr& token,
+                               const Holdwell::CoPtrC<KelmarDef::IDefinitionSet>& definitionSet,
+                               bool isNewDocument) override
     {
         ++saves;
         saveWasProperty = definitionSet.Get() == GetPropertyDefinitionSet().Get();
@@ -198,7 +199,8 @@ TEST_F(RequestHandlerTest, TheClientsVersionMustEqualTheServersExactly)
     const Case cases[] = {
         {nullptr, "Client application is outdated and not compatible with server"},
         {"1.0.0", "Server and client are not compatible: server version '1.0.0-A', client version '1.0.0'"},
-        {"1.0.0-a", "Server and client are not compatible: server version '1.0.0-A', client version '1.0.0-a'"},
+        {"1.0.0-a",
+         "Server and client are not compatible: server version '1.0.0-A', client version '1.0.0-a'"},
     };
     for (const Case& c : cases) {
         Headers headers = Framework();
@@ -302,9 +304,11 @@ TEST_F(RequestHandlerTest, ConcurrencyRequestsOnManyThreadsAnswerEachTheirOwn)
                 const std::string id = "R" + std::to_string(t) + "-" + std::to_string(i);
                 const bool raise = (i % 2) == 1;
                 const Answer answer =
-                    Post(port, "", Framework(), Envelope(raise ? "TestRaise" : "KeepAlive", "", " ID=\"" + id + "\""));
+                    Post(port, "", Framework(),
+                         Envelope(raise ? "TestRaise" : "KeepAlive", "", " ID=\"" + id + "\""));
                 if (raise ? answer.Header("X-Exception-Code") == "5"
-                          : answer.body == "<Response RequestID=\"" + id + "\" Result=\"Success\">\r\n</Response>")
+                          : answer.body ==
+                                "<Response RequestID=\"" + id + "\" Result=\"Success\">\r\n</Response>")
                     ++good;
             }
         });
@@ -419,8 +423,8 @@ public:
 
     explicit CountingHandler(std::atomic<int>& calls) : m_calls(calls) {}
 
-    void HandleRequest(Holdwell::CoPtr<ZEPT::IEditProperties>& results, Holdwell::CoPtrC<Askwell::IDynamicRequest>,
-                       Holdwell::CoPtr<IUnknown>) override
+    void HandleRequest(Holdwell::CoPtr<ZEPT::IEditProperties>& results,
+                       Holdwell::CoPtrC<Askwell::IDynamicRequest>, Holdwell::CoPtr<IUnknown>) override
     {
         ++m_calls;
         results = ZEPT::CreateEditProperties();
@@ -451,7 +455,7 @@ TEST_F(RequestHandlerTest, ABoundHandlerRunsOnlyForALoggedOnClient)
         server->GetSession()->GetServices()->GetService<Askwell::IDynamicRequestService>());
     ASSERT_FALSE(binder.IsNull());
     binder->BindHandler(u"Test/Counted", Holdwell::CoPtr<Askwell::IDynamicRequestHandler>(
-                                              new Holdwell::UnknownImplT<CountingHandler>(calls)));
+                                             new Holdwell::UnknownImplT<CountingHandler>(calls)));
     const std::string sessionID = "{6F9619FF-8B86-D011-B42D-00C04FC964FE}";
     const std::string kCounted = "<DynamicRequest Name=\"Count\"/>";
     Headers unknown = Dynamic();
@@ -529,8 +533,7 @@ TEST_F(ReaderTest, OnlyTheTablesNamesAsWrittenReachTheirRows)
     for (const char* typeText :
          {"keepalive", "KEEPALIVE", "Transaction", "ReturnKeyRange", "logoff", "", "downloaddatalog"}) {
         const std::string type = typeText;
-        EXPECT_EQ(Failure(Envelope(type)),
-                  std::make_pair(20, "Request is not recognized: '" + type + "'."));
+        EXPECT_EQ(Failure(Envelope(type)), std::make_pair(20, "Request is not recognized: '" + type + "'."));
     }
     EXPECT_EQ(server->GetRequestTable_().Count(), 71);
 }
@@ -539,8 +542,9 @@ TEST_F(ReaderTest, OnlyTheTablesNamesAsWrittenReachTheirRows)
 // body is then the save reader's.
 TEST_F(ReaderTest, ASaveRequestTakesItsDefinitionSetAndKind)
 {
-    EXPECT_EQ(Failure(Envelope("SaveNewPropertyDocument", "<SaveDocument/>")),
-              std::make_pair(-1, std::string("Missing attribute 'DocumentStatus' for element 'SaveDocument'.")));
+    EXPECT_EQ(
+        Failure(Envelope("SaveNewPropertyDocument", "<SaveDocument/>")),
+        std::make_pair(-1, std::string("Missing attribute 'DocumentStatus' for element 'SaveDocument'.")));
     EXPECT_EQ(raw->saves.load(), 1);
     EXPECT_TRUE(raw->saveWasProperty);
     EXPECT_TRUE(raw->saveWasNew);
@@ -601,7 +605,8 @@ TEST_F(ReaderTest, AFileIsCopiedUnchangedAndANameWithoutFileWritesNothing)
         const auto stream = Streams::DynamicMemTextWriteStreamT<char>::Create();
         Response::WriteResponseFromFile(TextWriteStreamPtr(stream), W(name));
         const Textura::StringT<char> written = stream->GetString();
-        EXPECT_EQ(std::string(written.c_str(), written.Length()), name == file.string() ? bytes : std::string());
+        EXPECT_EQ(std::string(written.c_str(), written.Length()),
+                  name == file.string() ? bytes : std::string());
     }
 }
 

@@ -442,7 +442,8 @@ private:
         keep.Attach(object, true);
         const int hash = Traits::HashValue(keep);
         if (m_bKeepHeldOnRelease) {
-            if (Entry_* held = FindIn_(m_Held, Hashed_<Ptr>{hash, keep}); held && held->object.Get() == object)
+            if (Entry_* held = FindIn_(m_Held, Hashed_<Ptr>{hash, keep});
+                held && held->object.Get() == object)
                 return;
             // The reference being released and `keep` are two; a third holder came in.
             if (OutsideReferences_(*object) > 2)

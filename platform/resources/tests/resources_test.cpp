@@ -318,8 +318,9 @@ TEST(ModuleTable, LoadsAreCountedAndTheFirstAndLastRunTheHooks)
     {
         const char16_t* name;
         bool found;
-    } names[] = {{u"Counted.dll", true}, {u"COUNTED.DLL", true}, {u"counted", true},
-                 {u"C:\\Windows\\Counted.dll", true}, {u"Counted.dl", false}, {u"NoSuch.dll", false}};
+    } names[] = {{u"Counted.dll", true}, {u"COUNTED.DLL", true},
+                 {u"counted", true},     {u"C:\\Windows\\Counted.dll", true},
+                 {u"Counted.dl", false}, {u"NoSuch.dll", false}};
     std::vector<HMODULE> loaded;
     for (const auto& n : names) {
         const HMODULE m = LoadLibraryExW(n.name, nullptr, 0);

@@ -50,8 +50,8 @@ struct Wnd
     LONG_PTR id = 0;
     LONG_PTR userData = 0;
     HINSTANCE instance = nullptr;
-    HWND parent = nullptr; // a child's parent
-    HWND owner = nullptr;  // a top-level window's owner
+    HWND parent = nullptr;      // a child's parent
+    HWND owner = nullptr;       // a top-level window's owner
     std::vector<HWND> children; // top of the z-order first
     std::u16string text;
     RECT rect{};   // in the parent's client coordinates; the screen's for a top-level window
@@ -84,13 +84,13 @@ struct Wnd
 };
 
 // The window table (classes: winuser_classes; windows: winuser_windows).
-Wnd* Find(HWND hwnd);              // null with error 1400
-Wnd* FindQuiet(HWND hwnd);         // sets no error
-std::vector<HWND>& TopLevels();    // top of the z-order first
+Wnd* Find(HWND hwnd);           // null with error 1400
+Wnd* FindQuiet(HWND hwnd);      // sets no error
+std::vector<HWND>& TopLevels(); // top of the z-order first
 // The hidden top-level windows of other threads, newest first (a copy).
 std::vector<HWND> ThreadTopLevels();
 std::shared_ptr<Class> FindClass(const char16_t* nameOrAtom, HINSTANCE instance);
-std::u16string Widen(const char* text);   // Windows-1252
+std::u16string Widen(const char* text); // Windows-1252
 std::string Narrow(std::u16string_view text);
 bool SameName(std::u16string_view a, std::u16string_view b); // ignoring case
 LRESULT Send(HWND hwnd, UINT message, WPARAM wParam = 0, LPARAM lParam = 0);
@@ -99,7 +99,8 @@ LRESULT Send(HWND hwnd, UINT message, WPARAM wParam = 0, LPARAM lParam = 0);
 // top-level window publishes it when it is made, its text when it changes, and
 // takes it back when it goes.
 inline constexpr UINT kDesktopCall = 0xFFFF0001; // a call on the owner thread; never a Windows message
-void PublishWindow(HWND hwnd, std::uint32_t threadId, const std::u16string& className, const std::u16string& text);
+void PublishWindow(HWND hwnd, std::uint32_t threadId, const std::u16string& className,
+                   const std::u16string& text);
 void PublishText(HWND hwnd, const std::u16string& text);
 void UnpublishWindow(HWND hwnd);
 bool PublishedText(HWND hwnd, std::u16string& text); // false for a window not published (yet)
@@ -119,12 +120,12 @@ bool Send(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, UINT flags, UIN
 } // namespace remote
 
 // Geometry (winuser_geometry).
-RECT NonClientInsets(const Wnd& w); // left, top, right, bottom widths
-POINT ClientOrigin(const Wnd& w);   // the client area's top-left corner on the screen
-POINT WindowOrigin(const Wnd& w);   // the window's top-left corner on the screen
-bool Visible(const Wnd& w);         // it and its ancestors
-void CalcClient(Wnd& w);            // WM_NCCALCSIZE
-void PlaceWidget(Wnd& w);           // the widget where the window lies
+RECT NonClientInsets(const Wnd& w);        // left, top, right, bottom widths
+POINT ClientOrigin(const Wnd& w);          // the client area's top-left corner on the screen
+POINT WindowOrigin(const Wnd& w);          // the window's top-left corner on the screen
+bool Visible(const Wnd& w);                // it and its ancestors
+void CalcClient(Wnd& w);                   // WM_NCCALCSIZE
+void PlaceWidget(Wnd& w);                  // the widget where the window lies
 RECT ScrollBarRect(const Wnd& w, int bar); // window coordinates; empty without the bar
 
 // Painting (winuser_paint).
@@ -176,10 +177,10 @@ struct SystemClass
     WNDPROC proc;
     UINT style;
 };
-LRESULT ButtonProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam); // winuser_button
-LRESULT StaticProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam); // winuser_static
-LRESULT EditProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);   // winuser_edit
-LRESULT ComboBoxProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam); // winuser_combobox
+LRESULT ButtonProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);    // winuser_button
+LRESULT StaticProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);    // winuser_static
+LRESULT EditProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);      // winuser_edit
+LRESULT ComboBoxProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);  // winuser_combobox
 LRESULT ComboListProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam); // winuser_combobox
 
 // The Qt side (winuser_qtbridge).

@@ -180,15 +180,18 @@ void EnsureSurface(Wnd& w)
     HDC to = CreateCompatibleDC(nullptr);
     HGDIOBJ oldTo = SelectObject(to, bitmap);
     RECT all{0, 0, width, height};
-    HBRUSH background = w.cls->background ? reinterpret_cast<std::uintptr_t>(w.cls->background) <= 64
-                                                ? GetSysColorBrush(int(reinterpret_cast<std::uintptr_t>(w.cls->background)) - 1)
-                                                : w.cls->background
-                                          : GetSysColorBrush(COLOR_WINDOW);
+    HBRUSH background =
+        w.cls->background
+            ? reinterpret_cast<std::uintptr_t>(w.cls->background) <= 64
+                  ? GetSysColorBrush(int(reinterpret_cast<std::uintptr_t>(w.cls->background)) - 1)
+                  : w.cls->background
+            : GetSysColorBrush(COLOR_WINDOW);
     FillRect(to, &all, background);
     if (w.surface) {
         HDC from = CreateCompatibleDC(nullptr);
         HGDIOBJ oldFrom = SelectObject(from, w.surface);
-        BitBlt(to, 0, 0, std::min(width, w.surfaceWidth), std::min(height, w.surfaceHeight), from, 0, 0, SRCCOPY);
+        BitBlt(to, 0, 0, std::min(width, w.surfaceWidth), std::min(height, w.surfaceHeight), from, 0, 0,
+               SRCCOPY);
         SelectObject(from, oldFrom);
         DeleteDC(from);
         DeleteObject(w.surface);
@@ -253,7 +256,8 @@ void DefNcPaint(Wnd& w)
         InflateRect(&r, -frame, -frame);
     }
     if ((w.style & WS_CAPTION) == WS_CAPTION) {
-        const int caption = in.top - frame - ((w.exStyle & WS_EX_CLIENTEDGE) ? GetSystemMetrics(SM_CYEDGE) : 0);
+        const int caption =
+            in.top - frame - ((w.exStyle & WS_EX_CLIENTEDGE) ? GetSystemMetrics(SM_CYEDGE) : 0);
         const RECT band{r.left, r.top, r.right, r.top + caption};
         Fill(dc, band, COLOR_ACTIVECAPTION);
         if (!w.text.empty()) {
@@ -339,7 +343,8 @@ BOOL ValidateRect(HWND hwnd, const RECT* rect)
     RECT inter;
     if (!rect || !w->hasUpdate) {
         w->hasUpdate = w->erase = false;
-    } else if (IntersectRect(&inter, rect, &w->update) && std::equal(&inter.left, &inter.left + 4, &w->update.left)) {
+    } else if (IntersectRect(&inter, rect, &w->update) &&
+               std::equal(&inter.left, &inter.left + 4, &w->update.left)) {
         w->hasUpdate = w->erase = false;
     } else if (IntersectRect(&inter, rect, &w->update)) {
         // What is left of the update rectangle when one of its sides is cut off.

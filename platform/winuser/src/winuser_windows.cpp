@@ -155,8 +155,8 @@ HWND Create(DWORD exStyle, const char16_t* className, const char16_t* windowName
     }
     // A hidden top-level window of another thread than the user-interface thread
     // (a response window of its own thread) is made without a widget.
-    const bool threadTop = parent == nullptr && !(style & (WS_CHILD | WS_VISIBLE)) && HasApplication() &&
-                           !IsUiThread();
+    const bool threadTop =
+        parent == nullptr && !(style & (WS_CHILD | WS_VISIBLE)) && HasApplication() && !IsUiThread();
     const bool messageOnly = parent == HWND_MESSAGE || threadTop;
     if (messageOnly)
         parent = nullptr;
@@ -227,8 +227,8 @@ HWND Create(DWORD exStyle, const char16_t* className, const char16_t* windowName
                                     ? std::u16string(windowName)
                                     : std::u16string();
     const std::u16string clsName = cls->name;
-    CREATESTRUCTW cs{param,           instance,      menu,  parent, height, width, y, x, LONG(style),
-                     name.c_str(),    clsName.c_str(), exStyle};
+    CREATESTRUCTW cs{param, instance, menu,        parent,       height,          width,
+                     y,     x,        LONG(style), name.c_str(), clsName.c_str(), exStyle};
     bool ok = false;
     try {
         ok = Send(hwnd, WM_NCCREATE, 0, LPARAM(&cs)) != 0;
@@ -333,8 +333,8 @@ HWND CreateWindowExA(DWORD exStyle, const char* className, const char* windowNam
     const bool atom = reinterpret_cast<std::uintptr_t>(className) <= 0xFFFF;
     const std::u16string cls = atom ? std::u16string() : Widen(className);
     const std::u16string name = Widen(windowName);
-    return Create(exStyle, atom ? reinterpret_cast<const char16_t*>(className) : cls.c_str(), name.c_str(), style,
-                  x, y, width, height, parent, menu, instance, param);
+    return Create(exStyle, atom ? reinterpret_cast<const char16_t*>(className) : cls.c_str(), name.c_str(),
+                  style, x, y, width, height, parent, menu, instance, param);
 }
 
 BOOL IsChild(HWND parent, HWND hwnd)
@@ -524,8 +524,9 @@ HWND FindWindowW(const char16_t* className, const char16_t* windowName)
     remote::Enumerate(others);
     for (HWND top : others) {
         std::u16string name, text;
-        if (className && (!remote::ClassName(top, name) ||
-                          !SameName(name, atom ? std::u16string_view(cls->name) : std::u16string_view(className))))
+        if (className &&
+            (!remote::ClassName(top, name) ||
+             !SameName(name, atom ? std::u16string_view(cls->name) : std::u16string_view(className))))
             continue;
         if (windowName && (!remote::Text(top, text) || text != windowName))
             continue;
@@ -540,7 +541,9 @@ HWND FindWindowA(const char* className, const char* windowName)
     const bool atom = className && reinterpret_cast<std::uintptr_t>(className) <= 0xFFFF;
     const std::u16string cls = className && !atom ? Widen(className) : std::u16string();
     const std::u16string name = Widen(windowName);
-    return FindWindowW(atom ? reinterpret_cast<const char16_t*>(className) : className ? cls.c_str() : nullptr,
+    return FindWindowW(atom        ? reinterpret_cast<const char16_t*>(className)
+                       : className ? cls.c_str()
+                                   : nullptr,
                        windowName ? name.c_str() : nullptr);
 }
 
@@ -906,8 +909,9 @@ LRESULT SendMessageTimeoutW(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPara
                             ULONG_PTR* result)
 {
     LRESULT answer = 0;
-    if (IsForeign(hwnd) ? !remote::Send(hwnd, message, wParam, lParam, flags, timeout, &answer)
-                        : !platform::SendMessageTimeout(hwnd, message, wParam, lParam, flags, timeout, &answer))
+    if (IsForeign(hwnd)
+            ? !remote::Send(hwnd, message, wParam, lParam, flags, timeout, &answer)
+            : !platform::SendMessageTimeout(hwnd, message, wParam, lParam, flags, timeout, &answer))
         return 0;
     if (result)
         *result = ULONG_PTR(answer);

@@ -300,7 +300,8 @@ TEST_F(InputTest, TheWheelGoesToTheFocusWindowAndScrollBarsScroll)
         int y;
         WORD code;
     };
-    for (const Case c : {Case{105, SB_LINEUP}, Case{195, SB_LINEDOWN}, Case{120, SB_PAGEUP}, Case{180, SB_PAGEDOWN}}) {
+    for (const Case c :
+         {Case{105, SB_LINEUP}, Case{195, SB_LINEDOWN}, Case{120, SB_PAGEUP}, Case{180, SB_PAGEDOWN}}) {
         Rec().log.clear();
         Click(POINT{100 + 150 + 90, c.y}, 60000 + DWORD(c.y) * 1000);
         Pump();

@@ -9,8 +9,8 @@
 #include <markwell_xmlhelpers.h>
 
 #include <Textura_LightString.h>
-#include <Textura_String.h>
 #include <Textura_NumberText.h>
+#include <Textura_String.h>
 
 #include <cstddef>
 #include <initializer_list>

@@ -25,15 +25,15 @@ using String = Textura::StringT<char16_t>;
 // The right the registration of that type needs: the save right for editing, the read
 // right for reading; a refusal raises its reason.
 void CheckRight(ServerSession& session, const Holdwell::CoPtrC<KelmarDef::IDocumentDef>& documentDef,
-                const KelmarDef::DocKey& key, KelmarDoc::DocumentClientType type, const KelmarUser::UserID& user)
+                const KelmarDef::DocKey& key, KelmarDoc::DocumentClientType type,
+                const KelmarUser::UserID& user)
 {
     const bool isNew = !session.GetDocumentService()->DocumentExists(documentDef, key, false);
     const Holdwell::CoPtr<vosk::IServiceEnvironment> environment = session.GetServices();
     KelmarSecurity::AccessInfo access;
-    const bool allowed =
-        type == KelmarDoc::dctEdit
-            ? KelmarSecurity::CanSaveDocument(environment.Get(), key, isNew, user, &access)
-            : KelmarSecurity::CanReadDocument(environment.Get(), key, isNew, user, &access);
+    const bool allowed = type == KelmarDoc::dctEdit
+                             ? KelmarSecurity::CanSaveDocument(environment.Get(), key, isNew, user, &access)
+                             : KelmarSecurity::CanReadDocument(environment.Get(), key, isNew, user, &access);
     if (!allowed)
         Faulter::ThrowException_(access.GetReason().c_str(), access.GetReason().Length());
 }
@@ -60,14 +60,16 @@ void Response::Execute()
         session->GetService<Tablora::IConnectionProvider>());
     // What a client registers decides what other clients see: it needs a right to the
     // document, and the token's table is bounded.
-    CheckRight(*session, GetDocumentDef(m_DocKey.GetType_()), m_DocKey, m_ClientType, pClientToken->GetUserID());
+    CheckRight(*session, GetDocumentDef(m_DocKey.GetType_()), m_DocKey, m_ClientType,
+               pClientToken->GetUserID());
     int count = 0;
-    if (!pClientToken->RegisterDocumentClient(m_DocKey, m_ClientType,
-                                              GetServer()->GetServerLimits().MaxDocumentClientsPerClient, count)) {
+    if (!pClientToken->RegisterDocumentClient(
+            m_DocKey, m_ClientType, GetServer()->GetServerLimits().MaxDocumentClientsPerClient, count)) {
         String registered;
         registered.FromInt(count);
         const String text = String::_Format(
-            Private::LoadStringW(Private::IDS_TOO_MANY_DOCUMENT_CLIENTS, "IDS_TOO_MANY_DOCUMENT_CLIENTS").c_str(),
+            Private::LoadStringW(Private::IDS_TOO_MANY_DOCUMENT_CLIENTS, "IDS_TOO_MANY_DOCUMENT_CLIENTS")
+                .c_str(),
             registered);
         ThrowServerError(3, Textura::StringT<char>(text));
     }

@@ -87,14 +87,15 @@ void Response::Execute()
                                                m_strOrderBy, right);
         } else {
             if (!IsType(m_strInfoType, RC::DOCINFOTYPE_DOCUMENTEXISTS))
-                Faulter::ThrowAssertException("m_strInfoType.CompareIC(DOCINFOTYPE_DOCUMENTEXISTS) == 0", kFile,
-                                              __LINE__);
+                Faulter::ThrowAssertException("m_strInfoType.CompareIC(DOCINFOTYPE_DOCUMENTEXISTS) == 0",
+                                              kFile, __LINE__);
             const Holdwell::CoPtr<KelmarDoc::ILocalKeyService> keys =
                 session->GetService<KelmarDoc::ILocalKeyService>();
             if (keys.IsNull())
                 Faulter::ThrowAssertException("!pKeyService.IsEmpty()", kFile, __LINE__);
             isExists = true;
-            exists = service->DocumentExists(GetDocumentDef(m_strDocumentDefID), key, keys->GetIgnoreKeySuffixes());
+            exists = service->DocumentExists(GetDocumentDef(m_strDocumentDefID), key,
+                                             keys->GetIgnoreKeySuffixes());
         }
     } else {
         if (IsType(m_strInfoType, RC::DOCINFOTYPE_DOCUMENTCOUNT))
@@ -102,9 +103,9 @@ void Response::Execute()
         else if (IsType(m_strInfoType, RC::DOCINFOTYPE_DOCUMENTINDEX))
             number = service->GetDocumentIndex(m_strTableName, key, blockKey, filter, m_strOrderBy, right);
         else if (IsType(m_strInfoType, RC::DOCINFOTYPE_DOCUMENTINDEXBYPARTIALCOMPARE))
-            number = service->GetDocumentIndexByPartialCompareIC(m_strTableName, m_strColumn, m_strColumnPattern,
-                                                                 filter, m_strOrderBy, right,
-                                                                 m_strPrimaryKeyColumn, m_bBothSides);
+            number = service->GetDocumentIndexByPartialCompareIC(m_strTableName, m_strColumn,
+                                                                 m_strColumnPattern, filter, m_strOrderBy,
+                                                                 right, m_strPrimaryKeyColumn, m_bBothSides);
         else
             Faulter::ThrowExceptionWithCode(kCodeBoundExceeded,
                                             "DocumentExists request is not valid with table specified.");
@@ -128,19 +129,21 @@ void RequestReaderImpl::DoStartElement(const Markwell::XMLView&, const Markwell:
     const Private::BodyAttributes read(attributes);
     Response& response = InfoResponse_();
     if (IsName(qName, RC::XML_ELEM_W_DOCUMENT_INFO)) {
-        read.OnlyThese(qName, {RC::XML_ATTR_W_TYPE, RC::XML_ATTR_W_DOCUMENT_DEF_ID, kTable, RC::XML_ATTR_W_ACCESS_RIGHT,
-                               RC::XML_ATTR_W_KEY, RC::XML_ATTR_W_DOCKEY, RC::XML_ATTR_W_BLOCKKEY, RC::XML_ATTR_W_COLUMN,
-                               RC::XML_ATTR_W_COLUMN_PATTERN, kOrderBy, RC::XML_ATTR_W_PRIMARYKEYCOLUMN,
-                               RC::XML_ATTR_W_BOTH_SIDES});
+        read.OnlyThese(qName, {RC::XML_ATTR_W_TYPE, RC::XML_ATTR_W_DOCUMENT_DEF_ID, kTable,
+                               RC::XML_ATTR_W_ACCESS_RIGHT, RC::XML_ATTR_W_KEY, RC::XML_ATTR_W_DOCKEY,
+                               RC::XML_ATTR_W_BLOCKKEY, RC::XML_ATTR_W_COLUMN, RC::XML_ATTR_W_COLUMN_PATTERN,
+                               kOrderBy, RC::XML_ATTR_W_PRIMARYKEYCOLUMN, RC::XML_ATTR_W_BOTH_SIDES});
         const String type = read.Required(qName, RC::XML_ATTR_W_TYPE);
         if (!IsType(type, RC::DOCINFOTYPE_DOCUMENTCOUNT) && !IsType(type, RC::DOCINFOTYPE_DOCUMENTEXISTS) &&
-            !IsType(type, RC::DOCINFOTYPE_DOCUMENTINDEX) && !IsType(type, RC::DOCINFOTYPE_DOCUMENTINDEXBYPARTIALCOMPARE))
+            !IsType(type, RC::DOCINFOTYPE_DOCUMENTINDEX) &&
+            !IsType(type, RC::DOCINFOTYPE_DOCUMENTINDEXBYPARTIALCOMPARE))
             Markwell::ErrInvalidAttributeValue(qName, RC::XML_ATTR_W_TYPE, type);
         // One value under either name.
         String key = read.Get(RC::XML_ATTR_W_KEY);
         if (key.IsEmpty())
             key = read.Get(RC::XML_ATTR_W_DOCKEY);
-        if (key.IsEmpty() && (IsName(type, RC::DOCINFOTYPE_DOCUMENTEXISTS) || IsName(type, RC::DOCINFOTYPE_DOCUMENTINDEX)))
+        if (key.IsEmpty() &&
+            (IsName(type, RC::DOCINFOTYPE_DOCUMENTEXISTS) || IsName(type, RC::DOCINFOTYPE_DOCUMENTINDEX)))
             Markwell::ErrAttributeMissing(qName, RC::XML_ATTR_W_KEY);
         const String column = read.Get(RC::XML_ATTR_W_COLUMN);
         if (column.IsEmpty() && IsName(type, RC::DOCINFOTYPE_DOCUMENTINDEXBYPARTIALCOMPARE))
@@ -160,8 +163,8 @@ void RequestReaderImpl::DoStartElement(const Markwell::XMLView&, const Markwell:
         response.m_strColumnPattern = read.Get(RC::XML_ATTR_W_COLUMN_PATTERN);
         response.m_strOrderBy = read.Get(kOrderBy);
         response.m_strPrimaryKeyColumn = read.Get(RC::XML_ATTR_W_PRIMARYKEYCOLUMN);
-        response.m_AccessRight =
-            KelmarDoc::DocumentQuery::StrToAccessRight(read.Get(RC::XML_ATTR_W_ACCESS_RIGHT), KelmarDoc::arAny);
+        response.m_AccessRight = KelmarDoc::DocumentQuery::StrToAccessRight(
+            read.Get(RC::XML_ATTR_W_ACCESS_RIGHT), KelmarDoc::arAny);
         response.m_bBothSides = bothSides;
     } else if (IsName(qName, kKeyRange)) {
         const String minKey = read.Required(qName, kMinKey);

@@ -25,14 +25,15 @@ using String = Textura::StringT<char16_t>;
 namespace RC = KelmarNet::RequestConstants::ReturnKeyRange;
 
 // Whether the range lies inside one of the user's ranges of its block type.
-bool IsRangeOfUser(KelmarDoc::ILocalKeyService& keys, const KelmarUser::UserID& userID, const String& blockType,
-                   const KelmarDoc::KeyRange& range)
+bool IsRangeOfUser(KelmarDoc::ILocalKeyService& keys, const KelmarUser::UserID& userID,
+                   const String& blockType, const KelmarDoc::KeyRange& range)
 {
     KelmarDoc::UserKeyRangePtrArray owned;
     if (!keys.FindUserKeyRanges(userID, blockType, owned, false))
         return false;
     for (int i = 0; i < owned.Count(); ++i)
-        if (!owned[i].IsNull() && owned[i]->Contains(range.GetMinKey()) && owned[i]->Contains(range.GetMaxKey()))
+        if (!owned[i].IsNull() && owned[i]->Contains(range.GetMinKey()) &&
+            owned[i]->Contains(range.GetMaxKey()))
             return true;
     return false;
 }
@@ -59,7 +60,8 @@ void Response::Execute()
     const Holdwell::AutoPtr<ServerSession> session = GetSession_();
     const Tablora::ReserveConnectionForThread reservation(
         session->GetService<Tablora::IConnectionProvider>());
-    const Holdwell::CoPtr<KelmarDoc::ILocalKeyService> keys = session->GetService<KelmarDoc::ILocalKeyService>();
+    const Holdwell::CoPtr<KelmarDoc::ILocalKeyService> keys =
+        session->GetService<KelmarDoc::ILocalKeyService>();
     if (keys.IsNull())
         Faulter::ThrowAssertException("!pKeyService.IsEmpty()", kFile, __LINE__);
     const KelmarUser::UserID userID = token->GetUserID();
@@ -82,7 +84,8 @@ void Response::Execute()
 
 void Response::DoWriteResponse(const TextWriteStreamPtr&) {}
 
-RequestReaderImpl::RequestReaderImpl(XMLRequestReader* reader, Holdwell::AutoPtr<KelmarNetSrv::Response> response)
+RequestReaderImpl::RequestReaderImpl(XMLRequestReader* reader,
+                                     Holdwell::AutoPtr<KelmarNetSrv::Response> response)
     : RequestReaderImplBase(reader, response)
 {}
 

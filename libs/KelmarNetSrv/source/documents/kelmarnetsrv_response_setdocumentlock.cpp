@@ -82,7 +82,8 @@ void RequestReaderImpl::DoStartElement(const Markwell::XMLView&, const Markwell:
         Markwell::ErrAttributeMissing(RC::XML_ELEM_W_SETDOCUMENTLOCK, RC::XML_ATTR_W_LOCKSTATE);
     KelmarDoc::EnumLockState state = KelmarDoc::lsFree;
     if (!KelmarDoc::StringWToEnum(stateText, state))
-        Markwell::ErrInvalidAttributeValue(RC::XML_ELEM_W_SETDOCUMENTLOCK, RC::XML_ATTR_W_LOCKSTATE, stateText);
+        Markwell::ErrInvalidAttributeValue(RC::XML_ELEM_W_SETDOCUMENTLOCK, RC::XML_ATTR_W_LOCKSTATE,
+                                           stateText);
     const KelmarDef::DocKey key(keyText);
     // A key of blanks names no document either.
     if (key.IsEmpty())

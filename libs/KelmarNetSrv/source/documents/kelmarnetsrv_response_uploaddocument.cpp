@@ -65,7 +65,8 @@ void Response::Execute()
         session->GetService<Tablora::IConnectionProvider>());
     const Holdwell::CoPtrC<KelmarDef::IDefinitionSet> definitions = GetDefinitionSet();
     const Holdwell::AutoPtr<KelmarDB::DBDocumentServiceBase> service = session->GetDocumentService_();
-    const Holdwell::CoPtr<KelmarDoc::ILocalKeyService> keys = session->GetService<KelmarDoc::ILocalKeyService>();
+    const Holdwell::CoPtr<KelmarDoc::ILocalKeyService> keys =
+        session->GetService<KelmarDoc::ILocalKeyService>();
     if (keys.IsNull())
         Faulter::ThrowAssertException("!pKeyService.IsEmpty()", kFile, __LINE__);
 
@@ -82,8 +83,8 @@ void Response::Execute()
     document->SetMayAddToDocumentPool(false);
     const Holdwell::AutoPtr<KelmarDoc::XMLDocReader> reader = service->CreateXMLDocReader();
     reader->SetWorkWithPoolAllowed(false);
-    reader->ReadSingleDocumentFromByteArray(m_DocumentData.c_str(), m_DocumentData.Length(), definitions, document,
-                                            Markwell::XMLUTF8);
+    reader->ReadSingleDocumentFromByteArray(m_DocumentData.c_str(), m_DocumentData.Length(), definitions,
+                                            document, Markwell::XMLUTF8);
     if (!(document->GetKey() == m_DocKey))
         ErrNotInKeyRange(document->GetKey());
 
@@ -117,8 +118,9 @@ void RequestReaderImpl::DoStartElement(const Markwell::XMLView&, const Markwell:
     const Squeezel::Compressor compressor;
     if (!compressor.Decompress(data, static_cast<std::uint64_t>(limit))) {
         data = Textura::StringT<char>();
-        Faulter::ThrowException(u"Attribute %s of element %s is not a compressed document of at most %s bytes.",
-                                String(kBlob).SQuote(), String(kUploadDocument).SQuote(), Decimal(limit));
+        Faulter::ThrowException(
+            u"Attribute %s of element %s is not a compressed document of at most %s bytes.",
+            String(kBlob).SQuote(), String(kUploadDocument).SQuote(), Decimal(limit));
     }
 }
 

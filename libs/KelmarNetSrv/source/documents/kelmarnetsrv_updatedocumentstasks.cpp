@@ -96,7 +96,8 @@ void UpdateDocumentsRequestReaderImpl::DoStartElement(const Markwell::XMLView&, 
     } else if (IsName(qName, RC::XML_ELEM_W_ITEM)) {
         if (!parentIs(RC::XML_ELEM_W_DOCUMENT_UPDATER))
             Markwell::ErrParentElementExpected(qName, RC::XML_ELEM_W_DOCUMENT_UPDATER);
-        value.item = Holdwell::AutoPtr<KelmarDoc::UpdateDocumentSpecItem>(new KelmarDoc::UpdateDocumentSpecItem);
+        value.item =
+            Holdwell::AutoPtr<KelmarDoc::UpdateDocumentSpecItem>(new KelmarDoc::UpdateDocumentSpecItem);
     } else if (IsName(qName, RC::XML_ELEM_W_SEARCH_FIELDS)) {
         if (!parentIs(RC::XML_ELEM_W_ITEM))
             Markwell::ErrParentElementExpected(qName, RC::XML_ELEM_W_ITEM);
@@ -111,10 +112,12 @@ void UpdateDocumentsRequestReaderImpl::DoStartElement(const Markwell::XMLView&, 
     } else if (IsName(qName, RC::XML_ELEM_W_FIELD)) {
         const bool search = parentIs(RC::XML_ELEM_W_SEARCH_FIELDS);
         if (!search && !parentIs(RC::XML_ELEM_W_TARGET_FIELDS))
-            Markwell::ErrParentElementExpected(qName, RC::XML_ELEM_W_SEARCH_FIELDS, RC::XML_ELEM_W_TARGET_FIELDS);
+            Markwell::ErrParentElementExpected(qName, RC::XML_ELEM_W_SEARCH_FIELDS,
+                                               RC::XML_ELEM_W_TARGET_FIELDS);
         read.OnlyThese(qName, {RC::XML_ATTR_W_FIELD_ID, RC::XML_ATTR_W_FIELD_VALUE, RC::XML_ATTR_W_PARENT});
         const Holdwell::AutoPtr<KelmarDoc::UpdateDocumentSpecItem> item =
-            m_Values.size() >= 2 ? m_Values[m_Values.size() - 2].item : Holdwell::AutoPtr<KelmarDoc::UpdateDocumentSpecItem>();
+            m_Values.size() >= 2 ? m_Values[m_Values.size() - 2].item
+                                 : Holdwell::AutoPtr<KelmarDoc::UpdateDocumentSpecItem>();
         if (item.IsNull())
             Faulter::ThrowAssertException("!pItem.IsEmpty()", kFile, __LINE__);
         const String parentText = read.Get(RC::XML_ATTR_W_PARENT);
@@ -135,7 +138,8 @@ void UpdateDocumentsRequestReaderImpl::DoStartElement(const Markwell::XMLView&, 
 }
 
 void UpdateDocumentsRequestReaderImpl::DoEndElement(const Markwell::XMLView& namespaceURI,
-                                                    const Markwell::XMLView& localName, const Markwell::XMLView& qName)
+                                                    const Markwell::XMLView& localName,
+                                                    const Markwell::XMLView& qName)
 {
     if (m_OpenElements.empty() || !IsName(qName, m_OpenElements.back()))
         Markwell::ErrElementNotClosed(m_OpenElements.empty() ? Markwell::XMLView(qName)
@@ -150,21 +154,22 @@ void UpdateDocumentsRequestReaderImpl::DoEndElement(const Markwell::XMLView& nam
         if (value.spec.IsNull())
             Faulter::ThrowAssertException("!pUpdaterSpec.IsEmpty()", kFile, __LINE__);
         static_cast<UpdateDocumentsResponse&>(*m_pResponse)
-            .SetUpdater(Holdwell::AutoPtr<KelmarDoc::DocumentUpdater>(new KelmarDoc::DocumentUpdater(value.spec)));
+            .SetUpdater(
+                Holdwell::AutoPtr<KelmarDoc::DocumentUpdater>(new KelmarDoc::DocumentUpdater(value.spec)));
     }
     RequestReaderImplBase::DoEndElement(namespaceURI, localName, qName);
 }
 
-UpdateDocumentsTaskThread::UpdateDocumentsTaskThread(NetClientTokenPtr token,
-                                                     const Holdwell::AutoPtr<KelmarDoc::DocumentUpdaterBase>& updater,
-                                                     const Holdwell::CoPtrC<KelmarDef::IDocumentDef>& documentDef)
+UpdateDocumentsTaskThread::UpdateDocumentsTaskThread(
+    NetClientTokenPtr token, const Holdwell::AutoPtr<KelmarDoc::DocumentUpdaterBase>& updater,
+    const Holdwell::CoPtrC<KelmarDef::IDocumentDef>& documentDef)
     : ClientTaskThread(token), m_pUpdater(updater), m_pDocumentDef(documentDef)
 {}
 
 UpdateDocumentsTaskThread::~UpdateDocumentsTaskThread() = default;
 
-void UpdateDocumentsTaskThread::GetProgress(std::int64_t& minimum, std::int64_t& maximum, std::int64_t& current,
-                                            Textura::StringT<char16_t>&)
+void UpdateDocumentsTaskThread::GetProgress(std::int64_t& minimum, std::int64_t& maximum,
+                                            std::int64_t& current, Textura::StringT<char16_t>&)
 {
     const std::lock_guard<std::mutex> lock(m_Mutex);
     minimum = m_nMin;
@@ -246,15 +251,15 @@ void UpdateSqlDestsRequestReaderImpl::DoStartElement(const Markwell::XMLView&, c
     PushElement(qName);
 }
 
-UpdateSqlDestsTaskThread::UpdateSqlDestsTaskThread(NetClientTokenPtr token,
-                                                   const Holdwell::CoPtrC<KelmarDef::IDocumentDef>& documentDef)
+UpdateSqlDestsTaskThread::UpdateSqlDestsTaskThread(
+    NetClientTokenPtr token, const Holdwell::CoPtrC<KelmarDef::IDocumentDef>& documentDef)
     : ClientTaskThread(token), m_pDocumentDef(documentDef)
 {}
 
 UpdateSqlDestsTaskThread::~UpdateSqlDestsTaskThread() = default;
 
-void UpdateSqlDestsTaskThread::GetProgress(std::int64_t& minimum, std::int64_t& maximum, std::int64_t& current,
-                                           Textura::StringT<char16_t>&)
+void UpdateSqlDestsTaskThread::GetProgress(std::int64_t& minimum, std::int64_t& maximum,
+                                           std::int64_t& current, Textura::StringT<char16_t>&)
 {
     const std::lock_guard<std::mutex> lock(m_Mutex);
     minimum = m_nMin;

@@ -19,10 +19,10 @@
 #include <kelmardoc_connectiondefs.h>
 
 #include <Hivemark_RegKey.h>
-#include <KelmarDef_DefinitionSet.h>
-#include <KelmarDef_XMLDefReader.h>
 #include <Holdwell_ComObj.h>
 #include <Holdwell_RefObject.h>
+#include <KelmarDef_DefinitionSet.h>
+#include <KelmarDef_XMLDefReader.h>
 #include <KelmarUser_Digest.h>
 #include <Lexmoor_ConnectionString.h>
 #include <Squeezel_Mime64Coder.h>
@@ -137,8 +137,9 @@ public:
         return Holdwell::CoPtrC<KelmarDef::IDefinitionSet>(set);
     }
     // A two-tier session of `user` on the store, over `definitions`, logged on.
-    Holdwell::AutoPtr<KelmarDoc::Session> StoreSession(const Holdwell::CoPtrC<KelmarDef::IDefinitionSet>& definitions,
-                                                       const char16_t* user, const char16_t* password) const
+    Holdwell::AutoPtr<KelmarDoc::Session>
+    StoreSession(const Holdwell::CoPtrC<KelmarDef::IDefinitionSet>& definitions, const char16_t* user,
+                 const char16_t* password) const
     {
         const Holdwell::AutoPtr<KelmarDoc::Session> session = KelmarDB::DBSession::CreateSession();
         session->SetDefinitionSet(definitions);
