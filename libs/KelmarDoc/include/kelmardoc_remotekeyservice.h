@@ -9,7 +9,7 @@
 #include <Holdwell_RefPtr.h>
 #include <KelmarDef_Keys.h>
 #include <Textura_String.h>
-#include <kelmardoc_keyrange.h>
+#include <kelmardoc_keyservice.h>
 #include <platform/com.h>
 #include <vosk_Arrays.h>
 
@@ -38,13 +38,12 @@ protected:
 // Key-range maintenance of a session that works through the document server.
 struct IRemoteKeyService : public IUnknown
 {
-    // Gives every remaining range back (when logged on) and drops all generators.
+    // When logged on, gives all remaining ranges back; then drops every generator.
     virtual void ResetKeyGenerators() = 0;
-    // Sends the user key ranges to be merged under `text`; true and the server's
-    // ranges in `result` when the server accepted them.
+    // Empties `merged`, sends the ranges with `text`; true with the server's ranges in
+    // `merged` when it merged them.
     virtual bool MergeUserKeyRanges(const Textura::StringT<char16_t>& text,
-                                    const vosk::ArrayT<Holdwell::RefPtr<UserKeyRange>>& ranges,
-                                    vosk::ArrayT<Holdwell::RefPtr<UserKeyRange>>& result) = 0;
+                                    const UserKeyRangePtrArray& ranges, UserKeyRangePtrArray& merged) = 0;
     // Every generator gives its rest back and reserves a new range.
     virtual void RenewKeyRanges() = 0;
 
@@ -56,5 +55,5 @@ protected:
 
 PLATFORM_DEFINE_UUID(KelmarDoc::IClientKeyGenerator, 0x72BCFA2E, 0xA532, 0x4B96, 0xBC, 0xDB, 0x2A, 0x09, 0xA0,
                      0x72, 0xD6, 0xD7);
-PLATFORM_DEFINE_UUID(KelmarDoc::IRemoteKeyService, 0x6AD9AA52, 0x5F60, 0x4FD0, 0xA0, 0x94, 0x9E, 0x61, 0xBB,
-                     0xFF, 0xFD, 0xE7);
+PLATFORM_DEFINE_UUID(KelmarDoc::IRemoteKeyService, 0x6D2B9F40, 0x1E83, 0x4C57, 0xA6, 0x0D, 0x92, 0x3F, 0x71,
+                     0xC8, 0x25, 0xEB);

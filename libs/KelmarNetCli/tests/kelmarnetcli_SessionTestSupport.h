@@ -8,8 +8,8 @@
 #include "kelmarnetcli_TestSupport.h"
 #include "session/kelmarnetcli_serviceenvironment.h"
 
+#include <kelmardoc_remotekeyservice.h>
 #include <kelmarnetcli_netconnectionservice.h>
-#include <kelmarnetcli_remotekeyservice.h>
 #include <kelmarnetcli_session.h>
 #include <kelmarnetcli_sessionbase.h>
 

@@ -9,7 +9,7 @@
 // puts the defaults back afterwards.
 #pragma once
 
-#include <kelmarnetcli_remotekeyservice.h>
+#include <kelmardoc_remotekeyservice.h>
 
 #include <kelmardoc_datalogs.h>
 #include <kelmardoc_documentlookupservice.h>
