@@ -324,12 +324,14 @@ bool NetClientToken::OpenIndexTermHitCursor(const String& indexID,
                                             Holdwell::CoPtr<KelmarIdx::ITermHitCursor>& cursor)
 {
     const Lock lock(this, kFile, __LINE__);
-    CheckIndexCursorBound_();
     const Holdwell::CoPtr<KelmarIdx::IIndex> index = OpenIndex(indexID);
     AssertIndex(index, __LINE__);
     Holdwell::CoPtr<KelmarIdx::IDescriptor> descriptor;
     if (!FindTermDescriptor(index, location, term, descriptor))
         return false;
+    // A term that is not there answers false at any count; a found one is refused
+    // beyond the bound before its cursor is made.
+    CheckIndexCursorBound_();
     cursor = mode == KelmarNet::ocmBegin ? descriptor->GetTermHitsBegin() : descriptor->GetTermHitsEnd();
     m_IndexTermHitCursors.Add(cursor);
     return true;

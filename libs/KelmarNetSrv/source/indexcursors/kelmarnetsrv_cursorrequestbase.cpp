@@ -17,6 +17,12 @@
 #include "indexcursors/kelmarnetsrv_response_indexsectioncursor_getedgestatus.h"
 #include "indexcursors/kelmarnetsrv_response_indexsectioncursor_move.h"
 #include "indexcursors/kelmarnetsrv_response_indexsectioncursor_open.h"
+#include "indexcursors/kelmarnetsrv_response_indextermhitcursor_clone.h"
+#include "indexcursors/kelmarnetsrv_response_indextermhitcursor_close.h"
+#include "indexcursors/kelmarnetsrv_response_indextermhitcursor_fetchelements.h"
+#include "indexcursors/kelmarnetsrv_response_indextermhitcursor_getedgestatus.h"
+#include "indexcursors/kelmarnetsrv_response_indextermhitcursor_move.h"
+#include "indexcursors/kelmarnetsrv_response_indextermhitcursor_open.h"
 
 #include <kelmarnetsrv_server.h>
 #include <kelmarnetsrv_serverlimits.h>
@@ -97,6 +103,24 @@ void AddRequestRows_indexcursors(RequestTable& table)
     table.Add(
         RC::REQUEST_W_INDEX_SECTION_CURSOR_FIND,
         &ModuleSetUp<R::IndexSectionCursorFind::Response, R::IndexSectionCursorFind::RequestReaderImpl>);
+    table.Add(
+        RC::REQUEST_W_INDEX_TERM_HIT_CURSOR_OPEN,
+        &ModuleSetUp<R::IndexTermHitCursorOpen::Response, R::IndexTermHitCursorOpen::RequestReaderImpl>);
+    table.Add(
+        RC::REQUEST_W_INDEX_TERM_HIT_CURSOR_CLONE,
+        &ModuleSetUp<R::IndexTermHitCursorClone::Response, R::IndexTermHitCursorClone::RequestReaderImpl>);
+    table.Add(
+        RC::REQUEST_W_INDEX_TERM_HIT_CURSOR_CLOSE,
+        &ModuleSetUp<R::IndexTermHitCursorClose::Response, R::IndexTermHitCursorClose::RequestReaderImpl>);
+    table.Add(RC::REQUEST_W_INDEX_TERM_HIT_CURSOR_GET_EDGE_STATUS,
+              &ModuleSetUp<R::IndexTermHitCursorGetEdgeStatus::Response,
+                           R::IndexTermHitCursorGetEdgeStatus::RequestReaderImpl>);
+    table.Add(
+        RC::REQUEST_W_INDEX_TERM_HIT_CURSOR_MOVE,
+        &ModuleSetUp<R::IndexTermHitCursorMove::Response, R::IndexTermHitCursorMove::RequestReaderImpl>);
+    table.Add(RC::REQUEST_W_INDEX_TERM_HIT_CURSOR_FETCH_ELEMENTS,
+              &ModuleSetUp<R::IndexTermHitCursorFetchElements::Response,
+                           R::IndexTermHitCursorFetchElements::RequestReaderImpl>);
 }
 
 namespace IndexCursors {
@@ -218,6 +242,16 @@ KelmarNet::CursorEdgeStatusEnum EndEdgeStatus(const KelmarIdx::ISectionCursor& c
 }
 
 KelmarNet::CursorEdgeStatusEnum StartEdgeStatus(const KelmarIdx::ISectionCursor& cursor)
+{
+    return StartEdgeStatusOf(cursor);
+}
+
+KelmarNet::CursorEdgeStatusEnum EndEdgeStatus(const KelmarIdx::ITermHitCursor& cursor)
+{
+    return EndEdgeStatusOf(cursor);
+}
+
+KelmarNet::CursorEdgeStatusEnum StartEdgeStatus(const KelmarIdx::ITermHitCursor& cursor)
 {
     return StartEdgeStatusOf(cursor);
 }

@@ -113,6 +113,8 @@ KelmarNet::CursorEdgeStatusEnum EndEdgeStatus(const KelmarIdx::IDescriptorCursor
 KelmarNet::CursorEdgeStatusEnum StartEdgeStatus(const KelmarIdx::IDescriptorCursor& cursor);
 KelmarNet::CursorEdgeStatusEnum EndEdgeStatus(const KelmarIdx::ISectionCursor& cursor);
 KelmarNet::CursorEdgeStatusEnum StartEdgeStatus(const KelmarIdx::ISectionCursor& cursor);
+KelmarNet::CursorEdgeStatusEnum EndEdgeStatus(const KelmarIdx::ITermHitCursor& cursor);
+KelmarNet::CursorEdgeStatusEnum StartEdgeStatus(const KelmarIdx::ITermHitCursor& cursor);
 
 // The count one fetch hands to the engine: a negative count (every remaining
 // element) or one above the server's MaxElementsPerFetch becomes that bound.

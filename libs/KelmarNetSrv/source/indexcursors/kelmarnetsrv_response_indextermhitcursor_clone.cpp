@@ -1,0 +1,62 @@
+#include "indexcursors/kelmarnetsrv_response_indextermhitcursor_clone.h"
+#include "indexcursors/kelmarnetsrv_cursorrequestbase.h"
+
+#include <Faulter_Errors.h>
+#include <KelmarNetBase_RequestConstants.h>
+#include <KelmarNetBase_ResponseConstants.h>
+#include <markwell_xmlwritestream.h>
+#include <vosk_ObjectWithIDTraits.h>
+
+namespace KelmarNetSrv {
+namespace Responses {
+namespace IndexTermHitCursorClone {
+
+namespace {
+
+constexpr const char* kFile = "source\\kelmarnetsrv_response_indextermhitcursor_clone";
+
+namespace RC = KelmarNet::RequestConstants::IndexTermHitCursorClone;
+namespace AC = KelmarNet::ResponseConstants::IndexTermHitCursorClone;
+
+} // namespace
+
+Response::Response(Server* server, NetClientTokenPtr token) : AuthenticResponse(server, token) {}
+
+Response::~Response() = default;
+
+void Response::Execute()
+{
+    const NetClientTokenPtr token = IndexCursors::ClientTokenOf(*this, kFile, __LINE__);
+    const IndexCursors::CursorScope scope(*this, true, true);
+    if (m_Params.cursorID.IsEmpty())
+        Faulter::ThrowAssertException("!m_strCursorID.IsEmpty()", kFile, __LINE__);
+    const Holdwell::CoPtr<KelmarIdx::ITermHitCursor> cursor = token->GetIndexTermHitCursor(m_Params.cursorID);
+    // A refused clone is never made; the registration checks the bound once more under
+    // the token's lock, so two requests cannot both take the last place.
+    token->CheckIndexCursorBound();
+    m_pClone = cursor->CreateClone();
+    token->RegisterIndexTermHitCursor(m_pClone);
+}
+
+void Response::_DoWriteResponse(Markwell::XMLWriteStream& writer)
+{
+    writer.BeginWriteElement(AC::XML_ELEM_W_INDEX_TERMHIT_CURSOR);
+    writer.WriteAttribute(AC::XML_ATTR_W_CLONE_CURSOR_ID,
+                          Holdwell::CoPtrC<vosk::IObjectWithID>(m_pClone)->GetID());
+    writer.EndWriteElement(AC::XML_ELEM_W_INDEX_TERMHIT_CURSOR);
+}
+
+void RequestReaderImpl::DoStartElement(const Markwell::XMLView&, const Markwell::XMLView&,
+                                       const Markwell::XMLView& qName, Markwell::XMLAttributesPtr attributes)
+{
+    const IndexCursors::CursorBody body(qName, attributes, RC::XML_ELEM_W_INDEX_TERMHIT_CURSOR_CLONE,
+                                        {RC::XML_ATTR_W_ID}, m_OpenElements);
+    Response::Params params;
+    params.cursorID = body.Required(RC::XML_ATTR_W_ID);
+    static_cast<Response&>(*m_pResponse).SetParams(params);
+    PushElement(RC::XML_ELEM_W_INDEX_TERMHIT_CURSOR_CLONE);
+}
+
+} // namespace IndexTermHitCursorClone
+} // namespace Responses
+} // namespace KelmarNetSrv

@@ -1,0 +1,86 @@
+#include "indexcursors/kelmarnetsrv_response_indextermhitcursor_move.h"
+#include "indexcursors/kelmarnetsrv_cursorrequestbase.h"
+
+#include <KelmarNetBase_RequestConstants.h>
+#include <KelmarNetBase_ResponseConstants.h>
+#include <markwell_xmlwritestream.h>
+
+namespace KelmarNetSrv {
+namespace Responses {
+namespace IndexTermHitCursorMove {
+
+namespace {
+
+constexpr const char* kFile = "source\\kelmarnetsrv_response_indextermhitcursor_move";
+
+namespace RC = KelmarNet::RequestConstants::IndexTermHitCursorMove;
+namespace AC = KelmarNet::ResponseConstants::IndexTermHitCursorMove;
+
+// The move words in the order of KelmarNet::CursorMoveEnum; the network client writes
+// these, not the enumeration's texts.
+const char16_t* const kMoveTypes[] = {u"First", u"Prev", u"Next", u"Last"};
+
+} // namespace
+
+Response::Response(Server* server, NetClientTokenPtr token) : AuthenticResponse(server, token) {}
+
+Response::~Response() = default;
+
+void Response::Execute()
+{
+    const NetClientTokenPtr token = IndexCursors::ClientTokenOf(*this, kFile, __LINE__);
+    const IndexCursors::CursorScope scope(*this, true, false);
+    const Holdwell::CoPtr<KelmarIdx::ITermHitCursor> cursor = token->GetIndexTermHitCursor(m_Params.cursorID);
+    switch (m_Params.moveType) {
+    case KelmarNet::cmvFirst:
+        cursor->MoveFirst();
+        m_nActualMoveCount = -1;
+        break;
+    case KelmarNet::cmvLast:
+        cursor->MoveLast();
+        m_nActualMoveCount = -1;
+        break;
+    case KelmarNet::cmvNext:
+        m_nActualMoveCount = cursor->MoveNext(m_Params.count);
+        break;
+    default:
+        m_nActualMoveCount = cursor->MovePrev(m_Params.count);
+        break;
+    }
+    m_StartEdgeStatus = IndexCursors::StartEdgeStatus(*cursor);
+    m_EndEdgeStatus = IndexCursors::EndEdgeStatus(*cursor);
+}
+
+void Response::_DoWriteResponse(Markwell::XMLWriteStream& writer)
+{
+    writer.BeginWriteElement(AC::XML_ELEM_W_INDEX_TERM_HIT_CURSOR_MOVED);
+    writer.WriteAttribute(AC::XML_ATTR_W_ACTUAL_MOVE_COUNT, m_nActualMoveCount);
+    writer.WriteAttribute(AC::XML_ATTR_W_START_EDGE_STATUS, KelmarNet::EnumToStringW(m_StartEdgeStatus));
+    writer.WriteAttribute(AC::XML_ATTR_W_END_EDGE_STATUS, KelmarNet::EnumToStringW(m_EndEdgeStatus));
+    writer.EndWriteElement(AC::XML_ELEM_W_INDEX_TERM_HIT_CURSOR_MOVED);
+}
+
+void RequestReaderImpl::DoStartElement(const Markwell::XMLView&, const Markwell::XMLView&,
+                                       const Markwell::XMLView& qName, Markwell::XMLAttributesPtr attributes)
+{
+    const IndexCursors::CursorBody body(qName, attributes, RC::XML_ELEM_W_INDEX_TERM_HIT_CURSOR_MOVE,
+                                        {RC::XML_ATTR_W_ID, RC::XML_ATTR_W_MOVE_TYPE, RC::XML_ATTR_W_COUNT},
+                                        m_OpenElements);
+    Response::Params params;
+    params.cursorID = body.Required(RC::XML_ATTR_W_ID);
+    const Response::String moveType = body.Required(RC::XML_ATTR_W_MOVE_TYPE);
+    int found = -1;
+    for (int i = 0; i < 4 && found < 0; ++i)
+        if (moveType == kMoveTypes[i])
+            found = i;
+    if (found < 0)
+        body.Invalid(RC::XML_ATTR_W_MOVE_TYPE, moveType);
+    params.moveType = static_cast<KelmarNet::CursorMoveEnum>(found);
+    params.count = body.Count(RC::XML_ATTR_W_COUNT);
+    static_cast<Response&>(*m_pResponse).SetParams(params);
+    PushElement(RC::XML_ELEM_W_INDEX_TERM_HIT_CURSOR_MOVE);
+}
+
+} // namespace IndexTermHitCursorMove
+} // namespace Responses
+} // namespace KelmarNetSrv

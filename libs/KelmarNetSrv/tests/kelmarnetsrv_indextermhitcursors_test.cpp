@@ -1,0 +1,266 @@
+// The term-hit cursor requests over real HTTP on loopback against the live index of
+// the index-cursor tests: "north" has several hits in one reviewed deed, "lambda" the
+// one hit of a new deed (unreliable).
+#include "kelmarnetsrv_indexcursortesting.h"
+
+#include <KelmarIdx_Hits.h>
+#include <KelmarIdx_TermUnit.h>
+
+#include <vosk_Arrays.h>
+#include <vosk_Inserters.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace KelmarNetSrvTest;
+
+class TermHitCursorStore : public IndexCursorStore
+{
+public:
+    // Starts as the index-cursor tests do, then gives "north" three more reviewed deeds
+    // and one new deed: five hits, the last one unreliable.
+    void StartWithMoreHits(const KelmarNetSrv::ServerLimits& limits = KelmarNetSrv::ServerLimits())
+    {
+        StartIndexed(limits);
+        const KelmarDoc::DocumentStatusEnum statuses[] = {KelmarDoc::dsReviewed, KelmarDoc::dsReviewed,
+                                                          KelmarDoc::dsReviewed, KelmarDoc::dsNew};
+        int number = 5;
+        for (const KelmarDoc::DocumentStatusEnum status : statuses) {
+            ++number;
+            AsClient(u"U-OTTO", [&] {
+                const PersistentDocumentPtr document = Make(number, u"north");
+                document->SetDocumentStatus(status);
+                document->SetMayAddToDocumentPool(false);
+                document->Save(Markwell::XMLUTF8);
+            });
+            ASSERT_TRUE(WaitFor("Document successfully indexed: " + Quoted(number)));
+        }
+    }
+    std::string OpenTerm(const std::string& term, const std::string& section = "TI",
+                         const std::string& type = "ttText") const
+    {
+        return Attribute(Request("IndexTermHitCursorOpen", "IndexID=\"Main\" SectionID=\"" + section +
+                                                               "\" TermType=\"" + type + "\" TermValue=\"" +
+                                                               term + "\" Mode=\"ocmBegin\""),
+                         "ID");
+    }
+    std::string FetchHits(const std::string& id, const std::string& extra = "") const
+    {
+        return Request("IndexTermHitCursorFetchElements",
+                       "ID=\"" + id + "\" Direction=\"cdiForward\" FetchMode=\"cfmGet\" " + extra);
+    }
+    // The "TermHit" elements of an answer, each as its text.
+    static std::vector<std::string> HitsOf(const std::string& text)
+    {
+        std::vector<std::string> hits;
+        for (std::size_t at = text.find("<TermHit "); at != std::string::npos;
+             at = text.find("<TermHit ", at + 1))
+            hits.push_back(text.substr(at, text.find("/>", at) + 2 - at));
+        return hits;
+    }
+    static std::string Narrow(const Textura::StringT<char16_t>& text)
+    {
+        std::string out;
+        for (int i = 0; i < text.Length(); ++i)
+            out += static_cast<char>(text.c_str()[i]);
+        return out;
+    }
+    // The hits of the term as the index's own cursor walks them.
+    std::vector<KelmarIdx::TermHitPtr> Walk(const char16_t* term) const
+    {
+        Holdwell::CoPtr<KelmarIdx::ITermHitCursor> cursor;
+        const KelmarIdx::DescriptorLocation location(KelmarIdx::SectionSpec(u"", u"TI"), 0);
+        EXPECT_TRUE(kim.token->OpenIndexTermHitCursor(
+            u"Main", location, KelmarIdx::TermUnit(term, KelmarDef::ttText), KelmarNet::ocmBegin, cursor));
+        vosk::ArrayT<KelmarIdx::TermHitPtr> hits;
+        vosk::ArrayInserterT<KelmarIdx::TermHitPtr> inserter(&hits);
+        cursor->GetNextElements(inserter, -1);
+        kim.token->CloseIndexTermHitCursor(Holdwell::CoPtrC<vosk::IObjectWithID>(cursor)->GetID());
+        std::vector<KelmarIdx::TermHitPtr> out;
+        for (int i = 0; i < hits.Count(); ++i)
+            out.push_back(hits[i]);
+        return out;
+    }
+};
+
+class IndexTermHitCursors : public ::testing::Test, public TermHitCursorStore
+{
+protected:
+    void SetUp() override { StartWithMoreHits(); }
+};
+
+TEST_F(IndexTermHitCursors, BodiesAreCheckedInTheirKindsOrder)
+{
+    const std::string id = OpenTerm("north");
+    ASSERT_EQ(id.size(), 36u);
+    struct Case
+    {
+        std::string type;
+        std::string inside;
+        std::string outcome;
+    };
+    const Case cases[] = {
+        {"IndexTermHitCursorOpen", "IndexID=\"Main\" TermType=\"bad\" Mode=\"ocmBegin\"",
+         "4: Missing attribute 'SectionID' for element 'IndexTermHitCursorOpen'."},
+        {"IndexTermHitCursorOpen",
+         "IndexID=\"Main\" SectionID=\"TI\" TermType=\"ttString\" Mode=\"ocmBegin\"",
+         "4: Attribute 'TermType' of element 'IndexTermHitCursorOpen' may not have value 'ttString'."},
+        {"IndexTermHitCursorOpen", "IndexID=\"Main\" SectionID=\"TI\" TermType=\"ttText\" Mode=\"begin\"",
+         "4: Attribute 'Mode' of element 'IndexTermHitCursorOpen' may not have value 'begin'."},
+        {"IndexTermHitCursorFetchElements", "ID=\"" + id + "\" Direction=\"cdiForward\"",
+         "4: Attribute 'FetchMode' of element 'IndexTermHitCursorFetchElements' may not have value ''."},
+        {"IndexTermHitCursorFetchElements", "Direction=\"cdiForward\" FetchMode=\"cfmGet\"",
+         "4: Missing attribute 'ID' for element 'IndexTermHitCursorFetchElements'."},
+        {"IndexTermHitCursorFetchElements",
+         "ID=\"" + id +
+             "\" Direction=\"cdiForward\" FetchMode=\"cfmPeek\" ReliableDescriptorsOnly=\"perhaps\"",
+         "4: Attribute 'ReliableDescriptorsOnly' of element 'IndexTermHitCursorFetchElements' may not have "
+         "value 'perhaps'."},
+        {"IndexTermHitCursorFetchElements", "ID=\"-1\" Direction=\"cdiForward\" FetchMode=\"cfmGet\"",
+         "4: Index DocumentHit cursor with ID='-1' is not found on middle-tier server"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Request(c.type, c.inside), c.outcome) << c.type << " " << c.inside;
+    // "yes" is one of the boolean forms.
+    EXPECT_EQ(FetchHits(id, "ReliableDescriptorsOnly=\"yes\"").rfind("<Response Result=\"Success\">", 0), 0u);
+}
+
+TEST_F(IndexTermHitCursors, AnOpenOfAMissingSectionOrTermAnswersMinusOneAndRegistersNothing)
+{
+    EXPECT_EQ(OpenTerm("nowhere"), "-1");
+    EXPECT_EQ(OpenTerm("north", "XX"), "-1");
+    EXPECT_EQ(OpenTerm(""), "-1") << "the empty term is looked up and not there";
+    EXPECT_EQ(kim.token->GetIndexCursorCount(), 0);
+    EXPECT_EQ(Request("IndexTermHitCursorGetEdgeStatus", "ID=\"-1\""),
+              "4: Index DocumentHit cursor with ID='-1' is not found on middle-tier server");
+}
+
+TEST_F(IndexTermHitCursors, FetchedHitsAreTheIndexsWalkWithOnlyTheAttributesThatSaySomething)
+{
+    const std::vector<KelmarIdx::TermHitPtr> walk = Walk(u"north");
+    ASSERT_GE(walk.size(), 1u);
+    const std::string id = OpenTerm("north");
+    const std::string answer = FetchHits(id);
+    EXPECT_EQ(Attribute(answer, "EdgeStatus"), "cesAfterEdge");
+    const std::vector<std::string> hits = HitsOf(answer);
+    ASSERT_EQ(hits.size(), walk.size());
+    for (std::size_t i = 0; i < hits.size(); ++i) {
+        const KelmarIdx::TermHitPtr& hit = walk[i];
+        std::string expected = "<TermHit DocInfoID=\"" + std::to_string(hit->GetDocInfoID()) +
+                               "\" BlockInfoID=\"" + std::to_string(hit->GetBlockInfoID()) + "\" ZoneID=\"" +
+                               std::to_string(hit->GetZoneID()) + "\"";
+        if (hit->GetTermAdjacency() != 0)
+            expected += " TermAdjacency=\"" + std::to_string(hit->GetTermAdjacency()) + "\"";
+        expected +=
+            " DocKey=\"" + Narrow(hit->GetDocKey()) + "\" BlockKey=\"" + Narrow(hit->GetBlockKey()) + "\"";
+        if (!hit->GetDocTypeDescr().IsEmpty())
+            expected += " DocTypeDescr=\"" + Narrow(hit->GetDocTypeDescr()) + "\"";
+        if (!hit->GetDisplayLabel().IsEmpty())
+            expected += " DisplayLabel=\"" + Narrow(hit->GetDisplayLabel()) + "\"";
+        if (!hit->GetTermPath().IsEmpty())
+            expected += " TermPath=\"" + Narrow(hit->GetTermPath()) + "\"";
+        const Holdwell::CoPtrC<KelmarIdx::IReliableIndexItem> reliable(hit);
+        if (!reliable->IsReliable())
+            expected += " Reliable=\"false\"";
+        EXPECT_EQ(hits[i], expected + "/>") << i;
+    }
+    const std::string info = Request("IndexTermHitCursorGetEdgeStatus", "ID=\"" + id + "\"");
+    EXPECT_EQ(Attribute(info, "EndEdgeStatus"), "cesAfterEdge");
+    EXPECT_EQ(Request("IndexTermHitCursorGetEdgeStatus", "ID=\"" + id + "\""), info);
+    // A term-hit cursor is no section cursor and the other way round.
+    EXPECT_EQ(Request("IndexSectionCursorGetEdgeStatus", "ID=\"" + id + "\""),
+              "4: Index section cursor with ID='" + id + "' is not found on middle-tier server");
+    const std::string section =
+        Attribute(Request("IndexSectionCursorOpen", "IndexID=\"Main\" Mode=\"ocmBegin\""), "ID");
+    EXPECT_EQ(Request("IndexTermHitCursorGetEdgeStatus", "ID=\"" + section + "\""),
+              "4: Index DocumentHit cursor with ID='" + section + "' is not found on middle-tier server");
+}
+
+TEST_F(IndexTermHitCursors, AnUnreliableHitSaysSoAndTheReliableOnlyFetchLeavesItOut)
+{
+    ASSERT_EQ(Walk(u"north").size(), 5u);
+    int unreliable = 0;
+    for (const std::string& hit : HitsOf(FetchHits(OpenTerm("north"))))
+        unreliable += hit.find(" Reliable=\"false\"") != std::string::npos ? 1 : 0;
+    EXPECT_EQ(unreliable, 1);
+    for (const std::string& hit : HitsOf(FetchHits(OpenTerm("alpha"))))
+        EXPECT_EQ(hit.find("Reliable"), std::string::npos) << hit;
+
+    const std::vector<std::string> reliable =
+        HitsOf(FetchHits(OpenTerm("north"), "ReliableDescriptorsOnly=\"true\""));
+    EXPECT_EQ(reliable.size(), 4u);
+    for (const std::string& hit : reliable)
+        EXPECT_EQ(hit.find("Reliable"), std::string::npos) << hit;
+    EXPECT_EQ(HitsOf(FetchHits(OpenTerm("north"), "Count=\"2\" ReliableDescriptorsOnly=\"true\"")).size(),
+              2u);
+    EXPECT_TRUE(HitsOf(FetchHits(OpenTerm("lambda"), "ReliableDescriptorsOnly=\"true\"")).empty());
+}
+
+TEST_F(IndexTermHitCursors, MovesClonesAndClosesWorkOnTheirOwnCursor)
+{
+    const std::string id = OpenTerm("north");
+    const std::size_t all = Walk(u"north").size();
+    for (const char* move : {"First", "Last"})
+        EXPECT_EQ(Attribute(Request("IndexTermHitCursorMove",
+                                    "ID=\"" + id + "\" MoveType=\"" + move + "\" Count=\"7\""),
+                            "ActualMoveCount"),
+                  "-1")
+            << move;
+    Request("IndexTermHitCursorMove", "ID=\"" + id + "\" MoveType=\"First\"");
+    const std::string clone =
+        Attribute(Request("IndexTermHitCursorClone", "ID=\"" + id + "\""), "CloneCursorID");
+    ASSERT_EQ(clone.size(), 36u);
+    EXPECT_EQ(HitsOf(FetchHits(id)).size(), all);
+    EXPECT_EQ(HitsOf(FetchHits(clone)).size(), all) << "the clone kept its own place";
+    EXPECT_EQ(Request("IndexTermHitCursorClose", "ID=\"" + clone + "\""), "ok");
+    EXPECT_EQ(kim.token->GetIndexCursorCount(), 1);
+}
+
+// ---- the bounds ---------------------------------------------------------------------------
+
+class BoundedIndexTermHitCursors : public ::testing::Test, public TermHitCursorStore
+{
+protected:
+    void SetUp() override
+    {
+        KelmarNetSrv::ServerLimits limits;
+        limits.MaxIndexCursorsPerClient = 2;
+        limits.MaxElementsPerFetch = 1;
+        StartWithMoreHits(limits);
+    }
+};
+
+TEST_F(BoundedIndexTermHitCursors, FetchesPageToTheEdgeAndOpensStopAtTheBound)
+{
+    const std::string refused = "3: Client holds 2 index cursors; close cursors before opening more.";
+    const std::size_t all = Walk(u"north").size();
+    ASSERT_GE(all, 2u) << "the paging needs more than one hit";
+    const std::string id = OpenTerm("north");
+    std::size_t read = 0;
+    for (std::string answer;;) {
+        answer = FetchHits(id);
+        ASSERT_LE(HitsOf(answer).size(), 1u);
+        read += HitsOf(answer).size();
+        if (Attribute(answer, "EdgeStatus") == "cesAfterEdge")
+            break;
+        ASSERT_LE(read, all);
+    }
+    EXPECT_EQ(read, all) << "every hit once";
+
+    EXPECT_EQ(Attribute(Request("IndexSectionCursorOpen", "IndexID=\"Main\" Mode=\"ocmBegin\""), "ID").size(),
+              36u);
+    EXPECT_EQ(
+        Request(
+            "IndexTermHitCursorOpen",
+            "IndexID=\"Main\" SectionID=\"TI\" TermType=\"ttText\" TermValue=\"north\" Mode=\"ocmBegin\""),
+        refused);
+    EXPECT_EQ(Request("IndexTermHitCursorClone", "ID=\"" + id + "\""), refused);
+    EXPECT_EQ(OpenTerm("nowhere"), "-1");
+    EXPECT_EQ(kim.token->GetIndexCursorCount(), 2);
+}
+
+} // namespace
