@@ -3,6 +3,9 @@
 // one hit of a new deed (unreliable).
 #include "kelmarnetsrv_indexcursortesting.h"
 
+#include <kelmar/testing/Eventually.h>
+#include <kelmar/testing/Files.h>
+
 #include <KelmarIdx_Hits.h>
 #include <KelmarIdx_TermUnit.h>
 
@@ -218,6 +221,118 @@ TEST_F(IndexTermHitCursors, MovesClonesAndClosesWorkOnTheirOwnCursor)
     EXPECT_EQ(HitsOf(FetchHits(clone)).size(), all) << "the clone kept its own place";
     EXPECT_EQ(Request("IndexTermHitCursorClose", "ID=\"" + clone + "\""), "ok");
     EXPECT_EQ(kim.token->GetIndexCursorCount(), 1);
+}
+
+// ---- query cursors through their tasks ------------------------------------------------------
+
+class IndexQueryCursors : public ::testing::Test, public TermHitCursorStore
+{
+protected:
+    // The query names the section by its label.
+    IndexQueryCursors()
+    {
+        std::string text = KelmarTest::ReadFile(definitions);
+        const std::string section = "HierarchicalDescriptorDelimiter=\"/\"/>";
+        text.replace(text.find(section), section.size(),
+                     "HierarchicalDescriptorDelimiter=\"/\"><kx:DisplayLabel Language=\"0x409\" "
+                     "Value=\"Title\"/></kx:IndexSection>");
+        KelmarTest::WriteFile(definitions, text);
+    }
+    void SetUp() override { StartWithMoreHits(); }
+
+    // Waits until the task reports its work done.
+    void Done(const std::string& taskID) const
+    {
+        ASSERT_TRUE(KelmarTest::Eventually([&] {
+            return Outcome(Send("TaskStatus", "<Task ID=\"" + taskID + "\"/>")).find("Current=\"2\"") !=
+                   std::string::npos;
+        }));
+    }
+    static int CountHits(const std::string& text)
+    {
+        int count = 0;
+        for (std::size_t at = text.find("<DocumentHit "); at != std::string::npos;
+             at = text.find("<DocumentHit ", at + 1))
+            ++count;
+        return count;
+    }
+};
+
+TEST_F(IndexQueryCursors, BodiesAreCheckedInTheirKindsOrder)
+{
+    struct Case
+    {
+        std::string type;
+        std::string inside;
+        std::string outcome;
+    };
+    const Case cases[] = {
+        {"IndexQueryCursorOpen", "IndexID=\"Main\" QueryText=\"x\" ComparisonCase=\"CaseSensitive\"",
+         "4: Attribute 'ComparisonCase' of element 'IndexQueryCursorOpen' may not have value "
+         "'CaseSensitive'."},
+        {"IndexQueryCursorOpen", "IndexID=\"Main\" ComparisonCase=\"x\"",
+         "4: Missing attribute 'QueryText' for element 'IndexQueryCursorOpen'."},
+        {"IndexQueryCursorFetchElements", "Count=\"abc\"",
+         "4: Missing attribute 'ID' for element 'IndexQueryCursorFetchElements'."},
+        {"IndexQueryCursorFetchElements", "ID=\"X\" Count=\"abc\"",
+         "4: Attribute 'Count' of element 'IndexQueryCursorFetchElements' may not have value 'abc'."},
+        {"IndexQueryCursorFetchElements", "ID=\"X\" Count=\"12abc\"",
+         "4: Index query cursor with ID='X' is not found on middle-tier server"},
+        {"IndexQueryCursorFetchElements2", "Count=\"abc\"",
+         "4: Attribute 'Count' of element 'IndexQueryCursorFetchElements2' may not have value 'abc'."},
+        {"IndexQueryCursorGetEdgeStatus", "ID=\"X\"",
+         "4: Index query cursor with ID='X' is not found on middle-tier server"},
+        {"IndexQueryCursorOpen2", "TaskID=\"00000000-0000-0000-0000-000000000000\"",
+         "<Response Result=\"Success\"><IndexQueryCursor Result=\"false\"/></Response>"},
+        {"IndexQueryCursorFetchElements2", "TaskID=\"00000000-0000-0000-0000-000000000000\" Count=\"0\"",
+         "<Response Result=\"Success\"><DocumentHits AtEnd=\"false\" "
+         "TruncateStatus=\"tsAllRequestedRange\"/></Response>"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Request(c.type, c.inside), c.outcome) << c.type << " " << c.inside;
+}
+
+TEST_F(IndexQueryCursors, AQueryIsOpenedAndItsHitsCollectedInPagesByItsOwnClientAlone)
+{
+    const std::string open =
+        Attribute(Request("IndexQueryCursorOpen", "IndexID=\"Main\" QueryText=\"Title[TI] = "
+                                                  "'north'\" ComparisonCase=\"ccCaseInsensitive\""),
+                  "ID");
+    ASSERT_EQ(open.size(), 36u);
+    Done(open);
+    EXPECT_NE(Request("IndexQueryCursorOpen2", "TaskID=\"" + open + "\"", &other)
+                  .find("<IndexQueryCursor Result=\"false\"/>"),
+              std::string::npos)
+        << "another client's task is no task of its own";
+    const std::string opened = Request("IndexQueryCursorOpen2", "TaskID=\"" + open + "\"");
+    EXPECT_NE(opened.find("<IndexQueryCursor Result=\"true\" ID="), std::string::npos) << opened;
+    const std::string cursor = Attribute(opened, "ID");
+    ASSERT_EQ(cursor.size(), 36u);
+
+    const std::string fetch =
+        Attribute(Request("IndexQueryCursorFetchElements", "ID=\"" + cursor + "\" Count=\"7\""), "ID");
+    ASSERT_EQ(fetch.size(), 36u);
+    Done(fetch);
+    EXPECT_NE(Outcome(Send("IndexQueryCursorOpen2", "<IndexQueryCursorOpen2 TaskID=\"" + fetch + "\"/>"))
+                  .find("4: "),
+              std::string::npos)
+        << "a fetch task is no open task";
+    EXPECT_EQ(
+        CountHits(Request("IndexQueryCursorFetchElements2", "TaskID=\"" + fetch + "\" Count=\"3\"", &other)),
+        0);
+    const std::string first =
+        Request("IndexQueryCursorFetchElements2", "TaskID=\"" + fetch + "\" Count=\"3\"");
+    EXPECT_EQ(CountHits(first), 3);
+    EXPECT_EQ(Attribute(first, "AtEnd"), "false");
+    EXPECT_EQ(CountHits(Request("IndexQueryCursorFetchElements2", "TaskID=\"" + fetch + "\"")), 0)
+        << "no count, none";
+    const std::string rest =
+        Request("IndexQueryCursorFetchElements2", "TaskID=\"" + fetch + "\" Count=\"0\"");
+    EXPECT_EQ(CountHits(rest), 2);
+    EXPECT_EQ(Attribute(rest, "AtEnd"), "true");
+    EXPECT_EQ(Attribute(Request("IndexQueryCursorGetEdgeStatus", "ID=\"" + cursor + "\""), "AtEnd"), "true");
+    for (const std::string& task : {open, fetch})
+        EXPECT_EQ(Send("TaskTerminate", "<Task ID=\"" + task + "\"/>").status, 200);
 }
 
 // ---- the bounds ---------------------------------------------------------------------------

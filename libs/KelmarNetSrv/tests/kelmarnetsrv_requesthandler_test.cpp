@@ -535,7 +535,7 @@ TEST_F(ReaderTest, OnlyTheTablesNamesAsWrittenReachTheirRows)
         const std::string type = typeText;
         EXPECT_EQ(Failure(Envelope(type)), std::make_pair(20, "Request is not recognized: '" + type + "'."));
     }
-    EXPECT_EQ(server->GetRequestTable_().Count(), 77);
+    EXPECT_EQ(server->GetRequestTable_().Count(), 82);
 }
 
 // The save types reach the server's factory with their definition set and kind; the

@@ -10,6 +10,11 @@
 #include "indexcursors/kelmarnetsrv_response_indexgetsectioncount.h"
 #include "indexcursors/kelmarnetsrv_response_indexnesteddescriptorscursor_open.h"
 #include "indexcursors/kelmarnetsrv_response_indexquerycursor_close.h"
+#include "indexcursors/kelmarnetsrv_response_indexquerycursor_fetchelements.h"
+#include "indexcursors/kelmarnetsrv_response_indexquerycursor_fetchelements2.h"
+#include "indexcursors/kelmarnetsrv_response_indexquerycursor_getedgestatus.h"
+#include "indexcursors/kelmarnetsrv_response_indexquerycursor_open.h"
+#include "indexcursors/kelmarnetsrv_response_indexquerycursor_open2.h"
 #include "indexcursors/kelmarnetsrv_response_indexsectioncursor_clone.h"
 #include "indexcursors/kelmarnetsrv_response_indexsectioncursor_close.h"
 #include "indexcursors/kelmarnetsrv_response_indexsectioncursor_fetchelements.h"
@@ -24,6 +29,8 @@
 #include "indexcursors/kelmarnetsrv_response_indextermhitcursor_move.h"
 #include "indexcursors/kelmarnetsrv_response_indextermhitcursor_open.h"
 
+#include <kelmarnetsrv_clienttaskmanager.h>
+#include <kelmarnetsrv_response_getselectdocumentsfile.h>
 #include <kelmarnetsrv_server.h>
 #include <kelmarnetsrv_serverlimits.h>
 #include <kelmarnetsrv_serversession.h>
@@ -121,6 +128,19 @@ void AddRequestRows_indexcursors(RequestTable& table)
     table.Add(RC::REQUEST_W_INDEX_TERM_HIT_CURSOR_FETCH_ELEMENTS,
               &ModuleSetUp<R::IndexTermHitCursorFetchElements::Response,
                            R::IndexTermHitCursorFetchElements::RequestReaderImpl>);
+    table.Add(RC::REQUEST_W_INDEX_QUERY_CURSOR_OPEN,
+              &ModuleSetUp<R::IndexQueryCursorOpen::Response, R::IndexQueryCursorOpen::RequestReaderImpl>);
+    table.Add(RC::REQUEST_W_INDEX_QUERY_CURSOR_OPEN2,
+              &ModuleSetUp<R::IndexQueryCursorOpen2::Response, R::IndexQueryCursorOpen2::RequestReaderImpl>);
+    table.Add(RC::REQUEST_W_INDEX_QUERY_CURSOR_FETCH_ELEMENTS,
+              &ModuleSetUp<R::IndexQueryCursorFetchElements::Response,
+                           R::IndexQueryCursorFetchElements::RequestReaderImpl>);
+    table.Add(RC::REQUEST_W_INDEX_QUERY_CURSOR_FETCH_ELEMENTS2,
+              &ModuleSetUp<R::IndexQueryCursorFetchElements2::Response,
+                           R::IndexQueryCursorFetchElements2::RequestReaderImpl>);
+    table.Add(RC::REQUEST_W_INDEX_QUERY_CURSOR_GET_EDGE_STATUS,
+              &ModuleSetUp<R::IndexQueryCursorGetEdgeStatus::Response,
+                           R::IndexQueryCursorGetEdgeStatus::RequestReaderImpl>);
 }
 
 namespace IndexCursors {
@@ -196,6 +216,19 @@ void CursorScope::Reserve()
 {
     if (!m_Reservation)
         m_Reservation.emplace(m_Response.GetSession_()->GetService<Tablora::IConnectionProvider>());
+}
+
+ClientTaskThreadPtr FindOwnTask(Server& server, const NetClientTokenPtr& token, const String& taskID)
+{
+    ClientTaskThreadPtr task;
+    if (!Responses::GetSelectDocumentsFile::Response::IsTaskIDText(taskID))
+        return task;
+    if (!GetClientTaskManager(&server)->FindTask(Vexbind::COMID(LightString(taskID.c_str(), taskID.Length())),
+                                                 task))
+        return ClientTaskThreadPtr();
+    if (task->GetClientToken().Get() != token.Get())
+        return ClientTaskThreadPtr();
+    return task;
 }
 
 NetClientTokenPtr ClientTokenOf(AuthenticResponse& response, const char* file, int line)

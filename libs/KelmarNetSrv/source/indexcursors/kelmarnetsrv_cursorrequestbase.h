@@ -11,6 +11,7 @@
 #include "documents/kelmarnetsrv_bodyattributes.h"
 
 #include <KelmarNetSrv_IndexServiceInterfaces.h>
+#include <kelmarnetsrv_clienttaskthread.h>
 #include <kelmarnetsrv_responses.h>
 #include <kelmarnetsrv_xmlrequestreader.h>
 
@@ -103,6 +104,10 @@ private:
     std::optional<TempLockIndexing> m_Indexing;
     std::optional<Tablora::ReserveConnectionForThread> m_Reservation;
 };
+
+// The task of that id when it is the client's own; empty for a text that is no task
+// id, an id no task has and a task of another client (answered as no task).
+ClientTaskThreadPtr FindOwnTask(Server& server, const NetClientTokenPtr& token, const String& taskID);
 
 // The response's client token; an empty one fails "!pClientToken.IsEmpty()".
 NetClientTokenPtr ClientTokenOf(AuthenticResponse& response, const char* file, int line);
