@@ -265,6 +265,14 @@ public:
         for (auto it = m_Held.GetFirst(); it.IsValid(); ++it)
             objects.Add(it.cref_At().object);
     }
+    // The `count` oldest held objects (fewer when fewer are held), oldest first: what
+    // an add to a full pool pushes out, without copying the whole list.
+    void GetOldestHeldObjects(int count, PtrArray& objects) const
+    {
+        objects.RemoveAll();
+        for (auto it = m_Held.GetFirst(); it.IsValid() && objects.Count() < count; ++it)
+            objects.Add(it.cref_At().object);
+    }
     void GetReferencedObjects(PtrArray& objects) const
     {
         objects.RemoveAll();

@@ -109,6 +109,28 @@ TEST_F(PoolTest, AddNewEntersOnlyAKeyNeitherPartHolds)
     EXPECT_EQ(1, m_pool.GetReferencedCount());
 }
 
+TEST_F(PoolTest, TheOldestHeldObjectsComeOldestFirstAndNoMoreThanAreHeld)
+{
+    std::vector<ThingPtr> things = {Make(u"A"), Make(u"B"), Make(u"C")};
+    for (const auto& thing : things)
+        m_pool.Add(thing);
+    m_pool.Add(things[0]); // touched again: now the newest
+    const struct
+    {
+        int count;
+        std::u16string keys;
+    } cases[] = {{0, u""}, {2, u"BC"}, {3, u"BCA"}, {5, u"BCA"}};
+    for (const auto& c : cases) {
+        ThingPool::PtrArray oldest;
+        oldest.Add(things[1]); // anything there before is dropped
+        m_pool.GetOldestHeldObjects(c.count, oldest);
+        std::u16string keys;
+        for (int i = 0; i < oldest.Count(); ++i)
+            keys += oldest[i]->GetKey().c_str();
+        EXPECT_EQ(c.keys, keys) << c.count;
+    }
+}
+
 TEST_F(PoolTest, TheLastOutsideReleaseTakesAHeldObjectOutOnce)
 {
     ThingPtr a = Make(u"A");

@@ -256,12 +256,13 @@ void ServerDocumentService::AddDocumentToPool(PersistentDocumentPtr document)
         // mutex that the caller holds, it waits among the departing documents.
         DocumentPool::PtrArray held;
         POOL_ACCESS(pool);
-        if (pool->GetCount() >= pool->GetSize())
-            pool->GetHeldObjects(held);
+        const int before = pool->GetCount();
+        if (before >= pool->GetSize())
+            pool->GetOldestHeldObjects(before + 1 - pool->GetSize(), held);
         added = pool->AddNew(document);
         if (!held.IsEmpty()) {
             // The oldest ones, which the add pushed out; the others stay held.
-            const int pushed = added ? held.Count() + 1 - pool->GetCount() : 0;
+            const int pushed = added ? before + 1 - pool->GetCount() : 0;
             if (pushed < held.Count())
                 held.RemoveAt(pushed, held.Count() - pushed);
             if (m_DocumentPoolMutex.GetLockCount() > 1) {
