@@ -6,6 +6,7 @@
 
 #include <platform/syserror.h>
 
+#include <algorithm>
 #include <cstring>
 
 using namespace GdiTest;
@@ -117,8 +118,8 @@ TEST(GdiRaster, SourcePastItsBitmapCopiesOnlyWhatIsThere)
     for (HDC source : {ddbDc, dib.dc})
         for (DWORD rop : {SRCCOPY, SRCAND, SRCPAINT})
             for (int xSrc : {-2, 2, 5, 40, -40}) {
-                SCOPED_TRACE(testing::Message() << (source == ddbDc ? "ddb" : "dib") << " rop " << std::hex << rop
-                                                << std::dec << " from " << xSrc);
+                SCOPED_TRACE(testing::Message() << (source == ddbDc ? "ddb" : "dib") << " rop " << std::hex
+                                                << rop << std::dec << " from " << xSrc);
                 Picture dest(4, 1, kDest);
                 ASSERT_TRUE(BitBlt(dest.dc, 0, 0, 4, 1, source, xSrc, 0, rop));
                 std::vector<std::uint32_t> got = ReadPixels(dest.bitmap, 4, 1);
@@ -593,4 +594,176 @@ TEST(GdiDc, WindowSurfaceHookLendsItsBitmap)
     SetWindowSurfaceHook({});
     EXPECT_EQ(GetDC(window), nullptr);
     DeleteObject(surface);
+}
+
+// Every cosmetic style's on and off lengths along a 30-pixel line in the transparent
+// mode, and in the opaque mode the gaps take the background colour.
+TEST(GdiRaster, CosmeticPenStylePatterns)
+{
+    const struct
+    {
+        int style;
+        const char* ink; // '#' on, '.' off, for x = 0..29
+    } cases[] = {
+        {PS_SOLID, "##############################"},      {PS_DASH, "##################......######"},
+        {PS_DOT, "###...###...###...###...###..."},        {PS_DASHDOT, "#########......###......######"},
+        {PS_DASHDOTDOT, "#########...###...###...######"}, {PS_NULL, ".............................."},
+    };
+    for (const auto& c : cases) {
+        for (int mode : {TRANSPARENT, OPAQUE}) {
+            SCOPED_TRACE(testing::Message() << "style " << c.style << " mode " << mode);
+            Surface s(31, 1);
+            HPEN pen = CreatePen(c.style, 1, RGB(0, 0, 0));
+            HGDIOBJ old = SelectObject(s.dc, pen);
+            SetBkMode(s.dc, mode);
+            SetBkColor(s.dc, RGB(255, 0, 0));
+            MoveToEx(s.dc, 0, 0, nullptr);
+            LineTo(s.dc, 30, 0);
+            std::vector<std::uint32_t> got = s.Pixels();
+            const std::uint32_t gap = (mode == OPAQUE && c.style != PS_NULL) ? 0xFF0000u : 0xFFFFFFu;
+            for (int x = 0; x < 30; ++x)
+                EXPECT_EQ(got[std::size_t(x)], c.ink[x] == '#' ? 0u : gap) << x;
+            EXPECT_EQ(got[30], 0xFFFFFFu); // the last point
+            SelectObject(s.dc, old);
+            DeleteObject(pen);
+        }
+    }
+}
+
+// The six hatches over one 8 x 8 cell: how many pixels each inks, and that each row
+// and column of a line hatch holds its share.
+TEST(GdiBrushes, SixHatchPatterns)
+{
+    const struct
+    {
+        int hatch;
+        int ink, perRowMax, perColumnMax;
+    } cases[] = {
+        {HS_HORIZONTAL, 8, 8, 1}, {HS_VERTICAL, 8, 1, 8}, {HS_FDIAGONAL, 8, 1, 1},
+        {HS_BDIAGONAL, 8, 1, 1},  {HS_CROSS, 15, 8, 8},   {HS_DIAGCROSS, 16, 2, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.hatch);
+        Surface s(8, 8);
+        HBRUSH brush = CreateHatchBrush(c.hatch, RGB(0, 0, 0));
+        SetBkMode(s.dc, TRANSPARENT);
+        RECT r{0, 0, 8, 8};
+        FillRect(s.dc, &r, brush);
+        int ink = 0, rowMax = 0, columnMax = 0;
+        for (int y = 0; y < 8; ++y) {
+            int row = 0, column = 0;
+            for (int x = 0; x < 8; ++x) {
+                row += s.At(x, y) == 0;
+                column += s.At(y, x) == 0;
+            }
+            ink += row;
+            rowMax = std::max(rowMax, row);
+            columnMax = std::max(columnMax, column);
+        }
+        EXPECT_EQ(ink, c.ink);
+        EXPECT_EQ(rowMax, c.perRowMax);
+        EXPECT_EQ(columnMax, c.perColumnMax);
+        // The forward diagonal runs from the top left down to the right.
+        if (c.hatch == HS_FDIAGONAL) {
+            EXPECT_EQ(s.At(0, 0), 0u);
+            EXPECT_EQ(s.At(1, 1), 0u);
+        }
+        if (c.hatch == HS_BDIAGONAL) {
+            EXPECT_EQ(s.At(7, 0), 0u);
+            EXPECT_EQ(s.At(6, 1), 0u);
+        }
+        DeleteObject(brush);
+    }
+    SetLastError(0);
+    EXPECT_EQ(CreateHatchBrush(HS_DIAGCROSS + 1, RGB(0, 0, 0)), nullptr);
+}
+
+TEST(GdiBrushes, StockObjectsColours)
+{
+    const struct
+    {
+        int stock;
+        COLORREF colour;
+    } brushes[] = {
+        {WHITE_BRUSH, RGB(255, 255, 255)}, {LTGRAY_BRUSH, RGB(192, 192, 192)},
+        {GRAY_BRUSH, RGB(128, 128, 128)},  {DKGRAY_BRUSH, RGB(64, 64, 64)},
+        {BLACK_BRUSH, RGB(0, 0, 0)},
+    };
+    for (const auto& b : brushes) {
+        SCOPED_TRACE(b.stock);
+        Surface s(1, 1, RGB(1, 2, 3));
+        RECT r{0, 0, 1, 1};
+        FillRect(s.dc, &r, static_cast<HBRUSH>(GetStockObject(b.stock)));
+        EXPECT_EQ(s.At(0, 0), Px(b.colour));
+    }
+    Surface s(2, 1, RGB(1, 2, 3));
+    RECT r{0, 0, 2, 1};
+    FillRect(s.dc, &r, static_cast<HBRUSH>(GetStockObject(NULL_BRUSH)));
+    EXPECT_EQ(s.At(0, 0), 0x010203u);
+    const struct
+    {
+        int stock;
+        COLORREF colour;
+    } pens[] = {{WHITE_PEN, RGB(255, 255, 255)}, {BLACK_PEN, RGB(0, 0, 0)}};
+    for (const auto& p : pens) {
+        LOGPEN lp{};
+        EXPECT_EQ(GetObjectW(GetStockObject(p.stock), sizeof lp, &lp), int(sizeof lp));
+        EXPECT_EQ(lp.lopnColor, p.colour);
+    }
+    HGDIOBJ old = SelectObject(s.dc, GetStockObject(NULL_PEN));
+    MoveToEx(s.dc, 0, 0, nullptr);
+    LineTo(s.dc, 2, 0);
+    EXPECT_EQ(s.Pixels(), (std::vector<std::uint32_t>{0x010203, 0x010203}));
+    SelectObject(s.dc, old);
+}
+
+// InvertRect, a filled Polygon, the viewport origin, RectVisible and a SetDIBits
+// round trip, each on a small surface.
+TEST(GdiRaster, InvertPolygonViewportAndSetDIBits)
+{
+    {
+        Surface s(3, 1, RGB(0x12, 0x34, 0x56));
+        RECT r{1, 0, 3, 1};
+        EXPECT_TRUE(InvertRect(s.dc, &r));
+        EXPECT_EQ(s.Pixels(), (std::vector<std::uint32_t>{0x123456, 0xEDCBA9, 0xEDCBA9}));
+    }
+    {
+        // A square polygon framed with the black pen and filled with the red brush.
+        Surface s(5, 5);
+        HBRUSH red = CreateSolidBrush(RGB(255, 0, 0));
+        HGDIOBJ old = SelectObject(s.dc, red);
+        const POINT square[] = {{0, 0}, {3, 0}, {3, 3}, {0, 3}};
+        EXPECT_TRUE(Polygon(s.dc, square, 4));
+        for (int y = 0; y < 5; ++y)
+            for (int x = 0; x < 5; ++x) {
+                std::uint32_t expect = (x > 3 || y > 3)                         ? 0xFFFFFF
+                                       : (x == 0 || y == 0 || x == 3 || y == 3) ? 0
+                                                                                : 0xFF0000;
+                EXPECT_EQ(s.At(x, y), expect) << x << "," << y;
+            }
+        SelectObject(s.dc, old);
+        DeleteObject(red);
+    }
+    {
+        Surface s(4, 1);
+        SetViewportOrgEx(s.dc, 2, 0, nullptr);
+        RECT r{0, 0, 1, 1};
+        FillRect(s.dc, &r, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+        EXPECT_EQ(s.Pixels(), (std::vector<std::uint32_t>{0xFFFFFF, 0xFFFFFF, 0, 0xFFFFFF}));
+        POINT p{2, 0};
+        DPtoLP(s.dc, &p, 1);
+        EXPECT_EQ(p.x, 0);
+        RECT inside{-2, 0, -1, 1}, outside{2, 0, 5, 1};
+        EXPECT_TRUE(RectVisible(s.dc, &inside));
+        EXPECT_FALSE(RectVisible(s.dc, &outside));
+    }
+    {
+        Surface s(2, 2);
+        const std::uint32_t pixels[] = {0x0000FF, 0x00FF00, 0xFF0000, 0x808080}; // top-down
+        BITMAPINFO info = Info32(2, 2);
+        SelectObject(s.dc, s.old); // SetDIBits takes a bitmap no device context holds
+        EXPECT_EQ(SetDIBits(nullptr, s.bitmap, 0, 2, pixels, &info, DIB_RGB_COLORS), 2);
+        s.old = SelectObject(s.dc, s.bitmap);
+        EXPECT_EQ(s.Pixels(), (std::vector<std::uint32_t>{0x0000FF, 0x00FF00, 0xFF0000, 0x808080}));
+    }
 }

@@ -211,3 +211,79 @@ TEST(GdiText, PlacementAndClipping)
     EXPECT_EQ(s.At(10, 2), 0xFFFFFFu);
     EXPECT_EQ(s.Ink(10), 0);
 }
+
+// Where DrawTextExW puts a single line, and what the end ellipsis and line breaks of a
+// single line leave, each compared pixel for pixel with TextOutW at the expected place.
+TEST(GdiText, SingleLinePlacementMatchesTextOut)
+{
+    const char16_t* text = u"Akte";
+    TextSurface probe;
+    TEXTMETRICW tm{};
+    GetTextMetricsW(probe.dc, &tm);
+    const int cx = probe.Extent(text).cx, W = 100, H = 40;
+    const struct
+    {
+        UINT flags;
+        int x, y;
+    } cases[] = {
+        {DT_LEFT | DT_TOP, 0, 0},
+        {DT_CENTER | DT_VCENTER, (W - cx) / 2, (H - tm.tmHeight) / 2},
+        {DT_RIGHT | DT_BOTTOM, W - cx, H - tm.tmHeight},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.flags);
+        TextSurface drawn(W, H), expected(W, H);
+        RECT r{0, 0, W, H};
+        // The answer is the height, or with DT_VCENTER and DT_BOTTOM the bottom of the text.
+        EXPECT_EQ(DrawTextExW(drawn.dc, text, -1, &r, c.flags | DT_SINGLELINE, nullptr), c.y + tm.tmHeight);
+        SetBkMode(expected.dc, TRANSPARENT);
+        TextOutW(expected.dc, c.x, c.y, text, 4);
+        EXPECT_EQ(drawn.Pixels(), expected.Pixels());
+        EXPECT_GT(drawn.Ink(), 0);
+    }
+
+    // The end ellipsis: the longest beginning that fits with "...".
+    const char16_t* longer = u"Akte Bestand Serie";
+    const int width = probe.Extent(longer).cx * 2 / 3;
+    TextSurface cut(160, 20), dots(160, 20);
+    RECT r{0, 0, width, 20};
+    DrawTextExW(cut.dc, longer, -1, &r, DT_SINGLELINE | DT_END_ELLIPSIS, nullptr);
+    EXPECT_EQ(cut.Ink(width), 0);
+    std::u16string prefix(longer);
+    while (!prefix.empty() && dots.Extent((prefix + u"...").c_str()).cx > width)
+        prefix.pop_back();
+    const std::u16string shown = prefix + u"...";
+    SetBkMode(dots.dc, TRANSPARENT);
+    TextOutW(dots.dc, 0, 0, shown.c_str(), int(shown.size()));
+    EXPECT_EQ(cut.Pixels(), dots.Pixels());
+
+    // A line break in a single line is drawn as nothing.
+    RECT calc{0, 0, 1000, 40};
+    DrawTextExW(probe.dc, u"ab\r\ncd", -1, &calc, DT_CALCRECT | DT_SINGLELINE, nullptr);
+    EXPECT_EQ(calc.right, probe.Extent(u"abcd").cx);
+    EXPECT_EQ(calc.bottom, tm.tmHeight);
+}
+
+// TextOutW in the opaque mode fills its cell with the background colour, nothing more;
+// the narrow form draws Windows-1252 as the wide form draws the same characters.
+TEST(GdiText, OpaqueBackgroundAndNarrowText)
+{
+    TextSurface s(100, 40);
+    TEXTMETRICW tm{};
+    GetTextMetricsW(s.dc, &tm);
+    SetBkColor(s.dc, RGB(255, 0, 0));
+    const int cx = s.Extent(u"M\u00FCnze").cx;
+    EXPECT_TRUE(TextOutA(s.dc, 3, 4, "M\xFCnze", 5));
+    for (int y = 0; y < 40; ++y)
+        for (int x = 0; x < 100; ++x) {
+            const std::uint32_t p = s.At(x, y);
+            if (x >= 3 && x < 3 + cx && y >= 4 && y < 4 + tm.tmHeight)
+                EXPECT_TRUE(p == 0xFF0000 || p == 0) << x << "," << y;
+            else
+                EXPECT_EQ(p, 0xFFFFFFu) << x << "," << y;
+        }
+    TextSurface wide(100, 40);
+    SetBkColor(wide.dc, RGB(255, 0, 0));
+    TextOutW(wide.dc, 3, 4, u"M\u00FCnze", 5);
+    EXPECT_EQ(s.Pixels(), wide.Pixels());
+}
