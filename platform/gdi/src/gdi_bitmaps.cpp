@@ -169,15 +169,23 @@ bool ReadFormat(const BITMAPINFO* info, DibFormat& f, std::vector<RGBQUAD>& colo
     return true;
 }
 
-bool CheckSize(std::int64_t width, std::int64_t height, int bpp)
+// Whether a bitmap of the size can be held: every bitmap is drawn in a 32-bit picture
+// of four bytes a pixel, whatever its format, and a DIB section in another format than
+// top-down 32 bits keeps its own bits (`dibBpp`, 0 for none) beside it. Both count.
+bool CheckSize(std::int64_t width, std::int64_t height, int dibBpp = 0)
 {
     if (width < 0 || height < 0) {
         SetLastError(87);
         return false;
     }
-    if (std::uint64_t(DibStride(int(std::min<std::int64_t>(width, 1 << 30)), bpp)) * std::uint64_t(height) >
-            kMaxPixelBytes ||
-        width > (1 << 30)) {
+    if (width > (1 << 30) || height > (1 << 30)) {
+        SetLastError(8);
+        return false;
+    }
+    std::uint64_t bytes = std::uint64_t(width) * std::uint64_t(height) * 4;
+    if (dibBpp)
+        bytes += std::uint64_t(DibStride(int(width), dibBpp)) * std::uint64_t(height);
+    if (bytes > kMaxPixelBytes) {
         SetLastError(8);
         return false;
     }
@@ -228,6 +236,10 @@ std::shared_ptr<BitmapObj> NewBitmap(int width, int height, int bpp)
     b->height = height;
     b->bpp = bpp == 1 ? 1 : 32;
     b->image = QImage(width, height, QImage::Format_RGB32);
+    if (b->image.isNull()) { // the memory was not there
+        SetLastError(8);
+        return nullptr;
+    }
     std::memset(b->image.bits(), 0, std::size_t(b->image.sizeInBytes()));
     return b;
 }
@@ -299,11 +311,13 @@ using namespace gdi;
 
 HBITMAP CreateBitmap(int width, int height, UINT planes, UINT bitsPerPixel, const void* bits)
 {
-    if (!CheckSize(width, height, bitsPerPixel == 1 ? 1 : 32))
+    if (!CheckSize(width, height))
         return nullptr;
     if (width == 0 || height == 0)
         return reinterpret_cast<HBITMAP>(Insert(NewBitmap(1, 1, 1)));
     auto b = NewBitmap(width, height, int(bitsPerPixel * std::max(planes, 1u)));
+    if (!b)
+        return nullptr;
     if (bits) {
         const auto* in = static_cast<const std::uint8_t*>(bits);
         if (b->bpp == 1) {
@@ -337,11 +351,12 @@ HBITMAP CreateCompatibleBitmap(HDC hdc, int width, int height)
         auto current = FindBitmap(dc->state.bitmap);
         bpp = current && current->Mono() ? 1 : 32;
     }
-    if (!CheckSize(width, height, bpp))
+    if (!CheckSize(width, height))
         return nullptr;
     if (width == 0 || height == 0)
         return reinterpret_cast<HBITMAP>(Insert(NewBitmap(1, 1, 1)));
-    return reinterpret_cast<HBITMAP>(Insert(NewBitmap(width, height, bpp)));
+    auto b = NewBitmap(width, height, bpp);
+    return b ? reinterpret_cast<HBITMAP>(Insert(b)) : nullptr;
 }
 
 HBITMAP CreateDIBSection(HDC hdc, const BITMAPINFO* info, UINT usage, void** bits, void* section,
@@ -366,7 +381,7 @@ HBITMAP CreateDIBSection(HDC hdc, const BITMAPINFO* info, UINT usage, void** bit
         SetLastError(87);
         return nullptr;
     }
-    if (!CheckSize(width, height, f.bpp))
+    if (!CheckSize(width, height, f.bpp == 32 && b->topDown ? 0 : f.bpp))
         return nullptr;
     b->dib = true;
     b->width = int(width);
@@ -390,6 +405,10 @@ HBITMAP CreateDIBSection(HDC hdc, const BITMAPINFO* info, UINT usage, void** bit
         b->image = QImage(b->bits, b->width, b->height, qsizetype(b->stride), QImage::Format_RGB32);
     else
         b->image = QImage(b->width, b->height, QImage::Format_RGB32);
+    if (b->image.isNull()) {
+        SetLastError(8);
+        return nullptr;
+    }
     if (bits)
         *bits = b->bits;
     return reinterpret_cast<HBITMAP>(Insert(b));
@@ -482,9 +501,13 @@ bool DibToImage(const void* bits, const BITMAPINFO* info, QImage& image)
         SetLastError(87);
         return false;
     }
-    if (!CheckSize(width, height, f.bpp))
+    if (!CheckSize(width, height))
         return false;
     image = QImage(int(width), int(height), QImage::Format_RGB32);
+    if (image.isNull()) {
+        SetLastError(8);
+        return false;
+    }
     const std::size_t stride = DibStride(int(width), f.bpp);
     const auto* in = static_cast<const std::uint8_t*>(bits);
     for (int y = 0; y < int(height); ++y) {
@@ -583,7 +606,7 @@ void* LoadImageW(HMODULE module, const char16_t* name, UINT type, int cx, int cy
     std::size_t tableBytes =
         (f.bpp <= 8 ? colours.size() * 4 : 0) + (h.biCompression == BI_BITFIELDS ? 12 : 0);
     std::int64_t height = h.biHeight < 0 ? -std::int64_t(h.biHeight) : h.biHeight;
-    if (h.biWidth <= 0 || !CheckSize(h.biWidth, height, f.bpp))
+    if (h.biWidth <= 0 || !CheckSize(h.biWidth, height))
         return nullptr;
     std::size_t offset = h.biSize + tableBytes;
     if (offset + DibStride(h.biWidth, f.bpp) * std::size_t(height) > size) {
@@ -594,6 +617,8 @@ void* LoadImageW(HMODULE module, const char16_t* name, UINT type, int cx, int cy
     if (!DibToImage(data + offset, reinterpret_cast<const BITMAPINFO*>(head.data()), image))
         return nullptr;
     auto b = NewBitmap(image.width(), image.height(), f.bpp == 1 ? 1 : 32);
+    if (!b)
+        return nullptr;
     for (int y = 0; y < image.height(); ++y) {
         const auto* in = reinterpret_cast<const std::uint32_t*>(image.constScanLine(y));
         auto* out = reinterpret_cast<std::uint32_t*>(b->image.scanLine(y));

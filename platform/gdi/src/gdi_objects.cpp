@@ -468,6 +468,8 @@ namespace {
 std::shared_ptr<BitmapObj> CopyBitmap(const BitmapObj& b)
 {
     auto c = NewBitmap(b.width, b.height, b.dib ? 32 : b.bpp);
+    if (!c)
+        return c;
     const_cast<BitmapObj&>(b).Load();
     for (int y = 0; y < b.height; ++y)
         std::memcpy(c->image.scanLine(y), b.image.constScanLine(y), std::size_t(b.width) * 4);

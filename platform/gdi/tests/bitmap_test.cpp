@@ -208,6 +208,49 @@ TEST(GdiErrors, HugeAndNegativeBitmapsAllocateNothing)
     EXPECT_EQ(GetLastError(), 87u);
 }
 
+// Small formats are drawn through a 32-bit picture of four bytes a pixel, which counts
+// towards the limit: 17,000 x 17,000 pixels fit in 36 MB at one bit but need 1.08 GiB
+// as the picture. A size whose picture fits is made.
+TEST(GdiErrors, TheWorkingPictureCountsTowardsTheLimit)
+{
+    const struct
+    {
+        int width, height, bpp;
+        bool made;
+    } cases[] = {
+        {17000, 17000, 1, false}, {17000, 17000, 8, false}, {13000, 13000, 24, false},
+        {8000, 8000, 1, true},    {4000, 4000, 24, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.width << " x " << c.height << " at " << c.bpp);
+        long before = ResidentBytes();
+        struct
+        {
+            BITMAPINFOHEADER header;
+            RGBQUAD colours[256];
+        } info{};
+        info.header = Header(c.width, c.height, c.bpp).bmiHeader;
+        void* bits = nullptr;
+        SetLastError(0);
+        HBITMAP dib = CreateDIBSection(nullptr, reinterpret_cast<BITMAPINFO*>(&info), DIB_RGB_COLORS, &bits,
+                                       nullptr, 0);
+        EXPECT_EQ(dib != nullptr, c.made);
+        if (!c.made) {
+            EXPECT_EQ(GetLastError(), 8u);
+            EXPECT_LT(std::labs(ResidentBytes() - before), 1L << 20);
+        }
+        DeleteObject(dib);
+        if (c.bpp == 1) {
+            HBITMAP ddb = CreateBitmap(c.width, c.height, 1, 1, nullptr);
+            EXPECT_EQ(ddb != nullptr, c.made);
+            if (!c.made) {
+                EXPECT_EQ(GetLastError(), 8u);
+            }
+            DeleteObject(ddb);
+        }
+    }
+}
+
 TEST(GdiIcons, CursorsAreSharedAndIconsDraw)
 {
     HCURSOR arrow = LoadCursorW(nullptr, MakeIntResource<const char16_t>(IDC_ARROW));
