@@ -21,11 +21,19 @@ const unsigned char kPackedDib[] = {40, 0, 0, 0, 2, 0, 0, 0, 2, 0, 0, 0, 1, 0, 2
                                     255, 0, 0, 255, 255, 255, 0, 0,
                                     // top row: red, green
                                     0, 0, 255, 0, 255, 0, 0, 0};
+// A packed 2 x 1 DIB of one bit: black, white in its table; the row 01 (padded to 4 bytes).
+const unsigned char kPackedMono[] = {40, 0, 0, 0, 2, 0, 0, 0, 1, 0, 0, 0, 1, 0, 1, 0, 0, 0, 0, 0, 4, 0, 0, 0,
+                                     0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+                                     // the table: black, white
+                                     0, 0, 0, 0, 255, 255, 255, 0,
+                                     // the row
+                                     0x40, 0, 0, 0};
 const platform::ResourceData kBitmaps[] = {
     {101, platform::RT_BITMAP, kPackedDib, sizeof kPackedDib},
     {0, platform::RT_BITMAP, kPackedDib, sizeof kPackedDib, u"FLAG"},
+    {102, platform::RT_BITMAP, kPackedMono, sizeof kPackedMono},
 };
-const platform::ResourceRegistration kResources(nullptr, 0, kBitmaps, 2, platform::kLangIdNeutral);
+const platform::ResourceRegistration kResources(nullptr, 0, kBitmaps, 3, platform::kLangIdNeutral);
 
 long ResidentBytes()
 {
@@ -184,6 +192,15 @@ TEST(GdiBitmaps, LoadImageByNumberAndByName)
         EXPECT_EQ(ReadPixels(b, 2, 2), (std::vector<std::uint32_t>{0xFF0000, 0x00FF00, 0x0000FF, 0xFFFFFF}));
         DeleteObject(b);
     }
+    // A one-bit resource gives a monochrome bitmap.
+    HBITMAP mono = static_cast<HBITMAP>(LoadImageW(
+        PLATFORM_THIS_MODULE(), MakeIntResource<const char16_t>(102), IMAGE_BITMAP, 0, 0, LR_DEFAULTCOLOR));
+    ASSERT_NE(mono, nullptr);
+    BITMAP bm{};
+    GetObjectW(mono, sizeof bm, &bm);
+    EXPECT_EQ(bm.bmBitsPixel, 1);
+    EXPECT_EQ(ReadPixels(mono, 2, 1), (std::vector<std::uint32_t>{0, 0xFFFFFF}));
+    DeleteObject(mono);
     SetLastError(0);
     EXPECT_EQ(LoadImageA(PLATFORM_THIS_MODULE(), "missing", IMAGE_BITMAP, 0, 0, LR_DEFAULTCOLOR), nullptr);
     EXPECT_NE(GetLastError(), 0u);
@@ -206,6 +223,69 @@ TEST(GdiErrors, HugeAndNegativeBitmapsAllocateNothing)
     info = Info32(-4, 4);
     EXPECT_EQ(CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0), nullptr);
     EXPECT_EQ(GetLastError(), 87u);
+}
+
+// The colour tables GetDIBits gives small formats, and drawing into a section of a
+// small format by the nearest colour of its own table.
+TEST(GdiBitmaps, ColourTablesAndNearestColours)
+{
+    struct Info
+    {
+        BITMAPINFOHEADER header;
+        RGBQUAD colours[256];
+    };
+    Surface s(2, 1, RGB(255, 0, 0));
+    const struct
+    {
+        int bpp;
+        std::size_t entries;
+    } cases[] = {{1, 2}, {4, 16}, {8, 256}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.bpp);
+        Info info{};
+        info.header = Header(2, 1, c.bpp).bmiHeader;
+        std::uint8_t bits[4] = {0xEE, 0xEE, 0xEE, 0xEE};
+        SelectObject(s.dc, s.old);
+        EXPECT_EQ(GetDIBits(s.dc, s.bitmap, 0, 1, bits, reinterpret_cast<BITMAPINFO*>(&info), DIB_RGB_COLORS),
+                  1);
+        s.old = SelectObject(s.dc, s.bitmap);
+        const RGBQUAD& first = info.colours[0];
+        const RGBQUAD& last = info.colours[c.entries - 1];
+        EXPECT_EQ(first.rgbRed + first.rgbGreen + first.rgbBlue, 0);
+        EXPECT_EQ(last.rgbRed + last.rgbGreen + last.rgbBlue, 765);
+        if (c.bpp > 1) {
+            // Red is one of the default palette's colours: its entry is exactly red.
+            const int index = c.bpp == 4 ? bits[0] >> 4 : bits[0];
+            EXPECT_EQ(info.colours[index].rgbRed, 255);
+            EXPECT_EQ(info.colours[index].rgbGreen + info.colours[index].rgbBlue, 0);
+        }
+    }
+
+    Info own{};
+    own.header = Header(3, 1, 8).bmiHeader;
+    own.header.biClrUsed = 4;
+    own.colours[1] = {0, 0, 255, 0};     // red
+    own.colours[2] = {0, 255, 0, 0};     // green
+    own.colours[3] = {255, 255, 255, 0}; // white
+    void* bits = nullptr;
+    HBITMAP dib =
+        CreateDIBSection(nullptr, reinterpret_cast<BITMAPINFO*>(&own), DIB_RGB_COLORS, &bits, nullptr, 0);
+    ASSERT_NE(dib, nullptr);
+    HDC dc = CreateCompatibleDC(nullptr);
+    HGDIOBJ old = SelectObject(dc, dib);
+    const COLORREF near[] = {RGB(240, 20, 10), RGB(30, 200, 40), RGB(230, 230, 250)};
+    for (int x = 0; x < 3; ++x) {
+        HBRUSH brush = CreateSolidBrush(near[x]);
+        RECT r{x, 0, x + 1, 1};
+        FillRect(dc, &r, brush);
+        DeleteObject(brush);
+    }
+    const auto* b = static_cast<const std::uint8_t*>(bits);
+    EXPECT_EQ((std::vector<int>{b[0], b[1], b[2]}), (std::vector<int>{1, 2, 3}));
+    SelectObject(dc, old);
+    EXPECT_EQ(ReadPixels(dib, 3, 1), (std::vector<std::uint32_t>{0xFF0000, 0x00FF00, 0xFFFFFF}));
+    DeleteObject(dib);
+    DeleteDC(dc);
 }
 
 // Small formats are drawn through a 32-bit picture of four bytes a pixel, which counts

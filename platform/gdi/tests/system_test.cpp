@@ -102,3 +102,39 @@ TEST(GdiSystem, ConcurrencyObjectsMadeOnManyThreadsGetDistinctHandles)
         for (std::size_t i = 0; i < v.size(); i += 2)
             DeleteObject(v[i]);
 }
+
+// The default scheme's colours and the metrics programs size their controls by.
+TEST(GdiSystem, DefaultSchemeAndMetricsAsTables)
+{
+    const struct
+    {
+        int index;
+        COLORREF colour;
+    } colours[] = {
+        {COLOR_WINDOW, RGB(255, 255, 255)},   {COLOR_WINDOWTEXT, RGB(0, 0, 0)},
+        {COLOR_BTNFACE, RGB(240, 240, 240)},  {COLOR_BTNSHADOW, RGB(160, 160, 160)},
+        {COLOR_HIGHLIGHT, RGB(0, 120, 215)},  {COLOR_HIGHLIGHTTEXT, RGB(255, 255, 255)},
+        {COLOR_GRAYTEXT, RGB(109, 109, 109)},
+    };
+    for (const auto& c : colours)
+        EXPECT_EQ(GetSysColor(c.index), c.colour) << c.index;
+    const struct
+    {
+        int index, value;
+    } metrics[] = {
+        {SM_CXEDGE, 2},      {SM_CYEDGE, 2},      {SM_CXBORDER, 1},    {SM_CYBORDER, 1},
+        {SM_CXVSCROLL, 17},  {SM_CYHSCROLL, 17},  {SM_CXSMICON, 16},   {SM_CYSMICON, 16},
+        {SM_CXICON, 32},     {SM_CYICON, 32},     {SM_CXDOUBLECLK, 4}, {SM_CYDOUBLECLK, 4},
+        {SM_CXSCREEN, 1920}, {SM_CYSCREEN, 1080},
+    };
+    for (const auto& m : metrics)
+        EXPECT_EQ(GetSystemMetrics(m.index), m.value) << m.index;
+    HDC screen = GetDC(nullptr);
+    const struct
+    {
+        int index, value;
+    } caps[] = {{LOGPIXELSX, 96}, {HORZRES, 1920}, {VERTRES, 1080}, {PLANES, 1}};
+    for (const auto& c : caps)
+        EXPECT_EQ(GetDeviceCaps(screen, c.index), c.value) << c.index;
+    ReleaseDC(nullptr, screen);
+}
