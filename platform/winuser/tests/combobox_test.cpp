@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <platform/clipboard.h>
+
 #include <string>
 
 using namespace WinTest;
@@ -377,6 +379,52 @@ TEST_F(ComboBoxTest, OwnerDrawnBoxAsksTheParentToMeasureAndDraw)
     EXPECT_EQ(items, (std::vector<UINT>{0, 1}));
     SendMessageW(box, CB_SHOWDROPDOWN, 0, 0);
     Rec().answer = nullptr;
+}
+
+// The edit field's messages sent to the box: the clipboard ones, read-only and the font;
+// the focus leaving the box for another window is CBN_KILLFOCUS.
+TEST_F(ComboBoxTest, EditMessagesReachTheFieldAndLeavingFocusNotifies)
+{
+    Owned box(Make(CBS_DROPDOWN));
+    COMBOBOXINFO info{};
+    info.cbSize = sizeof(info);
+    ASSERT_TRUE(GetComboBoxInfo(box, &info));
+    SetWindowTextW(box, u"Urkunde");
+    SendMessageW(box, CB_SETEDITSEL, 0, MAKELPARAM(0, 3));
+    SendMessageW(box, WM_COPY, 0, 0);
+    std::u16string clip;
+    ASSERT_TRUE(platform::GetClipboardText(nullptr, clip));
+    EXPECT_EQ(clip, u"Urk");
+    SendMessageW(box, WM_CUT, 0, 0);
+    EXPECT_EQ(Text(box), u"unde");
+    SendMessageW(box, CB_SETEDITSEL, 0, MAKELPARAM(4, 4));
+    SendMessageW(box, WM_PASTE, 0, 0);
+    EXPECT_EQ(Text(box), u"undeUrk");
+    SendMessageW(box, CB_SETEDITSEL, 0, MAKELPARAM(0, 4));
+    SendMessageW(box, WM_CLEAR, 0, 0);
+    EXPECT_EQ(Text(box), u"Urk");
+
+    SendMessageW(box, EM_SETREADONLY, 1, 0);
+    EXPECT_TRUE(GetWindowLongPtrW(info.hwndItem, GWL_STYLE) & ES_READONLY);
+    SendMessageW(box, CB_SETEDITSEL, 0, MAKELPARAM(0, -1));
+    SendMessageW(box, WM_CUT, 0, 0);
+    EXPECT_EQ(Text(box), u"Urk");
+
+    LOGFONTW lf{};
+    lf.lfHeight = -20;
+    HFONT font = CreateFontIndirectW(&lf);
+    SendMessageW(box, WM_SETFONT, WPARAM(font), 0);
+    EXPECT_EQ(HFONT(SendMessageW(box, WM_GETFONT, 0, 0)), font);
+    EXPECT_EQ(HFONT(SendMessageW(info.hwndItem, WM_GETFONT, 0, 0)), font);
+
+    SetFocus(box);
+    Pump();
+    Rec().log.clear();
+    SetFocus(top_);
+    Pump();
+    EXPECT_EQ(Notices(box), std::vector<WORD>{CBN_KILLFOCUS});
+    SendMessageW(box, WM_SETFONT, 0, 0);
+    DeleteObject(font);
 }
 
 } // namespace
