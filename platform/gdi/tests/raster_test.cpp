@@ -554,6 +554,9 @@ TEST(GdiErrors, HandlesAndSelection)
     SetLastError(0);
     EXPECT_EQ(GetDC(reinterpret_cast<HWND>(std::uintptr_t(0x1234))), nullptr);
     EXPECT_EQ(GetLastError(), 1400u);
+    SetLastError(0);
+    EXPECT_EQ(GetWindowDC(reinterpret_cast<HWND>(std::uintptr_t(0x1234))), nullptr);
+    EXPECT_EQ(GetLastError(), 1400u);
     PAINTSTRUCT ps;
     EXPECT_EQ(BeginPaint(reinterpret_cast<HWND>(std::uintptr_t(0x1234)), &ps), nullptr);
     EXPECT_EQ(GetLastError(), 1400u);

@@ -287,3 +287,40 @@ TEST(GdiText, OpaqueBackgroundAndNarrowText)
     TextOutW(wide.dc, 3, 4, u"M\u00FCnze", 5);
     EXPECT_EQ(s.Pixels(), wide.Pixels());
 }
+
+// Faces the machine lacks are drawn by their metric-compatible substitutes: a text is
+// as wide in the asked face as in the substitute, and the font keeps the asked name.
+TEST(GdiText, MissingFacesTakeTheirMetricCompatibleSubstitutes)
+{
+    const struct
+    {
+        const char16_t* face;
+        const char16_t* substitute;
+    } cases[] = {
+        {u"Arial", u"Liberation Sans"},
+        {u"Times New Roman", u"Liberation Serif"},
+        {u"Courier New", u"Liberation Mono"},
+    };
+    auto width = [](const char16_t* face) {
+        LOGFONTW lf{};
+        lf.lfHeight = -40;
+        std::memcpy(lf.lfFaceName, face, (std::char_traits<char16_t>::length(face) + 1) * 2);
+        HFONT font = CreateFontIndirectW(&lf);
+        Surface s(1, 1);
+        HGDIOBJ old = SelectObject(s.dc, font);
+        SIZE size{};
+        GetTextExtentPoint32W(s.dc, u"Findbuch Wilhelmshaven", 22, &size);
+        LOGFONTW back{};
+        GetObjectW(font, sizeof back, &back);
+        EXPECT_EQ(std::u16string(back.lfFaceName), std::u16string(face));
+        SelectObject(s.dc, old);
+        DeleteObject(font);
+        return size.cx;
+    };
+    const int sans = width(u"Liberation Sans"), mono = width(u"Liberation Mono");
+    EXPECT_NE(sans, mono);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::u16string(c.face).size());
+        EXPECT_EQ(width(c.face), width(c.substitute));
+    }
+}
