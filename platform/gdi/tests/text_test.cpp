@@ -324,3 +324,39 @@ TEST(GdiText, MissingFacesTakeTheirMetricCompatibleSubstitutes)
         EXPECT_EQ(width(c.face), width(c.substitute));
     }
 }
+
+// Broken lines are drawn one line height apart, each placed on its own as DT_CENTER
+// asks; a word longer than the line stays whole on its line.
+TEST(GdiText, WordBreakDrawsLineByLine)
+{
+    TextSurface probe;
+    TEXTMETRICW tm{};
+    GetTextMetricsW(probe.dc, &tm);
+    const int W = probe.Extent(u"aa bb").cx - 1; // too narrow for both words
+    const struct
+    {
+        UINT flags;
+        const char16_t* text;
+        std::vector<std::u16string> lines;
+    } cases[] = {
+        {DT_LEFT, u"aa bb", {u"aa", u"bb"}},
+        {DT_CENTER, u"aa bbbb", {u"aa", u"bbbb"}},
+        {DT_LEFT, u"Wilhelmshaven aa", {u"Wilhelmshaven", u"aa"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.lines.back().size());
+        TextSurface drawn(160, 60), expected(160, 60);
+        RECT r{0, 0, W, 60};
+        EXPECT_EQ(DrawTextExW(drawn.dc, c.text, -1, &r, c.flags | DT_WORDBREAK | DT_NOCLIP, nullptr),
+                  int(c.lines.size()) * tm.tmHeight);
+        SetBkMode(expected.dc, TRANSPARENT);
+        int y = 0;
+        for (const std::u16string& line : c.lines) {
+            const int cx = expected.Extent(line.c_str()).cx;
+            const int x = c.flags == DT_CENTER ? (W - cx) / 2 : 0;
+            TextOutW(expected.dc, x, y, line.c_str(), int(line.size()));
+            y += tm.tmHeight;
+        }
+        EXPECT_EQ(drawn.Pixels(), expected.Pixels());
+    }
+}
