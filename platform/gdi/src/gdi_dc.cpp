@@ -22,16 +22,16 @@ void Hold(const void* h, int delta)
 }
 } // namespace
 
-std::shared_ptr<BitmapObj> SurfaceOf(const DcObj& dc, POINT* origin)
+BitmapObj* SurfaceOf(const DcObj& dc, POINT* origin)
 {
     *origin = {0, 0};
     if (dc.type == DcType::Screen)
         return nullptr;
     if (dc.type == DcType::Window) {
         *origin = dc.surfaceOrigin;
-        return dc.windowSurface;
+        return dc.windowSurface.get();
     }
-    return dc.state.surface;
+    return dc.state.surface.get();
 }
 
 POINT ToDevice(const DcState& s, int x, int y)
@@ -39,7 +39,7 @@ POINT ToDevice(const DcState& s, int x, int y)
     return {x - s.windowOrg.x + s.viewportOrg.x, y - s.windowOrg.y + s.viewportOrg.y};
 }
 
-Target::Target(std::shared_ptr<DcObj> d) : dc(std::move(d))
+Target::Target(const std::shared_ptr<DcObj>& d) : dc(d.get())
 {
     bitmap = SurfaceOf(*dc, &origin);
     if (bitmap) {

@@ -231,12 +231,14 @@ inline std::uint32_t MonoPixel(std::uint32_t p)
 
 // What a device context draws on now: its bitmap (loaded), the device-coordinate
 // offset into it, and the clip. Finish() writes a DIB section back.
+// The surface one drawing call works on. The caller holds the device context for the
+// call's length, and the device context holds its surface.
 struct Target
 {
-    std::shared_ptr<DcObj> dc;
-    std::shared_ptr<BitmapObj> bitmap; // null: nothing to draw on (the screen)
+    DcObj* dc;
+    BitmapObj* bitmap; // null: nothing to draw on (the screen)
     POINT origin{0, 0};
-    explicit Target(std::shared_ptr<DcObj> d);
+    explicit Target(const std::shared_ptr<DcObj>& d);
     ~Target();
     Target(const Target&) = delete;
     Target& operator=(const Target&) = delete;
@@ -251,7 +253,8 @@ struct Target
     // Converts a colour for this surface.
     std::uint32_t Convert(COLORREF c) const { return Mono() ? MonoPixel(Pixel(c)) : Pixel(c); }
 };
-std::shared_ptr<BitmapObj> SurfaceOf(const DcObj& dc, POINT* origin);
+// The device context's surface, which it holds; null for the screen.
+BitmapObj* SurfaceOf(const DcObj& dc, POINT* origin);
 
 POINT ToDevice(const DcState& s, int x, int y);
 

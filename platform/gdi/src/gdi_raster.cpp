@@ -106,7 +106,8 @@ void BltDevice(Target& t, RECT device, const Source& src, int sx, int sy, int sw
             if (n <= 0)
                 continue; // the source has no column here
             const int sa = sx0 + (a - v.left);
-            // The operation is chosen once; each row is then one tight loop.
+            // The operation is chosen once; each row is then one tight loop. Source and
+            // destination never overlap: a transfer within one surface reads a copy.
             auto rows = [&](auto op) {
                 for (int y = v.top; y < v.bottom; ++y) {
                     const int syy = sy + (y - t.origin.y - device.top);
@@ -117,7 +118,7 @@ void BltDevice(Target& t, RECT device, const Source& src, int sx, int sy, int sw
             };
             using Px = std::uint32_t;
             if (src.mono != mono) {
-                rows([&](Px* d, const Px* s) {
+                rows([&](Px* __restrict d, const Px* __restrict s) {
                     for (int i = 0; i < n; ++i)
                         d[i] = Rop3(rop, 0, convert(s[i]), d[i]);
                 });
@@ -127,33 +128,35 @@ void BltDevice(Target& t, RECT device, const Source& src, int sx, int sy, int sw
             switch (rop) {
             case 0xCC:
                 if (src.clean)
-                    rows([&](Px* d, const Px* s) { std::memcpy(d, s, std::size_t(n) * 4); });
+                    rows([&](Px* __restrict d, const Px* __restrict s) {
+                        std::memcpy(d, s, std::size_t(n) * 4);
+                    });
                 else
-                    rows([&](Px* d, const Px* s) {
+                    rows([&](Px* __restrict d, const Px* __restrict s) {
                         for (int i = 0; i < n; ++i)
                             d[i] = s[i] & 0xFFFFFF;
                     });
                 break;
             case 0x88:
-                rows([&](Px* d, const Px* s) {
+                rows([&](Px* __restrict d, const Px* __restrict s) {
                     for (int i = 0; i < n; ++i)
                         d[i] &= s[i];
                 });
                 break;
             case 0xEE:
-                rows([&](Px* d, const Px* s) {
+                rows([&](Px* __restrict d, const Px* __restrict s) {
                     for (int i = 0; i < n; ++i)
                         d[i] = (d[i] | s[i]) & 0xFFFFFF;
                 });
                 break;
             case 0x66:
-                rows([&](Px* d, const Px* s) {
+                rows([&](Px* __restrict d, const Px* __restrict s) {
                     for (int i = 0; i < n; ++i)
                         d[i] = (d[i] ^ s[i]) & 0xFFFFFF;
                 });
                 break;
             default:
-                rows([&](Px* d, const Px* s) {
+                rows([&](Px* __restrict d, const Px* __restrict s) {
                     for (int i = 0; i < n; ++i)
                         d[i] = ~s[i] & 0xFFFFFF;
                 });
