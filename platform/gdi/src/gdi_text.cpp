@@ -141,12 +141,15 @@ void DrawGlyphs(Target& t, const FontObj& f, int x, int y, std::u16string_view t
     }
     t.base = t.bitmap->image.bits(); // in case painting detached a shared buffer
     // Qt sets the fourth byte of what it drew; the surfaces keep it 0.
-    for (const QRect& r : clip)
-        for (int yy = r.top(); yy <= r.bottom(); ++yy) {
-            std::uint32_t* row = t.Row(yy);
-            for (int xx = r.left(); xx <= r.right(); ++xx)
-                row[xx] &= 0xFFFFFF;
+    for (const QRect& r : clip) {
+        // Bounds in locals: the loop then runs over the row alone and vectorises.
+        const int left = r.left(), n = r.width(), top = r.top(), bottom = r.bottom();
+        for (int yy = top; yy <= bottom; ++yy) {
+            std::uint32_t* row = t.Row(yy) + left;
+            for (int i = 0; i < n; ++i)
+                row[i] &= 0xFFFFFF;
         }
+    }
 }
 
 // Narrows the device context's clip to a device rectangle (the caller restores it).
