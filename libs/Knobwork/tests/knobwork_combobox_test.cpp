@@ -609,4 +609,106 @@ TEST_F(ComboBoxControlTest, CancelledDropDownGivesTheTypedTextBack)
     EXPECT_FALSE(box->GetDroppedDown());
 }
 
+// The adding family ends in its two cores alike with and without a window: the text
+// forms, the pairs that make string data, AddItems with fewer strings than texts, and
+// inserting at a place.
+TEST_F(ComboBoxControlTest, AddingFamilyWithAndWithoutAWindow)
+{
+    for (const bool create : {false, true}) {
+        SCOPED_TRACE(create);
+        Held<ComboBox> box = Make(Knobwork::stDropDownList, create);
+        vosk::ArrayT<StringW> texts, strings;
+        texts.Add(StringW(u"t0"));
+        texts.Add(StringW(u"t1"));
+        texts.Add(StringW(u"t2"));
+        strings.Add(StringW(u"s0"));
+        box->AddItems(texts, strings);
+        EXPECT_EQ(box->AddItem("narrow", static_cast<Knobwork::ComboBoxItemData*>(nullptr)), 3);
+        EXPECT_EQ(box->AddItem(u"wide!", 4, static_cast<Knobwork::ComboBoxItemData*>(nullptr)), 4);
+        EXPECT_EQ(box->AddItem(Textura::StringT<char>("pair"), Textura::StringT<char>("second")), 5);
+        EXPECT_EQ(box->InsertItem(1, StringW(u"in"), StringW(u"datum")), 1);
+        EXPECT_EQ(box->InsertItem(0, "first", 3, static_cast<Knobwork::ComboBoxItemData*>(nullptr)), 0);
+        const std::vector<std::pair<const char16_t*, const char16_t*>> expected = {
+            {u"fir", u""}, {u"t0", u"s0"},   {u"in", u"datum"}, {u"t1", u""},
+            {u"t2", u""},  {u"narrow", u""}, {u"wide", u""},    {u"pair", u"second"},
+        };
+        ASSERT_EQ(box->GetItemCount(), int(expected.size()));
+        for (int i = 0; i < int(expected.size()); ++i) {
+            EXPECT_EQ(box->GetItemText(i), expected[std::size_t(i)].first) << i;
+            EXPECT_EQ(box->GetStringItemData(i), expected[std::size_t(i)].second) << i;
+        }
+        EXPECT_TRUE(box->ContainsItem(Textura::LightStringT<char16_t>(u"t2")));
+        EXPECT_FALSE(box->ContainsItem(Textura::LightStringT<char16_t>(u"t")));
+        box->SetItems(texts);
+        EXPECT_EQ(box->GetItemCount(), 3);
+        EXPECT_EQ(box->GetStringItemData(0), u"");
+    }
+}
+
+// The comparisons of item data: string data against null, strings and other data; an
+// item without data counts as an empty string.
+TEST_F(ComboBoxControlTest, ItemDataComparisons)
+{
+    struct Other : Knobwork::ComboBoxItemData
+    {
+        int Compare(const Knobwork::ComboBoxItemData*) const override { return 7; }
+        int Compare(const Textura::StringT<char16_t>&) const override { return 7; }
+        Textura::StringT<char16_t> GetString() const override { return StringW(u"b"); }
+        void SetString(const Textura::StringT<char16_t>&) override {}
+    };
+    const Knobwork::ComboBoxStringItemData empty(StringW(u"")), b(StringW(u"b")), c(StringW(u"c"));
+    const Other other;
+    EXPECT_EQ(empty.Compare(static_cast<const Knobwork::ComboBoxItemData*>(nullptr)), 0);
+    EXPECT_EQ(b.Compare(static_cast<const Knobwork::ComboBoxItemData*>(nullptr)), 1);
+    EXPECT_EQ(b.Compare(&b), 0);
+    EXPECT_LT(b.Compare(&c), 0);
+    EXPECT_GT(c.Compare(&b), 0);
+    EXPECT_EQ(b.Compare(&other), 0); // through the other's GetString
+    EXPECT_EQ(b.Compare(StringW(u"b")), 0);
+
+    Held<ComboBox> box = Make();
+    box->AddItem(StringW(u"with"), new Probe(u"b"));
+    box->AddItem(StringW(u"without"), static_cast<Knobwork::ComboBoxItemData*>(nullptr));
+    const struct
+    {
+        int index;
+        const Knobwork::ComboBoxItemData* data;
+        int expected;
+    } cases[] = {
+        {0, &b, 0}, {0, &c, -1}, {1, nullptr, 0}, {1, &empty, 0}, {1, &b, -1},
+    };
+    for (const auto& k : cases) {
+        const int got = box->CompareItemData(k.index, k.data);
+        EXPECT_EQ(got < 0 ? -1 : got > 0 ? 1 : 0, k.expected) << k.index;
+    }
+    EXPECT_EQ(box->CompareItemData(1, StringW()), 0);
+    EXPECT_EQ(box->CompareItemData(1, StringW(u"x")), -1);
+    EXPECT_EQ(box->CompareItemData(0, StringW(u"b")), 0);
+}
+
+// Clearing the choice empties the text, tells the parent of a changed choice and leaves
+// the list closed.
+TEST_F(ComboBoxControlTest, ClearItemSelectionTellsTheParent)
+{
+    Events events; // outlives the box, which reports its last closing
+    Held<ComboBox> box = Make();
+    events.Bind(*box);
+    AddThree(*box);
+    box->SetItemIndex(1);
+    events.log.clear();
+    WinTest::Rec().log.clear();
+    box->ClearItemSelection();
+    EXPECT_EQ(box->GetItemIndex(), -1);
+    EXPECT_EQ(box->GetText(), u"");
+    EXPECT_FALSE(box->GetDroppedDown());
+    bool told = false;
+    for (const WinTest::Msg& m : WinTest::Rec().log)
+        told |= m.hwnd == popup.hwnd && m.message == WM_COMMAND && HIWORD(m.wParam) == CBN_SELCHANGE &&
+                LOWORD(m.wParam) == 0 && m.lParam == LPARAM(box->GetHandle());
+    EXPECT_TRUE(told);
+    EXPECT_GE(events.Count("selchange"), 1);
+    EXPECT_EQ(events.Count("dropdown"), 1);
+    EXPECT_EQ(events.Count("closeup"), 1);
+}
+
 } // namespace
