@@ -427,4 +427,30 @@ TEST_F(ComboBoxTest, EditMessagesReachTheFieldAndLeavingFocusNotifies)
     DeleteObject(font);
 }
 
+// A box made no taller than its selection field opens a list of CB_SETMINVISIBLE rows
+// (30 at the start), or of every item when there are fewer.
+TEST_F(ComboBoxTest, ListWithoutRoomShowsTheMinimumVisibleRows)
+{
+    Owned box(Make(CBS_DROPDOWNLIST, 10));
+    EXPECT_EQ(SendMessageW(box, CB_GETMINVISIBLE, 0, 0), 30);
+    EXPECT_FALSE(SendMessageW(box, CB_SETMINVISIBLE, 0, 0));
+    EXPECT_TRUE(SendMessageW(box, CB_SETMINVISIBLE, 5, 0));
+    EXPECT_EQ(SendMessageW(box, CB_GETMINVISIBLE, 0, 0), 5);
+    COMBOBOXINFO info{};
+    info.cbSize = sizeof(info);
+    GetComboBoxInfo(box, &info);
+    const int h = int(SendMessageW(box, CB_GETITEMHEIGHT, 0, 0));
+    for (const auto& [items, rows] : {std::pair{3, 3}, std::pair{12, 5}}) {
+        SCOPED_TRACE(items);
+        SendMessageW(box, CB_RESETCONTENT, 0, 0);
+        for (int i = 0; i < items; ++i)
+            SendMessageW(box, CB_ADDSTRING, 0, LPARAM(u"row"));
+        SendMessageW(box, CB_SHOWDROPDOWN, 1, 0);
+        RECT lr;
+        GetWindowRect(info.hwndList, &lr);
+        EXPECT_EQ(lr.bottom - lr.top, rows * h + 2);
+        SendMessageW(box, CB_SHOWDROPDOWN, 0, 0);
+    }
+}
+
 } // namespace
