@@ -148,6 +148,7 @@ TEST_F(SessionTest, TheEnvironmentAnswersItselfItsMembersAndNothingElse)
     makers.dynamicServices = remembering("dynamic services", defaults.dynamicServices);
     makers.users = remembering("users", defaults.users);
     makers.transactions = remembering("transactions", defaults.transactions);
+    makers.remoteKeys = remembering("remote keys", defaults.remoteKeys);
     makers.keys = remembering("keys", defaults.keys);
     makers.thesaurus = remembering("thesaurus", defaults.thesaurus);
     makers.lookup = remembering("lookup", defaults.lookup);
@@ -155,7 +156,7 @@ TEST_F(SessionTest, TheEnvironmentAnswersItselfItsMembersAndNothingElse)
     makers.security = remembering("access control", defaults.security);
     makers.templates = remembering("templates", defaults.templates);
     Create();
-    ASSERT_EQ(made.size(), 11u);
+    ASSERT_EQ(made.size(), 12u);
     const Holdwell::CoPtr<vosk::IServiceEnvironment> services = Services();
     IUnknown* const environment = Identity(services.Get());
     void* source = nullptr;
@@ -188,7 +189,9 @@ TEST_F(SessionTest, TheEnvironmentAnswersItselfItsMembersAndNothingElse)
         {"access control", uuidT<KelmarSecurity::ISecurityService>::uuid(), made["access control"]},
         {"templates", uuidT<KelmarDoc::ITemplateService>::uuid(), made["templates"]},
         {"definition set before one is set", uuidT<KelmarDef::IDefinitionSet>::uuid(), nullptr},
-        {"remote keys, not built", uuidT<KelmarDoc::IRemoteKeyService>::uuid(), nullptr},
+        // The network key service is the key generator too.
+        {"remote keys", uuidT<KelmarDoc::IRemoteKeyService>::uuid(), made["remote keys"]},
+        {"key generator", uuidT<KelmarDoc::IKeyGenerator>::uuid(), made["remote keys"]},
         {"index, not built", uuidT<KelmarDoc::IIndexService>::uuid(), nullptr},
         {"an unknown id", uuidT<Wirely::IHttpClient>::uuid(), nullptr},
     };

@@ -30,6 +30,10 @@ constexpr platform::ResourceString kStrings[] = {
      u"Downloaded data could not be decompressed."},
     {IDS_DOWNLOAD_EXCEEDS_LIMIT, u"Die heruntergeladenen Daten \u00FCberschreiten die Grenze von %s Bytes.",
      u"Downloaded data exceeds the limit of %s bytes."},
+    {IDS_COULD_NOT_CREATE_DOC_EXISTS,
+     u"Das Dokument mit Schl\u00FCssel=%s existiert bereits in der Datenbank.\r\nBitte pr\u00FCfen Sie den "
+     u"gew\u00E4hlten Schl\u00FCsselbereich",
+     u"Document with key=%s already exists in database.\r\nPlease check your selected KeyRange"},
 };
 const platform::ResourceRegistration kResources(kStrings, platform::kLangIdEnglish);
 

@@ -19,6 +19,8 @@ inline constexpr unsigned IDS_DOC_IS_EDITED_BY_USER2 = 1001;
 // The downloads' inflation of what the server sent.
 inline constexpr unsigned IDS_DOWNLOAD_NOT_DECOMPRESSED = 1020;
 inline constexpr unsigned IDS_DOWNLOAD_EXCEEDS_LIMIT = 1021;
+// A generated key whose document is already stored.
+inline constexpr unsigned IDS_COULD_NOT_CREATE_DOC_EXISTS = 1003;
 
 // "UserLogon".
 extern const Textura::StringT<char16_t> DEFAULT_AUTHENTICATION_METHOD;

@@ -2,6 +2,7 @@
 
 #include <kelmarnetcli_netconnectionservice.h>
 #include <kelmarnetcli_netdocumentservice.h>
+#include <kelmarnetcli_netkeyservice.h>
 #include <kelmarnetcli_session.h>
 #include <kelmarnetcli_sessionbase.h>
 
@@ -38,6 +39,7 @@ ServiceMakers ServiceMakers::Defaults()
                                              KelmarUserTransport::Create_UserServiceImpl(environment));
     };
     makers.transactions = &KelmarDoc::CreateTransactionService;
+    makers.remoteKeys = &KelmarNetCli::CreateNetKeyService;
     makers.keys = &KelmarDoc::CreateKeyService;
     makers.thesaurus = &KelmarThes::CreateThesService;
     makers.lookup = &KelmarDoc::Create_DocumentLookupService;

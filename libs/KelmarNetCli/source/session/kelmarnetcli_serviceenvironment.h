@@ -55,7 +55,7 @@ struct ServiceMakers
     // The user service over the client transport of "Kelmar/UserService".
     Maker<KelmarUser::IUserService> users;
     Maker<KelmarDoc::ITransactionService> transactions;
-    // The network key service; empty until it is built.
+    // The network key service, which is also the session's key generator.
     Maker<KelmarDoc::IRemoteKeyService> remoteKeys;
     Maker<KelmarDoc::IKeyService> keys;
     // The client's index service; empty until it is built.
