@@ -21,11 +21,14 @@
 #include <Tablora_FieldValues.h>
 #include <kelmar/testing/Files.h>
 #include <kelmar/testing/LoopbackKelmarServer.h>
+#include <kelmar/testing/ResourceLanguage.h>
+#include <platform/registry_testing.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -287,29 +290,34 @@ class KeysAtThePeer : public SessionTestBase
 protected:
     KeysAtThePeer()
     {
-        server.SetScript(
-            [state = m_pState](const Wirely::HttpRequest& request, Wirely::HttpResponse& response) {
-                const std::string type = Type(request);
-                const Textura::StringT<char> body = request.GetBody();
-                const std::string text = Text(body);
-                std::lock_guard<std::mutex> lock(state->mutex);
-                state->types.push_back(type);
+        server.SetScript([state = m_pState](const Wirely::HttpRequest& request,
+                                            Wirely::HttpResponse& response) {
+            const std::string type = Type(request);
+            const Textura::StringT<char> body = request.GetBody();
+            const std::string text = Text(body);
+            std::lock_guard<std::mutex> lock(state->mutex);
+            state->types.push_back(type);
 
-                if (type == "Logon") {
-                    response = ScriptedKelmarServer::Success(request, "<Session ID=\"" + kSession + "\"/>");
-                } else if (type == "GetKeyRange") {
-                    const Strings asked = Attributes(text, "Type");
-                    const char* const asking = asked.size() > 1 ? asked[1].c_str() : "";
-                    response = ScriptedKelmarServer::Success(
-                        request, state->range.empty() ? "<KeyRange Value=\"" + KeyText(asking, 1) +
-                                                            "\" Value2=\"" + KeyText(asking, 10) + "\"/>"
-                                                      : state->range);
-                } else if (type == "MergeUserKeyRanges") {
-                    response = ScriptedKelmarServer::Success(request, state->merged);
-                } else {
-                    response = ScriptedKelmarServer::Success(request);
-                }
-            });
+            if (type == "Logon") {
+                response = ScriptedKelmarServer::Success(request, "<Session ID=\"" + kSession + "\"/>");
+            } else if (type == "GetKeyRange") {
+                const Strings asked = Attributes(text, "Type");
+                const char* const asking = asked.size() > 1 ? asked[1].c_str() : "";
+                response = ScriptedKelmarServer::Success(
+                    request, state->range.empty() ? "<KeyRange Value=\"" + KeyText(asking, 1) +
+                                                        "\" Value2=\"" + KeyText(asking, 10) + "\"/>"
+                                                  : state->range);
+            } else if (type == "GetDocumentInfo") {
+                const Strings key = Attributes(text, "Key");
+                const bool stored = !key.empty() && state->stored.count(key[0]) != 0;
+                response = ScriptedKelmarServer::Success(request, std::string("<DocumentInfo Value=\"") +
+                                                                      (stored ? "true" : "false") + "\"/>");
+            } else if (type == "MergeUserKeyRanges") {
+                response = ScriptedKelmarServer::Success(request, state->merged);
+            } else {
+                response = ScriptedKelmarServer::Success(request);
+            }
+        });
         session = Session::CreateSession();
         session->GetConnectionService_()->SetNetConnection(OpenAt(server));
         EXPECT_TRUE(session->IsLoggedOn());
@@ -348,6 +356,11 @@ protected:
         m_nSeen = received.size();
         return sent;
     }
+    void Store(std::set<std::string> keys)
+    {
+        std::lock_guard<std::mutex> lock(m_pState->mutex);
+        m_pState->stored = std::move(keys);
+    }
     void Answer(const std::string& range, const std::string& merged = "")
     {
         std::lock_guard<std::mutex> lock(m_pState->mutex);
@@ -365,6 +378,16 @@ protected:
     // A root block of a deed with the key, of the definitions read anew.
     KelmarDoc::BlockPtr Deed(int number)
     {
+        Holdwell::CoPtrC<KelmarDef::IDocumentDef> deeds;
+        EXPECT_TRUE(Definitions()->FindDocumentDef(u"DOC", deeds));
+        const Holdwell::AutoPtr<KelmarDoc::Document> document(new KelmarDoc::Document(false));
+        documents.push_back(document);
+        const KelmarDoc::BlockPtr root = document->CreateRootBlock(deeds->GetRootBlockDef());
+        root->SetKey(Key("DOC", number));
+        return root;
+    }
+    const Holdwell::CoPtrC<KelmarDef::IDefinitionSet>& Definitions()
+    {
         if (definitions.IsNull()) {
             const KelmarDef::DefinitionSetPtr set = KelmarDef::CreateDefinitionSet(false);
             const std::filesystem::path file = folder.Path("defs.xml");
@@ -372,13 +395,7 @@ protected:
             KelmarDef::XMLDefReader(false).ReadFromURL(Wide(file.string()), set);
             definitions = Holdwell::CoPtrC<KelmarDef::IDefinitionSet>(set);
         }
-        Holdwell::CoPtrC<KelmarDef::IDocumentDef> deeds;
-        EXPECT_TRUE(definitions->FindDocumentDef(u"DOC", deeds));
-        const Holdwell::AutoPtr<KelmarDoc::Document> document(new KelmarDoc::Document(false));
-        documents.push_back(document);
-        const KelmarDoc::BlockPtr root = document->CreateRootBlock(deeds->GetRootBlockDef());
-        root->SetKey(Key("DOC", number));
-        return root;
+        return definitions;
     }
     std::string Range_(const char* type, int first, int last) const
     {
@@ -390,6 +407,7 @@ protected:
         std::mutex mutex;
         std::string range; // empty: 1 to 10 of the type asked for
         std::string merged;
+        std::set<std::string> stored; // the document keys the peer has
         Strings types;
     };
     std::shared_ptr<State> m_pState = std::make_shared<State>();
@@ -546,13 +564,43 @@ TEST_F(KeysAtThePeer, TheServiceGivesBackKeysThatAreNeitherEmptyNorLocked)
               0u);
 }
 
+// Only the deeds take keys of type DOC, so only they are asked after; a refused key
+// rejoins the range and is offered again, in the language set.
+TEST_F(KeysAtThePeer, AKeyOfAStoredDocumentIsRefusedAndOfferedAgain)
+{
+    session->SetDefinitionSet(Definitions());
+    Store({KeyText("DOC", 2)});
+    EXPECT_EQ(Of(keys->GenerateKey(u"DOC")), KeyText("DOC", 1));
+    EXPECT_EQ(Sent(), (Strings{"GetKeyRange DOC 10", "GetDocumentInfo"}));
+    platform::TemporaryRegistry registry;
+    const struct
+    {
+        const char16_t* language;
+        std::string raised;
+    } languages[] = {
+        {u"ENU", "Document with key='DOC     00000002' already exists in database.\r\n"
+                 "Please check your selected KeyRange"},
+        {u"DEU", "Das Dokument mit Schl\xFCssel='DOC     00000002' existiert bereits in der Datenbank.\r\n"
+                 "Bitte pr\xFC"
+                 "fen Sie den gew\xE4hlten Schl\xFCsselbereich"},
+    };
+    for (const auto& c : languages) {
+        KelmarTest::SetResourceLanguage(c.language);
+        EXPECT_EQ(RaisedText([&] { keys->GenerateKey(u"DOC"); }), c.raised);
+        EXPECT_EQ(Sent(), Strings{"GetDocumentInfo"});
+    }
+    Store({});
+    EXPECT_EQ(Of(keys->GenerateKey(u"DOC")), KeyText("DOC", 2));
+    EXPECT_EQ(Sent(), Strings{"GetDocumentInfo"});
+}
+
 TEST_F(KeysAtThePeer, ABlocksKeyGoesBackFirstThenItsDescendantsInTheOrderCollected)
 {
     const KelmarDoc::BlockPtr root = Deed(500);
     Holdwell::CoPtrC<KelmarDef::IBlockDef> part;
     Holdwell::CoPtrC<KelmarDef::IBlockDef> leaf;
-    ASSERT_TRUE(definitions->FindBlockDef(u"DOC.PART", part));
-    ASSERT_TRUE(definitions->FindBlockDef(u"DOC.LEAF", leaf));
+    ASSERT_TRUE(Definitions()->FindBlockDef(u"DOC.PART", part));
+    ASSERT_TRUE(Definitions()->FindBlockDef(u"DOC.LEAF", leaf));
     for (const int number : {509, 506}) {
         const KelmarDoc::BlockPtr child = root->CreateChildBlock(part);
         child->SetKey(Key("DOC", number));
