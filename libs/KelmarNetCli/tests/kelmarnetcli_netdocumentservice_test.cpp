@@ -56,43 +56,6 @@ DocKey Key(int number)
     return DocKey(Wide(text));
 }
 
-// The key generator of the environment's remote key slot: keys of "DOC" from 100 on.
-class TestKeys : public KelmarTest::Recording::ListeningService<KelmarDoc::IRemoteKeyService>,
-                 public KelmarDoc::IKeyGenerator
-{
-public:
-    using ListeningService<KelmarDoc::IRemoteKeyService>::AddRef;
-    using ListeningService<KelmarDoc::IRemoteKeyService>::QueryInterface;
-    using ListeningService<KelmarDoc::IRemoteKeyService>::Release;
-
-    void ResetKeyGenerators() override {}
-    bool MergeUserKeyRanges(const WStr&, const KelmarDoc::UserKeyRangePtrArray&,
-                            KelmarDoc::UserKeyRangePtrArray&) override
-    {
-        return false;
-    }
-    void RenewKeyRanges() override {}
-    KelmarDef::BlockKey GenerateKey(const WStr&) override
-    {
-        return KelmarDef::BlockKey(Key(next++).GetText());
-    }
-    void LockReturnKey(const KelmarDef::BlockKey&) override {}
-    void MarkKeyUsed(const KelmarDef::BlockKey&) override {}
-    void ReturnKey(const KelmarDef::BlockKey&) override {}
-    void ReturnBlockKeys(const Holdwell::AutoPtrC<KelmarDoc::Block>&, bool) override {}
-    void UnlockReturnKey(const KelmarDef::BlockKey&) override {}
-
-    int next = 100;
-
-protected:
-    HRESULT QueryInterface_(REFIID iid, void** object) override
-    {
-        if (Holdwell::AnswerInterface<KelmarDoc::IKeyGenerator>(iid, this, object))
-            return S_OK;
-        return ListeningService<KelmarDoc::IRemoteKeyService>::QueryInterface_(iid, object);
-    }
-};
-
 // A data log whose write file the test opens, or none.
 class FileDataLog : public KelmarTest::Recording::ListeningService<KelmarDoc::IDataLogService>
 {
@@ -163,18 +126,20 @@ protected:
     NetDocuments()
     {
         Makers& makers = CurrentMakers();
-        makers.remoteKeys = [this](vosk::IServiceEnvironment*) {
-            const Holdwell::CoPtr<KelmarDoc::IRemoteKeyService> keys =
-                Make<TestKeys, KelmarDoc::IRemoteKeyService>("keys");
-            generators.push_back(static_cast<TestKeys*>(keys.Get()));
-            return keys;
-        };
         makers.dataLog = [this](vosk::IServiceEnvironment*) {
             const Holdwell::CoPtr<KelmarDoc::IDataLogService> log =
                 Make<FileDataLog, KelmarDoc::IDataLogService>("datalog");
             logs.push_back(static_cast<FileDataLog*>(log.Get()));
             return log;
         };
+        // The keys the session's key service hands out: kim's from 100 on, lee's from 1000.
+        server.Execute(
+            "INSERT INTO KEY_RANGES (USERID, BLOCKTYPE, MINKEY, MAXKEY, CURRENTKEY, ACTIVE, SUFFIX) "
+            "VALUES ('U-KIM', 'DOC', 'DOC     00000001', 'DOC     00000999', 'DOC     00000099', 1, "
+            "' ')");
+        server.Execute(
+            "INSERT INTO KEY_RANGES (USERID, BLOCKTYPE, MINKEY, MAXKEY, CURRENTKEY, ACTIVE, SUFFIX) "
+            "VALUES ('U-LEE', 'DOC', 'DOC     00001000', 'DOC     00001999', ' ', 1, ' ')");
         server.Start();
         definitions = server.ReadDefinitions();
         kim = LogOn("kim");
@@ -252,7 +217,6 @@ protected:
     void Close(const SessionPtr& session) { session->GetConnection()->Close(crNormal); }
 
     LoopbackKelmarServer server{{{"U-KIM", "kim", "secret"}, {"U-LEE", "lee", "secret"}}};
-    std::vector<TestKeys*> generators;
     std::vector<FileDataLog*> logs;
     Holdwell::CoPtrC<KelmarDef::IDefinitionSet> definitions;
     Holdwell::CoPtrC<KelmarDef::IDocumentDef> def;
@@ -826,13 +790,6 @@ TEST_F(NetDocuments, DocumentClientsAreRegisteredOnlyWhenTheHookSaysSo)
 
 TEST_F(NetDocuments, AnUploadedDocumentIsStoredUnderItsKey)
 {
-    const Holdwell::CoPtr<Tablora::DBConnection> store = Tablora::DBConnection::Create(false);
-    store->Open(server.StoreConnectionString());
-    store->ExecuteCommand(
-        WStr(u"INSERT INTO KEY_RANGES (USERID, BLOCKTYPE, MINKEY, MAXKEY, CURRENTKEY, ACTIVE, "
-             u"SUFFIX) VALUES ('U-KIM', 'DOC', 'DOC     00000001', 'DOC     00099999', ' ', 1, "
-             u"' ')"));
-    store->Close();
     // Made by lee, uploaded by kim; the server stores it locked for kim.
     PersistentDocumentPtr document = Service(lee).CreateDocument(def, Key(500));
     const std::u16string title(100, u'x');
@@ -922,9 +879,6 @@ class Processors : public NetDocuments
 protected:
     Processors()
     {
-        server.Execute(
-            "INSERT INTO KEY_RANGES (USERID, BLOCKTYPE, MINKEY, MAXKEY, CURRENTKEY, ACTIVE, SUFFIX) "
-            "VALUES ('U-KIM', 'DOC', 'DOC     00000001', 'DOC     00000999', ' ', 1, ' ')");
         for (const char16_t* title : {u"One", u"Two", u"Three", u"Four"})
             pooled.push_back(Stored(title));
     }
