@@ -423,6 +423,38 @@ private:
     std::size_t m_nSeen = 0;
 };
 
+// Each object answers its own faces, all of one identity, and nothing else.
+TEST_F(KeysAtThePeer, TheGeneratorAndTheServiceAnswerTheirInterfacesOnly)
+{
+    const Generator generator = CreateClientKeyGenerator(services.Get(), u"DOC");
+    IUnknown* const service = Identity(keys.Get());
+    const struct
+    {
+        const char* name;
+        IUnknown* object;
+        GUID id;
+        IUnknown* expected; // null: refused
+    } rows[] = {
+        {"generator", generator.Get(), uuidT<KelmarDoc::IClientKeyGenerator>::uuid(),
+         Identity(generator.Get())},
+        {"generator as key generator", generator.Get(), uuidT<KelmarDoc::IKeyGenerator>::uuid(), nullptr},
+        {"generator as logon events", generator.Get(), uuidT<KelmarDef::ILogonEvents>::uuid(), nullptr},
+        {"service as key generator", keys.Get(), uuidT<KelmarDoc::IKeyGenerator>::uuid(), service},
+        {"service as remote keys", keys.Get(), uuidT<KelmarDoc::IRemoteKeyService>::uuid(), service},
+        {"service as logon events", keys.Get(), uuidT<KelmarDef::ILogonEvents>::uuid(), service},
+        {"service as generator", keys.Get(), uuidT<KelmarDoc::IClientKeyGenerator>::uuid(), nullptr},
+    };
+    for (const auto& row : rows) {
+        void* answer = reinterpret_cast<void*>(1);
+        const HRESULT result = row.object->QueryInterface(row.id, &answer);
+        EXPECT_EQ(result, row.expected ? S_OK : E_NOINTERFACE) << row.name;
+        EXPECT_EQ(answer ? Identity(static_cast<IUnknown*>(answer)) : nullptr, row.expected) << row.name;
+        if (answer)
+            static_cast<IUnknown*>(answer)->Release();
+    }
+    EXPECT_EQ(service, Identity(Remote().Get()));
+}
+
 TEST_F(KeysAtThePeer, AGeneratorHandsOutTenKeysARangeAndTakesKeysBack)
 {
     const Generator generator = CreateClientKeyGenerator(services.Get(), u"DOC");
@@ -480,6 +512,12 @@ TEST_F(KeysAtThePeer, AGeneratorHandsOutTenKeysARangeAndTakesKeysBack)
     EXPECT_EQ(Remaining(generator), "none");
     EXPECT_EQ(Of(generator->GenerateKey()), KeyText("DOC", 31));
     EXPECT_EQ(Sent(), Strings{"GetKeyRange DOC 10"});
+
+    // Renewing without a range only asks for one.
+    const Generator fresh = CreateClientKeyGenerator(services.Get(), u"DOC");
+    fresh->RenewKeyRange();
+    EXPECT_EQ(Sent(), Strings{"GetKeyRange DOC 10"});
+    EXPECT_EQ(Remaining(fresh), Range_("DOC", 31, 40));
 }
 
 TEST_F(KeysAtThePeer, AGeneratorRefusesRangesItCannotHandOut)
