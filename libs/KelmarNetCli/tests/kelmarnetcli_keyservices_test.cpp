@@ -154,6 +154,20 @@ protected:
         return rows->GetEOF() ? "<no row>"
                               : Narrow(Tablora::GetStringValue(Tablora::FieldsC(rows->GetFields()), 0));
     }
+    // "<min>-<max>" of kim's rows of RETURNED_KEY_RANGES, by min key.
+    Strings ReturnedRanges() const
+    {
+        const Holdwell::CoPtr<Tablora::IRecordset> rows = store->OpenRecordset(
+            Wide("SELECT MINKEY, MAXKEY FROM RETURNED_KEY_RANGES WHERE USERID='U-KIM' ORDER BY MINKEY"),
+            adOpenStatic, adLockReadOnly, adUseClient);
+        Strings ranges;
+        for (; !rows->GetEOF(); rows->MoveNext()) {
+            const Tablora::FieldsC fields(rows->GetFields());
+            ranges.push_back(Narrow(Tablora::GetStringValue(fields, 0)) + "-" +
+                             Narrow(Tablora::GetStringValue(fields, 1)));
+        }
+        return ranges;
+    }
     // The requests the server has read since the last call.
     int Requests()
     {
@@ -244,6 +258,20 @@ TEST_F(KeysAtTheServer, TheServiceKeepsOneGeneratorPerTypeAndRefusesKeysOfStored
     EXPECT_EQ(Requests(), 2 * 3);
     EXPECT_EQ(Of(keys->GenerateKey(u"AKTE")), KeyText("AKTE", 4));
     EXPECT_EQ(Requests(), 2);
+
+    // Two keys given back come back as one range (the lowest returned first); what is
+    // left of it goes back at logoff, and the server keeps it among its returned ranges.
+    keys->ReturnKey(Key("DOC", 300));
+    keys->ReturnKey(Key("DOC", 301));
+    EXPECT_EQ(Of(keys->GenerateKey(u"DOC")), KeyText("DOC", 300));
+    Requests();
+    session->Logoff();
+    EXPECT_GE(Requests(), 1);
+    // The server writes the ranges given back to it when it lets its generators go.
+    server.Stop();
+    const Strings returned = ReturnedRanges();
+    EXPECT_NE(std::find(returned.begin(), returned.end(), KeyText("DOC", 301) + "-" + KeyText("DOC", 301)),
+              returned.end());
 }
 
 // ---- against the scripted peer ------------------------------------------------------------
