@@ -61,7 +61,8 @@ protected:
     }
 
 private:
-    // Empty current key, or one past the last key in plain code-unit order.
+    // Empty current key, or a current key greater than the last in plain code-unit
+    // order.
     bool IsExhausted_() const { return m_CurrentKey.IsEmpty() || View(m_CurrentKey) > View(m_LastKey); }
     // From the current to the last key as they stand: a garbled answer of the server
     // is judged by IsValidRange, not asserted by the range's constructor.
