@@ -166,7 +166,7 @@ BENCHMARK(BM_FindFromEightThreads__OneThread)->Threads(1)->Iterations(kStored / 
 void BM_SaveDocument(benchmark::State& state)
 {
     Fixture& f = Shared();
-    int number = 100'000;
+    static int number = 100'000; // repetitions go on counting: the store keeps every save
     f.store.AsClient(u"U-OTTO", [&] {
         for (auto _ : state) {
             const PersistentDocumentPtr document = f.store.Make(++number);
@@ -181,7 +181,7 @@ BENCHMARK(BM_SaveDocument)->Iterations(kSaves);
 void BM_SaveDocument__TwoTier(benchmark::State& state)
 {
     Fixture& f = Shared();
-    int number = 200'000;
+    static int number = 200'000;
     for (auto _ : state) {
         const PersistentDocumentPtr document = f.twoTier->Service().CreateDocument(f.twoTierDef, Key(++number));
         document->GetRootBlock()->CreateChildField(u"TITLE", String());
