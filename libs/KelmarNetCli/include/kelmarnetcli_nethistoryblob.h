@@ -1,9 +1,15 @@
 // One snapshot of a document as the document server lists it (KelmarDoc::HistoryBlob):
 // the descriptive data of the history record, without its stored bytes. The history
-// answers' readers make it through its table and fill it with the setters.
+// answers' readers make it through its table and fill it with the setters; it
+// rebuilds its document by downloading the stored bytes anew on every call.
 //
 // A new record is empty: null id, empty key, texts and user ids, zero dates, encoding
 // and length 0, status dsNew.
+//
+// The record holds its table by a counted reference (a table holds no record): it may
+// outlive every other reference to the table, and rebuilds its document while the
+// table's service lives; after that its use of the session raises the null-pointer
+// error of the table's emptied service pointer.
 #pragma once
 
 #include <kelmardoc_enums.h>
@@ -11,7 +17,9 @@
 
 #include <Chronel_DateTime.h>
 #include <Holdwell_AutoPtr.h>
-#include <Holdwell_MemPtr.h>
+#include <Holdwell_CoPtr.h>
+#include <KelmarDef_DefinitionSet.h>
+#include <kelmardoc_persistentdocument.h>
 #include <KelmarDef_Keys.h>
 #include <KelmarUser_IDs.h>
 #include <Loomer_MTRefObject.h>
@@ -20,12 +28,15 @@
 
 namespace KelmarNetCli {
 
+class NetConnection;
+class NetDocument;
 class NetHistoryBlobTable;
+class SessionBase;
 
 class NetHistoryBlob : public virtual Loomer::MTRefObject, public KelmarDoc::HistoryBlob
 {
 public:
-    // The table made the record and is not kept alive by it; a null table is the
+    // The table made the record and is kept alive by it; a null table is the
     // assertion error "m_pTable != NULL". Thread-safe exactly when the table is.
     explicit NetHistoryBlob(NetHistoryBlobTable* table);
     ~NetHistoryBlob() override;
@@ -62,11 +73,26 @@ public:
     void SetUserName(const String& name) { m_strUserName = name; }
     void SetDocumentStatus(KelmarDoc::DocumentStatusEnum status) { m_Status = status; }
 
-    // The table that made the record; the null-pointer error once it is gone.
+    // The table that made the record.
     Holdwell::AutoPtr<NetHistoryBlobTable> GetHistoryBlobTable() const;
 
+    // The historical document: a new document of the session, kept out of the pool
+    // and not new, read from the record's stored bytes (inflated when they inflate
+    // within the document layer's limit of document XML, else read as they came) and
+    // given the record's dates, users and status. A record the server no longer finds
+    // raises "Cannot find document history record with ID='<id>'".
+    KelmarDoc::PersistentDocumentPtr GetDocument() const;
+    Holdwell::AutoPtr<NetDocument> GetNetDocument() const;
+    // Fills `document` in the same way.
+    void GetNetDocument(const Holdwell::AutoPtr<NetDocument>& document) const;
+
+    // Forwarded to the table.
+    Holdwell::AutoPtrC<SessionBase> GetSession() const;
+    Holdwell::AutoPtrC<NetConnection> GetConnection() const;
+    Holdwell::CoPtrC<KelmarDef::IDefinitionSet> GetDefinitionSet() const;
+
 private:
-    Holdwell::MemPtr<NetHistoryBlobTable> m_pTable;
+    Holdwell::AutoPtr<NetHistoryBlobTable> m_pTable;
     Vexbind::COMID m_ID;
     KelmarDef::DocKey m_DocKey;
     String m_strTitle;

@@ -3,6 +3,7 @@
 #include <kelmarnetcli_netconnectionservice.h>
 #include <kelmarnetcli_netdocumentservice.h>
 #include <kelmarnetcli_netkeyservice.h>
+#include <kelmarnetcli_nethistoryservice.h>
 #include <kelmarnetcli_session.h>
 #include <kelmarnetcli_sessionbase.h>
 
@@ -52,6 +53,10 @@ ServiceMakers ServiceMakers::Defaults()
     makers.dynamicServices = &KelmarDoc::CreateDynamicServices;
     makers.securityEvents = [](vosk::IServiceEnvironment* environment) {
         return Holdwell::CoPtr<IUnknown>(KelmarDoc::Create_SecurityServiceEvents(environment));
+    };
+    makers.historyService = [](SessionBase* session) {
+        // Counted by itself, from 1 for the session's reference.
+        return Holdwell::AutoPtr<KelmarDoc::HistoryService>(new NetHistoryService(session));
     };
     makers.documentService = [](SessionBase* session) {
         return Holdwell::AutoPtr<KelmarDoc::DocumentService>(

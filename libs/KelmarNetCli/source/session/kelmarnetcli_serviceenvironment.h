@@ -71,7 +71,8 @@ struct ServiceMakers
     Maker<IUnknown> securityEvents;
 
     // ---- members of the session, each empty until the client's service is built (the
-    //      document service is: a NetDocumentService)
+    //      document service is: a NetDocumentService; the history service: a
+    //      NetHistoryService)
     SessionMaker<KelmarDoc::SecurityService> securityService;
     SessionMaker<KelmarDoc::QueryService> queryService;
     SessionMaker<KelmarDoc::HistoryService> historyService;

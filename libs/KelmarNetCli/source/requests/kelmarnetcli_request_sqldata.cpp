@@ -1,0 +1,167 @@
+#include "kelmarnetcli_request_sqldata.h"
+
+#include "connection/kelmarnetcli_names.h"
+#include "connection/kelmarnetcli_responseattributereader.h"
+
+#include <Faulter_Errors.h>
+#include <KelmarNetBase_RequestConstants.h>
+#include <KelmarNetBase_ResponseConstants.h>
+#include <ZEPT_PropertyMap.h>
+#include <kelmarnetcli_xmlresponsereader.h>
+#include <markwell_xmlhelpers.h>
+#include <markwell_xmlwritestream.h>
+
+namespace KelmarNetCli::Requests::SQLData {
+namespace {
+
+namespace RQ = KelmarNet::RequestConstants::SQLData;
+namespace RS = KelmarNet::ResponseConstants::SQLData;
+using Text = Textura::LightStringT<char16_t>;
+
+constexpr const char* kSource = "source\\kelmarnetcli_request_sqldata";
+
+} // namespace
+
+Request::Request(const NetConnection* pConnection, Holdwell::CoPtrC<Askwell::IQuery> pQuery,
+                 int requestedRowCount)
+    : ClientRequest(pConnection), m_pQuery(std::move(pQuery)), m_nRequestedRowCount(requestedRowCount),
+      m_pColumnNames(new StringArray)
+{}
+
+Request::~Request() = default;
+
+Textura::StringT<char> Request::GetRequestType() const
+{
+    return Textura::StringT<char>(KelmarNet::RequestConstants::REQUEST_A_SQLDATA);
+}
+
+bool Request::DoReadResponse(const char* data, int length, Markwell::XMLEncoding encoding)
+{
+    Holdwell::AutoObject<ResponseReaderImpl, Holdwell::RefObject> reader;
+    Holdwell::AutoPtr<XMLResponseReaderImplBase> readerPtr;
+    readerPtr.Attach(&reader, true);
+    XMLResponseReader response(ClientRequest::Self());
+    return response.ReadResponse(readerPtr, data, length, encoding);
+}
+
+void Request::_DoWriteRequest(Markwell::XMLWriteStream& stream)
+{
+    if (m_pQuery.IsNull())
+        Faulter::ThrowAssertException("!m_pQuery.IsEmpty()", kSource, __LINE__);
+    ZEPT::PropertyMap properties;
+    if (m_nRequestedRowCount > 0) {
+        String count;
+        count.FromInt(m_nRequestedRowCount);
+        properties.SetProperty(String(RQ::XML_ATTR_W_REQUESTED_ROW_COUNT), count);
+    }
+    m_pQuery->WriteToXML(stream, properties);
+}
+
+void Request::GetData(Table& data, StringArray& columnNames) const
+{
+    const int columns = m_Data.GetColCount();
+    const int rows = m_Data.GetRowCount();
+    data.SetSize(columns, 0);
+    for (int r = 0; r < rows; ++r) {
+        Table::RowPtr row(new Table::Row);
+        m_Data.GetRow(r, *row);
+        data.AddRow(row);
+    }
+    columnNames = *m_pColumnNames;
+}
+
+void Request::GetFirstColumn(StringArray& values) const
+{
+    values.Empty();
+    if (IsEmpty())
+        return;
+    for (int r = 0; r < m_Data.GetRowCount(); ++r)
+        values.Add(m_Data.GetAt(0, r));
+}
+
+void Request::GetFirstValue(String& value) const
+{
+    value = IsEmpty() ? String() : m_Data.GetAt(0, 0);
+}
+
+bool Request::IsEmpty() const
+{
+    return m_Data.GetColCount() == 0 || m_Data.GetRowCount() == 0;
+}
+
+void Request::ClearRows()
+{
+    m_Data.Clear();
+}
+
+void Request::AddRow(const StringArray& values)
+{
+    if (IsEmpty()) {
+        m_Data.Clear();
+        m_Data.SetColCount(values.Count());
+    }
+    const int columns = m_Data.GetColCount();
+    Table::RowPtr row(new Table::Row);
+    row->SetCount(columns);
+    for (int c = 0; c < columns && c < values.Count(); ++c)
+        (*row)[c] = values[c];
+    m_Data.AddRow(row);
+}
+
+void Request::SetColumnNames(const StringArray& names)
+{
+    *m_pColumnNames = names;
+}
+
+Holdwell::AutoPtr<Request> Request::Self()
+{
+    Holdwell::AutoPtr<Request> self;
+    self.Attach(this, true);
+    return self;
+}
+
+RequestPtr ResponseReaderImpl::GetRequest()
+{
+    return HeldRequest<Request>(XMLResponseReaderImplBase::GetRequest().Get(), kSource, __LINE__);
+}
+
+RequestPtrC ResponseReaderImpl::GetRequest() const
+{
+    return HeldRequestC<Request>(XMLResponseReaderImplBase::GetRequest().Get(), kSource, __LINE__);
+}
+
+void ResponseReaderImpl::DoStartElement(const Markwell::XMLView&, const Markwell::XMLView&,
+                                        const Markwell::XMLView& qName, Markwell::XMLAttributesPtr attributes)
+{
+    if (SameName(qName, RS::XML_ELEM_W_DATA)) {
+        // nothing to read
+    } else if (SameName(qName, RS::XML_ELEM_W_HEADER) || SameName(qName, RS::XML_ELEM_W_ROW)) {
+        m_Columns.Empty();
+    } else if (SameName(qName, RS::XML_ELEM_W_COLUMN)) {
+        const int at = attributes->Find(RS::XML_ATTR_W_VALUE);
+        m_Columns.Add(at < 0 ? Textura::StringT<char16_t>() : Textura::StringT<char16_t>(attributes->GetValue(at)));
+    } else if (SameName(qName, RS::XML_ELEM_W_ROWS)) {
+        GetRequest()->ClearRows();
+    } else {
+        Markwell::ErrUnrecognizedElement(qName);
+    }
+    m_ElementStack.Add(Markwell::XMLToken(Textura::StringT<char16_t>(qName)));
+}
+
+void ResponseReaderImpl::DoEndElement(const Markwell::XMLView& namespaceURI, const Markwell::XMLView& localName,
+                                      const Markwell::XMLView& qName)
+{
+    const int open = m_ElementStack.Count();
+    if (open > 0) {
+        const Markwell::XMLToken& top = m_ElementStack[open - 1];
+        if (top == Text(RS::XML_ELEM_W_DATA))
+            SetSuccessStatus(true);
+        else if (top == Text(RS::XML_ELEM_W_ROW))
+            GetRequest()->AddRow(m_Columns);
+        else if (top == Text(RS::XML_ELEM_W_HEADER))
+            GetRequest()->SetColumnNames(m_Columns);
+    }
+    XMLResponseReaderImplBase::DoEndElement(namespaceURI, localName, qName);
+}
+
+} // namespace KelmarNetCli::Requests::SQLData
