@@ -19,11 +19,11 @@
 #include <Holdwell_AutoPtr.h>
 #include <Holdwell_CoPtr.h>
 #include <KelmarDef_DefinitionSet.h>
-#include <kelmardoc_persistentdocument.h>
 #include <KelmarDef_Keys.h>
 #include <KelmarUser_IDs.h>
 #include <Loomer_MTRefObject.h>
 #include <Vexbind_COMID.h>
+#include <kelmardoc_persistentdocument.h>
 #include <markwell_xmlencoding.h>
 
 namespace KelmarNetCli {

@@ -47,7 +47,8 @@ public:
     using String = Textura::StringT<char16_t>;
 
     // See above; a null service is the assertion error "pService != NULL".
-    static Holdwell::AutoPtr<NetHistoryBlobTable> Create(NetHistoryService* pService, const String& baseTableName);
+    static Holdwell::AutoPtr<NetHistoryBlobTable> Create(NetHistoryService* pService,
+                                                         const String& baseTableName);
     // An empty table without service. The count is thread-safe when asked; made with
     // `new` into an AutoPtr.
     explicit NetHistoryBlobTable(bool threadSafe);

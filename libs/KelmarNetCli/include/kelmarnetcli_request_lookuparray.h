@@ -35,7 +35,8 @@ public:
     // An empty field definition is the assertion error "!pFieldDef.IsEmpty()"; the
     // query may be empty.
     Request(const NetConnection* pConnection, const String& foreignKey,
-            Holdwell::AutoPtrC<KelmarDef::FieldDef> pFieldDef, int lcid, Holdwell::CoPtrC<Askwell::IQuery> pQuery);
+            Holdwell::AutoPtrC<KelmarDef::FieldDef> pFieldDef, int lcid,
+            Holdwell::CoPtrC<Askwell::IQuery> pQuery);
     ~Request() override;
 
     Textura::StringT<char> GetRequestType() const override;

@@ -33,7 +33,8 @@ public:
 
     // The query must be there when the body is written ("!m_pQuery.IsEmpty()"); a row
     // count of 0 or less asks for every row.
-    Request(const NetConnection* pConnection, Holdwell::CoPtrC<Askwell::IQuery> pQuery, int requestedRowCount);
+    Request(const NetConnection* pConnection, Holdwell::CoPtrC<Askwell::IQuery> pQuery,
+            int requestedRowCount);
     ~Request() override;
 
     Textura::StringT<char> GetRequestType() const override;

@@ -20,7 +20,8 @@ constexpr const char* kSource = "source\\kelmarnetcli_nethistoryblobtable";
 template <class Kind, class... A>
 Holdwell::AutoPtr<Kind> MakeRequest(A&&... args)
 {
-    return Holdwell::AutoPtr<Kind>(new Holdwell::AutoObject<Kind, Holdwell::RefObject>(std::forward<A>(args)...));
+    return Holdwell::AutoPtr<Kind>(
+        new Holdwell::AutoObject<Kind, Holdwell::RefObject>(std::forward<A>(args)...));
 }
 
 } // namespace
@@ -127,7 +128,8 @@ void NetHistoryBlobTable::ClearHistoryBeforeDate(const Chronel::DateTime& date) 
         ->Execute(true);
 }
 
-bool NetHistoryBlobTable::FindHistoryBlobByID(const Vexbind::COMID& id, Holdwell::AutoPtr<NetHistoryBlob>& blob)
+bool NetHistoryBlobTable::FindHistoryBlobByID(const Vexbind::COMID& id,
+                                              Holdwell::AutoPtr<NetHistoryBlob>& blob)
 {
     blob = nullptr;
     if (!m_bExists)

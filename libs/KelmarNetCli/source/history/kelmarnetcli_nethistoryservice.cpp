@@ -35,7 +35,8 @@ bool SessionIsThreadSafe(const SessionBase* session)
 template <class Kind, class... A>
 Holdwell::AutoPtr<Kind> MakeRequest(A&&... args)
 {
-    return Holdwell::AutoPtr<Kind>(new Holdwell::AutoObject<Kind, Holdwell::RefObject>(std::forward<A>(args)...));
+    return Holdwell::AutoPtr<Kind>(
+        new Holdwell::AutoObject<Kind, Holdwell::RefObject>(std::forward<A>(args)...));
 }
 
 } // namespace
@@ -145,7 +146,8 @@ void NetHistoryService::ClearHistory(const DocKey&) const
 
 void NetHistoryService::ClearHistoryBeforeDate(const Chronel::DateTime& date, const String& tableName) const
 {
-    MakeRequest<Requests::ClearHistoryBeforeDate::Request>(GetConnection().Get(), date, tableName)->Execute(true);
+    MakeRequest<Requests::ClearHistoryBeforeDate::Request>(GetConnection().Get(), date, tableName)
+        ->Execute(true);
 }
 
 void NetHistoryService::ClearHistoryBeforeDate(const DocKey&, const Chronel::DateTime&) const

@@ -33,8 +33,9 @@ Text ValueOf(const Markwell::XMLElementAttributes& attributes, const Text& name)
 Request::Request(const NetConnection* pConnection, const String& foreignKey,
                  Holdwell::AutoPtrC<KelmarDef::FieldDef> pFieldDef, int lcid,
                  Holdwell::CoPtrC<Askwell::IQuery> pQuery)
-    : ClientRequest(pConnection), m_pFieldDef(std::move(pFieldDef)), m_nLCID(lcid), m_strForeignKey(foreignKey),
-      m_pQuery(std::move(pQuery)), m_pValues(new StringArray), m_pColumnNames(new StringArray)
+    : ClientRequest(pConnection), m_pFieldDef(std::move(pFieldDef)), m_nLCID(lcid),
+      m_strForeignKey(foreignKey), m_pQuery(std::move(pQuery)), m_pValues(new StringArray),
+      m_pColumnNames(new StringArray)
 {
     if (m_pFieldDef.IsNull())
         Faulter::ThrowAssertException("!pFieldDef.IsEmpty()", kSource, __LINE__);
@@ -128,8 +129,8 @@ void ResponseReaderImpl::DoStartElement(const Markwell::XMLView&, const Markwell
     m_ElementStack.Add(Markwell::XMLToken(String(qName)));
 }
 
-void ResponseReaderImpl::DoEndElement(const Markwell::XMLView& namespaceURI, const Markwell::XMLView& localName,
-                                      const Markwell::XMLView& qName)
+void ResponseReaderImpl::DoEndElement(const Markwell::XMLView& namespaceURI,
+                                      const Markwell::XMLView& localName, const Markwell::XMLView& qName)
 {
     const int open = m_ElementStack.Count();
     if (open > 0) {

@@ -139,7 +139,8 @@ void ResponseReaderImpl::DoStartElement(const Markwell::XMLView&, const Markwell
         m_Columns.Empty();
     } else if (SameName(qName, RS::XML_ELEM_W_COLUMN)) {
         const int at = attributes->Find(RS::XML_ATTR_W_VALUE);
-        m_Columns.Add(at < 0 ? Textura::StringT<char16_t>() : Textura::StringT<char16_t>(attributes->GetValue(at)));
+        m_Columns.Add(at < 0 ? Textura::StringT<char16_t>()
+                             : Textura::StringT<char16_t>(attributes->GetValue(at)));
     } else if (SameName(qName, RS::XML_ELEM_W_ROWS)) {
         GetRequest()->ClearRows();
     } else {
@@ -148,8 +149,8 @@ void ResponseReaderImpl::DoStartElement(const Markwell::XMLView&, const Markwell
     m_ElementStack.Add(Markwell::XMLToken(Textura::StringT<char16_t>(qName)));
 }
 
-void ResponseReaderImpl::DoEndElement(const Markwell::XMLView& namespaceURI, const Markwell::XMLView& localName,
-                                      const Markwell::XMLView& qName)
+void ResponseReaderImpl::DoEndElement(const Markwell::XMLView& namespaceURI,
+                                      const Markwell::XMLView& localName, const Markwell::XMLView& qName)
 {
     const int open = m_ElementStack.Count();
     if (open > 0) {

@@ -1,0 +1,411 @@
+// The history service of a client session against the real document server on
+// loopback (KelmarNetSrv over an SQLite store): the history of a deed saved three
+// times, listed, found, rebuilt and cleared through the session's own service; the
+// table cache and the tables without a history table; the rebuild from stored bytes
+// that do not inflate or would inflate past the document limit; and the tables,
+// records and infos that outlive their service or their table.
+#include "kelmarnetcli_TestSupport.h"
+
+#include <kelmarnetcli_clienterrorinfo.h>
+#include <kelmarnetcli_netdocument.h>
+#include <kelmarnetcli_nethistoryblob.h>
+#include <kelmarnetcli_nethistoryblobtable.h>
+#include <kelmarnetcli_nethistoryinfo.h>
+#include <kelmarnetcli_nethistoryservice.h>
+#include <kelmarnetcli_request_gethistoryblobbytes.h>
+#include <kelmarnetcli_session.h>
+
+#include <kelmardoc_block.h>
+#include <kelmardoc_documentservice.h>
+#include <kelmardoc_field.h>
+#include <kelmardoc_session.h>
+
+#include <Chronel_DateTime.h>
+#include <KelmarDef_DefinitionSet.h>
+#include <KelmarDef_XMLDefReader.h>
+#include <Squeezel_Compressor.h>
+#include <Tablora_ConnectionPool.h>
+#include <kelmar/testing/LoopbackKelmarServer.h>
+#include <vosk_Arrays.h>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace KelmarNetCliTest;
+using namespace KelmarNetCli;
+using KelmarTest::LoopbackKelmarServer;
+using DocKey = KelmarDef::DocKey;
+using BlobPtr = Holdwell::AutoPtr<KelmarDoc::HistoryBlob>;
+using InfoPtr = Holdwell::AutoPtr<KelmarDoc::HistoryInfo>;
+using SessionPtr = Holdwell::AutoPtr<Session>;
+
+constexpr unsigned long kEnglish = 1033;
+const DocKey kDeed(u"DOC     00000001");
+const DocKey kOther(u"DOC     00000002");
+
+std::string Narrow(const WStr& text)
+{
+    return Text(Str(text));
+}
+
+std::string Title(const KelmarDoc::PersistentDocumentPtr& document)
+{
+    KelmarDoc::FieldPtr field;
+    return document->GetRootBlock()->FindChildField(u"TITLE", field, false) ? Narrow(field->GetValue())
+                                                                            : "<none>";
+}
+
+std::string IDOf(const Vexbind::COMID& id)
+{
+    return Narrow(id.GetString());
+}
+
+// The client's definitions: the server's type, its table name in lower case.
+Holdwell::CoPtrC<KelmarDef::IDefinitionSet> LowerCaseTableDefinitions(const LoopbackKelmarServer& server)
+{
+    std::string text = KelmarTest::ReadFile(server.DefinitionFile());
+    const std::string upper = "SqlDest=\"KNS_DEEDS\"";
+    text.replace(text.find(upper), upper.size(), "SqlDest=\"kns_deeds\"");
+    const KelmarDef::DefinitionSetPtr set = KelmarDef::CreateDefinitionSet(false);
+    KelmarDef::XMLDefReader reader(false);
+    EXPECT_TRUE(
+        reader.ReadFromString(Textura::LightStringT<char>(text.c_str(), static_cast<int>(text.size())), set));
+    return Holdwell::CoPtrC<KelmarDef::IDefinitionSet>(set);
+}
+
+class HistoryService : public ::testing::Test
+{
+protected:
+    HistoryService()
+    {
+        // The server's own administrator logs on with a password of its own.
+        server.Execute("UPDATE USERS SET PASSWD = '" +
+                       Narrow(KelmarUser::EncryptUserNamePassword(u"admin", u"admin")) +
+                       "' WHERE ID = 'U-ADMIN'");
+        server.Start();
+        definitions = server.ReadDefinitions();
+        kim = LogOn("kim", "secret", definitions);
+    }
+
+    SessionPtr LogOn(const std::string& user, const std::string& password,
+                     const Holdwell::CoPtrC<KelmarDef::IDefinitionSet>& set)
+    {
+        const SessionPtr session = Session::CreateSession();
+        session->SetDefinitionSet(set);
+        KelmarDoc::ConnectionDef logon;
+        logon.m_strName = Wide(user);
+        logon.m_ConnString = server.ConnectionString(user, password);
+        logon.m_strAuthenticationMethod = u"UserLogon";
+        session->Logon(logon);
+        EXPECT_TRUE(session->IsLoggedOn()) << user;
+        return session;
+    }
+    static NetHistoryService& History(const SessionPtr& session)
+    {
+        return dynamic_cast<NetHistoryService&>(*session->GetHistoryService());
+    }
+    // The deed stored by the server's own session with the titles in order, each save
+    // after the first keeping the state before it; the snapshots then dated in order.
+    void Store(const std::vector<std::string>& titles, const std::vector<std::string>& dates)
+    {
+        const Holdwell::AutoPtr<KelmarDoc::Session> own = server.Server().GetSession();
+        const Tablora::ReserveConnectionForThread reservation(
+            own->GetServices()->GetService<Tablora::IConnectionProvider>());
+        const KelmarDoc::PersistentDocumentPtr document =
+            own->CreateDocument(server.Server().GetDocumentDef(u"DOC"), kDeed);
+        document->GetRootBlock()->CreateChildField(u"TITLE", Wide(titles[0]));
+        document->Save(Markwell::XMLUTF8);
+        for (std::size_t i = 1; i < titles.size(); ++i) {
+            document->GetRootBlock()->SetChildFieldValue(u"TITLE", Wide(titles[i]));
+            document->Save(Markwell::XMLUTF8);
+        }
+        for (std::size_t i = 0; i < dates.size(); ++i)
+            server.Execute(
+                "UPDATE KNS_DEEDS_HIST SET SNAPSHOTDATE = '" + dates[i] +
+                "' WHERE rowid = (SELECT rowid FROM KNS_DEEDS_HIST ORDER BY rowid LIMIT 1 OFFSET " +
+                std::to_string(i) + ")");
+    }
+    std::vector<BlobPtr> Blobs(const SessionPtr& session, const DocKey& key, bool reverse,
+                               bool* result = nullptr)
+    {
+        vosk::ArrayT<BlobPtr> blobs;
+        // Three stale entries of the caller's, emptied first.
+        for (int i = 0; i < 3; ++i)
+            blobs.Add(BlobPtr(History(session).GetHistoryBlobTable(WStr(u"KNS_DEEDS"))->CreateHistoryBlob()));
+        vosk::ArrayInserterT<BlobPtr> inserter(&blobs);
+        const bool listed = session->GetHistoryService()->GetHistory(inserter, key, reverse);
+        if (result)
+            *result = listed;
+        std::vector<BlobPtr> out;
+        for (int i = 0; i < blobs.Count(); ++i)
+            out.push_back(blobs[i]);
+        return out;
+    }
+    int Count(const SessionPtr& session)
+    {
+        return session->GetHistoryService()->GetDocumentHistoryCount(kDeed);
+    }
+
+    LoopbackKelmarServer server{{{"U-KIM", "kim", "secret"}}};
+    Holdwell::CoPtrC<KelmarDef::IDefinitionSet> definitions;
+    SessionPtr kim;
+};
+
+TEST_F(HistoryService, TheHistoryOfADeedIsListedFoundRebuiltAndCleared)
+{
+    Store({"first", "second", "third"}, {"2026-06-01 10:00:00.000", "2026-06-04 10:00:00.000"});
+    // The snapshots keep no owner: the lists give the creator in its place.
+    server.Execute("UPDATE KNS_DEEDS_HIST SET OWNERID = NULL");
+    EXPECT_EQ(2, Count(kim));
+
+    bool listed = false;
+    const std::vector<BlobPtr> blobs = Blobs(kim, kDeed, false, &listed);
+    EXPECT_TRUE(listed);
+    ASSERT_EQ(2u, blobs.size());
+    EXPECT_TRUE(blobs[0]->GetDate() < blobs[1]->GetDate());
+    for (const BlobPtr& blob : blobs) {
+        EXPECT_EQ(Narrow(blob->GetDocKey().GetText()), Narrow(kDeed.GetText()));
+        EXPECT_EQ(Narrow(blob->GetOwnerID().Get()), Narrow(blob->GetCreatorID().Get()));
+        EXPECT_FALSE(blob->GetCreatorID().Get().IsEmpty());
+    }
+    const std::vector<BlobPtr> reversed = Blobs(kim, kDeed, true);
+    ASSERT_EQ(2u, reversed.size());
+    EXPECT_EQ(IDOf(reversed[0]->GetID()), IDOf(blobs[1]->GetID()));
+    EXPECT_EQ(IDOf(reversed[1]->GetID()), IDOf(blobs[0]->GetID()));
+
+    vosk::ArrayT<InfoPtr> infos;
+    vosk::ArrayInserterT<InfoPtr> infoInserter(&infos);
+    EXPECT_TRUE(kim->GetHistoryService()->GetHistory(infoInserter, kDeed, false));
+    ASSERT_EQ(2, infos.Count());
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(IDOf(infos[i]->GetID()), IDOf(blobs[i]->GetID()));
+        EXPECT_TRUE(infos[i]->GetDate() == blobs[i]->GetDate());
+    }
+
+    BlobPtr found;
+    EXPECT_TRUE(kim->GetHistoryService()->GetHistoryBlob(kDeed, blobs[0]->GetDate(), found));
+    ASSERT_FALSE(found.IsNull());
+    EXPECT_EQ(IDOf(found->GetID()), IDOf(blobs[0]->GetID()));
+
+    // The current deed in kim's pool; the rebuilt first state beside it.
+    Holdwell::CoPtrC<KelmarDef::IDocumentDef> def;
+    ASSERT_TRUE(definitions->FindDocumentDef(u"DOC", def));
+    KelmarDoc::PersistentDocumentPtr current;
+    ASSERT_TRUE(kim->GetDocumentService()->FindDocumentByKey(def, kDeed, current, {}, false));
+    const KelmarDoc::PersistentDocumentPtr first =
+        kim->GetHistoryService()->GetDocumentFromHistoryBlob(blobs[0]);
+    ASSERT_FALSE(first.IsNull());
+    EXPECT_EQ("first", Title(first));
+    EXPECT_FALSE(first->IsNew());
+    KelmarDoc::PersistentDocumentPtr pooled;
+    ASSERT_TRUE(kim->GetDocumentService()->FindDocumentInPool(kDeed, pooled));
+    EXPECT_EQ(pooled.Get(), current.Get());
+    EXPECT_NE(pooled.Get(), first.Get());
+    EXPECT_EQ("third", Title(pooled));
+    EXPECT_TRUE(first->GetCreationDate() == blobs[0]->GetCreationDate());
+    EXPECT_TRUE(first->GetChangeDate() == blobs[0]->GetChangeDate());
+    EXPECT_EQ(Narrow(first->GetCreatorID().Get()), Narrow(blobs[0]->GetCreatorID().Get()));
+    EXPECT_EQ(Narrow(first->GetChangerID().Get()), Narrow(blobs[0]->GetChangerID().Get()));
+    EXPECT_EQ(Narrow(first->GetOwnerID().Get()), Narrow(blobs[0]->GetOwnerID().Get()));
+    EXPECT_EQ(first->GetDocumentStatus(), blobs[0]->GetDocumentStatus());
+
+    EXPECT_TRUE(kim->GetHistoryService()
+                    ->GetDocumentFromHistoryBlob(def, Vexbind::COMID(u"6F9619FF-8B86-D011-B42D-00C04FC96401"))
+                    .IsNull());
+
+    // Only administrators clear: kim's clear is refused, clears nothing, keeps kim on.
+    Faulter::ExceptionInfoPtr error;
+    Faulter::SafeExecuteCall([&] { kim->GetHistoryService()->ClearHistory(WStr()); }, error);
+    const auto* client = dynamic_cast<const ClientErrorInfo*>(error.Get());
+    ASSERT_NE(nullptr, client) << Message(error);
+    EXPECT_EQ(18, client->GetErrorCode());
+    EXPECT_TRUE(kim->IsLoggedOn());
+    EXPECT_EQ(2, Count(kim));
+
+    const SessionPtr admin = LogOn("admin", "admin", definitions);
+    Chronel::DateTime between;
+    between.Combine(2026, 6, 2, 0, 0, 0, 0);
+    admin->GetHistoryService()->ClearHistoryBeforeDate(between, WStr(u"KNS_DEEDS"));
+    EXPECT_EQ(1, Count(kim));
+    admin->GetHistoryService()->ClearHistory(WStr());
+    EXPECT_EQ(0, Count(kim));
+
+    // A document without history: the caller's collection emptied, false.
+    bool none = true;
+    EXPECT_TRUE(Blobs(kim, kOther, false, &none).empty());
+    EXPECT_FALSE(none);
+}
+
+TEST_F(HistoryService, TheCacheFoldsNamesAndTablesWithoutHistoryAskNothing)
+{
+    kim = nullptr; // one logon of a user at a time
+    const SessionPtr lower = LogOn("kim", "secret", LowerCaseTableDefinitions(server));
+    NetHistoryService& history = History(lower);
+    Holdwell::CoPtrC<KelmarDef::IDocumentDef> def;
+    ASSERT_TRUE(lower->GetDefinitionSet()->FindDocumentDef(u"DOC", def));
+
+    const int before = server.RequestCount();
+    const NetHistoryBlobTablePtr table = history.GetHistoryBlobTable(def);
+    EXPECT_EQ(table.Get(), history.GetHistoryBlobTableFromKey(kDeed).Get());
+    EXPECT_EQ(1, server.RequestCount() - before); // one TableExists in all
+    EXPECT_EQ("KNS_DEEDS", Narrow(table->GetName()));
+    EXPECT_EQ("KNS_DEEDS_HIST", Narrow(table->GetHistoryTableName()));
+    EXPECT_TRUE(table->GetHistoryTableExists());
+
+    // A second table of a cached name is new and stays out of the cache.
+    const NetHistoryBlobTablePtr second = NetHistoryBlobTable::Create(&history, u"Kns_Deeds");
+    EXPECT_NE(second.Get(), table.Get());
+    EXPECT_EQ(0, second->CompareName(NetHistoryBlobTablePtrC(table)));
+    EXPECT_EQ(table.Get(), history.GetHistoryBlobTable(WStr(u"kns_deeds")).Get());
+
+    // No history table: the look-ups answer false with an empty record, the clears do
+    // nothing, and nothing is sent.
+    const NetHistoryBlobTablePtr nope = NetHistoryBlobTable::Create(&history, u"nope");
+    EXPECT_FALSE(nope->GetHistoryTableExists());
+    const int asked = server.RequestCount();
+    Holdwell::AutoPtr<NetHistoryBlob> blob(nope->CreateHistoryBlob());
+    EXPECT_FALSE(nope->FindHistoryBlobByID(Vexbind::COMID(u"6F9619FF-8B86-D011-B42D-00C04FC96401"), blob));
+    EXPECT_TRUE(blob.IsNull());
+    BlobPtr dated(nope->CreateHistoryBlob());
+    EXPECT_FALSE(nope->GetHistoryBlob(kDeed, Chronel::DateTime(), dated));
+    EXPECT_TRUE(dated.IsNull());
+    nope->ClearHistory();
+    nope->ClearHistoryBeforeDate(Chronel::DateTime());
+    EXPECT_EQ(asked, server.RequestCount());
+
+    EXPECT_EQ(KelmarTest::RaisedText([&] { lower->GetHistoryService()->ClearHistory(kDeed); }),
+              "Function NetHistoryService::ClearHistory is not implemented");
+    EXPECT_EQ(KelmarTest::RaisedText(
+                  [&] { lower->GetHistoryService()->ClearHistoryBeforeDate(kDeed, Chronel::DateTime()); }),
+              "Function NetHistoryService::ClearHistoryBeforeDate is not implemented");
+    // The document layer's text, in the fixture's resource language (English).
+    BlobPtr unknown;
+    EXPECT_EQ(KelmarTest::RaisedText([&] {
+                  lower->GetHistoryService()->GetHistoryBlob(DocKey(u"XYZ     00000001"), {}, unknown);
+              }),
+              "The document definition 'XYZ' was not found in the definition file.");
+
+    // The encoding and the status do not count.
+    Holdwell::AutoPtr<NetHistoryBlob> record(table->CreateHistoryBlob());
+    record->SetBlobEncoding(Markwell::XMLUTF8);
+    record->SetDocumentStatus(KelmarDoc::DocumentStatusEnum(2));
+    EXPECT_TRUE(record->IsEmpty());
+    record->SetDocumentTitle(u"t");
+    EXPECT_FALSE(record->IsEmpty());
+}
+
+// The stored bytes of the one snapshot, replaced by the test's.
+class HistoryBytes : public HistoryService
+{
+protected:
+    HistoryBytes()
+    {
+        Store({"first", "second"}, {});
+        const std::vector<BlobPtr> blobs = Blobs(kim, kDeed, false);
+        EXPECT_EQ(1u, blobs.size());
+        snapshot = Holdwell::AutoPtr<NetHistoryBlob>(blobs.at(0));
+    }
+    void StoreBytes(const std::string& hex)
+    {
+        server.Execute("UPDATE KNS_DEEDS_HIST SET BLOB = X'" + hex + "'");
+    }
+    // The snapshot's document XML as the server stores it, inflated.
+    std::string SnapshotXML()
+    {
+        vosk::ArrayT<unsigned char> bytes;
+        const auto download = Holdwell::AutoPtr<Requests::GetHistoryBlobBytes::Request>(
+            new Holdwell::AutoObject<Requests::GetHistoryBlobBytes::Request, Holdwell::RefObject>(
+                kim->GetConnection().Get(), NetHistoryBlobTablePtrC(snapshot->GetHistoryBlobTable()),
+                snapshot->GetID(), bytes));
+        EXPECT_TRUE(download->Execute(true));
+        EXPECT_TRUE(Squeezel::Compressor().Decompress(bytes));
+        return std::string(reinterpret_cast<const char*>(&bytes[0]), static_cast<std::size_t>(bytes.Count()));
+    }
+    static std::string Hex(const vosk::ArrayT<unsigned char>& bytes)
+    {
+        static const char digits[] = "0123456789ABCDEF";
+        std::string hex;
+        for (int i = 0; i < bytes.Count(); ++i) {
+            hex += digits[bytes[i] >> 4];
+            hex += digits[bytes[i] & 15];
+        }
+        return hex;
+    }
+
+    Holdwell::AutoPtr<NetHistoryBlob> snapshot;
+};
+
+TEST_F(HistoryBytes, BytesThatDoNotInflateAreReadAsTheyCame)
+{
+    // The snapshot's XML, its title changed, stored as plain bytes.
+    std::string xml = SnapshotXML();
+    const std::string title = "Value=\"first\"";
+    ASSERT_NE(xml.find(title), std::string::npos) << xml;
+    xml.replace(xml.find(title), title.size(), "Value=\"plain\"");
+    vosk::ArrayT<unsigned char> bytes;
+    for (char c : xml)
+        bytes.Add(static_cast<unsigned char>(c));
+    StoreBytes(Hex(bytes));
+    const KelmarDoc::PersistentDocumentPtr rebuilt = snapshot->GetDocument();
+    EXPECT_EQ("plain", Title(rebuilt));
+
+    Holdwell::AutoPtr<NetHistoryBlob> stranger(snapshot->GetHistoryBlobTable()->CreateHistoryBlob());
+    stranger->SetID(Vexbind::COMID(u"6F9619FF-8B86-D011-B42D-00C04FC96401"));
+    EXPECT_EQ(KelmarTest::RaisedText([&] { stranger->GetDocument(); }),
+              "Cannot find document history record with ID='6F9619FF-8B86-D011-B42D-00C04FC96401'");
+}
+
+// A few hundred kilobytes that would inflate past the limit of document XML are not
+// inflated: the raw bytes reach the XML reader, which refuses them. Inflated, they
+// would be the snapshot's document followed by blanks, which reads.
+TEST_F(HistoryBytes, BytesThatWouldInflatePastTheLimitAreNotInflated)
+{
+    const std::string xml = SnapshotXML();
+    vosk::ArrayT<unsigned char> bytes;
+    bytes.SetCount(static_cast<int>(KelmarDoc::kMaxDocumentXMLBytes + 1024));
+    std::memcpy(&bytes[0], xml.data(), xml.size());
+    std::memset(&bytes[static_cast<int>(xml.size())], ' ',
+                static_cast<std::size_t>(bytes.Count()) - xml.size());
+    ASSERT_TRUE(Squeezel::Compressor().Compress(bytes, 9));
+    ASSERT_LT(bytes.Count(), 1 << 20);
+    StoreBytes(Hex(bytes));
+    EXPECT_EQ(KelmarTest::RaisedText([&] { snapshot->GetDocument(); }), "Start tag expected, '<' not found");
+}
+
+TEST_F(HistoryBytes, TablesAndRecordsThatOutliveTheirServiceRaiseInsteadOfReadingFreedMemory)
+{
+    NetHistoryService& history = History(kim);
+    // A table no cache holds, a record of it and an info of it.
+    NetHistoryBlobTablePtr kept = NetHistoryBlobTable::Create(&history, u"KNS_DEEDS");
+    Holdwell::AutoPtr<NetHistoryBlob> record;
+    ASSERT_TRUE(kept->FindHistoryBlobByID(snapshot->GetID(), record));
+    Holdwell::AutoPtr<NetHistoryInfo> info(kept->CreateHistoryInfo());
+    info->SetID(snapshot->GetID());
+    info->SetDate(snapshot->GetDate());
+    NetHistoryBlobTablePtr orphan = NetHistoryBlobTable::Create(&history, u"KNS_DEEDS");
+    Holdwell::AutoPtr<NetHistoryBlob> orphaned;
+    ASSERT_TRUE(orphan->FindHistoryBlobByID(snapshot->GetID(), orphaned));
+    orphan = nullptr;
+    // The record keeps its table: it rebuilds while the session lives.
+    EXPECT_EQ("first", Title(orphaned->GetDocument()));
+    const NetHistoryBlobTable* infoTable = info->GetHistoryBlobTable();
+    EXPECT_EQ(infoTable, kept.Get());
+
+    snapshot = nullptr;
+    kim = nullptr;
+    const std::string gone = "Attempt to dereference null pointer ";
+    EXPECT_EQ(
+        KelmarTest::RaisedText([&] { kept->FindHistoryBlobByID(record->GetID(), record); }).rfind(gone, 0),
+        0u);
+    EXPECT_EQ(KelmarTest::RaisedText([&] { orphaned->GetDocument(); }).rfind(gone, 0), 0u);
+    kept = nullptr;
+    EXPECT_FALSE(info->GetID().IsEmpty());
+    EXPECT_TRUE(info->GetDate() == orphaned->GetDate());
+}
+
+} // namespace
