@@ -75,6 +75,9 @@ public:
                         Holdwell::AutoPtr<KelmarDoc::HistoryBlob>& out) override;
 
     // ---- the session and its connection
+    // Called by the session as it ends: a holder of the service that outlives it gets
+    // the assertion error "m_pSession != NULL" rather than a pointer to a freed session.
+    void DetachSession() { m_pSession.Reset(); }
     Holdwell::AutoPtr<SessionBase> GetSession() const;
     Holdwell::AutoPtr<NetConnection> GetConnection();
     Holdwell::AutoPtrC<NetConnection> GetConnection() const;

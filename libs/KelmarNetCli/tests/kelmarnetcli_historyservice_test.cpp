@@ -299,6 +299,15 @@ TEST_F(HistoryService, TheCacheFoldsNamesAndTablesWithoutHistoryAskNothing)
     EXPECT_FALSE(record->IsEmpty());
 }
 
+// A holder of the service itself finds it without its session once that is gone.
+TEST_F(HistoryService, AServiceHeldPastItsSessionHasNone)
+{
+    const Holdwell::AutoPtr<KelmarDoc::HistoryService> held = kim->GetHistoryService();
+    kim = nullptr;
+    const std::string detached = KelmarTest::RaisedText([&] { held->GetDocumentHistoryCount(kDeed); });
+    EXPECT_NE(detached.find("m_pSession != NULL"), std::string::npos) << detached;
+}
+
 // The stored bytes of the one snapshot, replaced by the test's.
 class HistoryBytes : public HistoryService
 {

@@ -4,6 +4,7 @@
 #include <kelmarnetcli_clienterrorinfo.h>
 #include <kelmarnetcli_netconnectionservice.h>
 #include <kelmarnetcli_netdocument.h>
+#include <kelmarnetcli_nethistoryservice.h>
 #include <kelmarnetcli_request_savedocument.h>
 #include <kelmarnetcli_sessionbase.h>
 
@@ -31,6 +32,8 @@ SessionBase::~SessionBase()
         if (!error.IsNull())
             Faulter::LogException(error);
     }
+    if (auto* const history = dynamic_cast<NetHistoryService*>(m_pHistoryService.Get()))
+        history->DetachSession();
     m_pHistoryService = nullptr;
     m_pQueryService = nullptr;
     m_pSecurityService = nullptr;
