@@ -4,7 +4,7 @@
 // table cache and the tables without a history table; the rebuild from stored bytes
 // that do not inflate or would inflate past the document limit; and the tables,
 // records and infos that outlive their service or their table.
-#include "kelmarnetcli_TestSupport.h"
+#include "kelmarnetcli_storecases.h"
 
 #include <kelmarnetcli_clienterrorinfo.h>
 #include <kelmarnetcli_netdocument.h>
@@ -38,32 +38,7 @@ namespace {
 
 using namespace KelmarNetCliTest;
 using namespace KelmarNetCli;
-using KelmarTest::LoopbackKelmarServer;
-using DocKey = KelmarDef::DocKey;
-using BlobPtr = Holdwell::AutoPtr<KelmarDoc::HistoryBlob>;
-using InfoPtr = Holdwell::AutoPtr<KelmarDoc::HistoryInfo>;
-using SessionPtr = Holdwell::AutoPtr<Session>;
-
-constexpr unsigned long kEnglish = 1033;
-const DocKey kDeed(u"DOC     00000001");
-const DocKey kOther(u"DOC     00000002");
-
-std::string Narrow(const WStr& text)
-{
-    return Text(Str(text));
-}
-
-std::string Title(const KelmarDoc::PersistentDocumentPtr& document)
-{
-    KelmarDoc::FieldPtr field;
-    return document->GetRootBlock()->FindChildField(u"TITLE", field, false) ? Narrow(field->GetValue())
-                                                                            : "<none>";
-}
-
-std::string IDOf(const Vexbind::COMID& id)
-{
-    return Narrow(id.GetString());
-}
+using namespace KelmarNetCliTest::StoreCases;
 
 // The client's definitions: the server's type, its table name in lower case.
 Holdwell::CoPtrC<KelmarDef::IDefinitionSet> LowerCaseTableDefinitions(const LoopbackKelmarServer& server)
@@ -83,72 +58,9 @@ class HistoryService : public ::testing::Test
 protected:
     HistoryService()
     {
-        // The server's own administrator logs on with a password of its own.
-        server.Execute("UPDATE USERS SET PASSWD = '" +
-                       Narrow(KelmarUser::EncryptUserNamePassword(u"admin", u"admin")) +
-                       "' WHERE ID = 'U-ADMIN'");
         server.Start();
         definitions = server.ReadDefinitions();
-        kim = LogOn("kim", "secret", definitions);
-    }
-
-    SessionPtr LogOn(const std::string& user, const std::string& password,
-                     const Holdwell::CoPtrC<KelmarDef::IDefinitionSet>& set)
-    {
-        const SessionPtr session = Session::CreateSession();
-        session->SetDefinitionSet(set);
-        KelmarDoc::ConnectionDef logon;
-        logon.m_strName = Wide(user);
-        logon.m_ConnString = server.ConnectionString(user, password);
-        logon.m_strAuthenticationMethod = u"UserLogon";
-        session->Logon(logon);
-        EXPECT_TRUE(session->IsLoggedOn()) << user;
-        return session;
-    }
-    static NetHistoryService& History(const SessionPtr& session)
-    {
-        return dynamic_cast<NetHistoryService&>(*session->GetHistoryService());
-    }
-    // The deed stored by the server's own session with the titles in order, each save
-    // after the first keeping the state before it; the snapshots then dated in order.
-    void Store(const std::vector<std::string>& titles, const std::vector<std::string>& dates)
-    {
-        const Holdwell::AutoPtr<KelmarDoc::Session> own = server.Server().GetSession();
-        const Tablora::ReserveConnectionForThread reservation(
-            own->GetServices()->GetService<Tablora::IConnectionProvider>());
-        const KelmarDoc::PersistentDocumentPtr document =
-            own->CreateDocument(server.Server().GetDocumentDef(u"DOC"), kDeed);
-        document->GetRootBlock()->CreateChildField(u"TITLE", Wide(titles[0]));
-        document->Save(Markwell::XMLUTF8);
-        for (std::size_t i = 1; i < titles.size(); ++i) {
-            document->GetRootBlock()->SetChildFieldValue(u"TITLE", Wide(titles[i]));
-            document->Save(Markwell::XMLUTF8);
-        }
-        for (std::size_t i = 0; i < dates.size(); ++i)
-            server.Execute(
-                "UPDATE KNS_DEEDS_HIST SET SNAPSHOTDATE = '" + dates[i] +
-                "' WHERE rowid = (SELECT rowid FROM KNS_DEEDS_HIST ORDER BY rowid LIMIT 1 OFFSET " +
-                std::to_string(i) + ")");
-    }
-    std::vector<BlobPtr> Blobs(const SessionPtr& session, const DocKey& key, bool reverse,
-                               bool* result = nullptr)
-    {
-        vosk::ArrayT<BlobPtr> blobs;
-        // Three stale entries of the caller's, emptied first.
-        for (int i = 0; i < 3; ++i)
-            blobs.Add(BlobPtr(History(session).GetHistoryBlobTable(WStr(u"KNS_DEEDS"))->CreateHistoryBlob()));
-        vosk::ArrayInserterT<BlobPtr> inserter(&blobs);
-        const bool listed = session->GetHistoryService()->GetHistory(inserter, key, reverse);
-        if (result)
-            *result = listed;
-        std::vector<BlobPtr> out;
-        for (int i = 0; i < blobs.Count(); ++i)
-            out.push_back(blobs[i]);
-        return out;
-    }
-    int Count(const SessionPtr& session)
-    {
-        return session->GetHistoryService()->GetDocumentHistoryCount(kDeed);
+        kim = LogOn(server, "kim", "secret", definitions);
     }
 
     LoopbackKelmarServer server{{{"U-KIM", "kim", "secret"}}};
@@ -158,93 +70,13 @@ protected:
 
 TEST_F(HistoryService, TheHistoryOfADeedIsListedFoundRebuiltAndCleared)
 {
-    Store({"first", "second", "third"}, {"2026-06-01 10:00:00.000", "2026-06-04 10:00:00.000"});
-    // The snapshots keep no owner: the lists give the creator in its place.
-    server.Execute("UPDATE KNS_DEEDS_HIST SET OWNERID = NULL");
-    EXPECT_EQ(2, Count(kim));
-
-    bool listed = false;
-    const std::vector<BlobPtr> blobs = Blobs(kim, kDeed, false, &listed);
-    EXPECT_TRUE(listed);
-    ASSERT_EQ(2u, blobs.size());
-    EXPECT_TRUE(blobs[0]->GetDate() < blobs[1]->GetDate());
-    for (const BlobPtr& blob : blobs) {
-        EXPECT_EQ(Narrow(blob->GetDocKey().GetText()), Narrow(kDeed.GetText()));
-        EXPECT_EQ(Narrow(blob->GetOwnerID().Get()), Narrow(blob->GetCreatorID().Get()));
-        EXPECT_FALSE(blob->GetCreatorID().Get().IsEmpty());
-    }
-    const std::vector<BlobPtr> reversed = Blobs(kim, kDeed, true);
-    ASSERT_EQ(2u, reversed.size());
-    EXPECT_EQ(IDOf(reversed[0]->GetID()), IDOf(blobs[1]->GetID()));
-    EXPECT_EQ(IDOf(reversed[1]->GetID()), IDOf(blobs[0]->GetID()));
-
-    vosk::ArrayT<InfoPtr> infos;
-    vosk::ArrayInserterT<InfoPtr> infoInserter(&infos);
-    EXPECT_TRUE(kim->GetHistoryService()->GetHistory(infoInserter, kDeed, false));
-    ASSERT_EQ(2, infos.Count());
-    for (int i = 0; i < 2; ++i) {
-        EXPECT_EQ(IDOf(infos[i]->GetID()), IDOf(blobs[i]->GetID()));
-        EXPECT_TRUE(infos[i]->GetDate() == blobs[i]->GetDate());
-    }
-
-    BlobPtr found;
-    EXPECT_TRUE(kim->GetHistoryService()->GetHistoryBlob(kDeed, blobs[0]->GetDate(), found));
-    ASSERT_FALSE(found.IsNull());
-    EXPECT_EQ(IDOf(found->GetID()), IDOf(blobs[0]->GetID()));
-
-    // The current deed in kim's pool; the rebuilt first state beside it.
-    Holdwell::CoPtrC<KelmarDef::IDocumentDef> def;
-    ASSERT_TRUE(definitions->FindDocumentDef(u"DOC", def));
-    KelmarDoc::PersistentDocumentPtr current;
-    ASSERT_TRUE(kim->GetDocumentService()->FindDocumentByKey(def, kDeed, current, {}, false));
-    const KelmarDoc::PersistentDocumentPtr first =
-        kim->GetHistoryService()->GetDocumentFromHistoryBlob(blobs[0]);
-    ASSERT_FALSE(first.IsNull());
-    EXPECT_EQ("first", Title(first));
-    EXPECT_FALSE(first->IsNew());
-    KelmarDoc::PersistentDocumentPtr pooled;
-    ASSERT_TRUE(kim->GetDocumentService()->FindDocumentInPool(kDeed, pooled));
-    EXPECT_EQ(pooled.Get(), current.Get());
-    EXPECT_NE(pooled.Get(), first.Get());
-    EXPECT_EQ("third", Title(pooled));
-    EXPECT_TRUE(first->GetCreationDate() == blobs[0]->GetCreationDate());
-    EXPECT_TRUE(first->GetChangeDate() == blobs[0]->GetChangeDate());
-    EXPECT_EQ(Narrow(first->GetCreatorID().Get()), Narrow(blobs[0]->GetCreatorID().Get()));
-    EXPECT_EQ(Narrow(first->GetChangerID().Get()), Narrow(blobs[0]->GetChangerID().Get()));
-    EXPECT_EQ(Narrow(first->GetOwnerID().Get()), Narrow(blobs[0]->GetOwnerID().Get()));
-    EXPECT_EQ(first->GetDocumentStatus(), blobs[0]->GetDocumentStatus());
-
-    EXPECT_TRUE(kim->GetHistoryService()
-                    ->GetDocumentFromHistoryBlob(def, Vexbind::COMID(u"6F9619FF-8B86-D011-B42D-00C04FC96401"))
-                    .IsNull());
-
-    // Only administrators clear: kim's clear is refused, clears nothing, keeps kim on.
-    Faulter::ExceptionInfoPtr error;
-    Faulter::SafeExecuteCall([&] { kim->GetHistoryService()->ClearHistory(WStr()); }, error);
-    const auto* client = dynamic_cast<const ClientErrorInfo*>(error.Get());
-    ASSERT_NE(nullptr, client) << Message(error);
-    EXPECT_EQ(18, client->GetErrorCode());
-    EXPECT_TRUE(kim->IsLoggedOn());
-    EXPECT_EQ(2, Count(kim));
-
-    const SessionPtr admin = LogOn("admin", "admin", definitions);
-    Chronel::DateTime between;
-    between.Combine(2026, 6, 2, 0, 0, 0, 0);
-    admin->GetHistoryService()->ClearHistoryBeforeDate(between, WStr(u"KNS_DEEDS"));
-    EXPECT_EQ(1, Count(kim));
-    admin->GetHistoryService()->ClearHistory(WStr());
-    EXPECT_EQ(0, Count(kim));
-
-    // A document without history: the caller's collection emptied, false.
-    bool none = true;
-    EXPECT_TRUE(Blobs(kim, kOther, false, &none).empty());
-    EXPECT_FALSE(none);
+    StoreCases::TheHistoryOfADeedIsListedFoundRebuiltAndCleared(server, kim);
 }
 
 TEST_F(HistoryService, TheCacheFoldsNamesAndTablesWithoutHistoryAskNothing)
 {
     kim = nullptr; // one logon of a user at a time
-    const SessionPtr lower = LogOn("kim", "secret", LowerCaseTableDefinitions(server));
+    const SessionPtr lower = LogOn(server, "kim", "secret", LowerCaseTableDefinitions(server));
     NetHistoryService& history = History(lower);
     Holdwell::CoPtrC<KelmarDef::IDocumentDef> def;
     ASSERT_TRUE(lower->GetDefinitionSet()->FindDocumentDef(u"DOC", def));
@@ -314,7 +146,7 @@ class HistoryBytes : public HistoryService
 protected:
     HistoryBytes()
     {
-        Store({"first", "second"}, {});
+        StoreDeed(server, {"first", "second"}, {});
         const std::vector<BlobPtr> blobs = Blobs(kim, kDeed, false);
         EXPECT_EQ(1u, blobs.size());
         snapshot = Holdwell::AutoPtr<NetHistoryBlob>(blobs.at(0));

@@ -61,20 +61,29 @@ public:
     // The store and the server, not started. Users: "kim" (password "secret") unless
     // the test names others; the definition file's text the small set of one type
     // unless the test gives its own.
+    // With a store connection text (a PostgreSQL database of the test's own, say) the
+    // store is that database, its schema made by the dialect's stylesheet, instead of
+    // the SQLite file.
     explicit LoopbackKelmarServer(std::vector<User> users = {{"U-KIM", "kim", "secret"}},
-                                  bool allowMultipleLogons = false, const char* definitions = kDefinitions)
+                                  bool allowMultipleLogons = false, const char* definitions = kDefinitions,
+                                  const std::string& storeConnection = std::string())
     {
         KelmarTest::SetResourceLanguage(u"ENU");
         PinDigest();
         WriteFile(m_Definitions, definitions);
         namespace Local = KelmarDB_MSAccessHelpers;
-        Local::CreateEmptyDatabase(Wide(m_Store.string()), u"system.mdw", u"admin");
-        m_ConnString = Local::GenerateConnectionString(u"admin", Wide(m_Store.string()));
+        const bool sqlite = storeConnection.empty();
+        if (sqlite) {
+            Local::CreateEmptyDatabase(Wide(m_Store.string()), u"system.mdw", u"admin");
+            m_ConnString = Local::GenerateConnectionString(u"admin", Wide(m_Store.string()));
+        } else {
+            m_ConnString = Wide(storeConnection);
+        }
         const String schema = Local::GenerateXMLSchema(Wide(m_Definitions.string()),
                                                        KelmarDoc::CreateStorageDefinitionSet(), u"");
-        Local::UploadSqlSchema(
-            m_ConnString,
-            Local::GenerateSQLSchema(schema, Wide(std::string(KELMARDB_STYLESHEETS) + "/sqlite.xsl")));
+        Local::UploadSqlSchema(m_ConnString, Local::GenerateSQLSchema(
+                                                 schema, Wide(std::string(KELMARDB_STYLESHEETS) +
+                                                              (sqlite ? "/sqlite.xsl" : "/postgresql.xsl"))));
         m_pDatabase = Tablora::DBConnection::Create(false);
         m_pDatabase->Open(m_ConnString);
         for (const char* row : kRows)
@@ -152,6 +161,8 @@ public:
         session->Logon(def);
         return session;
     }
+    // The definition file's text of the one type, for a test that names its store.
+    static const char* DefaultDefinitions() { return kDefinitions; }
     // The last port the server listened on.
     int Port() const { return m_nPort; }
     std::u16string Url() const

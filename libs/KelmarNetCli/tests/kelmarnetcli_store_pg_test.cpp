@@ -1,0 +1,73 @@
+// The cases of every store on the PostgreSQL test server that scripts/pg-fixture
+// starts, in a database of the test's own: the document server on loopback over it,
+// the client's table tests, SQL data and history through it.
+#include "../../KelmarDB/tests/kelmardb_pgdatabase.h"
+#include "kelmarnetcli_storecases.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+
+namespace {
+
+using KelmarNetCliTest::WStr;
+using KelmarTest::LoopbackKelmarServer;
+namespace Cases = KelmarNetCliTest::StoreCases;
+
+class StoreOnPostgreSQL : public ::testing::Test
+{
+protected:
+    // The server over the test's database, its SQL switch as given, started; false
+    // without the fixture.
+    bool Begin(bool sqlRequests)
+    {
+        if (!database.Started())
+            return false;
+        const Holdwell::CoPtr<Tablora::IConnection> opened = database.Open();
+        const std::string connectionString = Cases::Narrow(WStr(opened->GetConnectionString().ToString()));
+        opened->Close();
+        server.emplace(std::vector<LoopbackKelmarServer::User>{{"U-KIM", "kim", "secret"}}, false,
+                       LoopbackKelmarServer::DefaultDefinitions(), connectionString);
+        server->Server().SetSqlRequestsEnabled(sqlRequests);
+        server->Start();
+        return true;
+    }
+
+    KelmarDBTest::OwnTestDatabase database{KELMAR_PG_FIXTURE, "kelmarnetcli_"};
+    std::optional<LoopbackKelmarServer> server;
+};
+
+TEST_F(StoreOnPostgreSQL, TheHistoryTableOfTheDeedsExists)
+{
+    ASSERT_TRUE(Begin(false)) << "the PostgreSQL fixture has not started";
+    Cases::TheHistoryTableOfTheDeedsExists(*server);
+}
+
+TEST_F(StoreOnPostgreSQL, SqlDataIsRefusedWhileTheSwitchIsOff)
+{
+    ASSERT_TRUE(Begin(false)) << "the PostgreSQL fixture has not started";
+    Cases::SqlDataIsRefusedWhileTheSwitchIsOff(*server);
+}
+
+TEST_F(StoreOnPostgreSQL, ASelectOverTheDeedsGivesItsRows)
+{
+    ASSERT_TRUE(Begin(true)) << "the PostgreSQL fixture has not started";
+    Cases::ASelectOverTheDeedsGivesItsRows(*server);
+}
+
+// Left out: over PostgreSQL the server's answer comes in the order of storing, not in
+// the query's order by key (the server's SQL data, not the client, loses the order).
+TEST_F(StoreOnPostgreSQL, DISABLED_TheRowsComeInTheOrderOfTheQuery)
+{
+    ASSERT_TRUE(Begin(true)) << "the PostgreSQL fixture has not started";
+    Cases::TheRowsComeInTheOrderOfTheQuery(*server);
+}
+
+TEST_F(StoreOnPostgreSQL, TheHistoryOfADeedIsListedFoundRebuiltAndCleared)
+{
+    ASSERT_TRUE(Begin(false)) << "the PostgreSQL fixture has not started";
+    const Cases::SessionPtr kim = Cases::LogOn(*server, "kim", "secret", server->ReadDefinitions());
+    Cases::TheHistoryOfADeedIsListedFoundRebuiltAndCleared(*server, kim);
+}
+
+} // namespace
