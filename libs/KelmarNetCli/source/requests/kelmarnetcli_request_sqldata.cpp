@@ -20,6 +20,20 @@ using Text = Textura::LightStringT<char16_t>;
 
 constexpr const char* kSource = "source\\kelmarnetcli_request_sqldata";
 
+// The open element's token from a name the reader knows: a shared copy of one text
+// per name, not a new text for each of the answer's many cells.
+Markwell::XMLToken Token(const Textura::LightStringT<char16_t>& name)
+{
+    static const Textura::StringT<char16_t> names[] = {
+        Textura::StringT<char16_t>(RS::XML_ELEM_W_DATA), Textura::StringT<char16_t>(RS::XML_ELEM_W_HEADER),
+        Textura::StringT<char16_t>(RS::XML_ELEM_W_COLUMN), Textura::StringT<char16_t>(RS::XML_ELEM_W_ROWS),
+        Textura::StringT<char16_t>(RS::XML_ELEM_W_ROW)};
+    for (const Textura::StringT<char16_t>& known : names)
+        if (SameName(name, Text(known)))
+            return Markwell::XMLToken(known);
+    return Markwell::XMLToken(Textura::StringT<char16_t>(name));
+}
+
 } // namespace
 
 Request::Request(const NetConnection* pConnection, Holdwell::CoPtrC<Askwell::IQuery> pQuery,
@@ -102,9 +116,13 @@ void Request::AddRow(const StringArray& values)
     }
     const int columns = m_Data.GetColCount();
     Table::RowPtr row(new Table::Row);
-    row->SetCount(columns);
-    for (int c = 0; c < columns && c < values.Count(); ++c)
-        (*row)[c] = values[c];
+    if (values.Count() == columns) {
+        *row = values;
+    } else {
+        row->SetCount(columns);
+        for (int c = 0; c < columns && c < values.Count(); ++c)
+            (*row)[c] = values[c];
+    }
     m_Data.AddRow(row);
 }
 
@@ -146,7 +164,7 @@ void ResponseReaderImpl::DoStartElement(const Markwell::XMLView&, const Markwell
     } else {
         Markwell::ErrUnrecognizedElement(qName);
     }
-    m_ElementStack.Add(Markwell::XMLToken(Textura::StringT<char16_t>(qName)));
+    m_ElementStack.Add(Token(qName));
 }
 
 void ResponseReaderImpl::DoEndElement(const Markwell::XMLView& namespaceURI,
