@@ -42,12 +42,12 @@ const KelmarDef::DocKey kDeed(u"DOC     00000001");
 constexpr const char* kDefinitions =
     "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
     "<kx:DefinitionSet xmlns:kx=\"http://kelmar.org/Kelmar/DefService/XMLSchema\" Name=\"Bench\">\n"
-    "  <kx:Tags><kx:Tag ID=\"NUM\"/><kx:Tag ID=\"TITLE\" Size=\"100\"/><kx:Tag ID=\"TEXT\" Size=\"100\"/>"
+    "  <kx:Tags><kx:Tag ID=\"NUM\"/><kx:Tag ID=\"TITLE\" Size=\"100\"/><kx:Tag ID=\"TEXT\" Size=\"30000\"/>"
     "</kx:Tags>\n"
     "  <kx:Segments>\n"
     "    <kx:Segment ID=\"DOC\" KeyTag=\"NUM\" TitleTag1=\"TITLE\">\n"
-    "      <kx:FieldDefs><kx:FieldDef Tag=\"NUM\"/><kx:FieldDef Tag=\"TITLE\"/><kx:FieldDef Tag=\"TEXT\" "
-    "MaxOccurs=\"1000\"/></kx:FieldDefs>\n"
+    "      <kx:FieldDefs><kx:FieldDef Tag=\"NUM\"/><kx:FieldDef Tag=\"TITLE\"/><kx:FieldDef "
+    "Tag=\"TEXT\"/></kx:FieldDefs>\n"
     "    </kx:Segment>\n"
     "  </kx:Segments>\n"
     "  <kx:DocumentDefs>\n"
@@ -78,9 +78,10 @@ struct World
             const KelmarDoc::PersistentDocumentPtr document =
                 own->CreateDocument(server.Server().GetDocumentDef(u"DOC"), kDeed);
             document->GetRootBlock()->CreateChildField(u"TITLE", WStr(u"A long deed"));
-            for (int i = 0; i < 250; ++i)
-                document->GetRootBlock()->CreateChildField(
-                    u"TEXT", Wide("Line " + std::to_string(i) + " of the long deed, some words of its text"));
+            std::string text;
+            for (int i = 0; text.size() < 20000; ++i)
+                text += "Line " + std::to_string(i) + " of the long deed, some words of its text. ";
+            document->GetRootBlock()->CreateChildField(u"TEXT", Wide(text));
             document->Save(Markwell::XMLUTF8);
             document->GetRootBlock()->SetChildFieldValue(u"TITLE", WStr(u"A long deed, changed"));
             document->Save(Markwell::XMLUTF8);
@@ -196,6 +197,13 @@ int main(int argc, char** argv)
     {
         World world;
         g_pWorld = &world;
+        if (!world.netBlob.IsNull()) {
+            const KelmarDoc::PersistentDocumentPtr document =
+                Holdwell::AutoPtr<KelmarNetCli::NetHistoryBlob>(world.netBlob)->GetDocument();
+            Textura::StringT<char> xml;
+            document->WriteToXMLBlob(xml);
+            std::printf("snapshot document: %d bytes of XML\n", xml.Length());
+        }
         benchmark::RunSpecifiedBenchmarks(&reporter);
         g_pWorld = nullptr;
     }
