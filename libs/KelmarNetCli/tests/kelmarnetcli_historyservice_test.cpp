@@ -122,6 +122,10 @@ TEST_F(HistoryService, TheCacheFoldsNamesAndTablesWithoutHistoryAskNothing)
               }),
               "The document definition 'XYZ' was not found in the definition file.");
 
+    // Without an open connection the count request returns without a count: 0.
+    lower->GetConnection()->Close(crNormal);
+    EXPECT_EQ(0, lower->GetHistoryService()->GetDocumentHistoryCount(kDeed));
+
     // The encoding and the status do not count.
     Holdwell::AutoPtr<NetHistoryBlob> record(table->CreateHistoryBlob());
     record->SetBlobEncoding(Markwell::XMLUTF8);
