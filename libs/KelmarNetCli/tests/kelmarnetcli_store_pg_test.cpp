@@ -55,9 +55,7 @@ TEST_F(StoreOnPostgreSQL, ASelectOverTheDeedsGivesItsRows)
     Cases::ASelectOverTheDeedsGivesItsRows(*server);
 }
 
-// Left out: over PostgreSQL the server's answer comes in the order of storing, not in
-// the query's order by key (the server's SQL data, not the client, loses the order).
-TEST_F(StoreOnPostgreSQL, DISABLED_TheRowsComeInTheOrderOfTheQuery)
+TEST_F(StoreOnPostgreSQL, TheRowsComeInTheOrderOfTheQuery)
 {
     ASSERT_TRUE(Begin(true)) << "the PostgreSQL fixture has not started";
     Cases::TheRowsComeInTheOrderOfTheQuery(*server);

@@ -251,12 +251,12 @@ inline bool Exists(const KelmarNetCli::NetConnectionPtr& connection, const char1
 }
 
 inline KelmarNetCli::Requests::SQLData::RequestPtr Keys(const KelmarNetCli::NetConnectionPtr& connection,
-                                                        int rows)
+                                                        int rows, const char16_t* orderBy = u"DOCKEY")
 {
     return MakeKind<KelmarNetCli::Requests::SQLData::Request>(
         connection.Get(),
         Holdwell::CoPtrC<Askwell::IQuery>(Askwell::SelectQuery::Create(
-            u"DOCKEY", u"KNS_DEEDS", Holdwell::CoPtrC<Askwell::IFilter>(), u"DOCKEY", false)),
+            u"DOCKEY", u"KNS_DEEDS", Holdwell::CoPtrC<Askwell::IFilter>(), orderBy, false)),
         rows);
 }
 
@@ -327,8 +327,8 @@ inline void ASelectOverTheDeedsGivesItsRows(LoopbackKelmarServer& server)
     kim->Close(KelmarNetCli::crNormal);
 }
 
-// The server started with its SQL switch on: ordered by key, the first row holds the
-// first key.
+// The server started with its SQL switch on: the rows come in the query's order, also
+// where it is neither the order of storing nor that of the key's index.
 inline void TheRowsComeInTheOrderOfTheQuery(LoopbackKelmarServer& server)
 {
     const KelmarNetCli::NetConnectionPtr kim = ThreeDeeds(server);
@@ -342,6 +342,10 @@ inline void TheRowsComeInTheOrderOfTheQuery(LoopbackKelmarServer& server)
     StringArray keys;
     all->GetFirstColumn(keys);
     EXPECT_EQ("DOC     00000001,DOC     00000002,DOC     00000003", Joined(keys));
+    const KelmarNetCli::Requests::SQLData::RequestPtr descending = Keys(kim, 0, u"DOCKEY DESC");
+    ASSERT_TRUE(descending->Execute(true));
+    descending->GetFirstColumn(keys);
+    EXPECT_EQ("DOC     00000003,DOC     00000002,DOC     00000001", Joined(keys));
     kim->Close(KelmarNetCli::crNormal);
 }
 

@@ -44,6 +44,7 @@ constexpr char16_t kStatement[] = u"Statement";
 constexpr char16_t kTable[] = u"Table";
 constexpr char16_t kColumns[] = u"Columns";
 constexpr char16_t kDistinct[] = u"Distinct";
+constexpr char16_t kOrderBy[] = u"OrderBy";
 constexpr char16_t kName[] = u"Name";
 constexpr char16_t kType[] = u"Type";
 constexpr char16_t kValue[] = u"Value";
@@ -192,7 +193,9 @@ void SQLDataRequestReaderImpl::DoStartElement(const Markwell::XMLView&, const Ma
         bool distinct = false;
         if (!Private::ReadBool(read.Get(kDistinct), distinct))
             distinct = false;
-        value.select = Askwell::SelectQuery::Create(columns, table, {}, String(), distinct);
+        // The client's ordering is kept: without it the rows come in whatever order the
+        // store reads them. It is checked with the rest of the text the database gets.
+        value.select = Askwell::SelectQuery::Create(columns, table, {}, read.Get(kOrderBy), distinct);
     } else if (IsName(qName, kFilter)) {
         if (m_OpenElements.empty())
             Markwell::ErrInvalidRootElement(qName);
