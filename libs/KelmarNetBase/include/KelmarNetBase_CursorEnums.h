@@ -28,7 +28,9 @@ enum CursorFetchModeEnum
     cfmPeek = 1,
 };
 
-enum CursorMoveEnum
+// Fixed to int: a move request meets any value a caller casts to it and refuses the
+// ones outside the four with its assertion.
+enum CursorMoveEnum : int
 {
     cmvFirst = 0,
     cmvPrev = 1,

@@ -5,6 +5,7 @@
 
 #include <kelmarnetcli_netindex.h>
 #include <kelmarnetcli_netindexdescriptor.h>
+#include <kelmarnetcli_netindexsection.h>
 #include <kelmarnetcli_request_indexdescriptorcursor_clone.h>
 #include <kelmarnetcli_request_indexdescriptorcursor_close.h>
 #include <kelmarnetcli_request_indexdescriptorcursor_fetchelements.h>
@@ -15,11 +16,31 @@
 #include <kelmarnetcli_request_indexfinddescriptorbyid.h>
 #include <kelmarnetcli_request_indexgetsectioncount.h>
 #include <kelmarnetcli_request_indexnesteddescriptorscursor_open.h>
+#include <kelmarnetcli_request_indexquerycursor_close.h>
+#include <kelmarnetcli_request_indexquerycursor_fetchelements.h>
+#include <kelmarnetcli_request_indexquerycursor_fetchelements2.h>
+#include <kelmarnetcli_request_indexquerycursor_getedgestatus.h>
+#include <kelmarnetcli_request_indexquerycursor_open.h>
+#include <kelmarnetcli_request_indexquerycursor_open2.h>
+#include <kelmarnetcli_request_indexsectioncursor_clone.h>
+#include <kelmarnetcli_request_indexsectioncursor_close.h>
+#include <kelmarnetcli_request_indexsectioncursor_fetchelements.h>
+#include <kelmarnetcli_request_indexsectioncursor_find.h>
+#include <kelmarnetcli_request_indexsectioncursor_getedgestatus.h>
+#include <kelmarnetcli_request_indexsectioncursor_move.h>
+#include <kelmarnetcli_request_indexsectioncursor_open.h>
+#include <kelmarnetcli_request_indextermhitcursor_clone.h>
+#include <kelmarnetcli_request_indextermhitcursor_close.h>
+#include <kelmarnetcli_request_indextermhitcursor_fetchelements.h>
+#include <kelmarnetcli_request_indextermhitcursor_getedgestatus.h>
+#include <kelmarnetcli_request_indextermhitcursor_move.h>
+#include <kelmarnetcli_request_indextermhitcursor_open.h>
 #include <kelmarnetcli_request_openindex.h>
 
 #include <KelmarDef_DefinitionSet.h>
 #include <KelmarDef_XMLDefReader.h>
 #include <KelmarIdx_Hits.h>
+#include <KelmarIdx_IndexProxies.h>
 #include <kelmar/testing/Files.h>
 
 #include <vosk_Inserters.h>
@@ -513,6 +534,647 @@ TEST_F(IndexRequests, TheDescriptorProxyIsTheMatchersReliableItem)
     EXPECT_NE(std::string::npos, KelmarTest::RaisedText([&] {
                                      descriptor->GetTermHitsBegin();
                                  }).find("NetIndexDescriptor::GetTermHitsBegin - not implemented."));
+}
+
+// ---- query, section and term-hit cursors ----
+
+using DocumentHits = vosk::ArrayT<Holdwell::CoPtr<KelmarIdx::IDocumentHit>>;
+using Sections = vosk::ArrayT<Holdwell::CoPtr<KelmarIdx::ISection>>;
+using TermHits = vosk::ArrayT<Holdwell::CoPtr<KelmarIdx::ITermHit>>;
+const Vexbind::COMID kTask(u"0A1B2C3D-4E5F-6071-8293-A4B5C6D7E8F9");
+
+// "doc|key|block|type|label|path"
+std::string Shown(const Holdwell::CoPtr<KelmarIdx::IDocumentHit>& h)
+{
+    return std::to_string(h->GetDocInfoID()) + "|" + Narrow(h->GetDocKey()) + "|" + Narrow(h->GetBlockKey()) +
+           "|" + Narrow(h->GetDocTypeDescr()) + "|" + Narrow(h->GetDisplayLabel()) + "|" +
+           Narrow(h->GetTermPath());
+}
+
+// "doc block zone adjacency|key|block|type|label|path|r or u"
+std::string Shown(const Holdwell::CoPtr<KelmarIdx::ITermHit>& h)
+{
+    return std::to_string(h->GetDocInfoID()) + " " + std::to_string(h->GetBlockInfoID()) + " " +
+           std::to_string(h->GetZoneID()) + " " + std::to_string(h->GetTermAdjacency()) + "|" +
+           Narrow(h->GetDocKey()) + "|" + Narrow(h->GetBlockKey()) + "|" + Narrow(h->GetDocTypeDescr()) +
+           "|" + Narrow(h->GetDisplayLabel()) + "|" + Narrow(h->GetTermPath()) + "|" +
+           (Holdwell::CoPtr<KelmarIdx::IReliableIndexItem>(h)->IsReliable() ? "r" : "u");
+}
+
+// "id|label|count"
+std::string Shown(const Holdwell::CoPtr<KelmarIdx::ISection>& s)
+{
+    return Narrow(s->GetID()) + "|" + Narrow(s->GetSectionSpec().GetDisplayLabel()) + "|" +
+           std::to_string(s->GetDescriptorCount());
+}
+
+template <class T>
+std::vector<std::string> AllShown(const vosk::ArrayT<T>& items)
+{
+    std::vector<std::string> shown;
+    for (int n = 0; n < items.Count(); ++n)
+        shown.push_back(Shown(items[n]));
+    return shown;
+}
+
+TEST_F(IndexRequests, TheCursorBodiesAreWrittenAsTheServerReadsThem)
+{
+    using KelmarNet::cmvFirst, KelmarNet::cmvPrev, KelmarNet::cmvNext, KelmarNet::cmvLast;
+    const NetIndex* i = index.Get();
+    const KelmarNetCli::NetConnection* connection = index->GetConnection().Get();
+    DocumentHits hits;
+    vosk::ArrayInserterT<Holdwell::CoPtr<KelmarIdx::IDocumentHit>> hitInserter(&hits);
+    Sections sections;
+    vosk::ArrayInserterT<Holdwell::CoPtr<KelmarIdx::ISection>> sectionInserter(&sections);
+    TermHits termHits;
+    vosk::ArrayInserterT<Holdwell::CoPtr<KelmarIdx::ITermHit>> termInserter(&termHits);
+    const Holdwell::CoPtrC<KelmarIdx::IIndexQuery> query(
+        KelmarIdx::IndexQuery::Create(u"a & b", Holdwell::CoPtr<IUnknown>(), KelmarIdx::ccCaseInsensitive,
+                                      Holdwell::CoPtr<vosk::IQueryTerminateStatus>(), false));
+    const char16_t* odd = u"q\"&<";
+    const std::string oddSent = "q&quot;&amp;&lt;";
+    using SFetch = R::IndexSectionCursorFetchElements::Request;
+    using TFetch = R::IndexTermHitCursorFetchElements::Request;
+    const struct
+    {
+        const char* name;
+        Holdwell::AutoPtr<KelmarNetCli::ClientRequest> request;
+        std::string body;
+    } cases[] = {
+        // query cursor
+        {"query open", Make<R::IndexQueryCursorOpen::Request>(i, query),
+         "<IndexQueryCursorOpen IndexID=\"I1\" QueryText=\"a &amp; b\" "
+         "ComparisonCase=\"ccCaseInsensitive\"/>"},
+        {"query open2", Make<R::IndexQueryCursorOpen2::Request>(connection, kTask),
+         "<IndexQueryCursorOpen2 TaskID=\"0A1B2C3D-4E5F-6071-8293-A4B5C6D7E8F9\"/>"},
+        {"query fetch, no count", Make<R::IndexQueryCursorFetchElements::Request>(i, u"q1", -1),
+         "<IndexQueryCursorFetchElements ID=\"q1\"/>"},
+        {"query fetch by 0", Make<R::IndexQueryCursorFetchElements::Request>(i, u"q1", 0),
+         "<IndexQueryCursorFetchElements ID=\"q1\" Count=\"0\"/>"},
+        {"query fetch2",
+         Make<R::IndexQueryCursorFetchElements2::Request>(connection, kTask, 10, &hitInserter),
+         "<IndexQueryCursorFetchElements2 TaskID=\"0A1B2C3D-4E5F-6071-8293-A4B5C6D7E8F9\" Count=\"10\"/>"},
+        {"query fetch2, no count",
+         Make<R::IndexQueryCursorFetchElements2::Request>(connection, kTask, -1, &hitInserter),
+         "<IndexQueryCursorFetchElements2 TaskID=\"0A1B2C3D-4E5F-6071-8293-A4B5C6D7E8F9\"/>"},
+        {"query edge status", Make<R::IndexQueryCursorGetEdgeStatus::Request>(connection, odd),
+         "<IndexQueryCursorGetEdgeStatus ID=\"" + oddSent + "\"/>"},
+        {"query close", Make<R::IndexQueryCursorClose::Request>(i, odd),
+         "<IndexQueryCursorClose ID=\"" + oddSent + "\"/>"},
+        // section cursor
+        {"section open", Make<R::IndexSectionCursorOpen::Request>(i, KelmarNet::ocmEnd),
+         "<IndexSectionCursorOpen IndexID=\"I1\" Mode=\"ocmEnd\"/>"},
+        {"section clone", Make<R::IndexSectionCursorClone::Request>(i, u"s1"),
+         "<IndexSectionCursorClone ID=\"s1\"/>"},
+        {"section find",
+         Make<R::IndexSectionCursorFind::Request>(i, u"s1", kPersons.GetSectionSpec(),
+                                                  KelmarNet::cdiBackward),
+         "<IndexSectionCursorFind ID=\"s1\" SectionID=\"S1\" SectionDisplayLabel=\"Persons\" "
+         "Direction=\"cdiBackward\"/>"},
+        {"section fetch, no count",
+         Make<SFetch>(i, u"s1", &sectionInserter, -1, KelmarNet::cfmPeek, KelmarNet::cdiForward),
+         "<IndexSectionCursorFetchElements ID=\"s1\" Direction=\"cdiForward\" FetchMode=\"cfmPeek\"/>"},
+        {"section fetch by 0",
+         Make<SFetch>(i, u"s1", &sectionInserter, 0, KelmarNet::cfmGet, KelmarNet::cdiBackward),
+         "<IndexSectionCursorFetchElements ID=\"s1\" Direction=\"cdiBackward\" FetchMode=\"cfmGet\" "
+         "Count=\"0\"/>"},
+        {"section edge status", Make<R::IndexSectionCursorGetEdgeStatus::Request>(connection, odd),
+         "<IndexSectionCursorGetEdgeStatus ID=\"" + oddSent + "\"/>"},
+        {"section first", Make<R::IndexSectionCursorMove::Request>(i, odd, cmvFirst, 0),
+         "<IndexSectionCursorMove ID=\"" + oddSent + "\" MoveType=\"First\" Count=\"0\"/>"},
+        {"section last", Make<R::IndexSectionCursorMove::Request>(i, u"s1", cmvLast, 0),
+         "<IndexSectionCursorMove ID=\"s1\" MoveType=\"Last\" Count=\"0\"/>"},
+        {"section next", Make<R::IndexSectionCursorMove::Request>(i, u"s1", cmvNext, 4),
+         "<IndexSectionCursorMove ID=\"s1\" MoveType=\"Next\" Count=\"4\"/>"},
+        {"section prev, no count", Make<R::IndexSectionCursorMove::Request>(i, u"s1", cmvPrev, -1),
+         "<IndexSectionCursorMove ID=\"s1\" MoveType=\"Prev\"/>"},
+        {"section close", Make<R::IndexSectionCursorClose::Request>(i, odd),
+         "<IndexSectionCursorClose ID=\"" + oddSent + "\"/>"},
+        // term-hit cursor
+        {"term-hit open",
+         Make<R::IndexTermHitCursorOpen::Request>(
+             i, KelmarIdx::DescriptorLocation(kPersons.GetSectionSpec(), 7),
+             KelmarIdx::TermUnit(u"M&M", KelmarDef::ttText), KelmarNet::ocmBegin),
+         "<IndexTermHitCursorOpen IndexID=\"I1\" SectionID=\"S1\" SectionDisplayLabel=\"Persons\" "
+         "TermType=\"ttText\" TermValue=\"M&amp;M\" Mode=\"ocmBegin\"/>"},
+        {"term-hit clone", Make<R::IndexTermHitCursorClone::Request>(i, u"t1"),
+         "<IndexTermHitCursorClone ID=\"t1\"/>"},
+        {"term-hit first", Make<R::IndexTermHitCursorMove::Request>(i, u"t1", cmvFirst, 0),
+         "<IndexTermHitCursorMove ID=\"t1\" MoveType=\"First\" Count=\"0\"/>"},
+        {"term-hit prev, no count", Make<R::IndexTermHitCursorMove::Request>(i, odd, cmvPrev, -1),
+         "<IndexTermHitCursorMove ID=\"" + oddSent + "\" MoveType=\"Prev\"/>"},
+        {"term-hit fetch, no count, not reliable only",
+         Make<TFetch>(i, u"t1", &termInserter, -1, KelmarNet::cfmGet, KelmarNet::cdiForward, false),
+         "<IndexTermHitCursorFetchElements ID=\"t1\" Direction=\"cdiForward\" FetchMode=\"cfmGet\"/>"},
+        {"term-hit fetch by 0, reliable only",
+         Make<TFetch>(i, u"t1", &termInserter, 0, KelmarNet::cfmPeek, KelmarNet::cdiBackward, true),
+         "<IndexTermHitCursorFetchElements ID=\"t1\" Direction=\"cdiBackward\" FetchMode=\"cfmPeek\" "
+         "Count=\"0\" "
+         "ReliableDescriptorsOnly=\"true\"/>"},
+        {"term-hit edge status", Make<R::IndexTermHitCursorGetEdgeStatus::Request>(connection, u"t1"),
+         "<IndexTermHitCursorGetEdgeStatus ID=\"t1\"/>"},
+        {"term-hit close", Make<R::IndexTermHitCursorClose::Request>(i, odd),
+         "<IndexTermHitCursorClose ID=\"" + oddSent + "\"/>"},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        EXPECT_EQ("  " + k.body + "\r\n", Sent(*k.request));
+    }
+
+    // A move type outside the four fails its module's assertion before anything is
+    // sent.
+    const struct
+    {
+        Holdwell::AutoPtr<KelmarNetCli::ClientRequest> request;
+        const char* module;
+    } outside[] = {
+        {Make<R::IndexSectionCursorMove::Request>(i, u"s1", KelmarNet::CursorMoveEnum(9), 1),
+         "source\\kelmarnetcli_request_indexsectioncursor_move"},
+        {Make<R::IndexTermHitCursorMove::Request>(i, u"t1", KelmarNet::CursorMoveEnum(9), 1),
+         "source\\kelmarnetcli_request_indextermhitcursor_move"},
+    };
+    for (const auto& k : outside) {
+        SCOPED_TRACE(k.module);
+        const std::size_t before = server.Count();
+        const std::string raised = KelmarTest::RaisedText([&] { k.request->Execute(true); });
+        EXPECT_NE(std::string::npos, raised.find("m_MoveType == KelmarNet::cmvLast")) << raised;
+        EXPECT_NE(std::string::npos, raised.find(k.module)) << raised;
+        EXPECT_EQ(before, server.Count());
+    }
+}
+
+TEST_F(IndexRequests, TheQueryCursorAnswers)
+{
+    const NetIndex* i = index.Get();
+    const KelmarNetCli::NetConnection* connection = index->GetConnection().Get();
+    const Holdwell::CoPtrC<KelmarIdx::IIndexQuery> query(
+        KelmarIdx::IndexQuery::Create(u"x", Holdwell::CoPtr<IUnknown>(), KelmarIdx::ccCaseSensitive,
+                                      Holdwell::CoPtr<vosk::IQueryTerminateStatus>(), false));
+    const std::string hits = "<DocumentHits AtEnd=\"false\" TruncateStatus=\"tsTruncated\">";
+    const std::string h1 =
+        "<DocumentHit DocInfoID=\"3\" DocKey=\"DOC 1\" BlockKey=\"DOC 1\" DocTypeDescr=\"Deed\" "
+        "DisplayLabel=\"One\" TermPath=\"TI\"/>";
+    const std::string h2 = "<DocumentHit DocInfoID=\"4\"/>";
+    struct Case
+    {
+        const char* name;
+        std::string inner;
+        std::string raised;
+        std::string results; // the kind's results as "a|b|..."
+        std::vector<std::string> hits = {};
+    };
+    using Run = std::function<std::string(const Case&, std::optional<bool>&, std::vector<std::string>&)>;
+    const Run open2 = [&](const Case& k, std::optional<bool>& result, std::vector<std::string>&) {
+        const auto r = Make<R::IndexQueryCursorOpen2::Request>(connection, kTask);
+        const std::string raised = Answered(*r, k.inner, &result);
+        return raised + "#" + (r->GetResult() ? "true" : "false") + "|" + Narrow(r->GetCursorID());
+    };
+    const Run fetch2 = [&](const Case& k, std::optional<bool>& result, std::vector<std::string>& shown) {
+        DocumentHits target;
+        vosk::ArrayInserterT<Holdwell::CoPtr<KelmarIdx::IDocumentHit>> inserter(&target);
+        const auto r = Make<R::IndexQueryCursorFetchElements2::Request>(connection, kTask, 10, &inserter);
+        const std::string raised = Answered(*r, k.inner, &result);
+        shown = AllShown(target);
+        return raised + "#" + (r->IsAtEnd() ? "true" : "false") + "|" +
+               Narrow(KelmarIdx::EnumToStringW(r->GetTruncateStatus()));
+    };
+    const Run edge = [&](const Case& k, std::optional<bool>& result, std::vector<std::string>&) {
+        const auto r = Make<R::IndexQueryCursorGetEdgeStatus::Request>(connection, u"q1");
+        const std::string raised = Answered(*r, k.inner, &result);
+        return raised + "#" + (r->IsAtEnd() ? "true" : "false");
+    };
+    const Run open = [&](const Case& k, std::optional<bool>& result, std::vector<std::string>&) {
+        const auto r = Make<R::IndexQueryCursorOpen::Request>(i, query);
+        const std::string raised = Answered(*r, k.inner, &result);
+        return raised + "#" + Narrow(r->GetTaskID().GetString());
+    };
+    const Run fetch = [&](const Case& k, std::optional<bool>& result, std::vector<std::string>&) {
+        const auto r = Make<R::IndexQueryCursorFetchElements::Request>(i, u"q1", 25);
+        const std::string raised = Answered(*r, k.inner, &result);
+        return raised + "#" + Narrow(r->GetTaskID().GetString());
+    };
+    const Run close = [&](const Case& k, std::optional<bool>& result, std::vector<std::string>&) {
+        const auto r = Make<R::IndexQueryCursorClose::Request>(i, u"q1");
+        return Answered(*r, k.inner, &result) + "#";
+    };
+    const struct
+    {
+        const Run& run;
+        Case k;
+    } cases[] = {
+        {open2, {"no cursor", "<IndexQueryCursor Result=\"false\"/>", "", "false|"}},
+        {open2, {"a cursor", "<IndexQueryCursor ID=\"q7\" Result=\"true\"/>", "", "true|q7"}},
+        {open2,
+         {"a result without its cursor", "<IndexQueryCursor Result=\"true\"/>",
+          "Missing attribute 'ID' for element 'IndexQueryCursor'.", "true|"}},
+        {open2,
+         {"not outermost",
+          "<IndexQueryCursor Result=\"false\"><IndexQueryCursor Result=\"false\"/></IndexQueryCursor>",
+          "Element 'IndexQueryCursor' must be a root element.", "false|"}},
+        {fetch2,
+         {"at end as yes", "<DocumentHits AtEnd=\"yes\" TruncateStatus=\"tsAllRequestedRange\"/>", "",
+          "true|tsAllRequestedRange"}},
+        {fetch2,
+         {"at end as 0, no hits", "<DocumentHits AtEnd=\"0\" TruncateStatus=\"tsTruncated\"/>", "",
+          "false|tsTruncated"}},
+        {fetch2,
+         {"at end no word", "<DocumentHits AtEnd=\"nah\" TruncateStatus=\"tsTruncated\"/>",
+          "Attribute 'AtEnd' of element 'DocumentHits' may not have value 'nah'.",
+          "false|tsAllRequestedRange"}},
+        {fetch2,
+         {"a truncate status of another name", "<DocumentHits AtEnd=\"1\" TruncateStatus=\"tsPartial\"/>",
+          "Attribute 'TruncateStatus' of element 'DocumentHits' may not have value 'tsPartial'.",
+          "true|tsAllRequestedRange"}},
+        {fetch2,
+         {"presence before value", "<DocumentHits AtEnd=\"nah\"/>",
+          "Missing attribute 'TruncateStatus' for element 'DocumentHits'.", "false|tsAllRequestedRange"}},
+        {fetch2,
+         {"hits in order",
+          hits + h1 + h2 + "<DocumentHit DocInfoID=\"12ab\" DocKey=\"K\"/></DocumentHits>",
+          "",
+          "false|tsTruncated",
+          {"3|DOC 1|DOC 1|Deed|One|TI", "4|||||", "12|K||||"}}},
+        {fetch2,
+         {"the third fails",
+          hits + h1 + h2 + "<DocumentHit DocInfoID=\"ab\"/></DocumentHits>",
+          "Attribute 'DocInfoID' of element 'DocumentHit' may not have value 'ab'.",
+          "false|tsTruncated",
+          {"3|DOC 1|DOC 1|Deed|One|TI", "4|||||"}}},
+        {fetch2,
+         {"a seventh attribute", hits + "<DocumentHit DocInfoID=\"1\" Score=\"9\"/></DocumentHits>",
+          "Unrecognized attribute 'Score' of 'DocumentHit' element.", "false|tsTruncated"}},
+        {fetch2,
+         {"a hit outside the hits", hits + "<Other/></DocumentHits>", "Unrecognized element 'Other'.",
+          "false|tsTruncated"}},
+        {fetch2,
+         {"a hit in a hit",
+          hits + "<DocumentHit DocInfoID=\"1\">" + h2 + "</DocumentHit></DocumentHits>",
+          "'DocumentHit' element must have parent element of type 'DocumentHits'.",
+          "false|tsTruncated",
+          {"1|||||"}}},
+        {fetch2,
+         {"a hit outermost", h2, "Element 'DocumentHit' is not valid as root element.",
+          "false|tsAllRequestedRange"}},
+        {edge, {"at end", "<IndexQueryCursorEdgeStatus AtEnd=\"true\"/>", "", "true"}},
+        {edge,
+         {"no at end", "<IndexQueryCursorEdgeStatus/>",
+          "Missing attribute 'AtEnd' for element 'IndexQueryCursorEdgeStatus'.", "false"}},
+        {open,
+         {"a task", "<Task ID=\"0A1B2C3D-4E5F-6071-8293-A4B5C6D7E8F9\"/>", "",
+          "0A1B2C3D-4E5F-6071-8293-A4B5C6D7E8F9"}},
+        {open, {"a task without its id", "<Task/>", "Missing attribute 'ID' for element 'Task'.", ""}},
+        {fetch,
+         {"a fetch task", "<Task ID=\"0A1B2C3D-4E5F-6071-8293-A4B5C6D7E8F9\"/>", "",
+          "0A1B2C3D-4E5F-6071-8293-A4B5C6D7E8F9"}},
+        {fetch,
+         {"a fetch task with more", "<Task ID=\"x\" Kind=\"q\"/>",
+          "Unrecognized attribute 'Kind' of 'Task' element.", ""}},
+        {close, {"close, empty answer", "", "", ""}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.k.name);
+        std::optional<bool> result;
+        std::vector<std::string> shown;
+        const std::string out = c.run(c.k, result, shown);
+        const std::string raised = out.substr(0, out.find('#'));
+        if (c.k.raised.empty())
+            EXPECT_EQ("", raised);
+        else
+            EXPECT_NE(std::string::npos, raised.find(c.k.raised)) << raised;
+        EXPECT_EQ(c.k.raised.empty(), result.value_or(false));
+        EXPECT_EQ(c.k.results, out.substr(out.find('#') + 1));
+        EXPECT_EQ(c.k.hits, shown);
+    }
+}
+
+TEST_F(IndexRequests, TheSectionCursorAnswers)
+{
+    const NetIndex* i = index.Get();
+    const std::string head = "<Sections EdgeStatus=\"cesBeforeEdge\">";
+    const struct
+    {
+        const char* name;
+        std::string inner;
+        std::string raised;
+        std::vector<std::string> sections;
+        KelmarNet::CursorEdgeStatusEnum edge;
+    } fetches[] = {
+        {"no sections, though the target held some",
+         "<Sections EdgeStatus=\"cesUnknown\"/>",
+         "",
+         {},
+         KelmarNet::cesUnknown},
+        {"sections in order",
+         head + "<Section ID=\"S1\" DisplayLabel=\"Persons\" Count=\"12\"/><Section ID=\"S2\"/></Sections>",
+         "",
+         {"S1|Persons|12", "S2||0"},
+         KelmarNet::cesBeforeEdge},
+        {"a section without its id",
+         head + "<Section ID=\"S1\"/><Section DisplayLabel=\"P\"/></Sections>",
+         "Missing attribute 'ID' for element 'Section'.",
+         {"S1||0"},
+         KelmarNet::cesBeforeEdge},
+        {"a count without digits",
+         head + "<Section ID=\"S1\" Count=\"many\"/></Sections>",
+         "Attribute 'Count' of element 'Section' may not have value 'many'.",
+         {},
+         KelmarNet::cesBeforeEdge},
+        {"a section outermost",
+         "<Section ID=\"S1\"/>",
+         "Element 'Section' is not valid as root element.",
+         {},
+         KelmarNet::cesUnknown},
+        {"another attribute",
+         "<Sections EdgeStatus=\"cesAtEdge\" Total=\"2\"/>",
+         "Unrecognized attribute 'Total' of 'Sections' element.",
+         {},
+         KelmarNet::cesUnknown},
+    };
+    for (const auto& k : fetches) {
+        SCOPED_TRACE(k.name);
+        Sections target;
+        target.Add(Holdwell::CoPtr<KelmarIdx::ISection>(
+            KelmarNetCli::NetIndexSection::Create(i, KelmarIdx::SectionSpec(), 1)));
+        vosk::ArrayInserterT<Holdwell::CoPtr<KelmarIdx::ISection>> inserter(&target);
+        const auto fetch = Make<R::IndexSectionCursorFetchElements::Request>(
+            i, u"s1", &inserter, 20, KelmarNet::cfmGet, KelmarNet::cdiForward);
+        EXPECT_EQ(0, target.Count());
+        std::optional<bool> result;
+        const std::string raised = Answered(*fetch, k.inner, &result);
+        if (k.raised.empty())
+            EXPECT_EQ("", raised);
+        else
+            EXPECT_NE(std::string::npos, raised.find(k.raised)) << raised;
+        EXPECT_EQ(k.raised.empty(), result.value_or(false));
+        EXPECT_EQ(k.sections, AllShown(target));
+        EXPECT_EQ(k.edge, fetch->GetEdgeStatus());
+        for (int n = 0; n < target.Count(); ++n)
+            EXPECT_EQ(static_cast<KelmarIdx::IIndex*>(index.Get()), target[n]->GetIndex().Get());
+    }
+
+    const auto move = [&] {
+        return Make<R::IndexSectionCursorMove::Request>(i, u"s1", KelmarNet::cmvNext, 2);
+    };
+    auto m = move();
+    EXPECT_EQ("", Answered(*m, "<IndexSectionCursorMoved StartEdgeStatus=\"cesAfterEdge\" "
+                               "EndEdgeStatus=\"cesBeforeEdge\" ActualMoveCount=\"2\"/>"));
+    EXPECT_EQ(KelmarNet::cesAfterEdge, m->GetStartEdgeStatus());
+    EXPECT_EQ(KelmarNet::cesBeforeEdge, m->GetEndEdgeStatus());
+    EXPECT_EQ(2, m->GetActualMoveCount());
+    auto o = Make<R::IndexSectionCursorOpen::Request>(i, KelmarNet::ocmBegin);
+    EXPECT_EQ("", Answered(*o, "<IndexSectionCursor ID=\"s9\"/>"));
+    EXPECT_EQ("s9", Narrow(o->GetCursorID()));
+    auto c = Make<R::IndexSectionCursorClone::Request>(i, u"s9");
+    EXPECT_EQ("", Answered(*c, "<IndexSectionCursor CloneCursorID=\"s10\"/>"));
+    EXPECT_EQ("s10", Narrow(c->GetCloneCursorID()));
+    auto f =
+        Make<R::IndexSectionCursorFind::Request>(i, u"s9", kPersons.GetSectionSpec(), KelmarNet::cdiForward);
+    EXPECT_EQ("", Answered(*f, "<IndexSectionCursorFindResult Found=\"y\"/>"));
+    EXPECT_TRUE(f->GetFound());
+    auto e = Make<R::IndexSectionCursorGetEdgeStatus::Request>(index->GetConnection().Get(), u"s9");
+    EXPECT_EQ(
+        "",
+        Answered(*e, "<IndexSectionCursorInfo EndEdgeStatus=\"cesAtEdge\" StartEdgeStatus=\"cesUnknown\"/>"));
+    EXPECT_EQ(KelmarNet::cesAtEdge, e->GetEndEdgeStatus());
+    EXPECT_EQ(KelmarNet::cesUnknown, e->GetStartEdgeStatus());
+    std::optional<bool> closed;
+    auto x = Make<R::IndexSectionCursorClose::Request>(i, u"s9");
+    EXPECT_EQ("", Answered(*x, "", &closed));
+    EXPECT_EQ(true, closed);
+
+    const struct
+    {
+        const char* name;
+        std::function<Holdwell::AutoPtr<KelmarNetCli::ClientRequest>()> make;
+        std::string inner;
+        std::string raised;
+    } failures[] = {
+        {"move without its count", move,
+         "<IndexSectionCursorMoved StartEdgeStatus=\"cesAtEdge\" EndEdgeStatus=\"cesAtEdge\"/>",
+         "Missing attribute 'ActualMoveCount' for element 'IndexSectionCursorMoved'."},
+        {"move without edges", move, "<IndexSectionCursorMoved ActualMoveCount=\"1\"/>",
+         "Missing attribute 'EndEdgeStatus' for element 'IndexSectionCursorMoved'."},
+        {"move inside another", move,
+         "<IndexSectionCursorMoved StartEdgeStatus=\"cesAtEdge\" EndEdgeStatus=\"cesAtEdge\" "
+         "ActualMoveCount=\"1\">"
+         "<IndexSectionCursorMoved/></IndexSectionCursorMoved>",
+         "Element 'IndexSectionCursorMoved' must be a root element."},
+        {"open without its id",
+         [&] {
+             return Holdwell::AutoPtr<KelmarNetCli::ClientRequest>(
+                 Make<R::IndexSectionCursorOpen::Request>(i, KelmarNet::ocmEnd));
+         },
+         "<IndexSectionCursor ID=\"\"/>", "Missing attribute 'ID' for element 'IndexSectionCursor'."},
+        {"find with no word",
+         [&] {
+             return Holdwell::AutoPtr<KelmarNetCli::ClientRequest>(Make<R::IndexSectionCursorFind::Request>(
+                 i, u"s1", kPersons.GetSectionSpec(), KelmarNet::cdiForward));
+         },
+         "<IndexSectionCursorFindResult Found=\"maybe\"/>",
+         "Attribute 'Found' of element 'IndexSectionCursorFindResult' may not have value 'maybe'."},
+        {"edges of another answer",
+         [&] {
+             return Holdwell::AutoPtr<KelmarNetCli::ClientRequest>(
+                 Make<R::IndexSectionCursorGetEdgeStatus::Request>(index->GetConnection().Get(), u"s1"));
+         },
+         "<IndexSectionCursorMoved/>", "Unrecognized element 'IndexSectionCursorMoved'."},
+    };
+    for (const auto& k : failures) {
+        SCOPED_TRACE(k.name);
+        const auto request = k.make();
+        const std::string raised = Answered(*request, k.inner);
+        EXPECT_NE(std::string::npos, raised.find(k.raised)) << raised;
+    }
+}
+
+TEST_F(IndexRequests, TheTermHitCursorAnswers)
+{
+    const NetIndex* i = index.Get();
+    const std::string head = "<TermHits EdgeStatus=\"cesAtEdge\">";
+    const std::string full =
+        "<TermHit DocInfoID=\"3\" BlockInfoID=\"5\" ZoneID=\"7\" TermAdjacency=\"2\" "
+        "DocKey=\"DOC 1\" BlockKey=\"DOC 1/1\" DocTypeDescr=\"Deed\" DisplayLabel=\"One\" "
+        "TermPath=\"TI\" Reliable=\"false\"/>";
+    const std::string bare =
+        "<TermHit DocInfoID=\"4\" BlockInfoID=\"6\" ZoneID=\"8\" DocKey=\"K\" BlockKey=\"B\"/>";
+    const struct
+    {
+        const char* name;
+        std::string inner;
+        std::string raised;
+        std::vector<std::string> hits;
+        KelmarNet::CursorEdgeStatusEnum edge;
+    } fetches[] = {
+        {"no hits", "<TermHits EdgeStatus=\"cesAfterEdge\"/>", "", {}, KelmarNet::cesAfterEdge},
+        {"hits in order",
+         head + full + bare + "</TermHits>",
+         "",
+         {"3 5 7 2|DOC 1|DOC 1/1|Deed|One|TI|u", "4 6 8 0|K|B||||r"},
+         KelmarNet::cesAtEdge},
+        {"reliable as a number",
+         head + "<TermHit DocInfoID=\"1\" BlockInfoID=\"1\" ZoneID=\"1\" DocKey=\"K\" BlockKey=\"B\" "
+                "Reliable=\"1\"/>"
+                "</TermHits>",
+         "",
+         {"1 1 1 0|K|B||||r"},
+         KelmarNet::cesAtEdge},
+        {"reliable perhaps",
+         head + bare +
+             "<TermHit DocInfoID=\"1\" BlockInfoID=\"1\" ZoneID=\"1\" DocKey=\"K\" BlockKey=\"B\" "
+             "Reliable=\"perhaps\"/></TermHits>",
+         "Attribute 'Reliable' of element 'TermHit' may not have value 'perhaps'.",
+         {"4 6 8 0|K|B||||r"},
+         KelmarNet::cesAtEdge},
+        {"no zone",
+         head + "<TermHit DocInfoID=\"1\" BlockInfoID=\"1\" DocKey=\"K\" BlockKey=\"B\"/></TermHits>",
+         "Missing attribute 'ZoneID' for element 'TermHit'.",
+         {},
+         KelmarNet::cesAtEdge},
+        {"no block key",
+         head + "<TermHit DocInfoID=\"1\" BlockInfoID=\"1\" ZoneID=\"1\" DocKey=\"K\"/></TermHits>",
+         "Missing attribute 'BlockKey' for element 'TermHit'.",
+         {},
+         KelmarNet::cesAtEdge},
+        {"a hit outermost",
+         bare,
+         "Element 'TermHit' is not valid as root element.",
+         {},
+         KelmarNet::cesUnknown},
+        {"a hit in a hit",
+         head + "<TermHit DocInfoID=\"1\" BlockInfoID=\"1\" ZoneID=\"1\" DocKey=\"K\" BlockKey=\"B\">" +
+             bare + "</TermHit></TermHits>",
+         "'TermHit' element must have parent element of type 'TermHits'.",
+         {"1 1 1 0|K|B||||r"},
+         KelmarNet::cesAtEdge},
+        {"an edge status in capitals",
+         "<TermHits EdgeStatus=\"CESATEDGE\"/>",
+         "Attribute 'EdgeStatus' of element 'TermHits' may not have value 'CESATEDGE'.",
+         {},
+         KelmarNet::cesUnknown},
+        {"another attribute on the hits",
+         "<TermHits EdgeStatus=\"cesAtEdge\" Count=\"1\"/>",
+         "Unrecognized attribute 'Count' of 'TermHits' element.",
+         {},
+         KelmarNet::cesUnknown},
+    };
+    for (const auto& k : fetches) {
+        SCOPED_TRACE(k.name);
+        TermHits target;
+        target.Add(KelmarIdx::CreateTermHit());
+        vosk::ArrayInserterT<Holdwell::CoPtr<KelmarIdx::ITermHit>> inserter(&target);
+        const auto fetch = Make<R::IndexTermHitCursorFetchElements::Request>(
+            i, u"t1", &inserter, 7, KelmarNet::cfmGet, KelmarNet::cdiForward, false);
+        EXPECT_EQ(0, target.Count());
+        std::optional<bool> result;
+        const std::string raised = Answered(*fetch, k.inner, &result);
+        if (k.raised.empty())
+            EXPECT_EQ("", raised);
+        else
+            EXPECT_NE(std::string::npos, raised.find(k.raised)) << raised;
+        EXPECT_EQ(k.raised.empty(), result.value_or(false));
+        EXPECT_EQ(k.hits, AllShown(target));
+        EXPECT_EQ(k.edge, fetch->GetEdgeStatus());
+    }
+
+    const auto open = [&] {
+        return Make<R::IndexTermHitCursorOpen::Request>(
+            i, kPersons, KelmarIdx::TermUnit(u"M", KelmarDef::ttText), KelmarNet::ocmBegin);
+    };
+    auto o = open();
+    EXPECT_EQ("", Answered(*o, "<IndexTermHitCursor ID=\"t5\"/>"));
+    EXPECT_TRUE(o->IsCursorOpened());
+    EXPECT_EQ("t5", Narrow(o->GetCursorID()));
+    o = open();
+    EXPECT_EQ("", Answered(*o, "<IndexTermHitCursor ID=\"-1\"/>"));
+    EXPECT_FALSE(o->IsCursorOpened());
+    EXPECT_EQ("", Narrow(o->GetCursorID()));
+    auto c = Make<R::IndexTermHitCursorClone::Request>(i, u"t5");
+    EXPECT_EQ("", Answered(*c, "<IndexTermHitCursor CloneCursorID=\"t6\"/>"));
+    EXPECT_EQ("t6", Narrow(c->GetCloneCursorID()));
+    const auto move = [&] {
+        return Make<R::IndexTermHitCursorMove::Request>(i, u"t5", KelmarNet::cmvPrev, 3);
+    };
+    auto m = move();
+    EXPECT_EQ(
+        "",
+        Answered(*m, "<IndexTermHitCursorMoved EndEdgeStatus=\"cesBeforeEdge\" StartEdgeStatus=\"cesAtEdge\" "
+                     "ActualMoveCount=\"0x3\"/>"));
+    EXPECT_EQ(3, m->GetActualMoveCount());
+    EXPECT_EQ(KelmarNet::cesAtEdge, m->GetStartEdgeStatus());
+    EXPECT_EQ(KelmarNet::cesBeforeEdge, m->GetEndEdgeStatus());
+    const auto edges = [&] {
+        return Make<R::IndexTermHitCursorGetEdgeStatus::Request>(index->GetConnection().Get(), u"t5");
+    };
+    auto e = edges();
+    EXPECT_EQ(
+        "",
+        Answered(*e,
+                 "<IndexTermHitCursorInfo StartEdgeStatus=\"cesBeforeEdge\" EndEdgeStatus=\"cesAtEdge\"/>"));
+    EXPECT_EQ(KelmarNet::cesBeforeEdge, e->GetStartEdgeStatus());
+    EXPECT_EQ(KelmarNet::cesAtEdge, e->GetEndEdgeStatus());
+    std::optional<bool> closed;
+    auto x = Make<R::IndexTermHitCursorClose::Request>(i, u"t5");
+    EXPECT_EQ("", Answered(*x, "", &closed));
+    EXPECT_EQ(true, closed);
+
+    const struct
+    {
+        const char* name;
+        std::function<Holdwell::AutoPtr<KelmarNetCli::ClientRequest>()> make;
+        std::string inner;
+        std::string raised;
+    } failures[] = {
+        {"open with an empty id", open, "<IndexTermHitCursor ID=\"\"/>",
+         "Missing attribute 'ID' for element 'IndexTermHitCursor'."},
+        {"move without its count", move,
+         "<IndexTermHitCursorMoved EndEdgeStatus=\"cesAtEdge\" StartEdgeStatus=\"cesAtEdge\"/>",
+         "Missing attribute 'ActualMoveCount' for element 'IndexTermHitCursorMoved'."},
+        {"edges in capitals", edges,
+         "<IndexTermHitCursorInfo StartEdgeStatus=\"cesAtEdge\" EndEdgeStatus=\"CESATEDGE\"/>",
+         "Attribute 'EndEdgeStatus' of element 'IndexTermHitCursorInfo' may not have value 'CESATEDGE'."},
+        {"clone answered as an open",
+         [&] {
+             return Holdwell::AutoPtr<KelmarNetCli::ClientRequest>(
+                 Make<R::IndexTermHitCursorClone::Request>(i, u"t5"));
+         },
+         "<IndexTermHitCursor ID=\"t7\"/>", "Unrecognized attribute 'ID' of 'IndexTermHitCursor' element."},
+        {"close with an answer",
+         [&] {
+             return Holdwell::AutoPtr<KelmarNetCli::ClientRequest>(
+                 Make<R::IndexTermHitCursorClose::Request>(i, u"t5"));
+         },
+         "<Error Code=\"5\" Message=\"no such cursor\"/>", "no such cursor"},
+    };
+    for (const auto& k : failures) {
+        SCOPED_TRACE(k.name);
+        const auto request = k.make();
+        const std::string raised = Answered(*request, k.inner);
+        EXPECT_NE(std::string::npos, raised.find(k.raised)) << raised;
+    }
+}
+
+TEST_F(IndexRequests, ASectionKeepsItsIndex)
+{
+    // A section the caller keeps after every other reference to its index has gone
+    // still answers that index (under ASan: nothing read after it was freed).
+    Sections kept;
+    {
+        const Holdwell::CoPtr<NetIndex> other = NetIndex::Create();
+        other->ConnectToRemoteIndex(session->GetServices(), u"I2");
+        vosk::ArrayInserterT<Holdwell::CoPtr<KelmarIdx::ISection>> inserter(&kept);
+        const auto fetch = Make<R::IndexSectionCursorFetchElements::Request>(
+            other.Get(), u"s1", &inserter, 5, KelmarNet::cfmGet, KelmarNet::cdiForward);
+        Answered(*fetch, "<Sections EdgeStatus=\"cesAtEdge\"><Section ID=\"S1\" Count=\"3\"/></Sections>");
+    }
+    ASSERT_EQ(1, kept.Count());
+    const Holdwell::CoPtr<KelmarIdx::IIndex> held = kept[0]->GetIndex();
+    ASSERT_FALSE(held.IsNull());
+    EXPECT_EQ("IDX", Narrow(held->GetIndexDefID()));
+    EXPECT_EQ("I2", Narrow(Holdwell::CoPtr<vosk::IObjectWithID>(held)->GetID()));
+    EXPECT_EQ("S1||3", Shown(kept[0]));
+    EXPECT_NE(std::string::npos, KelmarTest::RaisedText([&] {
+                                     kept[0]->GetDisplayLabel();
+                                 }).find("NetIndexSection::GetDisplayLabel - not implemented."));
 }
 
 } // namespace

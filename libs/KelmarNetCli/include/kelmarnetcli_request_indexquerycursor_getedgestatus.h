@@ -1,0 +1,56 @@
+// Asks whether a query cursor stands at its end. The body is written as text:
+//
+//   request body   <IndexQueryCursorGetEdgeStatus ID="<cursor>"/>
+//   response       <IndexQueryCursorEdgeStatus AtEnd="<bool>"/>   the root; success
+//                  once it has been read
+#pragma once
+
+#include <kelmarnetcli_clientrequest.h>
+#include <kelmarnetcli_xmlresponsereaderimplbase.h>
+
+#include <Holdwell_AutoPtr.h>
+#include <Holdwell_RefObject.h>
+#include <Textura_String.h>
+
+namespace KelmarNetCli::Requests::IndexQueryCursorGetEdgeStatus {
+
+// Made as Holdwell::AutoObject<Request, Holdwell::RefObject>.
+class Request : public ClientRequest
+{
+public:
+    Request(const NetConnection* pConnection, const Textura::StringT<char16_t>& cursorID);
+    ~Request() override;
+
+    Textura::StringT<char> GetRequestType() const override;
+    bool RequestOutputExpected() const override { return true; }
+    bool DoReadResponse(const char* data, int length, Markwell::XMLEncoding encoding) override;
+    Holdwell::AutoPtr<Request> Self();
+    void DoWriteRequest(Holdwell::CoPtr<Streams::TextWriteStreamT<char>> stream) override;
+
+    bool IsAtEnd() const { return m_bAtEnd; }
+
+private:
+    friend class ResponseReaderImpl;
+    Textura::StringT<char16_t> m_strCursorID;
+    bool m_bAtEnd = false;
+};
+
+using RequestPtr = Holdwell::AutoPtr<Request>;
+using RequestPtrC = Holdwell::AutoPtrC<Request>;
+
+// Made as Holdwell::AutoObject<ResponseReaderImpl, Holdwell::RefObject>.
+class ResponseReaderImpl : public XMLResponseReaderImplBase
+{
+public:
+    ResponseReaderImpl() = default;
+    explicit ResponseReaderImpl(XMLResponseReader* reader) : XMLResponseReaderImplBase(reader) {}
+
+    RequestPtr GetRequest();
+    RequestPtrC GetRequest() const;
+    void DoStartElement(const Markwell::XMLView& namespaceURI, const Markwell::XMLView& localName,
+                        const Markwell::XMLView& qName, Markwell::XMLAttributesPtr attributes) override;
+};
+
+using ResponseReaderImplPtr = Holdwell::AutoPtr<ResponseReaderImpl>;
+
+} // namespace KelmarNetCli::Requests::IndexQueryCursorGetEdgeStatus

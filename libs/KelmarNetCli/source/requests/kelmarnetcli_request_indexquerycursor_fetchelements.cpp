@@ -1,0 +1,84 @@
+#include "kelmarnetcli_request_indexquerycursor_fetchelements.h"
+
+#include "connection/kelmarnetcli_names.h"
+#include "connection/kelmarnetcli_responseattributereader.h"
+
+#include <kelmarnetcli_netindex.h>
+#include <kelmarnetcli_xmlresponsereader.h>
+
+#include <KelmarNetBase_RequestConstants.h>
+#include <KelmarNetBase_ResponseConstants.h>
+#include <markwell_xmlhelpers.h>
+#include <markwell_xmlwritestream.h>
+
+namespace KelmarNetCli::Requests::IndexQueryCursorFetchElements {
+namespace {
+
+namespace RQ = KelmarNet::RequestConstants::IndexQueryCursorFetchElements;
+namespace RS = KelmarNet::ResponseConstants::IndexQueryCursorFetchElements;
+using Attributes = ResponseAttributeReader;
+
+constexpr const char* kSource = "source\\kelmarnetcli_request_indexquerycursor_fetchelements";
+
+} // namespace
+
+Request::Request(const NetIndex* pIndex, const Textura::StringT<char16_t>& cursorID, int count)
+    : ClientRequest(pIndex->GetConnection().Get()), m_pIndex(pIndex), m_strCursorID(cursorID), m_nCount(count)
+{}
+
+Request::~Request() = default;
+
+Textura::StringT<char> Request::GetRequestType() const
+{
+    return Textura::StringT<char>(KelmarNet::RequestConstants::REQUEST_A_INDEX_QUERY_CURSOR_FETCH_ELEMENTS);
+}
+
+bool Request::DoReadResponse(const char* data, int length, Markwell::XMLEncoding encoding)
+{
+    Holdwell::AutoObject<ResponseReaderImpl, Holdwell::RefObject> reader;
+    Holdwell::AutoPtr<XMLResponseReaderImplBase> readerPtr;
+    readerPtr.Attach(&reader, true);
+    XMLResponseReader response(ClientRequest::Self());
+    return response.ReadResponse(readerPtr, data, length, encoding);
+}
+
+Holdwell::AutoPtr<Request> Request::Self()
+{
+    Holdwell::AutoPtr<Request> self;
+    self.Attach(this, true);
+    return self;
+}
+
+RequestPtr ResponseReaderImpl::GetRequest()
+{
+    return HeldRequest<Request>(XMLResponseReaderImplBase::GetRequest().Get(), kSource, __LINE__);
+}
+
+RequestPtrC ResponseReaderImpl::GetRequest() const
+{
+    return HeldRequestC<Request>(XMLResponseReaderImplBase::GetRequest().Get(), kSource, __LINE__);
+}
+
+void Request::_DoWriteRequest(Markwell::XMLWriteStream& stream)
+{
+    stream.BeginWriteElement(RQ::XML_ELEM_W_INDEX_QUERY_CURSOR_FETCH_ELEMENTS, false);
+    stream.WriteAttribute(RQ::XML_ATTR_W_ID, m_strCursorID);
+    if (m_nCount >= 0)
+        stream.WriteAttribute(RQ::XML_ATTR_W_COUNT, m_nCount);
+    stream.EndWriteElement();
+}
+
+void ResponseReaderImpl::DoStartElement(const Markwell::XMLView&, const Markwell::XMLView&,
+                                        const Markwell::XMLView& qName, Markwell::XMLAttributesPtr attributes)
+{
+    if (!SameName(qName, RS::XML_ELEM_W_TASK))
+        Markwell::ErrUnrecognizedElement(qName);
+    Textura::StringT<char16_t> id;
+    Attributes::Slot slots[] = {Attributes::Required(RS::XML_ATTR_W_TASK_ID, id)};
+    Attributes::Read(qName, *attributes, slots);
+    GetRequest()->m_TaskID = Vexbind::COMID(id);
+    SetSuccessStatus(true);
+    m_ElementStack.Add(Markwell::XMLToken(Textura::StringT<char16_t>(qName)));
+}
+
+} // namespace KelmarNetCli::Requests::IndexQueryCursorFetchElements
