@@ -35,6 +35,7 @@ public:
 
 private:
     friend class ResponseReaderImpl;
+    const NetIndex* m_pIndex;
     Textura::StringT<char16_t> m_strCursorID;
     Textura::StringT<char16_t> m_strCloneCursorID;
 };

@@ -27,6 +27,7 @@ public:
     void DoWriteRequest(Holdwell::CoPtr<Streams::TextWriteStreamT<char>> stream) override;
 
 private:
+    const NetIndex* m_pIndex;
     Textura::StringT<char16_t> m_strCursorID;
 };
 

@@ -55,6 +55,7 @@ public:
 
 private:
     friend class ResponseReaderImpl;
+    const NetIndex* m_pIndex;
     Textura::StringT<char16_t> m_strCursorID;
     Inserter* m_pInserter;
     int m_nCount;

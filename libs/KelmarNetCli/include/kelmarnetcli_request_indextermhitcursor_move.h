@@ -42,6 +42,7 @@ public:
 
 private:
     friend class ResponseReaderImpl;
+    const NetIndex* m_pIndex;
     Textura::StringT<char16_t> m_strCursorID;
     KelmarNet::CursorMoveEnum m_MoveType;
     int m_nCount;

@@ -25,7 +25,7 @@ constexpr const char* kSource = "source\\kelmarnetcli_request_indextermhitcursor
 } // namespace
 
 Request::Request(const NetIndex* pIndex, const Textura::StringT<char16_t>& cursorID)
-    : ClientRequest(pIndex->GetConnection().Get()), m_strCursorID(cursorID)
+    : ClientRequest(pIndex->GetConnection().Get()), m_pIndex(pIndex), m_strCursorID(cursorID)
 {}
 
 Request::~Request() = default;

@@ -17,7 +17,7 @@ namespace RQ = KelmarNet::RequestConstants::IndexTermHitCursorClose;
 } // namespace
 
 Request::Request(const NetIndex* pIndex, const Textura::StringT<char16_t>& cursorID)
-    : ClientRequest(pIndex->GetConnection().Get()), m_strCursorID(cursorID)
+    : ClientRequest(pIndex->GetConnection().Get()), m_pIndex(pIndex), m_strCursorID(cursorID)
 {}
 
 Request::~Request() = default;

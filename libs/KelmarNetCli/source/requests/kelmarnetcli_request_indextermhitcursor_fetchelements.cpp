@@ -27,8 +27,8 @@ constexpr const char* kSource = "source\\kelmarnetcli_request_indextermhitcursor
 Request::Request(const NetIndex* pIndex, const Textura::StringT<char16_t>& cursorID, Inserter* pInserter,
                  int count, KelmarNet::CursorFetchModeEnum fetchMode,
                  KelmarNet::CursorDirectionEnum direction, bool reliableDescriptorsOnly)
-    : ClientRequest(pIndex->GetConnection().Get()), m_strCursorID(cursorID), m_pInserter(pInserter),
-      m_nCount(count), m_FetchMode(fetchMode), m_Direction(direction),
+    : ClientRequest(pIndex->GetConnection().Get()), m_pIndex(pIndex), m_strCursorID(cursorID),
+      m_pInserter(pInserter), m_nCount(count), m_FetchMode(fetchMode), m_Direction(direction),
       m_bReliableDescriptorsOnly(reliableDescriptorsOnly)
 {
     m_pInserter->Empty();

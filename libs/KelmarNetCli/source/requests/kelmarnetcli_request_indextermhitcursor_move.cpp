@@ -26,8 +26,8 @@ constexpr const char* kSource = "source\\kelmarnetcli_request_indextermhitcursor
 
 Request::Request(const NetIndex* pIndex, const Textura::StringT<char16_t>& cursorID,
                  KelmarNet::CursorMoveEnum moveType, int count)
-    : ClientRequest(pIndex->GetConnection().Get()), m_strCursorID(cursorID), m_MoveType(moveType),
-      m_nCount(count)
+    : ClientRequest(pIndex->GetConnection().Get()), m_pIndex(pIndex), m_strCursorID(cursorID),
+      m_MoveType(moveType), m_nCount(count)
 {}
 
 Request::~Request() = default;
