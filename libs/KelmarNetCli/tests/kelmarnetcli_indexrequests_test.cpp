@@ -845,6 +845,17 @@ TEST_F(IndexRequests, TheQueryCursorAnswers)
         EXPECT_EQ(c.k.results, out.substr(out.find('#') + 1));
         EXPECT_EQ(c.k.hits, shown);
     }
+
+    // A closed connection sends nothing: false, code 22, the results as they began.
+    index->GetConnection()->Close(KelmarNetCli::crNormal);
+    DocumentHits target;
+    vosk::ArrayInserterT<Holdwell::CoPtr<KelmarIdx::IDocumentHit>> inserter(&target);
+    const auto closed = Make<R::IndexQueryCursorFetchElements2::Request>(connection, kTask, 10, &inserter);
+    EXPECT_FALSE(closed->Execute(true));
+    EXPECT_EQ(22, closed->_GetErrorCode());
+    EXPECT_EQ(0, target.Count());
+    EXPECT_FALSE(closed->IsAtEnd());
+    EXPECT_EQ(KelmarIdx::tsAllRequestedRange, closed->GetTruncateStatus());
 }
 
 TEST_F(IndexRequests, TheSectionCursorAnswers)
