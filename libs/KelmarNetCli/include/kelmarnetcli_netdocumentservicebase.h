@@ -12,6 +12,9 @@
 //    server as its clients (SetOnCanRegisterOpenedDocument; nothing sets it by
 //    default, so nothing is announced).
 //
+// Selections and the bulk operations (UpdateDocuments, UpdateSqlDests) run as server
+// tasks that the calling thread polls every 300 ms until the server reports their end.
+//
 // Answers without success. On a connection that is not open a request sends nothing
 // and reports failure without raising; the counts, positions, status, existence, the
 // document clients, the lock change, saving and deleting then raise the recorded
@@ -177,6 +180,9 @@ public:
     // abort gets the document key (when the server answered it), goes through the
     // session's SaveDocumentError and is raised again. The encoding is not used.
     void SaveDocument(PersistentDocumentPtr document, Markwell::XMLEncoding encoding) override;
+    // SelectDocuments_ and SelectDocumentProxies_: the user's cancel, and any failure
+    // without a handler, raised unchanged; with a handler, the handler gets the
+    // failure's message and the selection returns.
     void SelectDocuments(KelmarDoc::DocumentInserter& inserter, const KelmarDoc::DocumentQuery& query,
                          const OnError& onError) override;
     void SelectDocuments(KelmarDoc::DocumentProxyInserter& inserter, KelmarDoc::DocumentProxyFactory& factory,
@@ -187,8 +193,13 @@ public:
     Holdwell::CoPtr<KelmarDoc::IDocumentProxy>
     TranslateDocumentAnchor(const KelmarDoc::DocumentRangeQuery& query) const override;
     void ValidateDocument(PersistentDocumentPtr document) override;
+    // A server task polled every 300 ms to its end, each current to the updater's
+    // DoProgress, then DoProgress(-1).
     void UpdateDocuments(const DocumentDefPtrC& documentDef,
                          Holdwell::AutoPtr<KelmarDoc::DocumentUpdaterBase> updater) override;
+    // With a progress object: the range 0..the type's document count, each polled
+    // current as the position and -1 at the end; its interruption terminates the
+    // task (a failed termination raises). Without one: no count and no way to stop.
     void UpdateSqlDests(const DocumentDefPtrC& documentDef,
                         Holdwell::CoPtr<vosk::IProgress> progress) override;
     void GetChangedDocumentsFromPool(DocumentArray& changed, DocumentArray& created) override;
@@ -200,8 +211,21 @@ public:
     void RemoveDocumentFromPoolReferencedObjects(const DocKey& key) override;
 
     // ---- introduced here
+    // Not available in a network session: both raise "Function
+    // NetDocumentServiceBase::GetCommandText is not implemented".
     virtual String GetCommandText(const KelmarDoc::DocumentRangeQuery& query) const;
     virtual String GetCommandText(const KelmarDoc::DocumentSelectQuery& query) const;
+    // The two-phase selection: the server's selection task polled to its end (the
+    // inserter's stop request terminates it, its progress goes to the inserter's
+    // preliminary stage), its result downloaded into a file of this selection's own
+    // in the temporary folder (created exclusively, owner only, removed on every way
+    // out) and read into the inserter. A piece that does not decode raises 11.
+    virtual void SelectDocuments_(KelmarDoc::DocumentInserter& inserter,
+                                  const KelmarDoc::DocumentQuery& query);
+    // One "SelectDocumentProxies"; the proxies go to the inserter in the server's order.
+    virtual void SelectDocumentProxies_(KelmarDoc::DocumentProxyInserter& inserter,
+                                        KelmarDoc::DocumentProxyFactory& factory,
+                                        const KelmarDoc::DocumentQuery& query);
     // RegisterDocumentClient as "dctReadOnly" when CanRegisterOpenedDocument says so.
     virtual void DoAfterOpenDocument(Holdwell::AutoPtrC<KelmarDoc::Document> document) const;
     // The session's hook, then the stamps of creation and change.

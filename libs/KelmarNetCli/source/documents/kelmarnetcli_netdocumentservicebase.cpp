@@ -17,14 +17,24 @@
 #include <kelmarnetcli_request_getdocumentkey.h>
 #include <kelmarnetcli_request_getdocumentstatus.h>
 #include <kelmarnetcli_request_getdocumentusers.h>
+#include <kelmarnetcli_request_getselectdocumentsfile.h>
 #include <kelmarnetcli_request_registerdocumentclient.h>
+#include <kelmarnetcli_request_selectdocumentproxies.h>
+#include <kelmarnetcli_request_selectdocumentsphase1.h>
+#include <kelmarnetcli_request_selectdocumentsphase2.h>
 #include <kelmarnetcli_request_setdocumentlock.h>
+#include <kelmarnetcli_request_taskstatus.h>
+#include <kelmarnetcli_request_taskterminate.h>
+#include <kelmarnetcli_request_translatedocumentanchor.h>
 #include <kelmarnetcli_request_unregisterdocumentclient.h>
+#include <kelmarnetcli_request_updatedocuments.h>
+#include <kelmarnetcli_request_updatesqldests.h>
 #include <kelmarnetcli_sessionbase.h>
 
 #include <kelmardoc_block.h>
 #include <kelmardoc_clock.h>
 #include <kelmardoc_documentinserter.h>
+#include <kelmardoc_documentproxy.h>
 #include <kelmardoc_documentqueries.h>
 #include <kelmardoc_interfaces.h>
 #include <kelmardoc_keyrange.h>
@@ -36,6 +46,16 @@
 #include <KelmarDef_DocumentDef.h>
 #include <KelmarNetBase_Errors.h>
 #include <KelmarSecurity_Functions.h>
+#include <Pathwise_Files.h>
+#include <Pathwise_Folders.h>
+#include <Squeezel_Mime64Coder.h>
+#include <Streams_FileTypedStreams.h>
+#include <Textura_Resources.h>
+#include <Vexbind_COMID.h>
+#include <vosk_Progress.h>
+
+#include <chrono>
+#include <thread>
 
 namespace KelmarNetCli {
 
@@ -807,53 +827,266 @@ void NetDocumentServiceBase::DoAfterCloseDocument(Holdwell::AutoPtrC<KelmarDoc::
         UnRegisterDocumentClient(document->GetKey());
 }
 
-// ---- what the later operations bring ------------------------------------------------------
+// ---- selections, anchors and bulk operations --------------------------------------------
 
-bool NetDocumentServiceBase::GetReverse(const KelmarDoc::DocumentRangeQuery&) const
+namespace {
+
+constexpr auto kPollInterval = std::chrono::milliseconds(300);
+
+// Raises what the request recorded, or 11 when it recorded nothing: an answer that
+// reported success without its content is no answer.
+[[noreturn]] void RaiseFailed(ClientRequest& request)
 {
-    ErrNotImplemented("NetDocumentServiceBase::GetReverse");
+    request.ThrowLastError();
+    ThrowClientError(11, KelmarNet::ERROR_SERVERDOESNOTANSWERPROPERLY);
 }
 
-void NetDocumentServiceBase::SelectDocuments(KelmarDoc::DocumentInserter&, const KelmarDoc::DocumentQuery&,
-                                             const OnError&)
+// Follows a server task until the server reports its end (true) or `stop` ended it
+// (false; `stop` has told the server). The loop keeps no time limit of its own.
+template <class Stop, class Report>
+bool PollTask(const NetConnection* connection, const Vexbind::COMID& task, const Stop& stop,
+              const Report& report)
 {
-    ErrNotImplemented("NetDocumentServiceBase::SelectDocuments");
+    for (;;) {
+        if (stop())
+            return false;
+        Made<Requests::TaskStatus::Request> status(connection, task);
+        if (!status.Execute(false))
+            RaiseFailed(status);
+        int min = 0, max = 0, current = 0;
+        status.GetProgress(min, max, current);
+        if (current < 0)
+            return true;
+        report(min, max, current);
+        std::this_thread::sleep_for(kPollInterval);
+    }
 }
 
-void NetDocumentServiceBase::SelectDocuments(KelmarDoc::DocumentProxyInserter&,
-                                             KelmarDoc::DocumentProxyFactory&,
-                                             const KelmarDoc::DocumentQuery&, const OnError&)
+constexpr auto kNoStop = [] { return false; };
+
+// The selection's result file: created exclusively under a name of its own in the
+// temporary folder, readable by its owner only, and removed on every way out.
+class ResultFile
 {
-    ErrNotImplemented("NetDocumentServiceBase::SelectDocuments");
+public:
+    ResultFile() : m_pStream(Streams::FileTextWriteStreamT<char>::Create())
+    {
+        m_pStream->SetThrowExceptions(true);
+        m_pStream->CreateTempFile(Pathwise::GetTempFolder(), Streams::amRead | Streams::amWrite,
+                                  Streams::crCreateNew, Streams::smShareRead);
+        m_strPath = m_pStream->FileName();
+    }
+    ~ResultFile()
+    {
+        // Only on a failure: the normal way out has closed and removed the file.
+        if (m_pStream->IsOpen()) {
+            m_pStream->GetCore()->SetIgnoreErrorsOnClose(true);
+            m_pStream->Close();
+        }
+        if (!m_strPath.IsEmpty() && Pathwise::FileExists(m_strPath)) {
+            Faulter::ExceptionInfoPtr ignored;
+            Pathwise::DeleteFileA(m_strPath, ignored);
+        }
+    }
+    ResultFile(const ResultFile&) = delete;
+    ResultFile& operator=(const ResultFile&) = delete;
+
+    void Write(const char* data, int count) { m_pStream->Write(data, count); }
+    void Close() { m_pStream->Close(); }
+    // The normal way out; a failed deletion raises.
+    void Remove()
+    {
+        if (!m_strPath.IsEmpty() && Pathwise::FileExists(m_strPath))
+            Pathwise::DeleteFileA(m_strPath);
+        m_strPath = String();
+    }
+    const String& Path() const { return m_strPath; }
+
+private:
+    Holdwell::CoPtr<Streams::FileTextWriteStreamT<char>> m_pStream;
+    String m_strPath;
+};
+
+void WriteText(ResultFile& file, const Textura::StringT<char>& text)
+{
+    file.Write(text.c_str(), text.Length());
+}
+
+// A selection's failure: the user's cancel, and every failure without a handler, pass
+// on unchanged; with a handler, the handler hears of it and the selection returns.
+template <class F>
+void HandleSelectionErrors(KelmarDoc::DocumentService& service,
+                           const KelmarDoc::DocumentService::OnError& onError, const F& selection)
+{
+    Faulter::ExceptionInfoPtr error;
+    Faulter::SafeExecuteCall(selection, error);
+    if (error.IsNull())
+        return;
+    if (error->IsAbortException() || onError.IsEmpty())
+        Faulter::ThrowInformativeException(error);
+    onError(&service, String(Textura::GetMessage(error)));
+}
+
+} // namespace
+
+bool NetDocumentServiceBase::GetReverse(const KelmarDoc::DocumentRangeQuery& query) const
+{
+    return query.GetDirection() == KelmarDoc::DocumentRangeQuery::dirPrev ||
+           query.GetDirection() == KelmarDoc::DocumentRangeQuery::dirLast;
+}
+
+void NetDocumentServiceBase::SelectDocuments(KelmarDoc::DocumentInserter& inserter,
+                                             const KelmarDoc::DocumentQuery& query, const OnError& onError)
+{
+    HandleSelectionErrors(*this, onError, [&] { SelectDocuments_(inserter, query); });
+}
+
+void NetDocumentServiceBase::SelectDocuments(KelmarDoc::DocumentProxyInserter& inserter,
+                                             KelmarDoc::DocumentProxyFactory& factory,
+                                             const KelmarDoc::DocumentQuery& query, const OnError& onError)
+{
+    HandleSelectionErrors(*this, onError, [&] { SelectDocumentProxies_(inserter, factory, query); });
+}
+
+void NetDocumentServiceBase::SelectDocuments_(KelmarDoc::DocumentInserter& inserter,
+                                              const KelmarDoc::DocumentQuery& query)
+{
+    const NetConnection* const connection = Wire(GetNetConnection());
+    // The query is counted, not copied: its callers hold it by a counted pointer.
+    Holdwell::AutoPtrC<KelmarDoc::DocumentQuery> counted;
+    counted.Attach(&query, true);
+    Made<Requests::SelectDocumentsPhase1::Request> phase1(connection, counted);
+    ExecuteOrRaise(phase1);
+    const Vexbind::COMID task = phase1.GetTaskID();
+
+    const auto stop = [&] {
+        if (!inserter.TerminateRequested())
+            return false;
+        Made<Requests::TaskTerminate::Request> terminate(connection, task);
+        terminate.Execute(false);
+        return true;
+    };
+    const auto report = [&](int min, int max, int current) {
+        inserter.PreliminaryStageProgress(min, max, current);
+    };
+    if (!PollTask(connection, task, stop, report))
+        return;
+
+    const DocumentDefPtrC pDocDef = query.GetDocumentDef();
+    if (pDocDef.IsNull())
+        Faulter::ThrowAssertException("!pDocDef.IsEmpty()", kFile, __LINE__);
+    const Vexbind::COMID requestID = Vexbind::COMID::Generate();
+
+    ResultFile file;
+    WriteText(file, Textura::StringT<char>("<Response RequestID=\"") +
+                        Textura::StringT<char>(requestID.GetString()) +
+                        Textura::StringT<char>("\" Result=\"Success\">"));
+    // The header's own last character closes an empty download as an empty selection.
+    char last = '>';
+    {
+        Holdwell::AutoObject<Squeezel::Mime64Coder, Holdwell::RefObject> coder;
+        Made<Requests::GetSelectDocumentsFile::Request> download(connection, task);
+        vosk::ArrayT<unsigned char> bytes;
+        for (;;) {
+            ExecuteOrRaise(download);
+            const String piece = download.GetContent();
+            if (piece.IsEmpty())
+                break;
+            // Each piece is encoded whole, with the coder's header; one that does not
+            // decode would silently drop the documents it carries.
+            if (coder.Decode(piece.c_str(), piece.Length(), bytes) != 1)
+                ThrowClientError(11, KelmarNet::ERROR_SERVERDOESNOTANSWERPROPERLY);
+            if (bytes.Count() == 0)
+                continue;
+            file.Write(reinterpret_cast<const char*>(&bytes[0]), bytes.Count());
+            last = static_cast<char>(bytes[bytes.Count() - 1]);
+        }
+    }
+    WriteText(file, Textura::StringT<char>(last == '>' ? "</Response>" : "></Response>"));
+    file.Close();
+
+    Made<Requests::SelectDocumentsPhase2::Request> phase2(
+        connection, inserter, task, pDocDef->GetDefinitionSet(), GetSession(), query.GetAllowAddToPool());
+    phase2.SetRequestID(requestID);
+    phase2.SetResultFilePath(file.Path());
+    ExecuteOrRaise(phase2);
+    file.Remove();
+}
+
+void NetDocumentServiceBase::SelectDocumentProxies_(KelmarDoc::DocumentProxyInserter& inserter,
+                                                    KelmarDoc::DocumentProxyFactory& factory,
+                                                    const KelmarDoc::DocumentQuery& query)
+{
+    Holdwell::AutoPtrC<KelmarDoc::DocumentQuery> counted;
+    counted.Attach(&query, true);
+    Made<Requests::SelectDocumentProxies::Request> request(Wire(GetNetConnection()), inserter, factory,
+                                                           counted);
+    ExecuteOrRaise(request);
 }
 
 Holdwell::CoPtr<KelmarDoc::IDocumentProxy>
-NetDocumentServiceBase::TranslateDocumentAnchor(const KelmarDoc::DocumentRangeQuery&) const
+NetDocumentServiceBase::TranslateDocumentAnchor(const KelmarDoc::DocumentRangeQuery& query) const
 {
-    ErrNotImplemented("NetDocumentServiceBase::TranslateDocumentAnchor");
+    KelmarDoc::DocumentProxyFactory factory;
+    Holdwell::AutoPtrC<KelmarDoc::DocumentRangeQuery> counted;
+    counted.Attach(&query, true);
+    Made<Requests::TranslateDocumentAnchor::Request> request(Wire(GetNetConnection()), factory, counted);
+    ExecuteOrRaise(request);
+    return request.GetProxy();
 }
 
-void NetDocumentServiceBase::UpdateDocuments(const DocumentDefPtrC&,
-                                             Holdwell::AutoPtr<KelmarDoc::DocumentUpdaterBase>)
+void NetDocumentServiceBase::UpdateDocuments(const DocumentDefPtrC& documentDef,
+                                             Holdwell::AutoPtr<KelmarDoc::DocumentUpdaterBase> updater)
 {
-    ErrNotImplemented("NetDocumentServiceBase::UpdateDocuments");
+    const NetConnection* const connection = Wire(GetNetConnection());
+    Made<Requests::UpdateDocuments::Request> request(connection, updater, String(documentDef->GetID()));
+    ExecuteOrRaise(request);
+    PollTask(connection, request.GetTaskID(), kNoStop,
+             [&](int, int, int current) { updater->DoProgress(current); });
+    updater->DoProgress(-1);
 }
 
-void NetDocumentServiceBase::UpdateSqlDests(const DocumentDefPtrC&, Holdwell::CoPtr<vosk::IProgress>)
+void NetDocumentServiceBase::UpdateSqlDests(const DocumentDefPtrC& documentDef,
+                                            Holdwell::CoPtr<vosk::IProgress> progress)
 {
-    ErrNotImplemented("NetDocumentServiceBase::UpdateSqlDests");
+    if (!progress.IsNull()) {
+        const int count = GetDocumentCount(documentDef, FilterPtrC(), KelmarDoc::arAny);
+        progress->SetRange(0, count, 0);
+    }
+    const NetConnection* const connection = Wire(GetNetConnection());
+    Made<Requests::UpdateSqlDests::Request> request(connection, String(documentDef->GetID()));
+    ExecuteOrRaise(request);
+    const Vexbind::COMID task = request.GetTaskID();
+    const auto stop = [&] {
+        if (progress.IsNull() || !progress->IsInterrupted())
+            return false;
+        Made<Requests::TaskTerminate::Request> terminate(connection, task);
+        ExecuteOrRaise(terminate);
+        return true;
+    };
+    // The progress clamps the position it is given: it gets a copy.
+    const auto report = [&](int, int, int current) {
+        if (!progress.IsNull())
+            progress->SetPosition(current);
+    };
+    if (!PollTask(connection, task, stop, report))
+        return;
+    if (!progress.IsNull()) {
+        int end = -1;
+        progress->SetPosition(end);
+    }
 }
 
 NetDocumentServiceBase::String
 NetDocumentServiceBase::GetCommandText(const KelmarDoc::DocumentRangeQuery&) const
 {
-    ErrNotImplemented("NetDocumentServiceBase::GetCommandText");
+    Faulter::ThrowException("Function %s is not implemented", "NetDocumentServiceBase::GetCommandText");
 }
 
 NetDocumentServiceBase::String
 NetDocumentServiceBase::GetCommandText(const KelmarDoc::DocumentSelectQuery&) const
 {
-    ErrNotImplemented("NetDocumentServiceBase::GetCommandText");
+    Faulter::ThrowException("Function %s is not implemented", "NetDocumentServiceBase::GetCommandText");
 }
 
 } // namespace KelmarNetCli
