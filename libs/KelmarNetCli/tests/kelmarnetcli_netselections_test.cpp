@@ -592,6 +592,47 @@ TEST_F(SelectionSteps, RefreshingTheSqlDestinationsStopsWhenTheProgressIsInterru
     EXPECT_EQ(Sent(), (std::vector<std::string>{"UpdateSqlDests", "TaskStatus"}));
 }
 
+// A task that was not started is not polled: the first request's failure is raised.
+TEST_F(SelectionSteps, ATaskThatDidNotStartRaisesInsteadOfBeingPolled)
+{
+    const Holdwell::AutoPtr<KelmarDoc::UpdateDocumentSpec> spec(
+        new KelmarDoc::UpdateDocumentSpec(WStr(u"SELECT 1")));
+    const KelmarDoc::UpdateDocumentSpecItemPtr item(new KelmarDoc::UpdateDocumentSpecItem());
+    item->AddTargetFieldData(u"A", u"'x'", KelmarDoc::FieldAssociation::pfRootBlock);
+    spec->Add(item);
+    const Holdwell::AutoPtr<KelmarDoc::DocumentUpdaterBase> updater(new KelmarDoc::DocumentUpdater(spec));
+    const struct
+    {
+        const char* name;
+        std::function<void()> start;
+    } operations[] = {
+        {"select",
+         [&] {
+             Documents documents;
+             Select(documents);
+         }},
+        {"update", [&] { Service(kim).UpdateDocuments(deeds, updater); }},
+        {"refresh", [&] { Service(kim).UpdateSqlDests(deeds, {}); }},
+    };
+    for (const char* type : {"SelectDocumentsPhase1", "UpdateDocuments", "UpdateSqlDests"})
+        script.answers[type] = {""};
+    for (const auto& operation : operations) {
+        SCOPED_TRACE(operation.name);
+        Mark();
+        const Faulter::ExceptionInfoPtr raised = Raised(operation.start);
+        EXPECT_EQ(KelmarTest::CodeOf(raised), 11);
+        EXPECT_EQ(Message(raised), "Server does not answer properly.");
+        EXPECT_EQ(Sent().size(), 1u);
+    }
+    kim->GetConnection()->Close(crNormal);
+    for (const auto& operation : operations) {
+        SCOPED_TRACE(std::string(operation.name) + ", not connected");
+        const Faulter::ExceptionInfoPtr raised = Raised(operation.start);
+        EXPECT_EQ(KelmarTest::CodeOf(raised), 22);
+        EXPECT_EQ(Message(raised), "Client is not connected.");
+    }
+}
+
 TEST_F(SelectionSteps, AnAnchorTheServerNamesNoDocumentForIsAnEmptyProxy)
 {
     script.answers["TranslateDocumentAnchor"] = {"<Proxies/>"};
