@@ -302,13 +302,14 @@ struct Script
 {
     std::mutex mutex;
     std::map<std::string, std::deque<std::string>> answers;
-    std::function<void()> onPhase2;
+    // Called with the id of the second phase's request.
+    std::function<void(const std::string&)> onPhase2;
 
     void Answer(const Wirely::HttpRequest& request, Wirely::HttpResponse& response)
     {
         const std::string type = Type(request);
         std::string inner;
-        std::function<void()> hook;
+        std::function<void(const std::string&)> hook;
         {
             const std::lock_guard<std::mutex> lock(mutex);
             std::deque<std::string>& list = answers[type];
@@ -320,9 +321,9 @@ struct Script
             if (type == "SelectDocumentsPhase2")
                 hook = onPhase2;
         }
-        if (hook)
-            hook();
         const std::string id = ScriptedKelmarServer::EnvelopeAttribute(request, "ID");
+        if (hook)
+            hook(id);
         if (inner.rfind("<Error ", 0) == 0)
             response = ScriptedKelmarServer::Answer("<Response RequestID=\"" + id + "\" Result=\"Error\">" +
                                                     inner + "</Response>");
@@ -422,8 +423,19 @@ TEST_F(SelectionSteps, ThePiecesMakeTheResultFileWhateverTheirLastCharacter)
         SCOPED_TRACE(c.name);
         Mark();
         Pieces(c.pieces);
+        // The file as phase 2 reads it: the header with that request's id, the
+        // pieces, the closing that makes the envelope whole.
+        std::vector<std::string> files;
+        std::string expected;
+        script.onPhase2 = [&](const std::string& id) {
+            expected = "<Response RequestID=\"" + id + "\" Result=\"Success\">" +
+                       (c.pieces.empty() ? "" : whole) + "</Response>";
+            for (const auto& [name, text] : Contents(temp.Root()))
+                files.push_back(text);
+        };
         Documents documents;
         Select(documents);
+        EXPECT_EQ(files, (std::vector<std::string>{expected}));
         EXPECT_EQ(documents.Keys(), Expected("DOC", c.documents));
         EXPECT_TRUE(Contents(temp.Root()).empty());
         std::vector<std::string> sent{"SelectDocumentsPhase1", "TaskStatus"};
@@ -458,7 +470,7 @@ TEST_F(SelectionSteps, TheResultFileIsTheSelectionsOwn)
             KelmarTest::WriteFile(placed, "placed before");
         const std::map<std::string, std::string> before = Contents(temp.Root());
         std::vector<std::string> modes;
-        script.onPhase2 = [&] {
+        script.onPhase2 = [&](const std::string&) {
             for (const fs::directory_entry& entry : fs::directory_iterator(temp.Root())) {
                 struct stat status
                 {};
@@ -719,7 +731,7 @@ TEST_F(NetSelections, ASelectionHandsOnTheServersDocumentsInItsOrderPooledOrNew)
     }
 }
 
-TEST_F(NetSelections, TwoSessionsOfOneUserSelectingAtOnceGetTheirOwnDocumentsConcurrency)
+TEST_F(NetSelections, SelectDocumentsConcurrencyTwoSessionsOfOneUserGetTheirOwnDocuments)
 {
     const SessionPtr second = LogOn("kim");
     Documents first, other;
