@@ -951,7 +951,9 @@ void NetDocumentServiceBase::SelectDocuments(KelmarDoc::DocumentProxyInserter& i
 void NetDocumentServiceBase::SelectDocuments_(KelmarDoc::DocumentInserter& inserter,
                                               const KelmarDoc::DocumentQuery& query)
 {
-    const NetConnection* const connection = Wire(GetNetConnection());
+    // Held for the whole task, whatever the session does with its connection meanwhile.
+    const Holdwell::AutoPtrC<NetConnection> held = GetNetConnection();
+    const NetConnection* const connection = Wire(held);
     // The query is counted, not copied: its callers hold it by a counted pointer.
     Holdwell::AutoPtrC<KelmarDoc::DocumentQuery> counted;
     counted.Attach(&query, true);
@@ -1038,7 +1040,9 @@ NetDocumentServiceBase::TranslateDocumentAnchor(const KelmarDoc::DocumentRangeQu
 void NetDocumentServiceBase::UpdateDocuments(const DocumentDefPtrC& documentDef,
                                              Holdwell::AutoPtr<KelmarDoc::DocumentUpdaterBase> updater)
 {
-    const NetConnection* const connection = Wire(GetNetConnection());
+    // Held for the whole task, whatever the session does with its connection meanwhile.
+    const Holdwell::AutoPtrC<NetConnection> held = GetNetConnection();
+    const NetConnection* const connection = Wire(held);
     Made<Requests::UpdateDocuments::Request> request(connection, updater, String(documentDef->GetID()));
     ExecuteOrRaise(request);
     PollTask(connection, request.GetTaskID(), kNoStop,
@@ -1053,7 +1057,9 @@ void NetDocumentServiceBase::UpdateSqlDests(const DocumentDefPtrC& documentDef,
         const int count = GetDocumentCount(documentDef, FilterPtrC(), KelmarDoc::arAny);
         progress->SetRange(0, count, 0);
     }
-    const NetConnection* const connection = Wire(GetNetConnection());
+    // Held for the whole task, whatever the session does with its connection meanwhile.
+    const Holdwell::AutoPtrC<NetConnection> held = GetNetConnection();
+    const NetConnection* const connection = Wire(held);
     Made<Requests::UpdateSqlDests::Request> request(connection, String(documentDef->GetID()));
     ExecuteOrRaise(request);
     const Vexbind::COMID task = request.GetTaskID();
