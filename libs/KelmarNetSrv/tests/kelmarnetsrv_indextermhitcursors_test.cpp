@@ -3,6 +3,8 @@
 // one hit of a new deed (unreliable).
 #include "kelmarnetsrv_indexcursortesting.h"
 
+#include <kelmarnetsrv_indexquerycursortasks.h>
+
 #include <kelmar/testing/Eventually.h>
 #include <kelmar/testing/Files.h>
 
@@ -14,7 +16,9 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -46,9 +50,10 @@ public:
     std::string OpenTerm(const std::string& term, const std::string& section = "TI",
                          const std::string& type = "ttText") const
     {
-        return Attribute(Request("IndexTermHitCursorOpen", "IndexID=\"Main\" SectionID=\"" + section +
-                                                               "\" TermType=\"" + type + "\" TermValue=\"" +
-                                                               term + "\" Mode=\"ocmBegin\""),
+        const std::string label = sectionLabel.empty() ? "" : " SectionDisplayLabel=\"" + sectionLabel + "\"";
+        return Attribute(Request("IndexTermHitCursorOpen",
+                                 "IndexID=\"Main\" SectionID=\"" + section + "\"" + label + " TermType=\"" +
+                                     type + "\" TermValue=\"" + term + "\" Mode=\"ocmBegin\""),
                          "ID");
     }
     std::string FetchHits(const std::string& id, const std::string& extra = "") const
@@ -76,7 +81,7 @@ public:
     std::vector<KelmarIdx::TermHitPtr> Walk(const char16_t* term) const
     {
         Holdwell::CoPtr<KelmarIdx::ITermHitCursor> cursor;
-        const KelmarIdx::DescriptorLocation location(KelmarIdx::SectionSpec(u"", u"TI"), 0);
+        const KelmarIdx::DescriptorLocation location(KelmarIdx::SectionSpec(W(sectionLabel), u"TI"), 0);
         EXPECT_TRUE(kim.token->OpenIndexTermHitCursor(
             u"Main", location, KelmarIdx::TermUnit(term, KelmarDef::ttText), KelmarNet::ocmBegin, cursor));
         vosk::ArrayT<KelmarIdx::TermHitPtr> hits;
@@ -88,6 +93,9 @@ public:
             out.push_back(hits[i]);
         return out;
     }
+
+    // The section's display label where the index definition gives it one.
+    std::string sectionLabel;
 };
 
 class IndexTermHitCursors : public ::testing::Test, public TermHitCursorStore
@@ -183,6 +191,75 @@ TEST_F(IndexTermHitCursors, FetchedHitsAreTheIndexsWalkWithOnlyTheAttributesThat
               "4: Index DocumentHit cursor with ID='" + section + "' is not found on middle-tier server");
 }
 
+// A cursor of one hit with adjacency 0 and no type description, label or path: every
+// hit of the deeds carries a label and a path, and the answer must leave out what the
+// hit does not say.
+class OneBareHitCursor : public Holdwell::UnknownImplBase,
+                         public KelmarIdx::ITermHitCursor,
+                         public vosk::IObjectWithID
+{
+public:
+    using LightString = Textura::LightStringT<char16_t>;
+
+    bool AtFirst() const override { return !m_bTaken; }
+    bool AtEnd() const override { return m_bTaken; }
+    bool AtLast() const override { return !m_bTaken; }
+    bool AtStart() const override { return false; }
+    Holdwell::CoPtr<KelmarIdx::ITermHitCursor> CreateClone() const override { return {}; }
+    void GetNextElements(KelmarIdx::TermHitInserter& inserter, int count) override
+    {
+        if (!m_bTaken && count != 0)
+            inserter.Add(KelmarIdx::CreateTermHit(7, 8, 9, 0, u"DOC 7", u"BLOCK 8", u"", u"", u"", true));
+        m_bTaken = true;
+    }
+    void GetNextElements(KelmarIdx::TermHitInserter& inserter, Holdwell::CoPtrC<vosk::_IMatch>,
+                         int count) override
+    {
+        GetNextElements(inserter, count);
+    }
+    void GetPrevElements(KelmarIdx::TermHitInserter&, int) override {}
+    void GetPrevElements(KelmarIdx::TermHitInserter&, Holdwell::CoPtrC<vosk::_IMatch>, int) override {}
+    Holdwell::CoPtr<KelmarIdx::IIndex> GetIndex() const override { return {}; }
+    void MoveFirst() override {}
+    void MoveLast() override {}
+    int MoveNext(int) override { return 0; }
+    int MovePrev(int) override { return 0; }
+    void PeekNextElements(KelmarIdx::TermHitInserter&, int) const override {}
+    void PeekPrevElements(KelmarIdx::TermHitInserter&, int) const override {}
+    Holdwell::CoPtr<KelmarIdx::ITermHit> PeekTermHit() const override { return {}; }
+
+    int CompareID(const LightString& id) const override { return LightString(m_ID).Compare(id); }
+    int CompareID(const Holdwell::CoPtrC<vosk::IObjectWithID>& other) const override
+    {
+        return m_ID.Compare(other->GetID());
+    }
+    String GetID() const override { return m_ID; }
+    int GetIDHashValue() const override { return m_ID.GetHashValue(); }
+
+protected:
+    HRESULT QueryInterface_(REFIID iid, void** object) override
+    {
+        if (Holdwell::AnswerInterface<KelmarIdx::ITermHitCursor>(iid, this, object) ||
+            Holdwell::AnswerInterface<vosk::IObjectWithID>(iid, this, object))
+            return S_OK;
+        *object = nullptr;
+        return E_NOINTERFACE;
+    }
+
+private:
+    const String m_ID = String(u"bare-hit-cursor");
+    bool m_bTaken = false;
+};
+
+TEST_F(IndexTermHitCursors, AHitThatSaysNothingMoreIsWrittenWithItsFiveAttributesAlone)
+{
+    kim.token->RegisterIndexTermHitCursor(
+        Holdwell::CoPtr<KelmarIdx::ITermHitCursor>(new Holdwell::UnknownImplT<OneBareHitCursor>()));
+    EXPECT_EQ(HitsOf(FetchHits("bare-hit-cursor")),
+              (std::vector<std::string>{"<TermHit DocInfoID=\"7\" BlockInfoID=\"8\" ZoneID=\"9\" "
+                                        "DocKey=\"DOC 7\" BlockKey=\"BLOCK 8\"/>"}));
+}
+
 TEST_F(IndexTermHitCursors, AnUnreliableHitSaysSoAndTheReliableOnlyFetchLeavesItOut)
 {
     ASSERT_EQ(Walk(u"north").size(), 5u);
@@ -237,6 +314,7 @@ protected:
                      "HierarchicalDescriptorDelimiter=\"/\"><kx:DisplayLabel Language=\"0x409\" "
                      "Value=\"Title\"/></kx:IndexSection>");
         KelmarTest::WriteFile(definitions, text);
+        sectionLabel = "Title";
     }
     void SetUp() override { StartWithMoreHits(); }
 
@@ -292,6 +370,17 @@ TEST_F(IndexQueryCursors, BodiesAreCheckedInTheirKindsOrder)
         EXPECT_EQ(Request(c.type, c.inside), c.outcome) << c.type << " " << c.inside;
 }
 
+// The body reader of each kind meets the envelope's end tag before any body element:
+// the request is refused as it is read, before the response works (no task starts, no
+// empty task id or cursor id is looked up).
+TEST_F(IndexQueryCursors, ARequestWithoutBodyElementIsRefusedAsItIsRead)
+{
+    for (const char* type : {"IndexQueryCursorOpen", "IndexQueryCursorOpen2", "IndexQueryCursorFetchElements",
+                             "IndexQueryCursorFetchElements2", "IndexQueryCursorGetEdgeStatus"})
+        EXPECT_EQ(Outcome(Send(type, "")), "4: Missing opening tag for element 'Request'.") << type;
+    EXPECT_EQ(kim.token->GetIndexCursorCount(), 0);
+}
+
 TEST_F(IndexQueryCursors, AQueryIsOpenedAndItsHitsCollectedInPagesByItsOwnClientAlone)
 {
     const std::string open =
@@ -333,6 +422,163 @@ TEST_F(IndexQueryCursors, AQueryIsOpenedAndItsHitsCollectedInPagesByItsOwnClient
     EXPECT_EQ(Attribute(Request("IndexQueryCursorGetEdgeStatus", "ID=\"" + cursor + "\""), "AtEnd"), "true");
     for (const std::string& task : {open, fetch})
         EXPECT_EQ(Send("TaskTerminate", "<Task ID=\"" + task + "\"/>").status, 200);
+}
+
+// ---- ten hits of "north" ------------------------------------------------------------------
+
+using OpenTask = Holdwell::CoPtr<KelmarNetSrv::OpenIndexQueryCursorTaskThread>;
+using FetchTask = Holdwell::CoPtr<KelmarNetSrv::IndexQueryCursorFetchElementsTaskThread>;
+
+class TenQueryHits : public IndexQueryCursors
+{
+protected:
+    void SetUp() override { StartWithTenHits(KelmarNetSrv::ServerLimits()); }
+
+    // Five more reviewed "north" deeds: the query for "north" matches ten deeds and the
+    // term has ten hits.
+    void StartWithTenHits(const KelmarNetSrv::ServerLimits& limits)
+    {
+        StartWithMoreHits(limits);
+        for (int number = 10; number <= 14; ++number) {
+            AsClient(u"U-OTTO", [&] {
+                const PersistentDocumentPtr document = Make(number, u"north");
+                document->SetDocumentStatus(KelmarDoc::dsReviewed);
+                document->SetMayAddToDocumentPool(false);
+                document->Save(Markwell::XMLUTF8);
+            });
+            ASSERT_TRUE(WaitFor("Document successfully indexed: " + Quoted(number)));
+        }
+    }
+    // The cursor of the query for "north", through its open task.
+    std::string OpenNorth() const
+    {
+        const std::string task =
+            Attribute(Request("IndexQueryCursorOpen", "IndexID=\"Main\" QueryText=\"Title[TI] = 'north'\" "
+                                                      "ComparisonCase=\"ccCaseInsensitive\""),
+                      "ID");
+        Done(task);
+        return Attribute(Request("IndexQueryCursorOpen2", "TaskID=\"" + task + "\""), "ID");
+    }
+    // A fetch task over the cursor, done.
+    std::string FetchDone(const std::string& cursor, const std::string& count) const
+    {
+        const std::string task = Attribute(
+            Request("IndexQueryCursorFetchElements", "ID=\"" + cursor + "\" Count=\"" + count + "\""), "ID");
+        Done(task);
+        return task;
+    }
+    std::string Collect(const std::string& task, const std::string& count) const
+    {
+        return Request("IndexQueryCursorFetchElements2", "TaskID=\"" + task + "\" Count=\"" + count + "\"");
+    }
+    // The "DocKey"s of the "DocumentHit" elements, in order.
+    static std::vector<std::string> KeysOf(const std::string& text)
+    {
+        std::vector<std::string> keys;
+        for (std::size_t at = text.find("<DocumentHit "); at != std::string::npos;
+             at = text.find("<DocumentHit ", at + 1))
+            keys.push_back(Attribute(text, "DocKey", at));
+        return keys;
+    }
+    static std::string Id(const KelmarNetSrv::ClientTaskThread& task)
+    {
+        return U8(task.GetTaskID().GetString());
+    }
+};
+
+TEST_F(TenQueryHits, ATaskCollectedBeforeItsWorkAnswersNothingAndAtEndThenItsWholeResult)
+{
+    // Made and registered, not yet resumed: the tasks are before their work.
+    const OpenTask open(new Holdwell::UnknownImplT<KelmarNetSrv::OpenIndexQueryCursorTaskThread>(
+        kim.token, String(u"Main"), String(u"Title[TI] = 'north'"), KelmarIdx::ccCaseInsensitive));
+    EXPECT_EQ(Request("IndexQueryCursorOpen2", "TaskID=\"" + Id(*open) + "\""),
+              "<Response Result=\"Success\"><IndexQueryCursor Result=\"false\"/></Response>");
+    open->Resume();
+    Done(Id(*open));
+    const std::string opened = Request("IndexQueryCursorOpen2", "TaskID=\"" + Id(*open) + "\"");
+    EXPECT_NE(opened.find("<IndexQueryCursor Result=\"true\" ID="), std::string::npos) << opened;
+
+    const FetchTask fetch(new Holdwell::UnknownImplT<KelmarNetSrv::IndexQueryCursorFetchElementsTaskThread>(
+        kim.token, open->GetCursor(), 0));
+    EXPECT_EQ(Collect(Id(*fetch), "0"), "<Response Result=\"Success\"><DocumentHits AtEnd=\"true\" "
+                                        "TruncateStatus=\"tsTruncated\"/></Response>");
+    fetch->Resume();
+    Done(Id(*fetch));
+    const std::string all = Collect(Id(*fetch), "0");
+    EXPECT_EQ(KeysOf(all).size(), 10u);
+    EXPECT_EQ(Attribute(all, "AtEnd"), "true");
+    EXPECT_EQ(Attribute(all, "TruncateStatus"), "tsAllRequestedRange");
+    for (const std::string& task : {Id(*open), Id(*fetch)})
+        EXPECT_EQ(Send("TaskTerminate", "<Task ID=\"" + task + "\"/>").status, 200);
+}
+
+TEST_F(TenQueryHits, ConcurrencyTwoCollectorsOfOneTaskReceiveDisjointHalves)
+{
+    const std::string task = FetchDone(OpenNorth(), "10");
+    std::vector<std::string> halves[2];
+    std::thread second([&] { halves[1] = KeysOf(Collect(task, "5")); });
+    halves[0] = KeysOf(Collect(task, "5"));
+    second.join();
+    EXPECT_EQ(halves[0].size(), 5u);
+    EXPECT_EQ(halves[1].size(), 5u);
+    std::set<std::string> keys(halves[0].begin(), halves[0].end());
+    keys.insert(halves[1].begin(), halves[1].end());
+    EXPECT_EQ(keys.size(), 10u) << "disjoint, and together the ten";
+    EXPECT_EQ(Attribute(Collect(task, "0"), "AtEnd"), "true");
+}
+
+TEST_F(TenQueryHits, ACountIsReadAsItsLeadingNumber)
+{
+    const std::string cursor = OpenNorth();
+    const std::string answer = Collect(FetchDone(cursor, "3abc"), "0");
+    EXPECT_EQ(KeysOf(answer).size(), 3u) << answer;
+    EXPECT_EQ(Attribute(answer, "AtEnd"), "true");
+    EXPECT_EQ(KeysOf(Collect(FetchDone(cursor, "12abc"), "0")).size(), 7u) << "the seven that remain";
+}
+
+class BoundedTenHits : public TenQueryHits
+{
+protected:
+    void SetUp() override
+    {
+        KelmarNetSrv::ServerLimits limits;
+        limits.MaxElementsPerFetch = 4;
+        limits.MaxHitsPerFetch = 4;
+        StartWithTenHits(limits);
+    }
+};
+
+TEST_F(BoundedTenHits, AnswersStopAtTheServersBoundsAndSaySo)
+{
+    const std::vector<KelmarIdx::TermHitPtr> walk = Walk(u"north");
+    ASSERT_EQ(walk.size(), 10u);
+    // Without "Count" an answer holds the bound's four and an edge status before the
+    // end; paged until the edge, the cursor hands over every hit once, in order.
+    const std::string id = OpenTerm("north");
+    std::string answer = FetchHits(id);
+    EXPECT_EQ(HitsOf(answer).size(), 4u);
+    EXPECT_NE(Attribute(answer, "EdgeStatus"), "cesAfterEdge");
+    std::vector<std::string> read = HitsOf(answer);
+    while (Attribute(answer, "EdgeStatus") != "cesAfterEdge") {
+        answer = FetchHits(id);
+        ASSERT_LE(HitsOf(answer).size(), 4u);
+        for (const std::string& hit : HitsOf(answer))
+            read.push_back(hit);
+        ASSERT_LE(read.size(), walk.size());
+    }
+    ASSERT_EQ(read.size(), walk.size());
+    for (std::size_t i = 0; i < read.size(); ++i)
+        EXPECT_EQ(Attribute(read[i], "DocInfoID") + " " + Attribute(read[i], "BlockInfoID") + " " +
+                      Attribute(read[i], "ZoneID"),
+                  std::to_string(walk[i]->GetDocInfoID()) + " " + std::to_string(walk[i]->GetBlockInfoID()) +
+                      " " + std::to_string(walk[i]->GetZoneID()))
+            << i;
+
+    // The fetch task for ten holds the bound's four and says it was cut short.
+    const std::string collected = Collect(FetchDone(OpenNorth(), "10"), "0");
+    EXPECT_EQ(KeysOf(collected).size(), 4u);
+    EXPECT_EQ(Attribute(collected, "AtEnd"), "true");
+    EXPECT_EQ(Attribute(collected, "TruncateStatus"), "tsTruncated");
 }
 
 // ---- the bounds ---------------------------------------------------------------------------
