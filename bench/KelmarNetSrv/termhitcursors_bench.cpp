@@ -11,7 +11,8 @@
 // against PostgreSQL (a server of scripts/pg-fixture listening on loopback TCP, reached
 // through libpq) walking a server-side cursor over a table of the same 100,000 hits in
 // the same ten columns: DECLARE ... CURSOR, FETCH 1000 until no row comes, every value
-// read. Prints the three times and the two ratios (target: each at most 2.5).
+// read. Prints the three times and the two ratios (target: each at most 2.5), and for
+// comparison the query's collection alone (the tasks run outside the timing).
 #include "kelmarnetsrv_documenttesting.h"
 #include "kelmarnetsrv_indexservicetesting.h"
 
@@ -324,6 +325,45 @@ void BM_QueryHitsOverLoopback(benchmark::State& state)
 }
 BENCHMARK(BM_QueryHitsOverLoopback)->Iterations(5)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The collection alone: the tasks are run and waited for outside the timing.
+void BM_QueryHitsCollected(benchmark::State& state)
+{
+    Fixture& f = Shared();
+    for (auto _ : state) {
+        state.PauseTiming();
+        const std::string open = Fixture::Attribute(f.Send("IndexQueryCursorOpen",
+                                                           "IndexID=\"Main\" QueryText=\"Title[TI] = "
+                                                           "'common'\" ComparisonCase=\"ccCaseInsensitive\""),
+                                                    "ID");
+        f.AwaitTask(open);
+        const std::string opened = f.Send("IndexQueryCursorOpen2", "TaskID=\"" + open + "\"");
+        const std::string cursor = Fixture::Attribute(opened.substr(opened.find("<IndexQueryCursor ")), "ID");
+        const std::string fetch =
+            Fixture::Attribute(f.Send("IndexQueryCursorFetchElements",
+                                      "ID=\"" + cursor + "\" Count=\"" + std::to_string(kDeeds) + "\""),
+                               "ID");
+        f.AwaitTask(fetch);
+        state.ResumeTiming();
+        int hits = 0;
+        for (std::string answer; answer.find("AtEnd=\"true\"") == std::string::npos;) {
+            answer = f.Send("IndexQueryCursorFetchElements2", "TaskID=\"" + fetch + "\" Count=\"1000\"");
+            if (answer.find("AtEnd=") == std::string::npos) {
+                state.SkipWithError("collection refused");
+                break;
+            }
+            hits += Occurrences(answer, "<DocumentHit ");
+        }
+        state.PauseTiming();
+        for (const std::string& task : {open, fetch})
+            f.SendBody("TaskTerminate", "<Task ID=\"" + task + "\"/>");
+        f.Send("IndexQueryCursorClose", "ID=\"" + cursor + "\"");
+        if (hits != kDeeds)
+            state.SkipWithError("not every hit");
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_QueryHitsCollected)->Iterations(5)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 void BM_PostgresCursorWalk(benchmark::State& state)
 {
     Fixture& f = Shared();
@@ -379,12 +419,15 @@ int main(int argc, char** argv)
     };
     const double termHits = time("BM_TermHitsOverLoopback");
     const double queryHits = time("BM_QueryHitsOverLoopback");
+    const double collected = time("BM_QueryHitsCollected");
     const double postgres = time("BM_PostgresCursorWalk");
-    std::printf("term hits %.1f ms, query hits %.1f ms, PostgreSQL cursor %.1f ms\n", termHits * 1e3,
-                queryHits * 1e3, postgres * 1e3);
+    std::printf(
+        "term hits %.1f ms, query hits %.1f ms (collection alone %.1f ms), PostgreSQL cursor %.1f ms\n",
+        termHits * 1e3, queryHits * 1e3, collected * 1e3, postgres * 1e3);
     if (postgres > 0) {
         std::printf("term hits / PostgreSQL = %.2f (target <= 2.5)\n", termHits / postgres);
         std::printf("query hits / PostgreSQL = %.2f (target <= 2.5)\n", queryHits / postgres);
+        std::printf("query collection alone / PostgreSQL = %.2f\n", collected / postgres);
     }
     delete g_pFixture;
     benchmark::Shutdown();
