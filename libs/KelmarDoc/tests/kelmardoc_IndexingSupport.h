@@ -5,7 +5,7 @@
 
 #include "kelmardoc_TestSupport.h"
 
-#include "blocks/kelmardoc_interfacequery.h"
+#include "documents/kelmardoc_interfacequery.h"
 
 #include <kelmardoc_block.h>
 #include <kelmardoc_document.h>

@@ -2,8 +2,8 @@
 // arrays, locus table, numbering and key field in step with the tree.
 #include <kelmardoc_block.h>
 
-#include "blocks/kelmardoc_blockresources.h"
-#include "blocks/kelmardoc_nodehelpers.h"
+#include "documents/kelmardoc_blockresources.h"
+#include "documents/kelmardoc_nodehelpers.h"
 
 #include <kelmardoc_document.h>
 #include <kelmardoc_interfaces.h>

@@ -9,9 +9,9 @@
 // repetition it follows.
 #include <kelmardoc_block.h>
 
-#include "blocks/kelmardoc_blockresources.h"
-#include "blocks/kelmardoc_fieldstore.h"
-#include "blocks/kelmardoc_nodehelpers.h"
+#include "documents/kelmardoc_blockresources.h"
+#include "documents/kelmardoc_fieldstore.h"
+#include "documents/kelmardoc_nodehelpers.h"
 
 #include <kelmardoc_document.h>
 #include <kelmardoc_dynamicview.h>

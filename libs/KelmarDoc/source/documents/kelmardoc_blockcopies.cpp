@@ -8,8 +8,8 @@
 // key fields hold fresh keys.
 #include <kelmardoc_block.h>
 
-#include "blocks/kelmardoc_copyhelpers.h"
-#include "blocks/kelmardoc_nodehelpers.h"
+#include "documents/kelmardoc_copyhelpers.h"
+#include "documents/kelmardoc_nodehelpers.h"
 
 #include <kelmardoc_document.h>
 #include <kelmardoc_interfaces.h>

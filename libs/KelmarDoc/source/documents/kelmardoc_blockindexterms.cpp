@@ -2,7 +2,7 @@
 // fields, then the virtual terms its segment computes, to an index-term inserter.
 #include <kelmardoc_block.h>
 
-#include "blocks/kelmardoc_interfacequery.h"
+#include "documents/kelmardoc_interfacequery.h"
 
 #include <kelmardoc_document.h>
 #include <kelmardoc_evalcontextforexpr.h>

@@ -9,8 +9,8 @@
 // value it had.
 #include <kelmardoc_block.h>
 
-#include "blocks/kelmardoc_blockresources.h"
-#include "blocks/kelmardoc_nodehelpers.h"
+#include "documents/kelmardoc_blockresources.h"
+#include "documents/kelmardoc_nodehelpers.h"
 
 #include <kelmardoc_document.h>
 

@@ -2,7 +2,7 @@
 // block to block in document order, among siblings and peers.
 #include <kelmardoc_block.h>
 
-#include "blocks/kelmardoc_nodehelpers.h"
+#include "documents/kelmardoc_nodehelpers.h"
 
 #include <kelmardoc_document.h>
 

@@ -1,6 +1,6 @@
 #include "kelmardoc_buffercollection.h"
 
-#include "blocks/kelmardoc_nodehelpers.h"
+#include "documents/kelmardoc_nodehelpers.h"
 
 #include <Faulter_Errors.h>
 #include <Textura_Compare.h>

@@ -1,4 +1,4 @@
-#include "blocks/kelmardoc_copyhelpers.h"
+#include "documents/kelmardoc_copyhelpers.h"
 
 #include <kelmardoc_block.h>
 #include <kelmardoc_document.h>

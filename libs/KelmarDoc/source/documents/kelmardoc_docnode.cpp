@@ -1,6 +1,6 @@
 #include <kelmardoc_docnode.h>
 
-#include "blocks/kelmardoc_nodehelpers.h"
+#include "documents/kelmardoc_nodehelpers.h"
 
 #include <kelmardoc_block.h>
 #include <kelmardoc_document.h>

@@ -1,7 +1,7 @@
 #include <kelmardoc_document.h>
 
-#include "blocks/kelmardoc_fieldstore.h"
-#include "blocks/kelmardoc_nodehelpers.h"
+#include "documents/kelmardoc_fieldstore.h"
+#include "documents/kelmardoc_nodehelpers.h"
 
 #include <kelmardoc_dynamicview.h>
 

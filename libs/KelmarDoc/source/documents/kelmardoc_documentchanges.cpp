@@ -10,7 +10,7 @@
 // unlocks the changed broadcaster, which delivers the held changed message once.
 #include <kelmardoc_document.h>
 
-#include "blocks/kelmardoc_nodehelpers.h"
+#include "documents/kelmardoc_nodehelpers.h"
 
 #include <Faulter_Errors.h>
 

@@ -6,8 +6,8 @@
 // itself when its content changes, and the document releases the terms it drops.
 #include <kelmardoc_document.h>
 
-#include "blocks/kelmardoc_interfacequery.h"
-#include "blocks/kelmardoc_nodehelpers.h"
+#include "documents/kelmardoc_interfacequery.h"
+#include "documents/kelmardoc_nodehelpers.h"
 
 #include <kelmardoc_persistentindexterm.h>
 

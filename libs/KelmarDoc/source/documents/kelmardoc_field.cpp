@@ -1,8 +1,8 @@
 // The field: its definition, value, locus, comparisons and paths.
 #include <kelmardoc_field.h>
 
-#include "blocks/kelmardoc_fieldstore.h"
-#include "blocks/kelmardoc_nodehelpers.h"
+#include "documents/kelmardoc_fieldstore.h"
+#include "documents/kelmardoc_nodehelpers.h"
 
 #include <kelmardoc_block.h>
 #include <kelmardoc_document.h>

@@ -3,7 +3,7 @@
 // look-ups, value shortcuts, removal of empty members and moves among repetitions.
 #include <kelmardoc_field.h>
 
-#include "blocks/kelmardoc_nodehelpers.h"
+#include "documents/kelmardoc_nodehelpers.h"
 
 #include <kelmardoc_block.h>
 #include <kelmardoc_document.h>

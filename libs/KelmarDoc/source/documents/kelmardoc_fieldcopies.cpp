@@ -10,8 +10,8 @@
 // bracket, announces nothing and applies no filter.
 #include <kelmardoc_field.h>
 
-#include "blocks/kelmardoc_copyhelpers.h"
-#include "blocks/kelmardoc_nodehelpers.h"
+#include "documents/kelmardoc_copyhelpers.h"
+#include "documents/kelmardoc_nodehelpers.h"
 
 #include <kelmardoc_block.h>
 #include <kelmardoc_document.h>

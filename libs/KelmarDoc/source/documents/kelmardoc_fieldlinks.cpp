@@ -5,7 +5,7 @@
 // definitions' masters never form a cycle.
 #include <kelmardoc_field.h>
 
-#include "blocks/kelmardoc_nodehelpers.h"
+#include "documents/kelmardoc_nodehelpers.h"
 
 #include <kelmardoc_block.h>
 

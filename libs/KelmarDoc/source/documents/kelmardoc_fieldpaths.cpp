@@ -3,8 +3,8 @@
 #include <kelmardoc_block.h>
 #include <kelmardoc_taghelpers.h>
 
-#include "blocks/kelmardoc_blockresources.h"
-#include "blocks/kelmardoc_fieldpaths.h"
+#include "documents/kelmardoc_blockresources.h"
+#include "documents/kelmardoc_fieldpaths.h"
 
 #include <kelmardoc_document.h>
 

@@ -1,4 +1,4 @@
-#include "blocks/kelmardoc_fieldstore.h"
+#include "documents/kelmardoc_fieldstore.h"
 
 #include <atomic>
 #include <cstdint>

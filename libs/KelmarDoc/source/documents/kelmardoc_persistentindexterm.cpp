@@ -2,7 +2,7 @@
 // the owner's list.
 #include <kelmardoc_persistentindexterm.h>
 
-#include "blocks/kelmardoc_interfacequery.h"
+#include "documents/kelmardoc_interfacequery.h"
 
 #include <kelmardoc_document.h>
 #include <kelmardoc_indexterms_helpers.h>

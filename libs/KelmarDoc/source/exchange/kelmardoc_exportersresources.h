@@ -2,7 +2,7 @@
 // their assertion.
 #pragma once
 
-#include "services/kelmardoc_servicesresources.h"
+#include "sessions/kelmardoc_servicesresources.h"
 
 namespace KelmarDoc {
 namespace Private {

@@ -1,7 +1,7 @@
 // The string table of the document formats, loaded as the services' table is.
 #pragma once
 
-#include "services/kelmardoc_servicesresources.h"
+#include "sessions/kelmardoc_servicesresources.h"
 
 namespace KelmarDoc {
 namespace Private {

@@ -2,7 +2,7 @@
 // table is.
 #pragma once
 
-#include "services/kelmardoc_servicesresources.h"
+#include "sessions/kelmardoc_servicesresources.h"
 
 namespace KelmarDoc::Private {
 

@@ -1,5 +1,5 @@
-#include "kelmardoc_servicerequest.h"
-#include "kelmardoc_servicesresources.h"
+#include "services/kelmardoc_servicerequest.h"
+#include "sessions/kelmardoc_servicesresources.h"
 
 #include <kelmardoc_documentservice.h>
 #include <kelmardoc_session.h>

@@ -1,6 +1,6 @@
 #include "kelmardoc_dynamicservices.h"
 #include "kelmardoc_dynamicservicesimpl.h"
-#include "kelmardoc_keyrangehelpers.h"
+#include "sessions/kelmardoc_keyrangehelpers.h"
 
 #include <kelmardoc_block.h>
 

@@ -1,4 +1,4 @@
-#include "kelmardoc_keyrangehelpers.h"
+#include "sessions/kelmardoc_keyrangehelpers.h"
 
 #include <kelmardoc_keygenerators.h>
 

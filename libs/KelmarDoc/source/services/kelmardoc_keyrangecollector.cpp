@@ -1,8 +1,8 @@
 #include "kelmardoc_keyrangecollector.h"
 
-#include "kelmardoc_keyrangehelpers.h"
+#include "sessions/kelmardoc_keyrangehelpers.h"
 #include "kelmardoc_keyrangeruns.h"
-#include "kelmardoc_servicesresources.h"
+#include "sessions/kelmardoc_servicesresources.h"
 
 #include <Faulter_Errors.h>
 #include <Streams_BinaryStreams.h>

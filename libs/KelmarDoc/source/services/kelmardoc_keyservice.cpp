@@ -1,5 +1,5 @@
 #include "kelmardoc_keyservice.h"
-#include "kelmardoc_keyrangehelpers.h"
+#include "sessions/kelmardoc_keyrangehelpers.h"
 #include "kelmardoc_servicerequest.h"
 
 #include <kelmardoc_document.h>

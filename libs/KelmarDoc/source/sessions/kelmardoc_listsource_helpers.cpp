@@ -3,7 +3,7 @@
 #include <kelmardoc_listsource_helpers.h>
 #include <kelmardoc_persistentdocument.h>
 
-#include "blocks/kelmardoc_interfacequery.h"
+#include "documents/kelmardoc_interfacequery.h"
 
 #include <Askwell_Query.h>
 #include <Faulter_Errors.h>

@@ -2,7 +2,7 @@
 
 #include "kelmardoc_persistentresources.h"
 
-#include "blocks/kelmardoc_nodehelpers.h"
+#include "documents/kelmardoc_nodehelpers.h"
 
 #include <kelmardoc_clock.h>
 #include <kelmardoc_documentservice.h>
