@@ -1,7 +1,7 @@
 #include <kelmardoc_clock.h>
-#include <kelmardoc_datalogs.h>
+#include <kelmardoc_datalogwriting.h>
 #include <kelmardoc_documentpool.h>
-#include <kelmardoc_documentreferenceservice.h>
+#include <kelmardoc_documentreferences.h>
 #include <kelmardoc_session.h>
 
 #include <Faulter_Errors.h>

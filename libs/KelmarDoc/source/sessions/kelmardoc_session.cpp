@@ -1,6 +1,6 @@
 #include <kelmardoc_session.h>
 
-#include <kelmardoc_datalogs.h>
+#include <kelmardoc_datalogwriting.h>
 #include <kelmardoc_documentproxy.h>
 #include <kelmardoc_documentservice.h>
 #include <kelmardoc_keyrange.h>
