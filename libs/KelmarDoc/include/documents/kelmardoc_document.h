@@ -22,6 +22,7 @@
 
 #include <kelmardoc_block.h>
 #include <kelmardoc_docnode.h>
+#include <kelmardoc_documentsession.h>
 #include <kelmardoc_enums.h>
 #include <kelmardoc_field.h>
 #include <kelmardoc_finalcounted.h>
@@ -236,6 +237,11 @@ public:
     {
         return const_cast<Document*>(this)->AsPersistent_();
     }
+    // The session that holds the document, as the document model sees it; empty for a
+    // document of no session. A persistent document answers its session.
+    virtual DocumentSessionPtr GetDocumentSession_() const { return DocumentSessionPtr(); }
+    // True for a persistent document that was never stored.
+    virtual bool IsNewPersistent_() const { return false; }
 
     // ---- root block and blocks
     bool HasRootBlock() const { return !m_pRootBlock.IsNull(); }

@@ -17,6 +17,8 @@
 // without a session reads it as off.
 #pragma once
 
+#include <kelmardoc_documentsession.h>
+
 #include <Holdwell_AutoPtr.h>
 #include <Holdwell_CoPtr.h>
 #include <Holdwell_RefObject.h>
@@ -98,9 +100,15 @@ private:
         static bool Equal(const FieldDefPtrC& a, const FieldDefPtrC& b);
     };
 
+    // Those of the public ones, with the session as the document model sees it.
+    DynamicView(const DocumentSessionPtrC& session, const Holdwell::CoPtrC<KelmarDef::ISegment>& segment,
+                const String& viewID);
+    DynamicView(const DocumentSessionPtrC& session, const KelmarDef::ViewPtrC& view);
+    DynamicView(const DocumentSessionPtrC& session, ViewType type);
+
     bool ShowsNonEmpty_() const;
 
-    SessionPtrC m_pSession;
+    DocumentSessionPtrC m_pSession;
     Holdwell::CoPtrC<KelmarDef::ISegment> m_pSegment;
     vosk::HashTableT<FieldDefPtrC, ByTagTraits> m_FieldDefs;
     ViewType m_Type;

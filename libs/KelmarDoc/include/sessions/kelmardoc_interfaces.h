@@ -10,6 +10,7 @@
 #pragma once
 
 #include <kelmardoc_connectiondefs.h>
+#include <kelmardoc_documentsession.h>
 #include <kelmardoc_enums.h>
 
 #include <Chronel_DateTime.h>
@@ -235,28 +236,6 @@ using HistoryServicePtr = Holdwell::AutoPtr<HistoryService>;
 using QueryServicePtr = Holdwell::AutoPtr<QueryService>;
 using SecurityServicePtr = Holdwell::AutoPtr<SecurityService>;
 
-// Hands out new block keys from the key ranges of the current user and takes unused
-// ones back. Found with Session::GetService<IKeyGenerator>().
-struct IKeyGenerator : public IUnknown
-{
-    // The next unused key of the current user's range for the segment `text` names
-    // (the text comes from the block definition).
-    virtual KelmarDef::BlockKey GenerateKey(const Textura::StringT<char16_t>& text) = 0;
-    // While a key is locked, ReturnKey ignores it.
-    virtual void LockReturnKey(const KelmarDef::BlockKey& key) = 0;
-    // Takes the key out of what the current user's ranges may still hand out.
-    virtual void MarkKeyUsed(const KelmarDef::BlockKey& key) = 0;
-    // Gives an unused key back; nothing for an empty or a locked key.
-    virtual void ReturnKey(const KelmarDef::BlockKey& key) = 0;
-    // ReturnKey for the block's key and, with `includeDescendants`, for the key of
-    // every block below it.
-    virtual void ReturnBlockKeys(const Holdwell::AutoPtrC<Block>& block, bool includeDescendants) = 0;
-    virtual void UnlockReturnKey(const KelmarDef::BlockKey& key) = 0;
-
-protected:
-    ~IKeyGenerator() = default;
-};
-
 // What a connection service asks of the user interface while logging on. After a
 // confirmed prompt the user name and password are those of the connection service's
 // stored connection definition: the prompt leaves them there.
@@ -276,7 +255,5 @@ protected:
 
 } // namespace KelmarDoc
 
-PLATFORM_DEFINE_UUID(KelmarDoc::IKeyGenerator, 0x1F4AE43E, 0xEFC9, 0x4778, 0x84, 0x76, 0x57, 0x11, 0x7F, 0x92,
-                     0xD3, 0xF3);
 PLATFORM_DEFINE_UUID(KelmarDoc::ILoginUI, 0xB9631B5A, 0x5752, 0x48D5, 0x98, 0x81, 0xEE, 0x3A, 0xDA, 0x6C,
                      0x98, 0x0E);

@@ -169,6 +169,11 @@ protected:
                             DocumentProxyCache* cache) const override;
     PersistentDocument* AsPersistent_() override { return this; }
 
+public:
+    // Its session; IsNew.
+    DocumentSessionPtr GetDocumentSession_() const override;
+    bool IsNewPersistent_() const override { return IsNew(); }
+
 private:
     SaveLockEvent m_SaveEvent;
     ZEPT::LockCount m_AutoSetBlockCreatorLock;

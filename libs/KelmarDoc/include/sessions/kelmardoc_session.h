@@ -19,6 +19,7 @@
 
 #include <kelmardoc_connectiondefs.h>
 #include <kelmardoc_documentservice.h>
+#include <kelmardoc_documentsession.h>
 #include <kelmardoc_enums.h>
 #include <kelmardoc_interfaces.h>
 #include <kelmardoc_persistentdocument.h>
@@ -58,7 +59,7 @@ extern int MID_KELMARDOC_SESSION_AFTER_SAVE_DOCUMENT;
 extern int MID_KELMARDOC_SESSION_BEFORE_DELETE_DOCUMENT;
 extern int MID_KELMARDOC_SESSION_BEFORE_SAVE_DOCUMENT;
 
-class Session : public virtual Holdwell::RefObjectBase
+class Session : public DocumentSession
 {
 public:
     using String = Textura::StringT<char16_t>;
@@ -266,6 +267,15 @@ public:
 private:
     template <class... V>
     void Broadcast_(int id, const V&... values);
+
+    // ---- what the document model asks of its session
+    Holdwell::AutoPtr<Actwell::ScriptProcessor> GetDocumentScriptProcessor_() override;
+    Holdwell::CoPtr<IKeyGenerator> GetKeyGenerator_() const override;
+    bool GetCheckTimeRanges_() const override;
+    Holdwell::CoPtrC<KelmarDef::IUserInfoProvider> GetDocumentUserInfo_() const override;
+    bool GetShowAllNonEmptyFieldsInViews_() const override;
+    bool FindDocumentValue_(const Holdwell::CoPtrC<KelmarDef::IDocumentDef>& documentDef, const DocKey& key,
+                            ZEPT::VariantValue& object) const override;
 };
 
 using SessionPtr = Holdwell::AutoPtr<Session>;

@@ -6,9 +6,6 @@
 #include "documents/kelmardoc_nodehelpers.h"
 
 #include <kelmardoc_document.h>
-#include <kelmardoc_interfaces.h>
-#include <kelmardoc_persistentdocument.h>
-#include <kelmardoc_session.h>
 
 #include <Faulter_Errors.h>
 #include <KelmarDef_Reference.h>
@@ -109,22 +106,12 @@ String Block::GetSegmentID() const
     return m_pBlockDef.IsNull() ? String() : m_pBlockDef->GetSegmentID();
 }
 
-Holdwell::AutoPtr<Session> Block::GetSession()
-{
-    Document* document = GetDocument_();
-    PersistentDocument* persistent = document ? document->AsPersistentDocument() : nullptr;
-    return persistent ? persistent->GetSession() : Holdwell::AutoPtr<Session>();
-}
-
-Holdwell::AutoPtrC<Session> Block::GetSession() const
-{
-    return const_cast<Block*>(this)->GetSession();
-}
-
 Holdwell::AutoPtr<Actwell::ScriptProcessor> Block::GetScriptProcessor()
 {
-    const Holdwell::AutoPtr<Session> session = GetSession();
-    return session.IsNull() ? Holdwell::AutoPtr<Actwell::ScriptProcessor>() : session->GetScriptProcessor();
+    const Document* document = GetDocument_();
+    const DocumentSessionPtr session = document ? document->GetDocumentSession_() : DocumentSessionPtr();
+    return session.IsNull() ? Holdwell::AutoPtr<Actwell::ScriptProcessor>()
+                            : session->GetDocumentScriptProcessor_();
 }
 
 bool Block::IsEmpty() const
@@ -349,12 +336,11 @@ void Block::ChildRemoved(DocNode* node)
                     }
                 }
             }
-            auto* persistent = document ? document->AsPersistentDocument() : nullptr;
             try {
-                if (persistent && persistent->IsNew()) {
-                    const SessionPtr session = persistent->GetSession();
+                if (document && document->IsNewPersistent_()) {
+                    const DocumentSessionPtr session = document->GetDocumentSession_();
                     if (!session.IsNull()) {
-                        const Holdwell::CoPtr<IKeyGenerator> generator = session->GetService<IKeyGenerator>();
+                        const Holdwell::CoPtr<IKeyGenerator> generator = session->GetKeyGenerator_();
                         if (!document->IsCreatedBlockStatusLocked(child->GetKey()))
                             generator->ReturnBlockKeys(child->Self(), true);
                     }

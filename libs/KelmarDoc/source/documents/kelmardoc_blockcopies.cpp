@@ -12,9 +12,6 @@
 #include "documents/kelmardoc_nodehelpers.h"
 
 #include <kelmardoc_document.h>
-#include <kelmardoc_interfaces.h>
-#include <kelmardoc_persistentdocument.h>
-#include <kelmardoc_session.h>
 
 #include <Faulter_Errors.h>
 #include <Textura_Compare.h>
@@ -70,13 +67,12 @@ private:
 // sees: keys that cannot go back are merely not handed out again.
 void GiveBackKeys(Document& document, const BlockPtr& root)
 {
-    auto* persistent = document.AsPersistentDocument();
-    if (!persistent || !persistent->IsNew())
+    if (!document.IsNewPersistent_())
         return;
     try {
-        const SessionPtr session = persistent->GetSession();
+        const DocumentSessionPtr session = document.GetDocumentSession_();
         if (!session.IsNull())
-            session->GetService<IKeyGenerator>()->ReturnBlockKeys(BlockPtrC(root), true);
+            session->GetKeyGenerator_()->ReturnBlockKeys(BlockPtrC(root), true);
     } catch (...) {
     }
 }

@@ -7,9 +7,9 @@
 // maximum is built again with the budget shared among the non-empty elements; what
 // short elements leave unused goes to the others (the separators are not counted).
 #include <kelmardoc_block.h>
+#include <kelmardoc_document.h>
 
 #include <kelmardoc_evalcontextforexpr.h>
-#include <kelmardoc_session.h>
 
 #include <KelmarDef_DefinitionSet.h>
 #include <Textura_Functions.h>
@@ -211,7 +211,8 @@ FieldPtrC Block::GetTitleField3() const
 String Block::GetDisplayLabel(unsigned long language, int maxLength,
                               vosk::CacheT<Holdwell::CoPtr<IDocumentProxy>, DocumentProxy_HashTraits>*) const
 {
-    if (!GetSession().IsNull())
+    const Document* document = GetDocument_();
+    if (document && !document->GetDocumentSession_().IsNull())
         return GetTitle(maxLength);
     return m_pBlockDef.IsNull() ? String() : m_pBlockDef->GetDisplayLabel(language);
 }

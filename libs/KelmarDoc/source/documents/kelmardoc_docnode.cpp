@@ -5,7 +5,6 @@
 #include <kelmardoc_block.h>
 #include <kelmardoc_document.h>
 #include <kelmardoc_field.h>
-#include <kelmardoc_session.h>
 
 #include <Faulter_Errors.h>
 #include <Textura_Format.h>
@@ -498,22 +497,6 @@ DocNodeExceptionInfo::DocNodeExceptionInfo(const DocNodePtr& node, const Textura
 {}
 
 DocNodeExceptionInfo::~DocNodeExceptionInfo() = default;
-
-void DocNodeExceptionInfo::SetErrorContext(const Holdwell::AutoPtrC<Session>& session)
-{
-    if (session.IsNull())
-        return;
-    AddRef(); // the session holds the information for the call
-    const Faulter::ExceptionInfoPtr self(static_cast<Faulter::IExceptionInfo*>(this));
-    session->GetErrorContext(self, m_Context);
-}
-
-void DocNodeExceptionInfo::SetMessage_(const Textura::StringT<char>& message,
-                                       const Holdwell::AutoPtrC<Session>& session)
-{
-    m_Message = message;
-    SetErrorContext(session);
-}
 
 Textura::StringT<char> DocNodeExceptionInfo::GetMessage_() const
 {

@@ -1,9 +1,8 @@
 #include <kelmardoc_dynamicview.h>
 
 #include <kelmardoc_block.h>
+#include <kelmardoc_document.h>
 #include <kelmardoc_field.h>
-#include <kelmardoc_persistentdocument.h>
-#include <kelmardoc_session.h>
 
 #include <Faulter_Errors.h>
 #include <KelmarDef_DefinitionSet.h>
@@ -49,11 +48,11 @@ bool DynamicView::ByTagTraits::Equal(const FieldDefPtrC& a, const FieldDefPtrC& 
 }
 
 DynamicView::DynamicView(const Holdwell::CoPtrC<KelmarDef::ISegment>& segment, const String& viewID)
-    : DynamicView(segment, viewID, SessionPtrC())
+    : DynamicView(DocumentSessionPtrC(), segment, viewID)
 {}
 
-DynamicView::DynamicView(const Holdwell::CoPtrC<KelmarDef::ISegment>& segment, const String& viewID,
-                         const SessionPtrC& session)
+DynamicView::DynamicView(const DocumentSessionPtrC& session,
+                         const Holdwell::CoPtrC<KelmarDef::ISegment>& segment, const String& viewID)
     : m_pSession(session), m_pSegment(segment), m_Type(TypeOf(viewID))
 {
     if (m_pSegment.IsNull())
@@ -62,9 +61,9 @@ DynamicView::DynamicView(const Holdwell::CoPtrC<KelmarDef::ISegment>& segment, c
         Merge(viewID);
 }
 
-DynamicView::DynamicView(const KelmarDef::ViewPtrC& view) : DynamicView(view, SessionPtrC()) {}
+DynamicView::DynamicView(const KelmarDef::ViewPtrC& view) : DynamicView(DocumentSessionPtrC(), view) {}
 
-DynamicView::DynamicView(const KelmarDef::ViewPtrC& view, const SessionPtrC& session)
+DynamicView::DynamicView(const DocumentSessionPtrC& session, const KelmarDef::ViewPtrC& view)
     : m_pSession(session), m_Type(vtCustom)
 {
     if (view.IsNull())
@@ -73,9 +72,10 @@ DynamicView::DynamicView(const KelmarDef::ViewPtrC& view, const SessionPtrC& ses
     Merge(view);
 }
 
-DynamicView::DynamicView(ViewType type) : DynamicView(type, SessionPtrC()) {}
+DynamicView::DynamicView(ViewType type) : DynamicView(DocumentSessionPtrC(), type) {}
 
-DynamicView::DynamicView(ViewType type, const SessionPtrC& session) : m_pSession(session), m_Type(type)
+DynamicView::DynamicView(const DocumentSessionPtrC& session, ViewType type)
+    : m_pSession(session), m_Type(type)
 {
     if (m_Type == vtCustom)
         Faulter::ThrowAssertException("m_Type != vtCustom", kFile, __LINE__);
@@ -95,11 +95,11 @@ DynamicViewPtr DynamicView::CreateView(const Holdwell::AutoPtrC<Block>& block, c
     if (block.IsNull())
         Faulter::ThrowAssertException("!pBlock.IsEmpty()", kFile, __LINE__);
     // Blocks of plain documents have views too; they read the setting as off.
-    SessionPtrC session;
+    DocumentSessionPtrC session;
     const Holdwell::AutoPtrC<Document> document = block->GetDocument();
-    if (const auto* persistent = document.IsNull() ? nullptr : document->AsPersistentDocument())
-        session = persistent->GetSession();
-    return DynamicViewPtr(new DynamicView(block->GetSegment(), viewID, session));
+    if (!document.IsNull())
+        session = document->GetDocumentSession_();
+    return DynamicViewPtr(new DynamicView(session, block->GetSegment(), viewID));
 }
 
 DynamicViewPtr DynamicView::CreateView(const KelmarDef::ViewPtrC& view)
@@ -107,19 +107,9 @@ DynamicViewPtr DynamicView::CreateView(const KelmarDef::ViewPtrC& view)
     return DynamicViewPtr(new DynamicView(view));
 }
 
-DynamicViewPtr DynamicView::CreateView(const KelmarDef::ViewPtrC& view, const SessionPtrC& session)
-{
-    return DynamicViewPtr(new DynamicView(view, session));
-}
-
 DynamicViewPtr DynamicView::CreateFullView()
 {
     return DynamicViewPtr(new DynamicView(vtAllFields));
-}
-
-DynamicViewPtr DynamicView::CreateFullView(const SessionPtrC& session)
-{
-    return DynamicViewPtr(new DynamicView(vtAllFields, session));
 }
 
 DynamicViewPtr DynamicView::CreateCompressedView()
@@ -127,19 +117,9 @@ DynamicViewPtr DynamicView::CreateCompressedView()
     return DynamicViewPtr(new DynamicView(vtCompressed));
 }
 
-DynamicViewPtr DynamicView::CreateCompressedView(const SessionPtrC& session)
-{
-    return DynamicViewPtr(new DynamicView(vtCompressed, session));
-}
-
 DynamicViewPtr DynamicView::CreateHierarchicalView()
 {
     return DynamicViewPtr(new DynamicView(vtHierarchical));
-}
-
-DynamicViewPtr DynamicView::CreateHierarchicalView(const SessionPtrC& session)
-{
-    return DynamicViewPtr(new DynamicView(vtHierarchical, session));
 }
 
 void DynamicView::Merge(const String& viewID)
@@ -189,8 +169,7 @@ bool DynamicView::ShowsNonEmpty_() const
     case vtExtended: {
         if (m_pSession.IsNull())
             return false;
-        const Holdwell::AutoPtr<DocumentService> service = m_pSession->GetDocumentService();
-        return !service.IsNull() && service->GetShowAllNonEmptyFieldsInViews();
+        return m_pSession->GetShowAllNonEmptyFieldsInViews_();
     }
     default:
         return false;

@@ -2,8 +2,6 @@
 #include <kelmardoc_evalcontextforexpr.h>
 
 #include <kelmardoc_document.h>
-#include <kelmardoc_persistentdocument.h>
-#include <kelmardoc_session.h>
 
 #include <Faulter_Errors.h>
 #include <KelmarDef_DataPathExpressions.h>
@@ -506,17 +504,16 @@ bool DataPathEvalContext::GetDocument(String key, ZEPT::VariantValue& object)
         return false;
     const KelmarDef::DocKey docKey(key);
     const Holdwell::CoPtrC<KelmarDef::IBlockDef> blockDef = m_block->GetBlockDef();
-    const Holdwell::AutoPtrC<Session> session = m_block->GetSession();
+    const Document* holder = m_block->GetDocument_();
+    const DocumentSessionPtr session = holder ? holder->GetDocumentSession_() : DocumentSessionPtr();
     if (blockDef.IsNull() || session.IsNull())
         return false;
     const Holdwell::CoPtrC<KelmarDef::IDefinitionSet> set = blockDef->GetDefinitionSet();
     Holdwell::CoPtrC<KelmarDef::IDocumentDef> documentDef;
     if (set.IsNull() || !set->FindDocumentDef(docKey.GetType_(), documentDef))
         return false;
-    PersistentDocumentPtrC document;
-    if (!session->FindDocumentByKey(documentDef, docKey, document, {}))
+    if (!session->FindDocumentValue_(documentDef, docKey, object))
         return false;
-    object = ZEPT::VariantValue(document);
     Push(object);
     return true;
 }

@@ -9,8 +9,6 @@
 #include <kelmardoc_block.h>
 #include <kelmardoc_document.h>
 #include <kelmardoc_evalcontextforexpr.h>
-#include <kelmardoc_persistentdocument.h>
-#include <kelmardoc_session.h>
 
 #include <Faulter_Errors.h>
 #include <KelmarLtm_TimeRange.h>
@@ -103,11 +101,11 @@ void Field::Validate_()
     const String value = GetValue();
     if (value.IsEmpty())
         return;
-    auto* document = GetDocument_() ? GetDocument_()->AsPersistentDocument() : nullptr;
+    const Document* document = GetDocument_();
     if (!document)
         return;
-    const SessionPtr session = document->GetSession();
-    if (session.IsNull() || !session->GetCheckTimeRanges())
+    const DocumentSessionPtr session = document->GetDocumentSession_();
+    if (session.IsNull() || !session->GetCheckTimeRanges_())
         return;
     const KelmarLtm::TimeRange range(value, GetLanguage());
     range.Validate();
@@ -135,9 +133,10 @@ bool Field::IsEditingAllowed() const
         return false;
     Holdwell::CoPtrC<KelmarDef::IUserInfoProvider> user;
     if (const Block* block = GetBlock_()) {
-        const Holdwell::AutoPtrC<Session> session = block->GetSession();
+        const Document* document = block->GetDocument_();
+        const DocumentSessionPtr session = document ? document->GetDocumentSession_() : DocumentSessionPtr();
         if (!session.IsNull())
-            user = session->GetUserInfoProvider();
+            user = session->GetDocumentUserInfo_();
     }
     return m_pFieldDef->IsEditingAllowed(user);
 }

@@ -510,4 +510,42 @@ Holdwell::CoPtrC<KelmarDef::IUserInfoProvider> Session::GetUserInfoProvider() co
     return Holdwell::CoPtrC<KelmarDef::IUserInfoProvider>(const_cast<Session*>(this)->GetUserInfoProvider());
 }
 
+// ---- what the document model asks of its session
+
+Holdwell::AutoPtr<Actwell::ScriptProcessor> Session::GetDocumentScriptProcessor_()
+{
+    return GetScriptProcessor();
+}
+
+Holdwell::CoPtr<IKeyGenerator> Session::GetKeyGenerator_() const
+{
+    return GetService<IKeyGenerator>();
+}
+
+bool Session::GetCheckTimeRanges_() const
+{
+    return GetCheckTimeRanges();
+}
+
+Holdwell::CoPtrC<KelmarDef::IUserInfoProvider> Session::GetDocumentUserInfo_() const
+{
+    return GetUserInfoProvider();
+}
+
+bool Session::GetShowAllNonEmptyFieldsInViews_() const
+{
+    const Holdwell::AutoPtr<DocumentService> service = GetDocumentService();
+    return !service.IsNull() && service->GetShowAllNonEmptyFieldsInViews();
+}
+
+bool Session::FindDocumentValue_(const DocumentDefPtrC& documentDef, const DocKey& key,
+                                 ZEPT::VariantValue& object) const
+{
+    PersistentDocumentPtrC document;
+    if (!FindDocumentByKey(documentDef, key, document, {}))
+        return false;
+    object = ZEPT::VariantValue(document);
+    return true;
+}
+
 } // namespace KelmarDoc
