@@ -67,8 +67,7 @@ void AddQueryParams(ServiceRequest& request, const TemplateQuery& query)
     const TemplateQuery::FilterPtrC filter = query.GetFilter();
     if (!filter.IsNull() && !filter->IsEmpty()) {
         request.Param(u"Filter", filter->GetSQL());
-        request.Param(u"FilterParams",
-                           Askwell::QueryValue(Askwell::WrapAsProperties(filter->GetParams())));
+        request.Param(u"FilterParams", Askwell::QueryValue(Askwell::WrapAsProperties(filter->GetParams())));
     }
 }
 

@@ -1,7 +1,7 @@
 #include "kelmardoc_keyrangecollector.h"
 
-#include "sessions/kelmardoc_keyrangehelpers.h"
 #include "kelmardoc_keyrangeruns.h"
+#include "sessions/kelmardoc_keyrangehelpers.h"
 #include "sessions/kelmardoc_servicesresources.h"
 
 #include <Faulter_Errors.h>

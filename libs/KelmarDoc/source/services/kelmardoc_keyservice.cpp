@@ -1,6 +1,6 @@
 #include "kelmardoc_keyservice.h"
-#include "sessions/kelmardoc_keyrangehelpers.h"
 #include "kelmardoc_servicerequest.h"
+#include "sessions/kelmardoc_keyrangehelpers.h"
 
 #include <kelmardoc_document.h>
 
