@@ -40,6 +40,9 @@ struct HashTableItem
     T m_Value; // first: the item's address is its element's address
     HashTableItem* m_pPrev;
     HashTableItem* m_pNext;
+    // The element's hash when it was linked: a search compares it before the element,
+    // so that a chain is walked without reaching the elements it passes.
+    int m_nHashValue;
 };
 
 namespace Private {
@@ -180,7 +183,7 @@ public:
         if (m_nNumberOfBuckets != 0) {
             for (Item* item = m_pBuckets[hashValue % m_nNumberOfBuckets].m_pFirst; item;
                  item = item->m_pNext) {
-                if (Traits::Equal(item->m_Value, value)) {
+                if (item->m_nHashValue == hashValue && Traits::Equal(item->m_Value, value)) {
                     pItem = item;
                     return false;
                 }
@@ -190,7 +193,7 @@ public:
             throw std::bad_alloc();
         AdjustNumberOfBuckets(m_nCount + 1);
         Bucket& bucket = m_pBuckets[hashValue % m_nNumberOfBuckets];
-        Item* item = new Item{value, bucket.m_pLast, nullptr};
+        Item* item = new Item{value, bucket.m_pLast, nullptr, hashValue};
         AppendToChain(bucket, item);
         ++m_nCount;
         pItem = item;
@@ -278,6 +281,45 @@ public:
         std::swap(m_pBuckets, other.m_pBuckets);
     }
 
+    // Remove of the item's element, a change of what it hashes to, then Insert of it,
+    // without freeing the item or copying the element: `change(element)` runs while
+    // the item is in no chain (a change that raises leaves the element removed). The item goes to the tail of
+    // its new chain, as Insert puts it there. False when an element equal to the changed one is present: the
+    // changed element then leaves the table for `rejected`, as Insert would not have
+    // stored it, and `pItem` is the equal element's item. The bucket count never
+    // changes.
+    template <class Change>
+    bool Rekey_(Item*& pItem, Change&& change, T& rejected)
+    {
+        VOSK_ASSERT(pItem != nullptr, "pItem != 0", Private::kHashTablesFile, 1290);
+        Item* item = pItem;
+        Unlink(m_pBuckets[item->m_nHashValue % m_nNumberOfBuckets], item);
+        --m_nCount;
+        try {
+            change(item->m_Value);
+        } catch (...) {
+            delete item; // as Remove left it
+            throw;
+        }
+        const int hashValue = Traits::HashValue(item->m_Value);
+        VOSK_ASSERT(hashValue >= 0, "hashValue >= 0", Private::kHashTablesFile, 1297);
+        Bucket& bucket = m_pBuckets[hashValue % m_nNumberOfBuckets];
+        for (Item* other = bucket.m_pFirst; other; other = other->m_pNext) {
+            if (other->m_nHashValue == hashValue && Traits::Equal(other->m_Value, item->m_Value)) {
+                rejected = std::move(item->m_Value);
+                delete item;
+                pItem = other;
+                return false;
+            }
+        }
+        item->m_pPrev = bucket.m_pLast;
+        item->m_pNext = nullptr;
+        item->m_nHashValue = hashValue;
+        AppendToChain(bucket, item);
+        ++m_nCount;
+        return true;
+    }
+
     // Unlinks the item from its bucket, destroys the element and frees the item.
     void RemoveItem_(int nBucketIndex, Item* pItem)
     {
@@ -285,7 +327,16 @@ public:
         VOSK_ASSERT(nBucketIndex < m_nNumberOfBuckets, "nBucketIndex < m_nNumberOfBuckets",
                     Private::kHashTablesFile, 1268);
         VOSK_ASSERT(pItem != nullptr, "pItem != 0", Private::kHashTablesFile, 1269);
-        Bucket& bucket = m_pBuckets[nBucketIndex];
+        Unlink(m_pBuckets[nBucketIndex], pItem);
+        delete pItem;
+        --m_nCount;
+    }
+
+private:
+    friend class HashTableIteratorT<T, Traits>;
+
+    static void Unlink(Bucket& bucket, Item* pItem)
+    {
         if (pItem->m_pPrev)
             pItem->m_pPrev->m_pNext = pItem->m_pNext;
         else
@@ -294,12 +345,7 @@ public:
             pItem->m_pNext->m_pPrev = pItem->m_pPrev;
         else
             bucket.m_pLast = pItem->m_pPrev;
-        delete pItem;
-        --m_nCount;
     }
-
-private:
-    friend class HashTableIteratorT<T, Traits>;
 
     static void AppendToChain(Bucket& bucket, Item* item)
     {
@@ -323,7 +369,7 @@ private:
         VOSK_ASSERT(hashValue >= 0, "hashValue >= 0", Private::kHashTablesFile, hashLine);
         const int bucket = hashValue % m_nNumberOfBuckets;
         for (Item* item = m_pBuckets[bucket].m_pFirst; item; item = item->m_pNext) {
-            if (Traits::Equal(item->m_Value, key)) {
+            if (item->m_nHashValue == hashValue && Traits::Equal(item->m_Value, key)) {
                 pItem = item;
                 return bucket;
             }
@@ -369,6 +415,7 @@ private:
                     hashesValid = false;
                     hashValue = 0;
                 }
+                item->m_nHashValue = hashValue;
                 Bucket& bucket = buckets[hashValue % newNumberOfBuckets];
                 item->m_pPrev = bucket.m_pLast;
                 item->m_pNext = nullptr;

@@ -9,7 +9,9 @@
 #include <algorithm>
 #include <climits>
 #include <map>
+#include <stdexcept>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 namespace {
@@ -465,3 +467,91 @@ TEST(HashTableT, SwapExchangesWholeTables)
 }
 
 } // namespace
+
+// Hashes that differ, in one chain of 7 or 13 buckets; Equal counts its calls.
+struct SharedChainTraits
+{
+    static int HashValue(int key) { return key * 1001; }
+    static bool Equal(int a, int b)
+    {
+        ++calls;
+        return a == b;
+    }
+    static inline int calls = 0;
+};
+
+TEST(HashTableT, SearchesCompareOnlyElementsOfTheSameHash)
+{
+    vosk::HashTableT<int, SharedChainTraits> table;
+    for (int i = 1; i <= 5; ++i)
+        table.Add(i);
+    SharedChainTraits::calls = 0;
+    EXPECT_TRUE(table.Contains(5));
+    EXPECT_FALSE(table.Contains(6));
+    EXPECT_FALSE(table.Add(4));
+    EXPECT_EQ(SharedChainTraits::calls, 2);
+}
+
+// Rekey_ against Remove, the change and Insert on a twin table: the same answers,
+// elements, chain order and count, the item kept when the changed element is new.
+TEST(HashTableT, RekeyIsRemoveAndInsertWithoutANewItem)
+{
+    struct Case
+    {
+        int from, to;
+    };
+    const std::vector<Case> cases = {
+        {3, 3},   // unchanged: back to the tail of its own chain
+        {1, 40},  // to a key no element has
+        {5, 2},   // onto a present element: rejected
+        {7, 100}, // the last one added
+    };
+    for (const Case& c : cases) {
+        vosk::HashTableT<int, OneBucketTraits> one, oneTwin;
+        IntTable spread, spreadTwin;
+        for (int i = 1; i <= 7; ++i) {
+            one.Add(i);
+            oneTwin.Add(i);
+            spread.Add(i * 8);
+            spreadTwin.Add(i * 8);
+        }
+        const auto check = [&c](auto& table, auto& twin, int scale) {
+            const int from = c.from * scale, to = c.to * scale;
+            typename std::remove_reference_t<decltype(table)>::Item* item;
+            ASSERT_TRUE(table.Find(from, item));
+            auto* const before = item;
+            int rejected = -1;
+            const bool kept = table.Rekey_(
+                item, [to](int& value) { value = to; }, rejected);
+            twin.Remove(from);
+            EXPECT_EQ(kept, twin.Add(to)) << from;
+            EXPECT_EQ(kept ? -1 : to, rejected) << from;
+            EXPECT_EQ(kept, item == before) << from;
+            EXPECT_EQ(item->m_Value, to) << from;
+            EXPECT_EQ(Walk(table.GetFirst()), Walk(twin.GetFirst())) << from;
+            EXPECT_EQ(table.GetCount(), twin.GetCount()) << from;
+            EXPECT_TRUE(table.Contains(to)) << from;
+            EXPECT_EQ(table.Contains(from), from == to) << from;
+        };
+        check(one, oneTwin, 1);
+        check(spread, spreadTwin, 8);
+    }
+}
+
+TEST(HashTableT, RekeyWhoseChangeRaisesLeavesTheElementRemoved)
+{
+    IntTable table;
+    for (int i = 1; i <= 4; ++i)
+        table.Add(i);
+    IntTable::Item* item;
+    ASSERT_TRUE(table.Find(2, item));
+    int rejected = 0;
+    EXPECT_THROW(table.Rekey_(
+                     item, [](int&) { throw std::runtime_error("change"); }, rejected),
+                 std::runtime_error);
+    EXPECT_EQ(table.GetCount(), 3);
+    EXPECT_FALSE(table.Contains(2));
+    Ints values = Walk(table.GetFirst());
+    std::sort(values.begin(), values.end());
+    EXPECT_EQ(values, (Ints{1, 3, 4}));
+}
