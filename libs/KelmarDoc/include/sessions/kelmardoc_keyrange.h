@@ -36,6 +36,9 @@
 #include <vosk_HashTables.h>
 #include <vosk_Iterators.h>
 
+#include <cstddef>
+#include <string>
+
 namespace KelmarDoc {
 
 using BlockKey = KelmarDef::KeyT<KelmarDef::BlockKeyTraits>;
@@ -238,8 +241,26 @@ private:
 // unit, which == tells without the comparison.
 struct KeyOrderTraits
 {
+    // A key text that has no key object (yet): its units and their hash, which is the
+    // hash a key of that text answers.
+    struct Units
+    {
+        const char16_t* m_pUnits;
+        int m_nLength;
+        int m_nHashValue;
+    };
+
     static int HashValue(const BlockKey& key) { return key.GetHashValue(); }
+    static int HashValue(const Units& units) { return units.m_nHashValue; }
     static bool Equal(const BlockKey& a, const BlockKey& b) { return a == b; }
+    static bool Equal(const BlockKey& a, const Units& b)
+    {
+        const BlockKey::String& text = a.GetText();
+        return text.Length() == b.m_nLength &&
+               (b.m_nLength == 0 ||
+                std::char_traits<char16_t>::compare(text.c_str(), b.m_pUnits,
+                                                    static_cast<std::size_t>(b.m_nLength)) == 0);
+    }
 };
 
 struct Attribute_MinKey

@@ -34,34 +34,52 @@ long long KeysOf(const KeyRange& range)
 }
 
 // CanIncrement(1) and key + 1 (delta 1), or CanDecrement(1) and key - 1 (delta -1),
-// in one step. A key whose text reads as itself (a type part that starts with no
-// space, a trimmed suffix) with 8 digits is counted in a copy of its text, which is
-// the text counting gives; `exact` then says that the counted key counts back to the
-// key's very text.
-bool CountedByOne(const BlockKey& key, int delta, BlockKey& result, bool& exact)
+// in one step, for looking the counted key up. A key whose text reads as itself (a
+// type part that starts with no space, a trimmed suffix) with 8 digits is counted in
+// a copy of its units, which is the text counting gives, and no key object is made;
+// `m_bExact` then says that the counted key counts back to the key's very text.
+struct CountedKey
 {
-    const String& text = key.GetText();
-    const int n = text.Length();
-    const char16_t* c = text.c_str();
-    long long value;
-    exact = n >= 16 && n <= 48 && c[0] != u' ' && (n == 16 || (c[16] != u' ' && c[n - 1] != u' ')) &&
-            Private::DigitValue(key, value);
-    if (exact) {
-        value += delta;
-        if (value < 0 || value > Private::kLargestKeyNumber)
+    bool Count(const BlockKey& key, int delta)
+    {
+        const String& text = key.GetText();
+        const int n = text.Length();
+        const char16_t* c = text.c_str();
+        long long value;
+        m_bExact = n >= 16 && n <= 48 && c[0] != u' ' && (n == 16 || (c[16] != u' ' && c[n - 1] != u' ')) &&
+                   Private::DigitValue(key, value);
+        if (m_bExact) {
+            value += delta;
+            if (value < 0 || value > Private::kLargestKeyNumber)
+                return false;
+            std::copy_n(c, n, m_Units);
+            for (int i = 15; i >= 8; --i, value /= 10)
+                m_Units[i] = static_cast<char16_t>(u'0' + value % 10);
+            m_Probe = {m_Units, n, Textura::_HashValue(m_Units, n)};
+            return true;
+        }
+        if (delta > 0 ? !key.CanIncrement(1) : !key.CanDecrement(1))
             return false;
-        char16_t units[48];
-        std::copy_n(c, n, units);
-        for (int i = 15; i >= 8; --i, value /= 10)
-            units[i] = static_cast<char16_t>(u'0' + value % 10);
-        result = BlockKey(Textura::LightStringT<char16_t>(units, n));
+        m_Key = delta > 0 ? key + 1 : key - 1;
         return true;
     }
-    if (delta > 0 ? !key.CanIncrement(1) : !key.CanDecrement(1))
-        return false;
-    result = delta > 0 ? key + 1 : key - 1;
-    return true;
-}
+
+    template <class Table>
+    bool Lookup(const Table& table, KeyRangePtr& range) const
+    {
+        return m_bExact ? table.Lookup(m_Probe, range) : table.Lookup(m_Key, range);
+    }
+    template <class Table>
+    bool Find(const Table& table, typename Table::Item*& item) const
+    {
+        return m_bExact ? table.Find(m_Probe, item) : table.Find(m_Key, item);
+    }
+
+    bool m_bExact = false;
+    char16_t m_Units[48];
+    KeyOrderTraits::Units m_Probe{};
+    BlockKey m_Key;
+};
 
 // ---- the text form -----------------------------------------------------------------------
 
@@ -794,35 +812,40 @@ void KeyRangeCollector::AddKey(const BlockKey& key)
         AddRange(KeyRangePtr(new KeyRange(key, key))); // raises AddRange's error
         return;
     }
-    BlockKey above, below;
-    bool exactAbove = false, exactBelow = false;
+    CountedKey above, below;
     KeyRangePtr pUpperAdjacentRange;
-    if (CountedByOne(key, 1, above, exactAbove) && m_RangesByMinKey.Lookup(above, pUpperAdjacentRange)) {
+    if (above.Count(key, 1) && above.Lookup(m_RangesByMinKey, pUpperAdjacentRange)) {
         RemoveRangeFromCollections(pUpperAdjacentRange);
         // The range starts with `above`, whose count down is the key's text.
-        if (exactAbove)
+        if (above.m_bExact)
             pUpperAdjacentRange->SetMinKey_(key);
         else
             pUpperAdjacentRange->AppendLowerRange(KeyRange(key, key));
     }
-    KeyRangePtr pLowerAdjacentRange;
-    if (CountedByOne(key, -1, below, exactBelow) && m_RangesByMaxKey.Lookup(below, pLowerAdjacentRange)) {
+    HashTable_KeyRanges_ByMaxKey::Item* lowerItem;
+    if (below.Count(key, -1) && below.Find(m_RangesByMaxKey, lowerItem)) {
         if (!pUpperAdjacentRange.IsNull()) {
+            const KeyRangePtr pLowerAdjacentRange = lowerItem->m_Value;
             RemoveRangeFromCollections(pLowerAdjacentRange);
             pUpperAdjacentRange->AppendLowerRange(*pLowerAdjacentRange);
         } else {
-            m_RangesByMaxKey.Remove(pLowerAdjacentRange);
-            if (exactBelow)
-                pLowerAdjacentRange->SetMaxKey_(key);
-            else
-                pLowerAdjacentRange->AppendUpperRange(KeyRange(key, key));
+            // The range moves its max key where it stands in the table by max key.
             // No other range starts with the min key the range held; one that ends
             // with the key takes the range in, as AddRangeToCollections does.
-            HashTable_KeyRanges_ByMaxKey::Item* item;
-            if (m_RangesByMaxKey.Insert(pLowerAdjacentRange, item))
+            const bool exact = below.m_bExact;
+            KeyRangePtr rejected;
+            if (m_RangesByMaxKey.Rekey_(
+                    lowerItem,
+                    [&key, exact](KeyRangePtr& range) {
+                        if (exact)
+                            range->SetMaxKey_(key);
+                        else
+                            range->AppendUpperRange(KeyRange(key, key));
+                    },
+                    rejected))
                 return;
-            m_RangesByMinKey.Remove(pLowerAdjacentRange);
-            AddRangeToCollections(pLowerAdjacentRange);
+            m_RangesByMinKey.Remove(rejected);
+            AddRangeToCollections(rejected);
             return;
         }
     }
