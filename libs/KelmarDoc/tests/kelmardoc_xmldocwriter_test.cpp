@@ -540,7 +540,8 @@ const std::string kEveryKindBlob =
     "ChangeDate=\"02.03.2024 17:45:00\" ChangerID=\"ben\" OwnerID=\"carl\" FieldsCount=\"14\">\r\n"
     "      <kx:Field Type=\"KEY\" Value=\"1\"/>\r\n"
     "      <kx:Field Type=\"A\" Value=\"&lt;tag a=&quot;1&quot;&gt; &amp; &#x3b; 'q' ]]&gt; --\"/>\r\n"
-    "      <kx:Field Type=\"A\" Value=\"Gr\xC3\xB6\xC3\x9F" "e \xE2\x80\x93 \xE6\x9D\xB1\xE4\xBA\xAC \xF0\x9F\x98\x80\"/>\r\n"
+    "      <kx:Field Type=\"A\" Value=\"Gr\xC3\xB6\xC3\x9F"
+    "e \xE2\x80\x93 \xE6\x9D\xB1\xE4\xBA\xAC \xF0\x9F\x98\x80\"/>\r\n"
     "      <kx:Field Type=\"A\" Value=\"line one&#x0d;&#x0a;line two&#x09;tab&#x0a;last\"/>\r\n"
     "      <kx:Field Type=\"A\" Value=\"bell\xEF\xBF\xBD \xEF\xBF\xBD and \xEF\xBF\xBD alone\"/>\r\n"
     "      <kx:Field Type=\"A\" Value=\"  two  spaces  \"/>\r\n"
@@ -602,6 +603,26 @@ TEST(XMLDocWriter, TheBlobTextOfADocumentOfEveryKindOfFieldIsTheSameByteForByte)
     Textura::StringT<char> again;
     EveryKindDocument()->WriteToXMLBlob(again);
     EXPECT_EQ(std::string(again.c_str(), static_cast<std::size_t>(again.Length())), kEveryKindBlob);
+}
+
+// A clone holds what its original holds, member fields, empty fields and stamps
+// included, so it writes the same bytes, but for the changers: a clone's blocks have
+// the new document's changer (none here).
+TEST(XMLDocWriter, ACloneWritesTheBlobOfItsOriginal)
+{
+    const KelmarTest::PinnedLocale locale(1031);
+    const FixedClock clock;
+    const DocumentPtr original = EveryKindDocument();
+    const DocumentPtr clone(new KelmarDoc::Document(false));
+    original->GetRootBlock()->CreateClone(clone, KelmarDoc::IDocumentContentFilterPtrC());
+    Textura::StringT<char> narrow;
+    clone->WriteToXMLBlob(narrow);
+    std::string expected = kEveryKindBlob;
+    for (const std::string changer : {" ChangerID=\"ben\"", " ChangerID=\"d\xC3\xB6rte\""}) {
+        ASSERT_NE(expected.find(changer), std::string::npos) << changer;
+        expected.erase(expected.find(changer), changer.size());
+    }
+    EXPECT_EQ(std::string(narrow.c_str(), static_cast<std::size_t>(narrow.Length())), expected);
 }
 
 // A thread writes its blobs through streams it keeps: a blob that grew them past what

@@ -10,6 +10,7 @@ namespace Private {
 std::vector<DocNodePtr> ChildNodes(const DocNode& node)
 {
     std::vector<DocNodePtr> children;
+    children.reserve(static_cast<std::size_t>(node.GetChildren().GetCount()));
     for (auto it = node.GetChildren().GetFirst(); it.IsValid(); it.Next())
         children.push_back(it.cref_At());
     return children;

@@ -100,18 +100,21 @@ DocNodePtr Field::CreateClone(DocNode* parent, const IDocumentContentFilterPtrC&
     clone->m_bIsHierarchical = m_bIsHierarchical;
     try {
         // What the clone would send while its members arrive is dropped, not delivered
-        // later.
-        clone->m_MessageBroadcaster.Make().Lock(kFile, __LINE__);
-        try {
-            for (const DocNodePtr& child : children) {
-                if (Private::Admits(filter, child))
-                    child->CreateClone(clone.Get(), filter);
+        // later. A field without members has nothing arriving, and its broadcaster is
+        // not made for it.
+        if (!children.empty()) {
+            clone->m_MessageBroadcaster.Make().Lock(kFile, __LINE__);
+            try {
+                for (const DocNodePtr& child : children) {
+                    if (Private::Admits(filter, child))
+                        child->CreateClone(clone.Get(), filter);
+                }
+            } catch (...) {
+                clone->m_MessageBroadcaster.Make().CancelAndUnLock();
+                throw;
             }
-        } catch (...) {
             clone->m_MessageBroadcaster.Make().CancelAndUnLock();
-            throw;
         }
-        clone->m_MessageBroadcaster.Make().CancelAndUnLock();
         Private::AnnounceReproduction(document, *parent, DocNodePtr(clone));
     } catch (...) {
         clone->Detach();
