@@ -289,6 +289,38 @@ TEST(WirelyHttpMessages, CompressionKeepsOnlySmallerBodies)
     EXPECT_EQ("Request not handled", Text(small.GetBody()));
 }
 
+TEST(WirelyHttpMessages, CompressionLeavesBodiesLongerThanOneMiBAsTheyAre)
+{
+    // Hexadecimal text as the file chunks carry it: it deflates to about half.
+    const auto hexText = [](int length) {
+        std::string text(static_cast<std::size_t>(length), '0');
+        for (int i = 0; i < length; ++i)
+            text[static_cast<std::size_t>(i)] = "0123456789ABCDEF"[(i * 7 + i / 13) % 16];
+        return text;
+    };
+    const struct
+    {
+        int length;
+        bool deflated;
+    } cases[] = {{1048576, true}, {1048577, false}, {2 * 1048576 + 29400, false}};
+    for (const auto& c : cases) {
+        const std::string body = hexText(c.length);
+        HttpRequest request;
+        HttpResponse response;
+        for (HttpMessageBase* m :
+             {static_cast<HttpMessageBase*>(&request), static_cast<HttpMessageBase*>(&response)}) {
+            m->SetBody(Str(body.c_str(), c.length));
+            m->CompressBody();
+            EXPECT_EQ(c.deflated, m->ContainsHeader("Content-Encoding")) << c.length;
+            EXPECT_EQ(c.deflated, m->GetBody().Length() < c.length) << c.length;
+            // The reading side takes either form.
+            EXPECT_TRUE(m->DecompressBody());
+            EXPECT_EQ(body, Text(m->GetBody())) << c.length;
+            EXPECT_EQ(std::to_string(c.length), Text(m->GetHeader("Content-Length")));
+        }
+    }
+}
+
 TEST(WirelyHttpMessages, DecompressRaisesForBadOrOversizedBodiesAndChangesNothing)
 {
     HttpRequest bad;

@@ -54,9 +54,9 @@ public:
     }
     const HttpHeaderMap& GetHeaders() const { return m_Headers; }
 
-    // Deflates the body at level 3 when that makes it smaller: "Content-Length" takes
-    // the new length where it stands and "Content-Encoding: deflate" becomes the first
-    // header. Otherwise nothing changes.
+    // Deflates a body of at most 1 MiB at level 3 when that makes it smaller:
+    // "Content-Length" takes the new length where it stands and "Content-Encoding:
+    // deflate" becomes the first header. Otherwise (a longer body too) nothing changes.
     void CompressBody();
     // Without "Content-Encoding": true, nothing changes. Another encoding than
     // "deflate": false, nothing changes. Deflate: the body is inflated (at most

@@ -20,6 +20,12 @@ constexpr const char* kUnit = "wirely_httpmessages";
 constexpr int kMinReceive = 2048;
 constexpr int kMaxReceive = 1048576;
 constexpr int kDeflateLevel = 3;
+// Longer bodies go out as they are. Deflating costs about 25 ms a MiB at level 3 while
+// loopback and a local network carry a MiB in well under that; the long bodies of the
+// system's peers are bulk data (file chunks as hexadecimal text, downloads) whose
+// deflating took three quarters of a file transfer's time. A peer reads a plain body
+// whatever it announced.
+constexpr int kMaxDeflatedBody = 1048576;
 
 bool StartsWithIC(const std::string& s, const char* prefix)
 {
@@ -392,7 +398,7 @@ void HttpMessageBase::SwapBase_(HttpMessageBase& other)
 
 void HttpMessageBase::CompressBody()
 {
-    if (m_sBody.IsEmpty())
+    if (m_sBody.IsEmpty() || m_sBody.Length() > kMaxDeflatedBody)
         return;
     Str compressed = m_sBody;
     if (!Squeezel::Compressor().Compress(compressed, kDeflateLevel) ||
