@@ -13,7 +13,9 @@
 // Once the file is read to its end the task waits at the lowest priority until it is
 // terminated; its end closes the file.
 //
-// TakeChunk never waits without end: it returns the ready chunk, or raises when the
+// A TakeChunk that comes before the task thread has begun to read the chunk asked for
+// reads it itself, on the request thread; its failure ends the task as the task
+// thread's own does. TakeChunk never waits without end: it returns the ready chunk, or raises when the
 // task ended without one (after a read failure the task's own code-4 text, else the
 // unknown-task assertion a request after the task's end meets), or when
 // ServerLimits::TaskWaitTimeout passed first (code 16, "Task is still running.").
@@ -70,17 +72,22 @@ protected:
 private:
     FileTransferTaskThread(NetClientTokenPtr token, const Textura::StringT<char16_t>& fileName,
                            Holdwell::CoPtr<Streams::FileBinaryReadStream> file);
-    void ReadChunk_();
+    // Reads the next chunk under the chunk lock; false with the failure's text stored.
+    bool ReadChunk_();
     void Handout_(ZEPT::ByteArrayValuePtr& chunk, bool& endOfFile);
 
     Textura::StringT<char16_t> m_FileName;
     Holdwell::CoPtr<Streams::FileBinaryReadStream> m_pFile;
     Loomer::Event m_ChunkRequested{false, false};
     Loomer::Event m_ChunkReady{false, false};
-    // Guards the chunk, its end-of-file flag, the end of the task and its failure.
+    // Guards the file's reads, the chunk, its flags, the end of the task and its failure.
     Holdwell::ThreadMutex m_ChunkLock{true};
     ZEPT::ByteArrayValuePtr m_pChunk;
     bool m_bChunkAtEnd = false;
+    // A chunk was asked for and nobody has begun to read it.
+    bool m_bRequested = false;
+    // The chunk at the end of the file is read.
+    bool m_bFileRead = false;
     bool m_bEnded = false;
     Textura::StringT<char> m_Failure;
 };

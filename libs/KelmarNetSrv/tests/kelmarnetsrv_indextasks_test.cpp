@@ -344,7 +344,9 @@ TEST_F(IndexTasks, AClientPollingTheExportStopsOnlyOnceTheFileIsInPlace)
 // ---- the file transfer task ---------------------------------------------------------------
 
 // Drives the transfer as "InitiateFileTransfer" and "ContinueFileTransfer" do: a
-// request after each chunk but the last; the chunks' sizes and end-of-file flags.
+// request after each chunk but the last; the chunks' sizes and end-of-file flags. Each
+// file is taken once at once after each request (the taking request thread reads the
+// chunk) and once with a pause that lets the task thread read it first.
 TEST_F(IndexTasks, ATransferHandsOutTheFileInChunksOfAtMostOneMebibyte)
 {
     struct Case
@@ -357,17 +359,24 @@ TEST_F(IndexTasks, ATransferHandsOutTheFileInChunksOfAtMostOneMebibyte)
         {1048577, {{1048576, false}, {1, true}}},
         {2097152, {{1048576, false}, {1048576, true}}},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.size);
+    for (const auto& [c, pause] :
+         {std::pair{cases[0], false}, std::pair{cases[1], false}, std::pair{cases[2], false},
+          std::pair{cases[1], true}, std::pair{cases[2], true}}) {
+        SCOPED_TRACE(std::to_string(c.size) + (pause ? " with pauses" : ""));
         const std::filesystem::path file = folder.Path("file" + std::to_string(c.size));
         const std::string bytes = RandomBytes(c.size);
         KelmarTest::WriteFile(file, bytes);
         const TransferTaskPtr task = Transfer(file);
         EXPECT_EQ(task->GetFileSize(), c.size);
         task->Resume();
+        const auto request = [&] {
+            task->RequestChunk();
+            if (pause)
+                std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        };
         // An empty file has its chunk ready without a request.
         if (c.size > 0)
-            task->RequestChunk();
+            request();
         std::vector<std::pair<int, bool>> chunks;
         std::string received;
         for (bool end = false; !end && chunks.size() < 4;) {
@@ -378,7 +387,7 @@ TEST_F(IndexTasks, ATransferHandsOutTheFileInChunksOfAtMostOneMebibyte)
             chunks.emplace_back(got.Count(), end);
             received.append(reinterpret_cast<const char*>(got.GetData()), got.Count());
             if (!end)
-                task->RequestChunk();
+                request();
         }
         EXPECT_EQ(chunks, c.chunks);
         EXPECT_EQ(Sha256(received), Sha256(bytes));
@@ -431,21 +440,28 @@ TEST_F(IndexTasks, ATransferTaskIsFoundByItsClassAndAnEndedOneAnswersAsARequestA
     if (!std::filesystem::is_regular_file(refusing, error) ||
         std::filesystem::file_size(refusing, error) == 0)
         GTEST_SKIP() << refusing << " is not there to fail a read";
-    const TransferTaskPtr failing = Transfer(refusing);
-    failing->Resume();
-    failing->RequestChunk();
-    const Faulter::ExceptionInfoPtr raised = KelmarTest::Raised([&] { failing->TakeChunk(chunk, end); });
-    ASSERT_TRUE(failing->WaitFor(30000));
-    EXPECT_EQ(KelmarTest::CodeOf(raised), 4);
-    const Textura::StringT<char> message = Textura::GetMessage(raised);
-    const std::string text(message.c_str(), message.Length());
-    EXPECT_EQ(
-        text.find("While transferring file /sys/class/net/lo/speed Kelmar-Server experienced the following "
-                  "error(s):\r\n\r\n"),
-        0u)
-        << text;
-    EXPECT_GT(text.size(), 90u) << "the read failure's own message follows";
-    EXPECT_EQ(text, StoredError(failing));
+    // Read by the taking request thread, and by the task thread during a pause.
+    for (const bool pause : {false, true}) {
+        SCOPED_TRACE(pause ? "with a pause" : "at once");
+        const TransferTaskPtr failing = Transfer(refusing);
+        failing->Resume();
+        failing->RequestChunk();
+        if (pause)
+            std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        const Faulter::ExceptionInfoPtr raised = KelmarTest::Raised([&] { failing->TakeChunk(chunk, end); });
+        ASSERT_TRUE(failing->WaitFor(30000));
+        EXPECT_EQ(KelmarTest::CodeOf(raised), 4);
+        const Textura::StringT<char> message = Textura::GetMessage(raised);
+        const std::string text(message.c_str(), message.Length());
+        EXPECT_EQ(
+            text.find(
+                "While transferring file /sys/class/net/lo/speed Kelmar-Server experienced the following "
+                "error(s):\r\n\r\n"),
+            0u)
+            << text;
+        EXPECT_GT(text.size(), 90u) << "the read failure's own message follows";
+        EXPECT_EQ(text, StoredError(failing));
+    }
 }
 
 class ShortTaskWait : public IndexTasks

@@ -48,11 +48,36 @@ std::uint64_t FileTransferTaskThread::GetFileSize() const
 
 void FileTransferTaskThread::RequestChunk()
 {
+    {
+        const Holdwell::ThreadMutexLock lock(&m_ChunkLock, kFile, __LINE__);
+        m_bRequested = true;
+    }
     m_ChunkRequested.Set();
 }
 
 void FileTransferTaskThread::TakeChunk(ZEPT::ByteArrayValuePtr& chunk, bool& endOfFile)
 {
+    // A chunk asked for that the task thread has not begun to read is read here: the
+    // request thread would otherwise wait for the task thread to wake, read and wake it
+    // in turn, twice the cost of the read itself for a chunk in the page cache.
+    Textura::StringT<char> readFailure;
+    {
+        const Holdwell::ThreadMutexLock lock(&m_ChunkLock, kFile, __LINE__);
+        if (m_bRequested && !m_bEnded && m_Failure.IsEmpty()) {
+            m_bRequested = false;
+            if (ReadChunk_()) {
+                chunk = m_pChunk;
+                endOfFile = m_bChunkAtEnd;
+                return;
+            }
+            readFailure = m_Failure;
+        }
+    }
+    if (!readFailure.IsEmpty()) {
+        // The task thread ends with the failure as if it had read the chunk itself.
+        m_ChunkRequested.Set();
+        ThrowServerError(4, readFailure);
+    }
     using Clock = std::chrono::steady_clock;
     const auto deadline =
         Clock::now() + std::chrono::milliseconds(GetServer()->GetServerLimits().TaskWaitTimeout);
@@ -107,47 +132,64 @@ HRESULT FileTransferTaskThread::QueryInterface_(REFIID iid, void** object)
     return ClientTaskThread::QueryInterface_(iid, object);
 }
 
-void FileTransferTaskThread::ReadChunk_()
+bool FileTransferTaskThread::ReadChunk_()
 {
-    {
-        const Holdwell::ThreadMutexLock lock(&m_ChunkLock, kFile, __LINE__);
-        ZEPT::ByteArrayValuePtr chunk(new ZEPT::ByteArrayValue());
-        m_pChunk = chunk;
-        ZEPT::ByteArray& bytes = chunk->GetValue();
-        bytes.SetCountForOverwrite(kChunkSize);
-        bytes.SetCountForOverwrite(m_pFile->SoftRead(bytes.GetData(), kChunkSize));
-        m_bChunkAtEnd = m_pFile->AtEnd();
-    }
-    m_ChunkReady.Set();
+    Faulter::ExceptionInfoPtr failure;
+    Faulter::SafeExecuteCall(
+        [this] {
+            ZEPT::ByteArrayValuePtr chunk(new ZEPT::ByteArrayValue());
+            m_pChunk = chunk;
+            ZEPT::ByteArray& bytes = chunk->GetValue();
+            bytes.SetCountForOverwrite(kChunkSize);
+            bytes.SetCountForOverwrite(m_pFile->SoftRead(bytes.GetData(), kChunkSize));
+            m_bChunkAtEnd = m_pFile->AtEnd();
+            m_bFileRead = m_bChunkAtEnd;
+        },
+        failure);
+    if (failure.IsNull())
+        return true;
+    m_Failure = "While transferring file ";
+    m_Failure += Textura::StringT<char>(m_pFile->FileName());
+    m_Failure += " Kelmar-Server experienced the following error(s):\r\n\r\n";
+    m_Failure += Textura::GetMessage(failure);
+    return false;
 }
 
 void FileTransferTaskThread::DoExecute()
 {
-    if (m_pFile->AtEnd()) {
-        {
-            const Holdwell::ThreadMutexLock lock(&m_ChunkLock, kFile, __LINE__);
+    bool ready = false;
+    {
+        const Holdwell::ThreadMutexLock lock(&m_ChunkLock, kFile, __LINE__);
+        if (m_pFile->AtEnd() && !m_bFileRead) {
             m_pChunk = ZEPT::ByteArrayValuePtr(new ZEPT::ByteArrayValue());
             m_bChunkAtEnd = true;
+            m_bFileRead = true;
+            ready = true;
         }
+    }
+    if (ready)
         m_ChunkReady.Set();
-    } else {
-        while (!TerminateRequested() && !m_pFile->AtEnd()) {
-            if (!m_ChunkRequested.WaitFor(kIdleStepMilliseconds))
-                continue;
-            Faulter::ExceptionInfoPtr failure;
-            Faulter::SafeExecuteCall([this] { ReadChunk_(); }, failure);
-            if (failure.IsNull())
-                continue;
-            Textura::StringT<char> text("While transferring file ");
-            text += Textura::StringT<char>(m_pFile->FileName());
-            text += " Kelmar-Server experienced the following error(s):\r\n\r\n";
-            text += Textura::GetMessage(failure);
-            {
-                const Holdwell::ThreadMutexLock lock(&m_ChunkLock, kFile, __LINE__);
-                m_Failure = text;
+    while (!TerminateRequested()) {
+        bool read = false;
+        bool done = false;
+        Textura::StringT<char> failure;
+        {
+            const Holdwell::ThreadMutexLock lock(&m_ChunkLock, kFile, __LINE__);
+            if (m_Failure.IsEmpty() && !m_bFileRead && m_bRequested) {
+                m_bRequested = false;
+                read = ReadChunk_();
             }
-            ThrowServerError(4, text);
+            failure = m_Failure;
+            done = m_bFileRead;
         }
+        if (!failure.IsEmpty())
+            ThrowServerError(4, failure);
+        if (read)
+            m_ChunkReady.Set();
+        if (done)
+            break;
+        if (!read)
+            m_ChunkRequested.WaitFor(kIdleStepMilliseconds);
     }
     SetPriority(Loomer::tpIdle);
     while (!TerminateRequested())
