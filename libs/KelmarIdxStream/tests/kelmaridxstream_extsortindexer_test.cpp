@@ -1075,6 +1075,44 @@ TEST(ExtFileTermStorage, EntriesOfFinishedDocumentsGoWhileTermsComeAndACommitOrR
     }
 }
 
+// Pulses of the transaction while the terms come, as a long build makes them, wait
+// for the entries the appending thread has in hand, as a commit does, and leave it
+// nothing to append while they write the lists out: a pulse after the terms holds
+// the entries of every document but the last, in order, and the build then commits
+// the index a build without pulses commits, read back alike.
+TEST(ExtFileTermStorage, PulsesWhileTermsComeWaitForTheEntriesOfFinishedDocuments)
+{
+    std::vector<KelmarDoc::DocumentPtr> kept;
+    BulkFixture once;
+    once.Built([&] { BulkCorpus(once, kept); });
+    const std::string digest = Digest(once.index.Get());
+    const std::vector<std::string> entries = ByDocumentLines(digest);
+
+    BulkFixture f;
+    {
+        const Holdwell::RefPtr<Transaction> t(new Transaction(f.index));
+        int terms = 0;
+        Corpus(f, kept,
+               [&](const auto& block, const char16_t* section, const char16_t* value, int at,
+                   const char16_t* path) {
+                   f.Add(block, section, value, at, path, at % 5 != 4);
+                   if (++terms % 40 == 0)
+                       t->Pulse();
+               });
+        ASSERT_GT(f.storage->GetStreamedByDocInfo(), 0u);
+        t->Pulse();
+        const std::vector<std::string> pulsed = ByDocumentLines(Digest(f.index.Get()));
+        EXPECT_GE(pulsed.size() + 5, entries.size());
+        EXPECT_TRUE(pulsed.size() <= entries.size() &&
+                    std::equal(pulsed.begin(), pulsed.end(), entries.begin()));
+        f.storage->BuildIndex();
+        t->Commit();
+    }
+    EXPECT_EQ(Digest(f.index.Get()), digest);
+    EXPECT_NO_THROW(f.Impl().CheckInvariants());
+    EXPECT_EQ(Digest(f.index->Reopen().Get()), digest);
+}
+
 // The thread that appends the entries of finished documents fails at the first
 // document, or at a later one: the failure is raised on the indexing thread (by a
 // later term, the build or the commit), the transaction rolled back leaves the index

@@ -1558,6 +1558,12 @@ void PulseList(List& list)
 
 void TransactionImpl::Pulse()
 {
+    // As a commit: the entries by document that a storage appends on a thread of its
+    // own are all in their list before the pulse writes it out (else the thread goes
+    // on appending to the list while the pulse writes and cuts it, and the appends
+    // read records the pulse left in neither memory nor file).
+    if (IndexImpl::IAppendsBeside* appends = m_Impl.GetAppendsBeside())
+        appends->DoBeforeCommit();
     m_Impl.FileHeldDescriptorsByDocInfo();
     m_Impl.CheckChangeable();
     IndexJournal& journal = m_Impl.GetJournal();
