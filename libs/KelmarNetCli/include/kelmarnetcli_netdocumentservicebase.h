@@ -126,8 +126,9 @@ public:
                        DocKey& out) const override;
     bool FindMinDocKey(const DocumentDefPtrC& documentDef, const FilterPtrC& filter,
                        DocKey& out) const override;
-    // The cached record while fresh, else "GetDocumentAccessInfo" (then cached); false
-    // when the connection is not open.
+    // The cached record while fresh, else "GetDocumentAccessInfo" (then cached, and
+    // its permissions handed to the session's security service); false when the
+    // connection is not open.
     bool FindDocumentLockInfo(const DocumentDefPtrC& documentDef, const DocKey& key,
                               DocumentLockInfo& out) const override;
 

@@ -4,13 +4,12 @@
 // reaction to a failure of reading a response, the request that saves a document and
 // the work after a save.
 //
-// The services not built yet stay empty (their getters answer an empty pointer):
 // AfterConstruction is the one place where each is made, in this order:
 //   1. the connection service (NetConnectionService), which makes its first,
 //      unopened connection;
-//   2. the security service;
-//   3. the query service;
-//   4. the history service.
+//   2. the security service (NetSecurityService);
+//   3. the query service (NetQueryService);
+//   4. the history service (NetHistoryService).
 // A client session has no database service.
 #pragma once
 
@@ -31,6 +30,7 @@ class ClientRequest;
 class NetConnectionService;
 class NetDocument;
 class NetDocumentServiceBase;
+class NetSecurityService;
 
 class SessionBase : public virtual KelmarDoc::Session, public virtual Holdwell::RefObjectBase
 {
@@ -64,8 +64,8 @@ public:
     // Makes the four services (see above); the creator runs it once, right after
     // construction.
     virtual void AfterConstruction();
-    // The document layer's work; the client's security service, once built, adds its
-    // own after it.
+    // The document layer's work, then the security service drops the document's
+    // cached permissions.
     void DoAfterSaveDocument(KelmarDoc::PersistentDocumentPtr document) override;
     // The request that saves `document` on `connection`: a SaveDocumentRequest.
     virtual Holdwell::AutoPtr<ClientRequest>
@@ -74,9 +74,9 @@ public:
 
     // The services as their client classes: empty when the session has none; a
     // service of another class raises the invalid-cast error ("Could not cast from
-    // <type> to <type>"). The security and document services' typed getters
-    // (GetSecurityService_, GetDocumentService_) come with their client classes.
+    // <type> to <type>").
     Holdwell::AutoPtr<NetConnectionService> GetConnectionService_() const;
+    Holdwell::AutoPtr<NetSecurityService> GetSecurityService_() const;
     // The document service as the client's; defined with that class.
     Holdwell::AutoPtr<NetDocumentServiceBase> GetDocumentService_() const;
     // The connection service's current connection, possibly empty.

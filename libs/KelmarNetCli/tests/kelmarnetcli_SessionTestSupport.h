@@ -1,7 +1,7 @@
 // What the session tests share: the environment's makers put back after each test,
 // recording stand-ins for the services of the session and its environment (the
 // shared ones of KelmarTest::Recording, and the remote key, document and security
-// services that the client has not built yet), a receiver of the closure messages
+// services, whose journals show the orders), a receiver of the closure messages
 // that writes into the same journal, and the errors the logger received.
 #pragma once
 

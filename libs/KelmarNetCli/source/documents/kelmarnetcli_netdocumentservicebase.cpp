@@ -1,4 +1,4 @@
-#include "documents/kelmarnetcli_executeorraise.h"
+#include "services/kelmarnetcli_executeorraise.h"
 #include "session/kelmarnetcli_typedservice.h"
 
 #include <kelmarnetcli_clienterrorinfo.h>
@@ -6,6 +6,7 @@
 #include <kelmarnetcli_netdocumentlockstateprocessor.h>
 #include <kelmarnetcli_netdocumentservicebase.h>
 #include <kelmarnetcli_netdocumentstatusprocessor.h>
+#include <kelmarnetcli_netsecurityservice.h>
 #include <kelmarnetcli_request_deletedocument.h>
 #include <kelmarnetcli_request_documentexists.h>
 #include <kelmarnetcli_request_getdocument.h>
@@ -723,8 +724,11 @@ bool NetDocumentServiceBase::FindDocumentLockInfo(const DocumentDefPtrC&, const 
         return false;
     request.GetLockInfo(out);
     AddDocumentLockInfo(key, out);
-    // The permissions that came with the record go to the client's security service
-    // once it keeps them; until then they are not kept here either.
+    // The same answer tells the security service the document's permissions.
+    const Holdwell::AutoPtr<KelmarNet::NetDocumentAccessPermissions> permissions = request.GetPermissions();
+    if (permissions)
+        if (const Holdwell::AutoPtr<NetSecurityService> security = GetSession_()->GetSecurityService_())
+            security->AddDocumentPermissions(permissions);
     return true;
 }
 

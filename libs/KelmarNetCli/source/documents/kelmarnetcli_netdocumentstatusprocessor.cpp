@@ -1,4 +1,4 @@
-#include "documents/kelmarnetcli_executeorraise.h"
+#include "services/kelmarnetcli_executeorraise.h"
 #include "documents/kelmarnetcli_processorframe.h"
 
 #include <kelmarnetcli_netdocumentservicebase.h>

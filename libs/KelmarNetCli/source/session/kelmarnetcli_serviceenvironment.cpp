@@ -2,8 +2,10 @@
 
 #include <kelmarnetcli_netconnectionservice.h>
 #include <kelmarnetcli_netdocumentservice.h>
-#include <kelmarnetcli_netkeyservice.h>
 #include <kelmarnetcli_nethistoryservice.h>
+#include <kelmarnetcli_netkeyservice.h>
+#include <kelmarnetcli_netqueryservice.h>
+#include <kelmarnetcli_netsecurityservice.h>
 #include <kelmarnetcli_session.h>
 #include <kelmarnetcli_sessionbase.h>
 
@@ -53,6 +55,14 @@ ServiceMakers ServiceMakers::Defaults()
     makers.dynamicServices = &KelmarDoc::CreateDynamicServices;
     makers.securityEvents = [](vosk::IServiceEnvironment* environment) {
         return Holdwell::CoPtr<IUnknown>(KelmarDoc::Create_SecurityServiceEvents(environment));
+    };
+    makers.securityService = [](SessionBase* session) {
+        return Holdwell::AutoPtr<KelmarDoc::SecurityService>(
+            new Holdwell::AutoObjectBase<NetSecurityService>(session));
+    };
+    makers.queryService = [](SessionBase* session) {
+        return Holdwell::AutoPtr<KelmarDoc::QueryService>(
+            new Holdwell::AutoObjectBase<NetQueryService>(session));
     };
     makers.historyService = [](SessionBase* session) {
         // Counted by itself, from 1 for the session's reference.

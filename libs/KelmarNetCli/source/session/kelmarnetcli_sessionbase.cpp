@@ -5,6 +5,7 @@
 #include <kelmarnetcli_netconnectionservice.h>
 #include <kelmarnetcli_netdocument.h>
 #include <kelmarnetcli_nethistoryservice.h>
+#include <kelmarnetcli_netsecurityservice.h>
 #include <kelmarnetcli_request_savedocument.h>
 #include <kelmarnetcli_sessionbase.h>
 
@@ -118,9 +119,9 @@ void SessionBase::HandleReadResponseException(Faulter::ExceptionInfoPtr pXInfo, 
 
 void SessionBase::DoAfterSaveDocument(KelmarDoc::PersistentDocumentPtr document)
 {
-    // The client's security service, once there is one, drops the document's cached
-    // permissions here, after the document layer's work.
     KelmarDoc::Session::DoAfterSaveDocument(document);
+    if (const Holdwell::AutoPtr<NetSecurityService> security = GetSecurityService_())
+        security->DoAfterSaveDocument(document);
 }
 
 Holdwell::AutoPtr<ClientRequest>
@@ -135,6 +136,11 @@ SessionBase::CreateSaveDocumentRequest(Holdwell::AutoPtr<NetConnection> connecti
 Holdwell::AutoPtr<NetConnectionService> SessionBase::GetConnectionService_() const
 {
     return Private::TypedService<NetConnectionService>(GetConnectionService());
+}
+
+Holdwell::AutoPtr<NetSecurityService> SessionBase::GetSecurityService_() const
+{
+    return Private::TypedService<NetSecurityService>(GetSecurityService());
 }
 
 NetConnectionPtr SessionBase::GetConnection() const

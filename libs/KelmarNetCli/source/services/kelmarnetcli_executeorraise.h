@@ -1,4 +1,4 @@
-// What the client's document operations do with a request that reports no success.
+// What the client's services do with a request that reports no success.
 #pragma once
 
 #include <kelmarnetcli_clienterrorinfo.h>
