@@ -15,6 +15,20 @@ void StoreHeld(void* held, void* target)
     std::memcpy(held, &target, sizeof target);
 }
 
+// Asks for the object's cache line to be owned by this core before its table is read:
+// the count changes in the same line a moment later, and an object shared by threads
+// would otherwise move to this core twice, once shared for the table and once owned
+// for the count.
+// (PREFETCHW; processors without it execute it as no operation.)
+inline void OwnLine(const void* object)
+{
+#if defined(__x86_64__)
+    asm volatile("prefetchw %0" : : "m"(*static_cast<const char*>(object)));
+#else
+    __builtin_prefetch(object, 1, 3);
+#endif
+}
+
 } // namespace
 
 // As AutoPtrChange: the new target gains its reference first when it replaces
@@ -22,6 +36,10 @@ void StoreHeld(void* held, void* target)
 void AutoPtrChangeObject_(void* held, void* slot, RefObjectBase* old, void* target, RefObjectBase* object,
                           bool addRef)
 {
+    if (old)
+        OwnLine(old);
+    if (object && addRef)
+        OwnLine(object);
     const bool early = object && addRef && old;
     if (early)
         object->AddRef_();
