@@ -91,6 +91,36 @@ TEST(Split, TermsByDelimiterSetAndMode)
             << c.keepEmpty;
 }
 
+// An empty array is split into directly, with room for its terms made beforehand
+// from the delimiters it counts; the terms are those of a split into a filled array,
+// also for delimiters beyond ASCII, which it does not count, and they outlive the text.
+TEST(Split, IntoAnEmptyArrayAsIntoAFilledOne)
+{
+    struct Case
+    {
+        const char16_t* text;
+        const char16_t* delimiters;
+        bool keepEmpty;
+    } const cases[] = {
+        {u"a;b;c", u";", false},
+        {u";;;;", u";", true},
+        {u";;;;", u";", false},
+        {u"a\u00a7b\u2022c;d", u"\u00a7\u2022;", false},
+        {u"\u2022\u2022x", u"\u2022", true},
+        {u"no delimiter here", u";,", false},
+        {u"x", u"", true},
+    };
+    for (const Case& c : cases) {
+        vosk::ArrayT<Textura::StringT<char16_t>> out;
+        {
+            const Textura::StringT<char16_t> text = S(c.text);
+            Split(out, text, Set(c.delimiters), false, dmNoBlank, true, c.keepEmpty);
+        }
+        EXPECT_EQ(SplitW(c.text, c.delimiters, dmNoBlank, c.keepEmpty), ToTerms(out))
+            << std::string(c.text, c.text + std::u16string(c.text).size());
+    }
+}
+
 TEST(Split, NarrowInserterForm)
 {
     vosk::ArrayT<Textura::StringT<char>> out;

@@ -2,10 +2,13 @@
 #include <KelmarDef_Split.h>
 
 #include <Faulter_Errors.h>
+#include <Holdwell_BlockBatch.h>
 #include <Holdwell_RefObject.h>
 #include <Streams_MemTypedStreams.h>
 #include <markwell_xmlwritestream.h>
 #include <vosk_RTF.h>
+
+#include <string_view>
 
 namespace KelmarDef {
 
@@ -177,7 +180,22 @@ void Split(vosk::ArrayT<Textura::StringT<char16_t>>& out, const Textura::LightSt
 {
     // An empty array holds no string the text could lie in.
     const bool inPlace = out.Count() == 0;
+    // Room for as many terms as the text has ASCII delimiters and one, made at once
+    // instead of the array growing through every power of two on the way.
+    if (inPlace && !text.IsEmpty()) {
+        bool isDelimiter[128] = {};
+        for (auto it = delimiters.GetFirst(); it.IsValid(); ++it)
+            if (static_cast<unsigned>(it.cref_At()) < 128)
+                isDelimiter[it.cref_At()] = true;
+        int count = 1;
+        for (const char16_t ch : std::u16string_view(text.c_str(), static_cast<std::size_t>(text.Length())))
+            count += ch < 128 && isDelimiter[ch];
+        out.Reserve(count);
+    }
     vosk::ArrayInserterT<Textura::StringT<char16_t>> inserter(&out);
+    // The terms of one array are made together and go together with it: their texts
+    // are carved side by side instead of taking a heap block each.
+    const Holdwell::BlockBatch batch;
     SplitInto<char16_t>(inserter, text, delimiters, mode, keepEmpty, inPlace);
 }
 
