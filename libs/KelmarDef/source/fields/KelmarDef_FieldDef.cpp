@@ -505,9 +505,22 @@ bool FieldDef::FindChild(const LightString& tagID, bool ignoreCase, FieldDef*& o
     } else {
         // The child that holds the folded key is nearly always the one; the others
         // are looked at only when its tag ID differs in case.
-        // The tag ID is compared where the tag holds it, and the key folded on the
+        // The tag ID is compared where the tag holds it (for a child of the library's
+        // own tag with no call and no string to make), and the key folded on the
         // stack (ASCII by its letters).
         const auto hasTagID = [&tagID](const FieldDef* child) {
+            if (const TagImpl* tag = child->m_pTagImpl) {
+                const String& id = tag->GetIDRef_();
+                if (id.Length() != tagID.Length())
+                    return false;
+                // Unit by unit: a tag ID is a few units, shorter than a call to memcmp.
+                const char16_t* a = id.c_str();
+                const char16_t* b = tagID.c_str();
+                for (int i = 0, n = id.Length(); i < n; ++i)
+                    if (a[i] != b[i])
+                        return false;
+                return true;
+            }
             String keep;
             return Private::OrdinalCompare(child->GetTagIDView_(keep), tagID) == 0;
         };
