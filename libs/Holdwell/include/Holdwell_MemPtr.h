@@ -40,3 +40,11 @@ public:
 };
 
 } // namespace Holdwell
+
+namespace Holdwell {
+
+// The same for a pointee that is only read through the pointer.
+template <class T>
+using MemPtrC = MemPtr<const T>;
+
+} // namespace Holdwell

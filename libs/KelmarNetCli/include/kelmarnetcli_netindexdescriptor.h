@@ -1,10 +1,13 @@
 // The client's proxy of one descriptor of a server index, made from what the server
-// told about it (a descriptor fetch or look-up). It keeps a plain pointer to its
-// index, which must outlive it. Its values are answered from what it holds; the
-// term comparisons, its term hits, its nested descriptors, its parent and its
-// section raise "NetIndexDescriptor::<operation> - not implemented." for now.
+// told about it (a descriptor fetch or look-up). Comparisons, counts and its
+// location are answered from what it holds; its term hits, nested descriptors,
+// parent and section are asked of the server. It holds its index until the index
+// closes (NetIndexLink); what needs the index after that raises the null-data error.
 #pragma once
 
+#include <kelmarnetcli_netindex.h>
+
+#include <KelmarDef_IndexDef.h>
 #include <KelmarIdx_Hits.h>
 #include <KelmarIdx_IndexInterfaces.h>
 
@@ -22,6 +25,8 @@ class NetIndexDescriptor : public Holdwell::UnknownImplBase,
 public:
     using String = Textura::StringT<char16_t>;
 
+    // The location's section must be in the index's definition, else
+    // "!pIndexSection.IsEmpty()".
     static Holdwell::CoPtr<NetIndexDescriptor> Create(const NetIndex* index, int descriptorID,
                                                       const KelmarIdx::DescriptorLocation& location,
                                                       const KelmarIdx::TermUnit& term, int termHitCount,
@@ -36,6 +41,7 @@ public:
     std::uint32_t Release() override { return Holdwell::UnknownImplBase::Release(); }
 
     // ---- KelmarIdx::IDescriptor ----
+    // The term comparisons take ccCaseSensitive and ccCaseInsensitive only.
     int CompareContent(unsigned long language, KelmarIdx::ComparisonCaseEnum comparisonCase,
                        const Holdwell::CoPtrC<KelmarIdx::IDescriptor>& other) const override;
     int CompareContent(unsigned long language, KelmarIdx::ComparisonCaseEnum comparisonCase,
@@ -73,12 +79,13 @@ public:
     KelmarIdx::SectionSpec GetSectionSpec() const override { return m_Location.GetSectionSpec(); }
     KelmarIdx::TermUnit GetTermUnit() const override { return m_TermUnit; }
     String GetTermUnitText() const override { return m_TermUnit.GetTerm(); }
-    bool IsReversed() const override;
+    bool IsReversed() const override { return m_bReversed; }
 
     // ---- KelmarIdx::IReliableIndexItem ----
     bool IsReliable() const override { return m_bReliable; }
 
-    const NetIndex* GetIndex_() const { return m_pIndex; }
+    // Null once the index has closed.
+    const NetIndex* GetIndex_() const { return m_Index.Get(); }
 
 protected:
     NetIndexDescriptor(const NetIndex* index, int descriptorID, const KelmarIdx::DescriptorLocation& location,
@@ -87,13 +94,18 @@ protected:
     HRESULT QueryInterface_(REFIID iid, void** object) override;
 
 private:
-    const NetIndex* m_pIndex;
+    NetIndexLink m_Index;
+    Holdwell::AutoPtrC<KelmarDef::IndexDef> m_pIndexDef;
     int m_nID;
     KelmarIdx::DescriptorLocation m_Location;
     KelmarIdx::TermUnit m_TermUnit;
     int m_nTermHitCount;
     int m_nNestedDescriptorCount;
+    bool m_bReversed = false;
     bool m_bReliable;
 };
 
 } // namespace KelmarNetCli
+
+PLATFORM_DEFINE_UUID(KelmarNetCli::NetIndexDescriptor, 0xB8C16007, 0x84EF, 0x4298, 0xB7, 0xF5, 0xA9, 0xF3,
+                     0xDF, 0x0D, 0x4A, 0x78);

@@ -2,9 +2,8 @@
 // fetch told about it: its section spec and its descriptor count. It holds its index
 // by a counted reference, so the index lives as long as any section the caller keeps
 // (a remote index sends nothing when it goes, so holding it keeps no server object
-// alive). Its id, spec, count and index are answered from what it holds; the
-// compares, the look-ups, its descriptor cursors and its label in the index's
-// language raise "NetIndexSection::<operation> - not implemented." for now.
+// alive). Comparisons come from its section spec, its label and type from the
+// client's index definition; its descriptors are walked with cursors on the server.
 #pragma once
 
 #include <kelmarnetcli_netindex.h>
@@ -44,6 +43,8 @@ public:
     int CompareLabel(unsigned long language, const Textura::LightStringT<char16_t>& label) const override;
     int CompareLabelPartial(unsigned long language,
                             const Textura::LightStringT<char16_t>& label) const override;
+    // Over a descriptor cursor of its own: open, find, peek, close. The last flag is
+    // not used.
     bool FindDescriptor(const KelmarIdx::TermUnit& term, KelmarIdx::ComparisonCaseEnum comparisonCase,
                         bool partial, Holdwell::CoPtr<KelmarIdx::IDescriptor>& descriptor,
                         bool bySortKey) const override;
@@ -51,13 +52,17 @@ public:
     Holdwell::CoPtr<KelmarIdx::IIndex> GetIndex() const override;
     Holdwell::CoPtr<KelmarIdx::IDescriptorCursor> GetDescriptorsBegin() const override;
     Holdwell::CoPtr<KelmarIdx::IDescriptorCursor> GetDescriptorsEnd() const override;
+    // The definition's label in the index's language ("" without one); the ID and
+    // " (Unknown section)" when the definition lacks the section.
     String GetDisplayLabel() const override;
     String GetID() const override { return m_SectionSpec.GetID(); }
     Holdwell::AutoPtrC<KelmarDef::IndexSection> GetIndexSection() const override;
     KelmarIdx::SectionSpec GetSectionSpec() const override { return m_SectionSpec; }
+    // Raises "!pIndexSection.IsEmpty()" when the definition lacks the section.
     KelmarDef::FieldTypeEnum GetType() const override;
 
     // ---- KelmarIdx::IReliableIndexItem ----
+    // Whether the server delivers a reliable descriptor of it.
     bool IsReliable() const override;
 
 protected:
@@ -71,3 +76,6 @@ private:
 };
 
 } // namespace KelmarNetCli
+
+PLATFORM_DEFINE_UUID(KelmarNetCli::NetIndexSection, 0x00ADF645, 0x7F94, 0x4521, 0xA8, 0x8D, 0xAB, 0x35, 0x9E,
+                     0x55, 0xAF, 0xB3);

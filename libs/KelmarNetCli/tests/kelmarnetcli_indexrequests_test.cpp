@@ -273,11 +273,17 @@ TEST_F(IndexRequests, TheFetchAnswerMakesDescriptorsInItsOrder)
          {"4|S1|Persons|0|ttText|Meier|0|0|r", "9|S1|Persons|0|ttInteger|42|3|2|u",
           "11|S1|Persons|0|ttAlphaNum|Zorn|1|0|r"},
          KelmarNet::cesAtEdge},
-        {"a parent and an unknown section",
-         "<Descriptors SectionID=\"XX\" ParentDescriptorID=\"0x10\" EdgeStatus=\"cesBeforeEdge\">" + d1 +
+        {"a parent",
+         "<Descriptors SectionID=\"S1\" ParentDescriptorID=\"0x10\" EdgeStatus=\"cesBeforeEdge\">" + d1 +
              "</Descriptors>",
          "",
-         {"4|XX||16|ttText|Meier|0|0|r"},
+         {"4|S1||16|ttText|Meier|0|0|r"},
+         KelmarNet::cesBeforeEdge},
+        // A descriptor is made only of a section the client's definition knows.
+        {"an unknown section",
+         "<Descriptors SectionID=\"XX\" EdgeStatus=\"cesBeforeEdge\">" + d1 + "</Descriptors>",
+         "!pIndexSection.IsEmpty()",
+         {},
          KelmarNet::cesBeforeEdge},
         {"a descriptor first",
          d1,
@@ -531,9 +537,11 @@ TEST_F(IndexRequests, TheDescriptorProxyIsTheMatchersReliableItem)
     }
     const Holdwell::CoPtr<KelmarIdx::IDescriptor> descriptor(
         NetIndexDescriptor::Create(index.Get(), 1, kPersons, KelmarIdx::TermUnit(), 0, 0, true));
-    EXPECT_NE(std::string::npos, KelmarTest::RaisedText([&] {
-                                     descriptor->GetTermHitsBegin();
-                                 }).find("NetIndexDescriptor::GetTermHitsBegin - not implemented."));
+    // No term hits on the server: the empty cursor.
+    answer->Set("<IndexTermHitCursor ID=\"-1\"/>");
+    const Holdwell::CoPtr<KelmarIdx::ITermHitCursor> hits = descriptor->GetTermHitsBegin();
+    EXPECT_TRUE(hits->AtEnd());
+    EXPECT_FALSE(hits->AtStart());
 }
 
 // ---- query, section and term-hit cursors ----
@@ -1183,9 +1191,8 @@ TEST_F(IndexRequests, ASectionKeepsItsIndex)
     EXPECT_EQ("IDX", Narrow(held->GetIndexDefID()));
     EXPECT_EQ("I2", Narrow(Holdwell::CoPtr<vosk::IObjectWithID>(held)->GetID()));
     EXPECT_EQ("S1||3", Shown(kept[0]));
-    EXPECT_NE(std::string::npos, KelmarTest::RaisedText([&] {
-                                     kept[0]->GetDisplayLabel();
-                                 }).find("NetIndexSection::GetDisplayLabel - not implemented."));
+    // The definition's section has no label in the index's language.
+    EXPECT_EQ("", Narrow(kept[0]->GetDisplayLabel()));
 }
 
 } // namespace

@@ -34,6 +34,8 @@ constexpr platform::ResourceString kStrings[] = {
      u"Das Dokument mit Schl\u00FCssel=%s existiert bereits in der Datenbank.\r\nBitte pr\u00FCfen Sie den "
      u"gew\u00E4hlten Schl\u00FCsselbereich",
      u"Document with key=%s already exists in database.\r\nPlease check your selected KeyRange"},
+    {IDS_INDEX_EXPORT_INTERRUPTED, u"Der Export des Index wurde unterbrochen.",
+     u"Index export has been interrupted."},
 };
 const platform::ResourceRegistration kResources(kStrings, platform::kLangIdEnglish);
 

@@ -21,6 +21,8 @@ inline constexpr unsigned IDS_DOWNLOAD_NOT_DECOMPRESSED = 1020;
 inline constexpr unsigned IDS_DOWNLOAD_EXCEEDS_LIMIT = 1021;
 // A generated key whose document is already stored.
 inline constexpr unsigned IDS_COULD_NOT_CREATE_DOC_EXISTS = 1003;
+// A remote index export that its progress object interrupted.
+inline constexpr unsigned IDS_INDEX_EXPORT_INTERRUPTED = 1006;
 
 // "UserLogon".
 extern const Textura::StringT<char16_t> DEFAULT_AUTHENTICATION_METHOD;

@@ -1,13 +1,29 @@
 #include <kelmarnetcli_netindexdescriptor.h>
 
+#include <kelmarnetcli_netindexdescriptorcursor.h>
+#include <kelmarnetcli_netindextermhitcursor.h>
+#include <kelmarnetcli_request_indexnesteddescriptorscursor_open.h>
+#include <kelmarnetcli_request_indextermhitcursor_open.h>
+
 #include <Faulter_Errors.h>
+#include <KelmarDef_IndexSection.h>
 
 namespace KelmarNetCli {
 namespace {
 
-[[noreturn]] void NotImplemented(const char* operation)
+constexpr const char* kSource = "kelmarnetcli_netindexdescriptor";
+
+template <class R>
+using Made = Holdwell::AutoObject<R, Holdwell::RefObject>;
+
+// The term-unit flags of a comparison case: string sort, and ignore case.
+unsigned long CompareFlags(KelmarIdx::ComparisonCaseEnum comparisonCase, int line)
 {
-    Faulter::ThrowException("%s - not implemented.", operation);
+    if (comparisonCase == KelmarIdx::ccCaseInsensitive)
+        return 0x1001;
+    if (comparisonCase != KelmarIdx::ccCaseSensitive)
+        Faulter::ThrowAssertException("comparisonCase == ccCaseSensitive", kSource, line);
+    return 0x1000;
 }
 
 } // namespace
@@ -16,9 +32,17 @@ NetIndexDescriptor::NetIndexDescriptor(const NetIndex* index, int descriptorID,
                                        const KelmarIdx::DescriptorLocation& location,
                                        const KelmarIdx::TermUnit& term, int termHitCount,
                                        int nestedDescriptorCount, bool reliable)
-    : m_pIndex(index), m_nID(descriptorID), m_Location(location), m_TermUnit(term),
-      m_nTermHitCount(termHitCount), m_nNestedDescriptorCount(nestedDescriptorCount), m_bReliable(reliable)
-{}
+    : m_Index(index), m_pIndexDef(m_Index.Index().GetIndexDef()), m_nID(descriptorID), m_Location(location),
+      m_TermUnit(term), m_nTermHitCount(termHitCount), m_nNestedDescriptorCount(nestedDescriptorCount),
+      m_bReliable(reliable)
+{
+    KelmarDef::IndexSectionPtrC indexSection;
+    if (m_pIndexDef)
+        m_pIndexDef->Find(location.GetSectionID(), indexSection);
+    if (indexSection.IsNull())
+        Faulter::ThrowAssertException("!pIndexSection.IsEmpty()", kSource, __LINE__);
+    m_bReversed = !indexSection->GetReversedSectionID().IsEmpty();
+}
 
 Holdwell::CoPtr<NetIndexDescriptor> NetIndexDescriptor::Create(const NetIndex* index, int descriptorID,
                                                                const KelmarIdx::DescriptorLocation& location,
@@ -30,113 +54,154 @@ Holdwell::CoPtr<NetIndexDescriptor> NetIndexDescriptor::Create(const NetIndex* i
         index, descriptorID, location, term, termHitCount, nestedDescriptorCount, reliable));
 }
 
-int NetIndexDescriptor::CompareContent(unsigned long, KelmarIdx::ComparisonCaseEnum,
-                                       const Holdwell::CoPtrC<KelmarIdx::IDescriptor>&) const
+int NetIndexDescriptor::CompareContent(unsigned long language, KelmarIdx::ComparisonCaseEnum comparisonCase,
+                                       const Holdwell::CoPtrC<KelmarIdx::IDescriptor>& other) const
 {
-    NotImplemented("NetIndexDescriptor::CompareContent");
+    return CompareContent(language, comparisonCase, other->GetLocation(), other->GetTermUnit());
 }
 
-int NetIndexDescriptor::CompareContent(unsigned long, KelmarIdx::ComparisonCaseEnum,
-                                       const KelmarIdx::DescriptorLocation&, const KelmarIdx::TermUnit&) const
+int NetIndexDescriptor::CompareContent(unsigned long language, KelmarIdx::ComparisonCaseEnum comparisonCase,
+                                       const KelmarIdx::DescriptorLocation& location,
+                                       const KelmarIdx::TermUnit& term) const
 {
-    NotImplemented("NetIndexDescriptor::CompareContent");
+    const int byLocation = CompareLocation(language, location);
+    return byLocation != 0 ? byLocation : SortCompareTermUnit(language, comparisonCase, term);
 }
 
-int NetIndexDescriptor::CompareID(int) const
+int NetIndexDescriptor::CompareID(int id) const
 {
-    NotImplemented("NetIndexDescriptor::CompareID");
+    return m_nID - id;
 }
 
-int NetIndexDescriptor::CompareLocation(unsigned long, const KelmarIdx::DescriptorLocation&) const
+int NetIndexDescriptor::CompareLocation(unsigned long language,
+                                        const KelmarIdx::DescriptorLocation& location) const
 {
-    NotImplemented("NetIndexDescriptor::CompareLocation");
+    return m_Location.Compare(language, location);
 }
 
-int NetIndexDescriptor::CompareSectionDisplayLabel(unsigned long,
-                                                   const Textura::LightStringT<char16_t>&) const
+int NetIndexDescriptor::CompareSectionDisplayLabel(unsigned long language,
+                                                   const Textura::LightStringT<char16_t>& label) const
 {
-    NotImplemented("NetIndexDescriptor::CompareSectionDisplayLabel");
+    return m_Location.CompareSectionDisplayLabel(language, label);
 }
 
-int NetIndexDescriptor::CompareSectionDisplayLabelPartial(unsigned long,
-                                                          const Textura::LightStringT<char16_t>&) const
+int NetIndexDescriptor::CompareSectionDisplayLabelPartial(unsigned long language,
+                                                          const Textura::LightStringT<char16_t>& label) const
 {
-    NotImplemented("NetIndexDescriptor::CompareSectionDisplayLabelPartial");
+    return m_Location.CompareSectionDisplayLabelPartial(language, label);
 }
 
-int NetIndexDescriptor::SortCompareTermUnit(unsigned long, KelmarIdx::ComparisonCaseEnum,
-                                            const KelmarIdx::TermUnit&) const
+int NetIndexDescriptor::SortCompareTermUnit(unsigned long language,
+                                            KelmarIdx::ComparisonCaseEnum comparisonCase,
+                                            const KelmarIdx::TermUnit& term) const
 {
-    NotImplemented("NetIndexDescriptor::SortCompareTermUnit");
+    return m_TermUnit.SortCompareEx(language, CompareFlags(comparisonCase, __LINE__), m_bReversed, term);
 }
 
-int NetIndexDescriptor::SortCompareTermUnitPartial(unsigned long, KelmarIdx::ComparisonCaseEnum,
-                                                   const KelmarIdx::TermUnit&) const
+int NetIndexDescriptor::SortCompareTermUnitPartial(unsigned long language,
+                                                   KelmarIdx::ComparisonCaseEnum comparisonCase,
+                                                   const KelmarIdx::TermUnit& term) const
 {
-    NotImplemented("NetIndexDescriptor::SortCompareTermUnitPartial");
+    return m_TermUnit.SortComparePartialEx(language, CompareFlags(comparisonCase, __LINE__), m_bReversed,
+                                           term);
 }
 
-int NetIndexDescriptor::SearchCompareTermUnit(unsigned long, KelmarIdx::ComparisonCaseEnum,
-                                              const KelmarIdx::TermUnit&) const
+int NetIndexDescriptor::SearchCompareTermUnit(unsigned long language,
+                                              KelmarIdx::ComparisonCaseEnum comparisonCase,
+                                              const KelmarIdx::TermUnit& term) const
 {
-    NotImplemented("NetIndexDescriptor::SearchCompareTermUnit");
+    return m_TermUnit.SearchCompareEx(language, CompareFlags(comparisonCase, __LINE__), m_bReversed, term);
 }
 
-int NetIndexDescriptor::SearchCompareTermUnitPartial(unsigned long, KelmarIdx::ComparisonCaseEnum,
-                                                     const KelmarIdx::TermUnit&) const
+int NetIndexDescriptor::SearchCompareTermUnitPartial(unsigned long language,
+                                                     KelmarIdx::ComparisonCaseEnum comparisonCase,
+                                                     const KelmarIdx::TermUnit& term) const
 {
-    NotImplemented("NetIndexDescriptor::SearchCompareTermUnitPartial");
+    return m_TermUnit.SearchComparePartialEx(language, CompareFlags(comparisonCase, __LINE__), m_bReversed,
+                                             term);
+}
+
+static Holdwell::CoPtr<KelmarIdx::ITermHitCursor>
+OpenTermHitCursor(const NetIndex& index, const KelmarIdx::DescriptorLocation& location,
+                  const KelmarIdx::TermUnit& term, KelmarNet::OpenCursorModeEnum mode)
+{
+    Made<Requests::IndexTermHitCursorOpen::Request> request(&index, location, term, mode);
+    request.Execute(true);
+    if (!request.IsCursorOpened())
+        return StubTermHitCursor::Create();
+    return Holdwell::CoPtr<KelmarIdx::ITermHitCursor>(
+        NetIndexTermHitCursor::Create(&index, request.GetCursorID()));
 }
 
 Holdwell::CoPtr<KelmarIdx::ITermHitCursor> NetIndexDescriptor::GetTermHitsBegin() const
 {
-    NotImplemented("NetIndexDescriptor::GetTermHitsBegin");
+    return OpenTermHitCursor(m_Index.Index(), m_Location, m_TermUnit, KelmarNet::ocmBegin);
 }
 
 Holdwell::CoPtr<KelmarIdx::ITermHitCursor> NetIndexDescriptor::GetTermHitsEnd() const
 {
-    NotImplemented("NetIndexDescriptor::GetTermHitsEnd");
+    return OpenTermHitCursor(m_Index.Index(), m_Location, m_TermUnit, KelmarNet::ocmEnd);
 }
+
+namespace {
+
+Holdwell::CoPtr<KelmarIdx::IDescriptorCursor> OpenNestedCursor(const NetIndex& index,
+                                                               const KelmarIdx::DescriptorLocation& location,
+                                                               const KelmarIdx::TermUnit& term, int id,
+                                                               KelmarNet::OpenCursorModeEnum mode)
+{
+    Made<Requests::IndexNestedDescriptorsCursorOpen::Request> request(&index, location, term, mode);
+    request.Execute(true);
+    const KelmarIdx::DescriptorLocation nested(location.GetSectionSpec(), id);
+    if (!request.IsCursorOpened())
+        return StubDescriptorCursor::Create(nested);
+    return Holdwell::CoPtr<KelmarIdx::IDescriptorCursor>(
+        NetIndexDescriptorCursor::Create(&index, nested, request.GetCursorID()));
+}
+
+} // namespace
 
 Holdwell::CoPtr<KelmarIdx::IDescriptorCursor> NetIndexDescriptor::GetNestedDescriptorsBegin() const
 {
-    NotImplemented("NetIndexDescriptor::GetNestedDescriptorsBegin");
+    return OpenNestedCursor(m_Index.Index(), m_Location, m_TermUnit, m_nID, KelmarNet::ocmBegin);
 }
 
 Holdwell::CoPtr<KelmarIdx::IDescriptorCursor> NetIndexDescriptor::GetNestedDescriptorsEnd() const
 {
-    NotImplemented("NetIndexDescriptor::GetNestedDescriptorsEnd");
+    return OpenNestedCursor(m_Index.Index(), m_Location, m_TermUnit, m_nID, KelmarNet::ocmEnd);
 }
 
 Holdwell::CoPtr<KelmarIdx::IDescriptor> NetIndexDescriptor::GetParentDescriptor()
 {
-    NotImplemented("NetIndexDescriptor::GetParentDescriptor");
+    Holdwell::CoPtr<KelmarIdx::IDescriptor> parent;
+    if (m_Location.GetParentDescriptorID() != 0)
+        m_Index.Index().FindDescriptorByID(m_Location.GetParentDescriptorID(), parent);
+    return parent;
 }
 
 Holdwell::CoPtrC<KelmarIdx::IDescriptor> NetIndexDescriptor::GetParentDescriptor() const
 {
-    NotImplemented("NetIndexDescriptor::GetParentDescriptor");
+    return Holdwell::CoPtrC<KelmarIdx::IDescriptor>(
+        const_cast<NetIndexDescriptor*>(this)->GetParentDescriptor());
 }
 
 Holdwell::CoPtr<KelmarIdx::ISection> NetIndexDescriptor::GetSection()
 {
-    NotImplemented("NetIndexDescriptor::GetSection");
+    Holdwell::CoPtr<KelmarIdx::ISection> section;
+    m_Index.Index().FindSection(m_Location.GetSectionSpec(), section);
+    return section;
 }
 
 Holdwell::CoPtrC<KelmarIdx::ISection> NetIndexDescriptor::GetSection() const
 {
-    NotImplemented("NetIndexDescriptor::GetSection");
-}
-
-bool NetIndexDescriptor::IsReversed() const
-{
-    NotImplemented("NetIndexDescriptor::IsReversed");
+    return Holdwell::CoPtrC<KelmarIdx::ISection>(const_cast<NetIndexDescriptor*>(this)->GetSection());
 }
 
 HRESULT NetIndexDescriptor::QueryInterface_(REFIID iid, void** object)
 {
     return Holdwell::AnswerInterface<KelmarIdx::IDescriptor>(iid, this, object) ||
-                   Holdwell::AnswerInterface<KelmarIdx::IReliableIndexItem>(iid, this, object)
+                   Holdwell::AnswerInterface<KelmarIdx::IReliableIndexItem>(iid, this, object) ||
+                   Holdwell::AnswerInterface<NetIndexDescriptor>(iid, this, object)
                ? S_OK
                : E_NOINTERFACE;
 }
