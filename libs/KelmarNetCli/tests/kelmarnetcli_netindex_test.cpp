@@ -873,4 +873,47 @@ TEST_F(NetIndexScripted, ATaskTheServerNoLongerKnowsEndsTheWait)
               table.Types());
 }
 
+Holdwell::CoPtrC<KelmarIdx::IIndexQuery> QueryOf(Holdwell::CoPtr<vosk::IQueryTerminateStatus> terminate)
+{
+    return Holdwell::CoPtrC<KelmarIdx::IIndexQuery>(KelmarIdx::IndexQuery::Create(
+        u"[S1] = 'x'", Holdwell::CoPtr<IUnknown>(), KelmarIdx::ccCaseInsensitive, terminate, false));
+}
+
+TEST_F(NetIndexScripted, AQueryIsATaskEndedHoweverItEnds)
+{
+    table.Set("IndexQueryCursorOpen", {std::string("<Task ID=\"") + kTask + "\"/>"});
+    Holdwell::CoPtr<KelmarIdx::IQueryCursor> cursor;
+
+    // Stopped before the first poll.
+    table.Mark();
+    EXPECT_FALSE(index->Query(
+        QueryOf(Holdwell::CoPtr<vosk::IQueryTerminateStatus>(new Holdwell::UnknownImplT<Terminated>)),
+        cursor));
+    EXPECT_EQ((std::vector<std::string>{"IndexQueryCursorOpen", "TaskTerminate"}), table.Types());
+    EXPECT_TRUE(cursor.IsNull());
+
+    // A task the server no longer knows.
+    table.Set("TaskStatus", {Progress(-1)});
+    table.Mark();
+    EXPECT_NE(std::string::npos,
+              KelmarTest::RaisedText([&] {
+                  index->Query(QueryOf(Holdwell::CoPtr<vosk::IQueryTerminateStatus>()), cursor);
+              }).find(std::string("The document server no longer knows task {") + kTask + "}."));
+    EXPECT_EQ((std::vector<std::string>{"IndexQueryCursorOpen", "TaskStatus", "TaskTerminate"}),
+              table.Types());
+
+    // Finished: a cursor when the server opened one.
+    table.Set("TaskStatus", {Progress(10)});
+    table.Set("IndexQueryCursorOpen2", {"<IndexQueryCursor Result=\"true\" ID=\"q7\"/>"});
+    table.Mark();
+    ASSERT_TRUE(index->Query(QueryOf(Holdwell::CoPtr<vosk::IQueryTerminateStatus>()), cursor));
+    EXPECT_EQ("q7", Narrow(Holdwell::CoPtr<vosk::IObjectWithID>(cursor)->GetID()));
+    EXPECT_EQ((std::vector<std::string>{"IndexQueryCursorOpen", "TaskStatus", "IndexQueryCursorOpen2",
+                                        "TaskTerminate"}),
+              table.Types());
+    table.Mark();
+    cursor = Holdwell::CoPtr<KelmarIdx::IQueryCursor>();
+    EXPECT_EQ(std::vector<std::string>{"IndexQueryCursorClose"}, table.Types());
+}
+
 } // namespace

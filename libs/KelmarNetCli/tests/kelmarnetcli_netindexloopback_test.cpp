@@ -247,6 +247,48 @@ TEST_F(NetIndexLoopback, TheServerKeepsOnlyTermsContainingTheFilter)
     EXPECT_EQ((std::vector<std::string>{"Bern", "Oberland"}), terms);
 }
 
+TEST_F(NetIndexLoopback, AQueryAndATermHitAsTheServerHoldsThem)
+{
+    Holdwell::CoPtr<KelmarIdx::IQueryCursor> cursor;
+    ASSERT_TRUE(
+        index->Query(Holdwell::CoPtrC<KelmarIdx::IIndexQuery>(KelmarIdx::IndexQuery::Create(
+                         u"Title[TI] = 'w10260'", Holdwell::CoPtr<IUnknown>(), KelmarIdx::ccCaseInsensitive,
+                         Holdwell::CoPtr<vosk::IQueryTerminateStatus>(), false)),
+                     cursor));
+    vosk::ArrayT<Holdwell::CoPtr<KelmarIdx::IDocumentHit>> hits;
+    vosk::ArrayInserterT<Holdwell::CoPtr<KelmarIdx::IDocumentHit>> inserter(&hits);
+    std::string log = Logged([&] {
+        EXPECT_TRUE(cursor->GetElements(inserter, 0, Holdwell::CoPtr<vosk::IQueryTerminateStatus>()));
+        EXPECT_TRUE(cursor->AtEnd());
+        cursor = Holdwell::CoPtr<KelmarIdx::IQueryCursor>();
+    });
+    ASSERT_EQ(1, hits.Count());
+    EXPECT_EQ("DOC     00000002", Narrow(hits[0]->GetDocKey()));
+    EXPECT_EQ(1, Occurrences(log, "Type=\"IndexQueryCursorFetchElements2\""));
+    EXPECT_EQ(1, Occurrences(log, "Type=\"TaskTerminate\""));
+    EXPECT_EQ(0, Occurrences(log, "Type=\"IndexQueryCursorGetEdgeStatus\""));
+    EXPECT_EQ(1, Occurrences(log, "Type=\"IndexQueryCursorClose\""));
+
+    // The hit at a term-hit cursor, through the server's index service.
+    Holdwell::CoPtr<KelmarIdx::IDescriptor> term;
+    ASSERT_TRUE(Section(u"Title", u"TI")
+                    ->FindDescriptor(KelmarIdx::TermUnit(u"w10260", KelmarDef::ttText),
+                                     KelmarIdx::ccCaseInsensitive, false, term, false));
+    const Holdwell::CoPtr<KelmarIdx::ITermHitCursor> termHits = term->GetTermHitsBegin();
+    log = Logged([&] {
+        const Holdwell::CoPtr<KelmarIdx::ITermHit> hit = termHits->PeekTermHit();
+        ASSERT_FALSE(hit.IsNull());
+        EXPECT_EQ("DOC     00000002", Narrow(hit->GetDocKey()));
+        // The statuses, asked once, are the server's before and after the peek.
+        EXPECT_FALSE(termHits->AtEnd());
+        EXPECT_FALSE(termHits->AtStart());
+    });
+    EXPECT_EQ(1, Occurrences(log, "Type=\"IndexTermHitCursorGetEdgeStatus\""));
+    // Past the only hit, the service has none to give.
+    EXPECT_EQ(1, termHits->MoveNext(1));
+    EXPECT_TRUE(termHits->PeekTermHit().IsNull());
+}
+
 TEST_F(NetIndexLoopback, OnlyAnAdministratorExportsAnIndex)
 {
     const std::filesystem::path file = server.FolderPath("export.xml");

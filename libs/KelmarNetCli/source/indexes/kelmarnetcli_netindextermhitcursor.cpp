@@ -10,6 +10,7 @@
 #include <kelmarnetcli_request_indextermhitcursor_move.h>
 
 #include <KelmarIdx_Hits.h>
+#include <ZEPT_Properties.h>
 
 namespace KelmarNetCli {
 namespace {
@@ -193,8 +194,10 @@ Holdwell::CoPtr<KelmarIdx::ITermHit> NetIndexTermHitCursor::PeekTermHit() const
     request->SetName(String(u"TermHitCursor_PeekTermHit"));
     request->SetParam(String(u"CursorID"), Askwell::QueryValue(m_strCursorID));
     request->Execute();
+    // The service answers without results when the cursor stands at neither hit
+    // (before the first or after the last): the transport then hands over an empty set.
     const Holdwell::CoPtrC<ZEPT::IProperties> results = request->GetResults();
-    if (results.IsNull())
+    if (results.IsNull() || results->PropertyCount() == 0)
         return {};
     return Holdwell::CoPtr<KelmarIdx::ITermHit>(KelmarIdx::CreateTermHit(results));
 }
