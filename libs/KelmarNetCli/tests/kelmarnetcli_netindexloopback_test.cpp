@@ -230,6 +230,21 @@ TEST_F(NetIndexLoopback, EveryRemainingDescriptorComesInAnswersOfTheServersSize)
     EXPECT_TRUE(cursor->AtEnd());
 }
 
+TEST_F(NetIndexLoopback, AClonedCursorMovesOnItsOwn)
+{
+    const Holdwell::CoPtr<KelmarIdx::IDescriptorCursor> cursor =
+        Section(u"Title", u"TI")->GetDescriptorsBegin();
+    const Holdwell::CoPtr<KelmarIdx::IDescriptorCursor> clone = cursor->CreateClone();
+    EXPECT_EQ(5, clone->MoveNext(5));
+    EXPECT_EQ("w10005", Narrow(clone->PeekDescriptor()->GetTermUnitText()));
+    EXPECT_EQ("w10000", Narrow(cursor->PeekDescriptor()->GetTermUnitText()));
+    // With two steps left before the end, a move of 5 answers the 2 the server went.
+    cursor->MoveLast();
+    EXPECT_EQ(2, cursor->MovePrev(2));
+    EXPECT_EQ(2, cursor->MoveNext(5));
+    EXPECT_TRUE(cursor->AtEnd());
+}
+
 TEST_F(NetIndexLoopback, TheServerKeepsOnlyTermsContainingTheFilter)
 {
     const Holdwell::CoPtr<KelmarIdx::ISection> places = Section(u"", u"PL");
