@@ -369,7 +369,7 @@ TEST_F(IndexTasks, ATransferHandsOutTheFileInChunksOfAtMostOneMebibyte)
         const TransferTaskPtr task = Transfer(file);
         EXPECT_EQ(task->GetFileSize(), c.size);
         task->Resume();
-        const auto request = [&] {
+        const auto request = [&, &pause = pause] {
             task->RequestChunk();
             if (pause)
                 std::this_thread::sleep_for(std::chrono::milliseconds(30));
