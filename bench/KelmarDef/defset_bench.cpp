@@ -9,6 +9,10 @@
 // each read into the one set that every read clears first; and a definition file of
 // the size a logon reads (2,100 tags, 300 segments of 45 field definitions, about
 // 2.3 MB) read into a new set each time, the sets made and ended outside the timing.
+// Beside the file read, the reading frame alone on the same bytes: a Markwell reader
+// whose hooks do nothing, once with the events in UTF-16 (as the definition reader
+// takes them) and once as the parser's UTF-8 bytes. The file read less the first is
+// what the definition reader itself costs.
 #include <KelmarDef_DefinitionSet.h>
 #include <KelmarDef_FieldDef.h>
 #include <KelmarDef_Segment.h>
@@ -17,7 +21,9 @@
 #include <KelmarDef_XMLDefWriter.h>
 
 #include <Holdwell_RefObject.h>
+#include <Loomer_MTRefObject.h>
 #include <Streams_DynamicMemTypedStreams.h>
+#include <markwell_xmlreaderbase.h>
 
 #include <benchmark/benchmark.h>
 
@@ -28,6 +34,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -298,5 +305,79 @@ void BM_ReadDefinitionFile__sax(benchmark::State& state)
     ParseWithSax(state, FileDocument());
 }
 BENCHMARK(BM_ReadDefinitionFile__sax)->Unit(benchmark::kMillisecond);
+
+// A reader that takes every event and does nothing with it; no text is decoded, as the
+// definition reader asks for text only inside the elements that keep it.
+class EmptyReader : public Markwell::XMLReaderBase, public Loomer::MTRefObject
+{
+public:
+    EmptyReader() : MTRefObject(false) { SetTextDelivery(kNoText); }
+
+protected:
+    template <class Hooks>
+    explicit EmptyReader(Hooks hooks) : XMLReaderBase(hooks), MTRefObject(false)
+    {
+        SetTextDelivery(kNoText);
+    }
+
+private:
+    void DoCharacters(const Markwell::XMLView&) override {}
+    void DoEndDocument() override {}
+    void DoEndElement(const Markwell::XMLView&, const Markwell::XMLView&, const Markwell::XMLView&) override
+    {}
+    void DoStartDocument() override {}
+    void DoStartElement(const Markwell::XMLView&, const Markwell::XMLView&, const Markwell::XMLView&,
+                        Markwell::XMLAttributesPtr attributes) override
+    {
+        benchmark::DoNotOptimize(attributes.Get());
+    }
+};
+
+// The same with the events as the parser's bytes.
+class EmptyByteReader : public EmptyReader
+{
+public:
+    EmptyByteReader() : EmptyReader(ByteHooksOf<EmptyByteReader>{}) {}
+
+    void HandleStartElement(const platform::xml::Utf8Name&, const platform::xml::Utf8Attributes& attributes)
+    {
+        benchmark::DoNotOptimize(&attributes);
+    }
+    void HandleEndElement(const platform::xml::Utf8Name&) {}
+    void HandleEndElementWithText(std::string_view, const platform::xml::Utf8Name&) {}
+    void HandleCharacters(std::string_view) {}
+    bool HandleElementWithText(const platform::xml::Utf8Name&, const platform::xml::Utf8Attributes&,
+                               std::string_view)
+    {
+        return false;
+    }
+};
+
+template <class Reader>
+void ReadWithEmptyReader(benchmark::State& state)
+{
+    const std::string& xml = FileDocument();
+    const Textura::LightStringT<char> text(xml.c_str(), static_cast<int>(xml.size()));
+    Reader reader;
+    for (auto _ : state) {
+        if (!reader.ReadFromString(text) || reader.GetErrorCount() != 0) {
+            state.SkipWithError("the file did not parse");
+            break;
+        }
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<long long>(xml.size()));
+}
+
+void BM_ReadDefinitionFile__frame(benchmark::State& state)
+{
+    ReadWithEmptyReader<EmptyReader>(state);
+}
+BENCHMARK(BM_ReadDefinitionFile__frame)->Unit(benchmark::kMillisecond);
+
+void BM_ReadDefinitionFile__frameBytes(benchmark::State& state)
+{
+    ReadWithEmptyReader<EmptyByteReader>(state);
+}
+BENCHMARK(BM_ReadDefinitionFile__frameBytes)->Unit(benchmark::kMillisecond);
 
 } // namespace
