@@ -1,25 +1,21 @@
 #include "kelmarnetcli_request_indexdescriptorcursor_move.h"
 
-#include "connection/kelmarnetcli_names.h"
 #include "connection/kelmarnetcli_responseattributereader.h"
+#include "kelmarnetcli_cursormove.h"
 
 #include <kelmarnetcli_netindex.h>
 #include <kelmarnetcli_xmlresponsereader.h>
 
-#include <Faulter_Errors.h>
 #include <KelmarDef_Enums.h>
 #include <KelmarIdx_Enums.h>
 #include <KelmarNetBase_RequestConstants.h>
 #include <KelmarNetBase_ResponseConstants.h>
-#include <markwell_xmlhelpers.h>
-#include <markwell_xmlwritestream.h>
 
 namespace KelmarNetCli::Requests::IndexDescriptorCursorMove {
 namespace {
 
 namespace RQ = KelmarNet::RequestConstants::IndexDescriptorCursorMove;
 namespace RS = KelmarNet::ResponseConstants::IndexDescriptorCursorMove;
-using Attributes = ResponseAttributeReader;
 
 constexpr const char* kSource = "source\\kelmarnetcli_request_indexdescriptorcursor_move";
 
@@ -71,69 +67,21 @@ RequestPtrC ResponseReaderImpl::GetRequest() const
 
 void Request::DoWriteRequest(Holdwell::CoPtr<Streams::TextWriteStreamT<char>> stream)
 {
-    const char* moveType = nullptr;
-    switch (m_MoveType) {
-    case KelmarNet::cmvFirst:
-        moveType = "First";
-        break;
-    case KelmarNet::cmvPrev:
-        moveType = "Prev";
-        break;
-    case KelmarNet::cmvNext:
-        moveType = "Next";
-        break;
-    default:
-        if (m_MoveType != KelmarNet::cmvLast)
-            Faulter::ThrowAssertException("m_MoveType == KelmarNet::cmvLast", kSource, __LINE__);
-        moveType = "Last";
-        break;
-    }
-    stream->WriteChar('<');
-    stream->WriteString(RQ::XML_ELEM_A_INDEX_DESCRIPTOR_CURSOR_MOVE);
-    stream->WriteChar(' ');
-    stream->WriteString(RQ::XML_ATTR_A_ID);
-    stream->WriteString("=\"");
-    WriteEncoded(m_strCursorID, stream, false);
-    stream->WriteString("\" ");
-    stream->WriteString(RQ::XML_ATTR_A_MOVE_TYPE);
-    stream->WriteString("=\"");
-    stream->WriteString(moveType);
-    if (m_nCount >= 0) {
-        stream->WriteString("\" ");
-        stream->WriteString(RQ::XML_ATTR_A_COUNT);
-        stream->WriteString("=\"");
-        stream->WriteNumber(m_nCount);
-    }
-    if (!m_strFilter.IsEmpty()) {
-        stream->WriteString("\" ");
-        stream->WriteString(RQ::XML_ATTR_A_FILTER_DESCRIPTORS);
-        stream->WriteString("=\"");
-        WriteEncoded(m_strFilter, stream, false);
-    }
-    stream->WriteString("\"/>");
+    Private::WriteCursorMove(*this, stream,
+                             {RQ::XML_ELEM_A_INDEX_DESCRIPTOR_CURSOR_MOVE, m_MoveType, m_strCursorID,
+                              m_nCount, kSource, RQ::XML_ATTR_A_FILTER_DESCRIPTORS, m_strFilter});
 }
 
 void ResponseReaderImpl::DoStartElement(const Markwell::XMLView&, const Markwell::XMLView&,
                                         const Markwell::XMLView& qName, Markwell::XMLAttributesPtr attributes)
 {
-    if (!SameName(qName, RS::XML_ELEM_W_INDEX_DESCRIPTOR_CURSOR_MOVED))
-        Markwell::ErrUnrecognizedElement(qName);
-    Attributes::MustBeRoot(qName, m_ElementStack);
-    KelmarNet::CursorEdgeStatusEnum end = KelmarNet::cesUnknown;
-    KelmarNet::CursorEdgeStatusEnum start = KelmarNet::cesUnknown;
-    int moved = 0;
-    Attributes::Slot slots[] = {
-        Attributes::Required(RS::XML_ATTR_W_END_EDGE_STATUS, end),
-        Attributes::Required(RS::XML_ATTR_W_START_EDGE_STATUS, start),
-        Attributes::Required(RS::XML_ATTR_W_ACTUAL_MOVE_COUNT, moved),
-    };
-    Attributes::Read(qName, *attributes, slots);
+    const Private::CursorMoved moved = Private::ReadCursorMoved(qName, *attributes, m_ElementStack,
+                                                                RS::XML_ELEM_W_INDEX_DESCRIPTOR_CURSOR_MOVED);
     const RequestPtr request = GetRequest();
-    request->m_EndEdgeStatus = end;
-    request->m_StartEdgeStatus = start;
-    request->m_nActualMoveCount = moved;
+    request->m_EndEdgeStatus = moved.endEdge;
+    request->m_StartEdgeStatus = moved.startEdge;
+    request->m_nActualMoveCount = moved.actualMoveCount;
     SetSuccessStatus(true);
-    m_ElementStack.Add(Markwell::XMLToken(Textura::StringT<char16_t>(qName)));
 }
 
 } // namespace KelmarNetCli::Requests::IndexDescriptorCursorMove
