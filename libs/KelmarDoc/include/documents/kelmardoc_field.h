@@ -113,8 +113,17 @@ private:
         int last;
     };
 
-    Slot& ChainOf(int hash) { return m_pSlots[static_cast<std::size_t>(hash) & (m_nRoom - 1)]; }
-    const Slot& ChainOf(int hash) const { return m_pSlots[static_cast<std::size_t>(hash) & (m_nRoom - 1)]; }
+    // The hash of a short tag ends in five zero bits (each character enters five
+    // places up, and none of an ASCII tag of up to five comes round), so that every
+    // tag of such a table fell into one chain in a room of 32. The chain is taken
+    // from bits a multiplication mixes from the whole hash instead.
+    std::size_t ChainIndex(int hash) const
+    {
+        const std::uint64_t mixed = static_cast<std::uint32_t>(hash) * 0x9E3779B97F4A7C15ull;
+        return static_cast<std::size_t>(mixed >> 32) & (m_nRoom - 1);
+    }
+    Slot& ChainOf(int hash) { return m_pSlots[ChainIndex(hash)]; }
+    const Slot& ChainOf(int hash) const { return m_pSlots[ChainIndex(hash)]; }
     int Find(const Field* field) const;
     template <class Match>
     int FindIn(int hash, Match match) const;

@@ -61,9 +61,12 @@ int MID_KELMARDOC_FIELD_DEFINITION_CHANGED = ZEPT::Notifications::GenerateMessag
 
 namespace {
 
+// The hash of a stored field's tag (that of its ID as a string), as its definition
+// keeps it: no call through the tag, no copy of the ID.
 int TagHash(const Field* field)
 {
-    return field->GetTagID().GetHashValue();
+    const KelmarDef::FieldDef* def = field->GetFieldDef_();
+    return def->GetTag_() ? def->TagIDHash_() : field->GetTagID().GetHashValue();
 }
 
 bool AtLocus(const Field* field, const FieldLocus& locus)
