@@ -9,8 +9,10 @@
 #include <Streams_TextDebug.h>
 
 #include <atomic>
+#include <cstddef>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <utility>
 
 namespace KelmarIdxStream {
@@ -243,37 +245,71 @@ private:
 };
 
 // The hits of one call, with their count (the creator's reference included) and the
-// one reference to their index.
+// one reference to their index, in one allocation: the hits follow the block's own
+// fields, so a call costs one allocation and one free however many hits it hands out.
 class LazyDocumentHitBlock
 {
 public:
-    LazyDocumentHitBlock(Index* index, const DocPointer* records, int count)
-        : m_pIndex(index, true), m_pHits(new LazyDocumentHit[static_cast<std::size_t>(count)])
+    static LazyDocumentHitBlock* Create(Index* index, const DocPointer* records, int count)
     {
-        for (int i = 0; i < count; ++i)
-            m_pHits[static_cast<std::size_t>(i)].Bind(this, records[i]);
+        const auto hits = static_cast<std::size_t>(count);
+        void* memory = ::operator new(HitsOffset() + hits * sizeof(LazyDocumentHit));
+        LazyDocumentHitBlock* block = ::new (memory) LazyDocumentHitBlock(index, count);
+        LazyDocumentHit* first = block->Hits();
+        for (std::size_t i = 0; i < hits; ++i) {
+            LazyDocumentHit* hit = ::new (static_cast<void*>(first + i)) LazyDocumentHit();
+            hit->Bind(block, records[i]);
+        }
+        return block;
     }
     LazyDocumentHitBlock(const LazyDocumentHitBlock&) = delete;
     LazyDocumentHitBlock& operator=(const LazyDocumentHitBlock&) = delete;
 
-    LazyDocumentHit& operator[](int i) { return m_pHits[static_cast<std::size_t>(i)]; }
+    LazyDocumentHit& operator[](int i) { return Hits()[static_cast<std::size_t>(i)]; }
     Index& GetIndex() const { return *m_pIndex; }
 
-    std::uint32_t AddRef() { return static_cast<std::uint32_t>(m_count.fetch_add(1, std::memory_order_relaxed) + 1); }
+    std::uint32_t AddRef()
+    {
+        return static_cast<std::uint32_t>(m_count.fetch_add(1, std::memory_order_relaxed) + 1);
+    }
     std::uint32_t Release()
     {
         const std::int32_t left = m_count.fetch_sub(1, std::memory_order_acq_rel) - 1;
         if (left == 0)
-            delete this;
+            Destroy();
         return static_cast<std::uint32_t>(left);
     }
 
 private:
+    // Where the hits start: the block rounded up to a hit's alignment.
+    static constexpr std::size_t HitsOffset()
+    {
+        static_assert(alignof(LazyDocumentHit) <= __STDCPP_DEFAULT_NEW_ALIGNMENT__);
+        return (sizeof(LazyDocumentHitBlock) + alignof(LazyDocumentHit) - 1) / alignof(LazyDocumentHit) *
+               alignof(LazyDocumentHit);
+    }
+
+    LazyDocumentHitBlock(Index* index, int count) : m_nHits(count), m_pIndex(index, true) {}
     ~LazyDocumentHitBlock() = default;
 
+    LazyDocumentHit* Hits()
+    {
+        return std::launder(
+            reinterpret_cast<LazyDocumentHit*>(reinterpret_cast<unsigned char*>(this) + HitsOffset()));
+    }
+    // The hits first (a filled hit releases what it read), then the index.
+    void Destroy()
+    {
+        LazyDocumentHit* first = Hits();
+        for (std::size_t i = 0; i < static_cast<std::size_t>(m_nHits); ++i)
+            first[i].~LazyDocumentHit();
+        this->~LazyDocumentHitBlock();
+        ::operator delete(static_cast<void*>(this));
+    }
+
     std::atomic<std::int32_t> m_count{1};
+    int m_nHits;
     Holdwell::CoPtr<Index> m_pIndex;
-    std::unique_ptr<LazyDocumentHit[]> m_pHits;
 };
 
 std::uint32_t LazyDocumentHit::AddRef()
@@ -309,7 +345,7 @@ void AddLazyDocumentHits(Index* index, const DocPointer* records, int count,
     // The block's own reference keeps it while the hits are handed out; the inserter is
     // shown each hit through a pointer that borrows that reference (it never counts), so
     // only the inserter's copy counts.
-    LazyDocumentHitBlock* block = new LazyDocumentHitBlock(index, records, count);
+    LazyDocumentHitBlock* block = LazyDocumentHitBlock::Create(index, records, count);
     struct Releaser
     {
         LazyDocumentHitBlock* block;
@@ -332,7 +368,7 @@ Holdwell::CoPtr<KelmarIdx::IDocumentHit> CreateLazyDocumentHit(Index* index, con
     if (!index)
         Holdwell::Private::NullData<Index*>(kSourceFile, __LINE__);
     // A block of one: its own reference becomes the caller's.
-    LazyDocumentHitBlock* block = new LazyDocumentHitBlock(index, &record, 1);
+    LazyDocumentHitBlock* block = LazyDocumentHitBlock::Create(index, &record, 1);
     return Holdwell::CoPtr<KelmarIdx::IDocumentHit>(&(*block)[0]);
 }
 
