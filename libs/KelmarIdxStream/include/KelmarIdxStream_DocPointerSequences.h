@@ -163,7 +163,6 @@ using PhraseWords = vosk::ArrayT<Holdwell::AutoPtrC<KelmarIdx::TermUnit>>;
 class AdjacentDocPointerSequence : public DocPointerSequenceBase
 {
 public:
-
     // Over the occurrences of the phrase's first word (the input's elements must be
     // doc-pointer objects; another element raises the cast error when it is tested).
     // Asserts "!m_pSection.IsEmpty()" without a section and
@@ -484,8 +483,6 @@ protected:
 private:
     template <RecordGranularity granularity>
     int KeepIn(DocPointer* records, int count);
-    template <RecordGranularity granularity>
-    bool Keep(const DocPointer& record);
 
     RecordGranularity m_Granularity;
     bool m_bHaveLast = false;

@@ -850,20 +850,26 @@ int UniqueRecordsSequence::KeepRecords(DocPointer* records, int count)
     }
 }
 
+// The last record kept is held in locals through the block and stored once at its
+// end: kept as a member, it was read and written again for every record, since the
+// records written could alias it.
 template <RecordGranularity granularity>
 int UniqueRecordsSequence::KeepIn(DocPointer* records, int count)
 {
-    return KeepWhere(records, count, [this](const DocPointer& record) { return Keep<granularity>(record); });
-}
-
-template <RecordGranularity granularity>
-bool UniqueRecordsSequence::Keep(const DocPointer& record)
-{
-    if (m_bHaveLast && CompareRecords(granularity, record, m_Last) == 0)
-        return false;
-    m_bHaveLast = true;
-    m_Last = record;
-    return true;
+    bool haveLast = m_bHaveLast;
+    DocPointer last = m_Last;
+    int kept = 0;
+    for (int i = 0; i < count; ++i) {
+        const DocPointer record = records[i];
+        if (haveLast && CompareRecordsAs<granularity>(record, last) == 0)
+            continue;
+        haveLast = true;
+        last = record;
+        records[kept++] = record;
+    }
+    m_bHaveLast = haveLast;
+    m_Last = last;
+    return kept;
 }
 
 Holdwell::CoPtr<vosk::ISequence> UniqueRecordsSequence::Clone() const
