@@ -499,6 +499,62 @@ constexpr std::uint64_t kExpansionAllowance = 4u << 20;
 
 } // namespace
 
+namespace {
+
+// What a reader leaves to the next one made on its thread: its emptied parser context
+// (see SaxReader::Impl::kept) with the shared dictionary and the input buffer. Callers
+// such as the document store make a reader for every document they load; a context and
+// dictionary made and freed for each took libxml2's process-wide dictionary lock four
+// times a document, and threads loading at once queued on it. libxml2 parses different
+// documents on different threads at once but never lets two threads share a context, so
+// the spare is the thread's own and goes with it.
+class SpareContext
+{
+public:
+    SpareContext() = default;
+    SpareContext(const SpareContext&) = delete;
+    SpareContext& operator=(const SpareContext&) = delete;
+    ~SpareContext() { Free(m_ctxt, m_input, m_dict); }
+
+    bool Empty() const { return m_ctxt == nullptr; }
+    void Keep(xmlParserCtxtPtr ctxt, int options, xmlParserInputBufferPtr input, xmlDictPtr dict)
+    {
+        m_ctxt = ctxt;
+        m_options = options;
+        m_input = input;
+        m_dict = dict;
+    }
+    void Take(xmlParserCtxtPtr& ctxt, int& options, xmlParserInputBufferPtr& input, xmlDictPtr& dict)
+    {
+        ctxt = std::exchange(m_ctxt, nullptr);
+        options = m_options;
+        input = std::exchange(m_input, nullptr);
+        dict = std::exchange(m_dict, nullptr);
+    }
+    // The context holds its own reference to the dictionary.
+    static void Free(xmlParserCtxtPtr ctxt, xmlParserInputBufferPtr input, xmlDictPtr dict)
+    {
+        if (ctxt)
+            xmlFreeParserCtxt(ctxt);
+        if (input)
+            xmlFreeParserInputBuffer(input);
+        if (dict)
+            xmlDictFree(dict);
+    }
+
+private:
+    xmlParserCtxtPtr m_ctxt = nullptr;
+    int m_options = 0;
+    xmlParserInputBufferPtr m_input = nullptr;
+    xmlDictPtr m_dict = nullptr;
+};
+
+thread_local SpareContext t_spare;
+
+void InstallCallbacks(xmlParserCtxtPtr parser, Utf8Events* utf8);
+
+} // namespace
+
 struct SaxReader::Impl
 {
     class Collector : public detail::ErrorCollector
@@ -522,12 +578,11 @@ struct SaxReader::Impl
     }
     ~Impl()
     {
-        if (kept)
-            xmlFreeParserCtxt(kept);
-        if (keptInput)
-            xmlFreeParserInputBuffer(keptInput);
-        if (shared)
-            xmlDictFree(shared);
+        if (kept && shared && kept->dict == shared && t_spare.Empty()) {
+            t_spare.Keep(kept, keptOptions, keptInput, shared);
+            return;
+        }
+        SpareContext::Free(kept, keptInput, shared);
     }
     Impl(const Impl&) = delete;
     Impl& operator=(const Impl&) = delete;
@@ -577,6 +632,16 @@ struct SaxReader::Impl
     // of the largest input it held.
     xmlParserInputBufferPtr keptInput = nullptr;
     bool inputLent = false;
+
+    // Takes over the context the last reader of this thread left, before this reader's
+    // first parse.
+    void AdoptSpare()
+    {
+        if (kept || ctxt || t_spare.Empty())
+            return;
+        t_spare.Take(kept, keptOptions, keptInput, shared);
+        InstallCallbacks(kept, utf8);
+    }
 
     // The context for the next parse, reading from buffer (which it takes over).
     xmlParserCtxtPtr Context(xmlParserInputBufferPtr buffer, const char* fileName);
@@ -1797,6 +1862,7 @@ void InstallCallbacks(xmlParserCtxtPtr parser, Utf8Events* utf8)
 
 xmlParserCtxtPtr SaxReader::Impl::Context(xmlParserInputBufferPtr buffer, const char* fileName)
 {
+    AdoptSpare();
     if (kept && !ctxt) {
         detail::PushInput(kept, buffer, fileName);
         return kept;
@@ -1825,6 +1891,7 @@ int ReadNothing(void*, char*, int)
 
 xmlParserCtxtPtr SaxReader::Impl::MemoryContext(std::string_view bytes)
 {
+    AdoptSpare();
     if (!kept || ctxt || bytes.size() >= detail::kMemoryCopyLimit)
         return Context(detail::MemoryBuffer(bytes), nullptr);
     if (keptInput) {

@@ -7,6 +7,7 @@
 
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -317,6 +318,64 @@ TEST(SaxReaderBytes, HeldTextIsBoundedAsAnyText)
     EXPECT_EQ(result.status, ParseStatus::Failed);
     ASSERT_FALSE(result.errors.empty());
     EXPECT_EQ(result.errors[0].code, kErrorExpansionLimit);
+}
+
+// Readers made one after another on a thread share what libxml2 needs for a parse: a
+// reader reads as one on a thread of its own, whatever kind of handler the reader before
+// had and however its last parse ended (a namespace left open, a DTD, a handler
+// exception, more names than the shared dictionary keeps).
+TEST(SaxReaderBytes, AReaderAfterAnotherOnItsThreadReadsAsTheFirst)
+{
+    std::string many = "<m>";
+    for (int i = 0; i < 5000; ++i)
+        many += "<n" + std::to_string(i) + "/>";
+    many += "</m>";
+    const std::string befores[] = {
+        "<a xmlns:p='urn:p'><p:b>",
+        "<!DOCTYPE r [<!ENTITY e 'one'><!ATTLIST r xmlns:p CDATA #FIXED 'urn:p'>]><r>&e;</r>",
+        "<r><x/></r>", // the holding handler throws at "x"
+        many,
+    };
+    const std::string read = "<p:r xmlns:p='urn:p' a='1'><p:e>t &amp; u</p:e><n7/>&e;</p:r>";
+    enum Kind { kWide, kBytes, kHolding };
+    const auto events = [](Kind kind, const std::string& document) {
+        Recorder wide;
+        ByteRecorder bytes;
+        PlacedRecorder holding(true, true);
+        ISaxHandler& handler = kind == kWide ? static_cast<ISaxHandler&>(wide)
+                               : kind == kBytes ? static_cast<ISaxHandler&>(bytes)
+                                                : static_cast<ISaxHandler&>(holding);
+        SaxReader reader(handler);
+        holding.reader = &reader;
+        std::vector<std::string> seen;
+        try {
+            const ParseResult result = reader.ParseMemory(document);
+            seen.push_back(std::to_string(static_cast<int>(result.status)));
+            for (const ErrorInfo& e : result.errors)
+                seen.push_back(std::to_string(e.code) + " " + std::to_string(e.line) + ":" +
+                               std::to_string(e.column));
+        } catch (const HandlerException&) {
+            seen.push_back("handler exception");
+        }
+        for (const auto* list : {&wide.events, &bytes.events, &holding.events})
+            seen.insert(seen.end(), list->begin(), list->end());
+        return seen;
+    };
+    for (const Kind second : {kWide, kBytes, kHolding}) {
+        std::vector<std::string> alone;
+        std::thread([&] { alone = events(second, read); }).join();
+        for (const Kind first : {kWide, kBytes, kHolding})
+            for (const std::string& before : befores) {
+                SCOPED_TRACE(std::to_string(first) + " then " + std::to_string(second) + " after " +
+                             before.substr(0, 30));
+                std::vector<std::string> after;
+                std::thread([&] {
+                    events(first, before);
+                    after = events(second, read);
+                }).join();
+                EXPECT_EQ(after, alone);
+            }
+    }
 }
 
 } // namespace

@@ -18,6 +18,7 @@
 #include <platform/syserror.h>
 
 #include <cerrno>
+#include <cstddef>
 #include <fcntl.h>
 #include <string_view>
 #include <unistd.h>
@@ -29,6 +30,17 @@ namespace {
 constexpr const char* kFile = "source\\kelmarnetsrv_selectdocumentstaskthread";
 
 namespace AC = KelmarNet::ResponseConstants::SelectDocumentsPhase2;
+
+// The result goes out in writes of about this size: the file stream writes each piece
+// it is given with a system call of its own, and a document's XML comes in pieces of a
+// few bytes (a selection of 5,000 deeds took a second in writes alone).
+constexpr std::size_t kHeldBytes = std::size_t{1} << 20;
+
+void FlushWhenFull(Markwell::XMLWriteStream& stream)
+{
+    if (stream.HeldBytes().size() >= kHeldBytes)
+        stream.FlushHeldOutput();
+}
 
 // The result holds documents that only the selecting client may read: it is made
 // anew, for the server's user alone, and a link or a file already at its name is
@@ -110,6 +122,7 @@ void SelectDocumentsTaskThread::DoExecute()
     const Holdwell::RefPtr<Markwell::XMLWriteStream> stream = m_pInserter->GetXMLStream();
     if (stream.IsNull())
         Faulter::ThrowAssertException("!pStream.IsEmpty()", kFile, __LINE__);
+    stream->SetHoldOutput(true);
     stream->BeginWriteElement(AC::XML_ELEM_W_SELECT_DOCUMENTS);
     const Holdwell::AutoPtr<KelmarDoc::DocumentService> service = token->GetSession()->GetDocumentService();
     const int total = service->GetDocumentCount(*m_pDocumentQuery);
@@ -119,6 +132,7 @@ void SelectDocumentsTaskThread::DoExecute()
     }
     service->SelectDocuments(*m_pInserter, *m_pDocumentQuery, KelmarDoc::DocumentService::OnError());
     stream->EndWriteElement(AC::XML_ELEM_W_SELECT_DOCUMENTS);
+    stream->SetHoldOutput(false);
     // The file is whole before the task leaves the task manager, which is what a
     // download waits for.
     m_pInserter->EndWrite();
@@ -171,6 +185,7 @@ void SelectDocumentsTaskThread::Skipped_(const KelmarDoc::DocumentInserter*,
     stream->BeginWriteElement(AC::XML_ELEM_W_SKIP_DOCUMENT);
     stream->WriteAttribute(AC::XML_ATTR_W_DOCKEY, key);
     stream->EndWriteElement(AC::XML_ELEM_W_SKIP_DOCUMENT);
+    FlushWhenFull(*stream);
 }
 
 void SelectDocumentsTaskThread::BeforeWrite_(KelmarDoc::DocumentFileInserter*,
@@ -192,7 +207,9 @@ void SelectDocumentsTaskThread::Warning_(KelmarDoc::DocumentFileInserter*,
 
 void SelectDocumentsTaskThread::AfterWrite_(KelmarDoc::DocumentFileInserter*, const KelmarDoc::DocumentPtr&)
 {
-    m_pInserter->GetXMLStream()->EndWriteElement(AC::XML_ELEM_W_ADD_DOCUMENT);
+    const Holdwell::RefPtr<Markwell::XMLWriteStream> stream = m_pInserter->GetXMLStream();
+    stream->EndWriteElement(AC::XML_ELEM_W_ADD_DOCUMENT);
+    FlushWhenFull(*stream);
 }
 
 } // namespace KelmarNetSrv
