@@ -208,6 +208,35 @@ TEST_F(SelectionsTest, TwoPhasesSelectPollAndDownloadTheDocuments)
     EXPECT_EQ(confirmed.body.find('<', open), confirmed.body.find("</Response>")) << confirmed.body;
 }
 
+// A result of more than a megabyte, which the task writes out in pieces: every deed
+// arrives whole, once, in the order of the keys.
+TEST_F(SelectionsTest, AResultOfMegabytesArrivesWhole)
+{
+    constexpr int kDeeds = 2500;
+    const auto title = [](int number) { return "Deed " + std::to_string(number) + ": meadow & wood"; };
+    for (int number = 1; number <= kDeeds; ++number)
+        Store(number, W(title(number)).c_str(), KelmarDoc::dsPublished);
+    const std::string id = Phase1(admin, Query(false));
+    WaitEnded(id);
+    const std::string file = DownloadAll(admin, id);
+    EXPECT_GT(file.size(), std::size_t{1} << 20);
+    EXPECT_EQ(file.rfind("<SelectDocuments>", 0), 0u);
+    EXPECT_EQ(file.substr(file.size() - 18), "</SelectDocuments>");
+    EXPECT_EQ(Count(file, "<AddDocument "), kDeeds);
+    EXPECT_EQ(Count(file, "</AddDocument>"), kDeeds);
+    std::size_t at = 0;
+    for (int number = 1; number <= kDeeds; ++number) {
+        at = file.find("<AddDocument ", at);
+        ASSERT_NE(at, std::string::npos);
+        ASSERT_EQ(Attribute(file, "DocKey", at), Key(number));
+        std::string escaped = title(number);
+        escaped.replace(escaped.find('&'), 1, "&amp;");
+        const std::size_t end = file.find("</AddDocument>", at);
+        ASSERT_EQ(Attribute(file, "Value", file.find("Type=\"TITLE\"", at)), escaped) << number;
+        at = end;
+    }
+}
+
 TEST_F(SelectionsTest, ASelectionOfNothingIsAnEmptyRootElement)
 {
     StoreDeeds(2);

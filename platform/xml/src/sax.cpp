@@ -704,7 +704,7 @@ struct SaxReader::Impl
     std::size_t joinedUnits = 0; // for a handler of bytes: the first bytes of joinedBytes
     BufferOf<char> joinedBytes;
     Attributes attributes;
-    std::size_t attributeRoom = 0; // the size of attributes.m_items
+    std::size_t attributeRoom = 0;            // the size of attributes.m_items
     BufferOf<Utf8Attributes::Item> utf8Items; // a start tag's, for a handler of bytes
 
     // The start tag held back for a handler of bytes that asks for it (HoldStartTags):
@@ -1461,10 +1461,9 @@ void OnStartElementBytes(void* ctx, const xmlChar* localname, const xmlChar* pre
 // NameCache::FollowingStartName and LastAttributeName). False, having held nothing, for
 // any other tag, which the general way takes.
 template <bool Counted>
-[[gnu::always_inline]] inline bool HoldKnownStartTag(void* ctx, const xmlChar* localname,
-                                                     const xmlChar* prefix, const xmlChar* uri,
-                                                     int nbNamespaces, int nbAttributes,
-                                                     const xmlChar** attributes)
+[[gnu::always_inline]] inline bool
+HoldKnownStartTag(void* ctx, const xmlChar* localname, const xmlChar* prefix, const xmlChar* uri,
+                  int nbNamespaces, int nbAttributes, const xmlChar** attributes)
 {
     const auto* parser = static_cast<xmlParserCtxtPtr>(ctx);
     auto& quick = *static_cast<Impl*>(parser->_private);

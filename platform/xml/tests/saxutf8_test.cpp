@@ -337,12 +337,17 @@ TEST(SaxReaderBytes, AReaderAfterAnotherOnItsThreadReadsAsTheFirst)
         many,
     };
     const std::string read = "<p:r xmlns:p='urn:p' a='1'><p:e>t &amp; u</p:e><n7/>&e;</p:r>";
-    enum Kind { kWide, kBytes, kHolding };
+    enum Kind
+    {
+        kWide,
+        kBytes,
+        kHolding
+    };
     const auto events = [](Kind kind, const std::string& document) {
         Recorder wide;
         ByteRecorder bytes;
         PlacedRecorder holding(true, true);
-        ISaxHandler& handler = kind == kWide ? static_cast<ISaxHandler&>(wide)
+        ISaxHandler& handler = kind == kWide    ? static_cast<ISaxHandler&>(wide)
                                : kind == kBytes ? static_cast<ISaxHandler&>(bytes)
                                                 : static_cast<ISaxHandler&>(holding);
         SaxReader reader(handler);
