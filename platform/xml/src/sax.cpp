@@ -550,6 +550,8 @@ private:
 };
 
 thread_local SpareContext t_spare;
+// The most names a spare context's dictionary may hold.
+constexpr int kSpareDictLimit = 65536;
 
 void InstallCallbacks(xmlParserCtxtPtr parser, Utf8Events* utf8);
 
@@ -578,7 +580,10 @@ struct SaxReader::Impl
     }
     ~Impl()
     {
-        if (kept && shared && kept->dict == shared && t_spare.Empty()) {
+        // A dictionary that has grown large (documents of many distinct names) is let
+        // go rather than kept for the thread's whole life.
+        if (kept && shared && kept->dict == shared && t_spare.Empty() &&
+            xmlDictSize(shared) <= kSpareDictLimit) {
             t_spare.Keep(kept, keptOptions, keptInput, shared);
             return;
         }
