@@ -44,18 +44,25 @@ public:
 
     // Copies of the table and of the column names.
     void GetData(Table& data, StringArray& columnNames) const;
+    // The table and the column names themselves, without a copy: the request holds no
+    // table afterwards.
+    void TakeData(Table& data, StringArray& columnNames);
     // Column 0 of every row; empty for a table without a cell.
     void GetFirstColumn(StringArray& values) const;
     // Column 0 of row 0; empty for a table without a cell.
     void GetFirstValue(String& value) const;
     // True when the table holds no cell.
     bool IsEmpty() const;
+    int GetColumnCount() const { return m_Data.GetColCount(); }
 
     // ---- for the answer's reader
     // Removes every row; the column count stays.
     void ClearRows();
     // Appends a row of exactly the column count (see above).
     void AddRow(const StringArray& values);
+    // As AddRow; the cells are taken from `values`, which is left empty when its count
+    // is the column count.
+    void TakeRow(StringArray& values);
     void SetColumnNames(const StringArray& names);
 
     Holdwell::AutoPtr<Request> Self();

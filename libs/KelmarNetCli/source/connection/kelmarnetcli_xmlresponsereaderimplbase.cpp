@@ -25,7 +25,7 @@ void XMLResponseReaderImplBase::DoEndElement(const Markwell::XMLView&, const Mar
 {
     if (m_ElementStack.IsEmpty())
         Markwell::ErrElementNotOpen(qName);
-    const Markwell::XMLToken top = m_ElementStack.GetLast();
+    const Markwell::XMLToken& top = m_ElementStack[m_ElementStack.Count() - 1];
     if (!(top == qName))
         Markwell::ErrElementNotClosed(top.GetName());
     m_ElementStack.RemoveAt(m_ElementStack.Count() - 1);

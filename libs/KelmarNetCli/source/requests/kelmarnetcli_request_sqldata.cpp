@@ -11,6 +11,8 @@
 #include <markwell_xmlhelpers.h>
 #include <markwell_xmlwritestream.h>
 
+#include <algorithm>
+
 namespace KelmarNetCli::Requests::SQLData {
 namespace {
 
@@ -25,9 +27,10 @@ constexpr const char* kSource = "source\\kelmarnetcli_request_sqldata";
 Markwell::XMLToken Token(const Textura::LightStringT<char16_t>& name)
 {
     static const Textura::StringT<char16_t> names[] = {
+        // the answer's cells and rows first: they are nearly all its elements
+        Textura::StringT<char16_t>(RS::XML_ELEM_W_COLUMN), Textura::StringT<char16_t>(RS::XML_ELEM_W_ROW),
         Textura::StringT<char16_t>(RS::XML_ELEM_W_DATA), Textura::StringT<char16_t>(RS::XML_ELEM_W_HEADER),
-        Textura::StringT<char16_t>(RS::XML_ELEM_W_COLUMN), Textura::StringT<char16_t>(RS::XML_ELEM_W_ROWS),
-        Textura::StringT<char16_t>(RS::XML_ELEM_W_ROW)};
+        Textura::StringT<char16_t>(RS::XML_ELEM_W_ROWS)};
     for (const Textura::StringT<char16_t>& known : names)
         if (SameName(name, Text(known)))
             return Markwell::XMLToken(known);
@@ -84,6 +87,16 @@ void Request::GetData(Table& data, StringArray& columnNames) const
     columnNames = *m_pColumnNames;
 }
 
+void Request::TakeData(Table& data, StringArray& columnNames)
+{
+    Table taken;
+    taken.Swap(m_Data);
+    data.Swap(taken);
+    StringArray names;
+    names.Swap(*m_pColumnNames);
+    columnNames.Swap(names);
+}
+
 void Request::GetFirstColumn(StringArray& values) const
 {
     values.Empty();
@@ -126,6 +139,17 @@ void Request::AddRow(const StringArray& values)
     m_Data.AddRow(row);
 }
 
+void Request::TakeRow(StringArray& values)
+{
+    if (IsEmpty() || values.Count() != m_Data.GetColCount()) {
+        AddRow(values);
+        return;
+    }
+    Table::RowPtr row(new Table::Row);
+    row->Swap(values);
+    m_Data.AddRow(row);
+}
+
 void Request::SetColumnNames(const StringArray& names)
 {
     *m_pColumnNames = names;
@@ -151,14 +175,19 @@ RequestPtrC ResponseReaderImpl::GetRequest() const
 void ResponseReaderImpl::DoStartElement(const Markwell::XMLView&, const Markwell::XMLView&,
                                         const Markwell::XMLView& qName, Markwell::XMLAttributesPtr attributes)
 {
-    if (SameName(qName, RS::XML_ELEM_W_DATA)) {
-        // nothing to read
-    } else if (SameName(qName, RS::XML_ELEM_W_HEADER) || SameName(qName, RS::XML_ELEM_W_ROW)) {
-        m_Columns.Empty();
-    } else if (SameName(qName, RS::XML_ELEM_W_COLUMN)) {
+    // The answer's cells first: they are nearly all its elements.
+    if (SameName(qName, RS::XML_ELEM_W_COLUMN)) {
         const int at = attributes->Find(RS::XML_ATTR_W_VALUE);
         m_Columns.Add(at < 0 ? Textura::StringT<char16_t>()
                              : Textura::StringT<char16_t>(attributes->GetValue(at)));
+    } else if (SameName(qName, RS::XML_ELEM_W_HEADER) || SameName(qName, RS::XML_ELEM_W_ROW)) {
+        // The request took the last row's array itself: room for as many cells as
+        // that row or the table has, so that the cells do not grow it step by step.
+        const int before = m_Columns.Count();
+        m_Columns.Empty();
+        m_Columns.Reserve(std::max(before, GetRequest()->GetColumnCount()));
+    } else if (SameName(qName, RS::XML_ELEM_W_DATA)) {
+        // nothing to read
     } else if (SameName(qName, RS::XML_ELEM_W_ROWS)) {
         GetRequest()->ClearRows();
     } else {
@@ -173,12 +202,15 @@ void ResponseReaderImpl::DoEndElement(const Markwell::XMLView& namespaceURI,
     const int open = m_ElementStack.Count();
     if (open > 0) {
         const Markwell::XMLToken& top = m_ElementStack[open - 1];
-        if (top == Text(RS::XML_ELEM_W_DATA))
+        if (top == Text(RS::XML_ELEM_W_COLUMN)) {
+            // read at its start
+        } else if (top == Text(RS::XML_ELEM_W_ROW)) {
+            GetRequest()->TakeRow(m_Columns);
+        } else if (top == Text(RS::XML_ELEM_W_DATA)) {
             SetSuccessStatus(true);
-        else if (top == Text(RS::XML_ELEM_W_ROW))
-            GetRequest()->AddRow(m_Columns);
-        else if (top == Text(RS::XML_ELEM_W_HEADER))
+        } else if (top == Text(RS::XML_ELEM_W_HEADER)) {
             GetRequest()->SetColumnNames(m_Columns);
+        }
     }
     XMLResponseReaderImplBase::DoEndElement(namespaceURI, localName, qName);
 }

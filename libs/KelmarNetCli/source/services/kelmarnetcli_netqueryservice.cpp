@@ -129,7 +129,7 @@ void NetQueryService::SelectSQL(const Holdwell::CoPtrC<Askwell::IQuery>& query, 
     columnNames.Empty();
     Made<Requests::SQLData::Request> request(m_pSession->GetConnection().Get(), query, kAllRows);
     Private::ExecuteOrRaise(request);
-    request.GetData(rows, columnNames);
+    request.TakeData(rows, columnNames);
 }
 
 void NetQueryService::SelectValue(const Holdwell::CoPtrC<Askwell::IQuery>& query, String& value,
