@@ -1,5 +1,7 @@
 #include "kelmarnetcli_proxyelements.h"
 
+#include "connection/kelmarnetcli_names.h"
+
 #include <ZEPT_TypeNames.h>
 #include <ZEPT_Value.h>
 
@@ -12,12 +14,26 @@ namespace {
 namespace PX = KelmarDoc::XMLConstants::DocumentProxies;
 using Attributes = ResponseAttributeReader;
 using ProxyValue = ZEPT::Value<ProxyPtr>;
+using Text = Textura::LightStringT<char16_t>;
+
+// The name of an open element as one shared text per known name, not a new text for
+// each of the answer's many proxies and properties.
+Textura::StringT<char16_t> NameText(const Markwell::XMLView& qName)
+{
+    static const Textura::StringT<char16_t> names[] = {
+        Textura::StringT<char16_t>(PX::XML_ELEM_W__PROXY_PROPERTY),
+        Textura::StringT<char16_t>(PX::XML_ELEM_W__PROXY)};
+    for (const Textura::StringT<char16_t>& known : names)
+        if (SameName(qName, Text(known)))
+            return known;
+    return Textura::StringT<char16_t>(qName);
+}
 
 } // namespace
 
 Markwell::XMLToken ProxyToken(const Markwell::XMLView& qName, const ProxyPtr& proxy)
 {
-    return Markwell::XMLToken(Textura::StringT<char16_t>(qName), ZEPT::IValuePtr(new ProxyValue(proxy)));
+    return Markwell::XMLToken(NameText(qName), ZEPT::IValuePtr(new ProxyValue(proxy)));
 }
 
 ProxyPtr ProxyOf(const Markwell::XMLToken& token)
@@ -36,10 +52,10 @@ void ReadProperty(const Markwell::XMLView& qName, const Markwell::XMLElementAttr
         Attributes::Optional(PX::XML_ATTR_W__PROXY_PROPERTY_VALUE, value),
     };
     Attributes::Read(qName, attributes, slots);
-    const ProxyPtr proxy = ProxyOf(open.GetLast());
+    const ProxyPtr proxy = ProxyOf(open[open.Count() - 1]);
     if (proxy)
         proxy->SetProperty(name, ZEPT::VariantValue(value));
-    open.Add(Markwell::XMLToken(Textura::StringT<char16_t>(qName)));
+    open.Add(Markwell::XMLToken(NameText(qName)));
 }
 
 } // namespace KelmarNetCli::ProxyElements

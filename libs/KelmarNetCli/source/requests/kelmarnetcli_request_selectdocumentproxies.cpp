@@ -112,7 +112,7 @@ void ResponseReaderImpl::DoEndElement(const Markwell::XMLView& namespaceURI,
 {
     if (m_ElementStack.IsEmpty())
         Markwell::ErrElementNotOpen(qName);
-    const Markwell::XMLToken top = m_ElementStack.GetLast();
+    const Markwell::XMLToken& top = m_ElementStack[m_ElementStack.Count() - 1];
     if (!(top == qName))
         Markwell::ErrElementNotClosed(top.GetName());
     if (SameName(qName, PX::XML_ELEM_W__PROXY))
