@@ -52,6 +52,10 @@ void Response::Skipped_(const KelmarDoc::DocumentProxyInserter*, const Textura::
 
 void Response::_DoWriteResponse(Markwell::XMLWriteStream& writer)
 {
+    // The answer is held and reaches the stream in large writes, every so many proxies:
+    // the buffer stays small.
+    constexpr int kProxiesHeld = 256;
+    writer.SetHoldOutput(true);
     writer.BeginWriteElement(AC::XML_ELEM_W_PROXIES);
     for (int i = 0; i < m_SkippedKeys.Count(); ++i) {
         writer.BeginWriteElement(AC::XML_ELEM_W_SKIPPED_PROXY);
@@ -59,10 +63,14 @@ void Response::_DoWriteResponse(Markwell::XMLWriteStream& writer)
         writer.EndWriteElement(AC::XML_ELEM_W_SKIPPED_PROXY);
     }
     // A place the service counted in advance but did not fill stays empty.
-    for (int i = 0; i < m_Proxies.Count(); ++i)
+    for (int i = 0; i < m_Proxies.Count(); ++i) {
         if (!m_Proxies[i].IsNull())
             m_Proxies[i]->WriteToXML(writer);
+        if ((i + 1) % kProxiesHeld == 0)
+            writer.FlushHeldOutput();
+    }
     writer.EndWriteElement(AC::XML_ELEM_W_PROXIES);
+    writer.SetHoldOutput(false);
 }
 
 } // namespace SelectDocumentProxies
