@@ -396,6 +396,40 @@ TEST(WirelyHttpServer, ConcurrencyDefaultsKeepTheHandlersTypeAndDeflateOnlyOnXAc
     EXPECT_EQ(std::string(expected.c_str(), static_cast<std::size_t>(expected.Length())), BodyOf(deflated));
 }
 
+TEST(WirelyHttpServer, ALoopbackPeerGetsPlainAnswersOnlyWhenTheLimitsSaySo)
+{
+    const std::string body(1000, 'a');
+    HttpResponse copy;
+    copy.SetBody(Str(body.c_str(), static_cast<int>(body.size())));
+    copy.CompressBody();
+    const Str squeezed = copy.GetBody();
+    const std::string deflatedBody(squeezed.c_str(), static_cast<std::size_t>(squeezed.Length()));
+    const struct
+    {
+        bool deflateForLoopback;
+        const char* request;
+        bool deflated;
+    } cases[] = {
+        {true, "POST /x HTTP/1.0\r\nX-Accept-Encoding: deflate\r\nContent-Length: 0\r\n\r\n", true},
+        {false, "POST /x HTTP/1.0\r\nX-Accept-Encoding: deflate\r\nContent-Length: 0\r\n\r\n", false},
+        {false, "POST /x HTTP/1.0\r\nContent-Length: 0\r\n\r\n", false},
+    };
+    for (const auto& c : cases) {
+        HttpServerLimits limits;
+        limits.DeflateForLoopbackPeers = c.deflateForLoopback;
+        const HandlerPtr handler = NewHandler(Answer(body));
+        Running running(limits);
+        running.Attach(handler);
+        const std::string answer = Exchange(running.port, c.request);
+        SCOPED_TRACE(std::string(c.deflateForLoopback ? "deflate for loopback: " : "plain for loopback: ") +
+                     c.request);
+        EXPECT_EQ(0u, answer.find("HTTP/1.0 200 OK\r\n")) << answer;
+        EXPECT_EQ(c.deflated, HasLine(answer, "Content-Encoding: deflate")) << answer;
+        EXPECT_TRUE(HasLine(answer, "X-Accept-Encoding: identity;deflate")) << answer;
+        EXPECT_EQ(c.deflated ? deflatedBody : body, BodyOf(answer));
+    }
+}
+
 TEST(WirelyHttpServer, ConcurrencyPortsFollowStartAndStopAndStartMovesTheServer)
 {
     const Holdwell::CoPtr<IHttpServer> server = CreateHttpServer();

@@ -439,11 +439,24 @@ Holdwell::CoPtr<Server> Server::CreateServer(bool allowMultipleLogons)
     return server;
 }
 
+namespace {
+
+// A client on the same machine gets plain answers: deflating them took a good part of
+// an answer's time and saves nothing on the loopback interface.
+Wirely::HttpServerLimits DefaultHttpLimits()
+{
+    Wirely::HttpServerLimits limits;
+    limits.DeflateForLoopbackPeers = false;
+    return limits;
+}
+
+} // namespace
+
 // The handler of framework requests, the client task manager and the events part come
 // with the request reader and the client tasks; their places are kept in the order.
 Server::Server(bool allowMultipleLogons)
-    : m_pHttpServer(Wirely::CreateHttpServer()), m_pDefinitionSet(KelmarDef::CreateDefinitionSet(true)),
-      m_bAllowMultipleLogons(allowMultipleLogons),
+    : m_pHttpServer(Wirely::CreateHttpServer(DefaultHttpLimits())),
+      m_pDefinitionSet(KelmarDef::CreateDefinitionSet(true)), m_bAllowMultipleLogons(allowMultipleLogons),
       m_pClientTaskManager(new ServerImpl::ClientTaskManager(this), &ServerImpl::Delete_ClientTaskManager)
 {
     m_pKeepAliveTimer = CreateTimer();

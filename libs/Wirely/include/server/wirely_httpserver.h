@@ -15,7 +15,8 @@
 //   1010
 //
 // An exception answer carries "X-Exception-Code" when its code is not 0 (10 for busy).
-// Bodies are deflated for requests whose "X-Accept-Encoding" holds "deflate".
+// Bodies are deflated for requests whose "X-Accept-Encoding" holds "deflate" (not for
+// a peer on the loopback interface when the limits say so).
 #pragma once
 
 #include "wirely_httpmessages.h"
@@ -79,6 +80,9 @@ struct HttpServerLimits
     int BusyTimeout = 2000;  // reading and answering one connection on the busy path
     int MaxBusyQueue = 64;   // connections waiting for the busy answer; one more is closed at once
     std::int64_t MaxBodySize = std::int64_t(64) << 20; // a request body, inflated or not
+    // false: a peer on the loopback interface gets plain answers even when it accepts
+    // deflated ones (it reads either); deflating there costs time and saves nothing.
+    bool DeflateForLoopbackPeers = true;
 };
 
 // Operations up to TerminateResponseThreads take the server lock for their run.

@@ -600,7 +600,8 @@ void ResponseThread::Send_(HttpResponse& response)
     response.SetHeader("X-Accept-Encoding", "identity;deflate");
     m_pCore->Deliver([&response](IHttpServerEvents& listener) { listener.OnResponseWrite(response); });
     const Str accepted = m_Request.GetHeader("X-Accept-Encoding");
-    if (!accepted.IsEmpty() && Textura::ContainsIC(accepted.c_str(), accepted.Length(), "deflate", 7))
+    if (!accepted.IsEmpty() && Textura::ContainsIC(accepted.c_str(), accepted.Length(), "deflate", 7) &&
+        (m_Limits.DeflateForLoopbackPeers || !m_pConnection->IsLoopbackPeer()))
         response.CompressBody();
     WriteHttpResponseToSocket(response, Holdwell::CoPtr<INetSocket>(m_pConnection));
 }

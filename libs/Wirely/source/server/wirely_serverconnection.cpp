@@ -2,11 +2,28 @@
 
 #include "sockets/wirely_tcpsocket.h"
 
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 namespace Wirely {
+
+namespace {
+
+bool IsLoopbackAddress(const sockaddr_storage& address)
+{
+    if (address.ss_family == AF_INET)
+        return (ntohl(reinterpret_cast<const sockaddr_in&>(address).sin_addr.s_addr) >> 24) == 127;
+    if (address.ss_family == AF_INET6) {
+        const in6_addr& ip = reinterpret_cast<const sockaddr_in6&>(address).sin6_addr;
+        return IN6_IS_ADDR_LOOPBACK(&ip) || (IN6_IS_ADDR_V4MAPPED(&ip) && ip.s6_addr[12] == 127);
+    }
+    return false;
+}
+
+} // namespace
 
 ServerConnection::ServerConnection(Holdwell::CoPtr<INetSocket> socket, int headerTimeout, int idleTimeout,
                                    int sendTimeout)
@@ -20,8 +37,13 @@ void ServerConnection::Prepare()
     if (m_nSendTimeout > 0)
         m_pSocket->SetSendTimeout(m_nSendTimeout);
     const std::lock_guard<std::mutex> lock(m_ShutMutex);
-    if (const auto* tcp = dynamic_cast<const TcpSocket*>(m_pSocket.Get()); tcp && tcp->GetHandle() >= 0)
+    if (const auto* tcp = dynamic_cast<const TcpSocket*>(m_pSocket.Get()); tcp && tcp->GetHandle() >= 0) {
         m_nShutHandle = ::fcntl(tcp->GetHandle(), F_DUPFD_CLOEXEC, 0);
+        sockaddr_storage peer{};
+        socklen_t size = sizeof peer;
+        m_bLoopbackPeer = ::getpeername(tcp->GetHandle(), reinterpret_cast<sockaddr*>(&peer), &size) == 0 &&
+                          IsLoopbackAddress(peer);
+    }
     if (m_bShut && m_nShutHandle >= 0) // shut before it was prepared
         ::shutdown(m_nShutHandle, SHUT_RDWR);
 }

@@ -38,6 +38,9 @@ public:
     void BeginRequest();
     void Shut();
     bool IsShut();
+    // The peer's address is on the loopback interface (127.0.0.0/8, ::1); known from
+    // Prepare on.
+    bool IsLoopbackPeer() const { return m_bLoopbackPeer; }
 
     void Close() override;
     int GetReceiveTimeout() override { return m_pSocket->GetReceiveTimeout(); }
@@ -75,6 +78,7 @@ private:
     std::mutex m_ShutMutex;
     int m_nShutHandle; // the duplicate; -1 once closed
     bool m_bShut = false;
+    bool m_bLoopbackPeer = false;
 };
 
 } // namespace Wirely
