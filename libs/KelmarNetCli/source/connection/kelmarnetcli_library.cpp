@@ -36,6 +36,18 @@ constexpr platform::ResourceString kStrings[] = {
      u"Document with key=%s already exists in database.\r\nPlease check your selected KeyRange"},
     {IDS_INDEX_EXPORT_INTERRUPTED, u"Der Export des Index wurde unterbrochen.",
      u"Index export has been interrupted."},
+    {IDS_INDEX_REMOTE_INTERRUPTED, u"Die Erstellung des Index auf dem Server wurde unterbrochen.",
+     u"Index remote creation has been interrupted."},
+    {IDS_CAND_INDEX_COPYING, u"Kandidaten-Index wird kopiert", u"Candidates-Index copying"},
+    {IDS_FILE_TRANSFER_INTERRUPTED, u"Die Datei\u00FCbertragung wurde unterbrochen.",
+     u"File transfer has been interrupted."},
+    {IDS_FILE_TRANSFER_EXCEEDS_SIZE,
+     u"Der Dokumentserver sandte mehr als die %s Bytes, die er f\u00FCr %s angek\u00FCndigt hatte.",
+     u"The document server sent more than the %s bytes it announced for %s."},
+    {IDS_FILE_TRANSFER_BAD_SIZE, u"Der Dokumentserver k\u00FCndigte %s Bytes f\u00FCr %s an.",
+     u"The document server announced %s bytes for %s."},
+    {IDS_INDEX_FILES_SAME_EXTENSION, u"Der Dokumentserver nennt zwei Indexdateien mit der Erweiterung '%s'.",
+     u"The document server lists two index files with the extension '%s'."},
 };
 const platform::ResourceRegistration kResources(kStrings, platform::kLangIdEnglish);
 

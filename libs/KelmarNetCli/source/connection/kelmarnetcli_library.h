@@ -23,6 +23,15 @@ inline constexpr unsigned IDS_DOWNLOAD_EXCEEDS_LIMIT = 1021;
 inline constexpr unsigned IDS_COULD_NOT_CREATE_DOC_EXISTS = 1003;
 // A remote index export that its progress object interrupted.
 inline constexpr unsigned IDS_INDEX_EXPORT_INTERRUPTED = 1006;
+// The index service's remote creation and file transfer.
+inline constexpr unsigned IDS_INDEX_REMOTE_INTERRUPTED = 1007;
+inline constexpr unsigned IDS_CAND_INDEX_COPYING = 1008;
+inline constexpr unsigned IDS_FILE_TRANSFER_INTERRUPTED = 1009;
+// A file transfer past its announced size, a negative announced size, and two index
+// files of one extension (ids 1101 to 1103 are the library's too).
+inline constexpr unsigned IDS_FILE_TRANSFER_EXCEEDS_SIZE = 1101;
+inline constexpr unsigned IDS_FILE_TRANSFER_BAD_SIZE = 1102;
+inline constexpr unsigned IDS_INDEX_FILES_SAME_EXTENSION = 1103;
 
 // "UserLogon".
 extern const Textura::StringT<char16_t> DEFAULT_AUTHENTICATION_METHOD;

@@ -44,7 +44,6 @@ const int MID_KELMARNETCLI_INDEX_CLOSED = ZEPT::Notifications::GenerateMessageID
 namespace {
 
 constexpr const char* kSource = "kelmarnetcli_netindex";
-constexpr auto kPollInterval = std::chrono::milliseconds(1000);
 
 template <class R>
 using Made = Holdwell::AutoObject<R, Holdwell::RefObject>;
@@ -64,9 +63,9 @@ TaskTerminator::~TaskTerminator() noexcept(false)
 }
 
 bool PollTaskOnce(const NetConnection* connection, const Vexbind::COMID& taskID, int& min, int& max,
-                  int& current)
+                  int& current, std::chrono::milliseconds interval)
 {
-    std::this_thread::sleep_for(kPollInterval);
+    std::this_thread::sleep_for(interval);
     Made<Requests::TaskStatus::Request> status(connection, taskID);
     status.Execute(true);
     status.GetProgress(min, max, current);

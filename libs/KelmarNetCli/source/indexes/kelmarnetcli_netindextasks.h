@@ -9,6 +9,7 @@
 #include <Vexbind_COMID.h>
 #include <vosk_ServiceEnvironment.h>
 
+#include <chrono>
 #include <exception>
 
 namespace KelmarNetCli {
@@ -31,11 +32,11 @@ private:
     int m_nUncaught = std::uncaught_exceptions();
 };
 
-// Waits one poll interval (1,000 ms), then asks "TaskStatus" for the task: true when
-// its position reached its maximum. A task the server no longer knows ("Current" -1)
-// raises "The document server no longer knows task {…}.".
+// Waits one poll interval (1,000 ms unless given), then asks "TaskStatus" for the
+// task: true when its position reached its maximum. A task the server no longer knows
+// ("Current" -1) raises "The document server no longer knows task {…}.".
 bool PollTaskOnce(const NetConnection* connection, const Vexbind::COMID& taskID, int& min, int& max,
-                  int& current);
+                  int& current, std::chrono::milliseconds interval = std::chrono::milliseconds(1000));
 
 // A dynamic request addressed to the server's index service "Kelmar/IndexService".
 Holdwell::CoPtr<Askwell::IDynamicRequest> CreateIndexServiceRequest(vosk::IServiceEnvironment* environment);

@@ -3,6 +3,7 @@
 #include <kelmarnetcli_netconnectionservice.h>
 #include <kelmarnetcli_netdocumentservice.h>
 #include <kelmarnetcli_nethistoryservice.h>
+#include <kelmarnetcli_netindexservice.h>
 #include <kelmarnetcli_netkeyservice.h>
 #include <kelmarnetcli_netqueryservice.h>
 #include <kelmarnetcli_netsecurityservice.h>
@@ -44,6 +45,7 @@ ServiceMakers ServiceMakers::Defaults()
     makers.transactions = &KelmarDoc::CreateTransactionService;
     makers.remoteKeys = &KelmarNetCli::CreateNetKeyService;
     makers.keys = &KelmarDoc::CreateKeyService;
+    makers.index = &KelmarNetCli::CreateIndexService;
     makers.thesaurus = &KelmarThes::CreateThesService;
     makers.lookup = &KelmarDoc::Create_DocumentLookupService;
     makers.references = &KelmarDoc::Create_DocumentReferenceService;

@@ -58,7 +58,7 @@ struct ServiceMakers
     // The network key service, which is also the session's key generator.
     Maker<KelmarDoc::IRemoteKeyService> remoteKeys;
     Maker<KelmarDoc::IKeyService> keys;
-    // The client's index service; empty until it is built.
+    // The client's index service (NetIndexService).
     Maker<KelmarDoc::IIndexService> index;
     Maker<KelmarThes::IThesService> thesaurus;
     Maker<KelmarDoc::IDocumentLookupService> lookup;

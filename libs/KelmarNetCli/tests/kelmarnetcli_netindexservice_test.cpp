@@ -1,0 +1,322 @@
+// The client's index service against the real document server on loopback (an SQLite
+// store, "bauer" an administrator, a server index "Main" over four stored documents):
+// the service as the session's environment hands it out, the local registry written
+// through the settings storage, local and remote indexes opened and shared, the
+// server's index list, the remote creation of an index whose files come to the
+// client, and single file transfers.
+#include "kelmarnetcli_SessionTestSupport.h"
+
+#include <kelmarnetcli_netdocumentservicebase.h>
+#include <kelmarnetcli_netindex.h>
+#include <kelmarnetcli_netindexservice.h>
+
+#include <kelmardoc_block.h>
+#include <kelmardoc_field.h>
+#include <kelmardoc_keyrange.h>
+#include <kelmarstorage_singularstorage.h>
+
+#include <KelmarDef_DefinitionSet.h>
+#include <KelmarDef_DocumentDef.h>
+#include <KelmarDef_XMLDefReader.h>
+#include <KelmarIdxStream_Index.h>
+#include <KelmarIdx_IndexProxies.h>
+#include <KelmarNetSrv_IndexServiceInterfaces.h>
+#include <Tablora_Connection.h>
+#include <Tablora_ConnectionPool.h>
+#include <kelmar/testing/Files.h>
+#include <kelmar/testing/LoopbackKelmarServer.h>
+#include <kelmar/testing/Progress.h>
+#include <vosk_Arrays.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace KelmarNetCliTest;
+using KelmarNetCli::NetIndexService;
+using Storage = KelmarStorage::SingularStorage;
+using IndexPtr = Holdwell::CoPtr<KelmarIdx::IIndex>;
+
+const char* const kDefinitions = R"(<?xml version="1.0" encoding="UTF-8"?>
+<kx:DefinitionSet xmlns:kx="http://kelmar.org/Kelmar/DefService/XMLSchema" Name="Loopback">
+  <kx:Tags><kx:Tag ID="NUM"/><kx:Tag ID="TITLE" Size="400"/><kx:Tag ID="PLACE" Size="100"/></kx:Tags>
+  <kx:IndexDefs><kx:IndexDef ID="Main" MaxTermLength="40">
+    <kx:IndexSections>
+      <kx:IndexSection ID="TI" Delimiters=" "/><kx:IndexSection ID="PL" Delimiters=" "/>
+    </kx:IndexSections></kx:IndexDef></kx:IndexDefs>
+  <kx:Segments>
+    <kx:Segment ID="DOC" KeyTag="NUM" TitleTag1="TITLE">
+      <kx:FieldDefs><kx:FieldDef Tag="NUM"/>
+        <kx:FieldDef Tag="TITLE"><kx:IndexEntry Section="TI"/></kx:FieldDef>
+        <kx:FieldDef Tag="PLACE"><kx:IndexEntry Section="PL"/></kx:FieldDef></kx:FieldDefs>
+    </kx:Segment>
+  </kx:Segments>
+  <kx:DocumentDefs><kx:DocumentDef SqlDest="KNS_DEEDS"><kx:BlockDef ID="DOC" Segment="DOC"/></kx:DocumentDef></kx:DocumentDefs>
+</kx:DefinitionSet>
+)";
+
+std::string Narrow(const WStr& text)
+{
+    return Text(Str(text));
+}
+
+std::string ReadAll(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+struct Registration
+{
+    const char16_t* id;
+    std::u16string path;
+    const char16_t* indexDefID;
+    const char16_t* description; // nullptr: no property at all
+};
+
+class NetIndexServiceLoopback : public ::testing::Test
+{
+protected:
+    NetIndexServiceLoopback()
+        : server({{"U-BAUER", "bauer", "secret"}}, false, kDefinitions),
+          folder("kelmarnetcli-netindexservice")
+    {
+        const Holdwell::CoPtr<Tablora::DBConnection> store = Tablora::DBConnection::Create(false);
+        store->Open(server.StoreConnectionString());
+        store->ExecuteCommand(
+            WStr(u"INSERT INTO USERS_GROUPS (USERID, GROUPID) VALUES ('U-BAUER', 'G-ADMIN')"));
+        store->Close();
+        server.Start();
+
+        KelmarTest::WriteFile(folder.Path("client.xml"), kDefinitions);
+        const KelmarDef::DefinitionSetPtr set = KelmarDef::CreateDefinitionSet(false);
+        KelmarDef::XMLDefReader(false).ReadFromURL(Wide(folder.Path("client.xml").string()), set);
+        session = KelmarNetCli::Session::CreateSession();
+        session->SetDefinitionSet(Holdwell::CoPtrC<KelmarDef::IDefinitionSet>(set));
+        KelmarDoc::ConnectionDef logon;
+        logon.m_strName = u"bauer";
+        logon.m_ConnString = server.ConnectionString("bauer", "secret");
+        logon.m_strAuthenticationMethod = u"UserLogon";
+        session->Logon(logon);
+
+        const Holdwell::CoPtr<vosk::IServiceEnvironment> services =
+            server.Server().GetSession()->GetServices();
+        const Tablora::ReserveConnectionForThread reservation(
+            services->GetService<Tablora::IConnectionProvider>());
+        const Holdwell::CoPtr<KelmarNetSrv::IServerIndexService> indexes =
+            services->GetService<KelmarNetSrv::IServerIndexService>();
+        indexes->SyncRemoteIndexDefinition(
+            Holdwell::CoPtr<KelmarIdx::IRemoteIndexProxy>(
+                KelmarIdx::RemoteIndexProxy::Create(u"Main", u"Main", u"The main index", true)),
+            Wide(server.FolderPath("Main.kix").string()));
+        Holdwell::CoPtrC<KelmarDef::IDocumentDef> def;
+        // The definition is held by its set, which the test keeps.
+        const Holdwell::CoPtrC<KelmarDef::IDefinitionSet> serverDefinitions = server.ReadDefinitions();
+        EXPECT_TRUE(serverDefinitions->FindDocumentDef(u"DOC", def));
+        auto& documents = dynamic_cast<KelmarNetCli::NetDocumentServiceBase&>(*session->GetDocumentService());
+        const char* titles[] = {"alpha beta", "gamma", "beta delta", "epsilon"};
+        for (int i = 0; i < 4; ++i) {
+            const KelmarDoc::PersistentDocumentPtr document = documents.CreateDocument(
+                def, KelmarDef::DocKey(Wide("DOC     0000000" + std::to_string(i + 1))));
+            document->GetRootBlock()->CreateChildField(u"TITLE", Wide(titles[i]));
+            document->GetRootBlock()->CreateChildField(u"PLACE", u"Bern");
+            documents.SaveDocument(document, Markwell::XMLUTF8);
+            indexes->IndexDocument(document->GetKey());
+        }
+        service = Holdwell::CoPtr<NetIndexService>(
+            Holdwell::CoPtr<IUnknown>(session->GetServices()->GetService<KelmarDoc::IIndexService>()));
+    }
+
+    vosk::IServiceEnvironment* Env() const { return session->GetServices().Get(); }
+
+    // The settings document "LocalIndexes" of the logged-on user, saved.
+    void Register(const std::vector<Registration>& registrations) const
+    {
+        const KelmarStorage::SingularStoragePtr storage =
+            Storage::Load(Storage::EnvironmentPtrC(Env(), true), WStr(u"LocalIndexes"),
+                          Env()->GetService<KelmarUser::IClientAgent>()->GetClientUserID(), false);
+        storage->CreateBlock(WStr(u"IndexFiles"));
+        for (const Registration& r : registrations) {
+            const Storage::BlockPtr block = storage->CreateBlock(WStr(u"IndexFiles"), WStr(r.id));
+            storage->SetProperty(WStr(u"Path"), WStr(r.path.c_str()), block);
+            storage->SetProperty(WStr(u"IndexDefID"), WStr(r.indexDefID), block);
+            if (r.description)
+                storage->SetProperty(WStr(u"Description"), WStr(r.description), block);
+        }
+        storage->Save(Markwell::XMLUTF16);
+    }
+
+    // Lets the server build "R" (or `id`) over the four documents and copies its files under `base`.
+    void CreateR(const std::filesystem::path& base, Holdwell::CoPtr<vosk::IProgress> progress = {},
+                 const char16_t* id = u"R") const
+    {
+        const Holdwell::AutoPtr<KelmarDoc::KeyRangeSet> all(new KelmarDoc::KeyRangeSet());
+        all->SetRange(KelmarDoc::KeyRange(KelmarDoc::BlockKey(WStr(u"DOC     00000001")),
+                                          KelmarDoc::BlockKey(WStr(u"DOC     00000004"))));
+        vosk::ArrayT<Holdwell::AutoPtrC<KelmarDoc::KeyRangeSet>> sets;
+        sets.Add(Holdwell::AutoPtrC<KelmarDoc::KeyRangeSet>(all));
+        NetIndexService::KeyRangeSets it{
+            vosk::ArrayIteratorT<Holdwell::AutoPtrC<KelmarDoc::KeyRangeSet>>(&sets)};
+        NetIndexService::CreateIndexRemotely(Env(), Wide(base.string()), id, u"Main", u"", false, false,
+                                             false, it, Holdwell::CoPtrC<Askwell::IFilter>(), false,
+                                             progress);
+    }
+
+    KelmarTest::LoopbackKelmarServer server;
+    KelmarTest::TemporaryFolder folder;
+    SessionPtr session;
+    Holdwell::CoPtr<NetIndexService> service;
+};
+
+TEST_F(NetIndexServiceLoopback, TheSessionHandsOutOneObjectOfBothFaces)
+{
+    ASSERT_FALSE(service.IsNull());
+    const Holdwell::CoPtr<KelmarDoc::IIndexService> indexes = KelmarNetCli::CreateIndexService(Env());
+    const Holdwell::CoPtr<KelmarDef::ILogonEvents> events{Holdwell::CoPtr<IUnknown>(indexes)};
+    const Holdwell::CoPtr<KelmarDoc::IIndexService> back{Holdwell::CoPtr<IUnknown>(events)};
+    EXPECT_EQ(indexes.Get(), back.Get());
+    void* other = reinterpret_cast<void*>(1);
+    EXPECT_EQ(E_NOINTERFACE, indexes->QueryInterface(uuidT<vosk::IProgress>::uuid(), &other));
+    EXPECT_EQ(nullptr, other);
+}
+
+TEST_F(NetIndexServiceLoopback, RemoteIndexesAreListedOncePerLogonAndSharedUntilTheyClose)
+{
+    KelmarDoc::IIndexService::IndexProxies listed;
+    service->DiscoverRemoteIndexes(listed);
+    ASSERT_EQ(1, listed.Count());
+    EXPECT_EQ("Main Main", Narrow(listed[0]->GetID()) + " " + Narrow(listed[0]->GetIndexDefID()));
+
+    const IndexPtr first = service->OpenRemoteIndex(u"Main");
+    EXPECT_EQ(first.Get(), service->OpenRemoteIndex(u"Main").Get());
+    EXPECT_EQ(2, first->GetSectionCount());
+    first->Close();
+    const IndexPtr second = service->OpenRemoteIndex(u"Main");
+    EXPECT_NE(first.Get(), second.Get());
+    // An index the server does not know raises its error, and a second try asks again.
+    EXPECT_NE("", KelmarTest::RaisedText([&] { service->OpenRemoteIndex(u"Nope"); }));
+    EXPECT_NE("", KelmarTest::RaisedText([&] { service->OpenRemoteIndex(u"Nope"); }));
+
+    service->AfterLogoff();
+    EXPECT_NE(second.Get(), service->OpenRemoteIndex(u"Main").Get());
+}
+
+TEST_F(NetIndexServiceLoopback, ARemotelyCreatedIndexComesAsLocalFilesOfTheServersIndex)
+{
+    const Holdwell::CoPtr<KelmarTest::RecordingProgress> progress(
+        new Holdwell::UnknownImplT<KelmarTest::RecordingProgress>());
+    CreateR(folder.Path("R.kix"), Holdwell::CoPtr<vosk::IProgress>(progress));
+    const Holdwell::CoPtr<KelmarIdxStream::Index> local = KelmarIdxStream::Index::Create(false);
+    local->OpenExistingFile(Wide(folder.Path("R.kix").string()), session->GetDefinitionSet());
+    EXPECT_EQ(service->OpenRemoteIndex(u"Main")->GetSectionCount(), local->GetSectionCount());
+    local->Close();
+    // Every poll's range, then the copying with the files' whole size.
+    ASSERT_FALSE(progress->log.empty());
+    EXPECT_EQ(0u, progress->log[0].find("range ")) << progress->log[0];
+    bool copying = false;
+    for (std::size_t i = 0; i < progress->log.size(); ++i)
+        if (progress->log[i] == "message Candidates-Index copying") {
+            copying = true;
+            ASSERT_LT(i + 1, progress->log.size());
+            EXPECT_EQ(0u, progress->log[i + 1].find("range 0..")) << progress->log[i + 1];
+            EXPECT_EQ("@0", progress->log[i + 1].substr(progress->log[i + 1].size() - 2));
+        }
+    EXPECT_TRUE(copying);
+}
+
+TEST_F(NetIndexServiceLoopback, AnInterruptedCreationEndsItsTask)
+{
+    const Holdwell::CoPtr<KelmarTest::RecordingProgress> progress(
+        new Holdwell::UnknownImplT<KelmarTest::RecordingProgress>());
+    progress->interruptAt = 0;
+    EXPECT_EQ("Index remote creation has been interrupted.", KelmarTest::RaisedText([&] {
+                  CreateR(folder.Path("X.kix"), Holdwell::CoPtr<vosk::IProgress>(progress));
+              }));
+    EXPECT_FALSE(std::filesystem::exists(folder.Path("X.kix")));
+}
+
+TEST_F(NetIndexServiceLoopback, AFileComesByteForByte)
+{
+    std::string bytes(300000, '\0');
+    for (std::size_t i = 0; i < bytes.size(); ++i)
+        bytes[i] = static_cast<char>((i * 7919) % 251);
+    KelmarTest::WriteFile(server.FolderPath("big.bin"), bytes);
+    KelmarTest::WriteFile(server.FolderPath("empty.bin"), "");
+    struct Case
+    {
+        const char* name;
+        std::int64_t size;
+        const std::string* content;
+    };
+    const std::string none;
+    for (const Case& c : {Case{"big.bin", 300000, &bytes}, Case{"empty.bin", 0, &none}}) {
+        SCOPED_TRACE(c.name);
+        const std::filesystem::path local = folder.Path(std::string("copy-") + c.name);
+        EXPECT_EQ(c.size, NetIndexService::TransferFile(Env(), Wide(server.FolderPath(c.name).string()),
+                                                        Wide(local.string()), {}));
+        EXPECT_TRUE(ReadAll(local) == *c.content);
+    }
+
+    // Interrupted after the first chunk: what came stays, and the call says why.
+    const Holdwell::CoPtr<KelmarTest::RecordingProgress> progress(
+        new Holdwell::UnknownImplT<KelmarTest::RecordingProgress>());
+    progress->interruptAt = 0;
+    const std::filesystem::path partial = folder.Path("partial.bin");
+    EXPECT_EQ("File transfer has been interrupted.", KelmarTest::RaisedText([&] {
+                  NetIndexService::TransferFile(Env(), Wide(server.FolderPath("big.bin").string()),
+                                                Wide(partial.string()),
+                                                Holdwell::CoPtr<vosk::IProgress>(progress));
+              }));
+    const std::string received = ReadAll(partial);
+    EXPECT_GT(received.size(), 0u);
+    EXPECT_LE(received.size(), bytes.size());
+    EXPECT_TRUE(received == bytes.substr(0, received.size()));
+}
+
+TEST_F(NetIndexServiceLoopback, LocalIndexesComeFromTheRegistryOncePerLogon)
+{
+    KelmarDoc::IIndexService::LocalIndexProxies listed;
+    service->DiscoverLocalIndexes(listed);
+    EXPECT_EQ(0, listed.Count());
+    EXPECT_EQ("Could not open local index 'A' because it is not registered in Kelmar database",
+              KelmarTest::RaisedText([&] { service->OpenLocalIndex(u"A", KelmarDoc::liomOpen); }));
+
+    CreateR(folder.Path("A.kix"), {}, u"A");
+    const std::u16string path = Wide(folder.Path("A.kix").string()).c_str();
+    Register(
+        {{u"A", path, u"Main", u"Akten"}, {u"B", path, u"Main", nullptr}, {u"C", u"", u"Unknown", nullptr}});
+    // Still the list of this logon.
+    service->DiscoverLocalIndexes(listed);
+    EXPECT_EQ(0, listed.Count());
+    service->AfterLogoff();
+    service->DiscoverLocalIndexes(listed);
+    std::vector<std::string> shown;
+    for (int i = 0; i < listed.Count(); ++i)
+        shown.push_back(Narrow(listed[i]->GetID()) + " '" + Narrow(listed[i]->GetDescription()) + "'");
+    EXPECT_EQ((std::vector<std::string>{"A 'Akten'", "B 'Main'", "C ''"}), shown);
+    Holdwell::CoPtr<KelmarIdx::ILocalIndexProxy> b;
+    ASSERT_TRUE(service->FindLocalIndexInfo(u"B", b));
+    EXPECT_EQ("", Narrow(b->GetDescription()));
+
+    // One ID, one object until it closes; its files opened directly make new ones.
+    const IndexPtr a = service->OpenLocalIndex(u"A", KelmarDoc::liomOpen);
+    EXPECT_EQ(a.Get(), service->OpenLocalIndex(u"A", KelmarDoc::liomOpen).Get());
+    // C names no files: its open fails, and it is not kept.
+    EXPECT_NE("", KelmarTest::RaisedText([&] { service->OpenLocalIndex(u"C", KelmarDoc::liomOpen); }));
+    EXPECT_NE("", KelmarTest::RaisedText([&] { service->OpenLocalIndex(u"C", KelmarDoc::liomOpen); }));
+    a->Close();
+    const IndexPtr again = service->OpenLocalIndex(u"A", KelmarDoc::liomOpen);
+    EXPECT_NE(a.Get(), again.Get());
+    // After the logoff the index is forgotten, not closed.
+    service->AfterLogoff();
+    EXPECT_EQ(2, again->GetSectionCount());
+    again->Close();
+}
+
+} // namespace
