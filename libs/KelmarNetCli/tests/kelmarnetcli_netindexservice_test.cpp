@@ -28,8 +28,18 @@
 #include <kelmar/testing/Progress.h>
 #include <vosk_Arrays.h>
 
+#include <Askwell_Sets.h>
+#include <Tablora_DynamicRequests.h>
+#include <ZEPT_Properties.h>
+#include <wirely_dynamicrequestredirector.h>
+
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -317,6 +327,286 @@ TEST_F(NetIndexServiceLoopback, LocalIndexesComeFromTheRegistryOncePerLogon)
     service->AfterLogoff();
     EXPECT_EQ(2, again->GetSectionCount());
     again->Close();
+}
+
+} // namespace
+
+// ---- against the scripted peer: answers the real server never gives -----------------------
+
+namespace {
+
+using Props = Holdwell::CoPtr<ZEPT::IEditProperties>;
+using RequestC = Holdwell::CoPtrC<Askwell::IDynamicRequest>;
+using Answer = std::function<void(Props&, const RequestC&)>;
+
+// Offers nothing: the in-process request service of the peer needs no connection.
+class EmptyEnvironment : public Holdwell::UnknownImplBase, public vosk::IServiceEnvironment
+{
+public:
+    using Holdwell::UnknownImplBase::AddRef;
+    using Holdwell::UnknownImplBase::QueryInterface;
+    using Holdwell::UnknownImplBase::Release;
+    HRESULT GetService(REFIID, void** service) override
+    {
+        *service = nullptr;
+        return E_NOINTERFACE;
+    }
+
+protected:
+    HRESULT QueryInterface_(REFIID iid, void** object) override
+    {
+        if (Holdwell::AnswerInterface<vosk::IServiceEnvironment>(iid, this, object))
+            return S_OK;
+        *object = nullptr;
+        return E_NOINTERFACE;
+    }
+};
+
+// Answers the dynamic requests of "Kelmar/IndexService" by name from a table and writes
+// down each one's name, URI, namespace and parameter names.
+class ScriptedIndexService : public Holdwell::UnknownImplBase, public Askwell::IDynamicRequestHandler
+{
+public:
+    using Holdwell::UnknownImplBase::AddRef;
+    using Holdwell::UnknownImplBase::QueryInterface;
+    using Holdwell::UnknownImplBase::Release;
+
+    void HandleRequest(Props& results, RequestC request, Holdwell::CoPtr<IUnknown>) override
+    {
+        const std::lock_guard<std::mutex> lock(mutex);
+        const std::string name = Narrow(request->GetName());
+        seen.push_back(name);
+        uris.push_back(Narrow(request->GetURI()));
+        requests.push_back(request);
+        results = ZEPT::CreateEditProperties();
+        const auto found = answers.find(name);
+        if (found != answers.end())
+            found->second(results, request);
+    }
+
+    std::mutex mutex;
+    std::map<std::string, Answer> answers;
+    std::vector<std::string> seen, uris;
+    std::vector<RequestC> requests;
+
+protected:
+    HRESULT QueryInterface_(REFIID iid, void** object) override
+    {
+        if (Holdwell::AnswerInterface<Askwell::IDynamicRequestHandler>(iid, this, object))
+            return S_OK;
+        *object = nullptr;
+        return E_NOINTERFACE;
+    }
+};
+
+std::string Hex(const std::string& bytes)
+{
+    static const char digits[] = "0123456789ABCDEF";
+    std::string text;
+    for (unsigned char c : bytes) {
+        text += digits[c >> 4];
+        text += digits[c & 15];
+    }
+    return text;
+}
+
+class NetIndexServiceScripted : public ::testing::Test
+{
+protected:
+    NetIndexServiceScripted()
+        : environment(new Holdwell::UnknownImplT<EmptyEnvironment>()),
+          handler(new Holdwell::UnknownImplT<ScriptedIndexService>()),
+          folder("kelmarnetcli-netindexservice-s")
+    {
+        service = Tablora::CreateDynamicRequestService(environment.Get());
+        Holdwell::CoPtr<Askwell::IDynamicRequestHandlerBinder>(service)->BindHandler(
+            u"Kelmar/IndexService", Holdwell::CoPtr<Askwell::IDynamicRequestHandler>(handler));
+        redirector = Wirely::CreateDynamicRequestRedirector(service);
+        const Holdwell::CoPtr<Wirely::IHttpServerRequestHandler> forward = redirector;
+        std::vector<std::string>* types = &envelopeTypes;
+        std::mutex* lock = &typesMutex;
+        server.SetScript(AfterLogon(
+            [forward, types, lock](const Wirely::HttpRequest& request, Wirely::HttpResponse& response) {
+                const Textura::StringT<char> uri = request.GetURI();
+                if (uri.c_str() && std::string(uri.c_str()) == "Kelmar/IndexService") {
+                    Wirely::HttpRequest copy = request;
+                    forward->HandleRequest(copy, response);
+                    // The server's version, as every answer of the document server has
+                    // it, and the redirector's kind, which the scripted server would
+                    // replace by its own.
+                    response.SetHeader("X-ServerVersion", ScriptedKelmarServer::ProgramVersion().c_str());
+                    Textura::StringT<char> kind;
+                    if (!response.FindHeader("X-Content-Kind", kind))
+                        kind = response.GetStatusCode() == 200 ? "Dynamic-Response"
+                                                               : "Dynamic-Response-Exception";
+                    ScriptedKelmarServer::WithKind(response, kind);
+                    return;
+                }
+                {
+                    const std::lock_guard<std::mutex> guard(*lock);
+                    types->push_back(Type(request));
+                }
+                response = ScriptedKelmarServer::Success(request, "");
+            }));
+        session = KelmarNetCli::Session::CreateSession();
+        session->GetConnectionService_()->SetNetConnection(OpenAt(server));
+    }
+    ~NetIndexServiceScripted() override
+    {
+        server.Stop();
+        // The kept requests hold the service that holds the handler.
+        handler->requests.clear();
+        Holdwell::CoPtr<Askwell::IDynamicRequestHandlerBinder>(service)->UnbindHandler(
+            u"Kelmar/IndexService");
+    }
+
+    vosk::IServiceEnvironment* Env() const { return session->GetServices().Get(); }
+    int Count(const std::string& type)
+    {
+        const std::lock_guard<std::mutex> guard(typesMutex);
+        int count = 0;
+        for (const std::string& t : envelopeTypes)
+            count += t == type ? 1 : 0;
+        return count;
+    }
+    // A transfer that announces `size` and sends `chunks`, the last with "EndOfFile".
+    void Transfer(const std::string& size, std::vector<std::string> chunks)
+    {
+        handler->answers["InitiateFileTransfer"] = [size](Props& results, const RequestC&) {
+            results->SetProperty(u"TaskID",
+                                 Askwell::QueryValue(WStr(u"{6B29FC40-CA47-1067-B31D-00DD010662DA}")));
+            results->SetProperty(u"FileSize", Askwell::QueryValue(Wide(size)));
+        };
+        auto left = std::make_shared<std::vector<std::string>>(std::move(chunks));
+        handler->answers["ContinueFileTransfer"] = [left](Props& results, const RequestC&) {
+            const std::string chunk = left->empty() ? std::string() : left->front();
+            if (!left->empty())
+                left->erase(left->begin());
+            results->SetProperty(u"ReadBytes", Askwell::QueryValue(Wide(Hex(chunk))));
+            results->SetProperty(u"EndOfFile", Askwell::QueryValue(left->empty()));
+        };
+    }
+    std::string TransferRaised(const std::filesystem::path& local)
+    {
+        return KelmarTest::RaisedText([&] {
+            KelmarNetCli::NetIndexService::TransferFile(Env(), u"S:\\data\\f.bin", Wide(local.string()), {});
+        });
+    }
+
+    Holdwell::CoPtr<EmptyEnvironment> environment;
+    Holdwell::CoPtr<ScriptedIndexService> handler;
+    Holdwell::CoPtr<Askwell::IDynamicRequestService> service;
+    Holdwell::CoPtr<Wirely::IHttpServerRequestHandler> redirector;
+    std::mutex typesMutex;
+    std::vector<std::string> envelopeTypes;
+    ScriptedKelmarServer server;
+    KelmarTest::TemporaryFolder folder;
+    SessionPtr session;
+};
+
+TEST_F(NetIndexServiceScripted, RequestsGoToTheIndexServiceInItsNamespace)
+{
+    const Holdwell::CoPtr<Askwell::IDynamicRequest> request =
+        KelmarNetCli::NetIndexService::CreateRequest(Env());
+    request->SetName(WStr(u"Ping"));
+    request->Execute();
+    ASSERT_EQ(1u, handler->seen.size());
+    EXPECT_EQ("Kelmar/IndexService", handler->uris[0]);
+    // The namespace is the request's own (the wire form names the service by its URI).
+    EXPECT_EQ(Narrow(WStr(Askwell::g_ServiceNamespaceBase)) + "/Kelmar/IndexService/XMLSchema",
+              Narrow(request->GetNamespace()));
+    EXPECT_EQ("http://www.kelmar.org/Kelmar/IndexService/XMLSchema", Narrow(request->GetNamespace()));
+}
+
+TEST_F(NetIndexServiceScripted, ATransferKeepsToItsAnnouncedSize)
+{
+    struct Case
+    {
+        const char* name;
+        std::string size;
+        std::vector<std::string> chunks;
+        std::string raised; // "" for none
+        bool fileMade;
+        std::string kept; // what the local file holds afterwards
+    };
+    const std::string ten(10, 'x');
+    const Case cases[] = {
+        {"past the size",
+         "10",
+         {"abcdef", "ghijkl"},
+         "The document server sent more than the 10 bytes it announced for 'S:\\data\\f.bin'.",
+         true,
+         "abcdef"},
+        {"negative size",
+         "-5",
+         {"ab"},
+         "The document server announced -5 bytes for 'S:\\data\\f.bin'.",
+         false,
+         ""},
+        {"above 2^31", "3000000000", {"ab"}, "ASSERTION FAILED", true, "ab"},
+        {"above 2^32", "4294967306", {ten, ten}, "ASSERTION FAILED", true, ten + ten},
+        {"exact", "4", {"ab", "cd"}, "", true, "abcd"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::filesystem::path local =
+            folder.Path(std::string("f-") + std::to_string(&c - cases) + ".bin");
+        Transfer(c.size, c.chunks);
+        const int before = Count("TaskTerminate");
+        const std::string raised = c.raised.empty() ? "" : TransferRaised(local);
+        if (c.raised.empty())
+            EXPECT_EQ(4, KelmarNetCli::NetIndexService::TransferFile(Env(), u"S:\\data\\f.bin",
+                                                                     Wide(local.string()), {}));
+        else
+            EXPECT_NE(std::string::npos, raised.find(c.raised)) << raised;
+        if (c.raised == "ASSERTION FAILED") {
+            EXPECT_NE(std::string::npos, raised.find("nBytesLeft == 0")) << raised;
+        }
+        EXPECT_EQ(c.fileMade, std::filesystem::exists(local));
+        if (c.fileMade) {
+            EXPECT_TRUE(ReadAll(local) == c.kept) << ReadAll(local);
+        }
+        EXPECT_EQ(before + 1, Count("TaskTerminate"));
+    }
+}
+
+TEST_F(NetIndexServiceScripted, RemoteCreationStopsAtWhatItCannotTrust)
+{
+    handler->answers["CreateIndexRemotely"] = [](Props& results, const RequestC&) {
+        results->SetProperty(u"TaskID", Askwell::QueryValue(WStr(u"{6B29FC40-CA47-1067-B31D-00DD010662DB}")));
+    };
+    handler->answers["GetIndexFileNamesOnServer"] = [](Props& results, const RequestC&) {
+        const Holdwell::CoPtr<Askwell::IStringset> set = Askwell::CreateMemoryStringset();
+        Holdwell::CoPtr<Askwell::IEditStringset> edit;
+        Holdwell::TryQueryInterface(edit, set);
+        edit->Add(WStr(u"S:\\idx\\R1.ix"));
+        edit->Add(WStr(u"S:\\idx\\R2.ix"));
+        results->SetProperty(u"FileNames", Askwell::QueryValue(set));
+        results->SetProperty(u"AllFilesSize", Askwell::QueryValue(WStr(u"4")));
+    };
+    Transfer("2", {"ab"});
+    const auto create = [&] {
+        vosk::ArrayT<Holdwell::AutoPtrC<KelmarDoc::KeyRangeSet>> none;
+        KelmarNetCli::NetIndexService::KeyRangeSets it{
+            vosk::ArrayIteratorT<Holdwell::AutoPtrC<KelmarDoc::KeyRangeSet>>(&none)};
+        KelmarNetCli::NetIndexService::CreateIndexRemotely(Env(), Wide(folder.Path("L.kix").string()), u"R",
+                                                           u"Main", u"", false, false, false, it,
+                                                           Holdwell::CoPtrC<Askwell::IFilter>(), false, {});
+    };
+    // The scripted peer answers "TaskStatus" with success and nothing in it: (0, 0, 0), done.
+    EXPECT_EQ("The document server lists two index files with the extension 'ix'.",
+              KelmarTest::RaisedText(create));
+    EXPECT_TRUE(ReadAll(folder.Path("L.ix")) == "ab");
+    EXPECT_EQ(1, std::count(handler->seen.begin(), handler->seen.end(), std::string("InitiateFileTransfer")));
+    // Two terminates: the transfer's and the creation's.
+    EXPECT_EQ(2, Count("TaskTerminate"));
+    // No filter, no key-range sets: no "Filter", and an empty set.
+    const RequestC sent = handler->requests[0];
+    EXPECT_FALSE(sent->ContainsParam(u"Filter"));
+    Holdwell::CoPtr<Askwell::IStringset> sets;
+    ZEPT::Convert(sets, sent->GetParam(u"KeyRangeSets"));
+    ASSERT_FALSE(sets.IsNull());
+    EXPECT_EQ(0, sets->GetCount());
 }
 
 } // namespace

@@ -155,8 +155,9 @@ TEST_F(SessionTest, TheEnvironmentAnswersItselfItsMembersAndNothingElse)
     makers.references = remembering("references", defaults.references);
     makers.security = remembering("access control", defaults.security);
     makers.templates = remembering("templates", defaults.templates);
+    makers.index = remembering("index", defaults.index);
     Create();
-    ASSERT_EQ(made.size(), 12u);
+    ASSERT_EQ(made.size(), 13u);
     const Holdwell::CoPtr<vosk::IServiceEnvironment> services = Services();
     IUnknown* const environment = Identity(services.Get());
     void* source = nullptr;
@@ -192,7 +193,7 @@ TEST_F(SessionTest, TheEnvironmentAnswersItselfItsMembersAndNothingElse)
         // The network key service is the key generator too.
         {"remote keys", uuidT<KelmarDoc::IRemoteKeyService>::uuid(), made["remote keys"]},
         {"key generator", uuidT<KelmarDoc::IKeyGenerator>::uuid(), made["remote keys"]},
-        {"index, not built", uuidT<KelmarDoc::IIndexService>::uuid(), nullptr},
+        {"index", uuidT<KelmarDoc::IIndexService>::uuid(), made["index"]},
         {"an unknown id", uuidT<Wirely::IHttpClient>::uuid(), nullptr},
     };
     for (const Row& row : rows) {

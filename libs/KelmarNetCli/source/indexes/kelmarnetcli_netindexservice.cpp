@@ -84,7 +84,8 @@ std::string Decimal(std::int64_t value)
 std::string Since(const Chronel::DateTime& mark)
 {
     const Chronel::TimeSpan span = Chronel::DateTime::Now() - mark;
-    return std::string(span.ToStringA(1024).c_str());
+    const Textura::StringT<char> text = span.ToStringA(1024);
+    return text.c_str() ? std::string(text.c_str(), static_cast<std::size_t>(text.Length())) : std::string();
 }
 
 // Ends the file however the transfer ends: what was written is flushed, then the

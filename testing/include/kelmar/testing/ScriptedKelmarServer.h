@@ -124,6 +124,12 @@ public:
     // The HTTP server gives every answer an "X-Content-Kind"; an answer marked so goes
     // out without one, as from a server of another kind.
     static void WithoutKind(Wirely::HttpResponse& response) { response.SetHeader(kWithoutKind, "1"); }
+    // An answer marked so goes out with `kind` in place of the server's (a dynamic
+    // request's answer made by a redirector in the script, for one).
+    static void WithKind(Wirely::HttpResponse& response, const Textura::StringT<char>& kind)
+    {
+        response.SetHeader(kWithKind, kind);
+    }
     // The server's exception answer.
     static Wirely::HttpResponse Exception(int code, const std::string& message)
     {
@@ -166,6 +172,7 @@ private:
     };
 
     static constexpr const char* kWithoutKind = "X-Scripted-Without-Kind";
+    static constexpr const char* kWithKind = "X-Scripted-Kind";
 
     // Drops the kind of a marked answer once the server has added its default headers.
     class Events : public Holdwell::UnknownImplBase, public Wirely::IHttpServerEvents
@@ -174,12 +181,15 @@ private:
         void OnRequestRead(Wirely::HttpRequest&) override {}
         void OnResponseWrite(Wirely::HttpResponse& response) override
         {
-            if (!response.ContainsHeader(kWithoutKind))
+            Textura::StringT<char> kind;
+            const bool replaced = response.FindHeader(kWithKind, kind);
+            if (!response.ContainsHeader(kWithoutKind) && !replaced)
                 return;
             std::vector<Wirely::HttpHeaderPair> kept;
             for (auto it = response.GetHeaders().GetFirst(); it.IsValid(); ++it) {
                 const Textura::StringT<char>& name = it.cref_At().first;
                 if (name.CompareIC(Textura::LightStringT<char>(kWithoutKind)) != 0 &&
+                    name.CompareIC(Textura::LightStringT<char>(kWithKind)) != 0 &&
                     name.CompareIC(Textura::LightStringT<char>("X-Content-Kind")) != 0)
                     kept.push_back(it.cref_At());
             }
@@ -187,6 +197,8 @@ private:
             inserter.Empty();
             for (const Wirely::HttpHeaderPair& pair : kept)
                 inserter.Add(pair);
+            if (replaced)
+                response.SetHeader("X-Content-Kind", kind);
         }
         void OnException(Faulter::ExceptionInfoPtr&) override {}
 
