@@ -33,7 +33,10 @@
 #include <ZEPT_Properties.h>
 #include <wirely_dynamicrequestredirector.h>
 
+#include <Chronel_TimeSpan.h>
+#include <Ledgerly_LogFile.h>
 #include <algorithm>
+
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -425,29 +428,36 @@ protected:
         const Holdwell::CoPtr<Wirely::IHttpServerRequestHandler> forward = redirector;
         std::vector<std::string>* types = &envelopeTypes;
         std::mutex* lock = &typesMutex;
-        server.SetScript(AfterLogon(
-            [forward, types, lock](const Wirely::HttpRequest& request, Wirely::HttpResponse& response) {
-                const Textura::StringT<char> uri = request.GetURI();
-                if (uri.c_str() && std::string(uri.c_str()) == "Kelmar/IndexService") {
-                    Wirely::HttpRequest copy = request;
-                    forward->HandleRequest(copy, response);
-                    // The server's version, as every answer of the document server has
-                    // it, and the redirector's kind, which the scripted server would
-                    // replace by its own.
-                    response.SetHeader("X-ServerVersion", ScriptedKelmarServer::ProgramVersion().c_str());
-                    Textura::StringT<char> kind;
-                    if (!response.FindHeader("X-Content-Kind", kind))
-                        kind = response.GetStatusCode() == 200 ? "Dynamic-Response"
-                                                               : "Dynamic-Response-Exception";
-                    ScriptedKelmarServer::WithKind(response, kind);
-                    return;
+        std::vector<std::string>* statuses = &taskStatuses;
+        server.SetScript(AfterLogon([forward, types, lock, statuses](const Wirely::HttpRequest& request,
+                                                                     Wirely::HttpResponse& response) {
+            const Textura::StringT<char> uri = request.GetURI();
+            if (uri.c_str() && std::string(uri.c_str()) == "Kelmar/IndexService") {
+                Wirely::HttpRequest copy = request;
+                forward->HandleRequest(copy, response);
+                // The server's version, as every answer of the document server has
+                // it, and the redirector's kind, which the scripted server would
+                // replace by its own.
+                response.SetHeader("X-ServerVersion", ScriptedKelmarServer::ProgramVersion().c_str());
+                Textura::StringT<char> kind;
+                if (!response.FindHeader("X-Content-Kind", kind))
+                    kind =
+                        response.GetStatusCode() == 200 ? "Dynamic-Response" : "Dynamic-Response-Exception";
+                ScriptedKelmarServer::WithKind(response, kind);
+                return;
+            }
+            std::string inner;
+            {
+                const std::lock_guard<std::mutex> guard(*lock);
+                types->push_back(Type(request));
+                if (Type(request) == "TaskStatus" && !statuses->empty()) {
+                    inner = statuses->front();
+                    if (statuses->size() > 1)
+                        statuses->erase(statuses->begin());
                 }
-                {
-                    const std::lock_guard<std::mutex> guard(*lock);
-                    types->push_back(Type(request));
-                }
-                response = ScriptedKelmarServer::Success(request, "");
-            }));
+            }
+            response = ScriptedKelmarServer::Success(request, inner);
+        }));
         session = KelmarNetCli::Session::CreateSession();
         session->GetConnectionService_()->SetNetConnection(OpenAt(server));
     }
@@ -499,6 +509,8 @@ protected:
     Holdwell::CoPtr<Wirely::IHttpServerRequestHandler> redirector;
     std::mutex typesMutex;
     std::vector<std::string> envelopeTypes;
+    // The answers to "TaskStatus" in turn, the last again (none: done at once).
+    std::vector<std::string> taskStatuses;
     ScriptedKelmarServer server;
     KelmarTest::TemporaryFolder folder;
     SessionPtr session;
@@ -607,6 +619,121 @@ TEST_F(NetIndexServiceScripted, RemoteCreationStopsAtWhatItCannotTrust)
     ZEPT::Convert(sets, sent->GetParam(u"KeyRangeSets"));
     ASSERT_FALSE(sets.IsNull());
     EXPECT_EQ(0, sets->GetCount());
+}
+
+std::string Progress(int current, int max)
+{
+    return "<Progress Min=\"0\" Max=\"" + std::to_string(max) + "\" Current=\"" + std::to_string(current) +
+           "\"/>";
+}
+
+class NetIndexServiceCreation : public NetIndexServiceScripted
+{
+protected:
+    NetIndexServiceCreation()
+    {
+        handler->answers["CreateIndexRemotely"] = [](Props& results, const RequestC&) {
+            results->SetProperty(u"TaskID",
+                                 Askwell::QueryValue(WStr(u"{6B29FC40-CA47-1067-B31D-00DD010662DC}")));
+        };
+        handler->answers["GetIndexFileNamesOnServer"] = [](Props& results, const RequestC&) {
+            const Holdwell::CoPtr<Askwell::IStringset> set = Askwell::CreateMemoryStringset();
+            Holdwell::CoPtr<Askwell::IEditStringset> edit;
+            Holdwell::TryQueryInterface(edit, set);
+            edit->Add(WStr(u"S:\\idx\\R.ix"));
+            results->SetProperty(u"FileNames", Askwell::QueryValue(set));
+            results->SetProperty(u"AllFilesSize", Askwell::QueryValue(WStr(u"2")));
+        };
+        Transfer("2", {"ab"});
+    }
+    std::string Create(Holdwell::CoPtr<vosk::IProgress> progress,
+                       const vosk::ArrayT<Holdwell::AutoPtrC<KelmarDoc::KeyRangeSet>>& sets = {})
+    {
+        return KelmarTest::RaisedTextOr(
+            [&] {
+                KelmarNetCli::NetIndexService::KeyRangeSets it{
+                    vosk::ArrayIteratorT<Holdwell::AutoPtrC<KelmarDoc::KeyRangeSet>>(&sets)};
+                KelmarNetCli::NetIndexService::CreateIndexRemotely(
+                    Env(), Wide(folder.Path("L.kix").string()), u"R", u"Main", u"", false, false, false, it,
+                    Holdwell::CoPtrC<Askwell::IFilter>(), false, progress);
+            },
+            "");
+    }
+    int Seen(const std::string& name) const
+    {
+        return static_cast<int>(std::count(handler->seen.begin(), handler->seen.end(), name));
+    }
+};
+
+TEST_F(NetIndexServiceCreation, PollsReportAndTheFilesComeWithTheirLogLines)
+{
+    taskStatuses = {Progress(1, 4), Progress(4, 4)};
+    const Holdwell::CoPtr<KelmarTest::RecordingProgress> progress(
+        new Holdwell::UnknownImplT<KelmarTest::RecordingProgress>());
+    vosk::ArrayT<Holdwell::AutoPtrC<KelmarDoc::KeyRangeSet>> sets;
+    std::vector<std::string> texts;
+    for (const char16_t* key : {u"DOC     00000001", u"DOC     00000007"}) {
+        const Holdwell::AutoPtr<KelmarDoc::KeyRangeSet> set(new KelmarDoc::KeyRangeSet());
+        set->SetKey(KelmarDoc::BlockKey(WStr(key)));
+        sets.Add(Holdwell::AutoPtrC<KelmarDoc::KeyRangeSet>(set));
+        texts.push_back(Narrow(set->ToStringW(true)));
+    }
+    const std::filesystem::path log = folder.Path("program.log");
+    Ledgerly::OpenLogFile(Wide(log.string()), 0, Chronel::TimeSpan());
+    const std::string raised = Create(Holdwell::CoPtr<vosk::IProgress>(progress), sets);
+    Ledgerly::CloseLogFile();
+    EXPECT_EQ("", raised);
+    EXPECT_EQ((std::vector<std::string>{"range 0..4@1", "range 0..4@4", "message Candidates-Index copying",
+                                        "range 0..2@0", "position 2"}),
+              progress->log);
+    EXPECT_TRUE(ReadAll(folder.Path("L.ix")) == "ab");
+    EXPECT_EQ(2, Count("TaskTerminate"));
+
+    const RequestC sent = handler->requests[0];
+    EXPECT_FALSE(sent->ContainsParam(u"Filter"));
+    std::vector<std::string> got;
+    Holdwell::CoPtr<Askwell::IStringset> keyRanges;
+    ZEPT::Convert(keyRanges, sent->GetParam(u"KeyRangeSets"));
+    ASSERT_FALSE(keyRanges.IsNull());
+    for (; !keyRanges->AtEnd(); keyRanges->Next())
+        got.push_back(Narrow(keyRanges->Peek()));
+    EXPECT_EQ(texts, got);
+
+    // The five lines in order, each naming the operation first.
+    const std::string text = ReadAll(log);
+    std::size_t at = 0;
+    for (const char* line : {"NetIndexService::CreateIndexRemotely: CreateIndexRemotely task initiated in ",
+                             "NetIndexService::CreateIndexRemotely: task progress completed in ",
+                             "NetIndexService::CreateIndexRemotely: GetIndexFileNamesOnServer completed in ",
+                             "NetIndexService::CreateIndexRemotely: transfer of file 'L.ix' completed in ",
+                             "NetIndexService::CreateIndexRemotely: index transfer completed in "}) {
+        const std::size_t found = text.find(line, at);
+        EXPECT_NE(std::string::npos, found) << line << "\n" << text;
+        if (found != std::string::npos)
+            at = found;
+    }
+}
+
+TEST_F(NetIndexServiceCreation, AnInterruptionOrALostTaskEndsThePollWithOneTerminate)
+{
+    taskStatuses = {Progress(1, 4), Progress(2, 4), Progress(3, 4)};
+    const Holdwell::CoPtr<KelmarTest::RecordingProgress> progress(
+        new Holdwell::UnknownImplT<KelmarTest::RecordingProgress>());
+    progress->interruptAt = 1;
+    EXPECT_EQ("Index remote creation has been interrupted.",
+              Create(Holdwell::CoPtr<vosk::IProgress>(progress)));
+    EXPECT_EQ(2, Count("TaskStatus"));
+    EXPECT_EQ(1, Count("TaskTerminate"));
+    EXPECT_EQ(0, Seen("GetIndexFileNamesOnServer"));
+
+    // A server that no longer knows the task answers position -1 with maximum 0.
+    taskStatuses = {Progress(-1, 0)};
+    const std::string raised = Create({});
+    EXPECT_NE(std::string::npos, raised.find("The document server no longer knows task {")) << raised;
+    EXPECT_NE(std::string::npos, raised.find("6B29FC40-CA47-1067-B31D-00DD010662DC")) << raised;
+    EXPECT_EQ(3, Count("TaskStatus"));
+    EXPECT_EQ(2, Count("TaskTerminate"));
+    EXPECT_EQ(0, Seen("GetIndexFileNamesOnServer"));
 }
 
 } // namespace
