@@ -20,6 +20,7 @@
 #include <KelmarDef_XMLDefReader.h>
 #include <KelmarIdxStream_Index.h>
 #include <KelmarIdx_IndexProxies.h>
+#include <KelmarIdx_Synonyms.h>
 #include <KelmarNetSrv_IndexServiceInterfaces.h>
 #include <Tablora_Connection.h>
 #include <Tablora_ConnectionPool.h>
@@ -290,6 +291,43 @@ TEST_F(NetIndexServiceLoopback, AFileComesByteForByte)
     EXPECT_GT(received.size(), 0u);
     EXPECT_LE(received.size(), bytes.size());
     EXPECT_TRUE(received == bytes.substr(0, received.size()));
+}
+
+TEST_F(NetIndexServiceLoopback, TheServersDefaultListsAreAddedToTheCallersOwn)
+{
+    const std::string ns = " xmlns:kx=\"http://kelmar.org/Kelmar/DefService/XMLSchema\"";
+    const std::string head = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
+    KelmarTest::WriteFile(server.FolderPath("stop.xml"),
+                          head + "<kx:StopWordSet" + ns +
+                              "><kx:StopWords><kx:StopWord Value=\"der\"/><kx:StopWord Value=\"das\"/>"
+                              "</kx:StopWords></kx:StopWordSet>");
+    KelmarTest::WriteFile(server.FolderPath("positive.xml"),
+                          head + "<kx:PositiveWordSet" + ns +
+                              "><kx:PositiveWords><kx:PositiveWord Value=\"IBM\"/></kx:PositiveWords>"
+                              "</kx:PositiveWordSet>");
+    KelmarTest::WriteFile(server.FolderPath("synonyms.xml"),
+                          head + "<kx:SynonymSet" + ns +
+                              " Name=\"Orte\"><kx:SynonymRing ID=\"R1\"><kx:SynonymWord Value=\"Paris\"/>"
+                              "<kx:SynonymWord Value=\"Lutetia\"/></kx:SynonymRing></kx:SynonymSet>");
+    server.Server().SetStopWordsFileName(Wide(server.FolderPath("stop.xml").string()));
+    server.Server().SetPositiveWordsFileName(Wide(server.FolderPath("positive.xml").string()));
+    server.Server().SetSynonymSetFileName(Wide(server.FolderPath("synonyms.xml").string()));
+
+    KelmarDoc::WordSet stop;
+    stop.Add(WStr(u"mine"));
+    service->LoadDefaultStopWords(stop);
+    EXPECT_EQ(3, stop.GetCount());
+    EXPECT_TRUE(stop.Contains(WStr(u"mine")) && stop.Contains(WStr(u"der")) && stop.Contains(WStr(u"das")));
+    KelmarDoc::WordSet positive;
+    service->LoadDefaultPositiveWords(positive);
+    EXPECT_EQ(1, positive.GetCount());
+    EXPECT_TRUE(positive.Contains(WStr(u"IBM")));
+
+    const KelmarIdx::SynonymSetPtr own(new KelmarIdx::SynonymSet(false));
+    Holdwell::AutoPtr<KelmarIdx::SynonymSet> synonyms = own;
+    service->LoadDefaultSynonymSet(synonyms);
+    EXPECT_EQ(own.Get(), synonyms.Get());
+    EXPECT_EQ(1, own->GetRingCount());
 }
 
 TEST_F(NetIndexServiceLoopback, LocalIndexesComeFromTheRegistryOncePerLogon)
