@@ -86,6 +86,14 @@ std::string ReadAll(const std::filesystem::path& path)
     return text.str();
 }
 
+int Occurrences(const std::string& text, const std::string& what)
+{
+    int count = 0;
+    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size()))
+        ++count;
+    return count;
+}
+
 struct Registration
 {
     const char16_t* id;
@@ -182,10 +190,27 @@ protected:
                                              progress);
     }
 
+    // What `run` sends, as the client's packet log has it.
+    template <class Run>
+    std::string Logged(const Run& run)
+    {
+        const std::filesystem::path path = folder.Path("packets" + std::to_string(++m_nLogs) + ".log");
+        const KelmarNetCli::NetConnectionPtr connection =
+            Env()->GetService<KelmarNetCli::IConnectionProvider>()->GetConnection();
+        connection->_SetLogFileName(Wide(path.string()));
+        connection->_SetLoggingEnabled(true);
+        run();
+        connection->_SetLoggingEnabled(false);
+        return ReadAll(path);
+    }
+
     KelmarTest::LoopbackKelmarServer server;
     KelmarTest::TemporaryFolder folder;
     SessionPtr session;
     Holdwell::CoPtr<NetIndexService> service;
+
+private:
+    int m_nLogs = 0;
 };
 
 TEST_F(NetIndexServiceLoopback, TheSessionHandsOutOneObjectOfBothFaces)
@@ -342,11 +367,11 @@ TEST_F(NetIndexServiceLoopback, LocalIndexesComeFromTheRegistryOncePerLogon)
     const std::u16string path = Wide(folder.Path("A.kix").string()).c_str();
     Register(
         {{u"A", path, u"Main", u"Akten"}, {u"B", path, u"Main", nullptr}, {u"C", u"", u"Unknown", nullptr}});
-    // Still the list of this logon.
-    service->DiscoverLocalIndexes(listed);
+    // Still the list of this logon, read without a request; after the logoff, read anew.
+    EXPECT_EQ(0, Occurrences(Logged([&] { service->DiscoverLocalIndexes(listed); }), " Type=\""));
     EXPECT_EQ(0, listed.Count());
     service->AfterLogoff();
-    service->DiscoverLocalIndexes(listed);
+    EXPECT_LT(0, Occurrences(Logged([&] { service->DiscoverLocalIndexes(listed); }), " Type=\""));
     std::vector<std::string> shown;
     for (int i = 0; i < listed.Count(); ++i)
         shown.push_back(Narrow(listed[i]->GetID()) + " '" + Narrow(listed[i]->GetDescription()) + "'");
@@ -355,7 +380,21 @@ TEST_F(NetIndexServiceLoopback, LocalIndexesComeFromTheRegistryOncePerLogon)
     ASSERT_TRUE(service->FindLocalIndexInfo(u"B", b));
     EXPECT_EQ("", Narrow(b->GetDescription()));
 
-    // One ID, one object until it closes; its files opened directly make new ones.
+    // A's files (and a copy of them: the engine refuses files open already) opened
+    // directly: a new object each time, the table keeps the first.
+    std::filesystem::create_directories(folder.Path("copy"));
+    for (const auto& entry : std::filesystem::directory_iterator(folder.Root()))
+        if (entry.is_regular_file() && entry.path().filename().string().rfind("A.", 0) == 0)
+            std::filesystem::copy_file(entry.path(), folder.Path("copy") / entry.path().filename());
+    const IndexPtr e1 = service->OpenExistingLocalIndex(WStr(path.c_str()));
+    const IndexPtr e2 = service->OpenExistingLocalIndex(Wide((folder.Path("copy") / "A.kix").string()));
+    EXPECT_NE(e1.Get(), e2.Get());
+    EXPECT_EQ(e1.Get(), service->OpenLocalIndex(u"A", KelmarDoc::liomOpen).Get());
+    e2->Close();
+    EXPECT_EQ(e1.Get(), service->OpenLocalIndex(u"A", KelmarDoc::liomOpen).Get());
+    e1->Close();
+
+    // One ID, one object until it closes.
     const IndexPtr a = service->OpenLocalIndex(u"A", KelmarDoc::liomOpen);
     EXPECT_EQ(a.Get(), service->OpenLocalIndex(u"A", KelmarDoc::liomOpen).Get());
     // C names no files: its open fails, and it is not kept.
