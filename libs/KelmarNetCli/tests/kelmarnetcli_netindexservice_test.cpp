@@ -806,8 +806,10 @@ TEST_F(NetIndexServiceCreation, AnInterruptionOrALostTaskEndsThePollWithOneTermi
     // A server that no longer knows the task answers position -1 with maximum 0.
     taskStatuses = {Progress(-1, 0)};
     const std::string raised = Create({});
-    EXPECT_NE(std::string::npos, raised.find("The document server no longer knows task {")) << raised;
-    EXPECT_NE(std::string::npos, raised.find("6B29FC40-CA47-1067-B31D-00DD010662DC")) << raised;
+    // The server's ID comes with its braces: they are not doubled.
+    EXPECT_NE(std::string::npos,
+              raised.find("The document server no longer knows task {6B29FC40-CA47-1067-B31D-00DD010662DC}."))
+        << raised;
     EXPECT_EQ(3, Count("TaskStatus"));
     EXPECT_EQ(2, Count("TaskTerminate"));
     EXPECT_EQ(0, Seen("GetIndexFileNamesOnServer"));

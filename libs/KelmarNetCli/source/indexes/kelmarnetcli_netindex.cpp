@@ -69,8 +69,14 @@ bool PollTaskOnce(const NetConnection* connection, const Vexbind::COMID& taskID,
     Made<Requests::TaskStatus::Request> status(connection, taskID);
     status.Execute(true);
     status.GetProgress(min, max, current);
-    if (current < 0)
-        Faulter::ThrowException("The document server no longer knows task {%s}.", taskID.GetString());
+    if (current < 0) {
+        // The task ID in braces, once: the server's own IDs come with theirs.
+        const Textura::StringT<char16_t>& id = taskID.GetString();
+        const bool braced = !id.IsEmpty() && id.c_str()[0] == u'{';
+        Faulter::ThrowException(braced ? "The document server no longer knows task %s."
+                                       : "The document server no longer knows task {%s}.",
+                                id);
+    }
     return current == max;
 }
 
