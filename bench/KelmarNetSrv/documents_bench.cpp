@@ -127,7 +127,8 @@ void FindForUser(benchmark::State& state)
         if (!service.FindDocumentByKeyForUser(f.def, NextKey(at), false, found, {}))
             state.SkipWithError("not found");
     }
-    state.counters["finds"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["finds"] =
+        benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 
 void BM_FindDocumentByKeyForUser(benchmark::State& state)
@@ -183,7 +184,8 @@ void BM_SaveDocument__TwoTier(benchmark::State& state)
     Fixture& f = Shared();
     static int number = 200'000;
     for (auto _ : state) {
-        const PersistentDocumentPtr document = f.twoTier->Service().CreateDocument(f.twoTierDef, Key(++number));
+        const PersistentDocumentPtr document =
+            f.twoTier->Service().CreateDocument(f.twoTierDef, Key(++number));
         document->GetRootBlock()->CreateChildField(u"TITLE", String());
         document->GetRootBlock()->SetChildFieldValue(u"TITLE", String(u"Deed"));
         FillNotes(*document, number);

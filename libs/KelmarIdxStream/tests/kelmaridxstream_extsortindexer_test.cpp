@@ -243,8 +243,8 @@ TEST(ExtFileTermStorage, TheEntriesByDocumentAreTheSameWhetherTheFillFollowsThei
         bool writtenEarly; // the files are asked for after the first document
         bool merged;       // the last record is written as a record of its own
     };
-    const Case cases[] = {{"merged", false, true}, {"in order, held", false, false},
-                          {"in order, written", true, false}};
+    const Case cases[] = {
+        {"merged", false, true}, {"in order, held", false, false}, {"in order, written", true, false}};
     std::string merged;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -272,7 +272,8 @@ TEST(ExtFileTermStorage, TheEntriesByDocumentAreTheSameWhetherTheFillFollowsThei
         EXPECT_NO_THROW(list.CheckInvariants("DescriptorsByDocInfoID"));
         EXPECT_EQ(f.TempFiles(), 0);
         // Past the header, which holds the time of writing; compared whole, not shown.
-        const std::string bytes = KelmarTest::ReadFile(f.folder.Path("Bulk.DescriptorsByDocInfoID")).substr(8);
+        const std::string bytes =
+            KelmarTest::ReadFile(f.folder.Path("Bulk.DescriptorsByDocInfoID")).substr(8);
         if (c.merged)
             merged = bytes;
         else
@@ -401,15 +402,16 @@ TEST(ExtFileTermStorage, RecordsByDocumentWhoseLastDocumentComesEarlierBuildTheS
         list.SetLevelSource([] { return std::int32_t{0x7FFFFFFF}; });
         f.Built([&] {
             for (const auto& [docInfoID, key] : *records)
-                f.storage->AppendDescriptorByDocInfo(docInfoID,
-                                                     vosk::BinaryKey(key.data(), static_cast<int>(key.size())));
+                f.storage->AppendDescriptorByDocInfo(
+                    docInfoID, vosk::BinaryKey(key.data(), static_cast<int>(key.size())));
         });
         std::vector<std::string> entries;
         for (auto c = list.GetFirst(); c.HasElement(); c.MoveNext())
             entries.push_back(Hex(c.GetElement()));
         EXPECT_NO_THROW(list.CheckInvariants("DescriptorsByDocInfoID"));
         EXPECT_EQ(f.TempFiles(), 0);
-        const std::string bytes = KelmarTest::ReadFile(f.folder.Path("Bulk.DescriptorsByDocInfoID")).substr(8);
+        const std::string bytes =
+            KelmarTest::ReadFile(f.folder.Path("Bulk.DescriptorsByDocInfoID")).substr(8);
         if (records == &sorted) {
             EXPECT_EQ(entries.size(), sorted.size());
             expected = entries;
@@ -781,10 +783,9 @@ TEST(ExtFileTermStorage, AValuesTokensAsTextGiveWhatTheirSourcesGive)
             const TermFixture& source = way == kOrdinary ? ordinary : f;
             const KelmarIdxStream::IndexPtr index = way == kOrdinary ? ordinary.index : f.index;
             const KelmarIdxStream::IndexTermInserterPtr inserter =
-                way == kOrdinary
-                    ? KelmarIdxStream::IndexTermInserter::Create(index)
-                    : KelmarIdxStream::IndexTermInserter::Create(index,
-                                                                 KelmarIdxStream::IndexTermStoragePtr(f.storage));
+                way == kOrdinary ? KelmarIdxStream::IndexTermInserter::Create(index)
+                                 : KelmarIdxStream::IndexTermInserter::Create(
+                                       index, KelmarIdxStream::IndexTermStoragePtr(f.storage));
             if (positive) {
                 auto* words = new KelmarDoc::WordSet;
                 words->Add(String(u"ab"));
@@ -792,7 +793,8 @@ TEST(ExtFileTermStorage, AValuesTokensAsTextGiveWhatTheirSourcesGive)
                 inserter->SetPositiveWords(KelmarIdxStream::IndexTermInserter::WordSetPtrC(words));
             }
             if (way == kThroughSources)
-                inserter->SetStopWords(KelmarIdxStream::IndexTermInserter::WordSetPtrC(new KelmarDoc::WordSet));
+                inserter->SetStopWords(
+                    KelmarIdxStream::IndexTermInserter::WordSetPtrC(new KelmarDoc::WordSet));
             const Holdwell::RefPtr<Transaction> t(new Transaction(index));
             for (int n = 1; n <= 40; ++n) {
                 const String number(Textura::StringT<char>(std::to_string(n).c_str()));
@@ -1360,7 +1362,8 @@ TEST(ExtFileTermStorage, TwoBuildsGiveWhatOneBuildOfTheirTermsGives)
             f.Built([&] {
                 for (const char16_t* term : terms) {
                     const auto number = std::to_string(documents.size() + 1);
-                    documents.push_back(f.NewDocument(String(Textura::StringT<char>(number.c_str())).c_str()));
+                    documents.push_back(
+                        f.NewDocument(String(Textura::StringT<char>(number.c_str())).c_str()));
                     f.Add(documents.back()->GetRootBlock(), u"TI", term);
                 }
             });

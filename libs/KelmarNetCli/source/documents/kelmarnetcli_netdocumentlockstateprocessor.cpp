@@ -1,5 +1,5 @@
-#include "services/kelmarnetcli_executeorraise.h"
 #include "documents/kelmarnetcli_processorframe.h"
+#include "services/kelmarnetcli_executeorraise.h"
 
 #include <kelmarnetcli_netdocumentlockstateprocessor.h>
 #include <kelmarnetcli_netdocumentservicebase.h>
