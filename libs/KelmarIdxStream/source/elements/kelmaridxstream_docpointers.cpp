@@ -155,7 +155,7 @@ class LazyDocumentHitBlock;
 // allocation, one count and one reference to the index: a hit counts through its
 // block, so the block and the index live while any hit of it lives. The first
 // question fills the hit once, also when two threads ask at the same time.
-class LazyDocumentHit : public KelmarIdx::IDocumentHit, public Streams::ITextDebugStreamable
+class LazyDocumentHit final : public KelmarIdx::IDocumentHit, public Streams::ITextDebugStreamable
 {
 public:
     using StringW = Textura::StringT<char16_t>;

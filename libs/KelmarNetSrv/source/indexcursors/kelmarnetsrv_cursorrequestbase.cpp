@@ -162,6 +162,17 @@ void CursorBody::Invalid(const LightString& name, const String& value) const
     Markwell::ErrInvalidAttributeValue(m_Element, name, LightString(value.c_str(), value.Length()));
 }
 
+KelmarNet::CursorMoveEnum CursorBody::MoveType(const LightString& name) const
+{
+    // In the order of KelmarNet::CursorMoveEnum.
+    static const char16_t* const kMoveTypes[] = {u"First", u"Prev", u"Next", u"Last"};
+    const String text = Required(name);
+    for (int i = 0; i < 4; ++i)
+        if (text == kMoveTypes[i])
+            return static_cast<KelmarNet::CursorMoveEnum>(i);
+    Invalid(name, text);
+}
+
 bool CursorBody::Bool(const LightString& name, const String& text) const
 {
     bool value = false;

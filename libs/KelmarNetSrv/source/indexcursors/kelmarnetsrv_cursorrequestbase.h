@@ -67,6 +67,10 @@ public:
             Invalid(name, text);
         return value;
     }
+    // The required move word of a move request: "First", "Prev", "Next" or "Last"
+    // (exactly; the network client writes these, not the enumeration's texts), else the
+    // invalid-value error.
+    KelmarNet::CursorMoveEnum MoveType(const LightString& name) const;
     // "true", "false" and the system's other boolean forms, else the invalid-value
     // error.
     bool Bool(const LightString& name, const String& text) const;
@@ -120,6 +124,25 @@ KelmarNet::CursorEdgeStatusEnum EndEdgeStatus(const KelmarIdx::ISectionCursor& c
 KelmarNet::CursorEdgeStatusEnum StartEdgeStatus(const KelmarIdx::ISectionCursor& cursor);
 KelmarNet::CursorEdgeStatusEnum EndEdgeStatus(const KelmarIdx::ITermHitCursor& cursor);
 KelmarNet::CursorEdgeStatusEnum StartEdgeStatus(const KelmarIdx::ITermHitCursor& cursor);
+
+// Moves a cursor as a move request asks: to its first or last element (answering -1),
+// else by the count forwards or backwards (answering how far it went).
+template <class Cursor>
+int MoveAsAsked(Cursor& cursor, KelmarNet::CursorMoveEnum moveType, int count)
+{
+    switch (moveType) {
+    case KelmarNet::cmvFirst:
+        cursor.MoveFirst();
+        return -1;
+    case KelmarNet::cmvLast:
+        cursor.MoveLast();
+        return -1;
+    case KelmarNet::cmvNext:
+        return cursor.MoveNext(count);
+    default:
+        return cursor.MovePrev(count);
+    }
+}
 
 // The count one fetch hands to the engine: a negative count (every remaining
 // element) or one above the server's MaxElementsPerFetch becomes that bound.

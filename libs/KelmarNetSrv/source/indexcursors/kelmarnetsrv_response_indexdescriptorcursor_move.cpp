@@ -16,9 +16,7 @@ constexpr const char* kFile = "source\\kelmarnetsrv_response_indexdescriptorcurs
 namespace RC = KelmarNet::RequestConstants::IndexDescriptorCursorMove;
 namespace AC = KelmarNet::ResponseConstants::IndexDescriptorCursorMove;
 
-// The move words in the order of their values; the network client writes these, not
-// the texts of KelmarNet::CursorMoveEnum.
-const char16_t* const kMoveTypes[] = {u"First", u"Prev", u"Next", u"Last"};
+// The move types as the reader gives them (the values of KelmarNet::CursorMoveEnum).
 enum : int
 {
     kFirst = 0,
@@ -82,13 +80,7 @@ void RequestReaderImpl::DoStartElement(const Markwell::XMLView&, const Markwell:
                                         m_OpenElements);
     Response::Params params;
     params.cursorID = body.Required(RC::XML_ATTR_W_ID);
-    const Response::String moveType = body.Required(RC::XML_ATTR_W_MOVE_TYPE);
-    params.moveType = -1;
-    for (int i = 0; i < 4; ++i)
-        if (moveType == kMoveTypes[i])
-            params.moveType = i;
-    if (params.moveType < 0)
-        body.Invalid(RC::XML_ATTR_W_MOVE_TYPE, moveType);
+    params.moveType = body.MoveType(RC::XML_ATTR_W_MOVE_TYPE);
     params.count = body.Count(RC::XML_ATTR_W_COUNT);
     params.filter = body.Get(RC::XML_ATTR_W_FILTER_DESCRIPTORS);
     static_cast<Response&>(*m_pResponse).SetParams(params);

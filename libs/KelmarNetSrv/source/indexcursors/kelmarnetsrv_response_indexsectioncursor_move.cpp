@@ -16,10 +16,6 @@ constexpr const char* kFile = "source\\kelmarnetsrv_response_indexsectioncursor_
 namespace RC = KelmarNet::RequestConstants::IndexSectionCursorMove;
 namespace AC = KelmarNet::ResponseConstants::IndexSectionCursorMove;
 
-// The move words in the order of KelmarNet::CursorMoveEnum; the network client writes
-// these, not the enumeration's texts.
-const char16_t* const kMoveTypes[] = {u"First", u"Prev", u"Next", u"Last"};
-
 } // namespace
 
 Response::Response(Server* server, NetClientTokenPtr token) : AuthenticResponse(server, token) {}
@@ -31,22 +27,7 @@ void Response::Execute()
     const NetClientTokenPtr token = IndexCursors::ClientTokenOf(*this, kFile, __LINE__);
     const IndexCursors::CursorScope scope(*this, true, false);
     const Holdwell::CoPtr<KelmarIdx::ISectionCursor> cursor = token->GetIndexSectionCursor(m_Params.cursorID);
-    switch (m_Params.moveType) {
-    case KelmarNet::cmvFirst:
-        cursor->MoveFirst();
-        m_nActualMoveCount = -1;
-        break;
-    case KelmarNet::cmvLast:
-        cursor->MoveLast();
-        m_nActualMoveCount = -1;
-        break;
-    case KelmarNet::cmvNext:
-        m_nActualMoveCount = cursor->MoveNext(m_Params.count);
-        break;
-    default:
-        m_nActualMoveCount = cursor->MovePrev(m_Params.count);
-        break;
-    }
+    m_nActualMoveCount = IndexCursors::MoveAsAsked(*cursor, m_Params.moveType, m_Params.count);
     m_StartEdgeStatus = IndexCursors::StartEdgeStatus(*cursor);
     m_EndEdgeStatus = IndexCursors::EndEdgeStatus(*cursor);
 }
@@ -68,14 +49,7 @@ void RequestReaderImpl::DoStartElement(const Markwell::XMLView&, const Markwell:
                                         m_OpenElements);
     Response::Params params;
     params.cursorID = body.Required(RC::XML_ATTR_W_ID);
-    const Response::String moveType = body.Required(RC::XML_ATTR_W_MOVE_TYPE);
-    int found = -1;
-    for (int i = 0; i < 4 && found < 0; ++i)
-        if (moveType == kMoveTypes[i])
-            found = i;
-    if (found < 0)
-        body.Invalid(RC::XML_ATTR_W_MOVE_TYPE, moveType);
-    params.moveType = static_cast<KelmarNet::CursorMoveEnum>(found);
+    params.moveType = body.MoveType(RC::XML_ATTR_W_MOVE_TYPE);
     params.count = body.Count(RC::XML_ATTR_W_COUNT);
     static_cast<Response&>(*m_pResponse).SetParams(params);
     PushElement(RC::XML_ELEM_W_INDEX_SECTION_CURSOR_MOVE);
