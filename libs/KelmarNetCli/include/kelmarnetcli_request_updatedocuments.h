@@ -39,7 +39,7 @@ public:
     Textura::StringT<char> GetRequestType() const override;
     bool RequestOutputExpected() const override { return true; }
     bool DoReadResponse(const char* data, int length, Markwell::XMLEncoding encoding) override;
-    // A specification other than an UpdateDocumentSpec raises the invalid-cast error;
+    // An updater whose items are not an UpdateDocumentSpec raises the invalid-cast error;
     // one without items fails "pUpdateDocSpec->Count() > 0".
     void _DoWriteRequest(Markwell::XMLWriteStream& stream) override;
 
