@@ -64,30 +64,26 @@ void NetIndexDescriptorCursor::FetchEdges_() const
 
 bool NetIndexDescriptorCursor::AtFirst() const
 {
-    if (m_StartEdgeStatus == KelmarNet::cesUnknown)
-        FetchEdges_();
-    return m_StartEdgeStatus == KelmarNet::cesAtEdge || m_StartEdgeStatus == KelmarNet::cesAfterEdge;
+    return Private::EdgeReached(
+        m_StartEdgeStatus, [this] { FetchEdges_(); }, false);
 }
 
 bool NetIndexDescriptorCursor::AtEnd() const
 {
-    if (m_EndEdgeStatus == KelmarNet::cesUnknown)
-        FetchEdges_();
-    return m_EndEdgeStatus == KelmarNet::cesAfterEdge;
+    return Private::EdgeReached(
+        m_EndEdgeStatus, [this] { FetchEdges_(); }, true);
 }
 
 bool NetIndexDescriptorCursor::AtLast() const
 {
-    if (m_EndEdgeStatus == KelmarNet::cesUnknown)
-        FetchEdges_();
-    return m_EndEdgeStatus == KelmarNet::cesAtEdge || m_EndEdgeStatus == KelmarNet::cesAfterEdge;
+    return Private::EdgeReached(
+        m_EndEdgeStatus, [this] { FetchEdges_(); }, false);
 }
 
 bool NetIndexDescriptorCursor::AtStart() const
 {
-    if (m_StartEdgeStatus == KelmarNet::cesUnknown)
-        FetchEdges_();
-    return m_StartEdgeStatus == KelmarNet::cesAfterEdge;
+    return Private::EdgeReached(
+        m_StartEdgeStatus, [this] { FetchEdges_(); }, true);
 }
 
 Holdwell::CoPtr<KelmarIdx::IDescriptorCursor> NetIndexDescriptorCursor::CreateClone() const

@@ -57,30 +57,26 @@ void NetIndexSectionCursor::FetchEdges_() const
 
 bool NetIndexSectionCursor::AtFirst() const
 {
-    if (m_StartEdgeStatus == KelmarNet::cesUnknown)
-        FetchEdges_();
-    return m_StartEdgeStatus == KelmarNet::cesAtEdge || m_StartEdgeStatus == KelmarNet::cesAfterEdge;
+    return Private::EdgeReached(
+        m_StartEdgeStatus, [this] { FetchEdges_(); }, false);
 }
 
 bool NetIndexSectionCursor::AtEnd() const
 {
-    if (m_EndEdgeStatus == KelmarNet::cesUnknown)
-        FetchEdges_();
-    return m_EndEdgeStatus == KelmarNet::cesAfterEdge;
+    return Private::EdgeReached(
+        m_EndEdgeStatus, [this] { FetchEdges_(); }, true);
 }
 
 bool NetIndexSectionCursor::AtLast() const
 {
-    if (m_EndEdgeStatus == KelmarNet::cesUnknown)
-        FetchEdges_();
-    return m_EndEdgeStatus == KelmarNet::cesAtEdge || m_EndEdgeStatus == KelmarNet::cesAfterEdge;
+    return Private::EdgeReached(
+        m_EndEdgeStatus, [this] { FetchEdges_(); }, false);
 }
 
 bool NetIndexSectionCursor::AtStart() const
 {
-    if (m_StartEdgeStatus == KelmarNet::cesUnknown)
-        FetchEdges_();
-    return m_StartEdgeStatus == KelmarNet::cesAfterEdge;
+    return Private::EdgeReached(
+        m_StartEdgeStatus, [this] { FetchEdges_(); }, true);
 }
 
 Holdwell::CoPtr<KelmarIdx::ISectionCursor> NetIndexSectionCursor::CreateClone() const

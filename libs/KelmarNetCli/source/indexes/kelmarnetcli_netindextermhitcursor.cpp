@@ -60,30 +60,26 @@ void NetIndexTermHitCursor::FetchEdges_() const
 
 bool NetIndexTermHitCursor::AtFirst() const
 {
-    if (m_StartEdgeStatus == KelmarNet::cesUnknown)
-        FetchEdges_();
-    return m_StartEdgeStatus == KelmarNet::cesAtEdge || m_StartEdgeStatus == KelmarNet::cesAfterEdge;
+    return Private::EdgeReached(
+        m_StartEdgeStatus, [this] { FetchEdges_(); }, false);
 }
 
 bool NetIndexTermHitCursor::AtEnd() const
 {
-    if (m_EndEdgeStatus == KelmarNet::cesUnknown)
-        FetchEdges_();
-    return m_EndEdgeStatus == KelmarNet::cesAfterEdge;
+    return Private::EdgeReached(
+        m_EndEdgeStatus, [this] { FetchEdges_(); }, true);
 }
 
 bool NetIndexTermHitCursor::AtLast() const
 {
-    if (m_EndEdgeStatus == KelmarNet::cesUnknown)
-        FetchEdges_();
-    return m_EndEdgeStatus == KelmarNet::cesAtEdge || m_EndEdgeStatus == KelmarNet::cesAfterEdge;
+    return Private::EdgeReached(
+        m_EndEdgeStatus, [this] { FetchEdges_(); }, false);
 }
 
 bool NetIndexTermHitCursor::AtStart() const
 {
-    if (m_StartEdgeStatus == KelmarNet::cesUnknown)
-        FetchEdges_();
-    return m_StartEdgeStatus == KelmarNet::cesAfterEdge;
+    return Private::EdgeReached(
+        m_StartEdgeStatus, [this] { FetchEdges_(); }, true);
 }
 
 Holdwell::CoPtr<KelmarIdx::ITermHitCursor> NetIndexTermHitCursor::CreateClone() const

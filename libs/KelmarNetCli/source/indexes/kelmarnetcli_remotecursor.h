@@ -81,4 +81,14 @@ KelmarNet::CursorEdgeStatusEnum GetAll(vosk::InserterT<A>& inserter, int count, 
     return status;
 }
 
+// An edge test of a remote cursor: the status asked for from the server (`fetch`)
+// while unknown; at the edge or past it, or with `pastOnly` only past it.
+template <class Fetch>
+bool EdgeReached(const KelmarNet::CursorEdgeStatusEnum& status, const Fetch& fetch, bool pastOnly)
+{
+    if (status == KelmarNet::cesUnknown)
+        fetch();
+    return status == KelmarNet::cesAfterEdge || (!pastOnly && status == KelmarNet::cesAtEdge);
+}
+
 } // namespace KelmarNetCli::Private
