@@ -23,7 +23,9 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <exception>
 #include <filesystem>
+#include <thread>
 #include <vector>
 
 namespace KelmarNetSrvTest {
@@ -130,7 +132,8 @@ protected:
 TEST_F(DocService, ThePoolKeepsAHundredAndWhatCallersStillHold)
 {
     {
-        const Holdwell::AutoPtr<ServerDocumentService> fresh(new ServerDocumentService(server->GetSession_().Get()));
+        const Holdwell::AutoPtr<ServerDocumentService> fresh(
+            new ServerDocumentService(server->GetSession_().Get()));
         PersistentDocumentPtr out = NewProbe(999);
         EXPECT_EQ(fresh->GetPooledObjectCount(), 0);
         EXPECT_FALSE(fresh->FindDocumentInPool(Key(999), out));
@@ -146,8 +149,8 @@ TEST_F(DocService, ThePoolKeepsAHundredAndWhatCallersStillHold)
         int countAfterAdds;
         int destroyedAfterAdds;
     };
-    for (const Case& c : {Case{"nothing else holds them", false, 100, 1},
-                          Case{"the test holds the first", true, 101, 0}}) {
+    for (const Case& c :
+         {Case{"nothing else holds them", false, 100, 1}, Case{"the test holds the first", true, 101, 0}}) {
         SCOPED_TRACE(c.name);
         destroyed = 0;
         PersistentDocumentPtr first = NewProbe(1);
@@ -278,8 +281,8 @@ TEST_F(DocService, FindingForAClientUsesThePoolElseLoadsEveryFieldWithoutPooling
         ASSERT_TRUE(service.FindDocumentByKeyForUser(Def(), Key(1), true, again, {}));
         EXPECT_EQ(again.Get(), out.Get());
         KelmarDoc::PersistentDocumentPtrC constFound;
-        ASSERT_TRUE(static_cast<const ServerDocumentService&>(service).FindDocumentByKey(Def(), Key(1), constFound, {},
-                                                                                         true));
+        ASSERT_TRUE(static_cast<const ServerDocumentService&>(service).FindDocumentByKey(
+            Def(), Key(1), constFound, {}, true));
         EXPECT_EQ(constFound.Get(), out.Get());
     });
 }
@@ -297,8 +300,8 @@ TEST_F(DocService, LockRecordsAreTrustedForTenSeconds)
         EXPECT_EQ(info.GetLockState(), lsFree);
         EXPECT_TRUE(info.GetAssignDate().IsEmpty()) << "the store's values, not the cached copy";
 
-        database->ExecuteCommand(
-            String(u"UPDATE KNS_DEEDS SET LOCKSTATE=1, LOCKSESSIONID='U-OTTO' WHERE DOCKEY='DOC     00000001'"));
+        database->ExecuteCommand(String(
+            u"UPDATE KNS_DEEDS SET LOCKSTATE=1, LOCKSESSIONID='U-OTTO' WHERE DOCKEY='DOC     00000001'"));
         clock.Advance(9);
         ASSERT_TRUE(service.FindDocumentLockInfo(Def(), Key(1), info));
         EXPECT_EQ(info.GetLockState(), lsFree) << "from the cache";
@@ -312,14 +315,15 @@ TEST_F(DocService, LockRecordsAreTrustedForTenSeconds)
         EXPECT_FALSE(service.FindDocumentLockInfo(Def(), Key(99), info));
         EXPECT_TRUE(info.GetDocKey().IsEmpty());
         EXPECT_EQ(info.GetLockState(), lsFree);
-        EXPECT_EQ(RaisedText([&] { service.GetDocumentLockInfo(Def(), Key(99), info); }),
-                  "Could not retrieve document lock state:\r\nDocument with Key='DOC     00000099' is not found in "
-                  "database table 'KNS_DEEDS'");
+        EXPECT_EQ(
+            RaisedText([&] { service.GetDocumentLockInfo(Def(), Key(99), info); }),
+            "Could not retrieve document lock state:\r\nDocument with Key='DOC     00000099' is not found in "
+            "database table 'KNS_DEEDS'");
 
         // A save drops the key's record.
         ASSERT_TRUE(service.FindDocumentLockInfo(Def(), Key(2), info));
-        database->ExecuteCommand(
-            String(u"UPDATE KNS_DEEDS SET LOCKSTATE=1, LOCKSESSIONID='U-TEAM' WHERE DOCKEY='DOC     00000002'"));
+        database->ExecuteCommand(String(
+            u"UPDATE KNS_DEEDS SET LOCKSTATE=1, LOCKSESSIONID='U-TEAM' WHERE DOCKEY='DOC     00000002'"));
         PersistentDocumentPtr stored;
         ASSERT_TRUE(service.FindDocumentByKeyForUser(Def(), Key(2), true, stored, {}));
         stored->GetRootBlock()->SetChildFieldValue(u"TITLE", String(u"Changed"));
@@ -387,10 +391,11 @@ TEST_F(DocService, SettingALockWritesTheRowDropsTheRecordAndJournalsIt)
         // Another user's lock refuses the change: nothing cached, nothing journalled.
         // (The journal's entry of the save read the record of the key again.)
         service.InvalidateDocumentLockInfo(Key(2));
-        database->ExecuteCommand(
-            String(u"UPDATE KNS_DEEDS SET LOCKSTATE=1, LOCKSESSIONID='U-OTTO' WHERE DOCKEY='DOC     00000002'"));
-        EXPECT_EQ(RaisedText([&] { service.SetDocumentLock(Def(), Key(2), lsNoReadWrite); }),
-                  "Could not set lock on document with Key=DOC     00000002, because it is locked by user U-OTTO");
+        database->ExecuteCommand(String(
+            u"UPDATE KNS_DEEDS SET LOCKSTATE=1, LOCKSESSIONID='U-OTTO' WHERE DOCKEY='DOC     00000002'"));
+        EXPECT_EQ(
+            RaisedText([&] { service.SetDocumentLock(Def(), Key(2), lsNoReadWrite); }),
+            "Could not set lock on document with Key=DOC     00000002, because it is locked by user U-OTTO");
         database->ExecuteCommand(String(u"UPDATE KNS_DEEDS SET LOCKSTATE=2 WHERE DOCKEY='DOC     00000002'"));
         ASSERT_TRUE(service.FindDocumentLockInfo(Def(), Key(2), info));
         EXPECT_EQ(info.GetLockState(), lsNoReadWrite);
@@ -398,8 +403,9 @@ TEST_F(DocService, SettingALockWritesTheRowDropsTheRecordAndJournalsIt)
     server->Stop();
     const std::vector<std::string> entries = JournalEntries(journals);
     ASSERT_EQ(entries.size(), 2u);
-    for (const std::string& needle : {std::string("DocKey=\"DOC     00000001\""), std::string("LockState=\"lsReadOnly\""),
-                                      std::string("LockUserID=\"U-KIM\""), std::string("Timestamp=\"")})
+    for (const std::string& needle :
+         {std::string("DocKey=\"DOC     00000001\""), std::string("LockState=\"lsReadOnly\""),
+          std::string("LockUserID=\"U-KIM\""), std::string("Timestamp=\"")})
         EXPECT_NE(entries[0].find(needle), std::string::npos) << needle << " in " << entries[0];
     EXPECT_NE(entries[1].find("LockState=\"lsFree\""), std::string::npos) << entries[1];
     EXPECT_EQ(entries[1].find("LockUserID"), std::string::npos) << entries[1];
@@ -433,8 +439,8 @@ TEST_F(DocService, SavingStampsCreatorOwnerAndChanges)
     };
     const std::vector<Case> cases = {
         {"new, its creator deleted", 1, false,
-         [](KelmarDoc::PersistentDocument& d) { d.SetCreatorID(KelmarUser::UserID(String(u"U-GONE"))); }, "U-KIM",
-         "U-TEAM", now, "U-KIM", now},
+         [](KelmarDoc::PersistentDocument& d) { d.SetCreatorID(KelmarUser::UserID(String(u"U-GONE"))); },
+         "U-KIM", "U-TEAM", now, "U-KIM", now},
         {"new, creator and owner existing users", 2, false,
          [&](KelmarDoc::PersistentDocument& d) {
              d.SetCreatorID(KelmarUser::UserID(String(u"U-OTTO")));
@@ -442,10 +448,12 @@ TEST_F(DocService, SavingStampsCreatorOwnerAndChanges)
              d.SetCreationDate(earlier);
          },
          "U-OTTO", "U-WOLF", earlier, "U-KIM", now},
-        {"stored, clean", 3, true, [](KelmarDoc::PersistentDocument&) {}, "U-OTTO", "U-OTTO", stamped, "U-OTTO",
-         stamped},
+        {"stored, clean", 3, true, [](KelmarDoc::PersistentDocument&) {}, "U-OTTO", "U-OTTO", stamped,
+         "U-OTTO", stamped},
         {"stored, dirty", 4, true,
-         [](KelmarDoc::PersistentDocument& d) { d.GetRootBlock()->SetChildFieldValue(u"TITLE", String(u"New")); },
+         [](KelmarDoc::PersistentDocument& d) {
+             d.GetRootBlock()->SetChildFieldValue(u"TITLE", String(u"New"));
+         },
          "U-OTTO", "U-OTTO", stamped, "U-KIM", now},
     };
     AsClient(u"U-KIM", [&] {
@@ -507,13 +515,15 @@ TEST_F(DocService, SavingReplacesAPooledCopyAndPoolsWhatMayEnter)
     });
     Ledgerly::FlushLogFile();
     Ledgerly::CloseLogFile();
-    EXPECT_NE(KelmarTest::ReadFile(logFile).find("ServerDocumentService::SaveDocument : Key='DOC     00000001'"),
-              std::string::npos)
+    EXPECT_NE(
+        KelmarTest::ReadFile(logFile).find("ServerDocumentService::SaveDocument : Key='DOC     00000001'"),
+        std::string::npos)
         << KelmarTest::ReadFile(logFile);
 }
 
 // The document's list as the security service keeps it: one entry.
-void SetEntry(KelmarNetSrv::Server& server, const DocKey& key, const char16_t* user, KelmarDef::AccessType access)
+void SetEntry(KelmarNetSrv::Server& server, const DocKey& key, const char16_t* user,
+              KelmarDef::AccessType access)
 {
     const Holdwell::CoPtr<KelmarSecurity::IDACL> dacl = KelmarSecurity::CreateDACL();
     dacl->AddACE(KelmarUser::SIDSpec::UID(KelmarUser::UserID(String(user))), access);
@@ -533,18 +543,20 @@ TEST_F(DocService, FindingForAClientChecksItsReadRight)
         bool checkRead;
         bool refused;
     };
-    for (const Case& c : {Case{u"U-WOLF", true, true}, Case{u"U-WOLF", false, false}, Case{u"U-ADMIN", true, false},
-                          Case{u"U-ADMIN", false, false}}) {
+    for (const Case& c : {Case{u"U-WOLF", true, true}, Case{u"U-WOLF", false, false},
+                          Case{u"U-ADMIN", true, false}, Case{u"U-ADMIN", false, false}}) {
         SCOPED_TRACE(U8(String(c.user)) + (c.checkRead ? " checking" : " not checking"));
         AsClient(c.user, [&] {
             PersistentDocumentPtr out;
             if (c.refused) {
                 KelmarSecurity::AccessInfo refusal;
-                ASSERT_FALSE(KelmarSecurity::CanReadDocument(server->GetSession()->GetServices().Get(), Key(1), false,
+                ASSERT_FALSE(KelmarSecurity::CanReadDocument(server->GetSession()->GetServices().Get(),
+                                                             Key(1), false,
                                                              KelmarUser::UserID(String(c.user)), &refusal));
                 ASSERT_FALSE(refusal.GetReason().IsEmpty());
-                EXPECT_EQ(RaisedText([&] { Service().FindDocumentByKeyForUser(Def(), Key(1), true, out, {}); }),
-                          U8(refusal.GetReason()));
+                EXPECT_EQ(
+                    RaisedText([&] { Service().FindDocumentByKeyForUser(Def(), Key(1), true, out, {}); }),
+                    U8(refusal.GetReason()));
                 EXPECT_TRUE(out.IsNull());
             } else {
                 EXPECT_TRUE(Service().FindDocumentByKeyForUser(Def(), Key(1), c.checkRead, out, {}));
@@ -580,9 +592,9 @@ TEST_F(DocService, AStoredDocumentTakesANewOwnerFromWhoMayChangeItsPermissions)
         AsClient(c.saver, [&] {
             PersistentDocumentPtr document;
             ASSERT_TRUE(Service().FindDocumentByKeyForUser(Def(), Key(c.number), true, document, {}));
-            EXPECT_TRUE(KelmarSecurity::CanChangeDocumentPermissions(server->GetSession()->GetServices().Get(),
-                                                                     Key(c.number), false,
-                                                                     KelmarUser::UserID(String(c.saver)), nullptr));
+            EXPECT_TRUE(KelmarSecurity::CanChangeDocumentPermissions(
+                server->GetSession()->GetServices().Get(), Key(c.number), false,
+                KelmarUser::UserID(String(c.saver)), nullptr));
             document->GetRootBlock()->SetChildFieldValue(u"TITLE", String(u"Changed"));
             if (c.changeOwner)
                 document->SetOwnerID(KelmarUser::UserID(String(u"U-WOLF")), false);
@@ -608,9 +620,10 @@ TEST_F(DocService, TheOwnerChangeRefusalIsEnglishAndGerman)
     };
     for (const auto& c : cases) {
         KelmarTest::SetResourceLanguage(c.language);
-        EXPECT_EQ(U8(KelmarNetSrv::Private::LoadStringW(KelmarNetSrv::Private::IDS_OWNER_CHANGE_NEEDS_PERMISSIONS,
-                                                        "IDS_OWNER_CHANGE_NEEDS_PERMISSIONS")),
-                  c.text);
+        EXPECT_EQ(
+            U8(KelmarNetSrv::Private::LoadStringW(KelmarNetSrv::Private::IDS_OWNER_CHANGE_NEEDS_PERMISSIONS,
+                                                  "IDS_OWNER_CHANGE_NEEDS_PERMISSIONS")),
+            c.text);
     }
     KelmarTest::SetResourceLanguage(u"ENU");
 }
@@ -629,7 +642,8 @@ TEST_F(DocService, TheLockStateProcessorLeavesNoStaleRecord)
         const Holdwell::CoPtr<KelmarDoc::IKeyRangeProcessor> processor =
             service.CreateDocumentLockStateProcessor(lsNoReadWrite, false);
         processor->ProcessKeyRange(
-            KelmarDoc::KeyRange(KelmarDef::BlockKey(Key(1).GetText()), KelmarDef::BlockKey(Key(2).GetText())), {});
+            KelmarDoc::KeyRange(KelmarDef::BlockKey(Key(1).GetText()), KelmarDef::BlockKey(Key(2).GetText())),
+            {});
         EXPECT_EQ(processor->GetProcessedCount(), 2);
         for (int number : {1, 2}) {
             ASSERT_TRUE(service.FindDocumentLockInfo(Def(), Key(number), info));
@@ -668,8 +682,9 @@ TEST_F(DocService, DeletingChecksTheRightAndTheLock)
                   "vom Benutzer U-OTTO gesperrt ist");
         EXPECT_EQ(RowValue(u"DOCKEY", 2), "DOC     00000002");
         KelmarSecurity::AccessInfo refusal;
-        ASSERT_FALSE(KelmarSecurity::CanDeleteDocument(server->GetSession()->GetServices().Get(), Key(3), false,
-                                                       KelmarUser::UserID(String(u"U-WOLF")), &refusal));
+        ASSERT_FALSE(KelmarSecurity::CanDeleteDocument(server->GetSession()->GetServices().Get(), Key(3),
+                                                       false, KelmarUser::UserID(String(u"U-WOLF")),
+                                                       &refusal));
         EXPECT_EQ(RaisedText([&] { service.DeleteDocument(Def(), Key(3)); }), U8(refusal.GetReason()));
         EXPECT_EQ(RowValue(u"DOCKEY", 3), "DOC     00000003");
     });
@@ -686,6 +701,47 @@ TEST_F(DocService, ConcurrencySavesAndFindsOfSharedKeys)
     server->SetServerLimits(limits);
     StartEmpty(LogonDef());
     SaveSharedKeysFromManyThreads(*this, false);
+}
+
+// A thread that holds the pool's one connection takes the registry lock to deepen
+// and to end its reservation; a client registering meanwhile waits for the connection
+// outside that lock, so both go on (under the lock the two waited for each other
+// until the pool's wait ran out).
+TEST_F(DocService, ConcurrencyARegistrationWaitsForTheConnectionOutsideTheRegistryLock)
+{
+    server->Stop();
+    KelmarNetSrv::ServerLimits limits;
+    limits.MaxDatabaseConnections = 1;
+    limits.ConnectionWaitMilliseconds = 5000;
+    server->SetServerLimits(limits);
+    StartEmpty(LogonDef());
+    const Holdwell::CoPtr<Tablora::IConnectionProvider> provider =
+        server->GetSession()->GetServices()->GetService<Tablora::IConnectionProvider>();
+    std::atomic<bool> holding{false};
+    std::exception_ptr raised;
+    std::thread holder([&] {
+        try {
+            const BoundClient client(*server, u"U-OTTO");
+            holding = true;
+            // Long enough for the registration below to be waiting.
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            const Tablora::ReserveConnectionForThread deeper(provider);
+        } catch (...) {
+            raised = std::current_exception();
+        }
+    });
+    while (!holding)
+        std::this_thread::yield();
+    std::string registered = "registered";
+    try {
+        BoundClient::Register(*server, u"U-WOLF");
+    } catch (const std::exception& e) {
+        registered = e.what();
+    }
+    holder.join();
+    EXPECT_EQ(registered, "registered");
+    EXPECT_FALSE(raised);
+    EXPECT_EQ(server->GetClientTokenCount(), 2);
 }
 
 } // namespace

@@ -1109,6 +1109,21 @@ bool SameUserID(const KelmarUser::UserID& a, const KelmarUser::UserID& b)
            0;
 }
 
+// The connection the registry writes a client's row on. It is reserved before the
+// registry lock and let go after it: a thread that holds a connection takes that lock
+// to release it (its client's own connection is looked up there), so waiting for one
+// under the lock would wait for ever on a full pool.
+class ClientRowConnection
+{
+public:
+    explicit ClientRowConnection(const Holdwell::CoPtr<vosk::IServiceEnvironment>& services)
+        : m_Reservation(services->GetService<Tablora::IConnectionProvider>())
+    {}
+
+private:
+    Tablora::ReserveConnectionForThread m_Reservation;
+};
+
 Holdwell::CoPtr<Tablora::ICommand> SessionCommand(const Holdwell::CoPtr<Tablora::IConnection>& connection,
                                                   const char16_t* text)
 {
@@ -1134,6 +1149,8 @@ void Server::AddClientToken(ClientTokenPtr token)
         Faulter::ThrowAssertException("!m_pSession.IsEmpty()", kFile, __LINE__);
     if (!m_pSession->IsLoggedOn())
         Faulter::ThrowAssertException("m_pSession->IsLoggedOn()", kFile, __LINE__);
+    const Holdwell::CoPtr<vosk::IServiceEnvironment> services = Services_();
+    const ClientRowConnection reservation(services);
     const TokenLock lock(&m_TokenLock, kFile, __LINE__);
     const int oldCount = m_ConnectedUserIDs.Count();
     const KelmarUser::UserID userID = token->GetUserID();
@@ -1141,10 +1158,7 @@ void Server::AddClientToken(ClientTokenPtr token)
     if (m_ClientTokens.Contains(token->GetSessionID()))
         return;
     {
-        const Holdwell::CoPtr<vosk::IServiceEnvironment> services = Services_();
         const Holdwell::AutoPtr<ServerConnectionService> connections = m_pSession->GetConnectionService_();
-        const Tablora::ReserveConnectionForThread reservation(
-            services->GetService<Tablora::IConnectionProvider>());
         Chronel::DateTime now;
         now.GetCurrentDateTime();
         const Holdwell::CoPtr<Tablora::ICommand> insert = SessionCommand(
@@ -1181,6 +1195,7 @@ void Server::RemoveClientToken(ClientTokenPtr token, bool inactive)
 // Under the registry lock; true when the last client of a linger stop has gone.
 bool Server::RemoveClientToken_(const ClientTokenPtr& token, bool inactive)
 {
+    const ClientRowConnection reservation(Services_());
     const TokenLock lock(&m_TokenLock, kFile, __LINE__);
     const int oldCount = m_ConnectedUserIDs.Count();
     const KelmarUser::UserID userID = token->GetUserID();
@@ -1193,10 +1208,7 @@ bool Server::RemoveClientToken_(const ClientTokenPtr& token, bool inactive)
     }
     m_ClientTokens.RemoveByKey(token->GetSessionID());
     {
-        const Holdwell::CoPtr<vosk::IServiceEnvironment> services = Services_();
         const Holdwell::AutoPtr<ServerConnectionService> connections = m_pSession->GetConnectionService_();
-        const Tablora::ReserveConnectionForThread reservation(
-            services->GetService<Tablora::IConnectionProvider>());
         const Holdwell::CoPtr<Tablora::ICommand> remove =
             SessionCommand(connections->GetConnection(), u"DELETE FROM {USERSESSIONS} WHERE ID=?");
         remove->GetParams_()->CreateParam_(u"ID", SqlValue(token->GetSessionID()));
@@ -1242,14 +1254,13 @@ void Server::RemoveOrphanClientTokens()
 
 bool Server::RemoveOrphanClientTokens_()
 {
+    if (GetClientTokenCount() == 0)
+        return false;
+    CheckSession_();
+    const ClientRowConnection reservation(Services_());
     const TokenLock lock(&m_TokenLock, kFile, __LINE__);
     if (m_ClientTokens.IsEmpty())
         return false;
-    CheckSession_();
-    const Holdwell::CoPtr<vosk::IServiceEnvironment> services = Services_();
-    const Holdwell::AutoPtr<ServerConnectionService> connections = m_pSession->GetConnectionService_();
-    const Tablora::ReserveConnectionForThread reservation(
-        services->GetService<Tablora::IConnectionProvider>());
     Chronel::TimeSpan limit;
     limit.SetAsMilliSeconds(GetKeepAliveTimerInterval().GetAsMilliSeconds() * 6);
     // A client whose task still runs is not idle.
@@ -1272,14 +1283,12 @@ void Server::DeleteClientSessionRows_()
     Faulter::ExceptionInfoPtr dropped;
     Faulter::SafeExecuteCall(
         [this] {
-            const TokenLock lock(&m_TokenLock, kFile, __LINE__);
-            if (m_ClientTokens.IsEmpty())
+            if (GetClientTokenCount() == 0)
                 return;
-            const Holdwell::CoPtr<vosk::IServiceEnvironment> services = Services_();
+            const ClientRowConnection reservation(Services_());
+            const TokenLock lock(&m_TokenLock, kFile, __LINE__);
             const Holdwell::AutoPtr<ServerConnectionService> connections =
                 m_pSession->GetConnectionService_();
-            const Tablora::ReserveConnectionForThread reservation(
-                services->GetService<Tablora::IConnectionProvider>());
             for (auto it = m_ClientTokens.GetFirst(); !it.AtEnd(); it.Next()) {
                 const Holdwell::CoPtr<Tablora::ICommand> remove =
                     SessionCommand(connections->GetConnection(), u"DELETE FROM {USERSESSIONS} WHERE ID=?");
