@@ -1,6 +1,8 @@
 #include "kelmardoc_TestSupport.h"
 
+#include <algorithm>
 #include <atomic>
+#include <random>
 #include <thread>
 
 namespace KelmarDocTest {
@@ -279,6 +281,76 @@ TEST(FieldDefinition, AnotherDefinitionRemovesTheChildrenAndTheScriptAssociation
     EXPECT_EQ(log, (Log{"DIRTY_STATE", "FIELD_CHILD_REMOVED", "released G", "FIELD_DEFINITION_CHANGED"}));
     EXPECT_EQ(group->GetChildFieldCount(), 0);
     EXPECT_TRUE(group->GetScriptAssoc().IsNull());
+}
+
+// The locus table against a list of its fields in the order they joined: under random
+// arrivals (new fields and ones in already), leavings (of fields in and out) and
+// renumberings, with hundreds of repetitions of one tag on one chain and the table
+// growing, it holds exactly the listed fields, refuses a second arrival, and a look-up
+// (by locus and by a lent tag) gives the first listed field of the locus.
+TEST(FieldLocusTable, HoldsItsFieldsOnceAndFindsTheFirstOfALocus)
+{
+    std::mt19937 random(268);
+    const char16_t* const tags[] = {u"T", u"T", u"T", u"T", u"A", u"B", u"RT"};
+    std::vector<FieldPtr> fields; // every field made, in the table or not
+    for (int i = 0; i < 600; ++i) {
+        const FieldPtr field(new Field(false));
+        field->SetFieldDef(FieldDef(tags[random() % std::size(tags)]));
+        field->SetRepeatedIndex_(static_cast<int>(random() % 8));
+        fields.push_back(field);
+    }
+    FieldLocusTable table;
+    std::vector<Field*> joined; // the model
+    const auto in = [&](const Field* field) {
+        return std::find(joined.begin(), joined.end(), field) != joined.end();
+    };
+    for (int step = 0; step < 6000; ++step) {
+        Field* field = fields[random() % fields.size()].Get();
+        switch (random() % 6) {
+        case 0:
+        case 1:
+        case 2: {
+            const bool wasIn = in(field);
+            ASSERT_EQ(table.Add(field), !wasIn) << "step " << step;
+            if (!wasIn)
+                joined.push_back(field);
+            break;
+        }
+        case 3: {
+            const bool wasIn = in(field);
+            ASSERT_EQ(table.Remove(field), wasIn) << "step " << step;
+            if (wasIn)
+                joined.erase(std::find(joined.begin(), joined.end(), field));
+            break;
+        }
+        case 4:
+            // A renumbering moves no field between chains.
+            field->SetRepeatedIndex_(static_cast<int>(random() % 8));
+            break;
+        default:
+            if (step % 1000 == 999) {
+                table.RemoveAll();
+                joined.clear();
+            }
+            break;
+        }
+        ASSERT_EQ(table.Contains(field), in(field)) << "step " << step;
+        const String tag = String(tags[random() % std::size(tags)]);
+        const int index = static_cast<int>(random() % 9);
+        const auto first = std::find_if(joined.begin(), joined.end(), [&](const Field* stored) {
+            return stored->GetRepeatedIndex() == index && stored->CompareTagID(tag) == 0;
+        });
+        const Field* expected = first == joined.end() ? nullptr : *first;
+        FieldPtr byLocus, byText;
+        ASSERT_EQ(table.Lookup(FieldLocus(tag, index), byLocus), expected != nullptr) << "step " << step;
+        ASSERT_EQ(table.Lookup(Field::LightString(tag.c_str()), index, byText), expected != nullptr)
+            << "step " << step;
+        ASSERT_EQ(byLocus.Get(), expected) << "step " << step;
+        ASSERT_EQ(byText.Get(), expected) << "step " << step;
+        ASSERT_EQ(table.Contains(FieldLocus(tag, index)), expected != nullptr) << "step " << step;
+    }
+    for (const FieldPtr& field : fields)
+        ASSERT_EQ(table.Contains(field.Get()), in(field.Get()));
 }
 
 TEST(FieldConcurrency, ValuesSetOnOneThreadAreReadUnderTheDocumentsLockOnAnother)

@@ -80,7 +80,10 @@ struct FieldLocus
 // table points at the fields without holding them: a field is in it only while it is
 // a child of the parent, whose child list holds it. Nodes and chains lie in one
 // block, as many chains as there is room for nodes, so that a field's arrival and
-// leaving allocate nothing of their own and a growth one block.
+// leaving allocate nothing of their own and a growth one block. Beside the chains by
+// tag, every node is also on a chain by the field's address, so that finding a given
+// field (the check before an arrival, a leaving) walks none of its tag's other
+// repetitions: a parent of many fields of one tag fills in linear time.
 class FieldLocusTable
 {
 public:
@@ -102,15 +105,17 @@ public:
     void Reserve(int count);
 
 private:
-    // Node i and chain i share slot i.
+    // Node i and chain i share slot i, for both kinds of chain.
     struct Slot
     {
         Field* field; // the node's
         int hash;     // the tag's, as the field joined
         int prev;
         int next;
-        int first; // the chain's
+        int nextByAddress; // the node's on its chain by address, in no order
+        int first;         // the chain's by tag
         int last;
+        int firstByAddress; // the chain's by address
     };
 
     // The hash of a short tag ends in five zero bits (each character enters five
@@ -124,10 +129,21 @@ private:
     }
     Slot& ChainOf(int hash) { return m_pSlots[ChainIndex(hash)]; }
     const Slot& ChainOf(int hash) const { return m_pSlots[ChainIndex(hash)]; }
+    // The chain by address: the address's bits above an allocation's alignment, mixed
+    // as a tag's hash is.
+    std::size_t AddressChainIndex(const Field* field) const
+    {
+        const std::uint64_t mixed = (reinterpret_cast<std::uintptr_t>(field) >> 4) * 0x9E3779B97F4A7C15ull;
+        return static_cast<std::size_t>(mixed >> 32) & (m_nRoom - 1);
+    }
     int Find(const Field* field) const;
     template <class Match>
     int FindIn(int hash, Match match) const;
     void Link(int index);
+    void LinkByAddress(int index);
+    // The link on node `index`'s chain by address that leads to it: the chain's head
+    // or the next of the node before it.
+    int& AddressLinkTo(int index);
     void Grow(std::size_t room);
 
     std::unique_ptr<Slot[]> m_pSlots; // m_nRoom of them, a power of two, or none

@@ -98,7 +98,14 @@ int FieldLocusTable::FindIn(int hash, Match match) const
 
 int FieldLocusTable::Find(const Field* field) const
 {
-    return FindIn(TagHash(field), [field](const Field* stored) { return stored == field; });
+    if (m_nCount == 0)
+        return -1;
+    for (int i = m_pSlots[AddressChainIndex(field)].firstByAddress; i >= 0;
+         i = m_pSlots[static_cast<std::size_t>(i)].nextByAddress) {
+        if (m_pSlots[static_cast<std::size_t>(i)].field == field)
+            return i;
+    }
+    return -1;
 }
 
 bool FieldLocusTable::Contains(const Field* field) const
@@ -148,6 +155,23 @@ void FieldLocusTable::Link(int index)
     else
         chain.first = index;
     chain.last = index;
+    LinkByAddress(index);
+}
+
+void FieldLocusTable::LinkByAddress(int index)
+{
+    Slot& node = m_pSlots[static_cast<std::size_t>(index)];
+    Slot& chain = m_pSlots[AddressChainIndex(node.field)];
+    node.nextByAddress = chain.firstByAddress;
+    chain.firstByAddress = index;
+}
+
+int& FieldLocusTable::AddressLinkTo(int index)
+{
+    int* link = &m_pSlots[AddressChainIndex(m_pSlots[static_cast<std::size_t>(index)].field)].firstByAddress;
+    while (*link != index)
+        link = &m_pSlots[static_cast<std::size_t>(*link)].nextByAddress;
+    return *link;
 }
 
 void FieldLocusTable::Grow(std::size_t room)
@@ -158,6 +182,7 @@ void FieldLocusTable::Grow(std::size_t room)
     for (std::size_t i = 0; i < room; ++i) {
         slots[i].first = -1;
         slots[i].last = -1;
+        slots[i].firstByAddress = -1;
     }
     for (std::size_t i = 0; i < m_nCount; ++i) {
         slots[i].field = m_pSlots[i].field;
@@ -188,9 +213,9 @@ void FieldLocusTable::Reserve(int count)
 
 bool FieldLocusTable::Add(Field* field)
 {
-    const int hash = TagHash(field);
-    if (FindIn(hash, [field](const Field* stored) { return stored == field; }) >= 0)
+    if (Find(field) >= 0)
         return false;
+    const int hash = TagHash(field);
     if (m_nCount == m_nRoom)
         Grow(m_nRoom == 0 ? 8 : m_nRoom * 2);
     Slot& node = m_pSlots[m_nCount];
@@ -219,16 +244,19 @@ bool FieldLocusTable::Remove(const Field* field)
             chain.last = node.prev;
     };
     unlink(index);
-    // The last node takes the free place; its neighbours and its chain learn of it.
+    AddressLinkTo(index) = m_pSlots[static_cast<std::size_t>(index)].nextByAddress;
+    // The last node takes the free place; its neighbours and its chains learn of it.
     // The chains stay where they are.
     const int last = static_cast<int>(m_nCount) - 1;
     if (index != last) {
+        AddressLinkTo(last) = index;
         Slot& moved = m_pSlots[static_cast<std::size_t>(index)];
         const Slot& from = m_pSlots[static_cast<std::size_t>(last)];
         moved.field = from.field;
         moved.hash = from.hash;
         moved.prev = from.prev;
         moved.next = from.next;
+        moved.nextByAddress = from.nextByAddress;
         Slot& chain = ChainOf(moved.hash);
         if (moved.prev >= 0)
             m_pSlots[static_cast<std::size_t>(moved.prev)].next = index;
