@@ -710,4 +710,37 @@ TEST(XMLDocReader, AFieldOfARunIsInTheBlocksTablesOnceTheRunIsFiled)
     EXPECT_TRUE(root->IsDirty());
 }
 
+// A run filed while the document's broadcaster is held (as a reader holds it) leaves
+// the broadcaster holding what the same fields arriving one by one leave: the report
+// of the last arrival; let go, the listener hears that one message either way.
+TEST(XMLDocReader, ARunFiledUnderAHeldBroadcasterLeavesWhatArrivalsOneByOneLeave)
+{
+    for (const bool run : {true, false}) {
+        const DocumentPtr document(new KelmarDoc::Document(false));
+        const BlockPtr root = document->CreateRootBlock(BlockDef(u"FOND", WriterDefinitions()));
+        std::vector<std::string> messages;
+        Recorder listener(messages);
+        document->RegisterReceiver_Messages(&listener, true);
+        ZEPT::Notifications::Broadcaster& broadcaster = document->GetNotificationBroadcaster();
+        broadcaster.Lock(__FILE__, __LINE__);
+        FieldPtr last;
+        for (const char16_t* value : {u"x", u"y", u"z"}) {
+            last = run ? root->AppendReadField_(*WriterFieldDef(u"ARCH/T"), String(value))
+                       : root->CreateChildField(WriterFieldDef(u"ARCH/T"), String(value));
+        }
+        root->FileReadFields_();
+        EXPECT_EQ(FieldPaths(root), (std::vector<std::string>{"T[0]", "T[1]", "T[2]"})) << run;
+        const ZEPT::Notifications::MessagePtrC pending = broadcaster.GetPendingMessage();
+        ASSERT_FALSE(pending.IsNull()) << run;
+        EXPECT_EQ(MessageName(pending->id), "BLOCK_CHILD_ADDED") << run;
+        ASSERT_EQ(pending->values.Count(), 2) << run;
+        EXPECT_EQ(Held<KelmarDoc::Block>(pending->values[0]), root.Get()) << run;
+        EXPECT_EQ(Held<KelmarDoc::Field>(pending->values[1]), last.Get()) << run;
+        EXPECT_TRUE(messages.empty()) << run;
+        broadcaster.UnLock();
+        EXPECT_EQ(messages, (std::vector<std::string>{"BLOCK_CHILD_ADDED"})) << run;
+        document->RegisterReceiver_Messages(&listener, false);
+    }
+}
+
 } // namespace

@@ -533,7 +533,15 @@ public:
     void DoBlockChildAdding(const BlockPtr& parent, const DocNodePtr& child);
     // The counted pointers the event and the message carry are made only when one of
     // them is delivered: a tree being read inside an update reports every child.
-    void DoBlockChildAdded(Block* parent, DocNode* child);
+    // `announce` false leaves out the message (not the rest): for an arrival of a run
+    // whose next arrival's message replaces it unseen (ArrivalMessagesSuperseded_).
+    void DoBlockChildAdded(Block* parent, DocNode* child, bool announce = true);
+    // The message of a child's arrival alone, as DoBlockChildAdded sends it.
+    void AnnounceBlockChildAdded_(Block* parent, DocNode* child);
+    // Whether the message of one arrival of a run of arrivals is replaced unseen by
+    // the next one's: the broadcaster is locked (a reader's lock), so that it keeps
+    // only the last message, and no handler of an arrival runs between the two.
+    bool ArrivalMessagesSuperseded_() const;
     void DoBlockChildRemoving(const BlockPtr& parent, const DocNodePtr& child);
     void DoBlockChildRemoved(const BlockPtr& parent, const DocNodePtr& child);
     void DoFieldChildAdded(const FieldPtr& parent, const DocNodePtr& child);

@@ -263,13 +263,26 @@ void Block::FileReadFields_()
         at.Prev();
     PrepareFieldRoom_();
     Document* document = GetDocument_();
-    // Counted down before each is filed: a field whose filing raises is left as its
-    // arrival would have left it, and those behind it stay in the run.
-    for (; m_nUnfiledFields > 0; at.Next()) {
-        --m_nUnfiledFields;
-        Field* field = at.cref_At()->AsField_();
-        FileChildField_(field, true);
-        document->DoBlockChildAdded(this, field);
+    // Under a reader's lock of the broadcaster each arrival's message would only
+    // replace the one before: the run's last is made, and the one before a filing that
+    // raises, so that the broadcaster holds what it held before.
+    const bool superseded = document->ArrivalMessagesSuperseded_();
+    Field* unannounced = nullptr;
+    try {
+        // Counted down before each is filed: a field whose filing raises is left as its
+        // arrival would have left it, and those behind it stay in the run.
+        for (; m_nUnfiledFields > 0; at.Next()) {
+            --m_nUnfiledFields;
+            Field* field = at.cref_At()->AsField_();
+            FileChildField_(field, true);
+            const bool announce = !superseded || m_nUnfiledFields == 0;
+            document->DoBlockChildAdded(this, field, announce);
+            unannounced = announce ? nullptr : field;
+        }
+    } catch (...) {
+        if (unannounced)
+            document->AnnounceBlockChildAdded_(this, unannounced);
+        throw;
     }
 }
 

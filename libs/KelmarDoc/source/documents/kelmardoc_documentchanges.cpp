@@ -347,7 +347,18 @@ void Document::DoBlockChildAdding(const BlockPtr& parent, const DocNodePtr& chil
     Notify_(MID_KELMARDOC_DOCUMENT_BLOCK_CHILD_ADDING, parent, child);
 }
 
-void Document::DoBlockChildAdded(Block* parent, DocNode* child)
+bool Document::ArrivalMessagesSuperseded_() const
+{
+    return OnBlockChildAdded.IsEmpty() && m_Broadcaster.IsLocked();
+}
+
+void Document::AnnounceBlockChildAdded_(Block* parent, DocNode* child)
+{
+    if (GetUpdateCount() == 0 && m_Broadcaster.IsHeard())
+        Notify_(MID_KELMARDOC_DOCUMENT_BLOCK_CHILD_ADDED, parent->Self(), child->Self());
+}
+
+void Document::DoBlockChildAdded(Block* parent, DocNode* child, bool announce)
 {
     if (!child)
         Faulter::ThrowAssertException("!pDocNode.IsEmpty()", kFile, __LINE__);
@@ -359,8 +370,8 @@ void Document::DoBlockChildAdded(Block* parent, DocNode* child)
         OnBlockChildAdded(this, parent->Self(), child->Self());
     if (GetUpdateCount() > 0)
         Changed(true);
-    else if (m_Broadcaster.IsHeard())
-        Notify_(MID_KELMARDOC_DOCUMENT_BLOCK_CHILD_ADDED, parent->Self(), child->Self());
+    else if (announce)
+        AnnounceBlockChildAdded_(parent, child);
 }
 
 void Document::DoBlockChildRemoving(const BlockPtr& parent, const DocNodePtr& child)
