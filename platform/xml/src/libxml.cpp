@@ -572,13 +572,13 @@ int CloseMemory(void* context)
 
 xmlParserInputBufferPtr MemoryBuffer(std::string_view bytes)
 {
-    // libxml2's own memory buffer copies the whole input first: for small inputs the
-    // cheapest way. A large input is read through a cursor instead, which libxml2
-    // reads in pieces as it parses, so that it never takes a block of the input's
-    // size from the heap (for a document of some megabytes the copy, its page faults
-    // and the heap's consolidation around a block that size cost more than the
-    // pieces). Beyond libxml2's int sizes only the cursor works.
-    if (bytes.size() < kMemoryCopyLimit)
+    // libxml2's own memory buffer, which copies the whole input first, wherever its
+    // int sizes reach; beyond them only the cursor works. A cursor is read in pieces
+    // of some kilobytes, and libxml2 reads an attribute value in its fast loop only
+    // when the whole value already stands in its buffer as the value starts: a value
+    // longer than a piece (a Base64 chunk of a download) falls to its per-character
+    // path, about ten times slower than the copy (some 0.1 ms per megabyte).
+    if (bytes.size() < static_cast<std::size_t>(INT_MAX))
         return xmlParserInputBufferCreateMem(bytes.empty() ? "" : bytes.data(),
                                              static_cast<int>(bytes.size()), XML_CHAR_ENCODING_NONE);
     auto* cursor = new MemoryCursor{bytes.data(), bytes.size()};

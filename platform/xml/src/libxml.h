@@ -101,8 +101,10 @@ xmlParserCtxtPtr NewParserContext(xmlParserInputBufferPtr buffer, const char* fi
 // Gives ctxt, which has no input, its input from buffer, which it takes over; fileName
 // as for NewParserContext.
 void PushInput(xmlParserCtxtPtr ctxt, xmlParserInputBufferPtr buffer, const char* fileName);
-// Buffers over memory the caller keeps alive during the parse. An input shorter than
-// kMemoryCopyLimit is copied into the buffer; a longer one is read from where it lies.
+// Buffers over memory: a copy of the input in libxml2's own buffer, made and freed with
+// the parse (beyond libxml2's int sizes a cursor over the caller's memory, which stays
+// alive during the parse). An input shorter than kMemoryCopyLimit is copied into the
+// kept buffer of the reader instead (sax.cpp), which keeps its room from parse to parse.
 constexpr std::size_t kMemoryCopyLimit = 64 * 1024;
 xmlParserInputBufferPtr MemoryBuffer(std::string_view bytes);
 // After the options are set: read the input in the given encoding, whatever its

@@ -692,6 +692,52 @@ TEST(SaxReader, LargeInputsInMemoryGiveTheSameEventsAndErrorPositions)
     }
 }
 
+TEST(SaxReader, AttributeValuesOfMegabytesInMemoryGiveTheValuesOfAStream)
+{
+    // A value far longer than the pieces in which a stream is read (a Base64 chunk of
+    // a download): plain, with references and letters beyond ASCII, with line ends
+    // (normalized to blanks); each followed by an unclosed root, so that the error's
+    // place is compared too.
+    const std::string block(3 * 1024 * 1024, 'Q');
+    const std::string values[] = {
+        block,
+        "J\xC3\xBCrg &amp; " + block + " &#x263A;",
+        block + "\n" + block.substr(0, 100000) + "\r\nx",
+    };
+    for (const std::string& value : values) {
+        const std::string bytes = "<r>\n<Content Value=\"" + value + "\"/>\n<a b=\"c\"/>\n";
+        Recorder expected;
+        std::size_t at = 0;
+        const ParseResult streamed = SaxReader(expected).ParseStream([&](char* buffer, std::size_t room) {
+            std::size_t n = std::min<std::size_t>({room, 1000, bytes.size() - at});
+            std::memcpy(buffer, bytes.data() + at, n);
+            at += n;
+            return n;
+        });
+        ASSERT_EQ(expected.events.size(), 9u); // the text pieces between the tags included
+        ASSERT_GT(expected.events[3].size(), block.size());
+        ASSERT_FALSE(streamed.errors.empty());
+        const std::u16string wide = U16(bytes);
+        const std::string utf16(reinterpret_cast<const char*>(wide.data()), wide.size() * 2);
+        const InputForm cases[] = {
+            {"memory", [&](SaxReader& s) { return s.ParseMemory(bytes); }},
+            {"UTF-16 bytes forced",
+             [&](SaxReader& s) { return s.ParseMemory(utf16, InputEncoding::Utf16LE); }},
+            {"text", [&](SaxReader& s) { return s.ParseText(wide); }},
+        };
+        for (const InputForm& c : cases) {
+            Recorder r;
+            SaxReader reader(r);
+            const ParseResult result = c.parse(reader);
+            EXPECT_EQ(result.status, ParseStatus::Failed) << c.name;
+            ASSERT_FALSE(result.errors.empty()) << c.name;
+            EXPECT_EQ(result.errors.front().line, streamed.errors.front().line) << c.name;
+            EXPECT_EQ(result.errors.front().column, streamed.errors.front().column) << c.name;
+            EXPECT_TRUE(r.events == expected.events) << c.name; // megabytes: no printout
+        }
+    }
+}
+
 TEST(SaxReader, ParseErrorsCarryTheParsersTextLineAndColumn)
 {
     struct Case
