@@ -7,6 +7,7 @@
 #include <KelmarDef_DefinitionSet.h>
 #include <KelmarDef_DocumentDef.h>
 #include <KelmarDef_XMLDefReader.h>
+#include <Squeezel_Mime64Coder.h>
 #include <Streams_DynamicMemTypedStreams.h>
 #include <ZEPT_PropertyMap.h>
 #include <ZEPT_Value.h>
@@ -267,6 +268,51 @@ TEST_F(TaskRequests, OneDownloadObjectHoldsEachPieceInTurn)
     answer->Set("<Content Value=\"x\" Size=\"1\"/>");
     std::optional<bool> result;
     EXPECT_EQ("Unrecognized attribute 'Size' of 'Content' element.", Executed(*request, result));
+}
+
+// A request that decodes its pieces as it reads them gives what decoding the text of a
+// plain one gives, piece by piece through one object, a failed read included.
+TEST_F(TaskRequests, ADecodingDownloadGivesTheBytesOfTheTextAPlainOneHolds)
+{
+    Holdwell::AutoObject<Squeezel::Mime64Coder, Holdwell::RefObject> coder;
+    vosk::ArrayT<unsigned char> data;
+    const std::string text = "<SelectDocuments><AddDocument DocKey=\"K\"/></SelectDocuments";
+    for (char c : text)
+        data.Add(static_cast<unsigned char>(c));
+    ASSERT_EQ(1, coder.Encode(data));
+    const std::string encoded(reinterpret_cast<const char*>(data.GetData()), data.Count());
+    const std::string answers[] = {
+        "<Content Value=\"" + encoded + "\"/>",
+        "<Content Value=\"QUJD\"/>", // without the coder's header
+        "<Content Value=\"" + encoded + "\"/>",
+        "<Content Value=\"\"/>",
+        "<Content Value=\"" + encoded + "\" Size=\"1\"/>",
+        "<Content/>",
+    };
+    const auto plain = Make<R::GetSelectDocumentsFile::Request>(connection.Get(), kTaskID);
+    const auto decoding = Make<R::GetSelectDocumentsFile::Request>(connection.Get(), kTaskID);
+    decoding->DecodePieces(coder);
+    for (const std::string& a : answers) {
+        SCOPED_TRACE(a);
+        answer->Set(a);
+        std::optional<bool> plainResult, decodingResult;
+        const std::string plainRaised = Executed(*plain, plainResult);
+        EXPECT_EQ(plainRaised, Executed(*decoding, decodingResult));
+        EXPECT_EQ(plainResult, decodingResult);
+        EXPECT_TRUE(decoding->GetContent().IsEmpty());
+        if (!plainRaised.empty())
+            continue;
+        const WStr piece = plain->GetContent();
+        EXPECT_EQ(piece.IsEmpty(), decoding->IsPieceEmpty());
+        if (piece.IsEmpty())
+            continue;
+        vosk::ArrayT<unsigned char> bytes;
+        const int decoded = coder.Decode(piece.c_str(), piece.Length(), bytes);
+        EXPECT_EQ(decoded, decoding->GetDecodeResult());
+        const vosk::ArrayT<unsigned char>& got = decoding->GetBytes();
+        EXPECT_EQ(decoded == 1 ? text : "",
+                  std::string(reinterpret_cast<const char*>(got.GetData()), got.Count()));
+    }
 }
 
 // "name=value;" for each property, in name order.

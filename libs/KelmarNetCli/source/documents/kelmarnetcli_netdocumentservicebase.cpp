@@ -992,16 +992,17 @@ void NetDocumentServiceBase::SelectDocuments_(KelmarDoc::DocumentInserter& inser
     {
         Holdwell::AutoObject<Squeezel::Mime64Coder, Holdwell::RefObject> coder;
         Made<Requests::GetSelectDocumentsFile::Request> download(connection, task);
-        vosk::ArrayT<unsigned char> bytes;
+        // Each piece is decoded as its answer is read, without a copy of its text.
+        download.DecodePieces(coder);
         for (;;) {
             ExecuteOrRaise(download);
-            const String piece = download.GetContent();
-            if (piece.IsEmpty())
+            if (download.IsPieceEmpty())
                 break;
             // Each piece is encoded whole, with the coder's header; one that does not
             // decode would silently drop the documents it carries.
-            if (coder.Decode(piece.c_str(), piece.Length(), bytes) != 1)
+            if (download.GetDecodeResult() != 1)
                 ThrowClientError(11, KelmarNet::ERROR_SERVERDOESNOTANSWERPROPERLY);
+            const vosk::ArrayT<unsigned char>& bytes = download.GetBytes();
             if (bytes.Count() == 0)
                 continue;
             file.Write(reinterpret_cast<const char*>(&bytes[0]), bytes.Count());
