@@ -119,11 +119,36 @@ private:
         Skipping, // events dropped until the document's element ends
     };
 
+    // The document being built, write-locked and inside its update bracket from its
+    // start to its end (or the end of the read), as the document library's own read of
+    // one document holds its target: each added child then marks the document changed
+    // instead of making a message for the broadcaster, which the document reader's
+    // lock drops anyway.
+    class TargetBracket
+    {
+    public:
+        TargetBracket() = default;
+        ~TargetBracket();
+        TargetBracket(const TargetBracket&) = delete;
+        TargetBracket& operator=(const TargetBracket&) = delete;
+
+        void Open(const KelmarDoc::DocumentPtr& document);
+        // Ends the update (the document's one changed message, when it has changed and
+        // is heard) and the lock; nothing when none is open.
+        void Close();
+
+    private:
+        KelmarDoc::DocumentPtr m_pDocument;
+        std::unique_ptr<KelmarDoc::Document::WriteLock> m_pLock;
+    };
+
     void StartAddDocument(const Markwell::XMLView& qName, const Markwell::XMLElementAttributes& attributes);
     // Clears what was kept of the document and readies the document reader for the next.
     void EndDocument_();
     void DocReader_OnGotDocument(KelmarDoc::XMLDocReaderImpl*, const KelmarDoc::DocumentPtr& document);
 
+    // Before the document reader, which lets its target go first when the read fails.
+    TargetBracket m_TargetBracket;
     std::unique_ptr<KelmarDoc::XMLDocReaderImpl> m_pDocReader;
     KelmarDoc::DocumentStatusEnum m_DocumentStatus = KelmarDoc::DocumentStatusEnum(0);
     bool m_bHasClients = false;

@@ -10,6 +10,7 @@
 #include <kelmardoc_block.h>
 #include <kelmardoc_documentinserter.h>
 #include <kelmardoc_documentservice.h>
+#include <kelmardoc_xmldocreader.h>
 #include <kelmarnetcli_netdocument.h>
 #include <kelmarnetcli_request_selectdocumentsphase2.h>
 #include <kelmarnetcli_session.h>
@@ -317,6 +318,68 @@ TEST_F(Phase2Reading, AStopKeepsWhatArrivedAndStillHandsOnSkippedKeys)
     ASSERT_TRUE(error);
     EXPECT_TRUE(error->IsAbortException());
     EXPECT_EQ("+" + kA1 + " dsNew; -" + kB2 + "; ", inserter.log);
+}
+
+// A new document is built as the document library reads one document alone (inside
+// its update bracket, which each added child then only marks changed), and reaches
+// the inserter out of that bracket, clean: the same document XML as the library's own
+// read of the same text.
+TEST_F(Phase2Reading, ANewDocumentIsTheOneTheLibraryReadsAloneAndArrivesOutOfItsUpdate)
+{
+    class Watching : public Documents
+    {
+    public:
+        void Add(KelmarDoc::PersistentDocumentPtr document, DocumentInfoPtr info) override
+        {
+            updates.push_back(document->GetUpdateCount());
+            Documents::Add(document, info);
+        }
+        std::vector<int> updates;
+    };
+    const std::string attributes = "DocumentStatus=\"dsReviewed\" DocumentHasClients=\"false\"";
+    Write(Add(kA1, attributes, "first") + Add(kB2, attributes, "second"));
+    for (const bool pool : {false, true}) {
+        SCOPED_TRACE(pool);
+        session->GetDocumentService()->RemoveDocumentFromPool(DocKey(Wide(kA1)));
+        session->GetDocumentService()->RemoveDocumentFromPool(DocKey(Wide(kB2)));
+        Watching inserter;
+        EXPECT_EQ("", Read(inserter, pool));
+        EXPECT_EQ("+" + kA1 + " dsReviewed; +" + kB2 + " dsReviewed; ", inserter.log);
+        EXPECT_EQ((std::vector<int>{0, 0}), inserter.updates);
+        ASSERT_EQ(2u, inserter.documents.size());
+        for (int i = 0; i < 2; ++i) {
+            const KelmarDoc::PersistentDocumentPtr& got = inserter.documents[i];
+            EXPECT_EQ(0, got->GetUpdateCount());
+            std::string alone = DocumentXML(i == 0 ? kA1 : kB2, i == 0 ? "first" : "second");
+            if (alone.find("xmlns:kx=") == std::string::npos)
+                alone.insert(13, namespaceDeclaration + " ");
+            const KelmarDoc::PersistentDocumentPtr expected = session->GetDocumentService()->CreateDocument();
+            // Read apart from the pool, which holds the selected documents.
+            const Holdwell::AutoPtr<KelmarDoc::XMLDocReader> reader(new KelmarDoc::XMLDocReader());
+            reader->SetWorkWithPoolAllowed(false);
+            ASSERT_TRUE(
+                expected->ReadFromXMLBlob(reader, Textura::StringT<char>(alone.c_str()), definitions, {}));
+            {
+                const KelmarDoc::Document::LockDirtyState lock{KelmarDoc::DocumentPtr(expected)};
+                expected->SetDocumentStatus(KelmarDoc::dsReviewed);
+            }
+            Textura::StringT<char> gotXML, expectedXML;
+            got->WriteToXMLBlob(gotXML);
+            expected->WriteToXMLBlob(expectedXML);
+            // Without the writing's own time.
+            const auto content = [](const Textura::StringT<char>& xml) {
+                std::string text = Text(xml);
+                const std::size_t info = text.find("<kx:ContentInfo>");
+                const std::size_t end = text.find("</kx:ContentInfo>");
+                if (info != std::string::npos && end != std::string::npos)
+                    text.erase(info, end - info);
+                return text;
+            };
+            EXPECT_EQ(content(expectedXML), content(gotXML));
+            EXPECT_EQ(expected->IsDirty(), got->IsDirty());
+            EXPECT_EQ(expected->GetFieldCount(), got->GetFieldCount());
+        }
+    }
 }
 
 } // namespace

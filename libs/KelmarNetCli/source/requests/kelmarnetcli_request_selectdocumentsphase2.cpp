@@ -149,6 +149,41 @@ Holdwell::AutoPtr<Request> Request::Self()
     return self;
 }
 
+ResponseReaderImpl::TargetBracket::~TargetBracket()
+{
+    // Only on a failed read: its own failure passes on.
+    try {
+        Close();
+    } catch (...) {
+    }
+}
+
+void ResponseReaderImpl::TargetBracket::Open(const KelmarDoc::DocumentPtr& document)
+{
+    Close();
+    // The lock before the update bracket, which takes the document's broadcasters.
+    m_pLock = std::make_unique<KelmarDoc::Document::WriteLock>(document.Get(), kSource, __LINE__);
+    document->BeginUpdate();
+    m_pDocument = document;
+}
+
+void ResponseReaderImpl::TargetBracket::Close()
+{
+    if (m_pDocument.IsNull()) {
+        m_pLock.reset();
+        return;
+    }
+    const KelmarDoc::DocumentPtr document = std::move(m_pDocument);
+    m_pDocument.Reset();
+    try {
+        document->EndUpdate();
+    } catch (...) {
+        m_pLock.reset();
+        throw;
+    }
+    m_pLock.reset();
+}
+
 ResponseReaderImpl::ResponseReaderImpl() = default;
 
 ResponseReaderImpl::ResponseReaderImpl(XMLResponseReader* reader) : XMLResponseReaderImplBase(reader) {}
@@ -176,6 +211,7 @@ void ResponseReaderImpl::BeforeRead()
 
 void ResponseReaderImpl::EndDocument_()
 {
+    m_TargetBracket.Close();
     m_DocumentStatus = KelmarDoc::DocumentStatusEnum(0);
     m_bHasClients = false;
     m_strWarningMessage = Textura::StringT<char16_t>();
@@ -252,8 +288,12 @@ void ResponseReaderImpl::StartAddDocument(const Markwell::XMLView& qName,
         }
     }
     if (m_Mode == Mode::Document) {
-        if (target.IsNull())
+        // A new document, which nobody else can hear yet, is built inside its update
+        // bracket; a pooled one is built as before, its receivers hearing what they heard.
+        if (target.IsNull()) {
             target = m_pDocumentService->CreateDocument();
+            m_TargetBracket.Open(KelmarDoc::DocumentPtr(target));
+        }
         m_pDocReader->SetTargetDocument(KelmarDoc::DocumentPtr(target));
     }
     m_ElementStack.Add(Markwell::XMLToken(Textura::StringT<char16_t>(qName)));
@@ -316,6 +356,8 @@ void ResponseReaderImpl::DocReader_OnGotDocument(KelmarDoc::XMLDocReaderImpl*,
 {
     const Holdwell::AutoPtr<NetDocument> netDocument =
         HeldRequest<NetDocument>(document.Get(), kSource, __LINE__);
+    // Complete: the inserter takes it out of the bracket, as a document read alone.
+    m_TargetBracket.Close();
     {
         const KelmarDoc::Document::LockDirtyState lock(document);
         netDocument->SetDocumentStatus(m_DocumentStatus);
