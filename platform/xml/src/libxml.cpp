@@ -193,29 +193,71 @@ xmlParserInputPtr SafeEntityLoader(const char* url, const char*, xmlParserCtxtPt
     return nullptr;
 }
 
+// An open file and the bytes read ahead of libxml2. libxml2 asks for some kilobytes at
+// a time (4,000 bytes, as a rule); read in blocks of up to kFileBlock bytes instead, a
+// file of megabytes (a selection's result) takes a system call for every block rather
+// than for every request. A file smaller than a block gets a buffer of its size.
+constexpr std::size_t kFileBlock = 64 * 1024;
+
+struct FileReader
+{
+    int fd;
+    std::unique_ptr<char[]> block;
+    std::size_t room;
+    std::size_t at = 0;   // the first byte of the block not yet handed over
+    std::size_t held = 0; // the bytes in the block
+};
+
+// Fills up to `len` bytes from the file's own descriptor; 0 at the end, -1 on an error.
+ssize_t ReadSome(int fd, char* buffer, std::size_t len)
+{
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, len);
+        if (n < 0 && errno == EINTR)
+            continue;
+        return n;
+    }
+}
+
 // Fills the whole request unless the input ends: libxml2 counts on full reads
 // (pipes and other special files deliver less).
 int ReadFd(void* context, char* buffer, int len)
 {
-    int fd = static_cast<int>(reinterpret_cast<std::intptr_t>(context));
-    int total = 0;
-    while (total < len) {
-        ssize_t n = ::read(fd, buffer + total, static_cast<std::size_t>(len - total));
-        if (n == 0)
-            break;
-        if (n < 0) {
-            if (errno == EINTR)
+    auto* file = static_cast<FileReader*>(context);
+    const auto wanted = static_cast<std::size_t>(len);
+    std::size_t total = 0;
+    while (total < wanted) {
+        if (file->at == file->held) {
+            // A request as large as the block goes straight into libxml2's buffer.
+            if (wanted - total >= file->room) {
+                const ssize_t n = ReadSome(file->fd, buffer + total, wanted - total);
+                if (n < 0)
+                    return -1;
+                if (n == 0)
+                    break;
+                total += static_cast<std::size_t>(n);
                 continue;
-            return -1;
+            }
+            const ssize_t n = ReadSome(file->fd, file->block.get(), file->room);
+            if (n < 0)
+                return -1;
+            if (n == 0)
+                break;
+            file->at = 0;
+            file->held = static_cast<std::size_t>(n);
         }
-        total += static_cast<int>(n);
+        const std::size_t n = std::min(wanted - total, file->held - file->at);
+        std::memcpy(buffer + total, file->block.get() + file->at, n);
+        file->at += n;
+        total += n;
     }
-    return total;
+    return static_cast<int>(total);
 }
 
 int CloseFd(void* context)
 {
-    return ::close(static_cast<int>(reinterpret_cast<std::intptr_t>(context)));
+    const std::unique_ptr<FileReader> file(static_cast<FileReader*>(context));
+    return ::close(file->fd);
 }
 
 void InitialiseProcess()
@@ -335,12 +377,30 @@ xmlParserInputBufferPtr OpenFileBuffer(const std::string& path)
         errno = EISDIR;
         return nullptr;
     }
-    xmlParserInputBufferPtr buffer = xmlParserInputBufferCreateIO(
-        &ReadFd, &CloseFd, reinterpret_cast<void*>(static_cast<std::intptr_t>(fd)), XML_CHAR_ENCODING_NONE);
+    // Room for the whole of a small file and its end (the read that gives 0), at
+    // most a block.
+    const std::size_t room =
+        S_ISREG(st.st_mode) && st.st_size >= 0 && static_cast<std::size_t>(st.st_size) < kFileBlock
+            ? static_cast<std::size_t>(st.st_size) + 1
+            : kFileBlock;
+    std::unique_ptr<FileReader> file;
+    try {
+        file =
+            std::make_unique<FileReader>(FileReader{fd, std::make_unique_for_overwrite<char[]>(room), room});
+    } catch (const std::bad_alloc&) {
+        ::close(fd);
+        errno = ENOMEM;
+        return nullptr;
+    }
+    // The buffer owns the reader from here on: its close callback frees it.
+    xmlParserInputBufferPtr buffer =
+        xmlParserInputBufferCreateIO(&ReadFd, &CloseFd, file.get(), XML_CHAR_ENCODING_NONE);
     if (!buffer) {
         ::close(fd);
         errno = ENOMEM;
+        return nullptr;
     }
+    file.release();
     return buffer;
 }
 

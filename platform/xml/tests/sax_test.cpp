@@ -5,10 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <sstream>
 #include <stdexcept>
+
+#include <unistd.h>
 
 namespace {
 
@@ -719,11 +722,16 @@ TEST(SaxReader, AttributeValuesOfMegabytesInMemoryGiveTheValuesOfAStream)
         ASSERT_FALSE(streamed.errors.empty());
         const std::u16string wide = U16(bytes);
         const std::string utf16(reinterpret_cast<const char*>(wide.data()), wide.size() * 2);
+        // A file of megabytes, read ahead in blocks of its own.
+        const std::filesystem::path file =
+            std::filesystem::temp_directory_path() / ("kelmar-sax-" + std::to_string(::getpid()) + ".xml");
+        std::ofstream(file, std::ios::binary) << bytes;
         const InputForm cases[] = {
             {"memory", [&](SaxReader& s) { return s.ParseMemory(bytes); }},
             {"UTF-16 bytes forced",
              [&](SaxReader& s) { return s.ParseMemory(utf16, InputEncoding::Utf16LE); }},
             {"text", [&](SaxReader& s) { return s.ParseText(wide); }},
+            {"file", [&](SaxReader& s) { return s.ParseFile(U16(file.string())); }},
         };
         for (const InputForm& c : cases) {
             Recorder r;
@@ -735,6 +743,7 @@ TEST(SaxReader, AttributeValuesOfMegabytesInMemoryGiveTheValuesOfAStream)
             EXPECT_EQ(result.errors.front().column, streamed.errors.front().column) << c.name;
             EXPECT_TRUE(r.events == expected.events) << c.name; // megabytes: no printout
         }
+        std::filesystem::remove(file);
     }
 }
 
