@@ -8,6 +8,7 @@
 #include <KelmarDef_FieldDef.h>
 #include <KelmarDef_GenerationRules.h>
 #include <KelmarDef_Segment.h>
+#include <KelmarDef_SegmentLookups.h>
 
 #include <kelmar/testing/Raised.h>
 
@@ -139,7 +140,9 @@ TEST(FieldDef, NewFieldDefinitionDefaults)
 TEST(FieldDef, HasRequiredConditionFollowsTheCondition)
 {
     const FieldDefPtr field = FieldDef::Create(false);
-    const auto agrees = [&] { return field->HasRequiredCondition() == !field->GetRequiredCondition().IsNull(); };
+    const auto agrees = [&] {
+        return field->HasRequiredCondition() == !field->GetRequiredCondition().IsNull();
+    };
     EXPECT_FALSE(field->HasRequiredCondition());
     field->SetImageData(u"img");
     EXPECT_FALSE(field->HasRequiredCondition());
@@ -412,6 +415,43 @@ TEST(FieldDef, TheExactTablesHoldTheSameWhenFirstUsedLate)
     EXPECT_TRUE(build(false)->FindFieldDef(S(id(10)), found));
     EXPECT_FALSE(build(false)->FindFieldDef(S(id(9)), found));
     EXPECT_TRUE(build(false)->ContainsRootFieldDef(S(id(20))));
+}
+
+// The look-up without a count answers what FindRootFieldDef answers, through the
+// first use of the exact tables, a rename, a move down and a removal, and takes no
+// count on what it finds.
+TEST(FieldDef, TheInPlaceRootLookUpAnswersAsTheCountedOne)
+{
+    const SegmentPtr segment = Segment(u"S");
+    const FieldDefPtr a = Field(u"A"), b = Field(u"B"), g = Field(u"G"), x = Field(u"X"), moved = Field(u"M");
+    for (const FieldDefPtr& field : {a, b, g, moved})
+        segment->AddFieldDef(field);
+    g->AddChild(x);
+    const auto same = [&](const char* step) {
+        for (const char16_t* id : {u"A", u"B", u"B2", u"G", u"X", u"M", u"none", u""}) {
+            FieldDefPtr counted, holder;
+            const FieldDef* expected = segment->FindRootFieldDef(S(id), counted) ? counted.Get() : nullptr;
+            counted = nullptr;
+            const int before = expected ? expected->GetRefCount_() : 0;
+            const std::u16string shown(id);
+            EXPECT_EQ(expected, FindRootFieldDefInPlace(*segment, S(id), holder))
+                << step << " " << std::string(shown.begin(), shown.end());
+            EXPECT_TRUE(holder.IsNull()) << step;
+            if (expected) {
+                EXPECT_EQ(before, expected->GetRefCount_()) << step;
+            }
+        }
+    };
+    same("first use");
+    b->GetTag()->SetID(u"B2");
+    same("renamed");
+    g->AddChild(moved);
+    same("moved down");
+    segment->RemoveFieldDef(a);
+    same("removed");
+    FieldDefPtr holder;
+    EXPECT_EQ(nullptr, FindRootFieldDefInPlace(*segment, S(u"A"), holder));
+    EXPECT_EQ(b.Get(), FindRootFieldDefInPlace(*segment, S(u"B2"), holder));
 }
 
 // The first look-ups of a shared segment may come at once: each finds every field.

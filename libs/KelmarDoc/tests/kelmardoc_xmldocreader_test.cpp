@@ -309,6 +309,53 @@ TEST(XMLDocReader, AFieldTypeTooLongToKeepIsReadWithItsDefinition)
     }
 }
 
+// One reader reads each document with the definitions as they are then: a root field
+// definition removed from its segment (and gone) between two reads is not answered
+// from what the reader kept of the first, and one of the same type added later is
+// the one the next document's field gets.
+TEST(XMLDocReader, AReaderReadsEachDocumentWithTheDefinitionsAsTheyAreThen)
+{
+    const KelmarDef::DefinitionSetPtr definitions = LoadDefinitions("paste.xml");
+    Holdwell::CoPtr<KelmarDef::ISegment> segment;
+    ASSERT_TRUE(definitions->FindSegment(String(u"ARCH"), segment));
+    const auto define = [&] {
+        const KelmarDef::TagPtr tag = KelmarDef::CreateTag(true);
+        tag->SetID(String(u"LATE"));
+        const KelmarDef::FieldDefPtr field = KelmarDef::FieldDef::Create(true);
+        field->SetTag(tag);
+        segment->AddFieldDef(field);
+        return field;
+    };
+    const auto document = [](const std::string& key) {
+        return InSet("<kx:Document><kx:Block Type=\"FOND\"><kx:Field Type=\"KEY\" Value=\"" + key +
+                     "\"/><kx:Field Type=\"LATE\" Value=\"v" + key + "\"/></kx:Block></kx:Document>");
+    };
+    LoggedReader reader;
+    const auto definitionRead = [&] {
+        FieldPtr field;
+        const bool found = reader.documents.back()->GetRootBlock()->FindChildField(u"LATE", field, false);
+        return found ? field->GetFieldDef_() : nullptr;
+    };
+    {
+        const KelmarDef::FieldDefPtr first = define();
+        ASSERT_TRUE(reader.Read(document("1"), definitions)) << ::testing::PrintToString(reader.log);
+        ASSERT_EQ(reader.documents.size(), 1u);
+        EXPECT_EQ(definitionRead(), first.Get());
+        reader.documents.clear();
+        segment->RemoveFieldDef(first);
+    }
+    ASSERT_TRUE(reader.Read(document("2"), definitions));
+    EXPECT_EQ(reader.Entries("warning"),
+              std::vector<std::string>{
+                  "warning: Field definition with TagID='LATE' is not found in segment 'ARCH'."});
+    ASSERT_EQ(reader.documents.size(), 1u);
+    EXPECT_EQ(definitionRead(), nullptr);
+    const KelmarDef::FieldDefPtr second = define();
+    ASSERT_TRUE(reader.Read(document("3"), definitions));
+    ASSERT_EQ(reader.documents.size(), 2u);
+    EXPECT_EQ(definitionRead(), second.Get());
+}
+
 TEST(XMLDocReader, FollowsTheRulesOfEachAttribute)
 {
     const KelmarTest::PinnedLocale locale(1031);

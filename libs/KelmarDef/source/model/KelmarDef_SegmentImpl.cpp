@@ -6,6 +6,7 @@
 
 #include <KelmarDef_ChangeStamp.h>
 #include <KelmarDef_Reference.h>
+#include <KelmarDef_SegmentLookups.h>
 #include <KelmarDef_Tag.h>
 #include <KelmarDef_VirtualIndexTerm.h>
 
@@ -838,6 +839,21 @@ bool SegmentImpl::FindRootFieldDef(const LightString& tagID, Holdwell::AutoPtr<F
 {
     FillExact_();
     return Lookup(m_RootFieldsExact, KeyView(tagID), out);
+}
+
+const FieldDef* SegmentImpl::FindRootFieldDefInPlace_(const LightString& tagID) const
+{
+    FillExact_();
+    const auto it = m_RootFieldsExact.find(KeyView(tagID));
+    return it == m_RootFieldsExact.end() ? nullptr : it->second;
+}
+
+const FieldDef* FindRootFieldDefInPlace(ISegment& segment, const Textura::LightStringT<char16_t>& tagID,
+                                        Holdwell::AutoPtr<FieldDef>& holder)
+{
+    if (const auto* model = dynamic_cast<const SegmentImpl*>(&segment))
+        return model->FindRootFieldDefInPlace_(tagID);
+    return segment.FindRootFieldDef(tagID, holder) ? holder.Get() : nullptr;
 }
 
 bool SegmentImpl::FindRootFieldDefIC(const LightString& tagID, Holdwell::AutoPtr<FieldDef>& out)

@@ -153,6 +153,8 @@ public:
                                    Holdwell::AutoPtrC<Reference>& out) const override;
     bool FindRootFieldDef(const LightString& tagID, Holdwell::AutoPtr<FieldDef>& out) override;
     bool FindRootFieldDefIC(const LightString& tagID, Holdwell::AutoPtr<FieldDef>& out) override;
+    // FindRootFieldDef without a count taken (FindRootFieldDefInPlace).
+    const FieldDef* FindRootFieldDefInPlace_(const LightString& tagID) const;
     bool FindSqlDestTable(const LightString& table, Holdwell::AutoPtr<SqlDestTable>& out) override;
     bool FindSqlDestTable(const LightString& table, Holdwell::AutoPtrC<SqlDestTable>& out) const override;
     bool FindView(const LightString& id, Holdwell::AutoPtr<View>& out, bool exact) override;

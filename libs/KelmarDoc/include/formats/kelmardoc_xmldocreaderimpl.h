@@ -179,15 +179,20 @@ private:
         std::array<char16_t, Room> chars;
     };
     // A root field definition a segment answered for a type, and what it answered the
-    // fields read of it: the fields of a block mostly repeat a few types, and the
-    // documents read mostly repeat a few blocks. The entry holds the segment, whose
-    // place no other one takes meanwhile.
+    // fields read of it: the fields of a block mostly repeat a few types. The entries
+    // take no counts: the definitions are shared by every thread that reads, and a
+    // count per field read made their counters the busiest memory of a load. The
+    // reader holds each segment once (m_FoundSegments), so that no other one takes its
+    // place meanwhile, and the segment holds the definition; the entries are forgotten
+    // at each document's start, so that a definition edited away between two reads is
+    // never answered.
     using TypeText = KeptText<24>;
     struct FoundFieldDef
     {
-        Holdwell::CoPtrC<KelmarDef::ISegment> segment; // none: an empty entry
+        const KelmarDef::ISegment* segment = nullptr; // none: an empty entry
         TypeText type;
-        KelmarDef::FieldDefPtr fieldDef;
+        const KelmarDef::FieldDef* fieldDef = nullptr;
+        KelmarDef::FieldDefPtr holder; // the count of a segment of another kind than the model's
         Block::ReadFieldFacts facts;
     };
     // The definition found for a block type, of a root or of a block below the root of
@@ -276,6 +281,7 @@ private:
     // null, asked once for each of the few types the documents read repeat. It is lent:
     // the reader's entry for the type holds it until the next look-up, and `holder`
     // one of a type too long to keep. `facts` are the entry's (null without one).
+    void ForgetFoundFieldDefs_();
     const KelmarDef::FieldDef* FindRootFieldDef_(KelmarDef::ISegment& segment, const XMLView& type,
                                                  KelmarDef::FieldDefPtr& holder,
                                                  Block::ReadFieldFacts*& facts);
@@ -310,6 +316,7 @@ private:
     bool m_bFromRecording = false;
     DocumentAttributes m_DocumentAttributes;
     // Forgotten with the definition set.
+    std::vector<Holdwell::CoPtrC<KelmarDef::ISegment>> m_FoundSegments;
     std::array<FoundFieldDef, 8> m_FoundFieldDefs;
     std::size_t m_nNextFoundFieldDef = 0;
     std::array<FoundBlockDef, 4> m_FoundBlockDefs;

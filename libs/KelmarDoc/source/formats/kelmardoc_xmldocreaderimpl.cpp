@@ -13,11 +13,13 @@
 #include <KelmarDef_DocumentDef.h>
 #include <KelmarDef_FieldDef.h>
 #include <KelmarDef_Segment.h>
+#include <KelmarDef_SegmentLookups.h>
 #include <Textura_Compare.h>
 #include <Textura_NumberText.h>
 #include <markwell_xmlhelpers.h>
 #include <platform/locale.h>
 
+#include <algorithm>
 #include <cstring>
 #include <utility>
 
@@ -318,16 +320,23 @@ void XMLDocReaderImpl::StartStructure_(const XMLView& name, std::initializer_lis
 void XMLDocReaderImpl::SetDefinitionSet(const DefinitionSetPtrC& definitions)
 {
     if (definitions.Get() != m_pDefinitionSet.Get()) {
-        m_FoundFieldDefs = {};
-        m_nNextFoundFieldDef = 0;
+        ForgetFoundFieldDefs_();
+        m_FoundSegments.clear();
         m_FoundBlockDefs = {};
         m_nNextFoundBlockDef = 0;
     }
     m_pDefinitionSet = definitions;
 }
 
+void XMLDocReaderImpl::ForgetFoundFieldDefs_()
+{
+    m_FoundFieldDefs = {};
+    m_nNextFoundFieldDef = 0;
+}
+
 void XMLDocReaderImpl::SetTargetDocument(const DocumentPtr& document)
 {
+    ForgetFoundFieldDefs_();
     m_pTargetDocument = document;
     m_pPersistentTarget = Persistent(document);
     if (m_pPersistentTarget)
@@ -639,6 +648,7 @@ void XMLDocReaderImpl::StartDocument_(const Private::XMLAttributeList& attribute
     if (m_Stack.size() > 1)
         CheckParent_(kDocument, {kDocumentSet, kDocuments});
     EmptyDocumentPersistentAttributes();
+    ForgetFoundFieldDefs_();
 
     Private::XMLStamps stamps;
     XMLView docKey;
@@ -999,25 +1009,32 @@ const KelmarDef::FieldDef* XMLDocReaderImpl::FindRootFieldDef_(KelmarDef::ISegme
                                                                Block::ReadFieldFacts*& facts)
 {
     facts = nullptr;
+    // The block read holds its segment, and the segment the definition.
     if (!TypeText::Fits(type))
-        return segment.FindRootFieldDef(type, holder) ? holder.Get() : nullptr;
+        return KelmarDef::FindRootFieldDefInPlace(segment, type, holder);
     for (FoundFieldDef& found : m_FoundFieldDefs) {
-        if (found.segment.Get() == &segment && found.type.Is(type)) {
+        if (found.segment == &segment && found.type.Is(type)) {
             facts = &found.facts;
-            return found.fieldDef.Get();
+            return found.fieldDef;
         }
     }
-    KelmarDef::FieldDefPtr fieldDef;
-    if (!segment.FindRootFieldDef(type, fieldDef))
+    KelmarDef::FieldDefPtr counted;
+    const KelmarDef::FieldDef* fieldDef = KelmarDef::FindRootFieldDefInPlace(segment, type, counted);
+    if (!fieldDef)
         return nullptr;
+    const bool held = std::any_of(m_FoundSegments.begin(), m_FoundSegments.end(),
+                                  [&](const auto& kept) { return kept.Get() == &segment; });
+    if (!held)
+        m_FoundSegments.emplace_back(&segment, true);
     FoundFieldDef& kept = m_FoundFieldDefs[m_nNextFoundFieldDef];
     m_nNextFoundFieldDef = (m_nNextFoundFieldDef + 1) % m_FoundFieldDefs.size();
-    kept.segment = Holdwell::CoPtrC<KelmarDef::ISegment>(&segment, true);
+    kept.segment = &segment;
     kept.type.Keep(type);
-    kept.fieldDef = std::move(fieldDef);
+    kept.fieldDef = fieldDef;
+    kept.holder = std::move(counted);
     kept.facts = Block::ReadFieldFacts();
     facts = &kept.facts;
-    return kept.fieldDef.Get();
+    return fieldDef;
 }
 
 void XMLDocReaderImpl::StartOwnerHistoryItem_(const Private::XMLAttributeList& attributes)
