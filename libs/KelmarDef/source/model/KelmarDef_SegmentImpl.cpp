@@ -19,6 +19,7 @@
 #include <platform/chartype.h>
 
 #include <algorithm>
+#include <typeinfo>
 
 namespace KelmarDef {
 
@@ -851,8 +852,10 @@ const FieldDef* SegmentImpl::FindRootFieldDefInPlace_(const LightString& tagID) 
 const FieldDef* FindRootFieldDefInPlace(ISegment& segment, const Textura::LightStringT<char16_t>& tagID,
                                         Holdwell::AutoPtr<FieldDef>& holder)
 {
-    if (const auto* model = dynamic_cast<const SegmentImpl*>(&segment))
-        return model->FindRootFieldDefInPlace_(tagID);
+    // Every segment of the model is made by CreateSegment; the type's test costs a
+    // comparison where a cross cast would search the hierarchy at every call.
+    if (typeid(segment) == typeid(Holdwell::UnknownImplT<SegmentImpl>))
+        return static_cast<const SegmentImpl&>(segment).FindRootFieldDefInPlace_(tagID);
     return segment.FindRootFieldDef(tagID, holder) ? holder.Get() : nullptr;
 }
 
