@@ -502,7 +502,9 @@ constexpr std::uint64_t kExpansionAllowance = 4u << 20;
 namespace {
 
 // What a reader leaves to the next one made on its thread: its emptied parser context
-// (see SaxReader::Impl::kept) with the shared dictionary and the input buffer. Callers
+// (see SaxReader::Impl::kept) with the shared dictionary, the input buffer and the names
+// converted from that dictionary (NameCache, whose entries stay valid while the
+// dictionary lives, so the next reader's documents find their names converted). Callers
 // such as the document store make a reader for every document they load; a context and
 // dictionary made and freed for each took libxml2's process-wide dictionary lock four
 // times a document, and threads loading at once queued on it. libxml2 parses different
@@ -517,19 +519,23 @@ public:
     ~SpareContext() { Free(m_ctxt, m_input, m_dict); }
 
     bool Empty() const { return m_ctxt == nullptr; }
-    void Keep(xmlParserCtxtPtr ctxt, int options, xmlParserInputBufferPtr input, xmlDictPtr dict)
+    void Keep(xmlParserCtxtPtr ctxt, int options, xmlParserInputBufferPtr input, xmlDictPtr dict,
+              NameCache&& names)
     {
         m_ctxt = ctxt;
         m_options = options;
         m_input = input;
         m_dict = dict;
+        m_names = std::move(names);
     }
-    void Take(xmlParserCtxtPtr& ctxt, int& options, xmlParserInputBufferPtr& input, xmlDictPtr& dict)
+    void Take(xmlParserCtxtPtr& ctxt, int& options, xmlParserInputBufferPtr& input, xmlDictPtr& dict,
+              NameCache& names)
     {
         ctxt = std::exchange(m_ctxt, nullptr);
         options = m_options;
         input = std::exchange(m_input, nullptr);
         dict = std::exchange(m_dict, nullptr);
+        names = std::exchange(m_names, NameCache());
     }
     // The context holds its own reference to the dictionary.
     static void Free(xmlParserCtxtPtr ctxt, xmlParserInputBufferPtr input, xmlDictPtr dict)
@@ -547,6 +553,7 @@ private:
     int m_options = 0;
     xmlParserInputBufferPtr m_input = nullptr;
     xmlDictPtr m_dict = nullptr;
+    NameCache m_names; // of m_dict
 };
 
 thread_local SpareContext t_spare;
@@ -584,7 +591,7 @@ struct SaxReader::Impl
         // go rather than kept for the thread's whole life.
         if (kept && shared && kept->dict == shared && t_spare.Empty() &&
             xmlDictSize(shared) <= kSpareDictLimit) {
-            t_spare.Keep(kept, keptOptions, keptInput, shared);
+            t_spare.Keep(kept, keptOptions, keptInput, shared, std::move(names));
             return;
         }
         SpareContext::Free(kept, keptInput, shared);
@@ -644,7 +651,7 @@ struct SaxReader::Impl
     {
         if (kept || ctxt || t_spare.Empty())
             return;
-        t_spare.Take(kept, keptOptions, keptInput, shared);
+        t_spare.Take(kept, keptOptions, keptInput, shared, names);
         InstallCallbacks(kept, utf8);
     }
 
