@@ -1,6 +1,7 @@
 // A reference taken and given up again through the handles: an AutoPtr copied from
 // one that holds a RefObject and destroyed, beside a std::shared_ptr copied and
-// destroyed, on one thread and on 8 threads sharing the one object.
+// destroyed, on one thread and on 8 threads sharing the one object; as a diagnostic,
+// the same through a class whose counting functions are final.
 #include <Holdwell_AutoPtr.h>
 #include <Holdwell_RefObject.h>
 
@@ -13,6 +14,24 @@ namespace {
 class Object : public Holdwell::RefObject
 {
 public:
+    int value = 7;
+};
+
+// The same object with final counting functions (a diagnostic beside the peer): its
+// pointers call them directly, so the count changes a few instructions after the
+// object's cache line arrives. The shared routine first follows the object's table
+// (its protocol object, then its functions), and with threads contending for the line
+// it can be taken away in that time and must come back for the count.
+class FinalObject : public Holdwell::RefObject
+{
+public:
+    using FinalCountingProtocol = FinalObject;
+
+    int AddRef_() final { return RefObject::AddRef_(); }
+    int Release_() final { return RefObject::Release_(); }
+    void AttachedToPointer_(void*) final {}
+    void DetachedFromPointer_(void*) final {}
+
     int value = 7;
 };
 
@@ -42,6 +61,16 @@ void BM_AddRefRelease(benchmark::State& state)
     }
 }
 BENCHMARK(BM_AddRefRelease)->Threads(1)->Threads(8);
+
+void BM_AddRefRelease__final(benchmark::State& state)
+{
+    static const Holdwell::AutoPtr<FinalObject> object(new FinalObject);
+    for (auto _ : state) {
+        Holdwell::AutoPtr<FinalObject> copy(object);
+        benchmark::DoNotOptimize(copy.Get());
+    }
+}
+BENCHMARK(BM_AddRefRelease__final)->Threads(1)->Threads(8);
 
 void BM_AddRefRelease__shared_ptr(benchmark::State& state)
 {
