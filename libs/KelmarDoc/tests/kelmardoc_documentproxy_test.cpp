@@ -217,6 +217,54 @@ TEST(DocumentProxy, HashTraitsCompareKeysAndPropertyNamesNotValues)
     EXPECT_FALSE(cache.Find(NewProxy(u"AKTE    00000001", u"UNIT    00000008"), found));
 }
 
+// Proxy classes a caller derives: the traits compare a plain proxy without a virtual
+// call, so a derived class must still be met as one (both ways) and its own
+// EqualByKeysAndPropNames must still decide where it overrides it.
+class DerivedProxy : public DocumentProxy
+{};
+class ByDocKeyProxy : public DocumentProxy
+{
+public:
+    bool EqualByKeysAndPropNames(const DocumentProxyPtrC& other) const override
+    {
+        return GetDocKey().GetText() == other->GetDocKey().GetText();
+    }
+};
+
+template <class T>
+DocumentProxyPtr NewDerived(const char16_t* docKey, const char16_t* blockKey)
+{
+    const DocumentProxyPtr proxy(new Holdwell::UnknownImplT<T>());
+    proxy->SetDocKey(DocKey(String(docKey)));
+    proxy->SetBlockKey(BlockKey(String(blockKey)));
+    return proxy;
+}
+
+TEST(DocumentProxy, HashTraitsMeetDerivedProxyClassesAsTheirVirtualCallDoes)
+{
+    using Traits = KelmarDoc::DocumentProxy_HashTraits;
+    const DocumentProxyPtr plain = NewProxy(u"AKTE    00000001", u"UNIT    00000007");
+    const DocumentProxyPtr derived = NewDerived<DerivedProxy>(u"AKTE    00000001", u"UNIT    00000007");
+    const DocumentProxyPtr otherBlock = NewDerived<DerivedProxy>(u"AKTE    00000001", u"UNIT    00000008");
+    const DocumentProxyPtr byDocKey = NewDerived<ByDocKeyProxy>(u"AKTE    00000001", u"UNIT    00000008");
+    struct Case
+    {
+        DocumentProxyPtr a, b;
+    };
+    const Case cases[] = {{plain, derived},  {derived, plain},  {plain, otherBlock}, {otherBlock, derived},
+                          {byDocKey, plain}, {plain, byDocKey}, {byDocKey, derived}};
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const DocumentProxyPtrC b(cases[i].b);
+        EXPECT_EQ(Traits::Equal(cases[i].a, cases[i].b), cases[i].a->EqualByKeysAndPropNames(b)) << i;
+        EXPECT_EQ(Traits::Equal(cases[i].a, b), cases[i].a->EqualByKeysAndPropNames(b)) << i;
+    }
+    EXPECT_TRUE(Traits::Equal(plain, derived));
+    EXPECT_TRUE(Traits::Equal(derived, plain));
+    EXPECT_FALSE(Traits::Equal(plain, otherBlock));
+    EXPECT_TRUE(Traits::Equal(byDocKey, plain)); // its own rule: the document key alone
+    EXPECT_FALSE(Traits::Equal(plain, byDocKey));
+}
+
 // Equality by keys and names where a key's property is present with an empty text or
 // absent, set under its reserved name or a fresh copy of it, in either order: each
 // pair both ways, and a cache finds the first by the second exactly when they are equal.

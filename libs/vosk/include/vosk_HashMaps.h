@@ -32,9 +32,11 @@ public:
     template <class Key>
     V Get(const Key& key) const
     {
-        Pair pair;
-        m_Table.Lookup(key, pair);
-        return pair.second;
+        // Found in place: neither the key nor the value is copied into a pair first.
+        typename Table::Item* item;
+        if (!m_Table.Find(key, item))
+            return Pair().second;
+        return item->m_Value.second;
     }
     // On failure `value` becomes a default-constructed V.
     template <class Key>

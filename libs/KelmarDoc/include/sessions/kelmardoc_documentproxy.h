@@ -121,6 +121,10 @@ public:
 
     // A new empty proxy.
     static Holdwell::CoPtr<DocumentProxy> Create();
+    // a.EqualByKeysAndPropNames(b) without a counted pointer to either; a plain
+    // DocumentProxy is compared without a virtual call, any other proxy (a class
+    // derived by a caller among them) through its own EqualByKeysAndPropNames.
+    static bool EqualProxies(const IDocumentProxy& a, const IDocumentProxy& b);
 
     int CompareDocKey(const KelmarDef::DocKey& key) const override;
     int CompareProperty(const LightString& name, const LightString& text, LCID locale) const override;
@@ -149,6 +153,11 @@ protected:
 private:
     // The property's value as text; empty when it is absent or empty.
     String PropertyText_(const LightString& name) const;
+    // EqualByKeysAndPropNames on a reference.
+    bool EqualTo_(const IDocumentProxy& other) const;
+    // Whether the proxy is an object made by Create (of exactly this class, not a
+    // derived one): a test of its type without a cast that searches.
+    static bool IsPlain_(const IDocumentProxy& proxy);
 
     Properties m_Properties;
     // The texts of the two keys and their hash, kept by every change of the table:
@@ -181,7 +190,7 @@ struct DocumentProxy_HashTraits
     template <class P, class Q>
     static bool Equal(const P& a, const Q& b)
     {
-        return a->EqualByKeysAndPropNames(DocumentProxyPtrC(b));
+        return DocumentProxy::EqualProxies(*a, *b);
     }
 };
 

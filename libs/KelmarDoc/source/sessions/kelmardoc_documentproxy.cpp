@@ -4,6 +4,8 @@
 
 #include <Holdwell_RefPtr.h>
 
+#include <typeinfo>
+
 namespace KelmarDoc {
 
 namespace {
@@ -243,20 +245,44 @@ int DocumentProxy::CompareDocKey(const KelmarDef::DocKey& key) const
     return Private::CompareProxyText(m_strDocKey, key.GetText(), Textura::LOCALE_USER_DEFAULT);
 }
 
+bool DocumentProxy::IsPlain_(const IDocumentProxy& proxy)
+{
+    return typeid(proxy) == typeid(Holdwell::UnknownImplT<DocumentProxy>);
+}
+
+bool DocumentProxy::EqualProxies(const IDocumentProxy& a, const IDocumentProxy& b)
+{
+    // Only the exact class: a derived one may answer the virtual call its own way.
+    if (IsPlain_(a))
+        return static_cast<const DocumentProxy&>(a).EqualTo_(b);
+    return a.EqualByKeysAndPropNames(Holdwell::CoPtrC<IDocumentProxy>(&b, true));
+}
+
 bool DocumentProxy::EqualByKeysAndPropNames(const Holdwell::CoPtrC<IDocumentProxy>& other) const
 {
+    return EqualTo_(*other);
+}
+
+bool DocumentProxy::EqualTo_(const IDocumentProxy& other) const
+{
+    // A plain proxy's hash and count are read in place; a derived class may answer
+    // them its own way.
+    const bool plain = IsPlain_(other);
+    const auto* same =
+        plain ? static_cast<const DocumentProxy*>(&other) : dynamic_cast<const DocumentProxy*>(&other);
+    const int hash = plain ? same->m_nKeysHashValue : other.GetKeysHashValue();
+    const int count = plain ? same->m_Properties.GetCount() : other.GetPropertyCount();
     // Exact, as GetKeysHashValue hashes: a linguistic equality would call texts of
     // different hashes equal (the collation ignores some characters), and hash
     // tables over these proxies would then lose entries. Equal texts hash alike, so
     // another hash settles it at once.
-    if (other->GetKeysHashValue() != m_nKeysHashValue || other->GetPropertyCount() != GetPropertyCount())
+    if (hash != m_nKeysHashValue || count != m_Properties.GetCount())
         return false;
-    const auto* same = dynamic_cast<const DocumentProxy*>(other.Get());
     if (same) {
         if (!SameText(m_strDocKey, same->m_strDocKey) || !SameText(m_strBlockKey, same->m_strBlockKey))
             return false;
-    } else if (!SameText(m_strDocKey, Private::ProxyValueText(other->GetProperty(DOCKEY))) ||
-               !SameText(m_strBlockKey, Private::ProxyValueText(other->GetProperty(BLOCKKEY)))) {
+    } else if (!SameText(m_strDocKey, Private::ProxyValueText(other.GetProperty(DOCKEY))) ||
+               !SameText(m_strBlockKey, Private::ProxyValueText(other.GetProperty(BLOCKKEY)))) {
         return false;
     }
     // The other proxy holds a key's name when its key text, equal to this one's by now,
@@ -267,7 +293,7 @@ bool DocumentProxy::EqualByKeysAndPropNames(const Holdwell::CoPtrC<IDocumentProx
         const String& name = it.cref_At().first;
         if ((docKeyHeld && IsName(name, DOCKEY)) || (blockKeyHeld && IsName(name, BLOCKKEY)))
             continue;
-        if (!(same ? same->m_Properties.Contains(name) : other->ContainsProperty(name)))
+        if (!(same ? same->m_Properties.Contains(name) : other.ContainsProperty(name)))
             return false;
     }
     return true;
