@@ -17,6 +17,24 @@ namespace Markwell {
 
 namespace {
 
+// The line feed bytes of a text. Counted in blocks of at most 255 bytes into a byte
+// wide sum, which the compiler keeps in vector registers, 16 or 32 bytes a step
+// (a count straight into a std::size_t widens every byte to 64 bits first).
+std::size_t CountLineFeedBytes(const char* bytes, std::size_t count)
+{
+    std::size_t total = 0;
+    while (count > 0) {
+        const std::size_t block = count < 255 ? count : 255;
+        unsigned char partial = 0;
+        for (std::size_t i = 0; i < block; ++i)
+            partial = static_cast<unsigned char>(partial + (bytes[i] == '\n'));
+        total += partial;
+        bytes += block;
+        count -= block;
+    }
+    return total;
+}
+
 // Thrown out of a parser callback to end the parse as failed.
 struct StopParse
 {};
@@ -383,8 +401,8 @@ int XMLReaderBase::CalcEndLineCount(const void* data, int byteCount, XMLEncoding
         const auto* units = static_cast<const char16_t*>(data);
         m_nEndLineCount = static_cast<int>(std::count(units, units + byteCount / 2, u'\n'));
     } else {
-        const auto* bytes = static_cast<const char*>(data);
-        m_nEndLineCount = static_cast<int>(std::count(bytes, bytes + byteCount, '\n'));
+        m_nEndLineCount = static_cast<int>(CountLineFeedBytes(
+            static_cast<const char*>(data), static_cast<std::size_t>(byteCount > 0 ? byteCount : 0)));
     }
     return m_nEndLineCount;
 }
@@ -416,7 +434,7 @@ int XMLReaderBase::CalcEndLineCountInFile(const XMLView& fileName)
                     ++count;
             }
         } else {
-            count += static_cast<std::size_t>(std::count(piece.get(), piece.get() + got, '\n'));
+            count += CountLineFeedBytes(piece.get(), got);
         }
     }
     m_nEndLineCount = static_cast<int>(count);

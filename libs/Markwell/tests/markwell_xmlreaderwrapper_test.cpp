@@ -220,6 +220,7 @@ TEST_F(XMLReaderFrame, CountsTheLineFeedsOfAFileAsBytesOrAsUTF16Units)
         {"no line feed", "<Catalog/>", 0},
         {"line feeds and CR LF", "<a>\n<b/>\r\n</a>\n", 3},
         {"line feeds on both sides of a piece's end", atPieceEnd, 2},
+        {"more line feeds in a row than a byte counts", std::string(600, '\n') + "<a/>", 600},
         {"UTF-16 line feeds", bom + std::string("<\0a\0>\0\n\0\n\0", 10), 2},
         {"UTF-16: a 0x0A byte of another unit", bom + std::string("\x0A\x01\n\0", 4), 1},
         {"UTF-16: a last odd byte", bom + std::string("\n\0\n", 3), 1},

@@ -115,6 +115,13 @@ public:
         return index < 0 ? String() : String(m_pAttributes->GetValue(index));
     }
     String Required(const XMLView& name) const { return String(RequiredView_(name)); }
+    // The key of a required attribute, read from the parser's text without a copy
+    // of its own.
+    template <class Key>
+    Key RequiredKey(const XMLView& name) const
+    {
+        return Key(RequiredView_(name));
+    }
     // The missing-attribute error when absent.
     void Require(const XMLView& name) const { RequiredView_(name); }
     void RefuseOthers(std::initializer_list<XMLView> known) const
@@ -324,7 +331,7 @@ private:
             Session_(u"Could not set document lock because session is not open");
             a.RefuseOthers({kTimestamp, kDocKey, kLockState, kLockUserID});
             a.Require(kTimestamp);
-            const KelmarDef::DocKey key(a.Required(kDocKey));
+            const auto key = a.RequiredKey<KelmarDef::DocKey>(kDocKey);
             SetTimestamp_(a);
             const EnumLockState state = a.Enum<EnumLockState>(kLockState);
             if (!m_pEvents.IsNull())
@@ -339,15 +346,15 @@ private:
         } else if (Same(name, kDeleteDocument)) {
             Push_(kDeleteDocument, kDataLog);
             a.RefuseOthers({kDocKey, kTimestamp});
-            const KelmarDef::DocKey key(a.Required(kDocKey));
+            const auto key = a.RequiredKey<KelmarDef::DocKey>(kDocKey);
             a.Require(kTimestamp);
             SetTimestamp_(a);
             if (!m_pEvents.IsNull())
                 m_pEvents->DeleteDocument(key);
         } else if (Same(name, kKeyRange)) {
             Push_(kKeyRange, kChangeDocumentStatus);
-            const KelmarDef::BlockKey minKey(a.Required(kMinKey));
-            const KelmarDef::BlockKey maxKey(a.Required(kMaxKey));
+            const auto minKey = a.RequiredKey<KelmarDef::BlockKey>(kMinKey);
+            const auto maxKey = a.RequiredKey<KelmarDef::BlockKey>(kMaxKey);
             Holdwell::RefPtr<KeyRange> range(new KeyRange);
             range->SetRange(minKey, maxKey);
             Parent_().range = range;

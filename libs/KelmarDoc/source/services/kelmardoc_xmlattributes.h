@@ -5,6 +5,8 @@
 #include <markwell_xmlcontenthandler.h>
 #include <markwell_xmlhelpers.h>
 
+#include <cstddef>
+#include <cstring>
 #include <initializer_list>
 
 namespace KelmarDoc::Private {
@@ -22,7 +24,12 @@ inline bool IsNamespaceDeclaration(const Markwell::XMLView& name)
 // Element and attribute names compare exactly, code unit for code unit.
 inline bool SameName(const Markwell::XMLView& a, const Markwell::XMLView& b)
 {
-    return Textura::StrCompareBinary(a.c_str(), a.Length(), b.c_str(), b.Length()) == 0;
+    // Inline and by length first: readers compare every tag with their names in turn.
+    const int length = a.Length() > 0 ? a.Length() : 0;
+    if (length != (b.Length() > 0 ? b.Length() : 0))
+        return false;
+    return length == 0 || a.c_str() == b.c_str() ||
+           std::memcmp(a.c_str(), b.c_str(), static_cast<std::size_t>(length) * sizeof(char16_t)) == 0;
 }
 
 // Refuses every attribute but the allowed ones and the namespace declarations with
