@@ -4,6 +4,8 @@
 
 #include <kelmardoc_extsorter.h>
 
+#include "exchange/kelmardoc_sortedchunks.h"
+
 #include <Streams_FileTypedStreams.h>
 
 #include <kelmar/testing/Files.h>
@@ -428,6 +430,58 @@ TEST_F(ExternalSorter, Errors)
     Collected collected;
     const std::string message = KelmarTest::RaisedText([&] { sorter->GetCollectedDocuments(collected); });
     EXPECT_NE(message.find(Text(gone)), std::string::npos) << message;
+}
+
+// The buffer's chunks place every element where the sorted array's InsertSorted
+// does, equal ones included (the search stops at whichever equal element it meets
+// first, so their order is no plain arrival order): same sequences, chunk splits at
+// the front, in the middle and at the end.
+template <int kChunk>
+void ExpectChunksInsertAsTheArray(const std::vector<int>& arrivals, const char* what)
+{
+    struct ByTens // many elements equal: 0-9, 10-19, ...
+    {
+        int Compare(int element, int value) const { return element / 10 - value / 10; }
+    };
+    vosk::ArrayT<int> array;
+    KelmarDoc::Private::SortedChunksT<int, kChunk> chunks;
+    for (const int value : arrivals) {
+        array.InsertSorted(ByTens(), value);
+        chunks.InsertSorted(ByTens(), value);
+    }
+    ASSERT_EQ(chunks.Count(), array.Count()) << what;
+    for (int i = 0; i < array.Count(); ++i)
+        ASSERT_EQ(chunks[i], array[i]) << what << " at " << i;
+    chunks.RemoveAll();
+    EXPECT_EQ(chunks.Count(), 0) << what;
+    chunks.InsertSorted(ByTens(), 5);
+    EXPECT_EQ(chunks[0], 5) << what;
+}
+
+TEST(SortedChunks, InsertWhereTheSortedArrayInserts)
+{
+    std::mt19937 random(294);
+    std::vector<int> shuffled(3000);
+    for (int i = 0; i < 3000; ++i)
+        shuffled[static_cast<std::size_t>(i)] = static_cast<int>(random() % 600);
+    std::vector<int> ascending(2000), descending(2000), equal(2000);
+    for (int i = 0; i < 2000; ++i) {
+        ascending[static_cast<std::size_t>(i)] = i;
+        descending[static_cast<std::size_t>(i)] = 2000 - i;
+        equal[static_cast<std::size_t>(i)] = 40 + i % 10;
+    }
+    const struct
+    {
+        const char* what;
+        const std::vector<int>& arrivals;
+    } cases[] = {{"random with ties", shuffled},
+                 {"ascending", ascending},
+                 {"descending", descending},
+                 {"all equal", equal}};
+    for (const auto& c : cases) {
+        ExpectChunksInsertAsTheArray<4>(c.arrivals, c.what);
+        ExpectChunksInsertAsTheArray<512>(c.arrivals, c.what);
+    }
 }
 
 TEST_F(ExternalSorter, RunFilesNeverStayBehind)

@@ -34,6 +34,8 @@
 
 #include <platform/com.h>
 
+#include <memory>
+
 namespace KelmarDoc {
 
 class Document;
@@ -117,8 +119,11 @@ private:
     // the destructor. The first failure is kept unless one is kept already.
     void DeleteFiles_(const vosk::ArrayT<String>& names, Faulter::ExceptionInfoPtr& firstError);
 
+    // The keys not yet written to a run, ascending (defined with the sorter).
+    struct Buffer_;
+
     SortFieldTags m_SortFieldTags;
-    vosk::ArrayT<Holdwell::CoPtrC<ISortObject>> m_Buffer; // ascending
+    std::unique_ptr<Buffer_> m_pBuffer;
     vosk::ArrayT<String> m_RunFiles;
     vosk::ArrayT<String> m_StrayFiles; // run files whose deletion failed
     Holdwell::CoPtr<IDocumentWriter> m_pDocumentWriter;

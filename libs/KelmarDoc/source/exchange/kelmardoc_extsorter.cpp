@@ -3,6 +3,8 @@
 
 #include <kelmardoc_document.h>
 
+#include "exchange/kelmardoc_sortedchunks.h"
+
 #include <Faulter_Errors.h>
 #include <KelmarDef_DefinitionSet.h>
 #include <KelmarDef_DocumentDef.h>
@@ -101,10 +103,13 @@ Holdwell::CoPtr<ISortObject> ReadKey(const Holdwell::CoPtr<ISortObjectReader>& r
 
 } // namespace
 
+struct ExternalDocumentSorter::Buffer_ : Private::SortedChunksT<Holdwell::CoPtrC<ISortObject>>
+{};
+
 // ---- construction -----------------------------------------------------------------------------
 
 ExternalDocumentSorter::ExternalDocumentSorter(SortFieldTagsIterator tags, int maxDocuments, int maxBytes)
-    : m_nMaxBufferedDocuments(maxDocuments), m_nMaxBufferedBytes(maxBytes)
+    : m_nMaxBufferedDocuments(maxDocuments), m_nMaxBufferedBytes(maxBytes), m_pBuffer(new Buffer_)
 {
     for (; !tags.AtEnd(); tags.Next())
         m_SortFieldTags.Set(tags.cref_At().first, tags.cref_At().second);
@@ -176,7 +181,7 @@ void ExternalDocumentSorter::AddDocument(const Holdwell::AutoPtrC<Document>& doc
     }
     const Holdwell::CoPtrC<ISortObject> key(DocSortKey::Create(document, tagNames, m_pDocumentWriter));
 
-    m_Buffer.InsertSorted(BufferOrder(), key);
+    m_pBuffer->InsertSorted(BufferOrder(), key);
     ++m_nBufferedDocuments;
     m_nBufferedBytes += key->GetByteSize();
     if ((m_nMaxBufferedDocuments != 0 && m_nBufferedDocuments >= m_nMaxBufferedDocuments) ||
@@ -189,14 +194,14 @@ void ExternalDocumentSorter::AddDocument(const Holdwell::AutoPtrC<Document>& doc
 // run file without a record would fail the merge.
 void ExternalDocumentSorter::FlushBufferToFile()
 {
-    if (m_Buffer.Count() == 0)
+    if (m_pBuffer->Count() == 0)
         return;
     if (m_TmpFolder.IsEmpty())
         m_TmpFolder = Pathwise::GetTempFolder();
     RunFileWriter writer(m_TmpFolder, m_nLanguage);
     try {
-        for (int i = 0; i < m_Buffer.Count(); ++i)
-            writer.Write(m_Buffer[i]);
+        for (int i = 0; i < m_pBuffer->Count(); ++i)
+            writer.Write((*m_pBuffer)[i]);
         writer.Close();
     } catch (...) {
         Faulter::ExceptionInfoPtr ignored;
@@ -204,7 +209,7 @@ void ExternalDocumentSorter::FlushBufferToFile()
         throw;
     }
     m_RunFiles.Add(writer.FileName());
-    m_Buffer.RemoveAll();
+    m_pBuffer->RemoveAll();
     m_nBufferedDocuments = 0;
     m_nBufferedBytes = 0;
 }
@@ -286,7 +291,7 @@ void ExternalDocumentSorter::DeleteFiles_(const vosk::ArrayT<String>& names,
 
 void ExternalDocumentSorter::GetCollectedDocuments(SortObjectInserter_& inserter)
 {
-    if (m_Buffer.Count() > 0)
+    if (m_pBuffer->Count() > 0)
         FlushBufferToFile();
     inserter.Empty();
     // A file that cannot be deleted keeps neither the merge nor the deletion of the
