@@ -6,13 +6,16 @@
 //  * the same finds from 8 threads, each on a connection of its own, against one
 //    thread: compare the "finds" rates (a find that loaded under the pool mutex would
 //    keep the 8 threads at the rate of one);
-//  * 2,000 saves of new documents through the server's service against the two-tier
-//    session's document service on the same file and definitions.
+//  * 2,000 saves of new documents through the server's service against a two-tier
+//    SQL session of the same user on the same file and definitions, with the
+//    services a two-tier session has (its key service, security and references).
 #include "kelmarnetsrv_docservicetesting.h"
 
-#include "kelmardb_savetesting.h"
+#include <kelmardb_session.h>
 
 #include <KelmarDef_XMLDefReader.h>
+
+#include <KelmarUser_Digest.h>
 
 #include <benchmark/benchmark.h>
 
@@ -67,28 +70,27 @@ struct Fixture
         provider = store.server->GetSession()->GetServices()->GetService<Tablora::IConnectionProvider>();
         def = store.Def();
 
-        // The two-tier session on its own connection to the same file.
-        definitions = KelmarDef::CreateDefinitionSet(false);
-        KelmarDef::XMLDefReader reader(false);
-        reader.ReadFromURL(W(store.definitions.string()), definitions);
-        const Holdwell::CoPtr<Tablora::DBConnection> opened = Tablora::DBConnection::Create(false);
-        opened->Open(store.ConnString());
-        twoTierConnection = opened;
-        twoTier = std::make_unique<KelmarDBTest::SaveSession>(twoTierConnection, definitions, u"U-KIM");
-        twoTierDef = twoTier->Def(u"DOC");
+        // Kim's two-tier session on connections of its own to the same file.
+        store.database->ExecuteCommand(String(u"UPDATE USERS SET PASSWD='") +
+                                       KelmarUser::EncryptUserNamePassword(u"kim", u"secret") +
+                                       u"' WHERE ID='U-KIM'");
+        KelmarDoc::ConnectionDef logon = store.LogonDef(u"kim");
+        logon.SetPassword(u"secret");
+        logon.m_strAuthenticationMethod = u"UserLogon";
+        const KelmarDef::DefinitionSetPtr definitions = KelmarDef::CreateDefinitionSet(false);
+        KelmarDef::XMLDefReader(false).ReadFromURL(W(store.definitions.string()), definitions);
+        twoTier = KelmarDB::DBSession::CreateSession();
+        twoTier->SetDefinitionSet(definitions);
+        twoTier->Logon(logon);
+        if (!KelmarDoc::FindDocumentDef(KelmarDoc::SessionPtrC(twoTier), u"DOC", twoTierDef))
+            std::abort();
     }
-    ~Fixture()
-    {
-        twoTier = nullptr;
-        twoTierConnection->Close();
-    }
+    ~Fixture() { twoTier->Logoff(); }
 
     DocServiceStore store;
     Holdwell::CoPtr<Tablora::IConnectionProvider> provider;
     DocumentDefPtrC def;
-    KelmarDef::DefinitionSetPtr definitions;
-    Holdwell::CoPtr<Tablora::IConnection> twoTierConnection;
-    std::unique_ptr<KelmarDBTest::SaveSession> twoTier;
+    KelmarDoc::SessionPtr twoTier;
     DocumentDefPtrC twoTierDef;
 };
 
@@ -183,9 +185,9 @@ void BM_SaveDocument__TwoTier(benchmark::State& state)
 {
     Fixture& f = Shared();
     static int number = 200'000;
+    const Holdwell::AutoPtr<KelmarDoc::DocumentService> service = f.twoTier->GetDocumentService();
     for (auto _ : state) {
-        const PersistentDocumentPtr document =
-            f.twoTier->Service().CreateDocument(f.twoTierDef, Key(++number));
+        const PersistentDocumentPtr document = service->CreateDocument(f.twoTierDef, Key(++number));
         document->GetRootBlock()->CreateChildField(u"TITLE", String());
         document->GetRootBlock()->SetChildFieldValue(u"TITLE", String(u"Deed"));
         FillNotes(*document, number);
