@@ -659,6 +659,24 @@ TEST_F(NetIndexServiceScripted, ATransferKeepsToItsAnnouncedSize)
     }
 }
 
+// A chunk the server writes otherwise than its plain form (a space between the digit
+// pairs) reads as before, beside plain ones in the same transfer.
+TEST_F(NetIndexServiceScripted, ChunksOfEveryFormMakeOneFile)
+{
+    Transfer("8", {});
+    auto texts =
+        std::make_shared<std::vector<std::string>>(std::vector<std::string>{"6162 6364", "6566", "6768"});
+    handler->answers["ContinueFileTransfer"] = [texts](Props& results, const RequestC&) {
+        results->SetProperty(u"ReadBytes", Askwell::QueryValue(Wide(texts->front())));
+        texts->erase(texts->begin());
+        results->SetProperty(u"EndOfFile", Askwell::QueryValue(texts->empty()));
+    };
+    const std::filesystem::path local = folder.Path("mixed.bin");
+    EXPECT_EQ(
+        8, KelmarNetCli::NetIndexService::TransferFile(Env(), u"S:\\data\\f.bin", Wide(local.string()), {}));
+    EXPECT_EQ("abcdefgh", ReadAll(local));
+}
+
 TEST_F(NetIndexServiceScripted, RemoteCreationStopsAtWhatItCannotTrust)
 {
     handler->answers["CreateIndexRemotely"] = [](Props& results, const RequestC&) {

@@ -849,6 +849,90 @@ TEST_F(DynamicRequestClient, ListenersRunOncePerCallAlsoAfterAFailure)
     EXPECT_EQ(2, listener->after.load());
 }
 
+// Takes a body when told to, and writes down each body it was offered.
+class BodyReader : public IResultsBodyReader
+{
+public:
+    explicit BodyReader(bool take) : m_bTake(take) {}
+    virtual ~BodyReader() = default;
+    bool ReadResultsBody(const Textura::LightStringT<char>& body) override
+    {
+        offered.emplace_back(body.c_str(), static_cast<std::size_t>(body.Length()));
+        return m_bTake;
+    }
+    std::vector<std::string> offered;
+
+private:
+    bool m_bTake;
+};
+
+TEST_F(DynamicRequestClient, AResultsReaderIsOfferedTheFinalMoskXMLBodyFirst)
+{
+    const HttpResponse results = Answer(
+        200, "OK", {{"X-Content-Kind", "Dynamic-Response"}, {"X-Content-Format", "MoskXML"}}, kResultsBody);
+    const struct Case
+    {
+        const char* what;
+        std::vector<Step> steps;
+        bool take;
+        bool taken;          // what the call returns
+        int offered;         // bodies the reader saw
+        bool requestResults; // the request holds the result "R" afterwards
+        std::string raised;  // empty: no raise
+    } cases[] = {
+        {"taken", {Step{results}}, true, true, 1, false, ""},
+        {"left to the request", {Step{results}}, false, false, 1, true, ""},
+        {"taken after a wait", {Step{WaitAnswer("w")}, Step{results, false, true}}, true, true, 1, false, ""},
+        {"no body",
+         {Step{Answer(200, "OK", {{"X-Content-Kind", "Dynamic-Response"}})}},
+         true,
+         false,
+         0,
+         false,
+         ""},
+        {"an error",
+         {Step{Answer(500, "Internal Server Error", {{"X-Content-Kind", "Dynamic-Response-Exception"}},
+                      "denied")}},
+         true,
+         false,
+         0,
+         false,
+         "denied"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScriptedPeer peer(c.steps);
+        peer.AwaitClientEnd();
+        const RequestPtr request = RequestTo(peer);
+        const Holdwell::CoPtr<ServiceListener> listener(new Holdwell::UnknownImplT<ServiceListener>);
+        Listen<IDynamicRequestServiceEvents>(m_pService, listener);
+        BodyReader reader(c.take);
+        bool taken = false;
+        if (c.raised.empty())
+            taken = ExecuteWithResultsReader(request, reader);
+        else
+            EXPECT_NE(std::string::npos,
+                      RaisedBy([&] { ExecuteWithResultsReader(request, reader); }).message.find(c.raised));
+        EXPECT_EQ(c.taken, taken);
+        ASSERT_EQ(static_cast<std::size_t>(c.offered), reader.offered.size());
+        if (c.offered > 0) {
+            EXPECT_EQ(std::string(kResultsBody), reader.offered[0]);
+        }
+        EXPECT_EQ(c.requestResults, ZEPT::GetIntProperty(request->GetResults(), u"R", 0) == 7);
+        EXPECT_EQ(1, listener->before.load());
+        EXPECT_EQ(1, listener->after.load());
+        EXPECT_TRUE(peer.ClientEnded());
+    }
+    // The reader is offered nothing once its call is over.
+    ScriptedPeer peer({Step{results}, Step{results}});
+    const RequestPtr request = RequestTo(peer);
+    BodyReader reader(true);
+    ExecuteWithResultsReader(request, reader);
+    request->Execute();
+    EXPECT_EQ(1u, reader.offered.size());
+    EXPECT_EQ(7, ZEPT::GetIntProperty(request->GetResults(), u"R", 0));
+}
+
 TEST(DynamicRequestService, FreshRequestAndMissingClientProvider)
 {
     const EnvironmentPtr environment = ClientEnvironment(1);

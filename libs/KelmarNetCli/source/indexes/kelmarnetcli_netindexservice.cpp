@@ -3,6 +3,7 @@
 #include "connection/kelmarnetcli_library.h"
 #include "indexes/kelmarnetcli_netindextasks.h"
 
+#include <kelmarnetcli_filetransferchunkreader.h>
 #include <kelmarnetcli_request_discoverindexes.h>
 #include <kelmarnetcli_request_getdefaultpositivewords.h>
 #include <kelmarnetcli_request_getdefaultstopwords.h>
@@ -26,6 +27,7 @@
 #include <ZEPT_Properties.h>
 #include <ZEPT_TextUtils.h>
 #include <vosk_Arrays.h>
+#include <wirely_dynamicrequests.h>
 
 #include <chrono>
 #include <string>
@@ -487,11 +489,17 @@ std::int64_t NetIndexService::TransferFile(vosk::IServiceEnvironment* environmen
     const Holdwell::CoPtr<Askwell::IDynamicRequest> next = CreateRequest(environment);
     next->SetName(String(u"ContinueFileTransfer"));
     next->SetParam(String(u"FileTransferTaskID"), Askwell::QueryValue(String(taskID.GetString())));
-    vosk::ArrayT<unsigned char> bytes;
+    // Each answer of the server's plain form is read from its bytes straight into the
+    // reader's array; any other goes through the request's results as before.
+    FileTransferChunkReader reader;
+    vosk::ArrayT<unsigned char> decoded;
     for (;;) {
-        next->Execute();
-        bytes.RemoveAll();
-        ZEPT::DecodeHex(ResultText(next, u"ReadBytes"), bytes);
+        const bool plain = Wirely::ExecuteWithResultsReader(next, reader);
+        if (!plain) {
+            decoded.RemoveAll();
+            ZEPT::DecodeHex(ResultText(next, u"ReadBytes"), decoded);
+        }
+        const vosk::ArrayT<unsigned char>& bytes = plain ? reader.GetBytes() : decoded;
         const std::int64_t count = bytes.Count();
         if (count > bytesLeft)
             Faulter::ThrowException(LoadText(IDS_FILE_TRANSFER_EXCEEDS_SIZE).c_str(), Decimal(fileSize),
@@ -506,8 +514,9 @@ std::int64_t NetIndexService::TransferFile(vosk::IServiceEnvironment* environmen
             int shown = static_cast<int>(position);
             progress->SetPosition(shown);
         }
-        bool endOfFile = false;
-        ZEPT::Convert(endOfFile, next->GetResult(u"EndOfFile"));
+        bool endOfFile = plain && reader.IsEndOfFile();
+        if (!plain)
+            ZEPT::Convert(endOfFile, next->GetResult(u"EndOfFile"));
         if (endOfFile)
             break;
     }

@@ -27,6 +27,7 @@
 
 #include <Askwell_RequestInterfaces.h>
 #include <Holdwell_CoPtr.h>
+#include <Textura_LightString.h>
 #include <vosk_ServiceEnvironment.h>
 
 #include <platform/com.h>
@@ -63,6 +64,28 @@ struct DynamicRequestServiceSettings
 Holdwell::CoPtr<Askwell::IDynamicRequestService>
 CreateDynamicRequestService(vosk::IServiceEnvironment* environment,
                             const DynamicRequestServiceSettings& settings = DynamicRequestServiceSettings());
+
+// A reader that may take the results of one request straight from the bytes of their
+// MoskXML body, for a caller that wants them in a form of its own and can tell the
+// answers it expects by their bytes.
+class IResultsBodyReader
+{
+public:
+    // The body of a final MoskXML answer that holds results: true when the reader took
+    // the results from it (the request's own results are then left as they were),
+    // false to leave the body to the request's reader.
+    virtual bool ReadResultsBody(const Textura::LightStringT<char>& body) = 0;
+
+protected:
+    ~IResultsBodyReader() = default;
+};
+
+// Runs a request of this service as its Execute does (the same exchange, listeners and
+// errors), with `reader` offered the final MoskXML body first. Returns whether the
+// reader took the results; false also for a request of another service, which runs its
+// own Execute without the reader.
+bool ExecuteWithResultsReader(const Holdwell::CoPtr<Askwell::IDynamicRequest>& request,
+                              IResultsBodyReader& reader);
 
 } // namespace Wirely
 

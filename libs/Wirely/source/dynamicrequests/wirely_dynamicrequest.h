@@ -53,6 +53,8 @@ public:
 
     // The twin of ContainsParam on the results.
     bool ContainsResult(const WLight& name) const;
+    // Execute with `reader` offered the final MoskXML body first; whether it took it.
+    bool ExecuteWithResultsReader(Wirely::IResultsBodyReader& reader);
 
 protected:
     HRESULT QueryInterface_(REFIID iid, void** object) override;
@@ -68,6 +70,8 @@ private:
     Holdwell::CoPtr<ZEPT::IEditProperties> m_pParams;
     Holdwell::CoPtr<ZEPT::IEditProperties> m_pResults;
     Holdwell::CoPtr<Wirely::IHttpClient> m_pClient;
+    Wirely::IResultsBodyReader* m_pResultsReader = nullptr; // during ExecuteWithResultsReader only
+    bool m_bResultsTaken = false;
 };
 
 } // namespace Wirely_DynamicRequests_Impl

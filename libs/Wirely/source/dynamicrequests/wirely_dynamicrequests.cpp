@@ -234,6 +234,20 @@ void DynamicRequest::Exchange_(RequestPtr self)
     ReadFinalAnswer_(response);
 }
 
+bool DynamicRequest::ExecuteWithResultsReader(IResultsBodyReader& reader)
+{
+    struct Offered
+    {
+        DynamicRequest& request;
+        ~Offered() { request.m_pResultsReader = nullptr; }
+    };
+    m_pResultsReader = &reader;
+    m_bResultsTaken = false;
+    const Offered offered{*this};
+    Execute();
+    return m_bResultsTaken;
+}
+
 void DynamicRequest::ReadFinalAnswer_(const HttpResponse& response)
 {
     const Str kind = response.GetHeader("X-Content-Kind");
@@ -245,11 +259,15 @@ void DynamicRequest::ReadFinalAnswer_(const HttpResponse& response)
         const bool soap = SameIC(format, "SOAP");
         if (!soap && !SameIC(format, "MoskXML"))
             Faulter::ThrowException("Response format=%s could not be interpreted", format.SQuote().c_str());
-        if (!m_pResults)
-            m_pResults = ZEPT::CreateEditProperties();
         const Holdwell::CoPtrC<Askwell::IDynamicRequest> self(static_cast<Askwell::IDynamicRequest*>(this),
                                                               true);
         const Textura::LightStringT<char> xml(body.c_str(), body.Length());
+        if (!soap && m_pResultsReader && m_pResultsReader->ReadResultsBody(xml)) {
+            m_bResultsTaken = true;
+            return;
+        }
+        if (!m_pResults)
+            m_pResults = ZEPT::CreateEditProperties();
         if (soap)
             Askwell::SOAP::ReadDynamicRequestResultsFromXML(m_pResults, self, xml);
         else
@@ -269,6 +287,17 @@ void DynamicRequest::ReadFinalAnswer_(const HttpResponse& response)
 } // namespace Wirely_DynamicRequests_Impl
 
 namespace Wirely {
+
+bool ExecuteWithResultsReader(const Holdwell::CoPtr<Askwell::IDynamicRequest>& request,
+                              IResultsBodyReader& reader)
+{
+    Holdwell::CoPtr<Wirely_DynamicRequests_Impl::DynamicRequest> own;
+    if (Holdwell::TryQueryInterface(own, request) < 0 || !own) {
+        request->Execute();
+        return false;
+    }
+    return own->ExecuteWithResultsReader(reader);
+}
 
 Holdwell::CoPtr<Askwell::IDynamicRequestService>
 CreateDynamicRequestService(vosk::IServiceEnvironment* environment,
