@@ -1,7 +1,7 @@
 // Seconds to copy a 64-MiB server file to a client on loopback: through
 // "InitiateFileTransfer" and "ContinueFileTransfer" of "Kelmar/IndexService" (1-MiB
-// chunks as hexadecimal text, decoded by the client) for an administrator, against
-// lighttpd serving the same file as a static file to curl. Best of three runs each;
+// chunks as hexadecimal text, read by the client's transfer reader as TransferFile reads them) for an
+// administrator, against lighttpd serving the same file as a static file to curl. Best of three runs each;
 // prints both times and the ratio.
 #include "kelmarnetsrv_documenttesting.h"
 #include "kelmarnetsrv_indexservicetesting.h"
@@ -9,6 +9,8 @@
 #include "wirely_httpload.h"
 
 #include <ZEPT_TextUtils.h>
+#include <kelmarnetcli_filetransferchunkreader.h>
+#include <wirely_dynamicrequests.h>
 
 #include <algorithm>
 #include <chrono>
@@ -39,10 +41,15 @@ std::size_t Transfer(ServiceClient& client, const std::string& file)
     String id;
     ZEPT::Convert(id, initiate->GetResult(u"TaskID"));
     std::size_t received = 0;
+    KelmarNetCli::FileTransferChunkReader reader;
     for (bool end = false; !end;) {
         const Request next = client.Make(u"ContinueFileTransfer");
         next->SetParam(u"FileTransferTaskID", ZEPT::VariantValue(id));
-        next->Execute();
+        if (Wirely::ExecuteWithResultsReader(next, reader)) {
+            received += static_cast<std::size_t>(reader.GetBytes().Count());
+            end = reader.IsEndOfFile();
+            continue;
+        }
         String hex;
         ZEPT::Convert(hex, next->GetResult(u"ReadBytes"));
         vosk::ArrayT<unsigned char> bytes;

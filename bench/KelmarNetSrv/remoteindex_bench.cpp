@@ -18,6 +18,8 @@
 #include <Askwell_QueryParam.h>
 #include <Askwell_Sets.h>
 #include <ZEPT_TextUtils.h>
+#include <kelmarnetcli_filetransferchunkreader.h>
+#include <wirely_dynamicrequests.h>
 
 #include <algorithm>
 #include <chrono>
@@ -159,10 +161,17 @@ struct Bench
             Check(client.Send(initiate), "InitiateFileTransfer");
             const std::string transfer = Text(initiate, u"TaskID");
             std::ofstream out(into / file.filename(), std::ios::binary);
+            KelmarNetCli::FileTransferChunkReader reader;
             for (bool end = false; !end;) {
                 const Request next = client.Make(u"ContinueFileTransfer");
                 next->SetParam(u"FileTransferTaskID", ZEPT::VariantValue(W(transfer)));
-                Check(client.Send(next), "ContinueFileTransfer");
+                // The server's plain answers as the client's TransferFile reads them.
+                if (Wirely::ExecuteWithResultsReader(next, reader)) {
+                    const vosk::ArrayT<unsigned char>& bytes = reader.GetBytes();
+                    out.write(reinterpret_cast<const char*>(bytes.GetData()), bytes.Count());
+                    end = reader.IsEndOfFile();
+                    continue;
+                }
                 String hex;
                 ZEPT::Convert(hex, next->GetResult(u"ReadBytes"));
                 vosk::ArrayT<unsigned char> bytes;
