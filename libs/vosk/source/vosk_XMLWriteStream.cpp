@@ -7,8 +7,13 @@
 #include <platform/codepage.h>
 
 #include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace vosk {
 
@@ -78,6 +83,41 @@ struct PlainUnits
     bool escaped[0x80] = {};
 };
 constexpr PlainUnits kPlain;
+
+// Lays out the leading units of [p, end) that stand for themselves in escaped text
+// (the space to U+007F, less & < > "), eight at a time while all eight do, at `to`;
+// moves p and to past them. Long values (a chunk of hexadecimal text is millions of
+// units) are such runs nearly whole; the unit after the run is left to the caller.
+template <class Unit>
+void LayPlainRun(const char16_t*& p, const char16_t* end, Unit*& to)
+{
+#if defined(__SSE2__)
+    const __m128i space = _mm_set1_epi16(0x20), last = _mm_set1_epi16(0x7F);
+    const __m128i amp = _mm_set1_epi16('&'), lt = _mm_set1_epi16('<'), gt = _mm_set1_epi16('>'),
+                  quote = _mm_set1_epi16('"');
+    const __m128i zero = _mm_setzero_si128();
+    for (; end - p >= 8; p += 8) {
+        const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        // Each lane 0 where the unit is at least the space and at most U+007F.
+        const __m128i outside = _mm_or_si128(_mm_subs_epu16(space, units), _mm_subs_epu16(units, last));
+        const __m128i special =
+            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(units, amp), _mm_cmpeq_epi16(units, lt)),
+                         _mm_or_si128(_mm_cmpeq_epi16(units, gt), _mm_cmpeq_epi16(units, quote)));
+        const __m128i plain = _mm_andnot_si128(special, _mm_cmpeq_epi16(outside, zero));
+        if (_mm_movemask_epi8(plain) != 0xFFFF)
+            break;
+        if constexpr (sizeof(Unit) == 1)
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(to), _mm_packus_epi16(units, zero));
+        else
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(to), units);
+        to += 8;
+    }
+#else
+    (void)p;
+    (void)end;
+    (void)to;
+#endif
+}
 
 // Where the characters go: a narrow stream in a code page, or a wide stream. The
 // writer lays its text out in the stream's units (Unit) and hands it over in one piece.
@@ -278,11 +318,18 @@ private:
     // and hands the end of what it laid out to Laid_.
     Unit* Room_(std::size_t n)
     {
-        if (m_Room.size() - m_nLaid < n)
-            m_Room.resize(std::max(2 * m_Room.size(), m_nLaid + n));
-        return m_Room.data() + m_nLaid;
+        if (m_nRoom - m_nLaid < n) {
+            // New room is left as it comes: a value's room is kMaxUnits a unit, many
+            // times what it takes, and filling it first cost more than laying it out.
+            const std::size_t size = std::max(2 * m_nRoom, m_nLaid + n);
+            std::unique_ptr<Unit[]> grown = std::make_unique_for_overwrite<Unit[]>(size);
+            std::copy_n(m_pRoom.get(), m_nLaid, grown.get());
+            m_pRoom = std::move(grown);
+            m_nRoom = size;
+        }
+        return m_pRoom.get() + m_nLaid;
     }
-    void Laid_(const Unit* end) { m_nLaid = static_cast<std::size_t>(end - m_Room.data()); }
+    void Laid_(const Unit* end) { m_nLaid = static_cast<std::size_t>(end - m_pRoom.get()); }
 
     static Unit* Put_(Unit* to, const char* ascii)
     {
@@ -311,7 +358,7 @@ private:
             std::size_t& laid;
             ~Clear() { laid = 0; }
         } clear{m_nLaid};
-        m_Sink.Stream().WriteString(m_Room.data(), static_cast<int>(m_nLaid));
+        m_Sink.Stream().WriteString(m_pRoom.get(), static_cast<int>(m_nLaid));
     }
 
     // Lays out UTF-16 text at `to`, which has room for its longest layout (kMaxUnits a
@@ -323,6 +370,10 @@ private:
         const char16_t* const end = p + text.Length();
         const bool* const plain = escape ? kPlain.escaped : kPlain.name;
         while (p < end) {
+            if (escape)
+                LayPlainRun(p, end, to);
+            if (p == end)
+                break;
             if (*p < 0x80 && plain[*p]) {
                 *to++ = static_cast<Unit>(*p++);
                 continue;
@@ -350,7 +401,8 @@ private:
     }
 
     Sink m_Sink;
-    std::vector<Unit> m_Room; // what is laid out and not written yet, then room
+    std::unique_ptr<Unit[]> m_pRoom; // what is laid out and not written yet, then room
+    std::size_t m_nRoom = 0;
     std::size_t m_nLaid = 0;
     std::basic_string<Unit> m_Names;  // the open elements' names as written, one after another
     std::vector<OpenElementT> m_Open; // the open elements, innermost last
