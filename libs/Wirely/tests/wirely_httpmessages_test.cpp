@@ -213,6 +213,30 @@ TEST(WirelyHttpMessages, ResponsesAndHeadersReadOverASocket)
              });
 }
 
+// A body is read through the reader's buffer where it is short, and straight into the
+// message where it is long; either way it comes whole, also where its first bytes came
+// with the headers, and a body cut short raises.
+TEST(WirelyHttpMessages, BodiesOfEverySizeReadWhole)
+{
+    for (const int size : {1, 2047, 2048, 2049, 300000, 3 << 20}) {
+        SCOPED_TRACE(size);
+        std::string body(static_cast<std::size_t>(size), '\0');
+        for (int i = 0; i < size; ++i)
+            body[static_cast<std::size_t>(i)] = static_cast<char>('a' + (i * 7) % 26);
+        const std::string head = "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(size) + "\r\n\r\n";
+        OverPair(head + body, [&](auto socket) {
+            HttpResponse r;
+            ReadHttpResponseFromSocket(r, socket);
+            EXPECT_TRUE(Text(r.GetBody()) == body);
+        });
+        OverPair(head + body.substr(0, body.size() - 1), [&](auto socket) {
+            HttpResponse r;
+            EXPECT_EQ("Could not read http body",
+                      RaisedMessage([&] { ReadHttpResponseFromSocket(r, socket); }));
+        });
+    }
+}
+
 TEST(WirelyHttpMessages, ReadingIsBoundedBeforeBytesAreKept)
 {
     const std::string longLine(8193, 'a');

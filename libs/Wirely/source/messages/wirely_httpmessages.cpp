@@ -110,13 +110,18 @@ public:
                 FAULTER_ASSERT(m_nBufPos == 0, kUnit, __LINE__);
                 FAULTER_ASSERT(m_pSocket->IsReceiveDirectionOpen(), kUnit, __LINE__);
                 const int wanted = n - copied;
+                if (wanted >= kMinReceive) {
+                    // A large read (a body) with nothing held goes straight to its
+                    // destination: no byte beyond it is asked for, so none needs holding.
+                    const int count = ReceiveSome_(destination + copied, wanted);
+                    if (count == 0)
+                        break;
+                    copied += count;
+                    continue;
+                }
                 m_Buffer.resize(
                     static_cast<std::size_t>(std::min(std::max(wanted, kMinReceive), kMaxReceive)));
-                int count = m_pSocket->Receive(m_Buffer.data(), static_cast<int>(m_Buffer.size()), 0);
-                while (count < 0) { // a non-blocking socket without data yet
-                    m_pSocket->WaitForData(1000);
-                    count = m_pSocket->Receive(m_Buffer.data(), static_cast<int>(m_Buffer.size()), 0);
-                }
+                const int count = ReceiveSome_(m_Buffer.data(), static_cast<int>(m_Buffer.size()));
                 m_Buffer.resize(static_cast<std::size_t>(count));
                 if (count == 0)
                     break;
@@ -227,6 +232,17 @@ public:
     }
 
 private:
+    // At most n bytes from the socket at `to`, waiting for the first; 0 at its end.
+    int ReceiveSome_(char* to, int n)
+    {
+        int count = m_pSocket->Receive(to, n, 0);
+        while (count < 0) { // a non-blocking socket without data yet
+            m_pSocket->WaitForData(1000);
+            count = m_pSocket->Receive(to, n, 0);
+        }
+        return count;
+    }
+
     static void TrimBlanks(std::string& s)
     {
         const std::size_t first = s.find_first_not_of(' ');
