@@ -24,8 +24,6 @@
 #include <vosk_Arrays.h>
 #include <wirely_dynamicrequests.h>
 
-#include <string>
-
 namespace KelmarNetCli {
 
 class FileTransferChunkReader : public Wirely::IResultsBodyReader
@@ -47,9 +45,7 @@ private:
     bool ReadProperty_(const char*& p, const char* end, bool& chunkRead, bool& flagRead);
     bool ReadDigits_(const char* p, const char* end);
 
-    // The chunk's digits without their line ends, kept from chunk to chunk: the
-    // room of a chunk's text is taken once.
-    std::string m_Digits;
+    // Kept from chunk to chunk: the room of a chunk is taken once.
     vosk::ArrayT<unsigned char> m_Bytes;
     bool m_bEndOfFile = false;
 };

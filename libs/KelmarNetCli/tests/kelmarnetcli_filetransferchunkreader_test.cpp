@@ -145,6 +145,8 @@ TEST(FileTransferChunkReader, OtherFormsAreLeftToTheGeneralReader)
         // Left: what the general reader reads otherwise, refuses, or might.
         {"an odd line", body(chunk("ABC&#13;&#10;D") + eofFalse), false},
         {"an odd count", body(chunk("ABC") + eofFalse), false},
+        {"an odd line where the line before ended",
+         body(chunk("01020304&#13;&#10;AB&#10;C&#13;&#10;D0") + eofFalse), false},
         {"a space among the digits", body(chunk("AB CD") + eofFalse), false},
         {"a space splitting lines", body(chunk("AB A&#13;&#10;BCD") + eofFalse), false},
         {"a character that is no digit", body(chunk("ABG0") + eofFalse), false},

@@ -26,6 +26,10 @@ void DecodeHex(const Textura::LightStringT<char16_t>& text, vosk::ArrayT<unsigne
 // The same for a text of ASCII bytes alone, read as its UTF-16 text reads (a text
 // beyond ASCII is to be widened and given to DecodeHex).
 void DecodeHexAscii(const Textura::LightStringT<char>& text, vosk::ArrayT<unsigned char>& bytes);
+// The same into `out`, which has room for n / 2 bytes: the count of bytes written (less
+// than n / 2 where white space stood between pairs). Raises as DecodeHex does, with
+// the bytes before the fault written.
+int DecodeHexAsciiInto(const char* text, int n, unsigned char* out);
 // Each byte stored as one narrow character.
 void DecodeHex(const Textura::LightStringT<char16_t>& text, Textura::StringT<char>& bytes);
 void EncodeHex(const vosk::ArrayT<unsigned char>& bytes, Textura::StringT<char16_t>& text);

@@ -35,8 +35,8 @@ constexpr auto kHexDigits = [] {
 }();
 
 // The digits and letters that the blocks below read as the table does.
-static_assert(kHexDigits['0'] == 0 && kHexDigits['9'] == 9 && kHexDigits['A'] == 10 && kHexDigits['F'] == 15 &&
-              kHexDigits['a'] == 10 && kHexDigits['f'] == 15);
+static_assert(kHexDigits['0'] == 0 && kHexDigits['9'] == 9 && kHexDigits['A'] == 10 &&
+              kHexDigits['F'] == 15 && kHexDigits['a'] == 10 && kHexDigits['f'] == 15);
 
 // A character's code: a UTF-16 unit, or an ASCII byte.
 inline unsigned Code(char16_t c)
@@ -157,8 +157,8 @@ void DecodeHexBytes(const Unit* p, int n, int start, Add add)
         if (high < 0 || low < 0) {
             const int bad = high < 0 ? i : i + 1;
             Faulter::ThrowException(
-                "DecodeHex: the character U+%04X at position %d is not a hexadecimal digit",
-                Code(p[bad]), bad);
+                "DecodeHex: the character U+%04X at position %d is not a hexadecimal digit", Code(p[bad]),
+                bad);
         }
         add(static_cast<unsigned char>(high * 16 + low));
         i += 2;
@@ -343,6 +343,23 @@ void DecodeHex(const Textura::LightStringT<char16_t>& text, vosk::ArrayT<unsigne
 void DecodeHexAscii(const Textura::LightStringT<char>& text, vosk::ArrayT<unsigned char>& bytes)
 {
     DecodeHexInto(text.c_str(), text.Length(), bytes);
+}
+
+int DecodeHexAsciiInto(const char* text, int n, unsigned char* out)
+{
+    int blocks = DecodeHexBlocks(text, n, out);
+    // An even text of sixteen digits or more ends in one block more, laid over the one
+    // before: a line of hexadecimal text (140 digits) is then blocks alone. Its first
+    // bytes are written twice, alike.
+    if (blocks == (n & ~15) && n % 16 != 0 && n >= 16 && n % 2 == 0 &&
+        DecodeHexBlocks(text + n - 16, 16, out + (n - 16) / 2) == 16)
+        blocks = n;
+    unsigned char* next = out + blocks / 2;
+    auto store = [&next](unsigned char b) { *next++ = b; };
+    const int taken = DecodeHexPairs(text, blocks, n, store);
+    if (taken != n) [[unlikely]]
+        DecodeHexBytes(text, n, taken, store);
+    return static_cast<int>(next - out);
 }
 
 void DecodeHex(const Textura::LightStringT<char16_t>& text, Textura::StringT<char>& bytes)

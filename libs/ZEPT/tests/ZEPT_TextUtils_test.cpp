@@ -100,6 +100,16 @@ TEST(Hex, DecodeTakesEveryDigitInBlocksAndPairs)
          "\x01\x23\x45\x67\x89\xAB\xCD\xEF\xAB\xCD\xEF\x01\x23\x45\x67\x89"},
         {"FfEeDdCcBbAa9988", "\xFF\xEE\xDD\xCC\xBB\xAA\x99\x88"},
         {"00000000000000000f", std::string(8, '\0') + "\x0F"},
+        // A line of hexadecimal text: eight blocks and twelve digits.
+        {"000102030405060708090A0B0C0D0E0F101112131415161718191A1B1C1D1E1F202122232425262728292A2B2C2D2E2F"
+         "303132333435363738393A3B3C3D3E3F404142434445",
+         std::string("\x00\x01\x02\x03\x04\x05\x06\x07\x08\x09\x0A\x0B\x0C\x0D\x0E\x0F\x10\x11\x12\x13"
+                     "\x14\x15\x16\x17\x18\x19\x1A\x1B\x1C\x1D\x1E\x1F\x20\x21\x22\x23\x24\x25\x26\x27"
+                     "\x28\x29\x2A\x2B\x2C\x2D\x2E\x2F\x30\x31\x32\x33\x34\x35\x36\x37\x38\x39\x3A\x3B"
+                     "\x3C\x3D\x3E\x3F\x40\x41\x42\x43\x44\x45",
+                     70)},
+        // Spaces in the last sixteen digits: the bytes are fewer than half the characters.
+        {"0011223344556677 88 9900", std::string("\x00\x11\x22\x33\x44\x55\x66\x77\x88\x99\x00", 11)},
     };
     for (const auto& c : cases) {
         const std::u16string wide(c.text, c.text + std::char_traits<char>::length(c.text));
@@ -108,6 +118,11 @@ TEST(Hex, DecodeTakesEveryDigitInBlocksAndPairs)
         DecodeHexAscii(Textura::LightStringT<char>(c.text), fromBytes);
         EXPECT_EQ(FromBytes(fromUnits), c.bytes) << c.text;
         EXPECT_EQ(FromBytes(fromBytes), c.bytes) << c.text;
+        // Into memory of the caller's, at an offset.
+        unsigned char room[80] = {};
+        const int n = static_cast<int>(std::char_traits<char>::length(c.text));
+        EXPECT_EQ(static_cast<int>(c.bytes.size()), DecodeHexAsciiInto(c.text, n, room + 3)) << c.text;
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(room + 3), c.bytes.size()), c.bytes) << c.text;
     }
 }
 
@@ -188,7 +203,8 @@ TEST(Hex, DecodeRaisesOnOddDigitsAndNonHexCharacters)
         {u"\u00E91", "DecodeHex: the character U+00E9 at position 0 is not a hexadecimal digit", ""},
         {u"00112233445566771G", "DecodeHex: the character U+0047 at position 17 is not a hexadecimal digit",
          std::string("\x00\x11\x22\x33\x44\x55\x66\x77", 8)},
-        {u"0011 22F", "MemStreamCore::CheckCanReadBytes failed - attempt to read 2 bytes beyond end of stream",
+        {u"0011 22F",
+         "MemStreamCore::CheckCanReadBytes failed - attempt to read 2 bytes beyond end of stream",
          std::string("\x00\x11\x22", 3)},
     };
     for (const auto& c : cases) {
@@ -205,6 +221,13 @@ TEST(Hex, DecodeRaisesOnOddDigitsAndNonHexCharacters)
                 RaisedText([&] { DecodeHexAscii(Textura::LightStringT<char>(ascii.c_str()), fromBytes); }),
                 c.error);
             EXPECT_EQ(FromBytes(fromBytes), c.decoded);
+            std::string room(ascii.size() / 2 + 1, '\0');
+            EXPECT_EQ(RaisedText([&] {
+                          DecodeHexAsciiInto(ascii.c_str(), static_cast<int>(ascii.size()),
+                                             reinterpret_cast<unsigned char*>(room.data()));
+                      }),
+                      c.error);
+            EXPECT_EQ(room.substr(0, c.decoded.size()), c.decoded);
         }
     }
 }
@@ -271,7 +294,8 @@ TEST(Hex, DecodeIntoArrayAgreesWithTheGeneralWayAtEveryPosition)
                 std::u16string changed = text;
                 changed[at] = other;
                 check(changed, "length " + std::to_string(length) + ", U+" +
-                                   std::to_string(static_cast<unsigned>(other)) + " at " + std::to_string(at));
+                                   std::to_string(static_cast<unsigned>(other)) + " at " +
+                                   std::to_string(at));
             }
     }
 }
@@ -299,8 +323,9 @@ TEST(Hex, DecodeOfASCIIBytesAgreesWithTheUTF16Text)
                 KelmarTest::RaisedTextOr([&] { DecodeHex(W(wide.c_str()), fromUnits); }, "");
             EXPECT_EQ(error, KelmarTest::RaisedTextOr(
                                  [&] {
-                                     DecodeHexAscii(Textura::LightStringT<char>(t.c_str(), static_cast<int>(t.size())),
-                                                    fromBytes);
+                                     DecodeHexAscii(
+                                         Textura::LightStringT<char>(t.c_str(), static_cast<int>(t.size())),
+                                         fromBytes);
                                  },
                                  ""))
                 << t;

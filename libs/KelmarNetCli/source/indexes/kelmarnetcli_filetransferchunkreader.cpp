@@ -60,18 +60,7 @@ bool FileTransferChunkReader::ReadResultsBody(const Textura::LightStringT<char>&
     if (!Take(p, end, kRootClose))
         return false;
     SkipSpace(p, end);
-    if (p != end)
-        return false;
-    // The digits are decoded once the whole body is known to be of the plain form.
-    try {
-        ZEPT::DecodeHexAscii(Textura::LightStringT<char>(m_Digits.data(), static_cast<int>(m_Digits.size())),
-                             m_Bytes);
-    } catch (const Faulter::InformativeException&) {
-        return false; // a character that is no digit: the general reader names it
-    }
-    // A space among the digits is skipped by the decoding, and might join two lines'
-    // halves of a pair, which the general reader refuses: every character a digit.
-    return static_cast<std::size_t>(m_Bytes.Count()) * 2 == m_Digits.size();
+    return p == end;
 }
 
 // One of the two properties, the first of its name.
@@ -101,27 +90,54 @@ bool FileTransferChunkReader::ReadProperty_(const char*& p, const char* end, boo
     return false;
 }
 
-// The digits between p and end into m_Digits without the references of their line
-// ends. Each line must hold whole pairs: the general reader reads a line end inside a
-// pair as an error, which gluing the lines together would hide.
+// The digits between p and end decoded into m_Bytes, line by line without the
+// references of their line ends. Each line must hold whole pairs: the general reader
+// reads a line end inside a pair as an error, which joining the lines would hide.
+//
+// The lines of a chunk are as long as one another but the last: a line is taken to
+// end where the one before it ended, when a reference stands there. A reference
+// inside it after all meets the decoding, which refuses its "&".
 bool FileTransferChunkReader::ReadDigits_(const char* p, const char* end)
 {
-    m_Digits.clear();
     if (end - p > kLongestValue)
         return false;
-    m_Digits.reserve(static_cast<std::size_t>(end - p));
-    for (;;) {
-        const void* const amp = std::memchr(p, '&', static_cast<std::size_t>(end - p));
-        const char* const lineEnd = amp ? static_cast<const char*>(amp) : end;
-        if ((lineEnd - p) % 2 != 0)
-            return false;
-        m_Digits.append(p, static_cast<std::size_t>(lineEnd - p));
-        p = lineEnd;
-        if (p == end)
-            return true;
-        if (!Take(p, end, kCarriageReturn) && !Take(p, end, kLineFeed))
-            return false;
+    // Room for every character a digit; cut to the bytes decoded.
+    m_Bytes.SetCountForOverwrite(static_cast<int>((end - p) / 2));
+    unsigned char* const out = m_Bytes.GetData();
+    int written = 0;
+    std::ptrdiff_t line = 0; // the length of the line before
+    try {
+        for (;;) {
+            const char* lineEnd = p + line;
+            if (line == 0 || end - p <= line || *lineEnd != '&') {
+                const void* const amp = std::memchr(p, '&', static_cast<std::size_t>(end - p));
+                lineEnd = amp ? static_cast<const char*>(amp) : end;
+            }
+            line = lineEnd - p;
+            if (line % 2 != 0)
+                return false;
+            // Every character a digit: the decoding skips a space between pairs, which
+            // might join two lines' halves of a pair.
+            if (line > 0) {
+                const int count = ZEPT::DecodeHexAsciiInto(p, static_cast<int>(line), out + written);
+                if (count * 2 != line)
+                    return false;
+                written += count;
+            }
+            p = lineEnd;
+            if (p == end)
+                break;
+            // The references that end the line, one at least.
+            if (!Take(p, end, kCarriageReturn) && !Take(p, end, kLineFeed))
+                return false;
+            while (Take(p, end, kCarriageReturn) || Take(p, end, kLineFeed)) {
+            }
+        }
+    } catch (const Faulter::InformativeException&) {
+        return false; // a character that is no digit: the general reader names it
     }
+    m_Bytes.SetCountForOverwrite(written);
+    return true;
 }
 
 } // namespace KelmarNetCli
