@@ -504,8 +504,12 @@ std::int64_t NetIndexService::TransferFile(vosk::IServiceEnvironment* environmen
         if (count > bytesLeft)
             Faulter::ThrowException(LoadText(IDS_FILE_TRANSFER_EXCEEDS_SIZE).c_str(), Decimal(fileSize),
                                     serverNameText.SQuote().c_str());
-        if (count > 0)
+        if (count > 0) {
             file->Write(bytes.GetData(), static_cast<int>(count));
+            // The disk takes each chunk while the next one travels, so that the flush
+            // at the end waits for the last alone.
+            file->GetCore()->StartWriteback(fileSize - bytesLeft, count);
+        }
         bytesLeft -= count;
         if (progress) {
             position += count;
