@@ -85,32 +85,53 @@ struct PlainUnits
 constexpr PlainUnits kPlain;
 
 // Lays out the leading units of [p, end) that stand for themselves in escaped text
-// (the space to U+007F, less & < > "), eight at a time while all eight do, at `to`;
-// moves p and to past them. Long values (a chunk of hexadecimal text is millions of
-// units) are such runs nearly whole; the unit after the run is left to the caller.
+// (the space to U+007F, less & < > "), sixteen at a time while all sixteen do and
+// then eight, at `to`; moves p and to past them. Long values (a chunk of hexadecimal text is millions
+// of units) are such runs nearly whole; the unit after the run is left to the caller.
 template <class Unit>
 void LayPlainRun(const char16_t*& p, const char16_t* end, Unit*& to)
 {
 #if defined(__SSE2__)
-    const __m128i space = _mm_set1_epi16(0x20), last = _mm_set1_epi16(0x7F);
-    const __m128i amp = _mm_set1_epi16('&'), lt = _mm_set1_epi16('<'), gt = _mm_set1_epi16('>'),
-                  quote = _mm_set1_epi16('"');
-    const __m128i zero = _mm_setzero_si128();
-    for (; end - p >= 8; p += 8) {
-        const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-        // Each lane 0 where the unit is at least the space and at most U+007F.
-        const __m128i outside = _mm_or_si128(_mm_subs_epu16(space, units), _mm_subs_epu16(units, last));
+    const __m128i beforeSpace = _mm_set1_epi8(0x1F);
+    const __m128i amp = _mm_set1_epi8('&'), lt = _mm_set1_epi8('<'), gt = _mm_set1_epi8('>'),
+                  quote = _mm_set1_epi8('"');
+    for (; end - p >= 16; p += 16) {
+        const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 8));
+        // As bytes, a unit beyond 0xFF becoming 0 or 0xFF: from the space to U+007F are
+        // the bytes above 0x1F taken as signed, and no other unit is.
+        const __m128i bytes = _mm_packus_epi16(low, high);
         const __m128i special =
-            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(units, amp), _mm_cmpeq_epi16(units, lt)),
-                         _mm_or_si128(_mm_cmpeq_epi16(units, gt), _mm_cmpeq_epi16(units, quote)));
-        const __m128i plain = _mm_andnot_si128(special, _mm_cmpeq_epi16(outside, zero));
+            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, amp), _mm_cmpeq_epi8(bytes, lt)),
+                         _mm_or_si128(_mm_cmpeq_epi8(bytes, gt), _mm_cmpeq_epi8(bytes, quote)));
+        const __m128i plain = _mm_andnot_si128(special, _mm_cmpgt_epi8(bytes, beforeSpace));
         if (_mm_movemask_epi8(plain) != 0xFFFF)
             break;
-        if constexpr (sizeof(Unit) == 1)
-            _mm_storel_epi64(reinterpret_cast<__m128i*>(to), _mm_packus_epi16(units, zero));
-        else
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(to), units);
-        to += 8;
+        if constexpr (sizeof(Unit) == 1) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(to), bytes);
+        } else {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(to), low);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(to + 8), high);
+        }
+        to += 16;
+    }
+    // Eight more where sixteen were not: a line of hexadecimal text (140 digits) then
+    // leaves four units to the caller, not twelve.
+    if (end - p >= 8) {
+        const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const __m128i bytes = _mm_packus_epi16(units, units);
+        const __m128i special =
+            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, amp), _mm_cmpeq_epi8(bytes, lt)),
+                         _mm_or_si128(_mm_cmpeq_epi8(bytes, gt), _mm_cmpeq_epi8(bytes, quote)));
+        const __m128i plain = _mm_andnot_si128(special, _mm_cmpgt_epi8(bytes, beforeSpace));
+        if ((_mm_movemask_epi8(plain) & 0xFF) == 0xFF) {
+            if constexpr (sizeof(Unit) == 1)
+                _mm_storel_epi64(reinterpret_cast<__m128i*>(to), bytes);
+            else
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(to), units);
+            p += 8;
+            to += 8;
+        }
     }
 #else
     (void)p;
@@ -372,12 +393,11 @@ private:
         while (p < end) {
             if (escape)
                 LayPlainRun(p, end, to);
+            // What the run left up to the next unit that does not stand for itself.
+            while (p < end && *p < 0x80 && plain[*p])
+                *to++ = static_cast<Unit>(*p++);
             if (p == end)
                 break;
-            if (*p < 0x80 && plain[*p]) {
-                *to++ = static_cast<Unit>(*p++);
-                continue;
-            }
             const char32_t c = ReadXMLChar(p, end);
             if (const char* reference = escape ? ReferenceFor(c) : nullptr) {
                 to = Put_(to, reference);

@@ -113,34 +113,39 @@ TEST(XMLWriteStream, EveryPlaceInALongValueEscapesAlike)
     {
         char16_t unit;
         const char* narrow; // as the UTF-8 stream writes it
-    } units[] = {{u'&', "&amp;"},   {u'<', "&lt;"},   {u'>', "&gt;"},        {u'"', "&quot;"},
-                 {u'\t', "&#9;"},   {u'\r', "&#13;"}, {u'\n', "&#10;"},      {u'\x1F', "\xEF\xBF\xBD"},
-                 {u'\x7F', "\x7F"}, {u' ', " "},      {u'\xE4', "\xC3\xA4"}, {u'\x2020', "\xE2\x80\xA0"}};
+    } units[] = {{u'&', "&amp;"},       {u'<', "&lt;"},
+                 {u'>', "&gt;"},        {u'"', "&quot;"},
+                 {u'\t', "&#9;"},       {u'\r', "&#13;"},
+                 {u'\n', "&#10;"},      {u'\x1F', "\xEF\xBF\xBD"},
+                 {u'\x7F', "\x7F"},     {u' ', " "},
+                 {u'\xE4', "\xC3\xA4"}, {u'\x2020', "\xE2\x80\xA0"},
+                 {u'\xFF', "\xC3\xBF"}, {u'\xE000', "\xEE\x80\x80"}};
+    constexpr std::size_t kLength = 36; // two blocks of sixteen and four units
     for (const Unit& u : units)
-        for (std::size_t at = 0; at < 20; ++at) {
+        for (std::size_t at = 0; at < kLength; ++at) {
             SCOPED_TRACE(std::to_string(static_cast<int>(u.unit)) + " at " + std::to_string(at));
-            std::u16string value(20, u'7');
+            std::u16string value(kLength, u'7');
             value[at] = u.unit;
             Document doc;
             doc.xml->OpenElement(u"e");
-            doc.xml->WriteAttribute(u"a", Textura::LightStringT<char16_t>(value.c_str(), 20));
+            doc.xml->WriteAttribute(u"a", Textura::LightStringT<char16_t>(value.c_str(), kLength));
             doc.xml->CloseElement();
             EXPECT_EQ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<e a=\"" + std::string(at, '7') +
-                          u.narrow + std::string(19 - at, '7') + "\"/>",
+                          u.narrow + std::string(kLength - 1 - at, '7') + "\"/>",
                       doc.Text());
             // The wide stream writes the units themselves, and the same references.
             auto memory = Streams::DynamicMemTextWriteStreamT<char16_t>::Create();
             vosk::IXMLWriteStreamPtr xml =
                 vosk::CreateXMLWriteStream(Holdwell::CoPtr<Streams::TextWriteStreamT<char16_t>>(memory));
             xml->OpenElement(u"e");
-            xml->WriteAttribute(u"a", Textura::LightStringT<char16_t>(value.c_str(), 20));
+            xml->WriteAttribute(u"a", Textura::LightStringT<char16_t>(value.c_str(), kLength));
             xml->CloseElement();
             const std::string narrow = u.narrow;
             std::u16string laid = narrow[0] == '&'
                                       ? std::u16string(narrow.begin(), narrow.end())
                                       : std::u16string(1, u.unit == u'\x1F' ? u'\xFFFD' : u.unit);
             EXPECT_EQ(u"<?xml version=\"1.0\"?>\r\n<e a=\"" + std::u16string(at, u'7') + laid +
-                          std::u16string(19 - at, u'7') + u"\"/>",
+                          std::u16string(kLength - 1 - at, u'7') + u"\"/>",
                       Textura::ToStdString(memory->GetString()));
         }
 }
