@@ -67,6 +67,9 @@ bool FileTransferChunkReader::ReadResultsBody(const Textura::LightStringT<char>&
 bool FileTransferChunkReader::ReadProperty_(const char*& p, const char* end, bool& chunkRead, bool& flagRead)
 {
     if (!chunkRead && Take(p, end, kChunkStart)) {
+        // The value's end is looked for first, over the whole value: that pass brings
+        // the freshly received bytes into the cache far faster than the decoding's
+        // own reads would (without it the decoding took three to four times as long).
         const void* const quote = std::memchr(p, '"', static_cast<std::size_t>(end - p));
         if (!quote)
             return false;
