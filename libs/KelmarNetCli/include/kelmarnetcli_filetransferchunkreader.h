@@ -39,6 +39,8 @@ public:
     bool ReadResultsBody(const Textura::LightStringT<char>& body) override;
 
     const vosk::ArrayT<unsigned char>& GetBytes() const { return m_Bytes; }
+    // Hands the chunk over, taking `other`'s storage for the next one.
+    void SwapBytes(vosk::ArrayT<unsigned char>& other) noexcept { m_Bytes.Swap(other); }
     bool IsEndOfFile() const { return m_bEndOfFile; }
 
 private:

@@ -677,6 +677,18 @@ TEST_F(NetIndexServiceScripted, ChunksOfEveryFormMakeOneFile)
     EXPECT_EQ("abcdefgh", ReadAll(local));
 }
 
+// The chunks are written while the next ones travel: a write that fails still ends
+// the transfer with its own error, and the task is terminated once.
+TEST_F(NetIndexServiceScripted, AFailedWriteEndsTheTransfer)
+{
+    Transfer("6", {"ab", "cd", "ef"});
+    const int before = Count("TaskTerminate");
+    const std::string raised = KelmarTest::RaisedText(
+        [&] { KelmarNetCli::NetIndexService::TransferFile(Env(), u"S:\\data\\f.bin", u"/dev/full", {}); });
+    EXPECT_EQ("There is not enough space on the disk.", raised);
+    EXPECT_EQ(before + 1, Count("TaskTerminate"));
+}
+
 TEST_F(NetIndexServiceScripted, RemoteCreationStopsAtWhatItCannotTrust)
 {
     handler->answers["CreateIndexRemotely"] = [](Props& results, const RequestC&) {

@@ -30,7 +30,12 @@
 #include <wirely_dynamicrequests.h>
 
 #include <chrono>
+#include <condition_variable>
+#include <exception>
+#include <mutex>
 #include <string>
+#include <thread>
+#include <utility>
 
 namespace KelmarNetCli {
 
@@ -112,6 +117,90 @@ public:
 private:
     Streams::FileWriteStreamPtr m_pFile;
     int m_nUncaught = std::uncaught_exceptions();
+};
+
+// Writes a transfer's chunks to its file on a thread of its own while the next chunk
+// travels: in their order, one at a time (Write waits for the chunk before), each
+// followed by the start of its writeback. A write's failure is raised by the next
+// Write or by Finish. Going, it waits for the chunk in hand, so that a transfer that
+// ends early leaves every chunk it received in the file.
+class ChunkWriter
+{
+public:
+    using Bytes = vosk::ArrayT<unsigned char>;
+
+    explicit ChunkWriter(Streams::FileWriteStreamPtr file)
+        : m_pFile(std::move(file)), m_Thread([this] { Run_(); })
+    {}
+    ChunkWriter(const ChunkWriter&) = delete;
+    ChunkWriter& operator=(const ChunkWriter&) = delete;
+    ~ChunkWriter()
+    {
+        {
+            std::unique_lock<std::mutex> lock(m_Mutex);
+            m_Written.wait(lock, [this] { return !m_bPending; });
+            m_bStop = true;
+        }
+        m_Work.notify_one();
+        m_Thread.join();
+    }
+
+    // Takes the chunk at `position` of the file, its storage swapped with that of the
+    // chunk written before, which `bytes` then holds.
+    void Write(Bytes& bytes, std::int64_t position)
+    {
+        {
+            std::unique_lock<std::mutex> lock(WaitForTheChunkBefore_());
+            m_Chunk.Swap(bytes);
+            m_nPosition = position;
+            m_bPending = true;
+        }
+        m_Work.notify_one();
+    }
+    // Once every chunk is in the file.
+    void Finish() { WaitForTheChunkBefore_(); }
+
+private:
+    std::unique_lock<std::mutex> WaitForTheChunkBefore_()
+    {
+        std::unique_lock<std::mutex> lock(m_Mutex);
+        m_Written.wait(lock, [this] { return !m_bPending; });
+        if (m_pFailure)
+            std::rethrow_exception(std::exchange(m_pFailure, nullptr));
+        return lock;
+    }
+
+    void Run_()
+    {
+        std::unique_lock<std::mutex> lock(m_Mutex);
+        for (;;) {
+            m_Work.wait(lock, [this] { return m_bPending || m_bStop; });
+            if (!m_bPending)
+                return;
+            lock.unlock();
+            std::exception_ptr failure;
+            try {
+                m_pFile->Write(m_Chunk.GetData(), m_Chunk.Count());
+                m_pFile->GetCore()->StartWriteback(m_nPosition, m_Chunk.Count());
+            } catch (...) {
+                failure = std::current_exception();
+            }
+            lock.lock();
+            m_pFailure = failure;
+            m_bPending = false;
+            m_Written.notify_all();
+        }
+    }
+
+    Streams::FileWriteStreamPtr m_pFile;
+    std::mutex m_Mutex;
+    std::condition_variable m_Work, m_Written;
+    Bytes m_Chunk; // the chunk in hand, then the storage of the one written last
+    std::int64_t m_nPosition = 0;
+    bool m_bPending = false;
+    bool m_bStop = false;
+    std::exception_ptr m_pFailure;
+    std::thread m_Thread; // last: it starts once the rest is made
 };
 
 } // namespace
@@ -490,26 +579,28 @@ std::int64_t NetIndexService::TransferFile(vosk::IServiceEnvironment* environmen
     next->SetName(String(u"ContinueFileTransfer"));
     next->SetParam(String(u"FileTransferTaskID"), Askwell::QueryValue(String(taskID.GetString())));
     // Each answer of the server's plain form is read from its bytes straight into the
-    // reader's array; any other goes through the request's results as before.
+    // reader's array; any other goes through the request's results as before. The
+    // chunk goes to the writer, whose storage of the chunk before comes back for the
+    // next one.
     FileTransferChunkReader reader;
-    vosk::ArrayT<unsigned char> decoded;
+    ChunkWriter writer(file);
+    ChunkWriter::Bytes chunk;
     for (;;) {
         const bool plain = Wirely::ExecuteWithResultsReader(next, reader);
-        if (!plain) {
-            decoded.RemoveAll();
-            ZEPT::DecodeHex(ResultText(next, u"ReadBytes"), decoded);
+        if (plain) {
+            reader.SwapBytes(chunk);
+        } else {
+            chunk.RemoveAll();
+            ZEPT::DecodeHex(ResultText(next, u"ReadBytes"), chunk);
         }
-        const vosk::ArrayT<unsigned char>& bytes = plain ? reader.GetBytes() : decoded;
-        const std::int64_t count = bytes.Count();
+        const std::int64_t count = chunk.Count();
         if (count > bytesLeft)
             Faulter::ThrowException(LoadText(IDS_FILE_TRANSFER_EXCEEDS_SIZE).c_str(), Decimal(fileSize),
                                     serverNameText.SQuote().c_str());
-        if (count > 0) {
-            file->Write(bytes.GetData(), static_cast<int>(count));
-            // The disk takes each chunk while the next one travels, so that the flush
-            // at the end waits for the last alone.
-            file->GetCore()->StartWriteback(fileSize - bytesLeft, count);
-        }
+        if (count > 0)
+            writer.Write(chunk, fileSize - bytesLeft);
+        if (plain)
+            reader.SwapBytes(chunk);
         bytesLeft -= count;
         if (progress) {
             position += count;
@@ -524,6 +615,7 @@ std::int64_t NetIndexService::TransferFile(vosk::IServiceEnvironment* environmen
         if (endOfFile)
             break;
     }
+    writer.Finish();
     if (bytesLeft != 0)
         Faulter::ThrowAssertException("nBytesLeft == 0", kSource, __LINE__);
     return fileSize;
