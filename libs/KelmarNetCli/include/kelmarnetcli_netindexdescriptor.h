@@ -14,6 +14,8 @@
 #include <Holdwell_CoPtr.h>
 #include <Holdwell_ComObj.h>
 
+#include <memory>
+
 namespace KelmarNetCli {
 
 class NetIndex;
@@ -28,6 +30,12 @@ public:
     // The location's section must be in the index's definition, else
     // "!pIndexSection.IsEmpty()".
     static Holdwell::CoPtr<NetIndexDescriptor> Create(const NetIndex* index, int descriptorID,
+                                                      const KelmarIdx::DescriptorLocation& location,
+                                                      const KelmarIdx::TermUnit& term, int termHitCount,
+                                                      int nestedDescriptorCount, bool reliable);
+    // The same on a hold that other descriptors share (those of one fetch answer): one
+    // listener for the closing notice instead of one per descriptor.
+    static Holdwell::CoPtr<NetIndexDescriptor> Create(std::shared_ptr<NetIndexLink> link, int descriptorID,
                                                       const KelmarIdx::DescriptorLocation& location,
                                                       const KelmarIdx::TermUnit& term, int termHitCount,
                                                       int nestedDescriptorCount, bool reliable);
@@ -85,16 +93,16 @@ public:
     bool IsReliable() const override { return m_bReliable; }
 
     // Null once the index has closed.
-    const NetIndex* GetIndex_() const { return m_Index.Get(); }
+    const NetIndex* GetIndex_() const { return m_pIndex->Get(); }
 
 protected:
-    NetIndexDescriptor(const NetIndex* index, int descriptorID, const KelmarIdx::DescriptorLocation& location,
-                       const KelmarIdx::TermUnit& term, int termHitCount, int nestedDescriptorCount,
-                       bool reliable);
+    NetIndexDescriptor(std::shared_ptr<NetIndexLink> link, int descriptorID,
+                       const KelmarIdx::DescriptorLocation& location, const KelmarIdx::TermUnit& term,
+                       int termHitCount, int nestedDescriptorCount, bool reliable);
     HRESULT QueryInterface_(REFIID iid, void** object) override;
 
 private:
-    NetIndexLink m_Index;
+    std::shared_ptr<NetIndexLink> m_pIndex; // never null
     Holdwell::AutoPtrC<KelmarDef::IndexDef> m_pIndexDef;
     int m_nID;
     KelmarIdx::DescriptorLocation m_Location;

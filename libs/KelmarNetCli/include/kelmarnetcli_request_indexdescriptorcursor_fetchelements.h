@@ -25,9 +25,12 @@
 #include <Holdwell_RefObject.h>
 #include <Textura_String.h>
 
+#include <memory>
+
 namespace KelmarNetCli {
 class NetIndex;
-}
+class NetIndexLink;
+} // namespace KelmarNetCli
 
 namespace KelmarNetCli::Requests::IndexDescriptorCursorFetchElements {
 
@@ -86,10 +89,13 @@ public:
                         const Markwell::XMLView& qName, Markwell::XMLAttributesPtr attributes) override;
 
 private:
-    // From "Descriptors", for every "Descriptor" inside it.
+    // From "Descriptors", for every "Descriptor" inside it: the request (which outlives
+    // its reader) and one hold on the index that the answer's descriptors share.
     KelmarIdx::SectionSpec m_Section;
     int m_nParentDescriptorID = 0;
     Holdwell::AutoPtrC<KelmarDef::IndexSection> m_pIndexSection;
+    Request* m_pRequest = nullptr;
+    std::shared_ptr<NetIndexLink> m_pIndexLink;
 };
 
 using ResponseReaderImplPtr = Holdwell::AutoPtr<ResponseReaderImpl>;

@@ -695,6 +695,31 @@ TEST_F(NetIndexScripted, AfterTheIndexClosedItsCursorsLetItGoAndSendNothing)
     EXPECT_TRUE(table.Types().empty());
 }
 
+// The descriptors of one answer share one hold on the index: each holds it as long as
+// it lives, whichever goes first, and all let it go on the closing notice.
+TEST_F(NetIndexScripted, TheDescriptorsOfOneAnswerHoldAndLetGoTheIndexTogether)
+{
+    const Holdwell::CoPtr<KelmarIdx::IDescriptorCursor> cursor = DescriptorCursor();
+    table.Set("IndexDescriptorCursorFetchElements", {DescriptorBatch("cesAfterEdge", {"a", "b", "c"})});
+    Descriptors got;
+    DescriptorInserter inserter(&got);
+    cursor->GetNextElements(inserter, 3);
+    ASSERT_EQ(3, got.Count());
+    const auto held = [](const Holdwell::CoPtr<KelmarIdx::IDescriptor>& descriptor) {
+        return dynamic_cast<KelmarNetCli::NetIndexDescriptor&>(*descriptor).GetIndex_();
+    };
+    Holdwell::CoPtr<KelmarIdx::IDescriptor> first = got[0], last = got[2];
+    got.RemoveAll();
+    first = Holdwell::CoPtr<KelmarIdx::IDescriptor>(); // one of the answer gone before the others
+    EXPECT_EQ(index.Get(), held(last));
+    EXPECT_EQ("c", Narrow(last->GetTermUnitText()));
+    index->Close();
+    EXPECT_EQ(nullptr, held(last));
+    EXPECT_NE(std::string::npos, KelmarTest::RaisedText([&] {
+                                     last->GetSection();
+                                 }).find("Attempt to dereference null pointer"));
+}
+
 TEST_F(NetIndexScripted, WhatHoldsTheIndexOutlivesTheCallersReference)
 {
     table.Set(

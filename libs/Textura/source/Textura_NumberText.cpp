@@ -28,9 +28,10 @@ int Ahead(const T* cur, const T* end, int n)
 }
 
 // Powers of ten, each exact as a double (up to 10^22).
-constexpr double kPowersOfTen[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8,
+constexpr double kPowersOfTen[] = {1e0, 1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7, 1e8,
                                    1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15, 1e16};
-constexpr unsigned long long kWholePowersOfTen[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000};
+constexpr unsigned long long kWholePowersOfTen[] = {1,      10,      100,      1000,     10000,
+                                                    100000, 1000000, 10000000, 100000000};
 
 // The fraction digits read eight at a time: the first sixteen places.
 constexpr int kTablePlaces = 16;
@@ -419,6 +420,15 @@ bool StringIteratorT<T>::GetBool(bool& value)
         int length;
         bool value;
     } kWords[] = {{kTrue, 4, true}, {kYes, 3, true}, {kFalse, 5, false}, {kNo, 2, false}};
+    // The words as written first, without the case-blind compare: their first letters
+    // differ whatever the case, so at most one word can match and the answer is the same.
+    for (const auto& word : kWords) {
+        if (m_pEnd - m_pCur >= word.length && std::equal(word.word, word.word + word.length, m_pCur)) {
+            m_pCur += word.length;
+            value = word.value;
+            return true;
+        }
+    }
     for (const auto& word : kWords) {
         if (PeekForIC(word.word, word.length)) {
             value = word.value;

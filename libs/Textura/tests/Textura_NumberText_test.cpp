@@ -391,6 +391,7 @@ TYPED_TEST(NumberTextTest, BooleanParsing)
         {"Yes", true, true},  {"n", true, false},    {"nope", true, false}, {"2", true, true},
         {"0x0", true, false}, {" TRUE", true, true}, {"F", true, false},    {"maybe", false, false},
         {"t!", false, false}, {"   ", false, false}, {"", false, false},
+        {"true", true, true}, {"false", true, false}, {"no", true, false}, {"tru", false, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -407,6 +408,14 @@ TYPED_TEST(NumberTextTest, BooleanParsing)
     bool value = false;
     EXPECT_FALSE(it.GetBool(value));
     EXPECT_EQ(spaces.data(), it.Ptr()); // an all-space rest goes back to where it started
+    // A word as written and in another case is read alike and leaves what follows it.
+    for (const char* word : {"true", "yes", "false", "no", "False", "YES"}) {
+        SCOPED_TRACE(word);
+        const std::basic_string<T> text = Widen<T>(std::string(word) + "ly!");
+        StringIteratorT<T> at(text.data(), static_cast<int>(text.size()));
+        ASSERT_TRUE(at.GetBool(value));
+        EXPECT_EQ(text.data() + std::strlen(word), at.Ptr());
+    }
 }
 
 TYPED_TEST(NumberTextTest, PeekingConsumesOnlyWhatMatches)

@@ -5,11 +5,17 @@
 #include <Textura_Compare.h>
 #include <Textura_LightString.h>
 
+#include <cstddef>
+#include <cstring>
+
 namespace KelmarNetCli {
 
+// Equal lengths first: most names a reader tries differ in length from the one it has.
 inline bool SameName(const Textura::LightStringT<char16_t>& a, const Textura::LightStringT<char16_t>& b)
 {
-    return Textura::StrCompareBinary(a.c_str(), a.Length(), b.c_str(), b.Length()) == 0;
+    const int n = a.Length();
+    return n == b.Length() &&
+           (n <= 0 || std::memcmp(a.c_str(), b.c_str(), static_cast<std::size_t>(n) * sizeof(char16_t)) == 0);
 }
 
 inline bool SameText(const Textura::LightStringT<char>& a, const Textura::LightStringT<char>& b)

@@ -28,13 +28,13 @@ unsigned long CompareFlags(KelmarIdx::ComparisonCaseEnum comparisonCase, int lin
 
 } // namespace
 
-NetIndexDescriptor::NetIndexDescriptor(const NetIndex* index, int descriptorID,
+NetIndexDescriptor::NetIndexDescriptor(std::shared_ptr<NetIndexLink> link, int descriptorID,
                                        const KelmarIdx::DescriptorLocation& location,
                                        const KelmarIdx::TermUnit& term, int termHitCount,
                                        int nestedDescriptorCount, bool reliable)
-    : m_Index(index), m_pIndexDef(m_Index.Index().GetIndexDef()), m_nID(descriptorID), m_Location(location),
-      m_TermUnit(term), m_nTermHitCount(termHitCount), m_nNestedDescriptorCount(nestedDescriptorCount),
-      m_bReliable(reliable)
+    : m_pIndex(std::move(link)), m_pIndexDef(m_pIndex->Index().GetIndexDef()), m_nID(descriptorID),
+      m_Location(location), m_TermUnit(term), m_nTermHitCount(termHitCount),
+      m_nNestedDescriptorCount(nestedDescriptorCount), m_bReliable(reliable)
 {
     KelmarDef::IndexSectionPtrC indexSection;
     if (m_pIndexDef)
@@ -50,8 +50,18 @@ Holdwell::CoPtr<NetIndexDescriptor> NetIndexDescriptor::Create(const NetIndex* i
                                                                int termHitCount, int nestedDescriptorCount,
                                                                bool reliable)
 {
+    return Create(std::make_shared<NetIndexLink>(index), descriptorID, location, term, termHitCount,
+                  nestedDescriptorCount, reliable);
+}
+
+Holdwell::CoPtr<NetIndexDescriptor>
+NetIndexDescriptor::Create(std::shared_ptr<NetIndexLink> link, int descriptorID,
+                           const KelmarIdx::DescriptorLocation& location, const KelmarIdx::TermUnit& term,
+                           int termHitCount, int nestedDescriptorCount, bool reliable)
+{
+    FAULTER_ASSERT(link != nullptr, kSource, __LINE__);
     return Holdwell::CoPtr<NetIndexDescriptor>(new Holdwell::UnknownImplT<NetIndexDescriptor>(
-        index, descriptorID, location, term, termHitCount, nestedDescriptorCount, reliable));
+        std::move(link), descriptorID, location, term, termHitCount, nestedDescriptorCount, reliable));
 }
 
 int NetIndexDescriptor::CompareContent(unsigned long language, KelmarIdx::ComparisonCaseEnum comparisonCase,
@@ -135,12 +145,12 @@ OpenTermHitCursor(const NetIndex& index, const KelmarIdx::DescriptorLocation& lo
 
 Holdwell::CoPtr<KelmarIdx::ITermHitCursor> NetIndexDescriptor::GetTermHitsBegin() const
 {
-    return OpenTermHitCursor(m_Index.Index(), m_Location, m_TermUnit, KelmarNet::ocmBegin);
+    return OpenTermHitCursor(m_pIndex->Index(), m_Location, m_TermUnit, KelmarNet::ocmBegin);
 }
 
 Holdwell::CoPtr<KelmarIdx::ITermHitCursor> NetIndexDescriptor::GetTermHitsEnd() const
 {
-    return OpenTermHitCursor(m_Index.Index(), m_Location, m_TermUnit, KelmarNet::ocmEnd);
+    return OpenTermHitCursor(m_pIndex->Index(), m_Location, m_TermUnit, KelmarNet::ocmEnd);
 }
 
 namespace {
@@ -163,19 +173,19 @@ Holdwell::CoPtr<KelmarIdx::IDescriptorCursor> OpenNestedCursor(const NetIndex& i
 
 Holdwell::CoPtr<KelmarIdx::IDescriptorCursor> NetIndexDescriptor::GetNestedDescriptorsBegin() const
 {
-    return OpenNestedCursor(m_Index.Index(), m_Location, m_TermUnit, m_nID, KelmarNet::ocmBegin);
+    return OpenNestedCursor(m_pIndex->Index(), m_Location, m_TermUnit, m_nID, KelmarNet::ocmBegin);
 }
 
 Holdwell::CoPtr<KelmarIdx::IDescriptorCursor> NetIndexDescriptor::GetNestedDescriptorsEnd() const
 {
-    return OpenNestedCursor(m_Index.Index(), m_Location, m_TermUnit, m_nID, KelmarNet::ocmEnd);
+    return OpenNestedCursor(m_pIndex->Index(), m_Location, m_TermUnit, m_nID, KelmarNet::ocmEnd);
 }
 
 Holdwell::CoPtr<KelmarIdx::IDescriptor> NetIndexDescriptor::GetParentDescriptor()
 {
     Holdwell::CoPtr<KelmarIdx::IDescriptor> parent;
     if (m_Location.GetParentDescriptorID() != 0)
-        m_Index.Index().FindDescriptorByID(m_Location.GetParentDescriptorID(), parent);
+        m_pIndex->Index().FindDescriptorByID(m_Location.GetParentDescriptorID(), parent);
     return parent;
 }
 
@@ -188,7 +198,7 @@ Holdwell::CoPtrC<KelmarIdx::IDescriptor> NetIndexDescriptor::GetParentDescriptor
 Holdwell::CoPtr<KelmarIdx::ISection> NetIndexDescriptor::GetSection()
 {
     Holdwell::CoPtr<KelmarIdx::ISection> section;
-    m_Index.Index().FindSection(m_Location.GetSectionSpec(), section);
+    m_pIndex->Index().FindSection(m_Location.GetSectionSpec(), section);
     return section;
 }
 

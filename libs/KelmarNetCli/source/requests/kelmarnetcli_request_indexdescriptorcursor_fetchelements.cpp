@@ -117,6 +117,8 @@ void ResponseReaderImpl::DoStartElement(const Markwell::XMLView&, const Markwell
         if (definitions)
             definitions->FindIndexSection(sectionID, m_pIndexSection);
         request->m_EdgeStatus = edge;
+        m_pRequest = request.Get();
+        m_pIndexLink = std::make_shared<NetIndexLink>(request->m_pIndex);
         SetSuccessStatus(true);
     } else if (SameName(qName, RS::XML_ELEM_W_INDEX_DESCRIPTOR)) {
         Attributes::MustBeChildOf(qName, RS::XML_ELEM_W_INDEX_DESCRIPTORS, m_ElementStack);
@@ -134,9 +136,9 @@ void ResponseReaderImpl::DoStartElement(const Markwell::XMLView&, const Markwell
             Attributes::Optional(RS::XML_ATTR_W_RELIABLE, reliable),
         };
         Attributes::Read(qName, *attributes, slots);
-        const RequestPtr request = GetRequest();
+        Request* request = m_pRequest; // set: "Descriptors" is open
         const Holdwell::CoPtr<NetIndexDescriptor> descriptor = NetIndexDescriptor::Create(
-            request->m_pIndex, id, KelmarIdx::DescriptorLocation(m_Section, m_nParentDescriptorID),
+            m_pIndexLink, id, KelmarIdx::DescriptorLocation(m_Section, m_nParentDescriptorID),
             KelmarIdx::TermUnit(m_pIndexSection, term, type), hits, nested, reliable);
         request->m_pInserter->Add(Holdwell::CoPtr<KelmarIdx::IDescriptor>(descriptor));
     } else {
