@@ -53,6 +53,20 @@ void ResponseAttributeReader::MustBeChildOf(const Text& element, const Text& par
 
 bool ResponseAttributeReader::ToInt(const Text& text, int& value)
 {
+    // Ids and counts as servers write them, up to nine decimal digits without a radix
+    // prefix (no leading "0"), read at once; every other text by the general rule.
+    const int length = text.Length();
+    const char16_t* units = text.c_str();
+    if (length > 0 && length <= 9 && (units[0] != u'0' || length == 1)) {
+        int number = 0;
+        int i = 0;
+        for (; i < length && units[i] >= u'0' && units[i] <= u'9'; ++i)
+            number = number * 10 + (units[i] - u'0');
+        if (i == length) {
+            value = number;
+            return true;
+        }
+    }
     Textura::StringIteratorT<char16_t> it(text.c_str(), text.Length());
     return it._GetInt(value, 0);
 }
