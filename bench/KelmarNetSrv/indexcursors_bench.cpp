@@ -9,7 +9,8 @@
 //    their operations and polled every millisecond, against IIndex::Query and
 //    IQueryCursor::GetElements called directly (target: at most 1.2 times).
 //
-// The ratios are printed after the runs.
+// The ratios are printed after the runs, and for the tasks also the share of their
+// two polling intervals, which no pair of polled tasks can come under.
 #include "kelmarnetsrv_documenttesting.h"
 #include "kelmarnetsrv_indexservicetesting.h"
 
@@ -178,6 +179,18 @@ void BM_QueryCursorTasks__QueryAndGetElements(benchmark::State& state)
 }
 BENCHMARK(BM_QueryCursorTasks__QueryAndGetElements)->Unit(benchmark::kMillisecond);
 
+// The least that two polled tasks cost: each is asked right after its start, when it
+// cannot have ended, and then once more a polling interval later. Printed beside the
+// tasks' ratio: what the tasks cost beyond it is the part the interval does not hide.
+void BM_QueryCursorTasks__PollingFloor(benchmark::State& state)
+{
+    for (auto _ : state) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+}
+BENCHMARK(BM_QueryCursorTasks__PollingFloor)->Unit(benchmark::kMillisecond);
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -194,6 +207,15 @@ int main(int argc, char** argv)
     };
     ratio("BM_FetchDescriptorsOverLoopback", "BM_FetchDescriptorsOverLoopback__GetNextElements", 3.0);
     ratio("BM_QueryCursorTasks", "BM_QueryCursorTasks__QueryAndGetElements", 1.2);
+    const auto tasks = reporter.seconds.find("BM_QueryCursorTasks");
+    const auto direct = reporter.seconds.find("BM_QueryCursorTasks__QueryAndGetElements");
+    const auto floor = reporter.seconds.find("BM_QueryCursorTasks__PollingFloor");
+    if (tasks != reporter.seconds.end() && direct != reporter.seconds.end() &&
+        floor != reporter.seconds.end() && direct->second > 0)
+        std::printf(
+            "two 1-ms polls alone / BM_QueryCursorTasks__QueryAndGetElements = %.2f; the tasks beyond "
+            "them / the same = %.2f\n",
+            floor->second / direct->second, (tasks->second - floor->second) / direct->second);
     benchmark::Shutdown();
     return 0;
 }
