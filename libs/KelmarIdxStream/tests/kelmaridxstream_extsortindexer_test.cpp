@@ -945,6 +945,73 @@ TEST(ExtFileTermStorage, TheIndexIsTheSameWhetherTheEntriesByDocumentComeBesideT
     }
 }
 
+// Where nothing can abort the build (no callback), the pages of doc pointers the fill
+// stores let go of their memory once written ahead of the commit; with a callback they
+// stay. The notes of the descriptors let go of theirs as the build counts them out
+// and stores them. Both ways, and a build from records made before it (neither
+// notes nor pages let go), commit the same lists, byte for byte but their time
+// stamps, and the same index, read back alike once opened again. Eight words in long
+// texts give a few MB of pages, enough to be let go.
+TEST(ExtFileTermStorage, NotesAndDocPointerPagesLetGoBeforeTheCommitLeaveTheFilesOfABuildThatKeptThem)
+{
+    enum Way
+    {
+        wLetGo,
+        wCallback,
+        wRecordsMade,
+        wCount
+    };
+    const char* const lists[] = {"Descriptors", "DescriptorsByID", "DescriptorsByDocInfoID", "DocPointers"};
+    std::string digests[wCount];
+    std::string files[wCount];
+    std::size_t released[wCount] = {};
+    for (const Way way : {wLetGo, wCallback, wRecordsMade}) {
+        SCOPED_TRACE(way == wLetGo ? "let go" : way == wCallback ? "callback" : "records made");
+        BulkFixture f;
+        ProgressLog log;
+        if (way == wCallback) {
+            KelmarIdxStream::ExtFileProgressCallback bound;
+            bound.Bind<ProgressLog, &ProgressLog::OnProgress>(&log);
+            f.storage->SetProgressCallback(bound);
+        }
+        static const char16_t* const kWords[] = {u"abbey", u"charter", u"deed",   u"grant",
+                                                 u"manor", u"parish",  u"rental", u"survey"};
+        std::vector<KelmarDoc::DocumentPtr> kept;
+        {
+            const Holdwell::RefPtr<Transaction> t(new Transaction(f.index));
+            for (int n = 1; n <= 80; ++n) {
+                const String number(Textura::StringT<char>(std::to_string(n).c_str()));
+                const KelmarDoc::DocumentPtr document = f.NewDocument(number.c_str());
+                kept.push_back(document);
+                for (int w = 0; w < 2000; ++w)
+                    f.Add(document->GetRootBlock(), u"TI", kWords[(w * 7 + n) % 8], w);
+            }
+            if (way == wRecordsMade)
+                f.storage->GetRunFiles(ExtFileTermStorage::rkDescriptors);
+            f.storage->BuildIndex();
+            released[way] = f.Impl().GetDocPointerStorage().GetReleasedBytes_();
+            t->Commit();
+        }
+        digests[way] = Digest(f.index.Get());
+        const KelmarIdxStream::IndexPtr reopened = f.index->Reopen();
+        EXPECT_EQ(Digest(reopened.Get()), digests[way]);
+        reopened->Close();
+        for (const char* list : lists) {
+            const std::string bytes = KelmarTest::ReadFile(f.folder.Path(std::string("Bulk.") + list));
+            ASSERT_GT(bytes.size(), 9u);
+            files[way] += bytes.substr(0, 1) + bytes.substr(9);
+        }
+    }
+    EXPECT_GT(released[wLetGo], std::size_t{1} << 20);
+    EXPECT_EQ(0u, released[wCallback]);
+    EXPECT_EQ(0u, released[wRecordsMade]);
+    EXPECT_GT(files[wLetGo].size(), std::size_t{2} << 20);
+    for (const Way way : {wCallback, wRecordsMade}) {
+        EXPECT_EQ(digests[wLetGo], digests[way]) << way;
+        EXPECT_TRUE(files[wLetGo] == files[way]) << way;
+    }
+}
+
 // The entries by document go to their file ahead of the commit, while the build goes
 // on, and so do the records of the lists filled before them: the committed index reads
 // them back once opened again. A second build that is rolled back, or whose commit

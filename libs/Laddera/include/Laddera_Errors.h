@@ -22,6 +22,9 @@ namespace Laddera {
 // "Skip list: the record at position <position> was appended and let go before the
 // commit; it is read once committed." (SkipListT::ReleaseAppendedAhead)
 [[noreturn]] void ErrReleasedRecord(std::int64_t position);
+// "Stream list: the page at position <position> was appended and let go before the
+// commit; it is read once committed." (StreamListStorageT::ReleaseAppendedAhead)
+[[noreturn]] void ErrReleasedPage(std::int64_t position);
 // "Skip list file is corrupt: its header <what>."
 [[noreturn]] void ErrCorruptHeader(const char* what);
 // "Stream list file is corrupt: the page at position <position> gives a count of

@@ -842,12 +842,14 @@ public:
         bytes.clear();
         if (m_nAheadCount >= m_Appended.size())
             return -1;
-        bytes.reserve(most);
-        const long long from = m_Appended[m_nAheadCount].position;
         // The bytes grow zeroed a few records at a time (a small clear each, below the
         // size at which the system's clear turns into a string instruction), and each
-        // record is copied to its place there, its padding left zero.
+        // record is copied to its place there, its padding left zero. They grow by a
+        // step at most past `most`: room for that, or the string doubles its own room
+        // (a bulk load keeps a few such buffers in flight for each file).
         constexpr std::size_t kZeroStep = 1792;
+        bytes.reserve(most + kZeroStep);
+        const long long from = m_Appended[m_nAheadCount].position;
         std::size_t used = 0;
         long long next = from;
         std::size_t i = m_nAheadCount;

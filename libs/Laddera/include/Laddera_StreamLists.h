@@ -46,6 +46,9 @@
 #include <vosk_StreamWriteCache.h>
 #include <vosk_Transactions.h>
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <atomic>
 #include <climits>
@@ -54,6 +57,7 @@
 #include <cstring>
 #include <exception>
 #include <memory>
+#include <new>
 #include <optional>
 #include <string>
 #include <type_traits>
@@ -428,6 +432,55 @@ public:
         m_Appended.Reserve(elements * static_cast<std::size_t>(kStreamListElementSize<Elem>) +
                            pages * static_cast<std::size_t>(kStreamListPageHeaderSize));
     }
+    // Lets go of the memory of the appended pages TakeAppendedAhead has taken, for a
+    // caller that has handed them to the file and reads none of them before the
+    // commit (a bulk load then holds no more of its pages than lag behind the file's
+    // writes): the system's pages that lie wholly within runs of them go back, their
+    // room kept. The pages the commit writes again stay (those changed since they
+    // were taken), and so does the last page of each list (one that links to no
+    // next), which a later append to the list links on. A read, a link or a store
+    // before the commit of a page let go raises ErrReleasedPage; the commit writes
+    // what it would have written. Answers the bytes let go.
+    std::size_t ReleaseAppendedAhead()
+    {
+        std::sort(m_ChangedAhead.begin(), m_ChangedAhead.end());
+        m_ChangedAhead.erase(std::unique(m_ChangedAhead.begin(), m_ChangedAhead.end()), m_ChangedAhead.end());
+        std::size_t released = 0;
+        const auto release = [&](std::size_t from, std::size_t to) {
+            const auto [first, last] = m_Appended.Release(from, to);
+            if (last > first) {
+                m_Released.emplace_back(first, last);
+                released += last - first;
+            }
+        };
+        constexpr std::size_t kNone = SIZE_MAX;
+        std::size_t run = kNone;
+        for (std::size_t i = m_nReleasedPages; i < m_nAheadPages; ++i) {
+            const std::size_t at = m_AppendedPages[i];
+            long long next = 0;
+            std::memcpy(&next, m_Appended.data() + at + 8, 8);
+            const bool kept = next == -1 || std::binary_search(m_ChangedAhead.begin(), m_ChangedAhead.end(),
+                                                               m_nAppendedFrom + static_cast<long long>(at));
+            if (kept && run != kNone) {
+                release(run, at);
+                run = kNone;
+            } else if (!kept && run == kNone) {
+                run = at;
+            }
+        }
+        if (run != kNone)
+            release(run, m_AppendedPages[m_nAheadPages]);
+        m_nReleasedPages = std::max(m_nReleasedPages, m_nAheadPages);
+        return released;
+    }
+    // The bytes of appended pages let go in this transaction: for the tests.
+    std::size_t GetReleasedBytes_() const
+    {
+        std::size_t bytes = 0;
+        for (const auto& [from, to] : m_Released)
+            bytes += to - from;
+        return bytes;
+    }
     // The bytes of the appended pages TakeAppendedAhead would take yet.
     std::size_t GetAppendedAheadLeft() const
     {
@@ -682,8 +735,24 @@ private:
             return nullptr;
         const std::size_t end =
             std::next(found) == m_AppendedPages.end() ? m_Appended.size() : *std::next(found);
+        if (IsReleased(at, end))
+            Laddera::ErrReleasedPage(position);
         size = static_cast<int>(end - at);
         return m_Appended.data() + at;
+    }
+
+    // Whether any of the appended bytes from `at` up to `end` were let go
+    // (ReleaseAppendedAhead).
+    bool IsReleased(std::size_t at, std::size_t end) const
+    {
+        if (m_Released.empty())
+            return false;
+        const auto found =
+            std::upper_bound(m_Released.begin(), m_Released.end(), at,
+                             [](std::size_t value, const std::pair<std::size_t, std::size_t>& range) {
+                                 return value < range.second;
+                             });
+        return found != m_Released.end() && found->first < end;
     }
 
     void ForgetAppended()
@@ -693,6 +762,8 @@ private:
         m_nAppendedFrom = -1;
         m_nAheadPages = 0;
         m_ChangedAhead.clear();
+        m_Released.clear();
+        m_nReleasedPages = 0;
     }
 
     // Zeros over the pages that went ahead before a spill; kept when a write fails.
@@ -719,6 +790,9 @@ private:
     // Hands every appended page to the write cache, as a record of its own.
     void SpillAppended()
     {
+        // The pages let go are not here to hand over.
+        if (!m_Released.empty())
+            Laddera::ErrReleasedPage(m_nAppendedFrom + static_cast<long long>(m_Released.front().first));
         if (m_nAheadPages > 0)
             m_AheadCleared.emplace_back(m_nAppendedFrom,
                                         static_cast<long long>(m_AppendedPages[m_nAheadPages]));
@@ -773,8 +847,11 @@ private:
             // the write of those failed: then they all stay as they were.
             if (from == 0)
                 throw;
+            // Every page let go went ahead, below `from`.
             m_nAheadPages = 0;
             m_ChangedAhead.clear();
+            m_Released.clear();
+            m_nReleasedPages = 0;
             m_Appended.ErasePrefix(from);
             m_AppendedPages.erase(m_AppendedPages.begin(),
                                   m_AppendedPages.begin() + static_cast<std::ptrdiff_t>(first));
@@ -875,27 +952,47 @@ private:
     // a few elements.
     // Bytes that grow at their end, the room taken unfilled (a bulk load appends
     // hundreds of MB of pages in one transaction), and let go of once the commit is
-    // done with them where they are many.
+    // done with them where they are many. A large room is mapped from the system on
+    // its own: it grows without a copy, and the memory of a part of it can go back
+    // while the rest stays where it is (Release).
     class AppendedBytes
     {
     public:
+        AppendedBytes() = default;
+        AppendedBytes(const AppendedBytes&) = delete;
+        AppendedBytes& operator=(const AppendedBytes&) = delete;
+        ~AppendedBytes() { Free(); }
+
         std::size_t size() const { return m_nSize; }
         bool empty() const { return m_nSize == 0; }
-        char* data() { return m_pBytes.get(); }
+        char* data() { return m_pBytes; }
+        const char* data() const { return m_pBytes; }
         void clear()
         {
             m_nSize = 0;
-            if (m_nRoom > kKeptRoom) {
-                m_pBytes.reset();
-                m_nRoom = 0;
-            }
+            if (m_nRoom > kKeptRoom)
+                Free();
+        }
+        // The memory of the system's pages that lie wholly within the bytes from
+        // `from` up to `to` goes back (they read as zeros from then on) where the
+        // room is mapped; answers the bytes that went, from and to, empty where none.
+        std::pair<std::size_t, std::size_t> Release(std::size_t from, std::size_t to)
+        {
+            if (!m_bMapped)
+                return {0, 0};
+            const std::size_t page = SystemPage();
+            const std::size_t first = (from + page - 1) / page * page;
+            const std::size_t last = to / page * page;
+            if (last <= first || ::madvise(m_pBytes + first, last - first, MADV_DONTNEED) != 0)
+                return {0, 0};
+            return {first, last};
         }
         // Room for `count` more at the end, to be filled.
         char* Extend(std::size_t count)
         {
             if (count > m_nRoom - m_nSize)
                 Grow(std::max({m_nSize + count, 2 * m_nRoom, kLeastRoom}));
-            char* const at = m_pBytes.get() + m_nSize;
+            char* const at = m_pBytes + m_nSize;
             m_nSize += count;
             return at;
         }
@@ -909,25 +1006,62 @@ private:
         {
             if (count == 0)
                 return;
-            std::memmove(m_pBytes.get(), m_pBytes.get() + count, m_nSize - count);
+            std::memmove(m_pBytes, m_pBytes + count, m_nSize - count);
             m_nSize -= count;
         }
 
     private:
+        static std::size_t SystemPage()
+        {
+            static const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+            return page;
+        }
         void Grow(std::size_t room)
         {
-            auto grown = std::make_unique_for_overwrite<char[]>(room);
-            if (m_nSize > 0)
-                std::memcpy(grown.get(), m_pBytes.get(), m_nSize);
-            m_pBytes = std::move(grown);
+            if (room < kMappedRoom) {
+                char* grown = new char[room];
+                if (m_nSize > 0)
+                    std::memcpy(grown, m_pBytes, m_nSize);
+                Free();
+                m_pBytes = grown;
+                m_nRoom = room;
+                return;
+            }
+            const std::size_t page = SystemPage();
+            room = (room + page - 1) / page * page;
+            void* grown =
+                m_bMapped ? ::mremap(m_pBytes, m_nRoom, room, MREMAP_MAYMOVE)
+                          : ::mmap(nullptr, room, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+            if (grown == MAP_FAILED)
+                throw std::bad_alloc();
+            if (!m_bMapped) {
+                if (m_nSize > 0)
+                    std::memcpy(grown, m_pBytes, m_nSize);
+                Free();
+            }
+            m_pBytes = static_cast<char*>(grown);
             m_nRoom = room;
+            m_bMapped = true;
+        }
+        void Free()
+        {
+            if (m_bMapped)
+                ::munmap(m_pBytes, m_nRoom);
+            else
+                delete[] m_pBytes;
+            m_pBytes = nullptr;
+            m_nRoom = 0;
+            m_bMapped = false;
         }
 
         static constexpr std::size_t kLeastRoom = 4 << 10;
         static constexpr std::size_t kKeptRoom = 1 << 20;
-        std::unique_ptr<char[]> m_pBytes;
+        // Rooms from this size on are mapped.
+        static constexpr std::size_t kMappedRoom = 2 << 20;
+        char* m_pBytes = nullptr;
         std::size_t m_nSize = 0;
         std::size_t m_nRoom = 0;
+        bool m_bMapped = false;
     };
     AppendedBytes m_Appended;
     std::vector<std::size_t> m_AppendedPages;
@@ -936,6 +1070,10 @@ private:
     // the positions of those changed since.
     std::size_t m_nAheadPages = 0;
     std::vector<long long> m_ChangedAhead;
+    // Of the appended bytes, the ranges whose memory went back (ReleaseAppendedAhead),
+    // in order, and the appended pages before this one looked at for it.
+    std::vector<std::pair<std::size_t, std::size_t>> m_Released;
+    std::size_t m_nReleasedPages = 0;
     // Where pages went ahead before a spill, by position and byte count.
     std::vector<std::pair<long long, long long>> m_AheadCleared;
     static constexpr std::size_t kMostAppendedWrite = 16 << 20;

@@ -44,6 +44,13 @@ void ErrReleasedRecord(std::int64_t position)
                             static_cast<long long>(position));
 }
 
+void ErrReleasedPage(std::int64_t position)
+{
+    Faulter::ThrowException("Stream list: the page at position %lld was appended and let go before the "
+                            "commit; it is read once committed.",
+                            static_cast<long long>(position));
+}
+
 void ErrCorruptHeader(const char* what)
 {
     Faulter::ThrowException("Skip list file is corrupt: its header %s.", what);

@@ -325,6 +325,46 @@ TEST(StreamLists, PagesWrittenAheadOfTheCommitLeaveTheBytesOfACommitWithout)
     }
 }
 
+// A bulk load lets go of the memory of the pages it has written ahead: its commit
+// writes the bytes of a commit that kept them, and so does one that appends to the
+// list after them (its last page is kept back). A read of a page let go before the
+// commit is refused, naming it; once committed, every page reads from the stream.
+TEST(StreamLists, PagesLetGoOnceWrittenAheadLeaveTheBytesOfACommitThatKeptThem)
+{
+    const auto begin = [](Rig& r) {
+        r.Append(0, 10);
+        r.storage.BeginTransaction();
+        // A room large enough to be mapped, whose memory can go back in parts.
+        r.storage.ReserveAppended(400000, 1);
+        r.Append(10, 20000);
+    };
+    Rig plain;
+    begin(plain);
+    plain.Append(20010, 5);
+    plain.storage.CommitTransaction();
+
+    Rig r;
+    begin(r);
+    const long long firstAppended = static_cast<long long>(r.backing.Bytes().size());
+    std::string taken;
+    for (long long at; (at = r.storage.TakeAppendedAhead(taken, 64 << 10)) >= 0;) {
+        std::string& bytes = r.backing.Bytes();
+        bytes.resize(std::max(bytes.size(), static_cast<std::size_t>(at) + taken.size()));
+        bytes.replace(static_cast<std::size_t>(at), taken.size(), taken);
+        EXPECT_GT(r.storage.ReleaseAppendedAhead(), 0u);
+    }
+    EXPECT_EQ(0u, r.storage.ReleaseAppendedAhead());
+    Storage::PageRef page;
+    EXPECT_EQ("Stream list: the page at position " + std::to_string(firstAppended) +
+                  " was appended and let go before the commit; it is read once committed.",
+              RaisedText([&] { r.storage.LoadPage(page, firstAppended); }));
+    r.Append(20010, 5);
+    r.storage.CommitTransaction();
+    EXPECT_EQ(Unstamped(plain.backing.Bytes()), Unstamped(r.backing.Bytes()));
+    EXPECT_EQ(plain.Docs(), r.Docs());
+    EXPECT_EQ(20015u, r.Docs().size());
+}
+
 // Room reserved for the pages a transaction appends, after one page and before more,
 // too little or plenty, changes none of the bytes its commit writes.
 TEST(StreamLists, RoomReservedForAppendedPagesChangesNoBytes)

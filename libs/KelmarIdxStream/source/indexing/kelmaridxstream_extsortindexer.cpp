@@ -21,6 +21,9 @@
 #include <Streams_MemTypedStreams.h>
 #include <Textura_Functions.h>
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -61,6 +64,9 @@ constexpr std::size_t kHeldRecordBytes = std::size_t{256} << 20;
 // worth of doc pointers); beyond, the notes become records, which take some eight
 // times as many bytes.
 constexpr std::size_t kNotedDescriptors = (std::size_t{1} << 30) / 24;
+// Notes read for the last time after which their memory goes back (ReleaseFront):
+// 64 KiB of them.
+constexpr std::size_t kReleasedNotes = (std::size_t{64} << 10) / 8;
 // Record files sorted at once.
 constexpr int kSortThreads = 4;
 // Records, or a progress sum, after which the fill reports.
@@ -1198,6 +1204,20 @@ void ExtFileTermStorage::PendingBytes::Grow(std::size_t least)
     static_cast<void>(m_pBytes.release());
     m_pBytes.reset(bytes);
     m_nCapacity = capacity;
+    // Somewhere else, maybe: what went back is asked again.
+    m_nReleased = 0;
+}
+
+std::size_t ExtFileTermStorage::PendingBytes::ReleaseFront(std::size_t count)
+{
+    static const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+    const auto base = reinterpret_cast<std::uintptr_t>(m_pBytes.get());
+    const std::uintptr_t from = (base + m_nReleased + page - 1) / page * page;
+    const std::uintptr_t to = (base + std::min(count, m_nSize)) / page * page;
+    if (to <= from || ::madvise(reinterpret_cast<void*>(from), to - from, MADV_DONTNEED) != 0)
+        return 0;
+    m_nReleased = to - base;
+    return to - from;
 }
 
 void ExtFileTermStorage::PassBlock(RunKind& kind, int padded)
@@ -1867,6 +1887,14 @@ void ExtFileTermStorage::BuildIndex()
             ForgetFilledKeys();
         }
     }
+    // Where the entries by document go so, nothing reads the build's lists before the
+    // commit (their records let go as they go ahead): nor the pages of doc pointers.
+    m_bReleaseDocPointersAhead = byDocInfoAhead.valid();
+    struct EndRelease
+    {
+        bool& release;
+        ~EndRelease() { release = false; }
+    } endRelease{m_bReleaseDocPointersAhead};
     for (int k = 0; k < rkCount; ++k) {
         const auto kind = static_cast<RunKindEnum>(k);
         const int records = m_Kinds[kind].records;
@@ -2012,8 +2040,11 @@ void ExtFileTermStorage::WriteDocPointersAhead(bool all)
     IndexJournal& journal = impl.GetJournal();
     if (!journal.IsActive() || journal.IsCapturing())
         return;
-    // DocPointers' file; a few MB at least at a time but at the end.
-    WriteAppendedAhead(impl.GetDocPointerStorage(), journal.Core(6), all ? 1 : kAheadBytes, all);
+    // DocPointers' file; a few MB at least at a time but at the end. The memory of
+    // the pages handed over goes where nothing reads them before the commit: the
+    // build then holds few of the hundreds of MB it stores.
+    WriteAppendedAhead(impl.GetDocPointerStorage(), journal.Core(6), all ? 1 : kAheadBytes, all,
+                       m_bReleaseDocPointersAhead);
 }
 
 void ExtFileTermStorage::ForgetFilledKeys()
@@ -2414,28 +2445,18 @@ bool ExtFileTermStorage::RankTerms(std::vector<std::uint32_t>& byKey, std::vecto
     return true;
 }
 
-void ExtFileTermStorage::OrderNotes(const NotedDescriptors& noted, PendingArray<OrderedNote>& ordered,
+void ExtFileTermStorage::OrderNotes(NotedDescriptors& noted, PendingArray<OrderedNote>& ordered,
                                     std::vector<std::uint32_t>& starts,
                                     const std::vector<std::uint32_t>& rank) const
 {
     // Counted out by their terms' ranks, each term's in the order they came.
-    const PendingArray<Noted>& notes = noted.notes;
+    PendingArray<Noted>& notes = noted.notes;
     const std::vector<NotedRun>& runs = noted.runs;
     starts.assign(rank.size() + 1, 0);
     for (const Noted& note : notes)
         ++starts[rank[note.term] + 1];
     for (std::size_t r = 1; r < starts.size(); ++r)
         starts[r] += starts[r - 1];
-    // Every place of the copy is written once: its room is not cleared first.
-    OrderedNote* const places = ordered.Extend(notes.size());
-    {
-        std::vector<std::uint32_t> at(starts.begin(), starts.end() - 1);
-        for (std::size_t r = 0; r < runs.size(); ++r) {
-            const auto run = static_cast<std::uint32_t>(r);
-            for (std::size_t i = runs[r].begin, end = noted.End(r); i < end; ++i)
-                places[at[rank[notes[i].term]]++] = OrderedNote{run, notes[i].adjacency};
-        }
-    }
     // A term's records sort by their doc pointers' bytes: document, block, zone and
     // adjacency as they compare, then reliable; they mostly came so.
     const auto before = [&runs](const OrderedNote& a, const OrderedNote& b) {
@@ -2445,7 +2466,8 @@ void ExtFileTermStorage::OrderNotes(const NotedDescriptors& noted, PendingArray<
     };
     // Notes that all came in that order leave each term's in it (the count keeps
     // their order): one pass over them, which within a run compares adjacencies
-    // alone, spares the check of every term's.
+    // alone, spares the check of every term's. Made before they are counted out,
+    // which lets them go.
     bool allInOrder = true;
     bool any = false;
     OrderedNote last{};
@@ -2460,6 +2482,24 @@ void ExtFileTermStorage::OrderNotes(const NotedDescriptors& noted, PendingArray<
         last = OrderedNote{first.run, notes[end - 1].adjacency};
         any = true;
     }
+    // Every place of the copy is written once: its room is not cleared first. The
+    // notes counted out go back a few MB at a time, while the copy fills: the two
+    // together take little more than one of them.
+    OrderedNote* const places = ordered.Extend(notes.size());
+    {
+        std::vector<std::uint32_t> at(starts.begin(), starts.end() - 1);
+        std::size_t releasedTo = 0;
+        for (std::size_t r = 0; r < runs.size(); ++r) {
+            const auto run = static_cast<std::uint32_t>(r);
+            const std::size_t end = noted.End(r);
+            for (std::size_t i = runs[r].begin; i < end; ++i)
+                places[at[rank[notes[i].term]]++] = OrderedNote{run, notes[i].adjacency};
+            if (end - releasedTo >= kReleasedNotes) {
+                notes.ReleaseFront(end);
+                releasedTo = end;
+            }
+        }
+    }
     if (allInOrder)
         return;
     for (std::size_t r = 0; r + 1 < starts.size(); ++r) {
@@ -2471,7 +2511,7 @@ void ExtFileTermStorage::OrderNotes(const NotedDescriptors& noted, PendingArray<
 
 void ExtFileTermStorage::FillNotedDescriptors(const vosk::ArrayT<RunFile>& files, unsigned saveText,
                                               const std::vector<NotedRun>& runs,
-                                              const PendingArray<OrderedNote>& ordered,
+                                              PendingArray<OrderedNote>& ordered,
                                               const std::vector<std::uint32_t>& starts,
                                               const std::vector<std::uint32_t>& byKey)
 {
@@ -2492,7 +2532,13 @@ void ExtFileTermStorage::FillNotedDescriptors(const vosk::ArrayT<RunFile>& files
     // order first (StoreCachedDescriptor).
     bool aborted = false;
     std::uint32_t filled = 0;
+    std::size_t releasedTo = 0;
     for (std::size_t r = 0; r + 1 < starts.size() && !aborted; ++r) {
+        // The notes stored go back a few MB at a time.
+        if (starts[r] - releasedTo >= kReleasedNotes) {
+            ordered.ReleaseFront(starts[r]);
+            releasedTo = starts[r];
+        }
         for (std::uint32_t i = starts[r]; i < starts[r + 1]; ++i) {
             const OrderedNote& note = ordered[i];
             const NotedRun& run = runs[note.run];

@@ -218,7 +218,16 @@ public:
         const char* data() const { return m_pBytes.get(); }
         std::size_t size() const { return m_nSize; }
         bool empty() const { return m_nSize == 0; }
-        void clear() { m_nSize = 0; }
+        void clear()
+        {
+            m_nSize = 0;
+            m_nReleased = 0;
+        }
+        // The memory of the system's pages that lie wholly among the first `count`
+        // bytes goes back to the system, for a caller that reads none of them again
+        // (they read as zeros from then on); those that went before are not asked
+        // again. Answers the bytes that went.
+        std::size_t ReleaseFront(std::size_t count);
 
     private:
         void Grow(std::size_t least);
@@ -230,6 +239,8 @@ public:
         std::unique_ptr<char, Free> m_pBytes;
         std::size_t m_nSize = 0;
         std::size_t m_nCapacity = 0;
+        // The bytes below this offset went back (ReleaseFront).
+        std::size_t m_nReleased = 0;
     };
 
     // Items of a type copied as bytes, end to end in pending bytes: they grow in place
@@ -256,6 +267,8 @@ public:
         const T& operator[](std::size_t i) const { return begin()[i]; }
         void clear() { m_Bytes.clear(); }
         void swap(PendingArray& other) { std::swap(m_Bytes, other.m_Bytes); }
+        // ReleaseFront of the bytes of the first `count` items.
+        std::size_t ReleaseFront(std::size_t count) { return m_Bytes.ReleaseFront(count * sizeof(T)); }
 
     private:
         PendingBytes m_Bytes;
@@ -691,14 +704,17 @@ private:
         }
     };
     // The notes by their terms' ranks, each term's in the order of its records, and
-    // where each term's begin.
-    void OrderNotes(const NotedDescriptors& noted, PendingArray<OrderedNote>& ordered,
+    // where each term's begin. The memory of the notes goes as they are counted out:
+    // they are not read again, and the caller drops them.
+    void OrderNotes(NotedDescriptors& noted, PendingArray<OrderedNote>& ordered,
                     std::vector<std::uint32_t>& starts, const std::vector<std::uint32_t>& rank) const;
     // The descriptors of the ordered notes, as the fill of their records would store
-    // them and report its progress; the term of rank r is byKey[r].
+    // them and report its progress; the term of rank r is byKey[r]. The memory of the
+    // ordered notes goes as they are stored: they are not read again.
     void FillNotedDescriptors(const vosk::ArrayT<RunFile>& files, unsigned saveText,
-                              const std::vector<NotedRun>& runs, const PendingArray<OrderedNote>& ordered,
-                              const std::vector<std::uint32_t>& starts, const std::vector<std::uint32_t>& byKey);
+                              const std::vector<NotedRun>& runs, PendingArray<OrderedNote>& ordered,
+                              const std::vector<std::uint32_t>& starts,
+                              const std::vector<std::uint32_t>& byKey);
     // Whether the entries by document may be appended before the other kinds are
     // filled, while they are (AppendLoggedByDocInfo): nothing can abort the build
     // (no callback), the records by document are noted, their documents come in the
@@ -771,6 +787,9 @@ private:
     // The doc pointer storage is inside a transaction, which keeps the pages of the
     // doc pointers the fill stores until the commit (or forgets them).
     bool m_bStoreInFill = false;
+    // In this build nothing reads the pages of doc pointers the fill stores before
+    // the commit: those written ahead let go of their memory (BuildIndex).
+    bool m_bReleaseDocPointersAhead = false;
     // The key of every descriptor the fill stored, in the order stored (the key
     // order), and one entry per descriptor and document it holds, by document and
     // within one by key: the order of the descriptor-by-document records, which each
