@@ -952,9 +952,11 @@ private:
     // a few elements.
     // Bytes that grow at their end, the room taken unfilled (a bulk load appends
     // hundreds of MB of pages in one transaction), and let go of once the commit is
-    // done with them where they are many. A large room is mapped from the system on
-    // its own: it grows without a copy, and the memory of a part of it can go back
-    // while the rest stays where it is (Release).
+    // done with them where they are many. A large room reserved at once (a bulk
+    // load's) is mapped from the system on its own: it grows without a copy, and the
+    // memory of a part of it can go back while the rest stays where it is (Release).
+    // Rooms grown by appends alone come from the heap, which keeps the memory of one
+    // commit's for the next one's (a room of its own would meet fresh pages each time).
     class AppendedBytes
     {
     public:
@@ -991,7 +993,7 @@ private:
         char* Extend(std::size_t count)
         {
             if (count > m_nRoom - m_nSize)
-                Grow(std::max({m_nSize + count, 2 * m_nRoom, kLeastRoom}));
+                Grow(std::max({m_nSize + count, 2 * m_nRoom, kLeastRoom}), m_bMapped);
             char* const at = m_pBytes + m_nSize;
             m_nSize += count;
             return at;
@@ -1000,7 +1002,7 @@ private:
         void Reserve(std::size_t count)
         {
             if (count > m_nRoom - m_nSize)
-                Grow(m_nSize + count);
+                Grow(m_nSize + count, m_nSize + count >= kMappedRoom);
         }
         void ErasePrefix(std::size_t count)
         {
@@ -1016,9 +1018,10 @@ private:
             static const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
             return page;
         }
-        void Grow(std::size_t room)
+        // Mapped once `map` or mapped already.
+        void Grow(std::size_t room, bool map)
         {
-            if (room < kMappedRoom) {
+            if (!map && !m_bMapped) {
                 char* grown = new char[room];
                 if (m_nSize > 0)
                     std::memcpy(grown, m_pBytes, m_nSize);
@@ -1056,7 +1059,7 @@ private:
 
         static constexpr std::size_t kLeastRoom = 4 << 10;
         static constexpr std::size_t kKeptRoom = 1 << 20;
-        // Rooms from this size on are mapped.
+        // Rooms reserved from this size on are mapped.
         static constexpr std::size_t kMappedRoom = 2 << 20;
         char* m_pBytes = nullptr;
         std::size_t m_nSize = 0;

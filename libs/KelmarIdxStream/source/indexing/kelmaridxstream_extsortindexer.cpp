@@ -1889,7 +1889,9 @@ void ExtFileTermStorage::BuildIndex()
     }
     // Where the entries by document go so, nothing reads the build's lists before the
     // commit (their records let go as they go ahead): nor the pages of doc pointers.
-    m_bReleaseDocPointersAhead = byDocInfoAhead.valid();
+    // Not where a checkup index is set, whose caller may filter the candidate index
+    // before the commit (FilterCandidateIndex), reading and removing doc pointers.
+    m_bReleaseDocPointersAhead = byDocInfoAhead.valid() && m_pCheckupIndex.IsNull();
     struct EndRelease
     {
         bool& release;
