@@ -1067,10 +1067,14 @@ private:
             queued -= job.second.size();
             if (error && !failure)
                 failure = error;
-            if (spare.size() < kKeptBuffers) {
+            // Once nothing waits, one spare is enough for the next write, which the
+            // caller makes while this thread writes: the others go back.
+            if (spare.size() < (jobs.empty() ? std::size_t{1} : kKeptBuffers)) {
                 job.second.clear();
                 spare.push_back(std::move(job.second));
             }
+            if (jobs.empty() && spare.size() > 1)
+                spare.resize(1);
             done.notify_all();
         }
     }
