@@ -16,10 +16,12 @@
 #include <algorithm>
 #include <climits>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <iterator>
 #include <memory>
+#include <mutex>
 #include <stdexcept>
 #include <string>
 #include <unordered_map>
@@ -510,18 +512,32 @@ namespace {
 // times a document, and threads loading at once queued on it. libxml2 parses different
 // documents on different threads at once but never lets two threads share a context, so
 // the spare is the thread's own and goes with it.
+//
+// The system's threads are detached (whoever waits for one wakes when its body ends), so a
+// thread may still be freeing its spare while the process exits and libxml2 frees its own
+// locks. The exit closes a gate first: a spare freed before that passes under the gate's
+// lock, one after it is left to the end of the process.
 class SpareContext
 {
 public:
     SpareContext() = default;
     SpareContext(const SpareContext&) = delete;
     SpareContext& operator=(const SpareContext&) = delete;
-    ~SpareContext() { Free(m_ctxt, m_input, m_dict); }
+    ~SpareContext()
+    {
+        if (!m_ctxt && !m_input && !m_dict)
+            return;
+        ExitGate& gate = Gate();
+        const std::lock_guard<std::mutex> hold(gate.lock);
+        if (!gate.closed)
+            Free(m_ctxt, m_input, m_dict);
+    }
 
     bool Empty() const { return m_ctxt == nullptr; }
     void Keep(xmlParserCtxtPtr ctxt, int options, xmlParserInputBufferPtr input, xmlDictPtr dict,
               NameCache&& names)
     {
+        Gate(); // its exit handler is registered while the process runs
         m_ctxt = ctxt;
         m_options = options;
         m_input = input;
@@ -549,6 +565,25 @@ public:
     }
 
 private:
+    struct ExitGate
+    {
+        std::mutex lock;
+        bool closed = false;
+    };
+    // Never freed: threads may pass it during the exit.
+    static ExitGate& Gate()
+    {
+        static ExitGate* const gate = [] {
+            auto* made = new ExitGate;
+            std::atexit([] {
+                const std::lock_guard<std::mutex> hold(Gate().lock);
+                Gate().closed = true;
+            });
+            return made;
+        }();
+        return *gate;
+    }
+
     xmlParserCtxtPtr m_ctxt = nullptr;
     int m_options = 0;
     xmlParserInputBufferPtr m_input = nullptr;
