@@ -2,6 +2,8 @@
 // of "UpdateDocuments" or of "UpdateSqlDests" (the first byte's bit 0) in either
 // encoding (bit 1): every outcome is a result or an error of the system's family, and
 // an answer read names its task.
+#include "responsebody.h"
+
 #include <Faulter_Exceptions.h>
 #include <Holdwell_RefObject.h>
 #include <kelmardoc_documentupdater.h>
@@ -11,6 +13,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <optional>
 
 namespace {
 
@@ -33,14 +36,13 @@ Holdwell::AutoPtr<KelmarDoc::DocumentUpdaterBase> Updater()
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    if (size == 0 || size > 65536)
+    const std::optional<KelmarNetCliFuzz::ResponseBody> input =
+        KelmarNetCliFuzz::ResponseBody::Of(data, size, 2);
+    if (!input)
         return 0;
-    static const KelmarNetCli::NetConnectionPtr connection = KelmarNetCli::CreateNetConnection();
-    // The id the seeds answer.
-    const Vexbind::COMID id(u"00000000-0000-0000-0000-000000000001");
-    const char* body = reinterpret_cast<const char*>(data) + 1;
-    const int length = static_cast<int>(size) - 1;
-    const Markwell::XMLEncoding encoding = (data[0] & 2) ? Markwell::XMLUTF16 : Markwell::XMLUTF8;
+    const auto& [body, length, encoding] = *input;
+    const KelmarNetCli::NetConnectionPtr& connection = KelmarNetCliFuzz::Connection();
+    const Vexbind::COMID& id = KelmarNetCliFuzz::SeedRequestID();
     try {
         if (data[0] & 1) {
             Object<R::UpdateSqlDests::Request> dests(connection.Get(), Textura::StringT<char16_t>(u"DOC"));

@@ -2,6 +2,8 @@
 // term-hit-cursor request, read by that kind's reader: every outcome is a result or an
 // error of the system's family, and what a fetch hands out is a whole object. The
 // first byte chooses the reader (bits 2 to 6) and the encoding (bit 1).
+#include "responsebody.h"
+
 #include <Faulter_Exceptions.h>
 #include <Holdwell_RefObject.h>
 #include <kelmarnetcli_netconnection.h>
@@ -31,6 +33,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <optional>
 
 namespace {
 
@@ -81,14 +84,14 @@ Holdwell::CoPtr<KelmarNetCli::NetIndex> ReadingIndex(const KelmarNetCli::NetConn
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    if (size == 0 || size > 65536)
+    const std::optional<KelmarNetCliFuzz::ResponseBody> input =
+        KelmarNetCliFuzz::ResponseBody::Of(data, size, 2);
+    if (!input)
         return 0;
-    static const KelmarNetCli::NetConnectionPtr connection = KelmarNetCli::CreateNetConnection();
+    const auto& [body, length, encoding] = *input;
+    const KelmarNetCli::NetConnectionPtr& connection = KelmarNetCliFuzz::Connection();
     static const Holdwell::CoPtr<KelmarNetCli::NetIndex> index = ReadingIndex(connection);
-    const Vexbind::COMID id(u"00000000-0000-0000-0000-000000000001");
-    const char* body = reinterpret_cast<const char*>(data) + 1;
-    const int length = static_cast<int>(size) - 1;
-    const Markwell::XMLEncoding encoding = (data[0] & 2) ? Markwell::XMLUTF16 : Markwell::XMLUTF8;
+    const Vexbind::COMID& id = KelmarNetCliFuzz::SeedRequestID();
     try {
         switch ((data[0] >> 2) & 31) {
         case 1: {

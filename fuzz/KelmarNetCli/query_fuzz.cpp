@@ -3,6 +3,8 @@
 // system's family; a table read has rows of exactly its column count, and its first
 // column one value a row. The first byte chooses the reader (bits 2 and 3) and the
 // encoding (bit 1).
+#include "responsebody.h"
+
 #include <Faulter_Exceptions.h>
 #include <Holdwell_RefObject.h>
 #include <kelmarnetcli_netconnection.h>
@@ -17,6 +19,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <optional>
 
 namespace {
 
@@ -54,14 +57,13 @@ Holdwell::CoPtrC<Askwell::IQuery> Query()
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    if (size == 0 || size > 65536)
+    const std::optional<KelmarNetCliFuzz::ResponseBody> input =
+        KelmarNetCliFuzz::ResponseBody::Of(data, size, 2);
+    if (!input)
         return 0;
-    static const KelmarNetCli::NetConnectionPtr connection = KelmarNetCli::CreateNetConnection();
-    // The id the seeds answer.
-    const Vexbind::COMID id(u"00000000-0000-0000-0000-000000000001");
-    const char* body = reinterpret_cast<const char*>(data) + 1;
-    const int length = static_cast<int>(size) - 1;
-    const Markwell::XMLEncoding encoding = (data[0] & 2) ? Markwell::XMLUTF16 : Markwell::XMLUTF8;
+    const auto& [body, length, encoding] = *input;
+    const KelmarNetCli::NetConnectionPtr& connection = KelmarNetCliFuzz::Connection();
+    const Vexbind::COMID& id = KelmarNetCliFuzz::SeedRequestID();
     try {
         switch ((data[0] >> 2) & 3) {
         case 0: {

@@ -8,6 +8,8 @@
 // leaves the choice to bit 0: the logon or the envelope alone) and the encoding
 // (bit 1). The downloads inflate into memory and into a file of a temporary folder,
 // at most 1 MiB each.
+#include "responsebody.h"
+
 #include <Faulter_Exceptions.h>
 #include <Holdwell_RefObject.h>
 #include <kelmardoc_documentproxy.h>
@@ -58,6 +60,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include <unistd.h>
@@ -140,7 +143,7 @@ constexpr std::uint64_t kDownloadLimit = 1 << 20;
 void HistoryAnswer(int kind, const char* body, int length, Markwell::XMLEncoding encoding,
                    const Vexbind::COMID& id, const KelmarDef::DocKey& key)
 {
-    static const KelmarNetCli::NetConnectionPtr connection = KelmarNetCli::CreateNetConnection();
+    const KelmarNetCli::NetConnectionPtr& connection = KelmarNetCliFuzz::Connection();
     const KelmarNetCli::NetHistoryBlobTablePtr table(new KelmarNetCli::NetHistoryBlobTable(false));
     table->SetHistoryBaseTable(u"t");
     static const Holdwell::CoPtrC<KelmarDef::IDefinitionSet> german = [] {
@@ -209,15 +212,14 @@ void HistoryAnswer(int kind, const char* body, int length, Markwell::XMLEncoding
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    if (size == 0 || size > 65536)
+    const std::optional<KelmarNetCliFuzz::ResponseBody> input =
+        KelmarNetCliFuzz::ResponseBody::Of(data, size, 2);
+    if (!input)
         return 0;
-    static const KelmarNetCli::NetConnectionPtr connection = KelmarNetCli::CreateNetConnection();
-    // The id the seeds answer.
-    const Vexbind::COMID id(u"00000000-0000-0000-0000-000000000001");
+    const auto& [body, length, encoding] = *input;
+    const KelmarNetCli::NetConnectionPtr& connection = KelmarNetCliFuzz::Connection();
+    const Vexbind::COMID& id = KelmarNetCliFuzz::SeedRequestID();
     const KelmarDef::DocKey key(u"DOC     00000001");
-    const char* body = reinterpret_cast<const char*>(data) + 1;
-    const int length = static_cast<int>(size) - 1;
-    const Markwell::XMLEncoding encoding = (data[0] & 2) ? Markwell::XMLUTF16 : Markwell::XMLUTF8;
     try {
         const KelmarDoc::KeyRange range(KelmarDef::BlockKey(u"DOC     00000001"),
                                         KelmarDef::BlockKey(u"DOC     00000009"));

@@ -3,6 +3,8 @@
 // pieces as it reads them and by one that keeps the text: every outcome is a result
 // or an error of the system's family, both reads end alike, and the decoding one
 // gives the bytes of the other's text decoded.
+#include "responsebody.h"
+
 #include <Faulter_Exceptions.h>
 #include <Holdwell_RefObject.h>
 #include <Squeezel_Mime64Coder.h>
@@ -12,6 +14,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 
 namespace {
@@ -35,15 +38,14 @@ std::string Read(R::GetSelectDocumentsFile::Request& piece, const char* body, in
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    if (size == 0 || size > 65536)
+    const std::optional<KelmarNetCliFuzz::ResponseBody> input =
+        KelmarNetCliFuzz::ResponseBody::Of(data, size, 1);
+    if (!input)
         return 0;
-    static const KelmarNetCli::NetConnectionPtr connection = KelmarNetCli::CreateNetConnection();
-    // The id the seeds answer.
-    const Vexbind::COMID id(u"00000000-0000-0000-0000-000000000001");
+    const auto& [body, length, encoding] = *input;
+    const KelmarNetCli::NetConnectionPtr& connection = KelmarNetCliFuzz::Connection();
+    const Vexbind::COMID& id = KelmarNetCliFuzz::SeedRequestID();
     const Vexbind::COMID task(u"3F4DACA4-160D-11D2-A8E9-00104B365C9F");
-    const char* body = reinterpret_cast<const char*>(data) + 1;
-    const int length = static_cast<int>(size) - 1;
-    const Markwell::XMLEncoding encoding = (data[0] & 1) ? Markwell::XMLUTF16 : Markwell::XMLUTF8;
     Holdwell::AutoObject<Squeezel::Mime64Coder, Holdwell::RefObject> coder;
     Object<R::GetSelectDocumentsFile::Request> plain(connection.Get(), task);
     Object<R::GetSelectDocumentsFile::Request> decoding(connection.Get(), task);
