@@ -36,6 +36,7 @@
 #include <cstdio>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -740,6 +741,112 @@ TEST_F(NetDocuments, ARefusedLoadLeavesNothingInThePool)
     EXPECT_TRUE(loaded.IsNull());
     PersistentDocumentPtr pooled;
     EXPECT_FALSE(Service(kim).FindDocumentInPool(key, pooled));
+}
+
+// Hears a document's messages, its changed messages and its changed event, in order.
+class DocumentEar : public ZEPT::Notifications::Receiver
+{
+public:
+    ~DocumentEar() override { UnlinkAllBroadcasters(); }
+    void Listen(KelmarDoc::Document& document, bool messages, bool changed, bool event)
+    {
+        if (messages)
+            document.RegisterReceiver_Messages(this, true);
+        if (changed)
+            document.RegisterReceiver_Changed(this, true);
+        if (event)
+            document.OnChanged.Bind<DocumentEar, &DocumentEar::Changed>(this);
+    }
+    void Stop(KelmarDoc::Document& document)
+    {
+        document.RegisterReceiver_Messages(this, false);
+        document.RegisterReceiver_Changed(this, false);
+        document.OnChanged.Clear();
+    }
+    void Changed(KelmarDoc::Document*) { heard.push_back(-1); }
+    mutable std::vector<int> heard;
+
+protected:
+    void DoReceive(const ZEPT::Notifications::Message& message) const override
+    {
+        heard.push_back(message.id);
+    }
+};
+
+// A document let go is emptied as it dies wherever anyone could hear that, and let go
+// quietly where nobody could: either way a listener hears what emptying it makes heard,
+// a field held beyond it ends as emptying leaves it, and the pool keeps what it holds
+// until it lets it go.
+TEST_F(NetDocuments, ADocumentLetGoIsHeardAndEndsAsWhenItIsEmptied)
+{
+    const DocKey key = Stored(u"Let go")->GetKey();
+    const auto load = [&] {
+        const NetDocumentPtr document(Service(lee).CreateDocument());
+        EXPECT_TRUE(document->LoadByKey(def, key, {}));
+        return document;
+    };
+    struct Case
+    {
+        const char* name;
+        bool messages, changed, event;
+    };
+    const Case cases[] = {{"nobody", false, false, false},
+                          {"a receiver of its messages", true, false, false},
+                          {"a receiver of its changes", false, true, false},
+                          {"its changed event", false, false, true},
+                          {"all of them", true, true, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // The old road: the document emptied, then let go.
+        DocumentEar emptiedEar;
+        KelmarDoc::FieldPtr emptiedTitle;
+        {
+            NetDocumentPtr emptied = load();
+            ASSERT_TRUE(emptied->GetRootBlock()->FindChildField(u"TITLE", emptiedTitle, false));
+            emptiedEar.Listen(*emptied, c.messages, c.changed, c.event);
+            emptied->Empty();
+            emptiedEar.Stop(*emptied);
+        }
+        // The document let go as it stands.
+        DocumentEar droppedEar;
+        KelmarDoc::FieldPtr droppedTitle;
+        {
+            NetDocumentPtr dropped = load();
+            ASSERT_TRUE(dropped->GetRootBlock()->FindChildField(u"TITLE", droppedTitle, false));
+            droppedEar.Listen(*dropped, c.messages, c.changed, c.event);
+        }
+        EXPECT_EQ(droppedEar.heard, emptiedEar.heard);
+        // Only the messages tell of the nodes' leaving; the document is not changed.
+        EXPECT_EQ(droppedEar.heard.empty(), !c.messages);
+        for (const KelmarDoc::FieldPtr& title : {emptiedTitle, droppedTitle}) {
+            EXPECT_TRUE(title->GetDocument().IsNull());
+            EXPECT_TRUE(title->GetParentBlock().IsNull());
+            EXPECT_EQ(Narrow(title->GetValue()), "Let go");
+        }
+    }
+
+    // Pooled, it leaves the pool with its last outside holder, heard as a document
+    // emptied is.
+    DocumentEar emptiedEar;
+    {
+        NetDocumentPtr emptied = load();
+        emptiedEar.Listen(*emptied, true, true, true);
+        emptied->Empty();
+        emptiedEar.Stop(*emptied);
+    }
+    DocumentEar pooledEar;
+    {
+        PersistentDocumentPtr pooled;
+        ASSERT_TRUE(Service(lee).FindDocumentByKey(def, key, pooled, {}, false));
+        PersistentDocumentPtr again;
+        ASSERT_TRUE(Service(lee).FindDocumentInPool(key, again));
+        EXPECT_EQ(again.Get(), pooled.Get());
+        pooledEar.Listen(*pooled, true, true, true);
+    }
+    PersistentDocumentPtr again;
+    EXPECT_FALSE(Service(lee).FindDocumentInPool(key, again));
+    EXPECT_EQ(pooledEar.heard, emptiedEar.heard);
+    EXPECT_FALSE(pooledEar.heard.empty());
 }
 
 TEST_F(NetDocuments, DocumentClientsAreRegisteredOnlyWhenTheHookSaysSo)

@@ -581,6 +581,12 @@ protected:
     const Block* RootBlock_() const { return m_pRootBlock.Get(); }
     // What AsPersistentDocument answers; PersistentDocument gives itself.
     virtual PersistentDocument* AsPersistent_() { return nullptr; }
+    // Whether emptying the document now would be heard: by a receiver or a handler of
+    // its messages, by one of its events, or by a node that does more when it leaves
+    // than its destruction does. A derived document that empties itself as it dies may
+    // leave the nodes to this class's destructor, which lets them go quietly, when
+    // nobody would hear it.
+    bool EmptyingIsHeard_() const;
 
 private:
     friend class DocNodeTree;

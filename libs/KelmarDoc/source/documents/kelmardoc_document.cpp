@@ -172,6 +172,15 @@ Document::~Document()
     Private::ReleaseFieldStore(m_pFieldStore);
 }
 
+bool Document::EmptyingIsHeard_() const
+{
+    return m_ChangedBroadcaster.IsHeardBesidesBroadcastHandler() || m_Broadcaster.IsHeard() ||
+           m_Broadcaster.IsLockNoticed() || !OnChanged.IsEmpty() || !OnBlockChildAdded.IsEmpty() ||
+           !OnBlockChildRemoved.IsEmpty() || !OnFieldChildAdded.IsEmpty() || !OnFieldChildRemoved.IsEmpty() ||
+           !OnCanRemoveFieldChild.IsEmpty() || !OnCanRemoveBlockChild.IsEmpty() ||
+           Private::AnyLeavesAudibly(m_DocNodes);
+}
+
 void Document::ReleaseKeyField_()
 {
     if (m_pKeyField.IsNull())

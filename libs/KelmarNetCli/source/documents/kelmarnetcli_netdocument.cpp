@@ -18,9 +18,12 @@ constexpr const char* kFile = "source\\kelmarnetcli_netdocument";
 
 NetDocument::NetDocument() : PersistentDocument(false) {}
 
+// Emptied as it dies; when nobody would hear that, the document's own destructor lets
+// the nodes go in one quiet pass instead, as the stores' documents go.
 NetDocument::~NetDocument()
 {
-    Empty();
+    if (EmptyingIsHeard_())
+        Empty();
 }
 
 void NetDocument::SetDocumentService(NetDocumentServiceBase* service)
