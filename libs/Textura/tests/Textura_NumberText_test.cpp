@@ -388,10 +388,10 @@ TYPED_TEST(NumberTextTest, BooleanParsing)
         const char* text;
         bool ok, value;
     } cases[] = {
-        {"Yes", true, true},  {"n", true, false},    {"nope", true, false}, {"2", true, true},
-        {"0x0", true, false}, {" TRUE", true, true}, {"F", true, false},    {"maybe", false, false},
-        {"t!", false, false}, {"   ", false, false}, {"", false, false},
-        {"true", true, true}, {"false", true, false}, {"no", true, false}, {"tru", false, false},
+        {"Yes", true, true},    {"n", true, false},    {"nope", true, false}, {"2", true, true},
+        {"0x0", true, false},   {" TRUE", true, true}, {"F", true, false},    {"maybe", false, false},
+        {"t!", false, false},   {"   ", false, false}, {"", false, false},    {"true", true, true},
+        {"false", true, false}, {"no", true, false},   {"tru", false, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
