@@ -6,6 +6,8 @@
 // documents (600 descriptors in its one section). Each fetch runs on a cursor of its
 // own, opened and closed outside the timing. 1,000 fetches each; prints both times
 // and the ratio (target: at most 1.5).
+#include "loopbackclient.h"
+
 #include <Holdwell_RefObject.h>
 #include <kelmar/testing/LoopbackKelmarServer.h>
 #include <kelmarnetcli_netdocumentservicebase.h>
@@ -58,18 +60,8 @@ const char* const kDefinitions =
     "  </kx:DocumentDefs>\n"
     "</kx:DefinitionSet>\n";
 
-String Wide(const std::string& text)
-{
-    return String(std::u16string(text.begin(), text.end()).c_str());
-}
-
-std::string Narrow(const String& text)
-{
-    std::string out;
-    for (int i = 0; i < text.Length(); ++i)
-        out += static_cast<char>(text[i]);
-    return out;
-}
+using KelmarNetCliBench::Narrow;
+using KelmarNetCliBench::Wide;
 
 // The server with its index, a logged-on client session and the index opened
 // through it; made in main before the benchmarks and ended there after them.
@@ -79,13 +71,7 @@ struct Setup
     {
         server.Start();
         const Holdwell::CoPtrC<KelmarDef::IDefinitionSet> definitions = server.ReadDefinitions();
-        session = KelmarNetCli::Session::CreateSession();
-        session->SetDefinitionSet(definitions);
-        KelmarDoc::ConnectionDef logon;
-        logon.m_strName = u"kim";
-        logon.m_ConnString = server.ConnectionString("kim", "secret");
-        logon.m_strAuthenticationMethod = u"UserLogon";
-        session->Logon(logon);
+        session = KelmarNetCliBench::LogOnKim(server, definitions);
 
         const Holdwell::CoPtr<vosk::IServiceEnvironment> services =
             server.Server().GetSession()->GetServices();

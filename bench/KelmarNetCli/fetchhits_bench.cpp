@@ -13,6 +13,8 @@
 // tasks and are followed to their end outside the timing), each term-hit fetch runs
 // on a cursor of its own; tasks and cursors are released outside the timing. 1,000
 // fetches each; prints the times and the ratios (target: each at most 1.5).
+#include "loopbackclient.h"
+
 #include <Holdwell_RefObject.h>
 #include <kelmar/testing/LoopbackKelmarServer.h>
 #include <kelmarnetcli_netdocumentservicebase.h>
@@ -80,18 +82,8 @@ const char* const kDefinitions =
     "  </kx:DocumentDefs>\n"
     "</kx:DefinitionSet>\n";
 
-String Wide(const std::string& text)
-{
-    return String(std::u16string(text.begin(), text.end()).c_str());
-}
-
-std::string Narrow(const String& text)
-{
-    std::string out;
-    for (int i = 0; i < text.Length(); ++i)
-        out += static_cast<char>(text[i]);
-    return out;
-}
+using KelmarNetCliBench::Narrow;
+using KelmarNetCliBench::Wide;
 
 // A query's fetch task, followed to its end, with what releases it.
 struct HitTask
@@ -109,13 +101,7 @@ struct Setup
     {
         server.Start();
         const Holdwell::CoPtrC<KelmarDef::IDefinitionSet> definitions = server.ReadDefinitions();
-        session = KelmarNetCli::Session::CreateSession();
-        session->SetDefinitionSet(definitions);
-        KelmarDoc::ConnectionDef logon;
-        logon.m_strName = u"kim";
-        logon.m_ConnString = server.ConnectionString("kim", "secret");
-        logon.m_strAuthenticationMethod = u"UserLogon";
-        session->Logon(logon);
+        session = KelmarNetCliBench::LogOnKim(server, definitions);
 
         const Holdwell::CoPtr<vosk::IServiceEnvironment> services =
             server.Server().GetSession()->GetServices();

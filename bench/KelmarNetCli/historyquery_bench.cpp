@@ -8,6 +8,8 @@
 //     GetDocument, which downloads the stored bytes), against the SQL history
 //     service's GetDocumentFromHistoryBlob of the same snapshot.
 // Prints both times of each and their ratio (target: at most 3).
+#include "loopbackclient.h"
+
 #include <Askwell_Query.h>
 #include <Holdwell_RefObject.h>
 #include <KelmarDef_DefinitionSet.h>
@@ -89,13 +91,7 @@ struct World
         definitions = server.ReadDefinitions();
         connection = KelmarNetCli::CreateNetConnection();
         connection->Open(server.ConnectionString("kim", "secret"), u"UserLogon");
-        client = KelmarNetCli::Session::CreateSession();
-        client->SetDefinitionSet(definitions);
-        KelmarDoc::ConnectionDef logon;
-        logon.m_strName = u"kim";
-        logon.m_ConnString = server.ConnectionString("kim", "secret");
-        logon.m_strAuthenticationMethod = u"UserLogon";
-        client->Logon(logon);
+        client = KelmarNetCliBench::LogOnKim(server, definitions);
         local = server.StoreSession(definitions, u"kim", u"secret");
         query = Holdwell::CoPtrC<Askwell::IQuery>(Askwell::SelectQuery::Create(
             u"A, B, C", u"BENCHROWS", Holdwell::CoPtrC<Askwell::IFilter>(), u"A", false));

@@ -4,6 +4,8 @@
 // change; 500 operations each, on one thread. The server is the real document server
 // on loopback (KelmarNetSrv over an SQLite store). Prints the times per operation and
 // their ratios (target: each at most 3).
+#include "loopbackclient.h"
+
 #include <Holdwell_RefObject.h>
 #include <KelmarDef_DefinitionSet.h>
 #include <KelmarDef_DocumentDef.h>
@@ -84,13 +86,7 @@ struct World
         }
         definitions = server.ReadDefinitions();
         definitions->FindDocumentDef(u"DOC", deeds);
-        client = KelmarNetCli::Session::CreateSession();
-        client->SetDefinitionSet(definitions);
-        KelmarDoc::ConnectionDef logon;
-        logon.m_strName = u"kim";
-        logon.m_ConnString = server.ConnectionString("kim", "secret");
-        logon.m_strAuthenticationMethod = u"UserLogon";
-        client->Logon(logon);
+        client = KelmarNetCliBench::LogOnKim(server, definitions);
         local = server.StoreSession(definitions, u"kim", u"secret");
     }
     ~World()

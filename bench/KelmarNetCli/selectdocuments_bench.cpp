@@ -4,6 +4,8 @@
 // the real document server on loopback (KelmarNetSrv over an SQLite store); the
 // network side includes its polls of the selection task every 300 ms. Prints both
 // times per selection and their ratio (target: at most 4).
+#include "loopbackclient.h"
+
 #include <Askwell_Filter.h>
 #include <Holdwell_RefObject.h>
 #include <KelmarDef_DefinitionSet.h>
@@ -94,13 +96,7 @@ struct World
         }
         definitions = server.ReadDefinitions();
         definitions->FindDocumentDef(u"DOC", deeds);
-        client = KelmarNetCli::Session::CreateSession();
-        client->SetDefinitionSet(definitions);
-        KelmarDoc::ConnectionDef logon;
-        logon.m_strName = u"kim";
-        logon.m_ConnString = server.ConnectionString("kim", "secret");
-        logon.m_strAuthenticationMethod = u"UserLogon";
-        client->Logon(logon);
+        client = KelmarNetCliBench::LogOnKim(server, definitions);
         local = server.StoreSession(definitions, u"kim", u"secret");
         const Holdwell::AutoPtr<KelmarDoc::DocumentQuery> all(new KelmarDoc::DocumentSelectQuery(
             WStr(u""), deeds, Holdwell::CoPtrC<Askwell::IFilter>(Askwell::Filter::Create(u"")),

@@ -3,6 +3,8 @@
 // SQLite store), against SelectSQL of the same query through the two-tier SQL
 // session on the server's SQLite file, on one thread. Prints both times per query and
 // their ratio (target: at most 3).
+#include "loopbackclient.h"
+
 #include <Askwell_Query.h>
 #include <KelmarDef_DefinitionSet.h>
 #include <kelmar/testing/LoopbackKelmarServer.h>
@@ -42,13 +44,7 @@ struct World
         server.Server().SetSqlRequestsEnabled(true);
         server.Start();
         definitions = server.ReadDefinitions();
-        client = KelmarNetCli::Session::CreateSession();
-        client->SetDefinitionSet(definitions);
-        KelmarDoc::ConnectionDef logon;
-        logon.m_strName = u"kim";
-        logon.m_ConnString = server.ConnectionString("kim", "secret");
-        logon.m_strAuthenticationMethod = u"UserLogon";
-        client->Logon(logon);
+        client = KelmarNetCliBench::LogOnKim(server, definitions);
         local = server.StoreSession(definitions, u"kim", u"secret");
         query = Holdwell::CoPtrC<Askwell::IQuery>(
             Askwell::SQLQuery::Create(u"SELECT ID, NAME, PLACE, YEAR, NOTE FROM KNS_SQLBENCH ORDER BY ID"));

@@ -6,6 +6,8 @@
 // bytes: the transport alone. The server is the real document server in this process
 // on loopback over an SQLite store. Prints both times and the ratio (target: at most
 // 1.3).
+#include "loopbackclient.h"
+
 #include <kelmar/testing/LoopbackKelmarServer.h>
 #include <kelmarnetcli_netindexservice.h>
 #include <kelmarnetcli_session.h>
@@ -43,18 +45,8 @@ const char* const kDefinitions =
     "</kx:DocumentDef></kx:DocumentDefs>\n"
     "</kx:DefinitionSet>\n";
 
-String Wide(const std::string& text)
-{
-    return String(std::u16string(text.begin(), text.end()).c_str());
-}
-
-std::string Narrow(const String& text)
-{
-    std::string out;
-    for (int i = 0; i < text.Length(); ++i)
-        out += static_cast<char>(text[i]);
-    return out;
-}
+using KelmarNetCliBench::Narrow;
+using KelmarNetCliBench::Wide;
 
 // The server with the file in its folder and an administrator logged on (who may read
 // any file of the server).
@@ -78,13 +70,7 @@ struct Setup
             for (std::size_t written = 0; written < kSize; written += block.size())
                 out.write(block.data(), static_cast<std::streamsize>(block.size()));
         }
-        session = KelmarNetCli::Session::CreateSession();
-        session->SetDefinitionSet(server.ReadDefinitions());
-        KelmarDoc::ConnectionDef logon;
-        logon.m_strName = u"kim";
-        logon.m_ConnString = server.ConnectionString("kim", "secret");
-        logon.m_strAuthenticationMethod = u"UserLogon";
-        session->Logon(logon);
+        session = KelmarNetCliBench::LogOnKim(server, server.ReadDefinitions());
     }
     vosk::IServiceEnvironment* Env() const { return session->GetServices().Get(); }
 
