@@ -234,15 +234,8 @@ int main(int argc, char** argv)
     g_pSetup = &setup;
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    const auto find = [&](const char* prefix) {
-        for (const auto& [name, value] : reporter.seconds)
-            if (name.rfind(prefix, 0) == 0 &&
-                (name.size() == std::string(prefix).size() || name[std::string(prefix).size()] == '/'))
-                return value;
-        return 0.0;
-    };
-    const double ours = find("BM_NetFetchDescriptors500");
-    const double peer = find("BM_NetFetchDescriptors500__libcurl_libxml2");
+    const double ours = reporter.SecondsOf("BM_NetFetchDescriptors500");
+    const double peer = reporter.SecondsOf("BM_NetFetchDescriptors500__libcurl_libxml2");
     if (ours > 0 && peer > 0) {
         std::printf("KelmarNetCli: %.1f us per fetch, libcurl + libxml2: %.1f us per fetch\n", ours * 1e6,
                     peer * 1e6);

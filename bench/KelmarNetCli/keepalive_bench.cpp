@@ -135,15 +135,8 @@ int main(int argc, char** argv)
         return 1;
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    const auto find = [&](const char* prefix) {
-        for (const auto& [name, value] : reporter.seconds)
-            if (name.rfind(prefix, 0) == 0 &&
-                (name.size() == std::string(prefix).size() || name[std::string(prefix).size()] == '/'))
-                return value;
-        return 0.0;
-    };
-    const double ours = find("BM_KeepAliveRoundTrip");
-    const double peer = find("BM_KeepAliveRoundTrip__libcurl");
+    const double ours = reporter.SecondsOf("BM_KeepAliveRoundTrip");
+    const double peer = reporter.SecondsOf("BM_KeepAliveRoundTrip__libcurl");
     if (ours > 0 && peer > 0) {
         std::printf("KelmarNetCli: %.0f requests/s, libcurl: %.0f requests/s\n", 1 / ours, 1 / peer);
         std::printf("ratio of the time per request KelmarNetCli/libcurl: %.2f (target: at most 1.3)\n",

@@ -174,15 +174,8 @@ int main(int argc, char** argv)
     g_pSetup = &setup;
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    const auto find = [&](const char* prefix) {
-        for (const auto& [name, value] : reporter.seconds)
-            if (name.rfind(prefix, 0) == 0 &&
-                (name.size() == std::string(prefix).size() || name[std::string(prefix).size()] == '/'))
-                return value;
-        return 0.0;
-    };
-    const double ours = find("BM_TransferFile");
-    const double peer = find("BM_TransferFile__WirelyBytes");
+    const double ours = reporter.SecondsOf("BM_TransferFile");
+    const double peer = reporter.SecondsOf("BM_TransferFile__WirelyBytes");
     if (ours > 0 && peer > 0) {
         std::printf("TransferFile of 20 MiB: %.2f ms, the same exchanges as bytes: %.2f ms\n", ours * 1e3,
                     peer * 1e3);

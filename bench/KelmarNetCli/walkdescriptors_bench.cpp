@@ -244,16 +244,9 @@ int main(int argc, char** argv)
     g_pSetup = &setup;
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    const auto find = [&](const char* prefix) {
-        for (const auto& [name, value] : reporter.seconds)
-            if (name.rfind(prefix, 0) == 0 &&
-                (name.size() == std::string(prefix).size() || name[std::string(prefix).size()] == '/'))
-                return value;
-        return 0.0;
-    };
-    const double ours = find("BM_NetWalkDescriptors");
-    const double peer = find("BM_NetWalkDescriptors__WirelyBytes");
-    const double local = find("BM_LocalWalkDescriptors");
+    const double ours = reporter.SecondsOf("BM_NetWalkDescriptors");
+    const double peer = reporter.SecondsOf("BM_NetWalkDescriptors__WirelyBytes");
+    const double local = reporter.SecondsOf("BM_LocalWalkDescriptors");
     if (ours > 0 && peer > 0) {
         std::printf("remote walk: %.2f ms, the same exchanges as bytes: %.2f ms, local engine: %.2f ms\n",
                     ours * 1e3, peer * 1e3, local * 1e3);

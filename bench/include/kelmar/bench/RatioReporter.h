@@ -32,7 +32,18 @@ public:
         ConsoleReporter::ReportRuns(runs);
         for (const Run& run : runs)
             if (run.iterations > 0 && run.run_type == Run::RT_Iteration)
-                seconds[run.benchmark_name()] = run.real_accumulated_time / static_cast<double>(run.iterations);
+                seconds[run.benchmark_name()] =
+                    run.real_accumulated_time / static_cast<double>(run.iterations);
+    }
+    // The seconds of the benchmark of that name, with or without its arguments
+    // ("BM_X/iterations:5/real_time" answers "BM_X" but not "BM_XY"); 0 when it did
+    // not run.
+    double SecondsOf(const std::string& name) const
+    {
+        for (const auto& [run, value] : seconds)
+            if (run.rfind(name, 0) == 0 && (run.size() == name.size() || run[name.size()] == '/'))
+                return value;
+        return 0.0;
     }
     std::map<std::string, double> seconds;
 };
