@@ -2,6 +2,7 @@
 #include <kelmardoc_extsorter_keyitems.h>
 
 #include <Streams_DynamicMemTypedStreams.h>
+#include <Textura_Compare.h>
 
 #include <kelmar/testing/PinnedLocale.h>
 #include <kelmar/testing/Raised.h>
@@ -127,6 +128,39 @@ TEST_F(SortKeyItems, TextCollapsesWhiteSpaceAndIgnoresCase)
     EXPECT_LT(DocSortKeyItem_String::Create(u"Meier", kEnglish)
                   ->Compare(DocSortKeyItem_String::Create(u"miller", kEnglish)),
               0);
+}
+
+// A text item compares its folded text, kept from when it was made; the order must
+// stay that of the case-ignoring compare of the texts themselves, for letters whose
+// folding changes, those it leaves alone, units beyond the basic plane and texts
+// that differ in their units but fold alike.
+TEST(SortKeyItemTexts, OrderEqualsTheCaseIgnoringCompareOfTheTexts)
+{
+    const char16_t* const texts[] = {
+        u"",           u"a",           u"A",           u"\u00DF",  u"\u1E9E",  u"ss",
+        u"SS",         u"Stra\u00DFe", u"STRASSE",     u"strasse", u"\u212A",  u"k",
+        u"K",          u"M\u00FCller", u"M\u00DCLLER", u"Muller",  u"a\u0308", u"\u00C4",
+        u"\u01C5",     u"\u01C6",      u"\u03A3",      u"\u03C3",  u"\u03C2",  u"\u0130",
+        u"i",          u"\u0131",      u"I",           u"co-op",   u"coop",    u"a b",
+        u"\U00010400", u"\U00010428",  u"x\U00010400", u"10",      u"9",       u"Zz"};
+    const auto sign = [](int v) { return (v > 0) - (v < 0); };
+    for (const unsigned long lcid : {kGerman, kEnglish}) {
+        const KelmarTest::PinnedLocale locale(lcid);
+        for (const char16_t* a : texts)
+            for (const char16_t* b : texts) {
+                const String sa(a), sb(b);
+                const int expected =
+                    Textura::StrCompareBinary(sa.c_str(), sa.Length(), sb.c_str(), sb.Length()) == 0
+                        ? 0
+                        : sign(Textura::StrCompareIC(sa.c_str(), sa.Length(), sb.c_str(), sb.Length()));
+                const SortObjectItemPtr made = DocSortKeyItem_String::Create(sa, lcid);
+                const SortObjectItemPtr read = Made(DocSortKeyItem_String::Create(u"x", lcid), a, lcid);
+                const SortObjectItemPtr other = DocSortKeyItem_String::Create(sb, lcid);
+                EXPECT_EQ(sign(made->Compare(other)), expected) << lcid << " " << Text(sa) << " " << Text(sb);
+                EXPECT_EQ(sign(read->Compare(other)), expected)
+                    << lcid << " read " << Text(sa) << " " << Text(sb);
+            }
+    }
 }
 
 TEST_F(SortKeyItems, ComparisonFrame)

@@ -115,7 +115,15 @@ protected:
     String HeaderValue_(unsigned long lcid) const override;
 
 private:
+    // m_Folded follows every change of m_Text.
+    void SetText_(const String& text);
+
     String m_Text;
+    // The text case-folded once, so that a compare hands the collator texts that need
+    // no folding: StrCompareIC folds both texts on every call, which a key meets
+    // once for every key it passes in the buffer and the merge. It shares m_Text's
+    // storage where folding changes nothing.
+    String m_Folded;
     unsigned long m_nLCID;
 };
 

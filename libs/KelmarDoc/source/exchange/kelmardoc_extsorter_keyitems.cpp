@@ -4,7 +4,10 @@
 #include <Faulter_Errors.h>
 #include <KelmarIdx_TermUnit.h>
 #include <Textura_Compare.h>
+#include <Textura_Functions.h>
 #include <Textura_NumberText.h>
+
+#include <platform/locale.h>
 
 #include <charconv>
 #include <cmath>
@@ -175,15 +178,28 @@ void DocSortKeyItemBase::WriteHeader(const Holdwell::CoPtr<Streams::TextWriteStr
 
 // ---- text -------------------------------------------------------------------------------
 
-DocSortKeyItem_String::DocSortKeyItem_String(const String& text, unsigned long lcid)
-    : m_Text(text), m_nLCID(lcid)
-{}
+DocSortKeyItem_String::DocSortKeyItem_String(const String& text, unsigned long lcid) : m_nLCID(lcid)
+{
+    String spaced = text;
+    spaced.ReplaceSpaces(u' ', true);
+    SetText_(spaced);
+}
 
 SortObjectItemPtr DocSortKeyItem_String::Create(const String& text, unsigned long lcid)
 {
-    auto* item = new Holdwell::UnknownImplT<DocSortKeyItem_String>(text, lcid);
-    item->m_Text.ReplaceSpaces(u' ', true);
-    return SortObjectItemPtr(static_cast<ISortObjectItem*>(item));
+    return SortObjectItemPtr(
+        static_cast<ISortObjectItem*>(new Holdwell::UnknownImplT<DocSortKeyItem_String>(text, lcid)));
+}
+
+void DocSortKeyItem_String::SetText_(const String& text)
+{
+    m_Text = text;
+    const int length = text.Length();
+    m_Folded.Copy(text.c_str(), length);
+    if (length > 0)
+        Textura::MakeFolded(m_Folded.str(), length);
+    if (Textura::StrCompareBinary(m_Folded.c_str(), length, text.c_str(), length) == 0)
+        m_Folded = m_Text;
 }
 
 HRESULT DocSortKeyItem_String::QueryInterface_(REFIID iid, void** object)
@@ -198,18 +214,22 @@ String DocSortKeyItem_String::ToString(unsigned long) const
 
 void DocSortKeyItem_String::FromString(const String& text, unsigned long)
 {
-    m_Text = text;
+    SetText_(text);
 }
 
 int DocSortKeyItem_String::Compare(const Holdwell::CoPtrC<ISortObjectItem>& other) const
 {
     if (other.IsNull())
         return 1;
-    const String& theirs = Other_<DocSortKeyItem_String>(other)->m_Text;
+    const DocSortKeyItem_String* p = Other_<DocSortKeyItem_String>(other);
     // Equal code units are equal in every collation.
-    if (Textura::StrCompareBinary(m_Text.c_str(), m_Text.Length(), theirs.c_str(), theirs.Length()) == 0)
+    if (Textura::StrCompareBinary(m_Text.c_str(), m_Text.Length(), p->m_Text.c_str(), p->m_Text.Length()) ==
+        0)
         return 0;
-    return Textura::StrCompareIC(m_Text.c_str(), m_Text.Length(), theirs.c_str(), theirs.Length());
+    // StrCompareIC is the collation of the folded texts: the same answer, without
+    // folding both texts again.
+    return Textura::StrCompareEx(platform::GetUserDefaultLCID(), Textura::SORT_STRINGSORT, m_Folded.c_str(),
+                                 m_Folded.Length(), p->m_Folded.c_str(), p->m_Folded.Length());
 }
 
 String DocSortKeyItem_String::HeaderValue_(unsigned long) const
