@@ -6,6 +6,7 @@
 
 #include "exchange/kelmardoc_sortedchunks.h"
 
+#include <Streams_DynamicMemTypedStreams.h>
 #include <Streams_FileTypedStreams.h>
 
 #include <kelmar/testing/Files.h>
@@ -334,6 +335,54 @@ TEST_F(ExternalSorter, ManyRunsMergeInPassesWithinTheDescriptorLimit)
     EXPECT_EQ(static_cast<int>(delivered.size()), documents);
     EXPECT_EQ(deliveredOrder, runOrder);
     EXPECT_TRUE(std::filesystem::is_empty(m_Folder.Root()));
+}
+
+// Run files gather their records in one block that the sorter keeps from run to
+// run: each file holds exactly the records of its keys back to back, across blocks,
+// after a record larger than several blocks, and in the runs written after it.
+TEST_F(ExternalSorter, RunFilesHoldTheRecordsOfTheirKeysBackToBack)
+{
+    const auto units = [](const KelmarDoc::Document& document) {
+        const int number = std::stoi(Text(document.GetKey().GetText()).substr(8));
+        return number == 7 ? 2300000 : 20000 + 37 * number;
+    };
+    const Holdwell::CoPtr<KelmarDoc::IDocumentWriter> writer =
+        KelmarDocTest::RenderingWriter::Create([&](const KelmarDoc::Document& document) {
+            String text = document.GetKey().GetText();
+            text.PadRight(units(document), u'x');
+            return text;
+        });
+    const auto sorter = YearSorter(30);
+    sorter->SetTmpFolderByFileName(ExportName());
+    sorter->SetDocumentWriter(writer);
+    Feeder feeder(sorter);
+    std::vector<std::pair<int, int>> added; // (year, number)
+    for (int i = 0; i < 75; ++i) {
+        added.emplace_back((i * 37) % 101, i + 1);
+        feeder.Add(added.back().second, added.back().first);
+    }
+    sorter->FlushBufferToFile();
+    ASSERT_EQ(sorter->GetRunFiles().Count(), 3);
+
+    vosk::ArrayT<String> yearTag;
+    yearTag.Add(String(u"YEAR"));
+    for (int run = 0; run < 3; ++run) {
+        std::vector<std::pair<int, int>> keys(added.begin() + 30 * run,
+                                              added.begin() + std::min(75, 30 * (run + 1)));
+        std::sort(keys.begin(), keys.end());
+        const auto expected = Streams::DynamicMemBinaryWriteStream::Create();
+        for (const auto& [year, number] : keys) {
+            const std::string digits = std::to_string(number), yearDigits = std::to_string(year);
+            const auto key = DocSortKey::Create(
+                ListDocument(std::u16string(digits.begin(), digits.end()).c_str(),
+                             {{u"YEAR", std::u16string(yearDigits.begin(), yearDigits.end()).c_str()}}),
+                vosk::IteratorT_<String>(vosk::ArrayIteratorT<String>(&yearTag, 0)), writer);
+            key->Write(Streams::IBinaryWriteStreamPtr(expected), sorter->GetLanguage());
+        }
+        const std::string bytes = KelmarTest::ReadFile(Text(sorter->GetRunFiles()[run]));
+        ASSERT_EQ(static_cast<int>(bytes.size()), expected->GetByteSize()) << run;
+        EXPECT_EQ(bytes.compare(0, bytes.size(), expected->GetData(), bytes.size()), 0) << run;
+    }
 }
 
 TEST_F(ExternalSorter, SortFields)

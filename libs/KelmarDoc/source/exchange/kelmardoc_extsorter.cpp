@@ -44,17 +44,24 @@ struct LocusOrder
     }
 };
 
-// A new run file in the folder, written in blocks.
+// A new run file in the folder, written in blocks. The block's storage is the
+// sorter's and serves every run file in turn: a block grown anew for each megabyte
+// copied itself at every step and touched fresh pages each time.
 class RunFileWriter
 {
 public:
-    RunFileWriter(const String& folder, unsigned long language)
+    RunFileWriter(const String& folder, unsigned long language,
+                  Streams::DynamicMemBinaryWriteStreamPtr& block)
         : m_pFile(Streams::FileBinaryWriteStream::Create()), m_nLanguage(language)
     {
         m_pFile->SetThrowExceptions(true);
         m_pFile->CreateTempFile(folder, Streams::amWrite, Streams::crCreateAlways, Streams::smShareRead);
         m_FileName = m_pFile->FileName();
-        NewBlock_();
+        if (block.IsNull())
+            block = Streams::DynamicMemBinaryWriteStream::Create(kWriteBlockBytes + kWriteBlockBytes / 4);
+        block->Clear(); // what a failed writer left
+        m_pBlock = block;
+        m_pBlockStream = Streams::IBinaryWriteStreamPtr(m_pBlock);
     }
     // Also after Close.
     const String& FileName() const { return m_FileName; }
@@ -62,7 +69,7 @@ public:
     void Write(const Holdwell::CoPtrC<ISortObject>& key)
     {
         key->Write(m_pBlockStream, m_nLanguage);
-        if (m_pBlock->Pos32() >= kWriteBlockBytes)
+        if (m_pBlock->GetByteSize() >= kWriteBlockBytes)
             WriteBlock_();
     }
     void Close()
@@ -72,17 +79,18 @@ public:
     }
 
 private:
-    void NewBlock_()
-    {
-        m_pBlock = Streams::DynamicMemBinaryWriteStream::Create();
-        m_pBlockStream = Streams::IBinaryWriteStreamPtr(m_pBlock);
-    }
+    // The storage stays with the stream (Clear keeps what is not shared), unless a
+    // huge record grew it far beyond a block.
     void WriteBlock_()
     {
-        const Textura::StringT<char> bytes = m_pBlock->GetBuffer();
-        if (bytes.Length() > 0)
-            m_pFile->Write(bytes.c_str(), bytes.Length());
-        NewBlock_();
+        const int size = m_pBlock->GetByteSize();
+        if (size > 0)
+            m_pFile->Write(m_pBlock->GetData(), size);
+        if (size > 4 * kWriteBlockBytes) {
+            Textura::StringT<char> large;
+            m_pBlock->SwapBuffer(large);
+        }
+        m_pBlock->Clear();
     }
 
     Streams::FileBinaryWriteStreamPtr m_pFile;
@@ -104,7 +112,10 @@ Holdwell::CoPtr<ISortObject> ReadKey(const Holdwell::CoPtr<ISortObjectReader>& r
 } // namespace
 
 struct ExternalDocumentSorter::Buffer_ : Private::SortedChunksT<Holdwell::CoPtrC<ISortObject>>
-{};
+{
+    // The block in which every run file's records are gathered.
+    Streams::DynamicMemBinaryWriteStreamPtr m_pRunBlock;
+};
 
 // ---- construction -----------------------------------------------------------------------------
 
@@ -198,7 +209,7 @@ void ExternalDocumentSorter::FlushBufferToFile()
         return;
     if (m_TmpFolder.IsEmpty())
         m_TmpFolder = Pathwise::GetTempFolder();
-    RunFileWriter writer(m_TmpFolder, m_nLanguage);
+    RunFileWriter writer(m_TmpFolder, m_nLanguage, m_pBuffer->m_pRunBlock);
     try {
         for (int i = 0; i < m_pBuffer->Count(); ++i)
             writer.Write((*m_pBuffer)[i]);
@@ -264,7 +275,7 @@ void ExternalDocumentSorter::MergePass_(Faulter::ExceptionInfoPtr& firstError)
             m_RunFiles.Add(single);
             continue;
         }
-        RunFileWriter writer(m_TmpFolder, m_nLanguage);
+        RunFileWriter writer(m_TmpFolder, m_nLanguage, m_pBuffer->m_pRunBlock);
         m_RunFiles.Add(writer.FileName());
         MergeRuns_(first, count, [&writer](const Holdwell::CoPtrC<ISortObject>& key) { writer.Write(key); });
         writer.Close();
