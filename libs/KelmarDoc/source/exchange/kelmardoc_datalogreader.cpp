@@ -184,6 +184,10 @@ class XMLDataLogReader : public Markwell::XMLReaderWrapper
 public:
     explicit XMLDataLogReader(const Holdwell::CoPtr<IDataLogReaderEvents>& events) : m_pEvents(events)
     {
+        // Text outside a saved document means nothing to the journal: the parser
+        // passes over it without decoding it. A document gets all text, as any
+        // reader of elements would (the document reader takes none of it today).
+        SetTextDelivery(kNoText);
         if (m_pEvents.IsNull())
             return;
         OnError.Bind<XMLDataLogReader, &XMLDataLogReader::Error_>(this);
@@ -402,6 +406,7 @@ private:
         m_pDocReader->SetSession(session);
         m_pDocReader->SetTargetDocument(DocumentPtr(session->CreateDocument()));
         SetCurrentHandler(m_pDocReader.get());
+        SetTextDelivery(kAllText);
     }
 
     void EndDocument_()
@@ -410,6 +415,7 @@ private:
             return;
         m_pDocReader->Reset();
         SetCurrentHandler(nullptr);
+        SetTextDelivery(kNoText);
     }
 
     void GotDocument_()
