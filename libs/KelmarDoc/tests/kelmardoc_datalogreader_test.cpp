@@ -287,6 +287,30 @@ TEST_F(DataLogReaderFixture, EachEntryIsReadByItsRules)
              after,
          then({"SetTimestamp " + kMidnight2000,
                "Error 3:64 Attribute 'LockState' of element 'SaveDocument' may not have value 'locked'."})},
+        // Each attribute is taken by its exact name; the first of another name is
+        // the one refused, before any missing one is looked for.
+        {"two unknown attributes, the first reported",
+         "<DeleteDocument Y=\"2\" " + kStamp + " DocKey=\"BESTAND 00000001\" X=\"1\"/>" + after,
+         then({"Error 3:85 Unrecognized attribute 'Y' of 'DeleteDocument' element."})},
+        {"namespace declarations are no attributes",
+         "<SetDocumentLock xmlns=\"urn:a\" xmlns:k=\"urn:b\" " + kStamp +
+             " DocKey=\"BESTAND 00000001\" LockState=\"lsFree\"/>",
+         {"SetTimestamp " + kMidnight2000, "SetDocumentLock BESTAND 00000001 lsFree "}},
+        {"an attribute of another entry",
+         "<ChangeDocumentStatus " + kStamp + " Status=\"dsNew\" DocKey=\"BESTAND 00000001\">" + keyRange +
+             "</ChangeDocumentStatus>" + after,
+         then({"Error 3:94 Unrecognized attribute 'DocKey' of 'ChangeDocumentStatus' element."})},
+        {"a name in other case", "<DeleteDocument " + kStamp + " dockey=\"BESTAND 00000001\"/>" + after,
+         then({"Error 3:73 Unrecognized attribute 'dockey' of 'DeleteDocument' element."})},
+        {"a prefixed name",
+         "<DeleteDocument xmlns:k=\"urn:k\" k:DocKey=\"BESTAND 00000002\" " + kStamp +
+             " DocKey=\"BESTAND 00000001\"/>" + after,
+         then({"Error 3:117 Unrecognized attribute 'k:DocKey' of 'DeleteDocument' element."})},
+        {"an unknown attribute before a missing one",
+         "<SetDocumentLock " + kStamp + " LockState=\"lsFree\" Z=\"1\"/>" + after,
+         then({"Error 3:73 Unrecognized attribute 'Z' of 'SetDocumentLock' element."})},
+        {"a missing lock key", "<SetDocumentLock " + kStamp + " LockState=\"lsFree\"/>" + after,
+         then({"Error 3:67 Missing attribute 'DocKey' for element 'SetDocumentLock'."})},
     };
     for (const Row& row : rows) {
         Log expected = {"VerifyConnectionDef Archiv"};

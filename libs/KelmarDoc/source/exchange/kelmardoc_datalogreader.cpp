@@ -99,18 +99,47 @@ bool PlainDecimal(const XMLView& text, long long& value)
 }
 
 // The attributes of one start tag by name; namespace declarations are never
-// attributes of the format.
+// attributes of the format. The list is gone through once, when the entry's names
+// are known: each attribute goes to the slot of its name, and the first that has
+// none is kept for RefuseOthers. A look-up of one of those names (the same constant)
+// reads its slot; any other name searches the list.
 class EntryAttributes
 {
 public:
-    EntryAttributes(const Attributes& attributes, const XMLView& element)
-        : m_pAttributes(attributes), m_Element(element)
-    {}
+    static constexpr int kMaxKnown = 4;
+
+    EntryAttributes(const Attributes& attributes, const XMLView& element,
+                    std::initializer_list<XMLView> known)
+        : m_pAttributes(attributes), m_Element(element), m_nKnown(static_cast<int>(known.size()))
+    {
+        int j = 0;
+        for (const XMLView& name : known)
+            m_Known[j++] = name;
+        const int count = m_pAttributes ? m_pAttributes->Count() : 0;
+        for (int i = 0; i < count; ++i) {
+            XMLView name, value;
+            m_pAttributes->Get(i, name, value);
+            int slot = 0;
+            while (slot < m_nKnown && !Private::SameName(name, m_Known[slot]))
+                ++slot;
+            if (slot < m_nKnown) {
+                if (m_Index[slot] < 0) { // the first of a name, as a search finds it
+                    m_Index[slot] = i;
+                    m_Values[slot] = value;
+                }
+            } else if (m_nUnknown < 0 && !Private::IsNamespaceDeclaration(name)) {
+                m_nUnknown = i;
+            }
+        }
+    }
 
     bool Has(const XMLView& name) const { return Index_(name) >= 0; }
     // Empty when absent.
     String Optional(const XMLView& name) const
     {
+        const int slot = Slot_(name);
+        if (slot >= 0)
+            return m_Index[slot] < 0 ? String() : String(m_Values[slot]);
         const int index = Index_(name);
         return index < 0 ? String() : String(m_pAttributes->GetValue(index));
     }
@@ -124,9 +153,12 @@ public:
     }
     // The missing-attribute error when absent.
     void Require(const XMLView& name) const { RequiredView_(name); }
-    void RefuseOthers(std::initializer_list<XMLView> known) const
+    // The unrecognised-attribute error for the first attribute of another name than
+    // those given at construction.
+    void RefuseOthers() const
     {
-        Private::RefuseOtherAttributes(m_pAttributes, m_Element, known);
+        if (m_nUnknown >= 0)
+            Markwell::ErrUnrecognizedAttribute(m_Element, m_pAttributes->GetQName(m_nUnknown));
     }
 
     // A 64-bit integer after optional spaces and sign; what follows it is ignored.
@@ -164,11 +196,29 @@ public:
     }
 
 private:
-    int Index_(const XMLView& name) const { return m_pAttributes ? m_pAttributes->Find(name) : -1; }
+    // The slot of one of the known names, by its characters' address: the callers
+    // pass the same constants.
+    int Slot_(const XMLView& name) const
+    {
+        for (int slot = 0; slot < m_nKnown; ++slot)
+            if (m_Known[slot].c_str() == name.c_str() && m_Known[slot].Length() == name.Length())
+                return slot;
+        return -1;
+    }
+    int Index_(const XMLView& name) const
+    {
+        const int slot = Slot_(name);
+        if (slot >= 0)
+            return m_Index[slot];
+        return m_pAttributes ? m_pAttributes->Find(name) : -1;
+    }
     // The value where the parser holds it, valid while the start tag is handled.
     XMLView RequiredView_(const XMLView& name) const
     {
-        const int index = Index_(name);
+        const int slot = Slot_(name);
+        if (slot >= 0 && m_Index[slot] >= 0)
+            return m_Values[slot];
+        const int index = slot >= 0 ? -1 : Index_(name);
         if (index < 0)
             Markwell::ErrAttributeMissing(m_Element, name);
         return m_pAttributes->GetValue(index);
@@ -176,6 +226,11 @@ private:
 
     Attributes m_pAttributes;
     XMLView m_Element;
+    XMLView m_Known[kMaxKnown];
+    XMLView m_Values[kMaxKnown];
+    int m_Index[kMaxKnown] = {-1, -1, -1, -1};
+    int m_nKnown;
+    int m_nUnknown = -1;
 };
 
 // One read of one journal.
@@ -312,28 +367,30 @@ private:
 
     void Start_(const XMLView& name, const Attributes& attributes)
     {
-        const EntryAttributes a(attributes, name);
         if (Same(name, kDataLog)) {
+            const EntryAttributes a(attributes, name, {kConnectionDef});
             if (!m_Stack.empty())
                 Markwell::ErrMustBeRootElement(name);
             m_Stack.push_back(Token{kDataLog});
-            a.RefuseOthers({kConnectionDef});
+            a.RefuseOthers();
             const String connection = a.Required(kConnectionDef);
             if (!m_pEvents.IsNull())
                 m_pEvents->VerifyConnectionDef(connection);
         } else if (Same(name, kSaveDocument)) {
+            const EntryAttributes a(attributes, name, {kTimestamp, kLockState, kLockUserID});
             Token& token = Push_(kSaveDocument, kDataLog);
             const Holdwell::AutoPtr<Session> session =
                 Session_(u"Could not save document because session is not open");
-            a.RefuseOthers({kTimestamp, kLockState, kLockUserID});
+            a.RefuseOthers();
             SetTimestamp_(a);
             token.lockState = a.Enum<EnumLockState>(kLockState);
             token.lockUserID = a.Optional(kLockUserID);
             BeginDocument_(session);
         } else if (Same(name, kSetDocumentLock)) {
+            const EntryAttributes a(attributes, name, {kTimestamp, kDocKey, kLockState, kLockUserID});
             Push_(kSetDocumentLock, kDataLog);
             Session_(u"Could not set document lock because session is not open");
-            a.RefuseOthers({kTimestamp, kDocKey, kLockState, kLockUserID});
+            a.RefuseOthers();
             a.Require(kTimestamp);
             const auto key = a.RequiredKey<KelmarDef::DocKey>(kDocKey);
             SetTimestamp_(a);
@@ -341,21 +398,25 @@ private:
             if (!m_pEvents.IsNull())
                 m_pEvents->SetDocumentLock(key, state, a.Optional(kLockUserID));
         } else if (Same(name, kChangeDocumentStatus)) {
+            const EntryAttributes a(attributes, name, {kStatus, kForcedChange, kTimestamp});
             Token& token = Push_(kChangeDocumentStatus, kDataLog);
-            a.RefuseOthers({kStatus, kForcedChange, kTimestamp});
+            a.RefuseOthers();
             token.status = a.Enum<DocumentStatusEnum>(kStatus);
             if (a.Has(kForcedChange))
                 token.forcedChange = a.Boolean(kForcedChange);
             SetTimestamp_(a);
         } else if (Same(name, kDeleteDocument)) {
+            const EntryAttributes a(attributes, name, {kDocKey, kTimestamp});
             Push_(kDeleteDocument, kDataLog);
-            a.RefuseOthers({kDocKey, kTimestamp});
+            a.RefuseOthers();
             const auto key = a.RequiredKey<KelmarDef::DocKey>(kDocKey);
             a.Require(kTimestamp);
             SetTimestamp_(a);
             if (!m_pEvents.IsNull())
                 m_pEvents->DeleteDocument(key);
         } else if (Same(name, kKeyRange)) {
+            // Other attributes are ignored.
+            const EntryAttributes a(attributes, name, {kMinKey, kMaxKey});
             Push_(kKeyRange, kChangeDocumentStatus);
             const auto minKey = a.RequiredKey<KelmarDef::BlockKey>(kMinKey);
             const auto maxKey = a.RequiredKey<KelmarDef::BlockKey>(kMaxKey);
@@ -363,11 +424,14 @@ private:
             range->SetRange(minKey, maxKey);
             Parent_().range = range;
         } else if (Same(name, kFilter)) {
+            const EntryAttributes a(attributes, name, {kSQL});
             Token& token = Push_(kFilter, kChangeDocumentStatus);
-            a.RefuseOthers({kSQL});
+            a.RefuseOthers();
             token.parametrized = Askwell::ParametrizedFilter::Create(a.Optional(kSQL));
             Parent_().filter = Holdwell::CoPtr<Askwell::IFilter>(token.parametrized);
         } else if (Same(name, kParam)) {
+            // Other attributes are ignored.
+            const EntryAttributes a(attributes, name, {kType, kName, kValue});
             Push_(kParam, kFilter);
             const String type = a.Required(kType);
             Parent_().parametrized->AddParam(
@@ -383,10 +447,12 @@ private:
             Markwell::ErrElementNotOpen(name);
         if (!Same(m_Stack.back().name, name))
             Markwell::ErrElementNotClosed(m_Stack.back().name);
+        if (!Same(m_Stack.back().name, kChangeDocumentStatus)) {
+            m_Stack.pop_back();
+            return;
+        }
         const Token token = std::move(m_Stack.back());
         m_Stack.pop_back();
-        if (!Same(token.name, kChangeDocumentStatus))
-            return;
         if (token.range.IsNull())
             Holdwell::ThrowError_NullData_("Holdwell::RefPtr<KelmarDoc::KeyRange>");
         if (!m_pEvents.IsNull())
