@@ -10,6 +10,14 @@
 // without changing whether it counts as modified. With the pool flag (on at
 // construction) the read document goes through the session's document pool, and the
 // session must not pool a document of the target's key already.
+//
+// The answer is recorded first (KelmarDoc's recording of a parse, by bytes) and an
+// answer of the plain successful shape, a "Response" of this request's id holding
+// "GetDocument" and a document that builds without a report, is built from the record
+// as the document reader of a text builds it. Everything else (an "Error", an
+// envelope fault, a document the recording gives up on, a text that does not parse)
+// is read by the parse that hands the elements on one by one, which makes every report
+// at its place: both readings end in the same document and the same errors.
 #pragma once
 
 #include <Holdwell_AutoPtr.h>
@@ -56,11 +64,16 @@ public:
     DocKey GetDocKey() const { return m_DocKey; }
     DocumentPtr GetTargetDocument() const { return m_pTargetDocument; }
     DefinitionSetPtrC GetDefinitionSet() const { return m_pDefinitionSet; }
+    // Whether the answer may be built from its record (on at construction); off, it is
+    // always parsed element by element.
+    void SetRecordedReading(bool recorded) { m_bRecordedReading = recorded; }
+    bool GetRecordedReading() const { return m_bRecordedReading; }
 
     Holdwell::AutoPtr<Request> Self();
 
 private:
     bool m_bWorkWithPoolAllowed = true;
+    bool m_bRecordedReading = true;
     DocKey m_DocKey;
     DocumentPtr m_pTargetDocument;
     DefinitionSetPtrC m_pDefinitionSet;
@@ -83,6 +96,10 @@ public:
     // Makes the document reader for the request's target (asserts "!pDoc.IsEmpty()"
     // and, with the pool flag, that the session pools no document of its key).
     void BeforeRead() override;
+    // Reads an answer of the plain successful shape from its record, as the parse would
+    // through the response reader (already bound, BeforeRead done); false, with
+    // nothing built, for any other answer, which the caller then parses.
+    bool ReadRecorded(const char* data, int length, Markwell::XMLEncoding encoding);
     void DoStartElement(const Markwell::XMLView& namespaceURI, const Markwell::XMLView& localName,
                         const Markwell::XMLView& qName, Markwell::XMLAttributesPtr attributes) override;
     void DoEndElement(const Markwell::XMLView& namespaceURI, const Markwell::XMLView& localName,
@@ -91,7 +108,8 @@ public:
     void DoStartDocument() override;
     void DoEndDocument() override;
 
-    void DocReaderImpl_OnGotDocument(KelmarDoc::XMLDocReaderImpl* sender, const KelmarDoc::DocumentPtr& document);
+    void DocReaderImpl_OnGotDocument(KelmarDoc::XMLDocReaderImpl* sender,
+                                     const KelmarDoc::DocumentPtr& document);
 
 private:
     bool m_bDelegating = false;

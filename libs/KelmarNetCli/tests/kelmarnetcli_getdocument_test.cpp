@@ -3,13 +3,14 @@
 // into a persistent document of that session.
 #include "kelmarnetcli_TestSupport.h"
 
+#include <Streams_DynamicMemTypedStreams.h>
 #include <kelmardb_session.h>
 #include <kelmardoc_documentservice.h>
 #include <kelmardoc_session.h>
 #include <kelmardoc_xmldocwriter.h>
-#include <markwell_xmlwritestream.h>
-#include <Streams_DynamicMemTypedStreams.h>
 #include <kelmarnetcli_request_getdocument.h>
+#include <kelmarnetcli_xmlresponsereader.h>
+#include <markwell_xmlwritestream.h>
 
 #include <KelmarDef_DefinitionSet.h>
 #include <KelmarDef_DocumentDef.h>
@@ -19,6 +20,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -99,7 +101,8 @@ protected:
 
     Holdwell::AutoPtr<Load> Request(const KelmarDoc::PersistentDocumentPtr& target, bool pool)
     {
-        Holdwell::AutoPtr<Load> load(new Holdwell::AutoObject<Load, Holdwell::RefObject>(connection.Get(), definitions));
+        Holdwell::AutoPtr<Load> load(
+            new Holdwell::AutoObject<Load, Holdwell::RefObject>(connection.Get(), definitions));
         load->SetDocKey(kKey);
         load->SetTargetDocument(target);
         load->SetWorkWithPoolAllowed(pool);
@@ -121,8 +124,8 @@ TEST_F(GetDocumentRequest, TheAnswersDocumentFillsTheTargetWithTheAnswersStatus)
     const std::string stored = DocumentElement(source);
     ASSERT_NE(std::string::npos, stored.find("Charter of the mill")) << stored;
     EXPECT_FALSE(Request(session->CreateDocument(), false)->GetWorkWithPoolAllowed());
-    EXPECT_TRUE(Holdwell::AutoPtr<Load>(new Holdwell::AutoObject<Load, Holdwell::RefObject>(connection.Get(),
-                                                                                           definitions))
+    EXPECT_TRUE(Holdwell::AutoPtr<Load>(
+                    new Holdwell::AutoObject<Load, Holdwell::RefObject>(connection.Get(), definitions))
                     ->GetWorkWithPoolAllowed());
 
     const struct
@@ -165,7 +168,8 @@ TEST_F(GetDocumentRequest, WithThePoolTheKeyMustNotBePooledAlready)
         "!pDoc->GetSession()->GetDocumentService()->FindDocumentInPool(pDoc->GetKey(), pOldDoc)";
     const std::string message = KelmarTest::RaisedText([&] { Request(target, true)->Execute(true); });
     EXPECT_EQ(condition, KelmarTest::AssertedCondition(message));
-    EXPECT_EQ(0u, message.find(KelmarTest::AssertionHead(condition) + "source\\kelmarnetcli_request_getdocument\r\n"))
+    EXPECT_EQ(0u, message.find(KelmarTest::AssertionHead(condition) +
+                               "source\\kelmarnetcli_request_getdocument\r\n"))
         << message;
     EXPECT_EQ(std::string::npos, DocumentElement(target).find("Charter"));
     EXPECT_EQ(KelmarDoc::DocumentStatusEnum(0), target->GetDocumentStatus());
@@ -185,7 +189,8 @@ TEST_F(GetDocumentRequest, TheAnswersFaults)
 {
     const std::string good = Answer("dsNew", Source(u"Charter of the mill"));
     // The document's content inside the answer's element.
-    const std::string xml = good.substr(good.find('>') + 1, good.rfind("</GetDocument>") - good.find('>') - 1);
+    const std::string xml =
+        good.substr(good.find('>') + 1, good.rfind("</GetDocument>") - good.find('>') - 1);
     const std::string invalid = "Attribute 'DocumentStatus' of element 'GetDocument' may not have value ";
     const struct
     {
@@ -195,7 +200,8 @@ TEST_F(GetDocumentRequest, TheAnswersFaults)
         bool result;
     } cases[] = {
         {"no status", "<GetDocument>" + xml + "</GetDocument>", invalid + "''.", false},
-        {"empty status", "<GetDocument DocumentStatus=\"\">" + xml + "</GetDocument>", invalid + "''.", false},
+        {"empty status", "<GetDocument DocumentStatus=\"\">" + xml + "</GetDocument>", invalid + "''.",
+         false},
         {"a status of no name", "<GetDocument DocumentStatus=\"dsDraft\">" + xml + "</GetDocument>",
          invalid + "'dsDraft'.", false},
         {"an unknown attribute", "<GetDocument DocumentStatus=\"dsNew\" Key=\"x\">" + xml + "</GetDocument>",
@@ -229,8 +235,157 @@ TEST_F(GetDocumentRequest, TheAnswersFaults)
     const Holdwell::AutoPtr<Load> load = Request(session->CreateDocument(), false);
     EXPECT_FALSE(load->Execute(false));
     EXPECT_EQ(4, load->_GetErrorCode());
-    EXPECT_NE(std::string::npos, Text(load->_GetErrorMessage()).find("NOPE")) << Text(load->_GetErrorMessage());
+    EXPECT_NE(std::string::npos, Text(load->_GetErrorMessage()).find("NOPE"))
+        << Text(load->_GetErrorMessage());
     EXPECT_TRUE(connection->IsOpen());
+}
+
+// What one reading of an answer leaves: its result or its error, and the target.
+struct Reading
+{
+    bool result = false;
+    int code = 0;
+    std::string raised;
+    std::string document;
+    int status = -1;
+    std::string key;
+    bool dirty = false;
+    bool pooled = false;
+
+    bool operator==(const Reading&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const Reading& r)
+{
+    return out << "{result " << r.result << ", code " << r.code << ", raised '" << r.raised << "', status "
+               << r.status << ", key '" << r.key << "', dirty " << r.dirty << ", pooled " << r.pooled
+               << ", document " << r.document.size() << " bytes}";
+}
+
+// The answer built from its record and the answer parsed element by element end in the
+// same document, result and error, whether or not the record can take it; the plain
+// answers of success are the ones it takes.
+TEST_F(GetDocumentRequest, TheRecordedAndTheParsedReadingsOfAnAnswerEndAlike)
+{
+    const std::string good = Answer("dsReviewed", Source(u"Charter of the mill"));
+    const std::string xml =
+        good.substr(good.find('>') + 1, good.rfind("</GetDocument>") - good.find('>') - 1);
+    const std::string id = "00000000-0000-0000-0000-0000000000A7";
+    const std::string head = "<Response RequestID=\"" + id + "\" Result=\"Success\">";
+    const auto envelope = [&](const std::string& inner) { return head + inner + "</Response>"; };
+    const auto inAnswer = [&](const std::string& document) {
+        return envelope("<GetDocument DocumentStatus=\"dsReviewed\">" + document + "</GetDocument>");
+    };
+    std::string unknownBlock = xml;
+    unknownBlock.replace(unknownBlock.find("\"DOC\""), 5, "\"NOPE\"");
+    const std::size_t blockEnd = xml.find("</kx:Block>");
+    ASSERT_NE(std::string::npos, blockEnd) << xml;
+
+    const struct
+    {
+        const char* name;
+        std::string text;
+        bool recorded; // the record takes it
+        bool pool = false;
+        bool utf16 = false;
+    } cases[] = {
+        {"plain", envelope(good), true},
+        {"plain, pooled", envelope(good), true, true},
+        {"plain, UTF-16", envelope(good), true, false, true},
+        {"success in other case, blanks and a comment",
+         "<Response Result=\"sUCCESS\" RequestID=\"" + id + "\">\r\n <!-- x -->" + good + "\r\n</Response>",
+         true},
+        {"more after the answer", envelope(good + "<Error Code=\"9\" Message=\"late\"/>"), true},
+        {"junk after the envelope", envelope(good) + "<", false},
+        {"an error first", envelope("<Error Code=\"7\" Message=\"no\"/>" + good), false},
+        {"an error inside the document",
+         inAnswer(xml.substr(0, blockEnd) + "<Error Code=\"8\" Message=\"in\"/>" + xml.substr(blockEnd)),
+         false},
+        {"a failure",
+         "<Response RequestID=\"" + id +
+             "\" Result=\"Failure\"><Error Code=\"12\" Message=\"x\"/>"
+             "</Response>",
+         false},
+        {"another request's id",
+         "<Response RequestID=\"00000000-0000-0000-0000-000000000001\" "
+         "Result=\"Success\">" +
+             good + "</Response>",
+         false},
+        {"another envelope attribute",
+         "<Response RequestID=\"" + id + "\" Result=\"Success\" X=\"1\">" + good + "</Response>", false},
+        {"a namespace on the envelope",
+         "<Response xmlns=\"urn:x\" RequestID=\"" + id + "\" Result=\"Success\">" + good + "</Response>",
+         false},
+        {"a namespace on the answer",
+         envelope("<GetDocument xmlns:x=\"urn:x\" DocumentStatus=\"dsNew\">" + xml + "</GetDocument>"),
+         false},
+        {"another root", "<Answer RequestID=\"" + id + "\" Result=\"Success\">" + good + "</Answer>", false},
+        {"no status", envelope("<GetDocument>" + xml + "</GetDocument>"), false},
+        {"a status of no name", envelope("<GetDocument DocumentStatus=\"dsDraft\">" + xml + "</GetDocument>"),
+         false},
+        {"an unknown attribute",
+         envelope("<GetDocument DocumentStatus=\"dsNew\" Key=\"x\">" + xml + "</GetDocument>"), false},
+        {"another element", envelope("<Document DocumentStatus=\"dsNew\">" + xml + "</Document>"), false},
+        {"no answer element", envelope(""), false},
+        {"an empty answer element", envelope("<GetDocument DocumentStatus=\"dsNew\"/>"), false},
+        {"an unknown block type", inAnswer(unknownBlock), false},
+        {"a cut document", inAnswer(xml.substr(0, xml.size() / 2)), false},
+        {"not XML", "Response", false},
+    };
+    const Vexbind::COMID requestID(Wide(id));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string bytes = c.text;
+        if (c.utf16) {
+            bytes.clear();
+            for (const char ch : c.text) {
+                ASSERT_GT(0x80, static_cast<unsigned char>(ch));
+                bytes += ch;
+                bytes += '\0';
+            }
+        }
+        const Markwell::XMLEncoding encoding = c.utf16 ? Markwell::XMLUTF16 : Markwell::XMLUTF8;
+        const auto read = [&](bool recorded) {
+            Unpool();
+            const KelmarDoc::PersistentDocumentPtr target = session->CreateDocument();
+            const Holdwell::AutoPtr<Load> load = Request(target, c.pool);
+            load->SetRequestID(requestID);
+            load->SetRecordedReading(recorded);
+            Reading reading;
+            try {
+                reading.result = load->DoReadResponse(bytes.data(), static_cast<int>(bytes.size()), encoding);
+            } catch (const Faulter::InformativeException& e) {
+                reading.raised = e.what();
+                reading.code = KelmarTest::CodeOf(e.GetExceptionInfo());
+            }
+            reading.document = target->HasRootBlock() ? DocumentElement(target) : "<no root block>";
+            reading.status = static_cast<int>(target->GetDocumentStatus());
+            reading.key = Text(Textura::StringT<char>(target->GetKey().GetText()));
+            reading.dirty = target->IsDirty();
+            KelmarDoc::PersistentDocumentPtr pooled;
+            reading.pooled = session->GetDocumentService()->FindDocumentInPool(kKey, pooled) &&
+                             pooled.Get() == target.Get();
+            return reading;
+        };
+        const Reading parsed = read(false);
+        EXPECT_EQ(parsed, read(true));
+
+        // Whether the record takes the answer, asked of the body reader alone.
+        Unpool();
+        const KelmarDoc::PersistentDocumentPtr target = session->CreateDocument();
+        const Holdwell::AutoPtr<Load> load = Request(target, c.pool);
+        load->SetRequestID(requestID);
+        Holdwell::AutoObject<Requests::GetDocument::ResponseReaderImpl, Holdwell::RefObject> reader;
+        XMLResponseReader response{Holdwell::AutoPtr<ClientRequest>(load)};
+        reader.SetResponseReader(&response);
+        reader.BeforeRead();
+        EXPECT_EQ(c.recorded, reader.ReadRecorded(bytes.data(), static_cast<int>(bytes.size()), encoding));
+        EXPECT_EQ(c.recorded, response.IsSuccessful());
+        if (c.recorded) {
+            EXPECT_TRUE(parsed.result);
+            EXPECT_EQ(parsed.document, DocumentElement(target));
+        }
+    }
 }
 
 } // namespace

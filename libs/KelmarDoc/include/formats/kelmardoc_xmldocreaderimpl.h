@@ -40,6 +40,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <initializer_list>
 #include <vector>
@@ -93,7 +94,10 @@ public:
     // warning, an error, a key to generate, attributes for OnUnknownAttributes) or no
     // complete document: the caller then parses the text itself. OnStartDocument
     // fires either way; the changes of a document let go of are dropped, not sent.
-    bool BuildFromRecording(Private::XMLRecording& recording);
+    // The document may be read from a stretch of the record, events `first` up to
+    // `last` (not included), as an embedding reader would pass them on.
+    bool BuildFromRecording(Private::XMLRecording& recording, std::size_t first = 0,
+                            std::size_t last = SIZE_MAX);
 
     bool FindBlockDef(const String& id, Holdwell::CoPtrC<KelmarDef::IBlockDef>& out) const;
     bool FindTag(const String& id, Holdwell::CoPtrC<KelmarDef::ITag>& out) const;

@@ -1,8 +1,8 @@
 #include "kelmardoc_formatsresources.h"
-#include "kelmardoc_xmlrecording.h"
 
 #include <kelmardoc_persistentdocument.h>
 #include <kelmardoc_xmldocreader.h>
+#include <kelmardoc_xmlrecording.h>
 
 #include <Faulter_Errors.h>
 #include <Holdwell_Errors.h>

@@ -1,12 +1,12 @@
 #include "kelmardoc_formatsresources.h"
 #include "kelmardoc_xmlreadhelpers.h"
-#include "kelmardoc_xmlrecording.h"
 
 #include <kelmardoc_documentservice.h>
 #include <kelmardoc_indexterms_helpers.h>
 #include <kelmardoc_persistentdocument.h>
 #include <kelmardoc_xmldatetime.h>
 #include <kelmardoc_xmldocreaderimpl.h>
+#include <kelmardoc_xmlrecording.h>
 
 #include <Faulter_Errors.h>
 #include <Holdwell_Errors.h>
@@ -272,7 +272,8 @@ void XMLDocReaderImpl::End_(int element, const XMLView& qName)
     }
 }
 
-bool XMLDocReaderImpl::BuildFromRecording(Private::XMLRecording& recording)
+bool XMLDocReaderImpl::BuildFromRecording(Private::XMLRecording& recording, std::size_t first,
+                                          std::size_t last)
 {
     m_bFromRecording = true;
     bool built = false;
@@ -284,7 +285,8 @@ bool XMLDocReaderImpl::BuildFromRecording(Private::XMLRecording& recording)
             [&](const XMLView& qName) {
                 End_(ElementOf(qName), qName);
                 return m_nCompletionStatus != 2;
-            });
+            },
+            first, last);
         built = m_nCompletionStatus == 2;
     } catch (...) {
     }

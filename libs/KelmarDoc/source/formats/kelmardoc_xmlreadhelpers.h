@@ -8,6 +8,7 @@
 
 #include <kelmardoc_document.h>
 #include <kelmardoc_field.h>
+#include <kelmardoc_xmlattributelist.h>
 
 #include <Faulter_Errors.h>
 #include <Faulter_Exceptions.h>
@@ -47,22 +48,6 @@ void ForEachXMLAttribute(const Markwell::XMLAttributesPtr& attributes, F&& visit
             visit(name, value);
     }
 }
-
-// One attribute of a start element.
-struct XMLAttribute
-{
-    Markwell::XMLView name;
-    Markwell::XMLView value;
-};
-
-// The attributes of one start element but its namespace declarations, in document
-// order: views into the parser's memory during its start event, or into a copy that
-// outlives the parse.
-struct XMLAttributeList
-{
-    const XMLAttribute* items = nullptr;
-    int count = 0;
-};
 
 template <class F>
 void ForEachXMLAttribute(const XMLAttributeList& attributes, F&& visit)

@@ -1,4 +1,4 @@
-#include "kelmardoc_xmlrecording.h"
+#include <kelmardoc_xmlrecording.h>
 
 #include <algorithm>
 #include <cstring>

@@ -6,21 +6,86 @@
 #include <Faulter_Errors.h>
 #include <KelmarNetBase_RequestConstants.h>
 #include <KelmarNetBase_ResponseConstants.h>
+#include <Vexbind_COMID.h>
 #include <kelmardoc_documentservice.h>
 #include <kelmardoc_session.h>
 #include <kelmardoc_xmldocreaderimpl.h>
+#include <kelmardoc_xmlrecording.h>
 #include <kelmarnetcli_xmlresponsereader.h>
 #include <markwell_xmlhelpers.h>
 #include <markwell_xmlwritestream.h>
+
+#include <cstddef>
+#include <span>
 
 namespace KelmarNetCli::Requests::GetDocument {
 namespace {
 
 namespace RQ = KelmarNet::RequestConstants::GetDocument;
 namespace RS = KelmarNet::ResponseConstants::GetDocument;
+namespace RC = KelmarNet::ResponseConstants;
 using Attributes = ResponseAttributeReader;
+using Recording = KelmarDoc::Private::XMLRecording;
 
 constexpr const char* kSource = "source\\kelmarnetcli_request_getdocument";
+
+// Whether the record begins with the start of a successful "Response" that answers
+// `reader`'s request, as the response reader takes it: only the request id and the
+// result, no namespace declaration.
+bool IsSuccessEnvelope(const Recording& recording, const XMLResponseReader& reader)
+{
+    if (recording.EventCount() == 0 || recording.IsEnd(0) || recording.DeclaresNamespaces(0) ||
+        !SameName(recording.Name(0), RC::XML_ELEM_W_RESPONSE))
+        return false;
+    Textura::StringT<char16_t> requestID, result;
+    const KelmarDoc::Private::XMLAttributeList attributes = recording.Attributes(0);
+    for (const KelmarDoc::Private::XMLAttribute& attribute : std::span(attributes.items, attributes.count)) {
+        if (SameName(attribute.name, RC::XML_ATTR_W_REQUEST_ID))
+            requestID = Textura::StringT<char16_t>(attribute.value);
+        else if (SameName(attribute.name, RC::XML_ATTR_W_RESULT))
+            result = Textura::StringT<char16_t>(attribute.value);
+        else
+            return false;
+    }
+    return SameWordIC(result, RC::RESULT_SUCCESS) &&
+           SameName(Vexbind::COMID(requestID).GetString(), reader.GetExpectedRequestID().GetString()) &&
+           reader.GetRequest()->RequestOutputExpected();
+}
+
+// The status of a start of "GetDocument" at `event` that the body reader takes
+// without a report: no attribute but the status, and that a status name.
+bool ReadAnswerStart(const Recording& recording, std::size_t event, KelmarDoc::DocumentStatusEnum& status)
+{
+    if (event >= recording.EventCount() || recording.IsEnd(event) || recording.DeclaresNamespaces(event) ||
+        !SameName(recording.Name(event), RS::XML_ELEM_W_GET_DOCUMENT))
+        return false;
+    Textura::StringT<char16_t> text;
+    const KelmarDoc::Private::XMLAttributeList attributes = recording.Attributes(event);
+    for (const KelmarDoc::Private::XMLAttribute& attribute : std::span(attributes.items, attributes.count)) {
+        if (!SameName(attribute.name, RS::XML_ATTR_W_DOCUMENT_STATUS))
+            return false;
+        text = Textura::StringT<char16_t>(attribute.value);
+    }
+    return KelmarDoc::StringWToEnum(text, status);
+}
+
+// The event that ends the element started at `event`, with no "Error" started before
+// it (the response reader raises the server's error wherever it stands); 0 when there
+// is none such.
+std::size_t EndOfAnswer(const Recording& recording, std::size_t event)
+{
+    std::size_t depth = 0;
+    for (std::size_t i = event; i < recording.EventCount(); ++i) {
+        if (!recording.IsEnd(i)) {
+            if (SameName(recording.Name(i), RC::XML_ELEM_W__ERROR))
+                return 0;
+            ++depth;
+        } else if (--depth == 0) {
+            return i;
+        }
+    }
+    return 0;
+}
 
 } // namespace
 
@@ -53,6 +118,12 @@ bool Request::DoReadResponse(const char* data, int length, Markwell::XMLEncoding
     Holdwell::AutoPtr<XMLResponseReaderImplBase> readerPtr;
     readerPtr.Attach(&reader, true);
     XMLResponseReader response(ClientRequest::Self());
+    if (m_bRecordedReading) {
+        reader.SetResponseReader(&response);
+        reader.BeforeRead();
+        if (reader.ReadRecorded(data, length, encoding))
+            return true;
+    }
     return response.ReadResponse(readerPtr, data, length, encoding);
 }
 
@@ -109,11 +180,39 @@ void ResponseReaderImpl::BeforeRead()
     m_pDocReader->SetSession(pDoc->GetSession());
     m_pDocReader->SetWorkWithPoolAllowed(pRequest->GetWorkWithPoolAllowed());
     m_pDocReader->SingleDocument = true;
-    m_pDocReader->OnGotDocument.Bind<ResponseReaderImpl, &ResponseReaderImpl::DocReaderImpl_OnGotDocument>(this);
+    m_pDocReader->OnGotDocument.Bind<ResponseReaderImpl, &ResponseReaderImpl::DocReaderImpl_OnGotDocument>(
+        this);
 }
 
-void ResponseReaderImpl::DoStartElement(const Markwell::XMLView& namespaceURI, const Markwell::XMLView& localName,
-                                        const Markwell::XMLView& qName, Markwell::XMLAttributesPtr attributes)
+bool ResponseReaderImpl::ReadRecorded(const char* data, int length, Markwell::XMLEncoding encoding)
+{
+    try {
+        Recording recording;
+        if (!recording.Record(data, length, encoding) || !IsSuccessEnvelope(recording, *GetResponseReader()))
+            return false;
+        KelmarDoc::DocumentStatusEnum status = KelmarDoc::DocumentStatusEnum(0);
+        const std::size_t end = EndOfAnswer(recording, 1);
+        if (!ReadAnswerStart(recording, 1, status) || end == 0)
+            return false;
+        m_DocumentStatus = status;
+        // The document inside the answer's element; the parse stops once it is complete.
+        const bool built = m_pDocReader->BuildFromRecording(recording, 2, end);
+        m_DocumentStatus = KelmarDoc::DocumentStatusEnum(0);
+        m_pDocReader->Reset();
+        if (built)
+            SetSuccessStatus(true);
+        return built;
+    } catch (...) {
+        // The parse that follows makes its own report of it.
+        m_DocumentStatus = KelmarDoc::DocumentStatusEnum(0);
+        m_pDocReader->Reset();
+        return false;
+    }
+}
+
+void ResponseReaderImpl::DoStartElement(const Markwell::XMLView& namespaceURI,
+                                        const Markwell::XMLView& localName, const Markwell::XMLView& qName,
+                                        Markwell::XMLAttributesPtr attributes)
 {
     if (m_bDelegating) {
         m_pDocReader->StartElement(namespaceURI, localName, qName, attributes);
@@ -133,8 +232,8 @@ void ResponseReaderImpl::DoStartElement(const Markwell::XMLView& namespaceURI, c
     m_ElementStack.Add(Markwell::XMLToken(Textura::StringT<char16_t>(qName)));
 }
 
-void ResponseReaderImpl::DoEndElement(const Markwell::XMLView& namespaceURI, const Markwell::XMLView& localName,
-                                      const Markwell::XMLView& qName)
+void ResponseReaderImpl::DoEndElement(const Markwell::XMLView& namespaceURI,
+                                      const Markwell::XMLView& localName, const Markwell::XMLView& qName)
 {
     if (m_bDelegating) {
         // With no element of the document open, the end tag is the answer's own.

@@ -11,15 +11,20 @@
 // into the block, by the parser's own decoding. A recording reader is its own reader:
 // its parse errors reach nobody, and a text that does not parse is simply not
 // recorded.
+//
+// A reader of another format that carries a document inside its own XML may record
+// its whole text, look at its own elements in the record, and have the document
+// reader build the document from the stretch of the record that holds it
+// (XMLDocReaderImpl::BuildFromRecording).
 #pragma once
 
-#include "kelmardoc_xmlreadhelpers.h"
-
+#include <kelmardoc_xmlattributelist.h>
 #include <markwell_xmlencoding.h>
 #include <markwell_xmlreader.h>
 
 #include <platform/xmlsaxutf8.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -38,12 +43,35 @@ public:
     // well-formed XML.
     bool Record(const void* data, int length, Markwell::XMLEncoding encoding);
 
-    // Hands `start(qName, attributes)` and `end(qName)` every element of the record in
-    // the order of the text, until `end` answers false.
-    template <class Start, class End>
-    void Play(Start&& start, End&& end)
+    // The recorded elements in the order of the text, each start tag and each end tag
+    // one event (an empty element is both), numbered from 0.
+    std::size_t EventCount() const { return m_Events.used; }
+    bool IsEnd(std::size_t event) const { return m_Events.items[event].attributeCount < 0; }
+    Markwell::XMLView Name(std::size_t event) const { return View(m_Events.items[event].name); }
+    // Of a start event.
+    XMLAttributeList Attributes(std::size_t event) const
     {
-        for (const Event& event : std::span(m_Events.items.get(), m_Events.used)) {
+        const Event& start = m_Events.items[event];
+        return start.attributeCount > 0
+                   ? XMLAttributeList{m_Playing.data() + start.firstAttribute, start.attributeCount}
+                   : XMLAttributeList{};
+    }
+    // Whether the start tag of the event declared namespaces, which the record leaves
+    // out of its attributes.
+    bool DeclaresNamespaces(std::size_t event) const
+    {
+        return std::binary_search(m_Declaring.begin(), m_Declaring.end(), static_cast<std::uint32_t>(event));
+    }
+
+    // Hands `start(qName, attributes)` and `end(qName)` every element of the record in
+    // the order of the text, from event `first` up to event `last` (not included),
+    // until `end` answers false.
+    template <class Start, class End>
+    void Play(Start&& start, End&& end, std::size_t first = 0, std::size_t last = SIZE_MAX)
+    {
+        last = std::min(last, m_Events.used);
+        for (const Event& event :
+             std::span(m_Events.items.get() + std::min(first, last), m_Events.items.get() + last)) {
             const Markwell::XMLView name = View(event.name);
             if (event.attributeCount < 0) {
                 if (!end(name))
@@ -68,8 +96,11 @@ public:
         Attribute* kept = first;
         for (int i = 0; i < count; ++i) {
             const platform::xml::Utf8Name& attributeName = attributes.Name(i);
-            if (DeclaresNamespace(attributeName.qName))
+            if (DeclaresNamespace(attributeName.qName)) {
+                if (m_Declaring.empty() || m_Declaring.back() != m_Events.used)
+                    m_Declaring.push_back(static_cast<std::uint32_t>(m_Events.used));
                 continue;
+            }
             kept->name = Keep_(attributeName.qName16);
             kept->value = KeepWidened_(attributes.Value(i));
             ++kept;
@@ -156,11 +187,14 @@ private:
         m_Text.used = 0;
         m_Events.used = 0;
         m_Attributes.used = 0;
+        m_Declaring.clear();
     }
 
     Block<char16_t> m_Text;
     Block<Event> m_Events;
     Block<Attribute> m_Attributes;
+    // The start events that declared namespaces, in order.
+    std::vector<std::uint32_t> m_Declaring;
     // The views of all attributes, made once the record is complete and the block no
     // longer moves.
     std::vector<XMLAttribute> m_Playing;
