@@ -12,7 +12,12 @@
 
 #include <Holdwell_RefObject.h>
 
+#include <cstddef>
 #include <vector>
+
+namespace KelmarDoc::Private {
+class XMLRecording;
+}
 
 namespace KelmarNetSrv {
 
@@ -41,6 +46,11 @@ public:
     // 1 when none is left open.
     void DoEndElement(const Markwell::XMLView& namespaceURI, const Markwell::XMLView& localName,
                       const Markwell::XMLView& qName) override;
+    // Reads the body from the record of its request, its element starting at event
+    // `first` and ending at event `last` - 1, as the parse would have handed it on, and
+    // answers true; or answers false with nothing of it kept, for the parse to read it.
+    // A body reader reads the parse unless it takes the record.
+    virtual bool ReadRecorded(KelmarDoc::Private::XMLRecording&, std::size_t, std::size_t) { return false; }
 
 protected:
     // The last step of a derived reader's start handling of an accepted element.

@@ -102,9 +102,14 @@ public:
     void DoCharacters(const Markwell::XMLView& text) override;
     void DoStartDocument() override;
     void DoEndDocument() override;
+    // The body of one document, as the parse reads it, built from the record.
+    bool ReadRecorded(KelmarDoc::Private::XMLRecording& recording, std::size_t first,
+                      std::size_t last) override;
 
 private:
     Response& SaveResponse_();
+    // A document reader for the body, bound to this reader.
+    std::unique_ptr<KelmarDoc::XMLDocReaderImpl> NewDocReader_();
     void DocReader_OnGotDocument(KelmarDoc::XMLDocReaderImpl* reader, const KelmarDoc::DocumentPtr& document);
 
     // From the "SaveDocument" start tag until the first document has ended.

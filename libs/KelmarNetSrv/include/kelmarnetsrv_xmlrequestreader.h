@@ -12,6 +12,14 @@
 // without a code.
 //
 // One reader serves one body, on the request's thread; it takes no locks.
+//
+// A request that names a save type in its start tag is recorded first (KelmarDoc's
+// recording of a parse, by bytes): when its envelope is plain (the three attributes,
+// no namespace declaration) and its body reader reads the body from the record
+// (RequestReaderImplBase::ReadRecorded), the request is read without the parse that
+// hands the elements on one by one. Anything else is parsed, with the response and the
+// body reader the record's attempt set up, so that every report is made at its place
+// and the type's set-up runs once.
 #pragma once
 
 #include <kelmarnetsrv_responses.h>
@@ -37,7 +45,8 @@ class XMLRequestReader;
 class RequestTable
 {
 public:
-    using SetUp = void (*)(XMLRequestReader& reader, const NetClientTokenPtr& token, const Vexbind::COMID& id);
+    using SetUp = void (*)(XMLRequestReader& reader, const NetClientTokenPtr& token,
+                           const Vexbind::COMID& id);
 
     // A name given twice is a fault of the caller (assertion).
     void Add(const Textura::LightStringT<char16_t>& name, SetUp setUp);
@@ -68,6 +77,9 @@ public:
     // Installs the body reader that receives the events inside the envelope; empty
     // removes it.
     void SetReaderImpl(const Holdwell::AutoPtr<RequestReaderImplBase>& impl);
+    // Whether a request may be read from its record (on at construction); off, every
+    // request is parsed.
+    void SetRecordedReading(bool recorded) { m_bRecordedReading = recorded; }
 
     void DoStartElement(const Markwell::XMLView& namespaceURI, const Markwell::XMLView& localName,
                         const Markwell::XMLView& qName, Markwell::XMLAttributesPtr attributes) override;
@@ -77,7 +89,8 @@ public:
     void DoStartDocument() override;
     void DoEndDocument() override;
 
-    void DoBeginReadRequest(const Textura::LightStringT<char16_t>& id, const Textura::LightStringT<char16_t>& type);
+    void DoBeginReadRequest(const Textura::LightStringT<char16_t>& id,
+                            const Textura::LightStringT<char16_t>& type);
     // Runs the set-up of the type's row, or raises 20.
     virtual void BeginReadRequest(NetClientTokenPtr token, const Vexbind::COMID& id,
                                   const Textura::LightStringT<char16_t>& type);
@@ -109,11 +122,17 @@ protected:
     bool HandleException(const InfoPtr& info) override;
 
 private:
+    // The read from the record, as above; false when the request is to be parsed.
+    bool ReadRecorded_(const void* data, int size, Markwell::XMLEncoding encoding);
+
     std::vector<Textura::StringT<char16_t>> m_OpenElements;
     Server* m_pServer;
     Holdwell::AutoPtr<Response> m_pResponse;
     Holdwell::AutoPtr<RequestReaderImplBase> m_pImplSlot;
     InfoPtr m_pFirstFailure;
+    bool m_bRecordedReading = true;
+    // The body reader set up by a record given up, for the parse of the request.
+    Holdwell::AutoPtr<RequestReaderImplBase> m_pPreparedImpl;
 };
 
 } // namespace KelmarNetSrv

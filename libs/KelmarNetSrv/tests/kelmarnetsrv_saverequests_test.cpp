@@ -3,13 +3,19 @@
 // and that a client's copy never stays in the pool or the lock-record cache.
 #include "kelmarnetsrv_documenttesting.h"
 
+#include <kelmarnetsrv_response_savedocument.h>
 #include <kelmarnetsrv_serverdocumentservice.h>
+#include <kelmarnetsrv_xmlrequestreader.h>
+
+#include <kelmardoc_xmlrecording.h>
 
 #include <Actwell_ScriptProcessor.h>
 #include <Actwell_ScriptableObject.h>
 #include <Tablora_ConnectionPool.h>
+#include <kelmar/testing/Raised.h>
 
 #include <chrono>
+#include <ostream>
 #include <thread>
 
 namespace KelmarNetSrvTest {
@@ -223,6 +229,172 @@ TEST_F(SaveRequestsTest, TheSaveScriptsRefusalReachesTheClient)
     EXPECT_EQ(answer.body, "Operation aborted");
     EXPECT_EQ(Row(u"DOCTITLE", stored), "Charter of the mill");
     EXPECT_EQ(HistoryRows(stored), 0);
+}
+
+// The request reader of the calling thread's caller, counting the set-ups of the types.
+class CallerReader : public KelmarNetSrv::XMLRequestReader
+{
+public:
+    CallerReader(KelmarNetSrv::Server* server, int& setUps) : XMLRequestReader(server), m_SetUps(setUps) {}
+    void BeginReadRequest(KelmarNetSrv::NetClientTokenPtr token, const Vexbind::COMID& id,
+                          const Textura::LightStringT<char16_t>& type) override
+    {
+        ++m_SetUps;
+        XMLRequestReader::BeginReadRequest(token, id, type);
+    }
+
+protected:
+    bool FindCallerToken_(KelmarNetSrv::NetClientTokenPtr& token) override
+    {
+        token = nullptr;
+        return true;
+    }
+
+private:
+    int& m_SetUps;
+};
+
+// What one reading of a request leaves: the save response or the error, and how often
+// the type was set up.
+struct SaveReading
+{
+    bool response = false;
+    int code = 0;
+    std::string raised;
+    std::string document;
+    int status = -1;
+    bool isNew = false;
+    bool property = false;
+    int setUps = 0;
+
+    bool operator==(const SaveReading&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const SaveReading& r)
+{
+    return out << "{response " << r.response << ", code " << r.code << ", raised '" << r.raised
+               << "', status " << r.status << ", new " << r.isNew << ", property " << r.property
+               << ", set-ups " << r.setUps << ", document " << r.document.size() << " bytes}";
+}
+
+// A save request built from the record of its text and the same request parsed element
+// by element end alike, whether or not the record takes it: the document, its status
+// and kind, the error, and one set-up of the type. The body reader takes the plain
+// bodies of one document from the record.
+TEST_F(SaveRequestsTest, TheRecordedAndTheParsedReadingsOfASaveEndAlike)
+{
+    const std::string stored = Store(7, u"Charter of the mill");
+    const std::string changed = Replaced(DocumentXml(stored), "Charter of the mill", "Changed");
+    const std::string fresh = NewDocumentXml(9, "Deed of gift");
+    const std::size_t blockEnd = changed.find("</kx:Block>");
+    ASSERT_NE(blockEnd, std::string::npos) << changed;
+    const struct
+    {
+        const char* name;
+        std::string text;
+        bool body; // the body reader takes the body from the record
+        bool utf16 = false;
+    } cases[] = {
+        {"a stored deed", Envelope("SaveDocument", Body("dsPublished", changed), " ID=\"R1\""), true},
+        {"a new deed", Envelope("SaveNewDocument", Body("dsNew", fresh)), true},
+        {"a session id, blanks and a comment",
+         "<Request SessionID=\"S\" ID=\"R2\" Type=\"SaveDocument\">\r\n <!-- c -->" +
+             Body("dsReviewed", "\r\n" + changed + "\r\n") + "\r\n</Request>",
+         true},
+        {"more after the body", Envelope("SaveDocument", Body("dsNew", changed) + "<X/>"), true},
+        {"UTF-16", Envelope("SaveDocument", Body("dsNew", changed)), true, true},
+        {"junk after the envelope", Envelope("SaveDocument", Body("dsNew", changed)) + "<", true},
+        {"a property deed of a type not defined there",
+         Envelope("SaveNewPropertyDocument", Body("dsNew", fresh)), true},
+        {"no status", Envelope("SaveDocument", "<SaveDocument>" + changed + "</SaveDocument>"), false},
+        {"a status of no name", Envelope("SaveDocument", Body("dsDone", changed)), false},
+        {"another attribute",
+         Envelope("SaveDocument",
+                  "<SaveDocument DocumentStatus=\"dsNew\" X=\"1\">" + changed + "</SaveDocument>"),
+         false},
+        {"two documents", Envelope("SaveNewDocument", Body("dsNew", fresh + fresh)), false},
+        {"another element",
+         Envelope("SaveNewDocument", "<SaveDoc DocumentStatus=\"dsNew\">" + fresh + "</SaveDoc>"), false},
+        {"no document", Envelope("SaveDocument", Body("dsNew", "")), false},
+        {"a document in a set",
+         Envelope(
+             "SaveDocument",
+             Body("dsNew", "<kx:DocumentSet xmlns:kx=\"http://kelmar.org/Kelmar/DocService/XMLSchema\">" +
+                               changed + "</kx:DocumentSet>")),
+         false},
+        {"an element inside the document",
+         Envelope("SaveDocument",
+                  Body("dsNew", changed.substr(0, blockEnd) + "<X/>" + changed.substr(blockEnd))),
+         false},
+        {"an unknown block type",
+         Envelope("SaveDocument", Body("dsNew", Replaced(changed, "\"DOC\"", "\"NOPE\""))), false},
+        {"a cut document", Envelope("SaveDocument", Body("dsNew", changed.substr(0, changed.size() / 2))),
+         false},
+        {"a namespace on the envelope",
+         "<Request xmlns=\"urn:x\" Type=\"SaveDocument\">" + Body("dsNew", changed) + "</Request>", true},
+        {"another envelope attribute", Envelope("SaveDocument", Body("dsNew", changed), " Y=\"1\""), true},
+        {"a type not served", Envelope("SaveEverything", Body("dsNew", changed)), true},
+        {"another root", "<Req Type=\"SaveDocument\">" + Body("dsNew", changed) + "</Req>", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string bytes = c.text;
+        if (c.utf16) {
+            bytes.clear();
+            for (const char ch : c.text) {
+                ASSERT_GT(0x80, static_cast<unsigned char>(ch));
+                bytes += ch;
+                bytes += '\0';
+            }
+        }
+        const Markwell::XMLEncoding encoding = c.utf16 ? Markwell::XMLUTF16 : Markwell::XMLUTF8;
+        const auto read = [&](bool recorded) {
+            SaveReading reading;
+            const Holdwell::AutoPtr<KelmarNetSrv::XMLRequestReader> reader(
+                new CallerReader(server.Get(), reading.setUps));
+            reader->SetRecordedReading(recorded);
+            try {
+                const Holdwell::AutoPtr<KelmarNetSrv::Response> response =
+                    reader->GetResponse(bytes.data(), static_cast<int>(bytes.size()), encoding);
+                reading.response = !response.IsNull();
+                if (const auto* save =
+                        dynamic_cast<const KelmarNetSrv::Responses::SaveDocumentResponse::Response*>(
+                            response.Get())) {
+                    if (save->GetDocument()) {
+                        Textura::StringT<char> xml;
+                        save->GetDocument()->WriteToXMLBlob(xml);
+                        const std::string text(xml.c_str(), static_cast<std::size_t>(xml.Length()));
+                        reading.document = text.substr(text.find("<kx:Document "));
+                    }
+                    reading.status = static_cast<int>(save->GetDocumentStatus());
+                    reading.isNew = save->GetIsNewDocument();
+                    reading.property =
+                        save->GetSaveDefinitionSet().Get() == server->GetPropertyDefinitionSet().Get();
+                }
+            } catch (const Faulter::InformativeException& e) {
+                reading.raised = e.what();
+                reading.code = KelmarTest::CodeOf(e.GetExceptionInfo());
+            }
+            return reading;
+        };
+        const SaveReading parsed = read(false);
+        EXPECT_EQ(parsed, read(true));
+        EXPECT_LE(parsed.setUps, 1);
+
+        // Whether the body reader takes the record of the body.
+        KelmarDoc::Private::XMLRecording recording;
+        int setUps = 0;
+        CallerReader reader(server.Get(), setUps);
+        reader.SetRecordedReading(false);
+        if (!recording.Record(bytes.data(), static_cast<int>(bytes.size()), encoding) ||
+            recording.EventCount() < 2 || recording.IsEnd(1))
+            continue;
+        const Holdwell::AutoPtr<KelmarNetSrv::Response> response =
+            server->CreateSaveDocumentResponse(nullptr, server->GetDefinitionSet(), false);
+        const Holdwell::AutoPtr<KelmarNetSrv::RequestReaderImplBase> body =
+            server->CreateSaveDocumentReaderImpl(reader, response);
+        EXPECT_EQ(c.body, body->ReadRecorded(recording, 1, recording.EndOf(1) + 1));
+    }
 }
 
 } // namespace

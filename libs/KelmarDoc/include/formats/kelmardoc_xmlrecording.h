@@ -56,6 +56,21 @@ public:
                    ? XMLAttributeList{m_Playing.data() + start.firstAttribute, start.attributeCount}
                    : XMLAttributeList{};
     }
+    // The event that ends the element started at event `start`; EventCount() when the
+    // record holds none or `start` is no start.
+    std::size_t EndOf(std::size_t start) const
+    {
+        if (start >= m_Events.used || IsEnd(start))
+            return m_Events.used;
+        std::size_t open = 0;
+        for (std::size_t event = start; event < m_Events.used; ++event) {
+            if (!IsEnd(event))
+                ++open;
+            else if (--open == 0)
+                return event;
+        }
+        return m_Events.used;
+    }
     // Whether the start tag of the event declared namespaces, which the record leaves
     // out of its attributes.
     bool DeclaresNamespaces(std::size_t event) const

@@ -11,6 +11,9 @@
 #include <Tablora_ConnectionPool.h>
 #include <markwell_xmlhelpers.h>
 
+#include <kelmardoc_xmldocreaderimpl.h>
+#include <kelmardoc_xmlrecording.h>
+
 #include <string_view>
 
 namespace KelmarNetSrv {
@@ -22,6 +25,31 @@ namespace {
 constexpr const char* kFile = "source\\kelmarnetsrv_response_savedocument";
 
 namespace RC = KelmarNet::RequestConstants::SaveDocument;
+
+// The status of a "SaveDocument" start tag from its `count` attributes, which
+// `attribute(i, name, value)` gives: "DocumentStatus" is the only one, required, and
+// names a status.
+template <class Attribute>
+KelmarDoc::DocumentStatusEnum ReadStatus(int count, Attribute&& attribute)
+{
+    Markwell::XMLView statusText;
+    for (int i = 0; i < count; ++i) {
+        Markwell::XMLView name;
+        Markwell::XMLView value;
+        attribute(i, name, value);
+        if (Private::IsName(name, RC::XML_ATTR_W_DOCUMENT_STATUS))
+            statusText = value;
+        else
+            Markwell::ErrUnrecognizedAttribute(RC::XML_ELEM_W_SAVE_DOCUMENT, name);
+    }
+    if (statusText.IsEmpty())
+        Markwell::ErrAttributeMissing(RC::XML_ELEM_W_SAVE_DOCUMENT, RC::XML_ATTR_W_DOCUMENT_STATUS);
+    KelmarDoc::DocumentStatusEnum status = KelmarDoc::dsNew;
+    if (!KelmarDoc::StringWToEnum(statusText, status))
+        Markwell::ErrInvalidAttributeValue(RC::XML_ELEM_W_SAVE_DOCUMENT, RC::XML_ATTR_W_DOCUMENT_STATUS,
+                                           statusText);
+    return status;
+}
 
 } // namespace
 
@@ -85,33 +113,55 @@ void RequestReaderImpl::DoStartElement(const Markwell::XMLView& namespaceURI,
     }
     if (!Private::IsName(qName, RC::XML_ELEM_W_SAVE_DOCUMENT))
         Markwell::ErrUnrecognizedElement(qName);
-    Markwell::XMLView statusText;
-    const int count = attributes ? attributes->Count() : 0;
-    for (int i = 0; i < count; ++i) {
-        Markwell::XMLView name;
-        Markwell::XMLView value;
-        attributes->Get(i, name, value);
-        if (Private::IsName(name, RC::XML_ATTR_W_DOCUMENT_STATUS))
-            statusText = value;
-        else
-            Markwell::ErrUnrecognizedAttribute(RC::XML_ELEM_W_SAVE_DOCUMENT, name);
-    }
-    if (statusText.IsEmpty())
-        Markwell::ErrAttributeMissing(RC::XML_ELEM_W_SAVE_DOCUMENT, RC::XML_ATTR_W_DOCUMENT_STATUS);
-    KelmarDoc::DocumentStatusEnum status = KelmarDoc::dsNew;
-    if (!KelmarDoc::StringWToEnum(statusText, status))
-        Markwell::ErrInvalidAttributeValue(RC::XML_ELEM_W_SAVE_DOCUMENT, RC::XML_ATTR_W_DOCUMENT_STATUS,
-                                           statusText);
-    SaveResponse_().SetDocumentStatus(status);
-
-    m_pDocReaderImpl = std::make_unique<KelmarDoc::XMLDocReaderImpl>(GetRequestReader());
-    m_pDocReaderImpl->SetWorkWithPoolAllowed(false);
-    m_pDocReaderImpl->SetSession(m_pResponse->GetSession());
-    m_pDocReaderImpl->SetDefinitionSet(SaveResponse_().GetSaveDefinitionSet());
-    m_pDocReaderImpl->SingleDocument = true;
-    m_pDocReaderImpl->OnGotDocument.Bind<RequestReaderImpl, &RequestReaderImpl::DocReader_OnGotDocument>(
-        this);
+    SaveResponse_().SetDocumentStatus(ReadStatus(
+        attributes ? attributes->Count() : 0,
+        [&](int i, Markwell::XMLView& name, Markwell::XMLView& value) { attributes->Get(i, name, value); }));
+    m_pDocReaderImpl = NewDocReader_();
     PushElement(RC::XML_ELEM_W_SAVE_DOCUMENT);
+}
+
+bool RequestReaderImpl::ReadRecorded(KelmarDoc::Private::XMLRecording& recording, std::size_t first,
+                                     std::size_t last)
+{
+    // The body as the parse reads it whole: "SaveDocument" holding one element, the
+    // document, whose end is the first document's end.
+    if (m_pDocReaderImpl || last < first + 4 || recording.DeclaresNamespaces(first) ||
+        !Private::IsName(recording.Name(first), RC::XML_ELEM_W_SAVE_DOCUMENT) ||
+        recording.EndOf(first + 1) != last - 2)
+        return false;
+    const KelmarDoc::Private::XMLAttributeList attributes = recording.Attributes(first);
+    KelmarDoc::DocumentStatusEnum status = KelmarDoc::dsNew;
+    try {
+        status = ReadStatus(attributes.count, [&](int i, Markwell::XMLView& name, Markwell::XMLView& value) {
+            name = attributes.items[i].name;
+            value = attributes.items[i].value;
+        });
+    } catch (...) {
+        return false; // the parse raises it at its place
+    }
+    const std::unique_ptr<KelmarDoc::XMLDocReaderImpl> reader = NewDocReader_();
+    const bool built = reader->BuildFromRecording(recording, first + 1, last - 1) &&
+                       reader->GetOpenedXMLElementsCount() == 0;
+    reader->Reset();
+    if (!built) {
+        SaveResponse_().SetDocument(Holdwell::AutoPtr<KelmarDoc::PersistentDocument>());
+        return false;
+    }
+    SaveResponse_().SetDocumentStatus(status);
+    // What the parse leaves at the body's end.
+    m_nCompletionStatus = 1;
+    return true;
+}
+
+std::unique_ptr<KelmarDoc::XMLDocReaderImpl> RequestReaderImpl::NewDocReader_()
+{
+    auto reader = std::make_unique<KelmarDoc::XMLDocReaderImpl>(GetRequestReader());
+    reader->SetWorkWithPoolAllowed(false);
+    reader->SetSession(m_pResponse->GetSession());
+    reader->SetDefinitionSet(SaveResponse_().GetSaveDefinitionSet());
+    reader->SingleDocument = true;
+    reader->OnGotDocument.Bind<RequestReaderImpl, &RequestReaderImpl::DocReader_OnGotDocument>(this);
+    return reader;
 }
 
 void RequestReaderImpl::DoEndElement(const Markwell::XMLView& namespaceURI,

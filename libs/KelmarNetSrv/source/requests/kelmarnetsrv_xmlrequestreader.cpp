@@ -9,12 +9,17 @@
 #include <Faulter_Errors.h>
 #include <KelmarNetBase_Errors.h>
 #include <KelmarNetBase_RequestConstants.h>
-#include <markwell_xmlhelpers.h>
 #include <Textura_Resources.h>
+#include <markwell_xmlhelpers.h>
 
 #include <platform/chartype.h>
 
+#include <kelmardoc_xmlrecording.h>
+
+#include <algorithm>
+#include <cstddef>
 #include <string_view>
+#include <utility>
 
 namespace KelmarNetSrv {
 
@@ -57,6 +62,37 @@ void LogoffSetUp(XMLRequestReader& reader, const NetClientTokenPtr& token, const
     reader.BeginRead1<Responses::Logoff::Response>(id, token);
 }
 
+// The id and the type of a "Request" start tag from its `count` attributes, which
+// `attribute(i, name, value)` gives; the session id is passed over and any other
+// attribute fails.
+template <class Attribute>
+void ReadEnvelopeAttributes(int count, Attribute&& attribute, Markwell::XMLView& id, Markwell::XMLView& type)
+{
+    for (int i = 0; i < count; ++i) {
+        Markwell::XMLView name;
+        Markwell::XMLView value;
+        attribute(i, name, value);
+        if (Is(name, RC::XML_ATTR_W_REQUEST_ID))
+            id = value;
+        else if (Is(name, RC::XML_ATTR_W_REQUEST_TYPE))
+            type = value;
+        else if (!Is(name, RC::XML_ATTR_W_REQUEST_SESSION_ID))
+            Markwell::ErrUnrecognizedAttribute(RC::XML_ELEM_W_REQUEST, name);
+    }
+}
+
+// Whether the first start tag of the bytes names a save type, as the client writes it:
+// only those requests are worth a record (a document to build), and the look costs
+// nothing beside the parse. A request that is written otherwise is parsed.
+bool NamesSaveType(const void* data, int size)
+{
+    const std::string_view text(static_cast<const char*>(data),
+                                static_cast<std::size_t>(std::clamp(size, 0, 1024)));
+    const std::size_t tagEnd = text.find('>');
+    return tagEnd != std::string_view::npos &&
+           text.substr(0, tagEnd).find(" Type=\"Save") != std::string_view::npos;
+}
+
 } // namespace
 
 // ---- the rows of this folder --------------------------------------------------------------
@@ -92,10 +128,16 @@ XMLRequestReader::XMLRequestReader(Server* server) : m_pServer(server) {}
 
 XMLRequestReader::~XMLRequestReader() = default;
 
-Holdwell::AutoPtr<Response> XMLRequestReader::GetResponse(const void* data, int size, Markwell::XMLEncoding encoding)
+Holdwell::AutoPtr<Response> XMLRequestReader::GetResponse(const void* data, int size,
+                                                          Markwell::XMLEncoding encoding)
 {
     m_pResponse = nullptr;
     m_pFirstFailure = nullptr;
+    m_pPreparedImpl = nullptr;
+    if (ReadRecorded_(data, size, encoding)) {
+        m_pImplSlot = nullptr;
+        return m_pResponse;
+    }
     bool read = false;
     try {
         read = ReadFromByteArray(data, size, encoding);
@@ -148,8 +190,9 @@ void XMLRequestReader::DoCharacters(const Markwell::XMLView& text)
         impl->DoCharacters(text);
 }
 
-void XMLRequestReader::DoStartElement(const Markwell::XMLView& namespaceURI, const Markwell::XMLView& localName,
-                                      const Markwell::XMLView& qName, Markwell::XMLAttributesPtr attributes)
+void XMLRequestReader::DoStartElement(const Markwell::XMLView& namespaceURI,
+                                      const Markwell::XMLView& localName, const Markwell::XMLView& qName,
+                                      Markwell::XMLAttributesPtr attributes)
 {
     if (const Holdwell::AutoPtr<RequestReaderImplBase> impl = m_pImplSlot) {
         impl->StartElement(namespaceURI, localName, qName, attributes);
@@ -161,20 +204,64 @@ void XMLRequestReader::DoStartElement(const Markwell::XMLView& namespaceURI, con
         Markwell::ErrMustBeRootElement(RC::XML_ELEM_W_REQUEST);
     Markwell::XMLView id;
     Markwell::XMLView type;
-    const int count = attributes ? attributes->Count() : 0;
-    for (int i = 0; i < count; ++i) {
-        Markwell::XMLView name;
-        Markwell::XMLView value;
-        attributes->Get(i, name, value);
-        if (Is(name, RC::XML_ATTR_W_REQUEST_ID))
-            id = value;
-        else if (Is(name, RC::XML_ATTR_W_REQUEST_TYPE))
-            type = value;
-        else if (!Is(name, RC::XML_ATTR_W_REQUEST_SESSION_ID))
-            Markwell::ErrUnrecognizedAttribute(RC::XML_ELEM_W_REQUEST, name);
-    }
-    DoBeginReadRequest(id, type);
+    ReadEnvelopeAttributes(
+        attributes ? attributes->Count() : 0,
+        [&](int i, Markwell::XMLView& name, Markwell::XMLView& value) { attributes->Get(i, name, value); },
+        id, type);
+    if (m_pPreparedImpl)
+        SetReaderImpl(std::exchange(m_pPreparedImpl, nullptr)); // set up by the record given up
+    else
+        DoBeginReadRequest(id, type);
     m_OpenElements.emplace_back(RC::XML_ELEM_W_REQUEST);
+}
+
+bool XMLRequestReader::ReadRecorded_(const void* data, int size, Markwell::XMLEncoding encoding)
+{
+    if (!m_bRecordedReading || !NamesSaveType(data, size))
+        return false;
+    KelmarDoc::Private::XMLRecording recording;
+    if (!recording.Record(data, size, encoding) || recording.EventCount() < 2 || recording.IsEnd(0) ||
+        recording.DeclaresNamespaces(0) || !Is(recording.Name(0), RC::XML_ELEM_W_REQUEST) ||
+        recording.IsEnd(1))
+        return false;
+    const std::size_t bodyEnd = recording.EndOf(1);
+    if (bodyEnd == recording.EventCount())
+        return false;
+    const KelmarDoc::Private::XMLAttributeList attributes = recording.Attributes(0);
+    Markwell::XMLView id;
+    Markwell::XMLView type;
+    try {
+        ReadEnvelopeAttributes(
+            attributes.count,
+            [&](int i, Markwell::XMLView& name, Markwell::XMLView& value) {
+                name = attributes.items[i].name;
+                value = attributes.items[i].value;
+            },
+            id, type);
+    } catch (...) {
+        return false; // the parse raises it at its place
+    }
+    try {
+        DoBeginReadRequest(id, type);
+    } catch (const Faulter::InformativeException& e) {
+        // The failure of the set-up at the envelope's start, the first event of the
+        // parse, raised as GetResponse raises it from there: the set-up runs once.
+        Faulter::ThrowInformativeException(e.GetExceptionInfo());
+    } catch (...) {
+        m_pResponse = nullptr;
+        m_pImplSlot = nullptr;
+        return false;
+    }
+    const Holdwell::AutoPtr<RequestReaderImplBase> impl = m_pImplSlot;
+    if (!impl || !m_pResponse || !impl->ReadRecorded(recording, 1, bodyEnd + 1)) {
+        // The parse reads the request with what the set-up made.
+        m_pPreparedImpl = impl;
+        m_pImplSlot = nullptr;
+        return false;
+    }
+    // Where the parse stops: at the body's end, the envelope still open.
+    m_OpenElements.emplace_back(RC::XML_ELEM_W_REQUEST);
+    return true;
 }
 
 void XMLRequestReader::DoEndElement(const Markwell::XMLView& namespaceURI, const Markwell::XMLView& localName,
@@ -203,7 +290,8 @@ void XMLRequestReader::DoBeginReadRequest(const Textura::LightStringT<char16_t>&
 {
     const Vexbind::COMID id(idText);
     const Textura::LightStringT<char16_t> logon = RC::REQUEST_W_LOGON;
-    if (platform::CompareStringOrdinal(type.c_str(), type.Length(), logon.c_str(), logon.Length(), true) == 2) {
+    if (platform::CompareStringOrdinal(type.c_str(), type.Length(), logon.c_str(), logon.Length(), true) ==
+        2) {
         // The logon needs no caller: a plain response and its body reader.
         Holdwell::AutoPtr<Responses::Logon::Response> response(new Responses::Logon::Response(m_pServer));
         response->SetID(id);
