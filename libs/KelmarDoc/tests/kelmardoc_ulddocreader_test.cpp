@@ -1,3 +1,4 @@
+#include "kelmardoc_ReadDocumentShown.h"
 #include "kelmardoc_SessionTestSupport.h"
 #include "kelmardoc_TextSource.h"
 #include "kelmardoc_ULDReaderSupport.h"
@@ -153,6 +154,98 @@ TEST(ULDDocReader, ClassifiesLinesAndContinuesValues)
         expected.push_back("got DOC(KEY=1 " + c.fields + ")");
         EXPECT_EQ(read.log, expected) << c.what;
     }
+}
+
+// ---- fields read as a run of their block ---------------------------------------------------
+
+// What reading `text` into one target shows: each document as it is announced, and
+// the target as every handler of the reader saw it when called (warnings, errors,
+// progress). Watched, a handler of the target's OnBlockChildAdded sees every child
+// arrive, so that each field is placed on its own.
+std::string ReadShown(const std::string& text, bool watched)
+{
+    struct Watch
+    {
+        void Added(KelmarDoc::Document*, const BlockPtr&, const KelmarDoc::DocNodePtr&) { ++added; }
+        void Note(const std::string& what)
+        {
+            shown += "\n" + what + " with " + (target->HasRootBlock() ? Shown(target) : std::string("-"));
+        }
+        void Warning(Lexmoor::ReaderBase*, int line, int column, const String& message)
+        {
+            Note("warning " + std::to_string(line) + ":" + std::to_string(column) + " " + Text(message));
+        }
+        void Error(Lexmoor::ReaderBase*, int line, int column, const Lexmoor::ReaderBase::InfoPtr& info)
+        {
+            Note("error " + std::to_string(line) + ":" + std::to_string(column) + " " + info->GetMessage());
+        }
+        void Progress(Lexmoor::ReaderBase*, long long position, long long, long long)
+        {
+            Note("progress " + std::to_string(position));
+        }
+        void Got(const KelmarDoc::IDocReader*, const DocumentPtr& document) { Note("got " + Tree(document)); }
+        void Invalid(const KelmarDoc::IDocReader*, const DocumentPtr& document)
+        {
+            Note("invalid " + Tree(document));
+        }
+
+        DocumentPtr target{new KelmarDoc::Document(false)};
+        int added = 0;
+        std::string shown;
+    } watch;
+    if (watched)
+        watch.target->OnBlockChildAdded.Bind<Watch, &Watch::Added>(&watch);
+    const Holdwell::AutoPtr<ULDDocReader> reader(new ULDDocReader(false));
+    reader->OnWarning.Bind<Watch, &Watch::Warning>(&watch);
+    reader->OnError.Bind<Watch, &Watch::Error>(&watch);
+    reader->OnProgress.Bind<Watch, &Watch::Progress>(&watch);
+    reader->OnGotDocument.Bind<Watch, &Watch::Got>(&watch);
+    reader->OnGotInvalidDocument.Bind<Watch, &Watch::Invalid>(&watch);
+    reader->SetTargetDocument(watch.target);
+    reader->ReadFromStream(TextStream(text), ULDDocReader::DefinitionSetPtrC(ULDDefinitions()));
+    watch.target->OnBlockChildAdded.Clear();
+    EXPECT_EQ(watched, watch.added > 0);
+    return watch.shown;
+}
+
+// The fields of a block that arrive in the order of their definitions join it as a
+// run that is filed before anything else reaches the document; whatever breaks the
+// order, and every other kind of line, takes the road of a field placed on its own.
+// Either way the documents, and what the handlers see of them, are the same.
+TEST(ULDDocReader, FieldsReadAsARunEqualThoseReadOneByOne)
+{
+    // Line 1000, the last before a progress report, is the first field of a run.
+    std::string progress = Doc("");
+    for (int i = 2; i < 220; ++i)
+        progress += "blk= PART\r\nKEY= " + std::to_string(i) + "\r\nTI= t\r\nNT= n\r\nE= e\r\n";
+    const struct
+    {
+        const char* what;
+        std::string text;
+    } cases[] = {
+        {"the golden file", KelmarTest::ReadFile(std::string(KELMAR_TEST_DATA) + "/uld/document.uld")},
+        {"in the order of the definitions", Doc("LV= 1.\r\nTI= t\r\nNT= n\r\nE= e\r\nS= s\r\nF= f\r\n")},
+        {"a definition before the last one's", Doc("TI= t\r\nNT= n\r\nLV= l\r\nE= e\r\n")},
+        {"a field that is not repeated, again and apart",
+         Doc("TI= a\r\nTI= b\r\nNT= n\r\nTI= c\r\nE= e\r\n")},
+        {"continuation lines", Doc("TI= first\r\n second\r\nNT= a\r\n  b\r\nIC= c\r\n  d\r\n")},
+        {"an unknown tag, a word and a tag ignoring case",
+         Doc("TI= t\r\nXY= v\r\nNT= n\r\nTOOLONGTAG= w\r\nE= e\r\nab= x\r\ns= y\r\nF= f\r\n")},
+        {"empty values", Doc("TI= \r\nNT= n\r\nE= \r\nS= s\r\n")},
+        {"repetitions and a group", Doc("TI= t\r\nR= a &\r\n b\r\nG= g\r\nM= m\r\nE= e\r\nS= s\r\n")},
+        {"a member without its group", Doc("TI= t\r\nN= n\r\nE= e\r\n")},
+        {"the key behind other fields", "blk= DOC\r\nTI= t\r\nKEY= 1\r\nNT= n\r\n"},
+        {"a block without key", Doc("TI= t\r\nblk= PART\r\nTI= p\r\nNT= q\r\n")},
+        {"blocks and documents",
+         Doc("TI= t\r\nblk= PART\r\nKEY= 2\r\nTI= p\r\nNT= q\r\nblk= SUB.PIECE\r\nKEY= 3\r\nNT= "
+             "r\r\nblk= PART\r\nKEY= 4\r\nE= e\r\n") +
+             Doc("TI= second\r\nE= e\r\n", "5")},
+        {"a key the document holds", Doc("TI= t\r\nblk= PART\r\nKEY= 1\r\nTI= x\r\nNT= y\r\n")},
+        {"a field without block", "TI= t\r\n" + Doc("TI= u\r\n")},
+        {"progress reports", progress},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ReadShown(c.text, false), ReadShown(c.text, true)) << c.what;
 }
 
 // ---- errors and warnings -----------------------------------------------------------------

@@ -31,7 +31,7 @@
 #include <Streams_Interfaces.h>
 #include <Textura_String.h>
 
-#include <string>
+#include <memory>
 #include <unordered_map>
 
 namespace KelmarDoc {
@@ -117,6 +117,7 @@ public:
 
 private:
     struct DocumentRead;
+    struct KnownTags;
 
     void PlaceInPool_(DocumentPtr& document);
     // Reads the next line into m_Line; false at the end of the stream.
@@ -127,6 +128,13 @@ private:
     void ContinueField_(const FieldPtr& field, const String& line);
     void PlaceField_(DocumentRead& read, const Holdwell::CoPtrC<KelmarDef::ITag>& tag, int valueStart);
     void RecordField_(DocumentRead& read, const FieldPtr& field);
+    // A tag line of a plain field that goes behind every field of the open block, as
+    // the block's run of read fields (Block::AppendReadField_); false, with nothing
+    // changed, for any other line. The tag is the line's first `tagEnd` units.
+    bool PlaceReadField_(DocumentRead& read, int tagEnd, int valueStart);
+    // Files the open block's run: before anything else reaches the document.
+    static void FileRun_(DocumentRead& read);
+    void ForgetKnownTags_();
     void EndDocument_(DocumentRead& read, DocReadResultTypeEnum& result);
 
     const bool m_bThreadSafe;
@@ -137,8 +145,11 @@ private:
     int m_nLine = 0;
     long long m_nStreamSize = 0;
     bool m_bWorkWithPoolAllowed = true;
-    // The line of each field placed in the current block, by the field's path.
-    std::unordered_map<std::u16string, int> m_FieldLines;
+    // The line of each field placed in the current block. A field found again is a
+    // root field of its block's own tag, the one field placed at that path.
+    std::unordered_map<const Field*, int> m_FieldLines;
+    // Forgotten with the definitions: each read, session and source.
+    std::unique_ptr<KnownTags> m_pKnownTags;
     Holdwell::AutoPtr<Session> m_pSession;
     // The line being read and the stream position at its start.
     String m_Line;

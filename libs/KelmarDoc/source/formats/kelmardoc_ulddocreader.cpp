@@ -1,3 +1,4 @@
+#include "documents/kelmardoc_nodehelpers.h"
 #include "kelmardoc_formatsresources.h"
 #include "kelmardoc_uldformat.h"
 
@@ -13,6 +14,10 @@
 
 #include <platform/resources.h>
 
+#include <cstdint>
+#include <functional>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 namespace KelmarDoc {
@@ -157,14 +162,6 @@ bool FindFieldDef(const Holdwell::CoPtrC<KelmarDef::ISegment>& segment, const St
     return segment->FindFieldDefByPath(tagID, out, rootOnly) && !out.IsNull();
 }
 
-// The key of a field in the lines of its block: its path in the block, which stays
-// as it is when the block's key changes.
-std::u16string PathKey(const FieldPtr& field)
-{
-    const String path = field->GetPathInBlock();
-    return Textura::ToStdString(path);
-}
-
 PersistentDocument* Persistent(const DocumentPtr& document)
 {
     return document.IsNull() ? nullptr : document->AsPersistentDocument();
@@ -191,10 +188,71 @@ struct ULDDocReader::DocumentRead
     bool ended = false;
     long long start = 0;
 
+    // The block whose run of read fields is not filed yet (Block::FileReadFields_).
+    Block* unfiled = nullptr;
+    // The key tag of the block last asked, held by the reader meanwhile.
+    const Block* keyBlock = nullptr;
+    Holdwell::CoPtrC<KelmarDef::ITag> keyTag;
+
     bool TopIsField() const { return !stack.empty() && !stack.back().field.IsNull(); }
     bool TopIsBlock() const { return !stack.empty() && !stack.back().block.IsNull(); }
     void Push(const FieldPtr& field) { stack.push_back(Node{DocumentPtr(), BlockPtr(), field}); }
     void Push(const BlockPtr& block) { stack.push_back(Node{DocumentPtr(), block, FieldPtr()}); }
+};
+
+// What the definitions answered for a tag read in the blocks of a segment: the lines
+// of a file repeat a few tags. An entry holds what it answers (the tag, the segment
+// and its root definition of the tag's ID), so that what it names stays while it is
+// kept.
+struct ULDDocReader::KnownTags
+{
+    struct Entry
+    {
+        Holdwell::CoPtrC<KelmarDef::ISegment> segment;
+        Holdwell::CoPtr<KelmarDef::ITag> tag;
+        String tagID;
+        FieldDefPtrC fieldDef; // none: the segment has no root definition of the tag
+        // A field of it is neither a group nor repeated and has no master or
+        // dependents: it may join its block's run of read fields.
+        bool plain = false;
+        // Whether its tag is the key tag last asked about.
+        bool keyAsked = false;
+        Holdwell::CoPtrC<KelmarDef::ITag> keyTag;
+        bool key = false;
+        Block::ReadFieldFacts facts;
+    };
+    struct Key
+    {
+        const KelmarDef::ISegment* segment;
+        std::u16string text;
+    };
+    struct Probe
+    {
+        const KelmarDef::ISegment* segment;
+        std::u16string_view text;
+    };
+    struct Hash
+    {
+        using is_transparent = void;
+        std::size_t operator()(const Probe& probe) const
+        {
+            return std::hash<std::u16string_view>()(probe.text) ^
+                   (reinterpret_cast<std::uintptr_t>(probe.segment) >> 4);
+        }
+        std::size_t operator()(const Key& key) const { return (*this)(Probe{key.segment, key.text}); }
+    };
+    struct Equal
+    {
+        using is_transparent = void;
+        static Probe Of(const Key& key) { return Probe{key.segment, key.text}; }
+        static const Probe& Of(const Probe& probe) { return probe; }
+        template <class A, class B>
+        bool operator()(const A& a, const B& b) const
+        {
+            return Of(a).segment == Of(b).segment && Of(a).text == Of(b).text;
+        }
+    };
+    std::unordered_map<Key, Entry, Hash, Equal> entries;
 };
 
 ULDDocReader::ULDDocReader(bool threadSafe) : Loomer::MTRefObject(threadSafe), m_bThreadSafe(threadSafe) {}
@@ -209,6 +267,7 @@ void ULDDocReader::BeginRead(ReadStreamPtr stream, DefinitionSetPtrC definitions
     m_nLine = 0;
     m_pStream = stream;
     m_pDefinitionSet = definitions;
+    ForgetKnownTags_();
     m_pStream->SkipWhiteSpace();
     const long long position = m_pStream->Pos64();
     m_pStream->Seek64(0, Streams::dirEnd);
@@ -393,8 +452,10 @@ void ULDDocReader::ReadDocument_(DocumentPtr document, DocReadResultTypeEnum& re
         document->BeginUpdate();
         building = true;
         for (;;) {
-            if (m_nLine % 1000 == 0)
+            if (m_nLine % 1000 == 0) {
+                FileRun_(read);
                 DoProgress(m_pStream->Pos64(), 0, m_nStreamSize);
+            }
             if (!ReadLine_())
                 break;
             const int cursor = SkipSpaces(m_Line, 0);
@@ -411,12 +472,30 @@ void ULDDocReader::ReadDocument_(DocumentPtr document, DocReadResultTypeEnum& re
                 ReadFieldLine_(read, cursor);
             }
         }
+        FileRun_(read);
         EndDocument_(read, result);
     } catch (...) {
+        // A run left by a failure is filed as far as it goes; the first error is the
+        // one raised.
+        try {
+            FileRun_(read);
+        } catch (...) {
+        }
         release();
         throw;
     }
     release();
+}
+
+void ULDDocReader::FileRun_(DocumentRead& read)
+{
+    if (Block* block = std::exchange(read.unfiled, nullptr))
+        block->FileReadFields_();
+}
+
+void ULDDocReader::ForgetKnownTags_()
+{
+    m_pKnownTags.reset();
 }
 
 bool ULDDocReader::ReadLine_()
@@ -443,6 +522,7 @@ void ULDDocReader::PushBackLine_()
 
 void ULDDocReader::ReadBlockLine_(DocumentRead& read, int cursor)
 {
+    FileRun_(read);
     m_FieldLines.clear();
     cursor = SkipSpaces(m_Line, cursor);
     if (cursor >= m_Line.Length() || m_Line[cursor] != u'=') {
@@ -526,6 +606,15 @@ void ULDDocReader::ReadBlockLine_(DocumentRead& read, int cursor)
 void ULDDocReader::ReadFieldLine_(DocumentRead& read, int cursor)
 {
     const int length = m_Line.Length();
+    if (cursor == 0) {
+        int end = 0;
+        while (end < length && m_Line[end] != u'=' && m_Line[end] != u' ')
+            ++end;
+        if (end > 0 && end + 2 < length && m_Line[end] == u'=' && m_Line[end + 1] == u' ' &&
+            PlaceReadField_(read, end, end + 2))
+            return;
+    }
+    FileRun_(read);
     String tagText;
     bool continuation = cursor > 0;
     bool onlyEmpty = false;
@@ -652,7 +741,7 @@ void ULDDocReader::PlaceField_(DocumentRead& read, const Holdwell::CoPtrC<Kelmar
         // further occurrence, as the writer puts each on a line of its own.
         if (!def->IsRepeated() && !def->IsGroup() && block->FindChildField(tagID, existing, false) &&
             !existing.IsNull()) {
-            const auto line = m_FieldLines.find(PathKey(existing));
+            const auto line = m_FieldLines.find(existing.Get());
             if (line != m_FieldLines.end() && m_nLine > line->second + 1)
                 Warning(m_nLine, 1, ULD_TEXT(IDS_WARNING_DUPLICATED_FIELD).c_str(), tagID.SQuote(),
                         block->GetKey().GetText().SQuote());
@@ -701,8 +790,87 @@ void ULDDocReader::PlaceField_(DocumentRead& read, const Holdwell::CoPtrC<Kelmar
 
 void ULDDocReader::RecordField_(DocumentRead& read, const FieldPtr& field)
 {
-    m_FieldLines[PathKey(field)] = m_nLine;
+    m_FieldLines[field.Get()] = m_nLine;
     read.Push(field);
+}
+
+bool ULDDocReader::PlaceReadField_(DocumentRead& read, int tagEnd, int valueStart)
+{
+    if (m_pDefinitionSet.IsNull() || read.stack.empty())
+        return false;
+    // The open block, below at most one open field that PlaceField_ would only close:
+    // neither a group (no member to take the tag) nor repeated (nothing to split).
+    std::size_t top = read.stack.size() - 1;
+    const bool closesField = !read.stack[top].field.IsNull();
+    if (closesField) {
+        const KelmarDef::FieldDef* open = read.stack[top].field->GetFieldDef_();
+        if (!open || open->IsGroup() || open->IsRepeated() || top == 0)
+            return false;
+        --top;
+    }
+    Block* block = read.stack[top].block.Get();
+    const KelmarDef::ISegment* segment = block ? block->GetSegment_() : nullptr;
+    if (!segment)
+        return false;
+
+    if (!m_pKnownTags)
+        m_pKnownTags = std::make_unique<KnownTags>();
+    const std::u16string_view text(m_Line.c_str(), static_cast<std::size_t>(tagEnd));
+    auto found = m_pKnownTags->entries.find(KnownTags::Probe{segment, text});
+    if (found == m_pKnownTags->entries.end()) {
+        // As ReadFieldLine_ and PlaceField_ ask: the tag found exactly, then the
+        // segment's root definition of its ID. A tag found only ignoring case is left
+        // to them, with its warning.
+        KnownTags::Entry entry;
+        auto* set = const_cast<KelmarDef::IDefinitionSet*>(m_pDefinitionSet.Get());
+        if (!set->FindTag(Textura::LightStringT<char16_t>(m_Line.c_str(), tagEnd), entry.tag) ||
+            entry.tag.IsNull())
+            return false;
+        entry.segment = block->GetSegment();
+        entry.tagID = entry.tag->GetID();
+        FindFieldDef(entry.segment, entry.tagID, true, entry.fieldDef);
+        const KelmarDef::FieldDef* def = entry.fieldDef.Get();
+        entry.plain = def && def->GetTag_() && !def->IsGroup() && !def->IsRepeated() &&
+                      !Private::HasLinkedFieldDefs(*def);
+        entry.facts.linked = 0;
+        found = m_pKnownTags->entries.emplace(KnownTags::Key{segment, std::u16string(text)}, std::move(entry))
+                    .first;
+    }
+    KnownTags::Entry& entry = found->second;
+    if (!entry.plain)
+        return false;
+    const KelmarDef::FieldDef& def = *entry.fieldDef;
+    // A key field takes the placeholder first (PlaceField_); the tag is compared as the
+    // block compares it when it files the field.
+    if (read.keyBlock != block) {
+        read.keyBlock = block;
+        read.keyTag = block->GetKeyFieldTag();
+    }
+    if (!entry.keyAsked || entry.keyTag.Get() != read.keyTag.Get()) {
+        entry.keyAsked = true;
+        entry.keyTag = read.keyTag;
+        const KelmarDef::ITag* key = entry.keyTag.Get();
+        entry.key = key && (def.GetTag_() == key || def.GetTag_()->CompareID(key->GetID()) == 0);
+    }
+    if (entry.key)
+        return false;
+    const int from = valueStart < m_Line.Length() && m_Line[valueStart] == u' ' ? valueStart + 1 : valueStart;
+    if (from >= m_Line.Length())
+        return false;
+    // A field of the tag already there takes the line as a further one.
+    FieldPtr existing;
+    if (block->FindChildField(entry.tagID, existing, false) || !block->TakesReadField_(def))
+        return false;
+
+    if (closesField) {
+        DoGotField(read.stack.back().field);
+        read.stack.pop_back();
+    }
+    if (read.unfiled != block)
+        FileRun_(read);
+    read.unfiled = block;
+    RecordField_(read, block->AppendReadField_(def, Tail(m_Line, from), &entry.facts));
+    return true;
 }
 
 // ---- the end of a document ----------------------------------------------------------------
@@ -827,6 +995,7 @@ void ULDDocReader::SetSession(Holdwell::AutoPtr<Session> session)
     m_pSession = session;
     Check(!m_pSession.IsNull(), "!m_pSession.IsEmpty()", __LINE__);
     m_pDefinitionSet = m_pSession->GetDefinitionSet();
+    ForgetKnownTags_();
 }
 
 void ULDDocReader::SetSource(Holdwell::CoPtr<IDocReaderSource> source)
@@ -834,6 +1003,7 @@ void ULDDocReader::SetSource(Holdwell::CoPtr<IDocReaderSource> source)
     Check(!source.IsNull(), "!pSource.IsEmpty()", __LINE__);
     m_pSource = source;
     m_pStream = source->GetStream();
+    ForgetKnownTags_();
 }
 
 void ULDDocReader::DoStartDocument(const DocumentPtr& document)
