@@ -32,7 +32,8 @@
 #include <Textura_String.h>
 
 #include <memory>
-#include <unordered_map>
+#include <utility>
+#include <vector>
 
 namespace KelmarDoc {
 
@@ -145,9 +146,10 @@ private:
     int m_nLine = 0;
     long long m_nStreamSize = 0;
     bool m_bWorkWithPoolAllowed = true;
-    // The line of each field placed in the current block. A field found again is a
-    // root field of its block's own tag, the one field placed at that path.
-    std::unordered_map<const Field*, int> m_FieldLines;
+    // Each field placed in the current block with its line, in the order placed (a
+    // field placed again comes again). A field found again is a root field of its
+    // block's own tag, the one field placed at that path.
+    std::vector<std::pair<const Field*, int>> m_FieldLines;
     // Forgotten with the definitions: each read, session and source.
     std::unique_ptr<KnownTags> m_pKnownTags;
     Holdwell::AutoPtr<Session> m_pSession;

@@ -14,9 +14,12 @@
 
 #include <platform/resources.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -206,6 +209,7 @@ struct ULDDocReader::DocumentRead
 // kept.
 struct ULDDocReader::KnownTags
 {
+    struct Key;
     struct Entry
     {
         Holdwell::CoPtrC<KelmarDef::ISegment> segment;
@@ -220,6 +224,9 @@ struct ULDDocReader::KnownTags
         Holdwell::CoPtrC<KelmarDef::ITag> keyTag;
         bool key = false;
         Block::ReadFieldFacts facts;
+        // The entry asked for after this one last time: the lines of the blocks of a
+        // file mostly repeat their tags in one order.
+        std::pair<const Key, Entry>* next = nullptr;
     };
     struct Key
     {
@@ -252,7 +259,9 @@ struct ULDDocReader::KnownTags
             return Of(a).segment == Of(b).segment && Of(a).text == Of(b).text;
         }
     };
+    using Item = std::pair<const Key, Entry>;
     std::unordered_map<Key, Entry, Hash, Equal> entries;
+    Item* last = nullptr; // the entry asked for last
 };
 
 ULDDocReader::ULDDocReader(bool threadSafe) : Loomer::MTRefObject(threadSafe), m_bThreadSafe(threadSafe) {}
@@ -508,7 +517,7 @@ bool ULDDocReader::ReadLine_()
     if (length > 0 && m_Bytes[length - 1] == '\r')
         --length;
     ++m_nLine;
-    m_Line = Private::FromULDCodePage(m_nCodePage, m_Bytes.c_str(), length);
+    Private::FromULDCodePageInto(m_nCodePage, m_Bytes.c_str(), length, m_Line);
     return true;
 }
 
@@ -741,8 +750,11 @@ void ULDDocReader::PlaceField_(DocumentRead& read, const Holdwell::CoPtrC<Kelmar
         // further occurrence, as the writer puts each on a line of its own.
         if (!def->IsRepeated() && !def->IsGroup() && block->FindChildField(tagID, existing, false) &&
             !existing.IsNull()) {
-            const auto line = m_FieldLines.find(existing.Get());
-            if (line != m_FieldLines.end() && m_nLine > line->second + 1)
+            // Its last line: the field found again is mostly the one placed last.
+            const auto line =
+                std::find_if(m_FieldLines.rbegin(), m_FieldLines.rend(),
+                             [&](const auto& placed) { return placed.first == existing.Get(); });
+            if (line != m_FieldLines.rend() && m_nLine > line->second + 1)
                 Warning(m_nLine, 1, ULD_TEXT(IDS_WARNING_DUPLICATED_FIELD).c_str(), tagID.SQuote(),
                         block->GetKey().GetText().SQuote());
             existing->AppendLineToValue(rest());
@@ -790,7 +802,7 @@ void ULDDocReader::PlaceField_(DocumentRead& read, const Holdwell::CoPtrC<Kelmar
 
 void ULDDocReader::RecordField_(DocumentRead& read, const FieldPtr& field)
 {
-    m_FieldLines[field.Get()] = m_nLine;
+    m_FieldLines.emplace_back(field.Get(), m_nLine);
     read.Push(field);
 }
 
@@ -816,8 +828,13 @@ bool ULDDocReader::PlaceReadField_(DocumentRead& read, int tagEnd, int valueStar
     if (!m_pKnownTags)
         m_pKnownTags = std::make_unique<KnownTags>();
     const std::u16string_view text(m_Line.c_str(), static_cast<std::size_t>(tagEnd));
-    auto found = m_pKnownTags->entries.find(KnownTags::Probe{segment, text});
-    if (found == m_pKnownTags->entries.end()) {
+    KnownTags& known = *m_pKnownTags;
+    KnownTags::Item* item = known.last ? known.last->second.next : nullptr;
+    if (!item || item->first.segment != segment || item->first.text != text) {
+        auto found = known.entries.find(KnownTags::Probe{segment, text});
+        item = found == known.entries.end() ? nullptr : &*found;
+    }
+    if (!item) {
         // As ReadFieldLine_ and PlaceField_ ask: the tag found exactly, then the
         // segment's root definition of its ID. A tag found only ignoring case is left
         // to them, with its warning.
@@ -833,10 +850,12 @@ bool ULDDocReader::PlaceReadField_(DocumentRead& read, int tagEnd, int valueStar
         entry.plain = def && def->GetTag_() && !def->IsGroup() && !def->IsRepeated() &&
                       !Private::HasLinkedFieldDefs(*def);
         entry.facts.linked = 0;
-        found = m_pKnownTags->entries.emplace(KnownTags::Key{segment, std::u16string(text)}, std::move(entry))
-                    .first;
+        item = &*known.entries.emplace(KnownTags::Key{segment, std::u16string(text)}, std::move(entry)).first;
     }
-    KnownTags::Entry& entry = found->second;
+    if (known.last)
+        known.last->second.next = item;
+    known.last = item;
+    KnownTags::Entry& entry = item->second;
     if (!entry.plain)
         return false;
     const KelmarDef::FieldDef& def = *entry.fieldDef;

@@ -50,9 +50,9 @@ inline Textura::StringT<char> ToULDCodePage(int codePage, const Textura::StringT
     return bytes;
 }
 
-inline Textura::StringT<char16_t> FromULDCodePage(int codePage, const char* bytes, int count)
+// Into `text`, whose block is used again when nobody shares it and it has room.
+inline void FromULDCodePageInto(int codePage, const char* bytes, int count, Textura::StringT<char16_t>& text)
 {
-    Textura::StringT<char16_t> text;
     int ascii = 0;
     while (ascii < count && static_cast<unsigned char>(bytes[ascii]) < 0x80)
         ++ascii;
@@ -61,9 +61,15 @@ inline Textura::StringT<char16_t> FromULDCodePage(int codePage, const char* byte
         char16_t* out = text.str();
         for (int i = 0; i < count; ++i)
             out[i] = static_cast<char16_t>(bytes[i]);
-        return text;
+        return;
     }
     text.CopyCP(static_cast<unsigned>(codePage), bytes, count);
+}
+
+inline Textura::StringT<char16_t> FromULDCodePage(int codePage, const char* bytes, int count)
+{
+    Textura::StringT<char16_t> text;
+    FromULDCodePageInto(codePage, bytes, count, text);
     return text;
 }
 
