@@ -28,6 +28,8 @@
 
 #include <platform/com.h>
 
+#include <cstdint>
+
 namespace KelmarIdxStream {
 
 // Called with the text of the current step (from the library's string table), the
@@ -48,6 +50,20 @@ struct IExtFileTermStorage : public IUnknown
     virtual bool IsAborted() const = 0;
     virtual ExtFileProgressCallback GetProgressCallback() const = 0;
     virtual void SetProgressCallback(const ExtFileProgressCallback& callback) = 0;
+    // The term storage setting: the most bytes of buffers the storage keeps in memory
+    // while terms come, kDefaultBufferBytes (256 MiB) unless set, at least
+    // kLeastBufferBytes (a smaller size sets that). The descriptor notes (eight bytes
+    // per term placed) take up to a quarter of it and their ordering as much again:
+    // full, they go ordered by term to a temporary file beside the index, a sorted
+    // run, and BuildIndex merges the runs as it fills the descriptors. The records
+    // the record kinds hold before they write them to their files take the other
+    // half at most. What is built is the same whatever the size; a size set applies
+    // to the terms that come after it.
+    virtual void SetBufferBytes(std::int64_t bytes) = 0;
+    virtual std::int64_t GetBufferBytes() const = 0;
+
+    static constexpr std::int64_t kDefaultBufferBytes = std::int64_t{256} << 20;
+    static constexpr std::int64_t kLeastBufferBytes = 1024;
 
 protected:
     ~IExtFileTermStorage() = default;

@@ -1012,6 +1012,131 @@ TEST(ExtFileTermStorage, NotesAndDocPointerPagesLetGoBeforeTheCommitLeaveTheFile
     }
 }
 
+// Sixty documents of forty terms from thirty words, so that every word has notes in
+// many sorted runs of a small buffer; with `backwards`, every third document gives
+// its terms at falling adjacencies, whose notes do not come in the order of their
+// records.
+void SpillCorpus(BulkFixture& f, std::vector<KelmarDoc::DocumentPtr>& documents, bool backwards)
+{
+    unsigned state = 777;
+    const auto next = [&] { return state = state * 1103515245u + 12345u, (state >> 16) % 30; };
+    for (int n = 1; n <= 60; ++n) {
+        const String number(Textura::StringT<char>(std::to_string(n).c_str()));
+        const KelmarDoc::DocumentPtr document = f.NewDocument(number.c_str());
+        documents.push_back(document);
+        for (int w = 0; w < 40; ++w) {
+            const unsigned k = next();
+            const char16_t word[] = {u'v', static_cast<char16_t>(u'a' + k % 26),
+                                     static_cast<char16_t>(u'a' + k / 26), 0};
+            const int at = backwards && n % 3 == 0 ? 40 - w : w;
+            f.Add(document->GetRootBlock(), u"TI", word, at, u"/AKTE/TI", at % 7 != 3);
+        }
+    }
+}
+
+// The term storage setting bounds the descriptor notes in memory: a small one spills
+// them as many sorted runs, each word's notes in most of them, which the build merges
+// back. Whether the notes came in the order of their records or not, a build that
+// spills and one whose spilled notes become records commit the lists of a build that
+// never spills, byte for byte but their time stamps, with the same progress, and leave
+// no temporary file.
+TEST(ExtFileTermStorage, NotesSpilledAsSortedRunsBuildTheFilesOfABuildThatKeptThemInMemory)
+{
+    enum Way
+    {
+        wInMemory,
+        wSpilled,
+        wSpilledMadeRecords,
+        wCount
+    };
+    const char* const lists[] = {"Descriptors", "DescriptorsByID", "DescriptorsByDocInfoID", "DocPointers"};
+    for (const bool backwards : {false, true}) {
+        SCOPED_TRACE(backwards ? "notes out of order" : "notes in order");
+        std::string digests[wCount];
+        std::string files[wCount];
+        int progress[wCount] = {};
+        for (const Way way : {wInMemory, wSpilled, wSpilledMadeRecords}) {
+            SCOPED_TRACE(way);
+            BulkFixture f;
+            EXPECT_EQ(f.storage->GetBufferBytes(), KelmarIdxStream::IExtFileTermStorage::kDefaultBufferBytes);
+            if (way != wInMemory)
+                f.storage->SetBufferBytes(4096);
+            std::vector<KelmarDoc::DocumentPtr> kept;
+            {
+                const Holdwell::RefPtr<Transaction> t(new Transaction(f.index));
+                SpillCorpus(f, kept, backwards);
+                if (way == wInMemory)
+                    EXPECT_EQ(f.storage->GetSpilledNoteRuns(), 0u);
+                else
+                    EXPECT_GT(f.storage->GetSpilledNoteRuns(), 10u);
+                if (way == wSpilledMadeRecords)
+                    f.storage->GetRunFiles(ExtFileTermStorage::rkDescriptors);
+                f.storage->BuildIndex();
+                t->Commit();
+            }
+            EXPECT_EQ(f.TempFiles(), 0);
+            EXPECT_NO_THROW(f.Impl().CheckInvariants());
+            digests[way] = Digest(f.index.Get());
+            progress[way] = f.storage->GetProgressCount();
+            f.index->Close();
+            for (const char* list : lists) {
+                const std::string bytes = KelmarTest::ReadFile(f.folder.Path(std::string("Bulk.") + list));
+                ASSERT_GT(bytes.size(), 9u);
+                files[way] += bytes.substr(0, 1) + bytes.substr(9);
+            }
+        }
+        EXPECT_NE(digests[wInMemory].find("BYDOC "), std::string::npos);
+        for (const Way way : {wSpilled, wSpilledMadeRecords}) {
+            EXPECT_EQ(digests[wInMemory], digests[way]) << way;
+            EXPECT_TRUE(files[wInMemory] == files[way]) << way;
+            EXPECT_EQ(progress[wInMemory], progress[way]) << way;
+        }
+    }
+    // The least setting stands for any smaller one.
+    BulkFixture f;
+    f.storage->SetBufferBytes(1);
+    EXPECT_EQ(f.storage->GetBufferBytes(), KelmarIdxStream::IExtFileTermStorage::kLeastBufferBytes);
+}
+
+std::vector<std::string> ByDocumentLines(const std::string& digest);
+
+// A sorted run of notes whose file cannot be made is raised by the term that filled
+// the buffer, naming the folder; the rollback leaves the index as it was, the storage
+// let go leaves no temporary file, and a build made again holds what one build holds.
+TEST(ExtFileTermStorage, ASortedRunOfNotesThatCannotBeWrittenIsRaisedAndItsRollbackLeavesNothing)
+{
+    std::vector<KelmarDoc::DocumentPtr> kept;
+    BulkFixture once;
+    once.Built([&] { SpillCorpus(once, kept, false); });
+    const std::string digest = Digest(once.index.Get());
+
+    BulkFixture f;
+    const std::string empty = Digest(f.index.Get());
+    f.storage->SetBufferBytes(4096);
+    ExtFileTermStorage::SetNoteSpillFailForTests(3);
+    const std::string raised = KelmarTest::RaisedText([&] {
+        const Holdwell::RefPtr<Transaction> t(new Transaction(f.index));
+        SpillCorpus(f, kept, false);
+        f.storage->BuildIndex();
+        t->Commit();
+    });
+    ExtFileTermStorage::SetNoteSpillFailForTests(0);
+    EXPECT_NE(raised.find("the descriptor notes could not be written to a sorted run in the folder"),
+              std::string::npos)
+        << raised;
+    EXPECT_NE(raised.find("no-such-folder"), std::string::npos) << raised;
+    EXPECT_EQ(Digest(f.index.Get()), empty);
+    f.storage = StoragePtr(new Holdwell::UnknownImplT<ExtFileTermStorage>());
+    EXPECT_EQ(f.TempFiles(), 0);
+    f.storage->SetIndex(f.index);
+    f.storage->SetBufferBytes(4096);
+    f.Built([&] { SpillCorpus(f, kept, false); });
+    EXPECT_EQ(ByDocumentLines(Digest(f.index.Get())).size(), ByDocumentLines(digest).size());
+    EXPECT_EQ(f.Impl().GetDescriptors().GetCount(), once.Impl().GetDescriptors().GetCount());
+    EXPECT_EQ(f.Impl().GetDocPointerCount(), once.Impl().GetDocPointerCount());
+    EXPECT_NO_THROW(f.Impl().CheckInvariants());
+}
+
 // The entries by document go to their file ahead of the commit, while the build goes
 // on, and so do the records of the lists filled before them: the committed index reads
 // them back once opened again. A second build that is rolled back, or whose commit

@@ -60,10 +60,15 @@ constexpr long long kKeptSortedBytes = 256LL << 20;
 // build then sorts and reads there instead of writing them to their files and
 // reading them back; what comes beyond goes to the files.
 constexpr std::size_t kHeldRecordBytes = std::size_t{256} << 20;
-// The most descriptor notes kept while terms arrive (some 45 million, a gibibyte's
-// worth of doc pointers); beyond, the notes become records, which take some eight
-// times as many bytes.
+// The most descriptor notes kept in memory while terms arrive (some 45 million, a
+// gibibyte's worth of doc pointers), whatever the term storage setting: beyond, they
+// go to a sorted run.
 constexpr std::size_t kNotedDescriptors = (std::size_t{1} << 30) / 24;
+// The most descriptor notes of one build, spilled or not, which their places and
+// counts hold; beyond, the notes become records.
+constexpr std::size_t kMostNotes = std::size_t{1} << 30;
+// Bytes of a sorted run of notes written at a time.
+constexpr std::size_t kSpillBlock = std::size_t{1} << 20;
 // Notes read for the last time after which their memory goes back (ReleaseFront):
 // 64 KiB of them.
 constexpr std::size_t kReleasedNotes = (std::size_t{64} << 10) / 8;
@@ -432,6 +437,9 @@ constexpr std::size_t kChunksAhead = 4;
 // The document handed over at which the appending thread fails, counted down; 0
 // never (SetByDocInfoAppendFailForTests).
 std::atomic<int> g_nAppendFailAt{0};
+// The sorted run of notes, counted down from the next one, whose file is made where it
+// cannot be; 0 never (SetNoteSpillFailForTests).
+std::atomic<int> g_nSpillFailAt{0};
 
 } // namespace
 
@@ -706,6 +714,11 @@ private:
     std::size_t m_nSinceAhead = 0;
 };
 
+void ExtFileTermStorage::SetNoteSpillFailForTests(int spill)
+{
+    g_nSpillFailAt.store(spill);
+}
+
 void ExtFileTermStorage::SetByDocInfoAppendFailForTests(int document)
 {
     g_nAppendFailAt.store(document);
@@ -977,8 +990,8 @@ void ExtFileTermStorage::Insert(const Holdwell::CoPtrC<KelmarDoc::IIndexTermSour
     if (m_bDescriptorsNoted) {
         // The term's file was made with its first record (TermOf).
         m_NotedDescriptors.Add(logged, docInfoID, blockInfoID, zoneID, adjacency, reliable);
-        if (m_NotedDescriptors.size() > kNotedDescriptors)
-            WriteNotedDescriptors();
+        if (m_NotedDescriptors.size() >= m_nSpillNotes)
+            NotesFull();
     } else {
         PutDescriptorRecord(m_Logged[logged].key, value, facts, docInfoID, blockInfoID, zoneID, adjacency,
                             reliable);
@@ -1056,17 +1069,188 @@ void ExtFileTermStorage::WriteNotedDescriptors()
     if (!m_bDescriptorsNoted)
         return;
     m_bDescriptorsNoted = false;
-    const std::vector<NotedRun>& runs = m_NotedDescriptors.runs;
-    const PendingArray<Noted>& notes = m_NotedDescriptors.notes;
-    for (std::size_t r = 0; r < runs.size(); ++r) {
+    const NotedDescriptors& noted = m_NotedDescriptors;
+    const std::vector<NotedRun>& runs = noted.runs;
+    // The sorted runs first: the records are sorted before they are filled.
+    for (const String& name : noted.spills.files) {
+        RunReader reader(name, static_cast<int>(sizeof(OrderedNote)));
+        while (const char* at = reader.Next()) {
+            OrderedNote head;
+            std::memcpy(&head, at, sizeof head);
+            const LoggedTerm& term = m_Logged[head.run];
+            for (auto n = static_cast<std::uint32_t>(head.adjacency); n > 0; --n) {
+                const char* notedAt = reader.Next();
+                if (!notedAt)
+                    Faulter::ThrowException("ExtFileTermStorage: a sorted run of notes ends inside a term");
+                OrderedNote note;
+                std::memcpy(&note, notedAt, sizeof note);
+                const NotedRun& run = runs[note.run];
+                PutDescriptorRecord(term.key, term.text, *term.facts, run.docInfoID, run.blockInfoID,
+                                    run.zoneID, note.adjacency, run.reliable);
+            }
+        }
+    }
+    const PendingArray<Noted>& notes = noted.notes;
+    for (std::size_t r = FirstRunInMemory(noted); r < runs.size(); ++r) {
         const NotedRun& run = runs[r];
-        for (std::size_t i = run.begin, end = m_NotedDescriptors.End(r); i < end; ++i) {
-            const LoggedTerm& term = m_Logged[notes[i].term];
+        for (std::size_t i = std::max<std::size_t>(run.begin, noted.spilled), end = noted.End(r); i < end;
+             ++i) {
+            const Noted& note = notes[i - noted.spilled];
+            const LoggedTerm& term = m_Logged[note.term];
             PutDescriptorRecord(term.key, term.text, *term.facts, run.docInfoID, run.blockInfoID, run.zoneID,
-                                notes[i].adjacency, run.reliable);
+                                note.adjacency, run.reliable);
         }
     }
     m_NotedDescriptors = NotedDescriptors();
+}
+
+void ExtFileTermStorage::SetBufferBytes(std::int64_t bytes)
+{
+    m_nBufferBytes = std::max(bytes, kLeastBufferBytes);
+    m_nSpillNotes = std::min(static_cast<std::size_t>(m_nBufferBytes) / 4 / sizeof(Noted), kNotedDescriptors);
+}
+
+std::size_t ExtFileTermStorage::HeldRecordBytes() const
+{
+    return std::min(kHeldRecordBytes, static_cast<std::size_t>(m_nBufferBytes) / 2);
+}
+
+std::size_t ExtFileTermStorage::FirstRunInMemory(const NotedDescriptors& noted)
+{
+    // The last run that begins at or before the first note in memory.
+    const std::vector<NotedRun>& runs = noted.runs;
+    const auto after =
+        std::upper_bound(runs.begin(), runs.end(), noted.spilled, [](std::size_t at, const NotedRun& run) {
+            return at < static_cast<std::size_t>(run.begin);
+        });
+    return after == runs.begin() ? 0 : static_cast<std::size_t>(after - runs.begin()) - 1;
+}
+
+bool ExtFileTermStorage::NoteBefore(const std::vector<NotedRun>& runs, const OrderedNote& a,
+                                    const OrderedNote& b)
+{
+    const NotedRun &x = runs[a.run], &y = runs[b.run];
+    return std::tie(x.docInfoID, x.blockInfoID, x.zoneID, a.adjacency, x.reliable) <
+           std::tie(y.docInfoID, y.blockInfoID, y.zoneID, b.adjacency, y.reliable);
+}
+
+bool ExtFileTermStorage::NotesInOrder(const NotedDescriptors& noted, OrderedNote& last, bool& any)
+{
+    // Within a run only the adjacencies differ.
+    const std::vector<NotedRun>& runs = noted.runs;
+    const PendingArray<Noted>& notes = noted.notes;
+    const std::size_t spilled = noted.spilled;
+    for (std::size_t r = FirstRunInMemory(noted); r < runs.size(); ++r) {
+        const std::size_t begin = std::max<std::size_t>(runs[r].begin, spilled), end = noted.End(r);
+        if (begin >= end)
+            continue;
+        const OrderedNote first{static_cast<std::uint32_t>(r), notes[begin - spilled].adjacency};
+        if (any && NoteBefore(runs, first, last))
+            return false;
+        for (std::size_t i = begin + 1; i < end; ++i)
+            if (notes[i - spilled].adjacency < notes[i - 1 - spilled].adjacency)
+                return false;
+        last = OrderedNote{first.run, notes[end - 1 - spilled].adjacency};
+        any = true;
+    }
+    return true;
+}
+
+void ExtFileTermStorage::NotesFull()
+{
+    if (m_NotedDescriptors.total() > kMostNotes)
+        WriteNotedDescriptors();
+    else
+        SpillNotes(m_NotedDescriptors);
+}
+
+void ExtFileTermStorage::SpillNotes(NotedDescriptors& noted)
+{
+    const PendingArray<Noted>& notes = noted.notes;
+    if (notes.empty())
+        return;
+    // Whether they came in order, taken only once they are written.
+    OrderedNote last = noted.lastSpilled;
+    bool any = noted.anySpilled;
+    const bool inOrder = noted.spilledInOrder && NotesInOrder(noted, last, any);
+    // Each term's notes counted, the terms by their keys; then each term's place in
+    // the run, after its head.
+    std::vector<std::uint32_t>& counts = m_SpillCounts;
+    counts.assign(m_Logged.size(), 0);
+    std::vector<std::uint32_t> terms;
+    for (const Noted& note : notes)
+        if (counts[note.term]++ == 0)
+            terms.push_back(note.term);
+    std::sort(terms.begin(), terms.end(), [this](std::uint32_t a, std::uint32_t b) {
+        const vosk::BinaryKey &x = m_Logged[a].key, &y = m_Logged[b].key;
+        const int order = vosk::CompareKeyBytes(x.GetBytes(), x.Length(), y.GetBytes(), y.Length());
+        return order != 0 ? order < 0 : a < b;
+    });
+    PendingArray<OrderedNote>& room = m_SpillRoom;
+    room.clear();
+    OrderedNote* const placed = room.Extend(notes.size() + terms.size());
+    std::size_t at = 0;
+    for (const std::uint32_t term : terms) {
+        const std::uint32_t count = counts[term];
+        placed[at] = OrderedNote{term, static_cast<std::int32_t>(count)};
+        counts[term] = static_cast<std::uint32_t>(at + 1);
+        at += 1 + count;
+    }
+    const std::vector<NotedRun>& runs = noted.runs;
+    const std::size_t spilled = noted.spilled;
+    for (std::size_t r = FirstRunInMemory(noted); r < runs.size(); ++r) {
+        const auto run = static_cast<std::uint32_t>(r);
+        for (std::size_t i = std::max<std::size_t>(runs[r].begin, spilled), end = noted.End(r); i < end;
+             ++i) {
+            const Noted& note = notes[i - spilled];
+            placed[counts[note.term]++] = OrderedNote{run, note.adjacency};
+        }
+    }
+    String folder = m_TempDirectory;
+    if (const int failAt = g_nSpillFailAt.load(std::memory_order_relaxed);
+        failAt > 0 && g_nSpillFailAt.fetch_sub(1) == 1)
+        folder += String(u"/no-such-folder");
+    String name;
+    try {
+        const Streams::FileBinaryWriteStreamPtr stream = Streams::FileBinaryWriteStream::Create();
+        stream->CreateTempFile(folder, Streams::amWrite, Streams::crCreateAlways, Streams::smShareRead);
+        name = stream->FileName();
+        const char* const bytes = reinterpret_cast<const char*>(placed);
+        const std::size_t size = room.size() * sizeof(OrderedNote);
+        for (std::size_t written = 0; written < size; written += kSpillBlock)
+            stream->Write(bytes + written, static_cast<int>(std::min(kSpillBlock, size - written)));
+        stream->Close();
+        // The room is asked again only at the next run: its memory goes back meanwhile.
+        room.ReleaseFront(room.size());
+    } catch (const Faulter::InformativeException& e) {
+        if (!name.IsEmpty()) {
+            Faulter::ExceptionInfoPtr failure;
+            Pathwise::DeleteFileA(name, failure);
+        }
+        const Faulter::ExceptionInfoPtr info = e.GetExceptionInfo();
+        Faulter::ThrowException(u"ExtFileTermStorage: the descriptor notes could not be written to a sorted "
+                                u"run in the folder \"%s\": %S",
+                                folder.c_str(), info ? info->GetMessage() : "");
+    }
+    noted.spills.files.push_back(name);
+    noted.spilled += notes.size();
+    noted.notes.clear();
+    noted.spilledInOrder = inOrder;
+    noted.lastSpilled = last;
+    noted.anySpilled = any;
+}
+
+void ExtFileTermStorage::SpilledNotes::Delete() noexcept
+{
+    for (const String& name : files) {
+        try {
+            Faulter::ExceptionInfoPtr failure;
+            Pathwise::DeleteFileA(name, failure);
+        } catch (...) {
+            // What stays is a temporary file.
+        }
+    }
+    files.clear();
 }
 
 void ExtFileTermStorage::ForgetTerms()
@@ -1225,7 +1409,11 @@ void ExtFileTermStorage::PassBlock(RunKind& kind, int padded)
     const RunKind::Slot& slot = kind.slots[static_cast<std::size_t>(padded / 4)];
     PendingRecords& pending = *slot.pending;
     const std::size_t size = pending.bytes.size();
-    if (!pending.written && kind.heldBytes + (size - pending.held) <= kHeldRecordBytes) {
+    // The kinds' held records together within their share of the buffers.
+    std::size_t held = 0;
+    for (const RunKind& each : m_Kinds)
+        held += each.heldBytes;
+    if (!pending.written && held + (size - pending.held) <= HeldRecordBytes()) {
         kind.heldBytes += size - pending.held;
         pending.held = size;
         pending.checkAt = size + kWriteBlock;
@@ -1715,7 +1903,7 @@ void ExtFileTermStorage::WriteHeldByDocInfo()
         if (counts[g] != 0)
             EndRecord(rkDescriptorsByDocInfo, smallest + 4 * static_cast<int>(g));
     // The order kept takes no more memory than the kind's held records may.
-    if (tell && m_ByDocInfoOrder.size() * sizeof(std::uint16_t) > kHeldRecordBytes)
+    if (tell && m_ByDocInfoOrder.size() * sizeof(std::uint16_t) > HeldRecordBytes())
         DropByDocInfoOrder();
     m_HeldByDocInfo.clear();
     order.clear();
@@ -1930,8 +2118,15 @@ void ExtFileTermStorage::BuildIndex()
             noted.swap(m_NotedDescriptors);
             logged = m_bAborted || ranked;
             if (logged && !m_bAborted) {
-                OrderNotes(noted, ordered, starts, rank);
+                // Notes that went to sorted runs are merged from them as they are
+                // filled, the last ones with them.
+                if (noted.spills.files.empty())
+                    OrderNotes(noted, ordered, starts, rank);
+                else
+                    SpillNotes(noted);
                 noted.notes = PendingArray<Noted>();
+                m_SpillRoom = PendingArray<OrderedNote>();
+                m_SpillCounts = std::vector<std::uint32_t>();
             }
             if (!logged) {
                 m_NotedDescriptors.swap(noted);
@@ -1953,7 +2148,8 @@ void ExtFileTermStorage::BuildIndex()
             if (streamed > 0 && !appendedAhead && !m_bAborted)
                 ReportAppendedByDocInfo(vosk::ArrayT<RunFile>(), kStepTexts[kind].save, streamed);
             if (logged && kind == rkDescriptors)
-                FillNotedDescriptors(files, kStepTexts[kind].save, noted.runs, ordered, starts, byKey);
+                FillNotedDescriptors(files, kStepTexts[kind].save, noted, ordered, starts, byKey,
+                                     noted.spilledInOrder);
             else if (appendedAhead)
                 ReportAppendedByDocInfo(files, kStepTexts[kind].save, streamed + appended);
             else if (logged)
@@ -2459,31 +2655,18 @@ void ExtFileTermStorage::OrderNotes(NotedDescriptors& noted, PendingArray<Ordere
         ++starts[rank[note.term] + 1];
     for (std::size_t r = 1; r < starts.size(); ++r)
         starts[r] += starts[r - 1];
-    // A term's records sort by their doc pointers' bytes: document, block, zone and
-    // adjacency as they compare, then reliable; they mostly came so.
+    // A term's records sort by their doc pointers' bytes (NoteBefore); they mostly
+    // came so.
     const auto before = [&runs](const OrderedNote& a, const OrderedNote& b) {
-        const NotedRun &x = runs[a.run], &y = runs[b.run];
-        return std::tie(x.docInfoID, x.blockInfoID, x.zoneID, a.adjacency, x.reliable) <
-               std::tie(y.docInfoID, y.blockInfoID, y.zoneID, b.adjacency, y.reliable);
+        return NoteBefore(runs, a, b);
     };
     // Notes that all came in that order leave each term's in it (the count keeps
     // their order): one pass over them, which within a run compares adjacencies
     // alone, spares the check of every term's. Made before they are counted out,
-    // which lets them go.
-    bool allInOrder = true;
+    // which lets them go. None went to a sorted run here.
     bool any = false;
     OrderedNote last{};
-    for (std::size_t r = 0; r < runs.size() && allInOrder; ++r) {
-        const std::size_t begin = runs[r].begin, end = noted.End(r);
-        if (begin == end)
-            continue;
-        const OrderedNote first{static_cast<std::uint32_t>(r), notes[begin].adjacency};
-        allInOrder = !any || !before(first, last);
-        for (std::size_t i = begin + 1; i < end && allInOrder; ++i)
-            allInOrder = notes[i].adjacency >= notes[i - 1].adjacency;
-        last = OrderedNote{first.run, notes[end - 1].adjacency};
-        any = true;
-    }
+    const bool allInOrder = NotesInOrder(noted, last, any);
     // Every place of the copy is written once: its room is not cleared first. The
     // notes counted out go back a few MB at a time, while the copy fills: the two
     // together take little more than one of them.
@@ -2512,40 +2695,37 @@ void ExtFileTermStorage::OrderNotes(NotedDescriptors& noted, PendingArray<Ordere
 }
 
 void ExtFileTermStorage::FillNotedDescriptors(const vosk::ArrayT<RunFile>& files, unsigned saveText,
-                                              const std::vector<NotedRun>& runs,
+                                              const NotedDescriptors& noted,
                                               PendingArray<OrderedNote>& ordered,
                                               const std::vector<std::uint32_t>& starts,
-                                              const std::vector<std::uint32_t>& byKey)
+                                              const std::vector<std::uint32_t>& byKey, bool inOrder)
 {
     if (m_bAborted)
         return;
     if (!files.IsEmpty())
         LogFreeSpace("ExtFileTermStorage::FillIndex", files[0].name);
+    const std::vector<NotedRun>& runs = noted.runs;
+    const bool spilled = !noted.spills.files.empty();
+    const std::size_t terms = spilled ? byKey.size() : starts.empty() ? 0 : starts.size() - 1;
     // The pages of the doc pointers the fill stores wait in the storage's
     // transaction: their room at once.
-    if (m_bStoreInFill && !m_pIndex.IsNull() && starts.size() > 1)
-        m_pIndex->GetImpl().GetDocPointerStorage().ReserveAppended(ordered.size(), starts.size() - 1);
+    if (m_bStoreInFill && !m_pIndex.IsNull() && terms > 0)
+        m_pIndex->GetImpl().GetDocPointerStorage().ReserveAppended(spilled ? noted.total() : ordered.size(),
+                                                                   terms);
     int sinceReport = 0;
     int sum = 0;
     // Each note as the fill takes a record: the first of a term begins its descriptor.
     // A term's notes come in the order of its doc pointers (OrderNotes), which go
     // straight into its descriptor, and its entries by document are kept as they
     // come, instead of both waiting for the store in a copy that is checked for its
-    // order first (StoreCachedDescriptor).
-    bool aborted = false;
+    // order first (StoreCachedDescriptor). False once aborted.
     std::uint32_t filled = 0;
-    std::size_t releasedTo = 0;
-    for (std::size_t r = 0; r + 1 < starts.size() && !aborted; ++r) {
-        // The notes stored go back a few MB at a time.
-        if (starts[r] - releasedTo >= kReleasedNotes) {
-            ordered.ReleaseFront(starts[r]);
-            releasedTo = starts[r];
-        }
-        for (std::uint32_t i = starts[r]; i < starts[r + 1]; ++i) {
-            const OrderedNote& note = ordered[i];
+    const auto fillTerm = [&](std::size_t r, const OrderedNote* notes, std::size_t count) {
+        for (std::size_t i = 0; i < count; ++i) {
+            const OrderedNote& note = notes[i];
             const NotedRun& run = runs[note.run];
             int result = 0;
-            const bool first = i == starts[r];
+            const bool first = i == 0;
             if (first) {
                 const LoggedTerm& term = m_Logged[byKey[r]];
                 const String& id = term.facts->sectionID;
@@ -2553,7 +2733,7 @@ void ExtFileTermStorage::FillNotedDescriptors(const vosk::ArrayT<RunFile>& files
                                          reinterpret_cast<const char*>(term.text.c_str()), term.text.Length(),
                                          reinterpret_cast<const char*>(id.c_str()), id.Length(), &term);
                 m_pCachedDescriptor->ReserveDocPointers(m_pCachedDescriptor->GetPendingDocPointerCount() +
-                                                        static_cast<int>(starts[r + 1] - starts[r]));
+                                                        static_cast<int>(count));
                 if (!m_bFilledByDocInfoKnown) {
                     filled = static_cast<std::uint32_t>(m_FilledKeys.size());
                     m_FilledKeys.push_back(m_CachedKey);
@@ -2563,7 +2743,7 @@ void ExtFileTermStorage::FillNotedDescriptors(const vosk::ArrayT<RunFile>& files
                                                   run.reliable);
             ++m_nCachedInserted;
             if (!m_bFilledByDocInfoKnown) {
-                if (first || run.docInfoID != runs[ordered[i - 1].run].docInfoID)
+                if (first || run.docInfoID != runs[notes[i - 1].run].docInfoID)
                     m_FilledByDocInfo.push_back({run.docInfoID, filled, 0});
                 ++m_FilledByDocInfo.back().records;
             }
@@ -2572,10 +2752,69 @@ void ExtFileTermStorage::FillNotedDescriptors(const vosk::ArrayT<RunFile>& files
                 ReportProgress(saveText, sinceReport);
                 sinceReport = 0;
                 sum = 0;
-                if ((aborted = m_bAborted))
-                    break;
+                if (m_bAborted)
+                    return false;
                 WriteDocPointersAhead(false);
             }
+        }
+        return true;
+    };
+    if (!spilled) {
+        std::size_t releasedTo = 0;
+        for (std::size_t r = 0; r < terms; ++r) {
+            // The notes stored go back a few MB at a time.
+            if (starts[r] - releasedTo >= kReleasedNotes) {
+                ordered.ReleaseFront(starts[r]);
+                releasedTo = starts[r];
+            }
+            if (!fillTerm(r, ordered.begin() + starts[r], starts[r + 1] - starts[r]))
+                break;
+        }
+    } else {
+        // Each run holds its terms in key order, which is their ranks' order: a term's
+        // notes are those after its head in every run that holds it, in the order the
+        // runs were made, which is the order they came in.
+        std::vector<RunReader> readers;
+        std::vector<OrderedNote> heads;
+        readers.reserve(noted.spills.files.size());
+        const auto nextHead = [&](std::size_t c) {
+            const char* at = readers[c].Next();
+            // A head past every term's place: the run has ended.
+            OrderedNote head{UINT32_MAX, 0};
+            if (at)
+                std::memcpy(&head, at, sizeof head);
+            heads[c] = head;
+        };
+        for (const String& name : noted.spills.files) {
+            readers.emplace_back(name, static_cast<int>(sizeof(OrderedNote)));
+            heads.emplace_back();
+            nextHead(readers.size() - 1);
+        }
+        std::vector<OrderedNote> notes;
+        for (std::size_t r = 0; r < terms; ++r) {
+            notes.clear();
+            const std::uint32_t term = byKey[r];
+            for (std::size_t c = 0; c < readers.size(); ++c) {
+                if (heads[c].run != term)
+                    continue;
+                for (auto n = static_cast<std::uint32_t>(heads[c].adjacency); n > 0; --n) {
+                    const char* at = readers[c].Next();
+                    if (!at)
+                        Faulter::ThrowException(
+                            "ExtFileTermStorage: a sorted run of notes ends inside a term");
+                    std::memcpy(&notes.emplace_back(), at, sizeof(OrderedNote));
+                }
+                nextHead(c);
+            }
+            if (!inOrder) {
+                const auto before = [&runs](const OrderedNote& a, const OrderedNote& b) {
+                    return NoteBefore(runs, a, b);
+                };
+                if (!std::is_sorted(notes.begin(), notes.end(), before))
+                    std::sort(notes.begin(), notes.end(), before);
+            }
+            if (!fillTerm(r, notes.data(), notes.size()))
+                break;
         }
     }
     ReportProgress(saveText, sinceReport);

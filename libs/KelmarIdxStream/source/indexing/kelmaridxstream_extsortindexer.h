@@ -21,10 +21,11 @@
 // first, so that its bytes sort as the values do: the records of one descriptor sort
 // by document, block, zone and adjacency, the order its doc pointers are stored in.
 // The doc info ID of the last kind is big-endian so that those records sort by doc
-// info and then by key. The bytes of a file stay in memory, up to a bound for each
-// kind, and BuildIndex sorts and reads them there, the file made but left empty;
-// beyond the bound, or once GetRunFiles is asked for the files, they are written a
-// block at a time and read back from the file. The records of the last kind are held
+// info and then by key. The bytes of a file stay in memory, up to a bound for the
+// kinds together (half the term storage setting, SetBufferBytes, and no more than a
+// bound of one kind's), and BuildIndex sorts and reads them there, the file made but
+// left empty; beyond the bound, or once GetRunFiles is asked for the files, they are
+// written a block at a time and read back from the file. The records of the last kind are held
 // while their document's terms come and go to their files sorted: documents arrive
 // with rising doc info IDs, so those files are in order already and BuildIndex does
 // not sort them (unless a document came back after another, or its records were
@@ -49,8 +50,20 @@
 // with their progress. The records of a kind are made from its notes, as they would
 // have come, the moment anything else is asked of it (GetRunFiles, WriteRecord,
 // AppendDescriptorByDocInfo; a descriptor record by WriteRecord for both), when the
-// notes pass a bound, when a build fails before it reaches them, and when the keys
-// would not tell their order alone (two terms of one key, a key that begins another).
+// notes pass what their places can count, when a build fails before it reaches them,
+// and when the keys would not tell their order alone (two terms of one key, a key
+// that begins another).
+//
+// The descriptor notes in memory are bounded by a quarter of the term storage setting
+// (and as much again to order them in): full, they go to a temporary file of their own
+// beside the record files, a sorted run (SpillNotes): every term's notes in the order
+// they came, as a note's run and adjacency (8 bytes), after a head of the term's place
+// among the terms met and its count of notes (8 bytes), the terms in the order of
+// their keys. The runs of notes' doc pointers stay in memory. Once any went so,
+// BuildIndex spills the last notes too, and the fill takes each term, by rank, with
+// its notes from every sorted run in the order the runs were made: the notes in the
+// order they came, as the count of the notes in memory gives them. Notes made into
+// records are read from the sorted runs first.
 //
 // The fill reads the files of one kind together, always taking the smallest record
 // (files of one kind hold records of different sizes, so two records never tie), and
@@ -370,6 +383,8 @@ public:
     {
         m_ProgressCallback = callback;
     }
+    void SetBufferBytes(std::int64_t bytes) override;
+    std::int64_t GetBufferBytes() const override { return m_nBufferBytes; }
 
     // ---- the record files ----
 
@@ -401,6 +416,11 @@ public:
     // The thread that appends them fails at the start of the document handed over
     // `document`th (from 1) from now on; 0 never. For the tests.
     static void SetByDocInfoAppendFailForTests(int document);
+    // The notes' `spill`th sorted run (from 1) from now on is made in a folder that
+    // does not exist, which its file cannot be created in; 0 never. For the tests.
+    static void SetNoteSpillFailForTests(int spill);
+    // The sorted runs of notes made since the descriptors were last collected.
+    std::size_t GetSpilledNoteRuns() const { return m_NotedDescriptors.spills.files.size(); }
 
 protected:
     HRESULT QueryInterface_(REFIID iid, void** object) override;
@@ -678,28 +698,67 @@ private:
         std::uint32_t run;
         std::int32_t adjacency;
     };
+    // The temporary files of the sorted runs of notes, in the order they were made,
+    // deleted with their owner (a failure is dropped).
+    struct SpilledNotes
+    {
+        std::vector<String> files;
+
+        SpilledNotes() = default;
+        SpilledNotes(SpilledNotes&& other) noexcept : files(std::move(other.files)) { other.files.clear(); }
+        SpilledNotes& operator=(SpilledNotes&& other) noexcept
+        {
+            if (this != &other) {
+                Delete();
+                files.swap(other.files);
+            }
+            return *this;
+        }
+        ~SpilledNotes() { Delete(); }
+        void Delete() noexcept;
+    };
+    // The notes of the terms placed since the descriptors were collected: those in
+    // memory, after the first `spilled`, which went to the sorted runs of `spills`
+    // (SpillNotes). A run of one doc pointer's notes begins at its first note's
+    // place among them all. Whether the notes spilled came in the order of their
+    // records, and the last of them, run and adjacency, for the next to be compared to.
     struct NotedDescriptors
     {
         PendingArray<Noted> notes;
         std::vector<NotedRun> runs;
+        std::size_t spilled = 0;
+        SpilledNotes spills;
+        bool spilledInOrder = true;
+        bool anySpilled = false;
+        OrderedNote lastSpilled{};
 
-        bool empty() const { return notes.empty(); }
+        bool empty() const { return notes.empty() && spilled == 0; }
+        // The notes in memory.
         std::size_t size() const { return notes.size(); }
+        // Every note, spilled or not.
+        std::size_t total() const { return spilled + notes.size(); }
         void swap(NotedDescriptors& other)
         {
             notes.swap(other.notes);
             runs.swap(other.runs);
+            std::swap(spilled, other.spilled);
+            spills.files.swap(other.spills.files);
+            std::swap(spilledInOrder, other.spilledInOrder);
+            std::swap(anySpilled, other.anySpilled);
+            std::swap(lastSpilled, other.lastSpilled);
         }
-        // Where the notes of run r end.
-        std::size_t End(std::size_t r) const { return r + 1 < runs.size() ? runs[r + 1].begin : notes.size(); }
+        // Where the notes of run r end, among them all.
+        std::size_t End(std::size_t r) const { return r + 1 < runs.size() ? runs[r + 1].begin : total(); }
         // The note and the run it belongs to; a run begins where its notes do. Made
         // where each term is placed (PlaceTerm).
         [[gnu::always_inline]] void Add(std::uint32_t term, std::int32_t docInfoID, std::int32_t blockInfoID,
                                         std::int32_t zoneID, std::int32_t adjacency, bool reliable)
         {
-            if (runs.empty() || runs.back().docInfoID != docInfoID || runs.back().blockInfoID != blockInfoID ||
-                runs.back().zoneID != zoneID || runs.back().reliable != reliable)
-                runs.push_back({docInfoID, blockInfoID, zoneID, reliable, static_cast<std::uint32_t>(size())});
+            if (runs.empty() || runs.back().docInfoID != docInfoID ||
+                runs.back().blockInfoID != blockInfoID || runs.back().zoneID != zoneID ||
+                runs.back().reliable != reliable)
+                runs.push_back(
+                    {docInfoID, blockInfoID, zoneID, reliable, static_cast<std::uint32_t>(total())});
             notes.push_back({term, adjacency});
         }
     };
@@ -708,13 +767,37 @@ private:
     // they are not read again, and the caller drops them.
     void OrderNotes(NotedDescriptors& noted, PendingArray<OrderedNote>& ordered,
                     std::vector<std::uint32_t>& starts, const std::vector<std::uint32_t>& rank) const;
+    // Whether the notes in memory came in the order of their records, after `last`
+    // (the one before them, when `any`), which becomes the last of them.
+    static bool NotesInOrder(const NotedDescriptors& noted, OrderedNote& last, bool& any);
+    // Whether note a's record sorts before b's: document, block, zone and adjacency as
+    // they compare, then reliable.
+    static bool NoteBefore(const std::vector<NotedRun>& runs, const OrderedNote& a, const OrderedNote& b);
+    // The run the first note in memory belongs to.
+    static std::size_t FirstRunInMemory(const NotedDescriptors& noted);
+    // The most bytes of their records the kinds hold in memory together while terms
+    // come: half the buffers, within the bound of one kind.
+    std::size_t HeldRecordBytes() const;
+    // The notes in memory to a sorted run of their own, a temporary file: each term's
+    // notes, in the order they came, after a head of the term's place in m_Logged and
+    // their count, the terms in the order of their keys (a key before those it
+    // begins, terms of one key by their places). The notes in memory are emptied,
+    // keeping their room. A file that cannot be written raises, the notes kept.
+    void SpillNotes(NotedDescriptors& noted);
+    // The notes spilled, where the descriptor notes pass their bound, and the notes
+    // made into records where they pass what their places can count.
+    void NotesFull();
     // The descriptors of the ordered notes, as the fill of their records would store
     // them and report its progress; the term of rank r is byKey[r]. The memory of the
-    // ordered notes goes as they are stored: they are not read again.
+    // ordered notes goes as they are stored: they are not read again. Where the notes
+    // went to sorted runs, they are read back from those instead, each term's from
+    // every run in the order the runs were made (ordered and starts are not used;
+    // `inOrder` tells whether they came in the order of their records, which else
+    // orders each term's).
     void FillNotedDescriptors(const vosk::ArrayT<RunFile>& files, unsigned saveText,
-                              const std::vector<NotedRun>& runs, PendingArray<OrderedNote>& ordered,
+                              const NotedDescriptors& noted, PendingArray<OrderedNote>& ordered,
                               const std::vector<std::uint32_t>& starts,
-                              const std::vector<std::uint32_t>& byKey);
+                              const std::vector<std::uint32_t>& byKey, bool inOrder);
     // Whether the entries by document may be appended before the other kinds are
     // filled, while they are (AppendLoggedByDocInfo): nothing can abort the build
     // (no callback), the records by document are noted, their documents come in the
@@ -886,6 +969,14 @@ private:
     std::unique_ptr<ByDocInfoAppender> m_pByDocInfoAppender;
     std::size_t m_nStreamedRecords = 0;
     std::int32_t m_nStreamedDocInfoID = 0;
+
+    // The term storage setting (SetBufferBytes), and the notes in memory at which
+    // they go to a sorted run: a quarter of it, and as much again to order them in. The room SpillNotes
+    // orders them in and its count of each term's notes, kept from one run to the next.
+    std::int64_t m_nBufferBytes = kDefaultBufferBytes;
+    std::size_t m_nSpillNotes = static_cast<std::size_t>(kDefaultBufferBytes) / 2 / sizeof(Noted);
+    PendingArray<OrderedNote> m_SpillRoom;
+    std::vector<std::uint32_t> m_SpillCounts;
 
     bool m_bAborted = false;
     int m_nProgressCount = 0;
