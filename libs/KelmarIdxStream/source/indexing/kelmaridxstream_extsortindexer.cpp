@@ -21,6 +21,7 @@
 #include <Streams_MemTypedStreams.h>
 #include <Textura_Functions.h>
 
+#include <malloc.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -387,6 +388,14 @@ int CompareByDocInfoRecords(const vosk::BinaryKey& a, const vosk::BinaryKey& b)
 
 // What one write ahead takes at most.
 constexpr std::size_t kAheadBytes = 4 << 20;
+
+// The heap's free memory back to the system: the build lets go of hundreds of MB in
+// pieces (terms, notes, records, the batches of each kind), which the heap keeps else
+// between the blocks still in use, resident, while the next step takes more.
+void GiveBackFreeMemory()
+{
+    ::malloc_trim(0);
+}
 
 // The next few MB of the records (or pages) the list laid out and has not written
 // ahead yet, to its file ahead of the commit by the file's own thread, where that
@@ -2052,6 +2061,7 @@ void ExtFileTermStorage::BuildIndex()
     FinishStreamedByDocInfo();
     m_nProgressCount = 0;
     m_bAborted = false;
+    GiveBackFreeMemory();
     m_bHeldDescriptors = !m_pIndex.IsNull() && m_pIndex->GetImpl().GetDescriptors().GetCount() > 0;
     m_bStoreInFill = !m_pIndex.IsNull() && m_pIndex->GetImpl().GetDocPointerStorage().InTransaction();
     ForgetFilledKeys();
@@ -2127,6 +2137,7 @@ void ExtFileTermStorage::BuildIndex()
                 noted.notes = PendingArray<Noted>();
                 m_SpillRoom = PendingArray<OrderedNote>();
                 m_SpillCounts = std::vector<std::uint32_t>();
+                GiveBackFreeMemory();
             }
             if (!logged) {
                 m_NotedDescriptors.swap(noted);
@@ -2159,6 +2170,7 @@ void ExtFileTermStorage::BuildIndex()
             // The other lists are filled: their records go to their files while the
             // entries by document are appended.
             if (kind == rkDescriptors && !m_bAborted) {
+                GiveBackFreeMemory();
                 WriteDocPointersAhead(true);
                 WriteListsAhead();
             }
@@ -2190,6 +2202,7 @@ void ExtFileTermStorage::BuildIndex()
             if (!m_bFilledByDocInfoKnown)
                 OrderFilledByDocInfo();
         }
+        GiveBackFreeMemory();
     }
     IndexImpl& impl = m_pIndex->GetImpl();
     for (vosk::HashMapIteratorT<String, Holdwell::CoPtr<KelmarIdx::ISection>,
