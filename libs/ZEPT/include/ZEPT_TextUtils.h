@@ -20,6 +20,8 @@
 #include <vosk_Arrays.h>
 #include <vosk_Inserters.h>
 
+#include <cstddef>
+
 namespace ZEPT {
 
 void DecodeHex(const Textura::LightStringT<char16_t>& text, vosk::ArrayT<unsigned char>& bytes);
@@ -33,6 +35,13 @@ int DecodeHexAsciiInto(const char* text, int n, unsigned char* out);
 // Each byte stored as one narrow character.
 void DecodeHex(const Textura::LightStringT<char16_t>& text, Textura::StringT<char>& bytes);
 void EncodeHex(const vosk::ArrayT<unsigned char>& bytes, Textura::StringT<char16_t>& text);
+// The text EncodeHex writes, as ASCII bytes at `out`, with the `lineEndLength` bytes at
+// `lineEnd` in place of each CR LF (an XML writer passes the references that stand for
+// them). `out` has room for EncodedHexLength(count, lineEndLength) bytes; returns the
+// end of what was written.
+std::size_t EncodedHexLength(std::size_t count, std::size_t lineEndLength);
+char* EncodeHexAsciiInto(const unsigned char* bytes, std::size_t count, const char* lineEnd,
+                         std::size_t lineEndLength, char* out);
 
 // Split: the text cut at every occurrence of the separator (one character, or a
 // string compared character by character, case-sensitively); the separator belongs

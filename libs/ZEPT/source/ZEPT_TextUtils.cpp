@@ -13,6 +13,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 namespace ZEPT {
 
@@ -95,8 +98,9 @@ int DecodeHexBlocks(const Unit* p, int n, unsigned char* out)
 }
 
 #if defined(__SSE2__)
-// The 32 digits of the 16 bytes at p, upper case, high half first, as UTF-16 units.
-inline void EncodeHexBlock(const unsigned char* p, char16_t* out)
+// The 32 digits of the 16 bytes at p, upper case, high half first, as ASCII bytes: those
+// of bytes 0 to 7 in `first`, of bytes 8 to 15 in `second`.
+inline void HexDigitsOfBlock(const unsigned char* p, __m128i& first, __m128i& second)
 {
     const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
     const __m128i half = _mm_set1_epi8(0x0F);
@@ -108,8 +112,15 @@ inline void EncodeHexBlock(const unsigned char* p, char16_t* out)
             _mm_and_si128(_mm_cmpgt_epi8(halves, _mm_set1_epi8(9)), _mm_set1_epi8('A' - '9' - 1));
         return _mm_add_epi8(_mm_add_epi8(halves, _mm_set1_epi8('0')), letters);
     };
-    const __m128i first = digits(_mm_unpacklo_epi8(high, low)); // bytes 0 to 7
-    const __m128i second = digits(_mm_unpackhi_epi8(high, low));
+    first = digits(_mm_unpacklo_epi8(high, low));
+    second = digits(_mm_unpackhi_epi8(high, low));
+}
+
+// The 32 digits of the 16 bytes at p as UTF-16 units.
+inline void EncodeHexBlock(const unsigned char* p, char16_t* out)
+{
+    __m128i first, second;
+    HexDigitsOfBlock(p, first, second);
     const __m128i zero = _mm_setzero_si128();
     __m128i* const units = reinterpret_cast<__m128i*>(out);
     _mm_storeu_si128(units, _mm_unpacklo_epi8(first, zero));
@@ -117,7 +128,62 @@ inline void EncodeHexBlock(const unsigned char* p, char16_t* out)
     _mm_storeu_si128(units + 2, _mm_unpacklo_epi8(second, zero));
     _mm_storeu_si128(units + 3, _mm_unpackhi_epi8(second, zero));
 }
+
+// The same as ASCII bytes.
+inline void EncodeHexBlock(const unsigned char* p, char* out)
+{
+    __m128i first, second;
+    HexDigitsOfBlock(p, first, second);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), first);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 16), second);
+}
 #endif
+
+// The two digits of every byte value, high half first, as one narrow pair.
+constexpr auto kHexPairs = [] {
+    constexpr char digits[] = "0123456789ABCDEF";
+    std::array<std::array<char, 2>, 256> pairs{};
+    for (unsigned b = 0; b < 256; ++b)
+        pairs[b] = {digits[b >> 4], digits[b & 0x0F]};
+    return pairs;
+}();
+
+// The digits of the n bytes at p at out, as UTF-16 units or ASCII bytes; the end of
+// what was written. A run of sixteen bytes or more ends in one block that overlaps the
+// one before where it is no multiple of sixteen (a block writes the digits the one
+// before wrote again, the same), so that a line of 70 bytes is written in blocks alone.
+template <class Unit>
+inline Unit* EncodeHexRun(const unsigned char* p, int n, Unit* out)
+{
+    int i = 0;
+#if defined(__SSE2__)
+    if (n >= 16) {
+        for (; n - i >= 16; i += 16)
+            EncodeHexBlock(p + i, out + 2 * i);
+        if (i != n)
+            EncodeHexBlock(p + n - 16, out + 2 * (n - 16));
+        return out + 2 * n;
+    }
+#endif
+    for (; i < n; ++i) {
+        out[2 * i] = static_cast<Unit>(kHexPairs[p[i]][0]);
+        out[2 * i + 1] = static_cast<Unit>(kHexPairs[p[i]][1]);
+    }
+    return out + 2 * n;
+}
+
+// The text of EncodeHex at out, each line end as the `n` units at lineEnd; the end of
+// what was written.
+template <class Unit>
+Unit* EncodeHexLines(const unsigned char* p, std::size_t count, const Unit* lineEnd, std::size_t n, Unit* out)
+{
+    const std::size_t lines = count / kHexBytesPerLine;
+    for (std::size_t line = 0; line < lines; ++line, p += kHexBytesPerLine) {
+        out = EncodeHexRun(p, kHexBytesPerLine, out);
+        out = std::copy_n(lineEnd, n, out);
+    }
+    return EncodeHexRun(p, static_cast<int>(count - lines * kHexBytesPerLine), out);
+}
 
 // Calls add(byte) for the run of digit pairs from p[i] on, up to a space, a lone last
 // digit or a bad character among the n characters at p; returns where the run ends.
@@ -373,38 +439,103 @@ void DecodeHex(const Textura::LightStringT<char16_t>& text, Textura::StringT<cha
 
 void EncodeHex(const vosk::ArrayT<unsigned char>& bytes, Textura::StringT<char16_t>& text)
 {
-    static constexpr char16_t kDigits[] = u"0123456789ABCDEF";
     const int count = bytes.Count();
-    const int lines = count / kHexBytesPerLine;
     // Two digits a byte and the line end after every full line, written in place.
-    const long long length = 2LL * count + 2LL * lines;
+    const long long length = 2LL * count + 2LL * (count / kHexBytesPerLine);
     if (length > std::numeric_limits<int>::max())
         throw std::bad_alloc();
     text.Alloc(static_cast<int>(length));
     if (length == 0)
         return;
-    char16_t* out = text.str();
-    const unsigned char* p = bytes.GetData();
-    const auto encode = [&](int n) {
-        const unsigned char* const end = p + n;
-#if defined(__SSE2__)
-        for (; end - p >= 16; p += 16, out += 32)
-            EncodeHexBlock(p, out);
-#endif
-        for (; p != end; ++p) {
-            *out++ = kDigits[*p >> 4];
-            *out++ = kDigits[*p & 0x0F];
-        }
-    };
-    if (lines > 0) {
-        const Textura::LightStringT<char16_t>& lineEnd = Streams::TextLiterals<char16_t>::Crlf();
-        for (int line = 0; line < lines; ++line) {
-            encode(kHexBytesPerLine);
-            out = std::copy_n(lineEnd.c_str(), lineEnd.Length(), out);
-        }
-    }
-    encode(count - lines * kHexBytesPerLine);
+    const Textura::LightStringT<char16_t>& lineEnd = Streams::TextLiterals<char16_t>::Crlf();
+    EncodeHexLines(bytes.GetData(), static_cast<std::size_t>(count), lineEnd.c_str(),
+                   static_cast<std::size_t>(lineEnd.Length()), text.str());
     text.Modified();
+}
+
+#if defined(__x86_64__)
+// The narrow text with AVX2, 32 bytes a block, each half digit looked up by a shuffle.
+// Besides being wider, its VEX-encoded instructions do not pay what the SSE2 ones pay
+// on processors that keep the upper halves of the vector registers apart while other
+// code of the thread has left them in use: measured in a server's request thread, the
+// SSE2 form took 440 microseconds a mebibyte, six times its time in a fresh program.
+struct HexAvx2
+{
+    [[gnu::target("avx2")]] static void Block32(const unsigned char* p, char* out)
+    {
+        const __m256i table =
+            _mm256_setr_epi8('0', '1', '2', '3', '4', '5', '6', '7', '8', '9', 'A', 'B', 'C', 'D', 'E', 'F',
+                             '0', '1', '2', '3', '4', '5', '6', '7', '8', '9', 'A', 'B', 'C', 'D', 'E', 'F');
+        const __m256i half = _mm256_set1_epi8(0x0F);
+        // Quarters 0 and 2 in the low lane, 1 and 3 in the high one: the interleaving
+        // below works within lanes, and so gives bytes 0 to 15, then 16 to 31.
+        const __m256i bytes =
+            _mm256_permute4x64_epi64(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)), 0xD8);
+        const __m256i high = _mm256_shuffle_epi8(table, _mm256_and_si256(_mm256_srli_epi16(bytes, 4), half));
+        const __m256i low = _mm256_shuffle_epi8(table, _mm256_and_si256(bytes, half));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), _mm256_unpacklo_epi8(high, low));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 32), _mm256_unpackhi_epi8(high, low));
+    }
+    [[gnu::target("avx2")]] static void Block16(const unsigned char* p, char* out)
+    {
+        const __m128i table =
+            _mm_setr_epi8('0', '1', '2', '3', '4', '5', '6', '7', '8', '9', 'A', 'B', 'C', 'D', 'E', 'F');
+        const __m128i half = _mm_set1_epi8(0x0F);
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const __m128i high = _mm_shuffle_epi8(table, _mm_and_si128(_mm_srli_epi16(bytes, 4), half));
+        const __m128i low = _mm_shuffle_epi8(table, _mm_and_si128(bytes, half));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_unpacklo_epi8(high, low));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 16), _mm_unpackhi_epi8(high, low));
+    }
+    // A run as EncodeHexRun writes it: blocks, the last one overlapping where needed.
+    [[gnu::target("avx2"), gnu::always_inline]] static inline char* Run(const unsigned char* p, int n,
+                                                                        char* out)
+    {
+        if (n >= 32) {
+            int i = 0;
+            for (; n - i >= 32; i += 32)
+                Block32(p + i, out + 2 * i);
+            if (i != n)
+                Block32(p + n - 32, out + 2 * (n - 32));
+        } else if (n >= 16) {
+            Block16(p, out);
+            Block16(p + n - 16, out + 2 * (n - 16));
+        } else {
+            for (int i = 0; i < n; ++i) {
+                out[2 * i] = kHexPairs[p[i]][0];
+                out[2 * i + 1] = kHexPairs[p[i]][1];
+            }
+        }
+        return out + 2 * n;
+    }
+    [[gnu::target("avx2")]] static char* Lines(const unsigned char* p, std::size_t count, const char* lineEnd,
+                                               std::size_t n, char* out)
+    {
+        const std::size_t lines = count / kHexBytesPerLine;
+        for (std::size_t line = 0; line < lines; ++line, p += kHexBytesPerLine) {
+            out = Run(p, kHexBytesPerLine, out);
+            out = std::copy_n(lineEnd, n, out);
+        }
+        return Run(p, static_cast<int>(count - lines * kHexBytesPerLine), out);
+    }
+};
+
+const bool kHexAvx2 = __builtin_cpu_supports("avx2") != 0;
+#endif
+
+std::size_t EncodedHexLength(std::size_t count, std::size_t lineEndLength)
+{
+    return 2 * count + lineEndLength * (count / kHexBytesPerLine);
+}
+
+char* EncodeHexAsciiInto(const unsigned char* bytes, std::size_t count, const char* lineEnd,
+                         std::size_t lineEndLength, char* out)
+{
+#if defined(__x86_64__)
+    if (kHexAvx2)
+        return HexAvx2::Lines(bytes, count, lineEnd, lineEndLength, out);
+#endif
+    return EncodeHexLines(bytes, count, lineEnd, lineEndLength, out);
 }
 
 #define ZEPT_SPLIT_DEFINITIONS(c)                                                                            \

@@ -171,6 +171,39 @@ TEST(Hex, EncodeWritesEveryByteAsTwoUpperCaseDigits)
     }
 }
 
+// The ASCII form is the UTF-16 text byte for byte, with the line end it is given: every
+// byte value, at lengths around the blocks and the line ends, with ends of 0, 2 and 10
+// bytes; nothing is written past the end it returns.
+TEST(Hex, EncodeAsciiWritesTheTextOfEncodeHexWithItsLineEnd)
+{
+    std::string all;
+    for (int b = 0; b < 256; ++b)
+        all += static_cast<char>(b);
+    for (const std::string& lineEnd : {std::string(), std::string("\r\n"), std::string("&#13;&#10;")}) {
+        for (const int length :
+             {0, 1, 7, 15, 16, 17, 33, 69, 70, 71, 85, 86, 87, 139, 140, 141, 255, 256, 701}) {
+            std::string bytes;
+            for (int i = 0; i < length; ++i)
+                bytes += all[static_cast<std::size_t>(i * 7 % 256)];
+            Textura::StringT<char16_t> wide;
+            EncodeHex(Bytes(bytes), wide);
+            std::string expected;
+            for (const char16_t unit : Wide(wide))
+                expected += static_cast<char>(unit);
+            for (std::size_t at = 0; (at = expected.find("\r\n", at)) != std::string::npos;
+                 at += lineEnd.size())
+                expected.replace(at, 2, lineEnd);
+            const std::size_t n = EncodedHexLength(bytes.size(), lineEnd.size());
+            ASSERT_EQ(n, expected.size()) << length;
+            std::string room(n + 8, '#');
+            const char* end = EncodeHexAsciiInto(reinterpret_cast<const unsigned char*>(bytes.data()),
+                                                 bytes.size(), lineEnd.data(), lineEnd.size(), room.data());
+            EXPECT_EQ(static_cast<std::size_t>(end - room.data()), n) << length;
+            EXPECT_EQ(room, expected + std::string(8, '#')) << length << " " << lineEnd;
+        }
+    }
+}
+
 // The text is written in place: a block the text shares stays as it was, for a text of
 // the new length as for one of another.
 TEST(Hex, EncodeLeavesASharedTextAlone)
