@@ -29,9 +29,25 @@
 
 #include <platform/com.h>
 
+#include <cstddef>
 #include <cstdint>
 
 namespace vosk {
+
+// An attribute value that its owner lays out itself, straight into the writer's output:
+// ASCII text escaped as WriteAttribute escapes values (a reference for each & < > ",
+// tab, CR and LF; nothing below the space). The writer takes it as it stands, in every
+// code page (all of them hold ASCII), so the owner vouches for it. A large value (a
+// chunk of hexadecimal text) then needs no UTF-16 text of its own.
+struct IXMLAttributeLayout
+{
+    // The exact count of bytes Lay writes.
+    virtual std::size_t GetLength() const = 0;
+    virtual void Lay(char* to) const = 0;
+
+protected:
+    ~IXMLAttributeLayout() = default;
+};
 
 struct IXMLWriteStream : public IUnknown
 {
@@ -41,6 +57,9 @@ struct IXMLWriteStream : public IUnknown
     virtual void OpenElement(const Textura::LightStringT<char16_t>& name) = 0;
     virtual void WriteAttribute(const Textura::LightStringT<char16_t>& name,
                                 const Textura::LightStringT<char16_t>& value) = 0;
+    // The same for a value its owner lays out (IXMLAttributeLayout).
+    virtual void WriteLaidOutAttribute(const Textura::LightStringT<char16_t>& name,
+                                       const IXMLAttributeLayout& value) = 0;
     // Character data of the innermost open element.
     virtual void WriteText(const Textura::LightStringT<char16_t>& text) = 0;
     // Closes the element opened last: an element without content as "<name .../>".

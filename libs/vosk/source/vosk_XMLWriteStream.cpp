@@ -266,6 +266,28 @@ public:
         Laid_(to);
     }
 
+    void WriteLaidOutAttribute(const Textura::LightStringT<char16_t>& name,
+                               const IXMLAttributeLayout& value) override
+    {
+        if (!m_bStartTagOpen)
+            Faulter::ThrowAssertException("m_bStartTagOpen", kSource, __LINE__);
+        const std::size_t length = value.GetLength();
+        Unit* to = Room_(4 + kMaxUnits * static_cast<std::size_t>(name.Length()) + length);
+        *to++ = Unit(' ');
+        to = Lay_(to, name, false);
+        to = Put_(to, "=\"");
+        if constexpr (sizeof(Unit) == 1) {
+            value.Lay(to);
+        } else { // ASCII widens unit by unit
+            const std::unique_ptr<char[]> ascii = std::make_unique_for_overwrite<char[]>(length);
+            value.Lay(ascii.get());
+            std::copy_n(ascii.get(), length, to);
+        }
+        to += length;
+        *to++ = Unit('"');
+        Laid_(to);
+    }
+
     void WriteText(const Textura::LightStringT<char16_t>& text) override
     {
         if (m_Open.empty())

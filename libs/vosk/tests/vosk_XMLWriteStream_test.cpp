@@ -9,6 +9,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <string>
 
 #include <unistd.h>
@@ -148,6 +149,80 @@ TEST(XMLWriteStream, EveryPlaceInALongValueEscapesAlike)
                           std::u16string(kLength - 1 - at, u'7') + u"\"/>",
                       Textura::ToStdString(memory->GetString()));
         }
+}
+
+// A value laid out by its owner: the escaped text of a value read back as WriteAttribute
+// writes that value, among other attributes and before a child, in the narrow code pages
+// and the wide stream alike; the owner is asked for its length once and lays it once.
+TEST(XMLWriteStream, ALaidOutValueIsWrittenAsTheValueItStandsFor)
+{
+    struct Layout : vosk::IXMLAttributeLayout
+    {
+        explicit Layout(std::string t) : text(std::move(t)) {}
+        std::size_t GetLength() const override
+        {
+            ++asked;
+            return text.size();
+        }
+        void Lay(char* to) const override
+        {
+            ++laid;
+            std::copy(text.begin(), text.end(), to);
+        }
+        std::string text;
+        mutable int asked = 0, laid = 0;
+    };
+    const struct
+    {
+        std::string escaped;
+        std::u16string value;
+    } cases[] = {
+        {"", u""},
+        {"0A1B", u"0A1B"},
+        {"00FF&#13;&#10;7F", u"00FF\r\n7F"},
+        {"&amp;&lt;&gt;&quot;&#9; ~" + std::string(100, 'x'), u"&<>\"\t ~" + std::u16string(100, u'x')},
+    };
+    const auto write = [](vosk::IXMLWriteStream& xml, const std::function<void()>& value) {
+        xml.OpenElement(u"e");
+        xml.WriteAttribute(u"a", u"1");
+        value();
+        xml.WriteAttribute(u"c", u"2");
+        xml.OpenElement(u"f");
+        xml.CloseElement();
+        xml.CloseElement();
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.escaped);
+        const Textura::LightStringT<char16_t> value(c.value.c_str(), static_cast<int>(c.value.size()));
+        for (const std::uint32_t codePage : {65001u, 1252u}) {
+            Document expected(codePage), laid(codePage);
+            write(*expected.xml, [&] { expected.xml->WriteAttribute(u"b", value); });
+            Layout layout(c.escaped);
+            write(*laid.xml, [&] { laid.xml->WriteLaidOutAttribute(u"b", layout); });
+            EXPECT_EQ(expected.Text(), laid.Text());
+            EXPECT_EQ(1, layout.asked);
+            EXPECT_EQ(1, layout.laid);
+        }
+        std::u16string wide[2];
+        for (int way = 0; way < 2; ++way) {
+            auto memory = Streams::DynamicMemTextWriteStreamT<char16_t>::Create();
+            vosk::IXMLWriteStreamPtr xml =
+                vosk::CreateXMLWriteStream(Holdwell::CoPtr<Streams::TextWriteStreamT<char16_t>>(memory));
+            Layout layout(c.escaped);
+            write(*xml, [&] {
+                if (way == 0)
+                    xml->WriteAttribute(u"b", value);
+                else
+                    xml->WriteLaidOutAttribute(u"b", layout);
+            });
+            wide[way] = Textura::ToStdString(memory->GetString());
+        }
+        EXPECT_EQ(wide[0], wide[1]);
+    }
+    Document doc;
+    const Layout layout("x");
+    EXPECT_NE(std::string::npos,
+              RaisedText([&] { doc.xml->WriteLaidOutAttribute(u"a", layout); }).find("m_bStartTagOpen"));
 }
 
 TEST(XMLWriteStream, CharactersOutsideTheCodePageBecomeReferences)
