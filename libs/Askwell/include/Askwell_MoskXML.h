@@ -16,8 +16,9 @@
 // read also in the German form and ISO 8601), "ByteArray" (hexadecimal, a line break
 // after every 70 bytes), and the containers "Dataset" (a `Property` of type
 // "Propertyset" per row), "Stringset" (a `String` per string) and "Propertyset" (the
-// properties as `Property` elements). Null values are left out. On reading, the
-// simple type names ignore case, the container names and element names do not.
+// properties as `Property` elements). A hexadecimal text value (Askwell_HexText.h) is
+// the "String" of its text. Null values are left out. On reading, the simple type
+// names ignore case, the container names and element names do not.
 //
 // Writing consumes the written data sets and string sets: their cursors end at
 // their ends.

@@ -68,6 +68,27 @@ void WriteRow(RequestXML::Writer& out, const Holdwell::CoPtrC<ZEPT::IProperties>
     out.Close();
 }
 
+// A hexadecimal text laid out from its bytes as the writer escapes that text: every CR LF
+// as the two references, and the digits as they stand.
+class HexTextLayout : public vosk::IXMLAttributeLayout
+{
+public:
+    explicit HexTextLayout(const ZEPT::ByteArray& bytes) : m_Bytes(bytes) {}
+
+    std::size_t GetLength() const override { return ZEPT::EncodedHexLength(Count_(), kLineEnd.size()); }
+    void Lay(char* to) const override
+    {
+        ZEPT::EncodeHexAsciiInto(m_Bytes.GetData(), Count_(), kLineEnd.data(), kLineEnd.size(), to);
+    }
+
+private:
+    static constexpr std::string_view kLineEnd = "&#13;&#10;";
+
+    std::size_t Count_() const { return static_cast<std::size_t>(m_Bytes.Count()); }
+
+    const ZEPT::ByteArray& m_Bytes;
+};
+
 void WriteProperty(RequestXML::Writer& out, const Text& name, const QueryValue& value)
 {
     const ValueKind kind(value);
@@ -89,6 +110,10 @@ void WriteProperty(RequestXML::Writer& out, const Text& name, const QueryValue& 
         out.Attribute(View(kValue), hex);
         break;
     }
+    case ValueKind::kHexText:
+        out.Attribute(View(kType), kScalarTypes[ZEPT::vcString]);
+        out.LaidOutAttribute(View(kValue), HexTextLayout(kind.hexText->GetBytes()));
+        break;
     case ValueKind::kDataset:
         out.Attribute(View(kType), View(kDataset));
         for (; !kind.dataset->AtEnd(); kind.dataset->Next())
@@ -475,7 +500,8 @@ private:
 
     // The mark inside a property whose interface the writer could not write: read
     // with the property (see StartUntypedProperty), it only opens and closes.
-    [[gnu::noinline, gnu::cold]] void StartUnsupportedInterface(bool first, const platform::xml::Utf8Name& name)
+    [[gnu::noinline, gnu::cold]] void StartUnsupportedInterface(bool first,
+                                                                const platform::xml::Utf8Name& name)
     {
         NotFirst(first, name);
         if (m_Open.empty() || m_Open.back().name != kProperty)

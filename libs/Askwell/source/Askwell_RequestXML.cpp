@@ -79,6 +79,8 @@ ValueKind::ValueKind(const QueryValue& value)
             kind = kStringset;
         else if ((properties = ValueInterface<ZEPT::IProperties>(value)))
             kind = kProperties;
+        else if ((hexText = ValueInterface<IHexText>(value)))
+            kind = kHexText;
         else
             kind = kInterface;
     } else if (held->IsBinary()) {

@@ -3,6 +3,7 @@
 // readers of the value texts.
 #pragma once
 
+#include <Askwell_HexText.h>
 #include <Askwell_RequestInterfaces.h>
 #include <Chronel_DateTime.h>
 #include <Chronel_XMLDateTime.h>
@@ -30,7 +31,8 @@ namespace RequestXML {
 using QueryValue = ZEPT::Value<Holdwell::RefPtr<ZEPT::IValue>>;
 
 // What a property value is written as. The array flag wins over the category; an
-// interface is tried as a data set, a string set and a property set, in this order.
+// interface is tried as a data set, a string set, a property set and a hexadecimal
+// text, in this order.
 struct ValueKind
 {
     enum KindEnum
@@ -41,7 +43,8 @@ struct ValueKind
         kDataset,    // `dataset`
         kStringset,  // `strings`
         kProperties, // `properties`
-        kInterface,  // an interface that is none of the three
+        kHexText,    // `hexText`: written as the String value of its text
+        kInterface,  // an interface that is none of the four
         kOther,      // any other category: written as its text
     };
 
@@ -52,6 +55,7 @@ struct ValueKind
     Holdwell::CoPtr<IDataset> dataset;
     Holdwell::CoPtr<IStringset> strings;
     Holdwell::CoPtr<ZEPT::IProperties> properties;
+    Holdwell::CoPtr<IHexText> hexText;
 };
 
 // An XML write stream that refuses what no reader could read back: element names that
@@ -75,6 +79,10 @@ public:
     void Attribute(const Textura::LightStringT<char16_t>& name, const Textura::LightStringT<char16_t>& value)
     {
         m_pStream->WriteAttribute(name, value);
+    }
+    void LaidOutAttribute(const Textura::LightStringT<char16_t>& name, const vosk::IXMLAttributeLayout& value)
+    {
+        m_pStream->WriteLaidOutAttribute(name, value);
     }
     void Text(const Textura::LightStringT<char16_t>& text) { m_pStream->WriteText(text); }
     void Close()

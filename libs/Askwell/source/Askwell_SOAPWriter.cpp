@@ -68,6 +68,10 @@ void WriteValue(RequestXML::Writer& out, const Text& name, const QueryValue& val
                       kind.kind == ValueKind::kScalar ? kScalarTypes[kind.category] : kStringType);
         out.Text(ValueText(value));
         break;
+    case ValueKind::kHexText:
+        out.Attribute(kTypeAttribute, kStringType);
+        out.Text(HexTextOf(*kind.hexText));
+        break;
     case ValueKind::kBytes:
         out.Attribute(kTypeAttribute, kXsdBase64);
         out.Text(Base64Text(value));
