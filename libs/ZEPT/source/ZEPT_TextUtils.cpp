@@ -453,6 +453,8 @@ void EncodeHex(const vosk::ArrayT<unsigned char>& bytes, Textura::StringT<char16
     text.Modified();
 }
 
+namespace {
+
 #if defined(__x86_64__)
 // The narrow text with AVX2, 32 bytes a block, each half digit looked up by a shuffle.
 // Besides being wider, its VEX-encoded instructions do not pay what the SSE2 ones pay
@@ -522,6 +524,8 @@ struct HexAvx2
 
 const bool kHexAvx2 = __builtin_cpu_supports("avx2") != 0;
 #endif
+
+} // namespace
 
 std::size_t EncodedHexLength(std::size_t count, std::size_t lineEndLength)
 {
