@@ -4,6 +4,7 @@
 // folder is the test's own.
 #include "kelmarnetsrv_documenttesting.h"
 #include "kelmarnetsrv_indexservicetesting.h"
+#include "kelmarnetsrv_rawhttp.h"
 #include "kelmarnetsrv_servicetesting.h"
 
 #include <kelmarnetsrv_clienttaskmanager.h>
@@ -12,10 +13,13 @@
 
 #include <kelmardoc_keyrangecollector.h>
 
+#include <Askwell_MoskXML.h>
 #include <Askwell_QueryParam.h>
 #include <Askwell_Sets.h>
+#include <Streams_DynamicMemTypedStreams.h>
 #include <ZEPT_Properties.h>
 #include <ZEPT_TextUtils.h>
+#include <kelmar/testing/FakeRequestService.h>
 #include <kelmar/testing/Raised.h>
 
 #include <gtest/gtest.h>
@@ -319,6 +323,58 @@ TEST_F(IndexServiceHandler, AFileTransfersInChunksOfOneMebibyteAsHexLines)
     EXPECT_EQ(firstBreak, 140u);
     EXPECT_EQ(hex.find_first_not_of("0123456789ABCDEF\r\n"), std::string::npos);
     Terminate(id);
+}
+
+// A chunk's answer as it travels: byte for byte the dynamic requests' own writing of the
+// chunk's hexadecimal text as a String value, for files of every byte value at odd
+// lengths, a second chunk of a few bytes and an empty file among them.
+TEST_F(IndexServiceHandler, AChunksAnswerIsTheWrittenHexadecimalStringByteForByte)
+{
+    ServiceClient client(port, admin.sessionID);
+    const std::filesystem::path file = folder.Path("bytes.bin");
+    for (const std::size_t size :
+         {std::size_t(0), std::size_t(1), std::size_t(257), std::size_t(70 * 100 + 33), std::size_t(1048575),
+          std::size_t(1048576 + 141)}) {
+        SCOPED_TRACE(size);
+        std::string bytes(size, '\0');
+        for (std::size_t i = 0; i < size; ++i)
+            bytes[i] = static_cast<char>(i * 7 + i / 256);
+        KelmarTest::WriteFile(file, bytes);
+        const std::string id = Initiate(client, file.string());
+        Headers headers = {{"X-Content-Kind", "Dynamic-Request"},
+                           {"X-Content-Format", "MoskXML"},
+                           {"X-Kelmar-Session-ID", admin.sessionID}};
+        const std::string body = "<DynamicRequest Name=\"ContinueFileTransfer\"><Params><Property "
+                                 "Name=\"FileTransferTaskID\" Type=\"String\" Value=\"" +
+                                 id + "\"/></Params></DynamicRequest>";
+        for (std::size_t at = 0; at == 0 || at < size; at += 1048576) {
+            const std::size_t length = std::min<std::size_t>(size - at, 1048576);
+            const Answer answer = Post(port, "Kelmar/IndexService", headers, body);
+            ASSERT_EQ(answer.status, 200) << answer.body.substr(0, 200);
+            EXPECT_FALSE(answer.Has("Content-Encoding"));
+            vosk::ArrayT<unsigned char> chunk;
+            for (std::size_t i = 0; i < length; ++i)
+                chunk.Add(static_cast<unsigned char>(bytes[at + i]));
+            String hex;
+            ZEPT::EncodeHex(chunk, hex);
+            const Holdwell::CoPtr<ZEPT::IEditProperties> results = ZEPT::CreateEditProperties();
+            results->SetProperty(u"ReadBytes", Askwell::QueryValue(hex));
+            results->SetProperty(u"EndOfFile", Askwell::QueryValue(at + length == size));
+            const auto service = KelmarTest::FakeRequestService::Create();
+            service->SetResults(u"", u"ContinueFileTransfer", results);
+            const Request written = service->CreateRequest();
+            written->SetName(u"ContinueFileTransfer");
+            written->Execute();
+            const auto memory = Streams::DynamicMemTextWriteStreamT<char>::Create();
+            Askwell::MoskXML::WriteDynamicRequestResultsToXML(
+                vosk::CreateXMLWriteStream(Holdwell::CoPtr<Streams::TextWriteStreamT<char>>(memory), 65001),
+                Holdwell::CoPtrC<Askwell::IDynamicRequest>(written));
+            const Textura::StringT<char> expected = memory->GetString();
+            EXPECT_TRUE(answer.body == std::string(expected.c_str(), expected.Length()))
+                << answer.body.substr(0, 300);
+        }
+        EXPECT_TRUE(KelmarTest::Eventually([&] { return !Known(id); }));
+    }
 }
 
 TEST_F(IndexServiceHandler, AClientThatIsNoAdministratorTransfersOnlyItsOwnRemoteIndexFiles)

@@ -13,6 +13,7 @@
 #include <kelmardoc_keyrangecollector.h>
 
 #include <Askwell_Filter.h>
+#include <Askwell_HexText.h>
 #include <Askwell_QueryParam.h>
 #include <Askwell_Sets.h>
 #include <Faulter_Errors.h>
@@ -21,7 +22,6 @@
 #include <KelmarIdx_Hits.h>
 #include <KelmarNetBase_Errors.h>
 #include <ZEPT_Properties.h>
-#include <ZEPT_TextUtils.h>
 #include <ZEPT_Value.h>
 #include <vosk_HashMaps.h>
 
@@ -232,10 +232,9 @@ private:
         ZEPT::ByteArrayValuePtr chunk;
         bool endOfFile = false;
         task->TakeChunk(chunk, endOfFile);
-        String hex;
-        if (!chunk.IsNull())
-            ZEPT::EncodeHex(chunk->GetValue(), hex);
-        results->SetProperty(u"ReadBytes", Askwell::QueryValue(hex));
+        // The hexadecimal text of the chunk, written from its bytes when the answer is
+        // written: the task hands out a new chunk each time, so the answer may keep this one.
+        results->SetProperty(u"ReadBytes", Askwell::CreateHexTextValue(chunk));
         results->SetProperty(u"EndOfFile", Askwell::QueryValue(endOfFile));
         if (endOfFile)
             task->Terminate();
