@@ -8,12 +8,45 @@
 #include <isa-l/igzip_lib.h>
 #include <zlib.h>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 #include <algorithm>
 #include <climits>
+#include <cstdint>
 #include <cstring>
 #include <new>
 
 namespace Squeezel {
+
+namespace {
+
+#if defined(__x86_64__)
+[[gnu::target("avx")]] void ClearUpperVectorHalves()
+{
+    _mm256_zeroupper();
+}
+const bool kHasAvx = __builtin_cpu_supports("avx") != 0;
+#endif
+
+// isal_adler32, with the upper halves of the vector registers cleared after it: its AVX2
+// code leaves them in use (XINUSE bit 2 stays set), and processors that keep them apart
+// then make every later legacy-SSE instruction of the thread pay, and of every thread it
+// starts (a thread takes the registers of the one that made it). The server's start saves
+// a compressed document and so slowed the SSE2 code of all its request threads about six
+// times.
+std::uint32_t Adler32(const unsigned char* bytes, std::uint64_t count)
+{
+    const std::uint32_t check = isal_adler32(1, bytes, count);
+#if defined(__x86_64__)
+    if (kHasAvx)
+        ClearUpperVectorHalves();
+#endif
+    return check;
+}
+
+} // namespace
 
 static_assert(zrStreamEnd == Z_STREAM_END && zrOK == Z_OK && zrStreamError == Z_STREAM_ERROR &&
               zrDataError == Z_DATA_ERROR && zrMemError == Z_MEM_ERROR && zrBufError == Z_BUF_ERROR);
@@ -282,7 +315,7 @@ int ZCompressor::InflateInMemory_(const unsigned char* bytes, int count, std::ve
         const unsigned char* check = z.next_in - 4;
         const std::uint32_t expected = std::uint32_t{check[0]} << 24 | std::uint32_t{check[1]} << 16 |
                                        std::uint32_t{check[2]} << 8 | std::uint32_t{check[3]};
-        if (isal_adler32(1, buffer.data(), z.total_out) != expected)
+        if (Adler32(buffer.data(), z.total_out) != expected)
             m_nResult = Z_DATA_ERROR;
     }
     const int result = m_bAbort ? zrAborted : m_bTooLarge ? zrTooLarge : m_nResult;
@@ -350,7 +383,7 @@ int ZCompressor::DeflateInMemory_(const unsigned char* bytes, int count, int lev
         return zrAborted;
     if (m_nResult == Z_STREAM_END) {
         // The check value, most significant byte first.
-        const std::uint32_t check = count > 0 ? isal_adler32(1, bytes, static_cast<std::uint64_t>(count)) : 1;
+        const std::uint32_t check = count > 0 ? Adler32(bytes, static_cast<std::uint64_t>(count)) : 1;
         if (z.avail_out < 4) {
             overflow.insert(overflow.end(), out, out + (kOutBufferSize - z.avail_out));
             z.next_out = out;

@@ -14,6 +14,11 @@
 
 #include <sys/stat.h>
 
+#if defined(__x86_64__)
+#include <cpuid.h>
+#include <immintrin.h>
+#endif
+
 namespace {
 
 using namespace SqueezelTest;
@@ -310,6 +315,48 @@ TEST(Compressor, FailsOnWhatIsNoCompleteStreamAndLeavesTheDataAsItWas)
         EXPECT_EQ("unchanged", Std(target));
     }
 }
+
+#if defined(__x86_64__)
+// Whether the upper halves of the vector registers are in use (XINUSE bit 2), where the
+// processor tells: it has AVX and XGETBV with ECX = 1, and clearing them clears the bit.
+bool UpperHalvesInUse(bool& known)
+{
+    unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
+    known = __builtin_cpu_supports("avx") && __get_cpuid_count(0xD, 1, &eax, &ebx, &ecx, &edx) && (eax & 4);
+    if (!known)
+        return false;
+    unsigned low = 0, high = 0;
+    asm volatile("xgetbv" : "=a"(low), "=d"(high) : "c"(1));
+    return (low & 4) != 0;
+}
+
+[[gnu::target("avx")]] void ClearUpperHalves()
+{
+    _mm256_zeroupper();
+}
+
+// The memory forms' check value comes from ISA-L, whose AVX2 code leaves the upper halves
+// of the vector registers in use; the thread's later SSE code (and that of every thread it
+// starts) then runs several times slower on some processors. Compressing and inflating
+// leave them as they found them: clear.
+TEST(Compressor, TheMemoryFormsLeaveTheUpperVectorHalvesClear)
+{
+    bool known = false;
+    ClearUpperHalves();
+    if (UpperHalvesInUse(known) || !known)
+        GTEST_SKIP() << "the processor does not tell whether the upper halves are in use";
+    for (const std::string& data : {std::string("a"), SampleData(5000), NoiseData(70000)}) {
+        SCOPED_TRACE(data.size());
+        vosk::ArrayT<unsigned char> array = Array(data);
+        ASSERT_TRUE(Compressor().Compress(array, 3));
+        EXPECT_FALSE(UpperHalvesInUse(known));
+        ClearUpperHalves();
+        ASSERT_TRUE(Compressor().Decompress(array));
+        EXPECT_FALSE(UpperHalvesInUse(known));
+        EXPECT_EQ(data, Std(array));
+    }
+}
+#endif
 
 TEST(Compressor, EngineReportsZlibResults)
 {
