@@ -235,11 +235,19 @@ public:
 
 private:
     // The hit as CoDocPointer::CreateDocumentHit makes it, made once.
-    KelmarIdx::IDocumentHit& Hit() const;
+    KelmarIdx::IDocumentHit& Hit() const
+    {
+        if (KelmarIdx::IDocumentHit* hit = m_pHit.load(std::memory_order_acquire))
+            return *hit;
+        return Fill();
+    }
+    // Under the block's lock, which the hits of a block share: a once flag of the C
+    // library wakes its waiters through the kernel every time, also when nobody waits.
+    // A read that fails leaves the hit empty, for the next question to read again.
+    KelmarIdx::IDocumentHit& Fill() const;
 
     LazyDocumentHitBlock* m_pBlock = nullptr;
     DocPointer m_Record;
-    mutable std::once_flag m_Filled;
     // Holds one reference once filled.
     mutable std::atomic<KelmarIdx::IDocumentHit*> m_pHit{nullptr};
 };
@@ -267,6 +275,8 @@ public:
 
     LazyDocumentHit& operator[](int i) { return Hits()[static_cast<std::size_t>(i)]; }
     Index& GetIndex() const { return *m_pIndex; }
+    // Taken by a hit while it fills itself.
+    std::mutex& GetFillMutex() { return m_FillMutex; }
 
     std::uint32_t AddRef()
     {
@@ -310,6 +320,7 @@ private:
     std::atomic<std::int32_t> m_count{1};
     int m_nHits;
     Holdwell::CoPtr<Index> m_pIndex;
+    std::mutex m_FillMutex;
 };
 
 std::uint32_t LazyDocumentHit::AddRef()
@@ -322,15 +333,16 @@ std::uint32_t LazyDocumentHit::Release()
     return m_pBlock->Release();
 }
 
-KelmarIdx::IDocumentHit& LazyDocumentHit::Hit() const
+KelmarIdx::IDocumentHit& LazyDocumentHit::Fill() const
 {
-    std::call_once(m_Filled, [this] {
-        Holdwell::CoPtr<KelmarIdx::IDocumentHit> hit = ReadDocumentHit(m_pBlock->GetIndex(), m_Record);
-        KelmarIdx::IDocumentHit* raw = hit.Get();
-        raw->AddRef();
-        m_pHit.store(raw, std::memory_order_release);
-    });
-    return *m_pHit.load(std::memory_order_acquire);
+    const std::lock_guard<std::mutex> lock(m_pBlock->GetFillMutex());
+    if (KelmarIdx::IDocumentHit* hit = m_pHit.load(std::memory_order_relaxed))
+        return *hit;
+    Holdwell::CoPtr<KelmarIdx::IDocumentHit> hit = ReadDocumentHit(m_pBlock->GetIndex(), m_Record);
+    KelmarIdx::IDocumentHit* raw = hit.Get();
+    raw->AddRef();
+    m_pHit.store(raw, std::memory_order_release);
+    return *raw;
 }
 
 } // namespace
