@@ -86,6 +86,99 @@ TEST(IndexLookups, FindTheLiveRecordOfABlockOrDocumentAndNothingDeletedByID)
     EXPECT_TRUE(f.index->FindDescriptorByID(1).IsNull());
 }
 
+// The texts a look-up by ID answers: found or not, and the record's fields.
+std::string Found(bool found, const BlockInfoPtr& record)
+{
+    if (!found)
+        return record.IsNull() ? "none" : "none, yet a record";
+    return std::to_string(record->GetID()) + " " + Text(record->GetDocKey()) + " " +
+           Text(record->GetBlockKey()) + " " + Text(record->GetDisplayLabel()) +
+           (record->GetDeleted() ? " deleted" : "");
+}
+
+TEST(IndexLookups, KeptLookUpsByIDAnswerAsTheUnkeptOnesUntilTheirListsChange)
+{
+    LookupFixture f;
+    IndexImpl& x = f.Impl();
+    // The live record 7 of kAkte's root block under another label, as a change of the
+    // block files it again under its key.
+    const auto relabel = [&](const char16_t* label) {
+        BlockInfoPtr record;
+        ASSERT_TRUE(x.FindBlockInfoByIDUnkept(7, record));
+        const BlockInfoPtr copy = x.GetBlockInfos()->GetTraits()->CreateElement();
+        copy->SetID(7);
+        copy->SetDocKey(record->GetDocKey());
+        copy->SetBlockKey(record->GetBlockKey());
+        copy->SetDisplayLabel(label);
+        x.GetBlockInfos()->Insert(copy);
+    };
+    {
+        const TransactionPtr t = f.Begin();
+        f.Record(*x.GetBlockInfos(), x.GetBlockInfosByID(), 3, true);
+        f.Record(*x.GetBlockInfos(), x.GetBlockInfosByID(), 7, false);
+        f.Record(*x.GetBlockInfos(), x.GetBlockInfosByID(), 8, true, u"Akte    00000013");
+        f.Record(*x.GetDocInfos(), x.GetDocInfosByID(), 2, true);
+        f.Record(*x.GetDocInfos(), x.GetDocInfosByID(), 5, false);
+        f.content.AddDocument(1); // doc info, block info and zone 1
+        t->Commit();
+    }
+    // Asked twice, the second time from the memo where the first found a record.
+    const auto same = [&](const char* when) {
+        SCOPED_TRACE(when);
+        for (const int id : {0, 1, 2, 3, 5, 7, 8, 99}) {
+            SCOPED_TRACE(id);
+            BlockInfoPtr unkept;
+            const std::string blockInfo = Found(x.FindBlockInfoByIDUnkept(id, unkept), unkept);
+            const std::string docInfo = Found(x.FindDocInfoByIDUnkept(id, unkept), unkept);
+            KelmarIdxStream::ZonePtr zone;
+            const bool hasZone = x.FindZoneByIDUnkept(id, zone);
+            const std::string path = hasZone ? Text(zone->GetTermPath()) : "none";
+            for (int round = 0; round < 2; ++round) {
+                BlockInfoPtr kept(x.GetBlockInfos()->GetTraits()->CreateElement());
+                EXPECT_EQ(blockInfo, Found(f.index->FindBlockInfoByID(id, kept), kept));
+                kept = BlockInfoPtr(x.GetBlockInfos()->GetTraits()->CreateElement());
+                EXPECT_EQ(docInfo, Found(f.index->FindDocInfoByID(id, kept), kept));
+                KelmarIdxStream::ZonePtr keptZone;
+                EXPECT_EQ(hasZone, f.index->FindZoneByID(id, keptZone));
+                EXPECT_EQ(path, hasZone ? Text(keptZone->GetTermPath()) : "none");
+            }
+        }
+    };
+    same("committed");
+    EXPECT_EQ(5U, x.GetKeptByIDCount()); // block infos 1 and 7, doc infos 1 and 5, zone 1
+
+    // A change inside a transaction shows at once, a rollback brings the old record back,
+    // a commit keeps the new one, and so does the index opened again.
+    BlockInfoPtr found;
+    {
+        const TransactionPtr t = f.Begin();
+        relabel(u"Akte zwoelf");
+        EXPECT_EQ("7 Akte    00000012 Akte    00000012 Akte zwoelf",
+                  Found(f.index->FindBlockInfoByID(7, found), found));
+        same("changed in a transaction");
+        t->Rollback();
+    }
+    EXPECT_EQ("7 Akte    00000012 Akte    00000012 Akte 12",
+              Found(f.index->FindBlockInfoByID(7, found), found));
+    same("rolled back");
+    {
+        const TransactionPtr t = f.Begin();
+        relabel(u"Akte zwoelf");
+        t->Commit();
+    }
+    EXPECT_EQ("7 Akte    00000012 Akte    00000012 Akte zwoelf",
+              Found(f.index->FindBlockInfoByID(7, found), found));
+    same("committed again");
+    f.index->RemoveDocument(Doc(u"FOND    1"));
+    EXPECT_EQ("none", Found(f.index->FindDocInfoByID(1, found), found));
+    EXPECT_EQ("none", Found(f.index->FindBlockInfoByID(1, found), found));
+    same("a document removed");
+    f.index->Close();
+    EXPECT_EQ(0U, x.GetKeptByIDCount());
+    f.Open(KelmarDoc::liomOpen);
+    same("opened again");
+}
+
 TEST(IndexLookups, FindDescriptorsAndZonesAndWalkEmptyCursors)
 {
     LookupFixture f;

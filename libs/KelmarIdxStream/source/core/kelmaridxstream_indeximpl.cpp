@@ -699,6 +699,7 @@ void IndexImpl::DropInfoEnds()
 void IndexImpl::CreateLaddera()
 {
     DropInfoEnds();
+    DropKeptByID();
     m_Sections.OnBeforeFlushNode = &IndexImpl::SectionSkipList_BeforeFlushNode;
     m_Sections.SetReadCacheSize(m_ReadCacheSizes[rcSections]);
     m_Sections.SetStream(m_pSectionsStream);
@@ -747,6 +748,7 @@ void IndexImpl::RebuildDeletedDocInfos()
 void IndexImpl::ReattachLists()
 {
     DropHeldDescriptorsByDocInfo();
+    DropKeptByID();
     m_Sections.SetStream(m_pSectionsStream);
     m_DocPointers.Attach(m_pDocPointersStream);
     m_Descriptors.SetStream(m_pDescriptorsStream);
@@ -784,6 +786,7 @@ void IndexImpl::Close()
     // What was not committed is lost.
     DropHeldDescriptorsByDocInfo();
     DropInfoEnds();
+    DropKeptByID();
     const auto detach = [](auto& list, Stream& stream) {
         list.SetStream(Stream());
         stream.Reset();
@@ -958,7 +961,55 @@ bool IndexImpl::FindDescriptorByID(int id, Holdwell::CoPtr<KelmarIdx::IDescripto
     return true;
 }
 
+void IndexImpl::DropKeptByID()
+{
+    m_BlockInfosFound.Drop();
+    m_DocInfosFound.Drop();
+    m_ZonesFound.Drop();
+}
+
+namespace {
+
+// A look-up by ID through its memo: the stamps are read before the look-up, so that
+// an element found across a change is not kept under the stamps before it.
+template <class P, class A, class B, class F>
+bool FindKept(FoundByIDMemo<P>& memo, const Laddera::SkipListT<A>& byID, const Laddera::SkipListT<B>& list,
+              int id, P& element, F&& find)
+{
+    const ListStamps stamps = StampsOf(byID, list);
+    if (memo.Find(id, stamps, element))
+        return true;
+    if (!find(id, element))
+        return false;
+    memo.Keep(id, stamps, element);
+    return true;
+}
+
+} // namespace
+
 bool IndexImpl::FindBlockInfoByID(int id, BlockInfoPtr& blockInfo)
+{
+    if (!m_pBlockInfos)
+        return NotFound(blockInfo);
+    return FindKept(m_BlockInfosFound, m_BlockInfosByID, *m_pBlockInfos, id, blockInfo,
+                    [this](int i, BlockInfoPtr& found) { return FindBlockInfoByIDUnkept(i, found); });
+}
+
+bool IndexImpl::FindDocInfoByID(int id, BlockInfoPtr& docInfo)
+{
+    if (!m_pDocInfos)
+        return NotFound(docInfo);
+    return FindKept(m_DocInfosFound, m_DocInfosByID, *m_pDocInfos, id, docInfo,
+                    [this](int i, BlockInfoPtr& found) { return FindDocInfoByIDUnkept(i, found); });
+}
+
+bool IndexImpl::FindZoneByID(int id, ZonePtr& zone)
+{
+    return FindKept(m_ZonesFound, m_ZonesByID, m_Zones, id, zone,
+                    [this](int i, ZonePtr& found) { return FindZoneByIDUnkept(i, found); });
+}
+
+bool IndexImpl::FindBlockInfoByIDUnkept(int id, BlockInfoPtr& blockInfo)
 {
     vosk::BinaryKey key;
     if (!m_pBlockInfos || !m_BlockInfosByID.FindElement(id, key) ||
@@ -968,7 +1019,7 @@ bool IndexImpl::FindBlockInfoByID(int id, BlockInfoPtr& blockInfo)
     return true;
 }
 
-bool IndexImpl::FindDocInfoByID(int id, BlockInfoPtr& docInfo)
+bool IndexImpl::FindDocInfoByIDUnkept(int id, BlockInfoPtr& docInfo)
 {
     vosk::BinaryKey key;
     if (!m_pDocInfos || !m_DocInfosByID.FindElement(id, key) || !m_pDocInfos->FindElement(key, docInfo))
@@ -977,7 +1028,7 @@ bool IndexImpl::FindDocInfoByID(int id, BlockInfoPtr& docInfo)
     return true;
 }
 
-bool IndexImpl::FindZoneByID(int id, ZonePtr& zone)
+bool IndexImpl::FindZoneByIDUnkept(int id, ZonePtr& zone)
 {
     String path;
     if (!m_ZonesByID.FindElement(id, path) || !m_Zones.FindElement(path, zone))

@@ -3,6 +3,7 @@
 // the transactions that change them.
 #pragma once
 
+#include "kelmaridxstream_foundbyid.h"
 #include "kelmaridxstream_indexjournal.h"
 
 #include <KelmarIdxStream_BlockInfos.h>
@@ -307,7 +308,9 @@ public:
 
     // ---- lookups: true with the element, or false with the out pointer emptied ----
 
-    // The by-ID list gives the key, the main list the element.
+    // The by-ID list gives the key, the main list the element. Block infos, doc infos
+    // and zones found so are kept by ID (FoundByIDMemo) while their two lists stand
+    // unchanged: the same ID then answers the same element without a search.
     bool FindDescriptorByID(int id, Holdwell::CoPtr<KelmarIdx::IDescriptor>& descriptor);
     bool FindBlockInfoByID(int id, BlockInfoPtr& blockInfo);
     bool FindDocInfoByID(int id, BlockInfoPtr& docInfo);
@@ -318,6 +321,17 @@ public:
     // The document's first live record in list order.
     bool FindDocInfoByDocKey(const KelmarDef::DocKey& docKey, BlockInfoPtr& docInfo);
     bool FindZoneByTermPath(const String& termPath, ZonePtr& zone);
+    // The three look-ups by ID without their memos: what they answer when nothing is kept.
+    bool FindBlockInfoByIDUnkept(int id, BlockInfoPtr& blockInfo);
+    bool FindDocInfoByIDUnkept(int id, BlockInfoPtr& docInfo);
+    bool FindZoneByIDUnkept(int id, ZonePtr& zone);
+    // How many elements the memos of block infos, doc infos and zones hold now.
+    std::size_t GetKeptByIDCount() const
+    {
+        return m_BlockInfosFound.GetCount() + m_DocInfosFound.GetCount() + m_ZonesFound.GetCount();
+    }
+    // The most each memo keeps: one full walk of a term's hits in a large index.
+    static constexpr std::size_t kMostKeptByID = std::size_t(1) << 17;
     long long GetDescriptorCount() const { return m_Descriptors.GetCount(); }
     // The record count the DocPointers file keeps in its header.
     long long GetDocPointerCount() const { return m_DocPointers.GetElementCount(); }
@@ -457,6 +471,12 @@ private:
     EndPointT<IDSkipListTraits<vosk::BinaryKey>> m_DocInfosByIDEnd;
     // Empties the four, before their lists close or are made anew.
     void DropInfoEnds();
+    // Elements found by ID (FindBlockInfoByID and its two siblings). Their stamps drop
+    // them whenever their lists change; they are emptied as well when the lists close.
+    FoundByIDMemo<BlockInfoPtr> m_BlockInfosFound{kMostKeptByID};
+    FoundByIDMemo<BlockInfoPtr> m_DocInfosFound{kMostKeptByID};
+    FoundByIDMemo<ZonePtr> m_ZonesFound{kMostKeptByID};
+    void DropKeptByID();
 
     BlockDisplayLabelMap m_DisplayLabels;
     DocumentProxyCache m_DocumentProxies{100};
