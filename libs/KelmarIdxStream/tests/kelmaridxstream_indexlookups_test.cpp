@@ -96,6 +96,12 @@ std::string Found(bool found, const BlockInfoPtr& record)
            (record->GetDeleted() ? " deleted" : "");
 }
 
+// What a document hit takes from its doc info.
+std::string Texts(const IndexImpl::DocumentHitTexts& texts)
+{
+    return Found(true, texts.docInfo) + " / " + Text(texts.docKey) + " / " + Text(texts.blockKey);
+}
+
 TEST(IndexLookups, KeptLookUpsByIDAnswerAsTheUnkeptOnesUntilTheirListsChange)
 {
     LookupFixture f;
@@ -130,6 +136,10 @@ TEST(IndexLookups, KeptLookUpsByIDAnswerAsTheUnkeptOnesUntilTheirListsChange)
             BlockInfoPtr unkept;
             const std::string blockInfo = Found(x.FindBlockInfoByIDUnkept(id, unkept), unkept);
             const std::string docInfo = Found(x.FindDocInfoByIDUnkept(id, unkept), unkept);
+            const std::string hitTexts =
+                docInfo == "none"
+                    ? "none"
+                    : Texts(IndexImpl::DocumentHitTextsOf((x.FindDocInfoByIDUnkept(id, unkept), unkept)));
             KelmarIdxStream::ZonePtr zone;
             const bool hasZone = x.FindZoneByIDUnkept(id, zone);
             const std::string path = hasZone ? Text(zone->GetTermPath()) : "none";
@@ -138,6 +148,11 @@ TEST(IndexLookups, KeptLookUpsByIDAnswerAsTheUnkeptOnesUntilTheirListsChange)
                 EXPECT_EQ(blockInfo, Found(f.index->FindBlockInfoByID(id, kept), kept));
                 kept = BlockInfoPtr(x.GetBlockInfos()->GetTraits()->CreateElement());
                 EXPECT_EQ(docInfo, Found(f.index->FindDocInfoByID(id, kept), kept));
+                IndexImpl::DocumentHitTexts texts{kept, u"stale", u"stale"};
+                const bool hasTexts = x.FindDocumentHitTexts(id, texts);
+                EXPECT_EQ(hitTexts, hasTexts                                 ? Texts(texts)
+                                    : texts.docInfo || texts.docKey.Length() ? "stale"
+                                                                             : "none");
                 KelmarIdxStream::ZonePtr keptZone;
                 EXPECT_EQ(hasZone, f.index->FindZoneByID(id, keptZone));
                 EXPECT_EQ(path, hasZone ? Text(keptZone->GetTermPath()) : "none");
@@ -145,7 +160,8 @@ TEST(IndexLookups, KeptLookUpsByIDAnswerAsTheUnkeptOnesUntilTheirListsChange)
         }
     };
     same("committed");
-    EXPECT_EQ(5U, x.GetKeptByIDCount()); // block infos 1 and 7, doc infos 1 and 5, zone 1
+    // Block infos 1 and 7, doc infos 1 and 5 with their hits' texts, zone 1.
+    EXPECT_EQ(7U, x.GetKeptByIDCount());
 
     // A change inside a transaction shows at once, a rollback brings the old record back,
     // a commit keeps the new one, and so does the index opened again.

@@ -386,6 +386,12 @@ Holdwell::CoPtr<Index> Index::Create(bool threadSafe)
     return Holdwell::CoPtr<Index>(new Holdwell::UnknownImplT<IndexObject>(threadSafe));
 }
 
+IndexImpl* IndexImpl::ImplOf(const Index& index)
+{
+    const auto* object = dynamic_cast<const IndexObject*>(&index);
+    return object ? &object->GetImpl() : nullptr;
+}
+
 IndexImpl& Index::GetImpl() const
 {
     IndexImpl* impl = GetImpl_();

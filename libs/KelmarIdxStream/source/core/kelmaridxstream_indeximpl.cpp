@@ -24,6 +24,7 @@
 
 #include <KelmarDef_IndexEntry.h>
 #include <KelmarDef_IndexSection.h>
+#include <KelmarDef_Keys.h>
 #include <KelmarDef_Segment.h>
 #include <kelmardoc_document.h>
 #include <kelmardoc_field.h>
@@ -966,6 +967,7 @@ void IndexImpl::DropKeptByID()
     m_BlockInfosFound.Drop();
     m_DocInfosFound.Drop();
     m_ZonesFound.Drop();
+    m_DocumentHitTextsFound.Drop();
 }
 
 namespace {
@@ -1007,6 +1009,28 @@ bool IndexImpl::FindZoneByID(int id, ZonePtr& zone)
 {
     return FindKept(m_ZonesFound, m_ZonesByID, m_Zones, id, zone,
                     [this](int i, ZonePtr& found) { return FindZoneByIDUnkept(i, found); });
+}
+
+IndexImpl::DocumentHitTexts IndexImpl::DocumentHitTextsOf(const BlockInfoPtr& docInfo)
+{
+    return {docInfo, KelmarDef::KeyT<KelmarDef::DocKeyTraits>(docInfo->GetDocKey()).GetText(),
+            KelmarDef::KeyT<KelmarDef::BlockKeyTraits>(docInfo->GetBlockKey()).GetText()};
+}
+
+bool IndexImpl::FindDocumentHitTexts(int docInfoID, DocumentHitTexts& texts)
+{
+    const auto find = [this](int id, DocumentHitTexts& found) {
+        BlockInfoPtr docInfo;
+        if (!FindDocInfoByID(id, docInfo))
+            return false;
+        found = DocumentHitTextsOf(docInfo);
+        return true;
+    };
+    if (m_pDocInfos &&
+        FindKept(m_DocumentHitTextsFound, m_DocInfosByID, *m_pDocInfos, docInfoID, texts, find))
+        return true;
+    texts = DocumentHitTexts();
+    return false;
 }
 
 bool IndexImpl::FindBlockInfoByIDUnkept(int id, BlockInfoPtr& blockInfo)

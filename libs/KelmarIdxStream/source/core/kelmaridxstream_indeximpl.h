@@ -325,10 +325,25 @@ public:
     bool FindBlockInfoByIDUnkept(int id, BlockInfoPtr& blockInfo);
     bool FindDocInfoByIDUnkept(int id, BlockInfoPtr& docInfo);
     bool FindZoneByIDUnkept(int id, ZonePtr& zone);
+    // The doc info a document hit takes its texts from, whatever block the occurrence
+    // is in, with both its keys normalised as keys.
+    struct DocumentHitTexts
+    {
+        BlockInfoPtr docInfo;
+        String docKey;
+        String blockKey;
+    };
+    static DocumentHitTexts DocumentHitTextsOf(const BlockInfoPtr& docInfo);
+    // Those of the doc info with the ID, kept like the doc infos found by ID: false,
+    // with everything empty, for an ID no doc info has.
+    bool FindDocumentHitTexts(int docInfoID, DocumentHitTexts& texts);
+    // The implementation behind an index made by Create; null for any other index.
+    static IndexImpl* ImplOf(const Index& index);
     // How many elements the memos of block infos, doc infos and zones hold now.
     std::size_t GetKeptByIDCount() const
     {
-        return m_BlockInfosFound.GetCount() + m_DocInfosFound.GetCount() + m_ZonesFound.GetCount();
+        return m_BlockInfosFound.GetCount() + m_DocInfosFound.GetCount() + m_ZonesFound.GetCount() +
+               m_DocumentHitTextsFound.GetCount();
     }
     // The most each memo keeps: one full walk of a term's hits in a large index.
     static constexpr std::size_t kMostKeptByID = std::size_t(1) << 17;
@@ -476,6 +491,7 @@ private:
     FoundByIDMemo<BlockInfoPtr> m_BlockInfosFound{kMostKeptByID};
     FoundByIDMemo<BlockInfoPtr> m_DocInfosFound{kMostKeptByID};
     FoundByIDMemo<ZonePtr> m_ZonesFound{kMostKeptByID};
+    FoundByIDMemo<DocumentHitTexts> m_DocumentHitTextsFound{kMostKeptByID};
     void DropKeptByID();
 
     BlockDisplayLabelMap m_DisplayLabels;
