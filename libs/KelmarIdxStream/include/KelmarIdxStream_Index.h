@@ -102,6 +102,13 @@ public:
     virtual bool FindBlockInfoByID(int id, Holdwell::CoPtr<IBlockInfo>& blockInfo) const = 0;
     virtual bool FindDocInfoByID(int id, Holdwell::CoPtr<IBlockInfo>& docInfo) const = 0;
     virtual bool FindZoneByID(int id, Holdwell::CoPtr<IZone>& zone) const = 0;
+    // The doc info a document hit takes its texts from (whatever block the occurrence
+    // is in), with its document and block keys normalised as keys; false, with all
+    // three emptied, for an ID no doc info has. An index made by Create keeps them by
+    // doc info while its doc-info lists stand unchanged.
+    virtual bool FindDocumentHitTexts(int docInfoID, Holdwell::CoPtr<IBlockInfo>& docInfo,
+                                      Textura::StringT<char16_t>& docKey,
+                                      Textura::StringT<char16_t>& blockKey) const;
     // The element, or an empty pointer.
     virtual Holdwell::CoPtr<KelmarIdx::IDescriptor> FindDescriptorByID(int id) const = 0;
     virtual Holdwell::CoPtr<KelmarIdx::ISection> FindSection(const KelmarIdx::SectionSpec& spec) const = 0;

@@ -260,6 +260,16 @@ public:
         return m_pImpl->FindDocInfoByID(id, docInfo);
     }
     bool FindZoneByID(int id, ZonePtr& zone) const override { return m_pImpl->FindZoneByID(id, zone); }
+    bool FindDocumentHitTexts(int docInfoID, BlockInfoPtr& docInfo, String& docKey,
+                              String& blockKey) const override
+    {
+        IndexImpl::DocumentHitTexts texts;
+        const bool found = m_pImpl->FindDocumentHitTexts(docInfoID, texts);
+        docInfo = texts.docInfo;
+        docKey = texts.docKey;
+        blockKey = texts.blockKey;
+        return found;
+    }
     Holdwell::CoPtr<KelmarIdx::IDescriptor> FindDescriptorByID(int id) const override
     {
         Holdwell::CoPtr<KelmarIdx::IDescriptor> descriptor;
@@ -381,15 +391,20 @@ public:
 
 } // namespace
 
+bool Index::FindDocumentHitTexts(int docInfoID, BlockInfoPtr& docInfo, String& docKey, String& blockKey) const
+{
+    IndexImpl::DocumentHitTexts texts;
+    if (FindDocInfoByID(docInfoID, docInfo))
+        texts = IndexImpl::DocumentHitTextsOf(docInfo);
+    docInfo = texts.docInfo;
+    docKey = texts.docKey;
+    blockKey = texts.blockKey;
+    return !docInfo.IsNull();
+}
+
 Holdwell::CoPtr<Index> Index::Create(bool threadSafe)
 {
     return Holdwell::CoPtr<Index>(new Holdwell::UnknownImplT<IndexObject>(threadSafe));
-}
-
-IndexImpl* IndexImpl::ImplOf(const Index& index)
-{
-    const auto* object = dynamic_cast<const IndexObject*>(&index);
-    return object ? &object->GetImpl() : nullptr;
 }
 
 IndexImpl& Index::GetImpl() const

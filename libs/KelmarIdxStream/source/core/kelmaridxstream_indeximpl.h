@@ -337,8 +337,6 @@ public:
     // Those of the doc info with the ID, kept like the doc infos found by ID: false,
     // with everything empty, for an ID no doc info has.
     bool FindDocumentHitTexts(int docInfoID, DocumentHitTexts& texts);
-    // The implementation behind an index made by Create; null for any other index.
-    static IndexImpl* ImplOf(const Index& index);
     // How many elements the memos of block infos, doc infos and zones hold now.
     std::size_t GetKeptByIDCount() const
     {

@@ -3,8 +3,6 @@
 #include <KelmarIdxStream_DocPointerObjects.h>
 #include <KelmarIdxStream_DocPointers.h>
 
-#include "core/kelmaridxstream_indeximpl.h"
-
 #include <KelmarDef_Keys.h>
 
 #include <Faulter_Errors.h>
@@ -125,28 +123,23 @@ Holdwell::CoPtr<KelmarIdx::IDocumentHit> CoDocPointer::CreateDocumentHit() const
 
 Holdwell::CoPtr<KelmarIdx::IDocumentHit> ReadDocumentHit(Index& index, const DocPointer& record)
 {
-    // Both keys come from the doc info, whatever block the occurrence is in; an index
-    // made by Create keeps them, normalised, by doc info.
-    IndexImpl::DocumentHitTexts texts;
-    if (IndexImpl* impl = IndexImpl::ImplOf(index)) {
-        impl->FindDocumentHitTexts(record.DocInfoID, texts);
-    } else {
-        BlockInfoPtr docInfo;
-        if (index.FindDocInfoByID(record.DocInfoID, docInfo))
-            texts = IndexImpl::DocumentHitTextsOf(docInfo);
-    }
+    // Both keys come from the doc info, whatever block the occurrence is in.
+    BlockInfoPtr docInfo;
+    Textura::StringT<char16_t> docKey;
+    Textura::StringT<char16_t> blockKey;
+    index.FindDocumentHitTexts(record.DocInfoID, docInfo, docKey, blockKey);
     Textura::StringT<char16_t> docTypeDescr;
     Textura::StringT<char16_t> displayLabel;
-    if (texts.docInfo) {
-        docTypeDescr = texts.docInfo->GetDocTypeDescr();
-        displayLabel = texts.docInfo->GetDisplayLabel();
+    if (docInfo) {
+        docTypeDescr = docInfo->GetDocTypeDescr();
+        displayLabel = docInfo->GetDisplayLabel();
     }
     Textura::StringT<char16_t> termPath;
     ZonePtr zone;
     if (index.FindZoneByID(record.ZoneID, zone))
         termPath = zone->GetTermPath();
-    return KelmarIdx::CreateDocumentHit(record.DocInfoID, texts.docKey, texts.blockKey, docTypeDescr,
-                                        displayLabel, termPath);
+    return KelmarIdx::CreateDocumentHit(record.DocInfoID, docKey, blockKey, docTypeDescr, displayLabel,
+                                        termPath);
 }
 
 // ---- LazyDocumentHit ----
