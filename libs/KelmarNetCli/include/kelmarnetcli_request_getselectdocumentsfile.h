@@ -1,7 +1,7 @@
 // Fetches the next piece of a selection task's result file as Base64 text; an empty
 // piece means that the whole file has been fetched. One object is executed once per
 // piece, each answer replacing the content. A request told to decode its pieces
-// decodes each text as the answer is read, from the parser's own text, and keeps the
+// decodes each text as the answer is read, from the parser's own bytes, and keeps the
 // bytes instead: a piece is megabytes of text, which then is never copied.
 //
 //   request body   <Content Value="<task id>"/>

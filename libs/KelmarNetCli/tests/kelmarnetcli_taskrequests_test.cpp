@@ -281,6 +281,12 @@ TEST_F(TaskRequests, ADecodingDownloadGivesTheBytesOfTheTextAPlainOneHolds)
         data.Add(static_cast<unsigned char>(c));
     ASSERT_EQ(1, coder.Encode(data));
     const std::string encoded(reinterpret_cast<const char*>(data.GetData()), data.Count());
+    // A piece long enough that the parser hands its text over only when asked for it.
+    vosk::ArrayT<unsigned char> longData;
+    for (int i = 0; i < 30000; ++i)
+        longData.Add(static_cast<unsigned char>('A' + i % 26));
+    ASSERT_EQ(1, coder.Encode(longData));
+    const std::string longEncoded(reinterpret_cast<const char*>(longData.GetData()), longData.Count());
     const std::string answers[] = {
         "<Content Value=\"" + encoded + "\"/>",
         "<Content Value=\"QUJD\"/>", // without the coder's header
@@ -288,6 +294,13 @@ TEST_F(TaskRequests, ADecodingDownloadGivesTheBytesOfTheTextAPlainOneHolds)
         "<Content Value=\"\"/>",
         "<Content Value=\"" + encoded + "\" Size=\"1\"/>",
         "<Content/>",
+        "<Content Value=\"" + longEncoded + "\"/>",
+        // A letter beyond ASCII in the text, in the header and in a long text; a reference.
+        "<Content Value=\"" + encoded.substr(0, 50) + "\xC3\x9C" + encoded.substr(50) + "\"/>",
+        "<Content Value=\"Content-transfer-encoding: b\xC3\xA4se64QUJD\"/>",
+        "<Content Value=\"" + longEncoded.substr(0, 20000) + "\xE2\x98\xBA" + longEncoded.substr(20000) +
+            "\"/>",
+        "<Content Value=\"" + encoded.substr(0, 40) + "&#x51;" + encoded.substr(40) + "\"/>",
     };
     const auto plain = Make<R::GetSelectDocumentsFile::Request>(connection.Get(), kTaskID);
     const auto decoding = Make<R::GetSelectDocumentsFile::Request>(connection.Get(), kTaskID);
@@ -310,8 +323,12 @@ TEST_F(TaskRequests, ADecodingDownloadGivesTheBytesOfTheTextAPlainOneHolds)
         const int decoded = coder.Decode(piece.c_str(), piece.Length(), bytes);
         EXPECT_EQ(decoded, decoding->GetDecodeResult());
         const vosk::ArrayT<unsigned char>& got = decoding->GetBytes();
-        EXPECT_EQ(decoded == 1 ? text : "",
-                  std::string(reinterpret_cast<const char*>(got.GetData()), got.Count()));
+        EXPECT_TRUE((decoded == 1 ? std::string(reinterpret_cast<const char*>(bytes.GetData()), bytes.Count())
+                                  : std::string()) ==
+                    std::string(reinterpret_cast<const char*>(got.GetData()), got.Count()));
+        if (a == answers[0]) {
+            EXPECT_EQ(text, std::string(reinterpret_cast<const char*>(got.GetData()), got.Count()));
+        }
     }
 }
 

@@ -36,6 +36,9 @@ public:
         qName = View(attributes.QName(index));
         value = View(attributes.Value(index));
     }
+    // The value as the parser's UTF-8 bytes: a reader that takes a long value as
+    // bytes spares the parser its UTF-16 form (see platform::xml::Attributes::Value).
+    std::string_view GetValueBytes(int index) const { return Bound().Utf8Value(index); }
     // The index of the attribute with this qualified name, or -1.
     int Find(const XMLView& qName) const;
 

@@ -1248,6 +1248,15 @@ inline std::size_t DecodeValue(const xmlChar* text, std::size_t n, char16_t* out
 
 } // namespace
 
+std::u16string_view Attributes::Widened(const Item& item) const
+{
+    const std::size_t units =
+        DecodeValue(reinterpret_cast<const xmlChar*>(item.bytes.data()), item.bytes.size(), item.room);
+    item.value = std::u16string_view(item.room, units);
+    item.deferred = false;
+    return item.value;
+}
+
 // Values are short ASCII texts as a rule, which are widened inline where the joined
 // text has room for them; any other piece takes the general way, which saves the
 // common one the setting up of a call.
@@ -1282,9 +1291,10 @@ template <class Item>
     for (int i = 0; i < nbNamespaces; ++i, ++item) {
         const xmlChar* ns = namespaces[2 * i + 1];
         const QualifiedName& name = impl.names.Xmlns(namespaces[2 * i]);
-        const std::size_t units =
-            DecodeValue(ns, ns ? std::strlen(reinterpret_cast<const char*>(ns)) : 0, out);
-        *item = {name.qName, name.localName, name.uri, std::u16string_view(out, units)};
+        const std::size_t bytes = ns ? std::strlen(reinterpret_cast<const char*>(ns)) : 0;
+        const std::size_t units = DecodeValue(ns, bytes, out);
+        *item = {name.qName, name.localName, name.uri, std::u16string_view(out, units),
+                 std::string_view(reinterpret_cast<const char*>(ns), bytes)};
         out += units;
     }
     return out;
@@ -1337,8 +1347,16 @@ void StartElement(void* ctx, const xmlChar* localname, const xmlChar* prefix, co
     for (int i = 0; i < nbAttributes; ++i, ++item) {
         const xmlChar* const* a = attributes + 5 * i;
         const QualifiedName& name = impl->names.AttributeName(i, a[1], a[0], a[2]);
-        const std::size_t units = DecodeValue(a[3], static_cast<std::size_t>(a[4] - a[3]), out);
-        *item = {name.qName, name.localName, name.uri, std::u16string_view(out, units)};
+        const auto length = static_cast<std::size_t>(a[4] - a[3]);
+        const std::string_view value(reinterpret_cast<const char*>(a[3]), length);
+        if (length >= Attributes::kDeferredValueBytes) [[unlikely]] {
+            // Its room stays reserved, in case it is asked for.
+            *item = {name.qName, name.localName, name.uri, std::u16string_view(), value, out, true};
+            out += length;
+            continue;
+        }
+        const std::size_t units = DecodeValue(a[3], length, out);
+        *item = {name.qName, name.localName, name.uri, std::u16string_view(out, units), value};
         out += units;
     }
 

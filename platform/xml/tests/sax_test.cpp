@@ -747,6 +747,65 @@ TEST(SaxReader, AttributeValuesOfMegabytesInMemoryGiveTheValuesOfAStream)
     }
 }
 
+TEST(SaxReader, LongValuesGiveTheirTextWhenAskedForInAnyOrderAndTheirBytesAlways)
+{
+    // Values around the length from which the text is made only when asked for, as the
+    // parser gives them (after references and with letters beyond ASCII at either end),
+    // in one start tag beside a namespace declaration and a short value; asked for last
+    // to first and twice each.
+    const std::size_t bound = Attributes::kDeferredValueBytes;
+    const std::string plain(bound - 1, 'Q');
+    const std::string values[] = {
+        plain,                       // one below the bound: made at once
+        plain + "R",                 // the bound
+        "\xC3\xBC" + plain,          // beyond it, a letter of two bytes first
+        plain + "&amp;\xE2\x98\xBA", // a reference and three bytes at the end
+        std::string(4 * bound, 'z') + "&#x263A;",
+    };
+    std::string tag = "<r xmlns:p=\"urn:p\" s=\"short\"";
+    std::vector<std::string> expected = {"urn:p", "short"};
+    for (std::size_t i = 0; i < std::size(values); ++i) {
+        tag += " v" + std::to_string(i) + "=\"" + values[i] + "\"";
+        std::string parsed = values[i];
+        for (std::size_t at; (at = parsed.find("&amp;")) != std::string::npos;)
+            parsed.replace(at, 5, "&");
+        for (std::size_t at; (at = parsed.find("&#x263A;")) != std::string::npos;)
+            parsed.replace(at, 8, "\xE2\x98\xBA");
+        expected.push_back(parsed);
+    }
+    const std::string document = tag + "/>";
+
+    struct Handler : ISaxHandler
+    {
+        std::vector<std::string> bytes, texts, again;
+        void StartElement(std::u16string_view, std::u16string_view, std::u16string_view,
+                          const Attributes& a) override
+        {
+            bytes.resize(static_cast<std::size_t>(a.Count()));
+            texts.resize(bytes.size());
+            again.resize(bytes.size());
+            for (int i = a.Count() - 1; i >= 0; --i) {
+                bytes[static_cast<std::size_t>(i)] = std::string(a.Utf8Value(i));
+                texts[static_cast<std::size_t>(i)] = U8(a.Value(i));
+            }
+            for (int i = 0; i < a.Count(); ++i)
+                again[static_cast<std::size_t>(i)] = U8(a.Value(i));
+        }
+    };
+    for (const bool asText : {false, true}) {
+        Handler h;
+        SaxReader reader(h);
+        const ParseResult result = asText ? reader.ParseText(U16(document)) : reader.ParseMemory(document);
+        ASSERT_EQ(result.status, ParseStatus::Ok) << asText;
+        ASSERT_EQ(h.bytes.size(), expected.size()) << asText;
+        for (std::size_t i = 0; i < expected.size(); ++i) {
+            EXPECT_TRUE(h.bytes[i] == expected[i]) << asText << " attribute " << i;
+            EXPECT_TRUE(h.texts[i] == expected[i]) << asText << " attribute " << i;
+            EXPECT_TRUE(h.again[i] == expected[i]) << asText << " attribute " << i;
+        }
+    }
+}
+
 TEST(SaxReader, ParseErrorsCarryTheParsersTextLineAndColumn)
 {
     struct Case

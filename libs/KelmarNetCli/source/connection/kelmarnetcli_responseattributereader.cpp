@@ -11,28 +11,35 @@ void ResponseAttributeReader::Read(const Text& element, const Markwell::XMLEleme
                                    Slot* slots, int count)
 {
     for (int i = 0; i < count; ++i)
-        slots[i].m_Value = Text();
+        slots[i].m_nIndex = -1;
     // Every name first: an unknown attribute fails the element before any value counts.
+    // A value is asked for only where it is used.
     for (int i = 0; i < attributes.Count(); ++i) {
-        Text name, value;
-        attributes.Get(i, name, value);
+        const Text name = attributes.GetQName(i);
         Slot* slot = nullptr;
         for (int s = 0; s < count && !slot; ++s)
             if (SameName(name, slots[s].m_Name))
                 slot = &slots[s];
         if (!slot)
             Markwell::ErrUnrecognizedAttribute(element, name);
-        slot->m_Value = value;
+        slot->m_nIndex = i;
     }
     for (int s = 0; s < count; ++s) {
         const Slot& slot = slots[s];
-        if (slot.m_Value.Length() == 0) {
+        // The bytes are empty exactly when the text is.
+        if (slot.m_nIndex < 0 || attributes.GetValueBytes(slot.m_nIndex).empty()) {
             if (slot.m_bRequired)
                 Markwell::ErrAttributeMissing(element, slot.m_Name);
             continue;
         }
-        if (!slot.m_Convert(slot.m_Value, slot.m_pTarget))
-            Markwell::ErrInvalidAttributeValue(element, slot.m_Name, slot.m_Value);
+        if (slot.m_Take) {
+            if (!slot.m_Take(attributes, slot.m_nIndex, slot.m_pTarget))
+                Markwell::ErrInvalidAttributeValue(element, slot.m_Name, attributes.GetValue(slot.m_nIndex));
+            continue;
+        }
+        const Text value = attributes.GetValue(slot.m_nIndex);
+        if (!slot.m_Convert(value, slot.m_pTarget))
+            Markwell::ErrInvalidAttributeValue(element, slot.m_Name, value);
     }
 }
 

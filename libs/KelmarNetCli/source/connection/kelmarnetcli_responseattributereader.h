@@ -43,20 +43,28 @@ public:
     // target then keeps its value).
     using Convert = bool (*)(const Text& text, void* target);
 
+    // Takes the value where it stands in the element's list, as a kind that reads it
+    // as the parser's bytes does (a value of megabytes, never made into UTF-16).
+    using Take = bool (*)(const Markwell::XMLElementAttributes& attributes, int index, void* target);
+
     class Slot
     {
     public:
         Slot(const Text& name, bool required, Convert convert, void* target)
             : m_Name(name), m_bRequired(required), m_Convert(convert), m_pTarget(target)
         {}
+        Slot(const Text& name, bool required, Take take, void* target)
+            : m_Name(name), m_bRequired(required), m_Take(take), m_pTarget(target)
+        {}
 
     private:
         friend class ResponseAttributeReader;
         Text m_Name;
         bool m_bRequired;
-        Convert m_Convert;
+        Convert m_Convert = nullptr;
+        Take m_Take = nullptr;
         void* m_pTarget;
-        Text m_Value; // the walk's text; valid during the start-element call
+        int m_nIndex = -1; // the walk's attribute; valid during the start-element call
     };
 
     // Slots over the ordinary conversions.
@@ -111,6 +119,13 @@ public:
     {
         return Slot(name, required, &Call<T, F>, &target);
     }
+    // The same of the value where it stands (see Take); called for a value that is not
+    // empty, which F may read as its bytes or its text.
+    template <class T, bool (*F)(const Markwell::XMLElementAttributes&, int, T&)>
+    static Slot WithAttribute(const Text& name, bool required, T& target)
+    {
+        return Slot(name, required, &CallTaking<T, F>, &target);
+    }
 
     // The walk and the checks (see above) for the element's slots.
     static void Read(const Text& element, const Markwell::XMLElementAttributes& attributes, Slot* slots,
@@ -143,6 +158,11 @@ private:
     static bool Call(const Text& text, void* target)
     {
         return F(text, *static_cast<T*>(target));
+    }
+    template <class T, bool (*F)(const Markwell::XMLElementAttributes&, int, T&)>
+    static bool CallTaking(const Markwell::XMLElementAttributes& attributes, int index, void* target)
+    {
+        return F(attributes, index, *static_cast<T*>(target));
     }
 };
 

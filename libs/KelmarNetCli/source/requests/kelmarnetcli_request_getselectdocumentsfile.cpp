@@ -10,6 +10,8 @@
 #include <markwell_xmlhelpers.h>
 #include <markwell_xmlwritestream.h>
 
+#include <string_view>
+
 namespace KelmarNetCli::Requests::GetSelectDocumentsFile {
 namespace {
 
@@ -22,6 +24,19 @@ using View = ResponseAttributeReader::Text;
 bool KeepView(const View& text, View& value)
 {
     value = text;
+    return true;
+}
+
+// Where the value stands, so that it is decoded from the parser's bytes.
+struct Placed
+{
+    const Markwell::XMLElementAttributes* list = nullptr;
+    int index = -1;
+};
+
+bool KeepPlace(const Markwell::XMLElementAttributes& attributes, int index, Placed& place)
+{
+    place = {&attributes, index};
     return true;
 }
 
@@ -73,15 +88,27 @@ void ResponseReaderImpl::DoStartElement(const Markwell::XMLView&, const Markwell
 {
     if (!SameName(qName, RQ::XML_ELEM_W_CONTENT))
         Markwell::ErrUnrecognizedElement(qName);
-    View text;
-    Attributes::Slot slots[] = {Attributes::With<View, KeepView>(RQ::XML_ATTR_W_VALUE, false, text)};
-    Attributes::Read(qName, *attributes, slots);
-    m_bEmpty = text.Length() == 0;
     if (m_pCoder) {
-        m_nDecodeResult = m_bEmpty ? 0 : m_pCoder->Decode(text.c_str(), text.Length(), *m_pBytes);
+        // The coder gives the same of the UTF-8 bytes as of their UTF-16 text, which a
+        // piece of megabytes then never is made into.
+        Placed place;
+        Attributes::Slot slots[] = {
+            Attributes::WithAttribute<Placed, KeepPlace>(RQ::XML_ATTR_W_VALUE, false, place)};
+        Attributes::Read(qName, *attributes, slots);
+        m_bEmpty = place.list == nullptr;
+        if (m_bEmpty) {
+            m_nDecodeResult = 0;
+        } else {
+            const std::string_view bytes = place.list->GetValueBytes(place.index);
+            m_nDecodeResult = m_pCoder->Decode(bytes.data(), static_cast<int>(bytes.size()), *m_pBytes);
+        }
         if (m_nDecodeResult != 1)
             m_pBytes->Empty();
     } else {
+        View text;
+        Attributes::Slot slots[] = {Attributes::With<View, KeepView>(RQ::XML_ATTR_W_VALUE, false, text)};
+        Attributes::Read(qName, *attributes, slots);
+        m_bEmpty = text.Length() == 0;
         m_Text = Textura::StringT<char16_t>(text);
     }
     SetSuccessStatus(true);

@@ -57,16 +57,34 @@ public:
     std::u16string_view QName(int index) const { return At(index).qName; }
     std::u16string_view LocalName(int index) const { return At(index).localName; }
     std::u16string_view Uri(int index) const { return At(index).uri; }
-    std::u16string_view Value(int index) const { return At(index).value; }
+    // A value of kDeferredValueBytes and more is made into UTF-16 the first time it is
+    // asked for: a handler that takes such a value as bytes (Utf8Value) never pays for
+    // its UTF-16 form.
+    std::u16string_view Value(int index) const
+    {
+        const Item& item = At(index);
+        return item.deferred ? Widened(item) : item.value;
+    }
+    // The value as the parser's UTF-8 bytes, of which Value is the UTF-16 form.
+    std::string_view Utf8Value(int index) const { return At(index).bytes; }
     // The index of the attribute with this qualified name, or -1.
     int Find(std::u16string_view qName) const;
+
+    static constexpr std::size_t kDeferredValueBytes = 16 * 1024;
 
 private:
     friend class SaxReader;
     struct Item
     {
-        std::u16string_view qName, localName, uri, value;
+        std::u16string_view qName, localName, uri;
+        // Of a deferred value: empty, with the room that its UTF-16 form goes into.
+        mutable std::u16string_view value;
+        std::string_view bytes;
+        char16_t* room = nullptr;
+        mutable bool deferred = false;
     };
+    // Makes the UTF-16 form of a deferred value.
+    std::u16string_view Widened(const Item& item) const;
     const Item& At(int index) const
     {
         if (static_cast<unsigned>(index) >= static_cast<unsigned>(m_count))
