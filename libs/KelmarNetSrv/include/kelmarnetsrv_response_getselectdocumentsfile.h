@@ -22,6 +22,10 @@
 #include <Holdwell_CoPtr.h>
 #include <Streams_FileStreams.h>
 #include <Textura_String.h>
+#include <vosk_Arrays.h>
+
+#include <cstddef>
+#include <string_view>
 
 namespace KelmarNetSrv {
 namespace Responses {
@@ -39,7 +43,12 @@ public:
 
     void SetTaskID(const Textura::StringT<char16_t>& taskID) { m_TaskID = taskID; }
     const Textura::StringT<char16_t>& GetTaskID() const { return m_TaskID; }
-    const Textura::StringT<char16_t>& GetChunk() const { return m_Chunk; }
+    // The chunk's Base64 text, as the coder wrote it.
+    std::string_view GetChunk() const
+    {
+        return std::string_view(reinterpret_cast<const char*>(m_Chunk.GetData()),
+                                static_cast<std::size_t>(m_Chunk.Count()));
+    }
 
     void Execute() override;
     void _DoWriteResponse(Markwell::XMLWriteStream& writer) override;
@@ -50,7 +59,7 @@ public:
 private:
     Textura::StringT<char16_t> m_TaskID;
     Holdwell::CoPtr<Streams::FileReadStream> m_pStream;
-    Textura::StringT<char16_t> m_Chunk;
+    vosk::ArrayT<unsigned char> m_Chunk;
 };
 
 // "Content" with "Value" alone; another element or attribute is refused.

@@ -257,6 +257,15 @@ public:
     static void HoldAttribute(XMLScratch& scratch, XMLEncoding encoding,
                               const Textura::LightStringT<char16_t>& name,
                               const Textura::LightStringT<char16_t>& value, bool encodeWhitespaces);
+    // Attribute of a value given as bytes, when every byte is printable ASCII that the
+    // value's escaping keeps as it is: the bytes go out as they are, which is what
+    // Attribute writes of their widening. False, with nothing written, for any other
+    // value. HoldPlainBytesAttribute likewise into held output.
+    bool PlainBytesAttribute(const Textura::LightStringT<char16_t>& name, std::string_view value,
+                             bool encodeWhitespaces);
+    static bool HoldPlainBytesAttribute(XMLScratch& scratch, XMLEncoding encoding,
+                                        const Textura::LightStringT<char16_t>& name, std::string_view value,
+                                        bool encodeWhitespaces);
     // Name and Markup likewise, for a caller that needs no line end through the stream
     // (the markup's own CR LF joins the buffer as EndOfLine would put it) and is not
     // inside a comment: held output outside a comment stays in the buffer unless it

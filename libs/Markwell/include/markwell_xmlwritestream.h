@@ -137,6 +137,10 @@ public:
     void WriteAttribute(const Name& name, unsigned long value);
     void WriteAttribute(const Name& name, unsigned long long value);
     void WriteAttribute(const Holdwell::RefPtr<XMLAttribute>& attribute);
+    // A value given as bytes of the ANSI code page (Base64 text, say): the same as
+    // WriteAttribute of its widened text. A value of printable ASCII that the escaping
+    // keeps as it is goes out from its bytes, never made into UTF-16.
+    void WriteAttributeBytes(const Name& name, std::string_view value);
     void WriteAttributeIfNotEmpty(const Name& name, const Textura::LightStringT<char16_t>& value);
     // "0x" and the signed value in upper-case hexadecimal: 255 0xFF, -1 0x-1.
     void WriteAttributeHex(const Name& name, int value);

@@ -346,6 +346,45 @@ void AppendAttribute(String& out, const Textura::LightStringT<char16_t>& name,
     PutValue(out, PutShortMarkup(to + nameLength, "=\""), value.c_str(), valueLength, encodeWhitespaces, '"');
 }
 
+// Whether every byte of `bytes` is one that a value keeps as it is (the set of PutValue):
+// sixteen bytes a step, where a byte beyond ASCII compares below every byte of the set.
+bool IsPlainValue(std::string_view bytes, bool encodeWhitespaces)
+{
+    const char* at = bytes.data();
+    std::size_t left = bytes.size();
+#if defined(__SSE2__)
+    const __m128i low = _mm_set1_epi8(encodeWhitespaces ? ' ' : ' ' - 1);
+    const __m128i high = _mm_set1_epi8(0x7F);
+    const auto is = [](__m128i block, char c) { return _mm_cmpeq_epi8(block, _mm_set1_epi8(c)); };
+    for (; left >= 16; at += 16, left -= 16) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+        const __m128i inRange = _mm_and_si128(_mm_cmpgt_epi8(block, low), _mm_cmplt_epi8(block, high));
+        const __m128i markup =
+            _mm_or_si128(_mm_or_si128(is(block, '"'), is(block, '&')),
+                         _mm_or_si128(_mm_or_si128(is(block, ';'), is(block, '<')), is(block, '>')));
+        if (_mm_movemask_epi8(_mm_andnot_si128(markup, inRange)) != 0xFFFF)
+            return false;
+    }
+#endif
+    const std::array<bool, 128>& plain = kPlainValueUnits[encodeWhitespaces ? 1 : 0];
+    for (; left > 0; ++at, --left) {
+        const auto byte = static_cast<unsigned char>(*at);
+        if (byte >= plain.size() || !plain[byte])
+            return false;
+    }
+    return true;
+}
+
+// ` name="value"` of a value of plain bytes (IsPlainValue), which go out as they are.
+template <class String>
+void AppendPlainBytesAttribute(String& out, const Textura::LightStringT<char16_t>& name,
+                               std::string_view value)
+{
+    AppendName(out, " ", name, "=\"");
+    out.append(value.begin(), value.end());
+    out += '"';
+}
+
 // A tag, its name and attributes as AppendName and AppendAttribute put them, in room
 // made once, where it fits when no name and no value needs escaping; from the first
 // that does, the rest is appended the usual way.
@@ -613,6 +652,28 @@ void XMLOutput::Attribute(const Textura::LightStringT<char16_t>& name,
         AppendAttribute(m_Scratch.bytes, name, value, encodeWhitespaces);
     else
         AppendAttribute(m_Scratch.units, name, value, encodeWhitespaces);
+}
+
+bool XMLOutput::PlainBytesAttribute(const Textura::LightStringT<char16_t>& name, std::string_view value,
+                                    bool encodeWhitespaces)
+{
+    if (!IsPlainValue(value, encodeWhitespaces))
+        return false;
+    if (m_pNarrow)
+        AppendPlainBytesAttribute(m_Scratch.bytes, name, value);
+    else
+        AppendPlainBytesAttribute(m_Scratch.units, name, value);
+    return true;
+}
+
+bool XMLOutput::HoldPlainBytesAttribute(XMLScratch& scratch, XMLEncoding encoding,
+                                        const Textura::LightStringT<char16_t>& name, std::string_view value,
+                                        bool encodeWhitespaces)
+{
+    if (!IsPlainValue(value, encodeWhitespaces))
+        return false;
+    HoldPiece(scratch, encoding, [&](auto& buffer) { AppendPlainBytesAttribute(buffer, name, value); });
+    return true;
 }
 
 void XMLOutput::HoldAttribute(XMLScratch& scratch, XMLEncoding encoding,

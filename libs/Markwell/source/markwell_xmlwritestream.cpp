@@ -619,6 +619,16 @@ void XMLWriteStream::WriteAttribute(const Name& name, const Textura::LightString
     Out().Attribute(name, value, encodeWhitespaces);
 }
 
+void XMLWriteStream::WriteAttributeBytes(const Name& name, std::string_view value)
+{
+    CheckAttribute_(name);
+    const bool plain = m_bHold ? XMLOutput::HoldPlainBytesAttribute(m_Scratch, GetEncoding(), name, value,
+                                                                    m_bEncodeWhitespaces)
+                               : Out().PlainBytesAttribute(name, value, m_bEncodeWhitespaces);
+    if (!plain)
+        WriteAttribute(name, Textura::StringT<char16_t>(value.data(), static_cast<int>(value.size())));
+}
+
 void XMLWriteStream::WriteAttribute(const Name& name, const Textura::LightStringT<char16_t>& value)
 {
     WriteAttribute(name, value, m_bEncodeWhitespaces);

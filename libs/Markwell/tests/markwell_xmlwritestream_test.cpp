@@ -351,6 +351,52 @@ TEST(XMLWriteStream, AnAttributeValueIsWrittenAsItIsOrEscapedForEveryUnit)
     }
 }
 
+// A value given as bytes is written as its widened text is, whichever byte it holds
+// where: in the first block of sixteen, in a later one, in the last bytes; as a Base64
+// text with its header; empty; held or not, with blanks encoded or not, in both
+// encodings.
+TEST(XMLWriteStream, AValueOfBytesIsWrittenAsItsWidenedText)
+{
+    const std::string base64 = "Content-transfer-encoding: base64" + std::string(5000, 'Q') + "+/09az==";
+    std::vector<std::string> values = {"", base64, std::string(40, 'x')};
+    for (int byte = 1; byte <= 0xFF; ++byte) {
+        const std::string b(1, static_cast<char>(byte));
+        values.push_back(b);
+        values.push_back(b + std::string(20, 'y'));
+        values.push_back(std::string(37, 'y') + b + std::string(9, 'y'));
+        values.push_back(base64 + b);
+    }
+    for (const std::string& value : values) {
+        const Textura::StringT<char16_t> widened(value.data(), static_cast<int>(value.size()));
+        const int last = value.empty() ? 0 : static_cast<unsigned char>(value.back());
+        for (const bool encode : {false, true}) {
+            for (const bool hold : {false, true}) {
+                const auto write = [&](Markwell::XMLWriteStream& xml, bool asBytes) {
+                    xml.SetHoldOutput(hold);
+                    xml.BeginWriteElement(u"e", false);
+                    xml.WriteAttribute(u"n", u"1");
+                    if (asBytes)
+                        xml.WriteAttributeBytes(u"a", value);
+                    else
+                        xml.WriteAttribute(u"a", widened);
+                    xml.EndWriteElement();
+                    xml.SetHoldOutput(false);
+                };
+                Utf8Doc narrow(encode), narrowExpected(encode);
+                write(narrow.xml, true);
+                write(narrowExpected.xml, false);
+                EXPECT_TRUE(narrow.Text() == narrowExpected.Text())
+                    << value.size() << " bytes, last " << last << " encode " << encode << " hold " << hold;
+                Utf16Doc wide(encode), wideExpected(encode);
+                write(wide.xml, true);
+                write(wideExpected.xml, false);
+                EXPECT_TRUE(wide.Text() == wideExpected.Text())
+                    << value.size() << " bytes, last " << last << " encode " << encode << " hold " << hold;
+            }
+        }
+    }
+}
+
 // An end tag names its element as the start tag did, a usual name as it is and any
 // other escaped, however the start tag was written (alone or with its attributes in one
 // step), below a parent whose text is laid out already, in both encodings, held or not.

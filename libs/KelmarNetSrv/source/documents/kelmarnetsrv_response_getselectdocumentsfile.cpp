@@ -117,7 +117,8 @@ void Response::Execute()
         Holdwell::AutoObject<Squeezel::Mime64Coder, Holdwell::RefObject> coder;
         coder.m_bLineFeeds = false;
         coder.Encode(bytes);
-        m_Chunk = Textura::StringT<char16_t>(reinterpret_cast<const char*>(bytes.GetData()), bytes.Count());
+        // The text stays in the coder's bytes: written from them, it is never made into UTF-16.
+        m_Chunk.Swap(bytes);
         return;
     }
     // The end: the result is gone with its last, empty chunk.
@@ -134,7 +135,7 @@ void Response::Execute()
 void Response::_DoWriteResponse(Markwell::XMLWriteStream& writer)
 {
     writer.BeginWriteElement(RC::XML_ELEM_W_CONTENT);
-    writer.WriteAttribute(RC::XML_ATTR_W_VALUE, m_Chunk);
+    writer.WriteAttributeBytes(RC::XML_ATTR_W_VALUE, GetChunk());
     writer.EndWriteElement(RC::XML_ELEM_W_CONTENT);
 }
 
