@@ -72,15 +72,25 @@ int ReadFull(Streams::IReadStream& in, char* buffer, int count)
     return total;
 }
 
+// The two characters of each 12 bits: a group of three bytes is two look-ups.
+using CharPair = std::array<char, 2>;
+constexpr std::array<CharPair, 4096> MakePairTable()
+{
+    std::array<CharPair, 4096> pairs{};
+    for (int bits = 0; bits < 4096; ++bits)
+        pairs[static_cast<std::size_t>(bits)] = {kAlphabet[bits >> 6], kAlphabet[bits & 63]};
+    return pairs;
+}
+
+constexpr std::array<CharPair, 4096> kPairTable = MakePairTable();
+
 // The Base64 text of `size` bytes, padded; 4 characters per 3 bytes or part of them.
 char* EncodeGroups(const unsigned char* p, int size, char* out)
 {
-    for (; size >= 3; p += 3, size -= 3) {
+    for (; size >= 3; p += 3, size -= 3, out += 4) {
         const unsigned v = unsigned(p[0]) << 16 | unsigned(p[1]) << 8 | p[2];
-        *out++ = kAlphabet[v >> 18];
-        *out++ = kAlphabet[(v >> 12) & 63];
-        *out++ = kAlphabet[(v >> 6) & 63];
-        *out++ = kAlphabet[v & 63];
+        std::memcpy(out, kPairTable[v >> 12].data(), 2);
+        std::memcpy(out + 2, kPairTable[v & 0xFFF].data(), 2);
     }
     if (size > 0) {
         const unsigned v = unsigned(p[0]) << 16 | (size == 2 ? unsigned(p[1]) << 8 : 0);

@@ -54,6 +54,26 @@ TEST(Mime64Coder, EncodesTheStandardVectorsBehindTheHeader)
     EXPECT_EQ(kHeader, Std(empty));
 }
 
+// Every value of either half of a group's 24 bits gives its two characters, six bits
+// each by the alphabet.
+TEST(Mime64Coder, EncodesEveryTwelveBitHalfOfAGroupAsItsTwoCharacters)
+{
+    const std::string alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string data, text;
+    for (unsigned bits = 0; bits < 4096; ++bits) {
+        const unsigned v = bits << 12 | (4095 - bits);
+        data += static_cast<char>(v >> 16);
+        data += static_cast<char>((v >> 8) & 0xFF);
+        data += static_cast<char>(v & 0xFF);
+        for (int shift = 18; shift >= 0; shift -= 6)
+            text += alphabet[(v >> shift) & 63];
+    }
+    Coder coder;
+    Textura::StringT<char> s = Narrow(data);
+    EXPECT_EQ(1, coder.Encode(s));
+    EXPECT_TRUE(kHeader + text == Std(s));
+}
+
 TEST(Mime64Coder, WritesBlocksOf4096CharactersEachEndedByALineFeedOnRequest)
 {
     // 3,072 bytes make exactly one block; 3,073 start a second.
