@@ -1,8 +1,9 @@
 // Any bytes as the body of the server's answer to a piece of a selection's download,
 // in either encoding (the first byte's bit 0), read by a request that decodes its
-// pieces as it reads them and by one that keeps the text: every outcome is a result
-// or an error of the system's family, both reads end alike, and the decoding one
-// gives the bytes of the other's text decoded.
+// pieces as it reads them (an answer in the server's own form without the parser) and
+// by one that keeps the text: every outcome is a result or an error of the system's
+// family, both reads end alike, and the decoding one gives the bytes of the other's
+// text decoded.
 #include "responsebody.h"
 
 #include <Faulter_Exceptions.h>

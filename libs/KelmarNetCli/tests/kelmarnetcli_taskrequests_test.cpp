@@ -332,6 +332,83 @@ TEST_F(TaskRequests, ADecodingDownloadGivesTheBytesOfTheTextAPlainOneHolds)
     }
 }
 
+// Whole answers, in the server's own form and beside it, read by a decoding request
+// (which takes the server's form without the parser) and by a plain one: the same
+// results and raised texts, and the bytes of the plain one's text decoded.
+TEST_F(TaskRequests, ADownloadAnswerInTheServersFormOrNotReadsAlikeDecodingOrNot)
+{
+    Holdwell::AutoObject<Squeezel::Mime64Coder, Holdwell::RefObject> coder;
+    vosk::ArrayT<unsigned char> data;
+    for (int i = 0; i < 5000; ++i)
+        data.Add(static_cast<unsigned char>(i * 31));
+    ASSERT_EQ(1, coder.Encode(data));
+    const std::string piece(reinterpret_cast<const char*>(data.GetData()), data.Count());
+    const Vexbind::COMID id(WStr(u"6A1E3C52-9B0D-4F47-8E21-3D5C7A90B1F4"));
+    const Vexbind::COMID otherID(WStr(u"00000000-0000-0000-0000-000000000001"));
+    const std::string idText = Text(Str(id.GetString()));
+    const std::string head = "<Response RequestID=\"" + idText + "\" Result=\"Success\">";
+    const auto content = [](const std::string& value) { return "<Content Value=\"" + value + "\"/>"; };
+    const std::string bodies[] = {
+        head + "\r\n  " + content(piece) + "\r\n</Response>", // as the server writes it
+        head + content(piece) + "</Response>",
+        head + content("") + "</Response>",
+        head + " \t" + content(piece) + "\n</Response>\r\n",
+        head + content("QUJD") + "</Response>", // without the coder's header
+        head + content(piece.substr(0, 60) + "&#x41;" + piece.substr(60)) + "</Response>",
+        head + content(piece.substr(0, 60) + "&amp;" + piece.substr(60)) + "</Response>",
+        head + content(piece.substr(0, 60) + "\tQ\nQ\r" + piece.substr(60)) + "</Response>",
+        head + content(piece.substr(0, 60) + "<" + piece.substr(60)) + "</Response>",
+        head + content(piece.substr(0, 60) + "\xC3\x9C" + piece.substr(60)) + "</Response>",
+        head + content(piece.substr(0, 60) + ">;" + piece.substr(60)) + "</Response>",
+        head + "<Content Value=\"" + piece + "\" Size=\"1\"/></Response>",
+        head + "<Content  Value=\"" + piece + "\"/></Response>",
+        head + "<Content Value='" + piece + "'/></Response>",
+        head + content(piece) + "</Response>x",
+        head + content(piece) + "<Content/></Response>",
+        head + content(piece) + "</Respons>",
+        head + content(piece),
+        head + "<Other Value=\"" + piece + "\"/></Response>",
+        "<Response RequestID=\"" + idText + "\" Result=\"success\">" + content(piece) + "</Response>",
+        "<Response RequestID=\"" + idText +
+            "\" Result=\"Failure\"><Error Code=\"3\" Message=\"x\"/></Response>",
+        "<Response RequestID=\"" + Text(Str(otherID.GetString())) + "\" Result=\"Success\">" +
+            content(piece) + "</Response>",
+        "\xEF\xBB\xBF" + head + content(piece) + "</Response>",
+        " " + head + content(piece) + "</Response>",
+    };
+    for (const std::string& body : bodies) {
+        SCOPED_TRACE(body.size() > 200 ? body.substr(0, 120) + "..." + body.substr(body.size() - 60) : body);
+        const auto plain = Make<R::GetSelectDocumentsFile::Request>(connection.Get(), kTaskID);
+        const auto decoding = Make<R::GetSelectDocumentsFile::Request>(connection.Get(), kTaskID);
+        plain->SetRequestID(id);
+        decoding->SetRequestID(id);
+        decoding->DecodePieces(coder);
+        std::optional<bool> plainResult, decodingResult;
+        const auto read = [&](R::GetSelectDocumentsFile::Request& request, std::optional<bool>& result) {
+            return KelmarTest::RaisedTextOr(
+                [&] {
+                    result =
+                        request.DoReadResponse(body.data(), static_cast<int>(body.size()), Markwell::XMLUTF8);
+                },
+                "");
+        };
+        const std::string plainRaised = read(*plain, plainResult);
+        EXPECT_EQ(plainRaised, read(*decoding, decodingResult));
+        EXPECT_EQ(plainResult, decodingResult);
+        if (!plainRaised.empty())
+            continue;
+        const WStr text = plain->GetContent();
+        EXPECT_EQ(text.IsEmpty(), decoding->IsPieceEmpty());
+        vosk::ArrayT<unsigned char> bytes;
+        const int decoded = text.IsEmpty() ? 0 : coder.Decode(text.c_str(), text.Length(), bytes);
+        EXPECT_EQ(decoded, decoding->GetDecodeResult());
+        const vosk::ArrayT<unsigned char>& got = decoding->GetBytes();
+        EXPECT_TRUE((decoded == 1 ? std::string(reinterpret_cast<const char*>(bytes.GetData()), bytes.Count())
+                                  : std::string()) ==
+                    std::string(reinterpret_cast<const char*>(got.GetData()), got.Count()));
+    }
+}
+
 // "name=value;" for each property, in name order.
 std::string Properties(const Holdwell::CoPtr<KelmarDoc::IDocumentProxy>& proxy)
 {

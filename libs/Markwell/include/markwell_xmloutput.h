@@ -36,6 +36,11 @@
 
 namespace Markwell {
 
+// Whether every byte is printable ASCII that an attribute value keeps as it stands: the
+// value's escaping leaves it as it is (blanks encoded or not), so that it is written as
+// it is and read back unchanged (no reference, no markup, no white space but blanks).
+bool IsPlainValue(std::string_view bytes, bool encodeWhitespaces);
+
 // The names of a template's element and its attributes, which the templates below
 // lay out once.
 class XMLTemplateNames

@@ -346,8 +346,9 @@ void AppendAttribute(String& out, const Textura::LightStringT<char16_t>& name,
     PutValue(out, PutShortMarkup(to + nameLength, "=\""), value.c_str(), valueLength, encodeWhitespaces, '"');
 }
 
-// Whether every byte of `bytes` is one that a value keeps as it is (the set of PutValue):
-// sixteen bytes a step, where a byte beyond ASCII compares below every byte of the set.
+} // namespace
+
+// Sixteen bytes a step, where a byte beyond ASCII compares below every byte of the set.
 bool IsPlainValue(std::string_view bytes, bool encodeWhitespaces)
 {
     const char* at = bytes.data();
@@ -374,6 +375,8 @@ bool IsPlainValue(std::string_view bytes, bool encodeWhitespaces)
     }
     return true;
 }
+
+namespace {
 
 // ` name="value"` of a value of plain bytes (IsPlainValue), which go out as they are.
 template <class String>
@@ -516,8 +519,9 @@ void AppendEmptyElements(String& out, const Pieces& pieces, XMLLineBreak lineBre
             to = PutPiece(to, pieces.before[i]);
             const char16_t* text = values[v + i].c_str();
             const auto length = static_cast<std::size_t>(values[v + i].Length());
-            const std::size_t plain = encodeWhitespaces ? CopyPlain<PlainSet::valueOfNoSpaces>(to, text, length)
-                                                        : CopyPlain<PlainSet::value>(to, text, length);
+            const std::size_t plain = encodeWhitespaces
+                                          ? CopyPlain<PlainSet::valueOfNoSpaces>(to, text, length)
+                                          : CopyPlain<PlainSet::value>(to, text, length);
             if (plain != length) {
                 out.resize(static_cast<std::size_t>(to - out.data()) + plain);
                 AppendEscaped(out, text + plain, length - plain, encodeWhitespaces);

@@ -8,8 +8,11 @@
 #include <Squeezel_Mime64Coder.h>
 #include <kelmarnetcli_xmlresponsereader.h>
 #include <markwell_xmlhelpers.h>
+#include <markwell_xmloutput.h>
 #include <markwell_xmlwritestream.h>
 
+#include <optional>
+#include <string>
 #include <string_view>
 
 namespace KelmarNetCli::Requests::GetSelectDocumentsFile {
@@ -40,6 +43,70 @@ bool KeepPlace(const Markwell::XMLElementAttributes& attributes, int index, Plac
     return true;
 }
 
+// The longest value taken without the parser: well below the parser's own bound on a
+// value (10,000,000 bytes), beyond which the parse fails; the server's pieces are
+// about 2.7 MB.
+constexpr std::size_t kMostPlainBytes = 8u << 20;
+
+// Takes `text` off the front of `rest`.
+bool Take(std::string_view& rest, std::string_view text)
+{
+    if (!rest.starts_with(text))
+        return false;
+    rest.remove_prefix(text.size());
+    return true;
+}
+
+void SkipBlanks(std::string_view& rest)
+{
+    while (!rest.empty() && (rest[0] == ' ' || rest[0] == '\t' || rest[0] == '\r' || rest[0] == '\n'))
+        rest.remove_prefix(1);
+}
+
+// The value of the answer when it is in UTF-8 exactly as the server writes it,
+//
+//   <Response RequestID="<this request's id>" Result="Success">
+//     <Content Value="<text>"/>
+//   </Response>
+//
+// with white space only between the tags and a value of printable ASCII that a value
+// keeps as it stands (Base64 text and the coder's header are): an answer that the
+// envelope's reader reads as success with that very value. Nothing for any other.
+std::optional<std::string_view> PlainPiece(const char* data, int length, Markwell::XMLEncoding encoding,
+                                           const Vexbind::COMID& requestID)
+{
+    if (encoding != Markwell::XMLUTF8 || length <= 0)
+        return std::nullopt;
+    std::string_view rest(data, static_cast<std::size_t>(length));
+    const Textura::StringT<char16_t> id = requestID.GetString();
+    std::string narrowID;
+    for (int i = 0; i < id.Length(); ++i) {
+        if (id[i] >= 0x80)
+            return std::nullopt;
+        narrowID += static_cast<char>(id[i]);
+    }
+    if (!Take(rest, "<Response RequestID=\"") || !Take(rest, narrowID) ||
+        !Take(rest, "\" Result=\"Success\">"))
+        return std::nullopt;
+    SkipBlanks(rest);
+    if (!Take(rest, "<Content Value=\""))
+        return std::nullopt;
+    const std::size_t end = rest.find('"');
+    if (end == std::string_view::npos)
+        return std::nullopt;
+    const std::string_view value = rest.substr(0, end);
+    rest.remove_prefix(end + 1);
+    if (!Take(rest, "/>"))
+        return std::nullopt;
+    SkipBlanks(rest);
+    if (!Take(rest, "</Response>"))
+        return std::nullopt;
+    SkipBlanks(rest);
+    if (!rest.empty() || value.size() > kMostPlainBytes || !Markwell::IsPlainValue(value, false))
+        return std::nullopt;
+    return value;
+}
+
 } // namespace
 
 Request::Request(const NetConnection* pConnection, const Vexbind::COMID& taskID)
@@ -58,9 +125,23 @@ bool Request::DoReadResponse(const char* data, int length, Markwell::XMLEncoding
     Holdwell::AutoObject<ResponseReaderImpl, Holdwell::RefObject> reader;
     Holdwell::AutoPtr<XMLResponseReaderImplBase> readerPtr;
     readerPtr.Attach(&reader, true);
-    if (m_pCoder)
-        reader.DecodeInto(*m_pCoder, m_Bytes);
     m_Bytes.Empty();
+    if (m_pCoder) {
+        // A piece of megabytes in the server's own form is taken without the parser,
+        // which would go through its text character by character, with what the
+        // parse gives; any other answer is parsed.
+        if (const std::optional<std::string_view> value =
+                PlainPiece(data, length, encoding, GetRequestID())) {
+            m_Content = WStr();
+            m_bPieceEmpty = value->empty();
+            m_nDecodeResult =
+                m_bPieceEmpty ? 0 : m_pCoder->Decode(value->data(), static_cast<int>(value->size()), m_Bytes);
+            if (m_nDecodeResult != 1)
+                m_Bytes.Empty();
+            return true;
+        }
+        reader.DecodeInto(*m_pCoder, m_Bytes);
+    }
     XMLResponseReader response(ClientRequest::Self());
     const bool result = response.ReadResponse(readerPtr, data, length, encoding);
     m_Content = reader.GetText();
