@@ -381,6 +381,9 @@ private:
     std::size_t StreamIndent_() const;
     template <class Stream, class String>
     void Flush_(Stream& stream, String& buffer);
+    // What Flush_ does with a buffer that holds `text` alone.
+    template <class Stream, class Unit>
+    void WriteOut_(Stream& stream, std::basic_string_view<Unit> text);
 
     Streams::TextWriteStreamT<char>* m_pNarrow = nullptr;
     Streams::TextWriteStreamT<char16_t>* m_pWide = nullptr;

@@ -378,6 +378,11 @@ bool IsPlainValue(std::string_view bytes, bool encodeWhitespaces)
 
 namespace {
 
+// A value of plain bytes from this length on goes to an output that is not held
+// straight from the caller's bytes: its copy into the buffer, of megabytes in fresh
+// memory, would cost more than the write.
+constexpr std::size_t kThroughBytes = 64 * 1024;
+
 // ` name="value"` of a value of plain bytes (IsPlainValue), which go out as they are.
 template <class String>
 void AppendPlainBytesAttribute(String& out, const Textura::LightStringT<char16_t>& name,
@@ -663,10 +668,17 @@ bool XMLOutput::PlainBytesAttribute(const Textura::LightStringT<char16_t>& name,
 {
     if (!IsPlainValue(value, encodeWhitespaces))
         return false;
-    if (m_pNarrow)
+    if (m_pNarrow && !m_bHold && value.size() >= kThroughBytes) {
+        // Written after what the buffer holds, as a flush of both would write them.
+        AppendName(m_Scratch.bytes, " ", name, "=\"");
+        Flush();
+        WriteOut_(*m_pNarrow, value);
+        Markup('"');
+    } else if (m_pNarrow) {
         AppendPlainBytesAttribute(m_Scratch.bytes, name, value);
-    else
+    } else {
         AppendPlainBytesAttribute(m_Scratch.units, name, value);
+    }
     return true;
 }
 
@@ -948,23 +960,27 @@ void XMLOutput::DropOwn_()
 template <class Stream, class String>
 void XMLOutput::Flush_(Stream& stream, String& buffer)
 {
+    if (!(m_pLayout && m_pLayout->laidOut) && m_Scratch.inComment)
+        SeparateHyphens(buffer, m_Scratch.lastHyphen);
+    WriteOut_(stream, std::basic_string_view<typename String::value_type>(buffer.data(), buffer.size()));
+    buffer.clear();
+}
+
+template <class Stream, class Unit>
+void XMLOutput::WriteOut_(Stream& stream, std::basic_string_view<Unit> text)
+{
     m_nStart = 0;
     if (m_pLayout && m_pLayout->laidOut) {
         // Laid out already: the units go to the stream's storage as they are.
-        if (!buffer.empty())
-            stream.Write(buffer.data(), static_cast<int>(buffer.size() * sizeof(buffer[0])));
-        buffer.clear();
+        if (!text.empty())
+            stream.Write(text.data(), static_cast<int>(text.size() * sizeof(Unit)));
         return;
     }
-    if (m_Scratch.inComment)
-        SeparateHyphens(buffer, m_Scratch.lastHyphen);
-    if (buffer.empty())
+    if (text.empty())
         return;
-    stream.WriteString(buffer.data(), static_cast<int>(buffer.size()));
-    const bool insideLine = buffer.back() != '\n';
-    buffer.clear();
+    stream.WriteString(text.data(), static_cast<int>(text.size()));
     // The stream waits for no indentation now: what follows can be laid out here.
-    if (m_pLayout && insideLine && !m_Scratch.inComment) {
+    if (m_pLayout && text.back() != '\n' && !m_Scratch.inComment) {
         m_pLayout->laidOut = true;
         m_pLayout->lineIndent = StreamIndent_();
     }

@@ -358,7 +358,10 @@ TEST(XMLWriteStream, AnAttributeValueIsWrittenAsItIsOrEscapedForEveryUnit)
 TEST(XMLWriteStream, AValueOfBytesIsWrittenAsItsWidenedText)
 {
     const std::string base64 = "Content-transfer-encoding: base64" + std::string(5000, 'Q') + "+/09az==";
-    std::vector<std::string> values = {"", base64, std::string(40, 'x')};
+    // Long enough to go to the stream from the caller's bytes, plain and not.
+    const std::string longBase64 = base64 + std::string(100 * 1024, 'w');
+    std::vector<std::string> values = {"",         base64,           std::string(40, 'x'),
+                                       longBase64, longBase64 + "&", "<" + longBase64};
     for (int byte = 1; byte <= 0xFF; ++byte) {
         const std::string b(1, static_cast<char>(byte));
         values.push_back(b);
@@ -371,27 +374,41 @@ TEST(XMLWriteStream, AValueOfBytesIsWrittenAsItsWidenedText)
         const int last = value.empty() ? 0 : static_cast<unsigned char>(value.back());
         for (const bool encode : {false, true}) {
             for (const bool hold : {false, true}) {
-                const auto write = [&](Markwell::XMLWriteStream& xml, bool asBytes) {
-                    xml.SetHoldOutput(hold);
-                    xml.BeginWriteElement(u"e", false);
-                    xml.WriteAttribute(u"n", u"1");
-                    if (asBytes)
-                        xml.WriteAttributeBytes(u"a", value);
-                    else
-                        xml.WriteAttribute(u"a", widened);
-                    xml.EndWriteElement();
-                    xml.SetHoldOutput(false);
-                };
-                Utf8Doc narrow(encode), narrowExpected(encode);
-                write(narrow.xml, true);
-                write(narrowExpected.xml, false);
-                EXPECT_TRUE(narrow.Text() == narrowExpected.Text())
-                    << value.size() << " bytes, last " << last << " encode " << encode << " hold " << hold;
-                Utf16Doc wide(encode), wideExpected(encode);
-                write(wide.xml, true);
-                write(wideExpected.xml, false);
-                EXPECT_TRUE(wide.Text() == wideExpected.Text())
-                    << value.size() << " bytes, last " << last << " encode " << encode << " hold " << hold;
+                // Alone, and laid out below a parent after a sibling, followed by text.
+                for (const bool nested : {false, true}) {
+                    const auto write = [&](Markwell::XMLWriteStream& xml, bool asBytes) {
+                        xml.SetHoldOutput(hold);
+                        if (nested) {
+                            xml.BeginWriteElement(u"r");
+                            xml.BeginWriteElement(u"s", true);
+                            xml.EndWriteElement(u"s");
+                        }
+                        xml.BeginWriteElement(u"e", false);
+                        xml.WriteAttribute(u"n", u"1");
+                        if (asBytes)
+                            xml.WriteAttributeBytes(u"a", value);
+                        else
+                            xml.WriteAttribute(u"a", widened);
+                        xml.EndWriteElement();
+                        if (nested) {
+                            xml.WriteText(u"t");
+                            xml.EndWriteElement(u"r");
+                        }
+                        xml.SetHoldOutput(false);
+                    };
+                    Utf8Doc narrow(encode), narrowExpected(encode);
+                    write(narrow.xml, true);
+                    write(narrowExpected.xml, false);
+                    EXPECT_TRUE(narrow.Text() == narrowExpected.Text())
+                        << value.size() << " bytes, last " << last << " encode " << encode << " hold " << hold
+                        << " nested " << nested;
+                    Utf16Doc wide(encode), wideExpected(encode);
+                    write(wide.xml, true);
+                    write(wideExpected.xml, false);
+                    EXPECT_TRUE(wide.Text() == wideExpected.Text())
+                        << value.size() << " bytes, last " << last << " encode " << encode << " hold " << hold
+                        << " nested " << nested;
+                }
             }
         }
     }
