@@ -254,6 +254,10 @@ struct IDescriptor : public IUnknown
     virtual Textura::StringT<char16_t> GetTermUnitText() const = 0;
     // Whether the section's terms are kept in reversed order.
     virtual bool IsReversed() const = 0;
+    // The unit GetTermUnit copies, for a descriptor that holds one: it lives and stays
+    // as it is as long as the descriptor. Null for a descriptor that makes its unit
+    // on each call, whose caller then takes GetTermUnit's copy.
+    virtual const TermUnit* GetHeldTermUnit() const { return nullptr; }
 
 protected:
     ~IDescriptor() = default;

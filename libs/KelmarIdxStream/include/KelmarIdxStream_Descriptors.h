@@ -171,6 +171,8 @@ public:
     KelmarIdx::TermUnit GetTermUnit() const override { return m_TermUnit; }
     Textura::StringT<char16_t> GetTermUnitText() const override { return m_TermUnit.GetTerm(); }
     bool IsReversed() const override { return m_bIsReversed; }
+    // Set when the descriptor is made or read, never after.
+    const KelmarIdx::TermUnit* GetHeldTermUnit() const override { return &m_TermUnit; }
 
     // ---- the class's own ----
 

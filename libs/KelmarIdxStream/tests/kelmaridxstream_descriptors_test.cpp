@@ -304,6 +304,13 @@ TEST(DescriptorElementBytes, MatchTheStructPackTableAndReadBack)
     traits.ReadElement(content, read);
     EXPECT_TRUE(read->IsReversed());
     EXPECT_EQ(read->GetParentDescriptorID(), 7);
+    // The unit it holds is the one GetTermUnit copies, in the same place on every call.
+    const KelmarIdx::IDescriptor& asRead = *read;
+    const KelmarIdx::TermUnit* held = asRead.GetHeldTermUnit();
+    ASSERT_NE(held, nullptr);
+    EXPECT_EQ(asRead.GetHeldTermUnit(), held);
+    EXPECT_EQ(Text(held->GetTerm()), "yebba");
+    EXPECT_EQ(held->GetTermType(), read->GetTermUnit().GetTermType());
 }
 
 // The size the list learns of a descriptor without its content is that of the

@@ -114,6 +114,89 @@ TEST_F(IndexCursors, ANestedCursorFetchesTheTermsBelowItsTermAndNamesTheirParent
     EXPECT_EQ(TermsOf(Fetch(leaf, "")), Terms());
 }
 
+// The answer's bytes, line ends included, as the writer of one attribute at a time
+// wrote them.
+TEST_F(IndexCursors, AFetchAnswersInTheBytesOfItsElementsWrittenOneAttributeAtATime)
+{
+    const auto line = [](const std::string& term, int id, const std::string& more = " TermHitCount=\"1\"") {
+        return "<Descriptor TermType=\"ttText\" TermValue=\"" + term + "\" DescriptorID=\"" +
+               std::to_string(id) + "\"" + more + "/>\r\n";
+    };
+    const std::string all = Send("IndexDescriptorCursorFetchElements",
+                                 "<IndexDescriptorCursorFetchElements ID=\"" + OpenSection() +
+                                     "\" Direction=\"cdiForward\" FetchMode=\"cfmGet\"/>")
+                                .body;
+    EXPECT_EQ(all, "<Response Result=\"Success\">\r\n"
+                   "<Descriptors SectionID=\"TI\" SectionDisplayLabel=\"\" EdgeStatus=\"cesAfterEdge\">\r\n" +
+                       line("alpha", 1) + line("beta", 2) + line("delta", 4) + line("epsilon", 5) +
+                       line("eta", 7) + line("gamma", 3) + line("iota", 9) + line("kappa", 10) +
+                       line("lambda", 15, " TermHitCount=\"1\" Reliable=\"false\"") +
+                       line("north", 11, " NestedDescriptorCount=\"3\" TermHitCount=\"1\"") +
+                       line("theta", 8) + line("zeta", 6) + "</Descriptors>\r\n</Response>");
+    const std::string nested = Send("IndexDescriptorCursorFetchElements",
+                                    "<IndexDescriptorCursorFetchElements ID=\"" + OpenNested("north") +
+                                        "\" Direction=\"cdiBackward\" FetchMode=\"cfmPeek\" Count=\"2\"/>")
+                                   .body;
+    EXPECT_EQ(nested,
+              "<Response Result=\"Success\">\r\n<Descriptors SectionID=\"TI\" SectionDisplayLabel=\"\" "
+              "ParentDescriptorID=\"11\" EdgeStatus=\"cesAfterEdge\">\r\n" +
+                  line("one", 12) + "</Descriptors>\r\n</Response>");
+}
+
+// A section of 600 terms, ten from each of 60 new deeds: more than the answer holds
+// before it writes them out.
+class ManyIndexDescriptors : public ::testing::Test, public IndexCursorStore
+{
+protected:
+    static constexpr int kTerms = 600;
+
+    void SetUp() override
+    {
+        Start();
+        AsClient(u"U-OTTO", [&] {
+            for (int deed = 0; deed < kTerms / 10; ++deed) {
+                std::string title;
+                for (int i = 0; i < 10; ++i)
+                    title += (i ? " t" : "t") + std::to_string(1000 + 10 * deed + i);
+                const PersistentDocumentPtr document = Make(deed + 1, W(title).c_str());
+                document->SetMayAddToDocumentPool(false);
+                document->Save(Markwell::XMLUTF8);
+            }
+        });
+        Register("Main");
+        Indexes()->RecoverIndexes();
+        port = server->_GetPortNumber();
+        kim = LogOn(*server, u"U-KIM");
+    }
+};
+
+TEST_F(ManyIndexDescriptors, ALongFetchAnswersEveryElementOnALineOfItsOwn)
+{
+    // The ids as the index itself gives them, in the section's order.
+    const Holdwell::CoPtr<KelmarIdx::IIndex> index = kim.token->OpenIndex(String(u"Main"));
+    Holdwell::CoPtr<KelmarIdx::ISection> section;
+    ASSERT_TRUE(index->FindSection(KelmarIdx::SectionSpec(String(), String(u"TI")), section));
+    vosk::ArrayT<Holdwell::CoPtr<KelmarIdx::IDescriptor>> descriptors;
+    vosk::ArrayInserterT<Holdwell::CoPtr<KelmarIdx::IDescriptor>> inserter(&descriptors);
+    section->GetDescriptorsBegin()->GetNextElements(inserter, kTerms + 1);
+    ASSERT_EQ(descriptors.Count(), kTerms);
+    std::string expected =
+        "<Response Result=\"Success\">\r\n<Descriptors SectionID=\"TI\" SectionDisplayLabel=\"\" "
+        "EdgeStatus=\"cesAfterEdge\">\r\n";
+    for (int i = 0; i < kTerms; ++i)
+        expected += "<Descriptor TermType=\"ttText\" TermValue=\"t" + std::to_string(1000 + i) +
+                    "\" DescriptorID=\"" + std::to_string(descriptors[i]->GetID()) +
+                    "\" TermHitCount=\"1\" Reliable=\"false\"/>\r\n";
+    expected += "</Descriptors>\r\n</Response>";
+    const std::string id = Attribute(
+        Request("IndexDescriptorCursorOpen", "IndexID=\"Main\" SectionID=\"TI\" Mode=\"ocmBegin\""), "ID");
+    EXPECT_EQ(
+        Send("IndexDescriptorCursorFetchElements", "<IndexDescriptorCursorFetchElements ID=\"" + id +
+                                                       "\" Direction=\"cdiForward\" FetchMode=\"cfmGet\"/>")
+            .body,
+        expected);
+}
+
 // ---- open, move, find, clone, close -----------------------------------------------------
 
 TEST_F(IndexCursors, AnOpenOfAMissingSectionOrTermAnswersMinusOneAndRegistersNothing)

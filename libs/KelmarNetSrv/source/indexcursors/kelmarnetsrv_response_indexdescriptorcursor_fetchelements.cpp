@@ -9,6 +9,9 @@
 #include <markwell_xmlwritestream.h>
 #include <vosk_Inserters.h>
 
+#include <optional>
+#include <span>
+
 namespace KelmarNetSrv {
 namespace Responses {
 namespace IndexDescriptorCursorFetchElements {
@@ -31,6 +34,41 @@ const Response::String& TermTypeText(KelmarDef::FieldTypeEnum type)
     const int index = static_cast<int>(type);
     return index >= 0 && index < 5 ? texts[index] : other;
 }
+
+// The attributes a "Descriptor" may have, in the order they are written.
+enum DescriptorAttribute
+{
+    kTermTypeAttribute,
+    kTermValueAttribute,
+    kDescriptorIDAttribute,
+    kNestedDescriptorCountAttribute,
+    kTermHitCountAttribute,
+    kReliableAttribute,
+    kDescriptorAttributes
+};
+
+// A descriptor's start tag, laid out once with the names of every attribute it may have.
+const Markwell::XMLStartTagTemplate& DescriptorStartTag()
+{
+    static const Markwell::XMLStartTagTemplate tag(
+        AC::XML_ELEM_W_INDEX_DESCRIPTOR,
+        {AC::XML_ATTR_W_TERM_TYPE, AC::XML_ATTR_W_TERM_VALUE, AC::XML_ATTR_W_DESCRIPTOR_ID,
+         AC::XML_ATTR_W_NESTED_DESCRIPTOR_COUNT, AC::XML_ATTR_W_TERM_HIT_COUNT, AC::XML_ATTR_W_RELIABLE});
+    return tag;
+}
+
+// The attributes of one descriptor's start tag that it writes, in their order.
+struct DescriptorTag
+{
+    void Add(DescriptorAttribute attribute, const Markwell::XMLWriteStream::Name& value)
+    {
+        items[count++] = {attribute, value};
+    }
+    std::span<const Markwell::XMLStartTagTemplate::Value> Items() const { return std::span(items, count); }
+
+    Markwell::XMLStartTagTemplate::Value items[kDescriptorAttributes];
+    std::size_t count = 0;
+};
 
 } // namespace
 
@@ -75,27 +113,39 @@ void Response::Execute()
 
 void Response::_DoWriteResponse(Markwell::XMLWriteStream& writer)
 {
+    // What is held goes out every so many descriptors: the buffer stays small.
+    constexpr int kDescriptorsHeld = 256;
+    writer.SetHoldOutput(true);
     writer.BeginWriteElement(AC::XML_ELEM_W_INDEX_DESCRIPTORS);
     IndexCursors::WriteLocation(writer, m_Location);
     writer.WriteAttribute(AC::XML_ATTR_W_EDGE_STATUS, KelmarNet::EnumToStringW(m_EdgeStatus));
+    // The unit of a descriptor that does not hold one.
+    KelmarIdx::TermUnit made;
     for (int i = 0; i < m_Descriptors.Count(); ++i) {
         const Holdwell::CoPtr<KelmarIdx::IDescriptor>& descriptor = m_Descriptors[i];
         // Every engine descriptor is a reliable item; another fails the cast here.
         const Holdwell::CoPtrC<KelmarIdx::IReliableIndexItem> reliable(descriptor);
-        const KelmarIdx::TermUnit term = descriptor->GetTermUnit();
-        writer.BeginWriteElement(AC::XML_ELEM_W_INDEX_DESCRIPTOR);
-        writer.WriteAttribute(AC::XML_ATTR_W_TERM_TYPE, TermTypeText(term.GetTermType()));
-        writer.WriteAttribute(AC::XML_ATTR_W_TERM_VALUE, term.GetTerm());
-        writer.WriteAttribute(AC::XML_ATTR_W_DESCRIPTOR_ID, descriptor->GetID());
-        if (const int nested = descriptor->GetNestedDescriptorCount(); nested != 0)
-            writer.WriteAttribute(AC::XML_ATTR_W_NESTED_DESCRIPTOR_COUNT, nested);
-        if (const int hits = descriptor->GetTermHitCount(); hits != 0)
-            writer.WriteAttribute(AC::XML_ATTR_W_TERM_HIT_COUNT, hits);
+        const KelmarIdx::TermUnit* held = descriptor->GetHeldTermUnit();
+        const KelmarIdx::TermUnit& term = held ? *held : (made = descriptor->GetTermUnit());
+        const Markwell::XMLDecimal id(descriptor->GetID());
+        std::optional<Markwell::XMLDecimal> nested, hits;
+        DescriptorTag tag;
+        tag.Add(kTermTypeAttribute, TermTypeText(term.GetTermType()));
+        tag.Add(kTermValueAttribute, term.GetTerm());
+        tag.Add(kDescriptorIDAttribute, id.Text());
+        if (const int count = descriptor->GetNestedDescriptorCount(); count != 0)
+            tag.Add(kNestedDescriptorCountAttribute, nested.emplace(count).Text());
+        if (const int count = descriptor->GetTermHitCount(); count != 0)
+            tag.Add(kTermHitCountAttribute, hits.emplace(count).Text());
         if (!reliable->IsReliable())
-            writer.WriteAttribute(AC::XML_ATTR_W_RELIABLE, false);
+            tag.Add(kReliableAttribute, u"false");
+        writer.WriteStartTag(DescriptorStartTag(), tag.Items());
         writer.EndWriteElement(AC::XML_ELEM_W_INDEX_DESCRIPTOR);
+        if ((i + 1) % kDescriptorsHeld == 0)
+            writer.FlushHeldOutput();
     }
     writer.EndWriteElement(AC::XML_ELEM_W_INDEX_DESCRIPTORS);
+    writer.SetHoldOutput(false);
 }
 
 void RequestReaderImpl::DoStartElement(const Markwell::XMLView&, const Markwell::XMLView&,
