@@ -15,25 +15,32 @@
 //
 // A TakeChunk that comes before the task thread has begun to read the chunk asked for
 // reads it itself, on the request thread; its failure ends the task as the task
-// thread's own does. TakeChunk never waits without end: it returns the ready chunk, or raises when the
-// task ended without one (after a read failure the task's own code-4 text, else the
-// unknown-task assertion a request after the task's end meets), or when
+// thread's own does. TakeChunk never waits without end: it returns the ready chunk, or
+// raises when the task ended without one (after a read failure the task's own code-4
+// text, else the unknown-task assertion a request after the task's end meets), or when
 // ServerLimits::TaskWaitTimeout passed first (code 16, "Task is still running.").
+//
+// Hand-over: one lock guards the turn (who reads, the chunk, its flags, the end, the
+// failure) and is held only to look and to change it; a chunk is read outside it by
+// the one thread that claimed the request. A thread is woken only when it waits: a
+// request wakes a waiting task thread, a chunk read or the end wakes a waiting
+// TakeChunk. The task's end waits for a request thread's read to finish before it
+// closes the file.
 #pragma once
 
 #include <kelmarnetsrv_clienttaskthread.h>
 
 #include <Holdwell_CoPtr.h>
-#include <Holdwell_MultiThreading.h>
 #include <Holdwell_RefPtr.h>
-#include <Loomer_Sync.h>
 #include <Streams_FileTypedStreams.h>
 #include <Textura_String.h>
 #include <ZEPT_Value.h>
 
 #include <platform/com.h>
 
+#include <condition_variable>
 #include <cstdint>
+#include <mutex>
 
 namespace KelmarNetSrv {
 
@@ -72,20 +79,28 @@ protected:
 private:
     FileTransferTaskThread(NetClientTokenPtr token, const Textura::StringT<char16_t>& fileName,
                            Holdwell::CoPtr<Streams::FileBinaryReadStream> file);
-    // Reads the next chunk under the chunk lock; false with the failure's text stored.
-    bool ReadChunk_();
-    void Handout_(ZEPT::ByteArrayValuePtr& chunk, bool& endOfFile);
+    // Claims the request and reads the next chunk outside the turn's lock, which the
+    // caller holds and holds again on return; false with the failure's text stored.
+    bool ReadChunk_(std::unique_lock<std::mutex>& lock);
 
     Textura::StringT<char16_t> m_FileName;
     Holdwell::CoPtr<Streams::FileBinaryReadStream> m_pFile;
-    Loomer::Event m_ChunkRequested{false, false};
-    Loomer::Event m_ChunkReady{false, false};
-    // Guards the file's reads, the chunk, its flags, the end of the task and its failure.
-    Holdwell::ThreadMutex m_ChunkLock{true};
+    // Guards the fields below; the file is read only by the thread that set m_bReading.
+    std::mutex m_TurnLock;
+    // The task thread waits here for a request (or its read's end, at the task's end).
+    std::condition_variable m_TaskWake;
+    // TakeChunk waits here for the task thread's chunk, its failure or the task's end.
+    std::condition_variable m_ChunkWake;
+    bool m_bTaskWaiting = false;
+    int m_nTakersWaiting = 0;
     ZEPT::ByteArrayValuePtr m_pChunk;
     bool m_bChunkAtEnd = false;
     // A chunk was asked for and nobody has begun to read it.
     bool m_bRequested = false;
+    // A thread reads the chunk asked for.
+    bool m_bReading = false;
+    // The current chunk is read and not yet handed out.
+    bool m_bReady = false;
     // The chunk at the end of the file is read.
     bool m_bFileRead = false;
     bool m_bEnded = false;

@@ -396,6 +396,68 @@ TEST_F(IndexTasks, ATransferHandsOutTheFileInChunksOfAtMostOneMebibyte)
     }
 }
 
+// A transfer ended after any number of chunks, or while another request thread takes
+// chunks as fast as it can, ends its thread and closes the file; what was handed out
+// is the start of the file, and a take after the end hands out at most the chunk read
+// just before it, then meets the unknown-task assertion.
+TEST_F(IndexTasks, ATransferEndedMidwayEndsItsThreadAndHandedOutTheStartOfTheFile)
+{
+    constexpr int kChunk = FileTransferTaskThread::kChunkSize;
+    const std::filesystem::path file = folder.Path("midway");
+    const std::string bytes = RandomBytes(16 * kChunk + 1);
+    KelmarTest::WriteFile(file, bytes);
+    // Takes chunks until the file's end or a take fails: the bytes, and the failure's
+    // asserted condition (empty at the end of the file).
+    const auto drain = [](const TransferTaskPtr& task, std::string& received, int chunks) {
+        for (int i = 0; i < chunks; ++i) {
+            ZEPT::ByteArrayValuePtr chunk;
+            bool end = false;
+            const std::string raised = KelmarTest::RaisedTextOr([&] { task->TakeChunk(chunk, end); }, "");
+            if (!raised.empty())
+                return KelmarTest::AssertedCondition(raised);
+            received.append(reinterpret_cast<const char*>(chunk->GetValue().GetData()),
+                            chunk->GetValue().Count());
+            if (end)
+                return std::string();
+            task->RequestChunk();
+        }
+        return std::string("<taking>");
+    };
+    for (const int taken : {0, 1, 3, -1}) {
+        SCOPED_TRACE(taken < 0 ? std::string("while another thread takes")
+                               : std::to_string(taken) + " taken");
+        const TransferTaskPtr task = Transfer(file);
+        task->Resume();
+        task->RequestChunk();
+        std::string received;
+        std::string outcome;
+        std::thread taker;
+        if (taken < 0) {
+            taker = std::thread([&] { outcome = drain(task, received, 100); });
+            // Ends while the other thread is taking, mostly after a few chunks.
+            std::this_thread::sleep_for(std::chrono::microseconds(300));
+        } else {
+            EXPECT_EQ(drain(task, received, taken), "<taking>");
+        }
+        task->Terminate();
+        EXPECT_TRUE(task->WaitFor(30000)) << "the thread ended";
+        if (taker.joinable())
+            taker.join();
+        else
+            outcome = drain(task, received, 2);
+        EXPECT_TRUE(outcome == kUnknownTask || (outcome.empty() && received.size() == bytes.size()))
+            << outcome;
+        EXPECT_TRUE(received.size() % kChunk == 0 || received.size() == bytes.size()) << received.size();
+        EXPECT_EQ(Sha256(received), Sha256(bytes.substr(0, received.size())));
+        EXPECT_GE(received.size(), static_cast<std::size_t>(std::max(taken, 0)) * kChunk);
+        if (taken >= 0) {
+            EXPECT_LE(received.size(), static_cast<std::size_t>(taken + 1) * kChunk);
+        }
+        EXPECT_TRUE(KelmarTest::Eventually([&] { return !Registered(task); }));
+        EXPECT_EQ(OpenCount(file), 0);
+    }
+}
+
 TEST_F(IndexTasks, AFileThatCannotBeOpenedStartsNoTask)
 {
     const std::filesystem::path missing = folder.Path("missing.bin");

@@ -4,11 +4,11 @@
 
 #include <Faulter_Errors.h>
 #include <Holdwell_ComObj.h>
+#include <Holdwell_MultiThreading.h>
 #include <KelmarNetBase_Errors.h>
 #include <Pathwise_Files.h>
 #include <Textura_Resources.h>
 
-#include <algorithm>
 #include <chrono>
 
 namespace KelmarNetSrv {
@@ -17,8 +17,6 @@ namespace {
 
 constexpr const char* kFile = "source\\kelmarnetsrv_filetransfertaskthread";
 constexpr std::uint32_t kIdleStepMilliseconds = 500;
-// How often a waiting TakeChunk looks whether the task has ended.
-constexpr std::uint32_t kTakeStepMilliseconds = 20;
 
 Holdwell::CoPtr<Streams::FileBinaryReadStream> OpenForTransfer(const Textura::StringT<char16_t>& fileName)
 {
@@ -48,75 +46,55 @@ std::uint64_t FileTransferTaskThread::GetFileSize() const
 
 void FileTransferTaskThread::RequestChunk()
 {
+    bool wake = false;
     {
-        const Holdwell::ThreadMutexLock lock(&m_ChunkLock, kFile, __LINE__);
+        const std::lock_guard<std::mutex> lock(m_TurnLock);
         m_bRequested = true;
+        wake = m_bTaskWaiting;
     }
-    m_ChunkRequested.Set();
+    if (wake)
+        m_TaskWake.notify_one();
 }
 
 void FileTransferTaskThread::TakeChunk(ZEPT::ByteArrayValuePtr& chunk, bool& endOfFile)
 {
-    // A chunk asked for that the task thread has not begun to read is read here: the
-    // request thread would otherwise wait for the task thread to wake, read and wake it
-    // in turn, twice the cost of the read itself for a chunk in the page cache.
-    Textura::StringT<char> readFailure;
-    {
-        const Holdwell::ThreadMutexLock lock(&m_ChunkLock, kFile, __LINE__);
-        if (m_bRequested && !m_bEnded && m_Failure.IsEmpty()) {
-            m_bRequested = false;
-            if (ReadChunk_()) {
-                chunk = m_pChunk;
-                endOfFile = m_bChunkAtEnd;
-                return;
-            }
-            readFailure = m_Failure;
-        }
-    }
-    if (!readFailure.IsEmpty()) {
-        // The task thread ends with the failure as if it had read the chunk itself.
-        m_ChunkRequested.Set();
-        ThrowServerError(4, readFailure);
-    }
-    using Clock = std::chrono::steady_clock;
-    const auto deadline =
-        Clock::now() + std::chrono::milliseconds(GetServer()->GetServerLimits().TaskWaitTimeout);
+    const auto deadline = std::chrono::steady_clock::now() +
+                          std::chrono::milliseconds(GetServer()->GetServerLimits().TaskWaitTimeout);
+    std::unique_lock<std::mutex> lock(m_TurnLock);
     for (;;) {
-        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
-        const auto step = static_cast<std::uint32_t>(std::clamp<long long>(left, 0, kTakeStepMilliseconds));
-        if (m_ChunkReady.WaitFor(step)) {
-            Handout_(chunk, endOfFile);
+        // A chunk read just before the end is still handed out.
+        if (m_bReady) {
+            m_bReady = false;
+            chunk = m_pChunk;
+            endOfFile = m_bChunkAtEnd;
             return;
         }
-        bool ended = false;
-        Textura::StringT<char> failure;
-        {
-            const Holdwell::ThreadMutexLock lock(&m_ChunkLock, kFile, __LINE__);
-            ended = m_bEnded;
-            failure = m_Failure;
+        if (!m_Failure.IsEmpty()) {
+            const Textura::StringT<char> failure = m_Failure;
+            lock.unlock();
+            ThrowServerError(4, failure);
         }
-        if (ended) {
-            // A chunk read just before the end is still handed out.
-            if (m_ChunkReady.WaitFor(0)) {
-                Handout_(chunk, endOfFile);
-                return;
-            }
-            if (!failure.IsEmpty())
-                ThrowServerError(4, failure);
+        if (m_bEnded) {
+            lock.unlock();
             // What a request for the task's id meets once the task has left the manager.
             Faulter::ThrowAssertException("pClientTaskManager->FindClientTaskThreadByTaskID(taskID, p)",
                                           kFile, __LINE__);
         }
-        if (Clock::now() >= deadline)
+        // A chunk asked for that the task thread has not begun to read is read here: the
+        // request thread would otherwise wait for the task thread to wake, read and wake it
+        // in turn, twice the cost of the read itself for a chunk in the page cache.
+        if (m_bRequested && !m_bReading) {
+            ReadChunk_(lock);
+            continue;
+        }
+        ++m_nTakersWaiting;
+        const bool timedOut = m_ChunkWake.wait_until(lock, deadline) == std::cv_status::timeout;
+        --m_nTakersWaiting;
+        if (timedOut && !m_bReady && m_Failure.IsEmpty() && !m_bEnded && !(m_bRequested && !m_bReading)) {
+            lock.unlock();
             ThrowServerError(16, KelmarNet::ERROR_TASKSTILLRUNNING);
+        }
     }
-}
-
-void FileTransferTaskThread::Handout_(ZEPT::ByteArrayValuePtr& chunk, bool& endOfFile)
-{
-    const Holdwell::ThreadMutexLock lock(&m_ChunkLock, kFile, __LINE__);
-    chunk = m_pChunk;
-    endOfFile = m_bChunkAtEnd;
 }
 
 void FileTransferTaskThread::GetProgress(std::int64_t&, std::int64_t&, std::int64_t&,
@@ -132,65 +110,83 @@ HRESULT FileTransferTaskThread::QueryInterface_(REFIID iid, void** object)
     return ClientTaskThread::QueryInterface_(iid, object);
 }
 
-bool FileTransferTaskThread::ReadChunk_()
+bool FileTransferTaskThread::ReadChunk_(std::unique_lock<std::mutex>& lock)
 {
+    m_bRequested = false;
+    m_bReading = true;
+    lock.unlock();
+    // Outside the lock: the one reader is the one that set m_bReading.
+    ZEPT::ByteArrayValuePtr chunk(new ZEPT::ByteArrayValue());
+    bool atEnd = false;
     Faulter::ExceptionInfoPtr failure;
     Faulter::SafeExecuteCall(
-        [this] {
-            ZEPT::ByteArrayValuePtr chunk(new ZEPT::ByteArrayValue());
-            m_pChunk = chunk;
+        [&] {
             ZEPT::ByteArray& bytes = chunk->GetValue();
             bytes.SetCountForOverwrite(kChunkSize);
             bytes.SetCountForOverwrite(m_pFile->SoftRead(bytes.GetData(), kChunkSize));
-            m_bChunkAtEnd = m_pFile->AtEnd();
-            m_bFileRead = m_bChunkAtEnd;
+            atEnd = m_pFile->AtEnd();
         },
         failure);
-    if (failure.IsNull())
-        return true;
-    m_Failure = "While transferring file ";
-    m_Failure += Textura::StringT<char>(m_pFile->FileName());
-    m_Failure += " Kelmar-Server experienced the following error(s):\r\n\r\n";
-    m_Failure += Textura::GetMessage(failure);
-    return false;
+    lock.lock();
+    m_bReading = false;
+    if (failure.IsNull()) {
+        m_pChunk = chunk;
+        m_bChunkAtEnd = atEnd;
+        m_bFileRead = atEnd;
+        m_bReady = true;
+    } else {
+        m_Failure = "While transferring file ";
+        m_Failure += Textura::StringT<char>(m_pFile->FileName());
+        m_Failure += " Kelmar-Server experienced the following error(s):\r\n\r\n";
+        m_Failure += Textura::GetMessage(failure);
+    }
+    // A waiting TakeChunk learns of the chunk or the failure; the task thread of the
+    // failure, which ends it, or of the read's end when its own end waits for it. A
+    // task thread that waits for a request is not woken by a chunk read here: the
+    // wake would cost the request thread about as much as the hand-over it saves.
+    const bool wakeTaker = m_nTakersWaiting > 0;
+    const bool wakeTask = m_bTaskWaiting && (!failure.IsNull() || m_bEnded);
+    lock.unlock();
+    if (wakeTaker)
+        m_ChunkWake.notify_all();
+    if (wakeTask)
+        m_TaskWake.notify_one();
+    lock.lock();
+    return failure.IsNull();
 }
 
 void FileTransferTaskThread::DoExecute()
 {
-    bool ready = false;
-    {
-        const Holdwell::ThreadMutexLock lock(&m_ChunkLock, kFile, __LINE__);
-        if (m_pFile->AtEnd() && !m_bFileRead) {
-            m_pChunk = ZEPT::ByteArrayValuePtr(new ZEPT::ByteArrayValue());
-            m_bChunkAtEnd = true;
-            m_bFileRead = true;
-            ready = true;
+    std::unique_lock<std::mutex> lock(m_TurnLock);
+    // An empty file, unless a request thread reads its first chunk already.
+    if (!m_bReading && !m_bFileRead && !m_bReady && m_pFile->AtEnd()) {
+        m_pChunk = ZEPT::ByteArrayValuePtr(new ZEPT::ByteArrayValue());
+        m_bChunkAtEnd = true;
+        m_bFileRead = true;
+        m_bReady = true;
+        if (m_nTakersWaiting > 0) {
+            lock.unlock();
+            m_ChunkWake.notify_all();
+            lock.lock();
         }
     }
-    if (ready)
-        m_ChunkReady.Set();
     while (!TerminateRequested()) {
-        bool read = false;
-        bool done = false;
-        Textura::StringT<char> failure;
-        {
-            const Holdwell::ThreadMutexLock lock(&m_ChunkLock, kFile, __LINE__);
-            if (m_Failure.IsEmpty() && !m_bFileRead && m_bRequested) {
-                m_bRequested = false;
-                read = ReadChunk_();
-            }
-            failure = m_Failure;
-            done = m_bFileRead;
-        }
-        if (!failure.IsEmpty())
+        if (!m_Failure.IsEmpty()) {
+            const Textura::StringT<char> failure = m_Failure;
+            lock.unlock();
             ThrowServerError(4, failure);
-        if (read)
-            m_ChunkReady.Set();
-        if (done)
+        }
+        if (m_bFileRead)
             break;
-        if (!read)
-            m_ChunkRequested.WaitFor(kIdleStepMilliseconds);
+        if (m_bRequested && !m_bReading) {
+            ReadChunk_(lock);
+            continue;
+        }
+        m_bTaskWaiting = true;
+        m_TaskWake.wait_for(lock, std::chrono::milliseconds(kIdleStepMilliseconds));
+        m_bTaskWaiting = false;
     }
+    lock.unlock();
     SetPriority(Loomer::tpIdle);
     while (!TerminateRequested())
         Sleep(kIdleStepMilliseconds);
@@ -199,11 +195,21 @@ void FileTransferTaskThread::DoExecute()
 void FileTransferTaskThread::DoAfterExecute()
 {
     {
-        const Holdwell::ThreadMutexLock lock(&m_ChunkLock, kFile, __LINE__);
+        std::unique_lock<std::mutex> lock(m_TurnLock);
+        m_bEnded = true;
+        // A request thread that reads a chunk finishes with the file first.
+        while (m_bReading) {
+            m_bTaskWaiting = true;
+            m_TaskWake.wait(lock);
+            m_bTaskWaiting = false;
+        }
         if (!m_pFile.IsNull())
             m_pFile->Close();
         m_pFile = nullptr;
-        m_bEnded = true;
+        if (m_nTakersWaiting > 0) {
+            lock.unlock();
+            m_ChunkWake.notify_all();
+        }
     }
     ClientTaskThread::DoAfterExecute();
 }
