@@ -15,6 +15,7 @@
 #include <KelmarDef_DefinitionSet.h>
 #include <KelmarDef_DocumentDef.h>
 #include <kelmar/testing/LoopbackKelmarServer.h>
+#include <kelmar/testing/Text.h>
 
 #include <gtest/gtest.h>
 
@@ -335,15 +336,7 @@ TEST_F(GetDocumentRequest, TheRecordedAndTheParsedReadingsOfAnAnswerEndAlike)
     const Vexbind::COMID requestID(Wide(id));
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        std::string bytes = c.text;
-        if (c.utf16) {
-            bytes.clear();
-            for (const char ch : c.text) {
-                ASSERT_GT(0x80, static_cast<unsigned char>(ch));
-                bytes += ch;
-                bytes += '\0';
-            }
-        }
+        const std::string bytes = c.utf16 ? KelmarTest::AsciiAsUtf16LE(c.text) : c.text;
         const Markwell::XMLEncoding encoding = c.utf16 ? Markwell::XMLUTF16 : Markwell::XMLUTF8;
         const auto read = [&](bool recorded) {
             Unpool();

@@ -13,6 +13,7 @@
 #include <Actwell_ScriptableObject.h>
 #include <Tablora_ConnectionPool.h>
 #include <kelmar/testing/Raised.h>
+#include <kelmar/testing/Text.h>
 
 #include <chrono>
 #include <ostream>
@@ -338,15 +339,7 @@ TEST_F(SaveRequestsTest, TheRecordedAndTheParsedReadingsOfASaveEndAlike)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        std::string bytes = c.text;
-        if (c.utf16) {
-            bytes.clear();
-            for (const char ch : c.text) {
-                ASSERT_GT(0x80, static_cast<unsigned char>(ch));
-                bytes += ch;
-                bytes += '\0';
-            }
-        }
+        const std::string bytes = c.utf16 ? KelmarTest::AsciiAsUtf16LE(c.text) : c.text;
         const Markwell::XMLEncoding encoding = c.utf16 ? Markwell::XMLUTF16 : Markwell::XMLUTF8;
         const auto read = [&](bool recorded) {
             SaveReading reading;
