@@ -65,6 +65,10 @@ public:
     void TakeRow(StringArray& values);
     void SetColumnNames(const StringArray& names);
 
+    // An answer in the server's own layout is taken without the XML parser unless the
+    // request is told to parse every answer (for the comparison of the two readers).
+    void SetParserOnly(bool parserOnly) { m_bParserOnly = parserOnly; }
+
     Holdwell::AutoPtr<Request> Self();
 
 private:
@@ -72,6 +76,7 @@ private:
     int m_nRequestedRowCount;
     Table m_Data;
     Holdwell::RefDataPtr<StringArray> m_pColumnNames;
+    bool m_bParserOnly = false;
 };
 
 using RequestPtr = Holdwell::AutoPtr<Request>;

@@ -271,3 +271,88 @@ TEST_F(QueryRequests, TheTableExistsAnswerIsOneResult)
 }
 
 } // namespace
+
+// Whole table answers, in the server's own form and beside it, read by a request that
+// takes the server's form without the parser and by one that parses every answer: the
+// same results, raised texts, rows, cells and column names.
+TEST_F(QueryRequests, ATableAnswerInTheServersFormOrNotReadsAlikeParsedOrNot)
+{
+    const Vexbind::COMID id(WStr(u"6A1E3C52-9B0D-4F47-8E21-3D5C7A90B1F4"));
+    const Vexbind::COMID otherID(WStr(u"00000000-0000-0000-0000-000000000001"));
+    const std::string idText = Text(Str(id.GetString()));
+    const std::string head = "<Response RequestID=\"" + idText + "\" Result=\"Success\">";
+    const std::string tail = "</Response>";
+    const auto cell = [](const std::string& value) { return "<Column Value=\"" + value + "\"/>"; };
+    const std::string header = "<Header>" + cell("A") + cell("B") + cell("C") + "</Header>";
+    const std::string rows = "<Rows><Row>" + cell("1") + cell("two words") + cell("") + "</Row><Row>" +
+                             cell("4") + cell("5") + "</Row><Row>" + cell("6") + cell("7") + cell("8") +
+                             cell("9") + "</Row></Rows>";
+    const auto data = [&](const std::string& inner) { return head + "<Data>" + inner + "</Data>" + tail; };
+    const std::string bodies[] = {
+        data(header + rows), // the server's form
+        head + "\r\n  <Data>\n    " + header + "\n    " + rows + "\n  </Data>\r\n" + tail + "\r\n",
+        data(header),
+        data(rows),
+        data(""),
+        data("<Header></Header><Rows></Rows>"),
+        data("<Rows><Row></Row><Row>" + cell("x") + "</Row></Rows>"), // a row without cells first
+        data("<Rows><Row>" + cell("a") + "</Row><Row></Row></Rows>"),
+        data(rows + header),
+        data(header + header + rows),
+        head + "<Data/>" + tail,
+        data("<Rows><Row/></Rows>"),
+        data("<Rows><Row>" + cell("a&amp;b") + "</Row></Rows>"),
+        data("<Rows><Row>" + cell("a&#x41;") + "</Row></Rows>"),
+        data("<Rows><Row>" + cell("a\tb\nc") + "</Row></Rows>"),
+        data("<Rows><Row>" + cell("\xC3\x9C") + "</Row></Rows>"),
+        data("<Rows><Row>" + cell("a>b") + "</Row></Rows>"),
+        data("<Rows><Row>" + cell("a<b") + "</Row></Rows>"),
+        data("<Rows><Row><Column/></Row></Rows>"),
+        data("<Rows><Row><Column Value='a'/></Row></Rows>"),
+        data("<Rows><Row><Column Value=\"a\" Size=\"1\"/></Row></Rows>"),
+        data("<Rows><Row><Column  Value=\"a\"/></Row></Rows>"),
+        data("<Rows><Row><Column Value=\"a\"></Column></Row></Rows>"),
+        data("<Rows><Row><Cell Value=\"a\"/></Row></Rows>"),
+        data("<Rows><Row>" + cell("a") + "</Rows></Row>"),
+        data("<Rows>" + cell("a") + "</Rows>"),
+        data("<Rows><Row>" + cell("a") + "</Row>x</Rows>"),
+        head + "<Data>" + rows + tail,
+        head + "<Data>" + rows + "</Data>",
+        data(rows) + "x",
+        head + rows + tail,
+        "<Response RequestID=\"" + idText + "\" Result=\"success\"><Data>" + rows + "</Data>" + tail,
+        "<Response RequestID=\"" + idText + "\" Result=\"Failure\"><Error Code=\"3\" Message=\"x\"/>" + tail,
+        "<Response RequestID=\"" + Text(Str(otherID.GetString())) + "\" Result=\"Success\"><Data>" + rows +
+            "</Data>" + tail,
+        "\xEF\xBB\xBF" + data(rows),
+        " " + data(rows),
+        data(rows).substr(0, 120),
+    };
+    for (const std::string& body : bodies) {
+        SCOPED_TRACE(body);
+        const auto read = [&](bool parserOnly) {
+            const auto request = MakeKind<R::SQLData::Request>(connection.Get(), KeysQuery(), 0);
+            request->SetRequestID(id);
+            request->SetParserOnly(parserOnly);
+            std::optional<bool> result;
+            const std::string raised = KelmarTest::RaisedTextOr(
+                [&] {
+                    result = request->DoReadResponse(body.data(), static_cast<int>(body.size()),
+                                                     Markwell::XMLUTF8);
+                },
+                "");
+            R::SQLData::Request::Table table;
+            StringArray names;
+            request->GetData(table, names);
+            std::string rows;
+            for (int r = 0; r < table.GetRowCount(); ++r) {
+                StringArray row;
+                table.GetRow(r, row);
+                rows += (r ? "/" : "") + List(row);
+            }
+            return (result ? std::string("read ") + (*result ? "true" : "false") : "raised " + raised) +
+                   " | " + std::to_string(table.GetColCount()) + " columns " + rows + " names " + List(names);
+        };
+        EXPECT_EQ(read(true), read(false));
+    }
+}

@@ -2,6 +2,7 @@
 
 #include "connection/kelmarnetcli_names.h"
 #include "connection/kelmarnetcli_responseattributereader.h"
+#include "requests/kelmarnetcli_plainanswer.h"
 
 #include <KelmarNetBase_RequestConstants.h>
 #include <KelmarNetBase_ResponseConstants.h>
@@ -22,6 +23,7 @@ namespace {
 namespace RQ = KelmarNet::RequestConstants::GetSelectDocumentsFile;
 using Attributes = ResponseAttributeReader;
 using View = ResponseAttributeReader::Text;
+using namespace PlainAnswer;
 
 // The parser's text itself, valid during the start element.
 bool KeepView(const View& text, View& value)
@@ -48,21 +50,6 @@ bool KeepPlace(const Markwell::XMLElementAttributes& attributes, int index, Plac
 // about 2.7 MB.
 constexpr std::size_t kMostPlainBytes = 8u << 20;
 
-// Takes `text` off the front of `rest`.
-bool Take(std::string_view& rest, std::string_view text)
-{
-    if (!rest.starts_with(text))
-        return false;
-    rest.remove_prefix(text.size());
-    return true;
-}
-
-void SkipBlanks(std::string_view& rest)
-{
-    while (!rest.empty() && (rest[0] == ' ' || rest[0] == '\t' || rest[0] == '\r' || rest[0] == '\n'))
-        rest.remove_prefix(1);
-}
-
 // The value of the answer when it is in UTF-8 exactly as the server writes it,
 //
 //   <Response RequestID="<this request's id>" Result="Success">
@@ -78,17 +65,8 @@ std::optional<std::string_view> PlainPiece(const char* data, int length, Markwel
     if (encoding != Markwell::XMLUTF8 || length <= 0)
         return std::nullopt;
     std::string_view rest(data, static_cast<std::size_t>(length));
-    const Textura::StringT<char16_t> id = requestID.GetString();
-    std::string narrowID;
-    for (int i = 0; i < id.Length(); ++i) {
-        if (id[i] >= 0x80)
-            return std::nullopt;
-        narrowID += static_cast<char>(id[i]);
-    }
-    if (!Take(rest, "<Response RequestID=\"") || !Take(rest, narrowID) ||
-        !Take(rest, "\" Result=\"Success\">"))
+    if (!TakeSuccessStart(rest, requestID))
         return std::nullopt;
-    SkipBlanks(rest);
     if (!Take(rest, "<Content Value=\""))
         return std::nullopt;
     const std::size_t end = rest.find('"');
@@ -99,10 +77,7 @@ std::optional<std::string_view> PlainPiece(const char* data, int length, Markwel
     if (!Take(rest, "/>"))
         return std::nullopt;
     SkipBlanks(rest);
-    if (!Take(rest, "</Response>"))
-        return std::nullopt;
-    SkipBlanks(rest);
-    if (!rest.empty() || value.size() > kMostPlainBytes || !Markwell::IsPlainValue(value, false))
+    if (!TakeSuccessEnd(rest) || value.size() > kMostPlainBytes || !Markwell::IsPlainValue(value, false))
         return std::nullopt;
     return value;
 }

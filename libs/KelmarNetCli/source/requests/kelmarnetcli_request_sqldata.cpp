@@ -2,6 +2,7 @@
 
 #include "connection/kelmarnetcli_names.h"
 #include "connection/kelmarnetcli_responseattributereader.h"
+#include "requests/kelmarnetcli_plainanswer.h"
 
 #include <Faulter_Errors.h>
 #include <KelmarNetBase_RequestConstants.h>
@@ -9,9 +10,15 @@
 #include <ZEPT_PropertyMap.h>
 #include <kelmarnetcli_xmlresponsereader.h>
 #include <markwell_xmlhelpers.h>
+#include <markwell_xmloutput.h>
 #include <markwell_xmlwritestream.h>
 
 #include <algorithm>
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
 
 namespace KelmarNetCli::Requests::SQLData {
 namespace {
@@ -19,6 +26,7 @@ namespace {
 namespace RQ = KelmarNet::RequestConstants::SQLData;
 namespace RS = KelmarNet::ResponseConstants::SQLData;
 using Text = Textura::LightStringT<char16_t>;
+using namespace PlainAnswer;
 
 constexpr const char* kSource = "source\\kelmarnetcli_request_sqldata";
 
@@ -35,6 +43,106 @@ Markwell::XMLToken Token(const Textura::LightStringT<char16_t>& name)
         if (SameName(name, Text(known)))
             return Markwell::XMLToken(known);
     return Markwell::XMLToken(Textura::StringT<char16_t>(name));
+}
+
+// The longest cell taken without the parser: well below the parser's own bound on a
+// value (10,000,000 bytes), beyond which the parse fails.
+constexpr std::size_t kMostPlainBytes = 8u << 20;
+
+// A table answer in the server's own form, its cells still the answer's bytes.
+struct PlainTable
+{
+    bool header = false;
+    std::vector<std::string_view> names;
+    bool rows = false;
+    std::vector<std::string_view> cells;
+    // Where each row's cells end.
+    std::vector<std::size_t> rowEnds;
+};
+
+// Takes one `<Column Value="<plain text>"/>` and the white space after it.
+bool TakeCell(std::string_view& rest, std::vector<std::string_view>& cells)
+{
+    if (!Take(rest, "<Column Value=\""))
+        return false;
+    const std::size_t end = rest.find('"');
+    if (end == std::string_view::npos || end > kMostPlainBytes)
+        return false;
+    const std::string_view value = rest.substr(0, end);
+    if (!Markwell::IsPlainValue(value, false))
+        return false;
+    rest.remove_prefix(end + 1);
+    if (!Take(rest, "/>"))
+        return false;
+    SkipBlanks(rest);
+    cells.push_back(value);
+    return true;
+}
+
+// Takes cells up to and with the end tag `close` and the white space after it.
+bool TakeCells(std::string_view& rest, std::vector<std::string_view>& cells, std::string_view close)
+{
+    while (!Take(rest, close))
+        if (!TakeCell(rest, cells))
+            return false;
+    SkipBlanks(rest);
+    return true;
+}
+
+// The table when the answer is in UTF-8 exactly as the server writes it,
+//
+//   <Response RequestID="<this request's id>" Result="Success">
+//     <Data>[<Header><Column Value="<name>"/>...</Header>]
+//       [<Rows><Row><Column Value="<cell>"/>...</Row>...</Rows>]</Data>
+//   </Response>
+//
+// with white space only between the tags and every value printable ASCII that a value
+// keeps as it stands: an answer that the parser reads as success with those very
+// values. Nothing for any other.
+std::optional<PlainTable> ReadPlainTable(const char* data, int length, Markwell::XMLEncoding encoding,
+                                         const Vexbind::COMID& requestID)
+{
+    if (encoding != Markwell::XMLUTF8 || length <= 0)
+        return std::nullopt;
+    std::string_view rest(data, static_cast<std::size_t>(length));
+    PlainTable table;
+    if (!TakeSuccessStart(rest, requestID) || !Take(rest, "<Data>"))
+        return std::nullopt;
+    SkipBlanks(rest);
+    if (Take(rest, "<Header>")) {
+        SkipBlanks(rest);
+        table.header = true;
+        if (!TakeCells(rest, table.names, "</Header>"))
+            return std::nullopt;
+    }
+    if (Take(rest, "<Rows>")) {
+        SkipBlanks(rest);
+        table.rows = true;
+        while (Take(rest, "<Row>")) {
+            SkipBlanks(rest);
+            if (!TakeCells(rest, table.cells, "</Row>"))
+                return std::nullopt;
+            table.rowEnds.push_back(table.cells.size());
+        }
+        if (!Take(rest, "</Rows>"))
+            return std::nullopt;
+        SkipBlanks(rest);
+    }
+    if (!Take(rest, "</Data>"))
+        return std::nullopt;
+    SkipBlanks(rest);
+    if (!TakeSuccessEnd(rest))
+        return std::nullopt;
+    return table;
+}
+
+// The text of a plain value: ASCII, so each byte is its character.
+Textura::StringT<char16_t> Widened(std::string_view value, std::u16string& scratch)
+{
+    if (value.empty())
+        return Textura::StringT<char16_t>();
+    scratch.assign(value.begin(), value.end());
+    return Textura::StringT<char16_t>(scratch.data(), static_cast<int>(scratch.size()));
 }
 
 } // namespace
@@ -54,6 +162,30 @@ Textura::StringT<char> Request::GetRequestType() const
 
 bool Request::DoReadResponse(const char* data, int length, Markwell::XMLEncoding encoding)
 {
+    // A table in the server's own form is taken without the parser, with what the
+    // parse gives: the reader's calls in the reader's order. Any other answer is parsed.
+    if (!m_bParserOnly)
+        if (const std::optional<PlainTable> table = ReadPlainTable(data, length, encoding, GetRequestID())) {
+            std::u16string scratch;
+            StringArray values;
+            if (table->header) {
+                for (const std::string_view name : table->names)
+                    values.Add(Widened(name, scratch));
+                SetColumnNames(values);
+            }
+            if (table->rows) {
+                ClearRows();
+                std::size_t at = 0;
+                for (const std::size_t end : table->rowEnds) {
+                    values.Empty();
+                    values.Reserve(static_cast<int>(std::max<std::size_t>(end - at, GetColumnCount())));
+                    for (; at < end; ++at)
+                        values.Add(Widened(table->cells[at], scratch));
+                    TakeRow(values);
+                }
+            }
+            return true;
+        }
     Holdwell::AutoObject<ResponseReaderImpl, Holdwell::RefObject> reader;
     Holdwell::AutoPtr<XMLResponseReaderImplBase> readerPtr;
     readerPtr.Attach(&reader, true);

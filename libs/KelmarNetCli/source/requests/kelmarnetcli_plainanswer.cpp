@@ -1,0 +1,31 @@
+#include "kelmarnetcli_plainanswer.h"
+
+#include <string>
+
+namespace KelmarNetCli::Requests::PlainAnswer {
+
+bool TakeSuccessStart(std::string_view& rest, const Vexbind::COMID& requestID)
+{
+    const Textura::StringT<char16_t> id = requestID.GetString();
+    std::string narrowID;
+    for (int i = 0; i < id.Length(); ++i) {
+        if (id[i] >= 0x80)
+            return false;
+        narrowID += static_cast<char>(id[i]);
+    }
+    if (!Take(rest, "<Response RequestID=\"") || !Take(rest, narrowID) ||
+        !Take(rest, "\" Result=\"Success\">"))
+        return false;
+    SkipBlanks(rest);
+    return true;
+}
+
+bool TakeSuccessEnd(std::string_view& rest)
+{
+    if (!Take(rest, "</Response>"))
+        return false;
+    SkipBlanks(rest);
+    return rest.empty();
+}
+
+} // namespace KelmarNetCli::Requests::PlainAnswer

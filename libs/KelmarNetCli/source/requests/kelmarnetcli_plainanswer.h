@@ -1,0 +1,35 @@
+// Pieces of a reader of an answer in the server's own layout, for the requests whose
+// large answers are taken without the XML parser when they stand exactly in that form
+// (any other answer goes to the parser).
+#pragma once
+
+#include <Vexbind_COMID.h>
+
+#include <string_view>
+
+namespace KelmarNetCli::Requests::PlainAnswer {
+
+// Takes `text` off the front of `rest`.
+inline bool Take(std::string_view& rest, std::string_view text)
+{
+    if (!rest.starts_with(text))
+        return false;
+    rest.remove_prefix(text.size());
+    return true;
+}
+
+// Takes the white space the parser skips between tags off the front of `rest`.
+inline void SkipBlanks(std::string_view& rest)
+{
+    while (!rest.empty() && (rest[0] == ' ' || rest[0] == '\t' || rest[0] == '\r' || rest[0] == '\n'))
+        rest.remove_prefix(1);
+}
+
+// Takes `<Response RequestID="<requestID>" Result="Success">` and the white space after
+// it off the front of `rest`.
+bool TakeSuccessStart(std::string_view& rest, const Vexbind::COMID& requestID);
+
+// Takes `</Response>` and the white space after it; true when nothing follows.
+bool TakeSuccessEnd(std::string_view& rest);
+
+} // namespace KelmarNetCli::Requests::PlainAnswer
