@@ -744,3 +744,45 @@ TEST(XMLDocReader, ARunFiledUnderAHeldBroadcasterLeavesWhatArrivalsOneByOneLeave
 }
 
 } // namespace
+
+namespace {
+
+// A document whose key generator answers a key that is taken: a second block with a
+// taken key can be given no other.
+class TakenKeysDocument : public KelmarDoc::Document
+{
+public:
+    TakenKeysDocument() : Document(false) {}
+    KelmarDef::BlockKey GenerateKey(const Holdwell::CoPtrC<KelmarDef::IBlockDef>& blockDef) const override
+    {
+        return KelmarDef::BlockKey(blockDef->GetSegmentID(), String(u"00000008"));
+    }
+};
+
+} // namespace
+
+// A read that breaks off where the last run of read fields cannot be filed (a series
+// with a taken key, no other key to generate) still lets go of its document: the
+// broadcasts are unlocked and no held message keeps the document's nodes (and so the
+// document) alive, which ASan would report as a leak.
+TEST(XMLDocReader, ARunThatCannotBeFiledWhenAReadBreaksOffLeavesItsDocumentFree)
+{
+    const std::string text =
+        "<kx:Document xmlns:kx=\"urn:k\"><kx:Block Type=\"FOND\"><kx:Field Type=\"KEY\" "
+        "Value=\"1\"/><kx:Block Type=\"SER\"><kx:Field Type=\"KEY\" Value=\"8\"/></kx:Block>"
+        "<kx:Block Type=\"SER\"><kx:Field Type=\"KEY\" Value=\"8\"/></kx:Bl";
+    const Holdwell::AutoPtr<TakenKeysDocument> document(new TakenKeysDocument);
+    std::vector<std::string> messages;
+    Recorder listener(messages);
+    document->RegisterReceiver_Messages(&listener, true);
+    {
+        LoggedReader reader;
+        EXPECT_FALSE(reader.reader->ReadSingleDocumentFromString(
+            Textura::LightStringT<char>(text.c_str(), static_cast<int>(text.size())),
+            Holdwell::CoPtrC<KelmarDef::IDefinitionSet>(WriterDefinitions()), DocumentPtr(document)));
+    }
+    EXPECT_FALSE(document->GetNotificationBroadcaster().IsLocked());
+    EXPECT_FALSE(document->GetChangedBroadcaster().IsLocked());
+    EXPECT_TRUE(document->GetNotificationBroadcaster().GetPendingMessage().IsNull());
+    document->RegisterReceiver_Messages(&listener, false);
+}

@@ -584,7 +584,16 @@ void XMLDocReaderImpl::StartOther_(const XMLView& qName)
 
 void XMLDocReaderImpl::Reset()
 {
-    FileReadFields_();
+    // A run of read fields still unfiled here belongs to a read that broke off (a read
+    // that ends files its runs at each block's end). Filing it can fail in turn (a key
+    // field whose key is taken, with no key to generate in its place): that failure is
+    // dropped, the read's own error stands, and the documents are let go of all the
+    // same, else one keeps its broadcasts locked, holding a message that holds its own
+    // nodes and so the document itself.
+    try {
+        FileReadFields_();
+    } catch (...) {
+    }
     XMLReaderImplBase::Reset();
     std::vector<Token> stack;
     stack.swap(m_Stack);
