@@ -33,6 +33,8 @@
 #include <kelmarnetcli_netdocument.h>
 #include <kelmarnetcli_xmlresponsereaderimplbase.h>
 
+#include <cstddef>
+#include <exception>
 #include <memory>
 
 namespace KelmarDoc {
@@ -67,6 +69,9 @@ public:
     // The result file read; the temporary folder's "selectdocumentstmpfile.xml" unless
     // the caller names another.
     void SetResultFilePath(const WStr& path) { m_strResultFilePath = path; }
+    // Whether the documents are built from a record of the file (on) or from its parse
+    // alone; the results are the same.
+    void SetRecordedReading(bool recorded) { m_bRecordedReading = recorded; }
     WStr GetResultFilePath() const;
 
     // One document to the inserter, or the abort error when it asks to stop.
@@ -88,6 +93,10 @@ private:
     bool m_bAllowAddToPool;
     WStr m_strResultFilePath;
     bool m_bTerminated = false; // the inserter asked to stop during the reading
+    bool m_bRecordedReading = true;
+
+public:
+    bool Terminated() const { return m_bTerminated; }
 };
 
 using RequestPtr = Holdwell::AutoPtr<Request>;
@@ -110,6 +119,22 @@ public:
     void DoStartElement(const Markwell::XMLView& namespaceURI, const Markwell::XMLView& localName,
                         const Markwell::XMLView& qName, Markwell::XMLAttributesPtr attributes) override;
     void BeforeRead() override;
+
+    // Builds and hands on the documents of the result file from a record of it, as its
+    // parse would have, and answers true; or answers false at the first child of the
+    // selection whose handling needs the parse at its place (an error, a warning, a
+    // shape the record does not show), with `resumeAt` that child's number and
+    // `failure` what its hand-over raised, if it raised. The children before it are
+    // handed on: the parse that follows passes them over (ResumeAt).
+    bool ReadRecorded(const Textura::StringT<char16_t>& path, std::size_t& resumeAt,
+                      std::exception_ptr& failure);
+    // The next parse passes over the first `child` children of the selection and, when
+    // `failure` is set, raises it at the hand-over of the next one in place of it.
+    void ResumeAt(std::size_t child, std::exception_ptr failure)
+    {
+        m_nResumeAt = child;
+        m_Replay = std::move(failure);
+    }
 
 private:
     enum class Mode
@@ -142,7 +167,21 @@ private:
         std::unique_ptr<KelmarDoc::Document::WriteLock> m_pLock;
     };
 
+    // What an "AddDocument" start says.
+    struct AddDocument
+    {
+        Textura::StringT<char16_t> key;
+        KelmarDoc::DocumentStatusEnum status = KelmarDoc::DocumentStatusEnum(0);
+        bool hasClients = false;
+        Textura::StringT<char16_t> message;
+    };
+
     void StartAddDocument(const Markwell::XMLView& qName, const Markwell::XMLElementAttributes& attributes);
+    // Readies the document's target, or hands a pooled copy in use on and skips.
+    void BeginAddDocument_(const AddDocument& add);
+    // A hand-over to the request; a failure to replay is raised in its place.
+    template <class Handing>
+    void Hand_(Handing&& handing);
     // Clears what was kept of the document and readies the document reader for the next.
     void EndDocument_();
     void DocReader_OnGotDocument(KelmarDoc::XMLDocReaderImpl*, const KelmarDoc::DocumentPtr& document);
@@ -155,6 +194,15 @@ private:
     Textura::StringT<char16_t> m_strWarningMessage;
     Holdwell::AutoPtr<KelmarDoc::DocumentService> m_pDocumentService;
     Mode m_Mode = Mode::Own;
+    // Children of the selection already handed on from a record, and the failure of
+    // the next one's hand-over (ResumeAt).
+    std::size_t m_nResumeAt = 0;
+    std::size_t m_nChild = 0;
+    std::exception_ptr m_Replay;
+    bool m_bHanded = false; // a hand-over was begun (since ReadRecorded cleared it)
+    // From a record, a document built is kept here and handed on after the build.
+    bool m_bFromRecording = false;
+    KelmarDoc::DocumentPtr m_pBuilt;
 };
 
 } // namespace KelmarNetCli::Requests::SelectDocumentsPhase2

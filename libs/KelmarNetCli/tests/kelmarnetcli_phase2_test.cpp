@@ -141,7 +141,7 @@ protected:
             << "</SelectDocuments></Response>";
     }
     // Reads the file through a phase-2 request: the error raised, empty when none.
-    std::string Read(Documents& inserter, bool pool = true)
+    std::string Read(Documents& inserter, bool pool = true, bool recorded = true)
     {
         const Holdwell::AutoPtr<Phase2> request(new Holdwell::AutoObject<Phase2, Holdwell::RefObject>(
             session->GetConnection().Get(), inserter,
@@ -149,6 +149,7 @@ protected:
             Holdwell::AutoPtr<KelmarDoc::Session>(session), pool));
         request->SetRequestID(Vexbind::COMID(Wide(kRequestID)));
         request->SetResultFilePath(Wide(file.string()));
+        request->SetRecordedReading(recorded);
         error = nullptr;
         Faulter::SafeExecuteCall([&] { request->Execute(true); }, error);
         code = request->_GetErrorCode();
@@ -196,6 +197,68 @@ TEST_F(Phase2Reading, DocumentsAndSkippedKeysReachTheInserter)
     ASSERT_EQ(1u, inserter.documents.size());
     EXPECT_EQ("server", FieldText(inserter.documents[0], u"TITLE"));
     EXPECT_NE(nullptr, dynamic_cast<NetDocument*>(inserter.documents[0].Get()));
+}
+
+// The service's own file: no declaration, each document declaring its namespace.
+TEST_F(Phase2Reading, DocumentsBuiltFromARecordOfTheFileEqualThoseOfItsParse)
+{
+    const std::string ok = "DocumentStatus=\"dsReviewed\" DocumentHasClients=\"false\"";
+    const std::string b2 = Add(kB2, ok);
+    const std::string broken = b2.substr(0, b2.size() - 30) + "</AddDocument>";
+    const std::string nested = Add(kB2, ok).insert(Add(kB2, ok).find("<kx:Document ") + 13, "x=\"<\" ");
+    const std::string inside = [&] {
+        std::string add = Add(kB2, ok);
+        const std::size_t at = add.find('>', add.find("<kx:Document ")) + 1;
+        return add.insert(at, "<Nope/>");
+    }();
+    const std::string skip = "<SkipDocument DocKey=\"" + kB2 + "\"/>";
+    const struct
+    {
+        const char* name;
+        std::string inner;
+        bool pool;
+        int stopAfter;
+    } cases[] = {
+        {"two and a skip", Add(kA1, ok) + skip + "\n " + b2, false, -1},
+        {"pooled", Add(kA1, ok) + b2, true, -1},
+        {"an empty child", "<AddDocument DocKey=\"" + kA1 + "\" " + ok + "></AddDocument>" + b2, false, -1},
+        {"an attribute unknown", Add(kA1, ok) + Add(kB2, ok + " Other=\"1\""), false, -1},
+        {"a skip without key", Add(kA1, ok) + "<SkipDocument/>", false, -1},
+        {"ill-formed", Add(kA1, ok) + broken, false, -1},
+        {"a value with a tag's character", Add(kA1, ok) + nested, false, -1},
+        {"an unknown element", Add(kA1, ok) + inside, true, -1},
+        {"a child inside", Add(kA1, ok).insert(Add(kA1, ok).size() - 14, skip) + b2, false, -1},
+        {"an error", Add(kA1, ok) + "<Error Code=\"3\" Message=\"x\"/>" + b2, false, -1},
+        {"text", Add(kA1, ok) + "text" + b2, false, -1},
+        {"a stop", Add(kA1, ok) + skip + b2, false, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string inner = c.inner;
+        for (std::size_t at = inner.find("<kx:Document "); at != std::string::npos;
+             at = inner.find("<kx:Document ", at + 1))
+            inner.insert(at + 13, namespaceDeclaration + " ");
+        {
+            std::ofstream out(file, std::ios::binary);
+            out << "<Response RequestID=\"" << kRequestID << "\" Result=\"Success\"><SelectDocuments>"
+                << inner << "</SelectDocuments></Response>";
+        }
+        std::string outcome[2];
+        for (const bool recorded : {false, true}) {
+            for (const std::string& key : {kA1, kB2}) {
+                session->GetDocumentService()->RemoveDocumentFromPool(DocKey(Wide(key)));
+                session->GetDocumentService()->RemoveDocumentFromPoolReferencedObjects(DocKey(Wide(key)));
+            }
+            Documents inserter;
+            inserter.stopAfter = c.stopAfter;
+            std::string& got = outcome[recorded];
+            got = Read(inserter, c.pool, recorded);
+            got += " | " + std::to_string(code) + " | " + inserter.log;
+            for (const KelmarDoc::PersistentDocumentPtr& document : inserter.documents)
+                got += FieldText(document, u"TITLE") + (document->GetPoolCount() > 0 ? " pooled" : "") + "; ";
+        }
+        EXPECT_EQ(outcome[false], outcome[true]);
+    }
 }
 
 TEST_F(Phase2Reading, AFileThatIsNotTheAnswerOrBreaksTheRulesFails)

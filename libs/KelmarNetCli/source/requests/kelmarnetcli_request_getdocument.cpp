@@ -1,6 +1,7 @@
 #include "kelmarnetcli_request_getdocument.h"
 
 #include "connection/kelmarnetcli_names.h"
+#include "connection/kelmarnetcli_recordedenvelope.h"
 #include "connection/kelmarnetcli_responseattributereader.h"
 
 #include <Faulter_Errors.h>
@@ -28,29 +29,6 @@ using Attributes = ResponseAttributeReader;
 using Recording = KelmarDoc::Private::XMLRecording;
 
 constexpr const char* kSource = "source\\kelmarnetcli_request_getdocument";
-
-// Whether the record begins with the start of a successful "Response" that answers
-// `reader`'s request, as the response reader takes it: only the request id and the
-// result, no namespace declaration.
-bool IsSuccessEnvelope(const Recording& recording, const XMLResponseReader& reader)
-{
-    if (recording.EventCount() == 0 || recording.IsEnd(0) || recording.DeclaresNamespaces(0) ||
-        !SameName(recording.Name(0), RC::XML_ELEM_W_RESPONSE))
-        return false;
-    Textura::StringT<char16_t> requestID, result;
-    const KelmarDoc::Private::XMLAttributeList attributes = recording.Attributes(0);
-    for (const KelmarDoc::Private::XMLAttribute& attribute : std::span(attributes.items, attributes.count)) {
-        if (SameName(attribute.name, RC::XML_ATTR_W_REQUEST_ID))
-            requestID = Textura::StringT<char16_t>(attribute.value);
-        else if (SameName(attribute.name, RC::XML_ATTR_W_RESULT))
-            result = Textura::StringT<char16_t>(attribute.value);
-        else
-            return false;
-    }
-    return SameWordIC(result, RC::RESULT_SUCCESS) &&
-           SameName(Vexbind::COMID(requestID).GetString(), reader.GetExpectedRequestID().GetString()) &&
-           reader.GetRequest()->RequestOutputExpected();
-}
 
 // The status of a start of "GetDocument" at `event` that the body reader takes
 // without a report: no attribute but the status, and that a status name.

@@ -2,20 +2,29 @@
 
 #include "connection/kelmarnetcli_library.h"
 #include "connection/kelmarnetcli_names.h"
+#include "connection/kelmarnetcli_recordedenvelope.h"
 #include "connection/kelmarnetcli_responseattributereader.h"
 
 #include <Faulter_Errors.h>
 #include <KelmarNetBase_RequestConstants.h>
 #include <KelmarNetBase_ResponseConstants.h>
 #include <Pathwise_Folders.h>
+#include <Streams_FileStreamCore.h>
 #include <Textura_NumberText.h>
 #include <kelmardoc_documentinsertinfo.h>
 #include <kelmardoc_documentservice.h>
 #include <kelmardoc_xmldocreaderimpl.h>
+#include <kelmardoc_xmlrecording.h>
 #include <kelmarnetcli_netconnection.h>
 #include <kelmarnetcli_xmlresponsereader.h>
 #include <markwell_xmlhelpers.h>
 #include <markwell_xmlwritestream.h>
+
+#include <climits>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
 
 namespace KelmarNetCli::Requests::SelectDocumentsPhase2 {
 namespace {
@@ -24,6 +33,7 @@ namespace RQ = KelmarNet::RequestConstants::SelectDocumentsPhase2;
 namespace RS = KelmarNet::ResponseConstants::SelectDocumentsPhase2;
 using Attributes = ResponseAttributeReader;
 using WStr = Request::WStr;
+using Recording = KelmarDoc::Private::XMLRecording;
 
 constexpr const char* kSource = "source\\kelmarnetcli_request_selectdocumentsphase2";
 constexpr const char16_t* kResultFileName = u"selectdocumentstmpfile.xml";
@@ -55,6 +65,58 @@ Holdwell::CoPtr<KelmarDoc::IDocumentInsertInfo> WarningFor(const WStr& key, bool
 bool InUse(const KelmarDoc::PersistentDocumentPtr& pooled)
 {
     return pooled->IsDirty() || pooled->GetRefCount_() - pooled->GetPoolCount() >= 2;
+}
+
+// The bytes of the file; false when it cannot be read whole.
+bool ReadFileBytes(const WStr& path, std::vector<char>& bytes)
+{
+    Streams::FileStreamCore file;
+    file.SetThrowExceptions(false);
+    file.Open(path, Streams::amRead, Streams::crOpenExisting, Streams::smShareRead);
+    if (!file.IsOpen() || file.GetByteSize() >= INT_MAX)
+        return false;
+    bytes.resize(static_cast<std::size_t>(file.GetByteSize()));
+    return bytes.empty() ||
+           file.SoftReadBytes(bytes.data(), static_cast<int>(bytes.size())) == static_cast<int>(bytes.size());
+}
+
+// The value of the only attribute `name` of the start event, which has no other.
+bool OnlyAttribute(const Recording& recording, std::size_t event, const Textura::LightStringT<char16_t>& name,
+                   WStr& value)
+{
+    const KelmarDoc::Private::XMLAttributeList attributes = recording.Attributes(event);
+    if (attributes.count != 1 || !SameName(attributes.items[0].name, name))
+        return false;
+    value = WStr(attributes.items[0].value);
+    return true;
+}
+
+// Whether an element inside the child recorded (event 0 its start) has a name that the
+// answer's own reading reacts to where the record does not show it: an "Error"
+// anywhere, a selection, or a child's element (where passing a child over ends).
+bool HasOwnNameInside(const Recording& recording)
+{
+    for (std::size_t event = 1; event < recording.EventCount(); ++event) {
+        if (recording.IsEnd(event))
+            continue;
+        const Markwell::XMLView name = recording.Name(event);
+        if (SameName(name, KelmarNet::ResponseConstants::XML_ELEM_W__ERROR) ||
+            SameName(name, RS::XML_ELEM_W_SELECT_DOCUMENTS) || SameName(name, RS::XML_ELEM_W_ADD_DOCUMENT) ||
+            SameName(name, RS::XML_ELEM_W_SKIP_DOCUMENT))
+            return true;
+    }
+    return false;
+}
+
+// Whether a start tag of a child of the selection begins at `at`.
+bool ChildStartsAt(std::string_view text, std::size_t at)
+{
+    for (const std::string_view tag : {std::string_view("<AddDocument"), std::string_view("<SkipDocument")}) {
+        if (text.compare(at, tag.size(), tag) == 0 && at + tag.size() < text.size() &&
+            std::string_view(" \t\r\n/>").find(text[at + tag.size()]) != std::string_view::npos)
+            return true;
+    }
+    return false;
 }
 
 } // namespace
@@ -93,7 +155,17 @@ bool Request::DoReadResponse(const char*, int, Markwell::XMLEncoding)
     readerPtr.Attach(&reader, true);
     XMLResponseReader response(ClientRequest::Self());
     m_bTerminated = false;
-    const bool result = response.ReadResponseFromFile(GetResultFilePath(), readerPtr);
+    const WStr path = GetResultFilePath();
+    // Documents are built from a record of the file as the local session builds them;
+    // the parse takes over where the record cannot stand in for it.
+    reader.SetResponseReader(&response);
+    reader.BeforeRead();
+    std::size_t resumeAt = 0;
+    std::exception_ptr failure;
+    if (m_bRecordedReading && reader.ReadRecorded(path, resumeAt, failure))
+        return true;
+    reader.ResumeAt(resumeAt, std::move(failure));
+    const bool result = response.ReadResponseFromFile(path, readerPtr);
     // The parser ends quietly on an abort raised inside it: the inserter's stop
     // leaves from here.
     if (m_bTerminated)
@@ -207,6 +279,139 @@ void ResponseReaderImpl::BeforeRead()
     m_pDocReader->SetWorkWithPoolAllowed(request->GetAllowAddToPool());
     m_pDocumentService = request->GetSession()->GetDocumentService();
     m_Mode = Mode::Own;
+    m_nChild = 0;
+    m_bFromRecording = false;
+    m_pBuilt.Reset();
+}
+
+template <class Handing>
+void ResponseReaderImpl::Hand_(Handing&& handing)
+{
+    if (m_Replay)
+        std::rethrow_exception(std::exchange(m_Replay, nullptr));
+    m_bHanded = true;
+    handing();
+}
+
+bool ResponseReaderImpl::ReadRecorded(const WStr& path, std::size_t& resumeAt, std::exception_ptr& failure)
+{
+    resumeAt = 0;
+    failure = nullptr;
+    std::vector<char> bytes;
+    if (!ReadFileBytes(path, bytes))
+        return false;
+    // The file is cut at the start tags of the selection's children, each recorded on
+    // its own as the local session records a document. Without comments, sections or
+    // instructions ("<!", "<?") every "<" begins a tag; a child whose stretch does not
+    // record alone (a tag of that name inside it, say) is left to the parse.
+    const std::string_view text(bytes.data(), bytes.size());
+    const std::size_t suffix = text.rfind("</SelectDocuments");
+    if (suffix == std::string_view::npos || text.find("<!") != std::string_view::npos ||
+        text.find("<?") != std::string_view::npos)
+        return false;
+    std::vector<std::size_t> starts;
+    for (std::size_t at = text.find('<'); at < suffix; at = text.find('<', at + 1)) {
+        if (ChildStartsAt(text, at))
+            starts.push_back(at);
+    }
+    starts.push_back(suffix);
+    // The envelope, the selection's start and its end, as the service writes them.
+    Recording recording;
+    {
+        std::string envelope(text.substr(0, starts.front()));
+        envelope += text.substr(suffix);
+        if (!recording.Record(envelope.data(), static_cast<int>(envelope.size()), Markwell::XMLUTF8) ||
+            recording.EventCount() != 4 || !IsSuccessEnvelope(recording, *GetResponseReader()) ||
+            recording.EndOf(0) != 3 || recording.IsEnd(1) || recording.DeclaresNamespaces(1) ||
+            !SameName(recording.Name(1), RS::XML_ELEM_W_SELECT_DOCUMENTS) || recording.EndOf(1) != 2)
+            return false;
+    }
+    const RequestPtr request = GetRequest();
+    m_bFromRecording = true;
+    const std::size_t children = starts.size() - 1;
+    std::size_t child = 0;
+    try {
+        for (; child < children; ++child) {
+            resumeAt = child;
+            m_bHanded = false;
+            const std::string_view stretch = text.substr(starts[child], starts[child + 1] - starts[child]);
+            if (!recording.Record(stretch.data(), static_cast<int>(stretch.size()), Markwell::XMLUTF8) ||
+                recording.DeclaresNamespaces(0) || HasOwnNameInside(recording))
+                break;
+            const std::size_t end = recording.EventCount() - 1;
+            const Markwell::XMLView name = recording.Name(0);
+            if (SameName(name, RS::XML_ELEM_W_SKIP_DOCUMENT)) {
+                WStr key;
+                if (end != 1 || !OnlyAttribute(recording, 0, RS::XML_ATTR_W_DOCKEY, key) || key.IsEmpty())
+                    break;
+                Hand_([&] { request->SkipDocument(key); });
+                continue;
+            }
+            AddDocument add;
+            bool known = true;
+            WStr statusText, clientsText;
+            const KelmarDoc::Private::XMLAttributeList attributes = recording.Attributes(0);
+            for (const KelmarDoc::Private::XMLAttribute& attribute :
+                 std::span(attributes.items, attributes.count)) {
+                if (SameName(attribute.name, RS::XML_ATTR_W_DOCKEY))
+                    add.key = WStr(attribute.value);
+                else if (SameName(attribute.name, RS::XML_ATTR_W_DOCUMENT_STATUS))
+                    statusText = WStr(attribute.value);
+                else if (SameName(attribute.name, RS::XML_ATTR_W_DOCUMENT_HAS_CLIENTS))
+                    clientsText = WStr(attribute.value);
+                else if (SameName(attribute.name, RS::XML_ATTR_W_WARNING_MESSAGE))
+                    add.message = WStr(attribute.value);
+                else
+                    known = false;
+            }
+            Textura::StringIteratorT<char16_t> clients(clientsText.c_str(), clientsText.Length());
+            if (!known || !KelmarDoc::StringWToEnum(statusText, add.status) || clientsText.IsEmpty() ||
+                !clients.GetBool(add.hasClients) || add.key.IsEmpty())
+                break;
+            // A document's element alone inside (an empty child the parse keeps open).
+            if (end == 1 || recording.EndOf(1) != end - 1)
+                break;
+            BeginAddDocument_(add);
+            if (m_Mode == Mode::Skipping) {
+                // A pooled copy in use was handed on.
+                m_Mode = Mode::Own;
+                continue;
+            }
+            m_pBuilt.Reset();
+            if (!m_pDocReader->BuildFromRecording(recording, 1, end) || m_pBuilt.IsNull())
+                break;
+            const KelmarDoc::DocumentPtr document = std::exchange(m_pBuilt, KelmarDoc::DocumentPtr());
+            const Holdwell::AutoPtr<NetDocument> netDocument =
+                HeldRequest<NetDocument>(document.Get(), kSource, __LINE__);
+            m_TargetBracket.Close();
+            {
+                const KelmarDoc::Document::LockDirtyState lock(document);
+                netDocument->SetDocumentStatus(m_DocumentStatus);
+            }
+            Hand_([&] { request->InsertDocument(netDocument, m_bHasClients, m_strWarningMessage); });
+            m_Mode = Mode::Own;
+            EndDocument_();
+        }
+    } catch (...) {
+        if (request->Terminated())
+            throw;
+        // A hand-over's failure is raised again at its place in the parse; any other
+        // one the parse meets itself.
+        if (m_bHanded)
+            failure = std::current_exception();
+        child = children + 1;
+    }
+    m_bFromRecording = false;
+    m_pBuilt.Reset();
+    if (child == children)
+        return true;
+    // The document begun is let go of; the parse begins it anew.
+    try {
+        m_TargetBracket.Close();
+    } catch (...) {
+    }
+    m_Mode = Mode::Own;
+    return false;
 }
 
 void ResponseReaderImpl::EndDocument_()
@@ -233,13 +438,20 @@ void ResponseReaderImpl::DoStartElement(const Markwell::XMLView& namespaceURI,
     }
     if (SameName(qName, RS::XML_ELEM_W_SELECT_DOCUMENTS)) {
         m_ElementStack.Add(Markwell::XMLToken(Textura::StringT<char16_t>(qName)));
+    } else if ((SameName(qName, RS::XML_ELEM_W_ADD_DOCUMENT) ||
+                SameName(qName, RS::XML_ELEM_W_SKIP_DOCUMENT)) &&
+               m_nChild++ < m_nResumeAt) {
+        // Handed on from the record already.
+        m_Mode = Mode::Skipping;
+        m_ElementStack.Add(Markwell::XMLToken(Textura::StringT<char16_t>(qName)));
     } else if (SameName(qName, RS::XML_ELEM_W_ADD_DOCUMENT)) {
         StartAddDocument(qName, *attributes);
     } else if (SameName(qName, RS::XML_ELEM_W_SKIP_DOCUMENT)) {
         Textura::StringT<char16_t> key;
         Attributes::Slot slots[] = {Attributes::Required(RS::XML_ATTR_W_DOCKEY, key)};
         Attributes::Read(qName, *attributes, slots);
-        GetRequest()->SkipDocument(key);
+        const RequestPtr request = GetRequest();
+        Hand_([&] { request->SkipDocument(key); });
         m_ElementStack.Add(Markwell::XMLToken(Textura::StringT<char16_t>(qName)));
     } else {
         Markwell::ErrUnrecognizedElement(qName);
@@ -249,26 +461,32 @@ void ResponseReaderImpl::DoStartElement(const Markwell::XMLView& namespaceURI,
 void ResponseReaderImpl::StartAddDocument(const Markwell::XMLView& qName,
                                           const Markwell::XMLElementAttributes& attributes)
 {
-    Textura::StringT<char16_t> key, statusText, clientsText, message;
+    AddDocument add;
+    Textura::StringT<char16_t> statusText, clientsText;
     Attributes::Slot slots[] = {
-        Attributes::Optional(RS::XML_ATTR_W_DOCKEY, key),
+        Attributes::Optional(RS::XML_ATTR_W_DOCKEY, add.key),
         Attributes::Optional(RS::XML_ATTR_W_DOCUMENT_STATUS, statusText),
         Attributes::Optional(RS::XML_ATTR_W_DOCUMENT_HAS_CLIENTS, clientsText),
-        Attributes::Optional(RS::XML_ATTR_W_WARNING_MESSAGE, message),
+        Attributes::Optional(RS::XML_ATTR_W_WARNING_MESSAGE, add.message),
     };
     Attributes::Read(qName, attributes, slots);
-    KelmarDoc::DocumentStatusEnum status = KelmarDoc::DocumentStatusEnum(0);
-    if (!KelmarDoc::StringWToEnum(statusText, status))
+    if (!KelmarDoc::StringWToEnum(statusText, add.status))
         Markwell::ErrInvalidAttributeValue(qName, RS::XML_ATTR_W_DOCUMENT_STATUS, statusText);
-    bool hasClients = false;
     Textura::StringIteratorT<char16_t> clients(clientsText.c_str(), clientsText.Length());
-    if (clientsText.IsEmpty() || !clients.GetBool(hasClients))
+    if (clientsText.IsEmpty() || !clients.GetBool(add.hasClients))
         Markwell::ErrInvalidAttributeValue(qName, RS::XML_ATTR_W_DOCUMENT_HAS_CLIENTS, clientsText);
-    if (key.IsEmpty())
+    if (add.key.IsEmpty())
         Markwell::ErrAttributeMissing(qName, RS::XML_ATTR_W_DOCKEY);
-    m_DocumentStatus = status;
-    m_bHasClients = hasClients;
-    m_strWarningMessage = message;
+    BeginAddDocument_(add);
+    m_ElementStack.Add(Markwell::XMLToken(Textura::StringT<char16_t>(qName)));
+}
+
+void ResponseReaderImpl::BeginAddDocument_(const AddDocument& add)
+{
+    const WStr& key = add.key;
+    m_DocumentStatus = add.status;
+    m_bHasClients = add.hasClients;
+    m_strWarningMessage = add.message;
     m_Mode = Mode::Document;
 
     const RequestPtr request = GetRequest();
@@ -278,8 +496,10 @@ void ResponseReaderImpl::StartAddDocument(const Markwell::XMLView& qName,
         if (m_pDocumentService->FindDocumentInPool(KelmarDef::DocKey(key), pooled)) {
             if (InUse(pooled)) {
                 // The client's copy stands; the server's is passed over.
-                request->InsertDocument(HeldRequest<NetDocument>(pooled.Get(), kSource, __LINE__),
-                                        m_bHasClients, m_strWarningMessage);
+                Hand_([&] {
+                    request->InsertDocument(HeldRequest<NetDocument>(pooled.Get(), kSource, __LINE__),
+                                            m_bHasClients, m_strWarningMessage);
+                });
                 m_Mode = Mode::Skipping;
                 EndDocument_();
             } else {
@@ -296,7 +516,6 @@ void ResponseReaderImpl::StartAddDocument(const Markwell::XMLView& qName,
         }
         m_pDocReader->SetTargetDocument(KelmarDoc::DocumentPtr(target));
     }
-    m_ElementStack.Add(Markwell::XMLToken(Textura::StringT<char16_t>(qName)));
 }
 
 void ResponseReaderImpl::DoEndElement(const Markwell::XMLView& namespaceURI,
@@ -354,6 +573,11 @@ void ResponseReaderImpl::DoEndDocument()
 void ResponseReaderImpl::DocReader_OnGotDocument(KelmarDoc::XMLDocReaderImpl*,
                                                  const KelmarDoc::DocumentPtr& document)
 {
+    if (m_bFromRecording) {
+        // Handed on once the build is through.
+        m_pBuilt = document;
+        return;
+    }
     const Holdwell::AutoPtr<NetDocument> netDocument =
         HeldRequest<NetDocument>(document.Get(), kSource, __LINE__);
     // Complete: the inserter takes it out of the bracket, as a document read alone.
@@ -362,7 +586,8 @@ void ResponseReaderImpl::DocReader_OnGotDocument(KelmarDoc::XMLDocReaderImpl*,
         const KelmarDoc::Document::LockDirtyState lock(document);
         netDocument->SetDocumentStatus(m_DocumentStatus);
     }
-    GetRequest()->InsertDocument(netDocument, m_bHasClients, m_strWarningMessage);
+    const RequestPtr request = GetRequest();
+    Hand_([&] { request->InsertDocument(netDocument, m_bHasClients, m_strWarningMessage); });
 }
 
 } // namespace KelmarNetCli::Requests::SelectDocumentsPhase2
