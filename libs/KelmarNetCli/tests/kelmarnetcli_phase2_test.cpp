@@ -3,6 +3,7 @@
 // header with the request's id, then the "SelectDocuments" element).
 #include "kelmarnetcli_TestSupport.h"
 
+#include <Faulter_Errors.h>
 #include <KelmarDef_DefinitionSet.h>
 #include <Tablora_ConnectionPool.h>
 #include <kelmar/testing/LoopbackKelmarServer.h>
@@ -55,6 +56,10 @@ public:
     }
     void Add(KelmarDoc::PersistentDocumentPtr document, DocumentInfoPtr info) override
     {
+        if (static_cast<int>(documents.size()) == failAt) {
+            failAt = -1;
+            Faulter::ThrowAssertException("the inserter's own failure", "test", 1);
+        }
         log += "+" + Text(Str(document->GetKey().GetText())) + " " +
                Text(Str(KelmarDoc::EnumToStringW(document->GetDocumentStatus()))) +
                (document->IsNew() ? " new" : "") + (document->IsDirty() ? " dirty" : "") +
@@ -73,6 +78,7 @@ public:
     }
 
     int stopAfter = -1;
+    int failAt = -1; // raises once, when it would hold this many
     std::string log;
     std::vector<KelmarDoc::PersistentDocumentPtr> documents;
 };
@@ -218,6 +224,7 @@ TEST_F(Phase2Reading, DocumentsBuiltFromARecordOfTheFileEqualThoseOfItsParse)
         std::string inner;
         bool pool;
         int stopAfter;
+        int failAt = -1;
     } cases[] = {
         {"two and a skip", Add(kA1, ok) + skip + "\n " + b2, false, -1},
         {"pooled", Add(kA1, ok) + b2, true, -1},
@@ -231,6 +238,7 @@ TEST_F(Phase2Reading, DocumentsBuiltFromARecordOfTheFileEqualThoseOfItsParse)
         {"an error", Add(kA1, ok) + "<Error Code=\"3\" Message=\"x\"/>" + b2, false, -1},
         {"text", Add(kA1, ok) + "text" + b2, false, -1},
         {"a stop", Add(kA1, ok) + skip + b2, false, 1},
+        {"an inserter failing", Add(kA1, ok) + skip + b2 + Add(kA1, ok), false, -1, 1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -251,6 +259,7 @@ TEST_F(Phase2Reading, DocumentsBuiltFromARecordOfTheFileEqualThoseOfItsParse)
             }
             Documents inserter;
             inserter.stopAfter = c.stopAfter;
+            inserter.failAt = c.failAt;
             std::string& got = outcome[recorded];
             got = Read(inserter, c.pool, recorded);
             got += " | " + std::to_string(code) + " | " + inserter.log;
