@@ -48,11 +48,16 @@ public:
 
     Holdwell::AutoPtr<Request> Self();
 
+    // Every answer through the XML parser, also one in the server's own form, which is
+    // otherwise taken directly (for comparing the two readers).
+    void SetParserOnly(bool parserOnly) { m_bParserOnly = parserOnly; }
+
 private:
     KelmarDoc::DocumentProxyInserter& m_Inserter;
     KelmarDoc::DocumentProxyFactory& m_Factory;
     QueryPtrC m_pQuery;
     bool m_bTerminated = false; // the inserter asked to stop during the reading
+    bool m_bParserOnly = false;
 };
 
 using RequestPtr = Holdwell::AutoPtr<Request>;

@@ -425,13 +425,19 @@ std::string Properties(const Holdwell::CoPtr<KelmarDoc::IDocumentProxy>& proxy)
 }
 
 // Records what reaches it: "+<properties>" for a proxy, "-<key>" for a skipped key.
+// Given a count of proxies, it asks to stop once it holds that many.
 class ProxyLog : public KelmarDoc::DocumentProxyInserter
 {
 public:
-    ProxyLog() { OnDocumentSkipped.Bind<ProxyLog, &ProxyLog::Skipped>(this); }
+    explicit ProxyLog(int stopAfter = -1) : m_nStopAfter(stopAfter)
+    {
+        OnDocumentSkipped.Bind<ProxyLog, &ProxyLog::Skipped>(this);
+        OnQueryTerminateStatus.Bind<ProxyLog, &ProxyLog::Stop>(this);
+    }
     void Add(Holdwell::CoPtr<KelmarDoc::IDocumentProxy> proxy, DocumentInfoPtr) override
     {
         log += "+" + Properties(proxy) + " ";
+        ++m_nAdded;
     }
     void Alloc(int) override {}
     void Reset() override {}
@@ -439,8 +445,13 @@ public:
     {
         log += "-" + Text(Str(key)) + " ";
     }
+    void Stop(const KelmarDoc::DocumentProxyInserter*, bool& stop) { stop = m_nAdded == m_nStopAfter; }
 
     std::string log;
+
+private:
+    int m_nStopAfter;
+    int m_nAdded = 0;
 };
 
 Holdwell::AutoPtrC<KelmarDoc::DocumentRangeQuery> RangeQuery(const KelmarDef::DefinitionSetPtr& set)
@@ -516,6 +527,93 @@ TEST_F(TaskRequests, TheProxyAnswers)
         }
         EXPECT_EQ(QueryBody(*range), BodyLines(server.Received().back()));
     }
+}
+
+TEST_F(TaskRequests, AProxyListInTheServersFormOrNotReadsAlikeParsedOrNot)
+{
+    const Vexbind::COMID id(WStr(u"6A1E3C52-9B0D-4F47-8E21-3D5C7A90B1F4"));
+    const Vexbind::COMID otherID(WStr(u"00000000-0000-0000-0000-000000000001"));
+    const std::string idText = Text(Str(id.GetString()));
+    const std::string head = "<Response RequestID=\"" + idText + "\" Result=\"Success\">";
+    const std::string tail = "</Response>";
+    const auto property = [](const std::string& name, const std::string& value) {
+        return "<Property Name=\"" + name + "\" Value=\"" + value + "\"/>";
+    };
+    const std::string proxies = "<Proxy>" + property("A", "D1") + property("B", "Deed one") +
+                                property("", "") + "</Proxy><Proxy>" + property("A", "D2") +
+                                property("B", "Deed two") + property("", "0") + "</Proxy>";
+    const std::string skipped = "<SkippedProxy DocKey=\"S1\"/>";
+    const auto list = [&](const std::string& inner) {
+        return head + "<Proxies>" + inner + "</Proxies>" + tail;
+    };
+    const std::string bodies[] = {
+        list(skipped + proxies), // the server's form
+        head + "\r\n  <Proxies>\n    " + skipped + "\n    " + proxies + "\n  </Proxies>\r\n" + tail + "\r\n",
+        list(proxies),
+        list(""),
+        head + "<Proxies/>" + tail,
+        list("<Proxy/>" + proxies),
+        list("<Proxy></Proxy>"),
+        list(proxies + skipped),
+        list("<Proxy>" + property("", "") + property("A", "1") + property("A", "2") + "</Proxy>"),
+        list("<SkippedProxy DocKey=\"\"/>"),
+        list("<SkippedProxy DocKey=\"a&amp;b\"/>"),
+        list("<SkippedProxy/>"),
+        list("<Proxy>" + property("A", "a&amp;b") + "</Proxy>"),
+        list("<Proxy>" + property("A", "a&#x41;") + "</Proxy>"),
+        list("<Proxy>" + property("A", "a\tb\nc") + "</Proxy>"),
+        list("<Proxy>" + property("A", "\xC3\x9C") + "</Proxy>"),
+        list("<Proxy>" + property("A", "a>b") + "</Proxy>"),
+        list("<Proxy>" + property("A", "a<b") + "</Proxy>"),
+        list("<Proxy><Property Value=\"v\" Name=\"A\"/></Proxy>"),
+        list("<Proxy><Property Name=\"A\"/></Proxy>"),
+        list("<Proxy><Property Name='A' Value='v'/></Proxy>"),
+        list("<Proxy><Property Name=\"A\"  Value=\"v\"/></Proxy>"),
+        list("<Proxy><Property Name=\"A\" Value=\"v\" Type=\"x\"/></Proxy>"),
+        list("<Proxy><Property Name=\"A\" Value=\"v\"></Property></Proxy>"),
+        list("<Proxy><Proxy/></Proxy>"),
+        list("<Proxies/>"),
+        list("<Property Name=\"A\" Value=\"v\"/>"),
+        list("<Proxy>" + property("A", "1") + "</Proxies></Proxy>"),
+        list("<Proxy>" + property("A", "1") + "</Proxy>x"),
+        head + "<Proxy/>" + tail,
+        head + "<Proxies>" + proxies + tail,
+        head + "<Proxies>" + proxies + "</Proxies>",
+        list(proxies) + "x",
+        "<Response RequestID=\"" + idText + "\" Result=\"success\"><Proxies>" + proxies + "</Proxies>" + tail,
+        "<Response RequestID=\"" + idText + "\" Result=\"Failure\"><Error Code=\"3\" Message=\"x\"/>" + tail,
+        "<Response RequestID=\"" + Text(Str(otherID.GetString())) + "\" Result=\"Success\"><Proxies>" +
+            proxies + "</Proxies>" + tail,
+        "\xEF\xBB\xBF" + list(proxies),
+        " " + list(proxies),
+        list(proxies).substr(0, 140),
+    };
+    const KelmarDef::DefinitionSetPtr definitions = OneType();
+    const Holdwell::AutoPtrC<KelmarDoc::DocumentQuery> select(RangeQuery(definitions));
+    // Read whole, and by an inserter that asks to stop after the first proxy.
+    for (const int stopAfter : {-1, 1})
+        for (const std::string& body : bodies) {
+            SCOPED_TRACE(body);
+            SCOPED_TRACE(stopAfter);
+            const auto read = [&](bool parserOnly) {
+                KelmarDoc::DocumentProxyFactory factory;
+                ProxyLog log(stopAfter);
+                const auto request =
+                    Make<R::SelectDocumentProxies::Request>(connection.Get(), log, factory, select);
+                request->SetRequestID(id);
+                request->SetParserOnly(parserOnly);
+                std::optional<bool> result;
+                const std::string raised = KelmarTest::RaisedTextOr(
+                    [&] {
+                        result = request->DoReadResponse(body.data(), static_cast<int>(body.size()),
+                                                         Markwell::XMLUTF8);
+                    },
+                    "");
+                return (result ? std::string("read ") + (*result ? "true" : "false") : "raised " + raised) +
+                       " | " + log.log;
+            };
+            EXPECT_EQ(read(true), read(false));
+        }
 }
 
 } // namespace

@@ -20,6 +20,14 @@ bool TakeSuccessStart(std::string_view& rest, const Vexbind::COMID& requestID)
     return true;
 }
 
+Textura::StringT<char16_t> Widened(std::string_view value, std::u16string& scratch)
+{
+    if (value.empty())
+        return Textura::StringT<char16_t>();
+    scratch.assign(value.begin(), value.end());
+    return Textura::StringT<char16_t>(scratch.data(), static_cast<int>(scratch.size()));
+}
+
 bool TakeSuccessEnd(std::string_view& rest)
 {
     if (!Take(rest, "</Response>"))

@@ -5,6 +5,7 @@
 
 #include <Vexbind_COMID.h>
 
+#include <string>
 #include <string_view>
 
 namespace KelmarNetCli::Requests::PlainAnswer {
@@ -31,5 +32,9 @@ bool TakeSuccessStart(std::string_view& rest, const Vexbind::COMID& requestID);
 
 // Takes `</Response>` and the white space after it; true when nothing follows.
 bool TakeSuccessEnd(std::string_view& rest);
+
+// The text of a plain value (ASCII, so each byte is its character), widened through
+// the caller's `scratch`.
+Textura::StringT<char16_t> Widened(std::string_view value, std::u16string& scratch);
 
 } // namespace KelmarNetCli::Requests::PlainAnswer

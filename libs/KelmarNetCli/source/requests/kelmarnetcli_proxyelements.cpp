@@ -42,6 +42,12 @@ ProxyPtr ProxyOf(const Markwell::XMLToken& token)
     return value ? value->GetValue() : ProxyPtr();
 }
 
+void SetStringProperty(const ProxyPtr& proxy, const Textura::StringT<char16_t>& name,
+                       const Textura::StringT<char16_t>& value)
+{
+    proxy->SetProperty(name, ZEPT::VariantValue(value));
+}
+
 void ReadProperty(const Markwell::XMLView& qName, const Markwell::XMLElementAttributes& attributes,
                   vosk::ArrayT<Markwell::XMLToken>& open)
 {
@@ -54,7 +60,7 @@ void ReadProperty(const Markwell::XMLView& qName, const Markwell::XMLElementAttr
     Attributes::Read(qName, attributes, slots);
     const ProxyPtr proxy = ProxyOf(open[open.Count() - 1]);
     if (proxy)
-        proxy->SetProperty(name, ZEPT::VariantValue(value));
+        SetStringProperty(proxy, name, value);
     open.Add(Markwell::XMLToken(NameText(qName)));
 }
 

@@ -19,6 +19,10 @@ Markwell::XMLToken ProxyToken(const Markwell::XMLView& qName, const ProxyPtr& pr
 // The proxy a token carries; empty for any other token.
 ProxyPtr ProxyOf(const Markwell::XMLToken& token);
 
+// Sets `value` as the string value of the property `name`, as a read "Property" does.
+void SetStringProperty(const ProxyPtr& proxy, const Textura::StringT<char16_t>& name,
+                       const Textura::StringT<char16_t>& value);
+
 // A "Property" below a "Proxy": its "Name" and "Value" (empty when absent, any other
 // attribute refused) set as a string value on the top token's proxy, and the
 // "Property" pushed.

@@ -2,6 +2,7 @@
 
 #include "connection/kelmarnetcli_names.h"
 #include "connection/kelmarnetcli_responseattributereader.h"
+#include "requests/kelmarnetcli_plainanswer.h"
 #include "requests/kelmarnetcli_proxyelements.h"
 
 #include <Faulter_Errors.h>
@@ -10,7 +11,14 @@
 #include <ZEPT_PropertyMap.h>
 #include <kelmarnetcli_xmlresponsereader.h>
 #include <markwell_xmlhelpers.h>
+#include <markwell_xmloutput.h>
 #include <markwell_xmlwritestream.h>
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
 
 namespace KelmarNetCli::Requests::SelectDocumentProxies {
 namespace {
@@ -20,6 +28,115 @@ namespace PX = KelmarDoc::XMLConstants::DocumentProxies;
 using Attributes = ResponseAttributeReader;
 
 constexpr const char* kSource = "source\\kelmarnetcli_request_selectdocumentproxies";
+
+using namespace PlainAnswer;
+
+// The longest value taken without the parser: well below the parser's own bound on a
+// value (10,000,000 bytes), beyond which the parse fails.
+constexpr std::size_t kMostPlainBytes = 8u << 20;
+
+// One element of a proxy list in the server's own form, its values still the answer's
+// bytes: a skipped key, or a proxy with its properties' names and values.
+struct PlainEntry
+{
+    bool skipped = false;
+    std::string_view key;
+    // Where this proxy's properties start and end in the list's names and values.
+    std::size_t from = 0, to = 0;
+};
+
+struct PlainProxies
+{
+    std::vector<PlainEntry> entries;
+    std::vector<std::string_view> names, values;
+};
+
+// Takes `<attribute>="<plain text>"` into `value`.
+bool TakeValue(std::string_view& rest, std::string_view attribute, std::string_view& value)
+{
+    if (!Take(rest, attribute) || !Take(rest, "=\""))
+        return false;
+    const std::size_t end = rest.find('"');
+    if (end == std::string_view::npos || end > kMostPlainBytes)
+        return false;
+    value = rest.substr(0, end);
+    if (!Markwell::IsPlainValue(value, false))
+        return false;
+    rest.remove_prefix(end + 1);
+    return true;
+}
+
+// Takes `<Proxy>` with its `<Property Name="..." Value="..."/>` children and `</Proxy>`,
+// or `<Proxy/>`, and the white space after it.
+bool TakeProxy(std::string_view& rest, PlainProxies& list)
+{
+    PlainEntry entry;
+    entry.from = entry.to = list.names.size();
+    if (Take(rest, "<Proxy/>")) {
+        SkipBlanks(rest);
+        list.entries.push_back(entry);
+        return true;
+    }
+    if (!Take(rest, "<Proxy>"))
+        return false;
+    SkipBlanks(rest);
+    while (!Take(rest, "</Proxy>")) {
+        std::string_view name, value;
+        if (!Take(rest, "<Property ") || !TakeValue(rest, "Name", name) || !Take(rest, " ") ||
+            !TakeValue(rest, "Value", value) || !Take(rest, "/>"))
+            return false;
+        SkipBlanks(rest);
+        list.names.push_back(name);
+        list.values.push_back(value);
+    }
+    SkipBlanks(rest);
+    entry.to = list.names.size();
+    list.entries.push_back(entry);
+    return true;
+}
+
+// The proxy list when the answer is in UTF-8 exactly as the server writes it,
+//
+//   <Response RequestID="<this request's id>" Result="Success">
+//     <Proxies>[<SkippedProxy DocKey="<key>"/>...]
+//       [<Proxy><Property Name="<name>" Value="<value>"/>...</Proxy>...]</Proxies>
+//   </Response>
+//
+// (or `<Proxies/>`, `<Proxy/>`), with white space only between the tags, every key
+// not empty and every value printable ASCII that a value keeps as it stands: an
+// answer that the parser reads as success with those very values. Nothing for any
+// other.
+std::optional<PlainProxies> ReadPlainProxies(const char* data, int length, Markwell::XMLEncoding encoding,
+                                             const Vexbind::COMID& requestID)
+{
+    if (encoding != Markwell::XMLUTF8 || length <= 0)
+        return std::nullopt;
+    std::string_view rest(data, static_cast<std::size_t>(length));
+    if (!TakeSuccessStart(rest, requestID))
+        return std::nullopt;
+    PlainProxies list;
+    if (!Take(rest, "<Proxies/>")) {
+        if (!Take(rest, "<Proxies>"))
+            return std::nullopt;
+        SkipBlanks(rest);
+        while (!Take(rest, "</Proxies>")) {
+            if (Take(rest, "<SkippedProxy ")) {
+                PlainEntry entry;
+                entry.skipped = true;
+                if (!TakeValue(rest, "DocKey", entry.key) || entry.key.empty() || !Take(rest, "/>"))
+                    return std::nullopt;
+                SkipBlanks(rest);
+                list.entries.push_back(entry);
+            } else if (!TakeProxy(rest, list)) {
+                return std::nullopt;
+            }
+        }
+    }
+    SkipBlanks(rest);
+    if (!TakeSuccessEnd(rest))
+        return std::nullopt;
+    return list;
+}
 
 } // namespace
 
@@ -40,6 +157,25 @@ Textura::StringT<char> Request::GetRequestType() const
 
 bool Request::DoReadResponse(const char* data, int length, Markwell::XMLEncoding encoding)
 {
+    // A list in the server's own form is taken without the parser, with what the parse
+    // gives: the reader's calls in the reader's order. Any other answer is parsed.
+    if (!m_bParserOnly)
+        if (const std::optional<PlainProxies> list =
+                ReadPlainProxies(data, length, encoding, GetRequestID())) {
+            std::u16string scratch;
+            for (const PlainEntry& entry : list->entries) {
+                if (entry.skipped) {
+                    m_Inserter.Skip(Widened(entry.key, scratch));
+                    continue;
+                }
+                const ProxyPtr proxy = m_Factory.CreateDocumentProxy();
+                for (std::size_t at = entry.from; at < entry.to; ++at)
+                    ProxyElements::SetStringProperty(proxy, Widened(list->names[at], scratch),
+                                                     Widened(list->values[at], scratch));
+                InsertProxy(proxy);
+            }
+            return true;
+        }
     Holdwell::AutoObject<ResponseReaderImpl, Holdwell::RefObject> reader;
     Holdwell::AutoPtr<XMLResponseReaderImplBase> readerPtr;
     readerPtr.Attach(&reader, true);

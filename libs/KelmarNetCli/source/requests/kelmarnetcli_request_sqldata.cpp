@@ -136,15 +136,6 @@ std::optional<PlainTable> ReadPlainTable(const char* data, int length, Markwell:
     return table;
 }
 
-// The text of a plain value: ASCII, so each byte is its character.
-Textura::StringT<char16_t> Widened(std::string_view value, std::u16string& scratch)
-{
-    if (value.empty())
-        return Textura::StringT<char16_t>();
-    scratch.assign(value.begin(), value.end());
-    return Textura::StringT<char16_t>(scratch.data(), static_cast<int>(scratch.size()));
-}
-
 } // namespace
 
 Request::Request(const NetConnection* pConnection, Holdwell::CoPtrC<Askwell::IQuery> pQuery,
