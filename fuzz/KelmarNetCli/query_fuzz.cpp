@@ -3,6 +3,7 @@
 // system's family; a table read has rows of exactly its column count, and its first
 // column one value a row. The first byte chooses the reader (bits 2 and 3) and the
 // encoding (bit 1).
+#include "numbereddefinitions.h"
 #include "responsebody.h"
 
 #include <Faulter_Exceptions.h>
@@ -15,7 +16,6 @@
 #include <Askwell_Query.h>
 #include <KelmarDef_DefinitionSet.h>
 #include <KelmarDef_FieldDef.h>
-#include <KelmarDef_XMLDefReader.h>
 
 #include <cstdint>
 #include <cstdlib>
@@ -32,16 +32,7 @@ using StringArray = vosk::ArrayT<Textura::StringT<char16_t>>;
 const Holdwell::AutoPtrC<KelmarDef::FieldDef>& Field()
 {
     static const Holdwell::AutoPtrC<KelmarDef::FieldDef> field = [] {
-        const KelmarDef::DefinitionSetPtr set = KelmarDef::CreateDefinitionSet(false);
-        KelmarDef::XMLDefReader reader(false);
-        reader.ReadFromString(
-            Textura::LightStringT<char>(
-                "<kx:DefinitionSet xmlns:kx=\"http://kelmar.org/Kelmar/DefService/XMLSchema\" Name=\"F\">"
-                "<kx:Tags><kx:Tag ID=\"NUM\"/></kx:Tags><kx:Segments><kx:Segment ID=\"DOC\" KeyTag=\"NUM\">"
-                "<kx:FieldDefs><kx:FieldDef Tag=\"NUM\"/></kx:FieldDefs></kx:Segment></kx:Segments>"
-                "<kx:DocumentDefs><kx:DocumentDef SqlDest=\"T\"><kx:BlockDef ID=\"DOC\" Segment=\"DOC\"/>"
-                "</kx:DocumentDef></kx:DocumentDefs></kx:DefinitionSet>"),
-            set);
+        const KelmarDef::DefinitionSetPtr& set = KelmarNetCliFuzz::NumberedDefinitions();
         return KelmarDef::GetFieldDef(KelmarDef::DefinitionSetPtrC(set), u"DOC/NUM");
     }();
     return field;

@@ -8,6 +8,7 @@
 // leaves the choice to bit 0: the logon or the envelope alone) and the encoding
 // (bit 1). The downloads inflate into memory and into a file of a temporary folder,
 // at most 1 MiB each.
+#include "numbereddefinitions.h"
 #include "responsebody.h"
 
 #include <Faulter_Exceptions.h>
@@ -52,7 +53,6 @@
 #include <KelmarDef_DefinitionSet.h>
 #include <KelmarDef_DocumentDef.h>
 #include <KelmarDef_FieldDef.h>
-#include <KelmarDef_XMLDefReader.h>
 #include <KelmarIdx_Synonyms.h>
 #include <Streams_DynamicMemStreams.h>
 #include <kelmardoc_documentqueries.h>
@@ -71,23 +71,10 @@ namespace R = KelmarNetCli::Requests;
 template <class T>
 using Object = Holdwell::AutoObject<T, Holdwell::RefObject>;
 
-// The definitions of the query and the field, once.
+// The definitions of the query and the field.
 const KelmarDef::DefinitionSetPtr& Definitions()
 {
-    static const KelmarDef::DefinitionSetPtr set = [] {
-        const KelmarDef::DefinitionSetPtr made = KelmarDef::CreateDefinitionSet(false);
-        KelmarDef::XMLDefReader reader(false);
-        reader.ReadFromString(
-            Textura::LightStringT<char>(
-                "<kx:DefinitionSet xmlns:kx=\"http://kelmar.org/Kelmar/DefService/XMLSchema\" Name=\"F\">"
-                "<kx:Tags><kx:Tag ID=\"NUM\"/></kx:Tags><kx:Segments><kx:Segment ID=\"DOC\" KeyTag=\"NUM\">"
-                "<kx:FieldDefs><kx:FieldDef Tag=\"NUM\"/></kx:FieldDefs></kx:Segment></kx:Segments>"
-                "<kx:DocumentDefs><kx:DocumentDef SqlDest=\"T\"><kx:BlockDef ID=\"DOC\" Segment=\"DOC\"/>"
-                "</kx:DocumentDef></kx:DocumentDefs></kx:DefinitionSet>"),
-            made);
-        return made;
-    }();
-    return set;
+    return KelmarNetCliFuzz::NumberedDefinitions();
 }
 
 // The query the count by query is made with: one type of its own.

@@ -4,6 +4,7 @@
 // an inserter that asks to stop after the second proxy: every outcome is a result or an
 // error of the system's family, and both reads end alike with the same proxies and
 // skipped keys in the same order.
+#include "numbereddefinitions.h"
 #include "responsebody.h"
 
 #include <Askwell_Filter.h>
@@ -11,7 +12,6 @@
 #include <Holdwell_RefObject.h>
 #include <KelmarDef_DefinitionSet.h>
 #include <KelmarDef_DocumentDef.h>
-#include <KelmarDef_XMLDefReader.h>
 #include <Streams_DynamicMemTypedStreams.h>
 #include <kelmardoc_documentproxy.h>
 #include <kelmardoc_documentqueries.h>
@@ -33,16 +33,7 @@ using Text = Textura::StringT<char16_t>;
 const Holdwell::AutoPtrC<KelmarDoc::DocumentQuery>& Query()
 {
     static const Holdwell::AutoPtrC<KelmarDoc::DocumentQuery> query = [] {
-        const KelmarDef::DefinitionSetPtr set = KelmarDef::CreateDefinitionSet(false);
-        KelmarDef::XMLDefReader reader(false);
-        reader.ReadFromString(
-            Textura::LightStringT<char>(
-                "<kx:DefinitionSet xmlns:kx=\"http://kelmar.org/Kelmar/DefService/XMLSchema\" Name=\"F\">"
-                "<kx:Tags><kx:Tag ID=\"NUM\"/></kx:Tags><kx:Segments><kx:Segment ID=\"DOC\" KeyTag=\"NUM\">"
-                "<kx:FieldDefs><kx:FieldDef Tag=\"NUM\"/></kx:FieldDefs></kx:Segment></kx:Segments>"
-                "<kx:DocumentDefs><kx:DocumentDef SqlDest=\"T\"><kx:BlockDef ID=\"DOC\" Segment=\"DOC\"/>"
-                "</kx:DocumentDef></kx:DocumentDefs></kx:DefinitionSet>"),
-            set);
+        const KelmarDef::DefinitionSetPtr& set = KelmarNetCliFuzz::NumberedDefinitions();
         Holdwell::CoPtrC<KelmarDef::IDocumentDef> def;
         if (!set->FindDocumentDef(u"DOC", def))
             std::abort();
