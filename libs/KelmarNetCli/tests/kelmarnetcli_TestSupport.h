@@ -6,12 +6,14 @@
 #include <kelmar/testing/Raised.h>
 #include <kelmar/testing/ScriptedKelmarServer.h>
 #include <kelmarnetcli_netconnection.h>
+#include <markwell_xmlencoding.h>
 
 #include <gtest/gtest.h>
 
 #include <cctype>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 
 namespace KelmarNetCliTest {
@@ -162,6 +164,20 @@ inline std::string BodyLines(const std::string& received)
     if (first == std::string::npos || end == std::string::npos || end < first + 2)
         return std::string();
     return body.substr(first + 2, end - first - 2);
+}
+
+// What a request's reading of the UTF-8 answer `body` comes to: "read true", "read
+// false" or "raised <text>", for comparing two readings of one answer.
+template <class Request>
+std::string ReadingOf(Request& request, const std::string& body)
+{
+    std::optional<bool> result;
+    const std::string raised = KelmarTest::RaisedTextOr(
+        [&] {
+            result = request.DoReadResponse(body.data(), static_cast<int>(body.size()), Markwell::XMLUTF8);
+        },
+        "");
+    return result ? std::string("read ") + (*result ? "true" : "false") : "raised " + raised;
 }
 
 } // namespace KelmarNetCliTest

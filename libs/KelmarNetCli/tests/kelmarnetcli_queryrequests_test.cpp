@@ -334,13 +334,7 @@ TEST_F(QueryRequests, ATableAnswerInTheServersFormOrNotReadsAlikeParsedOrNot)
             const auto request = MakeKind<R::SQLData::Request>(connection.Get(), KeysQuery(), 0);
             request->SetRequestID(id);
             request->SetParserOnly(parserOnly);
-            std::optional<bool> result;
-            const std::string raised = KelmarTest::RaisedTextOr(
-                [&] {
-                    result = request->DoReadResponse(body.data(), static_cast<int>(body.size()),
-                                                     Markwell::XMLUTF8);
-                },
-                "");
+            const std::string reading = ReadingOf(*request, body);
             R::SQLData::Request::Table table;
             StringArray names;
             request->GetData(table, names);
@@ -350,8 +344,8 @@ TEST_F(QueryRequests, ATableAnswerInTheServersFormOrNotReadsAlikeParsedOrNot)
                 table.GetRow(r, row);
                 rows += (r ? "/" : "") + List(row);
             }
-            return (result ? std::string("read ") + (*result ? "true" : "false") : "raised " + raised) +
-                   " | " + std::to_string(table.GetColCount()) + " columns " + rows + " names " + List(names);
+            return reading + " | " + std::to_string(table.GetColCount()) + " columns " + rows + " names " +
+                   List(names);
         };
         EXPECT_EQ(read(true), read(false));
     }

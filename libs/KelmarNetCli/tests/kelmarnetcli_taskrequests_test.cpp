@@ -602,15 +602,7 @@ TEST_F(TaskRequests, AProxyListInTheServersFormOrNotReadsAlikeParsedOrNot)
                     Make<R::SelectDocumentProxies::Request>(connection.Get(), log, factory, select);
                 request->SetRequestID(id);
                 request->SetParserOnly(parserOnly);
-                std::optional<bool> result;
-                const std::string raised = KelmarTest::RaisedTextOr(
-                    [&] {
-                        result = request->DoReadResponse(body.data(), static_cast<int>(body.size()),
-                                                         Markwell::XMLUTF8);
-                    },
-                    "");
-                return (result ? std::string("read ") + (*result ? "true" : "false") : "raised " + raised) +
-                       " | " + log.log;
+                return ReadingOf(*request, body) + " | " + log.log;
             };
             EXPECT_EQ(read(true), read(false));
         }
