@@ -64,6 +64,21 @@ std::string List(const StringArray& values)
     return listed + "]";
 }
 
+// A table answer's data: the column count, the rows ("a,b,c/d,,"), the column names.
+std::string DataOf(R::SQLData::Request& request)
+{
+    R::SQLData::Request::Table table;
+    StringArray names;
+    request.GetData(table, names);
+    std::string rows;
+    for (int r = 0; r < table.GetRowCount(); ++r) {
+        StringArray row;
+        table.GetRow(r, row);
+        rows += (r ? "/" : "") + List(row);
+    }
+    return std::to_string(table.GetColCount()) + " columns " + rows + " names " + List(names);
+}
+
 std::string Outcome(ClientRequest& request, const std::function<std::string()>& state)
 {
     std::optional<bool> result;
@@ -107,18 +122,7 @@ protected:
     {
         answer->Set(inner);
         const auto request = MakeKind<R::SQLData::Request>(connection.Get(), KeysQuery(), 0);
-        return Outcome(*request, [&] {
-            R::SQLData::Request::Table table;
-            StringArray names;
-            request->GetData(table, names);
-            std::string rows;
-            for (int r = 0; r < table.GetRowCount(); ++r) {
-                StringArray row;
-                table.GetRow(r, row);
-                rows += (r ? "/" : "") + List(row);
-            }
-            return std::to_string(table.GetColCount()) + " columns " + rows + " names " + List(names);
-        });
+        return Outcome(*request, [&] { return DataOf(*request); });
     }
 
     std::string Exists(const std::string& inner)
@@ -335,17 +339,7 @@ TEST_F(QueryRequests, ATableAnswerInTheServersFormOrNotReadsAlikeParsedOrNot)
             request->SetRequestID(id);
             request->SetParserOnly(parserOnly);
             const std::string reading = ReadingOf(*request, body);
-            R::SQLData::Request::Table table;
-            StringArray names;
-            request->GetData(table, names);
-            std::string rows;
-            for (int r = 0; r < table.GetRowCount(); ++r) {
-                StringArray row;
-                table.GetRow(r, row);
-                rows += (r ? "/" : "") + List(row);
-            }
-            return reading + " | " + std::to_string(table.GetColCount()) + " columns " + rows + " names " +
-                   List(names);
+            return reading + " | " + DataOf(*request);
         };
         EXPECT_EQ(read(true), read(false));
     }
