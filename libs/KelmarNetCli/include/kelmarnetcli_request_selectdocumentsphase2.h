@@ -200,6 +200,8 @@ private:
     std::size_t m_nChild = 0;
     std::exception_ptr m_Replay;
     bool m_bHanded = false; // a hand-over was begun (since ReadRecorded cleared it)
+    // The document reader's target where the record stopped, for the parse's reader.
+    KelmarDoc::DocumentPtr m_pResumeTarget;
     // From a record, a document built is kept here and handed on after the build.
     bool m_bFromRecording = false;
     KelmarDoc::DocumentPtr m_pBuilt;

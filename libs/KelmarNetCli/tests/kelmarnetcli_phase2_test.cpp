@@ -49,14 +49,14 @@ std::string FieldText(const KelmarDoc::PersistentDocumentPtr& document, const ch
 class Documents : public KelmarDoc::DocumentInserter, public Holdwell::RefObject
 {
 public:
-    Documents()
+    explicit Documents(bool hold = true) : m_bHold(hold)
     {
         OnDocumentSkipped.Bind<Documents, &Documents::Skipped>(this);
         OnQueryTerminateStatus.Bind<Documents, &Documents::Terminate>(this);
     }
     void Add(KelmarDoc::PersistentDocumentPtr document, DocumentInfoPtr info) override
     {
-        if (static_cast<int>(documents.size()) == failAt) {
+        if (added == failAt) {
             failAt = -1;
             Faulter::ThrowAssertException("the inserter's own failure", "test", 1);
         }
@@ -64,7 +64,9 @@ public:
                Text(Str(KelmarDoc::EnumToStringW(document->GetDocumentStatus()))) +
                (document->IsNew() ? " new" : "") + (document->IsDirty() ? " dirty" : "") +
                (info ? " [" + Text(Str(info->GetMessage())) + "]" : "") + "; ";
-        documents.push_back(document);
+        if (m_bHold)
+            documents.push_back(document);
+        ++added;
     }
     void Alloc(int) override {}
     void Reset() override {}
@@ -74,13 +76,17 @@ public:
     }
     void Terminate(const KelmarDoc::DocumentInserter*, bool& stop)
     {
-        stop = stopAfter >= 0 && static_cast<int>(documents.size()) >= stopAfter;
+        stop = stopAfter >= 0 && added >= stopAfter;
     }
 
     int stopAfter = -1;
     int failAt = -1; // raises once, when it would hold this many
     std::string log;
-    std::vector<KelmarDoc::PersistentDocumentPtr> documents;
+    std::vector<KelmarDoc::PersistentDocumentPtr> documents; // when it holds them
+    int added = 0;
+
+private:
+    bool m_bHold;
 };
 
 class Phase2Reading : public ::testing::Test
@@ -217,6 +223,8 @@ TEST_F(Phase2Reading, DocumentsBuiltFromARecordOfTheFileEqualThoseOfItsParse)
         const std::size_t at = add.find('>', add.find("<kx:Document ")) + 1;
         return add.insert(at, "<Nope/>");
     }();
+    const std::string a1 = Add(kA1, ok);
+    const std::string brokenA1 = a1.substr(0, a1.size() - 30) + "</AddDocument>";
     const std::string skip = "<SkipDocument DocKey=\"" + kB2 + "\"/>";
     const struct
     {
@@ -225,6 +233,7 @@ TEST_F(Phase2Reading, DocumentsBuiltFromARecordOfTheFileEqualThoseOfItsParse)
         bool pool;
         int stopAfter;
         int failAt = -1;
+        bool hold = true; // the inserter holds the documents
     } cases[] = {
         {"two and a skip", Add(kA1, ok) + skip + "\n " + b2, false, -1},
         {"pooled", Add(kA1, ok) + b2, true, -1},
@@ -239,6 +248,8 @@ TEST_F(Phase2Reading, DocumentsBuiltFromARecordOfTheFileEqualThoseOfItsParse)
         {"text", Add(kA1, ok) + "text" + b2, false, -1},
         {"a stop", Add(kA1, ok) + skip + b2, false, 1},
         {"an inserter failing", Add(kA1, ok) + skip + b2 + Add(kA1, ok), false, -1, 1},
+        // The document reader still holds the pooled A1 at the next child's start.
+        {"the last document again, ill-formed", a1 + brokenA1, true, -1, -1, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -257,7 +268,7 @@ TEST_F(Phase2Reading, DocumentsBuiltFromARecordOfTheFileEqualThoseOfItsParse)
                 session->GetDocumentService()->RemoveDocumentFromPool(DocKey(Wide(key)));
                 session->GetDocumentService()->RemoveDocumentFromPoolReferencedObjects(DocKey(Wide(key)));
             }
-            Documents inserter;
+            Documents inserter(c.hold);
             inserter.stopAfter = c.stopAfter;
             inserter.failAt = c.failAt;
             std::string& got = outcome[recorded];

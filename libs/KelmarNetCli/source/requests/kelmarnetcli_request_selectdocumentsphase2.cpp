@@ -271,12 +271,17 @@ void ResponseReaderImpl::BeforeRead()
 {
     XMLResponseReaderImplBase::BeforeRead();
     const RequestPtr request = GetRequest();
+    // The parse that takes over from a record starts from the document reader's state
+    // there: it still holds the last document handed on as its target.
+    const KelmarDoc::DocumentPtr lastTarget = std::exchange(m_pResumeTarget, KelmarDoc::DocumentPtr());
     m_pDocReader = std::make_unique<KelmarDoc::XMLDocReaderImpl>(GetResponseReader());
     m_pDocReader->SetSession(request->GetSession());
     m_pDocReader->SetDefinitionSet(request->GetDefinitionSet());
     m_pDocReader->SingleDocument = true;
     m_pDocReader->OnGotDocument.Bind<ResponseReaderImpl, &ResponseReaderImpl::DocReader_OnGotDocument>(this);
     m_pDocReader->SetWorkWithPoolAllowed(request->GetAllowAddToPool());
+    if (!lastTarget.IsNull())
+        m_pDocReader->SetTargetDocument(lastTarget);
     m_pDocumentService = request->GetSession()->GetDocumentService();
     m_Mode = Mode::Own;
     m_nChild = 0;
@@ -330,10 +335,14 @@ bool ResponseReaderImpl::ReadRecorded(const WStr& path, std::size_t& resumeAt, s
     m_bFromRecording = true;
     const std::size_t children = starts.size() - 1;
     std::size_t child = 0;
+    // The document reader's target before the child at hand: a pooled document it
+    // holds counts as in use at the next child's start, in the parse as here.
+    KelmarDoc::DocumentPtr lastTarget;
     try {
         for (; child < children; ++child) {
             resumeAt = child;
             m_bHanded = false;
+            lastTarget = m_pDocReader->GetTargetDocument();
             const std::string_view stretch = text.substr(starts[child], starts[child + 1] - starts[child]);
             if (!recording.Record(stretch.data(), static_cast<int>(stretch.size()), Markwell::XMLUTF8) ||
                 recording.DeclaresNamespaces(0) || HasOwnNameInside(recording))
@@ -405,12 +414,14 @@ bool ResponseReaderImpl::ReadRecorded(const WStr& path, std::size_t& resumeAt, s
     m_pBuilt.Reset();
     if (child == children)
         return true;
-    // The document begun is let go of; the parse begins it anew.
+    // The document begun is let go of; the parse begins it anew, its document reader
+    // holding what this one held before it.
     try {
         m_TargetBracket.Close();
     } catch (...) {
     }
     m_Mode = Mode::Own;
+    m_pResumeTarget = std::move(lastTarget);
     return false;
 }
 
