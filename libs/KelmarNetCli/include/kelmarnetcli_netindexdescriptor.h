@@ -20,6 +20,27 @@ namespace KelmarNetCli {
 
 class NetIndex;
 
+// What the descriptors of one answer share, taken once for all of them: one hold on
+// their index (one listener for its closing notice), their location, and their
+// section's definition in the index's with its reversed flag.
+class NetIndexDescriptorBatch
+{
+public:
+    NetIndexDescriptorBatch(const NetIndex* index, const KelmarIdx::DescriptorLocation& location);
+
+    const NetIndexLink& Link() const { return m_Index; }
+    const KelmarIdx::DescriptorLocation& Location() const { return m_Location; }
+    // Whether the index's definition holds the section.
+    bool HasSection() const { return m_bHasSection; }
+    bool IsReversed() const { return m_bReversed; }
+
+private:
+    NetIndexLink m_Index;
+    KelmarIdx::DescriptorLocation m_Location;
+    bool m_bHasSection = false;
+    bool m_bReversed = false;
+};
+
 class NetIndexDescriptor : public Holdwell::UnknownImplBase,
                            public KelmarIdx::IDescriptor,
                            public KelmarIdx::IReliableIndexItem
@@ -33,13 +54,13 @@ public:
                                                       const KelmarIdx::DescriptorLocation& location,
                                                       const KelmarIdx::TermUnit& term, int termHitCount,
                                                       int nestedDescriptorCount, bool reliable);
-    // The same on a hold that other descriptors share (those of one fetch answer): one
-    // listener for the closing notice instead of one per descriptor.
-    static Holdwell::CoPtr<NetIndexDescriptor> Create(std::shared_ptr<NetIndexLink> link, int descriptorID,
-                                                      const KelmarIdx::DescriptorLocation& location,
-                                                      const KelmarIdx::TermUnit& term, int termHitCount,
-                                                      int nestedDescriptorCount, bool reliable);
-
+    // The same for one of the descriptors of an answer, which share what the answer
+    // tells of them all (NetIndexDescriptorBatch); its section must be in the index's
+    // definition, else "!pIndexSection.IsEmpty()".
+    static Holdwell::CoPtr<NetIndexDescriptor> Create(std::shared_ptr<const NetIndexDescriptorBatch> batch,
+                                                      int descriptorID, const KelmarIdx::TermUnit& term,
+                                                      int termHitCount, int nestedDescriptorCount,
+                                                      bool reliable);
     // The one IUnknown of all the interface bases.
     HRESULT QueryInterface(REFIID iid, void** object) override
     {
@@ -73,43 +94,43 @@ public:
     Holdwell::CoPtr<KelmarIdx::ITermHitCursor> GetTermHitsBegin() const override;
     Holdwell::CoPtr<KelmarIdx::ITermHitCursor> GetTermHitsEnd() const override;
     int GetID() const override { return m_nID; }
-    KelmarIdx::DescriptorLocation GetLocation() const override { return m_Location; }
+    KelmarIdx::DescriptorLocation GetLocation() const override { return m_pBatch->Location(); }
     int GetNestedDescriptorCount() const override { return m_nNestedDescriptorCount; }
     Holdwell::CoPtr<KelmarIdx::IDescriptorCursor> GetNestedDescriptorsBegin() const override;
     Holdwell::CoPtr<KelmarIdx::IDescriptorCursor> GetNestedDescriptorsEnd() const override;
-    int GetParentDescriptorID() const override { return m_Location.GetParentDescriptorID(); }
+    int GetParentDescriptorID() const override { return m_pBatch->Location().GetParentDescriptorID(); }
     Holdwell::CoPtr<KelmarIdx::IDescriptor> GetParentDescriptor() override;
     Holdwell::CoPtrC<KelmarIdx::IDescriptor> GetParentDescriptor() const override;
     Holdwell::CoPtr<KelmarIdx::ISection> GetSection() override;
     Holdwell::CoPtrC<KelmarIdx::ISection> GetSection() const override;
-    String GetSectionDisplayLabel() const override { return m_Location.GetSectionSpec().GetDisplayLabel(); }
-    String GetSectionID() const override { return m_Location.GetSectionSpec().GetID(); }
-    KelmarIdx::SectionSpec GetSectionSpec() const override { return m_Location.GetSectionSpec(); }
+    String GetSectionDisplayLabel() const override
+    {
+        return m_pBatch->Location().GetSectionSpec().GetDisplayLabel();
+    }
+    String GetSectionID() const override { return m_pBatch->Location().GetSectionSpec().GetID(); }
+    KelmarIdx::SectionSpec GetSectionSpec() const override { return m_pBatch->Location().GetSectionSpec(); }
     KelmarIdx::TermUnit GetTermUnit() const override { return m_TermUnit; }
     String GetTermUnitText() const override { return m_TermUnit.GetTerm(); }
-    bool IsReversed() const override { return m_bReversed; }
+    bool IsReversed() const override { return m_pBatch->IsReversed(); }
 
     // ---- KelmarIdx::IReliableIndexItem ----
     bool IsReliable() const override { return m_bReliable; }
 
     // Null once the index has closed.
-    const NetIndex* GetIndex_() const { return m_pIndex->Get(); }
+    const NetIndex* GetIndex_() const { return m_pBatch->Link().Get(); }
 
 protected:
-    NetIndexDescriptor(std::shared_ptr<NetIndexLink> link, int descriptorID,
-                       const KelmarIdx::DescriptorLocation& location, const KelmarIdx::TermUnit& term,
-                       int termHitCount, int nestedDescriptorCount, bool reliable);
+    NetIndexDescriptor(std::shared_ptr<const NetIndexDescriptorBatch> batch, int descriptorID,
+                       const KelmarIdx::TermUnit& term, int termHitCount, int nestedDescriptorCount,
+                       bool reliable);
     HRESULT QueryInterface_(REFIID iid, void** object) override;
 
 private:
-    std::shared_ptr<NetIndexLink> m_pIndex; // never null
-    Holdwell::AutoPtrC<KelmarDef::IndexDef> m_pIndexDef;
+    std::shared_ptr<const NetIndexDescriptorBatch> m_pBatch; // never null
     int m_nID;
-    KelmarIdx::DescriptorLocation m_Location;
     KelmarIdx::TermUnit m_TermUnit;
     int m_nTermHitCount;
     int m_nNestedDescriptorCount;
-    bool m_bReversed = false;
     bool m_bReliable;
 };
 

@@ -15,6 +15,7 @@
 //                  before a failure stay with the caller
 #pragma once
 
+#include <KelmarDef_Enums.h>
 #include <KelmarDef_IndexSection.h>
 #include <KelmarIdx_IndexInterfaces.h>
 #include <KelmarNetBase_CursorEnums.h>
@@ -29,7 +30,7 @@
 
 namespace KelmarNetCli {
 class NetIndex;
-class NetIndexLink;
+class NetIndexDescriptorBatch;
 } // namespace KelmarNetCli
 
 namespace KelmarNetCli::Requests::IndexDescriptorCursorFetchElements {
@@ -62,6 +63,16 @@ public:
 
 private:
     friend class ResponseReaderImpl;
+    // What either reading does with "Descriptors": the definition of the section's
+    // term units into `indexSection`, and the edge status.
+    void BeginAnswer(const String& sectionID, KelmarNet::CursorEdgeStatusEnum edge,
+                     Holdwell::AutoPtrC<KelmarDef::IndexSection>& indexSection);
+    // What either reading does with a "Descriptor": its proxy, handed to the inserter.
+    void AddDescriptor(const std::shared_ptr<const NetIndexDescriptorBatch>& batch,
+                       const Holdwell::AutoPtrC<KelmarDef::IndexSection>& indexSection, int id,
+                       const String& term, KelmarDef::FieldTypeEnum type, int termHitCount,
+                       int nestedDescriptorCount, bool reliable);
+
     const NetIndex* m_pIndex;
     String m_strCursorID;
     Inserter* m_pInserter;
@@ -90,12 +101,11 @@ public:
 
 private:
     // From "Descriptors", for every "Descriptor" inside it: the request (which outlives
-    // its reader) and one hold on the index that the answer's descriptors share.
-    KelmarIdx::SectionSpec m_Section;
-    int m_nParentDescriptorID = 0;
+    // its reader), the section's definition of their term units and what the answer's
+    // descriptors share.
     Holdwell::AutoPtrC<KelmarDef::IndexSection> m_pIndexSection;
     Request* m_pRequest = nullptr;
-    std::shared_ptr<NetIndexLink> m_pIndexLink;
+    std::shared_ptr<const NetIndexDescriptorBatch> m_pBatch;
 };
 
 using ResponseReaderImplPtr = Holdwell::AutoPtr<ResponseReaderImpl>;

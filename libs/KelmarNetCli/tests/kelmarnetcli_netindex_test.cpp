@@ -596,6 +596,37 @@ TEST_F(NetIndexScripted, ANegativeCountTakesAnswersUntilNoneIsLeft)
     EXPECT_EQ(1, got.Count());
 }
 
+TEST_F(NetIndexScripted, TheDescriptorsOfAFetchAnswerAsThoseMadeOneByOne)
+{
+    // The descriptors of one answer share its location and their section's reversed
+    // flag; each answers as a descriptor made alone.
+    const KelmarIdx::TermUnit term(u"ABD", KelmarDef::ttText);
+    for (const std::string section : {"S1", "S2"}) {
+        SCOPED_TRACE(section);
+        table.Set("IndexDescriptorCursorFetchElements",
+                  {"<Descriptors SectionID=\"" + section +
+                   "\" SectionDisplayLabel=\"L\" ParentDescriptorID=\"4\" EdgeStatus=\"cesAfterEdge\">" +
+                   Descriptor(1, "abc") + Descriptor(2, "abe") + "</Descriptors>"});
+        Descriptors got;
+        DescriptorInserter inserter(&got);
+        DescriptorCursor()->GetNextElements(inserter, 2);
+        ASSERT_EQ(2, got.Count());
+        const KelmarIdx::DescriptorLocation location(KelmarIdx::SectionSpec(u"L", Wide(section)), 4);
+        for (int i = 0; i < got.Count(); ++i) {
+            const Holdwell::CoPtr<KelmarIdx::IDescriptor> alone =
+                MakeDescriptor(location, i == 0 ? u"abc" : u"abe");
+            EXPECT_EQ(section == "S2", got[i]->IsReversed());
+            EXPECT_EQ(alone->IsReversed(), got[i]->IsReversed());
+            EXPECT_EQ(0, got[i]->CompareLocation(0x409, location));
+            EXPECT_EQ(4, got[i]->GetParentDescriptorID());
+            EXPECT_EQ(alone->SortCompareTermUnit(0x409, KelmarIdx::ccCaseInsensitive, term),
+                      got[i]->SortCompareTermUnit(0x409, KelmarIdx::ccCaseInsensitive, term));
+            EXPECT_EQ(alone->SearchCompareTermUnitPartial(0x409, KelmarIdx::ccCaseSensitive, term),
+                      got[i]->SearchCompareTermUnitPartial(0x409, KelmarIdx::ccCaseSensitive, term));
+        }
+    }
+}
+
 TEST_F(NetIndexScripted, DescriptorsAnswerFromWhatTheyHold)
 {
     table.Mark();

@@ -28,20 +28,26 @@ unsigned long CompareFlags(KelmarIdx::ComparisonCaseEnum comparisonCase, int lin
 
 } // namespace
 
-NetIndexDescriptor::NetIndexDescriptor(std::shared_ptr<NetIndexLink> link, int descriptorID,
-                                       const KelmarIdx::DescriptorLocation& location,
+NetIndexDescriptorBatch::NetIndexDescriptorBatch(const NetIndex* index,
+                                                 const KelmarIdx::DescriptorLocation& location)
+    : m_Index(index), m_Location(location)
+{
+    const Holdwell::AutoPtrC<KelmarDef::IndexDef> indexDef = m_Index.Index().GetIndexDef();
+    KelmarDef::IndexSectionPtrC indexSection;
+    if (indexDef)
+        indexDef->Find(location.GetSectionID(), indexSection);
+    m_bHasSection = !indexSection.IsNull();
+    m_bReversed = m_bHasSection && !indexSection->GetReversedSectionID().IsEmpty();
+}
+
+NetIndexDescriptor::NetIndexDescriptor(std::shared_ptr<const NetIndexDescriptorBatch> batch, int descriptorID,
                                        const KelmarIdx::TermUnit& term, int termHitCount,
                                        int nestedDescriptorCount, bool reliable)
-    : m_pIndex(std::move(link)), m_pIndexDef(m_pIndex->Index().GetIndexDef()), m_nID(descriptorID),
-      m_Location(location), m_TermUnit(term), m_nTermHitCount(termHitCount),
+    : m_pBatch(std::move(batch)), m_nID(descriptorID), m_TermUnit(term), m_nTermHitCount(termHitCount),
       m_nNestedDescriptorCount(nestedDescriptorCount), m_bReliable(reliable)
 {
-    KelmarDef::IndexSectionPtrC indexSection;
-    if (m_pIndexDef)
-        m_pIndexDef->Find(location.GetSectionID(), indexSection);
-    if (indexSection.IsNull())
+    if (!m_pBatch->HasSection())
         Faulter::ThrowAssertException("!pIndexSection.IsEmpty()", kSource, __LINE__);
-    m_bReversed = !indexSection->GetReversedSectionID().IsEmpty();
 }
 
 Holdwell::CoPtr<NetIndexDescriptor> NetIndexDescriptor::Create(const NetIndex* index, int descriptorID,
@@ -50,18 +56,18 @@ Holdwell::CoPtr<NetIndexDescriptor> NetIndexDescriptor::Create(const NetIndex* i
                                                                int termHitCount, int nestedDescriptorCount,
                                                                bool reliable)
 {
-    return Create(std::make_shared<NetIndexLink>(index), descriptorID, location, term, termHitCount,
-                  nestedDescriptorCount, reliable);
+    return Create(std::make_shared<const NetIndexDescriptorBatch>(index, location), descriptorID, term,
+                  termHitCount, nestedDescriptorCount, reliable);
 }
 
 Holdwell::CoPtr<NetIndexDescriptor>
-NetIndexDescriptor::Create(std::shared_ptr<NetIndexLink> link, int descriptorID,
-                           const KelmarIdx::DescriptorLocation& location, const KelmarIdx::TermUnit& term,
-                           int termHitCount, int nestedDescriptorCount, bool reliable)
+NetIndexDescriptor::Create(std::shared_ptr<const NetIndexDescriptorBatch> batch, int descriptorID,
+                           const KelmarIdx::TermUnit& term, int termHitCount, int nestedDescriptorCount,
+                           bool reliable)
 {
-    FAULTER_ASSERT(link != nullptr, kSource, __LINE__);
+    FAULTER_ASSERT(batch != nullptr, kSource, __LINE__);
     return Holdwell::CoPtr<NetIndexDescriptor>(new Holdwell::UnknownImplT<NetIndexDescriptor>(
-        std::move(link), descriptorID, location, term, termHitCount, nestedDescriptorCount, reliable));
+        std::move(batch), descriptorID, term, termHitCount, nestedDescriptorCount, reliable));
 }
 
 int NetIndexDescriptor::CompareContent(unsigned long language, KelmarIdx::ComparisonCaseEnum comparisonCase,
@@ -86,49 +92,51 @@ int NetIndexDescriptor::CompareID(int id) const
 int NetIndexDescriptor::CompareLocation(unsigned long language,
                                         const KelmarIdx::DescriptorLocation& location) const
 {
-    return m_Location.Compare(language, location);
+    return m_pBatch->Location().Compare(language, location);
 }
 
 int NetIndexDescriptor::CompareSectionDisplayLabel(unsigned long language,
                                                    const Textura::LightStringT<char16_t>& label) const
 {
-    return m_Location.CompareSectionDisplayLabel(language, label);
+    return m_pBatch->Location().CompareSectionDisplayLabel(language, label);
 }
 
 int NetIndexDescriptor::CompareSectionDisplayLabelPartial(unsigned long language,
                                                           const Textura::LightStringT<char16_t>& label) const
 {
-    return m_Location.CompareSectionDisplayLabelPartial(language, label);
+    return m_pBatch->Location().CompareSectionDisplayLabelPartial(language, label);
 }
 
 int NetIndexDescriptor::SortCompareTermUnit(unsigned long language,
                                             KelmarIdx::ComparisonCaseEnum comparisonCase,
                                             const KelmarIdx::TermUnit& term) const
 {
-    return m_TermUnit.SortCompareEx(language, CompareFlags(comparisonCase, __LINE__), m_bReversed, term);
+    return m_TermUnit.SortCompareEx(language, CompareFlags(comparisonCase, __LINE__), m_pBatch->IsReversed(),
+                                    term);
 }
 
 int NetIndexDescriptor::SortCompareTermUnitPartial(unsigned long language,
                                                    KelmarIdx::ComparisonCaseEnum comparisonCase,
                                                    const KelmarIdx::TermUnit& term) const
 {
-    return m_TermUnit.SortComparePartialEx(language, CompareFlags(comparisonCase, __LINE__), m_bReversed,
-                                           term);
+    return m_TermUnit.SortComparePartialEx(language, CompareFlags(comparisonCase, __LINE__),
+                                           m_pBatch->IsReversed(), term);
 }
 
 int NetIndexDescriptor::SearchCompareTermUnit(unsigned long language,
                                               KelmarIdx::ComparisonCaseEnum comparisonCase,
                                               const KelmarIdx::TermUnit& term) const
 {
-    return m_TermUnit.SearchCompareEx(language, CompareFlags(comparisonCase, __LINE__), m_bReversed, term);
+    return m_TermUnit.SearchCompareEx(language, CompareFlags(comparisonCase, __LINE__),
+                                      m_pBatch->IsReversed(), term);
 }
 
 int NetIndexDescriptor::SearchCompareTermUnitPartial(unsigned long language,
                                                      KelmarIdx::ComparisonCaseEnum comparisonCase,
                                                      const KelmarIdx::TermUnit& term) const
 {
-    return m_TermUnit.SearchComparePartialEx(language, CompareFlags(comparisonCase, __LINE__), m_bReversed,
-                                             term);
+    return m_TermUnit.SearchComparePartialEx(language, CompareFlags(comparisonCase, __LINE__),
+                                             m_pBatch->IsReversed(), term);
 }
 
 static Holdwell::CoPtr<KelmarIdx::ITermHitCursor>
@@ -145,12 +153,12 @@ OpenTermHitCursor(const NetIndex& index, const KelmarIdx::DescriptorLocation& lo
 
 Holdwell::CoPtr<KelmarIdx::ITermHitCursor> NetIndexDescriptor::GetTermHitsBegin() const
 {
-    return OpenTermHitCursor(m_pIndex->Index(), m_Location, m_TermUnit, KelmarNet::ocmBegin);
+    return OpenTermHitCursor(m_pBatch->Link().Index(), m_pBatch->Location(), m_TermUnit, KelmarNet::ocmBegin);
 }
 
 Holdwell::CoPtr<KelmarIdx::ITermHitCursor> NetIndexDescriptor::GetTermHitsEnd() const
 {
-    return OpenTermHitCursor(m_pIndex->Index(), m_Location, m_TermUnit, KelmarNet::ocmEnd);
+    return OpenTermHitCursor(m_pBatch->Link().Index(), m_pBatch->Location(), m_TermUnit, KelmarNet::ocmEnd);
 }
 
 namespace {
@@ -173,19 +181,21 @@ Holdwell::CoPtr<KelmarIdx::IDescriptorCursor> OpenNestedCursor(const NetIndex& i
 
 Holdwell::CoPtr<KelmarIdx::IDescriptorCursor> NetIndexDescriptor::GetNestedDescriptorsBegin() const
 {
-    return OpenNestedCursor(m_pIndex->Index(), m_Location, m_TermUnit, m_nID, KelmarNet::ocmBegin);
+    return OpenNestedCursor(m_pBatch->Link().Index(), m_pBatch->Location(), m_TermUnit, m_nID,
+                            KelmarNet::ocmBegin);
 }
 
 Holdwell::CoPtr<KelmarIdx::IDescriptorCursor> NetIndexDescriptor::GetNestedDescriptorsEnd() const
 {
-    return OpenNestedCursor(m_pIndex->Index(), m_Location, m_TermUnit, m_nID, KelmarNet::ocmEnd);
+    return OpenNestedCursor(m_pBatch->Link().Index(), m_pBatch->Location(), m_TermUnit, m_nID,
+                            KelmarNet::ocmEnd);
 }
 
 Holdwell::CoPtr<KelmarIdx::IDescriptor> NetIndexDescriptor::GetParentDescriptor()
 {
     Holdwell::CoPtr<KelmarIdx::IDescriptor> parent;
-    if (m_Location.GetParentDescriptorID() != 0)
-        m_pIndex->Index().FindDescriptorByID(m_Location.GetParentDescriptorID(), parent);
+    if (m_pBatch->Location().GetParentDescriptorID() != 0)
+        m_pBatch->Link().Index().FindDescriptorByID(m_pBatch->Location().GetParentDescriptorID(), parent);
     return parent;
 }
 
@@ -198,7 +208,7 @@ Holdwell::CoPtrC<KelmarIdx::IDescriptor> NetIndexDescriptor::GetParentDescriptor
 Holdwell::CoPtr<KelmarIdx::ISection> NetIndexDescriptor::GetSection()
 {
     Holdwell::CoPtr<KelmarIdx::ISection> section;
-    m_pIndex->Index().FindSection(m_Location.GetSectionSpec(), section);
+    m_pBatch->Link().Index().FindSection(m_pBatch->Location().GetSectionSpec(), section);
     return section;
 }
 

@@ -60,6 +60,29 @@ bool Request::DoReadResponse(const char* data, int length, Markwell::XMLEncoding
     return response.ReadResponse(readerPtr, data, length, encoding);
 }
 
+void Request::BeginAnswer(const String& sectionID, KelmarNet::CursorEdgeStatusEnum edge,
+                          Holdwell::AutoPtrC<KelmarDef::IndexSection>& indexSection)
+{
+    // The section's definition, looked up once for all its descriptors; none when the
+    // definition set does not know the section.
+    indexSection = Holdwell::AutoPtrC<KelmarDef::IndexSection>();
+    const Holdwell::CoPtrC<KelmarDef::IDefinitionSet> definitions = m_pIndex->GetDefinitionSet();
+    if (definitions)
+        definitions->FindIndexSection(sectionID, indexSection);
+    m_EdgeStatus = edge;
+}
+
+void Request::AddDescriptor(const std::shared_ptr<const NetIndexDescriptorBatch>& batch,
+                            const Holdwell::AutoPtrC<KelmarDef::IndexSection>& indexSection, int id,
+                            const String& term, KelmarDef::FieldTypeEnum type, int termHitCount,
+                            int nestedDescriptorCount, bool reliable)
+{
+    const Holdwell::CoPtr<NetIndexDescriptor> descriptor =
+        NetIndexDescriptor::Create(batch, id, KelmarIdx::TermUnit(indexSection, term, type), termHitCount,
+                                   nestedDescriptorCount, reliable);
+    m_pInserter->Add(Holdwell::CoPtr<KelmarIdx::IDescriptor>(descriptor));
+}
+
 Holdwell::AutoPtr<Request> Request::Self()
 {
     Holdwell::AutoPtr<Request> self;
@@ -108,17 +131,11 @@ void ResponseReaderImpl::DoStartElement(const Markwell::XMLView&, const Markwell
         };
         Attributes::Read(qName, *attributes, slots);
         const RequestPtr request = GetRequest();
-        m_Section = KelmarIdx::SectionSpec(label, sectionID);
-        m_nParentDescriptorID = parent;
-        // The section's definition, looked up once for all its descriptors; none when
-        // the definition set does not know the section.
-        m_pIndexSection = Holdwell::AutoPtrC<KelmarDef::IndexSection>();
-        const Holdwell::CoPtrC<KelmarDef::IDefinitionSet> definitions = request->m_pIndex->GetDefinitionSet();
-        if (definitions)
-            definitions->FindIndexSection(sectionID, m_pIndexSection);
-        request->m_EdgeStatus = edge;
+        m_pBatch = std::make_shared<const NetIndexDescriptorBatch>(
+            request->m_pIndex,
+            KelmarIdx::DescriptorLocation(KelmarIdx::SectionSpec(label, sectionID), parent));
+        request->BeginAnswer(sectionID, edge, m_pIndexSection);
         m_pRequest = request.Get();
-        m_pIndexLink = std::make_shared<NetIndexLink>(request->m_pIndex);
         SetSuccessStatus(true);
     } else if (SameName(qName, RS::XML_ELEM_W_INDEX_DESCRIPTOR)) {
         Attributes::MustBeChildOf(qName, RS::XML_ELEM_W_INDEX_DESCRIPTORS, m_ElementStack);
@@ -136,11 +153,8 @@ void ResponseReaderImpl::DoStartElement(const Markwell::XMLView&, const Markwell
             Attributes::Optional(RS::XML_ATTR_W_RELIABLE, reliable),
         };
         Attributes::Read(qName, *attributes, slots);
-        Request* request = m_pRequest; // set: "Descriptors" is open
-        const Holdwell::CoPtr<NetIndexDescriptor> descriptor = NetIndexDescriptor::Create(
-            m_pIndexLink, id, KelmarIdx::DescriptorLocation(m_Section, m_nParentDescriptorID),
-            KelmarIdx::TermUnit(m_pIndexSection, term, type), hits, nested, reliable);
-        request->m_pInserter->Add(Holdwell::CoPtr<KelmarIdx::IDescriptor>(descriptor));
+        // Set: "Descriptors" is open.
+        m_pRequest->AddDescriptor(m_pBatch, m_pIndexSection, id, term, type, hits, nested, reliable);
     } else {
         Markwell::ErrUnrecognizedElement(qName);
     }
