@@ -13,6 +13,9 @@
 //                  </Descriptors>
 //                  success once "Descriptors" has been read; descriptors inserted
 //                  before a failure stay with the caller
+//
+// An answer laid out exactly as the server writes it is taken without the XML parser,
+// with the same results; any other goes to the parser.
 #pragma once
 
 #include <KelmarDef_Enums.h>
@@ -61,6 +64,11 @@ public:
 
     KelmarNet::CursorEdgeStatusEnum GetEdgeStatus() const { return m_EdgeStatus; }
 
+    // Every answer through the parser (for comparing the two readings).
+    void SetParserOnly(bool parserOnly) { m_bParserOnly = parserOnly; }
+    // Whether the last answer was taken without the parser.
+    bool WasReadWithoutParser() const { return m_bReadWithoutParser; }
+
 private:
     friend class ResponseReaderImpl;
     // What either reading does with "Descriptors": the definition of the section's
@@ -82,6 +90,8 @@ private:
     bool m_bReliableDescriptorsOnly;
     String m_strFilter;
     KelmarNet::CursorEdgeStatusEnum m_EdgeStatus = KelmarNet::cesUnknown;
+    bool m_bParserOnly = false;
+    bool m_bReadWithoutParser = false;
 };
 
 using RequestPtr = Holdwell::AutoPtr<Request>;

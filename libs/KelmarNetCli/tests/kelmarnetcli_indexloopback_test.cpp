@@ -167,6 +167,8 @@ protected:
         const auto fetch = Make<R::IndexDescriptorCursorFetchElements::Request>(
             index.Get(), Wide(cursor), &inserter, count, KelmarNet::cfmGet, KelmarNet::cdiForward, false);
         fetch->Execute(true);
+        // The server's answers are in its own form, which is taken without the parser.
+        EXPECT_TRUE(fetch->WasReadWithoutParser());
         if (edge)
             *edge = fetch->GetEdgeStatus();
         return batch;

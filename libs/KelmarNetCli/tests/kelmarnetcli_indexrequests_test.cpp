@@ -345,6 +345,124 @@ TEST_F(IndexRequests, TheFetchAnswerMakesDescriptorsInItsOrder)
     }
 }
 
+TEST_F(IndexRequests, AFetchAnswerInTheServersFormOrNotReadsAlikeParsedOrNot)
+{
+    const Vexbind::COMID id(WStr(u"6A1E3C52-9B0D-4F47-8E21-3D5C7A90B1F4"));
+    const Vexbind::COMID otherID(WStr(u"00000000-0000-0000-0000-000000000001"));
+    const std::string idText = Text(Str(id.GetString()));
+    const std::string head = "<Response RequestID=\"" + idText + "\" Result=\"Success\">";
+    const std::string tail = "</Response>";
+    const std::string open =
+        "<Descriptors SectionID=\"S1\" SectionDisplayLabel=\"Persons\" EdgeStatus=\"cesBeforeEdge\">";
+    const auto d = [](const std::string& attributes) { return "<Descriptor " + attributes + "/>"; };
+    const std::string d1 = d("TermType=\"ttText\" TermValue=\"Meier\" DescriptorID=\"4\"");
+    const std::string d2 =
+        d("TermType=\"ttInteger\" TermValue=\"42\" DescriptorID=\"9\" NestedDescriptorCount=\"2\" "
+          "TermHitCount=\"3\" Reliable=\"false\"");
+    const auto answer = [&](const std::string& inner) {
+        return head + open + inner + "</Descriptors>" + tail;
+    };
+    const auto one = [&](const std::string& attributes) { return answer(d1 + d(attributes)); };
+    const struct
+    {
+        std::string body;
+        bool plain; // in the server's form, taken without the parser
+    } cases[] = {
+        {answer(d1 + d2), true},
+        {head + "\r\n  " + open + "\n    " + d1 + "\n    " + d2 + "\n  </Descriptors>\r\n" + tail + "\r\n",
+         true},
+        {head + "<Descriptors SectionID=\"S1\" SectionDisplayLabel=\"\" EdgeStatus=\"cesAfterEdge\"/>" + tail,
+         true},
+        {head + "<Descriptors SectionID=\"S1\" EdgeStatus=\"cesAtEdge\"></Descriptors>" + tail, true},
+        {head +
+             "<Descriptors SectionID=\"S1\" SectionDisplayLabel=\"a b\" ParentDescriptorID=\"7\" "
+             "EdgeStatus=\"cesUnknown\">" +
+             d2 + "</Descriptors>" + tail,
+         true},
+        {head + "<Descriptors SectionID=\"S9\" EdgeStatus=\"cesAfterEdge\"/>" + tail, true}, // no descriptor
+        {one("TermType=\"ttAlphaNum\" DescriptorID=\"0\""), true},
+        {one("TermType=\"ttFloat\" TermValue=\"\" DescriptorID=\"123456789\" TermHitCount=\"1\""), true},
+        {one("TermType=\"ttTimeRange\" TermValue=\"1900 1910\" DescriptorID=\"5\" "
+             "NestedDescriptorCount=\"0\" "
+             "Reliable=\"true\""),
+         true},
+        // Near misses and faults: what the parser makes of them.
+        {head + "<Descriptors SectionID=\"S9\" EdgeStatus=\"cesAfterEdge\">" + d1 + "</Descriptors>" + tail,
+         false},
+        {one("TermType=\"ttText\" DescriptorID=\"5\" TermHitCount=\"3\" NestedDescriptorCount=\"2\""), false},
+        {one("DescriptorID=\"5\" TermType=\"ttText\""), false},
+        {one("TermType=\"ttText\" DescriptorID=\"007\""), false},
+        {one("TermType=\"ttText\" DescriptorID=\"-3\""), false},
+        {one("TermType=\"ttText\" DescriptorID=\"1234567890\""), false},
+        {one("TermType=\"ttText\" DescriptorID=\"0x1F\""), false},
+        {one("TermType=\"ttText\" DescriptorID=\"12a\""), false},
+        {one("TermType=\"ttText\" DescriptorID=\"\""), false},
+        {one("TermType=\"ttText\""), false},
+        {one("TermType=\"ttText\" DescriptorID=\"5\" TermHitCount=\"\""), false},
+        {one("TermType=\"ttText\" DescriptorID=\"5\" Reliable=\"no\""), false},
+        {one("TermType=\"ttText\" DescriptorID=\"5\" Reliable=\"FALSE\""), false},
+        {one("TermType=\"ttText\" DescriptorID=\"5\" Reliable=\"\""), false},
+        {one("TermType=\"ttDate\" DescriptorID=\"5\""), false},
+        {one("TermType=\"TTTEXT\" DescriptorID=\"5\""), false},
+        {one("TermType=\"\" DescriptorID=\"5\""), false},
+        {one("TermType=\"ttText\" TermValue=\"a&amp;b\" DescriptorID=\"5\""), false},
+        {one("TermType=\"ttText\" TermValue=\"\xC3\x9C\" DescriptorID=\"5\""), false},
+        {one("TermType=\"ttText\" TermValue=\"a\tb\" DescriptorID=\"5\""), false},
+        {one("TermType=\"ttText\" TermValue=\"a>b\" DescriptorID=\"5\""), false},
+        {one("TermType=\"ttText\" TermValue=\"a<b\" DescriptorID=\"5\""), false},
+        {one("TermType='ttText' DescriptorID=\"5\""), false},
+        {one("TermType=\"ttText\"  DescriptorID=\"5\""), false},
+        {one("TermType=\"ttText\" DescriptorID=\"5\" "), false},
+        {one("TermType=\"ttText\" DescriptorID=\"5\" Weight=\"2\""), false},
+        {one("TermType=\"ttText\" DescriptorID=\"5\" DescriptorID=\"6\""), false},
+        {answer(d1 + "<Descriptor TermType=\"ttText\" DescriptorID=\"5\"></Descriptor>"), false},
+        {answer(d1 + "x"), false},
+        {answer(d1 + "<Other/>"), false},
+        {answer(d1 + open + "</Descriptors>"), false},
+        {head + open + d1 + "</Descriptors>" + d2 + tail, false},
+        {head + open + d1 + tail, false},
+        {head + open + d1 + "</Descriptors>", false},
+        {answer(d1) + "x", false},
+        {head + "<Descriptors SectionID=\"\" EdgeStatus=\"cesAtEdge\"/>" + tail, false},
+        {head + "<Descriptors SectionID=\"S1\"/>" + tail, false},
+        {head + "<Descriptors SectionID=\"S1\" EdgeStatus=\"cesSomewhere\"/>" + tail, false},
+        {head + "<Descriptors SectionID=\"S1\" ParentDescriptorID=\"0\" EdgeStatus=\"cesAtEdge\"/>" + tail,
+         true},
+        {head + "<Descriptors EdgeStatus=\"cesAtEdge\" SectionID=\"S1\"/>" + tail, false},
+        {head + "<Descriptors SectionID=\"S1\" EdgeStatus=\"cesAtEdge\" SectionDisplayLabel=\"P\"/>" + tail,
+         false},
+        {head + d1 + tail, false},
+        {"<Response RequestID=\"" + idText + "\" Result=\"success\">" + open + d1 + "</Descriptors>" + tail,
+         false},
+        {"<Response RequestID=\"" + idText + "\" Result=\"Failure\"><Error Code=\"3\" Message=\"x\"/>" + tail,
+         false},
+        {"<Response RequestID=\"" + Text(Str(otherID.GetString())) + "\" Result=\"Success\">" + open + d1 +
+             "</Descriptors>" + tail,
+         false},
+        {"\xEF\xBB\xBF" + answer(d1), false},
+        {" " + answer(d1), false},
+        {answer(d1 + d2).substr(0, 150), false},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.body);
+        const auto read = [&](bool parserOnly) {
+            Descriptors target;
+            vosk::ArrayInserterT<Holdwell::CoPtr<KelmarIdx::IDescriptor>> inserter(&target);
+            const auto fetch = Make<R::IndexDescriptorCursorFetchElements::Request>(
+                index.Get(), u"c1", &inserter, 20, KelmarNet::cfmGet, KelmarNet::cdiForward, false);
+            fetch->SetRequestID(id);
+            fetch->SetParserOnly(parserOnly);
+            std::string reading = ReadingOf(*fetch, k.body);
+            reading += " | edge " + std::to_string(fetch->GetEdgeStatus());
+            for (int n = 0; n < target.Count(); ++n)
+                reading += " | " + Shown(target[n]) + (target[n]->IsReversed() ? " reversed" : "");
+            EXPECT_EQ(!parserOnly && k.plain, fetch->WasReadWithoutParser());
+            return reading;
+        };
+        EXPECT_EQ(read(true), read(false));
+    }
+}
+
 TEST_F(IndexRequests, TheOtherCursorAnswers)
 {
     const NetIndex* i = index.Get();

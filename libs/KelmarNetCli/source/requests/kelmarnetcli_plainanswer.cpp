@@ -1,5 +1,7 @@
 #include "kelmarnetcli_plainanswer.h"
 
+#include <markwell_xmloutput.h>
+
 #include <string>
 
 namespace KelmarNetCli::Requests::PlainAnswer {
@@ -17,6 +19,20 @@ bool TakeSuccessStart(std::string_view& rest, const Vexbind::COMID& requestID)
         !Take(rest, "\" Result=\"Success\">"))
         return false;
     SkipBlanks(rest);
+    return true;
+}
+
+bool TakeValue(std::string_view& rest, std::string_view attribute, std::string_view& value)
+{
+    if (!Take(rest, attribute) || !Take(rest, "=\""))
+        return false;
+    const std::size_t end = rest.find('"');
+    if (end == std::string_view::npos || end > kMostPlainBytes)
+        return false;
+    value = rest.substr(0, end);
+    if (!Markwell::IsPlainValue(value, false))
+        return false;
+    rest.remove_prefix(end + 1);
     return true;
 }
 

@@ -5,6 +5,7 @@
 
 #include <Vexbind_COMID.h>
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -25,6 +26,14 @@ inline void SkipBlanks(std::string_view& rest)
     while (!rest.empty() && (rest[0] == ' ' || rest[0] == '\t' || rest[0] == '\r' || rest[0] == '\n'))
         rest.remove_prefix(1);
 }
+
+// The longest value taken without the parser: well below the parser's own bound on a
+// value (10,000,000 bytes), beyond which the parse fails.
+constexpr std::size_t kMostPlainBytes = 8u << 20;
+
+// Takes `<attribute>="<plain text>"` off the front of `rest` into `value`: a value of
+// at most kMostPlainBytes that Markwell::IsPlainValue keeps as it stands.
+bool TakeValue(std::string_view& rest, std::string_view attribute, std::string_view& value);
 
 // Takes `<Response RequestID="<requestID>" Result="Success">` and the white space after
 // it off the front of `rest`.

@@ -2,6 +2,7 @@
 
 #include "connection/kelmarnetcli_names.h"
 #include "connection/kelmarnetcli_responseattributereader.h"
+#include "requests/kelmarnetcli_plainanswer.h"
 
 #include <kelmarnetcli_netindex.h>
 #include <kelmarnetcli_netindexdescriptor.h>
@@ -17,6 +18,12 @@
 #include <markwell_xmlhelpers.h>
 #include <markwell_xmlwritestream.h>
 
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
 namespace KelmarNetCli::Requests::IndexDescriptorCursorFetchElements {
 namespace {
 
@@ -25,6 +32,166 @@ namespace RS = KelmarNet::ResponseConstants::IndexDescriptorCursorFetchElements;
 using Attributes = ResponseAttributeReader;
 
 constexpr const char* kSource = "source\\kelmarnetcli_request_indexdescriptorcursor_fetchelements";
+
+using namespace PlainAnswer;
+
+// One "Descriptor" of an answer in the server's own form, its term still the answer's
+// bytes.
+struct PlainDescriptor
+{
+    KelmarDef::FieldTypeEnum type = KelmarDef::ttText;
+    std::string_view term;
+    int id = 0, hits = 0, nested = 0;
+    bool reliable = true;
+};
+
+struct PlainDescriptors
+{
+    std::string_view sectionID, label;
+    int parent = 0;
+    KelmarNet::CursorEdgeStatusEnum edge = KelmarNet::cesUnknown;
+    std::vector<PlainDescriptor> descriptors;
+};
+
+// Takes `<attribute>="<n>"` of a number as the server writes it, one to nine decimal
+// digits without a leading "0" (the attribute reader's own quick form, which it reads
+// to the same number).
+bool TakeNumber(std::string_view& rest, std::string_view attribute, int& number)
+{
+    std::string_view digits;
+    if (!TakeValue(rest, attribute, digits) || digits.empty() || digits.size() > 9 ||
+        (digits[0] == '0' && digits.size() > 1))
+        return false;
+    number = 0;
+    for (const char c : digits) {
+        if (c < '0' || c > '9')
+            return false;
+        number = number * 10 + (c - '0');
+    }
+    return true;
+}
+
+// The value of an enumeration's text as the parse reads it (StringWToEnum of the
+// vocabulary).
+template <class E>
+bool ToEnum(std::string_view text, E& value)
+{
+    char16_t wide[32];
+    if (text.empty() || text.size() > std::size(wide))
+        return false;
+    for (std::size_t i = 0; i < text.size(); ++i)
+        wide[i] = static_cast<char16_t>(text[i]);
+    return StringWToEnum(Textura::LightStringT<char16_t>(wide, static_cast<int>(text.size())), value);
+}
+
+// Takes ` <attribute>="<value>"` when `rest` goes on with that attribute: false only for
+// an attribute there whose value fails `take`.
+template <class Take>
+bool TakeOptional(std::string_view& rest, std::string_view attribute, Take take)
+{
+    if (!rest.starts_with(attribute) || rest.size() <= attribute.size() || rest[attribute.size()] != '=')
+        return true;
+    return take(rest);
+}
+
+// Takes one `<Descriptor .../>` and the white space after it.
+bool TakeDescriptor(std::string_view& rest, PlainDescriptors& answer, std::string_view& lastType,
+                    KelmarDef::FieldTypeEnum& lastTypeValue)
+{
+    PlainDescriptor d;
+    std::string_view type;
+    if (!Take(rest, "<Descriptor ") || !TakeValue(rest, "TermType", type))
+        return false;
+    // A fetch's descriptors mostly share their type: its text is looked up once.
+    if (type.empty() || type != lastType) {
+        if (!ToEnum(type, lastTypeValue))
+            return false;
+        lastType = type;
+    }
+    d.type = lastTypeValue;
+    if (!TakeOptional(rest, " TermValue",
+                      [&](std::string_view& r) { return Take(r, " ") && TakeValue(r, "TermValue", d.term); }))
+        return false;
+    if (!Take(rest, " ") || !TakeNumber(rest, "DescriptorID", d.id))
+        return false;
+    if (!TakeOptional(rest, " NestedDescriptorCount",
+                      [&](std::string_view& r) {
+                          return Take(r, " ") && TakeNumber(r, "NestedDescriptorCount", d.nested);
+                      }) ||
+        !TakeOptional(
+            rest, " TermHitCount",
+            [&](std::string_view& r) { return Take(r, " ") && TakeNumber(r, "TermHitCount", d.hits); }) ||
+        !TakeOptional(rest, " Reliable", [&](std::string_view& r) {
+            std::string_view flag;
+            if (!Take(r, " ") || !TakeValue(r, "Reliable", flag))
+                return false;
+            d.reliable = flag == "true";
+            return flag == "true" || flag == "false";
+        }))
+        return false;
+    if (!Take(rest, "/>"))
+        return false;
+    SkipBlanks(rest);
+    answer.descriptors.push_back(d);
+    return true;
+}
+
+// The descriptors when the answer is in UTF-8 exactly as the server writes it,
+//
+//   <Response RequestID="<this request's id>" Result="Success">
+//     <Descriptors SectionID="<id>" [SectionDisplayLabel="<label>"]
+//         [ParentDescriptorID="<n>"] EdgeStatus="<ces>">
+//       <Descriptor TermType="<type>" [TermValue="<term>"] DescriptorID="<n>"
+//           [NestedDescriptorCount="<n>"] [TermHitCount="<n>"] [Reliable="<bool>"]/>...
+//     </Descriptors>
+//   </Response>
+//
+// (or `<Descriptors .../>`), the attributes in that order with one blank before each,
+// white space only between the tags, numbers in the plain decimal form, the section's
+// ID not empty and every value printable ASCII that a value keeps as it stands: an
+// answer that the parser reads as success with those very values. Nothing for any
+// other.
+std::optional<PlainDescriptors> ReadPlainDescriptors(const char* data, int length,
+                                                     Markwell::XMLEncoding encoding,
+                                                     const Vexbind::COMID& requestID)
+{
+    if (encoding != Markwell::XMLUTF8 || length <= 0)
+        return std::nullopt;
+    std::string_view rest(data, static_cast<std::size_t>(length));
+    if (!TakeSuccessStart(rest, requestID))
+        return std::nullopt;
+    PlainDescriptors answer;
+    if (!Take(rest, "<Descriptors ") || !TakeValue(rest, "SectionID", answer.sectionID) ||
+        answer.sectionID.empty())
+        return std::nullopt;
+    if (!TakeOptional(rest, " SectionDisplayLabel",
+                      [&](std::string_view& r) {
+                          return Take(r, " ") && TakeValue(r, "SectionDisplayLabel", answer.label);
+                      }) ||
+        !TakeOptional(rest, " ParentDescriptorID",
+                      [&](std::string_view& r) {
+                          return Take(r, " ") && TakeNumber(r, "ParentDescriptorID", answer.parent);
+                      }) ||
+        !Take(rest, " "))
+        return std::nullopt;
+    std::string_view edge;
+    if (!TakeValue(rest, "EdgeStatus", edge) || !ToEnum(edge, answer.edge))
+        return std::nullopt;
+    if (!Take(rest, "/>")) {
+        if (!Take(rest, ">"))
+            return std::nullopt;
+        SkipBlanks(rest);
+        std::string_view lastType;
+        KelmarDef::FieldTypeEnum lastTypeValue = KelmarDef::ttText;
+        while (!Take(rest, "</Descriptors>"))
+            if (!TakeDescriptor(rest, answer, lastType, lastTypeValue))
+                return std::nullopt;
+    }
+    SkipBlanks(rest);
+    if (!TakeSuccessEnd(rest))
+        return std::nullopt;
+    return answer;
+}
 
 } // namespace
 
@@ -53,6 +220,30 @@ Textura::StringT<char> Request::GetRequestType() const
 
 bool Request::DoReadResponse(const char* data, int length, Markwell::XMLEncoding encoding)
 {
+    m_bReadWithoutParser = false;
+    // An answer in the server's own form is taken without the parser, with what the
+    // parse gives: the reader's calls in the reader's order. Any other answer is parsed.
+    if (!m_bParserOnly)
+        if (const std::optional<PlainDescriptors> answer =
+                ReadPlainDescriptors(data, length, encoding, GetRequestID())) {
+            std::u16string scratch;
+            const String sectionID = Widened(answer->sectionID, scratch);
+            const String label = Widened(answer->label, scratch);
+            const auto batch = std::make_shared<const NetIndexDescriptorBatch>(
+                m_pIndex,
+                KelmarIdx::DescriptorLocation(KelmarIdx::SectionSpec(label, sectionID), answer->parent));
+            // Descriptors of a section the index's definition lacks fail where the parse
+            // tells it with its context.
+            if (answer->descriptors.empty() || batch->HasSection()) {
+                Holdwell::AutoPtrC<KelmarDef::IndexSection> indexSection;
+                BeginAnswer(sectionID, answer->edge, indexSection);
+                for (const PlainDescriptor& d : answer->descriptors)
+                    AddDescriptor(batch, indexSection, d.id, Widened(d.term, scratch), d.type, d.hits,
+                                  d.nested, d.reliable);
+                m_bReadWithoutParser = true;
+                return true;
+            }
+        }
     Holdwell::AutoObject<ResponseReaderImpl, Holdwell::RefObject> reader;
     Holdwell::AutoPtr<XMLResponseReaderImplBase> readerPtr;
     readerPtr.Attach(&reader, true);

@@ -31,10 +31,6 @@ constexpr const char* kSource = "source\\kelmarnetcli_request_selectdocumentprox
 
 using namespace PlainAnswer;
 
-// The longest value taken without the parser: well below the parser's own bound on a
-// value (10,000,000 bytes), beyond which the parse fails.
-constexpr std::size_t kMostPlainBytes = 8u << 20;
-
 // One element of a proxy list in the server's own form, its values still the answer's
 // bytes: a skipped key, or a proxy with its properties' names and values.
 struct PlainEntry
@@ -50,21 +46,6 @@ struct PlainProxies
     std::vector<PlainEntry> entries;
     std::vector<std::string_view> names, values;
 };
-
-// Takes `<attribute>="<plain text>"` into `value`.
-bool TakeValue(std::string_view& rest, std::string_view attribute, std::string_view& value)
-{
-    if (!Take(rest, attribute) || !Take(rest, "=\""))
-        return false;
-    const std::size_t end = rest.find('"');
-    if (end == std::string_view::npos || end > kMostPlainBytes)
-        return false;
-    value = rest.substr(0, end);
-    if (!Markwell::IsPlainValue(value, false))
-        return false;
-    rest.remove_prefix(end + 1);
-    return true;
-}
 
 // Takes `<Proxy>` with its `<Property Name="..." Value="..."/>` children and `</Proxy>`,
 // or `<Proxy/>`, and the white space after it.
