@@ -363,6 +363,16 @@ TEST_F(IndexRequests, AFetchAnswerInTheServersFormOrNotReadsAlikeParsedOrNot)
         return head + open + inner + "</Descriptors>" + tail;
     };
     const auto one = [&](const std::string& attributes) { return answer(d1 + d(attributes)); };
+    // The code units of a text, which the narrowed texts of Shown do not all keep.
+    const auto Units = [](const WStr& text) {
+        std::string units = " ";
+        for (int i = 0; i < text.Length(); ++i)
+            units += std::to_string(static_cast<unsigned>(text[i])) + ',';
+        return units;
+    };
+    const auto text = [&](const std::string& term) {
+        return d("TermType=\"ttText\" TermValue=\"" + term + "\" DescriptorID=\"5\"");
+    };
     const struct
     {
         std::string body;
@@ -406,7 +416,35 @@ TEST_F(IndexRequests, AFetchAnswerInTheServersFormOrNotReadsAlikeParsedOrNot)
         {one("TermType=\"TTTEXT\" DescriptorID=\"5\""), false},
         {one("TermType=\"\" DescriptorID=\"5\""), false},
         {one("TermType=\"ttText\" TermValue=\"a&amp;b\" DescriptorID=\"5\""), false},
-        {one("TermType=\"ttText\" TermValue=\"\xC3\x9C\" DescriptorID=\"5\""), false},
+        // UTF-8 of the characters the writer puts out as they stand, and others.
+        {one("TermType=\"ttText\" TermValue=\"\xC3\x9C\" DescriptorID=\"5\""), true},
+        {head +
+             "<Descriptors SectionID=\"S1\" SectionDisplayLabel=\"Stra\xC3\x9F"
+             "e\" EdgeStatus=\"cesAtEdge\">" +
+             text("Z\xC3\xBC"
+                  "rich \xE2\x82\xAC \xF0\x9D\x84\x9E \xC2\xA0 \xEF\xBF\xBD \xEE\x80\x80 \xED\x9F\xBF") +
+             "</Descriptors>" + tail,
+         true},
+        {head + "<Descriptors SectionID=\"S\xC3\xBC\" EdgeStatus=\"cesAtEdge\"/>" + tail, true},
+        {answer(text("a\xC2\x85")), false}, // a C1 control
+        {answer(text("a\xC0\x80")), false}, // not the shortest form
+        {answer(text("a\xC1\xBF")), false},
+        {answer(text("a\xE0\x80\x80")), false},
+        {answer(text("a\xF0\x80\x80\x80")), false},
+        {answer(text("a\xED\xA0\x80")), false}, // a surrogate
+        {answer(text("a\xEF\xBF\xBE")), false}, // no character
+        {answer(text("a\xEF\xBF\xBF")), false},
+        {answer(text("a\xF4\x90\x80\x80")), false}, // beyond U+10FFFF
+        {answer(text("a\xF5\x80\x80\x80")), false},
+        {answer(text("a\x80"
+                     "b")),
+         false},                        // a lone continuation
+        {answer(text("a\xC3")), false}, // cut short
+        {answer(text("a\xE2\x82")), false},
+        {answer(text("\xE2\x82"
+                     "b")),
+         false},
+        {answer(text("a\xFF")), false},
         {one("TermType=\"ttText\" TermValue=\"a\tb\" DescriptorID=\"5\""), false},
         {one("TermType=\"ttText\" TermValue=\"a>b\" DescriptorID=\"5\""), false},
         {one("TermType=\"ttText\" TermValue=\"a<b\" DescriptorID=\"5\""), false},
@@ -455,7 +493,9 @@ TEST_F(IndexRequests, AFetchAnswerInTheServersFormOrNotReadsAlikeParsedOrNot)
             std::string reading = ReadingOf(*fetch, k.body);
             reading += " | edge " + std::to_string(fetch->GetEdgeStatus());
             for (int n = 0; n < target.Count(); ++n)
-                reading += " | " + Shown(target[n]) + (target[n]->IsReversed() ? " reversed" : "");
+                reading += " | " + Shown(target[n]) + (target[n]->IsReversed() ? " reversed" : "") +
+                           " units" + Units(target[n]->GetTermUnitText()) + Units(target[n]->GetSectionID()) +
+                           Units(target[n]->GetSectionDisplayLabel());
             EXPECT_EQ(!parserOnly && k.plain, fetch->WasReadWithoutParser());
             return reading;
         };

@@ -5,6 +5,63 @@
 #include <string>
 
 namespace KelmarNetCli::Requests::PlainAnswer {
+namespace {
+
+// The character of the UTF-8 sequence at the front of `bytes` (its first byte 0x80 or
+// more) and the sequence's length; 0 for a sequence that is not well-formed, not the
+// shortest or of a character TakeText does not take.
+std::size_t ReadCharacter(std::string_view bytes, char32_t& c)
+{
+    const auto lead = static_cast<unsigned char>(bytes[0]);
+    std::size_t length = 0;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+        c = lead & 0x1F;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        c = lead & 0x0F;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        c = lead & 0x07;
+    } else {
+        return 0;
+    }
+    if (bytes.size() < length)
+        return 0;
+    for (std::size_t i = 1; i < length; ++i) {
+        const auto next = static_cast<unsigned char>(bytes[i]);
+        if ((next & 0xC0) != 0x80)
+            return 0;
+        c = (c << 6) | (next & 0x3F);
+    }
+    if ((length == 3 && c < 0x800) || (length == 4 && (c < 0x10000 || c > 0x10FFFF)))
+        return 0;
+    if (c < 0xA0 || (c >= 0xD800 && c <= 0xDFFF) || c == 0xFFFE || c == 0xFFFF)
+        return 0;
+    return length;
+}
+
+bool IsPlainText(std::string_view bytes)
+{
+    while (!bytes.empty()) {
+        std::size_t ascii = 0;
+        while (ascii < bytes.size() && static_cast<unsigned char>(bytes[ascii]) < 0x80)
+            ++ascii;
+        if (ascii > 0 && !Markwell::IsPlainValue(bytes.substr(0, ascii), false))
+            return false;
+        bytes.remove_prefix(ascii);
+        if (bytes.empty())
+            break;
+        char32_t c = 0;
+        const std::size_t length = ReadCharacter(bytes, c);
+        if (length == 0)
+            return false;
+        bytes.remove_prefix(length);
+    }
+    return true;
+}
+
+} // namespace
 
 bool TakeSuccessStart(std::string_view& rest, const Vexbind::COMID& requestID)
 {
@@ -34,6 +91,46 @@ bool TakeValue(std::string_view& rest, std::string_view attribute, std::string_v
         return false;
     rest.remove_prefix(end + 1);
     return true;
+}
+
+bool TakeText(std::string_view& rest, std::string_view attribute, std::string_view& value)
+{
+    if (!Take(rest, attribute) || !Take(rest, "=\""))
+        return false;
+    const std::size_t end = rest.find('"');
+    if (end == std::string_view::npos || end > kMostPlainBytes)
+        return false;
+    value = rest.substr(0, end);
+    if (!IsPlainText(value))
+        return false;
+    rest.remove_prefix(end + 1);
+    return true;
+}
+
+Textura::StringT<char16_t> WidenedText(std::string_view value, std::u16string& scratch)
+{
+    if (value.empty())
+        return Textura::StringT<char16_t>();
+    scratch.clear();
+    while (!value.empty()) {
+        if (static_cast<unsigned char>(value[0]) < 0x80) {
+            scratch += static_cast<char16_t>(value[0]);
+            value.remove_prefix(1);
+            continue;
+        }
+        char32_t c = 0;
+        const std::size_t length = ReadCharacter(value, c);
+        if (length == 0) // not a text TakeText took
+            return Textura::StringT<char16_t>();
+        if (c >= 0x10000) {
+            scratch += static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10));
+            scratch += static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF));
+        } else {
+            scratch += static_cast<char16_t>(c);
+        }
+        value.remove_prefix(length);
+    }
+    return Textura::StringT<char16_t>(scratch.data(), static_cast<int>(scratch.size()));
 }
 
 Textura::StringT<char16_t> Widened(std::string_view value, std::u16string& scratch)

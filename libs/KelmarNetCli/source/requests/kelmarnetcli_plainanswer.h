@@ -35,6 +35,13 @@ constexpr std::size_t kMostPlainBytes = 8u << 20;
 // at most kMostPlainBytes that Markwell::IsPlainValue keeps as it stands.
 bool TakeValue(std::string_view& rest, std::string_view attribute, std::string_view& value);
 
+// Takes `<attribute>="<text>"` off the front of `rest` into `value`: a value of at most
+// kMostPlainBytes whose ASCII bytes Markwell::IsPlainValue keeps as they stand and whose
+// other bytes are well-formed UTF-8 (the shortest form) of characters the writer puts
+// out and the parser reads as they stand: U+00A0 to U+D7FF, U+E000 to U+FFFD and
+// U+10000 to U+10FFFF. For an answer in UTF-8.
+bool TakeText(std::string_view& rest, std::string_view attribute, std::string_view& value);
+
 // Takes `<Response RequestID="<requestID>" Result="Success">` and the white space after
 // it off the front of `rest`.
 bool TakeSuccessStart(std::string_view& rest, const Vexbind::COMID& requestID);
@@ -45,5 +52,8 @@ bool TakeSuccessEnd(std::string_view& rest);
 // The text of a plain value (ASCII, so each byte is its character), widened through
 // the caller's `scratch`.
 Textura::StringT<char16_t> Widened(std::string_view value, std::u16string& scratch);
+
+// The text of a value TakeText took, its UTF-8 decoded through the caller's `scratch`.
+Textura::StringT<char16_t> WidenedText(std::string_view value, std::u16string& scratch);
 
 } // namespace KelmarNetCli::Requests::PlainAnswer

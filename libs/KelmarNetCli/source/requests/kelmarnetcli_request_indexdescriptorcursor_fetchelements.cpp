@@ -110,7 +110,7 @@ bool TakeDescriptor(std::string_view& rest, PlainDescriptors& answer, std::strin
     }
     d.type = lastTypeValue;
     if (!TakeOptional(rest, " TermValue",
-                      [&](std::string_view& r) { return Take(r, " ") && TakeValue(r, "TermValue", d.term); }))
+                      [&](std::string_view& r) { return Take(r, " ") && TakeText(r, "TermValue", d.term); }))
         return false;
     if (!Take(rest, " ") || !TakeNumber(rest, "DescriptorID", d.id))
         return false;
@@ -148,9 +148,10 @@ bool TakeDescriptor(std::string_view& rest, PlainDescriptors& answer, std::strin
 //
 // (or `<Descriptors .../>`), the attributes in that order with one blank before each,
 // white space only between the tags, numbers in the plain decimal form, the section's
-// ID not empty and every value printable ASCII that a value keeps as it stands: an
-// answer that the parser reads as success with those very values. Nothing for any
-// other.
+// ID not empty, the texts (section ID, label, term) as TakeText takes them (the terms
+// of an archive are seldom ASCII alone) and every other value printable ASCII that a
+// value keeps as it stands: an answer that the parser reads as success with those very
+// values. Nothing for any other.
 std::optional<PlainDescriptors> ReadPlainDescriptors(const char* data, int length,
                                                      Markwell::XMLEncoding encoding,
                                                      const Vexbind::COMID& requestID)
@@ -161,12 +162,12 @@ std::optional<PlainDescriptors> ReadPlainDescriptors(const char* data, int lengt
     if (!TakeSuccessStart(rest, requestID))
         return std::nullopt;
     PlainDescriptors answer;
-    if (!Take(rest, "<Descriptors ") || !TakeValue(rest, "SectionID", answer.sectionID) ||
+    if (!Take(rest, "<Descriptors ") || !TakeText(rest, "SectionID", answer.sectionID) ||
         answer.sectionID.empty())
         return std::nullopt;
     if (!TakeOptional(rest, " SectionDisplayLabel",
                       [&](std::string_view& r) {
-                          return Take(r, " ") && TakeValue(r, "SectionDisplayLabel", answer.label);
+                          return Take(r, " ") && TakeText(r, "SectionDisplayLabel", answer.label);
                       }) ||
         !TakeOptional(rest, " ParentDescriptorID",
                       [&](std::string_view& r) {
@@ -227,8 +228,8 @@ bool Request::DoReadResponse(const char* data, int length, Markwell::XMLEncoding
         if (const std::optional<PlainDescriptors> answer =
                 ReadPlainDescriptors(data, length, encoding, GetRequestID())) {
             std::u16string scratch;
-            const String sectionID = Widened(answer->sectionID, scratch);
-            const String label = Widened(answer->label, scratch);
+            const String sectionID = WidenedText(answer->sectionID, scratch);
+            const String label = WidenedText(answer->label, scratch);
             const auto batch = std::make_shared<const NetIndexDescriptorBatch>(
                 m_pIndex,
                 KelmarIdx::DescriptorLocation(KelmarIdx::SectionSpec(label, sectionID), answer->parent));
@@ -238,7 +239,7 @@ bool Request::DoReadResponse(const char* data, int length, Markwell::XMLEncoding
                 Holdwell::AutoPtrC<KelmarDef::IndexSection> indexSection;
                 BeginAnswer(sectionID, answer->edge, indexSection);
                 for (const PlainDescriptor& d : answer->descriptors)
-                    AddDescriptor(batch, indexSection, d.id, Widened(d.term, scratch), d.type, d.hits,
+                    AddDescriptor(batch, indexSection, d.id, WidenedText(d.term, scratch), d.type, d.hits,
                                   d.nested, d.reliable);
                 m_bReadWithoutParser = true;
                 return true;
