@@ -45,11 +45,13 @@ using Match = Holdwell::CoPtrC<vosk::_IMatch>;
 const char* const kDefinitions = R"(<?xml version="1.0" encoding="UTF-8"?>
 <kx:DefinitionSet xmlns:kx="http://kelmar.org/Kelmar/DefService/XMLSchema" Name="Indexing">
   <kx:Tags><kx:Tag ID="NUM"/><kx:Tag ID="TITLE" Size="100"/></kx:Tags>
+  <kx:DelimiterRules><kx:DelimiterRule ID="Dashes" Delimiters="-"/></kx:DelimiterRules>
   <kx:IndexDefs>
     <kx:IndexDef ID="IDX" MinTermLength="2" MaxTermLength="20">
       <kx:IndexSections>
         <kx:IndexSection ID="S1" Delimiters=" "/>
         <kx:IndexSection ID="S2" Delimiters=" " ReversedTo="S1"/>
+        <kx:IndexSection ID="S3" Delimiters=" " ExcludeSymbols="Dashes"/>
       </kx:IndexSections>
     </kx:IndexDef>
   </kx:IndexDefs>
@@ -599,9 +601,10 @@ TEST_F(NetIndexScripted, ANegativeCountTakesAnswersUntilNoneIsLeft)
 TEST_F(NetIndexScripted, TheDescriptorsOfAFetchAnswerAsThoseMadeOneByOne)
 {
     // The descriptors of one answer share its location and their section's reversed
-    // flag; each answers as a descriptor made alone.
+    // flag; each answers as a descriptor made alone, its term unit with the excluded
+    // symbols of its section where it has them.
     const KelmarIdx::TermUnit term(u"ABD", KelmarDef::ttText);
-    for (const std::string section : {"S1", "S2"}) {
+    for (const std::string section : {"S1", "S2", "S3"}) {
         SCOPED_TRACE(section);
         table.Set("IndexDescriptorCursorFetchElements",
                   {"<Descriptors SectionID=\"" + section +
@@ -616,6 +619,7 @@ TEST_F(NetIndexScripted, TheDescriptorsOfAFetchAnswerAsThoseMadeOneByOne)
             const Holdwell::CoPtr<KelmarIdx::IDescriptor> alone =
                 MakeDescriptor(location, i == 0 ? u"abc" : u"abe");
             EXPECT_EQ(section == "S2", got[i]->IsReversed());
+            EXPECT_EQ(section != "S3", got[i]->GetTermUnit().GetExcludeSymbols().AtEnd());
             EXPECT_EQ(alone->IsReversed(), got[i]->IsReversed());
             EXPECT_EQ(0, got[i]->CompareLocation(0x409, location));
             EXPECT_EQ(4, got[i]->GetParentDescriptorID());
