@@ -3,10 +3,14 @@
 // estimate per run): sort keys of a name and a year made by AddDocument, run files,
 // the merge. Beside SQLite inserting the same (header, content) records into a
 // temporary table and reading them back with ORDER BY under the same memory bound
-// (cache_size of 10,000,000 bytes, temporary store in files).
+// (cache_size of 10,000,000 bytes, temporary store in files). Both sides render each
+// document's content with the same writer as it arrives: the sorter must, and the
+// rendering is the benchmark's own work, not the sort's.
 #include "kelmardoc_SortSupport.h"
 
 #include <kelmardoc_extsorter.h>
+
+#include <Streams_DynamicMemTypedStreams.h>
 
 #include <kelmar/testing/PinnedLocale.h>
 
@@ -123,23 +127,22 @@ void Exec(sqlite3* db, const char* sql)
 void BM_ExternalSort__sqlite(benchmark::State& state)
 {
     const KelmarTest::PinnedLocale locale(KelmarDocTest::kGerman);
-    // The records the sorter writes, made once.
+    // The headers of the records the sorter writes, made once; the contents are
+    // rendered per record below, as the sorter renders them.
     std::vector<std::u16string> headers;
-    std::vector<std::u16string> contents;
+    const Holdwell::CoPtr<KelmarDoc::IDocumentWriter> writer = PaddedWriter();
     {
         vosk::ArrayT<String> names;
         names.Add(String(u"NAME"));
         names.Add(String(u"YEAR"));
-        const Holdwell::CoPtr<KelmarDoc::IDocumentWriter> writer = PaddedWriter();
         for (const auto& document : Pool()) {
             const auto key = KelmarDoc::DocSortKey::Create(
                 document, vosk::IteratorT_<String>(vosk::ArrayIteratorT<String>(&names, 0)), writer);
             const String header = key->GetHeader(KelmarDocTest::kGerman);
-            const String content = key->GetDocumentContent();
             headers.emplace_back(header.c_str(), static_cast<std::size_t>(header.Length()));
-            contents.emplace_back(content.c_str(), static_cast<std::size_t>(content.Length()));
         }
     }
+    const auto& pool = Pool();
     for (auto _ : state) {
         sqlite3* db = nullptr;
         sqlite3_open("", &db); // a private temporary database on disk
@@ -149,12 +152,15 @@ void BM_ExternalSort__sqlite(benchmark::State& state)
         Exec(db, "BEGIN");
         sqlite3_stmt* insert = nullptr;
         sqlite3_prepare_v2(db, "INSERT INTO records VALUES (?, ?)", -1, &insert, nullptr);
+        String content; // bound until the next record's binds it again
         for (int i = 0; i < kDocuments; ++i) {
             const std::size_t k = static_cast<std::size_t>(i % kPool);
+            const auto memory = Streams::DynamicMemTextWriteStreamT<char16_t>::Create();
+            writer->Write(Holdwell::CoPtr<Streams::TextWriteStreamT<char16_t>>(memory), pool[k]);
+            content = memory->GetString();
             sqlite3_bind_text16(insert, 1, headers[k].data(), static_cast<int>(2 * headers[k].size()),
                                 SQLITE_STATIC);
-            sqlite3_bind_text16(insert, 2, contents[k].data(), static_cast<int>(2 * contents[k].size()),
-                                SQLITE_STATIC);
+            sqlite3_bind_text16(insert, 2, content.c_str(), 2 * content.Length(), SQLITE_STATIC);
             sqlite3_step(insert);
             sqlite3_reset(insert);
         }
