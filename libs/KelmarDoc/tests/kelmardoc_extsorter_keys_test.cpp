@@ -136,6 +136,65 @@ TEST_F(SortKeys, HeaderAndSize)
     EXPECT_EQ(Key(u"LIST    00000042", Items())->GetByteSize(), 2 * (2 * 16 + 4));
 }
 
+// An item of a class derived from the library's text item, with a header form of
+// its own.
+class OwnFormItem : public DocSortKeyItem_String
+{
+public:
+    void WriteHeader(const Holdwell::CoPtr<Streams::TextWriteStreamT<char16_t>>& stream,
+                     unsigned long) const override
+    {
+        stream->WriteString(u"{ own }");
+    }
+
+protected:
+    OwnFormItem() : DocSortKeyItem_String(String(u"value"), kGerman) {}
+};
+
+// The header is built in one text where it can be; it must hold what the text stream
+// of WriteHeader holds, line ends and item classes of other forms included.
+TEST_F(SortKeys, HeaderIsWhatWriteHeaderWrites)
+{
+    const auto text = [](const char16_t* value) {
+        return Valued(DocSortKeyItem_String::Create(String(), kGerman), value);
+    };
+    const struct
+    {
+        const char16_t* key;
+        std::vector<SortObjectItemPtr> items;
+        const char* header;
+    } cases[] = {
+        {u"K1", {}, "{ K1      00000000 }"},
+        {u"A%{B}",
+         {text(u"%,{}"), text(u"")},
+         "{ A%25%7BB%7D   00000000, { ttText:%25%2C%7B%7D }, { ttText: } }"},
+        {u"K1",
+         {DocSortKeyItem_Int::Create(-7), Valued(DocSortKeyItem_Int::Create(0), u" "),
+          DocSortKeyItem_Float::Create(0.1), DocSortKeyItem_Float::Create(1.0000004),
+          Valued(DocSortKeyItem_Float::Create(0.0), u""), Valued(DocSortKeyItem_AlphaNum::Create(), u"A12b")},
+         "{ K1      00000000, { ttInteger:-7 }, { ttInteger: }, { ttFloat:0.100000 }, { ttFloat:1.0000004 }, "
+         "{ ttFloat: }, "
+         "{ ttAlphaNum:A12b } }"},
+        // The stream writes every line feed, with the carriage returns before it, as one
+        // line end.
+        {u"K1", {text(u"a\nb\r\r\nc\rd")}, "{ K1      00000000, { ttText:a\r\nb\r\nc\rd } }"},
+        {u"K1",
+         {text(u"x"), SortObjectItemPtr(
+                          static_cast<KelmarDoc::ISortObjectItem*>(new Holdwell::UnknownImplT<OwnFormItem>))},
+         "{ K1      00000000, { ttText:x }, { own } }"},
+    };
+    for (const auto& c : cases) {
+        Items items;
+        for (const SortObjectItemPtr& item : c.items)
+            items.Add(item);
+        const auto key = Key(c.key, items);
+        const auto memory = Streams::DynamicMemTextWriteStreamT<char16_t>::Create();
+        key->WriteHeader(Holdwell::CoPtr<Streams::TextWriteStreamT<char16_t>>(memory), kGerman);
+        EXPECT_EQ(Text(memory->GetString()), c.header);
+        EXPECT_EQ(Text(key->GetHeader(kGerman)), c.header);
+    }
+}
+
 TEST_F(SortKeys, BuiltFromDocuments)
 {
     const auto writer = KelmarDocTest::RenderingWriter::Create(

@@ -74,6 +74,9 @@ public:
 
     void WriteHeader(const Holdwell::CoPtr<Streams::TextWriteStreamT<char16_t>>& stream,
                      unsigned long lcid) const override;
+    // Appends the units WriteHeader hands its stream, in one text: what a text
+    // stream writes of them as long as they hold no line feed.
+    void AppendHeader(String& header, unsigned long lcid) const;
 
 protected:
     DocSortKeyItemBase() = default;

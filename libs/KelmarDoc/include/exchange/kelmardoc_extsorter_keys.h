@@ -117,6 +117,10 @@ private:
                 const Holdwell::CoPtr<IDocumentWriter>& writer);
 
     void SetDocumentKey_(const KelmarDef::DocKey& key);
+    // The header as WriteHeader writes it, built in one text; false where only the
+    // text stream gives it: an item of a class other than the four, or a line feed,
+    // which the stream writes as a line end.
+    bool AppendHeader_(String& header, unsigned long lcid) const;
 
     KelmarDef::DocKey m_DocumentKey;
     vosk::ArrayT<SortObjectItemPtr> m_KeyItems; // never an empty pointer

@@ -176,6 +176,15 @@ void DocSortKeyItemBase::WriteHeader(const Holdwell::CoPtr<Streams::TextWriteStr
     stream->WriteString(u" }");
 }
 
+void DocSortKeyItemBase::AppendHeader(String& header, unsigned long lcid) const
+{
+    header += u"{ ";
+    header += KelmarDef::EnumToStringW(GetType());
+    header += u':';
+    header += HeaderValue_(lcid);
+    header += u" }";
+}
+
 // ---- text -------------------------------------------------------------------------------
 
 DocSortKeyItem_String::DocSortKeyItem_String(const String& text, unsigned long lcid) : m_nLCID(lcid)

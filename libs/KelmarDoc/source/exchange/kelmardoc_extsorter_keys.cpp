@@ -16,6 +16,8 @@
 #include <Textura_NumberText.h>
 
 #include <cstring>
+#include <string>
+#include <typeinfo>
 
 namespace KelmarDoc {
 
@@ -376,8 +378,49 @@ void DocSortKey::WriteHeader(const Holdwell::CoPtr<Streams::TextWriteStreamT<cha
     stream->WriteString(u" }");
 }
 
+namespace {
+
+// The item as one of this library's four classes exactly: a class derived from them
+// may write its header in a form of its own.
+const DocSortKeyItemBase* OwnItem(const ISortObjectItem& item)
+{
+    const std::type_info& type = typeid(item);
+    if (type == typeid(Holdwell::UnknownImplT<DocSortKeyItem_String>) ||
+        type == typeid(Holdwell::UnknownImplT<DocSortKeyItem_Int>) ||
+        type == typeid(Holdwell::UnknownImplT<DocSortKeyItem_Float>) ||
+        type == typeid(Holdwell::UnknownImplT<DocSortKeyItem_AlphaNum>))
+        return static_cast<const DocSortKeyItemBase*>(&item);
+    return nullptr;
+}
+
+} // namespace
+
+bool DocSortKey::AppendHeader_(String& header, unsigned long lcid) const
+{
+    // Room for the key, the frame and most items' forms: one block for the header.
+    header.PreAlloc(m_DocumentKey.GetText().Length() + 8 + 40 * m_KeyItems.Count());
+    header += u"{ ";
+    header += EscapeSortKeyText(m_DocumentKey.GetText());
+    for (int i = 0; i < m_KeyItems.Count(); ++i) {
+        const DocSortKeyItemBase* item = OwnItem(*m_KeyItems[i]);
+        if (!item)
+            return false;
+        header += u", ";
+        item->AppendHeader(header, lcid);
+    }
+    header += u" }";
+    const char16_t* units = header.c_str();
+    return std::char_traits<char16_t>::find(units, static_cast<std::size_t>(header.Length()), u'\n') ==
+           nullptr;
+}
+
+// Every record of a run file has its header made here: the text stream, its writes
+// and its look for line ends in every piece were most of that.
 String DocSortKey::GetHeader(unsigned long lcid) const
 {
+    String header;
+    if (AppendHeader_(header, lcid))
+        return header;
     const auto memory = Streams::DynamicMemTextWriteStreamT<char16_t>::Create();
     WriteHeader(Holdwell::CoPtr<Streams::TextWriteStreamT<char16_t>>(memory), lcid);
     return memory->GetString();
