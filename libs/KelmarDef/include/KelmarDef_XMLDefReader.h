@@ -21,8 +21,11 @@
 
 #include <KelmarDef_DefinitionSet.h>
 
+#include <Holdwell_AutoPtr.h>
+#include <Holdwell_CoPtr.h>
 #include <Textura_LightString.h>
 #include <Textura_String.h>
+#include <ZEPT_Value.h>
 #include <markwell_xmlreaderwrapper.h>
 #include <markwell_xmltoken.h>
 #include <vosk_Stacks.h>
@@ -31,6 +34,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <string_view>
 #include <typeindex>
 #include <unordered_map>
 #include <vector>
@@ -45,53 +49,139 @@ namespace PathPanelMask {
 class XMLPPLReaderImpl;
 }
 
-// The reader's open elements, the top last: each token beside the format's entry for
-// it (null for an element the reader ignores). A token is made in its place and, when
-// nothing at its end wants it, ends there: neither its name nor its object moves in
-// or out. Peek(0) is the top.
+// What a token of the reader carries: nothing, an object of the library (held by a
+// reference of its own), an interface, or a value of another kind (a text). The
+// token holds it directly, not through a counted value of its own.
+struct XMLDefTokenObject
+{
+    Holdwell::AutoPtr<Holdwell::RefObjectBase> object;
+    Holdwell::CoPtr<IUnknown> unknown;
+    ZEPT::IValuePtr value;
+
+    bool IsEmpty() const { return object.IsNull() && unknown.IsNull() && value.IsNull(); }
+};
+
+// What an element's start answers: nothing, as what it makes for the element's token
+// goes into the token's place directly (XMLDefReaderImpl::Starting_).
+struct XMLDefStarted
+{};
+
+// One open element of the reader: its name, the format's entry for it (null for an
+// element the reader ignores) and what the element's start made for it. A known
+// element's name is its entry's string, shared by every token of it (the registry
+// keeps it); only an ignored element's token holds a name of its own.
+class XMLDefToken
+{
+public:
+    using String = Textura::StringT<char16_t>;
+
+    const String& GetName() const { return m_pShared ? *m_pShared : m_Name; }
+    // Exact comparison of the name.
+    bool operator==(const Markwell::XMLView& name) const
+    {
+        const String& own = GetName();
+        return std::u16string_view(own.c_str(), static_cast<std::size_t>(own.Length())) ==
+               std::u16string_view(name.c_str(), static_cast<std::size_t>(name.Length()));
+    }
+    const Private::XMLDefElement* GetElement() const { return m_pElement; }
+    // True when the element's start made nothing for it.
+    bool IsEmpty() const { return m_Held.IsEmpty(); }
+    const XMLDefTokenObject& GetHeld() const { return m_Held; }
+
+private:
+    friend class XMLDefTokenStack;
+    void Clear()
+    {
+        m_Held.object.Reset();
+        m_Held.unknown.Reset();
+        m_Held.value.Reset();
+        if (!m_pShared)
+            m_Name = String();
+    }
+
+    const String* m_pShared = nullptr; // a known element's name; null: m_Name
+    String m_Name;
+    const Private::XMLDefElement* m_pElement = nullptr;
+    XMLDefTokenObject m_Held;
+};
+
+// The reader's open elements, the top last. A token is made in its place and ends
+// there: neither its name nor its object moves in or out. The places stay made
+// between elements (Count() of them are open): a token that ends is emptied where it
+// stands, and the next element's token is made in its place again. Peek(0) is the top.
 class XMLDefTokenStack
 {
 public:
-    // A token of that name and without object on top.
-    void Open(const Textura::StringT<char16_t>& name, const Private::XMLDefElement* element)
+    using String = Textura::StringT<char16_t>;
+
+    // The place of the next token, made if need be: what the start of an element
+    // makes goes there before its token is opened.
+    XMLDefTokenObject& Next() { return Place_().m_Held; }
+    // A token of a known element, named by its shared string, with what Next() holds.
+    void Open(const String& sharedName, const Private::XMLDefElement* element)
     {
-        m_Entries.emplace_back(name, element);
+        XMLDefToken& token = Place_();
+        token.m_pShared = &sharedName;
+        token.m_pElement = element;
+        ++m_nCount;
     }
-    // The top token moved out; Drop ends it where it stands.
-    Markwell::XMLToken Pop();
-    void Drop()
+    // A token of an ignored element, which keeps its own copy of the name.
+    void OpenIgnored(const String& name)
     {
-        if (m_Entries.empty()) [[unlikely]]
+        XMLDefToken& token = Place_();
+        token.m_pShared = nullptr;
+        token.m_Name = name;
+        token.m_pElement = nullptr;
+        ++m_nCount;
+    }
+    // Empties the place of the next token (after a start that failed).
+    void ClearNext() { Place_().Clear(); }
+    // What the top token holds, for its element's start when the token stands first.
+    XMLDefTokenObject& TopHeld() { return At_(0).m_Held; }
+    // Takes the top token off the stack; it stays where it stood, for the end of its
+    // element, until EndPopped empties it (no token is opened meanwhile).
+    XMLDefToken& Pop()
+    {
+        if (m_nCount == 0) [[unlikely]]
             ErrEmpty_();
-        m_Entries.pop_back();
+        return m_Entries[--m_nCount];
     }
-    const Markwell::XMLToken& Peek(int depth) const { return At_(depth).token; }
-    Markwell::XMLToken& Peek(int depth) { return const_cast<Entry&>(At_(depth)).token; }
-    const Private::XMLDefElement* GetElement(int depth) const { return At_(depth).element; }
-    int Count() const { return static_cast<int>(m_Entries.size()); }
-    bool IsEmpty() const { return m_Entries.empty(); }
+    // Empties the token that Pop took off.
+    void EndPopped() { m_Entries[m_nCount].Clear(); }
+    // Takes the top token off and empties it.
+    void Drop() { Pop().Clear(); }
+    const XMLDefToken& Peek(int depth) const { return At_(depth); }
+    XMLDefToken& Peek(int depth) { return At_(depth); }
+    const Private::XMLDefElement* GetElement(int depth) const { return At_(depth).m_pElement; }
+    int Count() const { return static_cast<int>(m_nCount); }
+    bool IsEmpty() const { return m_nCount == 0; }
     // Removes every token; the storage stays.
-    void Empty() { m_Entries.clear(); }
+    void Empty()
+    {
+        m_Entries.clear();
+        m_nCount = 0;
+    }
 
 private:
-    struct Entry
+    XMLDefToken& Place_()
     {
-        Entry(const Textura::StringT<char16_t>& name, const Private::XMLDefElement* e)
-            : token(name), element(e)
-        {}
-        Markwell::XMLToken token;
-        const Private::XMLDefElement* element;
-    };
-    const Entry& At_(int depth) const
-    {
-        if (static_cast<unsigned>(depth) >= m_Entries.size()) [[unlikely]]
-            ErrDepth_();
-        return m_Entries[m_Entries.size() - static_cast<std::size_t>(depth) - 1];
+        if (m_nCount == m_Entries.size())
+            m_Entries.emplace_back();
+        return m_Entries[m_nCount];
     }
+    XMLDefToken& At_(int depth)
+    {
+        if (static_cast<unsigned>(depth) >= m_nCount) [[unlikely]]
+            ErrDepth_();
+        return m_Entries[m_nCount - static_cast<std::size_t>(depth) - 1];
+    }
+    const XMLDefToken& At_(int depth) const { return const_cast<XMLDefTokenStack&>(*this).At_(depth); }
     [[noreturn]] static void ErrEmpty_();
     [[noreturn]] static void ErrDepth_();
 
-    std::vector<Entry> m_Entries;
+    // m_nCount open tokens first; the places after them are empty.
+    std::vector<XMLDefToken> m_Entries;
+    std::size_t m_nCount = 0;
 };
 
 // The front reader hands it every event straight (not through the frame's registry of
@@ -136,6 +226,9 @@ public:
     // Status 0, both stacks and every section's read state emptied.
     void Reset() override;
 
+    // Where the start of the element being started puts what its token holds.
+    XMLDefTokenObject& Starting_() { return *m_pStarting; }
+
     // What a section keeps for the length of one read (pending references, IDs seen):
     // made empty on first use, dropped by Reset.
     template <class State>
@@ -179,6 +272,7 @@ private:
     void EndToken_(const Private::XMLDefElement* element);
 
     TokenStack m_TokenStack;
+    XMLDefTokenObject* m_pStarting = nullptr; // set while an element's start runs
     // The open elements inside an unknown element, the unknown element included.
     vosk::StackT<Markwell::XMLToken> m_IgnoredStack;
     DefinitionSetPtr m_pDef;

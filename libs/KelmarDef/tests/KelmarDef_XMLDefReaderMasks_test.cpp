@@ -14,7 +14,7 @@ namespace {
 // terms do, keeping what it is handed as "<language>: <mask>".
 std::vector<std::string> g_Masks;
 
-void KeepMask(XMLDefReaderImpl&, Markwell::XMLToken&, unsigned long language,
+void KeepMask(XMLDefReaderImpl&, XMLDefToken&, unsigned long language,
               const PathPanelMask::ExpressionPtr& mask)
 {
     g_Masks.push_back(std::to_string(language) + ": " + Narrowed(mask->GetDbgString()));

@@ -267,6 +267,35 @@ TEST(XMLDefReaderFrame, WithErrorsKeptAMisplacedElementIsReportedAtItsStartAndIt
     EXPECT_EQ("name=Set\ntitle=\nabstract=\ncodes=b;", SetText(set));
 }
 
+// The places of the token stack serve one element after another: an ignored element
+// between two tags leaves the second neither its name nor the first's object, and a
+// label inside the ignored element finds no holder (its end then meets the ignored
+// element's token, by that element's own name).
+TEST(XMLDefReaderFrame, AnElementReadInThePlaceOfAnotherSeesOnlyItsOwnToken)
+{
+    ReportingReader reader;
+    reader.KeepReading();
+    const DefinitionSetPtr set = CreateDefinitionSet(false);
+    EXPECT_TRUE(reader.Read(Document("<kx:Tags>\n"
+                                     "<kx:Tag ID='A'><kx:DisplayLabel Value='a'/></kx:Tag>\n"
+                                     "<kx:Extension><kx:DisplayLabel Value='x'/></kx:Extension>\n"
+                                     "<kx:Tag ID='B'><kx:DisplayLabel Value='b'/></kx:Tag>\n"
+                                     "<kx:Tag ID='C'/>\n"
+                                     "</kx:Tags>"),
+                            set));
+    EXPECT_EQ(std::vector<std::string>{"4: XML element 'kx:Extension' is ignored."}, reader.warnings);
+    EXPECT_EQ((std::vector<std::string>{
+                  "4: 'kx:DisplayLabel' element must have parent element of type 'kx:Tag' or 'kx:Segment' or "
+                  "'kx:IndexSection' or 'kx:FrameDef' or 'kx:IndexDef' or 'kx:FieldDef' or 'kx:BlockDef'.",
+                  "4: Missing closing tag for element 'kx:Extension'."}),
+              reader.errors);
+    for (const auto& [id, label] : {std::pair{u"A", "a"}, {u"B", "b"}, {u"C", ""}}) {
+        TagPtr tag;
+        ASSERT_TRUE(set->FindTag(id, tag)) << label;
+        EXPECT_EQ(label, Narrowed(tag->GetDisplayLabel(LCID_KELMAR_DEFAULT)));
+    }
+}
+
 // Entities that expand ten times a level: the parser's error on a later expansion,
 // raised by the reader, ends the read cleanly (an entity's first expansion runs in a
 // parser context that is gone by then), in a document of any root and in a

@@ -197,7 +197,7 @@ void XMLDefReader::StartMask_(const Markwell::XMLView& qName, const Markwell::XM
     XMLDefReaderImpl::TokenStack& tokens = m_pContentHandler->GetTokenStack();
     if (tokens.IsEmpty())
         Markwell::ErrInvalidRootElement(name);
-    Markwell::XMLToken& parent = tokens.Peek(0);
+    XMLDefToken& parent = tokens.Peek(0);
     const XMLDefElement* holder = m_pContentHandler->GetElement(0);
     if (!holder || !holder->setMask)
         Markwell::ErrParentElementExpected(name, u"kx:Segment", u"kx:CompoundTitle", u"kx:VirtualIndexTerm");
@@ -251,7 +251,7 @@ void XMLDefReader::EndMask_(bool completed)
     SetCurrentHandler(nullptr);
     if (mask.IsNull())
         return;
-    Markwell::XMLToken& parent = m_pContentHandler->GetTokenStack().Peek(0);
+    XMLDefToken& parent = m_pContentHandler->GetTokenStack().Peek(0);
     m_pContentHandler->GetElement(0)->setMask(*m_pContentHandler, parent, m_nMaskLanguage, mask);
 }
 

@@ -40,15 +40,15 @@ constexpr const char16_t* kSegment = u"kx:Segment";
 
 SegmentPtr SegmentBelowList(XMLDefReaderImpl& reader)
 {
-    const Markwell::XMLToken& token = reader.GetTokenStack().Peek(1);
+    const XMLDefToken& token = reader.GetTokenStack().Peek(1);
     if (!(token == Markwell::XMLView(kSegment)))
         Faulter::ThrowAssertException("m_TokenStack.Peek(1).GetName() == XML_ELEM_W(SEGMENT)", kFile,
                                       __LINE__);
     return TokenInterface<ISegment>(token);
 }
 
-ZEPT::IValuePtr StartColumnDefGroup(XMLDefReaderImpl& reader, const XMLDefElement& element,
-                                    const Markwell::XMLAttributesPtr& attributes)
+XMLDefStarted StartColumnDefGroup(XMLDefReaderImpl& reader, const XMLDefElement& element,
+                                  const Markwell::XMLAttributesPtr& attributes)
 {
     const XMLDefAttributes a(element.name, attributes, {u"ID", u"Table", u"PrimaryKeyColumn", u"SqlColumns"});
     const String id = a.Required(u"ID");
@@ -60,11 +60,11 @@ ZEPT::IValuePtr StartColumnDefGroup(XMLDefReaderImpl& reader, const XMLDefElemen
     if (a.Has(u"SqlColumns"))
         group->AddSQLColumns(a.Get(u"SqlColumns"));
     segment->SetColumnDefGroup(id, group);
-    return TokenValue(group);
+    return TokenValue(reader, group);
 }
 
-ZEPT::IValuePtr StartColumnDef(XMLDefReaderImpl& reader, const XMLDefElement& element,
-                               const Markwell::XMLAttributesPtr& attributes)
+XMLDefStarted StartColumnDef(XMLDefReaderImpl& reader, const XMLDefElement& element,
+                             const Markwell::XMLAttributesPtr& attributes)
 {
     const XMLDefAttributes a(element.name, attributes,
                              {u"Name", u"SQLName", u"Tag", u"SQLSortName", u"Type", u"Width", u"Caption",
@@ -103,8 +103,8 @@ ZEPT::IValuePtr StartColumnDef(XMLDefReaderImpl& reader, const XMLDefElement& el
 
 // The rule is looked up before the title is made: a title that fails leaves none in
 // its segment.
-ZEPT::IValuePtr StartCompoundTitle(XMLDefReaderImpl& reader, const XMLDefElement& element,
-                                   const Markwell::XMLAttributesPtr& attributes)
+XMLDefStarted StartCompoundTitle(XMLDefReaderImpl& reader, const XMLDefElement& element,
+                                 const Markwell::XMLAttributesPtr& attributes)
 {
     const XMLDefAttributes a(element.name, attributes, {u"Language", u"TitleDelimiterRule", u"Value"});
     const SegmentPtr segment = SegmentBelowList(reader);
@@ -127,15 +127,15 @@ ZEPT::IValuePtr StartCompoundTitle(XMLDefReaderImpl& reader, const XMLDefElement
         title->SetTitleDelimiterRule(rule);
     if (a.Has(u"Value"))
         title->SetMask(PathPanelMask::New<PathPanelMask::Literal>(a.Get(u"Value")));
-    return TokenValue(CompoundTitlePtr(title));
+    return TokenValue(reader, CompoundTitlePtr(title));
 }
 
-Holdwell::CoPtrC<ISegment> TitleSegment(XMLDefReaderImpl&, Markwell::XMLToken& token)
+Holdwell::CoPtrC<ISegment> TitleSegment(XMLDefReaderImpl&, XMLDefToken& token)
 {
     return Holdwell::CoPtrC<ISegment>(std::as_const(*TokenInterface<ICompoundTitle>(token)).GetSegment());
 }
 
-void SetTitleMask(XMLDefReaderImpl&, Markwell::XMLToken& token, unsigned long,
+void SetTitleMask(XMLDefReaderImpl&, XMLDefToken& token, unsigned long,
                   const PathPanelMask::ExpressionPtr& mask)
 {
     TokenInterface<ICompoundTitle>(token)->SetMask(mask);

@@ -41,7 +41,7 @@ template <XMLDefElement::SetText XMLDefElement::*Setter>
 void SetOnParent(XMLDefReaderImpl& reader, const XMLDefAttributes& a, bool abbreviation)
 {
     const Holdwell::BlockBatch batch;
-    Markwell::XMLToken& parent = reader.GetTokenStack().Peek(0);
+    XMLDefToken& parent = reader.GetTokenStack().Peek(0);
     const XMLDefElement* holder = reader.GetElement(0);
     (holder->*Setter)(reader, parent, ReadText(a, abbreviation));
 }
@@ -49,24 +49,24 @@ void SetOnParent(XMLDefReaderImpl& reader, const XMLDefAttributes& a, bool abbre
 constexpr const char16_t* kLabelNames[] = {u"Language", u"Value", u"Abbreviation"};
 const XMLDefAttributes::List kLabelAttributes(kLabelNames);
 
-ZEPT::IValuePtr StartDisplayLabel(XMLDefReaderImpl& reader, const XMLDefElement& element,
-                                  const Markwell::XMLAttributesPtr& attributes)
+XMLDefStarted StartDisplayLabel(XMLDefReaderImpl& reader, const XMLDefElement& element,
+                                const Markwell::XMLAttributesPtr& attributes)
 {
     const XMLDefAttributes a(element.name, attributes, kLabelAttributes);
     SetOnParent<&XMLDefElement::setDisplayLabel>(reader, a, true);
     return {};
 }
 
-ZEPT::IValuePtr StartDisplayHint(XMLDefReaderImpl& reader, const XMLDefElement& element,
-                                 const Markwell::XMLAttributesPtr& attributes)
+XMLDefStarted StartDisplayHint(XMLDefReaderImpl& reader, const XMLDefElement& element,
+                               const Markwell::XMLAttributesPtr& attributes)
 {
     const XMLDefAttributes a(element.name, attributes, {u"Language", u"Value"});
     SetOnParent<&XMLDefElement::setDisplayHint>(reader, a, false);
     return {};
 }
 
-ZEPT::IValuePtr StartEmptyDisplay(XMLDefReaderImpl& reader, const XMLDefElement& element,
-                                  const Markwell::XMLAttributesPtr& attributes)
+XMLDefStarted StartEmptyDisplay(XMLDefReaderImpl& reader, const XMLDefElement& element,
+                                const Markwell::XMLAttributesPtr& attributes)
 {
     const XMLDefAttributes a(element.name, attributes, {u"Language", u"Value"});
     SetOnParent<&XMLDefElement::setEmptyDisplay>(reader, a, false);

@@ -41,14 +41,14 @@ bool Is(const Markwell::XMLView& name, std::u16string_view word)
     return std::u16string_view(name.c_str(), static_cast<std::size_t>(name.Length())) == word;
 }
 
-ZEPT::IValuePtr StartDocumentDef(XMLDefReaderImpl& reader, const XMLDefElement& element,
-                                 const Markwell::XMLAttributesPtr& attributes)
+XMLDefStarted StartDocumentDef(XMLDefReaderImpl& reader, const XMLDefElement& element,
+                               const Markwell::XMLAttributesPtr& attributes)
 {
     const XMLDefAttributes a(element.name, attributes, {u"SqlDest"});
     const Holdwell::CoPtr<IDocumentDef> documentDef =
         CreateDocumentDef(reader.GetDefinitionSet()->IsThreadSafe());
     documentDef->SetSqlDest(a.Get(u"SqlDest"));
-    return TokenValue(documentDef);
+    return TokenValue(reader, documentDef);
 }
 
 TagPtr FindTag(XMLDefReaderImpl& reader, const String& id)
@@ -62,11 +62,11 @@ TagPtr FindTag(XMLDefReaderImpl& reader, const String& id)
 
 // The attributes are taken in document order, so that of two faulty ones the first
 // reports.
-ZEPT::IValuePtr StartBlockDef(XMLDefReaderImpl& reader, const XMLDefElement& element,
-                              const Markwell::XMLAttributesPtr& attributes)
+XMLDefStarted StartBlockDef(XMLDefReaderImpl& reader, const XMLDefElement& element,
+                            const Markwell::XMLAttributesPtr& attributes)
 {
     const DefinitionSetPtr& set = reader.GetDefinitionSet();
-    const Markwell::XMLToken& parent = reader.GetTokenStack().Peek(0);
+    const XMLDefToken& parent = reader.GetTokenStack().Peek(0);
     Holdwell::CoPtr<IBlockDef> parentBlockDef;
     Holdwell::CoPtr<IDocumentDef> documentDef;
     if (parent == Markwell::XMLView(kBlockDef)) {
@@ -122,15 +122,15 @@ ZEPT::IValuePtr StartBlockDef(XMLDefReaderImpl& reader, const XMLDefElement& ele
         ThrowResourceError(IDS_ERR_BLOCKDEF_EXISTS, "IDS_ERR_BLOCKDEF_EXISTS", blockDef->GetID().SQuote(),
                            parentBlockDef->GetID().SQuote());
     }
-    return TokenValue(blockDef);
+    return TokenValue(reader, blockDef);
 }
 
-void SetBlockDefLabel(XMLDefReaderImpl&, Markwell::XMLToken& token, const XMLDefDisplayText& text)
+void SetBlockDefLabel(XMLDefReaderImpl&, XMLDefToken& token, const XMLDefDisplayText& text)
 {
     TokenInterface<IBlockDef>(token)->SetDisplayLabel(text.LanguageOr(LCID_KELMAR_DEFAULT), text.value);
 }
 
-void EndDocumentDefs(XMLDefReaderImpl& reader, Markwell::XMLToken&)
+void EndDocumentDefs(XMLDefReaderImpl& reader, XMLDefToken&)
 {
     CheckReferences(reader.GetDefinitionSet());
     CheckReferenceSources(reader.GetDefinitionSet());

@@ -9,7 +9,8 @@
 //      element a non-empty one and, unless it may stand anywhere, an allowed parent
 //      (a parent by name, or one whose entry takes display texts or list sources);
 //   2. calls its start function, which reads the attributes, builds or finds the
-//      object and answers what the element's token carries (nothing: empty);
+//      object and puts what the element's token carries into the token's place
+//      (TokenValue; nothing: the token stays empty);
 //   3. pushes the token, at the end pops it and calls the end function with it.
 // Entries marked registeredStart start the other way round: the token is pushed first
 // and the checks come after it, so a failing element still has a token for its
@@ -71,17 +72,15 @@ struct XMLDefDisplayText
 
 struct XMLDefElement
 {
-    using Start = ZEPT::IValuePtr (*)(XMLDefReaderImpl& reader, const XMLDefElement& element,
-                                      const Markwell::XMLAttributesPtr& attributes);
-    using End = void (*)(XMLDefReaderImpl& reader, Markwell::XMLToken& token);
-    using Characters = void (*)(XMLDefReaderImpl& reader, Markwell::XMLToken& token,
-                                const Markwell::XMLView& text);
-    using SetText = void (*)(XMLDefReaderImpl& reader, Markwell::XMLToken& token,
-                             const XMLDefDisplayText& text);
-    using SetListSource = void (*)(XMLDefReaderImpl& reader, Markwell::XMLToken& token,
-                                   unsigned long language, const ListSourcePtr& source);
-    using MaskSegment = Holdwell::CoPtrC<ISegment> (*)(XMLDefReaderImpl& reader, Markwell::XMLToken& token);
-    using SetMask = void (*)(XMLDefReaderImpl& reader, Markwell::XMLToken& token, unsigned long language,
+    using Start = XMLDefStarted (*)(XMLDefReaderImpl& reader, const XMLDefElement& element,
+                                    const Markwell::XMLAttributesPtr& attributes);
+    using End = void (*)(XMLDefReaderImpl& reader, XMLDefToken& token);
+    using Characters = void (*)(XMLDefReaderImpl& reader, XMLDefToken& token, const Markwell::XMLView& text);
+    using SetText = void (*)(XMLDefReaderImpl& reader, XMLDefToken& token, const XMLDefDisplayText& text);
+    using SetListSource = void (*)(XMLDefReaderImpl& reader, XMLDefToken& token, unsigned long language,
+                                   const ListSourcePtr& source);
+    using MaskSegment = Holdwell::CoPtrC<ISegment> (*)(XMLDefReaderImpl& reader, XMLDefToken& token);
+    using SetMask = void (*)(XMLDefReaderImpl& reader, XMLDefToken& token, unsigned long language,
                              const PathPanelMask::ExpressionPtr& mask);
 
     // Where the element may stand.
@@ -330,33 +329,34 @@ bool ReadXMLInt(const Textura::LightStringT<char16_t>& text, int& out);
 
 // ---- the objects of tokens ----------------------------------------------------------
 
-// The token's value holds the object by a reference of its own, taken in its place;
-// an interface moves in with the reference it has.
-ZEPT::IValuePtr TokenValueOf(Holdwell::RefObjectBase* object);
-ZEPT::IValuePtr TokenValueOf(Holdwell::CoPtr<IUnknown>&& object);
-ZEPT::IValuePtr TokenValueOf(const Textura::StringT<char16_t>& text);
+// What an element's start puts into its token goes there directly (the token stands,
+// or its place is made, before the start runs): the object by a reference of its own,
+// taken in its place; an interface moves in with the reference it has.
+XMLDefStarted TokenValueOf(XMLDefReaderImpl& reader, Holdwell::RefObjectBase* object);
+XMLDefStarted TokenValueOf(XMLDefReaderImpl& reader, Holdwell::CoPtr<IUnknown>&& object);
+XMLDefStarted TokenValueOf(XMLDefReaderImpl& reader, const Textura::StringT<char16_t>& text);
 
 template <class T>
-ZEPT::IValuePtr TokenValue(const Holdwell::AutoPtr<T>& object)
+XMLDefStarted TokenValue(XMLDefReaderImpl& reader, const Holdwell::AutoPtr<T>& object)
 {
-    return TokenValueOf(static_cast<Holdwell::RefObjectBase*>(object.Get()));
+    return TokenValueOf(reader, static_cast<Holdwell::RefObjectBase*>(object.Get()));
 }
 template <class I>
-ZEPT::IValuePtr TokenValue(const Holdwell::CoPtr<I>& object)
+XMLDefStarted TokenValue(XMLDefReaderImpl& reader, const Holdwell::CoPtr<I>& object)
 {
-    return TokenValueOf(
-        Holdwell::CoPtr<IUnknown>(object.Get() ? static_cast<IUnknown*>(object.Get()) : nullptr, true));
+    return TokenValueOf(reader, Holdwell::CoPtr<IUnknown>(
+                                    object.Get() ? static_cast<IUnknown*>(object.Get()) : nullptr, true));
 }
 
-Holdwell::AutoPtr<Holdwell::RefObjectBase> TokenObject_(const Markwell::XMLToken& token);
+Holdwell::AutoPtr<Holdwell::RefObjectBase> TokenObject_(const XMLDefToken& token);
 // The object of a token the reader made, without taking a reference (the token holds
 // one while it stands on the stack); null for any other token.
-Holdwell::RefObjectBase* HeldObject_(const Markwell::XMLToken& token);
-Holdwell::CoPtr<IUnknown> TokenInterface_(const Markwell::XMLToken& token);
+Holdwell::RefObjectBase* HeldObject_(const XMLDefToken& token);
+Holdwell::CoPtr<IUnknown> TokenInterface_(const XMLDefToken& token);
 // The interface object a token the reader made holds, without taking a reference (the
 // token holds one while it stands on the stack); null for any other token.
-IUnknown* HeldInterface_(const Markwell::XMLToken& token);
-[[noreturn]] void ErrTokenType_(const std::string& target, const Markwell::XMLToken& token);
+IUnknown* HeldInterface_(const XMLDefToken& token);
+[[noreturn]] void ErrTokenType_(const std::string& target, const XMLDefToken& token);
 
 // The object a token carries, as the type the caller expects: an empty token raises
 // ZEPT's null-variant error, an object of another type its conversion error.
@@ -389,7 +389,7 @@ T* DownCast_(Base* base)
 }
 
 template <class T>
-Holdwell::AutoPtr<T> TokenObject(const Markwell::XMLToken& token)
+Holdwell::AutoPtr<T> TokenObject(const XMLDefToken& token)
 {
     const Holdwell::AutoPtr<Holdwell::RefObjectBase> base = TokenObject_(token);
     T* object = DownCast_<T>(base.Get());
@@ -402,7 +402,7 @@ Holdwell::AutoPtr<T> TokenObject(const Markwell::XMLToken& token)
 // The object a token the reader made holds is asked for the interface as it stands
 // (the token holds it meanwhile): only the answer is counted.
 template <class I>
-Holdwell::CoPtr<I> TokenInterface(const Markwell::XMLToken& token)
+Holdwell::CoPtr<I> TokenInterface(const XMLDefToken& token)
 {
     IUnknown* unknown = HeldInterface_(token);
     Holdwell::CoPtr<IUnknown> converted;
@@ -415,13 +415,13 @@ Holdwell::CoPtr<I> TokenInterface(const Markwell::XMLToken& token)
         ErrTokenType_(platform::TypeName<Holdwell::CoPtr<I>>(), token);
     return Holdwell::CoPtr<I>(static_cast<I*>(object));
 }
-Textura::StringT<char16_t> TokenText(const Markwell::XMLToken& token);
+Textura::StringT<char16_t> TokenText(const XMLDefToken& token);
 
 // The token `depth` places below the top of the stack, which the parent checks have
 // made an element of the name; a stack that is not so all the same fails the
 // assertion `text`.
-const Markwell::XMLToken& TokenAt(const XMLDefReaderImpl& reader, int depth, const char16_t* name,
-                                  const char* text, int line);
+const XMLDefToken& TokenAt(const XMLDefReaderImpl& reader, int depth, const char16_t* name, const char* text,
+                           int line);
 
 // ---- enumeration attributes -----------------------------------------------------------
 

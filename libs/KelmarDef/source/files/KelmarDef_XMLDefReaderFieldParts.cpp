@@ -53,8 +53,8 @@ bool IsXMLWhiteSpace(char16_t c)
     return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n';
 }
 
-ZEPT::IValuePtr StartSqlDest(XMLDefReaderImpl& reader, const XMLDefElement& element,
-                             const Markwell::XMLAttributesPtr& attributes)
+XMLDefStarted StartSqlDest(XMLDefReaderImpl& reader, const XMLDefElement& element,
+                           const Markwell::XMLAttributesPtr& attributes)
 {
     const XMLDefAttributes a(element.name, attributes,
                              {u"Column", u"Condition", u"DocKeyColumn", u"BlockKeyColumn", u"DetailTagColumn",
@@ -77,8 +77,8 @@ ZEPT::IValuePtr StartSqlDest(XMLDefReaderImpl& reader, const XMLDefElement& elem
 }
 
 // "ShortCut" as "Ctrl+Shift+F5" and the like; "Value" is the text it inserts.
-ZEPT::IValuePtr StartShortCut(XMLDefReaderImpl& reader, const XMLDefElement& element,
-                              const Markwell::XMLAttributesPtr& attributes)
+XMLDefStarted StartShortCut(XMLDefReaderImpl& reader, const XMLDefElement& element,
+                            const Markwell::XMLAttributesPtr& attributes)
 {
     const XMLDefAttributes a(element.name, attributes, {u"ShortCut", u"Value"});
     const String text = a.Required(u"ShortCut");
@@ -97,7 +97,7 @@ ZEPT::IValuePtr StartShortCut(XMLDefReaderImpl& reader, const XMLDefElement& ele
 // The field definition of the rules' "kx:FieldDef", below "kx:GenerationRules".
 FieldDefPtr RulesField(XMLDefReaderImpl& reader)
 {
-    const Markwell::XMLToken& field = reader.GetTokenStack().Peek(1);
+    const XMLDefToken& field = reader.GetTokenStack().Peek(1);
     if (!(field == Markwell::XMLView(kFieldDef)))
         Faulter::ThrowAssertException("m_TokenStack.Peek(1).GetName() == XML_ELEM_W(FIELDDEF)", kFile,
                                       __LINE__);
@@ -127,8 +127,8 @@ void ReadPadding(const XMLDefAttributes& a, PaddedRuleBase& rule)
         rule.SetPadChar(pad[0]);
 }
 
-ZEPT::IValuePtr StartCopy(XMLDefReaderImpl& reader, const XMLDefElement& element,
-                          const Markwell::XMLAttributesPtr& attributes)
+XMLDefStarted StartCopy(XMLDefReaderImpl& reader, const XMLDefElement& element,
+                        const Markwell::XMLAttributesPtr& attributes)
 {
     const XMLDefAttributes a(element.name, attributes, {u"PadAlign", u"PadWidth", u"PadChar", u"SqlSource"});
     const Holdwell::CoPtr<CopyRule> rule = CopyRule::Create();
@@ -138,17 +138,17 @@ ZEPT::IValuePtr StartCopy(XMLDefReaderImpl& reader, const XMLDefElement& element
     return {};
 }
 
-ZEPT::IValuePtr StartEmpty(XMLDefReaderImpl& reader, const XMLDefElement& element,
-                           const Markwell::XMLAttributesPtr& attributes)
+XMLDefStarted StartEmpty(XMLDefReaderImpl& reader, const XMLDefElement& element,
+                         const Markwell::XMLAttributesPtr& attributes)
 {
     const XMLDefAttributes a(element.name, attributes, {});
     const GenerationRulePtr rule(EmptyRule::Create());
     AddRule(reader, rule);
-    return TokenValue(rule);
+    return TokenValue(reader, rule);
 }
 
-ZEPT::IValuePtr StartLiteral(XMLDefReaderImpl& reader, const XMLDefElement& element,
-                             const Markwell::XMLAttributesPtr& attributes)
+XMLDefStarted StartLiteral(XMLDefReaderImpl& reader, const XMLDefElement& element,
+                           const Markwell::XMLAttributesPtr& attributes)
 {
     const XMLDefAttributes a(element.name, attributes, {u"Value", u"PadAlign", u"PadWidth", u"PadChar"});
     const Holdwell::CoPtr<LiteralRule> rule = LiteralRule::Create();
@@ -158,8 +158,8 @@ ZEPT::IValuePtr StartLiteral(XMLDefReaderImpl& reader, const XMLDefElement& elem
     return {};
 }
 
-ZEPT::IValuePtr StartIncrement(XMLDefReaderImpl& reader, const XMLDefElement& element,
-                               const Markwell::XMLAttributesPtr& attributes)
+XMLDefStarted StartIncrement(XMLDefReaderImpl& reader, const XMLDefElement& element,
+                             const Markwell::XMLAttributesPtr& attributes)
 {
     const XMLDefAttributes a(element.name, attributes,
                              {u"Step", u"DefaultValue", u"PadAlign", u"PadWidth", u"PadChar", u"SqlSource"});
@@ -178,8 +178,8 @@ ZEPT::IValuePtr StartIncrement(XMLDefReaderImpl& reader, const XMLDefElement& el
     return {};
 }
 
-ZEPT::IValuePtr StartScript(XMLDefReaderImpl& reader, const XMLDefElement& element,
-                            const Markwell::XMLAttributesPtr& attributes)
+XMLDefStarted StartScript(XMLDefReaderImpl& reader, const XMLDefElement& element,
+                          const Markwell::XMLAttributesPtr& attributes)
 {
     const XMLDefAttributes a(element.name, attributes, {u"Language", u"FunctionName", u"SqlSource"});
     const Holdwell::CoPtr<ScriptRule> rule = ScriptRule::Create();
@@ -191,17 +191,17 @@ ZEPT::IValuePtr StartScript(XMLDefReaderImpl& reader, const XMLDefElement& eleme
     ScriptText& script = reader.GetReadState<ScriptText>();
     script.rule = rule;
     script.text.clear();
-    return TokenValue(asRule);
+    return TokenValue(reader, asRule);
 }
 
-void ScriptCharacters(XMLDefReaderImpl& reader, Markwell::XMLToken&, const Markwell::XMLView& text)
+void ScriptCharacters(XMLDefReaderImpl& reader, XMLDefToken&, const Markwell::XMLView& text)
 {
     reader.GetReadState<ScriptText>().text.append(text.c_str(), static_cast<std::size_t>(text.Length()));
 }
 
 // The code without the white space around it: the line breaks and indentation that
 // lay the element out are no part of it.
-void EndScript(XMLDefReaderImpl& reader, Markwell::XMLToken&)
+void EndScript(XMLDefReaderImpl& reader, XMLDefToken&)
 {
     ScriptText& script = reader.GetReadState<ScriptText>();
     const std::u16string& text = script.text;

@@ -58,7 +58,7 @@ struct Place
 
 Place PlaceOf(XMLDefReaderImpl& reader)
 {
-    const Markwell::XMLToken& parent = reader.GetTokenStack().Peek(0);
+    const XMLDefToken& parent = reader.GetTokenStack().Peek(0);
     Place place;
     if (parent == Markwell::XMLView(kFrameDefs))
         place.segment = TokenInterface<ISegment>(
@@ -68,8 +68,8 @@ Place PlaceOf(XMLDefReaderImpl& reader)
     return place;
 }
 
-ZEPT::IValuePtr StartFrameDef(XMLDefReaderImpl& reader, const XMLDefElement& element,
-                              const Markwell::XMLAttributesPtr& attributes)
+XMLDefStarted StartFrameDef(XMLDefReaderImpl& reader, const XMLDefElement& element,
+                            const Markwell::XMLAttributesPtr& attributes)
 {
     const Place place = PlaceOf(reader);
     const XMLDefAttributes a(element.name, attributes, {u"ID", u"FileName"});
@@ -92,10 +92,10 @@ ZEPT::IValuePtr StartFrameDef(XMLDefReaderImpl& reader, const XMLDefElement& ele
         place.group->AddFrameDef(frame);
     if (frame->GetTree() == nullptr && frame->GetParent().IsNull())
         ErrFrameDefExists(id);
-    return TokenValue(frame);
+    return TokenValue(reader, frame);
 }
 
-void SetFrameDefLabel(XMLDefReaderImpl&, Markwell::XMLToken& token, const XMLDefDisplayText& text)
+void SetFrameDefLabel(XMLDefReaderImpl&, XMLDefToken& token, const XMLDefDisplayText& text)
 {
     TokenObject<FrameDef>(token)->SetDisplayLabel(text.LanguageOr(LCID_KELMAR_DEFAULT), text.value);
 }
@@ -108,8 +108,8 @@ GroupPtr CreateGroup(XMLDefReaderImpl& reader, const String& condition, bool exp
     return group;
 }
 
-ZEPT::IValuePtr StartIf(XMLDefReaderImpl& reader, const XMLDefElement& element,
-                        const Markwell::XMLAttributesPtr& attributes)
+XMLDefStarted StartIf(XMLDefReaderImpl& reader, const XMLDefElement& element,
+                      const Markwell::XMLAttributesPtr& attributes)
 {
     const Place place = PlaceOf(reader);
     const XMLDefAttributes a(element.name, attributes, {u"Cond"});
@@ -118,7 +118,7 @@ ZEPT::IValuePtr StartIf(XMLDefReaderImpl& reader, const XMLDefElement& element,
         place.segment->AddFrameDefConditionalGroup(group);
     else
         place.group->AddChild(Holdwell::AutoPtr<FrameDefNode>(group));
-    return TokenValue(group);
+    return TokenValue(reader, group);
 }
 
 // "kx:ElseIf" (with its condition) and "kx:Else" (`isElse`).
@@ -151,15 +151,15 @@ void StartAlternative(XMLDefReaderImpl& reader, const XMLDefElement& element,
         enclosing->AddChild(Holdwell::AutoPtr<FrameDefNode>(group));
 }
 
-ZEPT::IValuePtr StartElseIf(XMLDefReaderImpl& reader, const XMLDefElement& element,
-                            const Markwell::XMLAttributesPtr& attributes)
+XMLDefStarted StartElseIf(XMLDefReaderImpl& reader, const XMLDefElement& element,
+                          const Markwell::XMLAttributesPtr& attributes)
 {
     StartAlternative(reader, element, attributes, false);
     return {};
 }
 
-ZEPT::IValuePtr StartElse(XMLDefReaderImpl& reader, const XMLDefElement& element,
-                          const Markwell::XMLAttributesPtr& attributes)
+XMLDefStarted StartElse(XMLDefReaderImpl& reader, const XMLDefElement& element,
+                        const Markwell::XMLAttributesPtr& attributes)
 {
     StartAlternative(reader, element, attributes, true);
     return {};

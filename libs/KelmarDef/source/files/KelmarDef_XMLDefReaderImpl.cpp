@@ -429,92 +429,81 @@ bool ReadXMLInt(const Textura::LightStringT<char16_t>& text, int& out)
 
 // ---- the objects of tokens -------------------------------------------------------------
 
-ZEPT::IValuePtr TokenValueOf(Holdwell::RefObjectBase* object)
+XMLDefStarted TokenValueOf(XMLDefReaderImpl& reader, Holdwell::RefObjectBase* object)
 {
-    if (!object)
-        return ZEPT::IValuePtr();
-    ObjectValue* const value = new ObjectValue();
-    ZEPT::IValuePtr held(value);
-    value->GetValue().Attach(object, true); // one count, no pointer passed on
-    return held;
+    reader.Starting_().object.Attach(object, true);
+    return {};
 }
 
-ZEPT::IValuePtr TokenValueOf(Holdwell::CoPtr<IUnknown>&& object)
+XMLDefStarted TokenValueOf(XMLDefReaderImpl& reader, Holdwell::CoPtr<IUnknown>&& object)
 {
-    return object.IsNull() ? ZEPT::IValuePtr() : ZEPT::IValuePtr(new InterfaceValue(std::move(object)));
+    reader.Starting_().unknown = std::move(object);
+    return {};
 }
 
-ZEPT::IValuePtr TokenValueOf(const Textura::StringT<char16_t>& text)
+XMLDefStarted TokenValueOf(XMLDefReaderImpl& reader, const Textura::StringT<char16_t>& text)
 {
-    return ZEPT::IValuePtr(new ZEPT::StringWValue(text));
-}
-
-// A token the reader made holds its object in a value of exactly one of these two
-// classes: that object is read without going through the conversions.
-Holdwell::AutoPtr<Holdwell::RefObjectBase> TokenObject_(const Markwell::XMLToken& token)
-{
-    const ZEPT::IValuePtr& value = token.GetValue().GetValue();
-    if (!value.IsNull()) {
-        const ZEPT::IValue& held = *value.Get(); // named: typeid of a call is evaluated
-        if (typeid(held) == typeid(ObjectValue))
-            return static_cast<const ObjectValue&>(held).GetValue();
-    }
-    Holdwell::AutoPtr<Holdwell::RefObjectBase> object;
-    ZEPT::Convert(object, token.GetValue());
-    return object;
+    reader.Starting_().value = ZEPT::IValuePtr(new ZEPT::StringWValue(text));
+    return {};
 }
 
 namespace {
 
-// The pointer a token's value of class HeldValue holds, not counted; null for any
-// other value.
-template <class HeldValue>
-auto HeldPointer_(const Markwell::XMLToken& token)
-    -> decltype(std::declval<const HeldValue&>().GetValue().Get())
+// What a token holds as the one value of the general conversions: an object in a
+// value of its pointer's class, an interface in one of its own, the rest as it is.
+ZEPT::Value<ZEPT::IValuePtr> GeneralValue(const XMLDefToken& token)
 {
-    const ZEPT::IValuePtr& value = token.GetValue().GetValue();
-    if (value.IsNull())
-        return nullptr;
-    const ZEPT::IValue& held = *value.Get(); // named: typeid of a call is evaluated
-    return typeid(held) == typeid(HeldValue) ? static_cast<const HeldValue&>(held).GetValue().Get() : nullptr;
+    const XMLDefTokenObject& held = token.GetHeld();
+    if (!held.object.IsNull())
+        return ZEPT::Value<ZEPT::IValuePtr>(ZEPT::IValuePtr(new ObjectValue(held.object)));
+    if (!held.unknown.IsNull())
+        return ZEPT::Value<ZEPT::IValuePtr>(ZEPT::IValuePtr(new InterfaceValue(held.unknown)));
+    return ZEPT::Value<ZEPT::IValuePtr>(held.value);
 }
 
 } // namespace
 
-Holdwell::RefObjectBase* HeldObject_(const Markwell::XMLToken& token)
+// A token the reader made holds an object or an interface directly: that is read
+// without going through the conversions.
+Holdwell::AutoPtr<Holdwell::RefObjectBase> TokenObject_(const XMLDefToken& token)
 {
-    return HeldPointer_<ObjectValue>(token);
-}
-
-IUnknown* HeldInterface_(const Markwell::XMLToken& token)
-{
-    return HeldPointer_<InterfaceValue>(token);
-}
-
-Holdwell::CoPtr<IUnknown> TokenInterface_(const Markwell::XMLToken& token)
-{
-    const ZEPT::IValuePtr& value = token.GetValue().GetValue();
-    if (!value.IsNull()) {
-        const ZEPT::IValue& held = *value.Get(); // named: typeid of a call is evaluated
-        if (typeid(held) == typeid(InterfaceValue))
-            return static_cast<const InterfaceValue&>(held).GetValue();
-    }
-    Holdwell::CoPtr<IUnknown> object;
-    ZEPT::Convert(object, token.GetValue());
+    if (!token.GetHeld().object.IsNull())
+        return token.GetHeld().object;
+    Holdwell::AutoPtr<Holdwell::RefObjectBase> object;
+    ZEPT::Convert(object, GeneralValue(token));
     return object;
 }
 
-Textura::StringT<char16_t> TokenText(const Markwell::XMLToken& token)
+Holdwell::RefObjectBase* HeldObject_(const XMLDefToken& token)
 {
-    if (token.GetValue().IsNull())
+    return token.GetHeld().object.Get();
+}
+
+IUnknown* HeldInterface_(const XMLDefToken& token)
+{
+    return token.GetHeld().unknown.Get();
+}
+
+Holdwell::CoPtr<IUnknown> TokenInterface_(const XMLDefToken& token)
+{
+    if (!token.GetHeld().unknown.IsNull())
+        return token.GetHeld().unknown;
+    Holdwell::CoPtr<IUnknown> object;
+    ZEPT::Convert(object, GeneralValue(token));
+    return object;
+}
+
+Textura::StringT<char16_t> TokenText(const XMLDefToken& token)
+{
+    if (token.IsEmpty())
         ZEPT::ErrConvertNullVariant(ZEPT::TypeNameT<Textura::StringT<char16_t>>::Get().c_str());
     Textura::StringT<char16_t> text;
-    ZEPT::Convert(text, token.GetValue());
+    ZEPT::Convert(text, GeneralValue(token));
     return text;
 }
 
-const Markwell::XMLToken& TokenAt(const XMLDefReaderImpl& reader, int depth, const char16_t* name,
-                                  const char* text, int line)
+const XMLDefToken& TokenAt(const XMLDefReaderImpl& reader, int depth, const char16_t* name, const char* text,
+                           int line)
 {
     const XMLDefReaderImpl::TokenStack& stack = reader.GetTokenStack();
     if (stack.Count() <= depth || !(stack.Peek(depth) == Markwell::XMLView(name)))
@@ -522,9 +511,10 @@ const Markwell::XMLToken& TokenAt(const XMLDefReaderImpl& reader, int depth, con
     return stack.Peek(depth);
 }
 
-void ErrTokenType_(const std::string& target, const Markwell::XMLToken& token)
+void ErrTokenType_(const std::string& target, const XMLDefToken& token)
 {
-    const ZEPT::IValuePtr& value = token.GetValue().GetValue();
+    const ZEPT::Value<ZEPT::IValuePtr> general = GeneralValue(token);
+    const ZEPT::IValuePtr& value = general.GetValue();
     ZEPT::ErrConvert(target.c_str(), value.IsNull() ? "NULL" : value->GetTypeName().c_str());
 }
 
@@ -571,7 +561,7 @@ bool SameText(const Textura::StringT<char16_t>& a, const Markwell::XMLView& b)
            std::memcmp(a.c_str(), b.c_str(), sizeof(char16_t) * static_cast<std::size_t>(a.Length())) == 0;
 }
 
-bool AllowsParent(const XMLDefElement& element, const Markwell::XMLToken& parent, const XMLDefElement* holder)
+bool AllowsParent(const XMLDefElement& element, const XMLDefToken& parent, const XMLDefElement* holder)
 {
     using Place = XMLDefElement::Place;
     if (element.place == Place::Named) {
@@ -599,15 +589,6 @@ bool AllowsParent(const XMLDefElement& element, const Markwell::XMLToken& parent
 }
 
 } // namespace
-
-Markwell::XMLToken XMLDefTokenStack::Pop()
-{
-    if (m_Entries.empty()) [[unlikely]]
-        ErrEmpty_();
-    Markwell::XMLToken token = std::move(m_Entries.back().token);
-    m_Entries.pop_back();
-    return token;
-}
 
 void XMLDefTokenStack::ErrEmpty_()
 {
@@ -673,10 +654,16 @@ void XMLDefReaderImpl::StartElement_(const XMLDefElement& element, const Markwel
 {
     CheckPlace_(element, 0);
     // The start runs before the token stands, under its parent at the top.
-    ZEPT::IValuePtr object = element.start ? element.start(*this, element, attributes) : ZEPT::IValuePtr();
+    if (element.start) {
+        m_pStarting = &m_TokenStack.Next();
+        try {
+            element.start(*this, element, attributes);
+        } catch (...) {
+            m_TokenStack.ClearNext();
+            throw;
+        }
+    }
     m_TokenStack.Open(XMLDefElements::Name(element), &element);
-    if (object)
-        m_TokenStack.Peek(0).GetValue().GetValue() = std::move(object);
 }
 
 void XMLDefReaderImpl::EndToken_(const XMLDefElement* element)
@@ -685,8 +672,14 @@ void XMLDefReaderImpl::EndToken_(const XMLDefElement* element)
         m_TokenStack.Drop();
         return;
     }
-    Markwell::XMLToken token = m_TokenStack.Pop(); // its end sees the parent at the top
-    element->end(*this, token);
+    XMLDefToken& token = m_TokenStack.Pop(); // its end sees the parent at the top
+    try {
+        element->end(*this, token);
+    } catch (...) {
+        m_TokenStack.EndPopped();
+        throw;
+    }
+    m_TokenStack.EndPopped();
 }
 
 // The token goes first: a registered element that fails its checks still matches its
@@ -698,16 +691,22 @@ void XMLDefReaderImpl::StartRegistered_(const XMLDefElement& element,
     CheckPlace_(element, 1);
     if (!element.start)
         return;
-    ZEPT::IValuePtr object = element.start(*this, element, attributes);
-    if (object)
-        m_TokenStack.Peek(0).GetValue().GetValue() = std::move(object);
+    // A start that fails leaves its token standing, without object.
+    XMLDefTokenObject& held = m_TokenStack.TopHeld();
+    m_pStarting = &held;
+    try {
+        element.start(*this, element, attributes);
+    } catch (...) {
+        held = XMLDefTokenObject();
+        throw;
+    }
 }
 
 void XMLDefReaderImpl::StartUnknown_(const Markwell::XMLView& qName)
 {
     const String name(qName);
     const bool outermost = m_IgnoredStack.IsEmpty();
-    m_TokenStack.Open(name, nullptr);
+    m_TokenStack.OpenIgnored(name);
     m_IgnoredStack.Push(Markwell::XMLToken(name));
     if (outermost)
         Warning(Private::LoadStringW(Private::IDS_WARN_ELEMENT_IGNORED, "IDS_WARN_ELEMENT_IGNORED").c_str(),

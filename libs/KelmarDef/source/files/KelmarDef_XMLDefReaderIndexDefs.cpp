@@ -63,12 +63,12 @@ constexpr const char16_t* kIndexSectionGroup = u"kx:IndexSectionGroup";
 constexpr const char16_t* kIndexSection = u"kx:IndexSection";
 constexpr const char16_t* kEasySearchSections = u"kx:EasySearchSections";
 
-bool Is(const Markwell::XMLToken& token, const char16_t* name)
+bool Is(const XMLDefToken& token, const char16_t* name)
 {
     return token == Markwell::XMLView(name);
 }
 
-void AssertName(const Markwell::XMLToken& token, const char16_t* name, const char* what, int line)
+void AssertName(const XMLDefToken& token, const char16_t* name, const char* what, int line)
 {
     if (!Is(token, name))
         Faulter::ThrowAssertException(what, kFile, line);
@@ -133,8 +133,8 @@ IndexDefTypeEnum IndexKind(const XMLDefAttributes& a)
     a.ErrInvalidValue(u"Type");
 }
 
-ZEPT::IValuePtr StartIndexDef(XMLDefReaderImpl& reader, const XMLDefElement& element,
-                              const Markwell::XMLAttributesPtr& attributes)
+XMLDefStarted StartIndexDef(XMLDefReaderImpl& reader, const XMLDefElement& element,
+                            const Markwell::XMLAttributesPtr& attributes)
 {
     const XMLDefAttributes a(element.name, attributes,
                              {u"ID", u"Type", u"Language", u"MinTermLength", u"MaxTermLength",
@@ -152,12 +152,12 @@ ZEPT::IValuePtr StartIndexDef(XMLDefReaderImpl& reader, const XMLDefElement& ele
     indexDef->SetHierarchicalDescriptorDelimiter(
         LastOf(attributes, {u"HierarchicalDescriptorDelimiter", u"CompoundDescriptorDelimiter"}));
     set->AttachIndexDef(indexDef);
-    return TokenValue(indexDef);
+    return TokenValue(reader, indexDef);
 }
 
 // The easy-search IDs must name sections of this definition; without a label in the
 // set's language the definition is labelled with its ID there.
-void EndIndexDef(XMLDefReaderImpl& reader, Markwell::XMLToken& token)
+void EndIndexDef(XMLDefReaderImpl& reader, XMLDefToken& token)
 {
     const IndexDefPtr indexDef = TokenObject<IndexDef>(token);
     for (auto it = indexDef->GetEasySearchSectionIDsIterator(); !it.AtEnd(); it.Next()) {
@@ -168,14 +168,14 @@ void EndIndexDef(XMLDefReaderImpl& reader, Markwell::XMLToken& token)
         indexDef->SetDisplayLabel(reader.GetDefinitionSet()->GetLanguage(), indexDef->GetID());
 }
 
-void SetIndexDefLabel(XMLDefReaderImpl& reader, Markwell::XMLToken& token, const XMLDefDisplayText& text)
+void SetIndexDefLabel(XMLDefReaderImpl& reader, XMLDefToken& token, const XMLDefDisplayText& text)
 {
     TokenObject<IndexDef>(token)->SetDisplayLabel(text.LanguageOr(reader.GetDefinitionSet()->GetLanguage()),
                                                   text.value);
 }
 
-ZEPT::IValuePtr StartSourceIndexes(XMLDefReaderImpl& reader, const XMLDefElement&,
-                                   const Markwell::XMLAttributesPtr&)
+XMLDefStarted StartSourceIndexes(XMLDefReaderImpl& reader, const XMLDefElement&,
+                                 const Markwell::XMLAttributesPtr&)
 {
     const IndexDefPtr indexDef = TokenObject<IndexDef>(reader.GetTokenStack().Peek(0));
     if (indexDef->GetType() != itCrossArchive)
@@ -186,21 +186,21 @@ ZEPT::IValuePtr StartSourceIndexes(XMLDefReaderImpl& reader, const XMLDefElement
 // The index definition two tokens down, below the list element.
 IndexDefPtr IndexDefBelowList(XMLDefReaderImpl& reader)
 {
-    const Markwell::XMLToken& token = reader.GetTokenStack().Peek(1);
+    const XMLDefToken& token = reader.GetTokenStack().Peek(1);
     AssertName(token, kIndexDef, "m_TokenStack.Peek(1).GetName() == XML_ELEM_W(INDEXDEF)", __LINE__);
     return TokenObject<IndexDef>(token);
 }
 
-ZEPT::IValuePtr StartSourceIndex(XMLDefReaderImpl& reader, const XMLDefElement& element,
-                                 const Markwell::XMLAttributesPtr& attributes)
+XMLDefStarted StartSourceIndex(XMLDefReaderImpl& reader, const XMLDefElement& element,
+                               const Markwell::XMLAttributesPtr& attributes)
 {
     const XMLDefAttributes a(element.name, attributes, {u"ID"});
     IndexDefBelowList(reader)->AddSourceIndex(a.Required(u"ID"));
     return {};
 }
 
-ZEPT::IValuePtr StartPositiveWord(XMLDefReaderImpl& reader, const XMLDefElement& element,
-                                  const Markwell::XMLAttributesPtr& attributes)
+XMLDefStarted StartPositiveWord(XMLDefReaderImpl& reader, const XMLDefElement& element,
+                                const Markwell::XMLAttributesPtr& attributes)
 {
     const XMLDefAttributes a(element.name, attributes, {u"Value"});
     IndexDefBelowList(reader)->AddPositiveWord(a.Required(u"Value"));
@@ -217,7 +217,7 @@ struct SectionPlace
 
 SectionPlace PlaceOf(XMLDefReaderImpl& reader)
 {
-    const Markwell::XMLToken& parent = reader.GetTokenStack().Peek(0);
+    const XMLDefToken& parent = reader.GetTokenStack().Peek(0);
     SectionPlace place;
     if (Is(parent, kIndexSectionGroup)) {
         place.group = TokenObject<IndexSectionGroup>(parent);
@@ -228,8 +228,8 @@ SectionPlace PlaceOf(XMLDefReaderImpl& reader)
     return place;
 }
 
-ZEPT::IValuePtr StartIndexSectionGroup(XMLDefReaderImpl& reader, const XMLDefElement& element,
-                                       const Markwell::XMLAttributesPtr& attributes)
+XMLDefStarted StartIndexSectionGroup(XMLDefReaderImpl& reader, const XMLDefElement& element,
+                                     const Markwell::XMLAttributesPtr& attributes)
 {
     const XMLDefAttributes a(element.name, attributes, {u"ID"});
     const SectionPlace place = PlaceOf(reader);
@@ -239,13 +239,13 @@ ZEPT::IValuePtr StartIndexSectionGroup(XMLDefReaderImpl& reader, const XMLDefEle
         place.indexDef->Add(group);
     else
         place.indexDef->Add(place.group, group);
-    return TokenValue(group);
+    return TokenValue(reader, group);
 }
 
-ZEPT::IValuePtr StartIndexSection(XMLDefReaderImpl& reader, const XMLDefElement& element,
-                                  const Markwell::XMLAttributesPtr& attributes)
+XMLDefStarted StartIndexSection(XMLDefReaderImpl& reader, const XMLDefElement& element,
+                                const Markwell::XMLAttributesPtr& attributes)
 {
-    const Markwell::XMLToken& parent = reader.GetTokenStack().Peek(0);
+    const XMLDefToken& parent = reader.GetTokenStack().Peek(0);
     const bool reference = Is(parent, kEasySearchSections);
     // "kx:EasySearchSections" takes the element too, but the report names the
     // places of the defining form only.
@@ -324,13 +324,13 @@ ZEPT::IValuePtr StartIndexSection(XMLDefReaderImpl& reader, const XMLDefElement&
         place.indexDef->Add(section);
     else
         place.indexDef->Add(place.group, section);
-    return TokenValue(section);
+    return TokenValue(reader, section);
 }
 
 // An "AlphaNumeric" section gains its hidden "Text" child.
-void EndIndexSection(XMLDefReaderImpl&, Markwell::XMLToken& token)
+void EndIndexSection(XMLDefReaderImpl&, XMLDefToken& token)
 {
-    if (token.GetValue().IsNull()) // an easy-search ID
+    if (token.IsEmpty()) // an easy-search ID
         return;
     const IndexSectionPtr section = TokenObject<IndexSection>(token);
     if (section->GetType() != ttAlphaNum)
@@ -342,9 +342,9 @@ void EndIndexSection(XMLDefReaderImpl&, Markwell::XMLToken& token)
     section->AddChild(IndexSectionNodePtr(hidden));
 }
 
-void SetIndexSectionLabel(XMLDefReaderImpl&, Markwell::XMLToken& token, const XMLDefDisplayText& text)
+void SetIndexSectionLabel(XMLDefReaderImpl&, XMLDefToken& token, const XMLDefDisplayText& text)
 {
-    if (token.GetValue().IsNull())
+    if (token.IsEmpty())
         return;
     const IndexSectionPtr section = TokenObject<IndexSection>(token);
     section->SetDisplayLabel(text.LanguageOr(section->GetLanguage()), text.value);
@@ -352,8 +352,8 @@ void SetIndexSectionLabel(XMLDefReaderImpl&, Markwell::XMLToken& token, const XM
 
 // ---- kx:IndexEntry -------------------------------------------------------------------------
 
-ZEPT::IValuePtr StartIndexEntry(XMLDefReaderImpl& reader, const XMLDefElement& element,
-                                const Markwell::XMLAttributesPtr& attributes)
+XMLDefStarted StartIndexEntry(XMLDefReaderImpl& reader, const XMLDefElement& element,
+                              const Markwell::XMLAttributesPtr& attributes)
 {
     const XMLDefAttributes a(element.name, attributes, {u"Section", u"CheckOnSave", u"VerificationOnly"});
     const String sectionID = a.Required(u"Section");
@@ -377,7 +377,7 @@ ZEPT::IValuePtr StartIndexEntry(XMLDefReaderImpl& reader, const XMLDefElement& e
     const IndexEntryPtr entry = IndexEntry::Create(reader.GetDefinitionSet()->IsThreadSafe(), section, field);
     entry->SetCheckOnSave(checkOnSave);
     entry->SetVerificationOnly(verificationOnly);
-    return TokenValue(entry);
+    return TokenValue(reader, entry);
 }
 
 // ---- kx:VirtualIndexTerm -------------------------------------------------------------------
@@ -392,10 +392,10 @@ Holdwell::CoPtr<SegmentImpl> ImplOf(const SegmentPtr& segment)
 
 // Every check comes before the term is made: a term that fails leaves nothing in its
 // section or segment.
-ZEPT::IValuePtr StartVirtualIndexTerm(XMLDefReaderImpl& reader, const XMLDefElement& element,
-                                      const Markwell::XMLAttributesPtr& attributes)
+XMLDefStarted StartVirtualIndexTerm(XMLDefReaderImpl& reader, const XMLDefElement& element,
+                                    const Markwell::XMLAttributesPtr& attributes)
 {
-    const Markwell::XMLToken& segmentToken = reader.GetTokenStack().Peek(1);
+    const XMLDefToken& segmentToken = reader.GetTokenStack().Peek(1);
     AssertName(segmentToken, u"kx:Segment", "m_TokenStack.Peek(1).GetName() == XML_ELEM_W(SEGMENT)",
                __LINE__);
     const SegmentPtr segment = TokenInterface<ISegment>(segmentToken);
@@ -424,11 +424,11 @@ ZEPT::IValuePtr StartVirtualIndexTerm(XMLDefReaderImpl& reader, const XMLDefElem
         term->SetTrimSymbol(trim[0]);
     term->SetName(a.Get(u"Name"));
     ImplOf(segment)->AttachVirtualIndexTerm(term);
-    return TokenValue(term);
+    return TokenValue(reader, term);
 }
 
 // A term needs its mask; one without leaves its section and segment before the report.
-void EndVirtualIndexTerm(XMLDefReaderImpl& reader, Markwell::XMLToken& token)
+void EndVirtualIndexTerm(XMLDefReaderImpl& reader, XMLDefToken& token)
 {
     const VirtualIndexTermPtr term = TokenObject<VirtualIndexTerm>(token);
     if (!term->GetExpression().IsNull())
@@ -441,12 +441,12 @@ void EndVirtualIndexTerm(XMLDefReaderImpl& reader, Markwell::XMLToken& token)
     reader.ErrInvalidVirtualIndexTerm(sectionID, segmentID);
 }
 
-Holdwell::CoPtrC<ISegment> TermSegment(XMLDefReaderImpl&, Markwell::XMLToken& token)
+Holdwell::CoPtrC<ISegment> TermSegment(XMLDefReaderImpl&, XMLDefToken& token)
 {
     return Holdwell::CoPtrC<ISegment>(std::as_const(*TokenObject<VirtualIndexTerm>(token)).GetSegment());
 }
 
-void SetTermMask(XMLDefReaderImpl&, Markwell::XMLToken& token, unsigned long,
+void SetTermMask(XMLDefReaderImpl&, XMLDefToken& token, unsigned long,
                  const PathPanelMask::ExpressionPtr& mask)
 {
     TokenObject<VirtualIndexTerm>(token)->SetPathPanelExpression(mask);

@@ -31,8 +31,8 @@ constexpr const char16_t* kSegment = u"kx:Segment";
 constexpr const char16_t* kParagraphs = u"kx:Paragraphs";
 constexpr const char16_t* kParagraph = u"kx:Paragraph";
 
-ZEPT::IValuePtr StartParagraph(XMLDefReaderImpl& reader, const XMLDefElement& element,
-                               const Markwell::XMLAttributesPtr& attributes)
+XMLDefStarted StartParagraph(XMLDefReaderImpl& reader, const XMLDefElement& element,
+                             const Markwell::XMLAttributesPtr& attributes)
 {
     const XMLDefAttributes a(element.name, attributes, {u"FieldDef", u"Location"});
     const String tagID = a.Required(u"FieldDef");
@@ -54,13 +54,13 @@ ZEPT::IValuePtr StartParagraph(XMLDefReaderImpl& reader, const XMLDefElement& el
         static_cast<ParagraphDef*>(impl)->SetLocation(location);
         static_cast<ParagraphDef*>(impl)->Release();
     }
-    return TokenValue(paragraph);
+    return TokenValue(reader, paragraph);
 }
 
-void EndParagraph(XMLDefReaderImpl& reader, Markwell::XMLToken& token)
+void EndParagraph(XMLDefReaderImpl& reader, XMLDefToken& token)
 {
     // A paragraph whose start failed (errors kept) has been reported already.
-    if (token.GetValue().IsNull())
+    if (token.IsEmpty())
         return;
     const IParagraphDefPtr paragraph = TokenInterface<IParagraphDef>(token);
     const SegmentPtr segment = TokenInterface<ISegment>(
@@ -68,8 +68,8 @@ void EndParagraph(XMLDefReaderImpl& reader, Markwell::XMLToken& token)
     segment->AddParagraphDef(paragraph);
 }
 
-ZEPT::IValuePtr StartViewRef(XMLDefReaderImpl& reader, const XMLDefElement& element,
-                             const Markwell::XMLAttributesPtr& attributes)
+XMLDefStarted StartViewRef(XMLDefReaderImpl& reader, const XMLDefElement& element,
+                           const Markwell::XMLAttributesPtr& attributes)
 {
     const XMLDefReaderImpl::TokenStack& stack = reader.GetTokenStack();
     if (stack.Count() <= 3 || !(stack.Peek(3) == Markwell::XMLView(kSegment)))
@@ -81,7 +81,7 @@ ZEPT::IValuePtr StartViewRef(XMLDefReaderImpl& reader, const XMLDefElement& elem
     if (!segment->FindView(id, view, false))
         reader.ErrInvalidViewRef(id);
     // Under a paragraph whose start failed (errors kept) there is nothing to fill.
-    if (stack.Peek(1).GetValue().IsNull())
+    if (stack.Peek(1).IsEmpty())
         return {};
     const IParagraphDefPtr paragraph = TokenInterface<IParagraphDef>(stack.Peek(1));
     bool required = false;

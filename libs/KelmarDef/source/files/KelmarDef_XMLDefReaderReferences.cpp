@@ -70,8 +70,8 @@ bool ReadRelevance(const String& text, Reference::RelevanceType& out)
     return false;
 }
 
-ZEPT::IValuePtr StartReference(XMLDefReaderImpl& reader, const XMLDefElement& element,
-                               const Markwell::XMLAttributesPtr& attributes)
+XMLDefStarted StartReference(XMLDefReaderImpl& reader, const XMLDefElement& element,
+                             const Markwell::XMLAttributesPtr& attributes)
 {
     const XMLDefAttributes a(element.name, attributes,
                              {u"SourceDocumentDef", u"SourceSegment", u"SourceType", u"Relevance"});
@@ -91,13 +91,13 @@ ZEPT::IValuePtr StartReference(XMLDefReaderImpl& reader, const XMLDefElement& el
     if (block)
         reference->SetSourceSegmentID(segmentID);
     reference->SetRelevanceType(relevance);
-    return TokenValue(reference);
+    return TokenValue(reader, reference);
 }
 
-void EndReference(XMLDefReaderImpl& reader, Markwell::XMLToken& token)
+void EndReference(XMLDefReaderImpl& reader, XMLDefToken& token)
 {
     // A reference whose start failed (errors kept) has been reported already.
-    if (token.GetValue().IsNull())
+    if (token.IsEmpty())
         return;
     const ReferencePtr reference = TokenObject<Reference>(token);
     TokenAt(reader, 0, kReferences, "m_TokenStack.Peek(0).GetName() == XML_ELEM_W(REFERENCES)", __LINE__);
@@ -155,12 +155,12 @@ void BindQuestionMarkRule(Reference& reference, const String& name, const Questi
         reference.AddQuestionMark(it.cref_At().first, it.cref_At().second);
 }
 
-ZEPT::IValuePtr StartFieldDefRef(XMLDefReaderImpl& reader, const XMLDefElement& element,
-                                 const Markwell::XMLAttributesPtr& attributes)
+XMLDefStarted StartFieldDefRef(XMLDefReaderImpl& reader, const XMLDefElement& element,
+                               const Markwell::XMLAttributesPtr& attributes)
 {
     const XMLDefReaderImpl::TokenStack& stack = reader.GetTokenStack();
     // Under a reference whose start failed (errors kept) there is nothing to fill.
-    if (stack.Peek(1).GetValue().IsNull())
+    if (stack.Peek(1).IsEmpty())
         return {};
     const ReferencePtr reference = TokenObject<Reference>(stack.Peek(1));
 

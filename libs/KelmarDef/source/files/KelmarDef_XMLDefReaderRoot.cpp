@@ -29,8 +29,8 @@ namespace {
 
 using String = Textura::StringT<char16_t>;
 
-ZEPT::IValuePtr StartDefinitionSet(XMLDefReaderImpl& reader, const XMLDefElement& element,
-                                   const Markwell::XMLAttributesPtr& attributes)
+XMLDefStarted StartDefinitionSet(XMLDefReaderImpl& reader, const XMLDefElement& element,
+                                 const Markwell::XMLAttributesPtr& attributes)
 {
     const auto a = XMLDefAttributes::Lenient(element.name, attributes, {u"Name", u"xmlns:kx"});
     const String name = a.Required(u"Name");
@@ -65,54 +65,53 @@ DefinitionSetImpl& SetImpl(XMLDefReaderImpl& reader)
     return *DefinitionSetImpl::From(reader.GetDefinitionSet().Get());
 }
 
-ZEPT::IValuePtr StartTitle(XMLDefReaderImpl& reader, const XMLDefElement&, const Markwell::XMLAttributesPtr&)
+XMLDefStarted StartTitle(XMLDefReaderImpl& reader, const XMLDefElement&, const Markwell::XMLAttributesPtr&)
 {
     SetImpl(reader).SetTitle_(String());
     reader.GetReadState<ContentTexts>().title.clear();
     return {};
 }
 
-void TitleText(XMLDefReaderImpl& reader, Markwell::XMLToken&, const Markwell::XMLView& text)
+void TitleText(XMLDefReaderImpl& reader, XMLDefToken&, const Markwell::XMLView& text)
 {
     reader.GetReadState<ContentTexts>().title.append(text.c_str(), static_cast<std::size_t>(text.Length()));
 }
 
-void EndTitle(XMLDefReaderImpl& reader, Markwell::XMLToken&)
+void EndTitle(XMLDefReaderImpl& reader, XMLDefToken&)
 {
     const std::u16string& title = reader.GetReadState<ContentTexts>().title;
     SetImpl(reader).SetTitle_(String(title.c_str(), static_cast<int>(title.size())));
 }
 
-ZEPT::IValuePtr StartAbstract(XMLDefReaderImpl& reader, const XMLDefElement&,
-                              const Markwell::XMLAttributesPtr&)
+XMLDefStarted StartAbstract(XMLDefReaderImpl& reader, const XMLDefElement&, const Markwell::XMLAttributesPtr&)
 {
     SetImpl(reader).SetAbstract_(String());
     reader.GetReadState<ContentTexts>().abstract.clear();
     return {};
 }
 
-void AbstractText(XMLDefReaderImpl& reader, Markwell::XMLToken&, const Markwell::XMLView& text)
+void AbstractText(XMLDefReaderImpl& reader, XMLDefToken&, const Markwell::XMLView& text)
 {
     reader.GetReadState<ContentTexts>().abstract.append(text.c_str(),
                                                         static_cast<std::size_t>(text.Length()));
 }
 
-void EndAbstract(XMLDefReaderImpl& reader, Markwell::XMLToken&)
+void EndAbstract(XMLDefReaderImpl& reader, XMLDefToken&)
 {
     const std::u16string& text = reader.GetReadState<ContentTexts>().abstract;
     SetImpl(reader).SetAbstract_(String(text.c_str(), static_cast<int>(text.size())));
 }
 
-ZEPT::IValuePtr StartCode(XMLDefReaderImpl& reader, const XMLDefElement& element,
-                          const Markwell::XMLAttributesPtr& attributes)
+XMLDefStarted StartCode(XMLDefReaderImpl& reader, const XMLDefElement& element,
+                        const Markwell::XMLAttributesPtr& attributes)
 {
     const XMLDefAttributes a(element.name, attributes, {u"Value"});
     reader.GetDefinitionSet()->AddBTextValidCode(a.Required(u"Value"));
     return {};
 }
 
-ZEPT::IValuePtr StartViewFormat(XMLDefReaderImpl& reader, const XMLDefElement& element,
-                                const Markwell::XMLAttributesPtr&)
+XMLDefStarted StartViewFormat(XMLDefReaderImpl& reader, const XMLDefElement& element,
+                              const Markwell::XMLAttributesPtr&)
 {
     reader.Warning(LoadStringW(IDS_WARN_ELEMENT_DEPRECATED, "IDS_WARN_ELEMENT_DEPRECATED").c_str(),
                    String(element.name));

@@ -43,8 +43,8 @@ DelimiterSetW Delimiters(const String& text)
     return delimiters;
 }
 
-ZEPT::IValuePtr StartDelimiterRule(XMLDefReaderImpl& reader, const XMLDefElement& element,
-                                   const Markwell::XMLAttributesPtr& attributes)
+XMLDefStarted StartDelimiterRule(XMLDefReaderImpl& reader, const XMLDefElement& element,
+                                 const Markwell::XMLAttributesPtr& attributes)
 {
     const XMLDefAttributes a(element.name, attributes, {u"ID", u"DelimiterMode", u"Delimiters"});
     const String id = a.Required(u"ID");
@@ -56,23 +56,23 @@ ZEPT::IValuePtr StartDelimiterRule(XMLDefReaderImpl& reader, const XMLDefElement
     if (a.Enum(u"DelimiterMode", mode))
         rule->SetDelimiterMode(mode);
     set->AddDelimiterRule(rule);
-    return TokenValue(rule);
+    return TokenValue(reader, rule);
 }
 
-ZEPT::IValuePtr StartEnumTypeDef(XMLDefReaderImpl& reader, const XMLDefElement& element,
-                                 const Markwell::XMLAttributesPtr& attributes)
+XMLDefStarted StartEnumTypeDef(XMLDefReaderImpl& reader, const XMLDefElement& element,
+                               const Markwell::XMLAttributesPtr& attributes)
 {
     const XMLDefAttributes a(element.name, attributes, {u"ID"});
     const DefinitionSetPtr& set = reader.GetDefinitionSet();
     const EnumTypeDefPtr type = EnumTypeDef::Create(a.Required(u"ID"), set->IsThreadSafe());
     set->AddEnumTypeDef(type);
-    return TokenValue(type);
+    return TokenValue(reader, type);
 }
 
 // An item's value is its place among the type's items: a negative one has none and is
 // refused before anything is made.
-ZEPT::IValuePtr StartEnumItem(XMLDefReaderImpl& reader, const XMLDefElement& element,
-                              const Markwell::XMLAttributesPtr& attributes)
+XMLDefStarted StartEnumItem(XMLDefReaderImpl& reader, const XMLDefElement& element,
+                            const Markwell::XMLAttributesPtr& attributes)
 {
     const XMLDefAttributes a(element.name, attributes, {u"Value"});
     const String text = a.Required(u"Value");
@@ -84,10 +84,10 @@ ZEPT::IValuePtr StartEnumItem(XMLDefReaderImpl& reader, const XMLDefElement& ele
     const EnumTypeDefPtr type = TokenObject<EnumTypeDef>(reader.GetTokenStack().Peek(0));
     const EnumItemPtr item = EnumItem::Create(value, reader.GetDefinitionSet()->IsThreadSafe());
     type->SetEnumItem(value, item);
-    return TokenValue(item);
+    return TokenValue(reader, item);
 }
 
-void SetEnumItemLabel(XMLDefReaderImpl&, Markwell::XMLToken& token, const XMLDefDisplayText& text)
+void SetEnumItemLabel(XMLDefReaderImpl&, XMLDefToken& token, const XMLDefDisplayText& text)
 {
     TokenObject<EnumItem>(token)->SetDisplayLabel(text.LanguageOr(LCID_KELMAR_DEFAULT), text.value,
                                                   text.abbreviation);
@@ -98,8 +98,8 @@ DefinitionSetImpl& SetImpl(XMLDefReaderImpl& reader)
     return *DefinitionSetImpl::From(reader.GetDefinitionSet().Get());
 }
 
-ZEPT::IValuePtr StartQuestionMarkRule(XMLDefReaderImpl& reader, const XMLDefElement& element,
-                                      const Markwell::XMLAttributesPtr& attributes)
+XMLDefStarted StartQuestionMarkRule(XMLDefReaderImpl& reader, const XMLDefElement& element,
+                                    const Markwell::XMLAttributesPtr& attributes)
 {
     const XMLDefAttributes a(element.name, attributes, {u"Name"});
     const String name = a.Required(u"Name");
@@ -110,11 +110,11 @@ ZEPT::IValuePtr StartQuestionMarkRule(XMLDefReaderImpl& reader, const XMLDefElem
             LoadStringW(IDS_ERR_QUESTION_MARK_RULE_EXISTS, "IDS_ERR_QUESTION_MARK_RULE_EXISTS").c_str(),
             name.SQuote());
     set.SetQuestionMarkTerms(name, QuestionMarkTermsPtr(new QuestionMarkTermsHashMap));
-    return TokenValueOf(name);
+    return TokenValueOf(reader, name);
 }
 
-ZEPT::IValuePtr StartQuestionMark(XMLDefReaderImpl& reader, const XMLDefElement& element,
-                                  const Markwell::XMLAttributesPtr& attributes)
+XMLDefStarted StartQuestionMark(XMLDefReaderImpl& reader, const XMLDefElement& element,
+                                const Markwell::XMLAttributesPtr& attributes)
 {
     const XMLDefAttributes a(element.name, attributes, {u"Search", u"Replace"});
     const String search = a.Required(u"Search");

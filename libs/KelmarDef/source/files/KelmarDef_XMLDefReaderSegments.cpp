@@ -69,7 +69,7 @@ struct Dependencies
     std::map<std::u16string, std::vector<String>> byMaster;
 };
 
-void AssertName(const Markwell::XMLToken& token, const Markwell::XMLView& name, const char* what, int line)
+void AssertName(const XMLDefToken& token, const Markwell::XMLView& name, const char* what, int line)
 {
     if (!(token == name))
         Faulter::ThrowAssertException(what, kFile, line);
@@ -86,8 +86,8 @@ FieldDefPtr FindFieldDef(ISegment* segment, const LightString& tagID)
 
 // ---- kx:Segment ---------------------------------------------------------------------------
 
-ZEPT::IValuePtr StartSegment(XMLDefReaderImpl& reader, const XMLDefElement& element,
-                             const Markwell::XMLAttributesPtr& attributes)
+XMLDefStarted StartSegment(XMLDefReaderImpl& reader, const XMLDefElement& element,
+                           const Markwell::XMLAttributesPtr& attributes)
 {
     const XMLDefAttributes a(element.name, attributes,
                              {u"ID", u"KeyTag", u"TitleTag1", u"TitleTag2", u"TitleTag3",
@@ -115,13 +115,13 @@ ZEPT::IValuePtr StartSegment(XMLDefReaderImpl& reader, const XMLDefElement& elem
     }
     set->AttachSegment(segment);
     reader.GetReadState<Dependencies>().byMaster.clear();
-    return TokenValue(segment);
+    return TokenValue(reader, segment);
 }
 
 // Indexes the top-level field definitions, which came without an index kept for them
 // one by one (the segment's own tables answer the reader), all at once; then joins every
 // dependant to its master and forgets the pairs.
-void EndSegment(XMLDefReaderImpl& reader, Markwell::XMLToken& token)
+void EndSegment(XMLDefReaderImpl& reader, XMLDefToken& token)
 {
     if (SegmentImpl* impl = DownCast_<SegmentImpl>(HeldInterface_(token)))
         impl->GetFieldDefTree_()->IndexLoadedRoots_();
@@ -145,18 +145,18 @@ void EndSegment(XMLDefReaderImpl& reader, Markwell::XMLToken& token)
     }
 }
 
-void SetSegmentLabel(XMLDefReaderImpl&, Markwell::XMLToken& token, const XMLDefDisplayText& text)
+void SetSegmentLabel(XMLDefReaderImpl&, XMLDefToken& token, const XMLDefDisplayText& text)
 {
     TokenInterface<ISegment>(token)->SetDisplayLabel(text.LanguageOr(LCID_KELMAR_DEFAULT), text.value);
 }
 
-Holdwell::CoPtrC<ISegment> MaskSegment(XMLDefReaderImpl&, Markwell::XMLToken& token)
+Holdwell::CoPtrC<ISegment> MaskSegment(XMLDefReaderImpl&, XMLDefToken& token)
 {
     return TokenInterface<ISegment>(token);
 }
 
 // One path-panel mask per language: a later one replaces the earlier.
-void SetPathPanelMask(XMLDefReaderImpl&, Markwell::XMLToken& token, unsigned long language,
+void SetPathPanelMask(XMLDefReaderImpl&, XMLDefToken& token, unsigned long language,
                       const PathPanelMask::ExpressionPtr& mask)
 {
     const SegmentPtr segment = TokenInterface<ISegment>(token);
@@ -209,7 +209,7 @@ struct FieldPlace
 [[gnu::noinline]] FieldPlace PlaceOfOther(const XMLDefElement& element,
                                           const XMLDefReaderImpl::TokenStack& stack)
 {
-    const Markwell::XMLToken& parent = stack.Peek(1);
+    const XMLDefToken& parent = stack.Peek(1);
     FieldPlace place;
     if (parent == Named(kFieldDef)) {
         // Groups are one level deep: the group itself stands in "kx:FieldDefs".
@@ -332,15 +332,15 @@ bool Enter(XMLDefReaderImpl& reader, const FieldPlace& place, const FieldDefPtr&
 }
 
 // A field definition in a view names one of the segment's.
-[[gnu::noinline]] ZEPT::IValuePtr ShowInView(XMLDefReaderImpl& reader, const FieldPlace& place,
-                                             const LightString& tagText)
+[[gnu::noinline]] XMLDefStarted ShowInView(XMLDefReaderImpl& reader, const FieldPlace& place,
+                                           const LightString& tagText)
 {
     const FieldDefPtr shown = FindFieldDef(place.segment, tagText);
     if (shown.IsNull())
         ThrowResourceError(IDS_ERR_VIEW_TAG_NOT_IN_SEGMENT, "IDS_ERR_VIEW_TAG_NOT_IN_SEGMENT",
                            String(tagText).SQuote(), place.segment->GetID().SQuote());
     TokenObject<View>(reader.GetTokenStack().Peek(1))->AddFieldDef(shown);
-    return TokenValue(shown);
+    return TokenValue(reader, shown);
 }
 
 [[gnu::noinline]] void NoteDependency(XMLDefReaderImpl& reader, const XMLDefAttributes& a,
@@ -399,8 +399,8 @@ constexpr const char16_t* kFieldDefNames[] = {u"Tag",
 // Laid out when the library loads, not for every field definition.
 const XMLDefAttributes::List kFieldDefAttributes(kFieldDefNames);
 
-ZEPT::IValuePtr StartFieldDef(XMLDefReaderImpl& reader, const XMLDefElement& element,
-                              const Markwell::XMLAttributesPtr& attributes)
+XMLDefStarted StartFieldDef(XMLDefReaderImpl& reader, const XMLDefElement& element,
+                            const Markwell::XMLAttributesPtr& attributes)
 {
     const FieldPlace place = PlaceOf(element, reader);
     const XMLDefAttributes a(element.name, attributes, kFieldDefAttributes);
@@ -477,7 +477,7 @@ ZEPT::IValuePtr StartFieldDef(XMLDefReaderImpl& reader, const XMLDefElement& ele
 
     const bool placed = Enter(reader, place, field, tagText);
     if (!more)
-        return TokenValue(field);
+        return TokenValue(reader, field);
     bool sortValues = false, removeDuplicates = true;
     a.Bool(u"SortValues", sortValues);
     a.Bool(u"RemoveDuplicateValues", removeDuplicates);
@@ -487,7 +487,7 @@ ZEPT::IValuePtr StartFieldDef(XMLDefReaderImpl& reader, const XMLDefElement& ele
     if (placed && (a.Has(u"SqlDest") || a.Has(u"DocKeyColumn") || a.Has(u"BlockKeyColumn") ||
                    a.Has(u"ParentBlockKeyColumn") || a.Has(u"SourceFields")))
         ReadSqlDests(a, *field, sortValues, removeDuplicates);
-    return TokenValue(field);
+    return TokenValue(reader, field);
 }
 
 void WarnSourceFields(XMLDefReaderImpl& reader, const String& tagID, const String& value,
@@ -499,7 +499,7 @@ void WarnSourceFields(XMLDefReaderImpl& reader, const String& tagID, const Strin
 
 // The source fields of each destination must be children of the field; a list with
 // one that is not is emptied.
-void EndFieldDef(XMLDefReaderImpl& reader, Markwell::XMLToken& token)
+void EndFieldDef(XMLDefReaderImpl& reader, XMLDefToken& token)
 {
     if (const FieldDef* held = HeldFieldOf(token); !held || !held->HasSqlDests())
         return;
@@ -535,25 +535,25 @@ void EndFieldDef(XMLDefReaderImpl& reader, Markwell::XMLToken& token)
 }
 
 // Display texts and list sources of a field; nothing for a field that failed.
-void SetFieldLabel(XMLDefReaderImpl&, Markwell::XMLToken& token, const XMLDefDisplayText& text)
+void SetFieldLabel(XMLDefReaderImpl&, XMLDefToken& token, const XMLDefDisplayText& text)
 {
     if (FieldDef* field = HeldFieldOf(token))
         field->SetDisplayLabel(text.LanguageOr(LCID_KELMAR_DEFAULT), text.value);
 }
 
-void SetFieldHint(XMLDefReaderImpl&, Markwell::XMLToken& token, const XMLDefDisplayText& text)
+void SetFieldHint(XMLDefReaderImpl&, XMLDefToken& token, const XMLDefDisplayText& text)
 {
     if (FieldDef* field = HeldFieldOf(token))
         field->SetDisplayHint(text.LanguageOr(LCID_KELMAR_DEFAULT), text.value);
 }
 
-void SetFieldEmptyDisplay(XMLDefReaderImpl&, Markwell::XMLToken& token, const XMLDefDisplayText& text)
+void SetFieldEmptyDisplay(XMLDefReaderImpl&, XMLDefToken& token, const XMLDefDisplayText& text)
 {
     if (FieldDef* field = HeldFieldOf(token))
         field->SetEmptyDisplayValue(text.LanguageOr(LCID_KELMAR_DEFAULT), text.value);
 }
 
-void SetFieldListSource(XMLDefReaderImpl&, Markwell::XMLToken& token, unsigned long language,
+void SetFieldListSource(XMLDefReaderImpl&, XMLDefToken& token, unsigned long language,
                         const ListSourcePtr& source)
 {
     if (const FieldDefPtr field = FieldOf(token)) {
@@ -602,12 +602,12 @@ TagPtr FindTagOrFail(XMLDefReaderImpl& reader, const LightString& id)
     return tag;
 }
 
-FieldDefPtr FieldOf(const Markwell::XMLToken& token)
+FieldDefPtr FieldOf(const XMLDefToken& token)
 {
-    return token.GetValue().IsNull() ? FieldDefPtr() : TokenObject<FieldDef>(token);
+    return token.IsEmpty() ? FieldDefPtr() : TokenObject<FieldDef>(token);
 }
 
-FieldDef* HeldFieldOf(const Markwell::XMLToken& token)
+FieldDef* HeldFieldOf(const XMLDefToken& token)
 {
     if (Holdwell::RefObjectBase* base = HeldObject_(token)) {
         if (FieldDef* field = DownCast_<FieldDef>(base))

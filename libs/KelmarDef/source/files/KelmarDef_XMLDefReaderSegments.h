@@ -15,9 +15,9 @@ TagPtr FindTagOrFail(XMLDefReaderImpl& reader, const Textura::LightStringT<char1
 
 // The field definition a "kx:FieldDef" token carries; null for the token of one that
 // failed at its start (with errors kept reading goes on inside it).
-FieldDefPtr FieldOf(const Markwell::XMLToken& token);
+FieldDefPtr FieldOf(const XMLDefToken& token);
 // The same without a reference, valid while the token stands on the stack.
-FieldDef* HeldFieldOf(const Markwell::XMLToken& token);
+FieldDef* HeldFieldOf(const XMLDefToken& token);
 
 } // namespace Private
 } // namespace KelmarDef

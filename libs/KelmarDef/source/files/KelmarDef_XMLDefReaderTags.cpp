@@ -83,8 +83,8 @@ constexpr const char16_t* kTagNames[] = {u"ID",          u"Type",          u"Siz
 // Laid out when the library loads, not for every tag.
 const XMLDefAttributes::List kTagAttributes(kTagNames);
 
-ZEPT::IValuePtr StartTag(XMLDefReaderImpl& reader, const XMLDefElement& element,
-                         const Markwell::XMLAttributesPtr& attributes)
+XMLDefStarted StartTag(XMLDefReaderImpl& reader, const XMLDefElement& element,
+                       const Markwell::XMLAttributesPtr& attributes)
 {
     const XMLDefAttributes a(element.name, attributes, kTagAttributes);
     // The tag and its ID live as long as the set, as its labels do: carved beside them
@@ -120,20 +120,20 @@ ZEPT::IValuePtr StartTag(XMLDefReaderImpl& reader, const XMLDefElement& element,
     bool ignoreLineBreaks = false;
     if (a.Bool(u"IgnoreCRLF", ignoreLineBreaks))
         tag->SetIgnoreCRLF(ignoreLineBreaks);
-    return TokenValue(tag);
+    return TokenValue(reader, tag);
 }
 
-void SetTagLabel(XMLDefReaderImpl&, Markwell::XMLToken& token, const XMLDefDisplayText& text)
+void SetTagLabel(XMLDefReaderImpl&, XMLDefToken& token, const XMLDefDisplayText& text)
 {
     TokenInterface<ITag>(token)->SetDisplayLabel(text.LanguageOr(LCID_KELMAR_DEFAULT), text.value);
 }
 
-void SetTagHint(XMLDefReaderImpl&, Markwell::XMLToken& token, const XMLDefDisplayText& text)
+void SetTagHint(XMLDefReaderImpl&, XMLDefToken& token, const XMLDefDisplayText& text)
 {
     TokenInterface<ITag>(token)->SetDisplayHint(text.LanguageOr(LCID_KELMAR_DEFAULT), text.value);
 }
 
-void SetTagListSource(XMLDefReaderImpl&, Markwell::XMLToken& token, unsigned long language,
+void SetTagListSource(XMLDefReaderImpl&, XMLDefToken& token, unsigned long language,
                       const ListSourcePtr& source)
 {
     const TagPtr tag = TokenInterface<ITag>(token);
@@ -149,8 +149,8 @@ ListSourcePtr AsListSource(const Holdwell::CoPtr<I>& source)
     return ListSourcePtr(static_cast<IListSource*>(answer));
 }
 
-ZEPT::IValuePtr StartListSource(XMLDefReaderImpl& reader, const XMLDefElement& element,
-                                const Markwell::XMLAttributesPtr& attributes)
+XMLDefStarted StartListSource(XMLDefReaderImpl& reader, const XMLDefElement& element,
+                              const Markwell::XMLAttributesPtr& attributes)
 {
     const XMLDefAttributes a(element.name, attributes,
                              {u"Language", u"Type", u"SqlSource", u"Table", u"PrimaryKey", u"DisplayColumns",
@@ -182,13 +182,13 @@ ZEPT::IValuePtr StartListSource(XMLDefReaderImpl& reader, const XMLDefElement& e
     } else {
         a.ErrInvalidValue(u"Type");
     }
-    Markwell::XMLToken& parent = reader.GetTokenStack().Peek(0);
+    XMLDefToken& parent = reader.GetTokenStack().Peek(0);
     reader.GetElement(0)->setListSource(reader, parent, language, source);
-    return TokenValue(source);
+    return TokenValue(reader, source);
 }
 
-ZEPT::IValuePtr StartItem(XMLDefReaderImpl& reader, const XMLDefElement& element,
-                          const Markwell::XMLAttributesPtr& attributes)
+XMLDefStarted StartItem(XMLDefReaderImpl& reader, const XMLDefElement& element,
+                        const Markwell::XMLAttributesPtr& attributes)
 {
     const XMLDefAttributes a(element.name, attributes, {u"Value"});
     const Holdwell::CoPtr<IUnknown> source = TokenInterface_(reader.GetTokenStack().Peek(0));

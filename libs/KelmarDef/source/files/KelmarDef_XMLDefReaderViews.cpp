@@ -28,8 +28,8 @@ using Place = XMLDefElement::Place;
 constexpr const char16_t* kViews = u"kx:Views";
 constexpr const char16_t* kSegment = u"kx:Segment";
 
-ZEPT::IValuePtr StartView(XMLDefReaderImpl& reader, const XMLDefElement& element,
-                          const Markwell::XMLAttributesPtr& attributes)
+XMLDefStarted StartView(XMLDefReaderImpl& reader, const XMLDefElement& element,
+                        const Markwell::XMLAttributesPtr& attributes)
 {
     const XMLDefAttributes a(element.name, attributes, {u"ID", u"Visible"});
     const String id = a.Required(u"ID");
@@ -37,18 +37,17 @@ ZEPT::IValuePtr StartView(XMLDefReaderImpl& reader, const XMLDefElement& element
     a.Bool(u"Visible", visible);
 
     const XMLDefReaderImpl::TokenStack& stack = reader.GetTokenStack();
-    if (stack.Count() < 2 || !(stack.Peek(1) == Markwell::XMLView(kSegment)) ||
-        stack.Peek(1).GetValue().IsNull())
+    if (stack.Count() < 2 || !(stack.Peek(1) == Markwell::XMLView(kSegment)) || stack.Peek(1).IsEmpty())
         Markwell::ErrParentElementExpected(kViews, kSegment);
     const SegmentPtr segment = TokenInterface<ISegment>(stack.Peek(1));
 
     const ViewPtr view = View::Create(id, reader.GetDefinitionSet()->IsThreadSafe());
     view->SetVisible(visible);
     segment->AddView(view);
-    return TokenValue(view);
+    return TokenValue(reader, view);
 }
 
-void SetViewLabel(XMLDefReaderImpl&, Markwell::XMLToken& token, const XMLDefDisplayText& text)
+void SetViewLabel(XMLDefReaderImpl&, XMLDefToken& token, const XMLDefDisplayText& text)
 {
     TokenObject<View>(token)->SetDisplayLabel(text.LanguageOr(LCID_KELMAR_DEFAULT), text.value);
 }
