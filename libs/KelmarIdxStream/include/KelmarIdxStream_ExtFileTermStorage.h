@@ -57,8 +57,9 @@ struct IExtFileTermStorage : public IUnknown
     // full, they go ordered by term to a temporary file beside the index, a sorted
     // run, and BuildIndex merges the runs as it fills the descriptors. The records
     // the record kinds hold before they write them to their files take the other
-    // half at most. What is built is the same whatever the size; a size set applies
-    // to the terms that come after it.
+    // half at most. BuildIndex stores a term's doc pointers into their pages some
+    // 1/64 of it at a time (whole pages, one at least). What is built is the same
+    // whatever the size; a size set applies to the terms that come after it.
     virtual void SetBufferBytes(std::int64_t bytes) = 0;
     virtual std::int64_t GetBufferBytes() const = 0;
 

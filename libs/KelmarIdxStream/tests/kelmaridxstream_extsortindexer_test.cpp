@@ -1098,6 +1098,79 @@ TEST(ExtFileTermStorage, NotesSpilledAsSortedRunsBuildTheFilesOfABuildThatKeptTh
     EXPECT_EQ(f.storage->GetBufferBytes(), KelmarIdxStream::IExtFileTermStorage::kLeastBufferBytes);
 }
 
+// A large term's doc pointers are stored into its page chain a slice of whole pages at
+// a time (a slice is one page under a setting of 1 MiB and less): a build whose two
+// large words cross several slices, one ending on a page's end and one inside a page,
+// commits the lists of a build that stores each word at once, byte for byte but their
+// time stamps, whether its notes stay in memory or spill, and so does a build whose
+// notes became records.
+TEST(ExtFileTermStorage, ALargeTermStoredInSlicesBuildsTheFilesOfOneStore)
+{
+    struct Case
+    {
+        const char* name;
+        std::int64_t bufferBytes;
+        bool madeRecords;
+        std::size_t slices;
+        bool spills;
+    };
+    const Case cases[] = {
+        {"one store", KelmarIdxStream::IExtFileTermStorage::kDefaultBufferBytes, false, 0, false},
+        {"slices, notes in memory", std::int64_t{1} << 20, false, 6, false},
+        {"slices, notes spilled", 4096, false, 6, true},
+        {"notes made records", 4096, true, 0, true},
+    };
+    const char* const lists[] = {"Descriptors", "DescriptorsByID", "DescriptorsByDocInfoID", "DocPointers"};
+    std::string digest, files;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        BulkFixture f;
+        f.storage->SetBufferBytes(c.bufferBytes);
+        std::vector<KelmarDoc::DocumentPtr> kept;
+        {
+            const Holdwell::RefPtr<Transaction> t(new Transaction(f.index));
+            // "vbig" 40 x 100 = 4,000 times (four whole pages), "vbag" 3,456 times.
+            for (int n = 1; n <= 40; ++n) {
+                const String number(Textura::StringT<char>(std::to_string(n).c_str()));
+                const KelmarDoc::DocumentPtr document = f.NewDocument(number.c_str());
+                kept.push_back(document);
+                const int bags = n <= 16 ? 87 : 86;
+                for (int w = 0; w < 100; ++w) {
+                    f.Add(document->GetRootBlock(), u"TI", u"vbig", 2 * w, u"/AKTE/TI", w % 5 != 2);
+                    if (w < bags)
+                        f.Add(document->GetRootBlock(), u"TI", u"vbag", 2 * w + 1, u"/AKTE/TI", true);
+                    if (w % 25 == 0)
+                        f.Add(document->GetRootBlock(), u"TI", n % 2 ? u"vodd" : u"veven", 2 * w + 1);
+                }
+            }
+            EXPECT_EQ(f.storage->GetSpilledNoteRuns() > 0, c.spills);
+            if (c.madeRecords)
+                f.storage->GetRunFiles(ExtFileTermStorage::rkDescriptors);
+            f.storage->BuildIndex();
+            t->Commit();
+        }
+        EXPECT_EQ(f.storage->GetStoredSlices(), c.slices);
+        EXPECT_EQ(f.TempFiles(), 0);
+        EXPECT_NO_THROW(f.Impl().CheckInvariants());
+        EXPECT_EQ(f.Impl().GetDocPointerCount(), 4000 + 3456 + 160);
+        const std::string built = Digest(f.index.Get());
+        f.index->Close();
+        std::string bytes;
+        for (const char* list : lists) {
+            const std::string file = KelmarTest::ReadFile(f.folder.Path(std::string("Bulk.") + list));
+            ASSERT_GT(file.size(), 9u);
+            bytes += file.substr(0, 1) + file.substr(9);
+        }
+        if (digest.empty()) {
+            digest = built;
+            files = bytes;
+            continue;
+        }
+        EXPECT_EQ(built, digest);
+        EXPECT_TRUE(bytes == files);
+    }
+}
+
 std::vector<std::string> ByDocumentLines(const std::string& digest);
 
 // A sorted run of notes whose file cannot be made is raised by the term that filled

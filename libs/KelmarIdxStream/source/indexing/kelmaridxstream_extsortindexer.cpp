@@ -1124,6 +1124,13 @@ std::size_t ExtFileTermStorage::HeldRecordBytes() const
     return std::min(kHeldRecordBytes, static_cast<std::size_t>(m_nBufferBytes) / 2);
 }
 
+std::size_t ExtFileTermStorage::DocPointerSlice() const
+{
+    constexpr std::size_t page = ZEPT::kStreamListPageElements;
+    const std::size_t pages = static_cast<std::size_t>(m_nBufferBytes) / 64 / (page * sizeof(DocPointer));
+    return std::max<std::size_t>(1, pages) * page;
+}
+
 std::size_t ExtFileTermStorage::FirstRunInMemory(const NotedDescriptors& noted)
 {
     // The last run that begins at or before the first note in memory.
@@ -2733,6 +2740,12 @@ void ExtFileTermStorage::FillNotedDescriptors(const vosk::ArrayT<RunFile>& files
     // come, instead of both waiting for the store in a copy that is checked for its
     // order first (StoreCachedDescriptor). False once aborted.
     std::uint32_t filled = 0;
+    // A new descriptor with more doc pointers than a slice stores them a slice at a
+    // time, each one whole pages of its chain: a page is filled by one store only (a
+    // later one begins a new page), so the pages are those of a store of them all,
+    // and the pages stored go ahead to their file while the rest come.
+    const std::size_t slice = DocPointerSlice();
+    bool sliced = false;
     const auto fillTerm = [&](std::size_t r, const OrderedNote* notes, std::size_t count) {
         for (std::size_t i = 0; i < count; ++i) {
             const OrderedNote& note = notes[i];
@@ -2745,8 +2758,11 @@ void ExtFileTermStorage::FillNotedDescriptors(const vosk::ArrayT<RunFile>& files
                 result = BeginDescriptor(term.key.GetBytes(), term.key.Length(), term.facts->type,
                                          reinterpret_cast<const char*>(term.text.c_str()), term.text.Length(),
                                          reinterpret_cast<const char*>(id.c_str()), id.Length(), &term);
+                sliced = count > slice && m_bStoreInFill && !m_bCachedHeld &&
+                         m_pCachedDescriptor->GetPendingDocPointerCount() == 0 &&
+                         m_pCachedDescriptor->GetDocPointerCount() == 0;
                 m_pCachedDescriptor->ReserveDocPointers(m_pCachedDescriptor->GetPendingDocPointerCount() +
-                                                        static_cast<int>(count));
+                                                        static_cast<int>(sliced ? slice : count));
                 if (!m_bFilledByDocInfoKnown) {
                     filled = static_cast<std::uint32_t>(m_FilledKeys.size());
                     m_FilledKeys.push_back(m_CachedKey);
@@ -2755,6 +2771,11 @@ void ExtFileTermStorage::FillNotedDescriptors(const vosk::ArrayT<RunFile>& files
             m_pCachedDescriptor->InsertDocPointer(run.docInfoID, run.blockInfoID, run.zoneID, note.adjacency,
                                                   run.reliable);
             ++m_nCachedInserted;
+            if (sliced && (i + 1) % slice == 0 && i + 1 < count) {
+                m_pCachedDescriptor->StoreDocPointers();
+                m_pCachedDescriptor->ReserveDocPointers(static_cast<int>(std::min(slice, count - i - 1)));
+                ++m_nStoredSlices;
+            }
             if (!m_bFilledByDocInfoKnown) {
                 if (first || run.docInfoID != runs[notes[i - 1].run].docInfoID)
                     m_FilledByDocInfo.push_back({run.docInfoID, filled, 0});

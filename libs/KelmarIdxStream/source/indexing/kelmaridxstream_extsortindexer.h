@@ -421,6 +421,8 @@ public:
     static void SetNoteSpillFailForTests(int spill);
     // The sorted runs of notes made since the descriptors were last collected.
     std::size_t GetSpilledNoteRuns() const { return m_NotedDescriptors.spills.files.size(); }
+    // The slices of large terms' doc pointers the fill stored before their last one.
+    std::size_t GetStoredSlices() const { return m_nStoredSlices; }
 
 protected:
     HRESULT QueryInterface_(REFIID iid, void** object) override;
@@ -778,6 +780,9 @@ private:
     // The most bytes of their records the kinds hold in memory together while terms
     // come: half the buffers, within the bound of one kind.
     std::size_t HeldRecordBytes() const;
+    // The doc pointers of a large term the fill stores into its chain at a time: whole
+    // pages, some 1/64 of the buffers and one page at least.
+    std::size_t DocPointerSlice() const;
     // The notes in memory to a sorted run of their own, a temporary file: each term's
     // notes, in the order they came, after a head of the term's place in m_Logged and
     // their count, the terms in the order of their keys (a key before those it
@@ -977,6 +982,7 @@ private:
     std::size_t m_nSpillNotes = static_cast<std::size_t>(kDefaultBufferBytes) / 2 / sizeof(Noted);
     PendingArray<OrderedNote> m_SpillRoom;
     std::vector<std::uint32_t> m_SpillCounts;
+    std::size_t m_nStoredSlices = 0;
 
     bool m_bAborted = false;
     int m_nProgressCount = 0;
