@@ -437,10 +437,11 @@ public:
     // commit (a bulk load then holds no more of its pages than lag behind the file's
     // writes): the system's pages that lie wholly within runs of them go back, their
     // room kept. The pages the commit writes again stay (those changed since they
-    // were taken), and so does the last page of each list (one that links to no
-    // next), which a later append to the list links on. A read, a link or a store
-    // before the commit of a page let go raises ErrReleasedPage; the commit writes
-    // what it would have written. Answers the bytes let go.
+    // were taken). A link of a page let go (a later append to its list links the
+    // list's last page on) waits for the commit as the link of a stored page does,
+    // written over the image that went ahead; a read or a store before the commit
+    // of a page let go raises ErrReleasedPage. The commit writes what it would have
+    // written. Answers the bytes let go.
     std::size_t ReleaseAppendedAhead()
     {
         std::sort(m_ChangedAhead.begin(), m_ChangedAhead.end());
@@ -457,10 +458,8 @@ public:
         std::size_t run = kNone;
         for (std::size_t i = m_nReleasedPages; i < m_nAheadPages; ++i) {
             const std::size_t at = m_AppendedPages[i];
-            long long next = 0;
-            std::memcpy(&next, m_Appended.data() + at + 8, 8);
-            const bool kept = next == -1 || std::binary_search(m_ChangedAhead.begin(), m_ChangedAhead.end(),
-                                                               m_nAppendedFrom + static_cast<long long>(at));
+            const bool kept = std::binary_search(m_ChangedAhead.begin(), m_ChangedAhead.end(),
+                                                 m_nAppendedFrom + static_cast<long long>(at));
             if (kept && run != kNone) {
                 release(run, at);
                 run = kNone;
@@ -741,6 +740,22 @@ private:
         return m_Appended.data() + at;
     }
 
+    // Whether a page this transaction appended begins at the position and any of its
+    // bytes were let go.
+    bool IsReleasedPage(long long position) const
+    {
+        if (m_Released.empty() || position < m_nAppendedFrom ||
+            position - m_nAppendedFrom >= static_cast<long long>(m_Appended.size()))
+            return false;
+        const auto at = static_cast<std::size_t>(position - m_nAppendedFrom);
+        const auto found = std::lower_bound(m_AppendedPages.begin(), m_AppendedPages.end(), at);
+        if (found == m_AppendedPages.end() || *found != at)
+            return false;
+        const std::size_t end =
+            std::next(found) == m_AppendedPages.end() ? m_Appended.size() : *std::next(found);
+        return IsReleased(at, end);
+    }
+
     // Whether any of the appended bytes from `at` up to `end` were let go
     // (ReleaseAppendedAhead).
     bool IsReleased(std::size_t at, std::size_t end) const
@@ -888,6 +903,15 @@ private:
                  std::uint64_t stamp = 0)
     {
         if (m_nTransactionLevel > 0) {
+            // A page appended and let go went ahead as this transaction laid it out:
+            // its links change as a stored page's do, with no header to check.
+            if (IsReleasedPage(position)) {
+                LinkChange& change = m_LinkChanges[position];
+                StreamListTrace("%s: page(%lld) let go, its link queued", operation, position);
+                (offset == 0 ? change.prev : change.next) = value;
+                (offset == 0 ? change.hasPrev : change.hasNext) = true;
+                return;
+            }
             int appendedSize = 0;
             if (char* image = AppendedImage(position, appendedSize)) {
                 StreamListTrace("%s: page(%lld) updated in WriteCache", operation, position);

@@ -365,6 +365,53 @@ TEST(StreamLists, PagesLetGoOnceWrittenAheadLeaveTheBytesOfACommitThatKeptThem)
     EXPECT_EQ(20015u, r.Docs().size());
 }
 
+// The last page of a list goes too once it went ahead: the next append to that list
+// links it on at the commit, over the image that went ahead, and the commit writes the
+// bytes of one that kept it, for that list and the one appended after it alike.
+TEST(StreamLists, ALastPageLetGoIsLinkedOnByTheCommit)
+{
+    struct Two : Rig
+    {
+        List other{&storage};
+        void AppendOther(int from, int n)
+        {
+            Update update(&other, "test", __LINE__);
+            for (int i = from; i < from + n; ++i)
+                update.Add({i, -i});
+        }
+    };
+    const auto begin = [](Two& r) {
+        r.Append(0, 10);
+        r.storage.BeginTransaction();
+        r.storage.ReserveAppended(400000, 2);
+        r.Append(10, 1890);
+        r.AppendOther(100000, 20000);
+    };
+    Two plain;
+    begin(plain);
+    plain.Append(1900, 5);
+    plain.storage.CommitTransaction();
+
+    Two r;
+    begin(r);
+    const long long lastPage = r.list.GetLastPage();
+    std::string taken;
+    for (long long at; (at = r.storage.TakeAppendedAhead(taken, 64 << 10)) >= 0;) {
+        std::string& bytes = r.backing.Bytes();
+        bytes.resize(std::max(bytes.size(), static_cast<std::size_t>(at) + taken.size()));
+        bytes.replace(static_cast<std::size_t>(at), taken.size(), taken);
+        r.storage.ReleaseAppendedAhead();
+    }
+    Storage::PageRef page;
+    EXPECT_NE(RaisedText([&] { r.storage.LoadPage(page, lastPage); }).find("was appended and let go"),
+              std::string::npos);
+    r.Append(1900, 5);
+    r.storage.CommitTransaction();
+    EXPECT_EQ(Unstamped(plain.backing.Bytes()), Unstamped(r.backing.Bytes()));
+    EXPECT_EQ(plain.Docs(), r.Docs());
+    EXPECT_EQ(1905u, r.Docs().size());
+}
+
 // Room reserved for the pages a transaction appends, after one page and before more,
 // too little or plenty, changes none of the bytes its commit writes.
 TEST(StreamLists, RoomReservedForAppendedPagesChangesNoBytes)
