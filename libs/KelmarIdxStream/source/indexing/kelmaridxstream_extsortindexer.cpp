@@ -796,7 +796,10 @@ void ExtFileTermStorage::LeaveIndex()
     }
 }
 
-ExtFileTermStorage::ExtFileTermStorage() = default;
+ExtFileTermStorage::ExtFileTermStorage()
+{
+    ExtFileTermStorage::SetBufferBytes(kDefaultBufferBytes);
+}
 
 ExtFileTermStorage::~ExtFileTermStorage()
 {

@@ -978,8 +978,9 @@ private:
     // The term storage setting (SetBufferBytes), and the notes in memory at which
     // they go to a sorted run: a quarter of it, and as much again to order them in. The room SpillNotes
     // orders them in and its count of each term's notes, kept from one run to the next.
+    // Both set by SetBufferBytes, from the constructor on.
     std::int64_t m_nBufferBytes = kDefaultBufferBytes;
-    std::size_t m_nSpillNotes = static_cast<std::size_t>(kDefaultBufferBytes) / 2 / sizeof(Noted);
+    std::size_t m_nSpillNotes = 0;
     PendingArray<OrderedNote> m_SpillRoom;
     std::vector<std::uint32_t> m_SpillCounts;
     std::size_t m_nStoredSlices = 0;
