@@ -1211,10 +1211,9 @@ TEST(ExtFileTermStorage, ASortedRunOfNotesThatCannotBeWrittenIsRaisedAndItsRollb
 }
 
 // The entries by document go to their file ahead of the commit, while the build goes
-// on, and so do the records of the lists filled before them: the committed index reads
-// them back once opened again. A second build that is rolled back, or whose commit
-// fails, gives every such file its length from before the build back, and the index
-// holds what it held.
+// on: the committed index reads them back once opened again. A second build that is
+// rolled back, or whose commit fails, gives every file it grew its length from before
+// the build back, and the index holds what it held.
 TEST(ExtFileTermStorage, EntriesByDocumentWrittenAheadCountOnlyWithTheirCommit)
 {
     std::vector<KelmarDoc::DocumentPtr> kept;

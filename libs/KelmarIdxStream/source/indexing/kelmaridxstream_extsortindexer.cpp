@@ -2177,12 +2177,14 @@ void ExtFileTermStorage::BuildIndex()
                 FillLoggedByDocInfo(files, kStepTexts[kind].save);
             else
                 FillIndex(kind, files, kStepTexts[kind].save, order);
-            // The other lists are filled: their records go to their files while the
-            // entries by document are appended.
+            // The doc pointer pages left go to their file while the entries by
+            // document are appended. The other lists' records (some 110 MB) are left
+            // to the commit, which writes them from where they lie: written ahead,
+            // each list's copies in flight and its thread's buffers (20 to 30 MB a
+            // list) came on top of all the build holds at its peak.
             if (kind == rkDescriptors && !m_bAborted) {
                 GiveBackFreeMemory();
                 WriteDocPointersAhead(true);
-                WriteListsAhead();
             }
         } catch (...) {
             // The records by document it reads are kept or made below.
@@ -2237,20 +2239,6 @@ void ExtFileTermStorage::BuildIndex()
         facts.ensured = false;
     ForgetFillSection();
     ForgetFilledKeys();
-}
-
-void ExtFileTermStorage::WriteListsAhead()
-{
-    IndexImpl& impl = m_pIndex->GetImpl();
-    IndexJournal& journal = impl.GetJournal();
-    if (!journal.IsActive() || journal.IsCapturing())
-        return;
-    // By their files' places in the journal.
-    WriteAppendedAhead(impl.GetDescriptorsByID(), journal.Core(4));
-    WriteAppendedAhead(*impl.GetBlockInfos(), journal.Core(7));
-    WriteAppendedAhead(impl.GetBlockInfosByID(), journal.Core(8));
-    WriteAppendedAhead(*impl.GetDocInfos(), journal.Core(9));
-    WriteAppendedAhead(impl.GetDocInfosByID(), journal.Core(10));
 }
 
 void ExtFileTermStorage::WriteDocPointersAhead(bool all)

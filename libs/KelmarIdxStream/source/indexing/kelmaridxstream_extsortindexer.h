@@ -645,11 +645,6 @@ private:
     void OrderFilledByDocInfo();
     // Forgets the filled keys and what the fill of the descriptors by document kept.
     void ForgetFilledKeys();
-    // The records of the lists other than the descriptors by document, complete once
-    // the descriptors are filled, to their files ahead of the commit by threads of
-    // their own, while the build goes on (the entries by document, the longest part,
-    // are appended still).
-    void WriteListsAhead();
     // The pages of doc pointers the fill stored (and keeps in the storage's
     // transaction), to their file ahead of the commit by the file's own thread, a few
     // MB at a time while that thread takes more; with `all`, every one, waiting for
