@@ -440,6 +440,25 @@ void WriteAppendedAhead(List& list, JournalCore* file, std::size_t least = 1, bo
 constexpr std::size_t kAheadRecords = 8192;
 constexpr std::size_t kAheadMostRecords = kAheadBytes / Laddera::kMinRecordSize;
 constexpr std::size_t kAheadLagRecords = 65536;
+// Beyond this many records not taken, the appends wait for the file's thread to take
+// more: where the disk is slower than the appends, what it has not taken yet would
+// else stay in memory until the commit, hundreds of MB of it.
+constexpr std::size_t kAheadWaitRecords = kAheadLagRecords + 8 * kAheadMostRecords;
+// The same for the bytes of doc pointer pages.
+constexpr std::size_t kAheadWaitBytes = 8 * kAheadBytes;
+
+// The next few MB of the records laid out to the file ahead of the commit, letting go
+// of their memory (WriteOnceAhead); past kAheadWaitRecords, waiting for room.
+template <class List>
+void WriteRecordsAhead(List& list, JournalCore* file)
+{
+    WriteOnceAhead(list, file, true);
+    while (file && list.GetAppendedAheadLeft() >= kAheadWaitRecords) {
+        if (!file->WaitToWriteAhead() || !WriteOnceAhead(list, file, true))
+            return;
+    }
+}
+
 // Chunks of record memory made ahead of the appends.
 constexpr std::size_t kChunksAhead = 4;
 
@@ -688,7 +707,7 @@ private:
         if (ahead && m_nSinceAhead >= kAheadRecords &&
             m_List.GetAppendedAheadLeft() >= kAheadMostRecords + kAheadLagRecords) {
             m_nSinceAhead = 0;
-            WriteOnceAhead(m_List, ahead, true);
+            WriteRecordsAhead(m_List, ahead);
         }
     }
 
@@ -1644,7 +1663,7 @@ std::size_t ExtFileTermStorage::AppendLoggedByDocInfo(const std::vector<std::uin
         if (sinceAhead >= kAheadRecords &&
             list.GetAppendedAheadLeft() >= kAheadMostRecords + kAheadLagRecords) {
             sinceAhead = 0;
-            WriteOnceAhead(list, ahead, true);
+            WriteRecordsAhead(list, ahead);
         }
     };
     // The keys and their bytes lie all over memory: those of the entries a few ahead
@@ -2254,6 +2273,9 @@ void ExtFileTermStorage::WriteDocPointersAhead(bool all)
     // build then holds few of the hundreds of MB it stores.
     WriteAppendedAhead(impl.GetDocPointerStorage(), journal.Core(6), all ? 1 : kAheadBytes, all,
                        m_bReleaseDocPointersAhead);
+    // Pages let go as they go: past kAheadWaitBytes the fill waits for the thread.
+    if (!all && m_bReleaseDocPointersAhead)
+        WriteAppendedAhead(impl.GetDocPointerStorage(), journal.Core(6), kAheadWaitBytes, true, true);
 }
 
 void ExtFileTermStorage::ForgetFilledKeys()
