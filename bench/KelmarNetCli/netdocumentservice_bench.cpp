@@ -2,8 +2,12 @@
 // store: loading one deed of 400 fields (about 20 KB of document XML) with
 // FindDocumentByKey, the pool emptied before every load, and saving it after one field
 // change; 500 operations each, on one thread. The server is the real document server
-// on loopback (KelmarNetSrv over an SQLite store). Prints the times per operation and
-// their ratios (target: each at most 3).
+// on loopback (KelmarNetSrv over an SQLite store). Beside each network operation its
+// floor: the HTTP requests that one operation sends, caught as the session's Wirely
+// client writes them and sent again as prepared bytes through that client to the same
+// server, the answers read as bytes (the transport and the server's work alone, no
+// reading by the client). Prints the times per operation, their ratios (target: each
+// at most 3), the floors' ratios and what the client's own work adds above them.
 #include "loopbackclient.h"
 
 #include <Holdwell_RefObject.h>
@@ -16,7 +20,10 @@
 #include <kelmardoc_documentservice.h>
 #include <kelmardoc_field.h>
 #include <kelmardoc_session.h>
+#include <kelmarnetcli_netconnection.h>
 #include <kelmarnetcli_session.h>
+#include <vosk_EventSource.h>
+#include <wirely_httpclient.h>
 
 #include <benchmark/benchmark.h>
 #include <kelmar/bench/RatioReporter.h>
@@ -28,6 +35,7 @@
 #include <iterator>
 #include <map>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -150,6 +158,60 @@ void Save(benchmark::State& state, const char* name, KelmarDoc::Session& session
     state.SetItemsProcessed(state.iterations());
 }
 
+// The HTTP requests the session's client writes while it is registered, as the
+// client's listeners leave them (session headers in place, body not yet deflated).
+class RequestCatcher : public Holdwell::UnknownImplBase, public Wirely::IHttpClientEvents
+{
+public:
+    void OnResponseRead(const Wirely::HttpResponse&) override {}
+    void OnRequestWrite(Wirely::HttpRequest& request) override { caught.push_back(request); }
+    void OnConnectException(const Wirely::HttpRequest&, Faulter::ExceptionInfoPtr&) override {}
+
+    std::vector<Wirely::HttpRequest> caught;
+
+protected:
+    HRESULT QueryInterface_(REFIID iid, void** object) override
+    {
+        return Holdwell::AnswerInterface<Wirely::IHttpClientEvents>(iid, this, object) ? S_OK : E_NOINTERFACE;
+    }
+};
+
+// The requests of one run of `operation` on kim's client session.
+template <class Operation>
+std::vector<Wirely::HttpRequest> CatchRequests(const Operation& operation)
+{
+    const Holdwell::CoPtr<Wirely::IHttpClient> client = g_pWorld->client->GetConnection()->GetHttpClient();
+    auto* catcher = new Holdwell::UnknownImplT<RequestCatcher>();
+    const Holdwell::CoPtr<Wirely::IHttpClientEvents> held(static_cast<Wirely::IHttpClientEvents*>(catcher));
+    const Holdwell::CoPtr<vosk::IEventSource> source(client);
+    source->RegisterListener(held.Get());
+    operation();
+    source->UnregisterListener(held.Get());
+    return catcher->caught;
+}
+
+// The caught requests sent again, in their order, through the session's client; the
+// answers' bodies only counted.
+void SendAsBytes(benchmark::State& state, const std::vector<Wirely::HttpRequest>& requests, int perOperation)
+{
+    if (static_cast<int>(requests.size()) != perOperation) {
+        state.SkipWithError("the operation did not send the requests it sends");
+        return;
+    }
+    const Holdwell::CoPtr<Wirely::IHttpClient> client = g_pWorld->client->GetConnection()->GetHttpClient();
+    std::size_t bytes = 0;
+    for (auto _ : state) {
+        for (const Wirely::HttpRequest& request : requests) {
+            Wirely::HttpResponse answer;
+            client->SendRequest(request, answer);
+            bytes += static_cast<std::size_t>(answer.GetBody().Length());
+        }
+    }
+    if (bytes < static_cast<std::size_t>(state.iterations()) * 60)
+        state.SkipWithError("the exchanges brought no answers");
+    state.SetItemsProcessed(state.iterations());
+}
+
 void BM_NetFindDocumentByKey(benchmark::State& state)
 {
     Load(state, "BM_NetFindDocumentByKey", *g_pWorld->client, g_pWorld->netKey);
@@ -166,13 +228,49 @@ void BM_NetSaveDocument__localsession(benchmark::State& state)
 {
     Save(state, "BM_NetSaveDocument__localsession", *g_pWorld->local, g_pWorld->localKey);
 }
+// One load's requests ("GetDocument" and "GetDocumentAccessInfo") as bytes.
+void BM_NetFindDocumentByKey__WirelyBytes(benchmark::State& state)
+{
+    const Holdwell::AutoPtr<KelmarDoc::DocumentService> service = g_pWorld->client->GetDocumentService();
+    const std::vector<Wirely::HttpRequest> requests = CatchRequests([&] {
+        service->DiscardCache();
+        PersistentDocumentPtr document;
+        service->FindDocumentByKey(g_pWorld->deeds, g_pWorld->netKey, document, {}, false);
+    });
+    SendAsBytes(state, requests, 2);
+}
+// One save's request as bytes: the same change saved again.
+void BM_NetSaveDocument__WirelyBytes(benchmark::State& state)
+{
+    const Holdwell::AutoPtr<KelmarDoc::DocumentService> service = g_pWorld->client->GetDocumentService();
+    PersistentDocumentPtr document;
+    if (!service->FindDocumentByKey(g_pWorld->deeds, g_pWorld->netKey, document, {}, false)) {
+        state.SkipWithError("the deed did not load");
+        return;
+    }
+    KelmarDoc::FieldPtr field;
+    document->GetRootBlock()->FindChildField(u"TITLE", field, false);
+    const std::vector<Wirely::HttpRequest> requests = CatchRequests([&] {
+        field->SetValue(u"Changed for the bytes");
+        service->SaveDocument(document, Markwell::XMLUTF8);
+    });
+    SendAsBytes(state, requests, 1);
+}
 BENCHMARK(BM_NetFindDocumentByKey)->Iterations(kOperations)->UseRealTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_NetFindDocumentByKey__localsession)
     ->Iterations(kOperations)
     ->UseRealTime()
     ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_NetFindDocumentByKey__WirelyBytes)
+    ->Iterations(kOperations)
+    ->UseRealTime()
+    ->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_NetSaveDocument)->Iterations(kOperations)->UseRealTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_NetSaveDocument__localsession)
+    ->Iterations(kOperations)
+    ->UseRealTime()
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_NetSaveDocument__WirelyBytes)
     ->Iterations(kOperations)
     ->UseRealTime()
     ->Unit(benchmark::kMicrosecond);
@@ -201,10 +299,15 @@ int main(int argc, char** argv)
     for (const char* name : {"BM_NetFindDocumentByKey", "BM_NetSaveDocument"}) {
         const double ours = find(name);
         const double peer = find(std::string(name) + "__localsession");
+        const double floor = find(std::string(name) + "__WirelyBytes");
         if (ours > 0 && peer > 0)
             std::printf(
                 "%s: %.0f us per operation, the local session %.0f us; ratio %.2f (target: at most 3)\n",
                 name, ours * 1e6, peer * 1e6, ours / peer);
+        if (floor > 0 && peer > 0)
+            std::printf("%s: its requests as bytes %.0f us, ratio %.2f to the local session; the client's "
+                        "own work above them %.0f us (ratio %.2f)\n",
+                        name, floor * 1e6, floor / peer, (ours - floor) * 1e6, (ours - floor) / peer);
     }
     for (const auto& [name, requests] : g_Requests)
         std::printf("%s: %.1f server requests per operation\n", name.c_str(), requests);
