@@ -232,11 +232,14 @@ void BM_NetSaveDocument__localsession(benchmark::State& state)
 void BM_NetFindDocumentByKey__WirelyBytes(benchmark::State& state)
 {
     const Holdwell::AutoPtr<KelmarDoc::DocumentService> service = g_pWorld->client->GetDocumentService();
-    const std::vector<Wirely::HttpRequest> requests = CatchRequests([&] {
+    const auto load = [&] {
         service->DiscardCache();
         PersistentDocumentPtr document;
         service->FindDocumentByKey(g_pWorld->deeds, g_pWorld->netKey, document, {}, false);
-    });
+    };
+    // The first load of a session also fetches the user and rights data it keeps.
+    load();
+    const std::vector<Wirely::HttpRequest> requests = CatchRequests(load);
     SendAsBytes(state, requests, 2);
 }
 // One save's request as bytes: the same change saved again.
@@ -250,10 +253,13 @@ void BM_NetSaveDocument__WirelyBytes(benchmark::State& state)
     }
     KelmarDoc::FieldPtr field;
     document->GetRootBlock()->FindChildField(u"TITLE", field, false);
-    const std::vector<Wirely::HttpRequest> requests = CatchRequests([&] {
-        field->SetValue(u"Changed for the bytes");
+    int n = 0;
+    const auto save = [&] {
+        field->SetValue(Wide("Changed for the bytes " + std::to_string(++n)));
         service->SaveDocument(document, Markwell::XMLUTF8);
-    });
+    };
+    save();
+    const std::vector<Wirely::HttpRequest> requests = CatchRequests(save);
     SendAsBytes(state, requests, 1);
 }
 BENCHMARK(BM_NetFindDocumentByKey)->Iterations(kOperations)->UseRealTime()->Unit(benchmark::kMicrosecond);
