@@ -8,8 +8,12 @@
 //                     UserAccess="<None|Read|Write|Full>" [CanChangePermission="<bool>"]/>
 //                  </DocumentInfo>
 //                  the two children in either order; success once both were read
+//
+// An answer in UTF-8 exactly as the server writes it (see ReadPlainAnswer_ in the
+// module) is taken without the XML parser, with the parse's result; any other is parsed.
 #pragma once
 
+#include <Chronel_DateTime.h>
 #include <Holdwell_AutoPtr.h>
 #include <Holdwell_RefObject.h>
 #include <KelmarDef_Keys.h>
@@ -42,12 +46,23 @@ public:
 
     Holdwell::AutoPtr<Request> Self();
 
+    // Every answer parsed (the reading to compare the server's form with).
+    void SetParserOnly(bool parserOnly) { m_bParserOnly = parserOnly; }
+
 private:
     friend class ResponseReaderImpl;
+    // What an answer's "LockInfo" and "SecurityInfo" give, stored as both readings store
+    // them.
+    void SetLockInfo(KelmarDoc::EnumLockState state, const Textura::StringT<char16_t>& user,
+                     const Textura::StringT<char16_t>& key, const Chronel::DateTime* date);
+    void SetPermissions(KelmarDef::AccessType user, KelmarDef::AccessType everyone, bool canChange);
+    bool ReadPlainAnswer_(const char* data, int length, Markwell::XMLEncoding encoding);
+
     DocKey m_DocKey;
     KelmarDoc::DocumentLockInfo m_LockInfo;
     PermissionsPtr m_pPermissions;
     bool m_bLockInfoRead = false;
+    bool m_bParserOnly = false;
 };
 
 using RequestPtr = Holdwell::AutoPtr<Request>;

@@ -573,4 +573,101 @@ TEST_F(DocumentRequests, TheAccessInformationAnswerInItsTwoParts)
     }
 }
 
+// Access answers in the server's own form and beside it, read by a request that takes
+// the server's form without the parser and by one that parses every answer: the same
+// results, raised texts, lock records and permissions.
+TEST_F(DocumentRequests, AnAccessAnswerInTheServersFormOrNotReadsAlikeParsedOrNot)
+{
+    const Vexbind::COMID id(WStr(u"6A1E3C52-9B0D-4F47-8E21-3D5C7A90B1F4"));
+    const Vexbind::COMID otherID(WStr(u"00000000-0000-0000-0000-000000000001"));
+    const std::string idText = Text(Str(id.GetString()));
+    const std::string head = "<Response RequestID=\"" + idText + "\" Result=\"Success\">\r\n";
+    const std::string tail = "</Response>\r\n";
+    const std::string security =
+        "<SecurityInfo UserAccess=\"Full\" EveryoneAccess=\"Read\" CanChangePermission=\"true\"/>\r\n";
+    const std::string freeLock = "<LockInfo LockState=\"lsFree\"/>\r\n";
+    const std::string locked =
+        "<LockInfo LockState=\"lsReadOnly\" DocKey=\"DOC     00000001\" UserID=\"U-KIM\" "
+        "LockDate=\"132470496000000000\"/>\r\n";
+    const auto info = [&](const std::string& inner) {
+        return head + "<DocumentInfo>\r\n" + inner + "</DocumentInfo>\r\n" + tail;
+    };
+    const auto lock = [&](const std::string& attributes) { return "<LockInfo" + attributes + "/>"; };
+    const auto rights = [&](const std::string& attributes) { return "<SecurityInfo" + attributes + "/>"; };
+    const std::string bodies[] = {
+        info(freeLock + security), // the server's form
+        info(locked + security),
+        head + "<DocumentInfo>" + freeLock + security + "</DocumentInfo>" + tail,
+        info(lock(" LockState=\"lsNoReadWrite\" DocKey=\"DOC     00000002\"") + security),
+        info(lock(" LockState=\"lsNoReadWrite\" UserID=\"U-LEE\"") + security),
+        info(lock(" LockState=\"lsNoReadWrite\" LockDate=\"0x10\"") + security),
+        info(lock(" LockState=\"lsNoReadWrite\" LockDate=\"soon\"") + security),
+        info(lock(" LockState=\"lsNoReadWrite\" LockDate=\"\"") + security),
+        info(lock(" LockState=\"lsReadOnly\" DocKey=\"\" UserID=\"\"") + security),
+        info(lock(" LockState=\"lsLocked\"") + security),
+        info(lock(" LockState=\"\"") + security),
+        info(lock(" LockState=\"lsfree\"") + security),
+        info(lock(" UserID=\"U-KIM\" LockState=\"lsReadOnly\"") + security),
+        info(lock(" LockState=\"lsReadOnly\" LockState=\"lsFree\"") + security),
+        info(lock(" LockState=\"lsFree\" Owner=\"x\"") + security),
+        info(lock(" LockState=\"lsFree\"  ") + security),
+        info(lock(" LockState='lsFree'") + security),
+        info(lock(" LockState=\"lsReadOnly\" UserID=\"U&amp;KIM\"") + security),
+        info(lock(" LockState=\"lsReadOnly\" UserID=\"U\tKIM\"") + security),
+        info(lock(" LockState=\"lsReadOnly\" UserID=\"\xC3\x9C\"") + security),
+        info("<LockInfo LockState=\"lsFree\"></LockInfo>" + security),
+        info(freeLock + rights(" UserAccess=\"Read\" EveryoneAccess=\"None\" CanChangePermission=\"false\"")),
+        info(freeLock + rights(" UserAccess=\"Write\" EveryoneAccess=\"Full\" CanChangePermission=\"\"")),
+        info(freeLock + rights(" UserAccess=\"Write\" EveryoneAccess=\"Full\" CanChangePermission=\"yes\"")),
+        info(freeLock +
+             rights(" UserAccess=\"Write\" EveryoneAccess=\"Full\" CanChangePermission=\"perhaps\"")),
+        info(freeLock + rights(" UserAccess=\"Write\" EveryoneAccess=\"Full\"")),
+        info(freeLock + rights(" EveryoneAccess=\"Full\" UserAccess=\"Write\" CanChangePermission=\"true\"")),
+        info(freeLock + rights(" UserAccess=\"All\" EveryoneAccess=\"Full\" CanChangePermission=\"true\"")),
+        info(freeLock + rights(" UserAccess=\"\" EveryoneAccess=\"Full\" CanChangePermission=\"true\"")),
+        info(freeLock + rights(" UserAccess=\"Read\" EveryoneAccess=\"Read\" CanChangePermission=\"true\" "
+                               "UserID=\"U-KIM\"")),
+        info(security + freeLock),
+        info(freeLock),
+        info(security),
+        info(freeLock + security + freeLock),
+        info(freeLock + "x" + security),
+        info(freeLock + "<Lock LockState=\"lsFree\"/>" + security),
+        head + "<DocumentInfo Any=\"1\">" + freeLock + security + "</DocumentInfo>" + tail,
+        head + "<DocumentInfo/>" + tail,
+        head + freeLock + security + tail,
+        head + tail,
+        info(freeLock + security) + "x",
+        info(freeLock + security) + tail,
+        "<Response RequestID=\"" + idText + "\" Result=\"success\"><DocumentInfo>" + freeLock + security +
+            "</DocumentInfo>" + tail,
+        "<Response RequestID=\"" + Text(Str(otherID.GetString())) + "\" Result=\"Success\"><DocumentInfo>" +
+            freeLock + security + "</DocumentInfo>" + tail,
+        "<Response RequestID=\"" + idText + "\" Result=\"Failure\"><Error Code=\"3\" Message=\"x\"/>" + tail,
+        head + "<DocumentInfo>" + freeLock + security + "</DocumentInfo><Error Code=\"3\" Message=\"x\"/>" +
+            tail,
+        "\xEF\xBB\xBF" + info(freeLock + security),
+        " " + info(freeLock + security),
+        info(freeLock + security).substr(0, 150),
+        "",
+    };
+    for (const std::string& body : bodies) {
+        SCOPED_TRACE(body);
+        const auto read = [&](bool parserOnly) {
+            const Holdwell::AutoPtr<R::GetDocumentAccessInfo::Request> request =
+                MakeKind<R::GetDocumentAccessInfo::Request>(connection.Get(), kDoc1);
+            request->SetRequestID(id);
+            request->SetParserOnly(parserOnly);
+            const std::string reading = ReadingOf(*request, body);
+            KelmarDoc::DocumentLockInfo lock(KelmarUser::UserID(WStr(u"before")), KelmarDoc::lsNoReadWrite);
+            request->GetLockInfo(lock);
+            return reading + " | " + std::to_string(lock.GetLockState()) + " '" +
+                   Text(Str(lock.GetUserID().Get())) + "' '" + Text(Str(lock.GetDocKey().GetText())) + "' " +
+                   std::to_string(lock.GetCreationDate().GetValue()) + " " +
+                   Marks(request->GetPermissions()) + " code " + std::to_string(request->_GetErrorCode());
+        };
+        EXPECT_EQ(read(true), read(false));
+    }
+}
+
 } // namespace
