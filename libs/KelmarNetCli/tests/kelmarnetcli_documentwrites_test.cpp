@@ -13,6 +13,8 @@
 #include <kelmarnetcli_session.h>
 
 #include <kelmardoc_block.h>
+#include <kelmardoc_field.h>
+#include <kelmardoc_xmldocwriter.h>
 
 #include <KelmarDef_DefinitionSet.h>
 #include <KelmarDef_DocumentDef.h>
@@ -195,6 +197,66 @@ TEST_F(DocumentWrites, AStreamThatIgnoresIndentsGetsTheSameBodyWithoutIndentatio
         deeper += blanks != std::string::npos && blanks > 0;
     }
     EXPECT_GT(deeper, 2) << "the nested document is indented in the indenting stream";
+}
+
+// The save request's body beside the same elements written element by element through
+// a writer that holds nothing, each into a stream that indents or not, at the
+// envelope's depth or at none: the request's writer holds the document's text and
+// hands it on in large pieces, which must come to the same bytes.
+TEST_F(DocumentWrites, TheSaveBodyIsTheTextOfItsElementsWrittenOneByOne)
+{
+    const Made made(store, Definitions("Archive"), false);
+    KelmarDoc::FieldPtr title;
+    ASSERT_TRUE(made.document->GetRootBlock()->FindChildField(u"TITLE", title, false));
+    const auto body = [&](bool held, bool ignoreIndents, bool nested) {
+        const auto memory = Streams::DynamicMemTextWriteStreamT<char>::Create();
+        memory->SetIndentStep(2);
+        if (nested) {
+            memory->WriteString("<Request>");
+            memory->WriteEndOfLine();
+            memory->Indent();
+        }
+        {
+            Markwell::XMLWriteStream xml(Holdwell::CoPtr<Streams::TextWriteStreamT<char>>(memory), false);
+            xml.SetIgnoreIndents(ignoreIndents);
+            if (held) {
+                Holdwell::AutoObject<SaveDocumentRequest, Holdwell::RefObject> request(
+                    connection.Get(), NetDocumentPtrC(made.document));
+                request._DoWriteRequest(xml);
+            } else {
+                const Holdwell::AutoPtr<KelmarDoc::XMLDocWriter> writer(new KelmarDoc::XMLDocWriter(false));
+                writer->SetIgnoreIndents(xml.GetIgnoreIndents());
+                xml.BeginWriteElement(u"SaveDocument", false);
+                xml.WriteAttribute(u"DocumentStatus",
+                                   KelmarDoc::EnumToStringW(made.document->GetDocumentStatus()));
+                writer->WriteContent(Holdwell::RefPtr<Markwell::XMLWriteStream>(&xml, true),
+                                     KelmarDoc::DocumentPtrC(made.document), true);
+                xml.EndWriteElement();
+            }
+        }
+        if (nested)
+            memory->Unindent();
+        return Text(memory->GetString());
+    };
+    const WStr titles[] = {
+        WStr(u"Charter of the mill"),
+        WStr(u""),
+        WStr(u"A & B <c> \"d\" 'e'"),
+        WStr(u"two\r\nlines\tand a tab"),
+        WStr(u"M\u00fchle \u00e0 l'\u00e9cluse"),
+        WStr(std::u16string(5000, u'x').c_str()),
+    };
+    for (const WStr& value : titles) {
+        title->SetValue(value);
+        for (const bool ignoreIndents : {false, true})
+            for (const bool nested : {false, true}) {
+                SCOPED_TRACE(Text(Str(value)).substr(0, 40) + (ignoreIndents ? ", no indents" : "") +
+                             (nested ? ", nested" : ""));
+                const std::string expected = body(false, ignoreIndents, nested);
+                EXPECT_EQ(body(true, ignoreIndents, nested), expected);
+                EXPECT_NE(expected.find("</SaveDocument>"), std::string::npos);
+            }
+    }
 }
 
 TEST_F(DocumentWrites, ASaveRequestWithoutADocumentFailsWhenItIsExecutedNotWhenItIsBuilt)

@@ -63,12 +63,17 @@ void SaveDocumentRequest::_DoWriteRequest(Markwell::XMLWriteStream& stream)
         Faulter::ThrowAssertException("!m_pDocument.IsEmpty()", kSource, __LINE__);
     const Holdwell::AutoPtr<KelmarDoc::XMLDocWriter> writer(new KelmarDoc::XMLDocWriter(false));
     writer->SetIgnoreIndents(stream.GetIgnoreIndents());
+    // The document is nearly all of the body: its text collects in the writer and
+    // reaches the request's stream, which nothing else writes to meanwhile, in a few
+    // large writes instead of one for each element (the same text in the end).
+    stream.SetHoldOutput(true);
     stream.BeginWriteElement(RQ::XML_ELEM_W_SAVE_DOCUMENT, false);
     stream.WriteAttribute(RQ::XML_ATTR_W_DOCUMENT_STATUS,
                           KelmarDoc::EnumToStringW(m_pDocument->GetDocumentStatus()));
     writer->WriteContent(Holdwell::RefPtr<Markwell::XMLWriteStream>(&stream, true),
                          KelmarDoc::DocumentPtrC(m_pDocument), true);
     stream.EndWriteElement();
+    stream.SetHoldOutput(false);
 }
 
 Holdwell::AutoPtr<SaveDocumentRequest> SaveDocumentRequest::Self()
