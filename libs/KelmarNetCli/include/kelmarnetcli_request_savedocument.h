@@ -11,7 +11,9 @@
 //                    the document element of the document XML format, with its
 //                    namespace declaration, written straight into the request
 //                  </SaveDocument>
-//   response       the envelope alone
+//   response       the envelope alone; the server's plain success (the envelope with
+//                  nothing but white space in it, in UTF-8) is taken without the XML
+//                  parser, with the parse's result
 //
 // Made by SessionBase::CreateSaveDocumentRequest; the document is checked when the
 // request is written, not when it is built.
@@ -41,8 +43,12 @@ public:
 
     Holdwell::AutoPtr<SaveDocumentRequest> Self();
 
+    // Every answer parsed (the reading to compare the plain success with).
+    void SetParserOnly(bool parserOnly) { m_bParserOnly = parserOnly; }
+
 private:
     Holdwell::AutoPtrC<NetDocument> m_pDocument;
+    bool m_bParserOnly = false;
 };
 
 } // namespace KelmarNetCli

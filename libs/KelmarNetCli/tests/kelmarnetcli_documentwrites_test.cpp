@@ -259,6 +259,51 @@ TEST_F(DocumentWrites, TheSaveBodyIsTheTextOfItsElementsWrittenOneByOne)
     }
 }
 
+// Save answers, the server's plain success and others beside it, read by a request
+// that takes the plain success without the parser and by one that parses every
+// answer: the same results, raised texts and error codes.
+TEST_F(DocumentWrites, ASaveAnswerReadsAlikeParsedOrNot)
+{
+    const Vexbind::COMID id(WStr(u"6A1E3C52-9B0D-4F47-8E21-3D5C7A90B1F4"));
+    const Vexbind::COMID otherID(WStr(u"00000000-0000-0000-0000-000000000001"));
+    const std::string idText = Text(Str(id.GetString()));
+    const std::string head = "<Response RequestID=\"" + idText + "\" Result=\"Success\">";
+    const std::string bodies[] = {
+        head + "\r\n</Response>", // the server's form
+        head + "</Response>",
+        head + "\r\n</Response>\r\n\r\n",
+        head + " \t\n</Response> \n",
+        "<Response RequestID=\"" + idText + "\" Result=\"Success\"/>",
+        "<Response RequestID=\"" + idText + "\" Result=\"success\"></Response>",
+        "<Response RequestID=\"" + Text(Str(otherID.GetString())) + "\" Result=\"Success\"></Response>",
+        "<Response RequestID=\"" + idText +
+            "\" Result=\"Failure\"><Error Code=\"7\" Message=\"refused\"/></Response>",
+        head + "<Error Code=\"7\" Message=\"refused\"/></Response>",
+        head + "x</Response>",
+        head + "<!-- c --></Response>",
+        head + "</Response>x",
+        head + "</Response><Response/>",
+        head,
+        "\xEF\xBB\xBF" + head + "</Response>",
+        " " + head + "</Response>",
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>" + head + "</Response>",
+        "",
+    };
+    for (const std::string& body : bodies) {
+        SCOPED_TRACE(body);
+        const auto read = [&](bool parserOnly) {
+            const Holdwell::AutoPtr<SaveDocumentRequest> request(
+                new Holdwell::AutoObject<SaveDocumentRequest, Holdwell::RefObject>(connection.Get(),
+                                                                                   NetDocumentPtrC()));
+            request->SetRequestID(id);
+            request->SetParserOnly(parserOnly);
+            return ReadingOf(*request, body) + " code " + std::to_string(request->_GetErrorCode()) + " '" +
+                   Text(request->_GetErrorMessage()) + "'";
+        };
+        EXPECT_EQ(read(true), read(false));
+    }
+}
+
 TEST_F(DocumentWrites, ASaveRequestWithoutADocumentFailsWhenItIsExecutedNotWhenItIsBuilt)
 {
     const RequestPtr request = Make<SaveDocumentRequest>(connection.Get(), NetDocumentPtrC());

@@ -133,6 +133,15 @@ Textura::StringT<char16_t> WidenedText(std::string_view value, std::u16string& s
     return Textura::StringT<char16_t>(scratch.data(), static_cast<int>(scratch.size()));
 }
 
+bool IsEmptySuccess(const char* data, int length, Markwell::XMLEncoding encoding,
+                    const Vexbind::COMID& requestID)
+{
+    if (encoding != Markwell::XMLUTF8 || length <= 0)
+        return false;
+    std::string_view rest(data, static_cast<std::size_t>(length));
+    return TakeSuccessStart(rest, requestID) && TakeSuccessEnd(rest);
+}
+
 Textura::StringT<char16_t> Widened(std::string_view value, std::u16string& scratch)
 {
     if (value.empty())

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <Vexbind_COMID.h>
+#include <markwell_xmlencoding.h>
 
 #include <cstddef>
 #include <string>
@@ -48,6 +49,12 @@ bool TakeSuccessStart(std::string_view& rest, const Vexbind::COMID& requestID);
 
 // Takes `</Response>` and the white space after it; true when nothing follows.
 bool TakeSuccessEnd(std::string_view& rest);
+
+// Whether the UTF-8 answer is `<Response RequestID="<requestID>" Result="Success">`
+// with nothing but white space before `</Response>` and after it: the plain success of
+// a request whose answer has no body, which the parse reads as success.
+bool IsEmptySuccess(const char* data, int length, Markwell::XMLEncoding encoding,
+                    const Vexbind::COMID& requestID);
 
 // The text of a plain value (ASCII, so each byte is its character), widened through
 // the caller's `scratch`.

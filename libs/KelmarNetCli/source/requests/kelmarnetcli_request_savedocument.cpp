@@ -1,5 +1,7 @@
 #include "kelmarnetcli_request_savedocument.h"
 
+#include "requests/kelmarnetcli_plainanswer.h"
+
 #include <kelmarnetcli_netdocument.h>
 #include <kelmarnetcli_xmlresponsereader.h>
 
@@ -52,6 +54,8 @@ Textura::StringT<char> SaveDocumentRequest::GetRequestType() const
 
 bool SaveDocumentRequest::DoReadResponse(const char* data, int length, Markwell::XMLEncoding encoding)
 {
+    if (!m_bParserOnly && Requests::PlainAnswer::IsEmptySuccess(data, length, encoding, GetRequestID()))
+        return true;
     XMLResponseReader response(ClientRequest::Self());
     return response.ReadResponse(data, length, encoding);
 }
