@@ -50,13 +50,9 @@ bool ToLockDate(const Attributes::Text& text, LockDate& lockDate)
 bool TakeAttribute(std::string_view& rest, std::string_view name, std::string_view& value)
 {
     std::string_view after = rest;
-    if (!PlainAnswer::Take(after, " ") || !PlainAnswer::Take(after, name) || !PlainAnswer::Take(after, "=\""))
+    if (!PlainAnswer::Take(after, " ") || !PlainAnswer::TakeValue(after, name, value))
         return false;
-    const std::size_t end = after.find('"');
-    if (end == std::string_view::npos || !Markwell::IsPlainValue(after.substr(0, end), false))
-        return false;
-    value = after.substr(0, end);
-    rest = after.substr(end + 1);
+    rest = after;
     return true;
 }
 
