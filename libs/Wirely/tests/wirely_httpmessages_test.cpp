@@ -4,7 +4,9 @@
 
 #include <Squeezel_Compressor.h>
 
+#include <algorithm>
 #include <csignal>
+#include <future>
 #include <pthread.h>
 #include <string>
 #include <thread>
@@ -235,6 +237,73 @@ TEST(WirelyHttpMessages, BodiesOfEverySizeReadWhole)
                       RaisedMessage([&] { ReadHttpResponseFromSocket(r, socket); }));
         });
     }
+}
+
+// An answer's long body wakes its reader in larger pieces; the peer here keeps the
+// connection open after it and sends it in pieces of 65,543 bytes, so a reader that
+// waited for more than is still to come would stall until its time-out, and one that
+// kept waiting for more than a byte afterwards would not see the next byte.
+TEST(WirelyHttpMessages, AnAnswersBodyReadsWholeWhileThePeerKeepsTheConnection)
+{
+    for (const int size : {2048, 262143, 262144, 262145, 300001, 3 << 20}) {
+        SCOPED_TRACE(size);
+        std::string body(static_cast<std::size_t>(size), '\0');
+        for (int i = 0; i < size; ++i)
+            body[static_cast<std::size_t>(i)] = static_cast<char>('a' + (i * 11) % 26);
+        const std::string bytes =
+            "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(size) + "\r\n\r\n" + body;
+        auto [writer, reader] = MakeSocketPair();
+        reader->SetReceiveTimeout(10000); // a stall fails instead of hanging
+        std::promise<void> read;
+        std::promise<void> taken;
+        std::thread sender([&, w = writer, done = read.get_future(), end = taken.get_future()]() mutable {
+            for (std::size_t at = 0; at < bytes.size();) {
+                const int piece = static_cast<int>(std::min<std::size_t>(65543, bytes.size() - at));
+                int sent = 0;
+                while (sent < piece)
+                    sent += w->Send(bytes.data() + at + sent, piece - sent, 0);
+                at += static_cast<std::size_t>(piece);
+            }
+            done.wait();
+            w->Send("x", 1, 0);
+            end.wait(); // no end of stream, which would wake any wait
+            w->Close();
+        });
+        writer = nullptr;
+        HttpResponse r;
+        ReadHttpResponseFromSocket(r, reader);
+        EXPECT_TRUE(Text(r.GetBody()) == body);
+        read.set_value();
+        EXPECT_TRUE(reader->WaitForData(10000));
+        char next = 0;
+        EXPECT_EQ(1, reader->Receive(&next, 1, 0));
+        EXPECT_EQ('x', next);
+        taken.set_value();
+        sender.join();
+    }
+}
+
+// A peer that stops halfway through a body fails the read with the receive time-out,
+// the same error whether the rest was to be read in larger pieces or not.
+TEST(WirelyHttpMessages, ABodyThatStopsComingFailsWithTheReceiveTimeOut)
+{
+    std::string errors[2];
+    const int sizes[2] = {1000, 300000};
+    for (int i = 0; i < 2; ++i) {
+        const std::string head =
+            "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(sizes[i]) + "\r\n\r\n";
+        const std::string bytes = head + std::string(static_cast<std::size_t>(sizes[i] / 2), 'b');
+        auto [writer, reader] = MakeSocketPair();
+        reader->SetReceiveTimeout(200);
+        int sent = 0;
+        while (sent < static_cast<int>(bytes.size()))
+            sent += writer->Send(bytes.data() + sent, static_cast<int>(bytes.size()) - sent, 0);
+        HttpResponse r;
+        errors[i] = RaisedMessage([&] { ReadHttpResponseFromSocket(r, reader); });
+        writer->Close();
+    }
+    EXPECT_FALSE(errors[0].empty());
+    EXPECT_EQ(errors[0], errors[1]);
 }
 
 TEST(WirelyHttpMessages, ReadingIsBoundedBeforeBytesAreKept)

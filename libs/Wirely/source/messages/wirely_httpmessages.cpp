@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <limits>
 #include <string>
+#include <sys/socket.h>
 
 namespace Wirely_HttpMessages_Impl {
 
@@ -101,6 +102,9 @@ public:
     {}
 
     bool CanRead() { return !m_Buffer.empty() || m_pSocket->IsReceiveDirectionOpen(); }
+    // The flags of the receives that read the rest of a body straight into it: MSG_WAITALL
+    // where the reader waits for what the peer announced (see TcpSocket::Receive).
+    void SetBodyReceiveFlags(int flags) { m_nBodyFlags = flags; }
 
     int Read(char* destination, int n)
     {
@@ -113,7 +117,7 @@ public:
                 if (wanted >= kMinReceive) {
                     // A large read (a body) with nothing held goes straight to its
                     // destination: no byte beyond it is asked for, so none needs holding.
-                    const int count = ReceiveSome_(destination + copied, wanted);
+                    const int count = ReceiveSome_(destination + copied, wanted, m_nBodyFlags);
                     if (count == 0)
                         break;
                     copied += count;
@@ -233,12 +237,12 @@ public:
 
 private:
     // At most n bytes from the socket at `to`, waiting for the first; 0 at its end.
-    int ReceiveSome_(char* to, int n)
+    int ReceiveSome_(char* to, int n, int flags = 0)
     {
-        int count = m_pSocket->Receive(to, n, 0);
+        int count = m_pSocket->Receive(to, n, flags);
         while (count < 0) { // a non-blocking socket without data yet
             m_pSocket->WaitForData(1000);
-            count = m_pSocket->Receive(to, n, 0);
+            count = m_pSocket->Receive(to, n, flags);
         }
         return count;
     }
@@ -262,6 +266,7 @@ private:
     HttpMessageLimits m_Limits;
     std::string m_Buffer;
     int m_nBufPos = 0;
+    int m_nBodyFlags = 0;
 };
 
 void ReadHeadersAndBody(HttpMessageReader& reader, Wirely::HttpMessageBase& message)
@@ -623,6 +628,10 @@ void ReadHttpResponseFromSocket(HttpResponse& response, Holdwell::CoPtr<INetSock
                                 const HttpMessageLimits& limits)
 {
     HttpMessageReader reader(std::move(socket), limits);
+    // A client waits for its answer with its own time-out, so an answer's body is taken
+    // once it is all there; the server reads its requests in pieces that each restart
+    // its idle time-out.
+    reader.SetBodyReceiveFlags(MSG_WAITALL);
     if (!reader.CanRead())
         Faulter::ThrowException("Could not read http response message");
     const std::string line = reader.ReadLine();

@@ -4,6 +4,7 @@
 
 #include <platform/syserror.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <fcntl.h>
@@ -24,6 +25,9 @@ constexpr int kNoBuffers = 10055;
 constexpr int kTimedOut = 10060;
 // A peer that never closes its side does not hold SendEOF longer than this.
 constexpr int kDrainLimitMs = 5000;
+// The most a receive of bytes known to come waits to have queued before it takes them
+// (see ReceiveInPieces_).
+constexpr int kLowWaterBytes = 4 * 1024 * 1024;
 
 } // namespace
 
@@ -164,6 +168,38 @@ int TcpSocket::Receive(char* buffer, int bufferLength, int flags)
     if (!IsReceiveDirectionOpen())
         Faulter::ThrowException(
             u"Attempt to read from socket which is either not connected or has received EOF already.");
+    if ((flags & MSG_WAITALL) != 0) {
+        flags &= ~MSG_WAITALL;
+        if (m_bBlocking && bufferLength > 1)
+            return ReceiveInPieces_(buffer, bufferLength, flags);
+    }
+    SetLowWater_(1);
+    return Receive_(buffer, bufferLength, flags);
+}
+
+int TcpSocket::ReceiveInPieces_(char* buffer, int bufferLength, int flags)
+{
+    // The wait is a poll, which wakes once the mark's bytes are queued: a receive that
+    // had taken a part already would wait for the mark's count of further bytes.
+    const int timeout = GetReceiveTimeout();
+    SetLowWater_(std::min(bufferLength, kLowWaterBytes));
+    pollfd fd{m_Socket, POLLIN, 0};
+    int ready = 0;
+    do {
+        ready = ::poll(&fd, 1, timeout > 0 ? timeout : -1);
+    } while (ready == -1 && errno == EINTR);
+    // What came within the time-out is taken, however little (a slow peer's bytes are
+    // progress, as they always were); nothing at all is a plain receive's time-out.
+    const int count = Receive_(buffer, bufferLength, ready > 0 ? flags : flags | MSG_DONTWAIT);
+    // The mark goes back to 1 once the bytes are all there, so that no later wait (a
+    // poll included) waits for more than one.
+    if (count <= 0 || count == bufferLength)
+        SetLowWater_(1);
+    return count;
+}
+
+int TcpSocket::Receive_(char* buffer, int bufferLength, int flags)
+{
     for (;;) {
         const ssize_t count = ::recv(m_Socket, buffer, static_cast<std::size_t>(bufferLength), flags);
         if (count > 0)
@@ -232,6 +268,16 @@ void TcpSocket::SendEOF()
         FAULTER_ASSERT(m_OpenDirection == odSend, kUnit, __LINE__);
         m_OpenDirection = odNone;
     }
+}
+
+void TcpSocket::SetLowWater_(int bytes)
+{
+    bytes = std::max(bytes, 1);
+    if (bytes == m_nLowWater)
+        return;
+    // A socket that refuses the mark wakes for every segment, as it always did.
+    if (::setsockopt(m_Socket, SOL_SOCKET, SO_RCVLOWAT, &bytes, sizeof bytes) == 0)
+        m_nLowWater = bytes;
 }
 
 bool TcpSocket::WaitForData(int ms)

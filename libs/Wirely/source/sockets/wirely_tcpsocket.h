@@ -34,6 +34,9 @@ public:
         return m_OpenDirection == odBoth || m_OpenDirection == odReceive;
     }
     bool IsSendDirectionOpen() override { return m_OpenDirection == odBoth || m_OpenDirection == odSend; }
+    // MSG_WAITALL in `flags` tells that all bufferLength bytes are on their way (the rest
+    // of a body of known length); the receive still returns what has come (see
+    // ReceiveInPieces_).
     int Receive(char* buffer, int bufferLength, int flags) override;
     int Send(const char* data, int len, int flags) override;
     void SendEOF() override;
@@ -57,10 +60,23 @@ private:
     // A failure of recv or send: -1 for would-block on a non-blocking socket, else the
     // socket closes and the code is raised (a blocking socket's time-out as 10060).
     int FailedTransfer_(int lastErrno);
+    // recv with its failures handled as Receive describes.
+    int Receive_(char* buffer, int bufferLength, int flags);
+    // A receive of bytes that are all on their way (MSG_WAITALL given to Receive): it
+    // waits until all of them are queued (at most kLowWaterBytes), then takes them in
+    // one copy. Woken for each segment instead, as a plain receive is, the receiver
+    // copies while the sender still sends into the same socket: on loopback the two
+    // then contend for it, and a 2.2-MB answer cost its sending thread 0.93 ms of CPU
+    // instead of 0.67.
+    int ReceiveInPieces_(char* buffer, int bufferLength, int flags);
+    // The low-water mark of the receive queue: the kernel wakes a waiting receive once
+    // this many bytes are there (1, its default, for every segment).
+    void SetLowWater_(int bytes);
 
     int m_Socket;
     OpenDirectionEnum m_OpenDirection;
     bool m_bBlocking;
+    int m_nLowWater = 1;
 };
 
 } // namespace Wirely
