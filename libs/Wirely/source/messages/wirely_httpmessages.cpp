@@ -27,6 +27,8 @@ constexpr int kDeflateLevel = 3;
 // deflating took three quarters of a file transfer's time. A peer reads a plain body
 // whatever it announced.
 constexpr int kMaxDeflatedBody = 1048576;
+// A response body this long goes out after its head, not copied behind it first.
+constexpr int kBodySentApart = 65536;
 
 bool StartsWithIC(const std::string& s, const char* prefix)
 {
@@ -276,12 +278,12 @@ void ReadHeadersAndBody(HttpMessageReader& reader, Wirely::HttpMessageBase& mess
 }
 
 // Hands the whole text to the socket; each send may take part of it.
-void SendAll(INetSocket& socket, const Str& text)
+void SendAll(INetSocket& socket, const Str& text, int flags = 0)
 {
     const char* data = text.c_str();
     int left = text.Length();
     while (left > 0) {
-        const int sent = socket.Send(data, left, 0);
+        const int sent = socket.Send(data, left, flags);
         if (sent <= 0)
             Wirely::ThrowNetError(10060); // no progress within the send time-out
         data += sent;
@@ -313,6 +315,36 @@ int HexValue(char c)
 void AppendStr(std::string& text, const Str& s)
 {
     text.append(s.c_str(), static_cast<std::size_t>(s.Length()));
+}
+
+// The header lines and the empty line after them.
+std::string HeaderLines(const Wirely::HttpHeaderMap& headers)
+{
+    std::string lines;
+    for (auto it = headers.GetFirst(); it.IsValid(); ++it) {
+        AppendStr(lines, it.cref_At().first);
+        lines += ": ";
+        AppendStr(lines, it.cref_At().second);
+        lines += "\r\n";
+    }
+    lines += "\r\n";
+    return lines;
+}
+
+// A response's first line with its line end.
+Str StatusLine(const Wirely::HttpResponse& response)
+{
+    const Str version = response.GetProtocolVersion();
+    Str line = version.IsEmpty() ? Str("HTTP/1.0") : version;
+    if (response.GetStatusCode() == 0) {
+        line += " 200 OK";
+    } else {
+        Str code;
+        code.FromInt(response.GetStatusCode());
+        line += " " + code + " " + response.GetStatusExplanation();
+    }
+    line += "\r\n";
+    return line;
 }
 
 void WriteText(const Holdwell::CoPtr<Streams::TextWriteStreamT<char>>& stream, const Str& text)
@@ -498,17 +530,10 @@ Markwell::XMLEncoding HttpMessageBase::GetXMLEncodingFromContentType() const
 
 void HttpMessageBase::AppendRest_(Str& text) const
 {
-    std::string rest;
-    for (auto it = m_Headers.GetFirst(); it.IsValid(); ++it) {
-        AppendStr(rest, it.cref_At().first);
-        rest += ": ";
-        AppendStr(rest, it.cref_At().second);
-        rest += "\r\n";
-    }
-    rest += "\r\n";
+    const std::string head = HeaderLines(m_Headers);
     // The body is copied once, into room made for all of it.
-    text.PreAlloc(text.Length() + static_cast<int>(rest.size()) + m_sBody.Length());
-    text += Textura::LightStringT<char>(rest.c_str(), static_cast<int>(rest.size()));
+    text.PreAlloc(text.Length() + static_cast<int>(head.size()) + m_sBody.Length());
+    text += Textura::LightStringT<char>(head.c_str(), static_cast<int>(head.size()));
     text += m_sBody;
 }
 
@@ -549,15 +574,7 @@ Str HttpResponse::ToString() const
 {
     Str text;
     text.PreAlloc(m_sBody.Length() + 256);
-    text += m_sVersion.IsEmpty() ? Str("HTTP/1.0") : m_sVersion;
-    if (m_nStatusCode == 0) {
-        text += " 200 OK";
-    } else {
-        Str code;
-        code.FromInt(m_nStatusCode);
-        text += " " + code + " " + m_sExplanation;
-    }
-    text += "\r\n";
+    text += StatusLine(*this);
     AppendRest_(text);
     return text;
 }
@@ -663,7 +680,18 @@ void WriteHttpRequestToSocket(const HttpRequest& request, Holdwell::CoPtr<INetSo
 
 void WriteHttpResponseToSocket(const HttpResponse& response, Holdwell::CoPtr<INetSocket> socket)
 {
-    SendAll(*socket, response.ToString());
+    const Str body = response.GetBody();
+    if (body.Length() < kBodySentApart) {
+        SendAll(*socket, response.ToString());
+        return;
+    }
+    // The same bytes without the copy of the body behind its head: the head waits in
+    // the socket (MSG_MORE) for the body's first bytes.
+    const std::string lines = HeaderLines(response.GetHeaders());
+    Str head = StatusLine(response);
+    head += Textura::LightStringT<char>(lines.c_str(), static_cast<int>(lines.size()));
+    SendAll(*socket, head, MSG_MORE);
+    SendAll(*socket, body);
 }
 
 } // namespace Wirely
