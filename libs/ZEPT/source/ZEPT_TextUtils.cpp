@@ -411,23 +411,6 @@ void DecodeHexAscii(const Textura::LightStringT<char>& text, vosk::ArrayT<unsign
     DecodeHexInto(text.c_str(), text.Length(), bytes);
 }
 
-int DecodeHexAsciiInto(const char* text, int n, unsigned char* out)
-{
-    int blocks = DecodeHexBlocks(text, n, out);
-    // An even text of sixteen digits or more ends in one block more, laid over the one
-    // before: a line of hexadecimal text (140 digits) is then blocks alone. Its first
-    // bytes are written twice, alike.
-    if (blocks == (n & ~15) && n % 16 != 0 && n >= 16 && n % 2 == 0 &&
-        DecodeHexBlocks(text + n - 16, 16, out + (n - 16) / 2) == 16)
-        blocks = n;
-    unsigned char* next = out + blocks / 2;
-    auto store = [&next](unsigned char b) { *next++ = b; };
-    const int taken = DecodeHexPairs(text, blocks, n, store);
-    if (taken != n) [[unlikely]]
-        DecodeHexBytes(text, n, taken, store);
-    return static_cast<int>(next - out);
-}
-
 void DecodeHex(const Textura::LightStringT<char16_t>& text, Textura::StringT<char>& bytes)
 {
     bytes.Empty();
@@ -522,10 +505,70 @@ struct HexAvx2
     }
 };
 
+// Decoding of narrow text with AVX2: DecodeHexBlocks with blocks of 32 digits, each
+// pair joined by one multiply-add. The client's decoding of a file chunk (2 MiB of
+// digits) took 0.19 ms with the blocks of sixteen.
+struct HexDecodeAvx2
+{
+    // The characters taken from the front of the n at p, a multiple of 32; a block
+    // holding anything but a digit is left to the pairs, as DecodeHexBlocks leaves it.
+    [[gnu::target("avx2")]] static int Blocks(const char* p, int n, unsigned char* out)
+    {
+        int i = 0;
+        for (; n - i >= 32; i += 32, out += 16) {
+            const __m256i units = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i));
+            const __m256i d = _mm256_sub_epi8(units, _mm256_set1_epi8('0'));
+            const __m256i l =
+                _mm256_sub_epi8(_mm256_or_si256(units, _mm256_set1_epi8(0x20)), _mm256_set1_epi8('a'));
+            const __m256i isDigit = _mm256_cmpeq_epi8(_mm256_min_epu8(d, _mm256_set1_epi8(9)), d);
+            const __m256i isLetter = _mm256_cmpeq_epi8(_mm256_min_epu8(l, _mm256_set1_epi8(5)), l);
+            if (_mm256_movemask_epi8(_mm256_or_si256(isDigit, isLetter)) != -1)
+                break;
+            const __m256i values = _mm256_min_epu8(d, _mm256_add_epi8(l, _mm256_set1_epi8(10)));
+            // Each pair's first digit (the low byte of its 16-bit lane) times 16 plus
+            // its second, then the lanes' low bytes in order.
+            const __m256i pairs = _mm256_maddubs_epi16(values, _mm256_set1_epi16(0x0110));
+            const __m256i packed = _mm256_permute4x64_epi64(_mm256_packus_epi16(pairs, pairs), 0x08);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm256_castsi256_si128(packed));
+        }
+        return i;
+    }
+};
+
 const bool kHexAvx2 = __builtin_cpu_supports("avx2") != 0;
 #endif
 
 } // namespace
+
+int DecodeHexAsciiInto(const char* text, int n, unsigned char* out)
+{
+    int blocks = 0;
+#if defined(__x86_64__)
+    if (kHexAvx2 && n >= 32) {
+        // The same with blocks of 32 digits: a line of 140 is then four blocks and one
+        // laid over the last of them.
+        blocks = HexDecodeAvx2::Blocks(text, n, out);
+        if (blocks == (n & ~31) && n % 32 != 0 && n % 2 == 0 &&
+            HexDecodeAvx2::Blocks(text + n - 32, 32, out + (n - 32) / 2) == 32)
+            blocks = n;
+    } else
+#endif
+    {
+        blocks = DecodeHexBlocks(text, n, out);
+        // An even text of sixteen digits or more ends in one block more, laid over the one
+        // before: a line of hexadecimal text (140 digits) is then blocks alone. Its first
+        // bytes are written twice, alike.
+        if (blocks == (n & ~15) && n % 16 != 0 && n >= 16 && n % 2 == 0 &&
+            DecodeHexBlocks(text + n - 16, 16, out + (n - 16) / 2) == 16)
+            blocks = n;
+    }
+    unsigned char* next = out + blocks / 2;
+    auto store = [&next](unsigned char b) { *next++ = b; };
+    const int taken = DecodeHexPairs(text, blocks, n, store);
+    if (taken != n) [[unlikely]]
+        DecodeHexBytes(text, n, taken, store);
+    return static_cast<int>(next - out);
+}
 
 std::size_t EncodedHexLength(std::size_t count, std::size_t lineEndLength)
 {

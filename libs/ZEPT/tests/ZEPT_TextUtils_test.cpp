@@ -303,6 +303,56 @@ TEST(Hex, DecodeInBlocksTellsEveryCharacterAsTheGeneralWay)
         }
 }
 
+// The decoding into the caller's memory takes blocks of its own (32 digits where the
+// processor has AVX2, the last laid over the one before): texts of digits of every
+// length up to 100 and around a line's 140, with a space, a bad, a non-ASCII or a null
+// byte at every position, decode as DecodeHexAscii decodes them, bytes and error alike.
+TEST(Hex, DecodeIntoMemoryAgreesWithTheArrayAtEveryPosition)
+{
+    const std::string digits = "0123456789ABCDEFabcdef";
+    const char others[] = {' ', '/', ':', '@', 'G', '`', 'g', '\0', '\x80', '\xB0', '\xFF'};
+    const auto check = [](const std::string& text, const std::string& label) {
+        vosk::ArrayT<unsigned char> expected;
+        const std::string error = KelmarTest::RaisedTextOr(
+            [&] {
+                DecodeHexAscii(Textura::LightStringT<char>(text.c_str(), static_cast<int>(text.size())),
+                               expected);
+            },
+            "");
+        std::vector<unsigned char> room(text.size() / 2 + 1, 0xEE);
+        int count = -1;
+        EXPECT_EQ(
+            error,
+            KelmarTest::RaisedTextOr(
+                [&] { count = DecodeHexAsciiInto(text.c_str(), static_cast<int>(text.size()), room.data()); },
+                ""))
+            << label;
+        if (error.empty()) {
+            EXPECT_EQ(expected.Count(), count) << label;
+        }
+        EXPECT_EQ(FromBytes(expected), std::string(room.begin(), room.begin() + expected.Count())) << label;
+    };
+    std::vector<std::size_t> lengths;
+    for (std::size_t length = 0; length <= 100; ++length)
+        lengths.push_back(length);
+    for (const std::size_t length : {127, 128, 139, 140, 141, 150})
+        lengths.push_back(length);
+    for (const std::size_t length : lengths) {
+        std::string text;
+        for (std::size_t i = 0; i < length; ++i)
+            text += digits[(i * 7) % digits.size()];
+        check(text, "length " + std::to_string(length));
+        for (std::size_t at = 0; at < length; ++at)
+            for (const char other : others) {
+                std::string changed = text;
+                changed[at] = other;
+                check(changed, "length " + std::to_string(length) + ", byte " +
+                                   std::to_string(static_cast<unsigned char>(other)) + " at " +
+                                   std::to_string(at));
+            }
+    }
+}
+
 // Digits are decoded in blocks where a text allows: texts of every length up to three
 // blocks, and a space, a bad or a non-ASCII character at every position of them, decode
 // into an array as the general way decodes them into a string, bytes and error alike.
