@@ -497,11 +497,30 @@ struct HexAvx2
                                                std::size_t n, char* out)
     {
         const std::size_t lines = count / kHexBytesPerLine;
-        for (std::size_t line = 0; line < lines; ++line, p += kHexBytesPerLine) {
+        const std::size_t rest = count - lines * kHexBytesPerLine;
+        // A line end of at most 16 bytes is one store of 16, not a copy call for each of
+        // the thousands of lines of a chunk: the bytes it writes beyond the line end lie
+        // where the next line's digits go, which reach that far. The last line end is
+        // copied as it stands when fewer digits follow it.
+        std::size_t stored = 0;
+        __m128i wide = _mm_setzero_si128();
+        if (n <= 16 && lines > 0) {
+            alignas(16) char bytes[16] = {};
+            std::copy_n(lineEnd, n, bytes);
+            wide = _mm_load_si128(reinterpret_cast<const __m128i*>(bytes));
+            stored = 2 * rest >= 16 - n ? lines : lines - 1;
+        }
+        std::size_t line = 0;
+        for (; line < stored; ++line, p += kHexBytesPerLine) {
+            out = Run(p, kHexBytesPerLine, out);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out), wide);
+            out += n;
+        }
+        for (; line < lines; ++line, p += kHexBytesPerLine) {
             out = Run(p, kHexBytesPerLine, out);
             out = std::copy_n(lineEnd, n, out);
         }
-        return Run(p, static_cast<int>(count - lines * kHexBytesPerLine), out);
+        return Run(p, static_cast<int>(rest), out);
     }
 };
 

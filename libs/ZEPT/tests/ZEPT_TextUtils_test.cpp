@@ -179,7 +179,8 @@ TEST(Hex, EncodeAsciiWritesTheTextOfEncodeHexWithItsLineEnd)
     std::string all;
     for (int b = 0; b < 256; ++b)
         all += static_cast<char>(b);
-    for (const std::string& lineEnd : {std::string(), std::string("\r\n"), std::string("&#13;&#10;")}) {
+    for (const std::string& lineEnd : {std::string(), std::string("\r\n"), std::string("&#13;&#10;"),
+                                       std::string("<16 bytes apart>"), std::string("<seventeen bytes>")}) {
         for (const int length :
              {0, 1, 7, 15, 16, 17, 33, 69, 70, 71, 85, 86, 87, 139, 140, 141, 255, 256, 701}) {
             std::string bytes;
