@@ -22,10 +22,17 @@
 //
 // Hand-over: one lock guards the turn (who reads, the chunk, its flags, the end, the
 // failure) and is held only to look and to change it; a chunk is read outside it by
-// the one thread that claimed the request. A thread is woken only when it waits: a
-// request wakes a waiting task thread, a chunk read or the end wakes a waiting
-// TakeChunk. The task's end waits for a request thread's read to finish before it
-// closes the file.
+// the one thread that claimed the request. A thread is woken only when it sleeps: a
+// request wakes a sleeping task thread, a chunk read or the end wakes a sleeping
+// TakeChunk. Before it sleeps, the task thread spins a little while for the next
+// request, and a TakeChunk for the read under way: a client that asks for the next
+// chunk as soon as it has the last one is then served without a wake on either side
+// (a wake costs a few microseconds of the waker and more of the woken). A request the
+// spinning task thread sees is left a moment to a TakeChunk that follows it at once;
+// a request that wakes the task thread is read at once (the read-ahead while the
+// client writes its answer). The task keeps no reference to a chunk it handed out.
+// The task's end waits for a request thread's read to finish before it closes the
+// file.
 #pragma once
 
 #include <kelmarnetsrv_clienttaskthread.h>
@@ -38,6 +45,7 @@
 
 #include <platform/com.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
@@ -86,21 +94,23 @@ private:
     Textura::StringT<char16_t> m_FileName;
     Holdwell::CoPtr<Streams::FileBinaryReadStream> m_pFile;
     // Guards the fields below; the file is read only by the thread that set m_bReading.
+    // The three flags of the turn are atomic so that a spinning thread can watch them
+    // without the lock; they change only under it.
     std::mutex m_TurnLock;
-    // The task thread waits here for a request (or its read's end, at the task's end).
+    // The task thread sleeps here until a request (or its read's end, at the task's end).
     std::condition_variable m_TaskWake;
-    // TakeChunk waits here for the task thread's chunk, its failure or the task's end.
+    // TakeChunk sleeps here until the task thread's chunk, its failure or the task's end.
     std::condition_variable m_ChunkWake;
     bool m_bTaskWaiting = false;
     int m_nTakersWaiting = 0;
     ZEPT::ByteArrayValuePtr m_pChunk;
     bool m_bChunkAtEnd = false;
     // A chunk was asked for and nobody has begun to read it.
-    bool m_bRequested = false;
+    std::atomic<bool> m_bRequested{false};
     // A thread reads the chunk asked for.
-    bool m_bReading = false;
+    std::atomic<bool> m_bReading{false};
     // The current chunk is read and not yet handed out.
-    bool m_bReady = false;
+    std::atomic<bool> m_bReady{false};
     // The chunk at the end of the file is read.
     bool m_bFileRead = false;
     bool m_bEnded = false;

@@ -346,7 +346,9 @@ TEST_F(IndexTasks, AClientPollingTheExportStopsOnlyOnceTheFileIsInPlace)
 // Drives the transfer as "InitiateFileTransfer" and "ContinueFileTransfer" do: a
 // request after each chunk but the last; the chunks' sizes and end-of-file flags. Each
 // file is taken once at once after each request (the taking request thread reads the
-// chunk) and once with a pause that lets the task thread read it first.
+// chunk), once with a pause that lets the task thread read it first, and once with a
+// pause so short that the task thread, still looking for the next request, mostly
+// finds it unclaimed after its moment's wait and reads it while the taker comes.
 TEST_F(IndexTasks, ATransferHandsOutTheFileInChunksOfAtMostOneMebibyte)
 {
     struct Case
@@ -359,10 +361,13 @@ TEST_F(IndexTasks, ATransferHandsOutTheFileInChunksOfAtMostOneMebibyte)
         {1048577, {{1048576, false}, {1, true}}},
         {2097152, {{1048576, false}, {1048576, true}}},
     };
+    using std::chrono::microseconds;
     for (const auto& [c, pause] :
-         {std::pair{cases[0], false}, std::pair{cases[1], false}, std::pair{cases[2], false},
-          std::pair{cases[1], true}, std::pair{cases[2], true}}) {
-        SCOPED_TRACE(std::to_string(c.size) + (pause ? " with pauses" : ""));
+         {std::pair{cases[0], microseconds(0)}, std::pair{cases[1], microseconds(0)},
+          std::pair{cases[2], microseconds(0)}, std::pair{cases[1], microseconds(30000)},
+          std::pair{cases[2], microseconds(30000)}, std::pair{cases[1], microseconds(50)},
+          std::pair{cases[2], microseconds(50)}}) {
+        SCOPED_TRACE(std::to_string(c.size) + " with pauses of " + std::to_string(pause.count()) + " us");
         const std::filesystem::path file = folder.Path("file" + std::to_string(c.size));
         const std::string bytes = RandomBytes(c.size);
         KelmarTest::WriteFile(file, bytes);
@@ -371,8 +376,8 @@ TEST_F(IndexTasks, ATransferHandsOutTheFileInChunksOfAtMostOneMebibyte)
         task->Resume();
         const auto request = [&, &pause = pause] {
             task->RequestChunk();
-            if (pause)
-                std::this_thread::sleep_for(std::chrono::milliseconds(30));
+            if (pause.count() > 0)
+                std::this_thread::sleep_for(pause);
         };
         // An empty file has its chunk ready without a request.
         if (c.size > 0)

@@ -17,6 +17,31 @@ namespace {
 
 constexpr const char* kFile = "source\\kelmarnetsrv_filetransfertaskthread";
 constexpr std::uint32_t kIdleStepMilliseconds = 500;
+// How long the task thread looks for the next request before it sleeps, and a
+// TakeChunk for the read under way: a few reads of a chunk in the page cache (about
+// 30 us each), so that a client that asks again at once is served without a wake,
+// and short against the answer a request writes between two chunks. A request the
+// spinning task thread sees is left to a TakeChunk for kClaimDelay first: one that
+// follows its request at once reads the chunk on its own thread, into the storage
+// of the chunk it has just let go, which is still in its core's cache.
+constexpr auto kTaskSpin = std::chrono::microseconds(100);
+constexpr auto kTakerSpin = std::chrono::microseconds(200);
+constexpr auto kClaimDelay = std::chrono::microseconds(20);
+
+// Spins while `busy` holds, for at most `budget`; false when the budget ran out.
+template <class Busy>
+bool SpinWhile(const Busy& busy, std::chrono::microseconds budget)
+{
+    const auto end = std::chrono::steady_clock::now() + budget;
+    for (unsigned round = 1; busy(); ++round) {
+        if (round % 64 == 0 && std::chrono::steady_clock::now() >= end)
+            return false;
+#if defined(__x86_64__) || defined(__i386__)
+        __builtin_ia32_pause();
+#endif
+    }
+    return true;
+}
 
 Holdwell::CoPtr<Streams::FileBinaryReadStream> OpenForTransfer(const Textura::StringT<char16_t>& fileName)
 {
@@ -61,11 +86,15 @@ void FileTransferTaskThread::TakeChunk(ZEPT::ByteArrayValuePtr& chunk, bool& end
     const auto deadline = std::chrono::steady_clock::now() +
                           std::chrono::milliseconds(GetServer()->GetServerLimits().TaskWaitTimeout);
     std::unique_lock<std::mutex> lock(m_TurnLock);
+    bool spun = false;
     for (;;) {
         // A chunk read just before the end is still handed out.
         if (m_bReady) {
             m_bReady = false;
-            chunk = m_pChunk;
+            // The task keeps no reference: the storage of a chunk the client has let
+            // go is free for the next read.
+            chunk = std::move(m_pChunk);
+            m_pChunk = nullptr;
             endOfFile = m_bChunkAtEnd;
             return;
         }
@@ -85,6 +114,15 @@ void FileTransferTaskThread::TakeChunk(ZEPT::ByteArrayValuePtr& chunk, bool& end
         // in turn, twice the cost of the read itself for a chunk in the page cache.
         if (m_bRequested && !m_bReading) {
             ReadChunk_(lock);
+            continue;
+        }
+        // The task thread reads the chunk: it is ready in a few tens of microseconds
+        // when the file is in the page cache.
+        if (m_bReading && !spun) {
+            spun = true;
+            lock.unlock();
+            SpinWhile([this] { return m_bReading.load(std::memory_order_relaxed); }, kTakerSpin);
+            lock.lock();
             continue;
         }
         ++m_nTakersWaiting;
@@ -170,6 +208,10 @@ void FileTransferTaskThread::DoExecute()
             lock.lock();
         }
     }
+    // Whether the spin since the thread's last read or wake is spent, and whether the
+    // thread comes straight from its sleep.
+    bool spun = false;
+    bool woken = false;
     while (!TerminateRequested()) {
         if (!m_Failure.IsEmpty()) {
             const Textura::StringT<char> failure = m_Failure;
@@ -179,12 +221,43 @@ void FileTransferTaskThread::DoExecute()
         if (m_bFileRead)
             break;
         if (m_bRequested && !m_bReading) {
+            // A request found on waking has waited the wake's time already.
+            if (!woken) {
+                lock.unlock();
+                const bool claimed = SpinWhile(
+                    [this] {
+                        return m_bRequested.load(std::memory_order_relaxed) &&
+                               !m_bReading.load(std::memory_order_relaxed);
+                    },
+                    kClaimDelay);
+                lock.lock();
+                if (claimed) {
+                    spun = false;
+                    continue;
+                }
+                if (!(m_bRequested && !m_bReading))
+                    continue;
+            }
             ReadChunk_(lock);
+            spun = false;
+            woken = false;
+            continue;
+        }
+        if (!spun) {
+            lock.unlock();
+            // A request seen renews the spin, also when a TakeChunk claims it first.
+            spun = !SpinWhile(
+                [this] { return !m_bRequested.load(std::memory_order_relaxed) && !TerminateRequested(); },
+                kTaskSpin);
+            lock.lock();
+            woken = false;
             continue;
         }
         m_bTaskWaiting = true;
         m_TaskWake.wait_for(lock, std::chrono::milliseconds(kIdleStepMilliseconds));
         m_bTaskWaiting = false;
+        spun = false;
+        woken = true;
     }
     lock.unlock();
     SetPriority(Loomer::tpIdle);
