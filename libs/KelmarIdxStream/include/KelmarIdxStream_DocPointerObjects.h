@@ -99,6 +99,10 @@ int ComparePlaces(const DocPointer& a, const DocPointer& b);
 // The document hit of a record as CoDocPointer::CreateDocumentHit makes it, read from
 // the index at once.
 Holdwell::CoPtr<KelmarIdx::IDocumentHit> ReadDocumentHit(Index& index, const DocPointer& record);
+// The hits of `count` records, each as ReadDocumentHit reads it, their doc infos looked
+// up together (Index::FindManyDocumentHitTexts).
+void ReadDocumentHits(Index& index, const DocPointer* records, int count,
+                      Holdwell::CoPtr<KelmarIdx::IDocumentHit>* hits);
 // The same hit read from the index only when it is first asked for more than its
 // document's ID (a setter asks too); the hit keeps the index alive until then and
 // after. A null index raises the null-data error.

@@ -35,6 +35,7 @@
 #include <vosk_Inserters.h>
 #include <vosk_Iterators.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 
@@ -109,6 +110,19 @@ public:
     virtual bool FindDocumentHitTexts(int docInfoID, Holdwell::CoPtr<IBlockInfo>& docInfo,
                                       Textura::StringT<char16_t>& docKey,
                                       Textura::StringT<char16_t>& blockKey) const;
+    // What FindDocumentHitTexts finds for one doc info ID: all empty for an ID no doc
+    // info has.
+    struct DocumentHitTexts
+    {
+        Holdwell::CoPtr<IBlockInfo> docInfo;
+        Textura::StringT<char16_t> docKey;
+        Textura::StringT<char16_t> blockKey;
+    };
+    // FindDocumentHitTexts for each of `count` IDs. An index made by Create looks up
+    // those it does not keep in ascending order, each search going on from where the
+    // one before ended.
+    virtual void FindManyDocumentHitTexts(const int* docInfoIDs, std::size_t count,
+                                          DocumentHitTexts* texts) const;
     // The element, or an empty pointer.
     virtual Holdwell::CoPtr<KelmarIdx::IDescriptor> FindDescriptorByID(int id) const = 0;
     virtual Holdwell::CoPtr<KelmarIdx::ISection> FindSection(const KelmarIdx::SectionSpec& spec) const = 0;

@@ -1,12 +1,18 @@
 #include "kelmaridxstream_TestContent.h"
 
 #include <KelmarIdxStream_DocPointerComparers.h>
+#include <KelmarIdxStream_DocPointerObjects.h>
 
 #include <Holdwell_RefPtr.h>
+#include <vosk_Arrays.h>
+#include <vosk_Inserters.h>
 #include <vosk_SortedSequences.h>
 #include <vosk_Updatable.h>
 
 #include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
 
 namespace KelmarIdxStreamTest {
 namespace {
@@ -193,6 +199,110 @@ TEST(IndexLookups, KeptLookUpsByIDAnswerAsTheUnkeptOnesUntilTheirListsChange)
     EXPECT_EQ(0U, x.GetKeptByIDCount());
     f.Open(KelmarDoc::liomOpen);
     same("opened again");
+}
+
+// What a document hit answers, texts read from the index included.
+std::string HitTexts(const Holdwell::CoPtr<KelmarIdx::IDocumentHit>& hit)
+{
+    return std::to_string(hit->GetDocInfoID()) + "|" + Text(hit->GetDocKey()) + "|" +
+           Text(hit->GetBlockKey()) + "|" + Text(hit->GetDocTypeDescr()) + "|" +
+           Text(hit->GetDisplayLabel()) + "|" + Text(hit->GetTermPath());
+}
+
+// The look-ups by ID of a batch (a query's hits read together) answer each ID as the
+// single look-up does: IDs present and absent, below the first and above the last,
+// repeated and out of order (the documents' keys do not ascend with their IDs),
+// inside a transaction that added and removed documents, after its rollback and
+// after a commit. The hits handed out together and read in turn answer so as well.
+TEST(IndexLookups, BatchedLookUpsByIDAnswerAsTheSingleOnes)
+{
+    LookupFixture f;
+    IndexImpl& x = f.Impl();
+    {
+        const TransactionPtr t = f.Begin();
+        for (int n = 1; n <= 400; ++n)
+            f.content.AddDocument(n);
+        t->Commit();
+    }
+    std::vector<int> all;
+    for (int id = -1; id <= 460; ++id)
+        all.push_back(id);
+    const std::vector<std::vector<int>> batches = {
+        all, {0, 1, 2, 399, 400, 401}, {7, 7, 7, 8, 8, 400, 400}, {300, 12, 12, 250, 1, 399, 2, 430}, {5},
+        {}};
+    const auto textsOf = [](const IndexImpl::DocumentHitTexts& texts) {
+        return texts.docInfo                                      ? Texts(texts)
+               : texts.docKey.Length() || texts.blockKey.Length() ? "stale"
+                                                                  : "none";
+    };
+    const auto same = [&](const char* when) {
+        SCOPED_TRACE(when);
+        for (const std::vector<int>& ids : batches) {
+            SCOPED_TRACE(::testing::PrintToString(ids.size() < 10 ? ids : std::vector<int>{}));
+            const std::size_t n = ids.size();
+            std::vector<BlockInfoPtr> unkept(n);
+            std::vector<BlockInfoPtr> kept(n);
+            std::vector<IndexImpl::DocumentHitTexts> texts(n);
+            std::vector<IndexImpl::DocumentHitTexts> viaIndex(n);
+            x.FindDocInfosByIDUnkept(ids.data(), n, unkept.data());
+            // Twice: the second time from the memo.
+            for (int round = 0; round < 2; ++round) {
+                x.FindDocInfosByID(ids.data(), n, kept.data());
+                x.FindDocumentHitTexts(ids.data(), n, texts.data());
+            }
+            f.index->FindManyDocumentHitTexts(ids.data(), n, viaIndex.data());
+            for (std::size_t i = 0; i < n; ++i) {
+                BlockInfoPtr single;
+                const bool has = x.FindDocInfoByIDUnkept(ids[i], single);
+                const std::string expected = Found(has, single);
+                EXPECT_EQ(expected, Found(!unkept[i].IsNull(), unkept[i])) << ids[i];
+                EXPECT_EQ(expected, Found(!kept[i].IsNull(), kept[i])) << ids[i];
+                const std::string expectedTexts = has ? Texts(IndexImpl::DocumentHitTextsOf(single)) : "none";
+                EXPECT_EQ(expectedTexts, textsOf(texts[i])) << ids[i];
+                EXPECT_EQ(expectedTexts, textsOf(viaIndex[i])) << ids[i];
+            }
+        }
+        // Hits read in turn fill the ones after them together; read from the end,
+        // one by one.
+        std::vector<KelmarIdxStream::DocPointer> records;
+        for (const int id : all)
+            records.emplace_back(1, id, id, id % 7 == 0 ? 9999 : id, 0, true);
+        for (const bool forward : {true, false}) {
+            SCOPED_TRACE(forward ? "read forward" : "read backward");
+            vosk::ArrayT<Holdwell::CoPtr<KelmarIdx::IDocumentHit>> hits;
+            {
+                vosk::ArrayInserterT<Holdwell::CoPtr<KelmarIdx::IDocumentHit>> inserter(&hits);
+                KelmarIdxStream::AddLazyDocumentHits(f.index.Get(), records.data(),
+                                                     static_cast<int>(records.size()), inserter);
+            }
+            ASSERT_EQ(static_cast<std::size_t>(hits.Count()), records.size());
+            for (std::size_t k = 0; k < records.size(); ++k) {
+                const std::size_t i = forward ? k : records.size() - 1 - k;
+                EXPECT_EQ(HitTexts(KelmarIdxStream::ReadDocumentHit(*f.index, records[i])),
+                          HitTexts(hits[static_cast<int>(i)]))
+                    << i;
+            }
+        }
+    };
+    same("committed");
+    // The searches of the batches went on from the ones before them.
+    EXPECT_GT(x.GetDocInfosByID().GetResumedSearchCount_(), 400);
+    EXPECT_GT(x.GetDocInfos()->GetResumedSearchCount_(), 0);
+    for (const bool commit : {false, true}) {
+        const TransactionPtr t = f.Begin();
+        for (int n = 401; n <= 450; ++n)
+            f.content.AddDocument(n);
+        for (const char16_t* key : {u"FOND    1", u"FOND    5", u"FOND    400", u"FOND    401"})
+            f.index->RemoveDocument(Doc(key));
+        same("in a transaction");
+        if (commit) {
+            t->Commit();
+            same("committed again");
+        } else {
+            t->Rollback();
+            same("rolled back");
+        }
+    }
 }
 
 TEST(IndexLookups, FindDescriptorsAndZonesAndWalkEmptyCursors)

@@ -242,6 +242,8 @@ public:
     // of the file on they do (8 MiB unless set): for the tests.
     long long GetReadAheadCount_() const { return m_nReadAhead; }
     void SetReadAheadFileBytes_(long long bytes) { m_nReadAheadFileBytes = bytes; }
+    // How many searches of FindElements went on from the one before (for the tests).
+    long long GetResumedSearchCount_() const { return m_nResumedSearches; }
 
     // ---- transactions ----
 
@@ -1377,6 +1379,29 @@ public:
         return CopyElementOut(FindNode_(key, node), node, element);
     }
 
+    // The elements of `count` keys under one lock, each as FindElement finds it
+    // (`found[n]` whether it did). Each search goes on from where the one before it
+    // ended on the levels of the file (FindInFileAfter): in keys that ascend, one
+    // that lies near the one before passes a few records only, where a descent from
+    // the top passes a few on every level. Keys in any order are found all the same.
+    template <class K>
+    void FindElements(const K* keys, std::size_t count, Element* elements, bool* found)
+    {
+        LADDERA_LIST_LOCK();
+        const SearchGuard guard(this);
+        Finger finger;
+        for (std::size_t n = 0; n < count; ++n) {
+            bool inFile = false;
+            if (FindInFileAfter(keys[n], finger, elements[n], inFile)) {
+                found[n] = inFile;
+                continue;
+            }
+            finger.top = -1;
+            NodeRef node;
+            found[n] = CopyElementOut(FindNode_(keys[n], node), node, elements[n]);
+        }
+    }
+
     // The insert point is filled either way, so that the caller can insert at once.
     template <class K>
     bool FindElement(const K& key, Element& element, InsertPoint* pInsertPoint)
@@ -1829,7 +1854,10 @@ private:
     };
 
     // Searches use the levels the list has, and level 0 at least.
-    int SearchTop() const { return (m_nCurrentLevel > 1 ? m_nCurrentLevel : 1) - 1; }
+    int SearchTop() const
+    {
+        return (m_nCurrentLevel > 1 ? m_nCurrentLevel : 1) - 1;
+    }
 
     // One level of a descent: from x along level i while the argument lies beyond the
     // next node (forwards) or before the previous one (backwards). `last` is where the
@@ -1976,9 +2004,6 @@ private:
         if (!CanSearchFile(argument))
             return false;
         const int pin = std::min(std::max(m_nPinnedLevel, PinLevel()), top + 1);
-        const long long end = forward ? m_nTailRef : m_nHeadRef;
-        const long long start = forward ? m_nHeadRef : m_nTailRef;
-        const long long bound = MaxDataNodes_();
         // No node the search stands on leaves memory before it ends.
         const SearchGuard guard(this);
         // The upper levels over the nodes kept for them: found in the kept index,
@@ -2018,14 +2043,28 @@ private:
         // the levels above, fetched at once.
         for (int i = std::min(pin - 1, x->GetLevel()) - 1; i >= 0; --i)
             PrefetchStep(x, forward ? x->GetForwardRef(i) : x->GetBackwardRef(i), i, forward);
-        long long stop = last ? last->GetPosition() : -2;
-        Node* stopNode = last;
-        int stopCompare = 0;
+        return DescendFileLevels(argument, forward, pin - 1, xNode, xAt, last ? last->GetPosition() : -2,
+                                 last, 0, result, landed, passed, stops);
+    }
+
+    // The levels from `from` down over the mapped records (or the nodes of queued
+    // ones), as DescendInFile walks them: x stands on `xNode` (a node) or on the record
+    // at `xAt`; `stop` is the first position not passed on the level above (-2: none),
+    // with its node `stopNode`, or else `stopCompare`, the sign of the argument
+    // compared with it. False where a record looks wrong.
+    template <class K>
+    bool DescendFileLevels(const K& argument, bool forward, int from, Node* xNode, long long xAt,
+                           long long stop, Node* stopNode, int stopCompare, long long& result, int& landed,
+                           long long* passed, long long* stops)
+    {
+        const long long end = forward ? m_nTailRef : m_nHeadRef;
+        const long long start = forward ? m_nHeadRef : m_nTailRef;
+        const long long bound = MaxDataNodes_();
         std::int32_t size = 0;
         std::int32_t level = 0;
         Key key{};
         try {
-            for (int i = pin - 1; i >= 0; --i) {
+            for (int i = from; i >= 0; --i) {
                 long long next;
                 if (xNode) {
                     if (i >= xNode->GetLevel())
@@ -2375,7 +2414,10 @@ private:
 
     // A hint that the node's fixed fields (its position, level and queue state) are
     // read soon.
-    static void PrefetchNode(const Node* node) { __builtin_prefetch(node); }
+    static void PrefetchNode(const Node* node)
+    {
+        __builtin_prefetch(node);
+    }
 
     // A hint that a walk over the mapped file reads what lies at `position` on level
     // i soon, stepping from `from` (a node, or null for a record): the node of a
@@ -2537,6 +2579,138 @@ private:
         return until;
     }
 
+    // ---- searches that go on from the one before ----
+    //
+    // A search over the file notes on each level the last position it passed and the
+    // first one it did not (its finger). The next search climbs from level 0 to the
+    // lowest level whose first position not passed is not below its argument, and
+    // walks down from the one below as a descent from the top would from there: it
+    // lands where that descent lands, since every level's stretch between the two
+    // positions holds no record of a key between. It starts over from the top
+    // wherever the finger does not hold the argument (below where the last search
+    // landed) or a record looks wrong.
+
+    // The positions of the levels from 0 to `top` (-1: none yet).
+    struct Finger
+    {
+        long long passed[SKIPLIST_MAXLEVEL];
+        long long stops[SKIPLIST_MAXLEVEL];
+        int top = -1;
+    };
+
+    // The sign of the argument compared with the key at `position` (a sentinel, a
+    // queued node or a mapped record); false where it does not read.
+    template <class K>
+    bool CompareAtPosition(const K& argument, long long position, int& c)
+    {
+        if (position == m_nTailRef) {
+            c = -1;
+            return true;
+        }
+        if (position == m_nHeadRef) {
+            c = 1;
+            return true;
+        }
+        try {
+            if (IsQueuedAt(position)) {
+                Node* node = m_Nodes.Find(position);
+                if (!node)
+                    return false;
+                c = CompareKeyWithNode_(argument, node);
+                return true;
+            }
+            std::int32_t size = 0;
+            std::int32_t level = 0;
+            const char* bytes = MappedRecord(position, size, level);
+            Key key{};
+            if (!bytes || !MappedLinksSound(position, bytes, size, level) ||
+                !MappedKey(bytes, size, level, key))
+                return false;
+            c = CompareWithKey(argument, key);
+        } catch (const Faulter::InformativeException&) {
+            return false;
+        }
+        return true;
+    }
+
+    // The forward search of DescendInFile, from the finger where it holds the
+    // argument, else from the top; the finger then stands where this one ended.
+    // False, the finger emptied, where it gives up.
+    template <class K>
+    bool DescendInFileAfter(const K& argument, Finger& finger, long long& result, int& landed)
+    {
+        if (!CanSearchFile(argument)) {
+            finger.top = -1;
+            return false;
+        }
+        int c = 0;
+        int i = 0;
+        for (; i <= finger.top; ++i) {
+            // A key that does not read: from the top.
+            if (!CompareAtPosition(argument, finger.stops[i], c)) {
+                i = finger.top + 1;
+                break;
+            }
+            if (c <= 0)
+                break;
+        }
+        if (finger.top >= 0 && i == 0) {
+            // Where the last search landed, if the argument lies above the position before.
+            int above = 0;
+            if (CompareAtPosition(argument, finger.passed[0], above) && above > 0) {
+                result = finger.stops[0];
+                landed = c;
+                ++m_nResumedSearches;
+                return true;
+            }
+        } else if (finger.top >= 0 && i <= finger.top) {
+            // Level i holds the argument; the first position not passed below it is
+            // passed as well.
+            const long long at = finger.stops[i - 1];
+            Node* node = IsQueuedAt(at) ? m_Nodes.Find(at) : nullptr;
+            if ((node || !IsQueuedAt(at)) &&
+                DescendFileLevels(argument, true, i - 1, node, at, finger.stops[i], nullptr, c, result,
+                                  landed, finger.passed, finger.stops)) {
+                ++m_nResumedSearches;
+                return true;
+            }
+        }
+        int unsearchedFrom = SKIPLIST_MAXLEVEL;
+        if (!DescendInFile(argument, true, result, landed, SKIPLIST_MAXLEVEL - 1, finger.passed, finger.stops,
+                           &unsearchedFrom)) {
+            finger.top = -1;
+            return false;
+        }
+        finger.top = std::min(SKIPLIST_MAXLEVEL - 1, unsearchedFrom - 1);
+        return true;
+    }
+
+    // FindElementInFile from the finger (DescendInFileAfter).
+    template <class K>
+    bool FindInFileAfter(const K& argument, Finger& finger, Element& element, bool& found)
+    {
+        long long position = -1;
+        int landed = 0;
+        if (!DescendInFileAfter(argument, finger, position, landed))
+            return false;
+        return ElementLandedOn(position, landed, element, found);
+    }
+
+    // The element of the record a search landed on, found where `landed` is 0.
+    bool ElementLandedOn(long long position, int landed, Element& element, bool& found)
+    {
+        found = landed == 0 && position != m_nTailRef;
+        if (!found) {
+            m_pTraits->EmptyElement(element);
+            return true;
+        }
+        if (Node* node = m_Nodes.Find(position)) {
+            element = node->GetElement();
+            return true;
+        }
+        return DecodeMappedElement(position, element);
+    }
+
     // FindElement outside transactions: the element decoded from the record the
     // descent over the file lands on, checked in full, without making a node (or
     // from its node when one is in memory). False where the file cannot be searched
@@ -2548,16 +2722,7 @@ private:
         int landed = 0;
         if (!DescendInFile(argument, true, position, landed))
             return false;
-        found = landed == 0 && position != m_nTailRef;
-        if (!found) {
-            m_pTraits->EmptyElement(element);
-            return true;
-        }
-        if (Node* node = m_Nodes.Find(position)) {
-            element = node->GetElement();
-            return true;
-        }
-        return DecodeMappedElement(position, element);
+        return ElementLandedOn(position, landed, element, found);
     }
 
     // The element of the mapped record at `position`, with the checks ReadRecord
@@ -2791,7 +2956,10 @@ private:
     // search starts in memory: about 16,384 of them at most (some 4 MB), whatever the
     // list's size. Each halving of the bound adds a level that searches and inserts
     // read from records all over the file, a miss of the processor's caches each.
-    int PinLevel() const { return PinnedLevelFor(m_nCount, kUpperNodes); }
+    int PinLevel() const
+    {
+        return PinnedLevelFor(m_nCount, kUpperNodes);
+    }
 
     // Puts the node on the chain its level gives, or counts a use of it. A node kept
     // for the upper levels stays there until the pin level rises past it.
@@ -3664,6 +3832,7 @@ private:
     std::vector<long long> m_ReadAheadCuts;
     std::vector<int> m_ReadAheadFirstCut;
     long long m_nReadAhead = 0;
+    long long m_nResumedSearches = 0;
     bool m_bConsistent = true;
     Chronel::DateTime m_TimeStamp;
     mutable Holdwell::ThreadMutex m_Mutex;
@@ -3676,7 +3845,10 @@ private:
     unsigned long long m_nCommitToStamp = 0;
     // Written with the lock held; GetChangeStamp reads it without.
     std::atomic<unsigned long long> m_nChangeStamp{NextChangeStamp()};
-    void RenewChangeStamp_() { m_nChangeStamp.store(NextChangeStamp(), std::memory_order_release); }
+    void RenewChangeStamp_()
+    {
+        m_nChangeStamp.store(NextChangeStamp(), std::memory_order_release);
+    }
     // Renewed whenever a node leaves its record's position: a stream attached, a
     // rollback that drops changes, a removal, a record that moves. A new node moves
     // no other, nor does an element rewritten where it lies.

@@ -20,6 +20,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <memory>
 #include <random>
 #include <string>
 #include <thread>
@@ -692,6 +693,102 @@ TEST(SkipListFileView, SearchesInsideATransactionSeeItsChanges)
         auto it = model.begin();
         for (const vosk::BinaryKey& value : all)
             EXPECT_EQ((it++)->second, value);
+    }
+}
+
+// Batched look-ups (FindElements), each search going on from where the one before
+// ended, find what one FindElement per key finds: keys present and absent, below the
+// first and above the last, repeated, out of order, and inside a transaction that
+// inserted, removed and appended records, and after its rollback.
+TEST(SkipListFileView, BatchedLookUpsFindWhatSingleLookUpsFind)
+{
+    const KelmarTest::TemporaryFolder folder("laddera-view");
+    ByID traits;
+    IDList list(&traits);
+    list.SetReadCacheSize(50);
+    list.SetStream(Interface(OpenFile(folder.Path("list").string())));
+    Laddera::LevelRandom levels(5);
+    list.SetLevelSource([&levels] { return levels(); });
+    {
+        Laddera::TransactionT<ByID> t(&list);
+        for (int id = 2; id <= 6000; id += 2)
+            list.Insert(id, Value(id));
+        t.Commit();
+    }
+    const auto run = [](int from, int to, int step) {
+        std::vector<int> keys;
+        for (int id = from; id <= to; id += step)
+            keys.push_back(id);
+        return keys;
+    };
+    // Where keys lie close together, most searches go on from the one before; the
+    // others cross a stretch of the levels kept in memory and start over.
+    struct Batch
+    {
+        const char* name;
+        std::vector<int> keys;
+        bool close;
+    };
+    const std::vector<Batch> batches = {
+        {"present, one after the other", run(2, 800, 2), true},
+        {"present and absent", run(1, 801, 1), true},
+        {"far apart", run(2, 6000, 599), false},
+        {"ends", {-5, 0, 1, 2, 3, 5998, 5999, 6000, 6001, 9000}, false},
+        {"repeated", {10, 10, 10, 11, 11, 12, 12, 6000, 6000, 6001, 6001}, false},
+        {"out of order", {600, 300, 300, 2, 6000, 5, 4, 3, 2, 1, 4000, 3998}, false},
+        {"one", {42}, false},
+        {"none", {}, false},
+        {"all", run(-2, 6400, 1), true},
+    };
+    // Every batch, each key compared with FindElement.
+    const auto check = [&](const char* where) {
+        for (const Batch& batch : batches) {
+            SCOPED_TRACE(std::string(where) + ": " + batch.name);
+            const std::size_t n = batch.keys.size();
+            std::vector<vosk::BinaryKey> elements(n);
+            const std::unique_ptr<bool[]> found(new bool[n + 1]);
+            const long long resumedBefore = list.GetResumedSearchCount_();
+            list.FindElements(batch.keys.data(), n, elements.data(), found.get());
+            const long long resumed = list.GetResumedSearchCount_() - resumedBefore;
+            for (std::size_t i = 0; i < n; ++i) {
+                vosk::BinaryKey single;
+                const bool expected = list.FindElement(batch.keys[i], single);
+                ASSERT_EQ(expected, found[i]) << batch.keys[i];
+                EXPECT_EQ(single, elements[i]) << batch.keys[i];
+            }
+            if (batch.close) {
+                EXPECT_GT(2 * resumed, static_cast<long long>(n));
+            }
+        }
+    };
+    check("committed");
+    std::mt19937 random(23);
+    for (int round = 0; round < 2; ++round) {
+        Laddera::TransactionT<ByID> t(&list);
+        for (int step = 0; step < 800; ++step) {
+            const int id = static_cast<int>(random() % 6100) + 1;
+            if (random() % 2 == 0)
+                list.Insert(id, Value(id + 1));
+            else
+                list.Remove(id);
+        }
+        std::vector<int> keys;
+        std::vector<vosk::BinaryKey> values;
+        for (int id = 6101; id <= 6400; id += 3) {
+            keys.push_back(id);
+            values.push_back(Value(id));
+        }
+        IDList::InsertPoint point;
+        list.AppendMovedRecords(&point, keys.data(), values.data(), static_cast<int>(keys.size()));
+        point.Clear();
+        check("in the transaction");
+        if (round == 0) {
+            t.Rollback();
+            check("after the rollback");
+        } else {
+            t.Commit();
+            check("after the commit");
+        }
     }
 }
 

@@ -270,6 +270,11 @@ public:
         blockKey = texts.blockKey;
         return found;
     }
+    void FindManyDocumentHitTexts(const int* docInfoIDs, std::size_t count,
+                                  DocumentHitTexts* texts) const override
+    {
+        m_pImpl->FindDocumentHitTexts(docInfoIDs, count, texts);
+    }
     Holdwell::CoPtr<KelmarIdx::IDescriptor> FindDescriptorByID(int id) const override
     {
         Holdwell::CoPtr<KelmarIdx::IDescriptor> descriptor;
@@ -390,6 +395,12 @@ public:
 };
 
 } // namespace
+
+void Index::FindManyDocumentHitTexts(const int* docInfoIDs, std::size_t count, DocumentHitTexts* texts) const
+{
+    for (std::size_t n = 0; n < count; ++n)
+        FindDocumentHitTexts(docInfoIDs[n], texts[n].docInfo, texts[n].docKey, texts[n].blockKey);
+}
 
 bool Index::FindDocumentHitTexts(int docInfoID, BlockInfoPtr& docInfo, String& docKey, String& blockKey) const
 {

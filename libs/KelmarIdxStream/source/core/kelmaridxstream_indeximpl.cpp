@@ -48,8 +48,10 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace KelmarIdxStream {
 namespace {
@@ -1031,6 +1033,91 @@ bool IndexImpl::FindDocumentHitTexts(int docInfoID, DocumentHitTexts& texts)
         return true;
     texts = DocumentHitTexts();
     return false;
+}
+
+void IndexImpl::FindDocInfosByID(const int* ids, std::size_t count, BlockInfoPtr* docInfos)
+{
+    for (std::size_t n = 0; n < count; ++n)
+        docInfos[n].Reset();
+    if (!m_pDocInfos)
+        return;
+    // As FindKept: the stamps before the look-ups.
+    const ListStamps stamps = StampsOf(m_DocInfosByID, *m_pDocInfos);
+    std::vector<int> missing;
+    std::vector<std::size_t> at;
+    for (std::size_t n = 0; n < count; ++n)
+        if (!m_DocInfosFound.Find(ids[n], stamps, docInfos[n])) {
+            missing.push_back(ids[n]);
+            at.push_back(n);
+        }
+    std::vector<BlockInfoPtr> found(missing.size());
+    FindDocInfosByIDUnkept(missing.data(), missing.size(), found.data());
+    for (std::size_t j = 0; j < missing.size(); ++j)
+        if (!found[j].IsNull()) {
+            m_DocInfosFound.Keep(missing[j], stamps, found[j]);
+            docInfos[at[j]] = std::move(found[j]);
+        }
+}
+
+void IndexImpl::FindDocInfosByIDUnkept(const int* ids, std::size_t count, BlockInfoPtr* docInfos)
+{
+    for (std::size_t n = 0; n < count; ++n)
+        docInfos[n].Reset();
+    if (!m_pDocInfos || count == 0)
+        return;
+    // The IDs in ascending order, then the keys found in that order: those of a bulk
+    // build ascend with the IDs.
+    std::vector<std::size_t> order(count);
+    for (std::size_t n = 0; n < count; ++n)
+        order[n] = n;
+    std::stable_sort(order.begin(), order.end(),
+                     [ids](std::size_t a, std::size_t b) { return ids[a] < ids[b]; });
+    std::vector<int> sorted(count);
+    for (std::size_t n = 0; n < count; ++n)
+        sorted[n] = ids[order[n]];
+    std::vector<vosk::BinaryKey> keys(count);
+    const std::unique_ptr<bool[]> hasKey(new bool[count]);
+    m_DocInfosByID.FindElements(sorted.data(), count, keys.data(), hasKey.get());
+    std::size_t withKey = 0;
+    for (std::size_t n = 0; n < count; ++n)
+        if (hasKey[n]) {
+            keys[withKey] = std::move(keys[n]);
+            order[withKey] = order[n];
+            sorted[withKey] = sorted[n];
+            ++withKey;
+        }
+    std::vector<BlockInfoPtr> records(withKey);
+    const std::unique_ptr<bool[]> hasRecord(new bool[withKey + 1]);
+    m_pDocInfos->FindElements(keys.data(), withKey, records.data(), hasRecord.get());
+    for (std::size_t n = 0; n < withKey; ++n)
+        if (hasRecord[n]) {
+            KELMARIDXSTREAM_ASSERT(records[n]->CompareID(sorted[n]) == 0,
+                                   "pFoundDocInfo->CompareID(nDocInfoID) == 0");
+            docInfos[order[n]] = std::move(records[n]);
+        }
+}
+
+void IndexImpl::FindDocumentHitTexts(const int* docInfoIDs, std::size_t count, DocumentHitTexts* texts)
+{
+    for (std::size_t n = 0; n < count; ++n)
+        texts[n] = DocumentHitTexts();
+    if (!m_pDocInfos)
+        return;
+    const ListStamps stamps = StampsOf(m_DocInfosByID, *m_pDocInfos);
+    std::vector<int> missing;
+    std::vector<std::size_t> at;
+    for (std::size_t n = 0; n < count; ++n)
+        if (!m_DocumentHitTextsFound.Find(docInfoIDs[n], stamps, texts[n])) {
+            missing.push_back(docInfoIDs[n]);
+            at.push_back(n);
+        }
+    std::vector<BlockInfoPtr> docInfos(missing.size());
+    FindDocInfosByID(missing.data(), missing.size(), docInfos.data());
+    for (std::size_t j = 0; j < missing.size(); ++j)
+        if (!docInfos[j].IsNull()) {
+            texts[at[j]] = DocumentHitTextsOf(docInfos[j]);
+            m_DocumentHitTextsFound.Keep(missing[j], stamps, texts[at[j]]);
+        }
 }
 
 bool IndexImpl::FindBlockInfoByIDUnkept(int id, BlockInfoPtr& blockInfo)

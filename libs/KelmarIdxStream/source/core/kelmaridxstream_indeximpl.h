@@ -327,16 +327,18 @@ public:
     bool FindZoneByIDUnkept(int id, ZonePtr& zone);
     // The doc info a document hit takes its texts from, whatever block the occurrence
     // is in, with both its keys normalised as keys.
-    struct DocumentHitTexts
-    {
-        BlockInfoPtr docInfo;
-        String docKey;
-        String blockKey;
-    };
+    using DocumentHitTexts = Index::DocumentHitTexts;
     static DocumentHitTexts DocumentHitTextsOf(const BlockInfoPtr& docInfo);
     // Those of the doc info with the ID, kept like the doc infos found by ID: false,
     // with everything empty, for an ID no doc info has.
     bool FindDocumentHitTexts(int docInfoID, DocumentHitTexts& texts);
+    // The batched look-ups: each of `count` IDs answered as the single look-up answers
+    // it. The IDs not kept are looked up together in ascending order, through both
+    // lists' FindElements, so that each search goes on from where the one before it
+    // ended; the unkept one keeps nothing.
+    void FindDocInfosByID(const int* ids, std::size_t count, BlockInfoPtr* docInfos);
+    void FindDocInfosByIDUnkept(const int* ids, std::size_t count, BlockInfoPtr* docInfos);
+    void FindDocumentHitTexts(const int* docInfoIDs, std::size_t count, DocumentHitTexts* texts);
     // How many elements the memos of block infos, doc infos and zones hold now.
     std::size_t GetKeptByIDCount() const
     {

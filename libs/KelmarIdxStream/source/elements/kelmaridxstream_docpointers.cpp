@@ -14,6 +14,7 @@
 #include <mutex>
 #include <new>
 #include <utility>
+#include <vector>
 
 namespace KelmarIdxStream {
 namespace {
@@ -121,25 +122,49 @@ Holdwell::CoPtr<KelmarIdx::IDocumentHit> CoDocPointer::CreateDocumentHit() const
     return ReadDocumentHit(CheckedIndex(), m_Record);
 }
 
-Holdwell::CoPtr<KelmarIdx::IDocumentHit> ReadDocumentHit(Index& index, const DocPointer& record)
+namespace {
+
+// The hit of a record from the texts of its doc info; both keys come from the doc
+// info, whatever block the occurrence is in.
+Holdwell::CoPtr<KelmarIdx::IDocumentHit> MakeDocumentHit(Index& index, const DocPointer& record,
+                                                         const Index::DocumentHitTexts& texts)
 {
-    // Both keys come from the doc info, whatever block the occurrence is in.
-    BlockInfoPtr docInfo;
-    Textura::StringT<char16_t> docKey;
-    Textura::StringT<char16_t> blockKey;
-    index.FindDocumentHitTexts(record.DocInfoID, docInfo, docKey, blockKey);
     Textura::StringT<char16_t> docTypeDescr;
     Textura::StringT<char16_t> displayLabel;
-    if (docInfo) {
-        docTypeDescr = docInfo->GetDocTypeDescr();
-        displayLabel = docInfo->GetDisplayLabel();
+    if (texts.docInfo) {
+        docTypeDescr = texts.docInfo->GetDocTypeDescr();
+        displayLabel = texts.docInfo->GetDisplayLabel();
     }
     Textura::StringT<char16_t> termPath;
     ZonePtr zone;
     if (index.FindZoneByID(record.ZoneID, zone))
         termPath = zone->GetTermPath();
-    return KelmarIdx::CreateDocumentHit(record.DocInfoID, docKey, blockKey, docTypeDescr, displayLabel,
-                                        termPath);
+    return KelmarIdx::CreateDocumentHit(record.DocInfoID, texts.docKey, texts.blockKey, docTypeDescr,
+                                        displayLabel, termPath);
+}
+
+} // namespace
+
+Holdwell::CoPtr<KelmarIdx::IDocumentHit> ReadDocumentHit(Index& index, const DocPointer& record)
+{
+    Index::DocumentHitTexts texts;
+    index.FindDocumentHitTexts(record.DocInfoID, texts.docInfo, texts.docKey, texts.blockKey);
+    return MakeDocumentHit(index, record, texts);
+}
+
+void ReadDocumentHits(Index& index, const DocPointer* records, int count,
+                      Holdwell::CoPtr<KelmarIdx::IDocumentHit>* hits)
+{
+    if (count <= 0)
+        return;
+    const auto n = static_cast<std::size_t>(count);
+    std::vector<int> ids(n);
+    for (std::size_t i = 0; i < n; ++i)
+        ids[i] = records[i].DocInfoID;
+    std::vector<Index::DocumentHitTexts> texts(n);
+    index.FindManyDocumentHitTexts(ids.data(), n, texts.data());
+    for (std::size_t i = 0; i < n; ++i)
+        hits[i] = MakeDocumentHit(index, records[i], texts[i]);
 }
 
 // ---- LazyDocumentHit ----
@@ -243,8 +268,22 @@ private:
     // Under the block's lock, which the hits of a block share: a once flag of the C
     // library wakes its waiters through the kernel every time, also when nobody waits.
     // A read that fails leaves the hit empty, for the next question to read again.
+    // Where the hit before it in its block is filled already, its caller reads the
+    // hits in turn: the hit fills the next ones of its block with it (FillRun).
     KelmarIdx::IDocumentHit& Fill() const;
 
+public:
+    // For the block's FillRun, under its lock.
+    bool IsFilled() const { return m_pHit.load(std::memory_order_relaxed) != nullptr; }
+    const DocPointer& GetRecord() const { return m_Record; }
+    void Keep(const Holdwell::CoPtr<KelmarIdx::IDocumentHit>& hit) const
+    {
+        KelmarIdx::IDocumentHit* raw = hit.Get();
+        raw->AddRef();
+        m_pHit.store(raw, std::memory_order_release);
+    }
+
+private:
     LazyDocumentHitBlock* m_pBlock = nullptr;
     DocPointer m_Record;
     // Holds one reference once filled.
@@ -273,6 +312,24 @@ public:
     LazyDocumentHitBlock& operator=(const LazyDocumentHitBlock&) = delete;
 
     LazyDocumentHit& operator[](int i) { return Hits()[static_cast<std::size_t>(i)]; }
+    // Under the fill lock: the hit and, where the one before it is filled, the hits
+    // after it up to the next filled one, kFillRun in all at most, read together.
+    void FillRun(const LazyDocumentHit* hit)
+    {
+        LazyDocumentHit* first = Hits();
+        const auto from = static_cast<int>(hit - first);
+        int to = from + 1;
+        if (from > 0 && first[from - 1].IsFilled())
+            while (to < m_nHits && to - from < kFillRun && !first[to].IsFilled())
+                ++to;
+        DocPointer records[kFillRun];
+        Holdwell::CoPtr<KelmarIdx::IDocumentHit> read[kFillRun];
+        for (int i = from; i < to; ++i)
+            records[i - from] = first[i].GetRecord();
+        ReadDocumentHits(*m_pIndex, records, to - from, read);
+        for (int i = from; i < to; ++i)
+            first[i].Keep(read[i - from]);
+    }
     Index& GetIndex() const { return *m_pIndex; }
     // Taken by a hit while it fills itself.
     std::mutex& GetFillMutex() { return m_FillMutex; }
@@ -316,6 +373,9 @@ private:
         ::operator delete(static_cast<void*>(this));
     }
 
+    // Hits read together at most: one block of a query's records is 256.
+    static constexpr int kFillRun = 64;
+
     std::atomic<std::int32_t> m_count{1};
     int m_nHits;
     Holdwell::CoPtr<Index> m_pIndex;
@@ -337,11 +397,8 @@ KelmarIdx::IDocumentHit& LazyDocumentHit::Fill() const
     const std::lock_guard<std::mutex> lock(m_pBlock->GetFillMutex());
     if (KelmarIdx::IDocumentHit* hit = m_pHit.load(std::memory_order_relaxed))
         return *hit;
-    Holdwell::CoPtr<KelmarIdx::IDocumentHit> hit = ReadDocumentHit(m_pBlock->GetIndex(), m_Record);
-    KelmarIdx::IDocumentHit* raw = hit.Get();
-    raw->AddRef();
-    m_pHit.store(raw, std::memory_order_release);
-    return *raw;
+    m_pBlock->FillRun(this);
+    return *m_pHit.load(std::memory_order_relaxed);
 }
 
 } // namespace
