@@ -201,6 +201,31 @@ TEST(IndexLookups, KeptLookUpsByIDAnswerAsTheUnkeptOnesUntilTheirListsChange)
     same("opened again");
 }
 
+// A hit's keys are its doc info's keys normalised as keys, whether the doc info holds
+// them normalised already (the texts are then shared) or not.
+TEST(IndexLookups, AHitsKeysAreTheDocInfosKeysNormalised)
+{
+    LookupFixture f;
+    IndexImpl& x = f.Impl();
+    int changed = 0;
+    int kept = 0;
+    for (const char16_t* key : {kAkte, u"AKTE 12", u"  Akte    00000012  ", u"FOND    00000001x", u""}) {
+        SCOPED_TRACE(Text(key));
+        for (const char16_t* blockKey : {key, kAkte}) {
+            const BlockInfoPtr record = x.GetDocInfos()->GetTraits()->CreateElement();
+            record->SetDocKey(key);
+            record->SetBlockKey(blockKey);
+            const IndexImpl::DocumentHitTexts texts = IndexImpl::DocumentHitTextsOf(record);
+            const String docKey = KelmarDef::DocKey(String(key)).GetText();
+            EXPECT_EQ(Text(docKey), Text(texts.docKey));
+            EXPECT_EQ(Text(KelmarDef::BlockKey(String(blockKey)).GetText()), Text(texts.blockKey));
+            ++(docKey == String(key) ? kept : changed);
+        }
+    }
+    EXPECT_GT(changed, 0);
+    EXPECT_GT(kept, 0);
+}
+
 // What a document hit answers, texts read from the index included.
 std::string HitTexts(const Holdwell::CoPtr<KelmarIdx::IDocumentHit>& hit)
 {

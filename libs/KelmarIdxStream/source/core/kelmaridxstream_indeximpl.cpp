@@ -1013,10 +1013,23 @@ bool IndexImpl::FindZoneByID(int id, ZonePtr& zone)
                     [this](int i, ZonePtr& found) { return FindZoneByIDUnkept(i, found); });
 }
 
+namespace {
+
+// The key text normalised, sharing the text it came from where it reads the same, as
+// the keys an index holds mostly do: a memo of a walk's hits keeps one text less.
+template <class Traits>
+String NormalisedKey(const String& text)
+{
+    String key = KelmarDef::KeyT<Traits>(text).GetText();
+    return key == text ? text : key;
+}
+
+} // namespace
+
 IndexImpl::DocumentHitTexts IndexImpl::DocumentHitTextsOf(const BlockInfoPtr& docInfo)
 {
-    return {docInfo, KelmarDef::KeyT<KelmarDef::DocKeyTraits>(docInfo->GetDocKey()).GetText(),
-            KelmarDef::KeyT<KelmarDef::BlockKeyTraits>(docInfo->GetBlockKey()).GetText()};
+    return {docInfo, NormalisedKey<KelmarDef::DocKeyTraits>(docInfo->GetDocKey()),
+            NormalisedKey<KelmarDef::BlockKeyTraits>(docInfo->GetBlockKey())};
 }
 
 bool IndexImpl::FindDocumentHitTexts(int docInfoID, DocumentHitTexts& texts)

@@ -260,7 +260,8 @@ void BlockInfoSkipListTraits::ReadElement_(Streams::MemBinaryReadStream& stream,
     Laddera::Records::Read(stream, docKey);
     element->SetDocKey(docKey);
     Laddera::Records::Read(stream, blockKey);
-    element->SetBlockKey(blockKey);
+    // A root block's key reads as its document's: the two share one text.
+    element->SetBlockKey(blockKey == docKey ? docKey : blockKey);
     Laddera::Records::Read(stream, displayLabel);
     element->SetDisplayLabel(displayLabel);
     Laddera::Records::Read(stream, deleted);
