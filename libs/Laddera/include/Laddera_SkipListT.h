@@ -1388,7 +1388,6 @@ public:
     void FindElements(const K* keys, std::size_t count, Element* elements, bool* found)
     {
         LADDERA_LIST_LOCK();
-        const SearchGuard guard(this);
         Finger finger;
         for (std::size_t n = 0; n < count; ++n) {
             bool inFile = false;
@@ -2643,6 +2642,9 @@ private:
             finger.top = -1;
             return false;
         }
+        // The finger holds positions only; no node the search stands on leaves memory
+        // before it ends.
+        const SearchGuard guard(this);
         int c = 0;
         int i = 0;
         for (; i <= finger.top; ++i) {
