@@ -70,10 +70,15 @@ struct Fixture
     LoggedOnClient kim;
 };
 
+// Made by the first benchmark, ended after the last, so that its folder (the store, the
+// index and their files) goes with it.
+Fixture* g_pFixture = nullptr;
+
 Fixture& Shared()
 {
-    static Fixture* fixture = new Fixture;
-    return *fixture;
+    if (!g_pFixture)
+        g_pFixture = new Fixture;
+    return *g_pFixture;
 }
 
 void BM_FetchDescriptorsOverLoopback(benchmark::State& state)
@@ -216,6 +221,7 @@ int main(int argc, char** argv)
             "two 1-ms polls alone / BM_QueryCursorTasks__QueryAndGetElements = %.2f; the tasks beyond "
             "them / the same = %.2f\n",
             floor->second / direct->second, (tasks->second - floor->second) / direct->second);
+    delete g_pFixture;
     benchmark::Shutdown();
     return 0;
 }

@@ -61,10 +61,15 @@ struct Fixture
     Holdwell::CoPtr<Tablora::IConnectionProvider> provider;
 };
 
+// Made by the first benchmark, ended after the last, so that its folder (the store, the
+// index and their files) goes with it.
+Fixture* g_pFixture = nullptr;
+
 Fixture& Shared()
 {
-    static Fixture* fixture = new Fixture;
-    return *fixture;
+    if (!g_pFixture)
+        g_pFixture = new Fixture;
+    return *g_pFixture;
 }
 
 void BM_IndexDocumentByKey(benchmark::State& state)
@@ -168,6 +173,7 @@ int main(int argc, char** argv)
     ratio("BM_IndexDocumentByKey/iterations:2000", "BM_IndexDocumentByKey__LoadAndIndexer/iterations:2000",
           1.3);
     ratio("BM_RecoverIndex/iterations:1", "BM_RecoverIndex__SelectIntoExternalStorage/iterations:1", 1.2);
+    delete g_pFixture;
     benchmark::Shutdown();
     return 0;
 }

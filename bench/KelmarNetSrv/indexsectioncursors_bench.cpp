@@ -30,10 +30,15 @@ struct Fixture
     std::string cursorID;
 };
 
+// Made by the first benchmark, ended after the last, so that its folder (the store, the
+// index and their files) goes with it.
+Fixture* g_pFixture = nullptr;
+
 Fixture& Shared()
 {
-    static Fixture* fixture = new Fixture;
-    return *fixture;
+    if (!g_pFixture)
+        g_pFixture = new Fixture;
+    return *g_pFixture;
 }
 
 void BM_SectionCursorMove(benchmark::State& state)
@@ -72,6 +77,7 @@ int main(int argc, char** argv)
         keepAlive->second > 0)
         std::printf("IndexSectionCursorMove %.0f/s, KeepAlive %.0f/s, ratio %.2f (target >= 0.8)\n",
                     1 / move->second, 1 / keepAlive->second, keepAlive->second / move->second);
+    delete g_pFixture;
     benchmark::Shutdown();
     return 0;
 }

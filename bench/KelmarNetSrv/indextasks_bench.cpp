@@ -74,10 +74,15 @@ struct Fixture
     Holdwell::CoPtrC<KelmarIdx::IIndex> index;
 };
 
+// Made by the first benchmark, ended after the last, so that its folder (the store, the
+// index and their files) goes with it.
+Fixture* g_pFixture = nullptr;
+
 Fixture& Shared()
 {
-    static Fixture* fixture = new Fixture;
-    return *fixture;
+    if (!g_pFixture)
+        g_pFixture = new Fixture;
+    return *g_pFixture;
 }
 
 // The whole file through the task, driven as "InitiateFileTransfer" and
@@ -224,6 +229,7 @@ int main(int argc, char** argv)
     ratio("BM_TransferTask/iterations:10", "BM_TransferTask__FileBinaryReadStream/iterations:10", 1.2);
     ratio("BM_TransferTaskHex/iterations:3", "BM_TransferTaskHex__FileBinaryReadStream/iterations:3", 1.2);
     ratio("BM_ExportTask/iterations:5", "BM_ExportTask__ExportContent/iterations:5", 1.1);
+    delete g_pFixture;
     benchmark::Shutdown();
     return 0;
 }
