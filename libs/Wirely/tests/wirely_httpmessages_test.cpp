@@ -299,7 +299,8 @@ TEST(WirelyHttpMessages, ABodyThatStopsComingFailsWithTheReceiveTimeOut)
         while (sent < static_cast<int>(bytes.size()))
             sent += writer->Send(bytes.data() + sent, static_cast<int>(bytes.size()) - sent, 0);
         HttpResponse r;
-        errors[i] = RaisedMessage([&] { ReadHttpResponseFromSocket(r, reader); });
+        const auto socket = reader; // a structured binding is not taken by every compiler's lambdas
+        errors[i] = RaisedMessage([&] { ReadHttpResponseFromSocket(r, socket); });
         writer->Close();
     }
     EXPECT_FALSE(errors[0].empty());
