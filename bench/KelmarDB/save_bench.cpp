@@ -5,10 +5,10 @@
 // blocks with a key and a PLACE each: three detail rows.
 //
 // The peer writes the same rows with SQLite's C API: the same statements, prepared
-// once, the same journal mode, one transaction per document, and the content
-// compressed with zlib's compress2 at level 3 from the document's XML, which is made
-// before the timing starts. The store's time includes writing the XML; both sides
-// compress inside the timing.
+// once, the same journal mode, one transaction per document, and the content: the
+// document's XML written with the same writer inside the timing, as the store must
+// write it, and compressed with zlib's compress2 at level 3. The column values are
+// read from the documents before the timing.
 #include "benchstore.h"
 
 #include <benchmark/benchmark.h>
@@ -28,43 +28,46 @@ std::string Narrow(const String& text)
     return Text(text);
 }
 
-// What the peer writes of one document, made from the store's documents before the
-// timing.
+// The document's XML in UTF-8 into `xml`, whose storage serves the next document
+// again: the store's writer, uncompressed.
+void WriteXML(const KelmarDoc::Document& document, vosk::ArrayT<unsigned char>& xml)
+{
+    document.WriteToXMLBlob(xml, Markwell::XMLUTF8, false);
+}
+
+// The XML compressed into `out`, whose storage serves the next document again.
+void Deflate(const vosk::ArrayT<unsigned char>& xml, std::string& out)
+{
+    uLongf length = compressBound(static_cast<uLong>(xml.Count()));
+    out.resize(length);
+    compress2(reinterpret_cast<Bytef*>(out.data()), &length, xml.GetData(), static_cast<uLong>(xml.Count()),
+              3);
+    out.resize(length);
+}
+
+// What the peer writes of one document: the column values, read from the store's
+// documents before the timing, and the document itself, whose XML the peer writes
+// as it saves.
 struct PeerRow
 {
-    std::string key, title, shelf, date, xml, changedXml;
+    PersistentDocumentPtr document;
+    std::string key, title, shelf, changedShelf, date;
     std::vector<std::pair<std::string, std::string>> places; // block key, name
     std::string minKey, maxKey;
 };
 
-std::string XMLOf(const KelmarDoc::Document& document)
+// The documents of a run of the store's side with the values the peer writes. A
+// changed run's documents carry the change, as the store's do when it saves them.
+struct PeerDocuments
 {
-    vosk::ArrayT<unsigned char> xml;
-    document.WriteToXMLBlob(xml, Markwell::XMLUTF8, false);
-    return std::string(reinterpret_cast<const char*>(xml.GetData()), static_cast<std::size_t>(xml.Count()));
-}
-
-// The XML compressed into `out`, whose storage serves the next document again.
-void Deflate(const std::string& xml, std::string& out)
-{
-    uLongf length = compressBound(static_cast<uLong>(xml.size()));
-    out.resize(length);
-    compress2(reinterpret_cast<Bytef*>(out.data()), &length, reinterpret_cast<const Bytef*>(xml.data()),
-              static_cast<uLong>(xml.size()), 3);
-    out.resize(length);
-}
-
-const std::vector<PeerRow>& PeerRows()
-{
-    static const std::vector<PeerRow> rows = [] {
-        StoreRun store;
-        std::vector<PeerRow> out;
+    PeerDocuments()
+    {
         for (const PersistentDocumentPtr& document : store.documents) {
             PeerRow row;
+            row.document = document;
             row.key = Narrow(document->GetKey().GetText());
             row.title = Narrow(document->GetDisplayLabel(0, 60, nullptr)).substr(0, 12);
             row.date = "2026-12-20 03:00:00.000";
-            row.xml = XMLOf(*document);
             const KelmarDoc::BlockPtr root = document->GetRootBlock();
             for (int i = 0; i < document->GetBlockCount(); ++i) {
                 const KelmarDoc::BlockPtr block = document->GetBlock(i);
@@ -77,14 +80,14 @@ const std::vector<PeerRow>& PeerRows()
             KelmarDoc::FieldPtr shelf;
             root->FindChildField(u"SHELF", shelf, false);
             row.shelf = Narrow(shelf->GetValue());
-            root->SetChildFieldValue(u"SHELF", u"99");
-            row.changedXml = XMLOf(*document);
-            out.push_back(std::move(row));
+            row.changedShelf = "99";
+            rows.push_back(std::move(row));
         }
-        return out;
-    }();
-    return rows;
-}
+    }
+
+    StoreRun store;
+    std::vector<PeerRow> rows;
+};
 
 // The CPU time of the timed work split into user and system time, as counters: both
 // sides make the same system calls (the file writes and syncs of SQLite), so the
@@ -234,13 +237,13 @@ struct Peer
     }
     // The master row's values in the order of both statements; the key last for the
     // UPDATE.
-    void BindMaster(sqlite3_stmt* statement, int first, const PeerRow& row, const std::string& blob)
+    void BindMaster(sqlite3_stmt* statement, int first, const PeerRow& row, const std::string& shelf)
     {
         int i = first;
         Text(statement, i++, " ");
         Text(statement, i++, "U-KIM");
         Text(statement, i++, row.title);
-        Text(statement, i++, row.shelf);
+        Text(statement, i++, shelf);
         sqlite3_bind_int(statement, i++, 0);
         sqlite3_bind_int(statement, i++, static_cast<int>(blob.size()));
         sqlite3_bind_int(statement, i++, 1);
@@ -269,17 +272,19 @@ struct Peer
     }
     bool SaveNew(const PeerRow& row)
     {
-        Deflate(row.xml, blob);
+        WriteXML(*row.document, xml);
+        Deflate(xml, blob);
         sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
         Text(insertMaster, 1, row.key);
-        BindMaster(insertMaster, 2, row, blob);
+        BindMaster(insertMaster, 2, row, row.shelf);
         bool ok = Step(insertMaster);
         ok = InsertPlaces(row) && ok;
         return sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK && ok;
     }
     bool SaveChanged(const PeerRow& row, int n)
     {
-        Deflate(row.changedXml, blob);
+        WriteXML(*row.document, xml);
+        Deflate(xml, blob);
         sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
         Text(selectLock, 1, row.key);
         // The lock, and the stored content that the snapshot copies.
@@ -294,7 +299,7 @@ struct Peer
         ok = Step(snapshot) && ok;
         Text(deletePlaces, 1, row.key);
         ok = Step(deletePlaces) && ok;
-        BindMaster(updateMaster, 1, row, blob);
+        BindMaster(updateMaster, 1, row, row.changedShelf);
         Text(updateMaster, 19, row.key);
         ok = Step(updateMaster) && ok;
         ok = InsertPlaces(row) && ok;
@@ -302,7 +307,8 @@ struct Peer
     }
 
     BenchFile file;
-    std::string blob; // the compressed XML of the document being written
+    vosk::ArrayT<unsigned char> xml; // the XML of the document being written
+    std::string blob;                // and compressed
     sqlite3* db = nullptr;
     sqlite3_stmt *insertMaster = nullptr, *updateMaster = nullptr, *insertPlace = nullptr,
                  *selectLock = nullptr, *snapshot = nullptr, *deletePlaces = nullptr;
@@ -325,10 +331,11 @@ struct Peer
 
 void BM_SaveNew__sqlite(benchmark::State& state)
 {
-    const std::vector<PeerRow>& rows = PeerRows();
     for (auto _ : state) {
         state.PauseTiming();
         {
+            const PeerDocuments documents;
+            const std::vector<PeerRow>& rows = documents.rows;
             Peer peer;
             state.ResumeTiming();
             {
@@ -345,13 +352,15 @@ BENCHMARK(BM_SaveNew__sqlite)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void BM_SaveChanged__sqlite(benchmark::State& state)
 {
-    const std::vector<PeerRow>& rows = PeerRows();
     for (auto _ : state) {
         state.PauseTiming();
         {
+            PeerDocuments documents;
+            const std::vector<PeerRow>& rows = documents.rows;
             Peer peer;
             for (const PeerRow& row : rows)
                 peer.SaveNew(row);
+            documents.store.ChangeAll();
             state.ResumeTiming();
             {
                 const CPUSplit split(state);
