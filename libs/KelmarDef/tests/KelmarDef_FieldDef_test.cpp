@@ -723,6 +723,58 @@ TEST(FieldDef, ChildrenByTagID)
     EXPECT_TRUE(group->IsGroup());
 }
 
+// A few children are walked, more are found through the folded table: both give the
+// one child whose tag ID is the one asked for, exactly, whatever else the list holds
+// (IDs differing in case, an empty ID, IDs beyond ASCII, a renamed or removed child).
+TEST(FieldDef, ChildrenByExactTagIDAtEverySize)
+{
+    // What the answer must be: the list read through.
+    const auto expected = [](const FieldDefPtr& group, const std::u16string& id) -> const FieldDef* {
+        for (auto it = group->GetChildFieldDefsIterator(); !it.AtEnd(); it.Next())
+            if (Wide(it.c_At()->GetTagID()) == id)
+                return it.c_At().Get();
+        return nullptr;
+    };
+    for (const int count : {1, 15, 16, 17, 40}) {
+        SCOPED_TRACE(count);
+        const FieldDefPtr group = Field(u"G");
+        std::vector<FieldDefPtr> children;
+        std::vector<TagPtr> tags;
+        std::vector<std::u16string> asked = {u"", u"missing", u"C", u"C1\u00e9", u"date", u"DATE", u"Date"};
+        for (int i = 0; i < count; ++i) {
+            // The first few are the awkward ones; the rest plain numbered IDs.
+            const std::vector<std::u16string> awkward = {u"Date", u"DATE", u"", u"\u00c9t\u00e9",
+                                                         u"C1\u00e9"};
+            const std::u16string id = i < static_cast<int>(awkward.size())
+                                          ? awkward[static_cast<std::size_t>(i)]
+                                          : u"C" + std::u16string(1, static_cast<char16_t>(u'A' + i % 26)) +
+                                                std::u16string(1, static_cast<char16_t>(u'0' + i / 26));
+            tags.push_back(Tag(id));
+            children.push_back(FieldDef::Create(false));
+            children.back()->SetTag(tags.back());
+            ASSERT_TRUE(group->AddChild(children.back())) << i;
+            asked.push_back(id);
+            asked.push_back(Wide(children.back()->GetTagID().LowerCase()));
+        }
+        const auto check = [&](const char* step) {
+            SCOPED_TRACE(step);
+            for (std::size_t n = 0; n < asked.size(); ++n) {
+                FieldDefPtr found;
+                const FieldDef* want = expected(group, asked[n]);
+                EXPECT_EQ(want != nullptr, group->FindChildFieldDef(S(asked[n]), found)) << "asked #" << n;
+                EXPECT_EQ(want, found.Get()) << "asked #" << n;
+            }
+        };
+        check("as added");
+        // A child renamed in place, and one that leaves: the old IDs find nothing.
+        tags.back()->SetID(S(u"RENAMED"));
+        asked.push_back(u"RENAMED");
+        check("renamed");
+        children.front()->Detach();
+        check("one removed");
+    }
+}
+
 TEST(FieldDef, ScriptEventsInOrder)
 {
     const SegmentPtr segment = Segment(u"S");

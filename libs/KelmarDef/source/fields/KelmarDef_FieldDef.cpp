@@ -524,6 +524,31 @@ bool FieldDef::FindChild(const LightString& tagID, bool ignoreCase, FieldDef*& o
             String keep;
             return Private::OrdinalCompare(child->GetTagIDView_(keep), tagID) == 0;
         };
+        // A few children of the library's own tag are walked, each told apart by the
+        // hash its tag keeps of its ID, without folding the key: siblings never share
+        // a tag ID, so the one that has it is the answer wherever it is looked for.
+        // A child of another tag sends the search to the folded table.
+        constexpr int kWalked = 16;
+        const auto& children = GetChildren();
+        if (children.GetCount() <= kWalked) {
+            // An empty ID's hash differs between a string with and without storage.
+            const bool byHash = !tagID.IsEmpty();
+            const int hash = byHash ? Textura::_HashValue(tagID.c_str(), tagID.Length()) : 0;
+            bool foreign = false;
+            for (auto child = children.GetFirst(); child.IsValid(); child.Next()) {
+                FieldDef* candidate = child.cref_At().Get();
+                if (!candidate->m_pTagImpl) {
+                    foreign = true;
+                    continue;
+                }
+                if ((!byHash || candidate->m_nTagIDHash == hash) && hasTagID(candidate)) {
+                    out = candidate;
+                    return true;
+                }
+            }
+            if (!foreign)
+                return false;
+        }
         const auto& childrenIC = SideOrEmpty_().m_ChildrenIC;
         const FoldedView folded(tagID);
         const auto it = childrenIC.find(folded.View());
