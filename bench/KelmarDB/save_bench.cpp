@@ -7,8 +7,8 @@
 // The peer writes the same rows with SQLite's C API: the same statements, prepared
 // once, the same journal mode, one transaction per document, and the content: the
 // document's XML written with the same writer inside the timing, as the store must
-// write it, and compressed with zlib's compress2 at level 3. The column values are
-// read from the documents before the timing.
+// write it, and compressed with zlib's compress2 at level 3. The column values, too,
+// are read from each document as it is saved.
 #include "benchstore.h"
 
 #include <benchmark/benchmark.h>
@@ -45,49 +45,38 @@ void Deflate(const vosk::ArrayT<unsigned char>& xml, std::string& out)
     out.resize(length);
 }
 
-// What the peer writes of one document: the column values, read from the store's
-// documents before the timing, and the document itself, whose XML the peer writes
-// as it saves.
+// What the peer writes of one document, read from it as it is saved (as the store
+// reads its columns' values from the document): the storage serves the next
+// document again.
 struct PeerRow
 {
-    PersistentDocumentPtr document;
-    std::string key, title, shelf, changedShelf, date;
+    std::string key, title, shelf, date = "2026-12-20 03:00:00.000";
     std::vector<std::pair<std::string, std::string>> places; // block key, name
+    std::size_t placeCount = 0;
     std::string minKey, maxKey;
 };
 
-// The documents of a run of the store's side with the values the peer writes. A
-// changed run's documents carry the change, as the store's do when it saves them.
-struct PeerDocuments
+void ReadRow(const KelmarDoc::Document& document, PeerRow& row)
 {
-    PeerDocuments()
-    {
-        for (const PersistentDocumentPtr& document : store.documents) {
-            PeerRow row;
-            row.document = document;
-            row.key = Narrow(document->GetKey().GetText());
-            row.title = Narrow(document->GetDisplayLabel(0, 60, nullptr)).substr(0, 12);
-            row.date = "2026-12-20 03:00:00.000";
-            const KelmarDoc::BlockPtr root = document->GetRootBlock();
-            for (int i = 0; i < document->GetBlockCount(); ++i) {
-                const KelmarDoc::BlockPtr block = document->GetBlock(i);
-                KelmarDoc::FieldPtr place;
-                block->FindChildField(u"PLACE", place, false);
-                row.places.emplace_back(Narrow(block->GetKey().GetText()), Narrow(place->GetValue()));
-            }
-            row.minKey = row.places.front().first;
-            row.maxKey = row.places.back().first;
-            KelmarDoc::FieldPtr shelf;
-            root->FindChildField(u"SHELF", shelf, false);
-            row.shelf = Narrow(shelf->GetValue());
-            row.changedShelf = "99";
-            rows.push_back(std::move(row));
-        }
+    row.key = Narrow(document.GetKey().GetText());
+    row.title = Narrow(document.GetDisplayLabel(0, 60, nullptr)).substr(0, 12);
+    row.placeCount = 0;
+    for (int i = 0; i < document.GetBlockCount(); ++i) {
+        const KelmarDoc::BlockPtrC block = document.GetBlock(i);
+        KelmarDoc::FieldPtrC place;
+        block->FindChildField(u"PLACE", place, false);
+        if (row.places.size() <= row.placeCount)
+            row.places.emplace_back();
+        auto& [key, name] = row.places[row.placeCount++];
+        key = Narrow(block->GetKey().GetText());
+        name = Narrow(place->GetValue());
     }
-
-    StoreRun store;
-    std::vector<PeerRow> rows;
-};
+    row.minKey = row.places.front().first;
+    row.maxKey = row.places[row.placeCount - 1].first;
+    KelmarDoc::FieldPtrC shelf;
+    document.GetRootBlock()->FindChildField(u"SHELF", shelf, false);
+    row.shelf = Narrow(shelf->GetValue());
+}
 
 // The CPU time of the timed work split into user and system time, as counters: both
 // sides make the same system calls (the file writes and syncs of SQLite), so the
@@ -237,19 +226,19 @@ struct Peer
     }
     // The master row's values in the order of both statements; the key last for the
     // UPDATE.
-    void BindMaster(sqlite3_stmt* statement, int first, const PeerRow& row, const std::string& shelf)
+    void BindMaster(sqlite3_stmt* statement, int first, const PeerRow& row)
     {
         int i = first;
         Text(statement, i++, " ");
         Text(statement, i++, "U-KIM");
         Text(statement, i++, row.title);
-        Text(statement, i++, shelf);
+        Text(statement, i++, row.shelf);
         sqlite3_bind_int(statement, i++, 0);
         sqlite3_bind_int(statement, i++, static_cast<int>(blob.size()));
         sqlite3_bind_int(statement, i++, 1);
         sqlite3_bind_blob(statement, i++, blob.data(), static_cast<int>(blob.size()), SQLITE_STATIC);
         Text(statement, i++, row.title);
-        sqlite3_bind_int(statement, i++, static_cast<int>(row.places.size()));
+        sqlite3_bind_int(statement, i++, static_cast<int>(row.placeCount));
         Text(statement, i++, row.minKey);
         Text(statement, i++, row.maxKey);
         Text(statement, i++, row.date);
@@ -262,7 +251,8 @@ struct Peer
     bool InsertPlaces(const PeerRow& row)
     {
         bool ok = true;
-        for (const auto& [block, name] : row.places) {
+        for (std::size_t n = 0; n < row.placeCount; ++n) {
+            const auto& [block, name] = row.places[n];
             Text(insertPlace, 1, row.key);
             Text(insertPlace, 2, block);
             Text(insertPlace, 3, name);
@@ -270,20 +260,22 @@ struct Peer
         }
         return ok;
     }
-    bool SaveNew(const PeerRow& row)
+    bool SaveNew(const KelmarDoc::Document& document)
     {
-        WriteXML(*row.document, xml);
+        ReadRow(document, row);
+        WriteXML(document, xml);
         Deflate(xml, blob);
         sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
         Text(insertMaster, 1, row.key);
-        BindMaster(insertMaster, 2, row, row.shelf);
+        BindMaster(insertMaster, 2, row);
         bool ok = Step(insertMaster);
         ok = InsertPlaces(row) && ok;
         return sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK && ok;
     }
-    bool SaveChanged(const PeerRow& row, int n)
+    bool SaveChanged(const KelmarDoc::Document& document, int n)
     {
-        WriteXML(*row.document, xml);
+        ReadRow(document, row);
+        WriteXML(document, xml);
         Deflate(xml, blob);
         sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
         Text(selectLock, 1, row.key);
@@ -299,7 +291,7 @@ struct Peer
         ok = Step(snapshot) && ok;
         Text(deletePlaces, 1, row.key);
         ok = Step(deletePlaces) && ok;
-        BindMaster(updateMaster, 1, row, row.changedShelf);
+        BindMaster(updateMaster, 1, row);
         Text(updateMaster, 19, row.key);
         ok = Step(updateMaster) && ok;
         ok = InsertPlaces(row) && ok;
@@ -307,6 +299,7 @@ struct Peer
     }
 
     BenchFile file;
+    PeerRow row;                     // the values of the document being written
     vosk::ArrayT<unsigned char> xml; // the XML of the document being written
     std::string blob;                // and compressed
     sqlite3* db = nullptr;
@@ -314,18 +307,20 @@ struct Peer
                  *selectLock = nullptr, *snapshot = nullptr, *deletePlaces = nullptr;
 };
 
-[[gnu::noinline]] void TimedPeerNew(benchmark::State& state, Peer& peer, const std::vector<PeerRow>& rows)
+[[gnu::noinline]] void TimedPeerNew(benchmark::State& state, Peer& peer,
+                                    const std::vector<PersistentDocumentPtr>& documents)
 {
-    for (const PeerRow& row : rows)
-        if (!peer.SaveNew(row))
+    for (const PersistentDocumentPtr& document : documents)
+        if (!peer.SaveNew(*document))
             state.SkipWithError("a save failed");
 }
 
-[[gnu::noinline]] void TimedPeerChanged(benchmark::State& state, Peer& peer, const std::vector<PeerRow>& rows)
+[[gnu::noinline]] void TimedPeerChanged(benchmark::State& state, Peer& peer,
+                                        const std::vector<PersistentDocumentPtr>& documents)
 {
     int n = 0;
-    for (const PeerRow& row : rows)
-        if (!peer.SaveChanged(row, ++n))
+    for (const PersistentDocumentPtr& document : documents)
+        if (!peer.SaveChanged(*document, ++n))
             state.SkipWithError("a save failed");
 }
 
@@ -334,13 +329,13 @@ void BM_SaveNew__sqlite(benchmark::State& state)
     for (auto _ : state) {
         state.PauseTiming();
         {
-            const PeerDocuments documents;
-            const std::vector<PeerRow>& rows = documents.rows;
+            // The store's documents, made as the store's side makes them.
+            const StoreRun documents;
             Peer peer;
             state.ResumeTiming();
             {
                 const CPUSplit split(state);
-                TimedPeerNew(state, peer, rows);
+                TimedPeerNew(state, peer, documents.documents);
             }
             state.PauseTiming();
         }
@@ -355,16 +350,15 @@ void BM_SaveChanged__sqlite(benchmark::State& state)
     for (auto _ : state) {
         state.PauseTiming();
         {
-            PeerDocuments documents;
-            const std::vector<PeerRow>& rows = documents.rows;
+            StoreRun documents;
             Peer peer;
-            for (const PeerRow& row : rows)
-                peer.SaveNew(row);
-            documents.store.ChangeAll();
+            for (const PersistentDocumentPtr& document : documents.documents)
+                peer.SaveNew(*document);
+            documents.ChangeAll();
             state.ResumeTiming();
             {
                 const CPUSplit split(state);
-                TimedPeerChanged(state, peer, rows);
+                TimedPeerChanged(state, peer, documents.documents);
             }
             state.PauseTiming();
         }
