@@ -725,7 +725,8 @@ TEST(FieldDef, ChildrenByTagID)
 
 // A few children are walked, more are found through the folded table: both give the
 // one child whose tag ID is the one asked for, exactly, whatever else the list holds
-// (IDs differing in case, an empty ID, IDs beyond ASCII, a renamed or removed child).
+// (none, IDs differing in case, an empty ID, IDs beyond ASCII, a renamed or removed
+// child).
 TEST(FieldDef, ChildrenByExactTagIDAtEverySize)
 {
     // What the answer must be: the list read through.
@@ -735,7 +736,7 @@ TEST(FieldDef, ChildrenByExactTagIDAtEverySize)
                 return it.c_At().Get();
         return nullptr;
     };
-    for (const int count : {1, 15, 16, 17, 40}) {
+    for (const int count : {0, 1, 15, 16, 17, 40}) {
         SCOPED_TRACE(count);
         const FieldDefPtr group = Field(u"G");
         std::vector<FieldDefPtr> children;
@@ -766,6 +767,8 @@ TEST(FieldDef, ChildrenByExactTagIDAtEverySize)
             }
         };
         check("as added");
+        if (count == 0)
+            continue;
         // A child renamed in place, and one that leaves: the old IDs find nothing.
         tags.back()->SetID(S(u"RENAMED"));
         asked.push_back(u"RENAMED");
