@@ -337,6 +337,49 @@ TEST(IndexTermInserter, ADocumentPoursItsFieldsThroughTheInserterIntoTheIndex)
     EXPECT_EQ(inserter->GetTermCount(), 5);
 }
 
+// The index's own storage takes a value's tokens as text, the inserter reading the
+// next token before it adds the current one; a word set that holds none of them
+// sends each through its source instead. Both file the same doc pointers, whatever
+// the tokens' order and repeats, across commits and after a rollback.
+TEST(IndexTermInserter, TokensTakenAsTextAreFiledAsTokensThroughTheirSource)
+{
+    const struct
+    {
+        const char16_t* root;
+        const char16_t* child;
+    } cases[] = {
+        {u"Abbey Bridge Crown Dome", u"Abbey Bridge"},       // in order
+        {u"Dome Abbey Crown Bridge", u"Crown Abbey"},        // out of order
+        {u"Abbey Abbey Bridge Abbey Abbey", u"Abbey Abbey"}, // repeated
+        {u"Abbey Hausgemeinschaft ab Bridge", u"ab Crown"},  // cut and dropped
+        {u"Abbey", u"Abbey"},                                // one token
+    };
+    for (const auto& c : cases) {
+        std::string trees[2];
+        for (const bool throughSource : {false, true}) {
+            TermFixture f;
+            const IndexTermInserterPtr inserter = IndexTermInserter::Create(f.index);
+            if (throughSource)
+                inserter->SetStopWords(Words({u"zzz"}));
+            for (const auto& [key, commit] : {std::pair{u"1", true}, std::pair{u"2", false},
+                                              std::pair{u"3", true}, std::pair{u"4", true}}) {
+                const KelmarDoc::DocumentPtr document = f.NewDocument(key);
+                document->GetRootBlock()->SetChildFieldValue(u"TI", c.root);
+                f.NewChild(document, u"2")->SetChildFieldValue(u"TI", c.child);
+                const Holdwell::RefPtr<Transaction> t(new Transaction(f.index));
+                document->GetIndexTerms(KelmarDoc::IIndexTermInserterPtr(inserter));
+                if (commit)
+                    t->Commit();
+                else
+                    t->Rollback();
+            }
+            trees[throughSource] = f.Tree(u"TI");
+        }
+        EXPECT_EQ(trees[0], trees[1]) << Text(String(c.root));
+        EXPECT_NE(trees[0].find("Abbey"), std::string::npos) << trees[0];
+    }
+}
+
 TEST(IndexTermInserter, EachDocumentIsFilteredByItsOwnDynamicWordSets)
 {
     InserterFixture f;
