@@ -1,5 +1,7 @@
 #include "kelmardoc_CopySupport.h"
 
+#include <kelmardoc_dynamicview.h>
+
 #include <algorithm>
 
 namespace KelmarDocTest {
@@ -636,6 +638,126 @@ TEST(Reproductions, AFailedCopyIntoANewStoredDocumentGivesTheRootsKeysBackFirst)
         EXPECT_FALSE(target->HasRootBlock());
         EXPECT_EQ(target->GetBlockCount(), 0);
         EXPECT_EQ(target->GetUpdateCount(), 0);
+    }
+}
+
+// ---- the fields of a view -----------------------------------------------------------------
+
+namespace {
+
+// What a block's fields show, in order and below their groups: path, value, repetition
+// number, whether the locus table finds the field, and the parent it names.
+void Fields(const Block& block, const Field& field, std::string& out)
+{
+    FieldPtrC found;
+    const bool filed =
+        field.GetParent_() == &block
+            ? block.FindChildField(FieldLocus(field.GetTagID(), field.GetRepeatedIndex()), found)
+            : field.GetParent_()->AsField_()->FindChildField(
+                  FieldLocus(field.GetTagID(), field.GetRepeatedIndex()), found);
+    out += " " + Text(field.GetPathInBlock()) + "=" + Text(field.GetValue()) + "#" +
+           std::to_string(field.GetRepeatedIndex()) + (filed && found.Get() == &field ? "" : " (not filed)");
+    for (int i = 0; i < field.GetChildFieldCount(); ++i)
+        Fields(block, *field.GetChildField(i), out);
+}
+
+std::string Fields(const Block& block)
+{
+    std::string out;
+    for (int i = 0; i < block.GetChildFieldCount(); ++i)
+        Fields(block, *block.GetChildField(i), out);
+    return out;
+}
+
+// The fields of a view made one by one: each root definition of the segment that the
+// view holds looked up by its tag (made when missing), a group filled below.
+void AllDefinedFieldsByTag(const BlockPtr& block, const Holdwell::AutoPtrC<DynamicView>& view)
+{
+    for (auto it = block->GetSegment()->GetRootFieldDefsIterator(); !it.AtEnd(); it.Next()) {
+        const KelmarDef::FieldDefPtrC fieldDef(it.c_At());
+        if (!view->Contains(BlockPtrC(block), fieldDef))
+            continue;
+        FieldPtr field;
+        if (block->FindChildField(fieldDef->GetTagID(), field, true) && field->IsGroup())
+            field->CreateAllDefinedFields(view, true);
+    }
+}
+
+KelmarDef::FieldDefPtr CodedDef(const char16_t* tag)
+{
+    KelmarDef::FieldDefPtr found;
+    const Holdwell::CoPtrC<KelmarDef::ISegment> segment = CopyDef(u"COD")->GetSegment();
+    const_cast<KelmarDef::ISegment*>(segment.Get())->FindRootFieldDef(String(tag), found);
+    return found;
+}
+
+} // namespace
+
+TEST(BlockContent, TheFieldsOfAViewAreTheFieldsFoundByTagWhateverTheBlockHeld)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void(Block&)> fill;
+    };
+    const Case cases[] = {
+        {"no field", [](Block&) {}},
+        {"every definition in order, repetitions and groups",
+         [](Block& b) {
+             b.SetChildFieldValue(u"KEY", u"2");
+             b.SetChildFieldValue(u"A", u"a");
+             b.SetChildFieldValue(u"B", u"b");
+             b.CreateChildField(u"T", String(u"t1"));
+             b.CreateChildField(u"T", String(u"t2"));
+             b.CreateChildField(u"T", String());
+             b.GetChildField(u"G")->CreateChildField(u"M", String(u"m"));
+             b.CreateChildField(u"R", String())->CreateChildField(u"RN", String(u"rn"));
+             b.CreateChildField(u"R", String());
+             b.SetChildFieldValue(u"E", u"e");
+         }},
+        {"definitions missing before, between and behind",
+         [](Block& b) {
+             b.CreateChildField(u"T", String(u"t1"));
+             b.CreateChildField(u"R", String())->CreateChildField(u"RM", String(u"rm"));
+         }},
+        {"a plain field twice",
+         [](Block& b) {
+             b.SetChildFieldValue(u"KEY", u"2");
+             b.CreateChildField(u"A", String(u"a1"));
+             b.CreateChildField(u"A", String(u"a2"));
+         }},
+        {"a field of another segment's definition",
+         [](Block& b) {
+             b.SetChildFieldValue(u"KEY", u"2");
+             b.CreateChildField(KelmarDef::FieldDefPtrC(CodedDef(u"A")), String(u"coded"));
+             b.CreateChildField(u"T", String(u"t1"));
+         }},
+        {"a repetition taken out of the middle",
+         [](Block& b) {
+             b.CreateChildField(u"T", String(u"t1"));
+             const FieldPtr middle = b.CreateChildField(u"T", String(u"t2"));
+             b.CreateChildField(u"T", String(u"t3"));
+             middle->Detach();
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const StoredDocumentPtr made = NewStoredDocument();
+        const StoredDocumentPtr byTag = NewStoredDocument();
+        for (const StoredDocumentPtr& document : {made, byTag}) {
+            const BlockPtr series = document->GetRootBlock()->CreateChildBlock(CopyDef(u"FOND.SER"));
+            c.fill(*series);
+        }
+        const BlockPtr a = made->GetRootBlock()->GetChildBlock(0);
+        const BlockPtr b = byTag->GetRootBlock()->GetChildBlock(0);
+        const std::string before = Fields(*b);
+        EXPECT_EQ(Fields(*a), before);
+        a->CreateAllDefinedFields(KelmarDef::View::GetAllFieldsViewID(), false);
+        AllDefinedFieldsByTag(
+            b, DynamicViewPtrC(DynamicView::CreateView(b, KelmarDef::View::GetAllFieldsViewID())));
+        EXPECT_EQ(Fields(*a), Fields(*b));
+        EXPECT_NE(Fields(*a), before);
+        EXPECT_EQ(Content(*made->GetRootBlock()), Content(*byTag->GetRootBlock()));
     }
 }
 

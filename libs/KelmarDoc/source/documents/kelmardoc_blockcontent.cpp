@@ -53,6 +53,41 @@ bool SameText(const String& a, const String& b)
     return Textura::StrCompareBinary(a.c_str(), a.Length(), b.c_str(), b.Length()) == 0;
 }
 
+// The first field of each of the segment's root definitions, in the order the segment
+// gives them (empty where a definition has no field), when the block's fields are
+// exactly one run for each definition in that order, a repeated one numbered from 0
+// and a plain one alone: then each is the field that the look-up of its tag's first
+// locus finds, as no other field has that tag. Empty when the fields are otherwise
+// (of another segment's definition, out of order, a plain field twice), and every
+// field is looked up by its tag.
+std::vector<FieldPtr> FirstFieldsInRootDefOrder(const KelmarDef::ISegment& segment, const FieldArray* fields)
+{
+    const int count = fields ? fields->Count() : 0;
+    std::vector<FieldPtr> firsts;
+    if (count == 0)
+        return firsts;
+    firsts.reserve(static_cast<std::size_t>(segment.GetRootFieldDefCount()));
+    int next = 0;
+    for (auto it = segment.GetRootFieldDefsIterator(); !it.AtEnd(); it.Next()) {
+        const KelmarDef::FieldDef* fieldDef = it.c_At().Get();
+        if (next == count || (*fields)[next]->GetFieldDef_() != fieldDef) {
+            firsts.emplace_back();
+            continue;
+        }
+        const FieldPtr& first = (*fields)[next];
+        int index = 0;
+        for (; next < count && (*fields)[next]->GetFieldDef_() == fieldDef; ++next, ++index) {
+            const int expected = fieldDef->IsRepeated() ? index : 0;
+            if ((*fields)[next]->GetRepeatedIndex() != expected || (index > 0 && !fieldDef->IsRepeated()))
+                return {};
+        }
+        firsts.push_back(first);
+    }
+    if (next != count)
+        return {};
+    return firsts;
+}
+
 Document* RequireDocument(const Block& block)
 {
     Document* document = block.GetDocument_();
@@ -371,17 +406,32 @@ void Block::CreateAllDefinedFields_(const Holdwell::AutoPtrC<DynamicView>& view)
         Faulter::ThrowAssertException("!pSegment.IsEmpty()", kFile, __LINE__);
     static const String kStatusTag(u"Status");
     const BlockPtrC self = Self();
-    for (auto it = segment->GetRootFieldDefsIterator(); !it.AtEnd(); it.Next()) {
+    const std::vector<FieldPtr> firsts = FirstFieldsInRootDefOrder(*segment, m_pChildFields.Get());
+    std::size_t position = 0;
+    for (auto it = segment->GetRootFieldDefsIterator(); !it.AtEnd(); it.Next(), ++position) {
         const FieldDefPtrC fieldDef(it.c_At());
         if (!view->Contains(self, fieldDef))
             continue;
-        const String tagID = fieldDef->GetTagID();
+        // The tag's ID is lent by the definition; one without a tag raises as ever.
+        if (!fieldDef->GetTag_())
+            fieldDef->GetTagID();
+        String keep;
+        const LightString tagID = fieldDef->GetTagIDView_(keep);
         // The status field exists only in the root block.
-        if (GetParent_() && SameText(tagID, kStatusTag))
+        if (GetParent_() && Textura::StrCompareBinary(tagID.c_str(), tagID.Length(), kStatusTag.c_str(),
+                                                      kStatusTag.Length()) == 0)
             continue;
-        FieldPtr field;
-        if (FindChildField(tagID, field, true) && field->IsGroup())
-            field->CreateAllDefinedFields(view, true);
+        // A field taken before is asked again whether it is still the block's first of
+        // its tag: whoever heard of a field made here may have moved it.
+        const FieldPtr* field = position < firsts.size() ? &firsts[position] : nullptr;
+        FieldPtr found;
+        if (!field || field->IsNull() || (*field)->GetParent_() != this ||
+            (*field)->GetRepeatedIndex() != 0) {
+            FindChildField(tagID, found, true);
+            field = &found;
+        }
+        if (!field->IsNull() && (*field)->IsGroup())
+            (*field)->CreateAllDefinedFields(view, true);
     }
 }
 
