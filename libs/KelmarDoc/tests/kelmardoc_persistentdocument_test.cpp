@@ -2,6 +2,7 @@
 #include "kelmardoc_PersistSupport.h"
 #include "sessions/kelmardoc_persistentresources.h"
 
+#include <kelmardoc_dynamicview.h>
 #include <kelmardoc_persistentdocument.h>
 
 #include <Faulter_Errors.h>
@@ -348,6 +349,56 @@ TEST_F(PersistFixture, AHierarchicalRootViewCreatesTheHierarchicalFields)
     ASSERT_TRUE(file->FindChildField(String(u"NOTE"), note, false));
     EXPECT_TRUE(note->IsHierarchical());
     EXPECT_EQ(Text(note->GetValue()), "inherited");
+}
+
+// Each block's fields through the view of its own key, one block after the other: a
+// block without a view of its own takes the root's, and a view asked for one block
+// never answers for the next.
+TEST_F(PersistFixture, EachBlockIsNormalizedThroughTheViewOfItsOwnKey)
+{
+    const PersistentDocumentPtr source = NewFonds(1);
+    const BlockPtr root = source->GetRootBlock();
+    std::vector<BlockPtr> blocks{root};
+    for (int n = 2; n <= 5; ++n)
+        Keys().toHand.push_back(KelmarDef::BlockKey(String::_Format(u"UNIT    %08d", n)));
+    for (int n = 2; n <= 5; ++n) {
+        const BlockPtr block = root->CreateChildBlock(FileDef());
+        block->GenerateKey();
+        blocks.push_back(block);
+    }
+    for (std::size_t i = 0; i < blocks.size(); ++i) {
+        const std::u16string n(1, static_cast<char16_t>(u'0' + i));
+        blocks[i]->SetChildFieldValue(u"TITEL", (u"t" + n).c_str());
+        blocks[i]->SetChildFieldValue(u"NOTE", (u"n" + n).c_str());
+        blocks[i]->SetChildFieldValue(u"P", (u"p" + n).c_str());
+    }
+    // Blocks 1 and 3 ask for the same view as blocks of other keys before them.
+    const char16_t* viewIDs[] = {u"Mine", u"Theirs", nullptr, u"Standard", u"Standard"};
+    PersistentDocument::DynamicViewMap views;
+    for (std::size_t i = 0; i < blocks.size(); ++i) {
+        if (viewIDs[i])
+            views.Set(
+                blocks[i]->GetKey().GetText(),
+                KelmarDoc::DynamicView::CreateView(KelmarDoc::BlockPtrC(blocks[i]), String(viewIDs[i])));
+    }
+    const DocumentPtr normalized = PersistentDocument::NormalizeDocument(source, views);
+    ASSERT_NE(normalized.Get(), source.Get());
+    Log shown;
+    std::vector<BlockPtr> pending{normalized->GetRootBlock()};
+    for (std::size_t at = 0; at < pending.size(); ++at) {
+        std::string line;
+        for (int i = 0; i < pending[at]->GetChildFieldCount(); ++i) {
+            const FieldPtr field = pending[at]->GetChildField(i);
+            line += (line.empty() ? "" : " ") + Text(field->GetPathInBlock()) + "=" + Text(field->GetValue());
+        }
+        shown.push_back(line);
+        for (int i = 0; i < pending[at]->GetChildBlockCount(); ++i)
+            pending.push_back(pending[at]->GetChildBlock(i));
+    }
+    // The root's view then adds its empty fields to every block.
+    EXPECT_EQ(shown, (Log{"KEY=00000001 NOTE=n0 P=p0", "KEY=00000002 TITEL=t1 NOTE= P=p1",
+                          "KEY=00000003 NOTE=n2 P=p2",
+                          "KEY=00000004 TITEL=t3 NOTE= P=", "KEY=00000005 TITEL=t4 NOTE= P="}));
 }
 
 // ---- threads ----------------------------------------------------------------------------

@@ -44,6 +44,8 @@ public:
         if (view.IsNull())
             Faulter::ThrowAssertException("!pDynamicView.IsEmpty()", kFile, __LINE__);
         m_Views.Set(key.GetText(), view);
+        m_bAsked = false;
+        m_pAnswer.Reset();
     }
 
     bool CanCopyDocNode(const DocNodePtrC& node) const override
@@ -52,8 +54,8 @@ public:
         const Block* block = FieldLeftToFilter(node, m_bBlocks, m_bKeyFields, take);
         if (!block)
             return take;
-        DynamicViewPtr view;
-        if (!m_Views.Lookup(block->GetKey().GetText(), view))
+        const DynamicViewPtr& view = ViewOf(block->GetKeyRef_().GetText());
+        if (view.IsNull())
             return false;
         FieldPtrC held;
         held.Attach(node->AsField_(), true);
@@ -70,9 +72,30 @@ protected:
     }
 
 private:
+    // The view of a block's key, empty for a key without one. The fields of a block
+    // are asked one after the other: the answer for the key asked last is kept, and
+    // the same text answers the same view.
+    const DynamicViewPtr& ViewOf(const String& keyText) const
+    {
+        const bool same = m_bAsked && keyText.Length() == m_AskedKeyText.Length() &&
+                          (keyText.c_str() == m_AskedKeyText.c_str() ||
+                           Textura::StrCompareBinary(keyText.c_str(), keyText.Length(),
+                                                     m_AskedKeyText.c_str(), m_AskedKeyText.Length()) == 0);
+        if (!same) {
+            if (!m_Views.Lookup(keyText, m_pAnswer))
+                m_pAnswer.Reset();
+            m_AskedKeyText = keyText;
+            m_bAsked = true;
+        }
+        return m_pAnswer;
+    }
+
     PersistentDocument::DynamicViewMap m_Views;
     bool m_bBlocks;
     bool m_bKeyFields;
+    mutable bool m_bAsked = false;
+    mutable String m_AskedKeyText;
+    mutable DynamicViewPtr m_pAnswer;
 };
 
 // May-add-to-document-pool is off for good: the twin's key changes must not pool it.
