@@ -63,6 +63,7 @@ TEST_F(PersistFixture, AViewShowsAFieldByItsKindTheListAndTheServicesSetting)
         }
         const DynamicViewPtr view = DynamicView::CreateView(KelmarDoc::BlockPtrC(root), String(c.view));
         EXPECT_EQ(view->Contains(KelmarDoc::FieldPtrC(field)), c.shown);
+        EXPECT_EQ(view->ContainsField_(*field), c.shown);
         EXPECT_EQ(view->Contains(KelmarDoc::BlockPtrC(root), field->GetFieldDef()), c.shown);
     }
 }

@@ -88,6 +88,9 @@ public:
     KelmarDef::ViewPtr GetViewByID(const String& viewID) const;
 
     bool Contains(const Holdwell::AutoPtrC<Field>& field) const;
+    // The same for a field the caller holds: the all-fields view answers from the
+    // field's definition without taking a count of either.
+    bool ContainsField_(const Field& field) const;
     bool Contains(const Holdwell::AutoPtrC<Block>& block, const FieldDefPtrC& fieldDef) const;
     ViewType GetType() const { return m_Type; }
     // In the set's own order.

@@ -188,6 +188,16 @@ bool DynamicView::Contains(const Holdwell::AutoPtrC<Field>& field) const
     return ShowsNonEmpty_() && !field->IsEmpty();
 }
 
+bool DynamicView::ContainsField_(const Field& field) const
+{
+    const KelmarDef::FieldDef* fieldDef = field.GetFieldDef_();
+    if (fieldDef && m_Type == vtAllFields && !fieldDef->IsParagraph())
+        return true;
+    FieldPtrC held;
+    held.Attach(&field, true);
+    return Contains(held);
+}
+
 bool DynamicView::Contains(const Holdwell::AutoPtrC<Block>& block, const FieldDefPtrC& fieldDef) const
 {
     if (fieldDef.IsNull())

@@ -57,9 +57,7 @@ public:
         const DynamicViewPtr& view = ViewOf(block->GetKeyRef_().GetText());
         if (view.IsNull())
             return false;
-        FieldPtrC held;
-        held.Attach(node->AsField_(), true);
-        return view->Contains(held);
+        return view->ContainsField_(*node->AsField_());
     }
 
 protected:
