@@ -5,6 +5,8 @@
 // the real document server on loopback (KelmarNetSrv over an SQLite store); the
 // loaded documents go into new documents of the two-tier session, outside its pool.
 // Prints both times per cycle and their ratio (target: at most 3).
+#include "loopbackclient.h"
+
 #include <Holdwell_RefObject.h>
 #include <KelmarDef_DefinitionSet.h>
 #include <Tablora_ConnectionPool.h>
@@ -30,7 +32,6 @@
 namespace {
 
 using KelmarTest::LoopbackKelmarServer;
-using WStr = Textura::StringT<char16_t>;
 using DocKey = KelmarDef::KeyT<KelmarDef::DocKeyTraits>;
 using Load = Holdwell::AutoObject<KelmarNetCli::Requests::GetDocument::Request, Holdwell::RefObject>;
 
@@ -38,55 +39,23 @@ constexpr int kDocuments = 100;
 constexpr int kFields = 200;
 constexpr int kCycles = 10;
 
-WStr Wide(const std::string& text)
-{
-    return WStr(std::u16string(text.begin(), text.end()).c_str());
-}
-
-// The loopback server's definitions with "TITLE" repeated, so that a deed holds 200
-// fields; read by the server at its start and by the session. The store's tables do not
-// depend on it (the field has no column of its own).
-void RepeatTitles(const std::filesystem::path& file)
-{
-    std::string text;
-    {
-        std::ifstream in(file, std::ios::binary);
-        text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    }
-    const std::string plain = "<kx:FieldDef Tag=\"TITLE\"/>";
-    const std::size_t at = text.find(plain);
-    if (at == std::string::npos) {
-        std::fprintf(stderr, "no TITLE field in %s\n", file.string().c_str());
-        std::abort();
-    }
-    text.replace(at, plain.size(), "<kx:FieldDef Tag=\"TITLE\" Repeated=\"true\"/>");
-    std::ofstream(file, std::ios::binary | std::ios::trunc) << text;
-}
-
 // The started server with the stored deeds, kim's connection and kim's two-tier
 // session on the same store; made once.
 struct World
 {
     World() : server({{"U-KIM", "kim", "secret"}}, true)
     {
-        RepeatTitles(server.DefinitionFile());
+        KelmarNetCliBench::RepeatTitles(server.DefinitionFile());
         server.Start();
-        {
-            const Holdwell::AutoPtr<KelmarDoc::Session> own = server.Server().GetSession();
-            const Tablora::ReserveConnectionForThread reservation(
-                own->GetServices()->GetService<Tablora::IConnectionProvider>());
-            for (int i = 1; i <= kDocuments; ++i) {
-                const DocKey key(u"DOC", Wide(std::to_string(i)));
-                const KelmarDoc::PersistentDocumentPtr document =
-                    own->CreateDocument(server.Server().GetDocumentDef(u"DOC"), key);
-                for (int f = 0; f < kFields; ++f)
-                    document->GetRootBlock()->CreateChildField(
-                        u"TITLE", Wide("Field " + std::to_string(f) + " of deed " + std::to_string(i)));
+        KelmarNetCliBench::StoreDeeds(
+            server, kDocuments, kFields,
+            [](int deed, int field) {
+                return "Field " + std::to_string(field) + " of deed " + std::to_string(deed);
+            },
+            [this](const DocKey& key, const KelmarDoc::PersistentDocumentPtr& document) {
                 document->SetDocumentStatus(KelmarDoc::dsUpdated);
-                document->Save(Markwell::XMLUTF8);
                 keys.push_back(key);
-            }
-        }
+            });
         connection = KelmarNetCli::CreateNetConnection();
         connection->Open(server.ConnectionString("kim", "secret"), u"UserLogon");
 
@@ -165,7 +134,8 @@ void BM_GetDocument__FindDocumentByKey(benchmark::State& state)
             const bool found = world.session->GetDocumentService()->FindDocumentByKey(
                 world.deeds, key, document, KelmarDoc::DocumentService::StringArrayPtr(), true);
             if (!found || FieldCount(document) < kFields) {
-                std::fprintf(stderr, "FindDocumentByKey: %d, %d fields\n", found ? 1 : 0, FieldCount(document));
+                std::fprintf(stderr, "FindDocumentByKey: %d, %d fields\n", found ? 1 : 0,
+                             FieldCount(document));
                 state.SkipWithError("FindDocumentByKey did not load the deed whole");
                 return;
             }
@@ -175,7 +145,10 @@ void BM_GetDocument__FindDocumentByKey(benchmark::State& state)
     }
     state.SetItemsProcessed(state.iterations() * kDocuments);
 }
-BENCHMARK(BM_GetDocument__FindDocumentByKey)->Iterations(kCycles)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GetDocument__FindDocumentByKey)
+    ->Iterations(kCycles)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 
 using RatioReporter = KelmarBench::RealTimeReporter;
 

@@ -52,32 +52,13 @@ WStr Wide(const std::string& text)
     return WStr(std::u16string(text.begin(), text.end()).c_str());
 }
 
-// The loopback server's definitions with "TITLE" repeated; read by the server at its
-// start and by both sessions. The store's tables do not depend on it.
-void RepeatTitles(const std::filesystem::path& file)
-{
-    std::string text;
-    {
-        std::ifstream in(file, std::ios::binary);
-        text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    }
-    const std::string plain = "<kx:FieldDef Tag=\"TITLE\"/>";
-    const std::size_t at = text.find(plain);
-    if (at == std::string::npos) {
-        std::fprintf(stderr, "no TITLE field in %s\n", file.string().c_str());
-        std::abort();
-    }
-    text.replace(at, plain.size(), "<kx:FieldDef Tag=\"TITLE\" Repeated=\"true\"/>");
-    std::ofstream(file, std::ios::binary | std::ios::trunc) << text;
-}
-
 // The started server with two stored deeds (one for each side, so that neither saves
 // over the other's copy), kim's client session and kim's two-tier session.
 struct World
 {
     World() : server({{"U-KIM", "kim", "secret"}}, true)
     {
-        RepeatTitles(server.DefinitionFile());
+        KelmarNetCliBench::RepeatTitles(server.DefinitionFile());
         server.Start();
         {
             const Holdwell::AutoPtr<KelmarDoc::Session> own = server.Server().GetSession();

@@ -59,23 +59,6 @@ void Fail(const char* what)
     std::abort();
 }
 
-// The loopback server's definitions with "TITLE" repeated, so that a deed can carry
-// about 4 KB; read by the server at its start and by the session.
-void RepeatTitles(const std::filesystem::path& file)
-{
-    std::string text;
-    {
-        std::ifstream in(file, std::ios::binary);
-        text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    }
-    const std::string plain = "<kx:FieldDef Tag=\"TITLE\"/>";
-    const std::size_t at = text.find(plain);
-    if (at == std::string::npos)
-        Fail("no TITLE field in the definitions");
-    text.replace(at, plain.size(), "<kx:FieldDef Tag=\"TITLE\" Repeated=\"true\"/>");
-    std::ofstream(file, std::ios::binary | std::ios::trunc) << text;
-}
-
 // Counts the documents; keeps them only when asked to.
 class Counted : public KelmarDoc::DocumentInserter, public Holdwell::RefObject
 {
@@ -105,23 +88,10 @@ struct World
 {
     World() : server({{"U-KIM", "kim", "secret"}}, true)
     {
-        RepeatTitles(server.DefinitionFile());
+        KelmarNetCliBench::RepeatTitles(server.DefinitionFile());
         server.Start();
-        {
-            const Holdwell::AutoPtr<KelmarDoc::Session> own = server.Server().GetSession();
-            const Tablora::ReserveConnectionForThread reservation(
-                own->GetServices()->GetService<Tablora::IConnectionProvider>());
-            for (int i = 1; i <= kDocuments; ++i) {
-                const DocKey key(u"DOC", Wide(std::to_string(i)));
-                const KelmarDoc::PersistentDocumentPtr document =
-                    own->CreateDocument(server.Server().GetDocumentDef(u"DOC"), key);
-                for (int f = 0; f < kFields; ++f)
-                    document->GetRootBlock()->CreateChildField(
-                        u"TITLE", Wide("Line " + std::to_string(f) + " of deed " + std::to_string(i) +
-                                       ", a sale of land with its meadows, woods and waters"));
-                document->Save(Markwell::XMLUTF8);
-            }
-        }
+        KelmarNetCliBench::StoreDeeds(server, kDocuments, kFields, KelmarNetCliBench::DeedOfLand,
+                                      [](const auto&, const KelmarDoc::PersistentDocumentPtr&) {});
         definitions = server.ReadDefinitions();
         client = KelmarNetCliBench::LogOnKim(server, definitions);
         resultFile = server.FolderPath("result.xml");

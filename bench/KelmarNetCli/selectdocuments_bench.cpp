@@ -38,30 +38,6 @@ using DocKey = KelmarDef::KeyT<KelmarDef::DocKeyTraits>;
 constexpr int kDocuments = 5000;
 constexpr int kFields = 40;
 
-WStr Wide(const std::string& text)
-{
-    return WStr(std::u16string(text.begin(), text.end()).c_str());
-}
-
-// The loopback server's definitions with "TITLE" repeated, so that a deed can carry
-// about 4 KB; read by the server at its start and by both sessions.
-void RepeatTitles(const std::filesystem::path& file)
-{
-    std::string text;
-    {
-        std::ifstream in(file, std::ios::binary);
-        text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    }
-    const std::string plain = "<kx:FieldDef Tag=\"TITLE\"/>";
-    const std::size_t at = text.find(plain);
-    if (at == std::string::npos) {
-        std::fprintf(stderr, "no TITLE field in %s\n", file.string().c_str());
-        std::abort();
-    }
-    text.replace(at, plain.size(), "<kx:FieldDef Tag=\"TITLE\" Repeated=\"true\"/>");
-    std::ofstream(file, std::ios::binary | std::ios::trunc) << text;
-}
-
 class Counted : public KelmarDoc::DocumentInserter, public Holdwell::RefObject
 {
 public:
@@ -77,23 +53,10 @@ struct World
 {
     World() : server({{"U-KIM", "kim", "secret"}}, true)
     {
-        RepeatTitles(server.DefinitionFile());
+        KelmarNetCliBench::RepeatTitles(server.DefinitionFile());
         server.Start();
-        {
-            const Holdwell::AutoPtr<KelmarDoc::Session> own = server.Server().GetSession();
-            const Tablora::ReserveConnectionForThread reservation(
-                own->GetServices()->GetService<Tablora::IConnectionProvider>());
-            for (int i = 1; i <= kDocuments; ++i) {
-                const DocKey key(u"DOC", Wide(std::to_string(i)));
-                const KelmarDoc::PersistentDocumentPtr document =
-                    own->CreateDocument(server.Server().GetDocumentDef(u"DOC"), key);
-                for (int f = 0; f < kFields; ++f)
-                    document->GetRootBlock()->CreateChildField(
-                        u"TITLE", Wide("Line " + std::to_string(f) + " of deed " + std::to_string(i) +
-                                       ", a sale of land with its meadows, woods and waters"));
-                document->Save(Markwell::XMLUTF8);
-            }
-        }
+        KelmarNetCliBench::StoreDeeds(server, kDocuments, kFields, KelmarNetCliBench::DeedOfLand,
+                                      [](const auto&, const KelmarDoc::PersistentDocumentPtr&) {});
         definitions = server.ReadDefinitions();
         definitions->FindDocumentDef(u"DOC", deeds);
         client = KelmarNetCliBench::LogOnKim(server, definitions);
