@@ -1048,28 +1048,46 @@ bool IndexImpl::FindDocumentHitTexts(int docInfoID, DocumentHitTexts& texts)
     return false;
 }
 
+namespace {
+
+// FindKept for a batch of IDs: those the memo does not hold are found together by
+// `find(ids, count, elements, found)` and kept, under the stamps read before it.
+template <class P, class A, class B, class F>
+void FindManyKept(FoundByIDMemo<P>& memo, const Laddera::SkipListT<A>& byID,
+                  const Laddera::SkipListT<B>& list, const int* ids, std::size_t count, P* elements, F&& find)
+{
+    const ListStamps stamps = StampsOf(byID, list);
+    std::vector<int> missing;
+    std::vector<std::size_t> at;
+    for (std::size_t n = 0; n < count; ++n)
+        if (!memo.Find(ids[n], stamps, elements[n])) {
+            missing.push_back(ids[n]);
+            at.push_back(n);
+        }
+    std::vector<P> results(missing.size());
+    const std::unique_ptr<bool[]> found(new bool[missing.size() + 1]());
+    find(missing.data(), missing.size(), results.data(), found.get());
+    for (std::size_t j = 0; j < missing.size(); ++j)
+        if (found[j]) {
+            memo.Keep(missing[j], stamps, results[j]);
+            elements[at[j]] = std::move(results[j]);
+        }
+}
+
+} // namespace
+
 void IndexImpl::FindDocInfosByID(const int* ids, std::size_t count, BlockInfoPtr* docInfos)
 {
     for (std::size_t n = 0; n < count; ++n)
         docInfos[n].Reset();
     if (!m_pDocInfos)
         return;
-    // As FindKept: the stamps before the look-ups.
-    const ListStamps stamps = StampsOf(m_DocInfosByID, *m_pDocInfos);
-    std::vector<int> missing;
-    std::vector<std::size_t> at;
-    for (std::size_t n = 0; n < count; ++n)
-        if (!m_DocInfosFound.Find(ids[n], stamps, docInfos[n])) {
-            missing.push_back(ids[n]);
-            at.push_back(n);
-        }
-    std::vector<BlockInfoPtr> found(missing.size());
-    FindDocInfosByIDUnkept(missing.data(), missing.size(), found.data());
-    for (std::size_t j = 0; j < missing.size(); ++j)
-        if (!found[j].IsNull()) {
-            m_DocInfosFound.Keep(missing[j], stamps, found[j]);
-            docInfos[at[j]] = std::move(found[j]);
-        }
+    FindManyKept(m_DocInfosFound, m_DocInfosByID, *m_pDocInfos, ids, count, docInfos,
+                 [this](const int* missing, std::size_t n, BlockInfoPtr* results, bool* found) {
+                     FindDocInfosByIDUnkept(missing, n, results);
+                     for (std::size_t j = 0; j < n; ++j)
+                         found[j] = !results[j].IsNull();
+                 });
 }
 
 void IndexImpl::FindDocInfosByIDUnkept(const int* ids, std::size_t count, BlockInfoPtr* docInfos)
@@ -1116,21 +1134,16 @@ void IndexImpl::FindDocumentHitTexts(const int* docInfoIDs, std::size_t count, D
         texts[n] = DocumentHitTexts();
     if (!m_pDocInfos)
         return;
-    const ListStamps stamps = StampsOf(m_DocInfosByID, *m_pDocInfos);
-    std::vector<int> missing;
-    std::vector<std::size_t> at;
-    for (std::size_t n = 0; n < count; ++n)
-        if (!m_DocumentHitTextsFound.Find(docInfoIDs[n], stamps, texts[n])) {
-            missing.push_back(docInfoIDs[n]);
-            at.push_back(n);
-        }
-    std::vector<BlockInfoPtr> docInfos(missing.size());
-    FindDocInfosByID(missing.data(), missing.size(), docInfos.data());
-    for (std::size_t j = 0; j < missing.size(); ++j)
-        if (!docInfos[j].IsNull()) {
-            texts[at[j]] = DocumentHitTextsOf(docInfos[j]);
-            m_DocumentHitTextsFound.Keep(missing[j], stamps, texts[at[j]]);
-        }
+    FindManyKept(m_DocumentHitTextsFound, m_DocInfosByID, *m_pDocInfos, docInfoIDs, count, texts,
+                 [this](const int* missing, std::size_t n, DocumentHitTexts* results, bool* found) {
+                     std::vector<BlockInfoPtr> docInfos(n);
+                     FindDocInfosByID(missing, n, docInfos.data());
+                     for (std::size_t j = 0; j < n; ++j) {
+                         found[j] = !docInfos[j].IsNull();
+                         if (found[j])
+                             results[j] = DocumentHitTextsOf(docInfos[j]);
+                     }
+                 });
 }
 
 bool IndexImpl::FindBlockInfoByIDUnkept(int id, BlockInfoPtr& blockInfo)

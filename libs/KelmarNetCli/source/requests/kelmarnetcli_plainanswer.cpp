@@ -79,7 +79,12 @@ bool TakeSuccessStart(std::string_view& rest, const Vexbind::COMID& requestID)
     return true;
 }
 
-bool TakeValue(std::string_view& rest, std::string_view attribute, std::string_view& value)
+namespace {
+
+// Takes `<attribute>="<value>"` off the front of `rest` when the value is at most
+// kMostPlainBytes long and `taken` holds for it.
+template <class Taken>
+bool TakeQuoted(std::string_view& rest, std::string_view attribute, std::string_view& value, Taken taken)
 {
     if (!Take(rest, attribute) || !Take(rest, "=\""))
         return false;
@@ -87,24 +92,23 @@ bool TakeValue(std::string_view& rest, std::string_view attribute, std::string_v
     if (end == std::string_view::npos || end > kMostPlainBytes)
         return false;
     value = rest.substr(0, end);
-    if (!Markwell::IsPlainValue(value, false))
+    if (!taken(value))
         return false;
     rest.remove_prefix(end + 1);
     return true;
 }
 
+} // namespace
+
+bool TakeValue(std::string_view& rest, std::string_view attribute, std::string_view& value)
+{
+    return TakeQuoted(rest, attribute, value,
+                      [](std::string_view v) { return Markwell::IsPlainValue(v, false); });
+}
+
 bool TakeText(std::string_view& rest, std::string_view attribute, std::string_view& value)
 {
-    if (!Take(rest, attribute) || !Take(rest, "=\""))
-        return false;
-    const std::size_t end = rest.find('"');
-    if (end == std::string_view::npos || end > kMostPlainBytes)
-        return false;
-    value = rest.substr(0, end);
-    if (!IsPlainText(value))
-        return false;
-    rest.remove_prefix(end + 1);
-    return true;
+    return TakeQuoted(rest, attribute, value, IsPlainText);
 }
 
 Textura::StringT<char16_t> WidenedText(std::string_view value, std::u16string& scratch)
