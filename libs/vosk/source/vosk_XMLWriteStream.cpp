@@ -2,11 +2,13 @@
 
 #include <Faulter_Errors.h>
 #include <Holdwell_ComObj.h>
+#include <Streams_DynamicMemTypedStreams.h>
 #include <Textura_String.h>
 
 #include <platform/codepage.h>
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -140,6 +142,9 @@ void LayPlainRun(const char16_t*& p, const char16_t* end, Unit*& to)
 #endif
 }
 
+// The length from which a laid-out value is laid out straight into a memory stream.
+constexpr std::size_t kValueInStream = 16 * 1024;
+
 // Where the characters go: a narrow stream in a code page, or a wide stream. The
 // writer lays its text out in the stream's units (Unit) and hands it over in one piece.
 class NarrowSink
@@ -149,7 +154,7 @@ public:
 
     NarrowSink(const Holdwell::CoPtr<Streams::TextWriteStreamT<char>>& stream, std::uint32_t codePage,
                const char* encoding)
-        : m_pStream(stream), m_nCodePage(codePage), m_pEncoding(encoding)
+        : m_pStream(stream), m_nCodePage(codePage), m_pEncoding(encoding), m_pMemory(MemoryStreamOf(*stream))
     {}
 
     Streams::TextWriteStreamT<char>& Stream() const { return *m_pStream; }
@@ -170,10 +175,50 @@ public:
         return true;
     }
 
+    // Room for `length` bytes straight in the stream's storage after its data, when the
+    // stream is a growing memory stream positioned at its end: what is laid out there
+    // becomes the stream's next data with RoomUsed, past the stream's line-end and
+    // indentation rules, so it holds no line end. Some room more is made for the rest
+    // of the document, which then does not grow the storage again. Null otherwise.
+    char* RoomInStream(std::size_t length) const
+    {
+        if (!m_pMemory)
+            return nullptr;
+        Streams::DynamicMemStreamCore& core = *m_pMemory->GetCore();
+        const long long end =
+            static_cast<long long>(core.GetByteSize()) + static_cast<long long>(length) + kRoomAfterValue;
+        if (core.BytePos() != core.GetByteSize() || end > Streams::DynamicMemStreamCore::kMaxByteSize)
+            return nullptr;
+        core.PreAlloc(static_cast<int>(end));
+        long long room = 0;
+        char* const to = core.SpareAtEnd_(room);
+        return to != nullptr && room >= static_cast<long long>(length) ? to : nullptr;
+    }
+    void RoomUsed(std::size_t length) const
+    {
+        m_pMemory->GetCore()->SpareUsed_(static_cast<long long>(length));
+    }
+
 private:
+    static constexpr long long kRoomAfterValue = 4096;
+
+    // The growing memory stream behind `stream`, or null; valid while the stream is held.
+    static Streams::DynamicMemTextWriteStreamT<char>* MemoryStreamOf(Streams::TextWriteStreamT<char>& stream)
+    {
+        void* object = nullptr;
+        if (FAILED(
+                stream.QueryInterface(uuidT<Streams::DynamicMemTextWriteStreamT<char>>::uuid(), &object)) ||
+            !object)
+            return nullptr;
+        auto* memory = static_cast<Streams::DynamicMemTextWriteStreamT<char>*>(object);
+        memory->Release();
+        return memory;
+    }
+
     Holdwell::CoPtr<Streams::TextWriteStreamT<char>> m_pStream;
     std::uint32_t m_nCodePage;
     const char* m_pEncoding;
+    Streams::DynamicMemTextWriteStreamT<char>* m_pMemory;
 };
 
 class WideSink
@@ -277,6 +322,23 @@ public:
         to = Lay_(to, name, false);
         to = Put_(to, "=\"");
         if constexpr (sizeof(Unit) == 1) {
+            // A long value goes straight into a memory stream's storage, not through
+            // the buffer and a copy with the stream's search for line ends.
+            if (length >= kValueInStream) {
+                Laid_(to);
+                Flush_();
+                if (char* const at = m_Sink.RoomInStream(length)) {
+                    // Cleared first: a clear takes the storage's lines without reading
+                    // them, where the layout's stores read each line of the fresh
+                    // storage first (up to 0.4 ms of a 2.2-MB value, 0.05 ms cleared).
+                    std::memset(at, 0, length);
+                    value.Lay(at);
+                    m_Sink.RoomUsed(length);
+                    Laid_(Put_(Room_(1), "\""));
+                    return;
+                }
+                to = Room_(length + 1);
+            }
             value.Lay(to);
         } else { // ASCII widens unit by unit
             const std::unique_ptr<char[]> ascii = std::make_unique_for_overwrite<char[]>(length);

@@ -4,6 +4,7 @@
 
 #include <Faulter_Errors.h>
 #include <Streams_DynamicMemTypedStreams.h>
+#include <Streams_MemTypedStreams.h>
 
 #include <gtest/gtest.h>
 
@@ -11,6 +12,7 @@
 #include <fstream>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include <unistd.h>
 
@@ -153,9 +155,17 @@ TEST(XMLWriteStream, EveryPlaceInALongValueEscapesAlike)
 
 // A value laid out by its owner: the escaped text of a value read back as WriteAttribute
 // writes that value, among other attributes and before a child, in the narrow code pages
-// and the wide stream alike; the owner is asked for its length once and lays it once.
+// and the wide stream alike; the owner is asked for its length once and lays it once. A
+// long value, which goes straight into a memory stream's storage, is written alike, also
+// where that storage is shared when the value comes, and on an indented line.
 TEST(XMLWriteStream, ALaidOutValueIsWrittenAsTheValueItStandsFor)
 {
+    std::string longEscaped;
+    std::u16string longValue;
+    while (longEscaped.size() < 300 * 1024) {
+        longEscaped += "0123456789ABCDEF&#13;&#10;";
+        longValue += u"0123456789ABCDEF\r\n";
+    }
     struct Layout : vosk::IXMLAttributeLayout
     {
         explicit Layout(std::string t) : text(std::move(t)) {}
@@ -181,8 +191,12 @@ TEST(XMLWriteStream, ALaidOutValueIsWrittenAsTheValueItStandsFor)
         {"0A1B", u"0A1B"},
         {"00FF&#13;&#10;7F", u"00FF\r\n7F"},
         {"&amp;&lt;&gt;&quot;&#9; ~" + std::string(100, 'x'), u"&<>\"\t ~" + std::u16string(100, u'x')},
+        {std::string(16 * 1024 - 1, 'A'), std::u16string(16 * 1024 - 1, u'A')},
+        {std::string(16 * 1024, 'B'), std::u16string(16 * 1024, u'B')},
+        {longEscaped, longValue},
     };
     const auto write = [](vosk::IXMLWriteStream& xml, const std::function<void()>& value) {
+        xml.OpenElement(u"d");
         xml.OpenElement(u"e");
         xml.WriteAttribute(u"a", u"1");
         value();
@@ -190,18 +204,35 @@ TEST(XMLWriteStream, ALaidOutValueIsWrittenAsTheValueItStandsFor)
         xml.OpenElement(u"f");
         xml.CloseElement();
         xml.CloseElement();
+        xml.CloseElement();
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.escaped);
+        SCOPED_TRACE(c.escaped.substr(0, 40) + "... (" + std::to_string(c.escaped.size()) + " bytes)");
         const Textura::LightStringT<char16_t> value(c.value.c_str(), static_cast<int>(c.value.size()));
         for (const std::uint32_t codePage : {65001u, 1252u}) {
-            Document expected(codePage), laid(codePage);
+            Document expected(codePage);
             write(*expected.xml, [&] { expected.xml->WriteAttribute(u"b", value); });
-            Layout layout(c.escaped);
-            write(*laid.xml, [&] { laid.xml->WriteLaidOutAttribute(u"b", layout); });
-            EXPECT_EQ(expected.Text(), laid.Text());
-            EXPECT_EQ(1, layout.asked);
-            EXPECT_EQ(1, layout.laid);
+            {
+                Document laid(codePage);
+                Layout layout(c.escaped);
+                write(*laid.xml, [&] { laid.xml->WriteLaidOutAttribute(u"b", layout); });
+                EXPECT_EQ(expected.Text(), laid.Text());
+                EXPECT_EQ(1, layout.asked);
+                EXPECT_EQ(1, layout.laid);
+            }
+            // A stream of fixed storage takes the value through the writer's buffer.
+            std::vector<char> storage(expected.Text().size() + 1, '\0');
+            {
+                const vosk::IXMLWriteStreamPtr xml =
+                    vosk::CreateXMLWriteStream(Holdwell::CoPtr<Streams::TextWriteStreamT<char>>(
+                                                   Streams::MemTextWriteStreamT<char>::Create(
+                                                       storage.data(), storage.data() + storage.size())),
+                                               codePage);
+                Layout layout(c.escaped);
+                write(*xml, [&] { xml->WriteLaidOutAttribute(u"b", layout); });
+                EXPECT_EQ(1, layout.laid);
+            }
+            EXPECT_EQ(expected.Text(), std::string(storage.data()));
         }
         std::u16string wide[2];
         for (int way = 0; way < 2; ++way) {
