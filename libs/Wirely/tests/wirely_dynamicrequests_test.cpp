@@ -21,6 +21,8 @@
 
 #include <gtest/gtest.h>
 
+#include <platform/thread.h>
+
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -587,10 +589,27 @@ TEST_F(DynamicRequestLoop, WorkThreadTerminatedBeforeItRanLeavesItsResponseEmpty
     const Wirely_DynamicRequests_Impl::WorkThreadPtr thread = Wirely_DynamicRequests_Impl::MakeWorkThread(
         m_pRedirector.Get(), DynamicRequest("MoskXML", kEchoBody));
     thread->Terminate();
+    ASSERT_TRUE(thread->WaitForRun(5000));
     ASSERT_TRUE(thread->WaitFor(5000));
     EXPECT_EQ(0, thread->GetResponse().GetStatusCode());
     EXPECT_EQ(0, thread->GetResponse().GetHeaders().GetCount());
     EXPECT_EQ(0, thread->GetResponse().GetBody().Length());
+}
+
+// The response thread takes the answer once the run has ended, which the system thread
+// outlasts: not while the request runs, and then the whole answer.
+TEST_F(DynamicRequestLoop, AWorkThreadsRunIsAwaitedUntilItsAnswerIsComplete)
+{
+    const Wirely_DynamicRequests_Impl::WorkThreadPtr thread = Wirely_DynamicRequests_Impl::MakeWorkThread(
+        m_pRedirector.Get(), DynamicRequest("MoskXML", "<DynamicRequest Name=\"Gate\"/>"));
+    thread->Resume();
+    ASSERT_TRUE(m_Gate.AwaitWaiting(1));
+    EXPECT_FALSE(thread->WaitForRun(20));
+    m_Gate.Open();
+    ASSERT_TRUE(thread->WaitForRun(platform::INFINITE));
+    EXPECT_EQ("Dynamic-Response", Text(thread->GetResponse().GetHeader("X-Content-Kind")));
+    EXPECT_NE(std::string::npos, Text(thread->GetResponse().GetBody()).find("DynamicRequestResults"));
+    ASSERT_TRUE(thread->WaitFor(5000));
 }
 
 TEST_F(DynamicRequestLoop, ConcurrencyWorkThreadsBeyondTheBoundGetTheBusyAnswer)

@@ -13,6 +13,8 @@
 #include <vosk_HashMaps.h>
 #include <vosk_XMLWriteStream.h>
 
+#include <platform/thread.h>
+
 #include <sys/random.h>
 
 #include <algorithm>
@@ -227,7 +229,7 @@ private:
                 WorkThreadEnded();
             throw;
         }
-        if (thread->WaitFor(static_cast<std::uint32_t>(m_Settings.WaitTime))) {
+        if (thread->WaitForRun(static_cast<std::uint32_t>(m_Settings.WaitTime))) {
             response = thread->GetResponse();
             return httpHandled;
         }
@@ -289,9 +291,39 @@ void WorkThread::SetStarted_()
 void WorkThread::Finish_()
 {
     m_nEndedAt.store(SteadyNow(), std::memory_order_release);
+    {
+        // The response is complete: the response thread may take it from here on.
+        const std::lock_guard<std::mutex> lock(m_RunLock);
+        m_bRunEnded = true;
+    }
+    m_RunEnded.notify_all();
     // The redirector may end here, with its last work thread.
     const Holdwell::CoPtr<DynamicRequestRedirector> redirector = std::move(m_pRedirector);
     redirector->WorkThreadEnded();
+}
+
+bool WorkThread::WaitForRun(std::uint32_t milliseconds) const
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+    std::unique_lock<std::mutex> lock(m_RunLock);
+    // A thread that ends without running (the process going down) never says so: it is
+    // looked at every slice.
+    constexpr auto kSlice = std::chrono::milliseconds(50);
+    while (!m_bRunEnded) {
+        const auto now = std::chrono::steady_clock::now();
+        if (milliseconds != platform::INFINITE && now >= deadline)
+            return false;
+        const auto until =
+            milliseconds == platform::INFINITE ? now + kSlice : std::min(now + kSlice, deadline);
+        if (m_RunEnded.wait_until(lock, until, [this] { return m_bRunEnded; }))
+            break;
+        lock.unlock();
+        const bool ended = IsTerminated();
+        lock.lock();
+        if (ended && !m_bRunEnded)
+            return true; // ended without a run: its response stays empty
+    }
+    return true;
 }
 
 void WorkThread::Execute()

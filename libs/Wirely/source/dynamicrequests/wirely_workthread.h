@@ -6,7 +6,9 @@
 #include <Loomer_Threads.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
+#include <mutex>
 
 namespace Wirely_DynamicRequests_Impl {
 
@@ -26,6 +28,10 @@ public:
     bool IsStarted() const;
     // When the run ended (steady clock, ns); 0 while it runs.
     std::int64_t GetEndedAt() const { return m_nEndedAt.load(std::memory_order_acquire); }
+    // Waits up to `milliseconds` (INFINITE: without limit) for the end of the run, after
+    // which the response is read; true once it has ended. The run ends before the system
+    // thread does, which still leaves the thread registry and the system's thread.
+    bool WaitForRun(std::uint32_t milliseconds) const;
 
 protected:
     void Execute() override;
@@ -42,6 +48,9 @@ private:
     const Textura::StringT<char> m_sToken;
     bool m_bStarted = false; // under the thread's lock
     std::atomic<std::int64_t> m_nEndedAt{0};
+    mutable std::mutex m_RunLock;
+    mutable std::condition_variable m_RunEnded;
+    bool m_bRunEnded = false; // under m_RunLock
 };
 
 using WorkThreadPtr = Holdwell::CoPtr<WorkThread>;
