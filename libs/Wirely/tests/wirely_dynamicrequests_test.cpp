@@ -612,6 +612,32 @@ TEST_F(DynamicRequestLoop, AWorkThreadsRunIsAwaitedUntilItsAnswerIsComplete)
     ASSERT_TRUE(thread->WaitFor(5000));
 }
 
+// After a request's run a thread is made ahead for the next one; the next request runs
+// on it and is answered as the first was, and a spare no request took ends with the
+// redirector.
+TEST_F(DynamicRequestLoop, TheThreadMadeAheadAnswersTheNextRequestAsAnewOneWould)
+{
+    EXPECT_FALSE(Wirely_DynamicRequests_Impl::HasSpareThread(m_pRedirector.Get()));
+    const HttpResponse first = Exchange(Connect(), DynamicRequest("MoskXML", kEchoBody));
+    bool spare = false;
+    for (int poll = 0; poll < 500 && !spare; ++poll) {
+        spare = Wirely_DynamicRequests_Impl::HasSpareThread(m_pRedirector.Get());
+        if (!spare)
+            std::this_thread::sleep_for(10ms);
+    }
+    ASSERT_TRUE(spare);
+    const HttpResponse second = Exchange(Connect(), DynamicRequest("MoskXML", kEchoBody));
+    EXPECT_EQ("Dynamic-Response", Text(first.GetHeader("X-Content-Kind")));
+    EXPECT_EQ(Text(first.GetBody()), Text(second.GetBody()));
+    EXPECT_EQ(Text(first.GetHeader("Content-Type")), Text(second.GetHeader("Content-Type")));
+    const Wirely_DynamicRequests_Impl::WorkThreadPtr thread = Wirely_DynamicRequests_Impl::MakeWorkThread(
+        m_pRedirector.Get(), DynamicRequest("MoskXML", kEchoBody));
+    thread->Resume();
+    ASSERT_TRUE(thread->WaitForRun(5000));
+    EXPECT_EQ(Text(first.GetBody()), Text(thread->GetResponse().GetBody()));
+    ASSERT_TRUE(thread->WaitFor(5000));
+}
+
 TEST_F(DynamicRequestLoop, ConcurrencyWorkThreadsBeyondTheBoundGetTheBusyAnswer)
 {
     DynamicRequestRedirectorSettings settings;

@@ -126,6 +126,11 @@ public:
         : m_pService(std::move(service)), m_Settings(settings),
           m_pEvents(vosk::CreateEventSource(GetUnknown_()))
     {}
+    ~DynamicRequestRedirector() override
+    {
+        if (m_pSpare) // never assigned: it runs to its end at once
+            m_pSpare->Terminate();
+    }
 
     HttpHandlerResultEnum HandleRequest(HttpRequest& request, HttpResponse& response) override
     {
@@ -152,16 +157,50 @@ public:
     void WorkThreadMade() { m_nRunning.fetch_add(1, std::memory_order_acq_rel); }
     void WorkThreadEnded() { m_nRunning.fetch_sub(1, std::memory_order_acq_rel); }
 
+    bool HasSpareThread()
+    {
+        const Lock lock(&m_Lock, kUnit, __LINE__);
+        return m_pSpare != nullptr;
+    }
+
     int PendingAnswers()
     {
         const Lock lock(&m_Lock, kUnit, __LINE__);
         return m_Table.GetCount();
     }
 
+    // Suspended, for `request`: the spare thread when there is one.
     WorkThreadPtr NewWorkThread(const HttpRequest& request)
     {
-        return WorkThreadPtr(new Holdwell::UnknownImplT<WorkThread>(
-            Holdwell::CoPtr<DynamicRequestRedirector>(this, true), request, NewWaitToken()));
+        WorkThreadPtr thread;
+        {
+            const Lock lock(&m_Lock, kUnit, __LINE__);
+            thread = std::move(m_pSpare);
+        }
+        if (!thread)
+            thread = WorkThreadPtr(new Holdwell::UnknownImplT<WorkThread>());
+        thread->Assign(Holdwell::CoPtr<DynamicRequestRedirector>(this, true), request, NewWaitToken());
+        return thread;
+    }
+
+    // A thread for the next request, made by a work thread after its run: making a
+    // system thread took about 15 us of each request's way to its work.
+    void MakeSpare()
+    {
+        {
+            const Lock lock(&m_Lock, kUnit, __LINE__);
+            if (m_pSpare)
+                return;
+        }
+        WorkThreadPtr spare(new Holdwell::UnknownImplT<WorkThread>());
+        {
+            const Lock lock(&m_Lock, kUnit, __LINE__);
+            if (!m_pSpare) {
+                m_pSpare = std::move(spare);
+                return;
+            }
+        }
+        spare->Terminate(); // another was made meanwhile
     }
 
 protected:
@@ -265,16 +304,22 @@ private:
     vosk::HashMapT<Str, Entry> m_Table;
     Holdwell::ThreadMutex m_Lock{true};
     std::atomic<int> m_nRunning{0};
+    WorkThreadPtr m_pSpare; // under m_Lock: made, never assigned
     // The event source's inner IUnknown: it counts the source, which ends with it.
     Holdwell::CoPtr<IUnknown> m_pEvents;
 };
 
 // ---- the work thread ------------------------------------------------------------------
 
-WorkThread::WorkThread(Holdwell::CoPtr<DynamicRequestRedirector> redirector, const HttpRequest& request,
-                       const Str& token)
-    : Thread(true), m_pRedirector(std::move(redirector)), m_Request(request), m_sToken(token)
-{}
+WorkThread::WorkThread() : Thread(true) {}
+
+void WorkThread::Assign(Holdwell::CoPtr<DynamicRequestRedirector> redirector, const HttpRequest& request,
+                        const Str& token)
+{
+    m_pRedirector = std::move(redirector);
+    m_Request = request;
+    m_sToken = token;
+}
 
 bool WorkThread::IsStarted() const
 {
@@ -299,7 +344,10 @@ void WorkThread::Finish_()
     m_RunEnded.notify_all();
     // The redirector may end here, with its last work thread.
     const Holdwell::CoPtr<DynamicRequestRedirector> redirector = std::move(m_pRedirector);
+    if (!redirector) // a spare that was never assigned
+        return;
     redirector->WorkThreadEnded();
+    redirector->MakeSpare();
 }
 
 bool WorkThread::WaitForRun(std::uint32_t milliseconds) const
@@ -333,7 +381,7 @@ void WorkThread::Execute()
         WorkThread& thread;
         ~Finish() { thread.Finish_(); }
     } finish{*this};
-    if (TerminateRequested())
+    if (TerminateRequested() || !m_pRedirector)
         return;
     const Vexbind::CoInit com(COINIT_APARTMENTTHREADED);
     Faulter::ExceptionInfoPtr info;
@@ -437,6 +485,11 @@ WorkThreadPtr MakeWorkThread(IHttpServerRequestHandler* handler, const HttpReque
 int PendingAnswers(IHttpServerRequestHandler* handler)
 {
     return static_cast<DynamicRequestRedirector*>(handler)->PendingAnswers();
+}
+
+bool HasSpareThread(IHttpServerRequestHandler* handler)
+{
+    return static_cast<DynamicRequestRedirector*>(handler)->HasSpareThread();
 }
 
 } // namespace Wirely_DynamicRequests_Impl

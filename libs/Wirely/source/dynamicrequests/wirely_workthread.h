@@ -17,9 +17,12 @@ class DynamicRequestRedirector;
 class WorkThread : public Loomer::Thread
 {
 public:
-    // Suspended; holds the redirector until its run ends.
-    WorkThread(Holdwell::CoPtr<DynamicRequestRedirector> redirector, const Wirely::HttpRequest& request,
-               const Textura::StringT<char>& token);
+    // Suspended, for a request given by Assign: a thread made ahead of its request.
+    WorkThread();
+    // Once, before Resume: the request and its wait token; the thread holds the
+    // redirector until its run ends. A thread never assigned runs to its end at once.
+    void Assign(Holdwell::CoPtr<DynamicRequestRedirector> redirector, const Wirely::HttpRequest& request,
+                const Textura::StringT<char>& token);
 
     const Textura::StringT<char>& GetToken() const { return m_sToken; }
     // Read only once the thread has ended.
@@ -45,7 +48,7 @@ private:
     Holdwell::CoPtr<DynamicRequestRedirector> m_pRedirector;
     Wirely::HttpRequest m_Request;
     Wirely::HttpResponse m_Response;
-    const Textura::StringT<char> m_sToken;
+    Textura::StringT<char> m_sToken;
     bool m_bStarted = false; // under the thread's lock
     std::atomic<std::int64_t> m_nEndedAt{0};
     mutable std::mutex m_RunLock;
@@ -59,5 +62,7 @@ using WorkThreadPtr = Holdwell::CoPtr<WorkThread>;
 WorkThreadPtr MakeWorkThread(Wirely::IHttpServerRequestHandler* handler, const Wirely::HttpRequest& request);
 // The entries of the redirector's table (answers given a wait token, not collected).
 int PendingAnswers(Wirely::IHttpServerRequestHandler* handler);
+// The redirector holds a thread made ahead for the next request.
+bool HasSpareThread(Wirely::IHttpServerRequestHandler* handler);
 
 } // namespace Wirely_DynamicRequests_Impl
