@@ -14,6 +14,7 @@
 #include <Holdwell_CoPtr.h>
 #include <Holdwell_ComObj.h>
 
+#include <cstddef>
 #include <memory>
 
 namespace KelmarNetCli {
@@ -61,6 +62,12 @@ public:
                                                       int descriptorID, const KelmarIdx::TermUnit& term,
                                                       int termHitCount, int nestedDescriptorCount,
                                                       bool reliable);
+    // Made while a Holdwell::BlockBatch stands on the thread (the descriptors of an
+    // answer, with their term texts), a descriptor is carved beside the others of its
+    // answer instead of taking a heap block; otherwise from the heap.
+    static void* operator new(std::size_t size);
+    static void operator delete(void* block) noexcept;
+
     // The one IUnknown of all the interface bases.
     HRESULT QueryInterface(REFIID iid, void** object) override
     {

@@ -631,6 +631,38 @@ TEST_F(NetIndexScripted, TheDescriptorsOfAFetchAnswerAsThoseMadeOneByOne)
     }
 }
 
+TEST_F(NetIndexScripted, TheDescriptorsOfAnAnswerOutliveItAndEachOtherInAnyOrder)
+{
+    // The descriptors of one answer are made together; any of them kept beyond the
+    // next fetch, the cursor and the others stays whole, whichever goes first.
+    std::string body = "<Descriptors SectionID=\"S1\" EdgeStatus=\"cesBeforeEdge\">";
+    for (int i = 1; i <= 5; ++i)
+        body += Descriptor(i, "t" + std::to_string(i));
+    table.Set("IndexDescriptorCursorFetchElements",
+              {body + "</Descriptors>", DescriptorBatch("cesAfterEdge", {"z"})});
+    Descriptors kept;
+    {
+        const Holdwell::CoPtr<KelmarIdx::IDescriptorCursor> cursor = DescriptorCursor();
+        Descriptors got;
+        DescriptorInserter inserter(&got);
+        cursor->GetNextElements(inserter, 5);
+        ASSERT_EQ(5, got.Count());
+        kept.Add(got[3]);
+        kept.Add(got[1]);
+        kept.Add(got[4]);
+        cursor->GetNextElements(inserter, 1);
+        ASSERT_EQ(1, got.Count());
+    }
+    for (const int id : {4, 2, 5}) {
+        SCOPED_TRACE(id);
+        const Holdwell::CoPtr<KelmarIdx::IDescriptor> descriptor = kept[0];
+        kept.RemoveAt(0);
+        EXPECT_EQ(id, descriptor->GetID());
+        EXPECT_EQ("t" + std::to_string(id), Narrow(descriptor->GetTermUnitText()));
+        EXPECT_EQ("S1", Narrow(descriptor->GetSectionID()));
+    }
+}
+
 TEST_F(NetIndexScripted, DescriptorsAnswerFromWhatTheyHold)
 {
     table.Mark();

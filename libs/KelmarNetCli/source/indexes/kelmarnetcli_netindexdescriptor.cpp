@@ -6,7 +6,10 @@
 #include <kelmarnetcli_request_indextermhitcursor_open.h>
 
 #include <Faulter_Errors.h>
+#include <Holdwell_BlockBatch.h>
 #include <KelmarDef_IndexSection.h>
+
+#include <new>
 
 namespace KelmarNetCli {
 namespace {
@@ -38,6 +41,21 @@ NetIndexDescriptorBatch::NetIndexDescriptorBatch(const NetIndex* index,
         indexDef->Find(location.GetSectionID(), indexSection);
     m_bHasSection = !indexSection.IsNull();
     m_bReversed = m_bHasSection && !indexSection->GetReversedSectionID().IsEmpty();
+}
+
+void* NetIndexDescriptor::operator new(std::size_t size)
+{
+    // Carved blocks are aligned to 8 bytes.
+    static_assert(alignof(Holdwell::UnknownImplT<NetIndexDescriptor>) <= Holdwell::Private::kCarveAlign);
+    if (void* block = Holdwell::CarveBatchBlock(size))
+        return block;
+    return ::operator new(size);
+}
+
+void NetIndexDescriptor::operator delete(void* block) noexcept
+{
+    if (!Holdwell::ReleaseCarvedBlock(block))
+        ::operator delete(block);
 }
 
 NetIndexDescriptor::NetIndexDescriptor(std::shared_ptr<const NetIndexDescriptorBatch> batch, int descriptorID,

@@ -11,6 +11,7 @@
 #include <kelmarnetcli_xmlresponsereader.h>
 
 #include <Faulter_Errors.h>
+#include <Holdwell_BlockBatch.h>
 #include <KelmarDef_Enums.h>
 #include <KelmarIdx_Enums.h>
 #include <KelmarNetBase_RequestConstants.h>
@@ -238,6 +239,10 @@ bool Request::DoReadResponse(const char* data, int length, Markwell::XMLEncoding
             if (answer->descriptors.empty() || batch->HasSection()) {
                 Holdwell::AutoPtrC<KelmarDef::IndexSection> indexSection;
                 BeginAnswer(sectionID, answer->edge, indexSection);
+                // The descriptors and their terms are made together and mostly go
+                // together (the next fetch empties the inserter): they are carved one
+                // after the other rather than taking a heap block each.
+                const Holdwell::BlockBatch carving;
                 for (const PlainDescriptor& d : answer->descriptors)
                     AddDescriptor(batch, indexSection, d.id, WidenedText(d.term, scratch), d.type, d.hits,
                                   d.nested, d.reliable);
