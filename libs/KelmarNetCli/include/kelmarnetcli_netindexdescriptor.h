@@ -62,6 +62,12 @@ public:
                                                       int descriptorID, const KelmarIdx::TermUnit& term,
                                                       int termHitCount, int nestedDescriptorCount,
                                                       bool reliable);
+    // The same made with its term unit in place (the section's definition, the term
+    // and its type), handed out as the descriptor interface the inserters take.
+    static Holdwell::CoPtr<KelmarIdx::IDescriptor>
+    Create(const std::shared_ptr<const NetIndexDescriptorBatch>& batch, int descriptorID,
+           const Holdwell::AutoPtrC<KelmarDef::IndexSection>& indexSection, const String& term,
+           KelmarDef::FieldTypeEnum type, int termHitCount, int nestedDescriptorCount, bool reliable);
     // Made while a Holdwell::BlockBatch stands on the thread (the descriptors of an
     // answer, with their term texts), a descriptor is carved beside the others of its
     // answer instead of taking a heap block; otherwise from the heap.
@@ -129,6 +135,10 @@ public:
 protected:
     NetIndexDescriptor(std::shared_ptr<const NetIndexDescriptorBatch> batch, int descriptorID,
                        const KelmarIdx::TermUnit& term, int termHitCount, int nestedDescriptorCount,
+                       bool reliable);
+    NetIndexDescriptor(const std::shared_ptr<const NetIndexDescriptorBatch>& batch, int descriptorID,
+                       const Holdwell::AutoPtrC<KelmarDef::IndexSection>& indexSection, const String& term,
+                       KelmarDef::FieldTypeEnum type, int termHitCount, int nestedDescriptorCount,
                        bool reliable);
     HRESULT QueryInterface_(REFIID iid, void** object) override;
 

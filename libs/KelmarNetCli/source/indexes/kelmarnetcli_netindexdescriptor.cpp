@@ -68,6 +68,18 @@ NetIndexDescriptor::NetIndexDescriptor(std::shared_ptr<const NetIndexDescriptorB
         Faulter::ThrowAssertException("!pIndexSection.IsEmpty()", kSource, __LINE__);
 }
 
+NetIndexDescriptor::NetIndexDescriptor(const std::shared_ptr<const NetIndexDescriptorBatch>& batch,
+                                       int descriptorID,
+                                       const Holdwell::AutoPtrC<KelmarDef::IndexSection>& indexSection,
+                                       const String& term, KelmarDef::FieldTypeEnum type, int termHitCount,
+                                       int nestedDescriptorCount, bool reliable)
+    : m_pBatch(batch), m_nID(descriptorID), m_TermUnit(indexSection, term, type),
+      m_nTermHitCount(termHitCount), m_nNestedDescriptorCount(nestedDescriptorCount), m_bReliable(reliable)
+{
+    if (!m_pBatch->HasSection())
+        Faulter::ThrowAssertException("!pIndexSection.IsEmpty()", kSource, __LINE__);
+}
+
 Holdwell::CoPtr<NetIndexDescriptor> NetIndexDescriptor::Create(const NetIndex* index, int descriptorID,
                                                                const KelmarIdx::DescriptorLocation& location,
                                                                const KelmarIdx::TermUnit& term,
@@ -86,6 +98,19 @@ NetIndexDescriptor::Create(std::shared_ptr<const NetIndexDescriptorBatch> batch,
     FAULTER_ASSERT(batch != nullptr, kSource, __LINE__);
     return Holdwell::CoPtr<NetIndexDescriptor>(new Holdwell::UnknownImplT<NetIndexDescriptor>(
         std::move(batch), descriptorID, term, termHitCount, nestedDescriptorCount, reliable));
+}
+
+Holdwell::CoPtr<KelmarIdx::IDescriptor>
+NetIndexDescriptor::Create(const std::shared_ptr<const NetIndexDescriptorBatch>& batch, int descriptorID,
+                           const Holdwell::AutoPtrC<KelmarDef::IndexSection>& indexSection,
+                           const String& term, KelmarDef::FieldTypeEnum type, int termHitCount,
+                           int nestedDescriptorCount, bool reliable)
+{
+    FAULTER_ASSERT(batch != nullptr, kSource, __LINE__);
+    // The pointer takes over the new object's count: no step up and down for a copy.
+    return Holdwell::CoPtr<KelmarIdx::IDescriptor>(
+        static_cast<KelmarIdx::IDescriptor*>(new Holdwell::UnknownImplT<NetIndexDescriptor>(
+            batch, descriptorID, indexSection, term, type, termHitCount, nestedDescriptorCount, reliable)));
 }
 
 int NetIndexDescriptor::CompareContent(unsigned long language, KelmarIdx::ComparisonCaseEnum comparisonCase,

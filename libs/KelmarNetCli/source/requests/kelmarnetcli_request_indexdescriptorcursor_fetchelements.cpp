@@ -274,10 +274,8 @@ void Request::AddDescriptor(const std::shared_ptr<const NetIndexDescriptorBatch>
                             const String& term, KelmarDef::FieldTypeEnum type, int termHitCount,
                             int nestedDescriptorCount, bool reliable)
 {
-    const Holdwell::CoPtr<NetIndexDescriptor> descriptor =
-        NetIndexDescriptor::Create(batch, id, KelmarIdx::TermUnit(indexSection, term, type), termHitCount,
-                                   nestedDescriptorCount, reliable);
-    m_pInserter->Add(Holdwell::CoPtr<KelmarIdx::IDescriptor>(descriptor));
+    m_pInserter->Add(NetIndexDescriptor::Create(batch, id, indexSection, term, type, termHitCount,
+                                                nestedDescriptorCount, reliable));
 }
 
 Holdwell::AutoPtr<Request> Request::Self()
