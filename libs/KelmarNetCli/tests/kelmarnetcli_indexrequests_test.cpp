@@ -416,6 +416,19 @@ TEST_F(IndexRequests, AFetchAnswerInTheServersFormOrNotReadsAlikeParsedOrNot)
         {one("TermType=\"TTTEXT\" DescriptorID=\"5\""), false},
         {one("TermType=\"\" DescriptorID=\"5\""), false},
         {one("TermType=\"ttText\" TermValue=\"a&amp;b\" DescriptorID=\"5\""), false},
+        // Names off by one byte, first, inside or last, shorter or longer than eight.
+        {one("TermTypf=\"ttText\" DescriptorID=\"5\""), false},
+        {one("XermType=\"ttText\" DescriptorID=\"5\""), false},
+        {one("TermType=\"ttText\" TermValuf=\"a\" DescriptorID=\"5\""), false},
+        {one("TermType=\"ttText\" DescriptorIE=\"5\""), false},
+        {one("TermType=\"ttText\" DescriptorXD=\"5\""), false},
+        {one("TermType=\"ttText\" DescriptorID=\"5\" NestedDescriptorCounu=\"2\""), false},
+        {one("TermType=\"ttText\" DescriptorID=\"5\" NestedDesXriptorCount=\"2\""), false},
+        {one("TermType=\"ttText\" DescriptorID=\"5\" TermHitCounT=\"3\""), false},
+        {one("TermType=\"ttText\" DescriptorID=\"5\" Reliablf=\"true\""), false},
+        {answer(d1 + "<Descriptos TermType=\"ttText\" DescriptorID=\"5\"/>"), false},
+        {head + "<Descriptors SectionID=\"S1\" EdgeStatuX=\"cesAtEdge\"/>" + tail, false},
+        {head + "<Descriptors SectionIE=\"S1\" EdgeStatus=\"cesAtEdge\"/>" + tail, false},
         // UTF-8 of the characters the writer puts out as they stand, and others.
         {one("TermType=\"ttText\" TermValue=\"\xC3\x9C\" DescriptorID=\"5\""), true},
         {head +

@@ -41,26 +41,6 @@ std::size_t ReadCharacter(std::string_view bytes, char32_t& c)
     return length;
 }
 
-bool IsPlainText(std::string_view bytes)
-{
-    while (!bytes.empty()) {
-        std::size_t ascii = 0;
-        while (ascii < bytes.size() && static_cast<unsigned char>(bytes[ascii]) < 0x80)
-            ++ascii;
-        if (ascii > 0 && !Markwell::IsPlainValue(bytes.substr(0, ascii), false))
-            return false;
-        bytes.remove_prefix(ascii);
-        if (bytes.empty())
-            break;
-        char32_t c = 0;
-        const std::size_t length = ReadCharacter(bytes, c);
-        if (length == 0)
-            return false;
-        bytes.remove_prefix(length);
-    }
-    return true;
-}
-
 } // namespace
 
 bool TakeSuccessStart(std::string_view& rest, const Vexbind::COMID& requestID)
@@ -79,37 +59,25 @@ bool TakeSuccessStart(std::string_view& rest, const Vexbind::COMID& requestID)
     return true;
 }
 
-namespace {
+namespace Detail {
 
-// Takes `<attribute>="<value>"` off the front of `rest` when the value is at most
-// kMostPlainBytes long and `taken` holds for it.
-template <class Taken>
-bool TakeQuoted(std::string_view& rest, std::string_view attribute, std::string_view& value, Taken taken)
+std::array<bool, 256> MakePlainValueBytes()
 {
-    if (!Take(rest, attribute) || !Take(rest, "=\""))
-        return false;
-    const std::size_t end = rest.find('"');
-    if (end == std::string_view::npos || end > kMostPlainBytes)
-        return false;
-    value = rest.substr(0, end);
-    if (!taken(value))
-        return false;
-    rest.remove_prefix(end + 1);
-    return true;
+    std::array<bool, 256> bytes{};
+    for (int b = 0; b < 256; ++b) {
+        const char c = static_cast<char>(b);
+        bytes[static_cast<std::size_t>(b)] = Markwell::IsPlainValue(std::string_view(&c, 1), false);
+    }
+    return bytes;
 }
 
-} // namespace
-
-bool TakeValue(std::string_view& rest, std::string_view attribute, std::string_view& value)
+std::size_t TextCharacterLength(std::string_view bytes)
 {
-    return TakeQuoted(rest, attribute, value,
-                      [](std::string_view v) { return Markwell::IsPlainValue(v, false); });
+    char32_t c = 0;
+    return ReadCharacter(bytes, c);
 }
 
-bool TakeText(std::string_view& rest, std::string_view attribute, std::string_view& value)
-{
-    return TakeQuoted(rest, attribute, value, IsPlainText);
-}
+} // namespace Detail
 
 Textura::StringT<char16_t> WidenedText(std::string_view value, std::u16string& scratch)
 {

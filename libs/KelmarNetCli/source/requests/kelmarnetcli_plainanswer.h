@@ -6,16 +6,46 @@
 #include <Vexbind_COMID.h>
 #include <markwell_xmlencoding.h>
 
+#include <algorithm>
+#include <array>
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
 namespace KelmarNetCli::Requests::PlainAnswer {
 
-// Takes `text` off the front of `rest`.
-inline bool Take(std::string_view& rest, std::string_view text)
+// Whether `rest` begins with `text`. These takers are always in line, so that a name
+// or tag known where they are called is compared without a call.
+[[gnu::always_inline]] inline bool StartsWith(std::string_view rest, std::string_view text)
 {
-    if (!rest.starts_with(text))
+    const std::size_t n = text.size();
+    if (rest.size() < n)
+        return false;
+    // Eight bytes at a time, the last eight overlapping: a few loads for a name of a
+    // known length, where the compiler calls memcmp beyond three bytes.
+    const auto eight = [](const char* p) {
+        std::uint64_t bytes;
+        std::memcpy(&bytes, p, sizeof bytes);
+        return bytes;
+    };
+    if (n < 8) {
+        for (std::size_t i = 0; i < n; ++i)
+            if (rest[i] != text[i])
+                return false;
+        return true;
+    }
+    for (std::size_t i = 0; i + 8 < n; i += 8)
+        if (eight(rest.data() + i) != eight(text.data() + i))
+            return false;
+    return eight(rest.data() + n - 8) == eight(text.data() + n - 8);
+}
+
+// Takes `text` off the front of `rest`.
+[[gnu::always_inline]] inline bool Take(std::string_view& rest, std::string_view text)
+{
+    if (!StartsWith(rest, text))
         return false;
     rest.remove_prefix(text.size());
     return true;
@@ -32,16 +62,75 @@ inline void SkipBlanks(std::string_view& rest)
 // value (10,000,000 bytes), beyond which the parse fails.
 constexpr std::size_t kMostPlainBytes = 8u << 20;
 
+namespace Detail {
+
+// For each byte whether Markwell::IsPlainValue keeps it as it stands (it judges a
+// value byte by byte, blanks not encoded).
+std::array<bool, 256> MakePlainValueBytes();
+inline const std::array<bool, 256>& PlainValueBytes()
+{
+    static const std::array<bool, 256> plain = MakePlainValueBytes();
+    return plain;
+}
+
+// The length of the UTF-8 sequence at the front of `bytes` (its first byte 0x80 or
+// more) when TakeText takes it; 0 otherwise.
+std::size_t TextCharacterLength(std::string_view bytes);
+
+// Takes `<attribute>="<value>"` off the front of `rest` into `value`: a value of at most
+// kMostPlainBytes of plain bytes, and with `kText` of UTF-8 sequences TakeText takes
+// beside them. One pass over the value, which ends at the first byte neither is (the
+// closing quote is none).
+template <bool kText>
+[[gnu::always_inline]] inline bool TakeQuoted(std::string_view& rest, std::string_view attribute,
+                                              std::string_view& value)
+{
+    if (!Take(rest, attribute) || !Take(rest, "=\""))
+        return false;
+    const std::array<bool, 256>& plain = PlainValueBytes();
+    const std::size_t limit = std::min(rest.size(), kMostPlainBytes + 1);
+    std::size_t end = 0;
+    while (end < limit) {
+        const auto byte = static_cast<unsigned char>(rest[end]);
+        if (plain[byte]) {
+            ++end;
+        } else if (kText && byte >= 0x80) {
+            const std::size_t length =
+                TextCharacterLength(std::string_view(rest.data() + end, rest.size() - end));
+            if (length == 0)
+                return false;
+            end += length;
+        } else {
+            break;
+        }
+    }
+    if (end >= rest.size() || end > kMostPlainBytes || rest[end] != '"')
+        return false;
+    value = std::string_view(rest.data(), end);
+    rest.remove_prefix(end + 1);
+    return true;
+}
+
+} // namespace Detail
+
 // Takes `<attribute>="<plain text>"` off the front of `rest` into `value`: a value of
 // at most kMostPlainBytes that Markwell::IsPlainValue keeps as it stands.
-bool TakeValue(std::string_view& rest, std::string_view attribute, std::string_view& value);
+[[gnu::always_inline]] inline bool TakeValue(std::string_view& rest, std::string_view attribute,
+                                             std::string_view& value)
+{
+    return Detail::TakeQuoted<false>(rest, attribute, value);
+}
 
 // Takes `<attribute>="<text>"` off the front of `rest` into `value`: a value of at most
 // kMostPlainBytes whose ASCII bytes Markwell::IsPlainValue keeps as they stand and whose
 // other bytes are well-formed UTF-8 (the shortest form) of characters the writer puts
 // out and the parser reads as they stand: U+00A0 to U+D7FF, U+E000 to U+FFFD and
 // U+10000 to U+10FFFF. For an answer in UTF-8.
-bool TakeText(std::string_view& rest, std::string_view attribute, std::string_view& value);
+[[gnu::always_inline]] inline bool TakeText(std::string_view& rest, std::string_view attribute,
+                                            std::string_view& value)
+{
+    return Detail::TakeQuoted<true>(rest, attribute, value);
+}
 
 // Takes `<Response RequestID="<requestID>" Result="Success">` and the white space after
 // it off the front of `rest`.

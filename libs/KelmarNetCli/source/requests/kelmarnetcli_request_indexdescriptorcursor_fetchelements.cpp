@@ -57,7 +57,7 @@ struct PlainDescriptors
 // Takes `<attribute>="<n>"` of a number as the server writes it, one to nine decimal
 // digits without a leading "0" (the attribute reader's own quick form, which it reads
 // to the same number).
-bool TakeNumber(std::string_view& rest, std::string_view attribute, int& number)
+[[gnu::always_inline]] inline bool TakeNumber(std::string_view& rest, std::string_view attribute, int& number)
 {
     std::string_view digits;
     if (!TakeValue(rest, attribute, digits) || digits.empty() || digits.size() > 9 ||
@@ -90,7 +90,7 @@ bool ToEnum(std::string_view text, E& value)
 template <class Take>
 bool TakeOptional(std::string_view& rest, std::string_view attribute, Take take)
 {
-    if (!rest.starts_with(attribute) || rest.size() <= attribute.size() || rest[attribute.size()] != '=')
+    if (!StartsWith(rest, attribute) || rest.size() <= attribute.size() || rest[attribute.size()] != '=')
         return true;
     return take(rest);
 }
@@ -104,7 +104,7 @@ bool TakeDescriptor(std::string_view& rest, PlainDescriptors& answer, std::strin
     if (!Take(rest, "<Descriptor ") || !TakeValue(rest, "TermType", type))
         return false;
     // A fetch's descriptors mostly share their type: its text is looked up once.
-    if (type.empty() || type != lastType) {
+    if (type.empty() || type.size() != lastType.size() || !StartsWith(type, lastType)) {
         if (!ToEnum(type, lastTypeValue))
             return false;
         lastType = type;
