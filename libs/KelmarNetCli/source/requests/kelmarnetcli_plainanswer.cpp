@@ -83,6 +83,17 @@ Textura::StringT<char16_t> WidenedText(std::string_view value, std::u16string& s
 {
     if (value.empty())
         return Textura::StringT<char16_t>();
+    // Most texts are ASCII alone: widened straight into the string's block.
+    if (value.size() <= static_cast<std::size_t>(Textura::StringT<char16_t>::kMaxLength)) {
+        Textura::StringT<char16_t> text;
+        text.Alloc(static_cast<int>(value.size()));
+        char16_t* to = text.str();
+        std::size_t i = 0;
+        for (; i < value.size() && static_cast<unsigned char>(value[i]) < 0x80; ++i)
+            to[i] = static_cast<char16_t>(value[i]);
+        if (i == value.size())
+            return text;
+    }
     scratch.clear();
     while (!value.empty()) {
         if (static_cast<unsigned char>(value[0]) < 0x80) {

@@ -126,8 +126,8 @@ bool TakeDescriptor(std::string_view& rest, PlainDescriptors& answer, std::strin
             std::string_view flag;
             if (!Take(r, " ") || !TakeValue(r, "Reliable", flag))
                 return false;
-            d.reliable = flag == "true";
-            return flag == "true" || flag == "false";
+            d.reliable = flag.size() == 4 && StartsWith(flag, "true");
+            return d.reliable || (flag.size() == 5 && StartsWith(flag, "false"));
         }))
         return false;
     if (!Take(rest, "/>"))
@@ -163,6 +163,10 @@ std::optional<PlainDescriptors> ReadPlainDescriptors(const char* data, int lengt
     if (!TakeSuccessStart(rest, requestID))
         return std::nullopt;
     PlainDescriptors answer;
+    // Room for as many descriptors as the answer can hold (none is shorter than this).
+    constexpr std::size_t kShortestDescriptor =
+        sizeof "<Descriptor TermType=\"ttText\" DescriptorID=\"1\"/>" - 1;
+    answer.descriptors.reserve(rest.size() / kShortestDescriptor);
     if (!Take(rest, "<Descriptors ") || !TakeText(rest, "SectionID", answer.sectionID) ||
         answer.sectionID.empty())
         return std::nullopt;
