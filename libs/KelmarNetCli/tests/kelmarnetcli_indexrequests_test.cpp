@@ -427,6 +427,15 @@ TEST_F(IndexRequests, AFetchAnswerInTheServersFormOrNotReadsAlikeParsedOrNot)
         {one("TermType=\"ttText\" DescriptorID=\"5\" TermHitCounT=\"3\""), false},
         {one("TermType=\"ttText\" DescriptorID=\"5\" Reliablf=\"true\""), false},
         {answer(d1 + "<Descriptos TermType=\"ttText\" DescriptorID=\"5\"/>"), false},
+        // Short tokens off by one byte: a type beside the one before it, flags.
+        {answer(d1 + d("TermType=\"ttTexx\" DescriptorID=\"5\"")), false},
+        {answer(d1 + d("TermType=\"xtText\" DescriptorID=\"5\"")), false},
+        {answer(d1 + d("TermType=\"ttTex\" DescriptorID=\"5\"")), false},
+        {one("TermType=\"ttText\" DescriptorID=\"5\" Reliable=\"trux\""), false},
+        {one("TermType=\"ttText\" DescriptorID=\"5\" Reliable=\"xrue\""), false},
+        {one("TermType=\"ttText\" DescriptorID=\"5\" Reliable=\"falsx\""), false},
+        {one("TermType=\"ttText\" DescriptorID=\"5\" Reliable=\"fals\""), false},
+        {answer(d1 + "<Descriptor TermType=\"ttText\" DescriptorID=\"5\"/ >"), false},
         {head + "<Descriptors SectionID=\"S1\" EdgeStatuX=\"cesAtEdge\"/>" + tail, false},
         {head + "<Descriptors SectionIE=\"S1\" EdgeStatus=\"cesAtEdge\"/>" + tail, false},
         // UTF-8 of the characters the writer puts out as they stand, and others.

@@ -83,12 +83,19 @@ Textura::StringT<char16_t> WidenedText(std::string_view value, std::u16string& s
 {
     if (value.empty())
         return Textura::StringT<char16_t>();
-    // Most texts are ASCII alone: widened straight into the string's block.
-    if (value.size() <= static_cast<std::size_t>(Textura::StringT<char16_t>::kMaxLength)) {
+    // Most texts are short and ASCII alone: widened on the stack and copied once;
+    // a longer one straight into the string's block.
+    std::size_t i = 0;
+    char16_t units[64];
+    if (value.size() <= std::size(units)) {
+        for (; i < value.size() && static_cast<unsigned char>(value[i]) < 0x80; ++i)
+            units[i] = static_cast<char16_t>(value[i]);
+        if (i == value.size())
+            return Textura::StringT<char16_t>(units, static_cast<int>(i));
+    } else if (value.size() <= static_cast<std::size_t>(Textura::StringT<char16_t>::kMaxLength)) {
         Textura::StringT<char16_t> text;
         text.Alloc(static_cast<int>(value.size()));
         char16_t* to = text.str();
-        std::size_t i = 0;
         for (; i < value.size() && static_cast<unsigned char>(value[i]) < 0x80; ++i)
             to[i] = static_cast<char16_t>(value[i]);
         if (i == value.size())

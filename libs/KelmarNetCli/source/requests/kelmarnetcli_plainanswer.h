@@ -23,23 +23,27 @@ namespace KelmarNetCli::Requests::PlainAnswer {
     const std::size_t n = text.size();
     if (rest.size() < n)
         return false;
-    // Eight bytes at a time, the last eight overlapping: a few loads for a name of a
-    // known length, where the compiler calls memcmp beyond three bytes.
-    const auto eight = [](const char* p) {
-        std::uint64_t bytes;
+    // Words at a time, the last one overlapping: a few loads for a name of a known
+    // length, where the compiler calls memcmp beyond three bytes.
+    const auto word = [](const char* p, auto bytes) {
         std::memcpy(&bytes, p, sizeof bytes);
         return bytes;
     };
-    if (n < 8) {
-        for (std::size_t i = 0; i < n; ++i)
-            if (rest[i] != text[i])
+    const char* a = rest.data();
+    const char* b = text.data();
+    if (n >= 8) {
+        for (std::size_t i = 0; i + 8 < n; i += 8)
+            if (word(a + i, std::uint64_t()) != word(b + i, std::uint64_t()))
                 return false;
-        return true;
+        return word(a + n - 8, std::uint64_t()) == word(b + n - 8, std::uint64_t());
     }
-    for (std::size_t i = 0; i + 8 < n; i += 8)
-        if (eight(rest.data() + i) != eight(text.data() + i))
-            return false;
-    return eight(rest.data() + n - 8) == eight(text.data() + n - 8);
+    if (n >= 4)
+        return word(a, std::uint32_t()) == word(b, std::uint32_t()) &&
+               word(a + n - 4, std::uint32_t()) == word(b + n - 4, std::uint32_t());
+    if (n >= 2)
+        return word(a, std::uint16_t()) == word(b, std::uint16_t()) &&
+               word(a + n - 2, std::uint16_t()) == word(b + n - 2, std::uint16_t());
+    return n == 0 || a[0] == b[0];
 }
 
 // Takes `text` off the front of `rest`.
