@@ -385,6 +385,58 @@ TEST_F(ExternalSorter, RunFilesHoldTheRecordsOfTheirKeysBackToBack)
     }
 }
 
+// The buffer points at its keys and holds them in arrival order: each run file is
+// the one a sorted array of the keys themselves gives, record for record, where
+// many keys are equal (their order follows the search, not the arrival) and after
+// runs released before.
+TEST_F(ExternalSorter, RunFilesAreThoseOfTheSortedArrayOfKeys)
+{
+    const Holdwell::CoPtr<KelmarDoc::IDocumentWriter> writer = NewKeyWriter();
+    const auto sorter = YearSorter(40);
+    sorter->SetTmpFolderByFileName(ExportName());
+    sorter->SetDocumentWriter(writer);
+    Feeder feeder(sorter);
+    std::mt19937 random(294);
+    std::vector<std::pair<int, int>> added; // (number, year)
+    for (int i = 0; i < 100; ++i) {
+        added.emplace_back(i + 1, 1900 + static_cast<int>(random() % 6));
+        feeder.Add(added.back().first, added.back().second);
+    }
+    sorter->FlushBufferToFile();
+    ASSERT_EQ(sorter->GetRunFiles().Count(), 3);
+
+    struct Order
+    {
+        int Compare(const SortObjectPtrC& element, const SortObjectPtrC& key) const
+        {
+            return element->Compare(key);
+        }
+    };
+    vosk::ArrayT<String> yearTag;
+    yearTag.Add(String(u"YEAR"));
+    for (int run = 0; run < 3; ++run) {
+        vosk::ArrayT<SortObjectPtrC> array;
+        for (std::size_t i = 40 * run; i < std::min<std::size_t>(100, 40 * (run + 1)); ++i) {
+            const auto digits = [](int n) {
+                const std::string s = std::to_string(n);
+                return std::u16string(s.begin(), s.end());
+            };
+            const auto document =
+                ListDocument(digits(added[i].first).c_str(), {{u"YEAR", digits(added[i].second).c_str()}});
+            array.InsertSorted(
+                Order(),
+                SortObjectPtrC(DocSortKey::Create(
+                    document, vosk::IteratorT_<String>(vosk::ArrayIteratorT<String>(&yearTag, 0)), writer)));
+        }
+        const auto expected = Streams::DynamicMemBinaryWriteStream::Create();
+        for (int i = 0; i < array.Count(); ++i)
+            array[i]->Write(Streams::IBinaryWriteStreamPtr(expected), sorter->GetLanguage());
+        const std::string bytes = KelmarTest::ReadFile(Text(sorter->GetRunFiles()[run]));
+        ASSERT_EQ(static_cast<int>(bytes.size()), expected->GetByteSize()) << run;
+        EXPECT_EQ(bytes.compare(0, bytes.size(), expected->GetData(), bytes.size()), 0) << run;
+    }
+}
+
 TEST_F(ExternalSorter, SortFields)
 {
     // LIST sorts by NAME then YEAR; PLAIN has no entry and sorts by its key field.

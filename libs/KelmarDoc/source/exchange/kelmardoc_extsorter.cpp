@@ -14,6 +14,8 @@
 #include <Streams_DynamicMemTypedStreams.h>
 #include <Streams_FileTypedStreams.h>
 
+#include <vector>
+
 namespace KelmarDoc {
 
 namespace {
@@ -29,9 +31,11 @@ constexpr int kWriteBlockBytes = 1 << 20;
 // The buffer's order: an element against the new key.
 struct BufferOrder
 {
-    int Compare(const Holdwell::CoPtrC<ISortObject>& element, const Holdwell::CoPtrC<ISortObject>& key) const
+    const Holdwell::CoPtrC<ISortObject>& m_Key;
+
+    int Compare(const ISortObject* element, const ISortObject* /*key*/) const
     {
-        return element->Compare(key);
+        return element->Compare(m_Key);
     }
 };
 
@@ -66,9 +70,9 @@ public:
     // Also after Close.
     const String& FileName() const { return m_FileName; }
 
-    void Write(const Holdwell::CoPtrC<ISortObject>& key)
+    void Write(const ISortObject& key)
     {
-        key->Write(m_pBlockStream, m_nLanguage);
+        key.Write(m_pBlockStream, m_nLanguage);
         if (m_pBlock->GetByteSize() >= kWriteBlockBytes)
             WriteBlock_();
     }
@@ -111,8 +115,35 @@ Holdwell::CoPtr<ISortObject> ReadKey(const Holdwell::CoPtr<ISortObjectReader>& r
 
 } // namespace
 
-struct ExternalDocumentSorter::Buffer_ : Private::SortedChunksT<Holdwell::CoPtrC<ISortObject>>
+// The sorted chunks point at the keys; the references are held in arrival order
+// beside them. A flush releases the keys in the order they were made, which is the
+// order of their memory, where the sorted order jumped from key to key across the
+// whole buffer; and an insert moves plain pointers.
+struct ExternalDocumentSorter::Buffer_ : Private::SortedChunksT<const ISortObject*>
 {
+    // A comparison that raises leaves the buffer as it was; a key that made it into
+    // the chunks before an allocation failed stays held.
+    void Add(const Holdwell::CoPtrC<ISortObject>& key)
+    {
+        if (m_Keys.size() == m_Keys.capacity())
+            m_Keys.reserve(m_Keys.empty() ? 1024 : 2 * m_Keys.size());
+        m_Keys.push_back(key);
+        const int count = Count();
+        try {
+            InsertSorted(BufferOrder{key}, key.Get());
+        } catch (...) {
+            if (Count() == count)
+                m_Keys.pop_back();
+            throw;
+        }
+    }
+    void Clear()
+    {
+        RemoveAll();
+        m_Keys.clear();
+    }
+
+    std::vector<Holdwell::CoPtrC<ISortObject>> m_Keys; // in arrival order
     // The block in which every run file's records are gathered.
     Streams::DynamicMemBinaryWriteStreamPtr m_pRunBlock;
 };
@@ -192,7 +223,7 @@ void ExternalDocumentSorter::AddDocument(const Holdwell::AutoPtrC<Document>& doc
     }
     const Holdwell::CoPtrC<ISortObject> key(DocSortKey::Create(document, tagNames, m_pDocumentWriter));
 
-    m_pBuffer->InsertSorted(BufferOrder(), key);
+    m_pBuffer->Add(key);
     ++m_nBufferedDocuments;
     m_nBufferedBytes += key->GetByteSize();
     if ((m_nMaxBufferedDocuments != 0 && m_nBufferedDocuments >= m_nMaxBufferedDocuments) ||
@@ -212,7 +243,7 @@ void ExternalDocumentSorter::FlushBufferToFile()
     RunFileWriter writer(m_TmpFolder, m_nLanguage, m_pBuffer->m_pRunBlock);
     try {
         for (int i = 0; i < m_pBuffer->Count(); ++i)
-            writer.Write((*m_pBuffer)[i]);
+            writer.Write(*(*m_pBuffer)[i]);
         writer.Close();
     } catch (...) {
         Faulter::ExceptionInfoPtr ignored;
@@ -220,7 +251,7 @@ void ExternalDocumentSorter::FlushBufferToFile()
         throw;
     }
     m_RunFiles.Add(writer.FileName());
-    m_pBuffer->RemoveAll();
+    m_pBuffer->Clear();
     m_nBufferedDocuments = 0;
     m_nBufferedBytes = 0;
 }
@@ -277,7 +308,7 @@ void ExternalDocumentSorter::MergePass_(Faulter::ExceptionInfoPtr& firstError)
         }
         RunFileWriter writer(m_TmpFolder, m_nLanguage, m_pBuffer->m_pRunBlock);
         m_RunFiles.Add(writer.FileName());
-        MergeRuns_(first, count, [&writer](const Holdwell::CoPtrC<ISortObject>& key) { writer.Write(key); });
+        MergeRuns_(first, count, [&writer](const Holdwell::CoPtrC<ISortObject>& key) { writer.Write(*key); });
         writer.Close();
         for (int i = 0; i < count; ++i)
             merged.Add(m_RunFiles[first + i]);
