@@ -179,6 +179,64 @@ TEST_F(SortKeyItems, ComparisonFrame)
     }
 }
 
+// An integer item of a derived class that orders the other way round.
+class ReversedInt : public DocSortKeyItem_Int
+{
+public:
+    int Compare(const Holdwell::CoPtrC<KelmarDoc::ISortObjectItem>& other) const override
+    {
+        return -DocSortKeyItem_Int::Compare(other);
+    }
+
+protected:
+    explicit ReversedInt(int value) : DocSortKeyItem_Int(value) {}
+};
+
+// A key compares its items through CompareSortKeyItems, which skips the handle and the
+// cast for the four classes: every pair answers what the item's own Compare answers,
+// the raised assertion included, and a derived class keeps its own order.
+TEST_F(SortKeyItems, PairsCompareAsTheItemsThemselves)
+{
+    const SortObjectItemPtr reversed(
+        static_cast<KelmarDoc::ISortObjectItem*>(new Holdwell::UnknownImplT<ReversedInt>(3)));
+    const SortObjectItemPtr items[] = {
+        DocSortKeyItem_String::Create(u"", kEnglish),
+        DocSortKeyItem_String::Create(u"a", kEnglish),
+        DocSortKeyItem_String::Create(u"A", kEnglish),
+        DocSortKeyItem_String::Create(u"b  c", kEnglish),
+        DocSortKeyItem_String::Create(u"B C", kEnglish),
+        DocSortKeyItem_String::Create(u"\u00C4rger", kEnglish),
+        Int(u""),
+        Int(u"-1"),
+        Int(u"3"),
+        Int(u"12"),
+        reversed,
+        Float(u""),
+        Float(u"1"),
+        Float(u"1.000001"),
+        Float(u"2.5"),
+        AlphaNum(u"A9", kEnglish),
+        AlphaNum(u"A10", kEnglish),
+        AlphaNum(u"", kEnglish),
+    };
+    const auto answer = [](const std::function<int()>& compare) {
+        int result = 0;
+        const std::string raised = KelmarTest::RaisedTextOr([&] { result = compare(); }, "");
+        return raised.empty() ? std::to_string(result) : raised;
+    };
+    for (const SortObjectItemPtr& item : items) {
+        EXPECT_EQ(KelmarDoc::CompareSortKeyItems(*item, SortObjectItemPtr()),
+                  item->Compare(SortObjectItemPtr()))
+            << ToString(item);
+        for (const SortObjectItemPtr& other : items)
+            EXPECT_EQ(answer([&] { return KelmarDoc::CompareSortKeyItems(*item, other); }),
+                      answer([&] { return item->Compare(other); }))
+                << ToString(item) << " against " << ToString(other);
+    }
+    EXPECT_EQ(KelmarDoc::CompareSortKeyItems(*reversed, Int(u"12")), 1);
+    EXPECT_EQ(KelmarDoc::CompareSortKeyItems(*Int(u"12"), reversed), 1);
+}
+
 TEST_F(SortKeyItems, ReadingNumbers)
 {
     struct IntCase

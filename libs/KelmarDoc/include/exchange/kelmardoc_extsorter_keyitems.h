@@ -109,6 +109,8 @@ public:
     void FromString(const String& text, unsigned long lcid) override;
     // The user locale's string order, case ignored; an empty text first.
     int Compare(const Holdwell::CoPtrC<ISortObjectItem>& other) const override;
+    // Compare against an item of this class.
+    int CompareSame(const DocSortKeyItem_String& other) const;
     KelmarDef::FieldTypeEnum GetType() const override { return KelmarDef::ttText; }
     int GetByteSize() const override { return 2 * m_Text.Length(); }
 
@@ -141,6 +143,8 @@ public:
     // their value, the rest by the locale's string order.
     void FromString(const String& text, unsigned long lcid) override;
     int Compare(const Holdwell::CoPtrC<ISortObjectItem>& other) const override;
+    // Compare against an item of this class.
+    int CompareSame(const DocSortKeyItem_AlphaNum& other) const;
     KelmarDef::FieldTypeEnum GetType() const override { return KelmarDef::ttAlphaNum; }
     int GetByteSize() const override { return m_BinaryKey.Length() + 4; }
     const vosk::BinaryKey& GetBinaryKey() const { return m_BinaryKey; }
@@ -167,6 +171,8 @@ public:
     // any other text without a number raises "Couldn't convert from string '<text>'".
     void FromString(const String& text, unsigned long lcid) override;
     int Compare(const Holdwell::CoPtrC<ISortObjectItem>& other) const override;
+    // Compare against an item of this class.
+    int CompareSame(const DocSortKeyItem_Int& other) const;
     KelmarDef::FieldTypeEnum GetType() const override { return KelmarDef::ttInteger; }
     int GetByteSize() const override { return 4; }
     bool HasValue() const { return m_bHasValue; }
@@ -193,6 +199,8 @@ public:
     void FromString(const String& text, unsigned long lcid) override;
     // Values closer than 0.00001 are equal.
     int Compare(const Holdwell::CoPtrC<ISortObjectItem>& other) const override;
+    // Compare against an item of this class.
+    int CompareSame(const DocSortKeyItem_Float& other) const;
     KelmarDef::FieldTypeEnum GetType() const override { return KelmarDef::ttFloat; }
     int GetByteSize() const override { return 8; }
     bool HasValue() const { return m_bHasValue; }
@@ -207,6 +215,11 @@ private:
     double m_dValue;
     bool m_bHasValue = true;
 };
+
+// item.Compare(other); for two items of one of the four classes exactly, without
+// a counted handle for the other or a cast: a key compares its items pairwise for
+// every key it passes in the sorter's buffer and merge.
+int CompareSortKeyItems(const ISortObjectItem& item, const SortObjectItemPtr& other);
 
 // "%" "," "{" "}" as "%25" "%2C" "%7B" "%7D", and back; any other "%" stays.
 Textura::StringT<char16_t> EscapeSortKeyText(const Textura::StringT<char16_t>& text);

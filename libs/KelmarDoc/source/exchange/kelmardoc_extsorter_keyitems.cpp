@@ -12,6 +12,7 @@
 #include <charconv>
 #include <cmath>
 #include <string>
+#include <typeinfo>
 
 namespace KelmarDoc {
 
@@ -230,15 +231,19 @@ int DocSortKeyItem_String::Compare(const Holdwell::CoPtrC<ISortObjectItem>& othe
 {
     if (other.IsNull())
         return 1;
-    const DocSortKeyItem_String* p = Other_<DocSortKeyItem_String>(other);
+    return CompareSame(*Other_<DocSortKeyItem_String>(other));
+}
+
+int DocSortKeyItem_String::CompareSame(const DocSortKeyItem_String& other) const
+{
     // Equal code units are equal in every collation.
-    if (Textura::StrCompareBinary(m_Text.c_str(), m_Text.Length(), p->m_Text.c_str(), p->m_Text.Length()) ==
-        0)
+    if (Textura::StrCompareBinary(m_Text.c_str(), m_Text.Length(), other.m_Text.c_str(),
+                                  other.m_Text.Length()) == 0)
         return 0;
     // StrCompareIC is the collation of the folded texts: the same answer, without
     // folding both texts again.
     return Textura::StrCompareEx(platform::GetUserDefaultLCID(), Textura::SORT_STRINGSORT, m_Folded.c_str(),
-                                 m_Folded.Length(), p->m_Folded.c_str(), p->m_Folded.Length());
+                                 m_Folded.Length(), other.m_Folded.c_str(), other.m_Folded.Length());
 }
 
 String DocSortKeyItem_String::HeaderValue_(unsigned long) const
@@ -276,7 +281,12 @@ int DocSortKeyItem_AlphaNum::Compare(const Holdwell::CoPtrC<ISortObjectItem>& ot
 {
     if (other.IsNull())
         return 1;
-    return m_BinaryKey.CompareBinaryKey(Other_<DocSortKeyItem_AlphaNum>(other)->m_BinaryKey);
+    return CompareSame(*Other_<DocSortKeyItem_AlphaNum>(other));
+}
+
+int DocSortKeyItem_AlphaNum::CompareSame(const DocSortKeyItem_AlphaNum& other) const
+{
+    return m_BinaryKey.CompareBinaryKey(other.m_BinaryKey);
 }
 
 String DocSortKeyItem_AlphaNum::HeaderValue_(unsigned long) const
@@ -326,11 +336,15 @@ int DocSortKeyItem_Int::Compare(const Holdwell::CoPtrC<ISortObjectItem>& other) 
 {
     if (other.IsNull())
         return 1;
-    const DocSortKeyItem_Int* p = Other_<DocSortKeyItem_Int>(other);
+    return CompareSame(*Other_<DocSortKeyItem_Int>(other));
+}
+
+int DocSortKeyItem_Int::CompareSame(const DocSortKeyItem_Int& other) const
+{
     int result = 0;
-    if (OrderedByPresence(*this, *p, result))
+    if (OrderedByPresence(*this, other, result))
         return result;
-    return m_nValue > p->m_nValue ? 1 : (m_nValue < p->m_nValue ? -1 : 0);
+    return m_nValue > other.m_nValue ? 1 : (m_nValue < other.m_nValue ? -1 : 0);
 }
 
 // ---- float -----------------------------------------------------------------------------------
@@ -386,14 +400,48 @@ int DocSortKeyItem_Float::Compare(const Holdwell::CoPtrC<ISortObjectItem>& other
 {
     if (other.IsNull())
         return 1;
-    const DocSortKeyItem_Float* p = Other_<DocSortKeyItem_Float>(other);
+    return CompareSame(*Other_<DocSortKeyItem_Float>(other));
+}
+
+int DocSortKeyItem_Float::CompareSame(const DocSortKeyItem_Float& other) const
+{
     int result = 0;
-    if (OrderedByPresence(*this, *p, result))
+    if (OrderedByPresence(*this, other, result))
         return result;
-    const double d = m_dValue - p->m_dValue;
+    const double d = m_dValue - other.m_dValue;
     if (std::fabs(d) < kFloatTolerance)
         return 0;
     return d > 0.0 ? 1 : -1;
+}
+
+// ---- pairs of items -------------------------------------------------------------------------
+
+namespace {
+
+template <class T>
+bool CompareAs(const std::type_info& type, const ISortObjectItem& item, const ISortObjectItem& other,
+               int& result)
+{
+    if (type != typeid(Holdwell::UnknownImplT<T>))
+        return false;
+    result = static_cast<const T&>(item).CompareSame(static_cast<const T&>(other));
+    return true;
+}
+
+} // namespace
+
+int CompareSortKeyItems(const ISortObjectItem& item, const SortObjectItemPtr& other)
+{
+    if (!other.IsNull()) {
+        const std::type_info& type = typeid(item);
+        int result = 0;
+        if (type == typeid(*other) && (CompareAs<DocSortKeyItem_String>(type, item, *other, result) ||
+                                       CompareAs<DocSortKeyItem_Int>(type, item, *other, result) ||
+                                       CompareAs<DocSortKeyItem_Float>(type, item, *other, result) ||
+                                       CompareAs<DocSortKeyItem_AlphaNum>(type, item, *other, result)))
+            return result;
+    }
+    return item.Compare(Holdwell::CoPtrC<ISortObjectItem>(other));
 }
 
 } // namespace KelmarDoc

@@ -327,7 +327,7 @@ int DocSortKey::Compare(const DocSortKey& other) const
     if (m_KeyItems.Count() != other.m_KeyItems.Count())
         Faulter::ThrowAssertException("m_KeyItems.Count() == other.m_KeyItems.Count()", kModule, __LINE__);
     for (int i = 0; i < m_KeyItems.Count(); ++i) {
-        const int result = m_KeyItems[i]->Compare(other.m_KeyItems[i]);
+        const int result = CompareSortKeyItems(*m_KeyItems[i], other.m_KeyItems[i]);
         if (result != 0)
             return result;
     }
@@ -343,7 +343,10 @@ int DocSortKey::Compare(const Holdwell::CoPtrC<ISortObject>& other) const
 {
     if (other.IsNull())
         Faulter::ThrowAssertException("!pObj.IsEmpty()", kModule, __LINE__);
-    // The sorter compares nothing but keys of this class: no query for them.
+    // The sorter compares nothing but keys of this class: no query for them, and no
+    // cast for the class itself.
+    if (typeid(*other) == typeid(Holdwell::UnknownImplT<DocSortKey>))
+        return Compare(static_cast<const DocSortKey&>(*other));
     if (const auto* key = dynamic_cast<const DocSortKey*>(other.Get()))
         return Compare(*key);
     return Compare(Holdwell::CoPtrC<DocSortKey>(other));
