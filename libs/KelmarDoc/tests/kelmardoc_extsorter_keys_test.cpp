@@ -319,6 +319,49 @@ TEST_F(SortKeys, RecordsReadBackAsWritten)
     EXPECT_TRUE(reader->ReadSortObject(stream, kGerman).IsNull());
 }
 
+// Headers of other shapes read as far as they can be taken (the answers of the
+// reader that took the key text unit by unit): the key text is the first token
+// that is not empty at a comma or the close, with its escapes; what follows it
+// outside braces is dropped; an item without a known type name is text; a number
+// that does not read is 0.
+TEST_F(SortKeys, HeadersOfOtherShapes)
+{
+    const struct
+    {
+        const char* header;
+        const char* key;
+        std::vector<std::string> items;
+    } cases[] = {
+        {"{ K, { ttText:a } }", "K       00000000", {"0:a"}},
+        {"{ , , K%2Cx , { ttText:a } }", "K,x     00000000", {"0:a"}},
+        {"{ K%zz%2%, { ttText:a%2Cb%zz } }", "K%zz%2% 00000000", {"0:a,b%zz"}},
+        {"{ K tail, more text }", "K tail  00000000", {}},
+        {"{ { ttInteger:12abc } K, { ttFloat:x } junk { ttAlphaNum : A10 } }",
+         "K       00000000",
+         {"2:12", "3:0.000000", "1: A10"}},
+        {"{K,{ttText:a}{ ttText  b }}", "K       00000000", {"0:a", "0:b"}},
+        {"{ K, { plain%2Ctext }, {  } }", "K       00000000", {"0:plain,text", "0:"}},
+        {"{ K, { ttInteger: }, { ttFloat:2.5 } }", "K       00000000", {"2:", "3:2.500000"}},
+        {"{ %7BK%7D }", "{K}     00000000", {}},
+        {"K }", "K       00000000", {}},
+        {"{ K", "K       00000000", {}},
+        {"{ }", "", {}},
+        {"", "", {}},
+        {"{ K, { ttText:open", "K       00000000", {"0:open"}},
+        {"{ \tK\t, { ttText:\ta\t } }", "K\t      00000000", {"0:\ta\t"}},
+    };
+    const auto reader = DocSortKeyReader::Create();
+    for (const auto& c : cases) {
+        const std::string record = Record(c.header, "x");
+        const auto stream = Reading(record);
+        const Holdwell::CoPtr<DocSortKey> read(reader->ReadSortObject(stream, kGerman));
+        const std::string key = Text(read->GetDocumentKey().GetText());
+        EXPECT_EQ(key, c.key) << c.header;
+        EXPECT_EQ(ItemTexts(*read), c.items) << c.header;
+        EXPECT_EQ(Text(read->GetDocumentContent()), "x") << c.header;
+    }
+}
+
 TEST_F(SortKeys, DamagedRecords)
 {
     const auto reader = DocSortKeyReader::Create();

@@ -113,6 +113,9 @@ protected:
     HRESULT QueryInterface_(REFIID iid, void** object) override;
 
 private:
+    // Fills keys from records in place.
+    friend class DocSortKeyReader;
+
     void Build_(const Holdwell::AutoPtrC<Document>& document, vosk::IteratorT_<String> tags,
                 const Holdwell::CoPtr<IDocumentWriter>& writer);
 
@@ -164,6 +167,10 @@ protected:
     DocSortKeyReader() = default;
     ~DocSortKeyReader() override = default;
     HRESULT QueryInterface_(REFIID iid, void** object) override;
+
+private:
+    // The header of the record read last: its storage serves every record.
+    Textura::StringT<char16_t> m_Header;
 };
 
 } // namespace KelmarDoc

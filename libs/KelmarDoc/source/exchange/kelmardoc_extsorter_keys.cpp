@@ -18,6 +18,7 @@
 #include <cstring>
 #include <string>
 #include <typeinfo>
+#include <utility>
 
 namespace KelmarDoc {
 
@@ -46,14 +47,13 @@ long long BytesLeft(const BinaryReadStreamPtr& stream)
     return end - at;
 }
 
-// A wide string of a record. The stream's own reading fails without moving on when
-// the string does not fit, which would hand the merge the same record again; here
-// that is corrupt data.
-String ReadRecordString(const BinaryReadStreamPtr& stream)
+// A wide string of a record, into `text` (whose storage serves again). The
+// stream's own reading fails without moving on when the string does not fit, which
+// would hand the merge the same record again; here that is corrupt data.
+void ReadRecordString(const BinaryReadStreamPtr& stream, String& text)
 {
-    String text;
     if (stream->ReadString(text))
-        return text;
+        return;
     int count = 0;
     if (!stream->ReadValue(count))
         Faulter::ThrowException(
@@ -92,32 +92,55 @@ struct HeaderCursor
     }
 };
 
-// The text after an item's type name: white space and a ":" skipped, unescaped.
-String ItemValue(const String& itemText, int typeLength)
+String Unescaped(const char16_t* begin, const char16_t* end)
 {
-    HeaderCursor cursor{itemText.c_str() + typeLength, itemText.c_str() + itemText.Length()};
-    cursor.SkipWhiteSpace();
-    cursor.PeekFor(u":", 1);
-    return UnescapeSortKeyText(String(cursor.p, static_cast<int>(cursor.end - cursor.p)));
+    return UnescapeSortKeyText(String(begin, static_cast<int>(end - begin)));
 }
 
-bool StartsWith(const String& text, const char16_t* prefix, int n)
+// The text after an item's type name: white space and a ":" skipped, unescaped.
+String ItemValue(const char16_t* begin, const char16_t* end)
 {
-    return text.Length() >= n && Textura::StrCompareBinary(text.c_str(), n, prefix, n) == 0;
+    HeaderCursor cursor{begin, end};
+    cursor.SkipWhiteSpace();
+    cursor.PeekFor(u":", 1);
+    return Unescaped(cursor.p, cursor.end);
+}
+
+bool StartsWith(const char16_t* begin, const char16_t* end, const char16_t* prefix, int n)
+{
+    return end - begin >= n && Textura::StrCompareBinary(begin, n, prefix, n) == 0;
+}
+
+// A new item of class T, held by `held`; the item itself for its value, without a
+// query for the interface.
+template <class T, class... A>
+T* NewItem(SortObjectItemPtr& held, A&&... args)
+{
+    auto* item = new Holdwell::UnknownImplT<T>(std::forward<A>(args)...);
+    held = SortObjectItemPtr(static_cast<ISortObjectItem*>(item));
+    return item;
 }
 
 // An integer or float value as the item's FromString reads it; a text without a
 // number gives 0, so that a header of another shape still reads.
-template <class Make>
-SortObjectItemPtr NumberItem(const String& value, unsigned long lcid, Make make)
+template <class T, class V>
+SortObjectItemPtr NumberItem(const String& value, unsigned long lcid, V zero)
 {
-    SortObjectItemPtr item = make();
+    SortObjectItemPtr held;
+    T* item = NewItem<T>(held, zero);
     try {
-        Holdwell::CoPtr<IStringableLCID>(item)->FromString(value, lcid);
+        item->FromString(value, lcid);
     } catch (const Faulter::InformativeException&) {
-        item = make();
+        NewItem<T>(held, zero);
     }
-    return item;
+    return held;
+}
+
+SortObjectItemPtr TextItem(const String& value, unsigned long lcid)
+{
+    SortObjectItemPtr held;
+    NewItem<DocSortKeyItem_String>(held, String(), lcid)->FromString(value, lcid);
+    return held;
 }
 
 // One item, the cursor at its "{".
@@ -138,29 +161,24 @@ SortObjectItemPtr ReadSortKeyItem(HeaderCursor& cursor, unsigned long lcid)
             --stop;
     }
     cursor.SkipWhiteSpace();
-    const String itemText(start, static_cast<int>(stop - start));
 
-    if (StartsWith(itemText, u"ttText", 6)) {
-        SortObjectItemPtr item = DocSortKeyItem_String::Create(String(), lcid);
-        Holdwell::CoPtr<IStringableLCID>(item)->FromString(ItemValue(itemText, 6), lcid);
-        return item;
+    if (StartsWith(start, stop, u"ttText", 6))
+        return TextItem(ItemValue(start + 6, stop), lcid);
+    if (StartsWith(start, stop, u"ttInteger", 9))
+        return NumberItem<DocSortKeyItem_Int>(ItemValue(start + 9, stop), lcid, 0);
+    if (StartsWith(start, stop, u"ttFloat", 7))
+        return NumberItem<DocSortKeyItem_Float>(ItemValue(start + 7, stop), lcid, 0.0);
+    if (StartsWith(start, stop, u"ttAlphaNum", 10)) {
+        SortObjectItemPtr held;
+        NewItem<DocSortKeyItem_AlphaNum>(held)->FromString(ItemValue(start + 10, stop), lcid);
+        return held;
     }
-    if (StartsWith(itemText, u"ttInteger", 9))
-        return NumberItem(ItemValue(itemText, 9), lcid, [] { return DocSortKeyItem_Int::Create(0); });
-    if (StartsWith(itemText, u"ttFloat", 7))
-        return NumberItem(ItemValue(itemText, 7), lcid, [] { return DocSortKeyItem_Float::Create(0.0); });
-    if (StartsWith(itemText, u"ttAlphaNum", 10)) {
-        SortObjectItemPtr item = DocSortKeyItem_AlphaNum::Create();
-        Holdwell::CoPtr<IStringableLCID>(item)->FromString(ItemValue(itemText, 10), lcid);
-        return item;
-    }
-    SortObjectItemPtr item = DocSortKeyItem_String::Create(String(), lcid);
-    Holdwell::CoPtr<IStringableLCID>(item)->FromString(UnescapeSortKeyText(itemText), lcid);
-    return item;
+    return TextItem(Unescaped(start, stop), lcid);
 }
 
 // The key text and the items of a header; text outside braces after the key text
-// is dropped.
+// is dropped. Plain units are taken in runs, and none once the key text is known:
+// only the first token that is not empty at a comma or the close becomes it.
 void ParseHeader(const String& header, unsigned long lcid, String& keyText,
                  vosk::ArrayT<SortObjectItemPtr>& items)
 {
@@ -175,6 +193,10 @@ void ParseHeader(const String& header, unsigned long lcid, String& keyText,
             token.Empty();
         }
     };
+    const auto take = [&](const char16_t* units, int count) {
+        if (keyText.IsEmpty())
+            token += LightString(units, count);
+    };
     cursor.PeekFor(u"{", 1);
     cursor.SkipWhiteSpace();
     while (!cursor.AtEnd()) {
@@ -188,16 +210,22 @@ void ParseHeader(const String& header, unsigned long lcid, String& keyText,
             takeToken(true);
             return;
         } else if (cursor.PeekFor(u"%25", 3)) {
-            token += u"%";
+            take(u"%", 1);
         } else if (cursor.PeekFor(u"%2C", 3)) {
-            token += u",";
+            take(u",", 1);
         } else if (cursor.PeekFor(u"%7B", 3)) {
-            token += u"{";
+            take(u"{", 1);
         } else if (cursor.PeekFor(u"%7D", 3)) {
-            token += u"}";
+            take(u"}", 1);
         } else {
-            token += LightString(cursor.p, 1);
-            ++cursor.p;
+            // Up to the next unit of the form; a "%" that begins no escape alone.
+            const char16_t* run = cursor.p;
+            while (!cursor.AtEnd() && *cursor.p != u'{' && *cursor.p != u',' && *cursor.p != u'}' &&
+                   *cursor.p != u'%')
+                ++cursor.p;
+            if (cursor.p == run)
+                ++cursor.p;
+            take(run, static_cast<int>(cursor.p - run));
         }
     }
     takeToken(false);
@@ -461,17 +489,16 @@ Holdwell::CoPtr<ISortObject> DocSortKeyReader::ReadSortObject(const BinaryReadSt
         Faulter::ThrowAssertException("!pStream.IsEmpty()", kModule, __LINE__);
     if (stream->AtEnd())
         return {};
-    const String header = ReadRecordString(stream);
+    ReadRecordString(stream, m_Header);
     if (stream->AtEnd())
         Faulter::ThrowAssertException("!pStream->AtEnd()", kModule, __LINE__);
-    const String content = ReadRecordString(stream);
+    Holdwell::CoPtr<DocSortKey> key(new Holdwell::UnknownImplT<DocSortKey>);
+    ReadRecordString(stream, key->m_DocumentContent);
 
     String keyText;
-    vosk::ArrayT<SortObjectItemPtr> items;
-    ParseHeader(header, lcid, keyText, items);
-    return Holdwell::CoPtr<ISortObject>(DocSortKey::Create(
-        KelmarDef::DocKey(keyText), content,
-        vosk::IteratorT_<SortObjectItemPtr>(vosk::ArrayIteratorT<SortObjectItemPtr>(&items, 0))));
+    ParseHeader(m_Header, lcid, keyText, key->m_KeyItems);
+    key->SetDocumentKey_(KelmarDef::DocKey(keyText));
+    return Holdwell::CoPtr<ISortObject>(key);
 }
 
 } // namespace KelmarDoc
