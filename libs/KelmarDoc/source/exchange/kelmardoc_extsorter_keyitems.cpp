@@ -236,12 +236,13 @@ int DocSortKeyItem_String::Compare(const Holdwell::CoPtrC<ISortObjectItem>& othe
 
 int DocSortKeyItem_String::CompareSame(const DocSortKeyItem_String& other) const
 {
-    // Equal code units are equal in every collation.
-    if (Textura::StrCompareBinary(m_Text.c_str(), m_Text.Length(), other.m_Text.c_str(),
-                                  other.m_Text.Length()) == 0)
-        return 0;
     // StrCompareIC is the collation of the folded texts: the same answer, without
-    // folding both texts again.
+    // folding both texts again. Equal code units are equal in every collation, so
+    // equal folded texts (equal texts among them) need none; and only the folded
+    // texts are read, not the texts too: in the sorter's buffer each is a cache miss.
+    if (Textura::StrCompareBinary(m_Folded.c_str(), m_Folded.Length(), other.m_Folded.c_str(),
+                                  other.m_Folded.Length()) == 0)
+        return 0;
     return Textura::StrCompareEx(platform::GetUserDefaultLCID(), Textura::SORT_STRINGSORT, m_Folded.c_str(),
                                  m_Folded.Length(), other.m_Folded.c_str(), other.m_Folded.Length());
 }
