@@ -4,9 +4,9 @@
 // into the external-sort term storage (AddTerm), then BuildIndex, and one transaction
 // committed with the commit journal's durability (journaled and synced). Beside it,
 // the same texts in SQLite FTS5 (one transaction, synchronous=FULL) and in Xapian
-// (WritableDatabase, committed at the end). Documents are made outside the measured
-// time, 500 at a time (and the corpus before the case), outside the measured CPU time
-// too; each case reports documents per second, the CPU time of the whole process (the
+// (WritableDatabase, committed at the end). Documents are made and dropped outside
+// the measured time, 500 at a time (and the corpus before the case), outside the
+// measured CPU time too; each case reports documents per second, the CPU time of the whole process (the
 // build sorts and appends on threads of its own) and its peak resident memory, and
 // the program prints ours / SQLite and ours / Xapian in wall time, process CPU time,
 // bytes written and peak resident memory. The 1,000 documents are few enough for a
@@ -111,6 +111,9 @@ double Ours(int count)
         for (const KelmarDoc::DocumentPtr& document : batch)
             indexer->IndexDocument(Holdwell::AutoPtrC<KelmarDoc::Document>(document));
         seconds += std::chrono::duration<double>(Clock::now() - begin).count();
+        // Dropped outside the measured time, as they were made: the caller's work.
+        const KelmarBench::Untimed untimed;
+        batch.clear();
     }
     const auto begin = Clock::now();
     bulk->BuildIndex();

@@ -5,8 +5,8 @@
 // Beside it, the same titles in SQLite FTS5 (a transaction committed every 500,
 // synchronous=FULL) and in Xapian (WritableDatabase, commit every 500). A second case
 // of ours commits only once at the end, which shows what the 200 durable commits
-// cost. Documents are made outside the measured time (wall and CPU; the corpus before
-// the case); each case reports documents per second, the CPU time of the whole process
+// cost. Documents are made and dropped outside the measured time (wall and CPU; the
+// corpus before the case); each case reports documents per second, the CPU time of the whole process
 // (our commits hand work to threads of their own), its peak resident memory and the
 // bytes written per commit, and the program prints ours / SQLite and ours / Xapian in
 // wall time, process CPU time, bytes written and peak resident memory. Our case splits
@@ -104,6 +104,11 @@ double Ours(int count, bool commitEvery500)
         const auto begin = Clock::now();
         IndexBatch(indexing, batch, transaction, commitEvery500 || start + kCommitEvery >= records.size());
         seconds += std::chrono::duration<double>(Clock::now() - begin).count();
+        // The documents go outside the measured time too, as they came: making and
+        // dropping them is the caller's work (the peers' records are made and dropped
+        // outside theirs).
+        const KelmarBench::Untimed untimed;
+        batch.clear();
     }
     // Measured too: the close syncs what the commits left to a later sync, and the
     // peers sync all of theirs within their commits.
