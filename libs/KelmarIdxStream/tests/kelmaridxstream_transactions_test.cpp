@@ -2358,9 +2358,21 @@ TEST(IndexJournal, BytesWrittenAheadReachTheFileAsGivenAtAnyOffsetAndLength)
     std::vector<std::filesystem::path> roots{std::filesystem::temp_directory_path()};
     if (std::filesystem::is_directory("/dev/shm"))
         roots.emplace_back("/dev/shm");
+    // The bytes of each write given alone, or after a lead that aligns them where the
+    // thread writes whole blocks past the cache (which then go from where they lie),
+    // or after one that leaves them a byte off (which are copied).
+    enum class Lead
+    {
+        None,
+        Aligned,
+        Off
+    };
     for (const std::filesystem::path& root : roots) {
-        for (const bool oneAtATime : {false, true}) {
+        for (const auto& [oneAtATime, lead] :
+             {std::pair{false, Lead::None}, std::pair{true, Lead::None}, std::pair{false, Lead::Aligned},
+              std::pair{true, Lead::Aligned}, std::pair{false, Lead::Off}}) {
             SCOPED_TRACE(root.string() + (oneAtATime ? ", one at a time" : ", all at once"));
+            SCOPED_TRACE(static_cast<int>(lead));
             const KelmarTest::TemporaryFolder folder{"kelmaridxstream-aheadblocks", root};
             const std::filesystem::path path = folder.Path("Family.DescriptorsByDocInfoID");
             std::string model = WriteLetters(path, 4001);
@@ -2373,14 +2385,23 @@ TEST(IndexJournal, BytesWrittenAheadReachTheFileAsGivenAtAnyOffsetAndLength)
                 KelmarIdxStream::JournalCore& core = *file->GetCore();
                 int n = 0;
                 for (const auto& [offset, length] : writes) {
-                    std::string bytes(length, '\0');
-                    for (std::size_t i = 0; i < length; ++i)
-                        bytes[i] = static_cast<char>('A' + (n + i / 1000) % 26);
                     const std::size_t at = end + offset;
+                    constexpr std::size_t kAlign = KelmarIdxStream::JournalCore::kAheadAlignment;
+                    std::string bytes;
+                    bytes.reserve(length + kAlign);
+                    std::size_t skip = 0;
+                    if (lead != Lead::None) {
+                        skip = (at - reinterpret_cast<std::uintptr_t>(bytes.data())) % kAlign;
+                        if (lead == Lead::Off)
+                            skip = (skip + 1) % kAlign;
+                    }
+                    bytes.assign(skip, '#');
+                    for (std::size_t i = 0; i < length; ++i)
+                        bytes.push_back(static_cast<char>('A' + (n + i / 1000) % 26));
                     model.resize(std::max(model.size(), at + length), '\0');
-                    model.replace(at, length, bytes);
+                    model.replace(at, length, bytes, skip, length);
                     ASSERT_TRUE(core.WaitToWriteAhead());
-                    core.WriteAhead(static_cast<long long>(at), std::move(bytes));
+                    core.WriteAhead(static_cast<long long>(at), std::move(bytes), skip);
                     if (oneAtATime) {
                         // (A lambda of clang 14 takes no structured binding.)
                         const std::size_t written = at + length;

@@ -840,8 +840,18 @@ public:
     // them, and the caller cuts the file back to the size it had before them.
     long long TakeAppendedAhead(std::string& bytes, std::size_t most)
     {
+        std::size_t lead = 0;
+        return TakeAppendedAhead(bytes, most, 1, lead);
+    }
+    // The same, the records laid out from `lead` bytes into `bytes` on (the bytes
+    // before them are no record's), where every position of theirs that `align` (a
+    // power of two) divides lies at an address that it divides too: a write past the
+    // page cache takes whole blocks of them from where they lie.
+    long long TakeAppendedAhead(std::string& bytes, std::size_t most, std::size_t align, std::size_t& lead)
+    {
         LADDERA_LIST_LOCK();
         bytes.clear();
+        lead = 0;
         if (m_nAheadCount >= m_Appended.size())
             return -1;
         // The bytes grow zeroed a few records at a time (a small clear each, below the
@@ -850,9 +860,12 @@ public:
         // step at most past `most`: room for that, or the string doubles its own room
         // (a bulk load keeps a few such buffers in flight for each file).
         constexpr std::size_t kZeroStep = 1792;
-        bytes.reserve(most + kZeroStep);
+        bytes.reserve(most + kZeroStep + align - 1);
         const long long from = m_Appended[m_nAheadCount].position;
-        std::size_t used = 0;
+        const std::size_t mask = align - 1;
+        lead = (static_cast<std::size_t>(from) - reinterpret_cast<std::uintptr_t>(bytes.data())) & mask;
+        bytes.resize(lead);
+        std::size_t used = lead;
         long long next = from;
         std::size_t i = m_nAheadCount;
         for (; i < m_Appended.size() && m_Appended[i].position == next; ++i) {
@@ -860,7 +873,7 @@ public:
             std::int32_t size;
             std::memcpy(&size, record, 4);
             const auto length = static_cast<std::size_t>(std::max(size, kMinRecordSize));
-            if (i > m_nAheadCount && used + length > most)
+            if (i > m_nAheadCount && used - lead + length > most)
                 break;
             if (used + length > bytes.size())
                 bytes.resize(std::max(used + length, bytes.size() + kZeroStep));

@@ -961,9 +961,23 @@ TEST(SkipListChanges, ABatchAppendShowsWhatAppendingOneByOneShows)
                 keys.clear();
                 elements.clear();
                 for (std::string bytes; ahead;) {
-                    const long long at = list.TakeAppendedAhead(bytes, 600);
+                    // Every other take lays the records out aligned, after a lead: the
+                    // same records, where 512 divides both position and address.
+                    std::size_t lead = 0;
+                    const bool aligned = r.aheadTakes % 2 == 1;
+                    const long long at = aligned ? list.TakeAppendedAhead(bytes, 600, 512, lead)
+                                                 : list.TakeAppendedAhead(bytes, 600);
                     if (at < 0)
                         break;
+                    EXPECT_LE(lead, bytes.size());
+                    if (lead > bytes.size())
+                        break;
+                    if (aligned) {
+                        EXPECT_LT(lead, 512u);
+                        EXPECT_EQ(reinterpret_cast<std::uintptr_t>(bytes.data() + lead) % 512,
+                                  static_cast<std::uintptr_t>(at) % 512);
+                    }
+                    bytes.erase(0, lead);
                     EXPECT_GE(at, static_cast<long long>(r.before.size()));
                     std::string& file = b.Bytes();
                     if (file.size() < static_cast<std::size_t>(at) + bytes.size())

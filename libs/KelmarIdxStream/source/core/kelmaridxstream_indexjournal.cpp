@@ -977,7 +977,7 @@ struct JournalCore::Ahead
     static constexpr std::size_t kKeptBuffers = 4;
     // The alignment of offsets, sizes and memory that writes past the cache take on
     // every file system that has them, and the bytes such a write takes at most.
-    static constexpr std::size_t kDirectBlock = 4096;
+    static constexpr std::size_t kDirectBlock = kAheadAlignment;
     static constexpr std::size_t kDirectBytes = 4 << 20;
 
     explicit Ahead(Streams::FileStreamCore& file)
@@ -1019,12 +1019,12 @@ struct JournalCore::Ahead
         spare.pop_back();
         return bytes;
     }
-    void Put(long long at, std::string bytes)
+    void Put(long long at, std::string bytes, std::size_t lead)
     {
         {
             const std::lock_guard<std::mutex> lock(mutex);
             queued += bytes.size();
-            jobs.emplace_back(at, std::move(bytes));
+            jobs.push_back({at, std::move(bytes), lead});
         }
         wake.notify_one();
     }
@@ -1048,7 +1048,7 @@ private:
             wake.wait(lock, [this] { return stop || !jobs.empty(); });
             if (jobs.empty())
                 return;
-            std::pair<long long, std::string> job = std::move(jobs.front());
+            Job job = std::move(jobs.front());
             jobs.pop_front();
             busy = true;
             const bool failed = static_cast<bool>(failure);
@@ -1057,21 +1057,21 @@ private:
             std::exception_ptr error;
             if (!failed) {
                 try {
-                    Write(job.first, job.second, more);
+                    Write(job.at, std::string_view(job.bytes).substr(job.lead), more);
                 } catch (...) {
                     error = std::current_exception();
                 }
             }
             lock.lock();
             busy = false;
-            queued -= job.second.size();
+            queued -= job.bytes.size();
             if (error && !failure)
                 failure = error;
             // Once nothing waits, one spare is enough for the next write, which the
             // caller makes while this thread writes: the others go back.
             if (spare.size() < (jobs.empty() ? std::size_t{1} : kKeptBuffers)) {
-                job.second.clear();
-                spare.push_back(std::move(job.second));
+                job.bytes.clear();
+                spare.push_back(std::move(job.bytes));
             }
             if (jobs.empty() && spare.size() > 1)
                 spare.resize(1);
@@ -1088,7 +1088,7 @@ private:
 
     // At the offset, without the core's position, which the list's thread may use;
     // `more`: the next write waits already.
-    void Write(long long at, const std::string& bytes, bool more)
+    void Write(long long at, std::string_view bytes, bool more)
     {
         if (direct < 0) {
             Put(fd, at, bytes.data(), bytes.size());
@@ -1117,11 +1117,24 @@ private:
             pos = head;
         }
         for (const long long blocksEnd = BlockDown(end); pos < blocksEnd && direct >= 0;) {
+            auto count = static_cast<std::size_t>(std::min<long long>(kDirectBytes, blocksEnd - pos));
+            // Blocks that lie aligned in the bytes given go from there; the block the
+            // held bytes begin, and blocks of bytes that lie off the alignment, are
+            // copied into the aligned block first.
+            const char* const given = bytes.data() + fromBytes;
+            if (fromHeld == held.size() && reinterpret_cast<std::uintptr_t>(given) % kDirectBlock == 0) {
+                fromBytes += count;
+                if (!PutDirect(pos, given, count))
+                    Put(fd, pos, given, count);
+                pos += static_cast<long long>(count);
+                continue;
+            }
+            if (fromHeld < held.size())
+                count = kDirectBlock;
             if (!staging)
                 staging.reset(static_cast<char*>(std::aligned_alloc(kDirectBlock, kDirectBytes)));
             if (!staging)
                 throw std::bad_alloc();
-            const auto count = static_cast<std::size_t>(std::min<long long>(kDirectBytes, blocksEnd - pos));
             take(staging.get(), count);
             if (!PutDirect(pos, staging.get(), count))
                 Put(fd, pos, staging.get(), count);
@@ -1195,7 +1208,13 @@ private:
     std::mutex mutex;
     std::condition_variable wake;
     std::condition_variable done;
-    std::deque<std::pair<long long, std::string>> jobs;
+    struct Job
+    {
+        long long at;
+        std::string bytes;
+        std::size_t lead;
+    };
+    std::deque<Job> jobs;
     std::vector<std::string> spare;
     std::size_t queued = 0;
     bool busy = false;
@@ -1274,9 +1293,11 @@ std::string JournalCore::AheadBuffer()
     return m_pAhead ? m_pAhead->Buffer() : std::string();
 }
 
-void JournalCore::WriteAhead(long long at, std::string bytes)
+void JournalCore::WriteAhead(long long at, std::string bytes, std::size_t lead)
 {
-    if (bytes.empty())
+    if (lead > bytes.size())
+        Faulter::ThrowSysError(platform::err::InvalidParameter);
+    if (bytes.size() == lead)
         return;
     if (DropOrphanedAhead() || !m_pAhead || m_bCapturing)
         Faulter::ThrowSysError(platform::err::InvalidParameter);
@@ -1289,7 +1310,7 @@ void JournalCore::WriteAhead(long long at, std::string bytes)
     // Only past what the file held: nothing below is overwritten before the journal.
     if (at < m_nAheadFrom)
         Faulter::ThrowSysError(platform::err::InvalidParameter);
-    m_pAhead->Put(at, std::move(bytes));
+    m_pAhead->Put(at, std::move(bytes), lead);
 }
 
 void JournalCore::EndAhead()

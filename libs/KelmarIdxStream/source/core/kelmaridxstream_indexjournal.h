@@ -189,8 +189,12 @@ public:
     // A buffer to fill for WriteAhead, with room: one it is done with, where it has one.
     std::string AheadBuffer();
     // Hands the bytes over to be written at `at`, at or past the file's size before
-    // the first bytes written ahead.
-    void WriteAhead(long long at, std::string bytes);
+    // the first bytes written ahead; the first `lead` of them are not the file's.
+    // The whole blocks of kAheadAlignment bytes of the file that a write takes go past
+    // the page cache from where they lie in `bytes` where that memory is aligned so
+    // too (the lead can make it so: Laddera's TakeAppendedAhead), else through a copy.
+    void WriteAhead(long long at, std::string bytes, std::size_t lead = 0);
+    static constexpr std::size_t kAheadAlignment = 4096;
     // Raises the failure of a write ahead that the capture took.
     void RaiseAheadFailure() const;
     // The `count` file bytes at `at`, below FileSizeAtCapture, as they lie in the

@@ -410,10 +410,19 @@ bool WriteOnceAhead(List& list, JournalCore* file, bool release = false)
     if (!file || !file->MayWriteAhead())
         return false;
     std::string bytes = file->AheadBuffer();
-    const long long at = list.TakeAppendedAhead(bytes, kAheadBytes);
+    // Records laid out aligned as the file's thread writes them past the page cache,
+    // which then takes them from where they lie; pages of doc pointers are copied.
+    std::size_t lead = 0;
+    long long at = -1;
+    if constexpr (requires {
+                      list.TakeAppendedAhead(bytes, kAheadBytes, JournalCore::kAheadAlignment, lead);
+                  })
+        at = list.TakeAppendedAhead(bytes, kAheadBytes, JournalCore::kAheadAlignment, lead);
+    else
+        at = list.TakeAppendedAhead(bytes, kAheadBytes);
     if (at < 0)
         return false;
-    file->WriteAhead(at, std::move(bytes));
+    file->WriteAhead(at, std::move(bytes), lead);
     if constexpr (requires { list.ReleaseAppendedAhead(); }) {
         if (release)
             list.ReleaseAppendedAhead();
