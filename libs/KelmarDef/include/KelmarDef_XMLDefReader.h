@@ -31,6 +31,7 @@
 #include <vosk_Stacks.h>
 
 #include <platform/bstr.h>
+#include <platform/xmlsaxutf8.h>
 
 #include <cstddef>
 #include <memory>
@@ -223,6 +224,9 @@ public:
     void DoStartDocument() override {}
     void DoStartElement(const Markwell::XMLView& namespaceURI, const Markwell::XMLView& localName,
                         const Markwell::XMLView& qName, Markwell::XMLAttributesPtr attributes) override;
+    // A start tag as the parser's bytes: how the front reader hands every one over.
+    void StartElementBytes(const platform::xml::Utf8Name& name,
+                           const platform::xml::Utf8Attributes& attributes);
     // Status 0, both stacks and every section's read state emptied.
     void Reset() override;
 
@@ -260,10 +264,10 @@ public:
                                                  const LightString& segmentID) const;
 
 private:
-    void StartElement_(const Private::XMLDefElement& element, const Markwell::XMLView& qName,
-                       const Markwell::XMLAttributesPtr& attributes);
+    void StartElement_(const Private::XMLDefElement& element,
+                       const platform::xml::Utf8Attributes& attributes);
     void StartRegistered_(const Private::XMLDefElement& element,
-                          const Markwell::XMLAttributesPtr& attributes);
+                          const platform::xml::Utf8Attributes& attributes);
     void StartUnknown_(const Markwell::XMLView& qName);
     void CheckPlace_(const Private::XMLDefElement& element, int parentDepth) const;
     void EndRegistered_(const Private::XMLDefElement& element);
@@ -300,13 +304,21 @@ public:
     bool ReadFromString(const Textura::LightStringT<char16_t>& text, const DefinitionSetPtr& set);
     bool ReadFromBSTR(BSTR text, const DefinitionSetPtr& set);
 
-    void DoCharacters(const Markwell::XMLView& text) override;
-    void DoStartElement(const Markwell::XMLView& namespaceURI, const Markwell::XMLView& localName,
-                        const Markwell::XMLView& qName, Markwell::XMLAttributesPtr attributes) override;
-    void DoEndElement(const Markwell::XMLView& namespaceURI, const Markwell::XMLView& localName,
-                      const Markwell::XMLView& qName) override;
-
     XMLDefReaderImpl& GetContentHandler() { return *m_pContentHandler; }
+
+    // The parser's events, as its UTF-8 bytes (see Markwell::XMLReaderBase::ByteHooksOf):
+    // outside a mask they go to the implementation with the names as the parser keeps
+    // them; inside one the mask reader takes them in UTF-16.
+    void HandleStartElement(const platform::xml::Utf8Name& name,
+                            const platform::xml::Utf8Attributes& attributes);
+    void HandleEndElement(const platform::xml::Utf8Name& name);
+    void HandleEndElementWithText(std::string_view text, const platform::xml::Utf8Name& name);
+    void HandleCharacters(std::string_view text);
+    bool HandleElementWithText(const platform::xml::Utf8Name&, const platform::xml::Utf8Attributes&,
+                               std::string_view)
+    {
+        return false;
+    }
 
 private:
     template <class Parse>
@@ -317,7 +329,7 @@ private:
     // about half its pieces) the parser passes it over undecoded. Set after every start
     // and end tag, also one that raised: with errors kept the parse goes on.
     void DeliverTextAsNeeded_() noexcept;
-    void StartMask_(const Markwell::XMLView& qName, const Markwell::XMLAttributesPtr& attributes);
+    void StartMask_(const platform::xml::Utf8Name& name, const platform::xml::Utf8Attributes& attributes);
     // At each end tag while the mask reader is current; at the mask element's own, with
     // `completed` false when the mask reader raised there, control goes back.
     void EndMask_(bool completed);

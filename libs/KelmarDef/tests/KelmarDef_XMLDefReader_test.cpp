@@ -13,6 +13,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <iterator>
+#include <string>
+#include <string_view>
 #include <vector>
 
 using namespace KelmarDef;
@@ -328,6 +330,47 @@ TEST(XMLDefReader, IntegerAttributesReadAsTheNumberReaderReadsThem)
         const bool expectedRead = it.GetInt(expected, 0);
         int value = -12345;
         EXPECT_EQ(expectedRead, Private::ReadXMLInt(view, value)) << "text " << i;
+        EXPECT_EQ(expected, value) << "text " << i;
+    }
+}
+
+TEST(XMLDefReader, IntegerAttributesReadFromTheParsersBytesAsFromTheirUtf16Form)
+{
+    // The plain forms and every way out of them, also through characters beyond ASCII
+    // (a fullwidth digit, a letter of two bytes, a sign of three).
+    const char* const texts[] = {"0",
+                                 "7",
+                                 "1033",
+                                 "999999999",
+                                 "1234567890",
+                                 "0x409",
+                                 "0xFfA0",
+                                 "0x",
+                                 "0x12g",
+                                 "012",
+                                 "08",
+                                 "16r1F",
+                                 "-5",
+                                 " 42",
+                                 "42 ",
+                                 "",
+                                 "0X10",
+                                 "2147483648",
+                                 "99999999999",
+                                 "0x\xEF\xBC\x94",
+                                 "1\xC3\xA9",
+                                 "\xE2\x82\xAC"
+                                 "5",
+                                 "\xEF\xBC\x91\xEF\xBC\x92"};
+    for (std::size_t i = 0; i < std::size(texts); ++i) {
+        const std::string bytes = texts[i];
+        std::u16string wide(bytes.size(), u'\0');
+        wide.resize(platform::xml::WidenUtf8(bytes, wide.data()));
+        int expected = -12345;
+        const bool expectedRead = Private::ReadXMLInt(
+            Textura::LightStringT<char16_t>(wide.data(), static_cast<int>(wide.size())), expected);
+        int value = -12345;
+        EXPECT_EQ(expectedRead, Private::ReadXMLInt(std::string_view(bytes), value)) << "text " << i;
         EXPECT_EQ(expected, value) << "text " << i;
     }
 }

@@ -36,6 +36,13 @@ public:
     void DoEnd() override;
 
 protected:
+    // A front reader that takes the element and text events as the parser's bytes (see
+    // XMLReaderBase::ByteHooksOf) hands them on itself; DoStartElement, DoCharacters and
+    // DoEndElement above hand the UTF-16 events of a stretch to the current handler.
+    template <class Reader>
+    explicit XMLReaderWrapper(ByteHooksOf<Reader> hooks) : XMLReaderBase(hooks)
+    {}
+
     // Null makes m_pImpl current again. The handler must outlive its time as current.
     void SetCurrentHandler(XMLReaderImplBase* handler) { m_pCurrent = handler; }
     // The handler that receives the events: the second handler while one is current.

@@ -2152,6 +2152,33 @@ std::size_t WidenUtf8(std::string_view bytes, char16_t* out)
     return DecodeValue(reinterpret_cast<const xmlChar*>(bytes.data()), bytes.size(), out);
 }
 
+WidenedAttributes::WidenedAttributes(const Utf8Attributes& attributes)
+{
+    const int count = attributes.Count();
+    std::size_t bytes = 0;
+    for (int i = 0; i < count; ++i)
+        bytes += attributes.Value(i).size();
+    // A value has at most as many units as bytes: the room is made once and the views
+    // into it stay valid.
+    m_values.resize(bytes);
+    m_list.m_items.resize(static_cast<std::size_t>(count));
+    std::size_t used = 0;
+    for (int i = 0; i < count; ++i) {
+        const Utf8Name& name = attributes.Name(i);
+        const std::string_view value = attributes.Value(i);
+        char16_t* room = m_values.data() + used;
+        const std::size_t units = WidenUtf8(value, room);
+        used += units;
+        Attributes::Item& item = m_list.m_items[static_cast<std::size_t>(i)];
+        item.qName = name.qName16;
+        item.localName = name.localName16;
+        item.uri = name.uri16;
+        item.value = std::u16string_view(room, units);
+        item.bytes = value;
+    }
+    m_list.m_count = count;
+}
+
 int SaxReader::Line() const
 {
     return m_impl->Line();

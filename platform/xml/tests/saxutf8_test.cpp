@@ -114,6 +114,62 @@ TEST(SaxReaderBytes, GivesTheEventsOfTheUtf16Handler)
     });
 }
 
+// The UTF-16 recorder fed from the byte events, each start tag's list widened as a
+// handler of bytes hands it to code that takes UTF-16 events.
+class WideningRecorder : public Recorder, public Utf8Events
+{
+public:
+    using Recorder::Characters;
+    using Recorder::EndElement;
+    using Recorder::EndElementWithText;
+    using Recorder::StartElement;
+    void StartElement(const Utf8Name& name, const Utf8Attributes& attributes) override
+    {
+        const WidenedAttributes widened(attributes);
+        const Attributes& list = widened.List();
+        ASSERT_EQ(list.Count(), attributes.Count());
+        for (int i = 0; i < list.Count(); ++i) {
+            EXPECT_EQ(list.Utf8Value(i), attributes.Value(i));
+            EXPECT_EQ(list.LocalName(i), attributes.Name(i).localName16);
+            EXPECT_EQ(list.Uri(i), attributes.Name(i).uri16);
+        }
+        Recorder::StartElement(name.uri16, name.localName16, name.qName16, list);
+    }
+    void EndElement(const Utf8Name& name) override
+    {
+        Recorder::EndElement(name.uri16, name.localName16, name.qName16);
+    }
+    void Characters(std::string_view text) override
+    {
+        std::u16string wide(text.size(), u'\0');
+        wide.resize(WidenUtf8(text, wide.data()));
+        Recorder::Characters(wide);
+    }
+    void EndElementWithText(std::string_view text, const Utf8Name& name) override
+    {
+        Characters(text);
+        EndElement(name);
+    }
+};
+
+TEST(SaxReaderBytes, AWidenedListIsTheListOfTheUtf16Events)
+{
+    const char* const documents[] = {
+        R"(<k:Doc xmlns:k="urn:k" xmlns="urn:d" k:a="1" b="x&amp;y" e=""><Child k:c="&lt;&#x263A;"/></k:Doc>)",
+        "<r v=\"\xC3\xA4\xC3\xB6 \xE2\x82\xAC\xF0\x9F\x98\x80 &#228;\" w='' \xC3\xA4='&#x1F600;'><a/></r>",
+        "<r><a x='1' y='2' z='3' w='4' u='5' s='6' t='7' q='8' p='9' o='10'/></r>",
+    };
+    for (const char* document : documents) {
+        SCOPED_TRACE(document);
+        Recorder wide;
+        WideningRecorder widened;
+        SaxReader wideReader(wide);
+        SaxReader widenedReader(widened);
+        EXPECT_EQ(wideReader.ParseMemory(document).status, widenedReader.ParseMemory(document).status);
+        EXPECT_EQ(wide.events, widened.events);
+    }
+}
+
 // Every byte event with where the parser stood (each piece of text apart), an element
 // taken whole as one line; the handler holds start tags back when asked to (in <row>
 // elements alone: `inRows`, as a reader of rows of values does), takes the elements of

@@ -54,7 +54,7 @@ const struct Registration
 
 } // namespace
 
-XMLDefReader::XMLDefReader(bool threadSafe) : XMLReaderWrapper(threadSafe)
+XMLDefReader::XMLDefReader(bool) : XMLReaderWrapper(ByteHooksOf<XMLDefReader>())
 {
     m_pContentHandler = new XMLDefReaderImpl(this);
     m_pImpl.reset(m_pContentHandler);
@@ -121,13 +121,13 @@ namespace {
 
 constexpr const char16_t* kPathPanelMask = u"kx:PathPanelMask";
 constexpr const char16_t* kMask = u"kx:Mask";
-// Measured once: every start tag is compared with both.
-constexpr std::u16string_view kPathPanelMaskView(kPathPanelMask);
-constexpr std::u16string_view kMaskView(kMask);
+// Every start tag is compared with both.
+constexpr std::string_view kPathPanelMaskBytes("kx:PathPanelMask");
+constexpr std::string_view kMaskBytes("kx:Mask");
 
-bool Is(const Markwell::XMLView& name, std::u16string_view word)
+Markwell::XMLView ViewOf(std::u16string_view text)
 {
-    return std::u16string_view(name.c_str(), static_cast<std::size_t>(name.Length())) == word;
+    return Markwell::XMLView(text.data(), static_cast<int>(text.size()));
 }
 
 } // namespace
@@ -163,45 +163,61 @@ private:
 } // namespace
 
 // Outside a mask the events go straight to the implementation, which registers no
-// element handlers of the frame: two calls fewer for every event of a file.
-void XMLDefReader::DoStartElement(const Markwell::XMLView& namespaceURI, const Markwell::XMLView& localName,
-                                  const Markwell::XMLView& qName, Markwell::XMLAttributesPtr attributes)
+// element handlers of the frame, with the names and values as the parser's bytes.
+void XMLDefReader::HandleStartElement(const platform::xml::Utf8Name& name,
+                                      const platform::xml::Utf8Attributes& attributes)
 {
     const AtExit after([this] { DeliverTextAsNeeded_(); });
     if (!MaskCurrent_()) {
-        if (!Is(qName, kPathPanelMaskView) && !Is(qName, kMaskView)) [[likely]] {
-            m_pContentHandler->DoStartElement(namespaceURI, localName, qName, std::move(attributes));
+        if (name.qName != kPathPanelMaskBytes && name.qName != kMaskBytes) [[likely]] {
+            m_pContentHandler->StartElementBytes(name, attributes);
             return;
         }
-        StartMask_(qName, attributes);
+        StartMask_(name, attributes);
     }
     // Every start tag inside the mask counts, also one the mask reader refuses: its end
     // tag comes all the same.
     if (MaskCurrent_())
         ++m_nMaskDepth;
-    XMLReaderWrapper::DoStartElement(namespaceURI, localName, qName, attributes);
+    const platform::xml::WidenedAttributes widened(attributes);
+    Markwell::XMLElementAttributes list(&widened.List());
+    XMLReaderWrapper::DoStartElement(ViewOf(name.uri16), ViewOf(name.localName16), ViewOf(name.qName16),
+                                     Markwell::XMLAttributesPtr(&list));
 }
 
-void XMLDefReader::DoCharacters(const Markwell::XMLView& text)
+void XMLDefReader::HandleCharacters(std::string_view text)
 {
+    // Text comes only where it is read (DeliverTextAsNeeded_): it is widened for it.
+    std::u16string wide(text.size(), u'\0');
+    wide.resize(platform::xml::WidenUtf8(text, wide.data()));
+    const Markwell::XMLView view = ViewOf(wide);
     if (MaskCurrent_())
-        XMLReaderWrapper::DoCharacters(text);
+        XMLReaderWrapper::DoCharacters(view);
     else
-        m_pContentHandler->DoCharacters(text);
+        m_pContentHandler->DoCharacters(view);
 }
 
-void XMLDefReader::StartMask_(const Markwell::XMLView& qName, const Markwell::XMLAttributesPtr& attributes)
+void XMLDefReader::HandleEndElementWithText(std::string_view text, const platform::xml::Utf8Name& name)
+{
+    HandleCharacters(text);
+    if (!IsAborted())
+        HandleEndElement(name);
+}
+
+void XMLDefReader::StartMask_(const platform::xml::Utf8Name& name,
+                              const platform::xml::Utf8Attributes& attributes)
 {
     using Private::XMLDefElement;
-    const char16_t* name = Is(qName, kMaskView) ? kMask : kPathPanelMask;
+    const char16_t* element = name.qName == kMaskBytes ? kMask : kPathPanelMask;
     XMLDefReaderImpl::TokenStack& tokens = m_pContentHandler->GetTokenStack();
     if (tokens.IsEmpty())
-        Markwell::ErrInvalidRootElement(name);
+        Markwell::ErrInvalidRootElement(element);
     XMLDefToken& parent = tokens.Peek(0);
     const XMLDefElement* holder = m_pContentHandler->GetElement(0);
     if (!holder || !holder->setMask)
-        Markwell::ErrParentElementExpected(name, u"kx:Segment", u"kx:CompoundTitle", u"kx:VirtualIndexTerm");
-    const Private::XMLDefAttributes a(name, attributes, {u"Language"});
+        Markwell::ErrParentElementExpected(element, u"kx:Segment", u"kx:CompoundTitle",
+                                           u"kx:VirtualIndexTerm");
+    const Private::XMLDefAttributes a(element, attributes, {u"Language"});
     const unsigned long language = a.Language(u"Language", LCID_KELMAR_DEFAULT);
     const Holdwell::CoPtrC<ISegment> segment =
         holder->maskSegment ? holder->maskSegment(*m_pContentHandler, parent) : Holdwell::CoPtrC<ISegment>();
@@ -215,10 +231,11 @@ void XMLDefReader::StartMask_(const Markwell::XMLView& qName, const Markwell::XM
     SetCurrentHandler(m_pMaskHandler.get());
 }
 
-void XMLDefReader::DoEndElement(const Markwell::XMLView& namespaceURI, const Markwell::XMLView& localName,
-                                const Markwell::XMLView& qName)
+void XMLDefReader::HandleEndElement(const platform::xml::Utf8Name& name)
 {
     const AtExit after([this] { DeliverTextAsNeeded_(); });
+    const Markwell::XMLView namespaceURI = ViewOf(name.uri16), localName = ViewOf(name.localName16),
+                            qName = ViewOf(name.qName16);
     if (!MaskCurrent_()) {
         m_pContentHandler->DoEndElement(namespaceURI, localName, qName);
         if (m_pContentHandler->GetCompletionStatus() == 2) [[unlikely]]

@@ -48,7 +48,7 @@ SegmentPtr SegmentBelowList(XMLDefReaderImpl& reader)
 }
 
 XMLDefStarted StartColumnDefGroup(XMLDefReaderImpl& reader, const XMLDefElement& element,
-                                  const Markwell::XMLAttributesPtr& attributes)
+                                  const XMLDefAttributeList& attributes)
 {
     const XMLDefAttributes a(element.name, attributes, {u"ID", u"Table", u"PrimaryKeyColumn", u"SqlColumns"});
     const String id = a.Required(u"ID");
@@ -64,7 +64,7 @@ XMLDefStarted StartColumnDefGroup(XMLDefReaderImpl& reader, const XMLDefElement&
 }
 
 XMLDefStarted StartColumnDef(XMLDefReaderImpl& reader, const XMLDefElement& element,
-                             const Markwell::XMLAttributesPtr& attributes)
+                             const XMLDefAttributeList& attributes)
 {
     const XMLDefAttributes a(element.name, attributes,
                              {u"Name", u"SQLName", u"Tag", u"SQLSortName", u"Type", u"Width", u"Caption",
@@ -93,7 +93,7 @@ XMLDefStarted StartColumnDef(XMLDefReaderImpl& reader, const XMLDefElement& elem
     if (a.Get(u"TextAlignment") == u"Right")
         column->SetTextAlignment(ctaRight);
     // Present is enough, whatever its value.
-    if (attributes && attributes->Find(u"DefaultSorting") >= 0)
+    if (FindAttribute(attributes, u"DefaultSorting") >= 0)
         column->SetDefaultSorting();
     group->AddColumnDef(column);
     return {};
@@ -104,7 +104,7 @@ XMLDefStarted StartColumnDef(XMLDefReaderImpl& reader, const XMLDefElement& elem
 // The rule is looked up before the title is made: a title that fails leaves none in
 // its segment.
 XMLDefStarted StartCompoundTitle(XMLDefReaderImpl& reader, const XMLDefElement& element,
-                                 const Markwell::XMLAttributesPtr& attributes)
+                                 const XMLDefAttributeList& attributes)
 {
     const XMLDefAttributes a(element.name, attributes, {u"Language", u"TitleDelimiterRule", u"Value"});
     const SegmentPtr segment = SegmentBelowList(reader);

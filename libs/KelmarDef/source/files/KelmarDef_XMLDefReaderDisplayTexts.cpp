@@ -50,7 +50,7 @@ constexpr const char16_t* kLabelNames[] = {u"Language", u"Value", u"Abbreviation
 const XMLDefAttributes::List kLabelAttributes(kLabelNames);
 
 XMLDefStarted StartDisplayLabel(XMLDefReaderImpl& reader, const XMLDefElement& element,
-                                const Markwell::XMLAttributesPtr& attributes)
+                                const XMLDefAttributeList& attributes)
 {
     const XMLDefAttributes a(element.name, attributes, kLabelAttributes);
     SetOnParent<&XMLDefElement::setDisplayLabel>(reader, a, true);
@@ -58,7 +58,7 @@ XMLDefStarted StartDisplayLabel(XMLDefReaderImpl& reader, const XMLDefElement& e
 }
 
 XMLDefStarted StartDisplayHint(XMLDefReaderImpl& reader, const XMLDefElement& element,
-                               const Markwell::XMLAttributesPtr& attributes)
+                               const XMLDefAttributeList& attributes)
 {
     const XMLDefAttributes a(element.name, attributes, {u"Language", u"Value"});
     SetOnParent<&XMLDefElement::setDisplayHint>(reader, a, false);
@@ -66,7 +66,7 @@ XMLDefStarted StartDisplayHint(XMLDefReaderImpl& reader, const XMLDefElement& el
 }
 
 XMLDefStarted StartEmptyDisplay(XMLDefReaderImpl& reader, const XMLDefElement& element,
-                                const Markwell::XMLAttributesPtr& attributes)
+                                const XMLDefAttributeList& attributes)
 {
     const XMLDefAttributes a(element.name, attributes, {u"Language", u"Value"});
     SetOnParent<&XMLDefElement::setEmptyDisplay>(reader, a, false);

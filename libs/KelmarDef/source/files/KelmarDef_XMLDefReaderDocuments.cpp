@@ -42,7 +42,7 @@ bool Is(const Markwell::XMLView& name, std::u16string_view word)
 }
 
 XMLDefStarted StartDocumentDef(XMLDefReaderImpl& reader, const XMLDefElement& element,
-                               const Markwell::XMLAttributesPtr& attributes)
+                               const XMLDefAttributeList& attributes)
 {
     const XMLDefAttributes a(element.name, attributes, {u"SqlDest"});
     const Holdwell::CoPtr<IDocumentDef> documentDef =
@@ -63,7 +63,7 @@ TagPtr FindTag(XMLDefReaderImpl& reader, const String& id)
 // The attributes are taken in document order, so that of two faulty ones the first
 // reports.
 XMLDefStarted StartBlockDef(XMLDefReaderImpl& reader, const XMLDefElement& element,
-                            const Markwell::XMLAttributesPtr& attributes)
+                            const XMLDefAttributeList& attributes)
 {
     const DefinitionSetPtr& set = reader.GetDefinitionSet();
     const XMLDefToken& parent = reader.GetTokenStack().Peek(0);
@@ -77,10 +77,11 @@ XMLDefStarted StartBlockDef(XMLDefReaderImpl& reader, const XMLDefElement& eleme
     }
 
     const Holdwell::CoPtr<IBlockDef> blockDef = CreateBlockDef(set->IsThreadSafe());
-    const int count = attributes ? attributes->Count() : 0;
+    const int count = attributes.Count();
     for (int i = 0; i < count; ++i) {
-        Markwell::XMLView name, value;
-        attributes->Get(i, name, value);
+        const std::u16string_view qName = attributes.Name(i).qName16;
+        const Markwell::XMLView name(qName.data(), static_cast<int>(qName.size()));
+        const String value = WidenedString(attributes.Value(i));
         if (Is(name, u"ID")) {
             WarnOfScriptPathID(String(value), parentBlockDef.IsNull() ? u"document" : u"block",
                                [&](const char16_t* format, const String& kind, const String& quoted) {

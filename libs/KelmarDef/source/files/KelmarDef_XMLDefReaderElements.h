@@ -41,11 +41,13 @@
 #include <markwell_xmltoken.h>
 
 #include <platform/typename.h>
+#include <platform/xmlsaxutf8.h>
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
+#include <memory>
 #include <new>
 #include <optional>
 #include <string>
@@ -70,10 +72,14 @@ struct XMLDefDisplayText
     unsigned long LanguageOr(unsigned long fallback) const { return languageGiven ? language : fallback; }
 };
 
+// The attributes of a start tag as the parser holds them: names (with their UTF-16
+// forms) and values in UTF-8, valid during the start call.
+using XMLDefAttributeList = platform::xml::Utf8Attributes;
+
 struct XMLDefElement
 {
     using Start = XMLDefStarted (*)(XMLDefReaderImpl& reader, const XMLDefElement& element,
-                                    const Markwell::XMLAttributesPtr& attributes);
+                                    const XMLDefAttributeList& attributes);
     using End = void (*)(XMLDefReaderImpl& reader, XMLDefToken& token);
     using Characters = void (*)(XMLDefReaderImpl& reader, XMLDefToken& token, const Markwell::XMLView& text);
     using SetText = void (*)(XMLDefReaderImpl& reader, XMLDefToken& token, const XMLDefDisplayText& text);
@@ -131,6 +137,9 @@ public:
 
     // Null for a name that is no element of the format.
     static const XMLDefElement* Find(const Markwell::XMLView& qName);
+    // The same for a name of the parser, found by its bytes (the format's names are
+    // ASCII); a name of other characters is looked up by its UTF-16 form.
+    static const XMLDefElement* Find(const platform::xml::Utf8Name& name);
     static std::vector<const XMLDefElement*> All();
     // The element's name as a string made once (a registered element), read from the
     // entry itself: no look-up for every element a file holds.
@@ -143,8 +152,10 @@ private:
     static void Add(const XMLDefElement& element);
 };
 
-// The attributes of one element, copied out of the parser's memory. A value that is
-// empty counts as absent. Names compare exactly.
+// The attributes of one element: views of the parser's UTF-8 values, each converted
+// only when a section asks for it, and then straight into what the section wants (a
+// number read from the bytes, a string widened once). A value that is empty counts as
+// absent. Names compare exactly.
 class XMLDefAttributes
 {
     // The entries in the order of the names, as many as a section lists.
@@ -185,26 +196,27 @@ public:
     };
 
     // Every attribute must be one of `known`, else the unrecognized-attribute error.
-    XMLDefAttributes(const char16_t* element, const Markwell::XMLAttributesPtr& attributes,
+    XMLDefAttributes(const char16_t* element, const XMLDefAttributeList& attributes,
                      std::initializer_list<const char16_t*> known);
-    XMLDefAttributes(const char16_t* element, const Markwell::XMLAttributesPtr& attributes,
-                     const List& known);
+    XMLDefAttributes(const char16_t* element, const XMLDefAttributeList& attributes, const List& known);
     // Takes the attributes among `wanted` and ignores the others.
-    static XMLDefAttributes Lenient(const char16_t* element, const Markwell::XMLAttributesPtr& attributes,
+    static XMLDefAttributes Lenient(const char16_t* element, const XMLDefAttributeList& attributes,
                                     std::initializer_list<const char16_t*> wanted);
     XMLDefAttributes(const XMLDefAttributes& other);
     XMLDefAttributes& operator=(const XMLDefAttributes&) = delete;
     ~XMLDefAttributes();
 
-    bool Has(const char16_t* name) const { return !Text(name).IsEmpty(); }
+    bool Has(const char16_t* name) const { return !Bytes(name).empty(); }
     // Empty when absent.
     String Get(const char16_t* name) const;
-    // The same as a view into the parser's memory, valid during the start-element
-    // call (as the whole object is).
-    Markwell::XMLView Text(const char16_t* name) const
+    // The same in UTF-16, widened into this object's room: valid as long as the object
+    // (which lives for the start-element call).
+    Markwell::XMLView Text(const char16_t* name) const { return Widened_(Bytes(name)); }
+    // The value as the parser's bytes; empty when absent.
+    std::string_view Bytes(const char16_t* name) const
     {
         const std::size_t i = IndexOf(name);
-        return m_nGiven >> i & 1u ? TextAt(i) : Markwell::XMLView();
+        return m_nGiven >> i & 1u ? TextAt(i) : std::string_view();
     }
     // The missing-attribute error when absent.
     String Required(const char16_t* name) const;
@@ -245,7 +257,9 @@ private:
     XMLDefAttributes(const char16_t* element, std::initializer_list<const char16_t*> names);
     // Takes each given attribute into its entry; the unrecognized-attribute error for one
     // not listed.
-    void Take(const Markwell::XMLAttributesPtr& attributes);
+    void Take(const XMLDefAttributeList& attributes);
+    // The UTF-16 form of `bytes` in this object's room.
+    Markwell::XMLView Widened_(std::string_view bytes) const;
     // etAllow or etForbid for a boolean; etGroupsAllowedToEdit with `groups` filled.
     AllowEditingTypeEnum ReadAllowEditing(vosk::ArrayT<String>& groups) const;
 
@@ -291,22 +305,22 @@ private:
     // Only the names are written for every element; the text of an entry is there
     // only when its bit in m_nGiven is set. A string is made from the text for each
     // call that asks for one (the sections ask once per attribute).
-    const Markwell::XMLView& TextAt(std::size_t i) const
+    const std::string_view& TextAt(std::size_t i) const
     {
-        return *std::launder(reinterpret_cast<const Markwell::XMLView*>(m_Texts) + i);
+        return *std::launder(reinterpret_cast<const std::string_view*>(m_Texts) + i);
     }
-    void SetText(std::size_t i, const Markwell::XMLView& text)
+    void SetText(std::size_t i, std::string_view text)
     {
         if (m_nGiven >> i & 1u) {
-            *std::launder(reinterpret_cast<Markwell::XMLView*>(m_Texts) + i) = text;
+            *std::launder(reinterpret_cast<std::string_view*>(m_Texts) + i) = text;
             return;
         }
-        new (reinterpret_cast<Markwell::XMLView*>(m_Texts) + i) Markwell::XMLView(text);
+        new (reinterpret_cast<std::string_view*>(m_Texts) + i) std::string_view(text);
         m_nGiven |= std::uint32_t{1} << i;
         ++m_nGivenCount;
     }
-    static_assert(std::is_trivially_copyable_v<Markwell::XMLView> &&
-                  std::is_trivially_destructible_v<Markwell::XMLView>);
+    static_assert(std::is_trivially_copyable_v<std::string_view> &&
+                  std::is_trivially_destructible_v<std::string_view>);
 
     std::size_t m_nCount = 0;
     std::uint32_t m_nGiven = 0;
@@ -315,9 +329,20 @@ private:
     const char16_t* const* m_pNames;          // m_Names, or a list that outlives the object
     const std::uint8_t* m_pSlots = nullptr;   // m_Slots or the lasting list's; null: linear
     const std::uint8_t* m_pLengths = nullptr; // the lasting list's; null: compared unit by unit
-    alignas(Markwell::XMLView) unsigned char m_Texts[kNames * sizeof(Markwell::XMLView)];
+    alignas(std::string_view) unsigned char m_Texts[kNames * sizeof(std::string_view)];
     Slots m_Slots; // laid out only for a longer list given for this object alone
+    // The UTF-16 forms that Text made: short ones in place, a longer one in a block of
+    // its own. Not copied with the object.
+    static constexpr std::size_t kWideRoom = 128;
+    mutable std::size_t m_nWideUsed = 0;
+    mutable char16_t m_Wide[kWideRoom];
+    mutable std::vector<std::unique_ptr<char16_t[]>> m_WideBlocks;
 };
+
+// The parser's UTF-8 bytes as a string, widened once into its own block.
+Textura::StringT<char16_t> WidenedString(std::string_view bytes);
+// The index of the attribute of this qualified name, or -1.
+int FindAttribute(const XMLDefAttributeList& attributes, std::u16string_view qName);
 
 // The text after simple case folding: the sections compare the enumeration words they
 // take in any case ordinally with it.
@@ -326,6 +351,8 @@ std::u16string Folded(const Textura::LightStringT<char16_t>& text);
 // The boolean and integer readers of the format (Textura's, from the first non-blank).
 bool ReadXMLBool(const Textura::LightStringT<char16_t>& text, bool& out);
 bool ReadXMLInt(const Textura::LightStringT<char16_t>& text, int& out);
+// The integer reader on the parser's bytes: what ReadXMLInt reads of their UTF-16 form.
+bool ReadXMLInt(std::string_view bytes, int& out);
 
 // ---- the objects of tokens ----------------------------------------------------------
 

@@ -54,7 +54,7 @@ bool IsXMLWhiteSpace(char16_t c)
 }
 
 XMLDefStarted StartSqlDest(XMLDefReaderImpl& reader, const XMLDefElement& element,
-                           const Markwell::XMLAttributesPtr& attributes)
+                           const XMLDefAttributeList& attributes)
 {
     const XMLDefAttributes a(element.name, attributes,
                              {u"Column", u"Condition", u"DocKeyColumn", u"BlockKeyColumn", u"DetailTagColumn",
@@ -78,7 +78,7 @@ XMLDefStarted StartSqlDest(XMLDefReaderImpl& reader, const XMLDefElement& elemen
 
 // "ShortCut" as "Ctrl+Shift+F5" and the like; "Value" is the text it inserts.
 XMLDefStarted StartShortCut(XMLDefReaderImpl& reader, const XMLDefElement& element,
-                            const Markwell::XMLAttributesPtr& attributes)
+                            const XMLDefAttributeList& attributes)
 {
     const XMLDefAttributes a(element.name, attributes, {u"ShortCut", u"Value"});
     const String text = a.Required(u"ShortCut");
@@ -128,7 +128,7 @@ void ReadPadding(const XMLDefAttributes& a, PaddedRuleBase& rule)
 }
 
 XMLDefStarted StartCopy(XMLDefReaderImpl& reader, const XMLDefElement& element,
-                        const Markwell::XMLAttributesPtr& attributes)
+                        const XMLDefAttributeList& attributes)
 {
     const XMLDefAttributes a(element.name, attributes, {u"PadAlign", u"PadWidth", u"PadChar", u"SqlSource"});
     const Holdwell::CoPtr<CopyRule> rule = CopyRule::Create();
@@ -139,7 +139,7 @@ XMLDefStarted StartCopy(XMLDefReaderImpl& reader, const XMLDefElement& element,
 }
 
 XMLDefStarted StartEmpty(XMLDefReaderImpl& reader, const XMLDefElement& element,
-                         const Markwell::XMLAttributesPtr& attributes)
+                         const XMLDefAttributeList& attributes)
 {
     const XMLDefAttributes a(element.name, attributes, {});
     const GenerationRulePtr rule(EmptyRule::Create());
@@ -148,7 +148,7 @@ XMLDefStarted StartEmpty(XMLDefReaderImpl& reader, const XMLDefElement& element,
 }
 
 XMLDefStarted StartLiteral(XMLDefReaderImpl& reader, const XMLDefElement& element,
-                           const Markwell::XMLAttributesPtr& attributes)
+                           const XMLDefAttributeList& attributes)
 {
     const XMLDefAttributes a(element.name, attributes, {u"Value", u"PadAlign", u"PadWidth", u"PadChar"});
     const Holdwell::CoPtr<LiteralRule> rule = LiteralRule::Create();
@@ -159,7 +159,7 @@ XMLDefStarted StartLiteral(XMLDefReaderImpl& reader, const XMLDefElement& elemen
 }
 
 XMLDefStarted StartIncrement(XMLDefReaderImpl& reader, const XMLDefElement& element,
-                             const Markwell::XMLAttributesPtr& attributes)
+                             const XMLDefAttributeList& attributes)
 {
     const XMLDefAttributes a(element.name, attributes,
                              {u"Step", u"DefaultValue", u"PadAlign", u"PadWidth", u"PadChar", u"SqlSource"});
@@ -179,7 +179,7 @@ XMLDefStarted StartIncrement(XMLDefReaderImpl& reader, const XMLDefElement& elem
 }
 
 XMLDefStarted StartScript(XMLDefReaderImpl& reader, const XMLDefElement& element,
-                          const Markwell::XMLAttributesPtr& attributes)
+                          const XMLDefAttributeList& attributes)
 {
     const XMLDefAttributes a(element.name, attributes, {u"Language", u"FunctionName", u"SqlSource"});
     const Holdwell::CoPtr<ScriptRule> rule = ScriptRule::Create();

@@ -69,7 +69,7 @@ Place PlaceOf(XMLDefReaderImpl& reader)
 }
 
 XMLDefStarted StartFrameDef(XMLDefReaderImpl& reader, const XMLDefElement& element,
-                            const Markwell::XMLAttributesPtr& attributes)
+                            const XMLDefAttributeList& attributes)
 {
     const Place place = PlaceOf(reader);
     const XMLDefAttributes a(element.name, attributes, {u"ID", u"FileName"});
@@ -109,7 +109,7 @@ GroupPtr CreateGroup(XMLDefReaderImpl& reader, const String& condition, bool exp
 }
 
 XMLDefStarted StartIf(XMLDefReaderImpl& reader, const XMLDefElement& element,
-                      const Markwell::XMLAttributesPtr& attributes)
+                      const XMLDefAttributeList& attributes)
 {
     const Place place = PlaceOf(reader);
     const XMLDefAttributes a(element.name, attributes, {u"Cond"});
@@ -123,7 +123,7 @@ XMLDefStarted StartIf(XMLDefReaderImpl& reader, const XMLDefElement& element,
 
 // "kx:ElseIf" (with its condition) and "kx:Else" (`isElse`).
 void StartAlternative(XMLDefReaderImpl& reader, const XMLDefElement& element,
-                      const Markwell::XMLAttributesPtr& attributes, bool isElse)
+                      const XMLDefAttributeList& attributes, bool isElse)
 {
     const XMLDefReaderImpl::TokenStack& stack = reader.GetTokenStack();
     const GroupPtr last = TokenObject<FrameDefConditionalGroup>(stack.Peek(0))->GetLastAlternativeGroup();
@@ -152,14 +152,14 @@ void StartAlternative(XMLDefReaderImpl& reader, const XMLDefElement& element,
 }
 
 XMLDefStarted StartElseIf(XMLDefReaderImpl& reader, const XMLDefElement& element,
-                          const Markwell::XMLAttributesPtr& attributes)
+                          const XMLDefAttributeList& attributes)
 {
     StartAlternative(reader, element, attributes, false);
     return {};
 }
 
 XMLDefStarted StartElse(XMLDefReaderImpl& reader, const XMLDefElement& element,
-                        const Markwell::XMLAttributesPtr& attributes)
+                        const XMLDefAttributeList& attributes)
 {
     StartAlternative(reader, element, attributes, true);
     return {};

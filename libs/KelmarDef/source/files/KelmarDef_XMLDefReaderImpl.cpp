@@ -11,6 +11,7 @@
 #include <vosk_Arrays.h>
 
 #include <platform/chartype.h>
+#include <platform/codepage.h>
 
 #include <algorithm>
 #include <cstring>
@@ -41,6 +42,9 @@ struct Registry
     // hashing its text.
     std::unordered_map<const XMLDefElement*, Textura::StringT<char16_t>> names;
     std::unordered_map<const char16_t*, std::pair<const XMLDefElement*, int>> byShared;
+    // The UTF-8 form of each name (all are ASCII), and the element by it.
+    std::unordered_map<const XMLDefElement*, std::string> names8;
+    std::unordered_map<std::string_view, const XMLDefElement*> byName8;
 };
 
 // Filled by the sections' registrations while the library loads, read-only after.
@@ -95,6 +99,42 @@ void XMLDefElements::Add(const XMLDefElement& element)
         registry.names.emplace(&element, Textura::StringT<char16_t>(element.name)).first->second;
     registry.byShared.emplace(shared.c_str(), std::make_pair(&element, shared.Length()));
     element.sharedName = &shared; // the map's nodes stay where they are
+    const std::string& name8 =
+        registry.names8.emplace(&element, platform::ToUtf8(element.name)).first->second;
+    registry.byName8.emplace(std::string_view(name8), &element);
+}
+
+const XMLDefElement* XMLDefElements::Find(const platform::xml::Utf8Name& name)
+{
+    // The parser keeps one name object per name for a whole parse: the elements seen
+    // last are remembered by its address, and trusted when the element's name is the
+    // name's text (another parse may have put another name there). Two places per set,
+    // as for the UTF-16 names.
+    struct Seen
+    {
+        const platform::xml::Utf8Name* name = nullptr;
+        const XMLDefElement* element = nullptr;
+        std::string_view text; // the element's name in UTF-8
+    };
+    constexpr std::size_t kSets = 16;
+    [[gnu::tls_model("initial-exec")]] constinit thread_local Seen seen[kSets][2];
+    const auto address = reinterpret_cast<std::uintptr_t>(&name);
+    Seen* const set = seen[(address * 0x9E3779B97F4A7C15u) >> 60];
+    static_assert(kSets == 16, "the set is the top four bits of the product");
+    const std::string_view qName = name.qName;
+    for (int way = 0; way < 2; ++way) {
+        const Seen& memo = set[way];
+        if (memo.name == &name && memo.text.size() == qName.size() &&
+            std::memcmp(memo.text.data(), qName.data(), qName.size()) == 0)
+            return memo.element;
+    }
+    const Registry& registry = Elements();
+    const auto found = registry.byName8.find(qName);
+    if (found == registry.byName8.end())
+        return Find(Markwell::XMLView(name.qName16.data(), static_cast<int>(name.qName16.size())));
+    set[1] = set[0];
+    set[0] = {&name, found->second, found->first};
+    return found->second;
 }
 
 const XMLDefElement* XMLDefElements::Find(const Markwell::XMLView& qName)
@@ -189,7 +229,7 @@ XMLDefAttributes::XMLDefAttributes(const char16_t* element, std::initializer_lis
     SetUpSlots();
 }
 
-XMLDefAttributes::XMLDefAttributes(const char16_t* element, const Markwell::XMLAttributesPtr& attributes,
+XMLDefAttributes::XMLDefAttributes(const char16_t* element, const XMLDefAttributeList& attributes,
                                    const List& known)
     : m_Element(element), m_nCount(known.m_nCount), m_pNames(known.m_pNames),
       m_pSlots(known.m_nCount > kLinear ? known.m_Slots.data() : nullptr), m_pLengths(known.m_Lengths.data())
@@ -212,7 +252,7 @@ XMLDefAttributes::XMLDefAttributes(const XMLDefAttributes& other)
     }
     for (std::size_t i = 0; i < m_nCount; ++i) {
         if (m_nGiven >> i & 1u)
-            new (reinterpret_cast<Markwell::XMLView*>(m_Texts) + i) Markwell::XMLView(other.TextAt(i));
+            new (reinterpret_cast<std::string_view*>(m_Texts) + i) std::string_view(other.TextAt(i));
     }
 }
 
@@ -257,20 +297,19 @@ void XMLDefAttributes::SetUpSlots()
     memo.slots = m_Slots;
 }
 
-XMLDefAttributes::XMLDefAttributes(const char16_t* element, const Markwell::XMLAttributesPtr& attributes,
+XMLDefAttributes::XMLDefAttributes(const char16_t* element, const XMLDefAttributeList& attributes,
                                    std::initializer_list<const char16_t*> known)
     : XMLDefAttributes(element, known)
 {
     Take(attributes);
 }
 
-void XMLDefAttributes::Take(const Markwell::XMLAttributesPtr& attributes)
+void XMLDefAttributes::Take(const XMLDefAttributeList& attributes)
 {
-    const int count = attributes ? attributes->Count() : 0;
+    const int count = attributes.Count();
     for (int i = 0; i < count; ++i) {
-        Markwell::XMLView name, value;
-        attributes->Get(i, name, value);
-        const std::u16string_view wanted = View(name);
+        // The names' UTF-16 forms are the parser's, made once per name and parse.
+        const std::u16string_view wanted = attributes.Name(i).qName16;
         std::size_t e = 0;
         if (m_pLengths) {
             while (e < m_nCount &&
@@ -281,22 +320,61 @@ void XMLDefAttributes::Take(const Markwell::XMLAttributesPtr& attributes)
                 ++e;
         }
         if (e == m_nCount)
-            Markwell::ErrUnrecognizedAttribute(m_Element, name);
-        SetText(e, value);
+            Markwell::ErrUnrecognizedAttribute(
+                m_Element, Markwell::XMLView(wanted.data(), static_cast<int>(wanted.size())));
+        SetText(e, attributes.Value(i));
     }
 }
 
-XMLDefAttributes XMLDefAttributes::Lenient(const char16_t* element,
-                                           const Markwell::XMLAttributesPtr& attributes,
+int FindAttribute(const XMLDefAttributeList& attributes, std::u16string_view qName)
+{
+    for (int i = 0; i < attributes.Count(); ++i) {
+        if (attributes.Name(i).qName16 == qName)
+            return i;
+    }
+    return -1;
+}
+
+XMLDefAttributes XMLDefAttributes::Lenient(const char16_t* element, const XMLDefAttributeList& attributes,
                                            std::initializer_list<const char16_t*> wanted)
 {
     XMLDefAttributes result(element, wanted);
     for (std::size_t e = 0; e < result.m_nCount; ++e) {
-        const int index = attributes ? attributes->Find(result.m_pNames[e]) : -1;
+        const int index = FindAttribute(attributes, result.m_pNames[e]);
         if (index >= 0)
-            result.SetText(e, attributes->GetValue(index));
+            result.SetText(e, attributes.Value(index));
     }
     return result;
+}
+
+Markwell::XMLView XMLDefAttributes::Widened_(std::string_view bytes) const
+{
+    if (bytes.empty())
+        return Markwell::XMLView();
+    // A value has at most as many units as bytes.
+    char16_t* room;
+    if (bytes.size() <= kWideRoom - m_nWideUsed) {
+        room = m_Wide + m_nWideUsed;
+        m_nWideUsed += bytes.size();
+    } else {
+        room = m_WideBlocks.emplace_back(std::make_unique<char16_t[]>(bytes.size())).get();
+    }
+    return Markwell::XMLView(room, static_cast<int>(platform::xml::WidenUtf8(bytes, room)));
+}
+
+Textura::StringT<char16_t> WidenedString(std::string_view bytes)
+{
+    Textura::StringT<char16_t> text;
+    if (bytes.empty())
+        return text;
+    // Made in the string's own block, which has room for as many units as bytes; text
+    // beyond ASCII has fewer.
+    const int size = static_cast<int>(bytes.size());
+    text.Alloc(size);
+    const int units = static_cast<int>(platform::xml::WidenUtf8(bytes, text.str()));
+    if (units != size)
+        text.ReAlloc(units);
+    return text;
 }
 
 int XMLDefAttributes::FindByText_(const char16_t* name) const
@@ -315,10 +393,7 @@ void XMLDefAttributes::ErrNotListed_()
 
 XMLDefAttributes::String XMLDefAttributes::Get(const char16_t* name) const
 {
-    const std::size_t i = IndexOf(name);
-    if (!(m_nGiven >> i & 1u) || TextAt(i).IsEmpty())
-        return String();
-    return String(TextAt(i));
+    return WidenedString(Bytes(name));
 }
 
 std::u16string Folded(const Textura::LightStringT<char16_t>& text)
@@ -354,9 +429,8 @@ XMLDefAttributes::String XMLDefAttributes::Required(const char16_t* name) const
 
 bool XMLDefAttributes::ReadLanguage(const char16_t* name, unsigned long& out) const
 {
-    const Markwell::XMLView text = Text(name);
     int value = 0;
-    if (!ReadXMLInt(text, value))
+    if (!ReadXMLInt(Bytes(name), value))
         return false;
     out = static_cast<std::uint32_t>(value);
     return true;
@@ -381,10 +455,10 @@ bool XMLDefAttributes::Bool(const char16_t* name, bool& out) const
 
 bool XMLDefAttributes::Int(const char16_t* name, int& out) const
 {
-    const Markwell::XMLView text = Text(name);
-    if (text.IsEmpty())
+    const std::string_view bytes = Bytes(name);
+    if (bytes.empty())
         return false;
-    if (!ReadXMLInt(text, out))
+    if (!ReadXMLInt(bytes, out))
         ErrInvalidValue(name);
     return true;
 }
@@ -425,6 +499,36 @@ bool ReadXMLInt(const Textura::LightStringT<char16_t>& text, int& out)
     }
     Textura::StringIteratorT<char16_t> it(text.c_str(), text.Length());
     return it.GetInt(out, 0);
+}
+
+bool ReadXMLInt(std::string_view bytes, int& out)
+{
+    // The plain forms as above, read from the bytes (ASCII digits are the same units);
+    // anything else is widened and read by the full reader.
+    const std::size_t length = bytes.size();
+    const bool hex = length > 2 && bytes[0] == '0' && bytes[1] == 'x';
+    const std::size_t from = hex ? 2 : 0;
+    const int radix = hex ? 16 : 10;
+    if (length > from && length - from <= (hex ? 7u : 9u) && (hex || bytes[0] != '0' || length == 1)) {
+        int value = 0;
+        std::size_t i = from;
+        for (; i < length; ++i) {
+            const int digit =
+                Textura::DigitValue(static_cast<char16_t>(static_cast<unsigned char>(bytes[i])));
+            if (digit < 0 || digit >= radix)
+                break;
+            value = value * radix + digit;
+        }
+        if (i == length) {
+            out = value;
+            return true;
+        }
+    }
+    if (length == 0)
+        return ReadXMLInt(Textura::LightStringT<char16_t>(), out);
+    std::u16string wide(length, u'\0');
+    wide.resize(platform::xml::WidenUtf8(bytes, wide.data()));
+    return ReadXMLInt(Textura::LightStringT<char16_t>(wide.data(), static_cast<int>(wide.size())), out);
 }
 
 // ---- the objects of tokens -------------------------------------------------------------
@@ -636,21 +740,52 @@ void XMLDefReaderImpl::CheckPlace_(const XMLDefElement& element, int parentDepth
         ErrParents(element);
 }
 
-void XMLDefReaderImpl::DoStartElement(const Markwell::XMLView&, const Markwell::XMLView&,
-                                      const Markwell::XMLView& qName, Markwell::XMLAttributesPtr attributes)
+// The front reader hands over the parser's bytes (StartElementBytes); a start tag in
+// UTF-16 is made into them here.
+void XMLDefReaderImpl::DoStartElement(const Markwell::XMLView& namespaceURI,
+                                      const Markwell::XMLView& localName, const Markwell::XMLView& qName,
+                                      Markwell::XMLAttributesPtr attributes)
 {
-    if (const XMLDefElement* element = XMLDefElements::Find(qName)) {
+    struct Name
+    {
+        std::u16string_view qName16, localName16, uri16;
+        std::string qName = platform::ToUtf8(qName16), localName = platform::ToUtf8(localName16),
+                    uri = platform::ToUtf8(uri16);
+        platform::xml::Utf8Name Bytes() const { return {qName, localName, uri, qName16, localName16, uri16}; }
+    };
+    const Name element{Private::View(qName), Private::View(localName), Private::View(namespaceURI)};
+    const int count = attributes ? attributes->Count() : 0;
+    std::vector<Name> names;
+    std::vector<std::string> values;
+    names.reserve(static_cast<std::size_t>(count)); // the items point into both
+    values.reserve(static_cast<std::size_t>(count));
+    std::vector<platform::xml::Utf8Name> byteNames;
+    byteNames.reserve(static_cast<std::size_t>(count));
+    std::vector<platform::xml::Utf8Attributes::Item> items;
+    for (int i = 0; i < count; ++i) {
+        names.push_back(Name{Private::View(attributes->GetQName(i))});
+        values.push_back(platform::ToUtf8(Private::View(attributes->GetValue(i))));
+        byteNames.push_back(names.back().Bytes());
+        items.push_back({&byteNames.back(), values.back()});
+    }
+    StartElementBytes(element.Bytes(), platform::xml::Utf8Attributes(items.data(), count));
+}
+
+void XMLDefReaderImpl::StartElementBytes(const platform::xml::Utf8Name& name,
+                                         const platform::xml::Utf8Attributes& attributes)
+{
+    if (const XMLDefElement* element = XMLDefElements::Find(name)) {
         if (element->registeredStart)
             StartRegistered_(*element, attributes);
         else
-            StartElement_(*element, qName, attributes);
+            StartElement_(*element, attributes);
     } else {
-        StartUnknown_(qName);
+        StartUnknown_(Markwell::XMLView(name.qName16.data(), static_cast<int>(name.qName16.size())));
     }
 }
 
-void XMLDefReaderImpl::StartElement_(const XMLDefElement& element, const Markwell::XMLView& qName,
-                                     const Markwell::XMLAttributesPtr& attributes)
+void XMLDefReaderImpl::StartElement_(const XMLDefElement& element,
+                                     const platform::xml::Utf8Attributes& attributes)
 {
     CheckPlace_(element, 0);
     // The start runs before the token stands, under its parent at the top.
@@ -685,7 +820,7 @@ void XMLDefReaderImpl::EndToken_(const XMLDefElement* element)
 // The token goes first: a registered element that fails its checks still matches its
 // closing tag.
 void XMLDefReaderImpl::StartRegistered_(const XMLDefElement& element,
-                                        const Markwell::XMLAttributesPtr& attributes)
+                                        const platform::xml::Utf8Attributes& attributes)
 {
     m_TokenStack.Open(XMLDefElements::Name(element), &element);
     CheckPlace_(element, 1);

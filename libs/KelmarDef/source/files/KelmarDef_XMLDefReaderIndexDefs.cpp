@@ -84,16 +84,15 @@ int TermLength(const String& text)
 }
 
 // Of the attributes named, the value of the one that comes last in the element.
-String LastOf(const Markwell::XMLAttributesPtr& attributes, std::initializer_list<const char16_t*> names)
+String LastOf(const XMLDefAttributeList& attributes, std::initializer_list<const char16_t*> names)
 {
     String value;
-    const int count = attributes ? attributes->Count() : 0;
+    const int count = attributes.Count();
     for (int i = 0; i < count; ++i) {
-        Markwell::XMLView name, text;
-        attributes->Get(i, name, text);
+        const std::u16string_view name = attributes.Name(i).qName16;
         for (const char16_t* wanted : names) {
-            if (std::u16string_view(name.c_str(), static_cast<std::size_t>(name.Length())) == wanted)
-                value = String(text);
+            if (name == wanted)
+                value = WidenedString(attributes.Value(i));
         }
     }
     return value;
@@ -134,7 +133,7 @@ IndexDefTypeEnum IndexKind(const XMLDefAttributes& a)
 }
 
 XMLDefStarted StartIndexDef(XMLDefReaderImpl& reader, const XMLDefElement& element,
-                            const Markwell::XMLAttributesPtr& attributes)
+                            const XMLDefAttributeList& attributes)
 {
     const XMLDefAttributes a(element.name, attributes,
                              {u"ID", u"Type", u"Language", u"MinTermLength", u"MaxTermLength",
@@ -174,8 +173,7 @@ void SetIndexDefLabel(XMLDefReaderImpl& reader, XMLDefToken& token, const XMLDef
                                                   text.value);
 }
 
-XMLDefStarted StartSourceIndexes(XMLDefReaderImpl& reader, const XMLDefElement&,
-                                 const Markwell::XMLAttributesPtr&)
+XMLDefStarted StartSourceIndexes(XMLDefReaderImpl& reader, const XMLDefElement&, const XMLDefAttributeList&)
 {
     const IndexDefPtr indexDef = TokenObject<IndexDef>(reader.GetTokenStack().Peek(0));
     if (indexDef->GetType() != itCrossArchive)
@@ -192,7 +190,7 @@ IndexDefPtr IndexDefBelowList(XMLDefReaderImpl& reader)
 }
 
 XMLDefStarted StartSourceIndex(XMLDefReaderImpl& reader, const XMLDefElement& element,
-                               const Markwell::XMLAttributesPtr& attributes)
+                               const XMLDefAttributeList& attributes)
 {
     const XMLDefAttributes a(element.name, attributes, {u"ID"});
     IndexDefBelowList(reader)->AddSourceIndex(a.Required(u"ID"));
@@ -200,7 +198,7 @@ XMLDefStarted StartSourceIndex(XMLDefReaderImpl& reader, const XMLDefElement& el
 }
 
 XMLDefStarted StartPositiveWord(XMLDefReaderImpl& reader, const XMLDefElement& element,
-                                const Markwell::XMLAttributesPtr& attributes)
+                                const XMLDefAttributeList& attributes)
 {
     const XMLDefAttributes a(element.name, attributes, {u"Value"});
     IndexDefBelowList(reader)->AddPositiveWord(a.Required(u"Value"));
@@ -229,7 +227,7 @@ SectionPlace PlaceOf(XMLDefReaderImpl& reader)
 }
 
 XMLDefStarted StartIndexSectionGroup(XMLDefReaderImpl& reader, const XMLDefElement& element,
-                                     const Markwell::XMLAttributesPtr& attributes)
+                                     const XMLDefAttributeList& attributes)
 {
     const XMLDefAttributes a(element.name, attributes, {u"ID"});
     const SectionPlace place = PlaceOf(reader);
@@ -243,7 +241,7 @@ XMLDefStarted StartIndexSectionGroup(XMLDefReaderImpl& reader, const XMLDefEleme
 }
 
 XMLDefStarted StartIndexSection(XMLDefReaderImpl& reader, const XMLDefElement& element,
-                                const Markwell::XMLAttributesPtr& attributes)
+                                const XMLDefAttributeList& attributes)
 {
     const XMLDefToken& parent = reader.GetTokenStack().Peek(0);
     const bool reference = Is(parent, kEasySearchSections);
@@ -353,7 +351,7 @@ void SetIndexSectionLabel(XMLDefReaderImpl&, XMLDefToken& token, const XMLDefDis
 // ---- kx:IndexEntry -------------------------------------------------------------------------
 
 XMLDefStarted StartIndexEntry(XMLDefReaderImpl& reader, const XMLDefElement& element,
-                              const Markwell::XMLAttributesPtr& attributes)
+                              const XMLDefAttributeList& attributes)
 {
     const XMLDefAttributes a(element.name, attributes, {u"Section", u"CheckOnSave", u"VerificationOnly"});
     const String sectionID = a.Required(u"Section");
@@ -393,7 +391,7 @@ Holdwell::CoPtr<SegmentImpl> ImplOf(const SegmentPtr& segment)
 // Every check comes before the term is made: a term that fails leaves nothing in its
 // section or segment.
 XMLDefStarted StartVirtualIndexTerm(XMLDefReaderImpl& reader, const XMLDefElement& element,
-                                    const Markwell::XMLAttributesPtr& attributes)
+                                    const XMLDefAttributeList& attributes)
 {
     const XMLDefToken& segmentToken = reader.GetTokenStack().Peek(1);
     AssertName(segmentToken, u"kx:Segment", "m_TokenStack.Peek(1).GetName() == XML_ELEM_W(SEGMENT)",

@@ -32,7 +32,7 @@ constexpr const char16_t* kParagraphs = u"kx:Paragraphs";
 constexpr const char16_t* kParagraph = u"kx:Paragraph";
 
 XMLDefStarted StartParagraph(XMLDefReaderImpl& reader, const XMLDefElement& element,
-                             const Markwell::XMLAttributesPtr& attributes)
+                             const XMLDefAttributeList& attributes)
 {
     const XMLDefAttributes a(element.name, attributes, {u"FieldDef", u"Location"});
     const String tagID = a.Required(u"FieldDef");
@@ -69,7 +69,7 @@ void EndParagraph(XMLDefReaderImpl& reader, XMLDefToken& token)
 }
 
 XMLDefStarted StartViewRef(XMLDefReaderImpl& reader, const XMLDefElement& element,
-                           const Markwell::XMLAttributesPtr& attributes)
+                           const XMLDefAttributeList& attributes)
 {
     const XMLDefReaderImpl::TokenStack& stack = reader.GetTokenStack();
     if (stack.Count() <= 3 || !(stack.Peek(3) == Markwell::XMLView(kSegment)))

@@ -71,7 +71,7 @@ bool ReadRelevance(const String& text, Reference::RelevanceType& out)
 }
 
 XMLDefStarted StartReference(XMLDefReaderImpl& reader, const XMLDefElement& element,
-                             const Markwell::XMLAttributesPtr& attributes)
+                             const XMLDefAttributeList& attributes)
 {
     const XMLDefAttributes a(element.name, attributes,
                              {u"SourceDocumentDef", u"SourceSegment", u"SourceType", u"Relevance"});
@@ -156,7 +156,7 @@ void BindQuestionMarkRule(Reference& reference, const String& name, const Questi
 }
 
 XMLDefStarted StartFieldDefRef(XMLDefReaderImpl& reader, const XMLDefElement& element,
-                               const Markwell::XMLAttributesPtr& attributes)
+                               const XMLDefAttributeList& attributes)
 {
     const XMLDefReaderImpl::TokenStack& stack = reader.GetTokenStack();
     // Under a reference whose start failed (errors kept) there is nothing to fill.
@@ -199,7 +199,7 @@ XMLDefStarted StartFieldDefRef(XMLDefReaderImpl& reader, const XMLDefElement& el
     if (a.Has(u"QuestionMarkRule")) {
         const String name = a.Get(u"QuestionMarkRule");
         BindQuestionMarkRule(*reference, name, QuestionMarkRule(reader, name, false));
-    } else if (attributes->Find(u"QuestionMarks") >= 0) {
+    } else if (FindAttribute(attributes, u"QuestionMarks") >= 0) {
         const String name(kDefaultQuestionMarkRule);
         BindQuestionMarkRule(*reference, name, QuestionMarkRule(reader, name, true));
     }

@@ -30,7 +30,7 @@ namespace {
 using String = Textura::StringT<char16_t>;
 
 XMLDefStarted StartDefinitionSet(XMLDefReaderImpl& reader, const XMLDefElement& element,
-                                 const Markwell::XMLAttributesPtr& attributes)
+                                 const XMLDefAttributeList& attributes)
 {
     const auto a = XMLDefAttributes::Lenient(element.name, attributes, {u"Name", u"xmlns:kx"});
     const String name = a.Required(u"Name");
@@ -65,7 +65,7 @@ DefinitionSetImpl& SetImpl(XMLDefReaderImpl& reader)
     return *DefinitionSetImpl::From(reader.GetDefinitionSet().Get());
 }
 
-XMLDefStarted StartTitle(XMLDefReaderImpl& reader, const XMLDefElement&, const Markwell::XMLAttributesPtr&)
+XMLDefStarted StartTitle(XMLDefReaderImpl& reader, const XMLDefElement&, const XMLDefAttributeList&)
 {
     SetImpl(reader).SetTitle_(String());
     reader.GetReadState<ContentTexts>().title.clear();
@@ -83,7 +83,7 @@ void EndTitle(XMLDefReaderImpl& reader, XMLDefToken&)
     SetImpl(reader).SetTitle_(String(title.c_str(), static_cast<int>(title.size())));
 }
 
-XMLDefStarted StartAbstract(XMLDefReaderImpl& reader, const XMLDefElement&, const Markwell::XMLAttributesPtr&)
+XMLDefStarted StartAbstract(XMLDefReaderImpl& reader, const XMLDefElement&, const XMLDefAttributeList&)
 {
     SetImpl(reader).SetAbstract_(String());
     reader.GetReadState<ContentTexts>().abstract.clear();
@@ -103,7 +103,7 @@ void EndAbstract(XMLDefReaderImpl& reader, XMLDefToken&)
 }
 
 XMLDefStarted StartCode(XMLDefReaderImpl& reader, const XMLDefElement& element,
-                        const Markwell::XMLAttributesPtr& attributes)
+                        const XMLDefAttributeList& attributes)
 {
     const XMLDefAttributes a(element.name, attributes, {u"Value"});
     reader.GetDefinitionSet()->AddBTextValidCode(a.Required(u"Value"));
@@ -111,7 +111,7 @@ XMLDefStarted StartCode(XMLDefReaderImpl& reader, const XMLDefElement& element,
 }
 
 XMLDefStarted StartViewFormat(XMLDefReaderImpl& reader, const XMLDefElement& element,
-                              const Markwell::XMLAttributesPtr&)
+                              const XMLDefAttributeList&)
 {
     reader.Warning(LoadStringW(IDS_WARN_ELEMENT_DEPRECATED, "IDS_WARN_ELEMENT_DEPRECATED").c_str(),
                    String(element.name));

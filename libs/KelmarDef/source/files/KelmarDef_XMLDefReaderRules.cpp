@@ -44,7 +44,7 @@ DelimiterSetW Delimiters(const String& text)
 }
 
 XMLDefStarted StartDelimiterRule(XMLDefReaderImpl& reader, const XMLDefElement& element,
-                                 const Markwell::XMLAttributesPtr& attributes)
+                                 const XMLDefAttributeList& attributes)
 {
     const XMLDefAttributes a(element.name, attributes, {u"ID", u"DelimiterMode", u"Delimiters"});
     const String id = a.Required(u"ID");
@@ -60,7 +60,7 @@ XMLDefStarted StartDelimiterRule(XMLDefReaderImpl& reader, const XMLDefElement& 
 }
 
 XMLDefStarted StartEnumTypeDef(XMLDefReaderImpl& reader, const XMLDefElement& element,
-                               const Markwell::XMLAttributesPtr& attributes)
+                               const XMLDefAttributeList& attributes)
 {
     const XMLDefAttributes a(element.name, attributes, {u"ID"});
     const DefinitionSetPtr& set = reader.GetDefinitionSet();
@@ -72,7 +72,7 @@ XMLDefStarted StartEnumTypeDef(XMLDefReaderImpl& reader, const XMLDefElement& el
 // An item's value is its place among the type's items: a negative one has none and is
 // refused before anything is made.
 XMLDefStarted StartEnumItem(XMLDefReaderImpl& reader, const XMLDefElement& element,
-                            const Markwell::XMLAttributesPtr& attributes)
+                            const XMLDefAttributeList& attributes)
 {
     const XMLDefAttributes a(element.name, attributes, {u"Value"});
     const String text = a.Required(u"Value");
@@ -99,7 +99,7 @@ DefinitionSetImpl& SetImpl(XMLDefReaderImpl& reader)
 }
 
 XMLDefStarted StartQuestionMarkRule(XMLDefReaderImpl& reader, const XMLDefElement& element,
-                                    const Markwell::XMLAttributesPtr& attributes)
+                                    const XMLDefAttributeList& attributes)
 {
     const XMLDefAttributes a(element.name, attributes, {u"Name"});
     const String name = a.Required(u"Name");
@@ -114,7 +114,7 @@ XMLDefStarted StartQuestionMarkRule(XMLDefReaderImpl& reader, const XMLDefElemen
 }
 
 XMLDefStarted StartQuestionMark(XMLDefReaderImpl& reader, const XMLDefElement& element,
-                                const Markwell::XMLAttributesPtr& attributes)
+                                const XMLDefAttributeList& attributes)
 {
     const XMLDefAttributes a(element.name, attributes, {u"Search", u"Replace"});
     const String search = a.Required(u"Search");

@@ -87,7 +87,7 @@ FieldDefPtr FindFieldDef(ISegment* segment, const LightString& tagID)
 // ---- kx:Segment ---------------------------------------------------------------------------
 
 XMLDefStarted StartSegment(XMLDefReaderImpl& reader, const XMLDefElement& element,
-                           const Markwell::XMLAttributesPtr& attributes)
+                           const XMLDefAttributeList& attributes)
 {
     const XMLDefAttributes a(element.name, attributes,
                              {u"ID", u"KeyTag", u"TitleTag1", u"TitleTag2", u"TitleTag3",
@@ -400,7 +400,7 @@ constexpr const char16_t* kFieldDefNames[] = {u"Tag",
 const XMLDefAttributes::List kFieldDefAttributes(kFieldDefNames);
 
 XMLDefStarted StartFieldDef(XMLDefReaderImpl& reader, const XMLDefElement& element,
-                            const Markwell::XMLAttributesPtr& attributes)
+                            const XMLDefAttributeList& attributes)
 {
     const FieldPlace place = PlaceOf(element, reader);
     const XMLDefAttributes a(element.name, attributes, kFieldDefAttributes);

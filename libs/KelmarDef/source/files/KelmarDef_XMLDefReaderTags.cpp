@@ -84,7 +84,7 @@ constexpr const char16_t* kTagNames[] = {u"ID",          u"Type",          u"Siz
 const XMLDefAttributes::List kTagAttributes(kTagNames);
 
 XMLDefStarted StartTag(XMLDefReaderImpl& reader, const XMLDefElement& element,
-                       const Markwell::XMLAttributesPtr& attributes)
+                       const XMLDefAttributeList& attributes)
 {
     const XMLDefAttributes a(element.name, attributes, kTagAttributes);
     // The tag and its ID live as long as the set, as its labels do: carved beside them
@@ -150,7 +150,7 @@ ListSourcePtr AsListSource(const Holdwell::CoPtr<I>& source)
 }
 
 XMLDefStarted StartListSource(XMLDefReaderImpl& reader, const XMLDefElement& element,
-                              const Markwell::XMLAttributesPtr& attributes)
+                              const XMLDefAttributeList& attributes)
 {
     const XMLDefAttributes a(element.name, attributes,
                              {u"Language", u"Type", u"SqlSource", u"Table", u"PrimaryKey", u"DisplayColumns",
@@ -188,7 +188,7 @@ XMLDefStarted StartListSource(XMLDefReaderImpl& reader, const XMLDefElement& ele
 }
 
 XMLDefStarted StartItem(XMLDefReaderImpl& reader, const XMLDefElement& element,
-                        const Markwell::XMLAttributesPtr& attributes)
+                        const XMLDefAttributeList& attributes)
 {
     const XMLDefAttributes a(element.name, attributes, {u"Value"});
     const Holdwell::CoPtr<IUnknown> source = TokenInterface_(reader.GetTokenStack().Peek(0));

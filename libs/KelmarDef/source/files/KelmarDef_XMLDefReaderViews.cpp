@@ -29,7 +29,7 @@ constexpr const char16_t* kViews = u"kx:Views";
 constexpr const char16_t* kSegment = u"kx:Segment";
 
 XMLDefStarted StartView(XMLDefReaderImpl& reader, const XMLDefElement& element,
-                        const Markwell::XMLAttributesPtr& attributes)
+                        const XMLDefAttributeList& attributes)
 {
     const XMLDefAttributes a(element.name, attributes, {u"ID", u"Visible"});
     const String id = a.Required(u"ID");

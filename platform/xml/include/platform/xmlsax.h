@@ -74,6 +74,7 @@ public:
 
 private:
     friend class SaxReader;
+    friend class WidenedAttributes;
     struct Item
     {
         std::u16string_view qName, localName, uri;

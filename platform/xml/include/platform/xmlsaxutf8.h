@@ -12,6 +12,7 @@
 #include "platform/xmlsax.h"
 
 #include <cstddef>
+#include <string>
 #include <string_view>
 
 namespace platform::xml {
@@ -97,6 +98,24 @@ protected:
 private:
     bool m_holdStartTags = false;
     bool m_mayHoldStartTags = false;
+};
+
+// The UTF-16 list of a start tag that came as bytes, for a handler of bytes that hands a
+// stretch of its document to code that takes the UTF-16 events: the names' UTF-16 forms
+// as they stand, each value widened once. Valid as long as the object and the
+// StartElement call that `attributes` came with.
+class WidenedAttributes
+{
+public:
+    explicit WidenedAttributes(const Utf8Attributes& attributes);
+    WidenedAttributes(const WidenedAttributes&) = delete;
+    WidenedAttributes& operator=(const WidenedAttributes&) = delete;
+
+    const Attributes& List() const { return m_list; }
+
+private:
+    Attributes m_list;
+    std::u16string m_values;
 };
 
 // Widens valid UTF-8 (as the parser hands it over) into `out`, which has room for
