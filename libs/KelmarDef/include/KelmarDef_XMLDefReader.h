@@ -85,6 +85,9 @@ public:
                std::u16string_view(name.c_str(), static_cast<std::size_t>(name.Length()));
     }
     const Private::XMLDefElement* GetElement() const { return m_pElement; }
+    // The parser's name object of the start tag (see platform::xml::Utf8Name), which its
+    // end tag comes with too; null for a token opened otherwise.
+    const void* GetStartName() const { return m_pStartName; }
     // True when the element's start made nothing for it.
     bool IsEmpty() const { return m_Held.IsEmpty(); }
     const XMLDefTokenObject& GetHeld() const { return m_Held; }
@@ -101,6 +104,7 @@ private:
     }
 
     const String* m_pShared = nullptr; // a known element's name; null: m_Name
+    const void* m_pStartName = nullptr;
     String m_Name;
     const Private::XMLDefElement* m_pElement = nullptr;
     XMLDefTokenObject m_Held;
@@ -119,10 +123,11 @@ public:
     // makes goes there before its token is opened.
     XMLDefTokenObject& Next() { return Place_().m_Held; }
     // A token of a known element, named by its shared string, with what Next() holds.
-    void Open(const String& sharedName, const Private::XMLDefElement* element)
+    void Open(const String& sharedName, const Private::XMLDefElement* element, const void* startName)
     {
         XMLDefToken& token = Place_();
         token.m_pShared = &sharedName;
+        token.m_pStartName = startName;
         token.m_pElement = element;
         ++m_nCount;
     }
@@ -131,6 +136,7 @@ public:
     {
         XMLDefToken& token = Place_();
         token.m_pShared = nullptr;
+        token.m_pStartName = nullptr;
         token.m_Name = name;
         token.m_pElement = nullptr;
         ++m_nCount;
@@ -227,6 +233,9 @@ public:
     // A start tag as the parser's bytes: how the front reader hands every one over.
     void StartElementBytes(const platform::xml::Utf8Name& name,
                            const platform::xml::Utf8Attributes& attributes);
+    // The same for an end tag: one that comes with its start tag's name object closes the
+    // top token without a comparison of names.
+    void EndElementBytes(const platform::xml::Utf8Name& name);
     // Status 0, both stacks and every section's read state emptied.
     void Reset() override;
 
@@ -266,6 +275,9 @@ public:
 private:
     void StartElement_(const Private::XMLDefElement& element,
                        const platform::xml::Utf8Attributes& attributes);
+    // `startName`: the name object the token keeps for its end tag, or null.
+    void StartBytes_(const platform::xml::Utf8Name& name, const platform::xml::Utf8Attributes& attributes,
+                     const void* startName);
     void StartRegistered_(const Private::XMLDefElement& element,
                           const platform::xml::Utf8Attributes& attributes);
     void StartUnknown_(const Markwell::XMLView& qName);
@@ -277,6 +289,7 @@ private:
 
     TokenStack m_TokenStack;
     XMLDefTokenObject* m_pStarting = nullptr; // set while an element's start runs
+    const void* m_pStartName = nullptr;       // the parser's name of the start tag being read
     // The open elements inside an unknown element, the unknown element included.
     vosk::StackT<Markwell::XMLToken> m_IgnoredStack;
     DefinitionSetPtr m_pDef;

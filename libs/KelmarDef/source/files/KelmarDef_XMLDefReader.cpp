@@ -234,16 +234,14 @@ void XMLDefReader::StartMask_(const platform::xml::Utf8Name& name,
 void XMLDefReader::HandleEndElement(const platform::xml::Utf8Name& name)
 {
     const AtExit after([this] { DeliverTextAsNeeded_(); });
-    const Markwell::XMLView namespaceURI = ViewOf(name.uri16), localName = ViewOf(name.localName16),
-                            qName = ViewOf(name.qName16);
     if (!MaskCurrent_()) {
-        m_pContentHandler->DoEndElement(namespaceURI, localName, qName);
+        m_pContentHandler->EndElementBytes(name);
         if (m_pContentHandler->GetCompletionStatus() == 2) [[unlikely]]
             HandleAbort();
         return;
     }
     try {
-        XMLReaderWrapper::DoEndElement(namespaceURI, localName, qName);
+        XMLReaderWrapper::DoEndElement(ViewOf(name.uri16), ViewOf(name.localName16), ViewOf(name.qName16));
     } catch (...) {
         // With errors kept the parse goes on after this: the mask element's own end
         // must hand control back all the same.

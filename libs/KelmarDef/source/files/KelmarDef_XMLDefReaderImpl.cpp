@@ -768,13 +768,26 @@ void XMLDefReaderImpl::DoStartElement(const Markwell::XMLView& namespaceURI,
         byteNames.push_back(names.back().Bytes());
         items.push_back({&byteNames.back(), values.back()});
     }
-    StartElementBytes(element.Bytes(), platform::xml::Utf8Attributes(items.data(), count));
+    // The name made here lives for this call only: the token keeps no name object.
+    StartBytes_(element.Bytes(), platform::xml::Utf8Attributes(items.data(), count), nullptr);
 }
 
 void XMLDefReaderImpl::StartElementBytes(const platform::xml::Utf8Name& name,
                                          const platform::xml::Utf8Attributes& attributes)
 {
+    StartBytes_(name, attributes, &name);
+}
+
+void XMLDefReaderImpl::StartBytes_(const platform::xml::Utf8Name& name,
+                                   const platform::xml::Utf8Attributes& attributes, const void* startName)
+{
     if (const XMLDefElement* element = XMLDefElements::Find(name)) {
+        m_pStartName = startName; // for the token, which is opened during the start
+        struct Reset
+        {
+            const void*& name;
+            ~Reset() { name = nullptr; }
+        } reset{m_pStartName};
         if (element->registeredStart)
             StartRegistered_(*element, attributes);
         else
@@ -798,7 +811,7 @@ void XMLDefReaderImpl::StartElement_(const XMLDefElement& element,
             throw;
         }
     }
-    m_TokenStack.Open(XMLDefElements::Name(element), &element);
+    m_TokenStack.Open(XMLDefElements::Name(element), &element, m_pStartName);
 }
 
 void XMLDefReaderImpl::EndToken_(const XMLDefElement* element)
@@ -822,7 +835,7 @@ void XMLDefReaderImpl::EndToken_(const XMLDefElement* element)
 void XMLDefReaderImpl::StartRegistered_(const XMLDefElement& element,
                                         const platform::xml::Utf8Attributes& attributes)
 {
-    m_TokenStack.Open(XMLDefElements::Name(element), &element);
+    m_TokenStack.Open(XMLDefElements::Name(element), &element, m_pStartName);
     CheckPlace_(element, 1);
     if (!element.start)
         return;
@@ -875,6 +888,25 @@ void XMLDefReaderImpl::DoEndElement(const Markwell::XMLView&, const Markwell::XM
         m_IgnoredStack.Pop();
     }
     EndToken_(ending);
+}
+
+void XMLDefReaderImpl::EndElementBytes(const platform::xml::Utf8Name& name)
+{
+    // The name object is the parser's one for this name for the whole parse, and the
+    // stack lives for one parse: the same object is the same name, and the top token's
+    // entry is the tag's. Inside an ignored element the tag goes the general way, which
+    // also checks it against the ignored stack.
+    if (!m_TokenStack.IsEmpty() && m_IgnoredStack.IsEmpty()) {
+        const XMLDefToken& top = m_TokenStack.Peek(0);
+        if (top.GetStartName() == &name && top.GetElement()) [[likely]] {
+            EndToken_(top.GetElement());
+            return;
+        }
+    }
+    const auto view = [](std::u16string_view text) {
+        return Markwell::XMLView(text.data(), static_cast<int>(text.size()));
+    };
+    DoEndElement(view(name.uri16), view(name.localName16), view(name.qName16));
 }
 
 void XMLDefReaderImpl::EndRegistered_(const XMLDefElement& element)
