@@ -434,12 +434,13 @@ bool CompareAs(const std::type_info& type, const ISortObjectItem& item, const IS
 int CompareSortKeyItems(const ISortObjectItem& item, const SortObjectItemPtr& other)
 {
     if (!other.IsNull()) {
+        const ISortObjectItem& that = *other;
         const std::type_info& type = typeid(item);
         int result = 0;
-        if (type == typeid(*other) && (CompareAs<DocSortKeyItem_String>(type, item, *other, result) ||
-                                       CompareAs<DocSortKeyItem_Int>(type, item, *other, result) ||
-                                       CompareAs<DocSortKeyItem_Float>(type, item, *other, result) ||
-                                       CompareAs<DocSortKeyItem_AlphaNum>(type, item, *other, result)))
+        if (type == typeid(that) && (CompareAs<DocSortKeyItem_String>(type, item, that, result) ||
+                                     CompareAs<DocSortKeyItem_Int>(type, item, that, result) ||
+                                     CompareAs<DocSortKeyItem_Float>(type, item, that, result) ||
+                                     CompareAs<DocSortKeyItem_AlphaNum>(type, item, that, result)))
             return result;
     }
     return item.Compare(Holdwell::CoPtrC<ISortObjectItem>(other));

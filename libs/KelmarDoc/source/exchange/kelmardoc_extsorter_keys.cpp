@@ -373,8 +373,9 @@ int DocSortKey::Compare(const Holdwell::CoPtrC<ISortObject>& other) const
         Faulter::ThrowAssertException("!pObj.IsEmpty()", kModule, __LINE__);
     // The sorter compares nothing but keys of this class: no query for them, and no
     // cast for the class itself.
-    if (typeid(*other) == typeid(Holdwell::UnknownImplT<DocSortKey>))
-        return Compare(static_cast<const DocSortKey&>(*other));
+    const ISortObject& that = *other;
+    if (typeid(that) == typeid(Holdwell::UnknownImplT<DocSortKey>))
+        return Compare(static_cast<const DocSortKey&>(that));
     if (const auto* key = dynamic_cast<const DocSortKey*>(other.Get()))
         return Compare(*key);
     return Compare(Holdwell::CoPtrC<DocSortKey>(other));
