@@ -683,6 +683,14 @@ void AllDefinedFieldsByTag(const BlockPtr& block, const Holdwell::AutoPtrC<Dynam
     }
 }
 
+KelmarDef::FieldDefPtr SeriesDef(const char16_t* tag)
+{
+    KelmarDef::FieldDefPtr found;
+    const Holdwell::CoPtrC<KelmarDef::ISegment> segment = CopyDef(u"FOND.SER")->GetSegment();
+    const_cast<KelmarDef::ISegment*>(segment.Get())->FindRootFieldDef(String(tag), found);
+    return found;
+}
+
 KelmarDef::FieldDefPtr CodedDef(const char16_t* tag)
 {
     KelmarDef::FieldDefPtr found;
@@ -732,6 +740,12 @@ TEST(BlockContent, TheFieldsOfAViewAreTheFieldsFoundByTagWhateverTheBlockHeld)
              b.CreateChildField(KelmarDef::FieldDefPtrC(CodedDef(u"A")), String(u"coded"));
              b.CreateChildField(u"T", String(u"t1"));
          }},
+        {"a field of another segment's definition before one of its own tag",
+         [](Block& b) {
+             b.CreateChildField(KelmarDef::FieldDefPtrC(CodedDef(u"A")), String(u"coded"));
+             b.CreateChildField(u"A", String(u"own"));
+             b.CreateChildField(u"T", String(u"t1"));
+         }},
         {"a repetition taken out of the middle",
          [](Block& b) {
              b.CreateChildField(u"T", String(u"t1"));
@@ -758,6 +772,38 @@ TEST(BlockContent, TheFieldsOfAViewAreTheFieldsFoundByTagWhateverTheBlockHeld)
         EXPECT_EQ(Fields(*a), Fields(*b));
         EXPECT_NE(Fields(*a), before);
         EXPECT_EQ(Content(*made->GetRootBlock()), Content(*byTag->GetRootBlock()));
+    }
+
+    // Views that hide fields, asked the same way: the non-empty fields only, and a list
+    // of A, T and the repeated group R.
+    const KelmarDef::ViewPtr listed = KelmarDef::View::Create(String(u"Listed"), false);
+    for (const char16_t* tag : {u"A", u"T", u"R"})
+        listed->AddFieldDef(SeriesDef(tag));
+    struct Hiding
+    {
+        const char* name;
+        std::function<DynamicViewPtr()> make;
+    };
+    const Hiding hiding[] = {
+        {"non-empty fields", [] { return DynamicView::CreateCompressedView(); }},
+        {"a list", [&] { return DynamicView::CreateView(KelmarDef::ViewPtrC(listed)); }},
+    };
+    for (const Case& c : cases) {
+        for (const Hiding& view : hiding) {
+            SCOPED_TRACE(std::string(c.name) + ", " + view.name);
+            const StoredDocumentPtr made = NewStoredDocument();
+            const StoredDocumentPtr byTag = NewStoredDocument();
+            for (const StoredDocumentPtr& document : {made, byTag}) {
+                const BlockPtr series = document->GetRootBlock()->CreateChildBlock(CopyDef(u"FOND.SER"));
+                c.fill(*series);
+            }
+            const BlockPtr a = made->GetRootBlock()->GetChildBlock(0);
+            const BlockPtr b = byTag->GetRootBlock()->GetChildBlock(0);
+            a->CreateAllDefinedFields(DynamicViewPtrC(view.make()), false);
+            AllDefinedFieldsByTag(b, DynamicViewPtrC(view.make()));
+            EXPECT_EQ(Fields(*a), Fields(*b));
+            EXPECT_EQ(Content(*made->GetRootBlock()), Content(*byTag->GetRootBlock()));
+        }
     }
 }
 

@@ -65,6 +65,7 @@ TEST_F(PersistFixture, AViewShowsAFieldByItsKindTheListAndTheServicesSetting)
         EXPECT_EQ(view->Contains(KelmarDoc::FieldPtrC(field)), c.shown);
         EXPECT_EQ(view->ContainsField_(*field), c.shown);
         EXPECT_EQ(view->Contains(KelmarDoc::BlockPtrC(root), field->GetFieldDef()), c.shown);
+        EXPECT_EQ(view->ContainsDef_(KelmarDoc::BlockPtrC(root), *field->GetFieldDef()), c.shown);
     }
 }
 

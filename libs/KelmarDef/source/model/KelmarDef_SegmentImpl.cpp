@@ -859,6 +859,13 @@ const FieldDef* FindRootFieldDefInPlace(ISegment& segment, const Textura::LightS
     return segment.FindRootFieldDef(tagID, holder) ? holder.Get() : nullptr;
 }
 
+const FieldDefTree::ChildList* RootFieldDefsInPlace(const ISegment& segment)
+{
+    if (typeid(segment) != typeid(Holdwell::UnknownImplT<SegmentImpl>))
+        return nullptr;
+    return &static_cast<const SegmentImpl&>(segment).GetFieldDefTree_()->GetRoots();
+}
+
 bool SegmentImpl::FindRootFieldDefIC(const LightString& tagID, Holdwell::AutoPtr<FieldDef>& out)
 {
     return Lookup(m_FieldsIC, FoldedView(tagID).View(), kRootFields, out);

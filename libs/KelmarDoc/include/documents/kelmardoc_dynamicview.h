@@ -92,6 +92,9 @@ public:
     // field's definition without taking a count of either.
     bool ContainsField_(const Field& field) const;
     bool Contains(const Holdwell::AutoPtrC<Block>& block, const FieldDefPtrC& fieldDef) const;
+    // The same for a definition the caller holds: the all-fields view answers from the
+    // definition without taking a count of it.
+    bool ContainsDef_(const Holdwell::AutoPtrC<Block>& block, const KelmarDef::FieldDef& fieldDef) const;
     ViewType GetType() const { return m_Type; }
     // In the set's own order.
     vosk::IteratorT_<FieldDefPtrC> GetFieldDefs() const;

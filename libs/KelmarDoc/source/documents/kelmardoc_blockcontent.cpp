@@ -17,6 +17,7 @@
 #include <kelmardoc_dynamicview.h>
 
 #include <Faulter_Errors.h>
+#include <KelmarDef_SegmentLookups.h>
 #include <Textura_Compare.h>
 #include <vosk_RTF.h>
 
@@ -53,39 +54,50 @@ bool SameText(const String& a, const String& b)
     return Textura::StrCompareBinary(a.c_str(), a.Length(), b.c_str(), b.Length()) == 0;
 }
 
-// The first field of each of the segment's root definitions, in the order the segment
-// gives them (empty where a definition has no field), when the block's fields are
-// exactly one run for each definition in that order, a repeated one numbered from 0
-// and a plain one alone: then each is the field that the look-up of its tag's first
-// locus finds, as no other field has that tag. Empty when the fields are otherwise
-// (of another segment's definition, out of order, a plain field twice), and every
-// field is looked up by its tag.
-std::vector<FieldPtr> FirstFieldsInRootDefOrder(const KelmarDef::ISegment& segment, const FieldArray* fields)
+// Calls `visit` with each of the segment's root definitions in the segment's order
+// until it answers false. The model's own segment lends them in place; another kind is
+// walked through its iterator, each definition held while it is visited.
+template <class Visit>
+void ForEachRootFieldDef(const KelmarDef::ISegment& segment, Visit&& visit)
+{
+    if (const KelmarDef::FieldDefTree::ChildList* roots = KelmarDef::RootFieldDefsInPlace(segment)) {
+        for (auto it = roots->GetFirst(); it.IsValid(); it.Next()) {
+            if (!visit(*it.cref_At()))
+                return;
+        }
+        return;
+    }
+    for (auto it = segment.GetRootFieldDefsIterator(); !it.AtEnd(); it.Next()) {
+        const KelmarDef::FieldDefPtrC held(it.c_At());
+        if (!visit(*held))
+            return;
+    }
+}
+
+// Whether the block's fields are exactly one run for each of the segment's root
+// definitions they have, in the segment's order, a repeated one numbered from 0 and a
+// plain one alone: then the first of each run is the field that the look-up of its
+// tag's first locus finds, as no other field has that tag. Not so when the fields are
+// otherwise (of another segment's definition, out of order, a plain field twice), and
+// every field is looked up by its tag.
+bool FieldsAreRunsInRootDefOrder(const KelmarDef::ISegment& segment, const FieldArray* fields)
 {
     const int count = fields ? fields->Count() : 0;
-    std::vector<FieldPtr> firsts;
     if (count == 0)
-        return firsts;
-    firsts.reserve(static_cast<std::size_t>(segment.GetRootFieldDefCount()));
+        return false;
     int next = 0;
-    for (auto it = segment.GetRootFieldDefsIterator(); !it.AtEnd(); it.Next()) {
-        const KelmarDef::FieldDef* fieldDef = it.c_At().Get();
-        if (next == count || (*fields)[next]->GetFieldDef_() != fieldDef) {
-            firsts.emplace_back();
-            continue;
+    bool runs = true;
+    ForEachRootFieldDef(segment, [&](const KelmarDef::FieldDef& fieldDef) {
+        for (int index = 0; next < count && (*fields)[next]->GetFieldDef_() == &fieldDef; ++next, ++index) {
+            const int expected = fieldDef.IsRepeated() ? index : 0;
+            if ((*fields)[next]->GetRepeatedIndex() != expected || (index > 0 && !fieldDef.IsRepeated())) {
+                runs = false;
+                return false;
+            }
         }
-        const FieldPtr& first = (*fields)[next];
-        int index = 0;
-        for (; next < count && (*fields)[next]->GetFieldDef_() == fieldDef; ++next, ++index) {
-            const int expected = fieldDef->IsRepeated() ? index : 0;
-            if ((*fields)[next]->GetRepeatedIndex() != expected || (index > 0 && !fieldDef->IsRepeated()))
-                return {};
-        }
-        firsts.push_back(first);
-    }
-    if (next != count)
-        return {};
-    return firsts;
+        return next < count;
+    });
+    return runs && next == count;
 }
 
 Document* RequireDocument(const Block& block)
@@ -406,33 +418,50 @@ void Block::CreateAllDefinedFields_(const Holdwell::AutoPtrC<DynamicView>& view)
         Faulter::ThrowAssertException("!pSegment.IsEmpty()", kFile, __LINE__);
     static const String kStatusTag(u"Status");
     const BlockPtrC self = Self();
-    const std::vector<FieldPtr> firsts = FirstFieldsInRootDefOrder(*segment, m_pChildFields.Get());
-    std::size_t position = 0;
-    for (auto it = segment->GetRootFieldDefsIterator(); !it.AtEnd(); it.Next(), ++position) {
-        const FieldDefPtrC fieldDef(it.c_At());
-        if (!view->Contains(self, fieldDef))
-            continue;
+    // While the fields are runs in the definitions' order, the run of the definition
+    // visited starts at `next` of the fields as they are now: a field made here joins
+    // at its definition's place, where the cursor passes it.
+    const bool runs = FieldsAreRunsInRootDefOrder(*segment, m_pChildFields.Get());
+    int next = 0;
+    const auto passRun = [&](const KelmarDef::FieldDef& fieldDef) -> Field* {
+        const FieldArray* fields = m_pChildFields.Get();
+        const int count = fields ? fields->Count() : 0;
+        if (next >= count || (*fields)[next]->GetFieldDef_() != &fieldDef)
+            return nullptr;
+        Field* first = (*fields)[next].Get();
+        while (next < count && (*fields)[next]->GetFieldDef_() == &fieldDef)
+            ++next;
+        return first;
+    };
+    ForEachRootFieldDef(*segment, [&](const KelmarDef::FieldDef& fieldDef) {
+        Field* first = runs ? passRun(fieldDef) : nullptr;
+        if (!view->ContainsDef_(self, fieldDef))
+            return true;
         // The tag's ID is lent by the definition; one without a tag raises as ever.
-        if (!fieldDef->GetTag_())
-            fieldDef->GetTagID();
+        if (!fieldDef.GetTag_())
+            fieldDef.GetTagID();
         String keep;
-        const LightString tagID = fieldDef->GetTagIDView_(keep);
+        const LightString tagID = fieldDef.GetTagIDView_(keep);
         // The status field exists only in the root block.
         if (GetParent_() && Textura::StrCompareBinary(tagID.c_str(), tagID.Length(), kStatusTag.c_str(),
                                                       kStatusTag.Length()) == 0)
-            continue;
-        // A field taken before is asked again whether it is still the block's first of
-        // its tag: whoever heard of a field made here may have moved it.
-        const FieldPtr* field = position < firsts.size() ? &firsts[position] : nullptr;
-        FieldPtr found;
-        if (!field || field->IsNull() || (*field)->GetParent_() != this ||
-            (*field)->GetRepeatedIndex() != 0) {
-            FindChildField(tagID, found, true);
-            field = &found;
+            return true;
+        // A run's first is asked again whether it is still the first of its tag: whoever
+        // heard of a field made here may have renumbered it.
+        FieldPtr field;
+        if (first && first->GetRepeatedIndex() == 0) {
+            if (!first->IsGroup())
+                return true;
+            field = first->Self();
+        } else {
+            FindChildField(tagID, field, true);
+            if (runs)
+                passRun(fieldDef);
         }
-        if (!field->IsNull() && (*field)->IsGroup())
-            (*field)->CreateAllDefinedFields(view, true);
-    }
+        if (!field.IsNull() && field->IsGroup())
+            field->CreateAllDefinedFields(view, true);
+        return true;
+    });
 }
 
 void Block::CreateMissingFields(const vosk::IteratorT_<FieldDefPtrC>& fieldDefs, bool recursive)

@@ -214,6 +214,16 @@ bool DynamicView::Contains(const Holdwell::AutoPtrC<Block>& block, const FieldDe
     return block->FindChildField(fieldDef->GetTagID(), field, false) && !field->IsEmpty();
 }
 
+bool DynamicView::ContainsDef_(const Holdwell::AutoPtrC<Block>& block,
+                               const KelmarDef::FieldDef& fieldDef) const
+{
+    if (m_Type == vtAllFields && !fieldDef.IsParagraph())
+        return true;
+    FieldDefPtrC held;
+    held.Attach(&fieldDef, true);
+    return Contains(block, held);
+}
+
 vosk::IteratorT_<DynamicView::FieldDefPtrC> DynamicView::GetFieldDefs() const
 {
     return vosk::IteratorT_<FieldDefPtrC>(m_FieldDefs.GetFirst());
