@@ -401,6 +401,119 @@ TEST_F(PersistFixture, EachBlockIsNormalizedThroughTheViewOfItsOwnKey)
                           "KEY=00000004 TITEL=t3 NOTE= P=", "KEY=00000005 TITEL=t4 NOTE= P="}));
 }
 
+namespace {
+
+// Each block's fields in pre-order of the blocks, below their groups, with their
+// repetition numbers.
+Log NormalizedFields(const DocumentPtr& document)
+{
+    Log shown;
+    std::vector<BlockPtr> pending{document->GetRootBlock()};
+    for (std::size_t at = 0; at < pending.size(); ++at) {
+        std::string line;
+        std::vector<FieldPtr> fields;
+        for (int i = pending[at]->GetChildFieldCount() - 1; i >= 0; --i)
+            fields.push_back(pending[at]->GetChildField(i));
+        while (!fields.empty()) {
+            const FieldPtr field = fields.back();
+            fields.pop_back();
+            line += (line.empty() ? "" : " ") + Text(field->GetPathInBlock()) + "#" +
+                    std::to_string(field->GetRepeatedIndex()) + "=" + Text(field->GetValue());
+            for (int i = field->GetChildFieldCount() - 1; i >= 0; --i)
+                fields.push_back(field->GetChildField(i));
+        }
+        shown.push_back(line);
+        for (int i = 0; i < pending[at]->GetChildBlockCount(); ++i)
+            pending.push_back(pending[at]->GetChildBlock(i));
+    }
+    return shown;
+}
+
+struct ChangesHeard
+{
+    int heard = 0;
+    void Changed(KelmarDoc::Document*) { ++heard; }
+};
+
+} // namespace
+
+// A normalised document that nobody hears is made without asking again the view that
+// its root view already was of a block where it made nothing: the same fields as when
+// its changes are heard and every block is asked twice. Blocks with all, some and none
+// of their fields, a group filled and one empty, views that show all or hide fields,
+// and blocks of views of their own beside those of the root's.
+TEST_F(PersistFixture, AnUnheardNormalizationMakesTheFieldsOfAHeardOne)
+{
+    const PersistentDocumentPtr source = NewFonds(1);
+    const BlockPtr root = source->GetRootBlock();
+    std::vector<BlockPtr> blocks{root};
+    for (int n = 2; n <= 5; ++n)
+        Keys().toHand.push_back(KelmarDef::BlockKey(String::_Format(u"UNIT    %08d", n)));
+    for (int n = 2; n <= 5; ++n) {
+        const BlockPtr block = root->CreateChildBlock(FileDef());
+        block->GenerateKey();
+        blocks.push_back(block);
+    }
+    // Block 1 holds every field, block 2 some, block 3 none but its key, block 4 an
+    // empty group.
+    for (const char16_t* tag : {u"TITEL", u"NOTE", u"P"})
+        blocks[1]->SetChildFieldValue(tag, u"v");
+    FieldPtr filled;
+    ASSERT_TRUE(blocks[1]->FindChildField(String(u"G"), filled, true));
+    FieldPtr member;
+    ASSERT_TRUE(filled->FindChildField(String(u"M"), member, true));
+    member->SetValue(String(u"m"));
+    blocks[2]->SetChildFieldValue(u"TITEL", u"t");
+    FieldPtr group;
+    ASSERT_TRUE(blocks[4]->FindChildField(String(u"G"), group, true));
+
+    struct Case
+    {
+        const char* name;
+        std::function<DocumentPtr()> normalize;
+    };
+    const auto byDocumentView = [&](const char16_t* viewID) {
+        return [&, viewID] {
+            PersistentDocument::ViewIDMap views;
+            views.Set(String(u"BESTAND"), String(viewID));
+            bool allFields = false;
+            return PersistentDocument::NormalizeDocument(source, views, allFields);
+        };
+    };
+    const Case cases[] = {
+        {"every block through all fields", byDocumentView(u"All Fields")},
+        {"every block through the non-empty ones", byDocumentView(u"Compressed")},
+        {"every block through a list", byDocumentView(u"Extended")},
+        {"blocks of views of their own",
+         [&] {
+             // The root's view object for blocks 1 and 3, one that shows more for block
+             // 2 (where the root's makes nothing), block 4 none of its own.
+             const KelmarDoc::DynamicViewPtr rootView =
+                 KelmarDoc::DynamicView::CreateView(KelmarDoc::BlockPtrC(root), String(u"Standard"));
+             PersistentDocument::DynamicViewMap views;
+             for (const std::size_t i : {std::size_t{0}, std::size_t{1}, std::size_t{3}})
+                 views.Set(blocks[i]->GetKey().GetText(), rootView);
+             views.Set(
+                 blocks[2]->GetKey().GetText(),
+                 KelmarDoc::DynamicView::CreateView(KelmarDoc::BlockPtrC(blocks[2]), String(u"Extended")));
+             return PersistentDocument::NormalizeDocument(source, views);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Log unheard = NormalizedFields(c.normalize());
+        ChangesHeard ear;
+        Store().onCreate = [&](const PersistentDocumentPtr& document) {
+            document->OnChanged.Bind<ChangesHeard, &ChangesHeard::Changed>(&ear);
+        };
+        const DocumentPtr heardDocument = c.normalize();
+        Store().onCreate = nullptr;
+        EXPECT_GT(ear.heard, 0);
+        heardDocument->OnChanged.Clear();
+        EXPECT_EQ(unheard, NormalizedFields(heardDocument));
+    }
+}
+
 // ---- threads ----------------------------------------------------------------------------
 
 // One thread lets go of its only reference while another finds the document in the

@@ -48,6 +48,8 @@
 #include <vosk_Inserters.h>
 #include <vosk_Iterators.h>
 
+#include <vector>
+
 namespace KelmarIdx {
 struct IIndex;
 }
@@ -322,6 +324,10 @@ public:
     void CreateAllDefinedFields(const String& viewID, bool recursive);
     void CreateAllDefinedFields(const Holdwell::AutoPtrC<DynamicView>& view, bool recursive);
     void CreateAllDefinedFields_(const Holdwell::AutoPtrC<DynamicView>& view);
+    // As CreateAllDefinedFields(view, recursive), noting in `settled` (when given) each
+    // block where it made no field.
+    void CreateAllDefinedFields_(const Holdwell::AutoPtrC<DynamicView>& view, bool recursive,
+                                 std::vector<const Block*>* settled);
     void CreateMissingFields(const vosk::IteratorT_<FieldDefPtrC>& fieldDefs, bool recursive);
     void CreateHierarchicalFields(bool recursive);
     void CreateHierarchicalFields_();

@@ -58,6 +58,7 @@
 #include <markwell_xmlencoding.h>
 
 #include <cstdint>
+#include <vector>
 
 namespace Askwell {
 struct IQuery;
@@ -284,6 +285,9 @@ public:
     bool FindFieldByPath(const String& path, FieldPtrC& out, bool create) const;
     void CreateAllDefinedFields(const String& viewID);
     void CreateAllDefinedFields(const Holdwell::AutoPtrC<DynamicView>& view);
+    // The same, noting in `settled` each block where it made no field.
+    void CreateAllDefinedFields_(const Holdwell::AutoPtrC<DynamicView>& view,
+                                 std::vector<const Block*>& settled);
     void RemoveEmptyFields();
     void RemoveHierarchicalFields();
     // The display texts of the field's enumeration list source into the first array.
@@ -542,6 +546,10 @@ public:
     // the next one's: the broadcaster is locked (a reader's lock), so that it keeps
     // only the last message, and no handler of an arrival runs between the two.
     bool ArrivalMessagesSuperseded_() const;
+    // Whether a change of the content would be heard now: by a receiver of the
+    // document's messages or of its locks, or by a handler of its events of changes
+    // and of arrivals of blocks and fields.
+    bool ContentChangesAreHeard_() const;
     void DoBlockChildRemoving(const BlockPtr& parent, const DocNodePtr& child);
     void DoBlockChildRemoved(const BlockPtr& parent, const DocNodePtr& child);
     void DoFieldChildAdded(const FieldPtr& parent, const DocNodePtr& child);

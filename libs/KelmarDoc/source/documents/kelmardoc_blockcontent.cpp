@@ -399,13 +399,22 @@ void Block::CreateAllDefinedFields(const String& viewID, bool recursive)
 
 void Block::CreateAllDefinedFields(const Holdwell::AutoPtrC<DynamicView>& view, bool recursive)
 {
+    CreateAllDefinedFields_(view, recursive, nullptr);
+}
+
+void Block::CreateAllDefinedFields_(const Holdwell::AutoPtrC<DynamicView>& view, bool recursive,
+                                    std::vector<const Block*>* settled)
+{
     if (view.IsNull())
         Faulter::ThrowAssertException("!pDynamicView.IsEmpty()", kFile, __LINE__);
     Document* document = RequireDocument(*this);
     const Private::UpdateBracket update(document);
     for (const BlockPtr& block : Subtree(this, recursive)) {
+        const int fields = document->GetFieldCount();
         block->CreateAllDefinedFields_(view);
         document->Changed(true);
+        if (settled && document->GetFieldCount() == fields)
+            settled->push_back(block.Get());
     }
 }
 

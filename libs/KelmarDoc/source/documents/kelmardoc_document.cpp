@@ -174,11 +174,16 @@ Document::~Document()
 
 bool Document::EmptyingIsHeard_() const
 {
-    return m_ChangedBroadcaster.IsHeardBesidesBroadcastHandler() || m_Broadcaster.IsHeard() ||
-           m_Broadcaster.IsLockNoticed() || !OnChanged.IsEmpty() || !OnBlockChildAdded.IsEmpty() ||
-           !OnBlockChildRemoved.IsEmpty() || !OnFieldChildAdded.IsEmpty() || !OnFieldChildRemoved.IsEmpty() ||
+    return ContentChangesAreHeard_() || !OnBlockChildRemoved.IsEmpty() || !OnFieldChildRemoved.IsEmpty() ||
            !OnCanRemoveFieldChild.IsEmpty() || !OnCanRemoveBlockChild.IsEmpty() ||
            Private::AnyLeavesAudibly(m_DocNodes);
+}
+
+bool Document::ContentChangesAreHeard_() const
+{
+    return m_ChangedBroadcaster.IsHeardBesidesBroadcastHandler() || m_Broadcaster.IsHeard() ||
+           m_Broadcaster.IsLockNoticed() || !OnChanged.IsEmpty() || !OnBlockChildAdded.IsEmpty() ||
+           !OnFieldChildAdded.IsEmpty();
 }
 
 void Document::ReleaseKeyField_()
@@ -579,6 +584,16 @@ void Document::CreateAllDefinedFields(const Holdwell::AutoPtrC<DynamicView>& vie
         return;
     const Private::UpdateBracket update(this);
     m_pRootBlock->CreateAllDefinedFields(view, true);
+    Changed(true);
+}
+
+void Document::CreateAllDefinedFields_(const Holdwell::AutoPtrC<DynamicView>& view,
+                                       std::vector<const Block*>& settled)
+{
+    if (m_pRootBlock.IsNull())
+        return;
+    const Private::UpdateBracket update(this);
+    m_pRootBlock->CreateAllDefinedFields_(view, true, &settled);
     Changed(true);
 }
 

@@ -10,6 +10,9 @@
 #include <Textura_Compare.h>
 #include <zunt_Functor.h>
 
+#include <algorithm>
+#include <vector>
+
 namespace KelmarDoc {
 
 namespace {
@@ -268,14 +271,24 @@ DocumentPtr PersistentDocument::NormalizeDocument(const DocumentPtr& source, con
         persistent->CreateFilteredClone(IDocumentContentFilterPtrC(filter.Get(), true));
     if (normalized.IsNull())
         Faulter::ThrowAssertException("!pNormDocument.IsEmpty()", kFile, __LINE__);
+    // Heard by nobody, the fields made are made without a call out of the library: a
+    // block where the root view made no field would get none from the same view again.
+    const bool unheard = !normalized->ContentChangesAreHeard_();
+    std::vector<const Block*> settled;
     if (!rootView.IsNull())
-        normalized->CreateAllDefinedFields(DynamicViewPtrC(rootView));
+        normalized->CreateAllDefinedFields_(DynamicViewPtrC(rootView), settled);
+    if (!unheard)
+        settled.clear();
+    std::sort(settled.begin(), settled.end());
     const BlockPtr normalizedRoot = normalized->GetRootBlock();
     for (int i = 0; i < normalized->GetBlockCount(); ++i) {
         const BlockPtr block = normalized->GetBlock(i);
         DynamicViewPtr view;
-        if (block.Get() != normalizedRoot.Get() && views.Lookup(block->GetKey().GetText(), view))
-            block->CreateAllDefinedFields(DynamicViewPtrC(view), false);
+        if (block.Get() == normalizedRoot.Get() || !views.Lookup(block->GetKey().GetText(), view))
+            continue;
+        if (view.Get() == rootView.Get() && std::binary_search(settled.begin(), settled.end(), block.Get()))
+            continue;
+        block->CreateAllDefinedFields(DynamicViewPtrC(view), false);
     }
     if (!rootView.IsNull() && rootView->GetType() == DynamicView::vtHierarchical && !normalizedRoot.IsNull())
         normalizedRoot->CreateHierarchicalFields(true);
