@@ -441,7 +441,9 @@ struct ChangesHeard
 // its root view already was of a block where it made nothing: the same fields as when
 // its changes are heard and every block is asked twice. Blocks with all, some and none
 // of their fields, a group filled and one empty, views that show all or hide fields,
-// and blocks of views of their own beside those of the root's.
+// and blocks of views of their own beside those of the root's. And a document's view
+// id, which puts every block through one view, makes what a map of each block's key to
+// that view makes.
 TEST_F(PersistFixture, AnUnheardNormalizationMakesTheFieldsOfAHeardOne)
 {
     const PersistentDocumentPtr source = NewFonds(1);
@@ -511,6 +513,19 @@ TEST_F(PersistFixture, AnUnheardNormalizationMakesTheFieldsOfAHeardOne)
         EXPECT_GT(ear.heard, 0);
         heardDocument->OnChanged.Clear();
         EXPECT_EQ(unheard, NormalizedFields(heardDocument));
+    }
+
+    // A document's view id puts every block through one view: the same as a map of
+    // each block's key to that view.
+    for (const char16_t* viewID : {u"All Fields", u"Compressed", u"Extended"}) {
+        SCOPED_TRACE(Text(String(viewID)));
+        const KelmarDoc::DynamicViewPtr view =
+            KelmarDoc::DynamicView::CreateView(KelmarDoc::BlockPtrC(root), String(viewID));
+        PersistentDocument::DynamicViewMap views;
+        for (const BlockPtr& block : blocks)
+            views.Set(block->GetKey().GetText(), view);
+        EXPECT_EQ(NormalizedFields(byDocumentView(viewID)()),
+                  NormalizedFields(PersistentDocument::NormalizeDocument(source, views)));
     }
 }
 

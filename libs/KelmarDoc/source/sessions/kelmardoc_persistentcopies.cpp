@@ -30,7 +30,8 @@ PersistentDocumentPtr AsPersistent(const DocumentPtr& document)
 }
 
 // Takes blocks and key fields as told, and each field the view of its block shows;
-// a field of a block without a view stays behind.
+// a field of a block without a view stays behind. Given one view for every block, no
+// block's key is asked.
 class DynamicViewDocumentContentFilter : public Holdwell::UnknownImplBase, public IDocumentContentFilter
 {
 public:
@@ -50,6 +51,12 @@ public:
         m_bAsked = false;
         m_pAnswer.Reset();
     }
+    void AddForEveryBlock(const DynamicViewPtr& view)
+    {
+        if (view.IsNull())
+            Faulter::ThrowAssertException("!pDynamicView.IsEmpty()", kFile, __LINE__);
+        m_pEveryBlock = view;
+    }
 
     bool CanCopyDocNode(const DocNodePtrC& node) const override
     {
@@ -57,7 +64,8 @@ public:
         const Block* block = FieldLeftToFilter(node, m_bBlocks, m_bKeyFields, take);
         if (!block)
             return take;
-        const DynamicViewPtr& view = ViewOf(block->GetKeyRef_().GetText());
+        const DynamicViewPtr& view =
+            m_pEveryBlock.IsNull() ? ViewOf(block->GetKeyRef_().GetText()) : m_pEveryBlock;
         if (view.IsNull())
             return false;
         return view->ContainsField_(*node->AsField_());
@@ -92,6 +100,7 @@ private:
     }
 
     PersistentDocument::DynamicViewMap m_Views;
+    DynamicViewPtr m_pEveryBlock;
     bool m_bBlocks;
     bool m_bKeyFields;
     mutable bool m_bAsked = false;
@@ -222,27 +231,12 @@ PersistentDocument::CreateGenerationCopy_(const Holdwell::CoPtr<KelmarDef::IGene
 
 // ---- normalisation ------------------------------------------------------------------------
 
-DocumentPtr PersistentDocument::NormalizeDocument(const DocumentPtr& source, const ViewIDMap& viewIDs,
-                                                  bool& allFields)
-{
-    if (source.IsNull())
-        Faulter::ThrowAssertException("!pSourceDocument.IsEmpty()", kFile, __LINE__);
-    String viewID;
-    if (!viewIDs.Lookup(source->GetDocumentDefID(), viewID)) {
-        allFields = false;
-        return source;
-    }
-    const String allFieldsID = KelmarDef::View::GetAllFieldsViewID();
-    allFields = Textura::StrCompareBinary(viewID.c_str(), viewID.Length(), allFieldsID.c_str(),
-                                          allFieldsID.Length()) == 0;
-    const DynamicViewPtr view = DynamicView::CreateView(BlockPtrC(source->GetRootBlock()), viewID);
-    DynamicViewMap views;
-    for (int i = 0; i < source->GetBlockCount(); ++i)
-        views.Set(source->GetBlock(i)->GetKey().GetText(), view);
-    return NormalizeDocument(source, views);
-}
+namespace {
 
-DocumentPtr PersistentDocument::NormalizeDocument(const DocumentPtr& source, const DynamicViewMap& views)
+// Each block through the view of its key, else the root's; through `everyBlock` alone
+// when it is given.
+DocumentPtr Normalize(const DocumentPtr& source, const PersistentDocument::DynamicViewMap& views,
+                      const DynamicViewPtr& everyBlock)
 {
     if (source.IsNull())
         Faulter::ThrowAssertException("!pSourceDocument.IsEmpty()", kFile, __LINE__);
@@ -252,20 +246,33 @@ DocumentPtr PersistentDocument::NormalizeDocument(const DocumentPtr& source, con
     const Holdwell::CoPtr<DynamicViewDocumentContentFilter> filter(
         new Holdwell::UnknownImplT<DynamicViewDocumentContentFilter>(true, true));
     const BlockPtr root = source->GetRootBlock();
+    // The view of a block of the source or of its clone: its key's, or the one view.
+    const auto viewOf = [&](const Block& block, DynamicViewPtr& view) {
+        if (!everyBlock.IsNull()) {
+            view = everyBlock;
+            return true;
+        }
+        return views.Lookup(block.GetKeyRef_().GetText(), view);
+    };
     DynamicViewPtr rootView;
-    if (!root.IsNull() && views.Lookup(root->GetKey().GetText(), rootView))
-        filter->Add(root->GetKey(), rootView);
-    else
+    if (root.IsNull() || !viewOf(*root, rootView))
         rootView.Reset();
-    for (int i = 0; i < source->GetBlockCount(); ++i) {
-        const BlockPtr block = source->GetBlock(i);
-        if (block.Get() == root.Get())
-            continue;
-        DynamicViewPtr view;
-        if (!views.Lookup(block->GetKey().GetText(), view))
-            view = rootView;
-        if (!view.IsNull())
-            filter->Add(block->GetKey(), view);
+    if (!everyBlock.IsNull()) {
+        if (source->GetBlockCount() > 0)
+            filter->AddForEveryBlock(everyBlock);
+    } else {
+        if (!rootView.IsNull())
+            filter->Add(root->GetKey(), rootView);
+        for (int i = 0; i < source->GetBlockCount(); ++i) {
+            const BlockPtr block = source->GetBlock(i);
+            if (block.Get() == root.Get())
+                continue;
+            DynamicViewPtr view;
+            if (!views.Lookup(block->GetKey().GetText(), view))
+                view = rootView;
+            if (!view.IsNull())
+                filter->Add(block->GetKey(), view);
+        }
     }
     const DocumentPtr normalized =
         persistent->CreateFilteredClone(IDocumentContentFilterPtrC(filter.Get(), true));
@@ -284,7 +291,7 @@ DocumentPtr PersistentDocument::NormalizeDocument(const DocumentPtr& source, con
     for (int i = 0; i < normalized->GetBlockCount(); ++i) {
         const BlockPtr block = normalized->GetBlock(i);
         DynamicViewPtr view;
-        if (block.Get() == normalizedRoot.Get() || !views.Lookup(block->GetKey().GetText(), view))
+        if (block.Get() == normalizedRoot.Get() || !viewOf(*block, view))
             continue;
         if (view.Get() == rootView.Get() && std::binary_search(settled.begin(), settled.end(), block.Get()))
             continue;
@@ -293,6 +300,32 @@ DocumentPtr PersistentDocument::NormalizeDocument(const DocumentPtr& source, con
     if (!rootView.IsNull() && rootView->GetType() == DynamicView::vtHierarchical && !normalizedRoot.IsNull())
         normalizedRoot->CreateHierarchicalFields(true);
     return normalized;
+}
+
+} // namespace
+
+DocumentPtr PersistentDocument::NormalizeDocument(const DocumentPtr& source, const ViewIDMap& viewIDs,
+                                                  bool& allFields)
+{
+    if (source.IsNull())
+        Faulter::ThrowAssertException("!pSourceDocument.IsEmpty()", kFile, __LINE__);
+    String viewID;
+    if (!viewIDs.Lookup(source->GetDocumentDefID(), viewID)) {
+        allFields = false;
+        return source;
+    }
+    const String allFieldsID = KelmarDef::View::GetAllFieldsViewID();
+    allFields = Textura::StrCompareBinary(viewID.c_str(), viewID.Length(), allFieldsID.c_str(),
+                                          allFieldsID.Length()) == 0;
+    const DynamicViewPtr view = DynamicView::CreateView(BlockPtrC(source->GetRootBlock()), viewID);
+    // Every block of the source through the one view: as a map of each block's key to
+    // it, without the map.
+    return Normalize(source, DynamicViewMap(), view);
+}
+
+DocumentPtr PersistentDocument::NormalizeDocument(const DocumentPtr& source, const DynamicViewMap& views)
+{
+    return Normalize(source, views, DynamicViewPtr());
 }
 
 } // namespace KelmarDoc
