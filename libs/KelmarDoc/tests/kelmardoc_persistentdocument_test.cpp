@@ -526,6 +526,16 @@ TEST_F(PersistFixture, AnUnheardNormalizationMakesTheFieldsOfAHeardOne)
             views.Set(block->GetKey().GetText(), view);
         EXPECT_EQ(NormalizedFields(byDocumentView(viewID)()),
                   NormalizedFields(PersistentDocument::NormalizeDocument(source, views)));
+        // Without its paragraph every field of the document is shown by all fields.
+        if (String(viewID) == u"All Fields") {
+            FieldPtr paragraph;
+            ASSERT_TRUE(blocks[1]->FindChildField(String(u"P"), paragraph, false));
+            paragraph->Detach();
+            const Log shown = NormalizedFields(byDocumentView(viewID)());
+            EXPECT_EQ(shown, NormalizedFields(PersistentDocument::NormalizeDocument(source, views)));
+            EXPECT_EQ(shown[1], "KEY#0=00000002 TITEL#0=v NOTE#0=v G[0]#0= G[0].M#0=m G[0].N#0=");
+            blocks[1]->SetChildFieldValue(u"P", u"v");
+        }
     }
 }
 

@@ -233,6 +233,33 @@ PersistentDocument::CreateGenerationCopy_(const Holdwell::CoPtr<KelmarDef::IGene
 
 namespace {
 
+// Whether the view lets every node below the block through as the filter asks it: an
+// all-fields view, and below the block nothing but blocks and fields, every field of a
+// definition that is no paragraph.
+bool ShowsEverythingBelow(const DynamicView& view, const Block& top)
+{
+    if (view.GetType() != DynamicView::vtAllFields)
+        return false;
+    std::vector<const DocNode*> pending{&top};
+    while (!pending.empty()) {
+        const DocNode* node = pending.back();
+        pending.pop_back();
+        for (auto it = node->GetChildren().GetFirst(); it.IsValid(); it.Next()) {
+            const DocNode* child = it.cref_At().Get();
+            if (const Field* field = child->AsField_()) {
+                const KelmarDef::FieldDef* fieldDef = field->GetFieldDef_();
+                if (!fieldDef || fieldDef->IsParagraph())
+                    return false;
+            } else if (!child->AsBlock_()) {
+                return false;
+            }
+            if (!child->GetChildren().IsEmpty())
+                pending.push_back(child);
+        }
+    }
+    return true;
+}
+
 // Each block through the view of its key, else the root's; through `everyBlock` alone
 // when it is given.
 DocumentPtr Normalize(const DocumentPtr& source, const PersistentDocument::DynamicViewMap& views,
@@ -274,8 +301,11 @@ DocumentPtr Normalize(const DocumentPtr& source, const PersistentDocument::Dynam
                 filter->Add(block->GetKey(), view);
         }
     }
-    const DocumentPtr normalized =
-        persistent->CreateFilteredClone(IDocumentContentFilterPtrC(filter.Get(), true));
+    // A filter that would let every node through is left out of the clone.
+    const bool everything =
+        !everyBlock.IsNull() && !root.IsNull() && ShowsEverythingBelow(*everyBlock, *root);
+    const DocumentPtr normalized = persistent->CreateFilteredClone(
+        everything ? IDocumentContentFilterPtrC() : IDocumentContentFilterPtrC(filter.Get(), true));
     if (normalized.IsNull())
         Faulter::ThrowAssertException("!pNormDocument.IsEmpty()", kFile, __LINE__);
     // Heard by nobody, the fields made are made without a call out of the library: a
