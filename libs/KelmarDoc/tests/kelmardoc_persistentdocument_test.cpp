@@ -526,14 +526,24 @@ TEST_F(PersistFixture, AnUnheardNormalizationMakesTheFieldsOfAHeardOne)
             views.Set(block->GetKey().GetText(), view);
         EXPECT_EQ(NormalizedFields(byDocumentView(viewID)()),
                   NormalizedFields(PersistentDocument::NormalizeDocument(source, views)));
-        // Without its paragraph every field of the document is shown by all fields.
+        // Without its paragraph every field of the document is shown by all fields; then
+        // block 1, its group filled, holds one field of each definition shown.
         if (String(viewID) == u"All Fields") {
             FieldPtr paragraph;
             ASSERT_TRUE(blocks[1]->FindChildField(String(u"P"), paragraph, false));
             paragraph->Detach();
-            const Log shown = NormalizedFields(byDocumentView(viewID)());
-            EXPECT_EQ(shown, NormalizedFields(PersistentDocument::NormalizeDocument(source, views)));
-            EXPECT_EQ(shown[1], "KEY#0=00000002 TITEL#0=v NOTE#0=v G[0]#0= G[0].M#0=m G[0].N#0=");
+            for (const bool groupFilled : {false, true}) {
+                if (groupFilled) {
+                    FieldPtr other;
+                    ASSERT_TRUE(filled->FindChildField(String(u"N"), other, true));
+                    other->SetValue(String(u"n"));
+                }
+                const Log shown = NormalizedFields(byDocumentView(viewID)());
+                EXPECT_EQ(shown, NormalizedFields(PersistentDocument::NormalizeDocument(source, views)));
+                EXPECT_EQ(shown[1],
+                          std::string("KEY#0=00000002 TITEL#0=v NOTE#0=v G[0]#0= G[0].M#0=m G[0].N#0=") +
+                              (groupFilled ? "n" : ""));
+            }
             blocks[1]->SetChildFieldValue(u"P", u"v");
         }
     }

@@ -325,7 +325,8 @@ public:
     void CreateAllDefinedFields(const Holdwell::AutoPtrC<DynamicView>& view, bool recursive);
     void CreateAllDefinedFields_(const Holdwell::AutoPtrC<DynamicView>& view);
     // As CreateAllDefinedFields(view, recursive), noting in `settled` (when given) each
-    // block where it made no field.
+    // block where it made no field. The blocks `settled` holds already (in the order of
+    // their addresses) are taken as such: the pass leaves them out.
     void CreateAllDefinedFields_(const Holdwell::AutoPtrC<DynamicView>& view, bool recursive,
                                  std::vector<const Block*>* settled);
     void CreateMissingFields(const vosk::IteratorT_<FieldDefPtrC>& fieldDefs, bool recursive);

@@ -285,7 +285,8 @@ public:
     bool FindFieldByPath(const String& path, FieldPtrC& out, bool create) const;
     void CreateAllDefinedFields(const String& viewID);
     void CreateAllDefinedFields(const Holdwell::AutoPtrC<DynamicView>& view);
-    // The same, noting in `settled` each block where it made no field.
+    // The same, noting in `settled` each block where it made no field; the blocks it
+    // holds already (in the order of their addresses) are left out as such.
     void CreateAllDefinedFields_(const Holdwell::AutoPtrC<DynamicView>& view,
                                  std::vector<const Block*>& settled);
     void RemoveEmptyFields();

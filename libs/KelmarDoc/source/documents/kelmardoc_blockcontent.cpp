@@ -21,6 +21,7 @@
 #include <Textura_Compare.h>
 #include <vosk_RTF.h>
 
+#include <algorithm>
 #include <utility>
 #include <vector>
 
@@ -409,7 +410,12 @@ void Block::CreateAllDefinedFields_(const Holdwell::AutoPtrC<DynamicView>& view,
         Faulter::ThrowAssertException("!pDynamicView.IsEmpty()", kFile, __LINE__);
     Document* document = RequireDocument(*this);
     const Private::UpdateBracket update(document);
+    const std::size_t known = settled ? settled->size() : 0;
     for (const BlockPtr& block : Subtree(this, recursive)) {
+        if (known > 0 && std::binary_search(settled->begin(), settled->begin() + known, block.Get())) {
+            document->Changed(true);
+            continue;
+        }
         const int fields = document->GetFieldCount();
         block->CreateAllDefinedFields_(view);
         document->Changed(true);

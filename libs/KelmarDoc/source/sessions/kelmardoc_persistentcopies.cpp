@@ -7,6 +7,7 @@
 
 #include <Faulter_Errors.h>
 #include <Holdwell_ComObj.h>
+#include <KelmarDef_SegmentLookups.h>
 #include <Textura_Compare.h>
 #include <zunt_Functor.h>
 
@@ -233,31 +234,107 @@ PersistentDocument::CreateGenerationCopy_(const Holdwell::CoPtr<KelmarDef::IGene
 
 namespace {
 
+// Whether the fields below `parent` are one of each of `fieldDefs` that the view shows,
+// in their order, each numbered 0 and the members of a group the same of its member
+// definitions, and no others: then the fields' pass of the view finds each in place and
+// makes nothing there.
+bool OneOfEachShown(const DynamicView& view, const BlockPtrC& block, const DocNode& parent,
+                    const KelmarDef::FieldDefTree::ChildList& fieldDefs)
+{
+    auto next = fieldDefs.GetFirst();
+    for (auto it = parent.GetChildren().GetFirst(); it.IsValid(); it.Next()) {
+        const Field* field = it.cref_At()->AsField_();
+        if (!field)
+            continue;
+        for (; next.IsValid() && next.cref_At().Get() != field->GetFieldDef_(); next.Next()) {
+            if (view.ContainsDef_(block, *next.cref_At()))
+                return false;
+        }
+        if (!next.IsValid() || field->GetRepeatedIndex() != 0)
+            return false;
+        const KelmarDef::FieldDef& fieldDef = *next.cref_At();
+        if (fieldDef.IsGroup() ? !OneOfEachShown(view, block, *field, fieldDef.GetChildren())
+                               : !field->GetChildren().IsEmpty())
+            return false;
+        next.Next();
+    }
+    for (; next.IsValid(); next.Next()) {
+        if (view.ContainsDef_(block, *next.cref_At()))
+            return false;
+    }
+    return true;
+}
+
 // Whether the view lets every node below the block through as the filter asks it: an
 // all-fields view, and below the block nothing but blocks and fields, every field of a
-// definition that is no paragraph.
-bool ShowsEverythingBelow(const DynamicView& view, const Block& top)
+// definition that is no paragraph. Meanwhile `complete` notes for each block, in the
+// order the fields' pass takes them (a block before its child blocks, those in order),
+// whether it holds one field of each root definition the view shows (OneOfEachShown).
+bool ShowsEverythingBelow(const DynamicView& view, const Block& top, std::vector<char>& complete)
 {
     if (view.GetType() != DynamicView::vtAllFields)
         return false;
-    std::vector<const DocNode*> pending{&top};
-    while (!pending.empty()) {
-        const DocNode* node = pending.back();
-        pending.pop_back();
-        for (auto it = node->GetChildren().GetFirst(); it.IsValid(); it.Next()) {
-            const DocNode* child = it.cref_At().Get();
-            if (const Field* field = child->AsField_()) {
-                const KelmarDef::FieldDef* fieldDef = field->GetFieldDef_();
-                if (!fieldDef || fieldDef->IsParagraph())
+    std::vector<const Block*> blocks{&top};
+    std::vector<const Block*> children;
+    std::vector<const DocNode*> pending;
+    while (!blocks.empty()) {
+        const Block* block = blocks.back();
+        blocks.pop_back();
+        children.clear();
+        pending.assign(1, block);
+        while (!pending.empty()) {
+            const DocNode* node = pending.back();
+            pending.pop_back();
+            for (auto it = node->GetChildren().GetFirst(); it.IsValid(); it.Next()) {
+                const DocNode* child = it.cref_At().Get();
+                if (const Field* field = child->AsField_()) {
+                    const KelmarDef::FieldDef* fieldDef = field->GetFieldDef_();
+                    if (!fieldDef || fieldDef->IsParagraph())
+                        return false;
+                    if (!child->GetChildren().IsEmpty())
+                        pending.push_back(child);
+                } else if (const Block* childBlock = child->AsBlock_()) {
+                    children.push_back(childBlock);
+                } else {
                     return false;
-            } else if (!child->AsBlock_()) {
-                return false;
+                }
             }
-            if (!child->GetChildren().IsEmpty())
-                pending.push_back(child);
         }
+        const KelmarDef::ISegment* segment = block->GetSegment_();
+        const KelmarDef::FieldDefTree::ChildList* roots =
+            segment ? KelmarDef::RootFieldDefsInPlace(*segment) : nullptr;
+        BlockPtrC held;
+        held.Attach(block, true);
+        complete.push_back(roots && OneOfEachShown(view, held, *block, *roots) ? 1 : 0);
+        blocks.insert(blocks.end(), children.rbegin(), children.rend());
     }
     return true;
+}
+
+// The blocks of the tree below `top` in the fields' pass's order whose sources were
+// noted complete, in the order of their addresses; none when the tree has another
+// number of blocks.
+void NoteCompleteTwins(const BlockPtr& top, const std::vector<char>& complete, std::vector<const Block*>& out)
+{
+    std::vector<const Block*> found;
+    std::vector<Block*> blocks;
+    if (!top.IsNull())
+        blocks.push_back(top.Get());
+    std::size_t at = 0;
+    while (!blocks.empty()) {
+        Block* block = blocks.back();
+        blocks.pop_back();
+        if (at == complete.size())
+            return;
+        if (complete[at++])
+            found.push_back(block);
+        for (int i = block->GetChildBlockCount() - 1; i >= 0; --i)
+            blocks.push_back(block->GetChildBlock(i).Get());
+    }
+    if (at != complete.size())
+        return;
+    std::sort(found.begin(), found.end());
+    out = std::move(found);
 }
 
 // Each block through the view of its key, else the root's; through `everyBlock` alone
@@ -302,8 +379,9 @@ DocumentPtr Normalize(const DocumentPtr& source, const PersistentDocument::Dynam
         }
     }
     // A filter that would let every node through is left out of the clone.
+    std::vector<char> complete;
     const bool everything =
-        !everyBlock.IsNull() && !root.IsNull() && ShowsEverythingBelow(*everyBlock, *root);
+        !everyBlock.IsNull() && !root.IsNull() && ShowsEverythingBelow(*everyBlock, *root, complete);
     const DocumentPtr normalized = persistent->CreateFilteredClone(
         everything ? IDocumentContentFilterPtrC() : IDocumentContentFilterPtrC(filter.Get(), true));
     if (normalized.IsNull())
@@ -312,6 +390,11 @@ DocumentPtr Normalize(const DocumentPtr& source, const PersistentDocument::Dynam
     // block where the root view made no field would get none from the same view again.
     const bool unheard = !normalized->ContentChangesAreHeard_();
     std::vector<const Block*> settled;
+    // Cloned without a filter, each block is its source's twin, in the same order: one
+    // that holds a field of each root definition the view shows gets none from it. Heard
+    // by nobody, no one changes it before its turn.
+    if (everything && unheard && !rootView.IsNull())
+        NoteCompleteTwins(normalized->GetRootBlock(), complete, settled);
     if (!rootView.IsNull())
         normalized->CreateAllDefinedFields_(DynamicViewPtrC(rootView), settled);
     if (!unheard)
