@@ -267,10 +267,11 @@ bool OneOfEachShown(const DynamicView& view, const BlockPtrC& block, const DocNo
 
 // Whether the view lets every node below the block through as the filter asks it: an
 // all-fields view, and below the block nothing but blocks and fields, every field of a
-// definition that is no paragraph. Meanwhile `complete` notes for each block, in the
-// order the fields' pass takes them (a block before its child blocks, those in order),
-// whether it holds one field of each root definition the view shows (OneOfEachShown).
-bool ShowsEverythingBelow(const DynamicView& view, const Block& top, std::vector<char>& complete)
+// definition that is no paragraph. Meanwhile `complete` notes each block, in the order
+// the fields' pass takes them (a block before its child blocks, those in order): the
+// block when it holds one field of each root definition the view shows
+// (OneOfEachShown), else null.
+bool ShowsEverythingBelow(const DynamicView& view, const Block& top, std::vector<const Block*>& complete)
 {
     if (view.GetType() != DynamicView::vtAllFields)
         return false;
@@ -305,7 +306,7 @@ bool ShowsEverythingBelow(const DynamicView& view, const Block& top, std::vector
             segment ? KelmarDef::RootFieldDefsInPlace(*segment) : nullptr;
         BlockPtrC held;
         held.Attach(block, true);
-        complete.push_back(roots && OneOfEachShown(view, held, *block, *roots) ? 1 : 0);
+        complete.push_back(roots && OneOfEachShown(view, held, *block, *roots) ? block : nullptr);
         blocks.insert(blocks.end(), children.rbegin(), children.rend());
     }
     return true;
@@ -313,8 +314,9 @@ bool ShowsEverythingBelow(const DynamicView& view, const Block& top, std::vector
 
 // The blocks of the tree below `top` in the fields' pass's order whose sources were
 // noted complete, in the order of their addresses; none when the tree has another
-// number of blocks.
-void NoteCompleteTwins(const BlockPtr& top, const std::vector<char>& complete, std::vector<const Block*>& out)
+// number of blocks, or a twin another number of fields than its source.
+void NoteCompleteTwins(const BlockPtr& top, const std::vector<const Block*>& complete,
+                       std::vector<const Block*>& out)
 {
     std::vector<const Block*> found;
     std::vector<Block*> blocks;
@@ -326,8 +328,11 @@ void NoteCompleteTwins(const BlockPtr& top, const std::vector<char>& complete, s
         blocks.pop_back();
         if (at == complete.size())
             return;
-        if (complete[at++])
+        if (const Block* source = complete[at++]) {
+            if (block->GetChildFieldCount() != source->GetChildFieldCount())
+                return;
             found.push_back(block);
+        }
         for (int i = block->GetChildBlockCount() - 1; i >= 0; --i)
             blocks.push_back(block->GetChildBlock(i).Get());
     }
@@ -379,7 +384,7 @@ DocumentPtr Normalize(const DocumentPtr& source, const PersistentDocument::Dynam
         }
     }
     // A filter that would let every node through is left out of the clone.
-    std::vector<char> complete;
+    std::vector<const Block*> complete;
     const bool everything =
         !everyBlock.IsNull() && !root.IsNull() && ShowsEverythingBelow(*everyBlock, *root, complete);
     const DocumentPtr normalized = persistent->CreateFilteredClone(
