@@ -14,8 +14,10 @@
 #include <platform/codepage.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 #include <string_view>
+#include <type_traits>
 #include <typeinfo>
 #include <unordered_map>
 #include <utility>
@@ -474,56 +476,48 @@ bool ReadXMLBool(const Textura::LightStringT<char16_t>& text, bool& out)
     return it.GetBool(out);
 }
 
+namespace {
+
+// Languages ("0x409") and counts are mostly plain: up to nine decimal digits without a
+// leading zero (which would pick another radix), or "0x" and up to seven hexadecimal
+// ones, read here as the full reader reads them. Units of UTF-16 or of UTF-8 bytes: the
+// ASCII digits are the same units in both.
+template <class Unit>
+bool ReadPlainXMLInt(const Unit* text, std::size_t length, int& out)
+{
+    const bool hex = length > 2 && text[0] == Unit('0') && text[1] == Unit('x');
+    const std::size_t from = hex ? 2 : 0;
+    const int radix = hex ? 16 : 10;
+    if (length <= from || length - from > (hex ? 7u : 9u) || (!hex && text[0] == Unit('0') && length != 1))
+        return false;
+    int value = 0;
+    for (std::size_t i = from; i < length; ++i) {
+        const auto unit = static_cast<std::make_unsigned_t<Unit>>(text[i]);
+        const int digit = Textura::DigitValue(static_cast<char16_t>(unit));
+        if (digit < 0 || digit >= radix)
+            return false;
+        value = value * radix + digit;
+    }
+    out = value;
+    return true;
+}
+
+} // namespace
+
 bool ReadXMLInt(const Textura::LightStringT<char16_t>& text, int& out)
 {
-    // Languages ("0x409") and counts are mostly plain: up to nine decimal digits
-    // without a leading zero (which would pick another radix), or "0x" and up to seven
-    // hexadecimal ones, read here as the full reader reads them.
-    const int length = text.Length();
-    const bool hex = length > 2 && text[0] == u'0' && text[1] == u'x';
-    const int from = hex ? 2 : 0;
-    const int radix = hex ? 16 : 10;
-    if (length > from && length - from <= (hex ? 7 : 9) && (hex || text[0] != u'0' || length == 1)) {
-        int value = 0;
-        int i = from;
-        for (; i < length; ++i) {
-            const int digit = Textura::DigitValue(text[i]);
-            if (digit < 0 || digit >= radix)
-                break;
-            value = value * radix + digit;
-        }
-        if (i == length) {
-            out = value;
-            return true;
-        }
-    }
+    if (ReadPlainXMLInt(text.c_str(), static_cast<std::size_t>(text.Length()), out))
+        return true;
     Textura::StringIteratorT<char16_t> it(text.c_str(), text.Length());
     return it.GetInt(out, 0);
 }
 
 bool ReadXMLInt(std::string_view bytes, int& out)
 {
-    // The plain forms as above, read from the bytes (ASCII digits are the same units);
-    // anything else is widened and read by the full reader.
+    // Anything but the plain forms is widened and read by the full reader.
+    if (ReadPlainXMLInt(bytes.data(), bytes.size(), out))
+        return true;
     const std::size_t length = bytes.size();
-    const bool hex = length > 2 && bytes[0] == '0' && bytes[1] == 'x';
-    const std::size_t from = hex ? 2 : 0;
-    const int radix = hex ? 16 : 10;
-    if (length > from && length - from <= (hex ? 7u : 9u) && (hex || bytes[0] != '0' || length == 1)) {
-        int value = 0;
-        std::size_t i = from;
-        for (; i < length; ++i) {
-            const int digit =
-                Textura::DigitValue(static_cast<char16_t>(static_cast<unsigned char>(bytes[i])));
-            if (digit < 0 || digit >= radix)
-                break;
-            value = value * radix + digit;
-        }
-        if (i == length) {
-            out = value;
-            return true;
-        }
-    }
     if (length == 0)
         return ReadXMLInt(Textura::LightStringT<char16_t>(), out);
     std::u16string wide(length, u'\0');
