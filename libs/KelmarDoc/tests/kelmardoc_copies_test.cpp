@@ -1,6 +1,9 @@
 #include "kelmardoc_CopySupport.h"
 
 #include <kelmardoc_dynamicview.h>
+#include <kelmardoc_xmlblockwriter.h>
+
+#include <Streams_DynamicMemTypedStreams.h>
 
 #include <algorithm>
 
@@ -160,9 +163,182 @@ bool IsFieldWithTag(const DocNodePtrC& node, const char16_t* tag)
     return field && field->CompareTagID(String(tag)) == 0;
 }
 
+// What a clone must reproduce of a node, one line per node in pre-order: a block's
+// definition, key, title, stamps, history, key field and whether it is still being
+// cloned; a field's path, value, title text, flags, repetition, link state and whether
+// its parent finds it by its locus.
+void NodeLines(const DocNode& node, std::vector<std::string>& lines)
+{
+    if (const Block* block = node.AsBlock_()) {
+        const FieldPtrC key = block->GetKeyField();
+        lines.push_back(Text(block->GetBlockDefID()) + " " + Text(block->GetKey().GetText()) + " \"" +
+                        Text(block->GetTitle(200)) + "\" " + Persistent(*block).front() + " key " +
+                        (key.IsNull() ? "-" : Text(key->GetPathInBlock())) +
+                        (block->IsCloning() ? " cloning" : ""));
+    } else {
+        const Field& field = *node.AsField_();
+        FieldPtrC found;
+        const DocNode* parent = field.GetParent_();
+        const bool filed = parent->AsBlock_() ? parent->AsBlock_()->FindChildField(field.GetLocus(), found)
+                                              : parent->AsField_()->FindChildField(field.GetLocus(), found);
+        lines.push_back("  " + Text(field.GetPathInBlock()) + "=" + Text(field.GetValue()) + " title \"" +
+                        Text(field.GetTitlePlainValue()) + "\" h" + std::to_string(field.IsHierarchical()) +
+                        " e" + std::to_string(field.IsEmpty()) + " r" +
+                        std::to_string(field.GetRepeatedIndex()) + " l" +
+                        std::to_string(static_cast<int>(field.GetLinkState())) +
+                        (filed && found.Get() == &field ? " filed" : " NOT FILED"));
+    }
+    for (auto it = node.GetChildren().GetFirst(); it.IsValid(); it.Next())
+        NodeLines(*it.cref_At(), lines);
+}
+
+// The XML a block writer of its own writes of the document's root block, as UTF-8.
+std::string RootXML(const DocumentPtr& document)
+{
+    const Streams::DynamicMemTextWriteStreamAPtr text = Streams::DynamicMemTextWriteStreamA::Create();
+    KelmarDoc::XMLBlockWriter writer(false);
+    writer.BeginWriteUTF8(Holdwell::CoPtr<Streams::TextWriteStreamT<char>>(text), false);
+    writer.Write(document->GetRootBlock(), 0);
+    writer.EndWrite();
+    return Text(text->GetString());
+}
+
+std::vector<std::string> NodeLines(const Document& document)
+{
+    std::vector<std::string> lines;
+    NodeLines(*document.GetRootBlock(), lines);
+    std::string changed = "changed blocks:";
+    for (auto it = document.GetChangedBlockKeys(); !it.AtEnd(); it.Next())
+        changed += " " + Text(it.c_At());
+    lines.push_back(changed + (document.IsDocumentStatusDirty() ? " status dirty" : ""));
+    return lines;
+}
+
+// The general path of a block's clone, one node at a time: the block cloned without
+// its children, then, inside the target's update and while the block is being
+// cloned, each child through its own virtual clone, a child block in the same way.
+BlockPtr CloneNodeByNode(const Block& source, const DocumentPtr& target, Block* parent)
+{
+    const IDocumentContentFilterPtrC none = Filter([](const DocNodePtrC&) { return false; });
+    const BlockPtr clone = parent ? source.CreateClone_(parent, none) : source.CreateClone(target, none);
+    target->BeginUpdate();
+    clone->SetCloning_(true);
+    for (auto it = source.GetChildren().GetFirst(); it.IsValid(); it.Next()) {
+        const DocNodePtr child = it.cref_At();
+        if (const Block* block = child->AsBlock_())
+            CloneNodeByNode(*block, target, clone.Get());
+        else
+            child->CreateClone(clone.Get(), IDocumentContentFilterPtrC());
+    }
+    clone->SetCloning_(false);
+    target->EndUpdate();
+    return clone;
+}
+
 } // namespace
 
 // ---- clones -------------------------------------------------------------------------------
+
+// A block's clone takes its childless fields by a way of their own; a field with
+// children, and every field below it, by the field's virtual clone. Either way the
+// clone is the one the general path makes, node by node, and writes the source's XML.
+TEST(BlockClones, EveryNodeAsTheGeneralPathMakesItAndTheSourcesXML)
+{
+    const KelmarDef::DefinitionSetPtr archive = LoadDefinitions();
+    archive->SetLanguage(0x409);
+    const KelmarDef::DefinitionSetPtr references = LoadDefinitions("references.xml");
+    references->SetLanguage(0x409);
+    const KelmarDef::DefinitionSetPtr titled = LoadDefinitions("indexing.xml");
+    titled->SetLanguage(0x409);
+    const struct
+    {
+        const char* name;
+        std::function<DocumentPtr()> source;
+    } cases[] = {
+        {"titles, repeats, groups, empty and hierarchical fields, histories",
+         [&archive] {
+             const DocumentPtr document(new KelmarDoc::Document(false));
+             const BlockPtr root = document->CreateRootBlock(BlockDef(u"FOND", archive));
+             root->SetChildFieldValue(u"KEY", u"1");
+             root->SetChildFieldValue(u"A", u"Fonds title");
+             root->CreateChildField(u"T", String(u"t0"));
+             root->CreateChildField(u"T", String());
+             root->CreateChildField(u"T", String(u"t2"));
+             root->GetChildField(u"G")->CreateChildField(u"M", String(u"m"));
+             root->GetChildField(u"G")->CreateChildField(u"N", String());
+             root->CreateChildField(u"RT", String(u"{\\rtf1 rich}"));
+             root->CreateChildField(u"C", String());
+             root->SetChildFieldValue(u"B", u"b");
+             const BlockPtr series = root->CreateChildBlock(BlockDef(u"FOND.SER", archive));
+             series->SetChildFieldValue(u"KEY", u"2");
+             series->SetChildFieldValue(u"A", u"Series");
+             series->GetChildField(u"A")->SetHierarchical(true);
+             series->CreateChildField(u"T", String(u"s0"));
+             series->SetOwnerID(User(u"B"), true);
+             const BlockPtr file = series->CreateChildBlock(BlockDef(u"FOND.SER.FILE", archive));
+             file->SetChildFieldValue(u"KEY", u"3");
+             file->CreateChildField(u"DATE", String(u"2024"));
+             root->CreateChildBlock(BlockDef(u"FOND.SER", archive))->SetChildFieldValue(u"KEY", u"4");
+             return document;
+         }},
+        {"title fields",
+         [&titled] {
+             const DocumentPtr document(new KelmarDoc::Document(false));
+             const BlockPtr root = document->CreateRootBlock(BlockDef(u"UNITS", titled));
+             root->SetChildFieldValue(u"KEY", u"1");
+             root->SetChildFieldValue(u"A", u"{\\rtf1 Rome}");
+             root->SetChildFieldValue(u"B", u"Acta;Varia");
+             root->CreateChildField(u"R", String(u"r0"));
+             root->CreateChildField(u"R", String(u"r1"));
+             root->GetChildField(u"G")->CreateChildField(u"M", String(u"m"));
+             const BlockPtr sub = root->CreateChildBlock(BlockDef(u"UNITS.SUB", titled));
+             sub->SetChildFieldValue(u"KEY", u"2");
+             sub->SetChildFieldValue(u"C", u"Sub title");
+             return document;
+         }},
+        {"a compound title",
+         [&titled] {
+             const DocumentPtr document(new KelmarDoc::Document(false));
+             const BlockPtr root = document->CreateRootBlock(BlockDef(u"TITLED", titled));
+             root->SetChildFieldValue(u"KEY", u"1");
+             root->SetChildFieldValue(u"A", u"Paris");
+             return document;
+         }},
+        {"links to another document, a group's link, a plain key",
+         [&references] {
+             const DocumentPtr document(new KelmarDoc::Document(false));
+             const BlockPtr root = document->CreateRootBlock(BlockDef(u"VERWEIS", references));
+             root->SetChildFieldValue(u"KEY", u"1");
+             root->SetChildFieldValue(u"TITEL", u"Links");
+             root->SetChildFieldValue(u"QUELLE", u"7");
+             root->SetChildFieldValue(u"QTITEL", u"source title");
+             root->SetChildFieldValue(u"PLAIN", u"8");
+             root->GetChildField(u"G")->CreateChildField(u"GREF", String(u"9"));
+             const BlockPtr part = root->CreateChildBlock(BlockDef(u"VERWEIS.TEIL", references));
+             part->SetChildFieldValue(u"KEY", u"2");
+             part->SetChildFieldValue(u"NUR", u"7");
+             return document;
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const DocumentPtr source = c.source();
+        const DocumentPtr cloned(new KelmarDoc::Document(false));
+        source->GetRootBlock()->CreateClone(cloned, IDocumentContentFilterPtrC());
+        const DocumentPtr general(new KelmarDoc::Document(false));
+        CloneNodeByNode(*source->GetRootBlock(), general, nullptr);
+
+        const std::vector<std::string> lines = NodeLines(*cloned);
+        EXPECT_EQ(lines, NodeLines(*general));
+        EXPECT_EQ(std::count_if(
+                      lines.begin(), lines.end(),
+                      [](const std::string& line) { return line.find("NOT FILED") != std::string::npos; }),
+                  0);
+        const std::string xml = RootXML(source);
+        EXPECT_EQ(RootXML(cloned), xml);
+        EXPECT_EQ(RootXML(general), xml);
+    }
+}
 
 TEST(BlockClones, IntoANewDocumentKeepDefinitionsValuesStampsAndHistories)
 {

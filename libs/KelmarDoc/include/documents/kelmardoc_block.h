@@ -496,6 +496,10 @@ private:
     // once for itself: a counted pointer moved from call to call would tell the
     // definition of every move.
     FieldPtr NewReadField_(const KelmarDef::FieldDef& fieldDef, String&& value) const;
+    // CreateChildField for a clone of one of the source's fields: made as there, but in
+    // the document's store, as a reader's fields are, since a clone's fields arrive
+    // together and mostly go together, as read ones do.
+    FieldPtr CreateClonedChildField_(const FieldDefPtrC& fieldDef, const String& value);
     void PrepareFieldRoom_();
     // Makes the history that m_bImplicitHistoryKept stands for.
     void KeepImplicitHistory_()

@@ -180,6 +180,22 @@ FieldPtr Block::CreateChildField(const FieldDefPtrC& fieldDef, const String& val
     return field;
 }
 
+FieldPtr Block::CreateClonedChildField_(const FieldDefPtrC& fieldDef, const String& value)
+{
+    if (fieldDef.IsNull())
+        Faulter::ThrowAssertException("!pFieldDef.IsEmpty()", kFile, __LINE__);
+    Document* document = GetDocument_();
+    if (!document)
+        Private::ThrowBlockResourceError(Private::IDS_CANNOT_CREATE_CHILD_FIELD_NOT_INSIDE,
+                                         "IDS_CANNOT_CREATE_CHILD_FIELD_NOT_INSIDE");
+    FieldPtr field(new (document->m_pFieldStore) Field(IsThreadSafe()));
+    field->SetFieldDef(fieldDef);
+    if (!value.IsEmpty())
+        field->SetValue(value);
+    AddField(field);
+    return field;
+}
+
 FieldPtr Block::CreateReadChildField_(const KelmarDef::FieldDef& fieldDef, String value)
 {
     const Document* document = GetDocument_();

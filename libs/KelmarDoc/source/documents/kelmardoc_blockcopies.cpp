@@ -16,6 +16,8 @@
 #include <Faulter_Errors.h>
 #include <Textura_Compare.h>
 
+#include <typeinfo>
+
 namespace KelmarDoc {
 
 namespace {
@@ -85,7 +87,13 @@ void FillClone(Block& clone, const BlockPtrC& source, const std::vector<DocNodeP
     clone.CopyPersistentAttributesFrom(source);
     clone.CopyOwnershipHistoryFrom(source);
     for (const DocNodePtr& child : children) {
-        if (Private::Admits(filter, child))
+        if (!Private::Admits(filter, child))
+            continue;
+        // A field of another class may clone itself otherwise.
+        const Field* field = child->AsField_();
+        if (field && typeid(*field) == typeid(Field) && field->GetChildren().IsEmpty())
+            field->CloneChildlessInto_(clone);
+        else
             child->CreateClone(&clone, filter);
     }
 }

@@ -36,5 +36,16 @@ void AnnounceReproduction(Document* document, DocNode& parent, const DocNodePtr&
     document->Changed(true);
 }
 
+void AnnounceReproduction(Document* document, DocNode& parent, DocNode& node)
+{
+    if (!document)
+        return;
+    if (document->GetUpdateCount() == 1) {
+        AnnounceReproduction(document, parent, node.Self());
+        return;
+    }
+    document->Changed(true);
+}
+
 } // namespace Private
 } // namespace KelmarDoc

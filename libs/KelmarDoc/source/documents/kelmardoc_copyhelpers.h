@@ -24,6 +24,8 @@ bool Admits(const IDocumentContentFilterPtrC& filter, const DocNodePtr& node);
 // subtree is announced once; then it reports the change. A parent outside any
 // document (a copy into fields it holds already) has nobody to tell.
 void AnnounceReproduction(Document* document, DocNode& parent, const DocNodePtr& node);
+// The same for a node the caller holds: a counted pointer is made only to announce it.
+void AnnounceReproduction(Document* document, DocNode& parent, DocNode& node);
 
 } // namespace Private
 } // namespace KelmarDoc

@@ -94,7 +94,7 @@ DocNodePtr Field::CreateClone(DocNode* parent, const IDocumentContentFilterPtrC&
     if (Field* parentField = parent->AsField_())
         clone = parentField->CreateChildField(m_pFieldDef, value);
     else
-        clone = RequireBlock(parent)->CreateChildField(m_pFieldDef, value);
+        clone = RequireBlock(parent)->CreateClonedChildField_(m_pFieldDef, value);
     if (clone.IsNull())
         Faulter::ThrowAssertException("!pThisClone.IsEmpty()", kFile, __LINE__);
     clone->m_bIsHierarchical = m_bIsHierarchical;
@@ -121,6 +121,22 @@ DocNodePtr Field::CreateClone(DocNode* parent, const IDocumentContentFilterPtrC&
         throw;
     }
     return DocNodePtr(clone);
+}
+
+void Field::CloneChildlessInto_(Block& parent) const
+{
+    Document* document = parent.GetDocument_();
+    const Private::UpdateBracket update(document);
+    const FieldPtr clone = parent.CreateClonedChildField_(m_pFieldDef, GetValue());
+    if (clone.IsNull())
+        Faulter::ThrowAssertException("!pThisClone.IsEmpty()", kFile, __LINE__);
+    clone->m_bIsHierarchical = m_bIsHierarchical;
+    try {
+        Private::AnnounceReproduction(document, parent, *clone);
+    } catch (...) {
+        clone->Detach();
+        throw;
+    }
 }
 
 DocNodePtr Field::CreateCopy(DocNode* parent, const IDocumentContentFilterPtrC& filter) const
