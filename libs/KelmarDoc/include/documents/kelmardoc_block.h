@@ -498,8 +498,13 @@ private:
     FieldPtr NewReadField_(const KelmarDef::FieldDef& fieldDef, String&& value) const;
     // CreateChildField for a clone of one of the source's fields: made as there, but in
     // the document's store, as a reader's fields are, since a clone's fields arrive
-    // together and mostly go together, as read ones do.
-    FieldPtr CreateClonedChildField_(const FieldDefPtrC& fieldDef, const String& value);
+    // together and mostly go together, as read ones do. With `run`, a field that the
+    // block takes as a reader's (TakesReadField_) and that is not its key field joins
+    // the run of unfiled fields, with its value set before, as CreateChildField sets
+    // it; any other field files the run first. The key field is filed at once: a key
+    // that collides is regenerated into it while it is filed, which must come before
+    // the clone takes the source's flags.
+    FieldPtr CreateClonedChildField_(const FieldDefPtrC& fieldDef, const String& value, bool run);
     void PrepareFieldRoom_();
     // Makes the history that m_bImplicitHistoryKept stands for.
     void KeepImplicitHistory_()

@@ -206,8 +206,10 @@ public:
     // CreateClone of a field of exactly this class without children into a block that
     // is being cloned (inside the block clone's update bracket, the source held by the
     // block's list of children to clone): the same steps, without a list of its own
-    // children and the counted pointers that the virtual call hands out.
-    void CloneChildlessInto_(Block& parent) const;
+    // children and the counted pointers that the virtual call hands out. With `run`
+    // the clone may join the block's run of unfiled fields (Block::CreateClonedChildField_),
+    // which the block's clone files before any other child and at its end.
+    void CloneChildlessInto_(Block& parent, bool run) const;
     DocNodePtr CreateCopy(DocNode* parent, const IDocumentContentFilterPtrC& filter) const override;
     void CreateGenerationCopy(DocNode* parent, const Holdwell::CoPtr<KelmarDef::IGenerationRuleSet>& rules,
                               bool flag1, bool flag2) const override;

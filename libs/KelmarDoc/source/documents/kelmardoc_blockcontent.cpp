@@ -180,7 +180,7 @@ FieldPtr Block::CreateChildField(const FieldDefPtrC& fieldDef, const String& val
     return field;
 }
 
-FieldPtr Block::CreateClonedChildField_(const FieldDefPtrC& fieldDef, const String& value)
+FieldPtr Block::CreateClonedChildField_(const FieldDefPtrC& fieldDef, const String& value, bool run)
 {
     if (fieldDef.IsNull())
         Faulter::ThrowAssertException("!pFieldDef.IsEmpty()", kFile, __LINE__);
@@ -192,6 +192,19 @@ FieldPtr Block::CreateClonedChildField_(const FieldDefPtrC& fieldDef, const Stri
     field->SetFieldDef(fieldDef);
     if (!value.IsEmpty())
         field->SetValue(value);
+    if (run) {
+        if (TakesReadField_(*fieldDef) &&
+            !Private::HasTagID(*field, m_pBlockDef.IsNull() ? nullptr : m_pBlockDef->GetKeyTag_())) {
+            const auto& children = GetChildren();
+            const Field* last = children.IsEmpty() ? nullptr : children.GetLast().cref_At()->AsField_();
+            field->SetRepeatedIndex_(Private::RepetitionBehind(last, *field));
+            if (AppendLoadedUnreported_(DocNodePtr(field))) {
+                ++m_nUnfiledFields;
+                return field;
+            }
+        }
+        FileReadFields_();
+    }
     AddField(field);
     return field;
 }

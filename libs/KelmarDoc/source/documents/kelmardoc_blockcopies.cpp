@@ -81,8 +81,8 @@ void GiveBackKeys(Document& document, const BlockPtr& root)
 
 // A clone takes the source's stamps and history, then its children (taken before
 // the clone was made) as far as the filter lets them through.
-void FillClone(Block& clone, const BlockPtrC& source, const std::vector<DocNodePtr>& children,
-               const IDocumentContentFilterPtrC& filter)
+void FillCloneFiltered(Block& clone, const BlockPtrC& source, const std::vector<DocNodePtr>& children,
+                       const IDocumentContentFilterPtrC& filter)
 {
     clone.CopyPersistentAttributesFrom(source);
     clone.CopyOwnershipHistoryFrom(source);
@@ -92,10 +92,50 @@ void FillClone(Block& clone, const BlockPtrC& source, const std::vector<DocNodeP
         // A field of another class may clone itself otherwise.
         const Field* field = child->AsField_();
         if (field && typeid(*field) == typeid(Field) && field->GetChildren().IsEmpty())
-            field->CloneChildlessInto_(clone);
+            field->CloneChildlessInto_(clone, false);
         else
             child->CreateClone(&clone, filter);
     }
+}
+
+// FillCloneFiltered without a filter: the childless fields may join the block's run of fields
+// filed later, as a reader's do (Block::TakesReadField_ decides for each: nobody hears
+// the block's arrivals, the field goes behind every child). Until the run is filed,
+// only the making of the next childless fields runs, which does not look into the
+// block (a filter could: with one, every field is filed as it arrives). The run is
+// filed before any other child is cloned and at the end, also when the clone fails.
+void FillCloneUnfiltered(Block& clone, const BlockPtrC& source, const std::vector<DocNodePtr>& children)
+{
+    clone.CopyPersistentAttributesFrom(source);
+    clone.CopyOwnershipHistoryFrom(source);
+    try {
+        for (const DocNodePtr& child : children) {
+            const Field* field = child->AsField_();
+            if (field && typeid(*field) == typeid(Field) && field->GetChildren().IsEmpty()) {
+                field->CloneChildlessInto_(clone, true);
+            } else {
+                clone.FileReadFields_();
+                child->CreateClone(&clone, IDocumentContentFilterPtrC());
+            }
+        }
+        clone.FileReadFields_();
+    } catch (...) {
+        // The clone's own failure is what the caller sees.
+        try {
+            clone.FileReadFields_();
+        } catch (...) {
+        }
+        throw;
+    }
+}
+
+void FillClone(Block& clone, const BlockPtrC& source, const std::vector<DocNodePtr>& children,
+               const IDocumentContentFilterPtrC& filter)
+{
+    if (filter.IsNull())
+        FillCloneUnfiltered(clone, source, children);
+    else
+        FillCloneFiltered(clone, source, children, filter);
 }
 
 // The reproduction as a block; empty when it is none.
