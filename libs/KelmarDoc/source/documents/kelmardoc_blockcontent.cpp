@@ -180,7 +180,7 @@ FieldPtr Block::CreateChildField(const FieldDefPtrC& fieldDef, const String& val
     return field;
 }
 
-FieldPtr Block::CreateClonedChildField_(const FieldDefPtrC& fieldDef, const String& value, bool run)
+FieldPtr Block::CreateClonedChildField_(const FieldDefPtrC& fieldDef, String value, bool run)
 {
     if (fieldDef.IsNull())
         Faulter::ThrowAssertException("!pFieldDef.IsEmpty()", kFile, __LINE__);
@@ -188,10 +188,21 @@ FieldPtr Block::CreateClonedChildField_(const FieldDefPtrC& fieldDef, const Stri
     if (!document)
         Private::ThrowBlockResourceError(Private::IDS_CANNOT_CREATE_CHILD_FIELD_NOT_INSIDE,
                                          "IDS_CANNOT_CREATE_CHILD_FIELD_NOT_INSIDE");
-    FieldPtr field(new (document->m_pFieldStore) Field(IsThreadSafe()));
-    field->SetFieldDef(fieldDef);
-    if (!value.IsEmpty())
-        field->SetValue(value);
+    FieldPtr field;
+    if (run) {
+        // What SetFieldDef and SetValue do to a new field of this class outside any block:
+        // nobody hears it, it has no display values, no master, no dependents and no
+        // parent whose flag would change; what is left is the definition, the value as
+        // SetValue prepares it and the title text, which is taken before the field joins.
+        field = NewReadField_(*fieldDef, std::move(value));
+        if (!field->m_Value.IsEmpty())
+            field->UpdateTitlePlainValue_();
+    } else {
+        field = FieldPtr(new (document->m_pFieldStore) Field(IsThreadSafe()));
+        field->SetFieldDef(fieldDef);
+        if (!value.IsEmpty())
+            field->SetValue(value);
+    }
     if (run) {
         if (TakesReadField_(*fieldDef) &&
             !Private::HasTagID(*field, m_pBlockDef.IsNull() ? nullptr : m_pBlockDef->GetKeyTag_())) {
