@@ -239,9 +239,10 @@ BlockPtr CloneNodeByNode(const Block& source, const DocumentPtr& target, Block* 
 
 // ---- clones -------------------------------------------------------------------------------
 
-// A block's clone takes its childless fields by a way of their own; a field with
-// children, and every field below it, by the field's virtual clone. Either way the
-// clone is the one the general path makes, node by node, and writes the source's XML.
+// A block's clone takes its childless fields by a way of their own (without a filter
+// as a run filed later); a field with children, and every field below it, by the
+// field's virtual clone. With or without a filter the clone is the one the general
+// path makes, node by node, and writes the source's XML.
 TEST(BlockClones, EveryNodeAsTheGeneralPathMakesItAndTheSourcesXML)
 {
     const KelmarDef::DefinitionSetPtr archive = LoadDefinitions();
@@ -325,11 +326,14 @@ TEST(BlockClones, EveryNodeAsTheGeneralPathMakesItAndTheSourcesXML)
         const DocumentPtr source = c.source();
         const DocumentPtr cloned(new KelmarDoc::Document(false));
         source->GetRootBlock()->CreateClone(cloned, IDocumentContentFilterPtrC());
+        const DocumentPtr filtered(new KelmarDoc::Document(false));
+        source->GetRootBlock()->CreateClone(filtered, Filter([](const DocNodePtrC&) { return true; }));
         const DocumentPtr general(new KelmarDoc::Document(false));
         CloneNodeByNode(*source->GetRootBlock(), general, nullptr);
 
         const std::vector<std::string> lines = NodeLines(*cloned);
         EXPECT_EQ(lines, NodeLines(*general));
+        EXPECT_EQ(NodeLines(*filtered), lines);
         EXPECT_EQ(std::count_if(
                       lines.begin(), lines.end(),
                       [](const std::string& line) { return line.find("NOT FILED") != std::string::npos; }),
@@ -337,6 +341,7 @@ TEST(BlockClones, EveryNodeAsTheGeneralPathMakesItAndTheSourcesXML)
         const std::string xml = RootXML(source);
         EXPECT_EQ(RootXML(cloned), xml);
         EXPECT_EQ(RootXML(general), xml);
+        EXPECT_EQ(RootXML(filtered), xml);
     }
 }
 

@@ -503,10 +503,10 @@ private:
     // the run of unfiled fields, with its value set before, as CreateChildField sets
     // it; any other field files the run first. The key field is filed at once: a key
     // that collides is regenerated into it while it is filed, which must come before
-    // the clone takes the source's flags. With `run` the field is also made as a reader
-    // makes its fields, with the value and title text that SetFieldDef and SetValue give
-    // a new field outside any block.
-    FieldPtr CreateClonedChildField_(const FieldDefPtrC& fieldDef, String value, bool run);
+    // the clone takes the source's flags. With `asRead` (implied by `run`) the field is
+    // made as a reader makes its fields, with the value and title text that SetFieldDef
+    // and SetValue give a new field outside any block.
+    FieldPtr CreateClonedChildField_(const FieldDefPtrC& fieldDef, String value, bool asRead, bool run);
     void PrepareFieldRoom_();
     // Makes the history that m_bImplicitHistoryKept stands for.
     void KeepImplicitHistory_()

@@ -206,7 +206,8 @@ public:
     // CreateClone of a field of exactly this class without children into a block that
     // is being cloned (inside the block clone's update bracket, the source held by the
     // block's list of children to clone): the same steps, without a list of its own
-    // children and the counted pointers that the virtual call hands out. With `run`
+    // children and the counted pointers that the virtual call hands out, the field made
+    // as a reader makes its fields (Block::CreateClonedChildField_). With `run`
     // the clone may join the block's run of unfiled fields (Block::CreateClonedChildField_),
     // which the block's clone files before any other child and at its end.
     void CloneChildlessInto_(Block& parent, bool run) const;

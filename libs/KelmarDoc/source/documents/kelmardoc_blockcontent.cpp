@@ -180,7 +180,7 @@ FieldPtr Block::CreateChildField(const FieldDefPtrC& fieldDef, const String& val
     return field;
 }
 
-FieldPtr Block::CreateClonedChildField_(const FieldDefPtrC& fieldDef, String value, bool run)
+FieldPtr Block::CreateClonedChildField_(const FieldDefPtrC& fieldDef, String value, bool asRead, bool run)
 {
     if (fieldDef.IsNull())
         Faulter::ThrowAssertException("!pFieldDef.IsEmpty()", kFile, __LINE__);
@@ -189,7 +189,7 @@ FieldPtr Block::CreateClonedChildField_(const FieldDefPtrC& fieldDef, String val
         Private::ThrowBlockResourceError(Private::IDS_CANNOT_CREATE_CHILD_FIELD_NOT_INSIDE,
                                          "IDS_CANNOT_CREATE_CHILD_FIELD_NOT_INSIDE");
     FieldPtr field;
-    if (run) {
+    if (asRead || run) {
         // What SetFieldDef and SetValue do to a new field of this class outside any block:
         // nobody hears it, it has no display values, no master, no dependents and no
         // parent whose flag would change; what is left is the definition, the value as

@@ -94,7 +94,7 @@ DocNodePtr Field::CreateClone(DocNode* parent, const IDocumentContentFilterPtrC&
     if (Field* parentField = parent->AsField_())
         clone = parentField->CreateChildField(m_pFieldDef, value);
     else
-        clone = RequireBlock(parent)->CreateClonedChildField_(m_pFieldDef, value, false);
+        clone = RequireBlock(parent)->CreateClonedChildField_(m_pFieldDef, value, false, false);
     if (clone.IsNull())
         Faulter::ThrowAssertException("!pThisClone.IsEmpty()", kFile, __LINE__);
     clone->m_bIsHierarchical = m_bIsHierarchical;
@@ -127,7 +127,7 @@ void Field::CloneChildlessInto_(Block& parent, bool run) const
 {
     Document* document = parent.GetDocument_();
     const Private::UpdateBracket update(document);
-    const FieldPtr clone = parent.CreateClonedChildField_(m_pFieldDef, GetValue(), run);
+    const FieldPtr clone = parent.CreateClonedChildField_(m_pFieldDef, GetValue(), true, run);
     if (clone.IsNull())
         Faulter::ThrowAssertException("!pThisClone.IsEmpty()", kFile, __LINE__);
     clone->m_bIsHierarchical = m_bIsHierarchical;
