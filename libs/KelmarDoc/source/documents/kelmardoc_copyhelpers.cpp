@@ -11,8 +11,16 @@ std::vector<DocNodePtr> ChildNodes(const DocNode& node)
 {
     std::vector<DocNodePtr> children;
     children.reserve(static_cast<std::size_t>(node.GetChildren().GetCount()));
-    for (auto it = node.GetChildren().GetFirst(); it.IsValid(); it.Next())
+    for (auto it = node.GetChildren().GetFirst(); it.IsValid(); it.Next()) {
         children.push_back(it.cref_At());
+        // The reproduction reads each child's kind, children and content next: asked for
+        // now, those lines arrive while the list is still walked, not one after another.
+        const char* at = reinterpret_cast<const char*>(children.back().Get());
+        __builtin_prefetch(at);
+        __builtin_prefetch(at + 64);
+        __builtin_prefetch(at + 128);
+        __builtin_prefetch(at + 192);
+    }
     return children;
 }
 
