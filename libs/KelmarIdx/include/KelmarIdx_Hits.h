@@ -122,6 +122,23 @@ DocumentHitPtr CreateDocumentHit(int docInfoID, const Textura::StringT<char16_t>
                                  const Textura::StringT<char16_t>& displayLabel,
                                  const Textura::StringT<char16_t>& termPath);
 
+// What one document hit of CreateDocumentHits holds.
+struct DocumentHitValues
+{
+    int docInfoID = 0;
+    Textura::StringT<char16_t> docKey;
+    Textura::StringT<char16_t> blockKey;
+    Textura::StringT<char16_t> docTypeDescr;
+    Textura::StringT<char16_t> displayLabel;
+    Textura::StringT<char16_t> termPath;
+};
+// `count` hits of the values (taken: the values are left empty), each as
+// CreateDocumentHit makes it with its own values and identity, made in one
+// allocation: the hits count through the one count of their block, which lives
+// while any of them does. A reader that makes many hits at once pays one allocation
+// and one free for all of them.
+void CreateDocumentHits(DocumentHitValues* values, int count, DocumentHitPtr* hits);
+
 // A filter that accepts the items whose IReliableIndexItem says they are reliable
 // (an item without that interface raises the invalid-cast error). The object also
 // answers the identifier of its class.

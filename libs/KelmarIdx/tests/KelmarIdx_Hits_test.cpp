@@ -16,6 +16,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -169,6 +170,65 @@ TEST(KelmarIdxHits, ElementsAndDebugTexts)
               "DocumentHit(DocKey='D1', BlockKey='B1')");
     EXPECT_EQ(Debug(Holdwell::CoPtrC<IUnknown>(CreateDocumentHit(0, u"D'1", u"B1", u"Akte", u"", u""))),
               "DocumentHit(DocKey='D''1', BlockKey='B1', DocTypeDescr='Akte')");
+}
+
+// Hits made in one block are each what CreateDocumentHit makes of the same values, with
+// their own values and identity, and each outlives the others (ASan sees a block freed
+// early or twice, or never).
+TEST(KelmarIdxHits, HitsMadeInOneBlockAreTheHitsMadeAlone)
+{
+    struct Case
+    {
+        int id;
+        const char16_t* docKey;
+        const char16_t* blockKey;
+        const char16_t* type;
+        const char16_t* label;
+        const char16_t* path;
+    };
+    const Case cases[] = {
+        {5, u"", u"", u"", u"", u""},
+        {1, u"D1", u"B1", u"Akte", u"Label", u"A.B"},
+        {-3, u"D'2", u"D'2", u"", u"<&>", u""},
+        {7, u"D3", u"B3", u"Urkunde", u"", u"P"},
+    };
+    constexpr int n = static_cast<int>(std::size(cases));
+    for (int keep = 0; keep < n; ++keep) {
+        std::vector<DocumentHitValues> values(n);
+        for (int i = 0; i < n; ++i)
+            values[static_cast<std::size_t>(i)] = {cases[i].id,   cases[i].docKey, cases[i].blockKey,
+                                                   cases[i].type, cases[i].label,  cases[i].path};
+        std::vector<DocumentHitPtr> hits(n);
+        CreateDocumentHits(values.data(), n, hits.data());
+        EXPECT_TRUE(values[1].docKey.IsEmpty() && values[1].termPath.IsEmpty()); // taken
+        for (int i = 0; i < n; ++i) {
+            const Case& c = cases[i];
+            const DocumentHitPtr alone =
+                CreateDocumentHit(c.id, c.docKey, c.blockKey, c.type, c.label, c.path);
+            const DocumentHitPtr& hit = hits[static_cast<std::size_t>(i)];
+            EXPECT_EQ(Xml(hit), Xml(alone)) << i;
+            EXPECT_EQ(Debug(Holdwell::CoPtrC<IUnknown>(hit)), Debug(Holdwell::CoPtrC<IUnknown>(alone))) << i;
+            EXPECT_EQ(hit->CompareDocKey(DocumentHitPtrC(alone)), 0) << i;
+            void* answer = reinterpret_cast<void*>(1);
+            EXPECT_EQ(hit->QueryInterface(uuidT<ITermHit>::uuid(), &answer), E_NOINTERFACE);
+            EXPECT_EQ(answer, nullptr);
+        }
+        // One identity per hit, and a setter changes its own hit alone.
+        EXPECT_NE(Holdwell::CoPtrC<IUnknown>(hits[0]).Get(), Holdwell::CoPtrC<IUnknown>(hits[1]).Get());
+        EXPECT_EQ(Holdwell::CoPtrC<IUnknown>(hits[2]).Get(),
+                  Holdwell::CoPtrC<IUnknown>(DocumentHitPtr(hits[2])).Get());
+        hits[0]->SetDocKey(u"X");
+        EXPECT_EQ(Narrow(StringA(hits[0]->GetDocKey())), "X");
+        EXPECT_EQ(Narrow(StringA(hits[1]->GetDocKey())), "D1");
+        // Every hit but one goes; the one left still reads as made.
+        const DocumentHitPtr kept = hits[static_cast<std::size_t>(keep)];
+        hits.clear();
+        const DocumentHitPtr alone =
+            CreateDocumentHit(cases[keep].id, keep == 0 ? u"X" : cases[keep].docKey, cases[keep].blockKey,
+                              cases[keep].type, cases[keep].label, cases[keep].path);
+        EXPECT_EQ(Xml(kept), Xml(alone)) << keep;
+    }
+    CreateDocumentHits(nullptr, 0, nullptr); // nothing to make
 }
 
 TEST(KelmarIdxHitsCSV, Writing)

@@ -100,7 +100,8 @@ int ComparePlaces(const DocPointer& a, const DocPointer& b);
 // the index at once.
 Holdwell::CoPtr<KelmarIdx::IDocumentHit> ReadDocumentHit(Index& index, const DocPointer& record);
 // The hits of `count` records, each as ReadDocumentHit reads it, their doc infos looked
-// up together (Index::FindManyDocumentHitTexts).
+// up together (Index::FindManyDocumentHitTexts) and the hits made in one block
+// (KelmarIdx::CreateDocumentHits).
 void ReadDocumentHits(Index& index, const DocPointer* records, int count,
                       Holdwell::CoPtr<KelmarIdx::IDocumentHit>* hits);
 // The same hit read from the index only when it is first asked for more than its

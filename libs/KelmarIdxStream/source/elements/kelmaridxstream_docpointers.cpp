@@ -124,23 +124,23 @@ Holdwell::CoPtr<KelmarIdx::IDocumentHit> CoDocPointer::CreateDocumentHit() const
 
 namespace {
 
-// The hit of a record from the texts of its doc info; both keys come from the doc
-// info, whatever block the occurrence is in.
-Holdwell::CoPtr<KelmarIdx::IDocumentHit> MakeDocumentHit(Index& index, const DocPointer& record,
-                                                         const Index::DocumentHitTexts& texts)
+// What the hit of a record holds, from the texts of its doc info (taken); both keys
+// come from the doc info, whatever block the occurrence is in.
+KelmarIdx::DocumentHitValues DocumentHitValuesOf(Index& index, const DocPointer& record,
+                                                 Index::DocumentHitTexts& texts)
 {
-    Textura::StringT<char16_t> docTypeDescr;
-    Textura::StringT<char16_t> displayLabel;
+    KelmarIdx::DocumentHitValues values;
+    values.docInfoID = record.DocInfoID;
+    values.docKey = std::move(texts.docKey);
+    values.blockKey = std::move(texts.blockKey);
     if (texts.docInfo) {
-        docTypeDescr = texts.docInfo->GetDocTypeDescr();
-        displayLabel = texts.docInfo->GetDisplayLabel();
+        values.docTypeDescr = texts.docInfo->GetDocTypeDescr();
+        values.displayLabel = texts.docInfo->GetDisplayLabel();
     }
-    Textura::StringT<char16_t> termPath;
     ZonePtr zone;
     if (index.FindZoneByID(record.ZoneID, zone))
-        termPath = zone->GetTermPath();
-    return KelmarIdx::CreateDocumentHit(record.DocInfoID, texts.docKey, texts.blockKey, docTypeDescr,
-                                        displayLabel, termPath);
+        values.termPath = zone->GetTermPath();
+    return values;
 }
 
 } // namespace
@@ -149,7 +149,9 @@ Holdwell::CoPtr<KelmarIdx::IDocumentHit> ReadDocumentHit(Index& index, const Doc
 {
     Index::DocumentHitTexts texts;
     index.FindDocumentHitTexts(record.DocInfoID, texts.docInfo, texts.docKey, texts.blockKey);
-    return MakeDocumentHit(index, record, texts);
+    const KelmarIdx::DocumentHitValues values = DocumentHitValuesOf(index, record, texts);
+    return KelmarIdx::CreateDocumentHit(values.docInfoID, values.docKey, values.blockKey, values.docTypeDescr,
+                                        values.displayLabel, values.termPath);
 }
 
 void ReadDocumentHits(Index& index, const DocPointer* records, int count,
@@ -163,8 +165,10 @@ void ReadDocumentHits(Index& index, const DocPointer* records, int count,
         ids[i] = records[i].DocInfoID;
     std::vector<Index::DocumentHitTexts> texts(n);
     index.FindManyDocumentHitTexts(ids.data(), n, texts.data());
+    std::vector<KelmarIdx::DocumentHitValues> values(n);
     for (std::size_t i = 0; i < n; ++i)
-        hits[i] = MakeDocumentHit(index, records[i], texts[i]);
+        values[i] = DocumentHitValuesOf(index, records[i], texts[i]);
+    KelmarIdx::CreateDocumentHits(values.data(), count, hits);
 }
 
 // ---- LazyDocumentHit ----
