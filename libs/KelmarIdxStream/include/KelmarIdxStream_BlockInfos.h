@@ -141,6 +141,31 @@ private:
     std::int32_t m_nRelativePos = 0;
 };
 
+// The type descriptions of block keys of one index, each as BlockInfo::GetDocTypeDescr
+// answers it, for a reader of many at once: the definitions are asked once for a run of
+// keys of one segment, and the label of the last segment is handed out again. For one
+// thread and one pass: it answers what the definitions said when it asked them.
+class DocTypeDescrReader
+{
+public:
+    using String = Textura::StringT<char16_t>;
+
+    explicit DocTypeDescrReader(const Index& index);
+    ~DocTypeDescrReader();
+    DocTypeDescrReader(const DocTypeDescrReader&) = delete;
+    DocTypeDescrReader& operator=(const DocTypeDescrReader&) = delete;
+
+    String Read(const String& blockKey);
+
+private:
+    Holdwell::CoPtrC<KelmarDef::IDefinitionSet> m_pDefinitions;
+    unsigned long m_nLanguage;
+    // The head of the last key asked (its segment name before trimming) and its label.
+    char16_t m_LastHead[8];
+    int m_nLastHead = -1;
+    String m_LastLabel;
+};
+
 class BlockInfoSkipListTraits : public IndexElementTraitsT<vosk::BinaryKey, IBlockInfo>
 {
 public:

@@ -268,16 +268,41 @@ TEST(BlockInfoDocTypeDescr, IsTheLabelOfTheKeysSegmentInTheIndexLanguage)
         const char16_t* blockKey;
         const char* label;
     } cases[] = {
-        {u"ABC     00000001", "Akten"}, {u"AB", "Ab"}, {u"ABCD", ""},
-        {u"EN      00000001", ""},      {u"XYZ", ""},  {u"", ""},
+        {u"ABC     00000001", "Akten"},
+        {u"AB", "Ab"},
+        {u"ABCD", ""},
+        {u"EN      00000001", ""},
+        {u"XYZ", ""},
+        {u"", ""},
+        {u"ABC", "Akten"},
+        {u"AB      00000002", "Ab"},
+        {u"ABC     00000002", "Akten"},
+        {u"ABCx", ""},
+        {u"ABC     ", "Akten"},
+        {u"A", ""},
     };
     const auto traits = BlockInfoSkipListTraits::Create(index.Get());
     for (const auto& c : cases)
         EXPECT_EQ(Text(Element(*traits, 1, u"", c.blockKey)->GetDocTypeDescr()), c.label)
             << Text(String(c.blockKey));
+    // A reader of many keys answers each as the element does, in any order, whatever key
+    // came before (keys of one head in a row, heads that begin alike, a key asked again).
+    const std::size_t n = std::size(cases);
+    for (const std::vector<std::size_t>& order :
+         {std::vector<std::size_t>{0, 8, 10, 6, 1, 7, 2, 3, 4, 5, 9, 11},
+          {6, 2, 9, 0, 1, 11, 1, 7, 7, 0, 8},
+          {5, 5, 4, 4, 3, 3, 2, 2, 1, 1, 0, 0}}) {
+        KelmarIdxStream::DocTypeDescrReader reader(*index);
+        for (const std::size_t i : order) {
+            ASSERT_LT(i, n);
+            EXPECT_EQ(Text(reader.Read(String(cases[i].blockKey))), cases[i].label)
+                << Text(String(cases[i].blockKey));
+        }
+    }
     const TestIndexPtr bare = NewTestIndex();
     EXPECT_EQ(Text(Element(*BlockInfoSkipListTraits::Create(bare.Get()), 1, u"", u"ABC")->GetDocTypeDescr()),
               "");
+    EXPECT_EQ(Text(KelmarIdxStream::DocTypeDescrReader(*bare).Read(String(u"ABC"))), "");
 }
 
 TEST(BlockInfoDebugText, NamesTheIDKeysAndFlag)

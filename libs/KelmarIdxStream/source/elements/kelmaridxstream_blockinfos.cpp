@@ -171,15 +171,36 @@ int BlockInfo::CompareKeys(const Textura::LightStringT<char16_t>& docKey,
 
 IBlockInfo::String BlockInfo::GetDocTypeDescr() const
 {
-    const Holdwell::CoPtrC<KelmarDef::IDefinitionSet> definitions = GetIndex()->GetDefinitionSet();
-    if (!definitions)
+    return DocTypeDescrReader(*GetIndex()).Read(m_BlockKey);
+}
+
+// ---- DocTypeDescrReader ----
+
+DocTypeDescrReader::DocTypeDescrReader(const Index& index)
+    : m_pDefinitions(index.GetDefinitionSet()), m_nLanguage(index.GetLanguage())
+{}
+
+DocTypeDescrReader::~DocTypeDescrReader() = default;
+
+DocTypeDescrReader::String DocTypeDescrReader::Read(const String& blockKey)
+{
+    static_assert(sizeof m_LastHead / sizeof m_LastHead[0] == kSegmentNameLength);
+    if (!m_pDefinitions)
         return String();
-    String name = m_BlockKey.Left(kSegmentNameLength);
+    // Keys of one head name one segment: its name is the head without trailing blanks.
+    const int head = std::min(blockKey.Length(), kSegmentNameLength);
+    if (head == m_nLastHead && std::equal(m_LastHead, m_LastHead + head, blockKey.c_str()))
+        return m_LastLabel;
+    String name = blockKey.Left(kSegmentNameLength);
     name.TrimRight(zunt::MatchValueT<char16_t>(u' '));
     Holdwell::CoPtrC<KelmarDef::ISegment> segment;
-    if (!definitions->FindSegment(name, segment) || !segment)
-        return String();
-    return segment->GetDisplayLabel(GetIndex()->GetLanguage());
+    String label;
+    if (m_pDefinitions->FindSegment(name, segment) && segment)
+        label = segment->GetDisplayLabel(m_nLanguage);
+    std::copy(blockKey.c_str(), blockKey.c_str() + head, m_LastHead);
+    m_nLastHead = head;
+    m_LastLabel = label;
+    return label;
 }
 
 void BlockInfo::dbg_WriteTo(Streams::ITextWriteStreamAPtr stream) const

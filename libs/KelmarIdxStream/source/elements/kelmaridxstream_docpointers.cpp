@@ -125,16 +125,19 @@ Holdwell::CoPtr<KelmarIdx::IDocumentHit> CoDocPointer::CreateDocumentHit() const
 namespace {
 
 // What the hit of a record holds, from the texts of its doc info (taken); both keys
-// come from the doc info, whatever block the occurrence is in.
+// come from the doc info, whatever block the occurrence is in. The type description
+// is the doc info's (IBlockInfo::GetDocTypeDescr), read through `types` where given, a
+// reader of the index that found the doc info.
 KelmarIdx::DocumentHitValues DocumentHitValuesOf(Index& index, const DocPointer& record,
-                                                 Index::DocumentHitTexts& texts)
+                                                 Index::DocumentHitTexts& texts, DocTypeDescrReader* types)
 {
     KelmarIdx::DocumentHitValues values;
     values.docInfoID = record.DocInfoID;
     values.docKey = std::move(texts.docKey);
     values.blockKey = std::move(texts.blockKey);
     if (texts.docInfo) {
-        values.docTypeDescr = texts.docInfo->GetDocTypeDescr();
+        values.docTypeDescr =
+            types ? types->Read(texts.docInfo->GetBlockKey()) : texts.docInfo->GetDocTypeDescr();
         values.displayLabel = texts.docInfo->GetDisplayLabel();
     }
     ZonePtr zone;
@@ -149,7 +152,7 @@ Holdwell::CoPtr<KelmarIdx::IDocumentHit> ReadDocumentHit(Index& index, const Doc
 {
     Index::DocumentHitTexts texts;
     index.FindDocumentHitTexts(record.DocInfoID, texts.docInfo, texts.docKey, texts.blockKey);
-    const KelmarIdx::DocumentHitValues values = DocumentHitValuesOf(index, record, texts);
+    const KelmarIdx::DocumentHitValues values = DocumentHitValuesOf(index, record, texts, nullptr);
     return KelmarIdx::CreateDocumentHit(values.docInfoID, values.docKey, values.blockKey, values.docTypeDescr,
                                         values.displayLabel, values.termPath);
 }
@@ -166,8 +169,9 @@ void ReadDocumentHits(Index& index, const DocPointer* records, int count,
     std::vector<Index::DocumentHitTexts> texts(n);
     index.FindManyDocumentHitTexts(ids.data(), n, texts.data());
     std::vector<KelmarIdx::DocumentHitValues> values(n);
+    DocTypeDescrReader types(index);
     for (std::size_t i = 0; i < n; ++i)
-        values[i] = DocumentHitValuesOf(index, records[i], texts[i]);
+        values[i] = DocumentHitValuesOf(index, records[i], texts[i], &types);
     KelmarIdx::CreateDocumentHits(values.data(), count, hits);
 }
 
