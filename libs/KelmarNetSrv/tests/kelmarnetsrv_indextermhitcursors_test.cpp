@@ -11,6 +11,8 @@
 #include <KelmarIdx_Hits.h>
 #include <KelmarIdx_TermUnit.h>
 
+#include <Streams_DynamicMemTypedStreams.h>
+#include <markwell_xmlwritestream.h>
 #include <vosk_Arrays.h>
 #include <vosk_Inserters.h>
 
@@ -579,6 +581,80 @@ TEST_F(BoundedTenHits, AnswersStopAtTheServersBoundsAndSaySo)
     EXPECT_EQ(KeysOf(collected).size(), 4u);
     EXPECT_EQ(Attribute(collected, "AtEnd"), "true");
     EXPECT_EQ(Attribute(collected, "TruncateStatus"), "tsTruncated");
+}
+
+// ---- an answer of many hits -----------------------------------------------------------------
+
+// Hundreds of deeds indexed at once, some with titles the XML must escape: an answer of
+// all their hits goes out in several parts.
+class ManyQueryHits : public TenQueryHits
+{
+protected:
+    static constexpr int kDeeds = 300;
+    void SetUp() override
+    {
+        Start();
+        AsClient(u"U-OTTO", [&] {
+            for (int number = 1; number <= kDeeds; ++number) {
+                const PersistentDocumentPtr document =
+                    Make(number, number % 7 == 0 ? u"common <&\"'> x" : u"common");
+                document->SetMayAddToDocumentPool(false);
+                document->Save(Markwell::XMLUTF8);
+            }
+        });
+        Register("Main", true, "Main index");
+        Indexes()->RecoverIndexes();
+        port = server->_GetPortNumber();
+        kim = LogOn(*server, u"U-KIM");
+    }
+    static std::string Bare(const std::string& text)
+    {
+        std::string bare;
+        for (char c : text)
+            if (c != '\r' && c != '\n')
+                bare += c;
+        return bare;
+    }
+};
+
+// The answer holds each hit's own XML, byte for byte as the hit writes itself alone.
+TEST_F(ManyQueryHits, AnAnswerOfManyHitsIsEachHitsOwnXmlInOrder)
+{
+    const OpenTask open(new Holdwell::UnknownImplT<KelmarNetSrv::OpenIndexQueryCursorTaskThread>(
+        kim.token, String(u"Main"), String(u"Title[TI] = 'common'"), KelmarIdx::ccCaseInsensitive));
+    open->Resume();
+    Done(Id(*open));
+    const FetchTask direct(new Holdwell::UnknownImplT<KelmarNetSrv::IndexQueryCursorFetchElementsTaskThread>(
+        kim.token, open->GetCursor(), 0));
+    direct->Resume();
+    Done(Id(*direct));
+    vosk::ArrayT<KelmarIdx::DocumentHitPtr> hits;
+    vosk::ArrayInserterT<KelmarIdx::DocumentHitPtr> inserter(&hits);
+    direct->TakeElements(inserter, 0);
+    ASSERT_EQ(hits.Count(), kDeeds);
+    std::string expected = "<Response Result=\"Success\"><DocumentHits AtEnd=\"true\" "
+                           "TruncateStatus=\"tsAllRequestedRange\">";
+    for (int i = 0; i < hits.Count(); ++i) {
+        const Streams::DynamicMemTextWriteStreamAPtr text = Streams::DynamicMemTextWriteStreamA::Create();
+        {
+            Markwell::XMLWriteStream writer(Streams::ITextWriteStreamAPtr(text), false);
+            hits[i]->WriteToXML(writer);
+        }
+        expected += Bare(text->GetString().c_str());
+    }
+    expected += "</DocumentHits></Response>";
+    ASSERT_NE(expected.find("&lt;&amp;&quot;'&gt;"), std::string::npos) << "escaped labels among them";
+
+    const std::string opened =
+        Attribute(Request("IndexQueryCursorOpen", "IndexID=\"Main\" QueryText=\"Title[TI] = 'common'\" "
+                                                  "ComparisonCase=\"ccCaseInsensitive\""),
+                  "ID");
+    Done(opened);
+    const std::string task =
+        FetchDone(Attribute(Request("IndexQueryCursorOpen2", "TaskID=\"" + opened + "\""), "ID"), "0");
+    EXPECT_EQ(Collect(task, "0"), expected);
+    for (const std::string& id : {Id(*open), Id(*direct), opened, task})
+        EXPECT_EQ(Send("TaskTerminate", "<Task ID=\"" + id + "\"/>").status, 200);
 }
 
 // ---- the bounds ---------------------------------------------------------------------------

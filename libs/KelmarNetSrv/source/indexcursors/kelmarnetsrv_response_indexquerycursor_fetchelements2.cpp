@@ -54,12 +54,19 @@ void Response::Execute()
 
 void Response::_DoWriteResponse(Markwell::XMLWriteStream& writer)
 {
+    // What is held goes out every so many hits: the buffer stays small.
+    constexpr int kHitsHeld = 256;
+    writer.SetHoldOutput(true);
     writer.BeginWriteElement(AC::XML_ELEM_W_DOCUMENT_HITS);
     writer.WriteAttribute(AC::XML_ATTR_W_AT_END, String(m_bAtEnd ? u"true" : u"false"));
     writer.WriteAttribute(AC::XML_ATTR_W_TRUNCATE_STATUS, KelmarIdx::EnumToStringW(m_TruncateStatus));
-    for (int i = 0; i < m_Hits.Count(); ++i)
+    for (int i = 0; i < m_Hits.Count(); ++i) {
         m_Hits[i]->WriteToXML(writer);
+        if ((i + 1) % kHitsHeld == 0)
+            writer.FlushHeldOutput();
+    }
     writer.EndWriteElement(AC::XML_ELEM_W_DOCUMENT_HITS);
+    writer.SetHoldOutput(false);
 }
 
 void RequestReaderImpl::DoStartElement(const Markwell::XMLView&, const Markwell::XMLView&,
