@@ -4,11 +4,14 @@
 #include <Holdwell_ComObj.h>
 #include <Textura_Compare.h>
 #include <ZEPT_Value.h>
+#include <markwell_xmloutput.h>
 #include <markwell_xmlwritestream.h>
 
 #include <atomic>
 #include <cstddef>
+#include <iterator>
 #include <new>
+#include <span>
 #include <utility>
 
 namespace KelmarIdx {
@@ -141,18 +144,29 @@ protected:
     }
 };
 
+// A document hit's start tag, laid out once: an answer writes thousands of hits, and
+// the names need no check each time.
+const Markwell::XMLStartTagTemplate& DocumentHitStartTag()
+{
+    static const Markwell::XMLStartTagTemplate tag(
+        u"DocumentHit",
+        {u"DocInfoID", u"DocKey", u"BlockKey", u"DocTypeDescr", u"DisplayLabel", u"TermPath"});
+    return tag;
+}
+
 class DocumentHit : public HitT<IDocumentHit, DocumentHitPtrC>
 {
 public:
     void WriteToXML(Markwell::XMLWriteStream& stream) const override
     {
-        stream.BeginWriteElement(u"DocumentHit");
-        stream.WriteAttribute(u"DocInfoID", m_DocInfoID);
-        stream.WriteAttribute(u"DocKey", m_DocKey);
-        stream.WriteAttribute(u"BlockKey", m_BlockKey);
-        stream.WriteAttribute(u"DocTypeDescr", m_DocTypeDescr);
-        stream.WriteAttribute(u"DisplayLabel", m_DisplayLabel);
-        stream.WriteAttributeIfNotEmpty(u"TermPath", m_TermPath);
+        const Markwell::XMLDecimal id(m_DocInfoID);
+        const Markwell::XMLStartTagTemplate::Value values[] = {
+            {0, id.Text()},      {1, m_DocKey},       {2, m_BlockKey},
+            {3, m_DocTypeDescr}, {4, m_DisplayLabel}, {5, m_TermPath},
+        };
+        stream.WriteStartTag(
+            DocumentHitStartTag(),
+            std::span(values, m_TermPath.IsEmpty() ? std::size(values) - 1 : std::size(values)));
         stream.EndWriteElement(u"DocumentHit");
     }
 

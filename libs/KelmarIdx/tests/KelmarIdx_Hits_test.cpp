@@ -172,6 +172,49 @@ TEST(KelmarIdxHits, ElementsAndDebugTexts)
               "DocumentHit(DocKey='D''1', BlockKey='B1', DocTypeDescr='Akte')");
 }
 
+// A document hit's element reads the same written alone, among others, and into held
+// output: numbers as plain decimals, texts escaped, "TermPath" only when not empty.
+TEST(KelmarIdxHits, ADocumentHitsElementIsTheSameHeldOrNot)
+{
+    struct Case
+    {
+        DocumentHitPtr hit;
+        const char* xml;
+    };
+    const Case cases[] = {
+        {CreateDocumentHit(0, u"", u"", u"", u"", u""),
+         "<DocumentHit DocInfoID=\"0\" DocKey=\"\" BlockKey=\"\" DocTypeDescr=\"\" DisplayLabel=\"\"/>"},
+        {CreateDocumentHit(-2147483647 - 1, u"D<1>", u"B&1", u"T\"y'", u"L <&> \"x\"", u"A.B"),
+         "<DocumentHit DocInfoID=\"-2147483648\" DocKey=\"D&lt;1&gt;\" BlockKey=\"B&amp;1\" "
+         "DocTypeDescr=\"T&quot;y'\" DisplayLabel=\"L &lt;&amp;&gt; &quot;x&quot;\" TermPath=\"A.B\"/>"},
+        {CreateDocumentHit(2147483647, u"DOC     00000001", u"DOC     00000001", u"Akte", u"Label", u""),
+         "<DocumentHit DocInfoID=\"2147483647\" DocKey=\"DOC     00000001\" BlockKey=\"DOC     00000001\" "
+         "DocTypeDescr=\"Akte\" DisplayLabel=\"Label\"/>"},
+    };
+    for (bool held : {false, true}) {
+        std::string all;
+        for (const Case& c : cases) {
+            EXPECT_EQ(Xml(c.hit), c.xml);
+            all += std::string("  ") + c.xml; // indented inside its parent
+        }
+        const Streams::DynamicMemTextWriteStreamAPtr text = Streams::DynamicMemTextWriteStreamA::Create();
+        {
+            Markwell::XMLWriteStream stream(Streams::ITextWriteStreamAPtr(text), false);
+            stream.SetHoldOutput(held);
+            stream.BeginWriteElement(u"Hits");
+            for (const Case& c : cases)
+                c.hit->WriteToXML(stream);
+            stream.EndWriteElement(u"Hits");
+            stream.SetHoldOutput(false);
+        }
+        std::string bare;
+        for (char c : Narrow(text->GetString()))
+            if (c != '\r' && c != '\n')
+                bare += c;
+        EXPECT_EQ(bare, "<Hits>" + all + "</Hits>") << held;
+    }
+}
+
 // Hits made in one block are each what CreateDocumentHit makes of the same values, with
 // their own values and identity, and each outlives the others (ASan sees a block freed
 // early or twice, or never).
