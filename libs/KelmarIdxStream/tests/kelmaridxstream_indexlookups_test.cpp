@@ -288,24 +288,28 @@ TEST(IndexLookups, BatchedLookUpsByIDAnswerAsTheSingleOnes)
             }
         }
         // Hits read in turn fill the ones after them together; read from the end,
-        // one by one.
-        std::vector<KelmarIdxStream::DocPointer> records;
-        for (const int id : all)
-            records.emplace_back(1, id, id, id % 7 == 0 ? 9999 : id, 0, true);
-        for (const bool forward : {true, false}) {
-            SCOPED_TRACE(forward ? "read forward" : "read backward");
-            vosk::ArrayT<Holdwell::CoPtr<KelmarIdx::IDocumentHit>> hits;
-            {
-                vosk::ArrayInserterT<Holdwell::CoPtr<KelmarIdx::IDocumentHit>> inserter(&hits);
-                KelmarIdxStream::AddLazyDocumentHits(f.index.Get(), records.data(),
-                                                     static_cast<int>(records.size()), inserter);
-            }
-            ASSERT_EQ(static_cast<std::size_t>(hits.Count()), records.size());
-            for (std::size_t k = 0; k < records.size(); ++k) {
-                const std::size_t i = forward ? k : records.size() - 1 - k;
-                EXPECT_EQ(HitTexts(KelmarIdxStream::ReadDocumentHit(*f.index, records[i])),
-                          HitTexts(hits[static_cast<int>(i)]))
-                    << i;
+        // one by one. The records' zones differ from one record to the next, or come in
+        // runs of three, broken by a zone the index does not hold.
+        for (const int run : {1, 3}) {
+            for (const bool forward : {true, false}) {
+                SCOPED_TRACE(forward ? "read forward" : "read backward");
+                SCOPED_TRACE(run);
+                std::vector<KelmarIdxStream::DocPointer> records;
+                for (const int id : all)
+                    records.emplace_back(1, id, id, id % 7 == 0 ? 9999 : id / run, 0, true);
+                vosk::ArrayT<Holdwell::CoPtr<KelmarIdx::IDocumentHit>> hits;
+                {
+                    vosk::ArrayInserterT<Holdwell::CoPtr<KelmarIdx::IDocumentHit>> inserter(&hits);
+                    KelmarIdxStream::AddLazyDocumentHits(f.index.Get(), records.data(),
+                                                         static_cast<int>(records.size()), inserter);
+                }
+                ASSERT_EQ(static_cast<std::size_t>(hits.Count()), records.size());
+                for (std::size_t k = 0; k < records.size(); ++k) {
+                    const std::size_t i = forward ? k : records.size() - 1 - k;
+                    EXPECT_EQ(HitTexts(KelmarIdxStream::ReadDocumentHit(*f.index, records[i])),
+                              HitTexts(hits[static_cast<int>(i)]))
+                        << i;
+                }
             }
         }
     };

@@ -124,12 +124,36 @@ Holdwell::CoPtr<KelmarIdx::IDocumentHit> CoDocPointer::CreateDocumentHit() const
 
 namespace {
 
+// The term paths of the zones of many records, for one pass: the zone is looked up
+// once for a run of records in one zone (the records of a block mostly are).
+class TermPathReader
+{
+public:
+    explicit TermPathReader(Index& index) : m_Index(index) {}
+    Textura::StringT<char16_t> Read(int zoneID)
+    {
+        if (m_bRead && zoneID == m_nZoneID)
+            return m_Path;
+        ZonePtr zone;
+        m_Path = m_Index.FindZoneByID(zoneID, zone) ? zone->GetTermPath() : Textura::StringT<char16_t>();
+        m_nZoneID = zoneID;
+        m_bRead = true;
+        return m_Path;
+    }
+
+private:
+    Index& m_Index;
+    bool m_bRead = false;
+    int m_nZoneID = 0;
+    Textura::StringT<char16_t> m_Path;
+};
+
 // What the hit of a record holds, from the texts of its doc info (taken); both keys
 // come from the doc info, whatever block the occurrence is in. The type description
 // is the doc info's (IBlockInfo::GetDocTypeDescr), read through `types` where given, a
 // reader of the index that found the doc info.
-KelmarIdx::DocumentHitValues DocumentHitValuesOf(Index& index, const DocPointer& record,
-                                                 Index::DocumentHitTexts& texts, DocTypeDescrReader* types)
+KelmarIdx::DocumentHitValues DocumentHitValuesOf(const DocPointer& record, Index::DocumentHitTexts& texts,
+                                                 DocTypeDescrReader* types, TermPathReader& paths)
 {
     KelmarIdx::DocumentHitValues values;
     values.docInfoID = record.DocInfoID;
@@ -140,9 +164,7 @@ KelmarIdx::DocumentHitValues DocumentHitValuesOf(Index& index, const DocPointer&
             types ? types->Read(texts.docInfo->GetBlockKey()) : texts.docInfo->GetDocTypeDescr();
         values.displayLabel = texts.docInfo->GetDisplayLabel();
     }
-    ZonePtr zone;
-    if (index.FindZoneByID(record.ZoneID, zone))
-        values.termPath = zone->GetTermPath();
+    values.termPath = paths.Read(record.ZoneID);
     return values;
 }
 
@@ -152,7 +174,8 @@ Holdwell::CoPtr<KelmarIdx::IDocumentHit> ReadDocumentHit(Index& index, const Doc
 {
     Index::DocumentHitTexts texts;
     index.FindDocumentHitTexts(record.DocInfoID, texts.docInfo, texts.docKey, texts.blockKey);
-    const KelmarIdx::DocumentHitValues values = DocumentHitValuesOf(index, record, texts, nullptr);
+    TermPathReader paths(index);
+    const KelmarIdx::DocumentHitValues values = DocumentHitValuesOf(record, texts, nullptr, paths);
     return KelmarIdx::CreateDocumentHit(values.docInfoID, values.docKey, values.blockKey, values.docTypeDescr,
                                         values.displayLabel, values.termPath);
 }
@@ -170,8 +193,9 @@ void ReadDocumentHits(Index& index, const DocPointer* records, int count,
     index.FindManyDocumentHitTexts(ids.data(), n, texts.data());
     std::vector<KelmarIdx::DocumentHitValues> values(n);
     DocTypeDescrReader types(index);
+    TermPathReader paths(index);
     for (std::size_t i = 0; i < n; ++i)
-        values[i] = DocumentHitValuesOf(index, records[i], texts[i], &types);
+        values[i] = DocumentHitValuesOf(records[i], texts[i], &types, paths);
     KelmarIdx::CreateDocumentHits(values.data(), count, hits);
 }
 
