@@ -52,6 +52,22 @@ public:
         element = found->second;
         return true;
     }
+    // Find for each of `count` IDs, under one lock: `found[n]` says whether
+    // `elements[n]` was kept for ids[n] (else it is left as it was).
+    void FindMany(const int* ids, std::size_t count, const ListStamps& now, P* elements, bool* found)
+    {
+        const std::lock_guard<std::mutex> lock(m_Mutex);
+        if (now != m_Stamps) {
+            m_Found.clear();
+            m_Stamps = now;
+        }
+        for (std::size_t n = 0; n < count; ++n) {
+            const auto kept = m_Found.find(ids[n]);
+            found[n] = kept != m_Found.end();
+            if (found[n])
+                elements[n] = kept->second;
+        }
+    }
     // Kept only while the memo stands at the stamps read before the look-up began:
     // after a change meanwhile the element may be the old one. A full memo starts over.
     void Keep(int id, const ListStamps& before, const P& element)

@@ -1057,13 +1057,17 @@ void FindManyKept(FoundByIDMemo<P>& memo, const Laddera::SkipListT<A>& byID,
                   const Laddera::SkipListT<B>& list, const int* ids, std::size_t count, P* elements, F&& find)
 {
     const ListStamps stamps = StampsOf(byID, list);
+    const std::unique_ptr<bool[]> kept(new bool[count + 1]);
+    memo.FindMany(ids, count, stamps, elements, kept.get());
     std::vector<int> missing;
     std::vector<std::size_t> at;
     for (std::size_t n = 0; n < count; ++n)
-        if (!memo.Find(ids[n], stamps, elements[n])) {
+        if (!kept[n]) {
             missing.push_back(ids[n]);
             at.push_back(n);
         }
+    if (missing.empty())
+        return;
     std::vector<P> results(missing.size());
     const std::unique_ptr<bool[]> found(new bool[missing.size() + 1]());
     find(missing.data(), missing.size(), results.data(), found.get());
