@@ -657,6 +657,46 @@ TEST_F(ManyQueryHits, AnAnswerOfManyHitsIsEachHitsOwnXmlInOrder)
         EXPECT_EQ(Send("TaskTerminate", "<Task ID=\"" + id + "\"/>").status, 200);
 }
 
+// The term's hits in one answer: each in the answer's form (only the attributes that say
+// something, texts escaped), in the walk's order, the answer going out in parts.
+TEST_F(ManyQueryHits, AnAnswerOfManyTermHitsIsTheWalkInTheAnswersForm)
+{
+    const auto escaped = [](const Textura::StringT<char16_t>& text) {
+        std::string out;
+        for (const char c : Narrow(text))
+            out += c == '&'   ? "&amp;"
+                   : c == '<' ? "&lt;"
+                   : c == '>' ? "&gt;"
+                   : c == '"' ? "&quot;"
+                              : std::string(1, c);
+        return out;
+    };
+    const std::vector<KelmarIdx::TermHitPtr> walk = Walk(u"common");
+    ASSERT_EQ(walk.size(), static_cast<std::size_t>(kDeeds));
+    const std::string answer = FetchHits(OpenTerm("common"));
+    std::string expected = "<Response Result=\"Success\"><TermHits EdgeStatus=\"cesAfterEdge\">";
+    for (const KelmarIdx::TermHitPtr& hit : walk) {
+        expected += "<TermHit DocInfoID=\"" + std::to_string(hit->GetDocInfoID()) + "\" BlockInfoID=\"" +
+                    std::to_string(hit->GetBlockInfoID()) + "\" ZoneID=\"" +
+                    std::to_string(hit->GetZoneID()) + "\"";
+        if (hit->GetTermAdjacency() != 0)
+            expected += " TermAdjacency=\"" + std::to_string(hit->GetTermAdjacency()) + "\"";
+        expected +=
+            " DocKey=\"" + escaped(hit->GetDocKey()) + "\" BlockKey=\"" + escaped(hit->GetBlockKey()) + "\"";
+        for (const auto& [name, text] :
+             {std::pair{"DocTypeDescr", hit->GetDocTypeDescr()},
+              std::pair{"DisplayLabel", hit->GetDisplayLabel()}, std::pair{"TermPath", hit->GetTermPath()}})
+            if (!text.IsEmpty())
+                expected += std::string(" ") + name + "=\"" + escaped(text) + "\"";
+        if (!Holdwell::CoPtrC<KelmarIdx::IReliableIndexItem>(hit)->IsReliable())
+            expected += " Reliable=\"false\"";
+        expected += "/>";
+    }
+    expected += "</TermHits></Response>";
+    ASSERT_NE(expected.find("&lt;&amp;&quot;'&gt;"), std::string::npos) << "escaped labels among them";
+    EXPECT_EQ(answer, expected);
+}
+
 // ---- the bounds ---------------------------------------------------------------------------
 
 class BoundedIndexTermHitCursors : public ::testing::Test, public TermHitCursorStore

@@ -84,11 +84,18 @@ void Response::Execute()
 
 void Response::_DoWriteResponse(Markwell::XMLWriteStream& writer)
 {
+    // What is held goes out every so many hits: the buffer stays small.
+    constexpr int kHitsHeld = 256;
+    writer.SetHoldOutput(true);
     writer.BeginWriteElement(AC::XML_ELEM_W_TERM_HITS);
     writer.WriteAttribute(AC::XML_ATTR_W_EDGE_STATUS, KelmarNet::EnumToStringW(m_EdgeStatus));
-    for (int i = 0; i < m_Hits.Count(); ++i)
+    for (int i = 0; i < m_Hits.Count(); ++i) {
         WriteTermHit(writer, m_Hits[i]);
+        if ((i + 1) % kHitsHeld == 0)
+            writer.FlushHeldOutput();
+    }
     writer.EndWriteElement(AC::XML_ELEM_W_TERM_HITS);
+    writer.SetHoldOutput(false);
 }
 
 void RequestReaderImpl::DoStartElement(const Markwell::XMLView&, const Markwell::XMLView&,
