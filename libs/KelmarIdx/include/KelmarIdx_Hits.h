@@ -133,10 +133,9 @@ struct DocumentHitValues
     Textura::StringT<char16_t> termPath;
 };
 // `count` hits of the values (taken: the values are left empty), each as
-// CreateDocumentHit makes it with its own values and identity, made in one
-// allocation: the hits count through the one count of their block, which lives
-// while any of them does. A reader that makes many hits at once pays one allocation
-// and one free for all of them.
+// CreateDocumentHit makes it with its own values and identity, carved side by side in
+// a Holdwell::BlockBatch: a reader that makes many hits at once spares the heap a
+// block each, and their chunk goes back with the last of them, on whatever thread.
 void CreateDocumentHits(DocumentHitValues* values, int count, DocumentHitPtr* hits);
 
 // A filter that accepts the items whose IReliableIndexItem says they are reliable

@@ -1,16 +1,15 @@
 // Term hits and document hits.
 #include <KelmarIdx_Hits.h>
 
+#include <Holdwell_BlockBatch.h>
 #include <Holdwell_ComObj.h>
 #include <Textura_Compare.h>
 #include <ZEPT_Value.h>
 #include <markwell_xmloutput.h>
 #include <markwell_xmlwritestream.h>
 
-#include <atomic>
 #include <cstddef>
 #include <iterator>
-#include <new>
 #include <span>
 #include <utility>
 
@@ -157,6 +156,21 @@ const Markwell::XMLStartTagTemplate& DocumentHitStartTag()
 class DocumentHit : public HitT<IDocumentHit, DocumentHitPtrC>
 {
 public:
+    // Carved while a Holdwell::BlockBatch stands on the thread (CreateDocumentHits),
+    // from the heap otherwise.
+    static void* operator new(std::size_t size)
+    {
+        static_assert(alignof(Holdwell::UnknownImplT<DocumentHit>) <= Holdwell::Private::kCarveAlign);
+        if (void* block = Holdwell::CarveBatchBlock(size))
+            return block;
+        return ::operator new(size);
+    }
+    static void operator delete(void* block) noexcept
+    {
+        if (!Holdwell::ReleaseCarvedBlock(block))
+            ::operator delete(block);
+    }
+
     void WriteToXML(Markwell::XMLWriteStream& stream) const override
     {
         const Markwell::XMLDecimal id(m_DocInfoID);
@@ -282,123 +296,21 @@ DocumentHitPtr CreateDocumentHit(int docInfoID, const StringW& docKey, const Str
     return result;
 }
 
-namespace {
-
-class DocumentHitBlock;
-
-// A document hit of a block: counted through its block's count, never destroyed
-// alone (the block destroys its hits when its count reaches 0).
-class BlockDocumentHit final : public DocumentHit
-{
-public:
-    explicit BlockDocumentHit(DocumentHitBlock* block) : m_pBlock(block) {}
-
-    HRESULT QueryInterface(REFIID iid, void** object) override
-    {
-        return Holdwell::UnknownImplBase::QueryInterface(iid, object);
-    }
-    std::uint32_t AddRef() override;
-    std::uint32_t Release() override;
-    void Destroy_() override {}
-    HRESULT QueryInterface_(REFIID iid, void** object) override
-    {
-        return DocumentHit::QueryInterface_(iid, object);
-    }
-
-private:
-    DocumentHitBlock* m_pBlock;
-};
-
-// The count of a block's hits (one reference per hit at first) followed by the hits,
-// in one allocation.
-class DocumentHitBlock
-{
-public:
-    static DocumentHitBlock* Create(int count)
-    {
-        void* memory =
-            ::operator new(HitsOffset() + static_cast<std::size_t>(count) * sizeof(BlockDocumentHit));
-        DocumentHitBlock* block = ::new (memory) DocumentHitBlock(count);
-        BlockDocumentHit* first = block->Hits();
-        for (int i = 0; i < count; ++i)
-            ::new (static_cast<void*>(first + i)) BlockDocumentHit(block);
-        return block;
-    }
-    DocumentHitBlock(const DocumentHitBlock&) = delete;
-    DocumentHitBlock& operator=(const DocumentHitBlock&) = delete;
-
-    BlockDocumentHit* Hits()
-    {
-        return std::launder(
-            reinterpret_cast<BlockDocumentHit*>(reinterpret_cast<unsigned char*>(this) + HitsOffset()));
-    }
-    std::uint32_t AddRef()
-    {
-        return static_cast<std::uint32_t>(m_count.fetch_add(1, std::memory_order_relaxed) + 1);
-    }
-    std::uint32_t Release()
-    {
-        const std::int32_t left = m_count.fetch_sub(1, std::memory_order_acq_rel) - 1;
-        if (left == 0)
-            Destroy();
-        return static_cast<std::uint32_t>(left);
-    }
-
-private:
-    explicit DocumentHitBlock(int count) : m_count(count), m_nHits(count) {}
-    ~DocumentHitBlock() = default;
-
-    static constexpr std::size_t HitsOffset()
-    {
-        static_assert(alignof(BlockDocumentHit) <= __STDCPP_DEFAULT_NEW_ALIGNMENT__);
-        return (sizeof(DocumentHitBlock) + alignof(BlockDocumentHit) - 1) / alignof(BlockDocumentHit) *
-               alignof(BlockDocumentHit);
-    }
-    // A reference taken and dropped while the hits are destroyed (a value's destructor
-    // cannot, but a hit asked during its block's end could) must not end it again.
-    void Destroy()
-    {
-        m_count.store(1, std::memory_order_relaxed);
-        BlockDocumentHit* first = Hits();
-        for (int i = 0; i < m_nHits; ++i)
-            first[i].~BlockDocumentHit();
-        this->~DocumentHitBlock();
-        ::operator delete(static_cast<void*>(this));
-    }
-
-    std::atomic<std::int32_t> m_count;
-    int m_nHits;
-};
-
-std::uint32_t BlockDocumentHit::AddRef()
-{
-    return m_pBlock->AddRef();
-}
-
-std::uint32_t BlockDocumentHit::Release()
-{
-    return m_pBlock->Release();
-}
-
-} // namespace
-
 void CreateDocumentHits(DocumentHitValues* values, int count, DocumentHitPtr* hits)
 {
-    if (count <= 0)
-        return;
-    DocumentHitBlock* block = DocumentHitBlock::Create(count);
-    BlockDocumentHit* first = block->Hits();
+    // Carved side by side in the blocks of a batch: a run of hits costs the heap next to
+    // nothing, and they go with the chunk that holds them, on whichever thread.
+    const Holdwell::BlockBatch batch;
     for (int i = 0; i < count; ++i) {
-        BlockDocumentHit& hit = first[i];
+        auto* hit = new Holdwell::UnknownImplT<DocumentHit>;
+        hits[i] = DocumentHitPtr(hit);
         DocumentHitValues& from = values[i];
-        hit.m_DocInfoID = from.docInfoID;
-        hit.m_DocKey = std::move(from.docKey);
-        hit.m_BlockKey = std::move(from.blockKey);
-        hit.m_DocTypeDescr = std::move(from.docTypeDescr);
-        hit.m_DisplayLabel = std::move(from.displayLabel);
-        hit.m_TermPath = std::move(from.termPath);
-        // The block's count holds this reference already.
-        hits[i] = DocumentHitPtr(static_cast<IDocumentHit*>(&hit));
+        hit->m_DocInfoID = from.docInfoID;
+        hit->m_DocKey = std::move(from.docKey);
+        hit->m_BlockKey = std::move(from.blockKey);
+        hit->m_DocTypeDescr = std::move(from.docTypeDescr);
+        hit->m_DisplayLabel = std::move(from.displayLabel);
+        hit->m_TermPath = std::move(from.termPath);
     }
 }
 

@@ -215,8 +215,8 @@ TEST(KelmarIdxHits, ADocumentHitsElementIsTheSameHeldOrNot)
     }
 }
 
-// Hits made in one block are each what CreateDocumentHit makes of the same values, with
-// their own values and identity, and each outlives the others (ASan sees a block freed
+// Hits made together are each what CreateDocumentHit makes of the same values, with
+// their own values and identity, and each outlives the others (ASan sees a hit freed
 // early or twice, or never).
 TEST(KelmarIdxHits, HitsMadeInOneBlockAreTheHitsMadeAlone)
 {

@@ -100,7 +100,7 @@ int ComparePlaces(const DocPointer& a, const DocPointer& b);
 // the index at once.
 Holdwell::CoPtr<KelmarIdx::IDocumentHit> ReadDocumentHit(Index& index, const DocPointer& record);
 // The hits of `count` records, each as ReadDocumentHit reads it, their doc infos looked
-// up together (Index::FindManyDocumentHitTexts) and the hits made in one block
+// up together (Index::FindManyDocumentHitTexts) and the hits made together
 // (KelmarIdx::CreateDocumentHits).
 void ReadDocumentHits(Index& index, const DocPointer* records, int count,
                       Holdwell::CoPtr<KelmarIdx::IDocumentHit>* hits);
