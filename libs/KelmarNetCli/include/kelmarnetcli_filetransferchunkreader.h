@@ -45,7 +45,7 @@ public:
 
 private:
     bool ReadProperty_(const char*& p, const char* end, bool& chunkRead, bool& flagRead);
-    bool ReadDigits_(const char* p, const char* end);
+    const char* ReadDigits_(const char* p, const char* end);
 
     // Kept from chunk to chunk: the room of a chunk is taken once.
     vosk::ArrayT<unsigned char> m_Bytes;

@@ -142,6 +142,17 @@ TEST(FileTransferChunkReader, OtherFormsAreLeftToTheGeneralReader)
         {"no declaration, tabs",
          "<DynamicRequestResults>\t" + chunk("00FF") + "\t" + eofFalse + "</DynamicRequestResults>\n", true},
         {"lone line ends", body(chunk("AB&#10;CD&#13;EF&#13;&#13;") + eofFalse), true},
+        // The value's end is found by its last line: short lines within a line's
+        // length of the quote, line ends just before it, a last line as long as the
+        // one before, and the chunk after the flag, with the body's end close behind.
+        {"short lines before the quote", body(chunk(line + "&#13;&#10;0102&#13;&#10;03") + eofFalse), true},
+        {"line ends before the quote", body(chunk(line + "&#13;&#10;" + line + "&#13;&#10;") + eofFalse),
+         true},
+        {"a last line as long as the one before", body(chunk(line + "&#13;&#10;" + line) + eofFalse), true},
+        {"the chunk last",
+         "<DynamicRequestResults>" + eofFalse + chunk(line + "&#13;&#10;" + line.substr(0, 10)) +
+             "</DynamicRequestResults>",
+         true},
         // Left: what the general reader reads otherwise, refuses, or might.
         {"an odd line", body(chunk("ABC&#13;&#10;D") + eofFalse), false},
         {"an odd count", body(chunk("ABC") + eofFalse), false},
@@ -172,6 +183,13 @@ TEST(FileTransferChunkReader, OtherFormsAreLeftToTheGeneralReader)
         {"another declaration",
          "<?xml version=\"1.0\" encoding=\"utf-8\"?>" + body(chunk("AB") + eofFalse).substr(38), false},
         {"cut short", body(chunk("AB") + eofFalse).substr(0, 120), false},
+        {"cut short after a line end", body(chunk(line + "&#13;&#10;" + line)).substr(0, 200), false},
+        {"cut short within the lines", body(chunk(line + "&#13;&#10;" + line)).substr(0, 260), false},
+        {"an odd last line", body(chunk(line + "&#13;&#10;ABC") + eofFalse), false},
+        {"a reference after the value",
+         body(chunk(line + "&#13;&#10;AB") + eofFalse +
+              "<Property Name=\"X\" Type=\"String\" Value=\"&#13;\"/>"),
+         false},
         {"empty", "", false},
     };
     KelmarNetCli::FileTransferChunkReader reader;

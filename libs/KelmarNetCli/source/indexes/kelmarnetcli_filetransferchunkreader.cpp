@@ -67,14 +67,8 @@ bool FileTransferChunkReader::ReadResultsBody(const Textura::LightStringT<char>&
 bool FileTransferChunkReader::ReadProperty_(const char*& p, const char* end, bool& chunkRead, bool& flagRead)
 {
     if (!chunkRead && Take(p, end, kChunkStart)) {
-        // The value's end is looked for first, over the whole value: that pass brings
-        // the freshly received bytes into the cache far faster than the decoding's
-        // own reads would (without it the decoding took three to four times as long).
-        const void* const quote = std::memchr(p, '"', static_cast<std::size_t>(end - p));
-        if (!quote)
-            return false;
-        const char* const valueEnd = static_cast<const char*>(quote);
-        if (!ReadDigits_(p, valueEnd))
+        const char* const valueEnd = ReadDigits_(p, end);
+        if (!valueEnd)
             return false;
         p = valueEnd;
         chunkRead = true;
@@ -93,54 +87,87 @@ bool FileTransferChunkReader::ReadProperty_(const char*& p, const char* end, boo
     return false;
 }
 
-// The digits between p and end decoded into m_Bytes, line by line without the
-// references of their line ends. Each line must hold whole pairs: the general reader
-// reads a line end inside a pair as an error, which joining the lines would hide.
+// The digits from p to the value's closing quote decoded into m_Bytes, line by line
+// without the references of their line ends; the quote, or null for a value not of the
+// plain form. Each line must hold whole pairs: the general reader reads a line end
+// inside a pair as an error, which joining the lines would hide.
 //
 // The lines of a chunk are as long as one another but the last: a line is taken to
 // end where the one before it ended, when a reference stands there. A reference
 // inside it after all meets the decoding, which refuses its "&".
-bool FileTransferChunkReader::ReadDigits_(const char* p, const char* end)
+//
+// The quote is not looked for ahead: a pass over the whole value cost a tenth of the
+// decoding and no longer speeds it up. The lines are taken up to the body's end
+// until one of them fails, which the value's last line always does (its quote is no
+// digit); a quote in that line is then the value's end, and the line is taken again
+// up to it, as it would have been with the end known. Every byte before that line
+// was a digit or a reference, so none was a quote, and the lines before it are the
+// ones the known end gives.
+const char* FileTransferChunkReader::ReadDigits_(const char* p, const char* end)
 {
-    if (end - p > kLongestValue)
-        return false;
+    const char* limit = end; // the value's end once known, the body's until then
+    bool bounded = false;
+    if (end - p > kLongestValue) {
+        // A body this long: the value's length is checked before any room is made.
+        const void* const quote = std::memchr(p, '"', static_cast<std::size_t>(end - p));
+        if (!quote || static_cast<const char*>(quote) - p > kLongestValue)
+            return nullptr;
+        limit = static_cast<const char*>(quote);
+        bounded = true;
+    }
     // Room for every character a digit; cut to the bytes decoded.
-    m_Bytes.SetCountForOverwrite(static_cast<int>((end - p) / 2));
+    m_Bytes.SetCountForOverwrite(static_cast<int>((limit - p) / 2));
     unsigned char* const out = m_Bytes.GetData();
+    // The line's bytes as digits, appended at `written`; false for any other.
+    const auto decode = [out](const char* from, std::ptrdiff_t n, int& written) {
+        if (n % 2 != 0)
+            return false;
+        if (n == 0)
+            return true;
+        // Every character a digit: the decoding skips a space between pairs, which
+        // might join two lines' halves of a pair.
+        try {
+            const int count = ZEPT::DecodeHexAsciiInto(from, static_cast<int>(n), out + written);
+            if (count * 2 != n)
+                return false;
+            written += count;
+            return true;
+        } catch (const Faulter::InformativeException&) {
+            return false; // a character that is no digit: the general reader names it
+        }
+    };
     int written = 0;
     std::ptrdiff_t line = 0; // the length of the line before
-    try {
-        for (;;) {
-            const char* lineEnd = p + line;
-            if (line == 0 || end - p <= line || *lineEnd != '&') {
-                const void* const amp = std::memchr(p, '&', static_cast<std::size_t>(end - p));
-                lineEnd = amp ? static_cast<const char*>(amp) : end;
-            }
-            line = lineEnd - p;
-            if (line % 2 != 0)
-                return false;
-            // Every character a digit: the decoding skips a space between pairs, which
-            // might join two lines' halves of a pair.
-            if (line > 0) {
-                const int count = ZEPT::DecodeHexAsciiInto(p, static_cast<int>(line), out + written);
-                if (count * 2 != line)
-                    return false;
-                written += count;
-            }
-            p = lineEnd;
-            if (p == end)
-                break;
-            // The references that end the line, one at least.
-            if (!Take(p, end, kCarriageReturn) && !Take(p, end, kLineFeed))
-                return false;
-            while (Take(p, end, kCarriageReturn) || Take(p, end, kLineFeed)) {
-            }
+    for (;;) {
+        const char* lineEnd = p + line;
+        if (line == 0 || limit - p <= line || *lineEnd != '&') {
+            const void* const amp = std::memchr(p, '&', static_cast<std::size_t>(limit - p));
+            lineEnd = amp ? static_cast<const char*>(amp) : limit;
         }
-    } catch (const Faulter::InformativeException&) {
-        return false; // a character that is no digit: the general reader names it
+        if (!decode(p, lineEnd - p, written)) {
+            if (bounded)
+                return nullptr;
+            const void* const quote = std::memchr(p, '"', static_cast<std::size_t>(lineEnd - p));
+            if (!quote)
+                return nullptr;
+            limit = static_cast<const char*>(quote);
+            bounded = true;
+            continue; // the same line, now with the value's end known
+        }
+        line = lineEnd - p;
+        p = lineEnd;
+        if (p == limit)
+            break;
+        // The references that end the line, one at least.
+        if (!Take(p, limit, kCarriageReturn) && !Take(p, limit, kLineFeed))
+            return nullptr;
+        while (Take(p, limit, kCarriageReturn) || Take(p, limit, kLineFeed)) {
+        }
     }
+    if (!bounded)
+        return nullptr; // no quote ends the value
     m_Bytes.SetCountForOverwrite(written);
-    return true;
+    return limit;
 }
 
 } // namespace KelmarNetCli
