@@ -145,6 +145,7 @@ TEST(FileTransferChunkReader, OtherFormsAreLeftToTheGeneralReader)
         // The value's end is found by its last line: short lines within a line's
         // length of the quote, line ends just before it, a last line as long as the
         // one before, and the chunk after the flag, with the body's end close behind.
+        {"two line ends between lines", body(chunk(line + "&#13;&#10;&#13;&#10;" + line) + eofFalse), true},
         {"short lines before the quote", body(chunk(line + "&#13;&#10;0102&#13;&#10;03") + eofFalse), true},
         {"line ends before the quote", body(chunk(line + "&#13;&#10;" + line + "&#13;&#10;") + eofFalse),
          true},

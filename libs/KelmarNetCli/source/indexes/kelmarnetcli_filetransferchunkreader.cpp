@@ -18,6 +18,7 @@ constexpr std::string_view kFlagStart = "<Property Name=\"EndOfFile\" Type=\"Boo
 constexpr std::string_view kPropertyEnd = "\"/>";
 constexpr std::string_view kCarriageReturn = "&#13;";
 constexpr std::string_view kLineFeed = "&#10;";
+constexpr std::string_view kLineEnd = "&#13;&#10;";
 // The longest chunk value taken, in bytes with its references, well below the
 // 10,000,000 characters of an attribute value that the general reader's parser takes
 // at most: a longer one is left to it (a server chunk's is about 2.1 MB).
@@ -158,7 +159,13 @@ const char* FileTransferChunkReader::ReadDigits_(const char* p, const char* end)
         p = lineEnd;
         if (p == limit)
             break;
-        // The references that end the line, one at least.
+        // The references that end the line, one at least; the server's pair of them,
+        // with digits after it, is one compare.
+        if (limit - p > static_cast<std::ptrdiff_t>(kLineEnd.size()) &&
+            std::memcmp(p, kLineEnd.data(), kLineEnd.size()) == 0 && p[kLineEnd.size()] != '&') {
+            p += kLineEnd.size();
+            continue;
+        }
         if (!Take(p, limit, kCarriageReturn) && !Take(p, limit, kLineFeed))
             return nullptr;
         while (Take(p, limit, kCarriageReturn) || Take(p, limit, kLineFeed)) {
