@@ -359,8 +359,7 @@ TEST(XMLDefReader, IntegerAttributesReadFromTheParsersBytesAsFromTheirUtf16Form)
                                  "99999999999",
                                  "0x\xEF\xBC\x94",
                                  "1\xC3\xA9",
-                                 "\xE2\x82\xAC"
-                                 "5",
+                                 "\xE2\x82\xAC\x35", // a euro sign, then "5"
                                  "\xEF\xBC\x91\xEF\xBC\x92"};
     for (std::size_t i = 0; i < std::size(texts); ++i) {
         const std::string bytes = texts[i];
