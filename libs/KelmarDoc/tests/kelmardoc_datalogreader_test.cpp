@@ -42,6 +42,22 @@ std::string FilterText(const Askwell::IFilter& filter)
     return all;
 }
 
+// The text of an event: ASCII as it stands, every other unit as <U+XXXX>.
+std::string Shown(const String& text)
+{
+    std::string shown;
+    for (const char16_t unit : KelmarTest::Wide(text)) {
+        if (unit < 0x80) {
+            shown += static_cast<char>(unit);
+            continue;
+        }
+        char code[16];
+        std::snprintf(code, sizeof code, "<U+%04X>", static_cast<unsigned>(unit));
+        shown += code;
+    }
+    return shown;
+}
+
 // Records every event as a line; hands out the session it is given.
 class RecordingEvents : public Holdwell::UnknownImplBase, public IDataLogReaderEvents
 {
@@ -53,8 +69,8 @@ public:
     void ChangeDocumentStatus(const KeyRange& range, DocumentStatusEnum status, bool forcedChange,
                               const Holdwell::CoPtrC<Askwell::IFilter>& filter) override
     {
-        std::string line = "ChangeDocumentStatus " + Text(range.GetMinKey().GetText()) + ".." +
-                           Text(range.GetMaxKey().GetText()) + " " + Text(EnumToStringA(status)) +
+        std::string line = "ChangeDocumentStatus " + Shown(range.GetMinKey().GetText()) + ".." +
+                           Shown(range.GetMaxKey().GetText()) + " " + Text(EnumToStringA(status)) +
                            (forcedChange ? " forced" : "");
         if (!filter.IsNull())
             line += " " + FilterText(*filter);
@@ -62,26 +78,27 @@ public:
     }
     void DeleteDocument(const KelmarDef::DocKey& docKey) override
     {
-        log.push_back("DeleteDocument " + Text(docKey.GetText()));
+        log.push_back("DeleteDocument " + Shown(docKey.GetText()));
     }
     void Error(int line, int position, const String& message) override
     {
-        log.push_back("Error " + std::to_string(line) + ":" + std::to_string(position) + " " + Text(message));
+        log.push_back("Error " + std::to_string(line) + ":" + std::to_string(position) + " " +
+                      Shown(message));
     }
     SessionPtr GetSession() override { return session; }
     void Progress(std::uint64_t, std::uint64_t, std::uint64_t) override { ++progress; }
     void SaveDocument(PersistentDocumentPtr document, EnumLockState lockState,
                       const String& lockUserID) override
     {
-        log.push_back("SaveDocument " + Text(document->GetKey().GetText()) + " " +
-                      Text(EnumToStringA(lockState)) + " " + Text(lockUserID));
+        log.push_back("SaveDocument " + Shown(document->GetKey().GetText()) + " " +
+                      Text(EnumToStringA(lockState)) + " " + Shown(lockUserID));
         documents.push_back(document);
     }
     void SetDocumentLock(const KelmarDef::DocKey& docKey, EnumLockState lockState,
                          const String& lockUserID) override
     {
-        log.push_back("SetDocumentLock " + Text(docKey.GetText()) + " " + Text(EnumToStringA(lockState)) +
-                      " " + Text(lockUserID));
+        log.push_back("SetDocumentLock " + Shown(docKey.GetText()) + " " + Text(EnumToStringA(lockState)) +
+                      " " + Shown(lockUserID));
     }
     void SetTimestamp(const Chronel::DateTime& timestamp) override
     {
@@ -89,14 +106,14 @@ public:
     }
     void VerifyConnectionDef(const String& connectionDefName) override
     {
-        log.push_back("VerifyConnectionDef " + Text(connectionDefName));
+        log.push_back("VerifyConnectionDef " + Shown(connectionDefName));
         if (abortInVerify)
             Faulter::Abort();
     }
     void Warning(int line, int position, const String& message) override
     {
         log.push_back("Warning " + std::to_string(line) + ":" + std::to_string(position) + " " +
-                      Text(message));
+                      Shown(message));
     }
 
     SessionPtr session;
@@ -323,6 +340,220 @@ TEST_F(DataLogReaderFixture, EachEntryIsReadByItsRules)
                    " LockState=\"lsFree\"><kx:Document xmlns:kx=\"x\" DocKey=\"B\">"
                    "<kx:Block/></kx:Document></SaveDocument>"),
               (Log{"Error 1:64 'SaveDocument' element must have parent element of type 'DataLog'."}));
+}
+
+// Names and values beyond ASCII, references, empty and long values, and the errors of
+// damaged journals with their positions: each row's events are those the reader gave
+// when it read every start tag as UTF-16 text.
+TEST_F(DataLogReaderFixture, ValuesReferencesAndErrorsReachTheEventsAsWritten)
+{
+    struct Row
+    {
+        const char* name;
+        std::string journal;
+        Log events;
+    };
+    const std::string open = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n";
+    const std::string keyRange = "<KeyRange MinKey=\"BESTAND 00000001\" MaxKey=\"BESTAND 00000002\"/>";
+    const std::string longUser(20000, 'u');
+    const auto Repeated = [](const std::string& text, int times) {
+        std::string all;
+        for (int i = 0; i < times; ++i)
+            all += text;
+        return all;
+    };
+    const std::string longWide = [] {
+        std::string text;
+        for (int i = 0; i < 6000; ++i)
+            text += "\xC3\xBC"; // ü
+        return text;
+    }();
+    const Row rows[] = {
+        {"a connection of references and letters beyond ASCII",
+         open + "<DataLog ConnectionDef=\"\xC3\x84rchiv &amp; &#x1D11E;&#228;\"></DataLog>",
+         {"VerifyConnectionDef <U+00C4>rchiv & <U+D834><U+DD1E><U+00E4>"}},
+        {"an empty connection", open + "<DataLog ConnectionDef=\"\"/>", {"VerifyConnectionDef "}},
+        {"a lock of references and letters beyond ASCII",
+         kHeader +
+             "<SetDocumentLock Timestamp=\"&#x31;25911584000000000\" DocKey=\"B&#xC4;STAND\" "
+             "LockState=\"ls&#x52;eadOnly\" LockUserID=\"J&#xFC;rgen &lt;&amp;&gt; \xC3\x9Cnal\"/>"
+             "<SetDocumentLock " +
+             kStamp +
+             " DocKey=\"B\xC3\x84STAND 0000000&#x31;\" "
+             "LockState=\"ls&#x52;eadOnly\" LockUserID=\"J&#xFC;rgen &lt;&amp;&gt; \xC3\x9Cnal "
+             "\xE2\x82\xAC\xF0\x9D\x84\x9E\"/></DataLog>",
+         {"VerifyConnectionDef Archiv", "SetTimestamp 125911584000000000",
+          "SetDocumentLock B<U+00C4>STAND 00000000 lsReadOnly J<U+00FC>rgen <&> <U+00DC>nal",
+          "SetTimestamp 125911584000000000",
+          "SetDocumentLock B<U+00C4>STAND 00000001 lsReadOnly J<U+00FC>rgen <&> <U+00DC>nal "
+          "<U+20AC><U+D834><U+DD1E>"}},
+        {"empty values",
+         kHeader + "<SetDocumentLock " + kStamp +
+             " DocKey=\"\" LockState=\"lsFree\" "
+             "LockUserID=\"\"/><DeleteDocument " +
+             kStamp +
+             " DocKey=\"\"/>"
+             "<DeleteDocument Timestamp=\"\" DocKey=\"A\"/>"
+             "<SetDocumentLock " +
+             kStamp +
+             " DocKey=\"A\" LockState=\"\"/>"
+             "<ChangeDocumentStatus " +
+             kStamp + " Status=\"dsNew\" ForcedChange=\"\">" + keyRange +
+             "</ChangeDocumentStatus>"
+             "<ChangeDocumentStatus " +
+             kStamp +
+             " Status=\"dsNew\">"
+             "<KeyRange MinKey=\"\" MaxKey=\"\"/><Filter SQL=\"\"><Param Type=\"\" "
+             "Name=\"\" Value=\"\"/></Filter></ChangeDocumentStatus></DataLog>",
+         {"VerifyConnectionDef Archiv", "SetTimestamp 125911584000000000", "SetDocumentLock  lsFree ",
+          "SetTimestamp 125911584000000000", "DeleteDocument ",
+          "Error 3:190 Attribute 'Timestamp' of element 'DeleteDocument' may not have value ''.",
+          "SetTimestamp 125911584000000000",
+          "Error 3:263 Attribute 'LockState' of element 'SetDocumentLock' may not have value ''.",
+          "Error 3:348 Attribute 'ForcedChange' of element 'ChangeDocumentStatus' may not have value ''.",
+          "SetTimestamp 125911584000000000",
+          "Error 3:580 Function QueryParam::CreateValue could not interpret datatype ",
+          "ChangeDocumentStatus .. dsNew <Filter SQL=\"\"/>"}},
+        {"long values",
+         kHeader + "<SetDocumentLock " + kStamp +
+             " DocKey=\"A\" LockState=\"lsFree\" "
+             "LockUserID=\"" +
+             longUser + "\"/><SetDocumentLock " + kStamp + " DocKey=\"" + longWide +
+             "\" LockState=\"lsFree\" LockUserID=\"" + longWide + "\"/></DataLog>",
+         {"VerifyConnectionDef Archiv", "SetTimestamp 125911584000000000",
+          "SetDocumentLock A       00000000 lsFree " + longUser, "SetTimestamp 125911584000000000",
+          "SetDocumentLock " + Repeated("<U+00FC>", 48) + " lsFree " + Repeated("<U+00FC>", 6000)}},
+        {"time stamps of other digits and signs",
+         kHeader + "<DeleteDocument Timestamp=\"\xEF\xBC\x91\xEF\xBC\x92\" DocKey=\"A\"/>"
+                   "<DeleteDocument Timestamp=\"-5\" DocKey=\"A\"/>"
+                   "<DeleteDocument Timestamp=\"+7\" DocKey=\"A\"/>"
+                   "<DeleteDocument Timestamp=\"\xC3\xA4\" DocKey=\"A\"/>"
+                   "<DeleteDocument Timestamp=\"99999999999999999999\" DocKey=\"A\"/></DataLog>",
+         {"VerifyConnectionDef Archiv",
+          "Error 3:42 Attribute 'Timestamp' of element 'DeleteDocument' may not have value '?"
+          "?'.",
+          "SetTimestamp -5", "DeleteDocument A       00000000",
+          "Error 3:128 Attribute 'Timestamp' of element 'DeleteDocument' may not have value '+7'.",
+          "Error 3:170 Attribute 'Timestamp' of element 'DeleteDocument' may not have value '<U+00E4>'.",
+          "SetTimestamp 7766279631452241919", "DeleteDocument A       00000000"}},
+        {"a status change of references and letters beyond ASCII",
+         kHeader + "<ChangeDocumentStatus " + kStamp +
+             " Status=\"ds&#x52;eviewed\" ForcedChange=\"&#x59;\">"
+             "<KeyRange MinKey=\"B\xC3\x84STAND 00000001\" MaxKey=\"B&#xC4;STAND 0000000&#x32;\" "
+             "Other=\"\xC3\xBC\"/>"
+             "<Filter SQL=\"TITEL=? AND &quot;\xC3\x84&quot;&lt;&gt;?\"><Param Name=\"T\xC3\x84\" "
+             "Type=\"String\" Value=\"&#xFC;ber &amp; \xE2\x82\xAC\"/><Param Type=\"Integer\" "
+             "Value=\"&#x35;\"/></Filter></ChangeDocumentStatus></DataLog>",
+         {"VerifyConnectionDef Archiv", "SetTimestamp 125911584000000000",
+          "ChangeDocumentStatus B<U+00C4>STAND 00000001..B<U+00C4>STAND 00000002 dsReviewed forced <Filter "
+          "SQL=\"TITEL=? AND &quot;\xC3\x84&quot;&lt;&gt;?\">  <Param Name=\"T\xC3\x84\" Type=\"String\" "
+          "Value=\"\xC3\xBC"
+          "ber &amp; \xE2\x82\xAC\"/>  <Param Name=\"\" Type=\"Integer\" Value=\"5\"/></Filter>"}},
+        {"names beyond ASCII",
+         kHeader +
+             "<\xC3\x9C"
+             "bersicht a=\"1\"><DeleteDocument " +
+             kStamp +
+             " DocKey=\"A\"/></\xC3\x9C"
+             "bersicht><DeleteDocument " +
+             kStamp +
+             " DocKey=\"A\" \xC3\xA4=\"&#x31;\"/>"
+             "<DeleteDocument " +
+             kStamp + " DocKey=\"B\"/></DataLog>",
+         {"VerifyConnectionDef Archiv", "Error 3:17 Unrecognized element '<U+00DC>bersicht'.",
+          "Error 3:158 Unrecognized attribute '<U+00E4>' of 'DeleteDocument' element.",
+          "SetTimestamp 125911584000000000", "DeleteDocument B       00000000"}},
+        {"a journal element with a prefix",
+         kHeader + "<k:DeleteDocument xmlns:k=\"urn:k\" " + kStamp +
+             " DocKey=\"A\"/>"
+             "<DeleteDocument xmlns=\"urn:d\" " +
+             kStamp + " DocKey=\"B\"/></DataLog>",
+         {"VerifyConnectionDef Archiv", "Error 3:76 Unrecognized element 'k:DeleteDocument'.",
+          "SetTimestamp 125911584000000000", "DeleteDocument B       00000000"}},
+        {"text between the entries",
+         kHeader + "Text &amp; &#xFC; \xC3\xA4<DeleteDocument " + kStamp +
+             " DocKey=\"A\">inside &lt;</DeleteDocument>"
+             "<![CDATA[ c ]]><!-- \xC3\xBC --><?pi x?></DataLog>",
+         {"VerifyConnectionDef Archiv", "SetTimestamp 125911584000000000",
+          "DeleteDocument A       00000000"}},
+        {"a key range out of its place and an element inside a deletion",
+         kHeader + keyRange + "<DeleteDocument " + kStamp +
+             " DocKey=\"A\"><KeyRange MinKey=\"A\" MaxKey=\"B\"/>"
+             "</DeleteDocument><Filter/><ChangeDocumentStatus " +
+             kStamp + " Status=\"dsNew\">" + keyRange +
+             "<Param Type=\"String\"/><Filter><Param Name=\"A\"/></Filter>"
+             "</ChangeDocumentStatus></DataLog>",
+         {"VerifyConnectionDef Archiv",
+          "Error 3:62 'KeyRange' element must have parent element of type 'ChangeDocumentStatus'.",
+          "SetTimestamp 125911584000000000", "DeleteDocument A       00000000",
+          "Error 3:153 'KeyRange' element must have parent element of type 'ChangeDocumentStatus'.",
+          "Error 3:179 'Filter' element must have parent element of type 'ChangeDocumentStatus'.",
+          "SetTimestamp 125911584000000000",
+          "Error 3:332 'Param' element must have parent element of type 'Filter'.",
+          "Error 3:357 Missing attribute 'Type' for element 'Param'.",
+          "ChangeDocumentStatus BESTAND 00000001..BESTAND 00000002 dsNew <Filter SQL=\"\"/>"}},
+        {"a mismatched end tag",
+         kHeader + "<DeleteDocument " + kStamp +
+             " DocKey=\"A\"></DeleteDokument>"
+             "<DeleteDocument " +
+             kStamp + " DocKey=\"B\"/></DataLog>",
+         {"VerifyConnectionDef Archiv", "SetTimestamp 125911584000000000", "DeleteDocument A       00000000",
+          "Error 3:76 Opening and ending tag mismatch: DeleteDocument line 3 and DeleteDokument"}},
+        {"a journal cut off inside a tag",
+         kHeader + "<DeleteDocument " + kStamp + " DocKey=\"A\"/>\r\n<Dele",
+         {"VerifyConnectionDef Archiv", "SetTimestamp 125911584000000000", "DeleteDocument A       00000000",
+          "Error 4:6 Unrecognized element 'Dele'.", "Error 4:6 Couldn't find end of Start Tag Dele line 4"}},
+        {"a journal cut off after an entry",
+         kHeader + "<DeleteDocument " + kStamp + " DocKey=\"A\"/>\r\n",
+         {"VerifyConnectionDef Archiv", "SetTimestamp 125911584000000000", "DeleteDocument A       00000000",
+          "Error 4:1 Premature end of data in tag DataLog line 2"}},
+        {"an undefined entity",
+         kHeader + "<DeleteDocument " + kStamp +
+             " DocKey=\"&nope;\"/>"
+             "<DeleteDocument " +
+             kStamp + " DocKey=\"B\"/></DataLog>",
+         {"VerifyConnectionDef Archiv", "Error 3:62 Entity 'nope' not defined"}},
+        {"bytes that are no UTF-8",
+         kHeader + "<DeleteDocument " + kStamp +
+             " DocKey=\"A\xFF\"/>"
+             "<DeleteDocument " +
+             kStamp + " DocKey=\"B\"/></DataLog>",
+         {"VerifyConnectionDef Archiv",
+          "Error 3:57 Input is not proper UTF-8, indicate encoding !\nBytes: 0xFF 0x22 0x2F 0x3E"}},
+        {"a damaged reference",
+         kHeader + "<DeleteDocument " + kStamp + " DocKey=\"&#x C4;\"/></DataLog>",
+         {"VerifyConnectionDef Archiv", "Error 3:59 CharRef: invalid hexadecimal value"}},
+        {"a second root",
+         kHeader + "</DataLog><DataLog ConnectionDef=\"B\"/>",
+         {"VerifyConnectionDef Archiv", "Error 3:11 Extra content at the end of the document"}},
+        {"no root of the journal",
+         open + "<Journal ConnectionDef=\"A\"><DeleteDocument " + kStamp + " DocKey=\"A\"/></Journal>",
+         {"Error 2:27 Unrecognized element 'Journal'."}},
+        {"a root without connection and an unknown attribute",
+         open + "<DataLog X=\"\xC3\xA4\"><DeleteDocument " + kStamp + " DocKey=\"A\"/></DataLog>",
+         {"Error 2:15 Unrecognized attribute 'X' of 'DataLog' element.", "SetTimestamp 125911584000000000",
+          "DeleteDocument A       00000000"}},
+    };
+    for (const Row& row : rows) {
+        const Log log = Read(row.journal);
+        EXPECT_EQ(log, row.events) << row.name;
+    }
+
+    // A saved document of such text, and the same with references in its place.
+    const PersistentDocumentPtr document = NewFonds(1, u"Best\u00E4nde \u20AC \U0001D11E & <x> \"q\"");
+    Writer("document.xml")->SaveDocument(PersistentDocumentPtrC(document), lsReadOnly, String(u"\u00FC"));
+    const std::string written = Bytes("document.xml");
+    std::string referenced = written;
+    for (std::size_t at; (at = referenced.find("\xC3\xA4")) != std::string::npos;)
+        referenced.replace(at, 2, "&#xE4;");
+    ASSERT_NE(referenced, written);
+    for (const std::string& journal : {written, referenced}) {
+        events->documents.clear();
+        EXPECT_EQ(Read(journal), (Log{"VerifyConnectionDef Archiv", "SetTimestamp " + kMidnight2000,
+                                      "SaveDocument BESTAND 00000001 lsReadOnly <U+00FC>"}));
+        ASSERT_EQ(events->documents.size(), 1u);
+        EXPECT_EQ(DocumentText(DocumentPtrC(events->documents[0])), DocumentText(DocumentPtrC(document)));
+    }
 }
 
 TEST_F(DataLogReaderFixture, ADocumentKeepsElementsNamedLikeTheJournalsOwn)
