@@ -36,9 +36,12 @@
 #include <Textura_NumberText.h>
 #include <markwell_xmlhelpers.h>
 #include <markwell_xmlreaderwrapper.h>
+#include <platform/xmlsaxutf8.h>
 
 #include <initializer_list>
 #include <memory>
+#include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -50,126 +53,246 @@ constexpr const char* kFile = "source\\kelmardoc_datalogs";
 
 using Markwell::XMLView;
 using String = Textura::StringT<char16_t>;
-using Attributes = Markwell::XMLAttributesPtr;
+using platform::xml::Utf8Attributes;
+using platform::xml::Utf8Name;
 
-const XMLView kDataLog(u"DataLog");
-const XMLView kSaveDocument(u"SaveDocument");
-const XMLView kDeleteDocument(u"DeleteDocument");
-const XMLView kSetDocumentLock(u"SetDocumentLock");
-const XMLView kChangeDocumentStatus(u"ChangeDocumentStatus");
-const XMLView kKeyRange(u"KeyRange");
-const XMLView kFilter(u"Filter");
-const XMLView kParam(u"Param");
-
-const XMLView kConnectionDef(u"ConnectionDef");
-const XMLView kTimestamp(u"Timestamp");
-const XMLView kDocKey(u"DocKey");
-const XMLView kLockState(u"LockState");
-const XMLView kLockUserID(u"LockUserID");
-const XMLView kStatus(u"Status");
-const XMLView kForcedChange(u"ForcedChange");
-const XMLView kMinKey(u"MinKey");
-const XMLView kMaxKey(u"MaxKey");
-const XMLView kSQL(u"SQL");
-const XMLView kName(u"Name");
-const XMLView kType(u"Type");
-const XMLView kValue(u"Value");
-
-bool Same(const XMLView& a, const XMLView& b)
+// A name of the format, as the parser's bytes and as the text that errors name, with
+// its place in the reader's memo of the parser's name objects (NameMemo).
+struct Name
 {
-    return Private::SameName(a, b);
+    std::string_view bytes;
+    XMLView text;
+    int place;
+};
+
+constexpr std::string_view kXmlns("xmlns");
+
+// The journal's elements; the token of an open one keeps its name.
+const Name kDataLog{"DataLog", XMLView(u"DataLog"), 0};
+const Name kSaveDocument{"SaveDocument", XMLView(u"SaveDocument"), 1};
+const Name kDeleteDocument{"DeleteDocument", XMLView(u"DeleteDocument"), 2};
+const Name kSetDocumentLock{"SetDocumentLock", XMLView(u"SetDocumentLock"), 3};
+const Name kChangeDocumentStatus{"ChangeDocumentStatus", XMLView(u"ChangeDocumentStatus"), 4};
+const Name kKeyRange{"KeyRange", XMLView(u"KeyRange"), 5};
+const Name kFilter{"Filter", XMLView(u"Filter"), 6};
+const Name kParam{"Param", XMLView(u"Param"), 7};
+
+const Name kConnectionDef{"ConnectionDef", XMLView(u"ConnectionDef"), 8};
+const Name kTimestamp{"Timestamp", XMLView(u"Timestamp"), 9};
+const Name kDocKey{"DocKey", XMLView(u"DocKey"), 10};
+const Name kLockState{"LockState", XMLView(u"LockState"), 11};
+const Name kLockUserID{"LockUserID", XMLView(u"LockUserID"), 12};
+const Name kStatus{"Status", XMLView(u"Status"), 13};
+const Name kForcedChange{"ForcedChange", XMLView(u"ForcedChange"), 14};
+const Name kMinKey{"MinKey", XMLView(u"MinKey"), 15};
+const Name kMaxKey{"MaxKey", XMLView(u"MaxKey"), 16};
+const Name kSQL{"SQL", XMLView(u"SQL"), 17};
+const Name kName{"Name", XMLView(u"Name"), 18};
+const Name kType{"Type", XMLView(u"Type"), 19};
+const Name kValue{"Value", XMLView(u"Value"), 20};
+
+constexpr int kNames = 21;
+
+// Names compare exactly, byte for byte: the same as unit for unit in UTF-16.
+bool Same(std::string_view bytes, const Name& name)
+{
+    return bytes == name.bytes;
+}
+
+// The parser's name object that each name of the format came as last. The parser keeps
+// one object per name for a parse, so that a name met again is known by its address;
+// a memo serves one parse (one reader). Another object of the same text (a prefix
+// bound elsewhere) is compared by its text and taken instead.
+class NameMemo
+{
+public:
+    // Whether the object is the name, by address when it was met before.
+    bool Is(const Utf8Name& object, const Name& name)
+    {
+        const Utf8Name*& seen = m_Seen[name.place];
+        if (seen == &object)
+            return true;
+        if (!Same(object.qName, name))
+            return false;
+        seen = &object;
+        return true;
+    }
+    // Whether the object was last met as the name.
+    bool Seen(const Utf8Name& object, const Name& name) const { return m_Seen[name.place] == &object; }
+
+private:
+    const Utf8Name* m_Seen[kNames] = {};
+};
+
+// The element of the format that a start tag names, or none. Their names differ in
+// length, so that one comparison decides.
+const Name* ElementOf(const Utf8Name& name, NameMemo& memo)
+{
+    const Name* element = nullptr;
+    switch (name.qName.size()) {
+    case 5:
+        element = &kParam;
+        break;
+    case 6:
+        element = &kFilter;
+        break;
+    case 7:
+        element = &kDataLog;
+        break;
+    case 8:
+        element = &kKeyRange;
+        break;
+    case 12:
+        element = &kSaveDocument;
+        break;
+    case 14:
+        element = &kDeleteDocument;
+        break;
+    case 15:
+        element = &kSetDocumentLock;
+        break;
+    case 20:
+        element = &kChangeDocumentStatus;
+        break;
+    default:
+        return nullptr;
+    }
+    return memo.Is(name, *element) ? element : nullptr;
+}
+
+// "xmlns" or "xmlns:<prefix>": the parser reports namespace declarations among the
+// attributes, and the format counts none of them.
+bool IsNamespaceDeclaration(std::string_view qName)
+{
+    return qName.starts_with(kXmlns) && (qName.size() == kXmlns.size() || qName[kXmlns.size()] == ':');
+}
+
+XMLView ViewOf(std::u16string_view text)
+{
+    return XMLView(text.data(), static_cast<int>(text.size()));
+}
+
+// The UTF-16 form of a value of the parser's bytes, for the readers of keys, numbers
+// and enumerations that take text: made in the object's own room when it is short.
+class WideValue
+{
+public:
+    explicit WideValue(std::string_view bytes)
+    {
+        char16_t* room = m_Room;
+        if (bytes.size() > kRoom) {
+            m_Large.reset(new char16_t[bytes.size()]);
+            room = m_Large.get();
+        }
+        m_View = XMLView(room, static_cast<int>(platform::xml::WidenUtf8(bytes, room)));
+    }
+    WideValue(const WideValue&) = delete;
+    WideValue& operator=(const WideValue&) = delete;
+
+    const XMLView& View() const { return m_View; }
+
+private:
+    static constexpr std::size_t kRoom = 64;
+    char16_t m_Room[kRoom];
+    std::unique_ptr<char16_t[]> m_Large;
+    XMLView m_View;
+};
+
+String Widened(std::string_view bytes)
+{
+    return bytes.empty() ? String() : String(WideValue(bytes).View());
 }
 
 // A text of 1 to 18 ASCII digits and nothing else, as the integer reading takes it
 // (no radix prefix or "r" can occur in it, and it cannot overflow).
-bool PlainDecimal(const XMLView& text, long long& value)
+bool PlainDecimal(std::string_view text, long long& value)
 {
-    const int length = text.Length();
-    if (length < 1 || length > 18)
+    if (text.empty() || text.size() > 18)
         return false;
     long long result = 0;
-    for (int i = 0; i < length; ++i) {
-        const char16_t c = text.c_str()[i];
-        if (c < u'0' || c > u'9')
+    for (const char c : text) {
+        if (c < '0' || c > '9')
             return false;
-        result = result * 10 + (c - u'0');
+        result = result * 10 + (c - '0');
     }
     value = result;
     return true;
 }
 
-// The attributes of one start tag by name; namespace declarations are never
-// attributes of the format. The list is gone through once, when the entry's names
-// are known: each attribute goes to the slot of its name, and the first that has
-// none is kept for RefuseOthers. A look-up of one of those names (the same constant)
-// reads its slot; any other name searches the list.
+// The attributes of one start tag by name, as the parser's bytes; namespace
+// declarations are never attributes of the format. The list is gone through once,
+// when the entry's names are known: each attribute goes to the slot of its name, and
+// the first that has none is kept for RefuseOthers. A look-up of one of those names
+// (the same constant) reads its slot; any other name searches the list.
 class EntryAttributes
 {
 public:
     static constexpr int kMaxKnown = 4;
 
-    EntryAttributes(const Attributes& attributes, const XMLView& element,
-                    std::initializer_list<XMLView> known)
-        : m_pAttributes(attributes), m_Element(element), m_nKnown(static_cast<int>(known.size()))
+    EntryAttributes(const Utf8Attributes& attributes, const Utf8Name& element, NameMemo& memo,
+                    std::initializer_list<const Name*> known)
+        : m_Attributes(attributes), m_Element(ViewOf(element.qName16)),
+          m_nKnown(static_cast<int>(known.size()))
     {
         int j = 0;
-        for (const XMLView& name : known)
+        for (const Name* name : known)
             m_Known[j++] = name;
-        const int count = m_pAttributes ? m_pAttributes->Count() : 0;
+        const int count = m_Attributes.Count();
         for (int i = 0; i < count; ++i) {
-            XMLView name, value;
-            m_pAttributes->Get(i, name, value);
+            const Utf8Name& name = m_Attributes.Name(i);
+            // The names met before by their objects, only then by their text.
             int slot = 0;
-            while (slot < m_nKnown && !Private::SameName(name, m_Known[slot]))
+            while (slot < m_nKnown && !memo.Seen(name, *m_Known[slot]))
                 ++slot;
+            if (slot == m_nKnown) {
+                slot = 0;
+                while (slot < m_nKnown && !memo.Is(name, *m_Known[slot]))
+                    ++slot;
+            }
             if (slot < m_nKnown) {
                 if (m_Index[slot] < 0) { // the first of a name, as a search finds it
                     m_Index[slot] = i;
-                    m_Values[slot] = value;
+                    m_Values[slot] = m_Attributes.Value(i);
                 }
-            } else if (m_nUnknown < 0 && !Private::IsNamespaceDeclaration(name)) {
+            } else if (m_nUnknown < 0 && !IsNamespaceDeclaration(name.qName)) {
                 m_nUnknown = i;
             }
         }
     }
 
-    bool Has(const XMLView& name) const { return Index_(name) >= 0; }
+    bool Has(const Name& name) const { return Index_(name) >= 0; }
     // Empty when absent.
-    String Optional(const XMLView& name) const
+    String Optional(const Name& name) const
     {
-        const int slot = Slot_(name);
-        if (slot >= 0)
-            return m_Index[slot] < 0 ? String() : String(m_Values[slot]);
         const int index = Index_(name);
-        return index < 0 ? String() : String(m_pAttributes->GetValue(index));
+        return index < 0 ? String() : Widened(Value_(name, index));
     }
-    String Required(const XMLView& name) const { return String(RequiredView_(name)); }
-    // The key of a required attribute, read from the parser's text without a copy
-    // of its own.
+    String Required(const Name& name) const { return Widened(RequiredBytes_(name)); }
     template <class Key>
-    Key RequiredKey(const XMLView& name) const
+    Key RequiredKey(const Name& name) const
     {
-        return Key(RequiredView_(name));
+        return Key(WideValue(RequiredBytes_(name)).View());
     }
     // The missing-attribute error when absent.
-    void Require(const XMLView& name) const { RequiredView_(name); }
+    void Require(const Name& name) const { RequiredBytes_(name); }
     // The unrecognised-attribute error for the first attribute of another name than
     // those given at construction.
     void RefuseOthers() const
     {
         if (m_nUnknown >= 0)
-            Markwell::ErrUnrecognizedAttribute(m_Element, m_pAttributes->GetQName(m_nUnknown));
+            Markwell::ErrUnrecognizedAttribute(m_Element, ViewOf(m_Attributes.Name(m_nUnknown).qName16));
     }
 
     // A 64-bit integer after optional spaces and sign; what follows it is ignored.
     Chronel::DateTime Timestamp() const
     {
-        const XMLView text = RequiredView_(kTimestamp);
+        const std::string_view bytes = RequiredBytes_(kTimestamp);
         long long value = 0;
-        if (!PlainDecimal(text, value)) {
-            Textura::StringIteratorW it(text.c_str(), text.Length());
+        if (!PlainDecimal(bytes, value)) {
+            const WideValue text(bytes);
+            Textura::StringIteratorW it(text.View().c_str(), text.View().Length());
             if (!it._GetInt(value, 10))
-                Markwell::ErrInvalidAttributeValue(m_Element, kTimestamp, String(text));
+                Markwell::ErrInvalidAttributeValue(m_Element, kTimestamp.text, String(text.View()));
         }
         const auto bits = static_cast<unsigned long long>(value);
         Chronel::DateTime time;
@@ -177,67 +300,72 @@ public:
         return time;
     }
     template <class E>
-    E Enum(const XMLView& name) const
+    E Enum(const Name& name) const
     {
-        const XMLView text = RequiredView_(name);
+        const WideValue text(RequiredBytes_(name));
         E value{};
-        if (!StringWToEnum(text, value))
-            Markwell::ErrInvalidAttributeValue(m_Element, name, String(text));
+        if (!StringWToEnum(text.View(), value))
+            Markwell::ErrInvalidAttributeValue(m_Element, name.text, String(text.View()));
         return value;
     }
-    bool Boolean(const XMLView& name) const
+    bool Boolean(const Name& name) const
     {
         const String text = Optional(name);
         Textura::StringIteratorW it(text.c_str(), text.Length());
         bool value = false;
         if (!it.GetBool(value))
-            Markwell::ErrInvalidAttributeValue(m_Element, name, text);
+            Markwell::ErrInvalidAttributeValue(m_Element, name.text, text);
         return value;
     }
 
 private:
-    // The slot of one of the known names, by its characters' address: the callers
-    // pass the same constants.
-    int Slot_(const XMLView& name) const
+    // The slot of one of the known names, by its address: the callers pass the same
+    // constants.
+    int Slot_(const Name& name) const
     {
         for (int slot = 0; slot < m_nKnown; ++slot)
-            if (m_Known[slot].c_str() == name.c_str() && m_Known[slot].Length() == name.Length())
+            if (m_Known[slot] == &name)
                 return slot;
         return -1;
     }
-    int Index_(const XMLView& name) const
+    int Index_(const Name& name) const
     {
         const int slot = Slot_(name);
         if (slot >= 0)
             return m_Index[slot];
-        return m_pAttributes ? m_pAttributes->Find(name) : -1;
+        return m_Attributes.Find(name.bytes);
     }
-    // The value where the parser holds it, valid while the start tag is handled.
-    XMLView RequiredView_(const XMLView& name) const
+    std::string_view Value_(const Name& name, int index) const
     {
         const int slot = Slot_(name);
-        if (slot >= 0 && m_Index[slot] >= 0)
-            return m_Values[slot];
-        const int index = slot >= 0 ? -1 : Index_(name);
+        return slot >= 0 ? m_Values[slot] : m_Attributes.Value(index);
+    }
+    // The value where the parser holds it, valid while the start tag is handled.
+    std::string_view RequiredBytes_(const Name& name) const
+    {
+        const int index = Index_(name);
         if (index < 0)
-            Markwell::ErrAttributeMissing(m_Element, name);
-        return m_pAttributes->GetValue(index);
+            Markwell::ErrAttributeMissing(m_Element, name.text);
+        return Value_(name, index);
     }
 
-    Attributes m_pAttributes;
+    const Utf8Attributes& m_Attributes;
     XMLView m_Element;
-    XMLView m_Known[kMaxKnown];
-    XMLView m_Values[kMaxKnown];
+    const Name* m_Known[kMaxKnown] = {};
+    std::string_view m_Values[kMaxKnown];
     int m_Index[kMaxKnown] = {-1, -1, -1, -1};
     int m_nKnown;
     int m_nUnknown = -1;
 };
 
-// One read of one journal.
+// One read of one journal. The parser's events come as its bytes: the journal's own
+// elements are read from them; a saved document's elements and text go to the
+// document reader in UTF-16, as any reader of elements takes them.
 class XMLDataLogReader : public Markwell::XMLReaderWrapper
 {
 public:
-    explicit XMLDataLogReader(const Holdwell::CoPtr<IDataLogReaderEvents>& events) : m_pEvents(events)
+    explicit XMLDataLogReader(const Holdwell::CoPtr<IDataLogReaderEvents>& events)
+        : XMLReaderWrapper(ByteHooksOf<XMLDataLogReader>()), m_pEvents(events)
     {
         // Text outside a saved document means nothing to the journal: the parser
         // passes over it without decoding it. A document gets all text, as any
@@ -251,22 +379,24 @@ public:
     }
     ~XMLDataLogReader() override { EndDocument_(); }
 
-    void DoStartElement(const XMLView& uri, const XMLView& localName, const XMLView& qName,
-                        Markwell::XMLAttributesPtr attributes) override
+    void HandleStartElement(const Utf8Name& name, const Utf8Attributes& attributes)
     {
         if (m_nSkipped > 0) {
             ++m_nSkipped;
             return;
         }
         if (InDocument_()) {
-            XMLReaderWrapper::DoStartElement(uri, localName, qName, attributes);
+            const platform::xml::WidenedAttributes widened(attributes);
+            Markwell::XMLElementAttributes list(&widened.List());
+            XMLReaderWrapper::DoStartElement(ViewOf(name.uri16), ViewOf(name.localName16),
+                                             ViewOf(name.qName16), Markwell::XMLAttributesPtr(&list));
             return;
         }
         const std::size_t depth = m_Stack.size();
         try {
-            Start_(qName, attributes);
+            Start_(name, attributes);
         } catch (...) {
-            const bool root = depth == 0 && Same(qName, kDataLog);
+            const bool root = depth == 0 && Same(name.qName, kDataLog);
             if (!root) {
                 m_Stack.resize(depth);
                 EndDocument_();
@@ -276,7 +406,7 @@ public:
         }
     }
 
-    void DoEndElement(const XMLView& uri, const XMLView& localName, const XMLView& qName) override
+    void HandleEndElement(const Utf8Name& name)
     {
         if (m_nSkipped > 0) {
             --m_nSkipped;
@@ -286,11 +416,11 @@ public:
             // No document begun: this is the entry's own end tag.
             if (m_pDocReader->GetOpenedXMLElementsCount() == 0) {
                 EndDocument_();
-                End_(qName);
+                End_(name);
                 return;
             }
             try {
-                m_pDocReader->EndElement(uri, localName, qName);
+                m_pDocReader->EndElement(ViewOf(name.uri16), ViewOf(name.localName16), ViewOf(name.qName16));
             } catch (...) {
                 if (m_pDocReader->GetOpenedXMLElementsCount() == 0)
                     EndDocument_();
@@ -303,14 +433,33 @@ public:
                 EndDocument_();
             return;
         }
-        End_(qName);
+        End_(name);
     }
+
+    // Text comes only while a document is read (SetTextDelivery): it is widened for it.
+    void HandleCharacters(std::string_view text)
+    {
+        if (!InDocument_())
+            return;
+        std::u16string wide(text.size(), u'\0');
+        wide.resize(platform::xml::WidenUtf8(text, wide.data()));
+        XMLReaderWrapper::DoCharacters(ViewOf(wide));
+    }
+    void HandleEndElementWithText(std::string_view text, const Utf8Name& name)
+    {
+        HandleCharacters(text);
+        if (!IsAborted())
+            HandleEndElement(name);
+    }
+    bool HandleElementWithText(const Utf8Name&, const Utf8Attributes&, std::string_view) { return false; }
 
 private:
     struct Token
     {
-        // One of the element name constants above.
-        XMLView name;
+        // One of the element names above.
+        const Name* name;
+        // The parser's object of the start tag's name.
+        const Utf8Name* start = nullptr;
         // "SaveDocument"
         EnumLockState lockState = lsFree;
         String lockUserID;
@@ -340,11 +489,11 @@ private:
     bool InDocument_() const { return GetCurrentHandler() != nullptr; }
 
     // A token below the given parent, or the parent error.
-    Token& Push_(const XMLView& name, const XMLView& parent)
+    Token& Push_(const Name& name, const Name& parent, const Utf8Name& start)
     {
-        if (m_Stack.empty() || !Same(m_Stack.back().name, parent))
-            Markwell::ErrParentElementExpected(name, parent);
-        m_Stack.push_back(Token{name});
+        if (m_Stack.empty() || m_Stack.back().name != &parent)
+            Markwell::ErrParentElementExpected(name.text, parent.text);
+        m_Stack.push_back(Token{&name, &start});
         return m_Stack.back();
     }
     Token& Parent_() { return m_Stack[m_Stack.size() - 2]; }
@@ -365,20 +514,21 @@ private:
             m_pEvents->SetTimestamp(time);
     }
 
-    void Start_(const XMLView& name, const Attributes& attributes)
+    void Start_(const Utf8Name& name, const Utf8Attributes& attributes)
     {
-        if (Same(name, kDataLog)) {
-            const EntryAttributes a(attributes, name, {kConnectionDef});
+        const Name* element = ElementOf(name, m_Names);
+        if (element == &kDataLog) {
+            const EntryAttributes a(attributes, name, m_Names, {&kConnectionDef});
             if (!m_Stack.empty())
-                Markwell::ErrMustBeRootElement(name);
-            m_Stack.push_back(Token{kDataLog});
+                Markwell::ErrMustBeRootElement(kDataLog.text);
+            m_Stack.push_back(Token{&kDataLog, &name});
             a.RefuseOthers();
             const String connection = a.Required(kConnectionDef);
             if (!m_pEvents.IsNull())
                 m_pEvents->VerifyConnectionDef(connection);
-        } else if (Same(name, kSaveDocument)) {
-            const EntryAttributes a(attributes, name, {kTimestamp, kLockState, kLockUserID});
-            Token& token = Push_(kSaveDocument, kDataLog);
+        } else if (element == &kSaveDocument) {
+            const EntryAttributes a(attributes, name, m_Names, {&kTimestamp, &kLockState, &kLockUserID});
+            Token& token = Push_(kSaveDocument, kDataLog, name);
             const Holdwell::AutoPtr<Session> session =
                 Session_(u"Could not save document because session is not open");
             a.RefuseOthers();
@@ -386,9 +536,10 @@ private:
             token.lockState = a.Enum<EnumLockState>(kLockState);
             token.lockUserID = a.Optional(kLockUserID);
             BeginDocument_(session);
-        } else if (Same(name, kSetDocumentLock)) {
-            const EntryAttributes a(attributes, name, {kTimestamp, kDocKey, kLockState, kLockUserID});
-            Push_(kSetDocumentLock, kDataLog);
+        } else if (element == &kSetDocumentLock) {
+            const EntryAttributes a(attributes, name, m_Names,
+                                    {&kTimestamp, &kDocKey, &kLockState, &kLockUserID});
+            Push_(kSetDocumentLock, kDataLog, name);
             Session_(u"Could not set document lock because session is not open");
             a.RefuseOthers();
             a.Require(kTimestamp);
@@ -397,57 +548,58 @@ private:
             const EnumLockState state = a.Enum<EnumLockState>(kLockState);
             if (!m_pEvents.IsNull())
                 m_pEvents->SetDocumentLock(key, state, a.Optional(kLockUserID));
-        } else if (Same(name, kChangeDocumentStatus)) {
-            const EntryAttributes a(attributes, name, {kStatus, kForcedChange, kTimestamp});
-            Token& token = Push_(kChangeDocumentStatus, kDataLog);
+        } else if (element == &kChangeDocumentStatus) {
+            const EntryAttributes a(attributes, name, m_Names, {&kStatus, &kForcedChange, &kTimestamp});
+            Token& token = Push_(kChangeDocumentStatus, kDataLog, name);
             a.RefuseOthers();
             token.status = a.Enum<DocumentStatusEnum>(kStatus);
             if (a.Has(kForcedChange))
                 token.forcedChange = a.Boolean(kForcedChange);
             SetTimestamp_(a);
-        } else if (Same(name, kDeleteDocument)) {
-            const EntryAttributes a(attributes, name, {kDocKey, kTimestamp});
-            Push_(kDeleteDocument, kDataLog);
+        } else if (element == &kDeleteDocument) {
+            const EntryAttributes a(attributes, name, m_Names, {&kDocKey, &kTimestamp});
+            Push_(kDeleteDocument, kDataLog, name);
             a.RefuseOthers();
             const auto key = a.RequiredKey<KelmarDef::DocKey>(kDocKey);
             a.Require(kTimestamp);
             SetTimestamp_(a);
             if (!m_pEvents.IsNull())
                 m_pEvents->DeleteDocument(key);
-        } else if (Same(name, kKeyRange)) {
+        } else if (element == &kKeyRange) {
             // Other attributes are ignored.
-            const EntryAttributes a(attributes, name, {kMinKey, kMaxKey});
-            Push_(kKeyRange, kChangeDocumentStatus);
+            const EntryAttributes a(attributes, name, m_Names, {&kMinKey, &kMaxKey});
+            Push_(kKeyRange, kChangeDocumentStatus, name);
             const auto minKey = a.RequiredKey<KelmarDef::BlockKey>(kMinKey);
             const auto maxKey = a.RequiredKey<KelmarDef::BlockKey>(kMaxKey);
             Holdwell::RefPtr<KeyRange> range(new KeyRange);
             range->SetRange(minKey, maxKey);
             Parent_().range = range;
-        } else if (Same(name, kFilter)) {
-            const EntryAttributes a(attributes, name, {kSQL});
-            Token& token = Push_(kFilter, kChangeDocumentStatus);
+        } else if (element == &kFilter) {
+            const EntryAttributes a(attributes, name, m_Names, {&kSQL});
+            Token& token = Push_(kFilter, kChangeDocumentStatus, name);
             a.RefuseOthers();
             token.parametrized = Askwell::ParametrizedFilter::Create(a.Optional(kSQL));
             Parent_().filter = Holdwell::CoPtr<Askwell::IFilter>(token.parametrized);
-        } else if (Same(name, kParam)) {
+        } else if (element == &kParam) {
             // Other attributes are ignored.
-            const EntryAttributes a(attributes, name, {kType, kName, kValue});
-            Push_(kParam, kFilter);
+            const EntryAttributes a(attributes, name, m_Names, {&kType, &kName, &kValue});
+            Push_(kParam, kFilter, name);
             const String type = a.Required(kType);
             Parent_().parametrized->AddParam(
                 Askwell::QueryParam(a.Optional(kName), Textura::StringT<char>(type), a.Optional(kValue)));
         } else {
-            Markwell::ErrUnrecognizedElement(name);
+            Markwell::ErrUnrecognizedElement(ViewOf(name.qName16));
         }
     }
 
-    void End_(const XMLView& name)
+    void End_(const Utf8Name& name)
     {
         if (m_Stack.empty())
-            Markwell::ErrElementNotOpen(name);
-        if (!Same(m_Stack.back().name, name))
-            Markwell::ErrElementNotClosed(m_Stack.back().name);
-        if (!Same(m_Stack.back().name, kChangeDocumentStatus)) {
+            Markwell::ErrElementNotOpen(ViewOf(name.qName16));
+        const Name* open = m_Stack.back().name;
+        if (m_Stack.back().start != &name && !Same(name.qName, *open))
+            Markwell::ErrElementNotClosed(open->text);
+        if (open != &kChangeDocumentStatus) {
             m_Stack.pop_back();
             return;
         }
@@ -486,7 +638,7 @@ private:
 
     void GotDocument_()
     {
-        if (m_Stack.empty() || !Same(m_Stack.back().name, kSaveDocument))
+        if (m_Stack.empty() || m_Stack.back().name != &kSaveDocument)
             Faulter::ThrowAssertException("m_Tokens.Top().GetName() == XML_ELEM_W_SAVE_DOCUMENT", kFile,
                                           __LINE__);
         const PersistentDocumentPtr document(m_pDocReader->GetTargetDocument());
@@ -496,6 +648,7 @@ private:
     }
 
     Holdwell::CoPtr<IDataLogReaderEvents> m_pEvents;
+    NameMemo m_Names;
     std::vector<Token> m_Stack;
     std::unique_ptr<XMLDocReaderImpl> m_pDocReader;
     // The open elements of a skipped subtree, its own included.
@@ -569,7 +722,7 @@ public:
     void DoStartElement(const XMLView&, const XMLView&, const XMLView& qName,
                         Markwell::XMLAttributesPtr) override
     {
-        m_bDataLog = Same(qName, kDataLog);
+        m_bDataLog = Private::SameName(qName, kDataLog.text);
         HandleAbort();
     }
 
