@@ -556,6 +556,30 @@ TEST_F(DataLogReaderFixture, ValuesReferencesAndErrorsReachTheEventsAsWritten)
     }
 }
 
+// A time stamp of digits alone is read eight digits at a time: every length, and a
+// byte just outside the digits (or beyond ASCII) in each group of eight, reads as the
+// integer reading reads it: the digits before it, or an error where there are none.
+TEST_F(DataLogReaderFixture, TimeStampDigitsReadAsTheIntegerReadingReadsThem)
+{
+    const std::string digits = "987654321098765432";
+    const auto read = [&](const std::string& stamp) {
+        const Log log =
+            Read(kHeader + "<DeleteDocument Timestamp=\"" + stamp + "\" DocKey=\"A\"/></DataLog>");
+        return log.size() > 1 ? log[1] : std::string("(none)");
+    };
+    for (std::size_t length = 1; length <= digits.size(); ++length)
+        EXPECT_EQ(read(digits.substr(0, length)), "SetTimestamp " + digits.substr(0, length)) << length;
+    for (const std::size_t at : {0u, 1u, 7u, 8u, 9u, 15u, 16u, 17u}) {
+        for (const std::string& other : {std::string("/"), std::string(":"), std::string("\xC3\xA4")}) {
+            std::string stamp = digits;
+            stamp.replace(at, 1, other);
+            const std::string expected =
+                at == 0 ? "Error" : "SetTimestamp " + std::to_string(std::stoll(digits.substr(0, at)));
+            EXPECT_EQ(read(stamp).substr(0, expected.size()), expected) << at << " " << other;
+        }
+    }
+}
+
 TEST_F(DataLogReaderFixture, ADocumentKeepsElementsNamedLikeTheJournalsOwn)
 {
     const PersistentDocumentPtr document = NewFonds(1, u"Bestand A");

@@ -38,6 +38,9 @@
 #include <markwell_xmlreaderwrapper.h>
 #include <platform/xmlsaxutf8.h>
 
+#include <bit>
+#include <cstdint>
+#include <cstring>
 #include <initializer_list>
 #include <memory>
 #include <string>
@@ -203,17 +206,47 @@ String Widened(std::string_view bytes)
     return bytes.empty() ? String() : String(WideValue(bytes).View());
 }
 
+// Eight ASCII digits from `text` on, in the order they are written, or false. A
+// time stamp has 18, which read one by one make a chain of as many multiplications.
+bool EightDigits(const char* text, std::uint64_t& value)
+{
+    std::uint64_t bytes;
+    std::memcpy(&bytes, text, 8);
+    if constexpr (std::endian::native != std::endian::little)
+        bytes = __builtin_bswap64(bytes);
+    // Each byte 0x30 to 0x39: a high half of 3, and still 3 with 6 added to the low half.
+    if (((bytes & 0xF0F0F0F0F0F0F0F0u) | (((bytes + 0x0606060606060606u) & 0xF0F0F0F0F0F0F0F0u) >> 4)) !=
+        0x3333333333333333u)
+        return false;
+    bytes -= 0x3030303030303030u;
+    bytes = bytes * 10 + (bytes >> 8); // two digits in every other byte
+    bytes = (((bytes & 0x000000FF000000FFu) * (100 + (1000000ull << 32))) +
+             (((bytes >> 16) & 0x000000FF000000FFu) * (1 + (10000ull << 32)))) >>
+            32;
+    value = static_cast<std::uint32_t>(bytes);
+    return true;
+}
+
 // A text of 1 to 18 ASCII digits and nothing else, as the integer reading takes it
 // (no radix prefix or "r" can occur in it, and it cannot overflow).
 bool PlainDecimal(std::string_view text, long long& value)
 {
-    if (text.empty() || text.size() > 18)
+    const std::size_t length = text.size();
+    if (length < 1 || length > 18)
         return false;
+    std::size_t at = length % 8;
     long long result = 0;
-    for (const char c : text) {
+    for (std::size_t i = 0; i < at; ++i) {
+        const char c = text[i];
         if (c < '0' || c > '9')
             return false;
         result = result * 10 + (c - '0');
+    }
+    for (; at < length; at += 8) {
+        std::uint64_t eight = 0;
+        if (!EightDigits(text.data() + at, eight))
+            return false;
+        result = result * 100000000 + static_cast<long long>(eight);
     }
     value = result;
     return true;
