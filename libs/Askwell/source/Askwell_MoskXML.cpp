@@ -253,7 +253,7 @@ template <class Decode>
 // decimals. Out of line and cold, so that the paths the rows run stay together.
 [[gnu::noinline, gnu::cold]] bool ReadWideValue(TypeName type, std::string_view text, QueryValue& value)
 {
-    const RequestXML::WideText wide(text);
+    const Markwell::WideText wide(text);
     switch (type) {
     case TypeName::kInteger:
         return RequestXML::ReadInteger(wide.View(), value);
@@ -278,7 +278,7 @@ template <class Decode>
 [[gnu::always_inline]] inline bool ReadSimpleValue(TypeName type, std::string_view text, QueryValue& value)
 {
     if (type == TypeName::kString) {
-        RequestXML::SetText(RequestXML::NewPayload<Text>(value), text);
+        Markwell::SetWidened(RequestXML::NewPayload<Text>(value), text);
         return true;
     }
     if (type == TypeName::kNull) {
@@ -373,7 +373,7 @@ Markwell::XMLView Wide(const platform::xml::Utf8Name& name)
 // An attribute value in an error text, widened only there.
 [[noreturn, gnu::noinline]] void ErrInvalidValue(const char16_t* attribute, std::string_view value)
 {
-    Markwell::ErrInvalidAttributeValue(kProperty, attribute, RequestXML::TextOf(value));
+    Markwell::ErrInvalidAttributeValue(kProperty, attribute, Markwell::WidenedString(value));
 }
 
 } // namespace
@@ -494,7 +494,7 @@ private:
         if (m_Open.empty() || m_Open.back().name != kProperty)
             Markwell::ErrParentElementExpected(Wide(name), kProperty);
         Holdwell::CoPtr<IEditStringset>(m_Open.back().strings)
-            ->Add(RequestXML::TextOf(RequestXML::AttributeBytes(attributes, "Value")));
+            ->Add(Markwell::WidenedString(RequestXML::AttributeBytes(attributes, "Value")));
         m_Open.push_back(Open{kString});
     }
 
@@ -674,7 +674,7 @@ protected:
         if (Is(element.qName, "DynamicRequest")) {
             if (!first)
                 Markwell::ErrMustBeRootElement(Wide(element));
-            const Text name = RequestXML::TextOf(RequestXML::AttributeBytes(attributes, "Name"));
+            const Text name = Markwell::WidenedString(RequestXML::AttributeBytes(attributes, "Name"));
             if (name.IsEmpty())
                 Markwell::ErrAttributeMissing(kDynamicRequest, kName);
             m_pRequest->SetName(name);

@@ -186,7 +186,7 @@ NameCache::Slot& NameCache::FindIn(const Name& name, unsigned hash)
         bucket[1].name.Swap(bucket[0].name);
         bucket[1].bytes.swap(bucket[0].bytes);
         if constexpr (bytes) {
-            bucket[0].name.Set(TextOf(name));
+            bucket[0].name.Set(Markwell::WidenedString(name));
             bucket[0].bytes = name;
         } else {
             bucket[0].name.Set(Textura::StringT<char16_t>(name));
@@ -198,24 +198,6 @@ NameCache::Slot& NameCache::FindIn(const Name& name, unsigned hash)
         m_pLast->next = found;
     m_pLast = found;
     return *found;
-}
-
-Textura::StringT<char16_t> TextOf(std::string_view bytes)
-{
-    Textura::StringT<char16_t> text;
-    SetText(text, bytes);
-    return text;
-}
-
-void SetText(Textura::StringT<char16_t>& text, std::string_view bytes)
-{
-    const int n = static_cast<int>(bytes.size());
-    text.Alloc(n);
-    if (n == 0)
-        return;
-    const int units = static_cast<int>(platform::xml::WidenUtf8(bytes, text.str()));
-    if (units != n)
-        text.ReAlloc(units);
 }
 
 const ZEPT::ByteArray& BytesOf(const QueryValue& value, ZEPT::ByteArray& scratch)

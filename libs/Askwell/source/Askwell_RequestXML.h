@@ -13,6 +13,7 @@
 #include <ZEPT_CreateValue.h>
 #include <ZEPT_Properties.h>
 #include <ZEPT_Value.h>
+#include <markwell_xmlbytes.h>
 #include <markwell_xmlcontenthandler.h>
 #include <platform/xmlsaxutf8.h>
 #include <vosk_XMLWriteStream.h>
@@ -178,36 +179,6 @@ inline bool ReadDateTime(const Textura::LightStringT<char16_t>& text, QueryValue
 // widened where it becomes text, and where a number, date-time or byte text is read by
 // the UTF-16 readers above, so that both give the same values and the same errors.
 
-// A value's bytes widened, on the stack when short.
-class WideText
-{
-public:
-    explicit WideText(std::string_view bytes)
-    {
-        char16_t* out = m_Room;
-        if (bytes.size() > kRoom) [[unlikely]] {
-            m_Long.resize(bytes.size());
-            out = m_Long.data();
-        }
-        m_View = Textura::LightStringT<char16_t>(out, static_cast<int>(platform::xml::WidenUtf8(bytes, out)));
-    }
-    WideText(const WideText&) = delete;
-    WideText& operator=(const WideText&) = delete;
-
-    const Textura::LightStringT<char16_t>& View() const { return m_View; }
-
-private:
-    static constexpr std::size_t kRoom = 64;
-    char16_t m_Room[kRoom];
-    std::u16string m_Long;
-    Textura::LightStringT<char16_t> m_View;
-};
-
-// A string of the value's characters.
-Textura::StringT<char16_t> TextOf(std::string_view bytes);
-// `text` becomes the value's characters.
-void SetText(Textura::StringT<char16_t>& text, std::string_view bytes);
-
 // Whether the bytes are ASCII alone, eight at a time: a text of them reads as its
 // UTF-16 text with the readers of Textura's narrow texts. The bytes left over after the
 // words are the last word's, which may overlap those before, or two halves of one (the
@@ -267,13 +238,13 @@ inline bool ReadAsciiDateTime(std::string_view ascii, QueryValue& value)
 inline bool ReadFloat(std::string_view bytes, QueryValue& value)
 {
     if (!IsAscii(bytes)) [[unlikely]]
-        return ReadFloat(WideText(bytes).View(), value);
+        return ReadFloat(Markwell::WideText(bytes).View(), value);
     return ReadAsciiFloat(bytes, value);
 }
 inline bool ReadDateTime(std::string_view bytes, QueryValue& value)
 {
     if (!IsAscii(bytes)) [[unlikely]]
-        return ReadDateTime(WideText(bytes).View(), value);
+        return ReadDateTime(Markwell::WideText(bytes).View(), value);
     return ReadAsciiDateTime(bytes, value);
 }
 
@@ -283,7 +254,7 @@ inline bool ReadDateTime(std::string_view bytes, QueryValue& value)
 {
     long long number = 0;
     if (!ReadPlainDecimal(bytes.data(), bytes.data() + bytes.size(), number) &&
-        !ReadAnyInteger(WideText(bytes).View(), number))
+        !ReadAnyInteger(Markwell::WideText(bytes).View(), number))
         return false;
     SetInteger(number, value);
     return true;

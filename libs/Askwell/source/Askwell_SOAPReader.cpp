@@ -113,11 +113,6 @@ template <std::size_t N>
     return a.size() >= N - 1 && RequestXML::SameUnits(a.data(), prefix.text, N - 1);
 }
 
-XMLView View(std::u16string_view text)
-{
-    return XMLView(text.data(), static_cast<int>(text.size()));
-}
-
 // Whether the namespace is the envelope's: it holds "soap-envelope", ignoring case
 // as the user's collator does. A namespace of printable ASCII characters is decided
 // by their ASCII case alone, which gives the collator's answer for this word (none of
@@ -206,7 +201,7 @@ SimpleKind SimpleType(Bytes type)
 // common ones: a boolean, and the value a text that is no value of its type gives.
 [[gnu::noinline, gnu::cold]] void ReadBoolValue(Bytes text, QueryValue& value)
 {
-    if (!RequestXML::ReadBool(RequestXML::WideText(text).View(), value))
+    if (!RequestXML::ReadBool(Markwell::WideText(text).View(), value))
         value = QueryValue(false);
 }
 [[gnu::noinline, gnu::cold]] void SetDefaultValue(SimpleKind type, QueryValue& value)
@@ -232,7 +227,7 @@ SimpleKind SimpleType(Bytes type)
     switch (type) {
     case SimpleKind::kUntyped:
     case SimpleKind::kString:
-        RequestXML::SetText(RequestXML::NewPayload<Text>(value), text);
+        Markwell::SetWidened(RequestXML::NewPayload<Text>(value), text);
         break;
     case SimpleKind::kInt:
         if (!RequestXML::ReadInteger(text, value)) [[unlikely]]
@@ -331,7 +326,7 @@ public:
         for (std::size_t k = 0; k < kind.length; ++k)
             kind.value[k] = attributes.Value(0)[k];
         kind.type = type;
-        kind.propertyName.Set(RequestXML::TextOf(name.localName));
+        kind.propertyName.Set(Markwell::WidenedString(name.localName));
         keeper.Keep(kind.propertyName.Text());
         Follow(kind);
     }
@@ -612,7 +607,7 @@ public:
         }
         // Text outside a simple element is no layout (the parser passes over that), and
         // is widened to be judged as text.
-        const RequestXML::WideText text(piece);
+        const Markwell::WideText text(piece);
         if (!OnlySpaces(text.View()))
             Faulter::ThrowException(u"Text %s is not expected here", Text(text.View()).SQuote().c_str());
     }
@@ -645,7 +640,7 @@ private:
     [[gnu::always_inline]] void EndElement(const Utf8Name& name, const Bytes* text)
     {
         if (m_nOpen == 0) [[unlikely]]
-            Markwell::ErrElementNotOpen(View(name.qName16));
+            Markwell::ErrElementNotOpen(Markwell::ViewOf(name.qName16));
         // The token stays in its slot, which the next element at this depth takes over.
         // The parser pairs every end tag with its start tag (a mismatch is an error of
         // the document that ends the parse), so the token is this element's.
@@ -900,7 +895,7 @@ protected:
     }
 
     Holdwell::CoPtr<ZEPT::IEditProperties> m_pProperties;
-    RequestXML::NameKeeper m_Keeper; // of the names of rows, made before them
+    RequestXML::NameKeeper m_Keeper;          // of the names of rows, made before them
     RequestXML::NameCache m_Names{&m_Keeper}; // the names of properties
 
 private:
@@ -916,7 +911,7 @@ private:
     // other one.
     [[gnu::noinline]] bool InEnvelopeOrOther(Bytes uri)
     {
-        if (InEnvelopeNamespace(RequestXML::WideText(uri).View()))
+        if (InEnvelopeNamespace(Markwell::WideText(uri).View()))
             return true;
         m_OtherNamespace = uri;
         return false;
@@ -924,14 +919,14 @@ private:
 
     [[gnu::noinline]] void StartEnvelopeElement(const Utf8Name& element, const Utf8Attributes& attributes)
     {
-        const XMLView qName = View(element.qName16);
+        const XMLView qName = Markwell::ViewOf(element.qName16);
         if (RequestXML::Is(element.localName, "Envelope")) {
             if (m_nOpen != 0)
                 Markwell::ErrMustBeRootElement(qName);
             for (int i = 0; i < attributes.Count(); ++i) {
                 const Bytes name = attributes.Name(i).qName;
                 if (name.size() >= 6 && name.substr(0, 6) == "xmlns:" && attributes.Value(i) == element.uri) {
-                    m_EnvelopePrefix = Text(View(attributes.Name(i).qName16.substr(6)));
+                    m_EnvelopePrefix = Text(Markwell::ViewOf(attributes.Name(i).qName16.substr(6)));
                     m_EnvelopePrefixBytes = name.substr(6);
                 }
             }
@@ -997,7 +992,7 @@ private:
     [[gnu::always_inline]] void StartValueElement(const Utf8Name& element, const Utf8Attributes& attributes)
     {
         const auto [nullText, type, arrayType] = ReadValueAttributes(attributes);
-        const XMLView qName = View(element.qName16);
+        const XMLView qName = Markwell::ViewOf(element.qName16);
         const bool isNull = !nullText.empty() && IsNull(qName, nullText);
         // The element is checked against its parent first; only an element that
         // passes is opened.
@@ -1038,7 +1033,7 @@ private:
                 Markwell::ErrParentElementExpected(qName, kProperties);
             kind = StartsWith(arrayType, NameBytes(kStringArray)) ? kOpenStrings : kOpenRows;
         } else {
-            Markwell::ErrInvalidAttributeValue(qName, u"type", RequestXML::TextOf(type));
+            Markwell::ErrInvalidAttributeValue(qName, u"type", Markwell::WidenedString(type));
         }
         Token& token = Push(element.qName);
         switch (kind) {
@@ -1064,7 +1059,7 @@ private:
     [[gnu::noinline]] static bool IsNull(const XMLView& qName, Bytes nullBytes)
     {
         bool isNull = false;
-        const RequestXML::WideText nullText(nullBytes);
+        const Markwell::WideText nullText(nullBytes);
         Textura::StringIteratorT<char16_t> reader(nullText.View().c_str(), nullText.View().Length());
         if (!reader.GetBool(isNull))
             Markwell::ErrInvalidAttributeValue(qName, u"null", nullText.View());
@@ -1161,7 +1156,7 @@ void XMLReaderBase::StartOtherElement(const Utf8Name& name, const Utf8Attributes
         return;
     }
     if (m_nOpen == 0) [[unlikely]]
-        Markwell::ErrInvalidRootElement(View(name.qName16));
+        Markwell::ErrInvalidRootElement(Markwell::ViewOf(name.qName16));
     if (Top().bodyNamed) [[unlikely]] {
         DoStartBodyElement(name, attributes);
         return;
@@ -1234,11 +1229,11 @@ public:
 protected:
     void DoStartBodyElement(const Utf8Name& element, const Utf8Attributes& attributes) override
     {
-        m_pRequest->SetName(Text(View(element.localName16)));
+        m_pRequest->SetName(Text(Markwell::ViewOf(element.localName16)));
         PushProperties(element, m_pProperties);
         for (int i = 0; i < attributes.Count(); ++i)
             if (IsDefaultNamespace(attributes.Name(i)) && m_pRequest->GetNamespace().IsEmpty())
-                m_pRequest->SetNamespace(RequestXML::TextOf(attributes.Value(i)));
+                m_pRequest->SetNamespace(Markwell::WidenedString(attributes.Value(i)));
     }
     void DoEndBodyElement() override
     {
@@ -1261,7 +1256,7 @@ public:
 protected:
     void DoStartBodyElement(const Utf8Name& element, const Utf8Attributes& attributes) override
     {
-        const XMLView localName = View(element.localName16);
+        const XMLView localName = Markwell::ViewOf(element.localName16);
         if (!Is(localName, m_pRequest->GetName() + u"Response"))
             Markwell::ErrUnrecognizedElement(localName);
         PushProperties(element, m_pProperties);
@@ -1269,9 +1264,10 @@ protected:
         for (int i = 0; i < attributes.Count(); ++i) {
             if (!IsDefaultNamespace(attributes.Name(i)))
                 continue;
-            const RequestXML::WideText value(attributes.Value(i));
+            const Markwell::WideText value(attributes.Value(i));
             if (!Is(value.View(), ns))
-                Markwell::ErrInvalidAttributeValue(View(element.qName16), View(attributes.Name(i).qName16),
+                Markwell::ErrInvalidAttributeValue(Markwell::ViewOf(element.qName16),
+                                                   Markwell::ViewOf(attributes.Name(i).qName16),
                                                    value.View());
         }
     }

@@ -47,9 +47,9 @@ Text Base64Text(const QueryValue& value)
     coder.Encode(bytes);
     // The coder writes ASCII alone, the same in every code page: widened as it stands.
     Text text;
-    RequestXML::SetText(text,
-                        std::string_view(reinterpret_cast<const char*>(bytes.Count() ? &bytes[0] : nullptr),
-                                         static_cast<std::size_t>(bytes.Count())));
+    Markwell::SetWidened(text,
+                         std::string_view(reinterpret_cast<const char*>(bytes.Count() ? &bytes[0] : nullptr),
+                                          static_cast<std::size_t>(bytes.Count())));
     return text;
 }
 

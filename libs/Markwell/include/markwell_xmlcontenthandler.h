@@ -12,6 +12,12 @@ namespace Markwell {
 
 using XMLView = Textura::LightStringT<char16_t>;
 
+// A UTF-16 name or value of the parser's events as a view.
+inline XMLView ViewOf(std::u16string_view text)
+{
+    return XMLView(text.data(), static_cast<int>(text.size()));
+}
+
 // The text of a printf-style format (a null format gives an empty text), for the
 // Error and Warning of the readers.
 Textura::StringT<char16_t> FormatXMLMessage(const char16_t* format, platform::FormatArgs args);
@@ -53,10 +59,7 @@ private:
     const platform::xml::Attributes& Bound() const { return m_pAttributes ? *m_pAttributes : Unbound(); }
     // Raises the assertion of a list that is bound to no attributes.
     [[noreturn]] static const platform::xml::Attributes& Unbound();
-    static XMLView View(std::u16string_view text)
-    {
-        return XMLView(text.data(), static_cast<int>(text.size()));
-    }
+    static XMLView View(std::u16string_view text) { return ViewOf(text); }
 
     const platform::xml::Attributes* m_pAttributes;
 };

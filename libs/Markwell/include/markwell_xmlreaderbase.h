@@ -227,10 +227,7 @@ public:
     void Error(const platform::xml::ErrorInfo& error) override;
 
 protected:
-    static XMLView View(std::u16string_view text)
-    {
-        return XMLView(text.data(), static_cast<int>(text.size()));
-    }
+    static XMLView View(std::u16string_view text) { return ViewOf(text); }
 
     // After an element's end went through: progress every kProgressStep elements.
     void Ended()

@@ -19,6 +19,7 @@
 #pragma once
 
 #include <kelmardoc_xmlattributelist.h>
+#include <markwell_xmlbytes.h>
 #include <markwell_xmlencoding.h>
 #include <markwell_xmlreader.h>
 
@@ -111,7 +112,7 @@ public:
         Attribute* kept = first;
         for (int i = 0; i < count; ++i) {
             const platform::xml::Utf8Name& attributeName = attributes.Name(i);
-            if (DeclaresNamespace(attributeName.qName)) {
+            if (Markwell::IsNamespaceDeclaration(attributeName.qName)) {
                 if (m_Declaring.empty() || m_Declaring.back() != m_Events.used)
                     m_Declaring.push_back(static_cast<std::uint32_t>(m_Events.used));
                 continue;
@@ -171,11 +172,6 @@ private:
         [[gnu::noinline]] T* Grow(std::size_t count);
     };
 
-    // "xmlns" or "xmlns:" followed by a prefix (as IsNamespaceDeclaration), on the bytes.
-    static bool DeclaresNamespace(std::string_view qName)
-    {
-        return qName.starts_with("xmlns") && (qName.size() == 5 || qName[5] == ':');
-    }
     Span Keep_(std::u16string_view text)
     {
         char16_t* room = m_Text.Room(text.size());

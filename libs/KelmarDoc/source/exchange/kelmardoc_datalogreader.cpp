@@ -34,6 +34,7 @@
 #include <Holdwell_Errors.h>
 #include <Holdwell_MultiThreading.h>
 #include <Textura_NumberText.h>
+#include <markwell_xmlbytes.h>
 #include <markwell_xmlhelpers.h>
 #include <markwell_xmlreaderwrapper.h>
 #include <platform/xmlsaxutf8.h>
@@ -56,6 +57,8 @@ constexpr const char* kFile = "source\\kelmardoc_datalogs";
 
 using Markwell::XMLView;
 using String = Textura::StringT<char16_t>;
+using Markwell::IsNamespaceDeclaration;
+using Markwell::ViewOf;
 using platform::xml::Utf8Attributes;
 using platform::xml::Utf8Name;
 
@@ -67,8 +70,6 @@ struct Name
     XMLView text;
     int place;
 };
-
-constexpr std::string_view kXmlns("xmlns");
 
 // The journal's elements; the token of an open one keeps its name.
 const Name kDataLog{"DataLog", XMLView(u"DataLog"), 0};
@@ -163,49 +164,6 @@ const Name* ElementOf(const Utf8Name& name, NameMemo& memo)
     return memo.Is(name, *element) ? element : nullptr;
 }
 
-// "xmlns" or "xmlns:<prefix>": the parser reports namespace declarations among the
-// attributes, and the format counts none of them.
-bool IsNamespaceDeclaration(std::string_view qName)
-{
-    return qName.starts_with(kXmlns) && (qName.size() == kXmlns.size() || qName[kXmlns.size()] == ':');
-}
-
-XMLView ViewOf(std::u16string_view text)
-{
-    return XMLView(text.data(), static_cast<int>(text.size()));
-}
-
-// The UTF-16 form of a value of the parser's bytes, for the readers of keys, numbers
-// and enumerations that take text: made in the object's own room when it is short.
-class WideValue
-{
-public:
-    explicit WideValue(std::string_view bytes)
-    {
-        char16_t* room = m_Room;
-        if (bytes.size() > kRoom) {
-            m_Large.reset(new char16_t[bytes.size()]);
-            room = m_Large.get();
-        }
-        m_View = XMLView(room, static_cast<int>(platform::xml::WidenUtf8(bytes, room)));
-    }
-    WideValue(const WideValue&) = delete;
-    WideValue& operator=(const WideValue&) = delete;
-
-    const XMLView& View() const { return m_View; }
-
-private:
-    static constexpr std::size_t kRoom = 64;
-    char16_t m_Room[kRoom];
-    std::unique_ptr<char16_t[]> m_Large;
-    XMLView m_View;
-};
-
-String Widened(std::string_view bytes)
-{
-    return bytes.empty() ? String() : String(WideValue(bytes).View());
-}
-
 // Eight ASCII digits from `text` on, in the order they are written, or false. A
 // time stamp has 18, which read one by one make a chain of as many multiplications.
 bool EightDigits(const char* text, std::uint64_t& value)
@@ -298,13 +256,13 @@ public:
     String Optional(const Name& name) const
     {
         const int index = Index_(name);
-        return index < 0 ? String() : Widened(Value_(name, index));
+        return index < 0 ? String() : Markwell::WidenedString(Value_(name, index));
     }
-    String Required(const Name& name) const { return Widened(RequiredBytes_(name)); }
+    String Required(const Name& name) const { return Markwell::WidenedString(RequiredBytes_(name)); }
     template <class Key>
     Key RequiredKey(const Name& name) const
     {
-        return Key(WideValue(RequiredBytes_(name)).View());
+        return Key(Markwell::WideText(RequiredBytes_(name)).View());
     }
     // The missing-attribute error when absent.
     void Require(const Name& name) const { RequiredBytes_(name); }
@@ -322,7 +280,7 @@ public:
         const std::string_view bytes = RequiredBytes_(kTimestamp);
         long long value = 0;
         if (!PlainDecimal(bytes, value)) {
-            const WideValue text(bytes);
+            const Markwell::WideText text(bytes);
             Textura::StringIteratorW it(text.View().c_str(), text.View().Length());
             if (!it._GetInt(value, 10))
                 Markwell::ErrInvalidAttributeValue(m_Element, kTimestamp.text, String(text.View()));
@@ -335,7 +293,7 @@ public:
     template <class E>
     E Enum(const Name& name) const
     {
-        const WideValue text(RequiredBytes_(name));
+        const Markwell::WideText text(RequiredBytes_(name));
         E value{};
         if (!StringWToEnum(text.View(), value))
             Markwell::ErrInvalidAttributeValue(m_Element, name.text, String(text.View()));
