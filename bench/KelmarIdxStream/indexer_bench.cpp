@@ -11,7 +11,11 @@
 // bytes written per commit, and the program prints ours / SQLite and ours / Xapian in
 // wall time, process CPU time, bytes written and peak resident memory. Our case splits
 // its time between indexing and committing, each in wall and CPU time of the indexing
-// thread; the peers report the CPU time of their thread as well.
+// thread and the kernel's part of that CPU time, and counts the CPU time of its other
+// threads (the commit's sync workers) and its kernel part: what the kernel spends is
+// mostly the files' writes and syncs, which the bytes the stored format writes fix;
+// the rest is the process's own work. The peers report the CPU time of their thread
+// as well, with its kernel part.
 #include "buildbench.h"
 #include "corpus.h"
 
@@ -26,6 +30,7 @@
 #include <ctime>
 #include <map>
 #include <string>
+#include <sys/resource.h>
 #include <vector>
 
 namespace {
@@ -40,18 +45,70 @@ double ThreadSeconds()
     return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
 }
 
+// CPU seconds in the kernel, of the calling thread or of the whole process, and the
+// process's CPU seconds in all.
+double Seconds(const timeval& time)
+{
+    return static_cast<double>(time.tv_sec) + static_cast<double>(time.tv_usec) * 1e-6;
+}
+double KernelSeconds(int who)
+{
+    rusage usage{};
+    ::getrusage(who, &usage);
+    return Seconds(usage.ru_stime);
+}
+double ProcessSeconds()
+{
+    timespec now{};
+    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
 // Where the measured time of our case went: indexing the documents (wall and the
 // thread's CPU) and committing (wall and the committing thread's CPU; the rest of a
-// commit's wall time is waiting, mostly on the disk).
+// commit's wall time is waiting, mostly on the disk); of each thread CPU time the
+// part spent in the kernel (the files' writes and syncs the commit asks for, the
+// faults of fresh memory, the disk's interrupts that land on the thread); and the CPU
+// time of the process's other threads (the commit's sync workers) over the measured
+// time, of it too the kernel's part.
 struct Split
 {
     double indexWall = 0;
     double indexCpu = 0;
+    double indexKernel = 0;
     double commitWall = 0;
     double commitCpu = 0;
+    double commitKernel = 0;
     double closeWall = 0;
+    double othersCpu = 0;
+    double othersKernel = 0;
 };
 Split g_Split;
+
+// The CPU time of the process's threads other than the calling one, and its kernel
+// part, from its construction to its destruction: a measured stretch.
+class OtherThreads
+{
+public:
+    OtherThreads()
+        : m_dProcess(ProcessSeconds()), m_dThread(ThreadSeconds()),
+          m_dProcessKernel(KernelSeconds(RUSAGE_SELF)), m_dThreadKernel(KernelSeconds(RUSAGE_THREAD))
+    {}
+    ~OtherThreads()
+    {
+        g_Split.othersCpu += (ProcessSeconds() - m_dProcess) - (ThreadSeconds() - m_dThread);
+        g_Split.othersKernel += (KernelSeconds(RUSAGE_SELF) - m_dProcessKernel) -
+                                (KernelSeconds(RUSAGE_THREAD) - m_dThreadKernel);
+    }
+    OtherThreads(const OtherThreads&) = delete;
+    OtherThreads& operator=(const OtherThreads&) = delete;
+
+private:
+    double m_dProcess;
+    double m_dThread;
+    double m_dProcessKernel;
+    double m_dThreadKernel;
+};
 
 constexpr int kCommitEvery = 500;
 
@@ -70,19 +127,24 @@ const KelmarBench::Corpus& TheCorpus(int count)
     if (transaction.IsNull())
         transaction =
             Holdwell::RefPtr<KelmarIdxStream::Transaction>(new KelmarIdxStream::Transaction(indexing.index));
+    const OtherThreads others;
     const auto begin = Clock::now();
     const double cpu = ThreadSeconds();
+    const double kernel = KernelSeconds(RUSAGE_THREAD);
     for (const KelmarDoc::DocumentPtr& document : batch)
         indexing.indexer->IndexDocument(Holdwell::AutoPtrC<KelmarDoc::Document>(document));
     const auto indexed = Clock::now();
     const double indexedCpu = ThreadSeconds();
+    const double indexedKernel = KernelSeconds(RUSAGE_THREAD);
     g_Split.indexWall += std::chrono::duration<double>(indexed - begin).count();
     g_Split.indexCpu += indexedCpu - cpu;
+    g_Split.indexKernel += indexedKernel - kernel;
     if (commit) {
         transaction->Commit();
         transaction = Holdwell::RefPtr<KelmarIdxStream::Transaction>();
         g_Split.commitWall += std::chrono::duration<double>(Clock::now() - indexed).count();
         g_Split.commitCpu += ThreadSeconds() - indexedCpu;
+        g_Split.commitKernel += KernelSeconds(RUSAGE_THREAD) - indexedKernel;
     }
 }
 
@@ -113,6 +175,7 @@ double Ours(int count, bool commitEvery500)
     // Measured too: the close syncs what the commits left to a later sync, and the
     // peers sync all of theirs within their commits.
     const auto closing = Clock::now();
+    const OtherThreads others;
     index->Close();
     const double closed = std::chrono::duration<double>(Clock::now() - closing).count();
     g_Split.closeWall += closed;
@@ -138,6 +201,10 @@ void BM_IndexDocuments(benchmark::State& state)
     state.counters["index_cpu_s"] = g_Split.indexCpu;
     state.counters["commit_s"] = g_Split.commitWall;
     state.counters["commit_cpu_s"] = g_Split.commitCpu;
+    state.counters["index_sys_s"] = g_Split.indexKernel;
+    state.counters["commit_sys_s"] = g_Split.commitKernel;
+    state.counters["others_cpu_s"] = g_Split.othersCpu;
+    state.counters["others_sys_s"] = g_Split.othersKernel;
     state.counters["close_s"] = g_Split.closeWall;
 }
 void BM_IndexDocuments_OneCommit(benchmark::State& state)
@@ -146,19 +213,24 @@ void BM_IndexDocuments_OneCommit(benchmark::State& state)
     KelmarBench::TimedCase(state, "ours-one-commit", [](int n) { return Ours(n, false); });
 }
 // A peer's CPU time beside its measured time (its setup included: opening the
-// database and making its table take little), so that its wait on the disk shows.
+// database and making its table take little), so that its wait on the disk shows,
+// and the kernel's part of it.
 template <class Run>
 void PeerCase(benchmark::State& state, const char* name, Run run)
 {
     double cpu = 0;
+    double kernel = 0;
     TheCorpus(static_cast<int>(state.range(0)));
     KelmarBench::TimedCase(state, name, [&](int n) {
         const double before = ThreadSeconds();
+        const double kernelBefore = KernelSeconds(RUSAGE_THREAD);
         const double seconds = run(n);
         cpu = ThreadSeconds() - before;
+        kernel = KernelSeconds(RUSAGE_THREAD) - kernelBefore;
         return seconds;
     });
     state.counters["cpu_s"] = cpu;
+    state.counters["sys_s"] = kernel;
     PerCommit(state);
 }
 void BM_IndexDocuments__SQLite(benchmark::State& state)
