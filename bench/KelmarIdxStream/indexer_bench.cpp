@@ -191,12 +191,9 @@ void PerCommit(benchmark::State& state)
             it->second.value * 1e3 / static_cast<double>((state.range(0) + kCommitEvery - 1) / kCommitEvery);
 }
 
-void BM_IndexDocuments(benchmark::State& state)
+// The split of our case's time (Split) as its counters.
+void ReportSplit(benchmark::State& state)
 {
-    g_Split = Split();
-    TheCorpus(static_cast<int>(state.range(0)));
-    KelmarBench::TimedCase(state, "ours", [](int n) { return Ours(n, true); });
-    PerCommit(state);
     state.counters["index_s"] = g_Split.indexWall;
     state.counters["index_cpu_s"] = g_Split.indexCpu;
     state.counters["commit_s"] = g_Split.commitWall;
@@ -207,10 +204,22 @@ void BM_IndexDocuments(benchmark::State& state)
     state.counters["others_sys_s"] = g_Split.othersKernel;
     state.counters["close_s"] = g_Split.closeWall;
 }
+
+void BM_IndexDocuments(benchmark::State& state)
+{
+    g_Split = Split();
+    TheCorpus(static_cast<int>(state.range(0)));
+    KelmarBench::TimedCase(state, "ours", [](int n) { return Ours(n, true); });
+    PerCommit(state);
+    ReportSplit(state);
+}
+// Its indexing is the indexing alone, with no commit between the documents.
 void BM_IndexDocuments_OneCommit(benchmark::State& state)
 {
+    g_Split = Split();
     TheCorpus(static_cast<int>(state.range(0)));
     KelmarBench::TimedCase(state, "ours-one-commit", [](int n) { return Ours(n, false); });
+    ReportSplit(state);
 }
 // A peer's CPU time beside its measured time (its setup included: opening the
 // database and making its table take little), so that its wait on the disk shows,
