@@ -27,6 +27,7 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <cstdio>
 #include <ctime>
 #include <map>
 #include <string>
@@ -191,6 +192,20 @@ void PerCommit(benchmark::State& state)
             it->second.value * 1e3 / static_cast<double>((state.range(0) + kCommitEvery - 1) / kCommitEvery);
 }
 
+// The CPU time of each case (by "<case>/<size>", as TimedCase names it) in the kernel and
+// in the process's own code: the closing lines print ours / peer in each.
+struct KernelAndOwn
+{
+    double kernel = 0;
+    double own = 0;
+};
+std::map<std::string, KernelAndOwn> g_KernelAndOwn;
+
+void NoteKernelAndOwn(const char* name, const benchmark::State& state, double cpu, double kernel)
+{
+    g_KernelAndOwn[std::string(name) + "/" + std::to_string(state.range(0))] = {kernel, cpu - kernel};
+}
+
 // The split of our case's time (Split) as its counters.
 void ReportSplit(benchmark::State& state)
 {
@@ -212,6 +227,8 @@ void BM_IndexDocuments(benchmark::State& state)
     KelmarBench::TimedCase(state, "ours", [](int n) { return Ours(n, true); });
     PerCommit(state);
     ReportSplit(state);
+    NoteKernelAndOwn("ours", state, g_Split.indexCpu + g_Split.commitCpu + g_Split.othersCpu,
+                     g_Split.indexKernel + g_Split.commitKernel + g_Split.othersKernel);
 }
 // Its indexing is the indexing alone, with no commit between the documents.
 void BM_IndexDocuments_OneCommit(benchmark::State& state)
@@ -241,6 +258,7 @@ void PeerCase(benchmark::State& state, const char* name, Run run)
     state.counters["cpu_s"] = cpu;
     state.counters["sys_s"] = kernel;
     PerCommit(state);
+    NoteKernelAndOwn(name, state, cpu, kernel);
 }
 void BM_IndexDocuments__SQLite(benchmark::State& state)
 {
@@ -265,6 +283,26 @@ KELMAR_INDEXER_CASE(BM_IndexDocuments_OneCommit);
 
 int main(int argc, char** argv)
 {
-    return KelmarBench::RunAndPrintRatios(argc, argv, "BM_IndexDocuments",
-                                          {"SQLite", "Xapian", "ours-one-commit"});
+    const int result = KelmarBench::RunAndPrintRatios(argc, argv, "BM_IndexDocuments",
+                                                      {"SQLite", "Xapian", "ours-one-commit"});
+    // Ours / peer in the kernel's CPU time (mostly the files' writes and syncs, which the
+    // bytes written fix) and in the process's own (the code's work): where the process CPU
+    // ratio comes from.
+    for (const auto& [name, ours] : g_KernelAndOwn) {
+        if (name.rfind("ours/", 0) != 0)
+            continue;
+        const std::string size = name.substr(5);
+        for (const char* peer : {"SQLite", "Xapian"}) {
+            const auto it = g_KernelAndOwn.find(std::string(peer) + "/" + size);
+            if (it == g_KernelAndOwn.end() || it->second.kernel <= 0 || it->second.own <= 0)
+                continue;
+            const KernelAndOwn& theirs = it->second;
+            std::printf(
+                "%s documents: ours / %s in the kernel's CPU time: %.2f (%.2f s / %.2f s), in its own: "
+                "%.2f (%.2f s / %.2f s)\n",
+                size.c_str(), peer, ours.kernel / theirs.kernel, ours.kernel, theirs.kernel,
+                ours.own / theirs.own, ours.own, theirs.own);
+        }
+    }
+    return result;
 }
