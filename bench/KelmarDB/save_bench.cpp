@@ -17,6 +17,8 @@
 #include <sys/resource.h>
 #include <zlib.h>
 
+#include <cstdint>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -50,7 +52,7 @@ void Deflate(const vosk::ArrayT<unsigned char>& xml, std::string& out)
 // document again.
 struct PeerRow
 {
-    std::string key, title, shelf, date = "2026-12-20 03:00:00.000";
+    std::string key, title, titleField, shelf, date = "2026-12-20 03:00:00.000";
     std::vector<std::pair<std::string, std::string>> places; // block key, name
     std::size_t placeCount = 0;
     std::string minKey, maxKey;
@@ -60,6 +62,9 @@ void ReadRow(const KelmarDoc::Document& document, PeerRow& row)
 {
     row.key = Narrow(document.GetKey().GetText());
     row.title = Narrow(document.GetDisplayLabel(0, 60, nullptr)).substr(0, 12);
+    KelmarDoc::FieldPtrC title;
+    document.GetRootBlock()->FindChildField(u"TITLE", title, false);
+    row.titleField = Narrow(title->GetValue());
     row.placeCount = 0;
     for (int i = 0; i < document.GetBlockCount(); ++i) {
         const KelmarDoc::BlockPtrC block = document.GetBlock(i);
@@ -231,7 +236,7 @@ struct Peer
         int i = first;
         Text(statement, i++, " ");
         Text(statement, i++, "U-KIM");
-        Text(statement, i++, row.title);
+        Text(statement, i++, row.titleField);
         Text(statement, i++, row.shelf);
         sqlite3_bind_int(statement, i++, 0);
         sqlite3_bind_int(statement, i++, static_cast<int>(blob.size()));
@@ -272,7 +277,29 @@ struct Peer
         ok = InsertPlaces(row) && ok;
         return sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK && ok;
     }
-    bool SaveChanged(const KelmarDoc::Document& document, int n)
+    // A new snapshot's ID as the store writes it: a random GUID in its 36-character
+    // upper-case form, so that the history table's key index takes it where it falls,
+    // as it takes the store's.
+    void SnapshotID(std::string& out)
+    {
+        static constexpr char kHex[] = "0123456789ABCDEF";
+        const std::uint64_t high = random(), low = random();
+        out.resize(36);
+        int bit = 64;
+        for (int i = 0; i < 36; ++i) {
+            if (i == 8 || i == 13 || i == 18 || i == 23) {
+                out[static_cast<std::size_t>(i)] = '-';
+                continue;
+            }
+            bit -= 4;
+            const std::uint64_t half = bit >= 0 ? high : low;
+            const int shift = bit >= 0 ? bit : bit + 64;
+            out[static_cast<std::size_t>(i)] = kHex[(half >> shift) & 15];
+        }
+        out[14] = '4';                         // the version of a random GUID
+        out[19] = kHex[8 | ((low >> 62) & 3)]; // and its variant
+    }
+    bool SaveChanged(const KelmarDoc::Document& document)
     {
         ReadRow(document, row);
         WriteXML(document, xml);
@@ -283,7 +310,7 @@ struct Peer
         bool ok = sqlite3_step(selectLock) == SQLITE_ROW && sqlite3_column_int(selectLock, 1) == 0 &&
                   sqlite3_column_int(selectLock, 4) != 0;
         sqlite3_reset(selectLock);
-        const std::string id = "00000000-0000-0000-0000-" + std::to_string(100000000000LL + n);
+        SnapshotID(id);
         Text(snapshot, 1, id);
         Text(snapshot, 2, row.date);
         Text(snapshot, 3, "U-KIM");
@@ -302,6 +329,8 @@ struct Peer
     PeerRow row;                     // the values of the document being written
     vosk::ArrayT<unsigned char> xml; // the XML of the document being written
     std::string blob;                // and compressed
+    std::string id;                  // the snapshot's
+    std::mt19937_64 random{295};
     sqlite3* db = nullptr;
     sqlite3_stmt *insertMaster = nullptr, *updateMaster = nullptr, *insertPlace = nullptr,
                  *selectLock = nullptr, *snapshot = nullptr, *deletePlaces = nullptr;
@@ -318,9 +347,8 @@ struct Peer
 [[gnu::noinline]] void TimedPeerChanged(benchmark::State& state, Peer& peer,
                                         const std::vector<PersistentDocumentPtr>& documents)
 {
-    int n = 0;
     for (const PersistentDocumentPtr& document : documents)
-        if (!peer.SaveChanged(*document, ++n))
+        if (!peer.SaveChanged(*document))
             state.SkipWithError("a save failed");
 }
 
