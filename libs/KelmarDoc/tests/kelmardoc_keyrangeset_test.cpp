@@ -4,6 +4,7 @@
 #include "services/kelmardoc_keyrangeruns.h"
 
 #include <Faulter_ExceptionInfo.h>
+#include <Holdwell_BlockBatch.h>
 #include <Streams_DynamicMemTypedStreams.h>
 #include <Streams_MemTypedStreams.h>
 
@@ -20,6 +21,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <memory>
 #include <random>
 #include <set>
 #include <string>
@@ -148,6 +150,31 @@ TEST_F(KeyRangeSetTest, ACopyKeepsTheRangesThatTheSetCuts)
     EXPECT_EQ("1-9", Ranges(copy));
     EXPECT_EQ(9, copy.GetKeyCount());
     EXPECT_FALSE(copy == set);
+}
+
+// The ranges a set makes for single keys are carved (but under AddressSanitizer, which
+// carves nothing) and live on with a copy of the set; a range made in a batch of the
+// caller's is carved as well, and one made outside a batch is not.
+TEST_F(KeyRangeSetTest, RangesOfKeysAreCarvedAndOutliveTheSet)
+{
+    std::unique_ptr<KeyRangeSet> set = std::make_unique<KeyRangeSet>();
+    for (const int n : {10, 1, 5, 3, 7, 4, 11})
+        set->AddKey(Key(n));
+    const KeyRangeSet copy(*set);
+    ASSERT_EQ(4, set->Count()); // 1, 3-5, 7, 10-11
+    EXPECT_EQ(!Holdwell::kAddressSanitizer, Holdwell::IsCarvedBlock(set->At(1).Get()));
+    set.reset();
+    EXPECT_EQ("1-1,3-5,7-7,10-11", Ranges(copy));
+
+    KeyRangePtr inBatch;
+    {
+        const Holdwell::BlockBatch batch;
+        inBatch = KeyRangePtr(new KelmarDoc::UserKeyRange(KelmarUser::UserID(), Key(1), Key(2)));
+    }
+    const KeyRangePtr outside(new KeyRange(Key(1), Key(2)));
+    EXPECT_EQ(!Holdwell::kAddressSanitizer, Holdwell::IsCarvedBlock(inBatch.Get()));
+    EXPECT_FALSE(Holdwell::IsCarvedBlock(outside.Get()));
+    EXPECT_TRUE(*inBatch == *outside);
 }
 
 TEST_F(KeyRangeSetTest, TextFormsReadBackWhatTheyWrite)

@@ -87,6 +87,11 @@ public:
     KeyRange(const BlockKey& minKey, const BlockKey& maxKey);
     ~KeyRange() override = default;
     KeyRange& operator=(const KeyRange& other);
+    // Made while a Holdwell::BlockBatch stands on the thread (as a key-range set makes
+    // the ranges of the keys it is given), a range is carved beside the ones made
+    // before it from the batch's chunks; outside a batch it takes a heap block.
+    static void* operator new(std::size_t size);
+    static void operator delete(void* block) noexcept;
 
     // Asserts one type, not the order.
     void SetRange(const BlockKey& minKey, const BlockKey& maxKey);

@@ -5,6 +5,7 @@
 #include "sessions/kelmardoc_servicesresources.h"
 
 #include <Faulter_Errors.h>
+#include <Holdwell_BlockBatch.h>
 #include <Streams_BinaryStreams.h>
 #include <Textura_Functions.h>
 #include <zunt_Functor.h>
@@ -80,6 +81,15 @@ struct CountedKey
     KeyOrderTraits::Units m_Probe{};
     BlockKey m_Key;
 };
+
+// The range of one key, for a set that makes one for each key it is given that
+// joins no range: carved beside the ranges made before it, which saves the heap a
+// block for each and keeps ranges made together close.
+KeyRangePtr NewRange(const BlockKey& key)
+{
+    const Holdwell::BlockBatch batch;
+    return KeyRangePtr(new KeyRange(key, key));
+}
 
 // ---- the text form -----------------------------------------------------------------------
 
@@ -417,7 +427,7 @@ bool KeyRangeSet::AddPlainKey_(const BlockKey& key, int number)
         ranges.At(above).m_Bounds.m_nMin = number;
         changed = above;
     } else {
-        changed = Insert_(above, KeyRangePtr(new KeyRange(key, key)));
+        changed = Insert_(above, NewRange(key));
     }
     ranges.Refreshed(changed);
     ++m_nKeyCount;

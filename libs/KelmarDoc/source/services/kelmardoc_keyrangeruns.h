@@ -114,8 +114,11 @@ public:
     void Swap(KeyRangeRuns& other) noexcept;
 
 private:
-    static constexpr int kLeafLength = 64;
-    static constexpr int kFanOut = 64;
+    // A node takes less than 1 KiB of the heap: glibc's malloc empties its fast bins
+    // (walking every small block freed since) before each request of 1 KiB or more,
+    // and a set's first leaf comes right after the previous set freed its ranges.
+    static constexpr int kLeafLength = 59;
+    static constexpr int kFanOut = 59;
 
     // The arrays stand in the nodes, right after the counts that a search reads
     // first; each has room for one more than it keeps, which a split takes out.
@@ -145,6 +148,7 @@ private:
         Bounds m_Lasts[kFanOut + 1];
         std::unique_ptr<Node> m_Children[kFanOut + 1];
     };
+    static_assert(sizeof(Leaf) <= 1000 && sizeof(Inner) <= 1000, "a node is a small request");
 
     static Leaf* LeafOf(Pos pos) { return static_cast<Leaf*>(const_cast<void*>(pos.m_pLeaf)); }
     static int IndexIn(const Inner* parent, const Node* child);

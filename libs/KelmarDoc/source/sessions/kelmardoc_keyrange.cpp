@@ -6,6 +6,7 @@
 #include <Askwell_Filter.h>
 #include <Askwell_QueryParam.h>
 #include <Faulter_Errors.h>
+#include <KelmarDef_Carved.h>
 #include <Streams_Errors.h>
 #include <Textura_Compare.h>
 
@@ -79,6 +80,16 @@ BlockKey ReadStoredKey(Streams::BinaryReadStreamT<Streams::null_t>& stream)
 bool KeyRange::MatchByInclude::operator()(const KeyRangePtrC& range) const
 {
     return m_pRange->Includes(*range);
+}
+
+void* KeyRange::operator new(std::size_t size)
+{
+    return KelmarDef::Private::NewCarvedObject(size);
+}
+
+void KeyRange::operator delete(void* block) noexcept
+{
+    KelmarDef::Private::DeleteCarvedObject(block);
 }
 
 KeyRange::KeyRange(const KeyRange& other)
