@@ -150,6 +150,11 @@ private:
     };
     static_assert(sizeof(Leaf) <= 1000 && sizeof(Inner) <= 1000, "a node is a small request");
 
+    // The entries for which below holds, which come first: counted rather than
+    // halved, so that the loads of a node's bounds do not wait on one another and no
+    // step waits on a guessed branch.
+    template <class Below>
+    static int CountBelow_(const Bounds* bounds, int count, const Below& below);
     static Leaf* LeafOf(Pos pos) { return static_cast<Leaf*>(const_cast<void*>(pos.m_pLeaf)); }
     static int IndexIn(const Inner* parent, const Node* child);
     // The path from the node up: counts changed by delta, last bounds taken again.
@@ -169,6 +174,15 @@ private:
 };
 
 template <class Below>
+int KeyRangeRuns::CountBelow_(const Bounds* bounds, int count, const Below& below)
+{
+    int low = 0;
+    for (int i = 0; i < count; ++i)
+        low += below(bounds[i]) ? 1 : 0;
+    return low;
+}
+
+template <class Below>
 KeyRangeRuns::Pos KeyRangeRuns::Search(const Below& below) const
 {
     const Node* node = m_pRoot.get();
@@ -176,27 +190,13 @@ KeyRangeRuns::Pos KeyRangeRuns::Search(const Below& below) const
         return End();
     while (!node->m_bLeaf) {
         const Inner* inner = static_cast<const Inner*>(node);
-        int low = 0, high = inner->m_nChildren;
-        while (low < high) {
-            const int middle = low + (high - low) / 2;
-            if (below(inner->m_Lasts[middle]))
-                low = middle + 1;
-            else
-                high = middle;
-        }
+        const int low = CountBelow_(inner->m_Lasts, inner->m_nChildren, below);
         if (low == inner->m_nChildren)
             return End();
         node = inner->m_Children[low].get();
     }
     const Leaf* leaf = static_cast<const Leaf*>(node);
-    int low = 0, high = leaf->m_nCount;
-    while (low < high) {
-        const int middle = low + (high - low) / 2;
-        if (below(leaf->m_Bounds[middle]))
-            low = middle + 1;
-        else
-            high = middle;
-    }
+    const int low = CountBelow_(leaf->m_Bounds, leaf->m_nCount, below);
     if (low == leaf->m_nCount)
         return End(); // only at the root leaf: an inner node chose a leaf whose last is not below
     return Pos{leaf, low};
