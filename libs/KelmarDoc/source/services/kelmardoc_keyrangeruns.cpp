@@ -26,6 +26,28 @@ KeyRangeRuns& KeyRangeRuns::operator=(const KeyRangeRuns& other)
 
 KeyRangeRuns::~KeyRangeRuns() = default;
 
+// The ranges of a set were made in the order their keys came, so a leaf lets go of
+// ranges that lie apart in memory, each with the texts of its keys elsewhere again:
+// the range some entries ahead and the texts of the one half as far ahead are
+// fetched while the current one is released, instead of each load waiting on the
+// one before.
+KeyRangeRuns::Leaf::~Leaf()
+{
+    constexpr int kAhead = 8;
+    const int count = m_nCount;
+    for (int i = 0; i < count; ++i) {
+        if (i + kAhead < count)
+            __builtin_prefetch(m_Ranges[i + kAhead].Get());
+        if (i + kAhead / 2 < count) {
+            if (const KeyRange* ahead = m_Ranges[i + kAhead / 2].Get()) {
+                __builtin_prefetch(ahead->GetMinKey().GetText().c_str());
+                __builtin_prefetch(ahead->GetMaxKey().GetText().c_str());
+            }
+        }
+        m_Ranges[i] = nullptr;
+    }
+}
+
 std::unique_ptr<KeyRangeRuns::Node> KeyRangeRuns::Clone_(const Node* node, Inner* parent, Leaf*& previous)
 {
     if (node->m_bLeaf) {

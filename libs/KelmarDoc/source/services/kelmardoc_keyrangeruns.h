@@ -135,6 +135,7 @@ private:
     struct Leaf final : Node
     {
         Leaf() : Node(true) {}
+        ~Leaf() override;
         Bounds m_Bounds[kLeafLength + 1];
         Leaf* m_pPrev = nullptr;
         Leaf* m_pNext = nullptr;
