@@ -138,11 +138,17 @@ KeyRangeRuns::Bounds KeyRangeRuns::LastOf(const Node* node)
     return inner->m_Lasts[inner->m_nChildren - 1];
 }
 
-void KeyRangeRuns::Propagate_(Node* node, int delta)
+void KeyRangeRuns::Propagate_(Node* node, int delta, bool lastChanged)
 {
     node->m_nCount += delta;
     for (Inner* parent = node->m_pParent; parent; node = parent, parent = parent->m_pParent) {
-        parent->m_Lasts[IndexIn(parent, node)] = LastOf(node);
+        if (lastChanged) {
+            const int index = IndexIn(parent, node);
+            parent->m_Lasts[index] = LastOf(node);
+            lastChanged = index == parent->m_nChildren - 1;
+        } else if (delta == 0) {
+            return;
+        }
         parent->m_nCount += delta;
     }
 }
@@ -163,7 +169,7 @@ KeyRangeRuns::Pos KeyRangeRuns::Insert(Pos pos, Entry entry)
     std::move_backward(leaf->m_Ranges + pos.m_nAt, leaf->m_Ranges + n, leaf->m_Ranges + n + 1);
     leaf->m_Bounds[pos.m_nAt] = entry.m_Bounds;
     leaf->m_Ranges[pos.m_nAt] = std::move(entry.m_pRange);
-    Propagate_(leaf, 1);
+    Propagate_(leaf, 1, pos.m_nAt == n);
     if (leaf->m_nCount > kLeafLength) {
         const int half = leaf->m_nCount / 2;
         SplitLeaf_(leaf);
@@ -243,7 +249,7 @@ KeyRangeRuns::Pos KeyRangeRuns::Erase(Pos pos)
         std::copy(leaf->m_Bounds + pos.m_nAt + 1, leaf->m_Bounds + n, leaf->m_Bounds + pos.m_nAt);
         std::move(leaf->m_Ranges + pos.m_nAt + 1, leaf->m_Ranges + n, leaf->m_Ranges + pos.m_nAt);
         leaf->m_Ranges[n - 1] = nullptr;
-        Propagate_(leaf, -1);
+        Propagate_(leaf, -1, pos.m_nAt == n - 1);
         if (pos.m_nAt < leaf->m_nCount)
             return pos;
         return leaf->m_pNext ? Pos{leaf->m_pNext, 0} : End();
@@ -275,7 +281,7 @@ void KeyRangeRuns::RemoveLeaf_(Leaf* leaf)
     std::move(parent->m_Children + index + 1, parent->m_Children + n, parent->m_Children + index);
     parent->m_Children[n - 1].reset(); // the removed node, or the slot the shift emptied
     parent->m_nChildren = n - 1;
-    Propagate_(parent, -1);
+    Propagate_(parent, -1, index == n - 1);
     // A root of one child gives way to the child.
     while (!m_pRoot->m_bLeaf && static_cast<Inner*>(m_pRoot.get())->m_nChildren == 1) {
         std::unique_ptr<Node> child = std::move(static_cast<Inner*>(m_pRoot.get())->m_Children[0]);
@@ -286,7 +292,7 @@ void KeyRangeRuns::RemoveLeaf_(Leaf* leaf)
 
 void KeyRangeRuns::Refreshed(Pos pos)
 {
-    Propagate_(LeafOf(pos), 0);
+    Propagate_(LeafOf(pos), 0, pos.m_nAt == LeafOf(pos)->m_nCount - 1);
 }
 
 void KeyRangeRuns::Clear()

@@ -158,8 +158,11 @@ private:
     static int CountBelow_(const Bounds* bounds, int count, const Below& below);
     static Leaf* LeafOf(Pos pos) { return static_cast<Leaf*>(const_cast<void*>(pos.m_pLeaf)); }
     static int IndexIn(const Inner* parent, const Node* child);
-    // The path from the node up: counts changed by delta, last bounds taken again.
-    void Propagate_(Node* node, int delta);
+    // The path from the node up: counts changed by delta, and the last bounds taken
+    // again as far up as the node's last entry is its ancestors' last (lastChanged:
+    // the node's last entry, or for an inner node its last child, is another or has
+    // other bounds).
+    void Propagate_(Node* node, int delta, bool lastChanged);
     void SplitLeaf_(Leaf* leaf);
     void SplitInner_(Inner* inner);
     // Puts the new node right after `left` in left's parent, growing a root when
