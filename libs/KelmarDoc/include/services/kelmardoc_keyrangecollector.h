@@ -97,6 +97,8 @@ private:
     // Every change of the ranges goes through these, which keep the bounds in step.
     void InsertAt_(int index, const KeyRangePtr& range);
     Pos Insert_(Pos pos, const KeyRangePtr& range);
+    // The same for a range whose bounds the caller has at hand.
+    Pos Insert_(Pos pos, const KeyRangePtr& range, Bounds bounds);
     void RemoveAt_(int index);
     Pos Erase_(Pos pos);
     void RemoveAll_();

@@ -85,6 +85,8 @@ public:
     KeyRange(const KeyRange& other);
     // Asserts one type and min <= max (whole keys).
     KeyRange(const BlockKey& minKey, const BlockKey& maxKey);
+    // The range of the one key.
+    explicit KeyRange(const BlockKey& key) : m_MinKey(key), m_MaxKey(key) {}
     ~KeyRange() override = default;
     KeyRange& operator=(const KeyRange& other);
     // Made while a Holdwell::BlockBatch stands on the thread (as a key-range set makes

@@ -88,7 +88,7 @@ struct CountedKey
 KeyRangePtr NewRange(const BlockKey& key)
 {
     const Holdwell::BlockBatch batch;
-    return KeyRangePtr(new KeyRange(key, key));
+    return KeyRangePtr(new KeyRange(key));
 }
 
 // ---- the text form -----------------------------------------------------------------------
@@ -427,7 +427,7 @@ bool KeyRangeSet::AddPlainKey_(const BlockKey& key, int number)
         ranges.At(above).m_Bounds.m_nMin = number;
         changed = above;
     } else {
-        changed = Insert_(above, NewRange(key));
+        changed = Insert_(above, NewRange(key), Bounds{number, number});
     }
     ranges.Refreshed(changed);
     ++m_nKeyCount;
@@ -572,7 +572,11 @@ void KeyRangeSet::InsertAt_(int index, const KeyRangePtr& range)
 
 KeyRangeSet::Pos KeyRangeSet::Insert_(Pos pos, const KeyRangePtr& range)
 {
-    const Bounds bounds = BoundsOf_(*range);
+    return Insert_(pos, range, BoundsOf_(*range));
+}
+
+KeyRangeSet::Pos KeyRangeSet::Insert_(Pos pos, const KeyRangePtr& range, Bounds bounds)
+{
     pos = m_pRanges->Insert(pos, Entry{bounds, range});
     if (bounds.m_nMin < 0)
         ++m_nIrregular;
