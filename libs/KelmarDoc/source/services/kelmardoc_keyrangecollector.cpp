@@ -82,9 +82,10 @@ struct CountedKey
     BlockKey m_Key;
 };
 
-// The range of one key, for a set that makes one for each key it is given that
-// joins no range: carved beside the ranges made before it, which saves the heap a
-// block for each and keeps ranges made together close.
+// The range of one key, for a set or a collector that makes one for each key it is
+// given that joins no range: carved beside the ranges made before it, which saves
+// the heap a block for each (and its release, and the walks of glibc's fast bins
+// that many such releases bring) and keeps ranges made together close.
 KeyRangePtr NewRange(const BlockKey& key)
 {
     const Holdwell::BlockBatch batch;
@@ -869,7 +870,7 @@ void KeyRangeCollector::AddKey(const BlockKey& key)
     }
     // AddRangeToCollections of a range that no range holds: each table is searched
     // once, where it takes the range in.
-    const KeyRangePtr range(new KeyRange(key, key));
+    const KeyRangePtr range = NewRange(key);
     HashTable_KeyRanges_ByMinKey::Item* byMin;
     if (!m_RangesByMinKey.Insert(range, byMin)) {
         AddRangeToCollections(range);
