@@ -12,6 +12,7 @@
 #include <latch>
 #include <string>
 #include <thread>
+#include <unordered_map>
 #include <vector>
 
 using namespace KelmarDef;
@@ -109,6 +110,164 @@ TEST(DefinitionSet, TagsWhoseIDsDifferInCase)
     ASSERT_TRUE(set->FindTag(u"TITLE", found));
     EXPECT_EQ(second.Get(), found.Get());
     EXPECT_EQ(2, set->GetTagIDCount(u"Title"));
+}
+
+// The tags as a set gives them out, in its order.
+std::vector<const ITag*> Iterated(const DefinitionSetPtr& set)
+{
+    std::vector<const ITag*> tags;
+    for (auto it = set->GetTagsIterator(); !it.AtEnd(); it.Next())
+        tags.push_back(it.c_At().Get());
+    return tags;
+}
+
+// What a set of tags holds, kept as a standard unordered table of the tags' exact IDs
+// as they came in, the first of an ID kept: its order is the order the set's callers
+// see (a store's schema takes the tags' columns in it).
+struct TagModel
+{
+    std::unordered_map<std::u16string, const ITag*> table;
+    std::vector<TagPtr> made; // every tag made, so none ends before the test
+
+    const ITag* Add(const DefinitionSetPtr& set, const std::u16string& id)
+    {
+        made.push_back(Tag(id));
+        set->AddTag(made.back());
+        table.emplace(id, made.back().Get());
+        return made.back().Get();
+    }
+    // The first tag in the table's order whose ID is the given one ignoring case.
+    const ITag* FirstIgnoringCase(const std::u16string& id) const
+    {
+        for (const auto& entry : table) {
+            if (FoldedKey(entry.second->GetID()) == FoldedKey(S(id)))
+                return entry.second;
+        }
+        return nullptr;
+    }
+    std::vector<const ITag*> Order() const
+    {
+        std::vector<const ITag*> order;
+        for (const auto& entry : table)
+            order.push_back(entry.second);
+        return order;
+    }
+};
+
+// The set's order of tags is that of the model through additions (present IDs, IDs that
+// differ in case, beyond ASCII, longer than a short key), a rename in the set (the tag
+// keeps the place of the ID it came in with), removals, and a clearing that keeps the
+// table's room for the next fill. After a removal, the look-up ignoring case answers the
+// first remaining tag of that ID in the same order.
+TEST(DefinitionSet, TagsKeepTheOrderOfAnUnorderedTableOfTheirIDs)
+{
+    const DefinitionSetPtr set = CreateDefinitionSet(false);
+    TagModel model;
+    const std::vector<std::u16string> odd = {u"t5",
+                                             u"T5",
+                                             u"T\u00fcte",
+                                             u"T\u00dcTE",
+                                             u"ALongerTagIdentifier17",
+                                             u"T7",
+                                             u"",
+                                             u"\u00c4rger",
+                                             u"\u00e4rger",
+                                             u"along"
+                                             u"ertagidentifier17"};
+    for (int i = 0; i < 300; ++i) {
+        model.Add(set, U16("T" + std::to_string(i)));
+        if (i % 30 == 0)
+            model.Add(set, odd[static_cast<std::size_t>(i / 30)]);
+    }
+    EXPECT_EQ(model.Order(), Iterated(set));
+    EXPECT_EQ(static_cast<int>(model.table.size()), set->GetTagCount());
+
+    // A tag renamed in the set keeps its place and is still found by the ID it came in
+    // with (the set is not told).
+    const ITag* renamed = model.table.at(u"T3");
+    const_cast<ITag*>(renamed)->SetID(S(u"Renamed"));
+    EXPECT_EQ(model.Order(), Iterated(set));
+    TagPtr found;
+    ASSERT_TRUE(set->FindTag(u"T3", found));
+    EXPECT_EQ(renamed, found.Get());
+
+    const std::vector<std::u16string> removed = {u"T10", u"T\u00fcte", u"t5", u"T299", u"\u00e4rger", u"T0"};
+    for (std::size_t i = 0; i < removed.size(); ++i) {
+        const std::u16string& id = removed[i];
+        ASSERT_TRUE(set->RemoveTag(Tag(id))) << i;
+        model.table.erase(id);
+        EXPECT_EQ(model.FirstIgnoringCase(id), set->FindTagIgnoreCase(S(id), found) ? found.Get() : nullptr)
+            << i;
+    }
+    EXPECT_EQ(model.Order(), Iterated(set));
+    EXPECT_EQ(static_cast<int>(model.table.size()), set->GetTagCount());
+
+    set->Clear();
+    model.table.clear();
+    EXPECT_TRUE(Iterated(set).empty());
+    for (int i = 0; i < 40; ++i)
+        model.Add(set, U16("N" + std::to_string(i * 7)));
+    model.Add(set, u"n0");
+    EXPECT_EQ(model.Order(), Iterated(set));
+    ASSERT_TRUE(set->RemoveTag(Tag(u"N0")));
+    model.table.erase(u"N0");
+    EXPECT_EQ(model.Order(), Iterated(set));
+    EXPECT_EQ(model.table.at(u"n0"), set->FindTagIgnoreCase(u"N0", found) ? found.Get() : nullptr);
+}
+
+// A set read from a file over another holds its tags in the model's order of the IDs in
+// the file's order (an ID present already stays out, one that differs in case comes in),
+// the model's table cleared of the tags before as the set was; and the tags of the set
+// before, still held by a caller, stay whole.
+TEST(DefinitionSet, ReadTagsKeepTheOrderOfAnUnorderedTableOfTheirIDs)
+{
+    const DefinitionSetPtr set = CreateDefinitionSet(false);
+    std::unordered_map<std::u16string, int> table;
+    std::vector<TagPtr> held;
+    for (int i = 0; i < 500; ++i) {
+        const std::u16string id = U16("Old" + std::to_string(i));
+        held.push_back(Tag(id));
+        set->AddTag(held.back());
+        table.emplace(id, i);
+    }
+    table.clear();
+
+    // The IDs as the file has them (UTF-8) and as the set holds them.
+    std::vector<std::pair<std::string, std::u16string>> ids;
+    for (int i = 0; i < 120; ++i) {
+        const std::string id = std::to_string(i * 13);
+        ids.emplace_back("R" + id, U16("R" + id));
+        if (i % 20 == 0)
+            ids.emplace_back("r" + id, U16("r" + id)); // differs in case
+        if (i % 25 == 0)
+            ids.emplace_back("R" + id, U16("R" + id)); // present already
+    }
+    ids.emplace_back("\xc3\x84rger", u"\u00c4rger");
+    ids.emplace_back("\xc3\xa4rger", u"\u00e4rger");
+    ids.emplace_back("ALongerTagIdentifierThanAShortKey", u"ALongerTagIdentifierThanAShortKey");
+    std::string body = "<kx:Tags>\n";
+    for (const auto& id : ids) {
+        body += "<kx:Tag ID='" + id.first + "'/>\n";
+        table.emplace(id.second, 0);
+    }
+    body += "</kx:Tags>";
+    ReportingReader reader;
+    ASSERT_TRUE(reader.Read(Document(body), set));
+    EXPECT_TRUE(reader.errors.empty());
+    EXPECT_EQ(5u + 7u, reader.warnings.size()); // the present IDs, the case variants
+
+    std::vector<std::u16string> expected;
+    for (const auto& entry : table)
+        expected.push_back(entry.first);
+    std::vector<std::u16string> read;
+    for (const ITag* tag : Iterated(set))
+        read.push_back(KelmarTest::Wide(tag->GetID()));
+    EXPECT_EQ(expected, read);
+    EXPECT_EQ(static_cast<int>(table.size()), set->GetTagCount());
+
+    for (int i = 0; i < 500; ++i)
+        EXPECT_EQ(U16("Old" + std::to_string(i)),
+                  KelmarTest::Wide(held[static_cast<std::size_t>(i)]->GetID()));
 }
 
 TEST(DefinitionSet, PresentKeysKeepTheFirstObject)
