@@ -112,6 +112,52 @@ TEST(DefinitionSet, TagsWhoseIDsDifferInCase)
     EXPECT_EQ(2, set->GetTagIDCount(u"Title"));
 }
 
+// The count of an ID ignoring case and the tag that answers for it, where they part: a
+// tag of a present ID counts without being held, and a tag renamed in the set (which
+// is not told) can take the place of a removed one under the ID it has now.
+TEST(DefinitionSet, TagCountsAndFirstTagsIgnoringCaseApart)
+{
+    const DefinitionSetPtr set = CreateDefinitionSet(false);
+    const TagPtr first = Tag(u"x");
+    set->AddTag(first);
+    set->AddTag(Tag(u"x")); // present: counts, stays out
+    EXPECT_EQ(1, set->GetTagCount());
+    EXPECT_EQ(2, set->GetTagIDCount(u"X"));
+    EXPECT_TRUE(set->RemoveTag(first));
+    TagPtr found;
+    EXPECT_FALSE(set->FindTagIgnoreCase(u"x", found));
+    EXPECT_TRUE(found.IsNull());
+    EXPECT_EQ(1, set->GetTagIDCount(u"x"));
+    const TagPtr upper = Tag(u"X");
+    set->AddTag(upper);
+    ASSERT_TRUE(set->FindTagIgnoreCase(u"x", found));
+    EXPECT_EQ(upper.Get(), found.Get());
+    EXPECT_EQ(2, set->GetTagIDCount(u"x"));
+    EXPECT_TRUE(set->RemoveTag(upper));
+    EXPECT_EQ(1, set->GetTagIDCount(u"x"));
+    EXPECT_FALSE(set->FindTagIgnoreCase(u"X", found));
+
+    const TagPtr y = Tag(u"y");
+    const TagPtr q = Tag(u"Q");
+    set->AddTag(y);
+    set->AddTag(q);
+    q->SetID(S(u"Y"));
+    EXPECT_TRUE(set->RemoveTag(y));
+    EXPECT_EQ(0, set->GetTagIDCount(u"y"));
+    ASSERT_TRUE(set->FindTagIgnoreCase(u"y", found));
+    EXPECT_EQ(q.Get(), found.Get());
+    ASSERT_TRUE(set->FindTagIgnoreCase(u"q", found));
+    EXPECT_EQ(q.Get(), found.Get());
+    EXPECT_EQ(1, set->GetTagIDCount(u"q"));
+    set->AddTag(Tag(u"Y"));
+    EXPECT_EQ(1, set->GetTagIDCount(u"y"));
+    ASSERT_TRUE(set->FindTagIgnoreCase(u"y", found));
+    EXPECT_EQ(q.Get(), found.Get());
+    set->Clear();
+    EXPECT_EQ(0, set->GetTagIDCount(u"y"));
+    EXPECT_FALSE(set->FindTagIgnoreCase(u"q", found));
+}
+
 // The tags as a set gives them out, in its order.
 std::vector<const ITag*> Iterated(const DefinitionSetPtr& set)
 {
