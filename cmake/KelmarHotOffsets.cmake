@@ -20,5 +20,9 @@ set(KELMAR_HOT_OFFSET_Chronel 448)
 set(KELMAR_HOT_OFFSET_Textura 2432)
 set(KELMAR_HOT_OFFSET_ZEPT 640)
 set(KELMAR_HOT_OFFSET_platform_xml 1536)
-# No offset for KelmarDB, KelmarDef, KelmarDoc, Tablora, platform_dataaccess (no profiled
-# path runs them, or they are left in place): their code stays where the linker puts it.
+# KelmarDef's hot code starts where the linker had put it when the definition reads missed
+# least (64 bytes into the page); without an offset it moved with the size of everything
+# laid out before the code, and an edit anywhere in the library moved the reads' misses.
+set(KELMAR_HOT_OFFSET_KelmarDef 64)
+# No offset for KelmarDB, KelmarDoc, Tablora, platform_dataaccess (no profiled path runs
+# them, or they are left in place): their code stays where the linker puts it.

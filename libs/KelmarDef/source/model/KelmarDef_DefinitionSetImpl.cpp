@@ -199,7 +199,6 @@ DefinitionSetImpl::~DefinitionSetImpl()
     m_BlockDefs.clear();
     ReleaseSegments(m_Segments, this);
     // The tables go with the set: their slots are given back, not cleared for a refill.
-    m_TagIDCounts.Release();
     m_TagsIC.Release();
     m_TagIndex.Release();
     m_Tags.clear();
@@ -290,15 +289,16 @@ void DefinitionSetImpl::AddTag(Holdwell::CoPtr<ITag> tag)
     if (m_Tags.emplace(ExactKey(id), tag).second)
         m_TagIndex.Insert(KeyView(id), tag.Get());
     const std::u16string folded = FoldedKey(id);
-    const std::size_t hash = TextTableT<TagCount>::Hash(folded);
-    m_TagsIC.Insert(folded, hash, tag);
-    ++m_TagIDCounts.Entry(folded, hash).count;
+    FoldedTags& entry = m_TagsIC.Entry(folded, TextTableT<FoldedTags>::Hash(folded));
+    if (entry.first.IsNull())
+        entry.first = tag;
+    ++entry.count;
     NotifyChanged();
 }
 
 DefinitionSetImpl::TagKeys_::TagKeys_(const LightString& id)
     : m_Exact(KeyView(id)), m_nExactHash(TextTableT<ITag*>::Hash(m_Exact)), m_Folded(id),
-      m_nFoldedHash(TextTableT<TagCount>::Hash(m_Folded.View()))
+      m_nFoldedHash(TextTableT<FoldedTags>::Hash(m_Folded.View()))
 {}
 
 ITag* DefinitionSetImpl::FindNamesake_(const TagKeys_& keys, bool& exact)
@@ -309,8 +309,8 @@ ITag* DefinitionSetImpl::FindNamesake_(const TagKeys_& keys, bool& exact)
         return *found;
     }
     exact = false;
-    const Holdwell::CoPtr<ITag>* found = m_TagsIC.Find(keys.m_Folded.View(), keys.m_nFoldedHash);
-    return found ? found->Get() : nullptr;
+    const FoldedTags* found = m_TagsIC.Find(keys.m_Folded.View(), keys.m_nFoldedHash);
+    return found ? found->first.Get() : nullptr;
 }
 
 void DefinitionSetImpl::AddTag_(const TagKeys_& keys, const Holdwell::CoPtr<ITag>& tag)
@@ -318,9 +318,10 @@ void DefinitionSetImpl::AddTag_(const TagKeys_& keys, const Holdwell::CoPtr<ITag
     KELMARDEF_SET_LOCK();
     if (m_Tags.emplace(std::u16string(keys.m_Exact), tag).second)
         m_TagIndex.Insert(keys.m_Exact, keys.m_nExactHash, tag.Get());
-    const std::u16string_view folded = keys.m_Folded.View();
-    m_TagsIC.Insert(folded, keys.m_nFoldedHash, Holdwell::CoPtr<ITag>(tag));
-    ++m_TagIDCounts.Entry(folded, keys.m_nFoldedHash).count;
+    FoldedTags& entry = m_TagsIC.Entry(keys.m_Folded.View(), keys.m_nFoldedHash);
+    if (entry.first.IsNull())
+        entry.first = tag;
+    ++entry.count;
     NotifyChanged();
 }
 
@@ -353,17 +354,23 @@ bool DefinitionSetImpl::RemoveTag(Holdwell::CoPtr<ITag> tag)
     m_TagIndex.Erase(KeyView(id));
     m_Tags.erase(exact);
     const std::u16string folded = FoldedKey(id);
-    if (m_TagsIC.Erase(folded, removed.Get())) {
-        // A remaining tag of the same ID ignoring case takes the entry.
-        for (const auto& entry : m_Tags) {
-            if (FoldedKey(entry.second->GetID()) == folded) {
-                m_TagsIC.Insert(folded, entry.second);
-                break;
+    if (FoldedTags* const entry = m_TagsIC.Find(folded)) {
+        if (entry->first.Get() == removed.Get()) {
+            // A remaining tag of the same ID ignoring case takes the entry.
+            Holdwell::CoPtr<ITag> next;
+            for (const auto& held : m_Tags) {
+                if (FoldedKey(held.second->GetID()) == folded) {
+                    next = held.second;
+                    break;
+                }
             }
+            entry->first = next;
         }
+        if (entry->count > 0)
+            --entry->count;
+        if (!*entry)
+            m_TagsIC.Erase(folded);
     }
-    if (TagCount* count = m_TagIDCounts.Find(folded); count && --count->count == 0)
-        m_TagIDCounts.Erase(folded);
     return true;
 }
 
@@ -396,7 +403,6 @@ void DefinitionSetImpl::Clear()
     m_TagIndex.Clear();
     m_Tags.clear();
     m_TagsIC.Clear();
-    m_TagIDCounts.Clear();
     m_EnumTypes.clear();
     updatable->Changed();
 }
@@ -531,9 +537,9 @@ ITag* DefinitionSetImpl::FindTag_(const LightString& id)
 bool DefinitionSetImpl::FindTagIgnoreCase(const LightString& id, Holdwell::CoPtr<ITag>& out)
 {
     KELMARDEF_SET_LOCK();
-    const Holdwell::CoPtr<ITag>* found = m_TagsIC.Find(FoldedView(id).View());
-    out = found ? *found : Holdwell::CoPtr<ITag>();
-    return found != nullptr;
+    const FoldedTags* found = m_TagsIC.Find(FoldedView(id).View());
+    out = found ? found->first : Holdwell::CoPtr<ITag>();
+    return !out.IsNull();
 }
 
 bool DefinitionSetImpl::FindDocumentDefBySqlDest(const LightString& sqlDest,
@@ -726,8 +732,8 @@ int DefinitionSetImpl::GetTagCount() const
 int DefinitionSetImpl::GetTagIDCount(const LightString& id) const
 {
     KELMARDEF_SET_LOCK();
-    const TagCount* count = m_TagIDCounts.Find(FoldedView(id).View());
-    return count ? count->count : 0;
+    const FoldedTags* found = m_TagsIC.Find(FoldedView(id).View());
+    return found ? found->count : 0;
 }
 
 vosk::IteratorT_<Holdwell::CoPtr<ITag>> DefinitionSetImpl::GetTagsIterator() const

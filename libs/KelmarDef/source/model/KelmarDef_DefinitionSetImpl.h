@@ -64,15 +64,23 @@ struct KeyHash
     std::size_t operator()(std::u16string_view key) const { return std::hash<std::u16string_view>()(key); }
 };
 
-// The number of tags under one folded ID, as a value of a text table: none is no
-// entry.
-struct TagCount
+// The tags under one folded ID, as a value of a text table: the first of them that the
+// set holds (the look-up ignoring case answers it) and the number of tags that came in
+// under it. The entry goes when both are gone: the count can stay without a first (a
+// tag of a present ID counts but is not held), and a first without a count (a tag
+// renamed in the set takes the place of one removed).
+struct FoldedTags
 {
+    Holdwell::CoPtr<ITag> first;
     int count = 0;
 
-    explicit operator bool() const { return count != 0; }
-    void Swap(TagCount& other) noexcept { std::swap(count, other.count); }
-    const void* Get() const { return this; }
+    explicit operator bool() const { return count != 0 || !first.IsNull(); }
+    void Swap(FoldedTags& other) noexcept
+    {
+        first.Swap(other.first);
+        std::swap(count, other.count);
+    }
+    const void* Get() const { return first.Get(); }
 };
 
 class DefinitionSetImpl : public Holdwell::UnknownImplBase, public IDefinitionSet
@@ -220,10 +228,10 @@ private:
     String m_Name;
     using TagTable = std::unordered_map<std::u16string, Holdwell::CoPtr<ITag>, KeyHash, std::equal_to<>>;
     TagTable m_Tags; // exact ID; its order is the iterators' order
-    // The look-ups: the tags of m_Tags by exact ID (m_Tags holds them), and by folded ID.
+    // The look-ups: the tags of m_Tags by exact ID (m_Tags holds them), and by folded ID
+    // (the first tag and the count, found and entered in one probe).
     TextTableT<ITag*> m_TagIndex;
-    TextTableT<Holdwell::CoPtr<ITag>> m_TagsIC;
-    TextTableT<TagCount> m_TagIDCounts;                                           // folded ID
+    TextTableT<FoldedTags> m_TagsIC;
     std::unordered_map<std::u16string, QuestionMarkTermsPtr> m_QuestionMarkRules; // exact name
     std::unordered_map<std::u16string, Holdwell::CoPtr<ISegment>> m_Segments;
     std::unordered_map<std::u16string, Holdwell::CoPtr<IBlockDef>> m_BlockDefs;
