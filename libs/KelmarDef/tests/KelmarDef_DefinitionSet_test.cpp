@@ -248,6 +248,11 @@ TEST(DefinitionSet, TagsKeepTheOrderOfAnUnorderedTableOfTheirIDs)
     EXPECT_EQ(model.Order(), Iterated(set));
     EXPECT_EQ(static_cast<int>(model.table.size()), set->GetTagCount());
 
+    // More tags, not walked before the clearing: the table's room after it is that of
+    // all of them.
+    for (int i = 0; i < 400; ++i)
+        model.Add(set, U16("M" + std::to_string(i)));
+    EXPECT_EQ(static_cast<int>(model.table.size()), set->GetTagCount());
     set->Clear();
     model.table.clear();
     EXPECT_TRUE(Iterated(set).empty());

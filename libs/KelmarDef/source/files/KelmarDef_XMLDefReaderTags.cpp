@@ -61,7 +61,7 @@ void EnterTag(XMLDefReaderImpl& reader, const DefinitionSetPtr& set, const Strin
         }
         if (const TagImpl* const own = TagImpl::Of(tag.Get()))
             own->KeepFoldedIDHash_(keys.FoldedHash()); // for the field definitions that take it
-        impl->AddTag_(keys, tag);
+        impl->AddTag_(keys, id, tag);
         return;
     }
     TagPtr present;

@@ -202,6 +202,7 @@ DefinitionSetImpl::~DefinitionSetImpl()
     m_TagsIC.Release();
     m_TagIndex.Release();
     m_Tags.clear();
+    m_QueuedTags.clear();
 }
 
 DefinitionSetImpl* DefinitionSetImpl::From(IDefinitionSet* set)
@@ -286,8 +287,8 @@ void DefinitionSetImpl::AddTag(Holdwell::CoPtr<ITag> tag)
 {
     KELMARDEF_SET_LOCK();
     const String id = tag->GetID();
-    if (m_Tags.emplace(ExactKey(id), tag).second)
-        m_TagIndex.Insert(KeyView(id), tag.Get());
+    if (m_TagIndex.Insert(KeyView(id), tag.Get()))
+        QueueTag_(id, tag);
     const std::u16string folded = FoldedKey(id);
     FoldedTags& entry = m_TagsIC.Entry(folded, TextTableT<FoldedTags>::Hash(folded));
     if (entry.first.IsNull())
@@ -313,16 +314,58 @@ ITag* DefinitionSetImpl::FindNamesake_(const TagKeys_& keys, bool& exact)
     return found ? found->first.Get() : nullptr;
 }
 
-void DefinitionSetImpl::AddTag_(const TagKeys_& keys, const Holdwell::CoPtr<ITag>& tag)
+void DefinitionSetImpl::AddTag_(const TagKeys_& keys, const String& id, const Holdwell::CoPtr<ITag>& tag)
 {
     KELMARDEF_SET_LOCK();
-    if (m_Tags.emplace(std::u16string(keys.m_Exact), tag).second)
-        m_TagIndex.Insert(keys.m_Exact, keys.m_nExactHash, tag.Get());
+    if (m_TagIndex.Insert(keys.m_Exact, keys.m_nExactHash, tag.Get()))
+        QueueTag_(id, tag);
     FoldedTags& entry = m_TagsIC.Entry(keys.m_Folded.View(), keys.m_nFoldedHash);
     if (entry.first.IsNull())
         entry.first = tag;
     ++entry.count;
     NotifyChanged();
+}
+
+void DefinitionSetImpl::QueueTag_(const String& id, const Holdwell::CoPtr<ITag>& tag)
+{
+    m_QueuedTags.push_back(QueuedTag{id, tag});
+    m_bTagsQueued.store(true, std::memory_order_release);
+}
+
+void DefinitionSetImpl::OrderTags_() const
+{
+    if (!m_bTagsQueued.load(std::memory_order_acquire))
+        return;
+    const std::lock_guard<std::mutex> order(m_TagOrderMutex);
+    if (!m_bTagsQueued.load(std::memory_order_relaxed))
+        return;
+    for (QueuedTag& queued : m_QueuedTags)
+        m_Tags.emplace(std::u16string(KeyView(queued.id)), std::move(queued.tag));
+    m_QueuedTags.clear();
+    m_bTagsQueued.store(false, std::memory_order_release);
+}
+
+void DefinitionSetImpl::ClearTagOrder_()
+{
+    const std::size_t held = m_Tags.size() + m_QueuedTags.size();
+    m_Tags.clear();
+    // The table keeps the buckets it grew to, as if the queued tags had entered: it
+    // grows as a standard table does while keys enter one by one (from the first prime
+    // past 11 to the next of its primes past twice the count, whenever the keys
+    // outnumber the buckets), which depends on the number of keys alone. Empty, it
+    // takes each of those bucket counts as asked for.
+    if (held > 0 && m_Tags.bucket_count() <= 1)
+        m_Tags.rehash(12);
+    while (held > m_Tags.bucket_count())
+        m_Tags.rehash(2 * m_Tags.bucket_count());
+    // The queued tags leave after the queue is empty (one that ends does not find it
+    // half cleared); the queue keeps its room for the next fill.
+    std::vector<QueuedTag> leaving;
+    leaving.swap(m_QueuedTags);
+    m_bTagsQueued.store(false, std::memory_order_release);
+    leaving.clear();
+    if (m_QueuedTags.empty())
+        m_QueuedTags.swap(leaving);
 }
 
 void DefinitionSetImpl::AddEnumTypeDef(Holdwell::AutoPtr<EnumTypeDef> type)
@@ -346,6 +389,7 @@ bool DefinitionSetImpl::RemoveTag(Holdwell::CoPtr<ITag> tag)
     if (tag.IsNull())
         return false;
     KELMARDEF_SET_LOCK();
+    OrderTags_();
     const String id = tag->GetID();
     const auto exact = m_Tags.find(ExactKey(id));
     if (exact == m_Tags.end())
@@ -401,7 +445,7 @@ void DefinitionSetImpl::Clear()
     m_BlockDefs.clear();
     ReleaseSegments(m_Segments, this);
     m_TagIndex.Clear();
-    m_Tags.clear();
+    ClearTagOrder_();
     m_TagsIC.Clear();
     m_EnumTypes.clear();
     updatable->Changed();
@@ -726,7 +770,7 @@ vosk::IteratorT_<Holdwell::CoPtr<ISegment>> DefinitionSetImpl::GetSegmentsIterat
 int DefinitionSetImpl::GetTagCount() const
 {
     KELMARDEF_SET_LOCK();
-    return static_cast<int>(m_Tags.size());
+    return static_cast<int>(m_TagIndex.Size());
 }
 
 int DefinitionSetImpl::GetTagIDCount(const LightString& id) const
@@ -739,6 +783,7 @@ int DefinitionSetImpl::GetTagIDCount(const LightString& id) const
 vosk::IteratorT_<Holdwell::CoPtr<ITag>> DefinitionSetImpl::GetTagsIterator() const
 {
     KELMARDEF_SET_LOCK();
+    OrderTags_();
     return Values<Holdwell::CoPtr<ITag>>(m_Tags);
 }
 

@@ -18,7 +18,9 @@
 #include <vosk_Messages.h>
 #include <vosk_Updatable.h>
 
+#include <atomic>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -147,8 +149,8 @@ public:
     // ID (`exact` set) or else the first of that ID in any case, without a reference of
     // the caller's; null when there is neither.
     ITag* FindNamesake_(const TagKeys_& keys, bool& exact);
-    // AddTag of a tag whose ID the keys were made from.
-    void AddTag_(const TagKeys_& keys, const Holdwell::CoPtr<ITag>& tag);
+    // AddTag of a tag whose ID (`id`) the keys were made from.
+    void AddTag_(const TagKeys_& keys, const String& id, const Holdwell::CoPtr<ITag>& tag);
     bool FindDocumentDefBySqlDest(const LightString& sqlDest, Holdwell::CoPtr<IDocumentDef>& out) override;
     bool FindDocumentDefBySqlDest(const LightString& sqlDest,
                                   Holdwell::CoPtrC<IDocumentDef>& out) const override;
@@ -218,6 +220,12 @@ protected:
 private:
     void NotifyChanged();
     Holdwell::CoPtr<vosk::IUpdatable> Updatable();
+    // A tag of a new exact ID, for the order of m_Tags.
+    void QueueTag_(const String& id, const Holdwell::CoPtr<ITag>& tag);
+    // m_Tags with the queued tags entered, in their order.
+    void OrderTags_() const;
+    // Empties m_Tags and the queue, the table left as the queued tags would have left it.
+    void ClearTagOrder_();
 
     mutable Holdwell::ThreadMutex m_Mutex;
     vosk::Messages_::CoBroadcasterT<DefinitionSetImpl> m_Broadcaster;
@@ -226,10 +234,27 @@ private:
     String m_Abstract;
     String m_Title;
     String m_Name;
+    // The tags' order, the iterators' order: a standard unordered table of the tags'
+    // exact IDs as they came in. The look-ups need no order and use m_TagIndex, so a
+    // tag enters this table only when the order is asked for (a walk, a removal): the
+    // tags of new IDs wait in m_QueuedTags, in the order they came in, and enter in
+    // that order, as they would have one by one. The table and the queue hold the tags
+    // of m_TagIndex, each once. A table that is cleared keeps its buckets, which shape
+    // the order of the next fill as before.
     using TagTable = std::unordered_map<std::u16string, Holdwell::CoPtr<ITag>, KeyHash, std::equal_to<>>;
-    TagTable m_Tags; // exact ID; its order is the iterators' order
-    // The look-ups: the tags of m_Tags by exact ID (m_Tags holds them), and by folded ID
-    // (the first tag and the count, found and entered in one probe).
+    struct QueuedTag
+    {
+        String id; // as it came in
+        Holdwell::CoPtr<ITag> tag;
+    };
+    mutable TagTable m_Tags;
+    mutable std::vector<QueuedTag> m_QueuedTags;
+    // Walks of a set without a lock of its own may run at once: the first enters the
+    // queue, under this mutex, while the others wait.
+    mutable std::atomic<bool> m_bTagsQueued{false};
+    mutable std::mutex m_TagOrderMutex;
+    // The look-ups: the tags by exact ID (m_Tags and m_QueuedTags hold them), and by
+    // folded ID (the first tag and the count, found and entered in one probe).
     TextTableT<ITag*> m_TagIndex;
     TextTableT<FoldedTags> m_TagsIC;
     std::unordered_map<std::u16string, QuestionMarkTermsPtr> m_QuestionMarkRules; // exact name
