@@ -529,6 +529,30 @@ TEST(DefinitionSet, DocumentDefinitions)
 // Threads clear two sets while others move document definitions from one into the
 // other and give them new roots, round after round: nothing waits for ever, and in the
 // end each definition and its block are filed in the set it points to and in no other.
+// Walks of a set without a lock of its own, read by one thread and then shared for
+// reading, may start at once while the tags still wait to enter the order: every walk
+// gives the whole set in the one order.
+TEST(DefinitionSet, ConcurrencyFirstWalksOfAReadSet)
+{
+    constexpr int kWalkers = 6;
+    const DefinitionSetPtr set = CreateDefinitionSet(false);
+    TagModel model;
+    for (int i = 0; i < 2000; ++i)
+        model.Add(set, U16("W" + std::to_string(i)));
+    std::latch start(kWalkers);
+    std::vector<std::vector<const ITag*>> walked(kWalkers);
+    std::vector<std::thread> threads;
+    for (int w = 0; w < kWalkers; ++w)
+        threads.emplace_back([&, w] {
+            start.arrive_and_wait();
+            walked[static_cast<std::size_t>(w)] = Iterated(set);
+        });
+    for (std::thread& thread : threads)
+        thread.join();
+    for (const std::vector<const ITag*>& order : walked)
+        EXPECT_EQ(model.Order(), order);
+}
+
 TEST(DefinitionSet, ConcurrencyClearWhileDefinitionsMoveIn)
 {
     constexpr int kRounds = 300;
