@@ -40,10 +40,25 @@ private:
     XMLView m_View;
 };
 
-// `text` becomes the value's characters, widened straight into the string's own block.
-void SetWidened(Textura::StringT<char16_t>& text, std::string_view bytes);
+// `text` becomes the value's characters, widened straight into the string's own block
+// (a value has at most as many units as bytes; text beyond ASCII has fewer).
+inline void SetWidened(Textura::StringT<char16_t>& text, std::string_view bytes)
+{
+    const int n = static_cast<int>(bytes.size());
+    text.Alloc(n);
+    if (n == 0)
+        return;
+    const int units = static_cast<int>(platform::xml::WidenUtf8(bytes, text.str()));
+    if (units != n)
+        text.ReAlloc(units);
+}
 // A string of the value's characters.
-Textura::StringT<char16_t> WidenedString(std::string_view bytes);
+inline Textura::StringT<char16_t> WidenedString(std::string_view bytes)
+{
+    Textura::StringT<char16_t> text;
+    SetWidened(text, bytes);
+    return text;
+}
 
 // "xmlns" or "xmlns:<prefix>", on the bytes: the parser reports namespace declarations
 // among the attributes.

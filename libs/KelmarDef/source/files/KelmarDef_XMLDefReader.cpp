@@ -125,10 +125,7 @@ constexpr const char16_t* kMask = u"kx:Mask";
 constexpr std::string_view kPathPanelMaskBytes("kx:PathPanelMask");
 constexpr std::string_view kMaskBytes("kx:Mask");
 
-Markwell::XMLView ViewOf(std::u16string_view text)
-{
-    return Markwell::XMLView(text.data(), static_cast<int>(text.size()));
-}
+using Markwell::ViewOf;
 
 } // namespace
 

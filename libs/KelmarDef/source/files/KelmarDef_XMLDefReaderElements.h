@@ -36,6 +36,7 @@
 #include <Textura_LightString.h>
 #include <Textura_String.h>
 #include <ZEPT_Value.h>
+#include <markwell_xmlbytes.h>
 #include <markwell_xmlcontenthandler.h>
 #include <markwell_xmlhelpers.h>
 #include <markwell_xmltoken.h>
@@ -340,7 +341,7 @@ private:
 };
 
 // The parser's UTF-8 bytes as a string, widened once into its own block.
-Textura::StringT<char16_t> WidenedString(std::string_view bytes);
+using Markwell::WidenedString;
 // The index of the attribute of this qualified name, or -1.
 int FindAttribute(const XMLDefAttributeList& attributes, std::u16string_view qName);
 

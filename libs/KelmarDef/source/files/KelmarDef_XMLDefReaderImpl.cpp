@@ -364,21 +364,6 @@ Markwell::XMLView XMLDefAttributes::Widened_(std::string_view bytes) const
     return Markwell::XMLView(room, static_cast<int>(platform::xml::WidenUtf8(bytes, room)));
 }
 
-Textura::StringT<char16_t> WidenedString(std::string_view bytes)
-{
-    Textura::StringT<char16_t> text;
-    if (bytes.empty())
-        return text;
-    // Made in the string's own block, which has room for as many units as bytes; text
-    // beyond ASCII has fewer.
-    const int size = static_cast<int>(bytes.size());
-    text.Alloc(size);
-    const int units = static_cast<int>(platform::xml::WidenUtf8(bytes, text.str()));
-    if (units != size)
-        text.ReAlloc(units);
-    return text;
-}
-
 int XMLDefAttributes::FindByText_(const char16_t* name) const
 {
     for (std::size_t e = 0; e < m_nCount; ++e) {
