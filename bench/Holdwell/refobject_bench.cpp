@@ -18,10 +18,9 @@ public:
 };
 
 // The same object with final counting functions (a diagnostic beside the peer): its
-// pointers call them directly, so the count changes a few instructions after the
-// object's cache line arrives. The shared routine first follows the object's table
-// (its protocol object, then its functions), and with threads contending for the line
-// it can be taken away in that time and must come back for the count.
+// pointers call them directly. Object's pointers change its count in place, with
+// nothing of the object read before (RefObject is a non-virtual base of Object), so
+// both should cost about what shared_ptr's copies cost.
 class FinalObject : public Holdwell::RefObject
 {
 public:

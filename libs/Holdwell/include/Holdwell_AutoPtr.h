@@ -16,6 +16,7 @@
 namespace Holdwell {
 
 class RefObjectBase;
+class RefObject;
 
 namespace Private {
 
@@ -42,6 +43,35 @@ inline constexpr bool kFinalCounting = requires
 template <class P>
 inline constexpr bool kCountedObject =
     std::is_convertible_v<P*, const RefObjectBase*> && !kFinalCounting<std::remove_const_t<P>>;
+
+// A class that has RefObject as a non-virtual base, at an offset its type fixes, and
+// shows no override of a counting function or a notification: its pointers change the
+// count in place (AutoPtrChangePlain_, AutoPtrPassPlain_) and call the functions only
+// for an object that asked for them (see RefObject).
+template <class P>
+inline constexpr bool kShowsPlainFunctions = requires
+{
+    requires std::is_same_v<decltype(&P::AddRef_), int (RefObject::*)()>;
+    requires std::is_same_v<decltype(&P::Release_), int (RefObject::*)()>;
+    requires std::is_same_v<decltype(&P::AttachedToPointer_), void (RefObject::*)(void*)>;
+    requires std::is_same_v<decltype(&P::DetachedFromPointer_), void (RefObject::*)(void*)>;
+};
+template <class P>
+inline constexpr bool kPlainCounting = kShowsPlainFunctions<P>&& requires(RefObject* object)
+{
+    static_cast<P*>(object); // only through a non-virtual base
+};
+
+void AutoPtrChangePlain_(void* held, void* slot, RefObject* old, void* target, RefObject* object,
+                         bool addRef);
+void AutoPtrPassPlain_(void* held, void* slot, RefObject* old, void* from, void* fromSlot, void* target,
+                       RefObject* object);
+
+template <class P>
+RefObject* PlainOf(P* p)
+{
+    return Mutable(p); // a fixed offset; null stays null
+}
 
 template <class P>
 void* HeldBits(P* p)
@@ -72,7 +102,9 @@ template <class P>
 [[gnu::noinline]] void AutoPtrChange(P*& held, void* slot, P* target, bool addRef)
 {
     static_assert(sizeof(P*) == sizeof(void*));
-    if constexpr (kCountedObject<P>) {
+    if constexpr (kPlainCounting<std::remove_const_t<P>>) {
+        AutoPtrChangePlain_(&held, slot, PlainOf(held), HeldBits(target), PlainOf(target), addRef);
+    } else if constexpr (kCountedObject<P>) {
         AutoPtrChangeObject_(&held, slot, ProtocolOf(held), HeldBits(target), ProtocolOf(target), addRef);
     } else {
         const bool early = target && addRef && held;
@@ -113,7 +145,11 @@ template <class P, class Q>
             AutoPtrSet<Q>(from, fromSlot, nullptr, false);
         return;
     }
-    if constexpr (kCountedObject<P> && kCountedObject<Q>) {
+    if constexpr (kPlainCounting<std::remove_const_t<P>> && kPlainCounting<std::remove_const_t<Q>>) {
+        static_assert(sizeof(P*) == sizeof(void*) && sizeof(Q*) == sizeof(void*));
+        P* converted = target;
+        AutoPtrPassPlain_(&held, slot, PlainOf(held), &from, fromSlot, HeldBits(converted), PlainOf(target));
+    } else if constexpr (kCountedObject<P> && kCountedObject<Q>) {
         static_assert(sizeof(P*) == sizeof(void*) && sizeof(Q*) == sizeof(void*));
         P* converted = target;
         AutoPtrPassObject_(&held, slot, ProtocolOf(held), &from, fromSlot, HeldBits(converted),
@@ -142,7 +178,13 @@ inline void AutoPtrMove(P*& held, void* slot, Q*& from, void* fromSlot)
         AutoPtrPass(held, slot, from, fromSlot);
 }
 
-// Adoption of a raw pointer: refused while the object is held elsewhere.
+// Marks an object whose class overrides counting functions or notifications, as its
+// constructor may have done (RefObject::CallCountingOverrides_).
+void AutoPtrAdoptOverriding_(RefObject* object);
+
+// Adoption of a raw pointer: refused while the object is held elsewhere. A RefObject
+// whose pointer class shows overrides is marked for them, so that pointers of its base
+// classes call them too.
 template <class PointerClass, class P>
 void AutoPtrAdopt(P*& held, void* slot, P* target, int line)
 {
@@ -151,6 +193,10 @@ void AutoPtrAdopt(P*& held, void* slot, P* target, int line)
     if (target->GetRefCount_() > 1 || target->GetPointerCount_() > 0)
         DbgHelpers::ThrowError_AttachReferenced(
             GetClassName_(target), platform::TypeName<PointerClass>().c_str(), "Holdwell_AutoPtr", line);
+    using Class = std::remove_const_t<P>;
+    if constexpr (std::is_base_of_v<RefObject, Class> && !kShowsPlainFunctions<Class> &&
+                  !kFinalCounting<Class>)
+        AutoPtrAdoptOverriding_(Mutable(target));
     held = target;
     Mutable(target)->AttachedToPointer_(slot);
 }

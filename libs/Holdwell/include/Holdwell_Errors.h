@@ -39,6 +39,9 @@ namespace DbgHelpers {
 //  Referenced object is already managed by another AutoPointer."
 [[noreturn]] void ThrowError_AttachReferenced(const char* rawClass, const char* pointerClass,
                                               const char* file, int line);
+// "Object of class %s overrides counting functions or notifications without calling
+//  CallCountingOverrides_ in its constructor."
+[[noreturn]] void ThrowError_UndeclaredOverrides(const char* className, const char* file, int line);
 
 // A growable array of addresses: capacity 1 at first, doubled when full.
 class PtrArray

@@ -13,6 +13,12 @@
 
 namespace Holdwell {
 
+class RefObject;
+
+namespace Private {
+struct PlainCounting;
+}
+
 // The counting protocol, in this order. A class that declares its own abstract
 // operations derives virtually from it; RefObject then supplies the implementation
 // (see AutoObject).
@@ -42,6 +48,14 @@ protected:
 // use the object freely and keep it alive by keeping a reference. At 0 the count is
 // overwritten with 0xFFFF and the object deleted through its virtual destructor.
 //
+// A class that overrides AddRef_, Release_, AttachedToPointer_ or DetachedFromPointer_
+// says so in its constructor (CallCountingOverrides_). Pointers of a class with RefObject
+// as a non-virtual base add or subtract first, without the object's table, and see in the
+// changed word (below) whether the object asked for a hook or said it overrides: only then
+// do they call its functions. A pointer whose own class shows an override always calls
+// them; an object that overrides without saying so, held through a pointer of a class
+// that does not show it, is an assertion in the debug build.
+//
 // Not thread-safe for an object with a hook: the release depth is shared by all
 // threads, so concurrent releases of one object may take the nested path (no hook,
 // and a last release there leaves the object alive). Counting itself stays exact, and
@@ -60,8 +74,8 @@ public:
     int GetRefCount_() const override;
     bool IsThreadSafe() const override { return false; }
     int Release_() override;
-    void AttachedToPointer_(void*) override {}
-    void DetachedFromPointer_(void*) override {}
+    void AttachedToPointer_(void*) override;   // nothing: out of line, one address for
+    void DetachedFromPointer_(void*) override; // all libraries' tables (see PlainCounting)
     void DoBeforeRelease_() override {}
     int GetPointerCount_() const override { return 0; }
 
@@ -71,14 +85,34 @@ public:
 
 protected:
     // Called by the constructor of a class whose DoBeforeRelease_ does work.
-    void CallBeforeRelease_() { m_beforeRelease = true; }
+    void CallBeforeRelease_();
+    // Called by the constructor of a class that overrides a counting function or a
+    // notification, so that every pointer calls them.
+    void CallCountingOverrides_();
 
 private:
+    friend struct Private::PlainCounting;
+
+    // The counting word: the count itself while the object needs no call of its
+    // functions; otherwise kThroughFunctions, the kinds of calls it needs and kSpare,
+    // with the count in m_calledCount. A pointer that added or subtracted 1 there and
+    // sees kThroughFunctions in the word it changed undoes its change and calls the
+    // functions; kSpare keeps those passing changes away from the bits above it.
+    static constexpr std::int32_t kThroughFunctions = 1 << 30;
+    static constexpr std::int32_t kOverrides = 1 << 29; // counting or notifications overridden
+    static constexpr std::int32_t kHook = 1 << 28;      // DoBeforeRelease_ asked for
+    static constexpr std::int32_t kSpare = 1 << 20;
+
+    void CountThroughFunctions_(std::int32_t kind);
+    int AddRefCalled_();
+    int ReleaseCalled_();
     int ReleaseWithHook_();
     void Destroy_();
 
     std::atomic<std::int32_t> m_count{1};
+    std::atomic<std::int32_t> m_calledCount{0};
     std::atomic<std::int32_t> m_releaseDepth{0};
+    bool m_throughFunctions = false; // as kThroughFunctions, set before the object is shared
     bool m_beforeRelease = false;
 };
 

@@ -117,6 +117,14 @@ void ThrowError_AttachReferenced(const char* rawClass, const char* pointerClass,
                    rawClass, pointerClass);
 }
 
+void ThrowError_UndeclaredOverrides(const char* className, const char* file, int line)
+{
+    RaiseAssertion(file, line,
+                   "Object of class %s overrides counting functions or notifications without calling "
+                   "CallCountingOverrides_ in its constructor.",
+                   className);
+}
+
 void PtrArray::Add(void* p)
 {
     if (m_count == m_capacity) {
