@@ -111,7 +111,10 @@ private:
 
     std::atomic<std::int32_t> m_count{1};
     std::atomic<std::int32_t> m_calledCount{0};
-    std::atomic<std::int32_t> m_releaseDepth{0};
+    // The nesting of releases inside the hook (and the threads releasing at once): a
+    // few; 16 bits keep the data within the room a class derived from RefObject took
+    // its first members after before the second count came.
+    std::atomic<std::int16_t> m_releaseDepth{0};
     bool m_throughFunctions = false; // as kThroughFunctions, set before the object is shared
     bool m_beforeRelease = false;
 };
