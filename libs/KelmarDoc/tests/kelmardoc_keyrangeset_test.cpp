@@ -2,6 +2,7 @@
 #include <kelmardoc_keyrangecollector.h>
 
 #include "services/kelmardoc_keyrangeruns.h"
+#include "sessions/kelmardoc_keyrangehelpers.h"
 
 #include <Faulter_ExceptionInfo.h>
 #include <Holdwell_BlockBatch.h>
@@ -630,6 +631,215 @@ TEST_F(KeyRangeSetTest, KeysJoinTheirNeighboursAndRemovalsAtTheEnds)
     set.AddKey(BlockKey(u"DOC", u"00000005a"));
     set.AddKey(BlockKey(u"DOC", u"00000005b"));
     EXPECT_EQ("00000005b", Text(set.ToStringW(false)));
+}
+
+// RemoveRange as the set did it over one sorted array of ranges, each a range object.
+void ReferenceRemove(std::vector<KeyRange>& ranges, const KeyRange& range)
+{
+    std::size_t first = 0;
+    while (first < ranges.size() && ranges[first].CompareMaxKey(range.GetMinKey()) < 0)
+        ++first;
+    std::size_t last = first;
+    while (last < ranges.size() && ranges[last].CompareMinKey(range.GetMaxKey()) <= 0)
+        ++last;
+    const auto erase = [&](std::size_t index) {
+        ranges.erase(ranges.begin() + static_cast<std::ptrdiff_t>(index));
+    };
+    for (std::size_t i = last; i-- > first;) {
+        KeyRange& present = ranges[i];
+        if (present == range && KelmarDoc::Private::SameType(present.GetMaxKey(), range.GetMaxKey())) {
+            erase(i);
+            break;
+        }
+        if (present.Includes(range)) {
+            if (present.CompareMinKey(range.GetMinKey()) == 0 ||
+                present.CompareMaxKey(range.GetMaxKey()) == 0) {
+                KeyRange scratch;
+                present.Exclude(range, scratch);
+            } else {
+                KeyRange lower, upper;
+                present.Split(range, lower, upper);
+                present = lower;
+                ranges.insert(ranges.begin() + static_cast<std::ptrdiff_t>(i) + 1, upper);
+            }
+            break;
+        }
+        if (range.Includes(present)) {
+            erase(i);
+        } else if (present.Intersects(range)) {
+            KeyRange scratch;
+            present.Exclude(range, scratch);
+        }
+    }
+}
+
+// The stored form of a set with these ranges.
+Textura::StringT<char> StoredForm(const std::vector<KeyRange>& ranges)
+{
+    return Bytes([&](Streams::IBinaryWriteStream& s) {
+        s.WriteValue(static_cast<int>(ranges.size()));
+        long long count = 0;
+        for (const KeyRange& range : ranges) {
+            range.WriteTo(s);
+            count += range.GetMaxKey().GetNumberDistance(range.GetMinKey()) + 1;
+        }
+        s.WriteString(ranges.empty() ? String() : ranges.front().GetMinKey().GetText());
+        s.WriteString(ranges.empty() ? String() : ranges.back().GetMaxKey().GetText());
+        s.WriteValue(static_cast<int>(count));
+    });
+}
+
+// A set keeps the ranges of keys of its type and 8 digits as numbers only: through
+// additions and removals of keys and ranges of every kind (such keys, the same
+// numbers with suffixes, a type in other letters, ranges that merge on both sides,
+// cuts at the ends and inside) its ranges, both forms and its bounds are those of the
+// array of range objects, and copies taken on the way keep theirs while the set
+// changes.
+TEST_F(KeyRangeSetTest, RangesHeldAsNumbersAgreeWithTheArrayOfRangeObjects)
+{
+    std::mt19937 random(29);
+    const auto draw = [&]() -> BlockKey {
+        const unsigned kind = random() % 100;
+        const long long n = kind < 4 ? (kind < 2 ? kind : 99999999 - (kind - 2)) : random() % 90;
+        String code = String().FromInt(n);
+        while (code.Length() < 8)
+            code = u"0" + code;
+        if (kind >= 90)
+            return BlockKey(u"DOC", code + (kind % 2 ? u"a" : u"B"));
+        if (kind >= 87)
+            return BlockKey(u"Doc", code);
+        return BlockKey(u"DOC", code);
+    };
+    KeyRangeSet set;
+    std::vector<KeyRange> reference;
+    struct Kept
+    {
+        KeyRangeSet copy;
+        std::vector<std::string> described;
+        Textura::StringT<char> stored;
+    };
+    std::vector<Kept> kept;
+    for (int step = 0; step < 2000; ++step) {
+        BlockKey a = draw(), b = random() % 3 == 0 ? draw() : a;
+        if (Number(b) < Number(a) || Number(b) - Number(a) > 12)
+            b = a;
+        const unsigned change = random() % 10;
+        bool setRaised = false, referenceRaised = false;
+        try {
+            if (change < 4)
+                set.AddKey(a);
+            else if (change < 6)
+                set.AddRange(KeyRange(a, b));
+            else if (change < 8)
+                set.RemoveKey(a);
+            else
+                set.RemoveRange(KeyRange(a, b));
+        } catch (...) {
+            setRaised = true;
+        }
+        try {
+            if (change < 6)
+                ReferenceAdd(reference, KeyRange(a, change < 4 ? a : b));
+            else
+                ReferenceRemove(reference, KeyRange(a, change < 8 ? a : b));
+        } catch (...) {
+            referenceRaised = true;
+        }
+        const std::string where =
+            "step " + std::to_string(step) + ", " + Text(a.GetText()) + "-" + Text(b.GetText());
+        ASSERT_EQ(referenceRaised, setRaised) << where;
+        const std::vector<std::string> described = Described(set);
+        ASSERT_EQ(Described(reference), described) << where;
+        ASSERT_EQ(StoredForm(reference), Bytes([&](Streams::IBinaryWriteStream& s) { set.WriteTo(s); }))
+            << where;
+        for (std::size_t i = 0; i < reference.size(); ++i) {
+            const KeyRange range = set.GetRange(static_cast<int>(i));
+            ASSERT_TRUE(range.GetMinKey() == reference[i].GetMinKey() &&
+                        range.GetMaxKey() == reference[i].GetMaxKey())
+                << where;
+        }
+        for (const Kept& k : kept) {
+            if (described != k.described) {
+                ASSERT_FALSE(set == k.copy) << where;
+            }
+        }
+        if (step % 250 == 0) {
+            kept.push_back({set, described, Bytes([&](Streams::IBinaryWriteStream& s) { set.WriteTo(s); })});
+            ASSERT_TRUE(kept.back().copy == set) << where;
+        }
+    }
+    for (const Kept& k : kept) {
+        EXPECT_EQ(k.described, Described(k.copy));
+        EXPECT_EQ(k.stored, Bytes([&](Streams::IBinaryWriteStream& s) { k.copy.WriteTo(s); }));
+    }
+    EXPECT_EQ(Text(set.ToStringW(true)), Text(KeyRangeSet(set).ToStringW(true)));
+}
+
+// Equal sets hold the same range objects: a copy and an assigned set do until either
+// changes a range, also where a change is undone; a set built apart, or read back,
+// holds ranges of its own.
+TEST_F(KeyRangeSetTest, CopiesHoldTheSameRangesUntilEitherChangesOne)
+{
+    const auto build = [] {
+        KeyRangeSet set;
+        for (const int n : {1, 2, 3, 5, 7, 8, 20})
+            set.AddKey(Key(n));
+        set.AddKey(BlockKey(u"DOC", u"00000010x"));
+        return set;
+    };
+    const struct
+    {
+        const char* change;
+        std::function<void(KeyRangeSet&)> apply;
+        bool equal;
+    } cases[] = {
+        {"none", [](KeyRangeSet&) {}, true},
+        {"a key held already", [](KeyRangeSet& s) { s.AddKey(Key(2)); }, true},
+        {"a range held already", [](KeyRangeSet& s) { s.AddRange(Range(1, 3)); }, true},
+        {"a key removed that it does not hold", [](KeyRangeSet& s) { s.RemoveKey(Key(4)); }, true},
+        {"a key added and removed",
+         [](KeyRangeSet& s) {
+             s.AddKey(Key(4));
+             s.RemoveKey(Key(4));
+         },
+         false},
+        {"an end removed and added",
+         [](KeyRangeSet& s) {
+             s.RemoveKey(Key(8));
+             s.AddKey(Key(8));
+         },
+         false},
+        {"a range removed and added",
+         [](KeyRangeSet& s) {
+             s.RemoveKey(Key(5));
+             s.AddKey(Key(5));
+         },
+         false},
+        {"a key joining two ranges", [](KeyRangeSet& s) { s.AddKey(Key(6)); }, false},
+        {"a key beside a key with a suffix", [](KeyRangeSet& s) { s.AddKey(Key(11)); }, false},
+    };
+    for (const auto& c : cases) {
+        for (const bool changeTheCopy : {false, true}) {
+            KeyRangeSet set = build();
+            KeyRangeSet copy(set), assigned;
+            assigned = set;
+            c.apply(changeTheCopy ? copy : set);
+            const std::string other = Ranges(changeTheCopy ? set : copy);
+            EXPECT_EQ(c.equal, copy == set) << c.change << (changeTheCopy ? ", the copy changed" : "");
+            EXPECT_EQ(changeTheCopy || c.equal, assigned == set) << c.change;
+            EXPECT_EQ("1-3,5-5,7-8,10-10,20-20", other) << c.change;
+        }
+    }
+    const KeyRangeSet set = build();
+    EXPECT_FALSE(set == build());
+    KeyRangeSet back;
+    ReadInto(back, Bytes([&](Streams::IBinaryWriteStream& s) { set.WriteTo(s); }));
+    EXPECT_EQ(Text(set.ToStringW(true)), Text(back.ToStringW(true)));
+    EXPECT_FALSE(set == back);
+    // A range is made for each asking, with the keys that made it.
+    EXPECT_EQ(Text(set.At(0)->ToString(true)), Text(set.At(0)->ToString(true)));
+    EXPECT_EQ("DOC     00000007|DOC     00000008",
+              Text(set.At(2)->GetMinKey().GetText()) + "|" + Text(set.At(2)->GetMaxKey().GetText()));
 }
 
 // AddKey joins ranges without making a range for the key; AddRange of the key's

@@ -12,7 +12,10 @@
 //            of UTF-16 units and the units
 //
 // Ranges are shared between a set and its copies; a set that cuts a shared range
-// cuts a copy of it, so that its copies keep what they hold.
+// cuts a copy of it, so that its copies keep what they hold. A range whose keys are
+// the set's type and 8 digits and nothing else is held as its two numbers: its object
+// is made when one is asked for (GetRange, At), new at each call, and such ranges are
+// the same range objects of a set and its copy while neither has changed them.
 #pragma once
 
 #include "kelmardoc_keyrange.h"
@@ -28,6 +31,8 @@ namespace KelmarDoc {
 
 namespace Private {
 struct KeyRangeBounds;
+struct KeyRangeEntry;
+struct KeyRangePlainType;
 struct KeyRangeRunPos;
 class KeyRangeRuns;
 } // namespace Private
@@ -91,6 +96,8 @@ private:
     using Bounds = Private::KeyRangeBounds;
     using Pos = Private::KeyRangeRunPos;
 
+    using Entry = Private::KeyRangeEntry;
+
     static Bounds BoundsOf_(const KeyRange& range);
     bool AllPlain_() const { return m_nIrregular == 0; }
 
@@ -99,12 +106,26 @@ private:
     Pos Insert_(Pos pos, const KeyRangePtr& range);
     // The same for a range whose bounds the caller has at hand.
     Pos Insert_(Pos pos, const KeyRangePtr& range, Bounds bounds);
+    // The entry of a new range, without its object where the range is plain.
+    Entry Filed_(const KeyRangePtr& range, Bounds bounds);
+    Pos InsertEntry_(Pos pos, Entry entry);
     void RemoveAt_(int index);
     Pos Erase_(Pos pos);
     void RemoveAll_();
     // The range at `index` for a change in place, copied first when another owner
     // shares it; Refresh_ afterwards.
     KeyRange& Unshared_(int index);
+    KeyRange& Unshared_(Pos pos);
+    // The range of an entry: its object, or the plain range made in `made`.
+    const KeyRange& RangeOf_(Pos pos, KeyRange& made) const;
+    const KeyRange& RangeOf_(int index, KeyRange& made) const;
+    // The object of the entry at `pos`, made anew for a plain range.
+    KeyRangePtr ObjectOf_(Pos pos) const;
+    // Whether the key is a plain range's; the first such key of a set that has no
+    // plain type names it.
+    bool Plain_(const BlockKey& key);
+    // Before a plain range is added or changed: a plain type of the set's own.
+    void Touch_();
     void Refresh_(int index);
     void Insert_(const KeyRangePtr& range);
     // Where the range goes in set order, and its index.
@@ -120,6 +141,7 @@ private:
 
     // The ranges in set order, each with its bounds.
     std::unique_ptr<Private::KeyRangeRuns> m_pRanges;
+    std::shared_ptr<Private::KeyRangePlainType> m_pPlain;
     int m_nIrregular = 0;
     BlockKey m_MinKey;
     BlockKey m_MaxKey;

@@ -12,6 +12,7 @@
 #include <zunt_Match.h>
 
 #include <algorithm>
+#include <utility>
 
 namespace KelmarDoc {
 
@@ -23,6 +24,7 @@ using Private::CompareNumbers;
 using Private::SameType;
 using Runs = Private::KeyRangeRuns;
 using Entry = Private::KeyRangeEntry;
+using PlainType = Private::KeyRangePlainType;
 
 constexpr char kFile[] = "kelmardoc_keyrangecollector";
 
@@ -90,6 +92,14 @@ KeyRangePtr NewRange(const BlockKey& key)
 {
     const Holdwell::BlockBatch batch;
     return KeyRangePtr(new KeyRange(key));
+}
+
+// A plain range's keys, made from its numbers.
+void MakePlain(const PlainType& type, Private::KeyRangeBounds bounds, KeyRange& range)
+{
+    const BlockKey min = type.Key(bounds.m_nMin);
+    range.SetMinKey_(min);
+    range.SetMaxKey_(bounds.m_nMax == bounds.m_nMin ? min : type.Key(bounds.m_nMax));
 }
 
 // ---- the text form -----------------------------------------------------------------------
@@ -207,13 +217,14 @@ KeyRangeSet::KeyRangeSet() : m_pRanges(std::make_unique<Private::KeyRangeRuns>()
 
 KeyRangeSet::KeyRangeSet(const KeyRangeSet& other)
     : Holdwell::RefObject(), m_pRanges(std::make_unique<Private::KeyRangeRuns>(*other.m_pRanges)),
-      m_nIrregular(other.m_nIrregular), m_MinKey(other.m_MinKey), m_MaxKey(other.m_MaxKey),
-      m_nKeyCount(other.m_nKeyCount)
+      m_pPlain(other.m_pPlain), m_nIrregular(other.m_nIrregular), m_MinKey(other.m_MinKey),
+      m_MaxKey(other.m_MaxKey), m_nKeyCount(other.m_nKeyCount)
 {}
 
 KeyRangeSet& KeyRangeSet::operator=(const KeyRangeSet& other)
 {
     *m_pRanges = *other.m_pRanges;
+    m_pPlain = other.m_pPlain;
     m_nIrregular = other.m_nIrregular;
     m_MinKey = other.m_MinKey;
     m_MaxKey = other.m_MaxKey;
@@ -235,12 +246,13 @@ int KeyRangeSet::Count() const
 
 KeyRange KeyRangeSet::GetRange(int index) const
 {
-    return *(*m_pRanges)[index].m_pRange;
+    KeyRange made;
+    return RangeOf_(index, made);
 }
 
 KeyRangePtrC KeyRangeSet::At(int index) const
 {
-    return KeyRangePtrC((*m_pRanges)[index].m_pRange);
+    return KeyRangePtrC(ObjectOf_(m_pRanges->Locate(index)));
 }
 
 KeyRangeSet::String KeyRangeSet::GetType() const
@@ -257,14 +269,16 @@ bool KeyRangeSet::Contains(const BlockKey& key) const
         return !ranges.IsEnd(pos) && ranges.At(pos).m_Bounds.m_nMin <= number && SameType(key, m_MaxKey);
     }
     const int index = FirstIndexEndingAtOrAbove_(key);
-    return index < ranges.Count() && ranges[index].m_pRange->Contains(key);
+    KeyRange made;
+    return index < ranges.Count() && RangeOf_(index, made).Contains(key);
 }
 
 bool KeyRangeSet::Intersects(const KeyRange& range) const
 {
     const Runs& ranges = *m_pRanges;
+    KeyRange made;
     for (Pos pos = ranges.Begin(); !ranges.IsEnd(pos); pos = ranges.Next(pos)) {
-        if (ranges.At(pos).m_pRange->Intersects(range))
+        if (RangeOf_(pos, made).Intersects(range))
             return true;
     }
     return false;
@@ -275,10 +289,10 @@ bool KeyRangeSet::Includes(const KeyRangeSet& other) const
     const Runs& ranges = *m_pRanges;
     const Runs& others = *other.m_pRanges;
     for (Pos r = others.Begin(); !others.IsEnd(r); r = others.Next(r)) {
-        const KeyRange::MatchByInclude match{KeyRangePtrC(others.At(r).m_pRange)};
+        const KeyRange::MatchByInclude match{KeyRangePtrC(other.ObjectOf_(r))};
         bool found = false;
         for (Pos i = ranges.Begin(); !ranges.IsEnd(i) && !found; i = ranges.Next(i))
-            found = match(KeyRangePtrC(ranges.At(i).m_pRange));
+            found = match(KeyRangePtrC(ObjectOf_(i)));
         if (!found)
             return false;
     }
@@ -294,8 +308,12 @@ bool KeyRangeSet::operator==(const KeyRangeSet& other) const
         return false;
     for (Pos i = ranges.Begin(), o = others.Begin(); !ranges.IsEnd(i);
          i = ranges.Next(i), o = others.Next(o)) {
-        if (ranges.At(i).m_pRange.Get() != others.At(o).m_pRange.Get())
+        const Runs::CRef mine = ranges.At(i), theirs = others.At(o);
+        if (mine.m_pRange.Get() != theirs.m_pRange.Get())
             return false;
+        if (!mine.m_pRange && (m_pPlain != other.m_pPlain || mine.m_Bounds.m_nMin != theirs.m_Bounds.m_nMin ||
+                               mine.m_Bounds.m_nMax != theirs.m_Bounds.m_nMax))
+            return false; // plain ranges: the same while the type is shared and the numbers are equal
     }
     return true;
 }
@@ -344,8 +362,9 @@ void KeyRangeSet::AddRange(const KeyRange& range)
     bool merged = false;
     // False for a range that neither overlaps nor touches the new one: the walk in
     // that direction ends there.
+    KeyRange made;
     const auto absorb = [&](Pos pos) {
-        const KeyRange& present = *ranges.At(pos).m_pRange;
+        const KeyRange& present = RangeOf_(pos, made);
         if (!added->Intersects(present) && !added->IsNeighbor(present))
             return false;
         added->Merge_(present);
@@ -355,14 +374,14 @@ void KeyRangeSet::AddRange(const KeyRange& range)
     };
     while (!ranges.IsBegin(place)) {
         const Pos below = ranges.Prev(place);
-        if (!merged && ranges.At(below).m_pRange->Includes(*added))
+        if (!merged && RangeOf_(below, made).Includes(*added))
             return; // held already: nothing changes
         if (!absorb(below))
             break;
         place = Erase_(below);
     }
     while (!ranges.IsEnd(place)) {
-        if (!merged && ranges.At(place).m_pRange->Includes(*added))
+        if (!merged && RangeOf_(place, made).Includes(*added))
             return;
         if (!absorb(place))
             break;
@@ -370,8 +389,8 @@ void KeyRangeSet::AddRange(const KeyRange& range)
     }
     Insert_(added);
     m_nKeyCount = static_cast<int>(count + KeysOf(*added));
-    m_MinKey = ranges.First().m_pRange->GetMinKey();
-    m_MaxKey = ranges.Last().m_pRange->GetMaxKey();
+    m_MinKey = RangeOf_(ranges.Begin(), made).GetMinKey();
+    m_MaxKey = RangeOf_(ranges.Prev(ranges.End()), made).GetMaxKey();
 }
 
 // AddRange of the key's range, reckoned on the bounds. In a set of such ranges, which
@@ -404,38 +423,59 @@ bool KeyRangeSet::AddPlainKey_(const BlockKey& key, int number)
             return true;
         joinsAbove = bounds.m_nMin == number + 1;
     }
-    // The bounds follow from the numbers, and only the end that moves is written.
-    const auto unshared = [&](Pos pos) -> KeyRange& {
-        const Runs::Ref entry = ranges.At(pos);
-        if (entry.m_pRange->GetRefCount() > 1)
-            entry.m_pRange = KeyRangePtr(new KeyRange(*entry.m_pRange));
-        return *entry.m_pRange;
-    };
+    // The bounds follow from the numbers, and only the end that moves is written: in
+    // the bounds alone where the range and the key are plain, else in the range
+    // object, which a plain range is made into first.
+    const bool plainKey = Plain_(key);
     Pos changed;
+    bool minMoved = false, maxMoved = false;
     if (joinsBelow && joinsAbove) {
-        const KeyRangePtr upper = ranges.At(above).m_pRange;
-        const int max = ranges.At(above).m_Bounds.m_nMax;
-        Erase_(above); // leaves `below` where it is
-        unshared(below).SetMaxKey_(upper->GetMaxKey());
+        const Runs::Ref upper = ranges.At(above);
+        const int max = upper.m_Bounds.m_nMax;
+        if (!upper.m_pRange && !ranges.At(below).m_pRange) {
+            Touch_();
+            Erase_(above); // leaves `below` where it is
+        } else {
+            const BlockKey maxKey = upper.m_pRange ? upper.m_pRange->GetMaxKey() : m_pPlain->Key(max);
+            Erase_(above);
+            Unshared_(below).SetMaxKey_(maxKey);
+        }
         ranges.At(below).m_Bounds.m_nMax = max;
         changed = below;
     } else if (joinsBelow) {
-        unshared(below).SetMaxKey_(key);
+        if (plainKey && !ranges.At(below).m_pRange)
+            Touch_();
+        else
+            Unshared_(below).SetMaxKey_(key);
         ranges.At(below).m_Bounds.m_nMax = number;
         changed = below;
+        maxMoved = true;
     } else if (joinsAbove) {
-        unshared(above).SetMinKey_(key);
+        if (plainKey && !ranges.At(above).m_pRange)
+            Touch_();
+        else
+            Unshared_(above).SetMinKey_(key);
         ranges.At(above).m_Bounds.m_nMin = number;
         changed = above;
+        minMoved = true;
     } else {
-        changed = Insert_(above, NewRange(key), Bounds{number, number});
+        const Bounds bounds{number, number};
+        if (plainKey) {
+            Touch_();
+            changed = InsertEntry_(above, Entry{bounds, KeyRangePtr()});
+        } else {
+            changed = InsertEntry_(above, Entry{bounds, NewRange(key)});
+        }
+        minMoved = maxMoved = true;
     }
     ranges.Refreshed(changed);
     ++m_nKeyCount;
-    if (ranges.IsBegin(changed))
-        m_MinKey = ranges.At(changed).m_pRange->GetMinKey();
-    if (ranges.IsEnd(ranges.Next(changed)))
-        m_MaxKey = ranges.At(changed).m_pRange->GetMaxKey();
+    // The set's bounds are those of its first and last range; an end that stays keeps
+    // its key.
+    if (minMoved && ranges.IsBegin(changed))
+        m_MinKey = key;
+    if (maxMoved && ranges.IsEnd(ranges.Next(changed)))
+        m_MaxKey = key;
     return true;
 }
 
@@ -457,8 +497,9 @@ void KeyRangeSet::AppendRanges(const KeyRangeSet& other)
         return;
     }
     const Runs& others = *other.m_pRanges;
+    KeyRange made;
     for (Pos pos = others.Begin(); !others.IsEnd(pos); pos = others.Next(pos))
-        AddRange(*others.At(pos).m_pRange);
+        AddRange(other.RangeOf_(pos, made));
 }
 
 // Only the ranges that the removed one overlaps can change; they are treated from the
@@ -470,16 +511,16 @@ void KeyRangeSet::RemoveRange(const KeyRange& range)
     Runs& ranges = *m_pRanges;
     const int first = FirstIndexEndingAtOrAbove_(range.GetMinKey());
     int last = first;
-    while (last < ranges.Count() &&
-           CompareNumbers(ranges[last].m_pRange->GetMinKey(), range.GetMaxKey()) <= 0)
+    KeyRange made;
+    while (last < ranges.Count() && CompareNumbers(RangeOf_(last, made).GetMinKey(), range.GetMaxKey()) <= 0)
         ++last;
     long long before = 0;
     for (int i = first; i < last; ++i)
-        before += KeysOf(*ranges[i].m_pRange);
+        before += KeysOf(RangeOf_(i, made));
     const int countBefore = ranges.Count();
 
     for (int i = last - 1; i >= first; --i) {
-        const KeyRange& present = *ranges[i].m_pRange;
+        const KeyRange& present = RangeOf_(i, made);
         if (present == range && SameType(present.GetMaxKey(), range.GetMaxKey())) {
             RemoveAt_(i);
             break;
@@ -512,14 +553,14 @@ void KeyRangeSet::RemoveRange(const KeyRange& range)
     long long after = 0;
     const int changedEnd = last + ranges.Count() - countBefore;
     for (int i = first; i < changedEnd; ++i)
-        after += KeysOf(*ranges[i].m_pRange);
+        after += KeysOf(RangeOf_(i, made));
     if (IsEmpty()) {
         Empty();
         return;
     }
     m_nKeyCount = static_cast<int>(m_nKeyCount - before + after);
-    m_MinKey = ranges.First().m_pRange->GetMinKey();
-    m_MaxKey = ranges.Last().m_pRange->GetMaxKey();
+    m_MinKey = RangeOf_(ranges.Begin(), made).GetMinKey();
+    m_MaxKey = RangeOf_(ranges.Prev(ranges.End()), made).GetMaxKey();
 }
 
 void KeyRangeSet::RemoveKey(const BlockKey& key)
@@ -537,8 +578,9 @@ void KeyRangeSet::UpdateState()
     if (ranges.Count() == 0)
         return;
     long long count = 0;
+    KeyRange made;
     for (Pos pos = ranges.Prev(ranges.End());; pos = ranges.Prev(pos)) {
-        const KeyRange& range = *ranges.At(pos).m_pRange;
+        const KeyRange& range = RangeOf_(pos, made);
         if (ranges.IsEnd(ranges.Next(pos))) {
             m_MinKey = range.GetMinKey();
             m_MaxKey = range.GetMaxKey();
@@ -565,10 +607,8 @@ KeyRangeSet::Bounds KeyRangeSet::BoundsOf_(const KeyRange& range)
 
 void KeyRangeSet::InsertAt_(int index, const KeyRangePtr& range)
 {
-    const Bounds bounds = BoundsOf_(*range);
-    m_pRanges->InsertAt(index, Entry{bounds, range});
-    if (bounds.m_nMin < 0)
-        ++m_nIrregular;
+    InsertEntry_(index == m_pRanges->Count() ? m_pRanges->End() : m_pRanges->Locate(index),
+                 Filed_(range, BoundsOf_(*range)));
 }
 
 KeyRangeSet::Pos KeyRangeSet::Insert_(Pos pos, const KeyRangePtr& range)
@@ -578,10 +618,25 @@ KeyRangeSet::Pos KeyRangeSet::Insert_(Pos pos, const KeyRangePtr& range)
 
 KeyRangeSet::Pos KeyRangeSet::Insert_(Pos pos, const KeyRangePtr& range, Bounds bounds)
 {
-    pos = m_pRanges->Insert(pos, Entry{bounds, range});
-    if (bounds.m_nMin < 0)
+    return InsertEntry_(pos, Filed_(range, bounds));
+}
+
+// The ranges handed in here are the set's own, made for it: a plain one leaves its
+// object behind.
+KeyRangeSet::Entry KeyRangeSet::Filed_(const KeyRangePtr& range, Bounds bounds)
+{
+    if (bounds.m_nMin >= 0 && Plain_(range->GetMinKey()) && Plain_(range->GetMaxKey())) {
+        Touch_();
+        return Entry{bounds, KeyRangePtr()};
+    }
+    return Entry{bounds, range};
+}
+
+KeyRangeSet::Pos KeyRangeSet::InsertEntry_(Pos pos, Entry entry)
+{
+    if (entry.m_Bounds.m_nMin < 0)
         ++m_nIrregular;
-    return pos;
+    return m_pRanges->Insert(pos, std::move(entry));
 }
 
 void KeyRangeSet::RemoveAt_(int index)
@@ -599,15 +654,76 @@ KeyRangeSet::Pos KeyRangeSet::Erase_(Pos pos)
 void KeyRangeSet::RemoveAll_()
 {
     m_pRanges->Clear();
+    m_pPlain.reset();
     m_nIrregular = 0;
 }
 
 KeyRange& KeyRangeSet::Unshared_(int index)
 {
-    const Runs::Ref entry = (*m_pRanges)[index];
-    if (entry.m_pRange->GetRefCount() > 1)
+    return Unshared_(m_pRanges->Locate(index));
+}
+
+// A plain range becomes an object of the set's own, which a copy of the set cannot
+// share.
+KeyRange& KeyRangeSet::Unshared_(Pos pos)
+{
+    const Runs::Ref entry = m_pRanges->At(pos);
+    if (!entry.m_pRange) {
+        entry.m_pRange = KeyRangePtr(new KeyRange);
+        MakePlain(*m_pPlain, entry.m_Bounds, *entry.m_pRange);
+    } else if (entry.m_pRange->GetRefCount() > 1) {
         entry.m_pRange = KeyRangePtr(new KeyRange(*entry.m_pRange));
+    }
     return *entry.m_pRange;
+}
+
+const KeyRange& KeyRangeSet::RangeOf_(Pos pos, KeyRange& made) const
+{
+    const Runs::CRef entry = std::as_const(*m_pRanges).At(pos);
+    if (entry.m_pRange)
+        return *entry.m_pRange;
+    MakePlain(*m_pPlain, entry.m_Bounds, made);
+    return made;
+}
+
+const KeyRange& KeyRangeSet::RangeOf_(int index, KeyRange& made) const
+{
+    return RangeOf_(m_pRanges->Locate(index), made);
+}
+
+KeyRangePtr KeyRangeSet::ObjectOf_(Pos pos) const
+{
+    const Runs::CRef entry = std::as_const(*m_pRanges).At(pos);
+    if (entry.m_pRange)
+        return entry.m_pRange;
+    KeyRangePtr made;
+    {
+        const Holdwell::BlockBatch batch; // carved, as the ranges of single keys are
+        made = KeyRangePtr(new KeyRange);
+    }
+    MakePlain(*m_pPlain, entry.m_Bounds, *made);
+    return made;
+}
+
+// The type part is taken only from a key whose text is the one its parts format to
+// (ReadsAsItself of the key's text), so that the key made of the number is the key.
+bool KeyRangeSet::Plain_(const BlockKey& key)
+{
+    if (m_pPlain)
+        return m_pPlain->Holds(key);
+    const String& text = key.GetText();
+    long long value;
+    if (text.Length() != 2 * PlainType::kLength || text[0] == u' ' || !Private::DigitValue(key, value))
+        return false;
+    m_pPlain = std::make_shared<PlainType>();
+    std::copy_n(text.c_str(), PlainType::kLength, m_pPlain->m_Units);
+    return true;
+}
+
+void KeyRangeSet::Touch_()
+{
+    if (m_pPlain.use_count() > 1)
+        m_pPlain = std::make_shared<PlainType>(*m_pPlain);
 }
 
 void KeyRangeSet::Refresh_(int index)
@@ -649,8 +765,9 @@ int KeyRangeSet::PlaceIndex_(const KeyRange& range) const
     const int n = ranges.Count();
     if (n == 0)
         return 0;
+    KeyRange made;
     const auto compare = [&](int index) {
-        const KeyRange& at = *ranges[index].m_pRange;
+        const KeyRange& at = RangeOf_(index, made);
         const int byMin = CompareNumbers(at.GetMinKey(), range.GetMinKey());
         return byMin != 0 ? byMin : CompareNumbers(at.GetMaxKey(), range.GetMaxKey());
     };
@@ -689,9 +806,10 @@ int KeyRangeSet::FirstIndexEndingAtOrAbove_(const BlockKey& key) const
         return ranges.IsEnd(pos) ? ranges.Count() : ranges.IndexOf(pos);
     }
     int low = 0, high = ranges.Count();
+    KeyRange made;
     while (low < high) {
         const int middle = low + (high - low) / 2;
-        if (CompareNumbers(ranges[middle].m_pRange->GetMaxKey(), key) < 0)
+        if (CompareNumbers(RangeOf_(middle, made).GetMaxKey(), key) < 0)
             low = middle + 1;
         else
             high = middle;
@@ -707,10 +825,11 @@ KeyRangeSet::String KeyRangeSet::ToStringW(bool withType) const
     if (withType)
         text = u"(" + GetType() + u") ";
     const Runs& ranges = *m_pRanges;
+    KeyRange made;
     for (Pos pos = ranges.Begin(); !ranges.IsEnd(pos); pos = ranges.Next(pos)) {
         if (!ranges.IsBegin(pos))
             text += u", ";
-        text += ranges.At(pos).m_pRange->ToString(false);
+        text += RangeOf_(pos, made).ToString(false);
     }
     return text;
 }
@@ -764,8 +883,9 @@ void KeyRangeSet::WriteTo(Streams::BinaryWriteStreamT<Streams::null_t>& stream) 
 {
     const Runs& ranges = *m_pRanges;
     stream.WriteValue(ranges.Count());
+    KeyRange made;
     for (Pos pos = ranges.Begin(); !ranges.IsEnd(pos); pos = ranges.Next(pos))
-        ranges.At(pos).m_pRange->WriteTo(stream);
+        RangeOf_(pos, made).WriteTo(stream);
     stream.WriteString(m_MinKey.GetText());
     stream.WriteString(m_MaxKey.GetText());
     stream.WriteValue(m_nKeyCount);
@@ -783,21 +903,24 @@ void KeyRangeSet::ReadFrom(Streams::BinaryReadStreamT<Streams::null_t>& stream)
         KELMARDOC_SERVICES_ERROR(Private::IDS_ERR_STORED_KEYRANGE_COUNT, count, position);
 
     KeyRangeSet read;
+    KeyRangePtr first, previous; // as read: the set may keep them as numbers only
     for (int i = 0; i < count; ++i) {
         const KeyRangePtr range(new KeyRange);
         range->ReadFrom(stream);
         if (range->IsEmpty())
             KELMARDOC_SERVICES_ERROR(Private::IDS_ERR_STORED_KEYRANGE_INVALID, String().SQuote(),
                                      String().SQuote(), stream.Pos64());
-        if (i > 0) {
-            const KeyRange& previous = *read.m_pRanges->Last().m_pRange;
-            if (!SameType(range->GetMaxKey(), read.m_pRanges->First().m_pRange->GetMaxKey()) ||
-                previous.CompareMaxKey(range->GetMinKey()) >= 0 || range->IsNeighbor(previous))
+        if (i == 0) {
+            first = range;
+        } else {
+            if (!SameType(range->GetMaxKey(), first->GetMaxKey()) ||
+                previous->CompareMaxKey(range->GetMinKey()) >= 0 || range->IsNeighbor(*previous))
                 KELMARDOC_SERVICES_ERROR(Private::IDS_ERR_STORED_KEYRANGE_ORDER,
                                          range->GetMinKey().GetText().SQuote(),
                                          range->GetMaxKey().GetText().SQuote(), stream.Pos64());
         }
         read.InsertAt_(i, range);
+        previous = range;
     }
     const BlockKey minKey = Private::ReadStoredKey(stream);
     const BlockKey maxKey = Private::ReadStoredKey(stream);
@@ -807,6 +930,7 @@ void KeyRangeSet::ReadFrom(Streams::BinaryReadStreamT<Streams::null_t>& stream)
     if (!(minKey == read.m_MinKey) || !(maxKey == read.m_MaxKey) || keyCount != read.m_nKeyCount)
         KELMARDOC_SERVICES_ERROR(Private::IDS_ERR_STORED_KEYRANGESET_STATE, stream.Pos64());
     m_pRanges.swap(read.m_pRanges);
+    m_pPlain = read.m_pPlain;
     m_nIrregular = read.m_nIrregular;
     m_MinKey = read.m_MinKey;
     m_MaxKey = read.m_MaxKey;

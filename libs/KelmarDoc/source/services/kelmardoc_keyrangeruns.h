@@ -12,6 +12,7 @@
 
 #include <kelmardoc_keyrange.h>
 
+#include <algorithm>
 #include <memory>
 #include <utility>
 
@@ -26,10 +27,45 @@ struct KeyRangeBounds
     int m_nMax;
 };
 
+// An entry without a range object holds a plain range: both keys are the set's plain
+// type part and the 8 digits of their bound, and nothing more.
 struct KeyRangeEntry
 {
     KeyRangeBounds m_Bounds;
     KeyRangePtr m_pRange;
+};
+
+// The type part of a set's plain ranges (8 units, the first no space), shared between
+// a set and its copies. It stands for the identity of their plain ranges: a plain
+// range is the same range in two sets that share it and hold equal bounds, and a set
+// that changes a plain range while a copy shares it takes a type of its own first.
+struct KeyRangePlainType
+{
+    static constexpr int kLength = 8;
+
+    // The key of the number: its text is the type part and the 8 digits.
+    BlockKey Key(int number) const
+    {
+        char16_t text[2 * kLength];
+        std::copy_n(m_Units, kLength, text);
+        for (int i = 2 * kLength - 1; i >= kLength; --i, number /= 10)
+            text[i] = static_cast<char16_t>(u'0' + number % 10);
+        return BlockKey(Textura::LightStringT<char16_t>(text, 2 * kLength));
+    }
+    // Whether the key's text is such a key's: 16 units, this type part, 8 digits.
+    bool Holds(const BlockKey& key) const
+    {
+        const Textura::StringT<char16_t>& text = key.GetText();
+        if (text.Length() != 2 * kLength || !std::equal(m_Units, m_Units + kLength, text.c_str()))
+            return false;
+        for (int i = kLength; i < 2 * kLength; ++i) {
+            if (text[i] < u'0' || text[i] > u'9')
+                return false;
+        }
+        return true;
+    }
+
+    char16_t m_Units[kLength];
 };
 
 // An entry where it stands in the tree, whose leaves keep bounds and ranges apart.
