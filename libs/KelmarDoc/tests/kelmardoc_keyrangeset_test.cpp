@@ -891,7 +891,8 @@ TEST_F(KeyRangeSetTest, CollectedKeysAgreeWithCollectedRangesOfOneKey)
 }
 
 // The tree of ranges against an array: insertions and removals anywhere, growing to
-// three levels, emptied and grown again, with positions, indexes and copies.
+// three levels, emptied and grown again, with positions, indexes and copies; every
+// third entry holds a range object, which moves with its bounds.
 TEST(KeyRangeRunsTest, AgreesWithAnArray)
 {
     using KelmarDoc::Private::KeyRangeRuns;
@@ -904,6 +905,11 @@ TEST(KeyRangeRunsTest, AgreesWithAnArray)
         for (auto pos = tree.Begin(); !tree.IsEnd(pos); pos = tree.Next(pos), ++index) {
             ASSERT_EQ(expected[index], tree.At(pos).m_Bounds.m_nMin) << index;
             ASSERT_EQ(index, tree.IndexOf(pos));
+            const KeyRangePtr& range = tree.At(pos).m_pRange;
+            ASSERT_EQ(expected[index] % 3 == 0, !range.IsNull()) << index;
+            if (range) {
+                ASSERT_EQ(expected[index], Number(range->GetMinKey())) << index;
+            }
         }
         ASSERT_EQ(static_cast<int>(expected.size()), index);
         if (expected.empty())
@@ -917,7 +923,10 @@ TEST(KeyRangeRunsTest, AgreesWithAnArray)
         ASSERT_EQ(expected.front(), tree.First().m_Bounds.m_nMin);
         ASSERT_EQ(expected.back(), tree.Last().m_Bounds.m_nMax);
     };
-    const auto entry = [](int n) { return KelmarDoc::Private::KeyRangeEntry{{n, n}, KeyRangePtr()}; };
+    const auto entry = [](int n) {
+        return KelmarDoc::Private::KeyRangeEntry{
+            {n, n}, n % 3 == 0 ? KeyRangePtr(new KeyRange(Key(n))) : KeyRangePtr()};
+    };
     int next = 0;
     for (const int target : {9000, 0, 3000, 100}) {
         while (static_cast<int>(model.size()) != target) {

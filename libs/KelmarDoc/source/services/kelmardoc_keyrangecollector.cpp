@@ -669,10 +669,11 @@ KeyRange& KeyRangeSet::Unshared_(Pos pos)
 {
     const Runs::Ref entry = m_pRanges->At(pos);
     if (!entry.m_pRange) {
-        entry.m_pRange = KeyRangePtr(new KeyRange);
-        MakePlain(*m_pPlain, entry.m_Bounds, *entry.m_pRange);
+        const KeyRangePtr made(new KeyRange);
+        MakePlain(*m_pPlain, entry.m_Bounds, *made);
+        m_pRanges->SetRange(pos, made);
     } else if (entry.m_pRange->GetRefCount() > 1) {
-        entry.m_pRange = KeyRangePtr(new KeyRange(*entry.m_pRange));
+        m_pRanges->SetRange(pos, KeyRangePtr(new KeyRange(*entry.m_pRange)));
     }
     return *entry.m_pRange;
 }

@@ -34,7 +34,7 @@ KeyRangeRuns::~KeyRangeRuns() = default;
 KeyRangeRuns::Leaf::~Leaf()
 {
     constexpr int kAhead = 8;
-    const int count = m_nCount;
+    const int count = m_bObjects ? m_nCount : 0;
     for (int i = 0; i < count; ++i) {
         if (i + kAhead < count)
             __builtin_prefetch(m_Ranges[i + kAhead].Get());
@@ -54,7 +54,9 @@ std::unique_ptr<KeyRangeRuns::Node> KeyRangeRuns::Clone_(const Node* node, Inner
         const Leaf* from = static_cast<const Leaf*>(node);
         auto leaf = std::make_unique<Leaf>();
         std::copy_n(from->m_Bounds, from->m_nCount, leaf->m_Bounds);
-        std::copy_n(from->m_Ranges, from->m_nCount, leaf->m_Ranges);
+        if (from->m_bObjects)
+            std::copy_n(from->m_Ranges, from->m_nCount, leaf->m_Ranges);
+        leaf->m_bObjects = from->m_bObjects;
         leaf->m_nCount = from->m_nCount;
         leaf->m_pParent = parent;
         leaf->m_pPrev = previous;
@@ -166,9 +168,13 @@ KeyRangeRuns::Pos KeyRangeRuns::Insert(Pos pos, Entry entry)
     Leaf* leaf = LeafOf(pos);
     const int n = leaf->m_nCount;
     std::copy_backward(leaf->m_Bounds + pos.m_nAt, leaf->m_Bounds + n, leaf->m_Bounds + n + 1);
-    std::move_backward(leaf->m_Ranges + pos.m_nAt, leaf->m_Ranges + n, leaf->m_Ranges + n + 1);
     leaf->m_Bounds[pos.m_nAt] = entry.m_Bounds;
-    leaf->m_Ranges[pos.m_nAt] = std::move(entry.m_pRange);
+    if (leaf->m_bObjects)
+        std::move_backward(leaf->m_Ranges + pos.m_nAt, leaf->m_Ranges + n, leaf->m_Ranges + n + 1);
+    if (entry.m_pRange) {
+        leaf->m_bObjects = true;
+        leaf->m_Ranges[pos.m_nAt] = std::move(entry.m_pRange);
+    }
     Propagate_(leaf, 1, pos.m_nAt == n);
     if (leaf->m_nCount > kLeafLength) {
         const int half = leaf->m_nCount / 2;
@@ -185,7 +191,9 @@ void KeyRangeRuns::SplitLeaf_(Leaf* leaf)
     const int moved = leaf->m_nCount - half;
     auto right = std::make_unique<Leaf>();
     std::copy_n(leaf->m_Bounds + half, moved, right->m_Bounds);
-    std::move(leaf->m_Ranges + half, leaf->m_Ranges + leaf->m_nCount, right->m_Ranges);
+    if (leaf->m_bObjects)
+        std::move(leaf->m_Ranges + half, leaf->m_Ranges + leaf->m_nCount, right->m_Ranges);
+    right->m_bObjects = leaf->m_bObjects;
     right->m_nCount = moved;
     leaf->m_nCount = half;
     right->m_pPrev = leaf;
@@ -247,8 +255,10 @@ KeyRangeRuns::Pos KeyRangeRuns::Erase(Pos pos)
     if (leaf->m_nCount > 1) {
         const int n = leaf->m_nCount;
         std::copy(leaf->m_Bounds + pos.m_nAt + 1, leaf->m_Bounds + n, leaf->m_Bounds + pos.m_nAt);
-        std::move(leaf->m_Ranges + pos.m_nAt + 1, leaf->m_Ranges + n, leaf->m_Ranges + pos.m_nAt);
-        leaf->m_Ranges[n - 1] = nullptr;
+        if (leaf->m_bObjects) {
+            std::move(leaf->m_Ranges + pos.m_nAt + 1, leaf->m_Ranges + n, leaf->m_Ranges + pos.m_nAt);
+            leaf->m_Ranges[n - 1] = nullptr;
+        }
         Propagate_(leaf, -1, pos.m_nAt == n - 1);
         if (pos.m_nAt < leaf->m_nCount)
             return pos;
@@ -293,6 +303,15 @@ void KeyRangeRuns::RemoveLeaf_(Leaf* leaf)
 void KeyRangeRuns::Refreshed(Pos pos)
 {
     Propagate_(LeafOf(pos), 0, pos.m_nAt == LeafOf(pos)->m_nCount - 1);
+}
+
+void KeyRangeRuns::SetRange(Pos pos, KeyRangePtr range)
+{
+    Leaf* leaf = LeafOf(pos);
+    if (range)
+        leaf->m_bObjects = true;
+    if (leaf->m_bObjects)
+        leaf->m_Ranges[pos.m_nAt] = std::move(range);
 }
 
 void KeyRangeRuns::Clear()

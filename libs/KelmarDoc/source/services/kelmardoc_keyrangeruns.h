@@ -69,10 +69,12 @@ struct KeyRangePlainType
 };
 
 // An entry where it stands in the tree, whose leaves keep bounds and ranges apart.
+// The bounds may be changed in place (Refreshed afterwards), the range only through
+// SetRange.
 struct KeyRangeEntryRef
 {
     KeyRangeBounds& m_Bounds;
-    KeyRangePtr& m_pRange;
+    const KeyRangePtr& m_pRange;
 };
 struct KeyRangeEntryCRef
 {
@@ -146,6 +148,7 @@ public:
     void RemoveAt(int index) { Erase(Locate(index)); }
     // The bounds of the entry at the position were changed in place.
     void Refreshed(Pos pos);
+    void SetRange(Pos pos, KeyRangePtr range);
     void Clear();
     void Swap(KeyRangeRuns& other) noexcept;
 
@@ -167,6 +170,10 @@ private:
         // The entries of the subtree; of a leaf, its own.
         int m_nCount = 0;
         const bool m_bLeaf;
+        // Of a leaf: an entry may hold a range object. The ranges of a leaf without
+        // are all null and are neither moved nor read, so that a change of a leaf of
+        // plain ranges touches its bounds alone.
+        bool m_bObjects = false;
     };
     struct Leaf final : Node
     {
