@@ -675,7 +675,7 @@ KeyRange& KeyRangeSet::Unshared_(Pos pos)
     } else if (entry.m_pRange->GetRefCount() > 1) {
         m_pRanges->SetRange(pos, KeyRangePtr(new KeyRange(*entry.m_pRange)));
     }
-    return *entry.m_pRange;
+    return *m_pRanges->At(pos).m_pRange; // the handles may have been made for it
 }
 
 const KeyRange& KeyRangeSet::RangeOf_(Pos pos, KeyRange& made) const

@@ -34,18 +34,28 @@ KeyRangeRuns::~KeyRangeRuns() = default;
 KeyRangeRuns::Leaf::~Leaf()
 {
     constexpr int kAhead = 8;
-    const int count = m_bObjects ? m_nCount : 0;
+    KeyRangePtr* ranges = m_pRanges.get();
+    const int count = ranges ? m_nCount : 0;
     for (int i = 0; i < count; ++i) {
         if (i + kAhead < count)
-            __builtin_prefetch(m_Ranges[i + kAhead].Get());
+            __builtin_prefetch(ranges[i + kAhead].Get());
         if (i + kAhead / 2 < count) {
-            if (const KeyRange* ahead = m_Ranges[i + kAhead / 2].Get()) {
+            if (const KeyRange* ahead = ranges[i + kAhead / 2].Get()) {
                 __builtin_prefetch(ahead->GetMinKey().GetText().c_str());
                 __builtin_prefetch(ahead->GetMaxKey().GetText().c_str());
             }
         }
-        m_Ranges[i] = nullptr;
+        ranges[i] = nullptr;
     }
+}
+
+const KeyRangePtr KeyRangeRuns::kNoRange;
+
+KeyRangePtr* KeyRangeRuns::Leaf::Ranges()
+{
+    if (!m_pRanges)
+        m_pRanges = std::make_unique<KeyRangePtr[]>(kLeafLength + 1);
+    return m_pRanges.get();
 }
 
 std::unique_ptr<KeyRangeRuns::Node> KeyRangeRuns::Clone_(const Node* node, Inner* parent, Leaf*& previous)
@@ -54,9 +64,8 @@ std::unique_ptr<KeyRangeRuns::Node> KeyRangeRuns::Clone_(const Node* node, Inner
         const Leaf* from = static_cast<const Leaf*>(node);
         auto leaf = std::make_unique<Leaf>();
         std::copy_n(from->m_Bounds, from->m_nCount, leaf->m_Bounds);
-        if (from->m_bObjects)
-            std::copy_n(from->m_Ranges, from->m_nCount, leaf->m_Ranges);
-        leaf->m_bObjects = from->m_bObjects;
+        if (from->m_pRanges)
+            std::copy_n(from->m_pRanges.get(), from->m_nCount, leaf->Ranges());
         leaf->m_nCount = from->m_nCount;
         leaf->m_pParent = parent;
         leaf->m_pPrev = previous;
@@ -169,12 +178,10 @@ KeyRangeRuns::Pos KeyRangeRuns::Insert(Pos pos, Entry entry)
     const int n = leaf->m_nCount;
     std::copy_backward(leaf->m_Bounds + pos.m_nAt, leaf->m_Bounds + n, leaf->m_Bounds + n + 1);
     leaf->m_Bounds[pos.m_nAt] = entry.m_Bounds;
-    if (leaf->m_bObjects)
-        std::move_backward(leaf->m_Ranges + pos.m_nAt, leaf->m_Ranges + n, leaf->m_Ranges + n + 1);
-    if (entry.m_pRange) {
-        leaf->m_bObjects = true;
-        leaf->m_Ranges[pos.m_nAt] = std::move(entry.m_pRange);
-    }
+    if (KeyRangePtr* ranges = leaf->m_pRanges.get())
+        std::move_backward(ranges + pos.m_nAt, ranges + n, ranges + n + 1);
+    if (entry.m_pRange)
+        leaf->Ranges()[pos.m_nAt] = std::move(entry.m_pRange);
     Propagate_(leaf, 1, pos.m_nAt == n);
     if (leaf->m_nCount > kLeafLength) {
         const int half = leaf->m_nCount / 2;
@@ -191,9 +198,8 @@ void KeyRangeRuns::SplitLeaf_(Leaf* leaf)
     const int moved = leaf->m_nCount - half;
     auto right = std::make_unique<Leaf>();
     std::copy_n(leaf->m_Bounds + half, moved, right->m_Bounds);
-    if (leaf->m_bObjects)
-        std::move(leaf->m_Ranges + half, leaf->m_Ranges + leaf->m_nCount, right->m_Ranges);
-    right->m_bObjects = leaf->m_bObjects;
+    if (KeyRangePtr* ranges = leaf->m_pRanges.get())
+        std::move(ranges + half, ranges + leaf->m_nCount, right->Ranges());
     right->m_nCount = moved;
     leaf->m_nCount = half;
     right->m_pPrev = leaf;
@@ -255,9 +261,9 @@ KeyRangeRuns::Pos KeyRangeRuns::Erase(Pos pos)
     if (leaf->m_nCount > 1) {
         const int n = leaf->m_nCount;
         std::copy(leaf->m_Bounds + pos.m_nAt + 1, leaf->m_Bounds + n, leaf->m_Bounds + pos.m_nAt);
-        if (leaf->m_bObjects) {
-            std::move(leaf->m_Ranges + pos.m_nAt + 1, leaf->m_Ranges + n, leaf->m_Ranges + pos.m_nAt);
-            leaf->m_Ranges[n - 1] = nullptr;
+        if (KeyRangePtr* ranges = leaf->m_pRanges.get()) {
+            std::move(ranges + pos.m_nAt + 1, ranges + n, ranges + pos.m_nAt);
+            ranges[n - 1] = nullptr;
         }
         Propagate_(leaf, -1, pos.m_nAt == n - 1);
         if (pos.m_nAt < leaf->m_nCount)
@@ -308,10 +314,8 @@ void KeyRangeRuns::Refreshed(Pos pos)
 void KeyRangeRuns::SetRange(Pos pos, KeyRangePtr range)
 {
     Leaf* leaf = LeafOf(pos);
-    if (range)
-        leaf->m_bObjects = true;
-    if (leaf->m_bObjects)
-        leaf->m_Ranges[pos.m_nAt] = std::move(range);
+    if (range || leaf->m_pRanges)
+        leaf->Ranges()[pos.m_nAt] = std::move(range);
 }
 
 void KeyRangeRuns::Clear()

@@ -70,7 +70,8 @@ struct KeyRangePlainType
 
 // An entry where it stands in the tree, whose leaves keep bounds and ranges apart.
 // The bounds may be changed in place (Refreshed afterwards), the range only through
-// SetRange.
+// SetRange. The range of a leaf that holds no objects is one null handle of the
+// tree's: an entry is taken again after SetRange.
 struct KeyRangeEntryRef
 {
     KeyRangeBounds& m_Bounds;
@@ -111,11 +112,8 @@ public:
     int Count() const { return m_pRoot ? m_pRoot->m_nCount : 0; }
     CRef operator[](int index) const { return At(Locate(index)); }
     Ref operator[](int index) { return At(Locate(index)); }
-    CRef At(Pos pos) const
-    {
-        return CRef{LeafOf(pos)->m_Bounds[pos.m_nAt], LeafOf(pos)->m_Ranges[pos.m_nAt]};
-    }
-    Ref At(Pos pos) { return Ref{LeafOf(pos)->m_Bounds[pos.m_nAt], LeafOf(pos)->m_Ranges[pos.m_nAt]}; }
+    CRef At(Pos pos) const { return CRef{LeafOf(pos)->m_Bounds[pos.m_nAt], LeafOf(pos)->RangeAt(pos.m_nAt)}; }
+    Ref At(Pos pos) { return Ref{LeafOf(pos)->m_Bounds[pos.m_nAt], LeafOf(pos)->RangeAt(pos.m_nAt)}; }
     // Of a tree that is not empty.
     CRef First() const { return At(Begin()); }
     CRef Last() const { return At(Pos{m_pLast, m_pLast->m_nCount - 1}); }
@@ -170,20 +168,24 @@ private:
         // The entries of the subtree; of a leaf, its own.
         int m_nCount = 0;
         const bool m_bLeaf;
-        // Of a leaf: an entry may hold a range object. The ranges of a leaf without
-        // are all null and are neither moved nor read, so that a change of a leaf of
-        // plain ranges touches its bounds alone.
-        bool m_bObjects = false;
     };
     struct Leaf final : Node
     {
         Leaf() : Node(true) {}
         ~Leaf() override;
         Bounds m_Bounds[kLeafLength + 1];
+        const KeyRangePtr& RangeAt(int at) const { return m_pRanges ? m_pRanges[at] : kNoRange; }
+        // The handles, made for the first range object the leaf takes.
+        KeyRangePtr* Ranges();
+
         Leaf* m_pPrev = nullptr;
         Leaf* m_pNext = nullptr;
-        KeyRangePtr m_Ranges[kLeafLength + 1];
+        // The entries' range objects, null while no entry has held one: a leaf of plain
+        // ranges is its bounds alone, half the size, and a change of it neither moves
+        // nor reads handles.
+        std::unique_ptr<KeyRangePtr[]> m_pRanges;
     };
+    static const KeyRangePtr kNoRange;
     struct Inner final : Node
     {
         Inner() : Node(false) {}
