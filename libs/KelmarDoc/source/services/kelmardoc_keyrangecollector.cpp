@@ -931,7 +931,7 @@ void KeyRangeSet::ReadFrom(Streams::BinaryReadStreamT<Streams::null_t>& stream)
     if (!(minKey == read.m_MinKey) || !(maxKey == read.m_MaxKey) || keyCount != read.m_nKeyCount)
         KELMARDOC_SERVICES_ERROR(Private::IDS_ERR_STORED_KEYRANGESET_STATE, stream.Pos64());
     m_pRanges.swap(read.m_pRanges);
-    m_pPlain = read.m_pPlain;
+    m_pPlain.swap(read.m_pPlain); // each with the tree it names
     m_nIrregular = read.m_nIrregular;
     m_MinKey = read.m_MinKey;
     m_MaxKey = read.m_MaxKey;
