@@ -253,6 +253,12 @@ TEST(XMLDefReaderSegments, FieldDefinitionsAsOneTable)
          "<kx:FieldDef Tag=\"A\" DisplayType=\"Memo\" MaxOccurs=\"2\" Sensitive=\"true\"/>"},
         {"<kx:FieldDef Tag='A' MaxOccurs='' NotifyOnChange='true'/>",
          "<kx:FieldDef Tag=\"A\" NotifyOnChange=\"true\"/>"},
+        // "MaxOccurs" reads the same beside the common attributes and beside any other.
+        {"<kx:FieldDef Tag='A' MaxOccurs='0x3'/>", "<kx:FieldDef Tag=\"A\" MaxOccurs=\"3\"/>"},
+        {"<kx:FieldDef Tag='A' MaxOccurs='bad'/>",
+         "3: Attribute 'MaxOccurs' of element 'kx:FieldDef' may not have value 'bad'."},
+        {"<kx:FieldDef Tag='A' MaxOccurs='bad' Sensitive='true'/>",
+         "3: Attribute 'MaxOccurs' of element 'kx:FieldDef' may not have value 'bad'."},
         {"<kx:FieldDef Tag='A' ReadOnly='true'/>", "<kx:FieldDef Tag=\"A\" AllowEditing=\"false\"/>"},
         {"<kx:FieldDef Tag='A' AllowEditing='GROUPS()'/>",
          "3: Attribute 'AllowEditing' of element 'kx:FieldDef' may not have value 'GROUPS()'."},

@@ -31,8 +31,10 @@ XMLDefDisplayText ReadText(const XMLDefAttributes& a, bool abbreviation)
 {
     unsigned long language = 0;
     const bool languageGiven = a.ReadLanguage(u"Language", language);
+    // Most labels give no abbreviation: an absent one is the empty string without a
+    // string made for it.
     return {languageGiven, language, a.Get(u"Value"),
-            abbreviation ? a.Get(u"Abbreviation") : XMLDefAttributes::String()};
+            abbreviation && a.Has(u"Abbreviation") ? a.Get(u"Abbreviation") : XMLDefAttributes::String()};
 }
 
 // The text read and handed to the setter of the parent's entry; the parent check has

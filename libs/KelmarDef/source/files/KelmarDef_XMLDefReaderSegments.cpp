@@ -36,6 +36,7 @@
 
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace KelmarDef {
@@ -423,7 +424,9 @@ XMLDefStarted StartFieldDef(XMLDefReaderImpl& reader, const XMLDefElement& eleme
     // Most field definitions give no more than their tag, the number of occurrences
     // and the display type: the attributes they lack are not asked for one by one
     // (each absent one would leave its default, as below).
-    const bool more = a.GivenCount() > 1 + int(a.Has(u"MaxOccurs")) + int(a.Has(u"DisplayType"));
+    // "MaxOccurs" is looked up once, for this count and for its value below.
+    const std::string_view maxOccursText = a.Bytes(u"MaxOccurs");
+    const bool more = a.GivenCount() > 1 + int(!maxOccursText.empty()) + int(a.Has(u"DisplayType"));
     bool concatenate = false, rootSqlDest = true, ignoreParent = false;
     if (more) {
         a.Bool(u"ConcatenateValues", concatenate);
@@ -454,9 +457,12 @@ XMLDefStarted StartFieldDef(XMLDefReaderImpl& reader, const XMLDefElement& eleme
         if (a.Has(u"DependsOn"))
             NoteDependency(reader, a, tagText);
     }
-    int maxOccurs = -1;
-    if (a.Int(u"MaxOccurs", maxOccurs))
+    if (!maxOccursText.empty()) { // as XMLDefAttributes::Int reads it
+        int maxOccurs = -1;
+        if (!ReadXMLInt(maxOccursText, maxOccurs))
+            a.ErrInvalidValue(u"MaxOccurs");
         field->SetMaxOccurs(maxOccurs);
+    }
     // A field that gives no more has none of the other editing attributes either.
     if (more)
         a.Editing(*field);
