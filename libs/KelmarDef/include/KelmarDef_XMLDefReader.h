@@ -45,7 +45,8 @@ namespace KelmarDef {
 class DefinitionSetImpl;
 namespace Private {
 struct XMLDefElement;
-}
+struct FieldDefQueue;
+} // namespace Private
 namespace PathPanelMask {
 class XMLPPLReaderImpl;
 }
@@ -242,6 +243,14 @@ public:
     // Where the start of the element being started puts what its token holds.
     XMLDefTokenObject& Starting_() { return *m_pStarting; }
 
+    // The top-level field definitions that wait to enter their segment (see
+    // Private::FieldDefQueue, which the segments' section fills).
+    Private::FieldDefQueue& GetFieldDefQueue_() { return *m_pFieldDefQueue; }
+    // Enters the waiting field definitions, in the order they came. The reader does so
+    // before any element but a field definition and its display texts starts or ends,
+    // and at the end of a read, also one that fails.
+    void EnterQueuedFieldDefs_();
+
     // What a section keeps for the length of one read (pending references, IDs seen):
     // made empty on first use, dropped by Reset.
     template <class State>
@@ -296,6 +305,11 @@ private:
     DefinitionSetImpl* m_pDefImpl = nullptr; // m_pDef when it is the library's own class
     bool m_bDefThreadSafe = false;           // m_pDefImpl's, which it keeps from its start
     std::unordered_map<std::type_index, std::shared_ptr<void>> m_ReadStates;
+    std::unique_ptr<Private::FieldDefQueue> m_pFieldDefQueue;
+    // Set while a field definition waits: the one test of every element's start and end.
+    bool m_bFieldDefsWaiting = false;
+
+    friend struct Private::FieldDefQueue;
 };
 
 class XMLDefReader : public Markwell::XMLReaderWrapper

@@ -339,6 +339,96 @@ TEST(XMLDefReaderSegments, AttributeNamesMatchOnlyWhole)
         EXPECT_EQ(error, Read(FieldsOfS(fields)).error) << fields;
 }
 
+// A top-level field definition that gives no more than its tag, "MaxOccurs" and
+// "DisplayType" may wait to enter its segment with the ones after it, unless two tags
+// of the set have one ID in different cases: with such a pair among the tags every
+// field enters at once. Both reads of each case must give the same segments and the
+// same reports at the same lines, and a read that fails leaves the same segments.
+TEST(XMLDefReaderSegments, FieldsThatWaitToEnterReadAsFieldsEnteredAtOnce)
+{
+    const std::string tags = "<kx:Tag ID='K'/><kx:Tag ID='A'/><kx:Tag ID='B'/><kx:Tag ID='C'/>"
+                             "<kx:Tag ID='G'/><kx:Tag ID='M'/><kx:Tag ID='N' Type='Integer'/>";
+    const auto document = [&](bool twins, const std::string& segments) {
+        return Document("<kx:Tags>" + tags + (twins ? "<kx:Tag ID='Z'/><kx:Tag ID='z'/>" : "") +
+                        "</kx:Tags>\n<kx:Segments>\n" + segments + "\n</kx:Segments>");
+    };
+    const auto segment = [](const std::string& id, const std::string& fields) {
+        return "<kx:Segment ID='" + id + "' KeyTag='K'><kx:FieldDefs>\n" + fields +
+               "\n</kx:FieldDefs></kx:Segment>";
+    };
+    const std::string cases[] = {
+        // Labels, hints and empty displays of waiting fields; a duplicate of one, exact
+        // and through a tag named in another case; a field of the key tag.
+        segment("S", "<kx:FieldDef Tag='A' MaxOccurs='2'><kx:DisplayLabel Value='a' Language='0x409'/>"
+                     "<kx:DisplayHint Value='h'/><kx:EmptyDisplay Value='e'/></kx:FieldDef>\n"
+                     "<kx:FieldDef Tag='B' DisplayType='Memo'/>\n<kx:FieldDef Tag='K'/>\n"
+                     "<kx:FieldDef Tag='A'><kx:DisplayLabel Value='dropped'/></kx:FieldDef>\n"
+                     "<kx:FieldDef Tag='b'/>\n<kx:FieldDef Tag='C'/>"),
+        // The same tags in two segments; a field with more than the common attributes
+        // between waiting ones.
+        segment("S",
+                "<kx:FieldDef Tag='A'/>\n<kx:FieldDef Tag='B' Sensitive='true'/>\n<kx:FieldDef Tag='C'/>") +
+            "\n" + segment("T", "<kx:FieldDef Tag='C'/>\n<kx:FieldDef Tag='A'/>\n<kx:FieldDef Tag='C'/>"),
+        // A group whose top may wait, and children that find it entered.
+        segment("S", "<kx:FieldDef Tag='G'>\n<kx:FieldDef Tag='A'/>\n<kx:FieldDef Tag='A'/>\n</kx:FieldDef>\n"
+                     "<kx:FieldDef Tag='B'/>\n<kx:FieldDef Tag='G'/>"),
+        // What names an earlier field: a required condition, a master, a view; a child
+        // element that is no display text.
+        segment("S", "<kx:FieldDef Tag='A'/>\n<kx:FieldDef Tag='B' Required=\"A eq 'x'\"/>\n"
+                     "<kx:FieldDef Tag='M'/>\n<kx:FieldDef Tag='C' DependsOn='M'/>\n"
+                     "<kx:FieldDef Tag='N'><kx:SqlDest Column='T.N'/></kx:FieldDef>\n<kx:FieldDef Tag='G'/>"),
+        "<kx:Segment ID='S' KeyTag='K'><kx:FieldDefs>\n<kx:FieldDef Tag='A'/>\n<kx:FieldDef Tag='B'/>\n"
+        "</kx:FieldDefs><kx:Views><kx:View ID='V'>\n<kx:FieldDef Tag='B'/>\n<kx:FieldDef Tag='a'/>\n"
+        "</kx:View></kx:Views></kx:Segment>",
+        // Faults between waiting fields: with errors kept the read goes on, raised they
+        // end it.
+        segment("S",
+                "<kx:FieldDef Tag='A'/>\n<kx:FieldDef Tag='B' MaxOccurs='bad'/>\n<kx:FieldDef Tag='C'/>\n"
+                "<kx:FieldDef Tag='X'/>\n<kx:FieldDef Tag='M'/>\n<kx:FieldDef Tag='A'/>\n"
+                "<kx:DisplayLabel Value='out of place'/>\n<kx:FieldDef Tag='G'/>"),
+        segment("S",
+                "<kx:FieldDef Tag='A'/>\n<kx:FieldDef Tag='B'><kx:DisplayLabel Colour='red'/></kx:FieldDef>\n"
+                "<kx:FieldDef Tag='C'/>"),
+    };
+    struct Read
+    {
+        std::string written;
+        std::vector<std::string> errors, warnings;
+        bool operator==(const Read&) const = default;
+    };
+    const auto read = [&](bool twins, const std::string& segments, bool keepReading) {
+        ReportingReader reader;
+        if (keepReading)
+            reader.KeepReading();
+        const DefinitionSetPtr set = CreateDefinitionSet(false);
+        reader.Read(document(twins, segments), set);
+        Read result;
+        result.errors = reader.errors;
+        for (const std::string& warning : reader.warnings) {
+            if (warning.rfind("2: ", 0) != 0) // the tags' own ("Z" and "z")
+                result.warnings.push_back(warning);
+        }
+        for (auto it = set->GetSegmentsIterator(); !it.AtEnd(); it.Next())
+            result.written += Unix(Written(*it.c_At()));
+        return result;
+    };
+    for (const std::string& c : cases) {
+        for (const bool keepReading : {false, true}) {
+            const Read waiting = read(false, c, keepReading), atOnce = read(true, c, keepReading);
+            EXPECT_EQ(atOnce.written, waiting.written) << c << "\nerrors kept: " << keepReading;
+            EXPECT_EQ(atOnce.errors, waiting.errors) << c << "\nerrors kept: " << keepReading;
+            EXPECT_EQ(atOnce.warnings, waiting.warnings) << c << "\nerrors kept: " << keepReading;
+        }
+    }
+    // The reports of the first case, as the fields entered at once give them.
+    const Read first = read(false, cases[0], false);
+    EXPECT_TRUE(first.errors.empty());
+    EXPECT_EQ((std::vector<std::string>{
+                  "8: FieldDef 'A' could not be created. Such FieldDef already exists in Segment 'S'.",
+                  "9: FieldDef 'B' could not be created. Such FieldDef already exists in Segment 'S'."}),
+              first.warnings);
+}
+
 TEST(XMLDefReaderSegments, FieldsKeepDocumentOrderAndAGroupReadsBackRepeated)
 {
     const DefinitionSetPtr set = CreateDefinitionSet(false);

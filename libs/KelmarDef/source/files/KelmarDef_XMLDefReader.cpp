@@ -92,7 +92,23 @@ bool XMLDefReader::Read_(const DefinitionSetPtr& set, const Parse& parse)
     ClearAll(set);
     m_pDef = set;
     m_pContentHandler->SetDefinitionSet(set);
-    return parse();
+    // The field definitions still waiting enter before the changes are counted, as
+    // they would have at their start; so they do after a read that fails.
+    struct Waiting
+    {
+        XMLDefReaderImpl& impl;
+        ~Waiting()
+        {
+            try {
+                impl.EnterQueuedFieldDefs_();
+            } catch (...) {
+                // only on the way out of a failed read: its own error is the one reported
+            }
+        }
+    } waiting{*m_pContentHandler};
+    const bool read = parse();
+    m_pContentHandler->EnterQueuedFieldDefs_();
+    return read;
 }
 
 bool XMLDefReader::ReadFromURL(const String& url, const DefinitionSetPtr& set)
@@ -206,6 +222,7 @@ void XMLDefReader::StartMask_(const platform::xml::Utf8Name& name,
 {
     using Private::XMLDefElement;
     const char16_t* element = name.qName == kMaskBytes ? kMask : kPathPanelMask;
+    m_pContentHandler->EnterQueuedFieldDefs_(); // as before any other element
     XMLDefReaderImpl::TokenStack& tokens = m_pContentHandler->GetTokenStack();
     if (tokens.IsEmpty())
         Markwell::ErrInvalidRootElement(element);

@@ -80,15 +80,18 @@ const XMLDefElement kElements[] = {
      .place = Place::LabelHolder,
      .parents = {u"kx:Tag", u"kx:Segment", u"kx:IndexSection", u"kx:FrameDef", u"kx:IndexDef", u"kx:FieldDef",
                  u"kx:BlockDef"},
-     .start = StartDisplayLabel},
+     .start = StartDisplayLabel,
+     .keepsFieldDefsWaiting = true},
     {.name = u"kx:DisplayHint",
      .place = Place::HintHolder,
      .parents = {u"kx:Tag", u"kx:FieldDef"},
-     .start = StartDisplayHint},
+     .start = StartDisplayHint,
+     .keepsFieldDefsWaiting = true},
     {.name = u"kx:EmptyDisplay",
      .place = Place::EmptyDisplayHolder,
      .parents = {u"kx:FieldDef"},
-     .start = StartEmptyDisplay},
+     .start = StartEmptyDisplay,
+     .keepsFieldDefsWaiting = true},
 };
 const XMLDefElements kRegistration(kElements);
 

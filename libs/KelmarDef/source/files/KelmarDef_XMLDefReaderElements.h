@@ -25,6 +25,7 @@
 // complete mask to setMask.
 #pragma once
 
+#include <KelmarDef_FieldDef.h>
 #include <KelmarDef_ListSources.h>
 #include <KelmarDef_PathPanelMaskExpressions.h>
 #include <KelmarDef_Segment.h>
@@ -59,6 +60,9 @@
 #include <vector>
 
 namespace KelmarDef {
+
+class SegmentImpl;
+
 namespace Private {
 
 // A "kx:DisplayLabel", "kx:DisplayHint" or "kx:EmptyDisplay" as its parent receives
@@ -120,9 +124,64 @@ struct XMLDefElement
     SetMask setMask = nullptr;
     bool registeredStart = false;
     bool registeredEnd = false;
+    // Its start and end leave the field definitions that wait to enter their segment
+    // waiting (FieldDefQueue): they do not look at the segment's field definitions.
+    bool keepsFieldDefsWaiting = false;
     // The element's name as the string every token of it shares, set once when the
     // section registers the element (the registry keeps the string).
     mutable const Textura::StringT<char16_t>* sharedName = nullptr;
+};
+
+// The top-level field definitions of the segment being read that wait to enter it, and
+// what tells which may wait. Entering one in a row with the others, instead of between
+// the parser's events, keeps the code of entering in the cache for the whole row. A field
+// definition waits only where entering it later changes nothing that the read or the set
+// shows meanwhile:
+// - it gives no more than its tag, "MaxOccurs" and "DisplayType", at the top level of
+//   its segment's "kx:FieldDefs";
+// - it names a tag of the library's set exactly, and no two tags of the set have one ID
+//   ignoring case (`twins`; a read clears the set first, so its tags are the ones the
+//   read entered): a namesake in the segment, in any case, could only be a field
+//   definition of that very tag;
+// - no top-level field definition of the segment took that tag before it (`tags`).
+// So a waiting one never meets a namesake when it enters: no report is left for later.
+// The reader enters them before any other element starts or ends (the elements marked
+// keepsFieldDefsWaiting aside) and at the end of a read.
+struct FieldDefQueue
+{
+    // The pointers of one segment's tags, an open table that only grows.
+    class Tags
+    {
+    public:
+        // True when `tag` was not in yet.
+        bool Insert(const void* tag);
+        void Clear();
+
+    private:
+        void Grow();
+        std::vector<const void*> m_Slots = std::vector<const void*>(256);
+        std::size_t m_nCount = 0;
+    };
+
+    // Notes that a top-level field definition of `segment` takes `tag`: false when one
+    // did before (the tags of another segment are forgotten first).
+    bool TakeTag(const void* segment, const void* tag)
+    {
+        if (segment != tagsOf) {
+            tags.Clear();
+            tagsOf = segment;
+        }
+        return tags.Insert(tag);
+    }
+    // The field definition waits; `segment` holds the others that wait.
+    void Wait(XMLDefReaderImpl& reader, SegmentImpl* segment, Holdwell::AutoPtr<FieldDef>&& field);
+
+    Holdwell::CoPtr<ISegment> held; // the segment of the waiting ones, held while they wait
+    SegmentImpl* segment = nullptr;
+    std::vector<Holdwell::AutoPtr<FieldDef>> fields;
+    Tags tags;
+    const void* tagsOf = nullptr; // the segment `tags` are of
+    bool twins = false;           // two tags of the set have one ID ignoring case
 };
 
 // The registration of one section's elements, made once when the library loads.

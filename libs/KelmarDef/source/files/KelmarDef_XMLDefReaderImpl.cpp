@@ -1,5 +1,6 @@
 #include "KelmarDef_XMLDefReaderElements.h"
 #include "model/KelmarDef_DefinitionSetImpl.h"
+#include "model/KelmarDef_SegmentImpl.h"
 #include "support/KelmarDef_Resources.h"
 
 #include <Faulter_Errors.h>
@@ -15,6 +16,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <string_view>
 #include <type_traits>
@@ -683,7 +685,84 @@ void XMLDefTokenStack::ErrDepth_()
     Faulter::ThrowAssertException("depth < token count", Private::kFile, __LINE__);
 }
 
-XMLDefReaderImpl::XMLDefReaderImpl(Markwell::XMLReaderWrapper* reader) : XMLReaderImplBase(reader) {}
+XMLDefReaderImpl::XMLDefReaderImpl(Markwell::XMLReaderWrapper* reader)
+    : XMLReaderImplBase(reader), m_pFieldDefQueue(std::make_unique<Private::FieldDefQueue>())
+{}
+
+namespace Private {
+
+bool FieldDefQueue::Tags::Insert(const void* tag)
+{
+    const std::size_t mask = m_Slots.size() - 1;
+    for (std::size_t slot = (reinterpret_cast<std::uintptr_t>(tag) >> 4) * 0x9E3779B97F4A7C15u >> 40 & mask;;
+         slot = (slot + 1) & mask) {
+        if (m_Slots[slot] == tag)
+            return false;
+        if (!m_Slots[slot]) {
+            m_Slots[slot] = tag;
+            if (++m_nCount * 2 > m_Slots.size())
+                Grow();
+            return true;
+        }
+    }
+}
+
+void FieldDefQueue::Tags::Grow()
+{
+    std::vector<const void*> old(m_Slots.size() * 2);
+    old.swap(m_Slots);
+    m_nCount = 0;
+    for (const void* tag : old) {
+        if (tag)
+            Insert(tag);
+    }
+}
+
+void FieldDefQueue::Tags::Clear()
+{
+    if (m_nCount == 0)
+        return;
+    std::fill(m_Slots.begin(), m_Slots.end(), nullptr);
+    m_nCount = 0;
+}
+
+void FieldDefQueue::Wait(XMLDefReaderImpl& reader, SegmentImpl* into, Holdwell::AutoPtr<FieldDef>&& field)
+{
+    if (into != segment) {
+        reader.EnterQueuedFieldDefs_(); // the waiting ones of another segment go first
+        held = Holdwell::CoPtr<ISegment>(into, true);
+        segment = into;
+    }
+    fields.push_back(std::move(field));
+    reader.m_bFieldDefsWaiting = true;
+}
+
+} // namespace Private
+
+void XMLDefReaderImpl::EnterQueuedFieldDefs_()
+{
+    if (!m_bFieldDefsWaiting)
+        return;
+    Private::FieldDefQueue& queue = *m_pFieldDefQueue;
+    m_bFieldDefsWaiting = false;
+    struct Done
+    {
+        Private::FieldDefQueue& queue;
+        ~Done()
+        {
+            queue.fields.clear();
+            queue.segment = nullptr;
+            queue.held = nullptr;
+        }
+    } done{queue};
+    String keep;          // the ID of a tag that does not lend its own
+    FieldDefPtr namesake; // none, as the waiting ones were chosen
+    for (const FieldDefPtr& field : queue.fields) {
+        if (!queue.segment->AddNewRootFieldDef_(field, field->GetTagIDView_(keep), namesake))
+            Faulter::ThrowAssertException("a waiting field definition has no namesake", Private::kFile,
+                                          __LINE__);
+    }
+}
 
 void XMLDefReaderImpl::SetDefinitionSet(const DefinitionSetPtr& set)
 {
@@ -696,10 +775,17 @@ XMLDefReaderImpl::~XMLDefReaderImpl() = default;
 
 void XMLDefReaderImpl::Reset()
 {
+    // The parse's end, also one that stopped on an error: what waits enters first, as
+    // it would have at its start.
+    EnterQueuedFieldDefs_();
     XMLReaderImplBase::Reset();
     m_TokenStack.Empty();
     m_IgnoredStack.Empty();
     m_ReadStates.clear();
+    Private::FieldDefQueue& queue = *m_pFieldDefQueue;
+    queue.tags.Clear();
+    queue.tagsOf = nullptr;
+    queue.twins = false;
 }
 
 // `parentDepth` is where the parent stands: 0 before the element's token is pushed,
@@ -760,7 +846,10 @@ void XMLDefReaderImpl::StartElementBytes(const platform::xml::Utf8Name& name,
 void XMLDefReaderImpl::StartBytes_(const platform::xml::Utf8Name& name,
                                    const platform::xml::Utf8Attributes& attributes, const void* startName)
 {
-    if (const XMLDefElement* element = XMLDefElements::Find(name)) {
+    const XMLDefElement* element = XMLDefElements::Find(name);
+    if (m_bFieldDefsWaiting && !(element && element->keepsFieldDefsWaiting)) [[unlikely]]
+        EnterQueuedFieldDefs_();
+    if (element) {
         m_pStartName = startName; // for the token, which is opened during the start
         struct Reset
         {
@@ -795,6 +884,8 @@ void XMLDefReaderImpl::StartElement_(const XMLDefElement& element,
 
 void XMLDefReaderImpl::EndToken_(const XMLDefElement* element)
 {
+    if (m_bFieldDefsWaiting && !(element && element->keepsFieldDefsWaiting)) [[unlikely]]
+        EnterQueuedFieldDefs_();
     if (!element || !element->end) {
         m_TokenStack.Drop();
         return;

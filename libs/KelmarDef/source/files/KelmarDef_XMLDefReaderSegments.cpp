@@ -434,11 +434,20 @@ XMLDefStarted StartFieldDef(XMLDefReaderImpl& reader, const XMLDefElement& eleme
         a.Bool(u"SqlDestIgnoreParent", ignoreParent);
     }
 
+    // Every top-level field notes its tag; the first of its tag in the segment that
+    // gives no more may wait to enter with the others (FieldDefQueue). Any other field
+    // finds those that wait entered.
+    FieldDefQueue& queue = reader.GetFieldDefQueue_();
+    const bool firstOfTag = place.impl && queue.TakeTag(place.impl, held ? held : tag.Get());
+    const bool wait = firstOfTag && held && !more && !queue.twins;
+    if (!wait)
+        reader.EnterQueuedFieldDefs_();
+
     if (place.inView)
         return ShowInView(reader, place, tagText);
 
     // The field lives and goes with the set: it is carved beside the file's others.
-    const FieldDefPtr field = [&] {
+    FieldDefPtr field = [&] {
         const Holdwell::BlockBatch batch;
         return FieldDef::Create(reader.IsDefinitionSetThreadSafe_());
     }();
@@ -481,6 +490,11 @@ XMLDefStarted StartFieldDef(XMLDefReaderImpl& reader, const XMLDefElement& eleme
             field->SetSensitive(flag);
     }
 
+    if (wait) {
+        TokenValue(reader, field);
+        queue.Wait(reader, place.impl, std::move(field));
+        return {};
+    }
     const bool placed = Enter(reader, place, field, tagText);
     if (!more)
         return TokenValue(reader, field);
@@ -589,7 +603,8 @@ const XMLDefElement kElements[] = {
      .setDisplayHint = SetFieldHint,
      .setEmptyDisplay = SetFieldEmptyDisplay,
      .setListSource = SetFieldListSource,
-     .registeredStart = true},
+     .registeredStart = true,
+     .keepsFieldDefsWaiting = true},
 };
 const XMLDefElements kRegistration(kElements);
 [[maybe_unused]] const bool kEntriesInPlace =

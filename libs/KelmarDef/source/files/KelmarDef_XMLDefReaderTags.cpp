@@ -58,6 +58,7 @@ void EnterTag(XMLDefReaderImpl& reader, const DefinitionSetPtr& set, const Strin
             reader.Warning(
                 LoadStringW(IDS_WARN_DUPLICATE_TAG_IGNORE_CASE, "IDS_WARN_DUPLICATE_TAG_IGNORE_CASE").c_str(),
                 present->GetID().SQuote(), id.SQuote());
+            reader.GetFieldDefQueue_().twins = true; // no field definition waits from now on
         }
         if (const TagImpl* const own = TagImpl::Of(tag.Get()))
             own->KeepFoldedIDHash_(keys.FoldedHash()); // for the field definitions that take it
