@@ -346,8 +346,14 @@ TEST(XMLDefReaderSegments, AttributeNamesMatchOnlyWhole)
 // same reports at the same lines, and a read that fails leaves the same segments.
 TEST(XMLDefReaderSegments, FieldsThatWaitToEnterReadAsFieldsEnteredAtOnce)
 {
-    const std::string tags = "<kx:Tag ID='K'/><kx:Tag ID='A'/><kx:Tag ID='B'/><kx:Tag ID='C'/>"
-                             "<kx:Tag ID='G'/><kx:Tag ID='M'/><kx:Tag ID='N' Type='Integer'/>";
+    std::string tags = "<kx:Tag ID='K'/><kx:Tag ID='A'/><kx:Tag ID='B'/><kx:Tag ID='C'/>"
+                       "<kx:Tag ID='G'/><kx:Tag ID='M'/><kx:Tag ID='N' Type='Integer'/>";
+    // A segment with more tags than the reader's first table of them holds.
+    std::string many;
+    for (int i = 0; i < 300; ++i) {
+        tags += "<kx:Tag ID='T" + std::to_string(i) + "'/>";
+        many += "<kx:FieldDef Tag='T" + std::to_string(i) + "'/>\n";
+    }
     const auto document = [&](bool twins, const std::string& segments) {
         return Document("<kx:Tags>" + tags + (twins ? "<kx:Tag ID='Z'/><kx:Tag ID='z'/>" : "") +
                         "</kx:Tags>\n<kx:Segments>\n" + segments + "\n</kx:Segments>");
@@ -412,7 +418,9 @@ TEST(XMLDefReaderSegments, FieldsThatWaitToEnterReadAsFieldsEnteredAtOnce)
             result.written += Unix(Written(*it.c_At()));
         return result;
     };
-    for (const std::string& c : cases) {
+    std::vector<std::string> all(std::begin(cases), std::end(cases));
+    all.push_back(segment("S", many + "<kx:FieldDef Tag='T7'/>\n<kx:FieldDef Tag='T299'/>"));
+    for (const std::string& c : all) {
         for (const bool keepReading : {false, true}) {
             const Read waiting = read(false, c, keepReading), atOnce = read(true, c, keepReading);
             EXPECT_EQ(atOnce.written, waiting.written) << c << "\nerrors kept: " << keepReading;
@@ -427,6 +435,10 @@ TEST(XMLDefReaderSegments, FieldsThatWaitToEnterReadAsFieldsEnteredAtOnce)
                   "8: FieldDef 'A' could not be created. Such FieldDef already exists in Segment 'S'.",
                   "9: FieldDef 'B' could not be created. Such FieldDef already exists in Segment 'S'."}),
               first.warnings);
+    EXPECT_EQ((std::vector<std::string>{
+                  "305: FieldDef 'T7' could not be created. Such FieldDef already exists in Segment 'S'.",
+                  "306: FieldDef 'T299' could not be created. Such FieldDef already exists in Segment 'S'."}),
+              read(false, all.back(), false).warnings);
 }
 
 TEST(XMLDefReaderSegments, FieldsKeepDocumentOrderAndAGroupReadsBackRepeated)
