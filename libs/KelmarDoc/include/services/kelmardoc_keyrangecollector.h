@@ -62,7 +62,10 @@ public:
     bool Intersects(const KeyRange& range) const;
     // Every range of the other set includes some range of this one.
     bool Includes(const KeyRangeSet& other) const;
-    // Equal bounds and count, and the same range objects in the same order.
+    // Equal bounds and count, and the same range objects in the same order. The plain
+    // ranges of a set and its copy are the same until either adds or changes a plain
+    // range: a plain key added apart from every range and removed again parts them,
+    // where the ranges' own objects would have stayed the same.
     bool operator==(const KeyRangeSet& other) const;
 
     void Empty();
