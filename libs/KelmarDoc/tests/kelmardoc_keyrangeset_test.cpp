@@ -803,13 +803,18 @@ TEST_F(KeyRangeSetTest, CopiesHoldTheSameRangesUntilEitherChangesOne)
              s.RemoveKey(Key(4));
          },
          false},
-        // Separate range objects would have left the two the same here.
         {"a key apart from every range added and removed",
          [](KeyRangeSet& s) {
              s.AddKey(Key(15));
              s.RemoveKey(Key(15));
          },
-         false},
+         true},
+        {"a range apart from every range added and removed",
+         [](KeyRangeSet& s) {
+             s.AddRange(Range(14, 16));
+             s.RemoveRange(Range(14, 16));
+         },
+         true},
         {"an end removed and added",
          [](KeyRangeSet& s) {
              s.RemoveKey(Key(8));

@@ -15,7 +15,8 @@
 // cuts a copy of it, so that its copies keep what they hold. A range whose keys are
 // the set's type and 8 digits and nothing else is held as its two numbers: its object
 // is made when one is asked for (GetRange, At), new at each call, and such ranges are
-// the same range objects of a set and its copy while neither has changed them.
+// the same range objects of a set and its copy while neither has changed them: a set
+// whose plain ranges a copy shares adds and changes ranges as objects.
 #pragma once
 
 #include "kelmardoc_keyrange.h"
@@ -62,10 +63,8 @@ public:
     bool Intersects(const KeyRange& range) const;
     // Every range of the other set includes some range of this one.
     bool Includes(const KeyRangeSet& other) const;
-    // Equal bounds and count, and the same range objects in the same order. The plain
-    // ranges of a set and its copy are the same until either adds or changes a plain
-    // range: a plain key added apart from every range and removed again parts them,
-    // where the ranges' own objects would have stayed the same.
+    // Equal bounds and count, and the same range objects in the same order: a plain
+    // range is the same in a set and its copy while both hold it unchanged.
     bool operator==(const KeyRangeSet& other) const;
 
     void Empty();
@@ -127,8 +126,9 @@ private:
     // Whether the key is a plain range's; the first such key of a set that has no
     // plain type names it.
     bool Plain_(const BlockKey& key);
-    // Before a plain range is added or changed: a plain type of the set's own.
-    void Touch_();
+    // A copy shares the plain ranges: one added or changed then becomes a range object
+    // of the set's own, and the others stay the copy's too.
+    bool PlainShared_() const { return m_pPlain.use_count() > 1; }
     void Refresh_(int index);
     void Insert_(const KeyRangePtr& range);
     // Where the range goes in set order, and its index.

@@ -424,16 +424,16 @@ bool KeyRangeSet::AddPlainKey_(const BlockKey& key, int number)
         joinsAbove = bounds.m_nMin == number + 1;
     }
     // The bounds follow from the numbers, and only the end that moves is written: in
-    // the bounds alone where the range and the key are plain, else in the range
-    // object, which a plain range is made into first.
-    const bool plainKey = Plain_(key);
+    // the bounds alone where the range and the key are plain and no copy shares the
+    // plain ranges, else in the range object, which a plain range is made into first
+    // (a range of its own, as a shared object is copied before it changes).
+    const bool plainKey = Plain_(key) && !PlainShared_();
     Pos changed;
     bool minMoved = false, maxMoved = false;
     if (joinsBelow && joinsAbove) {
         const Runs::Ref upper = ranges.At(above);
         const int max = upper.m_Bounds.m_nMax;
-        if (!upper.m_pRange && !ranges.At(below).m_pRange) {
-            Touch_();
+        if (!upper.m_pRange && !ranges.At(below).m_pRange && !PlainShared_()) {
             Erase_(above); // leaves `below` where it is
         } else {
             const BlockKey maxKey = upper.m_pRange ? upper.m_pRange->GetMaxKey() : m_pPlain->Key(max);
@@ -443,29 +443,20 @@ bool KeyRangeSet::AddPlainKey_(const BlockKey& key, int number)
         ranges.At(below).m_Bounds.m_nMax = max;
         changed = below;
     } else if (joinsBelow) {
-        if (plainKey && !ranges.At(below).m_pRange)
-            Touch_();
-        else
+        if (!plainKey || ranges.At(below).m_pRange)
             Unshared_(below).SetMaxKey_(key);
         ranges.At(below).m_Bounds.m_nMax = number;
         changed = below;
         maxMoved = true;
     } else if (joinsAbove) {
-        if (plainKey && !ranges.At(above).m_pRange)
-            Touch_();
-        else
+        if (!plainKey || ranges.At(above).m_pRange)
             Unshared_(above).SetMinKey_(key);
         ranges.At(above).m_Bounds.m_nMin = number;
         changed = above;
         minMoved = true;
     } else {
         const Bounds bounds{number, number};
-        if (plainKey) {
-            Touch_();
-            changed = InsertEntry_(above, Entry{bounds, KeyRangePtr()});
-        } else {
-            changed = InsertEntry_(above, Entry{bounds, NewRange(key)});
-        }
+        changed = InsertEntry_(above, Entry{bounds, plainKey ? KeyRangePtr() : NewRange(key)});
         minMoved = maxMoved = true;
     }
     ranges.Refreshed(changed);
@@ -622,13 +613,12 @@ KeyRangeSet::Pos KeyRangeSet::Insert_(Pos pos, const KeyRangePtr& range, Bounds 
 }
 
 // The ranges handed in here are the set's own, made for it: a plain one leaves its
-// object behind.
+// object behind, unless a copy shares the plain ranges (a range filed there keeps an
+// identity of its own, as a new object has).
 KeyRangeSet::Entry KeyRangeSet::Filed_(const KeyRangePtr& range, Bounds bounds)
 {
-    if (bounds.m_nMin >= 0 && Plain_(range->GetMinKey()) && Plain_(range->GetMaxKey())) {
-        Touch_();
+    if (bounds.m_nMin >= 0 && Plain_(range->GetMinKey()) && Plain_(range->GetMaxKey()) && !PlainShared_())
         return Entry{bounds, KeyRangePtr()};
-    }
     return Entry{bounds, range};
 }
 
@@ -719,12 +709,6 @@ bool KeyRangeSet::Plain_(const BlockKey& key)
     m_pPlain = std::make_shared<PlainType>();
     std::copy_n(text.c_str(), PlainType::kLength, m_pPlain->m_Units);
     return true;
-}
-
-void KeyRangeSet::Touch_()
-{
-    if (m_pPlain.use_count() > 1)
-        m_pPlain = std::make_shared<PlainType>(*m_pPlain);
 }
 
 void KeyRangeSet::Refresh_(int index)
