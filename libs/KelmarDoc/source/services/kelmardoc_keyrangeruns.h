@@ -38,7 +38,7 @@ struct KeyRangeEntry
 // The type part of a set's plain ranges (8 units, the first no space), shared between
 // a set and its copies. It stands for the identity of their plain ranges: a plain
 // range is the same range in two sets that share it and hold equal bounds, and a set
-// that changes a plain range while a copy shares it takes a type of its own first.
+// that adds or changes a range while a copy shares it makes that range an object.
 struct KeyRangePlainType
 {
     static constexpr int kLength = 8;
