@@ -206,6 +206,19 @@ public:
         if (isReliable)
             ++m_nPendingReliableCount;
     }
+    // A hint that InsertDocPointer comes soon: at depth 0 the parts of the descriptor
+    // it reads and changes, at 1 (once those are fetched) the end of its pending doc
+    // pointers, where it writes.
+    void PrefetchForDocPointer(int depth) const
+    {
+        if (depth == 0) {
+            __builtin_prefetch(&m_nID);
+            __builtin_prefetch(&m_PendingDocPointers, 1);
+            __builtin_prefetch(&m_nPendingReliableCount, 1);
+        } else if (const DocPointer* data = m_PendingDocPointers.GetData()) {
+            __builtin_prefetch(data + m_PendingDocPointers.Count(), 1);
+        }
+    }
     // Room for `count` pending doc pointers in all, for a caller that knows how many
     // it inserts: they are then not moved as the pending ones grow.
     void ReserveDocPointers(int count) { m_PendingDocPointers.Reserve(count); }

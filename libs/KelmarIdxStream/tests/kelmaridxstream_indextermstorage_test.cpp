@@ -15,8 +15,10 @@
 
 #include <algorithm>
 #include <atomic>
+#include <filesystem>
 #include <functional>
 #include <initializer_list>
+#include <map>
 #include <string>
 #include <thread>
 #include <vector>
@@ -472,6 +474,93 @@ TEST(IndexTermStorage, ALeafKeptPastItsCommitIsTakenOnlyWhenNothingElseChangedTh
         EXPECT_EQ(f.Tree(u"TI"), c.tree) << c.name;
         f.OpenOnFiles(folder, KelmarDoc::liomOpen);
         EXPECT_EQ(f.Tree(u"TI"), c.tree) << c.name;
+    }
+}
+
+// Inside a transaction the index holds the doc pointers the storage gives its
+// descriptors and hands them over before the commit (or rollback) reads them: the same
+// stream of terms leaves the same files, byte for byte but their time stamps, and the
+// same trees, as when each doc pointer goes to its descriptor at once. The stream
+// mixes what could tell the two apart: words met again in one transaction and in the
+// next (queued and kept leaves), texts of one key ("Abbey", "abbey"), nested and
+// alphanumeric sections, child blocks, an unreliable term, a nested transaction, a
+// rollback, a document taken out and terms outside any transaction.
+TEST(IndexTermStorage, HeldDocPointersLeaveTheFilesAndTreesOfDocPointersGivenAtOnce)
+{
+    struct Built
+    {
+        std::string trees;
+        std::map<std::string, std::string> files;
+    };
+    const auto build = [](bool held) {
+        StorageFixture f;
+        KelmarTest::TemporaryFolder folder("kelmaridxstream-held");
+        f.OpenOnFiles(folder, KelmarDoc::liomCreate);
+        f.storage->SetIndex(f.index);
+        f.Impl().SetHoldsDocPointers(held);
+        const char16_t* words[] = {u"Abbey", u"abbey", u"Crown", u"Dom",   u"Erker", u"Burg",
+                                   u"Chor",  u"Apse",  u"Nave",  u"Tower", u"Crypt"};
+        const char16_t* numbers[] = {u"1", u"1/2", u"1/2/3", u"4/2", u"5"};
+        int next = 1;
+        const auto document = [&](int t, int d) {
+            const std::u16string key =
+                std::u16string(u"D") + char16_t(u'A' + next++ % 26) + char16_t(u'a' + (t * 8 + d) % 26);
+            const KelmarDoc::DocumentPtr doc = f.NewDocument(key.c_str());
+            const Holdwell::AutoPtrC<KelmarDoc::Block> root = doc->GetRootBlock();
+            for (int w = 0; w < 9; ++w)
+                f.Add(root, u"TI", words[(t * 7 + d * 3 + w * w) % 11], w, u"/AKTE/TI", (t + w) % 5 != 3);
+            f.Add(root, u"HI", numbers[(t + d) % 5], 0, u"/AKTE/HI", true);
+            f.Add(root, u"SIG", words[(t + 2 * d) % 11]);
+            if (d % 3 == 1) {
+                const Holdwell::AutoPtrC<KelmarDoc::Block> child = f.NewChild(doc, key.c_str());
+                for (int w = 0; w < 4; ++w)
+                    f.Add(child, u"TI", words[(d + w * 5) % 11], w, u"/AKTE/FILE/TI", true);
+            }
+            return doc;
+        };
+        for (int t = 0; t < 6; ++t) {
+            const Holdwell::RefPtr<Transaction> transaction(new Transaction(f.index));
+            KelmarDoc::DocumentPtr first;
+            for (int d = 0; d < 6; ++d) {
+                if (t == 3 && d == 2) {
+                    const Holdwell::RefPtr<Transaction> nested(new Transaction(f.index));
+                    document(t, d);
+                    nested->Commit();
+                    continue;
+                }
+                const KelmarDoc::DocumentPtr doc = document(t, d);
+                if (d == 0)
+                    first = doc;
+            }
+            if (t == 4)
+                f.index->RemoveDocument(first->GetKey());
+            if (t == 2)
+                transaction->Rollback();
+            else
+                transaction->Commit();
+        }
+        document(9, 0);
+        Built built;
+        for (const char16_t* section : {u"TI", u"HI", u"SIG"})
+            built.trees += f.Tree(section);
+        f.index->Close();
+        for (const auto& entry : std::filesystem::directory_iterator(folder.Root())) {
+            std::string bytes = KelmarTest::ReadFile(entry.path());
+            // A list file's head holds the time of its last commit (8 bytes from offset 1).
+            if (entry.path().extension() != ".IndexInfo" && bytes.size() > 9)
+                bytes.replace(1, 8, 8, '\0');
+            built.files[entry.path().filename().string()] = bytes;
+        }
+        return built;
+    };
+    const Built atOnce = build(false);
+    const Built held = build(true);
+    EXPECT_EQ(atOnce.trees, held.trees);
+    EXPECT_NE(atOnce.trees.find("Crown t0 n0 "), std::string::npos) << atOnce.trees;
+    ASSERT_EQ(atOnce.files.size(), held.files.size());
+    for (const auto& [name, bytes] : atOnce.files) {
+        ASSERT_EQ(1u, held.files.count(name)) << name;
+        EXPECT_TRUE(bytes == held.files.at(name)) << name;
     }
 }
 

@@ -751,6 +751,7 @@ void IndexImpl::RebuildDeletedDocInfos()
 void IndexImpl::ReattachLists()
 {
     DropHeldDescriptorsByDocInfo();
+    DropHeldDocPointers();
     DropKeptByID();
     m_Sections.SetStream(m_pSectionsStream);
     m_DocPointers.Attach(m_pDocPointersStream);
@@ -788,6 +789,7 @@ void IndexImpl::Close()
 {
     // What was not committed is lost.
     DropHeldDescriptorsByDocInfo();
+    DropHeldDocPointers();
     DropInfoEnds();
     DropKeptByID();
     const auto detach = [](auto& list, Stream& stream) {
@@ -1419,6 +1421,39 @@ void IndexImpl::AddDescriptorByDocInfo(std::int32_t docInfoID, const vosk::Binar
     m_bHeldByDocInfo.store(true, std::memory_order_release);
 }
 
+void IndexImpl::FileHeldDocPointers_()
+{
+    std::vector<HeldDocPointers::Entry>& entries = m_HeldDocPointers.entries;
+    const std::size_t count = entries.size();
+    // Each descriptor's parts fetched well ahead, its pending doc pointers' end (which
+    // only the fetched descriptor tells) a while later: most are far apart in memory
+    // and in no cache, and the fetches overlap.
+    constexpr std::size_t kAhead = 16;
+    constexpr std::size_t kPendingAhead = 8;
+    for (std::size_t i = 0; i < std::min(count, kAhead); ++i)
+        entries[i].descriptor->PrefetchForDocPointer(0);
+    for (std::size_t i = 0; i < std::min(count, kPendingAhead); ++i)
+        entries[i].descriptor->PrefetchForDocPointer(1);
+    std::size_t filed = 0;
+    try {
+        for (; filed < count; ++filed) {
+            if (filed + kAhead < count)
+                entries[filed + kAhead].descriptor->PrefetchForDocPointer(0);
+            if (filed + kPendingAhead < count)
+                entries[filed + kPendingAhead].descriptor->PrefetchForDocPointer(1);
+            const HeldDocPointers::Entry& e = entries[filed];
+            e.descriptor->InsertDocPointer(e.docInfoID, e.blockInfoID, e.zoneID, e.termAdjacency,
+                                           e.isReliable);
+        }
+    } catch (...) {
+        // Those filed are their descriptors' now; the rest stay held, in order.
+        entries.erase(entries.begin(), entries.begin() + static_cast<std::ptrdiff_t>(filed));
+        throw;
+    }
+    entries.clear();
+    m_HeldDocPointers.kept.clear();
+}
+
 void IndexImpl::DropHeldDescriptorsByDocInfo()
 {
     const Loomtrace::DbgThreadMutexLock lock(m_DescriptorsByDocInfoID.GetMutex_(), "IndexImpl", __LINE__);
@@ -1528,6 +1563,9 @@ void IndexImpl::BeforeFlushDescriptor(List<DescriptorSkipListTraits>& list,
                                       List<DescriptorSkipListTraits>::Node& node,
                                       Laddera::BeforeFlushNodeResultEnum& result)
 {
+    // What a descriptor holds pending is read first here: the doc pointers held for
+    // it are handed to it before.
+    FileHeldDocPointers();
     if (node.ElementIsEmpty_()) {
         result = Laddera::bfnWrite;
         return;
@@ -1622,6 +1660,7 @@ void Delete_TransactionImpl(const TransactionImpl* impl)
 void TransactionImpl::Begin()
 {
     m_Impl.FileHeldDescriptorsByDocInfo();
+    m_Impl.FileHeldDocPointers();
     m_Impl.CheckChangeable();
     IndexImpl& x = m_Impl;
     m_Sections.Begin(&x.GetSections());
@@ -1647,6 +1686,7 @@ void TransactionImpl::Commit()
     if (IndexImpl::IAppendsBeside* appends = m_Impl.GetAppendsBeside())
         appends->DoBeforeCommit();
     m_Impl.FileHeldDescriptorsByDocInfo();
+    m_Impl.FileHeldDocPointers();
     if (!IsOpen(m_Descriptors))
         vosk::ErrCommitClosedTransaction(&m_Descriptors);
     const bool outermost = m_Impl.GetTransactionLevel() == 1;
@@ -1757,6 +1797,7 @@ void TransactionImpl::Pulse()
     if (IndexImpl::IAppendsBeside* appends = m_Impl.GetAppendsBeside())
         appends->DoBeforeCommit();
     m_Impl.FileHeldDescriptorsByDocInfo();
+    m_Impl.FileHeldDocPointers();
     m_Impl.CheckChangeable();
     IndexJournal& journal = m_Impl.GetJournal();
     IndexImpl& x = m_Impl;
@@ -1808,6 +1849,7 @@ void TransactionImpl::Rollback()
     if (IndexImpl::IAppendsBeside* appends = m_Impl.GetAppendsBeside())
         appends->DoBeforeRollback();
     m_Impl.FileHeldDescriptorsByDocInfo();
+    m_Impl.FileHeldDocPointers();
     if (!IsOpen(m_ZonesByID))
         vosk::ErrRollbackClosedTransaction(&m_ZonesByID);
     // Bytes written ahead of the commit leave the files before the lists take their

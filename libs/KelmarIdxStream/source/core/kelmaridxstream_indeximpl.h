@@ -289,6 +289,48 @@ public:
         if (m_bHeldByDocInfo.load(std::memory_order_acquire))
             FileHeldDescriptorsByDocInfo_();
     }
+    // Doc pointers given to descriptors inside a transaction, held here in the order
+    // they come and handed to their descriptors (Descriptor::InsertDocPointer) all at
+    // once, before anything reads what a descriptor holds pending: before a
+    // transaction begins, commits, pulses or rolls back, before the Descriptors list stores a
+    // descriptor's doc pointers, and when their giver asks (FileHeldDocPointers). A
+    // term met again then costs an entry at the end of one array instead of the reads
+    // of its descriptor and of its pending doc pointers, which the filing makes one
+    // after the other, each fetched ahead. A descriptor's pending doc pointers are
+    // stored only, never read, until its commit, so they end as they would have
+    // inserted one by one: in the order they came.
+    //
+    // Only for a descriptor whose node the open transaction queues (written at the
+    // commit): outside a transaction a node is written at once, with what its
+    // descriptor holds then. The giver keeps a descriptor it hands in by address
+    // (HoldDocPointer) alive until the next filing; one handed in with
+    // HoldDocPointerOf is kept here. Filled and filed by the one writer of the index.
+    void HoldDocPointer(Descriptor* descriptor, std::int32_t docInfoID, std::int32_t blockInfoID,
+                        std::int32_t zoneID, std::int32_t termAdjacency, bool isReliable)
+    {
+        m_HeldDocPointers.entries.push_back(
+            {descriptor, docInfoID, blockInfoID, zoneID, termAdjacency, isReliable});
+    }
+    void HoldDocPointerOf(const DescriptorPtr& descriptor, std::int32_t docInfoID, std::int32_t blockInfoID,
+                          std::int32_t zoneID, std::int32_t termAdjacency, bool isReliable)
+    {
+        m_HeldDocPointers.kept.push_back(descriptor);
+        HoldDocPointer(descriptor.Get(), docInfoID, blockInfoID, zoneID, termAdjacency, isReliable);
+    }
+    void FileHeldDocPointers()
+    {
+        if (!m_HeldDocPointers.entries.empty())
+            FileHeldDocPointers_();
+    }
+    // Whether doc pointers are held at all (the default) or handed to their
+    // descriptors at once, as a storage that holds none does: for a caller that
+    // compares the two ways.
+    bool HoldsDocPointers() const { return m_bHoldsDocPointers; }
+    void SetHoldsDocPointers(bool holds)
+    {
+        FileHeldDocPointers();
+        m_bHoldsDocPointers = holds;
+    }
     // Work on another thread that appends to the lists inside the open transaction
     // (a bulk build's entries by document): it is finished before a commit, which
     // raises its failure, and stopped, what it had left dropped, before a rollback.
@@ -458,6 +500,28 @@ private:
         std::vector<DescriptorsByDocInfoID::BorrowedKey> entries;
     } m_HeldByDocInfo;
     std::atomic<bool> m_bHeldByDocInfo{false};
+    // The doc pointers held (HoldDocPointer), and the descriptors kept for them.
+    struct HeldDocPointers
+    {
+        struct Entry
+        {
+            Descriptor* descriptor;
+            std::int32_t docInfoID;
+            std::int32_t blockInfoID;
+            std::int32_t zoneID;
+            std::int32_t termAdjacency;
+            bool isReliable;
+        };
+        std::vector<Entry> entries;
+        std::vector<DescriptorPtr> kept;
+    } m_HeldDocPointers;
+    bool m_bHoldsDocPointers = true;
+    void FileHeldDocPointers_();
+    void DropHeldDocPointers()
+    {
+        m_HeldDocPointers.entries.clear();
+        m_HeldDocPointers.kept.clear();
+    }
     IAppendsBeside* m_pAppendsBeside = nullptr;
     std::atomic_flag m_HeldInUse;
     void DropHeldDescriptorsByDocInfo();

@@ -90,6 +90,18 @@ void IndexTermStorage::InsertPoints::ClearUsed()
     used = 0;
 }
 
+IndexTermStorage::~IndexTermStorage()
+{
+    try {
+        m_QueuedLeaves.Clear();
+    } catch (...) {
+        // Out of memory for a descriptor's pending doc pointers: what the index still
+        // holds for the leaves goes with them, not left to their addresses.
+        if (m_QueuedLeaves.impl)
+            m_QueuedLeaves.impl->SetHoldsDocPointers(false);
+    }
+}
+
 HRESULT IndexTermStorage::QueryInterface_(REFIID iid, void** object)
 {
     if (Holdwell::AnswerInterface<IIndexTermStorage>(iid, this, object))
@@ -354,14 +366,23 @@ void IndexTermStorage::InsertFurther_(const TermOrigin& origin,
 bool IndexTermStorage::InsertAtPlace_(IndexImpl& impl, DescriptorKeyCache::TopLevel& entry,
                                       const KnownIDs& known, const TermOrigin& origin)
 {
-    const auto insertDocPointer = [&](const DescriptorPtr& descriptor) {
-        descriptor->InsertDocPointer(known.docInfo, known.blockInfo, known.zone, origin.adjacency,
-                                     origin.reliable);
-    };
     auto& descriptors = impl.GetDescriptors();
+    // Inside a transaction (asked under the list's lock, which the change holds) the
+    // node is written at the commit, and the index holds the doc pointer till then.
+    bool held = false;
+    const auto insertDocPointer = [&](const DescriptorPtr& descriptor) {
+        if (impl.HoldsDocPointers() && descriptors.GetTransactionLevel_() > 0)
+            held = true;
+        else
+            descriptor->InsertDocPointer(known.docInfo, known.blockInfo, known.zone, origin.adjacency,
+                                         origin.reliable);
+    };
     DescriptorPtr leaf = m_QueuedLeaves.FindCommitted(entry);
     if (!descriptors.ChangeElementAt(entry.node, entry.key, leaf, leaf.IsNull(), insertDocPointer))
         return false;
+    if (held)
+        impl.HoldDocPointerOf(leaf, known.docInfo, known.blockInfo, known.zone, origin.adjacency,
+                              origin.reliable);
     impl.AddDescriptorByDocInfo(known.docInfo, entry.key);
     m_QueuedLeaves.Note(descriptors, &entry, leaf);
     return true;
@@ -616,16 +637,24 @@ void IndexTermStorage::InsertAny_(const TermOrigin& origin,
         zoneNew = true;
     }
 
-    const auto insertDocPointer = [&](const DescriptorPtr& descriptor) {
-        descriptor->InsertDocPointer(docInfoID, blockInfoID, zoneID, origin.adjacency, origin.reliable);
+    // Inside a transaction (`level`, the Descriptors list's) the leaf's node is
+    // written at the commit, and the index holds its doc pointer till then.
+    bool docPointerHeld = false;
+    const auto insertDocPointer = [&](const DescriptorPtr& descriptor, std::int32_t level) {
+        if (level > 0 && impl.HoldsDocPointers())
+            docPointerHeld = true;
+        else
+            descriptor->InsertDocPointer(docInfoID, blockInfoID, zoneID, origin.adjacency, origin.reliable);
     };
     // One an earlier transaction wrote is as its commit left it: its record is not
     // decoded again. Where the node no longer lies there, the leaf is searched for.
     if (leafAtPlace) {
         if (!placeTried) {
             leaf = m_QueuedLeaves.FindCommitted(*leafEntry);
-            leafRewritten =
-                descriptors.ChangeElementAt(leafEntry->node, leafKey, leaf, leaf.IsNull(), insertDocPointer);
+            leafRewritten = descriptors.ChangeElementAt(
+                leafEntry->node, leafKey, leaf, leaf.IsNull(), [&](const DescriptorPtr& descriptor) {
+                    insertDocPointer(descriptor, descriptors.GetTransactionLevel_());
+                });
         }
         if (!leafRewritten) {
             leaf = DescriptorPtr();
@@ -633,7 +662,9 @@ void IndexTermStorage::InsertAny_(const TermOrigin& origin,
         }
     }
     if (!leafRewritten)
-        insertDocPointer(leaf);
+        insertDocPointer(leaf, descriptors.GetTransactionLevel());
+    if (docPointerHeld)
+        impl.HoldDocPointerOf(leaf, docInfoID, blockInfoID, zoneID, origin.adjacency, origin.reliable);
 
     // ---- writes ----
     // Each key is made once, for its list and for the by-ID list. A record the
@@ -729,6 +760,8 @@ void IndexTermStorage::QueuedLeaves::Note(const Laddera::SkipListT<DescriptorSki
 
 void IndexTermStorage::QueuedLeaves::Clear()
 {
+    if (impl)
+        impl->FileHeldDocPointers();
     mark = OwnWrite();
     if (!leaves.empty()) {
         leaves.clear();

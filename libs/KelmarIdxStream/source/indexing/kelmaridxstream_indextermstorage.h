@@ -109,9 +109,14 @@ public:
     // The same for a caller that holds the source's index section.
     void AddTerm(const Holdwell::CoPtrC<KelmarDoc::IIndexTermSource>& source,
                  const Holdwell::AutoPtrC<KelmarDef::IndexSection>& section);
+    ~IndexTermStorage() override;
+
     void SetIndex(const Holdwell::CoPtr<Index>& index) override
     {
+        // The doc pointers the old index holds for the leaves go to them first.
+        m_QueuedLeaves.Clear();
         m_pIndex = index;
+        m_QueuedLeaves.impl = index.IsNull() ? nullptr : &index->GetImpl();
         m_DescriptorKeys.Clear();
         m_KnownDocInfo = KnownInfo();
         m_KnownBlockInfo = KnownInfo();
@@ -361,8 +366,13 @@ private:
     // beside its kept key: the key's entry carries the round it was queued in and
     // its place among the leaves; a transaction is a round, and the rounds from
     // `kept` on name the kept leaves, the last one those queued now.
+    //
+    // Inside the transaction the index holds a leaf's further doc pointers for it
+    // (IndexImpl::HoldDocPointer) by its address here: the leaves hand them over
+    // before they let go of any (Clear).
     struct QueuedLeaves
     {
+        IndexImpl* impl = nullptr;
         OwnWrite mark;
         unsigned long long round = 1;
         unsigned long long kept = 1;
@@ -577,8 +587,14 @@ private:
     {
         if (!queued)
             return InsertAtPlace_(impl, entry, known, origin);
-        (*queued)->InsertDocPointer(known.docInfo, known.blockInfo, known.zone, origin.adjacency,
-                                    origin.reliable);
+        // A queued leaf lies in the open transaction, which its node is written at the
+        // end of; the leaves hold it until the index has handed it its doc pointers.
+        if (impl.HoldsDocPointers())
+            impl.HoldDocPointer(queued->Get(), known.docInfo, known.blockInfo, known.zone, origin.adjacency,
+                                origin.reliable);
+        else
+            (*queued)->InsertDocPointer(known.docInfo, known.blockInfo, known.zone, origin.adjacency,
+                                        origin.reliable);
         impl.AddDescriptorByDocInfo(known.docInfo, entry.key);
         return true;
     }
