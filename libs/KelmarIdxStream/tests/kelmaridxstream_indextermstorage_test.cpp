@@ -478,14 +478,16 @@ TEST(IndexTermStorage, ALeafKeptPastItsCommitIsTakenOnlyWhenNothingElseChangedTh
 }
 
 // Inside a transaction the index holds the doc pointers the storage gives its
-// descriptors and hands them over before the commit (or rollback) reads them: the same
+// descriptors, and the storage the rewrites of the nodes of kept leaves met again,
+// until the commit (or rollback, or another writer) needs them: the same
 // stream of terms leaves the same files, byte for byte but their time stamps, and the
-// same trees, as when each doc pointer goes to its descriptor at once. The stream
+// same trees, as when each doc pointer and each rewrite is made at once. The stream
 // mixes what could tell the two apart: words met again in one transaction and in the
 // next (queued and kept leaves), texts of one key ("Abbey", "abbey"), nested and
-// alphanumeric sections, child blocks, an unreliable term, a nested transaction, a
-// rollback, a document taken out and terms outside any transaction.
-TEST(IndexTermStorage, HeldDocPointersLeaveTheFilesAndTreesOfDocPointersGivenAtOnce)
+// alphanumeric sections, child blocks, an unreliable term, another writer in the
+// transaction, a nested transaction, a rollback, a document taken out and terms
+// outside any transaction.
+TEST(IndexTermStorage, HeldDocPointersAndRewritesLeaveTheFilesAndTreesOfChangesMadeAtOnce)
 {
     struct Built
     {
@@ -498,6 +500,8 @@ TEST(IndexTermStorage, HeldDocPointersLeaveTheFilesAndTreesOfDocPointersGivenAtO
         f.OpenOnFiles(folder, KelmarDoc::liomCreate);
         f.storage->SetIndex(f.index);
         f.Impl().SetHoldsDocPointers(held);
+        const KelmarIdxStream::IndexTermStoragePtr other = KelmarIdxStream::CreateIndexTermStorage();
+        other->SetIndex(f.index);
         const char16_t* words[] = {u"Abbey", u"abbey", u"Crown", u"Dom",   u"Erker", u"Burg",
                                    u"Chor",  u"Apse",  u"Nave",  u"Tower", u"Crypt"};
         const char16_t* numbers[] = {u"1", u"1/2", u"1/2/3", u"4/2", u"5"};
@@ -531,6 +535,11 @@ TEST(IndexTermStorage, HeldDocPointersLeaveTheFilesAndTreesOfDocPointersGivenAtO
                 const KelmarDoc::DocumentPtr doc = document(t, d);
                 if (d == 0)
                     first = doc;
+                // Another writer meets the transaction's words in the same document.
+                if (t == 1 && d % 2 == 1)
+                    for (int w = 0; w < 3; ++w)
+                        f.AddTo(*other, doc->GetRootBlock(), u"TI", words[(d + w) % 11], 20 + w, u"/AKTE/TI",
+                                true);
             }
             if (t == 4)
                 f.index->RemoveDocument(first->GetKey());

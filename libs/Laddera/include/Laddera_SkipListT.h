@@ -1639,6 +1639,66 @@ public:
         return true;
     }
 
+    // ChangeElementAt for `count` elements at once, each as the caller holds it (none
+    // decoded) and left unchanged but for what its node is rewritten with, under one
+    // lock and in one change of the stamp: the i-th at `placeOf(i)` (a NodePlace&,
+    // updated) under `keyOf(i)`, with `elementOf(i)`. `ahead(i)` is called a while
+    // before, for the caller to fetch what the rewrite reads of its element. The
+    // indices of places that are stale or hold another key are handed to
+    // `missed(i)`, in turn, for the caller to see to once the call returns; every
+    // other node is rewritten. Each node's table slot and the node itself are fetched
+    // ahead: a caller that rewrites thousands of nodes spread over the table hides
+    // most of their misses so. A rewrite that throws leaves the ones before it done.
+    template <class PlaceOf, class KeyOf, class ElementOf, class Ahead, class Missed>
+    void ChangeElementsAt(std::size_t count, PlaceOf&& placeOf, KeyOf&& keyOf, ElementOf&& elementOf,
+                          Ahead&& ahead, Missed&& missed)
+    {
+        if (count == 0)
+            return;
+        LADDERA_LIST_LOCK();
+        constexpr std::size_t kSlotAhead = 16;
+        constexpr std::size_t kNodeAhead = 8;
+        const auto fetchSlot = [&](std::size_t i) {
+            if (i < count)
+                m_Nodes.Prefetch(placeOf(i).position);
+            asm volatile("" ::: "memory");
+        };
+        const auto fetchNode = [&](std::size_t i) {
+            if (i >= count)
+                return;
+            const NodePlace& place = placeOf(i);
+            if (place.layout == m_nLayoutStamp && place.position >= 0) {
+                if (const Node* n = m_Nodes.Find(place.position)) {
+                    // Its first two lines: a node need not begin a line.
+                    __builtin_prefetch(n);
+                    __builtin_prefetch(reinterpret_cast<const char*>(n) + 64);
+                }
+            }
+            ahead(i);
+            asm volatile("" ::: "memory");
+        };
+        for (std::size_t i = 0; i < kSlotAhead; ++i)
+            fetchSlot(i);
+        for (std::size_t i = 0; i < kNodeAhead; ++i)
+            fetchNode(i);
+        Transaction t(this);
+        RenewChangeStamp_();
+        for (std::size_t i = 0; i < count; ++i) {
+            fetchSlot(i + kSlotAhead);
+            fetchNode(i + kNodeAhead);
+            NodePlace& place = placeOf(i);
+            const Key& key = keyOf(i);
+            NodeRef node;
+            if (!FindNodeAt_(place, key, node)) {
+                missed(i);
+                continue;
+            }
+            RewriteNode_(node.Get(), key, elementOf(i));
+            place = NodePlace{node->GetPosition(), m_nLayoutStamp};
+        }
+        t.Commit();
+    }
+
     // False, opening no transaction, when no node has the key.
     bool Remove(const Key& key)
     {

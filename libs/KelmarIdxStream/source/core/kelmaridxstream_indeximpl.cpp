@@ -752,6 +752,7 @@ void IndexImpl::ReattachLists()
 {
     DropHeldDescriptorsByDocInfo();
     DropHeldDocPointers();
+    m_pHeldChanges = nullptr;
     DropKeptByID();
     m_Sections.SetStream(m_pSectionsStream);
     m_DocPointers.Attach(m_pDocPointersStream);
@@ -790,6 +791,7 @@ void IndexImpl::Close()
     // What was not committed is lost.
     DropHeldDescriptorsByDocInfo();
     DropHeldDocPointers();
+    m_pHeldChanges = nullptr;
     DropInfoEnds();
     DropKeptByID();
     const auto detach = [](auto& list, Stream& stream) {
@@ -1564,8 +1566,10 @@ void IndexImpl::BeforeFlushDescriptor(List<DescriptorSkipListTraits>& list,
                                       Laddera::BeforeFlushNodeResultEnum& result)
 {
     // What a descriptor holds pending is read first here: the doc pointers held for
-    // it are handed to it before.
-    FileHeldDocPointers();
+    // it are handed to it before. (Held changes of the lists are made before any
+    // commit begins: not here, while the list commits.)
+    if (!m_HeldDocPointers.entries.empty())
+        FileHeldDocPointers_();
     if (node.ElementIsEmpty_()) {
         result = Laddera::bfnWrite;
         return;

@@ -319,8 +319,48 @@ public:
     }
     void FileHeldDocPointers()
     {
+        FileHeldChanges();
         if (!m_HeldDocPointers.entries.empty())
             FileHeldDocPointers_();
+    }
+    // Changes of the lists a writer holds back inside the open transaction (the term
+    // storage: the nodes of leaves met again, rewritten where they lie), made before
+    // the doc pointers held are filed, and before another writer changes the lists.
+    // One holder at a time: a new one has the last one's changes made first. The
+    // holder is let go before it is asked, so that its changes may file doc pointers.
+    class IHeldChanges
+    {
+    public:
+        virtual void MakeHeldChanges() = 0;
+
+    protected:
+        ~IHeldChanges() = default;
+    };
+    void HoldChangesOf(IHeldChanges* holder)
+    {
+        if (m_pHeldChanges != holder) {
+            FileHeldChanges();
+            m_pHeldChanges = holder;
+        }
+    }
+    // Those of another holder than `writer`, for a writer about to change the lists.
+    void FileHeldChangesBefore(const IHeldChanges* writer)
+    {
+        if (m_pHeldChanges && m_pHeldChanges != writer)
+            FileHeldChanges();
+    }
+    void FileHeldChanges()
+    {
+        if (IHeldChanges* holder = m_pHeldChanges) {
+            m_pHeldChanges = nullptr;
+            holder->MakeHeldChanges();
+        }
+    }
+    // A holder that goes, its changes made or dropped.
+    void ForgetHeldChanges(const IHeldChanges* holder)
+    {
+        if (m_pHeldChanges == holder)
+            m_pHeldChanges = nullptr;
     }
     // Whether doc pointers are held at all (the default) or handed to their
     // descriptors at once, as a storage that holds none does: for a caller that
@@ -516,6 +556,7 @@ private:
         std::vector<DescriptorPtr> kept;
     } m_HeldDocPointers;
     bool m_bHoldsDocPointers = true;
+    IHeldChanges* m_pHeldChanges = nullptr;
     void FileHeldDocPointers_();
     void DropHeldDocPointers()
     {

@@ -95,11 +95,14 @@ IndexTermStorage::~IndexTermStorage()
     try {
         m_QueuedLeaves.Clear();
     } catch (...) {
-        // Out of memory for a descriptor's pending doc pointers: what the index still
-        // holds for the leaves goes with them, not left to their addresses.
+        // A failure to rewrite a node or to give a descriptor its pending doc
+        // pointers: what the index still holds for the leaves goes with them, not
+        // left to their addresses; the transaction is spoilt.
         if (m_QueuedLeaves.impl)
             m_QueuedLeaves.impl->SetHoldsDocPointers(false);
     }
+    if (m_QueuedLeaves.impl)
+        m_QueuedLeaves.impl->ForgetHeldChanges(&m_HeldChanges);
 }
 
 HRESULT IndexTermStorage::QueryInterface_(REFIID iid, void** object)
@@ -367,6 +370,21 @@ bool IndexTermStorage::InsertAtPlace_(IndexImpl& impl, DescriptorKeyCache::TopLe
                                       const KnownIDs& known, const TermOrigin& origin)
 {
     auto& descriptors = impl.GetDescriptors();
+    // A kept leaf is queued now, its node rewritten with the others of the
+    // transaction (QueuedLeaves): the leaves keep it, inside the transaction that
+    // their mark stands for.
+    if (impl.HoldsDocPointers()) {
+        if (const DescriptorPtr* committed = m_QueuedLeaves.CommittedAt(entry);
+            committed && !committed->IsNull()) {
+            m_QueuedLeaves.deferred.push_back({entry.node, entry.key, entry.place});
+            impl.HoldChangesOf(&m_HeldChanges);
+            impl.HoldDocPointer(committed->Get(), known.docInfo, known.blockInfo, known.zone,
+                                origin.adjacency, origin.reliable);
+            impl.AddDescriptorByDocInfo(known.docInfo, entry.key);
+            entry.mark = m_QueuedLeaves.round;
+            return true;
+        }
+    }
     // Inside a transaction (asked under the list's lock, which the change holds) the
     // node is written at the commit, and the index holds the doc pointer till then.
     bool held = false;
@@ -419,6 +437,7 @@ void IndexTermStorage::InsertAny_(const TermOrigin& origin,
                                   const String& value, const KnownSection& facts, const TopLeaf* top)
 {
     IndexImpl& impl = m_pIndex->GetImpl();
+    impl.FileHeldChangesBefore(&m_HeldChanges);
     const unsigned long language = impl.GetLanguage();
     const KelmarIdx::SectionSpec& spec = facts.spec;
     const String& delimiter = facts.delimiter;
@@ -758,10 +777,66 @@ void IndexTermStorage::QueuedLeaves::Note(const Laddera::SkipListT<DescriptorSki
     }
 }
 
+void IndexTermStorage::RewriteDeferred()
+{
+    std::vector<QueuedLeaves::Deferred>& deferred = m_QueuedLeaves.deferred;
+    if (deferred.empty())
+        return;
+    IndexImpl& impl = *m_QueuedLeaves.impl;
+    auto& descriptors = impl.GetDescriptors();
+    const std::vector<DescriptorPtr>& leaves = m_QueuedLeaves.leaves;
+    // The mark follows these writes where nothing else has changed the list since
+    // the storage's own last one: they are the storage's own.
+    const bool marked = m_QueuedLeaves.mark.Holds(descriptors);
+    // In the order the nodes lie, each fetched ahead with its leaf and key.
+    std::sort(deferred.begin(), deferred.end(),
+              [](const QueuedLeaves::Deferred& a, const QueuedLeaves::Deferred& b) {
+                  return a.node.position < b.node.position;
+              });
+    std::vector<std::size_t> missed;
+    constexpr std::size_t kTermBehind = 4;
+    try {
+        descriptors.ChangeElementsAt(
+            deferred.size(), [&](std::size_t i) -> Laddera::NodePlace& { return deferred[i].node; },
+            [&](std::size_t i) -> const vosk::BinaryKey& { return deferred[i].key; },
+            [&](std::size_t i) -> const DescriptorPtr& { return leaves[deferred[i].place]; },
+            [&](std::size_t i) {
+                // The leaf's record size is taken from its texts: the leaf first, its
+                // term's characters once it is there.
+                DescriptorSkipListTraits::PrefetchElement(leaves[deferred[i].place], 0);
+                __builtin_prefetch(deferred[i].key.GetBytes());
+                if (i >= kTermBehind)
+                    DescriptorSkipListTraits::PrefetchElement(leaves[deferred[i - kTermBehind].place], 1);
+            },
+            [&](std::size_t i) { missed.push_back(i); });
+        // Where a node lies no longer there, it is searched for and takes the leaf,
+        // which holds the transaction's doc pointers of the term.
+        for (const std::size_t i : missed) {
+            const QueuedLeaves::Deferred& d = deferred[i];
+            Laddera::InsertPointT<DescriptorSkipListTraits> point;
+            DescriptorPtr found;
+            if (!descriptors.FindElement(d.key, found, &point))
+                Faulter::ThrowAssertException("a kept leaf is in its list",
+                                              "kelmaridxstream_indextermstorage", __LINE__);
+            descriptors.InsertNode(&point, d.key, leaves[d.place]);
+            point.Clear();
+        }
+    } catch (...) {
+        // All stay held, for the next time the index asks: a node rewritten again
+        // with the same leaf stays as it was.
+        impl.HoldChangesOf(&m_HeldChanges);
+        throw;
+    }
+    deferred.clear();
+    if (marked)
+        m_QueuedLeaves.mark.Follow(descriptors);
+}
+
 void IndexTermStorage::QueuedLeaves::Clear()
 {
     if (impl)
         impl->FileHeldDocPointers();
+    deferred.clear();
     mark = OwnWrite();
     if (!leaves.empty()) {
         leaves.clear();

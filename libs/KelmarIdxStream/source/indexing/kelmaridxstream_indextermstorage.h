@@ -115,8 +115,11 @@ public:
     {
         // The doc pointers the old index holds for the leaves go to them first.
         m_QueuedLeaves.Clear();
+        if (m_QueuedLeaves.impl)
+            m_QueuedLeaves.impl->ForgetHeldChanges(&m_HeldChanges);
         m_pIndex = index;
         m_QueuedLeaves.impl = index.IsNull() ? nullptr : &index->GetImpl();
+        m_HeldChanges.storage = this;
         m_DescriptorKeys.Clear();
         m_KnownDocInfo = KnownInfo();
         m_KnownBlockInfo = KnownInfo();
@@ -370,10 +373,25 @@ private:
     // Inside the transaction the index holds a leaf's further doc pointers for it
     // (IndexImpl::HoldDocPointer) by its address here: the leaves hand them over
     // before they let go of any (Clear).
+    //
+    // A kept leaf met again in a later transaction is queued at once, under its
+    // place among the leaves, and its node rewritten where it lies (ChangeElementAt)
+    // only when the index makes the changes held (IndexImpl::HoldChangesOf): all of
+    // a transaction's at once, in the order their nodes lie, before the doc pointers
+    // held are filed and before any other writer changes the lists. Until then the
+    // kept leaf, as its commit wrote it, is the node's element still.
     struct QueuedLeaves
     {
         IndexImpl* impl = nullptr;
         OwnWrite mark;
+        // Where the node lay, under which key, and the leaf's place among the leaves.
+        struct Deferred
+        {
+            Laddera::NodePlace node;
+            vosk::BinaryKey key;
+            std::size_t place;
+        };
+        std::vector<Deferred> deferred;
         unsigned long long round = 1;
         unsigned long long kept = 1;
         std::vector<DescriptorPtr> leaves;
@@ -624,6 +642,14 @@ private:
     bool InsertLikeLast(const TermOrigin& origin, const KelmarDef::IndexSection* section,
                         const Textura::StringT<char16_t>& value,
                         const DescriptorKeyCache::SectionKeys*& missedIn);
+
+    // Rewrites the nodes of the leaves queued without (QueuedLeaves::deferred).
+    void RewriteDeferred();
+    struct HeldChanges : IndexImpl::IHeldChanges
+    {
+        IndexTermStorage* storage = nullptr;
+        void MakeHeldChanges() override { storage->RewriteDeferred(); }
+    } m_HeldChanges;
 
     InsertPoints m_InsertPoints;
     KnownSectionKey m_SectionKey;
