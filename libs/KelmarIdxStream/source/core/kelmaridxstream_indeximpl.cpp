@@ -1691,6 +1691,8 @@ void TransactionImpl::Commit()
         appends->DoBeforeCommit();
     m_Impl.FileHeldDescriptorsByDocInfo();
     m_Impl.FileHeldDocPointers();
+    if (m_Impl.TakeHeldLost())
+        Fail(LOAD(IDS_INDEX_INCONSISTENT));
     if (!IsOpen(m_Descriptors))
         vosk::ErrCommitClosedTransaction(&m_Descriptors);
     const bool outermost = m_Impl.GetTransactionLevel() == 1;

@@ -35,6 +35,7 @@
 #include <memory>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 namespace KelmarIdxStream {
@@ -308,6 +309,10 @@ public:
     void HoldDocPointer(Descriptor* descriptor, std::int32_t docInfoID, std::int32_t blockInfoID,
                         std::int32_t zoneID, std::int32_t termAdjacency, bool isReliable)
     {
+        // A long transaction's are filed as they reach a bound: they would add to the
+        // memory its pending doc pointers take.
+        if (m_HeldDocPointers.entries.size() >= kMostHeldDocPointers)
+            FileHeldDocPointers_();
         m_HeldDocPointers.entries.push_back(
             {descriptor, docInfoID, blockInfoID, zoneID, termAdjacency, isReliable});
     }
@@ -362,6 +367,23 @@ public:
         if (m_pHeldChanges == holder)
             m_pHeldChanges = nullptr;
     }
+    // Forgets the doc pointers held, when the lists are let go.
+    void DropHeldDocPointers()
+    {
+        m_HeldDocPointers.entries.clear();
+        m_HeldDocPointers.kept.clear();
+    }
+    // The same for a giver that goes after a failure to file them or to make its held
+    // changes: the open transaction lacks them, so its commit fails, and the index
+    // takes no change until it is opened again.
+    void LoseHeldDocPointers()
+    {
+        DropHeldDocPointers();
+        m_bHeldLost = true;
+        SetNeedsReopen();
+    }
+    // Whether held doc pointers were lost since the last ask.
+    bool TakeHeldLost() { return std::exchange(m_bHeldLost, false); }
     // Whether doc pointers are held at all (the default) or handed to their
     // descriptors at once, as a storage that holds none does: for a caller that
     // compares the two ways.
@@ -540,6 +562,8 @@ private:
         std::vector<DescriptorsByDocInfoID::BorrowedKey> entries;
     } m_HeldByDocInfo;
     std::atomic<bool> m_bHeldByDocInfo{false};
+    // The most doc pointers held at once (2 MiB of entries).
+    static constexpr std::size_t kMostHeldDocPointers = std::size_t{1} << 16;
     // The doc pointers held (HoldDocPointer), and the descriptors kept for them.
     struct HeldDocPointers
     {
@@ -557,12 +581,8 @@ private:
     } m_HeldDocPointers;
     bool m_bHoldsDocPointers = true;
     IHeldChanges* m_pHeldChanges = nullptr;
+    bool m_bHeldLost = false;
     void FileHeldDocPointers_();
-    void DropHeldDocPointers()
-    {
-        m_HeldDocPointers.entries.clear();
-        m_HeldDocPointers.kept.clear();
-    }
     IAppendsBeside* m_pAppendsBeside = nullptr;
     std::atomic_flag m_HeldInUse;
     void DropHeldDescriptorsByDocInfo();

@@ -99,7 +99,7 @@ IndexTermStorage::~IndexTermStorage()
         // pointers: what the index still holds for the leaves goes with them, not
         // left to their addresses; the transaction is spoilt.
         if (m_QueuedLeaves.impl)
-            m_QueuedLeaves.impl->SetHoldsDocPointers(false);
+            m_QueuedLeaves.impl->LoseHeldDocPointers();
     }
     if (m_QueuedLeaves.impl)
         m_QueuedLeaves.impl->ForgetHeldChanges(&m_HeldChanges);
