@@ -477,6 +477,30 @@ TEST(IndexTermStorage, ALeafKeptPastItsCommitIsTakenOnlyWhenNothingElseChangedTh
     }
 }
 
+// The files of a family's folder by name, the time of the last commit in each list
+// file's head (8 bytes from offset 1) masked.
+std::map<std::string, std::string> MaskedFiles(const KelmarTest::TemporaryFolder& folder)
+{
+    std::map<std::string, std::string> files;
+    for (const auto& entry : std::filesystem::directory_iterator(folder.Root())) {
+        std::string bytes = KelmarTest::ReadFile(entry.path());
+        if (entry.path().extension() != ".IndexInfo" && bytes.size() > 9)
+            bytes.replace(1, 8, 8, '\0');
+        files[entry.path().filename().string()] = bytes;
+    }
+    return files;
+}
+
+void ExpectSameFiles(const std::map<std::string, std::string>& expected,
+                     const std::map<std::string, std::string>& actual)
+{
+    ASSERT_EQ(expected.size(), actual.size());
+    for (const auto& [name, bytes] : expected) {
+        ASSERT_EQ(1u, actual.count(name)) << name;
+        EXPECT_TRUE(bytes == actual.at(name)) << name;
+    }
+}
+
 // Inside a transaction the index holds the doc pointers the storage gives its
 // descriptors, and the storage the rewrites of the nodes of kept leaves met again,
 // until the commit (or rollback, or another writer) needs them: the same
@@ -553,24 +577,37 @@ TEST(IndexTermStorage, HeldDocPointersAndRewritesLeaveTheFilesAndTreesOfChangesM
         for (const char16_t* section : {u"TI", u"HI", u"SIG"})
             built.trees += f.Tree(section);
         f.index->Close();
-        for (const auto& entry : std::filesystem::directory_iterator(folder.Root())) {
-            std::string bytes = KelmarTest::ReadFile(entry.path());
-            // A list file's head holds the time of its last commit (8 bytes from offset 1).
-            if (entry.path().extension() != ".IndexInfo" && bytes.size() > 9)
-                bytes.replace(1, 8, 8, '\0');
-            built.files[entry.path().filename().string()] = bytes;
-        }
+        built.files = MaskedFiles(folder);
         return built;
     };
     const Built atOnce = build(false);
     const Built held = build(true);
     EXPECT_EQ(atOnce.trees, held.trees);
     EXPECT_NE(atOnce.trees.find("Crown t0 n0 "), std::string::npos) << atOnce.trees;
-    ASSERT_EQ(atOnce.files.size(), held.files.size());
-    for (const auto& [name, bytes] : atOnce.files) {
-        ASSERT_EQ(1u, held.files.count(name)) << name;
-        EXPECT_TRUE(bytes == held.files.at(name)) << name;
-    }
+    ExpectSameFiles(atOnce.files, held.files);
+}
+
+// A transaction that holds more doc pointers than the index keeps at once has them
+// filed as they reach the bound, each descriptor's in the order they came: the files
+// are those of doc pointers given at once.
+TEST(IndexTermStorage, DocPointersPastTheBoundOfThoseHeldAreFiledInTheirOrder)
+{
+    const auto build = [](bool held) {
+        StorageFixture f;
+        KelmarTest::TemporaryFolder folder("kelmaridxstream-held-bound");
+        f.OpenOnFiles(folder, KelmarDoc::liomCreate);
+        f.storage->SetIndex(f.index);
+        f.Impl().SetHoldsDocPointers(held);
+        const char16_t* words[] = {u"Abbey", u"Crown", u"Dom", u"Erker", u"Burg", u"Chor", u"Apse"};
+        const int count = static_cast<int>(KelmarIdxStream::IndexImpl::kMostHeldDocPointers) + 1000;
+        f.Committed([&] {
+            for (int i = 0; i < count; ++i)
+                f.Add(u"TI", words[(i * 5 + i / 7) % 7], i);
+        });
+        f.index->Close();
+        return MaskedFiles(folder);
+    };
+    ExpectSameFiles(build(false), build(true));
 }
 
 // A transaction's new descriptors count in their section as they come, sections taken

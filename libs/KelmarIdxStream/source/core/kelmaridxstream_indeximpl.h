@@ -306,6 +306,8 @@ public:
     // descriptor holds then. The giver keeps a descriptor it hands in by address
     // (HoldDocPointer) alive until the next filing; one handed in with
     // HoldDocPointerOf is kept here. Filled and filed by the one writer of the index.
+    // The most doc pointers held at once (2 MiB of entries).
+    static constexpr std::size_t kMostHeldDocPointers = std::size_t{1} << 16;
     void HoldDocPointer(Descriptor* descriptor, std::int32_t docInfoID, std::int32_t blockInfoID,
                         std::int32_t zoneID, std::int32_t termAdjacency, bool isReliable)
     {
@@ -562,8 +564,6 @@ private:
         std::vector<DescriptorsByDocInfoID::BorrowedKey> entries;
     } m_HeldByDocInfo;
     std::atomic<bool> m_bHeldByDocInfo{false};
-    // The most doc pointers held at once (2 MiB of entries).
-    static constexpr std::size_t kMostHeldDocPointers = std::size_t{1} << 16;
     // The doc pointers held (HoldDocPointer), and the descriptors kept for them.
     struct HeldDocPointers
     {
