@@ -19,8 +19,10 @@
 #include <functional>
 #include <initializer_list>
 #include <map>
+#include <new>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace KelmarIdxStreamTest {
@@ -608,6 +610,131 @@ TEST(IndexTermStorage, DocPointersPastTheBoundOfThoseHeldAreFiledInTheirOrder)
         return MaskedFiles(folder);
     };
     ExpectSameFiles(build(false), build(true));
+}
+
+// A writer other than a term storage that changes the Descriptors list inside the
+// transaction (a descriptor removed, as a candidate index's filter does) finds the
+// held rewrites made and the held doc pointers filed before its change: the
+// transaction commits what changes made at once commit, the removed word and the
+// words met again after the removal among them.
+TEST(IndexTermStorage, AnotherWriterOfTheDescriptorsListFindsWhatIsHeldMadeBeforeItsChange)
+{
+    struct Built
+    {
+        std::string trees;
+        std::map<std::string, std::string> files;
+    };
+    const auto build = [](bool held) {
+        StorageFixture f;
+        KelmarTest::TemporaryFolder folder("kelmaridxstream-held-other");
+        f.OpenOnFiles(folder, KelmarDoc::liomCreate);
+        f.storage->SetIndex(f.index);
+        f.Impl().SetHoldsDocPointers(held);
+        const char16_t* words[] = {u"Abbey", u"Crown", u"Dom", u"Burg"};
+        f.Committed([&] {
+            for (int i = 0; i < 4; ++i)
+                f.Add(u"TI", words[i], i);
+        });
+        f.Committed([&] {
+            // Kept leaves met again: their rewrites and doc pointers held.
+            for (int i = 0; i < 4; ++i)
+                f.Add(u"TI", words[i], 10 + i);
+            const auto section = f.index->FindSection(KelmarIdx::SectionSpec(f.IndexSection(u"TI"), 1033));
+            Holdwell::CoPtr<KelmarIdx::IDescriptor> crown;
+            ASSERT_TRUE(section->FindDescriptor(KelmarIdx::TermUnit(String(u"Crown"), KelmarDef::ttText),
+                                                KelmarIdx::ccCaseSensitive, false, crown, false));
+            f.index->RemoveDecriptor(crown);
+            for (int i = 0; i < 4; ++i)
+                f.Add(u"TI", words[i], 20 + i);
+        });
+        Built built{f.Tree(u"TI"), {}};
+        f.index->Close();
+        built.files = MaskedFiles(folder);
+        return built;
+    };
+    const Built atOnce = build(false);
+    EXPECT_EQ(atOnce.trees, "count 4\nAbbey t0 n0 1:1@0 1:1@10 1:1@20\nBurg t0 n0 1:1@3 1:1@13 1:1@23\n"
+                            "Crown t0 n0 1:1@21\nDom t0 n0 1:1@2 1:1@12 1:1@22\n");
+    const Built held = build(true);
+    EXPECT_EQ(atOnce.trees, held.trees);
+    ExpectSameFiles(atOnce.files, held.files);
+}
+
+// A failure while the held doc pointers are filed (out of memory for a descriptor's
+// pending ones) fails the commit and loses nothing: done again, the commit ends as
+// with doc pointers given at once. Where the term storage goes while the failure
+// lasts, the transaction has lost them: its commit and pulse fail naming the
+// failure, its rollback leaves the files as they were before it, and the next
+// transaction commits as if nothing had happened.
+TEST(IndexTermStorage, AFailureToFileHeldDocPointersFailsTheCommitAndLosesNothingStored)
+{
+    const char16_t* words[] = {u"Abbey", u"Crown", u"Dom", u"Burg", u"Chor"};
+    const auto terms = [&](StorageFixture& f, int from) {
+        for (int i = 0; i < 12; ++i)
+            f.Add(u"TI", words[(from + i) % 5], from + i);
+    };
+    // Two transactions; where `failing`, the second's filing fails at an entry.
+    const auto build = [&](KelmarTest::TemporaryFolder& folder, bool held, std::size_t failAt,
+                           bool storageGoes) {
+        StorageFixture f;
+        f.OpenOnFiles(folder, KelmarDoc::liomCreate);
+        f.storage->SetIndex(f.index);
+        f.Impl().SetHoldsDocPointers(held);
+        f.Committed([&] { terms(f, 0); });
+        const std::map<std::string, std::string> before = MaskedFiles(folder);
+        const std::string treeBefore = f.Tree(u"TI");
+        {
+            const Holdwell::RefPtr<Transaction> t(new Transaction(f.index));
+            terms(f, 100);
+            KelmarIdxStream::Private::SetHeldFilingFailForTests(failAt);
+            if (failAt > 0) {
+                EXPECT_THROW(t->Commit(), std::bad_alloc);
+            }
+            if (storageGoes) {
+                f.storage = KelmarIdxStream::CreateIndexTermStorage();
+                KelmarIdxStream::Private::SetHeldFilingFailForTests(0);
+                const std::function<void()> steps[] = {[&] { t->Pulse(); }, [&] { t->Commit(); }};
+                for (const auto& step : steps) {
+                    const std::string raised = KelmarTest::RaisedText(step);
+                    EXPECT_NE(std::string::npos, raised.find("lost doc pointers")) << raised;
+                    EXPECT_NE(std::string::npos, raised.find("bad_alloc")) << raised;
+                }
+                t->Rollback();
+                EXPECT_EQ(treeBefore, f.Tree(u"TI"));
+                ExpectSameFiles(before, MaskedFiles(folder));
+                f.storage->SetIndex(f.index);
+                f.Committed([&] { terms(f, 100); });
+            } else {
+                KelmarIdxStream::Private::SetHeldFilingFailForTests(0);
+                t->Commit();
+            }
+        }
+        f.Committed([&] { terms(f, 200); });
+        const std::string tree = f.Tree(u"TI");
+        f.index->Close();
+        return std::pair(tree, MaskedFiles(folder));
+    };
+    KelmarTest::TemporaryFolder expectedFolder("kelmaridxstream-held-fail-expected");
+    const auto expected = build(expectedFolder, false, 0, false);
+    struct Case
+    {
+        const char* name;
+        std::size_t failAt;
+        bool storageGoes;
+    };
+    const Case cases[] = {
+        {"first entry, done again", 1, false},
+        {"a later entry, done again", 7, false},
+        {"first entry, the storage goes", 1, true},
+        {"a later entry, the storage goes", 7, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        KelmarTest::TemporaryFolder folder("kelmaridxstream-held-fail");
+        const auto built = build(folder, true, c.failAt, c.storageGoes);
+        EXPECT_EQ(expected.first, built.first);
+        ExpectSameFiles(expected.second, built.second);
+    }
 }
 
 // A transaction's new descriptors count in their section as they come, sections taken

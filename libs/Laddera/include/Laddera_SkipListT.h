@@ -723,6 +723,7 @@ public:
     // node takes the element), and the point stands at the end again.
     bool AppendNode(InsertPoint* pInsertPoint, const Key& key, const Element& element)
     {
+        AskBeforeChange_();
         LADDERA_LIST_LOCK();
         return AppendNode_<false>(pInsertPoint, key, element);
     }
@@ -752,6 +753,7 @@ public:
     // a read of such an element before the commit makes its node from the record.
     int AppendMovedRecords(InsertPoint* pInsertPoint, Key* keys, Element* elements, int count)
     {
+        AskBeforeChange_();
         LADDERA_LIST_LOCK();
         return AppendMovedRecords_(pInsertPoint, keys, elements, count);
     }
@@ -802,6 +804,7 @@ public:
     int AppendBorrowedRecords_(InsertPoint* pInsertPoint, const BorrowedKey* keys,
                                const Element* const* elements, int count)
     {
+        AskBeforeChange_();
         LADDERA_LIST_LOCK();
         Transaction t(this);
         const int laid = AppendNewRecords_<kRising>(pInsertPoint, keys, elements, count);
@@ -1016,6 +1019,7 @@ public:
     template <class KeyT, class ElementT>
     int AppendNodes_(InsertPoint* pInsertPoint, KeyT* keys, ElementT* elements, int count)
     {
+        AskBeforeChange_();
         LADDERA_LIST_LOCK();
         Transaction t(this);
         int created = AppendNewNodes_(pInsertPoint, keys, elements, count);
@@ -1455,6 +1459,7 @@ public:
     // For traits whose elements carry their key.
     bool Insert(const Element& element)
     {
+        AskBeforeChange_();
         LADDERA_LIST_LOCK();
         CheckElement(element);
         const Key key = m_pTraits->GetElementKey(element);
@@ -1465,12 +1470,14 @@ public:
     // At an insert point the caller filled for the element's key.
     bool Insert(InsertPoint* pInsertPoint, const Element& element)
     {
+        AskBeforeChange_();
         LADDERA_LIST_LOCK();
         CheckElement(element);
         return InsertNode_(pInsertPoint, m_pTraits->GetElementKey(element), element);
     }
     bool Insert(const Key& key, const Element& element)
     {
+        AskBeforeChange_();
         LADDERA_LIST_LOCK();
         CheckElement(element);
         InsertPoint insertPoint;
@@ -1483,6 +1490,7 @@ public:
     // added to the insert point.
     bool InsertNode(InsertPoint* pInsertPoint, const Key& key, const Element& element)
     {
+        AskBeforeChange_();
         LADDERA_LIST_LOCK();
         return InsertNode_(pInsertPoint, key, element);
     }
@@ -1604,6 +1612,7 @@ public:
     // gave, whose key compares equal to `key`; where the node lies afterwards.
     NodePlace RewriteNode(const NodeRef& node, const Key& key, const Element& element)
     {
+        AskBeforeChange_();
         LADDERA_LIST_LOCK();
         LADDERA_LIST_CHECK(!node.IsNull() && !node->IsTerminator(), "!node.IsEmpty()");
         Transaction t(this);
@@ -1624,6 +1633,7 @@ public:
     template <class Change>
     bool ChangeElementAt(NodePlace& place, const Key& key, Element& element, bool decode, Change&& change)
     {
+        AskBeforeChange_();
         LADDERA_LIST_LOCK();
         NodeRef node;
         if (!FindNodeAt_(place, key, node))
@@ -1655,6 +1665,7 @@ public:
     {
         if (count == 0)
             return;
+        AskBeforeChange_();
         LADDERA_LIST_LOCK();
         constexpr std::size_t kSlotAhead = 16;
         constexpr std::size_t kNodeAhead = 8;
@@ -1714,6 +1725,7 @@ public:
     // nowhere; the node keeps living while references to it are held.
     void RemoveNode(const NodeRef& pNode)
     {
+        AskBeforeChange_();
         LADDERA_LIST_LOCK();
         Transaction t(this);
         LADDERA_LIST_CHECK(!pNode.IsNull(), "!pNode.IsEmpty()");
@@ -1898,8 +1910,19 @@ public:
     // writes the queue; set directly by the owner.
     BeforeFlushNodeFunction OnBeforeFlushNode = nullptr;
     void* OnBeforeFlushNodeData = nullptr;
+    // Asked before every change of the list's nodes (an insertion, a rewrite, an
+    // append, a removal), before the change takes the lock; set directly by an owner
+    // that holds changes back and makes them before any other writer's.
+    using BeforeChangeFunction = void (*)(void* data);
+    BeforeChangeFunction OnBeforeChange = nullptr;
+    void* OnBeforeChangeData = nullptr;
 
 private:
+    void AskBeforeChange_()
+    {
+        if (OnBeforeChange)
+            OnBeforeChange(OnBeforeChangeData);
+    }
     // A chain of cached nodes through the nodes (NodeT::CachePrev_ and CacheNext_),
     // most recently added or used first; it holds one reference to each.
     struct NodeChain

@@ -473,6 +473,88 @@ TEST(SkipListRepairs, TheChangeStampIsRenewedByEveryChangeAndOnlyByOne)
     EXPECT_NE(other.GetChangeStamp(), list.GetChangeStamp());
 }
 
+// The owner's hook is asked before every change the list may make, while the list
+// stands as it was, and by nothing that only reads it or steps a transaction.
+TEST(SkipListRepairs, TheBeforeChangeHookIsAskedBeforeEveryChangeAndOnlyThen)
+{
+    Backing b;
+    ByID traits;
+    IDList list(&traits);
+    list.SetStream(b.Interface());
+    struct Asked
+    {
+        IDList* list;
+        int count = 0;
+        unsigned long long stamp = 0;
+    } asked{&list};
+    list.OnBeforeChangeData = &asked;
+    list.OnBeforeChange = [](void* data) {
+        Asked& a = *static_cast<Asked*>(data);
+        ++a.count;
+        a.stamp = a.list->GetChangeStamp();
+    };
+    const auto step = [&](const char* what, bool changes, const std::function<void()>& action) {
+        const unsigned long long before = list.GetChangeStamp();
+        asked = Asked{&list};
+        action();
+        EXPECT_EQ(changes ? 1 : 0, asked.count) << what;
+        if (changes) {
+            EXPECT_EQ(before, asked.stamp) << what;
+        }
+    };
+    vosk::BinaryKey found;
+    IDList::NodeRef node;
+    step("insertion", true, [&] { list.Insert(1, Key("01")); });
+    step("insertion at a point", true, [&] {
+        IDList::InsertPoint point;
+        list.FillInsertPoint(2, &point);
+        list.InsertNode(&point, 2, Key("02"));
+    });
+    step("append", true, [&] {
+        IDList::InsertPoint point;
+        list.AppendNode(&point, 3, Key("03"));
+    });
+    step("batch append", true, [&] {
+        IDList::InsertPoint point;
+        const std::int32_t keys[] = {4, 5};
+        const vosk::BinaryKey elements[] = {Key("04"), Key("05")};
+        list.AppendNodes(&point, keys, elements, 2);
+    });
+    step("records appended", true, [&] {
+        IDList::InsertPoint point;
+        std::int32_t keys[] = {6};
+        vosk::BinaryKey elements[] = {Key("06")};
+        list.AppendMovedRecords(&point, keys, elements, 1);
+    });
+    step("search", false, [&] { EXPECT_TRUE(list.FindElement(1, found)); });
+    step("transaction", false, [&] {
+        list.BeginTransaction();
+        list.CommitTransaction();
+    });
+    ASSERT_TRUE(list.FindNode(1, node));
+    step("rewrite", true, [&] { list.RewriteNode(node, 1, Key("11")); });
+    step("change where it lies", true, [&] {
+        Laddera::NodePlace place = list.PlaceOf(node);
+        vosk::BinaryKey element = Key("11");
+        EXPECT_TRUE(list.ChangeElementAt(place, 1, element, false, [](vosk::BinaryKey&) {}));
+    });
+    step("changes where they lie", true, [&] {
+        Laddera::NodePlace places[] = {list.PlaceOf(node)};
+        const std::int32_t key = 1;
+        const vosk::BinaryKey element = Key("12");
+        list.ChangeElementsAt(
+            1, [&](std::size_t i) -> Laddera::NodePlace& { return places[i]; },
+            [&](std::size_t) -> const std::int32_t& { return key; },
+            [&](std::size_t) -> const vosk::BinaryKey& { return element; }, [](std::size_t) {},
+            [](std::size_t) { ADD_FAILURE() << "missed"; });
+    });
+    step("removal", true, [&] { EXPECT_TRUE(list.Remove(2)); });
+    step("removal of nothing", false, [&] { EXPECT_FALSE(list.Remove(2)); });
+    step("removal of a node", true, [&] { list.RemoveNode(node); });
+    EXPECT_TRUE(list.FindElement(3, found));
+    EXPECT_FALSE(list.FindElement(1, found));
+}
+
 // The stamp is read without the list's lock while another thread changes the list:
 // each read gives a stamp the list had, never an older one than the read before.
 TEST(SkipListRepairs, ConcurrencyTheChangeStampIsReadWhileAnotherThreadChangesTheList)
@@ -708,7 +790,8 @@ TEST(SkipListChanges, AppendingKeepsTheFileAndElementsOfInsertingOneByOne)
                     if (way > 0)
                         list.AppendNodes(&point, keys.data(), elements.data(), count);
                     else if (records == 2)
-                        list.AppendBorrowedRecords(&point, std::as_const(keys).data(), borrowed.data(), count);
+                        list.AppendBorrowedRecords(&point, std::as_const(keys).data(), borrowed.data(),
+                                                   count);
                     else if (records)
                         list.AppendMovedRecords(&point, keys.data(), elements.data(), count);
                     else
@@ -738,9 +821,18 @@ TEST(SkipListChanges, AppendingKeepsTheFileAndElementsOfInsertingOneByOne)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const auto inserted = build(c, 0, 0);
-        for (const auto& [way, records] :
-             {std::pair{1, 0}, {2, 0}, {3, 0}, {100, 0}, {-3, 0}, {-100, 0}, {-1, 1}, {-3, 1}, {-100, 1},
-              {-1, 2}, {-3, 2}, {-100, 2}}) {
+        for (const auto& [way, records] : {std::pair{1, 0},
+                                           {2, 0},
+                                           {3, 0},
+                                           {100, 0},
+                                           {-3, 0},
+                                           {-100, 0},
+                                           {-1, 1},
+                                           {-3, 1},
+                                           {-100, 1},
+                                           {-1, 2},
+                                           {-3, 2},
+                                           {-100, 2}}) {
             SCOPED_TRACE(way);
             SCOPED_TRACE(records == 2 ? "borrowed records" : records ? "records" : "nodes");
             const auto appended = build(c, way, records);

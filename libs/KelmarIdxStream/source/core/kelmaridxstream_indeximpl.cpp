@@ -49,6 +49,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <string>
 #include <thread>
 #include <vector>
@@ -709,6 +710,8 @@ void IndexImpl::CreateLaddera()
     m_DocPointers.Attach(m_pDocPointersStream);
     m_Descriptors.OnBeforeFlushNode = &IndexImpl::DescriptorSkipList_BeforeFlushNode;
     m_Descriptors.OnBeforeFlushNodeData = this;
+    m_Descriptors.OnBeforeChange = &IndexImpl::DescriptorSkipList_BeforeChange;
+    m_Descriptors.OnBeforeChangeData = this;
     m_Descriptors.SetReadCacheSize(m_ReadCacheSizes[rcDescriptors]);
     m_Descriptors.SetCommitCacheBounds(kDescriptorsKeptByCommits, kDescriptorBytesKeptByCommits);
     m_Descriptors.SetStream(m_pDescriptorsStream);
@@ -753,6 +756,7 @@ void IndexImpl::ReattachLists()
     DropHeldDescriptorsByDocInfo();
     DropHeldDocPointers();
     m_pHeldChanges = nullptr;
+    ForgetHeldLost();
     DropKeptByID();
     m_Sections.SetStream(m_pSectionsStream);
     m_DocPointers.Attach(m_pDocPointersStream);
@@ -792,6 +796,7 @@ void IndexImpl::Close()
     DropHeldDescriptorsByDocInfo();
     DropHeldDocPointers();
     m_pHeldChanges = nullptr;
+    ForgetHeldLost();
     DropInfoEnds();
     DropKeptByID();
     const auto detach = [](auto& list, Stream& stream) {
@@ -1423,10 +1428,41 @@ void IndexImpl::AddDescriptorByDocInfo(std::int32_t docInfoID, const vosk::Binar
     m_bHeldByDocInfo.store(true, std::memory_order_release);
 }
 
+namespace {
+
+// The entry at which every filing of held doc pointers fails (from 1; 0: none).
+std::size_t g_nFailFilingAt = 0;
+
+} // namespace
+
+namespace Private {
+
+void SetHeldFilingFailForTests(std::size_t entry)
+{
+    g_nFailFilingAt = entry;
+}
+
+} // namespace Private
+
+void IndexImpl::DescriptorSkipList_BeforeChange(void* data)
+{
+    IndexImpl& impl = *static_cast<IndexImpl*>(data);
+    if (impl.m_nHeldWriters == 0)
+        impl.FileHeldDocPointers();
+}
+
+void IndexImpl::FailHeldLost_() const
+{
+    Fail(LOAD(IDS_INDEX_HELD_DOC_POINTERS_LOST), m_HeldLostBy);
+}
+
 void IndexImpl::FileHeldDocPointers_()
 {
     std::vector<HeldDocPointers::Entry>& entries = m_HeldDocPointers.entries;
     const std::size_t count = entries.size();
+    // Where the tests make it fail, as out of memory for a descriptor's pending doc
+    // pointers would.
+    const std::size_t failAt = g_nFailFilingAt > 0 ? std::min(g_nFailFilingAt, count) - 1 : count;
     // Each descriptor's parts fetched well ahead, its pending doc pointers' end (which
     // only the fetched descriptor tells) a while later: most are far apart in memory
     // and in no cache, and the fetches overlap.
@@ -1443,6 +1479,8 @@ void IndexImpl::FileHeldDocPointers_()
                 entries[filed + kAhead].descriptor->PrefetchForDocPointer(0);
             if (filed + kPendingAhead < count)
                 entries[filed + kPendingAhead].descriptor->PrefetchForDocPointer(1);
+            if (filed == failAt)
+                throw std::bad_alloc();
             const HeldDocPointers::Entry& e = entries[filed];
             e.descriptor->InsertDocPointer(e.docInfoID, e.blockInfoID, e.zoneID, e.termAdjacency,
                                            e.isReliable);
@@ -1691,8 +1729,7 @@ void TransactionImpl::Commit()
         appends->DoBeforeCommit();
     m_Impl.FileHeldDescriptorsByDocInfo();
     m_Impl.FileHeldDocPointers();
-    if (m_Impl.TakeHeldLost())
-        Fail(LOAD(IDS_INDEX_INCONSISTENT));
+    m_Impl.CheckHeldKept();
     if (!IsOpen(m_Descriptors))
         vosk::ErrCommitClosedTransaction(&m_Descriptors);
     const bool outermost = m_Impl.GetTransactionLevel() == 1;
@@ -1804,6 +1841,7 @@ void TransactionImpl::Pulse()
         appends->DoBeforeCommit();
     m_Impl.FileHeldDescriptorsByDocInfo();
     m_Impl.FileHeldDocPointers();
+    m_Impl.CheckHeldKept();
     m_Impl.CheckChangeable();
     IndexJournal& journal = m_Impl.GetJournal();
     IndexImpl& x = m_Impl;
@@ -1855,9 +1893,14 @@ void TransactionImpl::Rollback()
     if (IndexImpl::IAppendsBeside* appends = m_Impl.GetAppendsBeside())
         appends->DoBeforeRollback();
     m_Impl.FileHeldDescriptorsByDocInfo();
-    m_Impl.FileHeldDocPointers();
     if (!IsOpen(m_ZonesByID))
         vosk::ErrRollbackClosedTransaction(&m_ZonesByID);
+    // What is held was given inside the outermost transaction, whose rollback drops
+    // it with the rest; a nested one's rollback leaves its changes to the outer one.
+    if (m_Impl.GetTransactionLevel() == 1)
+        m_Impl.DropHeld();
+    else
+        m_Impl.FileHeldDocPointers();
     // Bytes written ahead of the commit leave the files before the lists take their
     // ends again.
     if (m_Impl.GetTransactionLevel() == 1)
@@ -1875,8 +1918,10 @@ void TransactionImpl::Rollback()
     m_Sections.Rollback();
     m_Impl.EmptyCachedCollections();
     // A removal rolled back leaves its documents visible again.
-    if (!m_Impl.InTransaction())
+    if (!m_Impl.InTransaction()) {
+        m_Impl.ForgetHeldLost();
         m_Impl.RebuildDeletedDocInfos();
+    }
     m_Impl.ReadIndexInfo();
 }
 

@@ -306,6 +306,13 @@ public:
     // descriptor holds then. The giver keeps a descriptor it hands in by address
     // (HoldDocPointer) alive until the next filing; one handed in with
     // HoldDocPointerOf is kept here. Filled and filed by the one writer of the index.
+    //
+    // A writer that holds doc pointers or changes back (a term storage) writes the
+    // Descriptors list inside a HeldWriter scope; any other change of that list has
+    // what is held made and filed first (the list asks before each change), so that
+    // no other writer meets a node before its rewrite or a descriptor without the doc
+    // pointers given to it.
+    //
     // The most doc pointers held at once (2 MiB of entries).
     static constexpr std::size_t kMostHeldDocPointers = std::size_t{1} << 16;
     void HoldDocPointer(Descriptor* descriptor, std::int32_t docInfoID, std::int32_t blockInfoID,
@@ -339,6 +346,8 @@ public:
     {
     public:
         virtual void MakeHeldChanges() = 0;
+        // For a rollback of the outermost transaction, which drops them unmade.
+        virtual void DropHeldChanges() = 0;
 
     protected:
         ~IHeldChanges() = default;
@@ -369,23 +378,53 @@ public:
         if (m_pHeldChanges == holder)
             m_pHeldChanges = nullptr;
     }
+    // The writes of a holder's own, which leave what is held as it is (above).
+    class HeldWriter
+    {
+    public:
+        explicit HeldWriter(IndexImpl& impl) : m_Impl(impl) { ++m_Impl.m_nHeldWriters; }
+        ~HeldWriter() { --m_Impl.m_nHeldWriters; }
+        HeldWriter(const HeldWriter&) = delete;
+        HeldWriter& operator=(const HeldWriter&) = delete;
+
+    private:
+        IndexImpl& m_Impl;
+    };
     // Forgets the doc pointers held, when the lists are let go.
     void DropHeldDocPointers()
     {
         m_HeldDocPointers.entries.clear();
         m_HeldDocPointers.kept.clear();
     }
-    // The same for a giver that goes after a failure to file them or to make its held
-    // changes: the open transaction lacks them, so its commit fails, and the index
-    // takes no change until it is opened again.
-    void LoseHeldDocPointers()
+    // What is held, dropped unmade and unfiled, for a rollback of the outermost
+    // transaction: everything held was given inside it.
+    void DropHeld()
     {
+        if (IHeldChanges* holder = std::exchange(m_pHeldChanges, nullptr))
+            holder->DropHeldChanges();
         DropHeldDocPointers();
-        m_bHeldLost = true;
-        SetNeedsReopen();
     }
-    // Whether held doc pointers were lost since the last ask.
-    bool TakeHeldLost() { return std::exchange(m_bHeldLost, false); }
+    // The same for a giver that goes after a failure to file them or to make its held
+    // changes (`failure` its text): the open transaction lacks them, so it cannot
+    // commit or pulse (CheckHeldKept raises the error that says so) until it is
+    // rolled back, which leaves the files as its begin found them.
+    void LoseHeldDocPointers(const String& failure)
+    {
+        DropHeld();
+        m_HeldLostBy = failure;
+        m_bHeldLost = true;
+    }
+    void CheckHeldKept() const
+    {
+        if (m_bHeldLost)
+            FailHeldLost_();
+    }
+    // After the rollback of the outermost transaction, or when the lists are let go.
+    void ForgetHeldLost()
+    {
+        m_bHeldLost = false;
+        m_HeldLostBy = String();
+    }
     // Whether doc pointers are held at all (the default) or handed to their
     // descriptors at once, as a storage that holds none does: for a caller that
     // compares the two ways.
@@ -582,6 +621,11 @@ private:
     bool m_bHoldsDocPointers = true;
     IHeldChanges* m_pHeldChanges = nullptr;
     bool m_bHeldLost = false;
+    String m_HeldLostBy;
+    // HeldWriter scopes open (the list's ask before a change files nothing then).
+    int m_nHeldWriters = 0;
+    [[noreturn]] void FailHeldLost_() const;
+    static void DescriptorSkipList_BeforeChange(void* data);
     void FileHeldDocPointers_();
     IAppendsBeside* m_pAppendsBeside = nullptr;
     std::atomic_flag m_HeldInUse;
@@ -743,5 +787,14 @@ private:
 void Delete_TransactionImpl(const TransactionImpl* impl);
 
 void Delete_IndexImpl(const IndexImpl* impl);
+
+namespace Private {
+
+// For the tests: while above 0, every filing of held doc pointers raises the error of
+// a full memory at its entry of that number (from 1), or at its last where it has
+// fewer, those before it filed.
+void SetHeldFilingFailForTests(std::size_t entry);
+
+} // namespace Private
 
 } // namespace KelmarIdxStream

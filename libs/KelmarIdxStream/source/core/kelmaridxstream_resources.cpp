@@ -167,6 +167,12 @@ constexpr platform::ResourceString kStrings[] = {
      u"m\u00F6glicherweise besch\u00E4digt. Bitte bauen Sie die Indexdatei neu auf.",
      u"Index files %s (%s elements) and %s (%s elements) disagree - possibly index is corrupted. Please "
      u"rebuild the index file."},
+    {IDS_INDEX_HELD_DOC_POINTERS_LOST,
+     u"Die offene Transaktion hat Dokumentzeiger verloren, die f\u00FCr sie gehalten wurden, als ihr "
+     u"Termspeicher nach einem Fehler ging (%s). Sie kann nicht abgeschlossen werden: bitte setzen Sie sie "
+     u"zur\u00FCck.",
+     u"The open transaction lost doc pointers held for it when its term storage went after a failure (%s). "
+     u"It cannot commit: please roll it back."},
 };
 const platform::ResourceRegistration kResources(kStrings, platform::kLangIdEnglish);
 

@@ -79,6 +79,7 @@ enum : unsigned
     IDS_QLP_EXPRESSION_TOO_DEEP = 1067,
     IDS_INDEX_FILE_CORRUPTED = 1068,
     IDS_INDEX_FILES_DISAGREE = 1069,
+    IDS_INDEX_HELD_DOC_POINTERS_LOST = 1070,
 };
 
 // The text of an entry in the current language; a missing entry raises the

@@ -7,6 +7,7 @@
 #include <kelmardoc_block.h>
 #include <kelmardoc_document.h>
 
+#include <Faulter_Errors.h>
 #include <Loomtrace_ThreadDebugger.h>
 #include <Textura_Compare.h>
 #include <Textura_Functions.h>
@@ -92,15 +93,14 @@ void IndexTermStorage::InsertPoints::ClearUsed()
 
 IndexTermStorage::~IndexTermStorage()
 {
-    try {
-        m_QueuedLeaves.Clear();
-    } catch (...) {
-        // A failure to rewrite a node or to give a descriptor its pending doc
-        // pointers: what the index still holds for the leaves goes with them, not
-        // left to their addresses; the transaction is spoilt.
-        if (m_QueuedLeaves.impl)
-            m_QueuedLeaves.impl->LoseHeldDocPointers();
-    }
+    Faulter::ExceptionInfoPtr error;
+    Faulter::SafeExecuteCall([&] { m_QueuedLeaves.Clear(); }, error);
+    // A failure to rewrite a node or to give a descriptor its pending doc pointers:
+    // what the index still holds for the leaves goes with them, not left to their
+    // addresses, and the open transaction, which lacks them, cannot commit.
+    if (error && m_QueuedLeaves.impl)
+        m_QueuedLeaves.impl->LoseHeldDocPointers(
+            String(Textura::StringT<char>(error->GetMessage(), error->GetMessageLength())));
     if (m_QueuedLeaves.impl)
         m_QueuedLeaves.impl->ForgetHeldChanges(&m_HeldChanges);
 }
@@ -396,6 +396,7 @@ bool IndexTermStorage::InsertAtPlace_(IndexImpl& impl, DescriptorKeyCache::TopLe
                                          origin.reliable);
     };
     DescriptorPtr leaf = m_QueuedLeaves.FindCommitted(entry);
+    const IndexImpl::HeldWriter writer(impl);
     if (!descriptors.ChangeElementAt(entry.node, entry.key, leaf, leaf.IsNull(), insertDocPointer))
         return false;
     if (held)
@@ -438,6 +439,7 @@ void IndexTermStorage::InsertAny_(const TermOrigin& origin,
 {
     IndexImpl& impl = m_pIndex->GetImpl();
     impl.FileHeldChangesBefore(&m_HeldChanges);
+    const IndexImpl::HeldWriter writer(impl);
     const unsigned long language = impl.GetLanguage();
     const KelmarIdx::SectionSpec& spec = facts.spec;
     const String& delimiter = facts.delimiter;
@@ -783,6 +785,7 @@ void IndexTermStorage::RewriteDeferred()
     if (deferred.empty())
         return;
     IndexImpl& impl = *m_QueuedLeaves.impl;
+    const IndexImpl::HeldWriter writer(impl);
     auto& descriptors = impl.GetDescriptors();
     const std::vector<DescriptorPtr>& leaves = m_QueuedLeaves.leaves;
     // The mark follows these writes where nothing else has changed the list since
@@ -836,6 +839,11 @@ void IndexTermStorage::QueuedLeaves::Clear()
 {
     if (impl)
         impl->FileHeldDocPointers();
+    Forget();
+}
+
+void IndexTermStorage::QueuedLeaves::Forget()
+{
     deferred.clear();
     mark = OwnWrite();
     if (!leaves.empty()) {

@@ -441,6 +441,8 @@ private:
         void Note(const Laddera::SkipListT<DescriptorSkipListTraits>& list,
                   DescriptorKeyCache::TopLevel* entry, const DescriptorPtr& leaf);
         void Clear();
+        // Clear without the filing, for a rollback that drops what the index holds.
+        void Forget();
     };
 
     // The section this storage last wrote in the open transaction, under its key: its
@@ -649,6 +651,9 @@ private:
     {
         IndexTermStorage* storage = nullptr;
         void MakeHeldChanges() override { storage->RewriteDeferred(); }
+        // The leaves go with the rewrites: a rollback of nothing else but them would
+        // leave the list's stamp, and so the leaves' mark, standing.
+        void DropHeldChanges() override { storage->m_QueuedLeaves.Forget(); }
     } m_HeldChanges;
 
     InsertPoints m_InsertPoints;
