@@ -660,6 +660,48 @@ TEST(IndexTermStorage, AnotherWriterOfTheDescriptorsListFindsWhatIsHeldMadeBefor
     ExpectSameFiles(atOnce.files, held.files);
 }
 
+// A node whose rewrite is held may move before it is made, by a change of the
+// holder's own (a node taken out moves the list's layout): the rewrite then finds
+// it by a search and gives it the kept leaf, and the files are those of changes made
+// at once.
+TEST(IndexTermStorage, AHeldRewriteOfANodeThatMovedMeanwhileFindsItBySearch)
+{
+    const auto build = [](bool held) {
+        StorageFixture f;
+        KelmarTest::TemporaryFolder folder("kelmaridxstream-held-moved");
+        f.OpenOnFiles(folder, KelmarDoc::liomCreate);
+        f.storage->SetIndex(f.index);
+        f.Impl().SetHoldsDocPointers(held);
+        const char16_t* words[] = {u"Abbey", u"Crown", u"Dom", u"Burg"};
+        f.Committed([&] {
+            for (int i = 0; i < 4; ++i)
+                f.Add(u"TI", words[i], i);
+        });
+        f.Committed([&] {
+            for (int i = 0; i < 3; ++i)
+                f.Add(u"TI", words[i], 10 + i);
+            const auto section = f.index->FindSection(KelmarIdx::SectionSpec(f.IndexSection(u"TI"), 1033));
+            Holdwell::CoPtr<KelmarIdx::IDescriptor> found;
+            ASSERT_TRUE(section->FindDescriptor(KelmarIdx::TermUnit(String(u"Burg"), KelmarDef::ttText),
+                                                KelmarIdx::ccCaseSensitive, false, found, false));
+            DescriptorPtr burg;
+            Holdwell::TryQueryInterface(burg, found);
+            auto& descriptors = f.Impl().GetDescriptors();
+            const IndexImpl::HeldWriter own(f.Impl());
+            EXPECT_TRUE(descriptors.Remove(descriptors.GetTraits()->GetElementKey(burg)));
+        });
+        std::string tree = f.Tree(u"TI");
+        f.index->Close();
+        return std::pair(tree, MaskedFiles(folder));
+    };
+    const auto atOnce = build(false);
+    EXPECT_EQ(atOnce.first,
+              "count 4\nAbbey t0 n0 1:1@0 1:1@10\nCrown t0 n0 1:1@1 1:1@11\nDom t0 n0 1:1@2 1:1@12\n");
+    const auto held = build(true);
+    EXPECT_EQ(atOnce.first, held.first);
+    ExpectSameFiles(atOnce.second, held.second);
+}
+
 // A failure while the held doc pointers are filed (out of memory for a descriptor's
 // pending ones) fails the commit and loses nothing: done again, the commit ends as
 // with doc pointers given at once. Where the term storage goes while the failure
