@@ -161,7 +161,7 @@ protected:
     Textura::StringT<char> m_ReplacementKeys;
     mutable ReplaceMap m_ReplaceMap;
     mutable bool m_bReplaceMapCurrent = true;
-    Textura::StringT<char> m_Key; // scratch for table keys
+    Textura::StringT<char> m_Key;          // scratch for table keys
     Textura::StringT<char> m_StandaloneBG; // "^BG" in the output encoding, once encoded
     Textura::StringT<char> m_InputText;
     Textura::StringT<char> m_OutputBuffer;
@@ -197,9 +197,12 @@ protected:
         return out;
     }
     void GrowOutput_(int units);
+    // Makes the room of a conversion, for `units` units at first.
+    void StartOutput_(int units);
 
     // The block of this conversion's UTF-16 units: the first m_nOutput of its
-    // m_nOutputRoom units are written, at m_pOutput.
+    // m_nOutputRoom units are written, at m_pOutput. Between conversions it is
+    // empty, or keeps the block the last result's string gave up.
     Textura::StringT<char16_t> m_Output;
     char16_t* m_pOutput = nullptr;
     int m_nOutput = 0;
@@ -259,6 +262,8 @@ private:
     void AppendEncoded_(const Textura::LightStringT<char>& text);
     void Put_(const Textura::LightStringT<char>& bytes);
     void GrowOutput_(int n);
+    // Makes the room of a conversion of a text of `textLength` bytes.
+    void StartOutput_(int textLength);
 
     // From WriteHeader to the end of Convert the output block's length is its room:
     // the first m_nOutput of its m_nOutputRoom bytes are written, at m_pOutput.

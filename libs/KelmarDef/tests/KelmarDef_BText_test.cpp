@@ -322,6 +322,72 @@ TEST(KelmarDefBTextConvert, DeepNestingIsLinear)
     EXPECT_EQ(Unicode(converter, text), u"x");
 }
 
+std::string Units(const StringA& s)
+{
+    return Narrow(s);
+}
+std::u16string Units(const StringW& s)
+{
+    return Wide(s);
+}
+
+std::vector<std::pair<int, std::u16string>> Replacements(const BTextConverterBase& converter)
+{
+    std::vector<std::pair<int, std::u16string>> all;
+    const auto& map = converter.GetReplaceMap();
+    for (vosk::HashMapIteratorT<int, StringW> it(&map); !it.AtEnd(); it.Next())
+        all.emplace_back(it.cref_At().first, Wide(it.cref_At().second));
+    std::sort(all.begin(), all.end());
+    return all;
+}
+
+// One converter, reused on long and short texts into one string (whose last text
+// another string sometimes still holds) and into new strings, gives what a new
+// converter gives: the same output and the same replacements.
+template <class Converter, class Out>
+void ExpectReuseAsFresh(const std::vector<std::string>& texts)
+{
+    Converter reused;
+    Out same;
+    for (size_t i = 0; i < texts.size(); ++i) {
+        Converter fresh;
+        Out expected;
+        fresh.Convert(A(texts[i]), expected);
+        const Out kept = i % 2 ? same : Out();
+        const auto keptUnits = Units(kept);
+        reused.Convert(A(texts[i]), same);
+        EXPECT_EQ(Units(same), Units(expected)) << i;
+        EXPECT_EQ(Replacements(reused), Replacements(fresh)) << i;
+        EXPECT_EQ(Units(kept), keptUnits) << i; // the other holder's text stays
+        Out other;
+        reused.Convert(A(texts[i]), other);
+        EXPECT_EQ(Units(other), Units(expected)) << i;
+    }
+}
+
+TEST(KelmarDefBTextConvert, AReusedConverterGivesWhatANewOneGives)
+{
+    std::string markup;
+    for (int i = 0; i < 3000; ++i)
+        markup += "ab\xE4"
+                  "c^B0 de^fe{f}^gri^B0^B4x^ma\tae^BRo^BT^ma^BG\n";
+    const std::vector<std::string> texts = {
+        markup, "a^B0", "", markup, std::string(70000, 'x'), markup.substr(0, 997), "x^fe", markup,
+    };
+    ExpectReuseAsFresh<BText2UnicodeConverter, StringW>(texts);
+    ExpectReuseAsFresh<BText2PlainTextConverter, StringW>(texts);
+    ExpectReuseAsFresh<BText2RtfConverter, StringA>(texts);
+
+    // The text converted in place.
+    BText2RtfConverter rtf, fresh;
+    for (const std::string& text : {markup, std::string("a^B0"), markup}) {
+        StringA expected, inPlace = A(text);
+        fresh.Convert(A(text), expected);
+        rtf.Convert(inPlace, inPlace);
+        EXPECT_EQ(Narrow(inPlace), Narrow(expected));
+    }
+}
+
 TEST(KelmarDefBTextConvert, FreedThroughTheBase)
 {
     const BTextConverterBase* converter = new BText2PlainTextConverter;

@@ -70,6 +70,12 @@ constexpr const char* kStyleFormats[9] = {
     "\r\n\\plain \\f0\\fs%d\\cf6 ",
 };
 
+// Bytes of room for the header beside the text: the header with a font name of up
+// to some 300 bytes.
+constexpr int kHeaderRoom = 1024;
+// Bytes of room beyond four times a conversion's need that a kept block may have.
+constexpr int kKeptRoomSlack = 1 << 16;
+
 constexpr const char* kParagraph = "\\par \\pard\\fi0\\li0\\ql\\ri0\\sb0\\sa0\\itap0 ";
 
 // The bytes the escape map holds; every other byte is written as it is.
@@ -141,21 +147,46 @@ void BText2RtfConverter::Convert(const StringA& text, StringA& rtf)
     InitMappings();
     m_nCurrentStyle = -1;
     Init(text);
+    StartOutput_(text.Length());
     WriteHeader();
     WriteBody();
     WriteFooter();
     m_OutputBuffer.ReAlloc(m_nOutput);
-    rtf = m_OutputBuffer;
-    m_OutputBuffer = StringA(); // the result keeps the block
+    // The result takes the block; the block it gave up is the room of the next
+    // conversion where no other string holds it (the text converted, when the result
+    // is the text, still does).
+    rtf.Swap(m_OutputBuffer);
+    if (m_OutputBuffer.IsShared())
+        m_OutputBuffer = StringA();
+    else
+        m_OutputBuffer.Empty();
     m_pOutput = nullptr;
     m_nOutput = m_nOutputRoom = 0;
 }
 
+// Room for the header and the text with a half more for its escapes and styles; a
+// kept block is used where it is that large and not far larger (its slack would stay
+// with the result).
+void BText2RtfConverter::StartOutput_(int textLength)
+{
+    const long long wanted = kHeaderRoom + textLength + textLength / 2LL;
+    const int room = wanted > StringA::kMaxLength ? StringA::kMaxLength : static_cast<int>(wanted);
+    const int kept = m_OutputBuffer.CharsAllocated() - 1;
+    if (kept < room || (kept > 4LL * room && kept > kKeptRoomSlack)) {
+        m_OutputBuffer = StringA();
+        m_OutputBuffer.PreAlloc(room);
+    }
+}
+
 void BText2RtfConverter::WriteHeader()
 {
+    // Writes into the block where it is exclusive and large enough; all of the
+    // block is room.
     m_OutputBuffer.Format(kHeader, m_FontName);
-    m_nOutput = m_nOutputRoom = m_OutputBuffer.Length();
-    m_pOutput = m_nOutput > 0 ? m_OutputBuffer.str() : nullptr;
+    m_nOutput = m_OutputBuffer.Length();
+    m_nOutputRoom = m_OutputBuffer.CharsAllocated() > 0 ? m_OutputBuffer.CharsAllocated() - 1 : 0;
+    m_OutputBuffer.ReAlloc(m_nOutputRoom);
+    m_pOutput = m_nOutputRoom > 0 ? m_OutputBuffer.str() : nullptr;
 }
 
 void BText2RtfConverter::WriteFooter()

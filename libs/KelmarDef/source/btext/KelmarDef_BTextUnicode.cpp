@@ -34,22 +34,45 @@ const char16_t* AnsiUnits()
 // Shorter runs of text are converted through the table, longer ones by the code page.
 constexpr int kShortText = 16;
 
+// Units of room beyond four times a conversion's need that a kept block may have.
+constexpr int kKeptRoomSlack = 1 << 15;
+
 } // namespace
 
 void BText2UnicodeConverter::Convert(const StringA& text, StringW& result)
 {
     InitMappings();
     Init(text);
-    m_Output.Empty();
-    m_pOutput = nullptr;
-    m_nOutput = m_nOutputRoom = 0;
+    StartOutput_(text.Length());
     WriteBody();
     m_Output.ReAlloc(m_nOutput);
-    result = m_Output;
-    // The result shares the block; drop ours so the next conversion does not copy it.
-    m_Output = StringW();
+    // The result takes the block; the block it gave up is the room of the next
+    // conversion where no other string holds it, so that converting into the same
+    // string again allocates nothing and what the heap did before does not count.
+    result.Swap(m_Output);
+    if (m_Output.IsShared())
+        m_Output = StringW();
+    else
+        m_Output.Empty();
     m_pOutput = nullptr;
     m_nOutput = m_nOutputRoom = 0;
+}
+
+// The vocabulary gives at most one unit per byte of the text, so a room of that many
+// units takes a conversion without growing. A kept block is used where it is that
+// large and not far larger (its slack would stay with the result).
+void BText2UnicodeConverter::StartOutput_(int units)
+{
+    const int kept = m_Output.CharsAllocated() - 1;
+    if (kept < units || (kept > 4LL * units && kept > kKeptRoomSlack)) {
+        m_Output = StringW();
+        if (units > 0)
+            m_Output.PreAlloc(units);
+    }
+    m_nOutputRoom = m_Output.CharsAllocated() > 0 ? m_Output.CharsAllocated() - 1 : 0;
+    m_Output.ReAlloc(m_nOutputRoom);
+    m_pOutput = m_nOutputRoom > 0 ? m_Output.str() : nullptr;
+    m_nOutput = 0;
 }
 
 // The block grows geometrically; its length is the room, and the units written are
