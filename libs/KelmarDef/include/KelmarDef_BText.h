@@ -20,6 +20,9 @@
 #include <vosk_Iterators.h>
 #include <vosk_OrderedMaps.h>
 
+#include <cstdint>
+#include <memory>
+
 namespace KelmarDef_BText {
 
 // Bit 1 bold, bit 2 italic, bit 4 small capitals (0 to 7); 8 marks invalid markup.
@@ -131,10 +134,53 @@ protected:
     static void SetMappingValue_(StringMapping& map, const Textura::StringT<char>& key,
                                  const Textura::StringT<char>& value);
 
+    // Bytes of the text, or of a key put together, that the walk reads in place.
+    struct Bytes_
+    {
+        const char* chars;
+        int length;
+    };
     // The chain that produced the output from `start` on, when there is any.
-    void RecordReplacement_(int start, const Textura::StringT<char>& chain);
-    void SetKey_(int pos, int letters, const Textura::StringT<char>& chain);
+    void RecordReplacement_(int start, Bytes_ key);
     bool HasModifier_(char letter) const;
+
+    // The walk on the chain at hand as it stands in the text; the public forms above
+    // take strings and come here.
+    int NextChain_(Bytes_& chain, bool& valid);
+    bool ProcessStandalone_(Bytes_ chain, int pos);
+    bool ProcessDoubleCharModifier_(Bytes_ chain, int pos);
+    void ProcessSingleCharModifier_(Bytes_ chain, int pos);
+    bool ProcessMapped_(int table, Bytes_ key, int count);
+    bool ProcessLatinCombined_(Bytes_ key, int count);
+    bool ProcessDiacritic_(Bytes_ chain, int count);
+    bool RefreshFontModifiers_(Bytes_ chain);
+    void FlushGreekText2Stream_(const char* text, int n, BTextStyle style);
+    Bytes_ KeyOf_(int pos, int letters, Bytes_ chain);
+
+    // The mapping tables' values as the walk asks for them: a key of up to seven
+    // bytes is remembered with its value (or its absence) in a slot of a small
+    // table, found by the key's bytes without building a string or hashing one.
+    enum LookupTable
+    {
+        kGreekCharTable,
+        kGreekCombinedTable,
+        kDiacriticTable,
+        kLatinCombinedTable,
+        kLatinDoubleCombinedTable,
+    };
+    const Textura::StringT<char>* LookUp_(int table, Bytes_ key);
+    const Textura::StringT<char>* FindInTable_(int table, Bytes_ key);
+    // Forgets what was remembered when a table has gained keys since.
+    void CheckLookups_();
+    struct Lookup_
+    {
+        std::uint64_t key; // 0 for an empty slot
+        const Textura::StringT<char>* value;
+    };
+    static constexpr int kLookupBits = 9;
+    static constexpr int kLookups = 1 << kLookupBits;
+    std::unique_ptr<Lookup_[]> m_pLookups;
+    int m_nLookupSizes = -1; // the tables' sizes summed when the slots were last cleared
 
     vosk::HashMapT<Textura::StringT<char>, char> m_FontModifierMap;
     vosk::HashTableT<Textura::StringT<char>> m_StandaloneChains;
@@ -162,6 +208,8 @@ protected:
     mutable ReplaceMap m_ReplaceMap;
     mutable bool m_bReplaceMapCurrent = true;
     Textura::StringT<char> m_Key;          // scratch for table keys
+    Textura::StringT<char> m_KeyOfChain;   // a key that is not in the text as it stands
+    char m_SwappedChain[6] = {};           // two Greek codes read in the other order
     Textura::StringT<char> m_StandaloneBG; // "^BG" in the output encoding, once encoded
     Textura::StringT<char> m_InputText;
     Textura::StringT<char> m_OutputBuffer;

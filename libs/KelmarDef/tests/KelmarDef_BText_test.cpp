@@ -388,6 +388,49 @@ TEST(KelmarDefBTextConvert, AReusedConverterGivesWhatANewOneGives)
     }
 }
 
+// Every key of the combining tables in one text, so that the keys the converter
+// remembers crowd one another out, gives its table's value; a key added after a
+// conversion and a value set again are seen by the next conversion.
+TEST(KelmarDefBTextConvert, EveryTableKeyGivesItsValueAndTableChangesAreSeen)
+{
+    BText2UnicodeConverter converter;
+    Unicode(converter, "");
+    std::string latin, greek = "^gr";
+    std::u16string latinExpected, greekExpected;
+    const auto add = [](const BTextConverterBase::StringMapping& map, std::string& text,
+                        std::u16string& expected) {
+        for (const std::string& key : Keys(map)) {
+            text += " " + key;
+            expected += u" ";
+            expected += UnitOf(map, key);
+        }
+    };
+    add(converter.GetLatinDoubleCombinedCharMapping(), latin, latinExpected);
+    add(converter.GetLatinCombinedCharMapping(), latin, latinExpected);
+    add(converter.GetGreekCombinedCharMapping(), greek, greekExpected);
+    greek += "^ma";
+    for (int round = 0; round < 2; ++round) {
+        EXPECT_EQ(Unicode(converter, latin), latinExpected);
+        EXPECT_EQ(Unicode(converter, greek), greekExpected);
+    }
+
+    EXPECT_EQ(Unicode(converter, "q^B0"), u"q\u0301");
+    converter.AddLatinCombinedCharMapping(A("q^B0"), A("\\u500;"));
+    EXPECT_EQ(Unicode(converter, "q^B0"), u"\u01F4");
+    converter.AddLatinCombinedCharMapping(A("q^B0"), A("\\u501;"));
+    EXPECT_EQ(Unicode(converter, "q^B0"), u"\u01F5");
+    EXPECT_EQ(Unicode(converter, "^grV^ma"), u"V");
+    converter.AddGreekCharMapping('V', A("\\u946;"));
+    EXPECT_EQ(Unicode(converter, "^grV^ma"), u"\u03B2");
+
+    // A key longer than the walk ever makes, asked for by a caller.
+    RecordingConverter described;
+    described.Run("");
+    described.AddLatinCombinedCharMapping(A("abcdefgh^B0"), A("\\u500;"));
+    EXPECT_TRUE(described.ProcessLatinCombinedChars(A("abcdefgh^B0"), 0));
+    EXPECT_EQ(described.calls, (std::vector<Call>{{2, "\\u500;", 0, false}}));
+}
+
 TEST(KelmarDefBTextConvert, FreedThroughTheBase)
 {
     const BTextConverterBase* converter = new BText2PlainTextConverter;

@@ -2,7 +2,9 @@
 // text into output calls.
 #include <KelmarDef_BText.h>
 
+#include <cstdint>
 #include <cstring>
+#include <memory>
 
 namespace KelmarDef_BText {
 namespace {
@@ -25,9 +27,9 @@ int LetterSlot(char letter)
     return -1;
 }
 
-bool IsChain(const StringA& chain, const char* literal)
+bool IsChain(const char* chain, int length, const char* literal)
 {
-    return chain.Length() == 3 && std::memcmp(chain.c_str(), literal, 3) == 0;
+    return length == 3 && chain[1] == literal[1] && chain[2] == literal[2] && chain[0] == '^';
 }
 
 // What a three-byte chain is, by the two bytes after its "^": the vocabulary the
@@ -92,17 +94,32 @@ unsigned char KindsOf(const char* chain, int length)
     return kChainKinds.kinds[ChainIndex(chain)];
 }
 
-unsigned char KindsOf(const StringA& chain)
-{
-    return KindsOf(chain.c_str(), chain.Length());
-}
-
 // The value of `key` in a mapping table, in place; null for an absent key.
 template <class Map, class Key>
 const StringA* FindValue(const Map& map, const Key& key)
 {
     typename Map::Pair* present;
     return map.GetList().Find(key, present) ? &present->second : nullptr;
+}
+
+// A key of 1 to 7 bytes and its table as one word: the bytes from the lowest on,
+// the table and the length in the top byte, which is never 0. Reads no byte outside
+// the key; the overlapping reads put the same bytes in the same places.
+std::uint64_t PackKey(int table, const char* key, int length)
+{
+    std::uint64_t packed;
+    if (length >= 4) {
+        std::uint32_t head, tail;
+        std::memcpy(&head, key, 4);
+        std::memcpy(&tail, key + length - 4, 4);
+        packed = head | static_cast<std::uint64_t>(tail) << (8 * (length - 4));
+    } else {
+        const auto byte = [key](int i) {
+            return static_cast<std::uint64_t>(static_cast<unsigned char>(key[i]));
+        };
+        packed = byte(0) | byte(length / 2) << (8 * (length / 2)) | byte(length - 1) << (8 * (length - 1));
+    }
+    return packed | static_cast<std::uint64_t>((table + 1) << 3 | length) << 56;
 }
 
 } // namespace
@@ -147,7 +164,9 @@ const BTextConverterBase::ReplaceMap& BTextConverterBase::GetReplaceMap() const
         m_ReplaceMap.RemoveAll();
         for (int i = 0; i < m_Replacements.Count(); ++i) {
             const Replacement& r = m_Replacements[i];
-            m_ReplaceMap.Set(r.start, StringW(StringA(m_ReplacementKeys.c_str() + r.keyOffset, r.keyLength)));
+            const char* key = r.keyOffset >= 0 ? m_InputText.c_str() + r.keyOffset
+                                               : m_ReplacementKeys.c_str() + (-1 - r.keyOffset);
+            m_ReplaceMap.Set(r.start, StringW(StringA(key, r.keyLength)));
         }
         m_bReplaceMapCurrent = true;
     }
@@ -167,7 +186,12 @@ BTextStyle BTextConverterBase::GetStyle() const
 
 bool BTextConverterBase::RefreshFontModifiers(const StringA& chain)
 {
-    if (IsChain(chain, "^ma")) {
+    return RefreshFontModifiers_(Bytes_{chain.c_str(), chain.Length()});
+}
+
+bool BTextConverterBase::RefreshFontModifiers_(Bytes_ chain)
+{
+    if (IsChain(chain.chars, chain.length, "^ma")) {
         const int n = m_FontModifiers.Length();
         if (n > 0) {
             const int slot = LetterSlot(m_FontModifiers[n - 1]);
@@ -177,7 +201,7 @@ bool BTextConverterBase::RefreshFontModifiers(const StringA& chain)
         }
         return true;
     }
-    const int slot = (KindsOf(chain) >> kLetterShift) - 1;
+    const int slot = (KindsOf(chain.chars, chain.length) >> kLetterShift) - 1;
     if (slot < 0)
         return false;
     m_FontModifiers += kModifierLetters[slot];
@@ -202,7 +226,59 @@ bool BTextConverterBase::IsDiacriticChar(const StringA& chain) const
     return m_DiacriticCharMapping.Contains(chain);
 }
 
+// ---- looking values up ---------------------------------------------------------------
+
+// The tables keep their values in place: a value set again is seen where it is, and
+// only a key added can make a remembered absence wrong. Keys are never removed, so
+// the tables' sizes tell when that happened.
+void BTextConverterBase::CheckLookups_()
+{
+    const int sizes = m_GreekCharMapping.GetCount() + m_GreekCombinedCharMapping.GetCount() +
+                      m_DiacriticCharMapping.GetCount() + m_LatinCombinedCharMapping.GetCount() +
+                      m_LatinDoubleCombinedCharMapping.GetCount();
+    if (sizes == m_nLookupSizes)
+        return;
+    m_nLookupSizes = sizes;
+    if (m_pLookups)
+        std::memset(m_pLookups.get(), 0, sizeof(Lookup_) * kLookups);
+}
+
+const StringA* BTextConverterBase::LookUp_(int table, Bytes_ key)
+{
+    if (key.length < 1 || key.length > 7) [[unlikely]]
+        return FindInTable_(table, key);
+    const std::uint64_t packed = PackKey(table, key.chars, key.length);
+    if (!m_pLookups) [[unlikely]]
+        m_pLookups = std::make_unique<Lookup_[]>(kLookups);
+    Lookup_& slot = m_pLookups[(packed * 0x9E3779B97F4A7C15ULL) >> (64 - kLookupBits)];
+    if (slot.key != packed) {
+        slot.key = packed;
+        slot.value = FindInTable_(table, key);
+    }
+    return slot.value;
+}
+
+const StringA* BTextConverterBase::FindInTable_(int table, Bytes_ key)
+{
+    if (table == kGreekCharTable)
+        return key.length == 1 ? FindValue(m_GreekCharMapping, key.chars[0]) : nullptr;
+    const StringMapping* maps[] = {nullptr, &m_GreekCombinedCharMapping, &m_DiacriticCharMapping,
+                                   &m_LatinCombinedCharMapping, &m_LatinDoubleCombinedCharMapping};
+    m_Key.Copy(key.chars, key.length);
+    return FindValue(*maps[table], m_Key);
+}
+
+// ---- the walk --------------------------------------------------------------------------
+
 int BTextConverterBase::GetControlChain(StringA& chain, bool& valid)
+{
+    Bytes_ bytes;
+    const int p = NextChain_(bytes, valid);
+    chain.Copy(bytes.chars, bytes.length);
+    return p;
+}
+
+int BTextConverterBase::NextChain_(Bytes_& chain, bool& valid)
 {
     const int n = m_InputText.Length();
     const char* text = m_InputText.c_str();
@@ -210,14 +286,13 @@ int BTextConverterBase::GetControlChain(StringA& chain, bool& valid)
                                                           static_cast<size_t>(n - m_nReadPosition))
                                             : nullptr;
     if (!found) {
-        chain.Empty();
+        chain = Bytes_{nullptr, 0};
         valid = false;
         return n;
     }
-    // The copy below sets the chain whole: it is not emptied first.
     const int p = static_cast<int>(static_cast<const char*>(found) - text);
     const int length = n - p < 3 ? n - p : 3;
-    chain.Copy(text + p, length);
+    chain = Bytes_{text + p, length};
     valid = IsChainValid_(text + p, length);
 
     // Inside a Greek passage two codes after a letter form one six-byte chain, their
@@ -227,11 +302,12 @@ int BTextConverterBase::GetControlChain(StringA& chain, bool& valid)
         const char* second = text + p + 3;
         const int secondLength = n - p - 3 < 3 ? n - p - 3 : 3;
         if (!(KindsOf(second, secondLength) & kStandalone) && IsChainValid_(second, secondLength)) {
-            if (Textura::StrCompareBinary(chain.c_str(), chain.Length(), second, secondLength) > 0) {
-                chain.Copy(second, secondLength);
-                chain += Textura::LightStringT<char>(text + p, length);
+            if (Textura::StrCompareBinary(text + p, length, second, secondLength) > 0) {
+                std::memcpy(m_SwappedChain, second, static_cast<size_t>(secondLength));
+                std::memcpy(m_SwappedChain + secondLength, text + p, static_cast<size_t>(length));
+                chain = Bytes_{m_SwappedChain, secondLength + length};
             } else {
-                chain += Textura::LightStringT<char>(second, secondLength);
+                chain.length = length + secondLength;
             }
         }
     }
@@ -240,114 +316,133 @@ int BTextConverterBase::GetControlChain(StringA& chain, bool& valid)
 
 void BTextConverterBase::WriteBody()
 {
+    CheckLookups_();
     const int n = m_InputText.Length();
-    StringA chain;
     while (m_nReadPosition < n) {
+        Bytes_ chain;
         bool valid = false;
-        const int p = GetControlChain(chain, valid);
+        const int p = NextChain_(chain, valid);
         if (valid) {
-            bool handled = false;
-            ProcessStandaloneChain(chain, p, handled);
-            if (!handled)
-                ProcessDoubleCharModifierChain(chain, p, handled);
-            if (!handled)
-                ProcessSingleCharModifierChain(chain, p, handled);
+            if (!ProcessStandalone_(chain, p) && !ProcessDoubleCharModifier_(chain, p))
+                ProcessSingleCharModifier_(chain, p);
         } else {
             FlushText2Stream(m_nReadPosition, p - m_nReadPosition);
             // Invalid markup goes out as it stands, never transliterated.
-            if (!chain.IsEmpty())
-                FlushText2Stream(chain, kInvalidMarkupStyle, true);
+            if (chain.length > 0)
+                FlushText2Stream(Textura::LightStringT<char>(chain.chars, chain.length), kInvalidMarkupStyle,
+                                 true);
         }
-        m_nReadPosition = p + chain.Length();
+        m_nReadPosition = p + chain.length;
     }
 }
 
-void BTextConverterBase::RecordReplacement_(int start, const StringA& chain)
+// A key within the text is kept as its place there; one put together (two Greek
+// codes read in the other order, a key a caller made) is copied.
+void BTextConverterBase::RecordReplacement_(int start, Bytes_ key)
 {
-    if (GetOutputPosition_() > start) {
-        m_Replacements.Add(Replacement{start, m_ReplacementKeys.Length(), chain.Length()});
-        m_ReplacementKeys += chain;
+    if (GetOutputPosition_() <= start)
+        return;
+    const char* text = m_InputText.c_str();
+    if (text && key.chars >= text && key.chars + key.length <= text + m_InputText.Length()) {
+        m_Replacements.Add(Replacement{start, static_cast<int>(key.chars - text), key.length});
+        return;
     }
+    m_Replacements.Add(Replacement{start, -1 - m_ReplacementKeys.Length(), key.length});
+    m_ReplacementKeys += Textura::LightStringT<char>(key.chars, key.length);
 }
 
 void BTextConverterBase::ProcessStandaloneChain(const StringA& chain, int pos, bool& handled)
 {
-    handled = (KindsOf(chain) & kStandalone) != 0;
-    if (!handled)
-        return;
+    CheckLookups_();
+    handled = ProcessStandalone_(Bytes_{chain.c_str(), chain.Length()}, pos);
+}
+
+bool BTextConverterBase::ProcessStandalone_(Bytes_ chain, int pos)
+{
+    if (!(KindsOf(chain.chars, chain.length) & kStandalone))
+        return false;
     FlushText2Stream(m_nReadPosition, pos - m_nReadPosition);
-    if (IsChain(chain, "^ma") && m_FontModifiers.IsEmpty())
-        FlushText2Stream(chain, kInvalidMarkupStyle, true);
-    if (RefreshFontModifiers(chain))
-        return;
+    if (IsChain(chain.chars, chain.length, "^ma") && m_FontModifiers.IsEmpty())
+        FlushText2Stream(Textura::LightStringT<char>(chain.chars, chain.length), kInvalidMarkupStyle, true);
+    if (RefreshFontModifiers_(chain))
+        return true;
     const int start = GetOutputPosition_();
-    if (IsChain(chain, "^BG")) {
+    if (IsChain(chain.chars, chain.length, "^BG")) {
         // Encoded once per converter: the description never changes.
         if (m_StandaloneBG.IsEmpty())
             m_StandaloneBG = EncodeWideChar("\\u936;");
         FlushBytes2Stream(m_StandaloneBG, GetStyle(), false);
-    } else if (IsChain(chain, "^pp")) {
+    } else if (IsChain(chain.chars, chain.length, "^pp")) {
         const char sectionSign = static_cast<char>(0xA7);
         FlushText2Stream(Textura::LightStringT<char>(&sectionSign, 1), GetStyle(), false);
     }
     RecordReplacement_(start, chain);
+    return true;
 }
 
-// The key of `chain` at `pos` with the `letters` input bytes before it: copied in
-// one piece where the chain is the text at `pos` (it is not for two Greek codes read
-// in the other order).
-void BTextConverterBase::SetKey_(int pos, int letters, const StringA& chain)
+// The key of `chain` at `pos` with the `letters` input bytes before it: in place
+// where the chain is the text at `pos` (it is not for two Greek codes read in the
+// other order, nor for a chain a caller passes).
+BTextConverterBase::Bytes_ BTextConverterBase::KeyOf_(int pos, int letters, Bytes_ chain)
 {
     const char* at = m_InputText.c_str() + pos;
-    const int n = chain.Length();
-    if (n <= m_InputText.Length() - pos && std::memcmp(at, chain.c_str(), static_cast<size_t>(n)) == 0) {
-        m_Key.Copy(at - letters, letters + n);
-        return;
-    }
-    m_Key.Copy(at - letters, letters);
-    m_Key += chain;
+    if (chain.chars == at)
+        return Bytes_{at - letters, letters + chain.length};
+    m_KeyOfChain.Copy(at - letters, letters);
+    m_KeyOfChain += Textura::LightStringT<char>(chain.chars, chain.length);
+    return Bytes_{m_KeyOfChain.c_str(), m_KeyOfChain.Length()};
 }
 
 void BTextConverterBase::ProcessDoubleCharModifierChain(const StringA& chain, int pos, bool& handled)
 {
+    CheckLookups_();
+    handled = ProcessDoubleCharModifier_(Bytes_{chain.c_str(), chain.Length()}, pos);
+}
+
+bool BTextConverterBase::ProcessDoubleCharModifier_(Bytes_ chain, int pos)
+{
     const int d = pos - m_nReadPosition;
-    handled = (KindsOf(chain) & kDoubleLetter) != 0 && d > 1;
-    if (!handled)
-        return;
-    SetKey_(pos, 2, chain);
-    handled = ProcessLatinDoubleCombinedChars(m_Key, d - 2);
+    if (!(KindsOf(chain.chars, chain.length) & kDoubleLetter) || d <= 1)
+        return false;
+    return ProcessMapped_(kLatinDoubleCombinedTable, KeyOf_(pos, 2, chain), d - 2);
 }
 
 void BTextConverterBase::ProcessSingleCharModifierChain(const StringA& chain, int pos, bool&)
 {
+    CheckLookups_();
+    ProcessSingleCharModifier_(Bytes_{chain.c_str(), chain.Length()}, pos);
+}
+
+void BTextConverterBase::ProcessSingleCharModifier_(Bytes_ chain, int pos)
+{
     const int d = pos - m_nReadPosition;
     if (d == 0)
         return; // no base character: the code is dropped
-    SetKey_(pos, 1, chain);
+    const Bytes_ key = KeyOf_(pos, 1, chain);
     bool done;
     if (HasModifier_('G'))
-        done = ProcessGreekCombinedChars(m_Key, d - 1);
+        done = ProcessMapped_(kGreekCombinedTable, key, d - 1);
     else
-        done = ProcessLatinCombinedChars(m_Key, d - 1) || ProcessDiacriticChars(chain, d);
+        done = ProcessLatinCombined_(key, d - 1) || ProcessDiacritic_(chain, d);
     if (!done)
         FlushText2Stream(m_nReadPosition, d - 1); // base character and code dropped
 }
 
 bool BTextConverterBase::ProcessGreekCombinedChars(const StringA& key, int count)
 {
-    const StringA* value = FindValue(m_GreekCombinedCharMapping, key);
-    if (!value)
-        return false;
-    FlushText2Stream(m_nReadPosition, count);
-    const int start = GetOutputPosition_();
-    FlushBytes2Stream(*value, GetStyle(), false);
-    RecordReplacement_(start, key);
-    return true;
+    CheckLookups_();
+    return ProcessMapped_(kGreekCombinedTable, Bytes_{key.c_str(), key.Length()}, count);
 }
 
 bool BTextConverterBase::ProcessLatinDoubleCombinedChars(const StringA& key, int count)
 {
-    const StringA* value = FindValue(m_LatinDoubleCombinedCharMapping, key);
+    CheckLookups_();
+    return ProcessMapped_(kLatinDoubleCombinedTable, Bytes_{key.c_str(), key.Length()}, count);
+}
+
+bool BTextConverterBase::ProcessMapped_(int table, Bytes_ key, int count)
+{
+    const StringA* value = LookUp_(table, key);
     if (!value)
         return false;
     FlushText2Stream(m_nReadPosition, count);
@@ -359,7 +454,13 @@ bool BTextConverterBase::ProcessLatinDoubleCombinedChars(const StringA& key, int
 
 bool BTextConverterBase::ProcessLatinCombinedChars(const StringA& key, int count)
 {
-    const StringA* value = FindValue(m_LatinCombinedCharMapping, key);
+    CheckLookups_();
+    return ProcessLatinCombined_(Bytes_{key.c_str(), key.Length()}, count);
+}
+
+bool BTextConverterBase::ProcessLatinCombined_(Bytes_ key, int count)
+{
+    const StringA* value = LookUp_(kLatinCombinedTable, key);
     if (!value)
         return false;
     if (!value->IsEmpty()) {
@@ -370,23 +471,29 @@ bool BTextConverterBase::ProcessLatinCombinedChars(const StringA& key, int count
         return true;
     }
     // An emptied value (plain text): the base character stands for the whole key.
-    const void* caret = std::memchr(key.c_str(), '^', static_cast<size_t>(key.Length()));
+    const void* caret = std::memchr(key.chars, '^', static_cast<size_t>(key.length));
     if (!caret)
         return false;
-    const int baseLength = static_cast<int>(static_cast<const char*>(caret) - key.c_str());
+    const int baseLength = static_cast<int>(static_cast<const char*>(caret) - key.chars);
     FlushText2Stream(m_nReadPosition, count);
     const int start = GetOutputPosition_();
-    FlushText2Stream(Textura::LightStringT<char>(key.c_str(), baseLength), GetStyle(), true);
+    FlushText2Stream(Textura::LightStringT<char>(key.chars, baseLength), GetStyle(), true);
     RecordReplacement_(start, key);
     return true;
 }
 
 bool BTextConverterBase::ProcessDiacriticChars(const StringA& chain, int count)
 {
-    const StringA* value = FindValue(m_DiacriticCharMapping, chain);
+    CheckLookups_();
+    return ProcessDiacritic_(Bytes_{chain.c_str(), chain.Length()}, count);
+}
+
+bool BTextConverterBase::ProcessDiacritic_(Bytes_ chain, int count)
+{
+    const StringA* value = LookUp_(kDiacriticTable, chain);
     if (!value)
         return false;
-    if (KindsOf(chain) & kPrefixed) {
+    if (KindsOf(chain.chars, chain.length) & kPrefixed) {
         if (count > 1)
             FlushText2Stream(m_nReadPosition, count - 1);
         FlushBytes2Stream(*value, GetStyle(), false);
@@ -404,18 +511,24 @@ void BTextConverterBase::FlushText2Stream(int start, int count)
         return;
     const Textura::LightStringT<char> text(m_InputText.c_str() + start, count);
     if (HasModifier_('G'))
-        FlushGreekText2Stream(text, GetStyle());
+        FlushGreekText2Stream_(text.c_str(), count, GetStyle());
     else
         FlushText2Stream(text, GetStyle(), true);
 }
 
 void BTextConverterBase::FlushGreekText2Stream(const Textura::LightStringT<char>& text, BTextStyle style)
 {
-    for (int i = 0; i < text.Length(); ++i) {
-        if (const StringA* value = FindValue(m_GreekCharMapping, text[i]))
+    CheckLookups_();
+    FlushGreekText2Stream_(text.c_str(), text.Length(), style);
+}
+
+void BTextConverterBase::FlushGreekText2Stream_(const char* text, int n, BTextStyle style)
+{
+    for (int i = 0; i < n; ++i) {
+        if (const StringA* value = LookUp_(kGreekCharTable, Bytes_{text + i, 1}))
             FlushBytes2Stream(*value, style, false);
         else
-            FlushText2Stream(Textura::LightStringT<char>(text.c_str() + i, 1), style, true);
+            FlushText2Stream(Textura::LightStringT<char>(text + i, 1), style, true);
     }
 }
 
