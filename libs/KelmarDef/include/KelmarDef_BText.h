@@ -25,6 +25,9 @@
 
 namespace KelmarDef_BText {
 
+template <class Converter>
+class BTextWalkT;
+
 // Bit 1 bold, bit 2 italic, bit 4 small capitals (0 to 7); 8 marks invalid markup.
 using BTextStyle = int;
 inline constexpr BTextStyle kInvalidMarkupStyle = 8;
@@ -134,28 +137,24 @@ protected:
     static void SetMappingValue_(StringMapping& map, const Textura::StringT<char>& key,
                                  const Textura::StringT<char>& value);
 
+    // The walk (source/btext/KelmarDef_BTextWalk.h) reads and keeps this class's
+    // state; WriteBody and the public steps above walk through it.
+    template <class Converter>
+    friend class BTextWalkT;
+
     // Bytes of the text, or of a key put together, that the walk reads in place.
     struct Bytes_
     {
         const char* chars;
         int length;
     };
-    // The chain that produced the output from `start` on, when there is any.
-    void RecordReplacement_(int start, Bytes_ key);
     bool HasModifier_(char letter) const;
-
-    // The walk on the chain at hand as it stands in the text; the public forms above
-    // take strings and come here.
-    int NextChain_(Bytes_& chain, bool& valid);
-    bool ProcessStandalone_(Bytes_ chain, int pos);
-    bool ProcessDoubleCharModifier_(Bytes_ chain, int pos);
-    void ProcessSingleCharModifier_(Bytes_ chain, int pos);
-    bool ProcessMapped_(int table, Bytes_ key, int count);
-    bool ProcessLatinCombined_(Bytes_ key, int count);
-    bool ProcessDiacritic_(Bytes_ chain, int count);
-    bool RefreshFontModifiers_(Bytes_ chain);
-    void FlushGreekText2Stream_(const char* text, int n, BTextStyle style);
-    Bytes_ KeyOf_(int pos, int letters, Bytes_ chain);
+    // A key of `n` input bytes and a chain that does not follow them in the text,
+    // put together in m_KeyOfChain.
+    Bytes_ JoinKey_(const char* letters, int n, Bytes_ chain);
+    // A replacement whose key is not in the text: the key is copied.
+    void RecordJoinedKey_(int start, Bytes_ key);
+    void GrowReplacements_();
 
     // The mapping tables' values as the walk asks for them: a key of up to seven
     // bytes is remembered with its value (or its absence) in a slot of a small
@@ -168,9 +167,9 @@ protected:
         kLatinCombinedTable,
         kLatinDoubleCombinedTable,
     };
-    const Textura::StringT<char>* LookUp_(int table, Bytes_ key);
     const Textura::StringT<char>* FindInTable_(int table, Bytes_ key);
-    // Forgets what was remembered when a table has gained keys since.
+    // Makes the slots, and forgets what they remember when a table has gained keys
+    // since.
     void CheckLookups_();
     struct Lookup_
     {
@@ -194,9 +193,11 @@ protected:
     StringMapping m_LatinCombinedCharMapping;
     StringMapping m_LatinDoubleCombinedCharMapping;
     int m_nReadPosition = 0;
-    // The replacements of the conversion in the order made, their chains one after
-    // the other in m_ReplacementKeys; the map is built from them when it is asked
-    // for, so that converting never pays for it.
+    // The first m_nReplacements of m_Replacements are the replacements of the
+    // conversion in the order made (the rest is room); a key is at keyOffset in the
+    // text, or, for a negative keyOffset, at -1 - keyOffset in m_ReplacementKeys.
+    // The map is built from them when it is asked for, so that converting never
+    // pays for it.
     struct Replacement
     {
         int start;
@@ -204,6 +205,7 @@ protected:
         int keyLength;
     };
     vosk::ArrayT<Replacement> m_Replacements;
+    int m_nReplacements = 0;
     Textura::StringT<char> m_ReplacementKeys;
     mutable ReplaceMap m_ReplaceMap;
     mutable bool m_bReplaceMapCurrent = true;
@@ -228,12 +230,16 @@ public:
     void Convert(const Textura::StringT<char>& text, Textura::StringT<char16_t>& result);
 
     Textura::StringT<char> EncodeWideChar(const Textura::StringT<char>& value) override;
-    void FlushBytes2Stream(const Textura::LightStringT<char>& bytes, BTextStyle style, bool encode) override;
-    void FlushText2Stream(const Textura::LightStringT<char>& text, BTextStyle style, bool encode) override;
+    // Final: Convert walks with them called directly.
+    void FlushBytes2Stream(const Textura::LightStringT<char>& bytes, BTextStyle style, bool encode) final;
+    void FlushText2Stream(const Textura::LightStringT<char>& text, BTextStyle style, bool encode) final;
     using BTextConverterBase::FlushText2Stream;
 
 protected:
-    int GetOutputPosition_() const override { return m_nOutput; }
+    template <class Converter>
+    friend class BTextWalkT;
+
+    int GetOutputPosition_() const final { return m_nOutput; }
 
     // Room for `units` more units at the end of the output, counted as written.
     char16_t* AppendOutput_(int units)
@@ -294,8 +300,9 @@ public:
                   vosk::ArrayT<Textura::StringT<char16_t>>& groupNames, vosk::ArrayT<int>& groupStarts);
 
     Textura::StringT<char> EncodeWideChar(const Textura::StringT<char>& value) override;
-    void FlushBytes2Stream(const Textura::LightStringT<char>& bytes, BTextStyle style, bool encode) override;
-    void FlushText2Stream(const Textura::LightStringT<char>& text, BTextStyle style, bool encode) override;
+    // Final: Convert walks with them called directly.
+    void FlushBytes2Stream(const Textura::LightStringT<char>& bytes, BTextStyle style, bool encode) final;
+    void FlushText2Stream(const Textura::LightStringT<char>& text, BTextStyle style, bool encode) final;
     using BTextConverterBase::FlushText2Stream;
 
     void WriteHeader();
@@ -304,7 +311,10 @@ public:
     Textura::StringT<char> EncodeContentChars(const Textura::LightStringT<char>& text) const;
 
 protected:
-    int GetOutputPosition_() const override { return m_nOutput; }
+    template <class Converter>
+    friend class BTextWalkT;
+
+    int GetOutputPosition_() const final { return m_nOutput; }
 
 private:
     void AppendEncoded_(const Textura::LightStringT<char>& text);

@@ -10,6 +10,8 @@
 //   footer   one more paragraph mark when the text ends in a line feed, then "}"
 #include "support/KelmarDef_Resources.h"
 
+#include "btext/KelmarDef_BTextWalk.h"
+
 #include <KelmarDef_BText.h>
 
 #include <cstdint>
@@ -84,24 +86,37 @@ bool NeedsEscape(char c)
     return c == '\\' || c == '{' || c == '}' || c == '\t' || c == '\n' || c == '\r';
 }
 
+#ifdef __SSE2__
+// The bytes of the sixteen at `p` that need an escape, one bit each.
+inline int EscapeMask(const char* p)
+{
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i hits = _mm_or_si128(
+        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('\\')),
+                                  _mm_cmpeq_epi8(bytes, _mm_set1_epi8('{'))),
+                     _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('}')),
+                                  _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\t')))),
+        _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('\n')), _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\r'))));
+    return _mm_movemask_epi8(hits);
+}
+#endif
+
 // The position of the first byte from `i` on that needs an escape, or n; sixteen
-// bytes at a time where the processor compares so many at once.
+// bytes at a time where the processor compares so many at once, and a run without
+// escapes (most text) 64 bytes a step, its four masks tested together.
 int NextEscape(const char* p, int i, int n)
 {
 #ifdef __SSE2__
-    const __m128i backslash = _mm_set1_epi8('\\');
-    const __m128i open = _mm_set1_epi8('{');
-    const __m128i close = _mm_set1_epi8('}');
-    const __m128i tab = _mm_set1_epi8('\t');
-    const __m128i lineFeed = _mm_set1_epi8('\n');
-    const __m128i carriageReturn = _mm_set1_epi8('\r');
+    for (; i + 64 <= n; i += 64) {
+        const unsigned long long mask = static_cast<unsigned>(EscapeMask(p + i)) |
+                                        static_cast<unsigned long long>(EscapeMask(p + i + 16)) << 16 |
+                                        static_cast<unsigned long long>(EscapeMask(p + i + 32)) << 32 |
+                                        static_cast<unsigned long long>(EscapeMask(p + i + 48)) << 48;
+        if (mask != 0)
+            return i + __builtin_ctzll(mask);
+    }
     for (; i + 16 <= n; i += 16) {
-        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
-        const __m128i hits = _mm_or_si128(
-            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, backslash), _mm_cmpeq_epi8(bytes, open)),
-                         _mm_or_si128(_mm_cmpeq_epi8(bytes, close), _mm_cmpeq_epi8(bytes, tab))),
-            _mm_or_si128(_mm_cmpeq_epi8(bytes, lineFeed), _mm_cmpeq_epi8(bytes, carriageReturn)));
-        const int mask = _mm_movemask_epi8(hits);
+        const int mask = EscapeMask(p + i);
         if (mask != 0)
             return i + __builtin_ctz(static_cast<unsigned>(mask));
     }
@@ -149,7 +164,7 @@ void BText2RtfConverter::Convert(const StringA& text, StringA& rtf)
     Init(text);
     StartOutput_(text.Length());
     WriteHeader();
-    WriteBody();
+    BTextWalkT<BText2RtfConverter>(*this).Run();
     WriteFooter();
     m_OutputBuffer.ReAlloc(m_nOutput);
     // The result takes the block; the block it gave up is the room of the next

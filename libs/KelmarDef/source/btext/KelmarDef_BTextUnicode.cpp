@@ -1,5 +1,7 @@
 // The Unicode and plain-text converters. Mapping values are one UTF-16 unit stored
 // as two bytes, low byte first; the output is kept as UTF-16 units.
+#include "btext/KelmarDef_BTextWalk.h"
+
 #include <KelmarDef_BText.h>
 
 #include <Faulter_Errors.h>
@@ -44,7 +46,7 @@ void BText2UnicodeConverter::Convert(const StringA& text, StringW& result)
     InitMappings();
     Init(text);
     StartOutput_(text.Length());
-    WriteBody();
+    BTextWalkT<BText2UnicodeConverter>(*this).Run();
     m_Output.ReAlloc(m_nOutput);
     // The result takes the block; the block it gave up is the room of the next
     // conversion where no other string holds it, so that converting into the same
