@@ -251,6 +251,9 @@ protected:
         return out;
     }
     void GrowOutput_(int units);
+    // The output operations as the walk of Convert calls them, in line.
+    void WalkText_(const char* text, int n);
+    void WalkBytes_(const char* bytes, int n);
     // Makes the room of a conversion, for `units` units at first.
     void StartOutput_(int units);
 
@@ -317,6 +320,9 @@ protected:
     int GetOutputPosition_() const final { return m_nOutput; }
 
 private:
+    // The output operations as the walk of Convert calls them, in line.
+    void WalkText_(const char* text, int n, BTextStyle style, bool encode);
+    void WalkBytes_(const char* bytes, int n, BTextStyle style);
     void AppendEncoded_(const Textura::LightStringT<char>& text);
     void Put_(const Textura::LightStringT<char>& bytes);
     void GrowOutput_(int n);
@@ -332,7 +338,6 @@ private:
     Textura::StringT<char> m_FontName;
     int m_nFontSize = -1;
     Textura::StringT<char> m_StyleStrings[9];
-    vosk::HashMapT<char, Textura::StringT<char>> m_EscapeMap;
 };
 
 // Free a converter made with new (nothing for null).

@@ -80,10 +80,41 @@ constexpr int kKeptRoomSlack = 1 << 16;
 
 constexpr const char* kParagraph = "\\par \\pard\\fi0\\li0\\ql\\ri0\\sb0\\sa0\\itap0 ";
 
-// The bytes the escape map holds; every other byte is written as it is.
+// What a byte of running text is written as: its escape, or, where `text` is null,
+// the byte itself (a carriage return is dropped: its escape is empty).
+struct Escape
+{
+    const char* text;
+    int length;
+};
+struct EscapeTable
+{
+    Escape of[256];
+};
+
+constexpr EscapeTable MakeEscapes()
+{
+    EscapeTable table{};
+    const auto set = [&table](char c, const char* text) {
+        int n = 0;
+        while (text[n])
+            ++n;
+        table.of[static_cast<unsigned char>(c)] = Escape{text, n};
+    };
+    set('\\', "\\\\");
+    set('{', "\\{");
+    set('}', "\\}");
+    set('\t', "\\tab ");
+    set('\n', kParagraph);
+    set('\r', "");
+    return table;
+}
+
+constexpr EscapeTable kEscapes = MakeEscapes();
+
 bool NeedsEscape(char c)
 {
-    return c == '\\' || c == '{' || c == '}' || c == '\t' || c == '\n' || c == '\r';
+    return kEscapes.of[static_cast<unsigned char>(c)].text != nullptr;
 }
 
 #ifdef __SSE2__
@@ -104,7 +135,7 @@ inline int EscapeMask(const char* p)
 // The position of the first byte from `i` on that needs an escape, or n; sixteen
 // bytes at a time where the processor compares so many at once, and a run without
 // escapes (most text) 64 bytes a step, its four masks tested together.
-int NextEscape(const char* p, int i, int n)
+inline int NextEscape(const char* p, int i, int n)
 {
 #ifdef __SSE2__
     for (; i + 64 <= n; i += 64) {
@@ -132,12 +163,6 @@ int NextEscape(const char* p, int i, int n)
 BText2RtfConverter::BText2RtfConverter() : m_FontName(kDefaultFontName)
 {
     SetFontSize(10);
-    m_EscapeMap.Set('\\', "\\\\");
-    m_EscapeMap.Set('{', "\\{");
-    m_EscapeMap.Set('}', "\\}");
-    m_EscapeMap.Set('\t', "\\tab ");
-    m_EscapeMap.Set('\n', kParagraph);
-    m_EscapeMap.Set('\r', StringA());
     InitMappings();
 }
 
@@ -218,7 +243,7 @@ void BText2RtfConverter::WriteStyle(BTextStyle style)
         Put_(m_StyleStrings[style]);
 }
 
-void BText2RtfConverter::Put_(const Textura::LightStringT<char>& bytes)
+inline void BText2RtfConverter::Put_(const Textura::LightStringT<char>& bytes)
 {
     const int n = bytes.Length();
     if (n == 0)
@@ -257,23 +282,33 @@ StringA BText2RtfConverter::EncodeWideChar(const StringA& value)
 void BText2RtfConverter::FlushBytes2Stream(const Textura::LightStringT<char>& bytes, BTextStyle style,
                                            bool encode)
 {
-    FlushText2Stream(bytes, style, encode);
+    WalkText_(bytes.c_str(), bytes.Length(), style, encode);
 }
 
 void BText2RtfConverter::FlushText2Stream(const Textura::LightStringT<char>& text, BTextStyle style,
                                           bool encode)
+{
+    WalkText_(text.c_str(), text.Length(), style, encode);
+}
+
+inline void BText2RtfConverter::WalkText_(const char* text, int n, BTextStyle style, bool encode)
 {
     if (style != m_nCurrentStyle) {
         m_nCurrentStyle = style;
         WriteStyle(style);
     }
     if (encode)
-        AppendEncoded_(text);
+        AppendEncoded_(Textura::LightStringT<char>(text, n));
     else
-        Put_(text);
+        Put_(Textura::LightStringT<char>(text, n));
 }
 
-void BText2RtfConverter::AppendEncoded_(const Textura::LightStringT<char>& text)
+inline void BText2RtfConverter::WalkBytes_(const char* bytes, int n, BTextStyle style)
+{
+    WalkText_(bytes, n, style, false);
+}
+
+inline void BText2RtfConverter::AppendEncoded_(const Textura::LightStringT<char>& text)
 {
     const char* p = text.c_str();
     const int n = text.Length();
@@ -281,9 +316,8 @@ void BText2RtfConverter::AppendEncoded_(const Textura::LightStringT<char>& text)
     for (int i = NextEscape(p, 0, n); i < n; i = NextEscape(p, i + 1, n)) {
         if (i > start)
             Put_(Textura::LightStringT<char>(p + start, i - start));
-        StringA replacement;
-        if (m_EscapeMap.Lookup(p[i], replacement))
-            Put_(replacement);
+        const Escape& escape = kEscapes.of[static_cast<unsigned char>(p[i])];
+        Put_(Textura::LightStringT<char>(escape.text, escape.length));
         start = i + 1;
     }
     if (n > start)
@@ -293,10 +327,10 @@ void BText2RtfConverter::AppendEncoded_(const Textura::LightStringT<char>& text)
 StringA BText2RtfConverter::EncodeContentChars(const Textura::LightStringT<char>& text) const
 {
     StringA out;
-    StringA replacement;
     for (int i = 0; i < text.Length(); ++i) {
-        if (m_EscapeMap.Lookup(text[i], replacement))
-            out += replacement;
+        const Escape& escape = kEscapes.of[static_cast<unsigned char>(text[i])];
+        if (escape.text)
+            out += Textura::LightStringT<char>(escape.text, escape.length);
         else
             out += text[i];
     }

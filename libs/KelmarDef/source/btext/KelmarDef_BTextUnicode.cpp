@@ -114,7 +114,17 @@ StringA BText2UnicodeConverter::EncodeWideChar(const StringA& value)
 
 void BText2UnicodeConverter::FlushBytes2Stream(const Textura::LightStringT<char>& bytes, BTextStyle, bool)
 {
-    const int units = bytes.Length() / 2;
+    WalkBytes_(bytes.c_str(), bytes.Length());
+}
+
+void BText2UnicodeConverter::FlushText2Stream(const Textura::LightStringT<char>& text, BTextStyle, bool)
+{
+    WalkText_(text.c_str(), text.Length());
+}
+
+inline void BText2UnicodeConverter::WalkBytes_(const char* bytes, int n)
+{
+    const int units = n / 2;
     if (units == 0)
         return;
     char16_t* out = AppendOutput_(units);
@@ -125,9 +135,8 @@ void BText2UnicodeConverter::FlushBytes2Stream(const Textura::LightStringT<char>
     }
 }
 
-void BText2UnicodeConverter::FlushText2Stream(const Textura::LightStringT<char>& text, BTextStyle, bool)
+inline void BText2UnicodeConverter::WalkText_(const char* text, int n)
 {
-    const int n = text.Length();
     if (n == 0)
         return;
     if (n <= kShortText) {
@@ -138,9 +147,9 @@ void BText2UnicodeConverter::FlushText2Stream(const Textura::LightStringT<char>&
             out[i] = units[static_cast<unsigned char>(text[i])];
         return;
     }
-    const int units = Textura::StrLenCP(Textura::CP_ACP, text.c_str(), n);
+    const int units = Textura::StrLenCP(Textura::CP_ACP, text, n);
     char16_t* out = AppendOutput_(units);
-    Textura::StrMemCopyCP(Textura::CP_ACP, out, text.c_str(), n);
+    Textura::StrMemCopyCP(Textura::CP_ACP, out, text, n);
 }
 
 void BText2PlainTextConverter::InitMappings()

@@ -193,7 +193,7 @@ public:
         return p;
     }
 
-    bool Standalone(Bytes chain, unsigned char kinds, int pos)
+    [[gnu::always_inline]] bool Standalone(Bytes chain, unsigned char kinds, int pos)
     {
         if (!(kinds & Private::kStandalone))
             return false;
@@ -207,7 +207,7 @@ public:
             // Encoded once per converter: the description never changes.
             if (m_C.m_StandaloneBG.IsEmpty())
                 m_C.m_StandaloneBG = m_C.EncodeWideChar("\\u936;");
-            m_C.FlushBytes2Stream(m_C.m_StandaloneBG, Style(), false);
+            OutValue(m_C.m_StandaloneBG, Style());
         } else if (Private::IsChain(chain.chars, chain.length, "^pp")) {
             const char sectionSign = static_cast<char>(0xA7);
             Out(&sectionSign, 1, Style(), false);
@@ -216,7 +216,7 @@ public:
         return true;
     }
 
-    bool DoubleCharModifier(Bytes chain, unsigned char kinds, int pos)
+    [[gnu::always_inline]] bool DoubleCharModifier(Bytes chain, unsigned char kinds, int pos)
     {
         const int d = pos - m_nRead;
         if (!(kinds & Private::kDoubleLetter) || d <= 1)
@@ -224,7 +224,7 @@ public:
         return Mapped(BTextConverterBase::kLatinDoubleCombinedTable, KeyOf(pos, 2, chain), d - 2);
     }
 
-    void SingleCharModifier(Bytes chain, unsigned char kinds, int pos)
+    [[gnu::always_inline]] void SingleCharModifier(Bytes chain, unsigned char kinds, int pos)
     {
         const int d = pos - m_nRead;
         if (d == 0)
@@ -239,19 +239,19 @@ public:
             Text(m_nRead, d - 1); // base character and code dropped
     }
 
-    bool Mapped(int table, Bytes key, int count)
+    [[gnu::always_inline]] bool Mapped(int table, Bytes key, int count)
     {
         const StringA* value = LookUp(table, key);
         if (!value)
             return false;
         Text(m_nRead, count);
         const int start = Position();
-        m_C.FlushBytes2Stream(*value, Style(), false);
+        OutValue(*value, Style());
         Record(start, key);
         return true;
     }
 
-    bool LatinCombined(Bytes key, int count)
+    [[gnu::always_inline]] bool LatinCombined(Bytes key, int count)
     {
         const StringA* value = LookUp(BTextConverterBase::kLatinCombinedTable, key);
         if (!value)
@@ -259,7 +259,7 @@ public:
         if (!value->IsEmpty()) {
             Text(m_nRead, count);
             const int start = Position();
-            m_C.FlushBytes2Stream(*value, Style(), false);
+            OutValue(*value, Style());
             Record(start, key);
             return true;
         }
@@ -275,7 +275,7 @@ public:
         return true;
     }
 
-    bool Diacritic(Bytes chain, unsigned char kinds, int count)
+    [[gnu::always_inline]] bool Diacritic(Bytes chain, unsigned char kinds, int count)
     {
         const StringA* value = LookUp(BTextConverterBase::kDiacriticTable, chain);
         if (!value)
@@ -283,16 +283,16 @@ public:
         if (kinds & Private::kPrefixed) {
             if (count > 1)
                 Text(m_nRead, count - 1);
-            m_C.FlushBytes2Stream(*value, Style(), false);
+            OutValue(*value, Style());
             Text(m_nRead + count - 1, 1);
         } else {
             Text(m_nRead, count);
-            m_C.FlushBytes2Stream(*value, Style(), false);
+            OutValue(*value, Style());
         }
         return true;
     }
 
-    bool RefreshFontModifiers(Bytes chain, unsigned char kinds)
+    [[gnu::always_inline]] bool RefreshFontModifiers(Bytes chain, unsigned char kinds)
     {
         if (Private::IsChain(chain.chars, chain.length, "^ma")) {
             const int n = m_C.m_FontModifiers.Length();
@@ -313,7 +313,7 @@ public:
     }
 
     // `count` input bytes from `start` as running text.
-    void Text(int start, int count)
+    [[gnu::always_inline]] void Text(int start, int count)
     {
         if (count <= 0)
             return;
@@ -323,11 +323,11 @@ public:
             Out(m_Text + start, count, Style(), true);
     }
 
-    void GreekText(const char* text, int n, BTextStyle style)
+    [[gnu::always_inline]] void GreekText(const char* text, int n, BTextStyle style)
     {
         for (int i = 0; i < n; ++i) {
             if (const StringA* value = LookUp(BTextConverterBase::kGreekCharTable, Bytes{text + i, 1}))
-                m_C.FlushBytes2Stream(*value, style, false);
+                OutValue(*value, style);
             else
                 Out(text + i, 1, style, true);
         }
@@ -348,9 +348,25 @@ private:
                (m_C.m_ModifierCounts[2] > 0 ? 4 : 0);
     }
 
+    // A converter whose own file walks it may take the output in line (WalkText_,
+    // WalkBytes_); any other takes it through the output operations.
     void Out(const char* bytes, int n, BTextStyle style, bool encode)
     {
-        m_C.FlushText2Stream(Textura::LightStringT<char>(bytes, n), style, encode);
+        if constexpr (requires { m_C.WalkText_(bytes, n); })
+            m_C.WalkText_(bytes, n);
+        else if constexpr (requires { m_C.WalkText_(bytes, n, style, encode); })
+            m_C.WalkText_(bytes, n, style, encode);
+        else
+            m_C.FlushText2Stream(Textura::LightStringT<char>(bytes, n), style, encode);
+    }
+    void OutValue(const StringA& value, BTextStyle style)
+    {
+        if constexpr (requires { m_C.WalkBytes_(value.c_str(), 0); })
+            m_C.WalkBytes_(value.c_str(), value.Length());
+        else if constexpr (requires { m_C.WalkBytes_(value.c_str(), 0, style); })
+            m_C.WalkBytes_(value.c_str(), value.Length(), style);
+        else
+            m_C.FlushBytes2Stream(value, style, false);
     }
     int Position() const { return m_C.GetOutputPosition_(); }
 
