@@ -254,8 +254,8 @@ protected:
     // The output operations as the walk of Convert calls them, in line.
     void WalkText_(const char* text, int n);
     void WalkBytes_(const char* bytes, int n);
-    // Makes the room of a conversion, for `units` units at first.
-    void StartOutput_(int units);
+    // Makes the room of a conversion of a text of `bytes` bytes.
+    void StartOutput_(int bytes);
 
     // The block of this conversion's UTF-16 units: the first m_nOutput of its
     // m_nOutputRoom units are written, at m_pOutput. Between conversions it is

@@ -63,8 +63,11 @@ void BText2UnicodeConverter::Convert(const StringA& text, StringW& result)
 // The vocabulary gives at most one unit per byte of the text, so a room of that many
 // units takes a conversion without growing. A kept block is used where it is that
 // large and not far larger (its slack would stay with the result).
-void BText2UnicodeConverter::StartOutput_(int units)
+void BText2UnicodeConverter::StartOutput_(int bytes)
 {
+    // A text longer than a wide string can be may still convert into one: the room
+    // grows to what the output needs.
+    const int units = bytes < StringW::kMaxLength ? bytes : StringW::kMaxLength;
     const int kept = m_Output.CharsAllocated() - 1;
     if (kept < units || (kept > 4LL * units && kept > kKeptRoomSlack)) {
         m_Output = StringW();
