@@ -159,6 +159,8 @@ protected:
     // The mapping tables' values as the walk asks for them: a key of up to seven
     // bytes is remembered with its value (or its absence) in a slot of a small
     // table, found by the key's bytes without building a string or hashing one.
+    // The slots point at the values in the tables, which never lose a key: a class
+    // that took keys out of them would leave the slots pointing at freed values.
     enum LookupTable
     {
         kGreekCharTable,
