@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <unordered_map>
@@ -65,6 +66,9 @@ TEST(TextTable, AnswersAsAMapOverInsertionsAndRemovals)
         }
         }
         ASSERT_EQ(expected.size(), table.Size()) << step;
+        // Room made now and then, for fewer keys than are held too: no answer changes.
+        if (step % 1013 == 0)
+            table.Reserve(std::max<std::size_t>(table.Size() + static_cast<std::size_t>(step % 50), 10) - 10);
         if (step % 97 == 0) {
             for (const auto& [held, v] : expected) {
                 const int* const* found = table.Find(held);
@@ -78,6 +82,41 @@ TEST(TextTable, AnswersAsAMapOverInsertionsAndRemovals)
     table.Clear();
     EXPECT_EQ(0u, table.Size());
     EXPECT_EQ(nullptr, table.Find(expected.empty() ? u"x" : expected.begin()->first));
+}
+
+// Room made for a run of keys before they enter (as a reader does for a segment's
+// fields), short and long ones, over an empty table and over one that holds keys: every
+// key is found with its value, as in a table grown one key at a time.
+TEST(TextTable, RoomMadeBeforeARunAnswersAsGrowingOneByOne)
+{
+    int objects[600] = {};
+    for (const std::size_t held : {0, 1, 11, 12, 40}) {
+        for (const std::size_t run : {0, 1, 12, 13, 47, 100, 560}) {
+            TextTableT<const int*, 2> reserved;
+            TextTableT<const int*, 2> grown;
+            std::vector<std::u16string> keys;
+            for (std::size_t i = 0; i < held + run; ++i)
+                keys.push_back(i % 3 ? u"T" + std::u16string(1, char16_t(u'A' + i % 26)) + char16_t(u'0' + i)
+                                     : std::u16string(12, char16_t(u'a' + i % 26)) + char16_t(i)); // long
+            for (std::size_t i = 0; i < keys.size(); ++i) {
+                if (i == held)
+                    reserved.Reserve(reserved.Size() + run);
+                const std::size_t hash = TextTableT<const int*, 2>::Hash(keys[i]);
+                reserved.InsertEverywhere(keys[i], hash, &objects[i]);
+                grown.InsertEverywhere(keys[i], hash, &objects[i]);
+            }
+            ASSERT_EQ(grown.Size(), reserved.Size()) << held << "+" << run;
+            for (std::size_t i = 0; i < keys.size(); ++i) {
+                for (std::size_t t = 0; t < 2; ++t) {
+                    const int* const* found =
+                        reserved.Find(keys[i], TextTableT<const int*, 2>::Hash(keys[i]), t);
+                    ASSERT_TRUE(found) << held << "+" << run << " key " << i;
+                    EXPECT_EQ(&objects[i], *found);
+                }
+            }
+            EXPECT_EQ(nullptr, reserved.Find(u"absent"));
+        }
+    }
 }
 
 // A value that counts its deaths and checks, as it dies, that its table already holds

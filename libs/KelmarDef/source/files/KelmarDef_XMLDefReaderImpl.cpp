@@ -757,6 +757,7 @@ void XMLDefReaderImpl::EnterQueuedFieldDefs_()
     } done{queue};
     String keep;          // the ID of a tag that does not lend its own
     FieldDefPtr namesake; // none, as the waiting ones were chosen
+    queue.segment->ReserveNewRootFieldDefs_(queue.fields.size());
     for (const FieldDefPtr& field : queue.fields) {
         if (!queue.segment->AddNewRootFieldDef_(field, field->GetTagIDView_(keep), namesake))
             Faulter::ThrowAssertException("a waiting field definition has no namesake", Private::kFile,

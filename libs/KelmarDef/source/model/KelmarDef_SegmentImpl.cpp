@@ -524,6 +524,15 @@ bool SegmentImpl::AddNewRootFieldDef_(const Holdwell::AutoPtr<FieldDef>& field, 
     return true;
 }
 
+void SegmentImpl::ReserveNewRootFieldDefs_(std::size_t count)
+{
+    m_FieldsIC.Reserve(m_FieldsIC.Size() + count);
+    // As the tables would grow: by doubling, so that runs of a few cost no more.
+    const std::size_t waiting = m_ExactWaiting.size() + count;
+    if (waiting > m_ExactWaiting.capacity())
+        m_ExactWaiting.reserve(std::max(waiting, 2 * m_ExactWaiting.capacity()));
+}
+
 void SegmentImpl::FieldDefEntered_(FieldDef* field)
 {
     if (m_Entering.field == field) {

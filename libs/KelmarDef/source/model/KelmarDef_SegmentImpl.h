@@ -79,6 +79,9 @@ public:
     // reader's text that found the tag), folded as the tag's ID folds.
     bool AddNewRootFieldDef_(const Holdwell::AutoPtr<FieldDef>& field, const LightString& tagID,
                              Holdwell::AutoPtr<FieldDef>& namesake);
+    // Room in the tables for `count` more top-level field definitions that a reader is
+    // about to enter in a row, so that they do not grow step by step on the way.
+    void ReserveNewRootFieldDefs_(std::size_t count);
     void FieldDefLeft_(FieldDef* field);
     void RootFieldDefEntered_(FieldDef* field);
     void RootFieldDefLeft_(FieldDef* field);

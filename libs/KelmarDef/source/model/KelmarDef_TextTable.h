@@ -176,6 +176,18 @@ public:
     // The keys held (by any table).
     std::size_t Size() const { return m_nCount; }
 
+    // Room for `count` keys in all: a run of insertions up to that many grows the
+    // slots once, here, to what growing one by one would have left them, and not step
+    // by step on the way (each step a new vector, cleared, and every key moved).
+    void Reserve(std::size_t count)
+    {
+        std::size_t size = m_Slots.empty() ? 16 : m_Slots.size();
+        while (count * 4 > size * 3)
+            size *= 2;
+        if (count > 0 && size > m_Slots.size())
+            GrowTo(size);
+    }
+
     static std::size_t Hash(std::u16string_view key) { return std::hash<std::u16string_view>()(key); }
 
 private:
@@ -349,9 +361,11 @@ private:
             TakeValue(to.values[v], from.values[v]);
     }
 
-    void Grow()
+    void Grow() { GrowTo(m_Slots.empty() ? 16 : m_Slots.size() * 2); }
+    // Inline, so that a probe's growth stays the code it was.
+    [[gnu::always_inline]] void GrowTo(std::size_t size)
     {
-        std::vector<Slot> old(m_Slots.empty() ? 16 : m_Slots.size() * 2);
+        std::vector<Slot> old(size);
         old.swap(m_Slots);
         for (Slot& slot : old) {
             if (IsFree(slot))
