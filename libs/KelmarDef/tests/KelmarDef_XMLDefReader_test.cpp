@@ -316,6 +316,30 @@ TEST(XMLDefReaderFrame, NestedEntitiesThatExpandTooFarFailWithTheParsersError)
 
 // The integer attributes (languages, counts) read as Textura's reader with automatic
 // radix reads them, the plain decimal and "0x" forms that are read directly included.
+// The byte comparison of element names answers as memcmp for every length around the
+// word sizes it uses, for equal texts and for texts that differ in any one byte (also
+// in the high bit), each text standing in a larger buffer as the parser's names do.
+TEST(XMLDefReader, NameBytesCompareAsMemcmpAtEveryLengthAndPlace)
+{
+    for (std::size_t n = 0; n <= 24; ++n) {
+        std::string a(n + 8, 'k'), b(n + 8, 'k');
+        for (std::size_t i = 0; i < n; ++i)
+            a[i] = b[i] = static_cast<char>('a' + i % 26);
+        EXPECT_TRUE(Private::SameBytes(a.data(), b.data(), n)) << n;
+        for (std::size_t at = 0; at < n; ++at) {
+            for (const char change : {'\x01', '\x80'}) {
+                std::string c = b;
+                c[at] = static_cast<char>(c[at] ^ change);
+                EXPECT_FALSE(Private::SameBytes(a.data(), c.data(), n)) << n << " at " << at;
+                EXPECT_FALSE(Private::SameBytes(c.data(), a.data(), n)) << n << " at " << at;
+            }
+        }
+        // What lies past the texts takes no part.
+        b[n] = 'z';
+        EXPECT_TRUE(Private::SameBytes(a.data(), b.data(), n)) << n;
+    }
+}
+
 TEST(XMLDefReader, IntegerAttributesReadAsTheNumberReaderReadsThem)
 {
     const char16_t* const texts[] = {u"0",     u"7",          u"1033",      u"999999999", u"1234567890",

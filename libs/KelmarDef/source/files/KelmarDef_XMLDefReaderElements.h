@@ -48,6 +48,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <initializer_list>
 #include <memory>
 #include <new>
@@ -407,6 +408,28 @@ int FindAttribute(const XMLDefAttributeList& attributes, std::u16string_view qNa
 // The text after simple case folding: the sections compare the enumeration words they
 // take in any case ordinally with it.
 std::u16string Folded(const Textura::LightStringT<char16_t>& text);
+
+// Whether n bytes at a and b are the same. Every start tag's name is checked so: the
+// format's names are short, and one of 4 to 16 bytes is compared as two words each side
+// that may overlap, without a library call.
+template <class Word>
+inline bool SameEnds(const char* a, const char* b, std::size_t n)
+{
+    Word a0, b0, a1, b1;
+    std::memcpy(&a0, a, sizeof a0);
+    std::memcpy(&b0, b, sizeof b0);
+    std::memcpy(&a1, a + n - sizeof a1, sizeof a1);
+    std::memcpy(&b1, b + n - sizeof b1, sizeof b1);
+    return ((a0 ^ b0) | (a1 ^ b1)) == 0;
+}
+inline bool SameBytes(const char* a, const char* b, std::size_t n)
+{
+    if (n >= 8 && n <= 16)
+        return SameEnds<std::uint64_t>(a, b, n);
+    if (n >= 4 && n < 8)
+        return SameEnds<std::uint32_t>(a, b, n);
+    return std::memcmp(a, b, n) == 0;
+}
 
 // The boolean and integer readers of the format (Textura's, from the first non-blank).
 bool ReadXMLBool(const Textura::LightStringT<char16_t>& text, bool& out);

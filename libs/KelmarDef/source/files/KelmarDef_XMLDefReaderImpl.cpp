@@ -129,7 +129,7 @@ const XMLDefElement* XMLDefElements::Find(const platform::xml::Utf8Name& name)
     for (int way = 0; way < 2; ++way) {
         const Seen& memo = set[way];
         if (memo.name == &name && memo.text.size() == qName.size() &&
-            std::memcmp(memo.text.data(), qName.data(), qName.size()) == 0)
+            SameBytes(memo.text.data(), qName.data(), qName.size()))
             return memo.element;
     }
     const Registry& registry = Elements();
