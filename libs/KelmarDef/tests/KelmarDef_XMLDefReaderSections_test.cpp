@@ -399,3 +399,49 @@ TEST(XMLDefReaderSample, EverySectionReadsWritesAndReadsBackToTheSameSet)
 }
 
 } // namespace
+
+// The library's own set takes a tag without a namesake in the same step as its look-ups.
+// It reads to the set that the steps of any other set give: a tag of an ID held already
+// is dropped, any other enters through AddTag. Answers ignoring case and the counts of
+// IDs included.
+TEST(XMLDefReaderTags, TheOwnSetEntersTagsAsTheGeneralStepsDo)
+{
+    std::vector<std::string> many;
+    for (int i = 0; i < 300; ++i) // past the tables' first room
+        many.push_back("t" + std::to_string(i));
+    many.insert(many.end(), {"T42", "t42", "t299", "T42"});
+    const std::vector<std::vector<std::string>> documents = {
+        {"A", "B"}, {"A", "A"}, {"Ab", "AB", "ab", "AB", "b", "B", "b"}, many};
+    const auto answers = [](const DefinitionSetPtr& set) {
+        std::string text = "count=" + std::to_string(set->GetTagCount());
+        for (auto it = set->GetTagsIterator(); !it.AtEnd(); it.Next()) // in the set's order
+            text += " " + Narrowed(it.c_At()->GetID());
+        for (const char16_t* id : {u"a", u"ab", u"b", u"B", u"t42", u"T299", u"t1"}) {
+            TagPtr tag;
+            text += "\n" + Narrowed(Textura::StringT<char16_t>(id)) + ": " +
+                    std::to_string(set->GetTagIDCount(id)) + " " +
+                    (set->FindTagIgnoreCase(id, tag) ? Narrowed(tag->GetID()) : std::string("-")) + " " +
+                    (set->FindTag(id, tag) ? Narrowed(tag->GetID()) : std::string("-"));
+        }
+        return text;
+    };
+    for (const std::vector<std::string>& ids : documents) {
+        std::string body;
+        const DefinitionSetPtr expected = CreateDefinitionSet(false);
+        for (const std::string& id : ids) {
+            body += "<kx:Tag ID='" + id + "'/>\n";
+            const Textura::StringT<char16_t> key(U16(id).c_str());
+            TagPtr held;
+            if (expected->FindTag(key, held))
+                continue;
+            const TagPtr tag = CreateTag(false);
+            tag->SetID(key);
+            expected->AddTag(tag);
+        }
+        SCOPED_TRACE(body.substr(0, 80));
+        ReportingReader reader;
+        const DefinitionSetPtr set = CreateDefinitionSet(false);
+        ASSERT_TRUE(reader.Read(Document("<kx:Tags>\n" + body + "</kx:Tags>"), set));
+        EXPECT_EQ(answers(expected), answers(set));
+    }
+}

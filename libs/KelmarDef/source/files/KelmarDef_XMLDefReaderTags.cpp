@@ -46,22 +46,25 @@ void EnterTag(XMLDefReaderImpl& reader, const DefinitionSetPtr& set, const Strin
 {
     if (DefinitionSetImpl* const impl = reader.GetDefinitionSetImpl_()) {
         // The library's set: the ID is hashed once for both look-ups and the entry.
+        // A tag without a namesake, nearly every one, enters with the look-ups; one with
+        // a namesake enters (unless exact) only after its warning, which may end the read.
         const DefinitionSetImpl::TagKeys_ keys(id);
-        bool exact = false;
-        if (ITag* const namesake = impl->FindNamesake_(keys, exact)) {
-            const TagPtr present(namesake, true); // held through the warning
-            if (exact) {
-                reader.Warning(LoadStringW(IDS_WARN_DUPLICATE_TAG, "IDS_WARN_DUPLICATE_TAG").c_str(),
-                               present->GetID().SQuote());
-                return;
-            }
-            reader.Warning(
-                LoadStringW(IDS_WARN_DUPLICATE_TAG_IGNORE_CASE, "IDS_WARN_DUPLICATE_TAG_IGNORE_CASE").c_str(),
-                present->GetID().SQuote(), id.SQuote());
-            reader.GetFieldDefQueue_().twins = true; // no field definition waits from now on
-        }
         if (const TagImpl* const own = TagImpl::Of(tag.Get()))
             own->KeepFoldedIDHash_(keys.FoldedHash()); // for the field definitions that take it
+        bool exact = false;
+        ITag* const namesake = impl->AddTagUnlessNamesake_(keys, id, tag, exact);
+        if (!namesake)
+            return;
+        const TagPtr present(namesake, true); // held through the warning
+        if (exact) {
+            reader.Warning(LoadStringW(IDS_WARN_DUPLICATE_TAG, "IDS_WARN_DUPLICATE_TAG").c_str(),
+                           present->GetID().SQuote());
+            return;
+        }
+        reader.Warning(
+            LoadStringW(IDS_WARN_DUPLICATE_TAG_IGNORE_CASE, "IDS_WARN_DUPLICATE_TAG_IGNORE_CASE").c_str(),
+            present->GetID().SQuote(), id.SQuote());
+        reader.GetFieldDefQueue_().twins = true; // no field definition waits from now on
         impl->AddTag_(keys, id, tag);
         return;
     }

@@ -302,18 +302,6 @@ DefinitionSetImpl::TagKeys_::TagKeys_(const LightString& id)
       m_nFoldedHash(TextTableT<FoldedTags>::Hash(m_Folded.View()))
 {}
 
-ITag* DefinitionSetImpl::FindNamesake_(const TagKeys_& keys, bool& exact)
-{
-    KELMARDEF_SET_LOCK();
-    if (ITag* const* found = m_TagIndex.Find(keys.m_Exact, keys.m_nExactHash)) {
-        exact = true;
-        return *found;
-    }
-    exact = false;
-    const FoldedTags* found = m_TagsIC.Find(keys.m_Folded.View(), keys.m_nFoldedHash);
-    return found ? found->first.Get() : nullptr;
-}
-
 void DefinitionSetImpl::AddTag_(const TagKeys_& keys, const String& id, const Holdwell::CoPtr<ITag>& tag)
 {
     KELMARDEF_SET_LOCK();
@@ -324,6 +312,28 @@ void DefinitionSetImpl::AddTag_(const TagKeys_& keys, const String& id, const Ho
         entry.first = tag;
     ++entry.count;
     NotifyChanged();
+}
+
+ITag* DefinitionSetImpl::AddTagUnlessNamesake_(const TagKeys_& keys, const String& id,
+                                               const Holdwell::CoPtr<ITag>& tag, bool& exact)
+{
+    KELMARDEF_SET_LOCK();
+    // Each table is probed once: the place a key was not found at is where it enters.
+    const auto exactPlace = m_TagIndex.Locate(keys.m_Exact, keys.m_nExactHash);
+    if (ITag* const* found = exactPlace.Find(0)) {
+        exact = true;
+        return *found;
+    }
+    exact = false;
+    const std::u16string_view folded = keys.m_Folded.View();
+    const auto foldedPlace = m_TagsIC.Locate(folded, keys.m_nFoldedHash);
+    if (const FoldedTags* found = foldedPlace.Find(0))
+        return found->first.Get();
+    m_TagIndex.FillEverywhere(exactPlace, keys.m_Exact, keys.m_nExactHash, tag.Get());
+    QueueTag_(id, tag);
+    m_TagsIC.FillEverywhere(foldedPlace, folded, keys.m_nFoldedHash, FoldedTags{tag, 1});
+    NotifyChanged();
+    return nullptr;
 }
 
 void DefinitionSetImpl::QueueTag_(const String& id, const Holdwell::CoPtr<ITag>& tag)

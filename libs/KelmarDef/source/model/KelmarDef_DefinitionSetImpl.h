@@ -145,12 +145,14 @@ public:
         FoldedView m_Folded;
         std::size_t m_nFoldedHash;
     };
-    // FindTag, and without one FindTagIgnoreCase, by the keys: the tag of exactly that
-    // ID (`exact` set) or else the first of that ID in any case, without a reference of
-    // the caller's; null when there is neither.
-    ITag* FindNamesake_(const TagKeys_& keys, bool& exact);
     // AddTag of a tag whose ID (`id`) the keys were made from.
     void AddTag_(const TagKeys_& keys, const String& id, const Holdwell::CoPtr<ITag>& tag);
+    // FindTag, and without one FindTagIgnoreCase, by the keys: the tag of exactly that
+    // ID (`exact` set) or else the first of that ID in any case, without a reference of
+    // the caller's, and the tag does not enter. When there is neither, AddTag_ at the
+    // places the look-ups found, and null.
+    ITag* AddTagUnlessNamesake_(const TagKeys_& keys, const String& id, const Holdwell::CoPtr<ITag>& tag,
+                                bool& exact);
     bool FindDocumentDefBySqlDest(const LightString& sqlDest, Holdwell::CoPtr<IDocumentDef>& out) override;
     bool FindDocumentDefBySqlDest(const LightString& sqlDest,
                                   Holdwell::CoPtrC<IDocumentDef>& out) const override;
