@@ -612,6 +612,34 @@ TEST(IndexTermStorage, DocPointersPastTheBoundOfThoseHeldAreFiledInTheirOrder)
     ExpectSameFiles(build(false), build(true));
 }
 
+// What a family holds after two committed transactions, with the doc pointers held
+// or given at once: "Abbey", "Crown", "Dom" and "Burg" in the first, then `second`
+// (the fixture and the words), the tree of "TI" taken before the family closes.
+struct HeldTwice
+{
+    std::string tree;
+    std::map<std::string, std::string> files;
+};
+template <class Second>
+HeldTwice BuildTwoTransactions(const char* folderName, bool held, Second&& second)
+{
+    StorageFixture f;
+    KelmarTest::TemporaryFolder folder(folderName);
+    f.OpenOnFiles(folder, KelmarDoc::liomCreate);
+    f.storage->SetIndex(f.index);
+    f.Impl().SetHoldsDocPointers(held);
+    const char16_t* words[] = {u"Abbey", u"Crown", u"Dom", u"Burg"};
+    f.Committed([&] {
+        for (int i = 0; i < 4; ++i)
+            f.Add(u"TI", words[i], i);
+    });
+    f.Committed([&] { second(f, words); });
+    HeldTwice built{f.Tree(u"TI"), {}};
+    f.index->Close();
+    built.files = MaskedFiles(folder);
+    return built;
+}
+
 // A writer other than a term storage that changes the Descriptors list inside the
 // transaction (a descriptor removed, as a candidate index's filter does) finds the
 // held rewrites made and the held doc pointers filed before its change: the
@@ -619,23 +647,8 @@ TEST(IndexTermStorage, DocPointersPastTheBoundOfThoseHeldAreFiledInTheirOrder)
 // words met again after the removal among them.
 TEST(IndexTermStorage, AnotherWriterOfTheDescriptorsListFindsWhatIsHeldMadeBeforeItsChange)
 {
-    struct Built
-    {
-        std::string trees;
-        std::map<std::string, std::string> files;
-    };
     const auto build = [](bool held) {
-        StorageFixture f;
-        KelmarTest::TemporaryFolder folder("kelmaridxstream-held-other");
-        f.OpenOnFiles(folder, KelmarDoc::liomCreate);
-        f.storage->SetIndex(f.index);
-        f.Impl().SetHoldsDocPointers(held);
-        const char16_t* words[] = {u"Abbey", u"Crown", u"Dom", u"Burg"};
-        f.Committed([&] {
-            for (int i = 0; i < 4; ++i)
-                f.Add(u"TI", words[i], i);
-        });
-        f.Committed([&] {
+        return BuildTwoTransactions("kelmaridxstream-held-other", held, [](StorageFixture& f, auto& words) {
             // Kept leaves met again: their rewrites and doc pointers held.
             for (int i = 0; i < 4; ++i)
                 f.Add(u"TI", words[i], 10 + i);
@@ -647,16 +660,12 @@ TEST(IndexTermStorage, AnotherWriterOfTheDescriptorsListFindsWhatIsHeldMadeBefor
             for (int i = 0; i < 4; ++i)
                 f.Add(u"TI", words[i], 20 + i);
         });
-        Built built{f.Tree(u"TI"), {}};
-        f.index->Close();
-        built.files = MaskedFiles(folder);
-        return built;
     };
-    const Built atOnce = build(false);
-    EXPECT_EQ(atOnce.trees, "count 4\nAbbey t0 n0 1:1@0 1:1@10 1:1@20\nBurg t0 n0 1:1@3 1:1@13 1:1@23\n"
-                            "Crown t0 n0 1:1@21\nDom t0 n0 1:1@2 1:1@12 1:1@22\n");
-    const Built held = build(true);
-    EXPECT_EQ(atOnce.trees, held.trees);
+    const HeldTwice atOnce = build(false);
+    EXPECT_EQ(atOnce.tree, "count 4\nAbbey t0 n0 1:1@0 1:1@10 1:1@20\nBurg t0 n0 1:1@3 1:1@13 1:1@23\n"
+                           "Crown t0 n0 1:1@21\nDom t0 n0 1:1@2 1:1@12 1:1@22\n");
+    const HeldTwice held = build(true);
+    EXPECT_EQ(atOnce.tree, held.tree);
     ExpectSameFiles(atOnce.files, held.files);
 }
 
@@ -667,17 +676,7 @@ TEST(IndexTermStorage, AnotherWriterOfTheDescriptorsListFindsWhatIsHeldMadeBefor
 TEST(IndexTermStorage, AHeldRewriteOfANodeThatMovedMeanwhileFindsItBySearch)
 {
     const auto build = [](bool held) {
-        StorageFixture f;
-        KelmarTest::TemporaryFolder folder("kelmaridxstream-held-moved");
-        f.OpenOnFiles(folder, KelmarDoc::liomCreate);
-        f.storage->SetIndex(f.index);
-        f.Impl().SetHoldsDocPointers(held);
-        const char16_t* words[] = {u"Abbey", u"Crown", u"Dom", u"Burg"};
-        f.Committed([&] {
-            for (int i = 0; i < 4; ++i)
-                f.Add(u"TI", words[i], i);
-        });
-        f.Committed([&] {
+        return BuildTwoTransactions("kelmaridxstream-held-moved", held, [](StorageFixture& f, auto& words) {
             for (int i = 0; i < 3; ++i)
                 f.Add(u"TI", words[i], 10 + i);
             const auto section = f.index->FindSection(KelmarIdx::SectionSpec(f.IndexSection(u"TI"), 1033));
@@ -690,16 +689,13 @@ TEST(IndexTermStorage, AHeldRewriteOfANodeThatMovedMeanwhileFindsItBySearch)
             const IndexImpl::HeldWriter own(f.Impl());
             EXPECT_TRUE(descriptors.Remove(descriptors.GetTraits()->GetElementKey(burg)));
         });
-        std::string tree = f.Tree(u"TI");
-        f.index->Close();
-        return std::pair(tree, MaskedFiles(folder));
     };
-    const auto atOnce = build(false);
-    EXPECT_EQ(atOnce.first,
+    const HeldTwice atOnce = build(false);
+    EXPECT_EQ(atOnce.tree,
               "count 4\nAbbey t0 n0 1:1@0 1:1@10\nCrown t0 n0 1:1@1 1:1@11\nDom t0 n0 1:1@2 1:1@12\n");
-    const auto held = build(true);
-    EXPECT_EQ(atOnce.first, held.first);
-    ExpectSameFiles(atOnce.second, held.second);
+    const HeldTwice held = build(true);
+    EXPECT_EQ(atOnce.tree, held.tree);
+    ExpectSameFiles(atOnce.files, held.files);
 }
 
 // A failure while the held doc pointers are filed (out of memory for a descriptor's
