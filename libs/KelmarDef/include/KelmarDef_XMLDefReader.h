@@ -346,6 +346,11 @@ public:
     {
         return false;
     }
+    // The elements that come as the parser meets them, with everything inside them,
+    // where the others come in runs (see Markwell::XMLReaderBase::ByteEventsOf): a
+    // mask, whose events go on to the mask reader, and an element whose entry reads
+    // its text.
+    bool TakesElementLive(const platform::xml::Utf8Name& name) const;
 
 private:
     template <class Parse>

@@ -23,8 +23,13 @@
 #include <platform/xmlsaxutf8.h>
 #include <vosk_Arrays.h>
 
+#include <algorithm>
+#include <concepts>
+#include <cstdint>
+#include <cstring>
 #include <exception>
 #include <memory>
+#include <span>
 #include <string_view>
 
 namespace platform::xml {
@@ -72,6 +77,12 @@ public:
     bool IsAborted() const { return m_bAborted; }
     // Stops the parse at the next event; the read still returns true.
     void HandleAbort();
+    // For a reader of bytes (ByteHooksOf) whose hooks let its elements come in runs
+    // (see ByteEventsOf): whether they do (the default), or each goes to the reader as
+    // the parser meets it. The reader sees the same either way; the switch is there to
+    // show it.
+    void SetElementRuns(bool runs) { m_bElementRuns = runs; }
+
     void ResetErrorInfo();
 
     // Which text reaches DoCharacters: every piece (the default), all but the pieces
@@ -197,6 +208,11 @@ private:
     std::unique_ptr<platform::xml::SaxReader> m_pSAXReader;
     bool m_bAborted = false;
     bool m_bCollectErrors = true;
+    bool m_bElementRuns = true;
+    // While a run of elements goes to the reader (ByteEventsOf), where the parser stood
+    // at the event it is handed: GetLine and GetColumn answer it. -1: no run.
+    int m_nRunLine = -1;
+    int m_nRunColumn = 0;
     Textura::StringT<char16_t> m_strErrorSource;
     InfoPtr m_pPendingException;
     vosk::ArrayT<InfoPtr> m_Errors;
@@ -298,9 +314,30 @@ private:
 };
 
 // The events of a reader that takes them directly as bytes (see ByteHooksOf).
+//
+// A reader whose hooks answer TakesElementLive(name) takes its start and end tags in
+// runs: the parser goes on through up to kRunEvents of them, each kept with its
+// attributes' bytes and where the parser stood, and the run then goes to the reader's
+// hooks in one go. Run element by element, the parser's code and the reader's push
+// each other out of the instruction cache at every tag; in runs each stays in it.
+// The reader sees what it would have seen: the same events in the same order, Line
+// and Column answering each event's place, progress counted the same, and nothing
+// after a hook that stopped the parse. A run goes to the reader before any other event
+// (text, an error, the document's end), and the reader takes live, as the parser meets
+// them, an element it names (one whose text it reads, or whose events it hands to
+// another handler) with everything inside it, and every tag while it asks for text or
+// holds start tags back: its hooks, which set those, run only when the run is handed
+// over.
 template <class Reader>
 class XMLReaderBase::ByteEventsOf final : public Events, public platform::xml::Utf8Events
 {
+    static constexpr bool kRuns = requires(const Reader& reader, const platform::xml::Utf8Name& name)
+    {
+        {
+            reader.TakesElementLive(name)
+            } -> std::convertible_to<bool>;
+    };
+
 public:
     explicit ByteEventsOf(XMLReaderBase& reader) : Events(reader) {}
 
@@ -308,29 +345,79 @@ public:
     using Events::EndElement;
     using Events::EndElementWithText;
     using Events::StartElement;
+    void StartDocument() override
+    {
+        if constexpr (kRuns) {
+            m_Run.Clear(); // a parse that ended in an exception may have left one
+            m_nDepth = m_nLiveDepth = 0;
+            std::fill(std::begin(m_Answers), std::end(m_Answers), Answer());
+        }
+        Events::StartDocument();
+    }
+    void EndDocument() override
+    {
+        if (Played())
+            Events::EndDocument();
+    }
+    void Error(const platform::xml::ErrorInfo& error) override
+    {
+        if (Played())
+            Events::Error(error);
+    }
     void StartElement(const platform::xml::Utf8Name& name,
                       const platform::xml::Utf8Attributes& attributes) override
     {
+        if constexpr (kRuns) {
+            ++m_nDepth;
+            if (m_nLiveDepth == 0 && m_Reader.m_bElementRuns && Quiet()) {
+                if (!TakesLive(name)) {
+                    if (Keep(name, attributes))
+                        return;
+                } else {
+                    m_nLiveDepth = m_nDepth;
+                }
+            }
+            if (!Played())
+                return;
+        }
         Guard([&] { Hooks().HandleStartElement(name, attributes); });
     }
     void EndElement(const platform::xml::Utf8Name& name) override
     {
+        if constexpr (kRuns) {
+            const bool live = m_nLiveDepth != 0 || !m_Reader.m_bElementRuns || !Quiet();
+            if (m_nDepth-- == m_nLiveDepth)
+                m_nLiveDepth = 0;
+            if (!live)
+                return KeepEnd(name);
+            if (!Played())
+                return;
+        }
         if (Guard([&] { Hooks().HandleEndElement(name); }))
             Ended();
     }
     void EndElementWithText(std::string_view text, const platform::xml::Utf8Name& name) override
     {
+        if constexpr (kRuns) {
+            if (m_nDepth-- == m_nLiveDepth)
+                m_nLiveDepth = 0;
+        }
+        if (!Played())
+            return;
         if (Guard([&] { Hooks().HandleEndElementWithText(text, name); }))
             Ended();
     }
     void Characters(std::string_view text) override
     {
-        Guard([&] { Hooks().HandleCharacters(text); });
+        if (Played())
+            Guard([&] { Hooks().HandleCharacters(text); });
     }
     // A reader that failed in it has taken the element: its events are not handed over again.
     bool ElementWithText(const platform::xml::Utf8Name& name, const platform::xml::Utf8Attributes& attributes,
                          std::string_view text) override
     {
+        if (!Played())
+            return true;
         bool taken = true;
         if (Guard([&] { taken = Hooks().HandleElementWithText(name, attributes, text); }) && taken)
             Ended();
@@ -339,6 +426,155 @@ public:
 
 private:
     Reader& Hooks() const { return static_cast<Reader&>(m_Reader); }
+
+    // A tag kept in the run: its name, where the parser stood, and its attributes
+    // (count -1: an end tag).
+    struct RunEvent
+    {
+        const platform::xml::Utf8Name* name;
+        int line, column;
+        std::uint32_t firstItem;
+        int count;
+    };
+    static constexpr std::size_t kRunEvents = 256;
+    static constexpr std::size_t kRunItems = 1024;
+    static constexpr std::size_t kRunBytes = 16384;
+    // The run: its tags, their attributes and the attributes' bytes, in blocks made at
+    // the first tag kept and never moved, so that the items' views stay valid.
+    struct Run
+    {
+        std::unique_ptr<RunEvent[]> events;
+        std::unique_ptr<platform::xml::Utf8Attributes::Item[]> items;
+        std::unique_ptr<char[]> bytes;
+        std::size_t eventCount = 0, itemCount = 0, byteCount = 0;
+
+        void Make()
+        {
+            events = std::make_unique<RunEvent[]>(kRunEvents);
+            items = std::make_unique<platform::xml::Utf8Attributes::Item[]>(kRunItems);
+            bytes = std::make_unique<char[]>(kRunBytes);
+        }
+        void Clear() { eventCount = itemCount = byteCount = 0; }
+    };
+    struct Answer
+    {
+        const platform::xml::Utf8Name* name = nullptr;
+        bool live = false;
+    };
+    static constexpr int kAnswerBits = 4;
+
+    // The parser takes no text and holds no start tag back: a tag may wait in a run.
+    bool Quiet() const
+    {
+        return m_Reader.m_pHandler->GetTextDelivery() == platform::xml::TextDelivery::None &&
+               !HoldsStartTags();
+    }
+    // The reader's TakesElementLive, asked once per name object and parse: a name
+    // stays the same object for the whole parse, and a few kinds make up a document.
+    bool TakesLive(const platform::xml::Utf8Name& name)
+    {
+        const auto at = reinterpret_cast<std::uintptr_t>(&name);
+        Answer& answer = m_Answers[(at * 0x9E3779B97F4A7C15ULL) >> (64 - kAnswerBits)];
+        if (answer.name != &name) [[unlikely]]
+            answer = {&name, Hooks().TakesElementLive(name)};
+        return answer.live;
+    }
+    // Keeps the start tag in the run, handing the run over first where it has no room
+    // (where that stopped the parse, the tag never came); false where the tag is too
+    // large for a run and goes live.
+    bool Keep(const platform::xml::Utf8Name& name, const platform::xml::Utf8Attributes& attributes)
+    {
+        if (!m_Run.events) [[unlikely]]
+            m_Run.Make();
+        const int count = attributes.Count();
+        for (;;) {
+            if (m_Run.eventCount < kRunEvents &&
+                kRunItems - m_Run.itemCount >= static_cast<std::size_t>(count)) {
+                platform::xml::Utf8Attributes::Item* const items = m_Run.items.get() + m_Run.itemCount;
+                std::size_t used = m_Run.byteCount;
+                int i = 0;
+                for (; i < count; ++i) {
+                    const std::string_view value = attributes.Value(i);
+                    if (kRunBytes - used < value.size()) [[unlikely]]
+                        break;
+                    char* const copy = m_Run.bytes.get() + used;
+                    if (!value.empty())
+                        std::memcpy(copy, value.data(), value.size());
+                    used += value.size();
+                    items[i] = {&attributes.Name(i), std::string_view(copy, value.size())};
+                }
+                if (i == count) [[likely]] {
+                    Add(name, static_cast<std::uint32_t>(m_Run.itemCount), count);
+                    m_Run.itemCount += static_cast<std::size_t>(count);
+                    m_Run.byteCount = used;
+                    return true;
+                }
+            }
+            if (m_Run.eventCount == 0)
+                return false;
+            if (!PlayRun())
+                return true;
+        }
+    }
+    // Keeps the end tag in the run, handing the run over first where it has no room
+    // (where that stopped the parse, the end tag never came).
+    void KeepEnd(const platform::xml::Utf8Name& name)
+    {
+        if (!m_Run.events) [[unlikely]]
+            m_Run.Make();
+        if (m_Run.eventCount < kRunEvents || PlayRun())
+            Add(name, 0, -1);
+    }
+    void Add(const platform::xml::Utf8Name& name, std::uint32_t firstItem, int count)
+    {
+        const platform::xml::SaxReader::Place place = m_Reader.m_pSAXReader->CurrentPlace();
+        m_Run.events[m_Run.eventCount++] = RunEvent{&name, place.line, place.column, firstItem, count};
+    }
+    // Hands the run over; false where one of its hooks stopped the parse (the events
+    // after it are dropped, as the parser would never have delivered them).
+    bool Played()
+    {
+        if constexpr (kRuns) {
+            if (m_Run.eventCount != 0)
+                return PlayRun();
+        }
+        return true;
+    }
+    [[gnu::noinline]] bool PlayRun()
+    {
+        struct Done
+        {
+            XMLReaderBase& reader;
+            Run& run;
+            ~Done()
+            {
+                reader.m_nRunLine = -1;
+                run.Clear();
+            }
+        } done{m_Reader, m_Run};
+        for (const RunEvent& event : std::span(m_Run.events.get(), m_Run.eventCount)) {
+            m_Reader.m_nRunLine = event.line;
+            m_Reader.m_nRunColumn = event.column;
+            if (event.count < 0) {
+                if (Guard([&] { Hooks().HandleEndElement(*event.name); }))
+                    Ended();
+                else if (m_Reader.m_bAborted)
+                    return false;
+            } else {
+                const platform::xml::Utf8Attributes attributes(m_Run.items.get() + event.firstItem,
+                                                               event.count);
+                if (!Guard([&] { Hooks().HandleStartElement(*event.name, attributes); }) &&
+                    m_Reader.m_bAborted)
+                    return false;
+            }
+        }
+        return true;
+    }
+
+    Run m_Run;
+    Answer m_Answers[1 << kAnswerBits];
+    int m_nDepth = 0;     // open elements, of the events the parser delivered
+    int m_nLiveDepth = 0; // of the element taken live with its content; 0: none
 };
 
 } // namespace Markwell

@@ -387,12 +387,12 @@ void XMLReaderBase::_Warning(const Textura::StringT<char16_t>& message)
 
 int XMLReaderBase::GetLine() const
 {
-    return m_pSAXReader->Line();
+    return m_nRunLine >= 0 ? m_nRunLine : m_pSAXReader->Line();
 }
 
 int XMLReaderBase::GetColumn() const
 {
-    return m_pSAXReader->Column();
+    return m_nRunLine >= 0 ? m_nRunColumn : m_pSAXReader->Column();
 }
 
 int XMLReaderBase::CalcEndLineCount(const void* data, int byteCount, XMLEncoding encoding)

@@ -2189,6 +2189,16 @@ int SaxReader::Column() const
     return m_impl->Column();
 }
 
+SaxReader::Place SaxReader::CurrentPlace() const
+{
+    const Impl& impl = *m_impl;
+    if (impl.replaying) [[unlikely]]
+        return {impl.replayLine, impl.replayColumn};
+    if (!impl.ctxt || !impl.ctxt->input) [[unlikely]]
+        return {0, 0};
+    return {impl.ctxt->input->line, impl.ctxt->input->col};
+}
+
 void SaxReader::Abort()
 {
     if (!m_impl->ctxt)

@@ -150,6 +150,14 @@ bool XMLDefReader::MaskCurrent_() const
     return m_pMaskHandler && GetCurrentHandler() == m_pMaskHandler.get();
 }
 
+bool XMLDefReader::TakesElementLive(const platform::xml::Utf8Name& name) const
+{
+    if (name.qName == kPathPanelMaskBytes || name.qName == kMaskBytes)
+        return true;
+    const Private::XMLDefElement* element = Private::XMLDefElements::Find(name);
+    return element && element->characters;
+}
+
 void XMLDefReader::DeliverTextAsNeeded_() noexcept
 {
     const XMLDefReaderImpl::TokenStack& tokens = m_pContentHandler->GetTokenStack();

@@ -245,6 +245,12 @@ public:
     // parse end as aborted.
     int Line() const;
     int Column() const;
+    // Both in one call.
+    struct Place
+    {
+        int line, column;
+    };
+    Place CurrentPlace() const;
     void Abort();
 
     struct Impl;
