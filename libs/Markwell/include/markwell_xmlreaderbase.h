@@ -19,6 +19,7 @@
 #include <Faulter_Exceptions.h>
 #include <Lexmoor_Reader.h>
 #include <platform/bstr.h>
+#include <platform/bytes.h>
 #include <platform/xmlsax.h>
 #include <platform/xmlsaxutf8.h>
 #include <vosk_Arrays.h>
@@ -498,8 +499,10 @@ private:
                     if (kRunBytes - used < value.size()) [[unlikely]]
                         break;
                     char* const copy = m_Run.bytes.get() + used;
-                    if (!value.empty())
+                    if (value.size() > platform::kFewBytes) [[unlikely]]
                         std::memcpy(copy, value.data(), value.size());
+                    else
+                        platform::CopyFew(copy, value.data(), value.size());
                     used += value.size();
                     items[i] = {&attributes.Name(i), std::string_view(copy, value.size())};
                 }
