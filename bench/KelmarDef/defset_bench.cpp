@@ -22,7 +22,6 @@
 
 #include <Holdwell_RefObject.h>
 #include <Loomer_MTRefObject.h>
-#include <Streams_DynamicMemTypedStreams.h>
 #include <markwell_xmlreaderbase.h>
 
 #include <benchmark/benchmark.h>
@@ -92,12 +91,7 @@ const DefinitionSetPtr& Set()
 
 std::string WriteWithXMLDefWriter(const DefinitionSetPtr& set)
 {
-    auto memory = Streams::DynamicMemTextWriteStreamT<char>::Create();
-    Holdwell::AutoObjectBase<XMLDefWriter> writer(false);
-    writer.BeginWriteUTF8(Holdwell::CoPtr<Streams::TextWriteStreamT<char>>(memory), true);
-    writer.Write(DefinitionSetPtrC(set));
-    writer.EndWrite();
-    const Textura::StringT<char> text = memory->GetString();
+    const Textura::StringT<char> text = XMLDefWriter::WrittenUTF8(DefinitionSetPtrC(set));
     return std::string(text.c_str(), static_cast<std::size_t>(text.Length()));
 }
 

@@ -10,7 +10,6 @@
 #include <KelmarDef_Namespace.h>
 #include <KelmarDef_XMLDefReader.h>
 #include <KelmarDef_XMLDefWriter.h>
-#include <Streams_DynamicMemTypedStreams.h>
 
 #include <Faulter_Errors.h>
 
@@ -40,12 +39,7 @@ struct Sink
 
 std::string Written(const DefinitionSetPtr& set)
 {
-    auto memory = Streams::DynamicMemTextWriteStreamT<char>::Create();
-    Holdwell::AutoObjectBase<XMLDefWriter> writer(false);
-    writer.BeginWriteUTF8(Holdwell::CoPtr<Streams::TextWriteStreamT<char>>(memory), true);
-    writer.Write(DefinitionSetPtrC(set));
-    writer.EndWrite();
-    const Textura::StringT<char> text = memory->GetString();
+    const Textura::StringT<char> text = XMLDefWriter::WrittenUTF8(DefinitionSetPtrC(set));
     std::string written(text.c_str(), static_cast<std::size_t>(text.Length()));
     // The creation date is the writer's clock.
     const std::size_t date = written.find("<kx:CreationDate>");

@@ -59,6 +59,8 @@ public:
     // Failures of the stream or of an object's write operation leave through here
     // with the document unfinished; closing the output is still the caller's.
     void Write(const Holdwell::CoPtrC<IDefinitionSet>& set);
+    // The whole set as a definition document in UTF-8 with indentation, in memory.
+    static Textura::StringT<char> WrittenUTF8(const Holdwell::CoPtrC<IDefinitionSet>& set);
 
     // The sections, each a snapshot of its iterator; Write calls them in the order of
     // the outline above.

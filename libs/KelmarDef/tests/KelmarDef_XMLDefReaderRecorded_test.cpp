@@ -10,7 +10,6 @@
 #include "KelmarDef_XMLDefReaderTestSupport.h"
 
 #include <KelmarDef_XMLDefWriter.h>
-#include <Streams_DynamicMemTypedStreams.h>
 
 #include <kelmar/testing/Files.h>
 #include <kelmar/testing/Text.h>
@@ -30,13 +29,9 @@ using namespace KelmarDef;
 
 std::string WrittenSet(const DefinitionSetPtr& set)
 {
-    auto memory = Streams::DynamicMemTextWriteStreamT<char>::Create();
-    Holdwell::AutoObjectBase<XMLDefWriter> writer(false);
-    writer.BeginWriteUTF8(Holdwell::CoPtr<Streams::TextWriteStreamT<char>>(memory), true);
-    writer.Write(DefinitionSetPtrC(set));
-    writer.EndWrite();
     static const std::regex date("<kx:CreationDate>[^<]*</kx:CreationDate>");
-    return std::regex_replace(KelmarTest::Narrow(memory->GetString()), date, "<kx:CreationDate/>");
+    return std::regex_replace(KelmarTest::Narrow(XMLDefWriter::WrittenUTF8(DefinitionSetPtrC(set))), date,
+                              "<kx:CreationDate/>");
 }
 
 // Reads `xml` with errors raised, or with errors kept and the read going on.

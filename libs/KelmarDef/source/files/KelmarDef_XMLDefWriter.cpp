@@ -5,6 +5,7 @@
 
 #include <Chronel_DateTime.h>
 #include <Holdwell_RefObject.h>
+#include <Streams_DynamicMemTypedStreams.h>
 #include <Textura_Compare.h>
 #include <markwell_xmlwritestream.h>
 
@@ -100,6 +101,16 @@ const struct Registration
 } // namespace
 
 XMLDefWriter::XMLDefWriter(bool) {}
+
+Textura::StringT<char> XMLDefWriter::WrittenUTF8(const Holdwell::CoPtrC<IDefinitionSet>& set)
+{
+    auto memory = Streams::DynamicMemTextWriteStreamT<char>::Create();
+    Holdwell::AutoObjectBase<XMLDefWriter> writer(false);
+    writer.BeginWriteUTF8(Holdwell::CoPtr<Streams::TextWriteStreamT<char>>(memory), true);
+    writer.Write(set);
+    writer.EndWrite();
+    return memory->GetString();
+}
 
 void XMLDefWriter::Write(const Holdwell::CoPtrC<IDefinitionSet>& set)
 {
