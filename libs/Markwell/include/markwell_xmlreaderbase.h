@@ -324,11 +324,11 @@ private:
 // The reader sees what it would have seen: the same events in the same order, Line
 // and Column answering each event's place, progress counted the same, and nothing
 // after a hook that stopped the parse. A run goes to the reader before any other event
-// (text, an error, the document's end), and the reader takes live, as the parser meets
-// them, an element it names (one whose text it reads, or whose events it hands to
-// another handler) with everything inside it, and every tag while it asks for text or
-// holds start tags back: its hooks, which set those, run only when the run is handed
-// over.
+// (text, an error, the document's end). The reader takes live, as the parser meets
+// them, every element it names, with everything inside it, and every tag while it asks
+// for text or holds start tags back. Its hooks run only when a run is handed over, so
+// it must name every element whose hooks ask for text or hold start tags back (one
+// whose text it reads), and every element whose events it hands on to another handler.
 template <class Reader>
 class XMLReaderBase::ByteEventsOf final : public Events, public platform::xml::Utf8Events
 {
