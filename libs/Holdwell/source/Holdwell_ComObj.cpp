@@ -36,7 +36,9 @@ std::uint32_t Decrement(Object& self, std::atomic<std::int32_t>& count, std::int
 {
     const std::int32_t result = count.fetch_sub(1, std::memory_order_acq_rel) - 1;
     if (result == 0) {
-        count.exchange(parked, std::memory_order_acq_rel);
+        // Nobody else holds the object any more: a plain store parks the count, the
+        // decrement that reached 0 having ordered every earlier release before it.
+        count.store(parked, std::memory_order_relaxed);
         self.Destroy_();
     }
     return static_cast<std::uint32_t>(result);

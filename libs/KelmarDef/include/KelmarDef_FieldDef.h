@@ -130,6 +130,8 @@ public:
     String GetDisplayLabel(unsigned long lcid) const;
     // An empty text removes the language's own label.
     void SetDisplayLabel(unsigned long lcid, const String& label);
+    // The same with a text that is the definition's from now on (a reader's, made for it).
+    void SetDisplayLabel(unsigned long lcid, String&& label);
     int GetDisplayLabelCount() const;
     vosk::IteratorT_<LanguageText> GetDisplayLabelsIterator() const;
     String GetDisplayHint(unsigned long lcid) const;

@@ -38,27 +38,10 @@ public:
         const Entry* entry = Search(lcid);
         return entry ? entry->second : String();
     }
-    void Set(unsigned long lcid, const String& text)
-    {
-        if (text.IsEmpty()) {
-            Remove(lcid);
-            return;
-        }
-        if (m_More.empty()) {
-            if (m_Only.second.IsEmpty() || m_Only.first == lcid) {
-                m_Only = Entry(lcid, text);
-                return;
-            }
-            m_More.reserve(2);
-            m_More.push_back(std::move(m_Only));
-            m_Only = Entry();
-        }
-        const auto it = LowerBound(lcid);
-        if (it != m_More.end() && it->first == lcid)
-            it->second = text;
-        else
-            m_More.insert(it, Entry(lcid, text));
-    }
+    void Set(unsigned long lcid, const String& text) { Put(lcid, String(text)); }
+    // The same with a text that is the holder's from now on: it is kept as it is, not
+    // shared with the caller (a shared string's count changes by interlocked operations).
+    void Set(unsigned long lcid, String&& text) { Put(lcid, std::move(text)); }
     int Count() const { return static_cast<int>(end() - begin()); }
     bool IsEmpty() const { return begin() == end(); }
 
@@ -69,6 +52,28 @@ public:
     }
 
 private:
+    void Put(unsigned long lcid, String&& text)
+    {
+        if (text.IsEmpty()) {
+            Remove(lcid);
+            return;
+        }
+        if (m_More.empty()) {
+            if (m_Only.second.IsEmpty() || m_Only.first == lcid) {
+                m_Only.first = lcid;
+                m_Only.second = std::move(text);
+                return;
+            }
+            m_More.reserve(2);
+            m_More.push_back(std::move(m_Only));
+            m_Only = Entry();
+        }
+        const auto it = LowerBound(lcid);
+        if (it != m_More.end() && it->first == lcid)
+            it->second = std::move(text);
+        else
+            m_More.insert(it, Entry(lcid, std::move(text)));
+    }
     More::iterator LowerBound(unsigned long lcid)
     {
         return std::lower_bound(m_More.begin(), m_More.end(), lcid,

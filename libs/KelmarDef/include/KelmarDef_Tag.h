@@ -162,6 +162,9 @@ public:
     void SetComboBoxStyle(ComboBoxStyleEnum value) override { m_ComboBoxStyle = value; }
     void SetDisplayHint(unsigned long lcid, const Textura::StringT<char16_t>& hint) override;
     void SetDisplayLabel(unsigned long lcid, const Textura::StringT<char16_t>& label) override;
+    // The same with a text that is the tag's from now on (a reader's, made for it).
+    void SetDisplayHint(unsigned long lcid, Textura::StringT<char16_t>&& hint);
+    void SetDisplayLabel(unsigned long lcid, Textura::StringT<char16_t>&& label);
     void SetDisplayType(DisplayTypeEnum value) override { m_DisplayType = value; }
     void SetGroupsAllowedToEdit(const vosk::IteratorT_<Textura::StringT<char16_t>>& groups) override;
     // The field definitions that hold the tag and stand in a sibling list leave it

@@ -25,7 +25,8 @@ Listing Listed(const LanguageTexts& texts)
 // Random settings, replacements and removals (an empty text) over a few languages, so
 // that the store goes from none to one to several texts and back again: after every
 // step it answers, counts and lists in ascending order what a map of the same
-// settings holds.
+// settings holds. Texts are given in turn to be shared and to be kept: the caller's
+// shared text stays as it was.
 TEST(LanguageTexts, AnswersAsAnOrderedMapOverSettingsAndRemovals)
 {
     const unsigned long languages[] = {0, 0x407, 0x409, 0x40C, 0x410, 0x816};
@@ -36,7 +37,14 @@ TEST(LanguageTexts, AnswersAsAnOrderedMapOverSettingsAndRemovals)
         const unsigned long lcid = languages[random() % std::size(languages)];
         const bool remove = random() % 3 == 0;
         const std::u16string text = remove ? std::u16string() : u"T" + std::u16string(random() % 9, u'x');
-        texts.Set(lcid, String(text.c_str()));
+        if (step % 2 == 0) {
+            const String shared(text.c_str());
+            texts.Set(lcid, shared);
+            ASSERT_EQ(text, std::u16string(shared.c_str(), static_cast<std::size_t>(shared.Length())))
+                << step;
+        } else {
+            texts.Set(lcid, String(text.c_str()));
+        }
         if (remove)
             expected.erase(lcid);
         else

@@ -32,7 +32,9 @@ int MTRefObject::Release_()
         m_nRefCount.store(count, std::memory_order_relaxed);
     }
     if (count == 0) {
-        m_nRefCount.exchange(0xFFFF, std::memory_order_acq_rel);
+        // The last reference is gone: a plain store parks the count, the decrement
+        // that reached 0 having ordered every earlier release before it.
+        m_nRefCount.store(0xFFFF, std::memory_order_relaxed);
         delete this;
     }
     return count;

@@ -364,6 +364,11 @@ void FieldDef::SetDisplayLabel(unsigned long lcid, const String& label)
     m_Labels.Set(lcid, label);
 }
 
+void FieldDef::SetDisplayLabel(unsigned long lcid, String&& label)
+{
+    m_Labels.Set(lcid, std::move(label));
+}
+
 int FieldDef::GetDisplayLabelCount() const
 {
     if (!m_Labels.IsEmpty())

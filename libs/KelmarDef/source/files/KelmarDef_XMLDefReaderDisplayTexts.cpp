@@ -45,7 +45,8 @@ void SetOnParent(XMLDefReaderImpl& reader, const XMLDefAttributes& a, bool abbre
     const Holdwell::BlockBatch batch;
     XMLDefToken& parent = reader.GetTokenStack().Peek(0);
     const XMLDefElement* holder = reader.GetElement(0);
-    (holder->*Setter)(reader, parent, ReadText(a, abbreviation));
+    XMLDefDisplayText text = ReadText(a, abbreviation);
+    (holder->*Setter)(reader, parent, text);
 }
 
 constexpr const char16_t* kLabelNames[] = {u"Language", u"Value", u"Abbreviation"};

@@ -126,7 +126,7 @@ XMLDefStarted StartBlockDef(XMLDefReaderImpl& reader, const XMLDefElement& eleme
     return TokenValue(reader, blockDef);
 }
 
-void SetBlockDefLabel(XMLDefReaderImpl&, XMLDefToken& token, const XMLDefDisplayText& text)
+void SetBlockDefLabel(XMLDefReaderImpl&, XMLDefToken& token, XMLDefDisplayText& text)
 {
     TokenInterface<IBlockDef>(token)->SetDisplayLabel(text.LanguageOr(LCID_KELMAR_DEFAULT), text.value);
 }

@@ -88,7 +88,8 @@ struct XMLDefElement
                                     const XMLDefAttributeList& attributes);
     using End = void (*)(XMLDefReaderImpl& reader, XMLDefToken& token);
     using Characters = void (*)(XMLDefReaderImpl& reader, XMLDefToken& token, const Markwell::XMLView& text);
-    using SetText = void (*)(XMLDefReaderImpl& reader, XMLDefToken& token, const XMLDefDisplayText& text);
+    // The setter may take the texts out of `text`.
+    using SetText = void (*)(XMLDefReaderImpl& reader, XMLDefToken& token, XMLDefDisplayText& text);
     using SetListSource = void (*)(XMLDefReaderImpl& reader, XMLDefToken& token, unsigned long language,
                                    const ListSourcePtr& source);
     using MaskSegment = Holdwell::CoPtrC<ISegment> (*)(XMLDefReaderImpl& reader, XMLDefToken& token);

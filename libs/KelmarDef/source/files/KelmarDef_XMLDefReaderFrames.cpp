@@ -95,7 +95,7 @@ XMLDefStarted StartFrameDef(XMLDefReaderImpl& reader, const XMLDefElement& eleme
     return TokenValue(reader, frame);
 }
 
-void SetFrameDefLabel(XMLDefReaderImpl&, XMLDefToken& token, const XMLDefDisplayText& text)
+void SetFrameDefLabel(XMLDefReaderImpl&, XMLDefToken& token, XMLDefDisplayText& text)
 {
     TokenObject<FrameDef>(token)->SetDisplayLabel(text.LanguageOr(LCID_KELMAR_DEFAULT), text.value);
 }

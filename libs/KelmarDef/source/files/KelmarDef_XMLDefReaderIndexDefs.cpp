@@ -167,7 +167,7 @@ void EndIndexDef(XMLDefReaderImpl& reader, XMLDefToken& token)
         indexDef->SetDisplayLabel(reader.GetDefinitionSet()->GetLanguage(), indexDef->GetID());
 }
 
-void SetIndexDefLabel(XMLDefReaderImpl& reader, XMLDefToken& token, const XMLDefDisplayText& text)
+void SetIndexDefLabel(XMLDefReaderImpl& reader, XMLDefToken& token, XMLDefDisplayText& text)
 {
     TokenObject<IndexDef>(token)->SetDisplayLabel(text.LanguageOr(reader.GetDefinitionSet()->GetLanguage()),
                                                   text.value);
@@ -340,7 +340,7 @@ void EndIndexSection(XMLDefReaderImpl&, XMLDefToken& token)
     section->AddChild(IndexSectionNodePtr(hidden));
 }
 
-void SetIndexSectionLabel(XMLDefReaderImpl&, XMLDefToken& token, const XMLDefDisplayText& text)
+void SetIndexSectionLabel(XMLDefReaderImpl&, XMLDefToken& token, XMLDefDisplayText& text)
 {
     if (token.IsEmpty())
         return;

@@ -87,7 +87,7 @@ XMLDefStarted StartEnumItem(XMLDefReaderImpl& reader, const XMLDefElement& eleme
     return TokenValue(reader, item);
 }
 
-void SetEnumItemLabel(XMLDefReaderImpl&, XMLDefToken& token, const XMLDefDisplayText& text)
+void SetEnumItemLabel(XMLDefReaderImpl&, XMLDefToken& token, XMLDefDisplayText& text)
 {
     TokenObject<EnumItem>(token)->SetDisplayLabel(text.LanguageOr(LCID_KELMAR_DEFAULT), text.value,
                                                   text.abbreviation);

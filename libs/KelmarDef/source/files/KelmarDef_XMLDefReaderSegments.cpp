@@ -146,7 +146,7 @@ void EndSegment(XMLDefReaderImpl& reader, XMLDefToken& token)
     }
 }
 
-void SetSegmentLabel(XMLDefReaderImpl&, XMLDefToken& token, const XMLDefDisplayText& text)
+void SetSegmentLabel(XMLDefReaderImpl&, XMLDefToken& token, XMLDefDisplayText& text)
 {
     TokenInterface<ISegment>(token)->SetDisplayLabel(text.LanguageOr(LCID_KELMAR_DEFAULT), text.value);
 }
@@ -555,19 +555,19 @@ void EndFieldDef(XMLDefReaderImpl& reader, XMLDefToken& token)
 }
 
 // Display texts and list sources of a field; nothing for a field that failed.
-void SetFieldLabel(XMLDefReaderImpl&, XMLDefToken& token, const XMLDefDisplayText& text)
+void SetFieldLabel(XMLDefReaderImpl&, XMLDefToken& token, XMLDefDisplayText& text)
 {
     if (FieldDef* field = HeldFieldOf(token))
-        field->SetDisplayLabel(text.LanguageOr(LCID_KELMAR_DEFAULT), text.value);
+        field->SetDisplayLabel(text.LanguageOr(LCID_KELMAR_DEFAULT), std::move(text.value));
 }
 
-void SetFieldHint(XMLDefReaderImpl&, XMLDefToken& token, const XMLDefDisplayText& text)
+void SetFieldHint(XMLDefReaderImpl&, XMLDefToken& token, XMLDefDisplayText& text)
 {
     if (FieldDef* field = HeldFieldOf(token))
         field->SetDisplayHint(text.LanguageOr(LCID_KELMAR_DEFAULT), text.value);
 }
 
-void SetFieldEmptyDisplay(XMLDefReaderImpl&, XMLDefToken& token, const XMLDefDisplayText& text)
+void SetFieldEmptyDisplay(XMLDefReaderImpl&, XMLDefToken& token, XMLDefDisplayText& text)
 {
     if (FieldDef* field = HeldFieldOf(token))
         field->SetEmptyDisplayValue(text.LanguageOr(LCID_KELMAR_DEFAULT), text.value);

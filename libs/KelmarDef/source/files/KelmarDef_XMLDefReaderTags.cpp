@@ -127,14 +127,30 @@ XMLDefStarted StartTag(XMLDefReaderImpl& reader, const XMLDefElement& element,
     return TokenValue(reader, tag);
 }
 
-void SetTagLabel(XMLDefReaderImpl&, XMLDefToken& token, const XMLDefDisplayText& text)
+// The library's own tag that the token holds, without a reference of its own (the
+// token holds one while it stands); null for another kind of tag.
+TagImpl* HeldTagOf(const XMLDefToken& token)
 {
-    TokenInterface<ITag>(token)->SetDisplayLabel(text.LanguageOr(LCID_KELMAR_DEFAULT), text.value);
+    return DownCast_<TagImpl>(HeldInterface_(token));
 }
 
-void SetTagHint(XMLDefReaderImpl&, XMLDefToken& token, const XMLDefDisplayText& text)
+// A tag of the library's own takes the text itself.
+void SetTagLabel(XMLDefReaderImpl&, XMLDefToken& token, XMLDefDisplayText& text)
 {
-    TokenInterface<ITag>(token)->SetDisplayHint(text.LanguageOr(LCID_KELMAR_DEFAULT), text.value);
+    const unsigned long language = text.LanguageOr(LCID_KELMAR_DEFAULT);
+    if (TagImpl* tag = HeldTagOf(token))
+        tag->SetDisplayLabel(language, std::move(text.value));
+    else
+        TokenInterface<ITag>(token)->SetDisplayLabel(language, text.value);
+}
+
+void SetTagHint(XMLDefReaderImpl&, XMLDefToken& token, XMLDefDisplayText& text)
+{
+    const unsigned long language = text.LanguageOr(LCID_KELMAR_DEFAULT);
+    if (TagImpl* tag = HeldTagOf(token))
+        tag->SetDisplayHint(language, std::move(text.value));
+    else
+        TokenInterface<ITag>(token)->SetDisplayHint(language, text.value);
 }
 
 void SetTagListSource(XMLDefReaderImpl&, XMLDefToken& token, unsigned long language,

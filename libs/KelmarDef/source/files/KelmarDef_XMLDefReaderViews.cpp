@@ -47,7 +47,7 @@ XMLDefStarted StartView(XMLDefReaderImpl& reader, const XMLDefElement& element,
     return TokenValue(reader, view);
 }
 
-void SetViewLabel(XMLDefReaderImpl&, XMLDefToken& token, const XMLDefDisplayText& text)
+void SetViewLabel(XMLDefReaderImpl&, XMLDefToken& token, XMLDefDisplayText& text)
 {
     TokenObject<View>(token)->SetDisplayLabel(text.LanguageOr(LCID_KELMAR_DEFAULT), text.value);
 }

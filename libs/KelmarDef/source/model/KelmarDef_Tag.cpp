@@ -242,6 +242,16 @@ void TagImpl::SetDisplayLabel(unsigned long lcid, const Text& label)
     m_Labels.Set(lcid, label);
 }
 
+void TagImpl::SetDisplayHint(unsigned long lcid, Text&& hint)
+{
+    m_Hints.Set(lcid, std::move(hint));
+}
+
+void TagImpl::SetDisplayLabel(unsigned long lcid, Text&& label)
+{
+    m_Labels.Set(lcid, std::move(label));
+}
+
 void TagImpl::SetGroupsAllowedToEdit(const vosk::IteratorT_<Text>& groups)
 {
     m_AllowEditing = etGroupsAllowedToEdit;
