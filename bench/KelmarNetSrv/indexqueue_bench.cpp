@@ -162,7 +162,7 @@ int main(int argc, char** argv)
     const auto b = reporter.seconds.find("BM_IndexQueue__SQLite/iterations:3");
     if (a != reporter.seconds.end() && b != reporter.seconds.end() && b->second > 0)
         std::printf(
-            "queue %.1f ms, SQLite %.1f ms: BM_IndexQueue / BM_IndexQueue__SQLite = %.2f (target <= 2.0)\n",
+            "queue %.1f ms, SQLite %.1f ms: BM_IndexQueue / BM_IndexQueue__SQLite = %.2f (target <= %.1f)\n",
             a->second * 1e3, b->second * 1e3, a->second / b->second, 2.0);
     benchmark::Shutdown();
     return 0;
