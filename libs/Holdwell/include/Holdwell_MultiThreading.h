@@ -25,7 +25,8 @@ class ThreadMutex
 public:
     explicit ThreadMutex(bool enabled = true) : m_enabled(enabled) {}
     // Releases the acquisitions the destroying thread still holds; a lock held by
-    // another thread is waited for, never released from here. Never throws.
+    // another thread (that the destroying thread knows of) is waited for, never
+    // released from here. A mutex nobody holds is not touched. Never throws.
     ~ThreadMutex();
     ThreadMutex(const ThreadMutex&) = delete;
     ThreadMutex& operator=(const ThreadMutex&) = delete;

@@ -6,9 +6,15 @@ namespace Holdwell {
 
 ThreadMutex::~ThreadMutex()
 {
+    // An acquisition is counted as soon as the lock is taken, so that one this thread
+    // may know of (its own, or another thread's it has heard of through any
+    // synchronisation) shows in the count: at 0 there is nothing to give back or wait
+    // for, and the lock is not taken and given back for nothing (most mutexes of a
+    // definition set's thousands of objects were never taken at all).
+    if (!m_enabled || m_nLockCount.load(std::memory_order_acquire) == 0)
+        return;
     try {
-        if (m_enabled)
-            SetEnabled(false);
+        SetEnabled(false);
     } catch (...) {
         // a destructor never throws
     }
