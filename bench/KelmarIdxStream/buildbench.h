@@ -35,6 +35,7 @@
 #include <cctype>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <initializer_list>
@@ -72,6 +73,23 @@ struct Folder
     Folder(const Folder&) = delete;
     Folder& operator=(const Folder&) = delete;
 };
+
+// With the environment variable `variable` set to a folder, the files of the closed
+// index in `folder` (its definitions aside) are copied into "<that folder>/<count>",
+// so that two builds of the same corpus can be compared byte for byte.
+inline void KeepIndexFiles(const char* variable, const std::filesystem::path& folder, int count)
+{
+    namespace fs = std::filesystem;
+    const char* keep = std::getenv(variable);
+    if (!keep)
+        return;
+    const fs::path to = fs::path(keep) / std::to_string(count);
+    fs::remove_all(to);
+    fs::create_directories(to);
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder))
+        if (entry.path().filename() != "definitions.xml")
+            fs::copy(entry.path(), to / entry.path().filename(), fs::copy_options::recursive);
+}
 
 // The document AKTE of the record: key field KEY, text TI.
 inline KelmarDoc::DocumentPtr MakeDocument(const Holdwell::CoPtrC<KelmarDef::IDocumentDef>& documentDef,

@@ -31,7 +31,6 @@
 
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -129,14 +128,7 @@ double Ours(int count)
                  std::chrono::duration<double>(committed - built).count(),
                  std::chrono::duration<double>(closed - committed).count());
     seconds += std::chrono::duration<double>(closed - begin).count();
-    if (const char* keep = std::getenv("KELMAR_BULKBUILD_KEEP")) {
-        const fs::path to = fs::path(keep) / std::to_string(count);
-        fs::remove_all(to);
-        fs::create_directories(to);
-        for (const fs::directory_entry& entry : fs::directory_iterator(folder.path))
-            if (entry.path().filename() != "definitions.xml")
-                fs::copy(entry.path(), to / entry.path().filename(), fs::copy_options::recursive);
-    }
+    KelmarBench::KeepIndexFiles("KELMAR_BULKBUILD_KEEP", folder.path, count);
     return seconds;
 }
 

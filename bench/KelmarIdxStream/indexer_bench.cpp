@@ -15,7 +15,10 @@
 // threads (the commit's sync workers) and its kernel part: what the kernel spends is
 // mostly the files' writes and syncs, which the bytes the stored format writes fix;
 // the rest is the process's own work. The peers report the CPU time of their thread
-// as well, with its kernel part.
+// as well, with its kernel part. With KELMAR_INDEXER_KEEP (of the one-commit case,
+// KELMAR_INDEXER_ONE_COMMIT_KEEP) set to a folder, the index files of each size are
+// copied into "<folder>/<size>" once the index is closed, so that two builds can be
+// compared byte for byte.
 #include "buildbench.h"
 #include "corpus.h"
 
@@ -180,6 +183,8 @@ double Ours(int count, bool commitEvery500)
     index->Close();
     const double closed = std::chrono::duration<double>(Clock::now() - closing).count();
     g_Split.closeWall += closed;
+    KelmarBench::KeepIndexFiles(commitEvery500 ? "KELMAR_INDEXER_KEEP" : "KELMAR_INDEXER_ONE_COMMIT_KEEP",
+                                folder.path, count);
     return seconds + closed;
 }
 
