@@ -8,6 +8,7 @@
 #include <kelmardoc_document.h>
 
 #include <Faulter_Errors.h>
+#include <Laddera_PositionSort.h>
 #include <Loomtrace_ThreadDebugger.h>
 #include <Textura_Compare.h>
 #include <Textura_Functions.h>
@@ -791,31 +792,37 @@ void IndexTermStorage::RewriteDeferred()
     // The mark follows these writes where nothing else has changed the list since
     // the storage's own last one: they are the storage's own.
     const bool marked = m_QueuedLeaves.mark.Holds(descriptors);
-    // In the order the nodes lie, each fetched ahead with its leaf and key.
-    std::sort(deferred.begin(), deferred.end(),
-              [](const QueuedLeaves::Deferred& a, const QueuedLeaves::Deferred& b) {
-                  return a.node.position < b.node.position;
-              });
+    // In the order the nodes lie, each fetched ahead with its leaf and key. What is
+    // sorted is each one's position with its index (by radix, as a commit sorts its
+    // queue), not the entries: a commit defers thousands, and moving their keys about
+    // costs more than the sort. A node lies at one position: no two entries tie.
+    std::vector<std::pair<long long, std::uint32_t>>& order = m_QueuedLeaves.order;
+    order.clear();
+    order.reserve(deferred.size());
+    for (std::size_t i = 0; i < deferred.size(); ++i)
+        order.emplace_back(deferred[i].node.position, static_cast<std::uint32_t>(i));
+    Laddera::SortByPosition(order, m_QueuedLeaves.scratch);
+    const auto at = [&](std::size_t i) -> QueuedLeaves::Deferred& { return deferred[order[i].second]; };
     std::vector<std::size_t> missed;
     constexpr std::size_t kTermBehind = 4;
     try {
         descriptors.ChangeElementsAt(
-            deferred.size(), [&](std::size_t i) -> Laddera::NodePlace& { return deferred[i].node; },
-            [&](std::size_t i) -> const vosk::BinaryKey& { return deferred[i].key; },
-            [&](std::size_t i) -> const DescriptorPtr& { return leaves[deferred[i].place]; },
+            deferred.size(), [&](std::size_t i) -> Laddera::NodePlace& { return at(i).node; },
+            [&](std::size_t i) -> const vosk::BinaryKey& { return at(i).key; },
+            [&](std::size_t i) -> const DescriptorPtr& { return leaves[at(i).place]; },
             [&](std::size_t i) {
                 // The leaf's record size is taken from its texts: the leaf first, its
                 // term's characters once it is there.
-                DescriptorSkipListTraits::PrefetchElement(leaves[deferred[i].place], 0);
-                __builtin_prefetch(deferred[i].key.GetBytes());
+                DescriptorSkipListTraits::PrefetchElement(leaves[at(i).place], 0);
+                __builtin_prefetch(at(i).key.GetBytes());
                 if (i >= kTermBehind)
-                    DescriptorSkipListTraits::PrefetchElement(leaves[deferred[i - kTermBehind].place], 1);
+                    DescriptorSkipListTraits::PrefetchElement(leaves[at(i - kTermBehind).place], 1);
             },
             [&](std::size_t i) { missed.push_back(i); });
         // Where a node lies no longer there, it is searched for and takes the leaf,
         // which holds the transaction's doc pointers of the term.
         for (const std::size_t i : missed) {
-            const QueuedLeaves::Deferred& d = deferred[i];
+            const QueuedLeaves::Deferred& d = at(i);
             Laddera::InsertPointT<DescriptorSkipListTraits> point;
             DescriptorPtr found;
             if (!descriptors.FindElement(d.key, found, &point))

@@ -45,6 +45,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace KelmarIdxStream {
@@ -392,6 +393,10 @@ private:
             std::size_t place;
         };
         std::vector<Deferred> deferred;
+        // The rewrite's order of the deferred (position, index), and the sort's room,
+        // kept from one transaction to the next.
+        std::vector<std::pair<long long, std::uint32_t>> order;
+        std::vector<std::pair<long long, std::uint32_t>> scratch;
         unsigned long long round = 1;
         unsigned long long kept = 1;
         std::vector<DescriptorPtr> leaves;
