@@ -920,6 +920,93 @@ TEST(IndexTermStorage, EntriesByDocInfoAreFiledInKeyOrderHoweverAlikeTheKeysBegi
     t->Rollback();
 }
 
+// The entries of doc infos held together (each one above the one before joins those
+// held, up to a bound) are filed as each doc info's filed alone, before the next one's
+// first entry, leave them: the same entries, and the same list file byte for byte but
+// for the time of its last commit. Doc infos that rise, a lower one between them, one
+// again, more entries than the bound holds, and doc infos below the list's last one
+// before new ones.
+TEST(IndexTermStorage, EntriesByDocInfoHeldTogetherAreFiledAsEachDocInfoFiledAlone)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<std::int32_t> before; // committed first, alike in both
+        std::vector<std::int32_t> docInfos;
+        std::size_t most; // keys held at most (0: the default)
+    };
+    const Case cases[] = {
+        {"rising", {}, {10, 11, 12, 13}, 0},
+        {"a lower one between", {}, {10, 12, 11, 13}, 0},
+        {"one again", {}, {10, 11, 10, 12}, 0},
+        {"past the bound", {}, {10, 11, 12, 13, 14}, 6},
+        {"below the last first", {20, 21}, {5, 6, 22, 23}, 0},
+    };
+    const std::vector<std::string> terms = {"Crown", "Abbey", "Bridge", "Abbey"};
+    const auto add = [&](IndexImpl& x, std::int32_t docInfoID) {
+        for (const std::string& term : terms) {
+            const std::string bytes = term + std::to_string(docInfoID % 3);
+            x.AddDescriptorByDocInfo(docInfoID,
+                                     vosk::BinaryKey(bytes.data(), static_cast<int>(bytes.size())));
+        }
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string files[2];
+        std::vector<std::pair<std::int32_t, std::string>> filed[2];
+        for (const bool alone : {true, false}) {
+            StorageFixture f;
+            KelmarTest::TemporaryFolder folder("kelmaridxstream-byinfo-together");
+            f.OpenOnFiles(folder, KelmarDoc::liomCreate);
+            IndexImpl& x = f.Impl();
+            if (!c.before.empty())
+                f.Committed([&] {
+                    for (const std::int32_t id : c.before)
+                        add(x, id);
+                });
+            KelmarIdxStream::Private::SetMostHeldByDocInfoForTests(c.most);
+            f.Committed([&] {
+                for (const std::int32_t id : c.docInfos) {
+                    add(x, id);
+                    // A read files what is held: each doc info alone.
+                    if (alone)
+                        x.GetDescriptorsByDocInfoID();
+                }
+            });
+            KelmarIdxStream::Private::SetMostHeldByDocInfoForTests(0);
+            EXPECT_NO_THROW(x.CheckInvariants());
+            std::vector<std::int32_t> ids = c.before;
+            ids.insert(ids.end(), c.docInfos.begin(), c.docInfos.end());
+            std::sort(ids.begin(), ids.end());
+            ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+            for (const std::int32_t id : ids)
+                for (auto r = x.GetDescriptorsByDocInfoID().GetRangeFirst(
+                         KelmarIdxStream::DescriptorsByDocInfoID::DocInfoIDKey{id});
+                     r.IsInRange(); r.MoveNext())
+                    filed[alone].emplace_back(id,
+                                              std::string(r.GetElement().GetBytes(),
+                                                          static_cast<std::size_t>(r.GetElement().Length())));
+            EXPECT_EQ(x.GetDescriptorsByDocInfoID().GetCount(), static_cast<long long>(filed[alone].size()));
+            f.index->Close();
+            files[alone] = KelmarTest::ReadFile(folder.Path("Terms.DescriptorsByDocInfoID"));
+        }
+        std::vector<std::pair<std::int32_t, std::string>> expected;
+        for (const std::vector<std::int32_t>* ids : {&c.before, &c.docInfos})
+            for (const std::int32_t id : *ids)
+                for (const std::string& term : terms)
+                    expected.emplace_back(id, term + std::to_string(id % 3));
+        std::sort(expected.begin(), expected.end());
+        expected.erase(std::unique(expected.begin(), expected.end()), expected.end());
+        EXPECT_EQ(filed[true], expected);
+        EXPECT_EQ(filed[false], expected);
+        // The flag byte, then the eight of the last commit's time.
+        ASSERT_EQ(files[true].size(), files[false].size());
+        ASSERT_GT(files[true].size(), 9u);
+        EXPECT_EQ(files[true][0], files[false][0]);
+        EXPECT_TRUE(files[true].compare(9, std::string::npos, files[false], 9) == 0);
+    }
+}
+
 // Records above the list's last go at its end without a search; documents in any
 // order, again after their removal, still give lists in key order whose every record
 // is found, and the records of a document above every other are none.

@@ -1355,20 +1355,20 @@ std::uint64_t BytesFrom(const vosk::BinaryKey& key, int from)
     return value;
 }
 
-// The held keys in order, one of each, into `order`. The keys of one doc info mostly
-// begin alike (the terms of one field share their section's bytes): they are sorted
-// by the eight bytes after those they all share, and compared in full only where
-// those are equal.
-void SortHeldKeys(const std::vector<vosk::BinaryKey>& keys, std::vector<HeldKeyOrder>& sorting,
-                  std::vector<const vosk::BinaryKey*>& order)
+// The held keys of one doc info, [first, last), in order, one of each, added to
+// `order`. The keys of one doc info mostly begin alike (the terms of one field share
+// their section's bytes): they are sorted by the eight bytes after those they all
+// share, and compared in full only where those are equal.
+void SortHeldKeys(const vosk::BinaryKey* first, const vosk::BinaryKey* last,
+                  std::vector<HeldKeyOrder>& sorting, std::vector<const vosk::BinaryKey*>& order)
 {
-    const vosk::BinaryKey& first = keys.front();
-    int shared = first.Length();
-    for (std::size_t i = 1; i < keys.size() && shared > 0; ++i)
-        shared = SharedBytes(first.GetBytes(), keys[i].GetBytes(), std::min(shared, keys[i].Length()));
-    sorting.reserve(keys.size());
-    for (const vosk::BinaryKey& key : keys)
-        sorting.push_back({BytesFrom(key, shared), &key});
+    int shared = first->Length();
+    for (const vosk::BinaryKey* key = first + 1; key != last && shared > 0; ++key)
+        shared = SharedBytes(first->GetBytes(), key->GetBytes(), std::min(shared, key->Length()));
+    sorting.clear();
+    sorting.reserve(static_cast<std::size_t>(last - first));
+    for (const vosk::BinaryKey* key = first; key != last; ++key)
+        sorting.push_back({BytesFrom(*key, shared), key});
     // The keys' own comparison, called in place rather than through the virtual one.
     const auto compare = [](const HeldKeyOrder& a, const HeldKeyOrder& b) {
         if (a.next != b.next)
@@ -1401,6 +1401,14 @@ private:
     std::atomic_flag& m_InUse;
 };
 
+// The most keys by doc info held back before a further doc info has them filed: some
+// hundred titles' entries, filed while they are still in the processor's caches, and
+// enough that the filing's own cost (a lock, a transaction and an append of the list)
+// is spread over many documents. Filing them only at the commit writes no fewer
+// instructions and spends more on their misses.
+constexpr std::size_t kMostHeldByDocInfo = 1 << 10;
+std::size_t g_nMostHeldByDocInfo = kMostHeldByDocInfo;
+
 } // namespace
 
 void IndexImpl::AddDescriptorByDocInfo(std::int32_t docInfoID, const vosk::BinaryKey& key)
@@ -1420,10 +1428,20 @@ void IndexImpl::AddDescriptorByDocInfo(std::int32_t docInfoID, const vosk::Binar
         m_DescriptorsByDocInfoID.Insert({docInfoID, key}, key);
         return;
     }
-    if (m_HeldByDocInfo.docInfoID != docInfoID)
+    // A doc info above the last one held joins those held, which then still rise;
+    // any other has them filed first. A reader files them only under the list's lock,
+    // which this holds.
+    bool joins = false;
+    {
+        const HeldUse use(m_HeldInUse);
+        joins = m_bHeldByDocInfo.load(std::memory_order_relaxed) && m_HeldByDocInfo.docInfoID < docInfoID &&
+                m_HeldByDocInfo.keys.size() < g_nMostHeldByDocInfo;
+    }
+    if (!joins)
         FileHeldDescriptorsByDocInfo();
     const HeldUse use(m_HeldInUse);
     m_HeldByDocInfo.docInfoID = docInfoID;
+    m_HeldByDocInfo.groups.push_back({docInfoID, m_HeldByDocInfo.keys.size()});
     m_HeldByDocInfo.keys.push_back(key);
     m_bHeldByDocInfo.store(true, std::memory_order_release);
 }
@@ -1440,6 +1458,11 @@ namespace Private {
 void SetHeldFilingFailForTests(std::size_t entry)
 {
     g_nFailFilingAt = entry;
+}
+
+void SetMostHeldByDocInfoForTests(std::size_t keys)
+{
+    g_nMostHeldByDocInfo = keys > 0 ? keys : kMostHeldByDocInfo;
 }
 
 } // namespace Private
@@ -1499,6 +1522,7 @@ void IndexImpl::DropHeldDescriptorsByDocInfo()
     const Loomtrace::DbgThreadMutexLock lock(m_DescriptorsByDocInfoID.GetMutex_(), "IndexImpl", __LINE__);
     const HeldUse use(m_HeldInUse);
     m_HeldByDocInfo.keys.clear();
+    m_HeldByDocInfo.groups.clear();
     m_HeldByDocInfo.end.Clear();
     m_bHeldByDocInfo.store(false, std::memory_order_release);
 }
@@ -1506,33 +1530,39 @@ void IndexImpl::DropHeldDescriptorsByDocInfo()
 void IndexImpl::FileHeldDescriptorsByDocInfo_()
 {
     const Loomtrace::DbgThreadMutexLock lock(m_DescriptorsByDocInfoID.GetMutex_(), "IndexImpl", __LINE__);
+    using Group = HeldByDocInfo::Group;
     std::vector<vosk::BinaryKey> keys;
+    std::vector<Group> groups;
     {
         const HeldUse use(m_HeldInUse);
         keys.swap(m_HeldByDocInfo.keys);
+        groups.swap(m_HeldByDocInfo.groups);
         m_bHeldByDocInfo.store(false, std::memory_order_release);
     }
-    if (keys.empty())
-        return;
-    // The room goes back for the next doc info's entries, unless entries came
+    // The room goes back for the next doc infos' entries, unless entries came
     // while these were filed.
     struct GiveBack
     {
         std::vector<vosk::BinaryKey>& keys;
-        std::vector<vosk::BinaryKey>& held;
+        std::vector<Group>& groups;
+        HeldByDocInfo& held;
         std::atomic_flag& inUse;
         ~GiveBack()
         {
             const HeldUse use(inUse);
-            if (held.empty()) {
+            if (held.keys.empty()) {
                 keys.clear();
-                keys.swap(held);
+                keys.swap(held.keys);
+                groups.clear();
+                groups.swap(held.groups);
             }
         }
-    } giveBack{keys, m_HeldByDocInfo.keys, m_HeldInUse};
-    const std::int32_t id = m_HeldByDocInfo.docInfoID;
-    // One entry per key, as filing the same key again leaves one. The keys are put
-    // in order by pointer: moving the keys themselves costs more than comparing them.
+    } giveBack{keys, groups, m_HeldByDocInfo, m_HeldInUse};
+    if (keys.empty())
+        return;
+    // One entry per key of a doc info, as filing the same key again leaves one. The
+    // keys are put in order by pointer: moving the keys themselves costs more than
+    // comparing them.
     std::vector<HeldKeyOrder>& sorting = m_HeldByDocInfo.sorting;
     std::vector<const vosk::BinaryKey*>& order = m_HeldByDocInfo.order;
     std::vector<DescriptorsByDocInfoID::BorrowedKey>& entries = m_HeldByDocInfo.entries;
@@ -1548,35 +1578,48 @@ void IndexImpl::FileHeldDescriptorsByDocInfo_()
             entries.clear();
         }
     } emptyRoom{sorting, order, entries};
-    SortHeldKeys(keys, sorting, order);
-    auto& list = m_DescriptorsByDocInfoID;
-    // While the list has not changed since the last batch, nor committed, that batch's
-    // doc info ends it: known without reading the last element, which would make a
-    // node of the record it lies in still.
-    EndPointT<DescriptorsByDocInfoID::SkipListTraits>& end = m_HeldByDocInfo.end;
-    end.Renew(list);
-    const bool atEnd = end.Holds(list)
-                           ? m_HeldByDocInfo.lastDocInfoID < id
-                           : list.GetCount() == 0 || list.GetLastNode()->GetElementKey_().m_nDocInfoID < id;
-    if (!atEnd) {
-        for (const vosk::BinaryKey* key : order)
-            list.Insert({id, *key}, *key);
-        return;
+    // Each doc info's keys in order, after those of the one before: the entries rise,
+    // as the doc infos do.
+    entries.reserve(keys.size());
+    for (std::size_t g = 0; g < groups.size(); ++g) {
+        const std::size_t to = g + 1 < groups.size() ? groups[g + 1].from : keys.size();
+        const std::size_t sorted = order.size();
+        SortHeldKeys(keys.data() + groups[g].from, keys.data() + to, sorting, order);
+        for (std::size_t i = sorted; i < order.size(); ++i)
+            entries.push_back({groups[g].docInfoID, order[i]});
     }
-    // Appended as one batch: one lock and one transaction of the list for all, each
-    // entry its record alone until the commit writes it, without a node that the
-    // commit's queue holds, sorts and lets go of. The list borrows the held keys,
-    // which live through the append, as each entry's key and element, and writes
-    // them into the records from where they are (AppendBorrowedRecords). The entries
-    // rise, sorted, one of each key and all of one doc info: the list compares only
-    // the first with its last (AppendRisingBorrowedRecords).
-    entries.reserve(order.size());
-    for (const vosk::BinaryKey* key : order)
-        entries.push_back({id, key});
-    list.AppendRisingBorrowedRecords(&end.point, entries.data(), order.data(),
-                                     static_cast<int>(entries.size()));
-    end.Note(list);
-    m_HeldByDocInfo.lastDocInfoID = id;
+    auto& list = m_DescriptorsByDocInfoID;
+    EndPointT<DescriptorsByDocInfoID::SkipListTraits>& end = m_HeldByDocInfo.end;
+    // The doc infos in turn, as each would be filed alone: those of one not above the
+    // list's last entry are inserted one by one, and from the first one above it on
+    // (all of them, where they are new documents) the rest are appended.
+    for (std::size_t at = 0; at < entries.size();) {
+        const std::int32_t id = entries[at].m_nDocInfoID;
+        // While the list has not changed since the last batch, nor committed, that
+        // batch's last doc info ends it: known without reading the last element, which
+        // would make a node of the record it lies in still.
+        end.Renew(list);
+        const bool atEnd =
+            end.Holds(list) ? m_HeldByDocInfo.lastDocInfoID < id
+                            : list.GetCount() == 0 || list.GetLastNode()->GetElementKey_().m_nDocInfoID < id;
+        if (atEnd) {
+            // Appended as one batch: one lock and one transaction of the list for all,
+            // each entry its record alone until the commit writes it, without a node
+            // that the commit's queue holds, sorts and lets go of. The list borrows the
+            // held keys, which live through the append, as each entry's key and
+            // element, and writes them into the records from where they are
+            // (AppendBorrowedRecords). The entries rise, sorted, one of each key of a
+            // doc info and the doc infos rising: the list compares only the first with
+            // its last (AppendRisingBorrowedRecords).
+            list.AppendRisingBorrowedRecords(&end.point, entries.data() + at, order.data() + at,
+                                             static_cast<int>(entries.size() - at));
+            end.Note(list);
+            m_HeldByDocInfo.lastDocInfoID = entries.back().m_nDocInfoID;
+            return;
+        }
+        for (; at < entries.size() && entries[at].m_nDocInfoID == id; ++at)
+            list.Insert({id, *entries[at].m_pKey}, *entries[at].m_pKey);
+    }
 }
 
 // ---- descriptors leaving the index ------------------------------------------------------

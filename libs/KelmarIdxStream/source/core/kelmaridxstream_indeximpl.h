@@ -278,13 +278,16 @@ public:
         return m_DescriptorsByDocInfoID;
     }
     // Files the key under the doc info in "DescriptorsByDocInfoID". Inside a
-    // transaction the entries of one doc info are held back while its terms arrive,
-    // and filed in key order when another doc info's entry comes, before the list is
-    // handed out, and before a transaction begins, commits, pulses or rolls back: the
-    // entries of a new doc info then go at the end of the list without a search.
+    // transaction the entries of doc infos are held back while their terms arrive:
+    // those of a doc info above the last one held join them (new documents, one after
+    // the other), up to a bound; another doc info's files them first. They are filed
+    // in key order, each doc info's after the one's before, before the list is handed
+    // out, and before a transaction begins, commits, pulses or rolls back: the entries
+    // of new documents then go at the end of the list without a search, in one
+    // append for all of them.
     void AddDescriptorByDocInfo(std::int32_t docInfoID, const vosk::BinaryKey& key);
-    // Files what is held back: appended when the doc info is above every entry of
-    // the list, inserted one by one otherwise.
+    // Files what is held back, doc info after doc info: inserted one by one while a
+    // doc info is not above every entry of the list, appended from the first that is.
     void FileHeldDescriptorsByDocInfo()
     {
         if (m_bHeldByDocInfo.load(std::memory_order_acquire))
@@ -591,8 +594,18 @@ private:
     // list's lock. The flag says whether there are any.
     struct HeldByDocInfo
     {
+        // The doc info whose keys come now: the last of those held.
         std::int32_t docInfoID = 0;
+        // The keys of every doc info held, each doc info's after those of the one
+        // before, as they came.
         std::vector<vosk::BinaryKey> keys;
+        // The doc infos held, in rising order, each with where its keys begin.
+        struct Group
+        {
+            std::int32_t docInfoID;
+            std::size_t from;
+        };
+        std::vector<Group> groups;
         // Where the last doc info's entries ended the list, and that doc info.
         EndPointT<DescriptorsByDocInfoID::SkipListTraits> end;
         std::int32_t lastDocInfoID = 0;
@@ -794,6 +807,9 @@ namespace Private {
 // a full memory at its entry of that number (from 1), or at its last where it has
 // fewer, those before it filed.
 void SetHeldFilingFailForTests(std::size_t entry);
+// For the tests: the most keys by doc info held back (0: the default); a doc info
+// whose first key comes once as many are held has those filed first.
+void SetMostHeldByDocInfoForTests(std::size_t keys);
 
 } // namespace Private
 

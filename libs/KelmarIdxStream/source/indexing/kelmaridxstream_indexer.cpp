@@ -28,10 +28,13 @@ const Textura::StringT<char16_t> kKeyMissSectionID(u"keymiss");
 
 // A committed transaction or, on an error, one rolled back when it goes. Inside an
 // open transaction a nested one would only count every list's level up and down
-// again, writing nothing: the work runs in the open one, with the held entries filed
-// and the index checked where the nested transaction would begin and commit. Only an
-// error opens the nested transaction, to roll it back as the error passes, which
-// marks the open one failed as the rollback of a nested one always does.
+// again, writing nothing: the work runs in the open one, with the index checked where
+// the nested transaction would begin. The entries held by doc info stay held for
+// those of the documents after (the index files them all before anything reads the
+// list, and at the commit): a document's own filing would cost it a lock and an
+// append of its own. Only an error opens the nested transaction, to roll it back as
+// the error passes, which marks the open one failed as the rollback of a nested one
+// always does.
 void InTransaction(const IndexPtr& index, const auto& work)
 {
     IndexImpl& impl = index->GetImpl();
@@ -56,13 +59,9 @@ void InTransaction(const IndexPtr& index, const auto& work)
             }
         }
     };
-    impl.FileHeldDescriptorsByDocInfo();
     impl.CheckChangeable();
-    {
-        const RollBackOnError guard{index};
-        work();
-    }
-    impl.FileHeldDescriptorsByDocInfo();
+    const RollBackOnError guard{index};
+    work();
 }
 
 } // namespace
