@@ -134,23 +134,27 @@ TagImpl* HeldTagOf(const XMLDefToken& token)
     return DownCast_<TagImpl>(HeldInterface_(token));
 }
 
-// A tag of the library's own takes the text itself.
-void SetTagLabel(XMLDefReaderImpl&, XMLDefToken& token, XMLDefDisplayText& text)
+// A display text of the tag: one of the library's own takes the text itself, any
+// other tag a copy through its interface.
+template <void (TagImpl::*Keep)(unsigned long, Textura::StringT<char16_t>&&),
+          void (ITag::*Copy)(unsigned long, const Textura::StringT<char16_t>&)>
+void SetTagText(XMLDefToken& token, XMLDefDisplayText& text)
 {
     const unsigned long language = text.LanguageOr(LCID_KELMAR_DEFAULT);
     if (TagImpl* tag = HeldTagOf(token))
-        tag->SetDisplayLabel(language, std::move(text.value));
+        (tag->*Keep)(language, std::move(text.value));
     else
-        TokenInterface<ITag>(token)->SetDisplayLabel(language, text.value);
+        (TokenInterface<ITag>(token).Get()->*Copy)(language, text.value);
+}
+
+void SetTagLabel(XMLDefReaderImpl&, XMLDefToken& token, XMLDefDisplayText& text)
+{
+    SetTagText<&TagImpl::SetDisplayLabel, &ITag::SetDisplayLabel>(token, text);
 }
 
 void SetTagHint(XMLDefReaderImpl&, XMLDefToken& token, XMLDefDisplayText& text)
 {
-    const unsigned long language = text.LanguageOr(LCID_KELMAR_DEFAULT);
-    if (TagImpl* tag = HeldTagOf(token))
-        tag->SetDisplayHint(language, std::move(text.value));
-    else
-        TokenInterface<ITag>(token)->SetDisplayHint(language, text.value);
+    SetTagText<&TagImpl::SetDisplayHint, &ITag::SetDisplayHint>(token, text);
 }
 
 void SetTagListSource(XMLDefReaderImpl&, XMLDefToken& token, unsigned long language,
