@@ -116,6 +116,13 @@ public:
     }
 
     void Reset() noexcept { Attach(nullptr, false); }
+    // Hands the target and its reference to the caller; the pointer is left empty.
+    [[nodiscard]] P* Detach() noexcept
+    {
+        P* p = this->m_p;
+        this->m_p = nullptr;
+        return p;
+    }
 
 protected:
     CountedPtrBase() noexcept = default;

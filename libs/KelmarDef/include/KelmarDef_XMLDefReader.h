@@ -52,15 +52,21 @@ class XMLPPLReaderImpl;
 }
 
 // What a token of the reader carries: nothing, an object of the library (held by a
-// reference of its own), an interface, or a value of another kind (a text). The
-// token holds it directly, not through a counted value of its own.
+// reference of its own, or lent: kept alive by another holder as long as the token
+// stands), an interface, or a value of another kind (a text). The token holds it
+// directly, not through a counted value of its own.
 struct XMLDefTokenObject
 {
     Holdwell::AutoPtr<Holdwell::RefObjectBase> object;
+    // A top-level field definition that waits in the reader's queue and then belongs
+    // to its segment's tree, which hold it until the read ends; without a reference,
+    // whose count would change by interlocked operations twice for every field.
+    Holdwell::RefObjectBase* lent = nullptr;
     Holdwell::CoPtr<IUnknown> unknown;
     ZEPT::IValuePtr value;
 
-    bool IsEmpty() const { return object.IsNull() && unknown.IsNull() && value.IsNull(); }
+    Holdwell::RefObjectBase* Object() const { return object.IsNull() ? lent : object.Get(); }
+    bool IsEmpty() const { return !Object() && unknown.IsNull() && value.IsNull(); }
 };
 
 // What an element's start answers: nothing, as what it makes for the element's token
@@ -98,6 +104,7 @@ private:
     void Clear()
     {
         m_Held.object.Reset();
+        m_Held.lent = nullptr;
         m_Held.unknown.Reset();
         m_Held.value.Reset();
         if (!m_pShared)

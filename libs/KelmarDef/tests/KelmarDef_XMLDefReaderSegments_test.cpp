@@ -375,9 +375,12 @@ TEST(XMLDefReaderSegments, FieldsThatWaitToEnterReadAsFieldsEnteredAtOnce)
         segment("S",
                 "<kx:FieldDef Tag='A'/>\n<kx:FieldDef Tag='B' Sensitive='true'/>\n<kx:FieldDef Tag='C'/>") +
             "\n" + segment("T", "<kx:FieldDef Tag='C'/>\n<kx:FieldDef Tag='A'/>\n<kx:FieldDef Tag='C'/>"),
-        // A group whose top may wait, and children that find it entered.
-        segment("S", "<kx:FieldDef Tag='G'>\n<kx:FieldDef Tag='A'/>\n<kx:FieldDef Tag='A'/>\n</kx:FieldDef>\n"
-                     "<kx:FieldDef Tag='B'/>\n<kx:FieldDef Tag='G'/>"),
+        // A group whose top may wait, and children that find it entered; a top that
+        // takes its label once its children have entered it.
+        segment("S",
+                "<kx:FieldDef Tag='G'>\n<kx:FieldDef Tag='A'/>\n<kx:FieldDef Tag='A'/>\n</kx:FieldDef>\n"
+                "<kx:FieldDef Tag='B'/>\n<kx:FieldDef Tag='G'/>\n<kx:FieldDef Tag='C'><kx:FieldDef Tag='A'/>"
+                "<kx:DisplayLabel Value='c'/><kx:DisplayHint Value='h'/></kx:FieldDef>"),
         // What names an earlier field: a required condition, a master, a view; a child
         // element that is no display text.
         segment("S", "<kx:FieldDef Tag='A'/>\n<kx:FieldDef Tag='B' Required=\"A eq 'x'\"/>\n"

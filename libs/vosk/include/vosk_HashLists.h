@@ -315,6 +315,7 @@ public:
     // without an index makes none here and is walked until IndexNow_ or the next
     // addition that indexes, which index every element at once.
     void AddTailNewUnindexed_(const T& value) { Index_(EnsureList().AddTail(value), false); }
+    void AddTailNewUnindexed_(T&& value) { Index_(EnsureList().AddTail(std::move(value)), false); }
     // Indexes a list beyond a walk's length that has no index, in slots sized once for
     // all its elements.
     void IndexNow_()

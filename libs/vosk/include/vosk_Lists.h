@@ -9,6 +9,7 @@
 //   static Item* Make(const T& value)   an item holding a copy of the value, its
 //                                       links unset; raises, changing nothing, when
 //                                       it cannot
+//   static Item* Make(T&& value)        the same holding the value itself
 //   static void Free(Item* item)        lets an item go that left its list, with
 //                                       its element
 //
@@ -40,6 +41,7 @@ template <class T>
 struct ListHeapItemsT
 {
     static ListItem<T>* Make(const T& value) { return new ListItem<T>{nullptr, nullptr, value}; }
+    static ListItem<T>* Make(T&& value) { return new ListItem<T>{nullptr, nullptr, std::move(value)}; }
     static void Free(ListItem<T>* item) noexcept { delete item; }
 };
 
@@ -251,6 +253,8 @@ public:
 
     Iterator AddHead(const T& value) { return LinkNew_(value, nullptr, m_pFirst); }
     Iterator AddTail(const T& value) { return LinkNew_(value, m_pLast, nullptr); }
+    // The same with the value itself: a counted pointer hands its reference over.
+    Iterator AddTail(T&& value) { return LinkNew_(std::move(value), m_pLast, nullptr); }
 
     // A `where` on no item or of another list puts the element at the head (before)
     // or the tail (after).
@@ -294,9 +298,10 @@ public:
 private:
     // A new item between two neighbours (null for an end); made before any link
     // changes, so a failed allocation leaves the list as it was.
-    Iterator LinkNew_(const T& value, Item* before, Item* after)
+    template <class V>
+    Iterator LinkNew_(V&& value, Item* before, Item* after)
     {
-        Item* item = Items::Make(value);
+        Item* item = Items::Make(std::forward<V>(value));
         this->LinkBetween_(item, before, after);
         ++m_nCount;
         return Iterator(this, item);

@@ -162,6 +162,7 @@ struct TreeNodeItemsT
     };
 
     static Item* Make(const typename T::NodePtr& value);
+    static Item* Make(typename T::NodePtr&& value);
     static void Free(Item* item) noexcept;
 };
 
@@ -956,6 +957,16 @@ auto TreeNodeItemsT<T>::Make(const typename T::NodePtr& value) -> Item*
     return &node->m_OwnItem;
 }
 
+template <class T>
+auto TreeNodeItemsT<T>::Make(typename T::NodePtr&& value) -> Item*
+{
+    TreeNodeT<T>* node = value.Get();
+    if (!node || !node->m_OwnItem.m_Value.IsNull())
+        return new NodeItem{{nullptr, nullptr, std::move(value)}, false};
+    node->m_OwnItem.m_Value = std::move(value);
+    return &node->m_OwnItem;
+}
+
 // The node's own item lets its element (if the list has not taken it out) go
 // through a pointer of its own: the node may die with it, and its item with it.
 template <class T>
@@ -1044,6 +1055,15 @@ public:
         LinkLoadedRoot_(pNodeToAdd, false);
         return true;
     }
+    // The same with the caller's reference, which the tree takes over when it appends
+    // the node (`pNodeToAdd` is then empty) and leaves where it does not.
+    bool AppendLoadedNewRoot_(NodePtr&& pNodeToAdd)
+    {
+        if (!IsLoadable_(pNodeToAdd.Get()))
+            return false;
+        LinkLoadedRoot_(std::move(pNodeToAdd), false);
+        return true;
+    }
     // Indexes the top-level nodes appended without an index, all at once.
     void IndexLoadedRoots_() { m_Roots.IndexNow_(); }
     // Lets the top-level nodes go, first to last, for a tree whose hooks have nothing
@@ -1087,17 +1107,19 @@ private:
     }
     // Links a loadable node without an equal top-level sibling as the last top-level
     // node and runs the report hooks; without `index`, a list not indexed yet stays so.
-    void LinkLoadedRoot_(const NodePtr& pNodeToAdd, bool index = true)
+    template <class P>
+    void LinkLoadedRoot_(P&& pNodeToAdd, bool index = true)
     {
-        TreeNodeT<T>* node = pNodeToAdd.Get();
+        Node* const added = pNodeToAdd.Get(); // `pNodeToAdd` may hand its reference over
+        TreeNodeT<T>* const node = added;
         if (index)
             m_Roots.AddTailNew_(pNodeToAdd);
         else
-            m_Roots.AddTailNewUnindexed_(pNodeToAdd);
+            m_Roots.AddTailNewUnindexed_(std::forward<P>(pNodeToAdd));
         node->m_pTree = this;
         node->m_nLevel = 0;
         node->TreeChanged(nullptr, this);
-        RootAdded(pNodeToAdd.Get());
+        RootAdded(added);
     }
 
     NodePtr RootAt(int index) const

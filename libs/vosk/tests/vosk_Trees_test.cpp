@@ -330,6 +330,19 @@ TEST_F(Trees, AppendingALoadedRootRunsOnlyTheReportsOfTheMove)
     EXPECT_EQ(log, (Texts{"T.Added(F)", "T.RootAdded(F)"}));
     EXPECT_EQ(Shape(loaded), "T[5]: A(0,2){B(1,1)} C(0,1) E(0,1) F(0,1)");
     EXPECT_FALSE(loaded.AppendLoadedRoot_(NamedNode::Make("F")));
+
+    // Handed over, the caller's reference becomes the tree's when the node is appended
+    // and stays the caller's when it is refused.
+    NamedNode::Ptr refused = holder;
+    EXPECT_FALSE(loaded.AppendLoadedNewRoot_(std::move(refused)));
+    EXPECT_EQ(refused.Get(), holder.Get());
+    NamedNode::Ptr handed = NamedNode::Make("G");
+    const NamedNode* const g = handed.Get();
+    const int count = g->GetRefCount_();
+    EXPECT_TRUE(loaded.AppendLoadedNewRoot_(std::move(handed)));
+    EXPECT_TRUE(handed.IsNull());
+    EXPECT_EQ(g->GetRefCount_(), count);
+    EXPECT_EQ(Shape(loaded), "T[6]: A(0,2){B(1,1)} C(0,1) E(0,1) F(0,1) G(0,1)");
 }
 
 // Top-level nodes appended by the unchecked road beyond a walk's length keep their

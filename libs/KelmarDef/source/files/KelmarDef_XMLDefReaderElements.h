@@ -181,6 +181,8 @@ struct FieldDefQueue
     Holdwell::CoPtr<ISegment> held; // the segment of the waiting ones, held while they wait
     SegmentImpl* segment = nullptr;
     std::vector<Holdwell::AutoPtr<FieldDef>> fields;
+    // Waiting ones that failed to enter, kept for the tokens they are lent to.
+    std::vector<Holdwell::AutoPtr<FieldDef>> parked;
     Tags tags;
     const void* tagsOf = nullptr; // the segment `tags` are of
     bool twins = false;           // two tags of the set have one ID ignoring case
@@ -445,6 +447,8 @@ bool ReadXMLInt(std::string_view bytes, int& out);
 // taken in its place; an interface moves in with the reference it has.
 XMLDefStarted TokenValueOf(XMLDefReaderImpl& reader, Holdwell::RefObjectBase* object);
 XMLDefStarted TokenValueOf(XMLDefReaderImpl& reader, Holdwell::CoPtr<IUnknown>&& object);
+// The object lent to the token (see XMLDefTokenObject::lent).
+XMLDefStarted TokenLent(XMLDefReaderImpl& reader, Holdwell::RefObjectBase* object);
 XMLDefStarted TokenValueOf(XMLDefReaderImpl& reader, const Textura::StringT<char16_t>& text);
 
 template <class T>
@@ -457,6 +461,13 @@ XMLDefStarted TokenValue(XMLDefReaderImpl& reader, const Holdwell::CoPtr<I>& obj
 {
     return TokenValueOf(reader, Holdwell::CoPtr<IUnknown>(
                                     object.Get() ? static_cast<IUnknown*>(object.Get()) : nullptr, true));
+}
+// The same with the caller's reference, which the token takes over.
+template <class I>
+XMLDefStarted TokenValue(XMLDefReaderImpl& reader, Holdwell::CoPtr<I>&& object)
+{
+    I* const held = object.Detach();
+    return TokenValueOf(reader, Holdwell::CoPtr<IUnknown>(held ? static_cast<IUnknown*>(held) : nullptr));
 }
 
 Holdwell::AutoPtr<Holdwell::RefObjectBase> TokenObject_(const XMLDefToken& token);

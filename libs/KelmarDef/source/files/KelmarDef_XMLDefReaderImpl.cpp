@@ -18,6 +18,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <exception>
 #include <string_view>
 #include <type_traits>
 #include <typeinfo>
@@ -520,6 +521,12 @@ XMLDefStarted TokenValueOf(XMLDefReaderImpl& reader, Holdwell::RefObjectBase* ob
     return {};
 }
 
+XMLDefStarted TokenLent(XMLDefReaderImpl& reader, Holdwell::RefObjectBase* object)
+{
+    reader.Starting_().lent = object;
+    return {};
+}
+
 XMLDefStarted TokenValueOf(XMLDefReaderImpl& reader, Holdwell::CoPtr<IUnknown>&& object)
 {
     reader.Starting_().unknown = std::move(object);
@@ -539,8 +546,11 @@ namespace {
 ZEPT::Value<ZEPT::IValuePtr> GeneralValue(const XMLDefToken& token)
 {
     const XMLDefTokenObject& held = token.GetHeld();
-    if (!held.object.IsNull())
-        return ZEPT::Value<ZEPT::IValuePtr>(ZEPT::IValuePtr(new ObjectValue(held.object)));
+    if (Holdwell::RefObjectBase* object = held.Object()) {
+        Holdwell::AutoPtr<Holdwell::RefObjectBase> counted;
+        counted.Attach(object, true);
+        return ZEPT::Value<ZEPT::IValuePtr>(ZEPT::IValuePtr(new ObjectValue(counted)));
+    }
     if (!held.unknown.IsNull())
         return ZEPT::Value<ZEPT::IValuePtr>(ZEPT::IValuePtr(new InterfaceValue(held.unknown)));
     return ZEPT::Value<ZEPT::IValuePtr>(held.value);
@@ -552,16 +562,18 @@ ZEPT::Value<ZEPT::IValuePtr> GeneralValue(const XMLDefToken& token)
 // without going through the conversions.
 Holdwell::AutoPtr<Holdwell::RefObjectBase> TokenObject_(const XMLDefToken& token)
 {
-    if (!token.GetHeld().object.IsNull())
-        return token.GetHeld().object;
     Holdwell::AutoPtr<Holdwell::RefObjectBase> object;
+    if (Holdwell::RefObjectBase* held = token.GetHeld().Object()) {
+        object.Attach(held, true);
+        return object;
+    }
     ZEPT::Convert(object, GeneralValue(token));
     return object;
 }
 
 Holdwell::RefObjectBase* HeldObject_(const XMLDefToken& token)
 {
-    return token.GetHeld().object.Get();
+    return token.GetHeld().Object();
 }
 
 IUnknown* HeldInterface_(const XMLDefToken& token)
@@ -748,8 +760,17 @@ void XMLDefReaderImpl::EnterQueuedFieldDefs_()
     struct Done
     {
         Private::FieldDefQueue& queue;
+        const int unwinding = std::uncaught_exceptions();
         ~Done()
         {
+            // A field that failed to enter may be lent to a token that still stands:
+            // the field stays until the read ends.
+            if (std::uncaught_exceptions() > unwinding) {
+                for (FieldDefPtr& field : queue.fields) {
+                    if (!field.IsNull())
+                        queue.parked.push_back(std::move(field));
+                }
+            }
             queue.fields.clear();
             queue.segment = nullptr;
             queue.held = nullptr;
@@ -758,8 +779,10 @@ void XMLDefReaderImpl::EnterQueuedFieldDefs_()
     String keep;          // the ID of a tag that does not lend its own
     FieldDefPtr namesake; // none, as the waiting ones were chosen
     queue.segment->ReserveNewRootFieldDefs_(queue.fields.size());
-    for (const FieldDefPtr& field : queue.fields) {
-        if (!queue.segment->AddNewRootFieldDef_(field, field->GetTagIDView_(keep), namesake))
+    // The queue's reference of each field becomes the tree's.
+    for (FieldDefPtr& field : queue.fields) {
+        const LightString tagID = field->GetTagIDView_(keep);
+        if (!queue.segment->AddNewRootFieldDef_(std::move(field), tagID, namesake))
             Faulter::ThrowAssertException("a waiting field definition has no namesake", Private::kFile,
                                           __LINE__);
     }
@@ -784,6 +807,7 @@ void XMLDefReaderImpl::Reset()
     m_IgnoredStack.Empty();
     m_ReadStates.clear();
     Private::FieldDefQueue& queue = *m_pFieldDefQueue;
+    queue.parked.clear(); // after the tokens that may have been lent them
     queue.tags.Clear();
     queue.tagsOf = nullptr;
     queue.twins = false;

@@ -491,9 +491,10 @@ XMLDefStarted StartFieldDef(XMLDefReaderImpl& reader, const XMLDefElement& eleme
     }
 
     if (wait) {
-        TokenValue(reader, field);
+        // The queue takes the field's one reference and lends the field to the token.
+        FieldDef* const waiting = field.Get();
         queue.Wait(reader, place.impl, std::move(field));
-        return {};
+        return TokenLent(reader, waiting);
     }
     const bool placed = Enter(reader, place, field, tagText);
     if (!more)

@@ -124,7 +124,7 @@ XMLDefStarted StartTag(XMLDefReaderImpl& reader, const XMLDefElement& element,
     bool ignoreLineBreaks = false;
     if (a.Bool(u"IgnoreCRLF", ignoreLineBreaks))
         tag->SetIgnoreCRLF(ignoreLineBreaks);
-    return TokenValue(reader, tag);
+    return TokenValue(reader, std::move(tag));
 }
 
 // The library's own tag that the token holds, without a reference of its own (the

@@ -150,8 +150,8 @@ IndexEntry* FindEntryOfKey(const FieldDef* field, const std::u16string& key, con
 
 SegmentPtr CreateSegment(bool threadSafe)
 {
-    const Holdwell::CoPtr<SegmentImpl> segment(new Holdwell::UnknownImplT<SegmentImpl>(threadSafe));
-    return SegmentPtr(static_cast<ISegment*>(segment.Get()), true);
+    // The new segment's count of 1 is the pointer's.
+    return SegmentPtr(static_cast<ISegment*>(new Holdwell::UnknownImplT<SegmentImpl>(threadSafe)));
 }
 
 // ---- scripts ----------------------------------------------------------------------------
@@ -498,6 +498,18 @@ void SegmentImpl::RemoveFieldDef(Holdwell::AutoPtr<FieldDef> fieldDef)
 bool SegmentImpl::AddNewRootFieldDef_(const Holdwell::AutoPtr<FieldDef>& field, const LightString& tagID,
                                       Holdwell::AutoPtr<FieldDef>& namesake)
 {
+    return AddNewRoot_(field, tagID, namesake);
+}
+
+bool SegmentImpl::AddNewRootFieldDef_(Holdwell::AutoPtr<FieldDef>&& field, const LightString& tagID,
+                                      Holdwell::AutoPtr<FieldDef>& namesake)
+{
+    return AddNewRoot_(std::move(field), tagID, namesake);
+}
+
+template <class P>
+bool SegmentImpl::AddNewRoot_(P&& field, const LightString& tagID, Holdwell::AutoPtr<FieldDef>& namesake)
+{
     const FoldedView folded(tagID);
     // The library's own tag keeps the hash of its folded ID for its many fields.
     const TagImpl* const tag = field->GetTagImpl_();
@@ -511,7 +523,7 @@ bool SegmentImpl::AddNewRootFieldDef_(const Holdwell::AutoPtr<FieldDef>& field, 
     try {
         // No top-level field has the tag in any case, so none has it exactly: the
         // tree need not look for a namesake again.
-        if (!m_pFieldDefTree->AppendLoadedNewRoot_(field)) {
+        if (!m_pFieldDefTree->AppendLoadedNewRoot_(std::forward<P>(field))) {
             // A move with every hook, which may change the tables before the field enters.
             m_Entering.place = nullptr;
             AddFieldDef(field);

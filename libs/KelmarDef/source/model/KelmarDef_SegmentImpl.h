@@ -79,6 +79,10 @@ public:
     // reader's text that found the tag), folded as the tag's ID folds.
     bool AddNewRootFieldDef_(const Holdwell::AutoPtr<FieldDef>& field, const LightString& tagID,
                              Holdwell::AutoPtr<FieldDef>& namesake);
+    // The same with the caller's reference, which the segment's tree takes over when the
+    // field enters as the last top-level one (`field` is then empty).
+    bool AddNewRootFieldDef_(Holdwell::AutoPtr<FieldDef>&& field, const LightString& tagID,
+                             Holdwell::AutoPtr<FieldDef>& namesake);
     // Room in the tables for `count` more top-level field definitions that a reader is
     // about to enter in a row, so that they do not grow step by step on the way.
     void ReserveNewRootFieldDefs_(std::size_t count);
@@ -404,6 +408,9 @@ private:
         const TextTableT<FieldDef*, 2>::Place* place = nullptr;
     };
     Entering m_Entering;
+    // Both forms of AddNewRootFieldDef_: `field` a reference to a counted pointer.
+    template <class P>
+    bool AddNewRoot_(P&& field, const LightString& tagID, Holdwell::AutoPtr<FieldDef>& namesake);
     void EnterFieldDef_(FieldDef* field, std::u16string_view folded, std::size_t foldedHash,
                         const TextTableT<FieldDef*, 2>::Place* place = nullptr);
     std::vector<Holdwell::AutoPtr<FieldDef>> m_GenerationRuleFields;

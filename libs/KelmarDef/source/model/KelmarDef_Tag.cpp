@@ -49,8 +49,8 @@ void TagImpl::operator delete(void* block) noexcept
 
 TagPtr CreateTag(bool)
 {
-    const Holdwell::CoPtr<TagImpl> tag(new Holdwell::UnknownImplT<TagImpl>());
-    return TagPtr(static_cast<ITag*>(tag.Get()), true);
+    // The new tag's count of 1 is the pointer's.
+    return TagPtr(static_cast<ITag*>(new Holdwell::UnknownImplT<TagImpl>()));
 }
 
 const TagImpl* TagImpl::Of(const ITag* tag)

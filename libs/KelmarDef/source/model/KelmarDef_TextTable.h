@@ -69,11 +69,14 @@ public:
         return Place(&slot, !IsFree(slot));
     }
     // InsertEverywhere at the key's place found just before.
-    void FillEverywhere(const Place& place, std::u16string_view key, std::size_t hash, const P& value)
+    // A value given as an rvalue moves into the last table it fills (a counted pointer
+    // hands its reference over there).
+    template <class V>
+    void FillEverywhere(const Place& place, std::u16string_view key, std::size_t hash, V&& value)
     {
         if (!place.m_bHeld)
             Claim(*place.m_pSlot, key, Low(hash));
-        Fill(*place.m_pSlot, value);
+        Fill(*place.m_pSlot, std::forward<V>(value));
     }
 
     // False when the key is held already: the held value stays. `value` is not null.
@@ -323,12 +326,19 @@ private:
             Claim(slot, key, Low(hash));
         return slot;
     }
-    static void Fill(Slot& slot, const P& value)
+    template <class V>
+    static void Fill(Slot& slot, V&& value)
     {
+        P* last = nullptr;
         for (P& held : slot.values) {
-            if (!held)
-                held = value;
+            if (held)
+                continue;
+            if (last)
+                *last = value;
+            last = &held;
         }
+        if (last)
+            *last = std::forward<V>(value);
     }
     // Insert: `value` is left null when it entered. A slot made here gets its value at
     // once, so no free slot stays marked as used.
