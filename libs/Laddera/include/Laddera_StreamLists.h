@@ -30,6 +30,7 @@
 #include "Laddera_ContainerNodePool.h"
 #include "Laddera_Errors.h"
 #include "Laddera_FileView.h"
+#include "Laddera_PositionSort.h"
 #include "Laddera_Records.h"
 
 #include <Chronel_DateTime.h>
@@ -649,8 +650,8 @@ private:
             return;
         std::vector<std::pair<long long, LinkChange>>& changes = m_SortedLinkChanges;
         changes.assign(m_LinkChanges.begin(), m_LinkChanges.end());
-        std::sort(changes.begin(), changes.end(),
-                  [](const auto& a, const auto& b) { return a.first < b.first; });
+        // A commit of titles links a thousand pages and more: by radix.
+        Laddera::SortByPosition(changes, m_LinkSortScratch);
         Streams::KeptFileBytes* const kept = Streams::KeptFileBytesOf(m_pStream.Get());
         const long long keptBelow = kept ? kept->KeptBelow() : 0;
         long long end = -1;
@@ -679,6 +680,7 @@ private:
         m_LinkChanges = LinkChanges_(LinkAllocator_(&m_LinkNodes));
         m_LinkNodes.Release();
         m_SortedLinkChanges = {};
+        m_LinkSortScratch = {};
     }
     static constexpr std::size_t kKeptLinkChangesMost = 1 << 16;
     static constexpr long long kLeastKeptGap = 32;
@@ -925,10 +927,17 @@ private:
                 std::memcpy(pElem->m_Bytes.str() + offset, &value, 8);
                 return;
             }
-            auto found = m_LinkChanges.find(position);
-            if (found == m_LinkChanges.end()) {
-                CheckStoredPage(position, operation, locked, stamp);
-                found = m_LinkChanges.emplace(position, LinkChange()).first;
+            // Found or made with one look-up: a commit links each page once, nearly
+            // always one it has not linked yet. A page that fails its check leaves
+            // no change behind.
+            const auto [found, made] = m_LinkChanges.try_emplace(position);
+            if (made) {
+                try {
+                    CheckStoredPage(position, operation, locked, stamp);
+                } catch (...) {
+                    m_LinkChanges.erase(found);
+                    throw;
+                }
                 StreamListTrace("%s: page(%lld) added to WriteCache", operation, position);
             } else {
                 StreamListTrace("%s: page(%lld) updated in WriteCache", operation, position);
@@ -970,6 +979,7 @@ private:
     Laddera::ContainerNodePool m_LinkNodes;
     LinkChanges_ m_LinkChanges{LinkAllocator_(&m_LinkNodes)};
     std::vector<std::pair<long long, LinkChange>> m_SortedLinkChanges;
+    std::vector<std::pair<long long, LinkChange>> m_LinkSortScratch;
     // The pages the transaction appended, end to end from m_nAppendedFrom up to the
     // stream's end, and where each begins among them: a record in the write cache,
     // an image of its own and the cache's run at the commit cost more than a page of
