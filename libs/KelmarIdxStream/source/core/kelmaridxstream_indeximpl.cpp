@@ -1413,14 +1413,22 @@ std::size_t g_nMostHeldByDocInfo = kMostHeldByDocInfo;
 
 void IndexImpl::AddDescriptorByDocInfo(std::int32_t docInfoID, const vosk::BinaryKey& key)
 {
-    // A further key of the doc info held goes with the others without the list's lock:
-    // entries are held only inside a transaction, and every step that ends one files
-    // them first.
+    // A further key of the doc info held, and the first of one above it while the
+    // bound allows, go with the others without the list's lock: entries are held only
+    // inside a transaction, and every step that ends one files them first.
     if (m_bHeldByDocInfo.load(std::memory_order_acquire)) {
         const HeldUse use(m_HeldInUse);
-        if (m_bHeldByDocInfo.load(std::memory_order_relaxed) && m_HeldByDocInfo.docInfoID == docInfoID) {
-            m_HeldByDocInfo.keys.push_back(key);
-            return;
+        if (m_bHeldByDocInfo.load(std::memory_order_relaxed)) {
+            if (m_HeldByDocInfo.docInfoID == docInfoID) {
+                m_HeldByDocInfo.keys.push_back(key);
+                return;
+            }
+            if (m_HeldByDocInfo.docInfoID < docInfoID && m_HeldByDocInfo.keys.size() < g_nMostHeldByDocInfo) {
+                m_HeldByDocInfo.docInfoID = docInfoID;
+                m_HeldByDocInfo.groups.push_back({docInfoID, m_HeldByDocInfo.keys.size()});
+                m_HeldByDocInfo.keys.push_back(key);
+                return;
+            }
         }
     }
     const Loomtrace::DbgThreadMutexLock lock(m_DescriptorsByDocInfoID.GetMutex_(), "IndexImpl", __LINE__);
@@ -1428,17 +1436,10 @@ void IndexImpl::AddDescriptorByDocInfo(std::int32_t docInfoID, const vosk::Binar
         m_DescriptorsByDocInfoID.Insert({docInfoID, key}, key);
         return;
     }
-    // A doc info above the last one held joins those held, which then still rise;
-    // any other has them filed first. A reader files them only under the list's lock,
-    // which this holds.
-    bool joins = false;
-    {
-        const HeldUse use(m_HeldInUse);
-        joins = m_bHeldByDocInfo.load(std::memory_order_relaxed) && m_HeldByDocInfo.docInfoID < docInfoID &&
-                m_HeldByDocInfo.keys.size() < g_nMostHeldByDocInfo;
-    }
-    if (!joins)
-        FileHeldDescriptorsByDocInfo();
+    // Any other doc info has those held filed first (a doc info above the last one
+    // held joined them above, and they then still rise), and starts them anew. A
+    // reader files them only under the list's lock, which this holds.
+    FileHeldDescriptorsByDocInfo();
     const HeldUse use(m_HeldInUse);
     m_HeldByDocInfo.docInfoID = docInfoID;
     m_HeldByDocInfo.groups.push_back({docInfoID, m_HeldByDocInfo.keys.size()});
