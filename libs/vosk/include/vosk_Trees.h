@@ -161,8 +161,9 @@ struct TreeNodeItemsT
         bool m_bOwn;
     };
 
-    static Item* Make(const typename T::NodePtr& value);
-    static Item* Make(typename T::NodePtr&& value);
+    // A node pointer, copied or handed over.
+    template <class V>
+    static Item* Make(V&& value);
     static void Free(Item* item) noexcept;
 };
 
@@ -948,22 +949,13 @@ private:
 };
 
 template <class T>
-auto TreeNodeItemsT<T>::Make(const typename T::NodePtr& value) -> Item*
+template <class V>
+auto TreeNodeItemsT<T>::Make(V&& value) -> Item*
 {
     TreeNodeT<T>* node = value.Get();
     if (!node || !node->m_OwnItem.m_Value.IsNull())
-        return new NodeItem{{nullptr, nullptr, value}, false};
-    node->m_OwnItem.m_Value = value;
-    return &node->m_OwnItem;
-}
-
-template <class T>
-auto TreeNodeItemsT<T>::Make(typename T::NodePtr&& value) -> Item*
-{
-    TreeNodeT<T>* node = value.Get();
-    if (!node || !node->m_OwnItem.m_Value.IsNull())
-        return new NodeItem{{nullptr, nullptr, std::move(value)}, false};
-    node->m_OwnItem.m_Value = std::move(value);
+        return new NodeItem{{nullptr, nullptr, std::forward<V>(value)}, false};
+    node->m_OwnItem.m_Value = std::forward<V>(value);
     return &node->m_OwnItem;
 }
 
