@@ -30,18 +30,23 @@ std::uint32_t Increment(std::atomic<std::int32_t>& count)
 }
 
 // At 0 the count is set to `parked` before the object is destroyed, so that a
-// reference taken and dropped during destruction cannot reach 0 again.
+// reference taken and dropped during destruction cannot reach 0 again. The last
+// reference goes without an atomic step: while the count is 1 nobody else holds the
+// object, so none can count it up or down, and the acquire load orders this release
+// after theirs. Most objects end so (a set's tags as it is cleared, a made object
+// dropped).
 template <class Object>
 std::uint32_t Decrement(Object& self, std::atomic<std::int32_t>& count, std::int32_t parked)
 {
-    const std::int32_t result = count.fetch_sub(1, std::memory_order_acq_rel) - 1;
-    if (result == 0) {
-        // Nobody else holds the object any more: a plain store parks the count, the
-        // decrement that reached 0 having ordered every earlier release before it.
-        count.store(parked, std::memory_order_relaxed);
-        self.Destroy_();
+    if (count.load(std::memory_order_acquire) != 1) {
+        const std::int32_t result = count.fetch_sub(1, std::memory_order_acq_rel) - 1;
+        if (result != 0)
+            return static_cast<std::uint32_t>(result);
     }
-    return static_cast<std::uint32_t>(result);
+    // Nobody else holds the object any more: a plain store parks the count.
+    count.store(parked, std::memory_order_relaxed);
+    self.Destroy_();
+    return 0;
 }
 
 } // namespace

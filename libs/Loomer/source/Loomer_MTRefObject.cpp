@@ -26,7 +26,12 @@ int MTRefObject::Release_()
         DoBeforeRelease_();
     int count;
     if (m_bThreadSafe) {
-        count = m_nRefCount.fetch_sub(1, std::memory_order_acq_rel) - 1;
+        // The last reference goes without an atomic step: while the count is 1 nobody
+        // else holds the object to count it up or down, and the acquire load orders
+        // this release after theirs.
+        count = m_nRefCount.load(std::memory_order_acquire) == 1
+                    ? 0
+                    : m_nRefCount.fetch_sub(1, std::memory_order_acq_rel) - 1;
     } else {
         count = m_nRefCount.load(std::memory_order_relaxed) - 1;
         m_nRefCount.store(count, std::memory_order_relaxed);
