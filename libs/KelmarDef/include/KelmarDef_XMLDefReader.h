@@ -63,10 +63,13 @@ struct XMLDefTokenObject
     // whose count would change by interlocked operations twice for every field.
     Holdwell::RefObjectBase* lent = nullptr;
     Holdwell::CoPtr<IUnknown> unknown;
+    // A tag that the set took with the reader's reference, and holds until the read ends.
+    IUnknown* lentInterface = nullptr;
     ZEPT::IValuePtr value;
 
     Holdwell::RefObjectBase* Object() const { return object.IsNull() ? lent : object.Get(); }
-    bool IsEmpty() const { return !Object() && unknown.IsNull() && value.IsNull(); }
+    IUnknown* Interface() const { return unknown.IsNull() ? lentInterface : unknown.Get(); }
+    bool IsEmpty() const { return !Object() && !Interface() && value.IsNull(); }
 };
 
 // What an element's start answers: nothing, as what it makes for the element's token
@@ -106,6 +109,7 @@ private:
         m_Held.object.Reset();
         m_Held.lent = nullptr;
         m_Held.unknown.Reset();
+        m_Held.lentInterface = nullptr;
         m_Held.value.Reset();
         if (!m_pShared)
             m_Name = String();

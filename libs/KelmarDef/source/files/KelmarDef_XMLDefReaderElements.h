@@ -447,8 +447,9 @@ bool ReadXMLInt(std::string_view bytes, int& out);
 // taken in its place; an interface moves in with the reference it has.
 XMLDefStarted TokenValueOf(XMLDefReaderImpl& reader, Holdwell::RefObjectBase* object);
 XMLDefStarted TokenValueOf(XMLDefReaderImpl& reader, Holdwell::CoPtr<IUnknown>&& object);
-// The object lent to the token (see XMLDefTokenObject::lent).
+// The object lent to the token (see XMLDefTokenObject::lent, lentInterface).
 XMLDefStarted TokenLent(XMLDefReaderImpl& reader, Holdwell::RefObjectBase* object);
+XMLDefStarted TokenLent(XMLDefReaderImpl& reader, IUnknown* object);
 XMLDefStarted TokenValueOf(XMLDefReaderImpl& reader, const Textura::StringT<char16_t>& text);
 
 template <class T>
@@ -476,7 +477,8 @@ Holdwell::AutoPtr<Holdwell::RefObjectBase> TokenObject_(const XMLDefToken& token
 Holdwell::RefObjectBase* HeldObject_(const XMLDefToken& token);
 Holdwell::CoPtr<IUnknown> TokenInterface_(const XMLDefToken& token);
 // The interface object a token the reader made holds, without taking a reference (the
-// token holds one while it stands on the stack); null for any other token.
+// token, or what lent it the object, holds one while it stands on the stack); null for
+// any other token.
 IUnknown* HeldInterface_(const XMLDefToken& token);
 [[noreturn]] void ErrTokenType_(const std::string& target, const XMLDefToken& token);
 

@@ -527,6 +527,12 @@ XMLDefStarted TokenLent(XMLDefReaderImpl& reader, Holdwell::RefObjectBase* objec
     return {};
 }
 
+XMLDefStarted TokenLent(XMLDefReaderImpl& reader, IUnknown* object)
+{
+    reader.Starting_().lentInterface = object;
+    return {};
+}
+
 XMLDefStarted TokenValueOf(XMLDefReaderImpl& reader, Holdwell::CoPtr<IUnknown>&& object)
 {
     reader.Starting_().unknown = std::move(object);
@@ -551,8 +557,9 @@ ZEPT::Value<ZEPT::IValuePtr> GeneralValue(const XMLDefToken& token)
         counted.Attach(object, true);
         return ZEPT::Value<ZEPT::IValuePtr>(ZEPT::IValuePtr(new ObjectValue(counted)));
     }
-    if (!held.unknown.IsNull())
-        return ZEPT::Value<ZEPT::IValuePtr>(ZEPT::IValuePtr(new InterfaceValue(held.unknown)));
+    if (IUnknown* object = held.Interface())
+        return ZEPT::Value<ZEPT::IValuePtr>(
+            ZEPT::IValuePtr(new InterfaceValue(Holdwell::CoPtr<IUnknown>(object, true))));
     return ZEPT::Value<ZEPT::IValuePtr>(held.value);
 }
 
@@ -578,13 +585,13 @@ Holdwell::RefObjectBase* HeldObject_(const XMLDefToken& token)
 
 IUnknown* HeldInterface_(const XMLDefToken& token)
 {
-    return token.GetHeld().unknown.Get();
+    return token.GetHeld().Interface();
 }
 
 Holdwell::CoPtr<IUnknown> TokenInterface_(const XMLDefToken& token)
 {
-    if (!token.GetHeld().unknown.IsNull())
-        return token.GetHeld().unknown;
+    if (IUnknown* object = token.GetHeld().Interface())
+        return Holdwell::CoPtr<IUnknown>(object, true);
     Holdwell::CoPtr<IUnknown> object;
     ZEPT::Convert(object, GeneralValue(token));
     return object;

@@ -41,8 +41,9 @@ using String = Textura::StringT<char16_t>;
 using Place = XMLDefElement::Place;
 
 // Enters a tag into the set unless the set holds one of that very ID; a namesake in
-// either case is reported.
-void EnterTag(XMLDefReaderImpl& reader, const DefinitionSetPtr& set, const String& id, const TagPtr& tag)
+// either case is reported. True when the library's set took the tag with the caller's
+// references of it and of its ID (left empty): the set holds it until the read ends.
+bool EnterTag(XMLDefReaderImpl& reader, const DefinitionSetPtr& set, String& id, TagPtr& tag)
 {
     if (DefinitionSetImpl* const impl = reader.GetDefinitionSetImpl_()) {
         // The library's set: the ID is hashed once for both look-ups and the entry.
@@ -54,19 +55,19 @@ void EnterTag(XMLDefReaderImpl& reader, const DefinitionSetPtr& set, const Strin
         bool exact = false;
         ITag* const namesake = impl->AddTagUnlessNamesake_(keys, id, tag, exact);
         if (!namesake)
-            return;
+            return true;
         const TagPtr present(namesake, true); // held through the warning
         if (exact) {
             reader.Warning(LoadStringW(IDS_WARN_DUPLICATE_TAG, "IDS_WARN_DUPLICATE_TAG").c_str(),
                            present->GetID().SQuote());
-            return;
+            return false;
         }
         reader.Warning(
             LoadStringW(IDS_WARN_DUPLICATE_TAG_IGNORE_CASE, "IDS_WARN_DUPLICATE_TAG_IGNORE_CASE").c_str(),
             present->GetID().SQuote(), id.SQuote());
         reader.GetFieldDefQueue_().twins = true; // no field definition waits from now on
         impl->AddTag_(keys, id, tag);
-        return;
+        return false;
     }
     TagPtr present;
     if (set->FindTag(id, present)) {
@@ -79,6 +80,7 @@ void EnterTag(XMLDefReaderImpl& reader, const DefinitionSetPtr& set, const Strin
                 present->GetID().SQuote(), id.SQuote());
         set->AddTag(tag);
     }
+    return false;
 }
 
 constexpr const char16_t* kTagNames[] = {u"ID",          u"Type",          u"Size",
@@ -120,15 +122,18 @@ XMLDefStarted StartTag(XMLDefReaderImpl& reader, const XMLDefElement& element,
     if (!Textura::ContainsOnlySpaces(thesaurus.c_str(), thesaurus.Length()))
         tag->SetThesaurusName(thesaurus);
 
-    EnterTag(reader, set, id, tag);
+    ITag* const made = tag.Get();
+    const bool taken = EnterTag(reader, set, id, tag);
     bool ignoreLineBreaks = false;
     if (a.Bool(u"IgnoreCRLF", ignoreLineBreaks))
-        tag->SetIgnoreCRLF(ignoreLineBreaks);
-    return TokenValue(reader, std::move(tag));
+        made->SetIgnoreCRLF(ignoreLineBreaks);
+    // A tag the set took is lent to the token: no count of it changes for the token.
+    return taken ? TokenLent(reader, static_cast<IUnknown*>(made)) : TokenValue(reader, std::move(tag));
 }
 
 // The library's own tag that the token holds, without a reference of its own (the
-// token holds one while it stands); null for another kind of tag.
+// token, or the set it was lent from, holds one while it stands); null for another
+// kind of tag.
 TagImpl* HeldTagOf(const XMLDefToken& token)
 {
     return DownCast_<TagImpl>(HeldInterface_(token));

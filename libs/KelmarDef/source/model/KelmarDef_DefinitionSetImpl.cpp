@@ -314,8 +314,8 @@ void DefinitionSetImpl::AddTag_(const TagKeys_& keys, const String& id, const Ho
     NotifyChanged();
 }
 
-ITag* DefinitionSetImpl::AddTagUnlessNamesake_(const TagKeys_& keys, const String& id,
-                                               const Holdwell::CoPtr<ITag>& tag, bool& exact)
+ITag* DefinitionSetImpl::AddTagUnlessNamesake_(const TagKeys_& keys, String& id, Holdwell::CoPtr<ITag>& tag,
+                                               bool& exact)
 {
     KELMARDEF_SET_LOCK();
     // Each table is probed once: the place a key was not found at is where it enters.
@@ -330,15 +330,16 @@ ITag* DefinitionSetImpl::AddTagUnlessNamesake_(const TagKeys_& keys, const Strin
     if (const FoldedTags* found = foldedPlace.Find(0))
         return found->first.Get();
     m_TagIndex.FillEverywhere(exactPlace, keys.m_Exact, keys.m_nExactHash, tag.Get());
-    QueueTag_(id, tag);
     m_TagsIC.FillEverywhere(foldedPlace, folded, keys.m_nFoldedHash, FoldedTags{tag, 1});
+    // Last, as the keys are views of the ID: the queue takes the caller's references.
+    QueueTag_(std::move(id), std::move(tag));
     NotifyChanged();
     return nullptr;
 }
 
-void DefinitionSetImpl::QueueTag_(const String& id, const Holdwell::CoPtr<ITag>& tag)
+void DefinitionSetImpl::QueueTag_(String id, Holdwell::CoPtr<ITag> tag)
 {
-    m_QueuedTags.push_back(QueuedTag{id, tag});
+    m_QueuedTags.push_back(QueuedTag{std::move(id), std::move(tag)});
     m_bTagsQueued.store(true, std::memory_order_release);
 }
 

@@ -150,9 +150,9 @@ public:
     // FindTag, and without one FindTagIgnoreCase, by the keys: the tag of exactly that
     // ID (`exact` set) or else the first of that ID in any case, without a reference of
     // the caller's, and the tag does not enter. When there is neither, AddTag_ at the
-    // places the look-ups found, and null.
-    ITag* AddTagUnlessNamesake_(const TagKeys_& keys, const String& id, const Holdwell::CoPtr<ITag>& tag,
-                                bool& exact);
+    // places the look-ups found, and null: then the set takes the caller's references of
+    // the tag and its ID, which are left empty.
+    ITag* AddTagUnlessNamesake_(const TagKeys_& keys, String& id, Holdwell::CoPtr<ITag>& tag, bool& exact);
     bool FindDocumentDefBySqlDest(const LightString& sqlDest, Holdwell::CoPtr<IDocumentDef>& out) override;
     bool FindDocumentDefBySqlDest(const LightString& sqlDest,
                                   Holdwell::CoPtrC<IDocumentDef>& out) const override;
@@ -223,7 +223,7 @@ private:
     void NotifyChanged();
     Holdwell::CoPtr<vosk::IUpdatable> Updatable();
     // A tag of a new exact ID, for the order of m_Tags.
-    void QueueTag_(const String& id, const Holdwell::CoPtr<ITag>& tag);
+    void QueueTag_(String id, Holdwell::CoPtr<ITag> tag);
     // m_Tags with the queued tags entered, in their order.
     void OrderTags_() const;
     // Empties m_Tags and the queue, the table left as the queued tags would have left it.
