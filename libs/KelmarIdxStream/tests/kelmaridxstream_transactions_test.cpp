@@ -1913,6 +1913,12 @@ TEST(IndexJournal, TheLogHoldsTheChangedStretchesOfARunJoinedAcrossFewerThan32Eq
         {{760}, {{760, 1}}},
         {{767, 768}, {{767, 2}}},
         {{999}, {{999, 1}}},
+        // Changes in one 64 bytes that are compared together, 39, 32 and 31 equal bytes
+        // apart, and three of them, where only the second pair parts.
+        {{200, 240}, {{200, 1}, {240, 1}}},
+        {{200, 233}, {{200, 1}, {233, 1}}},
+        {{200, 232}, {{200, 33}}},
+        {{195, 210, 250}, {{195, 16}, {250, 1}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.changed.size());

@@ -408,6 +408,24 @@ Piece PieceOf(const Record& record, std::size_t from, std::size_t to)
             record.capture};
 }
 
+// Whether kEqualRun equal bytes lie between the differing bytes `from` and `last` of
+// a block's mask (bits set where the bytes differ, both of those set).
+constexpr bool HasEqualRun(std::uint64_t differ, int from, int last)
+{
+    static_assert(kEqualRun == 32, "the folds below find runs of 32");
+    if (last - from <= static_cast<int>(kEqualRun))
+        return false;
+    // The equal bytes strictly between the two; each fold keeps a bit where it and
+    // the bits after it, twice as many as before, are all set.
+    std::uint64_t equal = ~differ & (~std::uint64_t{0} >> (63 - last)) & (~std::uint64_t{0} << from);
+    equal &= equal >> 1;
+    equal &= equal >> 2;
+    equal &= equal >> 4;
+    equal &= equal >> 8;
+    equal &= equal >> 16;
+    return equal != 0;
+}
+
 // The stretches of the record's first `to` bytes that differ from `old`, as pieces:
 // each from a differing byte to past the last one that fewer than kEqualRun equal
 // bytes part from the next. The equal bytes between stretches are passed a block a
@@ -439,6 +457,14 @@ void AppendStretches(const Record& record, const char* old, std::size_t to, std:
                     pieces.push_back(PieceOf(record, start, end));
                 start = first;
                 open = true;
+            }
+            // Where no kEqualRun equal bytes part two differing ones in the rest of the
+            // block (the usual case: a few fields of a record), the stretch goes on to
+            // its last differing byte at once.
+            const int last = 63 - std::countl_zero(differ);
+            if (!HasEqualRun(differ, from, last)) {
+                end = at + static_cast<std::size_t>(last) + 1;
+                break;
             }
             const std::uint64_t rest = ~(differ >> from);
             const int beyond = rest == 0 ? 64 : from + std::countr_zero(rest);
