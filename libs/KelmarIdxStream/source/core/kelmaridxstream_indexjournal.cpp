@@ -120,11 +120,12 @@ public:
     const char* Data() const { return m_Room.data(); }
     std::size_t Size() const { return m_nUsed; }
     void Clear() { m_nUsed = 0; }
-    // Room for `count` more bytes past those held, valid until the next call.
+    // Room for `count` more bytes past those held, valid until the next call: asked
+    // for each record, and hardly ever short.
     char* Room(std::size_t count)
     {
-        if (m_Room.size() - m_nUsed < count)
-            m_Room.resize(std::max(2 * m_Room.size(), m_nUsed + count));
+        if (m_Room.size() - m_nUsed < count) [[unlikely]]
+            Grow(count);
         return m_Room.data() + m_nUsed;
     }
     // The `count` bytes laid out in Room are held.
@@ -136,6 +137,11 @@ public:
     }
 
 private:
+    [[gnu::noinline]] void Grow(std::size_t count)
+    {
+        m_Room.resize(std::max(2 * m_Room.size(), m_nUsed + count));
+    }
+
     std::string& m_Room;
     std::size_t m_nUsed = 0;
 };
@@ -2035,6 +2041,36 @@ String GetIndexJournalName(const String& baseName)
     return GetIndexFileName(baseName, u"IndexJournal");
 }
 
+// A commit's records and pieces, thousands of each, laid out in room kept from one
+// commit to the next: taken anew, the room grew by copies as the pieces came, each
+// of its pages fresh.
+struct IndexJournal::CommitRoom
+{
+    std::vector<Record> records;
+    std::vector<Piece> pieces;
+    // The stretches of a write that joins two runs, laid out end to end.
+    std::string joined;
+
+    // Empties the room once the commit is done with it, on every way out; a large
+    // commit gives its room back.
+    struct InUse
+    {
+        CommitRoom& room;
+        ~InUse()
+        {
+            constexpr std::size_t kKeptMost = 1 << 16;
+            room.records.clear();
+            room.pieces.clear();
+            if (room.records.capacity() > kKeptMost)
+                room.records = std::vector<Record>();
+            if (room.pieces.capacity() > kKeptMost)
+                room.pieces = std::vector<Piece>();
+            if (room.joined.capacity() > kKeptMost)
+                room.joined = std::string();
+        }
+    };
+};
+
 struct IndexJournal::Aside
 {
     explicit Aside(std::vector<Streams::FileStreamCore*> files) : syncs(std::move(files)) {}
@@ -2211,7 +2247,10 @@ void IndexJournal::Complete()
     // captured form (or its old first byte) back last.
     // One record for each run (a commit of titles captures thousands), and the
     // header's two more: made at their size at once.
-    std::vector<Record> records;
+    if (!m_pRoom)
+        m_pRoom = std::make_unique<CommitRoom>();
+    const CommitRoom::InUse inUse{*m_pRoom};
+    std::vector<Record>& records = m_pRoom->records;
     const Entry* header = nullptr;
     std::size_t runCount = 2;
     for (const Entry& entry : m_Files) {
@@ -2320,7 +2359,7 @@ void IndexJournal::Complete()
         }
     } partial{name, *this};
     // What the journal holds, in its order: the files receive the same.
-    std::vector<Piece> pieces;
+    std::vector<Piece>& pieces = m_pRoom->pieces;
     pieces.reserve(records.size());
     std::vector<Streams::FileStreamCore*> extended = std::move(unsynced);
     {
@@ -2521,7 +2560,7 @@ void IndexJournal::Complete()
     // of the doc pointers' pages) are each a system call less, and large runs are not
     // copied.
     constexpr std::size_t kJoinBytes = 16 << 10;
-    std::string joined;
+    std::string& joined = m_pRoom->joined;
     for (std::size_t i = 0; i < pieces.size();) {
         const Piece& first = pieces[i];
         std::size_t count = first.count;

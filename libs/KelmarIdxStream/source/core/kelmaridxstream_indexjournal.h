@@ -437,6 +437,9 @@ private:
     JournalCore::File m_LastJournal;
     // The syncs of SyncTailsAside, while they run.
     std::unique_ptr<Aside> m_pAside;
+    // What Complete lays a commit out in (see the source).
+    struct CommitRoom;
+    std::unique_ptr<CommitRoom> m_pRoom;
 };
 
 // The journal's name beside the family's files.
