@@ -82,14 +82,22 @@ inline std::atomic<StreamListTraceFunction>& StreamListTraceHook()
 }
 
 template <class... Args>
-void StreamListTrace(const char* format, Args... args)
+[[gnu::noinline, gnu::cold]] void StreamListTraceTo(StreamListTraceFunction hook, const char* format,
+                                                    Args... args)
 {
-    const StreamListTraceFunction hook = StreamListTraceHook().load(std::memory_order_relaxed);
-    if (!hook)
-        return;
     char text[512];
     std::snprintf(text, sizeof text, format, args...);
     hook(text);
+}
+
+// Told for every link and page a commit writes: without a hook, a load and a test
+// where the call stands.
+template <class... Args>
+inline void StreamListTrace(const char* format, Args... args)
+{
+    const StreamListTraceFunction hook = StreamListTraceHook().load(std::memory_order_relaxed);
+    if (hook) [[unlikely]]
+        StreamListTraceTo(hook, format, args...);
 }
 
 // Elements are stored as their bytes.
@@ -1260,7 +1268,9 @@ public:
     // written.
     ~StreamListUpdateT() noexcept(false)
     {
-        if (std::uncaught_exceptions() == 0)
+        // An update that End left has nothing to write: the exceptions in flight are
+        // not asked after (a commit ends some thousand updates so, one a descriptor).
+        if ((m_Page.Count() != 0 || m_bWriting) && std::uncaught_exceptions() == 0)
             End();
         m_pStorage->KeepUpdateRoom_(m_Page.m_Elements);
     }
