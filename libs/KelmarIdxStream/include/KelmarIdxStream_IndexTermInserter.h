@@ -40,7 +40,10 @@
 #include <vosk_Closures.h>
 #include <vosk_Updatable.h>
 
+#include <cstddef>
 #include <cstdint>
+#include <utility>
+#include <vector>
 
 namespace KelmarDef {
 struct IDefinitionSet;
@@ -206,6 +209,11 @@ private:
     ExtFileTermStorage* m_pBulkStorage = nullptr;
     // Looked up once it exists; looked up again while the set has none.
     Holdwell::AutoPtrC<KelmarDef::IndexSection> m_pDocumentIDSection;
+    // A token of a value and its number, read ahead of its term (Add); the room for a
+    // run of them is kept from one value to the next, with their texts' blocks.
+    using Token = std::pair<Textura::StringT<char16_t>, int>;
+    static constexpr std::size_t kTokensAhead = 16;
+    std::vector<Token> m_TokensAhead;
 };
 
 using IndexTermInserterPtr = Holdwell::CoPtr<IndexTermInserter>;

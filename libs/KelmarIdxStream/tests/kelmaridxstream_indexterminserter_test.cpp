@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace KelmarIdxStreamTest {
@@ -123,7 +124,9 @@ TEST(IndexTermInserter, WordsPassStopWordsBoundsPositiveWordsAndRingsInThatOrder
 }
 
 // A stop word set or a ring put in place by a listener of the progress while a value
-// is read (at its 500th token of 600) filters or expands the tokens after it.
+// is read (at its 500th token of 600) filters or expands the tokens after it, in a
+// storage that receives every term and in the index's own, which is shown the tokens a
+// run ahead of their terms.
 TEST(IndexTermInserter, AWordSetOrRingPutInPlaceWhileAValueIsReadActsOnTheTokensAfterIt)
 {
     struct Setter
@@ -142,15 +145,21 @@ TEST(IndexTermInserter, AWordSetOrRingPutInPlaceWhileAValueIsReadActsOnTheTokens
     for (int i = 0; i < 600; ++i)
         value += i % 2 ? u"bridge " : u"abbey ";
     // The last 100 tokens hold 50 bridges: dropped, or each one more term.
-    for (const auto& [ring, terms] : {std::pair{false, 550}, std::pair{true, 650}}) {
-        InserterFixture f;
-        Setter setter{f.inserter.Get(), ring};
-        f.inserter->OnDocPointerProgress.Bind<Setter, &Setter::OnDocPointers>(&setter);
-        f.inserter->BeginProcessing(f.document);
-        f.AddField(value.c_str());
-        f.inserter->EndProcessing();
-        EXPECT_EQ(f.inserter->GetTermCount(), terms) << ring;
-        EXPECT_EQ(static_cast<int>(f.Received().size()), terms) << ring;
+    for (const bool own : {false, true}) {
+        for (const auto& [ring, terms] : {std::pair{false, 550}, std::pair{true, 650}}) {
+            InserterFixture f;
+            if (own)
+                f.inserter = IndexTermInserter::Create(f.index);
+            Setter setter{f.inserter.Get(), ring};
+            f.inserter->OnDocPointerProgress.Bind<Setter, &Setter::OnDocPointers>(&setter);
+            f.inserter->BeginProcessing(f.document);
+            f.AddField(value.c_str());
+            f.inserter->EndProcessing();
+            EXPECT_EQ(f.inserter->GetTermCount(), terms) << own << ring;
+            if (!own) {
+                EXPECT_EQ(static_cast<int>(f.Received().size()), terms) << ring;
+            }
+        }
     }
 }
 
@@ -338,21 +347,29 @@ TEST(IndexTermInserter, ADocumentPoursItsFieldsThroughTheInserterIntoTheIndex)
 }
 
 // The index's own storage takes a value's tokens as text, the inserter reading the
-// next token before it adds the current one; a word set that holds none of them
-// sends each through its source instead. Both file the same doc pointers, whatever
-// the tokens' order and repeats, across commits and after a rollback.
+// tokens a run ahead of their terms; a word set that holds none of them sends each
+// through its source instead. Both file the same doc pointers, whatever the tokens'
+// order and repeats, across commits and after a rollback; tokens of a later run keep
+// their numbers in the value.
 TEST(IndexTermInserter, TokensTakenAsTextAreFiledAsTokensThroughTheirSource)
 {
     const struct
     {
         const char16_t* root;
         const char16_t* child;
+        // Terms met once, each with the number its doc pointers carry.
+        std::vector<std::pair<std::string, std::string>> numbered;
     } cases[] = {
-        {u"Abbey Bridge Crown Dome", u"Abbey Bridge"},       // in order
-        {u"Dome Abbey Crown Bridge", u"Crown Abbey"},        // out of order
-        {u"Abbey Abbey Bridge Abbey Abbey", u"Abbey Abbey"}, // repeated
-        {u"Abbey Hausgemeinschaft ab Bridge", u"ab Crown"},  // cut and dropped
-        {u"Abbey", u"Abbey"},                                // one token
+        {u"Abbey Bridge Crown Dome", u"Abbey Bridge", {{"Dome", "@3"}}}, // in order
+        {u"Dome Abbey Crown Bridge", u"Crown Abbey", {}},                // out of order
+        {u"Abbey Abbey Bridge Abbey Abbey", u"Abbey Abbey", {}},         // repeated
+        {u"Abbey Hausgemeinschaft ab Bridge", u"ab Crown", {}},          // cut and dropped
+        {u"Abbey", u"Abbey", {}},                                        // one token
+        // more tokens than the inserter reads ahead at once, new and met before
+        {u"Abbey Bridge Crown Dome Abbey Bridge Crown Dome Elm Fen Abbey Gate Bridge Heath Isle Crown Jetty "
+         u"Keep Dome Lane Mill Abbey Nave",
+         u"Crown Abbey Bridge Crown Dome Abbey Bridge Crown Dome Elm Fen Abbey Gate Bridge Heath Isle Oak",
+         {{"Jetty", "@16"}, {"Nave", "@22"}, {"Oak", "@16"}}},
     };
     for (const auto& c : cases) {
         std::string trees[2];
@@ -377,6 +394,17 @@ TEST(IndexTermInserter, TokensTakenAsTextAreFiledAsTokensThroughTheirSource)
         }
         EXPECT_EQ(trees[0], trees[1]) << Text(String(c.root));
         EXPECT_NE(trees[0].find("Abbey"), std::string::npos) << trees[0];
+        for (const auto& [term, number] : c.numbered) {
+            const std::size_t at = trees[0].find("\n" + term + " ");
+            ASSERT_NE(at, std::string::npos) << term << "\n" << trees[0];
+            const std::string line = trees[0].substr(at + 1, trees[0].find('\n', at + 1) - at - 1);
+            // Documents 1, 3 and 4, each with the term at that number.
+            std::size_t count = 0;
+            for (std::size_t from = line.find(number); from != std::string::npos;
+                 from = line.find(number, from + 1))
+                ++count;
+            EXPECT_EQ(count, 3u) << line;
+        }
     }
 }
 

@@ -152,6 +152,11 @@ public:
     {
         return keys.keys.Find(std::u16string_view(text.c_str(), static_cast<std::size_t>(text.Length())));
     }
+    // Start fetching what FindIn reads for texts of these hashes (FlatTableT::HashOf)
+    // among the entries: first their slots, then, a while after, the entries those lead
+    // to. A caller that knows the texts some time before it asks hides the misses.
+    static void PrefetchSlotIn(const SectionKeys& keys, std::size_t hash) { keys.keys.PrefetchSlot(hash); }
+    static void PrefetchEntryIn(const SectionKeys& keys, std::size_t hash) { keys.keys.PrefetchEntry(hash); }
     // The entries the last TopLevelEntry filed in, of the share it was asked for.
     SectionKeys* LastShare() const { return m_pLast; }
     void Clear()

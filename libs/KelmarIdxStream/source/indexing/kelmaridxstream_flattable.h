@@ -61,7 +61,13 @@ public:
         const Slot& slot = m_Slots[hash & (m_Slots.size() - 1)];
         if (slot.entry == 0)
             return;
-        __builtin_prefetch(&m_Values[slot.entry - 1]);
+        // Its last byte too where a value may lie across two cache lines (one larger
+        // than its alignment): the line a caller reads first need not be the one it
+        // begins in.
+        const Value* const value = &m_Values[slot.entry - 1];
+        __builtin_prefetch(value);
+        if constexpr (sizeof(Value) > alignof(Value))
+            __builtin_prefetch(reinterpret_cast<const char*>(value + 1) - 1);
         if (slot.length * sizeof(Char) > kHeadBytes)
             __builtin_prefetch(reinterpret_cast<const char*>(m_Texts.data() + slot.at) + kHeadBytes);
     }

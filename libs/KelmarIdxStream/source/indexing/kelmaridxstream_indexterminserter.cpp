@@ -297,8 +297,6 @@ void IndexTermInserter::Add(const Holdwell::CoPtrC<IUnknown>& item)
         token->SetTermAdjacency(position);
         token->SetTermValue(text);
     };
-    String text;
-    int position = -1;
     // The bulk storage takes the tokens as text where no word set or synonym ring
     // filters or expands them and their section's terms are not rewritten (AddTerm).
     // Asked again for every token: a listener of the progress may change the sets.
@@ -311,7 +309,7 @@ void IndexTermInserter::Add(const Holdwell::CoPtrC<IUnknown>& item)
     const bool asTheyAre = (bulk || m_pOwnStorage) && TakesTermsAsTheyAre(*section);
     if (!bulk || !asText() || !asTheyAre)
         bulk = nullptr;
-    const auto throughSource = [&] {
+    const auto throughSource = [&](const String& text, int position) {
         valued(text, position);
         AddFieldToken(SourcePtr(token), *section, bounds, token.Get());
     };
@@ -326,29 +324,60 @@ void IndexTermInserter::Add(const Holdwell::CoPtrC<IUnknown>& item)
         std::optional<IndexTermStorage::ValueTerms> own;
         if (asTheyAre && m_pOwnStorage)
             own.emplace(source, section);
-        while (field->ReadIndexTerm(text, position, stream, reader)) {
+        const auto addToken = [&](String& text, int position) {
             const int length = text.Length();
             const bool plain = m_pStopWords.IsNull() && m_pDocumentStopWords.IsNull() &&
                                m_pSynonyms.IsNull() && m_pDocumentSynonyms.IsNull();
             if (!plain || (bounds.minimum > 0 && length < bounds.minimum)) {
-                throughSource();
-                continue;
+                throughSource(text, position);
+                return;
             }
             const bool longer = bounds.maximum > 0 && length > bounds.maximum;
             if (!own) {
                 if (longer) {
-                    throughSource();
-                    continue;
+                    throughSource(text, position);
+                    return;
                 }
                 valued(text, position);
                 AddTerm(SourcePtr(token));
-                continue;
+                return;
             }
-            // Cut in the token's own text, which the next token replaces.
+            // Cut in the token's own text, which a later token replaces.
             if (longer)
                 KelmarDef::CutTermToMaximum(text, bounds.maximum);
             m_pOwnStorage->AddValueTerm(*own, text, position);
             CountTerm();
+        };
+        int position = -1;
+        if (!own) {
+            String text;
+            while (field->ReadIndexTerm(text, position, stream, reader))
+                addToken(text, position);
+            return;
+        }
+        // The own storage's tokens are read a run ahead of their terms, and the
+        // storage is shown the run first: what it reads of each token's kept key
+        // comes from memory while the tokens before it go in. Reading ahead changes no
+        // term: the word sets and bounds are asked for each token as it goes in. The
+        // room is taken for this value, and given back with the texts' blocks to be
+        // written into again; a value added while this one's tokens go in (by a
+        // listener) takes a room of its own.
+        struct AheadRoom
+        {
+            std::vector<Token>& kept;
+            std::vector<Token> tokens = std::move(kept);
+            ~AheadRoom() { kept = std::move(tokens); }
+        } room{m_TokensAhead};
+        std::vector<Token>& tokens = room.tokens;
+        tokens.resize(kTokensAhead);
+        for (bool more = true; more;) {
+            std::size_t count = 0;
+            while (count < kTokensAhead &&
+                   (more = field->ReadIndexTerm(tokens[count].first, position, stream, reader)))
+                tokens[count++].second = position;
+            m_pOwnStorage->PrefetchValueTerms(*own, tokens.data(), count);
+            for (std::size_t i = 0; i < count; ++i)
+                addToken(tokens[i].first, tokens[i].second);
         }
         return;
     }
@@ -357,13 +386,15 @@ void IndexTermInserter::Add(const Holdwell::CoPtrC<IUnknown>& item)
     // the way above.
     token = source->CreateClone();
     ExtFileTermStorage::ValueTerms terms(token);
+    String text;
+    int position = -1;
     while (field->ReadIndexTerm(text, position, stream, reader)) {
         const int length = text.Length();
         const bool shorter = bounds.minimum > 0 && length < bounds.minimum;
         if (!asText() || shorter || (bounds.maximum > 0 && length > bounds.maximum)) {
             if (shorter && asText() && m_pPositiveWords.IsNull() && m_pDocumentPositiveWords.IsNull())
                 continue;
-            throughSource();
+            throughSource(text, position);
             continue;
         }
         bulk->AddValueTerm(terms, text, position);

@@ -13,8 +13,10 @@
 #include <Textura_Compare.h>
 #include <Textura_Functions.h>
 
+#include <algorithm>
 #include <cstring>
 #include <optional>
+#include <string_view>
 
 namespace KelmarIdxStream {
 namespace {
@@ -294,6 +296,27 @@ void IndexTermStorage::AddValueTerm(ValueTerms& terms, const String& text, int a
     Insert(origin, terms.m_pSection, text);
     if (!terms.m_pAlsoIndexedIn.IsNull())
         Insert(origin, terms.m_pAlsoIndexedIn, text);
+}
+
+void IndexTermStorage::PrefetchValueTerms(const ValueTerms& terms, const std::pair<String, int>* tokens,
+                                          std::size_t count) const
+{
+    const DescriptorKeyCache::SectionKeys* const keys = m_DescriptorKeys.LastShare();
+    if (!keys || keys->section.Get() != terms.m_pSection.Get())
+        return;
+    // All slots first, each fetched while the hashes after it are worked out; then the
+    // entries, whose reads of the slots then overlap.
+    constexpr std::size_t kMost = 32;
+    std::size_t hashes[kMost];
+    const std::size_t n = std::min(count, kMost);
+    for (std::size_t i = 0; i < n; ++i) {
+        const String& text = tokens[i].first;
+        hashes[i] = FlatTableT<char16_t, DescriptorKeyCache::TopLevel>::HashOf(
+            std::u16string_view(text.c_str(), static_cast<std::size_t>(text.Length())));
+        DescriptorKeyCache::PrefetchSlotIn(*keys, hashes[i]);
+    }
+    for (std::size_t i = 0; i < n; ++i)
+        DescriptorKeyCache::PrefetchEntryIn(*keys, hashes[i]);
 }
 
 void IndexTermStorage::InsertFurther_(const TermOrigin& origin,

@@ -213,6 +213,12 @@ public:
     };
     // The token `text` at `adjacency` of the value, as AddTerm would take it.
     void AddValueTerm(ValueTerms& terms, const Textura::StringT<char16_t>& text, int adjacency);
+    // Shown the value's next tokens (text and number) before they come, the storage
+    // starts fetching what it reads of their kept keys, in the share its last new key
+    // went to, where that is of the value's section: mostly the one the tokens are
+    // looked up in. Only a hint: the tokens go their way as they would without it.
+    void PrefetchValueTerms(const ValueTerms& terms, const std::pair<Textura::StringT<char16_t>, int>* tokens,
+                            std::size_t count) const;
 
     // The parts of a value: split at each occurrence of the whole (non-empty)
     // delimiter, every part without the white space around it, empty parts dropped.
