@@ -530,7 +530,7 @@ private:
     }
     void Add(const platform::xml::Utf8Name& name, std::uint32_t firstItem, int count)
     {
-        const platform::xml::SaxReader::Place place = m_Reader.m_pSAXReader->CurrentPlace();
+        const platform::xml::SaxReader::Place place = TagPlace();
         m_Run.events[m_Run.eventCount++] = RunEvent{&name, place.line, place.column, firstItem, count};
     }
     // Hands the run over; false where one of its hooks stopped the parse (the events

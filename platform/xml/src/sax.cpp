@@ -879,6 +879,23 @@ struct SaxReader::Impl
     }
     void SetAttributeCount(int count) { attributes.m_count = count; }
 
+    // Before a tag goes to a handler of bytes from a callback of the parse (a replay
+    // marks its own): where the document's context stands, as CurrentPlace answers it.
+    void MarkTagPlace() { utf8->SetTagPlace(PlaceOf(ctxt)); }
+    // The line and column of the parser's input, each read apart: the parser has just
+    // stored the column, and the line before it, and one load of both would wait for
+    // the stores to land (a store is forwarded only to a load that it covers whole).
+    [[gnu::always_inline]] static SaxReader::Place PlaceOf(const xmlParserCtxt* parser)
+    {
+        const xmlParserInput* input = parser ? parser->input : nullptr;
+        if (!input) [[unlikely]]
+            return {0, 0};
+        int line = input->line;
+        int column = input->col;
+        asm("" : "+r"(line), "+r"(column)); // kept apart
+        return {line, column};
+    }
+
     int Line() const
     {
         if (replaying) [[unlikely]]
@@ -1433,6 +1450,7 @@ StartElementBytes(Impl::Entered& impl, const xmlChar* localname, const xmlChar* 
     }
     const Utf8Name& name = impl->names.StartName(prefix, localname, uri).utf8;
     const Utf8Attributes list(impl->utf8Items.Data(), count);
+    impl->MarkTagPlace();
     impl->Call([&] { impl->utf8->StartElement(name, list); });
 }
 
@@ -1495,6 +1513,7 @@ void OnStartElementBytes(void* ctx, const xmlChar* localname, const xmlChar* pre
     if (!name)
         return false;
     quick.current = quick.ctxt; // as Impl::Entered
+    quick.MarkTagPlace();
     quick.Call([&] { quick.utf8->StartElement(name->utf8, Utf8Attributes()); });
     quick.current = nullptr;
     return true;
@@ -1603,10 +1622,12 @@ template <bool Bytes>
     }
     if (!impl.DeliverJoined())
         return;
-    if constexpr (Bytes)
+    if constexpr (Bytes) {
+        impl.MarkTagPlace();
         impl.Call([&] { impl.utf8->EndElement(name.utf8); });
-    else
+    } else {
         impl.Call([&] { impl.handler.EndElement(name.uri, name.localName, name.qName); });
+    }
 }
 
 // The end tag, for a handler of either kind of event (Holding: of bytes, one that may
@@ -1833,6 +1854,7 @@ void SaxReader::Impl::ReleaseHeld()
 {
     held = false;
     const Utf8Attributes list(heldItems.Data(), heldCount);
+    utf8->SetTagPlace({heldLine, heldColumn});
     Replay(heldLine, heldColumn, [&] { utf8->StartElement(heldName->utf8, list); });
     // Each piece of text as the handler now asks for it, as it would have come.
     std::size_t begin = 0;
@@ -2194,9 +2216,7 @@ SaxReader::Place SaxReader::CurrentPlace() const
     const Impl& impl = *m_impl;
     if (impl.replaying) [[unlikely]]
         return {impl.replayLine, impl.replayColumn};
-    if (!impl.ctxt || !impl.ctxt->input) [[unlikely]]
-        return {0, 0};
-    return {impl.ctxt->input->line, impl.ctxt->input->col};
+    return Impl::PlaceOf(impl.ctxt);
 }
 
 void SaxReader::Abort()

@@ -193,6 +193,7 @@ public:
 
     void StartElement(const Utf8Name& name, const Utf8Attributes& attributes) override
     {
+        CheckTagPlace();
         Add("<" + Tag(name, attributes));
         if (m_inRows && name.qName == "row")
             HoldStartTags(true);
@@ -201,6 +202,7 @@ public:
     }
     void EndElement(const Utf8Name& name) override
     {
+        CheckTagPlace();
         Add("</" + std::string(name.qName));
         if (m_inRows && name.qName == "row")
             HoldStartTags(false);
@@ -226,6 +228,16 @@ private:
         for (int i = 0; i < attributes.Count(); ++i)
             tag += " " + std::string(attributes.Name(i).qName) + "=" + std::string(attributes.Value(i));
         return tag;
+    }
+    // The place handed with a tag is where the reader says the parser stands, however
+    // the tag came (held back and let go among them).
+    void CheckTagPlace() const
+    {
+        const SaxReader::Place place = reader->CurrentPlace();
+        EXPECT_EQ(TagPlace().line, place.line);
+        EXPECT_EQ(TagPlace().column, place.column);
+        EXPECT_EQ(place.line, reader->Line());
+        EXPECT_EQ(place.column, reader->Column());
     }
     void Add(std::string line)
     {

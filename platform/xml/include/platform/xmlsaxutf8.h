@@ -12,6 +12,7 @@
 #include "platform/xmlsax.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -92,12 +93,29 @@ public:
     bool MayHoldStartTags() const { return m_mayHoldStartTags; }
     void AllowHoldingStartTags() { m_mayHoldStartTags = true; }
 
+    // During StartElement and EndElement: where the parser stood at the tag, as
+    // SaxReader::CurrentPlace answers then, for a handler that keeps the tag for later
+    // without a call for it. Set by the reader before it hands over a tag.
+    SaxReader::Place TagPlace() const
+    {
+        return {static_cast<int>(static_cast<std::uint32_t>(m_tagPlace)), static_cast<int>(m_tagPlace >> 32)};
+    }
+    void SetTagPlace(SaxReader::Place place)
+    {
+        m_tagPlace = static_cast<std::uint32_t>(place.line) |
+                     static_cast<std::uint64_t>(static_cast<std::uint32_t>(place.column)) << 32;
+    }
+
 protected:
     ~Utf8Events() = default;
 
 private:
     bool m_holdStartTags = false;
     bool m_mayHoldStartTags = false;
+    // The line in the low half, the column in the high one: one word, stored and loaded
+    // whole, as the handler reads it right after the reader wrote it (a store is
+    // forwarded only to a load that it covers whole).
+    std::uint64_t m_tagPlace = 0;
 };
 
 // The UTF-16 list of a start tag that came as bytes, for a handler of bytes that hands a
